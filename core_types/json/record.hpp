@@ -1,0 +1,859 @@
+#pragma once
+// Declarative JSON records. A record type describes its fields once, in
+// declaration order, and gets its reader and writer from that table:
+//
+//   template <> struct core_types::json::Record<Guideline> {
+//     static constexpr std::string_view name = "Guideline";
+//     static auto fields() {
+//       using core_types::json::field;
+//       return std::make_tuple(field("id", &Guideline::id),
+//                              field("x", &Guideline::x).or_default(0.0f),
+//                              field("label", &Guideline::label).skip_if_empty());
+//     }
+//   };
+//
+// Reading rules (both for text read straight from a file and for a generic
+// document):
+//  - an object is read key by key in the order it holds them; unknown keys are
+//    skipped; on the text path a key given twice fails with "duplicate field";
+//  - after every present value is converted, the first absent required key in
+//    declaration order fails with "missing field `{}`"; absent defaulted keys
+//    (and absent optional fields) take their default. A default never stands
+//    for null: null is only accepted by optional fields;
+//  - an array of the values in declaration order may replace the object; it
+//    may end early where the remaining fields have defaults;
+//  - enumerations match their names with exact letter case, as a string or as
+//    a one-key object holding null; a variant with data is a one-key object.
+// Writing gives an object with the keys in declaration order. A float that is
+// not finite cannot be written: the writer fails naming the key instead of
+// producing a file that no reader would accept.
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <tsl/ordered_map.h>
+
+#include "core_types/json/value.hpp"
+#include "core_types/result.hpp"
+
+namespace core_types::json {
+
+// Which of the two reading paths is in use. The text path reads a document
+// parsed from file text as it stands (file order, repeated keys visible); the
+// value path reads a canonical generic document.
+enum class ReadPath : std::uint8_t { Text, Value };
+
+struct ReadContext {
+  ReadPath path = ReadPath::Value;
+  bool text() const { return path == ReadPath::Text; }
+};
+
+// Thrown inside readers; turned into a Result at the public entry points.
+struct DecodeError {
+  std::string message;
+  Position position;
+};
+
+// Thrown inside writers; `path` names the key (and indices) of the bad value.
+struct EncodeError {
+  std::string problem;
+  std::string path;
+};
+
+// --- error helpers ---------------------------------------------------------
+
+[[noreturn]] void fail(std::string message, Position at);
+[[noreturn]] void invalid_type(const Value& met, std::string_view expected);
+[[noreturn]] void invalid_type(std::string_view met, std::string_view expected, Position at);
+[[noreturn]] void invalid_value(const Value& met, std::string_view expected);
+[[noreturn]] void invalid_value(std::string_view met, std::string_view expected, Position at);
+[[noreturn]] void invalid_length(std::size_t n, std::string_view expected, Position at);
+[[noreturn]] void missing_field(std::string_view key, Position at);
+[[noreturn]] void duplicate_field(std::string_view key, Position at);
+[[noreturn]] void unknown_variant(std::string_view found, std::span<const std::string_view> expected,
+                                  Position at);
+// An array with more elements than its reader takes: "trailing characters" at
+// the first extra element on the text path, "invalid length {count}, expected
+// fewer elements in array" on the value path.
+[[noreturn]] void too_many_elements(const Value& array, std::size_t taken, const ReadContext& cx);
+// "`A`", "`A` or `B`", "one of `A`, `B`, `C`".
+std::string one_of(std::span<const std::string_view> names);
+// The message of a DecodeError as the user sees it on the given path.
+std::string decode_message(const DecodeError& e, ReadPath path);
+std::string encode_message(const EncodeError& e);
+
+// --- codecs ----------------------------------------------------------------
+
+template <class T>
+struct Codec;  // read(const Value&, const ReadContext&) -> T, write(const T&) -> Value
+
+template <class T>
+T read(const Value& v, const ReadContext& cx) {
+  return Codec<T>::read(v, cx);
+}
+
+template <class T>
+Value write(const T& x) {
+  return Codec<T>::write(x);
+}
+
+template <>
+struct Codec<bool> {
+  static bool read(const Value& v, const ReadContext&) {
+    if (!v.is_bool()) invalid_type(v, "a boolean");
+    return v.as_bool();
+  }
+  static Value write(bool b) { return Value::boolean(b); }
+};
+
+template <>
+struct Codec<std::string> {
+  static std::string read(const Value& v, const ReadContext&) {
+    if (!v.is_string()) invalid_type(v, "a string");
+    return v.as_string();
+  }
+  static Value write(const std::string& s) { return Value::string(s); }
+};
+
+[[noreturn]] void throw_non_finite(double value);
+
+template <>
+struct Codec<float> {
+  static float read(const Value& v, const ReadContext&) {
+    if (!v.is_number()) invalid_type(v, "f32");
+    double d = v.as_number().as_double();
+    float f = static_cast<float>(d);
+    if (std::isinf(f) && !std::isinf(d)) invalid_value(v, "f32");
+    return f;
+  }
+  static Value write(float f) {
+    if (!std::isfinite(f)) throw_non_finite(f);
+    return Value::float32(f);
+  }
+};
+
+template <>
+struct Codec<double> {
+  static double read(const Value& v, const ReadContext&) {
+    if (!v.is_number()) invalid_type(v, "f64");
+    return v.as_number().as_double();
+  }
+  static Value write(double d) {
+    if (!std::isfinite(d)) throw_non_finite(d);
+    return Value::float64(d);
+  }
+};
+
+template <class I>
+constexpr std::string_view integer_name() {
+  constexpr bool s = std::is_signed_v<I>;
+  switch (sizeof(I)) {
+    case 1: return s ? "i8" : "u8";
+    case 2: return s ? "i16" : "u16";
+    case 4: return s ? "i32" : "u32";
+    default: return s ? "i64" : "u64";
+  }
+}
+
+template <class I>
+  requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
+struct Codec<I> {
+  static I read(const Value& v, const ReadContext&) {
+    constexpr auto name = integer_name<I>();
+    if (!v.is_number()) invalid_type(v, name);
+    const Number& n = v.as_number();
+    if (n.kind == NumberKind::Unsigned) {
+      if (n.u > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) invalid_value(v, name);
+      return static_cast<I>(n.u);
+    }
+    if (n.kind == NumberKind::Signed) {
+      if constexpr (std::is_unsigned_v<I>) {
+        invalid_value(v, name);
+      } else {
+        if (n.i < static_cast<std::int64_t>(std::numeric_limits<I>::min())) invalid_value(v, name);
+        return static_cast<I>(n.i);
+      }
+    }
+    invalid_type(v, name);
+  }
+  static Value write(I x) {
+    if constexpr (std::is_signed_v<I>) return Value::signed_int(static_cast<std::int64_t>(x));
+    else return Value::unsigned_int(static_cast<std::uint64_t>(x));
+  }
+};
+
+template <class T>
+struct Codec<std::optional<T>> {
+  static std::optional<T> read(const Value& v, const ReadContext& cx) {
+    if (v.is_null()) return std::nullopt;
+    return Codec<T>::read(v, cx);
+  }
+  static Value write(const std::optional<T>& x) { return x ? Codec<T>::write(*x) : Value::null(); }
+};
+
+// Prefixes the key or index of a nested value to an encode error's path.
+void prefix_path(EncodeError& e, std::string_view key);
+void prefix_index(EncodeError& e, std::size_t index);
+
+template <class T>
+struct Codec<std::vector<T>> {
+  static std::vector<T> read(const Value& v, const ReadContext& cx) {
+    if (!v.is_array()) invalid_type(v, "a sequence");
+    const auto& items = v.as_array();
+    std::vector<T> out;
+    out.reserve(items.size());
+    for (const auto& item : items) out.push_back(Codec<T>::read(item, cx));
+    return out;
+  }
+  static Value write(const std::vector<T>& xs) {
+    Value::Array items;
+    items.reserve(xs.size());
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+      try {
+        items.push_back(Codec<T>::write(xs[k]));
+      } catch (EncodeError& e) {
+        prefix_index(e, k);
+        throw;
+      }
+    }
+    return Value::array(std::move(items));
+  }
+};
+
+// Fixed-size sequences: std::array ("an array of length N") and tuples
+// ("a tuple of size N").
+template <class T, std::size_t N>
+struct Codec<std::array<T, N>> {
+  static std::array<T, N> read(const Value& v, const ReadContext& cx) {
+    static const std::string expected = "an array of length " + std::to_string(N);
+    if (!v.is_array()) invalid_type(v, expected);
+    const auto& items = v.as_array();
+    if (items.size() < N) invalid_length(items.size(), expected, v.position());
+    if (items.size() > N) too_many_elements(v, N, cx);
+    std::array<T, N> out{};
+    for (std::size_t k = 0; k < N; ++k) out[k] = Codec<T>::read(items[k], cx);
+    return out;
+  }
+  static Value write(const std::array<T, N>& xs) {
+    Value::Array items;
+    for (std::size_t k = 0; k < N; ++k) {
+      try {
+        items.push_back(Codec<T>::write(xs[k]));
+      } catch (EncodeError& e) {
+        prefix_index(e, k);
+        throw;
+      }
+    }
+    return Value::array(std::move(items));
+  }
+};
+
+template <class... Ts>
+struct TupleCodec {
+  static constexpr std::size_t N = sizeof...(Ts);
+  static const std::string& expected() {
+    static const std::string text = "a tuple of size " + std::to_string(N);
+    return text;
+  }
+  template <class Tuple>
+  static Tuple read(const Value& v, const ReadContext& cx) {
+    if (!v.is_array()) invalid_type(v, expected());
+    const auto& items = v.as_array();
+    if (items.size() < N) invalid_length(items.size(), expected(), v.position());
+    if (items.size() > N) too_many_elements(v, N, cx);
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+      return Tuple{Codec<Ts>::read(items[I], cx)...};
+    }(std::index_sequence_for<Ts...>{});
+  }
+  template <class Tuple>
+  static Value write(const Tuple& t) {
+    Value::Array items;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (items.push_back(Codec<Ts>::write(std::get<I>(t))), ...);
+    }(std::index_sequence_for<Ts...>{});
+    return Value::array(std::move(items));
+  }
+};
+
+template <class A, class B>
+struct Codec<std::pair<A, B>> {
+  static std::pair<A, B> read(const Value& v, const ReadContext& cx) {
+    return TupleCodec<A, B>::template read<std::pair<A, B>>(v, cx);
+  }
+  static Value write(const std::pair<A, B>& p) { return TupleCodec<A, B>::write(p); }
+};
+
+template <class... Ts>
+struct Codec<std::tuple<Ts...>> {
+  static std::tuple<Ts...> read(const Value& v, const ReadContext& cx) {
+    return TupleCodec<Ts...>::template read<std::tuple<Ts...>>(v, cx);
+  }
+  static Value write(const std::tuple<Ts...>& t) { return TupleCodec<Ts...>::write(t); }
+};
+
+// Map keys: text as it is, integers from their decimal text.
+template <class K>
+struct KeyCodec {
+  static K read(const std::string& key, Position at) {
+    if constexpr (std::is_same_v<K, std::string>) {
+      return key;
+    } else {
+      static_assert(std::is_integral_v<K>, "map keys are text or integers");
+      K out{};
+      auto [p, ec] = std::from_chars(key.data(), key.data() + key.size(), out);
+      if (ec != std::errc() || p != key.data() + key.size() || key.empty()) {
+        invalid_type("string " + quote(key), integer_name<K>(), at);
+      }
+      return out;
+    }
+  }
+  static std::string write(const K& key) {
+    if constexpr (std::is_same_v<K, std::string>) return key;
+    else return std::to_string(key);
+  }
+};
+
+template <class MapT, class K, class V>
+struct MapCodec {
+  // A key met twice keeps its first position (where the map has an order) and
+  // its last value.
+  static MapT read(const Value& v, const ReadContext& cx) {
+    if (!v.is_object()) invalid_type(v, "a map");
+    MapT out;
+    for (const auto& m : v.as_object()) {
+      K key = KeyCodec<K>::read(m.key, m.value.position());
+      out.insert_or_assign(std::move(key), Codec<V>::read(m.value, cx));
+    }
+    return out;
+  }
+  template <class Entries>
+  static Value write_entries(const Entries& entries) {
+    Value::Object members;
+    members.reserve(entries.size());
+    for (const auto& [k, val] : entries) {
+      std::string key = KeyCodec<K>::write(k);
+      try {
+        members.push_back(Member{key, Codec<V>::write(val)});
+      } catch (EncodeError& e) {
+        prefix_path(e, key);
+        throw;
+      }
+    }
+    return Value::object(std::move(members));
+  }
+};
+
+template <class K, class V, class C, class A>
+struct Codec<std::map<K, V, C, A>> {
+  using M = std::map<K, V, C, A>;
+  static M read(const Value& v, const ReadContext& cx) { return MapCodec<M, K, V>::read(v, cx); }
+  static Value write(const M& m) { return MapCodec<M, K, V>::write_entries(m); }
+};
+
+// Hash maps have no order of their own: they are written sorted by key so
+// that saving the same project twice gives the same file.
+template <class K, class V, class H, class E, class A>
+struct Codec<std::unordered_map<K, V, H, E, A>> {
+  using M = std::unordered_map<K, V, H, E, A>;
+  static M read(const Value& v, const ReadContext& cx) { return MapCodec<M, K, V>::read(v, cx); }
+  static Value write(const M& m) {
+    std::vector<std::pair<K, const V*>> sorted;
+    sorted.reserve(m.size());
+    for (const auto& [k, val] : m) sorted.emplace_back(k, &val);
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Value::Object members;
+    for (const auto& [k, val] : sorted) {
+      std::string key = KeyCodec<K>::write(k);
+      try {
+        members.push_back(Member{key, Codec<V>::write(*val)});
+      } catch (EncodeError& e) {
+        prefix_path(e, key);
+        throw;
+      }
+    }
+    return Value::object(std::move(members));
+  }
+};
+
+template <class K, class V, class H, class E, class A, class VC, class I>
+struct Codec<tsl::ordered_map<K, V, H, E, A, VC, I>> {
+  using M = tsl::ordered_map<K, V, H, E, A, VC, I>;
+  static M read(const Value& v, const ReadContext& cx) { return MapCodec<M, K, V>::read(v, cx); }
+  static Value write(const M& m) { return MapCodec<M, K, V>::write_entries(m); }
+};
+
+// --- enumerations without data ---------------------------------------------
+//
+//   template <> struct core_types::json::EnumNames<Unit> {
+//     static constexpr std::array<std::string_view, 2> names{"Millimeter", "Inch"};
+//   };
+// The enumerators must be 0, 1, 2, ... in the order of `names`.
+
+template <class E>
+struct EnumNames;
+
+template <class E>
+concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::names; };
+
+// Index of `name` in `names`, or -1.
+int find_name(std::span<const std::string_view> names, std::string_view name);
+
+// Reads the name of a unit variant: a string, or a one-key object whose value
+// is null. Returns the index of the name.
+std::size_t read_unit_variant_index(const Value& v, std::span<const std::string_view> names);
+
+template <NamedEnum E>
+struct Codec<E> {
+  static E read(const Value& v, const ReadContext&) {
+    return static_cast<E>(read_unit_variant_index(v, EnumNames<E>::names));
+  }
+  static Value write(E e) {
+    return Value::string(std::string(EnumNames<E>::names[static_cast<std::size_t>(e)]));
+  }
+};
+
+template <NamedEnum E>
+std::string_view enum_name(E e) {
+  return EnumNames<E>::names[static_cast<std::size_t>(e)];
+}
+
+// --- records -----------------------------------------------------------------
+
+template <class T>
+struct Record;  // name, fields()
+
+template <class T>
+concept IsRecord = requires {
+  Record<T>::name;
+  Record<T>::fields();
+};
+
+struct NoDefault {};
+
+template <class M>
+struct ValueDefault {
+  M value;
+  M make() const { return value; }
+};
+
+template <class F>
+struct FnDefault {
+  F fn;
+  auto make() const { return fn(); }
+};
+
+struct NeverSkip {
+  template <class M>
+  bool operator()(const M&) const {
+    return false;
+  }
+};
+
+struct SkipIfEmpty {
+  template <class M>
+  bool operator()(const M& m) const {
+    return m.empty();
+  }
+};
+
+struct SkipIfNone {
+  template <class M>
+  bool operator()(const std::optional<M>& m) const {
+    return !m.has_value();
+  }
+};
+
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+
+template <class Owner, class M, class C = Codec<M>, class D = NoDefault, class S = NeverSkip>
+struct Field {
+  using owner_type = Owner;
+  using member_type = M;
+  using codec = C;
+
+  std::string_view key;
+  M Owner::*member;
+  D def{};
+  S skip{};
+
+  // An absent key takes a default; optional fields take none by themselves.
+  static constexpr bool defaulted = !std::is_same_v<D, NoDefault> || is_optional<M>::value;
+
+  M make_default() const {
+    if constexpr (!std::is_same_v<D, NoDefault>) return M(def.make());
+    else return M{};
+  }
+
+  // Absent key reads as `value`.
+  template <class V>
+  auto or_default(V value) const {
+    return Field<Owner, M, C, ValueDefault<M>, S>{key, member, ValueDefault<M>{M(std::move(value))}, skip};
+  }
+  // Absent key reads as the member type's own default (0, false, empty).
+  auto or_default() const { return or_default(M{}); }
+  // Absent key reads as what `fn()` returns.
+  template <class F>
+  auto or_default_with(F fn) const {
+    return Field<Owner, M, C, FnDefault<F>, S>{key, member, FnDefault<F>{std::move(fn)}, skip};
+  }
+  // The writer leaves the key out when `pred(value)` holds.
+  template <class P>
+  auto skip_if(P pred) const {
+    return Field<Owner, M, C, D, P>{key, member, def, std::move(pred)};
+  }
+  auto skip_if_empty() const { return skip_if(SkipIfEmpty{}); }
+  auto skip_if_none() const { return skip_if(SkipIfNone{}); }
+  // Reads and writes the value with another codec.
+  template <class C2>
+  auto with() const {
+    return Field<Owner, M, C2, D, S>{key, member, def, skip};
+  }
+};
+
+template <class Owner, class M>
+constexpr auto field(std::string_view key, M Owner::*member) {
+  return Field<Owner, M>{key, member};
+}
+
+template <class T>
+struct RecordInfo {
+  using Fields = decltype(Record<T>::fields());
+  static constexpr std::size_t N = std::tuple_size_v<Fields>;
+  using Reader = void (*)(T&, const Value&, const ReadContext&);
+
+  static const Fields& fields() {
+    static const Fields f = Record<T>::fields();
+    return f;
+  }
+
+  static const std::array<std::string_view, N>& keys() {
+    static const auto k = []<std::size_t... I>(std::index_sequence<I...>) {
+      return std::array<std::string_view, N>{std::get<I>(fields()).key...};
+    }(std::make_index_sequence<N>{});
+    return k;
+  }
+
+  // Field index of a key, or -1.
+  static int index_of(std::string_view key) {
+    static const auto sorted = [] {
+      std::array<std::pair<std::string_view, int>, N> s{};
+      for (std::size_t k = 0; k < N; ++k) s[k] = {keys()[k], static_cast<int>(k)};
+      std::sort(s.begin(), s.end());
+      return s;
+    }();
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), key,
+                               [](const auto& e, std::string_view k) { return e.first < k; });
+    if (it != sorted.end() && it->first == key) return it->second;
+    return -1;
+  }
+
+  template <std::size_t I>
+  static void read_one(T& t, const Value& v, const ReadContext& cx) {
+    const auto& f = std::get<I>(fields());
+    using F = std::decay_t<decltype(f)>;
+    t.*(f.member) = F::codec::read(v, cx);
+  }
+
+  static const std::array<Reader, N>& readers() {
+    static const auto r = []<std::size_t... I>(std::index_sequence<I...>) {
+      return std::array<Reader, N>{&read_one<I>...};
+    }(std::make_index_sequence<N>{});
+    return r;
+  }
+
+  static constexpr std::array<bool, N> defaulted() {
+    return []<std::size_t... I>(std::index_sequence<I...>) {
+      return std::array<bool, N>{std::decay_t<std::tuple_element_t<I, Fields>>::defaulted...};
+    }(std::make_index_sequence<N>{});
+  }
+
+  template <std::size_t I>
+  static void default_one(T& t) {
+    const auto& f = std::get<I>(fields());
+    if constexpr (std::decay_t<decltype(f)>::defaulted) t.*(f.member) = f.make_default();
+  }
+
+  static void apply_default(T& t, std::size_t index) {
+    using Fn = void (*)(T&);
+    static const auto fns = []<std::size_t... I>(std::index_sequence<I...>) {
+      return std::array<Fn, N>{&default_one<I>...};
+    }(std::make_index_sequence<N>{});
+    fns[index](t);
+  }
+
+  static const std::string& label() {
+    static const std::string text = [] {
+      if constexpr (requires { Record<T>::label; }) return std::string(Record<T>::label);
+      else return "struct " + std::string(Record<T>::name);
+    }();
+    return text;
+  }
+};
+
+// How a record is met: its expectation text for errors ("struct Project",
+// "struct variant Shape::Square"), a key to pass over (the tag of an
+// internally tagged union) and how many leading elements of the array form
+// are not fields (that union's kind name).
+struct StructOptions {
+  std::string_view label;
+  std::string_view skip_key = {};
+  std::size_t array_offset = 0;
+};
+
+template <class T>
+T read_struct(const Value& v, const ReadContext& cx, const StructOptions& opt) {
+  using Info = RecordInfo<T>;
+  constexpr std::size_t N = Info::N;
+  constexpr auto has_default = Info::defaulted();
+  T t{};
+  if (v.is_object()) {
+    std::array<bool, N> seen{};
+    for (const auto& m : v.as_object()) {
+      int idx = Info::index_of(m.key);
+      if (idx < 0) continue;  // unknown keys are skipped
+      auto i = static_cast<std::size_t>(idx);
+      if (seen[i]) {
+        if (cx.text()) duplicate_field(m.key, m.value.position());
+      }
+      Info::readers()[i](t, m.value, cx);
+      seen[i] = true;
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+      if (seen[i]) continue;
+      if (!has_default[i]) missing_field(Info::keys()[i], v.position());
+      Info::apply_default(t, i);
+    }
+    return t;
+  }
+  if (v.is_array()) {
+    const auto& items = v.as_array();
+    std::size_t given = items.size() > opt.array_offset ? items.size() - opt.array_offset : 0;
+    if (given > N) too_many_elements(v, N + opt.array_offset, cx);
+    for (std::size_t i = 0; i < N; ++i) {
+      if (i < given) {
+        Info::readers()[i](t, items[i + opt.array_offset], cx);
+      } else if (has_default[i]) {
+        Info::apply_default(t, i);
+      } else {
+        invalid_length(i + opt.array_offset,
+                       std::string(opt.label) + " with " + std::to_string(N + opt.array_offset) + " elements",
+                       v.position());
+      }
+    }
+    return t;
+  }
+  invalid_type(v, opt.label);
+}
+
+template <class T>
+void write_struct_into(Value& obj, const T& t) {
+  const auto& fs = RecordInfo<T>::fields();
+  std::apply(
+      [&](const auto&... f) {
+        auto one = [&](const auto& fld) {
+          const auto& val = t.*(fld.member);
+          if (fld.skip(val)) return;
+          using F = std::decay_t<decltype(fld)>;
+          try {
+            obj.push_member(std::string(fld.key), F::codec::write(val));
+          } catch (EncodeError& e) {
+            prefix_path(e, fld.key);
+            throw;
+          }
+        };
+        (one(f), ...);
+      },
+      fs);
+}
+
+template <class T>
+Value write_struct(const T& t) {
+  Value obj = Value::object();
+  obj.as_object().reserve(RecordInfo<T>::N);
+  write_struct_into(obj, t);
+  return obj;
+}
+
+template <IsRecord T>
+struct Codec<T> {
+  static T read(const Value& v, const ReadContext& cx) {
+    return read_struct<T>(v, cx, StructOptions{RecordInfo<T>::label()});
+  }
+  static Value write(const T& t) { return write_struct(t); }
+};
+
+// --- tagged unions -----------------------------------------------------------
+//
+// A std::variant of records is written as the name of a variant without data,
+// or as a one-key object {"Name": data}. Each alternative is a record whose
+// `name` is the variant name; one without fields is a unit variant, one that
+// declares `static constexpr bool newtype = true` holds its only field's value
+// directly.
+
+enum class VariantKind : std::uint8_t { Unit, Newtype, Struct };
+
+template <class A>
+constexpr VariantKind variant_kind() {
+  if constexpr (requires { Record<A>::newtype; }) return VariantKind::Newtype;
+  else if constexpr (RecordInfo<A>::N == 0) return VariantKind::Unit;
+  else return VariantKind::Struct;
+}
+
+template <class A>
+const std::string& struct_variant_label() {
+  static const std::string text = [] {
+    if constexpr (requires { Record<A>::label; }) return std::string(Record<A>::label);
+    else return "struct variant " + std::string(Record<A>::name);
+  }();
+  return text;
+}
+
+// Reads the data of one variant. `content` is null when the variant was given
+// by its name alone.
+template <class A>
+A read_variant_content(const Value* content, const Value& whole, const ReadContext& cx) {
+  constexpr VariantKind kind = variant_kind<A>();
+  if constexpr (kind == VariantKind::Unit) {
+    if (content && !content->is_null()) invalid_type(*content, "unit variant");
+    return A{};
+  } else if constexpr (kind == VariantKind::Newtype) {
+    if (!content) invalid_type("unit variant", "newtype variant", whole.position());
+    A a{};
+    RecordInfo<A>::readers()[0](a, *content, cx);
+    return a;
+  } else {
+    if (!content) invalid_type("unit variant", "struct variant", whole.position());
+    if (!content->is_object() && !content->is_array()) invalid_type(*content, "struct variant");
+    return read_struct<A>(*content, cx, StructOptions{struct_variant_label<A>()});
+  }
+}
+
+template <class A>
+Value write_variant_content(const A& a) {
+  constexpr VariantKind kind = variant_kind<A>();
+  if constexpr (kind == VariantKind::Newtype) {
+    const auto& f = std::get<0>(RecordInfo<A>::fields());
+    using F = std::decay_t<decltype(f)>;
+    return F::codec::write(a.*(f.member));
+  } else {
+    return write_struct(a);
+  }
+}
+
+// Splits an externally tagged value into its name and content: a string, or
+// an object with exactly one member.
+std::pair<std::string_view, const Value*> split_tagged(const Value& v);
+
+template <class... As>
+struct Codec<std::variant<As...>> {
+  using V = std::variant<As...>;
+  static constexpr std::array<std::string_view, sizeof...(As)> names{Record<As>::name...};
+
+  static V read(const Value& v, const ReadContext& cx) {
+    auto [name, content] = split_tagged(v);
+    int idx = find_name(names, name);
+    if (idx < 0) unknown_variant(name, names, v.position());
+    using Fn = V (*)(const Value*, const Value&, const ReadContext&);
+    static constexpr std::array<Fn, sizeof...(As)> fns{
+        +[](const Value* c, const Value& w, const ReadContext& x) -> V { return read_variant_content<As>(c, w, x); }...};
+    return fns[static_cast<std::size_t>(idx)](content, v, cx);
+  }
+
+  static Value write(const V& v) {
+    return std::visit(
+        [](const auto& a) -> Value {
+          using A = std::decay_t<decltype(a)>;
+          std::string name(Record<A>::name);
+          if constexpr (variant_kind<A>() == VariantKind::Unit) {
+            return Value::string(std::move(name));
+          } else {
+            Value obj = Value::object();
+            try {
+              obj.push_member(name, write_variant_content(a));
+            } catch (EncodeError& e) {
+              prefix_path(e, name);
+              throw;
+            }
+            return obj;
+          }
+        },
+        v);
+  }
+};
+
+// Reads a value on the value path whatever the path in use: the value is
+// taken as a canonical generic document first (members sorted, later of
+// repeated keys kept).
+template <class C>
+struct ThroughValue {
+  static auto read(const Value& v, const ReadContext& cx) {
+    if (!cx.text()) return C::read(v, cx);
+    return C::read(canonical(v), ReadContext{ReadPath::Value});
+  }
+  template <class X>
+  static Value write(const X& x) {
+    return C::write(x);
+  }
+};
+
+// --- entry points --------------------------------------------------------------
+
+// Text path: reads file text as it stands; errors end with the position.
+template <class T, class C = Codec<T>>
+Result<T> from_text(std::string_view text) {
+  auto parsed = parse(text);
+  if (!parsed) return parsed.error();
+  try {
+    return C::read(parsed.value(), ReadContext{ReadPath::Text});
+  } catch (const DecodeError& e) {
+    return Error(decode_message(e, ReadPath::Text));
+  }
+}
+
+// Value path: reads a generic document.
+template <class T, class C = Codec<T>>
+Result<T> from_value(const Value& v) {
+  try {
+    return C::read(v, ReadContext{ReadPath::Value});
+  } catch (const DecodeError& e) {
+    return Error(decode_message(e, ReadPath::Value));
+  }
+}
+
+template <class T, class C = Codec<T>>
+Result<Value> to_value(const T& x) {
+  try {
+    return C::write(x);
+  } catch (const EncodeError& e) {
+    return Error(encode_message(e));
+  }
+}
+
+// Pretty text with two-space indentation.
+template <class T, class C = Codec<T>>
+Result<std::string> to_text(const T& x) {
+  auto v = to_value<T, C>(x);
+  if (!v) return v.error();
+  return to_pretty_string(v.value());
+}
+
+}  // namespace core_types::json
