@@ -1,0 +1,3 @@
+#include "app/src/lib.hpp"
+
+int main(int argc, char** argv) { return app::run(argc, argv); }

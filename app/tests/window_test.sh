@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Window test on a private virtual display (Xvfb, 1920 x 1080):
+#  1. the real program opens a window titled "Quarn CNC" of 1152 x 756
+#     (60% x 70% of the screen), creates its directories, and exits with
+#     status 0 when the window is asked to close (WM_DELETE_WINDOW);
+#  2. a SIGTERM also ends it cleanly with status 0;
+#  3. without any display it fails to start, says why on standard error and
+#     exits with a failure status.
+# A snapshot of the window is left in OUT_DIR/window.png.
+#
+# usage: window_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR
+set -uo pipefail
+
+program=$1
+tool=$2
+out=$3
+
+xvfb_pid=""
+app_pid=""
+work=$(mktemp -d)
+
+cleanup() {
+  if [[ -n $app_pid ]]; then
+    kill "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+  fi
+  if [[ -n $xvfb_pid ]]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$out"/*.err "$out"/xvfb.log; do
+    [[ -s $f ]] && { echo "--- $f" >&2; cat "$f" >&2; }
+  done
+  exit 1
+}
+
+for cmd in Xvfb xdotool timeout; do
+  command -v "$cmd" >/dev/null || fail "$cmd is not installed (scripts/setup installs it)"
+done
+
+rm -rf "$out"
+mkdir -p "$out"
+
+# Xvfb picks a free display number itself and writes it to the pipe.
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/displayfd" >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+read -r -t 30 number <"$work/displayfd" || fail "Xvfb did not start"
+[[ $number =~ ^[0-9]+$ ]] || fail "Xvfb reported no display number"
+
+export DISPLAY=":$number"
+unset WAYLAND_DISPLAY
+export LIBGL_ALWAYS_SOFTWARE=1
+# Keep the program's files inside the build folder.
+export QUARN_DESIGNER_CONFIG_DIR="$out/config"
+export QUARN_DESIGNER_DATA_DIR="$out/data"
+
+# Starts the program (killed after 60 s at the latest) and sets $window.
+start_program() {
+  local name=$1
+  timeout 60 "$program" >"$out/$name.out" 2>"$out/$name.err" &
+  app_pid=$!
+  local found
+  found=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quarn CNC$') ||
+    fail "$name: no visible window titled \"Quarn CNC\" appeared"
+  window=${found%%$'\n'*}
+}
+
+# Waits for the program to end and checks that it ended with status 0.
+expect_clean_exit() {
+  local name=$1 status=0
+  wait "$app_pid" || status=$?
+  app_pid=""
+  [[ $status -eq 124 ]] && fail "$name: the program did not exit after the close request"
+  [[ $status -eq 0 ]] || fail "$name: the program exited with status $status"
+}
+
+# 1. Size, snapshot and a close request like a window manager's close button.
+start_program close_request
+geometry=$(xdotool getwindowgeometry --shell "$window") || fail "the window's size could not be read"
+eval "$geometry"
+[[ "${WIDTH:-}x${HEIGHT:-}" == "1152x756" ]] || fail "window is ${WIDTH:-?}x${HEIGHT:-?}, expected 1152x756"
+"$tool" snapshot "$window" "$out/window.png" || fail "no snapshot of the window"
+for dir in config data/post_processors data/tool_library data/vector_library; do
+  [[ -d "$out/$dir" ]] || fail "the directory $dir was not created"
+done
+"$tool" close "$window" || fail "could not send the close request"
+expect_clean_exit close_request
+
+# 2. SIGTERM sent to the program itself (its pid as the window reports it).
+start_program sigterm
+pid=$(xdotool getwindowpid "$window") || fail "the window does not report its process"
+kill -TERM "$pid"
+expect_clean_exit sigterm
+
+# 3. No display at all.
+status=0
+env -u DISPLAY timeout 30 "$program" >"$out/no_display.out" 2>"$out/no_display.err" || status=$?
+[[ $status -ne 0 && $status -ne 124 ]] || fail "without a display the program exited with status $status"
+grep -q "Quarn CNC: " "$out/no_display.err" || fail "without a display the program gave no error message"
+
+echo "window test passed: 1152x756 window, close request and SIGTERM exit 0, no display fails"

@@ -1,0 +1,119 @@
+// Small X11 helper for the window test:
+//   x11_window_tool close WINDOW        asks the window to close, as a window
+//                                       manager's close button does
+//                                       (WM_PROTOCOLS / WM_DELETE_WINDOW)
+//   x11_window_tool snapshot WINDOW OUT writes the window's pixels as PNG
+// WINDOW is a window id in decimal or 0x-hex, as xdotool prints it.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool parse_window(const char* text, Window* out) {
+  char* end = nullptr;
+  unsigned long value = std::strtoul(text, &end, 0);
+  if (end == text || *end != '\0' || value == 0) return false;
+  *out = static_cast<Window>(value);
+  return true;
+}
+
+int send_close(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  if (!XSendEvent(display, window, False, NoEventMask, &event)) {
+    std::fprintf(stderr, "x11_window_tool: sending the close request failed\n");
+    return 1;
+  }
+  XSync(display, False);
+  return 0;
+}
+
+// Scales a channel taken with `mask` to 8 bits.
+unsigned channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (!((mask >> shift) & 1UL)) ++shift;
+  unsigned long bits = mask >> shift;
+  unsigned long value = (pixel & mask) >> shift;
+  return static_cast<unsigned>(value * 255UL / bits);
+}
+
+int write_snapshot(Display* display, Window window, const char* path) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes)) {
+    std::fprintf(stderr, "x11_window_tool: no such window\n");
+    return 1;
+  }
+  XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (!image) {
+    std::fprintf(stderr, "x11_window_tool: the window's pixels could not be read\n");
+    return 1;
+  }
+  const int width = attributes.width;
+  const int height = attributes.height;
+  std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      unsigned long pixel = XGetPixel(image, x, y);
+      unsigned char* out = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+      out[0] = static_cast<unsigned char>(channel(pixel, image->red_mask));
+      out[1] = static_cast<unsigned char>(channel(pixel, image->green_mask));
+      out[2] = static_cast<unsigned char>(channel(pixel, image->blue_mask));
+    }
+  }
+  XDestroyImage(image);
+
+  FILE* file = std::fopen(path, "wb");
+  if (!file) {
+    std::fprintf(stderr, "x11_window_tool: cannot write %s\n", path);
+    return 1;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    std::fprintf(stderr, "x11_window_tool: writing %s failed\n", path);
+    return 1;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) png_write_row(png, &rgb[static_cast<size_t>(y) * width * 3]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Window window = 0;
+  const bool is_close = argc == 3 && std::strcmp(argv[1], "close") == 0;
+  const bool is_snapshot = argc == 4 && std::strcmp(argv[1], "snapshot") == 0;
+  if ((!is_close && !is_snapshot) || !parse_window(argv[2], &window)) {
+    std::fprintf(stderr, "usage: x11_window_tool close WINDOW | snapshot WINDOW OUT.png\n");
+    return 2;
+  }
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "x11_window_tool: cannot open the display\n");
+    return 1;
+  }
+  int status = is_close ? send_close(display, window) : write_snapshot(display, window, argv[3]);
+  XCloseDisplay(display);
+  return status;
+}
