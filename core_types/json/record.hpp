@@ -285,7 +285,15 @@ struct TupleCodec {
   static Value write(const Tuple& t) {
     Value::Array items;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      (items.push_back(Codec<Ts>::write(std::get<I>(t))), ...);
+      auto one = [&](std::size_t index, auto&& write_element) {
+        try {
+          items.push_back(write_element());
+        } catch (EncodeError& e) {
+          prefix_index(e, index);
+          throw;
+        }
+      };
+      (one(I, [&] { return Codec<Ts>::write(std::get<I>(t)); }), ...);
     }(std::index_sequence_for<Ts...>{});
     return Value::array(std::move(items));
   }
@@ -315,9 +323,15 @@ struct KeyCodec {
       return key;
     } else {
       static_assert(std::is_integral_v<K>, "map keys are text or integers");
+      // The key must hold exactly one JSON integer: no sign but a minus, no
+      // leading zeros, no white space.
+      std::string_view digits = key;
+      if (std::is_signed_v<K> && !digits.empty() && digits.front() == '-') digits.remove_prefix(1);
+      bool well_formed = !digits.empty() && (digits.size() == 1 || digits.front() != '0') &&
+                         std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
       K out{};
       auto [p, ec] = std::from_chars(key.data(), key.data() + key.size(), out);
-      if (ec != std::errc() || p != key.data() + key.size() || key.empty()) {
+      if (!well_formed || ec != std::errc() || p != key.data() + key.size()) {
         invalid_type("string " + quote(key), integer_name<K>(), at);
       }
       return out;
@@ -628,6 +642,7 @@ T read_struct(const Value& v, const ReadContext& cx, const StructOptions& opt) {
   if (v.is_object()) {
     std::array<bool, N> seen{};
     for (const auto& m : v.as_object()) {
+      if (!opt.skip_key.empty() && m.key == opt.skip_key) continue;
       int idx = Info::index_of(m.key);
       if (idx < 0) continue;  // unknown keys are skipped
       auto i = static_cast<std::size_t>(idx);
@@ -654,9 +669,9 @@ T read_struct(const Value& v, const ReadContext& cx, const StructOptions& opt) {
       } else if (has_default[i]) {
         Info::apply_default(t, i);
       } else {
-        invalid_length(i + opt.array_offset,
-                       std::string(opt.label) + " with " + std::to_string(N + opt.array_offset) + " elements",
-                       v.position());
+        // Positions and the count name the record's own fields, whatever
+        // leading elements the form carries.
+        invalid_length(i, std::string(opt.label) + " with " + std::to_string(N) + " elements", v.position());
       }
     }
     return t;

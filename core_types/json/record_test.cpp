@@ -169,6 +169,23 @@ TEST(Record, ArrayFormFollowsDeclarationOrder) {
   EXPECT_EQ(strict.message().rfind("trailing characters at line 1", 0), 0u) << strict.message();
 }
 
+TEST(Record, TaggedFormsSkipTheTagAndCountOnlyTheFields) {
+  StructOptions opt{"struct variant Kind::Sample", "type", 1};
+  auto read = [&](std::string_view text) -> Result<Sample> {
+    try {
+      return read_struct<Sample>(parse_document(text).value(), ReadContext{}, opt);
+    } catch (const DecodeError& e) {
+      return Error(e.message);
+    }
+  };
+  EXPECT_TRUE(read(R"({"type": "Sample", "name": "a", "width": 1, "count": 1})").ok());
+  auto full = read(R"(["Sample", "a", 2, 3])");
+  ASSERT_TRUE(full.ok()) << full.message();
+  EXPECT_EQ(full->count, 3u);
+  EXPECT_EQ(read(R"(["Sample", "a"])").message(),
+            "invalid length 1, expected struct variant Kind::Sample with 8 elements");
+}
+
 TEST(Record, OtherTopLevelValuesAreTypeErrors) {
   EXPECT_EQ(by_value("\"x\"").message(), "invalid type: string \"x\", expected struct Sample");
   EXPECT_EQ(by_value("true").message(), "invalid type: boolean `true`, expected struct Sample");
@@ -253,7 +270,11 @@ TEST(Record, MapsKeepFirstPositionAndLastValue) {
   auto by_id = from_value<std::map<std::uint64_t, bool>>(parse(R"({"7": true})").value());
   ASSERT_TRUE(by_id.ok());
   EXPECT_TRUE(by_id->at(7));
-  EXPECT_FALSE((from_value<std::map<std::uint64_t, bool>>(parse(R"({"x": true})").value()).ok()));
+  for (const char* key : {"x", "07", "+1", " 1", "1.0", "-1", "18446744073709551616", ""}) {
+    std::string text = std::string("{") + quote(key) + ": true}";
+    EXPECT_FALSE((from_value<std::map<std::uint64_t, bool>>(parse(text).value()).ok())) << key;
+  }
+  EXPECT_TRUE((from_value<std::map<std::int32_t, bool>>(parse(R"({"-3": true, "0": false})").value()).ok()));
 }
 
 }  // namespace

@@ -466,6 +466,8 @@ namespace {
 // exponents, scientific ("2.5e13", "1e-7") beyond them.
 template <class F>
 std::string format_float(F value, int max_plain_exponent, int min_plain_exponent) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
   if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::scientific);

@@ -33,6 +33,11 @@ TEST(FloatText, DoublesUseTheirOwnShortestForm) {
   EXPECT_EQ(format_f64(static_cast<double>(0.1f)), "0.10000000149011612");
 }
 
+TEST(FloatText, NonFiniteValuesAreNamedNotFormatted) {
+  EXPECT_EQ(format_f32(std::numeric_limits<float>::quiet_NaN()), "NaN");
+  EXPECT_EQ(format_f64(-std::numeric_limits<double>::infinity()), "-inf");
+}
+
 TEST(Parse, NumbersKeepHowTheyWereWritten) {
   auto v = parse("[3, 3.0, 1e2, -1, -0, 18446744073709551616]");
   ASSERT_TRUE(v.ok()) << v.message();
