@@ -1,0 +1,66 @@
+#pragma once
+// The grey images that raster laser toolpaths keep: one byte a pixel, row by
+// row. In the project file the pixels are stored as "png:" followed by the
+// Base64 text of an 8-bit greyscale PNG, or, for an image that cannot be
+// encoded (and in older files), as a plain array of byte values.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core_types/json/record.hpp"
+#include "core_types/result.hpp"
+
+namespace core::project_store {
+
+struct PersistedLaserLuma {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> luma;  // width × height grey levels, 0 black to 255 white
+
+  bool operator==(const PersistedLaserLuma&) const = default;
+};
+
+namespace persisted_luma_codec {
+
+// No picture whose pixels take more than this is decoded.
+inline constexpr std::uint64_t kMaxDecodedBytes = 64ull * 1024 * 1024;
+
+// The picture text of an image, or nothing when it cannot be made (a zero
+// width or height, or a luma that is not width × height bytes).
+std::optional<std::string> encode(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> luma);
+
+// The pixels of a picture text. Fails with "unknown image encoding" when the
+// text does not begin with "png:", and with "image data: " and the fault
+// when the rest is not strict Base64 of an 8-bit greyscale PNG of at most
+// kMaxDecodedBytes pixels.
+core_types::Result<std::vector<std::uint8_t>> decode(std::string_view text);
+
+// As above, and also refuses a picture whose pixel count is not
+// width × height, before its pixels are decoded.
+core_types::Result<std::vector<std::uint8_t>> decode(std::string_view text, std::uint32_t width,
+                                                     std::uint32_t height);
+
+// The "luma" value on its own: a picture text goes through decode, an array
+// is read as byte values; anything else is a type error expecting "an
+// encoded image string or an array of bytes". Writing needs the image's
+// size, so only the record writes.
+struct LumaField {
+  static std::vector<std::uint8_t> read(const core_types::json::Value& v, const core_types::json::ReadContext& cx);
+};
+
+}  // namespace persisted_luma_codec
+}  // namespace core::project_store
+
+// {"width", "height", "luma"} or the array of the three. The reader refuses a
+// record whose luma is not width × height bytes: the raster code indexes the
+// pixels by the record's size.
+template <>
+struct core_types::json::Codec<core::project_store::PersistedLaserLuma> {
+  static core::project_store::PersistedLaserLuma read(const Value& v, const ReadContext& cx);
+  static Value write(const core::project_store::PersistedLaserLuma& image);
+};
