@@ -145,6 +145,7 @@ class UndoManager {
   std::uint64_t next_action_id = 1;
 
   UndoManager() = default;
+  bool operator==(const UndoManager&) const = default;
 
   // A manager that keeps every step, to collect the steps of one edit before
   // they go to `add_batch_action` of the sheet's manager.
