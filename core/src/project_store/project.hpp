@@ -254,6 +254,12 @@ class ProjectStore {
   bool switch_sheet(std::size_t index);
   bool delete_sheet(std::size_t index);
 
+  // Opening, saving and unit conversion (project_file.cpp, unit_conversion.cpp).
+  core_types::Status save(std::optional<std::filesystem::path> to = std::nullopt);
+  core_types::Status load_for_machine_type(const std::filesystem::path& from,
+                                           core_types::machine::MachineType expected);
+  void convert_material_dimensions(core_types::units::Unit unit);
+
   bool move_layer(std::size_t from, std::size_t to) { return project.move_layer(from, to); }
   bool delete_layer(std::size_t index) { return project.delete_layer(index); }
   void move_shapes_to_default_layer_on_layer_deletion(std::size_t index) {

@@ -575,4 +575,13 @@ Status load_for_machine_type(ProjectStore& store, const std::filesystem::path& p
   return Status::success();
 }
 
+core_types::Status ProjectStore::save(std::optional<std::filesystem::path> to) {
+  return project_store::save(*this, std::move(to));
+}
+
+core_types::Status ProjectStore::load_for_machine_type(const std::filesystem::path& from,
+                                                       core_types::machine::MachineType expected) {
+  return project_store::load_for_machine_type(*this, from, expected);
+}
+
 }  // namespace core::project_store

@@ -277,4 +277,8 @@ void convert_material_dimensions(ProjectStore& store, Unit unit) {
   project.has_unsaved_changes = true;
 }
 
+void ProjectStore::convert_material_dimensions(core_types::units::Unit unit) {
+  project_store::convert_material_dimensions(*this, unit);
+}
+
 }  // namespace core::project_store
