@@ -91,6 +91,10 @@ std::string encode_message(const EncodeError& e) {
   return "The value of `" + e.path + "` is " + e.problem + ", which a file cannot hold.";
 }
 
+std::string unexpected_failure_message(const std::exception& e) {
+  return std::string("The data could not be processed: ") + e.what() + ".";
+}
+
 int find_name(std::span<const std::string_view> names, std::string_view name) {
   for (std::size_t k = 0; k < names.size(); ++k) {
     if (names[k] == name) return static_cast<int>(k);

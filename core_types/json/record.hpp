@@ -34,6 +34,7 @@
 #include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <map>
 #include <optional>
@@ -97,6 +98,9 @@ std::string one_of(std::span<const std::string_view> names);
 // The message of a DecodeError as the user sees it on the given path.
 std::string decode_message(const DecodeError& e, ReadPath path);
 std::string encode_message(const EncodeError& e);
+// A reader or writer that failed in a way no record rule foresees (out of
+// memory, say) still ends in a message, never in an escaped exception.
+std::string unexpected_failure_message(const std::exception& e);
 
 // --- codecs ----------------------------------------------------------------
 
@@ -841,6 +845,8 @@ Result<T> from_text(std::string_view text) {
     return C::read(parsed.value(), ReadContext{ReadPath::Text});
   } catch (const DecodeError& e) {
     return Error(decode_message(e, ReadPath::Text));
+  } catch (const std::exception& e) {
+    return Error(unexpected_failure_message(e));
   }
 }
 
@@ -851,6 +857,8 @@ Result<T> from_value(const Value& v) {
     return C::read(v, ReadContext{ReadPath::Value});
   } catch (const DecodeError& e) {
     return Error(decode_message(e, ReadPath::Value));
+  } catch (const std::exception& e) {
+    return Error(unexpected_failure_message(e));
   }
 }
 
@@ -860,6 +868,8 @@ Result<Value> to_value(const T& x) {
     return C::write(x);
   } catch (const EncodeError& e) {
     return Error(encode_message(e));
+  } catch (const std::exception& e) {
+    return Error(unexpected_failure_message(e));
   }
 }
 

@@ -186,6 +186,17 @@ TEST(Record, TaggedFormsSkipTheTagAndCountOnlyTheFields) {
             "invalid length 1, expected struct variant Kind::Sample with 8 elements");
 }
 
+struct ThrowingCodec {
+  static int read(const Value&, const ReadContext&) { throw std::length_error("vector too long"); }
+  static Value write(int) { throw std::bad_alloc(); }
+};
+
+TEST(Record, UnforeseenFailuresBecomeErrorsNotEscapedExceptions) {
+  EXPECT_EQ((from_text<int, ThrowingCodec>("1").message()), "The data could not be processed: vector too long.");
+  EXPECT_FALSE((from_value<int, ThrowingCodec>(Value::unsigned_int(1)).ok()));
+  EXPECT_FALSE((to_value<int, ThrowingCodec>(1).ok()));
+}
+
 TEST(Record, OtherTopLevelValuesAreTypeErrors) {
   EXPECT_EQ(by_value("\"x\"").message(), "invalid type: string \"x\", expected struct Sample");
   EXPECT_EQ(by_value("true").message(), "invalid type: boolean `true`, expected struct Sample");

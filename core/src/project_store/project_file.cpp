@@ -111,7 +111,11 @@ bool write_all(int fd, std::string_view bytes) {
 int create_temporary(const std::filesystem::path& target, std::filesystem::path& temporary, int& error) {
   static std::atomic<std::uint64_t> counter{0};
   const auto folder = target.parent_path();
-  const std::string base = "." + target.filename().string();
+  // The suffix below adds at most 40 bytes; the base is cut so that the name
+  // stays within the 255 bytes a folder entry may have, however long the
+  // target's own name is.
+  std::string base = "." + target.filename().string();
+  if (base.size() > 200) base.resize(200);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const auto stamp = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     const std::string name = fmt::format("{}.{}-{:x}-{}.tmp", base, static_cast<long>(::getpid()), stamp & 0xFFFFFF,

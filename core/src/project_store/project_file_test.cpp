@@ -303,6 +303,24 @@ TEST(ProjectSave, ATargetThatIsAFolderFailsToWrite) {
   EXPECT_FALSE(store.path.has_value());
 }
 
+TEST(ProjectSave, AFileWithTheLongestNameAFolderAllowsIsSavedAgain) {
+  TempDir dir;
+  // 255 bytes, the most a folder entry may have.
+  const fs::path target = dir / (std::string(245, 'n') + ".quarn-cnc");
+  write_file(target, "old");
+  ProjectStore store;
+  store.project.name = "long";
+  auto saved = save(store, target);
+  ASSERT_TRUE(saved.ok()) << saved.message();
+  EXPECT_EQ(store.path, target);
+  auto back = deserialize_from_path_with_report(target);
+  ASSERT_TRUE(back.ok()) << back.message();
+  EXPECT_EQ(back.value().project.name, "long");
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<fs::path>{target.filename()});
+}
+
 // --- the Project record ---------------------------------------------------------------
 
 // The file of a default project cut down to the given keys.
