@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/src/gcode/post_processor/builtin.hpp"
+#include "core/src/gcode/post_processor/debug_text.hpp"
 #include "core/src/gcode/post_processor/file_names.hpp"
 #include "core/src/gcode/post_processor/reader.hpp"
 #include "core_types/app_dirs.hpp"
@@ -183,23 +184,7 @@ std::string quoted_path(const fs::path& path) {
       }
       continue;
     }
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += "\\u{";
-          if (c >= 0x10) out += kHex[c >> 4];
-          out += kHex[c & 0xf];
-          out += '}';
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
+    append_escaped_ascii(out, c);
     ++i;
   }
   out += '"';

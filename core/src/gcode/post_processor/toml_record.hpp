@@ -21,6 +21,8 @@
 #endif
 #include <toml++/toml.h>
 
+#include "core/src/gcode/post_processor/debug_text.hpp"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -63,24 +65,8 @@ inline std::optional<Place> place_of(const toml::node& node) {
 inline std::string quoted_debug(std::string_view text) {
   std::string out = "\"";
   for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          out += "\\u{";
-          if (c >= 0x10) out += kHex[c >> 4];
-          out += kHex[c & 0xf];
-          out += '}';
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
+    if (c >= 0x80) out += static_cast<char>(c);
+    else append_escaped_ascii(out, c);
   }
   out += '"';
   return out;
