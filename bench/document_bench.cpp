@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "core/src/drawing/drawing.hpp"
-#include "core/src/mesh/mesh.hpp"
-#include "core/src/mesh/storage.hpp"
+#include "core/document/drawing/drawing.hpp"
+#include "core/shapes/mesh/mesh.hpp"
+#include "core/shapes/mesh/storage.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "core/src/geometry/boolean.hpp"
+#include "core/geometry/boolean.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
-# Every library is the set of .cpp files below its folder; files ending in
-# _test.cpp beside the code make up the library's test program, and files
-# ending in _xtest.cpp are tests that need a display (run under Xvfb).
+# Every layer is the set of .cpp files below its folder. Files ending in
+# _tests.cpp beside the code make up the layer's test program; a main.cpp
+# is left to the program that owns it.
 
 set(QUARN_PCH_HEADERS
   <algorithm> <array> <cmath> <cstdint> <functional> <map> <memory>
@@ -11,8 +11,10 @@ function(quarn_collect_sources dir out_lib out_tests)
   set(lib "")
   set(tests "")
   foreach(f IN LISTS all)
-    if(f MATCHES "_x?test\\.cpp$")
+    if(f MATCHES "_tests\\.cpp$")
       list(APPEND tests ${f})
+    elseif(f MATCHES "/main\\.cpp$")
+      # the program's entry point is built into the program itself
     else()
       list(APPEND lib ${f})
     endif()
@@ -21,30 +23,47 @@ function(quarn_collect_sources dir out_lib out_tests)
   set(${out_tests} ${tests} PARENT_SCOPE)
 endfunction()
 
-# quarn_library(NAME DIR [LINK libs...] [EXCLUDE regex])
-function(quarn_library name dir)
-  cmake_parse_arguments(Q "" "EXCLUDE" "LINK;TEST_LINK" ${ARGN})
-  quarn_collect_sources(${dir} lib tests)
-  if(Q_EXCLUDE)
-    list(FILTER lib EXCLUDE REGEX "${Q_EXCLUDE}")
-  endif()
+# quarn_layer(NAME DIR BELOW): a static library of DIR's sources linked
+# PUBLIC to the layer below it, and its test program.
+function(quarn_layer name dir below)
+  quarn_collect_sources(${PROJECT_SOURCE_DIR}/${dir} lib tests)
   if(lib)
     add_library(${name} STATIC ${lib})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${Q_LINK})
+    if(below)
+      target_link_libraries(${name} PUBLIC ${below})
+    endif()
     target_precompile_headers(${name} PRIVATE ${QUARN_PCH_HEADERS})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${Q_LINK})
+    if(below)
+      target_link_libraries(${name} INTERFACE ${below})
+    endif()
   endif()
   if(QUARN_BUILD_TESTS AND tests)
     add_executable(${name}_tests ${tests})
-    target_link_libraries(${name}_tests PRIVATE ${name} ${Q_TEST_LINK} GTest::gtest GTest::gtest_main)
+    target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gtest_main)
     target_precompile_headers(${name}_tests PRIVATE ${QUARN_PCH_HEADERS} <gtest/gtest.h>)
     gtest_discover_tests(${name}_tests
       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
       DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "QUARN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endif()
+endfunction()
+
+# quarn_layers(name folder name folder ...): every layer of the table, each
+# on top of the one before it.
+function(quarn_layers)
+  set(below "")
+  set(args ${ARGN})
+  list(LENGTH args count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE 0 ${last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET args ${i} name)
+    list(GET args ${j} dir)
+    quarn_layer(${name} ${dir} "${below}")
+    set(below ${name})
+  endforeach()
 endfunction()

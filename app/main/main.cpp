@@ -1,0 +1,3 @@
+#include "app/ui/program_window.hpp"
+
+int main(int argc, char** argv) { return app::run(argc, argv); }

@@ -1,0 +1,231 @@
+#include "app/ui/program_window.hpp"
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
+
+#include <signal.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/platform/app_paths.hpp"
+#include "app/model/frame_pacer.hpp"
+#include "app/model/window_size.hpp"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kAppName = "Quarn CNC";
+
+// Set from the signal handler, read once per frame.
+volatile sig_atomic_t g_stop_requested = 0;
+
+extern "C" void request_stop(int) { g_stop_requested = 1; }
+
+// Turns SIGTERM and SIGINT into a normal close of the window, and puts the
+// previous handlers back when the frame loop ends.
+class StopSignals {
+ public:
+  StopSignals() {
+    g_stop_requested = 0;
+    struct sigaction action {};
+    action.sa_handler = request_stop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, &old_term_);
+    sigaction(SIGINT, &action, &old_int_);
+  }
+  ~StopSignals() {
+    sigaction(SIGTERM, &old_term_, nullptr);
+    sigaction(SIGINT, &old_int_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  struct sigaction old_term_ {};
+  struct sigaction old_int_ {};
+};
+
+// The text of the last error GLFW reported, for the user-facing message.
+std::string g_last_glfw_error;
+
+extern "C" void remember_glfw_error(int, const char* description) {
+  g_last_glfw_error = description ? description : "";
+}
+
+core_types::Error start_error(const std::string& what) {
+  std::string message = what;
+  if (!g_last_glfw_error.empty()) message += ": " + g_last_glfw_error;
+  if (message.back() != '.') message += '.';
+  return core_types::Error(std::move(message));
+}
+
+class GlfwSession {
+ public:
+  GlfwSession() : ok_(glfwInit() == GLFW_TRUE) {}
+  ~GlfwSession() {
+    if (ok_) glfwTerminate();
+  }
+  GlfwSession(const GlfwSession&) = delete;
+  GlfwSession& operator=(const GlfwSession&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_;
+};
+
+class Window {
+ public:
+  Window(PixelSize size, const char* title) {
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    glfwWindowHint(GLFW_DEPTH_BITS, 24);
+    handle_ = glfwCreateWindow(size.width, size.height, title, nullptr, nullptr);
+  }
+  ~Window() {
+    if (handle_) glfwDestroyWindow(handle_);
+  }
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  GLFWwindow* get() const { return handle_; }
+
+ private:
+  GLFWwindow* handle_ = nullptr;
+};
+
+// The ImGui context with its GLFW and OpenGL 3 backends; shuts down only
+// what was started.
+class ImGuiSession {
+ public:
+  explicit ImGuiSession(GLFWwindow* window) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    // Interface layout is not kept between runs; without this ImGui would
+    // write "imgui.ini" into whatever the current directory is.
+    ImGui::GetIO().IniFilename = nullptr;
+    platform_ = ImGui_ImplGlfw_InitForOpenGL(window, true);
+    if (platform_) renderer_ = ImGui_ImplOpenGL3_Init("#version 330 core");
+  }
+  ~ImGuiSession() {
+    if (renderer_) ImGui_ImplOpenGL3_Shutdown();
+    if (platform_) ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+  }
+  ImGuiSession(const ImGuiSession&) = delete;
+  ImGuiSession& operator=(const ImGuiSession&) = delete;
+  bool ok() const { return platform_ && renderer_; }
+
+ private:
+  bool platform_ = false;
+  bool renderer_ = false;
+};
+
+// The first display is the primary monitor; no monitor gives an empty list.
+std::vector<PixelSize> list_displays() {
+  std::vector<PixelSize> displays;
+  if (GLFWmonitor* primary = glfwGetPrimaryMonitor()) {
+    if (const GLFWvidmode* mode = glfwGetVideoMode(primary)) displays.push_back({mode->width, mode->height});
+  }
+  return displays;
+}
+
+void draw_frame(GLFWwindow* window) {
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplGlfw_NewFrame();
+  ImGui::NewFrame();
+  ImGui::Render();
+
+  int width = 0;
+  int height = 0;
+  glfwGetFramebufferSize(window, &width, &height);
+  glViewport(0, 0, width, height);
+  glClearColor(0.106f, 0.110f, 0.129f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  glfwSwapBuffers(window);
+}
+
+FramePacer& pacer_of(GLFWwindow* window) { return *static_cast<FramePacer*>(glfwGetWindowUserPointer(window)); }
+
+// Every event of the window asks for a redraw. The callbacks are installed
+// before the ImGui backend, which chains to them for the events it also uses.
+void watch_window_events(GLFWwindow* window, FramePacer* pacer) {
+  glfwSetWindowUserPointer(window, pacer);
+  glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { pacer_of(w).request_frames(); });
+  glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { pacer_of(w).request_frames(); });
+  glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int, int, int) { pacer_of(w).request_frames(); });
+  glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { pacer_of(w).request_frames(); });
+  glfwSetKeyCallback(window, [](GLFWwindow* w, int, int, int, int) { pacer_of(w).request_frames(); });
+  glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int) { pacer_of(w).request_frames(); });
+  glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { pacer_of(w).request_frames(); });
+  glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { pacer_of(w).request_frames(); });
+  glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int, int) { pacer_of(w).request_frames(); });
+  glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float, float) { pacer_of(w).request_frames(); });
+  glfwSetWindowIconifyCallback(window, [](GLFWwindow* w, int) { pacer_of(w).request_frames(); });
+  glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { pacer_of(w).request_frames(); });
+}
+
+}  // namespace
+
+core_types::Status run_main_window() {
+  app_paths::AppPaths::ensure_directories();
+
+  g_last_glfw_error.clear();
+  glfwSetErrorCallback(remember_glfw_error);
+  GlfwSession glfw;
+  if (!glfw.ok()) return start_error("Could not start the window system");
+
+  const std::vector<PixelSize> displays = list_displays();
+  const PixelSize size = initial_window_size(displays);
+
+  // Outlives the window, whose event callbacks reach it.
+  FramePacer pacer;
+
+  g_last_glfw_error.clear();
+  Window window(size, kAppName);
+  if (!window.get()) return start_error("Could not open the main window with an OpenGL 3.3 context");
+  glfwMakeContextCurrent(window.get());
+  glfwSwapInterval(1);
+
+  watch_window_events(window.get(), &pacer);
+
+  g_last_glfw_error.clear();
+  ImGuiSession imgui(window.get());
+  if (!imgui.ok()) return start_error("Could not set up drawing in the main window");
+
+  StopSignals stop_signals;
+  while (true) {
+    if (g_stop_requested) glfwSetWindowShouldClose(window.get(), GLFW_TRUE);
+    if (glfwWindowShouldClose(window.get())) break;
+    const double now = glfwGetTime();
+    if (const double wait = pacer.seconds_until_next_frame(now); wait > 0.0) {
+      // Returns early on an event; the next turn decides again.
+      glfwWaitEventsTimeout(wait);
+      continue;
+    }
+    glfwPollEvents();
+    draw_frame(window.get());
+    pacer.frame_drawn(now);
+  }
+  return core_types::Status::success();
+}
+
+int run(int argc, char** argv) {
+  (void)argc;
+  (void)argv;
+  core_types::Status status = run_main_window();
+  if (!status) {
+    std::fprintf(stderr, "Quarn CNC: %s\n", status.message().c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,118 @@
+#pragma once
+// The shapes of one sheet, in drawing order, with the counters that hand out
+// geometry revisions and vector-group ids, and the metadata of QR-code and
+// material-test groups. Every shape edit goes through here and records one
+// step in the undo history the caller passes in.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/shapes/shape.hpp"
+#include "core/shapes/shape_record.hpp"
+#include "core/document/drawing/material_test.hpp"
+#include "core/shapes/stored_qr_code.hpp"
+#include "core/document/undo/undo_manager.hpp"
+
+namespace core::drawing {
+
+using core::project_store::Toolpath;
+using core::undo_manager::UndoAction;
+using core::undo_manager::UndoManager;
+
+// `value` rounded to thousandths in 32-bit arithmetic, halves away from zero.
+float round_thousandth(float value);
+
+struct Drawing {
+  std::vector<Shape> shapes;
+  std::unordered_map<std::uint32_t, core::qr_code::StoredQrCode> qr_code_groups;
+  std::unordered_map<std::uint32_t, core::material_test::StoredMaterialTest> material_test_groups;
+  std::uint64_t next_shape_geometry_revision = 1;
+  std::uint32_t next_vector_group_id = 1;
+
+  bool operator==(const Drawing&) const = default;
+
+  // --- adding ---------------------------------------------------------------
+  void add_circle(std::string name, float center_x, float center_y, float radius, bool use_diameter,
+                  std::uint64_t start_point_index, std::uint64_t layer_index, UndoManager& undo);
+  void add_square(std::string name, float center_x, float center_y, float width, float height,
+                  std::array<float, 4> corner_radius, std::array<bool, 4> internal_corners, float rotation,
+                  std::uint64_t layer_index, UndoManager& undo);
+  void add_ellipse(std::string name, float center_x, float center_y, float radius_x, float radius_y,
+                   float rotation, bool use_diameter, std::uint64_t start_point_index, std::uint64_t layer_index,
+                   UndoManager& undo);
+  void add_polygon(std::string name, float center_x, float center_y, float radius, float rotation,
+                   std::uint64_t sides, bool use_diameter, std::uint64_t start_point_index,
+                   std::uint64_t layer_index, UndoManager& undo);
+  void add_polyline(std::string name, Ring points, std::uint64_t layer_index, UndoManager& undo);
+  void add_arc(std::string name, float center_x, float center_y, float radius, float start_angle, float end_angle,
+               bool clockwise, std::uint64_t layer_index, UndoManager& undo);
+
+  struct TextArgs {
+    std::string text;
+    fonts::FontType font_type;
+    TextAlignment alignment = TextAlignment::Left;
+    bool bold = false;
+    bool italic = false;
+    bool curved = false;
+    std::optional<TextCurvePath> curve_path;
+    float font_size = 0.0f;
+    float center_x = 0.0f;
+    float center_y = 0.0f;
+    float letter_spacing = 0.0f;
+    float line_height = 0.0f;
+    float rotation = 0.0f;
+    float curve_bulge = 0.0f;
+    float curve_path_start = 0.0f;
+  };
+  void add_text(std::string name, TextArgs args, std::uint64_t layer_index, UndoManager& undo);
+
+  // Adds a shape built elsewhere, as it is (no rounding).
+  void add_shape(Shape shape, UndoManager& undo);
+  // Rounds the shape's geometry to thousandths and adds it; the companion
+  // toolpath of a raster image is kept in the recorded step only.
+  void add_shape_with_laser_companion(Shape shape, UndoManager& undo, std::optional<Toolpath> companion);
+
+  // --- removing and changing -------------------------------------------------
+  std::optional<Shape> remove_shape(std::size_t index, UndoManager& undo);
+  std::optional<Shape> remove_shape_with_laser_companion(std::size_t index, UndoManager& undo,
+                                                         std::optional<Toolpath> companion);
+  // True when the shape changed and a step was recorded.
+  bool modify_shape(std::size_t index, Shape shape, UndoManager& undo);
+
+  // --- vector groups -------------------------------------------------------------
+  bool assign_vector_group_to_indices(const std::vector<std::size_t>& indices, UndoManager& undo);
+  void clear_vector_group_by_gid(std::uint32_t group_id, UndoManager& undo);
+  std::vector<std::size_t> indices_sharing_vector_group(std::size_t index) const;
+
+  // --- undo and redo of the shape side of a step ---------------------------
+  bool apply_undo(UndoAction step);
+  bool apply_redo(UndoAction step);
+  bool undo_last_action(UndoManager& undo);
+  bool redo_last_action(UndoManager& undo);
+
+ private:
+  void add_built(Shape shape, UndoManager& undo, std::optional<Toolpath> companion);
+};
+
+// The geometry with its sizes and positions rounded to thousandths, kind by
+// kind, as shapes pasted, duplicated or imported are stored.
+void round_geometry_for_add(ShapeGeometry& geometry);
+
+}  // namespace core::drawing
+
+template <>
+struct core_types::json::Record<core::drawing::Drawing> {
+  static constexpr std::string_view name = "Drawing";
+  static auto fields() {
+    using core::drawing::Drawing;
+    return std::make_tuple(json::field("shapes", &Drawing::shapes),
+                           json::field("next_vector_group_id", &Drawing::next_vector_group_id).or_default(1u),
+                           json::field("next_shape_geometry_revision", &Drawing::next_shape_geometry_revision)
+                               .or_default(std::uint64_t{1}),
+                           json::field("qr_code_groups", &Drawing::qr_code_groups).or_default(),
+                           json::field("material_test_groups", &Drawing::material_test_groups).or_default());
+  }
+};

@@ -1,0 +1,212 @@
+#include "core/document/drawing/drawing.hpp"
+
+#include <gtest/gtest.h>
+
+namespace core::drawing {
+namespace {
+
+using core::undo_manager::UndoManager;
+
+Shape circle_shape(float x, std::string name = "c") { return Shape(std::move(name), 0, Circle{x, 0, 1, false, 0}); }
+
+const Circle& circle_of(const Shape& s) { return std::get<Circle>(s.geometry); }
+
+TEST(Drawing, NewDrawingRecordAndDefaults) {
+  Drawing d;
+  auto text = core_types::json::to_text(d);
+  ASSERT_TRUE(text.ok()) << text.message();
+  EXPECT_EQ(text.value(),
+            "{\n"
+            "  \"shapes\": [],\n"
+            "  \"next_vector_group_id\": 1,\n"
+            "  \"next_shape_geometry_revision\": 1,\n"
+            "  \"qr_code_groups\": {},\n"
+            "  \"material_test_groups\": {}\n"
+            "}");
+  auto read = core_types::json::from_text<Drawing>(R"({"shapes": []})");
+  ASSERT_TRUE(read.ok()) << read.message();
+  EXPECT_EQ(read->next_shape_geometry_revision, 1u);
+  EXPECT_EQ(read->next_vector_group_id, 1u);
+  EXPECT_FALSE(core_types::json::from_text<Drawing>("[]").ok());
+  EXPECT_EQ(core_types::json::from_text<Drawing>("{}").message(), "missing field `shapes` at line 1 column 2");
+}
+
+TEST(Drawing, RecordRoundTripsShapesAndCounters) {
+  Drawing d;
+  UndoManager undo;
+  d.add_circle("a", 1, 2, 3, true, 0, 1, undo);
+  d.add_polyline("p", {{0, 0}, {10, 0}, {10, 10}}, 0, undo);
+  auto text = core_types::json::to_text(d);
+  ASSERT_TRUE(text.ok()) << text.message();
+  auto back = core_types::json::from_text<Drawing>(text.value());
+  ASSERT_TRUE(back.ok()) << back.message();
+  EXPECT_EQ(back.value(), d);
+}
+
+TEST(Drawing, RevisionsComeFromTheCounter) {
+  Drawing d;
+  UndoManager undo;
+  for (float x : {1.0f, 2.0f, 3.0f}) d.add_shape(circle_shape(x), undo);
+  EXPECT_EQ(d.shapes[0].geometry_revision, 1u);
+  EXPECT_EQ(d.shapes[2].geometry_revision, 3u);
+  EXPECT_EQ(d.next_shape_geometry_revision, 4u);
+
+  Shape changed = d.shapes[1];
+  changed.name = "renamed";
+  EXPECT_TRUE(d.modify_shape(1, changed, undo));
+  EXPECT_EQ(d.shapes[1].geometry_revision, 4u);
+  EXPECT_EQ(d.next_shape_geometry_revision, 5u);
+
+  std::size_t steps = undo.undo_stack.size();
+  EXPECT_FALSE(d.modify_shape(1, d.shapes[1], undo));
+  EXPECT_EQ(d.next_shape_geometry_revision, 5u);
+  EXPECT_EQ(undo.undo_stack.size(), steps);
+  EXPECT_FALSE(d.modify_shape(3, changed, undo));
+}
+
+TEST(Drawing, ConstructorsRoundToThousandths) {
+  Drawing d;
+  UndoManager undo;
+  d.add_circle("c", 1.23449f, 2.0006f, 0.0625f, false, 0, 0, undo);
+  const auto& c = circle_of(d.shapes[0]);
+  EXPECT_EQ(c.center_x, 1.234f);
+  EXPECT_EQ(c.center_y, 2.001f);
+  EXPECT_EQ(c.radius, 0.063f);
+  EXPECT_EQ(round_thousandth(-0.0625f), -0.063f);
+  EXPECT_EQ(round_thousandth(1.23456f), 1.235f);
+}
+
+TEST(Drawing, PolylineWindingFromTheRoundedPoints) {
+  struct Case {
+    Ring points;
+    bool clockwise;
+  };
+  const Case cases[] = {
+      {{{0, 0}, {10, 0}, {10, 10}}, false},
+      {{{0, 0}, {0, 10}, {10, 10}}, true},
+      {{{0, 0}, {0, 10}}, false},
+  };
+  for (const auto& c : cases) {
+    Drawing d;
+    UndoManager undo;
+    d.add_polyline("p", c.points, 0, undo);
+    EXPECT_EQ(std::get<Polyline>(d.shapes[0].geometry).clockwise, c.clockwise);
+  }
+}
+
+TEST(Drawing, CompanionAddRoundsAndClampsOpacity) {
+  for (auto [given, stored] : {std::pair{1.4f, 1.0f}, std::pair{-0.2f, 0.0f}, std::pair{0.55555f, 0.556f}}) {
+    Drawing d;
+    UndoManager undo;
+    RasterImage img;
+    img.width = 10.00049f;
+    img.opacity = given;
+    img.rotation = 450.0f;
+    d.add_shape_with_laser_companion(Shape("img", 0, img), undo, std::nullopt);
+    const auto& r = std::get<RasterImage>(d.shapes[0].geometry);
+    EXPECT_EQ(r.opacity, stored);
+    EXPECT_EQ(r.width, 10.0f);
+    EXPECT_EQ(r.rotation, 450.0f);  // a raster image's turn is kept as it is
+  }
+}
+
+TEST(Drawing, AddsAndRemovalsRecordStepsWithTheCompanion) {
+  Drawing d;
+  UndoManager undo;
+  d.add_shape(circle_shape(1), undo);
+  project_store::Toolpath companion;
+  companion.name = "img";
+  auto removed = d.remove_shape_with_laser_companion(0, undo, companion);
+  ASSERT_TRUE(removed.has_value());
+  ASSERT_EQ(undo.undo_stack.size(), 2u);
+  const auto& step = undo.undo_stack.back().as<undo_manager::ShapeRemoved>();
+  EXPECT_EQ(step.laser_companion->name, "img");
+  EXPECT_FALSE(d.remove_shape(0, undo).has_value());
+  EXPECT_EQ(undo.undo_stack.size(), 2u);
+}
+
+TEST(Drawing, VectorGroups) {
+  Drawing d;
+  UndoManager undo;
+  for (float x : {0.0f, 1.0f, 2.0f, 3.0f}) d.add_shape(circle_shape(x), undo);
+  std::size_t before = undo.undo_stack.size();
+  EXPECT_TRUE(d.assign_vector_group_to_indices({3, 1, 3}, undo));
+  EXPECT_EQ(undo.undo_stack.size(), before + 2);
+  EXPECT_EQ(d.shapes[1].vector_group_id, 1u);
+  EXPECT_EQ(d.shapes[3].vector_group_id, 1u);
+  EXPECT_FALSE(d.shapes[0].vector_group_id.has_value());
+  EXPECT_EQ(d.next_vector_group_id, 2u);
+  EXPECT_EQ(d.indices_sharing_vector_group(3), (std::vector<std::size_t>{1, 3}));
+  EXPECT_EQ(d.indices_sharing_vector_group(0), (std::vector<std::size_t>{0}));
+  EXPECT_EQ(d.indices_sharing_vector_group(99), (std::vector<std::size_t>{99}));
+
+  before = undo.undo_stack.size();
+  EXPECT_FALSE(d.assign_vector_group_to_indices({2, 2}, undo));
+  EXPECT_FALSE(d.assign_vector_group_to_indices({0, 9}, undo));
+  EXPECT_EQ(undo.undo_stack.size(), before);
+
+  d.clear_vector_group_by_gid(1, undo);
+  EXPECT_FALSE(d.shapes[1].vector_group_id.has_value());
+  EXPECT_EQ(undo.undo_stack.size(), before + 2);
+
+  d.next_vector_group_id = 0;  // as a file may store it
+  EXPECT_TRUE(d.assign_vector_group_to_indices({0, 1}, undo));
+  EXPECT_EQ(d.shapes[0].vector_group_id, 1u);
+  EXPECT_EQ(d.next_vector_group_id, 2u);
+
+  d.next_vector_group_id = 4294967295u;
+  EXPECT_TRUE(d.assign_vector_group_to_indices({2, 3}, undo));
+  EXPECT_EQ(d.shapes[2].vector_group_id, 4294967295u);
+  EXPECT_EQ(d.next_vector_group_id, 4294967295u);
+}
+
+TEST(Drawing, UndoingABatchRestoresInReverseOrder) {
+  Drawing d;
+  UndoManager undo;
+  d.add_shape(circle_shape(0, "first"), undo);
+  Shape original = d.shapes[0];
+
+  auto collect = UndoManager::collecting();
+  d.add_shape(circle_shape(5, "second"), collect);
+  Shape changed = d.shapes[0];
+  changed.name = "changed";
+  d.modify_shape(0, changed, collect);
+  undo.add_batch_action(collect.undo_stack);
+  ASSERT_TRUE(undo.undo_stack.back().is<undo_manager::Batch>());
+
+  EXPECT_TRUE(d.undo_last_action(undo));
+  ASSERT_EQ(d.shapes.size(), 1u);
+  EXPECT_EQ(d.shapes[0], original);
+
+  EXPECT_TRUE(d.redo_last_action(undo));
+  ASSERT_EQ(d.shapes.size(), 2u);
+  EXPECT_EQ(d.shapes[0].name, "changed");
+  EXPECT_EQ(d.shapes[1].name, "second");
+}
+
+TEST(Drawing, StepsThatNoLongerFitReportFalse) {
+  Drawing d;
+  UndoManager undo;
+  undo.add_shape_added_action(0, circle_shape(1), std::nullopt);
+  EXPECT_FALSE(d.undo_last_action(undo));  // nothing to remove
+  EXPECT_EQ(undo.redo_stack.size(), 1u);   // but the step moved
+
+  UndoManager repeats;
+  repeats.add_shapes_repeated_action(2, 3, {circle_shape(7), circle_shape(8), circle_shape(9)});
+  Drawing two;
+  two.shapes = {circle_shape(0), circle_shape(1)};
+  auto step = repeats.undo_stack.back();
+  EXPECT_TRUE(two.apply_redo(step));
+  ASSERT_EQ(two.shapes.size(), 5u);
+  EXPECT_EQ(circle_of(two.shapes[4]).center_x, 9.0f);
+
+  Drawing four;
+  four.shapes = {circle_shape(0), circle_shape(1), circle_shape(2), circle_shape(3)};
+  EXPECT_FALSE(four.apply_undo(step));
+  EXPECT_EQ(four.shapes.size(), 4u);
+  EXPECT_TRUE(two.apply_undo(step));
+  EXPECT_EQ(two.shapes.size(), 2u);
+}
+
+}  // namespace
+}  // namespace core::drawing

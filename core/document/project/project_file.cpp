@@ -1,0 +1,591 @@
+#include "core/document/project/project_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <set>
+#include <type_traits>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "core/shapes/shape_record.hpp"
+#include "core/document/project/file_platform.hpp"
+#include "core_types/project_file.hpp"
+
+namespace core::project_store {
+
+namespace json = core_types::json;
+using core_types::Result;
+using core_types::Status;
+using core_types::machine::MachineType;
+
+namespace {
+
+// --- reader requirement --------------------------------------------------------
+
+bool has_model(const core::drawing::Drawing& drawing) {
+  return std::any_of(drawing.shapes.begin(), drawing.shapes.end(), [](const core::drawing::Shape& shape) {
+    return std::holds_alternative<core::drawing::Model3d>(shape.geometry);
+  });
+}
+
+bool is_tapered_ball_nose(const ToolInfo& tool) {
+  return tool.ball_nose && tool.included_angle_deg > 0.001f && !ToolInfo::name_looks_like_end_mill(tool.name);
+}
+
+bool has_tapered_ball_nose(const Toolpath& toolpath) {
+  const auto& params = static_cast<const ToolpathParams::variant&>(toolpath.params);
+  return std::visit(
+      [](const auto& p) -> bool {
+        using P = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<P, LaserParams>) {
+          return false;
+        } else if constexpr (std::is_same_v<P, VCarveParams>) {
+          // The tools of earlier clearance passes are not cut by this
+          // toolpath, so they do not count.
+          return is_tapered_ball_nose(p.tool) || (p.clearance_tool && is_tapered_ball_nose(*p.clearance_tool));
+        } else {
+          return is_tapered_ball_nose(p.tool);
+        }
+      },
+      params);
+}
+
+bool has_tapered_ball_nose(const ToolpathMap& toolpaths) {
+  return std::any_of(toolpaths.begin(), toolpaths.end(),
+                     [](const auto& entry) { return has_tapered_ball_nose(entry.second); });
+}
+
+// --- laser image bodies ---------------------------------------------------------
+
+bool body_left_out_of_file(const Toolpath& toolpath) {
+  const auto& params = static_cast<const ToolpathParams::variant&>(toolpath.params);
+  if (!std::holds_alternative<LaserParams>(params)) return false;
+  if (!toolpath.laser_raster_image || !toolpath.laser_raster_world_bounds) return false;
+  if (toolpath.laser_ui_operation &&
+      (*toolpath.laser_ui_operation == "Raster Engrave" || *toolpath.laser_ui_operation == "Fill")) {
+    return false;
+  }
+  return toolpath.gcode.size() > kImageEngraveNote.size();
+}
+
+// Replaces, in the written toolpaths object, the bodies that the file does
+// not carry by the note.
+void put_notes(const ToolpathMap& toolpaths, json::Value* written) {
+  if (written == nullptr || !written->is_object()) return;
+  for (const auto& [name, toolpath] : toolpaths) {
+    if (!body_left_out_of_file(toolpath)) continue;
+    json::Value* record = written->find(name);
+    if (record != nullptr && record->is_object()) record->set("gcode", json::Value::string(std::string(kImageEngraveNote)));
+  }
+}
+
+// --- writing a file ------------------------------------------------------------
+
+std::string system_message(int error) { return std::generic_category().message(error); }
+
+// Writes every byte or fails with errno set.
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// A name in the target's folder that no file has yet, opened for writing.
+int create_temporary(const std::filesystem::path& target, std::filesystem::path& temporary, int& error) {
+  static std::atomic<std::uint64_t> counter{0};
+  const auto folder = target.parent_path();
+  // The suffix below adds at most 40 bytes; the base is cut so that the name
+  // stays within the 255 bytes a folder entry may have, however long the
+  // target's own name is.
+  std::string base = "." + target.filename().string();
+  if (base.size() > 200) base.resize(200);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto stamp = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::string name = fmt::format("{}.{}-{:x}-{}.tmp", base, static_cast<long>(::getpid()), stamp & 0xFFFFFF,
+                                         counter.fetch_add(1));
+    temporary = folder.empty() ? std::filesystem::path(name) : folder / name;
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) {
+      error = errno;
+      return -1;
+    }
+  }
+  error = EEXIST;
+  return -1;
+}
+
+// --- reading -------------------------------------------------------------------
+
+bool needs_newer_reader(std::optional<std::uint32_t> major, std::optional<std::uint32_t> level) {
+  return major.has_value() && !(level.has_value() && *level <= kReaderLevel);
+}
+
+// A non-negative integer that fits 32 bits.
+std::optional<std::uint32_t> u32_member(const json::Value& object, std::string_view key) {
+  if (!object.is_object()) return std::nullopt;
+  const json::Value* v = object.find(key);
+  if (v == nullptr || !v->is_number()) return std::nullopt;
+  const json::Number& n = v->as_number();
+  if (n.kind != json::NumberKind::Unsigned || n.u > 0xFFFFFFFFull) return std::nullopt;
+  return static_cast<std::uint32_t>(n.u);
+}
+
+// Positions of "toolpaths" in the array forms of the project and the sheet.
+constexpr std::size_t kProjectToolpathsPosition = 21;
+constexpr std::size_t kProjectSheetsPosition = 30;
+constexpr std::size_t kSheetToolpathsPosition = 6;
+
+// A member of a record given in either form.
+const json::Value* record_member(const json::Value& record, std::string_view key, std::size_t position) {
+  if (record.is_object()) return record.find(key);
+  if (record.is_array() && position < record.as_array().size()) return &record.as_array()[position];
+  return nullptr;
+}
+
+// The names of a toolpaths object in the order the text gives them, a name
+// given twice at its first place.
+std::vector<std::string> toolpath_names_in_file_order(const json::Value* toolpaths) {
+  std::vector<std::string> names;
+  if (toolpaths == nullptr || !toolpaths->is_object()) return names;
+  std::unordered_set<std::string> seen;
+  for (const auto& member : toolpaths->as_object()) {
+    if (seen.insert(member.key).second) names.push_back(member.key);
+  }
+  return names;
+}
+
+void put_in_order(ToolpathMap& toolpaths, const std::vector<std::string>& names) {
+  if (names.empty()) return;
+  ToolpathMap ordered;
+  ordered.reserve(toolpaths.size());
+  for (const auto& name : names) {
+    auto it = toolpaths.find(name);
+    if (it != toolpaths.end()) ordered.insert({it->first, std::move(it.value())});
+  }
+  for (auto& [name, toolpath] : toolpaths) {
+    if (!ordered.contains(name)) ordered.insert({name, std::move(toolpath)});
+  }
+  toolpaths = std::move(ordered);
+}
+
+// Gives the toolpaths of the project and of every stored sheet the order of
+// the file text (the generic document sorts them by name).
+void keep_file_order(Project& project, const json::Value& text_order) {
+  put_in_order(project.toolpaths,
+               toolpath_names_in_file_order(record_member(text_order, "toolpaths", kProjectToolpathsPosition)));
+  const json::Value* sheets = record_member(text_order, "sheets", kProjectSheetsPosition);
+  if (sheets == nullptr || !sheets->is_array()) return;
+  const auto& entries = sheets->as_array();
+  for (std::size_t k = 0; k < project.sheets.size() && k < entries.size(); ++k) {
+    put_in_order(project.sheets[k].toolpaths,
+                 toolpath_names_in_file_order(record_member(entries[k], "toolpaths", kSheetToolpathsPosition)));
+  }
+}
+
+// After the shapes at `dropped` (ascending positions of the list as it was)
+// were left out, the toolpaths follow the shapes that remain.
+void carry_dropped_shapes(ToolpathMap& toolpaths, const std::vector<std::size_t>& dropped) {
+  for (auto p = dropped.rbegin(); p != dropped.rend(); ++p) {
+    const std::uint64_t gone = *p;
+    for (auto it = toolpaths.begin(); it != toolpaths.end(); ++it) {
+      Toolpath& toolpath = it.value();
+      std::vector<std::uint64_t> kept;
+      kept.reserve(toolpath.shape_indices.size());
+      for (std::uint64_t index : toolpath.shape_indices) {
+        if (index == gone) continue;
+        kept.push_back(index > gone ? index - 1 : index);
+      }
+      toolpath.shape_indices = std::move(kept);
+      if (toolpath.shape_indices.empty()) toolpath.gcode.clear();
+    }
+  }
+}
+
+Result<std::string> read_text_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return core_types::Error(fmt::format("Failed to read file: {}", system_message(errno)));
+  std::string text;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      return core_types::Error(fmt::format("Failed to read file: {}", system_message(error)));
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (!core::project_file::platform::is_valid_utf8(text)) {
+    return core_types::Error("Failed to read file: stream did not contain valid UTF-8");
+  }
+  return text;
+}
+
+// --- committing ------------------------------------------------------------------
+
+constexpr unsigned kRevisionSpaceShift = 40;
+constexpr std::uint64_t kLastRevisionSpace = (std::uint64_t{1} << 24) - 1;
+
+std::uint64_t space_of(std::uint64_t revision) { return revision >> kRevisionSpaceShift; }
+
+std::uint64_t highest_space(const core::drawing::Drawing& drawing) {
+  std::uint64_t highest = space_of(drawing.next_shape_geometry_revision);
+  for (const auto& shape : drawing.shapes) highest = std::max(highest, space_of(shape.geometry_revision));
+  return highest;
+}
+
+bool is_placeholder(const Sheet& entry) {
+  return !sheets::drawing_has_content(entry.drawing) && entry.toolpaths.empty() && entry.guidelines.empty();
+}
+
+// Gives every sheet whose shapes stray from its drawing's revision space, or
+// whose space an earlier sheet already has, a space of its own.
+void separate_revision_spaces(Project& project) {
+  std::uint64_t fresh = highest_space(project.drawing);
+  for (std::size_t k = 0; k < project.sheets.size(); ++k) {
+    if (k == project.active_index()) continue;
+    fresh = std::max(fresh, highest_space(project.sheets[k].drawing));
+  }
+  fresh = std::min(fresh + 1, kLastRevisionSpace);
+
+  std::set<std::uint64_t> taken;
+  (void)project.for_each_sheet([&](std::size_t) {
+    core::drawing::Drawing& drawing = project.drawing;
+    const std::uint64_t space = space_of(drawing.next_shape_geometry_revision);
+    const bool strays = std::any_of(drawing.shapes.begin(), drawing.shapes.end(), [&](const auto& shape) {
+      return space_of(shape.geometry_revision) != space;
+    });
+    if (strays || taken.contains(space)) {
+      std::uint64_t next = (fresh << kRevisionSpaceShift) + 1;
+      for (auto& shape : drawing.shapes) shape.geometry_revision = next++;
+      drawing.next_shape_geometry_revision = next;
+      taken.insert(fresh);
+      fresh = std::min(fresh + 1, kLastRevisionSpace);
+    } else {
+      taken.insert(space);
+    }
+  });
+}
+
+}  // namespace
+
+// --- reader requirement ------------------------------------------------------------
+
+void update_reader_requirement(Project& project) {
+  if ((project.min_reader_major && *project.min_reader_major > 2) ||
+      (project.min_reader_level && *project.min_reader_level > kReaderLevel)) {
+    return;
+  }
+  const std::size_t active = project.active_index();
+  bool model = has_model(project.drawing);
+  bool ball_nose = has_tapered_ball_nose(project.toolpaths);
+  for (std::size_t k = 0; k < project.sheets.size(); ++k) {
+    if (k == active && project.sheets.size() > 0) continue;  // the placeholder of the active sheet
+    model = model || has_model(project.sheets[k].drawing);
+    ball_nose = ball_nose || has_tapered_ball_nose(project.sheets[k].toolpaths);
+  }
+  std::optional<std::uint32_t> level;
+  if (model || ball_nose) level = 2;
+  else if (project.sheets.size() >= 2) level = 1;
+  if (level) {
+    project.min_reader_major = 2;
+    project.min_reader_level = level;
+  } else {
+    project.min_reader_major.reset();
+    project.min_reader_level.reset();
+  }
+}
+
+// --- saving ------------------------------------------------------------------------
+
+Result<std::string> project_file_text(const Project& project) {
+  auto written = json::to_value(project);
+  if (!written) return written.error();
+  json::Value& doc = written.value();
+  put_notes(project.toolpaths, doc.find("toolpaths"));
+  if (json::Value* sheets = doc.find("sheets"); sheets != nullptr && sheets->is_array()) {
+    auto& entries = sheets->as_array();
+    for (std::size_t k = 0; k < project.sheets.size() && k < entries.size(); ++k) {
+      if (entries[k].is_object()) put_notes(project.sheets[k].toolpaths, entries[k].find("toolpaths"));
+    }
+  }
+  return json::to_pretty_string(doc);
+}
+
+Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes, const FileSteps& steps) {
+  auto failure = [](const std::string& why) { return Status::fail(fmt::format("Failed to write file: {}", why)); };
+
+  // A link is followed, so that the file it names is replaced and the link
+  // stays.
+  std::filesystem::path target = path;
+  std::error_code ec;
+  if (std::filesystem::is_symlink(path, ec)) {
+    auto resolved = std::filesystem::weakly_canonical(path, ec);
+    if (!ec) target = resolved;
+  }
+
+  std::filesystem::path temporary;
+  int error = 0;
+  const int fd = create_temporary(target, temporary, error);
+  if (fd < 0) return failure(system_message(error));
+  auto discard = [&](int why) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return failure(system_message(why));
+  };
+
+  if (!write_all(fd, bytes)) return discard(errno);
+  // A file that is replaced keeps its permissions.
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    (void)::fchmod(fd, existing.st_mode & 07777);
+  }
+  if (::fsync(fd) != 0) return discard(errno);
+  if (::close(fd) != 0) {
+    const int why = errno;
+    ::unlink(temporary.c_str());
+    return failure(system_message(why));
+  }
+
+  if (steps.rename) {
+    steps.rename(temporary, target, ec);
+  } else {
+    std::filesystem::rename(temporary, target, ec);
+  }
+  if (ec) {
+    ::unlink(temporary.c_str());
+    return failure(ec.message());
+  }
+
+  // The rename itself reaches the disk with the folder.
+  const auto folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    (void)::fsync(dir);
+    ::close(dir);
+  }
+  return Status::success();
+}
+
+Status save(ProjectStore& store, std::optional<std::filesystem::path> path, const FileSteps& steps) {
+  if (!path) path = store.path;
+  if (!path || path->empty()) return Status::fail("No save path specified");
+  Project& project = store.project;
+  const std::filesystem::path written_path = core_types::project_file::ensure_extension(*path, project.machine_type);
+
+  project.format_version = 1;
+  update_reader_requirement(project);
+
+  auto text = project_file_text(project);
+  if (!text) return Status::fail(fmt::format("Failed to serialize project: {}", text.message()));
+
+  if (auto written = write_file_atomically(written_path, text.value(), steps); !written) return written;
+
+  const std::string_view content_type = project.machine_type == MachineType::LaserCutter
+                                            ? core::project_file::platform::kLaserContentType
+                                            : core::project_file::platform::kCncContentType;
+  if (auto tagged = core::project_file::platform::tag(written_path, content_type); !tagged) {
+    std::cerr << fmt::format("Warning: failed to tag project content type: {}\n", tagged.message());
+  }
+
+  store.path = written_path;
+  project.has_unsaved_changes = false;
+  return Status::success();
+}
+
+// --- reading -------------------------------------------------------------------------
+
+RetainedItems retain_readable_sheet_items(json::Value& object) {
+  RetainedItems out;
+  if (!object.is_object()) return out;
+
+  if (json::Value* drawing = object.find("drawing"); drawing != nullptr && drawing->is_object()) {
+    if (json::Value* shapes = drawing->find("shapes"); shapes != nullptr && shapes->is_array()) {
+      auto& items = shapes->as_array();
+      json::Value::Array kept;
+      kept.reserve(items.size());
+      for (std::size_t k = 0; k < items.size(); ++k) {
+        if (json::from_value<core::drawing::Shape>(items[k])) {
+          kept.push_back(std::move(items[k]));
+          continue;
+        }
+        out.dropped_shapes.push_back(k);
+        if (items[k].is_object()) {
+          const json::Value* geometry = items[k].find("geometry");
+          if (geometry != nullptr && geometry->is_object() && geometry->find("Model3d") != nullptr) {
+            ++out.dropped_models;
+          }
+        }
+      }
+      items = std::move(kept);
+    }
+  }
+
+  if (json::Value* toolpaths = object.find("toolpaths"); toolpaths != nullptr && toolpaths->is_object()) {
+    auto& members = toolpaths->as_object();
+    const std::size_t before = members.size();
+    std::erase_if(members, [](const json::Member& m) { return !json::from_value<Toolpath>(m.value); });
+    out.dropped_toolpaths = before - members.size();
+  }
+  return out;
+}
+
+Result<LoadedProject> deserialize_project_tolerant(std::string_view text) {
+  // Strict read: the file as it stands.
+  if (auto strict = json::from_text<Project>(text)) {
+    LoadedProject loaded{std::move(strict.value()), {}};
+    const Project& p = loaded.project;
+    loaded.report.needs_newer_reader = needs_newer_reader(p.min_reader_major, p.min_reader_level);
+    loaded.report.required_major = p.min_reader_major.value_or(0);
+    return loaded;
+  }
+
+  // Tolerant read over the generic document.
+  auto parsed = json::parse(text);
+  if (!parsed) return core_types::Error(fmt::format("This file is not a Quarn project: {}", parsed.message()));
+  const json::Value& text_order = parsed.value();
+  json::Value doc = json::canonical(text_order);
+
+  ProjectLoadReport report;
+  const auto major = u32_member(doc, "min_reader_major");
+  report.needs_newer_reader = needs_newer_reader(major, u32_member(doc, "min_reader_level"));
+  report.required_major = major.value_or(0);
+
+  std::vector<RetainedItems> results;
+  results.push_back(retain_readable_sheet_items(doc));
+  if (doc.is_object()) {
+    if (json::Value* sheets = doc.find("sheets"); sheets != nullptr && sheets->is_array()) {
+      for (auto& entry : sheets->as_array()) results.push_back(retain_readable_sheet_items(entry));
+    }
+  }
+
+  auto read = json::from_value<Project>(doc);
+  if (!read) {
+    if (report.needs_newer_reader) {
+      return core_types::Error(fmt::format("This project was saved by Quarn {} and needs version {} or later to open. ({})",
+                                           report.required_major, report.required_major, read.message()));
+    }
+    return core_types::Error(fmt::format("Failed to deserialize project: {}", read.message()));
+  }
+  Project project = std::move(read.value());
+  keep_file_order(project, text_order);
+
+  std::uint64_t dropped_positions = 0;
+  for (std::size_t k = 0; k < results.size(); ++k) {
+    const RetainedItems& r = results[k];
+    dropped_positions += r.dropped_shapes.size();
+    report.skipped_models += r.dropped_models;
+    report.skipped_toolpaths += r.dropped_toolpaths;
+    if (r.dropped_shapes.empty()) continue;
+    if (k == 0) carry_dropped_shapes(project.toolpaths, r.dropped_shapes);
+    else if (k - 1 < project.sheets.size()) carry_dropped_shapes(project.sheets[k - 1].toolpaths, r.dropped_shapes);
+  }
+  report.skipped_shapes = dropped_positions - report.skipped_models;
+  return LoadedProject{std::move(project), report};
+}
+
+Result<LoadedProject> deserialize_from_path_with_report(const std::filesystem::path& path) {
+  auto text = read_text_file(path);
+  if (!text) return text.error();
+  return deserialize_project_tolerant(text.value());
+}
+
+void commit_loaded_project(ProjectStore& store, std::filesystem::path path, Project project) {
+  // Every layer gets an entry in each list.
+  const std::size_t layer_count = project.layers.size();
+  if (project.layer_colors.size() < layer_count) make_parallel(project.layer_colors, layer_count, kDefaultLayerColor);
+  if (project.layer_visibility.size() < layer_count) {
+    make_parallel(project.layer_visibility, layer_count, kPaddedLayerVisible);
+  }
+  if (project.layer_locked.size() < layer_count) make_parallel(project.layer_locked, layer_count, kPaddedLayerLocked);
+  if (project.layer_keep_out.size() > layer_count) project.layer_keep_out.resize(layer_count);
+
+  if (project.sheets.empty()) {
+    project.active_sheet = 0;
+  } else {
+    // The top-level content needs an entry to belong to.
+    const std::size_t count = project.sheets.size();
+    if (project.active_sheet >= count) {
+      project.sheets.push_back(Sheet::named(project.unique_sheet_name(fmt::format("Sheet {}", count + 1))));
+      project.active_sheet = count;
+    }
+
+    // The active entry should be a placeholder; what it holds is kept as a
+    // sheet of its own.
+    Sheet& entry = project.sheets[project.active_sheet];
+    if (!is_placeholder(entry)) {
+      Sheet recovered = Sheet::named(project.unique_sheet_name(entry.name + " (recovered)"));
+      recovered.drawing = std::move(entry.drawing);
+      recovered.width = entry.width;
+      recovered.height = entry.height;
+      recovered.thickness = entry.thickness;
+      recovered.guidelines = std::move(entry.guidelines);
+      recovered.toolpaths = std::move(entry.toolpaths);
+      recovered.toolpath_visibility = std::move(entry.toolpath_visibility);
+      recovered.toolpath_tool_is_imperial = std::move(entry.toolpath_tool_is_imperial);
+      entry.drawing = core::drawing::Drawing();
+      entry.width = entry.height = entry.thickness = 0.0f;
+      entry.guidelines.clear();
+      entry.toolpaths.clear();
+      entry.toolpath_visibility.clear();
+      entry.toolpath_tool_is_imperial.clear();
+      project.sheets.push_back(std::move(recovered));
+    }
+
+    separate_revision_spaces(project);
+  }
+
+  project.strip_keep_out_from_toolpaths();
+
+  store.project = std::move(project);
+  store.path = std::move(path);
+  ++store.change_count;
+}
+
+Status load_for_machine_type(ProjectStore& store, const std::filesystem::path& path, MachineType expected) {
+  if (auto valid = core_types::project_file::validate_extension(path, expected); !valid) return valid;
+  auto loaded = deserialize_from_path_with_report(path);
+  if (!loaded) return Status::fail(loaded.message());
+  if (loaded->project.machine_type != expected) {
+    if (loaded->project.machine_type == MachineType::LaserCutter) {
+      return Status::fail("This is a Laser project (.quarn-laser). Open it with Quarn Laser.");
+    }
+    return Status::fail("This is a CNC project (.quarn-cnc). Open it with Quarn CNC.");
+  }
+  ProjectLoadReport report = loaded->report;
+  commit_loaded_project(store, path, std::move(loaded->project));
+  store.load_report = report;
+  return Status::success();
+}
+
+core_types::Status ProjectStore::save(std::optional<std::filesystem::path> to) {
+  return project_store::save(*this, std::move(to));
+}
+
+core_types::Status ProjectStore::load_for_machine_type(const std::filesystem::path& from,
+                                                       core_types::machine::MachineType expected) {
+  return project_store::load_for_machine_type(*this, from, expected);
+}
+
+}  // namespace core::project_store

@@ -1,0 +1,164 @@
+#pragma once
+// The project file: one JSON object holding every stored field of `Project`,
+// pretty-printed with two-space indentation.
+//
+// Saving writes the file through a temporary file in the same folder that is
+// flushed to disk and then renamed over the target, so a failed or
+// interrupted save leaves the previous file as it was.
+//
+// Opening reads the text strictly first. When that fails, the text is parsed
+// into a generic document, unreadable shapes and toolpaths are dropped from
+// the top level and from every stored sheet, and the repaired document is
+// read again; toolpaths that pointed at dropped shapes are renumbered, and
+// the load report counts what was left out. Either way the toolpaths keep the
+// order they have in the file, which is the cut order. A read project is then
+// normalised (layer lists, the active sheet entry, revision spaces, keep-out
+// recordings) before it replaces the open one. A failed open leaves the store
+// untouched.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "core/document/project/project.hpp"
+#include "core_types/json/record.hpp"
+#include "core_types/json/value.hpp"
+#include "core_types/machine.hpp"
+#include "core_types/result.hpp"
+
+namespace core::project_store {
+
+// What a laser image toolpath's body is replaced by in the file: the body is
+// made again from the stored bitmap when it is needed.
+inline constexpr std::string_view kImageEngraveNote = "(Image engrave: generated from the stored bitmap)\n";
+
+// The highest reader level this program understands.
+inline constexpr std::uint32_t kReaderLevel = 2;
+
+// Sets `min_reader_major` and `min_reader_level` from the project's content:
+// level 2 for a 3D model or a tapered ball-nose tool on any sheet, else
+// level 1 for two or more stored sheets, else none. A requirement above what
+// this program knows (from a newer program's file) is kept as it is.
+void update_reader_requirement(Project& project);
+
+// The file's bytes for `project` as it stands (laser image bodies replaced by
+// the note in the output only). Fails with the writer's error text.
+core_types::Result<std::string> project_file_text(const Project& project);
+
+// Steps of writing a file that tests replace to simulate failures. An empty
+// function means the real step.
+struct FileSteps {
+  // Moves the finished temporary file over the target.
+  std::function<void(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec)>
+      rename;
+};
+
+// Writes `bytes` to `path` through a temporary file in the same folder:
+// written, flushed to disk, then renamed over `path`. On failure the temporary
+// file is removed, any file at `path` is untouched, and the error is the
+// system's description.
+core_types::Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
+                                         const FileSteps& steps = {});
+
+// Saves the open project to `path`, or to the store's path when none is
+// given, with the extension of the project's machine kind. On success the
+// store's path is the path written and the project has no unsaved changes.
+core_types::Status save(ProjectStore& store, std::optional<std::filesystem::path> path = std::nullopt,
+                        const FileSteps& steps = {});
+
+// What `retain_readable_sheet_items` dropped from one project or sheet object.
+struct RetainedItems {
+  std::vector<std::size_t> dropped_shapes;  // positions in the shape list as it was, ascending
+  std::uint64_t dropped_models = 0;         // how many of those were 3D models
+  std::uint64_t dropped_toolpaths = 0;
+};
+
+// Removes the shapes and toolpaths of a project or sheet object (of a generic
+// document) that do not read, in place.
+RetainedItems retain_readable_sheet_items(core_types::json::Value& object);
+
+struct LoadedProject {
+  Project project;
+  ProjectLoadReport report;
+};
+
+// Reads a project file's text: strictly, or else with the damaged parts left
+// out.
+core_types::Result<LoadedProject> deserialize_project_tolerant(std::string_view text);
+
+// Reads the file at `path` as text and runs `deserialize_project_tolerant`.
+core_types::Result<LoadedProject> deserialize_from_path_with_report(const std::filesystem::path& path);
+
+// Normalises a read project and makes it the open one, with `path` as its
+// file.
+void commit_loaded_project(ProjectStore& store, std::filesystem::path path, Project project);
+
+// Opens the project file at `path` for a program of machine kind `expected`.
+// On success the read project is the open one, with its report; on failure
+// nothing in the store changes.
+core_types::Status load_for_machine_type(ProjectStore& store, const std::filesystem::path& path,
+                                         core_types::machine::MachineType expected);
+
+}  // namespace core::project_store
+
+template <>
+struct core_types::json::Record<core::project_store::Project> {
+  static constexpr std::string_view name = "Project";
+  static auto fields() {
+    using core::project_store::Project;
+    return std::make_tuple(
+        json::field("name", &Project::name), json::field("drawing", &Project::drawing),
+        json::field("width", &Project::width), json::field("height", &Project::height),
+        json::field("thickness", &Project::thickness), json::field("unit", &Project::unit),
+        json::field("machine_type", &Project::machine_type)
+            .or_default(core_types::machine::MachineType::CNCRouter),
+        json::field("reference_point", &Project::reference_point),
+        json::field("show_center_grid", &Project::show_center_grid),
+        json::field("show_reference_point", &Project::show_reference_point),
+        json::field("show_ruler", &Project::show_ruler),
+        json::field("show_cursor_cross", &Project::show_cursor_cross).or_default(false),
+        json::field("show_grid", &Project::show_grid),
+        json::field("snap_to_grid", &Project::snap_to_grid).or_default(false),
+        json::field("snap_to_points", &Project::snap_to_points).or_default(true),
+        json::field("show_toolpaths", &Project::show_toolpaths),
+        json::field("show_toolpath_start_positions", &Project::show_toolpath_start_positions).or_default(false),
+        json::field("show_guidelines", &Project::show_guidelines).or_default(true),
+        json::field("guidelines", &Project::guidelines).or_default(),
+        json::field("toolpath_visibility", &Project::toolpath_visibility).or_default(),
+        json::field("toolpath_tool_is_imperial", &Project::toolpath_tool_is_imperial).or_default(),
+        json::field("toolpaths", &Project::toolpaths),
+        json::field("layers", &Project::layers).or_default_with(&core::project_store::default_layers),
+        json::field("layer_colors", &Project::layer_colors)
+            .or_default_with(&core::project_store::default_layer_colors),
+        json::field("layer_visibility", &Project::layer_visibility)
+            .or_default_with(&core::project_store::default_layer_visibility),
+        json::field("layer_locked", &Project::layer_locked)
+            .or_default_with(&core::project_store::default_layer_locked),
+        json::field("layer_keep_out", &Project::layer_keep_out).or_default().skip_if_empty(),
+        json::field("keep_out_enabled", &Project::keep_out_enabled).or_default(false).skip_if([](bool on) {
+          return !on;
+        }),
+        json::field("keep_out_clearance", &Project::keep_out_clearance).skip_if_none(),
+        json::field("current_layer", &Project::current_layer).or_default(std::uint64_t{0}),
+        json::field("sheets", &Project::sheets).or_default().skip_if_empty(),
+        json::field("active_sheet", &Project::active_sheet)
+            .or_default(std::uint64_t{0})
+            .skip_if([](std::uint64_t index) { return index == 0; }),
+        json::field("show_all_sheets", &Project::show_all_sheets).or_default(true).skip_if([](bool all) {
+          return all;
+        }),
+        json::field("laser_machine_id", &Project::laser_machine_id),
+        json::field("format_version", &Project::format_version).or_default(std::uint32_t{0}),
+        json::field("min_reader_major", &Project::min_reader_major).skip_if_none(),
+        json::field("min_reader_level", &Project::min_reader_level).skip_if_none(),
+        json::field("home_x", &Project::home_x), json::field("home_y", &Project::home_y),
+        json::field("home_z", &Project::home_z), json::field("safe_z", &Project::safe_z),
+        json::field("plunge_height", &Project::plunge_height).skip_if_none());
+  }
+};

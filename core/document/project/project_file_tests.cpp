@@ -1,0 +1,685 @@
+#include "core/document/project/project_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/document/project/unit_conversion.hpp"
+#include "core_types/json/record.hpp"
+#include "core_types/json/value.hpp"
+#include "core_types/project_file.hpp"
+
+namespace core::project_store {
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = core_types::json;
+using core::drawing::Circle;
+using core::drawing::Shape;
+using core_types::machine::MachineType;
+
+// A folder of its own for each test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = fs::temp_directory_path() /
+            (std::string("quarn-project-file-") + info->test_suite_name() + "-" + info->name() + "-" +
+             std::to_string(::getpid()));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+json::Value parse_doc(const std::string& text) {
+  auto v = json::parse(text);
+  EXPECT_TRUE(v.ok()) << v.message();
+  return v.ok() ? v.value() : json::Value();
+}
+
+Shape circle(float x, float y, float r) {
+  Circle c;
+  c.center_x = x;
+  c.center_y = y;
+  c.radius = r;
+  return Shape("circle", 0, c);
+}
+
+Toolpath cnc_toolpath(std::string name, std::vector<std::uint64_t> shapes, std::string body) {
+  Toolpath t;
+  t.name = std::move(name);
+  t.params = CncParams{};
+  t.shape_indices = std::move(shapes);
+  t.gcode = std::move(body);
+  return t;
+}
+
+// A project's file text after `edit` changed its generic document.
+template <class Edit>
+std::string edited_file(const Project& project, Edit edit) {
+  auto v = json::to_value(project);
+  EXPECT_TRUE(v.ok());
+  json::Value doc = v.value();
+  edit(doc);
+  return json::to_pretty_string(doc);
+}
+
+// --- saving --------------------------------------------------------------------------
+
+TEST(ProjectSave, PathsGetTheProjectExtension) {
+  TempDir dir;
+  struct Case {
+    std::string given;
+    std::string written;
+  } cases[] = {{"x.txt", "x.quarn-cnc"}, {"job", "job.quarn-cnc"}, {"Sign.QUARN-CNC", "Sign.QUARN-CNC"}};
+  for (const auto& c : cases) {
+    ProjectStore store;
+    ASSERT_TRUE(save(store, dir / c.given).ok()) << c.given;
+    EXPECT_EQ(store.path, dir / c.written) << c.given;
+    EXPECT_TRUE(fs::exists(dir / c.written)) << c.given;
+    if (c.given != c.written) {
+      EXPECT_FALSE(fs::exists(dir / c.given)) << c.given;
+    }
+  }
+
+  // Saving again without a path uses the stored one.
+  ProjectStore store;
+  ASSERT_TRUE(save(store, dir / "again.quarn-cnc").ok());
+  store.project.name = "second";
+  store.project.has_unsaved_changes = true;
+  ASSERT_TRUE(save(store).ok());
+  EXPECT_FALSE(store.project.has_unsaved_changes);
+  EXPECT_NE(read_file(dir / "again.quarn-cnc").find("\"second\""), std::string::npos);
+}
+
+TEST(ProjectSave, WithoutAnyPathNothingChanges) {
+  ProjectStore store;
+  store.project.has_unsaved_changes = true;
+  const Project before = store.project;
+  auto saved = save(store);
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.message(), "No save path specified");
+  EXPECT_EQ(store.project, before);
+  EXPECT_FALSE(store.path.has_value());
+}
+
+TEST(ProjectSave, DefaultProjectLeavesOutItsDefaultsAndReadsBackEqual) {
+  TempDir dir;
+  ProjectStore store;
+  store.project.format_version = 0;
+  ASSERT_TRUE(save(store, dir / "p.quarn-cnc").ok());
+  const std::string text = read_file(dir / "p.quarn-cnc");
+  EXPECT_NE(text.back(), '\n');
+
+  const json::Value doc = parse_doc(text);
+  for (const char* key : {"layer_keep_out", "keep_out_enabled", "keep_out_clearance", "sheets", "active_sheet",
+                          "show_all_sheets", "min_reader_major", "min_reader_level", "plunge_height"}) {
+    EXPECT_EQ(doc.find(key), nullptr) << key;
+  }
+  ASSERT_NE(doc.find("format_version"), nullptr);
+  EXPECT_EQ(json::to_compact_string(*doc.find("format_version")), "1");
+  ASSERT_NE(doc.find("laser_machine_id"), nullptr);
+  EXPECT_TRUE(doc.find("laser_machine_id")->is_null());
+  EXPECT_EQ(doc.as_object().front().key, "name");
+  EXPECT_EQ(doc.as_object().back().key, "safe_z");
+
+  ProjectStore opened;
+  ASSERT_TRUE(load_for_machine_type(opened, dir / "p.quarn-cnc", MachineType::CNCRouter).ok());
+  EXPECT_EQ(opened.project, store.project);
+  EXPECT_EQ(opened.path, dir / "p.quarn-cnc");
+}
+
+TEST(ProjectSave, OptionalMembersAreWrittenWhenSet) {
+  Project p;
+  p.show_all_sheets = false;
+  p.keep_out_enabled = true;
+  p.plunge_height = 2.0f;
+  auto text = project_file_text(p);
+  ASSERT_TRUE(text.ok());
+  const json::Value doc = parse_doc(text.value());
+  EXPECT_EQ(json::to_compact_string(*doc.find("show_all_sheets")), "false");
+  EXPECT_EQ(json::to_compact_string(*doc.find("keep_out_enabled")), "true");
+  EXPECT_EQ(json::to_compact_string(*doc.find("plunge_height")), "2.0");
+  auto back = json::from_text<Project>(text.value());
+  ASSERT_TRUE(back.ok()) << back.message();
+  EXPECT_EQ(back.value(), p);
+}
+
+TEST(ProjectSave, ReaderRequirementFollowsTheContent) {
+  Project one;
+  update_reader_requirement(one);
+  EXPECT_FALSE(one.min_reader_major);
+  EXPECT_FALSE(one.min_reader_level);
+
+  Project two;
+  two.add_sheet();  // the implicit sheet is stored first
+  ASSERT_EQ(two.sheets.size(), 2u);
+  update_reader_requirement(two);
+  EXPECT_EQ(two.min_reader_major, 2u);
+  EXPECT_EQ(two.min_reader_level, 1u);
+
+  // A 3D model on a sheet that is not active.
+  Project model = two;
+  core::drawing::Model3d m;
+  model.sheets[1].drawing.shapes.push_back(Shape("model", 0, m));
+  update_reader_requirement(model);
+  EXPECT_EQ(model.min_reader_level, 2u);
+
+  // A tapered ball-nose tool, but not one named like an end mill.
+  Project taper;
+  Toolpath t = cnc_toolpath("t", {}, "");
+  CncParams params;
+  params.tool.ball_nose = true;
+  params.tool.included_angle_deg = 10.0f;
+  t.params = params;
+  taper.toolpaths.insert({"t", t});
+  update_reader_requirement(taper);
+  EXPECT_EQ(taper.min_reader_major, 2u);
+  EXPECT_EQ(taper.min_reader_level, 2u);
+  std::get<CncParams>(taper.toolpaths.begin().value().params).tool.name = "6mm End Mill";
+  update_reader_requirement(taper);
+  EXPECT_FALSE(taper.min_reader_level);
+
+  // A newer program's requirement stays.
+  Project newer;
+  newer.min_reader_major = 3;
+  newer.min_reader_level = 7;
+  update_reader_requirement(newer);
+  EXPECT_EQ(newer.min_reader_major, 3u);
+  EXPECT_EQ(newer.min_reader_level, 7u);
+}
+
+TEST(ProjectSave, TwoSheetsWriteReaderMajorTwoLevelOne) {
+  TempDir dir;
+  ProjectStore store;
+  store.project.add_sheet();
+  ASSERT_EQ(store.project.sheets.size(), 2u);
+  ASSERT_TRUE(save(store, dir / "s.quarn-cnc").ok());
+  const json::Value doc = parse_doc(read_file(dir / "s.quarn-cnc"));
+  EXPECT_EQ(json::to_compact_string(*doc.find("min_reader_major")), "2");
+  EXPECT_EQ(json::to_compact_string(*doc.find("min_reader_level")), "1");
+}
+
+TEST(ProjectSave, LongLaserImageBodiesAreWrittenAsTheNote) {
+  auto image_toolpath = [](std::string body, std::optional<std::string> operation) {
+    Toolpath t;
+    t.params = LaserParams{};
+    t.laser_raster_image = PersistedLaserLuma{1, 1, {128}};
+    t.laser_raster_world_bounds = std::array<float, 4>{0, 0, 1, 1};
+    t.laser_ui_operation = std::move(operation);
+    t.gcode = std::move(body);
+    return t;
+  };
+  const std::string long_body(51, 'G');
+  const std::string short_body(50, 'G');
+  ProjectStore store;
+  Project& p = store.project;
+  p.toolpaths.insert({"long", image_toolpath(long_body, std::nullopt)});
+  p.toolpaths.insert({"exact", image_toolpath(short_body, std::nullopt)});
+  p.toolpaths.insert({"fill", image_toolpath(long_body, std::string("Fill"))});
+  // On a sheet that is not active as well.
+  p.add_sheet();
+  p.sheets[1].toolpaths.insert({"other", image_toolpath(long_body, std::string("Image"))});
+
+  TempDir dir;
+  ASSERT_TRUE(save(store, dir / "l.quarn-cnc").ok());
+  const json::Value doc = parse_doc(read_file(dir / "l.quarn-cnc"));
+  auto body = [](const json::Value& toolpaths, const char* name) {
+    return toolpaths.find(name)->find("gcode")->as_string();
+  };
+  const json::Value& top = *doc.find("toolpaths");
+  EXPECT_EQ(body(top, "long"), kImageEngraveNote);
+  EXPECT_EQ(body(top, "exact"), short_body);
+  EXPECT_EQ(body(top, "fill"), long_body);
+  EXPECT_EQ(body(*doc.find("sheets")->as_array()[1].find("toolpaths"), "other"), kImageEngraveNote);
+
+  // The bodies in memory are the ones from before the save.
+  EXPECT_EQ(p.toolpaths.at("long").gcode, long_body);
+  EXPECT_EQ(p.sheets[1].toolpaths.at("other").gcode, long_body);
+}
+
+TEST(ProjectSave, AFailedRenameLeavesThePreviousFileAsItWas) {
+  TempDir dir;
+  const fs::path target = dir / "keep.quarn-cnc";
+  ProjectStore store;
+  store.project.name = "first";
+  ASSERT_TRUE(save(store, target).ok());
+  const std::string before = read_file(target);
+
+  store.project.name = "second";
+  store.project.has_unsaved_changes = true;
+  FileSteps failing;
+  failing.rename = [](const fs::path&, const fs::path&, std::error_code& ec) {
+    ec = std::make_error_code(std::errc::no_space_on_device);
+  };
+  auto saved = save(store, dir / "elsewhere.quarn-cnc", failing);
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.message().rfind("Failed to write file: ", 0), 0u) << saved.message();
+  EXPECT_EQ(store.path, target);
+  EXPECT_TRUE(store.project.has_unsaved_changes);
+
+  saved = save(store, target, failing);
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(read_file(target), before);
+  // No temporary file is left behind.
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<fs::path>{"keep.quarn-cnc"});
+}
+
+TEST(ProjectSave, ATargetThatIsAFolderFailsToWrite) {
+  TempDir dir;
+  fs::create_directories(dir / "folder.quarn-cnc");
+  ProjectStore store;
+  auto saved = save(store, dir / "folder.quarn-cnc");
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.message().rfind("Failed to write file: ", 0), 0u);
+  EXPECT_TRUE(fs::is_directory(dir / "folder.quarn-cnc"));
+  EXPECT_FALSE(store.path.has_value());
+}
+
+TEST(ProjectSave, AFileWithTheLongestNameAFolderAllowsIsSavedAgain) {
+  TempDir dir;
+  // 255 bytes, the most a folder entry may have.
+  const fs::path target = dir / (std::string(245, 'n') + ".quarn-cnc");
+  write_file(target, "old");
+  ProjectStore store;
+  store.project.name = "long";
+  auto saved = save(store, target);
+  ASSERT_TRUE(saved.ok()) << saved.message();
+  EXPECT_EQ(store.path, target);
+  auto back = deserialize_from_path_with_report(target);
+  ASSERT_TRUE(back.ok()) << back.message();
+  EXPECT_EQ(back.value().project.name, "long");
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<fs::path>{target.filename()});
+}
+
+// --- the Project record ---------------------------------------------------------------
+
+// The file of a default project cut down to the given keys.
+std::string with_only(std::initializer_list<const char*> keys) {
+  auto v = json::to_value(Project{});
+  json::Value out = json::Value::object();
+  for (const char* key : keys) out.push_member(key, *v.value().find(key));
+  return json::to_pretty_string(out);
+}
+
+constexpr std::initializer_list<const char*> kRequiredKeys = {
+    "name",      "drawing",          "width",       "height",    "thickness",      "unit",
+    "reference_point", "show_center_grid", "show_reference_point", "show_ruler", "show_grid", "show_toolpaths",
+    "toolpaths", "home_x",           "home_y",      "home_z",    "safe_z"};
+
+TEST(ProjectRecord, OnlyTheRequiredKeysTakeTheDefaults) {
+  ASSERT_EQ(kRequiredKeys.size(), 17u);
+  const std::string text = with_only(kRequiredKeys);
+  for (bool text_path : {true, false}) {
+    auto read = text_path ? json::from_text<Project>(text) : json::from_value<Project>(parse_doc(text));
+    ASSERT_TRUE(read.ok()) << read.message();
+    const Project& p = read.value();
+    EXPECT_EQ(p.machine_type, MachineType::CNCRouter);
+    EXPECT_EQ(p.layers, default_layers());
+    EXPECT_EQ(p.layer_colors, default_layer_colors());
+    EXPECT_EQ(p.layer_visibility, std::vector<bool>{true});
+    EXPECT_EQ(p.layer_locked, std::vector<bool>{false});
+    EXPECT_TRUE(p.layer_keep_out.empty());
+    EXPECT_FALSE(p.show_cursor_cross || p.snap_to_grid || p.show_toolpath_start_positions || p.keep_out_enabled);
+    EXPECT_TRUE(p.snap_to_points && p.show_guidelines && p.show_all_sheets);
+    EXPECT_TRUE(p.sheets.empty() && p.guidelines.empty() && p.toolpath_visibility.empty());
+    EXPECT_EQ(p.current_layer, 0u);
+    EXPECT_EQ(p.active_sheet, 0u);
+    EXPECT_EQ(p.format_version, 0u);
+    EXPECT_FALSE(p.min_reader_major || p.min_reader_level || p.keep_out_clearance || p.laser_machine_id ||
+                 p.plunge_height);
+  }
+}
+
+TEST(ProjectRecord, ReadingErrors) {
+  const json::Value base = parse_doc(with_only(kRequiredKeys));
+  struct Case {
+    const char* key;
+    const char* value;          // JSON text
+    const char* message_start;  // empty: the read succeeds
+  } cases[] = {
+      {"layers", "null", "invalid type: null"},
+      {"plunge_height", "null", ""},
+      {"home_x", "null", "invalid type: null"},
+      {"width", "10", ""},
+      {"width", "\"10\"", "invalid type: string \"10\""},
+      {"current_layer", "-1", "invalid value"},
+      {"current_layer", "1.5", "invalid type"},
+      {"format_version", "4294967296", "invalid value"},
+      {"layer_colors", "[[1, 2, 3]]", "invalid length 3"},
+      {"layer_colors", "[[1, 2, 3, 4, 5]]", "invalid length 5"},
+      {"layer_colors", "[[1, 2, 3, 256]]", "invalid value"},
+  };
+  for (const auto& c : cases) {
+    json::Value doc = base;
+    doc.set(c.key, parse_doc(c.value));
+    auto read = json::from_value<Project>(json::canonical(doc));
+    if (std::string(c.message_start).empty()) {
+      EXPECT_TRUE(read.ok()) << c.key << ": " << read.message();
+    } else {
+      ASSERT_FALSE(read.ok()) << c.key << " " << c.value;
+      EXPECT_EQ(read.message().rfind(c.message_start, 0), 0u) << read.message();
+    }
+  }
+
+  // "Name" is not "name".
+  json::Value renamed = base;
+  json::Value name = *renamed.find("name");
+  renamed.erase("name");
+  renamed.set("Name", name);
+  auto read = json::from_value<Project>(renamed);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.message(), "missing field `name`");
+
+  read = json::from_value<Project>(parse_doc("\"project\""));
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.message(), "invalid type: string \"project\", expected struct Project");
+}
+
+TEST(ProjectRecord, ArrayForm) {
+  auto v = json::to_value(Project{});
+  // The values in key order; the default project leaves some out, so the full
+  // row is made of the written values and the defaults of the rest.
+  json::Value::Array row;
+  const auto keys = json::RecordInfo<Project>::keys();
+  for (auto key : keys) {
+    const json::Value* written = v.value().find(key);
+    if (written) row.push_back(*written);
+    else if (key == "layer_keep_out" || key == "sheets") row.push_back(json::Value::array());
+    else if (key == "keep_out_enabled") row.push_back(json::Value::boolean(false));
+    else if (key == "active_sheet") row.push_back(json::Value::unsigned_int(0));
+    else if (key == "show_all_sheets") row.push_back(json::Value::boolean(true));
+    else row.push_back(json::Value::null());
+  }
+  ASSERT_EQ(row.size(), 42u);
+  json::Value::Array forty_one(row.begin(), row.begin() + 41);
+  auto read = json::from_value<Project>(json::Value::array(forty_one));
+  ASSERT_TRUE(read.ok()) << read.message();
+  EXPECT_FALSE(read.value().plunge_height);
+
+  json::Value::Array forty(row.begin(), row.begin() + 40);
+  read = json::from_value<Project>(json::Value::array(forty));
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.message(), "invalid length 40, expected struct Project with 42 elements");
+
+  json::Value::Array too_many = row;
+  too_many.push_back(json::Value::null());
+  read = json::from_value<Project>(json::Value::array(too_many));
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.message(), "invalid length 43, expected fewer elements in array");
+}
+
+TEST(ProjectRecord, ARepeatedKeyFailsTheTextPathAndTheValuePathTakesTheLater) {
+  const std::string base = with_only(kRequiredKeys);
+  const std::string text = "{\"width\": 1.0," + base.substr(1);  // "width" again later, 100
+  auto strict = json::from_text<Project>(text);
+  ASSERT_FALSE(strict.ok());
+  EXPECT_EQ(strict.message().rfind("duplicate field `width`", 0), 0u) << strict.message();
+  auto value = json::from_value<Project>(json::canonical(parse_doc(text)));
+  ASSERT_TRUE(value.ok()) << value.message();
+  EXPECT_EQ(value.value().width, 100.0f);
+
+  // The tolerant reader gets there too.
+  auto loaded = deserialize_project_tolerant(text);
+  ASSERT_TRUE(loaded.ok()) << loaded.message();
+  EXPECT_EQ(loaded.value().project.width, 100.0f);
+}
+
+// --- opening -------------------------------------------------------------------------
+
+TEST(ProjectOpen, UnreadableShapesAreDroppedAndToolpathsFollow) {
+  Project p;
+  for (int k = 0; k < 5; ++k) p.drawing.add_shape(circle(float(k), 0, 1), p.undo_manager);
+  p.toolpaths.insert({"b", cnc_toolpath("b", {1, 2, 4}, "G1 X1\n")});
+  p.toolpaths.insert({"a", cnc_toolpath("a", {2}, "G1 X2\n")});
+  const std::string text = edited_file(p, [](json::Value& doc) {
+    auto& shapes = doc.find("drawing")->find("shapes")->as_array();
+    shapes[2].find("geometry")->find("Circle")->set("radius", json::Value::string("wide"));
+  });
+
+  auto loaded = deserialize_project_tolerant(text);
+  ASSERT_TRUE(loaded.ok()) << loaded.message();
+  const Project& q = loaded.value().project;
+  EXPECT_EQ(q.drawing.shapes.size(), 4u);
+  const Toolpath& b = q.toolpaths.at("b");
+  EXPECT_EQ(b.shape_indices, (std::vector<std::uint64_t>{1, 3}));
+  EXPECT_EQ(b.gcode, "G1 X1\n");
+  const Toolpath& a = q.toolpaths.at("a");
+  EXPECT_TRUE(a.shape_indices.empty());
+  EXPECT_TRUE(a.gcode.empty());
+  EXPECT_EQ(loaded.value().report, (ProjectLoadReport{false, 0, 1, 0, 0}));
+
+  // The cut order is the file's, not the order of the names.
+  std::vector<std::string> order;
+  for (const auto& [name, t] : q.toolpaths) order.push_back(name);
+  EXPECT_EQ(order, (std::vector<std::string>{"b", "a"}));
+}
+
+TEST(ProjectOpen, UnreadableModelsAndToolpathsAreCountedApart) {
+  Project p;
+  p.drawing.add_shape(circle(0, 0, 1), p.undo_manager);
+  p.toolpaths.insert({"c", cnc_toolpath("c", {0}, "")});
+  p.toolpaths.insert({"b", cnc_toolpath("b", {0}, "")});
+  p.toolpaths.insert({"a", cnc_toolpath("a", {0}, "")});
+  const std::string text = edited_file(p, [](json::Value& doc) {
+    json::Value broken_model = json::Value::object();
+    json::Value geometry = json::Value::object();
+    geometry.push_member("Model3d", json::Value::string("not a model"));
+    broken_model.push_member("name", json::Value::string("m"));
+    broken_model.push_member("geometry", geometry);
+    doc.find("drawing")->find("shapes")->push(broken_model);
+    doc.find("toolpaths")->find("b")->set("params", json::Value::string("nothing"));
+  });
+  auto loaded = deserialize_project_tolerant(text);
+  ASSERT_TRUE(loaded.ok()) << loaded.message();
+  EXPECT_EQ(loaded.value().report, (ProjectLoadReport{false, 0, 0, 1, 1}));
+  std::vector<std::string> order;
+  for (const auto& [name, t] : loaded.value().project.toolpaths) order.push_back(name);
+  EXPECT_EQ(order, (std::vector<std::string>{"c", "a"}));
+}
+
+TEST(ProjectOpen, NewerReaderReport) {
+  struct Case {
+    std::optional<std::uint32_t> major, level;
+    bool needs;
+  } cases[] = {{std::nullopt, std::nullopt, false}, {2, 2, false}, {2, std::nullopt, true}, {2, 3, true}, {3, 0, false}};
+  for (const auto& c : cases) {
+    Project p;
+    p.min_reader_major = c.major;
+    p.min_reader_level = c.level;
+    auto text = json::to_text(p);
+    ASSERT_TRUE(text.ok());
+    auto loaded = deserialize_project_tolerant(text.value());
+    ASSERT_TRUE(loaded.ok());
+    EXPECT_EQ(loaded.value().report.needs_newer_reader, c.needs);
+    if (c.needs) {
+      EXPECT_EQ(loaded.value().report.required_major, *c.major);
+    }
+  }
+
+  // A newer file that stays unreadable says which version it needs.
+  Project p;
+  p.min_reader_major = 3;
+  const std::string text = edited_file(p, [](json::Value& doc) { doc.set("width", json::Value::string("wide")); });
+  auto loaded = deserialize_project_tolerant(text);
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_EQ(loaded.message().rfind("This project was saved by Quarn 3 and needs version 3 or later to open. (", 0),
+            0u)
+      << loaded.message();
+}
+
+TEST(ProjectOpen, ActiveSheetBeyondTheListGetsANewSheet) {
+  Project p;
+  p.add_sheet();
+  p.add_sheet();
+  ASSERT_EQ(p.sheets.size(), 3u);
+  p.active_sheet = 7;
+  TempDir dir;
+  write_file(dir / "s.quarn-cnc", json::to_text(p).value());
+  ProjectStore store;
+  ASSERT_TRUE(load_for_machine_type(store, dir / "s.quarn-cnc", MachineType::CNCRouter).ok());
+  ASSERT_EQ(store.project.sheets.size(), 4u);
+  EXPECT_EQ(store.project.sheets[3].name, "Sheet 4");
+  EXPECT_EQ(store.project.active_sheet, 3u);
+  EXPECT_EQ(store.change_count, 1u);
+}
+
+TEST(ProjectOpen, ContentInTheActiveEntryIsRecovered) {
+  Project p;
+  p.add_sheet();
+  p.active_sheet = 0;
+  p.sheets[0].name = "Front";
+  p.sheets[0].drawing.add_shape(circle(1, 1, 1), p.sheets[0].undo_manager);
+  ProjectStore store;
+  commit_loaded_project(store, "x.quarn-cnc", p);
+  const Project& q = store.project;
+  ASSERT_EQ(q.sheets.size(), 3u);
+  EXPECT_EQ(q.sheets[2].name, "Front (recovered)");
+  EXPECT_EQ(q.sheets[2].drawing.shapes.size(), 1u);
+  EXPECT_TRUE(q.sheets[0].drawing.shapes.empty());
+  EXPECT_EQ(q.sheets[0].name, "Front");
+  EXPECT_EQ(q.active_sheet, 0u);
+}
+
+TEST(ProjectOpen, SharedRevisionSpacesAreSeparated) {
+  Project p;
+  p.add_sheet();
+  p.add_sheet();
+  // Both stored drawings in the same space as the active one.
+  for (int k = 0; k < 2; ++k) p.drawing.add_shape(circle(0, 0, 1), p.undo_manager);
+  Sheet& other = p.sheets[1];
+  other.drawing = p.drawing;
+  ProjectStore store;
+  commit_loaded_project(store, "x.quarn-cnc", p);
+  const auto& first = store.project.drawing;
+  const auto& second = store.project.sheets[1].drawing;
+  const std::uint64_t space = std::uint64_t{1} << 40;
+  EXPECT_NE(first.next_shape_geometry_revision / space, second.next_shape_geometry_revision / space);
+  EXPECT_EQ(second.shapes[0].geometry_revision % space, 1u);
+  EXPECT_EQ(second.shapes[1].geometry_revision % space, 2u);
+  EXPECT_EQ(second.next_shape_geometry_revision % space, 3u);
+  EXPECT_EQ(first.shapes, p.drawing.shapes);
+}
+
+TEST(ProjectOpen, ShortLayerListsArePaddedAndKeepOutCut) {
+  Project p;
+  p.layers = {"a", "b"};
+  p.layer_keep_out = {false, false, true};
+  ProjectStore store;
+  commit_loaded_project(store, "x.quarn-cnc", p);
+  EXPECT_EQ(store.project.layer_colors.size(), 2u);
+  EXPECT_EQ(store.project.layer_colors[1], kDefaultLayerColor);
+  EXPECT_EQ(store.project.layer_visibility, (std::vector<bool>{true, true}));
+  EXPECT_EQ(store.project.layer_locked, (std::vector<bool>{false, false}));
+  EXPECT_EQ(store.project.layer_keep_out, (std::vector<bool>{false, false}));
+}
+
+TEST(ProjectOpen, FailedOpensChangeNothing) {
+  TempDir dir;
+  Project laser;
+  laser.machine_type = MachineType::LaserCutter;
+  Project cnc;
+  write_file(dir / "laser.quarn-cnc", json::to_text(laser).value());
+  write_file(dir / "cnc.quarn-laser", json::to_text(cnc).value());
+  write_file(dir / "nojson.quarn-cnc", "this is not json");
+  write_file(dir / "nowidth.quarn-cnc",
+             edited_file(cnc, [](json::Value& doc) { doc.erase("width"); }));
+  write_file(dir / "latin1.quarn-cnc", "{\"name\": \"caf\xe9\"}");
+  write_file(dir / "job", json::to_text(cnc).value());
+  write_file(dir / "job.quarn-laser", json::to_text(cnc).value());
+
+  struct Case {
+    std::string file;
+    MachineType expected;
+    std::string message;  // whole message, or its start when it ends in "…"
+  } cases[] = {
+      {"job", MachineType::CNCRouter, "Expected a .quarn-cnc project file."},
+      {"job.quarn-laser", MachineType::CNCRouter, "Expected a .quarn-cnc project file, not .quarn-laser."},
+      {"missing.quarn-cnc", MachineType::CNCRouter, "Failed to read file: …"},
+      {"latin1.quarn-cnc", MachineType::CNCRouter, "Failed to read file: …"},
+      {"nojson.quarn-cnc", MachineType::CNCRouter, "This file is not a Quarn project: …"},
+      {"nowidth.quarn-cnc", MachineType::CNCRouter, "Failed to deserialize project: missing field `width`"},
+      {"laser.quarn-cnc", MachineType::CNCRouter, "This is a Laser project (.quarn-laser). Open it with Quarn Laser."},
+      {"cnc.quarn-laser", MachineType::LaserCutter, "This is a CNC project (.quarn-cnc). Open it with Quarn CNC."},
+  };
+  for (const auto& c : cases) {
+    ProjectStore store;
+    store.project.name = "open";
+    store.project.drawing.add_shape(circle(1, 2, 3), store.project.undo_manager);
+    store.path = dir / "open.quarn-cnc";
+    store.change_count = 5;
+    store.load_report.skipped_shapes = 9;
+    const Project before = store.project;
+
+    auto opened = load_for_machine_type(store, dir / c.file, c.expected);
+    ASSERT_FALSE(opened.ok()) << c.file;
+    const std::string ellipsis = "…";
+    if (c.message.ends_with(ellipsis)) {
+      const std::string start = c.message.substr(0, c.message.size() - ellipsis.size());
+      EXPECT_EQ(opened.message().rfind(start, 0), 0u) << c.file << ": " << opened.message();
+      EXPECT_GT(opened.message().size(), start.size()) << c.file;
+    } else {
+      EXPECT_EQ(opened.message(), c.message) << c.file;
+    }
+    EXPECT_EQ(store.project, before) << c.file;
+    EXPECT_EQ(store.path, dir / "open.quarn-cnc") << c.file;
+    EXPECT_EQ(store.change_count, 5u) << c.file;
+    EXPECT_EQ(store.load_report.skipped_shapes, 9u) << c.file;
+  }
+}
+
+TEST(ProjectOpen, ASavedProjectWithSheetsAndToolpathsOpensEqual) {
+  TempDir dir;
+  ProjectStore store;
+  Project& p = store.project;
+  p.drawing.add_shape(circle(1, 2, 3), p.undo_manager);
+  p.toolpaths.insert({"z", cnc_toolpath("z", {0}, "G0\n")});
+  p.toolpaths.insert({"a", cnc_toolpath("a", {0}, "G1\n")});
+  p.add_sheet();
+  p.switch_sheet(1);
+  p.drawing.add_shape(circle(4, 5, 6), p.undo_manager);
+  p.toolpaths.insert({"m", cnc_toolpath("m", {0}, "G2\n")});
+  p.switch_sheet(0);
+  ASSERT_TRUE(save(store, dir / "full.quarn-cnc").ok());
+
+  ProjectStore opened;
+  ASSERT_TRUE(load_for_machine_type(opened, dir / "full.quarn-cnc", MachineType::CNCRouter).ok());
+  // Histories are not stored.
+  Project expected = store.project;
+  expected.undo_manager = UndoManager();
+  for (auto& sheet : expected.sheets) sheet.undo_manager = UndoManager();
+  EXPECT_EQ(opened.project, expected);
+  EXPECT_EQ(opened.project.toolpaths.begin()->first, "z");
+}
+
+}  // namespace
+}  // namespace core::project_store

@@ -1,0 +1,535 @@
+#include "core/document/project/sheets.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <tuple>
+
+#include "core/document/project/project.hpp"
+
+namespace core::project_store {
+
+namespace sheets {
+
+Sheet Sheet::named(std::string name) {
+  Sheet sheet;
+  sheet.name = std::move(name);
+  return sheet;
+}
+
+Toolpath take_sheet_fields(Toolpath& toolpath) {
+  // The sheet's fields are moved out first so that the copy of the rest does
+  // not copy the raster images.
+  std::string name = std::exchange(toolpath.name, std::string());
+  auto shape_indices = std::exchange(toolpath.shape_indices, {});
+  std::string gcode = std::exchange(toolpath.gcode, std::string());
+  const std::uint64_t creation_order = std::exchange(toolpath.creation_order, 0);
+  auto raster_bounds = std::exchange(toolpath.laser_raster_world_bounds, std::nullopt);
+  auto raster_preview = std::exchange(toolpath.laser_raster_preview, std::nullopt);
+  auto raster_image = std::exchange(toolpath.laser_raster_image, std::nullopt);
+  auto laser_tabs = std::exchange(toolpath.laser_tabs_manual, {});
+  auto pocket_toggles = std::exchange(toolpath.pocket_manual_toggles, {});
+  auto cnc_tabs = std::exchange(toolpath.cnc_tabs_manual, {});
+  std::string selection_mode = std::exchange(toolpath.vector_selection_mode, std::string());
+  auto selected_layers = std::exchange(toolpath.vector_selected_layers, {});
+
+  Toolpath taken = toolpath;
+  taken.name = std::move(name);
+  taken.shape_indices = std::move(shape_indices);
+  taken.gcode = std::move(gcode);
+  taken.creation_order = creation_order;
+  taken.laser_raster_world_bounds = std::move(raster_bounds);
+  taken.laser_raster_preview = std::move(raster_preview);
+  taken.laser_raster_image = std::move(raster_image);
+  taken.laser_tabs_manual = std::move(laser_tabs);
+  taken.pocket_manual_toggles = std::move(pocket_toggles);
+  taken.cnc_tabs_manual = std::move(cnc_tabs);
+  taken.vector_selection_mode = std::move(selection_mode);
+  taken.vector_selected_layers = std::move(selected_layers);
+  return taken;
+}
+
+core_types::json::Value toolpath_settings(const Toolpath& toolpath) {
+  Toolpath shared = toolpath;
+  (void)take_sheet_fields(shared);
+  auto value = core_types::json::to_value(shared);
+  if (!value) return core_types::json::Value::null();
+  return core_types::json::canonical(std::move(value).value());
+}
+
+bool holds_linked_toolpath(std::size_t position, const Sheet& sheet, std::size_t skip, std::string_view name,
+                           const core_types::json::Value& reference) {
+  if (position == skip || reference.is_null()) return false;
+  const auto found = sheet.toolpaths.find(std::string(name));
+  if (found == sheet.toolpaths.end()) return false;
+  const core_types::json::Value settings = toolpath_settings(found->second);
+  return !settings.is_null() && settings == reference;
+}
+
+bool drawing_has_content(const core::drawing::Drawing& drawing) {
+  return !drawing.shapes.empty() || !drawing.qr_code_groups.empty() || !drawing.material_test_groups.empty();
+}
+
+}  // namespace sheets
+
+namespace {
+
+constexpr unsigned kRevisionSpaceShift = 40;
+constexpr std::uint64_t kLastRevisionSpace = (std::uint64_t{1} << 24) - 1;
+
+std::uint64_t revision_space(const core::drawing::Drawing& drawing) {
+  return drawing.next_shape_geometry_revision >> kRevisionSpaceShift;
+}
+
+// Renumbers the drawing's shapes from the start of revision space `space`.
+void give_revision_space(core::drawing::Drawing& drawing, std::uint64_t space) {
+  std::uint64_t next = (space << kRevisionSpaceShift) + 1;
+  for (auto& shape : drawing.shapes) shape.geometry_revision = next++;
+  drawing.next_shape_geometry_revision = next;
+}
+
+// Unicode white space, as a code point, of the UTF-8 sequence that starts at
+// `s[at]`; the length of the sequence goes to `length`. Invalid sequences are
+// not white space.
+bool white_space_at(std::string_view s, std::size_t at, std::size_t& length) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char lead = byte(at);
+  char32_t cp = 0;
+  if (lead < 0x80) {
+    cp = lead;
+    length = 1;
+  } else if ((lead & 0xE0) == 0xC0 && at + 1 < s.size()) {
+    cp = static_cast<char32_t>(((lead & 0x1F) << 6) | (byte(at + 1) & 0x3F));
+    length = 2;
+    if ((byte(at + 1) & 0xC0) != 0x80) return false;
+  } else if ((lead & 0xF0) == 0xE0 && at + 2 < s.size()) {
+    cp = static_cast<char32_t>(((lead & 0x0F) << 12) | ((byte(at + 1) & 0x3F) << 6) | (byte(at + 2) & 0x3F));
+    length = 3;
+    if ((byte(at + 1) & 0xC0) != 0x80 || (byte(at + 2) & 0xC0) != 0x80) return false;
+  } else {
+    return false;  // four-byte sequences hold no white space
+  }
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+         cp == 0x3000;
+}
+
+std::string trim_white_space(std::string_view s) {
+  std::size_t begin = 0;
+  std::size_t length = 0;
+  while (begin < s.size() && white_space_at(s, begin, length)) begin += length;
+  std::size_t end = s.size();
+  while (end > begin) {
+    // Start of the last code point before `end`.
+    std::size_t start = end - 1;
+    while (start > begin && end - start < 3 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    if (!white_space_at(s.substr(0, end), start, length) || start + length != end) break;
+    end = start;
+  }
+  return std::string(s.substr(begin, end - begin));
+}
+
+bool same_float(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// Where the reference point lies from the lower-left corner of a w x h sheet.
+std::pair<float, float> reference_offset(core_types::units::ReferencePoint point, float w, float h) {
+  using core_types::units::ReferencePoint;
+  switch (point) {
+    case ReferencePoint::BottomLeft: return {0.0f, 0.0f};
+    case ReferencePoint::BottomRight: return {w, 0.0f};
+    case ReferencePoint::TopLeft: return {0.0f, h};
+    case ReferencePoint::TopRight: return {w, h};
+    case ReferencePoint::Center: break;
+  }
+  return {w / 2.0f, h / 2.0f};
+}
+
+}  // namespace
+
+// --- exchanging and switching ---------------------------------------------------
+
+void Project::swap_with_sheet(std::size_t index) noexcept {
+  if (index >= sheets.size()) return;
+  Sheet& entry = sheets[index];
+  using std::swap;
+  swap(drawing, entry.drawing);
+  swap(width, entry.width);
+  swap(height, entry.height);
+  swap(thickness, entry.thickness);
+  guidelines.swap(entry.guidelines);
+  toolpaths.swap(entry.toolpaths);
+  toolpath_visibility.swap(entry.toolpath_visibility);
+  toolpath_tool_is_imperial.swap(entry.toolpath_tool_is_imperial);
+  swap(undo_manager, entry.undo_manager);
+}
+
+std::size_t Project::active_index() const { return sheets.empty() ? 0 : static_cast<std::size_t>(active_sheet); }
+
+bool Project::switch_sheet(std::size_t index) noexcept {
+  if (index >= sheet_count() || index == active_index()) return false;
+  swap_with_sheet(active_index());  // the active content goes back into its entry
+  swap_with_sheet(index);           // and sheet `index`'s comes up
+  active_sheet = index;
+  return true;
+}
+
+// --- counts and names -----------------------------------------------------------
+
+std::size_t Project::sheet_count() const { return sheets.empty() ? 1 : sheets.size(); }
+
+std::optional<std::string> Project::sheet_name(std::size_t index) const {
+  if (sheets.empty()) {
+    if (index == 0) return std::string("Sheet 1");
+    return std::nullopt;
+  }
+  if (index >= sheets.size()) return std::nullopt;
+  return sheets[index].name;
+}
+
+std::vector<std::string> Project::sheet_names() const {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < sheet_count(); ++i) names.push_back(*sheet_name(i));
+  return names;
+}
+
+std::string Project::unique_sheet_name(const std::string& wanted) const {
+  const std::vector<std::string> names = sheet_names();
+  auto taken = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+  if (!taken(wanted)) return wanted;
+  for (std::size_t k = 2;; ++k) {
+    std::string candidate = wanted + " " + std::to_string(k);
+    if (!taken(candidate)) return candidate;
+  }
+}
+
+std::string Project::next_default_sheet_name() const {
+  const std::vector<std::string> names = sheet_names();
+  for (std::size_t k = sheet_count() + 1;; ++k) {
+    std::string candidate = "Sheet " + std::to_string(k);
+    if (std::find(names.begin(), names.end(), candidate) == names.end()) return candidate;
+  }
+}
+
+// --- adding, duplicating, deleting, renaming, moving ----------------------------
+
+std::uint64_t Project::fresh_revision_space() const {
+  std::uint64_t highest = revision_space(drawing);
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    if (i == active_index()) continue;  // a placeholder
+    highest = std::max(highest, revision_space(sheets[i].drawing));
+  }
+  // The space number has 24 bits; past the last one the sheets have to share.
+  return std::min(highest + 1, kLastRevisionSpace);
+}
+
+void Project::store_implicit_sheet() {
+  if (!sheets.empty()) return;
+  sheets.push_back(Sheet::named("Sheet 1"));
+  active_sheet = 0;
+}
+
+std::size_t Project::add_sheet() {
+  std::string name = next_default_sheet_name();
+  const std::uint64_t space = fresh_revision_space();
+  store_implicit_sheet();
+  Sheet sheet = Sheet::named(std::move(name));
+  sheet.width = width;
+  sheet.height = height;
+  sheet.thickness = thickness;
+  sheet.drawing.next_shape_geometry_revision = (space << kRevisionSpaceShift) + 1;
+  sheets.push_back(std::move(sheet));
+  has_unsaved_changes = true;
+  return sheets.size() - 1;
+}
+
+std::optional<std::size_t> Project::duplicate_sheet(std::size_t index) {
+  if (index >= sheet_count()) return std::nullopt;
+  const std::uint64_t space = fresh_revision_space();
+  std::string name = unique_sheet_name(*sheet_name(index) + " copy");
+  store_implicit_sheet();
+
+  Sheet copy = Sheet::named(std::move(name));
+  if (index == active_index()) {
+    copy.drawing = drawing;
+    copy.width = width;
+    copy.height = height;
+    copy.thickness = thickness;
+    copy.guidelines = guidelines;
+    copy.toolpaths = toolpaths;
+    copy.toolpath_visibility = toolpath_visibility;
+    copy.toolpath_tool_is_imperial = toolpath_tool_is_imperial;
+  } else {
+    const Sheet& source = sheets[index];
+    copy.drawing = source.drawing;
+    copy.width = source.width;
+    copy.height = source.height;
+    copy.thickness = source.thickness;
+    copy.guidelines = source.guidelines;
+    copy.toolpaths = source.toolpaths;
+    copy.toolpath_visibility = source.toolpath_visibility;
+    copy.toolpath_tool_is_imperial = source.toolpath_tool_is_imperial;
+  }
+  give_revision_space(copy.drawing, space);
+
+  sheets.insert(sheets.begin() + static_cast<std::ptrdiff_t>(index + 1), std::move(copy));
+  if (index < active_sheet) ++active_sheet;
+  has_unsaved_changes = true;
+  return index + 1;
+}
+
+bool Project::delete_sheet(std::size_t index) {
+  const std::size_t n = sheets.size();
+  if (n < 2 || index >= n) return false;
+  if (index == active_index()) switch_sheet(index + 1 < n ? index + 1 : index - 1);
+  sheets.erase(sheets.begin() + static_cast<std::ptrdiff_t>(index));
+  if (active_sheet > index) --active_sheet;
+  if (sheets.size() == 1 && sheets.front().name == "Sheet 1") {
+    // Back to one implicit sheet; the remaining entry is the placeholder.
+    sheets.clear();
+    active_sheet = 0;
+  }
+  has_unsaved_changes = true;
+  return true;
+}
+
+bool Project::rename_sheet(std::size_t index, std::string new_name) {
+  std::string trimmed = trim_white_space(new_name);
+  if (trimmed.empty() || index >= sheet_count()) return false;
+  if (sheet_name(index) == trimmed) return false;
+  store_implicit_sheet();
+  sheets[index].name = std::move(trimmed);
+  has_unsaved_changes = true;
+  return true;
+}
+
+bool Project::move_sheet(std::size_t from, std::size_t to) {
+  const std::size_t n = sheets.size();
+  if (from >= n || to >= n || from == to) return false;
+  Sheet moved = std::move(sheets[from]);
+  sheets.erase(sheets.begin() + static_cast<std::ptrdiff_t>(from));
+  sheets.insert(sheets.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
+  if (active_sheet == from) {
+    active_sheet = to;
+  } else if (from < active_sheet && active_sheet <= to) {
+    --active_sheet;
+  } else if (to <= active_sheet && active_sheet < from) {
+    ++active_sheet;
+  }
+  has_unsaved_changes = true;
+  return true;
+}
+
+// --- layout -----------------------------------------------------------------------
+
+SheetRect Project::sheet_size(std::size_t index) const {
+  if (index == active_index() || index >= sheets.size()) return SheetRect{0.0f, 0.0f, width, height};
+  return SheetRect{0.0f, 0.0f, sheets[index].width, sheets[index].height};
+}
+
+std::vector<SheetRect> Project::sheet_layout() const {
+  const std::size_t count = sheet_count();
+  std::vector<SheetRect> rects;
+  rects.reserve(count);
+  float largest = 0.0f;
+  for (std::size_t i = 0; i < count; ++i) {
+    const SheetRect size = sheet_size(i);
+    if (size.width > largest) largest = size.width;  // not-a-number compares false
+    if (size.height > largest) largest = size.height;
+  }
+  const float gap = 0.05f * largest;
+  float x = 0.0f;
+  for (std::size_t i = 0; i < count; ++i) {
+    SheetRect rect = sheet_size(i);
+    rect.x = x;
+    rect.y = 0.0f;
+    if (i < sheets.size() && sheets[i].layout_position) {
+      rect.x = sheets[i].layout_position->first;
+      rect.y = sheets[i].layout_position->second;
+    }
+    rects.push_back(rect);
+    x += rect.width + gap;
+  }
+  return rects;
+}
+
+std::optional<std::pair<float, float>> Project::sheet_display_offset(std::size_t index) const {
+  const std::vector<SheetRect> rects = sheet_layout();
+  const std::size_t active = active_index();
+  if (index >= rects.size() || active >= rects.size()) return std::nullopt;
+  const SheetRect& sheet = rects[index];
+  const SheetRect& current = rects[active];
+  const auto [ox, oy] = reference_offset(reference_point, sheet.width, sheet.height);
+  const auto [ax, ay] = reference_offset(reference_point, current.width, current.height);
+  return std::pair<float, float>{(sheet.x + ox) - (current.x + ax), (sheet.y + oy) - (current.y + ay)};
+}
+
+bool Project::sheets_moved_from_row() const {
+  return std::any_of(sheets.begin(), sheets.end(), [](const Sheet& s) { return s.layout_position.has_value(); });
+}
+
+bool Project::set_sheet_layout_position(std::size_t index, std::optional<std::pair<float, float>> position) {
+  if (index >= sheets.size()) return false;
+  auto& current = sheets[index].layout_position;
+  if (!position) {
+    if (current) {
+      current.reset();
+      has_unsaved_changes = true;
+    }
+    return true;
+  }
+  if (current == position) return true;
+  if (std::isfinite(position->first) && std::isfinite(position->second)) {
+    current = position;
+  } else {
+    current.reset();
+  }
+  has_unsaved_changes = true;
+  return true;
+}
+
+void Project::reset_sheet_layout() {
+  bool any = false;
+  for (Sheet& sheet : sheets) {
+    if (sheet.layout_position) {
+      sheet.layout_position.reset();
+      any = true;
+    }
+  }
+  if (any) has_unsaved_changes = true;
+}
+
+void Project::set_size_for_all_sheets(float new_width, float new_height, float new_thickness) {
+  width = new_width;
+  height = new_height;
+  thickness = new_thickness;
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    if (i == active_index()) continue;
+    sheets[i].width = new_width;
+    sheets[i].height = new_height;
+    sheets[i].thickness = new_thickness;
+  }
+  has_unsaved_changes = true;
+}
+
+// --- 3D models ----------------------------------------------------------------------
+
+std::size_t Project::refit_models_to_sheets() {
+  std::size_t changed = 0;
+  (void)for_each_sheet([&](std::size_t) {
+    for (auto& shape : drawing.shapes) {
+      auto* model = std::get_if<core::drawing::Model3d>(&shape.geometry);
+      if (!model || model->model.sizing != core::mesh::model::ModelSizing::FitToSheet) continue;
+      const auto before = model->model.size;
+      model->model.fit_to_sheet(width, height);
+      const auto& after = model->model.size;
+      if (same_float(before[0], after[0]) && same_float(before[1], after[1])) continue;
+      shape.geometry_revision = drawing.next_shape_geometry_revision++;
+      ++changed;
+    }
+  });
+  if (changed > 0) has_unsaved_changes = true;
+  return changed;
+}
+
+bool Project::has_models() const {
+  auto holds_model = [](const core::drawing::Drawing& d) {
+    return std::any_of(d.shapes.begin(), d.shapes.end(), [](const core::drawing::Shape& s) {
+      return std::holds_alternative<core::drawing::Model3d>(s.geometry);
+    });
+  };
+  if (holds_model(drawing)) return true;
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    if (i != active_index() && holds_model(sheets[i].drawing)) return true;
+  }
+  return false;
+}
+
+// --- linked toolpaths -------------------------------------------------------------
+
+std::vector<std::size_t> Project::linked_toolpath_sheets(std::string_view name, const Toolpath& toolpath) const {
+  std::vector<std::size_t> linked;
+  if (sheets.empty()) return linked;
+  const core_types::json::Value reference = core::project_store::sheets::toolpath_settings(toolpath);
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    if (core::project_store::sheets::holds_linked_toolpath(i, sheets[i], active_index(), name, reference)) {
+      linked.push_back(i);
+    }
+  }
+  return linked;
+}
+
+std::size_t Project::update_linked_toolpaths(const std::vector<std::size_t>& sheet_indices,
+                                             const std::string& old_name, const Toolpath& edited,
+                                             bool tool_is_imperial) {
+  const std::string& new_name = edited.name;
+  std::vector<std::size_t> done;
+  for (std::size_t index : sheet_indices) {
+    if (index >= sheets.size() || index == active_index()) continue;
+    if (std::find(done.begin(), done.end(), index) != done.end()) continue;
+    Sheet& sheet = sheets[index];
+    const auto old_entry = sheet.toolpaths.find(old_name);
+    if (old_entry == sheet.toolpaths.end()) continue;
+    if (new_name != old_name && sheet.toolpaths.count(new_name) > 0) continue;
+
+    const Toolpath old_toolpath = old_entry->second;
+    const std::size_t position = static_cast<std::size_t>(old_entry - sheet.toolpaths.begin());
+
+    // The edited settings with this sheet's own fields; the body is made
+    // again for this sheet.
+    Toolpath replacement = edited;
+    replacement.shape_indices = old_toolpath.shape_indices;
+    replacement.creation_order = old_toolpath.creation_order;
+    replacement.laser_raster_world_bounds = old_toolpath.laser_raster_world_bounds;
+    replacement.laser_raster_preview = old_toolpath.laser_raster_preview;
+    replacement.laser_raster_image = old_toolpath.laser_raster_image;
+    replacement.laser_tabs_manual = old_toolpath.laser_tabs_manual;
+    replacement.pocket_manual_toggles = old_toolpath.pocket_manual_toggles;
+    replacement.cnc_tabs_manual = old_toolpath.cnc_tabs_manual;
+    replacement.vector_selection_mode = old_toolpath.vector_selection_mode;
+    replacement.vector_selected_layers = old_toolpath.vector_selected_layers;
+    replacement.gcode.clear();
+
+    if (new_name == old_name) {
+      sheet.toolpaths.find(old_name).value() = replacement;
+    } else {
+      sheet.toolpaths.erase(old_name);
+      sheet.toolpaths.insert_at_position(sheet.toolpaths.begin() + static_cast<std::ptrdiff_t>(position),
+                                         {new_name, replacement});
+    }
+
+    bool visible = true;
+    if (auto shown = sheet.toolpath_visibility.find(old_name); shown != sheet.toolpath_visibility.end()) {
+      visible = shown->second;
+      sheet.toolpath_visibility.erase(shown);
+    }
+    sheet.toolpath_visibility[new_name] = visible;
+
+    bool old_tool_is_imperial = false;
+    if (auto imperial = sheet.toolpath_tool_is_imperial.find(old_name);
+        imperial != sheet.toolpath_tool_is_imperial.end()) {
+      old_tool_is_imperial = imperial->second;
+      sheet.toolpath_tool_is_imperial.erase(imperial);
+    }
+    sheet.toolpath_tool_is_imperial[new_name] = tool_is_imperial;
+
+    sheet.undo_manager.add_toolpath_updated_action(old_name, new_name, old_toolpath, std::move(replacement), visible,
+                                                   visible, old_tool_is_imperial, tool_is_imperial, position);
+    done.push_back(index);
+  }
+  if (!done.empty()) has_unsaved_changes = true;
+  return done.size();
+}
+
+// --- one sheet as a project ---------------------------------------------------------
+
+std::optional<Project> Project::sheet_as_project(std::size_t index) const {
+  if (index >= sheet_count()) return std::nullopt;
+  Project single = *this;
+  single.switch_sheet(index);
+  single.sheets.clear();
+  single.active_sheet = 0;
+  single.undo_manager = UndoManager();
+  return single;
+}
+
+}  // namespace core::project_store

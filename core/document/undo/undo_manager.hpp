@@ -1,0 +1,195 @@
+#pragma once
+// The undo and redo history of one sheet. The drawing records a step for each
+// shape it adds, removes or changes; editors record guideline and toolpath
+// steps; an edit of several steps is collected in a manager without a limit
+// and recorded as one batch.
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/shapes/shape.hpp"
+#include "core/document/project/guideline.hpp"
+#include "core/document/toolpath/toolpath.hpp"
+
+namespace core::undo_manager {
+
+using core::drawing::Shape;
+using core::project_store::Guideline;
+using core::project_store::Toolpath;
+
+struct ShapeAdded {
+  std::size_t index = 0;
+  Shape shape;
+  std::optional<Toolpath> laser_companion;
+  bool operator==(const ShapeAdded&) const = default;
+};
+
+struct ShapeRemoved {
+  std::size_t index = 0;
+  Shape shape;
+  std::optional<Toolpath> laser_companion;
+  bool operator==(const ShapeRemoved&) const = default;
+};
+
+struct ShapeModified {
+  std::size_t index = 0;
+  Shape before;
+  Shape after;
+  bool operator==(const ShapeModified&) const = default;
+};
+
+struct ShapesRepeated {
+  std::vector<Shape> shapes;
+  std::size_t start_index = 0;
+  std::size_t count = 0;
+  bool operator==(const ShapesRepeated&) const = default;
+};
+
+struct GuidelineAdded {
+  std::size_t index = 0;
+  Guideline guideline;
+  bool operator==(const GuidelineAdded&) const = default;
+};
+
+struct GuidelineRemoved {
+  std::size_t index = 0;
+  Guideline guideline;
+  bool operator==(const GuidelineRemoved&) const = default;
+};
+
+struct GuidelineMoved {
+  std::size_t index = 0;
+  Guideline old_guideline;
+  Guideline new_guideline;
+  bool operator==(const GuidelineMoved&) const = default;
+};
+
+struct ToolpathInserted {
+  std::string name;
+  Toolpath toolpath;
+  bool visible = true;
+  bool tool_is_imperial = false;
+  std::size_t index = 0;
+  bool operator==(const ToolpathInserted&) const = default;
+};
+
+struct ToolpathRemoved {
+  std::string name;
+  Toolpath toolpath;
+  bool visible = true;
+  bool tool_is_imperial = false;
+  std::size_t index = 0;
+  bool operator==(const ToolpathRemoved&) const = default;
+};
+
+struct ToolpathUpdated {
+  std::string old_name;
+  std::string new_name;
+  Toolpath old_toolpath;
+  Toolpath new_toolpath;
+  bool old_visible = true;
+  bool new_visible = true;
+  bool old_tool_is_imperial = false;
+  bool new_tool_is_imperial = false;
+  std::size_t index = 0;
+  bool operator==(const ToolpathUpdated&) const = default;
+};
+
+struct UndoAction;
+
+// Steps of one edit, in the order they were made.
+struct Batch {
+  std::vector<UndoAction> actions;
+  bool operator==(const Batch& other) const;
+};
+
+using UndoKind = std::variant<ShapeAdded, ShapeRemoved, ShapeModified, ShapesRepeated, GuidelineAdded,
+                              GuidelineRemoved, GuidelineMoved, ToolpathInserted, ToolpathRemoved,
+                              ToolpathUpdated, Batch>;
+
+// One recorded step: its kind with the payload, and the id the manager gave
+// it when it was recorded.
+struct UndoAction {
+  std::uint64_t action_id = 0;
+  UndoKind kind;
+
+  template <class K>
+  bool is() const {
+    return std::holds_alternative<K>(kind);
+  }
+  template <class K>
+  const K& as() const {
+    return std::get<K>(kind);
+  }
+  template <class K>
+  K& as() {
+    return std::get<K>(kind);
+  }
+  bool operator==(const UndoAction&) const = default;
+};
+
+inline bool Batch::operator==(const Batch& other) const { return actions == other.actions; }
+
+class UndoManager {
+ public:
+  static constexpr std::size_t kDefaultMaxHistory = 50;
+
+  // Oldest first; the last step is undone (or redone) first.
+  std::vector<UndoAction> undo_stack;
+  std::vector<UndoAction> redo_stack;
+  std::size_t max_history = kDefaultMaxHistory;
+  std::uint64_t next_action_id = 1;
+
+  UndoManager() = default;
+  bool operator==(const UndoManager&) const = default;
+
+  // A manager that keeps every step, to collect the steps of one edit before
+  // they go to `add_batch_action` of the sheet's manager.
+  static UndoManager collecting();
+
+  void add_shape_added_action(std::size_t index, Shape shape, std::optional<Toolpath> laser_companion);
+  void add_shape_removed_action(std::size_t index, Shape shape, std::optional<Toolpath> laser_companion);
+  void add_shape_modified_action(std::size_t index, Shape before, Shape after);
+  void add_shapes_repeated_action(std::size_t start_index, std::size_t count, std::vector<Shape> shapes);
+  void add_guideline_added_action(std::size_t index, Guideline guideline);
+  void add_guideline_removed_action(std::size_t index, Guideline guideline);
+  void add_guideline_moved_action(std::size_t index, Guideline old_guideline, Guideline new_guideline);
+  void add_toolpath_inserted_action(std::string name, Toolpath toolpath, bool visible, bool tool_is_imperial,
+                                    std::size_t index);
+  void add_toolpath_removed_action(std::string name, Toolpath toolpath, bool visible, bool tool_is_imperial,
+                                   std::size_t index);
+  void add_toolpath_updated_action(std::string old_name, std::string new_name, Toolpath old_toolpath,
+                                   Toolpath new_toolpath, bool old_visible, bool new_visible,
+                                   bool old_tool_is_imperial, bool new_tool_is_imperial, std::size_t index);
+  // Nothing for an empty list (the redo list stays); one step is recorded as
+  // it is, with its own id; more become one Batch step.
+  void add_batch_action(std::vector<UndoAction> actions);
+
+  // Moves the newest step to the other list and returns it; none when empty.
+  // The caller applies the step.
+  std::optional<UndoAction> undo_last_action();
+  std::optional<UndoAction> redo_last_action();
+
+  bool can_undo() const { return !undo_stack.empty(); }
+  bool can_redo() const { return !redo_stack.empty(); }
+
+  // Folds the newest change of shape `index` into the one before it when the
+  // two follow on from each other.
+  bool merge_last_shape_modifications(std::size_t index);
+
+  // Moves every shape held in either list by (dx, dy).
+  void offset_shapes(float dx, float dy);
+
+  // Puts the finished shapes from `shapes` into the newest steps that
+  // recorded them as added, from index `first_index` on.
+  void refresh_added_shapes(const std::vector<Shape>& shapes, std::size_t first_index);
+
+ private:
+  void record(UndoKind kind);
+};
+
+}  // namespace core::undo_manager

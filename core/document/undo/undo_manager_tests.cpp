@@ -1,0 +1,121 @@
+#include "core/document/undo/undo_manager.hpp"
+
+#include <gtest/gtest.h>
+
+namespace core::undo_manager {
+namespace {
+
+Shape named(std::string name, float x = 0) {
+  return Shape(std::move(name), 0, core::drawing::Circle{x, 0, 1, false, 0});
+}
+
+TEST(UndoManager, KeepsAtMostFiftySteps) {
+  UndoManager undo;
+  for (int k = 0; k < 51; ++k) undo.add_guideline_added_action(static_cast<std::size_t>(k), Guideline{});
+  ASSERT_EQ(undo.undo_stack.size(), 50u);
+  EXPECT_EQ(undo.undo_stack.front().as<GuidelineAdded>().index, 1u);  // the first is gone
+  EXPECT_EQ(undo.next_action_id, 52u);
+  for (int k = 0; k < 50; ++k) EXPECT_TRUE(undo.undo_last_action().has_value());
+  EXPECT_FALSE(undo.undo_last_action().has_value());
+  EXPECT_EQ(undo.redo_stack.size(), 50u);
+}
+
+TEST(UndoManager, RecordingEmptiesTheRedoList) {
+  UndoManager undo;
+  undo.add_shape_added_action(0, named("A"), std::nullopt);
+  auto a = undo.undo_last_action();
+  ASSERT_TRUE(a.has_value());
+  EXPECT_EQ(undo.redo_stack.size(), 1u);
+  undo.add_shape_added_action(0, named("B"), std::nullopt);
+  EXPECT_TRUE(undo.redo_stack.empty());
+  EXPECT_FALSE(undo.redo_last_action().has_value());
+}
+
+TEST(UndoManager, Batches) {
+  UndoManager undo;
+  undo.add_shape_added_action(0, named("A"), std::nullopt);
+  undo.undo_last_action();
+  undo.add_batch_action({});
+  EXPECT_EQ(undo.redo_stack.size(), 1u);  // an empty batch records nothing
+
+  auto collect = UndoManager::collecting();
+  collect.add_shape_modified_action(0, named("A"), named("B"));
+  undo.add_batch_action(collect.undo_stack);
+  ASSERT_EQ(undo.undo_stack.size(), 1u);
+  EXPECT_TRUE(undo.undo_stack.back().is<ShapeModified>());  // unwrapped
+  EXPECT_EQ(undo.undo_stack.back().action_id, 1u);          // the collecting manager's id
+  EXPECT_TRUE(undo.redo_stack.empty());
+
+  collect.add_shape_added_action(1, named("C"), std::nullopt);
+  undo.add_batch_action(collect.undo_stack);
+  ASSERT_TRUE(undo.undo_stack.back().is<Batch>());
+  EXPECT_EQ(undo.undo_stack.back().as<Batch>().actions.size(), 2u);
+}
+
+TEST(UndoManager, CollectingManagerHasNoLimit) {
+  auto collect = UndoManager::collecting();
+  for (int k = 0; k < 60; ++k) collect.add_guideline_removed_action(0, Guideline{});
+  EXPECT_EQ(collect.undo_stack.size(), 60u);
+}
+
+TEST(UndoManager, MergesRunsOfChangesToOneShape) {
+  UndoManager undo;
+  undo.add_shape_modified_action(3, named("a"), named("b"));
+  undo.add_shape_modified_action(3, named("b"), named("c"));
+  EXPECT_FALSE(undo.merge_last_shape_modifications(4));
+  EXPECT_TRUE(undo.merge_last_shape_modifications(3));
+  ASSERT_EQ(undo.undo_stack.size(), 1u);
+  const auto& merged = undo.undo_stack.back().as<ShapeModified>();
+  EXPECT_EQ(merged.before.name, "a");
+  EXPECT_EQ(merged.after.name, "c");
+  EXPECT_EQ(undo.undo_stack.back().action_id, 1u);
+
+  UndoManager broken;
+  broken.add_shape_modified_action(3, named("a"), named("b"));
+  broken.add_shape_added_action(0, named("x"), std::nullopt);
+  broken.add_shape_modified_action(3, named("b"), named("c"));
+  EXPECT_FALSE(broken.merge_last_shape_modifications(3));
+  UndoManager gap;
+  gap.add_shape_modified_action(3, named("a"), named("b"));
+  gap.add_shape_modified_action(3, named("z"), named("c"));
+  EXPECT_FALSE(gap.merge_last_shape_modifications(3));
+}
+
+TEST(UndoManager, OffsetShapesReachesRedoBatchesButNotGuidelines) {
+  UndoManager undo;
+  auto collect = UndoManager::collecting();
+  collect.add_shape_added_action(0, named("a", 1), std::nullopt);
+  collect.add_shape_modified_action(0, named("a", 1), named("a", 2));
+  undo.add_batch_action(collect.undo_stack);
+  Guideline g;
+  g.start_x = 1;
+  undo.add_guideline_added_action(0, g);
+  undo.undo_last_action();
+  undo.undo_last_action();  // both on the redo list now
+
+  undo.offset_shapes(5, 0);
+  // Undone newest first: the guideline step went to the redo list first.
+  const auto& batch = undo.redo_stack.back().as<Batch>();
+  EXPECT_EQ(batch.actions[0].as<ShapeAdded>().shape.center().first, 6.0f);
+  EXPECT_EQ(batch.actions[1].as<ShapeModified>().before.center().first, 6.0f);
+  EXPECT_EQ(batch.actions[1].as<ShapeModified>().after.center().first, 7.0f);
+  EXPECT_EQ(undo.redo_stack.front().as<GuidelineAdded>().guideline.start_x, 1.0f);
+}
+
+TEST(UndoManager, RefreshAddedShapesStopsAtTheFirstOlderStep) {
+  UndoManager undo;
+  undo.add_shape_added_action(9, named("old"), std::nullopt);
+  auto collect = UndoManager::collecting();
+  for (std::size_t i = 10; i <= 12; ++i) collect.add_shape_added_action(i, named("raw"), std::nullopt);
+  undo.add_batch_action(collect.undo_stack);
+
+  std::vector<Shape> finished(13, named("final"));
+  undo.refresh_added_shapes(finished, 10);
+  for (const auto& step : undo.undo_stack.back().as<Batch>().actions) {
+    EXPECT_EQ(step.as<ShapeAdded>().shape.name, "final");
+  }
+  EXPECT_EQ(undo.undo_stack.front().as<ShapeAdded>().shape.name, "old");
+}
+
+}  // namespace
+}  // namespace core::undo_manager

@@ -1,0 +1,447 @@
+#include "core/shape_geometry/shape_fill.hpp"
+
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <mutex>
+#include <numbers>
+#include <unordered_map>
+
+#include "core/shapes/shape_queries.hpp"
+#include "core/geometry/convert.hpp"
+#include "core/geometry/stable_hash.hpp"
+
+namespace core::shape_fill {
+
+namespace {
+
+using core::drawing::Shape;
+using core::geometry::PointF64;
+using core::geometry::RingF64;
+using core_types::units::Unit;
+
+// --- the laser route -----------------------------------------------------------
+
+// The settings the laser services are asked with when they trace a fill.
+struct FillLaserSettings {
+  std::string unit_text;
+  std::uint32_t decimals = 3;
+  float cut_feed = 6000.0f;
+  float travel_feed = 3000.0f;
+};
+
+FillLaserSettings fill_laser_settings(Unit unit) {
+  if (unit == Unit::Inch) return {"in", 4, 236.22047f, 118.11024f};
+  return {"mm", 3, 6000.0f, 3000.0f};
+}
+
+// The motion text of the shape's on-line cut, as the laser bridge gives it.
+// This build has no laser bridge yet, so there is no text and every kind that
+// would be traced from it takes the fill computed from its geometry.
+std::optional<std::string> on_line_cut_motion_text(const Shape&, const FillLaserSettings&) { return std::nullopt; }
+
+// The fill of a text's letters. This build has no letter outlines yet.
+std::optional<std::vector<PolygonF64>> text_letter_fill(const Shape&, const FillLaserSettings&) {
+  return std::nullopt;
+}
+
+std::vector<PolygonF64> compute_fill(const Shape& shape, Unit unit) {
+  if (std::holds_alternative<core::drawing::Region>(shape.geometry)) return primitive_shape_fill_polygons(shape);
+  const FillLaserSettings settings = fill_laser_settings(unit);
+  if (std::holds_alternative<core::drawing::Text>(shape.geometry)) {
+    if (auto letters = text_letter_fill(shape, settings)) return std::move(*letters);
+    return primitive_shape_fill_polygons(shape);
+  }
+  if (std::optional<std::string> text = on_line_cut_motion_text(shape, settings)) {
+    if (auto ring = gcode_xy_to_point_ring_stripped(*text); ring && ring->size() > 2) {
+      PolygonF64 p;
+      p.exterior.reserve(ring->size() + 1);
+      for (const PointF32& q : *ring) p.exterior.push_back({q.x, q.y});
+      if (!(p.exterior.back() == p.exterior.front())) p.exterior.push_back(p.exterior.front());
+      return {std::move(p)};
+    }
+  }
+  return primitive_shape_fill_polygons(shape);
+}
+
+// --- the cache --------------------------------------------------------------------
+
+constexpr std::size_t kCacheCapacity = 128;
+
+struct FillCache {
+  std::mutex mutex;
+  std::unordered_map<std::uint64_t, std::vector<PolygonF64>> entries;
+};
+
+FillCache& cache() {
+  static FillCache instance;
+  return instance;
+}
+
+std::atomic<std::uint64_t> computations{0};
+
+struct KeyFeed {
+  core::geometry::StableHasher64 h;
+  void word(std::uint64_t v) { h.write(&v, sizeof v); }
+  void f32(float v) { h.write(&v, sizeof v); }
+  void flag(bool v) {
+    unsigned char b = v ? 1 : 0;
+    h.write(&b, 1);
+  }
+  void text(const std::string& s) {
+    h.write(s.data(), s.size());
+    unsigned char end = 0xFF;
+    h.write(&end, 1);
+  }
+};
+
+// --- geometry helpers ---------------------------------------------------------------
+
+// Closes the ring when its ends differ by more than 1e-9 on either axis.
+void close_loose(RingF64& ring) {
+  if (ring.empty()) return;
+  const PointF64 a = ring.front(), b = ring.back();
+  if (std::fabs(a.x - b.x) > 1e-9 || std::fabs(a.y - b.y) > 1e-9) ring.push_back(a);
+}
+
+std::vector<PolygonF64> one_ring(RingF64 ring) {
+  PolygonF64 p;
+  p.exterior = std::move(ring);
+  return {std::move(p)};
+}
+
+RingF64 widen(const std::vector<PointF32>& pts) {
+  RingF64 r;
+  r.reserve(pts.size() + 1);
+  for (const PointF32& p : pts) r.push_back({p.x, p.y});
+  return r;
+}
+
+// Turns (x, y) about (cx, cy) by the angle in radians, in 32-bit arithmetic.
+PointF32 turn_f32(float x, float y, float cx, float cy, float angle) {
+  const float c = std::cos(angle), s = std::sin(angle);
+  const float dx = x - cx, dy = y - cy;
+  return {cx + dx * c - dy * s, cy + dx * s + dy * c};
+}
+
+// The points along a joined path: a line gives its start (first segment
+// only) and its end; an arc gives max(12, ⌈|sweep| / 7.5°⌉) equal steps, its
+// start only on the first segment.
+std::vector<PointF32> joined_path_points(const std::vector<core::drawing::JoinedPathSegment>& segments) {
+  std::vector<PointF32> out;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const bool first = i == 0;
+    if (const auto* line = std::get_if<core::drawing::LineSegment>(&segments[i])) {
+      if (first) out.push_back(line->start);
+      out.push_back(line->end);
+      continue;
+    }
+    const auto& arc = std::get<core::drawing::ArcSegment>(segments[i]);
+    const float two_pi = 2.0f * std::numbers::pi_v<float>;
+    float sweep = arc.end_angle - arc.start_angle;
+    if (arc.clockwise) {
+      if (sweep <= 0.0f) sweep += two_pi;
+    } else {
+      if (sweep >= 0.0f) sweep -= two_pi;
+    }
+    if (!std::isfinite(sweep)) continue;
+    const float rot = arc.rotation * core::drawing::kDegreesToRadians;
+    const std::uint32_t m = std::max<std::uint32_t>(12, static_cast<std::uint32_t>(std::ceil(std::fabs(sweep) / 0.1308997f)));
+    for (std::uint32_t k = first ? 0 : 1; k <= m; ++k) {
+      const float a = arc.start_angle + rot + static_cast<float>(k) / static_cast<float>(m) * sweep;
+      out.push_back({arc.center_x + arc.radius * std::cos(a), arc.center_y + arc.radius * std::sin(a)});
+    }
+  }
+  return out;
+}
+
+// Regular polygons with more corners than this are drawn with this many; a
+// corner count beyond it could not be held in memory and looks like a circle.
+constexpr std::uint64_t kMaxPolygonSides = 1u << 20;
+
+// Parses the rest of a word as a 32-bit float; nothing when it is not a number.
+std::optional<float> parse_number(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  float v = 0;
+  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::vector<PolygonF64> primitive_shape_fill_polygons(const Shape& shape) {
+  using namespace core::drawing;
+  return std::visit(
+      [&](const auto& g) -> std::vector<PolygonF64> {
+        using G = std::decay_t<decltype(g)>;
+        if constexpr (std::is_same_v<G, Square>) {
+          const float hw = g.width * 0.5f, hh = g.height * 0.5f;
+          const float angle = g.rotation * std::numbers::pi_v<float> / 180.0f;
+          const PointF32 corners[4] = {{g.center_x - hw, g.center_y + hh},
+                                       {g.center_x + hw, g.center_y + hh},
+                                       {g.center_x + hw, g.center_y - hh},
+                                       {g.center_x - hw, g.center_y - hh}};
+          RingF64 ring;
+          for (const PointF32& c : corners) {
+            PointF32 t = turn_f32(c.x, c.y, g.center_x, g.center_y, angle);
+            ring.push_back({t.x, t.y});
+          }
+          close_loose(ring);
+          return one_ring(std::move(ring));
+        } else if constexpr (std::is_same_v<G, Circle>) {
+          if (!(g.radius > 0.0f)) return {};
+          const double r = g.radius, cx = g.center_x, cy = g.center_y;
+          RingF64 ring;
+          ring.reserve(97);
+          for (int k = 0; k < 96; ++k) {
+            const double a = k * 2.0 * std::numbers::pi / 96.0;
+            ring.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+          }
+          ring.push_back(ring.front());
+          return one_ring(std::move(ring));
+        } else if constexpr (std::is_same_v<G, Ellipse>) {
+          if (!(g.radius_x > 0.0f) || !(g.radius_y > 0.0f)) return {};
+          const double rot = static_cast<double>(g.rotation) * 0.017453292519943295;
+          const double c = std::cos(rot), s = std::sin(rot);
+          RingF64 ring;
+          ring.reserve(97);
+          for (int k = 0; k < 96; ++k) {
+            const double t = k * 2.0 * std::numbers::pi / 96.0;
+            const double x = g.radius_x * std::cos(t), y = g.radius_y * std::sin(t);
+            ring.push_back({g.center_x + x * c - y * s, g.center_y + x * s + y * c});
+          }
+          ring.push_back(ring.front());
+          return one_ring(std::move(ring));
+        } else if constexpr (std::is_same_v<G, Polygon>) {
+          if (!(g.radius > 0.0f) || g.sides < 3) return {};
+          const std::uint64_t n = std::min(g.sides, kMaxPolygonSides);
+          const bool turn = std::fabs(g.rotation) >= 0.00001f;
+          const float angle = g.rotation * std::numbers::pi_v<float> / 180.0f;
+          const float step = 2.0f * std::numbers::pi_v<float> / static_cast<float>(n);
+          RingF64 ring;
+          ring.reserve(n + 1);
+          for (std::uint64_t k = 0; k < n; ++k) {
+            const float a = std::numbers::pi_v<float> / 2.0f - static_cast<float>(k) * step;
+            PointF32 v{g.center_x + g.radius * std::cos(a), g.center_y + g.radius * std::sin(a)};
+            if (turn) v = turn_f32(v.x, v.y, g.center_x, g.center_y, angle);
+            ring.push_back({v.x, v.y});
+          }
+          ring.push_back(ring.front());
+          return one_ring(std::move(ring));
+        } else if constexpr (std::is_same_v<G, Polyline>) {
+          if (g.points.empty()) return {};
+          const std::optional<Point> centre = vertex_average(g.points);
+          const Point c = centre.value_or(Point{});
+          std::vector<Point> world = polyline_world_points_about(g.points, g.rotation, c.x, c.y);
+          if (world.size() < 3) return {};
+          RingF64 ring = widen(world);
+          close_loose(ring);
+          return one_ring(std::move(ring));
+        } else if constexpr (std::is_same_v<G, JoinedPath>) {
+          if (!g.closed || g.segments.empty()) return {};
+          std::vector<PointF32> pts = joined_path_points(g.segments);
+          if (pts.size() < 3) return {};
+          RingF64 ring = widen(pts);
+          close_loose(ring);
+          return one_ring(std::move(ring));
+        } else if constexpr (std::is_same_v<G, Region>) {
+          std::vector<PolygonF64> rings;
+          for (const RegionComponent& component : g.components) {
+            std::optional<PolygonF64> p = component.to_polygon();
+            if (!p) continue;
+            rings.push_back(PolygonF64{std::move(p->exterior), {}});
+            for (RingF64& h : p->holes) rings.push_back(PolygonF64{std::move(h), {}});
+          }
+          if (rings.size() > 1) return core::geometry::boolean::merge_nested_rings_by_containment(rings);
+          return rings;
+        } else {
+          return {};  // Arc, Text, RasterImage, Model3d
+        }
+      },
+      shape.geometry);
+}
+
+std::vector<PointF32> sample_g2g3_arc_to_points(bool clockwise, std::uint32_t segments, PointF32 start,
+                                                PointF32 end, float i, float j) {
+  const float cx = start.x + i, cy = start.y + j;
+  const float dx = start.x - cx, dy = start.y - cy;
+  const float r = std::sqrt(dx * dx + dy * dy);
+  if (!(r >= 0.00001f)) return {end};
+  const float a0 = std::atan2(start.y - cy, start.x - cx);
+  float a1 = std::atan2(end.y - cy, end.x - cx);
+  if (clockwise) {
+    if (a0 <= a1) a1 -= 6.2831855f;
+  } else {
+    if (a0 >= a1) a1 += 6.2831855f;
+  }
+  const std::uint32_t n = segments < 3 ? 2 : segments;
+  std::vector<PointF32> out;
+  out.reserve(n);
+  for (std::uint32_t k = 1; k <= n; ++k) {
+    const float a = a0 + (a1 - a0) * static_cast<float>(k) / static_cast<float>(n);
+    out.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+  }
+  return out;
+}
+
+std::optional<std::vector<PointF32>> gcode_xy_to_point_ring_stripped(std::string_view text) {
+  std::vector<PointF32> pts;
+  int mode = 1;
+  PointF32 cur{0.0f, 0.0f};
+  auto is_space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t nl = text.find('\n', pos);
+    if (nl == std::string_view::npos) nl = text.size();
+    std::string_view line = text.substr(pos, nl - pos);
+    pos = nl + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    while (!line.empty() && is_space(line.front())) line.remove_prefix(1);
+    while (!line.empty() && is_space(line.back())) line.remove_suffix(1);
+    if (line.empty() || line.front() == '(' || line.front() == ';') {
+      if (nl == text.size()) break;
+      continue;
+    }
+
+    std::optional<float> x, y;
+    float i = 0.0f, j = 0.0f;
+    std::size_t w = 0;
+    while (w < line.size()) {
+      while (w < line.size() && is_space(line[w])) ++w;
+      std::size_t e = w;
+      while (e < line.size() && !is_space(line[e])) ++e;
+      if (e > w) {
+        std::string_view word = line.substr(w, e - w);
+        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(word.front())));
+        std::optional<float> v = parse_number(word.substr(1));
+        if (v) {
+          switch (letter) {
+            case 'G':
+              if (*v >= 0.0f && *v <= 3.0f) mode = static_cast<int>(std::lround(*v));
+              break;
+            case 'I': i = *v; break;
+            case 'J': j = *v; break;
+            case 'X': x = *v; break;
+            case 'Y': y = *v; break;
+            default: break;
+          }
+        }
+      }
+      w = e;
+    }
+
+    const PointF32 target{x.value_or(cur.x), y.value_or(cur.y)};
+    if (mode == 1) {
+      pts.push_back(target);
+    } else if (mode == 2 || mode == 3) {
+      std::vector<PointF32> arc = sample_g2g3_arc_to_points(mode == 2, 20, cur, target, i, j);
+      pts.insert(pts.end(), arc.begin(), arc.end());
+    }
+    cur = target;
+    if (nl == text.size()) break;
+  }
+
+  if (pts.size() < 3) return std::nullopt;
+  const PointF32 first = pts.front(), last = pts.back();
+  if (std::fabs(last.x - first.x) <= 0.0001f && std::fabs(last.y - first.y) <= 0.0001f) {
+    pts.pop_back();
+    if (pts.size() == 2) return std::nullopt;
+  }
+  pts.push_back(pts.front());
+  return pts;
+}
+
+namespace detail {
+
+std::uint64_t fill_cache_key(const Shape& shape, Unit unit) {
+  using namespace core::drawing;
+  KeyFeed k;
+  k.word(shape.geometry_revision);
+  k.text(shape.name);
+  k.word(shape.layer_index);
+  k.word(static_cast<std::uint64_t>(unit));
+  k.word(shape.geometry.index());
+  if (const auto* pl = std::get_if<Polyline>(&shape.geometry)) {
+    k.word(pl->points.size());
+    k.f32(pl->rotation);
+    if (!pl->points.empty()) {
+      k.f32(pl->points.front().x);
+      k.f32(pl->points.front().y);
+      k.f32(pl->points.back().x);
+      k.f32(pl->points.back().y);
+    }
+  } else if (const auto* t = std::get_if<Text>(&shape.geometry)) {
+    k.text(t->text);
+    for (float v : {t->font_size, t->center_x, t->center_y, t->letter_spacing, t->line_height, t->rotation,
+                    t->scale_x, t->scale_y}) {
+      k.f32(v);
+    }
+    k.flag(t->curved);
+    k.f32(t->curve_bulge);
+    k.f32(t->curve_path_start);
+    k.word(static_cast<std::uint64_t>(t->alignment));
+    k.flag(t->bold);
+    k.flag(t->italic);
+  } else if (const auto* r = std::get_if<Region>(&shape.geometry)) {
+    k.word(r->components.size());
+    k.f32(r->rotation);
+    if (!r->components.empty() && !r->components.front().exterior.empty()) {
+      k.f32(r->components.front().exterior.front().x);
+      k.f32(r->components.front().exterior.front().y);
+    }
+  } else {
+    const core_types::bounds::BoundingBox2D b = shape.bounding_box();
+    k.f32(b.min_x);
+    k.f32(b.min_y);
+    k.f32(b.max_x);
+    k.f32(b.max_y);
+  }
+  return k.h.finish();
+}
+
+std::uint64_t fill_computation_count() { return computations.load(); }
+
+std::size_t fill_cache_size() {
+  std::lock_guard lock(cache().mutex);
+  return cache().entries.size();
+}
+
+bool fill_cache_contains(std::uint64_t key) {
+  std::lock_guard lock(cache().mutex);
+  return cache().entries.contains(key);
+}
+
+std::vector<std::uint64_t> fill_cache_keys() {
+  std::lock_guard lock(cache().mutex);
+  std::vector<std::uint64_t> keys;
+  keys.reserve(cache().entries.size());
+  for (const auto& entry : cache().entries) keys.push_back(entry.first);
+  return keys;
+}
+
+}  // namespace detail
+
+std::vector<PolygonF64> shape_fill_polygons_for_boolean(const Shape& shape, Unit unit) {
+  const std::uint64_t key = detail::fill_cache_key(shape, unit);
+  FillCache& c = cache();
+  {
+    std::lock_guard lock(c.mutex);
+    if (auto it = c.entries.find(key); it != c.entries.end()) return it->second;
+  }
+  // Computed without the lock: two threads may compute the same key, and the
+  // later store replaces the earlier one with the same content.
+  std::vector<PolygonF64> polygons = compute_fill(shape, unit);
+  computations.fetch_add(1);
+  {
+    std::lock_guard lock(c.mutex);
+    if (c.entries.size() >= kCacheCapacity && !c.entries.contains(key)) c.entries.erase(c.entries.begin());
+    c.entries.insert_or_assign(key, polygons);
+  }
+  return polygons;
+}
+
+}  // namespace core::shape_fill

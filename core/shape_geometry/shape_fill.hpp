@@ -1,0 +1,54 @@
+#pragma once
+// The fill polygons of a shape: the area it encloses, in project units. What
+// a pocket clears, what the boolean and offset drawing operations combine,
+// what nesting packs and what the keep-out check avoids.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/shapes/shape.hpp"
+#include "core/geometry/polygon.hpp"
+#include "core_types/units.hpp"
+
+namespace core::shape_fill {
+
+using core::geometry::PointF32;
+using core::geometry::PolygonF64;
+
+// The fill polygons of the shape in the unit, from a process-wide cache of at
+// most 128 entries. The cache key covers the shape's revision, name, layer,
+// the unit, the kind and a few values of the geometry (for most kinds the
+// bounding box), so a shape edited without a new revision may be served its
+// old fill until the revision changes. Results are copies.
+std::vector<PolygonF64> shape_fill_polygons_for_boolean(const core::drawing::Shape& shape,
+                                                        core_types::units::Unit unit);
+
+// Fill polygons computed from the geometry alone: corner radii and fillets
+// are not applied; arcs, text, raster images and 3D models give none.
+std::vector<PolygonF64> primitive_shape_fill_polygons(const core::drawing::Shape& shape);
+
+// The ring traced by the G0 to G3 moves of motion text (X, Y, I, J words),
+// closed; nothing for fewer than 3 points. Rapid moves go to their target
+// without adding a point.
+std::optional<std::vector<PointF32>> gcode_xy_to_point_ring_stripped(std::string_view text);
+
+// Points along a G2 (clockwise) or G3 arc from start to end about
+// start + (i, j), start excluded. A start equal to the end gives a full turn.
+std::vector<PointF32> sample_g2g3_arc_to_points(bool clockwise, std::uint32_t segments, PointF32 start,
+                                                PointF32 end, float i, float j);
+
+namespace detail {
+// For tests: how many fills were computed (not served from the cache) in
+// this process, and how many entries the cache holds.
+std::uint64_t fill_computation_count();
+std::size_t fill_cache_size();
+bool fill_cache_contains(std::uint64_t key);
+std::vector<std::uint64_t> fill_cache_keys();
+std::uint64_t fill_cache_key(const core::drawing::Shape& shape, core_types::units::Unit unit);
+}  // namespace detail
+
+}  // namespace core::shape_fill

@@ -1,0 +1,25 @@
+#include "core/shapes/mesh/import.hpp"
+
+#include <string>
+
+namespace core::mesh::import {
+
+std::optional<ModelFormat> model_format_from_path(std::string_view path) {
+  // The last component, ignoring trailing separators.
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  if (const auto slash = path.rfind('/'); slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  if (path == "..") return std::nullopt;
+
+  const auto dot = path.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  std::string ext(path.substr(dot + 1));
+  for (char& c : ext) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (ext == "stl") return ModelFormat::Stl;
+  if (ext == "obj") return ModelFormat::Obj;
+  if (ext == "3mf") return ModelFormat::ThreeMf;
+  return std::nullopt;
+}
+
+}  // namespace core::mesh::import

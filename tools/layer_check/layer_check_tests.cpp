@@ -1,0 +1,98 @@
+#include "tools/layer_check/layer_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tools::layer_check::check_includes;
+using tools::layer_check::read_layer_table;
+using tools::layer_check::to_string;
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class FixtureTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("layer_check_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(root_);
+    write("CMakeLists.txt",
+          "set(QUARN_LAYERS\n"
+          "  # name    folder\n"
+          "  kernel    core/src/geometry   # polygons\n"
+          "  document  core/src/project_store\n"
+          ")\n");
+    write("core/src/geometry/polygon.hpp", "#pragma once\n");
+    write("core/src/project_store/project.hpp", "#pragma once\n#include \"core/src/geometry/polygon.hpp\"\n");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  void write(const std::string& relative, const std::string& text) {
+    fs::create_directories((root_ / relative).parent_path());
+    std::ofstream(root_ / relative) << text;
+  }
+
+  std::vector<std::string> check() {
+    auto layers = read_layer_table(read_text(root_ / "CMakeLists.txt"));
+    EXPECT_TRUE(layers.has_value());
+    std::vector<std::string> out;
+    for (const auto& v : check_includes(root_, layers.value_or(std::vector<tools::layer_check::Layer>{}))) {
+      out.push_back(to_string(v));
+    }
+    return out;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(FixtureTree, KernelIncludingTheProjectIsNamedWithFileAndLine) {
+  write("core/src/geometry/offset_tests.cpp",
+        "#include <vector>\n\n#include \"core/src/project_store/project.hpp\"\n");
+  EXPECT_EQ(check(), std::vector<std::string>{
+                         "core/src/geometry/offset_tests.cpp:3: layer kernel includes "
+                         "\"core/src/project_store/project.hpp\" of the later layer document"});
+}
+
+TEST_F(FixtureTree, DownwardAndOwnLayerIncludesPass) {
+  write("core/src/project_store/sheets.cpp",
+        "#include \"core/src/project_store/project.hpp\"\n#include \"core/src/geometry/polygon.hpp\"\n");
+  EXPECT_TRUE(check().empty());
+}
+
+TEST_F(FixtureTree, AnIncludeOutsideEveryLayerFails) {
+  write("core/src/geometry/offset.cpp", "  #  include \"core/src/undo/undo.hpp\"\n");
+  EXPECT_EQ(check(), std::vector<std::string>{"core/src/geometry/offset.cpp:1: includes "
+                                              "\"core/src/undo/undo.hpp\", which is in no layer of the table"});
+}
+
+TEST(LayerTable, IncompleteTablesAreRefused) {
+  EXPECT_FALSE(read_layer_table("project(x)\n").has_value());
+  EXPECT_FALSE(read_layer_table("set(QUARN_LAYERS a core/a b\n").has_value());
+  EXPECT_FALSE(read_layer_table("set(QUARN_LAYERS a core/a b)\n").has_value());
+  auto layers = read_layer_table("set(QUARN_LAYERS a core/a/ b core/b)");
+  ASSERT_TRUE(layers.has_value());
+  ASSERT_EQ(layers->size(), 2u);
+  EXPECT_EQ((*layers)[0].folder, "core/a");
+  EXPECT_EQ((*layers)[1].name, "b");
+}
+
+// The project's own sources keep to the table of its root CMakeLists.txt.
+TEST(ProjectLayers, EveryIncludePointsToItsOwnOrAnEarlierLayer) {
+  const char* source = std::getenv("QUARN_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  auto layers = read_layer_table(read_text(fs::path(source) / "CMakeLists.txt"));
+  ASSERT_TRUE(layers.has_value());
+  EXPECT_GE(layers->size(), 6u);
+  std::string report;
+  for (const auto& v : check_includes(source, *layers)) report += to_string(v) + "\n";
+  EXPECT_EQ(report, "");
+}
+
+}  // namespace
