@@ -9,8 +9,12 @@ namespace tools::layer_check {
 
 namespace fs = std::filesystem;
 
-std::optional<std::vector<Layer>> read_layer_table(std::string_view text) {
-  const std::string_view opening = "set(QUARN_LAYERS";
+namespace {
+
+// The words of a `set(NAME ...)` block, comments dropped, or nothing when the
+// block is missing, unclosed, empty or holds an odd number of words.
+std::optional<std::vector<std::string>> read_word_pairs(std::string_view text, std::string_view name) {
+  const std::string opening = "set(" + std::string(name);
   const std::size_t start = text.find(opening);
   if (start == std::string_view::npos) return std::nullopt;
   std::istringstream lines(std::string(text.substr(start + opening.size())));
@@ -30,13 +34,29 @@ std::optional<std::vector<Layer>> read_layer_table(std::string_view text) {
     }
   }
   if (!closed || words.empty() || words.size() % 2 != 0) return std::nullopt;
+  return words;
+}
+
+}  // namespace
+
+std::optional<std::vector<Layer>> read_layer_table(std::string_view text) {
+  const auto words = read_word_pairs(text, "QUARN_LAYERS");
+  if (!words) return std::nullopt;
   std::vector<Layer> layers;
-  for (std::size_t i = 0; i < words.size(); i += 2) {
-    std::string folder = words[i + 1];
+  for (std::size_t i = 0; i < words->size(); i += 2) {
+    std::string folder = (*words)[i + 1];
     while (!folder.empty() && folder.back() == '/') folder.pop_back();
-    layers.push_back({words[i], folder});
+    layers.push_back({(*words)[i], folder});
   }
   return layers;
+}
+
+std::optional<std::vector<SealedInclude>> read_sealed_includes(std::string_view text) {
+  const auto words = read_word_pairs(text, "QUARN_SEALED_INCLUDES");
+  if (!words) return std::nullopt;
+  std::vector<SealedInclude> sealed;
+  for (std::size_t i = 0; i < words->size(); i += 2) sealed.push_back({(*words)[i], (*words)[i + 1]});
+  return sealed;
 }
 
 namespace {
@@ -63,8 +83,9 @@ bool is_source(const fs::path& p) {
 
 }  // namespace
 
-std::vector<Violation> check_includes(const fs::path& root, const std::vector<Layer>& layers) {
-  static const std::regex include_line(R"(^\s*#\s*include\s*"([^"]+)\")");
+std::vector<Violation> check_includes(const fs::path& root, const std::vector<Layer>& layers,
+                                      const std::vector<SealedInclude>& sealed) {
+  static const std::regex include_line(R"(^\s*#\s*include\s*(["<])([^">]+)[">])");
   std::vector<std::string> files;
   for (const Layer& layer : layers) {
     std::error_code ec;
@@ -90,7 +111,15 @@ std::vector<Violation> check_includes(const fs::path& root, const std::vector<La
       ++number;
       std::smatch m;
       if (!std::regex_search(line, m, include_line)) continue;
-      const std::string target = m[1].str();
+      const std::string target = m[2].str();
+      const bool quoted = m[1].str() == "\"";
+      const std::string shown = quoted ? "\"" + target + "\"" : "<" + target + ">";
+      for (const SealedInclude& s : sealed) {
+        if (target.rfind(s.prefix, 0) == 0 && file != s.owner) {
+          violations.push_back({file, number, "includes " + shown + ", which only " + s.owner + " may include"});
+        }
+      }
+      if (!quoted) continue;
       const std::optional<std::size_t> theirs = layer_of(target, layers);
       if (!theirs) {
         violations.push_back({file, number, "includes \"" + target + "\", which is in no layer of the table"});

@@ -1,7 +1,9 @@
 #pragma once
 // Checks that every quoted include of a layer's sources names a header of
 // the same layer or of a layer before it in the table of the root
-// CMakeLists.txt (the `set(QUARN_LAYERS name folder ...)` block).
+// CMakeLists.txt (the `set(QUARN_LAYERS name folder ...)` block), and that
+// the headers of a sealed library (`set(QUARN_SEALED_INCLUDES prefix file
+// ...)`) are included by their one owning file only.
 
 #include <filesystem>
 #include <optional>
@@ -20,15 +22,26 @@ struct Layer {
 // nothing when the text holds no complete table.
 std::optional<std::vector<Layer>> read_layer_table(std::string_view cmake_text);
 
+// A library whose headers (those starting with `prefix`, such as
+// "polyclipping/") only `owner` may include.
+struct SealedInclude {
+  std::string prefix;
+  std::string owner;  // relative to the source root
+};
+
+// The sealed libraries of a CMakeLists.txt; none when it has no such table.
+std::optional<std::vector<SealedInclude>> read_sealed_includes(std::string_view cmake_text);
+
 struct Violation {
   std::string file;  // relative to the source root
   int line = 0;
   std::string message;
 };
 
-// Every include below the layers' folders that points to a later layer or
-// to no layer at all.
-std::vector<Violation> check_includes(const std::filesystem::path& root, const std::vector<Layer>& layers);
+// Every include below the layers' folders that points to a later layer, to
+// no layer at all, or into a sealed library from a file other than its owner.
+std::vector<Violation> check_includes(const std::filesystem::path& root, const std::vector<Layer>& layers,
+                                      const std::vector<SealedInclude>& sealed = {});
 
 // "core/geometry/offset.cpp:3: ..." for a report.
 std::string to_string(const Violation& v);

@@ -10,6 +10,7 @@ namespace {
 namespace fs = std::filesystem;
 using tools::layer_check::check_includes;
 using tools::layer_check::read_layer_table;
+using tools::layer_check::read_sealed_includes;
 using tools::layer_check::to_string;
 
 std::string read_text(const fs::path& p) {
@@ -28,6 +29,9 @@ class FixtureTree : public ::testing::Test {
           "  # name    folder\n"
           "  kernel    core/src/geometry   # polygons\n"
           "  document  core/src/project_store\n"
+          ")\n"
+          "set(QUARN_SEALED_INCLUDES\n"
+          "  polyclipping/  core/src/geometry/clipper_adapter.cpp\n"
           ")\n");
     write("core/src/geometry/polygon.hpp", "#pragma once\n");
     write("core/src/project_store/project.hpp", "#pragma once\n#include \"core/src/geometry/polygon.hpp\"\n");
@@ -40,10 +44,14 @@ class FixtureTree : public ::testing::Test {
   }
 
   std::vector<std::string> check() {
-    auto layers = read_layer_table(read_text(root_ / "CMakeLists.txt"));
+    const std::string table = read_text(root_ / "CMakeLists.txt");
+    auto layers = read_layer_table(table);
+    auto sealed = read_sealed_includes(table);
     EXPECT_TRUE(layers.has_value());
+    EXPECT_TRUE(sealed.has_value());
     std::vector<std::string> out;
-    for (const auto& v : check_includes(root_, layers.value_or(std::vector<tools::layer_check::Layer>{}))) {
+    for (const auto& v : check_includes(root_, layers.value_or(std::vector<tools::layer_check::Layer>{}),
+                                        sealed.value_or(std::vector<tools::layer_check::SealedInclude>{}))) {
       out.push_back(to_string(v));
     }
     return out;
@@ -72,6 +80,14 @@ TEST_F(FixtureTree, AnIncludeOutsideEveryLayerFails) {
                                               "\"core/src/undo/undo.hpp\", which is in no layer of the table"});
 }
 
+TEST_F(FixtureTree, ASealedLibraryIsIncludedByItsOwnerOnly) {
+  write("core/src/geometry/clipper_adapter.cpp", "#include <polyclipping/clipper.hpp>\n");
+  write("core/src/geometry/offset.cpp", "#include <vector>\n#include <polyclipping/clipper.hpp>\n");
+  EXPECT_EQ(check(), std::vector<std::string>{"core/src/geometry/offset.cpp:2: includes "
+                                              "<polyclipping/clipper.hpp>, which only "
+                                              "core/src/geometry/clipper_adapter.cpp may include"});
+}
+
 TEST(LayerTable, IncompleteTablesAreRefused) {
   EXPECT_FALSE(read_layer_table("project(x)\n").has_value());
   EXPECT_FALSE(read_layer_table("set(QUARN_LAYERS a core/a b\n").has_value());
@@ -87,11 +103,14 @@ TEST(LayerTable, IncompleteTablesAreRefused) {
 TEST(ProjectLayers, EveryIncludePointsToItsOwnOrAnEarlierLayer) {
   const char* source = std::getenv("QUARN_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
-  auto layers = read_layer_table(read_text(fs::path(source) / "CMakeLists.txt"));
+  const std::string table = read_text(fs::path(source) / "CMakeLists.txt");
+  auto layers = read_layer_table(table);
+  auto sealed = read_sealed_includes(table);
   ASSERT_TRUE(layers.has_value());
+  ASSERT_TRUE(sealed.has_value());
   EXPECT_GE(layers->size(), 6u);
   std::string report;
-  for (const auto& v : check_includes(source, *layers)) report += to_string(v) + "\n";
+  for (const auto& v : check_includes(source, *layers, *sealed)) report += to_string(v) + "\n";
   EXPECT_EQ(report, "");
 }
 
