@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <type_traits>
 
 #include "core/document/project/project.hpp"
 
@@ -17,44 +18,64 @@ Sheet Sheet::named(std::string name) {
   return sheet;
 }
 
-Toolpath take_sheet_fields(Toolpath& toolpath) {
-  // The sheet's fields are moved out first so that the copy of the rest does
-  // not copy the raster images.
-  std::string name = std::exchange(toolpath.name, std::string());
-  auto shape_indices = std::exchange(toolpath.shape_indices, {});
-  std::string gcode = std::exchange(toolpath.gcode, std::string());
-  const std::uint64_t creation_order = std::exchange(toolpath.creation_order, 0);
-  auto raster_bounds = std::exchange(toolpath.laser_raster_world_bounds, std::nullopt);
-  auto raster_preview = std::exchange(toolpath.laser_raster_preview, std::nullopt);
-  auto raster_image = std::exchange(toolpath.laser_raster_image, std::nullopt);
-  auto laser_tabs = std::exchange(toolpath.laser_tabs_manual, {});
-  auto pocket_toggles = std::exchange(toolpath.pocket_manual_toggles, {});
-  auto cnc_tabs = std::exchange(toolpath.cnc_tabs_manual, {});
-  std::string selection_mode = std::exchange(toolpath.vector_selection_mode, std::string());
-  auto selected_layers = std::exchange(toolpath.vector_selected_layers, {});
+namespace {
 
+// The fields of a toolpath that belong to its sheet rather than to the
+// settings that linked toolpaths share.
+auto sheet_fields() {
+  return std::make_tuple(&Toolpath::name, &Toolpath::shape_indices, &Toolpath::gcode, &Toolpath::creation_order,
+                         &Toolpath::laser_raster_world_bounds, &Toolpath::laser_raster_preview,
+                         &Toolpath::laser_raster_image, &Toolpath::laser_tabs_manual,
+                         &Toolpath::pocket_manual_toggles, &Toolpath::cnc_tabs_manual,
+                         &Toolpath::vector_selection_mode, &Toolpath::vector_selected_layers);
+}
+
+template <class M, class N>
+bool same_member(M Toolpath::*a, N Toolpath::*b) {
+  if constexpr (std::is_same_v<M, N>) {
+    return a == b;
+  } else {
+    return false;
+  }
+}
+
+template <class M>
+bool is_sheet_field(M Toolpath::*member) {
+  return std::apply([&](auto... sheet) { return (same_member(member, sheet) || ...); }, sheet_fields());
+}
+
+}  // namespace
+
+Toolpath take_sheet_fields(Toolpath& toolpath) {
+  // The sheet's fields are moved out first so that the copy of the rest
+  // copies none of them.
+  Toolpath own;
+  std::apply([&](auto... member) { ((own.*member = std::exchange(toolpath.*member, {})), ...); }, sheet_fields());
   Toolpath taken = toolpath;
-  taken.name = std::move(name);
-  taken.shape_indices = std::move(shape_indices);
-  taken.gcode = std::move(gcode);
-  taken.creation_order = creation_order;
-  taken.laser_raster_world_bounds = std::move(raster_bounds);
-  taken.laser_raster_preview = std::move(raster_preview);
-  taken.laser_raster_image = std::move(raster_image);
-  taken.laser_tabs_manual = std::move(laser_tabs);
-  taken.pocket_manual_toggles = std::move(pocket_toggles);
-  taken.cnc_tabs_manual = std::move(cnc_tabs);
-  taken.vector_selection_mode = std::move(selection_mode);
-  taken.vector_selected_layers = std::move(selected_layers);
+  std::apply([&](auto... member) { ((taken.*member = std::move(own.*member)), ...); }, sheet_fields());
   return taken;
 }
 
 core_types::json::Value toolpath_settings(const Toolpath& toolpath) {
-  Toolpath shared = toolpath;
-  (void)take_sheet_fields(shared);
-  auto value = core_types::json::to_value(shared);
-  if (!value) return core_types::json::Value::null();
-  return core_types::json::canonical(std::move(value).value());
+  namespace json = core_types::json;
+  // Written field by field from the record's table, passing over the sheet's
+  // own fields, so the body and the images are never read, let alone copied.
+  json::Value settings = json::Value::object();
+  auto write_setting = [&](const auto& field) {
+    if (is_sheet_field(field.member)) return;
+    const auto& value = toolpath.*(field.member);
+    if (field.skip(value)) return;
+    using F = std::decay_t<decltype(field)>;
+    settings.push_member(std::string(field.key), F::codec::write(value));
+  };
+  try {
+    std::apply([&](const auto&... field) { (write_setting(field), ...); }, json::RecordInfo<Toolpath>::fields());
+  } catch (const json::EncodeError&) {
+    return json::Value::null();
+  } catch (const std::exception&) {
+    return json::Value::null();
+  }
+  return json::canonical(std::move(settings));
 }
 
 bool holds_linked_toolpath(std::size_t position, const Sheet& sheet, std::size_t skip, std::string_view name,

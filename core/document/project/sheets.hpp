@@ -71,7 +71,8 @@ struct Sheet {
 Toolpath take_sheet_fields(Toolpath& toolpath);
 
 // The shared settings of a toolpath as one canonical JSON value (members
-// sorted by key): its stored form with the sheet's own fields emptied. Null
+// sorted by key): its stored form without the sheet's own fields, which are
+// not read (so the body and images are neither copied nor compared). Null
 // when the toolpath cannot be written (a value that is not finite).
 core_types::json::Value toolpath_settings(const Toolpath& toolpath);
 

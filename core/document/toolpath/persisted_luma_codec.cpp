@@ -8,6 +8,18 @@
 
 #include "core/shapes/mesh/storage.hpp"
 
+namespace core::project_store {
+
+PersistedLaserLuma::PersistedLaserLuma(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> luma)
+    : data_(std::make_shared<const Data>(Data{width, height, std::move(luma)})) {}
+
+const std::vector<std::uint8_t>& PersistedLaserLuma::luma() const {
+  static const std::vector<std::uint8_t> none;
+  return data_ ? data_->luma : none;
+}
+
+}  // namespace core::project_store
+
 namespace core::project_store::persisted_luma_codec {
 
 namespace json = core_types::json;
@@ -278,32 +290,32 @@ using core::project_store::PersistedLaserLuma;
 PersistedLaserLuma Codec<PersistedLaserLuma>::read(const Value& v, const ReadContext& cx) {
   namespace codec = core::project_store::persisted_luma_codec;
   auto raw = read_struct<codec::RawRecord>(v, cx, StructOptions{RecordInfo<codec::RawRecord>::label()});
-  PersistedLaserLuma image{raw.width, raw.height, {}};
   const std::uint64_t pixels = static_cast<std::uint64_t>(raw.width) * raw.height;
+  std::vector<std::uint8_t> luma;
   if (raw.luma.text) {
     auto decoded = codec::decode(*raw.luma.text, raw.width, raw.height);
     if (!decoded) fail(decoded.message(), raw.luma.at);
-    image.luma = std::move(decoded).value();
+    luma = std::move(decoded).value();
   } else {
-    image.luma = std::move(raw.luma.bytes);
+    luma = std::move(raw.luma.bytes);
   }
-  if (image.luma.size() != pixels) {
-    invalid_length(image.luma.size(),
+  if (luma.size() != pixels) {
+    invalid_length(luma.size(),
                    std::to_string(pixels) + " luma bytes for an image of " + codec::size_text(raw.width, raw.height),
                    raw.luma.at);
   }
-  return image;
+  return PersistedLaserLuma(raw.width, raw.height, std::move(luma));
 }
 
 Value Codec<PersistedLaserLuma>::write(const PersistedLaserLuma& image) {
   namespace codec = core::project_store::persisted_luma_codec;
   Value obj = Value::object();
-  obj.push_member("width", Value::unsigned_int(image.width));
-  obj.push_member("height", Value::unsigned_int(image.height));
-  if (auto text = codec::encode(image.width, image.height, image.luma)) {
+  obj.push_member("width", Value::unsigned_int(image.width()));
+  obj.push_member("height", Value::unsigned_int(image.height()));
+  if (auto text = codec::encode(image.width(), image.height(), image.luma())) {
     obj.push_member("luma", Value::string(std::move(*text)));
   } else {
-    obj.push_member("luma", json::write(image.luma));
+    obj.push_member("luma", json::write(image.luma()));
   }
   return obj;
 }

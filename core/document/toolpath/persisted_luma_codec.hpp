@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,12 +18,36 @@
 
 namespace core::project_store {
 
-struct PersistedLaserLuma {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> luma;  // width × height grey levels, 0 black to 255 white
+// An image is made once and never changed: copies share its pixels, so
+// copying a toolpath or recording it in an undo step does not copy them.
+class PersistedLaserLuma {
+ public:
+  // The empty image, 0 × 0.
+  PersistedLaserLuma() = default;
+  // Takes the pixels as they are: the constructor does not check that there
+  // are width × height of them (the reader does).
+  PersistedLaserLuma(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> luma);
 
-  bool operator==(const PersistedLaserLuma&) const = default;
+  std::uint32_t width() const { return data_ ? data_->width : 0; }
+  std::uint32_t height() const { return data_ ? data_->height : 0; }
+  // width × height grey levels, row by row, 0 black to 255 white.
+  const std::vector<std::uint8_t>& luma() const;
+
+  // Whether the two hold one and the same pixels (copies do).
+  bool shares_pixels_with(const PersistedLaserLuma& other) const { return data_ != nullptr && data_ == other.data_; }
+
+  // Equal sizes and pixels; copies compare equal without reading the pixels.
+  friend bool operator==(const PersistedLaserLuma& a, const PersistedLaserLuma& b) {
+    return a.data_ == b.data_ || (a.width() == b.width() && a.height() == b.height() && a.luma() == b.luma());
+  }
+
+ private:
+  struct Data {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> luma;
+  };
+  std::shared_ptr<const Data> data_;  // null for the empty image
 };
 
 namespace persisted_luma_codec {

@@ -232,7 +232,7 @@ TEST(PersistedLaserLumaRecord, AnImageThatCannotBeEncodedIsWrittenAsBytes) {
   ASSERT_TRUE(s.ok());
   const json::Value& luma = *s->find("luma");
   ASSERT_TRUE(luma.is_array());
-  EXPECT_EQ((json::from_value<Bytes, LumaField>(luma).value()), short_image.luma);
+  EXPECT_EQ((json::from_value<Bytes, LumaField>(luma).value()), short_image.luma());
   EXPECT_EQ(json::from_value<PersistedLaserLuma>(s.value()).message(),
             "invalid length 7, expected 8 luma bytes for an image of 2 × 4");
 }

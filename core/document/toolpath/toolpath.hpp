@@ -1,8 +1,11 @@
 #pragma once
 // One toolpath as the project keeps it: the shapes it works on, its kind and
 // cutting parameters, the last body of G-code made for it, and the laser
-// image, holding-tab, pocket, inlay and vector-selection settings. A plain
-// value; copies are deep.
+// image, holding-tab, pocket, inlay and vector-selection settings. A value
+// whose copies share the two things that can be large, the G-code body and
+// the grey images: both are immutable and held by reference count, so copying
+// a toolpath, recording it in an undo step or comparing two copies never
+// copies or reads them.
 //
 // 56 fields are stored, in the declared order, which is also the order of
 // the keys in the file; three more (the raster placement at the end) live in
@@ -23,6 +26,7 @@
 #include "core/document/toolpath/tool_info.hpp"
 #include "core/document/toolpath/toolpath_params.hpp"
 #include "core_types/json/record.hpp"
+#include "core_types/json/shared_text_codec.hpp"
 #include "core_types/result.hpp"
 
 namespace core::project_store {
@@ -40,7 +44,7 @@ struct Toolpath {
   std::string name;
   ToolpathParams params;
   std::vector<std::uint64_t> shape_indices;  // positions in the sheet's drawing, in cut order
-  std::string gcode;
+  core_types::SharedText gcode;
   std::uint64_t creation_order = 0;
 
   // Laser image (raster).

@@ -117,5 +117,45 @@ TEST(UndoManager, RefreshAddedShapesStopsAtTheFirstOlderStep) {
   EXPECT_EQ(undo.undo_stack.front().as<ShapeAdded>().shape.name, "old");
 }
 
+// A toolpath's body and images are shared by every copy: the history holds
+// pointers to the buffers the project holds, not copies of them.
+TEST(UndoManager, RecordedToolpathsShareTheBodyAndImages) {
+  Toolpath t;
+  t.name = "Raster";
+  t.gcode = std::string(4096, 'G');
+  t.laser_raster_image = core::project_store::PersistedLaserLuma(2, 2, {1, 2, 3, 4});
+  t.laser_raster_preview = core::project_store::PersistedLaserLuma(1, 1, {9});
+  const auto shares_all = [](const Toolpath& a, const Toolpath& b) {
+    return a.gcode.shares_buffer_with(b.gcode) && a.laser_raster_image->shares_pixels_with(*b.laser_raster_image) &&
+           a.laser_raster_preview->shares_pixels_with(*b.laser_raster_preview);
+  };
+
+  const Toolpath copy = t;
+  EXPECT_TRUE(shares_all(copy, t));
+
+  Toolpath edited = t;
+  edited.cnc_tab_length = 4.0f;
+  UndoManager undo;
+  undo.add_toolpath_updated_action("Raster", "Raster", t, edited, true, true, false, false, 0);
+  undo.add_toolpath_removed_action("Raster", edited, true, false, 0);
+  const auto& updated = undo.undo_stack.front().as<ToolpathUpdated>();
+  EXPECT_TRUE(shares_all(updated.old_toolpath, t));
+  EXPECT_TRUE(shares_all(updated.new_toolpath, t));
+
+  // Undo and redo move the step between the lists; the body stays the same.
+  auto step = undo.undo_last_action();
+  ASSERT_TRUE(step.has_value());
+  EXPECT_TRUE(shares_all(step->as<ToolpathRemoved>().toolpath, t));
+  EXPECT_TRUE(shares_all(undo.redo_stack.back().as<ToolpathRemoved>().toolpath, t));
+  auto again = undo.redo_last_action();
+  ASSERT_TRUE(again.has_value());
+  EXPECT_TRUE(shares_all(undo.undo_stack.back().as<ToolpathRemoved>().toolpath, t));
+
+  // A new body given to the edited toolpath leaves the recorded ones alone.
+  edited.gcode = std::string("G0 Z5\n");
+  EXPECT_TRUE(shares_all(updated.new_toolpath, t));
+  EXPECT_EQ(updated.new_toolpath.gcode.size(), 4096u);
+}
+
 }  // namespace
 }  // namespace core::undo_manager
