@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <set>
@@ -90,6 +91,53 @@ TEST(Offsets, GrowShrinkAndVanish) {
   EXPECT_NEAR(smooth, 140.0 + pi, 0.02);
   EXPECT_LT(round, smooth);
   EXPECT_NEAR(total_area(clipper_offset_geo(sq, false, -1)), 64.0, 1e-6);
+}
+
+// The largest distance from a point of the result to the ring's outline.
+double farthest_from(const PolygonSet& result, const RingF64& ring) {
+  double farthest = 0;
+  for (const PolygonF64& p : result) {
+    for (const PointF64& q : p.exterior) {
+      double nearest = 1e300;
+      for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+        const PointF64 a = ring[i], b = ring[i + 1];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double t = std::clamp(((q.x - a.x) * dx + (q.y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        nearest = std::min(nearest, std::hypot(q.x - a.x - t * dx, q.y - a.y - t * dy));
+      }
+      farthest = std::max(farthest, nearest);
+    }
+  }
+  return farthest;
+}
+
+TEST(Offsets, MiterLimitIsAMultipleOfTheDistanceInEveryUnit) {
+  // A wedge with a 10° corner at the origin, 100 mm legs, grown for a 6 mm
+  // cutter: a full miter would reach 3 / sin 5° = 34 mm past the corner; the
+  // limit of 2 keeps every point within 6 mm of the outline.
+  const double d = 3, mm_per_inch = 25.4;
+  const double half = 5 * std::acos(-1.0) / 180;
+  auto wedge = [&](double leg) {
+    return PolygonF64{{{0, 0}, {leg * std::cos(half), -leg * std::sin(half)},
+                       {leg * std::cos(half), leg * std::sin(half)}, {0, 0}},
+                      {}};
+  };
+  const PolygonF64 mm_wedge = wedge(100);
+  const PolygonSet mm = clipper_offset_geo({mm_wedge}, true, d);
+  ASSERT_EQ(mm.size(), 1u);
+  EXPECT_LE(farthest_from(mm, mm_wedge.exterior), 2 * d + 0.02);
+
+  // The same drawing in an inch project gives the same shape, scaled.
+  const PolygonF64 in_wedge = wedge(100 / mm_per_inch);
+  const PolygonSet in = with_clipper_unit_precision(
+      "in", [&] { return clipper_offset_geo({in_wedge}, true, d / mm_per_inch); });
+  ASSERT_EQ(in.size(), 1u);
+  EXPECT_LE(farthest_from(in, in_wedge.exterior) * mm_per_inch, 2 * d + 0.02);
+  ASSERT_EQ(in[0].exterior.size(), mm[0].exterior.size());
+  for (std::size_t i = 0; i < mm[0].exterior.size(); ++i) {
+    EXPECT_NEAR(in[0].exterior[i].x * mm_per_inch, mm[0].exterior[i].x, 0.02) << i;
+    EXPECT_NEAR(in[0].exterior[i].y * mm_per_inch, mm[0].exterior[i].y, 0.02) << i;
+  }
 }
 
 TEST(Offsets, ExactInsetDropsPiecesBelowTheSmallestArea) {

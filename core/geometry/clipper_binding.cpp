@@ -67,7 +67,7 @@ ClipperPolygons clipper_inflate(const ClipperPolygons& polygons, JoinType join, 
     return out;
   }
   return one_path_each(
-      clipper::inflate_paths(flat_paths(polygons), scaled_delta, join, end, miter_limit * m, arc_tolerance * m));
+      clipper::inflate_paths(flat_paths(polygons), scaled_delta, join, end, miter_limit, arc_tolerance * m));
 }
 
 }  // namespace core::geometry

@@ -31,10 +31,11 @@ ClipperPolygons clipper_difference(const ClipperPolygons& a, const ClipperPolygo
 ClipperPolygons clipper_intersect(const ClipperPolygons& a, const ClipperPolygons& b);
 ClipperPolygons clipper_xor(const ClipperPolygons& a, const ClipperPolygons& b);
 
-// Offsets all paths. Delta, miter limit and arc tolerance are in project
-// units and are multiplied by the thread's multiplier on the way in (so a
-// miter limit of 2 reaches the library as 200 in a millimetre project). A
-// delta that scales to less than half an integer unit returns the input paths
+// Offsets all paths. Delta and arc tolerance are in project units and are
+// multiplied by the thread's multiplier on the way in. The miter limit is a
+// multiple of the delta, the farthest a sharp corner may reach out, and goes
+// to the library unscaled, so every unit cuts the same shape. A delta that
+// scales to less than half an integer unit returns the input paths
 // unchanged, one polygon each, closed flags kept.
 ClipperPolygons clipper_inflate(const ClipperPolygons& polygons, JoinType join, EndType end, double delta,
                                 double miter_limit, double arc_tolerance);

@@ -54,17 +54,6 @@ TEST(ClipperBinding, TinyDeltaReturnsInputPathsUnchangedOpenOnesIncluded) {
   EXPECT_EQ(out[2][0], in[1][1]);
 }
 
-TEST(ClipperBinding, MiterLimitIsScaledLikeTheDelta) {
-  // A sharp spike: with the limit 2 scaled to 200 its miter is kept long;
-  // a limit of 2 multiples of the delta would have squared it off near the tip.
-  PolygonF64 spike{{{0, 0}, {10, 0}, {0, 1}, {0, 0}}, {}};
-  auto out = to_geo(clipper_inflate(geo_polygons_to_clipper({spike}), JoinType::Miter, EndType::Polygon, 0.1, 2, 0.01));
-  ASSERT_EQ(out.size(), 1u);
-  double max_x = -1e9;
-  for (const PointF64& p : out[0].exterior) max_x = std::max(max_x, p.x);
-  EXPECT_GT(max_x, 11.0);
-}
-
 TEST(ClipperAdapter, BevelJoinCutsTheCornerWithAChord) {
   // An open right angle, bands 1 mm to either side.
   ClipperPolygons corner{open_path({{0, 0}, {1000, 0}, {1000, 1000}})};
