@@ -253,6 +253,52 @@ cl::Paths bevel_offset(const cl::Paths& paths, double delta, EndType end, double
   return execute(delta > 0 ? cl::ctUnion : cl::ctDifference, region, band, cl::pftNonZero);
 }
 
+cl::Paths library_offset(const cl::Paths& in, double delta, JoinType join, EndType end, double miter_limit,
+                         double arc_tolerance) {
+  cl::JoinType jt = join == JoinType::Square ? cl::jtSquare : join == JoinType::Round ? cl::jtRound : cl::jtMiter;
+  cl::EndType et = cl::etClosedPolygon;
+  switch (end) {
+    case EndType::Polygon: et = cl::etClosedPolygon; break;
+    case EndType::Joined: et = cl::etClosedLine; break;
+    case EndType::Butt: et = cl::etOpenButt; break;
+    case EndType::Square: et = cl::etOpenSquare; break;
+    case EndType::Round: et = cl::etOpenRound; break;
+  }
+  cl::Paths solution;
+  try {
+    cl::ClipperOffset offset(miter_limit, arc_tolerance);
+    offset.AddPaths(in, jt, et);
+    offset.Execute(solution, delta);
+  } catch (const std::exception&) {
+    solution.clear();
+  }
+  return solution;
+}
+
+// Whether the input's outer rings run clockwise, judged on the ring that
+// holds the topmost vertex (the leftmost of equally high ones): nothing lies
+// above it, so it is an outer ring. Rings without area are passed over.
+bool outer_rings_clockwise(const cl::Paths& paths) {
+  bool found = false, clockwise = false;
+  cl::IntPoint top;
+  for (const cl::Path& path : paths) {
+    bool measured = false;
+    double area = 0;
+    for (const cl::IntPoint& p : path) {
+      if (found && (p.Y < top.Y || (p.Y == top.Y && p.X >= top.X))) continue;
+      if (!measured) {
+        area = cl::Area(path);
+        measured = true;
+        if (area == 0) break;
+      }
+      found = true;
+      top = p;
+      clockwise = area < 0;
+    }
+  }
+  return clockwise;
+}
+
 }  // namespace
 
 IntPaths boolean_op(ClipType type, const IntPaths& subjects, const IntPaths& clips, FillRule fill) {
@@ -277,24 +323,13 @@ IntPaths inflate_paths(const IntPaths& paths, double delta, JoinType join, EndTy
   arc_tolerance = std::min(arc_tolerance, max_delta);
 
   cl::Paths in = to_library(paths);
-  if (join == JoinType::Bevel) return from_library(bevel_offset(in, delta, end, arc_tolerance));
-
-  cl::JoinType jt = join == JoinType::Square ? cl::jtSquare : join == JoinType::Round ? cl::jtRound : cl::jtMiter;
-  cl::EndType et = cl::etClosedPolygon;
-  switch (end) {
-    case EndType::Polygon: et = cl::etClosedPolygon; break;
-    case EndType::Joined: et = cl::etClosedLine; break;
-    case EndType::Butt: et = cl::etOpenButt; break;
-    case EndType::Square: et = cl::etOpenSquare; break;
-    case EndType::Round: et = cl::etOpenRound; break;
-  }
-  cl::Paths solution;
-  try {
-    cl::ClipperOffset offset(miter_limit, arc_tolerance);
-    offset.AddPaths(in, jt, et);
-    offset.Execute(solution, delta);
-  } catch (const std::exception&) {
-    solution.clear();
+  cl::Paths solution = join == JoinType::Bevel ? bevel_offset(in, delta, end, arc_tolerance)
+                                               : library_offset(in, delta, join, end, miter_limit, arc_tolerance);
+  // The library turns outer rings counter-clockwise whatever the input did;
+  // polygons come back turning as their input did (holes the other way), so
+  // that the cutting direction chosen for a ring survives its offset.
+  if (end == EndType::Polygon && outer_rings_clockwise(in)) {
+    for (cl::Path& p : solution) std::reverse(p.begin(), p.end());
   }
   return from_library(solution);
 }

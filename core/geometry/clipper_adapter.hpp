@@ -13,7 +13,10 @@
 //    result;
 //  - an offset whose delta is below half an integer unit returns the input
 //    paths unchanged, open ones included (Clipper 1 would drop open paths);
-//  - open paths and joined rings are offset by the magnitude of the delta.
+//  - open paths and joined rings are offset by the magnitude of the delta;
+//  - polygon offsets keep the turn of the input: when its outer rings run
+//    clockwise, so do the outer rings of the result (holes the other way).
+//    Joined rings and open paths give counter-clockwise outer rings.
 // The arc tolerance follows Clipper 1's step rule, which is close to but not
 // the same as Clipper2's, so exact vertex counts of round joins may differ.
 
@@ -40,8 +43,9 @@ IntPaths boolean_op(ClipType type, const IntPaths& subjects, const IntPaths& cli
 IntPaths union_paths(const IntPaths& subjects, FillRule fill);
 
 // Offsets every path by delta (integer units; outward for positive delta on
-// polygons). Miter limit is a multiple of delta, as in Clipper2; the arc
-// tolerance is in integer units, 0 or less meaning the library default.
+// polygons, whichever way they turn). Miter limit is a multiple of delta, as
+// in Clipper2; the arc tolerance is in integer units, 0 or less meaning the
+// library default. Polygon results turn as the input's outer ring does.
 IntPaths inflate_paths(const IntPaths& paths, double delta, JoinType join, EndType end, double miter_limit,
                        double arc_tolerance);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -52,6 +53,42 @@ TEST(ClipperBinding, TinyDeltaReturnsInputPathsUnchangedOpenOnesIncluded) {
   EXPECT_FALSE(out[0][0].closed);
   EXPECT_EQ(out[1][0], in[1][0]);
   EXPECT_EQ(out[2][0], in[1][1]);
+}
+
+TEST(ClipperAdapter, OffsetsKeepTheTurnOfTheInput) {
+  // A framed square: the outer ring turns one way, the hole the other. The
+  // offsets come back turning as the input did, holes opposite.
+  const IntPath outer{{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
+  const IntPath hole{{300, 300}, {300, 700}, {700, 700}, {700, 300}};
+  auto reversed = [](IntPath p) {
+    std::reverse(p.begin(), p.end());
+    return p;
+  };
+  for (const bool clockwise : {false, true}) {
+    const IntPaths in = clockwise ? IntPaths{reversed(outer), reversed(hole)} : IntPaths{outer, hole};
+    for (const auto join : {clipper::JoinType::Square, clipper::JoinType::Bevel, clipper::JoinType::Round,
+                            clipper::JoinType::Miter}) {
+      for (const double delta : {50.0, -50.0}) {
+        SCOPED_TRACE(::testing::Message() << (clockwise ? "clockwise" : "counter-clockwise") << ", join "
+                                          << static_cast<int>(join) << ", delta " << delta);
+        const IntPaths out = clipper::inflate_paths(in, delta, join, clipper::EndType::Polygon, 2, 1);
+        ASSERT_EQ(out.size(), 2u);
+        const double a0 = clipper::path_area(out[0]), a1 = clipper::path_area(out[1]);
+        const double outer_area = std::fabs(a0) > std::fabs(a1) ? a0 : a1;
+        const double hole_area = std::fabs(a0) > std::fabs(a1) ? a1 : a0;
+        EXPECT_EQ(outer_area < 0, clockwise);
+        EXPECT_EQ(hole_area > 0, clockwise);
+        EXPECT_NEAR(std::fabs(outer_area) - std::fabs(hole_area),
+                    delta > 0 ? 1100.0 * 1100 - 300 * 300 : 900.0 * 900 - 500 * 500, 6000.0);
+      }
+    }
+  }
+  // Two separate clockwise squares: both come back clockwise.
+  const IntPath far{{5000, 0}, {5000, 1000}, {6000, 1000}, {6000, 0}};
+  const IntPaths two = clipper::inflate_paths({reversed(outer), far}, 10, clipper::JoinType::Miter,
+                                              clipper::EndType::Polygon, 2, 1);
+  ASSERT_EQ(two.size(), 2u);
+  for (const IntPath& p : two) EXPECT_LT(clipper::path_area(p), 0);
 }
 
 TEST(ClipperAdapter, BevelJoinCutsTheCornerWithAChord) {
