@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -137,6 +140,31 @@ TEST(Offsets, MiterLimitIsAMultipleOfTheDistanceInEveryUnit) {
   for (std::size_t i = 0; i < mm[0].exterior.size(); ++i) {
     EXPECT_NEAR(in[0].exterior[i].x * mm_per_inch, mm[0].exterior[i].x, 0.02) << i;
     EXPECT_NEAR(in[0].exterior[i].y * mm_per_inch, mm[0].exterior[i].y, 0.02) << i;
+  }
+}
+
+TEST(Offsets, ChainedInsetsDoNotWalkAway) {
+  // Sixty inward offsets, each result converted back to project units and
+  // handed on, of a 300 mm square about (1000, 1000): the centre stays put.
+  struct Case {
+    const char* unit;
+    bool miter;
+    double step;  // mm
+  };
+  for (const Case c : {Case{"mm", true, 2}, Case{"mm", false, 2.03}, Case{"in", true, 2}, Case{"in", false, 2}}) {
+    SCOPED_TRACE(::testing::Message() << c.unit << (c.miter ? " miter " : " round ") << c.step);
+    const double s = std::string_view(c.unit) == "in" ? 1 / 25.4 : 1.0;
+    PolygonSet p{square(850 * s, 850 * s, 300 * s)};
+    with_clipper_unit_precision(c.unit, [&] {
+      for (int i = 0; i < 60 && !p.empty(); ++i) p = clipper_offset_geo(p, c.miter, -c.step * s);
+    });
+    ASSERT_EQ(p.size(), 1u);
+    const std::optional<PointF64> centre = polygon_centroid(p[0]);
+    ASSERT_TRUE(centre.has_value());
+    EXPECT_NEAR(centre->x / s, 1000, 0.02);
+    EXPECT_NEAR(centre->y / s, 1000, 0.02);
+    const double side = 300 - 2 * 60 * c.step;
+    EXPECT_NEAR(polygon_area(p[0]) / (s * s), side * side, side * 4 * 0.02);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "core/geometry/precision.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -7,6 +8,11 @@ namespace core::geometry {
 
 namespace {
 thread_local double tls_clipper_multiplier = kMillimeterClipperMultiplier;
+
+// Relative distance from an integer within which a scaled value counts as
+// that integer: far above the rounding of a division and a multiplication
+// (about 1e-16), far below any coordinate meant to lie between two units.
+constexpr double kIntegerSnap = 1e-12;
 }
 
 double clipper_multiplier() { return tls_clipper_multiplier; }
@@ -33,6 +39,15 @@ std::int64_t to_clipper_coordinate(double value, double multiplier) {
   constexpr double limit = 9223372036854775808.0;
   if (scaled >= limit) return std::numeric_limits<std::int64_t>::max();
   if (scaled <= -limit) return std::numeric_limits<std::int64_t>::min();
+  // A value that came from an integer point (X / m) scales back to X give or
+  // take a few units in the last place, often just below it. Truncating that
+  // would move every result handed back for more clipping by one unit toward
+  // zero, and a chain of offsets would walk away; such values go to the
+  // integer they came from. Everything else truncates toward zero.
+  const double nearest = std::round(scaled);
+  if (std::fabs(scaled - nearest) <= kIntegerSnap * std::max(1.0, std::fabs(nearest))) {
+    return static_cast<std::int64_t>(nearest);
+  }
   return static_cast<std::int64_t>(scaled);  // truncates toward zero
 }
 

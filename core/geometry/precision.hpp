@@ -69,8 +69,10 @@ auto carry_clipper_multiplier(F work) {
   };
 }
 
-// value × multiplier truncated toward zero; NaN gives 0 and values beyond the
-// 64-bit range saturate.
+// value × multiplier truncated toward zero, except that a product within
+// 1e-12 (relative) of an integer is that integer, so points converted back
+// from integer units convert to the same units again; NaN gives 0 and values
+// beyond the 64-bit range saturate.
 std::int64_t to_clipper_coordinate(double value, double multiplier);
 IntPoint to_clipper_point(const PointF64& p, double multiplier);
 PointF64 from_clipper_point(const IntPoint& p, double multiplier);

@@ -29,6 +29,23 @@ TEST(ClipperMultiplier, FreshThreadTruncatesTowardZeroAtMillimetreScale) {
   EXPECT_EQ(c, (IntPoint{3134, 0}));
 }
 
+TEST(ClipperMultiplier, IntegerPointsComeBackToTheSameUnits) {
+  // X / m · m lands a few units in the last place off X, often below it
+  // (29 / 100 · 100 = 28.999999999999996); truncating that would take one unit
+  // off on every pass through the kernel.
+  for (const double m : {kMillimeterClipperMultiplier, kInchClipperMultiplier}) {
+    int moved = 0;
+    for (std::int64_t x = -300000; x <= 300000; x += 7) {
+      const IntPoint p{x, x * 3 + 1};
+      if (to_clipper_point(from_clipper_point(p, m), m) != p) ++moved;
+    }
+    EXPECT_EQ(moved, 0) << m;
+  }
+  // Values meant to lie between two units still truncate toward zero.
+  EXPECT_EQ(to_clipper_coordinate(1.2399999, 100), 123);
+  EXPECT_EQ(to_clipper_coordinate(-0.0199999, 100), -1);
+}
+
 TEST(ClipperMultiplier, UnitTexts) {
   EXPECT_EQ(clipper_multiplier_for_unit_text("in"), 2539.9999618530273);
   EXPECT_EQ(clipper_multiplier_for_unit_text("mm"), 100.0);
