@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "core/shapes/shape_queries.hpp"
+#include "core/geometry/arc_sweep.hpp"
 #include "core/geometry/convert.hpp"
 #include "core/geometry/stable_hash.hpp"
 
@@ -138,13 +139,11 @@ std::vector<PointF32> joined_path_points(const std::vector<core::drawing::Joined
       continue;
     }
     const auto& arc = std::get<core::drawing::ArcSegment>(segments[i]);
-    const float two_pi = 2.0f * std::numbers::pi_v<float>;
-    float sweep = arc.end_angle - arc.start_angle;
-    if (arc.clockwise) {
-      if (sweep <= 0.0f) sweep += two_pi;
-    } else {
-      if (sweep >= 0.0f) sweep -= two_pi;
-    }
+    // A set flag makes the angles grow; equal angles are a point, not a turn.
+    const float sweep = core::geometry::arc_sweep(
+        arc.end_angle - arc.start_angle,
+        arc.clockwise ? core::geometry::ArcTravel::Increasing : core::geometry::ArcTravel::Decreasing,
+        core::geometry::ZeroSweep::Point);
     if (!std::isfinite(sweep)) continue;
     const float rot = arc.rotation * core::drawing::kDegreesToRadians;
     const std::uint32_t m = std::max<std::uint32_t>(12, static_cast<std::uint32_t>(std::ceil(std::fabs(sweep) / 0.1308997f)));
@@ -272,10 +271,14 @@ std::vector<PointF32> sample_g2g3_arc_to_points(bool clockwise, std::uint32_t se
   if (!(r >= 0.00001f)) return {end};
   const float a0 = std::atan2(start.y - cy, start.x - cx);
   float a1 = std::atan2(end.y - cy, end.x - cx);
-  if (clockwise) {
-    if (a0 <= a1) a1 -= 6.2831855f;
-  } else {
-    if (a0 >= a1) a1 += 6.2831855f;
+  // G2 runs clockwise (falling angles); an end equal to the start is a full
+  // circle. The turn goes onto the end angle.
+  switch (core::geometry::arc_sweep_turns(
+      a1 - a0, clockwise ? core::geometry::ArcTravel::Decreasing : core::geometry::ArcTravel::Increasing,
+      core::geometry::ZeroSweep::FullTurn)) {
+    case 1: a1 += core::geometry::kArcFullTurn; break;
+    case -1: a1 -= core::geometry::kArcFullTurn; break;
+    default: break;
   }
   const std::uint32_t n = segments < 3 ? 2 : segments;
   std::vector<PointF32> out;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 namespace core::shape_fill {
@@ -103,6 +104,33 @@ TEST(PrimitiveFill, OpenAndClosedPaths) {
 
   EXPECT_TRUE(primitive_shape_fill_polygons(Shape("arc", 0, core::drawing::Arc{0, 0, 5, 0, 1, false, 0})).empty());
   EXPECT_TRUE(primitive_shape_fill_polygons(Shape("t", 0, core::drawing::Text{})).empty());
+}
+
+TEST(PrimitiveFill, JoinedPathArcWithoutSweepAddsNoTurn) {
+  // A 10 × 5 rectangle whose corner (10, 0) holds an arc of radius 5 that
+  // starts and ends at the same angle: it adds a point, not a circle.
+  const float pi = std::numbers::pi_v<float>;
+  core::drawing::JoinedPath jp;
+  jp.closed = true;
+  jp.segments = {core::drawing::LineSegment{{0, 0}, {10, 0}},
+                 core::drawing::ArcSegment{.center_x = 15, .center_y = 0, .radius = 5, .start_angle = pi,
+                                           .end_angle = pi, .clockwise = true},
+                 core::drawing::LineSegment{{10, 0}, {10, 5}}, core::drawing::LineSegment{{10, 5}, {0, 5}},
+                 core::drawing::LineSegment{{0, 5}, {0, 0}}};
+  for (const bool clockwise : {true, false}) {
+    std::get<core::drawing::ArcSegment>(jp.segments[1]).clockwise = clockwise;
+    auto fill = primitive_shape_fill_polygons(Shape("jp", 0, jp));
+    ASSERT_EQ(fill.size(), 1u);
+    EXPECT_NEAR(core::geometry::polygon_area(fill[0]), 50.0, 1e-4) << clockwise;
+  }
+  // A half turn from the same start still sweeps the way its flag says: set,
+  // the angles grow (below the corner, outside the rectangle).
+  jp.segments[1] = core::drawing::ArcSegment{.center_x = 15, .center_y = 0, .radius = 5, .start_angle = pi,
+                                             .end_angle = 0, .clockwise = true};
+  jp.segments[2] = core::drawing::LineSegment{{20, 0}, {10, 5}};
+  auto half = primitive_shape_fill_polygons(Shape("jp", 0, jp));
+  ASSERT_EQ(half.size(), 1u);
+  EXPECT_GT(core::geometry::polygon_area(half[0]), 50.0 + 0.5 * 5 * 10 + 35);
 }
 
 TEST(GcodeRing, RapidsMoveWithoutAddingPoints) {

@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "core/geometry/arc_sweep.hpp"
+
 namespace core::drawing {
 
 namespace {
@@ -193,13 +195,12 @@ std::vector<Point> polyline_world_points_about(std::span<const Point> points, fl
 
 std::vector<Point> arc_extreme_points(float center_x, float center_y, float radius, float start_angle,
                                       float end_angle, bool clockwise) {
-  const float d = std::fmod(end_angle - start_angle, kTwoPi);
-  float sweep;
-  if (clockwise) {
-    sweep = d > 0.0f ? d : d + kTwoPi;
-  } else {
-    sweep = d < 0.0f ? d : d - kTwoPi;
-  }
+  // Whole turns are dropped first; a set flag makes the angles grow, and
+  // equal angles go once around.
+  const float sweep = core::geometry::arc_sweep(
+      std::fmod(end_angle - start_angle, kTwoPi),
+      clockwise ? core::geometry::ArcTravel::Increasing : core::geometry::ArcTravel::Decreasing,
+      core::geometry::ZeroSweep::FullTurn);
   const float finish = start_angle + sweep;
 
   std::vector<Point> points;
