@@ -11,16 +11,31 @@ if(TARGET document_tests)
   target_link_libraries(document_tests PRIVATE PNG::PNG ZLIB::ZLIB)
 endif()
 
+# quarn_embed_files(TARGET NAME FILES files... HEADER header NAMESPACE ns FUNCTION fn):
+# compiles the bytes of the files, in the given order, into TARGET through a
+# generated source (see embed_files.cmake).
+function(quarn_embed_files target name)
+  cmake_parse_arguments(EMBED "" "HEADER;NAMESPACE;FUNCTION" "FILES" ${ARGN})
+  set(output ${PROJECT_BINARY_DIR}/generated/${name}.cpp)
+  string(REPLACE ";" "|" joined "${EMBED_FILES}")
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} "-DFILES=${joined}" -DOUTPUT=${output} -DHEADER=${EMBED_HEADER}
+            -DNAMESPACE=${EMBED_NAMESPACE} -DFUNCTION=${EMBED_FUNCTION}
+            -P ${PROJECT_SOURCE_DIR}/cmake/embed_files.cmake
+    DEPENDS ${EMBED_FILES} ${PROJECT_SOURCE_DIR}/cmake/embed_files.cmake
+    COMMENT "Embedding ${name}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${output})
+endfunction()
+
 # The built-in post-processor definitions stay readable TOML files in the
 # source tree; the build compiles their bytes into the library.
-set(QUARN_POST_BUILTIN_DIR ${PROJECT_SOURCE_DIR}/core/gcode/post_processor/builtin)
-file(GLOB QUARN_POST_BUILTIN_FILES CONFIGURE_DEPENDS ${QUARN_POST_BUILTIN_DIR}/*.toml)
-set(QUARN_POST_BUILTIN_CPP ${PROJECT_BINARY_DIR}/generated/post_processor_builtin_files.cpp)
-add_custom_command(
-  OUTPUT ${QUARN_POST_BUILTIN_CPP}
-  COMMAND ${CMAKE_COMMAND} -DINPUT_DIR=${QUARN_POST_BUILTIN_DIR} -DOUTPUT=${QUARN_POST_BUILTIN_CPP}
-          -P ${QUARN_POST_BUILTIN_DIR}/embed_files.cmake
-  DEPENDS ${QUARN_POST_BUILTIN_FILES} ${QUARN_POST_BUILTIN_DIR}/embed_files.cmake
-  COMMENT "Embedding the built-in post-processor definitions"
-  VERBATIM)
-target_sources(gcode PRIVATE ${QUARN_POST_BUILTIN_CPP})
+file(GLOB QUARN_POST_BUILTIN_FILES CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/core/gcode/post_processor/builtin/*.toml)
+list(SORT QUARN_POST_BUILTIN_FILES)
+quarn_embed_files(gcode post_processor_builtin_files
+  FILES ${QUARN_POST_BUILTIN_FILES}
+  HEADER core/gcode/post_processor/embedded_files.hpp
+  NAMESPACE core::gcode::post_processor::embedded
+  FUNCTION definition_files)

@@ -1,6 +1,6 @@
 #pragma once
 // The files of the folder builtin/ as compiled into the program by the build
-// (see builtin/embed_files.cmake).
+// (see cmake/embed_files.cmake).
 
 #include <span>
 #include <string_view>
