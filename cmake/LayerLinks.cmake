@@ -39,3 +39,25 @@ quarn_embed_files(gcode post_processor_builtin_files
   HEADER core/gcode/post_processor/embedded_files.hpp
   NAMESPACE core::gcode::post_processor::embedded
   FUNCTION definition_files)
+
+# Text: FreeType parses faces, fontconfig lists and finds installed fonts.
+# Both stay inside the shape-geometry layer.
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+target_link_libraries(shape_geometry PRIVATE PkgConfig::FREETYPE PkgConfig::FONTCONFIG)
+
+# The two faces built into the program come from Debian's fonts-open-sans
+# (installed by scripts/setup).
+set(QUARN_OPEN_SANS_DIR /usr/share/fonts/truetype/open-sans)
+set(QUARN_EMBEDDED_FONT_FILES
+    ${QUARN_OPEN_SANS_DIR}/OpenSans-Regular.ttf ${QUARN_OPEN_SANS_DIR}/OpenSans-Bold.ttf)
+foreach(f IN LISTS QUARN_EMBEDDED_FONT_FILES)
+  if(NOT EXISTS ${f})
+    message(FATAL_ERROR "${f} is missing: run scripts/setup to install fonts-open-sans.")
+  endif()
+endforeach()
+quarn_embed_files(shape_geometry embedded_fonts
+  FILES ${QUARN_EMBEDDED_FONT_FILES}
+  HEADER core/shape_geometry/fonts/embedded_fonts.hpp
+  NAMESPACE core::fonts::embedded
+  FUNCTION font_files)

@@ -34,6 +34,22 @@ struct SystemFont {
 
 using FontType = std::variant<OpenSansRegular, OpenSansBold, SystemFont>;
 
+// The font of new text: the system family Arial, regular.
+FontType default_text_font();
+
+// "Open Sans", "Open Sans Bold", or a system font's family (its face is not
+// named). The font list sorts by it and fallback messages name fonts by it.
+std::string display_name(const FontType& font);
+
+// The word that names a face to people and in cache keys: "Bold", "Italic",
+// "Bold Italic"; empty for the regular face.
+std::string_view face_display_word(FontFaceStyle face);
+
+// The same family with a text's bold and italic switches applied. The
+// embedded faces have no italic: italic Open Sans is asked of the system. An
+// italic system font drops its file path; an upright one keeps it.
+FontType with_style(const FontType& font, bool bold, bool italic);
+
 // Stored form of an optional font file path: a JSON string, null or absent
 // for none.
 struct OptionalPathCodec {

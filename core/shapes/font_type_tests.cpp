@@ -88,5 +88,48 @@ TEST(FontTypeStoredForm, RefusesOtherForms) {
   }
 }
 
+TEST(FontTypeWithStyle, AppliesTheSwitches) {
+  const auto sys = [](const char* family, std::optional<std::filesystem::path> path, FontFaceStyle face) {
+    return FontType(SystemFont{family, std::move(path), face});
+  };
+  const FontType futura = sys("Futura", "/f/futura.ttc", FontFaceStyle::BoldItalic);
+  struct Case {
+    const char* name;
+    FontType font;
+    bool bold;
+    bool italic;
+    FontType expected;
+  };
+  const Case cases[] = {
+      {"regular stays", OpenSansRegular{}, false, false, OpenSansRegular{}},
+      {"regular made bold", OpenSansRegular{}, true, false, OpenSansBold{}},
+      {"regular made italic", OpenSansRegular{}, false, true, sys("Open Sans", std::nullopt, FontFaceStyle::Italic)},
+      {"regular made bold italic", OpenSansRegular{}, true, true,
+       sys("Open Sans", std::nullopt, FontFaceStyle::BoldItalic)},
+      {"bold counts as bold", OpenSansBold{}, false, false, OpenSansBold{}},
+      {"bold made italic", OpenSansBold{}, false, true, sys("Open Sans", std::nullopt, FontFaceStyle::BoldItalic)},
+      {"system upright keeps its path", futura, false, false, sys("Futura", "/f/futura.ttc", FontFaceStyle::Regular)},
+      {"system bold keeps its path", futura, true, false, sys("Futura", "/f/futura.ttc", FontFaceStyle::Bold)},
+      {"system italic drops its path", futura, false, true, sys("Futura", std::nullopt, FontFaceStyle::Italic)},
+      {"system bold italic", sys("Futura", std::nullopt, FontFaceStyle::Regular), true, true,
+       sys("Futura", std::nullopt, FontFaceStyle::BoldItalic)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(with_style(c.font, c.bold, c.italic), c.expected);
+  }
+}
+
+TEST(FontTypeNames, DisplayNamesAndFaceWords) {
+  EXPECT_EQ(display_name(OpenSansRegular{}), "Open Sans");
+  EXPECT_EQ(display_name(OpenSansBold{}), "Open Sans Bold");
+  EXPECT_EQ(display_name(SystemFont{"Futura", std::nullopt, FontFaceStyle::BoldItalic}), "Futura");
+  EXPECT_EQ(display_name(default_text_font()), "Arial");
+  EXPECT_EQ(face_display_word(FontFaceStyle::Regular), "");
+  EXPECT_EQ(face_display_word(FontFaceStyle::Bold), "Bold");
+  EXPECT_EQ(face_display_word(FontFaceStyle::Italic), "Italic");
+  EXPECT_EQ(face_display_word(FontFaceStyle::BoldItalic), "Bold Italic");
+}
+
 }  // namespace
 }  // namespace core::fonts
