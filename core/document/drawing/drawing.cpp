@@ -104,10 +104,10 @@ void round_geometry_for_add(ShapeGeometry& geometry) {
 
 void Drawing::add_built(Shape shape, UndoManager& undo, std::optional<Toolpath> companion) {
   shape.wrap_stored_rotations();
-  shape.geometry_revision = next_shape_geometry_revision;
-  ++next_shape_geometry_revision;
-  std::size_t index = shapes.size();
-  shapes.push_back(shape);
+  shape.geometry_revision = next_shape_geometry_revision_;
+  ++next_shape_geometry_revision_;
+  std::size_t index = shapes_.size();
+  shapes_.push_back(shape);
   undo.add_shape_added_action(index, std::move(shape), std::move(companion));
 }
 
@@ -223,24 +223,24 @@ std::optional<Shape> Drawing::remove_shape(std::size_t index, UndoManager& undo)
 
 std::optional<Shape> Drawing::remove_shape_with_laser_companion(std::size_t index, UndoManager& undo,
                                                                 std::optional<Toolpath> companion) {
-  if (index >= shapes.size()) return std::nullopt;
-  undo.add_shape_removed_action(index, shapes[index], std::move(companion));
-  Shape removed = std::move(shapes[index]);
-  shapes.erase(shapes.begin() + static_cast<std::ptrdiff_t>(index));
+  if (index >= shapes_.size()) return std::nullopt;
+  undo.add_shape_removed_action(index, shapes_[index], std::move(companion));
+  Shape removed = std::move(shapes_[index]);
+  shapes_.erase(shapes_.begin() + static_cast<std::ptrdiff_t>(index));
   return removed;
 }
 
 bool Drawing::modify_shape(std::size_t index, Shape shape, UndoManager& undo) {
-  if (index >= shapes.size()) return false;
+  if (index >= shapes_.size()) return false;
   shape.wrap_stored_rotations();
-  if (shape == shapes[index]) {
-    shapes[index] = std::move(shape);
+  if (shape == shapes_[index]) {
+    shapes_[index] = std::move(shape);
     return false;
   }
-  shape.geometry_revision = next_shape_geometry_revision;
-  ++next_shape_geometry_revision;
-  undo.add_shape_modified_action(index, shapes[index], shape);
-  shapes[index] = std::move(shape);
+  shape.geometry_revision = next_shape_geometry_revision_;
+  ++next_shape_geometry_revision_;
+  undo.add_shape_modified_action(index, shapes_[index], shape);
+  shapes_[index] = std::move(shape);
   return true;
 }
 
@@ -249,11 +249,11 @@ bool Drawing::assign_vector_group_to_indices(const std::vector<std::size_t>& ind
   std::sort(sorted.begin(), sorted.end());
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
   if (sorted.size() < 2) return false;
-  if (sorted.back() >= shapes.size()) return false;
-  std::uint32_t group = next_vector_group_id <= 1 ? 1u : next_vector_group_id;
-  next_vector_group_id = group == std::numeric_limits<std::uint32_t>::max() ? group : group + 1;
+  if (sorted.back() >= shapes_.size()) return false;
+  std::uint32_t group = next_vector_group_id_ <= 1 ? 1u : next_vector_group_id_;
+  next_vector_group_id_ = group == std::numeric_limits<std::uint32_t>::max() ? group : group + 1;
   for (std::size_t index : sorted) {
-    Shape copy = shapes[index];
+    Shape copy = shapes_[index];
     copy.vector_group_id = group;
     modify_shape(index, std::move(copy), undo);
   }
@@ -261,45 +261,45 @@ bool Drawing::assign_vector_group_to_indices(const std::vector<std::size_t>& ind
 }
 
 void Drawing::clear_vector_group_by_gid(std::uint32_t group_id, UndoManager& undo) {
-  for (std::size_t index = 0; index < shapes.size(); ++index) {
-    if (shapes[index].vector_group_id != group_id) continue;
-    Shape copy = shapes[index];
+  for (std::size_t index = 0; index < shapes_.size(); ++index) {
+    if (shapes_[index].vector_group_id != group_id) continue;
+    Shape copy = shapes_[index];
     copy.vector_group_id.reset();
     modify_shape(index, std::move(copy), undo);
   }
 }
 
 std::vector<std::size_t> Drawing::indices_sharing_vector_group(std::size_t index) const {
-  if (index >= shapes.size() || !shapes[index].vector_group_id) return {index};
+  if (index >= shapes_.size() || !shapes_[index].vector_group_id) return {index};
   std::vector<std::size_t> out;
-  const auto group = shapes[index].vector_group_id;
-  for (std::size_t k = 0; k < shapes.size(); ++k) {
-    if (shapes[k].vector_group_id == group) out.push_back(k);
+  const auto group = shapes_[index].vector_group_id;
+  for (std::size_t k = 0; k < shapes_.size(); ++k) {
+    if (shapes_[k].vector_group_id == group) out.push_back(k);
   }
   return out;
 }
 
 bool Drawing::apply_undo(UndoAction step) {
-  const auto at = [&](std::size_t i) { return shapes.begin() + static_cast<std::ptrdiff_t>(i); };
+  const auto at = [&](std::size_t i) { return shapes_.begin() + static_cast<std::ptrdiff_t>(i); };
   return std::visit(
       [&](auto& k) -> bool {
         using K = std::decay_t<decltype(k)>;
         if constexpr (std::is_same_v<K, ShapeAdded>) {
           // Shapes are added at the end and undone newest first.
-          if (shapes.empty()) return false;
-          shapes.pop_back();
+          if (shapes_.empty()) return false;
+          shapes_.pop_back();
           return true;
         } else if constexpr (std::is_same_v<K, ShapeRemoved>) {
-          if (k.index > shapes.size()) return false;
-          shapes.insert(at(k.index), std::move(k.shape));
+          if (k.index > shapes_.size()) return false;
+          shapes_.insert(at(k.index), std::move(k.shape));
           return true;
         } else if constexpr (std::is_same_v<K, ShapeModified>) {
-          if (k.index >= shapes.size()) return false;
-          shapes[k.index] = std::move(k.before);
+          if (k.index >= shapes_.size()) return false;
+          shapes_[k.index] = std::move(k.before);
           return true;
         } else if constexpr (std::is_same_v<K, ShapesRepeated>) {
-          if (k.count < 1 || k.start_index >= shapes.size() || k.start_index + k.count > shapes.size()) return false;
-          shapes.erase(at(k.start_index), at(k.start_index + k.count));
+          if (k.count < 1 || k.start_index >= shapes_.size() || k.start_index + k.count > shapes_.size()) return false;
+          shapes_.erase(at(k.start_index), at(k.start_index + k.count));
           return true;
         } else if constexpr (std::is_same_v<K, Batch>) {
           bool any = false;
@@ -315,25 +315,25 @@ bool Drawing::apply_undo(UndoAction step) {
 }
 
 bool Drawing::apply_redo(UndoAction step) {
-  const auto at = [&](std::size_t i) { return shapes.begin() + static_cast<std::ptrdiff_t>(i); };
+  const auto at = [&](std::size_t i) { return shapes_.begin() + static_cast<std::ptrdiff_t>(i); };
   return std::visit(
       [&](auto& k) -> bool {
         using K = std::decay_t<decltype(k)>;
         if constexpr (std::is_same_v<K, ShapeAdded>) {
-          if (k.index > shapes.size()) return false;
-          shapes.insert(at(k.index), std::move(k.shape));
+          if (k.index > shapes_.size()) return false;
+          shapes_.insert(at(k.index), std::move(k.shape));
           return true;
         } else if constexpr (std::is_same_v<K, ShapeRemoved>) {
-          if (k.index >= shapes.size()) return false;
-          shapes.erase(at(k.index));
+          if (k.index >= shapes_.size()) return false;
+          shapes_.erase(at(k.index));
           return true;
         } else if constexpr (std::is_same_v<K, ShapeModified>) {
-          if (k.index >= shapes.size()) return false;
-          shapes[k.index] = std::move(k.after);
+          if (k.index >= shapes_.size()) return false;
+          shapes_[k.index] = std::move(k.after);
           return true;
         } else if constexpr (std::is_same_v<K, ShapesRepeated>) {
-          if (k.start_index > shapes.size()) return false;
-          shapes.insert(at(k.start_index), std::make_move_iterator(k.shapes.begin()),
+          if (k.start_index > shapes_.size()) return false;
+          shapes_.insert(at(k.start_index), std::make_move_iterator(k.shapes.begin()),
                         std::make_move_iterator(k.shapes.end()));
           return true;
         } else if constexpr (std::is_same_v<K, Batch>) {
@@ -347,6 +347,28 @@ bool Drawing::apply_redo(UndoAction step) {
         }
       },
       step.kind);
+}
+
+void Drawing::give_revisions_from(std::uint64_t first) {
+  std::uint64_t next = first;
+  for (Shape& shape : shapes_) shape.geometry_revision = next++;
+  next_shape_geometry_revision_ = next;
+}
+
+std::size_t Drawing::fit_models_to_sheet(float width, float height) {
+  const auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  std::size_t changed = 0;
+  for (Shape& shape : shapes_) {
+    auto* model = std::get_if<Model3d>(&shape.geometry);
+    if (!model || model->model.sizing != core::mesh::model::ModelSizing::FitToSheet) continue;
+    const auto before = model->model.size;
+    model->model.fit_to_sheet(width, height);
+    const auto& after = model->model.size;
+    if (same(before[0], after[0]) && same(before[1], after[1])) continue;
+    shape.geometry_revision = next_shape_geometry_revision_++;
+    ++changed;
+  }
+  return changed;
 }
 
 bool Drawing::undo_last_action(UndoManager& undo) {

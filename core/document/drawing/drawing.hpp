@@ -25,14 +25,26 @@ using core::undo_manager::UndoManager;
 // `value` rounded to thousandths in 32-bit arithmetic, halves away from zero.
 float round_thousandth(float value);
 
-struct Drawing {
-  std::vector<Shape> shapes;
+// The shapes and both counters can be read by anyone but change only through
+// the operations below, so that every changed shape gets a new geometry
+// revision (the shape fill cache relies on it) and the counters only grow.
+class Drawing {
+ public:
+  // Metadata that the QR-code and material-test features keep; no operation
+  // of the drawing reads or changes them.
   std::unordered_map<std::uint32_t, core::qr_code::StoredQrCode> qr_code_groups;
   std::unordered_map<std::uint32_t, core::material_test::StoredMaterialTest> material_test_groups;
-  std::uint64_t next_shape_geometry_revision = 1;
-  std::uint32_t next_vector_group_id = 1;
 
   bool operator==(const Drawing&) const = default;
+
+  // --- reading ----------------------------------------------------------------
+  // In drawing order; the position is the shape's identity for selections,
+  // toolpath shape lists and undo steps.
+  const std::vector<Shape>& shapes() const { return shapes_; }
+  // The revision the next added or changed shape receives.
+  std::uint64_t next_shape_geometry_revision() const { return next_shape_geometry_revision_; }
+  // The id the next new vector group receives.
+  std::uint32_t next_vector_group_id() const { return next_vector_group_id_; }
 
   // --- adding ---------------------------------------------------------------
   void add_circle(std::string name, float center_x, float center_y, float radius, bool use_diameter,
@@ -93,8 +105,43 @@ struct Drawing {
   bool undo_last_action(UndoManager& undo);
   bool redo_last_action(UndoManager& undo);
 
+  // --- changes of the whole drawing that record no step ----------------------
+
+  // Gives the shapes, in drawing order, the revisions first, first + 1, ...
+  // and continues the counter after the last (at `first` when there are no
+  // shapes): moves the drawing into a revision space of its own.
+  void give_revisions_from(std::uint64_t first);
+
+  // Calls `change(geometry)` on every shape's geometry in drawing order, then
+  // gives every shape a new revision from the counter. For a change of the
+  // whole document that the history cannot follow (a new unit).
+  template <class Change>
+  void change_every_geometry(Change&& change) {
+    for (Shape& shape : shapes_) change(shape.geometry);
+    for (Shape& shape : shapes_) shape.geometry_revision = next_shape_geometry_revision_++;
+  }
+
+  // Resizes the 3D models that fit their sheet to a sheet of `width` ×
+  // `height`; each model whose size changed gets a new revision. Returns how
+  // many changed.
+  std::size_t fit_models_to_sheet(float width, float height);
+
+  // Sets every shape's layer to `relabel(layer)`, after layers were moved or
+  // deleted. The layer is not geometry and the caches that depend on it key
+  // on it apart, so the shapes keep their revisions.
+  template <class Relabel>
+  void relabel_layers(Relabel&& relabel) {
+    for (Shape& shape : shapes_) shape.layer_index = relabel(shape.layer_index);
+  }
+
  private:
+  friend struct core_types::json::Record<Drawing>;
+
   void add_built(Shape shape, UndoManager& undo, std::optional<Toolpath> companion);
+
+  std::vector<Shape> shapes_;
+  std::uint64_t next_shape_geometry_revision_ = 1;
+  std::uint32_t next_vector_group_id_ = 1;
 };
 
 // The geometry with its sizes and positions rounded to thousandths, kind by
@@ -108,9 +155,9 @@ struct core_types::json::Record<core::drawing::Drawing> {
   static constexpr std::string_view name = "Drawing";
   static auto fields() {
     using core::drawing::Drawing;
-    return std::make_tuple(json::field("shapes", &Drawing::shapes),
-                           json::field("next_vector_group_id", &Drawing::next_vector_group_id).or_default(1u),
-                           json::field("next_shape_geometry_revision", &Drawing::next_shape_geometry_revision)
+    return std::make_tuple(json::field("shapes", &Drawing::shapes_),
+                           json::field("next_vector_group_id", &Drawing::next_vector_group_id_).or_default(1u),
+                           json::field("next_shape_geometry_revision", &Drawing::next_shape_geometry_revision_)
                                .or_default(std::uint64_t{1}),
                            json::field("qr_code_groups", &Drawing::qr_code_groups).or_default(),
                            json::field("material_test_groups", &Drawing::material_test_groups).or_default());

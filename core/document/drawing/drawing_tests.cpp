@@ -11,6 +11,21 @@ Shape circle_shape(float x, std::string name = "c") { return Shape(std::move(nam
 
 const Circle& circle_of(const Shape& s) { return std::get<Circle>(s.geometry); }
 
+Drawing drawing_of(std::vector<Shape> shapes) {
+  Drawing d;
+  UndoManager scratch = UndoManager::collecting();
+  for (Shape& shape : shapes) d.add_shape(std::move(shape), scratch);
+  return d;
+}
+
+// The drawing as read from a file that stores `next_group` as its group
+// counter.
+Drawing with_stored_group_counter(const Drawing& d, std::uint32_t next_group) {
+  auto stored = core_types::json::to_value(d).value();
+  stored.set("next_vector_group_id", core_types::json::Value::unsigned_int(next_group));
+  return core_types::json::from_value<Drawing>(stored).value();
+}
+
 TEST(Drawing, NewDrawingRecordAndDefaults) {
   Drawing d;
   auto text = core_types::json::to_text(d);
@@ -25,8 +40,8 @@ TEST(Drawing, NewDrawingRecordAndDefaults) {
             "}");
   auto read = core_types::json::from_text<Drawing>(R"({"shapes": []})");
   ASSERT_TRUE(read.ok()) << read.message();
-  EXPECT_EQ(read->next_shape_geometry_revision, 1u);
-  EXPECT_EQ(read->next_vector_group_id, 1u);
+  EXPECT_EQ(read->next_shape_geometry_revision(), 1u);
+  EXPECT_EQ(read->next_vector_group_id(), 1u);
   EXPECT_FALSE(core_types::json::from_text<Drawing>("[]").ok());
   EXPECT_EQ(core_types::json::from_text<Drawing>("{}").message(), "missing field `shapes` at line 1 column 2");
 }
@@ -47,19 +62,19 @@ TEST(Drawing, RevisionsComeFromTheCounter) {
   Drawing d;
   UndoManager undo;
   for (float x : {1.0f, 2.0f, 3.0f}) d.add_shape(circle_shape(x), undo);
-  EXPECT_EQ(d.shapes[0].geometry_revision, 1u);
-  EXPECT_EQ(d.shapes[2].geometry_revision, 3u);
-  EXPECT_EQ(d.next_shape_geometry_revision, 4u);
+  EXPECT_EQ(d.shapes()[0].geometry_revision, 1u);
+  EXPECT_EQ(d.shapes()[2].geometry_revision, 3u);
+  EXPECT_EQ(d.next_shape_geometry_revision(), 4u);
 
-  Shape changed = d.shapes[1];
+  Shape changed = d.shapes()[1];
   changed.name = "renamed";
   EXPECT_TRUE(d.modify_shape(1, changed, undo));
-  EXPECT_EQ(d.shapes[1].geometry_revision, 4u);
-  EXPECT_EQ(d.next_shape_geometry_revision, 5u);
+  EXPECT_EQ(d.shapes()[1].geometry_revision, 4u);
+  EXPECT_EQ(d.next_shape_geometry_revision(), 5u);
 
   std::size_t steps = undo.undo_stack.size();
-  EXPECT_FALSE(d.modify_shape(1, d.shapes[1], undo));
-  EXPECT_EQ(d.next_shape_geometry_revision, 5u);
+  EXPECT_FALSE(d.modify_shape(1, d.shapes()[1], undo));
+  EXPECT_EQ(d.next_shape_geometry_revision(), 5u);
   EXPECT_EQ(undo.undo_stack.size(), steps);
   EXPECT_FALSE(d.modify_shape(3, changed, undo));
 }
@@ -68,7 +83,7 @@ TEST(Drawing, ConstructorsRoundToThousandths) {
   Drawing d;
   UndoManager undo;
   d.add_circle("c", 1.23449f, 2.0006f, 0.0625f, false, 0, 0, undo);
-  const auto& c = circle_of(d.shapes[0]);
+  const auto& c = circle_of(d.shapes()[0]);
   EXPECT_EQ(c.center_x, 1.234f);
   EXPECT_EQ(c.center_y, 2.001f);
   EXPECT_EQ(c.radius, 0.063f);
@@ -90,7 +105,7 @@ TEST(Drawing, PolylineWindingFromTheRoundedPoints) {
     Drawing d;
     UndoManager undo;
     d.add_polyline("p", c.points, 0, undo);
-    EXPECT_EQ(std::get<Polyline>(d.shapes[0].geometry).clockwise, c.clockwise);
+    EXPECT_EQ(std::get<Polyline>(d.shapes()[0].geometry).clockwise, c.clockwise);
   }
 }
 
@@ -103,7 +118,7 @@ TEST(Drawing, CompanionAddRoundsAndClampsOpacity) {
     img.opacity = given;
     img.rotation = 450.0f;
     d.add_shape_with_laser_companion(Shape("img", 0, img), undo, std::nullopt);
-    const auto& r = std::get<RasterImage>(d.shapes[0].geometry);
+    const auto& r = std::get<RasterImage>(d.shapes()[0].geometry);
     EXPECT_EQ(r.opacity, stored);
     EXPECT_EQ(r.width, 10.0f);
     EXPECT_EQ(r.rotation, 450.0f);  // a raster image's turn is kept as it is
@@ -132,10 +147,10 @@ TEST(Drawing, VectorGroups) {
   std::size_t before = undo.undo_stack.size();
   EXPECT_TRUE(d.assign_vector_group_to_indices({3, 1, 3}, undo));
   EXPECT_EQ(undo.undo_stack.size(), before + 2);
-  EXPECT_EQ(d.shapes[1].vector_group_id, 1u);
-  EXPECT_EQ(d.shapes[3].vector_group_id, 1u);
-  EXPECT_FALSE(d.shapes[0].vector_group_id.has_value());
-  EXPECT_EQ(d.next_vector_group_id, 2u);
+  EXPECT_EQ(d.shapes()[1].vector_group_id, 1u);
+  EXPECT_EQ(d.shapes()[3].vector_group_id, 1u);
+  EXPECT_FALSE(d.shapes()[0].vector_group_id.has_value());
+  EXPECT_EQ(d.next_vector_group_id(), 2u);
   EXPECT_EQ(d.indices_sharing_vector_group(3), (std::vector<std::size_t>{1, 3}));
   EXPECT_EQ(d.indices_sharing_vector_group(0), (std::vector<std::size_t>{0}));
   EXPECT_EQ(d.indices_sharing_vector_group(99), (std::vector<std::size_t>{99}));
@@ -146,42 +161,42 @@ TEST(Drawing, VectorGroups) {
   EXPECT_EQ(undo.undo_stack.size(), before);
 
   d.clear_vector_group_by_gid(1, undo);
-  EXPECT_FALSE(d.shapes[1].vector_group_id.has_value());
+  EXPECT_FALSE(d.shapes()[1].vector_group_id.has_value());
   EXPECT_EQ(undo.undo_stack.size(), before + 2);
 
-  d.next_vector_group_id = 0;  // as a file may store it
+  d = with_stored_group_counter(d, 0);  // as a file may store it
   EXPECT_TRUE(d.assign_vector_group_to_indices({0, 1}, undo));
-  EXPECT_EQ(d.shapes[0].vector_group_id, 1u);
-  EXPECT_EQ(d.next_vector_group_id, 2u);
+  EXPECT_EQ(d.shapes()[0].vector_group_id, 1u);
+  EXPECT_EQ(d.next_vector_group_id(), 2u);
 
-  d.next_vector_group_id = 4294967295u;
+  d = with_stored_group_counter(d, 4294967295u);
   EXPECT_TRUE(d.assign_vector_group_to_indices({2, 3}, undo));
-  EXPECT_EQ(d.shapes[2].vector_group_id, 4294967295u);
-  EXPECT_EQ(d.next_vector_group_id, 4294967295u);
+  EXPECT_EQ(d.shapes()[2].vector_group_id, 4294967295u);
+  EXPECT_EQ(d.next_vector_group_id(), 4294967295u);
 }
 
 TEST(Drawing, UndoingABatchRestoresInReverseOrder) {
   Drawing d;
   UndoManager undo;
   d.add_shape(circle_shape(0, "first"), undo);
-  Shape original = d.shapes[0];
+  Shape original = d.shapes()[0];
 
   auto collect = UndoManager::collecting();
   d.add_shape(circle_shape(5, "second"), collect);
-  Shape changed = d.shapes[0];
+  Shape changed = d.shapes()[0];
   changed.name = "changed";
   d.modify_shape(0, changed, collect);
   undo.add_batch_action(collect.undo_stack);
   ASSERT_TRUE(undo.undo_stack.back().is<undo_manager::Batch>());
 
   EXPECT_TRUE(d.undo_last_action(undo));
-  ASSERT_EQ(d.shapes.size(), 1u);
-  EXPECT_EQ(d.shapes[0], original);
+  ASSERT_EQ(d.shapes().size(), 1u);
+  EXPECT_EQ(d.shapes()[0], original);
 
   EXPECT_TRUE(d.redo_last_action(undo));
-  ASSERT_EQ(d.shapes.size(), 2u);
-  EXPECT_EQ(d.shapes[0].name, "changed");
-  EXPECT_EQ(d.shapes[1].name, "second");
+  ASSERT_EQ(d.shapes().size(), 2u);
+  EXPECT_EQ(d.shapes()[0].name, "changed");
+  EXPECT_EQ(d.shapes()[1].name, "second");
 }
 
 TEST(Drawing, StepsThatNoLongerFitReportFalse) {
@@ -193,19 +208,17 @@ TEST(Drawing, StepsThatNoLongerFitReportFalse) {
 
   UndoManager repeats;
   repeats.add_shapes_repeated_action(2, 3, {circle_shape(7), circle_shape(8), circle_shape(9)});
-  Drawing two;
-  two.shapes = {circle_shape(0), circle_shape(1)};
+  Drawing two = drawing_of({circle_shape(0), circle_shape(1)});
   auto step = repeats.undo_stack.back();
   EXPECT_TRUE(two.apply_redo(step));
-  ASSERT_EQ(two.shapes.size(), 5u);
-  EXPECT_EQ(circle_of(two.shapes[4]).center_x, 9.0f);
+  ASSERT_EQ(two.shapes().size(), 5u);
+  EXPECT_EQ(circle_of(two.shapes()[4]).center_x, 9.0f);
 
-  Drawing four;
-  four.shapes = {circle_shape(0), circle_shape(1), circle_shape(2), circle_shape(3)};
+  Drawing four = drawing_of({circle_shape(0), circle_shape(1), circle_shape(2), circle_shape(3)});
   EXPECT_FALSE(four.apply_undo(step));
-  EXPECT_EQ(four.shapes.size(), 4u);
+  EXPECT_EQ(four.shapes().size(), 4u);
   EXPECT_TRUE(two.apply_undo(step));
-  EXPECT_EQ(two.shapes.size(), 2u);
+  EXPECT_EQ(two.shapes().size(), 2u);
 }
 
 }  // namespace

@@ -102,9 +102,7 @@ bool Project::move_layer(std::size_t from, std::size_t to) {
 
   // Positions that name no layer are left as they are.
   (void)for_each_sheet([&](std::size_t) {
-    for (auto& shape : drawing.shapes) {
-      if (shape.layer_index < n) shape.layer_index = new_position[shape.layer_index];
-    }
+    drawing.relabel_layers([&](std::uint64_t layer) { return layer < n ? new_position[layer] : layer; });
     for (auto it = toolpaths.begin(); it != toolpaths.end(); ++it) {
       for (auto& layer : it.value().vector_selected_layers) {
         if (layer < n) layer = new_position[layer];
@@ -118,7 +116,7 @@ bool Project::move_layer(std::size_t from, std::size_t to) {
 
 void Project::move_shapes_to_default_layer_on_layer_deletion(std::size_t index) {
   (void)for_each_sheet([&](std::size_t) {
-    for (auto& shape : drawing.shapes) shape.layer_index = layer_after_deletion(shape.layer_index, index);
+    drawing.relabel_layers([&](std::uint64_t layer) { return layer_after_deletion(layer, index); });
   });
   has_unsaved_changes = true;
 }
@@ -131,7 +129,7 @@ bool Project::delete_layer(std::size_t index) {
   // toolpath that cuts by layer keeps cutting the layers it chose; the
   // deleted layer drops out of its selection.
   (void)for_each_sheet([&](std::size_t) {
-    for (auto& shape : drawing.shapes) shape.layer_index = layer_after_deletion(shape.layer_index, index);
+    drawing.relabel_layers([&](std::uint64_t layer) { return layer_after_deletion(layer, index); });
     for (auto it = toolpaths.begin(); it != toolpaths.end(); ++it) {
       drop_deleted_layer(it.value().vector_selected_layers, index);
     }
@@ -152,8 +150,8 @@ std::size_t Project::set_shapes_layer(const std::vector<std::size_t>& shape_indi
   UndoManager collected = UndoManager::collecting();
   std::size_t changed = 0;
   for (std::size_t index : shape_indices) {
-    if (index >= drawing.shapes.size()) continue;
-    core::drawing::Shape moved = drawing.shapes[index];
+    if (index >= drawing.shapes().size()) continue;
+    core::drawing::Shape moved = drawing.shapes()[index];
     moved.layer_index = layer;
     if (drawing.modify_shape(index, std::move(moved), collected)) ++changed;
   }
@@ -207,8 +205,8 @@ bool Project::keep_out_active() const { return keep_out_enabled && keep_out_laye
 
 std::vector<std::size_t> Project::keep_out_shape_indices() const {
   std::vector<std::size_t> out;
-  for (std::size_t i = 0; i < drawing.shapes.size(); ++i) {
-    const std::uint64_t layer = drawing.shapes[i].layer_index;
+  for (std::size_t i = 0; i < drawing.shapes().size(); ++i) {
+    const std::uint64_t layer = drawing.shapes()[i].layer_index;
     if (layer < layer_keep_out.size() && layer_keep_out[layer]) out.push_back(i);
   }
   return out;

@@ -40,7 +40,7 @@ Toolpath on_shapes(std::string name, std::vector<std::uint64_t> shapes) {
 
 std::vector<std::uint64_t> layers_of(const core::drawing::Drawing& d) {
   std::vector<std::uint64_t> out;
-  for (const auto& s : d.shapes) out.push_back(s.layer_index);
+  for (const auto& s : d.shapes()) out.push_back(s.layer_index);
   return out;
 }
 
@@ -162,7 +162,7 @@ TEST(Layers, SettingTheLayerOfShapesIsOneUndoStep) {
   p.undo_manager = UndoManager();
 
   EXPECT_EQ(p.set_shapes_layer({4, 4, 99}, 1), 1u);
-  EXPECT_EQ(p.drawing.shapes[4].layer_index, 1u);
+  EXPECT_EQ(p.drawing.shapes()[4].layer_index, 1u);
   ASSERT_EQ(p.undo_manager.undo_stack.size(), 1u);
   EXPECT_TRUE(p.undo_manager.undo_stack[0].is<ShapeModified>());
   EXPECT_TRUE(p.has_unsaved_changes);

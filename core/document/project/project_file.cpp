@@ -34,7 +34,7 @@ namespace {
 // --- reader requirement --------------------------------------------------------
 
 bool has_model(const core::drawing::Drawing& drawing) {
-  return std::any_of(drawing.shapes.begin(), drawing.shapes.end(), [](const core::drawing::Shape& shape) {
+  return std::any_of(drawing.shapes().begin(), drawing.shapes().end(), [](const core::drawing::Shape& shape) {
     return std::holds_alternative<core::drawing::Model3d>(shape.geometry);
   });
 }
@@ -250,8 +250,8 @@ constexpr std::uint64_t kLastRevisionSpace = (std::uint64_t{1} << 24) - 1;
 std::uint64_t space_of(std::uint64_t revision) { return revision >> kRevisionSpaceShift; }
 
 std::uint64_t highest_space(const core::drawing::Drawing& drawing) {
-  std::uint64_t highest = space_of(drawing.next_shape_geometry_revision);
-  for (const auto& shape : drawing.shapes) highest = std::max(highest, space_of(shape.geometry_revision));
+  std::uint64_t highest = space_of(drawing.next_shape_geometry_revision());
+  for (const auto& shape : drawing.shapes()) highest = std::max(highest, space_of(shape.geometry_revision));
   return highest;
 }
 
@@ -272,14 +272,12 @@ void separate_revision_spaces(Project& project) {
   std::set<std::uint64_t> taken;
   (void)project.for_each_sheet([&](std::size_t) {
     core::drawing::Drawing& drawing = project.drawing;
-    const std::uint64_t space = space_of(drawing.next_shape_geometry_revision);
-    const bool strays = std::any_of(drawing.shapes.begin(), drawing.shapes.end(), [&](const auto& shape) {
+    const std::uint64_t space = space_of(drawing.next_shape_geometry_revision());
+    const bool strays = std::any_of(drawing.shapes().begin(), drawing.shapes().end(), [&](const auto& shape) {
       return space_of(shape.geometry_revision) != space;
     });
     if (strays || taken.contains(space)) {
-      std::uint64_t next = (fresh << kRevisionSpaceShift) + 1;
-      for (auto& shape : drawing.shapes) shape.geometry_revision = next++;
-      drawing.next_shape_geometry_revision = next;
+      drawing.give_revisions_from((fresh << kRevisionSpaceShift) + 1);
       taken.insert(fresh);
       fresh = std::min(fresh + 1, kLastRevisionSpace);
     } else {

@@ -186,7 +186,7 @@ TEST(ProjectSave, ReaderRequirementFollowsTheContent) {
   // A 3D model on a sheet that is not active.
   Project model = two;
   core::drawing::Model3d m;
-  model.sheets[1].drawing.shapes.push_back(Shape("model", 0, m));
+  model.sheets[1].drawing.add_shape(Shape("model", 0, m), model.sheets[1].undo_manager);
   update_reader_requirement(model);
   EXPECT_EQ(model.min_reader_level, 2u);
 
@@ -469,7 +469,7 @@ TEST(ProjectOpen, UnreadableShapesAreDroppedAndToolpathsFollow) {
   auto loaded = deserialize_project_tolerant(text);
   ASSERT_TRUE(loaded.ok()) << loaded.message();
   const Project& q = loaded.value().project;
-  EXPECT_EQ(q.drawing.shapes.size(), 4u);
+  EXPECT_EQ(q.drawing.shapes().size(), 4u);
   const Toolpath& b = q.toolpaths.at("b");
   EXPECT_EQ(b.shape_indices, (std::vector<std::uint64_t>{1, 3}));
   EXPECT_EQ(b.gcode, "G1 X1\n");
@@ -564,8 +564,8 @@ TEST(ProjectOpen, ContentInTheActiveEntryIsRecovered) {
   const Project& q = store.project;
   ASSERT_EQ(q.sheets.size(), 3u);
   EXPECT_EQ(q.sheets[2].name, "Front (recovered)");
-  EXPECT_EQ(q.sheets[2].drawing.shapes.size(), 1u);
-  EXPECT_TRUE(q.sheets[0].drawing.shapes.empty());
+  EXPECT_EQ(q.sheets[2].drawing.shapes().size(), 1u);
+  EXPECT_TRUE(q.sheets[0].drawing.shapes().empty());
   EXPECT_EQ(q.sheets[0].name, "Front");
   EXPECT_EQ(q.active_sheet, 0u);
 }
@@ -583,11 +583,11 @@ TEST(ProjectOpen, SharedRevisionSpacesAreSeparated) {
   const auto& first = store.project.drawing;
   const auto& second = store.project.sheets[1].drawing;
   const std::uint64_t space = std::uint64_t{1} << 40;
-  EXPECT_NE(first.next_shape_geometry_revision / space, second.next_shape_geometry_revision / space);
-  EXPECT_EQ(second.shapes[0].geometry_revision % space, 1u);
-  EXPECT_EQ(second.shapes[1].geometry_revision % space, 2u);
-  EXPECT_EQ(second.next_shape_geometry_revision % space, 3u);
-  EXPECT_EQ(first.shapes, p.drawing.shapes);
+  EXPECT_NE(first.next_shape_geometry_revision() / space, second.next_shape_geometry_revision() / space);
+  EXPECT_EQ(second.shapes()[0].geometry_revision % space, 1u);
+  EXPECT_EQ(second.shapes()[1].geometry_revision % space, 2u);
+  EXPECT_EQ(second.next_shape_geometry_revision() % space, 3u);
+  EXPECT_EQ(first.shapes(), p.drawing.shapes());
 }
 
 TEST(ProjectOpen, ShortLayerListsArePaddedAndKeepOutCut) {

@@ -49,7 +49,7 @@ Project three_sheets() {
 // The content of sheet `index` wherever it lives.
 std::string shape_name_of_sheet(const Project& p, std::size_t index) {
   const auto& d = index == p.active_index() ? p.drawing : p.sheets[index].drawing;
-  return d.shapes.empty() ? std::string() : d.shapes.front().name;
+  return d.shapes().empty() ? std::string() : d.shapes().front().name;
 }
 
 TEST(ProjectStore, NewStoreHoldsTheDefaultProject) {
@@ -78,8 +78,8 @@ TEST(ProjectStore, NewStoreHoldsTheDefaultProject) {
   EXPECT_FALSE(p.plunge_height.has_value());
   EXPECT_EQ(p.format_version, 1u);
   EXPECT_EQ(p.drawing, core::drawing::Drawing());
-  EXPECT_EQ(p.drawing.next_shape_geometry_revision, 1u);
-  EXPECT_EQ(p.drawing.next_vector_group_id, 1u);
+  EXPECT_EQ(p.drawing.next_shape_geometry_revision(), 1u);
+  EXPECT_EQ(p.drawing.next_vector_group_id(), 1u);
   EXPECT_EQ(p.undo_manager.max_history, 50u);
   EXPECT_FALSE(p.has_unsaved_changes);
   EXPECT_FALSE(store.path.has_value());
@@ -134,10 +134,12 @@ TEST(Project, ACopyIsEqualAndSharesNothing) {
   Project copy = original;
   EXPECT_EQ(copy, original);
 
-  copy.sheets[2].drawing.shapes.front().name = "changed";
+  Shape renamed = copy.sheets[2].drawing.shapes().front();
+  renamed.name = "changed";
+  ASSERT_TRUE(copy.sheets[2].drawing.modify_shape(0, renamed, copy.sheets[2].undo_manager));
   copy.toolpaths.begin().value().shape_indices.push_back(9);
   copy.undo_manager.undo_stack.clear();
-  EXPECT_EQ(original.sheets[2].drawing.shapes.front().name, "shape of C");
+  EXPECT_EQ(original.sheets[2].drawing.shapes().front().name, "shape of C");
   EXPECT_EQ(original.toolpaths.begin()->second.shape_indices, std::vector<std::uint64_t>{0});
   EXPECT_EQ(original.undo_manager.undo_stack.size(), 2u);
   EXPECT_NE(copy, original);
@@ -150,7 +152,7 @@ TEST(Project, VisitingEverySheetEndsOnTheSheetThatWasActive) {
   std::vector<std::string> seen;
   auto status = p.for_each_sheet([&](std::size_t index) {
     EXPECT_EQ(p.active_index(), index);
-    seen.push_back(p.drawing.shapes.front().name);
+    seen.push_back(p.drawing.shapes().front().name);
   });
   EXPECT_TRUE(status.ok());
   EXPECT_EQ(seen, (std::vector<std::string>{"shape of A", "shape of B", "shape of C"}));
@@ -206,7 +208,9 @@ TEST(Project, AnOperationInterruptedMidWayKeepsTheActiveSheet) {
   p.switch_sheet(2);
   int calls = 0;
   EXPECT_THROW((void)p.for_each_sheet([&](std::size_t) {
-                 p.drawing.shapes.front().layer_index = 7;  // a partial edit
+                 Shape moved = p.drawing.shapes().front();  // a partial edit
+                 moved.layer_index = 7;
+                 p.drawing.modify_shape(0, moved, p.undo_manager);
                  if (++calls == 2) throw std::bad_alloc();
                }),
                std::bad_alloc);
@@ -214,10 +218,10 @@ TEST(Project, AnOperationInterruptedMidWayKeepsTheActiveSheet) {
   EXPECT_EQ(shape_name_of_sheet(p, 0), "shape of A");
   EXPECT_EQ(shape_name_of_sheet(p, 1), "shape of B");
   EXPECT_EQ(shape_name_of_sheet(p, 2), "shape of C");
-  EXPECT_EQ(p.sheets[0].drawing.shapes.front().layer_index, 7u);
-  EXPECT_EQ(p.sheets[1].drawing.shapes.front().layer_index, 7u);
-  EXPECT_EQ(p.drawing.shapes.front().layer_index, 0u);  // never reached
-  EXPECT_TRUE(p.sheets[2].drawing.shapes.empty());      // still the placeholder
+  EXPECT_EQ(p.sheets[0].drawing.shapes().front().layer_index, 7u);
+  EXPECT_EQ(p.sheets[1].drawing.shapes().front().layer_index, 7u);
+  EXPECT_EQ(p.drawing.shapes().front().layer_index, 0u);  // never reached
+  EXPECT_TRUE(p.sheets[2].drawing.shapes().empty());      // still the placeholder
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ bool holds_linked_toolpath(std::size_t position, const Sheet& sheet, std::size_t
 }
 
 bool drawing_has_content(const core::drawing::Drawing& drawing) {
-  return !drawing.shapes.empty() || !drawing.qr_code_groups.empty() || !drawing.material_test_groups.empty();
+  return !drawing.shapes().empty() || !drawing.qr_code_groups.empty() || !drawing.material_test_groups.empty();
 }
 
 }  // namespace sheets
@@ -99,14 +99,12 @@ constexpr unsigned kRevisionSpaceShift = 40;
 constexpr std::uint64_t kLastRevisionSpace = (std::uint64_t{1} << 24) - 1;
 
 std::uint64_t revision_space(const core::drawing::Drawing& drawing) {
-  return drawing.next_shape_geometry_revision >> kRevisionSpaceShift;
+  return drawing.next_shape_geometry_revision() >> kRevisionSpaceShift;
 }
 
 // Renumbers the drawing's shapes from the start of revision space `space`.
 void give_revision_space(core::drawing::Drawing& drawing, std::uint64_t space) {
-  std::uint64_t next = (space << kRevisionSpaceShift) + 1;
-  for (auto& shape : drawing.shapes) shape.geometry_revision = next++;
-  drawing.next_shape_geometry_revision = next;
+  drawing.give_revisions_from((space << kRevisionSpaceShift) + 1);
 }
 
 // Unicode white space, as a code point, of the UTF-8 sequence that starts at
@@ -149,8 +147,6 @@ std::string trim_white_space(std::string_view s) {
   }
   return std::string(s.substr(begin, end - begin));
 }
-
-bool same_float(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 // Where the reference point lies from the lower-left corner of a w x h sheet.
 std::pair<float, float> reference_offset(core_types::units::ReferencePoint point, float w, float h) {
@@ -257,7 +253,7 @@ std::size_t Project::add_sheet() {
   sheet.width = width;
   sheet.height = height;
   sheet.thickness = thickness;
-  sheet.drawing.next_shape_geometry_revision = (space << kRevisionSpaceShift) + 1;
+  give_revision_space(sheet.drawing, space);
   sheets.push_back(std::move(sheet));
   has_unsaved_changes = true;
   return sheets.size() - 1;
@@ -436,25 +432,14 @@ void Project::set_size_for_all_sheets(float new_width, float new_height, float n
 
 std::size_t Project::refit_models_to_sheets() {
   std::size_t changed = 0;
-  (void)for_each_sheet([&](std::size_t) {
-    for (auto& shape : drawing.shapes) {
-      auto* model = std::get_if<core::drawing::Model3d>(&shape.geometry);
-      if (!model || model->model.sizing != core::mesh::model::ModelSizing::FitToSheet) continue;
-      const auto before = model->model.size;
-      model->model.fit_to_sheet(width, height);
-      const auto& after = model->model.size;
-      if (same_float(before[0], after[0]) && same_float(before[1], after[1])) continue;
-      shape.geometry_revision = drawing.next_shape_geometry_revision++;
-      ++changed;
-    }
-  });
+  (void)for_each_sheet([&](std::size_t) { changed += drawing.fit_models_to_sheet(width, height); });
   if (changed > 0) has_unsaved_changes = true;
   return changed;
 }
 
 bool Project::has_models() const {
   auto holds_model = [](const core::drawing::Drawing& d) {
-    return std::any_of(d.shapes.begin(), d.shapes.end(), [](const core::drawing::Shape& s) {
+    return std::any_of(d.shapes().begin(), d.shapes().end(), [](const core::drawing::Shape& s) {
       return std::holds_alternative<core::drawing::Model3d>(s.geometry);
     });
   };

@@ -73,11 +73,11 @@ TEST(Sheets, AddingToANewProjectStoresTheImplicitSheetFirst) {
   EXPECT_EQ(p.sheets[1].width, 300.0f);
   EXPECT_EQ(p.sheets[1].height, 200.0f);
   EXPECT_EQ(p.sheets[1].thickness, 18.0f);
-  EXPECT_TRUE(p.sheets[1].drawing.shapes.empty());
+  EXPECT_TRUE(p.sheets[1].drawing.shapes().empty());
   // Sheet 1 counts in space 0, so the new sheet starts space 1.
-  EXPECT_EQ(p.sheets[1].drawing.next_shape_geometry_revision, kSpace + 1);
+  EXPECT_EQ(p.sheets[1].drawing.next_shape_geometry_revision(), kSpace + 1);
   EXPECT_EQ(p.active_sheet, 0u);
-  EXPECT_EQ(p.drawing.shapes.size(), 1u);  // the active content stays on top
+  EXPECT_EQ(p.drawing.shapes().size(), 1u);  // the active content stays on top
   EXPECT_TRUE(p.has_unsaved_changes);
 }
 
@@ -111,14 +111,14 @@ TEST(Sheets, DuplicatesAreNamedAfterTheSheetAndGetTheirOwnRevisionSpace) {
   // The first copy took space 1, the second space 2; each counts from 1.
   const Sheet& second = p.sheets[1];
   const Sheet& first = p.sheets[2];
-  ASSERT_EQ(first.drawing.shapes.size(), 2u);
-  EXPECT_EQ(first.drawing.shapes[0].geometry_revision, kSpace + 1);
-  EXPECT_EQ(first.drawing.shapes[1].geometry_revision, kSpace + 2);
-  EXPECT_EQ(first.drawing.next_shape_geometry_revision, kSpace + 3);
-  EXPECT_EQ(second.drawing.shapes[0].geometry_revision, 2 * kSpace + 1);
-  EXPECT_EQ(second.drawing.next_shape_geometry_revision, 2 * kSpace + 3);
+  ASSERT_EQ(first.drawing.shapes().size(), 2u);
+  EXPECT_EQ(first.drawing.shapes()[0].geometry_revision, kSpace + 1);
+  EXPECT_EQ(first.drawing.shapes()[1].geometry_revision, kSpace + 2);
+  EXPECT_EQ(first.drawing.next_shape_geometry_revision(), kSpace + 3);
+  EXPECT_EQ(second.drawing.shapes()[0].geometry_revision, 2 * kSpace + 1);
+  EXPECT_EQ(second.drawing.next_shape_geometry_revision(), 2 * kSpace + 3);
   // The original keeps its revisions; the copy holds everything else as it was.
-  EXPECT_EQ(p.drawing.shapes[0].geometry_revision, 1u);
+  EXPECT_EQ(p.drawing.shapes()[0].geometry_revision, 1u);
   EXPECT_EQ(first.toolpaths.at("cut"), cut);
   EXPECT_EQ(first.toolpath_visibility.at("cut"), false);
   EXPECT_TRUE(first.undo_manager.undo_stack.empty());
@@ -134,8 +134,8 @@ TEST(Sheets, DuplicatingASheetBeforeTheActiveOneKeepsTheActiveSheet) {
   EXPECT_EQ(p.duplicate_sheet(0), 1u);
   EXPECT_EQ(p.sheet_names(), (std::vector<std::string>{"A", "A copy", "B"}));
   EXPECT_EQ(p.active_sheet, 2u);
-  EXPECT_EQ(p.drawing.shapes.front().name, "on B");
-  EXPECT_EQ(p.sheets[1].drawing.shapes.front().name, "on A");
+  EXPECT_EQ(p.drawing.shapes().front().name, "on B");
+  EXPECT_EQ(p.sheets[1].drawing.shapes().front().name, "on A");
 }
 
 TEST(Sheets, DeletingTheActiveSheetActivatesItsNeighbour) {
@@ -149,14 +149,14 @@ TEST(Sheets, DeletingTheActiveSheetActivatesItsNeighbour) {
   EXPECT_TRUE(p.delete_sheet(1));
   EXPECT_EQ(p.sheet_names(), (std::vector<std::string>{"A", "C"}));
   EXPECT_EQ(p.active_sheet, 1u);
-  EXPECT_EQ(p.drawing.shapes.front().name, "on C");
-  EXPECT_EQ(p.sheets[0].drawing.shapes.front().name, "on A");
+  EXPECT_EQ(p.drawing.shapes().front().name, "on C");
+  EXPECT_EQ(p.sheets[0].drawing.shapes().front().name, "on A");
 
   // The active last sheet gives way to the one before it.
   EXPECT_TRUE(p.delete_sheet(1));
   EXPECT_EQ(p.sheet_names(), (std::vector<std::string>{"A"}));
   EXPECT_EQ(p.active_sheet, 0u);
-  EXPECT_EQ(p.drawing.shapes.front().name, "on A");
+  EXPECT_EQ(p.drawing.shapes().front().name, "on A");
   EXPECT_FALSE(p.delete_sheet(0));  // the last sheet stays
 }
 
@@ -316,13 +316,13 @@ TEST(Sheets, RefittingResizesFittingModelsOnEverySheet) {
 
   const auto size_of = [](const Shape& s) { return std::get<core::drawing::Model3d>(s.geometry).model.size; };
   const auto& a = p.sheets[0].drawing;
-  EXPECT_EQ(size_of(a.shapes[0]), (std::array{100.0f, 50.0f, 5.0f}));
-  EXPECT_EQ(size_of(a.shapes[1]), (std::array{50.0f, 25.0f, 5.0f}));
-  EXPECT_EQ(a.shapes[0].geometry_revision, 3u);
-  EXPECT_EQ(a.next_shape_geometry_revision, 4u);
-  EXPECT_EQ(size_of(p.drawing.shapes[0]), (std::array{50.0f, 50.0f, 5.0f}));
-  EXPECT_EQ(size_of(p.drawing.shapes[1]), (std::array{50.0f, 50.0f, 5.0f}));
-  EXPECT_EQ(p.drawing.shapes[1].geometry_revision, 2u);
+  EXPECT_EQ(size_of(a.shapes()[0]), (std::array{100.0f, 50.0f, 5.0f}));
+  EXPECT_EQ(size_of(a.shapes()[1]), (std::array{50.0f, 25.0f, 5.0f}));
+  EXPECT_EQ(a.shapes()[0].geometry_revision, 3u);
+  EXPECT_EQ(a.next_shape_geometry_revision(), 4u);
+  EXPECT_EQ(size_of(p.drawing.shapes()[0]), (std::array{50.0f, 50.0f, 5.0f}));
+  EXPECT_EQ(size_of(p.drawing.shapes()[1]), (std::array{50.0f, 50.0f, 5.0f}));
+  EXPECT_EQ(p.drawing.shapes()[1].geometry_revision, 2u);
 
   Project empty;
   EXPECT_FALSE(empty.has_models());
@@ -442,16 +442,16 @@ TEST(Sheets, OneSheetAsAProject) {
   EXPECT_EQ(c->name, "Cabinet");
   EXPECT_EQ(c->layers, p.layers);
   EXPECT_EQ(c->width, 250.0f);
-  ASSERT_EQ(c->drawing.shapes.size(), 1u);
-  EXPECT_EQ(c->drawing.shapes[0].name, "on C");
+  ASSERT_EQ(c->drawing.shapes().size(), 1u);
+  EXPECT_EQ(c->drawing.shapes()[0].name, "on C");
   EXPECT_TRUE(c->undo_manager.undo_stack.empty());
 
   auto a = p.sheet_as_project(0);
   ASSERT_TRUE(a.has_value());
-  EXPECT_EQ(a->drawing.shapes[0].name, "on A");
+  EXPECT_EQ(a->drawing.shapes()[0].name, "on A");
   EXPECT_FALSE(p.sheet_as_project(3).has_value());
   EXPECT_EQ(p.active_sheet, 0u);  // the project itself is untouched
-  EXPECT_EQ(p.drawing.shapes[0].name, "on A");
+  EXPECT_EQ(p.drawing.shapes()[0].name, "on A");
 }
 
 // --- the split of a toolpath ---------------------------------------------------------

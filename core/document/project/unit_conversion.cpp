@@ -213,7 +213,8 @@ void convert_active_sheet(Project& project, const Scale& scale) {
   }
 
   core::drawing::Drawing& drawing = project.drawing;
-  for (auto& shape : drawing.shapes) convert_geometry(shape.geometry, scale);
+  // Every cache keyed on revisions sees the shapes as changed.
+  drawing.change_every_geometry([&](core::drawing::ShapeGeometry& geometry) { convert_geometry(geometry, scale); });
   for (auto& [id, test] : drawing.material_test_groups) {
     scale(test.cell_size);
     scale(test.gap);
@@ -232,9 +233,6 @@ void convert_active_sheet(Project& project, const Scale& scale) {
   }
 
   for (auto it = project.toolpaths.begin(); it != project.toolpaths.end(); ++it) convert_toolpath(it.value(), scale);
-
-  // Every cache keyed on revisions sees the shapes as changed.
-  for (auto& shape : drawing.shapes) shape.geometry_revision = drawing.next_shape_geometry_revision++;
 }
 
 void clear_history(UndoManager& history) {

@@ -81,24 +81,24 @@ TEST(UnitConversion, ShapesToolpathsAndHistories) {
   carve.params = vcarve;
   p.toolpaths.insert({"carve", carve});
 
-  const std::uint64_t first_revision = p.drawing.next_shape_geometry_revision;
+  const std::uint64_t first_revision = p.drawing.next_shape_geometry_revision();
   convert_material_dimensions(store, Unit::Millimeter);
 
-  const Circle& c = circle_of(p.drawing.shapes[0]);
+  const Circle& c = circle_of(p.drawing.shapes()[0]);
   EXPECT_EQ(c.radius, 254.0f);
   EXPECT_EQ(c.center_x, 127.0f);
   EXPECT_EQ(c.center_y, 127.0f);
   EXPECT_EQ(c.start_point_index, 3u);
 
-  const auto& t = std::get<core::drawing::Text>(p.drawing.shapes[1].geometry);
+  const auto& t = std::get<core::drawing::Text>(p.drawing.shapes()[1].geometry);
   EXPECT_EQ(t.font_size, 25.4f);
   EXPECT_EQ(t.letter_spacing, 0.5f * 25.4f);
   EXPECT_EQ(t.line_height, 1.2f);
   EXPECT_EQ(t.scale_x, 2.0f);
 
-  EXPECT_EQ(p.drawing.shapes[0].geometry_revision, first_revision);
-  EXPECT_EQ(p.drawing.shapes[1].geometry_revision, first_revision + 1);
-  EXPECT_EQ(p.drawing.next_shape_geometry_revision, first_revision + 2);
+  EXPECT_EQ(p.drawing.shapes()[0].geometry_revision, first_revision);
+  EXPECT_EQ(p.drawing.shapes()[1].geometry_revision, first_revision + 1);
+  EXPECT_EQ(p.drawing.next_shape_geometry_revision(), first_revision + 2);
 
   const auto& lp = std::get<LaserParams>(p.toolpaths.at("laser").params);
   EXPECT_EQ(lp.power, 80.0f);
@@ -134,7 +134,7 @@ TEST(UnitConversion, EverySheetIsConvertedAndTheActiveOneStays) {
   convert_material_dimensions(store, Unit::Inch);
   EXPECT_EQ(p.active_sheet, 1u);
   for (std::size_t k = 0; k < 3; ++k) {
-    const Shape& shape = k == 1 ? p.drawing.shapes[0] : p.sheets[k].drawing.shapes[0];
+    const Shape& shape = k == 1 ? p.drawing.shapes()[0] : p.sheets[k].drawing.shapes()[0];
     EXPECT_FLOAT_EQ(circle_of(shape).center_x, 1.0f) << k;
     EXPECT_FLOAT_EQ(circle_of(shape).radius, 0.1f) << k;
     const auto& history = k == 1 ? p.undo_manager : p.sheets[k].undo_manager;
@@ -148,10 +148,10 @@ TEST(UnitConversion, TwoConversionsGiveTwoNewRevisions) {
   ProjectStore store;
   Project& p = store.project;
   p.drawing.add_shape(circle(1, 1, 1), p.undo_manager);
-  const std::uint64_t before = p.drawing.shapes[0].geometry_revision;
+  const std::uint64_t before = p.drawing.shapes()[0].geometry_revision;
   convert_material_dimensions(store, Unit::Inch);
   convert_material_dimensions(store, Unit::Millimeter);
-  EXPECT_EQ(p.drawing.shapes[0].geometry_revision, before + 2);
+  EXPECT_EQ(p.drawing.shapes()[0].geometry_revision, before + 2);
 }
 
 }  // namespace
