@@ -2,24 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include "core/shapes/kinds/milling_direction.hpp"
+
 namespace core::geometry {
 namespace {
 
+using core::gcode::gcode::GCodeConfig;
 using core::gcode::gcode::MillingDirection;
 using core::gcode::tool_compensation::ProfileType;
 
 const RingF64 kSquare{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};  // counter-clockwise
 
-RingMoveSettings settings(ProfileType type, MillingDirection dir) {
-  RingMoveSettings s;
+GCodeConfig settings(ProfileType type = ProfileType::Outside, MillingDirection dir = MillingDirection::Conventional) {
+  GCodeConfig s;
+  s.units = "mm";
+  s.decimals = 3;
+  s.feed_rate = 1000.0f;
   s.profile_type = type;
-  s.milling_direction = dir;
+  s.climb = dir == MillingDirection::Climb;
   return s;
 }
 
 TEST(RingMoves, SquareWrittenWithThreeDecimals) {
-  RingMoves m = polygon_to_gcode_impl(kSquare, settings(ProfileType::Outside, MillingDirection::Conventional), 0,
-                                      false);
+  RingMoves m =
+      polygon_to_gcode_impl(kSquare, settings(ProfileType::Outside, MillingDirection::Conventional), 0, false);
   EXPECT_EQ(m.text,
             "G1 X10.000 Y0.000 F1000\n"
             "G1 X10.000 Y10.000 F1000\n"
@@ -44,7 +50,7 @@ TEST(RingMoves, DirectionFollowsCutSideAndMillingDirection) {
       {ProfileType::Pocket, MillingDirection::Conventional, {0, 10}},
   };
   for (const Case& c : cases) {
-    RingMoveSettings s = settings(c.type, c.dir);
+    GCodeConfig s = settings(c.type, c.dir);
     std::size_t start = polygon_start_index_nearest_to_point(PolygonF64{kSquare, {}}, s, 0, 0);
     RingMoves m = polygon_to_gcode_impl(kSquare, s, start, false);
     EXPECT_EQ(m.start, (PointF32{0, 0}));
@@ -56,7 +62,7 @@ TEST(RingMoves, DirectionFollowsCutSideAndMillingDirection) {
 }
 
 TEST(RingMoves, StartIndexAndNumberForms) {
-  RingMoveSettings s = settings(ProfileType::Outside, MillingDirection::Conventional);
+  GCodeConfig s = settings(ProfileType::Outside, MillingDirection::Conventional);
   s.feed_rate = 12.5f;
   s.decimals = 0;
   RingMoves m = polygon_to_gcode_impl(kSquare, s, 99, false);
@@ -73,15 +79,17 @@ TEST(RingMoves, StartIndexAndNumberForms) {
     float feed;
     const char* text;
   };
-  const FeedCase feeds[] = {{1000, "1000"},       {1000.5f, "1000.5"}, {833.3333f, "833.3333"},
-                            {0.25f, "0.25"},      {0.001f, "0.001"},   {0, "0"},
-                            {-0.0f, "-0"},        {-12.5f, "-12.5"},   {1e-7f, "0.0000001"}};
+  const FeedCase feeds[] = {{1000, "1000"},  {1000.5f, "1000.5"}, {833.3333f, "833.3333"},
+                            {0.25f, "0.25"}, {0.001f, "0.001"},   {0, "0"},
+                            {-0.0f, "-0"},   {-12.5f, "-12.5"},   {1e-7f, "0.0000001"}};
   for (const FeedCase& f : feeds) {
     std::string line;
-    append_g1_xy_f(line, 1, 2, f.feed, 1);
+    s.decimals = 1;
+    s.write_g1_xy_f(line, 1, 2, f.feed);
     EXPECT_EQ(line, std::string("G1 X1.0 Y2.0 F") + f.text + "\n");
   }
 
+  s.decimals = 3;
   PolygonF64 poly{kSquare, {}};
   EXPECT_EQ(polygon_exterior_aligned_start_xy(poly, s), (PointF32{0, 0}));
   s.start_point_index = 7;
@@ -89,7 +97,7 @@ TEST(RingMoves, StartIndexAndNumberForms) {
 }
 
 TEST(RingMoves, TooFewPointsGiveNoText) {
-  RingMoveSettings s;
+  GCodeConfig s = settings();
   EXPECT_EQ(polygon_to_gcode_impl({{0, 0}, {1, 0}}, s, 0, false).text, "");
   RingMoves back_and_forth = polygon_to_gcode_impl({{0, 0}, {1, 0}, {0, 0}}, s, 0, false);
   EXPECT_EQ(back_and_forth.text, "");
@@ -99,11 +107,11 @@ TEST(RingMoves, TooFewPointsGiveNoText) {
 }
 
 TEST(RingMoves, NearestStartPrefersTheFirstOfEquallyNearVertices) {
-  RingMoveSettings s = settings(ProfileType::Outside, MillingDirection::Conventional);
+  GCodeConfig s = settings(ProfileType::Outside, MillingDirection::Conventional);
   PolygonF64 poly{kSquare, {}};
   // (5, -1) is as near to (0, 0) as to (10, 0).
   EXPECT_EQ(polygon_start_index_nearest_to_point(poly, s, 5, -1), 0u);
-  s.milling_direction = MillingDirection::Climb;  // oriented order (0,10) (10,10) (10,0) (0,0)
+  s.climb = true;  // oriented order (0,10) (10,10) (10,0) (0,0)
   EXPECT_EQ(polygon_start_index_nearest_to_point(poly, s, 5, -1), 2u);
   EXPECT_EQ(polygon_start_index_nearest_to_point(poly, s, 9, 11), 1u);
 }
@@ -112,7 +120,7 @@ TEST(CollinearThinning, PointsWithinTheToleranceGo) {
   RingF64 many{{0, 0}};
   for (int i = 1; i < 99; ++i) many.push_back({i * 0.1, 0});
   many.insert(many.end(), {{10, 0}, {10, 10}, {0, 10}, {0, 0}});
-  RingMoveSettings s;
+  GCodeConfig s = settings();
   EXPECT_EQ(polygon_to_gcode_impl(many, s, 0, true).text,
             "G1 X10.000 Y0.000 F1000\nG1 X10.000 Y10.000 F1000\nG1 X0.000 Y10.000 F1000\nG1 X0.000 Y0.000 F1000\n");
 
