@@ -1,49 +1,11 @@
 #include "core/document/project/file_platform.hpp"
 
-#include <cstdint>
+#include "core_types/utf8.hpp"
 
 namespace core::project_file::platform {
 
-bool is_valid_utf8(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* end = p + bytes.size();
-  while (p < end) {
-    const unsigned char lead = *p;
-    if (lead < 0x80) {
-      ++p;
-      continue;
-    }
-    std::size_t extra = 0;
-    std::uint32_t code = 0;
-    std::uint32_t lowest = 0;
-    if ((lead & 0xE0) == 0xC0) {
-      extra = 1;
-      code = lead & 0x1F;
-      lowest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2;
-      code = lead & 0x0F;
-      lowest = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3;
-      code = lead & 0x07;
-      lowest = 0x10000;
-    } else {
-      return false;  // a continuation byte or 0xF8..0xFF where a sequence starts
-    }
-    if (static_cast<std::size_t>(end - p) <= extra) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      if ((p[k] & 0xC0) != 0x80) return false;
-      code = (code << 6) | (p[k] & 0x3F);
-    }
-    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    p += extra + 1;
-  }
-  return true;
-}
-
 core_types::Status tag(const std::filesystem::path& path, std::string_view content_type) {
-  if (!is_valid_utf8(path.native())) return core_types::Status::fail("Project path is not valid UTF-8");
+  if (!core_types::is_valid_utf8(path.native())) return core_types::Status::fail("Project path is not valid UTF-8");
   // The file systems this build runs on keep no content type; the extension
   // alone says what the file is.
   (void)content_type;

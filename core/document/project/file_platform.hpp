@@ -16,10 +16,6 @@ namespace core::project_file::platform {
 inline constexpr std::string_view kCncContentType = "com.quarn.cnc.project";
 inline constexpr std::string_view kLaserContentType = "com.quarn.laser.project";
 
-// Whether `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
-
 // Records `content_type` as the content type of the file at `path`. Fails with
 // "Project path is not valid UTF-8" when the path's bytes are not UTF-8,
 // before anything else is done.

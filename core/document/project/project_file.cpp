@@ -20,6 +20,7 @@
 
 #include "core/shapes/shape_record.hpp"
 #include "core/document/project/file_platform.hpp"
+#include "core_types/outside_file.hpp"
 #include "core_types/project_file.hpp"
 
 namespace core::project_store {
@@ -217,29 +218,6 @@ void carry_dropped_shapes(ToolpathMap& toolpaths, const std::vector<std::size_t>
       if (toolpath.shape_indices.empty()) toolpath.gcode.clear();
     }
   }
-}
-
-Result<std::string> read_text_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return core_types::Error(fmt::format("Failed to read file: {}", system_message(errno)));
-  std::string text;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return core_types::Error(fmt::format("Failed to read file: {}", system_message(error)));
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (!core::project_file::platform::is_valid_utf8(text)) {
-    return core_types::Error("Failed to read file: stream did not contain valid UTF-8");
-  }
-  return text;
 }
 
 // --- committing ------------------------------------------------------------------
@@ -504,7 +482,7 @@ Result<LoadedProject> deserialize_project_tolerant(std::string_view text) {
 }
 
 Result<LoadedProject> deserialize_from_path_with_report(const std::filesystem::path& path) {
-  auto text = read_text_file(path);
+  auto text = core_types::outside_file::read(path, {.max_bytes = kMaxProjectFileBytes, .kind = "a project"});
   if (!text) return text.error();
   return deserialize_project_tolerant(text.value());
 }

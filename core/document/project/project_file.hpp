@@ -92,7 +92,11 @@ struct LoadedProject {
 // out.
 core_types::Result<LoadedProject> deserialize_project_tolerant(std::string_view text);
 
-// Reads the file at `path` as text and runs `deserialize_project_tolerant`.
+// Project files larger than this are refused unread.
+inline constexpr std::uint64_t kMaxProjectFileBytes = std::uint64_t{2} << 30;
+
+// Reads the file at `path` as text (a regular file of at most
+// kMaxProjectFileBytes, in UTF-8) and runs `deserialize_project_tolerant`.
 core_types::Result<LoadedProject> deserialize_from_path_with_report(const std::filesystem::path& path);
 
 // Normalises a read project and makes it the open one, with `path` as its

@@ -1,6 +1,7 @@
 #include "core/document/project/project_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -616,6 +617,11 @@ TEST(ProjectOpen, FailedOpensChangeNothing) {
   write_file(dir / "latin1.quarn-cnc", "{\"name\": \"caf\xe9\"}");
   write_file(dir / "job", json::to_text(cnc).value());
   write_file(dir / "job.quarn-laser", json::to_text(cnc).value());
+  // Names of projects that are no files: without a writer, reading the pipe
+  // would wait forever, and the device never ends.
+  ASSERT_EQ(::mkfifo((dir / "pipe.quarn-cnc").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "zero.quarn-cnc");
+  fs::create_directory(dir / "folder.quarn-cnc");
 
   struct Case {
     std::string file;
@@ -626,6 +632,9 @@ TEST(ProjectOpen, FailedOpensChangeNothing) {
       {"job.quarn-laser", MachineType::CNCRouter, "Expected a .quarn-cnc project file, not .quarn-laser."},
       {"missing.quarn-cnc", MachineType::CNCRouter, "Failed to read file: …"},
       {"latin1.quarn-cnc", MachineType::CNCRouter, "Failed to read file: …"},
+      {"pipe.quarn-cnc", MachineType::CNCRouter, "Failed to read file: not a regular file (a named pipe)"},
+      {"zero.quarn-cnc", MachineType::CNCRouter, "Failed to read file: not a regular file (a character device)"},
+      {"folder.quarn-cnc", MachineType::CNCRouter, "Failed to read file: Is a directory"},
       {"nojson.quarn-cnc", MachineType::CNCRouter, "This file is not a Quarn project: …"},
       {"nowidth.quarn-cnc", MachineType::CNCRouter, "Failed to deserialize project: missing field `width`"},
       {"laser.quarn-cnc", MachineType::CNCRouter, "This is a Laser project (.quarn-laser). Open it with Quarn Laser."},

@@ -1,7 +1,6 @@
 #include "core/gcode/post_processor/manager.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +15,8 @@
 #include "core/gcode/post_processor/file_names.hpp"
 #include "core/gcode/post_processor/reader.hpp"
 #include "core_types/app_dirs.hpp"
+#include "core_types/outside_file.hpp"
+#include "core_types/utf8.hpp"
 
 namespace core::gcode::post_processor::manager {
 
@@ -40,82 +41,17 @@ core_types::Error parse_error(std::string detail) {
   return core_types::Error(PostProcessorError{PostProcessorError::Kind::Parse, std::move(detail)}.text());
 }
 
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  while (i < text.size()) {
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length;
-    char32_t cp;
-    char32_t min;
-    if ((lead & 0xE0) == 0xC0) {
-      length = 2, cp = lead & 0x1F, min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3, cp = lead & 0x0F, min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4, cp = lead & 0x07, min = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((byte(i + k) & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
-
-// The whole file as UTF-8 text. Only regular files are read (a FIFO or a
-// device named like a definition would otherwise block or never end), and
-// only up to kMaxDefinitionFileBytes.
-core_types::Result<std::string> read_definition_text(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return io_error(errno);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return io_error(errno);
-  if (S_ISDIR(info.st_mode)) return io_error(EISDIR);
-  if (!S_ISREG(info.st_mode)) return io_error("not a regular file");
-  if (static_cast<std::uintmax_t>(info.st_size) > kMaxDefinitionFileBytes) {
-    return io_error("file is too large for a post-processor definition (more than 1 MiB)");
-  }
-
-  std::string text;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return io_error(errno);
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > kMaxDefinitionFileBytes) {
-      return io_error("file is too large for a post-processor definition (more than 1 MiB)");
-    }
-  }
-  if (!is_valid_utf8(text)) return io_error("stream did not contain valid UTF-8");
-  return text;
-}
-
 struct LoadedDefinition {
   std::string text;
   PostProcessor definition;
 };
 
 core_types::Result<LoadedDefinition> read_definition_file(const fs::path& path) {
-  auto text = read_definition_text(path);
+  // A file named like a definition may be a named pipe or a device, which a
+  // plain read would wait on or never finish.
+  auto text = core_types::outside_file::read(path, {.max_bytes = kMaxDefinitionFileBytes,
+                                                    .kind = "a post-processor definition",
+                                                    .failure_prefix = "IO error: "});
   if (!text) return text.error();
   auto definition = reader::read_definition(*text);
   if (!definition) return parse_error(definition.message());
@@ -173,7 +109,7 @@ std::string quoted_path(const fs::path& path) {
     if (c >= 0x80) {
       // Copy a valid UTF-8 sequence whole; show stray bytes as \xNN.
       std::size_t length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-      if (length != 0 && i + length <= text.size() && is_valid_utf8(std::string_view(text).substr(i, length))) {
+      if (length != 0 && i + length <= text.size() && core_types::is_valid_utf8(std::string_view(text).substr(i, length))) {
         out.append(text, i, length);
         i += length;
       } else {
