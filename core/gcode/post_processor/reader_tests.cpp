@@ -275,6 +275,13 @@ TEST(PostProcessorReader, SyntaxErrorsGiveTheReadersPosition) {
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.message().rfind("TOML parse error at line 2, column 13\n", 0), 0u) << read.message();
   }
+  // A stray "}" where an array element should stand breaks one of the
+  // parser's own expectations; it is a syntax fault like any other.
+  {
+    const auto read = read_definition("[meta]\nfile_extensions = [\"nc\", }]\n");
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.message().rfind("TOML parse error at line 2, column 26\n", 0), 0u) << read.message();
+  }
   // A key given twice is a syntax fault too.
   {
     const auto read = read_definition("[meta]\nname = \"a\"\nname = \"b\"\n");
@@ -287,6 +294,28 @@ TEST(PostProcessorReader, SyntaxErrorsGiveTheReadersPosition) {
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.message().rfind("TOML parse error at line 2, column 13\n", 0), 0u) << read.message();
   }
+}
+
+// Characters beyond ASCII where the parser skips white space: some of them
+// once led toml++ into a point it marks as unreachable.
+TEST(PostProcessorReader, CharactersBeyondAsciiWhereWhiteSpaceMayStand) {
+  for (const std::string_view c : {"\u00A4", "\u00E9", "\u00B5", "\u0499", "\u3042"}) {
+    const auto read = read_definition(c);
+    ASSERT_FALSE(read.ok()) << c;
+    EXPECT_EQ(read.message(), "TOML parse error at line 1, column 1\n"
+                              "  |\n"
+                              "1 | " + std::string(c) + "\n"
+                              "  | ^\n"
+                              "Error while parsing root table: expected keys, tables, whitespace or comments, saw '" +
+                                  std::string(c) + "'")
+        << c;
+  }
+  // After a line-ending backslash the parser skips white space inside a
+  // string, where such a character is valid text.
+  const auto read = read_definition(replaced(std::string(kMinimal), "description = \"Only what is required.\"",
+                                             "description = \"\"\"Fr\\\n    \u00E4se \u00B5m\"\"\""));
+  ASSERT_TRUE(read.ok()) << read.message();
+  EXPECT_EQ(read->meta.description, "Fr\u00E4se \u00B5m");
 }
 
 TEST(PostProcessorReader, ReadingTwiceGivesEqualRecords) {
