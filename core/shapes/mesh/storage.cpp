@@ -21,9 +21,6 @@ Error damaged(std::string_view reason) {
   return Error("A 3D model in this project is damaged (" + std::string(reason) + ")");
 }
 
-// Reservation before any data has been inflated is capped: the counts come
-// from the file and are not trusted until the data bears them out.
-constexpr std::uint64_t kMaxUpfrontReserve = std::uint64_t{1} << 31;
 // No DEFLATE stream expands more than 1032-fold (a 258-byte match in two
 // bits); a generous bound on what `compressed` bytes can give.
 std::uint64_t max_inflated_size(std::size_t compressed) { return std::uint64_t{compressed} * 1040 + 1024; }
@@ -69,19 +66,19 @@ std::vector<std::uint8_t> deflate_raw(const std::vector<std::uint8_t>& input) {
 
 enum class InflateOutcome { Done, Corrupt };
 
-// Inflates a raw DEFLATE stream, stopping once `limit` bytes have come out.
+// Inflates a raw DEFLATE stream, handing the output to `take(bytes, count,
+// offset)` in pieces as it comes, and stops once `limit` bytes have come out
+// (the last piece is cut there). `produced` is how many bytes that was.
 // Corrupt and truncated streams are both `Corrupt`; data after the end of the
 // stream is ignored.
-InflateOutcome inflate_raw(const std::vector<std::uint8_t>& input, std::uint64_t limit,
-                           std::vector<std::uint8_t>& out) {
+template <class Take>
+InflateOutcome inflate_raw(const std::vector<std::uint8_t>& input, std::uint64_t limit, std::uint64_t& produced,
+                           Take&& take) {
   z_stream zs{};
   if (inflateInit2(&zs, -15) != Z_OK) throw std::bad_alloc();
-  std::uint64_t reserve = std::min({limit, kMaxUpfrontReserve, max_inflated_size(input.size())});
-  out.clear();
-  out.reserve(static_cast<std::size_t>(reserve));
-
   std::vector<std::uint8_t> chunk(std::size_t{1} << 16);
   std::size_t in_pos = 0;
+  produced = 0;
   InflateOutcome outcome = InflateOutcome::Corrupt;
   for (;;) {
     const std::size_t in_now = std::min(input.size() - in_pos, kSlice);
@@ -92,23 +89,54 @@ InflateOutcome inflate_raw(const std::vector<std::uint8_t>& input, std::uint64_t
     const int rc = inflate(&zs, Z_NO_FLUSH);
     const std::size_t consumed = in_now - zs.avail_in;
     in_pos += consumed;
-    const std::size_t produced = chunk.size() - zs.avail_out;
-    const std::uint64_t room = limit - out.size();
-    const auto keep = static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(produced, room));
-    out.insert(out.end(), chunk.begin(), chunk.begin() + keep);
+    const std::size_t out_now = chunk.size() - zs.avail_out;
+    const auto keep = static_cast<std::size_t>(std::min<std::uint64_t>(out_now, limit - produced));
+    if (keep > 0) take(chunk.data(), keep, produced);
+    produced += keep;
     if (rc == Z_STREAM_END) {
       outcome = InflateOutcome::Done;
       break;
     }
     if (rc != Z_OK && rc != Z_BUF_ERROR) break;  // damaged stream
-    if (out.size() >= limit) {
+    if (produced >= limit) {
       outcome = InflateOutcome::Done;  // enough to know the size is wrong
       break;
     }
-    if (produced == 0 && consumed == 0) break;  // input ends before the stream does
+    if (out_now == 0 && consumed == 0) break;  // input ends before the stream does
   }
   inflateEnd(&zs);
   return outcome;
+}
+
+// Where the unshuffled values of one block go: `count` 32-bit values, value i
+// in the four bytes at `values + 4 i` in the machine's byte order.
+struct ValueBlock {
+  unsigned char* values = nullptr;
+  std::size_t count = 0;
+};
+
+// Puts shuffled bytes straight into their values. The raw data is the point
+// block's four byte planes followed by the corner block's; `offset` is where
+// `bytes` stand in it. Bytes past the two blocks are not stored.
+void unshuffle_into(const ValueBlock (&blocks)[2], const std::uint8_t* bytes, std::size_t size,
+                    std::uint64_t offset) {
+  std::uint64_t block_start = 0;
+  for (const ValueBlock& block : blocks) {
+    const std::uint64_t block_size = 4 * std::uint64_t{block.count};
+    while (size > 0 && offset < block_start + block_size) {
+      const std::uint64_t within = offset - block_start;
+      const auto plane = static_cast<unsigned>(within / block.count);
+      const auto first = static_cast<std::size_t>(within % block.count);
+      const std::size_t run = std::min<std::size_t>(size, block.count - first);
+      const unsigned lane = std::endian::native == std::endian::little ? plane : 3 - plane;
+      unsigned char* out = block.values + 4 * first + lane;
+      for (std::size_t k = 0; k < run; ++k) out[4 * k] = bytes[k];
+      bytes += run;
+      size -= run;
+      offset += run;
+    }
+    block_start += block_size;
+  }
 }
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -120,13 +148,6 @@ int sextet(char c) {
   if (c == '+') return 62;
   if (c == '/') return 63;
   return -1;
-}
-
-// Value `i` of a shuffled block of `count` values.
-std::uint32_t unshuffled(const std::uint8_t* block, std::size_t count, std::size_t i) {
-  return static_cast<std::uint32_t>(block[i]) | static_cast<std::uint32_t>(block[count + i]) << 8 |
-         static_cast<std::uint32_t>(block[2 * count + i]) << 16 |
-         static_cast<std::uint32_t>(block[3 * count + i]) << 24;
 }
 
 }  // namespace
@@ -170,7 +191,8 @@ std::string encode(const Mesh& mesh) {
   return base64_encode(compressed.data(), compressed.size());
 }
 
-Result<Mesh> decode(std::string_view data, std::uint64_t positions, std::uint64_t triangles) {
+Result<Mesh> decode(std::string_view data, std::uint64_t positions, std::uint64_t triangles,
+                    std::uint64_t max_bytes) {
   auto compressed = base64_decode(data);
   if (!compressed) return damaged("not base64");
 
@@ -182,25 +204,33 @@ Result<Mesh> decode(std::string_view data, std::uint64_t positions, std::uint64_
   const std::uint64_t values = point_values + corner_values;
   if (values >= (std::uint64_t{1} << 62)) return damaged("size");
   const std::uint64_t expected = 4 * values;
+  if (expected > max_bytes || expected > std::numeric_limits<std::size_t>::max() / 2) return damaged("size");
 
-  std::vector<std::uint8_t> raw;
-  if (inflate_raw(*compressed, expected + 1, raw) == InflateOutcome::Corrupt) return damaged("compressed data");
-  if (raw.size() != expected) return damaged("size");
+  // The values are inflated straight into the mesh's own lists. Counts that
+  // the data cannot possibly bear out get no lists: the stream is then only
+  // followed to tell a damaged stream from a short one.
+  std::vector<Vec3> points;
+  std::vector<Triangle> tris;
+  const bool plausible = expected <= max_inflated_size(compressed->size());
+  if (plausible) {
+    points.resize(static_cast<std::size_t>(positions));
+    tris.resize(static_cast<std::size_t>(triangles));
+  }
+  static_assert(sizeof(Vec3) == 3 * sizeof(std::uint32_t) && sizeof(float) == sizeof(std::uint32_t));
+  static_assert(sizeof(Triangle) == 3 * sizeof(std::uint32_t));
+  const ValueBlock blocks[2] = {
+      {reinterpret_cast<unsigned char*>(points.data()), static_cast<std::size_t>(point_values)},
+      {reinterpret_cast<unsigned char*>(tris.data()), static_cast<std::size_t>(corner_values)},
+  };
+
+  std::uint64_t produced = 0;
+  const InflateOutcome outcome =
+      inflate_raw(*compressed, expected + 1, produced, [&](const std::uint8_t* bytes, std::size_t size, std::uint64_t at) {
+        if (plausible) unshuffle_into(blocks, bytes, size, at);
+      });
+  if (outcome == InflateOutcome::Corrupt) return damaged("compressed data");
+  if (produced != expected || !plausible) return damaged("size");
   compressed.reset();
-
-  const std::size_t np = static_cast<std::size_t>(point_values);
-  const std::size_t nt = static_cast<std::size_t>(corner_values);
-  const std::uint8_t* point_block = raw.data();
-  const std::uint8_t* corner_block = raw.data() + 4 * np;
-  std::vector<Vec3> points(static_cast<std::size_t>(positions));
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    for (std::size_t k = 0; k < 3; ++k) points[i][k] = std::bit_cast<float>(unshuffled(point_block, np, 3 * i + k));
-  }
-  std::vector<Triangle> tris(static_cast<std::size_t>(triangles));
-  for (std::size_t i = 0; i < tris.size(); ++i) {
-    for (std::size_t k = 0; k < 3; ++k) tris[i][k] = unshuffled(corner_block, nt, 3 * i + k);
-  }
-  raw = {};
 
   auto mesh = Mesh::create(std::move(points), std::move(tris));
   if (!mesh) return damaged("corner out of range");
@@ -273,12 +303,22 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
 
 namespace {
 
+thread_local std::uint64_t t_decoded_size_limit = kMaxDecodedBytes;
+
 const std::shared_ptr<const Mesh>& empty_mesh() {
   static const std::shared_ptr<const Mesh> mesh = std::make_shared<const Mesh>();
   return mesh;
 }
 
 }  // namespace
+
+std::uint64_t decoded_size_limit() { return t_decoded_size_limit; }
+
+DecodedSizeLimit::DecodedSizeLimit(std::uint64_t max_bytes) : previous_(t_decoded_size_limit) {
+  t_decoded_size_limit = max_bytes;
+}
+
+DecodedSizeLimit::~DecodedSizeLimit() { t_decoded_size_limit = previous_; }
 
 MeshData::MeshData() : mesh_(empty_mesh()), cell_(std::make_shared<TextCell>()) {}
 
@@ -292,7 +332,7 @@ Result<MeshData> MeshData::from_stored(const Stored& stored) {
   if (stored.encoding != kEncoding) {
     return Error("3D model stored as '" + stored.encoding + "', which this version can't read");
   }
-  auto mesh = decode(stored.data, stored.positions, stored.triangles);
+  auto mesh = decode(stored.data, stored.positions, stored.triangles, decoded_size_limit());
   if (!mesh) return mesh.error();
   auto cell = std::make_shared<TextCell>();
   std::call_once(cell->once, [&] { cell->text = stored.data; });

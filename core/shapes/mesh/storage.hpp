@@ -46,10 +46,35 @@ std::vector<std::uint8_t> raw_bytes(const Mesh& mesh);
 // The "data" text of a mesh.
 std::string encode(const Mesh& mesh);
 
-// Rebuilds a mesh from its "data" text and the counts stored beside it.
-// Failures read "A 3D model in this project is damaged ({reason})" with the
-// reason "not base64", "size", "compressed data" or "corner out of range".
-core_types::Result<Mesh> decode(std::string_view data, std::uint64_t positions, std::uint64_t triangles);
+// The most bytes the data of one stored model may inflate to (12 a point and
+// 12 a triangle): a little over 22 million triangles with their points.
+inline constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{512} << 20;
+
+// Rebuilds a mesh from its "data" text and the counts stored beside it,
+// inflating the data straight into the mesh's lists. Failures read "A 3D
+// model in this project is damaged ({reason})" with the reason "not base64",
+// "size" (also for counts whose data would exceed `max_bytes`, refused before
+// anything is inflated), "compressed data" or "corner out of range".
+core_types::Result<Mesh> decode(std::string_view data, std::uint64_t positions, std::uint64_t triangles,
+                                std::uint64_t max_bytes = kMaxDecodedBytes);
+
+// The limit that models read through MeshData on this thread are held to:
+// kMaxDecodedBytes, or the one of the innermost DecodedSizeLimit alive.
+std::uint64_t decoded_size_limit();
+
+// While it lives, models read through MeshData on this thread are held to
+// `max_bytes`. A reader of a whole file passes its limits down this way, and
+// tests use limits they can afford to reach.
+class DecodedSizeLimit {
+ public:
+  explicit DecodedSizeLimit(std::uint64_t max_bytes);
+  ~DecodedSizeLimit();
+  DecodedSizeLimit(const DecodedSizeLimit&) = delete;
+  DecodedSizeLimit& operator=(const DecodedSizeLimit&) = delete;
+
+ private:
+  std::uint64_t previous_;
+};
 
 // Standard Base64 with "=" padding and no line breaks.
 std::string base64_encode(const std::uint8_t* bytes, std::size_t size);
@@ -64,8 +89,9 @@ class MeshData {
   explicit MeshData(Mesh mesh);
   explicit MeshData(std::shared_ptr<const Mesh> mesh);
 
-  // Reads a stored record: checks the encoding, decodes, and keeps the text as
-  // read so that it is written back unchanged.
+  // Reads a stored record: checks the encoding, decodes (within
+  // decoded_size_limit()), and keeps the text as read so that it is written
+  // back unchanged.
   static core_types::Result<MeshData> from_stored(const Stored& stored);
 
   const Mesh& mesh() const { return *mesh_; }

@@ -92,6 +92,48 @@ TEST(MeshStorage, EncodeAndDecodeRoundTrip) {
   EXPECT_TRUE(empty->empty());
 }
 
+// Enough points and corners that the inflated data arrives in many pieces,
+// each cut across byte planes and across the two blocks at odd places.
+TEST(MeshStorage, LargeMeshesRoundTripBitForBit) {
+  std::vector<Vec3> points(40001);
+  std::uint32_t state = 12345;
+  const auto next = [&] { return state = state * 1664525u + 1013904223u; };
+  for (auto& p : points) {
+    for (float& c : p) c = std::bit_cast<float>(next());  // NaNs and infinities too
+  }
+  std::vector<Triangle> triangles(30007);
+  for (auto& t : triangles) {
+    for (auto& corner : t) corner = next() % points.size();
+  }
+  const Mesh m = make(std::move(points), std::move(triangles));
+  auto back = decode(encode(m), m.positions().size(), m.triangles().size());
+  ASSERT_TRUE(back.ok()) << back.message();
+  EXPECT_EQ(raw_bytes(*back), raw_bytes(m));
+}
+
+TEST(MeshStorage, ModelsBeyondTheLimitAreRefusedBeforeInflating) {
+  const std::string good = encode(sample_mesh());  // 84 bytes inflated
+  EXPECT_TRUE(decode(good, 4, 3, 84).ok());
+  EXPECT_EQ(decode(good, 4, 3, 83).message(), kDamaged + "(size)");
+  // Counts of more than the limit, with data that could never be inflated.
+  EXPECT_EQ(decode("////////", kMaxDecodedBytes / 12 + 1, 0).message(), kDamaged + "(size)");
+  EXPECT_EQ(decode("////////", kMaxDecodedBytes / 12, 0).message(), kDamaged + "(compressed data)");
+
+  // Records read through MeshData follow the limit of the thread.
+  const Stored stored{std::string(kEncoding), 4, 3, good};
+  EXPECT_EQ(decoded_size_limit(), kMaxDecodedBytes);
+  {
+    const DecodedSizeLimit limit(83);
+    EXPECT_EQ(MeshData::from_stored(stored).message(), kDamaged + "(size)");
+    {
+      const DecodedSizeLimit wider(84);
+      EXPECT_TRUE(MeshData::from_stored(stored).ok());
+    }
+    EXPECT_EQ(decoded_size_limit(), 83u);
+  }
+  EXPECT_TRUE(MeshData::from_stored(stored).ok());
+}
+
 TEST(MeshStorage, DecodeNamesWhatIsDamaged) {
   const std::string good = encode(sample_mesh());
   const std::string with_break = good.substr(0, 4) + "\n" + good.substr(4);
