@@ -421,15 +421,27 @@ RetainedItems retain_readable_sheet_items(json::Value& object) {
   if (json::Value* toolpaths = object.find("toolpaths"); toolpaths != nullptr && toolpaths->is_object()) {
     auto& members = toolpaths->as_object();
     const std::size_t before = members.size();
-    std::erase_if(members, [](const json::Member& m) { return !json::from_value<Toolpath>(m.value); });
+    auto* images = persisted_luma_codec::ImageAllowance::current();
+    std::erase_if(members, [&](const json::Member& m) {
+      const std::uint64_t left = images ? images->left() : 0;
+      if (json::from_value<Toolpath>(m.value)) return false;
+      if (images) images->restore(left);
+      return true;
+    });
     out.dropped_toolpaths = before - members.size();
   }
   return out;
 }
 
-Result<LoadedProject> deserialize_project_tolerant(std::string_view text) {
+Result<LoadedProject> deserialize_project_tolerant(std::string_view text, const DecodeLimits& limits) {
+  const core::mesh::storage::DecodedSizeLimit model_limit(limits.model_bytes);
+
   // Strict read: the file as it stands.
-  if (auto strict = json::from_text<Project>(text)) {
+  auto strict = [&] {
+    const persisted_luma_codec::ImageAllowance images(limits.image_bytes);
+    return json::from_text<Project>(text);
+  }();
+  if (strict) {
     LoadedProject loaded{std::move(strict.value()), {}};
     const Project& p = loaded.project;
     loaded.report.needs_newer_reader = needs_newer_reader(p.min_reader_major, p.min_reader_level);
@@ -448,15 +460,23 @@ Result<LoadedProject> deserialize_project_tolerant(std::string_view text) {
   report.needs_newer_reader = needs_newer_reader(major, u32_member(doc, "min_reader_level"));
   report.required_major = major.value_or(0);
 
+  // The images of the kept toolpaths of all sheets share one allowance, so
+  // that those kept fit it together when the repaired document is read.
   std::vector<RetainedItems> results;
-  results.push_back(retain_readable_sheet_items(doc));
-  if (doc.is_object()) {
-    if (json::Value* sheets = doc.find("sheets"); sheets != nullptr && sheets->is_array()) {
-      for (auto& entry : sheets->as_array()) results.push_back(retain_readable_sheet_items(entry));
+  {
+    persisted_luma_codec::ImageAllowance images(limits.image_bytes);
+    results.push_back(retain_readable_sheet_items(doc));
+    if (doc.is_object()) {
+      if (json::Value* sheets = doc.find("sheets"); sheets != nullptr && sheets->is_array()) {
+        for (auto& entry : sheets->as_array()) results.push_back(retain_readable_sheet_items(entry));
+      }
     }
   }
 
-  auto read = json::from_value<Project>(doc);
+  auto read = [&] {
+    const persisted_luma_codec::ImageAllowance images(limits.image_bytes);
+    return json::from_value<Project>(doc);
+  }();
   if (!read) {
     if (report.needs_newer_reader) {
       return core_types::Error(fmt::format("This project was saved by Quarn {} and needs version {} or later to open. ({})",

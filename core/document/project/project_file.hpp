@@ -80,7 +80,9 @@ struct RetainedItems {
 };
 
 // Removes the shapes and toolpaths of a project or sheet object (of a generic
-// document) that do not read, in place.
+// document) that do not read, in place. The images of the toolpaths it keeps
+// stay taken from the ImageAllowance in place, if any; those of the toolpaths
+// it drops are given back.
 RetainedItems retain_readable_sheet_items(core_types::json::Value& object);
 
 struct LoadedProject {
@@ -88,9 +90,18 @@ struct LoadedProject {
   ProjectLoadReport report;
 };
 
+// What reading one project may decode from its compact stored forms. A 3D
+// model whose data would exceed `model_bytes` is damaged ("size"), and so is
+// a grey image beyond what the images read before it left of `image_bytes`.
+struct DecodeLimits {
+  std::uint64_t model_bytes = core::mesh::storage::kMaxDecodedBytes;
+  std::uint64_t image_bytes = persisted_luma_codec::kMaxProjectDecodedBytes;
+};
+
 // Reads a project file's text: strictly, or else with the damaged parts left
-// out.
-core_types::Result<LoadedProject> deserialize_project_tolerant(std::string_view text);
+// out. Models and images beyond `limits` count as damaged parts.
+core_types::Result<LoadedProject> deserialize_project_tolerant(std::string_view text,
+                                                               const DecodeLimits& limits = {});
 
 // Project files larger than this are refused unread.
 inline constexpr std::uint64_t kMaxProjectFileBytes = std::uint64_t{2} << 30;

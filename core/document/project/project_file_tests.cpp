@@ -508,6 +508,82 @@ TEST(ProjectOpen, UnreadableModelsAndToolpathsAreCountedApart) {
   EXPECT_EQ(order, (std::vector<std::string>{"c", "a"}));
 }
 
+TEST(ProjectOpen, AModelBeyondTheLimitIsDroppedAndTheRestKept) {
+  // 84 bytes of data: four points and three triangles.
+  auto mesh = core::mesh::Mesh::create({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10}}, {{0, 1, 2}, {0, 1, 3}, {1, 2, 3}});
+  ASSERT_TRUE(mesh.ok());
+  core::drawing::Model3d model;
+  model.model.mesh = core::mesh::storage::MeshData(std::move(mesh).value());
+  Project p;
+  p.drawing.add_shape(circle(0, 0, 1), p.undo_manager);
+  p.drawing.add_shape(Shape("model", 0, model), p.undo_manager);
+  p.drawing.add_shape(circle(5, 0, 1), p.undo_manager);
+  p.toolpaths.insert({"t", cnc_toolpath("t", {0, 2}, "G1 X1\n")});
+  const std::string text = json::to_text(p).value();
+
+  auto whole = deserialize_project_tolerant(text, {.model_bytes = 84});
+  ASSERT_TRUE(whole.ok()) << whole.message();
+  EXPECT_EQ(whole->project.drawing.shapes.size(), 3u);
+  EXPECT_EQ(whole->report, ProjectLoadReport{});
+
+  auto loaded = deserialize_project_tolerant(text, {.model_bytes = 83});
+  ASSERT_TRUE(loaded.ok()) << loaded.message();
+  const Project& q = loaded->project;
+  ASSERT_EQ(q.drawing.shapes.size(), 2u);
+  EXPECT_EQ(std::get<Circle>(q.drawing.shapes[1].geometry).center_x, 5.0f);
+  EXPECT_EQ(q.toolpaths.at("t").shape_indices, (std::vector<std::uint64_t>{0, 1}));
+  EXPECT_EQ(q.toolpaths.at("t").gcode, "G1 X1\n");
+  EXPECT_EQ(loaded->report, (ProjectLoadReport{false, 0, 0, 0, 1}));
+}
+
+TEST(ProjectOpen, ImagesBeyondTheProjectsLimitAreDroppedWithTheirToolpaths) {
+  auto image_toolpath = [](std::uint32_t image_side, std::uint32_t preview_side) {
+    Toolpath t;
+    t.params = LaserParams{};
+    t.laser_raster_image = PersistedLaserLuma{image_side, image_side, std::vector<std::uint8_t>(image_side * image_side, 80)};
+    if (preview_side > 0) {
+      t.laser_raster_preview =
+          PersistedLaserLuma{preview_side, preview_side, std::vector<std::uint8_t>(preview_side * preview_side, 90)};
+    }
+    return t;
+  };
+  Project p;
+  p.toolpaths.insert({"a", image_toolpath(10, 0)});  // 100 bytes
+  p.toolpaths.insert({"b", image_toolpath(10, 5)});  // 125 bytes
+  p.add_sheet();
+  p.switch_sheet(1);
+  p.toolpaths.insert({"c", image_toolpath(10, 0)});  // 100 bytes on the other sheet
+  p.switch_sheet(0);
+  const std::string text = json::to_text(p).value();
+
+  const auto kept = [](const LoadedProject& loaded) {
+    std::vector<std::string> names;
+    for (const auto& [name, t] : loaded.project.toolpaths) names.push_back(name);
+    for (const auto& sheet : loaded.project.sheets) {
+      for (const auto& [name, t] : sheet.toolpaths) names.push_back(name);
+    }
+    return names;
+  };
+  const struct {
+    std::uint64_t limit;
+    std::vector<std::string> kept;
+    std::uint64_t skipped;
+  } cases[] = {
+      {325, {"a", "b", "c"}, 0},
+      {324, {"a", "b"}, 1},  // the top level is taken first
+      // "b" takes one of its two images before the other fails; that is
+      // given back, and "c" still fits.
+      {224, {"a", "c"}, 1},
+      {99, {}, 3},
+  };
+  for (const auto& c : cases) {
+    auto loaded = deserialize_project_tolerant(text, {.image_bytes = c.limit});
+    ASSERT_TRUE(loaded.ok()) << c.limit << ": " << loaded.message();
+    EXPECT_EQ(kept(*loaded), c.kept) << c.limit;
+    EXPECT_EQ(loaded->report.skipped_toolpaths, c.skipped) << c.limit;
+  }
+}
+
 TEST(ProjectOpen, NewerReaderReport) {
   struct Case {
     std::optional<std::uint32_t> major, level;

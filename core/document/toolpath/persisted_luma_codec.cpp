@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/shapes/mesh/storage.hpp"
+#include "core_types/outside_file.hpp"
 
 namespace core::project_store {
 
@@ -255,6 +256,27 @@ std::optional<std::string> encode(std::uint32_t width, std::uint32_t height, std
   return out;
 }
 
+namespace {
+thread_local ImageAllowance* t_image_allowance = nullptr;
+}  // namespace
+
+ImageAllowance::ImageAllowance(std::uint64_t bytes) : total_(bytes), left_(bytes), outer_(t_image_allowance) {
+  t_image_allowance = this;
+}
+
+ImageAllowance::~ImageAllowance() { t_image_allowance = outer_; }
+
+ImageAllowance* ImageAllowance::current() { return t_image_allowance; }
+
+core_types::Status ImageAllowance::take(std::uint64_t bytes) {
+  if (bytes > left_) {
+    return core_types::Status::fail("image data: the images of this project would take more than " +
+                                    core_types::outside_file::byte_size_text(total_) + " together");
+  }
+  left_ -= bytes;
+  return core_types::Status::success();
+}
+
 Result<std::vector<std::uint8_t>> decode(std::string_view text) { return decode_png(text, std::nullopt, 0, 0); }
 
 Result<std::vector<std::uint8_t>> decode(std::string_view text, std::uint32_t width, std::uint32_t height) {
@@ -262,13 +284,20 @@ Result<std::vector<std::uint8_t>> decode(std::string_view text, std::uint32_t wi
 }
 
 std::vector<std::uint8_t> LumaField::read(const json::Value& v, const json::ReadContext& cx) {
+  std::vector<std::uint8_t> pixels;
   if (v.is_string()) {
-    auto pixels = decode(v.as_string());
-    if (!pixels) json::fail(pixels.message(), v.position());
-    return std::move(pixels).value();
+    auto decoded = decode(v.as_string());
+    if (!decoded) json::fail(decoded.message(), v.position());
+    pixels = std::move(decoded).value();
+  } else if (v.is_array()) {
+    pixels = json::read<std::vector<std::uint8_t>>(v, cx);
+  } else {
+    json::invalid_type(v, kLumaExpected);
   }
-  if (v.is_array()) return json::read<std::vector<std::uint8_t>>(v, cx);
-  json::invalid_type(v, kLumaExpected);
+  if (ImageAllowance* allowance = ImageAllowance::current()) {
+    if (auto taken = allowance->take(pixels.size()); !taken) json::fail(taken.message(), v.position());
+  }
+  return pixels;
 }
 
 }  // namespace core::project_store::persisted_luma_codec
@@ -291,6 +320,11 @@ PersistedLaserLuma Codec<PersistedLaserLuma>::read(const Value& v, const ReadCon
   namespace codec = core::project_store::persisted_luma_codec;
   auto raw = read_struct<codec::RawRecord>(v, cx, StructOptions{RecordInfo<codec::RawRecord>::label()});
   const std::uint64_t pixels = static_cast<std::uint64_t>(raw.width) * raw.height;
+  // Taken before the picture is decoded: a record whose luma turns out to
+  // have another size fails below, and its whole record with it.
+  if (auto* allowance = codec::ImageAllowance::current()) {
+    if (auto taken = allowance->take(pixels); !taken) fail(taken.message(), raw.luma.at);
+  }
   std::vector<std::uint8_t> luma;
   if (raw.luma.text) {
     auto decoded = codec::decode(*raw.luma.text, raw.width, raw.height);

@@ -55,6 +55,38 @@ namespace persisted_luma_codec {
 // No picture whose pixels take more than this is decoded.
 inline constexpr std::uint64_t kMaxDecodedBytes = 64ull * 1024 * 1024;
 
+// The grey images of one project together take at most this many bytes.
+inline constexpr std::uint64_t kMaxProjectDecodedBytes = 512ull * 1024 * 1024;
+
+// What the grey images read on this thread may still take, while it lives:
+// a reader of a whole project sets one up with the project's limit, and every
+// image record read meanwhile (in either form) takes its bytes from it. An
+// image beyond what is left is refused as damaged, before its pixels are
+// decoded. Without one, only the limit of each picture holds.
+class ImageAllowance {
+ public:
+  explicit ImageAllowance(std::uint64_t bytes);
+  ~ImageAllowance();
+  ImageAllowance(const ImageAllowance&) = delete;
+  ImageAllowance& operator=(const ImageAllowance&) = delete;
+
+  // The innermost allowance alive on this thread, or null.
+  static ImageAllowance* current();
+
+  std::uint64_t total() const { return total_; }
+  std::uint64_t left() const { return left_; }
+  // Takes `bytes`, or fails with the message of an image beyond the allowance.
+  core_types::Status take(std::uint64_t bytes);
+  // Puts back what was left at an earlier point, for images of a record that
+  // was not kept after all.
+  void restore(std::uint64_t left) { left_ = left; }
+
+ private:
+  std::uint64_t total_;
+  std::uint64_t left_;
+  ImageAllowance* outer_;
+};
+
 // The picture text of an image, or nothing when it cannot be made (a zero
 // width or height, or a luma that is not width × height bytes).
 std::optional<std::string> encode(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> luma);
@@ -83,7 +115,9 @@ struct LumaField {
 
 // {"width", "height", "luma"} or the array of the three. The reader refuses a
 // record whose luma is not width × height bytes: the raster code indexes the
-// pixels by the record's size.
+// pixels by the record's size. With an ImageAllowance in place, a record whose
+// width × height bytes exceed what is left of it is refused before its
+// picture is decoded.
 template <>
 struct core_types::json::Codec<core::project_store::PersistedLaserLuma> {
   static core::project_store::PersistedLaserLuma read(const Value& v, const ReadContext& cx);

@@ -274,5 +274,39 @@ TEST(PersistedLaserLumaRecord, Refusals) {
   EXPECT_EQ(strict.message().rfind("image data: ", 0), 0u) << strict.message();
 }
 
+TEST(PersistedLaserLumaRecord, ImagesTakeTheirBytesFromTheAllowanceInPlace) {
+  const std::string picture = json::to_compact_string(json::to_value(PersistedLaserLuma{10, 10, Bytes(100, 9)}).value());
+  const std::string array = json::to_compact_string(json::to_value(PersistedLaserLuma{0, 0, {}}).value());
+  std::string five_by_five = R"({"width": 5, "height": 5, "luma": [1)";
+  for (int k = 1; k < 25; ++k) five_by_five += ",1";
+  five_by_five += "]}";
+  EXPECT_EQ(ImageAllowance::current(), nullptr);
+  {
+    ImageAllowance allowance(150);
+    EXPECT_EQ(ImageAllowance::current(), &allowance);
+    EXPECT_TRUE(json::from_value<PersistedLaserLuma>(doc(picture)).ok());
+    EXPECT_EQ(allowance.left(), 50u);
+    EXPECT_TRUE(json::from_value<PersistedLaserLuma>(doc(five_by_five)).ok());  // bytes count alike
+    EXPECT_TRUE(json::from_value<PersistedLaserLuma>(doc(array)).ok());
+    EXPECT_EQ(allowance.left(), 25u);
+
+    auto beyond = json::from_value<PersistedLaserLuma>(doc(picture));
+    ASSERT_FALSE(beyond.ok());
+    EXPECT_EQ(beyond.message(), "image data: the images of this project would take more than 150 bytes together");
+    auto strict = json::from_text<PersistedLaserLuma>(picture);
+    ASSERT_FALSE(strict.ok());
+    EXPECT_EQ(strict.message().rfind(beyond.message() + " at line 1 column ", 0), 0u) << strict.message();
+    EXPECT_EQ(allowance.left(), 25u);
+    {
+      ImageAllowance inner(100);
+      EXPECT_TRUE(json::from_value<PersistedLaserLuma>(doc(picture)).ok());
+    }
+    EXPECT_EQ(ImageAllowance::current(), &allowance);
+    EXPECT_EQ(allowance.left(), 25u);
+  }
+  EXPECT_EQ(ImageAllowance::current(), nullptr);
+  EXPECT_TRUE(json::from_value<PersistedLaserLuma>(doc(picture)).ok());
+}
+
 }  // namespace
 }  // namespace core::project_store::persisted_luma_codec
