@@ -523,14 +523,14 @@ TEST(ProjectOpen, AModelBeyondTheLimitIsDroppedAndTheRestKept) {
 
   auto whole = deserialize_project_tolerant(text, {.model_bytes = 84});
   ASSERT_TRUE(whole.ok()) << whole.message();
-  EXPECT_EQ(whole->project.drawing.shapes.size(), 3u);
+  EXPECT_EQ(whole->project.drawing.shapes().size(), 3u);
   EXPECT_EQ(whole->report, ProjectLoadReport{});
 
   auto loaded = deserialize_project_tolerant(text, {.model_bytes = 83});
   ASSERT_TRUE(loaded.ok()) << loaded.message();
   const Project& q = loaded->project;
-  ASSERT_EQ(q.drawing.shapes.size(), 2u);
-  EXPECT_EQ(std::get<Circle>(q.drawing.shapes[1].geometry).center_x, 5.0f);
+  ASSERT_EQ(q.drawing.shapes().size(), 2u);
+  EXPECT_EQ(std::get<Circle>(q.drawing.shapes()[1].geometry).center_x, 5.0f);
   EXPECT_EQ(q.toolpaths.at("t").shape_indices, (std::vector<std::uint64_t>{0, 1}));
   EXPECT_EQ(q.toolpaths.at("t").gcode, "G1 X1\n");
   EXPECT_EQ(loaded->report, (ProjectLoadReport{false, 0, 0, 0, 1}));
