@@ -87,6 +87,21 @@ std::uint64_t layer_after_deletion(std::uint64_t layer, std::uint64_t deleted) {
 
 }  // namespace
 
+// Applies `renumbering` to every shape, every toolpath's chosen layers and
+// every recorded step on every sheet, so that the history keeps restoring
+// shapes onto the layers they are on now.
+void Project::renumber_layers_everywhere(const core::undo_manager::LayerRenumbering& renumbering) {
+  (void)for_each_sheet([&](std::size_t) {
+    if (renumbering.shape_layer) drawing.relabel_layers(renumbering.shape_layer);
+    if (renumbering.selected_layers) {
+      for (auto it = toolpaths.begin(); it != toolpaths.end(); ++it) {
+        renumbering.selected_layers(it.value().vector_selected_layers);
+      }
+    }
+    undo_manager.renumber_layers(renumbering);
+  });
+}
+
 bool Project::move_layer(std::size_t from, std::size_t to) {
   const std::size_t n = layers.size();
   if (from >= n || to >= n || from == to) return false;
@@ -101,23 +116,17 @@ bool Project::move_layer(std::size_t from, std::size_t to) {
   make_parallel_and_reorder(layer_keep_out, order, kPaddedLayerKeepOut);
 
   // Positions that name no layer are left as they are.
-  (void)for_each_sheet([&](std::size_t) {
-    drawing.relabel_layers([&](std::uint64_t layer) { return layer < n ? new_position[layer] : layer; });
-    for (auto it = toolpaths.begin(); it != toolpaths.end(); ++it) {
-      for (auto& layer : it.value().vector_selected_layers) {
-        if (layer < n) layer = new_position[layer];
-      }
-    }
-  });
+  const auto moved = [&](std::uint64_t layer) -> std::uint64_t { return layer < n ? new_position[layer] : layer; };
+  renumber_layers_everywhere({moved, [&](std::vector<std::uint64_t>& chosen) {
+                                for (auto& layer : chosen) layer = moved(layer);
+                              }});
   if (current_layer < n) current_layer = new_position[current_layer];
   has_unsaved_changes = true;
   return true;
 }
 
 void Project::move_shapes_to_default_layer_on_layer_deletion(std::size_t index) {
-  (void)for_each_sheet([&](std::size_t) {
-    drawing.relabel_layers([&](std::uint64_t layer) { return layer_after_deletion(layer, index); });
-  });
+  renumber_layers_everywhere({[&](std::uint64_t layer) { return layer_after_deletion(layer, index); }, {}});
   has_unsaved_changes = true;
 }
 
@@ -128,12 +137,8 @@ bool Project::delete_layer(std::size_t index) {
   // Shapes and the layer selections of toolpaths follow the same rule, so a
   // toolpath that cuts by layer keeps cutting the layers it chose; the
   // deleted layer drops out of its selection.
-  (void)for_each_sheet([&](std::size_t) {
-    drawing.relabel_layers([&](std::uint64_t layer) { return layer_after_deletion(layer, index); });
-    for (auto it = toolpaths.begin(); it != toolpaths.end(); ++it) {
-      drop_deleted_layer(it.value().vector_selected_layers, index);
-    }
-  });
+  renumber_layers_everywhere({[&](std::uint64_t layer) { return layer_after_deletion(layer, index); },
+                              [&](std::vector<std::uint64_t>& chosen) { drop_deleted_layer(chosen, index); }});
 
   erase_entry(layers, index);
   erase_entry(layer_colors, index);

@@ -44,6 +44,22 @@ std::vector<std::uint64_t> layers_of(const core::drawing::Drawing& d) {
   return out;
 }
 
+// The layers of the shapes that the recorded add steps would bring back.
+std::vector<std::uint64_t> recorded_layers(const UndoManager& undo) {
+  std::vector<std::uint64_t> out;
+  for (const auto& step : undo.undo_stack) {
+    if (step.is<core::undo_manager::ShapeAdded>()) out.push_back(step.as<core::undo_manager::ShapeAdded>().shape.layer_index);
+  }
+  return out;
+}
+
+Shape resized(Shape shape, float radius) {
+  std::get<Circle>(shape.geometry).radius = radius;
+  return shape;
+}
+
+float radius_of(const Shape& shape) { return std::get<Circle>(shape.geometry).radius; }
+
 // Layers A, B, C, D and two sheets; on each a shape on every layer (and one
 // on the layer position 9, which names no layer) and a toolpath selecting
 // layers 0 and 3. The first sheet is active.
@@ -88,6 +104,9 @@ TEST(Layers, MovingALayerRewritesEveryReferenceOnEverySheet) {
   for (const auto* d : {&p.drawing, &p.sheets[1].drawing}) {
     EXPECT_EQ(layers_of(*d), (std::vector<std::uint64_t>{2, 0, 1, 3, 9}));
   }
+  for (const auto* undo : {&p.undo_manager, &p.sheets[1].undo_manager}) {
+    EXPECT_EQ(recorded_layers(*undo), (std::vector<std::uint64_t>{2, 0, 1, 3, 9}));
+  }
   for (const auto* toolpaths : {&p.toolpaths, &p.sheets[1].toolpaths}) {
     EXPECT_EQ(toolpaths->at("by layer").vector_selected_layers, (std::vector<std::uint64_t>{2, 3}));
     EXPECT_EQ(toolpaths->at("third").vector_selected_layers, (std::vector<std::uint64_t>{1, 3, 9}));
@@ -130,6 +149,9 @@ TEST(Layers, DeletingALayerMovesItsShapesToTheDefaultLayer) {
   for (const auto* d : {&p.sheets[0].drawing, &p.drawing}) {
     EXPECT_EQ(layers_of(*d), (std::vector<std::uint64_t>{0, 1, 0, 2, 8}));
   }
+  for (const auto* undo : {&p.sheets[0].undo_manager, &p.undo_manager}) {
+    EXPECT_EQ(recorded_layers(*undo), (std::vector<std::uint64_t>{0, 1, 0, 2, 8}));
+  }
   // A toolpath that cuts by layer keeps cutting the same layers; the deleted
   // one drops out of its choice.
   for (const auto* toolpaths : {&p.sheets[0].toolpaths, &p.toolpaths}) {
@@ -141,6 +163,68 @@ TEST(Layers, DeletingALayerMovesItsShapesToTheDefaultLayer) {
   current.current_layer = 2;
   EXPECT_TRUE(current.delete_layer(2));
   EXPECT_EQ(current.current_layer, 1u);
+}
+
+TEST(Layers, UndoAndRedoAfterMovingALayerKeepShapesOnTheirLayer) {
+  Project p;
+  p.layers = {"A", "B", "C"};
+  p.add_sheet();
+  for (int sheet = 0; sheet < 2; ++sheet) {
+    auto& d = sheet == 0 ? p.drawing : p.sheets[1].drawing;
+    auto& undo = sheet == 0 ? p.undo_manager : p.sheets[1].undo_manager;
+    d.add_shape(on_layer(0), undo);
+    d.modify_shape(0, resized(d.shapes()[0], 2.0f), undo);
+  }
+  EXPECT_EQ(p.set_shapes_layer({0}, 1), 1u);  // from A to B on the active sheet
+
+  ASSERT_TRUE(p.move_layer(0, 2));  // B, C, A
+  ASSERT_EQ(p.drawing.shapes()[0].layer_index, 0u);
+
+  EXPECT_TRUE(p.drawing.undo_last_action(p.undo_manager));  // back onto A
+  EXPECT_EQ(p.drawing.shapes()[0].layer_index, 2u);
+  EXPECT_TRUE(p.drawing.undo_last_action(p.undo_manager));  // the older size, still on A
+  EXPECT_EQ(p.drawing.shapes()[0].layer_index, 2u);
+  EXPECT_EQ(radius_of(p.drawing.shapes()[0]), 1.0f);
+  EXPECT_TRUE(p.drawing.undo_last_action(p.undo_manager));
+  EXPECT_TRUE(p.drawing.shapes().empty());
+  EXPECT_TRUE(p.drawing.redo_last_action(p.undo_manager));
+  EXPECT_EQ(p.drawing.shapes()[0].layer_index, 2u);
+
+  p.switch_sheet(1);
+  EXPECT_TRUE(p.drawing.undo_last_action(p.undo_manager));
+  EXPECT_EQ(p.drawing.shapes()[0].layer_index, 2u);
+  EXPECT_EQ(radius_of(p.drawing.shapes()[0]), 1.0f);
+}
+
+TEST(Layers, UndoAfterDeletingALayerFollowsTheShapesAndDropsStepsOnlyAboutIt) {
+  Project p;
+  p.layers = {"A", "B", "C", "D"};
+  p.drawing.add_shape(on_layer(3), p.undo_manager);                                // X on D
+  p.drawing.add_shape(on_layer(2), p.undo_manager);                                // Y on C
+  p.drawing.modify_shape(1, resized(p.drawing.shapes()[1], 2.0f), p.undo_manager);  // Y grows, on C
+  EXPECT_EQ(p.set_shapes_layer({1}, 0), 1u);                                        // Y from C to A
+  EXPECT_EQ(p.set_shapes_layer({0}, 2), 1u);                                        // X from D to C
+  const std::string toolpath_name = "by layer";
+  p.toolpaths.insert({toolpath_name, selecting_layers(toolpath_name, {1, 2})});
+  p.undo_manager.add_toolpath_updated_action(toolpath_name, toolpath_name, selecting_layers(toolpath_name, {1}),
+                                             p.toolpaths.at(toolpath_name), true, true, false, false, 0);
+
+  ASSERT_TRUE(p.delete_layer(2));  // A, B, D
+  EXPECT_EQ(layers_of(p.drawing), (std::vector<std::uint64_t>{0, 0}));
+  // Moving Y from C to A and adding C to the toolpath's choice now change
+  // nothing; those two steps are gone.
+  ASSERT_EQ(p.undo_manager.undo_stack.size(), 4u);
+
+  EXPECT_TRUE(p.drawing.undo_last_action(p.undo_manager));  // X back from C to D
+  EXPECT_EQ(layers_of(p.drawing), (std::vector<std::uint64_t>{2, 0}));
+  EXPECT_TRUE(p.drawing.undo_last_action(p.undo_manager));  // Y's size
+  EXPECT_EQ(radius_of(p.drawing.shapes()[1]), 1.0f);
+  EXPECT_EQ(layers_of(p.drawing), (std::vector<std::uint64_t>{2, 0}));
+  EXPECT_TRUE(p.drawing.undo_last_action(p.undo_manager));
+  EXPECT_TRUE(p.drawing.undo_last_action(p.undo_manager));
+  EXPECT_TRUE(p.drawing.shapes().empty());
+  for (int k = 0; k < 2; ++k) EXPECT_TRUE(p.drawing.redo_last_action(p.undo_manager));
+  EXPECT_EQ(layers_of(p.drawing), (std::vector<std::uint64_t>{2, 0}));
 }
 
 TEST(Layers, TheDefaultLayerAndTheLastLayerStay) {

@@ -194,6 +194,8 @@ class Project {
   // every list of the layer, follows.
   bool delete_layer(std::size_t index);
   // On every sheet: shapes on `index` go to layer 0, those above it down one.
+  // Undo and redo steps follow the same rule (see
+  // `UndoManager::renumber_layers`), as they do for the two above.
   void move_shapes_to_default_layer_on_layer_deletion(std::size_t index);
   // Puts the given shapes of the active drawing on `layer` as one undo step;
   // returns how many changed.
@@ -216,6 +218,9 @@ class Project {
   void update_toolpath_indices_after_shape_deletion(std::size_t index);
 
  private:
+  // Renumbers the layers of shapes, toolpath layer choices and undo steps on
+  // every sheet (layers.cpp).
+  void renumber_layers_everywhere(const core::undo_manager::LayerRenumbering& renumbering);
   // One above the highest revision space in use by any sheet.
   std::uint64_t fresh_revision_space() const;
   // With no stored sheets, stores the implicit one as "Sheet 1".

@@ -1,5 +1,8 @@
 #include "core/document/undo/undo_manager.hpp"
 
+#include <type_traits>
+#include <utility>
+
 namespace core::undo_manager {
 
 UndoManager UndoManager::collecting() {
@@ -142,7 +145,83 @@ bool refresh_in(UndoAction& step, const std::vector<Shape>& shapes, std::size_t 
   return false;
 }
 
+void renumber_toolpath(Toolpath& toolpath, const LayerRenumbering& renumbering) {
+  if (renumbering.selected_layers) renumbering.selected_layers(toolpath.vector_selected_layers);
+}
+
+void renumber_shape(Shape& shape, const LayerRenumbering& renumbering) {
+  if (renumbering.shape_layer) shape.layer_index = renumbering.shape_layer(shape.layer_index);
+}
+
+// Whether a shape-modified step changes more than the revision: undoing one
+// that does not would leave the drawing looking as it was.
+bool shape_change_changes_something(const ShapeModified& m) {
+  if (m.before.geometry_revision == m.after.geometry_revision) return !(m.before == m.after);
+  Shape after = m.after;
+  after.geometry_revision = m.before.geometry_revision;
+  return !(m.before == after);
+}
+
+bool toolpath_update_changes_something(const ToolpathUpdated& u) {
+  return u.old_name != u.new_name || u.old_visible != u.new_visible ||
+         u.old_tool_is_imperial != u.new_tool_is_imperial || !(u.old_toolpath == u.new_toolpath);
+}
+
+bool renumber_in(UndoAction& step, const LayerRenumbering& renumbering);
+
+// Renumbers the layers held in each step of `steps`, keeping their order and
+// leaving out those to be dropped.
+void renumber_list(std::vector<UndoAction>& steps, const LayerRenumbering& renumbering) {
+  std::vector<UndoAction> kept;
+  kept.reserve(steps.size());
+  for (auto& step : steps) {
+    if (renumber_in(step, renumbering)) kept.push_back(std::move(step));
+  }
+  steps = std::move(kept);
+}
+
+// Renumbers the layers held in `step`; false when the step is to be dropped.
+bool renumber_in(UndoAction& step, const LayerRenumbering& renumbering) {
+  return std::visit(
+      [&](auto& k) -> bool {
+        using K = std::decay_t<decltype(k)>;
+        if constexpr (std::is_same_v<K, ShapeAdded> || std::is_same_v<K, ShapeRemoved>) {
+          renumber_shape(k.shape, renumbering);
+          if (k.laser_companion) renumber_toolpath(*k.laser_companion, renumbering);
+          return true;
+        } else if constexpr (std::is_same_v<K, ShapeModified>) {
+          const bool changed_before = shape_change_changes_something(k);
+          renumber_shape(k.before, renumbering);
+          renumber_shape(k.after, renumbering);
+          return !changed_before || shape_change_changes_something(k);
+        } else if constexpr (std::is_same_v<K, ShapesRepeated>) {
+          for (auto& s : k.shapes) renumber_shape(s, renumbering);
+          return true;
+        } else if constexpr (std::is_same_v<K, ToolpathInserted> || std::is_same_v<K, ToolpathRemoved>) {
+          renumber_toolpath(k.toolpath, renumbering);
+          return true;
+        } else if constexpr (std::is_same_v<K, ToolpathUpdated>) {
+          const bool changed_before = toolpath_update_changes_something(k);
+          renumber_toolpath(k.old_toolpath, renumbering);
+          renumber_toolpath(k.new_toolpath, renumbering);
+          return !changed_before || toolpath_update_changes_something(k);
+        } else if constexpr (std::is_same_v<K, Batch>) {
+          if (k.actions.empty()) return true;
+          renumber_list(k.actions, renumbering);
+          return !k.actions.empty();
+        } else {
+          return true;  // guideline steps hold no layer
+        }
+      },
+      step.kind);
+}
+
 }  // namespace
+
+void UndoManager::renumber_layers(const LayerRenumbering& renumbering) {
+  renumber_list(undo_stack, renumbering);
+  renumber_list(redo_stack, renumbering);
+}
 
 void UndoManager::offset_shapes(float dx, float dy) {
   for (auto& step : undo_stack) offset_in(step, dx, dy);

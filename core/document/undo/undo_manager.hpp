@@ -5,6 +5,7 @@
 // and recorded as one batch.
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -134,6 +135,15 @@ struct UndoAction {
 
 inline bool Batch::operator==(const Batch& other) const { return actions == other.actions; }
 
+// How a change of the layer list renumbers what refers to a layer by its
+// position, so that recorded steps can follow the drawing and toolpaths.
+struct LayerRenumbering {
+  // The new layer of a shape that was on the given one.
+  std::function<std::uint64_t(std::uint64_t)> shape_layer;
+  // Rewrites a toolpath's chosen layers; when empty they stay as they are.
+  std::function<void(std::vector<std::uint64_t>&)> selected_layers;
+};
+
 class UndoManager {
  public:
   static constexpr std::size_t kDefaultMaxHistory = 50;
@@ -183,6 +193,15 @@ class UndoManager {
 
   // Moves every shape held in either list by (dx, dy).
   void offset_shapes(float dx, float dy);
+
+  // Rewrites the layer of every shape and the chosen layers of every toolpath
+  // held in either list. A shape-modified or toolpath-updated step that is
+  // left changing nothing (but a shape's revision) is dropped, from inside a
+  // batch too, and a batch left empty goes with it: it only concerned a layer
+  // that is gone. No
+  // other step is dropped, because the older steps count on the shape
+  // positions that undoing the newer ones restores.
+  void renumber_layers(const LayerRenumbering& renumbering);
 
   // Puts the finished shapes from `shapes` into the newest steps that
   // recorded them as added, from index `first_index` on.

@@ -157,5 +157,78 @@ TEST(UndoManager, RecordedToolpathsShareTheBodyAndImages) {
   EXPECT_EQ(updated.new_toolpath.gcode.size(), 4096u);
 }
 
+Shape on_layer(std::uint64_t layer, float x = 0, std::uint64_t revision = 0) {
+  Shape shape("s", layer, core::drawing::Circle{x, 0, 1, false, 0});
+  shape.geometry_revision = revision;
+  return shape;
+}
+
+Toolpath choosing(std::vector<std::uint64_t> layers) {
+  Toolpath t;
+  t.vector_selected_layers = std::move(layers);
+  return t;
+}
+
+// The renumbering that deleting layer 2 makes: shapes on it go to layer 0,
+// the ones above move down; the layer leaves toolpath choices.
+LayerRenumbering deleting_layer_2() {
+  return {[](std::uint64_t layer) -> std::uint64_t { return layer == 2 ? 0 : layer > 2 ? layer - 1 : layer; },
+          [](std::vector<std::uint64_t>& chosen) {
+            std::vector<std::uint64_t> kept;
+            for (std::uint64_t layer : chosen) {
+              if (layer != 2) kept.push_back(layer > 2 ? layer - 1 : layer);
+            }
+            chosen = kept;
+          }};
+}
+
+std::vector<std::uint64_t> ids(const std::vector<UndoAction>& steps) {
+  std::vector<std::uint64_t> out;
+  for (const auto& step : steps) out.push_back(step.action_id);
+  return out;
+}
+
+TEST(UndoManager, RenumberingLayersDropsOnlyStepsLeftChangingNothing) {
+  UndoManager undo;
+  undo.add_shape_added_action(0, on_layer(3), choosing({2, 3}));  // 1: kept, on 2, companion on 2
+  undo.add_shape_modified_action(0, on_layer(3), on_layer(2));    // 2: kept, 2 -> 0
+  undo.add_shape_modified_action(1, on_layer(2, 0, 4), on_layer(0, 0, 5));  // 3: 0 -> 0, dropped
+  auto only_gone = UndoManager::collecting();
+  only_gone.add_shape_modified_action(1, on_layer(2), on_layer(0));
+  only_gone.add_shape_modified_action(2, on_layer(2), on_layer(0));
+  undo.add_batch_action(only_gone.undo_stack);  // 4: both inner steps dropped, so the batch goes
+  auto mixed = UndoManager::collecting();
+  mixed.add_shape_modified_action(1, on_layer(2), on_layer(0));
+  mixed.add_shape_added_action(3, on_layer(4), std::nullopt);
+  undo.add_batch_action(mixed.undo_stack);  // 5: kept with its second step only
+  undo.add_toolpath_updated_action("t", "t", choosing({0}), choosing({0, 2}), true, true, false, false, 0);  // 6
+  undo.add_toolpath_updated_action("t", "t", choosing({1}), choosing({1, 3}), true, true, false, false, 0);  // 7
+  undo.add_guideline_added_action(0, Guideline{});                 // 8
+  undo.add_shape_modified_action(4, on_layer(2, 0, 1), on_layer(2, 0, 2));  // 9: changed nothing before either
+  undo.redo_stack.push_back({20, ShapeModified{1, on_layer(2, 1), on_layer(0, 1)}});
+  undo.redo_stack.push_back({21, ShapesRepeated{{on_layer(2), on_layer(5)}, 0, 2}});
+
+  undo.renumber_layers(deleting_layer_2());
+
+  ASSERT_EQ(ids(undo.undo_stack), (std::vector<std::uint64_t>{1, 2, 5, 7, 8, 9}));
+  const auto& added = undo.undo_stack[0].as<ShapeAdded>();
+  EXPECT_EQ(added.shape.layer_index, 2u);
+  EXPECT_EQ(added.laser_companion->vector_selected_layers, std::vector<std::uint64_t>{2});
+  EXPECT_EQ(undo.undo_stack[1].as<ShapeModified>().before.layer_index, 2u);
+  EXPECT_EQ(undo.undo_stack[1].as<ShapeModified>().after.layer_index, 0u);
+  const auto& left = undo.undo_stack[2].as<Batch>().actions;
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].as<ShapeAdded>().shape.layer_index, 3u);
+  EXPECT_EQ(undo.undo_stack[3].as<ToolpathUpdated>().new_toolpath.vector_selected_layers,
+            (std::vector<std::uint64_t>{1, 2}));
+  EXPECT_EQ(undo.undo_stack[5].as<ShapeModified>().after.layer_index, 0u);
+
+  ASSERT_EQ(ids(undo.redo_stack), std::vector<std::uint64_t>{21});
+  const auto& repeated = undo.redo_stack[0].as<ShapesRepeated>().shapes;
+  EXPECT_EQ(repeated[0].layer_index, 0u);
+  EXPECT_EQ(repeated[1].layer_index, 4u);
+  EXPECT_EQ(undo.next_action_id, 10u);
+}
+
 }  // namespace
 }  // namespace core::undo_manager
