@@ -229,13 +229,18 @@ class Project {
   SheetRect sheet_size(std::size_t index) const;
 };
 
-// What the last open left out.
+// What the last open left out or put right.
 struct ProjectLoadReport {
   bool needs_newer_reader = false;
   std::uint32_t required_major = 0;  // meaningful only with needs_newer_reader
   std::uint64_t skipped_shapes = 0;
   std::uint64_t skipped_toolpaths = 0;
   std::uint64_t skipped_models = 0;
+  // Layers put in because the file had none (the default layer of a new
+  // project).
+  std::uint64_t added_default_layers = 0;
+  // Toolpath shape indices that named no shape of their sheet, dropped.
+  std::uint64_t skipped_shape_indices = 0;
   bool operator==(const ProjectLoadReport&) const = default;
 };
 

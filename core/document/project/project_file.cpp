@@ -220,6 +220,45 @@ void carry_dropped_shapes(ToolpathMap& toolpaths, const std::vector<std::size_t>
   }
 }
 
+// Takes out of every toolpath the shape indices that name no shape of its
+// sheet's drawing of `shape_count` shapes, keeping the order of the rest;
+// returns how many went. A toolpath left without shapes by this loses its
+// body, as after deleting its last shape.
+std::uint64_t drop_indices_past_drawing(ToolpathMap& toolpaths, std::size_t shape_count) {
+  std::uint64_t dropped = 0;
+  for (auto it = toolpaths.begin(); it != toolpaths.end(); ++it) {
+    Toolpath& toolpath = it.value();
+    const std::size_t dropped_here =
+        std::erase_if(toolpath.shape_indices, [&](std::uint64_t index) { return index >= shape_count; });
+    if (dropped_here == 0) continue;
+    dropped += dropped_here;
+    if (toolpath.shape_indices.empty()) toolpath.gcode.clear();
+  }
+  return dropped;
+}
+
+// Mends what reads well but cannot be worked with: a project without any
+// layer gets the one layer a new project has, a current layer that names no
+// layer becomes the first, and toolpaths let go of shapes their sheet does not
+// have.
+void repair_read_project(Project& project, ProjectLoadReport& report) {
+  if (project.layers.empty()) {
+    const Project fresh;
+    project.layers = fresh.layers;
+    project.layer_colors = fresh.layer_colors;
+    project.layer_visibility = fresh.layer_visibility;
+    project.layer_locked = fresh.layer_locked;
+    project.layer_keep_out = fresh.layer_keep_out;
+    report.added_default_layers = project.layers.size();
+  }
+  if (project.current_layer >= project.layers.size()) project.current_layer = 0;
+
+  report.skipped_shape_indices += drop_indices_past_drawing(project.toolpaths, project.drawing.shapes().size());
+  for (Sheet& sheet : project.sheets) {
+    report.skipped_shape_indices += drop_indices_past_drawing(sheet.toolpaths, sheet.drawing.shapes().size());
+  }
+}
+
 // --- committing ------------------------------------------------------------------
 
 constexpr unsigned kRevisionSpaceShift = 40;
@@ -446,6 +485,7 @@ Result<LoadedProject> deserialize_project_tolerant(std::string_view text, const 
     const Project& p = loaded.project;
     loaded.report.needs_newer_reader = needs_newer_reader(p.min_reader_major, p.min_reader_level);
     loaded.report.required_major = p.min_reader_major.value_or(0);
+    repair_read_project(loaded.project, loaded.report);
     return loaded;
   }
 
@@ -498,6 +538,7 @@ Result<LoadedProject> deserialize_project_tolerant(std::string_view text, const 
     else if (k - 1 < project.sheets.size()) carry_dropped_shapes(project.sheets[k - 1].toolpaths, r.dropped_shapes);
   }
   report.skipped_shapes = dropped_positions - report.skipped_models;
+  repair_read_project(project, report);
   return LoadedProject{std::move(project), report};
 }
 

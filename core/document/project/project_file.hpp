@@ -11,7 +11,9 @@
 // the top level and from every stored sheet, and the repaired document is
 // read again; toolpaths that pointed at dropped shapes are renumbered, and
 // the load report counts what was left out. Either way the toolpaths keep the
-// order they have in the file, which is the cut order. A read project is then
+// order they have in the file, which is the cut order, a project without any
+// layer gets the default layer, and toolpath shape indices past their sheet's
+// drawing are dropped; the report counts both. A read project is then
 // normalised (layer lists, the active sheet entry, revision spaces, keep-out
 // recordings) before it replaces the open one. A failed open leaves the store
 // untouched.
@@ -99,7 +101,8 @@ struct DecodeLimits {
 };
 
 // Reads a project file's text: strictly, or else with the damaged parts left
-// out. Models and images beyond `limits` count as damaged parts.
+// out. Models and images beyond `limits` count as damaged parts. Then mends an
+// empty layer list and shape indices past the drawing.
 core_types::Result<LoadedProject> deserialize_project_tolerant(std::string_view text,
                                                                const DecodeLimits& limits = {});
 

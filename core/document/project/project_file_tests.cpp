@@ -680,6 +680,87 @@ TEST(ProjectOpen, ShortLayerListsArePaddedAndKeepOutCut) {
   EXPECT_EQ(store.project.layer_keep_out, (std::vector<bool>{false, false}));
 }
 
+// Both reading paths: the file as written, and the same file with an
+// unreadable toolpath, which sends it through the tolerant read.
+struct ReadingPath {
+  const char* name;
+  bool damaged;
+};
+constexpr ReadingPath kReadingPaths[] = {{"strict", false}, {"tolerant", true}};
+
+template <class Edit>
+std::string file_read_by(const ReadingPath& path, const Project& project, Edit edit) {
+  return edited_file(project, [&](json::Value& doc) {
+    edit(doc);
+    if (path.damaged) doc.find("toolpaths")->set("unreadable", json::Value::string("not a toolpath"));
+  });
+}
+
+TEST(ProjectOpen, AFileWithoutLayersOpensWithTheDefaultLayer) {
+  const Project fresh;
+  for (const ReadingPath& path : kReadingPaths) {
+    SCOPED_TRACE(path.name);
+    const std::string text = file_read_by(path, Project(), [](json::Value& doc) {
+      doc.set("layers", json::Value::array());
+      doc.set("layer_colors", json::Value::array());
+      json::Value hidden = json::Value::array();
+      hidden.push(json::Value::boolean(false));
+      doc.set("layer_visibility", hidden);
+      json::Value keep_out = json::Value::array();
+      keep_out.push(json::Value::boolean(true));
+      doc.set("layer_keep_out", keep_out);
+      doc.set("current_layer", json::Value::unsigned_int(3));
+    });
+    TempDir dir;
+    write_file(dir / "p.quarn-cnc", text);
+    ProjectStore store;
+    ASSERT_TRUE(load_for_machine_type(store, dir / "p.quarn-cnc", MachineType::CNCRouter).ok());
+
+    const Project& q = store.project;
+    EXPECT_EQ(q.layers, fresh.layers);
+    EXPECT_EQ(q.layer_colors, fresh.layer_colors);
+    EXPECT_EQ(q.layer_visibility, fresh.layer_visibility);
+    EXPECT_EQ(q.layer_locked, fresh.layer_locked);
+    EXPECT_EQ(q.layer_keep_out, fresh.layer_keep_out);
+    EXPECT_EQ(q.current_layer, 0u);
+    EXPECT_EQ(store.load_report.added_default_layers, 1u);
+    EXPECT_EQ(store.load_report.skipped_toolpaths, path.damaged ? 1u : 0u);
+  }
+
+  // A file with layers reports none added.
+  auto loaded = deserialize_project_tolerant(json::to_text(Project()).value());
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_EQ(loaded.value().report, ProjectLoadReport{});
+}
+
+TEST(ProjectOpen, ShapeIndicesPastTheDrawingAreDropped) {
+  Project p;
+  p.add_sheet();  // two sheets: the first, active, holds three shapes, the second one
+  for (int k = 0; k < 3; ++k) p.drawing.add_shape(circle(float(k), 0, 1), p.undo_manager);
+  p.toolpaths.insert({"some past", cnc_toolpath("some past", {0, 3, 1, 7}, "G1 X1\n")});
+  p.toolpaths.insert({"all past", cnc_toolpath("all past", {5}, "G1 X2\n")});
+  p.toolpaths.insert({"none", cnc_toolpath("none", {}, "G1 X3\n")});
+  Sheet& second = p.sheets[1];
+  second.drawing.add_shape(circle(0, 0, 1), second.undo_manager);
+  second.toolpaths.insert({"some past", cnc_toolpath("some past", {1, 0}, "G1 X4\n")});
+
+  for (const ReadingPath& path : kReadingPaths) {
+    SCOPED_TRACE(path.name);
+    auto loaded = deserialize_project_tolerant(file_read_by(path, p, [](json::Value&) {}));
+    ASSERT_TRUE(loaded.ok()) << loaded.message();
+    const Project& q = loaded.value().project;
+    EXPECT_EQ(q.toolpaths.at("some past").shape_indices, (std::vector<std::uint64_t>{0, 1}));
+    EXPECT_EQ(q.toolpaths.at("some past").gcode, "G1 X1\n");
+    EXPECT_TRUE(q.toolpaths.at("all past").shape_indices.empty());
+    EXPECT_EQ(q.toolpaths.at("all past").gcode, "");
+    EXPECT_EQ(q.toolpaths.at("none").gcode, "G1 X3\n");
+    EXPECT_EQ(q.sheets[1].toolpaths.at("some past").shape_indices, std::vector<std::uint64_t>{0});
+    EXPECT_EQ(q.sheets[1].toolpaths.at("some past").gcode, "G1 X4\n");
+    EXPECT_EQ(loaded.value().report.skipped_shape_indices, 4u);
+    EXPECT_EQ(loaded.value().report.skipped_shapes, 0u);
+  }
+}
+
 TEST(ProjectOpen, FailedOpensChangeNothing) {
   TempDir dir;
   Project laser;
