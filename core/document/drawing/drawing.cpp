@@ -12,7 +12,13 @@ using core::undo_manager::ShapeModified;
 using core::undo_manager::ShapeRemoved;
 using core::undo_manager::ShapesRepeated;
 
-float round_thousandth(float value) { return std::round(value * 1000.0f) / 1000.0f; }
+float round_thousandth(float value) {
+  const float thousandths = value * 1000.0f;
+  // A value this large has no thousandths, and the product would be an
+  // infinity that no file can hold.
+  if (std::isinf(thousandths) && std::isfinite(value)) return value;
+  return std::round(thousandths) / 1000.0f;
+}
 
 namespace {
 

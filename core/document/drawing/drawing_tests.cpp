@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace core::drawing {
 namespace {
 
@@ -89,6 +91,9 @@ TEST(Drawing, ConstructorsRoundToThousandths) {
   EXPECT_EQ(c.radius, 0.063f);
   EXPECT_EQ(round_thousandth(-0.0625f), -0.063f);
   EXPECT_EQ(round_thousandth(1.23456f), 1.235f);
+  // Values whose thousandfold is beyond the largest float stay as they are.
+  constexpr float kMax = std::numeric_limits<float>::max();
+  for (float large : {kMax, -kMax, kMax / 100.0f}) EXPECT_EQ(round_thousandth(large), large) << large;
 }
 
 TEST(Drawing, PolylineWindingFromTheRoundedPoints) {

@@ -1,5 +1,7 @@
 #include "core/document/project/unit_conversion.hpp"
 
+#include <cmath>
+#include <limits>
 #include <type_traits>
 #include <variant>
 
@@ -13,12 +15,21 @@ namespace {
 constexpr float kMillimetresToInches = 0.03937008f;
 constexpr float kInchesToMillimetres = 25.4f;
 
+// The 32-bit product of `v` and `f`, held at the largest finite float (with
+// its sign) where a finite value would overflow: a project holding an
+// infinity cannot be saved any more.
+float scaled(float v, float f) {
+  const float product = v * f;
+  if (std::isinf(product) && std::isfinite(v)) return std::copysign(std::numeric_limits<float>::max(), product);
+  return product;
+}
+
 struct Scale {
   float f;
 
-  void operator()(float& v) const { v = v * f; }
+  void operator()(float& v) const { v = scaled(v, f); }
   void operator()(std::optional<float>& v) const {
-    if (v) *v = *v * f;
+    if (v) *v = scaled(*v, f);
   }
   template <class A, class B>
   void operator()(std::pair<A, B>& p) const {

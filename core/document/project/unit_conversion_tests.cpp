@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
+
+#include "core/document/project/project_file.hpp"
 
 namespace core::project_store {
 namespace {
@@ -152,6 +156,40 @@ TEST(UnitConversion, TwoConversionsGiveTwoNewRevisions) {
   convert_material_dimensions(store, Unit::Inch);
   convert_material_dimensions(store, Unit::Millimeter);
   EXPECT_EQ(p.drawing.shapes()[0].geometry_revision, before + 2);
+}
+
+TEST(UnitConversion, ValuesTooLargeForMillimetresStopAtTheLargestFloat) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  // The largest inch value whose millimetre value is still finite is about
+  // 1.34e37; the table's first rows lie above it.
+  struct Case {
+    const char* name;
+    float inches;
+    float millimetres;
+  };
+  const Case cases[] = {
+      {"above the limit", kMax / 25.4f * 1.2f, kMax},
+      {"above the limit, negative", -(kMax / 25.4f * 1.2f), -kMax},
+      {"the largest float", kMax, kMax},
+      {"below the limit", kMax / 25.4f * 0.99f, (kMax / 25.4f * 0.99f) * 25.4f},
+      {"an ordinary value", 2.0f, 50.8f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjectStore store;
+    Project& p = store.project;
+    p.unit = Unit::Inch;
+    p.drawing.add_shape(circle(c.inches, 1.0f, 1.0f), p.undo_manager);
+    p.home_x = c.inches;
+
+    convert_material_dimensions(store, Unit::Millimeter);
+    EXPECT_EQ(circle_of(p.drawing.shapes()[0]).center_x, c.millimetres);
+    EXPECT_EQ(p.home_x, c.millimetres);
+    ASSERT_TRUE(std::isfinite(c.millimetres));
+    // The project can still be written.
+    auto text = project_file_text(p);
+    EXPECT_TRUE(text.ok()) << text.message();
+  }
 }
 
 }  // namespace
