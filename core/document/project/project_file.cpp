@@ -112,15 +112,13 @@ bool write_all(int fd, std::string_view bytes) {
 int create_temporary(const std::filesystem::path& target, std::filesystem::path& temporary, int& error) {
   static std::atomic<std::uint64_t> counter{0};
   const auto folder = target.parent_path();
-  // The suffix below adds at most 40 bytes; the base is cut so that the name
-  // stays within the 255 bytes a folder entry may have, however long the
-  // target's own name is.
-  std::string base = "." + target.filename().string();
-  if (base.size() > 200) base.resize(200);
+  const std::string target_name = target.filename().string();
   for (int attempt = 0; attempt < 100; ++attempt) {
     const auto stamp = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    const std::string name = fmt::format("{}.{}-{:x}-{}.tmp", base, static_cast<long>(::getpid()), stamp & 0xFFFFFF,
-                                         counter.fetch_add(1));
+    // The name carries this process's id, so that a later save can tell an
+    // abandoned temporary from one still being written.
+    const std::string name =
+        core::project_file::platform::temporary_name(target_name, ::getpid(), stamp, counter.fetch_add(1));
     temporary = folder.empty() ? std::filesystem::path(name) : folder / name;
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
@@ -359,6 +357,9 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
     auto resolved = std::filesystem::weakly_canonical(path, ec);
     if (!ec) target = resolved;
   }
+
+  // Saves that were killed left their temporaries behind.
+  (void)core::project_file::platform::remove_abandoned_temporaries(target);
 
   std::filesystem::path temporary;
   int error = 0;

@@ -64,7 +64,8 @@ struct FileSteps {
 // Writes `bytes` to `path` through a temporary file in the same folder:
 // written, flushed to disk, then renamed over `path`. On failure the temporary
 // file is removed, any file at `path` is untouched, and the error is the
-// system's description.
+// system's description. Temporaries that earlier saves to `path` left behind
+// when their process was killed are removed first.
 core_types::Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
                                          const FileSteps& steps = {});
 

@@ -1,8 +1,12 @@
 #include "core/document/project/project_file.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -320,6 +324,66 @@ TEST(ProjectSave, AFileWithTheLongestNameAFolderAllowsIsSavedAgain) {
   std::vector<fs::path> left;
   for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename());
   EXPECT_EQ(left, std::vector<fs::path>{target.filename()});
+}
+
+// The id of a process that has ended and been reaped.
+pid_t ended_process() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  return child;
+}
+
+std::vector<std::string> sorted_names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ProjectSave, TemporariesOfKilledSavesAreRemoved) {
+  TempDir dir;
+  const std::string ended = std::to_string(ended_process());
+  ASSERT_NE(::kill(std::stoi(ended), 0), 0);
+  const std::string running = std::to_string(::getpid());
+  const std::string target = "p.quarn-cnc";
+  const std::string long_target = std::string(245, 'n') + ".quarn-cnc";
+
+  const std::vector<std::string> abandoned = {
+      ".p.quarn-cnc." + ended + "-a1b2c3-0.tmp",
+      ".p.quarn-cnc." + ended + "-0-18446744073709551615.tmp",
+      // The part from the target's name is cut to 200 bytes.
+      "." + long_target.substr(0, 199) + "." + ended + "-f-7.tmp",
+  };
+  const std::vector<std::string> kept = {
+      ".p.quarn-cnc." + running + "-a1b2c3-1.tmp",       // this process is still running
+      ".p.quarn-cnc." + ended + "-a1b2c3-0.tmp.bak",     // no temporary's name
+      ".p.quarn-cnc." + ended + "-A1B2C3-0.tmp",         // the stamp is written in lower case
+      ".p.quarn-cnc." + ended + "-1a2b3c4-0.tmp",        // more than 24 bits of stamp
+      ".p.quarn-cnc." + ended + "-a1b2c3.tmp",           // no counter
+      ".p.quarn-cnc.0" + ended + "-a1b2c3-0.tmp",        // a leading zero
+      ".p.quarn-cnc.0-a1b2c3-0.tmp",                     // no process
+      ".p.quarn-cnc.-1-a1b2c3-0.tmp",                    // a negative process
+      ".q.quarn-cnc." + ended + "-a1b2c3-0.tmp",         // another target
+      "p.quarn-cnc." + ended + "-a1b2c3-0.tmp",          // no leading dot
+  };
+  for (const auto& name : abandoned) write_file(dir / name, "left over");
+  for (const auto& name : kept) write_file(dir / name, "left over");
+  // A folder with a temporary's name is not a temporary.
+  const std::string folder = ".p.quarn-cnc." + ended + "-ff-2.tmp";
+  fs::create_directories(dir / folder);
+
+  ProjectStore store;
+  ASSERT_TRUE(save(store, dir / target).ok());
+  ASSERT_TRUE(save(store, dir / long_target).ok());
+
+  std::vector<std::string> expected = kept;
+  expected.push_back(folder);
+  expected.push_back(target);
+  expected.push_back(long_target);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(sorted_names(dir.path()), expected);
 }
 
 // --- the Project record ---------------------------------------------------------------
