@@ -6,12 +6,11 @@
 #include "core/shape_geometry/fonts/face_loading.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "core/shape_geometry/fonts/font_manager.hpp"
 #include "core/shape_geometry/fonts/font_state.hpp"
+#include "core_types/outside_file.hpp"
 
 namespace core::fonts {
 
@@ -109,23 +108,11 @@ Result<FontFileBytes> get_font_bytes(const FontHandle& handle) {
     return Result<FontFileBytes>::fail("Failed to read font bytes: none were given.");
   }
   const auto& path = std::get<std::filesystem::path>(handle.source);
-  auto failure = [&](int error) {
-    return Result<FontFileBytes>::fail("Failed to read font file \"" + path.string() + "\": " + std::strerror(error));
-  };
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return failure(errno);
-  auto bytes = std::make_shared<std::vector<unsigned char>>();
-  unsigned char buffer[1 << 16];
-  while (true) {
-    const std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
-    bytes->insert(bytes->end(), buffer, buffer + n);
-    if (n < sizeof buffer) break;
-  }
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  std::fclose(file);
-  if (failed) return failure(error ? error : EIO);
+  const std::string prefix = "Failed to read font file \"" + path.string() + "\": ";
+  auto text = core_types::outside_file::read(
+      path, {.max_bytes = kMaxFontFileBytes, .kind = "a font", .utf8 = false, .failure_prefix = prefix});
+  if (!text) return text.error();
+  auto bytes = std::make_shared<const std::vector<unsigned char>>(text->begin(), text->end());
   return FontFileBytes(std::move(bytes));
 }
 

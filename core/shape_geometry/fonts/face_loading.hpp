@@ -2,6 +2,7 @@
 // Helpers of the loading of installed faces: font handles, the face a file
 // name hints at, and reading a handle's bytes.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -28,8 +29,13 @@ struct FontHandle {
 // for bytes in memory or a file stem that is empty or not UTF-8.
 std::optional<FontFaceStyle> handle_name_face_hint(const FontHandle& handle);
 
+// Font files larger than this are refused unread (the largest collections of
+// Chinese, Japanese and Korean faces take a few tens of MiB).
+inline constexpr std::uint64_t kMaxFontFileBytes = std::uint64_t{256} << 20;
+
 // The bytes of the handle's font file (in-memory bytes are shared, not
-// copied). Fails with "Failed to read font file \"<path>\": <reason>".
+// copied); only a regular file of at most kMaxFontFileBytes is read. Fails
+// with "Failed to read font file \"<path>\": <reason>".
 core_types::Result<FontFileBytes> get_font_bytes(const FontHandle& handle);
 
 // Orders the faces of a family for one wanted face, keeping their order

@@ -85,6 +85,10 @@ TEST(FontBytes, FailuresAreMessages) {
   auto missing = get_font_bytes(FontHandle{std::filesystem::path("/nonexistent/Corvo.ttf"), 0});
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.message(), "Failed to read font file \"/nonexistent/Corvo.ttf\": No such file or directory");
+  // A device named as a font is refused, not read without end.
+  auto endless = get_font_bytes(FontHandle{std::filesystem::path("/dev/zero"), 0});
+  ASSERT_FALSE(endless.ok());
+  EXPECT_EQ(endless.message(), "Failed to read font file \"/dev/zero\": not a regular file (a character device)");
   auto not_a_font = font_arc_from_bytes(std::make_shared<const std::vector<unsigned char>>(100, 7), 0);
   ASSERT_FALSE(not_a_font.ok());
   EXPECT_EQ(not_a_font.message().rfind("Failed to create a shared font face: ", 0), 0u) << not_a_font.message();
