@@ -1,0 +1,190 @@
+#include "core/gcode/modal_feed.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace core::gcode::modal_feed {
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The lines of the text, each without its trailing carriage returns, and
+// whether the text ended with a line feed.
+struct Lines {
+  std::vector<std::string_view> lines;
+  bool final_line_feed = false;
+};
+
+Lines split_lines(std::string_view text) {
+  Lines out;
+  out.final_line_feed = !text.empty() && text.back() == '\n';
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    const bool last = end == std::string_view::npos;
+    if (last) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    out.lines.push_back(line);
+    start = end + 1;
+  }
+  return out;
+}
+
+void join_into(std::string& out, const std::vector<std::string>& lines, bool final_line_feed) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += lines[i];
+  }
+  if (final_line_feed) out += '\n';
+}
+
+std::string_view content_of(std::string_view line) { return without_line_number(trim(line)); }
+
+bool passes_through(std::string_view content) { return content.empty() || content.front() == '('; }
+
+// G0..G3 or G00..G03 (any case) not followed by a further digit.
+bool is_motion(std::string_view content) {
+  if (content.empty() || (content[0] != 'G' && content[0] != 'g')) return false;
+  std::size_t n = 1;
+  while (n < content.size() && is_digit(content[n])) ++n;
+  std::string_view number = content.substr(1, n - 1);
+  if (number.size() == 2 && number[0] == '0') number.remove_prefix(1);
+  return number.size() == 1 && number[0] >= '0' && number[0] <= '3';
+}
+
+template <class T>
+std::optional<T> read_number(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  T value{};
+  auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+struct FeedWord {
+  std::size_t begin = 0;  // the F
+  std::size_t end = 0;    // just after the number
+  float value = 0.0f;
+};
+
+// The last F word whose number reads as a float, searching from the end.
+std::optional<FeedWord> find_feed_word(std::string_view content) {
+  for (std::size_t i = content.size(); i-- > 0;) {
+    if (content[i] != 'F' && content[i] != 'f') continue;
+    std::size_t j = i + 1;
+    if (j >= content.size() || !(content[j] == '+' || content[j] == '-' || is_digit(content[j]))) continue;
+    ++j;
+    while (j < content.size() && (is_digit(content[j]) || content[j] == '.')) ++j;
+    if (auto value = read_number<float>(content.substr(i + 1, j - i - 1))) return FeedWord{i, j, *value};
+  }
+  return std::nullopt;
+}
+
+std::string strip_lines(const Lines& input) {
+  std::vector<std::string> written;
+  written.reserve(input.lines.size());
+  std::optional<float> feed;
+  for (std::string_view line : input.lines) {
+    const std::string_view trimmed = trim(line);
+    const std::string_view content = without_line_number(trimmed);
+    if (passes_through(content) || !is_motion(content)) {
+      written.emplace_back(line);
+      continue;
+    }
+    auto word = find_feed_word(content);
+    if (!word) {
+      written.emplace_back(line);
+      continue;
+    }
+    if (feed && *feed == word->value) {
+      std::string rebuilt;
+      const std::string_view block = trim(trimmed.substr(0, trimmed.size() - content.size()));
+      if (!block.empty()) {
+        rebuilt += block;
+        rebuilt += ' ';
+      }
+      std::string_view before = content.substr(0, word->begin);
+      while (!before.empty() && is_space(before.back())) before.remove_suffix(1);
+      std::string_view after = content.substr(word->end);
+      while (!after.empty() && is_space(after.front())) after.remove_prefix(1);
+      rebuilt += before;
+      rebuilt += after;
+      written.push_back(std::move(rebuilt));
+      continue;
+    }
+    feed = word->value;
+    written.emplace_back(line);
+  }
+  std::string out;
+  join_into(out, written, input.final_line_feed);
+  return out;
+}
+
+// The Z of a line whose content is exactly "G0 Z{}" (or G00, any case).
+std::optional<double> rapid_to_z(std::string_view content) {
+  std::string_view words[3];
+  std::size_t count = 0;
+  std::size_t i = 0;
+  while (i < content.size()) {
+    while (i < content.size() && is_space(content[i])) ++i;
+    if (i >= content.size()) break;
+    std::size_t j = i;
+    while (j < content.size() && !is_space(content[j])) ++j;
+    if (count == 2) return std::nullopt;
+    words[count++] = content.substr(i, j - i);
+    i = j;
+  }
+  if (count != 2) return std::nullopt;
+  const std::string_view g = words[0];
+  const bool g0 = (g.size() == 2 || (g.size() == 3 && g[1] == '0')) && (g[0] == 'G' || g[0] == 'g') && g.back() == '0';
+  if (!g0) return std::nullopt;
+  const std::string_view z = words[1];
+  if (z.empty() || (z[0] != 'Z' && z[0] != 'z')) return std::nullopt;
+  return read_number<double>(z.substr(1));
+}
+
+}  // namespace
+
+std::string_view without_line_number(std::string_view line) {
+  if (line.size() < 2 || (line[0] != 'N' && line[0] != 'n') || !is_digit(line[1])) return line;
+  std::size_t i = 1;
+  while (i < line.size() && is_digit(line[i])) ++i;
+  while (i < line.size() && is_space(line[i])) ++i;
+  return line.substr(i);
+}
+
+std::string strip_redundant_modal_feed_rates(std::string_view text) { return strip_lines(split_lines(text)); }
+
+std::string compact_posted_motion(std::string_view text) {
+  const Lines input = split_lines(text);
+  Lines kept;
+  kept.final_line_feed = input.final_line_feed;
+  kept.lines.reserve(input.lines.size());
+  std::optional<double> last_rapid_z;  // of the last written line other than empty and comment lines
+  for (std::string_view line : input.lines) {
+    const std::string_view content = content_of(line);
+    if (passes_through(content)) {
+      kept.lines.push_back(line);
+      continue;
+    }
+    const std::optional<double> z = rapid_to_z(content);
+    if (z && last_rapid_z && std::fabs(*z - *last_rapid_z) < 0.0001) continue;
+    last_rapid_z = z;
+    kept.lines.push_back(line);
+  }
+  return strip_lines(kept);
+}
+
+}  // namespace core::gcode::modal_feed
