@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/document/project/project.hpp"
@@ -70,14 +71,11 @@ Project four_layers() {
   p.layer_visibility = {true, false, true, true};
   p.layer_locked = {false, false, true, false};
   p.add_sheet();
-  for (int sheet = 0; sheet < 2; ++sheet) {
-    auto& d = sheet == 0 ? p.drawing : p.sheets[1].drawing;
-    auto& undo = sheet == 0 ? p.undo_manager : p.sheets[1].undo_manager;
-    for (std::uint64_t layer : {0, 1, 2, 3, 9}) d.add_shape(on_layer(layer), undo);
-    auto& toolpaths = sheet == 0 ? p.toolpaths : p.sheets[1].toolpaths;
-    toolpaths.insert({"by layer", selecting_layers("by layer", {0, 3})});
-    toolpaths.insert({"third", selecting_layers("third", {2, 3, 9})});
-  }
+  (void)p.for_each_sheet([&](std::size_t) {
+    for (std::uint64_t layer : {0, 1, 2, 3, 9}) p.drawing.add_shape(on_layer(layer), p.undo_manager);
+    p.toolpaths.insert({"by layer", selecting_layers("by layer", {0, 3})});
+    p.toolpaths.insert({"third", selecting_layers("third", {2, 3, 9})});
+  });
   p.has_unsaved_changes = false;
   return p;
 }
@@ -100,14 +98,14 @@ TEST(Layers, MovingALayerRewritesEveryReferenceOnEverySheet) {
   EXPECT_TRUE(p.layer_keep_out.empty());
   EXPECT_EQ(p.current_layer, 2u);
   EXPECT_TRUE(p.has_unsaved_changes);
-  EXPECT_EQ(p.active_sheet, 0u);
-  for (const auto* d : {&p.drawing, &p.sheets[1].drawing}) {
+  EXPECT_EQ(p.active_sheet(), 0u);
+  for (const auto* d : {&std::as_const(p.drawing), &p.sheets()[1].drawing}) {
     EXPECT_EQ(layers_of(*d), (std::vector<std::uint64_t>{2, 0, 1, 3, 9}));
   }
-  for (const auto* undo : {&p.undo_manager, &p.sheets[1].undo_manager}) {
+  for (const auto* undo : {&std::as_const(p.undo_manager), &p.sheets()[1].undo_manager}) {
     EXPECT_EQ(recorded_layers(*undo), (std::vector<std::uint64_t>{2, 0, 1, 3, 9}));
   }
-  for (const auto* toolpaths : {&p.toolpaths, &p.sheets[1].toolpaths}) {
+  for (const auto* toolpaths : {&std::as_const(p.toolpaths), &p.sheets()[1].toolpaths}) {
     EXPECT_EQ(toolpaths->at("by layer").vector_selected_layers, (std::vector<std::uint64_t>{2, 3}));
     EXPECT_EQ(toolpaths->at("third").vector_selected_layers, (std::vector<std::uint64_t>{1, 3, 9}));
   }
@@ -144,17 +142,17 @@ TEST(Layers, DeletingALayerMovesItsShapesToTheDefaultLayer) {
   EXPECT_EQ(p.layer_visibility, (std::vector<bool>{true, false, true}));
   EXPECT_EQ(p.layer_locked, (std::vector<bool>{false, false, false}));
   EXPECT_EQ(p.current_layer, 2u);
-  EXPECT_EQ(p.active_sheet, 1u);
+  EXPECT_EQ(p.active_sheet(), 1u);
   EXPECT_TRUE(p.has_unsaved_changes);
-  for (const auto* d : {&p.sheets[0].drawing, &p.drawing}) {
+  for (const auto* d : {&p.sheets()[0].drawing, &std::as_const(p.drawing)}) {
     EXPECT_EQ(layers_of(*d), (std::vector<std::uint64_t>{0, 1, 0, 2, 8}));
   }
-  for (const auto* undo : {&p.sheets[0].undo_manager, &p.undo_manager}) {
+  for (const auto* undo : {&p.sheets()[0].undo_manager, &std::as_const(p.undo_manager)}) {
     EXPECT_EQ(recorded_layers(*undo), (std::vector<std::uint64_t>{0, 1, 0, 2, 8}));
   }
   // A toolpath that cuts by layer keeps cutting the same layers; the deleted
   // one drops out of its choice.
-  for (const auto* toolpaths : {&p.sheets[0].toolpaths, &p.toolpaths}) {
+  for (const auto* toolpaths : {&p.sheets()[0].toolpaths, &std::as_const(p.toolpaths)}) {
     EXPECT_EQ(toolpaths->at("by layer").vector_selected_layers, (std::vector<std::uint64_t>{0, 2}));
     EXPECT_EQ(toolpaths->at("third").vector_selected_layers, (std::vector<std::uint64_t>{2, 8}));
   }
@@ -169,12 +167,10 @@ TEST(Layers, UndoAndRedoAfterMovingALayerKeepShapesOnTheirLayer) {
   Project p;
   p.layers = {"A", "B", "C"};
   p.add_sheet();
-  for (int sheet = 0; sheet < 2; ++sheet) {
-    auto& d = sheet == 0 ? p.drawing : p.sheets[1].drawing;
-    auto& undo = sheet == 0 ? p.undo_manager : p.sheets[1].undo_manager;
-    d.add_shape(on_layer(0), undo);
-    d.modify_shape(0, resized(d.shapes()[0], 2.0f), undo);
-  }
+  (void)p.for_each_sheet([&](std::size_t) {
+    p.drawing.add_shape(on_layer(0), p.undo_manager);
+    p.drawing.modify_shape(0, resized(p.drawing.shapes()[0], 2.0f), p.undo_manager);
+  });
   EXPECT_EQ(p.set_shapes_layer({0}, 1), 1u);  // from A to B on the active sheet
 
   ASSERT_TRUE(p.move_layer(0, 2));  // B, C, A
@@ -334,21 +330,18 @@ TEST(Layers, StrippingKeepOutShapesOnEverySheet) {
   p.layers = {"A", "Zone"};
   p.layer_keep_out = {false, true};
   p.add_sheet();
-  for (int sheet = 0; sheet < 2; ++sheet) {
-    auto& d = sheet == 0 ? p.drawing : p.sheets[1].drawing;
-    auto& undo = sheet == 0 ? p.undo_manager : p.sheets[1].undo_manager;
-    for (std::uint64_t layer : {0, 1, 0, 1}) d.add_shape(on_layer(layer), undo);
-    auto& toolpaths = sheet == 0 ? p.toolpaths : p.sheets[1].toolpaths;
-    toolpaths.insert({"all", on_shapes("all", {3, 2, 1, 0})});
-    toolpaths.insert({"clean", on_shapes("clean", {0, 2})});
-  }
+  (void)p.for_each_sheet([&](std::size_t) {
+    for (std::uint64_t layer : {0, 1, 0, 1}) p.drawing.add_shape(on_layer(layer), p.undo_manager);
+    p.toolpaths.insert({"all", on_shapes("all", {3, 2, 1, 0})});
+    p.toolpaths.insert({"clean", on_shapes("clean", {0, 2})});
+  });
   p.switch_sheet(1);
   p.has_unsaved_changes = false;
   const auto undo_before = p.undo_manager.undo_stack.size();
 
   EXPECT_EQ(p.strip_keep_out_from_toolpaths(), 4u);
-  EXPECT_EQ(p.active_sheet, 1u);
-  for (const auto* toolpaths : {&p.toolpaths, &p.sheets[0].toolpaths}) {
+  EXPECT_EQ(p.active_sheet(), 1u);
+  for (const auto* toolpaths : {&std::as_const(p.toolpaths), &p.sheets()[0].toolpaths}) {
     EXPECT_EQ(toolpaths->at("all").shape_indices, (std::vector<std::uint64_t>{2, 0}));
     EXPECT_EQ(toolpaths->at("clean").shape_indices, (std::vector<std::uint64_t>{0, 2}));
   }

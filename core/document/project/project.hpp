@@ -96,8 +96,8 @@ class Project {
   bool keep_out_enabled = false;
   std::optional<float> keep_out_clearance;
   std::uint64_t current_layer = 0;
-  std::vector<Sheet> sheets;  // every sheet in tab order, or none for one implicit sheet
-  std::uint64_t active_sheet = 0;
+  // (the stored sheets and the active index come here in the file; they are
+  // private below and read through sheets() and active_sheet())
   bool show_all_sheets = true;
   std::optional<std::string> laser_machine_id;
   std::uint32_t format_version = 1;
@@ -127,7 +127,22 @@ class Project {
   template <class Step>
   core_types::Status for_each_sheet(Step&& step);
 
+  // Makes sheet `index` active, calls `step()` on it (its content is then in
+  // the top-level fields) and makes the sheet that was active before active
+  // again, however `step` ends. False, without calling `step`, when there is
+  // no sheet `index`.
+  template <class Step>
+  bool with_sheet(std::size_t index, Step&& step);
+
   // --- sheets (sheets.cpp) ----------------------------------------------------
+
+  // Every stored sheet in tab order, or none for one implicit sheet. The entry
+  // at active_sheet() is the placeholder; the others hold their content.
+  // They change only through the operations below, so that the active index
+  // and the placeholder always agree.
+  const std::vector<Sheet>& sheets() const { return sheets_; }
+  // The stored active index (0 without stored sheets).
+  std::uint64_t active_sheet() const { return active_sheet_; }
 
   // Exchanges the top-level content with that of entry `index`; the entry's
   // name and layout position stay. Does nothing when `index` is not below the
@@ -221,6 +236,15 @@ class Project {
   // Renumbers the layers of shapes, toolpath layer choices and undo steps on
   // every sheet (layers.cpp).
   void renumber_layers_everywhere(const core::undo_manager::LayerRenumbering& renumbering);
+
+  // The reader makes these fields as the file has them; the file reader
+  // repairs what breaks the rules above before the project is opened.
+  friend struct core_types::json::Record<Project>;
+  friend struct ProjectFileReading;
+
+  std::vector<Sheet> sheets_;
+  std::uint64_t active_sheet_ = 0;
+
   // One above the highest revision space in use by any sheet.
   std::uint64_t fresh_revision_space() const;
   // With no stored sheets, stores the implicit one as "Sheet 1".
@@ -296,17 +320,26 @@ core_types::Status Project::for_each_sheet(Step&& step) {
       return step(index);
     }
   };
-  if (sheets.empty()) return run(0);
+  if (sheets_.empty()) return run(0);
   ActiveSheetGuard guard(*this);
   // The list is not meant to change while it is visited; the bound is read
   // each time so that a step that shortens it cannot send the visit past
   // its end.
-  for (std::size_t index = 0; index < sheets.size(); ++index) {
+  for (std::size_t index = 0; index < sheets_.size(); ++index) {
     switch_sheet(index);
     core_types::Status status = run(index);
     if (!status) return status;
   }
   return core_types::Status::success();
+}
+
+template <class Step>
+bool Project::with_sheet(std::size_t index, Step&& step) {
+  if (index >= sheet_count()) return false;
+  ActiveSheetGuard guard(*this);
+  switch_sheet(index);
+  step();
+  return true;
 }
 
 }  // namespace core::project_store

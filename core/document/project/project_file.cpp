@@ -30,7 +30,17 @@ using core_types::Result;
 using core_types::Status;
 using core_types::machine::MachineType;
 
+// The reader's way to the stored sheets of a project that it has read and
+// is still repairing: the file may hold an active index out of range or
+// content in the active entry, which the project's own operations never make.
+struct ProjectFileReading {
+  static std::vector<Sheet>& sheets(Project& project) { return project.sheets_; }
+  static std::uint64_t& active_sheet(Project& project) { return project.active_sheet_; }
+};
+
 namespace {
+
+using Reading = ProjectFileReading;
 
 // --- reader requirement --------------------------------------------------------
 
@@ -193,8 +203,9 @@ void keep_file_order(Project& project, const json::Value& text_order) {
   const json::Value* sheets = record_member(text_order, "sheets", kProjectSheetsPosition);
   if (sheets == nullptr || !sheets->is_array()) return;
   const auto& entries = sheets->as_array();
-  for (std::size_t k = 0; k < project.sheets.size() && k < entries.size(); ++k) {
-    put_in_order(project.sheets[k].toolpaths,
+  std::vector<Sheet>& stored = Reading::sheets(project);
+  for (std::size_t k = 0; k < stored.size() && k < entries.size(); ++k) {
+    put_in_order(stored[k].toolpaths,
                  toolpath_names_in_file_order(record_member(entries[k], "toolpaths", kSheetToolpathsPosition)));
   }
 }
@@ -252,7 +263,7 @@ void repair_read_project(Project& project, ProjectLoadReport& report) {
   if (project.current_layer >= project.layers.size()) project.current_layer = 0;
 
   report.skipped_shape_indices += drop_indices_past_drawing(project.toolpaths, project.drawing.shapes().size());
-  for (Sheet& sheet : project.sheets) {
+  for (Sheet& sheet : Reading::sheets(project)) {
     report.skipped_shape_indices += drop_indices_past_drawing(sheet.toolpaths, sheet.drawing.shapes().size());
   }
 }
@@ -278,9 +289,9 @@ bool is_placeholder(const Sheet& entry) {
 // whose space an earlier sheet already has, a space of its own.
 void separate_revision_spaces(Project& project) {
   std::uint64_t fresh = highest_space(project.drawing);
-  for (std::size_t k = 0; k < project.sheets.size(); ++k) {
+  for (std::size_t k = 0; k < project.sheets().size(); ++k) {
     if (k == project.active_index()) continue;
-    fresh = std::max(fresh, highest_space(project.sheets[k].drawing));
+    fresh = std::max(fresh, highest_space(project.sheets()[k].drawing));
   }
   fresh = std::min(fresh + 1, kLastRevisionSpace);
 
@@ -313,14 +324,14 @@ void update_reader_requirement(Project& project) {
   const std::size_t active = project.active_index();
   bool model = has_model(project.drawing);
   bool ball_nose = has_tapered_ball_nose(project.toolpaths);
-  for (std::size_t k = 0; k < project.sheets.size(); ++k) {
-    if (k == active && project.sheets.size() > 0) continue;  // the placeholder of the active sheet
-    model = model || has_model(project.sheets[k].drawing);
-    ball_nose = ball_nose || has_tapered_ball_nose(project.sheets[k].toolpaths);
+  for (std::size_t k = 0; k < project.sheets().size(); ++k) {
+    if (k == active) continue;  // the placeholder of the active sheet
+    model = model || has_model(project.sheets()[k].drawing);
+    ball_nose = ball_nose || has_tapered_ball_nose(project.sheets()[k].toolpaths);
   }
   std::optional<std::uint32_t> level;
   if (model || ball_nose) level = 2;
-  else if (project.sheets.size() >= 2) level = 1;
+  else if (project.sheets().size() >= 2) level = 1;
   if (level) {
     project.min_reader_major = 2;
     project.min_reader_level = level;
@@ -339,8 +350,8 @@ Result<std::string> project_file_text(const Project& project) {
   put_notes(project.toolpaths, doc.find("toolpaths"));
   if (json::Value* sheets = doc.find("sheets"); sheets != nullptr && sheets->is_array()) {
     auto& entries = sheets->as_array();
-    for (std::size_t k = 0; k < project.sheets.size() && k < entries.size(); ++k) {
-      if (entries[k].is_object()) put_notes(project.sheets[k].toolpaths, entries[k].find("toolpaths"));
+    for (std::size_t k = 0; k < project.sheets().size() && k < entries.size(); ++k) {
+      if (entries[k].is_object()) put_notes(project.sheets()[k].toolpaths, entries[k].find("toolpaths"));
     }
   }
   return json::to_pretty_string(doc);
@@ -536,7 +547,9 @@ Result<LoadedProject> deserialize_project_tolerant(std::string_view text, const 
     report.skipped_toolpaths += r.dropped_toolpaths;
     if (r.dropped_shapes.empty()) continue;
     if (k == 0) carry_dropped_shapes(project.toolpaths, r.dropped_shapes);
-    else if (k - 1 < project.sheets.size()) carry_dropped_shapes(project.sheets[k - 1].toolpaths, r.dropped_shapes);
+    else if (k - 1 < project.sheets().size()) {
+      carry_dropped_shapes(Reading::sheets(project)[k - 1].toolpaths, r.dropped_shapes);
+    }
   }
   report.skipped_shapes = dropped_positions - report.skipped_models;
   repair_read_project(project, report);
@@ -559,19 +572,21 @@ void commit_loaded_project(ProjectStore& store, std::filesystem::path path, Proj
   if (project.layer_locked.size() < layer_count) make_parallel(project.layer_locked, layer_count, kPaddedLayerLocked);
   if (project.layer_keep_out.size() > layer_count) project.layer_keep_out.resize(layer_count);
 
-  if (project.sheets.empty()) {
-    project.active_sheet = 0;
+  std::vector<Sheet>& stored = Reading::sheets(project);
+  std::uint64_t& active = Reading::active_sheet(project);
+  if (stored.empty()) {
+    active = 0;
   } else {
     // The top-level content needs an entry to belong to.
-    const std::size_t count = project.sheets.size();
-    if (project.active_sheet >= count) {
-      project.sheets.push_back(Sheet::named(project.unique_sheet_name(fmt::format("Sheet {}", count + 1))));
-      project.active_sheet = count;
+    const std::size_t count = stored.size();
+    if (active >= count) {
+      stored.push_back(Sheet::named(project.unique_sheet_name(fmt::format("Sheet {}", count + 1))));
+      active = count;
     }
 
     // The active entry should be a placeholder; what it holds is kept as a
     // sheet of its own.
-    Sheet& entry = project.sheets[project.active_sheet];
+    Sheet& entry = stored[active];
     if (!is_placeholder(entry)) {
       Sheet recovered = Sheet::named(project.unique_sheet_name(entry.name + " (recovered)"));
       recovered.drawing = std::move(entry.drawing);
@@ -588,7 +603,7 @@ void commit_loaded_project(ProjectStore& store, std::filesystem::path path, Proj
       entry.toolpaths.clear();
       entry.toolpath_visibility.clear();
       entry.toolpath_tool_is_imperial.clear();
-      project.sheets.push_back(std::move(recovered));
+      stored.push_back(std::move(recovered));
     }
 
     separate_revision_spaces(project);

@@ -165,8 +165,8 @@ struct core_types::json::Record<core::project_store::Project> {
         }),
         json::field("keep_out_clearance", &Project::keep_out_clearance).skip_if_none(),
         json::field("current_layer", &Project::current_layer).or_default(std::uint64_t{0}),
-        json::field("sheets", &Project::sheets).or_default().skip_if_empty(),
-        json::field("active_sheet", &Project::active_sheet)
+        json::field("sheets", &Project::sheets_).or_default().skip_if_empty(),
+        json::field("active_sheet", &Project::active_sheet_)
             .or_default(std::uint64_t{0})
             .skip_if([](std::uint64_t index) { return index == 0; }),
         json::field("show_all_sheets", &Project::show_all_sheets).or_default(true).skip_if([](bool all) {

@@ -183,7 +183,7 @@ TEST(ProjectSave, ReaderRequirementFollowsTheContent) {
 
   Project two;
   two.add_sheet();  // the implicit sheet is stored first
-  ASSERT_EQ(two.sheets.size(), 2u);
+  ASSERT_EQ(two.sheets().size(), 2u);
   update_reader_requirement(two);
   EXPECT_EQ(two.min_reader_major, 2u);
   EXPECT_EQ(two.min_reader_level, 1u);
@@ -191,7 +191,8 @@ TEST(ProjectSave, ReaderRequirementFollowsTheContent) {
   // A 3D model on a sheet that is not active.
   Project model = two;
   core::drawing::Model3d m;
-  model.sheets[1].drawing.add_shape(Shape("model", 0, m), model.sheets[1].undo_manager);
+  ASSERT_TRUE(model.with_sheet(1, [&] { model.drawing.add_shape(Shape("model", 0, m), model.undo_manager); }));
+  ASSERT_EQ(model.active_sheet(), 0u);
   update_reader_requirement(model);
   EXPECT_EQ(model.min_reader_level, 2u);
 
@@ -223,7 +224,7 @@ TEST(ProjectSave, TwoSheetsWriteReaderMajorTwoLevelOne) {
   TempDir dir;
   ProjectStore store;
   store.project.add_sheet();
-  ASSERT_EQ(store.project.sheets.size(), 2u);
+  ASSERT_EQ(store.project.sheets().size(), 2u);
   ASSERT_TRUE(save(store, dir / "s.quarn-cnc").ok());
   const json::Value doc = parse_doc(read_file(dir / "s.quarn-cnc"));
   EXPECT_EQ(json::to_compact_string(*doc.find("min_reader_major")), "2");
@@ -249,7 +250,7 @@ TEST(ProjectSave, LongLaserImageBodiesAreWrittenAsTheNote) {
   p.toolpaths.insert({"fill", image_toolpath(long_body, std::string("Fill"))});
   // On a sheet that is not active as well.
   p.add_sheet();
-  p.sheets[1].toolpaths.insert({"other", image_toolpath(long_body, std::string("Image"))});
+  p.with_sheet(1, [&] { p.toolpaths.insert({"other", image_toolpath(long_body, std::string("Image"))}); });
 
   TempDir dir;
   ASSERT_TRUE(save(store, dir / "l.quarn-cnc").ok());
@@ -265,7 +266,7 @@ TEST(ProjectSave, LongLaserImageBodiesAreWrittenAsTheNote) {
 
   // The bodies in memory are the ones from before the save.
   EXPECT_EQ(p.toolpaths.at("long").gcode, long_body);
-  EXPECT_EQ(p.sheets[1].toolpaths.at("other").gcode, long_body);
+  EXPECT_EQ(p.sheets()[1].toolpaths.at("other").gcode, long_body);
 }
 
 TEST(ProjectSave, AFailedRenameLeavesThePreviousFileAsItWas) {
@@ -416,9 +417,9 @@ TEST(ProjectRecord, OnlyTheRequiredKeysTakeTheDefaults) {
     EXPECT_TRUE(p.layer_keep_out.empty());
     EXPECT_FALSE(p.show_cursor_cross || p.snap_to_grid || p.show_toolpath_start_positions || p.keep_out_enabled);
     EXPECT_TRUE(p.snap_to_points && p.show_guidelines && p.show_all_sheets);
-    EXPECT_TRUE(p.sheets.empty() && p.guidelines.empty() && p.toolpath_visibility.empty());
+    EXPECT_TRUE(p.sheets().empty() && p.guidelines.empty() && p.toolpath_visibility.empty());
     EXPECT_EQ(p.current_layer, 0u);
-    EXPECT_EQ(p.active_sheet, 0u);
+    EXPECT_EQ(p.active_sheet(), 0u);
     EXPECT_EQ(p.format_version, 0u);
     EXPECT_FALSE(p.min_reader_major || p.min_reader_level || p.keep_out_clearance || p.laser_machine_id ||
                  p.plunge_height);
@@ -623,7 +624,7 @@ TEST(ProjectOpen, ImagesBeyondTheProjectsLimitAreDroppedWithTheirToolpaths) {
   const auto kept = [](const LoadedProject& loaded) {
     std::vector<std::string> names;
     for (const auto& [name, t] : loaded.project.toolpaths) names.push_back(name);
-    for (const auto& sheet : loaded.project.sheets) {
+    for (const auto& sheet : loaded.project.sheets()) {
       for (const auto& [name, t] : sheet.toolpaths) names.push_back(name);
     }
     return names;
@@ -682,33 +683,41 @@ TEST(ProjectOpen, ActiveSheetBeyondTheListGetsANewSheet) {
   Project p;
   p.add_sheet();
   p.add_sheet();
-  ASSERT_EQ(p.sheets.size(), 3u);
-  p.active_sheet = 7;
+  ASSERT_EQ(p.sheets().size(), 3u);
+  json::Value doc = json::to_value(p).value();
+  doc.set("active_sheet", json::Value::unsigned_int(7));
   TempDir dir;
-  write_file(dir / "s.quarn-cnc", json::to_text(p).value());
+  write_file(dir / "s.quarn-cnc", json::to_pretty_string(doc));
   ProjectStore store;
   ASSERT_TRUE(load_for_machine_type(store, dir / "s.quarn-cnc", MachineType::CNCRouter).ok());
-  ASSERT_EQ(store.project.sheets.size(), 4u);
-  EXPECT_EQ(store.project.sheets[3].name, "Sheet 4");
-  EXPECT_EQ(store.project.active_sheet, 3u);
+  ASSERT_EQ(store.project.sheets().size(), 4u);
+  EXPECT_EQ(store.project.sheets()[3].name, "Sheet 4");
+  EXPECT_EQ(store.project.active_sheet(), 3u);
   EXPECT_EQ(store.change_count, 1u);
 }
 
 TEST(ProjectOpen, ContentInTheActiveEntryIsRecovered) {
   Project p;
   p.add_sheet();
-  p.active_sheet = 0;
-  p.sheets[0].name = "Front";
-  p.sheets[0].drawing.add_shape(circle(1, 1, 1), p.sheets[0].undo_manager);
+  ASSERT_TRUE(p.rename_sheet(0, "Front"));
+  // A file whose active entry holds a drawing of its own.
+  core::drawing::Drawing held;
+  UndoManager scratch;
+  held.add_shape(circle(1, 1, 1), scratch);
+  json::Value doc = json::to_value(p).value();
+  doc.find("sheets")->as_array()[0].set("drawing", json::to_value(held).value());
+  auto read = json::from_value<Project>(doc);
+  ASSERT_TRUE(read.ok()) << read.message();
+  ASSERT_EQ(read->active_sheet(), 0u);
   ProjectStore store;
-  commit_loaded_project(store, "x.quarn-cnc", p);
+  commit_loaded_project(store, "x.quarn-cnc", std::move(read).value());
   const Project& q = store.project;
-  ASSERT_EQ(q.sheets.size(), 3u);
-  EXPECT_EQ(q.sheets[2].name, "Front (recovered)");
-  EXPECT_EQ(q.sheets[2].drawing.shapes().size(), 1u);
-  EXPECT_TRUE(q.sheets[0].drawing.shapes().empty());
-  EXPECT_EQ(q.sheets[0].name, "Front");
-  EXPECT_EQ(q.active_sheet, 0u);
+  ASSERT_EQ(q.sheets().size(), 3u);
+  EXPECT_EQ(q.sheets()[2].name, "Front (recovered)");
+  EXPECT_EQ(q.sheets()[2].drawing.shapes().size(), 1u);
+  EXPECT_TRUE(q.sheets()[0].drawing.shapes().empty());
+  EXPECT_EQ(q.sheets()[0].name, "Front");
+  EXPECT_EQ(q.active_sheet(), 0u);
 }
 
 TEST(ProjectOpen, SharedRevisionSpacesAreSeparated) {
@@ -717,12 +726,14 @@ TEST(ProjectOpen, SharedRevisionSpacesAreSeparated) {
   p.add_sheet();
   // Both stored drawings in the same space as the active one.
   for (int k = 0; k < 2; ++k) p.drawing.add_shape(circle(0, 0, 1), p.undo_manager);
-  Sheet& other = p.sheets[1];
-  other.drawing = p.drawing;
+  json::Value doc = json::to_value(p).value();
+  doc.find("sheets")->as_array()[1].set("drawing", *doc.find("drawing"));
+  auto read = json::from_value<Project>(doc);
+  ASSERT_TRUE(read.ok()) << read.message();
   ProjectStore store;
-  commit_loaded_project(store, "x.quarn-cnc", p);
+  commit_loaded_project(store, "x.quarn-cnc", std::move(read).value());
   const auto& first = store.project.drawing;
-  const auto& second = store.project.sheets[1].drawing;
+  const auto& second = store.project.sheets()[1].drawing;
   const std::uint64_t space = std::uint64_t{1} << 40;
   EXPECT_NE(first.next_shape_geometry_revision() / space, second.next_shape_geometry_revision() / space);
   EXPECT_EQ(second.shapes()[0].geometry_revision % space, 1u);
@@ -804,9 +815,10 @@ TEST(ProjectOpen, ShapeIndicesPastTheDrawingAreDropped) {
   p.toolpaths.insert({"some past", cnc_toolpath("some past", {0, 3, 1, 7}, "G1 X1\n")});
   p.toolpaths.insert({"all past", cnc_toolpath("all past", {5}, "G1 X2\n")});
   p.toolpaths.insert({"none", cnc_toolpath("none", {}, "G1 X3\n")});
-  Sheet& second = p.sheets[1];
-  second.drawing.add_shape(circle(0, 0, 1), second.undo_manager);
-  second.toolpaths.insert({"some past", cnc_toolpath("some past", {1, 0}, "G1 X4\n")});
+  p.with_sheet(1, [&] {
+    p.drawing.add_shape(circle(0, 0, 1), p.undo_manager);
+    p.toolpaths.insert({"some past", cnc_toolpath("some past", {1, 0}, "G1 X4\n")});
+  });
 
   for (const ReadingPath& path : kReadingPaths) {
     SCOPED_TRACE(path.name);
@@ -818,8 +830,8 @@ TEST(ProjectOpen, ShapeIndicesPastTheDrawingAreDropped) {
     EXPECT_TRUE(q.toolpaths.at("all past").shape_indices.empty());
     EXPECT_EQ(q.toolpaths.at("all past").gcode, "");
     EXPECT_EQ(q.toolpaths.at("none").gcode, "G1 X3\n");
-    EXPECT_EQ(q.sheets[1].toolpaths.at("some past").shape_indices, std::vector<std::uint64_t>{0});
-    EXPECT_EQ(q.sheets[1].toolpaths.at("some past").gcode, "G1 X4\n");
+    EXPECT_EQ(q.sheets()[1].toolpaths.at("some past").shape_indices, std::vector<std::uint64_t>{0});
+    EXPECT_EQ(q.sheets()[1].toolpaths.at("some past").gcode, "G1 X4\n");
     EXPECT_EQ(loaded.value().report.skipped_shape_indices, 4u);
     EXPECT_EQ(loaded.value().report.skipped_shapes, 0u);
   }
@@ -906,7 +918,7 @@ TEST(ProjectOpen, ASavedProjectWithSheetsAndToolpathsOpensEqual) {
   // Histories are not stored.
   Project expected = store.project;
   expected.undo_manager = UndoManager();
-  for (auto& sheet : expected.sheets) sheet.undo_manager = UndoManager();
+  (void)expected.for_each_sheet([&](std::size_t) { expected.undo_manager = UndoManager(); });
   EXPECT_EQ(opened.project, expected);
   EXPECT_EQ(opened.project.toolpaths.begin()->first, "z");
 }

@@ -30,25 +30,26 @@ Toolpath toolpath(std::string name, std::vector<std::uint64_t> shapes) {
 // and one undo step named after it; sheet B (1) is active.
 Project three_sheets() {
   Project p;
-  for (const char* name : {"A", "B", "C"}) {
-    Sheet s = Sheet::named(name);
-    s.width = 100.0f;
-    s.height = 50.0f;
-    s.thickness = 6.0f;
-    s.drawing.add_shape(circle(std::string("shape of ") + name), s.undo_manager);
-    s.toolpaths.insert({std::string("cut ") + name, toolpath(std::string("cut ") + name, {0})});
-    s.guidelines.push_back(Guideline{std::string("guide ") + name, 0, 0, 1, 1, false});
-    p.sheets.push_back(std::move(s));
-  }
-  p.active_sheet = 0;
-  p.swap_with_sheet(0);  // sheet A's content up, placeholder into entry 0
+  p.add_sheet();
+  p.add_sheet();
+  (void)p.for_each_sheet([&](std::size_t index) {
+    const std::string name(1, "ABC"[index]);
+    p.rename_sheet(index, name);
+    p.width = 100.0f;
+    p.height = 50.0f;
+    p.thickness = 6.0f;
+    p.drawing.add_shape(circle("shape of " + name), p.undo_manager);
+    p.toolpaths.insert({"cut " + name, toolpath("cut " + name, {0})});
+    p.guidelines.push_back(Guideline{"guide " + name, 0, 0, 1, 1, false});
+  });
   p.switch_sheet(1);
+  p.has_unsaved_changes = false;
   return p;
 }
 
 // The content of sheet `index` wherever it lives.
 std::string shape_name_of_sheet(const Project& p, std::size_t index) {
-  const auto& d = index == p.active_index() ? p.drawing : p.sheets[index].drawing;
+  const auto& d = index == p.active_index() ? p.drawing : p.sheets()[index].drawing;
   return d.shapes().empty() ? std::string() : d.shapes().front().name;
 }
 
@@ -68,8 +69,8 @@ TEST(ProjectStore, NewStoreHoldsTheDefaultProject) {
   EXPECT_EQ(p.layer_locked, std::vector<bool>{false});
   EXPECT_TRUE(p.layer_keep_out.empty());
   EXPECT_FALSE(p.keep_out_enabled);
-  EXPECT_TRUE(p.sheets.empty());
-  EXPECT_EQ(p.active_sheet, 0u);
+  EXPECT_TRUE(p.sheets().empty());
+  EXPECT_EQ(p.active_sheet(), 0u);
   EXPECT_EQ(p.sheet_count(), 1u);
   EXPECT_EQ(p.home_x, 0.0f);
   EXPECT_EQ(p.home_y, 0.0f);
@@ -134,12 +135,15 @@ TEST(Project, ACopyIsEqualAndSharesNothing) {
   Project copy = original;
   EXPECT_EQ(copy, original);
 
-  Shape renamed = copy.sheets[2].drawing.shapes().front();
-  renamed.name = "changed";
-  ASSERT_TRUE(copy.sheets[2].drawing.modify_shape(0, renamed, copy.sheets[2].undo_manager));
+  ASSERT_TRUE(copy.with_sheet(2, [&] {
+    Shape renamed = copy.drawing.shapes().front();
+    renamed.name = "changed";
+    copy.drawing.modify_shape(0, renamed, copy.undo_manager);
+  }));
+  EXPECT_EQ(copy.sheets()[2].drawing.shapes().front().name, "changed");
   copy.toolpaths.begin().value().shape_indices.push_back(9);
   copy.undo_manager.undo_stack.clear();
-  EXPECT_EQ(original.sheets[2].drawing.shapes().front().name, "shape of C");
+  EXPECT_EQ(original.sheets()[2].drawing.shapes().front().name, "shape of C");
   EXPECT_EQ(original.toolpaths.begin()->second.shape_indices, std::vector<std::uint64_t>{0});
   EXPECT_EQ(original.undo_manager.undo_stack.size(), 2u);
   EXPECT_NE(copy, original);
@@ -156,7 +160,7 @@ TEST(Project, VisitingEverySheetEndsOnTheSheetThatWasActive) {
   });
   EXPECT_TRUE(status.ok());
   EXPECT_EQ(seen, (std::vector<std::string>{"shape of A", "shape of B", "shape of C"}));
-  EXPECT_EQ(p.active_sheet, 1u);
+  EXPECT_EQ(p.active_sheet(), 1u);
   EXPECT_EQ(p, three_sheets());
 
   Project single;
@@ -193,7 +197,7 @@ TEST(Project, AFailureWhileVisitingLosesNoSheet) {
       EXPECT_EQ(status.message(), "injected");
     }
     EXPECT_EQ(visited, c.fail_at + 1);
-    EXPECT_EQ(p.active_sheet, 1u);
+    EXPECT_EQ(p.active_sheet(), 1u);
     EXPECT_EQ(p, before);
     for (std::size_t i = 0; i < 3; ++i) {
       EXPECT_EQ(shape_name_of_sheet(p, i), std::string("shape of ") + "ABC"[i]);
@@ -214,14 +218,43 @@ TEST(Project, AnOperationInterruptedMidWayKeepsTheActiveSheet) {
                  if (++calls == 2) throw std::bad_alloc();
                }),
                std::bad_alloc);
-  EXPECT_EQ(p.active_sheet, 2u);
+  EXPECT_EQ(p.active_sheet(), 2u);
   EXPECT_EQ(shape_name_of_sheet(p, 0), "shape of A");
   EXPECT_EQ(shape_name_of_sheet(p, 1), "shape of B");
   EXPECT_EQ(shape_name_of_sheet(p, 2), "shape of C");
-  EXPECT_EQ(p.sheets[0].drawing.shapes().front().layer_index, 7u);
-  EXPECT_EQ(p.sheets[1].drawing.shapes().front().layer_index, 7u);
+  EXPECT_EQ(p.sheets()[0].drawing.shapes().front().layer_index, 7u);
+  EXPECT_EQ(p.sheets()[1].drawing.shapes().front().layer_index, 7u);
   EXPECT_EQ(p.drawing.shapes().front().layer_index, 0u);  // never reached
-  EXPECT_TRUE(p.sheets[2].drawing.shapes().empty());      // still the placeholder
+  EXPECT_TRUE(p.sheets()[2].drawing.shapes().empty());      // still the placeholder
+}
+
+// One sheet's content is brought up for the step and put back afterwards,
+// also when the step throws.
+TEST(Project, WorkingOnOneSheetKeepsTheActiveSheet) {
+  Project p = three_sheets();
+  std::string seen;
+  EXPECT_TRUE(p.with_sheet(2, [&] {
+    seen = p.drawing.shapes().front().name;
+    p.toolpaths.clear();
+  }));
+  EXPECT_EQ(seen, "shape of C");
+  EXPECT_EQ(p.active_sheet(), 1u);
+  EXPECT_TRUE(p.sheets()[2].toolpaths.empty());
+  EXPECT_FALSE(p.toolpaths.empty());
+
+  EXPECT_THROW(p.with_sheet(0, [] { throw std::runtime_error("injected"); }), std::runtime_error);
+  EXPECT_EQ(p.active_sheet(), 1u);
+  EXPECT_EQ(shape_name_of_sheet(p, 0), "shape of A");
+
+  bool called = false;
+  EXPECT_FALSE(p.with_sheet(3, [&] { called = true; }));
+  EXPECT_FALSE(called);
+
+  // Without stored sheets the one implicit sheet is sheet 0.
+  Project single;
+  EXPECT_TRUE(single.with_sheet(0, [&] { called = true; }));
+  EXPECT_TRUE(called);
+  EXPECT_TRUE(single.sheets().empty());
 }
 
 }  // namespace

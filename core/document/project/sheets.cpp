@@ -166,8 +166,8 @@ std::pair<float, float> reference_offset(core_types::units::ReferencePoint point
 // --- exchanging and switching ---------------------------------------------------
 
 void Project::swap_with_sheet(std::size_t index) noexcept {
-  if (index >= sheets.size()) return;
-  Sheet& entry = sheets[index];
+  if (index >= sheets_.size()) return;
+  Sheet& entry = sheets_[index];
   using std::swap;
   swap(drawing, entry.drawing);
   swap(width, entry.width);
@@ -180,27 +180,27 @@ void Project::swap_with_sheet(std::size_t index) noexcept {
   swap(undo_manager, entry.undo_manager);
 }
 
-std::size_t Project::active_index() const { return sheets.empty() ? 0 : static_cast<std::size_t>(active_sheet); }
+std::size_t Project::active_index() const { return sheets_.empty() ? 0 : static_cast<std::size_t>(active_sheet_); }
 
 bool Project::switch_sheet(std::size_t index) noexcept {
   if (index >= sheet_count() || index == active_index()) return false;
   swap_with_sheet(active_index());  // the active content goes back into its entry
   swap_with_sheet(index);           // and sheet `index`'s comes up
-  active_sheet = index;
+  active_sheet_ = index;
   return true;
 }
 
 // --- counts and names -----------------------------------------------------------
 
-std::size_t Project::sheet_count() const { return sheets.empty() ? 1 : sheets.size(); }
+std::size_t Project::sheet_count() const { return sheets_.empty() ? 1 : sheets_.size(); }
 
 std::optional<std::string> Project::sheet_name(std::size_t index) const {
-  if (sheets.empty()) {
+  if (sheets_.empty()) {
     if (index == 0) return std::string("Sheet 1");
     return std::nullopt;
   }
-  if (index >= sheets.size()) return std::nullopt;
-  return sheets[index].name;
+  if (index >= sheets_.size()) return std::nullopt;
+  return sheets_[index].name;
 }
 
 std::vector<std::string> Project::sheet_names() const {
@@ -231,18 +231,18 @@ std::string Project::next_default_sheet_name() const {
 
 std::uint64_t Project::fresh_revision_space() const {
   std::uint64_t highest = revision_space(drawing);
-  for (std::size_t i = 0; i < sheets.size(); ++i) {
+  for (std::size_t i = 0; i < sheets_.size(); ++i) {
     if (i == active_index()) continue;  // a placeholder
-    highest = std::max(highest, revision_space(sheets[i].drawing));
+    highest = std::max(highest, revision_space(sheets_[i].drawing));
   }
   // The space number has 24 bits; past the last one the sheets have to share.
   return std::min(highest + 1, kLastRevisionSpace);
 }
 
 void Project::store_implicit_sheet() {
-  if (!sheets.empty()) return;
-  sheets.push_back(Sheet::named("Sheet 1"));
-  active_sheet = 0;
+  if (!sheets_.empty()) return;
+  sheets_.push_back(Sheet::named("Sheet 1"));
+  active_sheet_ = 0;
 }
 
 std::size_t Project::add_sheet() {
@@ -254,9 +254,9 @@ std::size_t Project::add_sheet() {
   sheet.height = height;
   sheet.thickness = thickness;
   give_revision_space(sheet.drawing, space);
-  sheets.push_back(std::move(sheet));
+  sheets_.push_back(std::move(sheet));
   has_unsaved_changes = true;
-  return sheets.size() - 1;
+  return sheets_.size() - 1;
 }
 
 std::optional<std::size_t> Project::duplicate_sheet(std::size_t index) {
@@ -276,7 +276,7 @@ std::optional<std::size_t> Project::duplicate_sheet(std::size_t index) {
     copy.toolpath_visibility = toolpath_visibility;
     copy.toolpath_tool_is_imperial = toolpath_tool_is_imperial;
   } else {
-    const Sheet& source = sheets[index];
+    const Sheet& source = sheets_[index];
     copy.drawing = source.drawing;
     copy.width = source.width;
     copy.height = source.height;
@@ -288,22 +288,22 @@ std::optional<std::size_t> Project::duplicate_sheet(std::size_t index) {
   }
   give_revision_space(copy.drawing, space);
 
-  sheets.insert(sheets.begin() + static_cast<std::ptrdiff_t>(index + 1), std::move(copy));
-  if (index < active_sheet) ++active_sheet;
+  sheets_.insert(sheets_.begin() + static_cast<std::ptrdiff_t>(index + 1), std::move(copy));
+  if (index < active_sheet_) ++active_sheet_;
   has_unsaved_changes = true;
   return index + 1;
 }
 
 bool Project::delete_sheet(std::size_t index) {
-  const std::size_t n = sheets.size();
+  const std::size_t n = sheets_.size();
   if (n < 2 || index >= n) return false;
   if (index == active_index()) switch_sheet(index + 1 < n ? index + 1 : index - 1);
-  sheets.erase(sheets.begin() + static_cast<std::ptrdiff_t>(index));
-  if (active_sheet > index) --active_sheet;
-  if (sheets.size() == 1 && sheets.front().name == "Sheet 1") {
+  sheets_.erase(sheets_.begin() + static_cast<std::ptrdiff_t>(index));
+  if (active_sheet_ > index) --active_sheet_;
+  if (sheets_.size() == 1 && sheets_.front().name == "Sheet 1") {
     // Back to one implicit sheet; the remaining entry is the placeholder.
-    sheets.clear();
-    active_sheet = 0;
+    sheets_.clear();
+    active_sheet_ = 0;
   }
   has_unsaved_changes = true;
   return true;
@@ -314,23 +314,23 @@ bool Project::rename_sheet(std::size_t index, std::string new_name) {
   if (trimmed.empty() || index >= sheet_count()) return false;
   if (sheet_name(index) == trimmed) return false;
   store_implicit_sheet();
-  sheets[index].name = std::move(trimmed);
+  sheets_[index].name = std::move(trimmed);
   has_unsaved_changes = true;
   return true;
 }
 
 bool Project::move_sheet(std::size_t from, std::size_t to) {
-  const std::size_t n = sheets.size();
+  const std::size_t n = sheets_.size();
   if (from >= n || to >= n || from == to) return false;
-  Sheet moved = std::move(sheets[from]);
-  sheets.erase(sheets.begin() + static_cast<std::ptrdiff_t>(from));
-  sheets.insert(sheets.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
-  if (active_sheet == from) {
-    active_sheet = to;
-  } else if (from < active_sheet && active_sheet <= to) {
-    --active_sheet;
-  } else if (to <= active_sheet && active_sheet < from) {
-    ++active_sheet;
+  Sheet moved = std::move(sheets_[from]);
+  sheets_.erase(sheets_.begin() + static_cast<std::ptrdiff_t>(from));
+  sheets_.insert(sheets_.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
+  if (active_sheet_ == from) {
+    active_sheet_ = to;
+  } else if (from < active_sheet_ && active_sheet_ <= to) {
+    --active_sheet_;
+  } else if (to <= active_sheet_ && active_sheet_ < from) {
+    ++active_sheet_;
   }
   has_unsaved_changes = true;
   return true;
@@ -339,8 +339,8 @@ bool Project::move_sheet(std::size_t from, std::size_t to) {
 // --- layout -----------------------------------------------------------------------
 
 SheetRect Project::sheet_size(std::size_t index) const {
-  if (index == active_index() || index >= sheets.size()) return SheetRect{0.0f, 0.0f, width, height};
-  return SheetRect{0.0f, 0.0f, sheets[index].width, sheets[index].height};
+  if (index == active_index() || index >= sheets_.size()) return SheetRect{0.0f, 0.0f, width, height};
+  return SheetRect{0.0f, 0.0f, sheets_[index].width, sheets_[index].height};
 }
 
 std::vector<SheetRect> Project::sheet_layout() const {
@@ -359,9 +359,9 @@ std::vector<SheetRect> Project::sheet_layout() const {
     SheetRect rect = sheet_size(i);
     rect.x = x;
     rect.y = 0.0f;
-    if (i < sheets.size() && sheets[i].layout_position) {
-      rect.x = sheets[i].layout_position->first;
-      rect.y = sheets[i].layout_position->second;
+    if (i < sheets_.size() && sheets_[i].layout_position) {
+      rect.x = sheets_[i].layout_position->first;
+      rect.y = sheets_[i].layout_position->second;
     }
     rects.push_back(rect);
     x += rect.width + gap;
@@ -381,12 +381,12 @@ std::optional<std::pair<float, float>> Project::sheet_display_offset(std::size_t
 }
 
 bool Project::sheets_moved_from_row() const {
-  return std::any_of(sheets.begin(), sheets.end(), [](const Sheet& s) { return s.layout_position.has_value(); });
+  return std::any_of(sheets_.begin(), sheets_.end(), [](const Sheet& s) { return s.layout_position.has_value(); });
 }
 
 bool Project::set_sheet_layout_position(std::size_t index, std::optional<std::pair<float, float>> position) {
-  if (index >= sheets.size()) return false;
-  auto& current = sheets[index].layout_position;
+  if (index >= sheets_.size()) return false;
+  auto& current = sheets_[index].layout_position;
   if (!position) {
     if (current) {
       current.reset();
@@ -406,7 +406,7 @@ bool Project::set_sheet_layout_position(std::size_t index, std::optional<std::pa
 
 void Project::reset_sheet_layout() {
   bool any = false;
-  for (Sheet& sheet : sheets) {
+  for (Sheet& sheet : sheets_) {
     if (sheet.layout_position) {
       sheet.layout_position.reset();
       any = true;
@@ -419,11 +419,11 @@ void Project::set_size_for_all_sheets(float new_width, float new_height, float n
   width = new_width;
   height = new_height;
   thickness = new_thickness;
-  for (std::size_t i = 0; i < sheets.size(); ++i) {
+  for (std::size_t i = 0; i < sheets_.size(); ++i) {
     if (i == active_index()) continue;
-    sheets[i].width = new_width;
-    sheets[i].height = new_height;
-    sheets[i].thickness = new_thickness;
+    sheets_[i].width = new_width;
+    sheets_[i].height = new_height;
+    sheets_[i].thickness = new_thickness;
   }
   has_unsaved_changes = true;
 }
@@ -444,8 +444,8 @@ bool Project::has_models() const {
     });
   };
   if (holds_model(drawing)) return true;
-  for (std::size_t i = 0; i < sheets.size(); ++i) {
-    if (i != active_index() && holds_model(sheets[i].drawing)) return true;
+  for (std::size_t i = 0; i < sheets_.size(); ++i) {
+    if (i != active_index() && holds_model(sheets_[i].drawing)) return true;
   }
   return false;
 }
@@ -454,10 +454,10 @@ bool Project::has_models() const {
 
 std::vector<std::size_t> Project::linked_toolpath_sheets(std::string_view name, const Toolpath& toolpath) const {
   std::vector<std::size_t> linked;
-  if (sheets.empty()) return linked;
+  if (sheets_.empty()) return linked;
   const core_types::json::Value reference = core::project_store::sheets::toolpath_settings(toolpath);
-  for (std::size_t i = 0; i < sheets.size(); ++i) {
-    if (core::project_store::sheets::holds_linked_toolpath(i, sheets[i], active_index(), name, reference)) {
+  for (std::size_t i = 0; i < sheets_.size(); ++i) {
+    if (core::project_store::sheets::holds_linked_toolpath(i, sheets_[i], active_index(), name, reference)) {
       linked.push_back(i);
     }
   }
@@ -470,9 +470,9 @@ std::size_t Project::update_linked_toolpaths(const std::vector<std::size_t>& she
   const std::string& new_name = edited.name;
   std::vector<std::size_t> done;
   for (std::size_t index : sheet_indices) {
-    if (index >= sheets.size() || index == active_index()) continue;
+    if (index >= sheets_.size() || index == active_index()) continue;
     if (std::find(done.begin(), done.end(), index) != done.end()) continue;
-    Sheet& sheet = sheets[index];
+    Sheet& sheet = sheets_[index];
     const auto old_entry = sheet.toolpaths.find(old_name);
     if (old_entry == sheet.toolpaths.end()) continue;
     if (new_name != old_name && sheet.toolpaths.count(new_name) > 0) continue;
@@ -532,8 +532,8 @@ std::optional<Project> Project::sheet_as_project(std::size_t index) const {
   if (index >= sheet_count()) return std::nullopt;
   Project single = *this;
   single.switch_sheet(index);
-  single.sheets.clear();
-  single.active_sheet = 0;
+  single.sheets_.clear();
+  single.active_sheet_ = 0;
   single.undo_manager = UndoManager();
   return single;
 }

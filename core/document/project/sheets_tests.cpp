@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/document/project/project.hpp"
+#include "core/document/project/project_file.hpp"
 #include "core_types/json/record.hpp"
 
 namespace core::project_store {
@@ -33,18 +34,22 @@ Toolpath named_toolpath(std::string name) {
   return t;
 }
 
-// A project whose sheets are named as given, each `w` x `h`, the first active.
+// A project whose sheets are named as given, each `w` x `h`, the first active,
+// as a file holds it: every drawing still counts its revisions from 1.
 Project sheets_named(std::vector<std::string> names, float w = 100.0f, float h = 100.0f) {
   Project p;
   p.width = w;
   p.height = h;
+  json::Value doc = json::to_value(p).value();
+  json::Value entries = json::Value::array();
   for (auto& name : names) {
     Sheet s = Sheet::named(name);
     s.width = w;
     s.height = h;
-    p.sheets.push_back(std::move(s));
+    entries.push(json::to_value(s).value());
   }
-  return p;
+  doc.set("sheets", std::move(entries));
+  return json::from_value<Project>(doc).value();
 }
 
 // --- counts and names -------------------------------------------------------------
@@ -67,16 +72,16 @@ TEST(Sheets, AddingToANewProjectStoresTheImplicitSheetFirst) {
   p.drawing.add_shape(circle("a"), p.undo_manager);
 
   EXPECT_EQ(p.add_sheet(), 1u);
-  ASSERT_EQ(p.sheets.size(), 2u);
-  EXPECT_EQ(p.sheets[0].name, "Sheet 1");
-  EXPECT_EQ(p.sheets[1].name, "Sheet 2");
-  EXPECT_EQ(p.sheets[1].width, 300.0f);
-  EXPECT_EQ(p.sheets[1].height, 200.0f);
-  EXPECT_EQ(p.sheets[1].thickness, 18.0f);
-  EXPECT_TRUE(p.sheets[1].drawing.shapes().empty());
+  ASSERT_EQ(p.sheets().size(), 2u);
+  EXPECT_EQ(p.sheets()[0].name, "Sheet 1");
+  EXPECT_EQ(p.sheets()[1].name, "Sheet 2");
+  EXPECT_EQ(p.sheets()[1].width, 300.0f);
+  EXPECT_EQ(p.sheets()[1].height, 200.0f);
+  EXPECT_EQ(p.sheets()[1].thickness, 18.0f);
+  EXPECT_TRUE(p.sheets()[1].drawing.shapes().empty());
   // Sheet 1 counts in space 0, so the new sheet starts space 1.
-  EXPECT_EQ(p.sheets[1].drawing.next_shape_geometry_revision(), kSpace + 1);
-  EXPECT_EQ(p.active_sheet, 0u);
+  EXPECT_EQ(p.sheets()[1].drawing.next_shape_geometry_revision(), kSpace + 1);
+  EXPECT_EQ(p.active_sheet(), 0u);
   EXPECT_EQ(p.drawing.shapes().size(), 1u);  // the active content stays on top
   EXPECT_TRUE(p.has_unsaved_changes);
 }
@@ -85,7 +90,7 @@ TEST(Sheets, DefaultNamesSkipTakenOnes) {
   Project p = sheets_named({"Sheet 1", "Sheet 3"});
   EXPECT_EQ(p.next_default_sheet_name(), "Sheet 4");
   EXPECT_EQ(p.add_sheet(), 2u);
-  EXPECT_EQ(p.sheets[2].name, "Sheet 4");
+  EXPECT_EQ(p.sheets()[2].name, "Sheet 4");
 
   Project q = sheets_named({"Plate", "Plate 2"});
   EXPECT_EQ(q.unique_sheet_name("Plate"), "Plate 3");
@@ -106,11 +111,11 @@ TEST(Sheets, DuplicatesAreNamedAfterTheSheetAndGetTheirOwnRevisionSpace) {
   EXPECT_EQ(p.duplicate_sheet(0), 1u);
   EXPECT_FALSE(p.duplicate_sheet(3).has_value());
   EXPECT_EQ(p.sheet_names(), (std::vector<std::string>{"Sheet 1", "Sheet 1 copy 2", "Sheet 1 copy"}));
-  EXPECT_EQ(p.active_sheet, 0u);
+  EXPECT_EQ(p.active_sheet(), 0u);
 
   // The first copy took space 1, the second space 2; each counts from 1.
-  const Sheet& second = p.sheets[1];
-  const Sheet& first = p.sheets[2];
+  const Sheet& second = p.sheets()[1];
+  const Sheet& first = p.sheets()[2];
   ASSERT_EQ(first.drawing.shapes().size(), 2u);
   EXPECT_EQ(first.drawing.shapes()[0].geometry_revision, kSpace + 1);
   EXPECT_EQ(first.drawing.shapes()[1].geometry_revision, kSpace + 2);
@@ -133,29 +138,29 @@ TEST(Sheets, DuplicatingASheetBeforeTheActiveOneKeepsTheActiveSheet) {
 
   EXPECT_EQ(p.duplicate_sheet(0), 1u);
   EXPECT_EQ(p.sheet_names(), (std::vector<std::string>{"A", "A copy", "B"}));
-  EXPECT_EQ(p.active_sheet, 2u);
+  EXPECT_EQ(p.active_sheet(), 2u);
   EXPECT_EQ(p.drawing.shapes().front().name, "on B");
-  EXPECT_EQ(p.sheets[1].drawing.shapes().front().name, "on A");
+  EXPECT_EQ(p.sheets()[1].drawing.shapes().front().name, "on A");
 }
 
 TEST(Sheets, DeletingTheActiveSheetActivatesItsNeighbour) {
   Project p = sheets_named({"A", "B", "C"});
   p.drawing.add_shape(circle("on A"), p.undo_manager);
   for (std::size_t i = 1; i < 3; ++i) {
-    p.sheets[i].drawing.add_shape(circle(std::string("on ") + "ABC"[i]), p.sheets[i].undo_manager);
+    p.with_sheet(i, [&] { p.drawing.add_shape(circle(std::string("on ") + "ABC"[i]), p.undo_manager); });
   }
   p.switch_sheet(1);
 
   EXPECT_TRUE(p.delete_sheet(1));
   EXPECT_EQ(p.sheet_names(), (std::vector<std::string>{"A", "C"}));
-  EXPECT_EQ(p.active_sheet, 1u);
+  EXPECT_EQ(p.active_sheet(), 1u);
   EXPECT_EQ(p.drawing.shapes().front().name, "on C");
-  EXPECT_EQ(p.sheets[0].drawing.shapes().front().name, "on A");
+  EXPECT_EQ(p.sheets()[0].drawing.shapes().front().name, "on A");
 
   // The active last sheet gives way to the one before it.
   EXPECT_TRUE(p.delete_sheet(1));
   EXPECT_EQ(p.sheet_names(), (std::vector<std::string>{"A"}));
-  EXPECT_EQ(p.active_sheet, 0u);
+  EXPECT_EQ(p.active_sheet(), 0u);
   EXPECT_EQ(p.drawing.shapes().front().name, "on A");
   EXPECT_FALSE(p.delete_sheet(0));  // the last sheet stays
 }
@@ -169,8 +174,8 @@ TEST(Sheets, DeletingTheSecondLastSheetMayLeaveTheImplicitOne) {
     SCOPED_TRACE(c.remaining);
     Project p = sheets_named({c.remaining, "Other"});
     EXPECT_TRUE(p.delete_sheet(1));
-    EXPECT_EQ(p.sheets.size(), c.stays_stored ? 1u : 0u);
-    EXPECT_EQ(p.active_sheet, 0u);
+    EXPECT_EQ(p.sheets().size(), c.stays_stored ? 1u : 0u);
+    EXPECT_EQ(p.active_sheet(), 0u);
     EXPECT_EQ(p.sheet_name(0), c.remaining);
   }
   Project none;
@@ -184,7 +189,7 @@ TEST(Sheets, RenamingTrimsAndRefusesEmptyOrUnchangedNames) {
   Project p;
   EXPECT_TRUE(p.rename_sheet(0, "  Plate \t"));
   EXPECT_EQ(p.sheet_names(), std::vector<std::string>{"Plate"});
-  ASSERT_EQ(p.sheets.size(), 1u);  // the implicit sheet was stored to hold the name
+  ASSERT_EQ(p.sheets().size(), 1u);  // the implicit sheet was stored to hold the name
 
   p.has_unsaved_changes = false;
   EXPECT_FALSE(p.rename_sheet(0, "   "));
@@ -207,10 +212,10 @@ TEST(Sheets, MovingKeepsTheSameSheetActive) {
     SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << " with " << c.active_before << " active");
     Project p = sheets_named({"A", "B", "C"});
     p.switch_sheet(c.active_before);
-    const std::string active_name = p.sheets[c.active_before].name;
+    const std::string active_name = p.sheets()[c.active_before].name;
     EXPECT_TRUE(p.move_sheet(c.from, c.to));
-    EXPECT_EQ(p.active_sheet, c.active_after);
-    EXPECT_EQ(p.sheets[p.active_sheet].name, active_name);
+    EXPECT_EQ(p.active_sheet(), c.active_after);
+    EXPECT_EQ(p.sheets()[p.active_sheet()].name, active_name);
   }
   Project p = sheets_named({"A", "B", "C"});
   EXPECT_FALSE(p.move_sheet(1, 1));
@@ -259,14 +264,14 @@ TEST(Sheets, HandMadePositions) {
 
   EXPECT_FALSE(p.set_sheet_layout_position(2, std::pair{1.0f, 1.0f}));
   EXPECT_TRUE(p.set_sheet_layout_position(1, std::pair{10.0f, 20.0f}));
-  EXPECT_EQ(p.sheets[1].layout_position, (std::pair{10.0f, 20.0f}));
+  EXPECT_EQ(p.sheets()[1].layout_position, (std::pair{10.0f, 20.0f}));
 
   p.has_unsaved_changes = false;
   EXPECT_TRUE(p.set_sheet_layout_position(1, std::pair{10.0f, 20.0f}));
   EXPECT_FALSE(p.has_unsaved_changes);
 
   EXPECT_TRUE(p.set_sheet_layout_position(1, std::pair{nan, 20.0f}));
-  EXPECT_FALSE(p.sheets[1].layout_position.has_value());
+  EXPECT_FALSE(p.sheets()[1].layout_position.has_value());
   EXPECT_TRUE(p.has_unsaved_changes);
 
   Project implicit;
@@ -276,15 +281,15 @@ TEST(Sheets, HandMadePositions) {
 TEST(Sheets, SizeForAllSheetsLeavesThePlaceholderAlone) {
   Project p = sheets_named({"A", "B", "C"});
   p.switch_sheet(1);
-  const float placeholder_width = p.sheets[1].width;
+  const float placeholder_width = p.sheets()[1].width;
   p.set_size_for_all_sheets(300.0f, 200.0f, 12.0f);
   EXPECT_EQ(p.width, 300.0f);
   EXPECT_EQ(p.thickness, 12.0f);
-  EXPECT_EQ(p.sheets[0].height, 200.0f);
-  EXPECT_EQ(p.sheets[2].thickness, 12.0f);
-  EXPECT_EQ(p.sheets[1].width, placeholder_width);
+  EXPECT_EQ(p.sheets()[0].height, 200.0f);
+  EXPECT_EQ(p.sheets()[2].thickness, 12.0f);
+  EXPECT_EQ(p.sheets()[1].width, placeholder_width);
   p.switch_sheet(0);
-  EXPECT_EQ(p.sheets[1].width, 300.0f);  // sheet B's own size, back in its entry
+  EXPECT_EQ(p.sheets()[1].width, 300.0f);  // sheet B's own size, back in its entry
 }
 
 // --- 3D models ------------------------------------------------------------------------
@@ -302,20 +307,22 @@ TEST(Sheets, RefittingResizesFittingModelsOnEverySheet) {
   Project p = sheets_named({"A", "B"}, 100.0f, 100.0f);
   p.drawing.add_shape(model(ModelSizing::FitToSheet, 50.0f, 25.0f), p.undo_manager);
   p.drawing.add_shape(model(ModelSizing::KeepProportions, 50.0f, 25.0f), p.undo_manager);
-  p.sheets[1].width = 200.0f;
-  p.sheets[1].height = 50.0f;
-  p.sheets[1].drawing.add_shape(model(ModelSizing::FitToSheet, 10.0f, 10.0f), p.sheets[1].undo_manager);
-  p.sheets[1].drawing.add_shape(model(ModelSizing::FitToSheet, 50.0f, 50.0f), p.sheets[1].undo_manager);
+  p.with_sheet(1, [&] {
+    p.width = 200.0f;
+    p.height = 50.0f;
+    p.drawing.add_shape(model(ModelSizing::FitToSheet, 10.0f, 10.0f), p.undo_manager);
+    p.drawing.add_shape(model(ModelSizing::FitToSheet, 50.0f, 50.0f), p.undo_manager);
+  });
   p.switch_sheet(1);
   p.has_unsaved_changes = false;
 
   EXPECT_TRUE(p.has_models());
   EXPECT_EQ(p.refit_models_to_sheets(), 2u);  // B's second model already fits
   EXPECT_TRUE(p.has_unsaved_changes);
-  EXPECT_EQ(p.active_sheet, 1u);
+  EXPECT_EQ(p.active_sheet(), 1u);
 
   const auto size_of = [](const Shape& s) { return std::get<core::drawing::Model3d>(s.geometry).model.size; };
-  const auto& a = p.sheets[0].drawing;
+  const auto& a = p.sheets()[0].drawing;
   EXPECT_EQ(size_of(a.shapes()[0]), (std::array{100.0f, 50.0f, 5.0f}));
   EXPECT_EQ(size_of(a.shapes()[1]), (std::array{50.0f, 25.0f, 5.0f}));
   EXPECT_EQ(a.shapes()[0].geometry_revision, 3u);
@@ -342,13 +349,16 @@ Project linked_project() {
     t.creation_order = i + 1;
     t.gcode = "old body";
     if (i == 2) std::get<CncParams>(t.params).finish_depth = 9.0f;
-    auto& map = i == 0 ? p.toolpaths : p.sheets[i].toolpaths;
-    map.insert({"Before", named_toolpath("Before")});
-    map.insert({"Profile", t});
-    map.insert({"After", named_toolpath("After")});
+    p.with_sheet(i, [&] {
+      p.toolpaths.insert({"Before", named_toolpath("Before")});
+      p.toolpaths.insert({"Profile", t});
+      p.toolpaths.insert({"After", named_toolpath("After")});
+      if (i == 1) {
+        p.toolpath_visibility["Profile"] = false;
+        p.toolpath_tool_is_imperial["Profile"] = true;
+      }
+    });
   }
-  p.sheets[1].toolpath_visibility["Profile"] = false;
-  p.sheets[1].toolpath_tool_is_imperial["Profile"] = true;
   return p;
 }
 
@@ -374,7 +384,7 @@ TEST(Sheets, UpdatingLinkedToolpathsKeepsEachSheetsOwnFields) {
   EXPECT_EQ(p.update_linked_toolpaths({0, 1, 5}, "Profile", edited, false), 1u);
   EXPECT_TRUE(p.has_unsaved_changes);
 
-  const Sheet& b = p.sheets[1];
+  const Sheet& b = p.sheets()[1];
   ASSERT_EQ(b.toolpaths.size(), 3u);
   EXPECT_EQ(b.toolpaths.nth(1)->first, "Outline");  // still second in the cut order
   const Toolpath& replaced = b.toolpaths.at("Outline");
@@ -406,19 +416,21 @@ TEST(Sheets, UpdatingLinkedToolpathsKeepsEachSheetsOwnFields) {
 
 TEST(Sheets, RenamingALinkedToolpathSkipsASheetThatHasTheNewName) {
   Project p = linked_project();
-  p.sheets[2].toolpaths.erase("Profile");
-  p.sheets[2].toolpaths.insert({"Profile", named_toolpath("Profile")});
-  p.sheets[1].toolpaths.insert({"Outline", named_toolpath("Outline")});
+  p.with_sheet(2, [&] {
+    p.toolpaths.erase("Profile");
+    p.toolpaths.insert({"Profile", named_toolpath("Profile")});
+  });
+  p.with_sheet(1, [&] { p.toolpaths.insert({"Outline", named_toolpath("Outline")}); });
   Toolpath edited = p.toolpaths.at("Profile");
   edited.name = "Outline";
   p.has_unsaved_changes = false;
 
   EXPECT_EQ(p.update_linked_toolpaths({1, 2, 2}, "Profile", edited, true), 1u);
-  EXPECT_TRUE(p.sheets[1].toolpaths.contains("Profile"));  // skipped
-  EXPECT_TRUE(p.sheets[1].undo_manager.undo_stack.empty());
-  EXPECT_TRUE(p.sheets[2].toolpaths.contains("Outline"));
-  EXPECT_EQ(p.sheets[2].toolpath_tool_is_imperial.at("Outline"), true);
-  EXPECT_EQ(p.sheets[2].undo_manager.undo_stack.size(), 1u);
+  EXPECT_TRUE(p.sheets()[1].toolpaths.contains("Profile"));  // skipped
+  EXPECT_TRUE(p.sheets()[1].undo_manager.undo_stack.empty());
+  EXPECT_TRUE(p.sheets()[2].toolpaths.contains("Outline"));
+  EXPECT_EQ(p.sheets()[2].toolpath_tool_is_imperial.at("Outline"), true);
+  EXPECT_EQ(p.sheets()[2].undo_manager.undo_stack.size(), 1u);
 
   p.has_unsaved_changes = false;
   EXPECT_EQ(p.update_linked_toolpaths({1}, "Missing", edited, true), 0u);
@@ -432,13 +444,15 @@ TEST(Sheets, OneSheetAsAProject) {
   p.name = "Cabinet";
   p.layers.push_back("Second");
   p.drawing.add_shape(circle("on A"), p.undo_manager);
-  p.sheets[2].drawing.add_shape(circle("on C"), p.sheets[2].undo_manager);
-  p.sheets[2].width = 250.0f;
+  p.with_sheet(2, [&] {
+    p.drawing.add_shape(circle("on C"), p.undo_manager);
+    p.width = 250.0f;
+  });
 
   auto c = p.sheet_as_project(2);
   ASSERT_TRUE(c.has_value());
-  EXPECT_TRUE(c->sheets.empty());
-  EXPECT_EQ(c->active_sheet, 0u);
+  EXPECT_TRUE(c->sheets().empty());
+  EXPECT_EQ(c->active_sheet(), 0u);
   EXPECT_EQ(c->name, "Cabinet");
   EXPECT_EQ(c->layers, p.layers);
   EXPECT_EQ(c->width, 250.0f);
@@ -450,7 +464,7 @@ TEST(Sheets, OneSheetAsAProject) {
   ASSERT_TRUE(a.has_value());
   EXPECT_EQ(a->drawing.shapes()[0].name, "on A");
   EXPECT_FALSE(p.sheet_as_project(3).has_value());
-  EXPECT_EQ(p.active_sheet, 0u);  // the project itself is untouched
+  EXPECT_EQ(p.active_sheet(), 0u);  // the project itself is untouched
   EXPECT_EQ(p.drawing.shapes()[0].name, "on A");
 }
 
@@ -532,7 +546,7 @@ TEST(ToolpathSplit, UnwritableSettingsLinkNothing) {
   p.toolpaths.insert({"Profile", odd});
   Toolpath other = odd;
   other.cnc_tab_length = 99.0f;
-  p.sheets[1].toolpaths.insert({"Profile", other});
+  p.with_sheet(1, [&] { p.toolpaths.insert({"Profile", other}); });
   EXPECT_TRUE(p.linked_toolpath_sheets("Profile", odd).empty());
 }
 

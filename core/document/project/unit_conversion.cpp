@@ -270,16 +270,19 @@ void convert_material_dimensions(ProjectStore& store, Unit unit) {
   scale(project.plunge_height);
   scale(project.keep_out_clearance);
 
-  (void)project.for_each_sheet([&](std::size_t) { convert_active_sheet(project, scale); });
-
-  for (auto& sheet : project.sheets) {
-    if (sheet.layout_position) scale(*sheet.layout_position);
-  }
-
   // Undoing a step recorded in the old unit would bring back shapes and
-  // toolpaths at the old size.
-  clear_history(project.undo_manager);
-  for (auto& sheet : project.sheets) clear_history(sheet.undo_manager);
+  // toolpaths at the old size, so every sheet's history is cleared.
+  (void)project.for_each_sheet([&](std::size_t) {
+    convert_active_sheet(project, scale);
+    clear_history(project.undo_manager);
+  });
+
+  for (std::size_t k = 0; k < project.sheets().size(); ++k) {
+    if (auto position = project.sheets()[k].layout_position) {
+      scale(*position);
+      project.set_sheet_layout_position(k, position);
+    }
+  }
 
   ++store.change_count;
   project.unit = unit;

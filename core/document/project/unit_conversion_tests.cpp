@@ -126,7 +126,7 @@ TEST(UnitConversion, EverySheetIsConvertedAndTheActiveOneStays) {
   Project& p = store.project;
   p.add_sheet();
   p.add_sheet();
-  ASSERT_EQ(p.sheets.size(), 3u);
+  ASSERT_EQ(p.sheets().size(), 3u);
   for (std::size_t k = 0; k < 3; ++k) {
     p.switch_sheet(k);
     p.drawing.add_shape(circle(25.4f, 0, 2.54f), p.undo_manager);
@@ -136,16 +136,16 @@ TEST(UnitConversion, EverySheetIsConvertedAndTheActiveOneStays) {
   ASSERT_TRUE(p.set_sheet_layout_position(2, std::pair<float, float>{508.0f, 0.0f}));
 
   convert_material_dimensions(store, Unit::Inch);
-  EXPECT_EQ(p.active_sheet, 1u);
+  EXPECT_EQ(p.active_sheet(), 1u);
   for (std::size_t k = 0; k < 3; ++k) {
-    const Shape& shape = k == 1 ? p.drawing.shapes()[0] : p.sheets[k].drawing.shapes()[0];
+    const Shape& shape = k == 1 ? p.drawing.shapes()[0] : p.sheets()[k].drawing.shapes()[0];
     EXPECT_FLOAT_EQ(circle_of(shape).center_x, 1.0f) << k;
     EXPECT_FLOAT_EQ(circle_of(shape).radius, 0.1f) << k;
-    const auto& history = k == 1 ? p.undo_manager : p.sheets[k].undo_manager;
+    const auto& history = k == 1 ? p.undo_manager : p.sheets()[k].undo_manager;
     EXPECT_FALSE(history.can_undo()) << k;
   }
-  EXPECT_FLOAT_EQ(p.sheets[1].layout_position->first, 10.0f);
-  EXPECT_FLOAT_EQ(p.sheets[2].layout_position->first, 20.0f);
+  EXPECT_FLOAT_EQ(p.sheets()[1].layout_position->first, 10.0f);
+  EXPECT_FLOAT_EQ(p.sheets()[2].layout_position->first, 20.0f);
 }
 
 TEST(UnitConversion, TwoConversionsGiveTwoNewRevisions) {
