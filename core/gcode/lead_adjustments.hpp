@@ -1,0 +1,58 @@
+#pragma once
+// What became of the leads of closed profiles during one generation, kept
+// per thread: each thread has its own list of records and its own name of
+// the shape being generated, never shared and never locked. Work handed to
+// another thread takes the caller's shape name along and hands its records
+// back with its result.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace core::gcode::ramp {
+
+// One closed contour whose leads were shortened or left out.
+struct LeadAdjustments {
+  std::optional<std::string> shape_name;  // the thread's shape name when the record was made
+  float requested_length = 0.0f;
+  float lead_in_length = 0.0f;   // applied; 0 when none
+  float lead_out_length = 0.0f;  // applied; 0 when none
+  bool lead_in_enabled = false;
+  bool lead_out_enabled = false;
+  bool lead_in_shortened = false;
+  bool lead_out_shortened = false;
+  bool lead_in_omitted = false;
+  bool lead_out_omitted = false;
+  bool lead_in_follows_path = false;   // the omitted lead-in would have run along the contour
+  bool lead_out_follows_path = false;  // the omitted lead-out would have run along the contour
+  bool operator==(const LeadAdjustments&) const = default;
+};
+
+// Adds the record to this thread's list when a lead was shortened or left
+// out; a record of leads cut in full is dropped.
+void record_lead_adjustments(LeadAdjustments record);
+
+// This thread's list, moved out; the list is left empty.
+std::vector<LeadAdjustments> take_lead_adjustments();
+
+// Appends records (from a worker) to this thread's list, in their order.
+void replay_lead_adjustments(std::vector<LeadAdjustments> records);
+
+// Empties this thread's list and forgets its shape name.
+void clear_lead_adjustments();
+
+// The name of the shape this thread is generating, if any.
+const std::optional<std::string>& lead_shape_name();
+void set_lead_shape_name(std::optional<std::string> name);
+
+// Sets this thread's shape name for the life of the scope and forgets it
+// when the scope ends, however it ends.
+class LeadShapeNameScope {
+ public:
+  explicit LeadShapeNameScope(std::optional<std::string> name) { set_lead_shape_name(std::move(name)); }
+  ~LeadShapeNameScope() { set_lead_shape_name(std::nullopt); }
+  LeadShapeNameScope(const LeadShapeNameScope&) = delete;
+  LeadShapeNameScope& operator=(const LeadShapeNameScope&) = delete;
+};
+
+}  // namespace core::gcode::ramp
