@@ -1,0 +1,114 @@
+#include "app/model/shell_slots.hpp"
+
+#include <array>
+
+namespace app::shell_slots {
+
+using ui_memory::Id;
+
+bool flag(const UiMemory& memory, std::string_view key) { return memory.get_or<bool>(Id(key), false); }
+
+void set_flag(UiMemory& memory, std::string_view key, bool value) { memory.set<bool>(Id(key), value); }
+
+bool take_show_tool_library_dialog(UiMemory& memory) {
+  if (!flag(memory, keys::show_tool_library_dialog)) return false;
+  memory.remove(Id(keys::show_tool_library_dialog));
+  return true;
+}
+
+void remove_tool_picking_context(UiMemory& memory) {
+  for (const std::string_view key : {keys::tool_dialog_from_toolpath, keys::tool_dialog_for_drill,
+                                     keys::tool_dialog_for_vcarve, keys::tool_dialog_for_clearance,
+                                     keys::tool_dialog_for_roughing}) {
+    memory.remove(Id(key));
+  }
+}
+
+void store_chosen_tool(UiMemory& memory, ToolInfo tool) {
+  std::string_view slot = keys::selected_tool;
+  if (flag(memory, keys::tool_dialog_for_roughing)) {
+    slot = keys::selected_roughing_tool;
+  } else if (flag(memory, keys::tool_dialog_for_clearance)) {
+    slot = keys::selected_clearance_tool;
+  }
+  memory.set<ToolInfo>(Id(slot), std::move(tool));
+}
+
+std::vector<std::size_t> selected_indices(const UiMemory& memory, std::optional<std::size_t> selected_shape) {
+  if (auto stored = memory.get<std::vector<std::size_t>>(Id(keys::selected_indices))) return std::move(*stored);
+  if (selected_shape) return {*selected_shape};
+  return {};
+}
+
+void close_toolpath_panel(UiMemory& memory) {
+  memory.remove(Id(keys::show_toolpath_panel));
+  memory.remove(Id(keys::selected_indices));
+}
+
+std::string edit_toolpath_name(const UiMemory& memory) {
+  return memory.get_or<std::string>(Id(keys::edit_toolpath_name), std::string());
+}
+
+std::optional<std::string> take_pending_delete_project_toolpath(UiMemory& memory) {
+  return memory.take<std::string>(Id(keys::pending_delete_project_toolpath));
+}
+
+void reset_project_screen_dialogs(UiMemory& memory) {
+  static constexpr std::array<std::string_view, 29> kDialogSlots = {
+      "tool_database_dialog_open",
+      "save_toolpaths_dialog_open",
+      "show_save_toolpaths_dialog",
+      "save_toolpaths_fresh_open",
+      "toolpath_summary_dialog_open",
+      "show_toolpath_summary_dialog",
+      "edit_material_dialog_open",
+      "show_material_size_dialog",
+      keys::show_tool_library_dialog,
+      keys::tool_dialog_from_toolpath,
+      keys::tool_dialog_for_drill,
+      keys::show_toolpath_panel,
+      "edit_home_position_dialog_open",
+      "edit_reference_point_dialog_open",
+      "laser_app_modal_blocks_canvas",
+      "raster_image_import_modal_open",
+      "raster_image_import_job",
+      keys::simulator_load_modal_open,
+      "material_preset_modal_blocks_canvas",
+      "qr_code_dialog_open",
+      "show_qr_code_dialog",
+      "show_hotkeys_popup",
+      "show_about_popup",
+      "vector_library_dialog_open",
+      "show_vector_library_dialog",
+      "vector_library_new_category_open",
+      "qr_code_dialog_draft",
+      keys::simulator_load_job,
+      "transform_tool_state",
+  };
+  for (const std::string_view key : kDialogSlots) memory.remove(Id(key));
+}
+
+void reset_for_opened_project(UiMemory& memory) {
+  memory.remove(Id(keys::simulator_load_modal_open));
+  memory.remove(Id(keys::simulator_load_job));
+  memory.update<ToolpathSimulator>(Id(keys::toolpath_simulator), [](ToolpathSimulator simulator) {
+    simulator.clear();
+    return simulator;
+  });
+  memory.remove(Id(keys::material_removal_simulator));
+  memory.remove(Id(keys::simulator_loaded_segments));
+
+  memory.set<std::size_t>(Id(keys::central_tab_index), 0);
+
+  reset_project_screen_dialogs(memory);
+
+  for (const std::string_view popup : {keys::edit_material_popup, keys::toolpaths_tab_material_popup,
+                                       keys::edit_reference_popup, keys::edit_home_position_popup}) {
+    set_flag(memory, popup, false);
+  }
+  for (const std::string_view popup : {keys::toolpaths_tab_material_popup, keys::edit_material_popup}) {
+    memory.remove(Id(popup).with(keys::popup_state));
+  }
+}
+
+}  // namespace app::shell_slots

@@ -1,0 +1,98 @@
+#pragma once
+// The interface-memory slots the shell itself reads and writes, with the
+// small accessors that wrap them, and the reset every way of opening or
+// making a project performs. All of them are temporary: never saved. An
+// absent slot reads as its default.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/model/toolpath_simulator.hpp"
+#include "app/model/ui_memory.hpp"
+#include "core/document/toolpath/tool_info.hpp"
+
+namespace app::shell_slots {
+
+using ui_memory::UiMemory;
+using ToolInfo = core::project_store::ToolInfo;
+
+namespace keys {
+inline constexpr std::string_view welcome_hero_gfx_ready = "welcome_hero_gfx_ready";
+inline constexpr std::string_view material_removal_gfx_ready = "material_removal_gfx_ready";
+inline constexpr std::string_view welcome_hero_started_at = "welcome_hero_started_at";  // double seconds
+inline constexpr std::string_view os_theme_known = "os_theme_known";
+inline constexpr std::string_view project_unit_is_inch = "project_unit_is_inch";
+inline constexpr std::string_view show_tool_library_dialog = "show_tool_library_dialog";
+inline constexpr std::string_view tool_dialog_from_toolpath = "tool_dialog_from_toolpath";
+inline constexpr std::string_view tool_dialog_for_drill = "tool_dialog_for_drill";
+inline constexpr std::string_view tool_dialog_for_vcarve = "tool_dialog_for_vcarve";
+inline constexpr std::string_view tool_dialog_for_clearance = "tool_dialog_for_clearance";
+inline constexpr std::string_view tool_dialog_for_roughing = "tool_dialog_for_roughing";
+inline constexpr std::string_view selected_roughing_tool = "selected_roughing_tool_from_database";
+inline constexpr std::string_view selected_clearance_tool = "selected_clearance_tool_from_database";
+inline constexpr std::string_view selected_tool = "selected_tool_from_database";
+inline constexpr std::string_view escape_dismiss_dialog = "escape_dismiss_dialog";
+inline constexpr std::string_view escape_consumed = "escape_consumed";
+inline constexpr std::string_view escape_close_context_menus = "escape_close_context_menus";
+inline constexpr std::string_view tab_focus_last_tab_frame = "select_text_on_tab_focus_last_tab_frame";
+inline constexpr std::string_view tab_focus_last_focus = "select_text_on_tab_focus_last_focus";
+inline constexpr std::string_view central_tab_index = "project_screen_central_tab_index";  // std::size_t
+inline constexpr std::string_view show_toolpath_panel = "show_toolpath_panel";
+inline constexpr std::string_view selected_indices = "selected_indices";  // std::vector<std::size_t>
+inline constexpr std::string_view edit_toolpath_name = "edit_toolpath_name";  // std::string
+inline constexpr std::string_view pending_inlay_plug_edit = "pending_inlay_plug_edit";
+inline constexpr std::string_view pending_delete_project_toolpath = "pending_delete_project_toolpath";  // std::string
+inline constexpr std::string_view right_sidebar_open = "right_sidebar_open";
+
+inline constexpr std::string_view toolpath_simulator = "toolpath_simulator";  // ToolpathSimulator
+inline constexpr std::string_view simulator_load_modal_open = "simulator_load_modal_open";
+inline constexpr std::string_view simulator_load_job = "simulator_load_job";
+inline constexpr std::string_view material_removal_simulator = "material_removal_simulator";
+inline constexpr std::string_view simulator_loaded_segments = "simulator_loaded_segments";
+
+inline constexpr std::string_view edit_material_popup = "edit_material_popup";
+inline constexpr std::string_view toolpaths_tab_material_popup = "toolpaths_tab_material_popup";
+inline constexpr std::string_view edit_reference_popup = "edit_reference_popup";
+inline constexpr std::string_view edit_home_position_popup = "edit_home_position_popup";
+// A popup's stored state lives under the popup's id combined with this.
+inline constexpr std::string_view popup_state = "popup_struct";
+}  // namespace keys
+
+// Flags; an absent or non-boolean slot reads false.
+bool flag(const UiMemory& memory, std::string_view key);
+void set_flag(UiMemory& memory, std::string_view key, bool value);
+
+// The one-shot request to open the tool library dialog: true only when it
+// was set to true, and then removed. A false request stays where it is.
+bool take_show_tool_library_dialog(UiMemory& memory);
+
+// Why the tool library dialog was opened; all five are removed when it
+// closes, with or without a choice.
+void remove_tool_picking_context(UiMemory& memory);
+
+// Stores the chosen tool where the toolpath panel will look for it:
+// roughing before clearance before the plain slot, by the picking context.
+void store_chosen_tool(UiMemory& memory, ToolInfo tool);
+
+// The shapes the open toolpath panel works on; without the slot, the
+// selected shape as a one-element list, or nothing.
+std::vector<std::size_t> selected_indices(const UiMemory& memory, std::optional<std::size_t> selected_shape);
+
+// Closing the toolpath panel removes its flag and its shapes together.
+void close_toolpath_panel(UiMemory& memory);
+
+std::string edit_toolpath_name(const UiMemory& memory);
+std::optional<std::string> take_pending_delete_project_toolpath(UiMemory& memory);
+
+// Removes every dialog-open flag and dialog state of the project screen.
+void reset_project_screen_dialogs(UiMemory& memory);
+
+// Performed whenever a project is opened or made: the simulator emptied (but
+// kept when present), the first central tab, every dialog and the material,
+// reference-point and home-position popups closed.
+void reset_for_opened_project(UiMemory& memory);
+
+}  // namespace app::shell_slots

@@ -1,0 +1,149 @@
+#include "app/model/shell_slots.hpp"
+
+#include <gtest/gtest.h>
+
+namespace app::shell_slots {
+namespace {
+
+using ui_memory::Id;
+
+TEST(ProjectOpeningReset, EmptiesTheSimulatorAndOpensOnTheFirstTab) {
+  UiMemory memory;
+  ToolpathSimulator simulator;
+  simulator.load("Pocket 1", {ToolpathSimulator::Segment{.x1 = 10.0}});
+  simulator.set_playback(3.0, true);
+  memory.set(Id(keys::toolpath_simulator), simulator);
+  memory.set<bool>(Id(keys::simulator_load_modal_open), true);
+  memory.set<std::string>(Id(keys::simulator_load_job), "Pocket 1");
+  memory.set<int>(Id(keys::material_removal_simulator), 1);
+  memory.set<std::size_t>(Id(keys::simulator_loaded_segments), 12);
+  memory.set<std::size_t>(Id(keys::central_tab_index), 2);
+
+  reset_for_opened_project(memory);
+
+  for (const std::string_view gone : {keys::simulator_load_modal_open, keys::simulator_load_job,
+                                      keys::material_removal_simulator, keys::simulator_loaded_segments}) {
+    EXPECT_FALSE(memory.contains(Id(gone))) << gone;
+  }
+  const auto kept = memory.get<ToolpathSimulator>(Id(keys::toolpath_simulator));
+  ASSERT_TRUE(kept.has_value()) << "the simulator stays present";
+  EXPECT_TRUE(kept->empty());
+  EXPECT_FALSE(kept->playing());
+  EXPECT_EQ(kept->playback_seconds(), 0.0);
+  EXPECT_EQ(memory.get<std::size_t>(Id(keys::central_tab_index)), std::optional<std::size_t>(0));
+}
+
+TEST(ProjectOpeningReset, DoesNotCreateASimulator) {
+  UiMemory memory;
+  reset_for_opened_project(memory);
+  EXPECT_FALSE(memory.contains(Id(keys::toolpath_simulator)));
+  EXPECT_EQ(memory.get<std::size_t>(Id(keys::central_tab_index)), std::optional<std::size_t>(0));
+}
+
+TEST(ProjectOpeningReset, ClosesDialogsAndPopups) {
+  UiMemory memory;
+  for (const std::string_view key : {"tool_database_dialog_open", "show_about_popup", "transform_tool_state",
+                                     "show_tool_library_dialog", "show_toolpath_panel"}) {
+    memory.set<bool>(Id(key), true);
+  }
+  for (const std::string_view popup : {keys::edit_material_popup, keys::toolpaths_tab_material_popup,
+                                       keys::edit_reference_popup, keys::edit_home_position_popup}) {
+    set_flag(memory, popup, true);
+  }
+  memory.set<int>(Id(keys::edit_material_popup).with(keys::popup_state), 1);
+  memory.set<int>(Id(keys::toolpaths_tab_material_popup).with(keys::popup_state), 1);
+  memory.set<bool>(Id("right_sidebar_open"), true);  // not a dialog: stays
+
+  reset_for_opened_project(memory);
+
+  for (const std::string_view key : {"tool_database_dialog_open", "show_about_popup", "transform_tool_state",
+                                     "show_tool_library_dialog", "show_toolpath_panel"}) {
+    EXPECT_FALSE(memory.contains(Id(key))) << key;
+  }
+  for (const std::string_view popup : {keys::edit_material_popup, keys::toolpaths_tab_material_popup,
+                                       keys::edit_reference_popup, keys::edit_home_position_popup}) {
+    EXPECT_EQ(memory.get<bool>(Id(popup)), std::optional<bool>(false)) << popup;
+  }
+  EXPECT_FALSE(memory.contains(Id(keys::edit_material_popup).with(keys::popup_state)));
+  EXPECT_FALSE(memory.contains(Id(keys::toolpaths_tab_material_popup).with(keys::popup_state)));
+  EXPECT_TRUE(flag(memory, keys::right_sidebar_open));
+}
+
+TEST(ShellSlots, ChosenToolLandsInTheSlotOfThePickingContext) {
+  struct Case {
+    bool roughing, clearance;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {true, true, keys::selected_roughing_tool},
+      {true, false, keys::selected_roughing_tool},
+      {false, true, keys::selected_clearance_tool},
+      {false, false, keys::selected_tool},
+  };
+  for (const Case& c : cases) {
+    UiMemory memory;
+    set_flag(memory, keys::tool_dialog_for_roughing, c.roughing);
+    set_flag(memory, keys::tool_dialog_for_clearance, c.clearance);
+    ToolInfo chosen;
+    chosen.name = "6 mm end mill";
+    store_chosen_tool(memory, chosen);
+    for (const std::string_view slot : {keys::selected_roughing_tool, keys::selected_clearance_tool,
+                                        keys::selected_tool}) {
+      const auto tool = memory.get<ToolInfo>(Id(slot));
+      EXPECT_EQ(tool.has_value(), slot == c.expected) << slot << " roughing " << c.roughing;
+      if (tool) {
+        EXPECT_EQ(tool->name, "6 mm end mill");
+      }
+    }
+  }
+}
+
+TEST(ShellSlots, PickingContextIsRemovedWhole) {
+  UiMemory memory;
+  for (const std::string_view key : {keys::tool_dialog_from_toolpath, keys::tool_dialog_for_drill,
+                                     keys::tool_dialog_for_vcarve, keys::tool_dialog_for_clearance,
+                                     keys::tool_dialog_for_roughing}) {
+    set_flag(memory, key, true);
+  }
+  remove_tool_picking_context(memory);
+  for (const std::string_view key : {keys::tool_dialog_from_toolpath, keys::tool_dialog_for_drill,
+                                     keys::tool_dialog_for_vcarve, keys::tool_dialog_for_clearance,
+                                     keys::tool_dialog_for_roughing}) {
+    EXPECT_FALSE(memory.contains(Id(key))) << key;
+  }
+}
+
+TEST(ShellSlots, SelectedIndicesFallBackToTheSelectedShape) {
+  UiMemory memory;
+  EXPECT_EQ(selected_indices(memory, 4), (std::vector<std::size_t>{4}));
+  EXPECT_TRUE(selected_indices(memory, std::nullopt).empty());
+
+  memory.set<std::vector<std::size_t>>(Id(keys::selected_indices), {1, 2});
+  EXPECT_EQ(selected_indices(memory, 4), (std::vector<std::size_t>{1, 2}));
+
+  set_flag(memory, keys::show_toolpath_panel, true);
+  close_toolpath_panel(memory);
+  EXPECT_FALSE(memory.contains(Id(keys::show_toolpath_panel)));
+  EXPECT_EQ(selected_indices(memory, 4), (std::vector<std::size_t>{4}));
+}
+
+TEST(ShellSlots, ToolLibraryRequestIsTakenOnlyWhenTrue) {
+  UiMemory memory;
+  set_flag(memory, keys::show_tool_library_dialog, false);
+  EXPECT_FALSE(take_show_tool_library_dialog(memory));
+  EXPECT_TRUE(memory.contains(Id(keys::show_tool_library_dialog)));
+
+  set_flag(memory, keys::show_tool_library_dialog, true);
+  EXPECT_TRUE(take_show_tool_library_dialog(memory));
+  EXPECT_FALSE(take_show_tool_library_dialog(memory));
+}
+
+TEST(ShellSlots, PendingToolpathDeletionIsTakenOnce) {
+  UiMemory memory;
+  memory.set<std::string>(Id(keys::pending_delete_project_toolpath), "Profile 1");
+  EXPECT_EQ(take_pending_delete_project_toolpath(memory), std::optional<std::string>("Profile 1"));
+  EXPECT_FALSE(take_pending_delete_project_toolpath(memory).has_value());
+}
+
+}  // namespace
+}  // namespace app::shell_slots
