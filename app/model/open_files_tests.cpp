@@ -1,0 +1,105 @@
+#include "app/model/open_files.hpp"
+
+#include <gtest/gtest.h>
+
+namespace app::open_files {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(OpenFiles, ProjectFilesAreKnownByTheirExtension) {
+  struct Case {
+    const char* path;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"/home/ann/Part.QUARN-CNC", true},
+      {"/home/ann/part.quarn-cnc", true},
+      {"Part.Quarn-Cnc", true},
+      {"/home/ann/part.quarn-cnc.bak", false},
+      {"/home/ann/quarn-cnc", false},  // the name, not an extension
+      {"/home/ann.quarn-cnc/part", false},  // a point in a folder name does not count
+      {"/home/ann/part.quarn-laser", false},
+      {"/home/ann/part.quarn-cncx", false},
+      {"/home/ann/part.", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_project_file(fs::path(c.path)), c.expected) << c.path;
+}
+
+TEST(OpenFiles, ArgumentsKeepProjectFilesInOrderAndSkipOptions) {
+  const std::string_view arguments[] = {
+      "-psn_0_1", "/p/A.quarn-cnc", "--x", "", "/p/notes.txt", "/p/A.quarn-cnc", "-/p/B.quarn-cnc", "/p/B.QUARN-CNC",
+  };
+  EXPECT_EQ(project_files_from_arguments(arguments, fs::path("/cwd")),
+            (std::vector<fs::path>{"/p/A.quarn-cnc", "/p/A.quarn-cnc", "/p/B.QUARN-CNC"}));
+}
+
+TEST(OpenFiles, RelativeArgumentsAreMadeAbsoluteWhenQueued) {
+  struct Case {
+    const char* argument;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Part.quarn-cnc", "/home/ann/jobs/Part.quarn-cnc"},
+      {"./Part.quarn-cnc", "/home/ann/jobs/Part.quarn-cnc"},
+      {"sub/Part.quarn-cnc", "/home/ann/jobs/sub/Part.quarn-cnc"},
+      {"../Part.quarn-cnc", "/home/ann/jobs/../Part.quarn-cnc"},
+      {"/abs/Part.quarn-cnc", "/abs/Part.quarn-cnc"},
+  };
+  for (const Case& c : cases) {
+    const std::string_view arguments[] = {c.argument};
+    EXPECT_EQ(project_files_from_arguments(arguments, fs::path("/home/ann/jobs")),
+              (std::vector<fs::path>{c.expected}))
+        << c.argument;
+  }
+  // Without a known current directory a relative path cannot be placed.
+  const std::string_view arguments[] = {"Part.quarn-cnc", "/abs/Part.quarn-cnc"};
+  EXPECT_EQ(project_files_from_arguments(arguments, std::nullopt), (std::vector<fs::path>{"/abs/Part.quarn-cnc"}));
+}
+
+TEST(OpenFiles, QueueKeepsProjectFilesInOrderAndEmptiesOnTake) {
+  ASSERT_TRUE(take_pending().empty());
+  const char* argv[] = {"/usr/bin/quarn-cnc", "-psn_0_1", "/p/A.quarn-cnc", "--x", "", "/p/A.quarn-cnc"};
+  init(6, argv);
+  push_pending("/p/notes.txt");
+  push_pending("/p/B.quarn-cnc");
+  EXPECT_EQ(take_pending(), (std::vector<fs::path>{"/p/A.quarn-cnc", "/p/A.quarn-cnc", "/p/B.quarn-cnc"}));
+  EXPECT_TRUE(take_pending().empty());
+}
+
+TEST(OpenFiles, UriTextGivesThePathOrNothing) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::string> expected;
+  };
+  using std::nullopt;
+  const Case cases[] = {
+      {"file:///x/My%20Part.quarn-cnc", "/x/My Part.quarn-cnc"},
+      {"file://localhost/x/My%20Part.quarn-cnc", "/x/My Part.quarn-cnc"},
+      {"file://LOCALHOST/x/a.quarn-cnc", "/x/a.quarn-cnc"},
+      {"  file:///x/a.quarn-cnc \n", "/x/a.quarn-cnc"},
+      {std::string_view("file:///x/a.quarn-cnc\0\0", 23), "/x/a.quarn-cnc"},
+      {"file:///x/%c3%a9t%C3%A9.quarn-cnc", "/x/\xc3\xa9t\xc3\xa9.quarn-cnc"},
+      {"/x/plain%20path.quarn-cnc", "/x/plain path.quarn-cnc"},
+      {"file:///x/100%", "/x/100%"},    // a "%" at the end stays
+      {"file:///x/a%4", "/x/a%4"},      // ... and among the last two characters
+      {"file://", "/"},
+      // Faults: any host but this machine, and escapes that decode to NUL.
+      {"file://evil/x.quarn-cnc", nullopt},
+      {"file://localhost.evil.org/x.quarn-cnc", nullopt},
+      {"file://localhostx/x.quarn-cnc", nullopt},
+      {"file:///x/a%00.quarn-cnc", nullopt},
+      {"%00", nullopt},
+      // Malformed input.
+      {"file:///x/%zz.quarn-cnc", nullopt},
+      {"file:///x/%ff.quarn-cnc", nullopt},  // decodes to bytes that are not UTF-8
+      {"\xff/x.quarn-cnc", nullopt},
+      {"   ", nullopt},
+      {"", nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(path_from_uri_text(c.text), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace app::open_files
