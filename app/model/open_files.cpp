@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 #include "core_types/utf8.hpp"
 
