@@ -67,3 +67,22 @@ function(quarn_layers)
     set(below ${name})
   endforeach()
 endfunction()
+
+# quarn_layer_precompile(NAME [LIBRARY headers...] [TESTS headers...]): heavy
+# headers that many sources of a layer's library (or of its test program)
+# include, precompiled for that target on top of the common list. Project
+# headers are given as [["folder/name.hpp"]] so that the generated header
+# names them relative to the source tree and builds in other folders share
+# the compiler cache.
+function(quarn_layer_precompile name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LIBRARY;TESTS")
+  if(arg_LIBRARY AND TARGET ${name})
+    get_target_property(type ${name} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      target_precompile_headers(${name} PRIVATE ${arg_LIBRARY})
+    endif()
+  endif()
+  if(arg_TESTS AND TARGET ${name}_tests)
+    target_precompile_headers(${name}_tests PRIVATE ${arg_TESTS})
+  endif()
+endfunction()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core_types/json/record.hpp"
+#include "core_types/json/record_decl.hpp"
 
 namespace core_types::bounds {
 

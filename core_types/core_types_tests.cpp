@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core_types/bounds.hpp"
+#include "core_types/json/record.hpp"
 #include "core_types/machine.hpp"
 #include "core_types/path.hpp"
 #include "core_types/point.hpp"

@@ -1,5 +1,7 @@
 #include "core_types/machine.hpp"
 
+#include "core_types/json/record.hpp"
+
 namespace core_types::machine {
 
 using json::Codec;
@@ -32,5 +34,7 @@ LaserOperation LaserOperationInParams::read(const Value& v, const json::ReadCont
 }
 
 Value LaserOperationInParams::write(const LaserOperation& op) { return Codec<LaserOperation>::write(op); }
+
+void LaserOperationInParams::emit(const LaserOperation& op, json::TextWriter& w) { Codec<LaserOperation>::emit(op, w); }
 
 }  // namespace core_types::machine

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-#include "core_types/json/record.hpp"
+#include "core_types/json/record_decl.hpp"
 
 namespace core_types::machine {
 
@@ -34,6 +34,7 @@ using LaserOperation = std::variant<CutThrough, Score, VectorEngrave, RasterEngr
 struct LaserOperationInParams {
   static LaserOperation read(const json::Value& v, const json::ReadContext& cx);
   static json::Value write(const LaserOperation& op);
+  static void emit(const LaserOperation& op, json::TextWriter& w);
 };
 
 }  // namespace core_types::machine

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core_types/json/record.hpp"
 #include "core_types/json/shared_text_codec.hpp"
 
 namespace {

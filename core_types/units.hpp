@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "core_types/json/record.hpp"
+#include "core_types/json/record_decl.hpp"
 
 namespace core_types::units {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core_types/json/record.hpp"
+#include "core_types/json/record_decl.hpp"
 
 namespace core::geometry::fill_tune {
 
@@ -32,6 +32,6 @@ struct core_types::json::Record<core::geometry::fill_tune::FillManualIsland> {
     using core::geometry::fill_tune::FillManualIsland;
     return std::make_tuple(json::field("exterior", &FillManualIsland::exterior),
                            json::field("holes", &FillManualIsland::holes).or_default(),
-                           json::field("add", &FillManualIsland::add).or_default(true));
+                           json::field("add", &FillManualIsland::add).or_default());
   }
 };

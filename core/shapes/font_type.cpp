@@ -1,5 +1,7 @@
 #include "core/shapes/font_type.hpp"
 
+#include "core_types/json/record.hpp"
+
 namespace core::fonts {
 
 std::optional<std::filesystem::path> OptionalPathCodec::read(const core_types::json::Value& v,

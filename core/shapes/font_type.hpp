@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "core_types/json/record.hpp"
+#include "core_types/json/record_decl.hpp"
 
 namespace core::fonts {
 
@@ -86,6 +86,6 @@ struct core_types::json::Record<core::fonts::SystemFont> {
     using core_types::json::field;
     return std::make_tuple(field("family", &SystemFont::family),
                            field("path", &SystemFont::path).with<core::fonts::OptionalPathCodec>().skip_if_none(),
-                           field("face", &SystemFont::face).or_default(core::fonts::FontFaceStyle::Regular));
+                           field("face", &SystemFont::face).or_default());
   }
 };

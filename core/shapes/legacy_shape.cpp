@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core_types/json/record.hpp"
+
 namespace core::drawing {
 
 namespace json = core_types::json;
@@ -99,3 +101,8 @@ Shape legacy_shape_to_shape(LegacyShape legacy) {
 }
 
 }  // namespace core::drawing
+
+core::drawing::LegacyShape core_types::json::Codec<core::drawing::LegacyShape>::read(const Value& v,
+                                                                                       const ReadContext& cx) {
+  return StructVariantCodec<core::drawing::LegacyShape>::read(v, cx);
+}

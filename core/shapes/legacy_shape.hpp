@@ -14,8 +14,7 @@
 
 #include "core/shapes/shape.hpp"
 #include "core/shapes/shape_record.hpp"
-#include "core_types/json/record.hpp"
-#include "core_types/json/value.hpp"
+#include "core_types/json/record_decl.hpp"
 #include "core_types/result.hpp"
 
 namespace core::drawing {
@@ -130,7 +129,7 @@ struct core_types::json::Record<core::drawing::LegacySquare> {
                            json::field("internal_corners", &S::internal_corners),
                            json::field("rotation", &S::rotation),
                            json::field("start_point_index", &S::start_point_index),
-                           json::field("start_point_mid_edge", &S::start_point_mid_edge).or_default(false),
+                           json::field("start_point_mid_edge", &S::start_point_mid_edge).or_default(),
                            json::field("fillet_type", &S::fillet_type),
                            json::field("layer_index", &S::layer_index));
   }
@@ -164,7 +163,7 @@ struct core_types::json::Record<core::drawing::LegacyPolygon> {
         json::field("use_diameter", &S::use_diameter), json::field("rotation", &S::rotation),
         json::field("corner_fillets", &S::corner_fillets).with<CornerMapCodec<float>>(),
         json::field("start_point_index", &S::start_point_index),
-        json::field("start_point_mid_edge", &S::start_point_mid_edge).or_default(false),
+        json::field("start_point_mid_edge", &S::start_point_mid_edge).or_default(),
         json::field("fillet_type", &S::fillet_type).with<CornerMapCodec<FilletType>>(),
         json::field("layer_index", &S::layer_index));
   }
@@ -182,7 +181,7 @@ struct core_types::json::Record<core::drawing::LegacyPolyline> {
                            json::field("corner_fillets", &S::corner_fillets).with<CornerMapCodec<float>>(),
                            json::field("fillet_type", &S::fillet_type).with<CornerMapCodec<FilletType>>(),
                            json::field("clockwise", &S::clockwise), json::field("layer_index", &S::layer_index),
-                           json::field("rotation", &S::rotation).or_default(0.0f));
+                           json::field("rotation", &S::rotation).or_default());
   }
 };
 
@@ -219,7 +218,5 @@ struct core_types::json::Record<core::drawing::LegacyText> {
 // Read only: older records are never written.
 template <>
 struct core_types::json::Codec<core::drawing::LegacyShape> {
-  static core::drawing::LegacyShape read(const Value& v, const ReadContext& cx) {
-    return core::drawing::StructVariantCodec<core::drawing::LegacyShape>::read(v, cx);
-  }
+  static core::drawing::LegacyShape read(const Value& v, const ReadContext& cx);
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/shapes/shape_record.hpp"
+#include "core_types/json/record.hpp"
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 

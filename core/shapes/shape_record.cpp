@@ -3,15 +3,70 @@
 #include <utility>
 
 #include "core/shapes/legacy_shape.hpp"
+#include "core_types/json/record.hpp"
 
 namespace core_types::json {
 
+using core::geometry::PointF32;
+
+PointF32 Codec<PointF32>::read(const Value& v, const ReadContext& cx) {
+  auto [x, y] = TupleCodec<float, float>::read<std::pair<float, float>>(v, cx);
+  return PointF32{x, y};
+}
+
+Value Codec<PointF32>::write(const PointF32& p) {
+  Value::Array items;
+  items.reserve(2);
+  for (float c : {p.x, p.y}) {
+    try {
+      items.push_back(Codec<float>::write(c));
+    } catch (EncodeError& e) {
+      prefix_index(e, items.size());
+      throw;
+    }
+  }
+  return Value::array(std::move(items));
+}
+
+void Codec<PointF32>::emit(const PointF32& p, TextWriter& w) {
+  w.begin_array();
+  std::size_t index = 0;
+  for (float c : {p.x, p.y}) {
+    try {
+      Codec<float>::emit(c, w);
+    } catch (EncodeError& e) {
+      prefix_index(e, index);
+      throw;
+    }
+    ++index;
+  }
+  w.end_array();
+}
+
+using core::drawing::JoinedPathSegment;
+
+JoinedPathSegment Codec<JoinedPathSegment>::read(const Value& v, const ReadContext& cx) {
+  return StructVariantCodec<JoinedPathSegment>::read(v, cx);
+}
+
+Value Codec<JoinedPathSegment>::write(const JoinedPathSegment& segment) {
+  return StructVariantCodec<JoinedPathSegment>::write(segment);
+}
+
+void Codec<JoinedPathSegment>::emit(const JoinedPathSegment& segment, TextWriter& w) {
+  StructVariantCodec<JoinedPathSegment>::emit(segment, w);
+}
+
 core::drawing::ShapeGeometry Codec<core::drawing::ShapeGeometry>::read(const Value& v, const ReadContext& cx) {
-  return core::drawing::StructVariantCodec<core::drawing::ShapeGeometry>::read(v, cx);
+  return StructVariantCodec<core::drawing::ShapeGeometry>::read(v, cx);
 }
 
 Value Codec<core::drawing::ShapeGeometry>::write(const core::drawing::ShapeGeometry& g) {
-  return core::drawing::StructVariantCodec<core::drawing::ShapeGeometry>::write(g);
+  return StructVariantCodec<core::drawing::ShapeGeometry>::write(g);
+}
+
+void Codec<core::drawing::ShapeGeometry>::emit(const core::drawing::ShapeGeometry& g, TextWriter& w) {
+  StructVariantCodec<core::drawing::ShapeGeometry>::emit(g, w);
 }
 
 namespace {
@@ -37,5 +92,7 @@ core::drawing::Shape Codec<core::drawing::Shape>::read(const Value& v, const Rea
 }
 
 Value Codec<core::drawing::Shape>::write(const core::drawing::Shape& shape) { return write_struct(shape); }
+
+void Codec<core::drawing::Shape>::emit(const core::drawing::Shape& shape, TextWriter& w) { emit_struct(shape, w); }
 
 }  // namespace core_types::json

@@ -15,9 +15,7 @@
 // Whatever was read has its rotations normalised.
 
 #include <array>
-#include <charconv>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -29,31 +27,16 @@
 #include "core/shapes/kinds/fillet.hpp"
 #include "core/geometry/polygon.hpp"
 #include "core/shapes/mesh/model.hpp"
-#include "core_types/json/record.hpp"
-#include "core_types/json/value.hpp"
+#include "core_types/json/record_decl.hpp"
 
 // --- points ------------------------------------------------------------------
 
 // A point is the array [x, y] of exactly two numbers.
 template <>
 struct core_types::json::Codec<core::geometry::PointF32> {
-  static core::geometry::PointF32 read(const Value& v, const ReadContext& cx) {
-    auto [x, y] = TupleCodec<float, float>::read<std::pair<float, float>>(v, cx);
-    return core::geometry::PointF32{x, y};
-  }
-  static Value write(const core::geometry::PointF32& p) {
-    Value::Array items;
-    items.reserve(2);
-    for (float c : {p.x, p.y}) {
-      try {
-        items.push_back(Codec<float>::write(c));
-      } catch (EncodeError& e) {
-        prefix_index(e, items.size());
-        throw;
-      }
-    }
-    return Value::array(std::move(items));
-  }
+  static core::geometry::PointF32 read(const Value& v, const ReadContext& cx);
+  static Value write(const core::geometry::PointF32& p);
+  static void emit(const core::geometry::PointF32& p, TextWriter& w);
 };
 
 namespace core::drawing {
@@ -64,53 +47,6 @@ namespace core::drawing {
 // decimal digits; the record layer's map codec refuses any other key text.
 template <class V>
 using CornerMapCodec = core_types::json::Codec<CornerMap<V>>;
-
-// --- tagged unions whose variants all carry an object ------------------------------
-
-// A std::variant of records, each variant with fields, stored as a one-key
-// object {"Name": {...}}. Unlike the general variant form, the content must
-// be an object: a bare name fails expecting "struct variant", and so does
-// content of any other JSON type, arrays included.
-template <class Variant>
-struct StructVariantCodec;
-
-template <class... As>
-struct StructVariantCodec<std::variant<As...>> {
-  using V = std::variant<As...>;
-  static constexpr std::array<std::string_view, sizeof...(As)> names{core_types::json::Record<As>::name...};
-
-  static V read(const core_types::json::Value& v, const core_types::json::ReadContext& cx) {
-    using namespace core_types::json;
-    auto [name, content] = split_tagged(v);
-    int idx = find_name(names, name);
-    if (idx < 0) unknown_variant(name, names, v.position());
-    if (!content) invalid_type("unit variant", "struct variant", v.position());
-    if (!content->is_object()) invalid_type(*content, "struct variant");
-    using Fn = V (*)(const Value&, const ReadContext&);
-    static constexpr std::array<Fn, sizeof...(As)> readers{+[](const Value& c, const ReadContext& x) -> V {
-      return read_struct<As>(c, x, StructOptions{struct_variant_label<As>()});
-    }...};
-    return readers[static_cast<std::size_t>(idx)](*content, cx);
-  }
-
-  static core_types::json::Value write(const V& v) {
-    using namespace core_types::json;
-    return std::visit(
-        [](const auto& a) -> Value {
-          using A = std::decay_t<decltype(a)>;
-          std::string name(Record<A>::name);
-          Value obj = Value::object();
-          try {
-            obj.push_member(name, write_struct(a));
-          } catch (EncodeError& e) {
-            prefix_path(e, name);
-            throw;
-          }
-          return obj;
-        },
-        v);
-  }
-};
 
 }  // namespace core::drawing
 
@@ -128,7 +64,7 @@ struct core_types::json::Record<core::drawing::Square> {
                            json::field("internal_corners", &S::internal_corners),
                            json::field("rotation", &S::rotation),
                            json::field("start_point_index", &S::start_point_index),
-                           json::field("start_point_mid_edge", &S::start_point_mid_edge).or_default(false),
+                           json::field("start_point_mid_edge", &S::start_point_mid_edge).or_default(),
                            json::field("fillet_type", &S::fillet_type));
   }
 };
@@ -172,7 +108,7 @@ struct core_types::json::Record<core::drawing::Polygon> {
         json::field("use_diameter", &S::use_diameter), json::field("rotation", &S::rotation),
         json::field("corner_fillets", &S::corner_fillets).with<CornerMapCodec<float>>(),
         json::field("start_point_index", &S::start_point_index),
-        json::field("start_point_mid_edge", &S::start_point_mid_edge).or_default(false),
+        json::field("start_point_mid_edge", &S::start_point_mid_edge).or_default(),
         json::field("fillet_type", &S::fillet_type).with<CornerMapCodec<FilletType>>());
   }
 };
@@ -189,9 +125,9 @@ struct core_types::json::Record<core::drawing::Polyline> {
                            json::field("corner_fillets", &S::corner_fillets).with<CornerMapCodec<float>>(),
                            json::field("fillet_type", &S::fillet_type).with<CornerMapCodec<FilletType>>(),
                            json::field("clockwise", &S::clockwise),
-                           json::field("rotation", &S::rotation).or_default(0.0f),
+                           json::field("rotation", &S::rotation).or_default(),
                            json::field("start_point_index", &S::start_point_index),
-                           json::field("start_point_mid_edge", &S::start_point_mid_edge).or_default(false));
+                           json::field("start_point_mid_edge", &S::start_point_mid_edge).or_default());
   }
 };
 
@@ -233,8 +169,11 @@ struct core_types::json::Record<core::drawing::ArcSegment> {
 
 // {"Line": {...}} or {"Arc": {...}}.
 template <>
-struct core_types::json::Codec<core::drawing::JoinedPathSegment>
-    : core::drawing::StructVariantCodec<core::drawing::JoinedPathSegment> {};
+struct core_types::json::Codec<core::drawing::JoinedPathSegment> {
+  static core::drawing::JoinedPathSegment read(const Value& v, const ReadContext& cx);
+  static Value write(const core::drawing::JoinedPathSegment& segment);
+  static void emit(const core::drawing::JoinedPathSegment& segment, TextWriter& w);
+};
 
 template <>
 struct core_types::json::Record<core::drawing::JoinedPath> {
@@ -254,7 +193,7 @@ struct core_types::json::Record<core::drawing::TextCurvePath> {
   static auto fields() {
     using S = core::drawing::TextCurvePath;
     return std::make_tuple(json::field("points", &S::points), json::field("closed", &S::closed),
-                           json::field("flipped", &S::flipped).or_default(false));
+                           json::field("flipped", &S::flipped).or_default());
   }
 };
 
@@ -270,10 +209,10 @@ struct core_types::json::Record<core::drawing::Text> {
         json::field("center_y", &S::center_y), json::field("alignment", &S::alignment),
         json::field("bold", &S::bold), json::field("italic", &S::italic),
         json::field("letter_spacing", &S::letter_spacing), json::field("line_height", &S::line_height),
-        json::field("rotation", &S::rotation), json::field("scale_x", &S::scale_x).or_default(1.0f),
-        json::field("scale_y", &S::scale_y).or_default(1.0f), json::field("curved", &S::curved).or_default(false),
-        json::field("curve_bulge", &S::curve_bulge).or_default(0.0f), json::field("curve_path", &S::curve_path),
-        json::field("curve_path_start", &S::curve_path_start).or_default(0.0f));
+        json::field("rotation", &S::rotation), json::field("scale_x", &S::scale_x).or_default(),
+        json::field("scale_y", &S::scale_y).or_default(), json::field("curved", &S::curved).or_default(),
+        json::field("curve_bulge", &S::curve_bulge).or_default(), json::field("curve_path", &S::curve_path),
+        json::field("curve_path_start", &S::curve_path_start).or_default());
   }
 };
 
@@ -287,12 +226,12 @@ struct core_types::json::Record<core::drawing::RasterImage> {
     using S = core::drawing::RasterImage;
     return std::make_tuple(
         json::field("min_x", &S::min_x), json::field("min_y", &S::min_y), json::field("width", &S::width),
-        json::field("height", &S::height), json::field("opacity", &S::opacity).or_default(1.0f),
-        json::field("mirrored", &S::mirrored).or_default(false).skip_if([](bool b) { return !b; }),
-        json::field("quarter_turns", &S::quarter_turns).or_default(0).skip_if([](std::uint8_t q) {
+        json::field("height", &S::height), json::field("opacity", &S::opacity).or_default(),
+        json::field("mirrored", &S::mirrored).or_default().skip_if([](bool b) { return !b; }),
+        json::field("quarter_turns", &S::quarter_turns).or_default().skip_if([](std::uint8_t q) {
           return q == 0;
         }),
-        json::field("rotation", &S::rotation).or_default(0.0f).skip_if([](float r) { return r == 0.0f; }));
+        json::field("rotation", &S::rotation).or_default().skip_if([](float r) { return r == 0.0f; }));
   }
 };
 
@@ -320,7 +259,7 @@ struct core_types::json::Record<core::drawing::Region> {
   static auto fields() {
     using S = core::drawing::Region;
     return std::make_tuple(json::field("components", &S::components),
-                           json::field("rotation", &S::rotation).or_default(0.0f));
+                           json::field("rotation", &S::rotation).or_default());
   }
 };
 
@@ -330,6 +269,7 @@ template <>
 struct core_types::json::Codec<core::drawing::ShapeGeometry> {
   static core::drawing::ShapeGeometry read(const Value& v, const ReadContext& cx);
   static Value write(const core::drawing::ShapeGeometry& g);
+  static void emit(const core::drawing::ShapeGeometry& g, TextWriter& w);
 };
 
 // --- the shape -------------------------------------------------------------------
@@ -344,7 +284,7 @@ struct core_types::json::Record<core::drawing::Shape> {
     using S = core::drawing::Shape;
     return std::make_tuple(json::field("name", &S::name), json::field("layer_index", &S::layer_index),
                            json::field("vector_group_id", &S::vector_group_id),
-                           json::field("geometry_revision", &S::geometry_revision).or_default(0u),
+                           json::field("geometry_revision", &S::geometry_revision).or_default(),
                            json::field("node_edit_smooth", &S::node_edit_smooth),
                            json::field("geometry", &S::geometry));
   }
@@ -359,4 +299,5 @@ template <>
 struct core_types::json::Codec<core::drawing::Shape> {
   static core::drawing::Shape read(const Value& v, const ReadContext& cx);
   static Value write(const core::drawing::Shape& shape);
+  static void emit(const core::drawing::Shape& shape, TextWriter& w);
 };

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core_types/json/record.hpp"
+
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace core::drawing {
@@ -222,12 +224,18 @@ TEST(ShapeRecord, MissingKeysTakeTheirDefaults) {
   EXPECT_EQ(p.rotation, 0.0f);
   EXPECT_FALSE(p.start_point_index.has_value());
   EXPECT_FALSE(p.start_point_mid_edge);
+  Polyline made;
+  made.points = {{0, 0}, {1, 1}};
+  made.clockwise = true;
+  EXPECT_EQ(polyline.geometry, ShapeGeometry(made));
   Shape null_start = read_ok(entry(
       R"({"Polyline": {"points": [], "corner_fillets": {}, "fillet_type": {}, "clockwise": false, "start_point_index": null}})"));
   EXPECT_FALSE(std::get<Polyline>(null_start.geometry).start_point_index.has_value());
 
   EXPECT_FALSE(std::get<Square>(read_ok(square_entry("")).geometry).start_point_mid_edge);
-  EXPECT_EQ(std::get<Region>(read_ok(entry(R"({"Region": {"components": []}})")).geometry).rotation, 0.0f);
+  EXPECT_EQ(read_ok(entry(R"({"Region": {"components": []}})")).geometry, ShapeGeometry(Region{}));
+  EXPECT_EQ(read_ok(entry(R"({"RasterImage": {"min_x": 0, "min_y": 0, "width": 0, "height": 0}})")).geometry,
+            ShapeGeometry(RasterImage{}));
 }
 
 TEST(ShapeRecord, RefusedEntries) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core_types/json/record.hpp"
+#include "core_types/json/record_decl.hpp"
 
 namespace core::qr_code {
 
@@ -64,8 +64,8 @@ struct core_types::json::Record<core::qr_code::StoredQrCode> {
                            field("wifi_password", &StoredQrCode::wifi_password),
                            field("wifi_auth", &StoredQrCode::wifi_auth),
                            field("wifi_hidden", &StoredQrCode::wifi_hidden), field("ecc", &StoredQrCode::ecc),
-                           field("total_size_mm", &StoredQrCode::total_size_mm).or_default(0.0f),
-                           field("center_x", &StoredQrCode::center_x).or_default(0.0f),
-                           field("center_y", &StoredQrCode::center_y).or_default(0.0f));
+                           field("total_size_mm", &StoredQrCode::total_size_mm).or_default(),
+                           field("center_x", &StoredQrCode::center_x).or_default(),
+                           field("center_y", &StoredQrCode::center_y).or_default());
   }
 };

@@ -1,16 +1,7 @@
 #pragma once
-// Declarative JSON records. A record type describes its fields once, in
-// declaration order, and gets its reader and writer from that table:
-//
-//   template <> struct core_types::json::Record<Guideline> {
-//     static constexpr std::string_view name = "Guideline";
-//     static auto fields() {
-//       using core_types::json::field;
-//       return std::make_tuple(field("id", &Guideline::id),
-//                              field("x", &Guideline::x).or_default(0.0f),
-//                              field("label", &Guideline::label).skip_if_empty());
-//     }
-//   };
+// Declarative JSON records: the readers and writers that the tables of
+// record_decl.hpp drive. Only .cpp files that read or write include this
+// header; a header that declares a table includes record_decl.hpp.
 //
 // Reading rules (both for text read straight from a file and for a generic
 // document):
@@ -24,9 +15,11 @@
 //    may end early where the remaining fields have defaults;
 //  - enumerations match their names with exact letter case, as a string or as
 //    a one-key object holding null; a variant with data is a one-key object.
-// Writing gives an object with the keys in declaration order. A float that is
-// not finite cannot be written: the writer fails naming the key instead of
-// producing a file that no reader would accept.
+// Writing gives an object with the keys in declaration order, either as a
+// generic document (`write`) or straight as text (`emit`, the same bytes as
+// printing that document). A float that is not finite cannot be written: the
+// writer fails naming the key instead of producing a file that no reader
+// would accept.
 
 #include <algorithm>
 #include <array>
@@ -50,20 +43,12 @@
 
 #include <tsl/ordered_map.h>
 
+#include "core_types/json/record_decl.hpp"
+#include "core_types/json/text_writer.hpp"
 #include "core_types/json/value.hpp"
 #include "core_types/result.hpp"
 
 namespace core_types::json {
-
-// Which of the two reading paths is in use. The text path reads a document
-// parsed from file text as it stands (file order, repeated keys visible); the
-// value path reads a canonical generic document.
-enum class ReadPath : std::uint8_t { Text, Value };
-
-struct ReadContext {
-  ReadPath path = ReadPath::Value;
-  bool text() const { return path == ReadPath::Text; }
-};
 
 // Thrown inside readers; turned into a Result at the public entry points.
 struct DecodeError {
@@ -105,9 +90,6 @@ std::string unexpected_failure_message(const std::exception& e);
 // --- codecs ----------------------------------------------------------------
 
 template <class T>
-struct Codec;  // read(const Value&, const ReadContext&) -> T, write(const T&) -> Value
-
-template <class T>
 T read(const Value& v, const ReadContext& cx) {
   return Codec<T>::read(v, cx);
 }
@@ -117,6 +99,22 @@ Value write(const T& x) {
   return Codec<T>::write(x);
 }
 
+// Writes `x` as text with the codec `C`: through its emit where it has one,
+// else by printing the generic document its write makes.
+template <class C, class X>
+void emit_with(const X& x, TextWriter& w) {
+  if constexpr (requires { C::emit(x, w); }) {
+    C::emit(x, w);
+  } else {
+    w.value(C::write(x));
+  }
+}
+
+template <class T>
+void emit(const T& x, TextWriter& w) {
+  emit_with<Codec<T>>(x, w);
+}
+
 template <>
 struct Codec<bool> {
   static bool read(const Value& v, const ReadContext&) {
@@ -124,6 +122,7 @@ struct Codec<bool> {
     return v.as_bool();
   }
   static Value write(bool b) { return Value::boolean(b); }
+  static void emit(bool b, TextWriter& w) { w.boolean(b); }
 };
 
 template <>
@@ -133,6 +132,7 @@ struct Codec<std::string> {
     return v.as_string();
   }
   static Value write(const std::string& s) { return Value::string(s); }
+  static void emit(const std::string& s, TextWriter& w) { w.string(s); }
 };
 
 [[noreturn]] void throw_non_finite(double value);
@@ -150,6 +150,10 @@ struct Codec<float> {
     if (!std::isfinite(f)) throw_non_finite(f);
     return Value::float32(f);
   }
+  static void emit(float f, TextWriter& w) {
+    if (!std::isfinite(f)) throw_non_finite(f);
+    w.float32(f);
+  }
 };
 
 template <>
@@ -161,6 +165,10 @@ struct Codec<double> {
   static Value write(double d) {
     if (!std::isfinite(d)) throw_non_finite(d);
     return Value::float64(d);
+  }
+  static void emit(double d, TextWriter& w) {
+    if (!std::isfinite(d)) throw_non_finite(d);
+    w.float64(d);
   }
 };
 
@@ -200,6 +208,10 @@ struct Codec<I> {
     if constexpr (std::is_signed_v<I>) return Value::signed_int(static_cast<std::int64_t>(x));
     else return Value::unsigned_int(static_cast<std::uint64_t>(x));
   }
+  static void emit(I x, TextWriter& w) {
+    if constexpr (std::is_signed_v<I>) w.signed_int(static_cast<std::int64_t>(x));
+    else w.unsigned_int(static_cast<std::uint64_t>(x));
+  }
 };
 
 template <class T>
@@ -209,11 +221,32 @@ struct Codec<std::optional<T>> {
     return Codec<T>::read(v, cx);
   }
   static Value write(const std::optional<T>& x) { return x ? Codec<T>::write(*x) : Value::null(); }
+  static void emit(const std::optional<T>& x, TextWriter& w) {
+    if (x) emit_with<Codec<T>>(*x, w);
+    else w.null();
+  }
 };
 
 // Prefixes the key or index of a nested value to an encode error's path.
 void prefix_path(EncodeError& e, std::string_view key);
 void prefix_index(EncodeError& e, std::size_t index);
+
+// Emits the elements of a sequence as an array.
+template <class C, class Items>
+void emit_elements(const Items& items, TextWriter& w) {
+  w.begin_array();
+  std::size_t k = 0;
+  for (const auto& item : items) {
+    try {
+      emit_with<C>(item, w);
+    } catch (EncodeError& e) {
+      prefix_index(e, k);
+      throw;
+    }
+    ++k;
+  }
+  w.end_array();
+}
 
 template <class T>
 struct Codec<std::vector<T>> {
@@ -238,6 +271,7 @@ struct Codec<std::vector<T>> {
     }
     return Value::array(std::move(items));
   }
+  static void emit(const std::vector<T>& xs, TextWriter& w) { emit_elements<Codec<T>>(xs, w); }
 };
 
 // Fixed-size sequences: std::array ("an array of length N") and tuples
@@ -266,6 +300,7 @@ struct Codec<std::array<T, N>> {
     }
     return Value::array(std::move(items));
   }
+  static void emit(const std::array<T, N>& xs, TextWriter& w) { emit_elements<Codec<T>>(xs, w); }
 };
 
 template <class... Ts>
@@ -301,6 +336,22 @@ struct TupleCodec {
     }(std::index_sequence_for<Ts...>{});
     return Value::array(std::move(items));
   }
+  template <class Tuple>
+  static void emit(const Tuple& t, TextWriter& w) {
+    w.begin_array();
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      auto one = [&](std::size_t index, const auto& element, auto codec) {
+        try {
+          emit_with<typename decltype(codec)::type>(element, w);
+        } catch (EncodeError& e) {
+          prefix_index(e, index);
+          throw;
+        }
+      };
+      (one(I, std::get<I>(t), std::type_identity<Codec<Ts>>{}), ...);
+    }(std::index_sequence_for<Ts...>{});
+    w.end_array();
+  }
 };
 
 template <class A, class B>
@@ -309,6 +360,7 @@ struct Codec<std::pair<A, B>> {
     return TupleCodec<A, B>::template read<std::pair<A, B>>(v, cx);
   }
   static Value write(const std::pair<A, B>& p) { return TupleCodec<A, B>::write(p); }
+  static void emit(const std::pair<A, B>& p, TextWriter& w) { TupleCodec<A, B>::emit(p, w); }
 };
 
 template <class... Ts>
@@ -317,6 +369,7 @@ struct Codec<std::tuple<Ts...>> {
     return TupleCodec<Ts...>::template read<std::tuple<Ts...>>(v, cx);
   }
   static Value write(const std::tuple<Ts...>& t) { return TupleCodec<Ts...>::write(t); }
+  static void emit(const std::tuple<Ts...>& t, TextWriter& w) { TupleCodec<Ts...>::emit(t, w); }
 };
 
 // Map keys: text as it is, integers from their decimal text.
@@ -344,6 +397,19 @@ struct KeyCodec {
   static std::string write(const K& key) {
     if constexpr (std::is_same_v<K, std::string>) return key;
     else return std::to_string(key);
+  }
+  // Writes the key and passes its text to `then` (for error paths).
+  template <class Then>
+  static void emit(const K& key, TextWriter& w, Then&& then) {
+    if constexpr (std::is_same_v<K, std::string>) {
+      w.key(key);
+      then(std::string_view(key));
+    } else {
+      char buffer[24];
+      std::string_view text(buffer, static_cast<std::size_t>(std::to_chars(buffer, buffer + sizeof(buffer), key).ptr - buffer));
+      w.key(text);
+      then(text);
+    }
   }
 };
 
@@ -375,6 +441,22 @@ struct MapCodec {
     }
     return Value::object(std::move(members));
   }
+  template <class Entries>
+  static void emit_entries(const Entries& entries, TextWriter& w) {
+    w.begin_object();
+    for (const auto& [k, val] : entries) emit_entry(k, val, w);
+    w.end_object();
+  }
+  static void emit_entry(const K& k, const V& val, TextWriter& w) {
+    KeyCodec<K>::emit(k, w, [&](std::string_view key) {
+      try {
+        emit_with<Codec<V>>(val, w);
+      } catch (EncodeError& e) {
+        prefix_path(e, key);
+        throw;
+      }
+    });
+  }
 };
 
 template <class K, class V, class C, class A>
@@ -382,6 +464,7 @@ struct Codec<std::map<K, V, C, A>> {
   using M = std::map<K, V, C, A>;
   static M read(const Value& v, const ReadContext& cx) { return MapCodec<M, K, V>::read(v, cx); }
   static Value write(const M& m) { return MapCodec<M, K, V>::write_entries(m); }
+  static void emit(const M& m, TextWriter& w) { MapCodec<M, K, V>::emit_entries(m, w); }
 };
 
 // Hash maps have no order of their own: they are written sorted by key so
@@ -390,14 +473,17 @@ template <class K, class V, class H, class E, class A>
 struct Codec<std::unordered_map<K, V, H, E, A>> {
   using M = std::unordered_map<K, V, H, E, A>;
   static M read(const Value& v, const ReadContext& cx) { return MapCodec<M, K, V>::read(v, cx); }
+  static std::vector<std::pair<const K*, const V*>> sorted(const M& m) {
+    std::vector<std::pair<const K*, const V*>> entries;
+    entries.reserve(m.size());
+    for (const auto& [k, val] : m) entries.emplace_back(&k, &val);
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    return entries;
+  }
   static Value write(const M& m) {
-    std::vector<std::pair<K, const V*>> sorted;
-    sorted.reserve(m.size());
-    for (const auto& [k, val] : m) sorted.emplace_back(k, &val);
-    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     Value::Object members;
-    for (const auto& [k, val] : sorted) {
-      std::string key = KeyCodec<K>::write(k);
+    for (const auto& [k, val] : sorted(m)) {
+      std::string key = KeyCodec<K>::write(*k);
       try {
         members.push_back(Member{key, Codec<V>::write(*val)});
       } catch (EncodeError& e) {
@@ -407,6 +493,11 @@ struct Codec<std::unordered_map<K, V, H, E, A>> {
     }
     return Value::object(std::move(members));
   }
+  static void emit(const M& m, TextWriter& w) {
+    w.begin_object();
+    for (const auto& [k, val] : sorted(m)) MapCodec<M, K, V>::emit_entry(*k, *val, w);
+    w.end_object();
+  }
 };
 
 template <class K, class V, class H, class E, class A, class VC, class I>
@@ -414,23 +505,10 @@ struct Codec<tsl::ordered_map<K, V, H, E, A, VC, I>> {
   using M = tsl::ordered_map<K, V, H, E, A, VC, I>;
   static M read(const Value& v, const ReadContext& cx) { return MapCodec<M, K, V>::read(v, cx); }
   static Value write(const M& m) { return MapCodec<M, K, V>::write_entries(m); }
+  static void emit(const M& m, TextWriter& w) { MapCodec<M, K, V>::emit_entries(m, w); }
 };
 
 // --- enumerations without data ---------------------------------------------
-//
-//   template <> struct core_types::json::EnumNames<Unit> {
-//     static constexpr std::array<std::string_view, 2> names{"Millimeter", "Inch"};
-//   };
-// The enumerators must be 0, 1, 2, ... in the order of `names`.
-
-template <class E>
-struct EnumNames;
-
-template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::names; };
-
-// Index of `name` in `names`, or -1.
-int find_name(std::span<const std::string_view> names, std::string_view name);
 
 // Reads the name of a unit variant: a string, or a one-key object whose value
 // is null. Returns the index of the name.
@@ -441,116 +519,11 @@ struct Codec<E> {
   static E read(const Value& v, const ReadContext&) {
     return static_cast<E>(read_unit_variant_index(v, EnumNames<E>::names));
   }
-  static Value write(E e) {
-    return Value::string(std::string(EnumNames<E>::names[static_cast<std::size_t>(e)]));
-  }
+  static Value write(E e) { return Value::string(std::string(enum_name(e))); }
+  static void emit(E e, TextWriter& w) { w.string(enum_name(e)); }
 };
-
-template <NamedEnum E>
-std::string_view enum_name(E e) {
-  return EnumNames<E>::names[static_cast<std::size_t>(e)];
-}
 
 // --- records -----------------------------------------------------------------
-
-template <class T>
-struct Record;  // name, fields()
-
-template <class T>
-concept IsRecord = requires {
-  Record<T>::name;
-  Record<T>::fields();
-};
-
-struct NoDefault {};
-
-template <class M>
-struct ValueDefault {
-  M value;
-  M make() const { return value; }
-};
-
-template <class F>
-struct FnDefault {
-  F fn;
-  auto make() const { return fn(); }
-};
-
-struct NeverSkip {
-  template <class M>
-  bool operator()(const M&) const {
-    return false;
-  }
-};
-
-struct SkipIfEmpty {
-  template <class M>
-  bool operator()(const M& m) const {
-    return m.empty();
-  }
-};
-
-struct SkipIfNone {
-  template <class M>
-  bool operator()(const std::optional<M>& m) const {
-    return !m.has_value();
-  }
-};
-
-template <class T>
-struct is_optional : std::false_type {};
-template <class T>
-struct is_optional<std::optional<T>> : std::true_type {};
-
-template <class Owner, class M, class C = Codec<M>, class D = NoDefault, class S = NeverSkip>
-struct Field {
-  using owner_type = Owner;
-  using member_type = M;
-  using codec = C;
-
-  std::string_view key;
-  M Owner::*member;
-  D def{};
-  S skip{};
-
-  // An absent key takes a default; optional fields take none by themselves.
-  static constexpr bool defaulted = !std::is_same_v<D, NoDefault> || is_optional<M>::value;
-
-  M make_default() const {
-    if constexpr (!std::is_same_v<D, NoDefault>) return M(def.make());
-    else return M{};
-  }
-
-  // Absent key reads as `value`.
-  template <class V>
-  auto or_default(V value) const {
-    return Field<Owner, M, C, ValueDefault<M>, S>{key, member, ValueDefault<M>{M(std::move(value))}, skip};
-  }
-  // Absent key reads as the member type's own default (0, false, empty).
-  auto or_default() const { return or_default(M{}); }
-  // Absent key reads as what `fn()` returns.
-  template <class F>
-  auto or_default_with(F fn) const {
-    return Field<Owner, M, C, FnDefault<F>, S>{key, member, FnDefault<F>{std::move(fn)}, skip};
-  }
-  // The writer leaves the key out when `pred(value)` holds.
-  template <class P>
-  auto skip_if(P pred) const {
-    return Field<Owner, M, C, D, P>{key, member, def, std::move(pred)};
-  }
-  auto skip_if_empty() const { return skip_if(SkipIfEmpty{}); }
-  auto skip_if_none() const { return skip_if(SkipIfNone{}); }
-  // Reads and writes the value with another codec.
-  template <class C2>
-  auto with() const {
-    return Field<Owner, M, C2, D, S>{key, member, def, skip};
-  }
-};
-
-template <class Owner, class M>
-constexpr auto field(std::string_view key, M Owner::*member) {
-  return Field<Owner, M>{key, member};
-}
 
 template <class T>
 struct RecordInfo {
@@ -604,10 +577,13 @@ struct RecordInfo {
     }(std::make_index_sequence<N>{});
   }
 
+  // A record being read starts default-made, so only a default that differs
+  // from the default-made record's has anything to set.
   template <std::size_t I>
   static void default_one(T& t) {
     const auto& f = std::get<I>(fields());
-    if constexpr (std::decay_t<decltype(f)>::defaulted) t.*(f.member) = f.make_default();
+    using D = typename std::decay_t<decltype(f)>::default_policy;
+    if constexpr (!std::is_same_v<D, NoDefault> && !std::is_same_v<D, OwnerDefault>) t.*(f.member) = f.def.value;
   }
 
   static void apply_default(T& t, std::size_t index) {
@@ -712,12 +688,53 @@ Value write_struct(const T& t) {
   return obj;
 }
 
+// Leaves every field to the record's codecs.
+struct NoOverride {
+  template <class F, class M>
+  bool operator()(const F&, const M&, TextWriter&) const {
+    return false;
+  }
+};
+
+// Emits the members of a record into the object being written. `override`
+// sees each written field (its table entry and value) after its key and may
+// write the value itself, returning true; errors are prefixed with the key
+// either way.
+template <class T, class Override = NoOverride>
+void emit_fields(const T& t, TextWriter& w, const Override& override = {}) {
+  std::apply(
+      [&](const auto&... f) {
+        auto one = [&](const auto& fld) {
+          const auto& val = t.*(fld.member);
+          if (fld.skip(val)) return;
+          using F = std::decay_t<decltype(fld)>;
+          w.key(fld.key);
+          try {
+            if (!override(fld, val, w)) emit_with<typename F::codec>(val, w);
+          } catch (EncodeError& e) {
+            prefix_path(e, fld.key);
+            throw;
+          }
+        };
+        (one(f), ...);
+      },
+      RecordInfo<T>::fields());
+}
+
+template <class T, class Override = NoOverride>
+void emit_struct(const T& t, TextWriter& w, const Override& override = {}) {
+  w.begin_object();
+  emit_fields(t, w, override);
+  w.end_object();
+}
+
 template <IsRecord T>
 struct Codec<T> {
   static T read(const Value& v, const ReadContext& cx) {
     return read_struct<T>(v, cx, StructOptions{RecordInfo<T>::label()});
   }
   static Value write(const T& t) { return write_struct(t); }
+  static void emit(const T& t, TextWriter& w) { emit_struct(t, w); }
 };
 
 // --- tagged unions -----------------------------------------------------------
@@ -778,6 +795,17 @@ Value write_variant_content(const A& a) {
   }
 }
 
+template <class A>
+void emit_variant_content(const A& a, TextWriter& w) {
+  if constexpr (variant_kind<A>() == VariantKind::Newtype) {
+    const auto& f = std::get<0>(RecordInfo<A>::fields());
+    using F = std::decay_t<decltype(f)>;
+    emit_with<typename F::codec>(a.*(f.member), w);
+  } else {
+    emit_struct(a, w);
+  }
+}
+
 // Splits an externally tagged value into its name and content: a string, or
 // an object with exactly one member.
 std::pair<std::string_view, const Value*> split_tagged(const Value& v);
@@ -817,6 +845,87 @@ struct Codec<std::variant<As...>> {
         },
         v);
   }
+
+  static void emit(const V& v, TextWriter& w) {
+    std::visit(
+        [&](const auto& a) {
+          using A = std::decay_t<decltype(a)>;
+          if constexpr (variant_kind<A>() == VariantKind::Unit) {
+            w.string(Record<A>::name);
+          } else {
+            w.begin_object();
+            w.key(Record<A>::name);
+            try {
+              emit_variant_content(a, w);
+            } catch (EncodeError& e) {
+              prefix_path(e, Record<A>::name);
+              throw;
+            }
+            w.end_object();
+          }
+        },
+        v);
+  }
+};
+
+// A std::variant of records, each variant with fields, stored as a one-key
+// object {"Name": {...}}. Unlike the general variant form, the content must
+// be an object: a bare name fails expecting "struct variant", and so does
+// content of any other JSON type, arrays included.
+template <class Variant>
+struct StructVariantCodec;
+
+template <class... As>
+struct StructVariantCodec<std::variant<As...>> {
+  using V = std::variant<As...>;
+  static constexpr std::array<std::string_view, sizeof...(As)> names{Record<As>::name...};
+
+  static V read(const Value& v, const ReadContext& cx) {
+    auto [name, content] = split_tagged(v);
+    int idx = find_name(names, name);
+    if (idx < 0) unknown_variant(name, names, v.position());
+    if (!content) invalid_type("unit variant", "struct variant", v.position());
+    if (!content->is_object()) invalid_type(*content, "struct variant");
+    using Fn = V (*)(const Value&, const ReadContext&);
+    static constexpr std::array<Fn, sizeof...(As)> readers{+[](const Value& c, const ReadContext& x) -> V {
+      return read_struct<As>(c, x, StructOptions{struct_variant_label<As>()});
+    }...};
+    return readers[static_cast<std::size_t>(idx)](*content, cx);
+  }
+
+  static Value write(const V& v) {
+    return std::visit(
+        [](const auto& a) -> Value {
+          using A = std::decay_t<decltype(a)>;
+          std::string name(Record<A>::name);
+          Value obj = Value::object();
+          try {
+            obj.push_member(name, write_struct(a));
+          } catch (EncodeError& e) {
+            prefix_path(e, name);
+            throw;
+          }
+          return obj;
+        },
+        v);
+  }
+
+  static void emit(const V& v, TextWriter& w) {
+    std::visit(
+        [&](const auto& a) {
+          using A = std::decay_t<decltype(a)>;
+          w.begin_object();
+          w.key(Record<A>::name);
+          try {
+            emit_struct(a, w);
+          } catch (EncodeError& e) {
+            prefix_path(e, Record<A>::name);
+            throw;
+          }
+          w.end_object();
+        },
+        v);
+  }
 };
 
 // Reads a value on the value path whatever the path in use: the value is
@@ -831,6 +940,10 @@ struct ThroughValue {
   template <class X>
   static Value write(const X& x) {
     return C::write(x);
+  }
+  template <class X>
+  static void emit(const X& x, TextWriter& w) {
+    emit_with<C>(x, w);
   }
 };
 
@@ -873,12 +986,27 @@ Result<Value> to_value(const T& x) {
   }
 }
 
-// Pretty text with two-space indentation.
+// Runs `body(writer)` on a pretty text writer holding `reserve` bytes and
+// gives the text, or the error that stopped the writer.
+template <class Body>
+Result<std::string> write_text(Body&& body, std::size_t reserve = 0) {
+  try {
+    TextWriter w;
+    w.reserve(reserve);
+    body(w);
+    return w.take();
+  } catch (const EncodeError& e) {
+    return Error(encode_message(e));
+  } catch (const std::exception& e) {
+    return Error(unexpected_failure_message(e));
+  }
+}
+
+// Pretty text with two-space indentation, written straight from the record:
+// the same bytes as to_pretty_string(to_value(x)).
 template <class T, class C = Codec<T>>
 Result<std::string> to_text(const T& x) {
-  auto v = to_value<T, C>(x);
-  if (!v) return v.error();
-  return to_pretty_string(v.value());
+  return write_text([&](TextWriter& w) { emit_with<C>(x, w); });
 }
 
 }  // namespace core_types::json

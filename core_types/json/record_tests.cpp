@@ -20,7 +20,7 @@ struct Sample {
   std::uint32_t count = 0;
   bool visible = true;
   std::optional<float> clearance;
-  std::vector<std::string> layers;
+  std::vector<std::string> layers{"Layer 1"};
   Colour colour = Colour::Red;
   Inner inner;
   bool operator==(const Sample&) const = default;
@@ -46,10 +46,10 @@ struct core_types::json::Record<demo::Sample> {
     using demo::Sample;
     return std::make_tuple(
         json::field("name", &Sample::name), json::field("width", &Sample::width),
-        json::field("count", &Sample::count), json::field("visible", &Sample::visible).or_default(true),
+        json::field("count", &Sample::count), json::field("visible", &Sample::visible).or_default(),
         json::field("clearance", &Sample::clearance).skip_if_none(),
-        json::field("layers", &Sample::layers).or_default_with([] { return std::vector<std::string>{"Layer 1"}; }),
-        json::field("colour", &Sample::colour).or_default(demo::Colour::Red),
+        json::field("layers", &Sample::layers).or_default(),
+        json::field("colour", &Sample::colour).or_default(),
         json::field("inner", &Sample::inner).or_default());
   }
 };
@@ -257,6 +257,55 @@ TEST(Record, NonFiniteFloatsAreRefusedNamingTheKey) {
 
   std::vector<std::optional<float>> nested{1.0f, -std::numeric_limits<float>::infinity()};
   EXPECT_NE(to_value(nested).message().find("`[1]`"), std::string::npos);
+}
+
+// Text written straight from a value must be the printed generic document of
+// that value, and a value that cannot be written must fail the same way.
+template <class T>
+void expect_streamed_as_printed(const T& x) {
+  auto streamed = to_text(x);
+  auto document = to_value(x);
+  ASSERT_EQ(streamed.ok(), document.ok());
+  if (streamed.ok()) {
+    EXPECT_EQ(streamed.value(), to_pretty_string(document.value()));
+  } else {
+    EXPECT_EQ(streamed.message(), document.message());
+  }
+}
+
+TEST(Record, TextWrittenStraightIsThePrintedDocument) {
+  Sample full;
+  full.name = "quote \" \\ tab \t nul " + std::string(1, '\0') + " \x1f é";
+  full.width = 1e-7f;
+  full.count = std::numeric_limits<std::uint32_t>::max();
+  full.visible = false;
+  full.clearance = -0.0f;
+  full.layers = {"", "b"};
+  full.colour = demo::Colour::DarkGreen;
+  full.inner.count = 9;
+  expect_streamed_as_printed(full);
+  expect_streamed_as_printed(Sample{});
+  expect_streamed_as_printed(std::vector<Sample>{});
+  expect_streamed_as_printed(std::vector<Sample>{full, Sample{}});
+  expect_streamed_as_printed(std::vector<std::vector<float>>{{}, {1.5f, 3e20f}, {}});
+  // Hash maps are written sorted by key.
+  expect_streamed_as_printed(std::unordered_map<std::uint64_t, std::vector<float>>{{10, {}}, {2, {0.1f}}, {7, {}}});
+  expect_streamed_as_printed(tsl::ordered_map<std::string, std::optional<std::int32_t>>{{"z", std::nullopt}, {"a", -5}});
+  expect_streamed_as_printed(std::map<std::int32_t, Sample>{});
+  expect_streamed_as_printed(std::map<std::int32_t, Sample>{{-1, full}, {4, Sample{}}});
+  expect_streamed_as_printed(std::tuple<std::string, std::array<bool, 2>, double>{"\x01", {true, false}, 1e300});
+  expect_streamed_as_printed(std::optional<std::pair<float, std::uint8_t>>{});
+
+  using Nested = std::vector<std::map<std::string, std::pair<float, float>>>;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  Nested bad{{{"a", {1, 2}}}, {{"k", {3, nan}}}};
+  expect_streamed_as_printed(bad);
+  EXPECT_EQ(to_text(bad).message(), "The value of `[1].k[1]` is NaN, which a file cannot hold.");
+  full.inner.count = 1;
+  full.width = -std::numeric_limits<float>::infinity();
+  expect_streamed_as_printed(std::map<std::int32_t, Sample>{{-1, full}});
+  EXPECT_EQ(to_text(std::map<std::int32_t, Sample>{{-1, full}}).message(),
+            "The value of `-1.width` is negative infinite, which a file cannot hold.");
 }
 
 TEST(Record, TupleAndArrayLengths) {

@@ -1,5 +1,7 @@
 #include "core_types/json/shared_text_codec.hpp"
 
+#include "core_types/json/record.hpp"
+
 namespace core_types::json {
 
 core_types::SharedText Codec<core_types::SharedText>::read(const Value& v, const ReadContext& cx) {
@@ -7,5 +9,7 @@ core_types::SharedText Codec<core_types::SharedText>::read(const Value& v, const
 }
 
 Value Codec<core_types::SharedText>::write(const core_types::SharedText& text) { return Value::string(text.str()); }
+
+void Codec<core_types::SharedText>::emit(const core_types::SharedText& text, TextWriter& w) { w.string(text.view()); }
 
 }  // namespace core_types::json

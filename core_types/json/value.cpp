@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "core_types/json/text_writer.hpp"
+
 namespace core_types::json {
 
 bool Number::operator==(const Number& o) const {
@@ -457,172 +459,35 @@ Result<Value> parse_document(std::string_view text) {
 }
 
 // ---------------------------------------------------------------------------
-// Number text
+// Number text and writing
 
-namespace {
-
-// Writes the shortest round-trip digits of a finite, non-zero value the way a
-// JSON writer for that float width does: plain decimals for moderate
-// exponents, scientific ("2.5e13", "1e-7") beyond them.
-template <class F>
-std::string format_float(F value, int max_plain_exponent, int min_plain_exponent) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-  if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(end - buf));
-  std::string out;
-  if (sci.front() == '-') {
-    out.push_back('-');
-    sci.remove_prefix(1);
-  }
-  auto e_at = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, e_at)) {
-    if (c != '.') digits.push_back(c);
-  }
-  int exp10 = 0;
-  std::from_chars(sci.data() + e_at + 1 + (sci[e_at + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exp10);
-  const int length = static_cast<int>(digits.size());
-  const int k = exp10 - (length - 1);  // value = digits * 10^k
-  const int kk = length + k;           // 10^(kk-1) <= value < 10^kk
-  if (k >= 0 && kk <= max_plain_exponent) {
-    out += digits;
-    out.append(static_cast<std::size_t>(k), '0');
-    out += ".0";
-  } else if (kk > 0 && kk <= max_plain_exponent) {
-    out += digits.substr(0, static_cast<std::size_t>(kk));
-    out.push_back('.');
-    out += digits.substr(static_cast<std::size_t>(kk));
-  } else if (kk > min_plain_exponent && kk <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-kk), '0');
-    out += digits;
-  } else {
-    out.push_back(digits[0]);
-    if (length > 1) {
-      out.push_back('.');
-      out += digits.substr(1);
-    }
-    out.push_back('e');
-    out += std::to_string(kk - 1);
-  }
-  return out;
+std::string format_f32(float f) {
+  char buffer[kNumberTextCapacity];
+  return std::string(buffer, format_f32_to(buffer, f));
 }
 
-}  // namespace
-
-std::string format_f32(float f) { return format_float(f, 13, -6); }
-std::string format_f64(double d) { return format_float(d, 16, -5); }
-
-// ---------------------------------------------------------------------------
-// Writing
+std::string format_f64(double d) {
+  char buffer[kNumberTextCapacity];
+  return std::string(buffer, format_f64_to(buffer, d));
+}
 
 std::string quote(std::string_view s) {
   std::string out;
   out.reserve(s.size() + 2);
-  out.push_back('"');
-  static const char* hex = "0123456789abcdef";
-  for (char ch : s) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out.push_back(hex[c >> 4]);
-          out.push_back(hex[c & 0xF]);
-        } else {
-          out.push_back(ch);
-        }
-    }
-  }
-  out.push_back('"');
+  append_quoted(out, s);
   return out;
 }
-
-namespace {
-
-void write_number(std::string& out, const Number& n) {
-  switch (n.kind) {
-    case NumberKind::Unsigned: out += std::to_string(n.u); return;
-    case NumberKind::Signed: out += std::to_string(n.i); return;
-    case NumberKind::Float:
-      out += std::isfinite(n.f) ? format_f64(n.f) : "null";
-      return;
-    case NumberKind::Float32:
-      out += std::isfinite(n.f) ? format_f32(static_cast<float>(n.f)) : "null";
-      return;
-  }
-}
-
-void write_value(std::string& out, const Value& v, int indent, bool pretty) {
-  auto newline = [&](int level) {
-    if (!pretty) return;
-    out.push_back('\n');
-    out.append(static_cast<std::size_t>(level) * 2, ' ');
-  };
-  switch (v.kind()) {
-    case Kind::Null: out += "null"; return;
-    case Kind::Bool: out += v.as_bool() ? "true" : "false"; return;
-    case Kind::Number: write_number(out, v.as_number()); return;
-    case Kind::String: out += quote(v.as_string()); return;
-    case Kind::Array: {
-      const auto& items = v.as_array();
-      if (items.empty()) {
-        out += "[]";
-        return;
-      }
-      out.push_back('[');
-      for (std::size_t k = 0; k < items.size(); ++k) {
-        if (k) out.push_back(',');
-        newline(indent + 1);
-        write_value(out, items[k], indent + 1, pretty);
-      }
-      newline(indent);
-      out.push_back(']');
-      return;
-    }
-    case Kind::Object: {
-      const auto& members = v.as_object();
-      if (members.empty()) {
-        out += "{}";
-        return;
-      }
-      out.push_back('{');
-      for (std::size_t k = 0; k < members.size(); ++k) {
-        if (k) out.push_back(',');
-        newline(indent + 1);
-        out += quote(members[k].key);
-        out += pretty ? ": " : ":";
-        write_value(out, members[k].value, indent + 1, pretty);
-      }
-      newline(indent);
-      out.push_back('}');
-      return;
-    }
-  }
-}
-
-}  // namespace
 
 std::string to_pretty_string(const Value& v) {
-  std::string out;
-  write_value(out, v, 0, true);
-  return out;
+  TextWriter w(true);
+  w.value(v);
+  return w.take();
 }
 
 std::string to_compact_string(const Value& v) {
-  std::string out;
-  write_value(out, v, 0, false);
-  return out;
+  TextWriter w(false);
+  w.value(v);
+  return w.take();
 }
 
 std::string describe(const Value& v) {

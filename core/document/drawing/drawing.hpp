@@ -156,9 +156,9 @@ struct core_types::json::Record<core::drawing::Drawing> {
   static auto fields() {
     using core::drawing::Drawing;
     return std::make_tuple(json::field("shapes", &Drawing::shapes_),
-                           json::field("next_vector_group_id", &Drawing::next_vector_group_id_).or_default(1u),
+                           json::field("next_vector_group_id", &Drawing::next_vector_group_id_).or_default(),
                            json::field("next_shape_geometry_revision", &Drawing::next_shape_geometry_revision_)
-                               .or_default(std::uint64_t{1}),
+                               .or_default(),
                            json::field("qr_code_groups", &Drawing::qr_code_groups).or_default(),
                            json::field("material_test_groups", &Drawing::material_test_groups).or_default());
   }

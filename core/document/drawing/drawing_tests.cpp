@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "core_types/json/record.hpp"
+
 namespace core::drawing {
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "core_types/json/record.hpp"
+#include "core_types/json/record_decl.hpp"
 
 namespace core::material_test {
 
@@ -79,15 +79,15 @@ struct core_types::json::Record<core::material_test::StoredMaterialTest> {
         json::field("max_power_percent", &S::max_power_percent), json::field("min_speed", &S::min_speed),
         json::field("max_speed", &S::max_speed), json::field("mode", &S::mode),
         json::field("show_labels", &S::show_labels),
-        json::field("fill_line_spacing", &S::fill_line_spacing).or_default(0.0f),
-        json::field("enable_border", &S::enable_border).or_default(false),
-        json::field("border_passes", &S::border_passes).or_default(1u),
-        json::field("border_power_percent", &S::border_power_percent).or_default(100.0f),
-        json::field("border_speed", &S::border_speed).or_default(0.0f),
-        json::field("placement", &S::placement).or_default(MaterialTestPlacement::Center),
-        json::field("margin_x", &S::margin_x).or_default(0.0f),
-        json::field("margin_y", &S::margin_y).or_default(0.0f),
-        json::field("label_power_percent", &S::label_power_percent).or_default(0.0f),
-        json::field("label_speed", &S::label_speed).or_default(0.0f));
+        json::field("fill_line_spacing", &S::fill_line_spacing).or_default(),
+        json::field("enable_border", &S::enable_border).or_default(),
+        json::field("border_passes", &S::border_passes).or_default(),
+        json::field("border_power_percent", &S::border_power_percent).or_default(),
+        json::field("border_speed", &S::border_speed).or_default(),
+        json::field("placement", &S::placement).or_default(),
+        json::field("margin_x", &S::margin_x).or_default(),
+        json::field("margin_y", &S::margin_y).or_default(),
+        json::field("label_power_percent", &S::label_power_percent).or_default(),
+        json::field("label_speed", &S::label_speed).or_default());
   }
 };

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core_types/json/record.hpp"
+
 namespace core::material_test {
 namespace {
 

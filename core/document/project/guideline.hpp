@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core_types/json/record.hpp"
+#include "core_types/json/record_decl.hpp"
 
 namespace core::project_store {
 
@@ -29,6 +29,6 @@ struct core_types::json::Record<core::project_store::Guideline> {
     return std::make_tuple(json::field("name", &Guideline::name), json::field("start_x", &Guideline::start_x),
                            json::field("start_y", &Guideline::start_y), json::field("end_x", &Guideline::end_x),
                            json::field("end_y", &Guideline::end_y),
-                           json::field("locked", &Guideline::locked).or_default(false));
+                           json::field("locked", &Guideline::locked).or_default());
   }
 };

@@ -20,6 +20,7 @@
 
 #include "core/shapes/shape_record.hpp"
 #include "core/document/project/file_platform.hpp"
+#include "core_types/json/record.hpp"
 #include "core_types/outside_file.hpp"
 #include "core_types/project_file.hpp"
 

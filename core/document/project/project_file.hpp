@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "core/document/project/project.hpp"
-#include "core_types/json/record.hpp"
+#include "core_types/json/record_decl.hpp"
 #include "core_types/json/value.hpp"
 #include "core_types/machine.hpp"
 #include "core_types/result.hpp"
@@ -136,44 +136,45 @@ struct core_types::json::Record<core::project_store::Project> {
         json::field("width", &Project::width), json::field("height", &Project::height),
         json::field("thickness", &Project::thickness), json::field("unit", &Project::unit),
         json::field("machine_type", &Project::machine_type)
-            .or_default(core_types::machine::MachineType::CNCRouter),
+            .or_default(),
         json::field("reference_point", &Project::reference_point),
         json::field("show_center_grid", &Project::show_center_grid),
         json::field("show_reference_point", &Project::show_reference_point),
         json::field("show_ruler", &Project::show_ruler),
-        json::field("show_cursor_cross", &Project::show_cursor_cross).or_default(false),
+        json::field("show_cursor_cross", &Project::show_cursor_cross).or_default(),
         json::field("show_grid", &Project::show_grid),
-        json::field("snap_to_grid", &Project::snap_to_grid).or_default(false),
-        json::field("snap_to_points", &Project::snap_to_points).or_default(true),
+        json::field("snap_to_grid", &Project::snap_to_grid).or_default(),
+        json::field("snap_to_points", &Project::snap_to_points).or_default(),
         json::field("show_toolpaths", &Project::show_toolpaths),
-        json::field("show_toolpath_start_positions", &Project::show_toolpath_start_positions).or_default(false),
-        json::field("show_guidelines", &Project::show_guidelines).or_default(true),
+        json::field("show_toolpath_start_positions", &Project::show_toolpath_start_positions).or_default(),
+        json::field("show_guidelines", &Project::show_guidelines).or_default(),
         json::field("guidelines", &Project::guidelines).or_default(),
         json::field("toolpath_visibility", &Project::toolpath_visibility).or_default(),
         json::field("toolpath_tool_is_imperial", &Project::toolpath_tool_is_imperial).or_default(),
         json::field("toolpaths", &Project::toolpaths),
-        json::field("layers", &Project::layers).or_default_with(&core::project_store::default_layers),
+        json::field("layers", &Project::layers).or_default(),
         json::field("layer_colors", &Project::layer_colors)
-            .or_default_with(&core::project_store::default_layer_colors),
+            .or_default(),
         json::field("layer_visibility", &Project::layer_visibility)
-            .or_default_with(&core::project_store::default_layer_visibility),
+            .or_default(),
         json::field("layer_locked", &Project::layer_locked)
-            .or_default_with(&core::project_store::default_layer_locked),
+            .or_default(),
         json::field("layer_keep_out", &Project::layer_keep_out).or_default().skip_if_empty(),
-        json::field("keep_out_enabled", &Project::keep_out_enabled).or_default(false).skip_if([](bool on) {
+        json::field("keep_out_enabled", &Project::keep_out_enabled).or_default().skip_if([](bool on) {
           return !on;
         }),
         json::field("keep_out_clearance", &Project::keep_out_clearance).skip_if_none(),
-        json::field("current_layer", &Project::current_layer).or_default(std::uint64_t{0}),
+        json::field("current_layer", &Project::current_layer).or_default(),
         json::field("sheets", &Project::sheets_).or_default().skip_if_empty(),
         json::field("active_sheet", &Project::active_sheet_)
-            .or_default(std::uint64_t{0})
+            .or_default()
             .skip_if([](std::uint64_t index) { return index == 0; }),
-        json::field("show_all_sheets", &Project::show_all_sheets).or_default(true).skip_if([](bool all) {
+        json::field("show_all_sheets", &Project::show_all_sheets).or_default().skip_if([](bool all) {
           return all;
         }),
         json::field("laser_machine_id", &Project::laser_machine_id),
-        json::field("format_version", &Project::format_version).or_default(std::uint32_t{0}),
+        // A file without the key predates versioned files: version 0.
+        json::field("format_version", &Project::format_version).when_absent(std::uint32_t{0}),
         json::field("min_reader_major", &Project::min_reader_major).skip_if_none(),
         json::field("min_reader_level", &Project::min_reader_level).skip_if_none(),
         json::field("home_x", &Project::home_x), json::field("home_y", &Project::home_y),

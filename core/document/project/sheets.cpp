@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "core/document/project/project.hpp"
+#include "core_types/json/record.hpp"
 
 namespace core::project_store {
 

@@ -22,7 +22,7 @@
 #include "core/document/project/guideline.hpp"
 #include "core/document/toolpath/toolpath.hpp"
 #include "core/document/undo/undo_manager.hpp"
-#include "core_types/json/record.hpp"
+#include "core_types/json/record_decl.hpp"
 #include "core_types/json/value.hpp"
 
 namespace core::project_store {
@@ -95,9 +95,9 @@ struct core_types::json::Record<core::project_store::sheets::Sheet> {
   static auto fields() {
     using core::project_store::sheets::Sheet;
     return std::make_tuple(
-        json::field("name", &Sheet::name), json::field("width", &Sheet::width).or_default(0.0f),
-        json::field("height", &Sheet::height).or_default(0.0f),
-        json::field("thickness", &Sheet::thickness).or_default(0.0f),
+        json::field("name", &Sheet::name), json::field("width", &Sheet::width).or_default(),
+        json::field("height", &Sheet::height).or_default(),
+        json::field("thickness", &Sheet::thickness).or_default(),
         json::field("drawing", &Sheet::drawing).or_default().skip_if([](const core::drawing::Drawing& d) {
           return !core::project_store::sheets::drawing_has_content(d);
         }),

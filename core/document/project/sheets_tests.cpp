@@ -488,6 +488,15 @@ Toolpath with_sheet_fields() {
   return t;
 }
 
+TEST(Sheets, ARecordOfTheNameAloneIsADefaultMadeSheet) {
+  for (auto read : {json::from_text<Sheet>(R"({"name": "Lid"})"), json::from_text<Sheet>(R"(["Lid"])")}) {
+    ASSERT_TRUE(read.ok()) << read.message();
+    Sheet made;
+    made.name = "Lid";
+    EXPECT_EQ(read.value(), made);
+  }
+}
+
 TEST(ToolpathSplit, TakingTheSheetFieldsLeavesTheSharedSettings) {
   Toolpath t = with_sheet_fields();
   t.cnc_tab_length = 12.0f;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core_types/json/record.hpp"
+#include "core_types/json/record_decl.hpp"
 
 namespace core::project_store {
 
@@ -50,17 +50,18 @@ struct core_types::json::EnumNames<core::project_store::FluteRampType> {
   static constexpr std::array<std::string_view, 2> names{"Linear", "Smooth"};
 };
 
-// Every key has a default, so an empty object reads.
+// Every key has a default, so an empty object reads; an absent "ramp_length"
+// reads 0, not the 25 of a default-made record (see above).
 template <>
 struct core_types::json::Record<core::project_store::FlutingSettings> {
   static constexpr std::string_view name = "FlutingSettings";
   static auto fields() {
     using namespace core::project_store;
-    return std::make_tuple(json::field("flute_type", &FlutingSettings::flute_type).or_default(FluteType::RampStartEnd),
-                           json::field("ramp_type", &FlutingSettings::ramp_type).or_default(FluteRampType::Smooth),
-                           json::field("ramp_length", &FlutingSettings::ramp_length).or_default(0.0f),
-                           json::field("multi_pass", &FlutingSettings::multi_pass).or_default(true),
-                           json::field("alternate_direction", &FlutingSettings::alternate_direction).or_default(true),
-                           json::field("reverse_direction", &FlutingSettings::reverse_direction).or_default(false));
+    return std::make_tuple(json::field("flute_type", &FlutingSettings::flute_type).or_default(),
+                           json::field("ramp_type", &FlutingSettings::ramp_type).or_default(),
+                           json::field("ramp_length", &FlutingSettings::ramp_length).when_absent(0.0f),
+                           json::field("multi_pass", &FlutingSettings::multi_pass).or_default(),
+                           json::field("alternate_direction", &FlutingSettings::alternate_direction).or_default(),
+                           json::field("reverse_direction", &FlutingSettings::reverse_direction).or_default());
   }
 };

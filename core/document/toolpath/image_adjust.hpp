@@ -1,7 +1,7 @@
 #pragma once
 // Adjustment of a grey image before it is dithered.
 
-#include "core_types/json/record.hpp"
+#include "core_types/json/record_decl.hpp"
 
 namespace core::image_adjust {
 
@@ -21,8 +21,8 @@ struct core_types::json::Record<core::image_adjust::ImageAdjust> {
   static constexpr std::string_view name = "ImageAdjust";
   static auto fields() {
     using core::image_adjust::ImageAdjust;
-    return std::make_tuple(json::field("brightness", &ImageAdjust::brightness).or_default(0.0f),
-                           json::field("contrast", &ImageAdjust::contrast).or_default(0.0f),
-                           json::field("sharpen", &ImageAdjust::sharpen).or_default(0.0f));
+    return std::make_tuple(json::field("brightness", &ImageAdjust::brightness).or_default(),
+                           json::field("contrast", &ImageAdjust::contrast).or_default(),
+                           json::field("sharpen", &ImageAdjust::sharpen).or_default());
   }
 };

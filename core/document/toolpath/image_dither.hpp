@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core_types/json/record.hpp"
+#include "core_types/json/record_decl.hpp"
 
 namespace core::image_dither {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core_types/json/record.hpp"
+#include "core_types/json/record_decl.hpp"
 
 namespace core::project_store {
 
@@ -53,7 +53,7 @@ struct core_types::json::Record<core::project_store::InlaySettings> {
     return std::make_tuple(json::field("pocket_depth", &InlaySettings::pocket_depth),
                            json::field("glue_gap", &InlaySettings::glue_gap), json::field("proud", &InlaySettings::proud),
                            json::field("boundary_margin", &InlaySettings::boundary_margin),
-                           json::field("wall_clearance", &InlaySettings::wall_clearance).or_default(0.0f));
+                           json::field("wall_clearance", &InlaySettings::wall_clearance).or_default());
   }
 };
 

@@ -6,6 +6,7 @@
 
 #include "core/document/toolpath/fluting.hpp"
 #include "core/document/project/guideline.hpp"
+#include "core_types/json/record.hpp"
 
 namespace core::project_store {
 namespace {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/shapes/mesh/storage.hpp"
+#include "core_types/json/record.hpp"
 #include "core_types/outside_file.hpp"
 
 namespace core::project_store {
@@ -352,6 +353,22 @@ Value Codec<PersistedLaserLuma>::write(const PersistedLaserLuma& image) {
     obj.push_member("luma", json::write(image.luma()));
   }
   return obj;
+}
+
+void Codec<PersistedLaserLuma>::emit(const PersistedLaserLuma& image, TextWriter& w) {
+  namespace codec = core::project_store::persisted_luma_codec;
+  w.begin_object();
+  w.key("width");
+  w.unsigned_int(image.width());
+  w.key("height");
+  w.unsigned_int(image.height());
+  w.key("luma");
+  if (auto text = codec::encode(image.width(), image.height(), image.luma())) {
+    w.string(*text);
+  } else {
+    json::emit(image.luma(), w);
+  }
+  w.end_object();
 }
 
 }  // namespace core_types::json

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core_types/json/record.hpp"
+#include "core_types/json/record_decl.hpp"
 #include "core_types/result.hpp"
 
 namespace core::project_store {
@@ -122,4 +122,5 @@ template <>
 struct core_types::json::Codec<core::project_store::PersistedLaserLuma> {
   static core::project_store::PersistedLaserLuma read(const Value& v, const ReadContext& cx);
   static Value write(const core::project_store::PersistedLaserLuma& image);
+  static void emit(const core::project_store::PersistedLaserLuma& image, TextWriter& w);
 };

@@ -7,6 +7,7 @@
 #include <csetjmp>
 
 #include "core/shapes/mesh/storage.hpp"
+#include "core_types/json/record.hpp"
 
 namespace core::project_store::persisted_luma_codec {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core_types/json/record.hpp"
+#include "core_types/json/record_decl.hpp"
 
 namespace core::project_store {
 
@@ -55,14 +55,14 @@ struct core_types::json::Record<core::project_store::ToolInfo> {
     return std::make_tuple(json::field("name", &ToolInfo::name), json::field("manufacturer", &ToolInfo::manufacturer),
                            json::field("diameter", &ToolInfo::diameter), json::field("feed_rate", &ToolInfo::feed_rate),
                            json::field("step_over", &ToolInfo::step_over),
-                           json::field("clearance_step_over", &ToolInfo::clearance_step_over).or_default(0.0f),
+                           json::field("clearance_step_over", &ToolInfo::clearance_step_over).or_default(),
                            json::field("step_down", &ToolInfo::step_down),
                            json::field("plunge_rate", &ToolInfo::plunge_rate),
                            json::field("spindle_speed", &ToolInfo::spindle_speed),
                            json::field("is_group", &ToolInfo::is_group),
-                           json::field("included_angle_deg", &ToolInfo::included_angle_deg).or_default(0.0f),
-                           json::field("tip_diameter", &ToolInfo::tip_diameter).or_default(0.0f),
-                           json::field("tool_number", &ToolInfo::tool_number).or_default(0u),
-                           json::field("ball_nose", &ToolInfo::ball_nose).or_default(false));
+                           json::field("included_angle_deg", &ToolInfo::included_angle_deg).or_default(),
+                           json::field("tip_diameter", &ToolInfo::tip_diameter).or_default(),
+                           json::field("tool_number", &ToolInfo::tool_number).or_default(),
+                           json::field("ball_nose", &ToolInfo::ball_nose).or_default());
   }
 };

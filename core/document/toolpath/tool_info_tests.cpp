@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core_types/json/record.hpp"
+
 namespace core::project_store {
 namespace {
 
@@ -69,6 +71,15 @@ TEST(ToolInfoRecord, OptionalKeysDefaultAndIntegersReadAsFloats) {
     EXPECT_EQ(r->tip_diameter, 0.0f);
     EXPECT_EQ(r->tool_number, 0u);
     EXPECT_FALSE(r->ball_nose);
+    ToolInfo made;
+    made.name = "6mm";
+    made.diameter = 6.0f;
+    made.feed_rate = 1000.5f;
+    made.step_over = 2.4f;
+    made.step_down = 1.5f;
+    made.plunge_rate = 300.0f;
+    made.spindle_speed = 18000.0f;
+    EXPECT_EQ(r.value(), made);
   }
 }
 

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "core_types/json/record.hpp"
+
 namespace core::project_store {
 
 namespace json = core_types::json;
@@ -180,6 +182,14 @@ Value Codec<ToolpathParams>::write(const ToolpathParams& params) {
   obj.push_member("type", Value::string(std::string(core::project_store::kind_name(params))));
   std::visit([&](const auto& kind) { write_struct_into(obj, kind); }, params.base());
   return obj;
+}
+
+void Codec<ToolpathParams>::emit(const ToolpathParams& params, TextWriter& w) {
+  w.begin_object();
+  w.key("type");
+  w.string(core::project_store::kind_name(params));
+  std::visit([&](const auto& kind) { emit_fields(kind, w); }, params.base());
+  w.end_object();
 }
 
 }  // namespace core_types::json

@@ -23,7 +23,7 @@
 
 #include "core/document/toolpath/fluting.hpp"
 #include "core/document/toolpath/tool_info.hpp"
-#include "core_types/json/record.hpp"
+#include "core_types/json/record_decl.hpp"
 #include "core_types/machine.hpp"
 
 namespace core::project_store {
@@ -150,18 +150,18 @@ struct core_types::json::Record<core::project_store::CncParams> {
         json::field("start_depth", &P::start_depth), json::field("finish_depth", &P::finish_depth),
         json::field("tool", &P::tool), json::field("milling_direction", &P::milling_direction),
         json::field("start_point_index", &P::start_point_index),
-        json::field("start_point_mid_edge", &P::start_point_mid_edge).or_default(false),
+        json::field("start_point_mid_edge", &P::start_point_mid_edge).or_default(),
         json::field("pocket_strategy", &P::pocket_strategy),
-        json::field("pocket_subtract_nested_shapes", &P::pocket_subtract_nested_shapes).or_default(true),
+        json::field("pocket_subtract_nested_shapes", &P::pocket_subtract_nested_shapes).or_default(),
         json::field("pocket_finishing_pass", &P::pocket_finishing_pass),
         json::field("pocket_finishing_allowance", &P::pocket_finishing_allowance),
-        json::field("ramp_mode", &P::ramp_mode).or_default_with(default_ramp_mode),
-        json::field("ramp_distance", &P::ramp_distance).or_default(0.0f),
-        json::field("lead_in_enabled", &P::lead_in_enabled).or_default(false),
-        json::field("lead_angle_deg", &P::lead_angle_deg).or_default(45.0f),
-        json::field("lead_out_angle_deg", &P::lead_out_angle_deg).or_default(45.0f),
-        json::field("lead_length", &P::lead_length).or_default(0.0f),
-        json::field("lead_out_enabled", &P::lead_out_enabled).or_default(false));
+        json::field("ramp_mode", &P::ramp_mode).or_default(),
+        json::field("ramp_distance", &P::ramp_distance).or_default(),
+        json::field("lead_in_enabled", &P::lead_in_enabled).or_default(),
+        json::field("lead_angle_deg", &P::lead_angle_deg).or_default(),
+        json::field("lead_out_angle_deg", &P::lead_out_angle_deg).or_default(),
+        json::field("lead_length", &P::lead_length).or_default(),
+        json::field("lead_out_enabled", &P::lead_out_enabled).or_default());
   }
 };
 
@@ -202,20 +202,20 @@ struct core_types::json::Record<core::project_store::VCarveParams> {
     using P = VCarveParams;
     return std::make_tuple(
         json::field("start_depth", &P::start_depth), json::field("finish_depth", &P::finish_depth),
-        json::field("restrict_depth_enabled", &P::restrict_depth_enabled).or_default(true),
+        json::field("restrict_depth_enabled", &P::restrict_depth_enabled).or_default(),
         json::field("tool", &P::tool), json::field("milling_direction", &P::milling_direction),
-        json::field("pocket_subtract_nested_shapes", &P::pocket_subtract_nested_shapes).or_default(true),
-        json::field("clearance_enabled", &P::clearance_enabled).or_default(false),
+        json::field("pocket_subtract_nested_shapes", &P::pocket_subtract_nested_shapes).or_default(),
+        json::field("clearance_enabled", &P::clearance_enabled).or_default(),
         json::field("clearance_tool", &P::clearance_tool),
-        json::field("pocket_strategy", &P::pocket_strategy).or_default_with(default_vcarve_pocket_strategy),
-        json::field("pocket_finishing_pass", &P::pocket_finishing_pass).or_default(true),
-        json::field("pocket_finishing_allowance", &P::pocket_finishing_allowance).or_default(0.25f),
-        json::field("emit_clearance", &P::emit_clearance).or_default(true),
-        json::field("emit_carve", &P::emit_carve).or_default(true),
-        json::field("rest_from_tool_diameter", &P::rest_from_tool_diameter).or_default(0.0f),
+        json::field("pocket_strategy", &P::pocket_strategy).or_default(),
+        json::field("pocket_finishing_pass", &P::pocket_finishing_pass).or_default(),
+        json::field("pocket_finishing_allowance", &P::pocket_finishing_allowance).or_default(),
+        json::field("emit_clearance", &P::emit_clearance).or_default(),
+        json::field("emit_carve", &P::emit_carve).or_default(),
+        json::field("rest_from_tool_diameter", &P::rest_from_tool_diameter).or_default(),
         json::field("clearance_prior_tools", &P::clearance_prior_tools).or_default(),
-        json::field("ramp_mode", &P::ramp_mode).or_default_with(default_ramp_mode),
-        json::field("ramp_distance", &P::ramp_distance).or_default(0.0f));
+        json::field("ramp_mode", &P::ramp_mode).or_default(),
+        json::field("ramp_distance", &P::ramp_distance).or_default());
   }
 };
 
@@ -228,7 +228,7 @@ struct core_types::json::Record<core::project_store::FlutingParams> {
     using P = FlutingParams;
     return std::make_tuple(json::field("start_depth", &P::start_depth), json::field("finish_depth", &P::finish_depth),
                            json::field("tool", &P::tool),
-                           json::field("settings", &P::settings).or_default(FlutingSettings{}));
+                           json::field("settings", &P::settings).or_default());
   }
 };
 
@@ -238,4 +238,5 @@ template <>
 struct core_types::json::Codec<core::project_store::ToolpathParams> {
   static core::project_store::ToolpathParams read(const Value& v, const ReadContext& cx);
   static Value write(const core::project_store::ToolpathParams& params);
+  static void emit(const core::project_store::ToolpathParams& params, TextWriter& w);
 };

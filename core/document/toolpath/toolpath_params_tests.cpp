@@ -5,6 +5,8 @@
 #include <limits>
 #include <set>
 
+#include "core_types/json/record.hpp"
+
 namespace core::project_store {
 namespace {
 
@@ -53,6 +55,16 @@ TEST(ToolpathParams, CncDefaults) {
   EXPECT_EQ(cnc.start_point_index, 2u);
   EXPECT_EQ(cnc.finish_depth, 3.0f);  // an integer reads as a float
   EXPECT_EQ(cnc.tool.diameter, 6.0f);
+  // Every key left out holds what a default-made record holds.
+  CncParams made;
+  made.profile_type = "Inside";
+  made.finish_depth = 3.0f;
+  made.tool = cnc.tool;
+  made.milling_direction = "Climb";
+  made.start_point_index = 2;
+  made.pocket_strategy = "Spiral";
+  made.pocket_finishing_allowance = 0.1f;
+  EXPECT_EQ(cnc, made);
 }
 
 TEST(ToolpathParams, VCarveDefaults) {
@@ -73,6 +85,11 @@ TEST(ToolpathParams, VCarveDefaults) {
   EXPECT_TRUE(v.clearance_prior_tools.empty());
   EXPECT_EQ(v.ramp_mode, "None");
   EXPECT_EQ(v.ramp_distance, 0.0f);
+  VCarveParams made;
+  made.finish_depth = 2.0f;
+  made.tool = v.tool;
+  made.milling_direction = "Climb";
+  EXPECT_EQ(v, made);
 
   // An absent clearance tool is written as null and read back as absent.
   auto written = json::to_value(r.value());

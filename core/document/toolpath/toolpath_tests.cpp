@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core_types/json/record.hpp"
+
 namespace core::project_store {
 namespace {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core_types/json/record.hpp"
+#include "core_types/json/record_decl.hpp"
 
 namespace core::gcode::fillet {
 

@@ -12,7 +12,7 @@
 #include "core/shapes/mesh/mesh.hpp"
 #include "core/shapes/mesh/storage.hpp"
 #include "core_types/bounds.hpp"
-#include "core_types/json/record.hpp"
+#include "core_types/json/record_decl.hpp"
 #include "core_types/point.hpp"
 #include "core_types/units.hpp"
 
@@ -127,18 +127,18 @@ struct core_types::json::Record<core::mesh::model::Model3d> {
     using core::mesh::model::Quat;
     return std::make_tuple(
         json::field("name", &M::name), json::field("mesh", &M::mesh),
-        json::field("mesh_unit_mm", &M::mesh_unit_mm).or_default(1.0f),
+        json::field("mesh_unit_mm", &M::mesh_unit_mm).or_default(),
         json::field("orientation", &M::orientation)
-            .or_default(core::mesh::model::kIdentity)
+            .or_default()
             .skip_if([](const Quat& q) { return q == core::mesh::model::kIdentity; }),
         json::field("center", &M::center),
-        json::field("rotation", &M::rotation).or_default(0.0f).skip_if([](float r) { return r == 0.0f; }),
+        json::field("rotation", &M::rotation).or_default().skip_if([](float r) { return r == 0.0f; }),
         json::field("size", &M::size),
-        json::field("sizing", &M::sizing).or_default(core::mesh::model::ModelSizing::KeepProportions),
-        json::field("mirror_x", &M::mirror_x).or_default(false).skip_if([](bool b) { return !b; }),
-        json::field("mirror_y", &M::mirror_y).or_default(false).skip_if([](bool b) { return !b; }),
-        json::field("base_height", &M::base_height).or_default(0.0f).skip_if([](float h) { return h == 0.0f; }),
-        json::field("zero", &M::zero).or_default(core::mesh::model::ModelZero::StockTop),
-        json::field("visible", &M::visible).or_default(true).skip_if([](bool b) { return b; }));
+        json::field("sizing", &M::sizing).or_default(),
+        json::field("mirror_x", &M::mirror_x).or_default().skip_if([](bool b) { return !b; }),
+        json::field("mirror_y", &M::mirror_y).or_default().skip_if([](bool b) { return !b; }),
+        json::field("base_height", &M::base_height).or_default().skip_if([](float h) { return h == 0.0f; }),
+        json::field("zero", &M::zero).or_default(),
+        json::field("visible", &M::visible).or_default().skip_if([](bool b) { return b; }));
   }
 };

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/shapes/mesh/import.hpp"
+#include "core_types/json/record.hpp"
 
 namespace core::mesh::model {
 namespace {

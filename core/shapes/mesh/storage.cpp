@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core_types/json/record.hpp"
+
 namespace core::mesh::storage {
 
 namespace {
@@ -359,6 +361,20 @@ MeshData MeshDataCodec::read(const core_types::json::Value& v, const core_types:
 
 core_types::json::Value MeshDataCodec::write(const MeshData& m) {
   return core_types::json::write_struct(m.to_stored());
+}
+
+// The `Stored` record's keys in its order, without copying the stored text.
+void MeshDataCodec::emit(const MeshData& m, core_types::json::TextWriter& w) {
+  w.begin_object();
+  w.key("encoding");
+  w.string(kEncoding);
+  w.key("positions");
+  w.unsigned_int(m.mesh().positions().size());
+  w.key("triangles");
+  w.unsigned_int(m.mesh().triangles().size());
+  w.key("data");
+  w.string(m.stored_text());
+  w.end_object();
 }
 
 }  // namespace core::mesh::storage

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/shapes/mesh/mesh.hpp"
-#include "core_types/json/record.hpp"
+#include "core_types/json/record_decl.hpp"
 #include "core_types/result.hpp"
 
 namespace core::mesh::storage {
@@ -132,6 +132,7 @@ class MeshData {
 struct MeshDataCodec {
   static MeshData read(const core_types::json::Value& v, const core_types::json::ReadContext& cx);
   static core_types::json::Value write(const MeshData& m);
+  static void emit(const MeshData& m, core_types::json::TextWriter& w);
 };
 
 }  // namespace core::mesh::storage

@@ -8,6 +8,8 @@
 #include <limits>
 #include <thread>
 
+#include "core_types/json/record.hpp"
+
 namespace core::mesh::storage {
 namespace {
 
