@@ -91,15 +91,106 @@ bool body_left_out_of_file(const Toolpath& toolpath) {
   return toolpath.gcode.size() > kImageEngraveNote.size();
 }
 
-// Replaces, in the written toolpaths object, the bodies that the file does
-// not carry by the note.
-void put_notes(const ToolpathMap& toolpaths, json::Value* written) {
-  if (written == nullptr || !written->is_object()) return;
-  for (const auto& [name, toolpath] : toolpaths) {
-    if (!body_left_out_of_file(toolpath)) continue;
-    json::Value* record = written->find(name);
-    if (record != nullptr && record->is_object()) record->set("gcode", json::Value::string(std::string(kImageEngraveNote)));
+// Writes the toolpath's `gcode` as the note and leaves every other field to
+// its codec.
+struct BodyAsNote {
+  template <class F, class M>
+  bool operator()(const F& field, const M&, json::TextWriter& w) const {
+    if (field.key != "gcode") return false;
+    w.string(kImageEngraveNote);
+    return true;
   }
+};
+
+// A toolpath map as its codec writes it, but with the note for the bodies
+// that the file does not carry.
+void emit_toolpaths(const ToolpathMap& toolpaths, json::TextWriter& w) {
+  w.begin_object();
+  for (const auto& [name, toolpath] : toolpaths) {
+    w.key(name);
+    try {
+      if (body_left_out_of_file(toolpath)) json::emit_struct(toolpath, w, BodyAsNote{});
+      else json::emit(toolpath, w);
+    } catch (json::EncodeError& e) {
+      json::prefix_path(e, name);
+      throw;
+    }
+  }
+  w.end_object();
+}
+
+// The project record as its codec writes it, except that the toolpaths of
+// the project and of every stored sheet go through emit_toolpaths.
+struct SavedForm {
+  template <class F, class M>
+  bool operator()(const F&, const M& value, json::TextWriter& w) const {
+    using Codec = typename F::codec;
+    if constexpr (std::is_same_v<M, ToolpathMap> && std::is_same_v<Codec, json::Codec<ToolpathMap>>) {
+      emit_toolpaths(value, w);
+      return true;
+    } else if constexpr (std::is_same_v<M, std::vector<Sheet>> && std::is_same_v<Codec, json::Codec<M>>) {
+      w.begin_array();
+      for (std::size_t k = 0; k < value.size(); ++k) {
+        try {
+          json::emit_struct(value[k], w, *this);
+        } catch (json::EncodeError& e) {
+          json::prefix_index(e, k);
+          throw;
+        }
+      }
+      w.end_array();
+      return true;
+    } else {
+      return false;
+    }
+  }
+};
+
+// A little more than the size of the file, so that the text is never moved
+// while it grows: the G-code bodies, the stored mesh texts, a few hundred
+// bytes a shape and about a hundred a point, which the pretty form writes on
+// lines of their own. Room reserved and not written costs nothing.
+std::size_t expected_file_size(const Project& project) {
+  using namespace core::drawing;
+  std::size_t bytes = 64 * 1024;
+  auto add_toolpaths = [&](const ToolpathMap& toolpaths) {
+    for (const auto& entry : toolpaths) bytes += entry.second.gcode.size() + 8192;
+  };
+  auto rings = [](const Ring& ring) { return ring.size() * 112; };
+  auto add_drawing = [&](const Drawing& drawing) {
+    for (const Shape& shape : drawing.shapes()) {
+      bytes += 1024 + std::visit(
+                          [&](const auto& kind) -> std::size_t {
+                            using K = std::decay_t<decltype(kind)>;
+                            if constexpr (std::is_same_v<K, Polyline>) {
+                              return rings(kind.points);
+                            } else if constexpr (std::is_same_v<K, Text>) {
+                              return kind.curve_path ? rings(kind.curve_path->points) : 0;
+                            } else if constexpr (std::is_same_v<K, JoinedPath>) {
+                              return kind.segments.size() * 320;
+                            } else if constexpr (std::is_same_v<K, Region>) {
+                              std::size_t n = 0;
+                              for (const auto& part : kind.components) {
+                                n += rings(part.exterior);
+                                for (const auto& hole : part.holes) n += rings(hole);
+                              }
+                              return n;
+                            } else if constexpr (std::is_same_v<K, Model3d>) {
+                              return kind.model.mesh.stored_text().size();
+                            } else {
+                              return 0;
+                            }
+                          },
+                          shape.geometry);
+    }
+  };
+  add_toolpaths(project.toolpaths);
+  add_drawing(project.drawing);
+  for (const Sheet& sheet : project.sheets()) {
+    add_toolpaths(sheet.toolpaths);
+    add_drawing(sheet.drawing);
+  }
+  return bytes;
 }
 
 // --- writing a file ------------------------------------------------------------
@@ -345,17 +436,8 @@ void update_reader_requirement(Project& project) {
 // --- saving ------------------------------------------------------------------------
 
 Result<std::string> project_file_text(const Project& project) {
-  auto written = json::to_value(project);
-  if (!written) return written.error();
-  json::Value& doc = written.value();
-  put_notes(project.toolpaths, doc.find("toolpaths"));
-  if (json::Value* sheets = doc.find("sheets"); sheets != nullptr && sheets->is_array()) {
-    auto& entries = sheets->as_array();
-    for (std::size_t k = 0; k < project.sheets().size() && k < entries.size(); ++k) {
-      if (entries[k].is_object()) put_notes(project.sheets()[k].toolpaths, entries[k].find("toolpaths"));
-    }
-  }
-  return json::to_pretty_string(doc);
+  return json::write_text([&](json::TextWriter& w) { json::emit_struct(project, w, SavedForm{}); },
+                          expected_file_size(project));
 }
 
 Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes, const FileSteps& steps) {

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/document/project/sample_project.hpp"
 #include "core/document/project/unit_conversion.hpp"
 #include "core_types/json/record.hpp"
 #include "core_types/json/value.hpp"
@@ -269,6 +271,68 @@ TEST(ProjectSave, LongLaserImageBodiesAreWrittenAsTheNote) {
   EXPECT_EQ(p.sheets()[1].toolpaths.at("other").gcode, long_body);
 }
 
+TEST(ProjectSave, TheStreamedTextIsThePrintedDocument) {
+  // The file text is written straight from the project; it must be the text
+  // of the project's generic document, with the note in place of the image
+  // bodies the file leaves out.
+  Project p = sample_project(9);
+  update_reader_requirement(p);
+  auto text = project_file_text(p);
+  ASSERT_TRUE(text.ok()) << text.message();
+
+  auto written = json::to_value(p);
+  ASSERT_TRUE(written.ok());
+  json::Value doc = written.value();
+  int notes = 0;
+  auto put_notes = [&](json::Value& toolpaths) {
+    for (auto& m : toolpaths.as_object()) {
+      if (m.key.starts_with("Image")) {
+        m.value.set("gcode", json::Value::string(std::string(kImageEngraveNote)));
+        ++notes;
+      }
+    }
+  };
+  put_notes(*doc.find("toolpaths"));
+  put_notes(*doc.find("sheets")->as_array()[1].find("toolpaths"));
+  ASSERT_EQ(notes, 2);
+  EXPECT_EQ(text.value(), json::to_pretty_string(doc));
+
+  // And it opens as the project it came from, but for those bodies.
+  auto opened = deserialize_project_tolerant(text.value());
+  ASSERT_TRUE(opened.ok()) << opened.message();
+  ASSERT_TRUE(p.for_each_sheet([&](std::size_t) {
+    for (auto it = p.toolpaths.begin(); it != p.toolpaths.end(); ++it) {
+      if (it->first.starts_with("Image")) it.value().gcode = std::string(kImageEngraveNote);
+    }
+  }).ok());
+  EXPECT_EQ(opened->project, p);
+}
+
+TEST(ProjectSave, ANonFiniteValueFailsNamingWhereItIs) {
+  Project p = sample_project(3);
+  ASSERT_EQ(p.sheets().size(), 2u);
+  std::string name;
+  ASSERT_TRUE(p.with_sheet(1, [&] {
+    ASSERT_FALSE(p.toolpaths.empty());
+    name = p.toolpaths.begin()->first;
+    p.toolpaths.begin().value().laser_image_gamma = std::numeric_limits<float>::quiet_NaN();
+  }));
+  const std::string where = "sheets[1].toolpaths." + name + ".laser_image_gamma";
+
+  auto text = project_file_text(p);
+  ASSERT_FALSE(text.ok());
+  EXPECT_EQ(text.message(), "The value of `" + where + "` is NaN, which a file cannot hold.");
+  EXPECT_EQ(json::to_value(p).message(), text.message());
+
+  TempDir dir;
+  ProjectStore store;
+  store.project = p;
+  auto saved = save(store, dir / "nan.quarn-cnc");
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.message(), "Failed to serialize project: " + text.message());
+  EXPECT_FALSE(fs::exists(dir / "nan.quarn-cnc"));
+}
+
 TEST(ProjectSave, AFailedRenameLeavesThePreviousFileAsItWas) {
   TempDir dir;
   const fs::path target = dir / "keep.quarn-cnc";
@@ -423,6 +487,11 @@ TEST(ProjectRecord, OnlyTheRequiredKeysTakeTheDefaults) {
     EXPECT_EQ(p.format_version, 0u);
     EXPECT_FALSE(p.min_reader_major || p.min_reader_level || p.keep_out_clearance || p.laser_machine_id ||
                  p.plunge_height);
+    // Every field is the default-made project's, but for the version of a
+    // file older than versioned files.
+    Project made;
+    made.format_version = 0;
+    EXPECT_EQ(p, made);
   }
 }
 
