@@ -4,7 +4,10 @@
 #     (60% x 70% of the screen), creates its directories, and exits with
 #     status 0 when the window is asked to close (WM_DELETE_WINDOW);
 #  2. a SIGTERM also ends it cleanly with status 0;
-#  3. without any display it fails to start, says why on standard error and
+#  3. so does a SIGTERM during start-up, before any window exists (start-up
+#     is held there by QUARN_TEST_STARTUP_DELAY_MS, which the program
+#     announces on standard error);
+#  4. without any display it fails to start, says why on standard error and
 #     exits with a failure status.
 # A snapshot of the window is left in OUT_DIR/window.png.
 #
@@ -41,7 +44,7 @@ fail() {
   exit 1
 }
 
-for cmd in Xvfb xdotool timeout; do
+for cmd in Xvfb xdotool timeout pgrep; do
   command -v "$cmd" >/dev/null || fail "$cmd is not installed (scripts/setup installs it)"
 done
 
@@ -100,10 +103,30 @@ pid=$(xdotool getwindowpid "$window") || fail "the window does not report its pr
 kill -TERM "$pid"
 expect_clean_exit sigterm
 
-# 3. No display at all.
+# 3. SIGTERM while start-up is held, before the directories and the window.
+# The program's standard error goes through a pipe, to wait for the line
+# that says start-up is held; the signal goes to the program itself.
+rm -rf "$out/config" "$out/data"
+mkfifo "$work/startup.err"
+QUARN_TEST_STARTUP_DELAY_MS=60000 timeout 90 "$program" >"$out/startup_sigterm.out" 2>"$work/startup.err" &
+app_pid=$!
+exec 4<"$work/startup.err"
+read -r -t 30 -u 4 line || fail "startup_sigterm: the program did not say that start-up is held"
+[[ $line == *QUARN_TEST_STARTUP_DELAY_MS* ]] || fail "startup_sigterm: unexpected first line: $line"
+pid=$(pgrep -P "$app_pid") || fail "startup_sigterm: the program's process was not found"
+kill -TERM "$pid"
+cat <&4 >"$out/startup_sigterm.err" &
+copy_pid=$!
+exec 4<&-
+expect_clean_exit startup_sigterm
+wait "$copy_pid"
+[[ ! -s $out/startup_sigterm.err ]] || fail "startup_sigterm: the program wrote: $(cat "$out/startup_sigterm.err")"
+[[ ! -e $out/config ]] || fail "startup_sigterm: the program went on with start-up after the signal"
+
+# 4. No display at all.
 status=0
 env -u DISPLAY timeout 30 "$program" >"$out/no_display.out" 2>"$out/no_display.err" || status=$?
 [[ $status -ne 0 && $status -ne 124 ]] || fail "without a display the program exited with status $status"
 grep -q "Quarn CNC: " "$out/no_display.err" || fail "without a display the program gave no error message"
 
-echo "window test passed: 1152x756 window, close request and SIGTERM exit 0, no display fails"
+echo "window test passed: 1152x756 window, close request, SIGTERM and SIGTERM during start-up exit 0, no display fails"

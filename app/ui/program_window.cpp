@@ -6,8 +6,13 @@
 #include <imgui_impl_opengl3.h>
 
 #include <signal.h>
+#include <time.h>
 
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,13 +26,18 @@ namespace {
 
 constexpr const char* kAppName = "Quarn CNC";
 
-// Set from the signal handler, read once per frame.
+// Set from the signal handler, read after every start-up step and once per
+// frame.
 volatile sig_atomic_t g_stop_requested = 0;
 
 extern "C" void request_stop(int) { g_stop_requested = 1; }
 
-// Turns SIGTERM and SIGINT into a normal close of the window, and puts the
-// previous handlers back when the frame loop ends.
+bool stop_requested() { return g_stop_requested != 0; }
+
+// Turns SIGTERM and SIGINT into a normal end of the program, and puts the
+// previous handlers back when start-up or the frame loop ends. Installed
+// before anything else, so that a stop asked for during start-up ends the
+// program cleanly too.
 class StopSignals {
  public:
   StopSignals() {
@@ -49,6 +59,55 @@ class StopSignals {
   struct sigaction old_term_ {};
   struct sigaction old_int_ {};
 };
+
+// Tests hold start-up here for QUARN_TEST_STARTUP_DELAY_MS milliseconds to
+// send a signal while the program is starting. The wait ends early when a
+// stop is asked for. Entering it is announced on standard error, so that a
+// test knows when to send the signal.
+void test_startup_delay() {
+  const char* text = std::getenv("QUARN_TEST_STARTUP_DELAY_MS");
+  if (!text || !*text) return;
+  long milliseconds = 0;
+  const char* end = text + std::strlen(text);
+  const auto [rest, error] = std::from_chars(text, end, milliseconds);
+  if (error != std::errc() || rest != end || milliseconds <= 0) return;
+
+  // With both signals blocked, a signal can no longer slip in between the
+  // check of the flag and the wait; sigtimedwait takes it instead of the
+  // handler.
+  sigset_t stop_set;
+  sigemptyset(&stop_set);
+  sigaddset(&stop_set, SIGTERM);
+  sigaddset(&stop_set, SIGINT);
+  sigset_t old_mask;
+  pthread_sigmask(SIG_BLOCK, &stop_set, &old_mask);
+
+  std::fprintf(stderr, "Quarn CNC: start-up held for %ld ms (QUARN_TEST_STARTUP_DELAY_MS)\n", milliseconds);
+  std::fflush(stderr);
+
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += milliseconds / 1000;
+  deadline.tv_nsec += (milliseconds % 1000) * 1000000L;
+  if (deadline.tv_nsec >= 1000000000L) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1000000000L;
+  }
+  while (!stop_requested()) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    timespec left{deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
+    if (left.tv_nsec < 0) {
+      left.tv_sec -= 1;
+      left.tv_nsec += 1000000000L;
+    }
+    if (left.tv_sec < 0) break;
+    const int signal = sigtimedwait(&stop_set, nullptr, &left);
+    if (signal == SIGTERM || signal == SIGINT) g_stop_requested = 1;
+    else if (errno != EINTR) break;  // EAGAIN: the time is up
+  }
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+}
 
 // The text of the last error GLFW reported, for the user-facing message.
 std::string g_last_glfw_error;
@@ -175,11 +234,19 @@ void watch_window_events(GLFWwindow* window, FramePacer* pacer) {
 }  // namespace
 
 core_types::Status run_main_window() {
+  // First of all: a stop asked for from here on ends the program cleanly.
+  // Every step below returns early, with success, once one was asked for.
+  StopSignals stop_signals;
+  test_startup_delay();
+  if (stop_requested()) return core_types::Status::success();
+
   app_paths::AppPaths::ensure_directories();
+  if (stop_requested()) return core_types::Status::success();
 
   g_last_glfw_error.clear();
   glfwSetErrorCallback(remember_glfw_error);
   GlfwSession glfw;
+  if (stop_requested()) return core_types::Status::success();
   if (!glfw.ok()) return start_error("Could not start the window system");
 
   const std::vector<PixelSize> displays = list_displays();
@@ -190,6 +257,7 @@ core_types::Status run_main_window() {
 
   g_last_glfw_error.clear();
   Window window(size, kAppName);
+  if (stop_requested()) return core_types::Status::success();
   if (!window.get()) return start_error("Could not open the main window with an OpenGL 3.3 context");
   glfwMakeContextCurrent(window.get());
   glfwSwapInterval(1);
@@ -198,11 +266,11 @@ core_types::Status run_main_window() {
 
   g_last_glfw_error.clear();
   ImGuiSession imgui(window.get());
+  if (stop_requested()) return core_types::Status::success();
   if (!imgui.ok()) return start_error("Could not set up drawing in the main window");
 
-  StopSignals stop_signals;
   while (true) {
-    if (g_stop_requested) glfwSetWindowShouldClose(window.get(), GLFW_TRUE);
+    if (stop_requested()) glfwSetWindowShouldClose(window.get(), GLFW_TRUE);
     if (glfwWindowShouldClose(window.get())) break;
     const double now = glfwGetTime();
     if (const double wait = pacer.seconds_until_next_frame(now); wait > 0.0) {
