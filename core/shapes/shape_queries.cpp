@@ -409,7 +409,11 @@ std::pair<float, float> Shape::center() const {
 }
 
 void Shape::set_center(float x, float y) {
-  const auto [cx, cy] = center();
+  // Plain variables rather than a structured binding: the lambda below
+  // captures them.
+  const std::pair<float, float> c = center();
+  const float cx = c.first;
+  const float cy = c.second;
   std::visit(
       [&](auto& g) {
         using G = std::decay_t<decltype(g)>;

@@ -60,16 +60,18 @@ class Value {
   using Object = std::vector<Member>;
 
   Value() = default;  // null
-  static Value null() { return Value(); }
-  static Value boolean(bool b) { return Value(Storage(std::in_place_index<1>, b)); }
+  static Value null();
+  static Value boolean(bool b);
   static Value unsigned_int(std::uint64_t u);
   static Value signed_int(std::int64_t i);  // negative values are stored as Signed
   static Value float64(double d);
   static Value float32(float f);
-  static Value number(Number n) { return Value(Storage(std::in_place_index<2>, n)); }
-  static Value string(std::string s) { return Value(Storage(std::in_place_index<3>, std::move(s))); }
-  static Value array(Array items = {}) { return Value(Storage(std::in_place_index<4>, std::move(items))); }
-  static Value object(Object members = {});
+  static Value number(Number n);
+  static Value string(std::string s);
+  static Value array();
+  static Value array(Array items);
+  static Value object();
+  static Value object(Object members);
 
   Kind kind() const { return static_cast<Kind>(data_.index()); }
   bool is_null() const { return kind() == Kind::Null; }
@@ -99,7 +101,7 @@ class Value {
   // Removes every member with the key; returns whether one was removed.
   bool erase(std::string_view key);
   // Array access.
-  void push(Value v) { as_array().push_back(std::move(v)); }
+  void push(Value v);
 
   // Where this value ended in the text it was parsed from.
   Position position() const { return pos_; }
@@ -108,11 +110,11 @@ class Value {
   // Deep equality of content (positions and member order of objects ignored
   // only as far as canonical documents have one order: member lists compare
   // in order).
-  bool operator==(const Value& other) const { return data_ == other.data_; }
+  bool operator==(const Value& other) const;
 
  private:
   using Storage = std::variant<std::monostate, bool, Number, std::string, Array, Object>;
-  explicit Value(Storage s) : data_(std::move(s)) {}
+  explicit Value(Storage s);
 
   Storage data_;
   Position pos_;
@@ -123,6 +125,19 @@ struct Member {
   Value value;
   bool operator==(const Member&) const = default;
 };
+
+// Defined here, where Member is complete: whatever builds, copies, destroys
+// or compares the storage needs it.
+inline Value::Value(Storage s) : data_(std::move(s)) {}
+inline Value Value::null() { return Value(); }
+inline Value Value::boolean(bool b) { return Value(Storage(std::in_place_index<1>, b)); }
+inline Value Value::number(Number n) { return Value(Storage(std::in_place_index<2>, n)); }
+inline Value Value::string(std::string s) { return Value(Storage(std::in_place_index<3>, std::move(s))); }
+inline Value Value::array() { return array(Array{}); }
+inline Value Value::array(Array items) { return Value(Storage(std::in_place_index<4>, std::move(items))); }
+inline Value Value::object() { return object(Object{}); }
+inline void Value::push(Value v) { as_array().push_back(std::move(v)); }
+inline bool Value::operator==(const Value& other) const { return data_ == other.data_; }
 
 // Nesting of arrays and objects this deep or deeper is refused.
 inline constexpr int kMaxDepth = 128;

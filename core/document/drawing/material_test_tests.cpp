@@ -31,10 +31,10 @@ const std::vector<std::pair<std::string, std::string>> kRequired = {
 // after them.
 std::string record(const std::vector<std::pair<std::string, std::string>>& changes = {}) {
   auto keys = kRequired;
-  for (const auto& [key, value] : changes) {
-    auto it = std::find_if(keys.begin(), keys.end(), [&](const auto& kv) { return kv.first == key; });
-    if (it != keys.end()) it->second = value;
-    else keys.emplace_back(key, value);
+  for (const auto& change : changes) {
+    auto it = std::find_if(keys.begin(), keys.end(), [&](const auto& kv) { return kv.first == change.first; });
+    if (it != keys.end()) it->second = change.second;
+    else keys.push_back(change);
   }
   std::string out = "{";
   for (const auto& [key, value] : keys) {

@@ -118,7 +118,9 @@ TEST(PostProcessorReader, MinimalTextTakesTheDefaultOfEveryLeftOutKey) {
 // table at -O2.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
+#ifndef __clang__
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
 TEST(PostProcessorReader, AcceptsWhatTheFormatAllows) {
   struct Case {
     std::string text;
