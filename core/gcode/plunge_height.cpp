@@ -1,0 +1,187 @@
+#include "core/gcode/plunge_height.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <system_error>
+
+#include "core/gcode/gcode.hpp"
+
+namespace core::gcode::plunge_height {
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_number_char(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::optional<double> read_double(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  double value = 0.0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The line without comments: parenthesised text removed with nesting, and
+// everything from a ";" outside parentheses on.
+std::string without_comments(std::string_view line) {
+  std::string out;
+  int depth = 0;
+  for (char c : line) {
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')' && depth > 0) {
+      --depth;
+    } else if (depth == 0) {
+      if (c == ';') break;
+      out += c;
+    }
+  }
+  return out;
+}
+
+enum class Motion { None, Rapid, Feed, Arc };
+
+// What one line holds, as far as the rewrite cares.
+struct LineWords {
+  Motion motion = Motion::None;
+  bool own_g1 = false;
+  bool machine_move = false;  // G28, G30 or G53
+  bool has_m = false;
+  bool has_xy = false;
+  bool has_other = false;
+  std::optional<double> z;
+};
+
+bool near(double value, double target) { return std::abs(value - target) <= 1e-6; }
+
+// False when the line holds anything outside the understood subset.
+bool classify_g(double value, LineWords& words) {
+  const double whole = std::round(value);
+  if (std::abs(value - whole) > 1e-6) return near(value, 90.1) || near(value, 91.1) || near(value, 61.1);
+  if (whole > 94 || whole < 0) return false;
+  switch (static_cast<int>(whole)) {
+    case 0: words.motion = Motion::Rapid; words.own_g1 = false; return true;
+    case 1: words.motion = Motion::Feed; words.own_g1 = true; return true;
+    case 2:
+    case 3: words.motion = Motion::Arc; words.own_g1 = false; return true;
+    case 4: case 17: case 18: case 19: case 20: case 21: case 40: case 43:
+    case 49: case 61: case 64: case 80: case 94:
+      return true;
+    case 28: case 30: case 53: words.machine_move = true; return true;
+    case 90: return true;
+    // Relative coordinates anywhere make the body one this rewrite leaves alone.
+    case 91: return false;
+    default: return false;
+  }
+}
+
+std::optional<LineWords> read_words(std::string_view cleaned) {
+  LineWords words;
+  std::size_t i = 0;
+  while (i < cleaned.size()) {
+    const char c = cleaned[i];
+    if (is_space(c) || c == '%') {
+      ++i;
+      continue;
+    }
+    if (!is_letter(c)) return std::nullopt;
+    const char letter = upper(c);
+    ++i;
+    std::string number;
+    while (i < cleaned.size() && (is_number_char(cleaned[i]) || is_space(cleaned[i]))) {
+      if (!is_space(cleaned[i])) number += cleaned[i];
+      ++i;
+    }
+    const std::optional<double> value = read_double(number);
+    if (!value) return std::nullopt;
+    switch (letter) {
+      case 'D': case 'E': case 'O': return std::nullopt;
+      case 'G':
+        if (!classify_g(*value, words)) return std::nullopt;
+        break;
+      case 'X': case 'Y': words.has_xy = true; break;
+      case 'Z': words.z = *value; break;
+      case 'M': words.has_m = true; break;
+      case 'F': case 'H': case 'N': case 'S': case 'T': break;
+      default: words.has_other = true; break;
+    }
+  }
+  return words;
+}
+
+}  // namespace
+
+std::string rapid_to_plunge_height(std::string_view body, std::uint64_t decimals, float height) {
+  const std::string unchanged(body);
+  if (!std::isfinite(height) || !(height > 0.0f) || decimals > gcode::kMaxDecimals) return unchanged;
+  std::string rapid = "G0 Z";
+  gcode::append_length(rapid, height, decimals);
+  const std::optional<double> written = read_double(std::string_view(rapid).substr(4));
+  if (!written) return unchanged;
+  const double low = *written - 0.0001;
+  const double high = *written + 0.0001;
+
+  Motion modal = Motion::None;
+  bool z_known = false;
+  double current_z = 0.0;
+  bool rewritten = false;
+  std::string out;
+  out.reserve(body.size() + body.size() / 8);
+
+  std::size_t start = 0;
+  while (start < body.size()) {
+    std::size_t end = body.find('\n', start);
+    end = end == std::string_view::npos ? body.size() : end + 1;
+    const std::string_view line = body.substr(start, end - start);
+    start = end;
+    std::string_view content = line;
+    while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) content.remove_suffix(1);
+    const std::string_view ending = line.substr(content.size());
+
+    const std::optional<LineWords> words = read_words(without_comments(content));
+    if (!words) return unchanged;
+    const bool has_axis = words->has_xy || words->z.has_value();
+    if (words->has_m && has_axis) return unchanged;
+    if (words->machine_move) {
+      if (words->has_xy || words->has_other) return unchanged;
+    } else if ((has_axis || words->has_other) &&
+               words->motion == Motion::None && modal == Motion::None) {
+      return unchanged;
+    }
+    if (words->motion != Motion::None) modal = words->motion;
+    if (words->machine_move) {
+      out += line;
+      z_known = false;
+      continue;
+    }
+    const bool plunge = words->z && !words->has_xy && !words->has_other && modal == Motion::Feed && z_known &&
+                        current_z > high && *words->z < low;
+    if (plunge) {
+      out += rapid;
+      out += '\n';
+      if (words->own_g1) {
+        out += line;
+      } else {
+        std::string_view rest = content;
+        while (!rest.empty() && is_space(rest.front())) rest.remove_prefix(1);
+        out += "G1 ";
+        out += rest;
+        out += ending;
+      }
+      rewritten = true;
+    } else {
+      out += line;
+    }
+    if (words->z) {
+      current_z = *words->z;
+      z_known = true;
+    }
+  }
+  return rewritten ? out : unchanged;
+}
+
+}  // namespace core::gcode::plunge_height
