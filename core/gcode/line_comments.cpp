@@ -1,0 +1,31 @@
+#include "core/gcode/line_comments.hpp"
+
+namespace core::gcode::line_comments {
+
+namespace {
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+}  // namespace
+
+std::string strip_comments(std::string_view line) {
+  const std::size_t semicolon = line.find(';');
+  if (semicolon != std::string_view::npos) line = line.substr(0, semicolon);
+  std::string out;
+  out.reserve(line.size());
+  std::size_t depth = 0;
+  for (char c : line) {
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')' && depth > 0) {
+      --depth;
+    } else if (depth == 0) {
+      out += c;
+    }
+  }
+  std::size_t begin = 0;
+  while (begin < out.size() && is_space(out[begin])) ++begin;
+  std::size_t end = out.size();
+  while (end > begin && is_space(out[end - 1])) --end;
+  return out.substr(begin, end - begin);
+}
+
+}  // namespace core::gcode::line_comments
