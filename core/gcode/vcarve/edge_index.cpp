@@ -1,0 +1,195 @@
+#include "core/gcode/vcarve/edge_index.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <queue>
+
+#include "core/gcode/vcarve/depth_model.hpp"
+#include "core/geometry/boolean.hpp"
+
+namespace core::gcode::vcarve {
+
+using core::geometry::PointF64;
+using core::geometry::PolygonF64;
+using core::geometry::RingF64;
+
+namespace {
+
+void add_ring(std::vector<EdgeSegment>& out, const RingF64& ring) {
+  if (ring.size() < 2) return;
+  for (std::size_t i = 1; i < ring.size(); ++i) out.push_back({ring[i - 1], ring[i]});
+  if (!(ring.front() == ring.back())) out.push_back({ring.back(), ring.front()});
+}
+
+std::size_t clamp_cell(double v, double origin, double size, std::size_t count) {
+  const double f = std::floor((v - origin) / size);
+  if (!(f > 0.0)) return 0;  // also NaN
+  if (f >= static_cast<double>(count - 1)) return count - 1;
+  return static_cast<std::size_t>(f);
+}
+
+double segment_distance(const EdgeSegment& s, double x, double y) {
+  const double dx = s.b.x - s.a.x;
+  const double dy = s.b.y - s.a.y;
+  const double l2 = dx * dx + dy * dy;
+  double t = 0.0;
+  if (l2 > 0.0) t = std::clamp(((x - s.a.x) * dx + (y - s.a.y) * dy) / l2, 0.0, 1.0);
+  return std::hypot(x - (s.a.x + t * dx), y - (s.a.y + t * dy));
+}
+
+}  // namespace
+
+EdgeIndex::EdgeIndex(const PolygonF64& polygon) {
+  add_ring(segments_, polygon.exterior);
+  for (const RingF64& h : polygon.holes) add_ring(segments_, h);
+
+  double w = 1.0;
+  double h = 1.0;
+  if (!polygon.exterior.empty()) {
+    double minx = std::numeric_limits<double>::infinity(), miny = minx;
+    double maxx = -minx, maxy = -minx;
+    for (const PointF64& p : polygon.exterior) {
+      minx = std::min(minx, p.x), maxx = std::max(maxx, p.x);
+      miny = std::min(miny, p.y), maxy = std::max(maxy, p.y);
+    }
+    origin_ = {minx, miny};
+    w = std::max(maxx - minx, 1e-9);
+    h = std::max(maxy - miny, 1e-9);
+  }
+  const std::size_t n = segments_.size();
+  std::size_t k = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(n) / 2.0)));
+  k = std::min<std::size_t>(k, 1024);
+  if (k == 0) k = 1;
+  cell_size_ = std::max(w, h) / static_cast<double>(k);
+  auto count = [&](double extent) {
+    const double c = std::ceil(extent / cell_size_);
+    if (!(c >= 1.0)) return std::size_t{1};
+    return static_cast<std::size_t>(std::min(c, 1024.0));
+  };
+  columns_ = count(w);
+  rows_ = count(h);
+  cells_.assign(columns_ * rows_, {});
+  for (std::size_t i = 0; i < n; ++i) {
+    const EdgeSegment& s = segments_[i];
+    const std::size_t c0 = column_of(std::min(s.a.x, s.b.x)), c1 = column_of(std::max(s.a.x, s.b.x));
+    const std::size_t r0 = row_of(std::min(s.a.y, s.b.y)), r1 = row_of(std::max(s.a.y, s.b.y));
+    for (std::size_t r = r0; r <= r1; ++r) {
+      for (std::size_t c = c0; c <= c1; ++c) cells_[c + r * columns_].push_back(static_cast<std::uint32_t>(i));
+    }
+  }
+}
+
+std::size_t EdgeIndex::column_of(double x) const { return clamp_cell(x, origin_.x, cell_size_, columns_); }
+std::size_t EdgeIndex::row_of(double y) const { return clamp_cell(y, origin_.y, cell_size_, rows_); }
+
+bool EdgeIndex::inside(double x, double y) const {
+  if (segments_.empty()) return false;
+  if (y < origin_.y || y > origin_.y + static_cast<double>(rows_) * cell_size_) return false;
+  const std::size_t c0 = column_of(x);
+  const std::size_t r = row_of(y);
+  bool parity = false;
+  for (std::size_t c = c0; c < columns_; ++c) {
+    for (std::uint32_t i : cells_[c + r * columns_]) {
+      const EdgeSegment& s = segments_[i];
+      if ((s.a.y > y) == (s.b.y > y)) continue;
+      const double xc = s.a.x + (y - s.a.y) * (s.b.x - s.a.x) / (s.b.y - s.a.y);
+      if (xc > x && column_of(xc) == c) parity = !parity;
+    }
+  }
+  return parity;
+}
+
+double EdgeIndex::distance(double x, double y) const {
+  const double inf = std::numeric_limits<double>::infinity();
+  if (segments_.empty()) return inf;
+  const auto c0 = static_cast<std::ptrdiff_t>(column_of(x));
+  const auto r0 = static_cast<std::ptrdiff_t>(row_of(y));
+  const double gx1 = origin_.x + static_cast<double>(columns_) * cell_size_;
+  const double gy1 = origin_.y + static_cast<double>(rows_) * cell_size_;
+  const double bx = x < origin_.x ? origin_.x - x : (x > gx1 ? x - gx1 : 0.0);
+  const double by = y < origin_.y ? origin_.y - y : (y > gy1 ? y - gy1 : 0.0);
+  const auto columns = static_cast<std::ptrdiff_t>(columns_);
+  const auto rows = static_cast<std::ptrdiff_t>(rows_);
+  double best = inf;
+  auto visit = [&](std::ptrdiff_t c, std::ptrdiff_t r) {
+    if (c < 0 || r < 0 || c >= columns || r >= rows) return;
+    for (std::uint32_t i : cells_[static_cast<std::size_t>(c + r * columns)]) {
+      best = std::min(best, segment_distance(segments_[i], x, y));
+    }
+  };
+  const std::ptrdiff_t last = std::max(columns, rows);
+  for (std::ptrdiff_t k = 0; k <= last; ++k) {
+    if (k == 0) {
+      visit(c0, r0);
+    } else {
+      for (std::ptrdiff_t c = c0 - k; c <= c0 + k; ++c) visit(c, r0 - k), visit(c, r0 + k);
+      for (std::ptrdiff_t r = r0 - k + 1; r <= r0 + k - 1; ++r) visit(c0 - k, r), visit(c0 + k, r);
+    }
+    // No unvisited cell lies nearer than this: they are more than k cells
+    // away in x or in y, beyond the point's own distance to the grid.
+    const double reach = static_cast<double>(k) * cell_size_;
+    if (best <= std::min(std::hypot(bx + reach, by), std::hypot(bx, by + reach))) break;
+  }
+  return best;
+}
+
+double max_inscribed_radius(const PolygonF64& polygon) {
+  if (polygon.exterior.empty()) return 0.0;
+  double minx = std::numeric_limits<double>::infinity(), miny = minx;
+  double maxx = -minx, maxy = -minx;
+  for (const PointF64& p : polygon.exterior) {
+    minx = std::min(minx, p.x), maxx = std::max(maxx, p.x);
+    miny = std::min(miny, p.y), maxy = std::max(maxy, p.y);
+  }
+  const double c = std::min(maxx - minx, maxy - miny);
+  if (!(c > 1e-9)) return 0.0;
+
+  const EdgeIndex index(polygon);
+  auto signed_distance = [&](double x, double y) {
+    const double d = index.distance(x, y);
+    return index.inside(x, y) ? d : -d;
+  };
+  double best = std::numeric_limits<double>::lowest();
+  if (auto centroid = core::geometry::polygon_centroid(polygon)) best = signed_distance(centroid->x, centroid->y);
+
+  struct Cell {
+    double x, y, h, value, bound;
+  };
+  auto by_bound = [](const Cell& a, const Cell& b) { return std::isless(a.bound, b.bound); };
+  std::priority_queue<Cell, std::vector<Cell>, decltype(by_bound)> queue(by_bound);
+  constexpr double kSqrt2 = 1.4142135623730951;
+  auto push = [&](double x, double y, double h) {
+    const double v = signed_distance(x, y);
+    queue.push({x, y, h, v, v + h * kSqrt2});
+  };
+  const double h = c / 2.0;
+  for (double y = miny; y < maxy; y += c) {
+    for (double x = minx; x < maxx; x += c) push(x + h, y + h, h);
+  }
+  const double precision = std::max(0.0001 * millimetre_units(), 1e-7 * c);
+  while (!queue.empty()) {
+    const Cell cell = queue.top();
+    queue.pop();
+    if (std::isnan(cell.bound)) continue;  // a point the distance cannot measure
+    best = std::max(best, cell.value);
+    if (cell.bound - best <= precision) break;
+    const double q = cell.h / 2.0;
+    push(cell.x - q, cell.y - q, q);
+    push(cell.x + q, cell.y - q, q);
+    push(cell.x - q, cell.y + q, q);
+    push(cell.x + q, cell.y + q, q);
+  }
+  return std::max(best, 0.0);
+}
+
+std::vector<PolygonF64> inset_polygon(const PolygonF64& polygon, double d) {
+  if (d <= 1e-9) return {polygon};
+  return core::geometry::boolean::clipper_offset_geo({polygon}, false, -d);
+}
+
+bool point_in_fill(const PolygonF64& polygon, double x, double y) {
+  return core::geometry::point_in_filled_area({x, y}, polygon);
+}
+
+}  // namespace core::gcode::vcarve
