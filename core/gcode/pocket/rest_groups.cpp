@@ -1,0 +1,291 @@
+#include "core/gcode/pocket/rest_groups.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <thread>
+
+#include "core/gcode/pocket/tool_centre_inset.hpp"
+#include "core/geometry/boolean.hpp"
+#include "core/geometry/precision.hpp"
+#include "core/geometry/robust_predicates.hpp"
+
+namespace core::gcode::pocket {
+
+using core::geometry::JoinType;
+using core_types::Error;
+using core_types::Result;
+
+namespace {
+
+constexpr std::size_t kBigPrior = 3000;  // points
+constexpr int kMaxLevels = 200;
+constexpr int kDetectionPasses = 3;
+
+struct Estimates {
+  Polygons disc;
+  Polygons bevel;
+};
+
+Polygons concat(Polygons a, const Polygons& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The round band on the calling thread and, in ring mode, the bevel band on
+// one worker that carries the caller's precision multiplier.
+Result<Estimates> swept_estimates(const Polygons& rings, bool region_mode, double r, const SweptBand& band) {
+  Estimates out;
+  if (rings.empty()) return out;
+  if (region_mode) {
+    out.disc = offset_round(rings, r);
+    return out;
+  }
+  std::optional<Result<Polygons>> bevel;
+  std::exception_ptr bevel_fault;
+  auto bevel_work = core::geometry::carry_clipper_multiplier([&] {
+    try {
+      bevel.emplace(band(rings, JoinType::Bevel, r));
+    } catch (...) {
+      bevel_fault = std::current_exception();
+    }
+  });
+  std::optional<Result<Polygons>> disc;
+  std::exception_ptr disc_fault;
+  {
+    std::jthread worker;
+    try {
+      worker = std::jthread(bevel_work);
+    } catch (const std::system_error&) {
+      bevel_work();  // no thread to be had: do it here
+    }
+    try {
+      disc.emplace(band(rings, JoinType::Round, r));
+    } catch (...) {
+      disc_fault = std::current_exception();
+    }
+  }  // the worker is joined here
+
+  auto fault_text = [](const std::exception_ptr& fault) -> std::string {
+    try {
+      std::rethrow_exception(fault);
+    } catch (const std::exception& e) {
+      return e.what();
+    } catch (...) {
+      return {};
+    }
+  };
+  auto failure = [](const char* what, const std::string& detail) {
+    return Error(detail.empty() ? std::string(what) : std::string(what) + ": " + detail);
+  };
+  if (bevel_fault) return failure("pocket rest bevel band", fault_text(bevel_fault));
+  if (!bevel->ok()) return failure("pocket rest bevel band", bevel->message());
+  if (disc_fault) return failure("pocket rest disc band", fault_text(disc_fault));
+  if (!disc->ok()) return failure("pocket rest disc band", disc->message());
+  out.disc = std::move(disc->value());
+  out.bevel = std::move(bevel->value());
+  return out;
+}
+
+Polygons unite_into(Polygons accumulated, const Polygons& fresh) {
+  if (accumulated.empty()) return fresh;
+  if (fresh.empty()) return accumulated;
+  return region_union(concat(std::move(accumulated), fresh));
+}
+
+// Every ring of 4 points or more of the level's polygons, as a polygon of its own.
+void append_level_rings(const Polygons& level, Polygons& rings) {
+  for (const PolygonF64& p : level) {
+    if (p.exterior.size() >= 4) rings.push_back(PolygonF64{closed_ring(p.exterior), {}});
+    for (const RingF64& h : p.holes) {
+      if (h.size() >= 4) rings.push_back(PolygonF64{closed_ring(h), {}});
+    }
+  }
+}
+
+Polygons overlapping(const Polygons& candidates, const std::optional<Bounds>& box) {
+  Polygons out;
+  if (!box) return out;
+  for (const PolygonF64& c : candidates) {
+    auto b = ring_bounds(c.exterior);
+    if (b && bounds_overlap(*b, *box)) out.push_back(c);
+  }
+  return out;
+}
+
+class RestPlanner {
+ public:
+  RestPlanner(Polygons prior, bool region_mode, double r, double step, float e, Polygons base, Polygons centres,
+              const SweptBand& band)
+      : prior_(std::move(prior)),
+        region_mode_(region_mode),
+        r_(r),
+        step_(step),
+        e_(e),
+        base_(std::move(base)),
+        centres_(std::move(centres)),
+        band_(band) {}
+
+  Result<std::vector<OffsetRingGroup>> run() {
+    const bool big = point_count(prior_) >= kBigPrior;
+    auto est = swept_estimates(prior_, region_mode_, r_, band_);
+    if (!est.ok()) return est.error();
+    estimates_ = std::move(est.value());
+
+    for (int pass = 0; pass < kDetectionPasses; ++pass) {
+      Polygons pieces = leftover_pieces();
+      if (pieces.empty()) break;
+      auto added = clear(pieces);
+      if (!added.ok()) return added.error();
+      if (added->empty()) break;
+      if (big) {
+        auto fresh = swept_estimates(*added, region_mode_, r_, band_);
+        if (!fresh.ok()) return fresh.error();
+        estimates_.disc = unite_into(std::move(estimates_.disc), fresh->disc);
+        estimates_.bevel = unite_into(std::move(estimates_.bevel), fresh->bevel);
+      } else {
+        auto all = swept_estimates(prior_, region_mode_, r_, band_);
+        if (!all.ok()) return all.error();
+        estimates_ = std::move(all.value());
+      }
+    }
+
+    if (!region_mode_ && !estimates_.disc.empty() && !estimates_.bevel.empty()) {
+      // Corners the round band reaches and the bevelled one does not.
+      Polygons corners =
+          region_intersection(region_difference(estimates_.disc, estimates_.bevel), base_);
+      Polygons kept;
+      for (PolygonF64& c : corners) {
+        if (worth_clearing(c)) kept.push_back(std::move(c));
+      }
+      auto added = clear(kept);
+      if (!added.ok()) return added.error();
+    }
+    return std::move(groups_);
+  }
+
+ private:
+  // A piece the cutter can work in, or one it can reach from the centres.
+  bool worth_clearing(const PolygonF64& piece) const {
+    if (!inset_tool_centres({piece}, r_).empty()) return true;
+    return !region_intersection(offset_round({piece}, r_), centres_).empty();
+  }
+
+  Polygons leftover_pieces() const {
+    const Polygons remaining = estimates_.disc.empty() ? base_ : region_difference(base_, estimates_.disc);
+    if (remaining.empty()) return {};
+    const double d = std::max(0.02 * e_, 0.015 * step_);
+    Polygons pieces;
+    if (Polygons shrunk = offset_round(remaining, -d); !shrunk.empty()) {
+      pieces = offset_round(shrunk, d);
+    } else {
+      for (const PolygonF64& p : remaining) {
+        const bool survives = region_mode_ ? !inset_tool_centres({p}, r_).empty()
+                                           : !offset_round({p}, -0.015 * e_).empty();
+        if (survives) pieces.push_back(p);
+      }
+    }
+    if (region_mode_) return pieces;
+    Polygons kept;
+    for (PolygonF64& p : pieces) {
+      if (worth_clearing(p)) kept.push_back(std::move(p));
+    }
+    return kept;
+  }
+
+  // Clears the pieces in order; returns the rings of the accepted ones.
+  Result<Polygons> clear(const Polygons& pieces) {
+    const double min_gain = 0.01 * static_cast<double>(e_) * static_cast<double>(e_);
+    Polygons added;
+    for (const PolygonF64& q : pieces) {
+      Polygons start = region_intersection({q}, overlapping(centres_, ring_bounds(q.exterior)));
+      if (start.empty()) {
+        const Polygons g = offset_round({q}, r_);
+        start = region_intersection(g, overlapping(centres_, polygons_bounds(g)));
+      }
+      if (start.empty()) start = inset_tool_centres({q}, r_);
+      if (start.empty()) continue;
+
+      std::vector<Polygons> levels{start};
+      while (static_cast<int>(levels.size()) < kMaxLevels) {
+        Polygons next = offset_round(levels.back(), -step_);
+        if (next.empty()) break;
+        levels.push_back(std::move(next));
+      }
+      Polygons rings;
+      for (auto level = levels.rbegin(); level != levels.rend(); ++level) append_level_rings(*level, rings);
+      if (rings.empty()) continue;
+
+      Polygons swept;
+      if (region_mode_) {
+        swept = offset_round(rings, r_);
+      } else {
+        auto b = band_(rings, JoinType::Round, r_);
+        if (!b.ok()) return Error("pocket rest disc band: " + b.message());
+        swept = std::move(b.value());
+      }
+      const double gain = core::geometry::polygon_area(q) - total_area(region_difference({q}, swept));
+      if (gain < min_gain) continue;
+      for (const PolygonF64& ring : rings) {
+        prior_.push_back(ring);
+        added.push_back(ring);
+        groups_.push_back(OffsetRingGroup{OffsetRing{0.0, ring}});
+      }
+    }
+    return added;
+  }
+
+  Polygons prior_;
+  bool region_mode_;
+  double r_;
+  double step_;
+  double e_;
+  Polygons base_;
+  Polygons centres_;
+  const SweptBand& band_;
+  Estimates estimates_;
+  std::vector<OffsetRingGroup> groups_;
+};
+
+}  // namespace
+
+Result<Polygons> kernel_swept_band(const Polygons& rings, JoinType join, double w) {
+  return core::geometry::boolean::clipper_swept_band_joined(rings, join, w);
+}
+
+Result<std::vector<OffsetRingGroup>> pocket_rest_machining_groups_impl(const PolygonF64& region, Polygons prior,
+                                                                       bool region_mode, double r, double allowance,
+                                                                       double step, float unit_scale,
+                                                                       const SweptBand& band) {
+  using Groups = std::vector<OffsetRingGroup>;
+  if (r <= 1e-9) return Groups{};
+  Polygons base = allowance > 1e-9 ? offset_round({region}, -allowance) : Polygons{region};
+  Polygons centres = inset_tool_centres(base, r);
+  if (centres.empty()) return Groups{};
+  if (offset_round(centres, r).empty()) return Groups{};
+  const double ring_step = std::max(std::min(step, r), 1e-4);
+  RestPlanner planner(std::move(prior), region_mode, r, ring_step, unit_scale, std::move(base), std::move(centres),
+                      band);
+  return planner.run();
+}
+
+std::vector<OffsetRingGroup> pocket_rest_groups_outside_filled_centres(std::vector<OffsetRingGroup> groups,
+                                                                       const Polygons& filled, double r) {
+  if (filled.empty() || groups.empty()) return groups;
+  Polygons grown = offset_round(filled, std::max(r, 0.2 * mm_length()));
+  if (grown.empty()) grown = filled;
+  auto inside_grown = [&](const OffsetRing& entry) {
+    auto c = core::geometry::polygon_centroid(entry.ring);
+    if (!c) return false;
+    return std::any_of(grown.begin(), grown.end(), [&](const PolygonF64& g) {
+      return core::geometry::robust::point_polygon_position(*c, g) == core::geometry::RingPosition::Inside;
+    });
+  };
+  std::vector<OffsetRingGroup> out;
+  for (OffsetRingGroup& g : groups) {
+    if (g.empty() || std::all_of(g.begin(), g.end(), inside_grown)) continue;
+    out.push_back(std::move(g));
+  }
+  return out;
+}
+
+}  // namespace core::gcode::pocket

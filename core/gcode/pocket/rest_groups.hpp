@@ -1,0 +1,51 @@
+#pragma once
+// Rest machining for one cutter: after a pocket has been roughed by offset
+// rings or raster rows, find the material no pass came close enough to and
+// return extra rings that clear it, as groups the generators append to their
+// own chains.
+
+#include <functional>
+#include <vector>
+
+#include "core/gcode/pocket/region_ops.hpp"
+#include "core/geometry/clipper_binding.hpp"
+#include "core_types/result.hpp"
+
+namespace core::gcode::pocket {
+
+struct OffsetRing {
+  double offset = 0.0;
+  PolygonF64 ring;  // one ring, no holes
+  bool operator==(const OffsetRing&) const = default;
+};
+
+// Rings cut one after another, in order.
+using OffsetRingGroup = std::vector<OffsetRing>;
+
+// The band swept by a disc of radius w along every ring of the polygons,
+// with the given join; the geometry kernel's by default.
+using SweptBand =
+    std::function<core_types::Result<Polygons>(const Polygons& rings, core::geometry::JoinType join, double w)>;
+
+core_types::Result<Polygons> kernel_swept_band(const Polygons& rings, core::geometry::JoinType join, double w);
+
+// The rest groups of the region for a cutter of radius r after the prior
+// passes. `prior` holds the planned tool-centre rings (region_mode off: the
+// offset pocket) or the regions the rows clear (region_mode on: the zigzag
+// pocket); `allowance` shrinks the region first, `step` is the step-over and
+// `unit_scale` one millimetre in project units. Every group holds one ring
+// at offset 0.0, innermost rings of a piece first.
+//
+// With region_mode off, the bevel-joined band is computed on one worker
+// thread while the calling thread computes the round band; a failure there
+// fails the call with a message beginning "pocket rest bevel band".
+core_types::Result<std::vector<OffsetRingGroup>> pocket_rest_machining_groups_impl(
+    const PolygonF64& region, Polygons prior, bool region_mode, double r, double allowance, double step,
+    float unit_scale, const SweptBand& band = kernel_swept_band);
+
+// The groups without those that are empty or whose rings' centroids all lie
+// strictly inside the filled centres grown by max(r, 0.2 mm).
+std::vector<OffsetRingGroup> pocket_rest_groups_outside_filled_centres(std::vector<OffsetRingGroup> groups,
+                                                                       const Polygons& filled, double r);
+
+}  // namespace core::gcode::pocket
