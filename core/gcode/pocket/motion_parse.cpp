@@ -1,0 +1,345 @@
+#include "core/gcode/pocket/motion_parse.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
+#include "core/geometry/robust_predicates.hpp"
+
+namespace core::gcode::pocket {
+
+namespace {
+
+// --- lines and words ---------------------------------------------------------------
+
+// Length of the white-space character at the front of s (UTF-8), or 0.
+std::size_t space_at_front(std::string_view s) {
+  if (s.empty()) return 0;
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  if (b0 == ' ' || (b0 >= 0x09 && b0 <= 0x0D)) return 1;
+  if (s.size() >= 2 && b0 == 0xC2) {
+    const auto b1 = static_cast<unsigned char>(s[1]);
+    if (b1 == 0x85 || b1 == 0xA0) return 2;  // U+0085, U+00A0
+  }
+  if (s.size() >= 3) {
+    const auto b1 = static_cast<unsigned char>(s[1]);
+    const auto b2 = static_cast<unsigned char>(s[2]);
+    if (b0 == 0xE1 && b1 == 0x9A && b2 == 0x80) return 3;                 // U+1680
+    if (b0 == 0xE2 && b1 == 0x80 && (b2 <= 0x8A || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)) {
+      return b2 >= 0x80 ? 3 : 0;                                           // U+2000–200A, 2028, 2029, 202F
+    }
+    if (b0 == 0xE2 && b1 == 0x81 && b2 == 0x9F) return 3;                 // U+205F
+    if (b0 == 0xE3 && b1 == 0x80 && b2 == 0x80) return 3;                 // U+3000
+  }
+  return 0;
+}
+
+// Length of the white-space character that ends s, or 0.
+std::size_t space_at_back(std::string_view s) {
+  for (std::size_t len : {1u, 2u, 3u}) {
+    if (s.size() < len) break;
+    if (space_at_front(s.substr(s.size() - len)) == len) return len;
+  }
+  return 0;
+}
+
+std::string_view trim(std::string_view s) {
+  while (std::size_t n = space_at_front(s)) s.remove_prefix(n);
+  while (std::size_t n = space_at_back(s)) s.remove_suffix(n);
+  return s;
+}
+
+// Calls f(trimmed line) for every line of the body.
+template <class F>
+void for_each_line(std::string_view body, F&& f) {
+  while (!body.empty()) {
+    const std::size_t nl = body.find('\n');
+    std::string_view line = body.substr(0, nl);
+    f(trim(line));
+    if (nl == std::string_view::npos) break;
+    body.remove_prefix(nl + 1);
+  }
+}
+
+template <class F>
+void for_each_word(std::string_view line, F&& f) {
+  while (true) {
+    while (std::size_t n = space_at_front(line)) line.remove_prefix(n);
+    if (line.empty()) return;
+    std::size_t end = 0;
+    while (end < line.size() && space_at_front(line.substr(end)) == 0) ++end;
+    f(line.substr(0, end));
+    line.remove_prefix(end);
+  }
+}
+
+template <class T>
+std::optional<T> parse_number(std::string_view text) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) return std::nullopt;
+  }
+  if (text.empty()) return std::nullopt;
+  T value{};
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+bool is_arc_line(std::string_view line, bool& clockwise) {
+  if (line.starts_with("G2") || line.starts_with("G02")) {
+    clockwise = true;
+    return true;
+  }
+  if (line.starts_with("G3") || line.starts_with("G03")) {
+    clockwise = false;
+    return true;
+  }
+  return false;
+}
+
+// The first readable word of each letter in a motion line.
+struct FirstWords {
+  std::optional<double> x, y, i, j;
+};
+
+FirstWords first_words(std::string_view line) {
+  FirstWords w;
+  for_each_word(line, [&](std::string_view word) {
+    std::optional<double>* slot = nullptr;
+    switch (word.front()) {
+      case 'X': slot = &w.x; break;
+      case 'Y': slot = &w.y; break;
+      case 'I': slot = &w.i; break;
+      case 'J': slot = &w.j; break;
+      default: return;
+    }
+    if (*slot) return;
+    *slot = parse_number<double>(word.substr(1));
+  });
+  return w;
+}
+
+// Lines that are read as moves: not empty, not a comment, motion lines.
+bool is_readable_move(std::string_view line) { return !line.empty() && !line.starts_with("(") && is_motion_cmd(line); }
+
+// --- segments and obstacles ----------------------------------------------------------
+
+bool on_segment(const PointF64& p, const PointF64& a, const PointF64& b) {
+  return p.x >= std::min(a.x, b.x) && p.x <= std::max(a.x, b.x) && p.y >= std::min(a.y, b.y) &&
+         p.y <= std::max(a.y, b.y);
+}
+
+bool segments_meet(const PointF64& p1, const PointF64& p2, const PointF64& q1, const PointF64& q2) {
+  using core::geometry::robust::orientation;
+  const int o1 = orientation(p1, p2, q1);
+  const int o2 = orientation(p1, p2, q2);
+  const int o3 = orientation(q1, q2, p1);
+  const int o4 = orientation(q1, q2, p2);
+  if (o1 * o2 < 0 && o3 * o4 < 0) return true;  // a proper crossing
+  if (o1 == 0 && on_segment(q1, p1, p2)) return true;
+  if (o2 == 0 && on_segment(q2, p1, p2)) return true;
+  if (o3 == 0 && on_segment(p1, q1, q2)) return true;
+  if (o4 == 0 && on_segment(p2, q1, q2)) return true;
+  return false;
+}
+
+bool segment_meets_ring(const PointF64& a, const PointF64& b, const core::geometry::RingF64& ring) {
+  using core::geometry::RingPosition;
+  if (core::geometry::robust::point_ring_position(a, ring) != RingPosition::Outside) return true;
+  for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+    if (segments_meet(a, b, ring[i], ring[i + 1])) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// --- public functions -------------------------------------------------------------------
+
+bool is_motion_cmd(std::string_view line) {
+  line = trim(line);
+  return line.size() >= 2 && line[0] == 'G' && line[1] >= '0' && line[1] <= '3';
+}
+
+std::optional<PointF32> extract_last_motion_xy(std::string_view body) {
+  std::optional<PointF32> answer;
+  for_each_line(body, [&](std::string_view line) {
+    if (!is_motion_cmd(line)) return;
+    std::optional<float> x, y;
+    for_each_word(line, [&](std::string_view word) {
+      if (word.front() == 'X') {
+        if (auto v = parse_number<float>(word.substr(1))) x = v;
+      } else if (word.front() == 'Y') {
+        if (auto v = parse_number<float>(word.substr(1))) y = v;
+      }
+    });
+    if (x && y) answer = PointF32{*x, *y};
+  });
+  return answer;
+}
+
+std::string ensure_profile_closes_to_start(std::string_view body, const core::gcode::gcode::GCodeConfig& config,
+                                           float start_x, float start_y) {
+  std::string out(body);
+  auto end = extract_last_motion_xy(body);
+  const bool closes =
+      end && std::fabs(end->x - start_x) <= 0.0005f && std::fabs(end->y - start_y) <= 0.0005f;
+  if (!closes) config.write_g1_xy_f(out, start_x, start_y, config.feed_rate);
+  return out;
+}
+
+std::vector<PathGroup> split_group_paths_on_long_bridge(std::vector<ProfilePath> paths,
+                                                        const core::gcode::gcode::GCodeConfig& config,
+                                                        const std::optional<PolygonF64>& pocket) {
+  std::vector<PathGroup> groups;
+  if (paths.size() < 2) {
+    groups.push_back(std::move(paths));
+    return groups;
+  }
+  const float base = config.is_inch() ? 0.019685039f : 0.5f;
+  const float limit = std::fmax(std::fmax(1.5f * config.cutter_diameter, 4.0f * config.step_over), base);
+  const float limit2 = limit * limit;
+
+  std::vector<core::geometry::RingF64> obstacles;
+  if (pocket) {
+    for (const auto& hole : pocket->holes) {
+      core::geometry::RingF64 ring = hole;
+      if (!ring.empty() && !(ring.back() == ring.front())) ring.push_back(ring.front());
+      if (ring.size() >= 4) obstacles.push_back(std::move(ring));
+    }
+  }
+
+  PathGroup current;
+  for (ProfilePath& path : paths) {
+    if (!current.empty()) {
+      const ProfilePath& last = current.back();
+      const PointF32 from = extract_last_motion_xy(last.body).value_or(last.start);
+      const PointF32 to = path.start;
+      const PointF64 a{from.x, from.y}, b{to.x, to.y};
+      const float dx = to.x - from.x, dy = to.y - from.y;
+      bool long_bridge = dx * dx + dy * dy > limit2;
+      for (std::size_t k = 0; !long_bridge && k < obstacles.size(); ++k) {
+        long_bridge = segment_meets_ring(a, b, obstacles[k]);
+      }
+      if (long_bridge) {
+        groups.push_back(std::move(current));
+        current.clear();
+      }
+    }
+    current.push_back(std::move(path));
+  }
+  if (!current.empty()) groups.push_back(std::move(current));
+  return groups;
+}
+
+void append_linearized_arc_points_with_budget(std::vector<PointF64>& points, bool clockwise, std::uint64_t budget,
+                                              const PointF64& start, const PointF64& end, const PointF64& centre,
+                                              double max_chord) {
+  const double r = std::hypot(start.x - centre.x, start.y - centre.y);
+  if (r <= 1e-9) {
+    points.push_back(end);
+    return;
+  }
+  const double a0 = std::atan2(start.y - centre.y, start.x - centre.x);
+  const double a1 = std::atan2(end.y - centre.y, end.x - centre.x);
+  double sweep = a1 - a0;
+  if (clockwise && sweep > 0) sweep -= 2 * std::numbers::pi;
+  if (!clockwise && sweep < 0) sweep += 2 * std::numbers::pi;
+  double n = r * std::fabs(sweep) / std::max(max_chord, 0.001);
+  n = std::fmax(n, 4.0);  // a NaN quotient counts as 4
+  n = std::fmin(n, static_cast<double>(budget));
+  const auto count = static_cast<std::uint64_t>(n);
+  for (std::uint64_t k = 1; k <= count; ++k) {
+    const double a = a0 + sweep * (static_cast<double>(k) / static_cast<double>(count));
+    points.push_back({centre.x + r * std::cos(a), centre.y + r * std::sin(a)});
+  }
+}
+
+std::pair<std::string, PointF32> rotate_closed_profile_gcode_scored_entry(
+    std::string_view body, const core::gcode::gcode::GCodeConfig& config, PointF32 current_start, PointF32 target,
+    PointF32 second_reference, double weight) {
+  std::vector<std::string_view> lines;
+  std::vector<PointF64> points{{current_start.x, current_start.y}};
+  for_each_line(body, [&](std::string_view line) {
+    if (!is_readable_move(line)) return;
+    FirstWords w = first_words(line);
+    if (!w.x || !w.y) return;
+    lines.push_back(line);
+    points.push_back({*w.x, *w.y});
+  });
+  if (lines.empty()) return {std::string(body), current_start};
+
+  const PointF64 t{target.x, target.y};
+  const PointF64 q{second_reference.x, second_reference.y};
+  std::size_t best = 0;
+  double best_v = INFINITY, best_s = INFINITY, best_u = INFINITY;
+  for (std::size_t j = 0; j < lines.size(); ++j) {
+    const double s = std::hypot(points[j].x - t.x, points[j].y - t.y);
+    const double u = std::hypot(points[j].x - q.x, points[j].y - q.y);
+    const double v = s + weight * u;
+    const bool better = v < best_v - 1e-9 || (std::fabs(v - best_v) <= 1e-9 && s < best_s - 1e-9) ||
+                        (std::fabs(v - best_v) <= 1e-9 && std::fabs(s - best_s) <= 1e-9 && u < best_u - 1e-9);
+    if (better) {
+      best = j;
+      best_v = v;
+      best_s = s;
+      best_u = u;
+    }
+  }
+
+  const double tolerance = config.is_inch() ? 0.00005 : 0.001;
+  if (best == 0 && std::hypot(points[0].x - t.x, points[0].y - t.y) <= tolerance) {
+    return {std::string(body), current_start};
+  }
+  std::string out;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    out += lines[(best + k) % lines.size()];
+    out += '\n';
+  }
+  while (std::size_t n = space_at_back(out)) out.resize(out.size() - n);
+  return {std::move(out), PointF32{static_cast<float>(points[best].x), static_cast<float>(points[best].y)}};
+}
+
+std::optional<PolygonF64> polygon_from_profile_gcode_with_arc_budget(std::string_view body, std::string_view units,
+                                                                     std::uint64_t arc_budget,
+                                                                     std::uint64_t min_points, PointF32 start,
+                                                                     double max_chord_mm, double min_area) {
+  const double unit = units == "in" ? 0.03937007859349251 : 1.0;
+  const double chord = max_chord_mm * unit;
+  std::vector<PointF64> points{{start.x, start.y}};
+  PointF64 cur = points.front();
+  for_each_line(body, [&](std::string_view line) {
+    if (!is_readable_move(line)) return;
+    FirstWords w = first_words(line);
+    if (!w.x || !w.y) return;
+    const PointF64 end{*w.x, *w.y};
+    bool clockwise = false;
+    if (is_arc_line(line, clockwise)) {
+      const PointF64 centre{cur.x + w.i.value_or(0.0), cur.y + w.j.value_or(0.0)};
+      append_linearized_arc_points_with_budget(points, clockwise, arc_budget, cur, end, centre, chord);
+    } else {
+      points.push_back(end);
+    }
+    cur = end;
+  });
+  if (points.size() < 3) return std::nullopt;
+  if (std::fabs(points.front().x - points.back().x) > 0.0005 ||
+      std::fabs(points.front().y - points.back().y) > 0.0005) {
+    points.push_back(points.front());
+  }
+  core::geometry::RingF64 ring;
+  ring.reserve(points.size() + 1);
+  for (const PointF64& p : points) {
+    if (!ring.empty() && std::fabs(p.x - ring.back().x) <= 1e-6 && std::fabs(p.y - ring.back().y) <= 1e-6) continue;
+    ring.push_back(p);
+  }
+  if (ring.size() < min_points) return std::nullopt;
+  const double area = core::geometry::ring_shoelace_signed_area(ring);
+  if (std::fabs(area) < min_area) return std::nullopt;
+  if (!(ring.back() == ring.front())) ring.push_back(ring.front());
+  return PolygonF64{std::move(ring), {}};
+}
+
+}  // namespace core::gcode::pocket
