@@ -1,0 +1,57 @@
+#include "core/gcode/generate_gcode_header_footer.hpp"
+
+#include "core/gcode/gcode.hpp"
+#include "core/gcode/post_processor/white_space.hpp"
+
+namespace core::gcode::generate_gcode_header_footer {
+
+namespace white_space = post_processor::white_space;
+
+FormatContext create_format_context(const gcode::GCodeConfig& config, bool is_inch,
+                                    std::optional<std::uint32_t> tool_number, std::string_view job_name) {
+  FormatContext context;
+  context.job_name = white_space::is_blank(job_name) ? std::string("Untitled") : std::string(job_name);
+  context.tool_number = tool_number;
+  context.tool_diameter = config.cutter_diameter;
+  context.start_xy = std::nullopt;
+  context.safe_z = config.safe_z;
+  context.home_x = config.home_x;
+  context.home_y = config.home_y;
+  context.home_z = config.home_z;
+  context.spindle_speed = config.spindle_speed;
+  context.feed_rate = config.feed_rate;
+  context.is_inch = is_inch;
+  return context;
+}
+
+void generate_gcode_header_with_formatter_and_tool(std::string& out, const gcode::GCodeConfig& config,
+                                                   bool is_inch, GCodeFormatter& formatter,
+                                                   std::optional<std::uint32_t> tool_number,
+                                                   std::optional<std::pair<float, float>> start_xy,
+                                                   std::string_view job_name) {
+  FormatContext context = create_format_context(config, is_inch, tool_number, job_name);
+  context.start_xy = start_xy;
+  out += formatter.generate_header(context);
+}
+
+void generate_gcode_footer_with_formatter(std::string& out, const gcode::GCodeConfig& config, bool is_inch,
+                                          GCodeFormatter& formatter, std::string_view job_name) {
+  out += formatter.generate_footer(create_format_context(config, is_inch, std::nullopt, job_name));
+}
+
+std::string format_toolpath_lines_with_formatter(std::string_view body, GCodeFormatter& formatter) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < body.size()) {
+    std::size_t end = body.find('\n', start);
+    if (end == std::string_view::npos) end = body.size();
+    std::string_view line = body.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = white_space::trim(line);
+    if (!line.empty()) out += formatter.format_line(line);
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace core::gcode::generate_gcode_header_footer

@@ -1,0 +1,216 @@
+#include "core/gcode/post_processor/formatter.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <limits>
+
+#include "core/gcode/comment_text.hpp"
+#include "core/gcode/gcode.hpp"
+#include "core/gcode/post_processor/white_space.hpp"
+
+namespace core::gcode::post_processor::formatter {
+
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+
+void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
+  std::size_t at = text.find(placeholder);
+  while (at != std::string::npos) {
+    text.replace(at, placeholder.size(), value);
+    at = text.find(placeholder, at + value.size());
+  }
+}
+
+std::string unsigned_text(std::uint32_t value) {
+  char buf[16];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
+std::string fixed(float value, std::uint64_t decimals) {
+  std::string text;
+  gcode::append_length(text, value, decimals);
+  return text;
+}
+
+// The job name as it may stand in a comment line, where it must neither end
+// the comment nor bring in placeholders of its own.
+std::string clean_job_name(std::string_view name) {
+  std::string cleaned = gcode::clean_comment_text(name);
+  for (char& c : cleaned) {
+    if (c == '{') c = '[';
+    if (c == '}') c = ']';
+  }
+  return cleaned;
+}
+
+bool is_unnumbered_line(std::string_view piece) {
+  const std::string_view trimmed = white_space::trim(piece);
+  if (trimmed == "%") return true;
+  return trimmed.size() >= 2 && trimmed[0] == 'O' && trimmed[1] >= '0' && trimmed[1] <= '9';
+}
+
+}  // namespace
+
+std::string current_local_date_time() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) return {};
+  char buf[64];
+  const std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &local);
+  return std::string(buf, n);
+}
+
+GCodeFormatter::GCodeFormatter(const types::PostProcessor& post)
+    : post_(&post), line_number_(post.format.line_number_start) {}
+
+std::string GCodeFormatter::process_template(std::string_view text, const FormatContext& context) const {
+  const types::PostProcessor& p = *post_;
+  const types::CommandMap& cmd = p.commands;
+  const std::uint64_t decimals = context.is_inch ? p.format.decimal_places_inch : p.format.decimal_places_mm;
+  const std::uint64_t feed_decimals = p.format.feed_decimals ? *p.format.feed_decimals : decimals;
+  const std::string speed = unsigned_text(context.spindle_speed);
+  const std::uint32_t tool = context.tool_number.value_or(1);
+  const std::string tool_text = unsigned_text(tool);
+
+  std::string out(text);
+  replace_all(out, "{name}", clean_job_name(context.job_name));
+  replace_all(out, "{date}", context.date);
+  replace_all(out, "{units}", context.is_inch ? cmd.units_inch : cmd.units_mm);
+  replace_all(out, "{plane_xy}", cmd.plane_xy);
+  replace_all(out, "{absolute}", cmd.absolute);
+  replace_all(out, "{incremental}", cmd.incremental);
+  {
+    std::string spindle_on = cmd.spindle_cw;
+    replace_all(spindle_on, "{speed}", speed);
+    replace_all(out, "{spindle_on}", spindle_on);
+  }
+  replace_all(out, "{spindle_off}", cmd.spindle_off);
+  replace_all(out, "{spindle_speed}", speed);
+  replace_all(out, "{speed}", speed);
+  replace_all(out, "{safe_z}", fixed(context.safe_z, decimals));
+  replace_all(out, "{home_x}", fixed(context.home_x, decimals));
+  replace_all(out, "{home_y}", fixed(context.home_y, decimals));
+  replace_all(out, "{home_z}", fixed(context.home_z, decimals));
+  const std::string feed = fixed(context.feed_rate, feed_decimals);
+  replace_all(out, "{feed}", feed);
+  replace_all(out, "{feed_rate}", feed);
+  replace_all(out, "{program_end}", cmd.program_end);
+  if (cmd.coolant_flood) replace_all(out, "{coolant_on}", *cmd.coolant_flood);
+  if (cmd.coolant_off) replace_all(out, "{coolant_off}", *cmd.coolant_off);
+  replace_all(out, "{tool_number}", tool_text);
+  {
+    std::string tool_change;
+    if (cmd.tool_change) {
+      tool_change = *cmd.tool_change;
+      replace_all(tool_change, "{tool_number}", tool_text);
+    }
+    replace_all(out, "{tool_change}", tool_change);
+  }
+  const float start_x = context.start_xy ? context.start_xy->first : context.home_x;
+  const float start_y = context.start_xy ? context.start_xy->second : context.home_y;
+  replace_all(out, "{start_x}", fixed(start_x, decimals));
+  replace_all(out, "{start_y}", fixed(start_y, decimals));
+  {
+    std::string retract;
+    for (std::size_t i = 0; i < cmd.tool_change_retract.size(); ++i) {
+      if (i > 0) retract += '\n';
+      retract += cmd.tool_change_retract[i];
+    }
+    replace_all(out, "{tool_change_retract}", retract);
+  }
+  replace_all(out, "{tool_length_offset}", tool_length_offset_command(p, tool).value_or(std::string{}));
+  replace_all(out, "{spindle_dwell}", spindle_dwell_command(p).value_or(std::string{}));
+  if (context.tool_diameter) replace_all(out, "{tool_diameter}", fixed(*context.tool_diameter, decimals));
+  return out;
+}
+
+std::string GCodeFormatter::format_line(std::string_view line) {
+  std::string out;
+  const types::FormatOptions& format = post_->format;
+  if (format.line_numbers) {
+    if (line_number_ > format.line_number_max) line_number_ = format.line_number_start;
+    out += 'N';
+    out += unsigned_text(line_number_);
+    out += ' ';
+    const std::uint32_t room = std::numeric_limits<std::uint32_t>::max() - line_number_;
+    line_number_ += format.line_number_increment < room ? format.line_number_increment : room;
+  }
+  out.append(line);
+  out += '\n';
+  return out;
+}
+
+std::string GCodeFormatter::generate_sequence(const std::vector<std::string>& sequence,
+                                              const FormatContext& context) {
+  std::string out;
+  for (const std::string& entry : sequence) {
+    const std::string expanded = process_template(entry, context);
+    std::size_t start = 0;
+    while (start <= expanded.size()) {
+      std::size_t end = expanded.find('\n', start);
+      if (end == std::string::npos) end = expanded.size();
+      const std::string_view piece(expanded.data() + start, end - start);
+      if (!piece.empty()) {
+        if (is_unnumbered_line(piece)) {
+          out.append(piece);
+          out += '\n';
+        } else {
+          out += format_line(piece);
+        }
+      }
+      start = end + 1;
+    }
+  }
+  return out;
+}
+
+std::string GCodeFormatter::generate_header(const FormatContext& context) {
+  return generate_sequence(post_->header.sequence, context);
+}
+
+std::string GCodeFormatter::generate_footer(const FormatContext& context) {
+  return generate_sequence(post_->footer.sequence, context);
+}
+
+std::optional<std::string> spindle_dwell_command(const types::PostProcessor& post) {
+  const float seconds = post.safety.spindle_spinup_seconds;
+  if (!(seconds > 0.0f)) return std::nullopt;
+  std::string command = post.commands.dwell;
+  replace_all(command, "{seconds}", fixed(seconds, 1));
+  return command;
+}
+
+std::optional<std::string> tool_length_offset_command(const types::PostProcessor& post, std::uint32_t tool_number) {
+  if (!post.commands.tool_length_offset) return std::nullopt;
+  std::string command = *post.commands.tool_length_offset;
+  replace_all(command, "{tool_number}", unsigned_text(tool_number));
+  return command;
+}
+
+std::vector<std::pair<float, float>> linearize_arc(bool clockwise, std::uint32_t segments, float start_x,
+                                                   float start_y, float end_x, float end_y, float centre_x,
+                                                   float centre_y) {
+  const float a0 = std::atan2(start_y - centre_y, start_x - centre_x);
+  const float a1 = std::atan2(end_y - centre_y, end_x - centre_x);
+  const float dx = start_x - centre_x;
+  const float dy = start_y - centre_y;
+  const float r = std::sqrt(dx * dx + dy * dy);
+  float sweep = a1 - a0;
+  if (clockwise && sweep > 0.0f) sweep -= kTwoPi;
+  if (!clockwise && sweep < 0.0f) sweep += kTwoPi;
+
+  std::vector<std::pair<float, float>> points;
+  points.reserve(static_cast<std::size_t>(segments) + 1);
+  for (std::uint32_t k = 0; k <= segments; ++k) {
+    const float angle =
+        segments == 0 ? a0 : a0 + sweep * static_cast<float>(k) / static_cast<float>(segments);
+    points.emplace_back(centre_x + r * std::cos(angle), centre_y + r * std::sin(angle));
+    if (k == std::numeric_limits<std::uint32_t>::max()) break;
+  }
+  return points;
+}
+
+}  // namespace core::gcode::post_processor::formatter
