@@ -1,0 +1,309 @@
+#include "core/gcode/post_processor/motion_transform.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+#include <vector>
+
+#include "core/gcode/gcode.hpp"
+#include "core/gcode/post_processor/formatter.hpp"
+#include "core/gcode/post_processor/white_space.hpp"
+
+namespace core::gcode::post_processor::motion_transform {
+
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kNegativeRadiusSweep = 3.1416926f;  // a little over half a turn
+constexpr float kMinArcRadius = 0.0001f;
+constexpr float kZChange = 0.000001f;
+constexpr float kMillimetresPerInch = 25.4f;
+constexpr float kSegmentsPerMillimetre = 4.0f;
+constexpr float kMinSegments = 8.0f;
+constexpr float kMaxSegments = 256.0f;
+
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A decimal number: optional sign, digits with an optional point (at least
+// one digit in all), optional exponent. Nothing else, so "inf" and "nan"
+// are not numbers here, and a value beyond the float range is unreadable.
+std::optional<float> read_number(std::string_view text) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  const std::size_t mantissa_start = i;
+  std::size_t digits = 0;
+  while (i < text.size() && is_digit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && is_digit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t exponent_digits = 0;
+    while (i < text.size() && is_digit(text[i])) ++i, ++exponent_digits;
+    if (exponent_digits == 0) return std::nullopt;
+  }
+  if (i != text.size()) return std::nullopt;
+
+  const bool negative = text[0] == '-';
+  const char* first = text.data() + mantissa_start;
+  const char* last = text.data() + text.size();
+  float value = 0.0f;
+  const auto r = std::from_chars(first, last, value);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Too small for a float reads as zero; too large is not a coordinate.
+    double wide = 0.0;
+    const auto w = std::from_chars(first, last, wide);
+    if (w.ec == std::errc{} && std::fabs(wide) < 1.0) {
+      value = 0.0f;
+    } else {
+      return std::nullopt;
+    }
+  } else if (r.ec != std::errc{} || r.ptr != last) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+// What one line says.
+struct LineWords {
+  std::optional<int> motion;  // 0 to 3
+  bool other_g = false;       // a G word above 3
+  bool m_t_or_s = false;      // a word beginning with M, T or S
+  std::optional<float> f, i, j, s, x, y, z;
+};
+
+LineWords scan_words(std::string_view code) {
+  LineWords words;
+  for (std::string_view word : white_space::split(code)) {
+    const char first = ascii_upper(word[0]);
+    if (first == 'M' || first == 'T' || first == 'S') words.m_t_or_s = true;
+    if (first == 'N') {
+      bool digits_only = true;
+      for (char c : word.substr(1)) digits_only = digits_only && is_digit(c);
+      if (digits_only) continue;
+    }
+    if (const auto g = parse_leading_g(word)) {
+      if (*g <= 3) {
+        words.motion = static_cast<int>(*g);
+      } else {
+        words.other_g = true;
+      }
+      continue;
+    }
+    const auto value = read_number(word.substr(1));
+    if (!value) continue;
+    switch (first) {
+      case 'F': words.f = value; break;
+      case 'I': words.i = value; break;
+      case 'J': words.j = value; break;
+      case 'S': words.s = value; break;
+      case 'X': words.x = value; break;
+      case 'Y': words.y = value; break;
+      case 'Z': words.z = value; break;
+      default: break;  // R is read but not used; other letters are ignored
+    }
+  }
+  return words;
+}
+
+// The part of a line before any comment, trimmed.
+std::string_view code_part(std::string_view line) {
+  std::string_view code = white_space::trim(line);
+  if (const std::size_t semicolon = code.find(';'); semicolon != std::string_view::npos) {
+    code = white_space::trim(code.substr(0, semicolon));
+  }
+  if (const std::size_t paren = code.find('('); paren != std::string_view::npos) {
+    code = white_space::trim(code.substr(0, paren));
+  }
+  return code;
+}
+
+class Rewriter {
+ public:
+  Rewriter(const types::PostProcessor& post, bool is_inch)
+      : post_(post),
+        is_inch_(is_inch),
+        decimals_(is_inch ? post.format.decimal_places_inch : post.format.decimal_places_mm),
+        feed_decimals_(post.format.feed_decimals ? *post.format.feed_decimals : decimals_),
+        separator_(post.format.coordinate_spacing ? " " : "") {}
+
+  void line(std::string_view raw, std::string& out) {
+    const std::string_view code = code_part(raw);
+    if (code.empty()) {
+      out += '\n';
+      return;
+    }
+    const LineWords w = scan_words(code);
+    const bool has_axis_word = w.i || w.j || w.x || w.y || w.z;
+    if (w.other_g || (!w.motion && w.m_t_or_s && !has_axis_word)) {
+      pass(code, out);
+      return;
+    }
+    if (!w.motion && !motion_) {
+      pass(code, out);
+      return;
+    }
+    const int motion = w.motion ? *w.motion : *motion_;
+    if (motion <= 1) {
+      straight(motion, w, out);
+    } else {
+      arc(motion == 2, w, code, out);
+    }
+  }
+
+ private:
+  static void pass(std::string_view code, std::string& out) {
+    out.append(code);
+    out += '\n';
+  }
+
+  void word(std::string& line, char letter, float value, std::uint64_t decimals) const {
+    line += separator_;
+    line += letter;
+    gcode::append_length(line, value, decimals);
+  }
+
+  void tail_s_f(std::string& line, const LineWords& w) const {
+    if (w.s) word(line, 'S', *w.s, decimals_);
+    if (w.f) word(line, 'F', *w.f, feed_decimals_);
+  }
+
+  void straight(int motion, const LineWords& w, std::string& out) {
+    std::string line = motion == 0 ? post_.commands.rapid : post_.commands.linear;
+    if (w.x) word(line, 'X', *w.x, decimals_);
+    if (w.y) word(line, 'Y', *w.y, decimals_);
+    if (w.z) word(line, 'Z', *w.z, decimals_);
+    tail_s_f(line, w);
+    out += line;
+    out += '\n';
+    if (w.x) x_ = *w.x;
+    if (w.y) y_ = *w.y;
+    if (w.z) z_ = *w.z;
+    motion_ = motion;
+  }
+
+  void arc(bool clockwise, const LineWords& w, std::string_view code, std::string& out) {
+    motion_ = clockwise ? 2 : 3;
+    if (!w.i || !w.j) {
+      pass(code, out);
+      return;
+    }
+    const float tx = w.x.value_or(x_);
+    const float ty = w.y.value_or(y_);
+    const float tz = w.z.value_or(z_);
+    const bool z_moves = std::fabs(tz - z_) > kZChange;
+    const float cx = x_ + *w.i;
+    const float cy = y_ + *w.j;
+    const float a0 = std::atan2(y_ - cy, x_ - cx);
+    const float a1 = std::atan2(ty - cy, tx - cx);
+    float sweep = a1 - a0;
+    if (clockwise && sweep > 0.0f) sweep -= kTwoPi;
+    if (!clockwise && sweep < 0.0f) sweep += kTwoPi;
+    const float r = std::sqrt(*w.i * *w.i + *w.j * *w.j);
+    // The definition's limit and the segment density count millimetres.
+    const float r_mm = is_inch_ ? r * kMillimetresPerInch : r;
+    const types::Capabilities& caps = post_.capabilities;
+
+    if (!(r >= kMinArcRadius) || !std::isfinite(r)) {
+      std::string line = post_.commands.linear;
+      word(line, 'X', tx, decimals_);
+      word(line, 'Y', ty, decimals_);
+      if (z_moves) word(line, 'Z', tz, decimals_);
+      tail_s_f(line, w);
+      out += line;
+      out += '\n';
+    } else if (caps.arcs && (!caps.max_arc_radius || r_mm <= *caps.max_arc_radius)) {
+      std::string line = clockwise ? post_.commands.arc_cw : post_.commands.arc_ccw;
+      word(line, 'X', tx, decimals_);
+      word(line, 'Y', ty, decimals_);
+      if (z_moves) word(line, 'Z', tz, decimals_);
+      switch (caps.arc_format) {
+        case types::ArcFormat::IjkAbsolute:
+          word(line, 'I', cx, decimals_);
+          word(line, 'J', cy, decimals_);
+          break;
+        case types::ArcFormat::IjkIncremental:
+          word(line, 'I', *w.i, decimals_);
+          word(line, 'J', *w.j, decimals_);
+          break;
+        case types::ArcFormat::Radius:
+          word(line, 'R', std::fabs(sweep) > kNegativeRadiusSweep ? -r : r, decimals_);
+          break;
+      }
+      tail_s_f(line, w);
+      out += line;
+      out += '\n';
+    } else {
+      float count = std::ceil(kSegmentsPerMillimetre * r_mm * std::fabs(sweep));
+      if (!(count >= kMinSegments)) count = kMinSegments;
+      if (count > kMaxSegments) count = kMaxSegments;
+      const auto n = static_cast<std::uint32_t>(count);
+      const auto points = formatter::linearize_arc(clockwise, n, x_, y_, tx, ty, cx, cy);
+      for (std::uint32_t k = 1; k < points.size(); ++k) {
+        std::string line = post_.commands.linear;
+        word(line, 'X', points[k].first, decimals_);
+        word(line, 'Y', points[k].second, decimals_);
+        if (z_moves) {
+          word(line, 'Z', z_ + (tz - z_) * static_cast<float>(k) / static_cast<float>(n), decimals_);
+        }
+        tail_s_f(line, w);
+        out += line;
+        out += '\n';
+      }
+    }
+    x_ = tx;
+    y_ = ty;
+    z_ = tz;
+  }
+
+  const types::PostProcessor& post_;
+  bool is_inch_;
+  std::uint64_t decimals_;
+  std::uint64_t feed_decimals_;
+  std::string_view separator_;
+  float x_ = 0.0f;
+  float y_ = 0.0f;
+  float z_ = 0.0f;
+  std::optional<int> motion_;  // none until a line gives one
+};
+
+}  // namespace
+
+std::optional<std::uint32_t> parse_leading_g(std::string_view word) {
+  word = white_space::trim(word);
+  if (word.empty() || (word[0] != 'G' && word[0] != 'g')) return std::nullopt;
+  std::string_view digits = word.substr(1);
+  if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  for (char c : digits) {
+    if (!is_digit(c)) return std::nullopt;
+  }
+  std::uint32_t value = 0;
+  const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (r.ec != std::errc{} || r.ptr != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+std::string transform_toolpath_body_for_post_processor(std::string_view body, const types::PostProcessor& post,
+                                                       bool is_inch) {
+  std::string out;
+  out.reserve(body.size() + body.size() / 4);
+  Rewriter rewriter(post, is_inch);
+  std::size_t start = 0;
+  while (start < body.size()) {
+    std::size_t end = body.find('\n', start);
+    if (end == std::string_view::npos) end = body.size();
+    std::string_view line = body.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    rewriter.line(line, out);
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace core::gcode::post_processor::motion_transform

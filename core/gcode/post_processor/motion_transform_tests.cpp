@@ -1,0 +1,235 @@
+#include "core/gcode/post_processor/motion_transform.hpp"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/gcode/post_processor/builtin.hpp"
+#include "core/gcode/post_processor/reader.hpp"
+
+namespace core::gcode::post_processor::motion_transform {
+namespace {
+
+using types::ArcFormat;
+using types::PostProcessor;
+
+PostProcessor grbl() {
+  for (const auto& entry : builtin::definitions()) {
+    if (entry.name == "GRBL 1.1") {
+      auto read = reader::read_definition(entry.text);
+      if (read.ok()) return *read;
+    }
+  }
+  ADD_FAILURE() << "GRBL 1.1 is not readable";
+  return PostProcessor::grbl_default();
+}
+
+PostProcessor without_arcs() {
+  PostProcessor post = grbl();
+  post.capabilities.arcs = false;
+  return post;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+float word_value(const std::string& line, char letter) {
+  const std::size_t at = line.find(letter);
+  if (at == std::string::npos) return NAN;
+  float value = NAN;
+  std::from_chars(line.data() + at + 1, line.data() + line.size(), value);
+  return value;
+}
+
+TEST(PostProcessorMotionTransform, GrblRewritesMotionAndPassesTheRest) {
+  const std::string body =
+      "G1 X10 Y5 F1200\n"
+      "X12\n"
+      "G2 X20 Y5 I4 J0 F800\n"
+      "M3 S1000\n"
+      "N10 G1 X1\n"
+      "(SIM_TOOL_DIAMETER=6)\n"
+      "; a note\n"
+      "\n"
+      "G1 X1 (note) Y2\n"
+      "S12000 M3\n"
+      "T2 M6\n"
+      "X5 Y5 S300\n"
+      "F500\n"
+      "g1 x5 y-0.0001\r\n"
+      "G0 Z5 M8 R3 Q7 Xabc\n"
+      "G21 G1 X99\n"
+      "G4 P1";
+  const std::string expected =
+      "G1 X10.000 Y5.000 F1200.0\n"
+      "G1 X12.000\n"
+      "G2 X20.000 Y5.000 I4.000 J0.000 F800.0\n"
+      "M3 S1000\n"
+      "G1 X1.000\n"
+      "\n"
+      "\n"
+      "\n"
+      "G1 X1.000\n"
+      "S12000 M3\n"
+      "T2 M6\n"
+      "G1 X5.000 Y5.000 S300.000\n"
+      "G1 F500.0\n"
+      "G1 X5.000 Y-0.000\n"
+      "G0 Z5.000\n"
+      "G21 G1 X99\n"
+      "G4 P1\n";
+  EXPECT_EQ(transform_toolpath_body_for_post_processor(body, grbl(), false), expected);
+}
+
+TEST(PostProcessorMotionTransform, LinesBeforeAnyMotionPassUnchanged) {
+  const PostProcessor post = grbl();
+  EXPECT_EQ(transform_toolpath_body_for_post_processor("", post, false), "");
+  EXPECT_EQ(transform_toolpath_body_for_post_processor("F500\nX1  Y2\nG1 Y3", post, false),
+            "F500\nX1  Y2\nG1 Y3.000\n");
+}
+
+TEST(PostProcessorMotionTransform, OtherGWordsKeepThePositionAndMotion) {
+  // The arc starts from X10 Y0: the G90 line moved nothing. A modal arc
+  // without I and J passes unchanged.
+  const std::string body = "G0 X10 Y0\nG90 G1 X5\nG3 X0 Y10 I-10 J0\nG53 G0 Z0\nX3";
+  EXPECT_EQ(transform_toolpath_body_for_post_processor(body, grbl(), false),
+            "G0 X10.000 Y0.000\nG90 G1 X5\nG3 X0.000 Y10.000 I-10.000 J0.000\nG53 G0 Z0\nX3\n");
+}
+
+TEST(PostProcessorMotionTransform, ArcFormsAndTheirZ) {
+  PostProcessor post = grbl();
+  const std::string body = "G1 X10 Y0 Z-1\nG3 X0 Y10 I-10 J0 Z-1 F300\nG2 X10 Y0 I0 J-10 Z-2";
+  EXPECT_EQ(transform_toolpath_body_for_post_processor(body, post, false),
+            "G1 X10.000 Y0.000 Z-1.000\n"
+            "G3 X0.000 Y10.000 I-10.000 J0.000 F300.0\n"
+            "G2 X10.000 Y0.000 Z-2.000 I0.000 J-10.000\n");
+  post.capabilities.arc_format = ArcFormat::IjkAbsolute;
+  EXPECT_EQ(transform_toolpath_body_for_post_processor("G0 X12 Y2\nG3 X2 Y12 I-10 J0", post, false),
+            "G0 X12.000 Y2.000\nG3 X2.000 Y12.000 I2.000 J2.000\n");
+  // An arc without I or J passes and sets the motion; the position stays.
+  EXPECT_EQ(transform_toolpath_body_for_post_processor("G2 X5 R3\nX7 I1 J0", post, false),
+            "G2 X5 R3\nG2 X7.000 Y0.000 I1.000 J0.000\n");
+  // A centre on the start point gives a straight move.
+  EXPECT_EQ(transform_toolpath_body_for_post_processor("G2 X5 Y5 I0 J0.00001 S200 F100", post, false),
+            "G1 X5.000 Y5.000 S200.000 F100.0\n");
+}
+
+TEST(PostProcessorMotionTransform, RadiusTurnsNegativeJustPastHalfATurn) {
+  PostProcessor post = grbl();
+  post.capabilities.arc_format = ArcFormat::Radius;
+  EXPECT_EQ(transform_toolpath_body_for_post_processor("G0 X10 Y0\nG3 X-10 Y0 I-10 J0", post, false),
+            "G0 X10.000 Y0.000\nG3 X-10.000 Y0.000 R10.000\n");
+  // The end at angle pi + 0.0002.
+  const double a = std::acos(-1.0) + 0.0002;
+  const std::string end = "X" + std::to_string(10 * std::cos(a)) + " Y" + std::to_string(10 * std::sin(a));
+  EXPECT_EQ(transform_toolpath_body_for_post_processor("G0 X10 Y0\nG3 " + end + " I-10 J0", post, false),
+            "G0 X10.000 Y0.000\nG3 X-10.000 Y-0.002 R-10.000\n");
+}
+
+TEST(PostProcessorMotionTransform, WordsRunTogetherWithoutSpacing) {
+  PostProcessor post = grbl();
+  post.format.coordinate_spacing = false;
+  post.commands.linear = "G01";
+  EXPECT_EQ(transform_toolpath_body_for_post_processor("G1 X1 Y2", post, false), "G01X1.000Y2.000\n");
+}
+
+TEST(PostProcessorMotionTransform, InchJobsUseInchDecimals) {
+  PostProcessor post = grbl();
+  post.format.feed_decimals.reset();
+  EXPECT_EQ(transform_toolpath_body_for_post_processor("G1 X1.23456 F40", post, true), "G1 X1.2346 F40.0000\n");
+}
+
+struct SplitCase {
+  const char* what;
+  const char* body;
+  std::size_t moves;
+};
+
+TEST(PostProcessorMotionTransform, ArcsOffBecomeStraightMovesByLength) {
+  const PostProcessor post = without_arcs();
+  const SplitCase cases[] = {
+      {"quarter circle r 10", "G0 X10 Y0\nG3 X0 Y10 I-10 J0", 63},
+      {"quarter circle r 1", "G0 X1 Y0\nG3 X0 Y1 I-1 J0", 8},
+      {"half circle r 100", "G0 X100 Y0\nG3 X-100 Y0 I-100 J0", 256},
+      {"clockwise three quarters r 1", "G0 X1 Y0\nG2 X0 Y1 I-1 J0", 19},
+  };
+  for (const auto& c : cases) {
+    const auto lines = lines_of(transform_toolpath_body_for_post_processor(c.body, post, false));
+    ASSERT_EQ(lines.size(), c.moves + 1) << c.what;
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+      EXPECT_EQ(lines[k].rfind("G1 X", 0), 0u) << c.what << ": " << lines[k];
+      EXPECT_EQ(lines[k].find('Z'), std::string::npos) << c.what << ": " << lines[k];
+    }
+  }
+  const auto quarter = lines_of(transform_toolpath_body_for_post_processor(cases[0].body, post, false));
+  EXPECT_EQ(quarter.back(), "G1 X-0.000 Y10.000");
+  EXPECT_EQ(quarter[1], "G1 X9.997 Y0.249");
+}
+
+TEST(PostProcessorMotionTransform, HelicalSplitCarriesZAndTheFeedOnEveryMove) {
+  const auto lines = lines_of(
+      transform_toolpath_body_for_post_processor("G1 X1 Y0 Z0\nG3 X0 Y1 I-1 J0 Z-0.8 F100", without_arcs(), false));
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[1], "G1 X0.981 Y0.195 Z-0.100 F100.0");
+  EXPECT_EQ(lines[8], "G1 X-0.000 Y1.000 Z-0.800 F100.0");
+  // The next arc starts at the target, not at the last computed point.
+  const auto next = lines_of(transform_toolpath_body_for_post_processor(
+      "G1 X1 Y0\nG3 X0 Y1 I-1 J0\nG3 X-1 Y0 I0 J-1", without_arcs(), false));
+  ASSERT_EQ(next.size(), 17u);
+  EXPECT_EQ(next.back(), "G1 X-1.000 Y-0.000");
+}
+
+// Radii count millimetres against the definition's limit and in the segment
+// count, so an inch arc is split like the same arc in millimetres.
+TEST(PostProcessorMotionTransform, InchArcsAreMeasuredInMillimetres) {
+  PostProcessor post = without_arcs();
+  const auto mm = lines_of(
+      transform_toolpath_body_for_post_processor("G0 X25.4 Y0\nG3 X0 Y25.4 I-25.4 J0", post, false));
+  const auto inch = lines_of(transform_toolpath_body_for_post_processor("G0 X1 Y0\nG3 X0 Y1 I-1 J0", post, true));
+  ASSERT_EQ(mm.size(), 161u);
+  ASSERT_EQ(inch.size(), mm.size());
+  for (std::size_t k = 1; k < mm.size(); ++k) {
+    EXPECT_NEAR(word_value(inch[k], 'X') * 25.4f, word_value(mm[k], 'X'), 0.003f) << k;
+    EXPECT_NEAR(word_value(inch[k], 'Y') * 25.4f, word_value(mm[k], 'Y'), 0.003f) << k;
+  }
+
+  post.capabilities.arcs = true;
+  post.capabilities.max_arc_radius = 30.0f;
+  EXPECT_EQ(transform_toolpath_body_for_post_processor("G0 X1 Y0\nG3 X0 Y1 I-1 J0", post, true),
+            "G0 X1.0000 Y0.0000\nG3 X0.0000 Y1.0000 I-1.0000 J0.0000\n");
+  EXPECT_EQ(lines_of(transform_toolpath_body_for_post_processor("G0 X2 Y0\nG3 X0 Y2 I-2 J0", post, true)).size(),
+            1u + 256u);
+  EXPECT_EQ(lines_of(transform_toolpath_body_for_post_processor("G0 X2 Y0\nG3 X0 Y2 I-2 J0", post, false)).size(),
+            2u);
+}
+
+TEST(PostProcessorMotionTransform, UnreadableNumbersAreIgnored) {
+  EXPECT_EQ(transform_toolpath_body_for_post_processor("G1 Xinf Ynan Z1e99 F1e-50 X+.5 Y2. S-1E2 I1e", grbl(), false),
+            "G1 X0.500 Y2.000 S-100.000 F0.0\n");
+}
+
+TEST(PostProcessorMotionTransform, ParseLeadingG) {
+  const struct {
+    const char* word;
+    std::optional<std::uint32_t> expected;
+  } cases[] = {
+      {"G1", 1},          {"g01", 1},        {" G3 ", 3},         {"G+2", 2},     {"G4294967295", 4294967295u},
+      {"G1.0", {}},       {"G", {}},         {"G-1", {}},         {"G1X5", {}},   {"G4294967296", {}},
+      {"G+", {}},         {"X1", {}},        {"", {}},            {"G 1", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_leading_g(c.word), c.expected) << c.word;
+}
+
+}  // namespace
+}  // namespace core::gcode::post_processor::motion_transform
