@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/gcode/gcode.hpp"
+
 namespace core::gcode::ramp {
 
 namespace {
@@ -24,6 +26,41 @@ void replay_lead_adjustments(std::vector<LeadAdjustments> records) {
 void clear_lead_adjustments() {
   tls_adjustments.clear();
   tls_shape_name.reset();
+}
+
+std::vector<std::string> LeadAdjustments::warning_messages(std::string_view units, std::uint64_t decimals) const {
+  const std::string prefix = shape_name ? *shape_name + ": " : std::string();
+  const auto reduced = [&](const char* which, float applied) {
+    std::string text = prefix + which + " length reduced from ";
+    gcode::append_length(text, requested_length, decimals);
+    text += " to ";
+    gcode::append_length(text, applied, decimals);
+    text += ' ';
+    text += units;
+    text += " (profile clearance).";
+    return text;
+  };
+  std::vector<std::string> out;
+  if (lead_in_omitted && lead_in_follows_path) {
+    out.push_back(prefix +
+                  "Lead-in follows the cut path and was omitted (using ramp/plunge entry). Try an angle above 90\xC2\xB0 "
+                  "to sit more inward at a corner.");
+  } else if (lead_in_omitted) {
+    out.push_back(prefix +
+                  "Lead-in could not be placed without gouging the profile and was omitted (using ramp/plunge entry).");
+  } else if (lead_in_shortened) {
+    out.push_back(reduced("Lead-in", lead_in_length));
+  }
+  if (lead_out_omitted && lead_out_enabled && lead_out_follows_path) {
+    out.push_back(prefix +
+                  "Lead-out follows the cut path and was omitted. Try an angle above 90\xC2\xB0 to sit more inward at a "
+                  "corner.");
+  } else if (lead_out_omitted && lead_out_enabled) {
+    out.push_back(prefix + "Lead-out could not be placed without gouging the profile and was omitted.");
+  } else if (lead_out_shortened && !lead_out_omitted) {
+    out.push_back(reduced("Lead-out", lead_out_length));
+  }
+  return out;
 }
 
 const std::optional<std::string>& lead_shape_name() { return tls_shape_name; }

@@ -5,8 +5,10 @@
 // another thread takes the caller's shape name along and hands its records
 // back with its result.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace core::gcode::ramp {
@@ -26,6 +28,11 @@ struct LeadAdjustments {
   bool lead_in_follows_path = false;   // the omitted lead-in would have run along the contour
   bool lead_out_follows_path = false;  // the omitted lead-out would have run along the contour
   bool operator==(const LeadAdjustments&) const = default;
+
+  // The texts that tell the user what happened, at most one for the lead-in
+  // and one for the lead-out, each prefixed "{shape name}: " when the record
+  // has a name. Lengths carry `decimals` digits and are followed by `units`.
+  std::vector<std::string> warning_messages(std::string_view units, std::uint64_t decimals) const;
 };
 
 // Adds the record to this thread's list when a lead was shortened or left
