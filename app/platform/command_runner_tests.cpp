@@ -1,0 +1,44 @@
+#include "app/platform/command_runner.hpp"
+
+#include <gtest/gtest.h>
+
+namespace app::command_runner {
+namespace {
+
+TEST(SystemRunner, ArgumentsReachTheProgramUnchangedWithoutAShell) {
+  SystemRunner runner;
+  // Each text would do something else if a shell saw it.
+  const std::string tricky = "a b; echo injected $(id) `id` > /dev/null | cat \"q\" 'q' *";
+  auto finished = runner.run({{"printf", "%s|%s", tricky, "--help"}, {}});
+  ASSERT_TRUE(finished) << finished.message();
+  EXPECT_EQ(finished->exit_status, 0);
+  EXPECT_EQ(finished->output, tricky + "|--help");
+}
+
+TEST(SystemRunner, ReportsTheExitStatusAndTheEnvironmentItWasGiven) {
+  SystemRunner runner;
+  auto failed = runner.run({{"false"}, {}});
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->exit_status, 1);
+
+  auto environment = runner.run({{"printenv", "QUARN_RUNNER_TEST"}, {{"QUARN_RUNNER_TEST", "x=1 y"}}});
+  ASSERT_TRUE(environment);
+  EXPECT_EQ(environment->output, "x=1 y\n");
+}
+
+TEST(SystemRunner, AProgramThatIsNotThereFailsWithASentence) {
+  SystemRunner runner;
+  EXPECT_FALSE(runner.is_available("quarn-no-such-program"));
+  EXPECT_FALSE(runner.is_available("/bin/sh"));  // bare names only
+  EXPECT_TRUE(runner.is_available("printf"));
+
+  auto missing = runner.run({{"quarn-no-such-program"}, {}});
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.message().find("quarn-no-such-program"), std::string::npos);
+  EXPECT_EQ(missing.message().back(), '.');
+
+  EXPECT_FALSE(runner.run({{}, {}}));
+}
+
+}  // namespace
+}  // namespace app::command_runner
