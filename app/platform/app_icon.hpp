@@ -1,9 +1,12 @@
 #pragma once
-// The window icon: pixel helpers for turning a rendered picture into the
-// straight-alpha RGBA the window system expects.
+// The window icon: the program's SVG icon rendered to the straight-alpha
+// RGBA pixels the window system expects.
 
 #include <cstdint>
 #include <span>
+#include <vector>
+
+#include "core_types/result.hpp"
 
 namespace app::app_icon {
 
@@ -30,5 +33,25 @@ struct Placement {
   float offset_y = 0.0f;
 };
 Placement centred_placement(std::uint32_t width, std::uint32_t height, float scale);
+
+// Pixels, rows top to bottom, four bytes each (red, green, blue, alpha, not
+// premultiplied).
+struct IconImage {
+  std::vector<std::uint8_t> rgba;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// Renders an SVG document on a transparent canvas of the document's own size
+// (its view box, rounded to whole pixels), drawn at `scale` of that size and
+// centred (centred_placement), and returns the straight-alpha pixels.
+// Fails when the bytes are not an SVG document or its size is zero.
+core_types::Result<IconImage> rasterize_svg(std::span<const std::uint8_t> svg, float scale);
+
+// The program's icon: an SVG document with a 512 x 512 view box.
+std::span<const std::uint8_t> embedded_svg();
+
+// The window icon's scale: the artwork fills 13/16 of the icon.
+inline constexpr float kWindowIconScale = 0.8125f;
 
 }  // namespace app::app_icon
