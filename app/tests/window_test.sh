@@ -1,22 +1,33 @@
 #!/usr/bin/env bash
 # Window test on a private virtual display (Xvfb, 1920 x 1080):
 #  1. the real program opens a window titled "Quarn CNC" of 1152 x 756
-#     (60% x 70% of the screen), creates its directories, and exits with
-#     status 0 when the window is asked to close (WM_DELETE_WINDOW);
+#     (60% x 70% of the screen) whose icon (_NET_WM_ICON) is the 512 x 512
+#     rasterised program icon with its 48-pixel transparent margin, creates
+#     its directories, and exits with status 0 when the window is asked to
+#     close (WM_DELETE_WINDOW);
 #  2. a SIGTERM also ends it cleanly with status 0;
 #  3. so does a SIGTERM during start-up, before any window exists (start-up
 #     is held there by QUARN_TEST_STARTUP_DELAY_MS, which the program
 #     announces on standard error);
 #  4. without any display it fails to start, says why on standard error and
-#     exits with a failure status.
-# A snapshot of the window is left in OUT_DIR/window.png.
+#     exits with a failure status;
+#  5. a project file named on the command line, relative to the current
+#     folder, is opened in the first frame: the title names it;
+#  6. a project file that does not open is reported through zenity (a
+#     stand-in first on PATH that records its arguments) with markup off and
+#     the text as one argument;
+#  7. when zenity fails to start, the error is shown in the window instead,
+#     and closing the window still ends the program cleanly.
+# Snapshots are left in OUT_DIR: window.png, icon.png (the icon as read
+# back), opened.png.
 #
-# usage: window_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR
+# usage: window_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR [FIXTURE_DIR]
 set -uo pipefail
 
-program=$1
+program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 tool=$2
 out=$3
+fixtures=${4:-$(cd "$(dirname "$0")" && pwd)/fixtures}
 
 xvfb_pid=""
 app_pid=""
@@ -65,15 +76,34 @@ export LIBGL_ALWAYS_SOFTWARE=1
 export QUARN_DESIGNER_CONFIG_DIR="$out/config"
 export QUARN_DESIGNER_DATA_DIR="$out/data"
 
-# Starts the program (killed after 60 s at the latest) and sets $window.
+# Starts the program (killed after 60 s at the latest) in $run_dir (default
+# the current folder) with the arguments after the name, waits for a visible
+# window whose title matches $title_pattern (default "Quarn CNC") and sets
+# $window.
 start_program() {
   local name=$1
-  timeout 60 "$program" >"$out/$name.out" 2>"$out/$name.err" &
+  shift
+  (cd "${run_dir:-.}" && exec timeout 60 "$program" "$@") >"$out/$name.out" 2>"$out/$name.err" &
   app_pid=$!
-  local found
-  found=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quarn CNC$') ||
-    fail "$name: no visible window titled \"Quarn CNC\" appeared"
+  local found pattern=${title_pattern:-'^Quarn CNC$'}
+  found=$(timeout 30 xdotool search --sync --onlyvisible --name "$pattern") ||
+    fail "$name: no visible window titled $pattern appeared"
   window=${found%%$'\n'*}
+}
+
+# Waits up to 30 s for a file to be written.
+wait_for_file() {
+  timeout 30 bash -c 'until [[ -s $1 ]]; do sleep 0.05; done' _ "$1"
+}
+
+# A zenity stand-in in $work/binSTATUS that writes its arguments one a line
+# to $work/zenitySTATUS.args and exits with STATUS (1 is what zenity gives
+# when it cannot start).
+make_zenity() {
+  mkdir -p "$work/bin$1"
+  printf '#!/bin/sh\nfor a in "$@"; do printf "%%s\\n" "$a"; done >"%s"\nexit %s\n' "$work/zenity$1.args" "$1" \
+    >"$work/bin$1/zenity"
+  chmod +x "$work/bin$1/zenity"
 }
 
 # Waits for the program to end and checks that it ended with status 0.
@@ -91,6 +121,8 @@ geometry=$(xdotool getwindowgeometry --shell "$window") || fail "the window's si
 eval "$geometry"
 [[ "${WIDTH:-}x${HEIGHT:-}" == "1152x756" ]] || fail "window is ${WIDTH:-?}x${HEIGHT:-?}, expected 1152x756"
 "$tool" snapshot "$window" "$out/window.png" || fail "no snapshot of the window"
+icon=$("$tool" icon "$window" "$out/icon.png") || fail "the window's icon could not be read"
+[[ $icon == "512x512 48" ]] || fail "the window icon is \"$icon\", expected \"512x512 48\" (size, margin)"
 for dir in config data/post_processors data/tool_library data/vector_library; do
   [[ -d "$out/$dir" ]] || fail "the directory $dir was not created"
 done
@@ -129,4 +161,33 @@ env -u DISPLAY timeout 30 "$program" >"$out/no_display.out" 2>"$out/no_display.e
 [[ $status -ne 0 && $status -ne 124 ]] || fail "without a display the program exited with status $status"
 grep -q "Quarn CNC: " "$out/no_display.err" || fail "without a display the program gave no error message"
 
-echo "window test passed: 1152x756 window, close request, SIGTERM and SIGTERM during start-up exit 0, no display fails"
+# 5. A project named on the command line, relative to the current folder.
+mkdir -p "$work/projects"
+cp "$fixtures/Sample Part.quarn-cnc" "$work/projects/"
+printf 'not a project' >"$work/projects/Broken.quarn-cnc"
+run_dir="$work/projects" title_pattern='^Quarn CNC — Sample Part$' start_program opened "Sample Part.quarn-cnc"
+"$tool" snapshot "$window" "$out/opened.png" || fail "no snapshot of the opened project"
+"$tool" close "$window" || fail "could not send the close request"
+expect_clean_exit opened
+
+# 6. A project that does not open: the error goes to zenity.
+make_zenity 0
+PATH="$work/bin0:$PATH" start_program broken_zenity "$work/projects/Broken.quarn-cnc"
+wait_for_file "$work/zenity0.args" || fail "broken_zenity: zenity was not asked to show the error"
+mapfile -t args <"$work/zenity0.args"
+[[ ${args[0]} == --info && ${args[1]} == --no-markup && ${args[2]} == --title=Error ]] ||
+  fail "broken_zenity: zenity got: ${args[*]}"
+[[ ${args[3]} == "--text=Failed to load project: "* && ${#args[@]} -eq 4 ]] ||
+  fail "broken_zenity: the message was: ${args[*]:3}"
+"$tool" close "$window" || fail "could not send the close request"
+expect_clean_exit broken_zenity
+
+# 7. zenity cannot start: the error is shown in the window, and a close
+# request still ends the program.
+make_zenity 1
+PATH="$work/bin1:$PATH" start_program broken_in_window "$work/projects/Broken.quarn-cnc"
+wait_for_file "$work/zenity1.args" || fail "broken_in_window: zenity was not tried first"
+"$tool" close "$window" || fail "could not send the close request"
+expect_clean_exit broken_in_window
+
+echo "window test passed: 1152x756 window with its 512x512 icon, close request, SIGTERM and SIGTERM during start-up exit 0, no display fails, a project from the command line opens, load errors go to zenity or into the window"

@@ -3,12 +3,19 @@
 //                                       manager's close button does
 //                                       (WM_PROTOCOLS / WM_DELETE_WINDOW)
 //   x11_window_tool snapshot WINDOW OUT writes the window's pixels as PNG
+//   x11_window_tool icon WINDOW OUT     reads the window's _NET_WM_ICON: prints
+//                                       "WIDTHxHEIGHT MARGIN" for the first
+//                                       image (MARGIN: the width of the fully
+//                                       transparent border around the
+//                                       picture) and writes it as RGBA PNG
 // WINDOW is a window id in decimal or 0x-hex, as xdotool prints it.
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +57,78 @@ unsigned channel(unsigned long pixel, unsigned long mask) {
   return static_cast<unsigned>(value * 255UL / bits);
 }
 
+int write_png(const char* path, int width, int height, int color_type, int channels,
+              const std::vector<unsigned char>& bytes) {
+  FILE* file = std::fopen(path, "wb");
+  if (!file) {
+    std::fprintf(stderr, "x11_window_tool: cannot write %s\n", path);
+    return 1;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    std::fprintf(stderr, "x11_window_tool: writing %s failed\n", path);
+    return 1;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, color_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    png_write_row(png, const_cast<unsigned char*>(&bytes[static_cast<size_t>(y) * width * channels]));
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0 ? 0 : 1;
+}
+
+// _NET_WM_ICON holds width, height and width x height ARGB pixels, each as
+// one 32-bit value in a long; further images may follow.
+int read_icon(Display* display, Window window, const char* path) {
+  Atom icon_atom = XInternAtom(display, "_NET_WM_ICON", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, icon_atom, 0, 0x7fffffff, False, XA_CARDINAL, &type, &format, &count,
+                         &after, &data) != Success ||
+      !data || format != 32 || count < 2) {
+    if (data) XFree(data);
+    std::fprintf(stderr, "x11_window_tool: the window has no _NET_WM_ICON\n");
+    return 1;
+  }
+  const long* values = reinterpret_cast<const long*>(data);
+  const unsigned long width = static_cast<unsigned long>(values[0]);
+  const unsigned long height = static_cast<unsigned long>(values[1]);
+  if (width == 0 || height == 0 || width * height > count - 2) {
+    XFree(data);
+    std::fprintf(stderr, "x11_window_tool: _NET_WM_ICON is malformed\n");
+    return 1;
+  }
+  std::vector<unsigned char> rgba(width * height * 4);
+  unsigned long margin = std::min(width, height);
+  for (unsigned long y = 0; y < height; ++y) {
+    for (unsigned long x = 0; x < width; ++x) {
+      const unsigned long argb = static_cast<unsigned long>(values[2 + y * width + x]) & 0xffffffffUL;
+      unsigned char* out = &rgba[(y * width + x) * 4];
+      out[0] = static_cast<unsigned char>(argb >> 16);
+      out[1] = static_cast<unsigned char>(argb >> 8);
+      out[2] = static_cast<unsigned char>(argb);
+      out[3] = static_cast<unsigned char>(argb >> 24);
+      if (out[3] != 0) {
+        const unsigned long edge = std::min(std::min(x, y), std::min(width - 1 - x, height - 1 - y));
+        margin = std::min(margin, edge);
+      }
+    }
+  }
+  XFree(data);
+  std::printf("%lux%lu %lu\n", width, height, margin);
+  return write_png(path, static_cast<int>(width), static_cast<int>(height), PNG_COLOR_TYPE_RGBA, 4, rgba);
+}
+
 int write_snapshot(Display* display, Window window, const char* path) {
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(display, window, &attributes)) {
@@ -74,28 +153,7 @@ int write_snapshot(Display* display, Window window, const char* path) {
     }
   }
   XDestroyImage(image);
-
-  FILE* file = std::fopen(path, "wb");
-  if (!file) {
-    std::fprintf(stderr, "x11_window_tool: cannot write %s\n", path);
-    return 1;
-  }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    std::fprintf(stderr, "x11_window_tool: writing %s failed\n", path);
-    return 1;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) png_write_row(png, &rgb[static_cast<size_t>(y) * width * 3]);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0 ? 0 : 1;
+  return write_png(path, width, height, PNG_COLOR_TYPE_RGB, 3, rgb);
 }
 
 }  // namespace
@@ -104,8 +162,9 @@ int main(int argc, char** argv) {
   Window window = 0;
   const bool is_close = argc == 3 && std::strcmp(argv[1], "close") == 0;
   const bool is_snapshot = argc == 4 && std::strcmp(argv[1], "snapshot") == 0;
-  if ((!is_close && !is_snapshot) || !parse_window(argv[2], &window)) {
-    std::fprintf(stderr, "usage: x11_window_tool close WINDOW | snapshot WINDOW OUT.png\n");
+  const bool is_icon = argc == 4 && std::strcmp(argv[1], "icon") == 0;
+  if ((!is_close && !is_snapshot && !is_icon) || !parse_window(argv[2], &window)) {
+    std::fprintf(stderr, "usage: x11_window_tool close WINDOW | snapshot WINDOW OUT.png | icon WINDOW OUT.png\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -113,7 +172,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "x11_window_tool: cannot open the display\n");
     return 1;
   }
-  int status = is_close ? send_close(display, window) : write_snapshot(display, window, argv[3]);
+  int status = is_close      ? send_close(display, window)
+               : is_snapshot ? write_snapshot(display, window, argv[3])
+                             : read_icon(display, window, argv[3]);
   XCloseDisplay(display);
   return status;
 }

@@ -13,12 +13,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "app/platform/app_paths.hpp"
 #include "app/model/frame_pacer.hpp"
+#include "app/model/input_snapshot.hpp"
+#include "app/model/open_documents.hpp"
+#include "app/model/open_files.hpp"
+#include "app/model/ui_memory.hpp"
 #include "app/model/window_size.hpp"
+#include "app/platform/app_icon.hpp"
+#include "app/platform/app_paths.hpp"
+#include "app/platform/command_runner.hpp"
+#include "app/platform/native_dialogs.hpp"
+#include "app/ui/glfw_input.hpp"
+#include "app/ui/in_app_dialogs.hpp"
 
 namespace app {
 
@@ -195,10 +206,13 @@ std::vector<PixelSize> list_displays() {
   return displays;
 }
 
-void draw_frame(GLFWwindow* window) {
+// One frame: the interface built by `body` (which may draw nothing), then
+// rendered over the window's background.
+void draw_frame(GLFWwindow* window, const std::function<void()>& body) {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
   ImGui::NewFrame();
+  if (body) body();
   ImGui::Render();
 
   int width = 0;
@@ -211,24 +225,67 @@ void draw_frame(GLFWwindow* window) {
   glfwSwapBuffers(window);
 }
 
-FramePacer& pacer_of(GLFWwindow* window) { return *static_cast<FramePacer*>(glfwGetWindowUserPointer(window)); }
+// What the window's callbacks reach through the window's user pointer.
+struct WindowEvents {
+  FramePacer* pacer = nullptr;
+  input::InputCollector* input = nullptr;
+};
 
-// Every event of the window asks for a redraw. The callbacks are installed
-// before the ImGui backend, which chains to them for the events it also uses.
-void watch_window_events(GLFWwindow* window, FramePacer* pacer) {
-  glfwSetWindowUserPointer(window, pacer);
-  glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { pacer_of(w).request_frames(); });
-  glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { pacer_of(w).request_frames(); });
-  glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int, int, int) { pacer_of(w).request_frames(); });
-  glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { pacer_of(w).request_frames(); });
-  glfwSetKeyCallback(window, [](GLFWwindow* w, int, int, int, int) { pacer_of(w).request_frames(); });
-  glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int) { pacer_of(w).request_frames(); });
-  glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { pacer_of(w).request_frames(); });
-  glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { pacer_of(w).request_frames(); });
-  glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int, int) { pacer_of(w).request_frames(); });
-  glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float, float) { pacer_of(w).request_frames(); });
-  glfwSetWindowIconifyCallback(window, [](GLFWwindow* w, int) { pacer_of(w).request_frames(); });
-  glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { pacer_of(w).request_frames(); });
+WindowEvents& events_of(GLFWwindow* window) { return *static_cast<WindowEvents*>(glfwGetWindowUserPointer(window)); }
+void redraw(GLFWwindow* window) { events_of(window).pacer->request_frames(); }
+
+// Every event of the window asks for a redraw, and keys, buttons, wheel
+// steps and dropped files go into the frame's input snapshot. The callbacks
+// are installed before the ImGui backend, which keeps them and calls them
+// first, before its own handling.
+void watch_window_events(GLFWwindow* window, WindowEvents* events) {
+  glfwSetWindowUserPointer(window, events);
+  glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { redraw(w); });
+  glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { redraw(w); });
+  glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int mods) {
+    events_of(w).input->button(glfw_input::button_from_glfw(button), action == GLFW_PRESS,
+                               glfw_input::modifiers_from_glfw(mods));
+    redraw(w);
+  });
+  glfwSetScrollCallback(window, [](GLFWwindow* w, double dx, double dy) {
+    events_of(w).input->wheel(dx, dy);
+    redraw(w);
+  });
+  glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
+    events_of(w).input->key(glfw_input::key_from_glfw(key, scancode), action != GLFW_RELEASE, action == GLFW_REPEAT,
+                            glfw_input::modifiers_from_glfw(mods));
+    redraw(w);
+  });
+  glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int) { redraw(w); });
+  glfwSetDropCallback(window, [](GLFWwindow* w, int count, const char** paths) {
+    std::vector<std::string> dropped;
+    for (int i = 0; i < count; ++i) {
+      if (paths[i]) dropped.emplace_back(paths[i]);
+    }
+    events_of(w).input->drop(std::move(dropped));
+    redraw(w);
+  });
+  glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { redraw(w); });
+  glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { redraw(w); });
+  glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int, int) { redraw(w); });
+  glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float, float) { redraw(w); });
+  glfwSetWindowIconifyCallback(window, [](GLFWwindow* w, int) { redraw(w); });
+  glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { redraw(w); });
+}
+
+// The window icon from the program's SVG icon.
+core_types::Status set_window_icon(GLFWwindow* window) {
+  core_types::Result<app_icon::IconImage> icon = app_icon::rasterize_svg(app_icon::embedded_svg(),
+                                                                         app_icon::kWindowIconScale);
+  if (!icon) return core_types::Status::fail(icon.message());
+  GLFWimage image{static_cast<int>(icon->width), static_cast<int>(icon->height), icon->rgba.data()};
+  glfwSetWindowIcon(window, 1, &image);
+  return core_types::Status::success();
+}
+
+// Dropped files that are projects join the queue of files to open.
+void queue_dropped_files(const input::InputSnapshot& input) {
+  for (const std::string& path : input.dropped_paths) open_files::push_pending(std::filesystem::path(path));
 }
 
 }  // namespace
@@ -252,22 +309,43 @@ core_types::Status run_main_window() {
   const std::vector<PixelSize> displays = list_displays();
   const PixelSize size = initial_window_size(displays);
 
-  // Outlives the window, whose event callbacks reach it.
+  // Outlive the window, whose event callbacks reach them.
   FramePacer pacer;
+  input::InputCollector input_collector;
+  WindowEvents events{&pacer, &input_collector};
 
   g_last_glfw_error.clear();
   Window window(size, kAppName);
   if (stop_requested()) return core_types::Status::success();
   if (!window.get()) return start_error("Could not open the main window with an OpenGL 3.3 context");
+  if (core_types::Status icon = set_window_icon(window.get()); !icon) return icon;
   glfwMakeContextCurrent(window.get());
   glfwSwapInterval(1);
 
-  watch_window_events(window.get(), &pacer);
+  watch_window_events(window.get(), &events);
 
   g_last_glfw_error.clear();
   ImGuiSession imgui(window.get());
   if (stop_requested()) return core_types::Status::success();
   if (!imgui.ok()) return start_error("Could not set up drawing in the main window");
+
+  // Dialogs: zenity's, or the in-window ones, which draw frames of their own
+  // while they wait (the input of those frames belongs to the dialog).
+  command_runner::SystemRunner runner;
+  in_app_dialogs::InAppDialogs in_window([&](const std::function<void()>& body) {
+    if (stop_requested()) glfwSetWindowShouldClose(window.get(), GLFW_TRUE);
+    if (glfwWindowShouldClose(window.get())) return false;
+    glfwWaitEventsTimeout(0.1);
+    (void)input_collector.take();
+    draw_frame(window.get(), body);
+    return true;
+  });
+  native_dialogs::ZenityDialogs dialogs(runner, in_window);
+
+  ui_memory::UiMemory memory;
+  core::project_store::ProjectStore store;
+  open_documents::ShellState shell;
+  std::string title = kAppName;
 
   while (true) {
     if (stop_requested()) glfwSetWindowShouldClose(window.get(), GLFW_TRUE);
@@ -279,15 +357,30 @@ core_types::Status run_main_window() {
       continue;
     }
     glfwPollEvents();
-    draw_frame(window.get());
+    const input::InputSnapshot input = input_collector.take();
+    queue_dropped_files(input);
+
+    // Documents from the command line, the desktop and drops, in order.
+    // Both steps may block in a dialog; they run outside the frame's
+    // interface so that the in-window dialogs can draw frames of their own.
+    if (std::vector<std::filesystem::path> paths = open_files::take_pending(); !paths.empty()) {
+      open_documents::open_paths(shell, store, memory, dialogs, paths);
+      pacer.request_frames();
+    }
+    open_documents::show_pending_error(shell, dialogs);
+
+    if (std::string next_title = open_documents::window_title(shell, store); next_title != title) {
+      title = std::move(next_title);
+      glfwSetWindowTitle(window.get(), title.c_str());
+    }
+    draw_frame(window.get(), {});
     pacer.frame_drawn(now);
   }
   return core_types::Status::success();
 }
 
 int run(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
+  open_files::init(argc, argv);
   core_types::Status status = run_main_window();
   if (!status) {
     std::fprintf(stderr, "Quarn CNC: %s\n", status.message().c_str());

@@ -1,0 +1,78 @@
+#include "app/model/input_snapshot.hpp"
+
+#include <gtest/gtest.h>
+
+namespace app::input {
+namespace {
+
+constexpr Modifiers kCtrl{.ctrl = true};
+constexpr Modifiers kCtrlShift{.ctrl = true, .shift = true};
+constexpr Modifiers kAltGr{.ctrl = true, .alt = true};
+
+TEST(InputSnapshot, CommandShortcutsNeedAFirstPressWithControlAndWithoutAlt) {
+  struct Case {
+    const char* name;
+    KeyEvent event;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"Ctrl+N", {Key::n, true, false, kCtrl}, true},
+      {"Ctrl+Shift+N", {Key::n, true, false, kCtrlShift}, true},
+      {"plain N", {Key::n, true, false, {}}, false},
+      {"Super+N", {Key::n, true, false, {.super = true}}, false},
+      {"AltGr+N types a character", {Key::n, true, false, kAltGr}, false},
+      {"auto-repeat", {Key::n, true, true, kCtrl}, false},
+      {"release", {Key::n, false, false, kCtrl}, false},
+      {"another key", {Key::o, true, false, kCtrl}, false},
+  };
+  for (const Case& c : cases) {
+    InputCollector collector;
+    collector.key(c.event.key, c.event.pressed, c.event.repeat, c.event.modifiers);
+    EXPECT_EQ(collector.take().command_pressed(Key::n), c.expected) << c.name;
+  }
+}
+
+TEST(InputSnapshot, EachFrameHoldsOnlyItsOwnEventsButKeepsTheHeldModifiers) {
+  InputCollector collector;
+  collector.key(Key::escape, true, false, {});
+  collector.modifiers(kCtrl);
+  collector.wheel(0.0, 1.0);
+  collector.wheel(0.5, -3.0);
+  collector.drop({"/a/b.quarn-cnc", "/a/c.txt"});
+
+  const InputSnapshot first = collector.take();
+  EXPECT_TRUE(first.escape_pressed());
+  ASSERT_EQ(first.wheel.size(), 2u);  // not merged into one
+  EXPECT_EQ(first.wheel_total().dx, 0.5);
+  EXPECT_EQ(first.wheel_total().dy, -2.0);
+  EXPECT_EQ(first.dropped_paths, (std::vector<std::string>{"/a/b.quarn-cnc", "/a/c.txt"}));
+
+  const InputSnapshot second = collector.take();
+  EXPECT_FALSE(second.escape_pressed());
+  EXPECT_TRUE(second.wheel.empty());
+  EXPECT_TRUE(second.dropped_paths.empty());
+  EXPECT_EQ(second.held, kCtrl);
+}
+
+TEST(ShortcutLabel, MacSymbolsAreWrittenOut) {
+  struct Case {
+    const char* mac;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"\u2318N", "Ctrl+N"},
+      {"\u21E7\u2318S", "Ctrl+Shift+S"},
+      {"\u2318\u21E7S", "Ctrl+Shift+S"},
+      {"\u2325\u2318I", "Ctrl+Alt+I"},
+      {"\u2318\u232B", "Ctrl+Backspace"},
+      {"\u238B", "Esc"},
+      {"\u2318+", "Ctrl++"},
+      {"F5", "F5"},
+      {"", ""},
+      {"\u2318\u00C9", "Ctrl+\u00C9"},  // text after the symbols stays whole
+  };
+  for (const Case& c : cases) EXPECT_EQ(shortcut_label(c.mac), c.expected) << c.mac;
+}
+
+}  // namespace
+}  // namespace app::input

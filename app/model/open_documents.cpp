@@ -1,0 +1,79 @@
+#include "app/model/open_documents.hpp"
+
+#include "app/model/shell_slots.hpp"
+#include "core_types/utf8.hpp"
+
+namespace app::open_documents {
+namespace {
+
+constexpr const char* kAppName = "Quarn CNC";
+
+using core::project_store::ProjectStore;
+using core_types::machine::MachineType;
+
+std::string display_stem(const std::optional<std::filesystem::path>& path) {
+  if (!path) return "Untitled";
+  const std::string stem = path->stem().string();
+  if (stem.empty() || !core_types::is_valid_utf8(stem)) return "Untitled";
+  return stem;
+}
+
+}  // namespace
+
+std::vector<native_dialogs::FileFilter> project_file_filters() { return {{"Quarn CNC Project", {"quarn-cnc"}}}; }
+
+bool confirm_save_before_close(ProjectStore& store, native_dialogs::NativeDialogs& dialogs) {
+  if (!store.project.has_unsaved_changes) return true;
+  const std::string question =
+      "Do you want to save the changes to \"" + display_stem(store.path) + "\" before closing it?";
+  switch (dialogs.ask_yes_no_cancel("Unsaved Changes", question)) {
+    case native_dialogs::Answer::no:
+      return true;
+    case native_dialogs::Answer::cancel:
+      return false;
+    case native_dialogs::Answer::yes:
+      break;
+  }
+  std::optional<std::filesystem::path> target = store.path;
+  if (!target) {
+    target = native_dialogs::save_project_path(dialogs, "Save Project", project_file_filters(), "untitled.quarn-cnc",
+                                               MachineType::CNCRouter);
+    if (!target) return false;
+  }
+  const core_types::Status saved = store.save(*target);
+  if (!saved) {
+    dialogs.message(native_dialogs::Level::info, "Error", "Failed to save project: " + saved.message());
+    return false;
+  }
+  return true;
+}
+
+void open_paths(ShellState& shell, ProjectStore& store, ui_memory::UiMemory& memory,
+                native_dialogs::NativeDialogs& dialogs, const std::vector<std::filesystem::path>& paths) {
+  for (const std::filesystem::path& path : paths) {
+    if (shell.screen == Screen::project && !confirm_save_before_close(store, dialogs)) continue;
+    const core_types::Status loaded = store.load_for_machine_type(path, MachineType::CNCRouter);
+    if (!loaded) {
+      shell.pending_error = loaded.message();
+      continue;
+    }
+    shell_slots::reset_for_opened_project(memory);
+    shell.tool_library_open = false;
+    shell.toolpath_panel_open = false;
+    shell.screen = Screen::project;
+  }
+}
+
+void show_pending_error(ShellState& shell, native_dialogs::NativeDialogs& dialogs) {
+  if (!shell.pending_error) return;
+  const std::string text = "Failed to load project: " + *shell.pending_error;
+  shell.pending_error.reset();
+  dialogs.message(native_dialogs::Level::info, "Error", text);
+}
+
+std::string window_title(const ShellState& shell, const ProjectStore& store) {
+  if (shell.screen != Screen::project) return kAppName;
+  return std::string(kAppName) + " \u2014 " + display_stem(store.path);
+}
+
+}  // namespace app::open_documents

@@ -1,0 +1,41 @@
+#pragma once
+// The program's own dialogs, drawn in its window, for when the system's
+// dialog program cannot be used. Each call blocks like a system dialog:
+// it draws frames of the window with the dialog in front until the user
+// answers. File choosers are a path field.
+
+#include <functional>
+
+#include "app/platform/native_dialogs.hpp"
+
+namespace app::in_app_dialogs {
+
+class InAppDialogs final : public native_dialogs::NativeDialogs {
+ public:
+  // Draws one frame of the window with `body` inside the interface frame;
+  // returns false when the window is closing, which ends the dialog as if
+  // it were cancelled.
+  using FrameDriver = std::function<bool(const std::function<void()>& body)>;
+
+  explicit InAppDialogs(FrameDriver driver) : driver_(std::move(driver)) {}
+
+  void message(native_dialogs::Level level, std::string_view title, std::string_view text) override;
+  bool ask_yes_no(std::string_view title, std::string_view text) override;
+  native_dialogs::Answer ask_yes_no_cancel(std::string_view title, std::string_view text) override;
+  std::optional<std::filesystem::path> open_file(std::string_view title,
+                                                const std::vector<native_dialogs::FileFilter>& filters) override;
+  std::optional<std::filesystem::path> choose_save_path(std::string_view title,
+                                                       const std::vector<native_dialogs::FileFilter>& filters,
+                                                       std::string_view proposed_name) override;
+
+ private:
+  // Shows the dialog until a button is pressed and returns its index;
+  // Escape or a closing window give `dismissed`. With `path` the dialog has
+  // a path field holding it, and Enter presses the first button.
+  int show(std::string_view title, std::string_view text, const std::vector<const char*>& buttons, int dismissed,
+           std::string* path = nullptr);
+
+  FrameDriver driver_;
+};
+
+}  // namespace app::in_app_dialogs
