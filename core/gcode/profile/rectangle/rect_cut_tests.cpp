@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -460,12 +461,28 @@ TEST(OutsideCut, StartCornerTwoFromEitherWalk) {
                    "G1 X-1.000 Y-1.000 F1000", "G1 X10.000 Y-1.000 F1000"}));
 }
 
+TEST(OutsideCut, DogBoneWithoutRadiusIsASharpCorner) {
+  gcode::GCodeConfig c = config(2, 3);
+  c.sharp_corners = true;
+  const std::string text = outside_cut_clockwise(outside({0, 0, 0, 0}, {FilletType::DogBone}), c);
+  EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1),
+            lines({"G1 X-1.000 Y-1.000 F1000", "G1 X-1.000 Y6.000 F1000"}));
+}
+
 TEST(OutsideCut, ZeroRadiusTBoneStartCornerIsSharp) {
   gcode::GCodeConfig c = config(2);
   c.sharp_corners = true;
   const std::string text = outside_cut_clockwise(outside({0, 0, 0, 0}, {FilletType::TBoneEntry}), c);
   EXPECT_EQ(text.substr(text.rfind("G1 ")), "G1 X-1.000 Y6.000 F1000\n");
   EXPECT_EQ(text.find("X0.000 Y0.000"), std::string::npos);
+}
+
+TEST(RectanglePasses, TooManyDecimalsIsAFault) {
+  gcode::GCodeConfig c = config(6);
+  c.decimals = gcode::kMaxDecimals + 1;
+  EXPECT_THROW(clockwise_inside_cut(inside({5, 5, 5, 5}), c), std::out_of_range);
+  EXPECT_THROW(online_cut(true, on_line({1, 1, 1, 1}), c), std::out_of_range);
+  EXPECT_THROW(outside_cut_anticlockwise(outside({0, 0, 0, 0}), c), std::out_of_range);
 }
 
 // ---------------------------------------------------------------------------
