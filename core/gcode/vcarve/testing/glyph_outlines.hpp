@@ -87,8 +87,8 @@ inline std::vector<PolygonF64> text_outlines(std::size_t segments, double size) 
     const double x = static_cast<double>(i % 40) * 0.85 * size;
     const double y = -static_cast<double>(i / 40) * 1.4 * size;
     for (PolygonF64& p : glyph_outline(kGlyphAlphabet[i % kGlyphAlphabet.size()], x, y, size)) {
-      count += p.exterior.size();
-      for (const auto& h : p.holes) count += h.size();
+      count += p.exterior.size() - 1;  // rings are closed
+      for (const auto& h : p.holes) count += h.size() - 1;
       out.push_back(std::move(p));
     }
   }
