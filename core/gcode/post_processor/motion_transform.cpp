@@ -204,6 +204,10 @@ class Rewriter {
     float sweep = a1 - a0;
     if (clockwise && sweep > 0.0f) sweep -= kTwoPi;
     if (!clockwise && sweep < 0.0f) sweep += kTwoPi;
+    // An arc that ends where it starts is a whole circle, as controllers
+    // read it; only the split into straight moves needs to be told.
+    const bool full_turn = tx == x_ && ty == y_;
+    if (full_turn) sweep = clockwise ? -kTwoPi : kTwoPi;
     const float r = std::sqrt(*w.i * *w.i + *w.j * *w.j);
     // The definition's limit and the segment density count millimetres.
     const float r_mm = is_inch_ ? r * kMillimetresPerInch : r;
@@ -243,7 +247,8 @@ class Rewriter {
       if (!(count >= kMinSegments)) count = kMinSegments;
       if (count > kMaxSegments) count = kMaxSegments;
       const auto n = static_cast<std::uint32_t>(count);
-      const auto points = formatter::linearize_arc(clockwise, n, x_, y_, tx, ty, cx, cy);
+      const auto points = full_turn ? full_turn_points(clockwise, n, cx, cy)
+                                    : formatter::linearize_arc(clockwise, n, x_, y_, tx, ty, cx, cy);
       for (std::uint32_t k = 1; k < points.size(); ++k) {
         std::string line = post_.commands.linear;
         word(line, 'X', points[k].first, decimals_);
@@ -259,6 +264,23 @@ class Rewriter {
     x_ = tx;
     y_ = ty;
     z_ = tz;
+  }
+
+  // `segments` + 1 points once round the centre from the current position.
+  std::vector<std::pair<float, float>> full_turn_points(bool clockwise, std::uint32_t segments, float cx,
+                                                        float cy) const {
+    const float a0 = std::atan2(y_ - cy, x_ - cx);
+    const float dx = x_ - cx;
+    const float dy = y_ - cy;
+    const float r = std::sqrt(dx * dx + dy * dy);
+    const float sweep = clockwise ? -kTwoPi : kTwoPi;
+    std::vector<std::pair<float, float>> points;
+    points.reserve(static_cast<std::size_t>(segments) + 1);
+    for (std::uint32_t k = 0; k <= segments; ++k) {
+      const float angle = a0 + sweep * static_cast<float>(k) / static_cast<float>(segments);
+      points.emplace_back(cx + r * std::cos(angle), cy + r * std::sin(angle));
+    }
+    return points;
   }
 
   const types::PostProcessor& post_;

@@ -190,6 +190,30 @@ TEST(PostProcessorMotionTransform, HelicalSplitCarriesZAndTheFeedOnEveryMove) {
   EXPECT_EQ(next.back(), "G1 X-1.000 Y-0.000");
 }
 
+TEST(PostProcessorMotionTransform, AnArcBackToItsStartIsAWholeCircle) {
+  PostProcessor post = grbl();
+  EXPECT_EQ(transform_toolpath_body_for_post_processor("G0 X10 Y0\nG2 X10 Y0 I-10 J0", post, false),
+            "G0 X10.000 Y0.000\nG2 X10.000 Y0.000 I-10.000 J0.000\n");
+  post.capabilities.arcs = false;
+  const struct {
+    const char* body;
+    float y_after_a_quarter;
+  } cases[] = {
+      {"G0 X10 Y0\nG2 X10 Y0 I-10 J0", -10.0f},
+      {"G0 X10 Y0\nG3 X10 Y0 I-10 J0", 10.0f},
+  };
+  for (const auto& c : cases) {
+    const auto lines = lines_of(transform_toolpath_body_for_post_processor(c.body, post, false));
+    ASSERT_EQ(lines.size(), 1u + 252u) << c.body;  // ceil(4 * 10 * 2 pi)
+    const std::pair<std::size_t, std::pair<float, float>> checks[] = {
+        {63, {0.0f, c.y_after_a_quarter}}, {126, {-10.0f, 0.0f}}, {252, {10.0f, 0.0f}}};
+    for (const auto& [k, xy] : checks) {
+      EXPECT_NEAR(word_value(lines[k], 'X'), xy.first, 0.0011f) << c.body << " " << k;
+      EXPECT_NEAR(word_value(lines[k], 'Y'), xy.second, 0.0011f) << c.body << " " << k;
+    }
+  }
+}
+
 // Radii count millimetres against the definition's limit and in the segment
 // count, so an inch arc is split like the same arc in millimetres.
 TEST(PostProcessorMotionTransform, InchArcsAreMeasuredInMillimetres) {
