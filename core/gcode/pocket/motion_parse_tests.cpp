@@ -125,7 +125,8 @@ TEST(MotionParse, EntryRotation) {
   EXPECT_EQ(rebuilt.first, "G1 X10 Y0 F1000\nG1 X10 Y10 F1000\nG1 X0 Y10 F1000\nG1 X0 Y0 F1000");
 
   // The rotation takes the first X word, the end point the last.
-  auto first_x = rotate_closed_profile_gcode_scored_entry("G1 X1 X2 Y3\nG1 X0 Y0\n", config, {0, 0}, {1, 3}, {0, 0}, 0.0);
+  auto first_x =
+      rotate_closed_profile_gcode_scored_entry("G1 X1 X2 Y3\nG1 X0 Y0\n", config, {0, 0}, {1, 3}, {0, 0}, 0.0);
   EXPECT_EQ(first_x.second, (PointF32{1, 3}));
 }
 

@@ -84,8 +84,8 @@ TEST(OuterInsetFallback, PositiveWantedOffsetFallsBackToTheInset) {
 
 TEST(OuterInsetFallback, RealNarrowRegion) {
   // 4.2 wide: an inset of 2.5 leaves nothing, the search stops just short of 2.1.
-  auto layer =
-      outer_inset_layer_fallback(PolygonF64{rect(0, 0, 4.2, 30), {}}, {0, 0, 4.2, 30}, -2.5, 1.0, 126.0, 1.0f, 3.0, 0.01);
+  auto layer = outer_inset_layer_fallback(PolygonF64{rect(0, 0, 4.2, 30), {}}, {0, 0, 4.2, 30}, -2.5, 1.0, 126.0, 1.0f,
+                                          3.0, 0.01);
   ASSERT_TRUE(layer);
   EXPECT_LT(layer->offset, -2.0);
   EXPECT_GT(layer->offset, -2.1);

@@ -24,9 +24,9 @@ FinishChoice pocket_finish_index_for_rough_region(const PolygonF64& rough, const
     if (robust::point_polygon_position(c, finishing[i]) == RingPosition::Inside) candidates.push_back(i);
   }
   if (!candidates.empty()) {
-    const std::size_t chosen = *std::min_element(candidates.begin(), candidates.end(), [&](std::size_t a, std::size_t b) {
-      return polygon_area(finishing[a]) < polygon_area(finishing[b]);
-    });
+    const std::size_t chosen = *std::min_element(
+        candidates.begin(), candidates.end(),
+        [&](std::size_t a, std::size_t b) { return polygon_area(finishing[a]) < polygon_area(finishing[b]); });
     const bool plausible = polygon_area(finishing[chosen]) <= 4.0 * std::max(polygon_area(rough), 1e-9) + 2.0;
     return {chosen, plausible};
   }

@@ -97,7 +97,9 @@ TEST(RestGroups, NoGroupsWithoutRoomOrRadius) {
 
 TEST(RestGroups, OutsideFilledCentres) {
   const Polygons filled{PolygonF64{rect(0, 0, 10, 10), {}}};
-  auto group_at = [](double x, double y) { return OffsetRingGroup{OffsetRing{0.0, PolygonF64{rect(x, y, x + 1, y + 1), {}}}}; };
+  auto group_at = [](double x, double y) {
+    return OffsetRingGroup{OffsetRing{0.0, PolygonF64{rect(x, y, x + 1, y + 1), {}}}};
+  };
   std::vector<OffsetRingGroup> groups{
       {},                                   // empty: dropped
       group_at(4, 4),                       // inside: dropped

@@ -33,12 +33,15 @@ std::optional<OffsetResult> try_clipper_inflate_largest_step(const ClipperPolygo
   if (!(std::fabs(delta) >= 1e-12)) return std::nullopt;
   const double s = delta < 0 ? -1.0 : 1.0;
   const double d = std::fabs(delta);
-  auto attempt = [&](double distance) { return try_clipper_inflate(paths, distance, miter_limit, arc_tolerance, inflate); };
+  auto attempt = [&](double distance) {
+    return try_clipper_inflate(paths, distance, miter_limit, arc_tolerance, inflate);
+  };
 
   if (ClipperPolygons out = attempt(delta); !out.empty()) return OffsetResult{std::move(out), delta};
   for (double factor : {0.99999999, 0.999999, 0.9999}) {
     if (!(minimum_step * 1.0001 < d * factor)) continue;
-    if (ClipperPolygons out = attempt(s * d * factor); !out.empty()) return OffsetResult{std::move(out), s * d * factor};
+    if (ClipperPolygons out = attempt(s * d * factor); !out.empty())
+      return OffsetResult{std::move(out), s * d * factor};
   }
   double lo = std::min(std::max(minimum_step, 1e-9), d);
   if (attempt(s * lo).empty()) return std::nullopt;

@@ -20,8 +20,8 @@ using core::geometry::ClipperPolygon;
 using core::geometry::ClipperPolygons;
 
 // One round-joined polygon offset of the paths by delta.
-using Inflater =
-    std::function<ClipperPolygons(const ClipperPolygons& paths, double delta, double miter_limit, double arc_tolerance)>;
+using Inflater = std::function<ClipperPolygons(const ClipperPolygons& paths, double delta, double miter_limit,
+                                               double arc_tolerance)>;
 
 // The clipping library's round-joined polygon offset.
 ClipperPolygons round_inflate(const ClipperPolygons& paths, double delta, double miter_limit, double arc_tolerance);

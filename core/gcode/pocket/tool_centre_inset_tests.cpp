@@ -180,6 +180,21 @@ TEST(ToolCentreInset, RegionsKeepTheCutterOffWallsAndIslands) {
   }
 }
 
+TEST(ToolCentreInset, SliversStayOnlyWhereTheyReachNewStock) {
+  // r = 1: a candidate must sweep at least 0.25 mm² the kept region's reach misses.
+  const Polygons kept{PolygonF64{rect(0, 0, 10, 10), {}}};
+  const PolygonF64 inside_reach{rect(9.8, 5, 9.9, 5.1), {}};    // its disc stays within the kept reach
+  const PolygonF64 beyond{rect(20, 5, 20.1, 5.1), {}};          // far away: all of its disc is new
+  const PolygonF64 edge{rect(10.6, 5, 10.7, 5.1), {}};          // its disc pokes 0.7 beyond the reach
+  const Polygons kept_out = pieces_reaching_new_stock({inside_reach, beyond, edge}, kept, 1.0);
+  ASSERT_EQ(kept_out.size(), 2u);
+  EXPECT_EQ(kept_out[0], beyond);
+  EXPECT_EQ(kept_out[1], edge);
+  EXPECT_TRUE(pieces_reaching_new_stock({beyond}, kept, 0.0).empty());
+  // With nothing kept every candidate's whole disc counts.
+  EXPECT_EQ(pieces_reaching_new_stock({inside_reach}, {}, 1.0).size(), 1u);
+}
+
 TEST(ToolCentreInset, UsableRegionFollowsTheCutterDiameter) {
   core::gcode::gcode::GCodeConfig config;
   config.units = "mm";
