@@ -1,6 +1,7 @@
 #include "app/platform/command_runner.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,6 +105,17 @@ core_types::Result<Finished> SystemRunner::run(const Command& command) {
                                               ".");
   }
 
+  // A signal interrupts the waits below; when it asked us to stop, the
+  // program is ended too and the waits go on until it is gone.
+  bool stopped = false;
+  const auto stop_if_asked = [&] {
+    if (!stopped && stop_requested_ && stop_requested_()) {
+      stopped = true;
+      ::kill(pid, SIGTERM);
+    }
+  };
+
+  stop_if_asked();  // a stop asked for while it was starting
   Finished finished;
   char buffer[4096];
   while (true) {
@@ -112,6 +124,8 @@ core_types::Result<Finished> SystemRunner::run(const Command& command) {
       finished.output.append(buffer, static_cast<std::size_t>(count));
     } else if (count == 0 || errno != EINTR) {
       break;
+    } else {
+      stop_if_asked();
     }
   }
   read_end.reset();
@@ -121,7 +135,9 @@ core_types::Result<Finished> SystemRunner::run(const Command& command) {
     if (errno != EINTR) {
       return core_types::Result<Finished>::fail("Lost track of " + program + ": " + std::strerror(errno) + ".");
     }
+    stop_if_asked();
   }
+  if (stopped) return core_types::Result<Finished>::fail(program + " was ended because the program is stopping.");
   if (WIFEXITED(status)) finished.exit_status = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) finished.exit_status = 128 + WTERMSIG(status);
   return finished;

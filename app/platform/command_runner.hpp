@@ -3,6 +3,7 @@
 // program itself, never through a shell, so no text we pass can turn into
 // another command, a redirection or a second argument.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -44,8 +45,17 @@ class CommandRunner {
 // The runner that starts real processes.
 class SystemRunner final : public CommandRunner {
  public:
+  SystemRunner() = default;
+  // `stop_requested` is asked whenever a signal interrupts the wait for a
+  // program; when it says yes, the program is ended (SIGTERM) and the run
+  // fails, so that a stop asked for during a dialog is not held up by it.
+  explicit SystemRunner(std::function<bool()> stop_requested) : stop_requested_(std::move(stop_requested)) {}
+
   bool is_available(std::string_view program) override;
   core_types::Result<Finished> run(const Command& command) override;
+
+ private:
+  std::function<bool()> stop_requested_;
 };
 
 // Stand-in for tests: records every command and answers from a script.

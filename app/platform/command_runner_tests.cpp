@@ -1,6 +1,7 @@
 #include "app/platform/command_runner.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 namespace app::command_runner {
 namespace {
@@ -38,6 +39,27 @@ TEST(SystemRunner, AProgramThatIsNotThereFailsWithASentence) {
   EXPECT_EQ(missing.message().back(), '.');
 
   EXPECT_FALSE(runner.run({{}, {}}));
+}
+
+volatile sig_atomic_t g_stop_signal = 0;
+extern "C" void note_stop(int) { g_stop_signal = 1; }
+
+TEST(SystemRunner, AStopSignalEndsTheProgramItWaitsFor) {
+  // The program signals us until it is ended: only the stop check that a
+  // signal triggers can end the wait.
+  struct sigaction action {};
+  action.sa_handler = note_stop;
+  sigemptyset(&action.sa_mask);  // no SA_RESTART: the wait is interrupted
+  struct sigaction previous {};
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+  g_stop_signal = 0;
+
+  SystemRunner runner([] { return g_stop_signal != 0; });
+  auto finished = runner.run({{"sh", "-c", "while kill -USR1 $PPID; do :; done"}, {}});
+  sigaction(SIGUSR1, &previous, nullptr);
+
+  ASSERT_FALSE(finished);
+  EXPECT_EQ(finished.message(), "sh was ended because the program is stopping.");
 }
 
 }  // namespace

@@ -17,7 +17,8 @@
 #     stand-in first on PATH that records its arguments) with markup off and
 #     the text as one argument;
 #  7. when zenity fails to start, the error is shown in the window instead,
-#     and closing the window still ends the program cleanly.
+#     and closing the window still ends the program cleanly;
+#  8. a SIGTERM while a zenity dialog is open ends both, with status 0.
 # Snapshots are left in OUT_DIR: window.png, icon.png (the icon as read
 # back), opened.png.
 #
@@ -42,6 +43,8 @@ cleanup() {
     kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
   fi
+  # The zenity stand-in that never closes by itself, if it outlived a failure.
+  if [[ -s $work/zenity.pid ]]; then kill "$(cat "$work/zenity.pid")" 2>/dev/null; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -96,12 +99,12 @@ wait_for_file() {
   timeout 30 bash -c 'until [[ -s $1 ]]; do sleep 0.05; done' _ "$1"
 }
 
-# A zenity stand-in in $work/binSTATUS that writes its arguments one a line
-# to $work/zenitySTATUS.args and exits with STATUS (1 is what zenity gives
-# when it cannot start).
+# A zenity stand-in in $work/binNAME that writes its arguments one a line
+# to $work/zenityNAME.args and then runs COMMAND: "exit 1" is what zenity
+# gives when it cannot start.
 make_zenity() {
   mkdir -p "$work/bin$1"
-  printf '#!/bin/sh\nfor a in "$@"; do printf "%%s\\n" "$a"; done >"%s"\nexit %s\n' "$work/zenity$1.args" "$1" \
+  printf '#!/bin/sh\nfor a in "$@"; do printf "%%s\\n" "$a"; done >"%s"\n%s\n' "$work/zenity$1.args" "$2" \
     >"$work/bin$1/zenity"
   chmod +x "$work/bin$1/zenity"
 }
@@ -171,7 +174,7 @@ run_dir="$work/projects" title_pattern='^Quarn CNC — Sample Part$' start_progr
 expect_clean_exit opened
 
 # 6. A project that does not open: the error goes to zenity.
-make_zenity 0
+make_zenity 0 "exit 0"
 PATH="$work/bin0:$PATH" start_program broken_zenity "$work/projects/Broken.quarn-cnc"
 wait_for_file "$work/zenity0.args" || fail "broken_zenity: zenity was not asked to show the error"
 mapfile -t args <"$work/zenity0.args"
@@ -184,10 +187,20 @@ expect_clean_exit broken_zenity
 
 # 7. zenity cannot start: the error is shown in the window, and a close
 # request still ends the program.
-make_zenity 1
+make_zenity 1 "exit 1"
 PATH="$work/bin1:$PATH" start_program broken_in_window "$work/projects/Broken.quarn-cnc"
 wait_for_file "$work/zenity1.args" || fail "broken_in_window: zenity was not tried first"
 "$tool" close "$window" || fail "could not send the close request"
 expect_clean_exit broken_in_window
 
-echo "window test passed: 1152x756 window with its 512x512 icon, close request, SIGTERM and SIGTERM during start-up exit 0, no display fails, a project from the command line opens, load errors go to zenity or into the window"
+# 8. SIGTERM while zenity shows the error (and would never close).
+make_zenity open "echo \$\$ >'$work/zenity.pid'; exec tail -f /dev/null"
+PATH="$work/binopen:$PATH" start_program sigterm_in_dialog "$work/projects/Broken.quarn-cnc"
+wait_for_file "$work/zenityopen.args" || fail "sigterm_in_dialog: zenity was not asked to show the error"
+pid=$(xdotool getwindowpid "$window") || fail "the window does not report its process"
+kill -TERM "$pid"
+expect_clean_exit sigterm_in_dialog
+zenity_pid=$(cat "$work/zenity.pid") || fail "sigterm_in_dialog: zenity's process was not recorded"
+kill -0 "$zenity_pid" 2>/dev/null && fail "sigterm_in_dialog: zenity was left running"
+
+echo "window test passed: 1152x756 window with its 512x512 icon, close request, SIGTERM and SIGTERM during start-up exit 0, no display fails, a project from the command line opens, load errors go to zenity or into the window, SIGTERM during a dialog exits 0"

@@ -38,7 +38,7 @@ int InAppDialogs::show(std::string_view title, std::string_view text, const std:
   int answer = -1;
   bool first = true;
   while (answer < 0) {
-    const bool alive = driver_([&] {
+    const bool alive = driver_([&](const input::InputSnapshot& input) {
       if (!ImGui::IsPopupOpen(popup_id.c_str())) ImGui::OpenPopup(popup_id.c_str());
       const ImVec2 centre = ImGui::GetMainViewport()->GetCenter();
       ImGui::SetNextWindowPos(centre, ImGuiCond_Always, ImVec2(0.5f, 0.5f));
@@ -64,7 +64,7 @@ int InAppDialogs::show(std::string_view title, std::string_view text, const std:
         if (ImGui::Button(buttons[i], ImVec2(96.0f, 0.0f))) answer = static_cast<int>(i);
       }
       if (entered) answer = 0;
-      if (answer < 0 && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) answer = dismissed;
+      if (answer < 0 && input.escape_pressed()) answer = dismissed;
       if (answer >= 0) ImGui::CloseCurrentPopup();
       ImGui::EndPopup();
       first = false;

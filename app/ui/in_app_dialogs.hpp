@@ -6,16 +6,18 @@
 
 #include <functional>
 
+#include "app/model/input_snapshot.hpp"
 #include "app/platform/native_dialogs.hpp"
 
 namespace app::in_app_dialogs {
 
 class InAppDialogs final : public native_dialogs::NativeDialogs {
  public:
-  // Draws one frame of the window with `body` inside the interface frame;
-  // returns false when the window is closing, which ends the dialog as if
-  // it were cancelled.
-  using FrameDriver = std::function<bool(const std::function<void()>& body)>;
+  // Draws one frame of the window with `body` inside the interface frame,
+  // handing it the frame's input; returns false when the window is closing,
+  // which ends the dialog as if it were cancelled.
+  using FrameBody = std::function<void(const input::InputSnapshot&)>;
+  using FrameDriver = std::function<bool(const FrameBody& body)>;
 
   explicit InAppDialogs(FrameDriver driver) : driver_(std::move(driver)) {}
 

@@ -331,13 +331,15 @@ core_types::Status run_main_window() {
 
   // Dialogs: zenity's, or the in-window ones, which draw frames of their own
   // while they wait (the input of those frames belongs to the dialog).
-  command_runner::SystemRunner runner;
-  in_app_dialogs::InAppDialogs in_window([&](const std::function<void()>& body) {
+  // A stop asked for while zenity is open ends zenity too.
+  command_runner::SystemRunner runner(stop_requested);
+  in_app_dialogs::InAppDialogs in_window([&](const in_app_dialogs::InAppDialogs::FrameBody& body) {
     if (stop_requested()) glfwSetWindowShouldClose(window.get(), GLFW_TRUE);
     if (glfwWindowShouldClose(window.get())) return false;
     glfwWaitEventsTimeout(0.1);
-    (void)input_collector.take();
-    draw_frame(window.get(), body);
+    const input::InputSnapshot input = input_collector.take();
+    queue_dropped_files(input);
+    draw_frame(window.get(), [&] { body(input); });
     return true;
   });
   native_dialogs::ZenityDialogs dialogs(runner, in_window);
