@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
@@ -190,6 +191,62 @@ std::uint16_t FontFace::advance(std::uint32_t glyph) const {
   if (FT_Get_Advance(native_->face, glyph, FT_LOAD_NO_SCALE, &value) != 0) return 0;
   if (value < 0 || value > 0xFFFF) return 0;
   return static_cast<std::uint16_t>(value);
+}
+
+namespace {
+
+struct OutlineWalk {
+  std::vector<OutlineCurve> curves;
+  OutlinePoint at;
+};
+
+OutlinePoint outline_point(const FT_Vector* v) {
+  return {static_cast<float>(v->x), static_cast<float>(v->y)};
+}
+
+int walk_move(const FT_Vector* to, void* user) {
+  static_cast<OutlineWalk*>(user)->at = outline_point(to);
+  return 0;
+}
+
+int walk_line(const FT_Vector* to, void* user) {
+  auto* w = static_cast<OutlineWalk*>(user);
+  const OutlinePoint end = outline_point(to);
+  w->curves.push_back(OutlineLine{w->at, end});
+  w->at = end;
+  return 0;
+}
+
+int walk_conic(const FT_Vector* control, const FT_Vector* to, void* user) {
+  auto* w = static_cast<OutlineWalk*>(user);
+  const OutlinePoint end = outline_point(to);
+  w->curves.push_back(OutlineQuad{w->at, outline_point(control), end});
+  w->at = end;
+  return 0;
+}
+
+int walk_cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+  auto* w = static_cast<OutlineWalk*>(user);
+  const OutlinePoint end = outline_point(to);
+  w->curves.push_back(OutlineCubic{w->at, outline_point(c1), outline_point(c2), end});
+  w->at = end;
+  return 0;
+}
+
+}  // namespace
+
+std::vector<OutlineCurve> FontFace::outline(std::uint32_t glyph) const {
+  FT_Face face = native_->face;
+  if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return {};
+  if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return {};
+  FT_Outline_Funcs funcs{};
+  funcs.move_to = walk_move;
+  funcs.line_to = walk_line;
+  funcs.conic_to = walk_conic;
+  funcs.cubic_to = walk_cubic;
+  OutlineWalk walk;
+  if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &walk) != 0) return {};
+  return std::move(walk.curves);
 }
 
 std::string FontFace::family_name() const {

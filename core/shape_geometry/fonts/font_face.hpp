@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/shape_geometry/fonts/glyph_outline.hpp"
 #include "core_types/result.hpp"
 
 namespace core::fonts {
@@ -76,6 +77,10 @@ class FontFace {
   std::uint32_t glyph_index(char32_t c) const;
   // The glyph's unscaled horizontal advance, 0 when the face has none.
   std::uint16_t advance(std::uint32_t glyph) const;
+  // The glyph's outline in font units, contour after contour, each contour
+  // ending back on its start; empty for a glyph without one (a space) and
+  // for a glyph that does not load.
+  std::vector<OutlineCurve> outline(std::uint32_t glyph) const;
   // The unscaled "kern" table value of the pair, 0 when none.
   std::int16_t kerning(std::uint32_t left, std::uint32_t right) const {
     return shared_->kerning.value(left, right);

@@ -38,6 +38,13 @@ struct TextSize {
   bool operator==(const TextSize&) const = default;
 };
 
+// Glyph outlines of a text, one entry per character of every line (line feeds
+// excluded, spaces included): the glyph's pen x and its contours.
+struct GlyphOutlines {
+  std::vector<float> origins;
+  std::vector<std::vector<core_types::path::Path2D>> paths;
+};
+
 // The fonts tried, in order, for one that cannot be loaded: the system
 // family Arial, Open Sans (embedded), the system family Helvetica.
 const std::vector<FontType>& text_font_fallback_chain();
@@ -82,6 +89,22 @@ class FontManager {
   // characters; a line feed is an ordinary character here. This width
   // positions aligned and curved lines.
   float measure_line_width(std::string_view line, const FontType& font, float font_size, float letter_spacing);
+
+  // ---- Outlines (glyph_outline.cpp) -----------------------------------------
+  // The text's glyphs set line by line in the text's own frame: y up, the
+  // first baseline at y = 0, line i at y = −i × font_size × line_spacing, and
+  // x = 0 at the left end, centre or right end of each line for the
+  // alignment code 0, 1 or 2. Kerning comes from the face's kern table;
+  // letter spacing goes between the characters of a line. A font without a
+  // face gives nothing.
+
+  // Every glyph's contours, in text order.
+  std::vector<core_types::path::Path2D> text_to_paths(std::string_view text, const FontType& font,
+                                                      std::uint8_t alignment, float font_size,
+                                                      float letter_spacing, float line_spacing);
+  // The contours glyph by glyph, with each glyph's pen position.
+  GlyphOutlines text_to_paths_with_origins(std::string_view text, const FontType& font, std::uint8_t alignment,
+                                           float font_size, float letter_spacing, float line_spacing);
 
   // ---- Installed fonts --------------------------------------------------------
 
