@@ -8,6 +8,7 @@
 #include <numbers>
 #include <unordered_map>
 
+#include "core/shape_geometry/text_letters.hpp"
 #include "core/shapes/shape_queries.hpp"
 #include "core/geometry/arc_sweep.hpp"
 #include "core/geometry/convert.hpp"
@@ -42,17 +43,11 @@ FillLaserSettings fill_laser_settings(Unit unit) {
 // would be traced from it takes the fill computed from its geometry.
 std::optional<std::string> on_line_cut_motion_text(const Shape&, const FillLaserSettings&) { return std::nullopt; }
 
-// The fill of a text's letters. This build has no letter outlines yet.
-std::optional<std::vector<PolygonF64>> text_letter_fill(const Shape&, const FillLaserSettings&) {
-  return std::nullopt;
-}
-
 std::vector<PolygonF64> compute_fill(const Shape& shape, Unit unit) {
   if (std::holds_alternative<core::drawing::Region>(shape.geometry)) return primitive_shape_fill_polygons(shape);
   const FillLaserSettings settings = fill_laser_settings(unit);
   if (std::holds_alternative<core::drawing::Text>(shape.geometry)) {
-    if (auto letters = text_letter_fill(shape, settings)) return std::move(*letters);
-    return primitive_shape_fill_polygons(shape);
+    return core::gcode::profile::text_profile::laser_text_fill_polygons(shape, settings.unit_text, false, 0.0f);
   }
   if (std::optional<std::string> text = on_line_cut_motion_text(shape, settings)) {
     if (auto ring = gcode_xy_to_point_ring_stripped(*text); ring && ring->size() > 2) {

@@ -6,6 +6,8 @@
 #include <numbers>
 #include <string>
 
+#include "core/shape_geometry/text_letters.hpp"
+
 namespace core::shape_fill {
 namespace {
 
@@ -217,6 +219,25 @@ TEST(FillCache, ShapesThatEncloseNothingAreCachedToo) {
   EXPECT_TRUE(shape_fill_polygons_for_boolean(arc, Unit::Millimeter).empty());
   EXPECT_TRUE(shape_fill_polygons_for_boolean(arc, Unit::Millimeter).empty());
   EXPECT_EQ(detail::fill_computation_count(), before + 1);
+}
+
+TEST(FillCache, TextIsFilledFromItsLettersOncePerShapeAndUnit) {
+  core::drawing::Text t;
+  t.text = "Bo";
+  t.font_type = core::fonts::OpenSansRegular{};
+  t.font_size = 10;
+  t.line_height = 1.2f;
+  t.rotation = 30;
+  const Shape text("fill-text", 0, t);
+  namespace text_profile = core::gcode::profile::text_profile;
+  const auto before = detail::fill_computation_count();
+  const std::vector<PolygonF64> mm = shape_fill_polygons_for_boolean(text, Unit::Millimeter);
+  EXPECT_EQ(mm, text_profile::laser_text_fill_polygons(text, "mm", false, 0));
+  EXPECT_EQ(mm.size(), 2u);  // B with its two counters, o with one
+  EXPECT_EQ(shape_fill_polygons_for_boolean(text, Unit::Millimeter), mm);
+  EXPECT_EQ(detail::fill_computation_count(), before + 1);
+  EXPECT_EQ(shape_fill_polygons_for_boolean(text, Unit::Inch), text_profile::laser_text_fill_polygons(text, "in", false, 0));
+  EXPECT_EQ(detail::fill_computation_count(), before + 2);
 }
 
 }  // namespace
