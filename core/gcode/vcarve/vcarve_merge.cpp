@@ -1,0 +1,271 @@
+#include "core/gcode/vcarve/vcarve_merge.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace core::gcode::vcarve {
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view trim_front(std::string_view s) {
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+// Lines at line feeds, a carriage return before the feed removed; a final
+// line feed opens no empty last line.
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    const bool last = end == std::string_view::npos;
+    if (last) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!last && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+template <class F>
+void for_each_word(std::string_view line, F&& f) {
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && is_space(line[i])) ++i;
+    const std::size_t begin = i;
+    while (i < line.size() && !is_space(line[i])) ++i;
+    if (i > begin) f(line.substr(begin, i - begin));
+  }
+}
+
+std::optional<double> read_number(std::string_view s) {
+  if (s.size() > 1 && s.front() == '+' && s[1] != '-' && s[1] != '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  double value = 0.0;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
+  return value;
+}
+
+struct Point3 {
+  double x, y, z;
+};
+
+double distance_to_span(const Point3& p, const Point3& a, const Point3& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+  const double l = dx * dx + dy * dy + dz * dz;
+  const double px = p.x - a.x, py = p.y - a.y, pz = p.z - a.z;
+  if (l < 1e-18) return std::sqrt(px * px + py * py + pz * pz);
+  double t = (px * dx + py * dy + pz * dz) / l;
+  t = std::clamp(t, 0.0, 1.0);
+  const double ex = px - t * dx, ey = py - t * dy, ez = pz - t * dz;
+  return std::sqrt(ex * ex + ey * ey + ez * ez);
+}
+
+class Merger {
+ public:
+  Merger(std::size_t line_count, double tolerance) : drop_(line_count, false), tolerance_(tolerance) {}
+
+  // Reads every line; false when the text holds something that is not
+  // merged, and the caller hands the text back unchanged.
+  bool read(const std::vector<std::string_view>& lines) {
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+      if (!read_line(n, trim(lines[n]))) return false;
+    }
+    close_run();
+    for (std::size_t n : no_move_) drop_[n] = true;
+    return true;
+  }
+
+  const std::vector<bool>& drops() const { return drop_; }
+
+ private:
+  static constexpr double kUnset = std::numeric_limits<double>::quiet_NaN();
+
+  bool read_line(std::size_t n, std::string_view line) {
+    if (line.empty() || line.front() == '(' || line.front() == ';') {
+      close_run();
+      return true;
+    }
+    std::string_view first;
+    bool good = true;
+    bool is_first = true;
+    std::array<double, 3> next = position_;
+    std::optional<double> feed;
+    bool straight = false;
+    for_each_word(line, [&](std::string_view word) {
+      if (!good) return;
+      if (is_first) {
+        is_first = false;
+        first = word;
+        if (word == "G1" || word == "G01") {
+          straight = true;
+        } else if (!(word == "G0" || word == "G2" || word == "G3" || word == "G00" || word == "G02" ||
+                     word == "G03")) {
+          good = false;
+        }
+        return;
+      }
+      if (word.size() < 2) {
+        good = false;
+        return;
+      }
+      const char letter = word.front();
+      const auto value = read_number(word.substr(1));
+      if (!value) {
+        good = false;
+        return;
+      }
+      switch (letter) {
+        case 'X': next[0] = *value; break;
+        case 'Y': next[1] = *value; break;
+        case 'Z': next[2] = *value; break;
+        case 'F': feed = *value; break;
+        case 'I':
+        case 'J':
+          if (straight) good = false;
+          break;
+        default: good = false;
+      }
+    });
+    if (!good) return false;
+
+    if (!straight) {
+      position_ = next;
+      close_run();
+      if (feed) {
+        feed_ = *feed;
+        feed_set_ = true;
+      }
+      return true;
+    }
+    if (feed && (!feed_set_ || *feed != feed_)) {
+      close_run();
+      feed_ = *feed;
+      feed_set_ = true;
+      position_ = next;
+      return true;
+    }
+    const auto unset = [](const std::array<double, 3>& p) {
+      return std::isnan(p[0]) || std::isnan(p[1]) || std::isnan(p[2]);
+    };
+    if (unset(position_) || unset(next)) {
+      close_run();
+      position_ = next;
+      return true;
+    }
+    if (next == position_) {
+      no_move_.push_back(n);
+      return true;
+    }
+    if (run_.empty()) run_.push_back({position_[0], position_[1], position_[2]});
+    run_.push_back({next[0], next[1], next[2]});
+    run_lines_.push_back(n);
+    position_ = next;
+    return true;
+  }
+
+  void close_run() {
+    if (run_.size() >= 2) {
+      std::vector<bool> kept(run_.size(), false);
+      kept.front() = true;
+      kept.back() = true;
+      std::vector<std::pair<std::size_t, std::size_t>> spans{{0, run_.size() - 1}};
+      while (!spans.empty()) {
+        const auto [a, b] = spans.back();
+        if (b - a < 2) {
+          spans.pop_back();
+          continue;
+        }
+        double farthest = -1.0;
+        std::size_t k = a + 1;
+        for (std::size_t i = a + 1; i < b; ++i) {
+          const double d = distance_to_span(run_[i], run_[a], run_[b]);
+          if (d > farthest) {
+            farthest = d;
+            k = i;
+          }
+        }
+        if (farthest > tolerance_) {
+          kept[k] = true;
+          spans.back() = {a, k};
+          spans.emplace_back(k, b);
+        } else {
+          spans.pop_back();
+        }
+      }
+      for (std::size_t i = 0; i < run_lines_.size(); ++i) drop_[run_lines_[i]] = !kept[i + 1];
+    }
+    run_.clear();
+    run_lines_.clear();
+  }
+
+  std::vector<bool> drop_;
+  double tolerance_;
+  std::array<double, 3> position_{kUnset, kUnset, kUnset};
+  double feed_ = 0.0;
+  bool feed_set_ = false;
+  std::vector<Point3> run_;
+  std::vector<std::size_t> run_lines_;
+  std::vector<std::size_t> no_move_;
+};
+
+}  // namespace
+
+std::string merge_feed_moves(std::string_view text, double unit) {
+  const std::vector<std::string_view> lines = split_lines(text);
+  Merger merger(lines.size(), unit * 0.01);
+  if (!merger.read(lines)) return std::string(text);
+  const std::vector<bool>& drop = merger.drops();
+
+  std::string out;
+  out.reserve(text.size());
+  std::array<std::optional<std::string_view>, 3> seen;
+  std::array<std::optional<std::string_view>, 3> written;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::string_view line = lines[n];
+    const std::string_view lead = trim_front(line);
+    std::array<bool, 3> names{false, false, false};
+    if (!lead.empty() && lead.front() == 'G') {
+      for_each_word(line, [&](std::string_view word) {
+        const int axis = word.front() == 'X' ? 0 : word.front() == 'Y' ? 1 : word.front() == 'Z' ? 2 : -1;
+        if (axis < 0) return;
+        seen[axis] = word;
+        names[axis] = true;
+        if (!drop[n]) written[axis] = word;
+      });
+    }
+    if (drop[n]) continue;
+    out += line;
+    if (lead.starts_with("G1")) {
+      for (int axis = 0; axis < 3; ++axis) {
+        if (!names[axis] && seen[axis] != written[axis]) {
+          out += ' ';
+          out += *seen[axis];
+          written[axis] = seen[axis];
+        }
+      }
+    }
+    out += '\n';
+  }
+  if (!text.empty() && text.back() != '\n' && !out.empty()) out.pop_back();
+  return out;
+}
+
+}  // namespace core::gcode::vcarve
