@@ -1,0 +1,763 @@
+#include "core/gcode/vcarve/air_cut.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "core/gcode/vcarve/vcarve_merge.hpp"
+#include "core/geometry/precision.hpp"
+
+namespace core::gcode::vcarve {
+namespace {
+
+constexpr double kSqrtHalf = 0.7071067811865476;
+constexpr double kFiveDegrees = 0.08726646259971647;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool is_comment(std::string_view line) {
+  line = trim(line);
+  return !line.empty() && line.front() == '(';
+}
+
+std::optional<double> read_number(std::string_view s) {
+  if (s.size() > 1 && s.front() == '+' && s[1] != '-' && s[1] != '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  double value = 0.0;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// The digits and points right after the first `key` of the line.
+std::optional<double> number_after(std::string_view line, std::string_view key) {
+  const std::size_t at = line.find(key);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view rest = line.substr(at + key.size());
+  std::size_t n = 0;
+  while (n < rest.size() && ((rest[n] >= '0' && rest[n] <= '9') || rest[n] == '.')) ++n;
+  return read_number(rest.substr(0, n));
+}
+
+double xy_distance_to_segment(double px, double py, const SimPoint& a, const SimPoint& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double l2 = dx * dx + dy * dy;
+  double t = 0.0;
+  if (l2 > 0.0) t = std::clamp(((px - a.x) * dx + (py - a.y) * dy) / l2, 0.0, 1.0);
+  return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
+}
+
+SimPoint moved_to(const SimPoint& from, const SimMotion& m) {
+  return {m.x.value_or(from.x), m.y.value_or(from.y), m.z.value_or(from.z)};
+}
+
+double length3(const SimPoint& a, const SimPoint& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Tools and motion lines
+
+double SimTool::reach(double z) const {
+  if (kind == Kind::Flat) return radius;
+  return std::min(tip_radius - std::min(z, 0.0) * tan_half, max_radius);
+}
+
+std::optional<SimTool> parse_tool(std::string_view line) {
+  if (line.size() < 15) return std::nullopt;
+  if (line.starts_with("(SIM_VBIT_ANGLE")) {
+    const auto angle = number_after(line, "ANGLE=");
+    const bool ball = line.find(" BALL=1") != std::string_view::npos;
+    const auto tip = ball ? std::optional<double>(0.0) : number_after(line, "TIP=");
+    const auto max = number_after(line, "MAX=");
+    if (!angle || !tip || !max) return std::nullopt;
+    SimTool tool;
+    tool.kind = SimTool::Kind::VBit;
+    tool.tan_half = std::tan(*angle * 0.017453292519943295 * 0.5);
+    tool.tip_radius = *tip * 0.5;
+    tool.max_radius = *max * 0.5;
+    return tool;
+  }
+  if (line.size() >= 18 && line.starts_with("(SIM_TOOL_DIAMETER")) {
+    const auto diameter = number_after(line, "DIAMETER=");
+    if (!diameter) return std::nullopt;
+    SimTool tool;
+    tool.radius = *diameter * 0.5;
+    return tool;
+  }
+  return std::nullopt;
+}
+
+std::optional<SimMotion> parse_motion(std::string_view line) {
+  SimMotion m;
+  bool first = true;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && is_space(line[i])) ++i;
+    const std::size_t begin = i;
+    while (i < line.size() && !is_space(line[i])) ++i;
+    if (i == begin) break;
+    const std::string_view word = line.substr(begin, i - begin);
+    if (first) {
+      first = false;
+      if (word == "G0" || word == "G00") m.kind = SimMotion::Kind::Rapid;
+      else if (word == "G1" || word == "G01") m.kind = SimMotion::Kind::Feed;
+      else if (word == "G2" || word == "G02") m.kind = SimMotion::Kind::Clockwise;
+      else if (word == "G3" || word == "G03") m.kind = SimMotion::Kind::CounterClockwise;
+      else return std::nullopt;
+      continue;
+    }
+    const auto value = read_number(word.substr(1));
+    if (!value) return std::nullopt;
+    switch (word.front()) {
+      case 'X': m.x = value; break;
+      case 'Y': m.y = value; break;
+      case 'Z': m.z = value; break;
+      case 'F': m.f = value; break;
+      case 'I': m.i = value; break;
+      case 'J': m.j = value; break;
+      default: return std::nullopt;
+    }
+  }
+  if (first) return std::nullopt;
+  return m;
+}
+
+// ---------------------------------------------------------------------------
+// Stock grid
+
+Stock Stock::over(const CutBounds& bounds, double mm) {
+  Stock s;
+  const double width = std::max(bounds.max_x - bounds.min_x, 0.0);
+  const double height = std::max(bounds.max_y - bounds.min_y, 0.0);
+  s.spacing_ = std::max(0.15 * mm, std::sqrt(width * height / 16'000'000.0));
+  s.origin_x_ = bounds.min_x;
+  s.origin_y_ = bounds.min_y;
+  s.nx_ = static_cast<std::size_t>(std::floor(width / s.spacing_)) + 2;
+  s.ny_ = static_cast<std::size_t>(std::floor(height / s.spacing_)) + 2;
+  s.tiles_x_ = (s.nx_ + kTile - 1) / kTile;
+  s.tiles_y_ = (s.ny_ + kTile - 1) / kTile;
+  s.heights_.assign(s.nx_ * s.ny_, 0.0f);
+  s.tile_max_.assign(s.tiles_x_ * s.tiles_y_, 0.0f);
+  return s;
+}
+
+void Stock::refresh_tile(std::size_t tx, std::size_t ty) {
+  float top = -std::numeric_limits<float>::infinity();
+  const std::size_t i1 = std::min(nx_, (tx + 1) * kTile), j1 = std::min(ny_, (ty + 1) * kTile);
+  for (std::size_t j = ty * kTile; j < j1; ++j) {
+    for (std::size_t i = tx * kTile; i < i1; ++i) top = std::max(top, heights_[j * nx_ + i]);
+  }
+  tile_max_[ty * tiles_x_ + tx] = top;
+}
+
+double Stock::cut(const SimPoint& a, const SimPoint& b, const SimTool& tool) {
+  const double z_low = std::min(a.z, b.z);
+  if (!(z_low < 0.0)) return 0.0;
+  const double r = tool.reach(z_low);
+  const bool vbit = tool.kind == SimTool::Kind::VBit;
+  const double s = spacing_;
+  const auto lower = [&](double v, double origin) { return std::floor((v - r - origin) / s); };
+  const auto upper = [&](double v, double origin) { return std::floor((v + r + s - origin) / s); };
+  const double fi0 = lower(std::min(a.x, b.x), origin_x_), fi1 = upper(std::max(a.x, b.x), origin_x_);
+  const double fj0 = lower(std::min(a.y, b.y), origin_y_), fj1 = upper(std::max(a.y, b.y), origin_y_);
+  if (!(fi1 >= 0.0) || !(fj1 >= 0.0) || !(fi0 < static_cast<double>(nx_)) || !(fj0 < static_cast<double>(ny_))) {
+    return 0.0;
+  }
+  const std::size_t i0 = static_cast<std::size_t>(std::max(fi0, 0.0));
+  const std::size_t i1 = static_cast<std::size_t>(std::min(fi1, static_cast<double>(nx_ - 1)));
+  const std::size_t j0 = static_cast<std::size_t>(std::max(fj0, 0.0));
+  const std::size_t j1 = static_cast<std::size_t>(std::min(fj1, static_cast<double>(ny_ - 1)));
+
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double l2 = dx * dx + dy * dy;
+  const double half_diagonal = static_cast<double>(kTile) * s * kSqrtHalf;
+  double removed = 0.0;
+  for (std::size_t ty = j0 / kTile; ty <= j1 / kTile; ++ty) {
+    for (std::size_t tx = i0 / kTile; tx <= i1 / kTile; ++tx) {
+      const double cx = origin_x_ + s * (static_cast<double>(tx * kTile) + 7.5);
+      const double cy = origin_y_ + s * (static_cast<double>(ty * kTile) + 7.5);
+      const double near = xy_distance_to_segment(cx, cy, a, b) - half_diagonal;
+      if (near > r) continue;
+      const double bottom = vbit ? z_low + std::max(near - tool.tip_radius, 0.0) / tool.tan_half : z_low;
+      if (!(static_cast<double>(tile_max_[ty * tiles_x_ + tx]) > bottom)) continue;
+      bool changed = false;
+      const std::size_t pi0 = std::max(i0, tx * kTile), pi1 = std::min(i1, tx * kTile + kTile - 1);
+      const std::size_t pj0 = std::max(j0, ty * kTile), pj1 = std::min(j1, ty * kTile + kTile - 1);
+      for (std::size_t j = pj0; j <= pj1; ++j) {
+        const double py = origin_y_ + s * static_cast<double>(j);
+        for (std::size_t i = pi0; i <= pi1; ++i) {
+          float& h = heights_[j * nx_ + i];
+          if (!(static_cast<double>(h) > z_low)) continue;
+          const double px = origin_x_ + s * static_cast<double>(i);
+          double t;
+          if (l2 <= 1e-14) {
+            t = a.z <= b.z ? 0.0 : 1.0;
+          } else {
+            t = std::clamp(((px - a.x) * dx + (py - a.y) * dy) / l2, 0.0, 1.0);
+          }
+          const double d = std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
+          if (!(d <= r)) continue;
+          double z = a.z + (b.z - a.z) * t;
+          if (vbit) z += std::max(d - tool.tip_radius, 0.0) / tool.tan_half;
+          const double depth = static_cast<double>(h) - z;
+          if (depth > 0.0) {
+            removed = std::max(removed, depth);
+            h = static_cast<float>(z);
+            changed = true;
+          }
+        }
+      }
+      if (changed) refresh_tile(tx, ty);
+    }
+  }
+  return removed;
+}
+
+double Stock::first_contact(const SimTool& tool, double x, double y) const {
+  const bool vbit = tool.kind == SimTool::Kind::VBit;
+  const double s = spacing_;
+  const double slack = s * kSqrtHalf;
+  const double r = (vbit ? tool.max_radius : tool.radius) + slack;
+  const double fi0 = std::floor((x - r - origin_x_) / s), fi1 = std::ceil((x + r - origin_x_) / s);
+  const double fj0 = std::floor((y - r - origin_y_) / s), fj1 = std::ceil((y + r - origin_y_) / s);
+  double best = -kInf;
+  if (!(fi1 >= 0.0) || !(fj1 >= 0.0) || !(fi0 < static_cast<double>(nx_)) || !(fj0 < static_cast<double>(ny_))) {
+    return best;
+  }
+  const std::size_t i0 = static_cast<std::size_t>(std::max(fi0, 0.0));
+  const std::size_t i1 = static_cast<std::size_t>(std::min(fi1, static_cast<double>(nx_ - 1)));
+  const std::size_t j0 = static_cast<std::size_t>(std::max(fj0, 0.0));
+  const std::size_t j1 = static_cast<std::size_t>(std::min(fj1, static_cast<double>(ny_ - 1)));
+  for (std::size_t ty = j0 / kTile; ty <= j1 / kTile; ++ty) {
+    for (std::size_t tx = i0 / kTile; tx <= i1 / kTile; ++tx) {
+      if (!(static_cast<double>(tile_max_[ty * tiles_x_ + tx]) > best)) continue;
+      const std::size_t pi0 = std::max(i0, tx * kTile), pi1 = std::min(i1, tx * kTile + kTile - 1);
+      const std::size_t pj0 = std::max(j0, ty * kTile), pj1 = std::min(j1, ty * kTile + kTile - 1);
+      for (std::size_t j = pj0; j <= pj1; ++j) {
+        const double py = origin_y_ + s * static_cast<double>(j);
+        for (std::size_t i = pi0; i <= pi1; ++i) {
+          const double px = origin_x_ + s * static_cast<double>(i);
+          const double d = std::hypot(px - x, py - y);
+          if (!(d <= r)) continue;
+          double contact = static_cast<double>(heights_[j * nx_ + i]);
+          if (vbit) contact -= std::max(d - slack - tool.tip_radius, 0.0) / tool.tan_half;
+          best = std::max(best, contact);
+        }
+      }
+    }
+  }
+  return best;
+}
+
+double cut_arc(Stock& stock, const SimPoint& from, const SimPoint& to, const SimMotion& motion, bool clockwise,
+               const SimTool& tool) {
+  const double cx = from.x + motion.i.value_or(0.0), cy = from.y + motion.j.value_or(0.0);
+  const double radius = std::hypot(from.x - cx, from.y - cy);
+  const double start = std::atan2(from.y - cy, from.x - cx);
+  const double end = std::atan2(to.y - cy, to.x - cx);
+  double sweep = end - start;
+  if (clockwise && sweep >= -1e-9) sweep -= kTwoPi;
+  if (!clockwise && sweep <= 1e-9) sweep += kTwoPi;
+  const int steps = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / kFiveDegrees)));
+  double removed = 0.0;
+  SimPoint previous = from;
+  for (int k = 1; k <= steps; ++k) {
+    const double f = static_cast<double>(k) / steps;
+    const double angle = start + sweep * f;
+    const SimPoint p{cx + radius * std::cos(angle), cy + radius * std::sin(angle), from.z + (to.z - from.z) * f};
+    removed = std::max(removed, stock.cut(previous, p, tool));
+    previous = p;
+  }
+  return removed;
+}
+
+// ---------------------------------------------------------------------------
+// Whole programs
+
+std::vector<std::string_view> split_body_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    const bool last = end == std::string_view::npos;
+    if (last) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!last && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+double cut_program(Stock& stock, SimState& state, std::string_view program) {
+  double removed = 0.0;
+  for (std::string_view raw : split_body_lines(program)) {
+    const std::string_view line = trim(raw);
+    if (auto tool = parse_tool(line)) {
+      state.tool = *tool;
+      continue;
+    }
+    const auto m = parse_motion(line);
+    if (!m) continue;
+    const SimPoint to = moved_to(state.position, *m);
+    double depth = 0.0;
+    if (m->kind == SimMotion::Kind::Feed) {
+      depth = stock.cut(state.position, to, state.tool);
+    } else if (m->kind != SimMotion::Kind::Rapid) {
+      depth = cut_arc(stock, state.position, to, *m, m->kind == SimMotion::Kind::Clockwise, state.tool);
+    }
+    if (state.tool.kind == SimTool::Kind::VBit) removed = std::max(removed, depth);
+    state.position = to;
+  }
+  return removed;
+}
+
+std::optional<CutBounds> cut_bounds(const std::vector<std::string_view>& lines) {
+  SimTool tool;
+  SimPoint at;
+  std::optional<CutBounds> box;
+  for (std::string_view raw : lines) {
+    const std::string_view line = trim(raw);
+    if (auto t = parse_tool(line)) {
+      tool = *t;
+      continue;
+    }
+    const auto m = parse_motion(line);
+    if (!m) continue;
+    const SimPoint to = moved_to(at, *m);
+    const double low = std::min(at.z, to.z);
+    if (m->kind != SimMotion::Kind::Rapid && low < 0.0) {
+      const double grow = tool.reach(low) + 2.0 * std::hypot(m->i.value_or(0.0), m->j.value_or(0.0));
+      const CutBounds move{std::min(at.x, to.x) - grow, std::min(at.y, to.y) - grow, std::max(at.x, to.x) + grow,
+                           std::max(at.y, to.y) + grow};
+      if (!box) {
+        box = move;
+      } else {
+        box->min_x = std::min(box->min_x, move.min_x);
+        box->min_y = std::min(box->min_y, move.min_y);
+        box->max_x = std::max(box->max_x, move.max_x);
+        box->max_y = std::max(box->max_y, move.max_y);
+      }
+    }
+    at = to;
+  }
+  return box;
+}
+
+void append_fixed(std::string& out, double value, unsigned decimals) {
+  decimals = std::min(decimals, 17u);
+  const double half_unit = 0.5 * std::pow(10.0, -static_cast<double>(decimals));
+  if (std::abs(value) < half_unit) value = 0.0;
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, static_cast<int>(decimals));
+  if (r.ec != std::errc()) {
+    out += "0";
+    return;
+  }
+  std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
+  // Rounding may still give "-0.00" for values just below half a unit.
+  if (text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos) text.remove_prefix(1);
+  out += text;
+}
+
+// ---------------------------------------------------------------------------
+// Air-cut removal
+
+namespace {
+
+struct Piece {
+  std::size_t line = 0;
+  SimPoint from, to;
+  double feed = 0.0;
+  bool cutting = false;
+  bool removed = false;
+};
+
+struct Run {
+  std::size_t first = 0;  // piece indices, end exclusive
+  std::size_t end = 0;
+};
+
+bool is_rapid_line(std::string_view line, SimMotion* out = nullptr) {
+  auto m = parse_motion(trim(line));
+  if (!m || m->kind != SimMotion::Kind::Rapid) return false;
+  if (out) *out = *m;
+  return true;
+}
+
+// Marks the removable pieces of one run.
+void mark_run(std::vector<Piece>& pieces, const Run& run, const std::vector<std::string_view>& lines, double tolerance,
+              const CleanupParams& p) {
+  const double safe = static_cast<double>(p.safe_z);
+  const double u = p.mm;
+  bool starts_low = true;
+  for (std::size_t n = pieces[run.first].line; n-- > 0;) {
+    if (is_comment(lines[n])) continue;
+    SimMotion m;
+    if (!is_rapid_line(lines[n], &m)) break;
+    if (!m.z) continue;
+    starts_low = !(*m.z >= safe - 0.001);
+    break;
+  }
+  bool ends_with_retract = true;
+  for (std::size_t n = pieces[run.end - 1].line + 1; n < lines.size(); ++n) {
+    if (is_comment(lines[n])) continue;
+    SimMotion m;
+    ends_with_retract = is_rapid_line(lines[n], &m) && m.z && *m.z >= safe - 0.001 && !m.x && !m.y;
+    break;
+  }
+
+  std::size_t k = run.first;
+  while (k < run.end) {
+    if (pieces[k].cutting) {
+      ++k;
+      continue;
+    }
+    std::size_t s = k;
+    while (k < run.end && !pieces[k].cutting) ++k;
+    std::size_t e = k;  // exclusive
+    const bool at_start = s == run.first;
+    const bool at_end = e == run.end;
+    if (!at_start) ++s;  // guard piece beside the cutting one
+    if (!at_end) --e;
+    if (s >= e) continue;
+    bool remove = false;
+    if (at_start) {
+      const bool stays_low = !at_end || !ends_with_retract;
+      remove = !(starts_low && stays_low);
+      // A stretch that reaches the run's end goes only when the tool is
+      // lifted right after it; otherwise the next move would start in the
+      // wrong place.
+      if (at_end && !ends_with_retract) remove = false;
+    } else if (at_end) {
+      remove = ends_with_retract;
+    } else {
+      double feed_time = 0.0;
+      for (std::size_t q = s; q < e; ++q) {
+        feed_time += length3(pieces[q].from, pieces[q].to) / std::max(pieces[q].feed, 1e-6);
+      }
+      const double start_z = pieces[s].from.z, end_z = pieces[e - 1].to.z;
+      const double rapid_time = (std::max(safe - start_z, 0.0) + std::max(safe - end_z, 0.0)) / (3000.0 * u);
+      const double plunge_time =
+          (2.0 * u + std::max(-end_z, 0.0)) / std::max(static_cast<double>(p.plunge_rate), 1e-6);
+      remove = feed_time - rapid_time - plunge_time > tolerance;
+    }
+    if (remove) {
+      for (std::size_t q = s; q < e; ++q) pieces[q].removed = true;
+    }
+  }
+}
+
+class AirCutWriter {
+ public:
+  AirCutWriter(const CleanupParams& p) : p_(p), safe_(static_cast<double>(p.safe_z)) {}
+
+  std::string write(const std::vector<std::string_view>& lines, const std::vector<Piece>& pieces,
+                    const std::vector<std::pair<std::size_t, std::size_t>>& pieces_of_line) {
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+      const std::string_view line = lines[n];
+      const auto m = parse_motion(trim(line));
+      if (!m) {
+        out_ += line;
+        out_ += '\n';
+        continue;
+      }
+      const SimPoint to = moved_to(at_, *m);
+      if (m->kind == SimMotion::Kind::Feed) {
+        if (m->f) feed_ = *m->f;
+        const auto [first, end] = pieces_of_line[n];
+        bool any_removed = false;
+        for (std::size_t q = first; q < end; ++q) any_removed = any_removed || pieces[q].removed;
+        if (!any_removed && !lifted_) {
+          out_ += line;
+          if (m->f) {
+            written_feed_ = *m->f;
+          } else if (feed_known_ && (!written_feed_ || std::abs(*written_feed_ - feed_) > 1e-9)) {
+            out_ += " F";
+            append_fixed(out_, feed_, p_.decimals);
+            written_feed_ = feed_;
+          }
+          out_ += '\n';
+          at_safe_ = false;
+        } else {
+          write_pieces(pieces, first, end);
+        }
+        if (m->f) feed_known_ = true;
+      } else if (m->kind == SimMotion::Kind::Rapid) {
+        const bool moves_xy = m->x || m->y;
+        if (lifted_ && !moves_xy && m->z && *m->z < safe_ - 0.001) {
+          at_ = to;
+          continue;
+        }
+        out_ += line;
+        out_ += '\n';
+        if (moves_xy) lifted_ = false;
+        if (m->z) at_safe_ = *m->z >= safe_ - 0.001;
+        note_feed(*m);
+      } else {
+        if (lifted_) {
+          // The arc starts where the tool would have been.
+          reenter(at_);
+        }
+        out_ += line;
+        out_ += '\n';
+        at_safe_ = false;
+        note_feed(*m);
+      }
+      at_ = to;
+    }
+    return std::move(out_);
+  }
+
+ private:
+  void note_feed(const SimMotion& m) {
+    if (!m.f) return;
+    feed_ = *m.f;
+    written_feed_ = *m.f;
+    feed_known_ = true;
+  }
+
+  void retract() {
+    out_ += "G0 Z";
+    append_fixed(out_, safe_, p_.decimals);
+    out_ += '\n';
+    at_safe_ = true;
+  }
+
+  // From a lift back down at `start`.
+  void reenter(const SimPoint& start) {
+    if (!at_safe_) retract();
+    out_ += "G0 X";
+    append_fixed(out_, start.x, p_.decimals);
+    out_ += " Y";
+    append_fixed(out_, start.y, p_.decimals);
+    out_ += '\n';
+    if (start.z < safe_ - 0.001) {
+      out_ += "G1 Z";
+      append_fixed(out_, start.z, p_.decimals);
+      out_ += " F";
+      append_fixed(out_, static_cast<double>(p_.plunge_rate), p_.decimals);
+      out_ += '\n';
+      written_feed_ = static_cast<double>(p_.plunge_rate);
+    }
+    lifted_ = false;
+    at_safe_ = false;
+  }
+
+  void write_pieces(const std::vector<Piece>& pieces, std::size_t first, std::size_t end) {
+    std::size_t q = first;
+    while (q < end) {
+      if (pieces[q].removed) {
+        if (!lifted_ && !at_safe_) retract();
+        at_safe_ = true;
+        lifted_ = true;
+        while (q < end && pieces[q].removed) ++q;
+        continue;
+      }
+      if (lifted_) reenter(pieces[q].from);
+      std::size_t last = q;
+      while (last + 1 < end && !pieces[last + 1].removed) ++last;
+      out_ += "G1 X";
+      append_fixed(out_, pieces[last].to.x, p_.decimals);
+      out_ += " Y";
+      append_fixed(out_, pieces[last].to.y, p_.decimals);
+      out_ += " Z";
+      append_fixed(out_, pieces[last].to.z, p_.decimals);
+      out_ += " F";
+      append_fixed(out_, pieces[last].feed, p_.decimals);
+      out_ += '\n';
+      written_feed_ = pieces[last].feed;
+      lifted_ = false;
+      at_safe_ = false;
+      q = last + 1;
+    }
+  }
+
+  const CleanupParams& p_;
+  double safe_;
+  std::string out_;
+  SimPoint at_;
+  double feed_ = 0.0;
+  bool feed_known_ = false;
+  std::optional<double> written_feed_;
+  bool lifted_ = false;
+  bool at_safe_ = false;
+};
+
+// Consecutive rapids keep only their last XY move; a repeated Z-only rapid
+// within the block goes.
+std::string collapse_rapids(std::string_view text) {
+  const auto lines = split_body_lines(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t n = 0;
+  while (n < lines.size()) {
+    if (!is_rapid_line(lines[n])) {
+      out += lines[n];
+      out += '\n';
+      ++n;
+      continue;
+    }
+    // The block: rapids, with comments between them.
+    std::size_t end = n;
+    std::size_t last_xy = lines.size();
+    for (std::size_t k = n; k < lines.size(); ++k) {
+      SimMotion m;
+      if (is_rapid_line(lines[k], &m)) {
+        if (m.x || m.y) last_xy = k;
+        end = k + 1;
+      } else if (!is_comment(lines[k])) {
+        break;
+      }
+    }
+    std::optional<std::string_view> last_z_only;
+    for (std::size_t k = n; k < end; ++k) {
+      SimMotion m;
+      if (is_rapid_line(lines[k], &m)) {
+        if (m.x || m.y) {
+          if (k != last_xy) continue;
+        } else {
+          const std::string_view t = trim(lines[k]);
+          if (last_z_only && *last_z_only == t) continue;
+          last_z_only = t;
+        }
+      }
+      out += lines[k];
+      out += '\n';
+    }
+    n = end;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string drop_air_cuts_from(double tolerance_minutes, std::optional<std::string_view> prior,
+                               std::string_view program, const CleanupParams& params) {
+  const auto lines = split_body_lines(program);
+  for (std::string_view raw : lines) {
+    const std::string_view line = trim(raw);
+    if (!line.empty() && line.front() == 'G' && !parse_motion(line)) return std::string(program);
+  }
+  const auto bounds = cut_bounds(lines);
+  if (!bounds) return std::string(program);
+  const double u = params.mm;
+  Stock stock = Stock::over(*bounds, u);
+  if (prior) {
+    SimState state;
+    cut_program(stock, state, *prior);
+  }
+
+  std::vector<Piece> pieces;
+  std::vector<Run> runs;
+  std::vector<std::pair<std::size_t, std::size_t>> pieces_of_line(lines.size(), {0, 0});
+  SimTool tool;
+  SimPoint at;
+  double feed = 0.0;
+  bool finishing = false;
+  bool in_run = false;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::string_view line = trim(lines[n]);
+    if (!line.empty() && line.front() == '(') {
+      if (auto t = parse_tool(line)) tool = *t;
+      if (!line.starts_with("(SIM")) finishing = line.find("Finishing pass") != std::string_view::npos;
+      continue;
+    }
+    const auto m = parse_motion(line);
+    if (!m) {
+      in_run = false;
+      continue;
+    }
+    if (m->f) feed = *m->f;
+    const SimPoint to = moved_to(at, *m);
+    if (m->kind == SimMotion::Kind::Rapid) {
+      in_run = false;
+    } else if (m->kind != SimMotion::Kind::Feed) {
+      in_run = false;
+      cut_arc(stock, at, to, *m, m->kind == SimMotion::Kind::Clockwise, tool);
+    } else {
+      const double low = std::min({at.z, to.z, 0.0});
+      const double piece_length = std::max(u, tool.reach(low));
+      const double xy = std::hypot(to.x - at.x, to.y - at.y);
+      const std::size_t count = static_cast<std::size_t>(std::max(1.0, std::ceil(xy / piece_length)));
+      const bool always = !prior && (tool.kind == SimTool::Kind::Flat || finishing);
+      if (!in_run) {
+        runs.push_back({pieces.size(), pieces.size()});
+        in_run = true;
+      }
+      pieces_of_line[n].first = pieces.size();
+      SimPoint from = at;
+      for (std::size_t k = 1; k <= count; ++k) {
+        const double f = static_cast<double>(k) / static_cast<double>(count);
+        const SimPoint end = k == count ? to : SimPoint{at.x + (to.x - at.x) * f, at.y + (to.y - at.y) * f,
+                                                        at.z + (to.z - at.z) * f};
+        const double removed = stock.cut(from, end, tool);
+        pieces.push_back({n, from, end, feed, always || removed > 0.02 * u, false});
+        from = end;
+      }
+      pieces_of_line[n].second = pieces.size();
+      runs.back().end = pieces.size();
+    }
+    at = to;
+  }
+  for (const Run& run : runs) mark_run(pieces, run, lines, tolerance_minutes, params);
+
+  AirCutWriter writer(params);
+  return collapse_rapids(writer.write(lines, pieces, pieces_of_line));
+}
+
+double program_minutes(std::string_view header, std::string_view body, const CleanupParams& params, bool clean,
+                       double feed) {
+  std::string text;
+  text.reserve(header.size() + body.size() + 1);
+  text += header;
+  text += '\n';
+  text += body;
+  if (clean) text = drop_air_cuts_from(0.05, std::nullopt, text, params);
+  const double u = params.mm;
+  const double rapid_rate = 3000.0 * u;
+  double rate = std::max(feed, 1e-6);
+  double minutes = 0.0;
+  std::optional<SimPoint> at;
+  for (std::string_view raw : split_body_lines(text)) {
+    const auto m = parse_motion(trim(raw));
+    if (!m) continue;
+    if (!at) at = SimPoint{m->x.value_or(0.0), m->y.value_or(0.0), static_cast<double>(params.safe_z)};
+    const SimPoint to = moved_to(*at, *m);
+    if (m->f) rate = std::max(*m->f, 1e-6);
+    const double length = length3(*at, to);
+    if (m->kind == SimMotion::Kind::Rapid) {
+      minutes += length / rapid_rate;
+    } else if (at->z > 2.0 * u && std::hypot(to.x - at->x, to.y - at->y) < 1e-9 && to.z < 2.0 * u) {
+      minutes += (at->z - 2.0 * u) / rapid_rate + (2.0 * u - to.z) / rate;
+    } else {
+      minutes += length / rate;
+    }
+    at = to;
+  }
+  return minutes;
+}
+
+std::string clean_plug_program(std::string_view body, std::string_view unit_text, unsigned decimals, float safe_z,
+                               float plunge_rate) {
+  return core::geometry::with_clipper_unit_precision(unit_text, [&] {
+    const double mm = 100.0 / core::geometry::clipper_multiplier();
+    const CleanupParams params{decimals, mm, safe_z, plunge_rate};
+    return merge_feed_moves(drop_air_cuts_from(0.05, std::nullopt, body, params), mm);
+  });
+}
+
+}  // namespace core::gcode::vcarve

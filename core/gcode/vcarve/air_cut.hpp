@@ -1,0 +1,127 @@
+#pragma once
+// Simulated stock for V-carve clean-up. A height grid over the cut area is
+// lowered by the cutter along every move of a body; feed moves that would cut
+// only air are replaced by a retract, a rapid and a plunge when that saves
+// time, and runs of rapids are collapsed. The cutter comes from the body's
+// simulator comment lines, "(SIM_VBIT_ANGLE={} TIP={} MAX={}[ BALL=1])" and
+// "(SIM_TOOL_DIAMETER={})". Lengths are in project units; `mm` is one
+// millimetre in those units. Z is negative below the work surface.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace core::gcode::vcarve {
+
+struct SimTool {
+  enum class Kind { Flat, VBit };
+  Kind kind = Kind::Flat;
+  double radius = 1.0;      // Flat
+  double tan_half = 0.0;    // VBit: tangent of the half angle
+  double tip_radius = 0.0;  // VBit: 0 for a tapered ball nose
+  double max_radius = 0.0;  // VBit
+
+  // The tool's cutting radius over a move whose lower end lies at `z`.
+  double reach(double z) const;
+};
+
+std::optional<SimTool> parse_tool(std::string_view line);
+
+struct SimMotion {
+  enum class Kind { Rapid, Feed, Clockwise, CounterClockwise };
+  Kind kind = Kind::Rapid;
+  std::optional<double> x, y, z, f, i, j;
+};
+
+// A G0 to G3 line (also G00 to G03) of upper-case X, Y, Z, F, I and J words;
+// none for anything else.
+std::optional<SimMotion> parse_motion(std::string_view line);
+
+struct SimPoint {
+  double x = 0.0, y = 0.0, z = 0.0;
+};
+
+struct CutBounds {
+  double min_x = 0.0, min_y = 0.0, max_x = 0.0, max_y = 0.0;
+};
+
+class Stock {
+ public:
+  // A grid over `bounds` with spacing max(0.15 mm, √(area / 16,000,000)),
+  // so it never holds much more than sixteen million points.
+  static Stock over(const CutBounds& bounds, double mm);
+
+  // Lowers the grid by the tool swept along the straight move; the largest
+  // depth of material removed, 0 when nothing was cut.
+  double cut(const SimPoint& from, const SimPoint& to, const SimTool& tool);
+  // The highest Z at which the tool lowered at (x, y) first touches stock;
+  // minus infinity when no grid point lies within its reach.
+  double first_contact(const SimTool& tool, double x, double y) const;
+
+  double spacing() const { return spacing_; }
+  std::size_t columns() const { return nx_; }
+  std::size_t rows() const { return ny_; }
+  float height(std::size_t i, std::size_t j) const { return heights_[j * nx_ + i]; }
+
+ private:
+  static constexpr std::size_t kTile = 16;
+  void refresh_tile(std::size_t tx, std::size_t ty);
+
+  std::vector<float> heights_;
+  std::vector<float> tile_max_;
+  double origin_x_ = 0.0, origin_y_ = 0.0, spacing_ = 1.0;
+  std::size_t nx_ = 0, ny_ = 0, tiles_x_ = 0, tiles_y_ = 0;
+};
+
+// An arc cut in straight steps of at most five degrees.
+double cut_arc(Stock& stock, const SimPoint& from, const SimPoint& to, const SimMotion& motion, bool clockwise,
+               const SimTool& tool);
+
+struct SimState {
+  SimTool tool;  // Flat, radius 1, until a tool line
+  SimPoint position;
+};
+
+// Replays a whole program into the stock; the largest depth removed by moves
+// made with a V-bit.
+double cut_program(Stock& stock, SimState& state, std::string_view program);
+
+// The XY box that the program's cutting moves can touch; none when no feed
+// or arc move goes below Z 0.
+std::optional<CutBounds> cut_bounds(const std::vector<std::string_view>& lines);
+
+struct CleanupParams {
+  unsigned decimals = 3;
+  double mm = 1.0;
+  float safe_z = 5.0f;
+  float plunge_rate = 100.0f;  // project units per minute
+};
+
+// Removes air-only stretches of feed moves that save more than
+// `tolerance_minutes`, cutting `prior` (an earlier tool's program) into the
+// stock first; then collapses runs of rapids. A program with an unreadable
+// G line, or without any cut below the surface, comes back unchanged.
+std::string drop_air_cuts_from(double tolerance_minutes, std::optional<std::string_view> prior,
+                               std::string_view program, const CleanupParams& params);
+
+// Estimated running time in minutes of header and body, optionally cleaned
+// first; `feed` is the feed before the first F word.
+double program_minutes(std::string_view header, std::string_view body, const CleanupParams& params, bool clean,
+                       double feed);
+
+// The clean-up of an inlay plug program: air cuts dropped (no prior program,
+// a saving of three seconds asked) and feed moves merged, under the
+// precision of `unit_text` ("in" for inches).
+std::string clean_plug_program(std::string_view body, std::string_view unit_text, unsigned decimals, float safe_z,
+                               float plunge_rate);
+
+// Fixed-point text of `value` with `decimals` decimals; values that would
+// show as minus zero are written as zero.
+void append_fixed(std::string& out, double value, unsigned decimals);
+
+// Lines at line feeds, a carriage return before a line feed dropped.
+std::vector<std::string_view> split_body_lines(std::string_view text);
+
+}  // namespace core::gcode::vcarve

@@ -1,0 +1,160 @@
+#include "core/gcode/vcarve/air_cut.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace core::gcode::vcarve {
+namespace {
+
+const CleanupParams kParams{3, 1.0, 5.0f, 100.0f};
+constexpr double kTau = 0.05;
+constexpr const char* kVBit = "(SIM_VBIT_ANGLE=60 TIP=0 MAX=6)\n";
+
+// Cuts X10..X90 at Z −1, then runs X0..X100 at the same depth: the second
+// pass cuts only near its ends.
+const std::string kTwice = std::string(kVBit) +
+                           "G0 Z5\nG0 X10 Y0\nG1 Z-1 F100\nG1 X90 F300\nG0 Z5\n"
+                           "G0 X0 Y0\nG1 Z-1 F100\nG1 X100 F300\nG1 Y5\nG0 Z5\n";
+
+TEST(AirCuts, ProgramsWithoutCutsOrWithUnreadableLinesStayUnchanged) {
+  const std::string above = "(SIM_TOOL_DIAMETER=6)\nG0 X1 Y1\nG0 X2 Y2\nG1 Z0 F100\nG1 X5 Z1\n";
+  EXPECT_EQ(drop_air_cuts_from(kTau, std::nullopt, above, kParams), above);
+  std::string dwell = kTwice;
+  dwell.insert(dwell.find("G1 Y5"), "G4 P1\n");
+  EXPECT_EQ(drop_air_cuts_from(kTau, std::nullopt, dwell, kParams), dwell);
+}
+
+TEST(AirCuts, SecondPassOverACutGrooveLiftsOverTheAir) {
+  EXPECT_EQ(drop_air_cuts_from(kTau, std::nullopt, kTwice, kParams),
+            std::string(kVBit) +
+                "G0 Z5\nG0 X10 Y0\nG1 Z-1 F100\nG1 X90 F300\nG0 Z5\n"
+                "G0 X0 Y0\nG1 Z-1 F100\n"
+                "G1 X11.000 Y0.000 Z-1.000 F300.000\n"
+                "G0 Z5.000\nG0 X89.000 Y0.000\nG1 Z-1.000 F100.000\n"
+                "G1 X100.000 Y0.000 Z-1.000 F300.000\n"
+                "G1 Y5\nG0 Z5\n");
+  // Asking for a saving larger than the 13 seconds on offer keeps the pass.
+  EXPECT_EQ(drop_air_cuts_from(0.3, std::nullopt, kTwice, kParams), kTwice);
+}
+
+TEST(AirCuts, FeedIsRestatedAfterAPlungeAtThePlungeRate) {
+  // The plunge after the lift runs at the plunge rate; the feed line after it
+  // states the cutting feed again.
+  const std::string text = std::string(kVBit) +
+                           "G0 Z5\nG0 X10 Y0\nG1 Z-1 F100\nG1 X90 F300\nG0 Z5\n"
+                           "G0 X0 Y0\nG1 Z-1 F300\nG1 X100\nG1 Y5\nG0 Z5\n";
+  const std::string out = drop_air_cuts_from(kTau, std::nullopt, text, CleanupParams{3, 1.0, 5.0f, 50.0f});
+  EXPECT_NE(out.find("G0 X89.000 Y0.000\nG1 Z-1.000 F50.000\nG1 X100.000 Y0.000 Z-1.000 F300.000\nG1 Y5\n"),
+            std::string::npos)
+      << out;
+}
+
+TEST(AirCuts, EndMillMovesGoOnlyOverAPriorProgramsClearing) {
+  const std::string twice =
+      "(SIM_TOOL_DIAMETER=6)\nG0 Z5\nG0 X0 Y0\nG1 Z-1 F100\nG1 X100 F300\nG0 Z5\n"
+      "G0 X0 Y0\nG1 Z-1 F100\nG1 X100 F300\nG0 Z5\n";
+  EXPECT_EQ(drop_air_cuts_from(kTau, std::nullopt, twice, kParams), twice);
+
+  const std::string prior = "(SIM_TOOL_DIAMETER=6)\nG0 Z5\nG0 X0 Y0\nG1 Z-2 F100\nG1 X100 F300\nG0 Z5\n";
+  const std::string smaller =
+      "(SIM_TOOL_DIAMETER=3)\nG0 Z5\nG0 X0 Y0\nG1 Z-1 F100\nG1 X100 F300\nG0 Z5\n"
+      "G0 X0 Y10\nG1 Z-1 F100\nG1 X100 F300\nG0 Z5\n";
+  const std::string out = drop_air_cuts_from(kTau, prior, smaller, kParams);
+  EXPECT_EQ(out,
+            "(SIM_TOOL_DIAMETER=3)\nG0 Z5\n"
+            "G0 X0 Y10\nG1 Z-1 F100\nG1 X100 F300\nG0 Z5\n");
+}
+
+TEST(AirCuts, FinishingPassesAndArcsAreNeverRemoved) {
+  std::string finishing = kTwice;
+  finishing.insert(finishing.find("G0 X0 Y0"), "(Finishing pass)\n");
+  EXPECT_EQ(drop_air_cuts_from(kTau, std::nullopt, finishing, kParams), finishing);
+
+  const std::string arcs = std::string(kVBit) +
+                           "G0 Z5\nG0 X10 Y0\nG1 Z-1 F100\nG2 X-10 Y0 I-10 J0 F300\nG0 Z5\n"
+                           "G0 X10 Y0\nG1 Z-1 F100\nG2 X-10 Y0 I-10 J0 F300\nG0 Z5\n";
+  EXPECT_EQ(drop_air_cuts_from(kTau, std::nullopt, arcs, kParams), arcs);
+}
+
+TEST(AirCuts, ArcsAreCutIntoTheStock) {
+  // A straight pass along the bottom of an arc's groove finds only air.
+  const std::string text = std::string(kVBit) +
+                           "G0 Z5\nG0 X10 Y0\nG1 Z-1 F100\nG2 X-10 Y0 I-10 J0 F300\nG0 Z5\n"
+                           "G0 X-10 Y0\nG1 Z-1 F100\nG1 X-10 Y-40 F300\nG0 Z5\n";
+  Stock stock = Stock::over({-12, -12, 12, 12}, 1.0);
+  SimState state;
+  cut_program(stock, state, text.substr(0, text.find("G0 X-10")));
+  // The grid point nearest (0, −10), on the arc, is down near Z −1.
+  const std::size_t i = static_cast<std::size_t>(std::lround(12 / stock.spacing()));
+  const std::size_t j = static_cast<std::size_t>(std::lround(2 / stock.spacing()));
+  EXPECT_LT(stock.height(i, j), -0.8f);
+  EXPECT_EQ(stock.height(i, i), 0.0f);  // the centre is untouched
+}
+
+TEST(AirCuts, RapidRunsCollapse) {
+  const std::string text = "(SIM_TOOL_DIAMETER=2)\nG0 X1 Y1\nG0 X2 Y2\nG0 Z5\nG1 Z-1 F100\nG0 Z5\n(end)\nG0 Z5\n";
+  EXPECT_EQ(drop_air_cuts_from(kTau, std::nullopt, text, kParams),
+            "(SIM_TOOL_DIAMETER=2)\nG0 X2 Y2\nG0 Z5\nG1 Z-1 F100\nG0 Z5\n(end)\n");
+}
+
+TEST(AirCuts, StockGridFollowsTheSpacingRule) {
+  struct Case {
+    const char* name;
+    CutBounds bounds;
+    double mm;
+    double spacing;
+    std::size_t columns, rows;
+  } cases[] = {
+      {"10 mm square", {0, 0, 10, 10}, 1.0, 0.15, 68, 68},
+      {"inch units", {0, 0, 1, 2}, 1 / 25.4, 0.15 / 25.4, 171, 340},
+      {"ten metres square", {0, 0, 10000, 10000}, 1.0, 2.5, 4002, 4002},
+  };
+  for (const auto& c : cases) {
+    const Stock s = Stock::over(c.bounds, c.mm);
+    EXPECT_DOUBLE_EQ(s.spacing(), c.spacing) << c.name;
+    EXPECT_EQ(s.columns(), c.columns) << c.name;
+    EXPECT_EQ(s.rows(), c.rows) << c.name;
+  }
+}
+
+TEST(AirCuts, ToolLines) {
+  const auto vbit = parse_tool("(SIM_VBIT_ANGLE=90 TIP=0.2 MAX=12)");
+  ASSERT_TRUE(vbit);
+  EXPECT_EQ(vbit->kind, SimTool::Kind::VBit);
+  EXPECT_NEAR(vbit->tan_half, 1.0, 1e-12);
+  EXPECT_DOUBLE_EQ(vbit->tip_radius, 0.1);
+  EXPECT_DOUBLE_EQ(vbit->max_radius, 6.0);
+  EXPECT_DOUBLE_EQ(vbit->reach(-2.0), 2.1);
+  EXPECT_DOUBLE_EQ(vbit->reach(-10.0), 6.0);
+
+  const auto ball = parse_tool("(SIM_VBIT_ANGLE=30 TIP=1 MAX=6 BALL=1)");
+  ASSERT_TRUE(ball);
+  EXPECT_EQ(ball->tip_radius, 0.0);
+
+  const auto flat = parse_tool("(SIM_TOOL_DIAMETER=6.35)");
+  ASSERT_TRUE(flat);
+  EXPECT_EQ(flat->kind, SimTool::Kind::Flat);
+  EXPECT_DOUBLE_EQ(flat->radius, 3.175);
+
+  for (const char* bad : {"(SIM_VBIT_ANGLE=60 MAX=6)", "(SIM_TOOL_DIAMETER=-6)", "(SIM_TOOL_DIAMETER=1.2.3)",
+                          "(SIM_TOOL_DIAM)", "(Finishing pass here)"}) {
+    EXPECT_FALSE(parse_tool(bad)) << bad;
+  }
+}
+
+TEST(AirCuts, ProgramMinutes) {
+  // Rapid plunge to 2 mm, then 3 mm at the plunge feed; 10 mm at F1000; 6 mm up.
+  const double minutes =
+      program_minutes("G0 Z5", "G0 X0 Y0\nG1 Z-1 F100\nG1 X10 F1000\nG0 Z5\n", kParams, false, 500.0);
+  EXPECT_NEAR(minutes, 3.0 / 3000 + 3.0 / 100 + 10.0 / 1000 + 6.0 / 3000, 1e-12);
+}
+
+TEST(AirCuts, PlugCleanUpDropsAirAndMerges) {
+  const std::string out = clean_plug_program(kTwice, "mm", 3, 5.0f, 100.0f);
+  EXPECT_NE(out.find("G0 X89.000 Y0.000\n"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace core::gcode::vcarve
