@@ -1,0 +1,194 @@
+// True-shape pieces: rings in the frame, the exact fit test, holes, start
+// corners and obstacles.
+
+#include <gtest/gtest.h>
+
+#include "core/geometry/nesting/nesting_test_support.hpp"
+#include "core/geometry/nesting/shape_pack.hpp"
+
+namespace core::nesting::shape_pack {
+namespace {
+
+using testing::frame_part;
+using testing::rect_part;
+using testing::rect_ring;
+
+std::atomic<bool> no_cancel{false};
+
+double ring_area(const Ring& ring) {
+  double sum = 0.0;
+  for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    sum += ring[j].x * ring[i].y - ring[i].x * ring[j].y;
+  }
+  return sum * 0.5;
+}
+
+TEST(FrameRings, OrientationHolesAndDegenerateRings) {
+  RingF64 clockwise = rect_ring(0, 0, 10, 10);
+  std::reverse(clockwise.begin(), clockwise.end());
+  const RingF64 counter_clockwise_hole = rect_ring(2, 2, 4, 4);
+  const RingF64 two_point_hole{{5, 5}, {6, 6}};
+  const std::vector<PolygonF64> polygons{PolygonF64{clockwise, {counter_clockwise_hole, two_point_hole}}};
+  const Frame frame{2.0, 1.0, 1.0};
+
+  const std::vector<Ring> with_holes = frame_rings(polygons, frame, true, 0, 0, 0);
+  ASSERT_EQ(with_holes.size(), 2u);
+  EXPECT_EQ(with_holes[0].size(), 4u) << "the closing point is dropped";
+  EXPECT_EQ(ring_area(with_holes[0]), 400.0);
+  EXPECT_EQ(ring_area(with_holes[1]), -16.0);
+
+  const std::vector<Ring> solid = frame_rings(polygons, frame, false, 0, 0, 0);
+  EXPECT_EQ(solid.size(), 1u);
+
+  // An open line of two points becomes a strip one frame unit wide.
+  const std::vector<Ring> line = frame_rings({PolygonF64{{{0, 0}, {10, 0}}, {}}}, frame, false, 0, 0, 0);
+  ASSERT_EQ(line.size(), 1u);
+  EXPECT_EQ(line[0], (Ring{{-0.5, -0.5}, {20.5, -0.5}, {20.5, 0.5}, {-0.5, 0.5}}));
+  // A polygon without exterior points is skipped, holes included.
+  EXPECT_TRUE(frame_rings({PolygonF64{{}, {counter_clockwise_hole}}}, frame, true, 0, 0, 0).empty());
+}
+
+TEST(FrameRings, TurnAndCornerSignsMapAboutThePivot) {
+  const std::vector<PolygonF64> polygons{PolygonF64{rect_ring(0, 0, 4, 2), {}}};
+  // Mirrored in x (start at the right), then turned a quarter about (−4, 1).
+  const std::vector<Ring> rings = frame_rings(polygons, Frame{2.0, -1.0, 1.0}, false, -4.0, 2.0, 90.0);
+  ASSERT_EQ(rings.size(), 1u);
+  const auto region = Region::make(rings);
+  ASSERT_TRUE(region);
+  const Bounds b = region->bounds;
+  EXPECT_NEAR(b.min_x, -6.0, 1e-9);
+  EXPECT_NEAR(b.max_x, -2.0, 1e-9);
+  EXPECT_NEAR(b.min_y, -2.0, 1e-9);
+  EXPECT_NEAR(b.max_y, 6.0, 1e-9);
+  EXPECT_GT(ring_area(rings[0]), 0.0);
+}
+
+// A piece whose exact outline is the square itself.
+Variant square_piece() {
+  Variant v;
+  v.outline = *Region::make({Ring{{0, 0}, {100, 0}, {100, 100}, {0, 100}}});
+  v.true_bounds = v.outline.bounds;
+  return v;
+}
+
+TEST(LayoutValid, TouchingAndOverlappingExactOutlinesAreRefused) {
+  struct Case {
+    const char* name;
+    double dx;
+    double dy;
+    bool valid;
+  };
+  const std::vector<Case> cases{
+      {"apart", 150.0, 0.0, true},
+      {"edges touching along their length", 100.0, 0.0, false},
+      {"corners touching", 100.0, 100.0, false},
+      {"collinear edges overlapping in part", 100.0, 30.0, false},
+      {"crossing", 50.0, 50.0, false},
+      {"the same place", 0.0, 0.0, false},
+      {"outside the usable rectangle", 950.0, 0.0, false},
+  };
+  const Variant v = square_piece();
+  for (const Case& c : cases) {
+    Layout layout;
+    layout.usable = Bounds{-1000, -1000, 1000, 1000};
+    layout.cell = 10.0;
+    layout.placed.push_back(Placed{v.outline, {}});
+    EXPECT_EQ(layout.valid(v, c.dx, c.dy), c.valid) << c.name;
+  }
+}
+
+TEST(LayoutValid, GrownOutlinesKeepTheFullGap) {
+  // Half gap 5 grows each outline by 5.23: squares need 10.46 between them.
+  const std::vector<PolygonF64> square{PolygonF64{rect_ring(0, 0, 100, 100), {}}};
+  auto v = build_variant(square, Frame{1.0, 1.0, 1.0}, false, 50, 50, 0, 5.0, 10.0, 100, 100);
+  ASSERT_TRUE(v);
+  Layout layout;
+  layout.usable = Bounds{0, 0, 1000, 1000};
+  layout.cell = 10.0;
+  layout.placed.push_back(Placed{v->outline, {}});
+  EXPECT_TRUE(layout.valid(*v, 110.5, 0.0));
+  EXPECT_FALSE(layout.valid(*v, 110.4, 0.0));
+}
+
+TEST(LayoutValid, APieceInsideAHolePasses) {
+  const Frame frame{1.0, 1.0, 1.0};
+  const NestPart window = frame_part(100, 60, 1);
+  auto outer = build_variant(window.polygons, frame, true, 50, 50, 0, 0.0, 5.0, 200, 200);
+  auto inner = build_variant({PolygonF64{rect_ring(0, 0, 20, 20), {}}}, frame, true, 10, 10, 0, 0.0, 5.0, 200, 200);
+  ASSERT_TRUE(outer && inner);
+  Layout layout;
+  layout.usable = Bounds{0, 0, 1000, 1000};
+  layout.cell = 5.0;
+  layout.placed.push_back(Placed{outer->outline, {}});
+  EXPECT_TRUE(layout.valid(*inner, 40, 40));
+  EXPECT_FALSE(layout.valid(*inner, 15, 40)) << "across the window's edge";
+}
+
+NestSettings sheet(double w, double h) {
+  NestSettings s;
+  s.sheet_max_x = w;
+  s.sheet_max_y = h;
+  s.true_shape = true;
+  return s;
+}
+
+TEST(TrueShape, SmallPartsGoInWindowsOnlyWhenHolesAreKept) {
+  // The frame fills the sheet: the small part has room only in its window.
+  std::vector<NestPart> parts{frame_part(100, 60, 1), rect_part(20, 20, 1)};
+  NestSettings s = sheet(100, 100);
+  s.gap = 2;
+  for (bool keep : {true, false}) {
+    s.parts_in_holes = keep;
+    auto r = nest_cancellable(parts, s, no_cancel);
+    ASSERT_TRUE(r);
+    if (keep) {
+      ASSERT_EQ(r->placements.size(), 2u);
+      const Placement& small = r->placements[1];
+      EXPECT_GE(small.min_x, 20.0 + 1.0);
+      EXPECT_LE(small.max_x, 80.0 - 1.0);
+      EXPECT_GE(small.min_y, 20.0 + 1.0);
+      EXPECT_LE(small.max_y, 80.0 - 1.0);
+    } else {
+      ASSERT_EQ(r->placements.size(), 1u);
+      ASSERT_EQ(r->unplaced.size(), 1u);
+      EXPECT_EQ(r->unplaced[0].part, 1u);
+      EXPECT_EQ(r->unplaced[0].reason, UnplacedReason::NoRoom);
+    }
+  }
+}
+
+TEST(TrueShape, FromTheBottomRightAQuarterTurnInTheFrameIsReportedAs270) {
+  std::vector<NestPart> parts{rect_part(30, 10, 1)};
+  NestSettings s = sheet(12, 40);
+  s.rotation = Rotation::QuarterTurns;
+  s.start_corner = StartCorner::BottomRight;
+  auto r = nest_cancellable(parts, s, no_cancel);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->placements.size(), 1u);
+  EXPECT_EQ(r->placements[0].angle_deg, 270.0);
+  EXPECT_NEAR(r->placements[0].max_x, 12.0, 1e-6);
+  EXPECT_NEAR(r->placements[0].min_y, 0.0, 1e-6);
+}
+
+TEST(TrueShape, ObstaclesCoveringTheSheetLeaveNoRoom) {
+  std::vector<NestPart> parts{rect_part(10, 10, 2), rect_part(300, 10, 1)};
+  NestSettings s = sheet(100, 50);
+  s.obstacles.push_back(PolygonF64{rect_ring(-5, -5, 105, 55), {}});
+  auto r = nest_cancellable(parts, s, no_cancel);
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->placements.empty());
+  ASSERT_EQ(r->unplaced.size(), 3u);
+  EXPECT_EQ(r->unplaced[0].reason, UnplacedReason::NoRoom);
+  EXPECT_EQ(r->unplaced[1].reason, UnplacedReason::NoRoom);
+  EXPECT_EQ(r->unplaced[2].reason, UnplacedReason::TooLarge);
+}
+
+TEST(TrueShape, ALineCanBeNested) {
+  std::vector<NestPart> parts{NestPart{{PolygonF64{{{0, 0}, {50, 0}}, {}}}, 3}};
+  auto r = nest_cancellable(parts, sheet(100, 100), no_cancel);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->placements.size(), 3u);
+}
+
+}  // namespace
+}  // namespace core::nesting::shape_pack
