@@ -194,6 +194,39 @@ TEST(MedialAxisSites, CrossingRingsGoThroughTheUnion) {
   expect_inside(core::geometry::boolean::boolean_union_geo({overlapping}).at(0), u_shape, "overlap");
 }
 
+TEST(MedialAxisSites, RandomRingsStayInsideThemselvesOrTheirUnion) {
+  // Rings of random points: the simple ones are used as they are, the
+  // crossing ones through their union.
+  std::mt19937 rng(8110);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  auto inside_or_corner = [](const PolygonF64& polygon, const PointF64& p) {
+    double corner = INFINITY;
+    for (const PointF64& v : polygon.exterior) corner = std::min(corner, std::hypot(v.x - p.x, v.y - p.y));
+    for (const RingF64& h : polygon.holes) {
+      for (const PointF64& v : h) corner = std::min(corner, std::hypot(v.x - p.x, v.y - p.y));
+    }
+    return corner <= 1e-6 || point_in_fill(polygon, p.x, p.y);
+  };
+  int crossing = 0;
+  for (int round = 0; round < 60; ++round) {
+    PolygonF64 soup;
+    const int n = 5 + round % 16;
+    for (int k = 0; k < n; ++k) soup.exterior.push_back({20 * unit(rng), 20 * unit(rng)});
+    soup.exterior.push_back(soup.exterior.front());
+    const bool simple = Sites::without_touches(*Sites::make(soup)).has_value();
+    crossing += simple ? 0 : 1;
+    const auto pieces = simple ? std::vector<PolygonF64>{soup} : core::geometry::boolean::boolean_union_geo({soup});
+    for (const Polyline& l : polylines(soup, true)) {
+      ASSERT_GE(l.size(), 2u);
+      for (const PointF64& p : l) {
+        ASSERT_TRUE(std::any_of(pieces.begin(), pieces.end(), [&](const PolygonF64& piece) { return inside_or_corner(piece, p); }))
+            << "round " << round << ": " << p.x << ", " << p.y;
+      }
+    }
+  }
+  EXPECT_GT(crossing, 30) << "most random rings cross themselves";
+}
+
 // --- axis graph ----------------------------------------------------------------------
 
 TEST(MedialAxisGraph, LongRectangleWithAndWithoutCorners) {
