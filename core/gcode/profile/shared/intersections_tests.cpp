@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace core::gcode::profile::shared::intersections {
 namespace {
@@ -54,6 +55,47 @@ TEST(PointOnShortArc, StrictlyBetweenTheEndsTheShortWay) {
       {"off the circle, inside the angle", {2, 0}, {0, 2}, {0.1f, 0.1f}, true},
   };
   for (const Case& c : cases) EXPECT_EQ(point_on_short_arc(c.start, c.end, centre, c.point), c.expected) << c.name;
+}
+
+TEST(CircleLineIntersectionNearest, ClampsJustBeyondTheEnds) {
+  struct Case {
+    const char* name;
+    PointF32 a, b, reference;
+    std::optional<PointF32> expected;
+  };
+  // Circle about the origin of radius 5.
+  const Case cases[] = {
+      {"nearer of two crossings", {-10, 3}, {10, 3}, {10, 3}, PointF32{4, 3}},
+      {"other side", {-10, 3}, {10, 3}, {-10, 3}, PointF32{-4, 3}},
+      {"just beyond the end moves onto it", {-10, 3}, {-4.05f, 3}, {-10, 3}, PointF32{-4.05f, 3}},
+      {"farther beyond is no crossing", {-10, 3}, {-4.5f, 3}, {-10, 3}, std::nullopt},
+      {"misses the circle", {-10, 6}, {10, 6}, {0, 6}, std::nullopt},
+      {"no length", {4, 3}, {4, 3}, {4, 3}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto got = circle_line_intersection_nearest({0, 0}, 5, c.a, c.b, c.reference);
+    ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.name;
+    if (!got) continue;
+    EXPECT_NEAR(got->x, c.expected->x, 1e-4f) << c.name;
+    EXPECT_NEAR(got->y, c.expected->y, 1e-4f) << c.name;
+  }
+}
+
+TEST(InsideConcaveFillet, RightAngleAndStraightCorner) {
+  // Inside corner at the origin between edges along +y and +x; the tool path
+  // runs 1 inside.
+  const auto f = calculate_inside_concave_fillet({0, 10}, {0, 0}, {10, 0}, {1, 10}, {1, 1}, {10, 1}, 2, 1);
+  ASSERT_TRUE(f.has_value());
+  EXPECT_NEAR(f->centre.x, std::sqrt(2.0f), 1e-5f);
+  EXPECT_NEAR(f->centre.y, std::sqrt(2.0f), 1e-5f);
+  EXPECT_FLOAT_EQ(f->radius, 3);
+  EXPECT_NEAR(f->first.x, 1, 1e-5f);
+  EXPECT_GT(f->first.y, f->centre.y);
+  EXPECT_NEAR(f->second.y, 1, 1e-5f);
+  EXPECT_GT(f->second.x, f->centre.x);
+  EXPECT_FALSE(f->turn);
+  EXPECT_FALSE(calculate_inside_concave_fillet({-10, 0}, {0, 0}, {10, 0}, {-10, 1}, {0, 1}, {10, 1}, 2, 1));
+  EXPECT_FALSE(calculate_inside_concave_fillet({0, 0}, {0, 0}, {10, 0}, {0, 1}, {1, 1}, {10, 1}, 2, 1));
 }
 
 }  // namespace
