@@ -10,6 +10,7 @@
 
 #include "core/shape_geometry/text_letters.hpp"
 #include "core/shapes/shape_queries.hpp"
+#include "core/shape_geometry/joined_path_sampling.hpp"
 #include "core/geometry/arc_sweep.hpp"
 #include "core/geometry/convert.hpp"
 #include "core/geometry/stable_hash.hpp"
@@ -121,35 +122,6 @@ PointF32 turn_f32(float x, float y, float cx, float cy, float angle) {
   return {cx + dx * c - dy * s, cy + dx * s + dy * c};
 }
 
-// The points along a joined path: a line gives its start (first segment
-// only) and its end; an arc gives max(12, ⌈|sweep| / 7.5°⌉) equal steps, its
-// start only on the first segment.
-std::vector<PointF32> joined_path_points(const std::vector<core::drawing::JoinedPathSegment>& segments) {
-  std::vector<PointF32> out;
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    const bool first = i == 0;
-    if (const auto* line = std::get_if<core::drawing::LineSegment>(&segments[i])) {
-      if (first) out.push_back(line->start);
-      out.push_back(line->end);
-      continue;
-    }
-    const auto& arc = std::get<core::drawing::ArcSegment>(segments[i]);
-    // A set flag makes the angles grow; equal angles are a point, not a turn.
-    const float sweep = core::geometry::arc_sweep(
-        arc.end_angle - arc.start_angle,
-        arc.clockwise ? core::geometry::ArcTravel::Increasing : core::geometry::ArcTravel::Decreasing,
-        core::geometry::ZeroSweep::Point);
-    if (!std::isfinite(sweep)) continue;
-    const float rot = arc.rotation * core::drawing::kDegreesToRadians;
-    const std::uint32_t m = std::max<std::uint32_t>(12, static_cast<std::uint32_t>(std::ceil(std::fabs(sweep) / 0.1308997f)));
-    for (std::uint32_t k = first ? 0 : 1; k <= m; ++k) {
-      const float a = arc.start_angle + rot + static_cast<float>(k) / static_cast<float>(m) * sweep;
-      out.push_back({arc.center_x + arc.radius * std::cos(a), arc.center_y + arc.radius * std::sin(a)});
-    }
-  }
-  return out;
-}
-
 // Regular polygons with more corners than this are drawn with this many; a
 // corner count beyond it could not be held in memory and looks like a circle.
 constexpr std::uint64_t kMaxPolygonSides = 1u << 20;
@@ -236,7 +208,7 @@ std::vector<PolygonF64> primitive_shape_fill_polygons(const Shape& shape) {
           return one_ring(std::move(ring));
         } else if constexpr (std::is_same_v<G, JoinedPath>) {
           if (!g.closed || g.segments.empty()) return {};
-          std::vector<PointF32> pts = joined_path_points(g.segments);
+          std::vector<PointF32> pts = sample_joined_path_points(g.segments);
           if (pts.size() < 3) return {};
           RingF64 ring = widen(pts);
           close_loose(ring);
