@@ -161,7 +161,8 @@ std::vector<float> depth_levels(float finish_depth, float step_down) {
   const float d = finish_depth;
   const float s = step_down;
   const float target = d > 0.0f ? -d : d;
-  if (!(s > 1e-6f)) return {target};
+  // A depth or step that is not a number gives no count of levels.
+  if (!(s > 1e-6f) || !std::isfinite(s) || !std::isfinite(target)) return {target};
   std::vector<float> levels{s > std::fabs(d) ? target : -s};
   for (;;) {
     const float next = std::max(levels.back() - s, target);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,11 @@ TEST(DepthLevels, StepsDownToTheTarget) {
   for (const Case& c : cases) {
     EXPECT_EQ(depth_levels(c.finish, c.step), c.want) << c.finish << " by " << c.step;
   }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(depth_levels(3, std::numeric_limits<float>::infinity()), std::vector<float>{-3});
+  const auto no_depth = depth_levels(nan, 1);
+  ASSERT_EQ(no_depth.size(), 1u);
+  EXPECT_TRUE(std::isnan(no_depth[0]));
 }
 
 TEST(ClosedWriter, PlungeWithoutLeadsRepeatsThePassBelowEachLevel) {
