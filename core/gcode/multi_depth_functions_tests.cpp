@@ -91,6 +91,21 @@ TEST(ClosedWriter, RampedDescentIsTakenOutsidePlungeMode) {
   EXPECT_NE(body.find("Z-2.000"), std::string::npos) << body;
 }
 
+TEST(ClosedWriter, LeadsAreTriedFirstAndNeedALength) {
+  const std::string pass =
+      "G1 X20.000 Y0.000\nG1 X20.000 Y20.000\nG1 X0.000 Y20.000\nG1 X0.000 Y0.000\nG1 X10.000 Y0.000\n";
+  GCodeConfig c = config(2, 1);
+  c.lead_in_enabled = true;
+  c.lead_out_enabled = true;
+  c.lead_angle_deg = 45;
+  const std::string plain = generate_multi_depth_gcode(c, PointF32{10, 0}, [&] { return pass; });
+  EXPECT_EQ(plain, "G1 Z-1.000 F300\n" + pass + "G1 Z-2.000 F300\n" + pass);  // no lead length
+  c.lead_length = 5;
+  const std::string led = generate_multi_depth_gcode(c, PointF32{10, 0}, [&] { return pass; });
+  EXPECT_NE(led, plain);
+  EXPECT_GE(count(led, "G0 Z5.000"), 2) << led;  // each level left through the lead-out
+}
+
 TEST(StripRedundantLeadIn, DropsOnlyAFirstMoveToThePoint) {
   struct Case {
     const char* name;
