@@ -77,6 +77,12 @@ std::vector<std::filesystem::path> project_files_from_arguments(
   for (const std::string_view argument : arguments) {
     if (argument.empty() || argument.front() == '-') continue;
     std::filesystem::path path(argument);
+    if (argument.starts_with("file://")) {
+      // A desktop that hands over addresses instead of paths.
+      std::optional<std::string> decoded = path_from_uri_text(argument);
+      if (!decoded) continue;
+      path = std::move(*decoded);
+    }
     if (!is_project_file(path)) continue;
     if (path.is_relative()) {
       if (!current_dir) continue;

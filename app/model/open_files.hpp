@@ -27,9 +27,11 @@ std::vector<std::filesystem::path> take_pending();
 // The project files named by the program's arguments (without the program
 // path itself), in argument order. Empty arguments and arguments beginning
 // with "-" (options, the process-serial-number argument "-psn_...") are
-// skipped. Relative paths are made absolute against `current_dir`, so that
-// the path kept for the project does not depend on where the program runs
-// later; with no current directory known they are dropped.
+// skipped. A "file://" address is read with path_from_uri_text and skipped
+// when that gives nothing. Relative paths are made absolute against
+// `current_dir`, so that the path kept for the project does not depend on
+// where the program runs later; with no current directory known they are
+// dropped.
 std::vector<std::filesystem::path> project_files_from_arguments(
     std::span<const std::string_view> arguments, const std::optional<std::filesystem::path>& current_dir);
 

@@ -35,6 +35,15 @@ TEST(OpenFiles, ArgumentsKeepProjectFilesInOrderAndSkipOptions) {
             (std::vector<fs::path>{"/p/A.quarn-cnc", "/p/A.quarn-cnc", "/p/B.QUARN-CNC"}));
 }
 
+TEST(OpenFiles, FileAddressesAmongTheArgumentsAreDecoded) {
+  const std::string_view arguments[] = {
+      "file:///x/My%20Part.quarn-cnc", "file://evil/x.quarn-cnc", "file:///x/a%00.quarn-cnc",
+      "file://localhost/x/B.quarn-cnc", "file:///x/notes%2Etxt",
+  };
+  EXPECT_EQ(project_files_from_arguments(arguments, fs::path("/cwd")),
+            (std::vector<fs::path>{"/x/My Part.quarn-cnc", "/x/B.quarn-cnc"}));
+}
+
 TEST(OpenFiles, RelativeArgumentsAreMadeAbsoluteWhenQueued) {
   struct Case {
     const char* argument;
