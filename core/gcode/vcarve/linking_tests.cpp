@@ -1,0 +1,251 @@
+#include "core/gcode/vcarve/linking.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "core/document/toolpath/tool_info.hpp"
+#include "core/gcode/vcarve/edge_index.hpp"
+
+namespace core::gcode::vcarve {
+namespace {
+
+using core::geometry::PointF64;
+using core::geometry::PolygonF64;
+using core::project_store::ToolInfo;
+
+ToolInfo sharp_vbit() {
+  ToolInfo t;
+  t.name = "V-bit";
+  t.included_angle_deg = 90.0f;
+  t.diameter = 6.0f;
+  return t;
+}
+
+VCarveEmitConfig settings(const ToolInfo& tool) {
+  VCarveEmitConfig c;
+  c.units = "mm";
+  c.decimals = 3;
+  c.tool = &tool;
+  c.finish_depth = -5.0f;
+  c.safe_z = 5.0f;
+  c.feed_rate = 500.0f;
+  c.plunge_rate = 100.0f;
+  c.step_down = 1.0f;
+  return c;
+}
+
+PolygonF64 square(double x0, double y0, double x1, double y1) {
+  return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}, {}};
+}
+
+std::string fmt(double v) {
+  std::ostringstream s;
+  s.setf(std::ios::fixed);
+  s.precision(3);
+  s << v;
+  return s.str();
+}
+
+// One cut as a stage writes it: approach, the moves at z, retract.
+std::string cut(const std::vector<PointF64>& points, double z, const std::string& inside = "") {
+  std::string t = "G0 Z5.000\nG0 X" + fmt(points[0].x) + " Y" + fmt(points[0].y) + "\nG1 Z" + fmt(z) + " F100.000\n";
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    t += "G1 X" + fmt(points[i].x) + " Y" + fmt(points[i].y) + " F500.000\n";
+    if (i == 1) t += inside;
+  }
+  return t + "G0 Z5.000\n";
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(VCarveRegionParsing, PassesAndRings) {
+  const ToolInfo tool = sharp_vbit();
+  const VCarveEmitConfig c = settings(tool);
+  const std::string one = "G0 Z5\nG0 X1 Y1\nG1 Z-1 F100\nG1 X2 Y1 F500\r\nG0 Z5\n";
+  const auto parsed = linking::parse_region_passes(one, c);
+  ASSERT_TRUE(parsed);
+  ASSERT_EQ(parsed->stages.size(), 1u);
+  ASSERT_EQ(parsed->stages[0].passes.size(), 1u);
+  const linking::Pass& p = parsed->stages[0].passes[0];
+  EXPECT_EQ(p.start.x, 1.0);
+  EXPECT_EQ(p.start.y, 1.0);
+  EXPECT_EQ(p.start.z, -1.0);
+  EXPECT_EQ(p.points, (std::vector<PointF64>{{1, 1}, {2, 1}}));
+  EXPECT_EQ(p.lines, (std::vector<std::string_view>{"G1 X2 Y1 F500"})) << "without the carriage return";
+  EXPECT_TRUE(p.flat);
+  EXPECT_FALSE(p.ring);
+  EXPECT_EQ(parsed->highest_rapid_z, 5.0);
+
+  const auto ring = linking::parse_region_passes(cut({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}, -1), c);
+  ASSERT_TRUE(ring);
+  const linking::Pass& r = ring->stages[0].passes[0];
+  EXPECT_EQ(r.points.size(), 5u);
+  ASSERT_TRUE(r.ring);
+  EXPECT_EQ(r.ring->size(), 4u);
+
+  const std::string two_depths = "G0 Z5\nG0 X0 Y0\nG1 Z-1 F100\nG1 X4 Z-1\nG1 Y4 Z-2\nG1 X0\nG1 Y0\nG0 Z5\n";
+  const auto sloped = linking::parse_region_passes(two_depths, c);
+  ASSERT_TRUE(sloped);
+  EXPECT_FALSE(sloped->stages[0].passes[0].flat);
+  EXPECT_FALSE(sloped->stages[0].passes[0].ring);
+}
+
+TEST(VCarveRegionParsing, StageCommentsAndArcs) {
+  const ToolInfo tool = sharp_vbit();
+  const VCarveEmitConfig c = settings(tool);
+  for (const char* comment : {"(V-carve region — floor seams)", "   (V-carve region — floor seams)"}) {
+    SCOPED_TRACE(comment);
+    const std::string text = "(start)\nG0 Z5\nG0 X1 Y1\nG1 Z-1 F100\n(inside)\nG1 X2 Y1\n" + std::string(comment) +
+                             "\nG1 X3 Y1\nG0 Z5\n";
+    // After the stage comment the open pass is closed, and the next feed move
+    // has no plunge before it.
+    EXPECT_FALSE(linking::parse_region_passes(text, c));
+    const std::string ok = "(start)\nG0 Z5\nG0 X1 Y1\nG1 Z-1 F100\n(inside)\nG1 X2 Y1\n" + std::string(comment) +
+                           "\nG0 Z5\nG0 X3 Y1\nG1 Z-1\nG1 X4 Y1\nG0 Z5\n";
+    const auto parsed = linking::parse_region_passes(ok, c);
+    ASSERT_TRUE(parsed);
+    ASSERT_EQ(parsed->stages.size(), 2u);
+    EXPECT_EQ(parsed->stages[0].comments, (std::vector<std::string_view>{"(start)"}));
+    EXPECT_EQ(parsed->stages[0].passes[0].lines, (std::vector<std::string_view>{"(inside)", "G1 X2 Y1"}));
+    EXPECT_EQ(parsed->stages[1].comments, (std::vector<std::string_view>{comment}));
+    EXPECT_EQ(parsed->stages[1].passes.size(), 1u);
+  }
+
+  const auto arc = linking::parse_region_passes("G0 Z5\nG0 X1 Y0\nG1 Z-1\nG2 X0 Y-1 Z-2 I-1 J0\nG0 Z5\n", c);
+  ASSERT_TRUE(arc);
+  const linking::Pass& p = arc->stages[0].passes[0];
+  ASSERT_EQ(p.points.size(), 11u) << "the start, nine flattening points and the end";
+  EXPECT_TRUE(p.has_arcs);
+  EXPECT_NEAR(p.points[1].x, std::cos(-M_PI / 18), 1e-12);
+  EXPECT_NEAR(p.points[1].y, std::sin(-M_PI / 18), 1e-12);
+  EXPECT_NEAR(p.points[9].x, 0.0, 1e-12);
+  EXPECT_NEAR(p.points[9].y, -1.0, 1e-12);
+  EXPECT_EQ(p.depths[5], -1.0) << "the higher of the two";
+  EXPECT_EQ(p.depths[10], -2.0);
+}
+
+TEST(VCarveRegionLinking, TextThatCannotBeReadComesBackUnchanged) {
+  const ToolInfo tool = sharp_vbit();
+  const VCarveEmitConfig c = settings(tool);
+  const PolygonF64 region = square(0, 0, 20, 20);
+  const std::string body = "G0 Z5\nG0 X1 Y1\nG1 Z-1 F100\nG1 X2 Y1\n";
+  for (const std::string& text : {"M3 S18000\n" + body, body + "G1 X1 Q2\n", body + "G1 X\n",
+                                  std::string("G0 X0 Y0\nG1 X5 F300\n"), "G0 Z0\n" + body, body + "G2 X3 Y1 I1\n",
+                                  std::string("(only a comment)\n"), std::string("G0 X1 Y1\nG1 Z-1\n")}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(link_region_passes(text, region, c), text);
+  }
+}
+
+TEST(VCarveRegionLinking, OnePassGetsItsApproachAndOneRetract) {
+  const ToolInfo tool = sharp_vbit();
+  const std::string text = "(V-carve region — axis)\n" + cut({{2, 2}, {5, 2}}, -1);
+  EXPECT_EQ(link_region_passes(text, square(0, 0, 20, 20), settings(tool)),
+            "(V-carve region — axis)\nG0 Z5.000\nG0 X2.000 Y2.000\nG1 Z-1.000 F100.000\nG1 X5.000 Y2.000 "
+            "F500.000\nG0 Z5.000\n");
+}
+
+TEST(VCarveRegionLinking, IndependentRingsNearestFirstOverlappingPassesInOrder) {
+  const ToolInfo tool = sharp_vbit();
+  const VCarveEmitConfig c = settings(tool);
+  const PolygonF64 region = square(0, 0, 20, 20);
+  // A short cut, then a small ring stored before a large one around it: the
+  // large ring is nearer and goes first.
+  const std::string rings = cut({{2, 2}, {3, 2}}, -1) + cut({{8, 8}, {12, 8}, {12, 12}, {8, 12}, {8, 8}}, -1) +
+                            cut({{4, 4}, {16, 4}, {16, 16}, {4, 16}, {4, 4}}, -1);
+  const std::string linked = link_region_passes(rings, region, c);
+  EXPECT_LT(linked.find("X16.000 Y4.000"), linked.find("X12.000 Y8.000")) << linked;
+
+  // A deeper cut far away must still come before a nearer shallow one that
+  // overlaps it.
+  const std::string overlapping =
+      cut({{1, 1}, {2, 1}}, -0.5) + cut({{12, 2}, {18, 2}}, -1) + cut({{3, 2}, {12, 2.5}}, -0.5);
+  const std::string ordered = link_region_passes(overlapping, region, c);
+  EXPECT_LT(ordered.find("X18.000 Y2.000"), ordered.find("X12.000 Y2.500")) << ordered;
+}
+
+TEST(VCarveRegionLinking, WhenTheToolRetracts) {
+  const ToolInfo tool = sharp_vbit();
+  const VCarveEmitConfig c = settings(tool);
+  struct Case {
+    const char* name;
+    PolygonF64 region;
+    std::string text;
+    std::size_t retracts;  // "G0 Z" lines
+  };
+  const std::vector<Case> cases = {
+      {"a short link over cut ground stays down", square(0, 0, 20, 4), cut({{2, 2}, {10, 2}}, -1) + cut({{10.5, 2}, {15, 2}}, -1), 2},
+      {"too near a wall", square(0, 0, 20, 1.5), cut({{2, 0.75}, {10, 0.75}}, -1) + cut({{10.5, 0.75}, {15, 0.75}}, -1), 3},
+      {"over uncut material", square(0, 0, 40, 40), cut({{2, 2}, {3, 2}}, -1) + cut({{30, 30}, {31, 30}}, -1), 3},
+      {"from outside the region", square(0, 0, 20, 20), cut({{2, 10}, {-1, 10}}, -1) + cut({{-0.5, 10}, {-0.5, 12}}, -1), 3},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string linked = link_region_passes(k.text, k.region, c);
+    EXPECT_EQ(count(linked, "G0 Z"), k.retracts) << linked;
+  }
+}
+
+TEST(VCarveRegionLinking, LinksUpAndDown) {
+  const ToolInfo tool = sharp_vbit();
+  const VCarveEmitConfig c = settings(tool);
+  const PolygonF64 region = square(0, 0, 20, 20);
+  const std::string up = link_region_passes(cut({{5, 10}, {10, 10}}, -2) + cut({{11, 10}, {14, 10}}, -1), region, c);
+  EXPECT_NE(up.find("G1 X10.000 Y10.000 F500.000\nG0 Z-1.000\nG1 X11.000 Y10.000 F500.000\nG1 X14.000"),
+            std::string::npos)
+      << up;
+  const std::string down =
+      link_region_passes(cut({{5, 10}, {10, 10}}, -1) + cut({{11, 10}, {14, 10}}, -2), region, c);
+  EXPECT_NE(down.find("G1 X10.000 Y10.000 F500.000\nG1 X11.000 Y10.000 F500.000\nG1 Z-2.000 F100.000\nG1 X14.000"),
+            std::string::npos)
+      << down;
+}
+
+TEST(VCarveRegionLinking, RingEnteredAtANearVertexGoesRoundToIt) {
+  const ToolInfo tool = sharp_vbit();
+  const std::string text =
+      cut({{17, 17}, {16, 16}}, -1) + cut({{5, 5}, {15, 5}, {15, 15}, {5, 15}, {5, 5}}, -1, "(a comment)\n");
+  const std::string linked = link_region_passes(text, square(0, 0, 20, 20), settings(tool));
+  EXPECT_EQ(linked,
+            "G0 Z5.000\nG0 X17.000 Y17.000\nG1 Z-1.000 F100.000\nG1 X16.000 Y16.000 F500.000\n"
+            "G1 X15.000 Y15.000 F500.000\nG1 X5.000 Y15.000 F500.000\nG1 X5.000 Y5.000 F500.000\n"
+            "G1 X15.000 Y5.000 F500.000\nG1 X15.000 Y15.000 F500.000\nG0 Z5.000\n");
+}
+
+TEST(VCarveRegionLinking, LargeStagesKeepTheirStoredOrder) {
+  const ToolInfo tool = sharp_vbit();
+  const VCarveEmitConfig c = settings(tool);
+  const PolygonF64 region = square(-1, -1, 30, 30);
+  auto order_of = [&](std::size_t n) {
+    std::string text;
+    std::vector<double> stored;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double x = static_cast<double>((i * 7) % n) * 0.05;
+      stored.push_back(x);
+      text += cut({{x, 10}, {x, 10.01}}, -0.1);
+    }
+    const std::string linked = link_region_passes(text, region, c);
+    std::vector<double> written;
+    std::istringstream in(linked);
+    for (std::string l; std::getline(in, l);) {
+      if (l.rfind("G1 X", 0) == 0 && l.find("Y10.010") != std::string::npos) written.push_back(std::stod(l.substr(4)));
+    }
+    return std::make_pair(stored, written);
+  };
+  const auto [stored401, written401] = order_of(401);
+  ASSERT_EQ(written401.size(), 401u);
+  for (std::size_t i = 0; i < 401; ++i) EXPECT_NEAR(written401[i], stored401[i], 1e-3) << i;
+  const auto [stored400, written400] = order_of(400);
+  ASSERT_EQ(written400.size(), 400u);
+  EXPECT_NE(std::vector<long>(written400.begin(), written400.end()), std::vector<long>(stored400.begin(), stored400.end()))
+      << "below 401 passes the nearest goes next";
+}
+
+}  // namespace
+}  // namespace core::gcode::vcarve
