@@ -1,0 +1,377 @@
+#include "core/gcode/vcarve/region_carving.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "core/gcode/gcode.hpp"
+#include "core/gcode/vcarve/edge_index.hpp"
+#include "core/gcode/vcarve/linking.hpp"
+#include "core/gcode/vcarve/medial_axis.hpp"
+#include "core/geometry/boolean.hpp"
+
+namespace core::gcode::vcarve {
+
+using core::geometry::PointF64;
+using core::geometry::PolygonF64;
+using core::geometry::RingF64;
+using core::project_store::ToolInfo;
+
+namespace {
+
+double segment_distance(PointF64 p, PointF64 a, PointF64 b) {
+  const double sx = b.x - a.x;
+  const double sy = b.y - a.y;
+  const double l2 = sx * sx + sy * sy;
+  if (l2 <= 0.0) return std::hypot(p.x - a.x, p.y - a.y);
+  const double t = std::clamp(((p.x - a.x) * sx + (p.y - a.y) * sy) / l2, 0.0, 1.0);
+  return std::hypot(p.x - (a.x + t * sx), p.y - (a.y + t * sy));
+}
+
+// Distance from p to the ring as a line string (its closing edge included
+// when the ring repeats its first point).
+double line_string_distance(PointF64 p, const RingF64& ring) {
+  if (ring.empty()) return std::numeric_limits<double>::infinity();
+  if (ring.size() == 1) return std::hypot(p.x - ring[0].x, p.y - ring[0].y);
+  double best = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 1; i < ring.size(); ++i) best = std::min(best, segment_distance(p, ring[i - 1], ring[i]));
+  return best;
+}
+
+double radius_cap(const VCarveEmitConfig& config) { return static_cast<double>(config.r_max()); }
+
+bool has_cone(const VCarveEmitConfig& config) { return config.tool->included_angle_deg > 0.001f; }
+
+// A point outside the region by more than 0.0001 mm.
+bool outside(const EdgeIndex& index, PointF64 p) {
+  return !index.inside(p.x, p.y) && index.distance(p.x, p.y) > 0.0001 * millimetre_units();
+}
+
+float z_of_radius(const VCarveEmitConfig& config, double r) { return config.z_for_radius(r).value_or(config.top_z()); }
+
+
+// Radii of the cutter at Z: lowest radius a sample is raised to.
+double lowest_radius(const VCarveEmitConfig& config) {
+  const VBitShape v = VBitShape::of(*config.tool);
+  return v.ball_tip ? 0.0 : static_cast<double>(v.tip_radius);
+}
+
+void orient(RingF64& ring, bool counter_clockwise) {
+  const double a = core::geometry::ring_shoelace_signed_area(ring);
+  if ((a > 0.0) != counter_clockwise && a != 0.0) std::reverse(ring.begin(), ring.end());
+}
+
+}  // namespace
+
+RegionDecision decide_region_branch(const PolygonF64& region, const VCarveEmitConfig& config) {
+  RegionDecision d;
+  const double u = millimetre_units();
+  d.inscribed_radius = max_inscribed_radius(region);
+  const double big_r = d.inscribed_radius;
+  const VBitShape v = VBitShape::of(*config.tool);
+  if (config.follow_valleys && has_cone(config) && big_r > static_cast<double>(v.tool_radius) + 0.02 * u) {
+    if (const std::optional<float> h = v.depth_at_radius(static_cast<float>(big_r))) {
+      d.branch = RegionBranch::FollowValleys;
+      d.virtual_tool = *config.tool;
+      d.virtual_tool.diameter = static_cast<float>(2.0 * (big_r + u));
+      if (d.virtual_tool.clearance_step_over <= 0.0001f) {
+        d.virtual_tool.clearance_step_over = std::max(0.2f * config.tool->diameter, 0.0001f);
+      }
+      float finish = std::fabs(config.start_depth) + *h;
+      if (config.finish_depth < 0.0f && config.start_depth <= 0.0f) finish = -finish;
+      d.virtual_finish_depth = finish;
+      return d;
+    }
+    return d;
+  }
+  const double cap = radius_cap(config);
+  if (has_cone(config) && cap > 0.0001 && big_r > cap + 0.02 * u) d.branch = RegionBranch::Wide;
+  return d;
+}
+
+void emit_vcarve_region(std::string& out, const PolygonF64& region, const VCarveEmitConfig& config) {
+  std::string body;
+  const RegionDecision d = decide_region_branch(region, config);
+  switch (d.branch) {
+    case RegionBranch::FollowValleys: {
+      VCarveEmitConfig wide = config;
+      wide.tool = &d.virtual_tool;
+      wide.finish_depth = d.virtual_finish_depth;
+      wide.follow_valleys = false;
+      body += "(V-carve region — following the valleys until the walls meet)\n";
+      emit_wide_region(body, region, wide, true);
+      break;
+    }
+    case RegionBranch::Wide:
+      emit_wide_region(body, region, config, false);
+      break;
+    case RegionBranch::Axis:
+      emit_vcarve_for_polygon(body, region, config);
+      break;
+  }
+  out += link_region_passes(body, region, config);
+}
+
+void emit_wide_region(std::string& out, const PolygonF64& region, const VCarveEmitConfig& config,
+                      bool /*follow_valleys*/) {
+  // Sample radii are never taken above the radius cap, so the axis carving
+  // holds the deepest stretches at the cap's depth.
+  emit_vcarve_for_polygon(out, region, config);
+}
+
+void emit_vcarve_for_polygon(std::string& out, const PolygonF64& region, const VCarveEmitConfig& config) {
+  if (!has_cone(config)) {
+    out += "(V-carve skipped: tool has no included angle)\n";
+    return;
+  }
+  const double cap = radius_cap(config);
+  const AxisPolylines axis = medial_axis::polylines(region, true);
+  if (axis.empty()) {
+    const std::optional<PointF64> c = core::geometry::polygon_centroid(region);
+    if (!c || !point_in_fill(region, c->x, c->y)) return;
+    double r = line_string_distance(*c, region.exterior);
+    for (const RingF64& hole : region.holes) r = std::min(r, line_string_distance(*c, hole));
+    emit_valley_roughing(out, region, config);
+    emit_plunge_to_radius(out, config, c->x, c->y, r);
+    return;
+  }
+  if (corner_slivers_are_thin(region, *config.tool, config.step_down)) {
+    emit_valley_roughing(out, region, config);
+    out += corner_finish_runs(axis, region, config, std::numeric_limits<double>::infinity());
+    return;
+  }
+  const EdgeIndex index(region);
+  for (const auto& polyline : axis) emit_variable_depth_path(out, polyline, index, config, cap);
+}
+
+void emit_variable_depth_path(std::string& out, const std::vector<PointF64>& points, const EdgeIndex& index,
+                              const VCarveEmitConfig& config, double cap) {
+  const double spacing = sample_spacing(config.quality, config.tool->diameter);
+  const std::vector<PointF64> dense = densify_polyline(points, spacing);
+  if (dense.empty()) return;
+  const float top = config.top_z();
+  std::vector<DepthSample> samples;
+  for (const PointF64& p : dense) {
+    if (outside(index, p)) {
+      emit_depth_sample_run(out, samples, config);
+      samples.clear();
+      continue;
+    }
+    const double r = std::min(index.distance(p.x, p.y), cap);
+    const DepthSample s{p.x, p.y, z_of_radius(config, r)};
+    if (!samples.empty()) {
+      const DepthSample last = samples.back();
+      refine_depth_span(samples, last, s, index, config, cap, top, 0);
+    }
+    samples.push_back(s);
+  }
+  emit_depth_sample_run(out, samples, config);
+}
+
+void refine_depth_span(std::vector<DepthSample>& samples, const DepthSample& a, const DepthSample& b,
+                       const EdgeIndex& index, const VCarveEmitConfig& config, double cap, float top, int level) {
+  if (level > 5) return;
+  const double u = millimetre_units();
+  if (std::hypot(b.x - a.x, b.y - a.y) < 0.03 * u) return;
+  const PointF64 m{(a.x + b.x) * 0.5, (a.y + b.y) * 0.5};
+  if (!index.inside(m.x, m.y)) return;
+  const float zm = config.z_for_radius(std::min(index.distance(m.x, m.y), cap)).value_or(top);
+  const float err = zm - (a.z + b.z) / 2.0f;
+  const auto tol = static_cast<float>((config.quality == VCarveEmitQuality::Coarse ? 0.3 : 0.05) * u);
+  if (err <= tol) return;
+  const DepthSample mid{m.x, m.y, zm};
+  refine_depth_span(samples, a, mid, index, config, cap, top, level + 1);
+  samples.push_back(mid);
+  refine_depth_span(samples, mid, b, index, config, cap, top, level + 1);
+}
+
+std::string depth_runs_of(const AxisPolylines& axis, const PolygonF64& region, const VCarveEmitConfig& config,
+                          double reach, double offset) {
+  const double spacing = sample_spacing(config.quality, config.tool->diameter);
+  const EdgeIndex index(region);
+  const double lowest = lowest_radius(config);
+  std::string result;
+  for (const auto& polyline : axis) {
+    std::vector<DepthSample> samples;
+    auto flush = [&] {
+      if (samples.size() >= 2) emit_depth_sample_run(result, samples, config);
+      samples.clear();
+    };
+    for (const PointF64& p : densify_polyline(polyline, spacing)) {
+      const double d = index.distance(p.x, p.y);
+      if (outside(index, p) || !(d < reach)) {
+        flush();
+        continue;
+      }
+      samples.push_back({p.x, p.y, z_of_radius(config, std::max(offset + d, lowest))});
+    }
+    flush();
+  }
+  return result;
+}
+
+void emit_variable_z_piece(std::string& out, const PolygonF64& piece, const EdgeIndex& index,
+                           const VCarveEmitConfig& config, double cap) {
+  AxisPolylines axis = medial_axis::polylines(piece, false);
+  if (axis.empty()) axis = medial_axis::polylines(piece, true);
+  if (axis.empty()) {
+    const std::optional<PointF64> c = core::geometry::polygon_centroid(piece);
+    if (!c || !point_in_fill(piece, c->x, c->y)) return;
+    double r = line_string_distance(*c, piece.exterior);
+    for (const RingF64& hole : piece.holes) r = std::min(r, line_string_distance(*c, hole));
+    emit_plunge_to_radius(out, config, c->x, c->y, r);
+    return;
+  }
+  for (const auto& polyline : axis) emit_variable_depth_path(out, polyline, index, config, cap);
+}
+
+void emit_plunge_to_radius(std::string& out, const VCarveEmitConfig& config, double x, double y, double r) {
+  const std::optional<float> z = config.z_for_radius(std::min(r, radius_cap(config)));
+  if (!z) return;
+  write_retract(out, config);
+  write_rapid(out, config, x, y);
+  write_plunge(out, config, *z);
+}
+
+bool corner_slivers_are_thin(const PolygonF64& region, const ToolInfo& vbit, float step) {
+  if (!region.holes.empty()) return false;
+  const std::optional<PointF64> c = core::geometry::polygon_centroid(region);
+  if (!c || !point_in_fill(region, c->x, c->y)) return false;
+  const double theta = static_cast<double>(vbit.included_angle_deg) * 0.017453292519943295 * 0.5;
+  const double d_in = line_string_distance(*c, region.exterior);
+  double d_out = 0.0;
+  for (const PointF64& p : region.exterior) d_out = std::max(d_out, std::hypot(p.x - c->x, p.y - c->y));
+  const double limit = static_cast<double>(std::max(std::fabs(step), static_cast<float>(0.05 * millimetre_units())));
+  return (d_out - d_in) / std::tan(theta) <= limit;
+}
+
+double clearance_step_over(const ToolInfo& vbit) {
+  double s = vbit.clearance_step_over > 0.0001f ? static_cast<double>(vbit.clearance_step_over)
+                                                : std::max(0.2 * static_cast<double>(vbit.diameter), 0.0001);
+  return std::max(s, 0.1 * millimetre_units());
+}
+
+void emit_valley_roughing(std::string& out, const PolygonF64& region, const VCarveEmitConfig& config) {
+  const float span = std::max(config.depth_span(), 0.0001f);
+  const float step = config.quality == VCarveEmitQuality::Coarse
+                         ? span
+                         : std::min(std::max(std::fabs(config.step_down),
+                                             static_cast<float>(0.05 * millimetre_units())),
+                                    span);
+  const double s = clearance_step_over(*config.tool);
+  out += "(V-carve region — roughing each step-down)\n";
+  if (span <= 0.0001f) return;
+  const VBitShape v = VBitShape::of(*config.tool);
+  float d = 0.0f;
+  for (;;) {
+    d = std::min(d + step, span);
+    const float r = v.ball_tip && d <= 0.0f ? 0.0f : v.radius_at_depth(d);
+    const core::geometry::boolean::PolygonSet rings = core::geometry::boolean::clipper_inset_exact_geo({region}, false, r);
+    if (rings.empty()) return;
+    const float z = -(std::fabs(config.start_depth) + std::clamp(d, 0.0f, span));
+    core::geometry::boolean::PolygonSet current = rings;
+    while (!current.empty()) {
+      for (PolygonF64 poly : current) {
+        orient(poly.exterior, config.climb);
+        for (RingF64& hole : poly.holes) orient(hole, !config.climb);
+        std::vector<RingF64*> all{&poly.exterior};
+        for (RingF64& hole : poly.holes) all.push_back(&hole);
+        for (RingF64* ring : all) {
+          if (!ring->empty() && !(ring->front() == ring->back())) ring->push_back(ring->front());
+          if (ring->size() < 3) continue;
+          const PointF64 a = ring->front();
+          const PointF64 b = ring->back();
+          const bool ends_differ = std::fabs(a.x - b.x) > 1e-9 || std::fabs(a.y - b.y) > 1e-9;
+          if (!ends_differ && ring->size() == 3) continue;
+          if (ends_differ) ring->push_back(a);
+          emit_ring_coords(out, *ring, config, true, true, z);
+        }
+      }
+      core::geometry::boolean::PolygonSet next = core::geometry::boolean::clipper_inset_exact_geo(current, false, s);
+      std::erase_if(next, [&](const PolygonF64& p) {
+        return core::geometry::boolean::clipper_inset_exact_geo({p}, false, s).empty();
+      });
+      current = std::move(next);
+    }
+    if (d + 0.0001f >= span) return;
+  }
+}
+
+std::string corner_finish_runs(const AxisPolylines& axis, const PolygonF64& region, const VCarveEmitConfig& config,
+                               double reach) {
+  const double spacing = sample_spacing(config.quality, config.tool->diameter);
+  const EdgeIndex index(region);
+  const double lowest = lowest_radius(config);
+  const float z_end = config.z_for_radius(0.0).value_or(config.top_z());
+  std::string result;
+  for (const auto& polyline : axis) {
+    std::vector<DepthSample> samples;
+    auto flush = [&] {
+      if (samples.size() >= 2) {
+        std::vector<DepthSample> run = samples;
+        if (std::fabs(run.front().z - z_end) > std::fabs(run.back().z - z_end)) std::reverse(run.begin(), run.end());
+        emit_depth_samples(result, run, config);
+      }
+      samples.clear();
+    };
+    for (const PointF64& p : densify_polyline(polyline, spacing)) {
+      const double d = index.distance(p.x, p.y);
+      if (outside(index, p) || !(d < reach)) {
+        flush();
+        continue;
+      }
+      samples.push_back({p.x, p.y, z_of_radius(config, std::max(d, lowest))});
+    }
+    flush();
+  }
+  return result;
+}
+
+void emit_corner_valleys(std::string& out, const PolygonF64& region, const VCarveEmitConfig& config, double cap) {
+  const EdgeIndex index(region);
+  emit_ring_corner_valleys(out, region.exterior, true, index, config, cap);
+  for (const RingF64& hole : region.holes) emit_ring_corner_valleys(out, hole, false, index, config, cap);
+}
+
+void emit_ring_corner_valleys(std::string& out, const std::vector<PointF64>& ring, bool exterior,
+                              const EdgeIndex& index, const VCarveEmitConfig& config, double cap) {
+  const std::size_t n = ring.size();
+  if (n < 4) return;
+  const std::size_t m = n - 1;
+  double area2 = 0.0;
+  for (std::size_t i = 0; i < m; ++i) {
+    const PointF64 a = ring[i];
+    const PointF64 b = ring[(i + 1) % m];
+    area2 += a.x * b.y - a.y * b.x;
+  }
+  const double u = millimetre_units();
+  for (std::size_t i = 0; i < m; ++i) {
+    const PointF64 prev = ring[(i + m - 1) % m];
+    const PointF64 cur = ring[i];
+    const PointF64 next = ring[(i + 1) % m];
+    PointF64 du{cur.x - prev.x, cur.y - prev.y};
+    PointF64 dv{next.x - cur.x, next.y - cur.y};
+    const double lu = std::hypot(du.x, du.y);
+    const double lv = std::hypot(dv.x, dv.y);
+    if (lu <= 1e-12 || lv <= 1e-12) continue;
+    du = {du.x / lu, du.y / lu};
+    dv = {dv.x / lv, dv.y / lv};
+    const double c = du.x * dv.y - du.y * dv.x;
+    if (c == 0.0) continue;
+    if ((area2 * c > 0.0) != exterior) continue;
+    const double alpha = M_PI - std::acos(std::clamp(du.x * dv.x + du.y * dv.y, -1.0, 1.0));
+    const double s = std::sin(alpha / 2.0);
+    const double length = cap * (1.0 / s - 1.0);
+    if (length < 0.03 * u) continue;
+    const PointF64 w{dv.x - du.x, dv.y - du.y};
+    const double lw = std::hypot(w.x, w.y);
+    if (lw <= 1e-12) continue;
+    const PointF64 b{w.x / lw, w.y / lw};
+    const PointF64 start{cur.x + b.x * 0.01 * u, cur.y + b.y * 0.01 * u};
+    const PointF64 end{cur.x + b.x * (cap / s), cur.y + b.y * (cap / s)};
+    emit_variable_depth_path(out, {start, end}, index, config, cap);
+  }
+}
+
+}  // namespace core::gcode::vcarve
