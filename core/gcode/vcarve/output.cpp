@@ -209,7 +209,10 @@ void emit_depth_sample_run(std::string& body, const std::vector<DepthSample>& sa
   std::vector<float> levels;
   if (config.quality == VCarveEmitQuality::Fine) {
     const float step = std::max(std::fabs(config.step_down), static_cast<float>(0.05 * millimetre_units()));
-    for (float l = top - step; l > zmin + 0.0001f; l -= step) levels.push_back(l);
+    for (float l = top - step; l > zmin + 0.0001f; l -= step) {
+      if (!levels.empty() && !(l < levels.back())) break;  // the step is lost in the float's precision
+      levels.push_back(l);
+    }
   }
   levels.push_back(-std::numeric_limits<float>::infinity());
 

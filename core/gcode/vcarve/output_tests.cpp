@@ -186,6 +186,16 @@ TEST(VCarveDepthRuns, ShallowRunsAndStretches) {
   EXPECT_EQ(dup, "G0 Z5.000\nG0 X0.000 Y0.000\nG1 Z-1.000 F100.000\nG1 X1.000 Y0.000 Z-1.000 F500.000\nG0 Z5.000\n");
 }
 
+TEST(VCarveDepthRuns, AStepLostInTheFloatsPrecisionEndsTheLevels) {
+  const ToolInfo tool = sharp_vbit();
+  VCarveEmitConfig c = settings(tool);
+  c.start_depth = 1e7f;  // floats there are 1 apart: 0.05 mm steps vanish
+  c.step_down = 0.05f;
+  std::string body;
+  emit_depth_sample_run(body, run_of({-1e7f, -1e7f - 10.0f, -1e7f}), c);
+  EXPECT_FALSE(body.empty());
+}
+
 TEST(VCarveConstantDepth, Writers) {
   const ToolInfo tool = sharp_vbit();
   const VCarveEmitConfig c = settings(tool);
