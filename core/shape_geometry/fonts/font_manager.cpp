@@ -15,9 +15,11 @@ using core_types::Status;
 namespace {
 
 // What is prepared from the embedded files, once per run; null for a file
-// that does not parse.
+// that does not parse. Never destroyed: the font listing thread is joined
+// while the process exits, and may still be measuring text with these faces
+// after the ordinary statics are gone.
 const std::array<SharedFacePtr, 2>& embedded_faces() {
-  static const std::array<SharedFacePtr, 2> faces = [] {
+  static const auto* const faces = new std::array<SharedFacePtr, 2>([] {
     std::array<SharedFacePtr, 2> out;
     const auto files = embedded::font_files();
     for (std::size_t i = 0; i < out.size() && i < files.size(); ++i) {
@@ -27,8 +29,8 @@ const std::array<SharedFacePtr, 2>& embedded_faces() {
       if (parsed.ok()) out[i] = std::move(parsed.value());
     }
     return out;
-  }();
-  return faces;
+  }());
+  return *faces;
 }
 
 FontData open_embedded(FaceLibrary& library, const SharedFacePtr& shared) {
@@ -62,13 +64,14 @@ float scale_of(const FontFace& face, float font_size) {
 
 }  // namespace
 
+// Never destroyed, for the same reason as the embedded faces.
 const std::vector<FontType>& text_font_fallback_chain() {
-  static const std::vector<FontType> chain{
+  static const auto* const chain = new std::vector<FontType>{
       SystemFont{"Arial", std::nullopt, FontFaceStyle::Regular},
       OpenSansRegular{},
       SystemFont{"Helvetica", std::nullopt, FontFaceStyle::Regular},
   };
-  return chain;
+  return *chain;
 }
 
 FontManager::FontManager() : library_(std::make_unique<FaceLibrary>()) {
