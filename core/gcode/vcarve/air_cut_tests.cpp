@@ -78,6 +78,15 @@ TEST(AirCuts, FinishingPassesAndArcsAreNeverRemoved) {
   EXPECT_EQ(drop_air_cuts_from(kTau, std::nullopt, arcs, kParams), arcs);
 }
 
+TEST(AirCuts, AirRunThatTheToolLeavesLowIsKept) {
+  // The second pass finds only air, but an arc follows it at depth: lifting
+  // over the pass would start the arc from the wrong place.
+  const std::string text = std::string(kVBit) +
+                           "G0 Z5\nG0 X0 Y0\nG1 Z-1 F100\nG1 X100 F300\nG0 Z5\n"
+                           "G0 X0 Y0\nG1 Z-1 F100\nG1 X100 F300\nG2 X100 Y-10 I0 J-5\nG0 Z5\n";
+  EXPECT_EQ(drop_air_cuts_from(kTau, std::nullopt, text, kParams), text);
+}
+
 TEST(AirCuts, ArcsAreCutIntoTheStock) {
   // A straight pass along the bottom of an arc's groove finds only air.
   const std::string text = std::string(kVBit) +

@@ -31,9 +31,8 @@ class InstalledSink {
 };
 
 SharedText body_or_empty(const core::project_store::Toolpath& toolpath, const ToolpathBodySource& body_of) {
-  if (toolpath.shape_indices.empty()) return std::make_shared<const std::string>();
-  SharedText body = body_of(toolpath);
-  return body ? body : std::make_shared<const std::string>();
+  if (toolpath.shape_indices.empty()) return SharedText();
+  return body_of(toolpath);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "core_types/result.hpp"
+#include "core_types/shared_text.hpp"
 
 namespace core::project_store {
 struct Toolpath;
@@ -38,7 +38,7 @@ VCarveProgressHook& vcarve_progress_hook();
 // to the installed callable; does nothing when none is installed.
 void report_vcarve_progress(std::string_view text, float fraction);
 
-using SharedText = std::shared_ptr<const std::string>;
+using SharedText = core_types::SharedText;
 // The generation service's cached body of one toolpath.
 using ToolpathBodySource = std::function<SharedText(const core::project_store::Toolpath&)>;
 

@@ -24,7 +24,7 @@ Toolpath with_shapes(std::uint64_t id) {
   return t;
 }
 
-SharedText text(std::string s) { return std::make_shared<const std::string>(std::move(s)); }
+SharedText text(std::string s) { return SharedText(std::move(s)); }
 
 struct Recorder {
   std::vector<std::pair<std::string, float>> calls;
@@ -43,7 +43,7 @@ TEST(VCarveProgress, ReportsReachOnlyTheInstalledCallableClamped) {
     return text("G0 Z5\n");
   });
   ASSERT_TRUE(body.ok());
-  EXPECT_EQ(**body, "G0 Z5\n");
+  EXPECT_EQ(*body, "G0 Z5\n");
   report_vcarve_progress("after", 0.5f);  // removed again
   const std::vector<std::pair<std::string, float>> expected{{"over", 1.0f}, {"under", 0.0f}, {"inside", 0.45f}};
   EXPECT_EQ(seen.calls, expected);
@@ -57,7 +57,7 @@ TEST(VCarveProgress, EmptySelectionSkipsTheService) {
     return text("G0 Z5\n");
   });
   ASSERT_TRUE(body.ok());
-  EXPECT_EQ(**body, "");
+  EXPECT_EQ(*body, "");
   EXPECT_FALSE(asked);
   report_vcarve_progress("after", 0.5f);
   EXPECT_TRUE(seen.calls.empty());
@@ -84,9 +84,9 @@ TEST(VCarveProgress, BatchKeepsListOrderWhenLaterOnesFinishFirst) {
   auto bodies = with_vcarve_progress_on_workers([&](std::string_view, float) { ++reports; }, toolpaths, body_of, 3);
   ASSERT_TRUE(bodies.ok());
   ASSERT_EQ(bodies->size(), 3u);
-  EXPECT_EQ(*(*bodies)[0], "body 0");
-  EXPECT_EQ(*(*bodies)[1], "body 1");
-  EXPECT_EQ(*(*bodies)[2], "body 2");
+  EXPECT_EQ((*bodies)[0], "body 0");
+  EXPECT_EQ((*bodies)[1], "body 1");
+  EXPECT_EQ((*bodies)[2], "body 2");
   EXPECT_EQ(reports.load(), 3);
 }
 
@@ -107,7 +107,7 @@ TEST(VCarveProgress, BatchRunsOnAtMostTheGivenNumberOfWorkers) {
   ASSERT_TRUE(bodies.ok());
   EXPECT_LE(threads.size(), 2u);
   for (std::size_t k = 0; k < toolpaths.size(); ++k) {
-    EXPECT_EQ(*(*bodies)[k], k == 5 ? "" : std::to_string(k)) << k;
+    EXPECT_EQ((*bodies)[k], k == 5 ? std::string() : std::to_string(k)) << k;
   }
 }
 

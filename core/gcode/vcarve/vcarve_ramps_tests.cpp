@@ -99,7 +99,7 @@ struct GeneratedCut {
 TEST(Ramps, RampsOfGeneratedBodiesStayAboveThePathAndSinkNoFasterThanThePlunge) {
   constexpr double kPlunge = 300.0, kFeed = 1000.0;
   std::mt19937 random(7);
-  std::uniform_real_distribution<double> length(3.0, 30.0), depth(0.2, 3.0), slope(-0.2, 0.2);
+  std::uniform_real_distribution<double> length(2.0, 14.0), depth(0.5, 4.0), slope(-0.2, 0.2);
   std::vector<GeneratedCut> cuts;
   std::string body = "(SIM_VBIT_ANGLE=60 TIP=0.2 MAX=12)\n";
   for (int k = 0; k < 40; ++k) {
