@@ -18,7 +18,9 @@
 #     the text as one argument;
 #  7. when zenity fails to start, the error is shown in the window instead,
 #     and closing the window still ends the program cleanly;
-#  8. a SIGTERM while a zenity dialog is open ends both, with status 0.
+#  8. a SIGTERM while a zenity dialog is open ends both, with status 0;
+#  9. a project file dropped on the window (XDND, as file managers drop) is
+#     opened; a dropped file of another kind is left alone.
 # Snapshots are left in OUT_DIR: window.png, icon.png (the icon as read
 # back), opened.png.
 #
@@ -203,4 +205,13 @@ expect_clean_exit sigterm_in_dialog
 zenity_pid=$(cat "$work/zenity.pid") || fail "sigterm_in_dialog: zenity's process was not recorded"
 kill -0 "$zenity_pid" 2>/dev/null && fail "sigterm_in_dialog: zenity was left running"
 
-echo "window test passed: 1152x756 window with its 512x512 icon, close request, SIGTERM and SIGTERM during start-up exit 0, no display fails, a project from the command line opens, load errors go to zenity or into the window, SIGTERM during a dialog exits 0"
+# 9. Files dropped on the window.
+start_program dropped
+"$tool" drop "$window" "file://$work/projects/Sample%20Part.quarn-cnc" "file://$work/projects/notes.txt" ||
+  fail "dropped: the window did not take the dropped files"
+timeout 30 xdotool search --sync --onlyvisible --name '^Quarn CNC — Sample Part$' >/dev/null ||
+  fail "dropped: the dropped project was not opened"
+"$tool" close "$window" || fail "could not send the close request"
+expect_clean_exit dropped
+
+echo "window test passed: 1152x756 window with its 512x512 icon, close request, SIGTERM and SIGTERM during start-up exit 0, no display fails, a project from the command line opens, load errors go to zenity or into the window, SIGTERM during a dialog exits 0, dropped project opens"

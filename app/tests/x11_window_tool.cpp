@@ -8,9 +8,15 @@
 //                                       image (MARGIN: the width of the fully
 //                                       transparent border around the
 //                                       picture) and writes it as RGBA PNG
+//   x11_window_tool drop WINDOW URI...  drops the URIs on the window as a
+//                                       file manager does (XDND, text/uri-list)
+//                                       and waits until the window has taken
+//                                       them
 // WINDOW is a window id in decimal or 0x-hex, as xdotool prints it.
 
 #include <X11/Xlib.h>
+#include <sys/select.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <png.h>
@@ -19,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -156,6 +163,109 @@ int write_snapshot(Display* display, Window window, const char* path) {
   return write_png(path, width, height, PNG_COLOR_TYPE_RGB, 3, rgb);
 }
 
+// Waits up to `seconds` for an event that `match` accepts, answering the
+// requests for the dragged data meanwhile.
+template <class Match>
+bool wait_for(Display* display, Window source, const std::string& data, Match match, int seconds) {
+  Atom uri_list = XInternAtom(display, "text/uri-list", False);
+  const int fd = ConnectionNumber(display);
+  for (int waited_ms = 0; waited_ms < seconds * 1000;) {
+    while (XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == SelectionRequest) {
+        XSelectionRequestEvent& request = event.xselectionrequest;
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = request.requestor;
+        reply.xselection.selection = request.selection;
+        reply.xselection.target = request.target;
+        reply.xselection.time = request.time;
+        reply.xselection.property = None;
+        if (request.target == uri_list) {
+          XChangeProperty(display, request.requestor, request.property, uri_list, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+          reply.xselection.property = request.property;
+        }
+        XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+        XFlush(display);
+      } else if (match(event)) {
+        return true;
+      }
+    }
+    // Block on the connection for at most 100 ms.
+    fd_set fds;
+    FD_ZERO(&fds);
+    FD_SET(fd, &fds);
+    timeval timeout{0, 100000};
+    select(fd + 1, &fds, nullptr, nullptr, &timeout);
+    waited_ms += 100;
+  }
+  (void)source;
+  return false;
+}
+
+int send_drop(Display* display, Window target, int count, char** uris) {
+  std::string data;
+  for (int i = 0; i < count; ++i) data += std::string(uris[i]) + "\r\n";
+  Window source = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  const Atom selection = XInternAtom(display, "XdndSelection", False);
+  const Atom uri_list = XInternAtom(display, "text/uri-list", False);
+  XSetSelectionOwner(display, selection, source, CurrentTime);
+
+  const auto message = [&](const char* type, long l0, long l1, long l2, long l3, long l4) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target;
+    event.xclient.message_type = XInternAtom(display, type, False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = l0;
+    event.xclient.data.l[1] = l1;
+    event.xclient.data.l[2] = l2;
+    event.xclient.data.l[3] = l3;
+    event.xclient.data.l[4] = l4;
+    XSendEvent(display, target, False, NoEventMask, &event);
+    XFlush(display);
+  };
+  const auto is_message = [&](const char* type) {
+    const Atom atom = XInternAtom(display, type, False);
+    return [=](const XEvent& event) { return event.type == ClientMessage && event.xclient.message_type == atom; };
+  };
+
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, target, &attributes);
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, target, DefaultRootWindow(display), attributes.width / 2, attributes.height / 2, &x,
+                        &y, &child);
+
+  message("XdndEnter", static_cast<long>(source), 5L << 24, static_cast<long>(uri_list), 0, 0);
+  message("XdndPosition", static_cast<long>(source), 0, (static_cast<long>(x) << 16) | y, CurrentTime,
+          static_cast<long>(XInternAtom(display, "XdndActionCopy", False)));
+  bool accepted = false;
+  if (!wait_for(display, source, data,
+                [&](const XEvent& event) {
+                  if (!is_message("XdndStatus")(event)) return false;
+                  accepted = (event.xclient.data.l[1] & 1) != 0;
+                  return true;
+                },
+                10) ||
+      !accepted) {
+    std::fprintf(stderr, "x11_window_tool: the window did not accept the drop\n");
+    XDestroyWindow(display, source);
+    return 1;
+  }
+  message("XdndDrop", static_cast<long>(source), 0, CurrentTime, 0, 0);
+  const bool finished = wait_for(display, source, data, is_message("XdndFinished"), 10);
+  XDestroyWindow(display, source);
+  if (!finished) {
+    std::fprintf(stderr, "x11_window_tool: the window did not finish taking the drop\n");
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,8 +273,11 @@ int main(int argc, char** argv) {
   const bool is_close = argc == 3 && std::strcmp(argv[1], "close") == 0;
   const bool is_snapshot = argc == 4 && std::strcmp(argv[1], "snapshot") == 0;
   const bool is_icon = argc == 4 && std::strcmp(argv[1], "icon") == 0;
-  if ((!is_close && !is_snapshot && !is_icon) || !parse_window(argv[2], &window)) {
-    std::fprintf(stderr, "usage: x11_window_tool close WINDOW | snapshot WINDOW OUT.png | icon WINDOW OUT.png\n");
+  const bool is_drop = argc >= 4 && std::strcmp(argv[1], "drop") == 0;
+  if ((!is_close && !is_snapshot && !is_icon && !is_drop) || !parse_window(argv[2], &window)) {
+    std::fprintf(stderr,
+                 "usage: x11_window_tool close WINDOW | snapshot WINDOW OUT.png | icon WINDOW OUT.png"
+                 " | drop WINDOW URI...\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -174,6 +287,7 @@ int main(int argc, char** argv) {
   }
   int status = is_close      ? send_close(display, window)
                : is_snapshot ? write_snapshot(display, window, argv[3])
+               : is_drop     ? send_drop(display, window, argc - 3, argv + 3)
                              : read_icon(display, window, argv[3]);
   XCloseDisplay(display);
   return status;
