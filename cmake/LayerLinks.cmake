@@ -56,6 +56,10 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 target_link_libraries(shape_geometry PRIVATE PkgConfig::FREETYPE PkgConfig::FONTCONFIG)
 
+# QR codes: libqrcodegencpp-dev encodes the module matrix.
+pkg_check_modules(QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
+target_link_libraries(shape_geometry PRIVATE PkgConfig::QRCODEGEN)
+
 # The two faces built into the program come from Debian's fonts-open-sans
 # (installed by scripts/setup).
 set(QUARN_OPEN_SANS_DIR /usr/share/fonts/truetype/open-sans)
