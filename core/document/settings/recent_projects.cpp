@@ -1,0 +1,76 @@
+#include "core/document/settings/recent_projects.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "core/document/project/project_file.hpp"
+#include "core_types/json/record.hpp"
+#include "core_types/utf8.hpp"
+
+namespace core::settings {
+
+namespace fs = std::filesystem;
+namespace json = core_types::json;
+
+std::vector<RecentProjectEntry> read_recent_projects(const std::optional<fs::path>& config_dir) {
+  if (!config_dir) return {};
+  std::ifstream in(*config_dir / kRecentProjectsFileName, std::ios::binary);
+  if (!in) return {};
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto document = json::parse_document(text);
+  if (!document) return {};
+  auto read = json::from_value<std::vector<RecentProjectEntry>>(document.value());
+  if (!read) return {};
+  std::vector<RecentProjectEntry> kept;
+  for (auto& entry : read.value()) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(fs::path(entry.path), ec))) kept.push_back(std::move(entry));
+  }
+  return kept;
+}
+
+core_types::Status write_recent_projects(const std::vector<RecentProjectEntry>& entries,
+                                         const std::optional<fs::path>& config_dir) {
+  if (!config_dir) return core_types::Status::success();
+  auto text = json::to_text(entries);
+  if (!text) return text.error();
+  return core::project_store::write_file_atomically(*config_dir / kRecentProjectsFileName, text.value());
+}
+
+std::string recent_project_name(std::string_view project_name, const fs::path& file) {
+  if (!project_name.empty() && project_name != "Untitled Project") {
+    return std::string(project_name);
+  }
+  std::string stem = file.stem().string();
+  if (stem.empty() || !core_types::is_valid_utf8(stem)) return "Unknown Project";
+  return stem;
+}
+
+void put_recent_project_first(std::vector<RecentProjectEntry>& entries, RecentProjectEntry entry) {
+  fs::path path(entry.path);
+  std::erase_if(entries, [&](const RecentProjectEntry& e) { return fs::path(e.path) == path; });
+  entries.insert(entries.begin(), std::move(entry));
+  if (entries.size() > kMaxRecentProjects) entries.resize(kMaxRecentProjects);
+}
+
+std::string path_text(const fs::path& path) {
+  const std::string& bytes = path.native();
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t k = 0;
+  while (k < bytes.size()) {
+    auto lead = static_cast<unsigned char>(bytes[k]);
+    std::size_t len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (len != 0 && k + len <= bytes.size() && core_types::is_valid_utf8(std::string_view(bytes).substr(k, len))) {
+      out.append(bytes, k, len);
+      k += len;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++k;
+    }
+  }
+  return out;
+}
+
+}  // namespace core::settings
