@@ -27,7 +27,7 @@ void UiState::reset(Theme theme, const std::optional<fs::path>& config_dir) {
   } else {
     layer_names = std::move(names);
     layer_colors = std::move(colors);
-    active_layer = active < layer_names.size() ? active : 0;
+    active_layer = std::min(active, layer_names.size() - 1);
   }
   left_toolbar_vertical = fresh.left_toolbar_vertical_icons;
   left_toolbar_two_columns = fresh.left_toolbar_vertical_two_column;
@@ -78,7 +78,9 @@ core_types::Result<std::optional<std::string>> StateManager::load_project(const 
   ui.layer_colors = project.layer_colors;
   ui.pad_layer_colors(theme);
   // A file may hold no layers, or an active layer past its list.
-  ui.active_layer = project.current_layer < ui.layer_names.size() ? static_cast<std::size_t>(project.current_layer) : 0;
+  ui.active_layer = ui.layer_names.empty()
+                        ? 0
+                        : static_cast<std::size_t>(std::min<std::uint64_t>(project.current_layer, ui.layer_names.size() - 1));
   add_to_recent_projects(path);
   return note;
 }

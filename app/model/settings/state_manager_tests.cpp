@@ -48,6 +48,16 @@ TEST(StateManager, OpeningAFileWithoutLayersKeepsTheActiveLayerInRange) {
 
   EXPECT_FALSE(state.load_project(dir.path() / "missing.quarn-cnc").ok());
   EXPECT_EQ(state.recent_projects.size(), 1u);
+
+  writer.project.layers = {"A", "B"};
+  writer.project.layer_colors = {{1, 2, 3, 255}};
+  writer.project.current_layer = 5;
+  ASSERT_TRUE(writer.save(file).ok());
+  ASSERT_TRUE(state.load_project(file).ok());
+  EXPECT_EQ(state.ui.layer_names, (std::vector<std::string>{"A", "B"}));
+  EXPECT_LT(state.ui.active_layer, 2u);
+  EXPECT_EQ(state.ui.layer_colors.size(), 2u);
+  EXPECT_EQ(state.ui.layer_colors[0], (LayerColor{1, 2, 3, 255}));
 }
 
 TEST(StateManager, ThemeChoiceSavesTheSettingsWithTheToolbarInUse) {
