@@ -1,5 +1,6 @@
 #include "core/shape_geometry/outline.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <variant>
