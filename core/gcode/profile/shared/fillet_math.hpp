@@ -27,6 +27,7 @@
 #include <string>
 #include <variant>
 
+#include "core/geometry/corner_relief.hpp"
 #include "core/geometry/polygon.hpp"
 
 namespace core::gcode::gcode {
@@ -39,41 +40,13 @@ using core::geometry::PointF32;
 
 // --- relief arcs ---------------------------------------------------------
 
-// A T-bone relief: a circle touching one edge's line at the corner and
-// crossing the other edge.
-struct TboneFillet {
-  PointF32 start;
-  PointF32 centre;
-  PointF32 end;
-  float radius = 0.0f;
-  bool corner_at_start = false;  // exit side: from the corner out along the outgoing edge
-  bool clockwise = false;
-  bool operator==(const TboneFillet&) const = default;
-};
+using TboneFillet = core::geometry::corner_relief::TboneFillet;
 
-// A dog-bone relief: a circle through the corner with its centre on the
-// bisector, from the incoming edge to the outgoing one.
-struct DogboneFillet {
-  PointF32 start;
-  PointF32 end;
-  float i = 0.0f;  // centre − start
-  float j = 0.0f;
-  bool clockwise = false;
-  bool operator==(const DogboneFillet&) const = default;
-};
+using DogboneFillet = core::geometry::corner_relief::DogboneFillet;
 
-// The T-bone relief of radius `radius` on the outgoing edge (`exit`) or the
-// incoming one. None at corners sharper than 90° or within 0.01 of straight,
-// for radii below 0.1 mm, and when the relief's chord on the crossed edge is
-// below 0.1 mm or above 80 % of that edge. The result does not depend on
-// `clockwise`.
-std::optional<TboneFillet> calculate_tbone_fillet(bool exit, bool clockwise, PointF32 prev, PointF32 corner,
-                                                  PointF32 next, float radius, float unit_scale);
-
-// The dog-bone relief, its radius reduced so that both crossings stay on
-// their edges; none when that leaves less than 10 % of `radius` or 0.1 mm.
-std::optional<DogboneFillet> calculate_dogbone_fillet(PointF32 prev, PointF32 corner, PointF32 next, float radius,
-                                                      float unit_scale);
+// The plain reliefs (core/geometry/corner_relief.hpp).
+using core::geometry::corner_relief::calculate_dogbone_fillet;
+using core::geometry::corner_relief::calculate_tbone_fillet;
 
 // The T-bone relief of the contour corner carried onto the path `offset`
 // away from it (outward for a positive offset): the relief circle grown or
