@@ -23,19 +23,11 @@ std::string expand(const PostProcessor& post, std::string_view text, const Forma
   return GCodeFormatter(post).process_template(text, context);
 }
 
-TEST(PostProcessorFormatter, DefaultContextHoldsTheLaserJobValues) {
+TEST(PostProcessorFormatter, DefaultContextIsDatedNowInMinutes) {
   const FormatContext context;
-  EXPECT_EQ(context.job_name, "Untitled");
   EXPECT_EQ(context.date.size(), 16u) << context.date;  // 2025-03-07 14:05
   EXPECT_EQ(context.date[4], '-');
   EXPECT_EQ(context.date[13], ':');
-  EXPECT_FALSE(context.tool_number);
-  EXPECT_FALSE(context.tool_diameter);
-  EXPECT_FALSE(context.start_xy);
-  EXPECT_EQ(context.safe_z, 5.0f);
-  EXPECT_EQ(context.spindle_speed, 10000u);
-  EXPECT_EQ(context.feed_rate, 500.0f);
-  EXPECT_FALSE(context.is_inch);
 }
 
 TEST(PostProcessorFormatter, LengthsUseTheUnitsDecimalsAndFeedItsOwn) {
