@@ -8,6 +8,8 @@
 #include "core/gcode/vcarve/edge_index.hpp"
 #include "core/gcode/vcarve/testing/glyph_outlines.hpp"
 #include "core/geometry/precision.hpp"
+#include "core/shape_geometry/text_letters.hpp"
+#include "core/shapes/shape.hpp"
 
 namespace core::gcode::vcarve::medial_axis {
 namespace {
@@ -488,11 +490,26 @@ TEST(MedialAxisChains, WalkTakesTheLeastTurnAndTheEarlierEntryOnATie) {
 
 // --- over many shapes -------------------------------------------------------------------
 
+// Letters of the embedded Open Sans as the laser fill sees them: real curves,
+// counters, serif-less joins and thin strokes.
+std::vector<PolygonF64> font_letters(std::string text) {
+  core::drawing::Text t;
+  t.text = std::move(text);
+  t.font_type = core::fonts::OpenSansRegular{};
+  t.font_size = 10;
+  t.line_height = 1.2f;
+  return core::gcode::profile::text_profile::laser_text_fill_polygons(core::drawing::Shape("text", 0, t), "mm",
+                                                                      false, 0);
+}
+
 TEST(MedialAxis, GlyphsAndStarsInMillimetresAndInches) {
   std::vector<PolygonF64> shapes;
   for (char c : testing::kGlyphAlphabet) {
     for (PolygonF64& p : testing::glyph_outline(c, 0, 0, 10.0)) shapes.push_back(std::move(p));
   }
+  const std::vector<PolygonF64> letters = font_letters("AB8&gQ%@ei");
+  ASSERT_GE(letters.size(), 10u);
+  for (const PolygonF64& p : letters) shapes.push_back(p);
   std::mt19937 rng(8112);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   for (int i = 0; i < 12; ++i) {
