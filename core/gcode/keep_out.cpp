@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "core/document/project/project.hpp"
+#include "core/gcode/gcode_text.hpp"
 #include "core/gcode/line_comments.hpp"
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/precision.hpp"
@@ -22,18 +23,10 @@ using core::geometry::RingPosition;
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::optional<float> read_float(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return std::nullopt;
-  float value = 0.0f;
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
-  return value;
-}
+using core::gcode::text::is_space;
+using core::gcode::text::is_letter;
+using core::gcode::text::read_float;
+using core::gcode::text::upper;
 
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kDegreesPerRadian = 57.29578f;

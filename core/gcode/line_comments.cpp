@@ -1,9 +1,12 @@
 #include "core/gcode/line_comments.hpp"
 
+#include "core/gcode/gcode_text.hpp"
+
 namespace core::gcode::line_comments {
 
 namespace {
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+using core::gcode::text::is_space;
 }  // namespace
 
 std::string strip_comments(std::string_view line) {

@@ -5,18 +5,16 @@
 #include <optional>
 #include <vector>
 
+#include "core/gcode/gcode_text.hpp"
+
 namespace core::gcode::modal_feed {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using core::gcode::text::is_space;
+using core::gcode::text::trim;
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The lines of the text, each without its trailing carriage returns, and
 // whether the text ended with a line feed.

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/gcode/closed_lead_passes.hpp"
+#include "core/gcode/gcode_text.hpp"
 #include "core/gcode/ramp_entry.hpp"
 
 namespace core::gcode::multi_depth_functions {
@@ -21,12 +22,7 @@ void end_line(std::string& body) {
   if (!body.empty() && body.back() != '\n') body += '\n';
 }
 
-std::string_view trim(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
+using core::gcode::text::trim;
 
 std::optional<float> parse_float(std::string_view s) {
   float v = 0.0f;

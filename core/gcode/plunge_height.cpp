@@ -6,15 +6,17 @@
 #include <system_error>
 
 #include "core/gcode/gcode.hpp"
+#include "core/gcode/gcode_text.hpp"
 
 namespace core::gcode::plunge_height {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+using core::gcode::text::is_space;
+using core::gcode::text::is_letter;
+using core::gcode::text::upper;
+
 bool is_number_char(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::optional<double> read_double(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/gcode/gcode_text.hpp"
+
 namespace core::gcode::ramp {
 
 namespace {
@@ -17,12 +19,7 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 enum class LineKind { Other, Line, ClockwiseArc, CounterClockwiseArc };
 
-std::string_view trim(std::string_view s) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
+using core::gcode::text::trim;
 
 // Calls f with every statement line of the text, trimmed, skipping empty
 // lines, lines of one character and comment lines.

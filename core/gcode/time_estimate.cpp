@@ -8,6 +8,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "core/gcode/gcode_text.hpp"
 #include "core/gcode/line_comments.hpp"
 
 namespace core::gcode::time_estimate {
@@ -15,6 +16,11 @@ namespace core::gcode::time_estimate {
 // --- stored limits -------------------------------------------------------------
 
 namespace {
+
+using core::gcode::text::is_space;
+using core::gcode::text::is_letter;
+using core::gcode::text::read_float;
+using core::gcode::text::upper;
 
 struct StoredLimits {
   std::mutex mutex;
@@ -62,19 +68,6 @@ namespace {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr float kTwoPi = 6.2831855f;
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::optional<float> read_float(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return std::nullopt;
-  float value = 0.0f;
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 struct Word {
   char letter;

@@ -5,24 +5,20 @@
 #include <cmath>
 #include <limits>
 
+#include "core/gcode/gcode_text.hpp"
 #include "core/gcode/vcarve/vcarve_merge.hpp"
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::vcarve {
 namespace {
 
+using core::gcode::text::is_space;
+using core::gcode::text::trim;
+
 constexpr double kSqrtHalf = 0.7071067811865476;
 constexpr double kFiveDegrees = 0.08726646259971647;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 bool is_comment(std::string_view line) {
   line = trim(line);

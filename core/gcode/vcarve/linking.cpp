@@ -8,6 +8,7 @@
 
 #include "core/document/toolpath/tool_info.hpp"
 #include "core/gcode/gcode.hpp"
+#include "core/gcode/gcode_text.hpp"
 #include "core/gcode/vcarve/edge_index.hpp"
 
 namespace core::gcode::vcarve {
@@ -18,7 +19,7 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+using core::gcode::text::is_space;
 
 std::string_view trim_left(std::string_view s) {
   while (!s.empty() && is_space(s.front())) s.remove_prefix(1);

@@ -5,16 +5,13 @@
 #include <cmath>
 #include <optional>
 
+#include "core/gcode/gcode_text.hpp"
+
 namespace core::gcode::vcarve {
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
+using core::gcode::text::is_space;
+using core::gcode::text::trim;
 
 std::optional<double> read_number(std::string_view s) {
   if (s.size() > 1 && s.front() == '+' && s[1] != '-' && s[1] != '+') s.remove_prefix(1);

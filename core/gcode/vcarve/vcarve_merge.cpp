@@ -10,16 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/gcode/gcode_text.hpp"
+
 namespace core::gcode::vcarve {
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
+using core::gcode::text::is_space;
+using core::gcode::text::trim;
 
 std::string_view trim_front(std::string_view s) {
   while (!s.empty() && is_space(s.front())) s.remove_prefix(1);

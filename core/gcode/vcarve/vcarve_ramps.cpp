@@ -6,20 +6,16 @@
 #include <optional>
 #include <vector>
 
+#include "core/gcode/gcode_text.hpp"
 #include "core/gcode/vcarve/air_cut.hpp"
 
 namespace core::gcode::vcarve {
 namespace {
 
+using core::gcode::text::is_space;
+using core::gcode::text::trim;
+
 constexpr double kSqrt2 = 1.4142135623730951;
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 double xy_length(const SimPoint& a, const SimPoint& b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
