@@ -31,4 +31,14 @@ inline std::optional<float> read_float(std::string_view text) {
   return value;
 }
 
+// The same in 64 bits, for passes that measure geometry read back from text.
+inline std::optional<double> read_double(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  double value = 0.0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 }  // namespace core::gcode::text

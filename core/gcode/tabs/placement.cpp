@@ -1,0 +1,565 @@
+#include "core/gcode/tabs/placement.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/gcode/gcode_text.hpp"
+
+namespace core::tabs::placement {
+
+namespace {
+
+namespace text = core::gcode::text;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Calls `f` with every blank-separated word of the line.
+template <class F>
+void for_each_word(std::string_view line, F&& f) {
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && text::is_space(line[i])) ++i;
+    std::size_t j = i;
+    while (j < line.size() && !text::is_space(line[j])) ++j;
+    if (j > i) f(line.substr(i, j - i));
+    i = j;
+  }
+}
+
+std::string_view first_word(std::string_view trimmed) {
+  std::size_t j = 0;
+  while (j < trimmed.size() && !text::is_space(trimmed[j])) ++j;
+  return trimmed.substr(0, j);
+}
+
+bool upper_equals(std::string_view word, std::string_view upper_text) {
+  if (word.size() != upper_text.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (text::upper(word[i]) != upper_text[i]) return false;
+  }
+  return true;
+}
+
+bool upper_starts_with(std::string_view s, std::string_view upper_prefix) {
+  return s.size() >= upper_prefix.size() && upper_equals(s.substr(0, upper_prefix.size()), upper_prefix);
+}
+
+double dist2(PointF64 a, PointF64 b) {
+  const double dx = a.x - b.x, dy = a.y - b.y;
+  return dx * dx + dy * dy;
+}
+
+// The sweep of an arc from `start` to `end` about `centre`, in [0, 2π), a
+// full turn when the ends meet.
+double arc_sweep(PointF64 start, PointF64 end, PointF64 centre, bool counter_clockwise, double& start_angle) {
+  const double a0 = std::atan2(start.y - centre.y, start.x - centre.x);
+  const double a1 = std::atan2(end.y - centre.y, end.x - centre.x);
+  start_angle = a0;
+  double sweep = counter_clockwise ? a1 - a0 : a0 - a1;
+  while (sweep < 0.0) sweep += kTwoPi;
+  while (sweep >= kTwoPi) sweep -= kTwoPi;
+  if (sweep <= kEps && dist2(start, end) <= 1e-12) sweep = kTwoPi;
+  return sweep;
+}
+
+// Fills the geometry of a parsed move that starts at `start`.
+void complete_move(CutMove& move, PointF64 start) {
+  if (std::isnan(move.end.x)) move.end.x = start.x;
+  if (std::isnan(move.end.y)) move.end.y = start.y;
+  if (move.is_arc()) {
+    move.centre = PointF64{start.x + move.centre.x, start.y + move.centre.y};
+    move.radius = std::sqrt(dist2(start, move.centre));
+    move.sweep = arc_sweep(start, move.end, move.centre, move.counter_clockwise, move.start_angle);
+    move.length = move.radius * move.sweep;
+  } else {
+    move.length = std::sqrt(dist2(start, move.end));
+  }
+}
+
+// Finds the index of the move that holds position s (already in [0, L)):
+// the first whose running end + ε reaches it, else the last.
+std::size_t move_at(const Contour& c, double s, double& move_start_pos) {
+  double run = 0.0;
+  for (std::size_t i = 0; i < c.moves.size(); ++i) {
+    const double end = run + c.moves[i].length;
+    if (end + kEps >= s) {
+      move_start_pos = run;
+      return i;
+    }
+    run = end;
+  }
+  move_start_pos = run - c.moves.back().length;
+  return c.moves.size() - 1;
+}
+
+double positive_mod(double x, double loop) {
+  double r = std::fmod(x, loop);
+  if (r < 0.0) r += std::fabs(loop);
+  return r;
+}
+
+}  // namespace
+
+double wrap_position(double x, double loop) { return positive_mod(x, loop); }
+
+// --- CutMove / Contour ---------------------------------------------------------
+
+PointF64 CutMove::point_at_fraction(PointF64 start, double t) const {
+  t = std::clamp(t, 0.0, 1.0);
+  if (is_arc()) {
+    const double phi = counter_clockwise ? start_angle + t * sweep : start_angle - t * sweep;
+    return PointF64{centre.x + radius * std::cos(phi), centre.y + radius * std::sin(phi)};
+  }
+  return PointF64{start.x + t * (end.x - start.x), start.y + t * (end.y - start.y)};
+}
+
+std::pair<double, double> CutMove::project(PointF64 start, PointF64 p) const {
+  if (length <= kEps) return {0.0, dist2(p, start)};
+  double t = 0.0;
+  if (is_arc()) {
+    const double theta = std::atan2(p.y - centre.y, p.x - centre.x);
+    double rel = counter_clockwise ? theta - start_angle : start_angle - theta;
+    rel = positive_mod(rel, kTwoPi);
+    if (rel <= sweep && sweep > 0.0) {
+      t = rel / sweep;
+    } else {
+      t = dist2(p, end) < dist2(p, start) ? 1.0 : 0.0;
+    }
+  } else {
+    const double dx = end.x - start.x, dy = end.y - start.y;
+    const double len2 = dx * dx + dy * dy;
+    t = len2 <= kEps ? 0.0 : std::clamp(((p.x - start.x) * dx + (p.y - start.y) * dy) / len2, 0.0, 1.0);
+  }
+  const double position = length * t;
+  const PointF64 nearest = point_at_fraction(start, std::clamp(position / length, 0.0, 1.0));
+  return {position, dist2(p, nearest)};
+}
+
+double Contour::move_start_position(std::size_t i) const {
+  double run = 0.0;
+  for (std::size_t k = 0; k < i && k < moves.size(); ++k) run += moves[k].length;
+  return run;
+}
+
+// --- reading ---------------------------------------------------------------------
+
+std::optional<double> parse_coord(std::string_view word, char letter) {
+  if (word.empty() || text::upper(word.front()) != text::upper(letter)) return std::nullopt;
+  const std::string_view rest = word.substr(1);
+  // Only the decimal forms: no "inf" or "nan".
+  std::size_t i = 0;
+  if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) ++i;
+  if (i >= rest.size() || !((rest[i] >= '0' && rest[i] <= '9') || rest[i] == '.')) return std::nullopt;
+  return text::read_double(rest);
+}
+
+std::optional<CutMove> parse_cut_move(std::string_view line) {
+  const std::string_view t = text::trim(line);
+  const std::string_view head = first_word(t);
+  CutMove move;
+  if (upper_equals(head, "G1") || upper_equals(head, "G01")) {
+    move.kind = 1;
+  } else if (upper_equals(head, "G2") || upper_equals(head, "G02")) {
+    move.kind = 2;
+  } else if (upper_equals(head, "G3") || upper_equals(head, "G03")) {
+    move.kind = 3;
+    move.counter_clockwise = true;
+  } else {
+    return std::nullopt;
+  }
+  std::optional<double> x, y, i, j, s;
+  for_each_word(t.substr(head.size()), [&](std::string_view w) {
+    if (auto v = parse_coord(w, 'X')) {
+      x = v;
+    } else if (auto v2 = parse_coord(w, 'Y')) {
+      y = v2;
+    } else if (auto v3 = parse_coord(w, 'I')) {
+      i = v3;
+    } else if (auto v4 = parse_coord(w, 'J')) {
+      j = v4;
+    } else if (auto v5 = parse_coord(w, 'S')) {
+      s = v5;
+    } else if (w.front() == 'f' || w.front() == 'F') {
+      move.feed_word = std::string(w);
+    }
+  });
+  if (!x && !y) return std::nullopt;
+  move.end = PointF64{x.value_or(kNaN), y.value_or(kNaN)};
+  move.centre = PointF64{i.value_or(0.0), j.value_or(0.0)};
+  if (s) {
+    const double r = std::round(*s);
+    if (!(r > 0.0)) {
+      move.spindle = 0;
+    } else if (r >= static_cast<double>(std::numeric_limits<std::uint32_t>::max())) {
+      move.spindle = std::numeric_limits<std::uint32_t>::max();
+    } else {
+      move.spindle = static_cast<std::uint32_t>(r);
+    }
+  }
+  return move;
+}
+
+namespace {
+std::optional<double> first_z_word(std::string_view t) {
+  std::optional<double> z;
+  for_each_word(t, [&](std::string_view w) {
+    if (!z) z = parse_coord(w, 'Z');
+  });
+  return z;
+}
+}  // namespace
+
+std::optional<double> parse_helical_z_move(std::string_view line) {
+  const std::string_view t = text::trim(line);
+  const std::string_view head = first_word(t);
+  if (!(upper_equals(head, "G2") || upper_equals(head, "G3") || upper_equals(head, "G02") ||
+        upper_equals(head, "G03"))) {
+    return std::nullopt;
+  }
+  if (!parse_cut_move(t)) return std::nullopt;
+  return first_z_word(t);
+}
+
+std::optional<EndAndLength> cut_end_and_len(std::string_view line, double sx, double sy) {
+  auto move = parse_cut_move(line);
+  if (!move) return std::nullopt;
+  complete_move(*move, PointF64{sx, sy});
+  return EndAndLength{move->end.x, move->end.y, move->length};
+}
+
+ParsedBody parse_body_internal(std::string_view body, bool track_z, bool arcs_are_entries) {
+  ParsedBody out;
+  PointF64 pos{0.0, 0.0};
+  double current_z = 0.0;
+  bool z_known = false;
+  std::optional<std::uint32_t> modal_s;
+  std::optional<double> lowest;
+  std::optional<Contour> open;
+
+  auto close_open = [&] {
+    if (open) {
+      out.items.emplace_back(std::move(*open));
+      open.reset();
+    }
+  };
+  auto lower_to = [&](double z) { lowest = lowest ? std::min(*lowest, z) : z; };
+
+  std::size_t at = 0;
+  while (at < body.size()) {
+    std::size_t nl = body.find('\n', at);
+    if (nl == std::string_view::npos) nl = body.size();
+    std::string_view raw = body.substr(at, nl - at);
+    at = nl + 1;
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    const std::string_view t = text::trim(raw);
+
+    std::optional<double> z_move;
+    if (upper_starts_with(t, "G1") || upper_starts_with(t, "G01")) z_move = first_z_word(t);
+    if (!z_move && arcs_are_entries) z_move = parse_helical_z_move(t);
+    if (z_move) {
+      close_open();
+      if (track_z) lower_to(*z_move);
+      current_z = *z_move;
+      for_each_word(t, [&](std::string_view w) {
+        if (auto x = parse_coord(w, 'X')) {
+          pos.x = *x;
+        } else if (auto y = parse_coord(w, 'Y')) {
+          pos.y = *y;
+        }
+      });
+      out.items.emplace_back(std::string(raw));
+      z_known = true;
+      continue;
+    }
+
+    if (auto move = parse_cut_move(t)) {
+      const PointF64 start = pos;
+      if (move->spindle) modal_s = move->spindle;
+      move->spindle = modal_s;
+      complete_move(*move, start);
+      if (!open) {
+        open.emplace();
+        if (track_z && z_known) open->entry_z = current_z;
+        open->start = start;
+      }
+      if (track_z) {
+        if (auto z = first_z_word(t)) {
+          open->arc_end_z = *z;
+          current_z = *z;
+          z_known = true;
+        }
+      }
+      open->length += move->length;
+      pos = move->end;
+      open->moves.push_back(std::move(*move));
+      if (track_z && z_known) lower_to(current_z);
+      continue;
+    }
+
+    close_open();
+    if (upper_starts_with(t, "G0")) {
+      for_each_word(t, [&](std::string_view w) {
+        if (auto x = parse_coord(w, 'X')) {
+          pos.x = *x;
+        } else if (auto y = parse_coord(w, 'Y')) {
+          pos.y = *y;
+        } else if (track_z) {
+          if (auto z = parse_coord(w, 'Z')) {
+            current_z = *z;
+            z_known = true;
+          }
+        }
+      });
+    }
+    out.items.emplace_back(std::string(raw));
+    modal_s.reset();
+  }
+  close_open();
+  if (track_z) out.min_z = lowest;
+  return out;
+}
+
+// --- geometry along a contour -------------------------------------------------------
+
+PointF64 contour_point_at_global_f64(const Contour& c, double s) {
+  const double total = c.length;
+  if (total <= kEps || c.moves.empty()) return c.start;
+  s = positive_mod(s, total);
+  double run = 0.0;
+  for (std::size_t i = 0; i < c.moves.size(); ++i) {
+    const CutMove& m = c.moves[i];
+    const double end = run + m.length;
+    if (end + kEps >= s) {
+      if (m.length <= kEps) return m.end;
+      const double t = std::clamp(std::clamp(s - run, 0.0, m.length) / m.length, 0.0, 1.0);
+      return m.point_at_fraction(c.move_start(i), t);
+    }
+    run = end;
+  }
+  return c.moves.back().end;
+}
+
+PointF32 contour_point_at_global(const Contour& c, double s) {
+  const PointF64 p = contour_point_at_global_f64(c, s);
+  return PointF32{static_cast<float>(p.x), static_cast<float>(p.y)};
+}
+
+std::vector<PointF32> contour_polyline_between(const Contour& c, std::size_t steps_per_arc, double a, double b) {
+  const double total = c.length;
+  if (total <= kEps || c.moves.empty() || b - a <= kEps) return {contour_point_at_global(c, a)};
+  std::vector<double> breaks{a, b};
+  double run = 0.0;
+  for (const CutMove& m : c.moves) {
+    run += m.length;
+    if (run > a + kEps && run < b - kEps) breaks.push_back(run);
+  }
+  std::stable_sort(breaks.begin(), breaks.end());
+  std::vector<double> kept;
+  for (double v : breaks) {
+    if (!kept.empty() && std::fabs(v - kept.back()) <= 1e-6) continue;
+    kept.push_back(v);
+  }
+  std::vector<PointF32> points;
+  for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
+    const double m = kept[k], l = kept[k + 1];
+    if (k == 0) points.push_back(contour_point_at_global(c, m));
+    if (l - m <= kEps) continue;
+    double move_start_pos = 0.0;
+    const std::size_t idx = move_at(c, positive_mod((m + l) / 2.0, total), move_start_pos);
+    if (c.moves[idx].is_arc() && steps_per_arc > 0) {
+      for (std::size_t j = 1; j <= steps_per_arc; ++j) {
+        points.push_back(contour_point_at_global(
+            c, m + (l - m) * static_cast<double>(j) / static_cast<double>(steps_per_arc)));
+      }
+    } else {
+      points.push_back(contour_point_at_global(c, l));
+    }
+  }
+  return points;
+}
+
+std::optional<float> min_distance_to_cut_path(std::string_view body, PointF32 point) {
+  const ParsedBody parsed = parse_body_internal(body, false, false);
+  const PointF64 p{point.x, point.y};
+  std::optional<double> best;
+  for (const Item& item : parsed.items) {
+    const Contour* c = std::get_if<Contour>(&item);
+    if (!c) continue;
+    for (std::size_t i = 0; i < c->moves.size(); ++i) {
+      const double d2 = c->moves[i].project(c->move_start(i), p).second;
+      if (!best || d2 < *best) best = d2;
+    }
+  }
+  if (!best) return std::nullopt;
+  return static_cast<float>(std::sqrt(*best));
+}
+
+// --- tab positions -------------------------------------------------------------
+
+Intervals merge_tab_intervals(Intervals list, double loop) {
+  if (loop <= kEps) return list;
+  for (;;) {
+    const Interval* a = nullptr;
+    const Interval* b = nullptr;
+    for (const Interval& iv : list) {
+      if (!a && iv.first <= kEps && iv.second > kEps && iv.second < loop - kEps) a = &iv;
+      if (!b && iv.second >= loop - kEps && iv.first > kEps) b = &iv;
+    }
+    if (!a || !b) break;
+    const Interval ia = *a, ib = *b;
+    Intervals rest;
+    for (const Interval& iv : list) {
+      const bool drop = (iv.first <= kEps && std::fabs(iv.second - ia.second) <= kEps) ||
+                        (iv.second >= loop - kEps && std::fabs(iv.first - ib.first) <= kEps);
+      if (!drop) rest.push_back(iv);
+    }
+    double w = ia.second + (loop - ib.first);
+    if (w >= loop - kEps) w = loop;
+    rest.emplace_back(0.0, w);
+    list = std::move(rest);
+  }
+  Intervals out;
+  for (const Interval& iv : list) {
+    if (iv.second - iv.first > kEps) out.push_back(iv);
+  }
+  return out;
+}
+
+Intervals tab_intervals(const std::vector<double>& centres, double h, double loop) {
+  Intervals list;
+  for (const double c : centres) {
+    if ((c + h) - (c - h) >= loop) {
+      list.emplace_back(0.0, loop);
+      continue;
+    }
+    const double s = positive_mod(c - h, loop);
+    const double e = positive_mod(c + h, loop);
+    if (e <= kEps && s > kEps) {
+      list.emplace_back(s, loop);
+    } else if (s <= e) {
+      list.emplace_back(s, e);
+    } else {
+      list.emplace_back(s, loop);
+      list.emplace_back(0.0, e);
+    }
+  }
+  return merge_tab_intervals(std::move(list), loop);
+}
+
+Intervals remap_tab_intervals(const Intervals& intervals, double shift, double loop) {
+  if (loop <= kEps) return intervals;
+  Intervals list;
+  for (const Interval& iv : intervals) {
+    const double l = positive_mod(iv.first - shift, loop);
+    const double m = positive_mod(iv.second - shift, loop);
+    if (std::fabs(l - m) <= kEps) {
+      list.emplace_back(0.0, loop);
+    } else if (l < m) {
+      list.emplace_back(l, m);
+    } else {
+      if (m > kEps) list.emplace_back(0.0, m);
+      if (l < loop - kEps) list.emplace_back(l, loop);
+    }
+  }
+  return merge_tab_intervals(std::move(list), loop);
+}
+
+Intervals clip_forward_exclusion(Intervals intervals, double d, double loop) {
+  if (d <= kEps || loop <= kEps || intervals.empty()) return intervals;
+  const double q = std::min(d, loop);
+  Intervals list;
+  for (Interval iv : intervals) {
+    if (iv.second <= q + kEps) continue;
+    if (iv.first < q - kEps) iv.first = q;
+    list.push_back(iv);
+  }
+  return merge_tab_intervals(std::move(list), loop);
+}
+
+Intervals clip_keep_out_arc(const Intervals& intervals, double k, double d, double loop) {
+  if (std::fabs(k) <= kEps) return clip_forward_exclusion(intervals, d, loop);
+  if (loop <= kEps) return intervals;
+  const Intervals shifted = remap_tab_intervals(intervals, k, loop);
+  const Intervals cleared = clip_forward_exclusion(shifted, d, loop);
+  return remap_tab_intervals(cleared, positive_mod(loop - k, loop), loop);
+}
+
+std::vector<double> cap_spacing_centers(const std::vector<double>& centres, std::uint32_t cap) {
+  const std::size_t n = centres.size();
+  const std::size_t k = cap;
+  if (k == 0 || k >= n) return centres;
+  if (k == 1) return {centres[n / 2]};
+  std::vector<double> out;
+  out.reserve(k);
+  for (std::size_t i = 0; i < k; ++i) out.push_back(centres[i * (n - 1) / (k - 1)]);
+  return out;
+}
+
+std::vector<double> tab_centers_for_arc_length(const PlacementSettings& settings,
+                                               const std::vector<double>& manual_positions, double loop) {
+  if (loop <= kEps) return {};
+  std::vector<double> centres;
+  if (settings.automatic) {
+    if (settings.auto_by_spacing) {
+      if (!(settings.spacing > 1e-6f)) return {};
+      const double sp = settings.spacing;
+      for (std::size_t i = 0;; ++i) {
+        const double c = sp / 2.0 + static_cast<double>(i) * sp;
+        if (!(c < loop - kEps)) break;
+        centres.push_back(c);
+      }
+      centres = cap_spacing_centers(centres, settings.max_count);
+    } else {
+      if (settings.count == 0) return {};
+      for (std::uint32_t i = 0; i < settings.count; ++i) {
+        centres.push_back(loop * ((static_cast<double>(i) + 0.5) / static_cast<double>(settings.count)));
+      }
+    }
+    if (settings.auto_offset > 1e-6f) {
+      for (double& c : centres) c = positive_mod(c + loop * static_cast<double>(settings.auto_offset), loop);
+    }
+  } else {
+    centres = manual_positions;
+  }
+  for (double& c : centres) {
+    c = positive_mod(c, loop);
+    if (c >= loop - kEps) c = 0.0;
+  }
+  return centres;
+}
+
+std::vector<double> clamp_centers_clear_of_keep_out(const std::vector<double>& centres, double h, double k, double d,
+                                                    double loop) {
+  if (!(h > kEps && d > kEps && loop > kEps)) return centres;
+  if (std::fabs(k) > kEps) {
+    std::vector<double> shifted;
+    shifted.reserve(centres.size());
+    for (const double c : centres) shifted.push_back(positive_mod(c - k, loop));
+    std::vector<double> out = clamp_centers_clear_of_keep_out(shifted, h, 0.0, d, loop);
+    for (double& c : out) c = positive_mod(c + k, loop);
+    return out;
+  }
+  const double m = std::max(0.05 * h, 0.05);
+  const double low = h + d + m;
+  const double high = loop - h - m;
+  std::vector<double> out;
+  out.reserve(centres.size());
+  if (high <= low + kEps) {
+    for (std::size_t i = 0; i < centres.size(); ++i) out.push_back(positive_mod(low, loop));
+    return out;
+  }
+  for (const double c : centres) {
+    const double w = positive_mod(c, loop);
+    if (w >= low - kEps && w <= high + kEps) {
+      out.push_back(w);
+    } else if (w > high + kEps) {
+      out.push_back(high);
+    } else {
+      out.push_back(w <= h + kEps ? high : low);
+    }
+  }
+  return out;
+}
+
+}  // namespace core::tabs::placement
