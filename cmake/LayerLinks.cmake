@@ -75,3 +75,16 @@ quarn_embed_files(shape_geometry embedded_fonts
   HEADER core/shape_geometry/fonts/embedded_fonts.hpp
   NAMESPACE core::fonts::embedded
   FUNCTION font_files)
+
+# The interface font, Inter, from Debian's fonts-inter (installed by
+# scripts/setup), compiled into the window layer. (Generated sources must
+# belong to a target of the folder that generates them: hence here.)
+set(QUARN_INTERFACE_FONT /usr/share/fonts/opentype/inter/Inter-Regular.otf)
+if(NOT EXISTS ${QUARN_INTERFACE_FONT})
+  message(FATAL_ERROR "${QUARN_INTERFACE_FONT} is missing: run scripts/setup to install fonts-inter.")
+endif()
+quarn_embed_files(app_ui interface_font
+  FILES ${QUARN_INTERFACE_FONT}
+  HEADER app/ui/theme/interface_font_file.hpp
+  NAMESPACE app::theme::embedded
+  FUNCTION interface_font_files)

@@ -30,6 +30,8 @@
 #include "app/platform/native_dialogs.hpp"
 #include "app/ui/glfw_input.hpp"
 #include "app/ui/in_app_dialogs.hpp"
+#include "app/ui/theme/theme.hpp"
+#include "core/document/settings/settings_file.hpp"
 
 namespace app {
 
@@ -219,7 +221,8 @@ void draw_frame(GLFWwindow* window, const std::function<void()>& body) {
   int height = 0;
   glfwGetFramebufferSize(window, &width, &height);
   glViewport(0, 0, width, height);
-  glClearColor(0.106f, 0.110f, 0.129f, 1.0f);
+  const theme::Color32 fill = theme::current_style().visuals.panel_fill;
+  glClearColor(fill.r / 255.0f, fill.g / 255.0f, fill.b / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   glfwSwapBuffers(window);
@@ -328,6 +331,9 @@ core_types::Status run_main_window() {
   ImGuiSession imgui(window.get());
   if (stop_requested()) return core_types::Status::success();
   if (!imgui.ok()) return start_error("Could not set up drawing in the main window");
+  // Start-up reads the settings once, for the theme alone.
+  theme::apply_to_context(core::settings::load_settings(app_paths::AppPaths::config_dir()).theme ==
+                          core::settings::Theme::Light);
 
   // Dialogs: zenity's, or the in-window ones, which draw frames of their own
   // while they wait (the input of those frames belongs to the dialog).

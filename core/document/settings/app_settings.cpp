@@ -93,18 +93,6 @@ core_types::Result<AppSettings> read_settings_text(std::string_view text) {
 
 namespace core_types::json {
 
-core::settings::Theme Codec<core::settings::Theme>::read(const Value& v, const ReadContext&) {
-  static constexpr std::array<std::string_view, 2> names{"dark", "light"};
-  if (!v.is_string()) invalid_type(v, "a string");
-  int idx = find_name(names, v.as_string());
-  if (idx < 0) unknown_variant(v.as_string(), names, v.position());
-  return static_cast<core::settings::Theme>(idx);
-}
-
-Value Codec<core::settings::Theme>::write(core::settings::Theme t) {
-  return Value::string(t == core::settings::Theme::Light ? "light" : "dark");
-}
-
 core::settings::RecentTool Codec<core::settings::RecentTool>::read(const Value& v, const ReadContext& cx) {
   core::settings::RecentTool out;
   out.tool = Codec<core::project_store::ToolInfo>::read(v, cx);

@@ -289,11 +289,11 @@ struct EnumNames<core::settings::JobBBoxAnchor> {
                                                          "bottom_left",  "bottom_center", "bottom_right"};
 };
 
-// A theme is only ever the string "dark" or "light".
+// A theme is stored as "dark" or "light"; as every unit variant it also
+// reads from a one-key object holding null ({"light": null}).
 template <>
-struct Codec<core::settings::Theme> {
-  static core::settings::Theme read(const Value& v, const ReadContext& cx);
-  static Value write(core::settings::Theme t);
+struct EnumNames<core::settings::Theme> {
+  static constexpr std::array<std::string_view, 2> names{"dark", "light"};
 };
 
 template <>

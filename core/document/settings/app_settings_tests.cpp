@@ -132,7 +132,8 @@ TEST(AppSettingsFile, ValuesOfTheWrongKindMakeTheWholeFileUnreadable) {
     EXPECT_FALSE(read_settings_text(with(metric, bad)).ok()) << bad;
   }
 
-  for (const char* bad : {R"({"theme": "Dark"})", R"({"theme": {"dark": null}})", R"({"follow_system_theme": null})",
+  for (const char* bad : {R"({"theme": "Dark"})", R"({"theme": " dark"})", R"({"theme": {"dark": 1}})",
+                          R"({"theme": {"dark": null, "light": null}})", R"({"theme": 0})", R"({"follow_system_theme": null})",
                           R"({"installed_laser_machines": [{"id": "a", "name": "A", "max_s_value": 1,
                                "controller_family": "GRBL_HAL"}]})",
                           R"({"installed_laser_machines": [{"id": "a", "name": "A", "max_s_value": 1,
@@ -145,6 +146,17 @@ TEST(AppSettingsFile, ValuesOfTheWrongKindMakeTheWholeFileUnreadable) {
                           R"({"simulate_layout": ["Stacked", 0.5, 1]})", R"({"camera": [1]})", "[]", "{"}) {
     EXPECT_FALSE(read_settings_text(bad).ok()) << bad;
   }
+}
+
+TEST(AppSettingsFile, ThemeReadsAsTextOrAsOneKeyObjectHoldingNull) {
+  const struct {
+    const char* text;
+    Theme theme;
+  } cases[] = {{R"({"theme": "dark"})", Theme::Dark},
+               {R"({"theme": "light"})", Theme::Light},
+               {R"({"theme": {"light": null}})", Theme::Light},
+               {R"({"theme": {"dark": null}})", Theme::Dark}};
+  for (const auto& c : cases) EXPECT_EQ(read_ok(c.text).theme, c.theme) << c.text;
 }
 
 TEST(AppSettingsFile, RepeatedKeyCountsWithItsLastValue) {

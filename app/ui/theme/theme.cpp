@@ -1,0 +1,185 @@
+#include "app/ui/theme/theme.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "app/ui/theme/interface_font_file.hpp"
+
+namespace app::theme {
+namespace {
+
+Style g_style = style_for_theme(Theme::Dark);
+std::array<ImFont*, kFontSizes.size()> g_fonts{};
+
+ImVec4 vec(Color32 c) { return ImVec4(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f); }
+ImU32 u32(Color32 c) { return IM_COL32(c.r, c.g, c.b, c.a); }
+
+Color32 with_alpha(Color32 c, std::uint8_t alpha) {
+  c.a = alpha;
+  return c;
+}
+
+// The toolkit's style from our record. Items the record does not name keep
+// the values of the style passed in.
+void write_style(const Style& s, ImGuiStyle& out) {
+  const Visuals& v = s.visuals;
+  out.WindowPadding = ImVec2(s.spacing.window_margin, s.spacing.window_margin);
+  out.ItemSpacing = ImVec2(s.spacing.item_x, s.spacing.item_y);
+  out.ItemInnerSpacing = ImVec2(s.spacing.item_x / 2.0f, s.spacing.item_y / 2.0f);
+  out.FramePadding = ImVec2(s.spacing.button_padding_x, s.spacing.button_padding_y);
+  out.WindowRounding = v.window_radius;
+  out.ChildRounding = v.noninteractive.corner_radius;
+  out.PopupRounding = v.menu_radius;
+  out.FrameRounding = v.inactive.corner_radius;
+  out.GrabRounding = v.inactive.corner_radius;
+  out.ScrollbarRounding = v.inactive.corner_radius;
+  out.TabRounding = v.inactive.corner_radius;
+  out.WindowBorderSize = v.window_stroke.width;
+  out.PopupBorderSize = v.window_stroke.width;
+  out.ChildBorderSize = v.noninteractive.bg_stroke.width;
+  out.FrameBorderSize = v.inactive.bg_stroke.width > 0.0f && v.inactive.bg_stroke.color.a > 0 ? 1.0f : 0.0f;
+  out.WindowMinSize = ImVec2(s.spacing.interact_width, s.spacing.interact_height);
+  out.GrabMinSize = 10.0f;
+  out.AntiAliasedLines = true;
+  out.AntiAliasedFill = true;
+
+  ImVec4* c = out.Colors;
+  c[ImGuiCol_Text] = vec(v.text);
+  c[ImGuiCol_TextDisabled] = vec(weak_text_color(v.dark_mode));
+  c[ImGuiCol_WindowBg] = vec(v.window_fill);
+  c[ImGuiCol_ChildBg] = vec(kTransparent);
+  c[ImGuiCol_PopupBg] = vec(v.window_fill);
+  c[ImGuiCol_Border] = vec(v.window_stroke.color);
+  c[ImGuiCol_BorderShadow] = vec(kTransparent);
+  c[ImGuiCol_FrameBg] = vec(v.inactive.bg_fill);
+  c[ImGuiCol_FrameBgHovered] = vec(v.hovered.bg_fill);
+  c[ImGuiCol_FrameBgActive] = vec(v.dark_mode ? v.active.bg_fill : v.extreme_bg);
+  c[ImGuiCol_TitleBg] = vec(v.panel_fill);
+  c[ImGuiCol_TitleBgActive] = vec(v.panel_fill);
+  c[ImGuiCol_TitleBgCollapsed] = vec(v.panel_fill);
+  c[ImGuiCol_MenuBarBg] = vec(v.panel_fill);
+  c[ImGuiCol_ScrollbarBg] = vec(kTransparent);
+  c[ImGuiCol_ScrollbarGrab] = vec(v.inactive.bg_fill);
+  c[ImGuiCol_ScrollbarGrabHovered] = vec(v.noninteractive.bg_stroke.color);
+  c[ImGuiCol_ScrollbarGrabActive] = vec(accent_color(v.dark_mode));
+  c[ImGuiCol_CheckMark] = vec(accent_color(v.dark_mode));
+  c[ImGuiCol_SliderGrab] = vec(accent_color(v.dark_mode));
+  c[ImGuiCol_SliderGrabActive] = vec(v.hyperlink);
+  c[ImGuiCol_Button] = vec(v.inactive.weak_bg_fill);
+  c[ImGuiCol_ButtonHovered] = vec(v.hovered.weak_bg_fill);
+  c[ImGuiCol_ButtonActive] = vec(v.active.weak_bg_fill.a > 0 ? v.active.weak_bg_fill : v.selection_fill);
+  c[ImGuiCol_Header] = vec(v.selection_fill);
+  c[ImGuiCol_HeaderHovered] = vec(v.hovered.bg_fill);
+  c[ImGuiCol_HeaderActive] = vec(v.active.bg_fill.a > 0 ? v.active.bg_fill : v.selection_fill);
+  c[ImGuiCol_Separator] = vec(v.noninteractive.bg_stroke.color);
+  c[ImGuiCol_SeparatorHovered] = vec(v.hovered.bg_stroke.color);
+  c[ImGuiCol_SeparatorActive] = vec(accent_color(v.dark_mode));
+  c[ImGuiCol_ResizeGrip] = vec(kTransparent);
+  c[ImGuiCol_ResizeGripHovered] = vec(v.hovered.bg_stroke.color);
+  c[ImGuiCol_ResizeGripActive] = vec(accent_color(v.dark_mode));
+  c[ImGuiCol_Tab] = vec(v.inactive.bg_fill);
+  c[ImGuiCol_TabHovered] = vec(v.hovered.bg_fill);
+  c[ImGuiCol_TabActive] = vec(v.selection_fill);
+  c[ImGuiCol_TabUnfocused] = vec(v.inactive.bg_fill);
+  c[ImGuiCol_TabUnfocusedActive] = vec(v.selection_fill);
+  c[ImGuiCol_TableHeaderBg] = vec(v.faint_bg);
+  c[ImGuiCol_TableBorderStrong] = vec(v.noninteractive.bg_stroke.color);
+  c[ImGuiCol_TableBorderLight] = vec(v.noninteractive.bg_stroke.color);
+  c[ImGuiCol_TableRowBg] = vec(kTransparent);
+  c[ImGuiCol_TableRowBgAlt] = vec(v.faint_bg);
+  c[ImGuiCol_TextSelectedBg] = vec(v.dark_mode ? v.selection_fill : with_alpha(v.selection_stroke.color, 70));
+  c[ImGuiCol_DragDropTarget] = vec(accent_color(v.dark_mode));
+  c[ImGuiCol_NavHighlight] = vec(accent_color(v.dark_mode));
+  c[ImGuiCol_ModalWindowDimBg] = vec(Color32::hex(0x000000, v.dark_mode ? 110 : 60));
+}
+
+}  // namespace
+
+void apply_to_context(bool light) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->Clear();
+  const embedded::EmbeddedFile& inter = embedded::interface_font_files().front();
+  const ImWchar* ranges = reinterpret_cast<const ImWchar*>(font_glyph_ranges().data());
+  for (std::size_t i = 0; i < kFontSizes.size(); ++i) {
+    ImFontConfig config;
+    // The bytes live in the program's read-only data for the whole run.
+    config.FontDataOwnedByAtlas = false;
+    config.OversampleH = 2;
+    config.OversampleV = 1;
+    std::snprintf(config.Name, sizeof config.Name, "Inter, %gpx", double(kFontSizes[i]));
+    g_fonts[i] = io.Fonts->AddFontFromMemoryTTF(const_cast<char*>(inter.contents.data()),
+                                                static_cast<int>(inter.contents.size()), kFontSizes[i], &config,
+                                                ranges);
+  }
+  // Without the font (a broken build) the toolkit's own stays in use.
+  if (g_fonts[0] == nullptr || !io.Fonts->Build()) {
+    io.Fonts->Clear();
+    g_fonts.fill(nullptr);
+    io.Fonts->AddFontDefault();
+  } else {
+    io.FontDefault = interface_font(style_for_theme(light ? Theme::Light : Theme::Dark).text.body);
+  }
+  apply_style_for_theme(light);
+  refresh_accent_visuals();
+}
+
+void apply_style_for_theme(bool light) {
+  g_style = style_for_theme(light ? Theme::Light : Theme::Dark);
+  // Start from the toolkit's stock look of the same brightness, so that what
+  // the record does not name matches it.
+  ImGuiStyle style = ImGui::GetStyle();
+  if (light) ImGui::StyleColorsLight(&style);
+  else ImGui::StyleColorsDark(&style);
+  write_style(g_style, style);
+  ImGui::GetStyle() = style;
+}
+
+void refresh_accent_visuals() {
+  refresh_accent_visuals(g_style.visuals);
+  write_style(g_style, ImGui::GetStyle());
+}
+
+const Style& current_style() { return g_style; }
+bool is_dark() { return g_style.visuals.dark_mode; }
+
+ImFont* interface_font(float size) { return g_fonts[font_size_index(size)]; }
+
+void paint_grid_background(ImDrawList* list, const ImVec2& min, const ImVec2& max) {
+  const Stroke stroke = grid_background_stroke(is_dark());
+  for (const GridLine& line : grid_background_lines(min.x, min.y, max.x, max.y)) {
+    list->AddLine(ImVec2(line.x0, line.y0), ImVec2(line.x1, line.y1), u32(stroke.color), stroke.width);
+  }
+}
+
+void paint_clipboard_icon(ImDrawList* list, const ImVec2& p, float size, Color32 color) {
+  const float s = size;
+  const float w = std::max(1.0f, s * 0.09f);
+  const ImU32 col = u32(color);
+  // The board, the clip on its top edge and three lines of text.
+  list->AddRect(ImVec2(p.x + s * 0.18f, p.y + s * 0.14f), ImVec2(p.x + s * 0.82f, p.y + s * 0.94f), col, s * 0.1f, 0, w);
+  list->AddRectFilled(ImVec2(p.x + s * 0.34f, p.y + s * 0.04f), ImVec2(p.x + s * 0.66f, p.y + s * 0.24f), col, s * 0.05f);
+  for (float y : {0.44f, 0.59f, 0.74f}) {
+    list->AddLine(ImVec2(p.x + s * 0.32f, p.y + s * y), ImVec2(p.x + s * 0.68f, p.y + s * y), col, w);
+  }
+}
+
+void paint_trash_icon(ImDrawList* list, const ImVec2& p, float size, Color32 color) {
+  const float s = size;
+  const float w = std::max(1.0f, s * 0.09f);
+  const ImU32 col = u32(color);
+  // The lid with its handle, then the can narrowing to its foot, with ribs.
+  list->AddLine(ImVec2(p.x + s * 0.12f, p.y + s * 0.22f), ImVec2(p.x + s * 0.88f, p.y + s * 0.22f), col, w);
+  list->AddRect(ImVec2(p.x + s * 0.38f, p.y + s * 0.08f), ImVec2(p.x + s * 0.62f, p.y + s * 0.22f), col, s * 0.04f, 0, w);
+  const ImVec2 can[4] = {ImVec2(p.x + s * 0.2f, p.y + s * 0.3f), ImVec2(p.x + s * 0.8f, p.y + s * 0.3f),
+                         ImVec2(p.x + s * 0.72f, p.y + s * 0.94f), ImVec2(p.x + s * 0.28f, p.y + s * 0.94f)};
+  list->AddPolyline(can, 4, col, ImDrawFlags_Closed, w);
+  for (float x : {0.4f, 0.6f}) {
+    list->AddLine(ImVec2(p.x + s * x, p.y + s * 0.42f), ImVec2(p.x + s * x, p.y + s * 0.82f), col, w);
+  }
+}
+
+}  // namespace app::theme
