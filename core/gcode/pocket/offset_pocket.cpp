@@ -1,0 +1,36 @@
+#include "core/gcode/pocket/offset_pocket.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/gcode/pocket/offset_emission.hpp"
+#include "core/gcode/pocket/offset_inner_clearing.hpp"
+#include "core/gcode/pocket/tool_centre_inset.hpp"
+#include "core/gcode/ring_moves.hpp"
+
+namespace core::gcode::pocket {
+
+OffsetPocketOutput generate_offset_pocket(const PolygonF64& input, const core::gcode::gcode::GCodeConfig& config,
+                                          const RestGroupsFn& rest) {
+  OffsetPocketOutput out;
+  const PolygonF64 boundary = ensure_ccw_outer(input);
+  if (boundary.exterior.empty()) return out;
+  const OffsetPocketSettings s = offset_pocket_settings(boundary, config);
+
+  OffsetRingLevels levels = offset_ring_levels(boundary, config, s, out.body);
+  std::reverse(levels.levels.begin(), levels.levels.end());
+  out.body += "(Center-outward clearing - " + std::to_string(levels.levels.size()) + " passes)\n";
+  if (s.allowance > 0) {
+    out.body += "(Stock allowance: " + config.fmt(static_cast<float>(s.allowance)) + config.units +
+                " for finishing pass)\n";
+  }
+  const std::optional<PointF32> aligned = core::geometry::polygon_exterior_aligned_start_xy(boundary, config);
+
+  OffsetGroups groups = reorder_offset_groups_for_shared_loops(group_offset_contours_by_seed(levels.levels));
+  if (levels.bounds) clear_inside_innermost_rings(groups, *levels.bounds, s);
+  append_rest_and_missed_groups(groups, boundary, config, s, out.body, rest);
+  out.last_xy = emit_offset_pocket_groups(groups, boundary, config, s, aligned, out.body);
+  return out;
+}
+
+}  // namespace core::gcode::pocket
