@@ -6,6 +6,7 @@
 
 #include "core/gcode/comment_text.hpp"
 #include "core/gcode/output/common.hpp"
+#include "core/gcode/output/writers.hpp"
 #include "core/shape_geometry/acute_tbone.hpp"
 
 namespace core::gcode::cnc_output {
@@ -26,27 +27,17 @@ ShapeWriter not_cut_yet(const char* kind) {
 
 CncWriters make_default_writers() {
   CncWriters w;
-  w.square = not_cut_yet("rectangle");
-  w.circle = not_cut_yet("circle");
-  w.ellipse = not_cut_yet("ellipse");
+  w.square = output::write_square;
+  w.circle = output::write_circle;
+  w.ellipse = output::write_ellipse;
   w.polygon = not_cut_yet("polygon");
   w.polyline = not_cut_yet("polyline");
-  w.arc = not_cut_yet("arc");
-  w.joined_path = [write = not_cut_yet("joined path")](ShapeEmissionContext& ctx) -> std::optional<CncShapeOutput> {
-    write(ctx);
-    return std::nullopt;
-  };
-  w.text = [write = not_cut_yet("text")](ShapeEmissionContext& ctx) {
-    ctx.output += text_comment(ctx.shape.name);
-    write(ctx);
-  };
+  w.arc = output::write_arc;
+  w.joined_path = output::write_joined_path;
+  w.text = output::write_text;
   w.raster_image = [](ShapeEmissionContext& ctx) { ctx.output += raster_image_comment(ctx.shape.name); };
   w.model_3d = [](ShapeEmissionContext&) {};
-  w.region = [write = not_cut_yet("region")](ShapeEmissionContext& ctx) {
-    const auto& region = std::get<core::drawing::Region>(ctx.shape.geometry);
-    ctx.output += region_comment(region.components.size(), ctx.shape.name);
-    write(ctx);
-  };
+  w.region = output::write_region;
   w.pocket_polygon = [](const gcode::GCodeConfig&, const core::geometry::PolygonF64&) {
     return std::string("(Not cut: no pocket writer yet)\n");
   };

@@ -127,7 +127,7 @@ TEST(SelectedShapes, CompositeEntryAndAbsorbedShapes) {
   config.pocket_subtract_nested_shapes = true;
   EXPECT_EQ(generate_gcode_for_selected_shapes(shapes, selected, config, false, w).substr(0, 9), "(Composit");
   config.pocket_subtract_nested_shapes = false;
-  EXPECT_EQ(generate_gcode_for_selected_shapes(shapes, selected, config, false, w).substr(0, 6), "(Not c");
+  EXPECT_EQ(generate_gcode_for_selected_shapes(shapes, selected, config, false, w).substr(0, 6), "(Recta");
   EXPECT_EQ(plans, 1);
 }
 

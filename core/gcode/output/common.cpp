@@ -1,8 +1,230 @@
 #include "core/gcode/output/common.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/gcode/modal_feed.hpp"
+#include "core/gcode/multi_depth_functions.hpp"
+#include "core/gcode/profile/start_anchor.hpp"
+#include "core/geometry/boolean.hpp"
+#include "core/geometry/precision.hpp"
+#include "core/shapes/shape_queries.hpp"
 
 namespace core::gcode::output::common {
+
+namespace {
+
+using core::geometry::PointF64;
+using core::geometry::PolygonF64;
+using tool_compensation::ProfileType;
+
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kHalfPi = 1.5707964f;
+constexpr float kDegree = 0.017453292f;
+
+bool same_point(PointF32 a, PointF32 b, float tolerance) {
+  return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance;
+}
+
+// Number of distinct points of a ring whose last point may repeat the first.
+std::size_t distinct_count(const std::vector<PointF32>& ring, float tolerance) {
+  if (ring.size() >= 2 && same_point(ring.front(), ring.back(), tolerance)) return ring.size() - 1;
+  return ring.size();
+}
+
+double offset_distance(const gcode::GCodeConfig& config) {
+  const double half = static_cast<double>(config.cutter_diameter) / 2.0;
+  switch (config.profile_type) {
+    case ProfileType::Outside:
+      return half;
+    case ProfileType::OnLine:
+      return 0.0;
+    case ProfileType::Inside:
+    case ProfileType::Pocket:
+      break;
+  }
+  return -half;
+}
+
+// The polygons offset by the cut side's distance under the unit's precision,
+// with the rings that the offset lost put back.
+core::geometry::boolean::PolygonSet offset_for_profile(const core::geometry::boolean::PolygonSet& polygons,
+                                                       const gcode::GCodeConfig& config) {
+  namespace b = core::geometry::boolean;
+  const double delta = offset_distance(config);
+  const bool miter = config.sharp_corners;
+  return core::geometry::with_clipper_unit_precision(config.units, [&] {
+    const b::PolygonSet result = b::clipper_offset_geo(polygons, miter, delta);
+    return b::keep_rings_clipper_dropped(polygons, miter, result, delta);
+  });
+}
+
+// The configuration for rings that already carry the tool offset.
+gcode::GCodeConfig offset_ring_config(const gcode::GCodeConfig& config, std::uint64_t start_index) {
+  gcode::GCodeConfig working = config;
+  working.cutter_diameter = 0.0f;
+  working.start_point_index = start_index;
+  return working;
+}
+
+struct RingPass {
+  PointF32 start;
+  std::string text;
+};
+
+// One pass around a closed ring that carries no corner treatments and needs
+// no further offset, run in the direction that the cut side and milling
+// direction ask for and started at the configured vertex (or half-way along
+// the edge after it).
+RingPass sharp_ring_pass(const std::vector<PointF32>& ring, const gcode::GCodeConfig& config, bool clockwise) {
+  RingPass pass;
+  if (ring.empty()) return pass;
+  const ProfileType side = config.profile_type;
+  const bool wants_clockwise =
+      config.climb ? (side == ProfileType::Outside || side == ProfileType::OnLine)
+                   : (side == ProfileType::Inside || side == ProfileType::Pocket);
+  const bool runs_clockwise = clockwise && side != ProfileType::Pocket;
+  const bool reverse = runs_clockwise != wants_clockwise;
+  const bool mid_edge = config.start_point_mid_edge;
+
+  std::vector<PointF32> path = ring;
+  if (reverse && !mid_edge) std::reverse(path.begin(), path.end());
+  const std::size_t m = distinct_count(path, 1e-6f);
+  std::uint64_t s = std::min<std::uint64_t>(m == 0 ? 0 : m - 1, config.start_point_index);
+  if (mid_edge) {
+    const PointF32 a = path[s];
+    const PointF32 b = m < 2 ? a : path[(s + 1) % m];
+    pass.start = m < 2 ? a : PointF32{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f};
+  } else {
+    if (reverse && m > 0) s = (m - s) % m;
+    pass.start = path[s];
+  }
+  if (m < 3) {
+    for (std::size_t i = 1; i < path.size(); ++i) config.write_g1_xy_f(pass.text, path[i].x, path[i].y, config.feed_rate);
+    return pass;
+  }
+  profile::start_anchor::emit_sharp_closed_loop(pass.text, path, m, s, mid_edge, !reverse, config, pass.start,
+                                                config.feed_rate);
+  return pass;
+}
+
+}  // namespace
+
+PointF32 ellipse_start_anchor(std::uint64_t k, float cx, float cy, float rx, float ry, float rotation) {
+  const float theta = static_cast<float>(k) * kTwoPi * 0.125f - kHalfPi;
+  const float lx = rx * std::cos(theta);
+  const float ly = -ry * std::sin(theta);
+  const float rad = rotation * kDegree;
+  const float c = std::cos(rad);
+  const float s = std::sin(rad);
+  return {cx + lx * c - ly * s, cy + lx * s + ly * c};
+}
+
+void write_g0_xyz(std::string& out, const gcode::GCodeConfig& config, float x, float y, float z) {
+  out += "G0 X";
+  gcode::append_length(out, x, config.decimals);
+  out += " Y";
+  gcode::append_length(out, y, config.decimals);
+  out += " Z";
+  gcode::append_length(out, z, config.decimals);
+  out += '\n';
+}
+
+bool ring_is_clockwise(const std::vector<PointF32>& ring) {
+  const std::size_t n = distinct_count(ring, 1e-6f);
+  if (n < 3) return false;
+  double sum = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const PointF32 a = ring[i];
+    const PointF32 b = ring[(i + 1) % n];
+    sum += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+  }
+  return sum * 0.5 < 0.0;
+}
+
+std::uint64_t nearest_vertex_index(const std::vector<PointF32>& ring, PointF32 anchor) {
+  if (ring.empty()) return 0;
+  const std::size_t n = distinct_count(ring, 1e-4f);
+  std::uint64_t best = 0;
+  float best_d = 0.0f;
+  for (std::size_t i = 0; i < n; ++i) {
+    const float dx = ring[i].x - anchor.x;
+    const float dy = ring[i].y - anchor.y;
+    const float d = dx * dx + dy * dy;
+    if (i == 0 || d < best_d) {
+      best = i;
+      best_d = d;
+    }
+  }
+  return std::min<std::uint64_t>(best, ring.size() - 1);
+}
+
+void write_ring_passes(std::string& out, const gcode::GCodeConfig& config, const std::vector<PointF32>& ring) {
+  const RingPass pass = sharp_ring_pass(ring, config, ring_is_clockwise(ring));
+  write_g0_xyz(out, config, pass.start.x, pass.start.y, config.safe_z);
+  out += multi_depth_functions::generate_multi_depth_gcode(config, pass.start, [&pass] { return pass.text; });
+}
+
+std::string ellipse_offset_profile_gcode(const std::vector<PointF32>& outline, const gcode::GCodeConfig& config,
+                                         float center_x, float center_y, float radius_x, float radius_y,
+                                         float rotation) {
+  std::string body;
+  PolygonF64 polygon;
+  for (const PointF32& p : outline) polygon.exterior.push_back(PointF64{p.x, p.y});
+  if (!polygon.exterior.empty()) {
+    const PointF64 first = polygon.exterior.front();
+    const PointF64 last = polygon.exterior.back();
+    if (std::fabs(first.x - last.x) > 1e-9 || std::fabs(first.y - last.y) > 1e-9) polygon.exterior.push_back(first);
+  }
+  if (polygon.exterior.size() <= 3) return body;
+
+  const auto result = offset_for_profile({polygon}, config);
+  const PointF32 anchor =
+      ellipse_start_anchor(config.start_point_index, center_x, center_y, radius_x, radius_y, rotation);
+  auto cut = [&](const core::geometry::RingF64& source) {
+    const auto ring = core::drawing::linestring_to_closed_ring(source);
+    if (!ring || ring->size() <= 2) return;
+    write_ring_passes(body, offset_ring_config(config, nearest_vertex_index(*ring, anchor)), *ring);
+  };
+  for (const PolygonF64& p : result) {
+    cut(p.exterior);
+    for (const auto& hole : p.holes) cut(hole);
+  }
+  return body;
+}
+
+std::string region_component_profile_gcode(const core::drawing::RegionComponent& component,
+                                           const gcode::GCodeConfig& config) {
+  std::string body;
+  const std::optional<PolygonF64> polygon = component.to_polygon();
+  if (!polygon) return body;
+  const auto result = offset_for_profile({*polygon}, config);
+  const gcode::GCodeConfig working = offset_ring_config(config, 0);
+  bool first = true;
+  auto cut = [&](const core::geometry::RingF64& source) {
+    const auto ring = core::drawing::linestring_to_closed_ring(source);
+    if (!ring || ring->size() <= 2) return;
+    if (!first) working.write_g0_z(body, working.safe_z);
+    first = false;
+    write_ring_passes(body, working, *ring);
+  };
+  for (const PolygonF64& p : result) {
+    cut(p.exterior);
+    for (const auto& hole : p.holes) cut(hole);
+  }
+  return body;
+}
+
+void write_closed_profile_as_polyline(std::string& out, const gcode::GCodeConfig& config,
+                                      std::vector<PointF32> ring, const core::drawing::CornerMap<float>& radii,
+                                      const core::drawing::CornerMap<core::drawing::FilletType>& types) {
+  const bool offset = config.profile_type != ProfileType::OnLine && config.cutter_diameter != 0.0f;
+  if (offset || !radii.empty() || !types.empty()) {
+    out += "(Not cut: this outline needs the polyline profile with corner treatments)\n";
+    return;
+  }
+  write_ring_passes(out, config, ring);
+}
 
 std::string finalize_shape_commands(std::string body) {
   if (!body.empty() && body.back() != '\n') body += '\n';

@@ -1,0 +1,77 @@
+#pragma once
+// The one way the shape writers reach the pocket code: every pocket of a
+// shape is asked for here with its source, and the answer is the body text
+// of the pocket. The writer puts its own comment line before it.
+//
+// Until this program clears pockets, every request answers with the comment
+// line "(Not cut: no pocket writer yet)" and no motion.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/gcode/gcode.hpp"
+#include "core/geometry/polygon.hpp"
+#include "core/shapes/shape.hpp"
+
+namespace core::gcode::output::pocket_entry {
+
+using core::drawing::CornerMap;
+using core::drawing::FilletType;
+using core::geometry::PointF32;
+
+// The pocket of one polygon with holes, made under the precision of the
+// configuration's unit (ellipses, region components).
+struct PolygonPocket {
+  core::geometry::PolygonF64 polygon;
+};
+
+// A circle cut at the cutter's contact.
+struct CircleAtContact {
+  float center_x = 0.0f;
+  float center_y = 0.0f;
+  float radius = 0.0f;
+};
+
+// Sources of the shaped-cutter pocket passes (flat cutters included).
+struct ShapedCircle {
+  float center_x = 0.0f;
+  float center_y = 0.0f;
+  float radius = 0.0f;
+};
+struct RectangleSource {
+  float center_x = 0.0f;
+  float center_y = 0.0f;
+  float width = 0.0f;
+  float height = 0.0f;
+  float rotation = 0.0f;
+  std::array<float, 4> corner_radius{};
+  std::array<FilletType, 4> fillet_type{};
+};
+struct RegularPolygonSource {
+  std::uint64_t sides = 0;
+  float center_x = 0.0f;
+  float center_y = 0.0f;
+  float radius = 0.0f;
+  float rotation = 0.0f;
+  CornerMap<float> corner_fillets;
+  CornerMap<FilletType> fillet_type;
+};
+struct PolylineSource {
+  std::vector<PointF32> points;  // world points, closed
+  CornerMap<float> corner_fillets;
+  CornerMap<FilletType> fillet_type;
+};
+struct JoinedPathSource {
+  std::vector<PointF32> points;  // sampled, closed
+};
+
+using PocketRequest = std::variant<PolygonPocket, CircleAtContact, ShapedCircle, RectangleSource,
+                                   RegularPolygonSource, PolylineSource, JoinedPathSource>;
+
+// The body text of the pocket.
+std::string pocket_body(const gcode::GCodeConfig& config, const PocketRequest& request);
+
+}  // namespace core::gcode::output::pocket_entry

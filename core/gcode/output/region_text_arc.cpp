@@ -1,0 +1,77 @@
+// Region, text and arc writers.
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+#include "core/gcode/multi_depth_functions.hpp"
+#include "core/gcode/output/common.hpp"
+#include "core/gcode/output/pocket_entry.hpp"
+#include "core/gcode/output/writers.hpp"
+#include "core/gcode/profile/arc_profile.hpp"
+#include "core/gcode/profile/circle_profile.hpp"
+
+namespace core::gcode::output {
+
+using tool_compensation::ProfileType;
+
+void write_region(ShapeEmissionContext& ctx) {
+  const auto* region = std::get_if<core::drawing::Region>(&ctx.shape.geometry);
+  if (region == nullptr) return;
+  const gcode::GCodeConfig& config = ctx.config;
+  ctx.output += cnc_output::region_comment(region->components.size(), ctx.shape.name);
+  for (const core::drawing::RegionComponent& component : region->components) {
+    if (config.profile_type == ProfileType::Pocket) {
+      if (auto polygon = component.to_polygon()) {
+        ctx.output += pocket_entry::pocket_body(config, pocket_entry::PolygonPocket{std::move(*polygon)});
+      }
+    } else {
+      ctx.output += common::region_component_profile_gcode(component, config);
+    }
+  }
+}
+
+void write_text(ShapeEmissionContext& ctx) {
+  if (!std::holds_alternative<core::drawing::Text>(ctx.shape.geometry)) return;
+  ctx.output += cnc_output::text_comment(ctx.shape.name);
+}
+
+void write_arc(ShapeEmissionContext& ctx) {
+  const auto* arc = std::get_if<core::drawing::Arc>(&ctx.shape.geometry);
+  if (arc == nullptr) return;
+  const gcode::GCodeConfig& config = ctx.config;
+
+  // An inside cut whose radius would turn negative would run mirrored
+  // through the centre, cutting on the far side of it.
+  const float cut_radius = profile::circle_profile::cut_radius(config, arc->radius);
+  const float fit_tolerance = 1e-6f * std::max({1.0f, std::fabs(arc->radius), ctx.tool_radius});
+  if (!(cut_radius >= -fit_tolerance)) {
+    ctx.output += "(Profile skipped \xE2\x80\x94 tool too large for this arc)\n";
+    return;
+  }
+
+  const bool c = arc->clockwise;
+  bool direction = !c;
+  bool from_start = true;  // cut from the start angle to the end angle
+  switch (config.profile_type) {
+    case ProfileType::OnLine:
+    case ProfileType::Pocket:
+      break;
+    case ProfileType::Outside:
+      direction = ctx.climb;
+      from_start = ctx.climb ? !c : c;
+      break;
+    case ProfileType::Inside:
+      direction = !ctx.climb;
+      from_start = ctx.climb ? c : !c;
+      break;
+  }
+  const float first = from_start ? arc->start_angle : arc->end_angle;
+  const float second = from_start ? arc->end_angle : arc->start_angle;
+  const profile::arc_profile::ArcCut cut = profile::arc_profile::generate_arc_with_start_position(
+      direction, config, arc->center_x, arc->center_y, arc->radius, first, second, arc->rotation);
+  ctx.output += multi_depth_functions::generate_multi_depth_gcode_for_open_path(config, cut.text, cut.start.x,
+                                                                                cut.start.y);
+}
+
+}  // namespace core::gcode::output

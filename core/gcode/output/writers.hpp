@@ -1,0 +1,52 @@
+#pragma once
+// The writer of each shape kind: from the shape emission context it decides
+// how the shape is cut (profile or pocket, closed or open, direction and
+// start), writes the rapid to the start at the safe height and the passes at
+// every depth level, or a comment line for a shape that cannot be cut.
+// Each appends to the context's output and ignores shapes of other kinds.
+
+#include <cstdint>
+#include <optional>
+
+#include "core/gcode/cnc_output.hpp"
+#include "core/geometry/polygon.hpp"
+
+namespace core::gcode::output {
+
+using cnc_output::CncShapeOutput;
+using cnc_output::ShapeEmissionContext;
+
+// Rectangles through the rectangle cut engine; the record takes the shape's
+// start corner, mid-edge flag and fillet types.
+void write_square(ShapeEmissionContext& ctx);
+
+// Circles as six-arc revolutions. An Inside circle exactly as wide as the
+// cutter is cut by entries at its centre; one narrower than the cutter is
+// refused with a comment line.
+void write_circle(ShapeEmissionContext& ctx);
+
+// Ellipses: biarcs on the line, offset outlines inside and outside.
+void write_ellipse(ShapeEmissionContext& ctx);
+
+// Regions: one comment line, then every component.
+void write_region(ShapeEmissionContext& ctx);
+
+// Text: the comment line naming the shape.
+void write_text(ShapeEmissionContext& ctx);
+
+// Arcs as open paths; an arc whose cut radius would be negative (a cutter
+// wider than the arc inside) is refused with a comment line.
+void write_arc(ShapeEmissionContext& ctx);
+
+// Joined paths; an open path cut inside or outside returns the whole
+// dispatch result (its text and its start point in the two values).
+std::optional<CncShapeOutput> write_joined_path(ShapeEmissionContext& ctx);
+
+// Vertex min(start_index, sides − 1) of a regular polygon of the given
+// circumradius (vertex 0 at the top, then clockwise), turned by the rotation
+// about the centre; the centre itself for fewer than 3 sides.
+core::geometry::PointF32 calculate_polygon_start_position(std::uint64_t sides, std::uint64_t start_index,
+                                                          float center_x, float center_y, float radius,
+                                                          float rotation);
+
+}  // namespace core::gcode::output
