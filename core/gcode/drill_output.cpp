@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/fixed_decimals.hpp"
 #include "core/shapes/shape_queries.hpp"
 
 namespace core::gcode::drill_output {
@@ -34,7 +34,7 @@ float depth_as_z(float depth) { return depth > 0.0f ? -depth : depth; }
 
 class DrillWriter {
  public:
-  explicit DrillWriter(bool inch) : decimals_(inch ? 4 : 3) {}
+  explicit DrillWriter(bool inch) : decimals_(fixed_decimals::decimals_for(inch)) {}
 
   std::string& text() { return out_; }
 
@@ -61,15 +61,7 @@ class DrillWriter {
   }
 
  private:
-  // The length form, with the sign of a value that rounds to zero dropped.
-  void number(float value) {
-    const std::size_t at = out_.size();
-    gcode::append_length(out_, value, decimals_);
-    if (out_.size() > at && out_[at] == '-' &&
-        out_.find_first_not_of("0.", at + 1) == std::string::npos) {
-      out_.erase(at, 1);
-    }
-  }
+  void number(float value) { fixed_decimals::append(out_, value, decimals_); }
 
   std::uint64_t decimals_;
   std::string out_;
