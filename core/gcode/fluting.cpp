@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include "core/gcode/fixed_decimals.hpp"
+#include "core/shape_geometry/trim/trim_path.hpp"
 
 namespace core::gcode::fluting {
 
@@ -310,6 +312,20 @@ void FluteBodyWriter::add_path(std::vector<Point> points, bool closed) {
 std::string FluteBodyWriter::finish() && {
   if (!out_.empty()) g0_z(safe_z_);
   return std::move(out_);
+}
+
+std::string generate_fluting_gcode(const core::project_store::Toolpath& toolpath,
+                                   std::span<const core::drawing::Shape> shapes, bool inch, float safe_z) {
+  const auto* params = std::get_if<core::project_store::FlutingParams>(&toolpath.params);
+  if (params == nullptr) return {};
+  FluteBodyWriter writer(*params, inch, safe_z);
+  for (const std::uint64_t k : toolpath.shape_indices) {
+    if (k >= shapes.size()) continue;
+    for (core::geometry::trim::TrimPath& path : core::geometry::trim::flatten_shape(shapes[k])) {
+      writer.add_path(std::move(path.points), path.closed);
+    }
+  }
+  return std::move(writer).finish();
 }
 
 }  // namespace core::gcode::fluting

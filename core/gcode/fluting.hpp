@@ -10,11 +10,13 @@
 // decimals in millimetre projects and 4 in inch projects.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/document/toolpath/toolpath.hpp"
 #include "core/geometry/polygon.hpp"
+#include "core/shapes/shape.hpp"
 #include "core_types/point.hpp"
 
 namespace core::gcode::fluting {
@@ -108,5 +110,13 @@ class FluteBodyWriter {
   std::uint64_t decimals_;
   std::string out_;
 };
+
+// The body of a fluting toolpath over the sheet's shapes: every path of each
+// of its shapes (rings and strokes flattened into world polylines, in shape
+// order) cut as above, ending with a retract to `safe_z`. Shape indices out
+// of range are passed over. Any other kind of toolpath, and one that cuts
+// nothing, gives "".
+std::string generate_fluting_gcode(const core::project_store::Toolpath& toolpath,
+                                   std::span<const core::drawing::Shape> shapes, bool inch, float safe_z);
 
 }  // namespace core::gcode::fluting

@@ -345,5 +345,66 @@ TEST(FlutingBody, NothingCutGivesNoText) {
   EXPECT_EQ(body_of(p, {{{{1, 1}}, false}, {{{2, 2}, {2, 2}}, true}}), "");
 }
 
+
+// --- toolpath over shapes --------------------------------------------------------
+
+using core::drawing::Shape;
+using core::project_store::Toolpath;
+
+Shape polyline(std::vector<Point> points) {
+  core::drawing::Polyline p;
+  for (const Point& q : points) p.points.push_back(q);
+  return Shape("line", 0, p);
+}
+
+Toolpath fluting(FlutingParams p, std::vector<std::uint64_t> indices) {
+  Toolpath t;
+  t.name = "Flute";
+  t.params = std::move(p);
+  t.shape_indices = std::move(indices);
+  return t;
+}
+
+TEST(FlutingGcode, CutsThePathsOfTheToolpathsShapesInItsOrder) {
+  const std::vector<Shape> shapes{
+      polyline({{0, 0}, {-10, 0}}),
+      // First and last points agree: a closed path.
+      polyline({{0, 0}, {10, 0}, {10, 10}, {0, 0}}),
+      Shape("photo", 0, core::drawing::RasterImage{0, 0, 10, 10}),
+  };
+  const FlutingParams p = params(settings(FluteType::RampStart, FluteRampType::Linear, 0), 0, 1, 0);
+  // Index 7 is not a shape; the image has no path. The line starts where the
+  // triangle ended, yet a new path always starts from the safe height.
+  EXPECT_EQ(generate_fluting_gcode(fluting(p, {7, 1, 2, 0}), shapes, false, 5),
+            "G0 Z5.000\nG0 X0.000 Y0.000\nG1 Z-1.000 F100.000\n"
+            "G1 X10.000 Y0.000 Z-1.000 F1000.000\nG1 X10.000 Y10.000 Z-1.000\nG1 X0.000 Y0.000 Z-1.000\n"
+            "G0 Z5.000\nG0 X0.000 Y0.000\nG1 Z-1.000 F100.000\n"
+            "G1 X-10.000 Y0.000 Z-1.000 F1000.000\n"
+            "G0 Z5.000\n");
+
+  EXPECT_EQ(generate_fluting_gcode(fluting(p, {}), shapes, false, 5), "");
+  EXPECT_EQ(generate_fluting_gcode(fluting(p, {2}), shapes, false, 5), "");
+  Toolpath drilling = fluting(p, {0, 1});
+  drilling.params = core::project_store::DrillParams{};
+  EXPECT_EQ(generate_fluting_gcode(drilling, shapes, false, 5), "");
+}
+
+TEST(FlutingGcode, PassesAroundACircleFollowOneAnother) {
+  const std::vector<Shape> shapes{Shape("round", 0, core::drawing::Circle{50, 50, 20})};
+  FlutingSettings s = settings(FluteType::RampStart, FluteRampType::Linear, 0);
+  s.multi_pass = true;
+  const std::string body = generate_fluting_gcode(fluting(params(s, 0, 3, 1), {0}), shapes, true, 0.5f);
+  // One rapid over, then each deeper pass feeds down where the last ended.
+  std::size_t rapids = 0;
+  std::size_t plunges = 0;
+  for (std::size_t at = body.find("G0 X"); at != std::string::npos; at = body.find("G0 X", at + 1)) ++rapids;
+  for (std::size_t at = body.find("G1 Z"); at != std::string::npos; at = body.find("G1 Z", at + 1)) ++plunges;
+  EXPECT_EQ(rapids, 1u);
+  EXPECT_EQ(plunges, 3u);
+  EXPECT_NE(body.find("G1 Z-1.0000 F100.0000\n"), std::string::npos);
+  EXPECT_NE(body.find("G1 Z-3.0000 F100.0000\n"), std::string::npos);
+  EXPECT_EQ(body.substr(body.size() - 11), "G0 Z0.5000\n");
+}
+
 }  // namespace
 }  // namespace core::gcode::fluting
