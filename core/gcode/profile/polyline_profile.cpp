@@ -112,7 +112,9 @@ PassPlan plan_pass(const std::vector<PointF32>& points, const CornerRadii& radii
     else
       plan.auto_rounding = side == ProfileType::Inside ? clockwise : side == ProfileType::Outside && !clockwise;
   }
-  plan.mid_edge = config.start_point_mid_edge;
+  // An open path has no edge to start half-way along; run backwards it
+  // starts at its last point like any reversed open path.
+  plan.mid_edge = closed && config.start_point_mid_edge;
 
   const std::uint64_t n = points.size();
   std::vector<PointF32> off = calculate_parallel_offset(points, plan.applied_offset);
@@ -125,7 +127,7 @@ PassPlan plan_pass(const std::vector<PointF32>& points, const CornerRadii& radii
   if (plan.off_reversed) std::reverse(off.begin(), off.end());
 
   if (!closed) {
-    plan.start.point = plan.reverse && plan.mid_edge ? off.back() : off.front();
+    plan.start.point = off.front();
   } else {
     const std::uint64_t m = ring_corners(off);
     plan.corners = m;

@@ -178,6 +178,12 @@ TEST(PolylineProfile, OpenPathStartsAtItsFirstOffsetPointOrItsLastWhenReversed) 
   EXPECT_EQ(calculate_polyline_start_position(open, {}, {}, cfg, false, false), (PointF32{10, 10}));
   EXPECT_EQ(generate_polyline_with_fillets_map(open, {}, {}, cfg, false, false),
             "G1 X10.0000 Y0.0000 F1000\nG1 X0.0000 Y0.0000 F1000\n");
+  // A mid-edge choice left from a closed shape changes nothing: the pass
+  // still runs back from where it starts.
+  cfg.start_point_mid_edge = true;
+  EXPECT_EQ(calculate_polyline_start_position(open, {}, {}, cfg, false, false), (PointF32{10, 10}));
+  EXPECT_EQ(generate_polyline_with_fillets_map(open, {}, {}, cfg, false, false),
+            "G1 X10.0000 Y0.0000 F1000\nG1 X0.0000 Y0.0000 F1000\n");
 }
 
 // The pass ends where it begins, and the anchor shown for a start index and
