@@ -25,11 +25,13 @@ class FramePacer {
   // Input arrived, or something else asks for the picture to be redrawn.
   void request_frames() { busy_frames_left_ = config_.frames_after_input; }
 
-  // A frame was started at `now` (seconds on any steady clock).
-  void frame_drawn(double now) {
-    last_frame_ = now;
-    if (busy_frames_left_ > 0) --busy_frames_left_;
-  }
+  // A repaint wanted `delay` seconds after `now`; a repaint due already
+  // waits only for the frame rate cap.
+  void request_repaint_after(double now, double delay);
+
+  // A frame was started at `now` (seconds on any steady clock). Repaint
+  // requests it met are spent.
+  void frame_drawn(double now);
 
   // Seconds to wait for events before the next frame is due; 0 = draw now.
   double seconds_until_next_frame(double now) const;
@@ -38,6 +40,7 @@ class FramePacer {
   Config config_;
   std::optional<double> last_frame_;
   int busy_frames_left_ = 0;
+  std::optional<double> repaint_at_;
 };
 
 }  // namespace app

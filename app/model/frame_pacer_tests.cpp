@@ -52,5 +52,33 @@ TEST(FramePacer, InputWhileBusyStartsTheCountAgain) {
   EXPECT_DOUBLE_EQ(pacer.seconds_until_next_frame(2 * kFrame), 1.0);
 }
 
+TEST(FramePacer, TheEarliestRepaintRequestSetsTheWait) {
+  FramePacer pacer;
+  pacer.frame_drawn(10.0);
+  pacer.request_repaint_after(10.0, 0.5);
+  pacer.request_repaint_after(10.1, 0.2);  // due at 10.3, earlier
+  pacer.request_repaint_after(10.1, 0.6);  // later: does not postpone
+  EXPECT_NEAR(pacer.seconds_until_next_frame(10.1), 0.2, 1e-9);
+  // A repaint due at once still keeps to the frame rate cap.
+  pacer.request_repaint_after(10.0, 0.0);
+  EXPECT_NEAR(pacer.seconds_until_next_frame(10.0), kFrame, 1e-9);
+
+  // The frame drawn at the time spends the requests; the idle interval
+  // follows, unless a frame asks again.
+  pacer.frame_drawn(10.3);
+  EXPECT_NEAR(pacer.seconds_until_next_frame(10.3), 1.0, 1e-9);
+  pacer.request_repaint_after(10.3, 0.2);
+  EXPECT_NEAR(pacer.seconds_until_next_frame(10.3), 0.2, 1e-9);
+}
+
+TEST(FramePacer, ARequestDueAfterTheIdleFrameWaitsForIt) {
+  FramePacer pacer;
+  pacer.frame_drawn(0.0);
+  pacer.request_repaint_after(0.0, 5.0);
+  EXPECT_NEAR(pacer.seconds_until_next_frame(0.0), 1.0, 1e-9);
+  pacer.frame_drawn(4.2);  // an idle frame leaves the later request standing
+  EXPECT_NEAR(pacer.seconds_until_next_frame(4.2), 0.8, 1e-9);
+}
+
 }  // namespace
 }  // namespace app

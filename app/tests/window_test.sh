@@ -20,9 +20,16 @@
 #     and closing the window still ends the program cleanly;
 #  8. a SIGTERM while a zenity dialog is open ends both, with status 0;
 #  9. a project file dropped on the window (XDND, as file managers drop) is
-#     opened; a dropped file of another kind is left alone.
+#     opened; a dropped file of another kind is left alone;
+# 10. through the test state hook (QUARN_TEST_STATE_FILE): started without a
+#     project the program shows the welcome screen titled "Quarn CNC" in the
+#     saved dark theme; started with "My Part.quarn-cnc" it shows the project
+#     screen titled "Quarn CNC — My Part" from its first frame; a saved
+#     light theme ({"light": null} as the settings file may hold it) is
+#     used; neither theme paints a blank window; and the in-window error
+#     dialog lists its OK button's rectangle by name.
 # Snapshots are left in OUT_DIR: window.png, icon.png (the icon as read
-# back), opened.png.
+# back), opened.png, dark.png, light.png.
 #
 # usage: window_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR [FIXTURE_DIR]
 set -uo pipefail
@@ -125,7 +132,7 @@ start_program close_request
 geometry=$(xdotool getwindowgeometry --shell "$window") || fail "the window's size could not be read"
 eval "$geometry"
 [[ "${WIDTH:-}x${HEIGHT:-}" == "1152x756" ]] || fail "window is ${WIDTH:-?}x${HEIGHT:-?}, expected 1152x756"
-"$tool" snapshot "$window" "$out/window.png" || fail "no snapshot of the window"
+"$tool" snapshot "$window" "$out/window.png" >/dev/null || fail "no snapshot of the window"
 icon=$("$tool" icon "$window" "$out/icon.png") || fail "the window's icon could not be read"
 [[ $icon == "512x512 48" ]] || fail "the window icon is \"$icon\", expected \"512x512 48\" (size, margin)"
 for dir in config data/post_processors data/tool_library data/vector_library; do
@@ -171,7 +178,7 @@ mkdir -p "$work/projects"
 cp "$fixtures/Sample Part.quarn-cnc" "$work/projects/"
 printf 'not a project' >"$work/projects/Broken.quarn-cnc"
 run_dir="$work/projects" title_pattern='^Quarn CNC — Sample Part$' start_program opened "Sample Part.quarn-cnc"
-"$tool" snapshot "$window" "$out/opened.png" || fail "no snapshot of the opened project"
+"$tool" snapshot "$window" "$out/opened.png" >/dev/null || fail "no snapshot of the opened project"
 "$tool" close "$window" || fail "could not send the close request"
 expect_clean_exit opened
 
@@ -214,4 +221,55 @@ timeout 30 xdotool search --sync --onlyvisible --name '^Quarn CNC — Sample Par
 "$tool" close "$window" || fail "could not send the close request"
 expect_clean_exit dropped
 
-echo "window test passed: 1152x756 window with its 512x512 icon, close request, SIGTERM and SIGTERM during start-up exit 0, no display fails, a project from the command line opens, load errors go to zenity or into the window, SIGTERM during a dialog exits 0, dropped project opens"
+# 10. The test state hook.
+state="$work/state.json"
+# Waits up to 30 s for the state file to match the extended regular expression.
+wait_for_state() {
+  timeout 30 bash -c 'until [[ -s $1 ]] && grep -qE "$2" "$1"; do sleep 0.05; done' _ "$state" "$1"
+}
+# A window snapshot that is not one plain colour.
+snapshot_not_blank() {
+  local colours
+  colours=$("$tool" snapshot "$window" "$out/$1.png") || fail "no snapshot $1.png"
+  [[ ${colours%% *} -gt 1 ]] || fail "$1.png is blank ($colours)"
+}
+rm -f "$state" "$out/config/settings.json"
+QUARN_TEST_STATE_FILE=$state start_program state_welcome
+wait_for_state '"frame":[2-9]' || fail "state_welcome: no test state after two frames: $(cat "$state" 2>/dev/null)"
+grep -qF '"screen":"welcome","title":"Quarn CNC","theme":"dark"' "$state" ||
+  fail "state_welcome: the state was $(cat "$state")"
+snapshot_not_blank dark
+"$tool" close "$window" || fail "could not send the close request"
+expect_clean_exit state_welcome
+
+rm -f "$state"
+cp "$fixtures/Sample Part.quarn-cnc" "$work/projects/My Part.quarn-cnc"
+run_dir="$work/projects" title_pattern='^Quarn CNC — My Part$' QUARN_TEST_STATE_FILE=$state \
+  start_program state_project "My Part.quarn-cnc"
+wait_for_state '"frame":' || fail "state_project: no test state"
+grep -qF '"frame":1,"screen":"project","title":"Quarn CNC — My Part"' "$state" ||
+  grep -qF '"screen":"project","title":"Quarn CNC — My Part"' "$state" ||
+  fail "state_project: the state was $(cat "$state")"
+"$tool" close "$window" || fail "could not send the close request"
+expect_clean_exit state_project
+
+rm -f "$state"
+printf '{"theme": {"light": null}}' >"$out/config/settings.json"
+QUARN_TEST_STATE_FILE=$state start_program state_light
+wait_for_state '"frame":[2-9]' || fail "state_light: no test state after two frames"
+grep -qF '"theme":"light"' "$state" || fail "state_light: the state was $(cat "$state")"
+snapshot_not_blank light
+"$tool" close "$window" || fail "could not send the close request"
+expect_clean_exit state_light
+rm -f "$out/config/settings.json"
+
+rm -f "$state"
+PATH="$work/bin1:$PATH" QUARN_TEST_STATE_FILE=$state start_program state_dialog "$work/projects/Broken.quarn-cnc"
+wait_for_state '"dialog_button_OK":' || fail "state_dialog: the in-window dialog's OK button was not listed"
+grep -qE '"dialog_button_OK":\{"x":[0-9.]+,"y":[0-9.]+,"width":96\.0,"height":[0-9.]+\}' "$state" ||
+  fail "state_dialog: the OK button's rectangle was not listed: $(cat "$state")"
+grep -qF '"screen":"welcome"' "$state" || fail "state_dialog: the state was $(cat "$state")"
+"$tool" close "$window" || fail "could not send the close request"
+expect_clean_exit state_dialog
+
+echo "window test passed: 1152x756 window with its 512x512 icon, close request, SIGTERM and SIGTERM during start-up exit 0, no display fails, a project from the command line opens, load errors go to zenity or into the window, SIGTERM during a dialog exits 0, dropped project opens, test state hook: screens, titles, both themes not blank, a dialog button listed by name"

@@ -2,7 +2,9 @@
 //   x11_window_tool close WINDOW        asks the window to close, as a window
 //                                       manager's close button does
 //                                       (WM_PROTOCOLS / WM_DELETE_WINDOW)
-//   x11_window_tool snapshot WINDOW OUT writes the window's pixels as PNG
+//   x11_window_tool snapshot WINDOW OUT writes the window's pixels as PNG and
+//                                       prints how many colours they hold
+//                                       ("N colours"; 1 for a blank window)
 //   x11_window_tool icon WINDOW OUT     reads the window's _NET_WM_ICON: prints
 //                                       "WIDTHxHEIGHT MARGIN" for the first
 //                                       image (MARGIN: the width of the fully
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -150,9 +153,11 @@ int write_snapshot(Display* display, Window window, const char* path) {
   const int width = attributes.width;
   const int height = attributes.height;
   std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
+  std::set<unsigned long> colours;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       unsigned long pixel = XGetPixel(image, x, y);
+      colours.insert(pixel);
       unsigned char* out = &rgb[(static_cast<size_t>(y) * width + x) * 3];
       out[0] = static_cast<unsigned char>(channel(pixel, image->red_mask));
       out[1] = static_cast<unsigned char>(channel(pixel, image->green_mask));
@@ -160,6 +165,7 @@ int write_snapshot(Display* display, Window window, const char* path) {
     }
   }
   XDestroyImage(image);
+  std::printf("%zu colours\n", colours.size());
   return write_png(path, width, height, PNG_COLOR_TYPE_RGB, 3, rgb);
 }
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "app/ui/app_screens.hpp"
+
 namespace app::in_app_dialogs {
 namespace {
 
@@ -62,6 +64,7 @@ int InAppDialogs::show(std::string_view title, std::string_view text, const std:
       for (std::size_t i = 0; i < buttons.size(); ++i) {
         if (i > 0) ImGui::SameLine();
         if (ImGui::Button(buttons[i], ImVec2(96.0f, 0.0f))) answer = static_cast<int>(i);
+        app_screens::note_last_item((std::string("dialog_button_") + buttons[i]).c_str());
       }
       if (entered) answer = 0;
       if (answer < 0 && input.escape_pressed()) answer = dismissed;

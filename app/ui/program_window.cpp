@@ -29,9 +29,13 @@
 #include "app/platform/command_runner.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "app/ui/glfw_input.hpp"
+#include "app/model/my_app.hpp"
+#include "app/model/repaint_signal.hpp"
+#include "app/model/settings/state_manager.hpp"
+#include "app/model/test_state.hpp"
+#include "app/ui/app_screens.hpp"
 #include "app/ui/in_app_dialogs.hpp"
 #include "app/ui/theme/theme.hpp"
-#include "core/document/settings/settings_file.hpp"
 
 namespace app {
 
@@ -331,9 +335,40 @@ core_types::Status run_main_window() {
   ImGuiSession imgui(window.get());
   if (stop_requested()) return core_types::Status::success();
   if (!imgui.ok()) return start_error("Could not set up drawing in the main window");
-  // Start-up reads the settings once, for the theme alone.
-  theme::apply_to_context(core::settings::load_settings(app_paths::AppPaths::config_dir()).theme ==
-                          core::settings::Theme::Light);
+  // The application object: settings, recent projects and an untitled
+  // project; the theme of the settings goes into the toolkit with the font.
+  state::StateManager state = state::StateManager::with_app_paths();
+  theme::apply_to_context(state.theme == core::settings::Theme::Light);
+  if (stop_requested()) return core_types::Status::success();
+
+  // Workers wake the loop when they have something to show.
+  repaint_signal::set_waker(glfwPostEmptyEvent);
+  struct ClearWaker {
+    ~ClearWaker() { repaint_signal::set_waker(nullptr); }
+  } clear_waker;
+
+  // The test state hook; its snapshot is written after every frame, the
+  // in-window dialogs' frames included.
+  const std::optional<std::filesystem::path> test_state_file = test_state::state_file_from_environment();
+  test_state::set_recording(test_state_file.has_value());
+  std::uint64_t frames_drawn = 0;
+  MyApp* my_app_for_snapshot = nullptr;
+  std::string title = kAppName;
+  const auto write_test_state = [&] {
+    ++frames_drawn;
+    std::vector<test_state::NamedRect> controls = test_state::take_controls();
+    if (!test_state_file || !my_app_for_snapshot) return;
+    test_state::Snapshot snapshot;
+    snapshot.frame = frames_drawn;
+    static constexpr const char* kScreens[] = {"welcome", "new_project", "project"};
+    snapshot.screen = kScreens[static_cast<int>(my_app_for_snapshot->screen)];
+    snapshot.title = title;
+    snapshot.theme = my_app_for_snapshot->state.theme == core::settings::Theme::Light ? "light" : "dark";
+    snapshot.controls = std::move(controls);
+    if (core_types::Status written = test_state::write_snapshot(*test_state_file, snapshot); !written) {
+      std::fprintf(stderr, "Quarn CNC: %s\n", written.message().c_str());
+    }
+  };
 
   // Dialogs: zenity's, or the in-window ones, which draw frames of their own
   // while they wait (the input of those frames belongs to the dialog).
@@ -346,43 +381,64 @@ core_types::Status run_main_window() {
     const input::InputSnapshot input = input_collector.take();
     queue_dropped_files(input);
     draw_frame(window.get(), [&] { body(input); });
+    write_test_state();
     return true;
   });
   native_dialogs::ZenityDialogs dialogs(runner, in_window);
 
   ui_memory::UiMemory memory;
-  core::project_store::ProjectStore store;
-  open_documents::ShellState shell;
-  std::string title = kAppName;
+  app_screens::ImGuiStyleTarget style_target;
+  SystemFontDiscovery font_discovery;
+  AppParts parts;
+  parts.welcome = std::make_unique<app_screens::WelcomePanel>();
+  parts.new_project = std::make_unique<app_screens::NewProjectPanel>();
+  parts.project = std::make_unique<app_screens::ProjectPanels>();
+  MyApp my_app(std::move(state), AppServices{memory, dialogs, style_target, font_discovery}, std::move(parts));
+  my_app_for_snapshot = &my_app;
+  my_app.install_theme();
 
   while (true) {
-    if (stop_requested()) glfwSetWindowShouldClose(window.get(), GLFW_TRUE);
-    if (glfwWindowShouldClose(window.get())) break;
+    if (stop_requested()) break;
     const double now = glfwGetTime();
-    if (const double wait = pacer.seconds_until_next_frame(now); wait > 0.0) {
-      // Returns early on an event; the next turn decides again.
-      glfwWaitEventsTimeout(wait);
-      continue;
+    if (repaint_signal::take_request()) pacer.request_frames();
+    // A close request is answered by the frame (it may ask about unsaved
+    // changes first), so it does not wait for the pacer.
+    if (!glfwWindowShouldClose(window.get())) {
+      if (const double wait = pacer.seconds_until_next_frame(now); wait > 0.0) {
+        // Returns early on an event; the next turn decides again.
+        glfwWaitEventsTimeout(wait);
+        continue;
+      }
     }
     glfwPollEvents();
-    const input::InputSnapshot input = input_collector.take();
-    queue_dropped_files(input);
+    if (stop_requested()) break;
 
-    // Documents from the command line, the desktop and drops, in order.
-    // Both steps may block in a dialog; they run outside the frame's
-    // interface so that the in-window dialogs can draw frames of their own.
-    if (std::vector<std::filesystem::path> paths = open_files::take_pending(); !paths.empty()) {
-      open_documents::open_paths(shell, store, memory, dialogs, paths);
-      pacer.request_frames();
+    FrameEnvironment env;
+    env.input = input_collector.take();
+    queue_dropped_files(env.input);
+    env.text_field_focused = ImGui::GetIO().WantTextInput;
+    env.close_requested = glfwWindowShouldClose(window.get());
+    env.now = now;
+
+    // The half of the frame that may block in a dialog runs before the
+    // interface frame starts, so that the in-window dialogs can draw frames
+    // of their own.
+    const FrameRequests requests = my_app.begin_frame(env);
+    if (env.close_requested) {
+      if (!requests.cancel_close) break;
+      glfwSetWindowShouldClose(window.get(), GLFW_FALSE);
     }
-    open_documents::show_pending_error(shell, dialogs);
-
-    if (std::string next_title = open_documents::window_title(shell, store); next_title != title) {
-      title = std::move(next_title);
+    if (requests.title != title) {
+      title = requests.title;
       glfwSetWindowTitle(window.get(), title.c_str());
     }
-    draw_frame(window.get(), {});
+    draw_frame(window.get(), [&] {
+      my_app.draw_frame(env);
+      app_screens::select_text_on_tab_focus(memory, env.input);
+    });
+    write_test_state();
     pacer.frame_drawn(now);
+    if (requests.repaint_after) pacer.request_repaint_after(now, *requests.repaint_after);
   }
   return core_types::Status::success();
 }

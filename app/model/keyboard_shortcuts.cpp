@@ -1,0 +1,59 @@
+#include "app/model/keyboard_shortcuts.hpp"
+
+#include <string_view>
+
+#include "app/model/shell_slots.hpp"
+
+namespace app::keyboard_shortcuts {
+
+using ui_memory::Id;
+namespace keys = shell_slots::keys;
+
+namespace {
+constexpr std::string_view kEscapeCloseToolpathPanel = "escape_close_toolpath_panel";
+}
+
+void begin_escape_frame(ui_memory::UiMemory& memory) {
+  for (std::string_view key : {keys::escape_consumed, keys::escape_dismiss_dialog, keys::escape_close_context_menus,
+                               kEscapeCloseToolpathPanel}) {
+    memory.remove(Id(key));
+  }
+}
+
+bool escape_dismisses_dialog(const ui_memory::UiMemory& memory, const input::InputSnapshot& input) {
+  if (shell_slots::flag(memory, keys::escape_dismiss_dialog)) return true;
+  return input.escape_pressed() && !shell_slots::flag(memory, keys::escape_consumed);
+}
+
+void mark_escape_consumed(ui_memory::UiMemory& memory) {
+  shell_slots::set_flag(memory, keys::escape_consumed, true);
+  memory.remove(Id(keys::escape_dismiss_dialog));
+}
+
+bool dismiss_on_escape(ui_memory::UiMemory& memory, const input::InputSnapshot& input) {
+  if (!escape_dismisses_dialog(memory, input)) return false;
+  mark_escape_consumed(memory);
+  return true;
+}
+
+bool tab_focus_selects_text(ui_memory::UiMemory& memory, std::uint64_t frame, const input::InputSnapshot& input,
+                            std::optional<std::uint64_t> focused) {
+  const Id last_tab_id(keys::tab_focus_last_tab_frame);
+  const Id last_focus_id(keys::tab_focus_last_focus);
+  for (const input::KeyEvent& event : input.keys) {
+    if (event.key == input::Key::tab && event.pressed) {
+      memory.set<std::uint64_t>(last_tab_id, frame);
+      break;
+    }
+  }
+  const std::optional<std::uint64_t> previous = memory.get<std::uint64_t>(last_focus_id);
+  if (focused) memory.set<std::uint64_t>(last_focus_id, *focused);
+  else memory.remove(last_focus_id);
+
+  const std::optional<std::uint64_t> tab_frame = memory.get<std::uint64_t>(last_tab_id);
+  if (!focused || focused == previous || !tab_frame) return false;
+  const std::uint64_t since = frame > *tab_frame ? frame - *tab_frame : 0;
+  return since <= 1;
+}
+
+}  // namespace app::keyboard_shortcuts

@@ -1,0 +1,285 @@
+#include "app/model/my_app.hpp"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "app/model/keyboard_shortcuts.hpp"
+#include "app/model/open_files.hpp"
+#include "app/model/shell_slots.hpp"
+#include "core/gcode/time_estimate.hpp"
+#include "core/shape_geometry/fonts/font_manager.hpp"
+#include "core_types/utf8.hpp"
+
+namespace app {
+
+namespace {
+
+using core::settings::Theme;
+using core_types::machine::MachineType;
+using ui_memory::Id;
+namespace keys = shell_slots::keys;
+
+constexpr const char* kAppName = "Quarn CNC";
+constexpr double kFontDiscoveryPoll = 0.2;  // seconds
+
+template <class T>
+std::unique_ptr<T> or_empty(std::unique_ptr<T> part) {
+  return part ? std::move(part) : std::make_unique<T>();
+}
+
+Screen screen_from(std::uint8_t value) {
+  switch (value) {
+    case 1:
+      return Screen::new_project;
+    case 2:
+      return Screen::project;
+    default:
+      return Screen::welcome;
+  }
+}
+
+}  // namespace
+
+void SystemFontDiscovery::start() { core::fonts::FontManager::start_async_discovery(); }
+bool SystemFontDiscovery::in_progress() const { return core::fonts::FontManager::is_discovery_in_progress(); }
+
+bool any_project_dialog_open(const ui_memory::UiMemory& memory) {
+  static constexpr std::array<std::string_view, 16> kFlags{
+      "tool_database_dialog_open",      "save_toolpaths_dialog_open",      "toolpath_summary_dialog_open",
+      "edit_material_dialog_open",      "edit_home_position_dialog_open",  "edit_reference_point_dialog_open",
+      "laser_app_modal_blocks_canvas",  "raster_image_import_modal_open",  "simulator_load_modal_open",
+      "material_preset_modal_blocks_canvas", "qr_code_dialog_open",       "bitmap_trace_dialog_open",
+      "vector_library_dialog_open",     "vector_library_new_category_open", "show_hotkeys_popup",
+      "show_about_popup"};
+  for (std::string_view flag : kFlags) {
+    if (shell_slots::flag(memory, flag)) return true;
+  }
+  return false;
+}
+
+std::string window_title(Screen screen, const core::project_store::ProjectStore& store) {
+  open_documents::ShellState shell;
+  shell.screen = screen;
+  return open_documents::window_title(shell, store);
+}
+
+MyApp::MyApp(state::StateManager state_in, AppServices services, AppParts parts)
+    : state(std::move(state_in)),
+      update_service(or_empty(std::move(parts.update_service))),
+      tool_library_dialog(or_empty(std::move(parts.tool_library_dialog))),
+      services_(services),
+      welcome_(or_empty(std::move(parts.welcome))),
+      new_project_(or_empty(std::move(parts.new_project))),
+      project_(or_empty(std::move(parts.project))) {}
+
+void MyApp::install_theme() { services_.style.apply_theme(state.theme); }
+
+// --- first half ----------------------------------------------------------------
+
+FrameRequests MyApp::begin_frame(const FrameEnvironment& env) {
+  FrameRequests requests;
+  skip_top_bar_ = false;
+
+  // 1. Escape routing for this frame.
+  keyboard_shortcuts::begin_escape_frame(memory());
+  project_->route_escape(*this, env.input);
+
+  // 2. The system theme.
+  follow_system_theme(env);
+
+  // 3. The update check starts and its answer is taken; its dialogs are
+  // drawn in the second half.
+  update_service->maybe_check_if_needed(state.settings);
+  update_service->poll();
+
+  // 4. The machine limits of the job time estimate.
+  core::gcode::time_estimate::set_current_cnc_limits(state::cnc_limits(state.settings.cnc_motion));
+
+  // 5, 6. Documents from the command line, the desktop and drops.
+  open_queued_documents();
+
+  // 7. A pending error.
+  if (pending_error) {
+    const std::string text = "Failed to load project: " + *pending_error;
+    pending_error.reset();
+    dialogs().message(native_dialogs::Level::info, "Error", text);
+  }
+
+  // 8. The close guard.
+  if (env.close_requested && screen == Screen::project &&
+      !open_documents::confirm_save_before_close(state.store, dialogs())) {
+    requests.cancel_close = true;
+  }
+
+  // 9, 10. Accent colours and the title.
+  services_.style.refresh_accent_visuals();
+  requests.title = window_title(screen, state.store);
+
+  // 11. Font discovery, once the project screen shows.
+  if (screen == Screen::project) {
+    if (previous_screen != Screen::project && !font_discovery_started) {
+      services_.fonts.start();
+      font_discovery_started = true;
+    }
+    if (services_.fonts.in_progress()) requests.repaint_after = kFontDiscoveryPoll;
+  }
+
+  // 12.
+  previous_screen = screen;
+
+  // 13 to 15. Open, New and Save, also while a text field has the focus.
+  if (screen == Screen::project) {
+    if (env.input.command_pressed(input::Key::o)) open_shortcut();
+    if (env.input.command_pressed(input::Key::n) && new_shortcut()) {
+      skip_top_bar_ = true;
+      return requests;
+    }
+    if (env.input.command_pressed(input::Key::s)) save_shortcut();
+  }
+  return requests;
+}
+
+void MyApp::follow_system_theme(const FrameEnvironment& env) {
+  if (!env.system_theme) {
+    shell_slots::set_flag(memory(), keys::os_theme_known, false);
+    const SystemTheme before = std::exchange(last_system_theme, SystemTheme::none);
+    if (before != SystemTheme::none) services_.style.apply_theme(state.theme);
+    return;
+  }
+  shell_slots::set_flag(memory(), keys::os_theme_known, true);
+  const Theme system = *env.system_theme;
+  const SystemTheme before =
+      std::exchange(last_system_theme, system == Theme::Light ? SystemTheme::light : SystemTheme::dark);
+  if (state.settings.follow_system_theme && system != state.theme) {
+    state.theme = system;
+    state.settings.theme = system;
+    services_.style.apply_theme(system);
+    state.settings.left_toolbar_vertical_icons = state.ui.left_toolbar_vertical;
+    state.settings.left_toolbar_vertical_two_column = state.ui.left_toolbar_two_columns;
+    state.save_settings();
+  } else if (last_system_theme != before) {
+    services_.style.apply_theme(state.theme);
+  }
+}
+
+void MyApp::open_queued_documents() {
+  for (const std::filesystem::path& path : open_files::take_pending()) {
+    if (screen == Screen::project && !open_documents::confirm_save_before_close(state.store, dialogs())) continue;
+    auto loaded = state.load_project(path);
+    if (!loaded) {
+      pending_error = loaded.message();
+      continue;
+    }
+    show_version_note(loaded.value());
+    after_project_opened();
+    screen = Screen::project;
+  }
+}
+
+void MyApp::show_version_note(const std::optional<std::string>& note) {
+  if (note) dialogs().message(native_dialogs::Level::warning, "Some items were left out", *note);
+}
+
+void MyApp::after_project_opened() {
+  shell_slots::reset_for_opened_project(memory());
+  tool_library_open = false;
+  toolpath_panel_open = false;
+}
+
+void MyApp::open_shortcut() {
+  if (!open_documents::confirm_save_before_close(state.store, dialogs())) return;
+  const std::optional<std::filesystem::path> path =
+      dialogs().open_file("Open Project", open_documents::project_file_filters());
+  if (!path) return;
+  auto loaded = state.load_project(*path);
+  if (!loaded) {
+    dialogs().message(native_dialogs::Level::info, "Error", "Failed to load project: " + loaded.message());
+    return;
+  }
+  show_version_note(loaded.value());
+  after_project_opened();
+}
+
+bool MyApp::new_shortcut() {
+  if (!open_documents::confirm_save_before_close(state.store, dialogs())) return false;
+  state.ui.reset(state.theme, state.config_dir());
+  state.store.new_project();
+  state.store.project.machine_type = MachineType::CNCRouter;
+  after_project_opened();
+  screen = Screen::welcome;
+  return true;
+}
+
+void MyApp::save_shortcut() {
+  core_types::Status saved = core_types::Status::success();
+  if (state.store.path) {
+    saved = state.save_project();
+  } else {
+    const std::optional<std::filesystem::path> path =
+        native_dialogs::save_project_path(dialogs(), "Save Project", open_documents::project_file_filters(),
+                                          "untitled.quarn-cnc", MachineType::CNCRouter);
+    if (!path) return;
+    saved = state.save_project(*path);
+  }
+  if (!saved) dialogs().message(native_dialogs::Level::info, "Error", "Failed to save project: " + saved.message());
+}
+
+// --- second half ----------------------------------------------------------------
+
+void MyApp::draw_frame(const FrameEnvironment& env) {
+  update_service->show_update_dialogs(*this);
+  if (screen == Screen::project && !skip_top_bar_) project_->show_options_menu(*this);
+  show_current_screen(env);
+}
+
+void MyApp::show_current_screen(const FrameEnvironment& env) {
+  switch (screen) {
+    case Screen::welcome: {
+      const std::uint8_t next = welcome_->show_welcome_screen(*this);
+      if (next == kStayOnScreen) return;
+      memory().remove(Id(keys::welcome_hero_started_at));
+      screen = screen_from(next);
+      if (next != 0) state.ui.reset(state.theme, state.config_dir());
+      return;
+    }
+    case Screen::new_project: {
+      const std::uint8_t next = new_project_->show_create_new_project(*this);
+      if (next == kStayOnScreen) return;
+      screen = screen_from(next);
+      if (next == 2) state.ui.reset(state.theme, state.config_dir());
+      return;
+    }
+    case Screen::project:
+      project_->show_drawing_screen(*this);
+      project_screen_extras(env);
+      return;
+  }
+}
+
+void MyApp::project_screen_extras(const FrameEnvironment& env) {
+  // Copy first, then paste; never while a text field takes the keys or a
+  // dialog is open.
+  if (!env.text_field_focused && !any_project_dialog_open(memory())) {
+    if (env.input.command_pressed(input::Key::c)) project_->perform_copy(*this);
+    if (env.input.command_pressed(input::Key::v)) project_->perform_paste(*this);
+  }
+  project_->consume_pending_canvas_raster_drops(*this);
+
+  if (tool_library_open) {
+    shell_slots::set_flag(memory(), keys::project_unit_is_inch,
+                          state.store.project.unit == core_types::units::Unit::Inch);
+    const ToolLibraryDialog::Result result = tool_library_dialog->show(*this);
+    if (std::holds_alternative<ToolLibraryDialog::Closed>(result)) {
+      tool_library_open = false;
+      shell_slots::remove_tool_picking_context(memory());
+    } else if (const auto* tool = std::get_if<core::project_store::ToolInfo>(&result)) {
+      shell_slots::store_chosen_tool(memory(), *tool);
+      tool_library_open = false;
+      shell_slots::remove_tool_picking_context(memory());
+    }
+  }
+  if (shell_slots::take_show_tool_library_dialog(memory())) tool_library_open = true;
+}
+
+}  // namespace app

@@ -1,0 +1,98 @@
+#include "app/model/test_state.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <utility>
+
+#include "core_types/json/value.hpp"
+
+namespace app::test_state {
+namespace {
+
+namespace json = core_types::json;
+
+bool g_recording = false;
+std::vector<NamedRect> g_controls;
+
+// Whole pixels where the value is whole, else the shortest exact text.
+json::Value number(float value) { return json::Value::float32(value); }
+
+}  // namespace
+
+std::optional<std::filesystem::path> state_file_from_environment() {
+  const char* text = std::getenv("QUARN_TEST_STATE_FILE");
+  if (!text || !*text) return std::nullopt;
+  return std::filesystem::path(text);
+}
+
+std::string to_json(const Snapshot& snapshot) {
+  // A name given twice keeps its last rectangle, at its first place.
+  std::vector<NamedRect> controls;
+  std::map<std::string, std::size_t> seen;
+  for (const NamedRect& control : snapshot.controls) {
+    if (auto it = seen.find(control.name); it != seen.end()) {
+      controls[it->second].rect = control.rect;
+    } else {
+      seen.emplace(control.name, controls.size());
+      controls.push_back(control);
+    }
+  }
+  json::Value rects = json::Value::object();
+  for (const NamedRect& control : controls) {
+    json::Value rect = json::Value::object();
+    rect.push_member("x", number(control.rect.x));
+    rect.push_member("y", number(control.rect.y));
+    rect.push_member("width", number(control.rect.width));
+    rect.push_member("height", number(control.rect.height));
+    rects.push_member(control.name, std::move(rect));
+  }
+  json::Value root = json::Value::object();
+  root.push_member("frame", json::Value::unsigned_int(snapshot.frame));
+  root.push_member("screen", json::Value::string(snapshot.screen));
+  root.push_member("title", json::Value::string(snapshot.title));
+  root.push_member("theme", json::Value::string(snapshot.theme));
+  root.push_member("controls", std::move(rects));
+  return json::to_compact_string(root);
+}
+
+core_types::Status write_snapshot(const std::filesystem::path& file, const Snapshot& snapshot) {
+  const std::string text = to_json(snapshot) + "\n";
+  std::filesystem::path temporary = file;
+  temporary += ".tmp-" + std::to_string(::getpid());
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (!out) {
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      return core_types::Status::fail("Could not write the test state file " + temporary.string() + ".");
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, file, error);
+  if (error) {
+    std::filesystem::remove(temporary, error);
+    return core_types::Status::fail("Could not replace the test state file " + file.string() + ".");
+  }
+  return core_types::Status::success();
+}
+
+void set_recording(bool on) {
+  g_recording = on;
+  if (!on) g_controls.clear();
+}
+
+bool recording() { return g_recording; }
+
+void note_control(std::string name, Rect rect) {
+  if (g_recording) g_controls.push_back({std::move(name), rect});
+}
+
+std::vector<NamedRect> take_controls() { return std::exchange(g_controls, {}); }
+
+}  // namespace app::test_state

@@ -1,0 +1,58 @@
+#pragma once
+// The test state hook. When QUARN_TEST_STATE_FILE names a file, the program
+// writes there, after each frame, what tests under a virtual display need to
+// know without reading pixels: the frame's number, the current screen, the
+// window title, the theme and the rectangles of named controls (window
+// coordinates, in pixels), as one JSON object:
+//   {"frame": 12, "screen": "welcome", "title": "Quarn CNC", "theme": "dark",
+//    "controls": {"dialog_button_OK": {"x": 10, "y": 20, "width": 96, "height": 19}}}
+// The file is replaced whole (written beside it, then renamed), so a reader
+// never sees half a frame.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core_types/result.hpp"
+
+namespace app::test_state {
+
+struct Rect {
+  float x = 0.0f;
+  float y = 0.0f;
+  float width = 0.0f;
+  float height = 0.0f;
+};
+
+struct NamedRect {
+  std::string name;
+  Rect rect;
+};
+
+struct Snapshot {
+  std::uint64_t frame = 0;
+  std::string screen;  // "welcome", "new_project", "project"
+  std::string title;
+  std::string theme;  // "dark", "light"
+  std::vector<NamedRect> controls;  // a name given twice keeps its last rectangle
+};
+
+// The file named by QUARN_TEST_STATE_FILE; none when unset or empty.
+std::optional<std::filesystem::path> state_file_from_environment();
+
+std::string to_json(const Snapshot& snapshot);
+
+// Replaces the file by the snapshot.
+core_types::Status write_snapshot(const std::filesystem::path& file, const Snapshot& snapshot);
+
+// The named controls of the frame being drawn (interface thread only):
+// widgets note their rectangle, the frame loop takes the list when the
+// frame is done. Only gathered while the hook is on.
+void set_recording(bool on);
+bool recording();
+void note_control(std::string name, Rect rect);
+std::vector<NamedRect> take_controls();
+
+}  // namespace app::test_state

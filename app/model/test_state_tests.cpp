@@ -1,0 +1,65 @@
+#include "app/model/test_state.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace app::test_state {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(TestState, JsonNamesScreenTitleThemeAndControls) {
+  Snapshot s;
+  s.frame = 3;
+  s.screen = "project";
+  s.title = "Quarn CNC \u2014 \"Quoted\" Part";
+  s.theme = "light";
+  s.controls = {{"dialog_button_OK", {10.0f, 20.5f, 96.0f, 19.0f}},
+                {"dialog_button_Cancel", {110.0f, 20.5f, 96.0f, 19.0f}},
+                {"dialog_button_OK", {12.0f, 20.5f, 96.0f, 19.0f}}};
+  EXPECT_EQ(to_json(s),
+            "{\"frame\":3,\"screen\":\"project\",\"title\":\"Quarn CNC \u2014 \\\"Quoted\\\" Part\","
+            "\"theme\":\"light\",\"controls\":{"
+            "\"dialog_button_OK\":{\"x\":12.0,\"y\":20.5,\"width\":96.0,\"height\":19.0},"
+            "\"dialog_button_Cancel\":{\"x\":110.0,\"y\":20.5,\"width\":96.0,\"height\":19.0}}}");
+}
+
+TEST(TestState, SnapshotReplacesTheFileWholeOrFails) {
+  const fs::path dir = fs::temp_directory_path() / ("quarn-test-state-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  Snapshot s;
+  s.screen = "welcome";
+  ASSERT_TRUE(write_snapshot(dir / "state.json", s).ok());
+  s.frame = 1;
+  ASSERT_TRUE(write_snapshot(dir / "state.json", s).ok());
+  EXPECT_EQ(read_file(dir / "state.json"), to_json(s) + "\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporary left
+
+  const core_types::Status missing = write_snapshot(dir / "no such folder" / "state.json", s);
+  EXPECT_FALSE(missing.ok());
+  fs::remove_all(dir);
+}
+
+TEST(TestState, ControlsAreGatheredOnlyWhileRecording) {
+  set_recording(false);
+  note_control("ignored", {});
+  set_recording(true);
+  note_control("dialog_button_OK", {1.0f, 2.0f, 3.0f, 4.0f});
+  const std::vector<NamedRect> taken = take_controls();
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0].name, "dialog_button_OK");
+  EXPECT_TRUE(take_controls().empty());
+  set_recording(false);
+}
+
+}  // namespace
+}  // namespace app::test_state
