@@ -1,0 +1,44 @@
+#pragma once
+// Recognisers of the body lines that the holding-tab rewrite treats apart:
+// ramp moves with X/Y and Z, plunges, G1 moves with an inline Z, and the XY
+// position a raw line moves the tool to. Lines are trimmed of blanks first;
+// command words are compared upper-cased; a coordinate word is its letter in
+// either case followed by a number.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/gcode/tabs/placement.hpp"
+
+namespace core::gcode::cnc_tabs {
+
+// A G1 move with a Z word and an X or Y word: X and Y (not-a-number when
+// absent), Z and the text of its F word.
+struct XyzCut {
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+  std::optional<std::string> feed_word;
+};
+std::optional<XyzCut> parse_g1_xyz_cut(std::string_view line);
+
+// A G1 line with a Z word and no X or Y word.
+bool is_z_only_g1_line(std::string_view line);
+// The Z of such a line.
+std::optional<double> parse_plunge_z(std::string_view line);
+
+// A G1 line with an X or a Y word.
+bool is_g1_xy_move(std::string_view line);
+// The Z word of such a line.
+std::optional<double> parse_inline_g1_z(std::string_view line);
+
+// A G0 line (G0, G00) with an X or a Y word.
+bool is_g0_xy_line(std::string_view line);
+// The upper-cased trimmed line begins with G0 (G00 and G01 too).
+bool begins_with_g0(std::string_view line);
+
+// For a motion line (G0–G3, G00–G03) its X and Y words replace the position.
+void update_pos_from_raw_line(std::string_view line, core::tabs::placement::PointF64& pos);
+
+}  // namespace core::gcode::cnc_tabs
