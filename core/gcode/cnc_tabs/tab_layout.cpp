@@ -194,7 +194,8 @@ std::vector<std::size_t> tab_modulation_contours(const std::vector<Item>& items,
   std::vector<std::size_t> all;
   std::vector<const Contour*> contours;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (const Contour* c = contour_of(items[i])) {
+    // A run whose arcs change Z is a helical descent, not a pass.
+    if (const Contour* c = contour_of(items[i]); c && !c->arc_end_z) {
       all.push_back(i);
       contours.push_back(c);
     }

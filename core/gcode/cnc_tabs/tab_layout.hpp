@@ -99,7 +99,8 @@ LoopBounds detect_profile_loop_bounds(const Contour& contour, const CncTabSpec& 
 // The arc length tabs are spread along for a group of contours.
 double tab_layout_total(const std::vector<const Contour*>& contours, const CncTabSpec& spec);
 
-// Indices (into `items`) of the contours that carry tabs: the long ones.
+// Indices (into `items`) of the contours that carry tabs: the long ones,
+// helical descents (runs whose arcs carry Z) never.
 std::vector<std::size_t> tab_modulation_contours(const std::vector<Item>& items, const CncTabSpec& spec);
 
 // Per contour, the loop positions of the manual points nearest to it; points

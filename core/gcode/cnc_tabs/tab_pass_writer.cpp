@@ -1,0 +1,335 @@
+#include "core/gcode/cnc_tabs/tab_pass_writer.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+#include "core/gcode/gcode.hpp"
+#include "core/gcode/gcode_text.hpp"
+
+namespace core::gcode::cnc_tabs {
+
+namespace {
+
+namespace pl = core::tabs::placement;
+using pl::CutMove;
+
+constexpr double kTol = 1e-6;
+
+bool in_interval(double p, const pl::Interval& iv) { return p >= iv.first - kTol && p <= iv.second + kTol; }
+
+const pl::Interval* interval_at(double p, const Intervals& intervals) {
+  for (const auto& iv : intervals) {
+    if (in_interval(p, iv)) return &iv;
+  }
+  return nullptr;
+}
+
+double seam_tolerance2(const CncTabSpec& spec) { return spec.is_inch() ? 0.00015500030884577773 : 0.1; }
+
+double dist2(PointF64 a, PointF64 b) {
+  const double dx = a.x - b.x, dy = a.y - b.y;
+  return dx * dx + dy * dy;
+}
+
+std::optional<PointF64> arc_centre(const CutMove& m) {
+  if (m.is_arc()) return m.centre;
+  return std::nullopt;
+}
+
+// The point at offset `o` along the move.
+PointF64 point_along(const CutMove& m, PointF64 start, double o) {
+  if (m.length <= kTol) return m.end;
+  if (o >= m.length) return m.end;
+  return m.point_at_fraction(start, o / m.length);
+}
+
+std::string_view tail_of(const CutMove& m) { return m.feed_word ? std::string_view(*m.feed_word) : std::string_view(); }
+
+}  // namespace
+
+void append_fixed(std::string& out, double value, std::uint64_t decimals) {
+  if (decimals > gcode::kMaxDecimals) throw std::out_of_range("Formatting argument out of range");
+  const int precision = static_cast<int>(decimals);
+  std::string buf(static_cast<std::size_t>(precision) + 340, '\0');
+  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, precision);
+  out.append(buf.data(), r.ptr);
+}
+
+double tab_top_z(const CncTabSpec& spec) {
+  return std::min(-std::fabs(static_cast<double>(spec.finish_depth)) + static_cast<double>(spec.thickness),
+                  -std::max(static_cast<double>(spec.start_depth), 0.0));
+}
+
+bool position_in_tabs(double position, const Intervals& intervals, double total) {
+  const double p = total > kTol ? pl::wrap_position(position, total) : position;
+  return interval_at(p, intervals) != nullptr;
+}
+
+double tab_height_at(const CncTabSpec& spec, const Intervals& intervals, double total, double position, double zc) {
+  const double p = total > kTol ? pl::wrap_position(position, total) : position;
+  const pl::Interval* iv = interval_at(p, intervals);
+  if (!iv) return zc;
+  const double zt = tab_top_z(spec);
+  double value = zt;
+  if (spec.style == CncTabStyle::ThreeD && iv->second - iv->first > kTol) {
+    const double u = std::clamp((p - iv->first) / (iv->second - iv->first), 0.0, 1.0);
+    value = zc + (zt - zc) * (1.0 - std::fabs(2.0 * u - 1.0));
+  }
+  return std::max(zc, value);
+}
+
+void emit_xy_move(std::string& out, std::uint8_t kind, const std::optional<PointF64>& centre,
+                  std::optional<double> z, std::uint64_t decimals, std::string_view tail, PointF64 start,
+                  PointF64 end) {
+  out += kind == 2 ? "G2" : kind == 3 ? "G3" : "G1";
+  out += " X";
+  append_fixed(out, end.x, decimals);
+  out += " Y";
+  append_fixed(out, end.y, decimals);
+  if (z) {
+    out += " Z";
+    append_fixed(out, *z, decimals);
+  }
+  if ((kind == 2 || kind == 3) && centre) {
+    out += " I";
+    append_fixed(out, centre->x - start.x, decimals);
+    out += " J";
+    append_fixed(out, centre->y - start.y, decimals);
+  }
+  if (!tail.empty()) {
+    out += ' ';
+    out += tail;
+  }
+  out += '\n';
+}
+
+void ensure_z(std::string& out, std::optional<double>& current_z, std::uint64_t decimals, double z, double feed) {
+  if (current_z && std::fabs(*current_z - z) <= kTol) return;
+  out += "G1 Z";
+  append_fixed(out, z, decimals);
+  out += " F";
+  append_fixed(out, feed, decimals);
+  out += kTabZMarker;
+  out += '\n';
+  current_z = z;
+}
+
+std::vector<double> segment_edge_breaks(double start, double length, double total, const Intervals& intervals) {
+  std::vector<double> breaks{0.0, length};
+  if (length <= kTol || total <= kTol || intervals.empty()) return breaks;
+  const double k_lo = std::floor((start - total) / total) - 1.0;
+  const double k_hi = std::ceil((start + length) / total) + 1.0;
+  for (const auto& iv : intervals) {
+    for (const double edge : {iv.first, iv.second}) {
+      for (double k = k_lo; k <= k_hi; k += 1.0) {
+        const double o = edge + k * total - start;
+        if (o > kTol && o < length - kTol) breaks.push_back(o);
+      }
+    }
+  }
+  std::sort(breaks.begin(), breaks.end());
+  std::vector<double> merged;
+  for (const double b : breaks) {
+    if (!merged.empty() && b - merged.back() <= kTol) continue;
+    merged.push_back(b);
+  }
+  if (merged.back() != length) {
+    if (length - merged.back() <= kTol) merged.back() = length;
+    else merged.push_back(length);
+  }
+  return merged;
+}
+
+bool segment_overlaps_tab(double a, double b, double total, const Intervals& intervals) {
+  const bool wraps = b < a;
+  double mid = wraps ? (a + b + total) / 2.0 : (a + b) / 2.0;
+  if (total > kTol) mid = pl::wrap_position(mid, total);
+  for (const double p : {a, b, mid}) {
+    if (interval_at(p, intervals)) return true;
+  }
+  const double span = wraps ? (total - a) + b : b - a;
+  for (const auto& iv : intervals) {
+    for (const double x : {iv.first, iv.second}) {
+      if (span < kTol) {
+        if (std::fabs(x - a) <= kTol) return true;
+      } else if (!wraps) {
+        if (x >= a - kTol && x <= b + kTol) return true;
+      } else if (x >= a - kTol || x <= b + kTol) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::string rewrite_plunge_z(std::string_view line, double z, std::uint64_t decimals) {
+  std::string out;
+  const std::string_view t = core::gcode::text::trim(line);
+  std::size_t i = 0;
+  while (i < t.size()) {
+    while (i < t.size() && core::gcode::text::is_space(t[i])) ++i;
+    std::size_t j = i;
+    while (j < t.size() && !core::gcode::text::is_space(t[j])) ++j;
+    if (j > i) {
+      if (!out.empty()) out += ' ';
+      const std::string_view w = t.substr(i, j - i);
+      if (w.front() == 'Z' || w.front() == 'z') {
+        out += 'Z';
+        append_fixed(out, z, decimals);
+      } else {
+        out += w;
+      }
+    }
+    i = j;
+  }
+  return out;
+}
+
+PointF64 emit_contour_from_point(std::string& out, const Contour& contour, const CncTabSpec& spec, PointF64 from) {
+  std::size_t first = contour.moves.size();
+  for (std::size_t i = 0; i < contour.moves.size(); ++i) {
+    if (spec.same_point(contour.move_start(i), from)) {
+      first = i;
+      break;
+    }
+  }
+  PointF64 at = from;
+  for (std::size_t i = first; i < contour.moves.size(); ++i) {
+    const CutMove& m = contour.moves[i];
+    emit_xy_move(out, m.kind, arc_centre(m), std::nullopt, spec.decimals, tail_of(m), contour.move_start(i), m.end);
+    at = m.end;
+  }
+  return at;
+}
+
+void emit_contour_with_tabs(std::string& out, const Contour& contour, const Intervals& intervals,
+                            const CncTabSpec& spec, double total, double zc, const LoopBounds& bounds,
+                            bool plunge_raised, bool entered_at_seam) {
+  const std::uint64_t dec = spec.decimals;
+  const double feed = spec.plunge_rate;
+  const double a0 = bounds.lead_in;
+  const double m = bounds.loop;
+  const double zt = tab_top_z(spec);
+  const bool below = zc < zt + kTol;
+  const bool flat = spec.style != CncTabStyle::ThreeD;
+  const bool start_in_tab = position_in_tabs(0.0, intervals, total);
+  const bool seam_end =
+      position_in_tabs(total > kTol ? pl::wrap_position(m, total) : m, intervals, total) && !spec.zigzag_with_lead_in();
+  const double lifted = std::max(zc, zt);
+  auto height = [&](double p) { return tab_height_at(spec, intervals, total, p, zc); };
+
+  std::optional<double> current_z;
+  if (flat) {
+    current_z = (plunge_raised && start_in_tab) ? lifted : zc;
+  } else {
+    current_z = start_in_tab ? height(0.0) : zc;
+  }
+  if (flat && total > kTol && below && !plunge_raised) {
+    bool ends_at_seam = false, starts_at_seam = false;
+    for (const auto& iv : intervals) {
+      if (iv.second >= total - kTol) ends_at_seam = true;
+      if (iv.first <= kTol && iv.second < total - kTol) starts_at_seam = true;
+    }
+    if (ends_at_seam && starts_at_seam) ensure_z(out, current_z, dec, lifted, feed);
+  }
+
+  PointF64 tool = contour.start;
+  // One move of the loop at running loop position `p0`, split at the tabs.
+  auto write_loop_move = [&](std::size_t i, double p0) {
+    const CutMove& mv = contour.moves[i];
+    const PointF64 s = contour.move_start(i);
+    if (!below || intervals.empty() || mv.length <= kTol) {
+      emit_xy_move(out, mv.kind, arc_centre(mv), std::nullopt, dec, tail_of(mv), s, mv.end);
+      tool = mv.end;
+      return;
+    }
+    const std::vector<double> breaks = segment_edge_breaks(p0, mv.length, total, intervals);
+    bool first_line = true;
+    auto tail = [&]() {
+      std::string_view t = first_line ? tail_of(mv) : std::string_view();
+      first_line = false;
+      return t;
+    };
+    for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
+      const double b0 = breaks[k], b1 = breaks[k + 1];
+      if (b1 - b0 <= kTol) continue;
+      const PointF64 ps = point_along(mv, s, b0);
+      const PointF64 pe = point_along(mv, s, b1);
+      const bool inside = position_in_tabs(p0 + (b0 + b1) / 2.0, intervals, total);
+      if (flat || !inside) {
+        ensure_z(out, current_z, dec, inside ? lifted : zc, feed);
+        emit_xy_move(out, mv.kind, arc_centre(mv), std::nullopt, dec, tail(), ps, pe);
+        continue;
+      }
+      // Triangular tab: straight steps with the height following the profile.
+      const double unit = spec.is_inch() ? 0.009842519648373127 : 0.25;
+      const double w = std::max(static_cast<double>(spec.length + spec.tool_diameter), 0.0);
+      const double step = std::max(unit, w / 8.0);
+      const double a = std::min(b1 - b0, w);
+      const std::size_t n =
+          a <= kTol ? 1 : std::max<std::size_t>(static_cast<std::size_t>(std::ceil(a / step)), 4);
+      ensure_z(out, current_z, dec, height(p0 + b0), feed);
+      PointF64 from = ps;
+      for (std::size_t j = 1; j <= n; ++j) {
+        const double o = j == n ? b1 : b0 + (b1 - b0) * static_cast<double>(j) / static_cast<double>(n);
+        const PointF64 to = j == n ? pe : point_along(mv, s, o);
+        const double z = height(p0 + o);
+        emit_xy_move(out, 1, std::nullopt, z, dec, tail(), from, to);
+        current_z = z;
+        from = to;
+      }
+    }
+    tool = mv.end;
+  };
+
+  double run = 0.0;
+  for (std::size_t i = 0; i < contour.moves.size(); ++i) {
+    const CutMove& mv = contour.moves[i];
+    const PointF64 s = contour.move_start(i);
+    if (run < a0 - kTol) {
+      if (!entered_at_seam) {
+        emit_xy_move(out, mv.kind, arc_centre(mv), std::nullopt, dec, tail_of(mv), s, mv.end);
+      }
+      tool = mv.end;
+    } else if (run >= a0 + m - kTol) {
+      if (!seam_end) {
+        emit_xy_move(out, mv.kind, arc_centre(mv), std::nullopt, dec, tail_of(mv), s, mv.end);
+        tool = mv.end;
+      }
+    } else {
+      write_loop_move(i, run - a0);
+    }
+    run += mv.length;
+  }
+
+  if (!seam_end) {
+    if (!spec.zigzag_with_lead_in()) ensure_z(out, current_z, dec, zc, feed);
+    return;
+  }
+  // Close the loop at the seam instead of running the lead-out.
+  const PointF64 loop_start = pl::contour_point_at_global_f64(contour, a0);
+  if (!spec.same_point(tool, loop_start)) {
+    const double tol2 = seam_tolerance2(spec);
+    double at = 0.0;
+    bool writing = false;
+    for (std::size_t i = 0; i < contour.moves.size(); ++i) {
+      const CutMove& mv = contour.moves[i];
+      const double p0 = at - a0;
+      at += mv.length;
+      if (p0 < -kTol || p0 >= m - kTol) continue;  // loop moves only
+      if (!writing && dist2(contour.move_start(i), tool) <= tol2) writing = true;
+      if (!writing) continue;
+      write_loop_move(i, p0);
+      if (spec.same_point(mv.end, loop_start)) break;
+    }
+    if (!spec.same_point(tool, loop_start)) {
+      emit_xy_move(out, 1, std::nullopt, std::nullopt, dec, {}, tool, loop_start);
+      tool = loop_start;
+    }
+  }
+  ensure_z(out, current_z, dec, height(0.0), feed);
+}
+
+}  // namespace core::gcode::cnc_tabs
