@@ -161,9 +161,10 @@ LoopBounds detect_profile_loop_bounds(const Contour& c, const CncTabSpec& spec) 
   }
   if (at.size() >= 2) return LoopBounds{at[0], std::max(at[1] - at[0], 0.0), std::max(total - at[1], 0.0)};
   if (closed) return seam_search();
-  const double first = c.moves.front().length;
-  const double e = (c.moves.size() > 1 && spec.lead_out_enabled) ? c.moves.back().length : 0.0;
-  return LoopBounds{first, total - first - e, e};
+  // The loop never comes back to where the first move ends, so that move is
+  // no lead-in (nor the last a lead-out): a ramped entry left the tool on the
+  // loop and the run starts there.
+  return LoopBounds{0.0, total, 0.0};
 }
 
 double tab_layout_total(const std::vector<const Contour*>& contours, const CncTabSpec& spec) {

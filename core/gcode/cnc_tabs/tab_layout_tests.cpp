@@ -91,6 +91,9 @@ TEST(TabLayout, LoopBounds) {
       {"lead-in, loop and lead-out",
        "G0 X-5 Y0\nG1 X0 Y0\nG1 X25 Y0\nG1 X25 Y25\nG1 X0 Y25\nG1 X0 Y0\nG1 X-5 Y0\n", true, {0, 110, 0}},
       {"open lead-in path", "G0 X-5 Y0\nG1 X0 Y0\nG1 X25 Y0\nG1 X25 Y25\nG1 X0 Y25\nG1 X0 Y0\n", true, {5, 100, 0}},
+      // A ramped entry ended on the loop at (3, 0); leads are on, but the run
+      // never returns to where its first move ends: it has no lead-in.
+      {"run from a ramp's end", "G0 X3 Y0\nG1 X25 Y0\nG1 X25 Y25\nG1 X0 Y25\nG1 X0 Y0\n", true, {0, 97, 0}},
   };
   for (const Case& tc : cases) {
     CncTabSpec spec = mm_spec();

@@ -69,15 +69,37 @@ bool position_in_tabs(double position, const Intervals& intervals, double total)
 
 double tab_height_at(const CncTabSpec& spec, const Intervals& intervals, double total, double position, double zc) {
   const double p = total > kTol ? pl::wrap_position(position, total) : position;
-  const pl::Interval* iv = interval_at(p, intervals);
-  if (!iv) return zc;
   const double zt = tab_top_z(spec);
-  double value = zt;
-  if (spec.style == CncTabStyle::ThreeD && iv->second - iv->first > kTol) {
-    const double u = std::clamp((p - iv->first) / (iv->second - iv->first), 0.0, 1.0);
-    value = zc + (zt - zc) * (1.0 - std::fabs(2.0 * u - 1.0));
+  // Tabs may overlap (a tab moved off the seam onto its neighbour): the
+  // highest of them holds.
+  double height = zc;
+  for (const auto& iv : intervals) {
+    if (!in_interval(p, iv)) continue;
+    double value = zt;
+    if (spec.style == CncTabStyle::ThreeD && iv.second - iv.first > kTol) {
+      const double u = std::clamp((p - iv.first) / (iv.second - iv.first), 0.0, 1.0);
+      value = zc + (zt - zc) * (1.0 - std::fabs(2.0 * u - 1.0));
+    }
+    height = std::max(height, value);
   }
-  return std::max(zc, value);
+  return height;
+}
+
+void emit_piece(std::string& out, std::uint8_t kind, const std::optional<PointF64>& centre, std::optional<double> z,
+                std::uint64_t decimals, std::string_view tail, PointF64 start, PointF64 end) {
+  if (kind == 2 || kind == 3) {
+    std::string a, b;
+    append_fixed(a, start.x, decimals);
+    append_fixed(a, start.y, decimals);
+    append_fixed(b, end.x, decimals);
+    append_fixed(b, end.y, decimals);
+    // An arc whose ends read the same would read back as a whole circle.
+    if (a == b) {
+      emit_xy_move(out, 1, std::nullopt, z, decimals, tail, start, end);
+      return;
+    }
+  }
+  emit_xy_move(out, kind, centre, z, decimals, tail, start, end);
 }
 
 void emit_xy_move(std::string& out, std::uint8_t kind, const std::optional<PointF64>& centre,
@@ -260,7 +282,7 @@ void emit_contour_with_tabs(std::string& out, const Contour& contour, const Inte
       const bool inside = position_in_tabs(p0 + (b0 + b1) / 2.0, intervals, total);
       if (flat || !inside) {
         ensure_z(out, current_z, dec, inside ? lifted : zc, feed);
-        emit_xy_move(out, mv.kind, arc_centre(mv), std::nullopt, dec, tail(), ps, pe);
+        emit_piece(out, mv.kind, arc_centre(mv), std::nullopt, dec, tail(), ps, pe);
         continue;
       }
       // Triangular tab: straight steps with the height following the profile.

@@ -46,6 +46,12 @@ void emit_xy_move(std::string& out, std::uint8_t kind, const std::optional<Point
                   std::optional<double> z, std::uint64_t decimals, std::string_view tail, PointF64 start,
                   PointF64 end);
 
+// The same for a piece of a move: an arc piece too short to keep its ends
+// apart in the written decimals (it would read back as a whole circle) is
+// written as a line.
+void emit_piece(std::string& out, std::uint8_t kind, const std::optional<PointF64>& centre, std::optional<double> z,
+                std::uint64_t decimals, std::string_view tail, PointF64 start, PointF64 end);
+
 // "G1 Z{z} F{feed}" with the marker when the current Z is unset or more than
 // 1e-6 away; the current Z becomes z.
 void ensure_z(std::string& out, std::optional<double>& current_z, std::uint64_t decimals, double z, double feed);

@@ -346,7 +346,7 @@ std::string helix_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
     const bool inside = position_in_tabs(p_mid, iv, total);
     if (!inside) {
       if (!current_z || std::fabs(*current_z - z0) > kTol) ensure_z(out, current_z, dec, z0, feed);
-      emit_xy_move(out, kind, centre, std::fabs(z1 - z0) > kTol ? std::optional<double>(z1) : std::nullopt, dec,
+      emit_piece(out, kind, centre, std::fabs(z1 - z0) > kTol ? std::optional<double>(z1) : std::nullopt, dec,
                    tail, ps, pe);
       current_z = z1;
       return;
@@ -354,7 +354,7 @@ std::string helix_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
     if (flat) {
       const double h0 = std::max(z0, zt), h1 = std::max(z1, zt);
       ensure_z(out, current_z, dec, h0, feed);
-      emit_xy_move(out, kind, centre, std::fabs(h1 - h0) > kTol ? std::optional<double>(h1) : std::nullopt, dec,
+      emit_piece(out, kind, centre, std::fabs(h1 - h0) > kTol ? std::optional<double>(h1) : std::nullopt, dec,
                    tail, ps, pe);
       current_z = h1;
       return;
