@@ -325,7 +325,9 @@ ParsedBody parse_body_internal(std::string_view body, bool track_z, bool arcs_ar
 PointF64 contour_point_at_global_f64(const Contour& c, double s) {
   const double total = c.length;
   if (total <= kEps || c.moves.empty()) return c.start;
-  s = positive_mod(s, total);
+  // The end itself stays the end: a run that does not close (a lead-in
+  // before the loop) must not answer its start there.
+  if (!(s >= 0.0 && s <= total)) s = positive_mod(s, total);
   double run = 0.0;
   for (std::size_t i = 0; i < c.moves.size(); ++i) {
     const CutMove& m = c.moves[i];

@@ -122,6 +122,8 @@ TEST(TabPlacementGeometry, PointsAndPolylinesAlongAContour) {
   ASSERT_EQ(poly.size(), 4u);
   EXPECT_EQ(poly[1], (PointF32{10.0f, 0.0f}));
   EXPECT_EQ(poly[3], (PointF32{5.0f, 10.0f}));
+  const ParsedBody open = parse_body_internal("G0 X-5 Y0\nG1 X0 Y0\nG1 X0 Y10\n", false, false);
+  EXPECT_EQ(contour_point_at_global(contour_at(open, 1), 15.0), (PointF32{0.0f, 10.0f}));  // the end, not the start
   Contour empty;
   empty.start = PointF64{3.0, 4.0};
   EXPECT_EQ(contour_point_at_global(empty, 7.0), (PointF32{3.0f, 4.0f}));
