@@ -1,5 +1,7 @@
 #include "core/gcode/cnc_tabs/tab_lines.hpp"
 
+#include <limits>
+
 #include "core/gcode/gcode_text.hpp"
 
 namespace core::gcode::cnc_tabs {
