@@ -31,7 +31,7 @@ CncWriters make_default_writers() {
   w.circle = output::write_circle;
   w.ellipse = output::write_ellipse;
   w.polygon = not_cut_yet("polygon");
-  w.polyline = not_cut_yet("polyline");
+  w.polyline = output::write_polyline;
   w.arc = output::write_arc;
   w.joined_path = output::write_joined_path;
   w.text = output::write_text;

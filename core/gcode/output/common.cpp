@@ -5,7 +5,7 @@
 
 #include "core/gcode/modal_feed.hpp"
 #include "core/gcode/multi_depth_functions.hpp"
-#include "core/gcode/profile/start_anchor.hpp"
+#include "core/gcode/profile/polyline_profile.hpp"
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/precision.hpp"
 #include "core/shapes/shape_queries.hpp"
@@ -67,47 +67,6 @@ gcode::GCodeConfig offset_ring_config(const gcode::GCodeConfig& config, std::uin
   return working;
 }
 
-struct RingPass {
-  PointF32 start;
-  std::string text;
-};
-
-// One pass around a closed ring that carries no corner treatments and needs
-// no further offset, run in the direction that the cut side and milling
-// direction ask for and started at the configured vertex (or half-way along
-// the edge after it).
-RingPass sharp_ring_pass(const std::vector<PointF32>& ring, const gcode::GCodeConfig& config, bool clockwise) {
-  RingPass pass;
-  if (ring.empty()) return pass;
-  const ProfileType side = config.profile_type;
-  const bool wants_clockwise =
-      config.climb ? (side == ProfileType::Outside || side == ProfileType::OnLine)
-                   : (side == ProfileType::Inside || side == ProfileType::Pocket);
-  const bool runs_clockwise = clockwise && side != ProfileType::Pocket;
-  const bool reverse = runs_clockwise != wants_clockwise;
-  const bool mid_edge = config.start_point_mid_edge;
-
-  std::vector<PointF32> path = ring;
-  if (reverse && !mid_edge) std::reverse(path.begin(), path.end());
-  const std::size_t m = distinct_count(path, 1e-6f);
-  std::uint64_t s = std::min<std::uint64_t>(m == 0 ? 0 : m - 1, config.start_point_index);
-  if (mid_edge) {
-    const PointF32 a = path[s];
-    const PointF32 b = m < 2 ? a : path[(s + 1) % m];
-    pass.start = m < 2 ? a : PointF32{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f};
-  } else {
-    if (reverse && m > 0) s = (m - s) % m;
-    pass.start = path[s];
-  }
-  if (m < 3) {
-    for (std::size_t i = 1; i < path.size(); ++i) config.write_g1_xy_f(pass.text, path[i].x, path[i].y, config.feed_rate);
-    return pass;
-  }
-  profile::start_anchor::emit_sharp_closed_loop(pass.text, path, m, s, mid_edge, !reverse, config, pass.start,
-                                                config.feed_rate);
-  return pass;
-}
-
 }  // namespace
 
 PointF32 ellipse_start_anchor(std::uint64_t k, float cx, float cy, float rx, float ry, float rotation) {
@@ -159,10 +118,15 @@ std::uint64_t nearest_vertex_index(const std::vector<PointF32>& ring, PointF32 a
   return std::min<std::uint64_t>(best, ring.size() - 1);
 }
 
-void write_ring_passes(std::string& out, const gcode::GCodeConfig& config, const std::vector<PointF32>& ring) {
-  const RingPass pass = sharp_ring_pass(ring, config, ring_is_clockwise(ring));
-  write_g0_xyz(out, config, pass.start.x, pass.start.y, config.safe_z);
-  out += multi_depth_functions::generate_multi_depth_gcode(config, pass.start, [&pass] { return pass.text; });
+void write_ring_passes(std::string& out, const gcode::GCodeConfig& config, const std::vector<PointF32>& ring,
+                       const core::drawing::CornerMap<float>& radii,
+                       const core::drawing::CornerMap<core::drawing::FilletType>& types) {
+  const auto cut_pass = profile::polyline_profile::generate_polyline_with_fillets_map_and_start_position(
+      ring, radii, types, config, ring_is_clockwise(ring), true);
+  const std::string& pass = cut_pass.first;
+  const PointF32 start = cut_pass.second;
+  write_g0_xyz(out, config, start.x, start.y, config.safe_z);
+  out += multi_depth_functions::generate_multi_depth_gcode(config, start, [&pass] { return pass; });
 }
 
 std::string ellipse_offset_profile_gcode(const std::vector<PointF32>& outline, const gcode::GCodeConfig& config,
@@ -218,12 +182,20 @@ std::string region_component_profile_gcode(const core::drawing::RegionComponent&
 void write_closed_profile_as_polyline(std::string& out, const gcode::GCodeConfig& config,
                                       std::vector<PointF32> ring, const core::drawing::CornerMap<float>& radii,
                                       const core::drawing::CornerMap<core::drawing::FilletType>& types) {
-  const bool offset = config.profile_type != ProfileType::OnLine && config.cutter_diameter != 0.0f;
-  if (offset || !radii.empty() || !types.empty()) {
-    out += "(Not cut: this outline needs the polyline profile with corner treatments)\n";
-    return;
+  write_ring_passes(out, config, ring, radii, types);
+}
+
+bool has_motion(std::string_view body) {
+  std::size_t pos = 0;
+  while (pos < body.size()) {
+    std::size_t nl = body.find('\n', pos);
+    if (nl == std::string_view::npos) nl = body.size();
+    std::string_view line = body.substr(pos, nl - pos);
+    pos = nl + 1;
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (line.size() >= 2 && line[0] == 'G' && line[1] >= '0' && line[1] <= '3') return true;
   }
-  write_ring_passes(out, config, ring);
+  return false;
 }
 
 std::string finalize_shape_commands(std::string body) {

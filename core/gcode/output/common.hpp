@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/gcode/gcode.hpp"
@@ -34,9 +36,12 @@ bool ring_is_clockwise(const std::vector<PointF32>& ring);
 // ring.
 std::uint64_t nearest_vertex_index(const std::vector<PointF32>& ring, PointF32 anchor);
 
-// Cuts a closed ring (last point repeating the first) at every level with the
-// configuration as given: the rapid to its start and the closed passes.
-void write_ring_passes(std::string& out, const gcode::GCodeConfig& config, const std::vector<PointF32>& ring);
+// Cuts a closed ring (last point repeating the first) at every level as a
+// closed polyline profile with the configuration as given, its orientation
+// taken from its area: the rapid to its start and the closed passes.
+void write_ring_passes(std::string& out, const gcode::GCodeConfig& config, const std::vector<PointF32>& ring,
+                       const core::drawing::CornerMap<float>& radii = {},
+                       const core::drawing::CornerMap<core::drawing::FilletType>& types = {});
 
 // The start anchor k of an ellipse: k·45° clockwise from the top of the
 // unturned ellipse (2 the right end of its x axis), then turned by the
@@ -66,6 +71,47 @@ std::string region_component_profile_gcode(const core::drawing::RegionComponent&
 void write_closed_profile_as_polyline(std::string& out, const gcode::GCodeConfig& config,
                                       std::vector<PointF32> ring, const core::drawing::CornerMap<float>& radii,
                                       const core::drawing::CornerMap<core::drawing::FilletType>& types);
+
+// Whether the body holds a G0 to G3 move (and not only comment lines).
+bool has_motion(std::string_view body);
+
+// A closed polyline (last point repeating the first) cut inside or outside
+// through the geometry kernel's offset when the edge-by-edge offset breaks
+// (an offset edge crosses another or runs back against its source edge, as
+// where the tool is wider than a neck of the outline). Corner treatments are
+// baked into the outline first; offset rings smaller than (0.06·D)² are
+// dropped; each ring starts at its vertex nearest to the chosen start (or,
+// with a mid-edge start, exactly at the nearest point of the ring), a
+// retract before every ring but the first. When nothing of the offset is
+// left, the comment "(Profile skipped — tool too large for narrow sections
+// of this outline)" stands for the cut. False, with nothing written, when
+// the edge-by-edge offset is sound or the cut is not inside or outside.
+bool write_closed_polyline_clipper_compensated_profile(std::string& out, const gcode::GCodeConfig& config,
+                                                       const std::vector<PointF32>& points,
+                                                       const core::drawing::CornerMap<float>& radii,
+                                                       const core::drawing::CornerMap<core::drawing::FilletType>& types,
+                                                       bool clockwise);
+
+// The closed outline (last point repeating the first) with its corner
+// treatments turned into points: rounds, dog-bones and T-bones sampled at
+// most 10° a step. Outlines of three points or fewer, and outlines without
+// radii, come back unchanged.
+std::vector<PointF32> bake_fillets_to_contour(const std::vector<PointF32>& points,
+                                              const core::drawing::CornerMap<float>& radii,
+                                              const core::drawing::CornerMap<core::drawing::FilletType>& types,
+                                              float unit_scale);
+
+// Appends the points of the arc from the start to the end about the centre,
+// turning clockwise or counter-clockwise, in steps of at most 10°, both ends
+// included.
+void sample_arc_dir_into(std::vector<PointF32>& points, bool clockwise, float center_x, float center_y,
+                         float start_x, float start_y, float end_x, float end_y, float radius);
+
+// The ring and the index at which its cut starts: the vertex nearest to the
+// anchor, or with `exact` the nearest point on the ring, inserted as a new
+// vertex when it is not one already.
+std::pair<std::vector<PointF32>, std::uint64_t> loop_start_on_offset_contour(std::vector<PointF32> ring, bool exact,
+                                                                             PointF32 anchor);
 
 // The finished body of one shape: a line feed appended when the body is not
 // empty and does not end with one, then feed words that repeat the feed in

@@ -89,9 +89,16 @@ void write_closed_offset(ShapeEmissionContext& ctx, const std::vector<JoinedPath
   }
 }
 
-// An open path pocketed: its points cut like an open polyline.
-void write_open_points_as_polyline(ShapeEmissionContext& ctx, const std::vector<PointF32>&) {
-  ctx.output += "(Not cut: open joined path pockets need the polyline profile)\n";
+// An open path pocketed: its points cut like an open polyline, their
+// orientation taken from their area.
+void write_open_points_as_polyline(ShapeEmissionContext& ctx, const std::vector<PointF32>& points) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const PointF32 a = points[i];
+    const PointF32 b = points[(i + 1) % points.size()];
+    sum += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+  }
+  write_polyline_passes(ctx, points, {}, {}, sum < 0.0, false);
 }
 
 }  // namespace

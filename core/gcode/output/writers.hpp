@@ -28,6 +28,23 @@ void write_circle(ShapeEmissionContext& ctx);
 // Ellipses: biarcs on the line, offset outlines inside and outside.
 void write_ellipse(ShapeEmissionContext& ctx);
 
+// Regular polygons through the polygon profile; a mid-edge start through
+// the closed polyline profile of the outline.
+void write_polygon(ShapeEmissionContext& ctx);
+
+// Polylines: closed ones as closed passes (inside and outside through the
+// geometry kernel where the edge-by-edge offset breaks), open ones entered
+// from the safe height at every level.
+void write_polyline(ShapeEmissionContext& ctx);
+
+// The passes of a polyline profile of the points, as the polyline writer
+// cuts them: closed with a rapid and the closed passes, open re-entered
+// from the safe height at every level.
+void write_polyline_passes(ShapeEmissionContext& ctx, const std::vector<core::geometry::PointF32>& points,
+                           const core::drawing::CornerMap<float>& radii,
+                           const core::drawing::CornerMap<core::drawing::FilletType>& types, bool clockwise,
+                           bool closed);
+
 // Regions: one comment line, then every component.
 void write_region(ShapeEmissionContext& ctx);
 

@@ -1,0 +1,83 @@
+// Polyline writer and the polyline passes that the joined path writer
+// shares.
+
+#include <cmath>
+#include <variant>
+
+#include "core/gcode/multi_depth_functions.hpp"
+#include "core/gcode/output/common.hpp"
+#include "core/gcode/output/pocket_entry.hpp"
+#include "core/gcode/output/writers.hpp"
+#include "core/gcode/profile/polyline_profile.hpp"
+#include "core/shapes/shape_queries.hpp"
+
+namespace core::gcode::output {
+
+using core::geometry::PointF32;
+using tool_compensation::ProfileType;
+
+void write_polyline_passes(ShapeEmissionContext& ctx, const std::vector<PointF32>& points,
+                           const core::drawing::CornerMap<float>& radii,
+                           const core::drawing::CornerMap<core::drawing::FilletType>& types, bool clockwise,
+                           bool closed) {
+  const gcode::GCodeConfig& config = ctx.config;
+  const auto cut_pass = profile::polyline_profile::generate_polyline_with_fillets_map_and_start_position(
+      points, radii, types, config, clockwise, closed);
+  const std::string& pass = cut_pass.first;
+  const PointF32 start = cut_pass.second;
+  if (closed) {
+    common::write_g0_xyz(ctx.output, config, start.x, start.y, config.safe_z);
+    ctx.output += multi_depth_functions::generate_multi_depth_gcode(config, start, [&pass] { return pass; });
+  } else {
+    ctx.output += multi_depth_functions::generate_multi_depth_gcode_for_open_path(config, pass, start.x, start.y);
+  }
+}
+
+void write_polyline(ShapeEmissionContext& ctx) {
+  const auto* polyline = std::get_if<core::drawing::Polyline>(&ctx.shape.geometry);
+  if (polyline == nullptr) return;
+  gcode::GCodeConfig& config = ctx.config;
+
+  // The pivot of the rotation: the mean of the distinct points.
+  const auto& pts = polyline->points;
+  std::size_t count = pts.size();
+  if (count >= 2 && std::fabs(pts.front().x - pts.back().x) <= 0.001f &&
+      std::fabs(pts.front().y - pts.back().y) <= 0.001f) {
+    --count;
+  }
+  float px = 0.0f;
+  float py = 0.0f;
+  if (count > 0) {
+    for (std::size_t i = 0; i < count; ++i) {
+      px += pts[i].x;
+      py += pts[i].y;
+    }
+    px /= static_cast<float>(count);
+    py /= static_cast<float>(count);
+  }
+  const std::vector<PointF32> world = core::drawing::polyline_world_points_about(pts, polyline->rotation, px, py);
+  const bool closed = world.size() >= 3 && std::fabs(world.front().x - world.back().x) < 1e-6f &&
+                      std::fabs(world.front().y - world.back().y) < 1e-6f;
+  if (!closed) {
+    write_polyline_passes(ctx, world, polyline->corner_fillets, polyline->fillet_type, polyline->clockwise, false);
+    return;
+  }
+  if (polyline->start_point_index) {
+    config.start_point_index = *polyline->start_point_index;
+    config.start_point_mid_edge = polyline->start_point_mid_edge;
+  }
+  if (config.profile_type == ProfileType::Pocket) {
+    ctx.output += "(Polyline pocket)\n";
+    ctx.output += pocket_entry::pocket_body(
+        config, pocket_entry::PolylineSource{world, polyline->corner_fillets, polyline->fillet_type});
+    return;
+  }
+  if ((config.profile_type == ProfileType::Inside || config.profile_type == ProfileType::Outside) &&
+      common::write_closed_polyline_clipper_compensated_profile(ctx.output, config, world, polyline->corner_fillets,
+                                                                polyline->fillet_type, polyline->clockwise)) {
+    return;
+  }
+  write_polyline_passes(ctx, world, polyline->corner_fillets, polyline->fillet_type, polyline->clockwise, true);
+}
+
+}  // namespace core::gcode::output

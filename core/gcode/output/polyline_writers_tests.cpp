@@ -1,0 +1,234 @@
+// Polylines through their writer, the closed polyline cut through the
+// geometry kernel's offset where the edge-by-edge offset breaks, and the
+// outline baking and start choice that it uses.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/gcode/output/common.hpp"
+#include "core/gcode/output/writers.hpp"
+
+namespace core::gcode::output {
+namespace {
+
+using core::drawing::FilletType;
+using core::drawing::Shape;
+using core::geometry::PointF32;
+using gcode::GCodeConfig;
+using tool_compensation::ProfileType;
+
+GCodeConfig config(ProfileType type, bool climb = false, float depth = 2, float step = 1) {
+  GCodeConfig c;
+  c.units = "mm";
+  c.decimals = 3;
+  c.feed_rate = 1000;
+  c.plunge_rate = 300;
+  c.safe_z = 5;
+  c.cutter_diameter = 6;
+  c.tool_diameter = 6;
+  c.finish_depth = depth;
+  c.step_down = step;
+  c.profile_type = type;
+  c.climb = climb;
+  return c;
+}
+
+std::vector<std::string> split_lines(const std::string& body) {
+  std::vector<std::string> out;
+  std::istringstream in(body);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+std::optional<double> word(const std::string& line, char letter) {
+  std::istringstream in(line);
+  std::string w;
+  while (in >> w) {
+    if (w.size() > 1 && w[0] == letter) return std::stod(w.substr(1));
+  }
+  return std::nullopt;
+}
+
+std::size_t count_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
+  std::size_t n = 0;
+  for (const std::string& line : lines) n += line.rfind(prefix, 0) == 0 ? 1 : 0;
+  return n;
+}
+
+// A 60 × 30 block pinched in the middle by two V notches to a neck 4 wide
+// at x = 30, counter-clockwise.
+std::vector<PointF32> dumbbell() {
+  return {{0, 0},   {28, 0},  {30, 13}, {32, 0},  {60, 0}, {60, 30},
+          {32, 30}, {30, 17}, {28, 30}, {0, 30},  {0, 0}};
+}
+
+std::vector<PointF32> square_points(float x0, float y0, float size) {
+  return {{x0, y0}, {x0 + size, y0}, {x0 + size, y0 + size}, {x0, y0 + size}, {x0, y0}};
+}
+
+TEST(CompensatedPolyline, NeckNarrowerThanTheToolSplitsTheCut) {
+  std::string out;
+  ASSERT_TRUE(common::write_closed_polyline_clipper_compensated_profile(out, config(ProfileType::Inside), dumbbell(),
+                                                                        {}, {}, false));
+  const auto lines = split_lines(out);
+  // Two rings, one in each square, each cut at both levels; a retract
+  // between them.
+  std::vector<std::size_t> rapids;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("G0 X", 0) == 0) rapids.push_back(i);
+  }
+  ASSERT_EQ(rapids.size(), 2u) << out;
+  EXPECT_EQ(lines[rapids[1] - 1], "G0 Z5.000");
+  EXPECT_EQ(count_prefix(lines, "G1 Z-1.000"), 2u);
+  EXPECT_EQ(count_prefix(lines, "G1 Z-2.000"), 2u);
+  EXPECT_NE(*word(lines[rapids[0]], 'X') < 30.0, *word(lines[rapids[1]], 'X') < 30.0);
+  // No move passes the neck.
+  for (const std::string& line : lines) {
+    if (auto x = word(line, 'X')) EXPECT_FALSE(*x > 29.0 && *x < 31.0) << line;
+  }
+}
+
+TEST(CompensatedPolyline, ToolTooLargeForTheWholeOutline) {
+  std::string out = "keep\n";
+  EXPECT_TRUE(common::write_closed_polyline_clipper_compensated_profile(out, config(ProfileType::Inside),
+                                                                        square_points(0, 0, 4), {}, {}, false));
+  EXPECT_EQ(out, "keep\n(Profile skipped \xE2\x80\x94 tool too large for narrow sections of this outline)\n");
+}
+
+TEST(CompensatedPolyline, DeclinedWhereTheEdgeOffsetIsSound) {
+  struct Case {
+    const char* name;
+    std::vector<PointF32> points;
+    ProfileType side;
+  };
+  const Case cases[] = {
+      {"a wide square inside", square_points(0, 0, 50), ProfileType::Inside},
+      {"a square outside", square_points(0, 0, 10), ProfileType::Outside},
+      {"a triangle, even too small", {{0, 0}, {2, 0}, {1, 1}, {0, 0}}, ProfileType::Inside},
+      {"on the line", dumbbell(), ProfileType::OnLine},
+      {"a pocket", dumbbell(), ProfileType::Pocket},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_FALSE(common::write_closed_polyline_clipper_compensated_profile(out, config(c.side), c.points, {}, {}, false))
+        << c.name;
+    EXPECT_EQ(out, "") << c.name;
+  }
+}
+
+TEST(CompensatedPolyline, MidEdgeStartLiesOnTheRingNearTheAnchor) {
+  GCodeConfig c = config(ProfileType::Inside, false, 1, 5);
+  c.start_point_index = 0;
+  c.start_point_mid_edge = true;
+  std::string out;
+  ASSERT_TRUE(common::write_closed_polyline_clipper_compensated_profile(out, c, dumbbell(), {}, {}, false));
+  // The anchor is the middle of the first edge, (14, 0); the left ring runs
+  // 3 inside that edge and starts right above it.
+  std::size_t found = 0;
+  for (const std::string& line : split_lines(out)) found += line == "G0 X14.000 Y3.000 Z5.000";
+  EXPECT_EQ(found, 1u) << out;
+}
+
+TEST(BakeFillets, RoundsSampledAndSmallRadiiLeftSharp) {
+  const std::vector<PointF32> square = square_points(0, 0, 50);
+  EXPECT_EQ(common::bake_fillets_to_contour(square, {{0, 1e-4f}}, {}, 1.0f), square);
+  const auto baked = common::bake_fillets_to_contour(square, {{0, 5.0f}}, {}, 1.0f);
+  // Corner 0 becomes 10 points (9 steps of 10°) about (5, 5); the others stay.
+  ASSERT_EQ(baked.size(), 10u + 3u + 1u);
+  for (std::size_t i = 0; i < 10; ++i) {
+    EXPECT_NEAR(std::hypot(baked[i].x - 5.0f, baked[i].y - 5.0f), 5.0f, 1e-4f) << i;
+  }
+  EXPECT_EQ(baked.back(), baked.front());
+  EXPECT_EQ(baked[10], (PointF32{50, 0}));
+}
+
+TEST(BakeFillets, ArcSamplingFollowsTheDirection) {
+  std::vector<PointF32> cw;
+  common::sample_arc_dir_into(cw, true, 0, 0, 1, 0, 0, 1, 1);
+  EXPECT_EQ(cw.size(), 28u);  // 270° clockwise
+  EXPECT_NEAR(cw[1].y, -std::sin(0.17453294f), 1e-5f);
+  std::vector<PointF32> ccw;
+  common::sample_arc_dir_into(ccw, false, 0, 0, 1, 0, 0, 1, 1);
+  EXPECT_EQ(ccw.size(), 10u);
+  EXPECT_NEAR(ccw.back().x, 0.0f, 1e-5f);
+  EXPECT_NEAR(ccw.back().y, 1.0f, 1e-5f);
+}
+
+TEST(LoopStart, NearestVertexOrExactPointOnTheRing) {
+  const std::vector<PointF32> ring = square_points(0, 0, 10);
+  auto [same, index] = common::loop_start_on_offset_contour(ring, false, {9, 8});
+  EXPECT_EQ(same, ring);
+  EXPECT_EQ(index, 2u);
+  auto [inserted, at] = common::loop_start_on_offset_contour(ring, true, {12, 4});
+  ASSERT_EQ(inserted.size(), 6u);
+  EXPECT_EQ(at, 2u);
+  EXPECT_EQ(inserted[2], (PointF32{10, 4}));
+  EXPECT_EQ(inserted.back(), inserted.front());
+  auto [kept, vertex] = common::loop_start_on_offset_contour(ring, true, {10.5f, 10.5f});
+  EXPECT_EQ(kept, ring);
+  EXPECT_EQ(vertex, 2u);
+}
+
+Shape polyline(std::vector<PointF32> points) {
+  core::drawing::Polyline p;
+  p.points = std::move(points);
+  return Shape("P", 0, p);
+}
+
+TEST(PolylineWriter, ClosedAndOpenSquareOnTheLine) {
+  GCodeConfig c = config(ProfileType::OnLine);
+  auto lines = split_lines(cnc_output::generate_cnc_output_for_shape(polyline(square_points(0, 0, 20)), c).text);
+  EXPECT_EQ(count_prefix(lines, "G0 "), 1u);
+  EXPECT_EQ(lines[0].substr(0, 3), "G0 ");
+  EXPECT_NE(word(lines[0], 'Z'), std::nullopt);
+  EXPECT_EQ(count_prefix(lines, "G1 Z"), 2u);
+
+  std::vector<PointF32> open = square_points(0, 0, 20);
+  open.pop_back();
+  c = config(ProfileType::OnLine);
+  lines = split_lines(cnc_output::generate_cnc_output_for_shape(polyline(open), c).text);
+  // Per level: retract, rapid to the start, entry, contour; two identical
+  // retracts between levels.
+  ASSERT_GE(lines.size(), 12u);
+  EXPECT_EQ(lines[0], "G0 Z5.000");
+  EXPECT_EQ(lines[1].substr(0, 4), "G0 X");
+  EXPECT_EQ(lines[2], "G1 Z-1.000 F300");
+  std::size_t pair = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) pair += lines[i] == "G0 Z5.000" && lines[i - 1] == "G0 Z5.000";
+  EXPECT_EQ(pair, 1u);
+}
+
+TEST(PolylineWriter, NeckedOutlineGoesThroughTheKernel) {
+  GCodeConfig c = config(ProfileType::Inside);
+  const auto lines = split_lines(cnc_output::generate_cnc_output_for_shape(polyline(dumbbell()), c).text);
+  EXPECT_EQ(count_prefix(lines, "G0 X"), 2u);
+}
+
+TEST(SquareWriterMidEdge, StartsHalfWayAlongTheTopAndCloses) {
+  for (bool climb : {false, true}) {
+    for (ProfileType side : {ProfileType::Outside, ProfileType::Inside, ProfileType::OnLine}) {
+      core::drawing::Square sq;
+      sq.center_x = 50;
+      sq.center_y = 25;
+      sq.width = 100;
+      sq.height = 50;
+      sq.start_point_mid_edge = true;
+      GCodeConfig c = config(side, climb, 1, 5);
+      const std::string body = cnc_output::generate_cnc_output_for_shape(Shape("R", 0, sq), c).text;
+      const auto lines = split_lines(body);
+      const double top = side == ProfileType::Outside ? 53 : side == ProfileType::Inside ? 47 : 50;
+      EXPECT_EQ(*word(lines[0], 'X'), 50.0) << body;
+      EXPECT_EQ(*word(lines[0], 'Y'), top) << body;
+      EXPECT_EQ(*word(lines.back(), 'X'), 50.0) << body;
+      EXPECT_EQ(*word(lines.back(), 'Y'), top) << body;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace core::gcode::output
