@@ -15,22 +15,12 @@ namespace {
 
 using tool_compensation::ProfileType;
 
-// The entry of a kind whose writer this program does not have yet: one
-// comment line, no motion.
-ShapeWriter not_cut_yet(const char* kind) {
-  return [kind](ShapeEmissionContext& ctx) {
-    ctx.output += "(Not cut: no CNC writer for ";
-    ctx.output += kind;
-    ctx.output += " shapes yet)\n";
-  };
-}
-
 CncWriters make_default_writers() {
   CncWriters w;
   w.square = output::write_square;
   w.circle = output::write_circle;
   w.ellipse = output::write_ellipse;
-  w.polygon = not_cut_yet("polygon");
+  w.polygon = output::write_polygon;
   w.polyline = output::write_polyline;
   w.arc = output::write_arc;
   w.joined_path = output::write_joined_path;

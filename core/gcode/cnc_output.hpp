@@ -4,10 +4,8 @@
 // and hands the shape to the writer of its kind.
 //
 // The writers sit behind a table, `CncWriters`, so that each kind's writer
-// is one entry; `default_cnc_writers` holds the writers this program has.
-// Kinds whose writer is still missing cut nothing: their entry writes a
-// comment line saying so ("(Not cut: no CNC writer for polyline shapes
-// yet)"), never motion.
+// is one entry; `default_cnc_writers` holds the writers this program has
+// (core/gcode/output/writers.hpp).
 
 #include <functional>
 #include <optional>

@@ -232,3 +232,74 @@ TEST(SquareWriterMidEdge, StartsHalfWayAlongTheTopAndCloses) {
 
 }  // namespace
 }  // namespace core::gcode::output
+
+namespace core::gcode::output {
+namespace {
+
+Shape regular_polygon(std::uint64_t sides, std::uint64_t start = 0, bool mid_edge = false) {
+  core::drawing::Polygon p;
+  p.center_x = 10;
+  p.center_y = 20;
+  p.radius = 30;
+  p.sides = sides;
+  p.start_point_index = start;
+  p.start_point_mid_edge = mid_edge;
+  return Shape("G", 0, p);
+}
+
+TEST(PolygonWriter, StartVertexAndClosedPasses) {
+  for (bool climb : {false, true}) {
+    for (ProfileType side : {ProfileType::OnLine, ProfileType::Inside, ProfileType::Outside}) {
+      for (std::uint64_t start : {0u, 2u, 9u}) {
+        GCodeConfig c = config(side, climb);
+        c.sharp_corners = true;
+        const std::string body = cnc_output::generate_cnc_output_for_shape(regular_polygon(6, start), c).text;
+        const auto lines = split_lines(body);
+        ASSERT_GE(lines.size(), 3u) << body;
+        // Sharp corners: the start is the start vertex at the cut radius
+        // (corner offset by D/2 / cos 30°), index 9 clamped to vertex 5.
+        const double r = side == ProfileType::OnLine ? 30.0 : 30.0 + (side == ProfileType::Outside ? 1 : -1) * 3.0 / std::cos(0.5235988);
+        const double angle = 1.5707963 - static_cast<double>(std::min<std::uint64_t>(start, 5)) * 1.0471976;
+        EXPECT_NEAR(*word(lines[0], 'X'), 10 + r * std::cos(angle), 2e-3) << body;
+        EXPECT_NEAR(*word(lines[0], 'Y'), 20 + r * std::sin(angle), 2e-3) << body;
+        EXPECT_EQ(count_prefix(lines, "G0 "), 1u);
+        double x = 0, y = 0;
+        for (const std::string& line : lines) {
+          if (auto v = word(line, 'X')) x = *v;
+          if (auto v = word(line, 'Y')) y = *v;
+        }
+        EXPECT_NEAR(x, *word(lines[0], 'X'), 1.5e-3);
+        EXPECT_NEAR(y, *word(lines[0], 'Y'), 1.5e-3);
+      }
+    }
+  }
+}
+
+TEST(PolygonWriter, RefusalsWriteNoMotion) {
+  GCodeConfig c = config(ProfileType::OnLine);
+  EXPECT_EQ(cnc_output::generate_cnc_output_for_shape(regular_polygon(2), c).text,
+            "(Error: Polygon must have at least 3 sides)\n");
+  Shape small = regular_polygon(6);
+  std::get<core::drawing::Polygon>(small.geometry).radius = 2;
+  c = config(ProfileType::Inside);
+  const std::string body = cnc_output::generate_cnc_output_for_shape(small, c).text;
+  EXPECT_EQ(body.rfind("(Profile skipped", 0), 0u) << body;
+  EXPECT_EQ(body.find("G"), std::string::npos) << body;
+}
+
+TEST(PolygonWriter, MidEdgeStartsHalfWayAlongTheFirstEdge) {
+  GCodeConfig c = config(ProfileType::OnLine);
+  const auto lines = split_lines(cnc_output::generate_cnc_output_for_shape(regular_polygon(4, 0, true), c).text);
+  // Vertex 0 at the top (10, 50), vertex 1 to the right (40, 20).
+  EXPECT_NEAR(*word(lines[0], 'X'), 25.0, 1e-3);
+  EXPECT_NEAR(*word(lines[0], 'Y'), 35.0, 1e-3);
+}
+
+TEST(PolygonWriter, PocketWritesItsComment) {
+  GCodeConfig c = config(ProfileType::Pocket);
+  EXPECT_EQ(split_lines(cnc_output::generate_cnc_output_for_shape(regular_polygon(5), c).text)[0],
+            "(Polygon pocket \xE2\x80\x94 Clipper2)");
+}
+
+}  // namespace
+}  // namespace core::gcode::output
