@@ -218,6 +218,8 @@ void Drawing::add_text(std::string name, TextArgs args, std::uint64_t layer_inde
 
 void Drawing::add_shape(Shape shape, UndoManager& undo) { add_shape_with_laser_companion(std::move(shape), undo, {}); }
 
+void Drawing::add_shape_as_built(Shape shape, UndoManager& undo) { add_built(std::move(shape), undo, std::nullopt); }
+
 void Drawing::add_shape_with_laser_companion(Shape shape, UndoManager& undo, std::optional<Toolpath> companion) {
   round_geometry_for_add(shape.geometry);
   add_built(std::move(shape), undo, std::move(companion));
@@ -256,14 +258,19 @@ bool Drawing::assign_vector_group_to_indices(const std::vector<std::size_t>& ind
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
   if (sorted.size() < 2) return false;
   if (sorted.back() >= shapes_.size()) return false;
-  std::uint32_t group = next_vector_group_id_ <= 1 ? 1u : next_vector_group_id_;
-  next_vector_group_id_ = group == std::numeric_limits<std::uint32_t>::max() ? group : group + 1;
+  const std::uint32_t group = take_vector_group_id();
   for (std::size_t index : sorted) {
     Shape copy = shapes_[index];
     copy.vector_group_id = group;
     modify_shape(index, std::move(copy), undo);
   }
   return true;
+}
+
+std::uint32_t Drawing::take_vector_group_id() {
+  const std::uint32_t group = next_vector_group_id_ <= 1 ? 1u : next_vector_group_id_;
+  next_vector_group_id_ = group == std::numeric_limits<std::uint32_t>::max() ? group : group + 1;
+  return group;
 }
 
 void Drawing::clear_vector_group_by_gid(std::uint32_t group_id, UndoManager& undo) {

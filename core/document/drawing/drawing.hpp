@@ -83,6 +83,9 @@ class Drawing {
 
   // Adds a shape built elsewhere, as it is (no rounding).
   void add_shape(Shape shape, UndoManager& undo);
+  // Appends the shape exactly as given (its rotations normalised) with the
+  // next revision, and records it as added.
+  void add_shape_as_built(Shape shape, UndoManager& undo);
   // Rounds the shape's geometry to thousandths and adds it; the companion
   // toolpath of a raster image is kept in the recorded step only.
   void add_shape_with_laser_companion(Shape shape, UndoManager& undo, std::optional<Toolpath> companion);
@@ -95,6 +98,9 @@ class Drawing {
   bool modify_shape(std::size_t index, Shape shape, UndoManager& undo);
 
   // --- vector groups -------------------------------------------------------------
+  // Hands out a new group id: the counter, or 1 when it is 0; the counter
+  // then moves on, staying at the largest id once it gets there.
+  std::uint32_t take_vector_group_id();
   bool assign_vector_group_to_indices(const std::vector<std::size_t>& indices, UndoManager& undo);
   void clear_vector_group_by_gid(std::uint32_t group_id, UndoManager& undo);
   std::vector<std::size_t> indices_sharing_vector_group(std::size_t index) const;
