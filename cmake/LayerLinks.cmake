@@ -88,3 +88,9 @@ quarn_embed_files(app_ui interface_font
   HEADER app/ui/theme/interface_font_file.hpp
   NAMESPACE app::theme::embedded
   FUNCTION interface_font_files)
+
+# Shape fills trace a shape's cut through the CNC-to-laser bridge of the
+# G-code layer, which installs itself from core/gcode/laser/fill_route.cpp
+# at start-up. Nothing calls into that file, so every program linking the
+# layer is told to require its symbol.
+target_link_options(gcode INTERFACE "LINKER:--undefined=quarn_laser_fill_route")

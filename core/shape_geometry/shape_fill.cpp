@@ -26,32 +26,23 @@ using core_types::units::Unit;
 
 // --- the laser route -----------------------------------------------------------
 
-// The settings the laser services are asked with when they trace a fill.
-struct FillLaserSettings {
-  std::string unit_text;
-  std::uint32_t decimals = 3;
-  float cut_feed = 6000.0f;
-  float travel_feed = 3000.0f;
-};
-
-FillLaserSettings fill_laser_settings(Unit unit) {
-  if (unit == Unit::Inch) return {"in", 4, 236.22047f, 118.11024f};
-  return {"mm", 3, 6000.0f, 3000.0f};
-}
-
-// The motion text of the shape's on-line cut, as the laser bridge gives it.
-// This build has no laser bridge yet, so there is no text and every kind that
-// would be traced from it takes the fill computed from its geometry.
-std::optional<std::string> on_line_cut_motion_text(const Shape&, const FillLaserSettings&) { return std::nullopt; }
+std::atomic<OnLineCutRoute> installed_route{nullptr};
 
 std::vector<PolygonF64> compute_fill(const Shape& shape, Unit unit) {
   if (std::holds_alternative<core::drawing::Region>(shape.geometry)) return primitive_shape_fill_polygons(shape);
-  const FillLaserSettings settings = fill_laser_settings(unit);
+  const core::laser::LaserOutputSettings settings = fill_laser_settings(unit);
   if (std::holds_alternative<core::drawing::Text>(shape.geometry)) {
     return core::gcode::profile::text_profile::laser_text_fill_polygons(shape, settings.unit_text, false, 0.0f);
   }
-  if (std::optional<std::string> text = on_line_cut_motion_text(shape, settings)) {
-    if (auto ring = gcode_xy_to_point_ring_stripped(*text); ring && ring->size() > 2) {
+  if (const OnLineCutRoute route = installed_route.load()) {
+    std::string text;
+    try {
+      text = route(shape, settings);
+    } catch (...) {
+      // A writer that faults leaves the shape to its fill from the geometry:
+      // a fill is asked for by drawing operations that must not fail.
+    }
+    if (auto ring = gcode_xy_to_point_ring_stripped(text); ring && ring->size() > 2) {
       PolygonF64 p;
       p.exterior.reserve(ring->size() + 1);
       for (const PointF32& q : *ring) p.exterior.push_back({q.x, q.y});
@@ -137,6 +128,31 @@ std::optional<float> parse_number(std::string_view s) {
 }
 
 }  // namespace
+
+core::laser::LaserOutputSettings fill_laser_settings(Unit unit) {
+  core::laser::LaserOutputSettings s;
+  const bool inch = unit == Unit::Inch;
+  s.unit_text = inch ? "in" : "mm";
+  s.decimals = inch ? 4 : 3;
+  s.cut_feed = inch ? 236.22047f : 6000.0f;
+  s.travel_feed = inch ? 118.11024f : 3000.0f;
+  s.power_percent = 20.0f;
+  s.max_power_value = 1000;
+  s.passes = 1;
+  s.kerf_compensation = 0.0f;
+  s.overscan_distance = 0.0f;
+  s.cnc_climb = false;
+  s.cnc_sharp_corners = false;
+  s.laser_mode = true;
+  s.air_assist = true;
+  s.dynamic_power = false;
+  s.spare_switch = false;
+  return s;
+}
+
+void set_on_line_cut_route(OnLineCutRoute route) { installed_route.store(route); }
+
+OnLineCutRoute on_line_cut_route() { return installed_route.load(); }
 
 std::vector<PolygonF64> primitive_shape_fill_polygons(const Shape& shape) {
   using namespace core::drawing;

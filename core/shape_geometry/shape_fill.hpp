@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/shapes/shape.hpp"
+#include "core/shape_geometry/laser/config.hpp"
 #include "core/geometry/polygon.hpp"
 #include "core_types/units.hpp"
 
@@ -40,6 +41,21 @@ std::optional<std::vector<PointF32>> gcode_xy_to_point_ring_stripped(std::string
 // start + (i, j), start excluded. A start equal to the end gives a full turn.
 std::vector<PointF32> sample_g2g3_arc_to_points(bool clockwise, std::uint32_t segments, PointF32 start,
                                                 PointF32 end, float i, float j);
+
+// The laser settings a fill traces a shape's cut with, in the unit: "mm"
+// with 3 decimals, feeds 6000 and 3000 (in inches "in", 4 decimals and the
+// same feeds converted), 20 % of 1000, one pass, laser mode and air assist
+// on, the bridge's two switches off.
+core::laser::LaserOutputSettings fill_laser_settings(core_types::units::Unit unit);
+
+// The route by which a fill gets the laser motion text of a shape's on-line
+// cut. The CNC writers live in the G-code layer, above this one, which
+// installs its bridge here when the program starts; while no route is
+// installed, every kind that would be traced from its cut takes the fill
+// computed from its geometry.
+using OnLineCutRoute = std::string (*)(const core::drawing::Shape&, const core::laser::LaserOutputSettings&);
+void set_on_line_cut_route(OnLineCutRoute route);
+OnLineCutRoute on_line_cut_route();
 
 namespace detail {
 // For tests: how many fills were computed (not served from the cache) in

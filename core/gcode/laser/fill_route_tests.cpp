@@ -1,0 +1,160 @@
+// Shape fills in a program that links the G-code layer: every kind but text
+// and regions is traced from its on-line cut through the laser bridge.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/gcode/laser/cnc_bridge.hpp"
+#include "core/shape_geometry/shape_fill.hpp"
+
+namespace core::shape_fill {
+namespace {
+
+using core::drawing::Shape;
+using core::geometry::PointF64;
+using core::geometry::RingF64;
+using core_types::units::Unit;
+
+// The fill the route gives: the bridge's text read back as a closed ring.
+RingF64 traced_ring(const Shape& shape, Unit unit) {
+  const std::string text = core::laser::cnc_bridge::on_line_cnc_path_xy_stripped_for_raster(shape, fill_laser_settings(unit));
+  auto ring = gcode_xy_to_point_ring_stripped(text);
+  if (!ring) return {};
+  RingF64 out;
+  for (const PointF32& p : *ring) out.push_back({p.x, p.y});
+  return out;
+}
+
+Shape rounded_square() {
+  core::drawing::Square s;
+  s.center_x = 5;
+  s.center_y = 5;
+  s.width = 10;
+  s.height = 10;
+  s.corner_radius = {2, 2, 2, 2};
+  return Shape("rounded", 0, s);
+}
+
+std::vector<Shape> traced_kinds() {
+  std::vector<Shape> shapes;
+  shapes.push_back(rounded_square());
+  core::drawing::Circle c;
+  c.center_x = 1;
+  c.center_y = 2;
+  c.radius = 5;
+  shapes.emplace_back("circle", 0, c);
+  core::drawing::Ellipse e;
+  e.center_x = 3;
+  e.radius_x = 6;
+  e.radius_y = 2;
+  e.rotation = 30;
+  shapes.emplace_back("ellipse", 0, e);
+  core::drawing::Arc a;
+  a.radius = 3;
+  a.start_angle = 0;
+  a.end_angle = 2;
+  shapes.emplace_back("arc", 0, a);
+  return shapes;
+}
+
+TEST(FillRoute, TheBridgeIsInstalled) {
+  EXPECT_EQ(on_line_cut_route(), &core::laser::cnc_bridge::on_line_cnc_path_xy_stripped_for_raster);
+}
+
+TEST(FillRoute, EveryTracedKindIsFilledFromItsCut) {
+  for (const Shape& shape : traced_kinds()) {
+    for (Unit unit : {Unit::Millimeter, Unit::Inch}) {
+      SCOPED_TRACE(shape.name + (unit == Unit::Inch ? " in" : " mm"));
+      const RingF64 expected = traced_ring(shape, unit);
+      ASSERT_GT(expected.size(), 3u);
+      const std::vector<PolygonF64> fill = shape_fill_polygons_for_boolean(shape, unit);
+      ASSERT_EQ(fill.size(), 1u);
+      EXPECT_EQ(fill[0].exterior, expected);
+      EXPECT_TRUE(fill[0].holes.empty());
+    }
+  }
+}
+
+TEST(FillRoute, RoundedRectangleFollowsItsCornerArcs) {
+  const std::vector<PolygonF64> fill = shape_fill_polygons_for_boolean(rounded_square(), Unit::Millimeter);
+  ASSERT_EQ(fill.size(), 1u);
+  const RingF64& ring = fill[0].exterior;
+  EXPECT_GT(ring.size(), 20u);  // arc samples, not the four corners of the primitive square
+  for (const PointF64& p : ring) {
+    // No point lies in a cut-off corner: every point near a corner keeps the
+    // radius from that corner's arc centre.
+    const double cx = p.x < 5 ? 2 : 8, cy = p.y < 5 ? 2 : 8;
+    if (std::fabs(p.x - 5) > 3 && std::fabs(p.y - 5) > 3) {
+      EXPECT_NEAR(std::hypot(p.x - cx, p.y - cy), 2.0, 1e-3) << p.x << "," << p.y;
+    }
+  }
+  EXPECT_NE(fill, primitive_shape_fill_polygons(rounded_square()));
+}
+
+TEST(FillRoute, KindsWithoutACutKeepTheirGeometryFill) {
+  // A kind whose CNC writer is still missing cuts nothing; its fill comes
+  // from its geometry until the writer arrives, then from the cut.
+  core::drawing::Polygon hex;
+  hex.radius = 4;
+  hex.sides = 6;
+  const Shape shape("hex", 0, hex);
+  const RingF64 traced = traced_ring(shape, Unit::Millimeter);
+  const std::vector<PolygonF64> fill = shape_fill_polygons_for_boolean(shape, Unit::Millimeter);
+  if (traced.empty()) {
+    EXPECT_EQ(fill, primitive_shape_fill_polygons(shape));
+  } else {
+    ASSERT_EQ(fill.size(), 1u);
+    EXPECT_EQ(fill[0].exterior, traced);
+  }
+}
+
+TEST(FillRoute, OpenPolylineIsClosedBackToItsStart) {
+  core::drawing::Polyline pl;
+  pl.points = core::drawing::Ring({PointF32{0, 0}, PointF32{10, 0}, PointF32{10, 10}});
+  const Shape shape("open", 0, pl);
+  const RingF64 expected = traced_ring(shape, Unit::Millimeter);
+  const std::vector<PolygonF64> fill = shape_fill_polygons_for_boolean(shape, Unit::Millimeter);
+  ASSERT_EQ(fill.size(), 1u);
+  // Until polylines have their CNC writer the cut is empty and the fill
+  // comes from the geometry; either way the ring is closed.
+  if (expected.size() > 3) {
+    EXPECT_EQ(fill[0].exterior, expected);
+  }
+  EXPECT_EQ(fill[0].exterior.front(), fill[0].exterior.back());
+}
+
+TEST(FillRoute, TracedFillsAreComputedOncePerShapeAndUnit) {
+  Shape s = rounded_square();
+  s.name = "traced-once";
+  const auto before = detail::fill_computation_count();
+  const auto a = shape_fill_polygons_for_boolean(s, Unit::Millimeter);
+  const auto b = shape_fill_polygons_for_boolean(s, Unit::Millimeter);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(detail::fill_computation_count(), before + 1);
+  shape_fill_polygons_for_boolean(s, Unit::Inch);
+  shape_fill_polygons_for_boolean(s, Unit::Inch);
+  EXPECT_EQ(detail::fill_computation_count(), before + 2);
+}
+
+TEST(FillRoute, FillSettingsCarryEveryFixedValue) {
+  const core::laser::LaserOutputSettings mm = fill_laser_settings(Unit::Millimeter);
+  const core::laser::LaserOutputSettings in = fill_laser_settings(Unit::Inch);
+  EXPECT_EQ(mm.unit_text, "mm");
+  EXPECT_EQ(in.unit_text, "in");
+  EXPECT_EQ(mm.decimals, 3u);
+  EXPECT_EQ(in.decimals, 4u);
+  EXPECT_EQ(mm.cut_feed, 6000.0f);
+  EXPECT_EQ(in.travel_feed, 118.11024f);
+  for (const auto& s : {mm, in}) {
+    EXPECT_EQ(s.power_percent, 20.0f);
+    EXPECT_EQ(s.max_power_value, 1000u);
+    EXPECT_EQ(s.passes, 1u);
+    EXPECT_EQ((std::array{s.cnc_climb, s.cnc_sharp_corners, s.laser_mode, s.air_assist, s.dynamic_power,
+                          s.spare_switch}),
+              (std::array{false, false, true, true, false, false}));
+  }
+}
+
+}  // namespace
+}  // namespace core::shape_fill
