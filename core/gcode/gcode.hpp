@@ -127,6 +127,9 @@ struct GCodeConfig {
   bool skip_finishing_contour = false;
   bool vbit_level = false;
   bool zigzag_variant = false;
+  bool pocket_full_clear = false;    // finishing rings cut at every level (no roughing to rely on)
+  bool pocket_tapered_rest = false;  // rest regions of a tapered pair: no cross raster, step-over kept
+  float bevel_wall_allowance = 0.0f; // wall stock left by a bevelled roughing
 
   bool is_inch() const { return units == "in"; }
 
