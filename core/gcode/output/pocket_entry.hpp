@@ -3,8 +3,9 @@
 // shape is asked for here with its source, and the answer is the body text
 // of the pocket. The writer puts its own comment line before it.
 //
-// Until this program clears pockets, every request answers with the comment
-// line "(Not cut: no pocket writer yet)" and no motion.
+// Polygon pockets run through the cached pocket body; the other sources
+// still answer with the comment line "(Not cut: no pocket writer yet)" and
+// no motion.
 
 #include <array>
 #include <cstdint>

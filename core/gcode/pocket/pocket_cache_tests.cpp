@@ -1,0 +1,247 @@
+#include "core/gcode/pocket/pocket_cache.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <variant>
+
+#include "core/gcode/pocket/centre_limits.hpp"
+#include "core/gcode/pocket/pair_clearing.hpp"
+#include "core/gcode/pocket/tool_centre_inset.hpp"
+#include "core/gcode/pocket/zigzag_driver.hpp"
+#include "core/geometry/polygon.hpp"
+
+namespace core::gcode::pocket {
+namespace {
+
+using core::gcode::gcode::GCodeConfig;
+using core::gcode::tool_compensation::ProfileType;
+
+RingF64 rect(double x0, double y0, double x1, double y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+}
+
+GCodeConfig mm_config(float diameter = 3.0f) {
+  GCodeConfig c;
+  c.units = "mm";
+  c.decimals = 3;
+  c.feed_rate = 1000;
+  c.plunge_rate = 300;
+  c.safe_z = 5;
+  c.finish_depth = 2;
+  c.step_down = 1;
+  c.cutter_diameter = diameter;
+  c.tool_diameter = diameter;
+  c.step_over = 1.0f;
+  c.profile_type = ProfileType::Pocket;
+  c.is_pocket = true;
+  c.pocket_area_clear = true;
+  c.pocket_inner_clearing = true;
+  return c;
+}
+
+std::size_t count_of(const std::string& body, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t pos = body.find(what); pos != std::string::npos; pos = body.find(what, pos + 1)) ++n;
+  return n;
+}
+
+// --- rest plan ------------------------------------------------------------------
+
+TEST(PairClearingPlan, Cases) {
+  const PolygonF64 rectangle{rect(0, 0, 40, 20), {}};
+  GCodeConfig config = mm_config(6.0f);
+  config.pocket_rest_from_tool_diameter = 6.00005f;
+  EXPECT_TRUE(std::holds_alternative<pair_clearing::NotRest>(pair_clearing::pair_clearing_plan(rectangle, config)));
+  config.pocket_rest_from_tool_diameter = 6.001f;
+  EXPECT_FALSE(std::holds_alternative<pair_clearing::NotRest>(pair_clearing::pair_clearing_plan(rectangle, config)));
+
+  GCodeConfig narrow = mm_config(3.0f);
+  narrow.pocket_rest_from_tool_diameter = 10.0f;
+  const PolygonF64 slot{rect(0, 0, 40, 8), {}};
+  EXPECT_TRUE(std::holds_alternative<pair_clearing::LargeToolCannotEnter>(
+      pair_clearing::pair_clearing_plan(slot, narrow)));
+}
+
+TEST(PairClearingPlan, RectangleRestSitsInTheCorners) {
+  const PolygonF64 rectangle{rect(0, 0, 40, 20), {}};
+  GCodeConfig config = mm_config(3.0f);
+  config.pocket_rest_from_tool_diameter = 10.0f;
+  const auto plan = pair_clearing::pair_clearing_plan(rectangle, config);
+  ASSERT_TRUE(std::holds_alternative<pair_clearing::Rest>(plan));
+  const Polygons& regions = std::get<pair_clearing::Rest>(plan).regions;
+  EXPECT_EQ(regions.size(), 4u);
+  for (const PolygonF64& region : regions) {
+    EXPECT_GE(core::geometry::polygon_area(region), 0.05);
+    const auto c = core::geometry::polygon_centroid(region);
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->x < 5 || c->x > 35) << c->x;
+    EXPECT_TRUE(c->y < 5 || c->y > 15) << c->y;
+  }
+  const std::string body = pair_clearing::emit_rest_tool_center_clearing(regions, config);
+  EXPECT_EQ(body.rfind("(Pocket rest machining — leftover the larger tool cannot reach)\n", 0), 0u);
+  EXPECT_EQ(count_of(body, "(Pocket rest outline)"), 4u);
+
+  GCodeConfig tapered = config;
+  tapered.pocket_tapered_rest = true;
+  const auto tplan = pair_clearing::pair_clearing_plan(rectangle, tapered);
+  ASSERT_TRUE(std::holds_alternative<pair_clearing::Rest>(tplan));
+  const std::string tbody =
+      pair_clearing::emit_rest_tool_center_clearing(std::get<pair_clearing::Rest>(tplan).regions, tapered);
+  EXPECT_EQ(tbody.find("(Pocket rest — cross raster)"), std::string::npos);
+}
+
+TEST(PairClearingPlan, RestSpacing) {
+  GCodeConfig config = mm_config(6.0f);
+  config.step_over = 2.4f;
+  EXPECT_NEAR(pair_clearing::rest_row_spacing(config), 1.98f, 1e-5);
+}
+
+// --- limits ---------------------------------------------------------------------
+
+TEST(CentreLimits, ClampAndLimit) {
+  const Polygons centres{{rect(0, 0, 10, 10), {}}};
+  EXPECT_EQ(clamp_tool_centres_to(centres, {}, 1.0f), centres);
+  EXPECT_EQ(tool_centre_limit({rect(0, 0, 10, 10), {}}, 1e-9), (Polygons{{rect(0, 0, 10, 10), {}}}));
+  // A limit that leaves a sliver of 0.005 × 0.01 and a real piece: the sliver goes.
+  const Polygons limit{{rect(5, -1, 20, 11), {}}, {rect(-1, 9.995, 0.005, 20), {}}};
+  const Polygons clamped = clamp_tool_centres_to(centres, limit, 1.0f);
+  ASSERT_EQ(clamped.size(), 1u);
+  EXPECT_NEAR(core::geometry::polygon_area(clamped[0]), 50.0, 1e-6);
+}
+
+// --- zigzag driver ----------------------------------------------------------------
+
+GCodeConfig zigzag_config() {
+  GCodeConfig c = mm_config(3.0f);
+  c.zigzag = true;
+  c.step_over = 1.2f;
+  return c;
+}
+
+TEST(ZigzagDriver, BulgeLimits) {
+  EXPECT_DOUBLE_EQ(zigzag::zigzag_driver_bulge_limit(0.0, true, 1.0f), 0.01);
+  EXPECT_DOUBLE_EQ(zigzag::zigzag_driver_bulge_limit(0.0, false, 1.0f), 0.05);
+  EXPECT_DOUBLE_EQ(zigzag::zigzag_driver_bulge_limit(0.0, false, 0.03937008f), 0.05 * double(0.03937008f));
+}
+
+TEST(ZigzagDriver, RegionsInOrderWithPerimeterAndFinishing) {
+  GCodeConfig config = zigzag_config();
+  config.pocket_emit_finishing_contour = true;
+  config.pocket_emit_roughing_perimeter = true;
+  const PolygonF64 one{rect(0, 0, 20, 10), {}};
+  const std::string single = zigzag::generate_pocket_gcode_zigzag_per_region_within(one, config, std::nullopt);
+  EXPECT_EQ(single.rfind("(Zigzag pocket segment 1 of 1)\n", 0), 0u) << single;
+  // Finishing contour on and finishing pass off: still a contour.
+  EXPECT_NE(single.find("(Finishing pass)"), std::string::npos);
+
+  // Two lobes joined by a slot the cutter cannot pass; the right lobe listed first.
+  const PolygonF64 lobes{{{40, 0}, {60, 0}, {60, 20}, {40, 20}, {40, 11}, {20, 11}, {20, 20}, {0, 20}, {0, 0},
+                          {20, 0}, {20, 9}, {40, 9}, {40, 0}},
+                         {}};
+  const std::string two = zigzag::generate_pocket_gcode_zigzag_per_region_within(lobes, config, std::nullopt);
+  const auto s1 = two.find("(Zigzag pocket segment 1 of 2)");
+  const auto s2 = two.find("(Zigzag pocket segment 2 of 2)");
+  ASSERT_NE(s1, std::string::npos);
+  ASSERT_NE(s2, std::string::npos);
+  const auto p1 = two.find("(Pocket roughing perimeter)", s1);
+  const auto f1 = two.find("(Finishing pass)", s1);
+  EXPECT_LT(p1, s2);
+  EXPECT_LT(f1, s2);
+  // The first lobe cut is the left one: its first G1 lies at x < 20.
+  const auto g = two.find("X", two.find("G1 ", s1));
+  EXPECT_LT(std::stod(two.substr(g + 1)), 20.0);
+}
+
+// --- entry ----------------------------------------------------------------------
+
+TEST(PocketEntry, TooNarrowIsSkipped) {
+  const PolygonF64 slot{rect(0, 0, 20, 2), {}};
+  GCodeConfig config = mm_config(3.0f);
+  const std::string skip =
+      "(Pocket skipped — tool diameter too large for this opening; no tool-center clearance inside boundary)\n";
+  EXPECT_EQ(generate_pocket_gcode_uncached(slot, config), skip);
+  config.pocket_area_clear = false;
+  EXPECT_EQ(generate_pocket_gcode_uncached(slot, config), skip);
+}
+
+TEST(PocketEntry, AreaClearOffGivesTheContour) {
+  GCodeConfig config = mm_config(3.0f);
+  config.pocket_area_clear = false;
+  const PolygonF64 square{rect(0, 0, 20, 20), {}};
+  EXPECT_EQ(generate_pocket_gcode_uncached(square, config), "(Pocket finishing contour)\n");
+  config.pocket_finishing_pass = true;
+  config.pocket_emit_finishing_contour = true;
+  const std::string body = generate_pocket_gcode_uncached(square, config);
+  EXPECT_EQ(body.rfind("(Pocket finishing contour)\nG0 Z", 0), 0u) << body;
+}
+
+TEST(PocketEntry, NothingLeftWritesTheHeading) {
+  GCodeConfig config = mm_config(3.0f);
+  config.pocket_rest_from_tool_diameter = 3.5f;
+  // A disc: the larger tool reaches everything the smaller can.
+  RingF64 disc;
+  for (int i = 0; i < 64; ++i) {
+    const double a = 2 * std::numbers::pi * i / 64;
+    disc.push_back({10 * std::cos(a), 10 * std::sin(a)});
+  }
+  disc.push_back(disc.front());
+  const PolygonF64 shape{disc, {}};
+  ASSERT_TRUE(std::holds_alternative<pair_clearing::NothingLeft>(pair_clearing::pair_clearing_plan(shape, config)));
+  EXPECT_EQ(generate_pocket_gcode_uncached(shape, config), "(Pocket finishing contour)\n");
+}
+
+TEST(PocketEntry, OffsetFinishingNeedsStock) {
+  GCodeConfig config = mm_config(3.0f);
+  config.pocket_finishing_pass = true;
+  config.pocket_emit_finishing_contour = true;
+  const PolygonF64 square{rect(0, 0, 30, 30), {}};
+  config.pocket_finishing_allowance = 0.0f;
+  const std::string none = generate_pocket_gcode_uncached(square, config);
+  EXPECT_EQ(none.rfind("(Pocket clearing - Strategy: Offset (Spiral))\n", 0), 0u);
+  EXPECT_EQ(none.find("(Finishing pass)"), std::string::npos) << none;
+  config.pocket_finishing_allowance = 0.2f;
+  EXPECT_NE(generate_pocket_gcode_uncached(square, config).find("(Finishing pass)"), std::string::npos);
+}
+
+TEST(PocketCache, OrientationSharesAnEntryAndKeyedFieldsSplit) {
+  const GCodeConfig config = mm_config(3.0f);
+  const PolygonF64 ccw{rect(0, 0, 17, 13), {}};
+  PolygonF64 cw = ccw;
+  std::reverse(cw.exterior.begin(), cw.exterior.end());
+  const std::string first = generate_pocket_gcode_in_clipper_units(ccw, config);
+  const std::uint64_t key = pocket_cache_key(ccw, config);
+  EXPECT_TRUE(pocket_body_cache().contains(key));
+  pocket_body_cache().store(key, "(stored)\n");
+  EXPECT_EQ(generate_pocket_gcode_in_clipper_units(cw, config), "(stored)\n");
+  EXPECT_FALSE(first.empty());
+
+  // One polygon as a Pocket and as an On-line pocket with climb inverted.
+  GCodeConfig online = config;
+  online.profile_type = ProfileType::OnLine;
+  online.climb = !config.climb;
+  EXPECT_NE(pocket_cache_key(ccw, online), pocket_cache_key(ccw, config));
+  GCodeConfig valleys = config;
+  valleys.vbit_pocket_valleys = true;
+  EXPECT_NE(pocket_cache_key(ccw, valleys), pocket_cache_key(ccw, config));
+}
+
+TEST(PocketCache, EvictsOneWhenFull) {
+  PocketBodyCache cache(256);
+  for (std::uint64_t k = 0; k < 256; ++k) cache.store(k, "b");
+  cache.store(17, "again");
+  EXPECT_EQ(cache.size(), 256u);
+  for (std::uint64_t k = 0; k < 256; ++k) EXPECT_TRUE(cache.contains(k));
+  EXPECT_EQ(cache.find(17), std::optional<std::string>("again"));
+  cache.store(1000, "new");
+  EXPECT_EQ(cache.size(), 256u);
+  EXPECT_TRUE(cache.contains(1000));
+  std::size_t gone = 0;
+  for (std::uint64_t k = 0; k < 256; ++k) gone += cache.contains(k) ? 0 : 1;
+  EXPECT_EQ(gone, 1u);
+}
+
+}  // namespace
+}  // namespace core::gcode::pocket

@@ -1,0 +1,142 @@
+#include "core/gcode/pocket/zigzag_driver.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/gcode/multi_depth_functions.hpp"
+#include "core/gcode/pocket/centre_limits.hpp"
+#include "core/gcode/pocket/finishing.hpp"
+#include "core/gcode/pocket/offset_components.hpp"
+#include "core/gcode/pocket/region_matching.hpp"
+#include "core/gcode/pocket/rest_groups.hpp"
+#include "core/gcode/pocket/robust_offset.hpp"
+#include "core/gcode/pocket/tool_centre_inset.hpp"
+#include "core/gcode/pocket/zigzag_generate.hpp"
+#include "core/gcode/ring_moves.hpp"
+#include "core/geometry/boolean.hpp"
+#include "core/geometry/convert.hpp"
+
+namespace core::gcode::pocket::zigzag {
+
+namespace {
+
+using core::gcode::gcode::GCodeConfig;
+namespace md = core::gcode::multi_depth_functions;
+
+// NaN operands count as absent.
+double nan_max(double a, double b) {
+  if (std::isnan(a)) return b;
+  if (std::isnan(b)) return a;
+  return std::max(a, b);
+}
+double nan_min(double a, double b) {
+  if (std::isnan(a)) return b;
+  if (std::isnan(b)) return a;
+  return std::min(a, b);
+}
+
+double pocket_stock(const GCodeConfig& config) {
+  double a = 0.0;
+  if (config.pocket_finishing_pass) {
+    a = nan_min(nan_max(config.pocket_finishing_allowance, 0.0), nan_max(config.step_over, 0.0));
+  }
+  return a + nan_max(config.pocket_extra_stock, 0.0);
+}
+
+}  // namespace
+
+double zigzag_driver_bulge_limit(double stock, bool limited, float unit_scale) {
+  const double e = static_cast<double>(unit_scale);
+  return (stock > 1e-9 || limited) ? stock + 0.01 * e : 0.05 * e;
+}
+
+std::string generate_pocket_gcode_zigzag_per_region_within(const PolygonF64& pocket, const GCodeConfig& config,
+                                                           const std::optional<PolygonF64>& limit) {
+  const double a = pocket_stock(config);
+  const double r = static_cast<double>(config.cutter_diameter) / 2.0;
+  const float e = unit_scale_of(config);
+  const double bulge = zigzag_driver_bulge_limit(a, limit.has_value(), e);
+
+  Polygons regions = inset_tool_centres({pocket}, r + a);
+  if (!pocket.exterior.empty()) {
+    const std::optional<Bounds> bounds = ring_bounds(pocket.exterior);
+    const double reference = polygon_outer_filled_disk_area(pocket);
+    Polygons kept;
+    for (PolygonF64& region : regions) {
+      if (bounds && pocket_component_passes_roughing_filter(region, *bounds, reference, e)) {
+        kept.push_back(std::move(region));
+      }
+    }
+    regions = std::move(kept);
+    sort_components_by_centroid(regions);
+  }
+  if (regions.empty()) {
+    const ClipperPolygons paths = core::geometry::polygon_to_clipper_polygons(pocket);
+    const ClipperPolygons inset = try_clipper_inflate(paths, -(r + a), 3.0, std::max(r / 100.0, mm_length() * 0.01));
+    regions = pocket_filtered_offset_components(inset, pocket, config);
+  }
+  const Polygons limit_list = limit ? tool_centre_limit(*limit, a) : Polygons{};
+  regions = clamp_tool_centres_to(std::move(regions), limit_list, e);
+  if (regions.empty()) {
+    std::string body = generate_pocket_finishing_pass_when_roughing_collapsed(pocket, config);
+    return body.empty() ? std::string("(Polygon too small for zigzag clearing)\n") : body;
+  }
+
+  UnionSet union_set;
+  if (config.pocket_cross_region_links) {
+    Polygons u = core::geometry::boolean::clipper_offset_geo({pocket}, config.sharp_corners, -(r + a));
+    if (!u.empty()) union_set = std::move(u);
+  }
+  const Polygons own_limit = limit ? Polygons{*limit} : Polygons{};
+  const Polygons finishing = clamp_tool_centres_to(pocket_finish_tool_center_components(pocket, config), own_limit, e);
+  const double spacing = zigzag_row_spacing(config);
+  const double link_step = zigzag_link_step(config, spacing);
+  const FinishingLinkRegion link{pocket, union_set, link_step};
+
+  std::string body;
+  Polygons roughed;
+  const std::size_t n = regions.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const PolygonF64& region = regions[i];
+    body += "(Zigzag pocket segment " + std::to_string(i + 1) + " of " + std::to_string(n) + ")\n";
+    const ZigzagPocketOutput result = generate_zigzag_pocket_walled(region, config, union_set, bulge);
+    body += result.body;
+    if (result.body.find("G1 ") == std::string::npos) continue;
+    roughed.push_back(region);
+    body += emit_roughing_perimeter_from_tool_center(region, config);
+    if (config.pocket_emit_finishing_contour && (config.pocket_finishing_pass || config.zigzag)) {
+      const FinishChoice choice = pocket_finish_index_for_rough_region(region, finishing);
+      const bool matched = !finishing.empty() && choice.plausible;
+      const PolygonF64& target = matched ? finishing[choice.index] : region;
+      const bool stay = matched && pocket.holes.empty();
+      body += "(Finishing pass)\n";
+      body += generate_pocket_finishing_pass_from_tool_center_polygon(target, config, result.last_xy, stay, &link,
+                                                                      &pocket);
+    }
+  }
+
+  core_types::Result<std::vector<OffsetRingGroup>> found =
+      pocket_rest_machining_groups_impl(pocket, roughed, true, r, a, spacing, e);
+  std::vector<OffsetRingGroup> groups;
+  if (found.ok()) groups = pocket_rest_groups_outside_filled_centres(std::move(found.value()), roughed, r);
+  if (!limit_list.empty()) groups = clamp_tool_centre_groups_to(std::move(groups), limit_list, e);
+  if (!groups.empty()) {
+    body += "(Rest machining — " + std::to_string(groups.size()) + " region(s) zigzag did not cover)\n";
+    std::vector<md::OpenPathGroup> paths;
+    for (const OffsetRingGroup& group : groups) {
+      md::OpenPathGroup g;
+      for (const OffsetRing& entry : group) {
+        const std::size_t start = core::geometry::polygon_start_index_nearest_to_point(entry.ring, config, 0.0f, 0.0f);
+        const core::geometry::RingMoves moves =
+            core::geometry::polygon_to_gcode_impl(entry.ring.exterior, config, start, true);
+        if (moves.text.empty()) continue;
+        g.push_back({moves.start.x, moves.start.y, moves.text});
+      }
+      if (!g.empty()) paths.push_back(std::move(g));
+    }
+    if (!paths.empty()) body += md::generate_multi_depth_gcode_for_open_path_groups_in(config, paths, false, nullptr, 0.0f);
+  }
+  return body;
+}
+
+}  // namespace core::gcode::pocket::zigzag
