@@ -87,7 +87,7 @@ struct CncTabSpec {
                                     double total) const;
 };
 
-// The spec of a stored toolpath with the given manual points. A laser
+// The tab settings of a stored toolpath with the given manual points. A laser
 // toolpath has no tool and gives the tool's error.
 core_types::Result<CncTabSpec> cnc_tab_spec_from_toolpath(const core::project_store::Toolpath& toolpath,
                                                           std::uint64_t decimals,

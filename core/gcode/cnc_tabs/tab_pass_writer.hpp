@@ -12,7 +12,7 @@
 //
 // Every Z move written for a tab carries the marker kTabZMarker at the end of
 // its line; the rewrite's last pass removes it and puts the cutting feed back
-// on the first cutting move after it. Numbers are written with the spec's
+// on the first cutting move after it. Numbers are written with the tab settings'
 // decimals.
 
 #include <optional>
