@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "core/geometry/boolean.hpp"
-#include "core/shape_geometry/trim/trim_pieces.hpp"
+#include "core/shape_geometry/trim/trim_remainders.hpp"
 #include "core/shapes/shape_queries.hpp"
 
 namespace core::geometry::trim {

@@ -29,10 +29,10 @@ struct TabDisplayGroup {
 // Groups of the final passes (automatic mode) or of every contour with
 // manual points (manual mode); none when tabs are off or have no length.
 std::vector<TabDisplayGroup> tab_display_layout(const std::vector<Item>& items, std::optional<double> min_z,
-                                                const CncTabSpec& spec);
+                                                const CncTabSpec& settings);
 
-std::vector<PointF32> tab_marker_world_points(std::string_view body, const CncTabSpec& spec);
-std::vector<std::vector<PointF32>> tab_span_world_polylines(std::string_view body, const CncTabSpec& spec);
+std::vector<PointF32> tab_marker_world_points(std::string_view body, const CncTabSpec& settings);
+std::vector<std::vector<PointF32>> tab_span_world_polylines(std::string_view body, const CncTabSpec& settings);
 
 struct LoopProjection {
   float x = 0.0f;
@@ -41,7 +41,7 @@ struct LoopProjection {
 };
 // The nearest point of the body's profile loops to `point`; none when the
 // nearest move is a lead-in or lead-out, or the body has no moves.
-std::optional<LoopProjection> project_point_to_loop_path(std::string_view body, const CncTabSpec& spec,
+std::optional<LoopProjection> project_point_to_loop_path(std::string_view body, const CncTabSpec& settings,
                                                          PointF32 point);
 
 // The manual tab points after a click at `click`: the nearest existing point
@@ -50,7 +50,7 @@ std::optional<LoopProjection> project_point_to_loop_path(std::string_view body, 
 // `pick_radius`, is appended; otherwise the points are unchanged.
 std::vector<std::pair<float, float>> manual_tabs_after_click(const std::vector<std::pair<float, float>>& points,
                                                              const std::vector<std::string_view>& bodies,
-                                                             const CncTabSpec& spec, PointF32 click,
+                                                             const CncTabSpec& settings, PointF32 click,
                                                              float pick_radius);
 
 }  // namespace core::gcode::cnc_tabs

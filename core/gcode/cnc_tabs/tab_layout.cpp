@@ -22,17 +22,17 @@ double positive_mod(double x, double loop) { return pl::wrap_position(x, loop); 
 // distance, 10 (0.4 in an inch project) when none is set or an inch project
 // still carries the millimetre default, the tool diameter when that is
 // nothing.
-double ramp_allowance(const CncTabSpec& spec) {
-  const bool set = spec.ramp_distance > 1e-6f;
-  double r = set ? static_cast<double>(spec.ramp_distance) : 10.0;
-  if (spec.is_inch() && !(set && std::fabs(spec.ramp_distance - 10.0f) >= 0.001f)) r = 0.4000000059604645;
-  if (r <= 1e-6) r = spec.tool_diameter;
+double ramp_allowance(const CncTabSpec& settings) {
+  const bool set = settings.ramp_distance > 1e-6f;
+  double r = set ? static_cast<double>(settings.ramp_distance) : 10.0;
+  if (settings.is_inch() && !(set && std::fabs(settings.ramp_distance - 10.0f) >= 0.001f)) r = 0.4000000059604645;
+  if (r <= 1e-6) r = settings.tool_diameter;
   return r;
 }
 
 const Contour* contour_of(const Item& item) { return std::get_if<Contour>(&item); }
 
-double loop_length(const Contour& c, const CncTabSpec& spec) { return detect_profile_loop_bounds(c, spec).loop; }
+double loop_length(const Contour& c, const CncTabSpec& settings) { return detect_profile_loop_bounds(c, settings).loop; }
 
 // The longest contour of the items (the later on a tie).
 const Contour* longest_contour(const std::vector<Item>& items) {
@@ -55,7 +55,7 @@ bool span_meets_seam(double c, double h, double loop, double m) {
 
 }  // namespace
 
-// --- spec ---------------------------------------------------------------------------
+// --- settings ---------------------------------------------------------------------------
 
 double CncTabSpec::half_span() const {
   const float sum = length + tool_diameter;
@@ -87,69 +87,69 @@ core_types::Result<CncTabSpec> cnc_tab_spec_from_toolpath(const core::project_st
   namespace ps = core::project_store;
   auto tool = toolpath.tool();
   if (!tool) return tool.error();
-  CncTabSpec spec;
-  spec.style = cnc_tab_style_from_str(toolpath.cnc_tab_style);
-  spec.length = toolpath.cnc_tab_length;
-  spec.thickness = toolpath.cnc_tab_thickness;
-  spec.count = toolpath.cnc_tab_count;
-  spec.max_count = toolpath.cnc_tab_max_count_enabled ? toolpath.cnc_tab_max_count : 0;
-  spec.spacing = toolpath.cnc_tab_spacing;
-  spec.auto_offset = toolpath.cnc_tab_auto_offset;
-  spec.automatic = toolpath.cnc_tab_auto;
-  spec.auto_by_spacing = toolpath.cnc_tab_auto_by_spacing;
-  spec.plunge_rate = tool->plunge_rate;
-  spec.tool_diameter = tool->diameter;
+  CncTabSpec settings;
+  settings.style = cnc_tab_style_from_str(toolpath.cnc_tab_style);
+  settings.length = toolpath.cnc_tab_length;
+  settings.thickness = toolpath.cnc_tab_thickness;
+  settings.count = toolpath.cnc_tab_count;
+  settings.max_count = toolpath.cnc_tab_max_count_enabled ? toolpath.cnc_tab_max_count : 0;
+  settings.spacing = toolpath.cnc_tab_spacing;
+  settings.auto_offset = toolpath.cnc_tab_auto_offset;
+  settings.automatic = toolpath.cnc_tab_auto;
+  settings.auto_by_spacing = toolpath.cnc_tab_auto_by_spacing;
+  settings.plunge_rate = tool->plunge_rate;
+  settings.tool_diameter = tool->diameter;
   std::visit(
       [&](const auto& p) {
         using P = std::decay_t<decltype(p)>;
         if constexpr (std::is_same_v<P, ps::LaserParams>) {
           // unreachable: a laser toolpath has no tool
         } else {
-          spec.start_depth = p.start_depth;
-          spec.finish_depth = p.finish_depth;
+          settings.start_depth = p.start_depth;
+          settings.finish_depth = p.finish_depth;
           if constexpr (std::is_same_v<P, ps::CncParams> || std::is_same_v<P, ps::VCarveParams>) {
-            spec.ramp_mode = ramp::ramp_mode_from_str(p.ramp_mode);
-            spec.ramp_distance = p.ramp_distance;
+            settings.ramp_mode = ramp::ramp_mode_from_str(p.ramp_mode);
+            settings.ramp_distance = p.ramp_distance;
           }
           if constexpr (std::is_same_v<P, ps::CncParams>) {
-            spec.lead_in_enabled = p.lead_in_enabled;
-            spec.lead_out_enabled = p.lead_out_enabled;
+            settings.lead_in_enabled = p.lead_in_enabled;
+            settings.lead_out_enabled = p.lead_out_enabled;
           }
         }
       },
       toolpath.params.base());
-  spec.enabled = true;
-  spec.units = inch ? "in" : "mm";
-  spec.decimals = decimals;
-  spec.manual_points = std::move(manual_points);
-  return spec;
+  settings.enabled = true;
+  settings.units = inch ? "in" : "mm";
+  settings.decimals = decimals;
+  settings.manual_points = std::move(manual_points);
+  return settings;
 }
 
 // --- loop bounds and totals ------------------------------------------------------------
 
-LoopBounds detect_profile_loop_bounds(const Contour& c, const CncTabSpec& spec) {
+LoopBounds detect_profile_loop_bounds(const Contour& c, const CncTabSpec& settings) {
   const double total = c.length;
   if (c.moves.empty()) return LoopBounds{0.0, std::max(total, 0.0), 0.0};
   const PointF64 p0 = c.start;
-  const bool closed = spec.same_point(c.moves.back().end, p0);
+  const bool closed = settings.same_point(c.moves.back().end, p0);
 
   auto seam_search = [&]() {
     std::vector<double> at{0.0};
     double run = 0.0;
     for (const auto& m : c.moves) {
       run += m.length;
-      if (spec.same_point(m.end, p0)) at.push_back(run);
+      if (settings.same_point(m.end, p0)) at.push_back(run);
     }
     if (at.size() < 2) return LoopBounds{0.0, total, 0.0};
     return LoopBounds{0.0, std::max(at.back() - at.front(), 0.0), 0.0};
   };
 
-  const bool has_lead_in = spec.lead_in_enabled && !spec.same_point(c.moves.front().end, p0);
+  const bool has_lead_in = settings.lead_in_enabled && !settings.same_point(c.moves.front().end, p0);
   if (!has_lead_in) {
     if (!closed) return LoopBounds{0.0, total, 0.0};
     return seam_search();
   }
-  const bool zigzag_offset = spec.ramp_mode == RampMode::Zigzag && spec.auto_offset > 1e-6f;
+  const bool zigzag_offset = settings.ramp_mode == RampMode::Zigzag && settings.auto_offset > 1e-6f;
   if (closed && !zigzag_offset) return seam_search();
 
   const PointF64 first_end = c.moves.front().end;
@@ -157,7 +157,7 @@ LoopBounds detect_profile_loop_bounds(const Contour& c, const CncTabSpec& spec) 
   double run = 0.0;
   for (const auto& m : c.moves) {
     run += m.length;
-    if (spec.same_point(m.end, first_end)) at.push_back(run);
+    if (settings.same_point(m.end, first_end)) at.push_back(run);
   }
   if (at.size() >= 2) return LoopBounds{at[0], std::max(at[1] - at[0], 0.0), std::max(total - at[1], 0.0)};
   if (closed) return seam_search();
@@ -167,21 +167,21 @@ LoopBounds detect_profile_loop_bounds(const Contour& c, const CncTabSpec& spec) 
   return LoopBounds{0.0, total, 0.0};
 }
 
-double tab_layout_total(const std::vector<const Contour*>& contours, const CncTabSpec& spec) {
+double tab_layout_total(const std::vector<const Contour*>& contours, const CncTabSpec& settings) {
   if (contours.empty()) return 0.0;
-  const double t = spec.is_inch() ? 0.03937007859349251 : 1.0;
+  const double t = settings.is_inch() ? 0.03937007859349251 : 1.0;
   double shortest = 0.0, longest = 0.0;
   for (std::size_t i = 0; i < contours.size(); ++i) {
-    const double l = loop_length(*contours[i], spec);
+    const double l = loop_length(*contours[i], settings);
     if (i == 0 || l < shortest) shortest = l;
     if (i == 0 || l > longest) longest = l;
   }
-  switch (spec.ramp_mode) {
+  switch (settings.ramp_mode) {
     case RampMode::Helix:
       return longest;
     case RampMode::Ramp: {
       if (contours.size() == 1 || shortest + t < longest) return longest;
-      double r = ramp_allowance(spec);
+      double r = ramp_allowance(settings);
       r = std::min(r, 0.95 * shortest);
       r = std::max(r, 1e-6);
       return shortest + r;
@@ -191,7 +191,7 @@ double tab_layout_total(const std::vector<const Contour*>& contours, const CncTa
   }
 }
 
-std::vector<std::size_t> tab_modulation_contours(const std::vector<Item>& items, const CncTabSpec& spec) {
+std::vector<std::size_t> tab_modulation_contours(const std::vector<Item>& items, const CncTabSpec& settings) {
   std::vector<std::size_t> all;
   std::vector<const Contour*> contours;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -201,18 +201,18 @@ std::vector<std::size_t> tab_modulation_contours(const std::vector<Item>& items,
       contours.push_back(c);
     }
   }
-  const double total = tab_layout_total(contours, spec);
+  const double total = tab_layout_total(contours, settings);
   if (total <= 1e-6) return all;
   std::vector<std::size_t> out;
   for (std::size_t k = 0; k < all.size(); ++k) {
-    if (loop_length(*contours[k], spec) >= 0.85 * total) out.push_back(all[k]);
+    if (loop_length(*contours[k], settings) >= 0.85 * total) out.push_back(all[k]);
   }
   return out;
 }
 
 std::vector<std::vector<double>> manual_local_for_loop_contours(const std::vector<const Contour*>& contours,
                                                                 const std::vector<std::pair<float, float>>& points,
-                                                                const CncTabSpec& spec) {
+                                                                const CncTabSpec& settings) {
   std::vector<std::vector<double>> lists(contours.size());
   for (const auto& [px, py] : points) {
     const PointF64 p{px, py};
@@ -233,7 +233,7 @@ std::vector<std::vector<double>> manual_local_for_loop_contours(const std::vecto
       }
     }
     if (!best_d2) continue;
-    const LoopBounds b = detect_profile_loop_bounds(*contours[best_contour], spec);
+    const LoopBounds b = detect_profile_loop_bounds(*contours[best_contour], settings);
     if (best_position >= b.lead_in - 1e-6 && best_position <= b.lead_in + b.loop + 1e-6) {
       lists[best_contour].push_back(best_position - b.lead_in);
     }
@@ -243,8 +243,8 @@ std::vector<std::vector<double>> manual_local_for_loop_contours(const std::vecto
 
 std::vector<double> tab_layout_manual_local(const std::vector<const Contour*>& contours,
                                             const std::vector<const std::vector<double>*>& positions,
-                                            const CncTabSpec& spec, double total) {
-  auto long_enough = [&](const Contour& c) { return total <= 1e-6 || loop_length(c, spec) >= 0.85 * total; };
+                                            const CncTabSpec& settings, double total) {
+  auto long_enough = [&](const Contour& c) { return total <= 1e-6 || loop_length(c, settings) >= 0.85 * total; };
   const std::vector<double>* best = nullptr;
   for (std::size_t i = 0; i < contours.size(); ++i) {
     const std::vector<double>* list = positions[i];
@@ -394,27 +394,27 @@ Intervals CncTabSpec::tab_intervals_with_keep(const std::vector<double>& centres
 
 // --- layout of one body ------------------------------------------------------------------
 
-TabBodyLayout layout_tab_body(const ParsedBody& parsed, const CncTabSpec& spec) {
+TabBodyLayout layout_tab_body(const ParsedBody& parsed, const CncTabSpec& settings) {
   TabBodyLayout layout;
   layout.group_of_item.assign(parsed.items.size(), std::nullopt);
-  layout.tab_contours = tab_modulation_contours(parsed.items, spec);
+  layout.tab_contours = tab_modulation_contours(parsed.items, settings);
   if (layout.tab_contours.empty()) return layout;
 
   std::vector<const Contour*> contours;
   for (std::size_t i : layout.tab_contours) contours.push_back(contour_of(parsed.items[i]));
   std::vector<std::vector<double>> manual;
-  if (!spec.automatic) manual = manual_local_for_loop_contours(contours, spec.manual_points, spec);
+  if (!settings.automatic) manual = manual_local_for_loop_contours(contours, settings.manual_points, settings);
 
   // Groups as positions in `contours`.
   std::vector<std::vector<std::size_t>> members;
-  if (spec.ramp_mode == RampMode::Helix) {
+  if (settings.ramp_mode == RampMode::Helix) {
     members.emplace_back();
     for (std::size_t k = 0; k < contours.size(); ++k) members.back().push_back(k);
   } else {
     std::vector<PointF64> starts;
     for (std::size_t k = 0; k < contours.size(); ++k) {
       std::size_t g = 0;
-      while (g < starts.size() && !spec.same_point(starts[g], contours[k]->start)) ++g;
+      while (g < starts.size() && !settings.same_point(starts[g], contours[k]->start)) ++g;
       if (g == starts.size()) {
         starts.push_back(contours[k]->start);
         members.emplace_back();
@@ -430,15 +430,15 @@ TabBodyLayout layout_tab_body(const ParsedBody& parsed, const CncTabSpec& spec) 
     for (std::size_t k : group) {
       g.items.push_back(layout.tab_contours[k]);
       gc.push_back(contours[k]);
-      if (!spec.automatic) gm.push_back(&manual[k]);
+      if (!settings.automatic) gm.push_back(&manual[k]);
     }
-    g.total = tab_layout_total(gc, spec);
-    if (spec.ramp_mode != RampMode::Helix) g.keep = spec.ramp_keep_out(parsed.items, g.total);
+    g.total = tab_layout_total(gc, settings);
+    if (settings.ramp_mode != RampMode::Helix) g.keep = settings.ramp_keep_out(parsed.items, g.total);
     std::vector<double> local;
-    if (!spec.automatic) local = tab_layout_manual_local(gc, gm, spec, g.total);
-    g.centres = spec.resolved_tab_centers_with_keep(local, g.total, g.keep);
-    g.intervals = spec.ramp_mode == RampMode::Helix ? pl::tab_intervals(g.centres, spec.half_span(), g.total)
-                                                    : spec.tab_intervals_with_keep(g.centres, g.keep, g.total);
+    if (!settings.automatic) local = tab_layout_manual_local(gc, gm, settings, g.total);
+    g.centres = settings.resolved_tab_centers_with_keep(local, g.total, g.keep);
+    g.intervals = settings.ramp_mode == RampMode::Helix ? pl::tab_intervals(g.centres, settings.half_span(), g.total)
+                                                    : settings.tab_intervals_with_keep(g.centres, g.keep, g.total);
     for (std::size_t item : g.items) layout.group_of_item[item] = layout.groups.size();
     layout.groups.push_back(std::move(g));
   }

@@ -94,25 +94,25 @@ core_types::Result<CncTabSpec> cnc_tab_spec_from_toolpath(const core::project_st
                                                           std::vector<std::pair<float, float>> manual_points,
                                                           bool inch);
 
-LoopBounds detect_profile_loop_bounds(const Contour& contour, const CncTabSpec& spec);
+LoopBounds detect_profile_loop_bounds(const Contour& contour, const CncTabSpec& settings);
 
 // The arc length tabs are spread along for a group of contours.
-double tab_layout_total(const std::vector<const Contour*>& contours, const CncTabSpec& spec);
+double tab_layout_total(const std::vector<const Contour*>& contours, const CncTabSpec& settings);
 
 // Indices (into `items`) of the contours that carry tabs: the long ones,
 // helical descents (runs whose arcs carry Z) never.
-std::vector<std::size_t> tab_modulation_contours(const std::vector<Item>& items, const CncTabSpec& spec);
+std::vector<std::size_t> tab_modulation_contours(const std::vector<Item>& items, const CncTabSpec& settings);
 
 // Per contour, the loop positions of the manual points nearest to it; points
 // nearest to a lead-in or lead-out are dropped.
 std::vector<std::vector<double>> manual_local_for_loop_contours(const std::vector<const Contour*>& contours,
                                                                 const std::vector<std::pair<float, float>>& points,
-                                                                const CncTabSpec& spec);
+                                                                const CncTabSpec& settings);
 
 // The manual positions a group uses: those of its long contour with the most.
 std::vector<double> tab_layout_manual_local(const std::vector<const Contour*>& contours,
                                             const std::vector<const std::vector<double>*>& positions,
-                                            const CncTabSpec& spec, double total);
+                                            const CncTabSpec& settings, double total);
 
 // --- layout of one body -------------------------------------------------------
 
@@ -135,6 +135,6 @@ struct TabBodyLayout {
 // Lays out the tab-carrying contours of the parsed body: for a helix entry
 // one group over all of them with no keep-out stretch; otherwise grouped by
 // start point.
-TabBodyLayout layout_tab_body(const ParsedBody& parsed, const CncTabSpec& spec);
+TabBodyLayout layout_tab_body(const ParsedBody& parsed, const CncTabSpec& settings);
 
 }  // namespace core::gcode::cnc_tabs

@@ -48,16 +48,16 @@ TEST(TabSpec, FromStoredToolpath) {
   t.cnc_tab_style = "3D";
   t.cnc_tab_max_count = 7;
   t.cnc_tab_max_count_enabled = false;
-  auto spec = cnc_tab_spec_from_toolpath(t, 4, {{1.0f, 2.0f}}, true);
-  ASSERT_TRUE(spec) << spec.message();
-  EXPECT_EQ(spec->max_count, 0u);  // the limit switch is off
-  EXPECT_EQ(spec->style, CncTabStyle::ThreeD);
-  EXPECT_EQ(spec->units, "in");
-  EXPECT_EQ(spec->ramp_mode, RampMode::Zigzag);
-  EXPECT_TRUE(spec->lead_in_enabled);
-  EXPECT_EQ(spec->plunge_rate, 250.0f);
-  EXPECT_EQ(spec->finish_depth, 12.0f);
-  EXPECT_EQ(spec->manual_points.size(), 1u);
+  auto settings = cnc_tab_spec_from_toolpath(t, 4, {{1.0f, 2.0f}}, true);
+  ASSERT_TRUE(settings) << settings.message();
+  EXPECT_EQ(settings->max_count, 0u);  // the limit switch is off
+  EXPECT_EQ(settings->style, CncTabStyle::ThreeD);
+  EXPECT_EQ(settings->units, "in");
+  EXPECT_EQ(settings->ramp_mode, RampMode::Zigzag);
+  EXPECT_TRUE(settings->lead_in_enabled);
+  EXPECT_EQ(settings->plunge_rate, 250.0f);
+  EXPECT_EQ(settings->finish_depth, 12.0f);
+  EXPECT_EQ(settings->manual_points.size(), 1u);
   t.cnc_tab_max_count_enabled = true;
   EXPECT_EQ(cnc_tab_spec_from_toolpath(t, 4, {}, true)->max_count, 7u);
 
@@ -96,10 +96,10 @@ TEST(TabLayout, LoopBounds) {
       {"run from a ramp's end", "G0 X3 Y0\nG1 X25 Y0\nG1 X25 Y25\nG1 X0 Y25\nG1 X0 Y0\n", true, {0, 97, 0}},
   };
   for (const Case& tc : cases) {
-    CncTabSpec spec = mm_spec();
-    spec.lead_in_enabled = tc.lead_in;
+    CncTabSpec settings = mm_spec();
+    settings.lead_in_enabled = tc.lead_in;
     const ParsedBody body = pl::parse_body_internal(tc.body, true, false);
-    const LoopBounds b = detect_profile_loop_bounds(*contours_of(body).at(0), spec);
+    const LoopBounds b = detect_profile_loop_bounds(*contours_of(body).at(0), settings);
     EXPECT_DOUBLE_EQ(b.lead_in, tc.want.lead_in) << tc.name;
     EXPECT_DOUBLE_EQ(b.loop, tc.want.loop) << tc.name;
     EXPECT_DOUBLE_EQ(b.lead_out, tc.want.lead_out) << tc.name;
@@ -109,11 +109,11 @@ TEST(TabLayout, LoopBounds) {
 TEST(TabLayout, PassesOfSlightlyDifferentLengthShareTheLongerLoop) {
   // Two loops from the origin: 100 and 99.6 (or 96) long.
   const auto total_for = [](const char* second, RampMode mode) {
-    CncTabSpec spec = mm_spec();
-    spec.ramp_mode = mode;
+    CncTabSpec settings = mm_spec();
+    settings.ramp_mode = mode;
     const std::string text = std::string(kSquare) + second;
     const ParsedBody body = pl::parse_body_internal(text, true, false);
-    return tab_layout_total(contours_of(body), spec);
+    return tab_layout_total(contours_of(body), settings);
   };
   const char* close = "G1 Z-2\nG1 X24.8 Y0\nG1 X24.8 Y24.8\nG1 X0 Y24.8\nG1 X0 Y0\n";
   const char* apart = "G1 Z-2\nG1 X24 Y0\nG1 X24 Y24\nG1 X0 Y24\nG1 X0 Y0\n";
@@ -126,37 +126,37 @@ TEST(TabLayout, PassesOfSlightlyDifferentLengthShareTheLongerLoop) {
 }
 
 TEST(TabLayout, ShortPiecesCarryNoTabs) {
-  CncTabSpec spec = mm_spec();
-  spec.ramp_mode = RampMode::Ramp;
+  CncTabSpec settings = mm_spec();
+  settings.ramp_mode = RampMode::Ramp;
   const std::string text = std::string("G0 X0 Y0\nG1 Z-1\nG1 X3 Y0\n(stub)\n") + kSquare;
   const ParsedBody body = pl::parse_body_internal(text, true, false);
-  const auto carrying = tab_modulation_contours(body.items, spec);
+  const auto carrying = tab_modulation_contours(body.items, settings);
   ASSERT_EQ(carrying.size(), 1u);
   EXPECT_EQ(std::get<Contour>(body.items[carrying[0]]).length, 100.0);
 }
 
 TEST(TabLayout, HelixKeepsTheSeamClear) {
-  CncTabSpec spec = mm_spec();
-  spec.ramp_mode = RampMode::Helix;
-  spec.auto_offset = 0.5f;  // the one tab centred on the seam
-  const auto centres = spec.resolved_tab_centers_with_keep({}, 100.0, std::nullopt);
+  CncTabSpec settings = mm_spec();
+  settings.ramp_mode = RampMode::Helix;
+  settings.auto_offset = 0.5f;  // the one tab centred on the seam
+  const auto centres = settings.resolved_tab_centers_with_keep({}, 100.0, std::nullopt);
   ASSERT_EQ(centres.size(), 1u);
   // q = 0.15: the tab ends 0.15 before the loop end.
   EXPECT_NEAR(centres[0], 100.0 - 0.15 - 3.0, 1e-9);
-  spec.ramp_mode = RampMode::Plunge;
-  EXPECT_EQ(spec.resolved_tab_centers_with_keep({}, 100.0, std::nullopt), (std::vector<double>{0.0}));
+  settings.ramp_mode = RampMode::Plunge;
+  EXPECT_EQ(settings.resolved_tab_centers_with_keep({}, 100.0, std::nullopt), (std::vector<double>{0.0}));
 }
 
 TEST(TabLayout, ManualPointsGoToTheNearestLoopMove) {
-  CncTabSpec spec = mm_spec();
-  spec.lead_in_enabled = true;
+  CncTabSpec settings = mm_spec();
+  settings.lead_in_enabled = true;
   const ParsedBody body = pl::parse_body_internal(
       "G0 X-5 Y0\nG1 X0 Y0\nG1 X25 Y0\nG1 X25 Y25\nG1 X0 Y25\nG1 X0 Y0\n", true, false);
   const auto contours = contours_of(body);
   // (26, -1) is equally near the ends of the first and second loop edges: the
   // earlier move (the bottom edge) takes it, at its end. (-3, 0.5) lies by
   // the lead-in and is dropped.
-  const auto lists = manual_local_for_loop_contours(contours, {{26.0f, -1.0f}, {-3.0f, 0.5f}, {12.5f, 24.0f}}, spec);
+  const auto lists = manual_local_for_loop_contours(contours, {{26.0f, -1.0f}, {-3.0f, 0.5f}, {12.5f, 24.0f}}, settings);
   ASSERT_EQ(lists.size(), 1u);
   ASSERT_EQ(lists[0].size(), 2u);
   EXPECT_NEAR(lists[0][0], 25.0, 1e-9);
@@ -164,42 +164,42 @@ TEST(TabLayout, ManualPointsGoToTheNearestLoopMove) {
 }
 
 TEST(TabLayout, RampKeepOut) {
-  CncTabSpec spec = mm_spec();
-  spec.ramp_mode = RampMode::Zigzag;
-  spec.lead_in_enabled = true;
-  spec.ramp_distance = 3.0f;
+  CncTabSpec settings = mm_spec();
+  settings.ramp_mode = RampMode::Zigzag;
+  settings.lead_in_enabled = true;
+  settings.ramp_distance = 3.0f;
   const ParsedBody lead = pl::parse_body_internal(
       "G0 X-5 Y0\nG1 X0 Y0\nG1 X25 Y0\nG1 X25 Y25\nG1 X0 Y25\nG1 X0 Y0\n", true, false);
   // The lead-in (5) is longer than the ramp distance: no stretch to keep.
-  EXPECT_FALSE(spec.ramp_keep_out(lead.items, 100.0));
+  EXPECT_FALSE(settings.ramp_keep_out(lead.items, 100.0));
 
   // A linear ramp of 3 from (10, 0), then the loop of 80 from the ramp's
   // end round to it.
-  spec = mm_spec();
-  spec.ramp_mode = RampMode::Ramp;
+  settings = mm_spec();
+  settings.ramp_mode = RampMode::Ramp;
   const ParsedBody ramped = pl::parse_body_internal(
       "G0 X10 Y0 Z5\nG1 Z0 F300\nG1 X13 Y0 Z-1\nG1 X20 Y0 F1000\nG1 X20 Y20\nG1 X0 Y20\nG1 X0 Y0\nG1 X10 Y0\n"
       "G1 X13 Y0\n",
       true, true);
-  const auto keep = spec.ramp_keep_out(ramped.items, 80.0);
+  const auto keep = settings.ramp_keep_out(ramped.items, 80.0);
   ASSERT_TRUE(keep);
   EXPECT_NEAR(keep->length, 10.0, 1e-9);  // the default distance, longer than the run
   EXPECT_NEAR(keep->start, 77.0, 1e-9);   // where the ramp starts on the loop
-  spec.ramp_mode = RampMode::Plunge;
-  EXPECT_FALSE(spec.ramp_keep_out(ramped.items, 80.0));
+  settings.ramp_mode = RampMode::Plunge;
+  EXPECT_FALSE(settings.ramp_keep_out(ramped.items, 80.0));
 }
 
 TEST(TabLayout, InchProjectTakesTheMillimetreDefaultAsItsOwn) {
-  CncTabSpec spec = mm_spec();
-  spec.units = "in";
-  spec.ramp_mode = RampMode::Ramp;
-  spec.ramp_distance = 10.0f;
+  CncTabSpec settings = mm_spec();
+  settings.units = "in";
+  settings.ramp_mode = RampMode::Ramp;
+  settings.ramp_distance = 10.0f;
   const ParsedBody body = pl::parse_body_internal(kSquare, true, false);
-  const auto keep = spec.ramp_keep_out(body.items, 100.0);
+  const auto keep = settings.ramp_keep_out(body.items, 100.0);
   ASSERT_TRUE(keep);
   EXPECT_NEAR(keep->length, 0.4000000059604645, 1e-12);
-  spec.ramp_distance = 12.0f;
-  EXPECT_NEAR(spec.ramp_keep_out(body.items, 100.0)->length, 12.0, 1e-9);
+  settings.ramp_distance = 12.0f;
+  EXPECT_NEAR(settings.ramp_keep_out(body.items, 100.0)->length, 12.0, 1e-9);
 }
 
 }  // namespace

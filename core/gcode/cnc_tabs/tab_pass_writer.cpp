@@ -26,7 +26,7 @@ const pl::Interval* interval_at(double p, const Intervals& intervals) {
   return nullptr;
 }
 
-double seam_tolerance2(const CncTabSpec& spec) { return spec.is_inch() ? 0.00015500030884577773 : 0.1; }
+double seam_tolerance2(const CncTabSpec& settings) { return settings.is_inch() ? 0.00015500030884577773 : 0.1; }
 
 double dist2(PointF64 a, PointF64 b) {
   const double dx = a.x - b.x, dy = a.y - b.y;
@@ -57,9 +57,9 @@ void append_fixed(std::string& out, double value, std::uint64_t decimals) {
   out.append(buf.data(), r.ptr);
 }
 
-double tab_top_z(const CncTabSpec& spec) {
-  return std::min(-std::fabs(static_cast<double>(spec.finish_depth)) + static_cast<double>(spec.thickness),
-                  -std::max(static_cast<double>(spec.start_depth), 0.0));
+double tab_top_z(const CncTabSpec& settings) {
+  return std::min(-std::fabs(static_cast<double>(settings.finish_depth)) + static_cast<double>(settings.thickness),
+                  -std::max(static_cast<double>(settings.start_depth), 0.0));
 }
 
 bool position_in_tabs(double position, const Intervals& intervals, double total) {
@@ -67,16 +67,16 @@ bool position_in_tabs(double position, const Intervals& intervals, double total)
   return interval_at(p, intervals) != nullptr;
 }
 
-double tab_height_at(const CncTabSpec& spec, const Intervals& intervals, double total, double position, double zc) {
+double tab_height_at(const CncTabSpec& settings, const Intervals& intervals, double total, double position, double zc) {
   const double p = total > kTol ? pl::wrap_position(position, total) : position;
-  const double zt = tab_top_z(spec);
+  const double zt = tab_top_z(settings);
   // Tabs may overlap (a tab moved off the seam onto its neighbour): the
   // highest of them holds.
   double height = zc;
   for (const auto& iv : intervals) {
     if (!in_interval(p, iv)) continue;
     double value = zt;
-    if (spec.style == CncTabStyle::ThreeD && iv.second - iv.first > kTol) {
+    if (settings.style == CncTabStyle::ThreeD && iv.second - iv.first > kTol) {
       const double u = std::clamp((p - iv.first) / (iv.second - iv.first), 0.0, 1.0);
       value = zc + (zt - zc) * (1.0 - std::fabs(2.0 * u - 1.0));
     }
@@ -209,10 +209,10 @@ std::string rewrite_plunge_z(std::string_view line, double z, std::uint64_t deci
   return out;
 }
 
-PointF64 emit_contour_from_point(std::string& out, const Contour& contour, const CncTabSpec& spec, PointF64 from) {
+PointF64 emit_contour_from_point(std::string& out, const Contour& contour, const CncTabSpec& settings, PointF64 from) {
   std::size_t first = contour.moves.size();
   for (std::size_t i = 0; i < contour.moves.size(); ++i) {
-    if (spec.same_point(contour.move_start(i), from)) {
+    if (settings.same_point(contour.move_start(i), from)) {
       first = i;
       break;
     }
@@ -220,27 +220,27 @@ PointF64 emit_contour_from_point(std::string& out, const Contour& contour, const
   PointF64 at = from;
   for (std::size_t i = first; i < contour.moves.size(); ++i) {
     const CutMove& m = contour.moves[i];
-    emit_xy_move(out, m.kind, arc_centre(m), std::nullopt, spec.decimals, tail_of(m), contour.move_start(i), m.end);
+    emit_xy_move(out, m.kind, arc_centre(m), std::nullopt, settings.decimals, tail_of(m), contour.move_start(i), m.end);
     at = m.end;
   }
   return at;
 }
 
 void emit_contour_with_tabs(std::string& out, const Contour& contour, const Intervals& intervals,
-                            const CncTabSpec& spec, double total, double zc, const LoopBounds& bounds,
+                            const CncTabSpec& settings, double total, double zc, const LoopBounds& bounds,
                             bool plunge_raised, bool entered_at_seam) {
-  const std::uint64_t dec = spec.decimals;
-  const double feed = spec.plunge_rate;
+  const std::uint64_t dec = settings.decimals;
+  const double feed = settings.plunge_rate;
   const double a0 = bounds.lead_in;
   const double m = bounds.loop;
-  const double zt = tab_top_z(spec);
+  const double zt = tab_top_z(settings);
   const bool below = zc < zt + kTol;
-  const bool flat = spec.style != CncTabStyle::ThreeD;
+  const bool flat = settings.style != CncTabStyle::ThreeD;
   const bool start_in_tab = position_in_tabs(0.0, intervals, total);
   const bool seam_end =
-      position_in_tabs(total > kTol ? pl::wrap_position(m, total) : m, intervals, total) && !spec.zigzag_with_lead_in();
+      position_in_tabs(total > kTol ? pl::wrap_position(m, total) : m, intervals, total) && !settings.zigzag_with_lead_in();
   const double lifted = std::max(zc, zt);
-  auto height = [&](double p) { return tab_height_at(spec, intervals, total, p, zc); };
+  auto height = [&](double p) { return tab_height_at(settings, intervals, total, p, zc); };
 
   std::optional<double> current_z;
   if (flat) {
@@ -286,8 +286,8 @@ void emit_contour_with_tabs(std::string& out, const Contour& contour, const Inte
         continue;
       }
       // Triangular tab: straight steps with the height following the profile.
-      const double unit = spec.is_inch() ? 0.009842519648373127 : 0.25;
-      const double w = std::max(static_cast<double>(spec.length + spec.tool_diameter), 0.0);
+      const double unit = settings.is_inch() ? 0.009842519648373127 : 0.25;
+      const double w = std::max(static_cast<double>(settings.length + settings.tool_diameter), 0.0);
       const double step = std::max(unit, w / 8.0);
       const double a = std::min(b1 - b0, w);
       const std::size_t n =
@@ -327,13 +327,13 @@ void emit_contour_with_tabs(std::string& out, const Contour& contour, const Inte
   }
 
   if (!seam_end) {
-    if (!spec.zigzag_with_lead_in()) ensure_z(out, current_z, dec, zc, feed);
+    if (!settings.zigzag_with_lead_in()) ensure_z(out, current_z, dec, zc, feed);
     return;
   }
   // Close the loop at the seam instead of running the lead-out.
   const PointF64 loop_start = pl::contour_point_at_global_f64(contour, a0);
-  if (!spec.same_point(tool, loop_start)) {
-    const double tol2 = seam_tolerance2(spec);
+  if (!settings.same_point(tool, loop_start)) {
+    const double tol2 = seam_tolerance2(settings);
     double at = 0.0;
     bool writing = false;
     for (std::size_t i = 0; i < contour.moves.size(); ++i) {
@@ -344,9 +344,9 @@ void emit_contour_with_tabs(std::string& out, const Contour& contour, const Inte
       if (!writing && dist2(contour.move_start(i), tool) <= tol2) writing = true;
       if (!writing) continue;
       write_loop_move(i, p0);
-      if (spec.same_point(mv.end, loop_start)) break;
+      if (settings.same_point(mv.end, loop_start)) break;
     }
-    if (!spec.same_point(tool, loop_start)) {
+    if (!settings.same_point(tool, loop_start)) {
       emit_xy_move(out, 1, std::nullopt, std::nullopt, dec, {}, tool, loop_start);
       tool = loop_start;
     }

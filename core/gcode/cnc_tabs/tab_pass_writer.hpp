@@ -31,7 +31,7 @@ inline constexpr std::string_view kTabZMarker{"\x01tab-z", 6};
 // range").
 void append_fixed(std::string& out, double value, std::uint64_t decimals);
 
-double tab_top_z(const CncTabSpec& spec);
+double tab_top_z(const CncTabSpec& settings);
 
 // Whether the loop position (taken modulo `total`) lies in an interval, by
 // 1e-6.
@@ -39,7 +39,7 @@ bool position_in_tabs(double position, const Intervals& intervals, double total)
 
 // The height the tool rides at, at loop position p of a pass at depth zc:
 // at least zc, the tab height inside a tab.
-double tab_height_at(const CncTabSpec& spec, const Intervals& intervals, double total, double p, double zc);
+double tab_height_at(const CncTabSpec& settings, const Intervals& intervals, double total, double p, double zc);
 
 // "G1"/"G2"/"G3" X Y [Z] [I J] [tail]: I and J relative to `start`.
 void emit_xy_move(std::string& out, std::uint8_t kind, const std::optional<PointF64>& centre,
@@ -71,11 +71,11 @@ std::string rewrite_plunge_z(std::string_view line, double z, std::uint64_t deci
 // of it stopped at the tab height; `entered_at_seam`: the previous pass left
 // the tool at the loop start, so the lead-in is not written.
 void emit_contour_with_tabs(std::string& out, const Contour& contour, const Intervals& intervals,
-                            const CncTabSpec& spec, double total, double zc, const LoopBounds& bounds,
+                            const CncTabSpec& settings, double total, double zc, const LoopBounds& bounds,
                             bool plunge_raised, bool entered_at_seam);
 
 // Writes the contour's moves from the first that starts at `from` to its end;
 // returns where the tool ends.
-PointF64 emit_contour_from_point(std::string& out, const Contour& contour, const CncTabSpec& spec, PointF64 from);
+PointF64 emit_contour_from_point(std::string& out, const Contour& contour, const CncTabSpec& settings, PointF64 from);
 
 }  // namespace core::gcode::cnc_tabs

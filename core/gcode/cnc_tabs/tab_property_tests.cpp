@@ -175,35 +175,35 @@ TEST(TabProperty, TabsHoldAndEverythingElseIsCut) {
             c, geometry::PointF32{static_cast<float>(shape.sx), static_cast<float>(shape.sy)},
             [&] { return shape.pass; });
 
-    CncTabSpec spec;
-    spec.units = "mm";
-    spec.decimals = 3;
-    spec.enabled = true;
-    spec.count = 1 + static_cast<std::uint32_t>(rng() % 10);
-    spec.length = static_cast<float>(1 + rng() % 5);
-    spec.thickness = static_cast<float>(0.5 + (rng() % 10) * 0.1 * (c.finish_depth - 1.0));
-    spec.tool_diameter = c.tool_diameter;
-    spec.finish_depth = c.finish_depth;
-    spec.plunge_rate = c.plunge_rate;
-    spec.ramp_mode = c.ramp_mode;
-    spec.lead_in_enabled = c.lead_in_enabled;
-    spec.lead_out_enabled = c.lead_out_enabled;
-    spec.style = rng() % 2 ? CncTabStyle::ThreeD : CncTabStyle::Regular;
-    spec.auto_offset = rng() % 2 ? static_cast<float>((rng() % 1000) / 1000.0) : 0.0f;
+    CncTabSpec settings;
+    settings.units = "mm";
+    settings.decimals = 3;
+    settings.enabled = true;
+    settings.count = 1 + static_cast<std::uint32_t>(rng() % 10);
+    settings.length = static_cast<float>(1 + rng() % 5);
+    settings.thickness = static_cast<float>(0.5 + (rng() % 10) * 0.1 * (c.finish_depth - 1.0));
+    settings.tool_diameter = c.tool_diameter;
+    settings.finish_depth = c.finish_depth;
+    settings.plunge_rate = c.plunge_rate;
+    settings.ramp_mode = c.ramp_mode;
+    settings.lead_in_enabled = c.lead_in_enabled;
+    settings.lead_out_enabled = c.lead_out_enabled;
+    settings.style = rng() % 2 ? CncTabStyle::ThreeD : CncTabStyle::Regular;
+    settings.auto_offset = rng() % 2 ? static_cast<float>((rng() % 1000) / 1000.0) : 0.0f;
 
     std::ostringstream what;
     what << "round " << round << " " << shape.kind << " mode " << int(c.ramp_mode) << " leads " << leads
-         << " passes " << passes << " depth " << c.finish_depth << " tabs " << spec.count << " length "
-         << spec.length << " thickness " << spec.thickness << " style " << int(spec.style) << " offset "
-         << spec.auto_offset;
+         << " passes " << passes << " depth " << c.finish_depth << " tabs " << settings.count << " length "
+         << settings.length << " thickness " << settings.thickness << " style " << int(settings.style) << " offset "
+         << settings.auto_offset;
 
-    const std::string out = apply_cnc_tabs_to_body(body, spec);
+    const std::string out = apply_cnc_tabs_to_body(body, settings);
     ASSERT_EQ(out.find('\x01'), std::string::npos) << what.str();
 
     // The layout the rewrite works to, over the deepest pass.
     const bool arcs_are_entries = c.ramp_mode == RampMode::Ramp || c.ramp_mode == RampMode::Zigzag;
     const ParsedBody parsed = pl::parse_body_internal(body, true, arcs_are_entries);
-    const TabBodyLayout layout = layout_tab_body(parsed, spec);
+    const TabBodyLayout layout = layout_tab_body(parsed, settings);
     ASSERT_FALSE(layout.groups.empty()) << what.str();
     const Contour* ref = nullptr;
     const TabGroupLayout* group = nullptr;
@@ -215,9 +215,9 @@ TEST(TabProperty, TabsHoldAndEverythingElseIsCut) {
       }
     }
     ASSERT_TRUE(ref) << what.str();
-    const LoopBounds bounds = detect_profile_loop_bounds(*ref, spec);
+    const LoopBounds bounds = detect_profile_loop_bounds(*ref, settings);
     const double total = group->total;
-    const double zt = tab_top_z(spec);
+    const double zt = tab_top_z(settings);
     const double zf = -static_cast<double>(c.finish_depth);
     ASSERT_LT(zf, zt) << what.str();
 
@@ -237,7 +237,7 @@ TEST(TabProperty, TabsHoldAndEverythingElseIsCut) {
       return pl::wrap_position(best_pos - bounds.lead_in, total);
     };
 
-    const double w = spec.length + spec.tool_diameter;
+    const double w = settings.length + settings.tool_diameter;
     const double step = std::max(0.25, w / 8.0);
     std::vector<std::vector<double>> deep_at(static_cast<std::size_t>(total / 0.05) + 2);
     for (const Sample& s : replay(out)) {
@@ -247,7 +247,7 @@ TEST(TabProperty, TabsHoldAndEverythingElseIsCut) {
       if (s.z >= zt - 1e-3) continue;
       for (const auto& iv : group->intervals) {
         if (!(*p > iv.first + 0.02 && *p < iv.second - 0.02)) continue;
-        if (spec.style == CncTabStyle::Regular) {
+        if (settings.style == CncTabStyle::Regular) {
           FAIL() << what.str() << ": below the tab top at " << *p << " (" << s.x << ", " << s.y << ", " << s.z
                  << ") in [" << iv.first << ", " << iv.second << "]\n"
                  << out;

@@ -165,15 +165,15 @@ void write_moves(std::string& out, const Contour& c, std::uint64_t decimals) {
 }
 
 std::string helix_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
-                       const std::vector<std::optional<ContourTabData>>& data, const CncTabSpec& spec);
+                       const std::vector<std::optional<ContourTabData>>& data, const CncTabSpec& settings);
 
 std::string profile_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
-                         std::vector<std::optional<ContourTabData>>& data, const CncTabSpec& spec) {
+                         std::vector<std::optional<ContourTabData>>& data, const CncTabSpec& settings) {
   const auto& items = parsed.items;
-  const std::uint64_t dec = spec.decimals;
-  const double zt = tab_top_z(spec);
-  const bool ramped = spec.ramp_mode == RampMode::Ramp || spec.ramp_mode == RampMode::Zigzag;
-  const bool leads_on = spec.lead_in_enabled;
+  const std::uint64_t dec = settings.decimals;
+  const double zt = tab_top_z(settings);
+  const bool ramped = settings.ramp_mode == RampMode::Ramp || settings.ramp_mode == RampMode::Zigzag;
+  const bool leads_on = settings.lead_in_enabled;
   std::string out;
   PointF64 pos{0.0, 0.0};
   std::optional<double> current_z;
@@ -187,7 +187,7 @@ std::string profile_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
   // entered straight at its loop start.
   auto straight_entry = [&](std::size_t item) {
     const Contour& c = std::get<Contour>(items[item]);
-    return c.entry_z && *c.entry_z > zt + kTol && group_start_in_tab(item) && leads_on && !spec.zigzag_with_lead_in();
+    return c.entry_z && *c.entry_z > zt + kTol && group_start_in_tab(item) && leads_on && !settings.zigzag_with_lead_in();
   };
 
   for (std::size_t k = 0; k < items.size(); ++k) {
@@ -198,7 +198,7 @@ std::string profile_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
       // 1. A pass left at the seam: the retract and rapid to the next pass
       // of the same loop are dropped.
       if (seam_carry && begins_with_g0(line)) {
-        if (next && spec.same_point(std::get<Contour>(items[*next]).start, *seam_carry)) continue;
+        if (next && settings.same_point(std::get<Contour>(items[*next]).start, *seam_carry)) continue;
         seam_carry.reset();
       }
       // 2. The way in to a shallow pass entered straight.
@@ -221,7 +221,7 @@ std::string profile_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
       // 4. A plunge into a pass whose loop start lies in a tab stops on it.
       if (next_data && is_z_only_g1_line(line) &&
           position_in_tabs(0.0, next_data->group->intervals, next_data->group->total)) {
-        const double z = tab_height_at(spec, next_data->group->intervals, next_data->group->total, 0.0,
+        const double z = tab_height_at(settings, next_data->group->intervals, next_data->group->total, 0.0,
                                        next_data->depth);
         std::string rewritten = rewrite_plunge_z(line, std::max(next_data->depth, z), dec);
         if (rewritten != text::trim(line)) {
@@ -271,19 +271,19 @@ std::string profile_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
       const ContourTabData& d = *data[k];
       const bool at_seam = seam_carry.has_value();
       seam_carry.reset();
-      emit_contour_with_tabs(out, c, d.group->intervals, spec, d.group->total, d.depth, d.bounds, d.plunge_raised,
+      emit_contour_with_tabs(out, c, d.group->intervals, settings, d.group->total, d.depth, d.bounds, d.plunge_raised,
                              at_seam);
       pos = c.moves.back().end;
       const bool start_in_tab = position_in_tabs(0.0, d.group->intervals, d.group->total);
       current_z = start_in_tab
-                      ? std::max(d.depth, tab_height_at(spec, d.group->intervals, d.group->total, 0.0, d.depth))
+                      ? std::max(d.depth, tab_height_at(settings, d.group->intervals, d.group->total, 0.0, d.depth))
                       : d.depth;
-      if (start_in_tab && !spec.zigzag_with_lead_in()) seam_carry = c.start;
+      if (start_in_tab && !settings.zigzag_with_lead_in()) seam_carry = c.start;
       continue;
     }
     if (straight_entry(k)) {
-      const LoopBounds b = detect_profile_loop_bounds(c, spec);
-      ensure_z(out, current_z, dec, *c.entry_z, spec.plunge_rate);
+      const LoopBounds b = detect_profile_loop_bounds(c, settings);
+      ensure_z(out, current_z, dec, *c.entry_z, settings.plunge_rate);
       const PointF64 loop_start = pl::contour_point_at_global_f64(c, b.lead_in);
       emit_xy_move(out, 1, std::nullopt, std::nullopt, dec, {}, c.start, loop_start);
       PointF64 at = loop_start;
@@ -300,7 +300,7 @@ std::string profile_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
       }
       if (ramped && k + 1 < items.size()) {
         if (const auto* nl = std::get_if<std::string>(&items[k + 1]); nl && parse_g1_xyz_cut(*nl)) {
-          at = emit_contour_from_point(out, c, spec, at);
+          at = emit_contour_from_point(out, c, settings, at);
         }
       }
       pos = at;
@@ -316,15 +316,15 @@ std::string profile_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
 // --- helix walk ---------------------------------------------------------------------
 
 std::string helix_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
-                       const std::vector<std::optional<ContourTabData>>& data, const CncTabSpec& spec) {
+                       const std::vector<std::optional<ContourTabData>>& data, const CncTabSpec& settings) {
   const auto& items = parsed.items;
-  const std::uint64_t dec = spec.decimals;
-  const double feed = spec.plunge_rate;
-  const double zt = tab_top_z(spec);
+  const std::uint64_t dec = settings.decimals;
+  const double feed = settings.plunge_rate;
+  const double zt = tab_top_z(settings);
   const TabGroupLayout& g = layout.groups.front();
   const double total = g.total;
   const Intervals& iv = g.intervals;
-  const bool flat = spec.style != CncTabStyle::ThreeD;
+  const bool flat = settings.style != CncTabStyle::ThreeD;
   std::string out;
   PointF64 pos{0.0, 0.0};
   std::optional<double> current_z;
@@ -359,14 +359,14 @@ std::string helix_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
       current_z = h1;
       return;
     }
-    const double unit = spec.is_inch() ? 0.009842519648373127 : 0.25;
-    const double w = std::max(static_cast<double>(spec.length + spec.tool_diameter), 0.0);
+    const double unit = settings.is_inch() ? 0.009842519648373127 : 0.25;
+    const double w = std::max(static_cast<double>(settings.length + settings.tool_diameter), 0.0);
     const double step = std::max(unit, w / 8.0);
     const double a = std::min(b1 - b0, w);
     const std::size_t n = a <= kTol ? 1 : std::max<std::size_t>(static_cast<std::size_t>(std::ceil(a / step)), 4);
     auto ride = [&](double o) {
       const double hz = z_at(o);
-      return std::max(hz, tab_height_at(spec, iv, total, p0 + o, hz));
+      return std::max(hz, tab_height_at(settings, iv, total, p0 + o, hz));
     };
     ensure_z(out, current_z, dec, ride(b0), feed);
     PointF64 from = ps;
@@ -427,7 +427,7 @@ std::string helix_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
           const double p = pl::wrap_position(P, total);
           if (position_in_tabs(p, iv, total)) {
             const double depth = *std::get<Contour>(items[*next]).entry_z;
-            line = rewrite_plunge_z(line, std::max(depth, tab_height_at(spec, iv, total, p, depth)), dec);
+            line = rewrite_plunge_z(line, std::max(depth, tab_height_at(settings, iv, total, p, depth)), dec);
           }
         }
         if (auto z = parse_plunge_z(line)) {
@@ -457,9 +457,9 @@ std::string helix_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
     if (c.moves.empty()) continue;
     if (data[k]) {
       const ContourTabData& d = *data[k];
-      emit_contour_with_tabs(out, c, iv, spec, total, d.depth, d.bounds, false, false);
+      emit_contour_with_tabs(out, c, iv, settings, total, d.depth, d.bounds, false, false);
       const bool start_in_tab = position_in_tabs(0.0, iv, total);
-      current_z = start_in_tab ? std::max(d.depth, tab_height_at(spec, iv, total, 0.0, d.depth)) : d.depth;
+      current_z = start_in_tab ? std::max(d.depth, tab_height_at(settings, iv, total, 0.0, d.depth)) : d.depth;
       pos = c.moves.back().end;
       continue;
     }
@@ -539,35 +539,35 @@ std::string helix_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
 
 // --- entries ------------------------------------------------------------------------
 
-std::string apply_cnc_tabs_to_body_inner(std::string_view chunk, const CncTabSpec& spec) {
-  if (!spec.enabled || !(spec.length > 0.0f) || !(spec.thickness > 0.0f)) return std::string(chunk);
-  if (spec.automatic) {
-    if (spec.auto_by_spacing ? !(spec.spacing > 0.0f) : spec.count == 0) return std::string(chunk);
-  } else if (spec.manual_points.empty()) {
+std::string apply_cnc_tabs_to_body_inner(std::string_view chunk, const CncTabSpec& settings) {
+  if (!settings.enabled || !(settings.length > 0.0f) || !(settings.thickness > 0.0f)) return std::string(chunk);
+  if (settings.automatic) {
+    if (settings.auto_by_spacing ? !(settings.spacing > 0.0f) : settings.count == 0) return std::string(chunk);
+  } else if (settings.manual_points.empty()) {
     return std::string(chunk);
   }
-  const bool arcs_are_entries = spec.ramp_mode == RampMode::Ramp || spec.ramp_mode == RampMode::Zigzag;
+  const bool arcs_are_entries = settings.ramp_mode == RampMode::Ramp || settings.ramp_mode == RampMode::Zigzag;
   const ParsedBody parsed = pl::parse_body_internal(chunk, true, arcs_are_entries);
-  const TabBodyLayout layout = layout_tab_body(parsed, spec);
+  const TabBodyLayout layout = layout_tab_body(parsed, settings);
   if (layout.tab_contours.empty() || layout.groups.empty()) return std::string(chunk);
 
-  const double zt = tab_top_z(spec);
+  const double zt = tab_top_z(settings);
   std::vector<std::optional<ContourTabData>> data(parsed.items.size());
   for (std::size_t item : layout.tab_contours) {
     const Contour& c = std::get<Contour>(parsed.items[item]);
     if (!c.entry_z || *c.entry_z >= zt + kTol || !layout.group_of_item[item]) continue;
     ContourTabData d;
     d.group = &layout.groups[*layout.group_of_item[item]];
-    d.bounds = detect_profile_loop_bounds(c, spec);
+    d.bounds = detect_profile_loop_bounds(c, settings);
     d.depth = *c.entry_z;
     data[item] = d;
   }
-  if (spec.ramp_mode == RampMode::Helix) return helix_walk(parsed, layout, data, spec);
-  return profile_walk(parsed, layout, data, spec);
+  if (settings.ramp_mode == RampMode::Helix) return helix_walk(parsed, layout, data, settings);
+  return profile_walk(parsed, layout, data, settings);
 }
 
-std::vector<BodyChunk> spiral_shape_chunks(std::string_view body, const CncTabSpec& spec) {
-  if (spec.ramp_mode != RampMode::Helix) return {BodyChunk{std::string(body), spec}};
+std::vector<BodyChunk> spiral_shape_chunks(std::string_view body, const CncTabSpec& settings) {
+  if (settings.ramp_mode != RampMode::Helix) return {BodyChunk{std::string(body), settings}};
   const auto lines = lines_with_feeds(body);
   std::vector<std::vector<std::string_view>> pieces;
   bool seen_rapid = false;
@@ -596,14 +596,14 @@ std::vector<BodyChunk> spiral_shape_chunks(std::string_view body, const CncTabSp
   }
   std::vector<BodyChunk> out;
   if (chunks.size() <= 1) {
-    out.push_back(BodyChunk{std::string(body), spec});
+    out.push_back(BodyChunk{std::string(body), settings});
     return out;
   }
   const std::vector<bool> eligible(chunks.size(), true);
   const auto shares = assign_points(
-      spec.manual_points, chunks.size(), [&](std::size_t i) -> std::string_view { return chunks[i].text; }, eligible);
+      settings.manual_points, chunks.size(), [&](std::size_t i) -> std::string_view { return chunks[i].text; }, eligible);
   for (std::size_t i = 0; i < chunks.size(); ++i) {
-    CncTabSpec own = spec;
+    CncTabSpec own = settings;
     own.manual_points = shares[i];
     out.push_back(BodyChunk{std::move(chunks[i].text), std::move(own)});
   }
@@ -674,23 +674,23 @@ std::string restore_feeds_after_tab_moves(std::string_view text_in, std::uint64_
   return out;
 }
 
-std::string apply_cnc_tabs_to_body(std::string_view body, const CncTabSpec& spec) {
+std::string apply_cnc_tabs_to_body(std::string_view body, const CncTabSpec& settings) {
   std::string result;
-  for (const BodyChunk& chunk : spiral_shape_chunks(body, spec)) {
-    result += apply_cnc_tabs_to_body_inner(chunk.text, chunk.spec);
+  for (const BodyChunk& chunk : spiral_shape_chunks(body, settings)) {
+    result += apply_cnc_tabs_to_body_inner(chunk.text, chunk.settings);
   }
   // A body without a final line feed keeps having none.
   if (!body.empty() && body.back() != '\n' && !result.empty() && result.back() == '\n') result.pop_back();
   if (result.find(kTabZMarker) == std::string::npos) return result;
-  return restore_feeds_after_tab_moves(result, spec.decimals);
+  return restore_feeds_after_tab_moves(result, settings.decimals);
 }
 
 std::string apply_cnc_tabs_to_toolpath_body(std::string_view body, const ps::Toolpath& toolpath,
                                             std::uint64_t decimals, bool inch) {
   if (!gate_open(toolpath)) return std::string(body);
-  auto spec = cnc_tab_spec_from_toolpath(toolpath, decimals, toolpath.cnc_tabs_manual, inch);
-  if (!spec) return std::string(body);
-  return apply_cnc_tabs_to_body(body, *spec);
+  auto settings = cnc_tab_spec_from_toolpath(toolpath, decimals, toolpath.cnc_tabs_manual, inch);
+  if (!settings) return std::string(body);
+  return apply_cnc_tabs_to_body(body, *settings);
 }
 
 std::string apply_cnc_tabs_to_shape_bodies(const std::vector<std::pair<std::size_t, std::string>>& bodies,

@@ -30,16 +30,16 @@ std::string apply_cnc_tabs_to_shape_bodies(const std::vector<std::pair<std::size
                                            const core::project_store::Toolpath& toolpath, std::uint64_t decimals,
                                            bool inch, const std::set<std::size_t>& without_tabs);
 
-std::string apply_cnc_tabs_to_body(std::string_view body, const CncTabSpec& spec);
-std::string apply_cnc_tabs_to_body_inner(std::string_view chunk, const CncTabSpec& spec);
+std::string apply_cnc_tabs_to_body(std::string_view body, const CncTabSpec& settings);
+std::string apply_cnc_tabs_to_body_inner(std::string_view chunk, const CncTabSpec& settings);
 
 struct BodyChunk {
   std::string text;
-  CncTabSpec spec;
+  CncTabSpec settings;
 };
 // One chunk unless the entry is a helix; then the body is cut at its rapids
 // into pieces of disjoint extent, each with the manual points nearest to it.
-std::vector<BodyChunk> spiral_shape_chunks(std::string_view body, const CncTabSpec& spec);
+std::vector<BodyChunk> spiral_shape_chunks(std::string_view body, const CncTabSpec& settings);
 
 // Removes the Z-move markers and puts the cutting feed back on the first
 // cutting move after each marked Z move.

@@ -1,4 +1,4 @@
-#include "core/shape_geometry/trim/trim_pieces.hpp"
+#include "core/shape_geometry/trim/trim_remainders.hpp"
 
 #include <algorithm>
 #include <cmath>
