@@ -23,6 +23,7 @@
 #include "app/model/open_documents.hpp"
 #include "app/model/open_files.hpp"
 #include "app/model/ui_memory.hpp"
+#include "app/ui/widgets/cursor.hpp"
 #include "app/model/window_size.hpp"
 #include "app/platform/app_icon.hpp"
 #include "app/platform/app_paths.hpp"
@@ -217,8 +218,11 @@ std::vector<PixelSize> list_displays() {
 void draw_frame(GLFWwindow* window, const std::function<void()>& body) {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
+  widgets::apply_custom_cursor(window);
   ImGui::NewFrame();
+  widgets::begin_widget_frame();
   if (body) body();
+  widgets::end_widget_frame();
   ImGui::Render();
 
   int width = 0;
