@@ -90,7 +90,7 @@ FrameRequests MyApp::begin_frame(const FrameEnvironment& env) {
 
   // 3. The update check starts and its answer is taken; its dialogs are
   // drawn in the second half.
-  update_service->maybe_check_if_needed(state.settings);
+  update_service->maybe_check_if_needed(state);
   update_service->poll();
 
   // 4. The machine limits of the job time estimate.

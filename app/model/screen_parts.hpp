@@ -27,8 +27,13 @@ inline constexpr std::uint8_t kStayOnScreen = 3;
 class UpdateService {
  public:
   virtual ~UpdateService() = default;
-  // Starts a background check when one is due.
-  virtual void maybe_check_if_needed(const core::settings::AppSettings&) {}
+  // Starts a background check when one is due; stamps and saves the
+  // settings when it does.
+  virtual void maybe_check_if_needed(state::StateManager&) {}
+  // The user asked for a check ("Check for updates").
+  virtual void request_manual_check(state::StateManager&) {}
+  // A check runs: the controls that start one show that they are busy.
+  virtual bool is_checking() const { return false; }
   // Takes the answer of a finished check, without waiting.
   virtual void poll() {}
   // Draws the update dialogs that are open.

@@ -33,6 +33,10 @@
 #include "app/model/my_app.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/settings/state_manager.hpp"
+#include "app/model/updates/release_service_address.hpp"
+#include "app/model/updates/update_service.hpp"
+#include "app/platform/curl_transport.hpp"
+#include "core/document/settings/version_note.hpp"
 #include "app/model/test_state.hpp"
 #include "app/ui/app_screens.hpp"
 #include "app/ui/in_app_dialogs.hpp"
@@ -299,6 +303,15 @@ void queue_dropped_files(const input::InputSnapshot& input) {
   for (const std::string& path : input.dropped_paths) open_files::push_pending(std::filesystem::path(path));
 }
 
+// The update check asks the release service named by the build over HTTPS.
+std::unique_ptr<UpdateService> make_update_service() {
+  updates::service::ServiceConfig config;
+  config.transport = std::make_shared<release_transport::CurlTransport>();
+  config.release_service = {std::string(updates::release_service_address()), release_transport::platform_text()};
+  config.version_text = std::string(core::settings::kProgramVersion);
+  return std::make_unique<updates::service::UpdateService>(std::move(config));
+}
+
 }  // namespace
 
 core_types::Status run_main_window() {
@@ -397,6 +410,7 @@ core_types::Status run_main_window() {
   parts.welcome = std::make_unique<app_screens::WelcomePanel>();
   parts.new_project = std::make_unique<app_screens::NewProjectPanel>();
   parts.project = std::make_unique<app_screens::ProjectPanels>();
+  parts.update_service = make_update_service();
   MyApp my_app(std::move(state), AppServices{memory, dialogs, style_target, font_discovery}, std::move(parts));
   my_app_for_snapshot = &my_app;
   my_app.install_theme();
