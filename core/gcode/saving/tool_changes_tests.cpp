@@ -1,0 +1,218 @@
+#include "core/gcode/saving/tool_changes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/gcode/post_processor/builtin.hpp"
+#include "core/gcode/post_processor/reader.hpp"
+
+namespace core::gcode::format_toolpaths_for_saving {
+namespace {
+
+namespace types = post_processor::types;
+using project_store::CncParams;
+using project_store::DrillParams;
+using project_store::LaserParams;
+using project_store::VCarveParams;
+
+types::PostProcessor builtin_named(std::string_view name) {
+  for (const auto& d : post_processor::builtin::definitions()) {
+    if (d.name == name) return post_processor::reader::read_definition(d.text).value();
+  }
+  ADD_FAILURE() << "no built-in definition " << name;
+  return {};
+}
+
+ToolInfo tool(std::string name, float diameter, std::uint32_t number = 0) {
+  ToolInfo t;
+  t.name = std::move(name);
+  t.diameter = diameter;
+  t.tool_number = number;
+  t.spindle_speed = 18000.0f;
+  return t;
+}
+
+Toolpath cnc_with(ToolInfo t) {
+  Toolpath p;
+  p.name = t.name;
+  CncParams cnc;
+  cnc.tool = std::move(t);
+  p.params = cnc;
+  return p;
+}
+
+Toolpath vcarve(bool clearance_enabled, bool emit_clearance, bool emit_carve, bool has_clearance_tool) {
+  Toolpath p;
+  p.name = "carve";
+  VCarveParams v;
+  v.tool = tool("60 deg V-bit", 12.0f);
+  v.clearance_enabled = clearance_enabled;
+  v.emit_clearance = emit_clearance;
+  v.emit_carve = emit_carve;
+  if (has_clearance_tool) v.clearance_tool = tool("6mm end mill", 6.0f);
+  p.params = v;
+  return p;
+}
+
+std::vector<std::uint32_t> numbers_of(const std::vector<ToolInfo>& tools) {
+  std::vector<const ToolInfo*> cutters;
+  for (const ToolInfo& t : tools) cutters.push_back(&t);
+  return plan_tool_numbers(cutters);
+}
+
+TEST(ToolNumbers, PlanTable) {
+  struct Case {
+    const char* name;
+    std::vector<ToolInfo> tools;
+    std::vector<std::uint32_t> expected;
+  };
+  const std::vector<Case> cases = {
+      {"repeated tool reuses its number around a stored one",
+       {tool("A", 3), tool("B", 3, 2), tool("A", 3), tool("C", 3)},
+       {1, 2, 1, 3}},
+      {"new tools skip stored numbers", {tool("A", 3, 1), tool("B", 3, 3), tool("C", 3), tool("D", 3)}, {1, 3, 2, 4}},
+      {"same name, other diameter is another tool", {tool("6mm", 6.0f), tool("6mm", 6.35f)}, {1, 2}},
+      {"stored numbers are kept even when two tools share one", {tool("A", 3, 5), tool("B", 4, 5)}, {5, 5}},
+      {"a stored number later in the job is not handed out earlier", {tool("A", 3), tool("B", 3, 1)}, {2, 1}},
+      {"empty job", {}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(numbers_of(c.tools), c.expected) << c.name;
+}
+
+TEST(ToolNumbers, SameToolComparesDiameterBitForBit) {
+  EXPECT_TRUE(same_tool(tool("A", 6.0f), tool("A", 6.0f)));
+  EXPECT_FALSE(same_tool(tool("A", 0.0f), tool("A", -0.0f)));
+  EXPECT_FALSE(same_tool(tool("A", 6.0f), tool("a", 6.0f)));
+  ToolInfo other_maker = tool("A", 6.0f, 4);
+  other_maker.manufacturer = "Elsewhere";
+  EXPECT_TRUE(same_tool(tool("A", 6.0f), other_maker));
+}
+
+TEST(ToolNumbers, WholeSpindleSpeedTable) {
+  const std::vector<std::pair<float, std::uint32_t>> cases = {
+      {18000.0f, 18000}, {30000.9f, 30000}, {-5.0f, 0}, {std::nanf(""), 0}, {1e12f, 4294967295u}, {0.5f, 0}};
+  for (auto [speed, expected] : cases) EXPECT_EQ(whole_spindle_speed(speed), expected) << speed;
+}
+
+TEST(ToolNumbers, VcarveCuttersFollowTheClearanceSwitches) {
+  struct Case {
+    const char* name;
+    Toolpath toolpath;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"clearance and carve", vcarve(true, true, true, true), {"6mm end mill", "60 deg V-bit"}},
+      {"clearance on, carve off: end mill alone", vcarve(true, true, false, true), {"6mm end mill"}},
+      {"clearance off: V-bit even with carve off", vcarve(false, true, false, true), {"60 deg V-bit"}},
+      {"this toolpath leaves the clearance to another", vcarve(true, false, true, true), {"60 deg V-bit"}},
+      {"no clearance tool stored", vcarve(true, true, true, false), {"60 deg V-bit"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> names;
+    for (const ToolInfo* t : spindle_cutters(c.toolpath)) names.push_back(t->name);
+    EXPECT_EQ(names, c.expected) << c.name;
+  }
+  Toolpath laser;
+  laser.params = LaserParams{};
+  EXPECT_TRUE(spindle_cutters(laser).empty());
+}
+
+TEST(ToolNumbers, JobPlanNumbersAcrossToolpaths) {
+  const std::vector<Toolpath> job = {cnc_with(tool("6mm end mill", 6.0f)), vcarve(true, true, true, true),
+                                     cnc_with(tool("60 deg V-bit", 12.0f))};
+  const CutterPlan plan = planned_spindle_cutters(job);
+  ASSERT_EQ(plan.size(), 3u);
+  ASSERT_EQ(plan[1].size(), 2u);
+  EXPECT_EQ(plan[0][0].tool_number, 1u);
+  EXPECT_EQ(plan[1][0].tool_number, 1u);
+  EXPECT_EQ(plan[1][1].tool_number, 2u);
+  EXPECT_EQ(plan[2][0].tool_number, 2u);
+  EXPECT_EQ(plan[1][1].tool, &std::get<VCarveParams>(job[1].params).tool);
+
+  // The summary numbers main tools only: the V-carve's end mill takes no number.
+  Toolpath laser;
+  laser.params = LaserParams{};
+  const std::vector<Toolpath> summary = {vcarve(true, true, true, true), laser, cnc_with(tool("6mm end mill", 6.0f))};
+  EXPECT_EQ(assign_tool_numbers(summary), (std::vector<std::uint32_t>{1, 0, 2}));
+}
+
+TEST(ToolNumbers, MultipleToolsTable) {
+  Toolpath laser;
+  laser.params = LaserParams{};
+  struct Case {
+    const char* name;
+    std::vector<Toolpath> job;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {"no cutters", {laser}, false},
+      {"one tool twice, numbers differ", {cnc_with(tool("A", 3, 1)), cnc_with(tool("A", 3, 2))}, false},
+      {"two tools", {cnc_with(tool("A", 3)), cnc_with(tool("B", 3))}, true},
+      {"one V-carve with end mill and V-bit", {vcarve(true, true, true, true)}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(uses_multiple_tools(c.job), c.expected) << c.name;
+}
+
+TEST(ToolChanges, VbitChangeIsTheSecondCutterUnlessItIsTheFirstAgain) {
+  const ToolInfo end_mill = tool("6mm end mill", 6.0f);
+  ToolInfo vbit = tool("V-bit", 12.0f);
+  vbit.spindle_speed = 16000.7f;
+  const ToolInfo end_mill_again = tool("6mm end mill", 6.0f);
+  EXPECT_EQ(vbit_change_for_cutters(std::vector<PlannedCutter>{{&end_mill, 1}}), std::nullopt);
+  EXPECT_EQ(vbit_change_for_cutters(std::vector<PlannedCutter>{{&end_mill, 1}, {&vbit, 2}}),
+            (VbitChange{"V-bit", 2, 16000}));
+  EXPECT_EQ(vbit_change_for_cutters(std::vector<PlannedCutter>{{&end_mill, 1}, {&end_mill_again, 1}}), std::nullopt);
+  // The same tool under another stored number is still a change.
+  EXPECT_EQ(vbit_change_for_cutters(std::vector<PlannedCutter>{{&end_mill, 1}, {&end_mill_again, 3}}),
+            (VbitChange{"6mm end mill", 3, 18000}));
+}
+
+TEST(ToolChanges, OperatorMessageTable) {
+  using types::CommentStyle;
+  struct Case {
+    CommentStyle style;
+    const char* name;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {CommentStyle::Parentheses, "6mm (flat)", "(Tool 2: load 6mm flat, set Z zero, then resume)"},
+      {CommentStyle::Semicolon, " bit;one ", "; Tool 2: load bitone, set Z zero, then resume"},
+      {CommentStyle::Parentheses, " () ", "(Tool 2: load the tool, set Z zero, then resume)"},
+      {CommentStyle::None, "6mm", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(manual_tool_change_message(c.style, 2, c.name), c.expected) << c.name;
+}
+
+TEST(ToolChanges, ManualChangeOnGrbl) {
+  const types::PostProcessor grbl = builtin_named("GRBL 1.1");
+  const auto lines = tool_change_lines(grbl, grbl.format.decimal_places_mm, {"6mm (flat)", 2, 18000, {{1, 2}}}, 5.0f);
+  EXPECT_EQ(lines, (std::vector<std::string>{"M5", "(Tool 2: load 6mm flat, set Z zero, then resume)", "M0", "T2",
+                                              "G0 Z5.000", "M3 S18000", "G4 P3.0"}));
+}
+
+TEST(ToolChanges, AutomaticChangerWithRetract) {
+  types::PostProcessor post = builtin_named("GRBL 1.1");
+  post.commands.tool_change = "T{tool_number} M6";
+  post.commands.tool_change_retract = {"G53 G0 Z0"};
+  post.commands.tool_length_offset = "G43 H{tool_number}";
+  post.commands.program_stop.reset();
+  post.safety.spindle_spinup_seconds = 0.0f;
+  const ToolChange change{"6mm", 2, 12000, {{1.5f, -2.0f}}};
+  EXPECT_EQ(tool_change_lines(post, 3, change, 5.0f),
+            (std::vector<std::string>{"M5", "G53 G0 Z0", "T2 M6", "G0 X1.500 Y-2.000", "G43 H2", "G0 Z5.000",
+                                      "M3 S12000"}));
+  // Without a known start point the rapid across is left out.
+  ToolChange no_start = change;
+  no_start.start_xy.reset();
+  EXPECT_EQ(tool_change_lines(post, 3, no_start, 5.0f).size(), 6u);
+  // A manual change on a definition without a stop command still pauses with M0.
+  post.commands.tool_change.reset();
+  post.format.comment_style = types::CommentStyle::None;
+  EXPECT_EQ(tool_change_lines(post, 2, no_start, 0.25f),
+            (std::vector<std::string>{"M5", "G53 G0 Z0", "M0", "T2", "G43 H2", "G0 Z0.25", "M3 S12000"}));
+}
+
+}  // namespace
+}  // namespace core::gcode::format_toolpaths_for_saving
