@@ -1,0 +1,75 @@
+#pragma once
+// The body of each toolpath when a program is saved: the body stored with
+// the toolpath, or one generated now with the full settings of the stored
+// toolpath; the change from a V-carve's clearance end mill to its V-bit
+// written into it, whole-line comments removed, holding tabs added to a
+// regenerated milling body and rapid descents stopped at the plunge height.
+// Also the generation settings that the program's header and footer read.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/document/toolpath/toolpath.hpp"
+#include "core/gcode/gcode.hpp"
+#include "core/gcode/post_processor/types.hpp"
+#include "core/gcode/saving/tool_changes.hpp"
+#include "core/shapes/shape.hpp"
+#include "core_types/units.hpp"
+
+namespace core::gcode::format_toolpaths_for_saving {
+
+using core_types::units::Unit;
+
+// What every step of one export is given besides its toolpaths. Lengths are
+// in project units. `shapes` are the sheet's shapes, indexed by the
+// toolpaths' `shape_indices`; `post` must outlive the job.
+struct ExportJob {
+  std::span<const core::drawing::Shape> shapes;
+  Unit unit = Unit::Millimeter;
+  bool use_plunge_height = false;
+  const post_processor::types::PostProcessor* post = nullptr;
+  std::string job_name;
+  float home_x = 0.0f;
+  float home_y = 0.0f;
+  float home_z = 0.0f;
+  float safe_z = 0.0f;
+  float plunge_height = 0.0f;
+
+  bool inch() const { return unit == Unit::Inch; }
+  // The definition's decimal places for the job's unit.
+  std::uint64_t decimals() const;
+};
+
+// The toolpath's main tool, or a thrown std::logic_error with the text of
+// the failed request for a laser toolpath (saving asks for it only on the
+// milling road, where the export's fault guard reports it).
+const project_store::ToolInfo& main_tool_or_throw(const project_store::Toolpath& toolpath);
+
+// The diameter the profile offsets use: the main tool's cone over the
+// toolpath's depth span, capped at its diameter.
+float saved_profile_tool_diameter(const project_store::Toolpath& toolpath);
+
+// The settings a milling body is regenerated with, from every cutting field
+// of the stored toolpath.
+gcode::GCodeConfig create_full_gcode_config_from_toolpath(const project_store::Toolpath& toolpath,
+                                                          const ExportJob& job);
+
+// The settings the program's header and footer read: unit, decimals, the
+// main tool's spindle speed and profile diameter, safe Z and home from the
+// job; everything else fixed (the header's feed shows 200 whatever the tools).
+gcode::GCodeConfig create_gcode_config_from_project(const project_store::Toolpath& toolpath, const ExportJob& job);
+
+// Holding tabs on a regenerated milling body (not on pockets, not with tabs
+// off). With nested shapes skipped, every shape is generated on its own and
+// the nested ones keep no tabs.
+std::string apply_cnc_tabs_to_export_body(std::string_view body, const project_store::Toolpath& toolpath,
+                                          const ExportJob& job, const gcode::GCodeConfig& config);
+
+// The body for saving of a milling, drilling, fluting or V-carve toolpath.
+// A laser toolpath is not saved here: its settings request throws.
+std::string export_toolpath_body_for_save(const project_store::Toolpath& toolpath, const ExportJob& job,
+                                          const std::optional<VbitChange>& vbit_change);
+
+}  // namespace core::gcode::format_toolpaths_for_saving

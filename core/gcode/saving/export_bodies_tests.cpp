@@ -1,0 +1,280 @@
+#include "core/gcode/saving/export_bodies.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "core/gcode/post_processor/builtin.hpp"
+#include "core/gcode/post_processor/reader.hpp"
+#include "core/gcode/saving/pending_generators.hpp"
+
+namespace core::gcode::format_toolpaths_for_saving {
+namespace {
+
+namespace types = post_processor::types;
+using core::drawing::Shape;
+using project_store::CncParams;
+using project_store::DrillParams;
+using project_store::LaserParams;
+using project_store::VCarveParams;
+using tool_compensation::ProfileType;
+
+const types::PostProcessor& grbl() {
+  static const types::PostProcessor post = [] {
+    for (const auto& d : post_processor::builtin::definitions()) {
+      if (d.name == "GRBL 1.1") return post_processor::reader::read_definition(d.text).value();
+    }
+    return types::PostProcessor::grbl_default();
+  }();
+  return post;
+}
+
+std::vector<Shape> sheet() {
+  core::drawing::Square square;
+  square.center_x = 50;
+  square.center_y = 50;
+  square.width = 40;
+  square.height = 30;
+  return {Shape("square", 0, square), Shape("hole", 0, core::drawing::Circle{20, 20, 3}),
+          Shape("oval", 0, core::drawing::Ellipse{50, 50, 20, 12})};
+}
+
+ExportJob job_on(const std::vector<Shape>& shapes, Unit unit = Unit::Millimeter) {
+  ExportJob job;
+  job.shapes = shapes;
+  job.unit = unit;
+  job.post = &grbl();
+  job.safe_z = 5.0f;
+  job.home_z = 10.0f;
+  job.plunge_height = 1.0f;
+  return job;
+}
+
+ToolInfo end_mill() {
+  ToolInfo t;
+  t.name = "6mm end mill";
+  t.diameter = 6.0f;
+  t.feed_rate = 1000.0f;
+  t.plunge_rate = 300.0f;
+  t.step_down = 2.0f;
+  t.step_over = 2.4f;
+  t.spindle_speed = 18000.0f;
+  return t;
+}
+
+Toolpath profile(std::string type, bool tabs) {
+  Toolpath p;
+  p.name = type == "Pocket" ? "Pocket" : "profile";
+  CncParams cnc;
+  cnc.profile_type = std::move(type);
+  cnc.finish_depth = -6.0f;
+  cnc.tool = end_mill();
+  cnc.milling_direction = "Climb";
+  p.params = cnc;
+  p.shape_indices = {p.name == "Pocket" ? 2u : 0u};
+  p.cnc_tabs_enabled = tabs;
+  p.cnc_tab_thickness = 2.0f;
+  return p;
+}
+
+Toolpath vcarve_with_clearance(std::string stored_body) {
+  Toolpath p;
+  p.name = "carve";
+  VCarveParams v;
+  v.tool.name = "60 deg V-bit";
+  v.tool.diameter = 12.0f;
+  v.tool.included_angle_deg = 60.0f;
+  v.tool.spindle_speed = 16000.0f;
+  v.clearance_enabled = true;
+  v.clearance_tool = end_mill();
+  p.params = v;
+  p.shape_indices = {0};
+  p.gcode = core_types::SharedText(std::move(stored_body));
+  return p;
+}
+
+TEST(ExportBodies, StoredBodyIsUsedAsStoredWithoutTabsOrComments) {
+  const auto shapes = sheet();
+  Toolpath p = profile("Outside", true);
+  p.gcode = core_types::SharedText("(outside of square)\nG0 Z5.000\nG1 Z-6.000 F300\nG1 X10.000 Y0.000 F1000\n");
+  EXPECT_EQ(export_toolpath_body_for_save(p, job_on(shapes), std::nullopt),
+            "G0 Z5.000\nG1 Z-6.000 F300\nG1 X10.000 Y0.000 F1000");
+}
+
+TEST(ExportBodies, RegeneratedProfileGetsTabsButAPocketDoesNot) {
+  const auto shapes = sheet();
+  const ExportJob job = job_on(shapes);
+  for (const char* type : {"Outside", "Pocket"}) {
+    Toolpath without = profile(type, false);
+    Toolpath with = profile(type, true);
+    const std::string plain = export_toolpath_body_for_save(without, job, std::nullopt);
+    const std::string tabbed = export_toolpath_body_for_save(with, job, std::nullopt);
+    ASSERT_FALSE(plain.empty()) << type;
+    EXPECT_EQ(plain.find('('), std::string::npos) << type << ": comments stay out of a saved body";
+    if (std::string_view(type) == "Pocket") {
+      EXPECT_EQ(tabbed, plain) << "pockets get no tabs";
+    } else {
+      EXPECT_NE(tabbed, plain) << "a profile with tabs on rises over them";
+      EXPECT_NE(tabbed.find("Z-4.000"), std::string::npos) << tabbed;
+    }
+  }
+}
+
+TEST(ExportBodies, BlankDrillBodyIsGeneratedAtTheJobsSafeHeight) {
+  const auto shapes = sheet();
+  Toolpath p;
+  p.name = "holes";
+  DrillParams d;
+  d.finish_depth = -4.0f;
+  d.tool = end_mill();
+  p.params = d;
+  p.shape_indices = {1};
+  p.gcode = core_types::SharedText("  \n");
+  ExportJob job = job_on(shapes);
+  job.safe_z = 7.5f;
+  const std::string body = export_toolpath_body_for_save(p, job, std::nullopt);
+  EXPECT_NE(body.find("X20.000 Y20.000 Z7.500"), std::string::npos) << body;
+  EXPECT_NE(body.find("Z-4.000"), std::string::npos) << body;
+}
+
+TEST(ExportBodies, VbitChangeReplacesTheMarker) {
+  const auto shapes = sheet();
+  const Toolpath p = vcarve_with_clearance(
+      "G0 Z5.000\nG1 X1.000 Y1.000 Z-1.000 F800\n(Tool change \xE2\x80\x94 V-bit: 60 deg V-bit)\n"
+      "G0 X3.000 Y4.000\nG1 Z-2.000 F200\n");
+  const std::string body = export_toolpath_body_for_save(p, job_on(shapes), VbitChange{"60 deg V-bit", 2, 16000});
+  EXPECT_EQ(body,
+            "G0 Z5.000\nG1 X1.000 Y1.000 Z-1.000 F800\nG0 Z5.000\nM5\nM0\nT2\nG0 Z5.000\nM3 S16000\nG4 P3.0\n"
+            "G0 X3.000 Y4.000\nG1 Z-2.000 F200");
+}
+
+TEST(ExportBodies, VcarveThatCannotBeRegeneratedSavesItsFailureComment) {
+  const auto shapes = sheet();
+  // Without the marker the body must be made again for the V-bit change.
+  const Toolpath p = vcarve_with_clearance("G0 Z5.000\nG1 X1.000 Y1.000 Z-1.000 F800\n");
+  const std::string body = export_toolpath_body_for_save(p, job_on(shapes), VbitChange{"60 deg V-bit", 2, 16000});
+  EXPECT_TRUE(body.starts_with(pending::kVcarveFailedPrefix)) << body;
+}
+
+TEST(ExportBodies, FailureCommentsSurviveOtherCommentsGo) {
+  const auto shapes = sheet();
+  const Toolpath failed = vcarve_with_clearance("  (Cannot cut: the shapes are open)\n(detail)\n");
+  EXPECT_EQ(export_toolpath_body_for_save(failed, job_on(shapes), std::nullopt),
+            "  (Cannot cut: the shapes are open)\n(detail)\n");
+  const Toolpath other = vcarve_with_clearance("(note)\n(Cannot cut: later)\nG0 Z5.000\n");
+  EXPECT_EQ(export_toolpath_body_for_save(other, job_on(shapes), std::nullopt), "G0 Z5.000");
+}
+
+TEST(ExportBodies, PlungeHeightRewritesStoredBodiesOnlyWhenAskedFor) {
+  const auto shapes = sheet();
+  Toolpath p = profile("Outside", false);
+  p.gcode = core_types::SharedText("G0 X0.000 Y0.000\nG0 Z5.000\nG1 Z-2.000 F300\n");
+  ExportJob job = job_on(shapes);
+  EXPECT_EQ(export_toolpath_body_for_save(p, job, std::nullopt), "G0 X0.000 Y0.000\nG0 Z5.000\nG1 Z-2.000 F300");
+  job.use_plunge_height = true;
+  EXPECT_NE(export_toolpath_body_for_save(p, job, std::nullopt).find("G0 Z1.000\nG1 Z-2.000"), std::string::npos);
+}
+
+TEST(ExportBodies, LaserToolpathStopsWithTheToolRequestError) {
+  const auto shapes = sheet();
+  Toolpath laser;
+  laser.params = LaserParams{};
+  laser.shape_indices = {0};
+  laser.gcode = core_types::SharedText("G0 X0 Y0\n");
+  try {
+    (void)export_toolpath_body_for_save(laser, job_on(shapes), std::nullopt);
+    FAIL() << "a laser body is not made on the milling road";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "tool() called on Laser toolpath");
+  }
+}
+
+TEST(GenerationSettings, LengthDefaultsByUnit) {
+  const auto shapes = sheet();
+  struct Case {
+    Unit unit;
+    float stored;
+    float expected;
+  };
+  const std::vector<Case> cases = {{Unit::Inch, 10.0f, 0.4f},        {Unit::Inch, 9.5f, 9.5f},
+                                   {Unit::Inch, 0.0f, 0.4f},         {Unit::Millimeter, 0.0f, 10.0f},
+                                   {Unit::Millimeter, 10.0f, 10.0f}, {Unit::Inch, 10.0005f, 0.4f}};
+  for (const Case& c : cases) {
+    Toolpath p = profile("Outside", false);
+    std::get<CncParams>(p.params).ramp_distance = c.stored;
+    std::get<CncParams>(p.params).lead_length = c.stored;
+    const auto config = create_full_gcode_config_from_toolpath(p, job_on(shapes, c.unit));
+    EXPECT_EQ(config.ramp_distance, c.expected) << c.stored;
+    EXPECT_EQ(config.lead_length, c.expected) << c.stored;
+    EXPECT_EQ(config.units, c.unit == Unit::Inch ? "in" : "mm");
+    EXPECT_EQ(config.decimals, c.unit == Unit::Inch ? 4u : 3u);
+  }
+}
+
+TEST(GenerationSettings, KindsAndTexts) {
+  const auto shapes = sheet();
+  const ExportJob job = job_on(shapes);
+  struct Case {
+    const char* profile_type;
+    const char* strategy;
+    ProfileType kind;
+    bool pocket;
+    bool zigzag;
+  };
+  const std::vector<Case> cases = {
+      {"Inside", "Offset", ProfileType::Inside, false, false},
+      {"Outside", "SPIRAL", ProfileType::Outside, false, false},
+      {"Pocket", "Zigzag", ProfileType::Pocket, true, true},
+      {"pocket", "", ProfileType::OnLine, false, true},
+      {"On-line", "offset", ProfileType::OnLine, false, false},
+  };
+  for (const Case& c : cases) {
+    Toolpath p = profile(c.profile_type, false);
+    std::get<CncParams>(p.params).pocket_strategy = c.strategy;
+    const auto config = create_full_gcode_config_from_toolpath(p, job);
+    EXPECT_EQ(config.profile_type, c.kind) << c.profile_type;
+    EXPECT_EQ(config.is_pocket, c.pocket) << c.profile_type;
+    EXPECT_EQ(config.zigzag, c.zigzag) << c.strategy;
+    EXPECT_TRUE(config.climb);
+    EXPECT_EQ(config.feed_rate_x2, 2000.0f);
+    EXPECT_EQ(config.spindle_speed, 18000u);
+  }
+}
+
+TEST(GenerationSettings, VbitPocketAndFullDepthOvercut) {
+  const auto shapes = sheet();
+  Toolpath p = profile("Pocket", false);
+  ToolInfo& tool = std::get<CncParams>(p.params).tool;
+  tool.name = "Tapered ball";
+  tool.included_angle_deg = 20.0f;
+  tool.tip_diameter = 1.0f;
+  tool.ball_nose = true;
+  tool.step_over = 5.0f;
+  p.pocket_keep_full_depth = true;
+  p.pocket_full_depth_overcut = 0.2f;
+  auto mm = create_full_gcode_config_from_toolpath(p, job_on(shapes));
+  EXPECT_TRUE(mm.tapered_ball_nose);
+  EXPECT_FALSE(mm.ball_nose);
+  EXPECT_TRUE(mm.vbit_pocket_valleys);
+  EXPECT_FLOAT_EQ(mm.step_over, 1.2f);  // 20% of the diameter
+  EXPECT_FLOAT_EQ(mm.finish_step_over, 1.2f);
+  EXPECT_EQ(mm.pocket_full_depth_overcut, 0.2f);
+  EXPECT_EQ(create_full_gcode_config_from_toolpath(p, job_on(shapes, Unit::Inch)).pocket_full_depth_overcut, 0.008f);
+  tool.ball_nose = false;
+  EXPECT_EQ(create_full_gcode_config_from_toolpath(p, job_on(shapes)).pocket_full_depth_overcut, 0.0f);
+}
+
+TEST(GenerationSettings, HeaderSettingsShowFixedFeedsWhateverTheTool) {
+  const auto shapes = sheet();
+  ExportJob job = job_on(shapes);
+  job.home_x = 1.0f;
+  const auto config = create_gcode_config_from_project(profile("Outside", false), job);
+  EXPECT_EQ(config.feed_rate, 200.0f);
+  EXPECT_EQ(config.spindle_speed, 18000u);
+  EXPECT_EQ(config.cutter_diameter, 6.0f);
+  EXPECT_EQ(config.home_x, 1.0f);
+  EXPECT_EQ(config.safe_z, 5.0f);
+}
+
+}  // namespace
+}  // namespace core::gcode::format_toolpaths_for_saving

@@ -1,0 +1,93 @@
+#include "core/gcode/saving/program_text.hpp"
+
+#include <charconv>
+
+#include "core/gcode/post_processor/white_space.hpp"
+
+namespace core::gcode::format_toolpaths_for_saving {
+
+namespace white_space = post_processor::white_space;
+
+namespace {
+
+// Calls `each` with every line of `text` (split at line feeds, one carriage
+// return before the feed removed); a final empty remainder after a closing line
+// feed is not a line.
+template <class F>
+void for_each_line(std::string_view text, F&& each) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    each(line);
+    start = end + 1;
+  }
+}
+
+std::optional<float> read_float(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  float value = 0.0f;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<float> first_word_value(const std::vector<std::string_view>& words, char letter) {
+  for (std::string_view w : words) {
+    if (w.empty() || w.front() != letter) continue;
+    if (auto v = read_float(w.substr(1))) return v;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string strip_gcode_comments(std::string_view text) {
+  std::string out;
+  bool first = true;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    start = end + 1;
+    const std::string_view trimmed = white_space::trim(line);
+    if (!trimmed.empty() && trimmed.front() == '(' && trimmed.back() == ')') continue;
+    if (!first) out += '\n';
+    out += line;
+    first = false;
+  }
+  return out;
+}
+
+std::optional<std::pair<float, float>> first_cut_xy(std::string_view text) {
+  std::optional<std::pair<float, float>> found;
+  for_each_line(text, [&](std::string_view line) {
+    if (found) return;
+    const std::size_t cut = line.find_first_of(";(");
+    if (cut != std::string_view::npos) line = line.substr(0, cut);
+    const auto words = white_space::split(line);
+    const auto x = first_word_value(words, 'X');
+    if (!x) return;
+    const auto y = first_word_value(words, 'Y');
+    if (y) found = std::pair{*x, *y};
+  });
+  return found;
+}
+
+std::string_view gcode_line_payload_for_dedup(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  line = white_space::trim(line);
+  if (line.size() >= 2 && (line[0] == 'N' || line[0] == 'n') && line[1] >= '0' && line[1] <= '9') {
+    std::size_t k = 1;
+    while (k < line.size() && line[k] >= '0' && line[k] <= '9') ++k;
+    return white_space::trim(line.substr(k));
+  }
+  return line;
+}
+
+}  // namespace core::gcode::format_toolpaths_for_saving
