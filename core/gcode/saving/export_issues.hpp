@@ -1,0 +1,57 @@
+#pragma once
+// What is wrong with a job before its program is handed out, in sentences
+// for the user: issues forbid saving, warnings are shown with the saved
+// program.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/document/toolpath/toolpath.hpp"
+#include "core/gcode/post_processor/types.hpp"
+#include "core/shapes/shape.hpp"
+#include "core_types/units.hpp"
+
+namespace core::gcode::format_toolpaths_for_saving {
+
+struct ExportProblems {
+  std::vector<std::string> issues;
+  std::vector<std::string> warnings;
+};
+
+// The checks of the whole job, in this order: the definition's validation
+// errors ("Post-processor: ..."), the V-carve tool checks, every milling,
+// drilling, fluting or V-carve toolpath without a shape on the sheet, the
+// definition's validation warnings, then feeds and spindle speeds above the
+// definition's limits. Feeds of inch projects are converted to millimetres
+// per minute before they meet the limit, which is in millimetres per minute,
+// and the message gives both in millimetres per minute.
+ExportProblems gather_export_issues(const post_processor::types::PostProcessor& post,
+                                    std::span<const project_store::Toolpath> toolpaths,
+                                    std::span<const core::drawing::Shape> shapes, core_types::units::Unit unit);
+
+// The issue of a V-carve body: its failure comment (the body begins with
+// one) or, when it never cuts below its start depth, that it has nothing to
+// cut. None for other toolpaths.
+std::optional<std::string> vcarve_nothing_to_cut(const project_store::Toolpath& toolpath, std::string_view body);
+
+// The issue of any other toolpath whose body for saving is blank: it would
+// give a program that cuts nothing.
+std::optional<std::string> empty_body_issue(const project_store::Toolpath& toolpath, std::string_view body);
+
+// The warning of a V-carve cut by the V-bit alone that is estimated to take
+// an hour or more.
+std::optional<std::string> vcarve_long_vbit_only_job(const project_store::Toolpath& toolpath, std::string_view body,
+                                                      std::span<const core::drawing::Shape> shapes,
+                                                      core_types::units::Unit unit);
+
+// The warning of a V-carve body deeper than the V-bit's cutting edge is tall.
+std::optional<std::string> vcarve_deeper_than_vbit(const project_store::Toolpath& toolpath, std::string_view body,
+                                                   core_types::units::Unit unit);
+
+// "Toolpath "{}" has no shapes to cut."
+std::string no_shapes_to_cut_message(std::string_view toolpath_name);
+
+}  // namespace core::gcode::format_toolpaths_for_saving

@@ -1,0 +1,196 @@
+#include "core/gcode/saving/export_issues.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/gcode/post_processor/builtin.hpp"
+#include "core/gcode/post_processor/reader.hpp"
+#include "core/gcode/time_estimate.hpp"
+
+namespace core::gcode::format_toolpaths_for_saving {
+namespace {
+
+namespace types = post_processor::types;
+using core::drawing::Shape;
+using core_types::units::Unit;
+using project_store::CncParams;
+using project_store::LaserParams;
+using project_store::Toolpath;
+using project_store::ToolInfo;
+using project_store::VCarveParams;
+
+types::PostProcessor grbl() {
+  for (const auto& d : post_processor::builtin::definitions()) {
+    if (d.name == "GRBL 1.1") return post_processor::reader::read_definition(d.text).value();
+  }
+  return types::PostProcessor::grbl_default();
+}
+
+const std::vector<Shape>& shapes() {
+  static const std::vector<Shape> s = {Shape("hole", 0, core::drawing::Circle{20, 20, 3})};
+  return s;
+}
+
+Toolpath milling(float feed, float plunge, float speed) {
+  Toolpath p;
+  p.name = "profile";
+  CncParams cnc;
+  cnc.tool.name = "6mm";
+  cnc.tool.diameter = 6.0f;
+  cnc.tool.feed_rate = feed;
+  cnc.tool.plunge_rate = plunge;
+  cnc.tool.spindle_speed = speed;
+  p.params = cnc;
+  p.shape_indices = {0};
+  return p;
+}
+
+Toolpath carve() {
+  Toolpath p;
+  p.name = "carve";
+  VCarveParams v;
+  v.tool.name = "90 deg V-bit";
+  v.tool.diameter = 12.0f;
+  v.tool.included_angle_deg = 90.0f;
+  v.tool.feed_rate = 1000.0f;
+  v.tool.plunge_rate = 300.0f;
+  v.tool.step_down = 1.0f;
+  v.tool.spindle_speed = 18000.0f;
+  p.params = v;
+  p.shape_indices = {0};
+  return p;
+}
+
+// Only the job's own findings: the definition's validation warnings left out.
+std::vector<std::string> job_warnings(const types::PostProcessor& post, const std::vector<Toolpath>& job,
+                                      Unit unit) {
+  auto all = gather_export_issues(post, job, shapes(), unit).warnings;
+  const auto base = gather_export_issues(post, {}, shapes(), unit).warnings;
+  all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(base.size()));
+  return all;
+}
+
+TEST(ExportIssues, ValidationErrorGivesOneIssue) {
+  types::PostProcessor post = grbl();
+  post.header.sequence.clear();
+  const auto problems = gather_export_issues(post, std::vector<Toolpath>{milling(1000, 300, 18000)}, shapes(),
+                                             Unit::Millimeter);
+  ASSERT_EQ(problems.issues.size(), 1u);
+  EXPECT_TRUE(problems.issues[0].starts_with("Post-processor: ")) << problems.issues[0];
+  EXPECT_TRUE(gather_export_issues(grbl(), std::vector<Toolpath>{milling(1000, 300, 18000)}, shapes(),
+                                   Unit::Millimeter)
+                  .issues.empty());
+}
+
+TEST(ExportIssues, LimitsTable) {
+  types::PostProcessor post = grbl();
+  post.safety.max_feed_rate = 5000.0f;
+  post.safety.max_spindle_speed = 30000;
+  struct Case {
+    const char* name;
+    Toolpath toolpath;
+    Unit unit;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"feed above the limit", milling(6000, 300, 18000), Unit::Millimeter,
+       {"Tool \"6mm\" feed rate 6000.0 exceeds post maximum feed 5000.0"}},
+      {"plunge above the limit", milling(1000, 6000, 18000), Unit::Millimeter,
+       {"Tool \"6mm\" plunge rate 6000.0 exceeds post maximum feed 5000.0"}},
+      {"inch feed converted before the comparison", milling(250, 10, 18000), Unit::Inch,
+       {"Tool \"6mm\" feed rate 6350.0 exceeds post maximum feed 5000.0"}},
+      {"inch feed within the limit", milling(150, 10, 18000), Unit::Inch, {}},
+      {"spindle speed truncated first", milling(1000, 300, 30000.9f), Unit::Millimeter, {}},
+      {"spindle speed above", milling(1000, 300, 30001), Unit::Millimeter,
+       {"Tool \"6mm\" spindle speed 30001 exceeds post maximum 30000"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(job_warnings(post, {c.toolpath}, c.unit), c.expected) << c.name;
+  post.safety.max_feed_rate.reset();
+  EXPECT_TRUE(job_warnings(post, {milling(6000, 6000, 100)}, Unit::Millimeter).empty());
+}
+
+TEST(ExportIssues, ToolpathWithoutShapesOnTheSheetIsAnIssue) {
+  Toolpath none = milling(1000, 300, 18000);
+  none.shape_indices.clear();
+  Toolpath stale = milling(1000, 300, 18000);
+  stale.name = "stale";
+  stale.shape_indices = {7};
+  Toolpath laser;
+  laser.params = LaserParams{};
+  const auto problems =
+      gather_export_issues(grbl(), std::vector<Toolpath>{none, stale, laser}, shapes(), Unit::Millimeter);
+  EXPECT_EQ(problems.issues, (std::vector<std::string>{"Toolpath \"profile\" has no shapes to cut.",
+                                                        "Toolpath \"stale\" has no shapes to cut."}));
+  EXPECT_EQ(empty_body_issue(milling(1, 1, 1), " \n"), "Toolpath \"profile\" has no shapes to cut.");
+  EXPECT_EQ(empty_body_issue(milling(1, 1, 1), "G0 Z5\n"), std::nullopt);
+}
+
+TEST(ExportIssues, VcarveToolChecks) {
+  Toolpath no_feed = carve();
+  std::get<VCarveParams>(no_feed.params).tool.feed_rate = 0.0f;
+  Toolpath fine = carve();
+  std::get<VCarveParams>(fine.params).tool.step_down = 0.0f;
+  const auto problems = gather_export_issues(grbl(), std::vector<Toolpath>{no_feed, fine, milling(0, 0, 1)}, shapes(),
+                                             Unit::Millimeter);
+  EXPECT_EQ(problems.issues, (std::vector<std::string>{"V-carve \"carve\": tool \"90 deg V-bit\" has no feed rate."}));
+  EXPECT_EQ(job_warnings(grbl(), {fine}, Unit::Millimeter),
+            (std::vector<std::string>{"V-carve \"carve\": tool \"90 deg V-bit\" step down is below 0.05 mm, the "
+                                      "finest V-carve cuts, so it uses 0.05 mm."}));
+}
+
+TEST(ExportIssues, VcarveNothingToCutTable) {
+  struct Case {
+    const char* name;
+    const char* body;
+    std::optional<std::string> expected;
+  };
+  const std::string nothing =
+      "V-carve \"carve\" has nothing to cut. Check that its shapes are closed, that Restrict depth is above 0, and "
+      "that the shapes are wider than the V-bit's flat tip.";
+  const std::vector<Case> cases = {
+      {"only above the margin", "G0 Z5\nG1 X1 Y1 Z-0.0005 F100\n", nothing},
+      {"a cut below the margin", "G0 Z5\nG1 X1 Y1 Z-0.5 F100\n", std::nullopt},
+      {"rapids do not count", "G0 Z-3\n", nothing},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vcarve_nothing_to_cut(carve(), c.body), c.expected) << c.name;
+  const auto failed = vcarve_nothing_to_cut(carve(), "  (Cannot cut: open shape)\n");
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_NE(*failed, nothing);
+  EXPECT_NE(failed->find("open shape"), std::string::npos) << *failed;
+  EXPECT_EQ(vcarve_nothing_to_cut(milling(1, 1, 1), "G0 Z5\n"), std::nullopt);
+}
+
+TEST(ExportIssues, VcarveDeeperThanTheVbitEdge) {
+  // A 90 degree V-bit of 12 mm with a pointed tip has a 6 mm edge.
+  EXPECT_EQ(vcarve_deeper_than_vbit(carve(), "G1 X1 Y1 Z-6.005 F100\n", Unit::Millimeter), std::nullopt);
+  EXPECT_EQ(vcarve_deeper_than_vbit(carve(), "G1 X1 Y1 Z-6.02 F100\n", Unit::Millimeter),
+            "V-carve \"carve\" cuts 6.0 mm deep, but the cutting edge of V-bit \"90 deg V-bit\" is only 6.0 mm tall. "
+            "Check that the bit is long enough and that its shank and the collet will clear the stock, or make the "
+            "carve shallower.");
+  Toolpath unrestricted = carve();
+  std::get<VCarveParams>(unrestricted.params).restrict_depth_enabled = false;
+  const auto inch = vcarve_deeper_than_vbit(unrestricted, "G1 X1 Y1 Z-6.5\n", Unit::Inch);
+  ASSERT_TRUE(inch.has_value());
+  EXPECT_NE(inch->find("cuts 6.500 in deep"), std::string::npos) << *inch;
+  EXPECT_TRUE(inch->ends_with("or turn on Restrict depth.")) << *inch;
+}
+
+TEST(ExportIssues, LongVbitOnlyJobAtAnHour) {
+  auto body_of_minutes = [](int minutes) {
+    // Feed moves of 100 mm at 100 mm/min, one minute each, plus one short move.
+    std::string body = "G0 X0 Y0\nG1 Z-1 F100\n";
+    for (int k = 0; k < minutes; ++k) body += (k % 2 ? "G1 X0 Y0 F100\n" : "G1 X100 Y0 F100\n");
+    return body;
+  };
+  const auto limits = time_estimate::current_cnc_limits();
+  const float short_job = time_estimate::estimate_job_time("G21\n" + body_of_minutes(58), limits).total_seconds;
+  ASSERT_LT(short_job, 3600.0f);
+  EXPECT_EQ(vcarve_long_vbit_only_job(carve(), body_of_minutes(58), shapes(), Unit::Millimeter), std::nullopt);
+  const auto long_job = vcarve_long_vbit_only_job(carve(), body_of_minutes(62), shapes(), Unit::Millimeter);
+  ASSERT_TRUE(long_job.has_value());
+  EXPECT_TRUE(long_job->starts_with("V-carve \"carve\" is cut with the V-bit alone and is estimated to take 1 h"))
+      << *long_job;
+  EXPECT_TRUE(long_job->ends_with("A clearance end mill could take off much of that time.")) << *long_job;
+}
+
+}  // namespace
+}  // namespace core::gcode::format_toolpaths_for_saving
