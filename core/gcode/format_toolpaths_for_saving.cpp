@@ -1,6 +1,199 @@
 #include "core/gcode/format_toolpaths_for_saving.hpp"
 
+#include <algorithm>
+#include <charconv>
+
+#include "core/gcode/generate_gcode_header_footer.hpp"
+#include "core/gcode/generation_fault.hpp"
+#include "core/gcode/modal_feed.hpp"
+#include "core/gcode/post_processor/motion_transform.hpp"
+#include "core/gcode/post_processor/white_space.hpp"
+#include "core/gcode/saving/export_issues.hpp"
+#include "core/gcode/saving/program_text.hpp"
+
 namespace core::gcode::format_toolpaths_for_saving {
+
+namespace {
+
+namespace header_footer = generate_gcode_header_footer;
+namespace white_space = post_processor::white_space;
+using project_store::LaserParams;
+
+bool is_laser(const project_store::Toolpath& toolpath) {
+  return std::holds_alternative<LaserParams>(toolpath.params);
+}
+
+// Laser programs are made by their own export, which this version does not
+// have: such a job gives no program and says so.
+GcodeExportResult laser_job(ExportProblems problems) {
+  problems.issues.push_back("Laser toolpaths cannot be saved as a program by this version.");
+  return {std::string(), std::move(problems.issues), std::move(problems.warnings)};
+}
+
+GcodeExportResult no_program(ExportProblems problems) {
+  return {std::string(), std::move(problems.issues), std::move(problems.warnings)};
+}
+
+// The body checks of one toolpath, appended to the job's problems.
+void check_body(const project_store::Toolpath& toolpath, std::string_view body, const ExportJob& job,
+                ExportProblems& problems) {
+  if (auto issue = vcarve_nothing_to_cut(toolpath, body)) problems.issues.push_back(std::move(*issue));
+  if (auto issue = empty_body_issue(toolpath, body)) problems.issues.push_back(std::move(*issue));
+  if (auto warning = vcarve_long_vbit_only_job(toolpath, body, job.shapes, job.unit)) {
+    problems.warnings.push_back(std::move(*warning));
+  }
+  if (auto warning = vcarve_deeper_than_vbit(toolpath, body, job.unit)) problems.warnings.push_back(std::move(*warning));
+}
+
+GcodeExportResult guarded(std::span<const project_store::Toolpath> toolpaths,
+                          core_types::Result<GcodeExportResult> result) {
+  if (result) return std::move(*result);
+  std::vector<std::string> names;
+  for (const auto& t : toolpaths) names.push_back(t.name);
+  return {std::string(), {generation_fault::toolpaths_generation_failed_message(names)}, {}};
+}
+
+}  // namespace
+
+std::string post_body(std::string_view body, const post_processor::types::PostProcessor& post, Unit unit,
+                      const std::optional<VbitChange>& vbit_change) {
+  std::string posted =
+      post_processor::motion_transform::transform_toolpath_body_for_post_processor(body, post, unit == Unit::Inch);
+  if (!vbit_change || post.commands.tool_change) return posted;
+  const auto message =
+      manual_tool_change_message(post.format.comment_style, vbit_change->tool_number, vbit_change->name);
+  if (!message) return posted;
+
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < posted.size()) {
+    std::size_t end = posted.find('\n', start);
+    if (end == std::string::npos) end = posted.size();
+    std::string_view line = std::string_view(posted).substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  const std::string stop = post.commands.program_stop.value_or("M0");
+  char digits[16];
+  const std::string t_word =
+      "T" + std::string(digits, std::to_chars(digits, digits + sizeof digits, vbit_change->tool_number).ptr);
+  std::string out;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (white_space::trim(lines[k]) == stop && k + 1 < lines.size() && white_space::trim(lines[k + 1]) == t_word) {
+      out += *message;
+      out += '\n';
+    }
+    out += lines[k];
+    out += '\n';
+  }
+  return out;
+}
+
+GcodeExportResult export_single_toolpath(const project_store::Toolpath& toolpath, const ExportJob& job) {
+  const post_processor::types::PostProcessor& post = *job.post;
+  ExportProblems problems = gather_export_issues(post, std::span(&toolpath, 1), job.shapes, job.unit);
+  if (is_laser(toolpath)) return laser_job(std::move(problems));
+  const bool has_shape = std::any_of(toolpath.shape_indices.begin(), toolpath.shape_indices.end(),
+                                     [&](std::uint64_t index) { return index < job.shapes.size(); });
+  if (!has_shape) return no_program(std::move(problems));
+
+  const CutterPlan plan = planned_spindle_cutters(std::span(&toolpath, 1));
+  const std::vector<PlannedCutter>& cutters = plan.front();
+  const std::uint32_t first_tool = cutters.empty() ? 1 : cutters.front().tool_number;
+  gcode::GCodeConfig header_config = create_gcode_config_from_project(toolpath, job);
+  if (!cutters.empty()) header_config.spindle_speed = whole_spindle_speed(cutters.front().tool->spindle_speed);
+
+  const std::optional<VbitChange> vbit_change = vbit_change_for_cutters(cutters);
+  const std::string body = export_toolpath_body_for_save(toolpath, job, vbit_change);
+  check_body(toolpath, body, job, problems);
+  const std::string posted = post_body(body, post, job.unit, vbit_change);
+
+  post_processor::formatter::GCodeFormatter formatter(post);
+  std::string program;
+  header_footer::generate_gcode_header_with_formatter_and_tool(program, header_config, job.inch(), formatter,
+                                                               first_tool, first_cut_xy(posted), job.job_name);
+  program += header_footer::format_toolpath_lines_with_formatter(posted, formatter);
+  header_footer::generate_gcode_footer_with_formatter(program, header_config, job.inch(), formatter, job.job_name);
+  return {modal_feed::compact_posted_motion(program), std::move(problems.issues), std::move(problems.warnings)};
+}
+
+GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolpath> toolpaths,
+                                            const ExportJob& job) {
+  const post_processor::types::PostProcessor& post = *job.post;
+  ExportProblems problems = gather_export_issues(post, toolpaths, job.shapes, job.unit);
+  if (toolpaths.empty()) return no_program(std::move(problems));
+  if (std::all_of(toolpaths.begin(), toolpaths.end(), is_laser)) return laser_job(std::move(problems));
+
+  const CutterPlan plan = planned_spindle_cutters(toolpaths);
+  const auto first_cnc = std::find_if_not(toolpaths.begin(), toolpaths.end(), is_laser);
+  gcode::GCodeConfig header_config = create_gcode_config_from_project(*first_cnc, job);
+  const PlannedCutter* first_cutter = nullptr;
+  for (const auto& list : plan) {
+    if (!list.empty()) {
+      first_cutter = &list.front();
+      break;
+    }
+  }
+  const std::uint32_t first_tool = first_cutter ? first_cutter->tool_number : 1;
+  if (first_cutter) header_config.spindle_speed = whole_spindle_speed(first_cutter->tool->spindle_speed);
+
+  std::vector<std::string> posted;
+  posted.reserve(toolpaths.size());
+  for (std::size_t k = 0; k < toolpaths.size(); ++k) {
+    const std::optional<VbitChange> vbit_change = vbit_change_for_cutters(plan[k]);
+    const std::string body = export_toolpath_body_for_save(toolpaths[k], job, vbit_change);
+    check_body(toolpaths[k], body, job, problems);
+    posted.push_back(post_body(body, post, job.unit, vbit_change));
+  }
+  std::optional<std::pair<float, float>> start;
+  for (const std::string& body : posted) {
+    if ((start = first_cut_xy(body))) break;
+  }
+
+  post_processor::formatter::GCodeFormatter formatter(post);
+  const std::uint64_t decimals = job.decimals();
+  std::string program;
+  header_footer::generate_gcode_header_with_formatter_and_tool(program, header_config, job.inch(), formatter,
+                                                               first_tool, start, job.job_name);
+  std::optional<PlannedCutter> current;
+  if (first_cutter) current = *first_cutter;
+  for (std::size_t k = 0; k < posted.size(); ++k) {
+    if (k > 0) {
+      std::string retract = post.commands.rapid + " Z";
+      gcode::append_length(retract, job.safe_z, decimals);
+      program += formatter.format_line(retract);
+    }
+    const std::vector<PlannedCutter>& cutters = plan[k];
+    if (!cutters.empty()) {
+      const PlannedCutter& next = cutters.front();
+      const bool same = current && current->tool_number == next.tool_number && same_tool(*current->tool, *next.tool);
+      if (!same) {
+        const ToolChange change{next.tool->name, next.tool_number, whole_spindle_speed(next.tool->spindle_speed),
+                                first_cut_xy(posted[k])};
+        for (const std::string& line : tool_change_lines(post, decimals, change, job.safe_z)) {
+          program += formatter.format_line(line);
+        }
+      }
+      current = cutters.back();
+    }
+    program += header_footer::format_toolpath_lines_with_formatter(posted[k], formatter);
+  }
+  header_footer::generate_gcode_footer_with_formatter(program, header_config, job.inch(), formatter, job.job_name);
+  return {modal_feed::compact_posted_motion(program), std::move(problems.issues), std::move(problems.warnings)};
+}
+
+GcodeExportResult format_single_toolpath_with_post_processor_export(const project_store::Toolpath& toolpath,
+                                                                    const ExportJob& job) {
+  return guarded(std::span(&toolpath, 1),
+                 generation_fault::catch_generation_panic([&] { return export_single_toolpath(toolpath, job); }));
+}
+
+GcodeExportResult format_multiple_toolpaths_with_post_processor_export(
+    std::span<const project_store::Toolpath> toolpaths, const ExportJob& job) {
+  return guarded(toolpaths,
+                 generation_fault::catch_generation_panic([&] { return export_multiple_toolpaths(toolpaths, job); }));
+}
 
 void sync_toolpath_laser_raster_bounds_from_drawing(project_store::Toolpath& toolpath,
                                                     const std::vector<drawing::Shape>& shapes) {

@@ -1,13 +1,59 @@
 #pragma once
-// Preparing stored toolpaths before their bodies are made for export and for
-// the simulator.
+// Saving toolpaths as programs: one toolpath per program, or several in one
+// program with retracts and tool changes between them, for one
+// post-processor definition. The program is returned with the problems
+// that forbid saving it and the advice to show with it; nothing here writes
+// a file. Also the preparation of stored toolpaths before their bodies are
+// made for export and for the simulator.
+//
+// The steps live beside this file in saving/: tool numbers and changes
+// (tool_changes), bodies and their settings (export_bodies), the checks
+// (export_issues) and small text readings (program_text).
 
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
-#include "core/shapes/shape.hpp"
 #include "core/document/toolpath/toolpath.hpp"
+#include "core/gcode/post_processor/types.hpp"
+#include "core/gcode/saving/export_bodies.hpp"
+#include "core/gcode/saving/tool_changes.hpp"
+#include "core/shapes/shape.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
+
+struct GcodeExportResult {
+  std::string gcode;                  // the program; empty when nothing could be made
+  std::vector<std::string> issues;    // problems that forbid saving, one sentence each
+  std::vector<std::string> warnings;  // advice shown with a saved program
+};
+
+// One toolpath as one program: header, the body in the controller's words,
+// footer, with repeated rapids to the same height and repeated feeds thinned.
+// A toolpath with no shape on the sheet gives no program (and an issue).
+GcodeExportResult export_single_toolpath(const project_store::Toolpath& toolpath, const ExportJob& job);
+
+// Several toolpaths as one program: header, then each body, from the second
+// on after a rapid to safe Z and, when the cutter is another tool than the
+// one in the spindle, the tool change; then the footer.
+GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolpath> toolpaths,
+                                            const ExportJob& job);
+
+// The two exports above behind the generation fault guard: when a generator
+// fails inside, the result is no program and one issue naming every
+// toolpath of the call.
+GcodeExportResult format_single_toolpath_with_post_processor_export(const project_store::Toolpath& toolpath,
+                                                                    const ExportJob& job);
+GcodeExportResult format_multiple_toolpaths_with_post_processor_export(
+    std::span<const project_store::Toolpath> toolpaths, const ExportJob& job);
+
+// A body in the controller's words. With a V-bit change on a definition
+// without a tool change command, the operator's message goes back in front
+// of the pause that the change wrote into the body.
+std::string post_body(std::string_view body, const post_processor::types::PostProcessor& post, Unit unit,
+                      const std::optional<VbitChange>& vbit_change);
 
 // For a laser toolpath that carries a raster image: takes the first of its
 // shapes (in the order of `shape_indices`, skipping indices beyond `shapes`)
