@@ -31,7 +31,7 @@ TEST(ProgramReader, WordsTable) {
   for (const Case& c : cases) EXPECT_EQ(words_of(c.line), c.words) << c.line;
 }
 
-TEST(ProgramReader, UnknownPiecesTable) {
+TEST(ProgramReader, UnknownFragmentsTable) {
   struct Case {
     const char* line;
     std::vector<std::string> unknown;
