@@ -307,7 +307,9 @@ Response Region::interact(const Rect& rect, Sense sense, std::uint32_t id) {
   r.pressed = held;
   r.dragged = held && (sense == Sense::drag || sense == Sense::click_and_drag) && ImGui::IsMouseDragging(0);
   if (sense == Sense::drag) r.clicked = false;
-  r.focused = ImGui::IsItemFocused();
+  // Keyboard focus: ImGui also puts its navigation on a window's first
+  // item without showing it; that does not count until the keyboard is used.
+  r.focused = ImGui::IsItemFocused() && !GImGui->NavDisableHighlight;
   return r;
 }
 
