@@ -143,10 +143,7 @@ TEST(PocketWallClearance, NoCutComesCloserThanTheRadius) {
             c.units, [&] { return generate_pocket_gcode_uncached(ensure_ccw_outer(polygon), c); });
         ASSERT_NE(body.find("G1 "), std::string::npos) << pocket.name << " " << s.name << " " << c.units;
         const double r = 1.5 * u;
-        // The zigzag rows of the letter B come 0.002 to 0.005 mm closer than
-        // r − 0.05 mm at its waist; held to 0.06 mm until that is mended.
-        const bool waist = s.zigzag && std::string(pocket.name) == "letter B";
-        EXPECT_GE(closest_cut(body, polygon, 0.05 * u), r - (waist ? 0.06 : 0.05) * u)
+        EXPECT_GE(closest_cut(body, polygon, 0.05 * u), r - 0.05 * u)
             << pocket.name << " / " << s.name << " / " << c.units;
       }
     }

@@ -55,7 +55,12 @@ std::string generate_pocket_gcode_zigzag_per_region_within(const PolygonF64& poc
   const double a = pocket_stock(config);
   const double r = static_cast<double>(config.cutter_diameter) / 2.0;
   const float e = unit_scale_of(config);
-  const double bulge = zigzag_driver_bulge_limit(a, limit.has_value(), e);
+  // The limit is how far a link may cut into the wall's clearance. The
+  // regions' rounded corners are chords of the true offset, already up to
+  // the offset's arc tolerance inside it, and a link's bend is measured
+  // against those chords: the links get what is left.
+  const double wall_bulge = zigzag_driver_bulge_limit(a, limit.has_value(), e);
+  const double bulge = std::max(wall_bulge - core::geometry::boolean::standard_arc_tolerance(r + a), 0.0);
 
   Polygons regions = inset_tool_centres({pocket}, r + a);
   if (!pocket.exterior.empty()) {
