@@ -12,6 +12,7 @@
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/gcode/pocket/zigzag_driver.hpp"
 #include "core/geometry/polygon.hpp"
+#include "core/geometry/precision.hpp"
 
 namespace core::gcode::pocket {
 namespace {
@@ -99,6 +100,46 @@ TEST(PairClearingPlan, RestSpacing) {
   EXPECT_NEAR(pair_clearing::rest_row_spacing(config), 1.98f, 1e-5);
 }
 
+// The larger tool of a bevelled rest stays base_offset + flank_tan × reach
+// further from the wall, where reach is the depth of its deepest level held
+// between the final depth and depth_limit. On the long wall of a 40 × 20
+// rectangle after a 10 mm tool, the rest is a band from the small cutter's
+// centre line (1.5) to that distance.
+TEST(PairClearingPlan, BevelRestFollowsTheLargerToolsReach) {
+  struct Case {
+    const char* name;
+    float base_offset, flank_tan, level_step, depth_limit;
+    double inside_y, outside_y;  // probes at x = 20; inside_y < 0: nothing left at all
+  };
+  const Case cases[] = {
+      // The larger tool's round corner reaches the small cutter's corners too.
+      {"no extra", 0.0f, 0.0f, 1.0f, 10.0f, -1.0, 1.6},
+      {"base offset 2.5", 2.5f, 0.0f, 1.0f, 10.0f, 2.3, 2.7},
+      {"flank: two levels of 1.5 reach 3", 0.0f, 1.0f, 1.5f, 10.0f, 2.8, 3.2},
+      {"flank: depth limit 2.5 caps the reach", 0.0f, 1.0f, 1.5f, 2.5f, 2.3, 2.7},
+      {"flank: never less than the final depth 2", 0.0f, 1.0f, 1.5f, 1.0f, 1.8, 2.2},
+  };
+  const PolygonF64 rectangle{rect(0, 0, 40, 20), {}};
+  for (const Case& c : cases) {
+    GCodeConfig config = mm_config(3.0f);
+    config.pocket_rest_from_tool_diameter = 10.0f;
+    config.rest_bevel = core::gcode::gcode::RestBevel{c.flank_tan, c.level_step, c.base_offset, c.depth_limit};
+    const auto plan = pair_clearing::pair_clearing_plan(rectangle, config);
+    if (c.inside_y < 0) {
+      EXPECT_TRUE(std::holds_alternative<pair_clearing::NothingLeft>(plan)) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<pair_clearing::Rest>(plan)) << c.name;
+    const Polygons& regions = std::get<pair_clearing::Rest>(plan).regions;
+    auto in_rest = [&](double y) {
+      return std::any_of(regions.begin(), regions.end(),
+                         [&](const PolygonF64& r) { return core::geometry::point_in_filled_area({20.0, y}, r); });
+    };
+    EXPECT_TRUE(in_rest(c.inside_y)) << c.name;
+    EXPECT_FALSE(in_rest(c.outside_y)) << c.name;
+  }
+}
+
 // --- limits ---------------------------------------------------------------------
 
 TEST(CentreLimits, ClampAndLimit) {
@@ -155,6 +196,62 @@ TEST(ZigzagDriver, RegionsInOrderWithPerimeterAndFinishing) {
   EXPECT_LT(std::stod(two.substr(g + 1)), 20.0);
 }
 
+// The largest X of the G1 moves in [from, to) of the body.
+double max_feed_x(const std::string& body, std::size_t from = 0, std::size_t to = std::string::npos) {
+  double best = -1e300;
+  for (std::size_t pos = body.find("G1 ", from); pos < to && pos != std::string::npos; pos = body.find("G1 ", pos + 1)) {
+    const std::size_t end = body.find('\n', pos);
+    const std::size_t x = body.find(" X", pos);
+    if (x < end) best = std::max(best, std::stod(body.substr(x + 2)));
+  }
+  return best;
+}
+
+TEST(ZigzagDriver, LimitPolygonKeepsTheCentresInside) {
+  const PolygonF64 pocket{rect(0, 0, 40, 20), {}};
+  const PolygonF64 left_half{rect(-5, -5, 20, 25), {}};
+  GCodeConfig config = zigzag_config();
+  const std::string plain = zigzag::generate_pocket_gcode_zigzag_per_region_within(pocket, config, left_half);
+  EXPECT_LE(max_feed_x(plain), 20.01) << plain;
+  EXPECT_GE(max_feed_x(plain), 19.9) << plain;
+
+  // With finishing stock the rows keep the stock from the limit too; the
+  // finishing contour goes up to the limit itself.
+  config.pocket_finishing_pass = true;
+  config.pocket_emit_finishing_contour = true;
+  config.pocket_finishing_allowance = 0.2f;
+  const std::string stocked = zigzag::generate_pocket_gcode_zigzag_per_region_within(pocket, config, left_half);
+  const std::size_t finishing = stocked.find("(Finishing pass)");
+  ASSERT_NE(finishing, std::string::npos) << stocked;
+  EXPECT_LE(max_feed_x(stocked, 0, finishing), 19.81) << stocked;
+  EXPECT_GE(max_feed_x(stocked, 0, finishing), 19.7) << stocked;
+  EXPECT_LE(max_feed_x(stocked, finishing), 20.01) << stocked;
+
+  // A limit the cutter cannot reach inside the pocket leaves nothing to cut.
+  config.pocket_finishing_pass = false;
+  config.pocket_emit_finishing_contour = false;
+  EXPECT_EQ(zigzag::generate_pocket_gcode_zigzag_per_region_within(pocket, config, PolygonF64{rect(50, 0, 60, 20), {}}),
+            "(Polygon too small for zigzag clearing)\n");
+}
+
+TEST(ZigzagDriver, RestMachiningReachesWhatTheRowsMissed) {
+  // A 3.1 mm alcove behind a 2 mm neck: the 3 mm cutter cannot pass the neck,
+  // and the scrap of centres inside the alcove is too small to be roughed.
+  const PolygonF64 alcove{{{0, 0}, {20, 0}, {20, 9}, {25, 9}, {25, 8.45}, {28.1, 8.45}, {28.1, 11.55}, {25, 11.55},
+                           {25, 11}, {20, 11}, {20, 20}, {0, 20}, {0, 0}},
+                          {}};
+  const GCodeConfig config = zigzag_config();
+  const std::string body = zigzag::generate_pocket_gcode_zigzag_per_region_within(alcove, config, std::nullopt);
+  const std::size_t rest = body.find("(Rest machining \xe2\x80\x94 1 region(s) zigzag did not cover)\n");
+  ASSERT_NE(rest, std::string::npos) << body;
+  EXPECT_LT(max_feed_x(body, 0, rest), 20.0);
+  EXPECT_GT(max_feed_x(body, rest), 26.0) << body.substr(rest);
+
+  const std::string square =
+      zigzag::generate_pocket_gcode_zigzag_per_region_within(PolygonF64{rect(0, 0, 20, 20), {}}, config, std::nullopt);
+  EXPECT_EQ(square.find("(Rest machining"), std::string::npos);
+}
+
 // --- entry ----------------------------------------------------------------------
 
 TEST(PocketEntry, TooNarrowIsSkipped) {
@@ -206,6 +303,37 @@ TEST(PocketEntry, OffsetFinishingNeedsStock) {
   EXPECT_NE(generate_pocket_gcode_uncached(square, config).find("(Finishing pass)"), std::string::npos);
 }
 
+TEST(PocketEntry, OffsetFinishingStockThresholdPerUnit) {
+  struct Case {
+    const char* units;
+    float allowance;
+    bool finishing;
+  };
+  const Case cases[] = {
+      {"mm", 2e-6f, true},
+      {"mm", 5e-7f, false},
+      {"in", 5e-8f, true},
+      {"in", 3e-8f, false},
+  };
+  for (const Case& c : cases) {
+    GCodeConfig config = mm_config(3.0f);
+    config.units = c.units;
+    config.pocket_finishing_pass = true;
+    config.pocket_emit_finishing_contour = true;
+    config.pocket_finishing_allowance = c.allowance;
+    const double u = config.is_inch() ? 1.0 / 25.4 : 1.0;
+    config.cutter_diameter = config.tool_diameter = static_cast<float>(3 * u);
+    config.step_over = static_cast<float>(1 * u);
+    config.safe_z = static_cast<float>(5 * u);
+    config.finish_depth = static_cast<float>(2 * u);
+    config.step_down = static_cast<float>(1 * u);
+    const PolygonF64 square{rect(0, 0, 30 * u, 30 * u), {}};
+    const std::string body = core::geometry::with_clipper_unit_precision(
+        config.units, [&] { return generate_pocket_gcode_uncached(square, config); });
+    EXPECT_EQ(body.find("(Finishing pass)") != std::string::npos, c.finishing) << c.units << " " << c.allowance;
+  }
+}
+
 TEST(PocketCache, OrientationSharesAnEntryAndKeyedFieldsSplit) {
   const GCodeConfig config = mm_config(3.0f);
   const PolygonF64 ccw{rect(0, 0, 17, 13), {}};
@@ -245,3 +373,4 @@ TEST(PocketCache, EvictsOneWhenFull) {
 
 }  // namespace
 }  // namespace core::gcode::pocket
+
