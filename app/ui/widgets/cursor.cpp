@@ -21,6 +21,7 @@ void end_widget_frame() {
     case CursorShape::arrow: ImGui::SetMouseCursor(ImGuiMouseCursor_Arrow); break;
     case CursorShape::pointing_hand: ImGui::SetMouseCursor(ImGuiMouseCursor_Hand); break;
     case CursorShape::text: ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput); break;
+    case CursorShape::resize_horizontal: ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW); break;
     // ImGui shows the arrow meanwhile; apply_custom_cursor replaces it.
     case CursorShape::grab: ImGui::SetMouseCursor(ImGuiMouseCursor_Arrow); break;
     case CursorShape::none: break;

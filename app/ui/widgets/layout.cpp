@@ -295,6 +295,9 @@ Response Region::interact(const Rect& rect, Sense sense, std::uint32_t id) {
   r.enabled = enabled_;
   if (!imgui_window_active() || sense == Sense::none) return r;
   const ImRect bb = im_rect(rect);
+  // ImGui 1.86 drops an active id that no call keeps alive, which would end
+  // a drag in its second frame.
+  if (ImGui::GetActiveID() == id) ImGui::KeepAliveID(id);
   if (!ImGui::ItemAdd(bb, id)) return r;
   if (!enabled_ || sense == Sense::hover) {
     r.hovered = ImGui::ItemHoverable(bb, id);

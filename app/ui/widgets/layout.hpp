@@ -130,7 +130,7 @@ enum class Direction : std::uint8_t { top_down, left_to_right, right_to_left, wr
 // What an item listens to.
 enum class Sense : std::uint8_t { none, hover, click, drag, click_and_drag, focusable };
 
-enum class CursorShape : std::uint8_t { none, arrow, pointing_hand, text, grab };
+enum class CursorShape : std::uint8_t { none, arrow, pointing_hand, text, grab, resize_horizontal };
 
 struct Response {
   Rect rect;

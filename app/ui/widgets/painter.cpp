@@ -82,6 +82,17 @@ void ImGuiPainter::convex_filled(std::span<const Vec2> points, Color32 fill) {
   ImGui::GetWindowDrawList()->AddConvexPolyFilled(pts.data(), int(pts.size()), u32(fill));
 }
 
+void ImGuiPainter::mesh(std::span<const ColoredVertex> vertices, std::span<const std::uint32_t> indices) {
+  if (vertices.empty() || indices.empty()) return;
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+  list->PrimReserve(int(indices.size()), int(vertices.size()));
+  // PrimReserve may have started a new vertex offset for a large mesh.
+  const auto first = static_cast<std::uint32_t>(list->_VtxCurrentIdx);
+  for (const ColoredVertex& v : vertices) list->PrimWriteVtx(im(v.pos), uv, u32(v.color));
+  for (std::uint32_t i : indices) list->PrimWriteIdx(static_cast<ImDrawIdx>(first + i));
+}
+
 void ImGuiPainter::text(Vec2 pos, float points, Color32 color, std::string_view text) {
   if (text.empty()) return;
   ImFont* font = theme::interface_font(points);
@@ -182,6 +193,17 @@ void RecordingPainter::convex_filled(std::span<const Vec2> points, Color32 fill)
   s.path.assign(points.begin(), points.end());
   add(std::move(s));
   if (next_) next_->convex_filled(points, fill);
+}
+
+void RecordingPainter::mesh(std::span<const ColoredVertex> vertices, std::span<const std::uint32_t> indices) {
+  Shape s = shape(Shape::Kind::mesh, {}, {});
+  for (const ColoredVertex& v : vertices) {
+    s.path.push_back(v.pos);
+    s.colors.push_back(v.color);
+  }
+  s.indices.assign(indices.begin(), indices.end());
+  add(std::move(s));
+  if (next_) next_->mesh(vertices, indices);
 }
 
 void RecordingPainter::text(Vec2 pos, float points, Color32 color, std::string_view text) {

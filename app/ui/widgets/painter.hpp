@@ -24,6 +24,12 @@
 
 namespace app::widgets {
 
+// A vertex of a mesh with its own colour.
+struct ColoredVertex {
+  Vec2 pos;
+  Color32 color;
+};
+
 class Painter {
  public:
   virtual ~Painter() = default;
@@ -37,6 +43,8 @@ class Painter {
   virtual void convex_filled(std::span<const Vec2> points, Color32 fill) = 0;
   // One line of the interface font at `points`, its top-left at `pos`.
   virtual void text(Vec2 pos, float points, Color32 color, std::string_view text) = 0;
+  // Triangles (three indices each) with the colours blended across them.
+  virtual void mesh(std::span<const ColoredVertex> vertices, std::span<const std::uint32_t> indices) = 0;
 
   virtual std::size_t begin_split() = 0;
   virtual void begin_behind(std::size_t split) = 0;
@@ -56,6 +64,7 @@ class ImGuiPainter final : public Painter {
   void polyline(std::span<const Vec2> points, Color32 color, float width, bool closed) override;
   void convex_filled(std::span<const Vec2> points, Color32 fill) override;
   void text(Vec2 pos, float points, Color32 color, std::string_view text) override;
+  void mesh(std::span<const ColoredVertex> vertices, std::span<const std::uint32_t> indices) override;
   std::size_t begin_split() override;
   void begin_behind(std::size_t split) override;
   void end_split(std::size_t split) override;
@@ -67,7 +76,7 @@ class ImGuiPainter final : public Painter {
 
 // One painted shape as recorded.
 struct Shape {
-  enum class Kind : std::uint8_t { rect_filled, rect_stroke, circle_filled, circle_stroke, line, polyline, convex, text };
+  enum class Kind : std::uint8_t { rect_filled, rect_stroke, circle_filled, circle_stroke, line, polyline, convex, text, mesh };
   Kind kind = Kind::rect_filled;
   Rect rect;  // rectangles; circles: the bounding square; lines: the two ends
   Color32 color;
@@ -75,7 +84,9 @@ struct Shape {
   float width = 0.0f;  // strokes
   float points = 0.0f;  // text size
   bool closed = false;
-  std::vector<Vec2> path;  // polylines, convex fills
+  std::vector<Vec2> path;  // polylines, convex fills, mesh vertices
+  std::vector<Color32> colors;  // mesh vertices
+  std::vector<std::uint32_t> indices;  // mesh triangles
   std::string text;
 };
 
@@ -92,6 +103,7 @@ class RecordingPainter final : public Painter {
   void polyline(std::span<const Vec2> points, Color32 color, float width, bool closed) override;
   void convex_filled(std::span<const Vec2> points, Color32 fill) override;
   void text(Vec2 pos, float points, Color32 color, std::string_view text) override;
+  void mesh(std::span<const ColoredVertex> vertices, std::span<const std::uint32_t> indices) override;
   std::size_t begin_split() override;
   void begin_behind(std::size_t split) override;
   void end_split(std::size_t split) override;
