@@ -4,15 +4,21 @@
 // stage is timed once and printed beside the bare parse of the same project
 // text, measured in the same run, and the ratio to it.
 //
-//   export_bench [project file] [post-processor name] [program file]
+//   export_bench [project file] [post-processor name] [program file] [runs]
+//
+// Every stage runs `runs` times (5 by default); the first run and the
+// fastest are printed, the ratio from the fastest. The first generation is
+// the one without warm caches (pocket bodies are cached between runs).
 //
 // Without a project file a sample project is written to a temporary folder
 // and used; the post-processor defaults to "GRBL 1.1" and the program goes
 // beside the project as export_bench.nc. Laser toolpaths have their own
 // program and are left out of the combined one.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -40,8 +46,18 @@ std::optional<std::string> read_text(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void print_stage(const char* name, double ms, double baseline_ms) {
-  std::printf("%-34s %10.2f ms   ratio to parse %8.2f\n", name, ms, baseline_ms > 0.0 ? ms / baseline_ms : 0.0);
+struct Timing {
+  double first = 0.0;
+  double best = 0.0;
+  void add(double ms) {
+    if (first == 0.0) first = best = ms;
+    best = std::min(best, ms);
+  }
+};
+
+void print_stage(const char* name, const Timing& t, const Timing& baseline) {
+  std::printf("%-40s first %9.2f ms   fastest %9.2f ms   ratio to parse %7.2f\n", name, t.first, t.best,
+              baseline.best > 0.0 ? t.best / baseline.best : 0.0);
 }
 
 }  // namespace
@@ -69,6 +85,7 @@ int main(int argc, char** argv) {
   const std::string post_name = argc > 2 ? argv[2] : "GRBL 1.1";
   const std::filesystem::path program_path =
       argc > 3 ? std::filesystem::path(argv[3]) : project_path.parent_path() / "export_bench.nc";
+  const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
 
   const core::gcode::post_processor::manager::PostProcessorManager registry;
   const auto* post = registry.get_by_name(post_name);
@@ -83,68 +100,81 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "The project file %s could not be read.\n", project_path.string().c_str());
     return 1;
   }
-  auto start = Clock::now();
-  const auto parsed = core::project_store::deserialize_project_tolerant(*text);
-  const double parse_ms = ms_since(start);
-  if (!parsed) {
-    std::fprintf(stderr, "%s\n", parsed.message().c_str());
-    return 1;
-  }
-
-  // Stage 1: open the file (read and parse).
-  start = Clock::now();
-  auto loaded = core::project_store::deserialize_from_path_with_report(project_path);
-  const double open_ms = ms_since(start);
-  if (!loaded) {
-    std::fprintf(stderr, "%s\n", loaded.message().c_str());
-    return 1;
-  }
-  const core::project_store::Project& project = loaded->project;
-
-  saving::ExportJob job;
-  job.shapes = project.drawing.shapes();
-  job.unit = project.unit;
-  job.use_plunge_height = project.plunge_height.has_value();
-  job.post = post;
-  job.job_name = project.name;
-  job.home_x = project.home_x;
-  job.home_y = project.home_y;
-  job.home_z = project.home_z;
-  job.safe_z = project.safe_z;
-  job.plunge_height = project.plunge_height.value_or(0.0f);
-
-  // Stage 2: generate every milling, drilling, fluting and V-carve body anew.
+  Timing parse_ms, open_ms, generate_ms, assemble_ms, write_ms, total_ms;
+  std::optional<core::project_store::LoadedProject> loaded;
+  saving::GcodeExportResult result;
   std::vector<core::project_store::Toolpath> toolpaths;
   std::size_t lasers = 0;
-  for (const auto& [name, toolpath] : project.toolpaths) {
-    if (std::holds_alternative<core::project_store::LaserParams>(toolpath.params)) {
-      ++lasers;
-      continue;
-    }
-    toolpaths.push_back(toolpath);
-    toolpaths.back().gcode = core_types::SharedText();
-  }
   std::size_t body_bytes = 0;
-  start = Clock::now();
-  for (auto& toolpath : toolpaths) {
-    auto body = saving::export_toolpath_body_for_save(toolpath, job, std::nullopt);
-    body_bytes += body.size();
-    toolpath.gcode = core_types::SharedText(std::move(body));
-  }
-  const double generate_ms = ms_since(start);
+  for (int run = 0; run < runs; ++run) {
+    auto start = Clock::now();
+    const auto parsed = core::project_store::deserialize_project_tolerant(*text);
+    parse_ms.add(ms_since(start));
+    if (!parsed) {
+      std::fprintf(stderr, "%s\n", parsed.message().c_str());
+      return 1;
+    }
 
-  // Stage 3: one combined program from the generated bodies.
-  start = Clock::now();
-  const auto result = saving::format_multiple_toolpaths_with_post_processor_export(toolpaths, job);
-  const double assemble_ms = ms_since(start);
+    // Stage 1: open the file (read and parse).
+    start = Clock::now();
+    auto opened = core::project_store::deserialize_from_path_with_report(project_path);
+    open_ms.add(ms_since(start));
+    if (!opened) {
+      std::fprintf(stderr, "%s\n", opened.message().c_str());
+      return 1;
+    }
+    loaded = std::move(*opened);
+    const core::project_store::Project& project = loaded->project;
 
-  // Stage 4: write it.
-  start = Clock::now();
-  const auto written = core::project_store::write_file_atomically(program_path, result.gcode);
-  const double write_ms = ms_since(start);
-  if (!written) {
-    std::fprintf(stderr, "%s\n", written.message().c_str());
-    return 1;
+    saving::ExportJob job;
+    job.shapes = project.drawing.shapes();
+    job.unit = project.unit;
+    job.use_plunge_height = project.plunge_height.has_value();
+    job.post = post;
+    job.job_name = project.name;
+    job.home_x = project.home_x;
+    job.home_y = project.home_y;
+    job.home_z = project.home_z;
+    job.safe_z = project.safe_z;
+    job.plunge_height = project.plunge_height.value_or(0.0f);
+
+    // Stage 2: generate every milling, drilling, fluting and V-carve body anew.
+    toolpaths.clear();
+    lasers = 0;
+    for (const auto& [name, toolpath] : project.toolpaths) {
+      if (std::holds_alternative<core::project_store::LaserParams>(toolpath.params)) {
+        ++lasers;
+        continue;
+      }
+      toolpaths.push_back(toolpath);
+      toolpaths.back().gcode = core_types::SharedText();
+    }
+    body_bytes = 0;
+    start = Clock::now();
+    for (auto& toolpath : toolpaths) {
+      auto body = saving::export_toolpath_body_for_save(toolpath, job, std::nullopt);
+      body_bytes += body.size();
+      toolpath.gcode = core_types::SharedText(std::move(body));
+    }
+    const double generated = ms_since(start);
+    generate_ms.add(generated);
+
+    // Stage 3: one combined program from the generated bodies.
+    start = Clock::now();
+    result = saving::format_multiple_toolpaths_with_post_processor_export(toolpaths, job);
+    const double assembled = ms_since(start);
+    assemble_ms.add(assembled);
+
+    // Stage 4: write it.
+    start = Clock::now();
+    const auto written = core::project_store::write_file_atomically(program_path, result.gcode);
+    const double wrote = ms_since(start);
+    write_ms.add(wrote);
+    total_ms.add(generated + assembled + wrote);
+    if (!written) {
+      std::fprintf(stderr, "%s\n", written.message().c_str());
+      return 1;
+    }
   }
 
   std::printf("project %s: %zu bytes, %zu milling/drilling/fluting/V-carve toolpaths, %zu laser left out\n",
@@ -158,6 +188,6 @@ int main(int argc, char** argv) {
   print_stage("generate toolpath bodies", generate_ms, parse_ms);
   print_stage("assemble combined program", assemble_ms, parse_ms);
   print_stage("write program file", write_ms, parse_ms);
-  print_stage("export total (generate+assemble+write)", generate_ms + assemble_ms + write_ms, parse_ms);
+  print_stage("export total (generate+assemble+write)", total_ms, parse_ms);
   return 0;
 }

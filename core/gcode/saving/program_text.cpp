@@ -11,17 +11,17 @@ namespace white_space = post_processor::white_space;
 namespace {
 
 // Calls `each` with every line of `text` (split at line feeds, one carriage
-// return before the feed removed); a final empty remainder after a closing line
-// feed is not a line.
+// return before the feed removed) until it returns true; a final empty
+// remainder after a closing line feed is not a line.
 template <class F>
-void for_each_line(std::string_view text, F&& each) {
+void for_each_line_until(std::string_view text, F&& each) {
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    each(line);
+    if (each(line)) return;
     start = end + 1;
   }
 }
@@ -66,15 +66,14 @@ std::string strip_gcode_comments(std::string_view text) {
 
 std::optional<std::pair<float, float>> first_cut_xy(std::string_view text) {
   std::optional<std::pair<float, float>> found;
-  for_each_line(text, [&](std::string_view line) {
-    if (found) return;
+  for_each_line_until(text, [&](std::string_view line) {
     const std::size_t cut = line.find_first_of(";(");
     if (cut != std::string_view::npos) line = line.substr(0, cut);
     const auto words = white_space::split(line);
     const auto x = first_word_value(words, 'X');
-    if (!x) return;
-    const auto y = first_word_value(words, 'Y');
-    if (y) found = std::pair{*x, *y};
+    const auto y = x ? first_word_value(words, 'Y') : std::nullopt;
+    if (x && y) found = std::pair{*x, *y};
+    return found.has_value();
   });
   return found;
 }
