@@ -228,7 +228,7 @@ void MyApp::save_shortcut() {
 // --- second half ----------------------------------------------------------------
 
 void MyApp::draw_frame(const FrameEnvironment& env) {
-  update_service->show_update_dialogs(*this);
+  update_service->show_update_dialogs(*this, env.input);
   if (screen == Screen::project && !skip_top_bar_) project_->show_options_menu(*this);
   show_current_screen(env);
 }

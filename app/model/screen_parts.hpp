@@ -36,8 +36,8 @@ class UpdateService {
   virtual bool is_checking() const { return false; }
   // Takes the answer of a finished check, without waiting.
   virtual void poll() {}
-  // Draws the update dialogs that are open.
-  virtual void show_update_dialogs(MyApp&) {}
+  // Draws the update dialogs that are open; Escape in `input` may close one.
+  virtual void show_update_dialogs(MyApp&, const input::InputSnapshot&) {}
 };
 
 class WelcomeScreen {

@@ -35,6 +35,8 @@
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/updates/release_service_address.hpp"
 #include "app/model/updates/update_service.hpp"
+#include "app/platform/system_opener.hpp"
+#include "app/ui/updates/update_dialogs.hpp"
 #include "app/platform/curl_transport.hpp"
 #include "core/document/settings/version_note.hpp"
 #include "app/model/test_state.hpp"
@@ -303,13 +305,19 @@ void queue_dropped_files(const input::InputSnapshot& input) {
   for (const std::string& path : input.dropped_paths) open_files::push_pending(std::filesystem::path(path));
 }
 
-// The update check asks the release service named by the build over HTTPS.
-std::unique_ptr<UpdateService> make_update_service() {
+// The update check asks the release service named by the build over HTTPS;
+// its Download button hands the address to the desktop's opener.
+std::unique_ptr<UpdateService> make_update_service(system_opener::SystemOpener& opener) {
   updates::service::ServiceConfig config;
   config.transport = std::make_shared<release_transport::CurlTransport>();
   config.release_service = {std::string(updates::release_service_address()), release_transport::platform_text()};
   config.version_text = std::string(core::settings::kProgramVersion);
-  return std::make_unique<updates::service::UpdateService>(std::move(config));
+  return std::make_unique<updates::ui::UpdateServiceWithDialogs>(
+      std::move(config), [&opener](const std::string& address) {
+        if (core_types::Status opened = opener.open_address(address); !opened) {
+          std::fprintf(stderr, "Quarn CNC: %s\n", opened.message().c_str());
+        }
+      });
 }
 
 }  // namespace
@@ -410,7 +418,8 @@ core_types::Status run_main_window() {
   parts.welcome = std::make_unique<app_screens::WelcomePanel>();
   parts.new_project = std::make_unique<app_screens::NewProjectPanel>();
   parts.project = std::make_unique<app_screens::ProjectPanels>();
-  parts.update_service = make_update_service();
+  system_opener::SystemOpener opener(runner);
+  parts.update_service = make_update_service(opener);
   MyApp my_app(std::move(state), AppServices{memory, dialogs, style_target, font_discovery}, std::move(parts));
   my_app_for_snapshot = &my_app;
   my_app.install_theme();
