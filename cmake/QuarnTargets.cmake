@@ -1,6 +1,7 @@
 # Every layer is the set of .cpp files below its folder. Files ending in
 # _tests.cpp beside the code make up the layer's test program; a main.cpp
-# is left to the program that owns it.
+# is left to the program that owns it, and so are files ending in
+# _xtest.cpp (tests that need a display, built by app/CMakeLists.txt).
 
 set(QUARN_PCH_HEADERS
   <algorithm> <array> <cmath> <cstdint> <functional> <map> <memory>
@@ -13,8 +14,8 @@ function(quarn_collect_sources dir out_lib out_tests)
   foreach(f IN LISTS all)
     if(f MATCHES "_tests\\.cpp$")
       list(APPEND tests ${f})
-    elseif(f MATCHES "/main\\.cpp$")
-      # the program's entry point is built into the program itself
+    elseif(f MATCHES "/main\\.cpp$" OR f MATCHES "_xtest\\.cpp$")
+      # the program's entry point, or a test run under a virtual display
     else()
       list(APPEND lib ${f})
     endif()
