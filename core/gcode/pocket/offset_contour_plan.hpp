@@ -20,8 +20,8 @@ struct OffsetLevel {
 };
 
 struct OffsetContourPlan {
-  std::vector<OffsetLevel> levels;  // outermost first
-  double ring_step = 0.0;
+  std::vector<OffsetLevel> contours;  // outermost first
+  double spacing = 0.0;               // the ring step they were made with
 };
 
 namespace shaped_cutter_xy_cache {
@@ -29,7 +29,18 @@ namespace shaped_cutter_xy_cache {
 // Arms the calling thread's slot (empty) and clears it again (not armed).
 void arm_plan_slot();
 void clear_plan_slot();
+bool plan_slot_armed();
 bool plan_slot_holds_plan();
+
+// Arms the slot for the life of the scope and clears it when the scope
+// ends, however it ends.
+class PlanSlotScope {
+ public:
+  PlanSlotScope() { arm_plan_slot(); }
+  ~PlanSlotScope() { clear_plan_slot(); }
+  PlanSlotScope(const PlanSlotScope&) = delete;
+  PlanSlotScope& operator=(const PlanSlotScope&) = delete;
+};
 
 }  // namespace shaped_cutter_xy_cache
 
