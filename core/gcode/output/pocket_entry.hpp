@@ -3,9 +3,10 @@
 // shape is asked for here with its source, and the answer is the body text
 // of the pocket. The writer puts its own comment line before it.
 //
-// Polygon pockets run through the cached pocket body; the other sources
-// still answer with the comment line "(Not cut: no pocket writer yet)" and
-// no motion.
+// Polygon pockets run through the per-thread pocket entry; polylines and
+// joined paths through the depth passes of their cutter, level by level.
+// The other sources still answer with the comment line "(Not cut: no pocket
+// writer yet)" and no motion.
 
 #include <array>
 #include <cstdint>
