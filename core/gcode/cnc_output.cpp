@@ -7,6 +7,8 @@
 #include "core/gcode/comment_text.hpp"
 #include "core/gcode/output/common.hpp"
 #include "core/gcode/output/writers.hpp"
+#include "core/gcode/pocket/depth_passes.hpp"
+#include "core/geometry/precision.hpp"
 #include "core/shape_geometry/acute_tbone.hpp"
 
 namespace core::gcode::cnc_output {
@@ -28,8 +30,9 @@ CncWriters make_default_writers() {
   w.raster_image = [](ShapeEmissionContext& ctx) { ctx.output += raster_image_comment(ctx.shape.name); };
   w.model_3d = [](ShapeEmissionContext&) {};
   w.region = output::write_region;
-  w.pocket_polygon = [](const gcode::GCodeConfig&, const core::geometry::PolygonF64&) {
-    return std::string("(Not cut: no pocket writer yet)\n");
+  w.pocket_polygon = [](const gcode::GCodeConfig& config, const core::geometry::PolygonF64& polygon) {
+    return pocket::generate_pocket_gcode_at_precision(core::geometry::clipper_multiplier_for_unit_text(config.units),
+                                                      config, polygon);
   };
   w.plan_composite_pockets = [](std::span<const core::drawing::Shape>, std::span<const std::size_t>, bool) {
     return composite_pocket::CompositePocketPlan{};

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/gcode/cnc_output.hpp"
 #include "core/gcode/pocket/offset_contour_plan.hpp"
 #include "core/gcode/pocket/pocket_cache.hpp"
 #include "core/gcode/pocket/stay_down.hpp"
@@ -391,6 +392,23 @@ TEST(ShapedCutterPocketPasses, PlanSlotIsArmedOnlyInsideAShapedCutterPocket) {
   with_shaped_cutter_offset_xy_cache([&] { armed.push_back(shaped_cutter_xy_cache::plan_slot_armed()); });
   EXPECT_EQ(armed, std::vector<bool>{true});
   EXPECT_FALSE(shaped_cutter_xy_cache::plan_slot_armed());
+}
+
+TEST(ShapedCutterPocketPasses, SelectionPocketsGoThroughThePerThreadEntry) {
+  const double in = 1.0 / 25.4;
+  const PolygonF64 pocket{rect(0, 0, 40 * in, 30 * in), {rect(15 * in, 10 * in, 25 * in, 20 * in)}};
+  GCodeConfig config = vbit_config(static_cast<float>(6 * in), static_cast<float>(3 * in), static_cast<float>(in));
+  config.units = "in";
+  config.decimals = 4;
+  config.step_over = static_cast<float>(0.8 * in);
+  const std::string body = core::gcode::cnc_output::default_cnc_writers().pocket_polygon(config, pocket);
+  EXPECT_EQ(core::geometry::clipper_multiplier(), kMillimeterClipperMultiplier);
+  EXPECT_EQ(count_of(body, "(Shaped cutter pocket"), 3u);
+  // The reference differs only in the spindle speed, which keeps it out of
+  // the body cache entries of the call above without changing the text.
+  GCodeConfig reference = config;
+  reference.spindle_speed = 7;
+  EXPECT_EQ(body, generate_pocket_gcode_at_precision(kInchClipperMultiplier, reference, pocket));
 }
 
 // --- bevel levels -------------------------------------------------------------------
