@@ -37,6 +37,17 @@ const PolygonF64& shape() {
   return s;
 }
 
+// The outline moved by a new small amount on every call, so that the
+// process-wide memos of tool-centre regions and contour plans never answer
+// and every timed run costs what a first generation costs.
+PolygonF64 fresh_shape() {
+  static int calls = 0;
+  const double d = 1e-4 * ++calls;
+  PolygonF64 p = shape();
+  for (auto& v : p.exterior) v = {v.x + d, v.y + d};
+  return p;
+}
+
 GCodeConfig config(bool zigzag) {
   GCodeConfig c;
   c.units = "mm";
@@ -68,43 +79,63 @@ double seconds_of(F&& work) {
 }
 
 double offset_seconds() {
-  static const double s = seconds_of([] {
-    benchmark::DoNotOptimize(core::gcode::pocket::generate_offset_pocket(shape(), config(false)));
-  });
+  static const double s = [] {
+    const PolygonF64 p = fresh_shape();
+    return seconds_of([&] { benchmark::DoNotOptimize(core::gcode::pocket::generate_offset_pocket(p, config(false))); });
+  }();
   return s;
 }
 
+// Times work(outline) on a fresh outline per iteration.
 template <class F>
 void run(benchmark::State& state, F&& work) {
   double total = 0.0;
-  for (auto _ : state) total += seconds_of(work);
+  for (auto _ : state) {
+    state.PauseTiming();
+    const PolygonF64 p = fresh_shape();
+    state.ResumeTiming();
+    total += seconds_of([&] { work(p); });
+  }
   state.counters["offset_s"] = offset_seconds();
   state.counters["vs_offset"] = total / static_cast<double>(state.iterations()) / offset_seconds();
 }
 
 void BM_OffsetRoughing(benchmark::State& state) {
-  run(state, [] { benchmark::DoNotOptimize(core::gcode::pocket::generate_offset_pocket(shape(), config(false))); });
+  run(state, [](const PolygonF64& p) {
+    benchmark::DoNotOptimize(core::gcode::pocket::generate_offset_pocket(p, config(false)));
+  });
 }
 
 void BM_ZigzagRoughing(benchmark::State& state) {
-  run(state, [] {
+  run(state, [](const PolygonF64& p) {
     benchmark::DoNotOptimize(
-        core::gcode::pocket::zigzag::generate_pocket_gcode_zigzag_per_region_within(shape(), config(true), {}));
+        core::gcode::pocket::zigzag::generate_pocket_gcode_zigzag_per_region_within(p, config(true), {}));
   });
 }
 
 void BM_WholeEntryOffset(benchmark::State& state) {
-  run(state, [] { benchmark::DoNotOptimize(core::gcode::pocket::generate_pocket_gcode_uncached(shape(), config(false))); });
+  run(state, [](const PolygonF64& p) {
+    benchmark::DoNotOptimize(core::gcode::pocket::generate_pocket_gcode_uncached(p, config(false)));
+  });
 }
 
 void BM_WholeEntryZigzag(benchmark::State& state) {
-  run(state, [] { benchmark::DoNotOptimize(core::gcode::pocket::generate_pocket_gcode_uncached(shape(), config(true))); });
+  run(state, [](const PolygonF64& p) {
+    benchmark::DoNotOptimize(core::gcode::pocket::generate_pocket_gcode_uncached(p, config(true)));
+  });
 }
 
+// Every iteration asks for the one outline stored before the loop.
 void BM_CacheHit(benchmark::State& state) {
   const GCodeConfig c = config(false);
-  seconds_of([&] { core::gcode::pocket::generate_pocket_gcode_in_clipper_units(shape(), c); });
-  run(state, [&] { benchmark::DoNotOptimize(core::gcode::pocket::generate_pocket_gcode_in_clipper_units(shape(), c)); });
+  const PolygonF64 p = shape();
+  seconds_of([&] { core::gcode::pocket::generate_pocket_gcode_in_clipper_units(p, c); });
+  double total = 0.0;
+  for (auto _ : state) {
+    total += seconds_of([&] { benchmark::DoNotOptimize(core::gcode::pocket::generate_pocket_gcode_in_clipper_units(p, c)); });
+  }
+  state.counters["offset_s"] = offset_seconds();
+  state.counters["vs_offset"] = total / static_cast<double>(state.iterations()) / offset_seconds();
 }
 
 }  // namespace
