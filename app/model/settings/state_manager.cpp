@@ -34,9 +34,25 @@ void UiState::reset(Theme theme, const std::optional<fs::path>& config_dir) {
 }
 
 void UiState::reset_draft_state() {
+  square_draft.reset();
+  circle_draft.reset();
+  ellipse_draft.reset();
+  polygon_draft.reset();
+  star_draft.reset();
+  arc_draft.reset();
+  text_draft.reset();
   qr_code_draft.reset();
   polyline_points.reset();
+  node_edit.reset();
+  trim.reset();
   drafting = false;
+  guideline_placing = false;
+  repeat_picks.reset();
+  circular_repeat_picks.reset();
+  mirror.picks.reset();
+  boolean_op.picks.reset();
+  offset.picks.reset();
+  join.picks.reset();
 }
 
 void UiState::pad_layer_colors(Theme theme) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/settings/ui_drafts.hpp"
 #include "core/document/project/project.hpp"
 #include "core/document/settings/app_settings.hpp"
 #include "core/document/settings/recent_projects.hpp"
@@ -30,27 +31,61 @@ LayerColor default_layer_color(Theme theme);
 
 inline constexpr std::string_view kDefaultLayerName = "Layer 1";
 
-// The interface's memory of one open project: what the shell reads and
-// writes of it. Rebuilt by `reset` for a new or newly opened project.
+// The interface's memory of one open project. Rebuilt by `reset` for a new
+// or newly opened project; never stored in a file.
 struct UiState {
+  // Selection: the shape the design tab edits, the shape most recently
+  // picked on the canvas, the picked guideline and the picked 3D model.
   std::optional<std::size_t> selected_shape;
+  std::optional<std::size_t> primary_shape;
+  std::optional<std::size_t> selected_guideline;
+  std::optional<std::size_t> selected_model;
+
+  // Layers as the interface shows them: one colour a layer.
   std::vector<std::string> layer_names{std::string(kDefaultLayerName)};
   std::vector<LayerColor> layer_colors{kDarkThemeLayerColor};
   std::size_t active_layer = 0;
+
+  // Copies of the settings' left-toolbar layout.
   bool left_toolbar_vertical = true;
   bool left_toolbar_two_columns = false;
-  // The QR-code dialog's draft.
-  std::optional<core::qr_code::StoredQrCode> qr_code_draft;
-  // Drawing in progress: the points of a polyline being drawn, and whether a
-  // drawing tool is drafting.
-  std::optional<std::vector<std::array<double, 2>>> polyline_points;
-  bool drafting = false;
 
-  // Starts over for a new or newly opened project. Keeps the layers unless
-  // they are none or just the default layer, which gets the theme's colour;
-  // the toolbar flags come from the settings on disk.
+  // Drafts of the drawing tools; each present while its tool drafts.
+  std::optional<SquareDraft> square_draft;
+  std::optional<CircleDraft> circle_draft;
+  std::optional<EllipseDraft> ellipse_draft;
+  std::optional<PolygonDraft> polygon_draft;
+  std::optional<StarDraft> star_draft;
+  std::optional<ArcDraftState> arc_draft;
+  std::optional<TextDraftState> text_draft;
+  std::optional<core::qr_code::StoredQrCode> qr_code_draft;
+  std::optional<std::vector<PointF32>> polyline_points;
+  std::optional<NodeEditDraftState> node_edit;
+  std::optional<TrimDraftState> trim;
+  bool drafting = false;
+  bool guideline_placing = false;
+  MeasureState measure;
+
+  // The operation panels, each open while its pick set is present.
+  std::optional<ShapeIndexSet> repeat_picks;
+  std::optional<ShapeIndexSet> circular_repeat_picks;
+  MirrorPanel mirror;
+  BooleanPanel boolean_op;
+  OffsetPanel offset;
+  JoinPanel join;
+  FilletPanel fillet;
+
+  ShapeEditForm shape_form;
+
+  // Starts over for a new or newly opened project: every field takes its
+  // initial value, except that the layers stay unless they are none or just
+  // the default layer (which gets the theme's colour), and the toolbar flags
+  // come from the settings on disk.
   void reset(Theme theme, const std::optional<std::filesystem::path>& config_dir);
-  // Ends every drawing draft; selection, layers and toolbar flags stay.
+  // Ends every drawing draft and closes the repeat, circular repeat, mirror,
+  // boolean, offset and join panels, the trim tool and guideline placing.
+  // The selection, the fillet panel, the measure tool, the form texts, the
+  // layers and the toolbar flags stay.
   void reset_draft_state();
   // Pads the colours with the theme's default up to one per layer.
   void pad_layer_colors(Theme theme);

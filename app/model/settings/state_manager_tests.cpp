@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "core/document/settings/settings_file.hpp"
 #include "core/document/settings/settings_test_dir.hpp"
 
@@ -108,15 +112,102 @@ TEST(UiState, ResetGivesTheDefaultLayerTheThemeColourAndReadsTheToolbarFlags) {
   EXPECT_EQ(ui.layer_colors.back(), kLightThemeLayerColor);
 }
 
-TEST(UiState, DraftResetEndsDraftsOnly) {
+// Every field away from its initial value.
+UiState busy() {
   UiState ui;
   ui.selected_shape = 2;
+  ui.primary_shape = 3;
+  ui.selected_guideline = 0;
+  ui.selected_model = 1;
+  ui.layer_names = {"Cut", "Engrave"};
+  ui.layer_colors = {{1, 2, 3, 255}, {4, 5, 6, 255}};
+  ui.active_layer = 1;
+  ui.left_toolbar_vertical = false;
+  ui.left_toolbar_two_columns = true;
+  ui.square_draft = SquareDraft{};
+  ui.circle_draft = CircleDraft{};
+  ui.ellipse_draft = EllipseDraft{};
+  ui.polygon_draft = PolygonDraft{};
+  ui.star_draft = StarDraft{};
+  ui.arc_draft = ArcDraftState{};
+  ui.text_draft = TextDraftState{};
   ui.qr_code_draft = core::qr_code::StoredQrCode{};
-  ui.polyline_points = std::vector<std::array<double, 2>>{{0, 0}};
+  ui.polyline_points = std::vector<PointF32>{{0, 0}};
+  ui.node_edit = NodeEditDraftState{};
+  ui.trim = TrimDraftState{};
   ui.drafting = true;
+  ui.guideline_placing = true;
+  ui.measure.mode = 1;
+  ui.repeat_picks = ShapeIndexSet{};
+  ui.circular_repeat_picks = ShapeIndexSet{};
+  ui.mirror.picks = ShapeIndexSet{};
+  ui.boolean_op.picks = ShapeIndexSet{};
+  ui.offset.picks = ShapeIndexSet{0};
+  ui.join.picks = ShapeIndexSet{};
+  ui.fillet.picks = ShapeIndexSet{};
+  ui.shape_form.x_text = "12.00";
+  return ui;
+}
+
+struct Kept {
+  const char* name;
+  bool still_set;
+};
+
+// Whether each field still holds what `busy` put there.
+std::vector<Kept> what_is_kept(const UiState& ui) {
+  return {
+      {"selected shape", ui.selected_shape.has_value()},
+      {"primary shape", ui.primary_shape.has_value()},
+      {"selected guideline", ui.selected_guideline.has_value()},
+      {"selected model", ui.selected_model.has_value()},
+      {"layers", ui.layer_names.size() == 2 && ui.active_layer == 1},
+      {"square draft", ui.square_draft.has_value()},
+      {"circle draft", ui.circle_draft.has_value()},
+      {"ellipse draft", ui.ellipse_draft.has_value()},
+      {"polygon draft", ui.polygon_draft.has_value()},
+      {"star draft", ui.star_draft.has_value()},
+      {"arc draft", ui.arc_draft.has_value()},
+      {"text draft", ui.text_draft.has_value()},
+      {"QR draft", ui.qr_code_draft.has_value()},
+      {"polyline", ui.polyline_points.has_value()},
+      {"node edit", ui.node_edit.has_value()},
+      {"trim", ui.trim.has_value()},
+      {"drafting", ui.drafting},
+      {"guideline placing", ui.guideline_placing},
+      {"measure", ui.measure.mode == 1},
+      {"repeat panel", ui.repeat_picks.has_value()},
+      {"circular repeat panel", ui.circular_repeat_picks.has_value()},
+      {"mirror panel", ui.mirror.picks.has_value()},
+      {"boolean panel", ui.boolean_op.picks.has_value()},
+      {"offset panel", ui.offset.picks.has_value()},
+      {"join panel", ui.join.picks.has_value()},
+      {"fillet panel", ui.fillet.picks.has_value()},
+      {"form texts", !ui.shape_form.x_text.empty()},
+  };
+}
+
+TEST(UiState, DraftResetEndsDraftsAndClosesPanelsOnly) {
+  UiState ui = busy();
   ui.reset_draft_state();
-  EXPECT_EQ(ui.selected_shape, 2u);
-  EXPECT_FALSE(ui.qr_code_draft || ui.polyline_points || ui.drafting);
+  const std::set<std::string> kept{"selected shape", "primary shape", "selected guideline", "selected model",
+                                   "layers",         "measure",       "fillet panel",       "form texts"};
+  for (const Kept& k : what_is_kept(ui)) EXPECT_EQ(k.still_set, kept.count(k.name) == 1) << k.name;
+  EXPECT_FALSE(ui.left_toolbar_vertical);
+  EXPECT_TRUE(ui.left_toolbar_two_columns);
+}
+
+TEST(UiState, ResetKeepsOnlyTheLayersAndTakesTheToolbarFromTheSettings) {
+  ConfigDir dir;
+  AppSettings s = AppSettings::defaults();
+  s.left_toolbar_vertical_icons = true;
+  s.left_toolbar_vertical_two_column = false;
+  ASSERT_TRUE(core::settings::save_settings(s, dir.path()).ok());
+  UiState ui = busy();
+  ui.reset(Theme::Dark, dir.path());
+  for (const Kept& k : what_is_kept(ui)) EXPECT_EQ(k.still_set, std::string(k.name) == "layers") << k.name;
+  EXPECT_TRUE(ui.left_toolbar_vertical);
+  EXPECT_FALSE(ui.left_toolbar_two_columns);
 }
 
 TEST(UiState, QrTextDraftNeedsMoreThanWhiteSpace) {
