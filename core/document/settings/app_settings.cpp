@@ -78,6 +78,31 @@ core_types::Result<AppSettings> read_object(const json::Value& v, json::ReadPath
 
 }  // namespace
 
+namespace {
+
+// The string alone; the settings file's field also takes a one-key object.
+struct ThemeTextForm {
+  static Theme read(const json::Value& v, const json::ReadContext&) {
+    const auto& names = json::EnumNames<Theme>::names;
+    if (!v.is_string()) json::invalid_type(v, json::one_of(names));
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      if (v.as_string() == names[k]) return static_cast<Theme>(k);
+    }
+    json::unknown_variant(v.as_string(), names, v.position());
+    return Theme::Dark;
+  }
+};
+
+}  // namespace
+
+core_types::Result<Theme> theme_from_json_text(std::string_view text) {
+  return json::from_text<Theme, ThemeTextForm>(text);
+}
+
+core_types::Result<Theme> theme_from_json_value(const json::Value& value) {
+  return json::from_value<Theme, ThemeTextForm>(value);
+}
+
 core_types::Result<AppSettings> read_settings_text(std::string_view text) {
   auto document = json::parse_document(text);
   if (document) {

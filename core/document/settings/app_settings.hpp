@@ -254,6 +254,14 @@ core_types::Result<std::string> settings_text(const AppSettings& settings);
 // straight from the text.
 core_types::Result<AppSettings> read_settings_text(std::string_view text);
 
+// The text form of a theme: the JSON string "dark" or "light", exactly.
+// From text, blanks, tabs and line breaks before it are skipped. Any other
+// string fails naming the two names, any other value as of the wrong type,
+// text that ends before a value as ended early; messages from text end with
+// the position.
+core_types::Result<Theme> theme_from_json_text(std::string_view text);
+core_types::Result<Theme> theme_from_json_value(const core_types::json::Value& value);
+
 }  // namespace core::settings
 
 // --- stored forms --------------------------------------------------------------

@@ -159,6 +159,34 @@ TEST(AppSettingsFile, ThemeReadsAsTextOrAsOneKeyObjectHoldingNull) {
   for (const auto& c : cases) EXPECT_EQ(read_ok(c.text).theme, c.theme) << c.text;
 }
 
+TEST(ThemeTextForm, OnlyTheTwoNamesAsStrings) {
+  const struct {
+    const char* text;
+    const char* error;  // nullptr: reads as `theme`
+    Theme theme;
+  } cases[] = {
+      {R"("dark")", nullptr, Theme::Dark},
+      {" \t\r\n\"light\"", nullptr, Theme::Light},
+      {R"("Dark")", "unknown variant `Dark`, expected `dark` or `light` at line 1 column 6", Theme::Dark},
+      {R"(" light")", "unknown variant ` light`, expected `dark` or `light` at line 1 column 8", Theme::Dark},
+      {"3", "invalid type: integer `3`, expected `dark` or `light` at line 1 column 1", Theme::Dark},
+      {R"({"light": null})", "invalid type: map, expected `dark` or `light` at line 1 column 15", Theme::Dark},
+      {"  ", "EOF while parsing a value at line 1 column 2", Theme::Dark},
+  };
+  for (const auto& c : cases) {
+    const auto read = theme_from_json_text(c.text);
+    if (!c.error) {
+      ASSERT_TRUE(read.ok()) << c.text << ": " << read.message();
+      EXPECT_EQ(read.value(), c.theme) << c.text;
+    } else {
+      EXPECT_EQ(read.message(), c.error) << c.text;
+    }
+  }
+  EXPECT_EQ(theme_from_json_value(json::Value::string("light")).value(), Theme::Light);
+  EXPECT_EQ(theme_from_json_value(json::Value::string("Light")).message(), "unknown variant `Light`, expected `dark` or `light`");
+  EXPECT_EQ(theme_from_json_value(json::Value::null()).message(), "invalid type: null, expected `dark` or `light`");
+}
+
 TEST(AppSettingsFile, RepeatedKeyCountsWithItsLastValue) {
   AppSettings s = read_ok(R"({"laser_cut_defaults": {"power_percent": 30, "power_percent": 40, "max_power_value": 1,
     "cut_speed_mm_min": 1, "travel_speed_mm_min": 1, "passes": 1, "kerf_mm": 0, "air_assist": true,
