@@ -104,6 +104,11 @@ bool right_sidebar_view_changed(ui_memory::UiMemory& memory, std::uint32_t view_
   return true;
 }
 
+std::uint32_t right_column_view_key(std::uint32_t exclusive_state, bool transient_panel_open, std::uint32_t sidebar_tab) {
+  if (exclusive_state >= 1 && exclusive_state <= 5) return exclusive_state;
+  return (transient_panel_open ? 10u : 20u) + sidebar_tab;
+}
+
 // --- layout helpers ---------------------------------------------------------------
 
 Box contained_box(const Box& available, const Box& used) {

@@ -112,6 +112,12 @@ float seek_fraction(float pointer_x, float bar_left, float bar_width);
 // one, including the first call.
 bool right_sidebar_view_changed(ui_memory::UiMemory& memory, std::uint32_t view_key);
 
+// The right column's view key: 1 to 5 for the project screen's exclusive
+// panel states, by precedence (0: none of them); otherwise 10 plus the
+// sidebar tab while any of the column's transient panels is open, 20 plus
+// it when none is.
+std::uint32_t right_column_view_key(std::uint32_t exclusive_state, bool transient_panel_open, std::uint32_t sidebar_tab);
+
 // --- layout helpers ---------------------------------------------------------------
 
 struct Box {

@@ -145,6 +145,16 @@ TEST(RightSidebarScroll, ResetsOnlyWhenTheViewChanges) {
   EXPECT_FALSE(right_sidebar_view_changed(memory, 20));
 }
 
+TEST(RightColumn, ViewKeys) {
+  EXPECT_EQ(right_column_view_key(3, true, 2), 3u);
+  EXPECT_EQ(right_column_view_key(5, false, 0), 5u);
+  EXPECT_EQ(right_column_view_key(0, true, 2), 12u);
+  EXPECT_EQ(right_column_view_key(0, false, 2), 22u);
+  // Another tab, or a transient panel opened, is another view.
+  EXPECT_NE(right_column_view_key(0, false, 1), right_column_view_key(0, false, 2));
+  EXPECT_NE(right_column_view_key(0, true, 1), right_column_view_key(0, false, 1));
+}
+
 TEST(ContainWidth, ReservedBox) {
   const Box column{10, 20, 210, 400};
   const struct {

@@ -1,7 +1,8 @@
 #pragma once
 // Layout jobs the panels share: content that must not widen its column
 // (`contain_width`), a collapsing section whose title wraps
-// (`collapsing_wrapped`) and a tooltip at the pointer.
+// (`collapsing_wrapped`), a tooltip at the pointer, and the project
+// screen's right column.
 
 #include <optional>
 #include <string>
@@ -10,7 +11,9 @@
 #include <utility>
 
 #include "app/model/widgets/container_rules.hpp"
+#include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/layout.hpp"
+#include "app/ui/widgets/panel_scroll.hpp"
 
 namespace app::widgets {
 
@@ -111,6 +114,26 @@ template <class F>
 bool show_tooltip_at_pointer(std::string_view id, F&& content) {
   detail::TooltipBodyOf<F> wrapped(content);
   return detail::show_tooltip_window(id, wrapped);
+}
+
+// --- the right column ---------------------------------------------------------------
+
+// The project screen's right column: inside contain_width, 5 points of
+// space, a row of the full width and the interaction height holding the
+// tab bar, then the contents in the right panel's scroll area, which starts
+// at the top again whenever `view_key` changes.
+template <class TabBar, class Contents>
+void show_right_column(Region& ui, ui_memory::UiMemory& memory, std::uint32_t view_key, TabBar&& tab_bar,
+                       Contents&& contents) {
+  contain_width(ui, [&](Region& column) {
+    column.add_space(5.0f);
+    column.horizontal([&](Region& row) {
+      row.set_min_width(row.available_width());
+      tab_bar(row);
+    });
+    sync_right_sidebar_main_scroll_on_view_change(memory, scroll_area_id(kRightPanelMainScroll), view_key);
+    with_pinned_floating_scrollbar_thumb_width(column, memory, kRightPanelMainScroll, contents);
+  });
 }
 
 }  // namespace app::widgets

@@ -154,3 +154,37 @@ TEST(PanelScroll, AnAreaGrowsToItsCapThenScrolls) {
 
 }  // namespace
 }  // namespace app::widgets
+
+namespace app::widgets {
+namespace {
+
+TEST(RightColumn, TabRowAcrossTheColumnAndScrollResetOnANewView) {
+  HeadlessUi ui;
+  ui_memory::UiMemory memory;
+  float scroll = -1.0f;
+  Rect tab_row;
+  auto frame = [&](std::uint32_t key, std::optional<float> scroll_to = std::nullopt) {
+    ui.frame([&](Region& r) {
+      Region column = r.child_in({{500, 0}, {800, 600}}, Direction::top_down);
+      show_right_column(
+          column, memory, key, [&](Region& row) { tab_row = row.max_rect(); },
+          [&](Region& contents) {
+            contents.allocate_space({100, 2000});
+            scroll = ImGui::GetScrollY();
+            if (scroll_to) ImGui::SetScrollY(*scroll_to);
+          });
+      r.end_child(column);
+    });
+  };
+  frame(22, 300.0f);
+  frame(22);
+  EXPECT_EQ(scroll, 300.0f);
+  EXPECT_EQ(tab_row.min, (Vec2{500, 5}));
+  EXPECT_EQ(tab_row.width(), 300.0f);
+  frame(12);
+  frame(12);
+  EXPECT_EQ(scroll, 0.0f);
+}
+
+}  // namespace
+}  // namespace app::widgets
