@@ -6,7 +6,7 @@
 
 #include "app/model/my_app.hpp"
 #include "app/model/widgets/container_rules.hpp"
-#include "app/ui/widgets/buttons.hpp"
+#include "app/ui/widgets/dialog_footers.hpp"
 #include "app/ui/widgets/label.hpp"
 #include "app/ui/widgets/layout.hpp"
 
@@ -35,33 +35,6 @@ void dialog_window(const char* title, bool& open, Body&& body) {
   ImGui::End();
 }
 
-// The footer row: the secondary button, then the primary one at the right
-// edge. Escape counts as the secondary button.
-widgets::container_rules::DialogFooterAction footer(Region& ui, ui_memory::UiMemory& memory,
-                                                     const input::InputSnapshot& input, std::string_view secondary,
-                                                     std::string_view primary, bool primary_enabled) {
-  bool secondary_clicked = false;
-  bool primary_clicked = false;
-  ui.horizontal([&](Region& row) {
-    Region right = row.child(widgets::Direction::right_to_left);
-    primary_clicked = widgets::primary_button(right, primary).with_enabled(primary_enabled).add(right).clicked;
-    secondary_clicked = widgets::add_cancel_button(right, secondary).clicked;
-    row.end_child(right);
-  });
-  return widgets::container_rules::footer_action(secondary_clicked, primary_clicked, primary_enabled, memory, input);
-}
-
-// The close-only footer: "Close" at the right edge; Escape counts as it.
-bool close_footer(Region& ui, ui_memory::UiMemory& memory, const input::InputSnapshot& input) {
-  bool clicked = false;
-  ui.horizontal([&](Region& row) {
-    Region right = row.child(widgets::Direction::right_to_left);
-    clicked = widgets::add_cancel_button(right, "Close").clicked;
-    row.end_child(right);
-  });
-  return widgets::container_rules::close_footer_closes(clicked, memory, input);
-}
-
 }  // namespace
 
 void show_update_dialogs(service::UpdateService& service, ui_memory::UiMemory& memory,
@@ -83,7 +56,7 @@ void show_update_dialogs(service::UpdateService& service, ui_memory::UiMemory& m
         widgets::label(ui, text.message, weak);
       }
       ui.add_space(12.0f);
-      switch (footer(ui, memory, input, "Cancel", "Download", text.download_address.has_value())) {
+      switch (widgets::dialog_footer(ui, {memory, input}, "Cancel", "Download", text.download_address.has_value())) {
         case widgets::container_rules::DialogFooterAction::Primary:
           action = dialogs::UpdateWindowAction::Download;
           break;
@@ -115,7 +88,7 @@ void show_message_dialog(service::UpdateService& service, ui_memory::UiMemory& m
     wrapped.wrap = true;
     widgets::label(ui, message, wrapped);
     ui.add_space(12.0f);
-    close = close_footer(ui, memory, input);
+    close = widgets::dialog_footer_close(ui, {memory, input});
   });
   if (close || !window_open) dialogs::close_message_dialog(service);
 }
