@@ -3,7 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "core_types/json/record_decl.hpp"
 
@@ -19,6 +22,15 @@ enum class ImageDitherMode : std::uint8_t {
   Atkinson,
   Halftone,
 };
+
+// The black-and-white bitmap of a grid (columns × rows cells, row 0 at the
+// bottom): 0 for a cell to burn, 255 for one to leave. Darkness is
+// (255 − luma) ÷ 255, or luma ÷ 255 under `invert`, raised to `gamma`
+// (0.05 to 20) and cut to 0 below `threshold` (0 to 1). None for greyscale,
+// for an empty grid and for a list shorter than the grid.
+std::optional<std::vector<std::uint8_t>> dither_luma(std::uint32_t columns, std::uint32_t rows,
+                                                     std::span<const std::uint8_t> luma, ImageDitherMode mode,
+                                                     bool invert, float gamma, float threshold);
 
 }  // namespace core::image_dither
 
