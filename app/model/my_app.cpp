@@ -7,6 +7,7 @@
 #include "app/model/keyboard_shortcuts.hpp"
 #include "app/model/open_files.hpp"
 #include "app/model/shell_slots.hpp"
+#include "app/model/toolpath_sync.hpp"
 #include "core/gcode/time_estimate.hpp"
 #include "core/shape_geometry/fonts/font_manager.hpp"
 #include "core_types/utf8.hpp"
@@ -106,6 +107,13 @@ FrameRequests MyApp::begin_frame(const FrameEnvironment& env) {
     dialogs().message(native_dialogs::Level::info, "Error", text);
   }
 
+  // What the welcome screen asked for in the last frame that waits in a
+  // dialog.
+  if (screen == Screen::welcome) {
+    const std::uint8_t next = welcome_->run_blocking_actions(*this);
+    if (next != kStayOnScreen) leave_welcome_screen(next);
+  }
+
   // 8. The close guard.
   if (env.close_requested && screen == Screen::project &&
       !open_documents::confirm_save_before_close(state.store, dialogs())) {
@@ -182,6 +190,8 @@ void MyApp::show_version_note(const std::optional<std::string>& note) {
 }
 
 void MyApp::after_project_opened() {
+  toolpath_sync::reset_toolpaths_sync_state(memory(), state.toolpaths);
+  toolpath_sync::sync_project_toolpaths(state.store, state.toolpaths);
   shell_slots::reset_for_opened_project(memory());
   tool_library_open = false;
   toolpath_panel_open = false;
@@ -203,6 +213,7 @@ void MyApp::open_shortcut() {
 
 bool MyApp::new_shortcut() {
   if (!open_documents::confirm_save_before_close(state.store, dialogs())) return false;
+  toolpath_sync::clear_toolpath_generation_caches();
   state.ui.reset(state.theme, state.config_dir());
   state.store.new_project();
   state.store.project.machine_type = MachineType::CNCRouter;
@@ -237,10 +248,7 @@ void MyApp::show_current_screen(const FrameEnvironment& env) {
   switch (screen) {
     case Screen::welcome: {
       const std::uint8_t next = welcome_->show_welcome_screen(*this);
-      if (next == kStayOnScreen) return;
-      memory().remove(Id(keys::welcome_hero_started_at));
-      screen = screen_from(next);
-      if (next != 0) state.ui.reset(state.theme, state.config_dir());
+      if (next != kStayOnScreen) leave_welcome_screen(next);
       return;
     }
     case Screen::new_project: {
@@ -255,6 +263,12 @@ void MyApp::show_current_screen(const FrameEnvironment& env) {
       project_screen_extras(env);
       return;
   }
+}
+
+void MyApp::leave_welcome_screen(std::uint8_t next) {
+  memory().remove(Id(keys::welcome_hero_started_at));
+  screen = screen_from(next);
+  if (next != 0) state.ui.reset(state.theme, state.config_dir());
 }
 
 void MyApp::project_screen_extras(const FrameEnvironment& env) {

@@ -137,18 +137,22 @@ class MyApp {
 
   ui_memory::UiMemory& memory() { return services_.memory; }
   native_dialogs::NativeDialogs& dialogs() { return services_.dialogs; }
+  StyleTarget& style() { return services_.style; }
+  // What every way of opening a project does after a successful load.
+  void after_project_opened();
 
  private:
   void follow_system_theme(const FrameEnvironment& env);
   void open_queued_documents();
   // Shows the note about what a newer version wrote, if there is one.
   void show_version_note(const std::optional<std::string>& note);
-  // What every way of opening a project does after a successful load.
-  void after_project_opened();
   void open_shortcut();
   bool new_shortcut();
   void save_shortcut();
   void show_current_screen(const FrameEnvironment& env);
+  // The welcome screen hands over to screen `next` (not 3): the animation's
+  // start is forgotten and the interface state reset.
+  void leave_welcome_screen(std::uint8_t next);
   void project_screen_extras(const FrameEnvironment& env);
 
   AppServices services_;

@@ -47,7 +47,14 @@ class FakeFonts final : public FontDiscovery {
 class ScriptedWelcome final : public WelcomeScreen {
  public:
   std::deque<std::uint8_t> results;
+  // What the blocking step before the frame returns, once.
+  std::optional<std::uint8_t> blocking_result;
   int shown = 0;
+  std::uint8_t run_blocking_actions(MyApp&) override {
+    const std::uint8_t next = blocking_result.value_or(kStayOnScreen);
+    blocking_result.reset();
+    return next;
+  }
   std::uint8_t show_welcome_screen(MyApp&) override {
     ++shown;
     if (results.empty()) return kStayOnScreen;
@@ -137,6 +144,21 @@ class MyAppTest : public ::testing::Test {
   CountingProject* project = nullptr;
   std::unique_ptr<MyApp> app;
 };
+
+TEST_F(MyAppTest, AProjectOpenedBeforeTheFrameShowsTheProjectScreenInThatFrame) {
+  frame();
+  memory.set<double>(ui_memory::Id(keys::welcome_hero_started_at), 4.0);
+  state::UiState& ui = app->state.ui;
+  ui.layer_names = {"Cuts", "Engraving"};
+  welcome->blocking_result = 2;
+  const int shown_before = welcome->shown;
+  EXPECT_EQ(frame().title, "Quarn CNC \u2014 Untitled");
+  EXPECT_EQ(app->screen, Screen::project);
+  EXPECT_EQ(welcome->shown, shown_before) << "the welcome screen is not drawn again";
+  EXPECT_EQ(project->bodies, 1);
+  EXPECT_FALSE(memory.contains(ui_memory::Id(keys::welcome_hero_started_at)));
+  EXPECT_EQ(ui.layer_names, (std::vector<std::string>{"Cuts", "Engraving"})) << "the opened project's layers stay";
+}
 
 TEST_F(MyAppTest, ScreensFollowWhatTheScreenBodiesReturn) {
   EXPECT_EQ(frame().title, "Quarn CNC");

@@ -43,6 +43,10 @@ class UpdateService {
 class WelcomeScreen {
  public:
   virtual ~WelcomeScreen() = default;
+  // Before the interface frame begins: carries out what the last frame
+  // asked for that may wait in a dialog (choosing a file to open, a
+  // question). Returns the screen to show next, as show_welcome_screen.
+  virtual std::uint8_t run_blocking_actions(MyApp&) { return kStayOnScreen; }
   virtual std::uint8_t show_welcome_screen(MyApp&) { return kStayOnScreen; }
 };
 

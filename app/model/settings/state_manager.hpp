@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/model/settings/ui_drafts.hpp"
+#include "app/model/toolpath_sync.hpp"
 #include "core/document/project/project.hpp"
 #include "core/document/settings/app_settings.hpp"
 #include "core/document/settings/recent_projects.hpp"
@@ -107,6 +108,8 @@ class StateManager {
 
   UiState ui;
   core::project_store::ProjectStore store;
+  // The interface's toolpaths of the open project.
+  toolpath_sync::ToolpathStore toolpaths;
   std::vector<RecentProjectEntry> recent_projects;
   AppSettings settings;
   Theme theme = Theme::Dark;

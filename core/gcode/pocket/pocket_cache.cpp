@@ -200,6 +200,11 @@ std::size_t PocketBodyCache::size() const {
   return bodies_.size();
 }
 
+void PocketBodyCache::clear() {
+  std::lock_guard lock(mutex_);
+  bodies_.clear();
+}
+
 bool PocketBodyCache::contains(std::uint64_t key) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return bodies_.count(key) != 0;

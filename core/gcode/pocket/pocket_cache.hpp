@@ -29,6 +29,8 @@ class PocketBodyCache {
   void store(std::uint64_t key, const std::string& body);
   std::size_t size() const;
   bool contains(std::uint64_t key) const;
+  // Forgets every body (a new project was made or opened).
+  void clear();
 
  private:
   mutable std::mutex mutex_;

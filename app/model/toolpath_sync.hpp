@@ -1,0 +1,27 @@
+#pragma once
+// The interface's copy of the open project's toolpaths and the steps that
+// keep it in step with the project: emptied whenever a project is opened or
+// made, rebuilt from the project's stored toolpaths.
+
+#include "app/model/ui_memory.hpp"
+#include "core/document/project/project.hpp"
+
+namespace app::toolpath_sync {
+
+// The toolpaths the interface works on, by name, in cut order. Only the
+// interface thread touches it.
+struct ToolpathStore {
+  core::project_store::ToolpathMap toolpaths;
+};
+
+// After a project was opened or made: the store is emptied, so nothing of
+// the previous project can be written into the new one.
+void reset_toolpaths_sync_state(ui_memory::UiMemory& memory, ToolpathStore& store);
+
+// Rebuilds the store from the active sheet's stored toolpaths, in order.
+void sync_project_toolpaths(const core::project_store::ProjectStore& project, ToolpathStore& store);
+
+// Forgets every generated toolpath body kept for reuse.
+void clear_toolpath_generation_caches();
+
+}  // namespace app::toolpath_sync
