@@ -51,6 +51,10 @@ core_types::Result<IconImage> rasterize_svg(std::span<const std::uint8_t> svg, f
 // The program's icon: an SVG document with a 512 x 512 view box.
 std::span<const std::uint8_t> embedded_svg();
 
+// The welcome screen's logo: an SVG document with a 512 x 512 view box,
+// drawn at scale 1.
+std::span<const std::uint8_t> welcome_logo_svg();
+
 // The window icon's scale: the artwork fills 13/16 of the icon.
 inline constexpr float kWindowIconScale = 0.8125f;
 

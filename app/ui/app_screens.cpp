@@ -52,18 +52,6 @@ void ImGuiStyleTarget::apply_theme(core::settings::Theme theme) {
 
 void ImGuiStyleTarget::refresh_accent_visuals() { theme::refresh_accent_visuals(); }
 
-std::uint8_t WelcomePanel::show_welcome_screen(MyApp&) {
-  const ImGuiViewport* viewport = ImGui::GetMainViewport();
-  panel("welcome_screen", viewport->WorkPos, viewport->WorkSize, false, true, [] {});
-  return kStayOnScreen;
-}
-
-std::uint8_t NewProjectPanel::show_create_new_project(MyApp&) {
-  const ImGuiViewport* viewport = ImGui::GetMainViewport();
-  panel("new_project_screen", viewport->WorkPos, viewport->WorkSize, true, true, [] {});
-  return kStayOnScreen;
-}
-
 void ProjectPanels::show_options_menu(MyApp&) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   const ImGuiStyle& style = ImGui::GetStyle();

@@ -1,7 +1,8 @@
 #pragma once
 // The application object's parts as the window draws them: the theme
-// installed in the toolkit, the panels of the three screens (their bodies
-// are still empty), and the Tab rule for text fields.
+// installed in the toolkit, the project screen's panels (their bodies are
+// still empty), and the Tab rule for text fields. The welcome and
+// new-project screens live in app/ui/welcome.
 
 #include "app/model/input_snapshot.hpp"
 #include "app/model/my_app.hpp"
@@ -13,18 +14,6 @@ class ImGuiStyleTarget final : public StyleTarget {
  public:
   void apply_theme(core::settings::Theme theme) override;
   void refresh_accent_visuals() override;
-};
-
-// A central panel without margins over the whole window, in the panel
-// colour, with the grid background.
-class WelcomePanel final : public WelcomeScreen {
- public:
-  std::uint8_t show_welcome_screen(MyApp& app) override;
-};
-
-class NewProjectPanel final : public NewProjectScreen {
- public:
-  std::uint8_t show_create_new_project(MyApp& app) override;
 };
 
 // The top bar ("top_panel") with the menu row, and the panel below it.

@@ -43,6 +43,11 @@
 #include "app/ui/app_screens.hpp"
 #include "app/ui/in_app_dialogs.hpp"
 #include "app/ui/theme/theme.hpp"
+#include "app/ui/welcome/new_project_screen.hpp"
+#include "app/ui/welcome/welcome_screen.hpp"
+#include "app/gfx/welcome_hero_gpu.hpp"
+#include "app/model/shell_slots.hpp"
+#include "app/platform/system_opener.hpp"
 
 namespace app {
 
@@ -414,9 +419,20 @@ core_types::Status run_main_window() {
   ui_memory::UiMemory memory;
   app_screens::ImGuiStyleTarget style_target;
   SystemFontDiscovery font_discovery;
+  system_opener::SystemOpener opener(runner);
+
+  // The welcome animation's GPU resources; without them the welcome screen
+  // paints the grid background instead.
+  auto hero = welcome_screen::hero_shader::WelcomeHeroGpu::create();
+  if (hero) {
+    shell_slots::set_flag(memory, shell_slots::keys::welcome_hero_gfx_ready, true);
+  } else {
+    std::fprintf(stderr, "Quarn CNC: %s\n", hero.message().c_str());
+  }
+
   AppParts parts;
-  parts.welcome = std::make_unique<app_screens::WelcomePanel>();
-  parts.new_project = std::make_unique<app_screens::NewProjectPanel>();
+  parts.welcome = std::make_unique<welcome_screen::WelcomeScreenPanel>(hero ? hero->get() : nullptr, opener);
+  parts.new_project = std::make_unique<new_project_screen::NewProjectScreenPanel>();
   parts.project = std::make_unique<app_screens::ProjectPanels>();
   system_opener::SystemOpener opener(runner);
   parts.update_service = make_update_service(opener);
