@@ -9,8 +9,9 @@
 #     (new_project_dark.png); "Create project" opens the project screen
 #     titled "Quarn CNC — Untitled";
 #  3. a fresh start in the light theme (welcome_light.png,
-#     new_project_light.png after the card); a click on the existing recent
-#     project opens it: "Quarn CNC — Bracket";
+#     new_project_light.png after the card); Cancel, and Escape, lead back
+#     to the welcome screen; a click on the existing recent project opens
+#     it: "Quarn CNC — Bracket";
 #  4. "Light" in the appearance tabs switches the theme and writes
 #     "theme": "light" into the settings.
 # Screenshots are left in OUT_DIR.
@@ -163,6 +164,11 @@ shot new_project_light
 click new_project_cancel
 wait_for_state '"screen":"welcome"' || fail "cancel: the welcome screen did not come back"
 sleep 0.3
+click welcome_new_cnc_project
+wait_for_state '"screen":"new_project"' || fail "light card again: the new-project screen did not show"
+xdotool key --window "$window" Escape
+wait_for_state '"screen":"welcome"' || fail "escape: the welcome screen did not come back"
+sleep 0.3
 click welcome_recent_row_0
 wait_for_state '"screen":"project","title":"Quarn CNC — Bracket"' ||
   fail "recent: the project did not open: $(cat "$state")"
@@ -176,4 +182,4 @@ wait_for_state '"theme":"light"' || fail "tabs: Light was not applied: $(cat "$s
 stop_program
 grep -qE '"theme": *"light"' "$out/config/settings.json" || fail "tabs: the settings hold $(cat "$out/config/settings.json")"
 
-echo "welcome test passed: recent rows (existing and missing), card to the new-project form, Create project, a recent project opened, Light chosen and saved; screenshots in $out"
+echo "welcome test passed: recent rows (existing and missing), card to the new-project form, Create project, Cancel and Escape, a recent project opened, Light chosen and saved; screenshots in $out"

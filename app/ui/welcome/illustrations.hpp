@@ -4,13 +4,15 @@
 // burning a line, into the same block of stock. Plain vector drawings
 // scaled to the rectangle they are given; they only paint.
 
-struct ImDrawList;
-struct ImVec2;
+#include "app/ui/widgets/painter.hpp"
 
 namespace app::welcome_screen {
 
-// `highlight`: the card under the pointer (full-strength accent).
-void draw_cnc_illustration(ImDrawList* list, const ImVec2& min, const ImVec2& max, bool highlight);
-void draw_laser_illustration(ImDrawList* list, const ImVec2& min, const ImVec2& max, bool highlight);
+// `highlight`: the card under the pointer (full-strength accent). `style`
+// gives the text, weak text and faint background colours.
+void draw_cnc_illustration(widgets::Painter& painter, const theme::Style& style, const widgets::Rect& rect,
+                           bool highlight);
+void draw_laser_illustration(widgets::Painter& painter, const theme::Style& style, const widgets::Rect& rect,
+                             bool highlight);
 
 }  // namespace app::welcome_screen

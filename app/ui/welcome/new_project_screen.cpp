@@ -13,6 +13,11 @@
 #include "app/ui/stock_drawings.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/welcome/illustrations.hpp"
+#include "app/model/test_state.hpp"
+#include "app/ui/widgets/buttons.hpp"
+#include "app/ui/widgets/fields.hpp"
+#include "app/ui/widgets/painter.hpp"
+#include "app/ui/widgets/tabs.hpp"
 #include "app/ui/welcome/welcome_widgets.hpp"
 
 namespace app::new_project_screen {
@@ -69,16 +74,19 @@ void section_label(const std::string& text) {
   gap(4.0f);
 }
 
-// A text field 130 wide with the unit after it; true when the text changed.
+void note(const std::string& name, const widgets::Rect& r) {
+  test_state::note_control(name, {r.min.x, r.min.y, r.width(), r.height()});
+}
+
+// A text field 130 wide with the unit inside its right end; true when the
+// text changed.
 bool unit_text_field(const char* key, std::string& text, const char* unit) {
-  ImGui::SetNextItemWidth(130.0f);
-  const std::string id = std::string("##") + key;
-  const bool changed = ImGui::InputText(id.c_str(), &text);
-  app_screens::note_last_item((std::string("new_project_") + key).c_str());
-  ImGui::SameLine(0.0f, 6.0f);
-  ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted(unit);
-  return changed;
+  widgets::Region region = widgets::Region::root();
+  ImGui::PushID(key);
+  const widgets::Response field = widgets::unit_text_field(region, text, unit, 130.0f);
+  ImGui::PopID();
+  note(std::string("new_project_") + key, field.rect);
+  return field.changed;
 }
 
 void illustration_panel(float width) {
@@ -86,8 +94,8 @@ void illustration_panel(float width) {
   ImGui::Dummy(ImVec2(width, 340.0f));
   ImDrawList* list = ImGui::GetWindowDrawList();
   const float right = min.x + width;
-  welcome_screen::draw_cnc_illustration(list, ImVec2(min.x + 12.0f, min.y + 12.0f), ImVec2(right - 12.0f, min.y + 197.2f),
-                                        true);
+  welcome_screen::draw_cnc_illustration(widgets::frame_context().painter(), theme::current_style(),
+                                        widgets::Rect{{min.x + 12.0f, min.y + 12.0f}, {right - 12.0f, min.y + 197.2f}}, true);
   const bool dark = visuals().dark_mode;
   const float cx = min.x + width / 2.0f;
   const std::string title = "CNC Project";
@@ -131,9 +139,18 @@ std::uint8_t form_inputs(MyApp& app, Id screen, FormValues& form, float width) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Units");
     ImGui::SameLine(90.0f);
-    if (const auto chosen = welcome_widgets::tab_bar("new_project_unit", static_cast<std::size_t>(form.unit),
-                                                     {"mm", "inch"}, 130.0f, 22.0f)) {
-      unit_changed = switch_unit(form, static_cast<int>(*chosen)) || true;
+    {
+      widgets::Region region = widgets::Region::root();
+      region.set_max_width(130.0f);
+      const widgets::TabPick pick =
+          widgets::hugging_section_tab_bar_pick(region, static_cast<std::size_t>(form.unit), "mm", "inch");
+      const widgets::Rect used = region.min_rect();
+      note("new_project_unit_mm", {used.min, {used.center().x, used.max.y}});
+      note("new_project_unit_inch", {{used.center().x, used.min.y}, used.max});
+      if (pick.first && static_cast<int>(pick.second) != form.unit) {
+        switch_unit(form, static_cast<int>(pick.second));
+        unit_changed = true;
+      }
     }
     ImGui::EndGroup();
     // The stock preview at the right end of the row.
@@ -185,11 +202,26 @@ std::uint8_t form_inputs(MyApp& app, Id screen, FormValues& form, float width) {
              theme::weak_text_color(dark), check.summary);
   const float create_width = text_size(13.0f, "Create project").x + 24.0f;
   const float cancel_width = text_size(13.0f, "Cancel").x + 24.0f;
-  ImGui::SetCursorScreenPos(ImVec2(row.x + width - create_width - 8.0f - cancel_width, row.y));
-  const bool cancel = welcome_widgets::pill_button("new_project_cancel", "Cancel", cancel_width, 28.0f, true);
-  ImGui::SameLine(0.0f, 8.0f);
-  const bool create =
-      welcome_widgets::pill_button("new_project_create", "Create project", create_width, 28.0f, check.create_enabled, true);
+  bool cancel = false;
+  bool create = false;
+  {
+    ImGui::SetCursorScreenPos(ImVec2(row.x + width - create_width - 8.0f - cancel_width, row.y));
+    widgets::Region region = widgets::Region::root();
+    region.horizontal([&](widgets::Region& buttons) {
+      buttons.set_item_spacing_x(8.0f);
+      widgets::Response c = widgets::pill_button(buttons, "Cancel").with_min_size({cancel_width, 28.0f}).add(buttons);
+      buttons.request_cursor(c, widgets::CursorShape::pointing_hand);
+      note("new_project_cancel", c.rect);
+      widgets::Response p = widgets::primary_button(buttons, "Create project")
+                                .with_min_size({create_width, 28.0f})
+                                .with_enabled(check.create_enabled)
+                                .add(buttons);
+      if (check.create_enabled) buttons.request_cursor(p, widgets::CursorShape::pointing_hand);
+      note("new_project_create", p.rect);
+      cancel = c.clicked;
+      create = p.clicked;
+    });
+  }
   const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
   if (create && check.create_enabled) {
     create_project(form, app.state, app.memory());

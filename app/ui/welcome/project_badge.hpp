@@ -3,11 +3,12 @@
 // the machine drawing, "CNC" or "Laser", and the material size, cut short
 // with an ellipsis where the bar is narrow (the whole line as tooltip).
 
+#include "app/ui/widgets/layout.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::welcome_screen {
 
-// Draws at the cursor, left to right, within the available width.
-void show_project_kind_badge(const core::project_store::Project& project);
+// Left to right in the bar's row; only paints.
+void show_project_kind_badge(widgets::Region& row, const core::project_store::Project& project);
 
 }  // namespace app::welcome_screen

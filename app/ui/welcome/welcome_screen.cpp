@@ -20,7 +20,10 @@
 #include "app/ui/app_screens.hpp"
 #include "app/ui/widgets/text_fit.hpp"
 #include "app/ui/theme/theme.hpp"
-#include "app/ui/welcome/illustrations.hpp"
+#include "app/model/test_state.hpp"
+#include "app/ui/welcome/project_card.hpp"
+#include "app/ui/widgets/buttons.hpp"
+#include "app/ui/widgets/tabs.hpp"
 #include "app/ui/welcome/welcome_widgets.hpp"
 #include "core/document/settings/version_note.hpp"
 
@@ -341,10 +344,22 @@ std::uint8_t WelcomeScreenPanel::show_sidebar(MyApp& app, float height) {
   gap(4.0f);
   const ThemeTabs tabs = theme_tabs(shell_slots::flag(app.memory(), shell_slots::keys::os_theme_known),
                                     app.state.settings.follow_system_theme, app.state.theme);
-  if (const std::optional<std::size_t> chosen = welcome_widgets::tab_bar("welcome_theme", tabs.selected, tabs.labels, w)) {
-    if (app.state.set_theme_choice(static_cast<int>(*chosen)) == state::StateManager::ThemeEffect::ApplyStyle) {
-      app.style().apply_theme(app.state.theme);
+  widgets::TabPick pick{false, tabs.selected};
+  {
+    widgets::Region region = widgets::Region::root();
+    region.set_max_width(w);
+    pick = widgets::sidebar_section_tab_bar_pick(region, tabs.selected, tabs.labels, tabs.labels.size());
+    // The tabs share the well equally; their rectangles for the test hook.
+    const widgets::Rect used = region.min_rect();
+    const float tab = used.width() / static_cast<float>(tabs.labels.size());
+    for (std::size_t i = 0; i < tabs.labels.size(); ++i) {
+      test_state::note_control("welcome_theme_" + tabs.labels[i],
+                               {used.min.x + tab * static_cast<float>(i), used.min.y, tab, used.height()});
     }
+  }
+  if (pick.first &&
+      app.state.set_theme_choice(static_cast<int>(pick.second)) == state::StateManager::ThemeEffect::ApplyStyle) {
+    app.style().apply_theme(app.state.theme);
   }
   gap(16.0f);
 
@@ -366,9 +381,16 @@ void WelcomeScreenPanel::show_version_and_updates(MyApp& app, float width) {
   gap(4.0f);
   ImGui::SetCursorScreenPos(ImVec2(left, ImGui::GetCursorScreenPos().y));
   const bool checking = app.update_service->checking();
-  if (welcome_widgets::pill_button("welcome_check_updates", update_button_label(checking), width, 24.0f, !checking)) {
-    app.update_service->request_manual_check();
-  }
+  widgets::Region region = widgets::Region::root();
+  region.set_max_width(width);
+  widgets::Response button = widgets::pill_button(region, update_button_label(checking))
+                                 .with_min_size({width, 24.0f})
+                                 .with_enabled(!checking)
+                                 .add(region);
+  if (!checking) region.request_cursor(button, widgets::CursorShape::pointing_hand);
+  test_state::note_control("welcome_check_updates",
+                           {button.rect.min.x, button.rect.min.y, button.rect.width(), button.rect.height()});
+  if (button.clicked && !checking) app.update_service->request_manual_check();
 }
 
 void WelcomeScreenPanel::show_social_links(float width) {
@@ -408,30 +430,10 @@ std::uint8_t WelcomeScreenPanel::show_splash(MyApp& app) {
   paint_text(ImGui::GetWindowDrawList(), 24.0f, ImVec2(cx - title_size.x / 2.0f, y), visuals().text, title);
   y += title_size.y + 30.0f;
 
-  // The card.
-  const CardLayout card = card_layout(available);
-  const ImVec2 min(origin.x + card.pad, y);
-  const ImVec2 max(min.x + card.width, min.y + card.height);
-  ImGui::SetCursorScreenPos(min);
-  const bool clicked = ImGui::InvisibleButton("welcome_new_cnc_project", ImVec2(std::max(card.width, 1.0f), card.height));
-  app_screens::note_last_item("welcome_new_cnc_project");
-  const bool hovered = ImGui::IsItemHovered();
-  const theme::Visuals& v = visuals();
-  const CardLook look = card_look(v.dark_mode, hovered, v.noninteractive.bg_stroke, v.text);
-  ImDrawList* list = ImGui::GetWindowDrawList();
-  list->AddRectFilled(min, max, u32(look.fill), 10.0f);
-  list->AddRect(min, max, u32(look.outline.color), 10.0f, 0, look.outline.width);
-  draw_cnc_illustration(list, ImVec2(min.x + card.illustration.x, min.y + card.illustration.y),
-                        ImVec2(min.x + card.illustration.x + card.illustration.width,
-                               min.y + card.illustration.y + card.illustration.height),
-                        hovered);
-  const std::string card_title = "New CNC Project";
-  const ImVec2 card_title_size = text_size(18.0f, card_title);
-  paint_text(list, 18.0f,
-             ImVec2((min.x + max.x - card_title_size.x) / 2.0f, min.y + 0.8f * card.height - card_title_size.y / 2.0f),
-             look.title, card_title);
-  if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-  return clicked ? 1 : kStayOnScreen;
+  // The card row.
+  ImGui::SetCursorScreenPos(ImVec2(origin.x, y));
+  widgets::Region region = widgets::Region::root();
+  return project_type_cards(region);
 }
 
 void WelcomeScreenPanel::draw_logo(MyApp& app, float x, float y, float size) {

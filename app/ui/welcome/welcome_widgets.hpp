@@ -1,6 +1,6 @@
 #pragma once
-// Small painted controls of the welcome and new-project screens: text in a
-// given size, the segmented tab bar, the rounded button and the captions.
+// Text of the welcome and new-project screens painted in a given size, and
+// the caption colour.
 
 #include <cstddef>
 #include <optional>
@@ -32,16 +32,5 @@ void label(float size, theme::Color32 color, const std::string& text);
 // The weak text colour, or (92, 96, 104) in the light theme: captions and
 // the version line.
 theme::Color32 caption_color(bool dark);
-
-// A row of equal tabs `width` wide and 24 high, the selected one filled.
-// `name` prefixes the tabs' names in the test state hook. The chosen tab,
-// when one was clicked this frame.
-std::optional<std::size_t> tab_bar(const char* name, std::size_t selected, const std::vector<std::string>& labels,
-                                   float width, float height = 24.0f);
-
-// A rounded button at least `width` wide and `height` high; a disabled one
-// is drawn weak and never reports a click.
-bool pill_button(const char* name, const std::string& text, float width, float height, bool enabled,
-                 bool primary = false);
 
 }  // namespace app::welcome_widgets
