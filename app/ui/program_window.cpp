@@ -434,7 +434,6 @@ core_types::Status run_main_window() {
   parts.welcome = std::make_unique<welcome_screen::WelcomeScreenPanel>(hero ? hero->get() : nullptr, opener);
   parts.new_project = std::make_unique<new_project_screen::NewProjectScreenPanel>();
   parts.project = std::make_unique<app_screens::ProjectPanels>();
-  system_opener::SystemOpener opener(runner);
   parts.update_service = make_update_service(opener);
   MyApp my_app(std::move(state), AppServices{memory, dialogs, style_target, font_discovery}, std::move(parts));
   my_app_for_snapshot = &my_app;

@@ -380,7 +380,7 @@ void WelcomeScreenPanel::show_version_and_updates(MyApp& app, float width) {
   welcome_widgets::label(11.0f, welcome_widgets::caption_color(visuals().dark_mode), version);
   gap(4.0f);
   ImGui::SetCursorScreenPos(ImVec2(left, ImGui::GetCursorScreenPos().y));
-  const bool checking = app.update_service->checking();
+  const bool checking = app.update_service->is_checking();
   widgets::Region region = widgets::Region::root();
   region.set_max_width(width);
   widgets::Response button = widgets::pill_button(region, update_button_label(checking))
@@ -390,7 +390,7 @@ void WelcomeScreenPanel::show_version_and_updates(MyApp& app, float width) {
   if (!checking) region.request_cursor(button, widgets::CursorShape::pointing_hand);
   test_state::note_control("welcome_check_updates",
                            {button.rect.min.x, button.rect.min.y, button.rect.width(), button.rect.height()});
-  if (button.clicked && !checking) app.update_service->request_manual_check();
+  if (button.clicked && !checking) app.update_service->request_manual_check(app.state);
 }
 
 void WelcomeScreenPanel::show_social_links(float width) {
