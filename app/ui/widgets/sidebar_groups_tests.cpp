@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/ui/widgets/dialog_pieces.hpp"
+#include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"
 
 namespace app::widgets {
@@ -49,6 +50,17 @@ TEST(SidebarGroup, ColoursRadiusAndInsetInBothThemes) {
     EXPECT_EQ(probe.content_width, 258.0f);
     EXPECT_EQ(ui.min_rect().max.x, 278.0f);
   }
+}
+
+TEST(SidebarGroup, AThemeSwitchRecoloursTheNextFrame) {
+  HeadlessUi ui(/*light=*/false);
+  auto draw = [](Region& r) { sidebar_group(r, [](Region& card) { card.allocate_space({20, 20}); }); };
+  ui.frame(draw);
+  EXPECT_EQ(ui.painter().of_kind(Kind::rect_filled).at(0).color, Color32::hex(0x282931));
+  ui.set_theme(/*light=*/true);
+  ui.frame(draw);
+  EXPECT_EQ(ui.painter().of_kind(Kind::rect_filled).at(0).color, Color32::hex(0xFFFFFF));
+  EXPECT_EQ(ui.painter().of_kind(Kind::rect_stroke).at(0).color, Color32::hex(0xDCDFE6));
 }
 
 TEST(SidebarGroup, WidthFromTheClipEdgeWhenTheAvailableWidthIsUnusable) {
