@@ -25,7 +25,7 @@
 #include "app/model/widgets/container_rules.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/widgets/dialog_footers.hpp"
-#include "app/ui/widgets/dialog_pieces.hpp"
+#include "app/ui/widgets/dialog_widgets.hpp"
 #include "app/ui/widgets/label.hpp"
 #include "app/ui/widgets/layer_color_picker.hpp"
 #include "app/ui/widgets/painter.hpp"

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "app/ui/widgets/dialog_pieces.hpp"
+#include "app/ui/widgets/dialog_widgets.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"
 

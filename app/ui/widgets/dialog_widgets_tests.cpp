@@ -1,4 +1,4 @@
-#include "app/ui/widgets/dialog_pieces.hpp"
+#include "app/ui/widgets/dialog_widgets.hpp"
 
 #include <gtest/gtest.h>
 
