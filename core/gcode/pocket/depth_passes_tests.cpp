@@ -16,41 +16,22 @@
 #include "core/gcode/pocket/pocket_cache.hpp"
 #include "core/gcode/pocket/stay_down.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
+#include "core/gcode/pocket/pocket_test_config.hpp"
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::pocket {
 namespace {
 
+using test_config::pocket_mm_config;
+using test_config::rect;
+
 using core::gcode::gcode::GCodeConfig;
 using core::geometry::kInchClipperMultiplier;
 using core::geometry::kMillimeterClipperMultiplier;
 
-RingF64 rect(double x0, double y0, double x1, double y1) {
-  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
-}
-
-GCodeConfig flat_config(float diameter = 3.0f) {
-  GCodeConfig c;
-  c.units = "mm";
-  c.decimals = 3;
-  c.feed_rate = 1000;
-  c.plunge_rate = 300;
-  c.safe_z = 5;
-  c.finish_depth = 2;
-  c.step_down = 1;
-  c.cutter_diameter = diameter;
-  c.tool_diameter = diameter;
-  c.step_over = 1.0f;
-  c.profile_type = core::gcode::tool_compensation::ProfileType::Pocket;
-  c.is_pocket = true;
-  c.pocket_area_clear = true;
-  c.pocket_inner_clearing = true;
-  return c;
-}
-
 // A 90° V-bit of the given diameter cutting `depth` in steps of `step`.
 GCodeConfig vbit_config(float diameter, float depth, float step) {
-  GCodeConfig c = flat_config(diameter);
+  GCodeConfig c = pocket_mm_config(diameter);
   c.vbit_angle = 90.0f;
   c.shaped_cutter = true;
   c.finish_depth = depth;
@@ -93,7 +74,7 @@ TEST(PocketPositiveDepths, Levels) {
 // --- level loop and mark ------------------------------------------------------------
 
 TEST(ShapedCutterLevelBodies, EachLevelRunsMarkedAndTheMarkIsClearedAfterAFault) {
-  std::vector<GCodeConfig> levels(3, flat_config());
+  std::vector<GCodeConfig> levels(3, pocket_mm_config());
   for (std::size_t i = 0; i < levels.size(); ++i) levels[i].cutter_diameter = static_cast<float>(i + 1);
   std::vector<bool> marked;
   const LevelFunction record = [&](const GCodeConfig& c) {
@@ -122,7 +103,7 @@ TEST(ShapedCutterLevelGroups, WidthsDepthsAndStepDowns) {
     std::vector<float> depths;
     std::vector<float> step_downs;
   };
-  GCodeConfig ball = flat_config(4.0f);
+  GCodeConfig ball = pocket_mm_config(4.0f);
   ball.ball_nose = true;
   ball.finish_depth = 3.0f;
   ball.step_down = 1.0f;
@@ -193,7 +174,7 @@ TEST(ShapedCutterPocketPasses, GroupsAreJoinedBehindTheirWidthAndDepth) {
   // One level: the level function's body alone.
   EXPECT_EQ(with_shaped_cutter_pocket_passes(vbit_config(6, 0.8f, 1), width_only), "W1.600\n");
   // A flat cutter: the given configuration, once.
-  EXPECT_EQ(with_shaped_cutter_pocket_passes(flat_config(3), width_only), "W3.000\n");
+  EXPECT_EQ(with_shaped_cutter_pocket_passes(pocket_mm_config(3), width_only), "W3.000\n");
 }
 
 TEST(ShapedCutterPocketPasses, ThreeGroupsOfARealPocketEachBehindItsComment) {
@@ -215,7 +196,7 @@ TEST(ShapedCutterPocketPasses, ThreeGroupsOfARealPocketEachBehindItsComment) {
 TEST(ShapedCutterPocketPasses, FlatCutterIsOnePocketThenTheStayDownPass) {
   const PolygonF64 pocket{rect(0, 0, 40, 30), {rect(15, 10, 25, 20)}};
   for (const bool zigzag : {false, true}) {
-    GCodeConfig config = flat_config(3);
+    GCodeConfig config = pocket_mm_config(3);
     config.zigzag = zigzag;
     const std::string body = generate_pocket_gcode_at_precision(kMillimeterClipperMultiplier, config, pocket);
     const std::string plain = generate_pocket_gcode_in_clipper_units(pocket, config);
@@ -415,7 +396,7 @@ TEST(ShapedCutterPocketPasses, SelectionPocketsGoThroughThePerThreadEntry) {
 
 TEST(BevelRoughPocketPasses, EachLevelKeepsTheWallBackBehindItsComment) {
   const PolygonF64 square{rect(0, 0, 30, 20), {}};
-  GCodeConfig config = flat_config(3);
+  GCodeConfig config = pocket_mm_config(3);
   config.finish_depth = 2;
   config.step_down = 1;
   config.rough_bevel_tan = 0.5f;

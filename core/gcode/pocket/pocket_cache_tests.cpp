@@ -12,36 +12,17 @@
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/gcode/pocket/zigzag_driver.hpp"
 #include "core/geometry/polygon.hpp"
+#include "core/gcode/pocket/pocket_test_config.hpp"
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::pocket {
 namespace {
 
+using test_config::pocket_mm_config;
+using test_config::rect;
+
 using core::gcode::gcode::GCodeConfig;
 using core::gcode::tool_compensation::ProfileType;
-
-RingF64 rect(double x0, double y0, double x1, double y1) {
-  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
-}
-
-GCodeConfig mm_config(float diameter = 3.0f) {
-  GCodeConfig c;
-  c.units = "mm";
-  c.decimals = 3;
-  c.feed_rate = 1000;
-  c.plunge_rate = 300;
-  c.safe_z = 5;
-  c.finish_depth = 2;
-  c.step_down = 1;
-  c.cutter_diameter = diameter;
-  c.tool_diameter = diameter;
-  c.step_over = 1.0f;
-  c.profile_type = ProfileType::Pocket;
-  c.is_pocket = true;
-  c.pocket_area_clear = true;
-  c.pocket_inner_clearing = true;
-  return c;
-}
 
 std::size_t count_of(const std::string& body, const std::string& what) {
   std::size_t n = 0;
@@ -53,13 +34,13 @@ std::size_t count_of(const std::string& body, const std::string& what) {
 
 TEST(PairClearingPlan, Cases) {
   const PolygonF64 rectangle{rect(0, 0, 40, 20), {}};
-  GCodeConfig config = mm_config(6.0f);
+  GCodeConfig config = pocket_mm_config(6.0f);
   config.pocket_rest_from_tool_diameter = 6.00005f;
   EXPECT_TRUE(std::holds_alternative<pair_clearing::NotRest>(pair_clearing::pair_clearing_plan(rectangle, config)));
   config.pocket_rest_from_tool_diameter = 6.001f;
   EXPECT_FALSE(std::holds_alternative<pair_clearing::NotRest>(pair_clearing::pair_clearing_plan(rectangle, config)));
 
-  GCodeConfig narrow = mm_config(3.0f);
+  GCodeConfig narrow = pocket_mm_config(3.0f);
   narrow.pocket_rest_from_tool_diameter = 10.0f;
   const PolygonF64 slot{rect(0, 0, 40, 8), {}};
   EXPECT_TRUE(std::holds_alternative<pair_clearing::LargeToolCannotEnter>(
@@ -68,7 +49,7 @@ TEST(PairClearingPlan, Cases) {
 
 TEST(PairClearingPlan, RectangleRestSitsInTheCorners) {
   const PolygonF64 rectangle{rect(0, 0, 40, 20), {}};
-  GCodeConfig config = mm_config(3.0f);
+  GCodeConfig config = pocket_mm_config(3.0f);
   config.pocket_rest_from_tool_diameter = 10.0f;
   const auto plan = pair_clearing::pair_clearing_plan(rectangle, config);
   ASSERT_TRUE(std::holds_alternative<pair_clearing::Rest>(plan));
@@ -95,7 +76,7 @@ TEST(PairClearingPlan, RectangleRestSitsInTheCorners) {
 }
 
 TEST(PairClearingPlan, RestSpacing) {
-  GCodeConfig config = mm_config(6.0f);
+  GCodeConfig config = pocket_mm_config(6.0f);
   config.step_over = 2.4f;
   EXPECT_NEAR(pair_clearing::rest_row_spacing(config), 1.98f, 1e-5);
 }
@@ -121,7 +102,7 @@ TEST(PairClearingPlan, BevelRestFollowsTheLargerToolsReach) {
   };
   const PolygonF64 rectangle{rect(0, 0, 40, 20), {}};
   for (const Case& c : cases) {
-    GCodeConfig config = mm_config(3.0f);
+    GCodeConfig config = pocket_mm_config(3.0f);
     config.pocket_rest_from_tool_diameter = 10.0f;
     config.rest_bevel = core::gcode::gcode::RestBevel{c.flank_tan, c.level_step, c.base_offset, c.depth_limit};
     const auto plan = pair_clearing::pair_clearing_plan(rectangle, config);
@@ -156,7 +137,7 @@ TEST(CentreLimits, ClampAndLimit) {
 // --- zigzag driver ----------------------------------------------------------------
 
 GCodeConfig zigzag_config() {
-  GCodeConfig c = mm_config(3.0f);
+  GCodeConfig c = pocket_mm_config(3.0f);
   c.zigzag = true;
   c.step_over = 1.2f;
   return c;
@@ -256,7 +237,7 @@ TEST(ZigzagDriver, RestMachiningReachesWhatTheRowsMissed) {
 
 TEST(PocketEntry, TooNarrowIsSkipped) {
   const PolygonF64 slot{rect(0, 0, 20, 2), {}};
-  GCodeConfig config = mm_config(3.0f);
+  GCodeConfig config = pocket_mm_config(3.0f);
   const std::string skip =
       "(Pocket skipped — tool diameter too large for this opening; no tool-center clearance inside boundary)\n";
   EXPECT_EQ(generate_pocket_gcode_uncached(slot, config), skip);
@@ -265,7 +246,7 @@ TEST(PocketEntry, TooNarrowIsSkipped) {
 }
 
 TEST(PocketEntry, AreaClearOffGivesTheContour) {
-  GCodeConfig config = mm_config(3.0f);
+  GCodeConfig config = pocket_mm_config(3.0f);
   config.pocket_area_clear = false;
   const PolygonF64 square{rect(0, 0, 20, 20), {}};
   EXPECT_EQ(generate_pocket_gcode_uncached(square, config), "(Pocket finishing contour)\n");
@@ -276,7 +257,7 @@ TEST(PocketEntry, AreaClearOffGivesTheContour) {
 }
 
 TEST(PocketEntry, NothingLeftWritesTheHeading) {
-  GCodeConfig config = mm_config(3.0f);
+  GCodeConfig config = pocket_mm_config(3.0f);
   config.pocket_rest_from_tool_diameter = 3.5f;
   // A disc: the larger tool reaches everything the smaller can.
   RingF64 disc;
@@ -291,7 +272,7 @@ TEST(PocketEntry, NothingLeftWritesTheHeading) {
 }
 
 TEST(PocketEntry, OffsetFinishingNeedsStock) {
-  GCodeConfig config = mm_config(3.0f);
+  GCodeConfig config = pocket_mm_config(3.0f);
   config.pocket_finishing_pass = true;
   config.pocket_emit_finishing_contour = true;
   const PolygonF64 square{rect(0, 0, 30, 30), {}};
@@ -316,7 +297,7 @@ TEST(PocketEntry, OffsetFinishingStockThresholdPerUnit) {
       {"in", 3e-8f, false},
   };
   for (const Case& c : cases) {
-    GCodeConfig config = mm_config(3.0f);
+    GCodeConfig config = pocket_mm_config(3.0f);
     config.units = c.units;
     config.pocket_finishing_pass = true;
     config.pocket_emit_finishing_contour = true;
@@ -335,7 +316,7 @@ TEST(PocketEntry, OffsetFinishingStockThresholdPerUnit) {
 }
 
 TEST(PocketCache, OrientationSharesAnEntryAndKeyedFieldsSplit) {
-  const GCodeConfig config = mm_config(3.0f);
+  const GCodeConfig config = pocket_mm_config(3.0f);
   const PolygonF64 ccw{rect(0, 0, 17, 13), {}};
   PolygonF64 cw = ccw;
   std::reverse(cw.exterior.begin(), cw.exterior.end());
