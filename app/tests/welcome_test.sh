@@ -101,6 +101,19 @@ wait_for_state() {
   timeout 30 bash -c 'until [[ -s $1 ]] && grep -qE "$2" "$1"; do sleep 0.05; done' _ "$state" "$1"
 }
 
+frame_now() {
+  grep -o '"frame":[0-9]*' "$state" | cut -d: -f2
+}
+
+# Waits until the program has drawn N more frames (input wakes it; an idle
+# window draws none, so the wait is bounded and never fails by itself).
+wait_frames() {
+  local from
+  from=$(frame_now)
+  timeout 5 bash -c 'until f=$(grep -o "\"frame\":[0-9]*" "$1" | cut -d: -f2) && [[ -n $f && $f -ge $(($2 + $3)) ]]; do sleep 0.05; done' \
+    _ "$state" "${from:-0}" "$1" || true
+}
+
 # The centre of a named control in window coordinates, as "X Y".
 centre_of() {
   python3 - "$state" "$1" <<'PY'
@@ -119,12 +132,12 @@ click() {
   at=$(centre_of "$1") || fail "no control named $1 in $(cat "$state")"
   # Move first and let a frame see the pointer over the control, then click.
   xdotool mousemove --window "$window" ${at% *} ${at#* }
-  sleep 0.3
+  wait_frames 1
   xdotool click --window "$window" 1
 }
 
 shot() {
-  sleep 0.5
+  wait_frames 1
   "$tool" snapshot "$window" "$out/$1.png" >/dev/null || fail "no snapshot $1.png"
 }
 
@@ -138,7 +151,7 @@ rm "$work/Parts/Gone.quarn-cnc"
 xdotool mousemove --window "$window" 5 5
 shot welcome_dark
 click welcome_recent_row_1
-sleep 0.5
+wait_frames 2
 wait_for_state '"screen":"welcome"' || fail "dark: a missing file's row left the welcome screen"
 
 # 2. The card, then Create project.
@@ -163,12 +176,12 @@ wait_for_state '"new_project_cancel"' || fail "light card: no Cancel button"
 shot new_project_light
 click new_project_cancel
 wait_for_state '"screen":"welcome"' || fail "cancel: the welcome screen did not come back"
-sleep 0.3
+wait_frames 1
 click welcome_new_cnc_project
 wait_for_state '"screen":"new_project"' || fail "light card again: the new-project screen did not show"
 xdotool key --window "$window" Escape
 wait_for_state '"screen":"welcome"' || fail "escape: the welcome screen did not come back"
-sleep 0.3
+wait_frames 1
 click welcome_recent_row_0
 wait_for_state '"screen":"project","title":"Quarn CNC — Bracket"' ||
   fail "recent: the project did not open: $(cat "$state")"
