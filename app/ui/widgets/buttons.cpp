@@ -71,44 +71,45 @@ Button pill_button(const Region& region, std::string_view text) {
   return b;
 }
 
-Button primary_button(const Region& region, std::string_view text) {
-  const bool dark = region.dark();
+namespace {
+
+// The 11-pt text buttons of dialogs and forms: pill radius, 24 high at least.
+Button small_text_button(std::string_view text, Color32 text_color) {
   Button b;
   b.text = std::string(text);
   b.text_points = 11.0f;
-  b.text_color = dark ? hex(0x50C878) : hex(0xFFFFFF);
-  b.fill = dark ? theme::pill_fill(true) : hex(0x1A1A1B);
-  b.stroke = dark ? theme::pill_stroke(true) : Stroke{1.0f, hex(0x1A1A1B)};
+  b.text_color = text_color;
   b.corner_radius = kButtonRadius;
   b.min_size = {0.0f, kButtonMinHeight};
   return b;
 }
 
-Response add_cancel_button(Region& region, std::string_view text) {
-  const bool dark = region.dark();
-  Button b;
-  b.text = std::string(text);
-  b.text_points = 11.0f;
-  b.text_color = dark ? hex(0xA0A0AA) : hex(0x1A1A1B);
-  b.fill = dark ? theme::pill_fill(true) : hex(0xE8EAED);
-  b.stroke = dark ? theme::pill_stroke(true) : Stroke{1.0f, hex(0xDCDFE6)};
-  b.corner_radius = kButtonRadius;
-  b.min_size = {0.0f, kButtonMinHeight};
+Response add_with_pointing_hand(Region& region, const Button& b) {
   Response r = b.add(region);
   region.request_cursor(r, CursorShape::pointing_hand);
   return r;
 }
 
+}  // namespace
+
+Button primary_button(const Region& region, std::string_view text) {
+  const bool dark = region.dark();
+  Button b = small_text_button(text, dark ? hex(0x50C878) : hex(0xFFFFFF));
+  b.fill = dark ? theme::pill_fill(true) : hex(0x1A1A1B);
+  b.stroke = dark ? theme::pill_stroke(true) : Stroke{1.0f, hex(0x1A1A1B)};
+  return b;
+}
+
+Response add_cancel_button(Region& region, std::string_view text) {
+  const bool dark = region.dark();
+  Button b = small_text_button(text, dark ? hex(0xA0A0AA) : hex(0x1A1A1B));
+  b.fill = dark ? theme::pill_fill(true) : hex(0xE8EAED);
+  b.stroke = dark ? theme::pill_stroke(true) : Stroke{1.0f, hex(0xDCDFE6)};
+  return add_with_pointing_hand(region, b);
+}
+
 Response add_danger_button(Region& region, std::string_view text) {
-  Button b;
-  b.text = std::string(text);
-  b.text_points = 11.0f;
-  b.text_color = hex(0xDC5050);
-  b.corner_radius = kButtonRadius;
-  b.min_size = {0.0f, kButtonMinHeight};
-  Response r = b.add(region);
-  region.request_cursor(r, CursorShape::pointing_hand);
-  return r;
+  return add_with_pointing_hand(region, small_text_button(text, hex(0xDC5050)));
 }
 
 Response sidebar_toggle_button(Region& region, std::string_view text) {

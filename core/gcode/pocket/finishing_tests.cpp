@@ -6,6 +6,7 @@
 #include <numbers>
 #include <sstream>
 
+#include "core/gcode/pocket/pocket_test_config.hpp"
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/polygon.hpp"
 
@@ -13,10 +14,7 @@ namespace core::gcode::pocket {
 namespace {
 
 using core::gcode::gcode::GCodeConfig;
-
-RingF64 rect(double x0, double y0, double x1, double y1) {
-  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
-}
+using test_config::rect;
 
 RingF64 circle(double cx, double cy, double r, int n) {
   RingF64 ring;
@@ -28,21 +26,10 @@ RingF64 circle(double cx, double cy, double r, int n) {
   return ring;
 }
 
+// The finishing routines are driven without inner clearing.
 GCodeConfig mm_config(float diameter = 3.0f) {
-  GCodeConfig c;
-  c.units = "mm";
-  c.decimals = 3;
-  c.feed_rate = 1000;
-  c.plunge_rate = 300;
-  c.safe_z = 5;
-  c.finish_depth = 2;
-  c.step_down = 1;
-  c.cutter_diameter = diameter;
-  c.tool_diameter = diameter;
-  c.step_over = 1.0f;
-  c.profile_type = core::gcode::tool_compensation::ProfileType::Pocket;
-  c.is_pocket = true;
-  c.pocket_area_clear = true;
+  GCodeConfig c = test_config::pocket_mm_config(diameter);
+  c.pocket_inner_clearing = false;
   return c;
 }
 
