@@ -3,8 +3,9 @@
 // shape is asked for here with its source, and the answer is the body text
 // of the pocket. The writer puts its own comment line before it.
 //
-// Polygon pockets run through the per-thread pocket entry; polylines and
-// joined paths through the depth passes of their cutter, level by level.
+// Polygon pockets run through the per-thread pocket entry; polylines, joined
+// paths and circles through the depth passes of their cutter, level by
+// level, circles under the precision of the configuration's unit.
 // The other sources still answer with the comment line "(Not cut: no pocket
 // writer yet)" and no motion.
 
