@@ -10,6 +10,8 @@
 #include "core/gcode/output/writers.hpp"
 #include "core/gcode/profile/arc_profile.hpp"
 #include "core/gcode/profile/circle_profile.hpp"
+#include "core/gcode/profile/text_profile.hpp"
+#include "core/geometry/precision.hpp"
 
 namespace core::gcode::output {
 
@@ -31,9 +33,14 @@ void write_region(ShapeEmissionContext& ctx) {
   }
 }
 
-void write_text(ShapeEmissionContext& ctx) {
+void write_text(ShapeEmissionContext& ctx) { write_text_with_pocket(ctx, profile::text_profile::default_text_pocket); }
+
+void write_text_with_pocket(ShapeEmissionContext& ctx, const TextPocket& pocket) {
   if (!std::holds_alternative<core::drawing::Text>(ctx.shape.geometry)) return;
   ctx.output += cnc_output::text_comment(ctx.shape.name);
+  ctx.output += core::geometry::with_clipper_unit_precision(ctx.config.units, [&] {
+    return profile::text_profile::generate_text_gcode_in_clipper_units(ctx.shape, ctx.config, pocket);
+  });
 }
 
 void write_arc(ShapeEmissionContext& ctx) {

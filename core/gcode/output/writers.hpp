@@ -48,8 +48,16 @@ void write_polyline_passes(ShapeEmissionContext& ctx, const std::vector<core::ge
 // Regions: one comment line, then every component.
 void write_region(ShapeEmissionContext& ctx);
 
-// Text: the comment line naming the shape.
+// Text: the comment line naming the shape, then the text's toolpaths made
+// at the clipping precision of the project unit (the thread's own precision
+// is put back afterwards, however the generation ends). Pockets of the
+// letters go through `pocket`.
 void write_text(ShapeEmissionContext& ctx);
+// The pocket of one polygon under a precision multiplier (the pocket code's
+// own by default).
+using TextPocket =
+    std::function<std::string(double multiplier, const gcode::GCodeConfig&, const core::geometry::PolygonF64&)>;
+void write_text_with_pocket(ShapeEmissionContext& ctx, const TextPocket& pocket);
 
 // Arcs as open paths; an arc whose cut radius would be negative (a cutter
 // wider than the arc inside) is refused with a comment line.

@@ -8,10 +8,12 @@
 
 #include <cmath>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/gcode/output/common.hpp"
+#include "core/geometry/precision.hpp"
 
 namespace core::gcode::output {
 namespace {
@@ -308,11 +310,44 @@ TEST(RegionWriter, HoleIsASecondRingAfterARetract) {
   EXPECT_NEAR(*word(lines[rapids[1]], 'Y'), 27.0, 0.01);
 }
 
-TEST(TextWriter, WritesItsCommentOnly) {
+TEST(TextWriter, NamesTheShapeThenCutsTheLetters) {
   core::drawing::Text text;
   text.text = "Hi";
   text.font_size = 10;
-  EXPECT_EQ(body_of(Shape("T)1", 0, text), config(ProfileType::Outside)), "(Text ctx.shape: T]1)\n");
+  const std::string body = body_of(Shape("T)1", 0, text), config(ProfileType::Outside, false, 1, 1));
+  EXPECT_EQ(body.rfind("(Text ctx.shape: T]1)\n(Text: 'T]1' - \"Hi\")\n", 0), 0u) << body;
+  EXPECT_NE(body.find("\nG1 X"), std::string::npos) << body;
+}
+
+TEST(TextWriter, GeneratesAtTheUnitsPrecisionAndPutsTheThreadsBack) {
+  core::drawing::Text text;
+  text.text = "I";
+  text.font_size = 10;
+  const Shape shape("T", 0, text);
+  for (const char* units : {"mm", "in"}) {
+    for (bool fault : {false, true}) {
+      GCodeConfig c = config(ProfileType::Pocket);
+      c.units = units;
+      std::string out;
+      ShapeEmissionContext ctx{out, shape, c, {}, 0, 0, 0, 0, 0, 0, 0, false};
+      std::vector<double> seen;
+      const TextPocket pocket = [&](double, const GCodeConfig&, const core::geometry::PolygonF64&) {
+        seen.push_back(core::geometry::clipper_multiplier());
+        if (fault) throw std::runtime_error("pocket fault");
+        return std::string("(pocket)\n");
+      };
+      core::geometry::ClipperMultiplierScope callers(7.0);
+      if (fault) {
+        EXPECT_THROW(write_text_with_pocket(ctx, pocket), std::runtime_error);
+      } else {
+        write_text_with_pocket(ctx, pocket);
+        EXPECT_EQ(out, "(Text ctx.shape: T)\n(Text: 'T' - \"I\")\n(Text fill 0 - Pocket)\n(pocket)\n");
+      }
+      ASSERT_EQ(seen.size(), 1u) << units;
+      EXPECT_EQ(seen[0], std::string_view(units) == "in" ? 2539.9999618530273 : 100.0) << units;
+      EXPECT_EQ(core::geometry::clipper_multiplier(), 7.0) << units << (fault ? " after a fault" : "");
+    }
+  }
 }
 
 Shape arc(bool clockwise) {

@@ -1,0 +1,414 @@
+// Text toolpaths of the embedded Open Sans: comment lines, pockets of the
+// letters, inside, outside and on-line cuts, merged outside cuts, the turn
+// of every written ring and the clearance of the tool from the letters.
+
+#include "core/gcode/profile/text_profile.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/gcode/output/writers.hpp"
+#include "core/gcode/profile/text_support.hpp"
+#include "core/geometry/precision.hpp"
+
+namespace core::gcode::profile::text_profile {
+namespace {
+
+using core::drawing::Shape;
+using core::geometry::PointF64;
+using gcode::GCodeConfig;
+using tool_compensation::ProfileType;
+
+Shape text_shape(std::string text, float size = 20, std::string name = "T") {
+  core::drawing::Text t;
+  t.text = std::move(text);
+  t.font_type = core::fonts::OpenSansRegular{};
+  t.font_size = size;
+  t.line_height = 1.2f;
+  return Shape(std::move(name), 0, t);
+}
+
+core::drawing::Text& text_of(Shape& shape) { return std::get<core::drawing::Text>(shape.geometry); }
+
+GCodeConfig config(ProfileType side, float cutter, bool climb = true) {
+  GCodeConfig c;
+  c.units = "mm";
+  c.decimals = 3;
+  c.feed_rate = 1000;
+  c.feed_rate_x2 = 2000;
+  c.plunge_rate = 300;
+  c.safe_z = 5;
+  c.cutter_diameter = cutter;
+  c.tool_diameter = cutter;
+  c.finish_depth = 1;
+  c.step_down = 1;
+  c.step_over = 0.4f * cutter;
+  c.profile_type = side;
+  c.climb = climb;
+  c.pocket_inner_clearing = true;
+  return c;
+}
+
+// The body made at the millimetre precision, as the text writer runs it.
+std::string body(const Shape& shape, const GCodeConfig& c) {
+  return core::geometry::with_clipper_unit_precision(c.units,
+                                                     [&] { return generate_text_gcode_in_clipper_units(shape, c); });
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+bool starts_with(const std::string& s, std::string_view p) { return s.rfind(p, 0) == 0; }
+bool ends_with(const std::string& s, std::string_view p) {
+  return s.size() >= p.size() && s.compare(s.size() - p.size(), p.size(), p) == 0;
+}
+
+std::optional<double> word(const std::string& line, char letter) {
+  std::istringstream in(line);
+  std::string w;
+  while (in >> w) {
+    if (w.size() > 1 && w[0] == letter) return std::stod(w.substr(1));
+  }
+  return std::nullopt;
+}
+
+// Every line one comment with balanced parentheses, or one motion
+// statement; the body ends with a line feed.
+void expect_clean_lines(const std::string& text, const std::string& label) {
+  ASSERT_FALSE(text.empty()) << label;
+  EXPECT_EQ(text.back(), '\n') << label;
+  for (const std::string& line : lines_of(text)) {
+    if (starts_with(line, "(")) {
+      int depth = 0;
+      bool ok = true;
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        depth += line[i] == '(' ? 1 : line[i] == ')' ? -1 : 0;
+        if (depth < 0 || (depth == 0 && i + 1 != line.size())) ok = false;
+      }
+      EXPECT_TRUE(ok && depth == 0) << label << ": " << line;
+      continue;
+    }
+    std::istringstream in(line);
+    std::string g;
+    in >> g;
+    EXPECT_TRUE(g == "G0" || g == "G1" || g == "G2" || g == "G3") << label << ": " << line;
+    std::string w;
+    while (in >> w) {
+      EXPECT_TRUE(w.size() > 1 && std::string_view("XYZIJF").find(w[0]) != std::string_view::npos)
+          << label << ": " << line;
+    }
+  }
+}
+
+// One written ring: the comment before it and the plane points it visits,
+// from the rapid to its start up to the next rapid.
+struct WrittenRing {
+  std::string comment;
+  std::vector<PointF64> points;
+};
+
+std::vector<WrittenRing> written_rings(const std::string& text) {
+  std::vector<WrittenRing> rings;
+  std::string comment;
+  std::optional<WrittenRing> open;
+  for (const std::string& line : lines_of(text)) {
+    if (starts_with(line, "(")) {
+      comment = line;
+      continue;
+    }
+    const bool rapid = starts_with(line, "G0 ");
+    const auto x = word(line, 'X'), y = word(line, 'Y');
+    if (rapid && x && y) {
+      if (open) rings.push_back(std::move(*open));
+      open = WrittenRing{comment, {{*x, *y}}};
+    } else if (!rapid && open && x && y) {
+      open->points.push_back({*x, *y});
+    }
+  }
+  if (open) rings.push_back(std::move(*open));
+  return rings;
+}
+
+double signed_area(const std::vector<PointF64>& points) {
+  double a = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const PointF64& p = points[i];
+    const PointF64& q = points[(i + 1) % points.size()];
+    a += p.x * q.y - q.x * p.y;
+  }
+  return a / 2;
+}
+
+bool has_line(const std::string& text, std::string_view line) {
+  for (const std::string& l : lines_of(text)) {
+    if (l == line) return true;
+  }
+  return false;
+}
+
+std::size_t first_line_starting(const std::vector<std::string>& lines, std::string_view prefix) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (starts_with(lines[i], prefix)) return i;
+  }
+  return lines.size();
+}
+
+bool has_motion(const std::string& text) {
+  for (const std::string& l : lines_of(text)) {
+    if (starts_with(l, "G")) return true;
+  }
+  return false;
+}
+
+// --- the first comment -----------------------------------------------------------
+
+TEST(TextFirstComment, NamesAndTextsCleanedAndCut) {
+  std::string twenty_one_e, twenty_e;
+  for (int i = 0; i < 21; ++i) twenty_one_e += "\xC3\xA9";
+  for (int i = 0; i < 20; ++i) twenty_e += "\xC3\xA9";
+  struct Case {
+    std::string name, text, line;
+  } cases[] = {
+      {"Sign (front)", "Hi", "(Text: 'Sign [front]' - \"Hi\")"},
+      {"x)\nG0 Z-50\n(", "A", "(Text: 'x] G0 Z-50 [' - \"A\")"},
+      {"T", "AB\nCD", "(Text: 'T' - \"AB CD\")"},
+      {"T", "ABCDEFGHIJKLMNOPQRST", "(Text: 'T' - \"ABCDEFGHIJKLMNOPQRST\")"},
+      {"T", "ABCDEFGHIJKLMNOPQRSTUVWXY", "(Text: 'T' - \"ABCDEFGHIJKLMNOPQRST...\")"},
+      {"T", "(a)\x7F" "b\xC2\x85", "(Text: 'T' - \"[a] b \")"},
+      {"T", twenty_one_e, "(Text: 'T' - \"" + twenty_e + "...\")"},
+  };
+  for (const Case& c : cases) {
+    const std::string b = body(text_shape(c.text, 20, c.name), config(ProfileType::Inside, 1));
+    EXPECT_EQ(lines_of(b).front(), c.line) << c.text;
+    expect_clean_lines(b, c.text);
+  }
+}
+
+TEST(TextFirstComment, FollowsTheWritersNameLine) {
+  GCodeConfig c = config(ProfileType::Outside, 1);
+  const std::string b =
+      cnc_output::generate_cnc_output_for_shape(text_shape("A", 20, "x)\nG0 Z-50\n("), c).text;
+  EXPECT_TRUE(starts_with(b, "(Text ctx.shape: x] G0 Z-50 [)\n(Text: 'x] G0 Z-50 [' - \"A\")\n")) << b;
+  expect_clean_lines(b, "writer");
+}
+
+TEST(TextProfile, ShapeOfAnotherKindGivesNothing) {
+  core::drawing::Circle circle;
+  circle.radius = 5;
+  EXPECT_EQ(body(Shape("C", 0, circle), config(ProfileType::Inside, 1)), "");
+}
+
+TEST(TextProfile, EmptyOrBlankTextWritesOnlyItsComments) {
+  EXPECT_EQ(body(text_shape(""), config(ProfileType::Inside, 1)),
+            "(Text: 'T' - \"\")\n(Empty text - no toolpath)\n");
+  EXPECT_EQ(body(text_shape("   "), config(ProfileType::Pocket, 1)),
+            "(Text: 'T' - \"   \")\n(Text produced no paths)\n");
+}
+
+// --- pockets --------------------------------------------------------------------
+
+TEST(TextPocket, EveryFillPolygonBehindItsCommentWithTheTextPocketSettings) {
+  struct Case {
+    std::string units;
+    bool zigzag;
+    double multiplier;
+    float allowance;
+  } cases[] = {
+      {"mm", false, 100.0, 0.05f},
+      {"mm", true, 100.0, 0.0f},
+      {"in", false, 2539.9999618530273, 0.0019685039f},
+      {"in", true, 2539.9999618530273, 0.0f},
+  };
+  for (const Case& c : cases) {
+    GCodeConfig cfg = config(ProfileType::Pocket, 1);
+    cfg.units = c.units;
+    cfg.zigzag = c.zigzag;
+    cfg.pocket_finishing_allowance = 0.3f;
+    struct Seen {
+      double multiplier;
+      GCodeConfig config;
+      std::size_t holes;
+    };
+    std::vector<Seen> seen;
+    const TextPocketWriter recorder = [&seen](double m, const GCodeConfig& pc, const PolygonF64& polygon) {
+      seen.push_back({m, pc, polygon.holes.size()});
+      return "(pocket " + std::to_string(seen.size() - 1) + ")\n";
+    };
+    const std::string b = generate_text_gcode_in_clipper_units(text_shape("IO"), cfg, recorder);
+    const std::string label = c.units + (c.zigzag ? " zigzag" : " offset");
+    EXPECT_EQ(b,
+              "(Text: 'T' - \"IO\")\n(Text fill 0 - Pocket)\n(pocket 0)\n(Text fill 1 - Pocket)\n(pocket 1)\n")
+        << label;
+    ASSERT_EQ(seen.size(), 2u) << label;
+    EXPECT_EQ(seen[0].holes, 0u) << label;  // I
+    EXPECT_EQ(seen[1].holes, 1u) << label;  // O
+    for (const Seen& s : seen) {
+      EXPECT_EQ(s.multiplier, c.multiplier) << label;
+      EXPECT_EQ(s.config.pocket_finishing_allowance, c.allowance) << label;
+      EXPECT_FALSE(s.config.pocket_inner_clearing) << label;
+      EXPECT_EQ(s.config.zigzag, c.zigzag) << label;
+    }
+  }
+}
+
+TEST(TextPocket, PocketCodeWritesMotionBehindEachFillComment) {
+  GCodeConfig c = config(ProfileType::Pocket, 1);
+  c.is_pocket = true;
+  c.pocket_area_clear = true;
+  const std::string b = body(text_shape("IO"), c);
+  expect_clean_lines(b, "pocket");
+  const std::vector<std::string> lines = lines_of(b);
+  const std::size_t fill0 = first_line_starting(lines, "(Text fill 0 - Pocket)");
+  const std::size_t fill1 = first_line_starting(lines, "(Text fill 1 - Pocket)");
+  ASSERT_LT(fill0, fill1);
+  ASSERT_LT(fill1, lines.size());
+  EXPECT_TRUE(has_motion(b));
+  // Motion between the two comments and after the second.
+  bool between = false, after = false;
+  for (std::size_t i = fill0 + 1; i < lines.size(); ++i) {
+    if (!starts_with(lines[i], "G")) continue;
+    (i < fill1 ? between : after) = true;
+  }
+  EXPECT_TRUE(between && after);
+}
+
+// --- inside, outside and on-line cuts -------------------------------------------
+
+TEST(TextInside, LetterAOuterThenCounterEachRingRetracted) {
+  const std::string b = body(text_shape("A", 20), config(ProfileType::Inside, 1));
+  expect_clean_lines(b, "A");
+  const std::vector<std::string> lines = lines_of(b);
+  std::vector<std::string> comments;
+  for (const std::string& l : lines) {
+    if (starts_with(l, "(Character")) comments.push_back(l);
+  }
+  ASSERT_EQ(comments.size(), 2u) << b;
+  EXPECT_TRUE(ends_with(comments[0], "- Level 0 - Offset -0.500)")) << comments[0];
+  EXPECT_TRUE(ends_with(comments[1], "- Level 1 - Offset 0.500)")) << comments[1];
+  // Each ring's passes end with the retract, just before the next comment
+  // and at the end of the body.
+  const std::size_t second = first_line_starting(lines, comments[1]);
+  EXPECT_EQ(lines[second - 1], "G0 Z5.000");
+  EXPECT_EQ(lines.back(), "G0 Z5.000");
+  EXPECT_EQ(written_rings(b).size(), 2u);
+}
+
+TEST(TextInside, ToolTooLargeForTheLetterIsSkipped) {
+  const std::string b = body(text_shape("A", 10), config(ProfileType::Inside, 20));
+  EXPECT_EQ(b, "(Text: 'T' - \"A\")\n(Character 0 - Skipped: tool too large to fit inside)\n");
+}
+
+TEST(TextProfile, CutterOfNoWidthCutsEveryContourOnItsLine) {
+  for (ProfileType side : {ProfileType::Inside, ProfileType::Outside}) {
+    const std::string b = body(text_shape("A", 20), config(side, 0));
+    expect_clean_lines(b, "cutter 0");
+    std::vector<std::string> comments;
+    for (const std::string& l : lines_of(b)) {
+      if (starts_with(l, "(Character")) comments.push_back(l);
+    }
+    ASSERT_EQ(comments.size(), 2u) << b;
+    EXPECT_TRUE(starts_with(comments[0], "(Character 0 - Contour ")) << comments[0];
+    EXPECT_TRUE(ends_with(comments[0], " - Level 0 - OnLine)")) << comments[0];
+    EXPECT_TRUE(ends_with(comments[1], " - Level 1 - OnLine)")) << comments[1];
+    EXPECT_EQ(written_rings(b).size(), 2u);
+  }
+}
+
+TEST(TextOnLine, EveryContourOfEveryLetterButTheBlank) {
+  const std::string b = body(text_shape("A B", 20), config(ProfileType::OnLine, 1));
+  expect_clean_lines(b, "on-line");
+  std::size_t letter0 = 0, letter1 = 0, letter2 = 0;
+  for (const std::string& l : lines_of(b)) {
+    if (!starts_with(l, "(Character")) continue;
+    EXPECT_TRUE(ends_with(l, " - OnLine)")) << l;
+    letter0 += starts_with(l, "(Character 0 - Contour ");
+    letter1 += starts_with(l, "(Character 1 - ");
+    letter2 += starts_with(l, "(Character 2 - Contour ");
+  }
+  EXPECT_EQ(letter0, 2u);  // A and its counter
+  EXPECT_EQ(letter1, 0u);
+  EXPECT_EQ(letter2, 3u);  // B and its two counters
+  EXPECT_EQ(written_rings(b).size(), 5u);
+}
+
+TEST(TextOutside, LettersThatWouldRunIntoEachOtherAreCutOnce) {
+  Shape close_letters = text_shape("oo", 10);
+  text_of(close_letters).letter_spacing = 0;
+  const std::string merged = body(close_letters, config(ProfileType::Outside, 6));
+  expect_clean_lines(merged, "merged");
+  const std::vector<std::string> lines = lines_of(merged);
+  std::size_t merged_comments = 0;
+  for (const std::string& l : lines) {
+    merged_comments += starts_with(l, "(Characters 0-1 merged - Contour ");
+    EXPECT_FALSE(starts_with(l, "(Character 0 ")) << l;
+    EXPECT_FALSE(starts_with(l, "(Character 1 ")) << l;
+  }
+  EXPECT_GE(merged_comments, 1u);
+  EXPECT_TRUE(starts_with(lines[1], "(Characters 0-1 merged - Contour 0 - ")) << lines[1];
+
+  Shape apart = text_shape("oo", 10);
+  text_of(apart).letter_spacing = 40;
+  const std::string separate = body(apart, config(ProfileType::Outside, 6));
+  expect_clean_lines(separate, "apart");
+  EXPECT_EQ(separate.find("merged"), std::string::npos);
+  const std::vector<std::string> apart_lines = lines_of(separate);
+  const std::size_t first0 = first_line_starting(apart_lines, "(Character 0 - Contour ");
+  const std::size_t first1 = first_line_starting(apart_lines, "(Character 1 - Contour ");
+  EXPECT_LT(first0, first1);
+  EXPECT_LT(first1, apart_lines.size());
+}
+
+// --- directions -------------------------------------------------------------------
+
+// The level of the ring from its comment, and whether it is a hole ring of
+// an offset ("Split segment").
+std::size_t level_of(const std::string& comment) {
+  const std::size_t at = comment.find(" - Level ");
+  if (at == std::string::npos) return comment.find("- Contour 0 -") != std::string::npos ? 0 : 1;
+  return std::stoul(comment.substr(at + 9));
+}
+
+TEST(TextDirections, RingsTurnByLevelSideAndMillingForEveryFaceTurn) {
+  // Counter-clockwise is +1. For climb milling; conventional reverses all.
+  struct Case {
+    ProfileType side;
+    int level0, level1;
+  } cases[] = {
+      {ProfileType::Inside, +1, -1},
+      {ProfileType::Outside, -1, +1},
+      {ProfileType::OnLine, -1, +1},
+  };
+  for (const Case& c : cases) {
+    for (bool climb : {true, false}) {
+      for (float scale_x : {1.0f, -1.0f}) {
+        Shape o = text_shape("O", 20);
+        text_of(o).scale_x = scale_x;
+        const std::string b = body(o, config(c.side, 1, climb));
+        const std::vector<WrittenRing> rings = written_rings(b);
+        const std::string label = std::to_string(static_cast<int>(c.side)) + (climb ? " climb" : " conventional") +
+                                  " scale_x " + std::to_string(scale_x);
+        ASSERT_EQ(rings.size(), 2u) << label << "\n" << b;
+        for (const WrittenRing& ring : rings) {
+          const std::size_t level = c.side == ProfileType::OnLine ? (&ring == &rings[0] ? 0 : 1) : level_of(ring.comment);
+          int want = level == 0 ? c.level0 : c.level1;
+          if (!climb) want = -want;
+          const double area = signed_area(ring.points);
+          EXPECT_EQ(area > 0 ? 1 : -1, want) << label << " " << ring.comment;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace core::gcode::profile::text_profile
