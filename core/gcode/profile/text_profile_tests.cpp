@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -405,6 +407,170 @@ TEST(TextDirections, RingsTurnByLevelSideAndMillingForEveryFaceTurn) {
           const double area = signed_area(ring.points);
           EXPECT_EQ(area > 0 ? 1 : -1, want) << label << " " << ring.comment;
         }
+      }
+    }
+  }
+}
+
+TEST(TextDirections, IslandsInCountersKeepTheMillingDirection) {
+  // An outline, its counter, an island in the counter and the island's own
+  // counter, each given in the turn that does not match its level.
+  const auto square = [](double lo, double hi, bool clockwise) {
+    RingF64 r{{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}, {lo, lo}};
+    if (clockwise) std::reverse(r.begin(), r.end());
+    return r;
+  };
+  const std::vector<TextContour> contours{
+      {0, PolygonF64{square(0, 40, false), {}}},
+      {1, PolygonF64{square(4, 36, true), {}}},
+      {2, PolygonF64{square(10, 30, false), {}}},
+      {3, PolygonF64{square(15, 25, true), {}}},
+  };
+  const std::vector<ContourNesting> nesting = compute_text_contour_nesting(contours);
+  ASSERT_EQ(nesting[3].depth, 3u);
+  // Counter-clockwise +1, climb milling, levels 0 to 3.
+  struct Case {
+    ProfileType side;
+    int turns[4];
+  } cases[] = {
+      {ProfileType::Inside, {+1, -1, +1, -1}},
+      {ProfileType::Outside, {-1, +1, -1, +1}},
+  };
+  for (const Case& c : cases) {
+    for (bool climb : {true, false}) {
+      std::string out;
+      core::geometry::with_clipper_unit_precision("mm", [&] {
+        generate_nested_text_gcode(0.5, contours, nesting, config(c.side, 1, climb), 7, out);
+      });
+      const std::vector<WrittenRing> rings = written_rings(out);
+      ASSERT_EQ(rings.size(), 4u) << out;
+      for (std::size_t level = 0; level < 4; ++level) {
+        EXPECT_EQ(rings[level].comment,
+                  "(Character 7 - Contour " + std::to_string(level) + " - Level " + std::to_string(level) +
+                      " - Offset " + ((level % 2 == 0) == (c.side == ProfileType::Inside) ? "-0.500)" : "0.500)"));
+        const int want = climb ? c.turns[level] : -c.turns[level];
+        EXPECT_EQ(signed_area(rings[level].points) > 0 ? 1 : -1, want)
+            << (climb ? "climb " : "conventional ") << rings[level].comment;
+      }
+    }
+  }
+}
+
+TEST(TextCutterRings, InnermostFirstWithAlternatingOffsetAndTurn) {
+  // An outline with a counter and an island, as one set of rings.
+  const auto path = [](std::int64_t lo, std::int64_t hi) {
+    return core::geometry::ClipperPolygon{
+        core::geometry::ClipperPath{{{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}}, true}};
+  };
+  const ClipperPolygons set{path(0, 4000), path(400, 3600), path(1000, 3000)};
+  for (bool climb : {true, false}) {
+    for (ProfileType side : {ProfileType::Inside, ProfileType::Outside}) {
+      std::string out;
+      core::geometry::with_clipper_unit_precision(
+          "mm", [&] { write_text_cutter_rings(set, "Label", config(side, 2, climb), out, 1.0); });
+      expect_clean_lines(out, "rings");
+      const std::vector<WrittenRing> rings = written_rings(out);
+      ASSERT_EQ(rings.size(), 3u) << out;
+      EXPECT_EQ(rings[0].comment, "(Label - Contour 0 - Level 2 - Offset 1.000)");
+      EXPECT_EQ(rings[1].comment, "(Label - Contour 1 - Level 1 - Offset -1.000)");
+      EXPECT_EQ(rings[2].comment, "(Label - Contour 2 - Level 0 - Offset 1.000)");
+      // Even levels bound material inside: counter-clockwise for inside
+      // climb cuts, clockwise for outside climb cuts; odd levels the other way.
+      const int even = (side == ProfileType::Inside) == climb ? +1 : -1;
+      EXPECT_EQ(signed_area(rings[0].points) > 0 ? 1 : -1, even);
+      EXPECT_EQ(signed_area(rings[1].points) > 0 ? 1 : -1, -even);
+      EXPECT_EQ(signed_area(rings[2].points) > 0 ? 1 : -1, even);
+      EXPECT_EQ(lines_of(out).back(), "G0 Z5.000");
+    }
+  }
+}
+
+TEST(TextOutside, SingleLetterIsMergedOnlyWhenGrowingJoinsAnIsland) {
+  const auto square = [](double lo, double hi) {
+    return PolygonF64{RingF64{{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}, {lo, lo}}, {}};
+  };
+  TextGlyphRecord with_island{3, {{0, square(0, 10)}, {1, square(2, 8)}, {2, square(4, 6)}}, {}};
+  with_island.nesting = compute_text_contour_nesting(with_island.contours);
+  TextGlyphRecord counter_only{3, {{0, square(0, 10)}, {1, square(2, 8)}}, {}};
+  counter_only.nesting = compute_text_contour_nesting(counter_only.contours);
+  struct Case {
+    const TextGlyphRecord* record;
+    double r;
+    bool merged;
+  } cases[] = {
+      {&with_island, 0.5, false},   // the island stays apart from the stroke
+      {&with_island, 1.5, true},    // the grown island fills what is left of the counter
+      {&counter_only, 3.5, false},  // the counter closes, but there is no island
+      {&with_island, 0.0, false},   // no cutter width, no clusters
+  };
+  for (const Case& c : cases) {
+    const std::vector<MergedOutsideCluster> clusters = core::geometry::with_clipper_unit_precision(
+        "mm", [&] { return merged_outside_clusters(c.r, std::span<const TextGlyphRecord>(c.record, 1)); });
+    ASSERT_EQ(clusters.size(), c.merged ? 1u : 0u) << c.r;
+    if (c.merged) EXPECT_EQ(clusters[0].members, std::vector<std::size_t>{0});
+  }
+}
+
+// --- clearance from the letters ----------------------------------------------------
+
+TEST(TextClearance, InsideCutsStayInTheLettersAndOutsideCutsOutOfThem) {
+  for (float size : {10.0f, 40.0f}) {
+    const Shape shape = text_shape("Quarn 8&@", size);
+    for (float cutter : {0.5f, 1.0f, 3.0f}) {
+      const double r = cutter / 2.0;
+      const float tolerance = std::min(std::max(cutter / 60.0f, 0.001f), 0.08f);
+      std::vector<Segment> edges;
+      std::vector<std::vector<RingF64>> solids;
+      core::geometry::with_clipper_unit_precision("mm", [&] {
+        for (const auto& contours : text_world_glyph_contours(shape, tolerance, ContourFilter::Fill)) {
+          if (contours.empty()) continue;
+          solids.push_back(clipper_rings(character_solid(contours, compute_text_contour_nesting(contours))));
+          for (const TextContour& c : contours) {
+            const RingF64& ring = c.polygon.exterior;
+            for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+              edges.push_back({ring[i].x, ring[i].y, ring[i + 1].x, ring[i + 1].y});
+            }
+          }
+        }
+      });
+      ASSERT_EQ(solids.size(), 8u);
+      const auto in_letters = [&solids](const PointF64& p) {
+        for (const auto& rings : solids) {
+          std::size_t crossings = 0;
+          for (const RingF64& ring : rings) {
+            crossings += core::geometry::point_position_in_ring(p, ring) == core::geometry::RingPosition::Inside;
+          }
+          if (crossings % 2 == 1) return true;
+        }
+        return false;
+      };
+      for (ProfileType side : {ProfileType::Inside, ProfileType::Outside}) {
+        const std::string b = body(shape, config(side, cutter));
+        const std::string label = "size " + std::to_string(size) + " cutter " + std::to_string(cutter) +
+                                  (side == ProfileType::Inside ? " inside" : " outside");
+        expect_clean_lines(b, label);
+        std::size_t checked = 0, failures = 0;
+        PointF64 at;
+        for (const std::string& line : lines_of(b)) {
+          if (!starts_with(line, "G")) continue;
+          if (auto x = word(line, 'X')) at.x = *x;
+          if (auto y = word(line, 'Y')) at.y = *y;
+          if (!starts_with(line, "G1")) continue;
+          ++checked;
+          const bool inside_letters = in_letters(at);
+          const bool near = point_near_segments(at.x, at.y, edges, r - 0.03);
+          if (inside_letters != (side == ProfileType::Inside) || near) {
+            if (++failures <= 5) ADD_FAILURE() << label << ": " << line << (near ? " too near an edge" : " wrong side");
+          }
+        }
+        // Strokes of 10 mm letters are narrower than a 3 mm cutter.
+        const bool all_skipped = side == ProfileType::Inside && size == 10.0f && cutter == 3.0f;
+        if (all_skipped) {
+          EXPECT_EQ(checked, 0u) << b;
+        } else {
+          EXPECT_GT(checked, 100u) << label;
+        }
+        EXPECT_EQ(failures, 0u) << label;
       }
     }
   }
