@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "core/gcode/comment_text.hpp"
+#include "core/gcode/composite_pocket.hpp"
 #include "core/gcode/output/common.hpp"
 #include "core/gcode/output/writers.hpp"
 #include "core/gcode/pocket/depth_passes.hpp"
@@ -34,8 +35,11 @@ CncWriters make_default_writers() {
     return pocket::generate_pocket_gcode_at_precision(core::geometry::clipper_multiplier_for_unit_text(config.units),
                                                       config, polygon);
   };
-  w.plan_composite_pockets = [](std::span<const core::drawing::Shape>, std::span<const std::size_t>, bool) {
-    return composite_pocket::CompositePocketPlan{};
+  w.plan_composite_pockets = [](std::span<const core::drawing::Shape> shapes, std::span<const std::size_t> selected,
+                                 bool inch) {
+    return composite_pocket::plan_composite_pockets_in_clipper_units(
+        shapes, selected, inch ? core_types::units::Unit::Inch : core_types::units::Unit::Millimeter,
+        ProfileType::Pocket);
   };
   return w;
 }

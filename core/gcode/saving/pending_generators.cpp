@@ -1,5 +1,8 @@
 #include "core/gcode/saving/pending_generators.hpp"
 
+#include <vector>
+
+#include "core/gcode/composite_pocket.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving::pending {
@@ -31,9 +34,11 @@ std::optional<bool> vcarve_clearance_area(std::span<const core::drawing::Shape>,
   return std::nullopt;
 }
 
-std::set<std::size_t> nested_shape_indices_in_selection(std::span<const core::drawing::Shape>,
-                                                        std::span<const std::uint64_t>, core_types::units::Unit) {
-  return {};
+std::set<std::size_t> nested_shape_indices_in_selection(std::span<const core::drawing::Shape> shapes,
+                                                        std::span<const std::uint64_t> selection,
+                                                        core_types::units::Unit unit) {
+  const std::vector<std::size_t> indices(selection.begin(), selection.end());
+  return composite_pocket::nested_shape_indices_in_selection(shapes, indices, unit);
 }
 
 }  // namespace core::gcode::format_toolpaths_for_saving::pending

@@ -44,8 +44,7 @@ std::string vcarve_generation_failed_message(std::string_view toolpath_name, std
 std::optional<bool> vcarve_clearance_area(std::span<const core::drawing::Shape> shapes,
                                           std::span<const std::uint64_t> selection, core_types::units::Unit unit);
 
-// The selected shapes that lie inside other selected shapes; empty while the
-// nesting test does not exist, so tabs then go on every shape.
+// The selected shapes that lie inside other selected shapes.
 std::set<std::size_t> nested_shape_indices_in_selection(std::span<const core::drawing::Shape> shapes,
                                                         std::span<const std::uint64_t> selection,
                                                         core_types::units::Unit unit);
