@@ -148,12 +148,23 @@ TEST(ExportBodies, VbitChangeReplacesTheMarker) {
             "G0 X3.000 Y4.000\nG1 Z-2.000 F200");
 }
 
-TEST(ExportBodies, VcarveThatCannotBeRegeneratedSavesItsFailureComment) {
+TEST(ExportBodies, VcarveWithoutTheMarkerIsMadeAgainForTheVbitChange) {
   const auto shapes = sheet();
   // Without the marker the body must be made again for the V-bit change.
   const Toolpath p = vcarve_with_clearance("G0 Z5.000\nG1 X1.000 Y1.000 Z-1.000 F800\n");
   const std::string body = export_toolpath_body_for_save(p, job_on(shapes), VbitChange{"60 deg V-bit", 2, 16000});
-  EXPECT_TRUE(body.starts_with(pending::kVcarveFailedPrefix)) << body;
+  EXPECT_EQ(body.find("G1 X1.000 Y1.000 Z-1.000 F800"), std::string::npos) << body;
+  EXPECT_NE(body.find("M0\nT2\n"), std::string::npos) << body;
+  EXPECT_EQ(body.find('('), std::string::npos) << body;
+}
+
+TEST(ExportBodies, VcarveThatCannotBeRegeneratedSavesItsFailureComment) {
+  const auto shapes = sheet();
+  Toolpath p = vcarve_with_clearance("G0 Z5.000\nG1 X1.000 Y1.000 Z-1.000 F800\n");
+  // Inlay settings without a pocket depth cannot be cut.
+  p.inlay = core::project_store::InlayToolpath{};
+  const std::string body = export_toolpath_body_for_save(p, job_on(shapes), VbitChange{"60 deg V-bit", 2, 16000});
+  EXPECT_TRUE(body.starts_with(pending::kCannotCutPrefix)) << body;
 }
 
 TEST(ExportBodies, FailureCommentsSurviveOtherCommentsGo) {

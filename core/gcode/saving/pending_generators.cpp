@@ -3,13 +3,14 @@
 #include <vector>
 
 #include "core/gcode/composite_pocket.hpp"
-#include "core/gcode/post_processor/white_space.hpp"
+#include "core/gcode/vcarve/vcarve_program.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving::pending {
 
-std::optional<std::string> vcarve_body(const project_store::Toolpath&, std::span<const core::drawing::Shape>,
-                                       core_types::units::Unit, float) {
-  return std::nullopt;
+std::optional<std::string> vcarve_body(const project_store::Toolpath& toolpath,
+                                       std::span<const core::drawing::Shape> shapes, core_types::units::Unit unit,
+                                       float safe_z) {
+  return vcarve::generate_vcarve_gcode(toolpath, shapes, unit == core_types::units::Unit::Inch, safe_z);
 }
 
 std::string vcarve_unavailable_body() {
@@ -17,21 +18,12 @@ std::string vcarve_unavailable_body() {
 }
 
 std::string vcarve_generation_failed_message(std::string_view toolpath_name, std::string_view body) {
-  std::string_view first = post_processor::white_space::trim(body);
-  first = first.substr(0, first.find('\n'));
-  first = post_processor::white_space::trim(first);
-  if (first.size() >= 2 && first.front() == '(' && first.back() == ')') first = first.substr(1, first.size() - 2);
-  std::string message = "V-carve \"";
-  message += toolpath_name;
-  message += "\" could not be made: ";
-  message += first;
-  message += ".";
-  return message;
+  return vcarve::vcarve_generation_failed_message(toolpath_name, body);
 }
 
-std::optional<bool> vcarve_clearance_area(std::span<const core::drawing::Shape>, std::span<const std::uint64_t>,
-                                          core_types::units::Unit) {
-  return std::nullopt;
+std::optional<bool> vcarve_clearance_area(std::span<const core::drawing::Shape> shapes,
+                                          std::span<const std::uint64_t> selection, core_types::units::Unit unit) {
+  return vcarve::clearance_mill_saves_time(shapes, selection, unit == core_types::units::Unit::Inch, false);
 }
 
 std::set<std::size_t> nested_shape_indices_in_selection(std::span<const core::drawing::Shape> shapes,

@@ -1,0 +1,561 @@
+#include "core/gcode/vcarve/vcarve_program.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <variant>
+#include <vector>
+
+#include "core/gcode/comment_text.hpp"
+#include "core/gcode/gcode.hpp"
+#include "core/gcode/generation_fault.hpp"
+#include "core/gcode/vcarve/air_cut.hpp"
+#include "core/gcode/vcarve/edge_index.hpp"
+#include "core/gcode/vcarve/region_carving.hpp"
+#include "core/gcode/vcarve/region_order.hpp"
+#include "core/gcode/vcarve/region_plan.hpp"
+#include "core/gcode/vcarve/vcarve_merge.hpp"
+#include "core/gcode/vcarve/vcarve_program_stages.hpp"
+#include "core/gcode/vcarve/vcarve_progress.hpp"
+#include "core/gcode/vcarve/vcarve_ramps.hpp"
+#include "core/geometry/precision.hpp"
+
+namespace core::gcode::vcarve {
+
+namespace {
+
+using core::geometry::PolygonF64;
+using core::project_store::ToolInfo;
+using core::project_store::Toolpath;
+using core::project_store::VCarveParams;
+
+constexpr std::string_view kDash = "\xE2\x80\x94";
+
+double unit_multiplier(bool inch) {
+  return inch ? core::geometry::kInchClipperMultiplier : core::geometry::kMillimeterClipperMultiplier;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trim_start(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view trim_end(std::string_view s) {
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string shortest(float value) {
+  std::string out;
+  gcode::append_feed(out, value);
+  return out;
+}
+
+// "(SIM_VBIT_ANGLE={A} TIP={tip} MAX={diameter}[ BALL=1])".
+std::string simulator_line(const ToolInfo& vbit) {
+  std::string line = "(SIM_VBIT_ANGLE=" + shortest(vbit.included_angle_deg) + " TIP=" + shortest(vbit.tip_diameter) +
+                     " MAX=" + shortest(vbit.diameter);
+  if (is_tapered_ball(vbit)) line += " BALL=1";
+  line += ")";
+  return line;
+}
+
+std::string retract_line(float safe_z, std::size_t decimals) {
+  std::string line = "G0 Z";
+  gcode::append_length(line, safe_z, decimals);
+  return line;
+}
+
+bool has_feed_line(std::string_view text) {
+  for (std::string_view line : split_body_lines(text)) {
+    if (line.starts_with("G1")) return true;
+  }
+  return false;
+}
+
+// The end mill's pocket configuration before the tool is fitted to it.
+gcode::GCodeConfig clearance_config(const VCarveParams& p, const VCarvePlan& plan, const VCarveEmitConfig& carve,
+                                    ClearanceFloor floor, float pocket_zigzag_angle) {
+  const bool raised = !plan.raised_regions.empty();
+  gcode::GCodeConfig c;
+  c.units = carve.units;
+  c.decimals = carve.decimals;
+  c.start_point_index = 0;
+  c.rest_bevel = std::nullopt;
+  c.feed_rate = 200.0f;
+  c.feed_rate_x2 = 1000.0f;
+  c.finish_depth = floor.kind == ClearanceFloor::Kind::Fixed ? floor.depth : carve.floor_depth();
+  c.safe_z = carve.safe_z;
+  c.spindle_speed = 10000;
+  c.cutter_diameter = 3.175f;
+  c.tool_diameter = 0.0f;
+  c.vbit_angle = 0.0f;
+  c.tip_diameter = 0.0f;
+  c.plunge_rate = 100.0f;
+  c.step_over = 1.0f;
+  c.finish_step_over = 0.0f;
+  c.step_down = 1.0f;
+  c.home_x = 0.0f;
+  c.home_y = 0.0f;
+  c.home_z = -std::fabs(p.start_depth);
+  c.pocket_finishing_allowance = raised ? 0.0f : p.pocket_finishing_allowance;
+  c.pocket_rest_from_tool_diameter = 0.0f;
+  c.rough_bevel_tan = 0.0f;
+  c.bevel_wall_allowance = 0.0f;
+  c.pocket_zigzag_angle = pocket_zigzag_angle;
+  c.pocket_full_depth_overcut = 0.0f;
+  c.ramp_distance = 0.0f;
+  c.lead_length = 0.0f;
+  c.lead_angle_deg = 45.0f;
+  c.lead_out_angle_deg = 45.0f;
+  c.tapered_ball_nose = false;
+  c.is_pocket = false;
+  c.ball_nose = false;
+  c.sharp_corners = false;
+  c.climb = carve.climb;
+  c.shaped_cutter = false;
+  c.vbit_pocket_valleys = false;
+  c.vbit_level = false;
+  c.start_point_mid_edge = false;
+  c.zigzag = true;
+  c.pocket_subtract_nested_shapes = true;
+  c.pocket_finishing_pass = raised || p.pocket_finishing_pass;
+  c.pocket_emit_finishing_contour = raised || p.pocket_finishing_pass;
+  c.pocket_area_clear = true;
+  c.pocket_emit_roughing_perimeter = false;
+  c.pocket_full_clear = false;
+  c.skip_finishing_contour = false;
+  c.separate_centre_regions = false;
+  c.retract_between_paths = raised;
+  c.zigzag_variant = false;
+  c.pocket_zigzag_vertical = false;
+  c.lead_in_enabled = false;
+  c.lead_out_enabled = false;
+  c.pocket_inner_clearing = true;
+  c.profile_type = tool_compensation::ProfileType::OnLine;
+  c.ramp_mode = ramp::RampMode::Plunge;
+  return c;
+}
+
+// The finish depth the carve uses: the stored one with Restrict depth on,
+// otherwise the planned depth below the start, on the stored side.
+float carve_finish_depth(const Toolpath& toolpath, const VCarveParams& p,
+                         std::span<const core::drawing::Shape> shapes, bool inch) {
+  if (p.restrict_depth_enabled) return p.finish_depth;
+  const std::optional<float> planned =
+      planned_depth(shapes, toolpath.shape_indices, inch, describe_vbit(p.tool), false, p.tool.diameter);
+  if (!planned || !(*planned > 1e-6f) || !std::isfinite(*planned)) return p.finish_depth;
+  const float depth = std::fabs(p.start_depth) + *planned;
+  return p.finish_depth < 0.0f && !(p.start_depth > 0.0f) ? -depth : depth;
+}
+
+struct ProgramRun {
+  const Toolpath& toolpath;
+  const VCarveParams& params;
+  std::span<const core::drawing::Shape> shapes;
+  bool inch;
+  VCarveEmitQuality quality;
+  ClearanceFloor floor;
+  float safe_z;
+  const VCarvePlan& plan;
+  const VCarveEmitConfig& carve;
+  std::string retract;
+  bool cleanup;
+  bool clearance_wanted;
+};
+
+// The clearance tool as the stages write it: its name made safe for comments.
+ToolInfo clean_tool(const ToolInfo& tool) {
+  ToolInfo copy = tool;
+  copy.name = gcode::clean_comment_text(tool.name);
+  return copy;
+}
+
+std::string clearance_closure(const ProgramRun& run, const ToolInfo& tool, const gcode::GCodeConfig& config) {
+  const bool coarse = run.quality == VCarveEmitQuality::Coarse;
+  const double radius = static_cast<double>(run.carve.r_max());
+  std::string out;
+  if (run.plan.raised_regions.empty()) {
+    std::vector<std::string> blocks;
+    for (const PolygonF64& region : run.plan.regions) {
+      std::string block;
+      stage::clearance_pocket(block, region, tool, false, config, coarse, false, radius);
+      blocks.push_back(std::move(block));
+    }
+    append_in_travel_order(out, blocks, run.retract, run.safe_z);
+    return out;
+  }
+  const auto& raised = run.plan.raised_regions;
+  std::size_t largest = 0;
+  double largest_area = -1.0;
+  for (std::size_t i = 0; i < raised.size(); ++i) {
+    const double a = std::fabs(core::geometry::polygon_signed_area(raised[i]));
+    if (a >= largest_area) largest_area = a, largest = i;
+  }
+  const double r = std::max(radius, 0.0001);
+  stage::clearance_pocket(out, raised[largest], tool, true, config, coarse, true, r);
+  std::vector<std::string> blocks;
+  for (std::size_t i = 0; i < raised.size(); ++i) {
+    if (i == largest) continue;
+    std::string block;
+    stage::clearance_pocket(block, raised[i], tool, true, config, coarse, false, r);
+    blocks.push_back(std::move(block));
+  }
+  append_in_travel_order(out, blocks, run.retract, run.safe_z);
+  return out;
+}
+
+void run_stages(const ProgramRun& run, std::string& text, const std::string& prior, const std::string& sim_line) {
+  const VCarveParams& p = run.params;
+  const double mm = millimetre_units();
+  CleanupParams cleanup_params;
+  cleanup_params.decimals = static_cast<unsigned>(run.carve.decimals);
+  cleanup_params.mm = mm;
+  cleanup_params.safe_z = run.safe_z;
+
+  std::optional<std::string> full_clearance;
+  if (run.clearance_wanted) {
+    const ToolInfo tool = clean_tool(*p.clearance_tool);
+    report_vcarve_progress("Clearance pocket\xE2\x80\xA6", 0.12f);
+    text += "(SIM_TOOL_DIAMETER=" + shortest(tool.diameter) + ")\n";
+    const gcode::GCodeConfig plain =
+        clearance_config(p, run.plan, run.carve, run.floor, run.toolpath.pocket_zigzag_angle);
+    std::optional<float> smallest_prior;
+    for (const ToolInfo& t : p.clearance_prior_tools) {
+      if (!smallest_prior || t.diameter < *smallest_prior) smallest_prior = t.diameter;
+    }
+    if (smallest_prior && !p.emit_carve && tool.diameter + 0.0001f < *smallest_prior) {
+      gcode::GCodeConfig rest = plain;
+      rest.pocket_rest_from_tool_diameter = *smallest_prior;
+      rest.skip_finishing_contour = true;
+      text += clearance_closure(run, tool, rest);
+      if (run.cleanup) full_clearance = clearance_closure(run, tool, plain);
+    } else {
+      text += clearance_closure(run, tool, plain);
+    }
+    if (p.emit_carve) {
+      text += std::string(kVbitToolChangePrefix) + gcode::clean_comment_text(p.tool.name) + ")\n";
+      text += sim_line + "\n";
+    }
+  }
+
+  std::string_view closing;
+  if (p.emit_carve) {
+    report_vcarve_progress("V-carve centreline\xE2\x80\xA6", 0.45f);
+    std::vector<std::string> blocks;
+    blocks.reserve(run.plan.regions.size());
+    for (const PolygonF64& region : run.plan.regions) {
+      std::string block;
+      emit_vcarve_region(block, region, run.carve);
+      blocks.push_back(std::move(block));
+    }
+    append_in_travel_order(text, blocks, run.retract, run.safe_z);
+    if (!run.plan.raised_regions.empty()) {
+      report_vcarve_progress("V-bit leftover\xE2\x80\xA6", 0.62f);
+      stage::raised_vcarve(text, run.plan.raised_regions, run.carve);
+      report_vcarve_progress("Letter walls\xE2\x80\xA6", 0.88f);
+    }
+    if (run.cleanup) {
+      report_vcarve_progress("Removing air cuts\xE2\x80\xA6", 0.95f);
+      cleanup_params.plunge_rate = p.tool.plunge_rate;
+      text = drop_air_cuts_from(0.05, std::nullopt, text, cleanup_params);
+    }
+    closing = "V-carve complete";
+  } else {
+    if (run.cleanup && !prior.empty()) {
+      cleanup_params.plunge_rate = p.clearance_tool ? p.clearance_tool->plunge_rate : p.tool.plunge_rate;
+      text = drop_air_cuts_from(0.05, std::string_view(prior), text, cleanup_params);
+      if (full_clearance) {
+        const std::string program = prior + "\n" + text;
+        const std::string left = drop_air_cuts_from(0.0, std::string_view(program), *full_clearance, cleanup_params);
+        if (has_feed_line(left)) {
+          text += run.retract + "\n";
+          text += "(V-carve clearance " + std::string(kDash) + " what the larger mills left)\n";
+          text += left;
+        }
+      }
+    }
+    closing = "Clearance complete";
+  }
+  report_vcarve_progress(closing, 1.0f);
+  if (run.cleanup) text = merge_feed_moves(text, mm);
+}
+
+std::string failure_or(core_types::Result<std::string> result) {
+  if (result) return std::move(*result);
+  return generation_failed_line(result.error().message);
+}
+
+}  // namespace
+
+bool is_tapered_ball(const ToolInfo& tool) {
+  return tool.ball_nose && tool.included_angle_deg > 0.001f && !ToolInfo::name_looks_like_end_mill(tool.name);
+}
+
+VBitDescription describe_vbit(const ToolInfo& tool) {
+  return {tool.tip_diameter / 2.0f, tool.included_angle_deg, is_tapered_ball(tool)};
+}
+
+std::string emit_vcarve_program(const Toolpath& toolpath, std::span<const core::drawing::Shape> shapes, bool inch,
+                                VCarveEmitQuality quality, ClearanceFloor floor, float safe_z) {
+  const auto* params = std::get_if<VCarveParams>(&toolpath.params);
+  if (!params) return {};
+  const VCarveParams& p = *params;
+  const float angle = p.tool.included_angle_deg;
+  if (angle <= 0.001f) return std::string(kNoAngleNote);
+  if (!(angle < 179.5f)) return std::string(kAngleTooWideNote);
+  if (toolpath.shape_indices.empty()) return {};
+
+  report_vcarve_progress("Planning V-carve\xE2\x80\xA6", 0.05f);
+  const VCarvePlan plan = plan_vcarve_regions(shapes, toolpath.shape_indices, inch);
+  if (plan.empty()) return std::string(kNoRegionsNote);
+
+  const bool clearance_tool_present = p.clearance_tool.has_value();
+  VCarveEmitConfig carve;
+  carve.units = inch ? "in" : "mm";
+  carve.decimals = inch ? 4 : 3;
+  carve.tool = &p.tool;
+  carve.start_depth = p.start_depth;
+  carve.finish_depth = carve_finish_depth(toolpath, p, shapes, inch);
+  carve.safe_z = safe_z;
+  carve.feed_rate = p.tool.feed_rate;
+  carve.plunge_rate = p.tool.plunge_rate;
+  carve.step_down = p.tool.step_down;
+  carve.rest_diameter = p.rest_from_tool_diameter > 0.0001f
+                            ? p.rest_from_tool_diameter
+                            : (p.clearance_enabled && clearance_tool_present ? p.clearance_tool->diameter : 0.0f);
+  carve.pocket_zigzag_angle = toolpath.pocket_zigzag_angle;
+  carve.quality = quality;
+  carve.end_mill_cleared = carve.rest_diameter > 0.0001f && p.emit_carve;
+  carve.follow_valleys = !p.restrict_depth_enabled;
+  std::string direction = p.milling_direction;
+  for (char& c : direction) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  carve.climb = direction == "climb";
+
+  const std::size_t region_count = plan.regions.size() + (plan.raised_regions.empty() ? 0 : 1);
+  const std::string sim_line = simulator_line(p.tool);
+  std::string text;
+  if (p.emit_carve) {
+    text += "(V-carve " + gcode::clean_comment_text(p.tool.name) + " " + std::string(kDash) + " " +
+            std::to_string(region_count) + " regions)\n";
+    text += sim_line + "\n";
+  } else if (clearance_tool_present) {
+    text += "(V-carve clearance pocket " + std::string(kDash) + " " +
+            gcode::clean_comment_text(p.clearance_tool->name) + " " + std::string(kDash) + " " +
+            std::to_string(region_count) + " regions)\n";
+  }
+
+  const bool cleanup = floor.kind != ClearanceFloor::Kind::AutoRaw && quality == VCarveEmitQuality::Fine;
+  const bool clearance_wanted = p.emit_clearance && p.clearance_enabled && clearance_tool_present;
+
+  std::string prior;
+  if (cleanup && clearance_wanted && !p.emit_carve) {
+    for (std::size_t i = 0; i < p.clearance_prior_tools.size(); ++i) {
+      Toolpath copy = toolpath;
+      if (auto* v = std::get_if<VCarveParams>(&copy.params)) {
+        v->clearance_enabled = true;
+        v->clearance_tool = p.clearance_prior_tools[i];
+        v->emit_clearance = true;
+        v->emit_carve = false;
+        v->clearance_prior_tools.assign(p.clearance_prior_tools.begin(),
+                                        p.clearance_prior_tools.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+      prior += emit_vcarve_program(copy, shapes, inch, VCarveEmitQuality::Fine, ClearanceFloor::automatic(), safe_z);
+      prior += "\n";
+    }
+  }
+
+  const ProgramRun run{toolpath, p,     shapes,  inch,   quality, floor,           safe_z,
+                       plan,     carve, retract_line(safe_z, carve.decimals), cleanup, clearance_wanted};
+  core::geometry::with_clipper_multiplier(unit_multiplier(inch), [&] { run_stages(run, text, prior, sim_line); });
+  return text;
+}
+
+std::string generation_failed_line(std::string_view message) {
+  std::string cleaned(message);
+  for (char& c : cleaned) {
+    if (c == '(' || c == ')' || c == '\n' || c == '\r') c = ' ';
+  }
+  return "(V-carve generation failed: " + cleaned + ")\n";
+}
+
+float vcarve_finish_depth(const Toolpath& toolpath, std::span<const core::drawing::Shape> shapes, bool inch) {
+  const auto* p = std::get_if<VCarveParams>(&toolpath.params);
+  return p ? carve_finish_depth(toolpath, *p, shapes, inch) : 0.0f;
+}
+
+float vcarve_ramp_distance(const Toolpath& toolpath, bool inch) {
+  float stored = 0.0f;
+  if (const auto* v = std::get_if<VCarveParams>(&toolpath.params)) {
+    stored = v->ramp_distance;
+  } else if (const auto* c = std::get_if<core::project_store::CncParams>(&toolpath.params)) {
+    stored = c->ramp_distance;
+  }
+  if (inch) return stored > 1e-6f && std::fabs(stored - 10.0f) >= 0.001f ? stored : 0.4f;
+  return stored > 1e-6f ? stored : 10.0f;
+}
+
+std::string generate_vcarve_gcode_with_quality(const Toolpath& toolpath, std::span<const core::drawing::Shape> shapes,
+                                               bool inch, VCarveEmitQuality quality, float safe_z) {
+  std::string_view ramp_text = "None";
+  if (const auto* v = std::get_if<VCarveParams>(&toolpath.params)) {
+    ramp_text = v->ramp_mode;
+  } else if (const auto* c = std::get_if<core::project_store::CncParams>(&toolpath.params)) {
+    ramp_text = c->ramp_mode;
+  }
+  const float distance = vcarve_ramp_distance(toolpath, inch);
+
+  std::string text;
+  if (!toolpath.inlay) {
+    text = failure_or(generation_fault::catch_generation_panic([&] {
+      return emit_vcarve_program(toolpath, shapes, inch, quality, ClearanceFloor::automatic(), safe_z);
+    }));
+  } else {
+    const core::project_store::InlaySettings& settings = toolpath.inlay->settings;
+    if (std::optional<std::string> problem = settings.problem()) return cannot_cut_note(*problem);
+    const core_types::Result<ToolInfo> tool = toolpath.tool();
+    if (tool && is_tapered_ball(*tool)) return cannot_cut_note(kTaperedBallInlayReason);
+    const bool plug = toolpath.inlay->role == core::project_store::InlayRole::Plug;
+    text = failure_or(generation_fault::catch_generation_panic([&]() -> std::string {
+      if (plug) {
+        return stage::inlay_plug(toolpath, shapes, inch, settings, quality, safe_z)
+            .value_or(std::string(kNoRegionsNote));
+      }
+      return stage::inlay_pocket(toolpath, shapes, inch, quality, safe_z, settings.pocket_depth);
+    }));
+  }
+
+  const ramp::RampMode mode = ramp::ramp_mode_from_str(ramp_text);
+  if (quality == VCarveEmitQuality::Fine && mode != ramp::RampMode::Plunge && !vcarve_generation_failed(text)) {
+    RampParams ramp_params;
+    ramp_params.distance = distance;
+    ramp_params.decimals = inch ? 4 : 3;
+    ramp_params.mm = inch ? 0.03937007874015748 : 1.0;
+    text = failure_or(generation_fault::catch_generation_panic([&] { return ramp_into_cuts(text, ramp_params); }));
+  }
+  return text;
+}
+
+std::string generate_vcarve_gcode(const Toolpath& toolpath, std::span<const core::drawing::Shape> shapes, bool inch,
+                                  float safe_z) {
+  return generate_vcarve_gcode_with_quality(toolpath, shapes, inch, VCarveEmitQuality::Fine, safe_z);
+}
+
+std::optional<float> planned_depth(std::span<const core::drawing::Shape> shapes, std::span<const std::uint64_t> indices,
+                                   bool inch, const VBitDescription& vbit, bool max, float tool_diameter) {
+  if (indices.empty()) return std::nullopt;
+  const float angle = vbit.included_angle_deg;
+  if (!(angle > 0.001f) || !(angle < 179.5f)) return std::nullopt;
+  return core::geometry::with_clipper_multiplier(unit_multiplier(inch), [&]() -> std::optional<float> {
+    const VCarvePlan plan = plan_vcarve_regions_in_clipper_units(shapes, indices, inch);
+    if (plan.empty()) return std::nullopt;
+    const double h = static_cast<double>(tool_diameter) / 2.0;
+    double widest = 0.0;
+    for (const PolygonF64& region : plan.regions) {
+      double r = max_inscribed_radius(region);
+      if (!max && h > 1e-9) r = std::min(r, h);
+      widest = std::max(widest, r);
+    }
+    for (const PolygonF64& region : plan.raised_regions) {
+      double r = max_inscribed_radius(region);
+      if (h > 1e-9) r = std::min(r, h);
+      widest = std::max(widest, r);
+    }
+    if (widest <= 1e-9) return std::nullopt;
+
+    const float t = vbit.tip_radius;
+    const float half = angle * 0.5f * 0.017453292f;
+    const float tan_half = std::tan(half);
+    const float r = static_cast<float>(widest);
+    float depth = 0.0f;
+    if (tan_half > 1e-9f) {
+      if (vbit.tapered_ball && t > 1e-6f) {
+        const float rr = std::max(r, 0.0f);
+        if (rr <= t * std::cos(half)) {
+          depth = t - std::sqrt(std::max(t * t - rr * rr, 0.0f));
+        } else {
+          depth = (1.0f - std::sin(half)) * t + (rr - t * std::cos(half)) / tan_half;
+        }
+      } else {
+        const float rr = std::max(r, t);
+        depth = (rr - t) / tan_half;
+      }
+    }
+    return std::max(depth, 0.0f);
+  });
+}
+
+std::optional<float> planned_max_depth(std::span<const core::drawing::Shape> shapes,
+                                       std::span<const std::uint64_t> indices, bool inch, const VBitDescription& vbit,
+                                       float tool_diameter) {
+  return planned_depth(shapes, indices, inch, vbit, true, tool_diameter);
+}
+
+std::string cannot_cut_note(std::string_view reason) {
+  std::string out(kCannotCutPrefix);
+  bool pending_blank = false;
+  bool any = false;
+  for (char c : reason) {
+    if (c == '(' || c == ')') c = ' ';
+    if (is_blank(c)) {
+      pending_blank = any;
+      continue;
+    }
+    if (pending_blank) out += ' ';
+    pending_blank = false;
+    out += c;
+    any = true;
+  }
+  out += ")\n";
+  return out;
+}
+
+bool vcarve_clears_in_rows(std::span<const core::drawing::Shape> shapes, std::span<const std::uint64_t> indices,
+                           bool inch, bool ask) {
+  if (!ask) return false;
+  return !plan_vcarve_regions(shapes, indices, inch).raised_regions.empty();
+}
+
+bool selection_is_raised_only(std::span<const core::drawing::Shape> shapes, std::span<const std::uint64_t> indices,
+                              bool inch) {
+  const VCarvePlan plan = plan_vcarve_regions(shapes, indices, inch);
+  return plan.regions.empty() && !plan.raised_regions.empty();
+}
+
+bool clearance_mill_saves_time(std::span<const core::drawing::Shape> shapes, std::span<const std::uint64_t> indices,
+                               bool inch, bool restrict_depth) {
+  if (restrict_depth) return true;
+  return !plan_vcarve_regions(shapes, indices, inch).raised_regions.empty();
+}
+
+bool vcarve_generation_failed(std::string_view text) {
+  const std::string_view t = trim_start(text);
+  return t.starts_with(kGenerationFailedPrefix) || t.starts_with(kCannotCutPrefix);
+}
+
+std::string vcarve_generation_failed_message(std::string_view toolpath_name, std::string_view text) {
+  const std::string_view t = trim_start(text);
+  if (t.starts_with(kCannotCutPrefix)) {
+    std::string_view reason = t.substr(kCannotCutPrefix.size());
+    reason = reason.substr(0, reason.find('\n'));
+    if (reason.ends_with('\r')) reason.remove_suffix(1);
+    reason = trim_end(reason);
+    while (reason.ends_with(')')) reason.remove_suffix(1);
+    reason = trim_end(trim_start(reason));
+    std::string message = "\"";
+    message += toolpath_name;
+    message += "\" cannot be cut as set up. ";
+    message += reason;
+    return message;
+  }
+  std::string message = "V-carve \"";
+  message += toolpath_name;
+  message +=
+      "\" could not be generated, so no G-code was made for it. This is a fault in Quarn, not in your settings. "
+      "Changing its shapes, V-bit or depth may get round it. Please send us the project file so we can fix it.";
+  return message;
+}
+
+}  // namespace core::gcode::vcarve
