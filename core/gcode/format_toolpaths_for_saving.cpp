@@ -5,10 +5,13 @@
 
 #include "core/gcode/generate_gcode_header_footer.hpp"
 #include "core/gcode/generation_fault.hpp"
+#include "core/gcode/laser/image_engrave.hpp"
+#include "core/gcode/laser/qr_fill.hpp"
 #include "core/gcode/modal_feed.hpp"
 #include "core/gcode/post_processor/motion_transform.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
 #include "core/gcode/saving/export_issues.hpp"
+#include "core/gcode/saving/laser_program.hpp"
 #include "core/gcode/saving/program_text.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
@@ -23,11 +26,40 @@ bool is_laser(const project_store::Toolpath& toolpath) {
   return std::holds_alternative<LaserParams>(toolpath.params);
 }
 
-// Laser programs are made by their own export, which this version does not
-// have: such a job gives no program and says so.
-GcodeExportResult laser_job(ExportProblems problems) {
-  problems.issues.push_back("Laser toolpaths cannot be saved as a program by this version.");
-  return {std::string(), std::move(problems.issues), std::move(problems.warnings)};
+// The laser program of the toolpaths, each placed as its image lies in the
+// drawing now, with an issue for every toolpath without anything to engrave.
+GcodeExportResult laser_job(std::span<const project_store::Toolpath> toolpaths, const ExportJob& job,
+                            ExportProblems problems) {
+  std::vector<project_store::Toolpath> placed(toolpaths.begin(), toolpaths.end());
+  for (project_store::Toolpath& toolpath : placed) sync_toolpath_laser_raster_bounds_from_drawing(toolpath, job.shapes);
+  LaserProgramJob laser;
+  laser.drawing = job.drawing;
+  laser.post = job.post;
+  laser.inch = job.inch();
+  laser.job_name = job.job_name;
+  laser.home_x = job.home_x;
+  laser.home_y = job.home_y;
+  laser.home_z = job.home_z;
+  laser.safe_z = job.safe_z;
+  LaserProgram program = format_laser_program(placed, laser);
+  for (std::size_t index : program.nothing_to_engrave) {
+    problems.issues.push_back(nothing_to_engrave_message(placed[index].name));
+  }
+  return {std::move(program.text), std::move(problems.issues), std::move(problems.warnings)};
+}
+
+// Whether a lone laser toolpath has no body from any source and no shape to
+// make one from.
+bool laser_toolpath_is_empty(const project_store::Toolpath& toolpath, const ExportJob& job) {
+  if (!white_space::is_blank(toolpath.gcode.view())) return false;
+  if (core::laser::image_engrave::try_generate_laser_bitmap_toolpath_gcode_in(toolpath, Unit::Millimeter)) return false;
+  static const drawing::Drawing kNoDrawing;
+  if (core::laser::qr_fill::try_generate_qr_fill_toolpath_gcode(toolpath, job.drawing ? *job.drawing : kNoDrawing,
+                                                          job.unit)) {
+    return false;
+  }
+  return std::none_of(toolpath.shape_indices.begin(), toolpath.shape_indices.end(),
+                      [&](std::uint64_t index) { return index < job.shapes.size(); });
 }
 
 GcodeExportResult no_program(ExportProblems problems) {
@@ -93,7 +125,11 @@ std::string post_body(std::string_view body, const post_processor::types::PostPr
 GcodeExportResult export_single_toolpath(const project_store::Toolpath& toolpath, const ExportJob& job) {
   const post_processor::types::PostProcessor& post = *job.post;
   ExportProblems problems = gather_export_issues(post, std::span(&toolpath, 1), job.shapes, job.unit);
-  if (is_laser(toolpath)) return laser_job(std::move(problems));
+  if (is_laser(toolpath)) {
+    if (!laser_toolpath_is_empty(toolpath, job)) return laser_job(std::span(&toolpath, 1), job, std::move(problems));
+    problems.issues.push_back(nothing_to_engrave_message(toolpath.name));
+    return no_program(std::move(problems));
+  }
   const bool has_shape = std::any_of(toolpath.shape_indices.begin(), toolpath.shape_indices.end(),
                                      [&](std::uint64_t index) { return index < job.shapes.size(); });
   if (!has_shape) return no_program(std::move(problems));
@@ -123,7 +159,7 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
   const post_processor::types::PostProcessor& post = *job.post;
   ExportProblems problems = gather_export_issues(post, toolpaths, job.shapes, job.unit);
   if (toolpaths.empty()) return no_program(std::move(problems));
-  if (std::all_of(toolpaths.begin(), toolpaths.end(), is_laser)) return laser_job(std::move(problems));
+  if (std::all_of(toolpaths.begin(), toolpaths.end(), is_laser)) return laser_job(toolpaths, job, std::move(problems));
 
   const CutterPlan plan = planned_spindle_cutters(toolpaths);
   const auto first_cnc = std::find_if_not(toolpaths.begin(), toolpaths.end(), is_laser);
@@ -196,7 +232,7 @@ GcodeExportResult format_multiple_toolpaths_with_post_processor_export(
 }
 
 void sync_toolpath_laser_raster_bounds_from_drawing(project_store::Toolpath& toolpath,
-                                                    const std::vector<drawing::Shape>& shapes) {
+                                                    std::span<const drawing::Shape> shapes) {
   if (!std::holds_alternative<project_store::LaserParams>(toolpath.params)) return;
   if (!toolpath.laser_raster_image) return;
   for (std::uint64_t index : toolpath.shape_indices) {

@@ -18,15 +18,21 @@
 #include "core/shapes/shape.hpp"
 #include "core_types/units.hpp"
 
+namespace core::drawing {
+class Drawing;
+}
+
 namespace core::gcode::format_toolpaths_for_saving {
 
 using core_types::units::Unit;
 
 // What every step of one export is given besides its toolpaths. Lengths are
 // in project units. `shapes` are the sheet's shapes, indexed by the
-// toolpaths' `shape_indices`; `post` must outlive the job.
+// toolpaths' `shape_indices`; `drawing`, when given, is the sheet they come
+// from (laser QR fills read its codes); `post` must outlive the job.
 struct ExportJob {
   std::span<const core::drawing::Shape> shapes;
+  const core::drawing::Drawing* drawing = nullptr;
   Unit unit = Unit::Millimeter;
   bool use_plunge_height = false;
   const post_processor::types::PostProcessor* post = nullptr;

@@ -83,6 +83,10 @@ std::string no_shapes_to_cut_message(std::string_view toolpath_name) {
   return "Toolpath " + in_quotes(toolpath_name) + " has no shapes to cut.";
 }
 
+std::string nothing_to_engrave_message(std::string_view toolpath_name) {
+  return "Toolpath " + in_quotes(toolpath_name) + " has nothing to engrave.";
+}
+
 ExportProblems gather_export_issues(const post_processor::types::PostProcessor& post,
                                     std::span<const project_store::Toolpath> toolpaths,
                                     std::span<const core::drawing::Shape> shapes, Unit unit) {

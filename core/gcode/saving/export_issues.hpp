@@ -54,4 +54,7 @@ std::optional<std::string> vcarve_deeper_than_vbit(const project_store::Toolpath
 // "Toolpath "{}" has no shapes to cut."
 std::string no_shapes_to_cut_message(std::string_view toolpath_name);
 
+// "Toolpath "{}" has nothing to engrave."
+std::string nothing_to_engrave_message(std::string_view toolpath_name);
+
 }  // namespace core::gcode::format_toolpaths_for_saving

@@ -1,0 +1,317 @@
+#include "core/gcode/saving/laser_program.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <variant>
+
+#include "core/gcode/gcode_text.hpp"
+#include "core/gcode/generate_gcode_header_footer.hpp"
+#include "core/gcode/laser/image_engrave.hpp"
+#include "core/gcode/laser/qr_fill.hpp"
+#include "core/gcode/laser/scan_offset.hpp"
+#include "core/gcode/post_processor/formatter.hpp"
+#include "core/gcode/post_processor/motion_transform.hpp"
+#include "core/gcode/post_processor/white_space.hpp"
+#include "core/gcode/saving/laser_compaction.hpp"
+#include "core/gcode/saving/program_text.hpp"
+
+namespace core::gcode::format_toolpaths_for_saving {
+
+namespace {
+
+namespace white_space = post_processor::white_space;
+namespace formatter = post_processor::formatter;
+using core_types::units::Unit;
+using project_store::LaserParams;
+
+// One project unit per millimetre in inch jobs.
+constexpr float kInchesPerMillimetre = 0.03937008f;
+
+// Calls `each` with every line (split at line feeds; a carriage return
+// before a feed dropped; no line after a closing feed).
+template <class F>
+void for_each_line(std::string_view body, F&& each) {
+  std::size_t start = 0;
+  while (start < body.size()) {
+    std::size_t end = body.find('\n', start);
+    const bool has_feed = end != std::string_view::npos;
+    if (!has_feed) end = body.size();
+    std::string_view line = body.substr(start, end - start);
+    if (has_feed && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    each(line);
+    start = end + 1;
+  }
+}
+
+// Calls `each` with every word of the line between single blanks (two
+// blanks in a row give an empty word) and `out` to append to, with the
+// blanks between the words written back.
+template <class F>
+void rewrite_blank_separated(std::string& out, std::string_view line, F&& each) {
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = line.find(' ', start);
+    if (end == std::string_view::npos) end = line.size();
+    if (start > 0) out += ' ';
+    each(out, line.substr(start, end - start));
+    if (end == line.size()) break;
+    start = end + 1;
+  }
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+void tidy_word(std::string& out, std::string_view word) {
+  // S, digits, a point and nothing but zeros after it.
+  if (word.size() >= 3 && word[0] == 'S') {
+    std::size_t k = 1;
+    while (k < word.size() && is_digit(word[k])) ++k;
+    if (k > 1 && k < word.size() && word[k] == '.' &&
+        word.find_first_not_of('0', k + 1) == std::string_view::npos) {
+      out += word.substr(0, k);
+      return;
+    }
+  }
+  // A negative zero of an axis or arc centre.
+  if (word.size() >= 3 && word[1] == '-' && std::string_view("IJXYZ").find(word[0]) != std::string_view::npos &&
+      word.find_first_not_of("0.", 2) == std::string_view::npos) {
+    out += word[0];
+    out += word.substr(2);
+    return;
+  }
+  out += word;
+}
+
+void append_fixed(std::string& out, double value, int decimals) {
+  char digits[400];
+  const auto r = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+  out.append(digits, r.ptr);
+}
+
+// The last line of the program that is not blank.
+std::string_view last_written_line(std::string_view program) {
+  while (!program.empty()) {
+    std::size_t end = program.size();
+    while (end > 0 && program[end - 1] == '\n') --end;
+    const std::size_t start = program.rfind('\n', end == 0 ? 0 : end - 1);
+    const std::size_t from = start == std::string_view::npos ? 0 : start + 1;
+    const std::string_view line = program.substr(from, end - from);
+    if (!white_space::is_blank(line)) return line;
+    program = program.substr(0, from);
+  }
+  return {};
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (text::upper(a[k]) != text::upper(b[k])) return false;
+  }
+  return true;
+}
+
+bool contains(std::string_view text, std::string_view fragment) { return text.find(fragment) != std::string_view::npos; }
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  std::size_t at = 0;
+  while ((at = text.find(from, at)) != std::string::npos) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+}
+
+// The body the toolpath is engraved with: its QR fill, else its image
+// engraving, else what is stored with it.
+std::string chosen_body(const project_store::Toolpath& toolpath, const core::drawing::Drawing& drawing, bool inch) {
+  const Unit unit = inch ? Unit::Inch : Unit::Millimeter;
+  if (auto qr = core::laser::qr_fill::try_generate_qr_fill_toolpath_gcode(toolpath, drawing, unit)) return std::move(*qr);
+  if (auto image = core::laser::image_engrave::try_generate_laser_bitmap_toolpath_gcode_in(toolpath, unit)) {
+    return std::move(*image);
+  }
+  return std::string(toolpath.gcode.view());
+}
+
+// The body of one toolpath in the controller's words, before numbering.
+std::string adapted_body(std::string body, const project_store::Toolpath& toolpath, const LaserProgramJob& job,
+                         const std::optional<core::laser::scan_offset::ScanOffsetTable>& scan_offset) {
+  const post_processor::types::PostProcessor& post = *job.post;
+  const post_processor::types::LaserExportRewrite& rewrite = post.laser_export_rewrite;
+  const auto* laser = std::get_if<LaserParams>(&toolpath.params);
+
+  if (scan_offset && laser) {
+    if (const auto* raster = std::get_if<core_types::machine::RasterEngrave>(&laser->operation)) {
+      const float scale = job.inch ? kInchesPerMillimetre : 1.0f;
+      body = core::laser::scan_offset::apply_scan_offset(body, *scan_offset, raster->angle, scale);
+      if (toolpath.laser_raster_crosshatch) {
+        body = core::laser::scan_offset::apply_scan_offset(body, *scan_offset, raster->angle + 90.0f, scale);
+      }
+    }
+  }
+  if (rewrite.map_m4_laser_on_to_m3) {
+    std::string mapped;
+    mapped.reserve(body.size());
+    std::size_t start = 0;
+    while (true) {
+      std::size_t end = body.find('\n', start);
+      const bool last = end == std::string::npos;
+      if (last) end = body.size();
+      if (start > 0) mapped += '\n';
+      mapped += rewrite_laser_line_m4_laser_on_to_m3(std::string_view(body).substr(start, end - start));
+      if (last) break;
+      start = end + 1;
+    }
+    body = std::move(mapped);
+  }
+  body = post_processor::motion_transform::transform_toolpath_body_for_post_processor(body, post, job.inch);
+  body = laser_body::tidy_numbers(body);
+  if (rewrite.power_full_scale && laser && laser->max_power_value != *rewrite.power_full_scale) {
+    body = laser_body::rescale_power(body, laser->max_power_value, *rewrite.power_full_scale);
+  }
+  if (rewrite.inline_laser_mode) body = laser_body::add_inline_flag(body);
+  if (post.format.coordinate_spacing) {
+    body = laser_compaction::compact_laser_motion_lines(body, post.format.modal_groups);
+  }
+  return body;
+}
+
+}  // namespace
+
+std::string rewrite_laser_line_m4_laser_on_to_m3(std::string_view line) {
+  std::size_t indent = 0;
+  while (indent < line.size() && text::is_space(line[indent])) ++indent;
+  const std::string_view rest = line.substr(indent);
+  if (rest.size() <= 2 || (rest[0] != 'M' && rest[0] != 'm') || rest[1] != '4') return std::string(line);
+  std::size_t k = 2;
+  while (k < rest.size() && text::is_space(rest[k])) ++k;
+  if (k == rest.size() || (rest[k] != 'S' && rest[k] != 's')) return std::string(line);
+  std::string out(line.substr(0, indent));
+  out += "M3";
+  out += rest.substr(2);
+  return out;
+}
+
+namespace laser_body {
+
+std::string tidy_numbers(std::string_view body) {
+  std::string out;
+  out.reserve(body.size());
+  for_each_line(body, [&](std::string_view line) {
+    rewrite_blank_separated(out, line, tidy_word);
+    out += '\n';
+  });
+  return out;
+}
+
+std::string rescale_power(std::string_view body, std::uint32_t max_power_value, std::uint32_t full_scale) {
+  const double from = std::max<std::uint32_t>(max_power_value, 1);
+  const double to = full_scale;
+  const int decimals = full_scale <= 1 ? 3 : full_scale <= 100 ? 1 : 0;
+  std::string out;
+  out.reserve(body.size());
+  for_each_line(body, [&](std::string_view line) {
+    rewrite_blank_separated(out, line, [&](std::string& o, std::string_view word) {
+      const std::optional<double> power =
+          !word.empty() && (word[0] == 'S' || word[0] == 's') ? text::read_double(word.substr(1)) : std::nullopt;
+      if (!power) {
+        o += word;
+        return;
+      }
+      const double value = *power / from * to;
+      o += 'S';
+      if (value == 0.0) {
+        o += '0';
+      } else {
+        append_fixed(o, value, decimals);
+      }
+    });
+    out += '\n';
+  });
+  return out;
+}
+
+std::string add_inline_flag(std::string_view body) {
+  std::string out;
+  out.reserve(body.size() + body.size() / 16);
+  for_each_line(body, [&](std::string_view line) {
+    const std::string_view trimmed = white_space::trim(line);
+    std::size_t first_end = 0;
+    while (first_end < trimmed.size() && !text::is_space(trimmed[first_end])) ++first_end;
+    std::string first(trimmed.substr(0, first_end));
+    for (char& c : first) c = text::upper(c);
+    bool has_i = false;
+    for (std::string_view word : white_space::split(trimmed)) has_i = has_i || word == "I" || word == "i";
+    if (!has_i && (first == "M3" || first == "M03" || first == "M4" || first == "M04")) {
+      out += first;
+      out += " I";
+      const std::string_view after = white_space::trim(trimmed.substr(first_end));
+      if (!after.empty()) {
+        out += ' ';
+        out += after;
+      }
+    } else if (!has_i && (first == "M5" || first == "M05")) {
+      out += trimmed;
+      out += " I";
+    } else {
+      out += line;
+    }
+    out += '\n';
+  });
+  return out;
+}
+
+}  // namespace laser_body
+
+LaserProgram format_laser_program(std::span<const project_store::Toolpath> toolpaths, const LaserProgramJob& job) {
+  const post_processor::types::PostProcessor& post = *job.post;
+  formatter::FormatContext context;
+  context.job_name = white_space::is_blank(job.job_name) ? std::string("Untitled") : std::string(job.job_name);
+  context.is_inch = job.inch;
+  context.tool_number = 1;
+  context.home_x = job.home_x;
+  context.home_y = job.home_y;
+  context.home_z = job.home_z;
+  context.safe_z = job.safe_z;
+  formatter::GCodeFormatter lines(post);
+
+  LaserProgram program;
+  std::string& out = program.text;
+  for (const std::string& entry : post.header.sequence) {
+    if (contains(entry, "Z") || contains(entry, "{tool_change}")) continue;
+    std::string laser_off = entry;
+    replace_all(laser_off, "{spindle_on}", "{spindle_off}");
+    const std::string expanded = lines.process_template(laser_off, context);
+    if (!expanded.empty()) out += lines.format_line(expanded);
+  }
+
+  static const core::drawing::Drawing kNoDrawing;
+  const core::drawing::Drawing& drawing = job.drawing ? *job.drawing : kNoDrawing;
+  const auto scan_offset = core::laser::scan_offset::current_scan_offset();
+  for (std::size_t i = 0; i < toolpaths.size(); ++i) {
+    if (i > 0) out += '\n';
+    const std::string body = strip_gcode_comments(chosen_body(toolpaths[i], drawing, job.inch));
+    if (white_space::is_blank(body)) program.nothing_to_engrave.push_back(i);
+    out += generate_gcode_header_footer::format_toolpath_lines_with_formatter(
+        adapted_body(body, toolpaths[i], job, scan_offset), lines);
+  }
+
+  for (const std::string& entry : post.footer.sequence) {
+    if (contains(entry, "Z") || contains(entry, "{tool_change}")) continue;
+    const std::string expanded = lines.process_template(entry, context);
+    if (expanded.empty()) continue;
+    if (white_space::trim(expanded) == post.commands.spindle_off) continue;
+    if (equal_ignoring_case(gcode_line_payload_for_dedup(expanded),
+                            gcode_line_payload_for_dedup(last_written_line(out)))) {
+      continue;
+    }
+    out += lines.format_line(expanded);
+  }
+  return program;
+}
+
+std::string format_multiple_laser_toolpaths(std::span<const project_store::Toolpath> toolpaths,
+                                            const LaserProgramJob& job) {
+  return format_laser_program(toolpaths, job).text;
+}
+
+}  // namespace core::gcode::format_toolpaths_for_saving
