@@ -9,6 +9,13 @@
 //   - the body of that grid (full power, no overscan).
 // The counters give the three times, the ratios of preparation and body to
 // the baseline (goals: within 4 and within 12) and the body's size.
+//
+// A second benchmark saves that engraving body (dynamic power, M4) as a
+// laser program through "Marlin Laser" (M4 to M3, inline power, power
+// rescaled to 255, motion word on every move) and through "GRBL 1.1 Laser".
+// Each iteration times, in the same run, the baseline: splitting every line
+// of the body at blanks and joining the words again. Goal: each program
+// within 20 times the baseline.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,10 +23,14 @@
 #include <chrono>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/gcode/laser/image_engrave.hpp"
+#include "core/gcode/post_processor/manager.hpp"
+#include "core/gcode/saving/laser_program.hpp"
 
 namespace {
 
@@ -104,5 +115,105 @@ void BM_LaserImageEngrave(benchmark::State& state) {
   state.counters["ratio_body_to_loop"] = write / loop;       // goal: at most 12
 }
 BENCHMARK(BM_LaserImageEngrave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Every line of the text split at blanks and the words joined again with
+// single blanks, each line ended by a line feed.
+std::size_t split_and_join(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  std::vector<std::string_view> words;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line = std::string_view(text).substr(start, end - start);
+    words.clear();
+    std::size_t k = 0;
+    while (k < line.size()) {
+      const std::size_t blank = std::min(line.find(' ', k), line.size());
+      words.push_back(line.substr(k, blank - k));
+      k = blank + 1;
+    }
+    for (std::size_t w = 0; w < words.size(); ++w) {
+      if (w > 0) out += ' ';
+      out += words[w];
+    }
+    out += '\n';
+    start = end + 1;
+  }
+  benchmark::DoNotOptimize(out.data());
+  return out.size();
+}
+
+void BM_LaserProgramExport(benchmark::State& state) {
+  const auto luma = gradient_with_noise();
+  ImageGridOptions options;
+  options.line_interval = 0.1f;
+  options.dither = core::image_dither::ImageDitherMode::FloydSteinberg;
+  const PreparedImageGrid grid = prepare_image_grid(kSide, kSide, luma, {0.0f, 0.0f, 400.0f, 400.0f}, options);
+  ImageBodySettings settings;
+  settings.scan.max_power_value = 1000;
+  settings.scan.power_percent = 100.0f;
+  settings.scan.cut_feed = 6000.0f;
+  settings.scan.travel_feed = 12000.0f;
+  settings.scan.gamma = grid.gamma;
+  settings.scan.threshold = grid.threshold;
+  settings.scan.invert = grid.invert;
+  settings.dynamic_power = true;
+  const std::string body =
+      generate_laser_image_gcode_in_bounds_from_luma({grid.columns, grid.rows, grid.luma, grid.bounds}, settings);
+
+  core::project_store::Toolpath toolpath;
+  toolpath.name = "Photo";
+  core::project_store::LaserParams laser;
+  laser.max_power_value = 1000;
+  laser.dynamic_power = true;
+  toolpath.params = laser;
+  toolpath.gcode = core_types::SharedText(body);
+
+  const core::gcode::post_processor::manager::PostProcessorManager registry;
+  namespace saving = core::gcode::format_toolpaths_for_saving;
+  saving::LaserProgramJob marlin;
+  marlin.post = registry.get_by_name("Marlin Laser");
+  marlin.job_name = "Photo";
+  saving::LaserProgramJob grbl = marlin;
+  grbl.post = registry.get_by_name("GRBL 1.1 Laser");
+  if (!marlin.post || !grbl.post) {
+    state.SkipWithError("a built-in laser definition is missing");
+    return;
+  }
+
+  double loop = 0.0, marlin_time = 0.0, grbl_time = 0.0;
+  std::size_t marlin_bytes = 0, grbl_bytes = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    split_and_join(body);
+    loop += seconds_since(start);
+
+    start = Clock::now();
+    const std::string marlin_program = saving::format_multiple_laser_toolpaths(std::span(&toolpath, 1), marlin);
+    const double t = seconds_since(start);
+    marlin_time += t;
+    marlin_bytes = marlin_program.size();
+    benchmark::DoNotOptimize(marlin_program.data());
+
+    start = Clock::now();
+    const std::string grbl_program = saving::format_multiple_laser_toolpaths(std::span(&toolpath, 1), grbl);
+    grbl_time += seconds_since(start);
+    grbl_bytes = grbl_program.size();
+    benchmark::DoNotOptimize(grbl_program.data());
+    state.SetIterationTime(t);
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["body_bytes"] = static_cast<double>(body.size());
+  state.counters["split_join_ms"] = loop / n * 1e3;
+  state.counters["marlin_ms"] = marlin_time / n * 1e3;
+  state.counters["marlin_bytes"] = static_cast<double>(marlin_bytes);
+  state.counters["grbl_ms"] = grbl_time / n * 1e3;
+  state.counters["grbl_bytes"] = static_cast<double>(grbl_bytes);
+  state.counters["ratio_marlin_to_split_join"] = marlin_time / loop;  // goal: at most 20
+  state.counters["ratio_grbl_to_split_join"] = grbl_time / loop;      // goal: at most 20
+}
+BENCHMARK(BM_LaserProgramExport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
