@@ -2,6 +2,7 @@
 
 #include "core/gcode/pocket/circle_pocket.hpp"
 #include "core/gcode/pocket/depth_passes.hpp"
+#include "core/gcode/pocket/exact_wall_pockets.hpp"
 #include "core/gcode/pocket/polyline_pocket.hpp"
 #include "core/geometry/precision.hpp"
 
@@ -33,6 +34,27 @@ std::string pocket_body(const gcode::GCodeConfig& config, const PocketRequest& r
     return core::geometry::with_clipper_unit_precision(config.units, [&] {
       return pocket::with_shaped_cutter_pocket_passes(config, [cx, cy, r](const gcode::GCodeConfig& level) {
         return pocket::generate_circle_pocket_at_contact(level, cx, cy, r);
+      });
+    });
+  }
+  if (const auto* rect = std::get_if<RectangleSource>(&request)) {
+    std::array<std::uint8_t, 4> coves{};
+    for (std::size_t k = 0; k < 4; ++k) coves[k] = rect->internal_corners[k] ? 1 : 0;
+    return core::geometry::with_clipper_unit_precision(config.units, [&] {
+      return pocket::with_shaped_cutter_pocket_passes(config, [rect, coves](const gcode::GCodeConfig& level) {
+        return pocket::generate_rectangle_pocket_clipper2_at_contact(rect->corner_radius, coves, rect->fillet_type,
+                                                                     level, rect->center_x, rect->center_y,
+                                                                     rect->width, rect->height, rect->rotation);
+      });
+    });
+  }
+  if (const auto* polygon = std::get_if<RegularPolygonSource>(&request)) {
+    return core::geometry::with_clipper_unit_precision(config.units, [&] {
+      return pocket::with_shaped_cutter_pocket_passes(config, [polygon](const gcode::GCodeConfig& level) {
+        return pocket::generate_polygon_pocket_clipper2_at_contact(polygon->sides, polygon->corner_fillets,
+                                                                   polygon->fillet_type, level, polygon->center_x,
+                                                                   polygon->center_y, polygon->radius,
+                                                                   polygon->rotation);
       });
     });
   }

@@ -4,10 +4,10 @@
 // of the pocket. The writer puts its own comment line before it.
 //
 // Polygon pockets run through the per-thread pocket entry; polylines, joined
-// paths and circles through the depth passes of their cutter, level by
-// level, circles under the precision of the configuration's unit.
-// The other sources still answer with the comment line "(Not cut: no pocket
-// writer yet)" and no motion.
+// paths, circles, rectangles and regular polygons through the depth passes
+// of their cutter, level by level, the last three under the precision of the
+// configuration's unit. The other sources still answer with the comment
+// line "(Not cut: no pocket writer yet)" and no motion.
 
 #include <array>
 #include <cstdint>
@@ -52,6 +52,7 @@ struct RectangleSource {
   float rotation = 0.0f;
   std::array<float, 4> corner_radius{};
   std::array<FilletType, 4> fillet_type{};
+  std::array<bool, 4> internal_corners{};  // coves
 };
 struct RegularPolygonSource {
   std::uint64_t sides = 0;

@@ -143,7 +143,7 @@ void write_square(ShapeEmissionContext& ctx) {
     ctx.output += "(Rectangle pocket \xE2\x80\x94 Clipper2)\n";
     ctx.output += pocket_entry::pocket_body(
         config, pocket_entry::RectangleSource{sq->center_x, sq->center_y, sq->width, sq->height, sq->rotation,
-                                              radius, type});
+                                              radius, type, internal});
     return;
   }
 

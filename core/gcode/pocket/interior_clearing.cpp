@@ -26,6 +26,7 @@ namespace md = core::gcode::multi_depth_functions;
 
 constexpr double kMiterLimit = 3.0;
 constexpr double kInchUnit = 0.03937007859349251;
+constexpr double kRestLimitMargin = 0.02;  // millimetres
 
 // One millimetre in project units, by the configuration's unit text.
 double unit_factor(const GCodeConfig& config) { return config.is_inch() ? kInchUnit : 1.0; }
@@ -260,7 +261,10 @@ InteriorClearing generate_interior_clearing_from_boundary(const PolygonF64& inpu
                                                    unit32);
     std::vector<OffsetRingGroup> rest;
     if (found.ok()) rest = std::move(found.value());
-    const Polygons limits = tool_centre_limit(ensure_ccw_outer(limit), allowance);
+    // The clamp keeps regions that reach up to 0.01 mm past the limit, and
+    // the limit itself lies on the integer grid of the offsets: kept back
+    // by that much more, rest regions cannot take the cutter past the wall.
+    const Polygons limits = tool_centre_limit(ensure_ccw_outer(limit), allowance + kRestLimitMargin * u);
     if (!limits.empty()) rest = clamp_tool_centre_groups_to(std::move(rest), limits, unit32);
     if (!rest.empty()) {
       body += "(Rest machining \xE2\x80\x94 " + std::to_string(rest.size()) + " region(s) the offset chain left)\n";
