@@ -1,7 +1,8 @@
 #pragma once
-// The valley passes of a V-bit pocket: the grooves its cone leaves along the
-// corners of the floor, appended after the pocket body. Nothing is written
-// yet; every V-bit pocket asks here so that the passes arrive in one place.
+// The valley passes of a V-bit pocket. Between walls closer together than
+// the cone is wide at the pocket's depth, the pocket passes cannot reach the
+// floor; there the V-bit follows the pocket's centrelines at the depth where
+// it touches both walls. Appended after the pocket body.
 
 #include <string>
 
@@ -10,6 +11,12 @@
 
 namespace core::gcode::pocket {
 
+// Appends, after the comment line "(V-bit valleys — centreline where the cone
+// cannot reach full depth)", the variable-depth runs along the polygon's
+// centrelines wherever the walls stand closer than the cone's contact radius
+// at the pocket's depth. Nothing for a flat tool (included angle at most
+// 0.001°), a depth of 0.0001 or less, or no such stretch. A body that does
+// not end in a line feed gets one first.
 void append_vbit_pocket_valleys(std::string& body, const PolygonF64& polygon,
                                 const core::gcode::gcode::GCodeConfig& config);
 
