@@ -9,6 +9,7 @@
 #include "core/gcode/pocket/offset_geometry.hpp"
 #include "core/gcode/pocket/region_ops.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
+#include "core/gcode/vcarve/bevel_rings.hpp"
 #include "core/gcode/vcarve/edge_index.hpp"
 #include "core/gcode/vcarve/linking.hpp"
 #include "core/gcode/vcarve/output.hpp"
@@ -125,20 +126,6 @@ Polygons region_in_hull(const PolygonF64& region, const Polygons& hull, const Po
 }
 
 // --- tip rows ------------------------------------------------------------------
-
-// Depths below the carve top, one step-down apart, ending at the depth span.
-std::vector<float> bevel_depth_levels(const VCarveEmitConfig& settings) {
-  const float span = std::max(settings.depth_span(), 0.0001f);
-  if (settings.quality == VCarveEmitQuality::Coarse) return {span};
-  const float step =
-      std::min(std::max(std::fabs(settings.step_down), static_cast<float>(0.05 * millimetre_units())), span);
-  std::vector<float> levels;
-  for (float level = step;; level = std::min(level + step, span)) {
-    levels.push_back(level);
-    if (level + 0.0001f >= span) break;
-  }
-  return levels;
-}
 
 // The x of every crossing of the line at y with the ring's edges (the closing
 // edge included when the ring is open).
