@@ -86,6 +86,22 @@ ClipperPolygons contour_region(const PolygonF64& polygon) {
   return core::geometry::clipper_difference(outline, one_path_each(holes));
 }
 
+// The offset as polygons with holes, the largest first (the one the cut is
+// named after), the others in the order the clipping gave them.
+std::vector<PolygonF64> offset_pieces(const ClipperPolygons& offset) {
+  std::vector<PolygonF64> pieces = core::geometry::boolean::clipper_boolean_result_to_geo(offset);
+  std::erase_if(pieces, [](const PolygonF64& p) { return p.exterior.size() < 4; });
+  if (pieces.size() > 1) {
+    std::size_t largest = 0;
+    for (std::size_t k = 1; k < pieces.size(); ++k) {
+      if (polygon_exterior_ring_area(pieces[k]) > polygon_exterior_ring_area(pieces[largest])) largest = k;
+    }
+    std::rotate(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(largest),
+                pieces.begin() + static_cast<std::ptrdiff_t>(largest) + 1);
+  }
+  return pieces;
+}
+
 std::vector<Segment> letter_edges(std::span<const TextContour> contours) {
   std::vector<Segment> edges;
   auto add = [&edges](const RingF64& ring) {
@@ -327,7 +343,7 @@ void generate_nested_text_gcode(double r, std::span<const TextContour> contours,
   if (inside) {
     for (std::size_t i = 0; i < n; ++i) {
       if (nesting[i].depth != 0) continue;
-      if (auto p = core::geometry::boolean::clipper_polygons_to_polygon(*kept[i])) usable_regions.push_back(*p);
+      for (PolygonF64& p : offset_pieces(*kept[i])) usable_regions.push_back(std::move(p));
     }
   }
 
@@ -348,39 +364,50 @@ void generate_nested_text_gcode(double r, std::span<const TextContour> contours,
         continue;
       }
       const ClipperPolygons offset = kept[i] ? *kept[i] : offset_contour(contour.polygon, d, r);
-      std::optional<PolygonF64> polygon;
+      std::vector<PolygonF64> pieces;
       if (!inside && level % 2 == 1 && clipper_rings(offset).empty()) {
         // The tool does not fit the counter as an offset: what is left of
         // the counter's region away from its edges.
         const ClipperPolygons region = contour_region(contour.polygon);
-        polygon = core::geometry::boolean::clipper_polygons_to_polygon(
-            core::geometry::clipper_difference(region, edge_band(region, r, r / 10000.0)));
+        pieces = offset_pieces(core::geometry::clipper_difference(region, edge_band(region, r, r / 10000.0)));
       } else {
-        polygon = core::geometry::boolean::clipper_polygons_to_polygon(offset);
+        pieces = offset_pieces(offset);
       }
-      if (!polygon) continue;
+      if (pieces.empty()) continue;
 
-      if (inside && level >= 1 && !usable_regions.empty()) {
-        const RingF64& ext = polygon->exterior;
+      // Inside cuts below the outline: a ring is cut only where it lies
+      // within the tool's reach of one outline.
+      const auto placed = [&](const PolygonF64& piece) {
+        if (!inside || level == 0 || usable_regions.empty()) return true;
+        const RingF64& ext = piece.exterior;
         const std::size_t m = ext.size();
-        const bool placed =
-            m > 0 && std::any_of(usable_regions.begin(), usable_regions.end(), [&](const PolygonF64& region) {
-              for (std::size_t k : {std::size_t{0}, m / 4, m / 2, 3 * m / 4}) {
-                if (!core::geometry::point_in_filled_area(ext[k], region)) return false;
-              }
-              return true;
-            });
-        if (!placed) {
-          out += character_head(glyph_index, contour.path_index, level) + " - Skipped: Too small or overlapping)\n";
-          continue;
-        }
+        return m > 0 && std::any_of(usable_regions.begin(), usable_regions.end(), [&](const PolygonF64& region) {
+                 for (std::size_t k : {std::size_t{0}, m / 4, m / 2, 3 * m / 4}) {
+                   if (!core::geometry::point_in_filled_area(ext[k], region)) return false;
+                 }
+                 return true;
+               });
+      };
+      if (!placed(pieces[0])) {
+        out += character_head(glyph_index, contour.path_index, level) + " - Skipped: Too small or overlapping)\n";
+        continue;
       }
 
       out += offset_comment("Character " + integer(glyph_index), contour.path_index, level, d, config);
-      emit_ring(turned(polygon->exterior, clockwise), ring_config, config, out);
-      for (std::size_t k = 0; k < polygon->holes.size(); ++k) {
-        out += character_head(glyph_index, contour.path_index, level) + " - Split segment " + integer(k) + ")\n";
-        emit_ring(turned(polygon->holes[k], !clockwise), ring_config, config, out);
+      emit_ring(turned(pieces[0].exterior, clockwise), ring_config, config, out);
+      std::size_t segment = 0;
+      const auto split_segment = [&](const RingF64& ring, bool ring_clockwise) {
+        out += character_head(glyph_index, contour.path_index, level) + " - Split segment " + integer(segment++) +
+               ")\n";
+        emit_ring(turned(ring, ring_clockwise), ring_config, config, out);
+      };
+      for (const RingF64& hole : pieces[0].holes) split_segment(hole, !clockwise);
+      // Where the offset fell apart (a stroke narrower than the tool in
+      // places), every further piece is cut too.
+      for (std::size_t k = 1; k < pieces.size(); ++k) {
+        if (!placed(pieces[k])) continue;
+        split_segment(pieces[k].exterior, clockwise);
+        for (const RingF64& hole : pieces[k].holes) split_segment(hole, !clockwise);
       }
     }
   }

@@ -16,6 +16,7 @@
 
 #include "core/gcode/output/writers.hpp"
 #include "core/gcode/profile/text_support.hpp"
+#include "core/geometry/convert.hpp"
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::profile::text_profile {
@@ -149,13 +150,6 @@ double signed_area(const std::vector<PointF64>& points) {
     a += p.x * q.y - q.x * p.y;
   }
   return a / 2;
-}
-
-bool has_line(const std::string& text, std::string_view line) {
-  for (const std::string& l : lines_of(text)) {
-    if (l == line) return true;
-  }
-  return false;
 }
 
 std::size_t first_line_starting(const std::vector<std::string>& lines, std::string_view prefix) {
@@ -507,7 +501,9 @@ TEST(TextOutside, SingleLetterIsMergedOnlyWhenGrowingJoinsAnIsland) {
     const std::vector<MergedOutsideCluster> clusters = core::geometry::with_clipper_unit_precision(
         "mm", [&] { return merged_outside_clusters(c.r, std::span<const TextGlyphRecord>(c.record, 1)); });
     ASSERT_EQ(clusters.size(), c.merged ? 1u : 0u) << c.r;
-    if (c.merged) EXPECT_EQ(clusters[0].members, std::vector<std::size_t>{0});
+    if (c.merged) {
+      EXPECT_EQ(clusters[0].members, std::vector<std::size_t>{0});
+    }
   }
 }
 
@@ -573,6 +569,50 @@ TEST(TextClearance, InsideCutsStayInTheLettersAndOutsideCutsOutOfThem) {
         EXPECT_EQ(failures, 0u) << label;
       }
     }
+  }
+}
+
+TEST(TextInside, EveryPieceOfAnOutlineThatFallsApartIsCut) {
+  // Where a stroke narrows below the cutter the inside offset of the
+  // outline falls apart into pieces (the stems of "u" at size 10 with a
+  // 1 mm cutter); the tool must visit each of them. Letters without
+  // counters, so that every piece is a place the tool can reach.
+  struct Case {
+    float size, cutter;
+  } cases[] = {{10, 1}, {5, 0.5f}};
+  for (const Case& c : cases) {
+    const Shape shape = text_shape("urnsx", c.size);
+    const std::string b = body(shape, config(ProfileType::Inside, c.cutter));
+    std::vector<PointF64> visited;
+    for (const WrittenRing& ring : written_rings(b)) visited.insert(visited.end(), ring.points.begin(), ring.points.end());
+    std::size_t split_outlines = 0;
+    core::geometry::with_clipper_unit_precision("mm", [&] {
+      const float tolerance = std::min(std::max(c.cutter / 60.0f, 0.001f), 0.08f);
+      for (const auto& contours : text_world_glyph_contours(shape, tolerance, ContourFilter::Fill)) {
+        if (contours.empty()) continue;
+        const std::vector<ContourNesting> nesting = compute_text_contour_nesting(contours);
+        for (std::size_t i = 0; i < contours.size(); ++i) {
+          if (nesting[i].depth != 0) continue;
+          const std::vector<PolygonF64> pieces =
+              core::geometry::boolean::clipper_boolean_result_to_geo(core::geometry::clipper_inflate(
+                  core::geometry::polygon_to_clipper_polygons(contours[i].polygon), core::geometry::JoinType::Round,
+                  core::geometry::EndType::Polygon, -c.cutter / 2.0, 2.0, c.cutter / 20000.0));
+          split_outlines += pieces.size() > 1;
+          for (const PolygonF64& piece : pieces) {
+            double lo_x = 1e9, lo_y = 1e9, hi_x = -1e9, hi_y = -1e9;
+            for (const PointF64& p : piece.exterior) {
+              lo_x = std::min(lo_x, p.x), lo_y = std::min(lo_y, p.y);
+              hi_x = std::max(hi_x, p.x), hi_y = std::max(hi_y, p.y);
+            }
+            const bool reached = std::any_of(visited.begin(), visited.end(), [&](const PointF64& p) {
+              return p.x >= lo_x - 0.01 && p.x <= hi_x + 0.01 && p.y >= lo_y - 0.01 && p.y <= hi_y + 0.01;
+            });
+            EXPECT_TRUE(reached) << "size " << c.size << " piece near " << lo_x << ", " << lo_y;
+          }
+        }
+      }
+    });
+    EXPECT_GT(split_outlines, 0u) << "size " << c.size;
   }
 }
 
