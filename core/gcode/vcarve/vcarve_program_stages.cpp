@@ -1,6 +1,8 @@
 #include "core/gcode/vcarve/vcarve_program_stages.hpp"
 
 #include "core/gcode/pocket/depth_passes.hpp"
+#include "core/gcode/vcarve/inlay.hpp"
+#include "core/gcode/vcarve/vcarve_program.hpp"
 #include "core/gcode/vcarve/region_carving.hpp"
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/convert.hpp"
@@ -47,14 +49,25 @@ void raised_vcarve(std::string& out, const std::vector<core::geometry::PolygonF6
   for (const core::geometry::PolygonF64& region : regions) emit_vcarve_region(out, region, config);
 }
 
-std::optional<std::string> inlay_plug(const core::project_store::Toolpath&, std::span<const core::drawing::Shape>,
-                                      bool, const core::project_store::InlaySettings&, VCarveEmitQuality, float) {
-  return "(Cannot cut: this version does not make inlay plugs yet.)\n";
+std::optional<std::string> inlay_plug(const core::project_store::Toolpath& toolpath,
+                                      std::span<const core::drawing::Shape> shapes, bool inch,
+                                      const core::project_store::InlaySettings& settings, VCarveEmitQuality quality,
+                                      float safe_z) {
+  const InlayCarve carve = [](const core::project_store::Toolpath& t, std::span<const core::drawing::Shape> s, bool in,
+                              VCarveEmitQuality q, std::optional<float> floor, float z) {
+    return emit_vcarve_program(t, s, in, q, floor ? ClearanceFloor::fixed(*floor) : ClearanceFloor::automatic_raw(),
+                               z);
+  };
+  return plug_program(toolpath, shapes, inch, settings, quality, safe_z, carve);
 }
 
-std::string inlay_pocket(const core::project_store::Toolpath&, std::span<const core::drawing::Shape>, bool,
-                         VCarveEmitQuality, float, float) {
-  return "(Cannot cut: this version does not make inlay pockets yet.)\n";
+std::string inlay_pocket(const core::project_store::Toolpath& toolpath, std::span<const core::drawing::Shape> shapes,
+                         bool inch, VCarveEmitQuality quality, float safe_z, float pocket_depth) {
+  const InlayVCarveEntry entry = [](const core::project_store::Toolpath& t, std::span<const core::drawing::Shape> s,
+                                    bool in, VCarveEmitQuality q, float z) {
+    return generate_vcarve_gcode_with_quality(t, s, in, q, z);
+  };
+  return pocket_program(toolpath, shapes, inch, quality, safe_z, pocket_depth, entry);
 }
 
 }  // namespace core::gcode::vcarve::stage

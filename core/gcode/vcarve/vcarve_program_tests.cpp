@@ -254,6 +254,24 @@ TEST(VCarveProgram, InlayNotes) {
             cannot_cut_note(*p.inlay->settings.problem()));
 }
 
+TEST(VCarveProgram, InlayHalvesGoThroughTheEntry) {
+  const std::vector<Shape> shapes{rectangle(0, 0, 30, 4)};
+  Toolpath pocket = carve({0});
+  pocket.inlay = InlayToolpath{InlayRole::Pocket, InlaySettings{1.5f, 0.5f, 1.0f, 2.0f, 0.0f}};
+  const std::string pocket_body = generate_vcarve_gcode(pocket, shapes, false, 5.0f);
+  EXPECT_TRUE(pocket_body.starts_with("(V-carve 90 V-bit \xE2\x80\x94 1 regions)\n")) << pocket_body.substr(0, 200);
+  // Carved as an ordinary V-carve restricted to the pocket depth.
+  EXPECT_NEAR(deepest_z(pocket_body), -1.5, 0.01);
+
+  Toolpath plug = pocket;
+  plug.inlay->role = InlayRole::Plug;
+  const std::string plug_body = generate_vcarve_gcode(plug, shapes, false, 5.0f);
+  EXPECT_FALSE(vcarve_generation_failed(plug_body)) << plug_body.substr(0, 200);
+  EXPECT_NE(plug_body.find("G1"), std::string::npos);
+  plug.shape_indices = {4};
+  EXPECT_EQ(generate_vcarve_gcode(plug, shapes, false, 5.0f), kNoRegionsNote);
+}
+
 // A wide field with a clearance end mill, restricted to 3 mm.
 Toolpath cleared(ToolInfo mill, std::vector<ToolInfo> prior, bool emit_carve) {
   Toolpath p = carve({0}, vbit(90.0f, 12.0f));
