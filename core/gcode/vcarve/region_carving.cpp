@@ -113,13 +113,6 @@ void emit_vcarve_region(std::string& out, const PolygonF64& region, const VCarve
   out += link_region_passes(body, region, config);
 }
 
-void emit_wide_region(std::string& out, const PolygonF64& region, const VCarveEmitConfig& config,
-                      bool /*follow_valleys*/) {
-  // Sample radii are never taken above the radius cap, so the axis carving
-  // holds the deepest stretches at the cap's depth.
-  emit_vcarve_for_polygon(out, region, config);
-}
-
 void emit_vcarve_for_polygon(std::string& out, const PolygonF64& region, const VCarveEmitConfig& config) {
   if (!has_cone(config)) {
     out += "(V-carve skipped: tool has no included angle)\n";

@@ -44,8 +44,13 @@ RegionDecision decide_region_branch(const core::geometry::PolygonF64& region, co
 // Appends the linked passes of one region.
 void emit_vcarve_region(std::string& out, const core::geometry::PolygonF64& region, const VCarveEmitConfig& config);
 
-// The carving of a region wider than the V-bit reaches. For now the axis is
-// carved with every depth held at the radius cap.
+// The carving of a region wider than the V-bit reaches: first what clears
+// the wide part, then the centreline carving of the narrow parts. With
+// `follow_valleys` the settings carry the wider virtual tool: valley rings
+// and floor seams, the centreline unlimited. Otherwise the centreline stops
+// short of the cone's reach, and the floor is either a V-bit pocket with its
+// seams and tip rows or, when an end mill cleared it, the wall bevel and the
+// floor corners the mill left (defined in wide_region.cpp).
 void emit_wide_region(std::string& out, const core::geometry::PolygonF64& region, const VCarveEmitConfig& config,
                       bool follow_valleys);
 

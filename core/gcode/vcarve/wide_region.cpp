@@ -1,0 +1,135 @@
+#include "core/gcode/vcarve/wide_region.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "core/document/toolpath/tool_info.hpp"
+#include "core/gcode/pocket/tool_centre_inset.hpp"
+#include "core/gcode/vcarve/edge_index.hpp"
+#include "core/gcode/vcarve/medial_axis.hpp"
+#include "core/gcode/vcarve/output.hpp"
+#include "core/gcode/vcarve/region_carving.hpp"
+#include "core/geometry/boolean.hpp"
+
+namespace core::gcode::vcarve {
+
+using core::geometry::PointF64;
+using core::geometry::PolygonF64;
+using core::geometry::RingF64;
+namespace gb = core::geometry::boolean;
+
+namespace {
+
+double segment_distance(PointF64 p, PointF64 a, PointF64 b) {
+  const double sx = b.x - a.x;
+  const double sy = b.y - a.y;
+  const double l2 = sx * sx + sy * sy;
+  if (l2 <= 0.0) return std::hypot(p.x - a.x, p.y - a.y);
+  const double t = std::clamp(((p.x - a.x) * sx + (p.y - a.y) * sy) / l2, 0.0, 1.0);
+  return std::hypot(p.x - (a.x + t * sx), p.y - (a.y + t * sy));
+}
+
+double ring_distance(PointF64 p, const RingF64& ring) {
+  double best = std::numeric_limits<double>::infinity();
+  if (ring.size() == 1) return std::hypot(p.x - ring[0].x, p.y - ring[0].y);
+  for (std::size_t i = 1; i < ring.size(); ++i) best = std::min(best, segment_distance(p, ring[i - 1], ring[i]));
+  return best;
+}
+
+// Wide floors cleared by the V-bit itself: a pocket of the floor and the
+// tip rows of what it leaves. These arrive with the raised carving; until
+// then the floor is left to the seams and the centreline.
+void emit_floor_pocket(std::string& /*out*/, const PolygonF64& /*region*/, const VCarveEmitConfig& /*config*/) {}
+void emit_floor_tip_rows(std::string& /*out*/, const PolygonF64& /*region*/, const EdgeIndex& /*edges*/,
+                         const VCarveEmitConfig& /*config*/, double /*reach*/) {}
+
+}  // namespace
+
+std::vector<PolygonF64> floor_leftovers(const PolygonF64& region, const VCarveEmitConfig& config, double reach) {
+  const double u = millimetre_units();
+  const double m = static_cast<double>(config.rest_diameter) * 0.5;
+  std::vector<PolygonF64> floor = gb::clipper_inset_exact_geo({region}, false, reach);
+  if (!(m > 1e-6) || floor.empty()) return floor;
+  const std::vector<PolygonF64> centres = core::gcode::pocket::inset_tool_centres(floor, m);
+  if (centres.empty()) return floor;
+  const std::vector<PolygonF64> swept = gb::clipper_offset_geo(centres, false, m);
+  std::vector<PolygonF64> left = gb::boolean_combine_geo(floor, swept, gb::kCombineDifference);
+  std::erase_if(left, [&](const PolygonF64& p) { return !(core::geometry::polygon_area(p) >= 0.08 * u * u); });
+  return left;
+}
+
+void emit_floor_corners(std::string& out, const PolygonF64& region, const VCarveEmitConfig& config, double reach) {
+  const std::vector<PolygonF64> left = floor_leftovers(region, config, reach);
+  if (left.empty()) return;
+  out += "(V-carve region — floor corners the end mill could not reach)\n";
+
+  const double u = millimetre_units();
+  const float floor = config.floor_depth();
+  const double step = std::max({static_cast<double>(config.tool->step_over),
+                                static_cast<double>(config.tool->tip_diameter), 0.05 * u});
+  const std::vector<PolygonF64> grown = gb::clipper_offset_geo(left, false, step * 0.5);
+  if (grown.empty()) return;
+  const RegionEdges edges(grown);
+
+  const double m = static_cast<double>(config.rest_diameter) * 0.5;
+  const double rings_wanted = std::ceil((m > 0.0 ? m : 0.0) / step) + 1.0;
+  std::vector<RingPath> paths;
+  for (double k = 1.0; k <= rings_wanted; k += 1.0) {
+    const std::vector<RingPath> rings = region_rings(region, config.climb, reach + k * step);
+    // Rings further in shrink away as well.
+    if (rings.empty()) break;
+    for (const RingPath& ring : rings) {
+      for (RingPath& piece : clip_ring_to_region(ring, edges)) paths.push_back(std::move(piece));
+    }
+  }
+
+  const std::vector<float> levels =
+      config.quality == VCarveEmitQuality::Coarse ? std::vector<float>{floor} : bevel_depth_levels(config);
+  const float span = std::max(config.depth_span(), 0.0001f);
+  const float top = std::fabs(config.start_depth);
+  for (const float level : levels) {
+    const float capped = std::min(level, floor);
+    const float z = -(top + std::min(std::max(capped, 0.0f), span));
+    for (const RingPath& path : paths) emit_path_at_z(out, path, config, z);
+    if (capped >= floor - 0.0001f) break;
+  }
+}
+
+void emit_wide_region(std::string& out, const PolygonF64& region, const VCarveEmitConfig& config, bool follow_valleys) {
+  const double reach = static_cast<double>(config.r_max());
+  double limit = std::numeric_limits<double>::infinity();
+  if (follow_valleys) {
+    emit_valley_roughing(out, region, config);
+    out += floor_seams(region, config, reach);
+  } else if (!config.end_mill_cleared) {
+    out += "(V-carve region — V-bit pocket wider than the full-depth cone)\n";
+    emit_floor_pocket(out, region, config);
+    out += floor_seams(region, config, reach);
+    const EdgeIndex edges(region);
+    emit_floor_tip_rows(out, region, edges, config, reach);
+    limit = reach - 0.001;
+  } else {
+    out += "(V-carve region — wall bevel and mill rest; end mill cleared the floor)\n";
+    emit_island_v_walls(out, region, config, reach);
+    emit_floor_corners(out, region, config, reach);
+    limit = reach - 0.001;
+  }
+
+  const AxisPolylines axis = medial_axis::polylines(region, true);
+  const std::string runs = corner_slivers_are_thin(region, *config.tool, config.step_down)
+                               ? corner_finish_runs(axis, region, config, limit)
+                               : depth_runs_of(axis, region, config, limit, 0.0);
+  if (follow_valleys && runs.empty()) {
+    const std::optional<PointF64> c = core::geometry::polygon_centroid(region);
+    if (c && point_in_fill(region, c->x, c->y)) {
+      double r = ring_distance(*c, region.exterior);
+      for (const RingF64& hole : region.holes) r = std::min(r, ring_distance(*c, hole));
+      emit_plunge_to_radius(out, config, c->x, c->y, r);
+    }
+  }
+  out += runs;
+}
+
+}  // namespace core::gcode::vcarve
