@@ -121,6 +121,25 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
   }
 }
 
+// Appends the line, with "M4 S…" (after any indent, either case, blanks
+// allowed before the S) written as "M3 S…".
+void append_m4_laser_on_as_m3(std::string& out, std::string_view line) {
+  std::size_t indent = 0;
+  while (indent < line.size() && text::is_space(line[indent])) ++indent;
+  const std::string_view rest = line.substr(indent);
+  std::size_t k = 2;
+  while (k < rest.size() && text::is_space(rest[k])) ++k;
+  const bool laser_on = rest.size() > 2 && (rest[0] == 'M' || rest[0] == 'm') && rest[1] == '4' && k < rest.size() &&
+                        (rest[k] == 'S' || rest[k] == 's');
+  if (!laser_on) {
+    out += line;
+    return;
+  }
+  out += line.substr(0, indent);
+  out += "M3";
+  out += rest.substr(2);
+}
+
 // The body the toolpath is engraved with: its QR fill, else its image
 // engraving, else what is stored with it.
 std::string chosen_body(const project_store::Toolpath& toolpath, const core::drawing::Drawing& drawing, bool inch) {
@@ -157,7 +176,7 @@ std::string adapted_body(std::string body, const project_store::Toolpath& toolpa
       const bool last = end == std::string::npos;
       if (last) end = body.size();
       if (start > 0) mapped += '\n';
-      mapped += rewrite_laser_line_m4_laser_on_to_m3(std::string_view(body).substr(start, end - start));
+      append_m4_laser_on_as_m3(mapped, std::string_view(body).substr(start, end - start));
       if (last) break;
       start = end + 1;
     }
@@ -178,16 +197,8 @@ std::string adapted_body(std::string body, const project_store::Toolpath& toolpa
 }  // namespace
 
 std::string rewrite_laser_line_m4_laser_on_to_m3(std::string_view line) {
-  std::size_t indent = 0;
-  while (indent < line.size() && text::is_space(line[indent])) ++indent;
-  const std::string_view rest = line.substr(indent);
-  if (rest.size() <= 2 || (rest[0] != 'M' && rest[0] != 'm') || rest[1] != '4') return std::string(line);
-  std::size_t k = 2;
-  while (k < rest.size() && text::is_space(rest[k])) ++k;
-  if (k == rest.size() || (rest[k] != 'S' && rest[k] != 's')) return std::string(line);
-  std::string out(line.substr(0, indent));
-  out += "M3";
-  out += rest.substr(2);
+  std::string out;
+  append_m4_laser_on_as_m3(out, line);
   return out;
 }
 
@@ -235,6 +246,11 @@ std::string add_inline_flag(std::string_view body) {
   out.reserve(body.size() + body.size() / 16);
   for_each_line(body, [&](std::string_view line) {
     const std::string_view trimmed = white_space::trim(line);
+    if (trimmed.empty() || (trimmed[0] != 'M' && trimmed[0] != 'm')) {  // neither laser on nor off
+      out += line;
+      out += '\n';
+      return;
+    }
     std::size_t first_end = 0;
     while (first_end < trimmed.size() && !text::is_space(trimmed[first_end])) ++first_end;
     std::string first(trimmed.substr(0, first_end));
@@ -291,8 +307,10 @@ LaserProgram format_laser_program(std::span<const project_store::Toolpath> toolp
     if (i > 0) out += '\n';
     const std::string body = strip_gcode_comments(chosen_body(toolpaths[i], drawing, job.inch));
     if (white_space::is_blank(body)) program.nothing_to_engrave.push_back(i);
-    out += generate_gcode_header_footer::format_toolpath_lines_with_formatter(
+    const std::string numbered = generate_gcode_header_footer::format_toolpath_lines_with_formatter(
         adapted_body(body, toolpaths[i], job, scan_offset), lines);
+    out.reserve(out.size() + numbered.size() + 256);  // room for the footer
+    out += numbered;
   }
 
   for (const std::string& entry : post.footer.sequence) {
