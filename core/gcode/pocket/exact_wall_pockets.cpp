@@ -7,12 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/gcode/multi_depth_functions.hpp"
 #include "core/gcode/pocket/depth_passes.hpp"
-#include "core/gcode/pocket/interior_clearing.hpp"
 #include "core/gcode/pocket/mixed_rough.hpp"
 #include "core/gcode/pocket/motion_parse.hpp"
 #include "core/gcode/pocket/polyline_pocket.hpp"
+#include "core/gcode/pocket/profile_pocket.hpp"
 #include "core/gcode/profile/polygon_profile.hpp"
 #include "core/gcode/profile/rectangle/rect_cut.hpp"
 #include "core/geometry/precision.hpp"
@@ -36,25 +35,6 @@ const char* strategy_name(const GCodeConfig& config) { return config.zigzag ? "Z
 std::optional<PolygonF64> profile_polygon(std::string_view body, PointF32 start, const GCodeConfig& config) {
   return polygon_from_profile_gcode_with_arc_budget(body, config.units, 64, 4, start, 0.5,
                                                     0.01 * unit_factor(config));
-}
-
-// Stand-in for the fillet-polygon clearing and finishing: the interior
-// clearing cuts the wall itself, or leaves it to the finishing profile.
-void append_clipper_interior_clearing_and_finishing(std::string& body, const std::string& profile, PointF32 start,
-                                                    const PolygonF64& tool_centres, const GCodeConfig& config) {
-  const bool finishing = config.pocket_finishing_pass;
-  std::optional<ProfilePath> hand_over;
-  if (!finishing || config.pocket_finishing_allowance <= 0.0f) hand_over = ProfilePath{start, profile};
-  const PolygonF64 limit =
-      polygon_from_profile_gcode_with_arc_budget(profile, config.units, 400, 3, start, 0.12,
-                                                 config.is_inch() ? 3.937007859349251e-11 : 1e-9)
-          .value_or(tool_centres);
-  body += generate_interior_clearing_from_boundary(tool_centres, limit, config, hand_over).body;
-  if (finishing && config.pocket_emit_finishing_contour) {
-    body += "(Finishing pass - Inside profile with fillets)\n";
-    body += core::gcode::multi_depth_functions::generate_multi_depth_gcode_for_open_path_continuous_depth(
-        config, ensure_profile_closes_to_start(profile, config, start.x, start.y), start.x, start.y);
-  }
 }
 
 // The area of the regular polygon of the given circumradius.

@@ -137,6 +137,30 @@ TEST(RectanglePocketAtContact, SegmentProfileStartsAfterTheStartCorner) {
   EXPECT_EQ(body.substr(first_rapid, body.find('\n', first_rapid) - first_rapid), "G0 X3.000 Y2.000");
 }
 
+// The wall of a rounded rectangle pocket: cut by the clearing when no
+// finishing stock is left, by the finishing profile after the clearing
+// otherwise. Only the profile has arcs; the clearing's rings are straight.
+TEST(RectanglePocketAtContact, WallGoesToTheClearingOrTheFinishingProfile) {
+  const std::array<std::uint8_t, 4> cove{0, 1, 0, 0};
+  GCodeConfig config = pocket_config();
+  config.pocket_emit_finishing_contour = true;
+  const std::string handed = rectangle_pocket({4, 4, 4, 4}, cove, kRegular, config);
+  const std::size_t handed_end = handed.find("(Offset clearing complete");
+  ASSERT_NE(handed_end, std::string::npos) << handed;
+  EXPECT_EQ(handed.find("(Finishing pass"), std::string::npos);
+  EXPECT_LT(handed.find("\nG2 "), handed_end);
+
+  config.pocket_finishing_pass = true;
+  config.pocket_finishing_allowance = 0.25f;
+  const std::string finished = rectangle_pocket({4, 4, 4, 4}, cove, kRegular, config);
+  const std::size_t cleared = finished.find("(Offset clearing complete");
+  const std::size_t finishing = finished.find("(Finishing pass - Inside profile with fillets)\n");
+  ASSERT_NE(cleared, std::string::npos) << finished;
+  ASSERT_NE(finishing, std::string::npos) << finished;
+  EXPECT_LT(cleared, finishing);
+  EXPECT_EQ(finished.find("\nG2 "), finished.find("\nG2 ", finishing)) << "arcs only in the finishing profile";
+}
+
 TEST(RectanglePocketAtContact, CutterTooWideForTheOpeningIsSkipped) {
   struct Case {
     const char* name;
