@@ -13,7 +13,8 @@
 #include "core/gcode/comment_text.hpp"
 #include "core/gcode/generation_fault.hpp"
 #include "core/gcode/vcarve/air_cut.hpp"
-#include "core/shape_geometry/shape_fill.hpp"
+#include "core/gcode/vcarve/region_plan.hpp"
+#include "core/gcode/vcarve/vcarve_program.hpp"
 #include "core/shapes/shape_queries.hpp"
 
 namespace core::gcode::vcarve {
@@ -32,9 +33,7 @@ namespace {
 // ---------------------------------------------------------------------------
 // Fill of a selection
 
-InlayPolygons fill_polygons_of(const Shape& shape, bool /*inch*/) {
-  return core::shape_fill::primitive_shape_fill_polygons(shape);
-}
+InlayPolygons fill_polygons_of(const Shape& shape, bool inch) { return vcarve_fill_polygons(shape, inch); }
 
 RingF64 wound(RingF64 ring, bool counter_clockwise) {
   const double area = core::geometry::ring_shoelace_signed_area(ring);
@@ -71,11 +70,6 @@ const VCarveParams* vcarve_params(const Toolpath& toolpath) {
   return std::get_if<VCarveParams>(&toolpath.params);
 }
 VCarveParams* vcarve_params(Toolpath& toolpath) { return std::get_if<VCarveParams>(&toolpath.params); }
-
-std::string_view trim_leading(std::string_view text) {
-  const auto at = text.find_first_not_of(" \t\r\n\f\v");
-  return at == std::string_view::npos ? std::string_view{} : text.substr(at);
-}
 
 // Closed-segment intersection, touching included.
 int orientation(const PointF64& a, const PointF64& b, const PointF64& c) {
@@ -370,34 +364,6 @@ bool final_layer_steps(bool clearance_mill, const PlugPasses& passes, float prou
   return std::ceil(proud / rest - 0.0001f) <= std::ceil(proud / step - 0.0001f);
 }
 
-std::string failure_line(std::string_view message) {
-  std::string out = "(V-carve generation failed: ";
-  for (const char ch : message) out += (ch == '(' || ch == ')' || ch == '\n' || ch == '\r') ? ' ' : ch;
-  out += ")\n";
-  return out;
-}
-
-std::string cannot_cut_line(std::string_view reason) {
-  std::string words;
-  bool pending_blank = false;
-  for (const char raw : reason) {
-    const char ch = (raw == '(' || raw == ')') ? ' ' : raw;
-    if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v') {
-      pending_blank = !words.empty();
-      continue;
-    }
-    if (pending_blank) words += ' ';
-    pending_blank = false;
-    words += ch;
-  }
-  return "(Cannot cut: " + words + ")\n";
-}
-
-bool is_failure_note(std::string_view text) {
-  const auto rest = trim_leading(text);
-  return rest.starts_with("(V-carve generation failed") || rest.starts_with("(Cannot cut: ");
-}
-
 }  // namespace detail
 
 namespace {
@@ -417,7 +383,7 @@ struct PlugContext {
 std::string guarded_carve(const PlugContext& ctx, const Toolpath& carve, std::optional<float> floor) {
   auto result = generation_fault::catch_generation_panic(
       [&] { return ctx.carve(carve, ctx.drawing, ctx.inch, ctx.quality, floor, ctx.safe_z); });
-  if (!result) return detail::failure_line(result.message());
+  if (!result) return generation_failed_line(result.message());
   return std::move(*result);
 }
 
@@ -437,7 +403,7 @@ std::pair<std::string, bool> plug_layer(const PlugContext& ctx, float h, float d
     }
   }
   std::string text = guarded_carve(ctx, carve, std::nullopt);
-  if (detail::is_failure_note(text)) return {std::move(text), false};
+  if (vcarve_generation_failed(text)) return {std::move(text), false};
   return {detail::shift_z_words(text, h, ctx.decimals), true};
 }
 
@@ -476,7 +442,7 @@ std::optional<std::string> plug_program(const Toolpath& toolpath, std::span<cons
     Toolpath clearance = with_clearance_mill(restricted_carve(toolpath, selection, settings.proud), *ctx.mill);
     if (auto* p = vcarve_params(clearance)) p->emit_carve = false;
     std::string text = guarded_carve(ctx, clearance, plug_depth);
-    if (detail::is_failure_note(text)) return text;
+    if (vcarve_generation_failed(text)) return text;
     prefix = std::move(text);
     prefix += retract;
     prefix += "(Tool change — V-bit: " + core::gcode::gcode::clean_comment_text(vbit.name) + ")\n";
@@ -541,8 +507,19 @@ std::optional<std::string> plug_program(const Toolpath& toolpath, std::span<cons
   auto cleaned = generation_fault::catch_generation_panic([&] {
     return clean_plug_program(program, inch ? "in" : "mm", decimals, safe_z, vbit.plunge_rate);
   });
-  if (!cleaned) return detail::failure_line(cleaned.message());
+  if (!cleaned) return generation_failed_line(cleaned.message());
   return std::move(*cleaned);
+}
+
+std::optional<std::string> plug_program(const Toolpath& toolpath, std::span<const Shape> shapes, bool inch,
+                                        const InlaySettings& settings, VCarveEmitQuality quality, float safe_z) {
+  return plug_program(toolpath, shapes, inch, settings, quality, safe_z,
+                      [](const Toolpath& carve, std::span<const Shape> drawing, bool in, VCarveEmitQuality q,
+                         std::optional<float> fixed_floor, float z) {
+                        const ClearanceFloor floor =
+                            fixed_floor ? ClearanceFloor::fixed(*fixed_floor) : ClearanceFloor::automatic_raw();
+                        return emit_vcarve_program(carve, drawing, in, q, floor, z);
+                      });
 }
 
 std::string pocket_program(const Toolpath& toolpath, std::span<const Shape> shapes, bool inch,
@@ -550,6 +527,14 @@ std::string pocket_program(const Toolpath& toolpath, std::span<const Shape> shap
   Toolpath carve = restricted_carve(toolpath, toolpath.shape_indices, pocket_depth);
   if (const auto mill = inlay_clearance_mill(toolpath)) carve = with_clearance_mill(carve, *mill);
   return entry(carve, shapes, inch, quality, safe_z);
+}
+
+std::string pocket_program(const Toolpath& toolpath, std::span<const Shape> shapes, bool inch,
+                           VCarveEmitQuality quality, float safe_z, float pocket_depth) {
+  return pocket_program(toolpath, shapes, inch, quality, safe_z, pocket_depth,
+                        [](const Toolpath& carve, std::span<const Shape> s, bool in, VCarveEmitQuality q, float z) {
+                          return generate_vcarve_gcode_with_quality(carve, s, in, q, z);
+                        });
 }
 
 }  // namespace core::gcode::vcarve

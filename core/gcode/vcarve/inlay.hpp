@@ -131,17 +131,26 @@ using InlayVCarveEntry = std::function<std::string(const core::project_store::To
 
 // The plug program; none when the plug selection has no fill or its
 // boundary cannot become a shape. A failure note from any carving is the
-// whole program.
+// whole program. The carvings are made by `emit_vcarve_program`, or by
+// `carve` where one is given.
 std::optional<std::string> plug_program(const core::project_store::Toolpath& toolpath,
                                         std::span<const core::drawing::Shape> shapes, bool inch,
                                         const core::project_store::InlaySettings& settings,
                                         VCarveEmitQuality quality, float safe_z, const InlayCarve& carve);
+std::optional<std::string> plug_program(const core::project_store::Toolpath& toolpath,
+                                        std::span<const core::drawing::Shape> shapes, bool inch,
+                                        const core::project_store::InlaySettings& settings,
+                                        VCarveEmitQuality quality, float safe_z);
 
 // The pocket program: an ordinary V-carve of the selection to the pocket
-// depth, with the toolpath's clearance mill.
+// depth, with the toolpath's clearance mill, through
+// `generate_vcarve_gcode_with_quality` or `entry` where one is given.
 std::string pocket_program(const core::project_store::Toolpath& toolpath,
                            std::span<const core::drawing::Shape> shapes, bool inch, VCarveEmitQuality quality,
                            float safe_z, float pocket_depth, const InlayVCarveEntry& entry);
+std::string pocket_program(const core::project_store::Toolpath& toolpath,
+                           std::span<const core::drawing::Shape> shapes, bool inch, VCarveEmitQuality quality,
+                           float safe_z, float pocket_depth);
 
 namespace detail {
 
@@ -160,14 +169,6 @@ PlugPasses plug_passes(float start_depth, float step_down);
 
 // Whether the final layer is taken in steps of proud − q.
 bool final_layer_steps(bool clearance_mill, const PlugPasses& passes, float proud, float step_down);
-
-// "(V-carve generation failed: {})\n" with the message's parentheses and
-// line breaks blanked.
-std::string failure_line(std::string_view message);
-// "(Cannot cut: {reason})\n", parentheses blanked and white space collapsed.
-std::string cannot_cut_line(std::string_view reason);
-// After leading white space, a generation-failed or cannot-cut note.
-bool is_failure_note(std::string_view text);
 
 }  // namespace detail
 

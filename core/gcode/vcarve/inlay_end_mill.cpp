@@ -6,6 +6,7 @@
 
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/precision.hpp"
+#include "core/gcode/vcarve/vcarve_program.hpp"
 
 namespace core::gcode::vcarve {
 
@@ -97,6 +98,6 @@ std::string end_mill_inlay_too_wide_reason(bool inch, float d) {
          "shapes larger.";
 }
 
-std::string end_mill_inlay_failure_note(std::string_view message) { return detail::cannot_cut_line(message); }
+std::string end_mill_inlay_failure_note(std::string_view message) { return cannot_cut_note(message); }
 
 }  // namespace core::gcode::vcarve

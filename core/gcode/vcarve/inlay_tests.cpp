@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "core/gcode/vcarve/air_cut.hpp"
+#include "core/gcode/vcarve/vcarve_program.hpp"
 
 namespace core::gcode::vcarve {
 namespace {
@@ -467,11 +469,56 @@ TEST(InlayPocket, AnOrdinaryVCarveToThePocketDepthWithTheMill) {
   }
 }
 
-TEST(InlayNotes, CannotCutLineBlanksParenthesesAndCollapsesWhiteSpace) {
-  EXPECT_EQ(detail::cannot_cut_line("  too (very)\n wide\t "), "(Cannot cut: too very wide)\n");
-  EXPECT_TRUE(detail::is_failure_note("\n  (Cannot cut: x)\n"));
-  EXPECT_TRUE(detail::is_failure_note("(V-carve generation failed: y)\n"));
-  EXPECT_FALSE(detail::is_failure_note("(V-carve x — 1 regions)\n(Cannot cut: x)\n"));
+// ---------------------------------------------------------------------------
+// Through the V-carve driver
+
+// The lowest Z word outside comment lines.
+float deepest_z(const std::string& program) {
+  float deepest = 0.0f;
+  for (const auto line : split_body_lines(program)) {
+    if (line.starts_with("(")) continue;
+    for (std::size_t at = line.find('Z'); at != std::string_view::npos; at = line.find('Z', at + 1)) {
+      deepest = std::min(deepest, std::stof(std::string(line.substr(at + 1))));
+    }
+  }
+  return deepest;
+}
+
+Toolpath driven(InlayRole role, std::optional<ToolInfo> mill, const InlaySettings& s) {
+  Toolpath t = vcarve_toolpath(vbit(1.0f), std::move(mill), role, s);
+  std::get<VCarveParams>(t.params).ramp_mode = "None";
+  return t;
+}
+
+TEST(InlayDriven, PlugReachesStartDepthPlusProudAndPocketItsDepth) {
+  const std::vector<Shape> shapes{region(rect(0, 0, 20, 10))};
+  const auto s = settings(3.5f, 0.5f, 1.0f);
+  const std::string plug = generate_vcarve_gcode(driven(InlayRole::Plug, std::nullopt, s), shapes, false, kSafe);
+  EXPECT_FALSE(vcarve_generation_failed(plug)) << plug.substr(0, 300);
+  EXPECT_NEAR(deepest_z(plug), -4.0f, 0.05f);
+
+  // A 4 mm strip meets the 90° cone's walls 2 mm down, above the pocket
+  // depth of 3: the pocket is the ordinary carving of the strip.
+  const std::vector<Shape> strip{region(rect(0, 0, 30, 4))};
+  const std::string pocket = generate_vcarve_gcode(driven(InlayRole::Pocket, std::nullopt, s), strip, false, kSafe);
+  EXPECT_FALSE(vcarve_generation_failed(pocket)) << pocket.substr(0, 300);
+  EXPECT_NEAR(deepest_z(pocket), -2.0f, 0.05f);
+}
+
+TEST(InlayDriven, ToolNamesLeaveNoMotionLines) {
+  const std::vector<Shape> shapes{region(rect(0, 0, 20, 10))};
+  const auto s = settings(3.5f, 0.5f, 1.0f);
+  const std::string name = "x)\nG0 Z-50\n(";
+  for (const InlayRole role : {InlayRole::Plug, InlayRole::Pocket}) {
+    ToolInfo mill = end_mill(3.0f);
+    mill.name = name;
+    Toolpath t = driven(role, mill, s);
+    std::get<VCarveParams>(t.params).tool.name = name;
+    const std::string program = generate_vcarve_gcode(t, shapes, false, kSafe);
+    EXPECT_FALSE(vcarve_generation_failed(program)) << program.substr(0, 300);
+    EXPECT_NE(program.find("V-bit: x] G0 Z-50 ["), std::string::npos);
+    for (const auto line : split_body_lines(program)) EXPECT_NE(line, "G0 Z-50");
+  }
 }
 
 // ---------------------------------------------------------------------------
