@@ -9,7 +9,9 @@
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/gcode/vcarve/edge_index.hpp"
 #include "core/gcode/vcarve/medial_axis.hpp"
+#include "core/gcode/vcarve/mill_rest.hpp"
 #include "core/gcode/vcarve/output.hpp"
+#include "core/gcode/vcarve/raised_carving.hpp"
 #include "core/gcode/vcarve/region_carving.hpp"
 #include "core/geometry/boolean.hpp"
 
@@ -37,13 +39,6 @@ double ring_distance(PointF64 p, const RingF64& ring) {
   for (std::size_t i = 1; i < ring.size(); ++i) best = std::min(best, segment_distance(p, ring[i - 1], ring[i]));
   return best;
 }
-
-// Wide floors cleared by the V-bit itself: a pocket of the floor and the
-// tip rows of what it leaves. These arrive with the raised carving; until
-// then the floor is left to the seams and the centreline.
-void emit_floor_pocket(std::string& /*out*/, const PolygonF64& /*region*/, const VCarveEmitConfig& /*config*/) {}
-void emit_floor_tip_rows(std::string& /*out*/, const PolygonF64& /*region*/, const EdgeIndex& /*edges*/,
-                         const VCarveEmitConfig& /*config*/, double /*reach*/) {}
 
 }  // namespace
 
@@ -105,10 +100,10 @@ void emit_wide_region(std::string& out, const PolygonF64& region, const VCarveEm
     out += floor_seams(region, config, reach);
   } else if (!config.end_mill_cleared) {
     out += "(V-carve region — V-bit pocket wider than the full-depth cone)\n";
-    emit_floor_pocket(out, region, config);
+    emit_raised_vbit_field_pocket(out, region, config, VBitPocketKind::WideFloor);
     out += floor_seams(region, config, reach);
     const EdgeIndex edges(region);
-    emit_floor_tip_rows(out, region, edges, config, reach);
+    emit_rest_with_tip(out, region, edges, config, true, reach);
     limit = reach - 0.001;
   } else {
     out += "(V-carve region — wall bevel and mill rest; end mill cleared the floor)\n";

@@ -135,7 +135,9 @@ TEST(WideRegion, ABodyInStageOrder) {
   out.clear();
   emit_wide_region(out, region, c, false);
   EXPECT_EQ(out.rfind("(V-carve region — V-bit pocket wider than the full-depth cone)\n", 0), 0u) << out;
-  EXPECT_NE(out.find("(V-carve region — floor seams)\n"), std::string::npos);
+  const std::size_t seams = out.find("(V-carve region — floor seams)\n");
+  ASSERT_NE(seams, std::string::npos);
+  EXPECT_LT(out.find("G1 "), seams) << "the V-bit pocket of the floor comes first";
 }
 
 TEST(FloorCorners, WhatTheMillLeavesDecidesTheCornerLine) {
