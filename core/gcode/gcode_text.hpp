@@ -4,6 +4,7 @@
 // A–Z and a–z.
 
 #include <charconv>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -39,6 +40,22 @@ inline std::optional<double> read_double(std::string_view text) {
   const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
   if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
   return value;
+}
+
+// Calls `each` with every line of `body`: split at line feeds, a carriage
+// return before a feed dropped, no line after a closing feed.
+template <class F>
+void for_each_line(std::string_view body, F&& each) {
+  std::size_t start = 0;
+  while (start < body.size()) {
+    std::size_t end = body.find('\n', start);
+    const bool has_feed = end != std::string_view::npos;
+    if (!has_feed) end = body.size();
+    std::string_view line = body.substr(start, end - start);
+    if (has_feed && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    each(line);
+    start = end + 1;
+  }
 }
 
 }  // namespace core::gcode::text

@@ -45,16 +45,7 @@ void for_each_word(std::string_view line, F&& each) {
 // line after a closing feed.
 std::vector<std::string_view> split_lines(std::string_view body) {
   std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < body.size()) {
-    std::size_t end = body.find('\n', start);
-    const bool has_feed = end != std::string_view::npos;
-    if (!has_feed) end = body.size();
-    std::string_view line = body.substr(start, end - start);
-    if (has_feed && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    start = end + 1;
-  }
+  text::for_each_line(body, [&lines](std::string_view line) { lines.push_back(line); });
   return lines;
 }
 

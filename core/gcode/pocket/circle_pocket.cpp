@@ -8,6 +8,7 @@
 #include "core/gcode/multi_depth_functions.hpp"
 #include "core/gcode/pocket/finishing.hpp"
 #include "core/gcode/pocket/pair_clearing.hpp"
+#include "core/gcode/pocket/pocket_stock.hpp"
 #include "core/gcode/pocket/region_ops.hpp"
 #include "core/gcode/pocket/robust_offset.hpp"
 #include "core/gcode/pocket/zigzag_generate.hpp"
@@ -22,18 +23,6 @@ namespace md = core::gcode::multi_depth_functions;
 namespace pc = core::gcode::pocket::pair_clearing;
 
 constexpr std::uint64_t kCircleSegments = 96;
-
-// NaN operands count as absent.
-double nan_max(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::max(a, b); }
-double nan_min(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::min(a, b); }
-
-double finishing_stock(const GCodeConfig& config) {
-  double s = 0.0;
-  if (config.pocket_finishing_pass) {
-    s = nan_min(nan_max(config.pocket_finishing_allowance, 0.0), nan_max(config.step_over, 0.0));
-  }
-  return s + nan_max(config.pocket_extra_stock, 0.0);
-}
 
 double step_distance(const GCodeConfig& config) {
   const double d = std::max(static_cast<double>(config.cutter_diameter), 1e-6);
@@ -140,7 +129,7 @@ std::string generate_circle_pocket_at_contact(const GCodeConfig& config, float c
     return out;
   }
 
-  const double s = finishing_stock(config);
+  const double s = pocket_wall_stock(config);
   const double u = mm_length();
   const double inset = std::clamp(0.04 * d, 0.1 * u, 0.35 * u);
   const double floor = std::max(d / 2.0 - inset, 0.0001 * u);

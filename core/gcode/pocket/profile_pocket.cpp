@@ -9,6 +9,7 @@
 #include "core/gcode/pocket/interior_clearing.hpp"
 #include "core/gcode/pocket/motion_parse.hpp"
 #include "core/gcode/pocket/pair_clearing.hpp"
+#include "core/gcode/pocket/pocket_stock.hpp"
 #include "core/gcode/pocket/zigzag_driver.hpp"
 #include "core/geometry/boolean.hpp"
 
@@ -21,18 +22,6 @@ namespace md = core::gcode::multi_depth_functions;
 namespace pc = core::gcode::pocket::pair_clearing;
 
 constexpr const char* kFinishingLine = "(Finishing pass - Inside profile with fillets)\n";
-
-// NaN operands count as absent.
-double nan_max(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::max(a, b); }
-double nan_min(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::min(a, b); }
-
-double finishing_stock(const GCodeConfig& config) {
-  double s = 0.0;
-  if (config.pocket_finishing_pass) {
-    s = nan_min(nan_max(config.pocket_finishing_allowance, 0.0), nan_max(config.step_over, 0.0));
-  }
-  return s + nan_max(config.pocket_extra_stock, 0.0);
-}
 
 bool finishing_asked(const GCodeConfig& config) {
   return config.pocket_finishing_pass && config.pocket_emit_finishing_contour;
@@ -123,7 +112,7 @@ void append_clipper_interior_clearing_and_finishing(std::string& body, std::stri
   }
 
   const bool inch = config.is_inch();
-  const double stock = finishing_stock(config);
+  const double stock = pocket_wall_stock(config);
   // With no stock left for a finishing pass the clearing cuts the wall.
   std::optional<ProfilePath> hand_over;
   if (stock <= 0.0 || !config.pocket_finishing_pass) hand_over = ProfilePath{start, std::string(profile)};

@@ -7,6 +7,7 @@
 #include "core/gcode/pocket/centre_limits.hpp"
 #include "core/gcode/pocket/finishing.hpp"
 #include "core/gcode/pocket/offset_components.hpp"
+#include "core/gcode/pocket/pocket_stock.hpp"
 #include "core/gcode/pocket/region_matching.hpp"
 #include "core/gcode/pocket/rest_groups.hpp"
 #include "core/gcode/pocket/robust_offset.hpp"
@@ -23,26 +24,6 @@ namespace {
 using core::gcode::gcode::GCodeConfig;
 namespace md = core::gcode::multi_depth_functions;
 
-// NaN operands count as absent.
-double nan_max(double a, double b) {
-  if (std::isnan(a)) return b;
-  if (std::isnan(b)) return a;
-  return std::max(a, b);
-}
-double nan_min(double a, double b) {
-  if (std::isnan(a)) return b;
-  if (std::isnan(b)) return a;
-  return std::min(a, b);
-}
-
-double pocket_stock(const GCodeConfig& config) {
-  double a = 0.0;
-  if (config.pocket_finishing_pass) {
-    a = nan_min(nan_max(config.pocket_finishing_allowance, 0.0), nan_max(config.step_over, 0.0));
-  }
-  return a + nan_max(config.pocket_extra_stock, 0.0);
-}
-
 }  // namespace
 
 double zigzag_driver_bulge_limit(double stock, bool limited, float unit_scale) {
@@ -52,7 +33,7 @@ double zigzag_driver_bulge_limit(double stock, bool limited, float unit_scale) {
 
 std::string generate_pocket_gcode_zigzag_per_region_within(const PolygonF64& pocket, const GCodeConfig& config,
                                                            const std::optional<PolygonF64>& limit) {
-  const double a = pocket_stock(config);
+  const double a = pocket_wall_stock(config);
   const double r = static_cast<double>(config.cutter_diameter) / 2.0;
   const float e = unit_scale_of(config);
   // The limit is how far a link may cut into the wall's clearance. The

@@ -172,16 +172,7 @@ std::string_view trim_number(std::string_view number) {
 std::string compact_laser_motion_lines(std::string_view body, bool modal_groups) {
   Compactor compactor{modal_groups, std::nullopt, {}, {}, {}};
   compactor.out.reserve(body.size());
-  std::size_t start = 0;
-  while (start < body.size()) {
-    std::size_t end = body.find('\n', start);
-    const bool has_feed = end != std::string_view::npos;
-    if (!has_feed) end = body.size();
-    std::string_view line = body.substr(start, end - start);
-    if (has_feed && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    compactor.line(line);
-    start = end + 1;
-  }
+  core::gcode::text::for_each_line(body, [&compactor](std::string_view line) { compactor.line(line); });
   return std::move(compactor.out);
 }
 

@@ -28,22 +28,6 @@ using project_store::LaserParams;
 // One project unit per millimetre in inch jobs.
 constexpr float kInchesPerMillimetre = 0.03937008f;
 
-// Calls `each` with every line (split at line feeds; a carriage return
-// before a feed dropped; no line after a closing feed).
-template <class F>
-void for_each_line(std::string_view body, F&& each) {
-  std::size_t start = 0;
-  while (start < body.size()) {
-    std::size_t end = body.find('\n', start);
-    const bool has_feed = end != std::string_view::npos;
-    if (!has_feed) end = body.size();
-    std::string_view line = body.substr(start, end - start);
-    if (has_feed && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    each(line);
-    start = end + 1;
-  }
-}
-
 // Calls `each` with every word of the line between single blanks (two
 // blanks in a row give an empty word) and `out` to append to, with the
 // blanks between the words written back.
@@ -207,7 +191,7 @@ namespace laser_body {
 std::string tidy_numbers(std::string_view body) {
   std::string out;
   out.reserve(body.size());
-  for_each_line(body, [&](std::string_view line) {
+  core::gcode::text::for_each_line(body, [&](std::string_view line) {
     rewrite_blank_separated(out, line, tidy_word);
     out += '\n';
   });
@@ -220,7 +204,7 @@ std::string rescale_power(std::string_view body, std::uint32_t max_power_value, 
   const int decimals = full_scale <= 1 ? 3 : full_scale <= 100 ? 1 : 0;
   std::string out;
   out.reserve(body.size());
-  for_each_line(body, [&](std::string_view line) {
+  core::gcode::text::for_each_line(body, [&](std::string_view line) {
     rewrite_blank_separated(out, line, [&](std::string& o, std::string_view word) {
       const std::optional<double> power =
           !word.empty() && (word[0] == 'S' || word[0] == 's') ? text::read_double(word.substr(1)) : std::nullopt;
@@ -244,7 +228,7 @@ std::string rescale_power(std::string_view body, std::uint32_t max_power_value, 
 std::string add_inline_flag(std::string_view body) {
   std::string out;
   out.reserve(body.size() + body.size() / 16);
-  for_each_line(body, [&](std::string_view line) {
+  core::gcode::text::for_each_line(body, [&](std::string_view line) {
     const std::string_view trimmed = white_space::trim(line);
     if (trimmed.empty() || (trimmed[0] != 'M' && trimmed[0] != 'm')) {  // neither laser on nor off
       out += line;
