@@ -179,7 +179,11 @@ wait_for_state '"screen":"welcome"' || fail "cancel: the welcome screen did not 
 wait_frames 1
 click welcome_new_cnc_project
 wait_for_state '"screen":"new_project"' || fail "light card again: the new-project screen did not show"
-xdotool key --window "$window" Escape
+# The key is held across a drawn frame: a press and release that both land
+# between two frames would never be seen down by the interface.
+xdotool keydown --window "$window" Escape
+wait_frames 1
+xdotool keyup --window "$window" Escape
 wait_for_state '"screen":"welcome"' || fail "escape: the welcome screen did not come back"
 wait_frames 1
 click welcome_recent_row_0
