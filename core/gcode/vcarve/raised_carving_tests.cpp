@@ -60,12 +60,6 @@ double word(const std::string& line, char letter) {
   return at == std::string::npos ? NAN : std::stod(line.substr(at + 2));
 }
 
-std::size_t count_lines(const std::string& text, const std::string& line) {
-  std::size_t n = 0;
-  for (const std::string& l : lines_of(text)) n += l == line;
-  return n;
-}
-
 const std::string kRestStart =
     "(V-carve raised \xe2\x80\x94 letter bevel and mill rest; end mill zigzagged the outer field)";
 const std::string kVBitStart = "(V-carve raised \xe2\x80\x94 V-bit pocket field + variable-depth gaps)";
