@@ -6,6 +6,7 @@
 
 #include "core/gcode/format_toolpaths_for_saving.hpp"
 #include "core/gcode/post_processor/manager.hpp"
+#include "core/gcode/saving/testing/builtin_posts.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 namespace {
@@ -15,18 +16,8 @@ using drawing::Shape;
 using project_store::LaserParams;
 using project_store::Toolpath;
 
-const types::PostProcessor& builtin_named(std::string_view name) {
-  static const post_processor::manager::PostProcessorManager registry;
-  const types::PostProcessor* post = registry.get_by_name(name);
-  if (!post) throw std::runtime_error("no built-in definition " + std::string(name));
-  return *post;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\n";
-  return out;
-}
+using testing::builtin_named;
+using testing::joined;
 
 ExportJob job_for(const std::vector<Shape>& shapes, const types::PostProcessor& post) {
   ExportJob job;

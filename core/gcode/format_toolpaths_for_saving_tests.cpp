@@ -8,6 +8,7 @@
 #include "core/gcode/post_processor/manager.hpp"
 #include "core/gcode/post_processor/reader.hpp"
 #include "core/gcode/program_reader.hpp"
+#include "core/gcode/saving/testing/builtin_posts.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 namespace {
@@ -20,12 +21,7 @@ using project_store::LaserParams;
 
 // --- fixtures ------------------------------------------------------------------------------
 
-const types::PostProcessor& builtin_named(std::string_view name) {
-  static const post_processor::manager::PostProcessorManager registry;
-  const types::PostProcessor* post = registry.get_by_name(name);
-  if (!post) throw std::runtime_error("no built-in definition " + std::string(name));
-  return *post;
-}
+using testing::builtin_named;
 
 // A rectangle, a circle, an open polyline, a hexagon, two drill holes and an
 // ellipse.

@@ -11,6 +11,7 @@
 #include "core/document/toolpath/tool_info.hpp"
 #include "core/gcode/pocket/pocket_test_config.hpp"
 #include "core/gcode/pocket/vbit_valleys.hpp"
+#include "core/gcode/vcarve/testing/body_cuts.hpp"
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::vcarve {
@@ -35,17 +36,8 @@ ToolInfo end_mill(std::string name, float diameter) {
   return t;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-double word(const std::string& line, char letter) {
-  const auto at = line.find(std::string(" ") + letter);
-  return at == std::string::npos ? NAN : std::stod(line.substr(at + 2));
-}
+using testing::body_lines;
+using testing::line_word;
 
 struct Extent {
   double min_x = std::numeric_limits<double>::infinity();
@@ -57,12 +49,12 @@ struct Extent {
 Extent cut_extent(const std::string& body) {
   Extent e;
   double z = 0.0;
-  for (const std::string& l : lines_of(body)) {
+  for (const std::string& l : body_lines(body)) {
     if (l.rfind("G", 0) != 0) continue;
-    if (!std::isnan(word(l, 'Z'))) z = word(l, 'Z');
-    if (l.rfind("G1", 0) != 0 || std::isnan(word(l, 'X')) || !(z < 0.0)) continue;
-    e.min_x = std::min(e.min_x, word(l, 'X'));
-    e.max_x = std::max(e.max_x, word(l, 'X'));
+    if (!std::isnan(line_word(l, 'Z'))) z = line_word(l, 'Z');
+    if (l.rfind("G1", 0) != 0 || std::isnan(line_word(l, 'X')) || !(z < 0.0)) continue;
+    e.min_x = std::min(e.min_x, line_word(l, 'X'));
+    e.max_x = std::max(e.max_x, line_word(l, 'X'));
     ++e.cuts;
   }
   return e;
@@ -142,11 +134,11 @@ TEST(ClearancePocket, OnlyTheOutermostRaisedRegionKeepsUngrownHoles) {
     emit_clearance_pocket(out, field, tool, true, config, false, outermost, 2.0);
     double best = -1e9;
     double z = 0.0, x = NAN, y = NAN;
-    for (const std::string& l : lines_of(out)) {
+    for (const std::string& l : body_lines(out)) {
       if (l.rfind("G", 0) != 0) continue;
-      const double nx = std::isnan(word(l, 'X')) ? x : word(l, 'X');
-      const double ny = std::isnan(word(l, 'Y')) ? y : word(l, 'Y');
-      if (!std::isnan(word(l, 'Z'))) z = word(l, 'Z');
+      const double nx = std::isnan(line_word(l, 'X')) ? x : line_word(l, 'X');
+      const double ny = std::isnan(line_word(l, 'Y')) ? y : line_word(l, 'Y');
+      if (!std::isnan(line_word(l, 'Z'))) z = line_word(l, 'Z');
       // Level moves under the hole that pass x = 15.
       if (l.rfind("G1", 0) == 0 && z < 0.0 && ny == y && ny < 12.0 && std::min(x, nx) <= 15.0 &&
           std::max(x, nx) >= 15.0) {
@@ -166,7 +158,7 @@ TEST(ClearancePocket, ToolNameCannotEndTheComment) {
   std::string out;
   emit_clearance_pocket(out, PolygonF64{rect(0, 0, 10, 10), {}}, tool, false, pocket_mm_config(), false, false,
                         0.5);
-  const std::vector<std::string> lines = lines_of(out);
+  const std::vector<std::string> lines = body_lines(out);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "(V-carve clearance pocket \xe2\x80\x94 x] G0 Z-50 [)");
   for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i].find("Z-50"), std::string::npos) << lines[i];
@@ -225,11 +217,11 @@ TEST(VBitValleys, OnlyWhereTheConeCannotReachTheFloor) {
     // Along the centreline, where the walls 1 away hold the cone at 1 deep.
     double z = 0.0;
     std::size_t cuts = 0;
-    for (const std::string& l : lines_of(body.substr(10 + comment.size()))) {
-      if (!std::isnan(word(l, 'Z'))) z = word(l, 'Z');
+    for (const std::string& l : body_lines(body.substr(10 + comment.size()))) {
+      if (!std::isnan(line_word(l, 'Z'))) z = line_word(l, 'Z');
       if (l.rfind("G1 X", 0) != 0) continue;
       ++cuts;
-      EXPECT_NEAR(word(l, 'Y'), 1.0, 1e-3) << l;
+      EXPECT_NEAR(line_word(l, 'Y'), 1.0, 1e-3) << l;
       EXPECT_GE(z, -1.0 - 1e-3) << l;
     }
     EXPECT_GT(cuts, 0u) << c.what;

@@ -11,6 +11,7 @@
 
 #include "core/document/toolpath/tool_info.hpp"
 #include "core/gcode/vcarve/edge_index.hpp"
+#include "core/gcode/vcarve/testing/body_cuts.hpp"
 
 namespace core::gcode::vcarve {
 namespace {
@@ -66,17 +67,8 @@ double area_within(const Polygons& pieces, double x0, double y0, double x1, doub
   return sum;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-double word(const std::string& line, char letter) {
-  const auto at = line.find(std::string(" ") + letter);
-  return at == std::string::npos ? NAN : std::stod(line.substr(at + 2));
-}
+using testing::body_lines;
+using testing::line_word;
 
 struct Move {
   double x0, y0, x1, y1, z;
@@ -86,10 +78,10 @@ struct Move {
 std::vector<Move> feed_moves(const std::string& text) {
   std::vector<Move> out;
   double x = NAN, y = NAN, z = NAN;
-  for (const std::string& l : lines_of(text)) {
-    const double nx = std::isnan(word(l, 'X')) ? x : word(l, 'X');
-    const double ny = std::isnan(word(l, 'Y')) ? y : word(l, 'Y');
-    const double nz = std::isnan(word(l, 'Z')) ? z : word(l, 'Z');
+  for (const std::string& l : body_lines(text)) {
+    const double nx = std::isnan(line_word(l, 'X')) ? x : line_word(l, 'X');
+    const double ny = std::isnan(line_word(l, 'Y')) ? y : line_word(l, 'Y');
+    const double nz = std::isnan(line_word(l, 'Z')) ? z : line_word(l, 'Z');
     if (l.rfind("G1", 0) == 0 && (nx != x || ny != y)) out.push_back({x, y, nx, ny, nz});
     x = nx;
     y = ny;
@@ -101,7 +93,7 @@ std::vector<Move> feed_moves(const std::string& text) {
 // Feed moves whose own line carries a Z word: the variable-depth carving.
 std::size_t sloped_moves(const std::string& text) {
   std::size_t n = 0;
-  for (const std::string& l : lines_of(text)) n += l.rfind("G1 X", 0) == 0 && l.find(" Z") != std::string::npos;
+  for (const std::string& l : body_lines(text)) n += l.rfind("G1 X", 0) == 0 && l.find(" Z") != std::string::npos;
   return n;
 }
 

@@ -11,6 +11,7 @@
 #include "core/document/toolpath/tool_info.hpp"
 #include "core/gcode/vcarve/clearance_pocket.hpp"
 #include "core/gcode/vcarve/testing/glyph_outlines.hpp"
+#include "core/gcode/vcarve/testing/body_cuts.hpp"
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::vcarve {
@@ -48,17 +49,8 @@ VCarveEmitConfig settings(const ToolInfo& tool, float finish) {
   return c;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-double word(const std::string& line, char letter) {
-  const auto at = line.find(std::string(" ") + letter);
-  return at == std::string::npos ? NAN : std::stod(line.substr(at + 2));
-}
+using testing::body_lines;
+using testing::line_word;
 
 const std::string kRestStart =
     "(V-carve raised \xe2\x80\x94 letter bevel and mill rest; end mill zigzagged the outer field)";
@@ -80,7 +72,7 @@ TEST(RaisedCarve, StartLineOrNothingAtAll) {
     c.rest_diameter = 3.0f;
     std::string out;
     emit_raised_vcarve(out, field, c);
-    EXPECT_EQ(lines_of(out).at(0), rest ? kRestStart : kVBitStart);
+    EXPECT_EQ(body_lines(out).at(0), rest ? kRestStart : kVBitStart);
     EXPECT_EQ(out.back(), '\n');
   }
 }
@@ -157,9 +149,9 @@ TEST(RaisedCarve, CountersByTheirWidth) {
     EXPECT_NE(out.find(k.first), std::string::npos) << k.what << "\n" << out;
     EXPECT_EQ(out.find(seams) != std::string::npos, k.seams) << k.what;
     // Every Z within the carve.
-    for (const std::string& l : lines_of(out)) {
+    for (const std::string& l : body_lines(out)) {
       if (l.rfind("G", 0) != 0) continue;
-      const double z = word(l, 'Z');
+      const double z = line_word(l, 'Z');
       if (!std::isnan(z) && z < 0) EXPECT_GE(z, -1.0 - 1e-3) << k.what << ": " << l;
     }
   }
@@ -173,7 +165,7 @@ TEST(RaisedCarve, LeftoverTextBeforeTheLinkedPasses) {
   c.quality = VCarveEmitQuality::Coarse;  // the mill's plan, no comparison
   const PolygonF64 field{square(0, 0, 60, 40), {square(10, 10, 20, 30), square(24, 10, 34, 30)}};
   const std::string out = emit_field_passes(field, c, 1.0);
-  const std::vector<std::string> lines = lines_of(out);
+  const std::vector<std::string> lines = body_lines(out);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "(V-carve raised \xe2\x80\x94 mill rest leftover the end mill did not sit in)");
   EXPECT_EQ(emit_raised_leftover(field, c, 1.0), out);
