@@ -1,6 +1,7 @@
 #include "core/gcode/vcarve/edge_index.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <queue>
@@ -29,14 +30,18 @@ std::size_t clamp_cell(double v, double origin, double size, std::size_t count) 
   return static_cast<std::size_t>(f);
 }
 
-double segment_distance(const EdgeSegment& s, double x, double y) {
+double segment_distance_squared(const EdgeSegment& s, double x, double y) {
   const double dx = s.b.x - s.a.x;
   const double dy = s.b.y - s.a.y;
   const double l2 = dx * dx + dy * dy;
   double t = 0.0;
   if (l2 > 0.0) t = std::clamp(((x - s.a.x) * dx + (y - s.a.y) * dy) / l2, 0.0, 1.0);
-  return std::hypot(x - (s.a.x + t * dx), y - (s.a.y + t * dy));
+  const double ex = x - (s.a.x + t * dx);
+  const double ey = y - (s.a.y + t * dy);
+  return ex * ex + ey * ey;
 }
+
+double segment_distance(const EdgeSegment& s, double x, double y) { return std::sqrt(segment_distance_squared(s, x, y)); }
 
 }  // namespace
 
@@ -100,9 +105,11 @@ bool EdgeIndex::inside(double x, double y) const {
   return parity;
 }
 
-double EdgeIndex::distance(double x, double y) const {
+double EdgeIndex::distance(double x, double y) const { return nearest(x, y).distance; }
+
+EdgeIndex::Nearest EdgeIndex::nearest(double x, double y) const {
   const double inf = std::numeric_limits<double>::infinity();
-  if (segments_.empty()) return inf;
+  if (segments_.empty()) return {inf, kNoSegment};
   const auto c0 = static_cast<std::ptrdiff_t>(column_of(x));
   const auto r0 = static_cast<std::ptrdiff_t>(row_of(y));
   const double gx1 = origin_.x + static_cast<double>(columns_) * cell_size_;
@@ -111,11 +118,15 @@ double EdgeIndex::distance(double x, double y) const {
   const double by = y < origin_.y ? origin_.y - y : (y > gy1 ? y - gy1 : 0.0);
   const auto columns = static_cast<std::ptrdiff_t>(columns_);
   const auto rows = static_cast<std::ptrdiff_t>(rows_);
+  // Squared distances throughout: the root is monotonic, so the nearest
+  // segment and the one root taken at the end are those of the distances.
   double best = inf;
+  std::uint32_t best_index = kNoSegment;
   auto visit = [&](std::ptrdiff_t c, std::ptrdiff_t r) {
     if (c < 0 || r < 0 || c >= columns || r >= rows) return;
     for (std::uint32_t i : cells_[static_cast<std::size_t>(c + r * columns)]) {
-      best = std::min(best, segment_distance(segments_[i], x, y));
+      const double d = segment_distance_squared(segments_[i], x, y);
+      if (d < best || (d == best && i < best_index)) best = d, best_index = i;
     }
   };
   const std::ptrdiff_t last = std::max(columns, rows);
@@ -129,10 +140,75 @@ double EdgeIndex::distance(double x, double y) const {
     // No unvisited cell lies nearer than this: they are more than k cells
     // away in x or in y, beyond the point's own distance to the grid.
     const double reach = static_cast<double>(k) * cell_size_;
-    if (best <= std::min(std::hypot(bx + reach, by), std::hypot(bx, by + reach))) break;
+    const double across = (bx + reach) * (bx + reach) + by * by;
+    const double along = bx * bx + (by + reach) * (by + reach);
+    if (best <= std::min(across, along)) break;
   }
-  return best;
+  return {std::sqrt(best), best_index};
 }
+
+namespace {
+
+// The largest distance to the boundary anywhere in a square cell is at most
+// the centre's distance plus the half-diagonal. Much tighter where the cell
+// lies between walls: any segment's distance bounds the boundary distance
+// from above, so does the mean of two segments' distances, and both are
+// convex, so over a square they peak at a corner. Trying the segments
+// nearest the centre and the corners, two walls facing each other give the
+// exact ridge height, and a cell along a stroke of constant width need not
+// be split down to the precision.
+struct Cell {
+  double x, y, h, value, bound;
+  std::array<std::uint32_t, 4> corners;  // nearest segments of the corners (−,−) (+,−) (−,+) (+,+)
+  std::uint32_t centre;                  // nearest segment of the centre
+};
+
+class InscribedSearch {
+ public:
+  explicit InscribedSearch(const PolygonF64& polygon) : index_(polygon) {}
+
+  double signed_distance(double x, double y, std::uint32_t* segment = nullptr) const {
+    const EdgeIndex::Nearest n = index_.nearest(x, y);
+    if (segment) *segment = n.segment;
+    return index_.inside(x, y) ? n.distance : -n.distance;
+  }
+  std::uint32_t nearest_segment(double x, double y) const { return index_.nearest(x, y).segment; }
+
+  Cell cell(double x, double y, double h, const std::array<std::uint32_t, 4>& corners) const {
+    constexpr double kSqrt2 = 1.4142135623730951;
+    std::uint32_t centre = EdgeIndex::kNoSegment;
+    const double v = signed_distance(x, y, &centre);
+    Cell out{x, y, h, v, v + h * kSqrt2, corners, centre};
+    if (std::isnan(out.bound)) return out;
+
+    std::array<std::uint32_t, 5> ids{};
+    std::size_t n = 0;
+    for (std::uint32_t id : {centre, corners[0], corners[1], corners[2], corners[3]}) {
+      if (id == EdgeIndex::kNoSegment || std::find(ids.begin(), ids.begin() + n, id) != ids.begin() + n) continue;
+      ids[n++] = id;
+    }
+    const std::array<std::pair<double, double>, 4> at{{{x - h, y - h}, {x + h, y - h}, {x - h, y + h}, {x + h, y + h}}};
+    std::array<std::array<double, 4>, 5> d{};
+    for (std::size_t a = 0; a < n; ++a) {
+      const EdgeSegment& s = index_.segments()[ids[a]];
+      for (std::size_t k = 0; k < 4; ++k) d[a][k] = segment_distance(s, at[k].first, at[k].second);
+    }
+    for (std::size_t a = 0; a < n; ++a) {
+      out.bound = std::min(out.bound, std::max({d[a][0], d[a][1], d[a][2], d[a][3]}));
+      for (std::size_t b = a + 1; b < n; ++b) {
+        double peak = 0.0;
+        for (std::size_t k = 0; k < 4; ++k) peak = std::max(peak, 0.5 * (d[a][k] + d[b][k]));
+        out.bound = std::min(out.bound, peak);
+      }
+    }
+    return out;
+  }
+
+ private:
+  EdgeIndex index_;
+};
+
+}  // namespace
 
 double max_inscribed_radius(const PolygonF64& polygon) {
   if (polygon.exterior.empty()) return 0.0;
@@ -145,27 +221,20 @@ double max_inscribed_radius(const PolygonF64& polygon) {
   const double c = std::min(maxx - minx, maxy - miny);
   if (!(c > 1e-9)) return 0.0;
 
-  const EdgeIndex index(polygon);
-  auto signed_distance = [&](double x, double y) {
-    const double d = index.distance(x, y);
-    return index.inside(x, y) ? d : -d;
-  };
+  const InscribedSearch search(polygon);
   double best = std::numeric_limits<double>::lowest();
-  if (auto centroid = core::geometry::polygon_centroid(polygon)) best = signed_distance(centroid->x, centroid->y);
+  if (auto centroid = core::geometry::polygon_centroid(polygon)) best = search.signed_distance(centroid->x, centroid->y);
 
-  struct Cell {
-    double x, y, h, value, bound;
-  };
   auto by_bound = [](const Cell& a, const Cell& b) { return std::isless(a.bound, b.bound); };
   std::priority_queue<Cell, std::vector<Cell>, decltype(by_bound)> queue(by_bound);
-  constexpr double kSqrt2 = 1.4142135623730951;
-  auto push = [&](double x, double y, double h) {
-    const double v = signed_distance(x, y);
-    queue.push({x, y, h, v, v + h * kSqrt2});
-  };
   const double h = c / 2.0;
   for (double y = miny; y < maxy; y += c) {
-    for (double x = minx; x < maxx; x += c) push(x + h, y + h, h);
+    for (double x = minx; x < maxx; x += c) {
+      const double cx = x + h, cy = y + h;
+      queue.push(search.cell(cx, cy, h,
+                             {search.nearest_segment(cx - h, cy - h), search.nearest_segment(cx + h, cy - h),
+                              search.nearest_segment(cx - h, cy + h), search.nearest_segment(cx + h, cy + h)}));
+    }
   }
   const double precision = std::max(0.0001 * millimetre_units(), 1e-7 * c);
   while (!queue.empty()) {
@@ -174,11 +243,19 @@ double max_inscribed_radius(const PolygonF64& polygon) {
     if (std::isnan(cell.bound)) continue;  // a point the distance cannot measure
     best = std::max(best, cell.value);
     if (cell.bound - best <= precision) break;
-    const double q = cell.h / 2.0;
-    push(cell.x - q, cell.y - q, q);
-    push(cell.x + q, cell.y - q, q);
-    push(cell.x - q, cell.y + q, q);
-    push(cell.x + q, cell.y + q, q);
+    // The children share the parent's corners and centre; only the middles
+    // of the parent's sides are new.
+    const double x = cell.x, y = cell.y, q = cell.h / 2.0;
+    const std::uint32_t centre = cell.centre;
+    const std::uint32_t bottom = search.nearest_segment(x, y - cell.h);
+    const std::uint32_t left = search.nearest_segment(x - cell.h, y);
+    const std::uint32_t right = search.nearest_segment(x + cell.h, y);
+    const std::uint32_t top = search.nearest_segment(x, y + cell.h);
+    const auto& k = cell.corners;
+    queue.push(search.cell(x - q, y - q, q, {k[0], bottom, left, centre}));
+    queue.push(search.cell(x + q, y - q, q, {bottom, k[1], centre, right}));
+    queue.push(search.cell(x - q, y + q, q, {left, centre, k[2], top}));
+    queue.push(search.cell(x + q, y + q, q, {centre, right, top, k[3]}));
   }
   return std::max(best, 0.0);
 }

@@ -33,6 +33,15 @@ class EdgeIndex {
   // the grid; +∞ without segments.
   double distance(double x, double y) const;
 
+  // The distance with the index of a nearest segment (the lowest index among
+  // equally near ones); kNoSegment and +∞ without segments.
+  static constexpr std::uint32_t kNoSegment = 0xffffffffu;
+  struct Nearest {
+    double distance;
+    std::uint32_t segment;
+  };
+  Nearest nearest(double x, double y) const;
+
   const std::vector<EdgeSegment>& segments() const { return segments_; }
   std::size_t columns() const { return columns_; }
   std::size_t rows() const { return rows_; }

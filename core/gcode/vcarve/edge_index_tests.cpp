@@ -5,7 +5,13 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "core/gcode/vcarve/depth_model.hpp"
+#include "core/gcode/vcarve/medial_axis.hpp"
+#include "core/gcode/vcarve/testing/glyph_outlines.hpp"
 #include "core/geometry/polygon.hpp"
 
 namespace core::gcode::vcarve {
@@ -123,16 +129,61 @@ TEST(VCarveEdgeIndex, DistanceAndInsideMatchBruteForceOnRandomPolygonsWithHoles)
     for (int q = 0; q < 200; ++q) {
       const double x = -20 + 40 * unit(rng);
       const double y = -20 + 40 * unit(rng);
-      double brute = std::numeric_limits<double>::infinity();
-      for (const EdgeSegment& s : index.segments()) {
+      auto to_segment = [&](const EdgeSegment& s) {
         const double dx = s.b.x - s.a.x, dy = s.b.y - s.a.y, l2 = dx * dx + dy * dy;
         const double t = l2 > 0 ? std::clamp(((x - s.a.x) * dx + (y - s.a.y) * dy) / l2, 0.0, 1.0) : 0.0;
-        brute = std::min(brute, std::hypot(x - (s.a.x + t * dx), y - (s.a.y + t * dy)));
-      }
-      ASSERT_EQ(index.distance(x, y), brute) << "round " << round << " at " << x << ", " << y;
+        return std::hypot(x - (s.a.x + t * dx), y - (s.a.y + t * dy));
+      };
+      double brute = std::numeric_limits<double>::infinity();
+      for (const EdgeSegment& s : index.segments()) brute = std::min(brute, to_segment(s));
+      const EdgeIndex::Nearest nearest = index.nearest(x, y);
+      ASSERT_NEAR(nearest.distance, brute, 1e-12 * brute) << "round " << round << " at " << x << ", " << y;
+      ASSERT_LT(nearest.segment, index.segments().size());
+      ASSERT_NEAR(to_segment(index.segments()[nearest.segment]), brute, 1e-12 * brute) << "the segment named is a nearest one";
       ASSERT_EQ(index.inside(x, y), point_in_fill(p, x, y)) << "round " << round << " at " << x << ", " << y;
     }
   }
+}
+
+// The widest circle measured independently: the largest radius of the
+// medial axis, whose nodes are the Voronoi vertices inside the polygon.
+double widest_axis_radius(const PolygonF64& polygon) {
+  auto sites = medial_axis::Sites::make(polygon);
+  if (sites) sites = medial_axis::Sites::without_touches(std::move(*sites));
+  if (!sites) return -1.0;
+  const auto axis = medial_axis::Axis::from_sites(*sites, polygon);
+  if (!axis || axis->radii.empty()) return -1.0;
+  return *std::max_element(axis->radii.begin(), axis->radii.end());
+}
+
+TEST(VCarveEdgeIndex, InscribedRadiusMatchesTheMedialAxisOnStrokesArcsAndStars) {
+  // Strokes of constant width are where a search that splits every cell
+  // along the ridge is slowest and where a too-eager cut-off would err.
+  std::vector<std::pair<std::string, PolygonF64>> shapes;
+  shapes.emplace_back("long bar", rectangle(0, 0, 30, 4));
+  shapes.emplace_back("tilted bar", PolygonF64{{{0, 0}, {20, 10}, {19.2, 11.6}, {-0.8, 1.6}, {0, 0}}, {}});
+  for (char c : testing::kGlyphAlphabet) {
+    for (const PolygonF64& piece : testing::glyph_outline(c, 0, 0, 10.0)) shapes.emplace_back(std::string("glyph ") + c, piece);
+  }
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int round = 0; round < 12; ++round) {
+    PolygonF64 p;
+    p.exterior = star(0, 0, 4 + 2 * unit(rng), 10 + 5 * unit(rng), 5 + 3 * round, unit(rng), false);
+    if (round % 2) p.holes.push_back(star(1, 0.5, 0.5, 1.5, 4 + round, unit(rng), true));
+    shapes.emplace_back("star " + std::to_string(round), p);
+  }
+  std::size_t measured = 0;
+  for (const auto& [name, polygon] : shapes) {
+    const double expected = widest_axis_radius(polygon);
+    if (expected <= 0.0) continue;  // rings that touch themselves have no plain axis to compare with
+    ++measured;
+    const double precision = std::max(0.0001 * millimetre_units(), 1e-7 * 4.0);
+    const double found = max_inscribed_radius(polygon);
+    EXPECT_LE(found, expected + 1e-6) << name;
+    EXPECT_GE(found, expected - precision - 1e-6) << name;
+  }
+  EXPECT_GE(measured, shapes.size() - 2);
 }
 
 }  // namespace
