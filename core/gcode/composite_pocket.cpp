@@ -1,6 +1,8 @@
 #include "core/gcode/composite_pocket.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "core/geometry/boolean.hpp"
@@ -104,6 +106,22 @@ ParentMap parent_map_for_fill_group(std::span<const core::drawing::Shape> shapes
   std::vector<double> areas;
   areas.reserve(group.size());
   for (const FillEntry& e : group) areas.push_back(entry_area(e.polygons));
+  // A probe outside the box of every exterior cannot lie in the fill: most
+  // pairs of a large selection are told apart without a ring walk.
+  struct Box {
+    double min_x = std::numeric_limits<double>::infinity(), min_y = min_x;
+    double max_x = -min_x, max_y = -min_x;
+    bool holds(const PointF64& p) const { return p.x >= min_x && p.x <= max_x && p.y >= min_y && p.y <= max_y; }
+  };
+  std::vector<Box> boxes(group.size());
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    for (const PolygonF64& polygon : group[i].polygons) {
+      for (const PointF64& p : polygon.exterior) {
+        boxes[i].min_x = std::min(boxes[i].min_x, p.x), boxes[i].max_x = std::max(boxes[i].max_x, p.x);
+        boxes[i].min_y = std::min(boxes[i].min_y, p.y), boxes[i].max_y = std::max(boxes[i].max_y, p.y);
+      }
+    }
+  }
 
   ParentMap parents;
   for (std::size_t i = 0; i < group.size(); ++i) {
@@ -117,7 +135,7 @@ ParentMap parent_map_for_fill_group(std::span<const core::drawing::Shape> shapes
       const FillEntry& other = group[j];
       if (other.index == entry.index || other.polygons.empty()) continue;
       if (!(areas[j] > own + tolerance)) continue;
-      if (!fill_holds(other.polygons, probe)) continue;
+      if (!boxes[j].holds(probe) || !fill_holds(other.polygons, probe)) continue;
       if (!best || areas[j] < areas[*best]) best = j;
     }
     parents[entry.index] = best ? std::optional<std::size_t>(group[*best].index) : std::nullopt;
