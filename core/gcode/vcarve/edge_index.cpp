@@ -210,8 +210,9 @@ class InscribedSearch {
 
 }  // namespace
 
-double max_inscribed_radius(const PolygonF64& polygon) {
-  if (polygon.exterior.empty()) return 0.0;
+double inscribed_radius_clamped(const PolygonF64& polygon, double floor, double ceiling) {
+  auto clamped = [&](double r) { return std::min(std::max(r, floor), ceiling); };
+  if (polygon.exterior.empty()) return clamped(0.0);
   double minx = std::numeric_limits<double>::infinity(), miny = minx;
   double maxx = -minx, maxy = -minx;
   for (const PointF64& p : polygon.exterior) {
@@ -219,11 +220,14 @@ double max_inscribed_radius(const PolygonF64& polygon) {
     miny = std::min(miny, p.y), maxy = std::max(maxy, p.y);
   }
   const double c = std::min(maxx - minx, maxy - miny);
-  if (!(c > 1e-9)) return 0.0;
+  if (!(c > 1e-9)) return clamped(0.0);
 
   const InscribedSearch search(polygon);
   double best = std::numeric_limits<double>::lowest();
   if (auto centroid = core::geometry::polygon_centroid(polygon)) best = search.signed_distance(centroid->x, centroid->y);
+  // Nothing below the floor matters: cells that cannot rise above it are
+  // settled at once.
+  double known = std::max(best, floor);
 
   auto by_bound = [](const Cell& a, const Cell& b) { return std::isless(a.bound, b.bound); };
   std::priority_queue<Cell, std::vector<Cell>, decltype(by_bound)> queue(by_bound);
@@ -237,12 +241,13 @@ double max_inscribed_radius(const PolygonF64& polygon) {
     }
   }
   const double precision = std::max(0.0001 * millimetre_units(), 1e-7 * c);
-  while (!queue.empty()) {
+  while (!queue.empty() && best < ceiling) {
     const Cell cell = queue.top();
     queue.pop();
     if (std::isnan(cell.bound)) continue;  // a point the distance cannot measure
     best = std::max(best, cell.value);
-    if (cell.bound - best <= precision) break;
+    known = std::max(known, cell.value);
+    if (cell.bound - known <= precision) break;
     // The children share the parent's corners and centre; only the middles
     // of the parent's sides are new.
     const double x = cell.x, y = cell.y, q = cell.h / 2.0;
@@ -257,7 +262,11 @@ double max_inscribed_radius(const PolygonF64& polygon) {
     queue.push(search.cell(x - q, y + q, q, {left, centre, k[2], top}));
     queue.push(search.cell(x + q, y + q, q, {centre, right, top, k[3]}));
   }
-  return std::max(best, 0.0);
+  return clamped(std::max(best, 0.0));
+}
+
+double max_inscribed_radius(const PolygonF64& polygon) {
+  return inscribed_radius_clamped(polygon, 0.0, std::numeric_limits<double>::infinity());
 }
 
 std::vector<PolygonF64> inset_polygon(const PolygonF64& polygon, double d) {

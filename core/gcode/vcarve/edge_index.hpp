@@ -68,6 +68,12 @@ class EdgeIndex {
 // side of the bounding box); never negative, 0 for an empty polygon.
 double max_inscribed_radius(const core::geometry::PolygonF64& polygon);
 
+// The same radius held to [floor, ceiling], to the same precision, found
+// sooner: the search ends once the radius is known to reach the ceiling,
+// and a region that cannot rise above the floor by more than the precision
+// is settled without narrowing it down.
+double inscribed_radius_clamped(const core::geometry::PolygonF64& polygon, double floor, double ceiling);
+
 // The polygon shrunk by d with round joins; may be several polygons or none.
 // d ≤ 1e-9 gives the polygon itself.
 std::vector<core::geometry::PolygonF64> inset_polygon(const core::geometry::PolygonF64& polygon, double d);

@@ -153,7 +153,9 @@ std::string emit_raised_leftover(const PolygonF64& region, const VCarveEmitConfi
 
   std::string body;
   emit_raised_leftover_pockets(body, region, settings, a);
-  const double r = max_inscribed_radius(region);
+  // Whether the counter is narrower than three carve radii: the search may
+  // stop once it finds it is not.
+  const double r = inscribed_radius_clamped(region, 0.0, 3.0 * a);
   if (r < 3.0 * a) {
     body += depth_runs_of(medial_axis::polylines(region, false), region, settings,
                           std::numeric_limits<double>::infinity(), 0.0);

@@ -67,10 +67,19 @@ void orient(RingF64& ring, bool counter_clockwise) {
 RegionDecision decide_region_branch(const PolygonF64& region, const VCarveEmitConfig& config) {
   RegionDecision d;
   const double u = millimetre_units();
-  d.inscribed_radius = max_inscribed_radius(region);
-  const double big_r = d.inscribed_radius;
   const VBitShape v = VBitShape::of(*config.tool);
-  if (config.follow_valleys && has_cone(config) && big_r > static_cast<double>(v.tool_radius) + 0.02 * u) {
+  const double cap = radius_cap(config);
+  const bool may_follow = config.follow_valleys && has_cone(config);
+  const bool may_widen = has_cone(config) && cap > 0.0001;
+  const double follow_above = static_cast<double>(v.tool_radius) + 0.02 * u;
+  const double widen_above = cap + 0.02 * u;
+  if (!may_follow && !may_widen) return d;
+  // Only a radius above the lower threshold changes the branch, so the
+  // search may stop as soon as it knows the region stays below it.
+  const double big_r = inscribed_radius_clamped(
+      region, std::min(may_follow ? follow_above : widen_above, may_widen ? widen_above : follow_above),
+      std::numeric_limits<double>::infinity());
+  if (may_follow && big_r > follow_above) {
     if (const std::optional<float> h = v.depth_at_radius(static_cast<float>(big_r))) {
       d.branch = RegionBranch::FollowValleys;
       d.virtual_tool = *config.tool;
@@ -85,8 +94,7 @@ RegionDecision decide_region_branch(const PolygonF64& region, const VCarveEmitCo
     }
     return d;
   }
-  const double cap = radius_cap(config);
-  if (has_cone(config) && cap > 0.0001 && big_r > cap + 0.02 * u) d.branch = RegionBranch::Wide;
+  if (may_widen && big_r > widen_above) d.branch = RegionBranch::Wide;
   return d;
 }
 

@@ -32,7 +32,6 @@ enum class RegionBranch {
 
 struct RegionDecision {
   RegionBranch branch = RegionBranch::Axis;
-  double inscribed_radius = 0.0;
   // For FollowValleys: the V-bit 2 × (R + 1 mm) wide, and the finish depth
   // at which its cone is as wide as the region.
   core::project_store::ToolInfo virtual_tool;

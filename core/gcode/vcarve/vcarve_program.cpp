@@ -452,16 +452,19 @@ std::optional<float> planned_depth(std::span<const core::drawing::Shape> shapes,
     const VCarvePlan plan = plan_vcarve_regions_in_clipper_units(shapes, indices, inch);
     if (plan.empty()) return std::nullopt;
     const double h = static_cast<double>(tool_diameter) / 2.0;
+    // Each region only needs searching as far as it could raise the widest
+    // radius found so far, and no further than the cap.
+    const double inf = std::numeric_limits<double>::infinity();
     double widest = 0.0;
+    const double region_cap = !max && h > 1e-9 ? h : inf;
     for (const PolygonF64& region : plan.regions) {
-      double r = max_inscribed_radius(region);
-      if (!max && h > 1e-9) r = std::min(r, h);
-      widest = std::max(widest, r);
+      if (widest >= region_cap) break;
+      widest = std::max(widest, inscribed_radius_clamped(region, widest, region_cap));
     }
+    const double raised_cap = h > 1e-9 ? h : inf;
     for (const PolygonF64& region : plan.raised_regions) {
-      double r = max_inscribed_radius(region);
-      if (h > 1e-9) r = std::min(r, h);
-      widest = std::max(widest, r);
+      if (widest >= raised_cap) break;
+      widest = std::max(widest, inscribed_radius_clamped(region, widest, raised_cap));
     }
     if (widest <= 1e-9) return std::nullopt;
 
