@@ -208,37 +208,73 @@ Footprint Footprint::make(const std::vector<PointF64>& points, double radius, do
       if (path.empty() || path.back() != c) path.push_back(c);
     }
   }
+  if (path.empty()) return f;
+  // The disc of cells (dx² + dy² ≤ (reach + 2)², |dx|, |dy| ≤ reach + 1)
+  // around every path cell, one run per row of each disc, then merged.
   const auto reach = static_cast<std::int64_t>(std::ceil(radius / g));
   const std::int64_t lim = reach + 1;
   const std::int64_t r2 = (reach + 2) * (reach + 2);
+  std::vector<std::int64_t> half(static_cast<std::size_t>(lim) + 1);
+  for (std::int64_t dy = 0; dy <= lim; ++dy) {
+    std::int64_t w = 0;
+    while (w < lim && (w + 1) * (w + 1) + dy * dy <= r2) ++w;
+    half[static_cast<std::size_t>(dy)] = w;
+  }
+  std::vector<Run> runs;
+  runs.reserve(path.size() * static_cast<std::size_t>(2 * lim + 1));
   for (const Cell& c : path) {
-    for (std::int64_t dx = -lim; dx <= lim; ++dx) {
-      for (std::int64_t dy = -lim; dy <= lim; ++dy) {
-        if (dx * dx + dy * dy <= r2) f.cells.insert({c.first + dx, c.second + dy});
-      }
+    for (std::int64_t dy = -lim; dy <= lim; ++dy) {
+      const std::int64_t w = half[static_cast<std::size_t>(dy < 0 ? -dy : dy)];
+      runs.push_back({c.second + dy, c.first - w, c.first + w});
     }
   }
-  bool first = true;
-  for (const Cell& c : f.cells) {
-    if (first) {
-      f.min_cell = f.max_cell = c;
-      first = false;
+  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+    return a.row != b.row ? a.row < b.row : a.first < b.first;
+  });
+  for (const Run& r : runs) {
+    if (!f.runs.empty() && f.runs.back().row == r.row && r.first <= f.runs.back().last + 1) {
+      f.runs.back().last = std::max(f.runs.back().last, r.last);
+    } else {
+      f.runs.push_back(r);
     }
-    f.min_cell = {std::min(f.min_cell.first, c.first), std::min(f.min_cell.second, c.second)};
-    f.max_cell = {std::max(f.max_cell.first, c.first), std::max(f.max_cell.second, c.second)};
+  }
+  f.min_cell = {f.runs.front().first, f.runs.front().row};
+  f.max_cell = {f.runs.front().last, f.runs.back().row};
+  for (const Run& r : f.runs) {
+    f.min_cell.first = std::min(f.min_cell.first, r.first);
+    f.max_cell.first = std::max(f.max_cell.first, r.last);
   }
   return f;
 }
 
+bool Footprint::contains(const Cell& c) const {
+  auto it = std::upper_bound(runs.begin(), runs.end(), c, [](const Cell& v, const Run& r) {
+    return v.second != r.row ? v.second < r.row : v.first < r.first;
+  });
+  if (it == runs.begin()) return false;
+  --it;
+  return it->row == c.second && c.first >= it->first && c.first <= it->last;
+}
+
 bool Footprint::overlaps(const Footprint& other) const {
-  if (cells.empty() || other.cells.empty()) return false;
+  if (runs.empty() || other.runs.empty()) return false;
   if (min_cell.first > other.max_cell.first || other.min_cell.first > max_cell.first ||
       min_cell.second > other.max_cell.second || other.min_cell.second > max_cell.second) {
     return false;
   }
-  const Footprint& small = cells.size() <= other.cells.size() ? *this : other;
-  const Footprint& large = &small == this ? other : *this;
-  return std::any_of(small.cells.begin(), small.cells.end(), [&](const Cell& c) { return large.cells.count(c) > 0; });
+  // Both lists are ordered by row and column: walk them together.
+  std::size_t i = 0, j = 0;
+  while (i < runs.size() && j < other.runs.size()) {
+    const Run& a = runs[i];
+    const Run& b = other.runs[j];
+    if (a.row != b.row) {
+      (a.row < b.row ? i : j) += 1;
+      continue;
+    }
+    if (a.last >= b.first && b.last >= a.first) return true;
+    (a.last < b.last ? i : j) += 1;
+  }
+  return false;
 }
 
 void CutDepth::mark(PointF64 a, PointF64 b, double z, double radius) {
@@ -255,17 +291,17 @@ void CutDepth::mark(PointF64 a, PointF64 b, double z, double radius) {
     const double sx = pb.x - pa.x;
     const double sy = pb.y - pa.y;
     const double l2 = sx * sx + sy * sy;
+    const double reach2 = radius * radius;
     for (std::int64_t c = c0; c <= c1; ++c) {
       for (std::int64_t r = r0; r <= r1; ++r) {
         const PointF64 centre{(static_cast<double>(c) + 0.5) * h, (static_cast<double>(r) + 0.5) * h};
-        double d;
-        if (l2 <= 1e-18) {
-          d = dist(centre, pa);
-        } else {
+        PointF64 nearest = pa;
+        if (l2 > 1e-18) {
           const double t = std::clamp(((centre.x - pa.x) * sx + (centre.y - pa.y) * sy) / l2, 0.0, 1.0);
-          d = dist(centre, {pa.x + t * sx, pa.y + t * sy});
+          nearest = {pa.x + t * sx, pa.y + t * sy};
         }
-        if (d <= radius) {
+        const double ex = centre.x - nearest.x, ey = centre.y - nearest.y;
+        if (ex * ex + ey * ey <= reach2) {
           auto [it, inserted] = cells.try_emplace({c, r}, z);
           if (!inserted) it->second = std::min(it->second, z);
         }

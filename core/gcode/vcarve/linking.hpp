@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -73,11 +72,18 @@ struct CellHash {
 };
 
 // The grid cells a pass may touch: within `radius` of its path and a cell
-// or two beyond.
+// or two beyond, as runs of cells along each grid row.
 struct Footprint {
-  std::unordered_set<Cell, CellHash> cells;
-  Cell min_cell{0, 0};
+  struct Run {
+    std::int64_t row = 0;
+    std::int64_t first = 0;  // columns first … last
+    std::int64_t last = 0;
+  };
+  std::vector<Run> runs;  // by row, then column; runs of a row neither overlap nor touch
+  Cell min_cell{0, 0};    // (column, row)
   Cell max_cell{0, 0};
+
+  bool contains(const Cell& c) const;
 
   static Footprint make(const std::vector<PointF64>& points, double radius, double g);
   bool overlaps(const Footprint& other) const;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <random>
+#include <set>
 #include <sstream>
 
 #include "core/document/toolpath/tool_info.hpp"
@@ -245,6 +249,64 @@ TEST(VCarveRegionLinking, LargeStagesKeepTheirStoredOrder) {
   ASSERT_EQ(written400.size(), 400u);
   EXPECT_NE(std::vector<long>(written400.begin(), written400.end()), std::vector<long>(stored400.begin(), stored400.end()))
       << "below 401 passes the nearest goes next";
+}
+
+TEST(VCarveRegionLinking, FootprintsHoldTheDiscOfCellsAroundEveryPathCell) {
+  // The cells a pass may touch, against a plain set of every disc cell.
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> coord(-12.0, 12.0);
+  const double g = 0.7;
+  auto brute = [&](const std::vector<PointF64>& points, double radius) {
+    std::set<linking::Cell> path_cells, cells;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      const PointF64 a = k ? points[k - 1] : points[0];
+      const PointF64 b = points[k];
+      const double m = std::max(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / (g / 2.0)), 1.0);
+      for (double i = k ? 1.0 : m; i <= m; i += 1.0) {
+        path_cells.insert({static_cast<std::int64_t>(std::floor((a.x + (b.x - a.x) * i / m) / g)),
+                           static_cast<std::int64_t>(std::floor((a.y + (b.y - a.y) * i / m) / g))});
+      }
+    }
+    const auto reach = static_cast<std::int64_t>(std::ceil(radius / g));
+    for (const auto& c : path_cells) {
+      for (std::int64_t dx = -reach - 1; dx <= reach + 1; ++dx) {
+        for (std::int64_t dy = -reach - 1; dy <= reach + 1; ++dy) {
+          if (dx * dx + dy * dy <= (reach + 2) * (reach + 2)) cells.insert({c.first + dx, c.second + dy});
+        }
+      }
+    }
+    return cells;
+  };
+  std::vector<linking::Footprint> prints;
+  std::vector<std::set<linking::Cell>> sets;
+  for (int round = 0; round < 30; ++round) {
+    std::vector<PointF64> points;
+    for (int k = 0; k < 1 + round % 3; ++k) points.push_back({coord(rng), coord(rng)});
+    const double radius = 0.1 + 0.3 * (round % 4);
+    prints.push_back(linking::Footprint::make(points, radius, g));
+    sets.push_back(brute(points, radius));
+    for (std::int64_t x = -25; x <= 25; ++x) {
+      for (std::int64_t y = -25; y <= 25; ++y) {
+        ASSERT_EQ(prints.back().contains({x, y}), sets.back().count({x, y}) > 0) << round << ": " << x << ", " << y;
+      }
+    }
+  }
+  // A U-shaped pass has two runs in the rows of its arms; a dot beside the
+  // right arm touches only the second of them, a dot in the opening neither.
+  prints.push_back(linking::Footprint::make({{0, 10}, {0, 0}, {10, 0}, {10, 10}}, 0.1, g));
+  sets.push_back(brute({{0, 10}, {0, 0}, {10, 0}, {10, 10}}, 0.1));
+  prints.push_back(linking::Footprint::make({{11.5, 8}}, 0.1, g));
+  sets.push_back(brute({{11.5, 8}}, 0.1));
+  prints.push_back(linking::Footprint::make({{5, 8}}, 0.1, g));
+  sets.push_back(brute({{5, 8}}, 0.1));
+  EXPECT_TRUE(prints[prints.size() - 3].overlaps(prints[prints.size() - 2]));
+  EXPECT_FALSE(prints[prints.size() - 3].overlaps(prints.back()));
+  for (std::size_t i = 0; i < prints.size(); ++i) {
+    for (std::size_t j = 0; j < prints.size(); ++j) {
+      const bool shared = std::any_of(sets[i].begin(), sets[i].end(), [&](const auto& c) { return sets[j].count(c) > 0; });
+      EXPECT_EQ(prints[i].overlaps(prints[j]), shared) << i << " and " << j;
+    }
+  }
 }
 
 }  // namespace
