@@ -145,19 +145,46 @@ Stock Stock::over(const CutBounds& bounds, double mm) {
   s.ny_ = static_cast<std::size_t>(std::floor(height / s.spacing_)) + 2;
   s.tiles_x_ = (s.nx_ + kTile - 1) / kTile;
   s.tiles_y_ = (s.ny_ + kTile - 1) / kTile;
-  s.heights_.assign(s.nx_ * s.ny_, 0.0f);
+  s.tile_slot_.assign(s.tiles_x_ * s.tiles_y_, 0);
+  s.pool_.assign(kTilePoints, 0.0f);
   s.tile_max_.assign(s.tiles_x_ * s.tiles_y_, 0.0f);
   return s;
 }
 
-void Stock::refresh_tile(std::size_t tx, std::size_t ty) {
-  float top = -std::numeric_limits<float>::infinity();
-  const std::size_t i1 = std::min(nx_, (tx + 1) * kTile), j1 = std::min(ny_, (ty + 1) * kTile);
-  for (std::size_t j = ty * kTile; j < j1; ++j) {
-    for (std::size_t i = tx * kTile; i < i1; ++i) top = std::max(top, heights_[j * nx_ + i]);
+float* Stock::own_tile(std::size_t tile) {
+  if (tile_slot_[tile] == 0) {
+    // Room for every tile at once: the pool never moves, and pages that no
+    // tile uses are never touched.
+    const std::size_t full = (tile_slot_.size() + 1) * kTilePoints;
+    if (pool_.capacity() < full) pool_.reserve(full);
+    tile_slot_[tile] = pool_.size() / kTilePoints;
+    pool_.resize(pool_.size() + kTilePoints, 0.0f);
   }
-  tile_max_[ty * tiles_x_ + tx] = top;
+  return pool_.data() + tile_slot_[tile] * kTilePoints;
 }
+
+void Stock::refresh_tile(std::size_t tx, std::size_t ty) {
+  const std::size_t tile = ty * tiles_x_ + tx;
+  const float* h = tile_heights(tile);
+  float top = -std::numeric_limits<float>::infinity();
+  const std::size_t ni = std::min(nx_ - tx * kTile, kTile), nj = std::min(ny_ - ty * kTile, kTile);
+  for (std::size_t j = 0; j < nj; ++j) {
+    for (std::size_t i = 0; i < ni; ++i) top = std::max(top, h[j * kTile + i]);
+  }
+  tile_max_[tile] = top;
+}
+
+// Both the cut and the contact search first test each grid point with
+// squared distances and a multiplication in place of the division; those
+// differ from the exact values by a few units in the last place, far less
+// than the slack added to the limits, so the quick test never passes over
+// a point that the exact test would take. Points that pass are measured
+// exactly, with the root, as before.
+namespace {
+
+double quick_slack(double scale) { return 1e-9 * (1.0 + scale); }
+
+}  // namespace
 
 double Stock::cut(const SimPoint& a, const SimPoint& b, const SimTool& tool) {
   const double z_low = std::min(a.z, b.z);
@@ -177,30 +204,60 @@ double Stock::cut(const SimPoint& a, const SimPoint& b, const SimTool& tool) {
   const std::size_t j0 = static_cast<std::size_t>(std::max(fj0, 0.0));
   const std::size_t j1 = static_cast<std::size_t>(std::min(fj1, static_cast<double>(ny_ - 1)));
 
-  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
   const double l2 = dx * dx + dy * dy;
+  const bool point_like = l2 <= 1e-14;
+  const double fixed_t = a.z <= b.z ? 0.0 : 1.0;
+  const double inv_l2 = point_like ? 0.0 : 1.0 / l2;
+  const double slack = quick_slack(std::max({std::abs(a.x), std::abs(a.y), std::abs(b.x), std::abs(b.y),
+                                             std::abs(a.z), std::abs(b.z), std::abs(r)}));
+  const double reach2 = (r + slack) * (r + slack);
+  // The cutter bottom never lies below the path, except under a cone of
+  // negative slope; a cone of positive slope cuts a point only within
+  // tip + rise × tangent of the path.
+  const bool above_path = !vbit || !(tool.tan_half < 0.0);
+  const bool cone = vbit && tool.tan_half > 0.0;
   const double half_diagonal = static_cast<double>(kTile) * s * kSqrtHalf;
   double removed = 0.0;
   for (std::size_t ty = j0 / kTile; ty <= j1 / kTile; ++ty) {
     for (std::size_t tx = i0 / kTile; tx <= i1 / kTile; ++tx) {
+      const std::size_t tile = ty * tiles_x_ + tx;
       const double cx = origin_x_ + s * (static_cast<double>(tx * kTile) + 7.5);
       const double cy = origin_y_ + s * (static_cast<double>(ty * kTile) + 7.5);
       const double near = xy_distance_to_segment(cx, cy, a, b) - half_diagonal;
       if (near > r) continue;
       const double bottom = vbit ? z_low + std::max(near - tool.tip_radius, 0.0) / tool.tan_half : z_low;
-      if (!(static_cast<double>(tile_max_[ty * tiles_x_ + tx]) > bottom)) continue;
-      bool changed = false;
+      const float old_top = tile_max_[tile];
+      if (!(static_cast<double>(old_top) > bottom)) continue;
+      const float* heights = tile_heights(tile);
+      float* owned = nullptr;
+      bool top_lowered = false;
       const std::size_t pi0 = std::max(i0, tx * kTile), pi1 = std::min(i1, tx * kTile + kTile - 1);
       const std::size_t pj0 = std::max(j0, ty * kTile), pj1 = std::min(j1, ty * kTile + kTile - 1);
       for (std::size_t j = pj0; j <= pj1; ++j) {
         const double py = origin_y_ + s * static_cast<double>(j);
+        const std::size_t row = (j - ty * kTile) * kTile - tx * kTile;
         for (std::size_t i = pi0; i <= pi1; ++i) {
-          float& h = heights_[j * nx_ + i];
-          if (!(static_cast<double>(h) > z_low)) continue;
+          const float hf = heights[row + i];
+          const double h = static_cast<double>(hf);
+          if (!(h > z_low)) continue;
           const double px = origin_x_ + s * static_cast<double>(i);
+          {
+            const double tq =
+                point_like ? fixed_t : std::clamp(((px - a.x) * dx + (py - a.y) * dy) * inv_l2, 0.0, 1.0);
+            const double ex = px - (a.x + tq * dx), ey = py - (a.y + tq * dy);
+            const double d2 = ex * ex + ey * ey;
+            if (d2 > reach2) continue;
+            const double rise = h - (a.z + dz * tq) + slack;
+            if (above_path && !(rise > 0.0)) continue;
+            if (cone) {
+              const double within = tool.tip_radius + rise * tool.tan_half + slack;
+              if (d2 > within * within) continue;
+            }
+          }
           double t;
-          if (l2 <= 1e-14) {
-            t = a.z <= b.z ? 0.0 : 1.0;
+          if (point_like) {
+            t = fixed_t;
           } else {
             t = std::clamp(((px - a.x) * dx + (py - a.y) * dy) / l2, 0.0, 1.0);
           }
@@ -208,28 +265,37 @@ double Stock::cut(const SimPoint& a, const SimPoint& b, const SimTool& tool) {
           if (!(d <= r)) continue;
           double z = a.z + (b.z - a.z) * t;
           if (vbit) z += std::max(d - tool.tip_radius, 0.0) / tool.tan_half;
-          const double depth = static_cast<double>(h) - z;
+          const double depth = h - z;
           if (depth > 0.0) {
             removed = std::max(removed, depth);
-            h = static_cast<float>(z);
-            changed = true;
+            if (!owned) {
+              owned = own_tile(tile);
+              heights = owned;
+            }
+            owned[row + i] = static_cast<float>(z);
+            top_lowered = top_lowered || hf >= old_top;
           }
         }
       }
-      if (changed) refresh_tile(tx, ty);
+      // The tile's top can only have fallen when a point at the top fell.
+      if (top_lowered) refresh_tile(tx, ty);
     }
   }
   return removed;
 }
 
 double Stock::first_contact(const SimTool& tool, double x, double y) const {
+  return first_contact(tool, x, y, -kInf);
+}
+
+double Stock::first_contact(const SimTool& tool, double x, double y, double floor) const {
   const bool vbit = tool.kind == SimTool::Kind::VBit;
   const double s = spacing_;
   const double slack = s * kSqrtHalf;
   const double r = (vbit ? tool.max_radius : tool.radius) + slack;
   const double fi0 = std::floor((x - r - origin_x_) / s), fi1 = std::ceil((x + r - origin_x_) / s);
   const double fj0 = std::floor((y - r - origin_y_) / s), fj1 = std::ceil((y + r - origin_y_) / s);
-  double best = -kInf;
+  double best = floor;
   if (!(fi1 >= 0.0) || !(fj1 >= 0.0) || !(fi0 < static_cast<double>(nx_)) || !(fj0 < static_cast<double>(ny_))) {
     return best;
   }
@@ -237,20 +303,62 @@ double Stock::first_contact(const SimTool& tool, double x, double y) const {
   const std::size_t i1 = static_cast<std::size_t>(std::min(fi1, static_cast<double>(nx_ - 1)));
   const std::size_t j0 = static_cast<std::size_t>(std::max(fj0, 0.0));
   const std::size_t j1 = static_cast<std::size_t>(std::min(fj1, static_cast<double>(ny_ - 1)));
+
+  const double quick = quick_slack(std::max({std::abs(x), std::abs(y), std::abs(origin_x_), std::abs(origin_y_),
+                                             std::abs(r)}));
+  const double reach2 = (r + quick) * (r + quick);
+  // Past slack + tip the contact falls by 1 / tangent per unit of distance.
+  const bool cone = vbit && tool.tan_half > 0.0;
+  const double flat_part = slack + tool.tip_radius + quick;
+  const auto contact_at = [&](std::size_t i, std::size_t j, double h) {
+    const double px = origin_x_ + s * static_cast<double>(i);
+    const double py = origin_y_ + s * static_cast<double>(j);
+    const double d = std::hypot(px - x, py - y);
+    if (!(d <= r)) return;
+    double contact = h;
+    if (vbit) contact -= std::max(d - slack - tool.tip_radius, 0.0) / tool.tan_half;
+    best = std::max(best, contact);
+  };
+  // The grid point nearest (x, y) usually gives the answer at once.
+  {
+    const double ci = std::clamp(std::round((x - origin_x_) / s), static_cast<double>(i0), static_cast<double>(i1));
+    const double cj = std::clamp(std::round((y - origin_y_) / s), static_cast<double>(j0), static_cast<double>(j1));
+    const std::size_t i = static_cast<std::size_t>(ci), j = static_cast<std::size_t>(cj);
+    contact_at(i, j, static_cast<double>(height(i, j)));
+  }
   for (std::size_t ty = j0 / kTile; ty <= j1 / kTile; ++ty) {
     for (std::size_t tx = i0 / kTile; tx <= i1 / kTile; ++tx) {
-      if (!(static_cast<double>(tile_max_[ty * tiles_x_ + tx]) > best)) continue;
+      const std::size_t tile = ty * tiles_x_ + tx;
+      const double top = static_cast<double>(tile_max_[tile]);
+      if (!(top > best)) continue;
       const std::size_t pi0 = std::max(i0, tx * kTile), pi1 = std::min(i1, tx * kTile + kTile - 1);
       const std::size_t pj0 = std::max(j0, ty * kTile), pj1 = std::min(j1, ty * kTile + kTile - 1);
+      if (cone) {
+        // Nearest point of the tile's box: even the tile's top, there,
+        // must beat the best so far.
+        const double bx0 = origin_x_ + s * static_cast<double>(pi0), bx1 = origin_x_ + s * static_cast<double>(pi1);
+        const double by0 = origin_y_ + s * static_cast<double>(pj0), by1 = origin_y_ + s * static_cast<double>(pj1);
+        const double ex = x < bx0 ? bx0 - x : (x > bx1 ? x - bx1 : 0.0);
+        const double ey = y < by0 ? by0 - y : (y > by1 ? y - by1 : 0.0);
+        const double within = flat_part + (top - best) * tool.tan_half;
+        if (ex * ex + ey * ey > within * within) continue;
+      }
+      const float* heights = tile_heights(tile);
       for (std::size_t j = pj0; j <= pj1; ++j) {
         const double py = origin_y_ + s * static_cast<double>(j);
+        const double ey = py - y;
+        const std::size_t row = (j - ty * kTile) * kTile - tx * kTile;
         for (std::size_t i = pi0; i <= pi1; ++i) {
-          const double px = origin_x_ + s * static_cast<double>(i);
-          const double d = std::hypot(px - x, py - y);
-          if (!(d <= r)) continue;
-          double contact = static_cast<double>(heights_[j * nx_ + i]);
-          if (vbit) contact -= std::max(d - slack - tool.tip_radius, 0.0) / tool.tan_half;
-          best = std::max(best, contact);
+          const double h = static_cast<double>(heights[row + i]);
+          if (!(h > best)) continue;
+          const double ex = origin_x_ + s * static_cast<double>(i) - x;
+          const double d2 = ex * ex + ey * ey;
+          if (d2 > reach2) continue;
+          if (cone) {
+            const double within = flat_part + (h - best) * tool.tan_half;
+            if (d2 > within * within) continue;
+          }
+          contact_at(i, j, h);
         }
       }
     }

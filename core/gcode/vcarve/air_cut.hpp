@@ -59,17 +59,30 @@ class Stock {
   // The highest Z at which the tool lowered at (x, y) first touches stock;
   // minus infinity when no grid point lies within its reach.
   double first_contact(const SimTool& tool, double x, double y) const;
+  // The larger of `floor` and the contact height: points that cannot rise
+  // above `floor` are passed over, so a search that keeps its best so far
+  // over several positions skips most of the grid.
+  double first_contact(const SimTool& tool, double x, double y, double floor) const;
 
   double spacing() const { return spacing_; }
   std::size_t columns() const { return nx_; }
   std::size_t rows() const { return ny_; }
-  float height(std::size_t i, std::size_t j) const { return heights_[j * nx_ + i]; }
+  float height(std::size_t i, std::size_t j) const {
+    return tile_heights(j / kTile * tiles_x_ + i / kTile)[j % kTile * kTile + i % kTile];
+  }
 
  private:
   static constexpr std::size_t kTile = 16;
+  static constexpr std::size_t kTilePoints = kTile * kTile;
+  const float* tile_heights(std::size_t tile) const { return pool_.data() + tile_slot_[tile] * kTilePoints; }
+  float* own_tile(std::size_t tile);
   void refresh_tile(std::size_t tx, std::size_t ty);
 
-  std::vector<float> heights_;
+  // Heights tile by tile, each tile's 16 × 16 points row by row. A tile
+  // that was never cut has slot 0, which holds the stock top for all, so an
+  // untouched grid costs no memory; slot 0 is never written.
+  std::vector<float> pool_;
+  std::vector<std::size_t> tile_slot_;
   std::vector<float> tile_max_;
   double origin_x_ = 0.0, origin_y_ = 0.0, spacing_ = 1.0;
   std::size_t nx_ = 0, ny_ = 0, tiles_x_ = 0, tiles_y_ = 0;

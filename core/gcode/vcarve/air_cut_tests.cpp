@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace core::gcode::vcarve {
 namespace {
@@ -125,6 +128,99 @@ TEST(AirCuts, StockGridFollowsTheSpacingRule) {
     EXPECT_DOUBLE_EQ(s.spacing(), c.spacing) << c.name;
     EXPECT_EQ(s.columns(), c.columns) << c.name;
     EXPECT_EQ(s.rows(), c.rows) << c.name;
+  }
+}
+
+// Every grid point lowered by every move, with no tiles and no shortcuts:
+// what the stock's cuts and contact searches must agree with.
+struct PlainGrid {
+  CutBounds bounds;
+  double spacing;
+  std::size_t nx, ny;
+  std::vector<float> h;
+
+  explicit PlainGrid(const Stock& s, const CutBounds& b)
+      : bounds(b), spacing(s.spacing()), nx(s.columns()), ny(s.rows()), h(nx * ny, 0.0f) {}
+  double px(std::size_t i) const { return bounds.min_x + spacing * static_cast<double>(i); }
+  double py(std::size_t j) const { return bounds.min_y + spacing * static_cast<double>(j); }
+
+  double cut(const SimPoint& a, const SimPoint& b, const SimTool& tool) {
+    const double z_low = std::min(a.z, b.z);
+    if (!(z_low < 0.0)) return 0.0;
+    const double r = tool.reach(z_low);
+    const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+    double removed = 0.0;
+    for (std::size_t j = 0; j < ny; ++j) {
+      for (std::size_t i = 0; i < nx; ++i) {
+        const double t = l2 <= 1e-14 ? (a.z <= b.z ? 0.0 : 1.0)
+                                     : std::clamp(((px(i) - a.x) * dx + (py(j) - a.y) * dy) / l2, 0.0, 1.0);
+        const double d = std::hypot(px(i) - (a.x + t * dx), py(j) - (a.y + t * dy));
+        if (!(d <= r)) continue;
+        double z = a.z + (b.z - a.z) * t;
+        if (tool.kind == SimTool::Kind::VBit) z += std::max(d - tool.tip_radius, 0.0) / tool.tan_half;
+        float& height = h[j * nx + i];
+        if (static_cast<double>(height) - z > 0.0) {
+          removed = std::max(removed, static_cast<double>(height) - z);
+          height = static_cast<float>(z);
+        }
+      }
+    }
+    return removed;
+  }
+
+  double first_contact(const SimTool& tool, double x, double y) const {
+    const bool vbit = tool.kind == SimTool::Kind::VBit;
+    const double slack = spacing * std::sqrt(0.5);
+    const double r = (vbit ? tool.max_radius : tool.radius) + slack;
+    double best = -std::numeric_limits<double>::infinity();
+    for (std::size_t j = 0; j < ny; ++j) {
+      for (std::size_t i = 0; i < nx; ++i) {
+        const double d = std::hypot(px(i) - x, py(j) - y);
+        if (!(d <= r)) continue;
+        double contact = static_cast<double>(h[j * nx + i]);
+        if (vbit) contact -= std::max(d - slack - tool.tip_radius, 0.0) / tool.tan_half;
+        best = std::max(best, contact);
+      }
+    }
+    return best;
+  }
+};
+
+TEST(AirCuts, StockCutsAndContactsMatchEveryPointOfThePlainGrid) {
+  // Crossing, overlapping and repeated moves of three tools, some starting
+  // off the grid, a vertical plunge and a pass above the surface; the tiles
+  // that the stock skips must hold nothing that a move would have cut.
+  const CutBounds bounds{-6.0, -4.0, 30.0, 9.0};
+  const SimTool vbit = *parse_tool("(SIM_VBIT_ANGLE=60 TIP=0.4 MAX=8)");
+  const SimTool ball = *parse_tool("(SIM_VBIT_ANGLE=90 TIP=0 MAX=6 BALL=1)");
+  const SimTool flat = *parse_tool("(SIM_TOOL_DIAMETER=3)");
+  struct Move {
+    SimTool tool;
+    SimPoint from, to;
+  } moves[] = {
+      {vbit, {0, 0, -1}, {20, 0, -2}},   {vbit, {20, 0, -2}, {20, 5, -0.5}}, {vbit, {0, 0, -0.5}, {20, 0, -1}},
+      {ball, {-9, 3, -1.5}, {12, 3, -1.5}}, {ball, {5, 6, 1}, {5, 6, -2.5}},   {flat, {24, -6, -0.7}, {24, 12, -0.7}},
+      {flat, {2, 1, 0.5}, {8, 1, 0.5}},   {vbit, {14, 2, -3}, {14, 2, -3}},   {vbit, {10, -1, -2.5}, {27, 7, -0.2}},
+  };
+  Stock stock = Stock::over(bounds, 1.0);
+  PlainGrid plain(stock, bounds);
+  for (const auto& m : moves) EXPECT_EQ(stock.cut(m.from, m.to, m.tool), plain.cut(m.from, m.to, m.tool));
+  for (std::size_t j = 0; j < plain.ny; ++j) {
+    for (std::size_t i = 0; i < plain.nx; ++i) {
+      ASSERT_EQ(stock.height(i, j), plain.h[j * plain.nx + i]) << "grid point " << i << ", " << j;
+    }
+  }
+
+  const SimPoint probes[] = {{0, 0, 0},  {10, 0.3, 0}, {20, 5, 0},  {5, 6, 0},   {14.1, 2.07, 0},
+                             {24, 3, 0}, {-5.9, -3.9, 0}, {31, 10, 0}, {3, 7.5, 0}, {-20, 0, 0}};
+  for (const SimTool& tool : {vbit, ball, flat}) {
+    for (const SimPoint& p : probes) {
+      const double expected = plain.first_contact(tool, p.x, p.y);
+      EXPECT_EQ(stock.first_contact(tool, p.x, p.y), expected) << p.x << ", " << p.y;
+      // A floor below the answer leaves it; one above it is the answer.
+      EXPECT_EQ(stock.first_contact(tool, p.x, p.y, -2.0), std::max(expected, -2.0)) << p.x << ", " << p.y;
+      EXPECT_EQ(stock.first_contact(tool, p.x, p.y, -0.01), std::max(expected, -0.01)) << p.x << ", " << p.y;
+    }
   }
 }
 

@@ -135,14 +135,17 @@ class RampWriter {
     const RampPath path = follow_cut(lines, n, bottom, p_.distance);
     if (path.length < 0.5 * u) return false;
 
+    // The ramp starts no higher than the tool stands or the stock top, so
+    // the search ends as soon as the contact reaches that.
+    const double ceiling = std::min(at_.z, 0.0);
     double contact = -std::numeric_limits<double>::infinity();
-    for (std::size_t k = 1; k < path.points.size(); ++k) {
+    for (std::size_t k = 1; k < path.points.size() && contact < ceiling; ++k) {
       const SimPoint& a = path.points[k - 1];
       const SimPoint& b = path.points[k];
       const int steps = std::max(1, static_cast<int>(std::ceil(xy_length(a, b) / (0.5 * u))));
-      for (int s = 0; s <= steps; ++s) {
+      for (int s = 0; s <= steps && contact < ceiling; ++s) {
         const double f = static_cast<double>(s) / steps;
-        contact = std::max(contact, stock_.first_contact(tool_, a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f));
+        contact = stock_.first_contact(tool_, a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, contact);
       }
     }
     const double top = std::min({contact, at_.z, 0.0});
