@@ -3,11 +3,20 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
+#include <utility>
 
 #include "core/gcode/gcode_text.hpp"
 #include "core/gcode/vcarve/vcarve_merge.hpp"
 #include "core/geometry/precision.hpp"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace core::gcode::vcarve {
 namespace {
@@ -134,6 +143,78 @@ std::optional<SimMotion> parse_motion(std::string_view line) {
 // ---------------------------------------------------------------------------
 // Stock grid
 
+namespace {
+
+#if defined(__linux__)
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+#endif
+
+// A zeroed block of `bytes` that the system fills in only as it is touched;
+// `mapped` is what has to be given back.
+float* zeroed_block(std::size_t bytes, void*& block, std::size_t& mapped) {
+#if defined(__linux__)
+  // Huge pages need a block aligned to their size, so a little more is
+  // asked for and the aligned part used.
+  mapped = bytes + kHugePage;
+  block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) {
+    block = nullptr;
+    throw std::bad_alloc();
+  }
+  const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+#ifdef MADV_HUGEPAGE
+  // Only advice: where it is refused the pages are simply small.
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + mapped) & ~(kHugePage - 1);
+  (void)madvise(reinterpret_cast<void*>(at), end - at, MADV_HUGEPAGE);
+#endif
+  return reinterpret_cast<float*>(at);
+#else
+  mapped = bytes;
+  block = std::calloc(bytes, 1);
+  if (!block) throw std::bad_alloc();
+  return static_cast<float*>(block);
+#endif
+}
+
+void release_block(void* block, std::size_t mapped) {
+  if (!block) return;
+#if defined(__linux__)
+  munmap(block, mapped);
+#else
+  (void)mapped;
+  std::free(block);
+#endif
+}
+
+}  // namespace
+
+Stock::TilePool::TilePool(std::size_t tiles)
+    : data_(zeroed_block(std::max<std::size_t>(tiles, 1) * kTilePoints * sizeof(float), block_, mapped_)),
+      capacity_(tiles) {}
+
+Stock::TilePool::TilePool(const TilePool& other) : TilePool(other.capacity_) {
+  if (other.used_ > 0) std::memcpy(data_, other.data_, other.used_ * kTilePoints * sizeof(float));
+  used_ = other.used_;
+}
+
+Stock::TilePool::TilePool(TilePool&& other) noexcept
+    : block_(std::exchange(other.block_, nullptr)),
+      mapped_(std::exchange(other.mapped_, 0)),
+      data_(std::exchange(other.data_, nullptr)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      used_(std::exchange(other.used_, 0)) {}
+
+Stock::TilePool& Stock::TilePool::operator=(TilePool other) noexcept {
+  std::swap(block_, other.block_);
+  std::swap(mapped_, other.mapped_);
+  std::swap(data_, other.data_);
+  std::swap(capacity_, other.capacity_);
+  std::swap(used_, other.used_);
+  return *this;
+}
+
+Stock::TilePool::~TilePool() { release_block(block_, mapped_); }
+
 Stock Stock::over(const CutBounds& bounds, double mm) {
   Stock s;
   const double width = std::max(bounds.max_x - bounds.min_x, 0.0);
@@ -146,21 +227,15 @@ Stock Stock::over(const CutBounds& bounds, double mm) {
   s.tiles_x_ = (s.nx_ + kTile - 1) / kTile;
   s.tiles_y_ = (s.ny_ + kTile - 1) / kTile;
   s.tile_slot_.assign(s.tiles_x_ * s.tiles_y_, 0);
-  s.pool_.assign(kTilePoints, 0.0f);
+  s.pool_ = TilePool(s.tile_slot_.size() + 1);
+  s.pool_.add();  // slot 0, the untouched stock
   s.tile_max_.assign(s.tiles_x_ * s.tiles_y_, 0.0f);
   return s;
 }
 
 float* Stock::own_tile(std::size_t tile) {
-  if (tile_slot_[tile] == 0) {
-    // Room for every tile at once: the pool never moves, and pages that no
-    // tile uses are never touched.
-    const std::size_t full = (tile_slot_.size() + 1) * kTilePoints;
-    if (pool_.capacity() < full) pool_.reserve(full);
-    tile_slot_[tile] = pool_.size() / kTilePoints;
-    pool_.resize(pool_.size() + kTilePoints, 0.0f);
-  }
-  return pool_.data() + tile_slot_[tile] * kTilePoints;
+  if (tile_slot_[tile] == 0) tile_slot_[tile] = pool_.add();
+  return pool_.tile(tile_slot_[tile]);
 }
 
 void Stock::refresh_tile(std::size_t tx, std::size_t ty) {

@@ -74,14 +74,41 @@ class Stock {
  private:
   static constexpr std::size_t kTile = 16;
   static constexpr std::size_t kTilePoints = kTile * kTile;
-  const float* tile_heights(std::size_t tile) const { return pool_.data() + tile_slot_[tile] * kTilePoints; }
+
+  // Zeroed room for a number of tiles, taken from the system so that pages
+  // no tile has used cost nothing; on Linux in huge pages, since a grid of
+  // millions of points would otherwise pay a page fault for every 4 KiB it
+  // first touches, more than the cutting itself costs.
+  class TilePool {
+   public:
+    TilePool() = default;
+    explicit TilePool(std::size_t tiles);
+    TilePool(const TilePool& other);
+    TilePool(TilePool&& other) noexcept;
+    TilePool& operator=(TilePool other) noexcept;
+    ~TilePool();
+
+    const float* tile(std::size_t slot) const { return data_ + slot * kTilePoints; }
+    float* tile(std::size_t slot) { return data_ + slot * kTilePoints; }
+    // The slot of a new tile, all zero.
+    std::size_t add() { return used_++; }
+
+   private:
+    void* block_ = nullptr;  // as the system gave it
+    std::size_t mapped_ = 0;
+    float* data_ = nullptr;
+    std::size_t capacity_ = 0;  // tiles
+    std::size_t used_ = 0;
+  };
+
+  const float* tile_heights(std::size_t tile) const { return pool_.tile(tile_slot_[tile]); }
   float* own_tile(std::size_t tile);
   void refresh_tile(std::size_t tx, std::size_t ty);
 
   // Heights tile by tile, each tile's 16 × 16 points row by row. A tile
-  // that was never cut has slot 0, which holds the stock top for all, so an
-  // untouched grid costs no memory; slot 0 is never written.
-  std::vector<float> pool_;
+  // that was never cut has slot 0, which holds the stock top for all and is
+  // never written.
+  TilePool pool_;
   std::vector<std::size_t> tile_slot_;
   std::vector<float> tile_max_;
   double origin_x_ = 0.0, origin_y_ = 0.0, spacing_ = 1.0;
