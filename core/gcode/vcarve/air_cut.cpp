@@ -241,12 +241,14 @@ float* Stock::own_tile(std::size_t tile) {
 void Stock::refresh_tile(std::size_t tx, std::size_t ty) {
   const std::size_t tile = ty * tiles_x_ + tx;
   const float* h = tile_heights(tile);
-  float top = -std::numeric_limits<float>::infinity();
   const std::size_t ni = std::min(nx_ - tx * kTile, kTile), nj = std::min(ny_ - ty * kTile, kTile);
+  // Column by column first: sixteen maxima that do not wait on each other.
+  float column[kTile];
+  std::fill(column, column + kTile, -std::numeric_limits<float>::infinity());
   for (std::size_t j = 0; j < nj; ++j) {
-    for (std::size_t i = 0; i < ni; ++i) top = std::max(top, h[j * kTile + i]);
+    for (std::size_t i = 0; i < kTile; ++i) column[i] = std::max(column[i], h[j * kTile + i]);
   }
-  tile_max_[tile] = top;
+  tile_max_[tile] = *std::max_element(column, column + ni);
 }
 
 // Both the cut and the contact search first test each grid point with
