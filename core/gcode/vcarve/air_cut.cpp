@@ -338,7 +338,8 @@ double Stock::cut(const SimPoint& a, const SimPoint& b, const SimTool& tool) {
           } else {
             t = std::clamp(((px - a.x) * dx + (py - a.y) * dy) / l2, 0.0, 1.0);
           }
-          const double d = std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
+          const double ex = px - (a.x + t * dx), ey = py - (a.y + t * dy);
+          const double d = std::sqrt(ex * ex + ey * ey);
           if (!(d <= r)) continue;
           double z = a.z + (b.z - a.z) * t;
           if (vbit) z += std::max(d - tool.tip_radius, 0.0) / tool.tan_half;
@@ -390,7 +391,7 @@ double Stock::first_contact(const SimTool& tool, double x, double y, double floo
   const auto contact_at = [&](std::size_t i, std::size_t j, double h) {
     const double px = origin_x_ + s * static_cast<double>(i);
     const double py = origin_y_ + s * static_cast<double>(j);
-    const double d = std::hypot(px - x, py - y);
+    const double d = std::sqrt((px - x) * (px - x) + (py - y) * (py - y));
     if (!(d <= r)) return;
     double contact = h;
     if (vbit) contact -= std::max(d - slack - tool.tip_radius, 0.0) / tool.tan_half;

@@ -154,7 +154,8 @@ struct PlainGrid {
       for (std::size_t i = 0; i < nx; ++i) {
         const double t = l2 <= 1e-14 ? (a.z <= b.z ? 0.0 : 1.0)
                                      : std::clamp(((px(i) - a.x) * dx + (py(j) - a.y) * dy) / l2, 0.0, 1.0);
-        const double d = std::hypot(px(i) - (a.x + t * dx), py(j) - (a.y + t * dy));
+        const double ex = px(i) - (a.x + t * dx), ey = py(j) - (a.y + t * dy);
+        const double d = std::sqrt(ex * ex + ey * ey);
         if (!(d <= r)) continue;
         double z = a.z + (b.z - a.z) * t;
         if (tool.kind == SimTool::Kind::VBit) z += std::max(d - tool.tip_radius, 0.0) / tool.tan_half;
@@ -175,7 +176,7 @@ struct PlainGrid {
     double best = -std::numeric_limits<double>::infinity();
     for (std::size_t j = 0; j < ny; ++j) {
       for (std::size_t i = 0; i < nx; ++i) {
-        const double d = std::hypot(px(i) - x, py(j) - y);
+        const double d = std::sqrt((px(i) - x) * (px(i) - x) + (py(j) - y) * (py(j) - y));
         if (!(d <= r)) continue;
         double contact = static_cast<double>(h[j * nx + i]);
         if (vbit) contact -= std::max(d - slack - tool.tip_radius, 0.0) / tool.tan_half;
