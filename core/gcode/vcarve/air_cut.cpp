@@ -507,17 +507,39 @@ double cut_program(Stock& stock, SimState& state, std::string_view program) {
   return removed;
 }
 
+std::vector<std::optional<SimMotion>> parse_motions(const std::vector<std::string_view>& lines) {
+  std::vector<std::optional<SimMotion>> motions(lines.size());
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::string_view line = trim(lines[n]);
+    if (!line.empty() && line.front() == 'G') motions[n] = parse_motion(line);
+  }
+  return motions;
+}
+
+bool every_g_line_moves(const std::vector<std::string_view>& lines,
+                        const std::vector<std::optional<SimMotion>>& motions) {
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::string_view line = trim(lines[n]);
+    if (!line.empty() && line.front() == 'G' && !motions[n]) return false;
+  }
+  return true;
+}
+
 std::optional<CutBounds> cut_bounds(const std::vector<std::string_view>& lines) {
+  return cut_bounds(lines, parse_motions(lines));
+}
+
+std::optional<CutBounds> cut_bounds(const std::vector<std::string_view>& lines,
+                                    const std::vector<std::optional<SimMotion>>& motions) {
   SimTool tool;
   SimPoint at;
   std::optional<CutBounds> box;
-  for (std::string_view raw : lines) {
-    const std::string_view line = trim(raw);
-    if (auto t = parse_tool(line)) {
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    if (auto t = parse_tool(trim(lines[n]))) {
       tool = *t;
       continue;
     }
-    const auto m = parse_motion(line);
+    const auto& m = motions[n];
     if (!m) continue;
     const SimPoint to = moved_to(at, *m);
     const double low = std::min(at.z, to.z);
@@ -574,22 +596,27 @@ struct Run {
 };
 
 bool is_rapid_line(std::string_view line, SimMotion* out = nullptr) {
-  auto m = parse_motion(trim(line));
+  line = trim(line);
+  // Only a line whose first word is G0 or G00 can be a rapid.
+  const std::size_t word = line.starts_with("G00") ? 3 : line.starts_with("G0") ? 2 : 0;
+  if (word == 0 || (line.size() > word && !is_space(line[word]))) return false;
+  auto m = parse_motion(line);
   if (!m || m->kind != SimMotion::Kind::Rapid) return false;
   if (out) *out = *m;
   return true;
 }
 
 // Marks the removable pieces of one run.
-void mark_run(std::vector<Piece>& pieces, const Run& run, const std::vector<std::string_view>& lines, double tolerance,
-              const CleanupParams& p) {
+void mark_run(std::vector<Piece>& pieces, const Run& run, const std::vector<std::string_view>& lines,
+              const std::vector<std::optional<SimMotion>>& motions, double tolerance, const CleanupParams& p) {
   const double safe = static_cast<double>(p.safe_z);
   const double u = p.mm;
+  const auto rapid = [&](std::size_t n) { return motions[n] && motions[n]->kind == SimMotion::Kind::Rapid; };
   bool starts_low = true;
   for (std::size_t n = pieces[run.first].line; n-- > 0;) {
     if (is_comment(lines[n])) continue;
-    SimMotion m;
-    if (!is_rapid_line(lines[n], &m)) break;
+    if (!rapid(n)) break;
+    const SimMotion& m = *motions[n];
     if (!m.z) continue;
     starts_low = !(*m.z >= safe - 0.001);
     break;
@@ -597,8 +624,12 @@ void mark_run(std::vector<Piece>& pieces, const Run& run, const std::vector<std:
   bool ends_with_retract = true;
   for (std::size_t n = pieces[run.end - 1].line + 1; n < lines.size(); ++n) {
     if (is_comment(lines[n])) continue;
-    SimMotion m;
-    ends_with_retract = is_rapid_line(lines[n], &m) && m.z && *m.z >= safe - 0.001 && !m.x && !m.y;
+    if (!rapid(n)) {
+      ends_with_retract = false;
+    } else {
+      const SimMotion& m = *motions[n];
+      ends_with_retract = m.z && *m.z >= safe - 0.001 && !m.x && !m.y;
+    }
     break;
   }
 
@@ -647,11 +678,13 @@ class AirCutWriter {
  public:
   AirCutWriter(const CleanupParams& p) : p_(p), safe_(static_cast<double>(p.safe_z)) {}
 
-  std::string write(const std::vector<std::string_view>& lines, const std::vector<Piece>& pieces,
-                    const std::vector<std::pair<std::size_t, std::size_t>>& pieces_of_line) {
+  std::string write(const std::vector<std::string_view>& lines, const std::vector<std::optional<SimMotion>>& motions,
+                    const std::vector<Piece>& pieces,
+                    const std::vector<std::pair<std::size_t, std::size_t>>& pieces_of_line, std::size_t size_hint) {
+    out_.reserve(size_hint);
     for (std::size_t n = 0; n < lines.size(); ++n) {
       const std::string_view line = lines[n];
-      const auto m = parse_motion(trim(line));
+      const auto& m = motions[n];
       if (!m) {
         out_ += line;
         out_ += '\n';
@@ -830,11 +863,9 @@ std::string collapse_rapids(std::string_view text) {
 std::string drop_air_cuts_from(double tolerance_minutes, std::optional<std::string_view> prior,
                                std::string_view program, const CleanupParams& params) {
   const auto lines = split_body_lines(program);
-  for (std::string_view raw : lines) {
-    const std::string_view line = trim(raw);
-    if (!line.empty() && line.front() == 'G' && !parse_motion(line)) return std::string(program);
-  }
-  const auto bounds = cut_bounds(lines);
+  const auto motions = parse_motions(lines);
+  if (!every_g_line_moves(lines, motions)) return std::string(program);
+  const auto bounds = cut_bounds(lines, motions);
   if (!bounds) return std::string(program);
   const double u = params.mm;
   Stock stock = Stock::over(*bounds, u);
@@ -858,7 +889,7 @@ std::string drop_air_cuts_from(double tolerance_minutes, std::optional<std::stri
       if (!line.starts_with("(SIM")) finishing = line.find("Finishing pass") != std::string_view::npos;
       continue;
     }
-    const auto m = parse_motion(line);
+    const auto& m = motions[n];
     if (!m) {
       in_run = false;
       continue;
@@ -895,10 +926,10 @@ std::string drop_air_cuts_from(double tolerance_minutes, std::optional<std::stri
     }
     at = to;
   }
-  for (const Run& run : runs) mark_run(pieces, run, lines, tolerance_minutes, params);
+  for (const Run& run : runs) mark_run(pieces, run, lines, motions, tolerance_minutes, params);
 
   AirCutWriter writer(params);
-  return collapse_rapids(writer.write(lines, pieces, pieces_of_line));
+  return collapse_rapids(writer.write(lines, motions, pieces, pieces_of_line, program.size() + program.size() / 8));
 }
 
 double program_minutes(std::string_view header, std::string_view body, const CleanupParams& params, bool clean,

@@ -131,6 +131,15 @@ double cut_program(Stock& stock, SimState& state, std::string_view program);
 // The XY box that the program's cutting moves can touch; none when no feed
 // or arc move goes below Z 0.
 std::optional<CutBounds> cut_bounds(const std::vector<std::string_view>& lines);
+// The same for lines already read with `parse_motions`.
+std::optional<CutBounds> cut_bounds(const std::vector<std::string_view>& lines,
+                                    const std::vector<std::optional<SimMotion>>& motions);
+
+// The motion of every line, none for a line that is not one.
+std::vector<std::optional<SimMotion>> parse_motions(const std::vector<std::string_view>& lines);
+// Whether every line beginning with "G" is a motion that reads.
+bool every_g_line_moves(const std::vector<std::string_view>& lines,
+                        const std::vector<std::optional<SimMotion>>& motions);
 
 struct CleanupParams {
   unsigned decimals = 3;

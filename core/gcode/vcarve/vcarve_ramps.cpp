@@ -32,15 +32,15 @@ struct RampPath {
 
 // The plunge point and the ends of the following feed moves, cut off where
 // their XY length reaches `distance`.
-RampPath follow_cut(const std::vector<std::string_view>& lines, std::size_t plunge, const SimPoint& start,
-                    double distance) {
+RampPath follow_cut(const std::vector<std::string_view>& lines, const std::vector<std::optional<SimMotion>>& motions,
+                    std::size_t plunge, const SimPoint& start, double distance) {
   RampPath path;
   path.points.push_back(start);
   bool open = true;
   for (std::size_t n = plunge + 1; n < lines.size(); ++n) {
     const std::string_view line = trim(lines[n]);
     if (!line.empty() && line.front() == '(') continue;
-    const auto m = parse_motion(line);
+    const auto& m = motions[n];
     if (!m || m->kind != SimMotion::Kind::Feed) break;
     if (!path.feed && m->f) path.feed = *m->f;
     if (!open) {
@@ -68,7 +68,9 @@ class RampWriter {
  public:
   RampWriter(const RampParams& p, Stock stock) : p_(p), stock_(std::move(stock)) {}
 
-  std::string run(const std::vector<std::string_view>& lines) {
+  std::string run(const std::vector<std::string_view>& lines, const std::vector<std::optional<SimMotion>>& motions,
+                  std::size_t size_hint) {
+    out_.reserve(size_hint);
     for (std::size_t n = 0; n < lines.size(); ++n) {
       const std::string_view raw = lines[n];
       const std::string_view line = trim(raw);
@@ -77,7 +79,7 @@ class RampWriter {
         copy(raw);
         continue;
       }
-      const auto m = parse_motion(line);
+      const auto& m = motions[n];
       if (!m) {
         copy(raw);
         continue;
@@ -89,7 +91,7 @@ class RampWriter {
       }
       const bool plunge = m->kind == SimMotion::Kind::Feed && !m->x && !m->y && m->z && *m->z < at_.z && feed_known_;
       bool ramped = false;
-      if (plunge) ramped = ramp(lines, n, to);
+      if (plunge) ramped = ramp(lines, motions, n, to);
       if (ramped) {
         // The plunge itself, now of zero length, follows as written.
         restate_ = !written_feed_ || *written_feed_ != plunge_feed_;
@@ -130,9 +132,10 @@ class RampWriter {
 
   // Writes the ramp for the plunge on line `n` to `bottom`; false when the
   // plunge stays plain.
-  bool ramp(const std::vector<std::string_view>& lines, std::size_t n, const SimPoint& bottom) {
+  bool ramp(const std::vector<std::string_view>& lines, const std::vector<std::optional<SimMotion>>& motions,
+            std::size_t n, const SimPoint& bottom) {
     const double u = p_.mm;
-    const RampPath path = follow_cut(lines, n, bottom, p_.distance);
+    const RampPath path = follow_cut(lines, motions, n, bottom, p_.distance);
     if (path.length < 0.5 * u) return false;
 
     // The ramp starts no higher than the tool stands or the stock top, so
@@ -223,14 +226,13 @@ class RampWriter {
 std::string ramp_into_cuts(std::string_view body, const RampParams& params) {
   if (!(params.distance > 0.0)) return std::string(body);
   const auto lines = split_body_lines(body);
-  for (std::string_view raw : lines) {
-    const std::string_view line = trim(raw);
-    if (!line.empty() && line.front() == 'G' && !parse_motion(line)) return std::string(body);
-  }
-  const auto bounds = cut_bounds(lines);
+  const auto motions = parse_motions(lines);
+  if (!every_g_line_moves(lines, motions)) return std::string(body);
+  const auto bounds = cut_bounds(lines, motions);
   if (!bounds) return std::string(body);
   RampWriter writer(params, Stock::over(*bounds, params.mm));
-  return writer.run(lines);
+  // Ramps add a few lines for each plunge.
+  return writer.run(lines, motions, body.size() + body.size() / 2);
 }
 
 }  // namespace core::gcode::vcarve
