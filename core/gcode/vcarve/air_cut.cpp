@@ -263,110 +263,200 @@ double quick_slack(double scale) { return 1e-9 * (1.0 + scale); }
 
 }  // namespace
 
-double Stock::cut(const SimPoint& a, const SimPoint& b, const SimTool& tool) {
-  const double z_low = std::min(a.z, b.z);
-  if (!(z_low < 0.0)) return 0.0;
-  const double r = tool.reach(z_low);
-  const bool vbit = tool.kind == SimTool::Kind::VBit;
-  const double s = spacing_;
-  const auto lower = [&](double v, double origin) { return std::floor((v - r - origin) / s); };
-  const auto upper = [&](double v, double origin) { return std::floor((v + r + s - origin) / s); };
-  const double fi0 = lower(std::min(a.x, b.x), origin_x_), fi1 = upper(std::max(a.x, b.x), origin_x_);
-  const double fj0 = lower(std::min(a.y, b.y), origin_y_), fj1 = upper(std::max(a.y, b.y), origin_y_);
-  if (!(fi1 >= 0.0) || !(fj1 >= 0.0) || !(fi0 < static_cast<double>(nx_)) || !(fj0 < static_cast<double>(ny_))) {
-    return 0.0;
-  }
-  const std::size_t i0 = static_cast<std::size_t>(std::max(fi0, 0.0));
-  const std::size_t i1 = static_cast<std::size_t>(std::min(fi1, static_cast<double>(nx_ - 1)));
-  const std::size_t j0 = static_cast<std::size_t>(std::max(fj0, 0.0));
-  const std::size_t j1 = static_cast<std::size_t>(std::min(fj1, static_cast<double>(ny_ - 1)));
+// A straight move with what every tile it reaches needs.
+struct Stock::Sweep {
+  SimPoint a, b;
+  const SimTool* tool;
+  double z_low, r;
+  bool vbit;
+  std::size_t i0, i1, j0, j1;  // grid range
+  double dx, dy, dz, l2, fixed_t, inv_l2, slack, reach2;
+  bool point_like, above_path, cone;
 
-  const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-  const double l2 = dx * dx + dy * dy;
-  const bool point_like = l2 <= 1e-14;
-  const double fixed_t = a.z <= b.z ? 0.0 : 1.0;
-  const double inv_l2 = point_like ? 0.0 : 1.0 / l2;
-  const double slack = quick_slack(std::max({std::abs(a.x), std::abs(a.y), std::abs(b.x), std::abs(b.y),
-                                             std::abs(a.z), std::abs(b.z), std::abs(r)}));
-  const double reach2 = (r + slack) * (r + slack);
-  // The cutter bottom never lies below the path, except under a cone of
-  // negative slope; a cone of positive slope cuts a point only within
-  // tip + rise × tangent of the path.
-  const bool above_path = !vbit || !(tool.tan_half < 0.0);
-  const bool cone = vbit && tool.tan_half > 0.0;
+  // False when the move cuts nothing anywhere on the grid.
+  bool set(const SimPoint& from, const SimPoint& to, const SimTool& t, double origin_x, double origin_y, double s,
+           std::size_t nx, std::size_t ny) {
+    a = from;
+    b = to;
+    tool = &t;
+    z_low = std::min(a.z, b.z);
+    if (!(z_low < 0.0)) return false;
+    r = t.reach(z_low);
+    vbit = t.kind == SimTool::Kind::VBit;
+    const auto lower = [&](double v, double origin) { return std::floor((v - r - origin) / s); };
+    const auto upper = [&](double v, double origin) { return std::floor((v + r + s - origin) / s); };
+    const double fi0 = lower(std::min(a.x, b.x), origin_x), fi1 = upper(std::max(a.x, b.x), origin_x);
+    const double fj0 = lower(std::min(a.y, b.y), origin_y), fj1 = upper(std::max(a.y, b.y), origin_y);
+    if (!(fi1 >= 0.0) || !(fj1 >= 0.0) || !(fi0 < static_cast<double>(nx)) || !(fj0 < static_cast<double>(ny))) {
+      return false;
+    }
+    i0 = static_cast<std::size_t>(std::max(fi0, 0.0));
+    i1 = static_cast<std::size_t>(std::min(fi1, static_cast<double>(nx - 1)));
+    j0 = static_cast<std::size_t>(std::max(fj0, 0.0));
+    j1 = static_cast<std::size_t>(std::min(fj1, static_cast<double>(ny - 1)));
+    dx = b.x - a.x;
+    dy = b.y - a.y;
+    dz = b.z - a.z;
+    l2 = dx * dx + dy * dy;
+    point_like = l2 <= 1e-14;
+    fixed_t = a.z <= b.z ? 0.0 : 1.0;
+    inv_l2 = point_like ? 0.0 : 1.0 / l2;
+    slack = quick_slack(std::max({std::abs(a.x), std::abs(a.y), std::abs(b.x), std::abs(b.y), std::abs(a.z),
+                                  std::abs(b.z), std::abs(r)}));
+    reach2 = (r + slack) * (r + slack);
+    // The cutter bottom never lies below the path, except under a cone of
+    // negative slope; a cone of positive slope cuts a point only within
+    // tip + rise × tangent of the path.
+    above_path = !vbit || !(t.tan_half < 0.0);
+    cone = vbit && t.tan_half > 0.0;
+    return true;
+  }
+};
+
+bool Stock::reaches_tile(const Sweep& w, std::size_t tx, std::size_t ty) const {
+  const double s = spacing_;
+  const double cx = origin_x_ + s * (static_cast<double>(tx * kTile) + 7.5);
+  const double cy = origin_y_ + s * (static_cast<double>(ty * kTile) + 7.5);
   const double half_diagonal = static_cast<double>(kTile) * s * kSqrtHalf;
+  return !(xy_distance_to_segment(cx, cy, w.a, w.b) - half_diagonal > w.r);
+}
+
+double Stock::cut_tile(const Sweep& w, std::size_t tx, std::size_t ty) {
+  const SimPoint& a = w.a;
+  const SimPoint& b = w.b;
+  const SimTool& tool = *w.tool;
+  const double s = spacing_;
+  const double z_low = w.z_low, r = w.r;
+  const bool vbit = w.vbit;
+  const std::size_t i0 = w.i0, i1 = w.i1, j0 = w.j0, j1 = w.j1;
+  const double dx = w.dx, dy = w.dy, dz = w.dz, l2 = w.l2, fixed_t = w.fixed_t, inv_l2 = w.inv_l2;
+  const double slack = w.slack, reach2 = w.reach2;
+  const bool point_like = w.point_like, above_path = w.above_path, cone = w.cone;
+  const std::size_t tile = ty * tiles_x_ + tx;
+  const double cx = origin_x_ + s * (static_cast<double>(tx * kTile) + 7.5);
+  const double cy = origin_y_ + s * (static_cast<double>(ty * kTile) + 7.5);
+  const double half_diagonal = static_cast<double>(kTile) * s * kSqrtHalf;
+  const double near = xy_distance_to_segment(cx, cy, a, b) - half_diagonal;
+  if (near > r) return 0.0;
+  const double bottom = vbit ? z_low + std::max(near - tool.tip_radius, 0.0) / tool.tan_half : z_low;
+  const float old_top = tile_max_[tile];
+  if (!(static_cast<double>(old_top) > bottom)) return 0.0;
   double removed = 0.0;
-  for (std::size_t ty = j0 / kTile; ty <= j1 / kTile; ++ty) {
-    for (std::size_t tx = i0 / kTile; tx <= i1 / kTile; ++tx) {
-      const std::size_t tile = ty * tiles_x_ + tx;
-      const double cx = origin_x_ + s * (static_cast<double>(tx * kTile) + 7.5);
-      const double cy = origin_y_ + s * (static_cast<double>(ty * kTile) + 7.5);
-      const double near = xy_distance_to_segment(cx, cy, a, b) - half_diagonal;
-      if (near > r) continue;
-      const double bottom = vbit ? z_low + std::max(near - tool.tip_radius, 0.0) / tool.tan_half : z_low;
-      const float old_top = tile_max_[tile];
-      if (!(static_cast<double>(old_top) > bottom)) continue;
-      const float* heights = tile_heights(tile);
-      float* owned = nullptr;
-      bool top_lowered = false;
-      const std::size_t pi0 = std::max(i0, tx * kTile), pi1 = std::min(i1, tx * kTile + kTile - 1);
-      const std::size_t pj0 = std::max(j0, ty * kTile), pj1 = std::min(j1, ty * kTile + kTile - 1);
-      for (std::size_t j = pj0; j <= pj1; ++j) {
-        const double py = origin_y_ + s * static_cast<double>(j);
-        const std::size_t row = (j - ty * kTile) * kTile - tx * kTile;
-        for (std::size_t i = pi0; i <= pi1; ++i) {
-          const float hf = heights[row + i];
-          const double h = static_cast<double>(hf);
-          if (!(h > z_low)) continue;
-          const double px = origin_x_ + s * static_cast<double>(i);
-          {
-            const double tq =
-                point_like ? fixed_t : std::clamp(((px - a.x) * dx + (py - a.y) * dy) * inv_l2, 0.0, 1.0);
-            const double ex = px - (a.x + tq * dx), ey = py - (a.y + tq * dy);
-            const double d2 = ex * ex + ey * ey;
-            if (d2 > reach2) continue;
-            const double rise = h - (a.z + dz * tq) + slack;
-            if (above_path && !(rise > 0.0)) continue;
-            if (cone) {
-              const double within = tool.tip_radius + rise * tool.tan_half + slack;
-              if (d2 > within * within) continue;
-            }
-          }
-          double t;
-          if (point_like) {
-            t = fixed_t;
-          } else {
-            t = std::clamp(((px - a.x) * dx + (py - a.y) * dy) / l2, 0.0, 1.0);
-          }
-          const double ex = px - (a.x + t * dx), ey = py - (a.y + t * dy);
-          const double d = std::sqrt(ex * ex + ey * ey);
-          if (!(d <= r)) continue;
-          double z = a.z + (b.z - a.z) * t;
-          if (vbit) z += std::max(d - tool.tip_radius, 0.0) / tool.tan_half;
-          const double depth = h - z;
-          if (depth > 0.0) {
-            removed = std::max(removed, depth);
-            if (!owned) {
-              owned = own_tile(tile);
-              heights = owned;
-            }
-            owned[row + i] = static_cast<float>(z);
-            top_lowered = top_lowered || hf >= old_top;
-          }
+  const float* heights = tile_heights(tile);
+  float* owned = nullptr;
+  bool top_lowered = false;
+  const std::size_t pi0 = std::max(i0, tx * kTile), pi1 = std::min(i1, tx * kTile + kTile - 1);
+  const std::size_t pj0 = std::max(j0, ty * kTile), pj1 = std::min(j1, ty * kTile + kTile - 1);
+  for (std::size_t j = pj0; j <= pj1; ++j) {
+    const double py = origin_y_ + s * static_cast<double>(j);
+    const std::size_t row = (j - ty * kTile) * kTile - tx * kTile;
+    for (std::size_t i = pi0; i <= pi1; ++i) {
+      const float hf = heights[row + i];
+      const double h = static_cast<double>(hf);
+      if (!(h > z_low)) continue;
+      const double px = origin_x_ + s * static_cast<double>(i);
+      {
+        const double tq =
+            point_like ? fixed_t : std::clamp(((px - a.x) * dx + (py - a.y) * dy) * inv_l2, 0.0, 1.0);
+        const double ex = px - (a.x + tq * dx), ey = py - (a.y + tq * dy);
+        const double d2 = ex * ex + ey * ey;
+        if (d2 > reach2) continue;
+        const double rise = h - (a.z + dz * tq) + slack;
+        if (above_path && !(rise > 0.0)) continue;
+        if (cone) {
+          const double within = tool.tip_radius + rise * tool.tan_half + slack;
+          if (d2 > within * within) continue;
         }
       }
-      // The tile's top can only have fallen when a point at the top fell.
-      if (top_lowered) refresh_tile(tx, ty);
+      double t;
+      if (point_like) {
+        t = fixed_t;
+      } else {
+        t = std::clamp(((px - a.x) * dx + (py - a.y) * dy) / l2, 0.0, 1.0);
+      }
+      const double ex = px - (a.x + t * dx), ey = py - (a.y + t * dy);
+      const double d = std::sqrt(ex * ex + ey * ey);
+      if (!(d <= r)) continue;
+      double z = a.z + (b.z - a.z) * t;
+      if (vbit) z += std::max(d - tool.tip_radius, 0.0) / tool.tan_half;
+      const double depth = h - z;
+      if (depth > 0.0) {
+        removed = std::max(removed, depth);
+        if (!owned) {
+          owned = own_tile(tile);
+          heights = owned;
+        }
+        owned[row + i] = static_cast<float>(z);
+        top_lowered = top_lowered || hf >= old_top;
+      }
+    }
+  }
+  // The tile's top can only have fallen when a point at the top fell.
+  if (top_lowered) refresh_tile(tx, ty);
+  return removed;
+}
+
+double Stock::cut(const SimPoint& a, const SimPoint& b, const SimTool& tool) {
+  Sweep w;
+  if (!w.set(a, b, tool, origin_x_, origin_y_, spacing_, nx_, ny_)) return 0.0;
+  double removed = 0.0;
+  for (std::size_t ty = w.j0 / kTile; ty <= w.j1 / kTile; ++ty) {
+    for (std::size_t tx = w.i0 / kTile; tx <= w.i1 / kTile; ++tx) {
+      const std::size_t tile = ty * tiles_x_ + tx;
+      if (!later_.empty() && first_waiting_[tile] != kNone) catch_up(tile);
+      removed = std::max(removed, cut_tile(w, tx, ty));
     }
   }
   return removed;
 }
 
-double Stock::first_contact(const SimTool& tool, double x, double y) const {
+void Stock::cut_later(const SimPoint& a, const SimPoint& b, const SimTool& tool) {
+  Sweep w;
+  if (!w.set(a, b, tool, origin_x_, origin_y_, spacing_, nx_, ny_)) return;
+  if (first_waiting_.empty()) {
+    first_waiting_.assign(tile_max_.size(), kNone);
+    last_waiting_.assign(tile_max_.size(), kNone);
+  }
+  const std::size_t move = later_.size();
+  later_.push_back({a, b, tool});
+  for (std::size_t ty = w.j0 / kTile; ty <= w.j1 / kTile; ++ty) {
+    for (std::size_t tx = w.i0 / kTile; tx <= w.i1 / kTile; ++tx) {
+      if (!reaches_tile(w, tx, ty)) continue;
+      const std::size_t tile = ty * tiles_x_ + tx;
+      const std::size_t entry = waiting_.size();
+      waiting_.push_back({move, kNone});
+      if (last_waiting_[tile] == kNone) {
+        first_waiting_[tile] = entry;
+      } else {
+        waiting_[last_waiting_[tile]].second = entry;
+      }
+      last_waiting_[tile] = entry;
+    }
+  }
+}
+
+void Stock::catch_up(std::size_t tile) {
+  const std::size_t tx = tile % tiles_x_, ty = tile / tiles_x_;
+  for (std::size_t e = first_waiting_[tile]; e != kNone; e = waiting_[e].second) {
+    const LaterMove& m = later_[waiting_[e].first];
+    Sweep w;
+    if (w.set(m.from, m.to, m.tool, origin_x_, origin_y_, spacing_, nx_, ny_)) cut_tile(w, tx, ty);
+  }
+  first_waiting_[tile] = kNone;
+  last_waiting_[tile] = kNone;
+}
+
+float Stock::height(std::size_t i, std::size_t j) {
+  const std::size_t tile = j / kTile * tiles_x_ + i / kTile;
+  if (!later_.empty() && first_waiting_[tile] != kNone) catch_up(tile);
+  return tile_heights(tile)[j % kTile * kTile + i % kTile];
+}
+
+double Stock::first_contact(const SimTool& tool, double x, double y) {
   return first_contact(tool, x, y, -kInf);
 }
 
-double Stock::first_contact(const SimTool& tool, double x, double y, double floor) const {
+double Stock::first_contact(const SimTool& tool, double x, double y, double floor) {
   const bool vbit = tool.kind == SimTool::Kind::VBit;
   const double s = spacing_;
   const double slack = s * kSqrtHalf;
@@ -407,6 +497,7 @@ double Stock::first_contact(const SimTool& tool, double x, double y, double floo
   for (std::size_t ty = j0 / kTile; ty <= j1 / kTile; ++ty) {
     for (std::size_t tx = i0 / kTile; tx <= i1 / kTile; ++tx) {
       const std::size_t tile = ty * tiles_x_ + tx;
+      if (!later_.empty() && first_waiting_[tile] != kNone) catch_up(tile);
       const double top = static_cast<double>(tile_max_[tile]);
       if (!(top > best)) continue;
       const std::size_t pi0 = std::max(i0, tx * kTile), pi1 = std::min(i1, tx * kTile + kTile - 1);

@@ -56,20 +56,24 @@ class Stock {
   // Lowers the grid by the tool swept along the straight move; the largest
   // depth of material removed, 0 when nothing was cut.
   double cut(const SimPoint& from, const SimPoint& to, const SimTool& tool);
+  // The same cut, made only when a tile that it reaches is next read or cut.
+  // Tiles are cut independently, each in the order of its moves, so the
+  // heights read are those that `cut` would have left; a pass that asks for
+  // heights in a few places saves the cutting of all the others.
+  void cut_later(const SimPoint& from, const SimPoint& to, const SimTool& tool);
   // The highest Z at which the tool lowered at (x, y) first touches stock;
   // minus infinity when no grid point lies within its reach.
-  double first_contact(const SimTool& tool, double x, double y) const;
+  double first_contact(const SimTool& tool, double x, double y);
   // The larger of `floor` and the contact height: points that cannot rise
   // above `floor` are passed over, so a search that keeps its best so far
   // over several positions skips most of the grid.
-  double first_contact(const SimTool& tool, double x, double y, double floor) const;
+  double first_contact(const SimTool& tool, double x, double y, double floor);
 
   double spacing() const { return spacing_; }
   std::size_t columns() const { return nx_; }
   std::size_t rows() const { return ny_; }
-  float height(std::size_t i, std::size_t j) const {
-    return tile_heights(j / kTile * tiles_x_ + i / kTile)[j % kTile * kTile + i % kTile];
-  }
+  // Reading heights makes the waiting cuts of the tiles read.
+  float height(std::size_t i, std::size_t j);
 
  private:
   static constexpr std::size_t kTile = 16;
@@ -104,6 +108,23 @@ class Stock {
   const float* tile_heights(std::size_t tile) const { return pool_.tile(tile_slot_[tile]); }
   float* own_tile(std::size_t tile);
   void refresh_tile(std::size_t tx, std::size_t ty);
+
+  struct Sweep;
+  bool reaches_tile(const Sweep& sweep, std::size_t tx, std::size_t ty) const;
+  double cut_tile(const Sweep& sweep, std::size_t tx, std::size_t ty);
+  // Makes the cuts still waiting on the tile.
+  void catch_up(std::size_t tile);
+
+  struct LaterMove {
+    SimPoint from, to;
+    SimTool tool;
+  };
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // Moves waiting, and per tile a list of them in order through `waiting_`
+  // (move, next entry).
+  std::vector<LaterMove> later_;
+  std::vector<std::pair<std::size_t, std::size_t>> waiting_;
+  std::vector<std::size_t> first_waiting_, last_waiting_;
 
   // Heights tile by tile, each tile's 16 × 16 points row by row. A tile
   // that was never cut has slot 0, which holds the stock top for all and is

@@ -187,40 +187,74 @@ struct PlainGrid {
   }
 };
 
+// Crossing, overlapping and repeated moves of three tools, some starting
+// off the grid, a vertical plunge and a pass above the surface.
+struct GridMove {
+  SimTool tool;
+  SimPoint from, to;
+};
+const CutBounds kGridBounds{-6.0, -4.0, 30.0, 9.0};
+const SimTool kGridVBit = *parse_tool("(SIM_VBIT_ANGLE=60 TIP=0.4 MAX=8)");
+const SimTool kGridBall = *parse_tool("(SIM_VBIT_ANGLE=90 TIP=0 MAX=6 BALL=1)");
+const SimTool kGridFlat = *parse_tool("(SIM_TOOL_DIAMETER=3)");
+const GridMove kGridMoves[] = {
+    {kGridVBit, {0, 0, -1}, {20, 0, -2}},      {kGridVBit, {20, 0, -2}, {20, 5, -0.5}},
+    {kGridVBit, {0, 0, -0.5}, {20, 0, -1}},    {kGridBall, {-9, 3, -1.5}, {12, 3, -1.5}},
+    {kGridBall, {5, 6, 1}, {5, 6, -2.5}},      {kGridFlat, {24, -6, -0.7}, {24, 12, -0.7}},
+    {kGridFlat, {2, 1, 0.5}, {8, 1, 0.5}},     {kGridVBit, {14, 2, -3}, {14, 2, -3}},
+    {kGridVBit, {10, -1, -2.5}, {27, 7, -0.2}},
+};
+const SimPoint kGridProbes[] = {{0, 0, 0},      {10, 0.3, 0},  {20, 5, 0},  {5, 6, 0},   {14.1, 2.07, 0},
+                                {24, 3, 0},     {-5.9, -3.9, 0}, {31, 10, 0}, {3, 7.5, 0}, {-20, 0, 0}};
+
 TEST(AirCuts, StockCutsAndContactsMatchEveryPointOfThePlainGrid) {
-  // Crossing, overlapping and repeated moves of three tools, some starting
-  // off the grid, a vertical plunge and a pass above the surface; the tiles
-  // that the stock skips must hold nothing that a move would have cut.
-  const CutBounds bounds{-6.0, -4.0, 30.0, 9.0};
-  const SimTool vbit = *parse_tool("(SIM_VBIT_ANGLE=60 TIP=0.4 MAX=8)");
-  const SimTool ball = *parse_tool("(SIM_VBIT_ANGLE=90 TIP=0 MAX=6 BALL=1)");
-  const SimTool flat = *parse_tool("(SIM_TOOL_DIAMETER=3)");
-  struct Move {
-    SimTool tool;
-    SimPoint from, to;
-  } moves[] = {
-      {vbit, {0, 0, -1}, {20, 0, -2}},   {vbit, {20, 0, -2}, {20, 5, -0.5}}, {vbit, {0, 0, -0.5}, {20, 0, -1}},
-      {ball, {-9, 3, -1.5}, {12, 3, -1.5}}, {ball, {5, 6, 1}, {5, 6, -2.5}},   {flat, {24, -6, -0.7}, {24, 12, -0.7}},
-      {flat, {2, 1, 0.5}, {8, 1, 0.5}},   {vbit, {14, 2, -3}, {14, 2, -3}},   {vbit, {10, -1, -2.5}, {27, 7, -0.2}},
-  };
-  Stock stock = Stock::over(bounds, 1.0);
-  PlainGrid plain(stock, bounds);
-  for (const auto& m : moves) EXPECT_EQ(stock.cut(m.from, m.to, m.tool), plain.cut(m.from, m.to, m.tool));
+  // The tiles that the stock skips must hold nothing that a move would
+  // have cut, and no contact search may miss its highest point.
+  Stock stock = Stock::over(kGridBounds, 1.0);
+  PlainGrid plain(stock, kGridBounds);
+  for (const auto& m : kGridMoves) EXPECT_EQ(stock.cut(m.from, m.to, m.tool), plain.cut(m.from, m.to, m.tool));
   for (std::size_t j = 0; j < plain.ny; ++j) {
     for (std::size_t i = 0; i < plain.nx; ++i) {
       ASSERT_EQ(stock.height(i, j), plain.h[j * plain.nx + i]) << "grid point " << i << ", " << j;
     }
   }
 
-  const SimPoint probes[] = {{0, 0, 0},  {10, 0.3, 0}, {20, 5, 0},  {5, 6, 0},   {14.1, 2.07, 0},
-                             {24, 3, 0}, {-5.9, -3.9, 0}, {31, 10, 0}, {3, 7.5, 0}, {-20, 0, 0}};
-  for (const SimTool& tool : {vbit, ball, flat}) {
-    for (const SimPoint& p : probes) {
+  for (const SimTool& tool : {kGridVBit, kGridBall, kGridFlat}) {
+    for (const SimPoint& p : kGridProbes) {
       const double expected = plain.first_contact(tool, p.x, p.y);
       EXPECT_EQ(stock.first_contact(tool, p.x, p.y), expected) << p.x << ", " << p.y;
       // A floor below the answer leaves it; one above it is the answer.
       EXPECT_EQ(stock.first_contact(tool, p.x, p.y, -2.0), std::max(expected, -2.0)) << p.x << ", " << p.y;
       EXPECT_EQ(stock.first_contact(tool, p.x, p.y, -0.01), std::max(expected, -0.01)) << p.x << ", " << p.y;
+    }
+  }
+}
+
+TEST(AirCuts, CutsMadeLaterLeaveTheSameStock) {
+  // Deferred moves mixed with immediate ones and with contact searches
+  // halfway: every answer and every height is the one of cutting at once.
+  Stock now = Stock::over(kGridBounds, 1.0);
+  Stock later = Stock::over(kGridBounds, 1.0);
+  std::size_t k = 0;
+  for (const auto& m : kGridMoves) {
+    now.cut(m.from, m.to, m.tool);
+    if (k % 4 == 3) {
+      later.cut(m.from, m.to, m.tool);
+    } else {
+      later.cut_later(m.from, m.to, m.tool);
+    }
+    if (k == 4) {
+      for (const SimPoint& p : kGridProbes) {
+        EXPECT_EQ(later.first_contact(kGridVBit, p.x, p.y), now.first_contact(kGridVBit, p.x, p.y)) << p.x;
+      }
+    }
+    ++k;
+  }
+  Stock copy = later;  // a copy carries the waiting moves along
+  for (std::size_t j = 0; j < now.rows(); ++j) {
+    for (std::size_t i = 0; i < now.columns(); ++i) {
+      ASSERT_EQ(later.height(i, j), now.height(i, j)) << "grid point " << i << ", " << j;
+      ASSERT_EQ(copy.height(i, j), now.height(i, j)) << "grid point " << i << ", " << j;
     }
   }
 }

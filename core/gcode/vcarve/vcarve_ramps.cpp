@@ -101,7 +101,8 @@ class RampWriter {
         write_motion(raw, *m);
       }
       if (m->kind == SimMotion::Kind::Feed) {
-        stock_.cut(at_, to, tool_);
+        // Heights are asked for only around plunges.
+        stock_.cut_later(at_, to, tool_);
       } else if (m->kind != SimMotion::Kind::Rapid) {
         cut_arc(stock_, at_, to, *m, m->kind == SimMotion::Kind::Clockwise, tool_);
       }
