@@ -161,6 +161,7 @@ struct Cell {
   double x, y, h, value, bound;
   std::array<std::uint32_t, 4> corners;  // nearest segments of the corners (−,−) (+,−) (−,+) (+,+)
   std::uint32_t centre;                  // nearest segment of the centre
+  bool walled = false;                   // the bound has been tightened by the walls
 };
 
 class InscribedSearch {
@@ -174,34 +175,40 @@ class InscribedSearch {
   }
   std::uint32_t nearest_segment(double x, double y) const { return index_.nearest(x, y).segment; }
 
+  // A cell with its centre's value and the plain bound; the walls are only
+  // consulted for the cells the search takes up (most are never taken).
   Cell cell(double x, double y, double h, const std::array<std::uint32_t, 4>& corners) const {
     constexpr double kSqrt2 = 1.4142135623730951;
     std::uint32_t centre = EdgeIndex::kNoSegment;
     const double v = signed_distance(x, y, &centre);
-    Cell out{x, y, h, v, v + h * kSqrt2, corners, centre};
-    if (std::isnan(out.bound)) return out;
+    return Cell{x, y, h, v, v + h * kSqrt2, corners, centre};
+  }
 
+  // The cell's bound tightened by the segments nearest its centre and corners.
+  double walled_bound(const Cell& c) const {
     std::array<std::uint32_t, 5> ids{};
     std::size_t n = 0;
-    for (std::uint32_t id : {centre, corners[0], corners[1], corners[2], corners[3]}) {
+    for (std::uint32_t id : {c.centre, c.corners[0], c.corners[1], c.corners[2], c.corners[3]}) {
       if (id == EdgeIndex::kNoSegment || std::find(ids.begin(), ids.begin() + n, id) != ids.begin() + n) continue;
       ids[n++] = id;
     }
+    const double x = c.x, y = c.y, h = c.h;
     const std::array<std::pair<double, double>, 4> at{{{x - h, y - h}, {x + h, y - h}, {x - h, y + h}, {x + h, y + h}}};
     std::array<std::array<double, 4>, 5> d{};
     for (std::size_t a = 0; a < n; ++a) {
       const EdgeSegment& s = index_.segments()[ids[a]];
       for (std::size_t k = 0; k < 4; ++k) d[a][k] = segment_distance(s, at[k].first, at[k].second);
     }
+    double bound = c.bound;
     for (std::size_t a = 0; a < n; ++a) {
-      out.bound = std::min(out.bound, std::max({d[a][0], d[a][1], d[a][2], d[a][3]}));
+      bound = std::min(bound, std::max({d[a][0], d[a][1], d[a][2], d[a][3]}));
       for (std::size_t b = a + 1; b < n; ++b) {
         double peak = 0.0;
         for (std::size_t k = 0; k < 4; ++k) peak = std::max(peak, 0.5 * (d[a][k] + d[b][k]));
-        out.bound = std::min(out.bound, peak);
+        bound = std::min(bound, peak);
       }
     }
-    return out;
+    return bound;
   }
 
  private:
@@ -248,6 +255,16 @@ double inscribed_radius_clamped(const PolygonF64& polygon, double floor, double 
     best = std::max(best, cell.value);
     known = std::max(known, cell.value);
     if (cell.bound - known <= precision) break;
+    if (!cell.walled) {
+      Cell tightened = cell;
+      tightened.bound = search.walled_bound(cell);
+      tightened.walled = true;
+      if (tightened.bound - known <= precision) continue;  // nothing in it can do better
+      if (tightened.bound < cell.bound) {
+        queue.push(tightened);  // taken up again in its turn
+        continue;
+      }
+    }
     // The children share the parent's corners and centre; only the middles
     // of the parent's sides are new.
     const double x = cell.x, y = cell.y, q = cell.h / 2.0;
