@@ -277,6 +277,40 @@ bool Footprint::overlaps(const Footprint& other) const {
   return false;
 }
 
+void CutDepth::set_window(Cell first, Cell last) {
+  window_.clear();
+  columns_ = rows_ = 0;
+  if (last.first < first.first || last.second < first.second) return;
+  const double cells = (static_cast<double>(last.first) - static_cast<double>(first.first) + 1.0) *
+                       (static_cast<double>(last.second) - static_cast<double>(first.second) + 1.0);
+  if (!(cells <= static_cast<double>(kMostWindowCells))) return;
+  first_ = first;
+  columns_ = last.first - first.first + 1;
+  rows_ = last.second - first.second + 1;
+  window_.assign(static_cast<std::size_t>(columns_ * rows_), kInf);
+}
+
+void CutDepth::lower(const Cell& c, double z) {
+  const std::int64_t i = c.first - first_.first, j = c.second - first_.second;
+  if (i >= 0 && j >= 0 && i < columns_ && j < rows_) {
+    double& v = window_[static_cast<std::size_t>(j * columns_ + i)];
+    v = std::min(v, z);
+    return;
+  }
+  auto [it, inserted] = outside_.try_emplace(c, z);
+  if (!inserted) it->second = std::min(it->second, z);
+}
+
+double CutDepth::depth(const Cell& c) const {
+  const std::int64_t i = c.first - first_.first, j = c.second - first_.second;
+  if (i >= 0 && j >= 0 && i < columns_ && j < rows_) {
+    const double v = window_[static_cast<std::size_t>(j * columns_ + i)];
+    return v == kInf ? 0.0 : v;
+  }
+  const auto it = outside_.find(c);
+  return it == outside_.end() ? 0.0 : it->second;
+}
+
 void CutDepth::mark(PointF64 a, PointF64 b, double z, double radius) {
   if (!(radius > 0.0)) return;
   const double h = cell_size;
@@ -301,10 +335,7 @@ void CutDepth::mark(PointF64 a, PointF64 b, double z, double radius) {
           nearest = {pa.x + t * sx, pa.y + t * sy};
         }
         const double ex = centre.x - nearest.x, ey = centre.y - nearest.y;
-        if (ex * ex + ey * ey <= reach2) {
-          auto [it, inserted] = cells.try_emplace({c, r}, z);
-          if (!inserted) it->second = std::min(it->second, z);
-        }
+        if (ex * ex + ey * ey <= reach2) lower({c, r}, z);
       }
     }
   }
@@ -320,8 +351,7 @@ bool CutDepth::covers(PointF64 a, PointF64 b, double z, double skip) const {
     const double c = m == 0.0 ? 0.0 : i / m;
     if ((1.0 - c) * len <= skip) continue;
     const PointF64 p{a.x + (b.x - a.x) * c, a.y + (b.y - a.y) * c};
-    const auto it = cells.find(cell_of(p.x, p.y, h));
-    const double v = it == cells.end() ? 0.0 : it->second;
+    const double v = depth(cell_of(p.x, p.y, h));
     if (v > z + 0.0001) {
       uncovered += step;
       if (uncovered > allowance) return false;
@@ -477,6 +507,11 @@ std::string link_region_passes_in(std::string_view text, const EdgeIndex& edges,
   k.h = std::max({0.15 * big_r, g / 5.0, 0.02 * u});
   k.cut.cell_size = k.h;
   k.cut.allowance = 2.0 * big_r;
+  if (any_point) {
+    // Cuts and links stay within the passes' reach.
+    const double reach = big_r + 2.0 * k.h;
+    k.cut.set_window(linking::cell_of(x0 - reach, y0 - reach, k.h), linking::cell_of(x1 + reach, y1 + reach, k.h));
+  }
 
   bool written = false;
   for (const auto& stage : parsed->stages) {

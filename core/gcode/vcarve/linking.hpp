@@ -91,15 +91,30 @@ struct Footprint {
 
 // The lowest Z cut so far in every grid cell; cells never cut count as Z 0.
 struct CutDepth {
-  std::unordered_map<Cell, double, CellHash> cells;
   double cell_size = 1.0;
   double allowance = 0.0;
 
+  // Holds the cells from `first` to `last` (columns, rows) in one block, for
+  // the area the cuts will mostly touch; other cells are kept apart. A window
+  // of more than `kMostWindowCells` cells is not taken.
+  static constexpr std::size_t kMostWindowCells = 4'000'000;
+  void set_window(Cell first, Cell last);
   // Records a cut along a→b at Z z by a cutter of `radius`.
   void mark(PointF64 a, PointF64 b, double z, double radius);
   // The way a→b has been cut to z (within 0.0001) except for at most
   // `allowance` of its length; the last `skip` before b is not tested.
   bool covers(PointF64 a, PointF64 b, double z, double skip) const;
+  // The lowest Z cut in the cell, 0 when never cut.
+  double depth(const Cell& c) const;
+
+ private:
+  void lower(const Cell& c, double z);
+
+  std::vector<double> window_;  // +∞ where never cut
+  Cell first_{0, 0};
+  std::int64_t columns_ = 0;
+  std::int64_t rows_ = 0;
+  std::unordered_map<Cell, double, CellHash> outside_;
 };
 
 // The walls of the region.

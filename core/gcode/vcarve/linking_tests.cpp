@@ -309,5 +309,28 @@ TEST(VCarveRegionLinking, FootprintsHoldTheDiscOfCellsAroundEveryPathCell) {
   }
 }
 
+TEST(VCarveRegionLinking, CutDepthReadsTheSameInsideAndOutsideItsWindow) {
+  // A cut that runs out of the window is kept whole; the lowest cut wins;
+  // cells never cut read as the surface.
+  linking::CutDepth windowed, plain;
+  windowed.cell_size = plain.cell_size = 0.5;
+  windowed.set_window({0, 0}, {9, 9});
+  for (linking::CutDepth* cut : {&windowed, &plain}) {
+    cut->mark({1.0, 1.0}, {12.0, 1.0}, -1.0, 0.6);
+    cut->mark({3.0, 0.0}, {3.0, 8.0}, -2.0, 0.3);
+    cut->mark({3.0, 0.5}, {3.0, 1.5}, -0.5, 0.3);
+  }
+  for (std::int64_t x = -3; x <= 30; ++x) {
+    for (std::int64_t y = -3; y <= 20; ++y) {
+      ASSERT_EQ(windowed.depth({x, y}), plain.depth({x, y})) << x << ", " << y;
+    }
+  }
+  EXPECT_EQ(windowed.depth({22, 2}), -1.0) << "beyond the window";
+  EXPECT_EQ(windowed.depth({6, 2}), -2.0) << "where the cuts cross, the deeper";
+  EXPECT_EQ(windowed.depth({15, 15}), 0.0) << "never cut";
+  EXPECT_TRUE(windowed.covers({1.0, 1.0}, {12.0, 1.0}, -1.0, 0.0));
+  EXPECT_FALSE(windowed.covers({1.0, 1.0}, {12.0, 1.0}, -1.5, 0.0));
+}
+
 }  // namespace
 }  // namespace core::gcode::vcarve
