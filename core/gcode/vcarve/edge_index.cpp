@@ -74,14 +74,22 @@ EdgeIndex::EdgeIndex(const PolygonF64& polygon) {
   };
   columns_ = count(w);
   rows_ = count(h);
-  cells_.assign(columns_ * rows_, {});
-  for (std::size_t i = 0; i < n; ++i) {
-    const EdgeSegment& s = segments_[i];
+  // Counted first, then filled in segment order, so every cell lists its
+  // segments by index.
+  starts_.assign(columns_ * rows_ + 1, 0);
+  auto each_cell = [&](const EdgeSegment& s, auto&& visit) {
     const std::size_t c0 = column_of(std::min(s.a.x, s.b.x)), c1 = column_of(std::max(s.a.x, s.b.x));
     const std::size_t r0 = row_of(std::min(s.a.y, s.b.y)), r1 = row_of(std::max(s.a.y, s.b.y));
     for (std::size_t r = r0; r <= r1; ++r) {
-      for (std::size_t c = c0; c <= c1; ++c) cells_[c + r * columns_].push_back(static_cast<std::uint32_t>(i));
+      for (std::size_t c = c0; c <= c1; ++c) visit(c + r * columns_);
     }
+  };
+  for (std::size_t i = 0; i < n; ++i) each_cell(segments_[i], [&](std::size_t c) { ++starts_[c + 1]; });
+  for (std::size_t c = 1; c < starts_.size(); ++c) starts_[c] += starts_[c - 1];
+  members_.resize(starts_.back());
+  std::vector<std::uint32_t> fill(starts_.begin(), starts_.end() - 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    each_cell(segments_[i], [&](std::size_t c) { members_[fill[c]++] = static_cast<std::uint32_t>(i); });
   }
 }
 
@@ -95,7 +103,7 @@ bool EdgeIndex::inside(double x, double y) const {
   const std::size_t r = row_of(y);
   bool parity = false;
   for (std::size_t c = c0; c < columns_; ++c) {
-    for (std::uint32_t i : cells_[c + r * columns_]) {
+    for (std::uint32_t i : cell(c, r)) {
       const EdgeSegment& s = segments_[i];
       if ((s.a.y > y) == (s.b.y > y)) continue;
       const double xc = s.a.x + (y - s.a.y) * (s.b.x - s.a.x) / (s.b.y - s.a.y);
@@ -124,7 +132,7 @@ EdgeIndex::Nearest EdgeIndex::nearest(double x, double y) const {
   std::uint32_t best_index = kNoSegment;
   auto visit = [&](std::ptrdiff_t c, std::ptrdiff_t r) {
     if (c < 0 || r < 0 || c >= columns || r >= rows) return;
-    for (std::uint32_t i : cells_[static_cast<std::size_t>(c + r * columns)]) {
+    for (std::uint32_t i : cell(static_cast<std::size_t>(c), static_cast<std::size_t>(r))) {
       const double d = segment_distance_squared(segments_[i], x, y);
       if (d < best || (d == best && i < best_index)) best = d, best_index = i;
     }

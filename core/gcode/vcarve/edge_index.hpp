@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/geometry/polygon.hpp"
@@ -47,8 +48,9 @@ class EdgeIndex {
   std::size_t rows() const { return rows_; }
   double cell_size() const { return cell_size_; }
   core::geometry::PointF64 origin() const { return origin_; }
-  const std::vector<std::uint32_t>& cell(std::size_t column, std::size_t row) const {
-    return cells_[column + row * columns_];
+  std::span<const std::uint32_t> cell(std::size_t column, std::size_t row) const {
+    const std::size_t c = column + row * columns_;
+    return {members_.data() + starts_[c], members_.data() + starts_[c + 1]};
   }
 
  private:
@@ -56,7 +58,9 @@ class EdgeIndex {
   std::size_t row_of(double y) const;
 
   std::vector<EdgeSegment> segments_;
-  std::vector<std::vector<std::uint32_t>> cells_;
+  // The segments of cell c are members_[starts_[c] … starts_[c + 1]).
+  std::vector<std::uint32_t> starts_;
+  std::vector<std::uint32_t> members_;
   std::size_t columns_ = 1;
   std::size_t rows_ = 1;
   core::geometry::PointF64 origin_;

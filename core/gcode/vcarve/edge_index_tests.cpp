@@ -47,8 +47,12 @@ TEST(VCarveEdgeIndex, UnitSquareGridAndQueries) {
   EXPECT_EQ(index.distance(0.5, 0.5), 0.5);
   EXPECT_NEAR(max_inscribed_radius(square), 0.5, 1e-4);
   // Every cell lists the segments whose box touches it, in index order.
-  EXPECT_EQ(index.cell(0, 0), (std::vector<std::uint32_t>{0, 3}));
-  EXPECT_EQ(index.cell(1, 1), (std::vector<std::uint32_t>{1, 2}));
+  auto listed = [&](std::size_t c, std::size_t r) {
+    const auto cell = index.cell(c, r);
+    return std::vector<std::uint32_t>(cell.begin(), cell.end());
+  };
+  EXPECT_EQ(listed(0, 0), (std::vector<std::uint32_t>{0, 3}));
+  EXPECT_EQ(listed(1, 1), (std::vector<std::uint32_t>{1, 2}));
 }
 
 TEST(VCarveEdgeIndex, HorizontalEdgesFollowTheHalfOpenRule) {
