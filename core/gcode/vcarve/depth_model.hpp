@@ -10,6 +10,7 @@
 // 32-bit with fixed constants so that every V-carve writer agrees on depths.
 
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +65,10 @@ struct VCarveEmitConfig {
   bool end_mill_cleared = false;
   bool follow_valleys = false;
   bool climb = false;
+  // No region carved with these settings has a larger inscribed radius (the
+  // driver knows it from planning the depth), so a region's branch need not
+  // be searched for when this is below both thresholds; +∞ when unknown.
+  double inscribed_radius_bound = std::numeric_limits<double>::infinity();
 
   // Z of the uncut surface: −|start_depth|. Either stored sign of the start
   // depth means the same surface.

@@ -290,6 +290,17 @@ double inscribed_radius_clamped(const PolygonF64& polygon, double floor, double 
   return clamped(std::max(best, 0.0));
 }
 
+double inscribed_radius_precision(const PolygonF64& polygon) {
+  double minx = std::numeric_limits<double>::infinity(), miny = minx;
+  double maxx = -minx, maxy = -minx;
+  for (const PointF64& p : polygon.exterior) {
+    minx = std::min(minx, p.x), maxx = std::max(maxx, p.x);
+    miny = std::min(miny, p.y), maxy = std::max(maxy, p.y);
+  }
+  const double c = polygon.exterior.empty() ? 0.0 : std::min(maxx - minx, maxy - miny);
+  return std::max(0.0001 * millimetre_units(), 1e-7 * c);
+}
+
 double max_inscribed_radius(const PolygonF64& polygon) {
   return inscribed_radius_clamped(polygon, 0.0, std::numeric_limits<double>::infinity());
 }

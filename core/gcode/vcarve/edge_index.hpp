@@ -78,6 +78,10 @@ double max_inscribed_radius(const core::geometry::PolygonF64& polygon);
 // is settled without narrowing it down.
 double inscribed_radius_clamped(const core::geometry::PolygonF64& polygon, double floor, double ceiling);
 
+// How far below the true radius the search may stop: max(0.0001 U, 1e-7 ×
+// the shorter side of the exterior's box).
+double inscribed_radius_precision(const core::geometry::PolygonF64& polygon);
+
 // The polygon shrunk by d with round joins; may be several polygons or none.
 // d ≤ 1e-9 gives the polygon itself.
 std::vector<core::geometry::PolygonF64> inset_polygon(const core::geometry::PolygonF64& polygon, double d);

@@ -76,9 +76,10 @@ RegionDecision decide_region_branch(const PolygonF64& region, const VCarveEmitCo
   if (!may_follow && !may_widen) return d;
   // Only a radius above the lower threshold changes the branch, so the
   // search may stop as soon as it knows the region stays below it.
-  const double big_r = inscribed_radius_clamped(
-      region, std::min(may_follow ? follow_above : widen_above, may_widen ? widen_above : follow_above),
-      std::numeric_limits<double>::infinity());
+  const double lower =
+      std::min(may_follow ? follow_above : widen_above, may_widen ? widen_above : follow_above);
+  if (config.inscribed_radius_bound <= lower) return d;
+  const double big_r = inscribed_radius_clamped(region, lower, std::numeric_limits<double>::infinity());
   if (may_follow && big_r > follow_above) {
     if (const std::optional<float> h = v.depth_at_radius(static_cast<float>(big_r))) {
       d.branch = RegionBranch::FollowValleys;

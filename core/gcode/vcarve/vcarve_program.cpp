@@ -139,16 +139,77 @@ gcode::GCodeConfig clearance_config(const VCarveParams& p, const VCarvePlan& pla
   return c;
 }
 
+// The radius the planned depth rests on: the largest inscribed radius over
+// the plan's polygons, each capped at the tool radius h (regions only when
+// the max flag is clear). `regions_below` bounds every region's own radius
+// from above where no region reached the cap, else it is +∞. Runs under the
+// unit's precision multiplier.
+struct PlannedRadius {
+  double widest = 0.0;
+  double regions_below = std::numeric_limits<double>::infinity();
+};
+
+PlannedRadius planned_radius(const VCarvePlan& plan, double h, bool max) {
+  // Each region only needs searching as far as it could raise the widest
+  // radius found so far, and no further than the cap.
+  const double inf = std::numeric_limits<double>::infinity();
+  PlannedRadius out;
+  double below = 0.0;
+  const double region_cap = !max && h > 1e-9 ? h : inf;
+  for (const PolygonF64& region : plan.regions) {
+    if (out.widest >= region_cap) break;
+    const double r = inscribed_radius_clamped(region, out.widest, region_cap);
+    below = std::max(below, r + inscribed_radius_precision(region));
+    out.widest = std::max(out.widest, r);
+  }
+  if (out.widest < region_cap) out.regions_below = below;
+  const double raised_cap = h > 1e-9 ? h : inf;
+  for (const PolygonF64& region : plan.raised_regions) {
+    if (out.widest >= raised_cap) break;
+    out.widest = std::max(out.widest, inscribed_radius_clamped(region, out.widest, raised_cap));
+  }
+  return out;
+}
+
+// The depth at which the V-bit cuts a groove 2 × `widest` wide; none for a
+// radius of at most 1e-9.
+std::optional<float> depth_for_planned_radius(const VBitDescription& vbit, double widest) {
+  if (widest <= 1e-9) return std::nullopt;
+  const float angle = vbit.included_angle_deg;
+  const float t = vbit.tip_radius;
+  const float half = angle * 0.5f * 0.017453292f;
+  const float tan_half = std::tan(half);
+  const float r = static_cast<float>(widest);
+  float depth = 0.0f;
+  if (tan_half > 1e-9f) {
+    if (vbit.tapered_ball && t > 1e-6f) {
+      const float rr = std::max(r, 0.0f);
+      if (rr <= t * std::cos(half)) {
+        depth = t - std::sqrt(std::max(t * t - rr * rr, 0.0f));
+      } else {
+        depth = (1.0f - std::sin(half)) * t + (rr - t * std::cos(half)) / tan_half;
+      }
+    } else {
+      const float rr = std::max(r, t);
+      depth = (rr - t) / tan_half;
+    }
+  }
+  return std::max(depth, 0.0f);
+}
+
 // The finish depth the carve uses: the stored one with Restrict depth on,
 // otherwise the planned depth below the start, on the stored side.
-float carve_finish_depth(const Toolpath& toolpath, const VCarveParams& p,
-                         std::span<const core::drawing::Shape> shapes, bool inch) {
-  if (p.restrict_depth_enabled) return p.finish_depth;
-  const std::optional<float> planned =
-      planned_depth(shapes, toolpath.shape_indices, inch, describe_vbit(p.tool), false, p.tool.diameter);
+float finish_from_planned(const VCarveParams& p, std::optional<float> planned) {
   if (!planned || !(*planned > 1e-6f) || !std::isfinite(*planned)) return p.finish_depth;
   const float depth = std::fabs(p.start_depth) + *planned;
   return p.finish_depth < 0.0f && !(p.start_depth > 0.0f) ? -depth : depth;
+}
+
+float carve_finish_depth(const Toolpath& toolpath, const VCarveParams& p,
+                         std::span<const core::drawing::Shape> shapes, bool inch) {
+  if (p.restrict_depth_enabled) return p.finish_depth;
+  return finish_from_planned(
+      p, planned_depth(shapes, toolpath.shape_indices, inch, describe_vbit(p.tool), false, p.tool.diameter));
 }
 
 struct ProgramRun {
@@ -318,7 +379,16 @@ std::string emit_vcarve_program(const Toolpath& toolpath, std::span<const core::
   carve.decimals = inch ? 4 : 3;
   carve.tool = &p.tool;
   carve.start_depth = p.start_depth;
-  carve.finish_depth = carve_finish_depth(toolpath, p, shapes, inch);
+  if (p.restrict_depth_enabled) {
+    carve.finish_depth = p.finish_depth;
+  } else {
+    // The planned depth of the plan just made; the same search also bounds
+    // every region's radius for the carving.
+    const PlannedRadius planned = core::geometry::with_clipper_multiplier(
+        unit_multiplier(inch), [&] { return planned_radius(plan, static_cast<double>(p.tool.diameter) / 2.0, false); });
+    carve.finish_depth = finish_from_planned(p, depth_for_planned_radius(describe_vbit(p.tool), planned.widest));
+    carve.inscribed_radius_bound = planned.regions_below;
+  }
   carve.safe_z = safe_z;
   carve.feed_rate = p.tool.feed_rate;
   carve.plunge_rate = p.tool.plunge_rate;
@@ -451,42 +521,7 @@ std::optional<float> planned_depth(std::span<const core::drawing::Shape> shapes,
   return core::geometry::with_clipper_multiplier(unit_multiplier(inch), [&]() -> std::optional<float> {
     const VCarvePlan plan = plan_vcarve_regions_in_clipper_units(shapes, indices, inch);
     if (plan.empty()) return std::nullopt;
-    const double h = static_cast<double>(tool_diameter) / 2.0;
-    // Each region only needs searching as far as it could raise the widest
-    // radius found so far, and no further than the cap.
-    const double inf = std::numeric_limits<double>::infinity();
-    double widest = 0.0;
-    const double region_cap = !max && h > 1e-9 ? h : inf;
-    for (const PolygonF64& region : plan.regions) {
-      if (widest >= region_cap) break;
-      widest = std::max(widest, inscribed_radius_clamped(region, widest, region_cap));
-    }
-    const double raised_cap = h > 1e-9 ? h : inf;
-    for (const PolygonF64& region : plan.raised_regions) {
-      if (widest >= raised_cap) break;
-      widest = std::max(widest, inscribed_radius_clamped(region, widest, raised_cap));
-    }
-    if (widest <= 1e-9) return std::nullopt;
-
-    const float t = vbit.tip_radius;
-    const float half = angle * 0.5f * 0.017453292f;
-    const float tan_half = std::tan(half);
-    const float r = static_cast<float>(widest);
-    float depth = 0.0f;
-    if (tan_half > 1e-9f) {
-      if (vbit.tapered_ball && t > 1e-6f) {
-        const float rr = std::max(r, 0.0f);
-        if (rr <= t * std::cos(half)) {
-          depth = t - std::sqrt(std::max(t * t - rr * rr, 0.0f));
-        } else {
-          depth = (1.0f - std::sin(half)) * t + (rr - t * std::cos(half)) / tan_half;
-        }
-      } else {
-        const float rr = std::max(r, t);
-        depth = (rr - t) / tan_half;
-      }
-    }
-    return std::max(depth, 0.0f);
+    return depth_for_planned_radius(vbit, planned_radius(plan, static_cast<double>(tool_diameter) / 2.0, max).widest);
   });
 }
 

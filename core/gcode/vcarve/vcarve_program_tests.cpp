@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -155,6 +156,24 @@ TEST(VCarveProgram, PlannedDepthOfAStrip) {
   const VBitDescription ball{1.0f, 90.0f, true};
   EXPECT_NEAR(*planned_depth(kStrip, all, false, ball, false, 6.35f), (1.0 - std::sin(M_PI / 4)) + 2.0 - std::cos(M_PI / 4),
               1e-3);
+}
+
+TEST(VCarveProgram, UnrestrictedRegionsWiderThanTheBitFollowTheirValleys) {
+  // Planning the depth tells which regions can be wider than the bit; a
+  // region that is must still be found, wherever it stands in the plan.
+  const Shape square = rectangle(50, 0, 20, 20);
+  struct Case {
+    const char* name;
+    std::vector<Shape> shapes;
+    bool follows;
+  };
+  for (const Case& k : {Case{"strip", {kStrip[0]}, false}, Case{"strip, then square", {kStrip[0], square}, true},
+                        Case{"square, then strip", {square, kStrip[0]}, true}}) {
+    std::vector<std::uint64_t> all(k.shapes.size());
+    std::iota(all.begin(), all.end(), std::uint64_t{0});
+    const std::string body = generate_vcarve_gcode(carve(all), k.shapes, false, 5.0f);
+    EXPECT_EQ(has_line(body, "(V-carve region — following the valleys until the walls meet)"), k.follows) << k.name;
+  }
 }
 
 TEST(VCarveProgram, UnrestrictedFinishDepthFollowsTheStoredSide) {
