@@ -413,17 +413,29 @@ double Stock::cut(const SimPoint& a, const SimPoint& b, const SimTool& tool) {
 void Stock::cut_later(const SimPoint& a, const SimPoint& b, const SimTool& tool) {
   Sweep w;
   if (!w.set(a, b, tool, origin_x_, origin_y_, spacing_, nx_, ny_)) return;
+  const std::size_t tiles = (w.j1 / kTile - w.j0 / kTile + 1) * (w.i1 / kTile - w.i0 / kTile + 1);
+  if (waiting_.size() + tiles >= kNone || later_.size() >= kNone) {
+    cut(a, b, tool);  // no room to note it: cut now, after what waits
+    return;
+  }
   if (first_waiting_.empty()) {
     first_waiting_.assign(tile_max_.size(), kNone);
     last_waiting_.assign(tile_max_.size(), kNone);
+    // Room that is never used is never touched.
+    waiting_.reserve(tile_max_.size() * 8);
   }
-  const std::size_t move = later_.size();
-  later_.push_back({a, b, tool});
+  const SimTool* last = later_tools_.empty() ? nullptr : &later_tools_.back();
+  if (!last || last->kind != tool.kind || last->radius != tool.radius || last->tan_half != tool.tan_half ||
+      last->tip_radius != tool.tip_radius || last->max_radius != tool.max_radius) {
+    later_tools_.push_back(tool);
+  }
+  const auto move = static_cast<std::uint32_t>(later_.size());
+  later_.push_back({a, b, static_cast<std::uint32_t>(later_tools_.size() - 1)});
   for (std::size_t ty = w.j0 / kTile; ty <= w.j1 / kTile; ++ty) {
     for (std::size_t tx = w.i0 / kTile; tx <= w.i1 / kTile; ++tx) {
       if (!reaches_tile(w, tx, ty)) continue;
       const std::size_t tile = ty * tiles_x_ + tx;
-      const std::size_t entry = waiting_.size();
+      const auto entry = static_cast<std::uint32_t>(waiting_.size());
       waiting_.push_back({move, kNone});
       if (last_waiting_[tile] == kNone) {
         first_waiting_[tile] = entry;
@@ -437,10 +449,10 @@ void Stock::cut_later(const SimPoint& a, const SimPoint& b, const SimTool& tool)
 
 void Stock::catch_up(std::size_t tile) {
   const std::size_t tx = tile % tiles_x_, ty = tile / tiles_x_;
-  for (std::size_t e = first_waiting_[tile]; e != kNone; e = waiting_[e].second) {
+  for (std::uint32_t e = first_waiting_[tile]; e != kNone; e = waiting_[e].second) {
     const LaterMove& m = later_[waiting_[e].first];
     Sweep w;
-    if (w.set(m.from, m.to, m.tool, origin_x_, origin_y_, spacing_, nx_, ny_)) cut_tile(w, tx, ty);
+    if (w.set(m.from, m.to, later_tools_[m.tool], origin_x_, origin_y_, spacing_, nx_, ny_)) cut_tile(w, tx, ty);
   }
   first_waiting_[tile] = kNone;
   last_waiting_[tile] = kNone;
@@ -966,6 +978,8 @@ std::string drop_air_cuts_from(double tolerance_minutes, std::optional<std::stri
   }
 
   std::vector<Piece> pieces;
+  // Generous room: pages that no piece uses are never touched.
+  pieces.reserve(lines.size() * 2);
   std::vector<Run> runs;
   std::vector<std::pair<std::size_t, std::size_t>> pieces_of_line(lines.size(), {0, 0});
   SimTool tool;

@@ -8,6 +8,7 @@
 // millimetre in those units. Z is negative below the work surface.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -117,14 +118,15 @@ class Stock {
 
   struct LaterMove {
     SimPoint from, to;
-    SimTool tool;
+    std::uint32_t tool;  // in later_tools_
   };
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  static constexpr std::uint32_t kNone = 0xffffffffu;
   // Moves waiting, and per tile a list of them in order through `waiting_`
-  // (move, next entry).
+  // (move, next entry); kept small, since a large body has many.
   std::vector<LaterMove> later_;
-  std::vector<std::pair<std::size_t, std::size_t>> waiting_;
-  std::vector<std::size_t> first_waiting_, last_waiting_;
+  std::vector<SimTool> later_tools_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> waiting_;
+  std::vector<std::uint32_t> first_waiting_, last_waiting_;
 
   // Heights tile by tile, each tile's 16 × 16 points row by row. A tile
   // that was never cut has slot 0, which holds the stock top for all and is
