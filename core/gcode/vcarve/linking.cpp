@@ -220,12 +220,28 @@ Footprint Footprint::make(const std::vector<PointF64>& points, double radius, do
     while (w < lim && (w + 1) * (w + 1) + dy * dy <= r2) ++w;
     half[static_cast<std::size_t>(dy)] = w;
   }
+  // Neighbouring path cells give overlapping runs in a row: each run is
+  // first joined to the last one of its row where they meet, which leaves
+  // only a few to sort.
+  std::int64_t low = path.front().second, high = low;
+  for (const Cell& c : path) low = std::min(low, c.second), high = std::max(high, c.second);
+  low -= lim;
+  high += lim;
+  constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> last(static_cast<std::size_t>(high - low + 1), kNoRun);
   std::vector<Run> runs;
-  runs.reserve(path.size() * static_cast<std::size_t>(2 * lim + 1));
   for (const Cell& c : path) {
     for (std::int64_t dy = -lim; dy <= lim; ++dy) {
       const std::int64_t w = half[static_cast<std::size_t>(dy < 0 ? -dy : dy)];
-      runs.push_back({c.second + dy, c.first - w, c.first + w});
+      const Run r{c.second + dy, c.first - w, c.first + w};
+      std::size_t& at = last[static_cast<std::size_t>(r.row - low)];
+      if (at != kNoRun && r.first <= runs[at].last + 1 && r.last + 1 >= runs[at].first) {
+        runs[at].first = std::min(runs[at].first, r.first);
+        runs[at].last = std::max(runs[at].last, r.last);
+      } else {
+        at = runs.size();
+        runs.push_back(r);
+      }
     }
   }
   std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
