@@ -6,7 +6,9 @@
 // piece one Region shape, all selected; a sharp 90° V-bit of 6.35 mm,
 // Restrict depth off, Fine quality, with clean-up and ramped entries.
 //
-// BM_VCarveProgramWhole times the generator's entry as export calls it.
+// BM_VCarveProgramWhole times the generator's entry as export calls it,
+// beside Boost.Polygon's construction of the same regions' Voronoi diagrams
+// alone (measured in the same run, untimed), and gives the ratio.
 // BM_VCarveProgramStages runs the same work stage by stage and reports each
 // stage's time: the region plan, Boost.Polygon's construction of the
 // Voronoi diagrams alone (the baseline: the library's share, measured on
@@ -78,16 +80,43 @@ Fixture make_fixture(std::size_t segments) {
   return f;
 }
 
+// Boost.Polygon's construction of the diagrams that the axes of the plan's
+// regions need, alone, in seconds.
+double voronoi_seconds(const vc::VCarvePlan& plan) {
+  double seconds = 0.0;
+  for (const auto& region : plan.regions) {
+    std::optional<axis::Sites> sites = axis::Sites::make(region);
+    if (sites) sites = axis::Sites::without_touches(std::move(*sites));
+    if (!sites) continue;
+    const auto start = Clock::now();
+    std::optional<axis::Diagram> diagram = axis::build_voronoi(sites->segments);
+    seconds += seconds_since(start);
+    benchmark::DoNotOptimize(diagram);
+  }
+  return seconds;
+}
+
 void BM_VCarveProgramWhole(benchmark::State& state) {
   const Fixture f = make_fixture(static_cast<std::size_t>(state.range(0)));
   std::size_t bytes = 0;
+  double whole_s = 0.0, voronoi_s = 0.0;
   for (auto _ : state) {
+    const auto start = Clock::now();
     const std::string body = vc::generate_vcarve_gcode(f.toolpath, f.shapes, false, 5.0f);
+    whole_s += seconds_since(start);
     bytes = body.size();
     benchmark::DoNotOptimize(body.data());
+    // The baseline in the same run, outside the timed entry.
+    state.PauseTiming();
+    core::geometry::ClipperMultiplierScope scope(core::geometry::kMillimeterClipperMultiplier);
+    voronoi_s += voronoi_seconds(vc::plan_vcarve_regions_in_clipper_units(f.shapes, f.toolpath.shape_indices, false));
+    state.ResumeTiming();
   }
+  const double n = static_cast<double>(state.iterations());
   state.counters["segments"] = static_cast<double>(f.segments);
   state.counters["body_kb"] = static_cast<double>(bytes) / 1024.0;
+  state.counters["voronoi_ms"] = voronoi_s / n * 1e3;
+  state.counters["ratio_whole_to_voronoi"] = whole_s / voronoi_s;
 }
 BENCHMARK(BM_VCarveProgramWhole)->Arg(100000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -102,17 +131,6 @@ void BM_VCarveProgramStages(benchmark::State& state) {
     const float finish = vc::vcarve_finish_depth(f.toolpath, f.shapes, false);
     plan_s += seconds_since(start);
 
-    // The library's share: the diagrams the axis of every region needs.
-    for (const auto& region : plan.regions) {
-      std::optional<axis::Sites> sites = axis::Sites::make(region);
-      if (sites) sites = axis::Sites::without_touches(std::move(*sites));
-      if (!sites) continue;
-      start = Clock::now();
-      std::optional<axis::Diagram> diagram = axis::build_voronoi(sites->segments);
-      voronoi_s += seconds_since(start);
-      benchmark::DoNotOptimize(diagram);
-    }
-
     vc::VCarveEmitConfig config;
     config.units = "mm";
     config.decimals = 3;
@@ -124,13 +142,26 @@ void BM_VCarveProgramStages(benchmark::State& state) {
     config.plunge_rate = params.tool.plunge_rate;
     config.step_down = params.tool.step_down;
     config.follow_valleys = true;
-    start = Clock::now();
+    // Region by region, the library's share (the diagram that region's axis
+    // needs) right before the carving of the region, so that both are timed
+    // on the same machine at the same moment.
     std::vector<std::string> blocks;
     for (const auto& region : plan.regions) {
+      std::optional<axis::Sites> sites = axis::Sites::make(region);
+      if (sites) sites = axis::Sites::without_touches(std::move(*sites));
+      if (sites) {
+        start = Clock::now();
+        std::optional<axis::Diagram> diagram = axis::build_voronoi(sites->segments);
+        voronoi_s += seconds_since(start);
+        benchmark::DoNotOptimize(diagram);
+      }
+      start = Clock::now();
       std::string block;
       vc::emit_vcarve_region(block, region, config);
       blocks.push_back(std::move(block));
+      carve_s += seconds_since(start);
     }
+    start = Clock::now();
     std::string text = "(SIM_VBIT_ANGLE=90 TIP=0 MAX=6.35)\n";
     vc::append_in_travel_order(text, blocks, "G0 Z5.000", 5.0f);
     carve_s += seconds_since(start);
