@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <span>
 
 #include "core/gcode/vcarve/depth_model.hpp"
 #include "core/gcode/vcarve/edge_index.hpp"
@@ -234,13 +235,26 @@ std::optional<Axis> Axis::from_diagram(const Diagram& diagram, const Sites& site
 
 namespace {
 
-using Links = std::vector<std::vector<std::pair<std::size_t, std::size_t>>>;
+// node → (neighbour, edge) pairs in ascending edge order, all nodes' lists
+// in one array.
+struct Links {
+  std::vector<std::size_t> starts;  // node n's entries: starts[n] … starts[n + 1]
+  std::vector<std::pair<std::size_t, std::size_t>> entries;
+  std::span<const std::pair<std::size_t, std::size_t>> operator[](std::size_t n) const {
+    return {entries.data() + starts[n], entries.data() + starts[n + 1]};
+  }
+};
 
 Links links_of(const Axis& axis) {
-  Links links(axis.points.size());
+  Links links;
+  links.starts.assign(axis.points.size() + 1, 0);
+  for (const auto& [a, b] : axis.edges) ++links.starts[a + 1], ++links.starts[b + 1];
+  for (std::size_t n = 1; n < links.starts.size(); ++n) links.starts[n] += links.starts[n - 1];
+  links.entries.resize(links.starts.back());
+  std::vector<std::size_t> fill(links.starts.begin(), links.starts.end() - 1);
   for (std::size_t e = 0; e < axis.edges.size(); ++e) {
-    links[axis.edges[e].first].emplace_back(axis.edges[e].second, e);
-    links[axis.edges[e].second].emplace_back(axis.edges[e].first, e);
+    links.entries[fill[axis.edges[e].first]++] = {axis.edges[e].second, e};
+    links.entries[fill[axis.edges[e].second]++] = {axis.edges[e].first, e};
   }
   return links;
 }
@@ -274,12 +288,14 @@ std::vector<char> prune_branches(const Axis& axis) {
   for (std::size_t n = 0; n < node_count; ++n) {
     if (links[n].size() == 1) stack.push_back(n);
   }
+  std::vector<std::size_t> walk_edges;
+  std::vector<std::pair<std::size_t, double>> visited;
   while (!stack.empty()) {
     const std::size_t leaf = stack.back();
     stack.pop_back();
     if (alive_count(leaf) != 1) continue;
-    std::vector<std::size_t> walk_edges;
-    std::vector<std::pair<std::size_t, double>> visited{{leaf, 0.0}};
+    walk_edges.clear();
+    visited.assign(1, {leaf, 0.0});
     double length = 0.0;
     std::size_t at = leaf;
     std::size_t previous = kNoIndex;
@@ -363,6 +379,7 @@ std::vector<Polyline> axis_polylines(const PolygonF64& polygon, Sites sites, boo
   if (kept.empty()) return {};
 
   Adjacency adjacency;
+  adjacency.reserve(2 * kept.size());
   for (std::size_t e : kept) {
     adjacency[axis.edges[e].first].emplace_back(axis.edges[e].second, e);
     adjacency[axis.edges[e].second].emplace_back(axis.edges[e].first, e);
@@ -370,19 +387,21 @@ std::vector<Polyline> axis_polylines(const PolygonF64& polygon, Sites sites, boo
 
   // --- components, each a list of edges in visit order ---
   std::vector<std::vector<std::size_t>> components;
-  EdgeSet assigned;
+  std::vector<char> assigned(edge_count, 0);
+  std::vector<std::size_t> pending;
   for (std::size_t first : kept) {
-    if (assigned.count(first)) continue;
+    if (assigned[first]) continue;
     std::vector<std::size_t> component;
-    std::vector<std::size_t> pending{first};
+    pending.assign(1, first);
     while (!pending.empty()) {
       const std::size_t e = pending.back();
       pending.pop_back();
-      if (!assigned.insert(e).second) continue;
+      if (assigned[e]) continue;
+      assigned[e] = 1;
       component.push_back(e);
       for (std::size_t n : {axis.edges[e].first, axis.edges[e].second}) {
         for (const auto& entry : adjacency[n]) {
-          if (!assigned.count(entry.second)) pending.push_back(entry.second);
+          if (!assigned[entry.second]) pending.push_back(entry.second);
         }
       }
     }
@@ -391,6 +410,7 @@ std::vector<Polyline> axis_polylines(const PolygonF64& polygon, Sites sites, boo
 
   std::vector<Polyline> result;
   EdgeSet used_edges;
+  used_edges.reserve(kept.size());
   for (const auto& component : components) {
     for (Polyline& p : extract_component_polylines(axis, adjacency, component, used_edges)) {
       result.push_back(std::move(p));
