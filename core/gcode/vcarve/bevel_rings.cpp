@@ -65,15 +65,6 @@ std::vector<RingPath> oriented_rings(std::vector<PolygonF64> polygons, bool exte
 
 double cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
 
-double segment_distance(PointF64 p, PointF64 a, PointF64 b) {
-  const double sx = b.x - a.x;
-  const double sy = b.y - a.y;
-  const double l2 = sx * sx + sy * sy;
-  if (l2 <= 0.0) return std::hypot(p.x - a.x, p.y - a.y);
-  const double t = std::clamp(((p.x - a.x) * sx + (p.y - a.y) * sy) / l2, 0.0, 1.0);
-  return std::hypot(p.x - (a.x + t * sx), p.y - (a.y + t * sy));
-}
-
 double path_length(const RingPath& path) {
   double length = 0.0;
   for (std::size_t i = 1; i < path.size(); ++i) {
@@ -276,7 +267,7 @@ std::vector<RingPath> clip_ring_to_region(const RingPath& ring, const RegionEdge
     bool near_start = false;
     if (!collinear) {
       edges.for_each_near({a.x - eps, a.y - eps}, {a.x + eps, a.y + eps}, [&](PointF64 q0, PointF64 q1) {
-        if (segment_distance(a, q0, q1) <= eps) near_start = true;
+        if (point_segment_distance(a, q0, q1) <= eps) near_start = true;
       });
     }
     if (collinear || near_start) state = State::Undecided;

@@ -310,6 +310,23 @@ std::vector<PolygonF64> inset_polygon(const PolygonF64& polygon, double d) {
   return core::geometry::boolean::clipper_offset_geo({polygon}, false, -d);
 }
 
+double point_segment_distance(PointF64 p, PointF64 a, PointF64 b) {
+  const double sx = b.x - a.x;
+  const double sy = b.y - a.y;
+  const double l2 = sx * sx + sy * sy;
+  if (l2 <= 0.0) return std::hypot(p.x - a.x, p.y - a.y);
+  const double t = std::clamp(((p.x - a.x) * sx + (p.y - a.y) * sy) / l2, 0.0, 1.0);
+  return std::hypot(p.x - (a.x + t * sx), p.y - (a.y + t * sy));
+}
+
+double line_string_distance(PointF64 p, const RingF64& ring) {
+  if (ring.empty()) return std::numeric_limits<double>::infinity();
+  if (ring.size() == 1) return std::hypot(p.x - ring[0].x, p.y - ring[0].y);
+  double best = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 1; i < ring.size(); ++i) best = std::min(best, point_segment_distance(p, ring[i - 1], ring[i]));
+  return best;
+}
+
 bool point_in_fill(const PolygonF64& polygon, double x, double y) {
   return core::geometry::point_in_filled_area({x, y}, polygon);
 }

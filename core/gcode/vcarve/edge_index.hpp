@@ -86,6 +86,13 @@ double inscribed_radius_precision(const core::geometry::PolygonF64& polygon);
 // d ≤ 1e-9 gives the polygon itself.
 std::vector<core::geometry::PolygonF64> inset_polygon(const core::geometry::PolygonF64& polygon, double d);
 
+// Distance from p to the segment a–b (to a when they coincide).
+double point_segment_distance(core::geometry::PointF64 p, core::geometry::PointF64 a, core::geometry::PointF64 b);
+
+// Distance from p to the line through the ring's points in order (closing
+// edge only when the ring repeats its first point); +∞ for no point.
+double line_string_distance(core::geometry::PointF64 p, const core::geometry::RingF64& ring);
+
 // The point lies strictly inside the exterior and strictly outside every hole.
 bool point_in_fill(const core::geometry::PolygonF64& polygon, double x, double y);
 

@@ -87,15 +87,6 @@ bool segments_cross(PointF64 a, PointF64 b, PointF64 c, PointF64 d) {
   return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
 }
 
-double point_segment(PointF64 p, PointF64 a, PointF64 b) {
-  const double sx = b.x - a.x;
-  const double sy = b.y - a.y;
-  const double l2 = sx * sx + sy * sy;
-  if (l2 <= 0.0) return std::hypot(p.x - a.x, p.y - a.y);
-  const double t = std::clamp(((p.x - a.x) * sx + (p.y - a.y) * sy) / l2, 0.0, 1.0);
-  return std::hypot(p.x - (a.x + t * sx), p.y - (a.y + t * sy));
-}
-
 // The least distance between the outlines of two closed rings; 0 when they
 // cross or touch.
 double outline_distance(const RingF64& p, const RingF64& q) {
@@ -104,8 +95,8 @@ double outline_distance(const RingF64& p, const RingF64& q) {
     for (std::size_t j = 1; j < q.size(); ++j) {
       const PointF64 a = p[i - 1], b = p[i], c = q[j - 1], d = q[j];
       if (segments_cross(a, b, c, d)) return 0.0;
-      best = std::min({best, point_segment(a, c, d), point_segment(b, c, d), point_segment(c, a, b),
-                       point_segment(d, a, b)});
+      best = std::min({best, point_segment_distance(a, c, d), point_segment_distance(b, c, d), point_segment_distance(c, a, b),
+                       point_segment_distance(d, a, b)});
       if (best <= 0.0) return 0.0;
     }
   }

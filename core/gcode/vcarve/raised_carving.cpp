@@ -79,21 +79,6 @@ std::string vbit_tool_line(const ToolInfo& vbit) {
   return line;
 }
 
-double distance_to_ring(PointF64 p, const RingF64& ring) {
-  double best = std::numeric_limits<double>::infinity();
-  for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
-    const PointF64 a = ring[i];
-    const PointF64 b = ring[i + 1];
-    const double sx = b.x - a.x;
-    const double sy = b.y - a.y;
-    const double l2 = sx * sx + sy * sy;
-    const double t = l2 > 0.0 ? std::clamp(((p.x - a.x) * sx + (p.y - a.y) * sy) / l2, 0.0, 1.0) : 0.0;
-    best = std::min(best, std::hypot(p.x - (a.x + t * sx), p.y - (a.y + t * sy)));
-  }
-  if (ring.size() == 1) best = std::hypot(p.x - ring[0].x, p.y - ring[0].y);
-  return best;
-}
-
 // The field's passes when the V-bit alone is quicker than what the end mill
 // leaves it, else nothing.
 std::optional<std::string> quicker_without_mill(const PolygonF64& region, const VCarveEmitConfig& settings,
@@ -164,7 +149,7 @@ std::string emit_raised_leftover(const PolygonF64& region, const VCarveEmitConfi
     if (medial_axis::polylines(region, false).empty()) {
       const std::optional<PointF64> c = core::geometry::polygon_centroid(region);
       if (c && point_in_fill(region, c->x, c->y)) {
-        emit_plunge_to_radius(body, settings, c->x, c->y, distance_to_ring(*c, closed(region.exterior)));
+        emit_plunge_to_radius(body, settings, c->x, c->y, line_string_distance(*c, closed(region.exterior)));
       }
     }
   }

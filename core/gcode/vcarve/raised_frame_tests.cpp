@@ -14,6 +14,7 @@
 #include "core/document/toolpath/tool_info.hpp"
 #include "core/gcode/gcode.hpp"
 #include "core/gcode/vcarve/clearance_pocket.hpp"
+#include "core/gcode/vcarve/edge_index.hpp"
 #include "core/gcode/vcarve/raised_carving.hpp"
 #include "core/gcode/vcarve/testing/glyph_outlines.hpp"
 #include "core/geometry/precision.hpp"
@@ -51,13 +52,6 @@ Layout frame_with_letters(double s) {
   return l;
 }
 
-double segment_distance(PointF64 p, PointF64 a, PointF64 b) {
-  const double sx = b.x - a.x, sy = b.y - a.y;
-  const double l2 = sx * sx + sy * sy;
-  const double t = l2 > 0 ? std::clamp(((p.x - a.x) * sx + (p.y - a.y) * sy) / l2, 0.0, 1.0) : 0.0;
-  return std::hypot(p.x - (a.x + t * sx), p.y - (a.y + t * sy));
-}
-
 // Distance to the nearest wall, negative inside standing material.
 double signed_clearance(const Layout& l, PointF64 p) {
   double d = std::numeric_limits<double>::infinity();
@@ -65,9 +59,7 @@ double signed_clearance(const Layout& l, PointF64 p) {
   for (const PolygonF64& region : l.regions) {
     auto rings = region.holes;
     rings.push_back(region.exterior);
-    for (const RingF64& ring : rings) {
-      for (std::size_t i = 1; i < ring.size(); ++i) d = std::min(d, segment_distance(p, ring[i - 1], ring[i]));
-    }
+    for (const RingF64& ring : rings) d = std::min(d, line_string_distance(p, ring));
     inside = inside || core::geometry::point_in_filled_area(p, region);
   }
   return inside ? d : -d;

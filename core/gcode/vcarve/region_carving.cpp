@@ -20,25 +20,6 @@ using core::project_store::ToolInfo;
 
 namespace {
 
-double segment_distance(PointF64 p, PointF64 a, PointF64 b) {
-  const double sx = b.x - a.x;
-  const double sy = b.y - a.y;
-  const double l2 = sx * sx + sy * sy;
-  if (l2 <= 0.0) return std::hypot(p.x - a.x, p.y - a.y);
-  const double t = std::clamp(((p.x - a.x) * sx + (p.y - a.y) * sy) / l2, 0.0, 1.0);
-  return std::hypot(p.x - (a.x + t * sx), p.y - (a.y + t * sy));
-}
-
-// Distance from p to the ring as a line string (its closing edge included
-// when the ring repeats its first point).
-double line_string_distance(PointF64 p, const RingF64& ring) {
-  if (ring.empty()) return std::numeric_limits<double>::infinity();
-  if (ring.size() == 1) return std::hypot(p.x - ring[0].x, p.y - ring[0].y);
-  double best = std::numeric_limits<double>::infinity();
-  for (std::size_t i = 1; i < ring.size(); ++i) best = std::min(best, segment_distance(p, ring[i - 1], ring[i]));
-  return best;
-}
-
 double radius_cap(const VCarveEmitConfig& config) { return static_cast<double>(config.r_max()); }
 
 bool has_cone(const VCarveEmitConfig& config) { return config.tool->included_angle_deg > 0.001f; }

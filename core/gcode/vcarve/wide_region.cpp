@@ -22,26 +22,6 @@ using core::geometry::PolygonF64;
 using core::geometry::RingF64;
 namespace gb = core::geometry::boolean;
 
-namespace {
-
-double segment_distance(PointF64 p, PointF64 a, PointF64 b) {
-  const double sx = b.x - a.x;
-  const double sy = b.y - a.y;
-  const double l2 = sx * sx + sy * sy;
-  if (l2 <= 0.0) return std::hypot(p.x - a.x, p.y - a.y);
-  const double t = std::clamp(((p.x - a.x) * sx + (p.y - a.y) * sy) / l2, 0.0, 1.0);
-  return std::hypot(p.x - (a.x + t * sx), p.y - (a.y + t * sy));
-}
-
-double ring_distance(PointF64 p, const RingF64& ring) {
-  double best = std::numeric_limits<double>::infinity();
-  if (ring.size() == 1) return std::hypot(p.x - ring[0].x, p.y - ring[0].y);
-  for (std::size_t i = 1; i < ring.size(); ++i) best = std::min(best, segment_distance(p, ring[i - 1], ring[i]));
-  return best;
-}
-
-}  // namespace
-
 std::vector<PolygonF64> floor_leftovers(const PolygonF64& region, const VCarveEmitConfig& config, double reach) {
   const double u = millimetre_units();
   const double m = static_cast<double>(config.rest_diameter) * 0.5;
@@ -119,8 +99,8 @@ void emit_wide_region(std::string& out, const PolygonF64& region, const VCarveEm
   if (follow_valleys && runs.empty()) {
     const std::optional<PointF64> c = core::geometry::polygon_centroid(region);
     if (c && point_in_fill(region, c->x, c->y)) {
-      double r = ring_distance(*c, region.exterior);
-      for (const RingF64& hole : region.holes) r = std::min(r, ring_distance(*c, hole));
+      double r = line_string_distance(*c, region.exterior);
+      for (const RingF64& hole : region.holes) r = std::min(r, line_string_distance(*c, hole));
       emit_plunge_to_radius(out, config, c->x, c->y, r);
     }
   }
