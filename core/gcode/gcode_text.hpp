@@ -58,4 +58,17 @@ void for_each_line(std::string_view body, F&& each) {
   }
 }
 
+// Calls `each` with every word of `line`: the runs between blanks (as
+// is_space counts them), in order.
+template <class F>
+void for_each_word(std::string_view line, F&& each) {
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && is_space(line[i])) ++i;
+    const std::size_t begin = i;
+    while (i < line.size() && !is_space(line[i])) ++i;
+    if (i > begin) each(line.substr(begin, i - begin));
+  }
+}
+
 }  // namespace core::gcode::text

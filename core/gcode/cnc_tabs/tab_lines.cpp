@@ -34,18 +34,6 @@ bool head_is(std::string_view head, std::string_view a, std::string_view b = {})
   return eq(a) || eq(b);
 }
 
-template <class F>
-void for_each_word(std::string_view line, F&& f) {
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && text::is_space(line[i])) ++i;
-    std::size_t j = i;
-    while (j < line.size() && !text::is_space(line[j])) ++j;
-    if (j > i) f(line.substr(i, j - i));
-    i = j;
-  }
-}
-
 struct G1Words {
   bool g1 = false;
   std::optional<double> x, y, first_z, last_z;
@@ -57,7 +45,7 @@ G1Words read_g1(std::string_view line) {
   const Words parts = split_head(line);
   if (!head_is(parts.head, "G1", "G01")) return w;
   w.g1 = true;
-  for_each_word(parts.rest, [&](std::string_view word) {
+  text::for_each_word(parts.rest, [&](std::string_view word) {
     if (auto v = parse_coord(word, 'X')) {
       w.x = v;
     } else if (auto v2 = parse_coord(word, 'Y')) {
@@ -111,7 +99,7 @@ bool begins_with_g0(std::string_view line) {
 bool is_g0_xy_line(std::string_view line) {
   if (!begins_with_g0(line)) return false;
   bool xy = false;
-  for_each_word(split_head(line).rest, [&](std::string_view word) {
+  text::for_each_word(split_head(line).rest, [&](std::string_view word) {
     const char c = text::upper(word.front());
     if (c == 'X' || c == 'Y') xy = true;
   });
@@ -124,7 +112,7 @@ void update_pos_from_raw_line(std::string_view line, core::tabs::placement::Poin
         head_is(parts.head, "G3", "G03"))) {
     return;
   }
-  for_each_word(parts.rest, [&](std::string_view word) {
+  text::for_each_word(parts.rest, [&](std::string_view word) {
     if (auto x = parse_coord(word, 'X')) {
       pos.x = *x;
     } else if (auto y = parse_coord(word, 'Y')) {

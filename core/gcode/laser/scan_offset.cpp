@@ -30,17 +30,6 @@ std::string_view code_part(std::string_view line) {
   return cut == std::string_view::npos ? line : line.substr(0, cut);
 }
 
-template <class F>
-void for_each_word(std::string_view line, F&& each) {
-  std::size_t k = 0;
-  while (k < line.size()) {
-    while (k < line.size() && text::is_space(line[k])) ++k;
-    const std::size_t start = k;
-    while (k < line.size() && !text::is_space(line[k])) ++k;
-    if (k > start) each(line.substr(start, k - start));
-  }
-}
-
 // Lines split at line feeds, a carriage return before a feed dropped; no
 // line after a closing feed.
 std::vector<std::string_view> split_lines(std::string_view body) {
@@ -100,7 +89,7 @@ void set_current_scan_offset(std::optional<ScanOffsetTable> table) {
 
 std::optional<double> word_value(std::string_view line, char letter) {
   std::optional<double> found;
-  for_each_word(code_part(line), [&](std::string_view word) {
+  text::for_each_word(code_part(line), [&](std::string_view word) {
     if (found || text::upper(word.front()) != letter) return;
     found = text::read_double(word.substr(1));
   });
@@ -119,7 +108,7 @@ std::optional<std::vector<ScanMove>> parse_moves(const std::vector<std::string_v
     std::optional<double> x;
     std::optional<double> y;
     bool cannot_correct = false;
-    for_each_word(code, [&](std::string_view word) {
+    text::for_each_word(code, [&](std::string_view word) {
       const char letter = text::upper(word.front());
       const auto value = text::read_double(word.substr(1));
       if (!value) return;
@@ -154,7 +143,7 @@ std::string rewrite_xy(std::string_view line, std::optional<double> x, std::opti
   const std::string_view comment = cut == std::string_view::npos ? std::string_view() : line.substr(cut);
 
   std::vector<std::string> words;
-  for_each_word(code, [&](std::string_view word) {
+  text::for_each_word(code, [&](std::string_view word) {
     const char letter = text::upper(word.front());
     if (letter != 'X' && letter != 'Y') words.emplace_back(word);
   });

@@ -38,17 +38,6 @@ std::optional<std::size_t> slot_of(char letter) {
   }
 }
 
-template <class F>
-void for_each_word(std::string_view line, F&& each) {
-  std::size_t k = 0;
-  while (k < line.size()) {
-    while (k < line.size() && text::is_space(line[k])) ++k;
-    const std::size_t start = k;
-    while (k < line.size() && !text::is_space(line[k])) ++k;
-    if (k > start) each(line.substr(start, k - start));
-  }
-}
-
 struct Compactor {
   bool modal_groups;
   std::optional<std::uint8_t> modal;
@@ -63,7 +52,7 @@ struct Compactor {
     double only_g = 0.0;
     bool g_other_than_0_or_1 = false;
     std::optional<std::uint8_t> last_modal_g;
-    for_each_word(line, [&](std::string_view word) {
+    text::for_each_word(line, [&](std::string_view word) {
       const char letter = text::upper(word.front());
       const std::optional<double> value = text::is_letter(letter) ? text::read_double(word.substr(1)) : std::nullopt;
       if (!value) {
@@ -135,7 +124,7 @@ struct Compactor {
   void plain(std::string_view line, const std::array<Word, kSlots>& words, bool forget_axes,
              std::optional<std::uint8_t> last_modal_g) {
     bool first = true;
-    for_each_word(line, [&](std::string_view word) {
+    text::for_each_word(line, [&](std::string_view word) {
       if (!first) out += ' ';
       first = false;
       const char letter = text::upper(word.front());

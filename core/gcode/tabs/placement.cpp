@@ -15,18 +15,6 @@ namespace text = core::gcode::text;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Calls `f` with every blank-separated word of the line.
-template <class F>
-void for_each_word(std::string_view line, F&& f) {
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && text::is_space(line[i])) ++i;
-    std::size_t j = i;
-    while (j < line.size() && !text::is_space(line[j])) ++j;
-    if (j > i) f(line.substr(i, j - i));
-    i = j;
-  }
-}
-
 std::string_view first_word(std::string_view trimmed) {
   std::size_t j = 0;
   while (j < trimmed.size() && !text::is_space(trimmed[j])) ++j;
@@ -169,7 +157,7 @@ std::optional<CutMove> parse_cut_move(std::string_view line) {
     return std::nullopt;
   }
   std::optional<double> x, y, i, j, s;
-  for_each_word(t.substr(head.size()), [&](std::string_view w) {
+  text::for_each_word(t.substr(head.size()), [&](std::string_view w) {
     if (auto v = parse_coord(w, 'X')) {
       x = v;
     } else if (auto v2 = parse_coord(w, 'Y')) {
@@ -203,7 +191,7 @@ std::optional<CutMove> parse_cut_move(std::string_view line) {
 namespace {
 std::optional<double> first_z_word(std::string_view t) {
   std::optional<double> z;
-  for_each_word(t, [&](std::string_view w) {
+  text::for_each_word(t, [&](std::string_view w) {
     if (!z) z = parse_coord(w, 'Z');
   });
   return z;
@@ -261,7 +249,7 @@ ParsedBody parse_body_internal(std::string_view body, bool track_z, bool arcs_ar
       close_open();
       if (track_z) lower_to(*z_move);
       current_z = *z_move;
-      for_each_word(t, [&](std::string_view w) {
+      text::for_each_word(t, [&](std::string_view w) {
         if (auto x = parse_coord(w, 'X')) {
           pos.x = *x;
         } else if (auto y = parse_coord(w, 'Y')) {
@@ -299,7 +287,7 @@ ParsedBody parse_body_internal(std::string_view body, bool track_z, bool arcs_ar
 
     close_open();
     if (upper_starts_with(t, "G0")) {
-      for_each_word(t, [&](std::string_view w) {
+      text::for_each_word(t, [&](std::string_view w) {
         if (auto x = parse_coord(w, 'X')) {
           pos.x = *x;
         } else if (auto y = parse_coord(w, 'Y')) {

@@ -40,17 +40,6 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
-template <class F>
-void for_each_word(std::string_view line, F&& f) {
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && is_space(line[i])) ++i;
-    const std::size_t begin = i;
-    while (i < line.size() && !is_space(line[i])) ++i;
-    if (i > begin) f(line.substr(begin, i - begin));
-  }
-}
-
 std::optional<double> read_number(std::string_view s) {
   if (s.size() > 1 && s.front() == '+' && s[1] != '-' && s[1] != '+') s.remove_prefix(1);
   if (s.empty()) return std::nullopt;
@@ -106,7 +95,7 @@ class Merger {
     std::array<double, 3> next = position_;
     std::optional<double> feed;
     bool straight = false;
-    for_each_word(line, [&](std::string_view word) {
+    text::for_each_word(line, [&](std::string_view word) {
       if (!good) return;
       if (is_first) {
         is_first = false;
@@ -240,7 +229,7 @@ std::string merge_feed_moves(std::string_view text, double unit) {
     const std::string_view lead = trim_front(line);
     std::array<bool, 3> names{false, false, false};
     if (!lead.empty() && lead.front() == 'G') {
-      for_each_word(line, [&](std::string_view word) {
+      text::for_each_word(line, [&](std::string_view word) {
         const int axis = word.front() == 'X' ? 0 : word.front() == 'Y' ? 1 : word.front() == 'Z' ? 2 : -1;
         if (axis < 0) return;
         seen[axis] = word;
