@@ -1,13 +1,11 @@
 #include "core/gcode/pocket/depth_passes.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
+#include "core/gcode/indexed_workers.hpp"
 #include "core/gcode/pocket/pocket_cache.hpp"
 #include "core/gcode/pocket/stay_down.hpp"
 #include "core/gcode/pocket/vbit_valleys.hpp"
@@ -46,39 +44,15 @@ std::string fault_text(const std::exception_ptr& fault) {
 std::vector<std::string> bodies_on_workers(const std::vector<LevelGroup>& groups, const LevelFunction& level) {
   const std::size_t n = groups.size();
   std::vector<std::string> bodies(n);
-  std::vector<std::exception_ptr> faults(n);
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
-  auto work = core::geometry::carry_clipper_multiplier([&] {
-    while (!failed.load(std::memory_order_relaxed)) {
-      const std::size_t i = next.fetch_add(1);
-      if (i >= n) return;
-      try {
+  const IndexedRun run = run_indexed_on_workers(
+      n,
+      [&](std::size_t i) {
         ShapedCutterLevelScope mark;
         bodies[i] = level(groups[i].config);
-      } catch (...) {
-        faults[i] = std::current_exception();
-        failed.store(true, std::memory_order_relaxed);
-      }
-    }
-  });
-
-  const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t wanted = std::min(n, hardware);
-  bool none_started = false;
-  {
-    std::vector<std::jthread> workers;
-    workers.reserve(wanted);
-    for (std::size_t k = 0; k < wanted; ++k) {
-      try {
-        workers.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // the workers already running take the remaining groups
-      }
-    }
-    none_started = workers.empty();
-  }  // joined here
-  if (none_started) throw std::runtime_error("failed to spawn thread");
+      },
+      false);
+  if (!run.started) throw std::runtime_error("failed to spawn thread");
+  const std::vector<std::exception_ptr>& faults = run.faults;
   for (std::size_t i = 0; i < n; ++i) {
     if (faults[i]) {
       const std::string detail = fault_text(faults[i]);

@@ -1,22 +1,19 @@
 #include "core/gcode/vcarve/bevel_rings.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <exception>
 #include <limits>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "core/document/toolpath/tool_info.hpp"
+#include "core/gcode/indexed_workers.hpp"
 #include "core/gcode/vcarve/edge_index.hpp"
 #include "core/gcode/vcarve/output.hpp"
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/boost_registration.hpp"
-#include "core/geometry/precision.hpp"
 
 namespace core::gcode::vcarve {
 
@@ -304,38 +301,10 @@ std::vector<RingPath> clip_ring_to_region(const RingPath& ring, const RegionEdge
 
 std::vector<std::vector<RingPath>> rings_of_cuts(const std::vector<BevelCut>& cuts,
                                                  const std::function<std::vector<RingPath>(const BevelCut&)>& rings) {
-  const std::size_t n = cuts.size();
-  std::vector<std::vector<RingPath>> results(n);
-  if (n == 0) return results;
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
-  auto work = core::geometry::carry_clipper_multiplier([&] {
-    while (!failed.load(std::memory_order_relaxed)) {
-      const std::size_t i = next.fetch_add(1);
-      if (i >= n) return;
-      try {
-        results[i] = rings(cuts[i]);
-      } catch (...) {
-        failed.store(true, std::memory_order_relaxed);
-      }
-    }
-  });
-  const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t wanted = std::min(n, hardware);
-  {
-    std::vector<std::jthread> workers;
-    workers.reserve(wanted);
-    for (std::size_t k = 0; k < wanted; ++k) {
-      try {
-        workers.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // the workers already running take the remaining cuts
-      }
-    }
-    // No thread to be had at all: the calling thread does the work.
-    if (workers.empty()) work();
-  }  // joined here
-  if (failed.load()) throw std::runtime_error("bevel rings");
+  std::vector<std::vector<RingPath>> results(cuts.size());
+  const IndexedRun run =
+      run_indexed_on_workers(cuts.size(), [&](std::size_t i) { results[i] = rings(cuts[i]); }, true);
+  if (run.failed()) throw std::runtime_error("bevel rings");
   return results;
 }
 
