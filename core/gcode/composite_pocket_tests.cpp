@@ -7,45 +7,23 @@
 #include <vector>
 
 #include "core/geometry/precision.hpp"
+#include "core/shapes/testing/shape_makers.hpp"
 
 namespace core::gcode::composite_pocket {
 namespace {
 
 using core::drawing::Shape;
+using core::drawing::testing::circle;
+using core::drawing::testing::region_shape;
+using core::drawing::testing::square;
+using core::drawing::testing::square_ring;
 using core::geometry::PointF64;
 using core::geometry::RingF64;
 using tool_compensation::ProfileType;
 
-Shape square(float cx, float cy, float side) {
-  core::drawing::Square s;
-  s.center_x = cx;
-  s.center_y = cy;
-  s.width = side;
-  s.height = side;
-  return Shape("square", 0, s);
-}
-
-Shape circle(float cx, float cy, float r) {
-  core::drawing::Circle c;
-  c.center_x = cx;
-  c.center_y = cy;
-  c.radius = r;
-  return Shape("circle", 0, c);
-}
-
-core::drawing::Ring square_ring(float cx, float cy, float half) {
-  return {{cx - half, cy - half}, {cx + half, cy - half}, {cx + half, cy + half}, {cx - half, cy + half},
-          {cx - half, cy - half}};
-}
-
 // A square ring: the outer square with a square hole.
 Shape ring_shape(float outer_half, float inner_half) {
-  core::drawing::RegionComponent c;
-  c.exterior = square_ring(0, 0, outer_half);
-  c.holes.push_back(square_ring(0, 0, inner_half));
-  core::drawing::Region r;
-  r.components.push_back(c);
-  return Shape("ring", 0, r);
+  return region_shape(square_ring(0, 0, outer_half), {square_ring(0, 0, inner_half)}, "ring");
 }
 
 double total_area(const std::vector<PolygonF64>& polygons) {

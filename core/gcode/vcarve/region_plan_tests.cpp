@@ -7,46 +7,19 @@
 #include <vector>
 
 #include "core/geometry/precision.hpp"
+#include "core/shapes/testing/shape_makers.hpp"
 
 namespace core::gcode::vcarve {
 namespace {
 
 using core::drawing::Shape;
+using core::drawing::testing::circle;
+using core::drawing::testing::region_shape;
+using core::drawing::testing::square;
+using core::drawing::testing::square_ring;
 using core::geometry::PointF64;
 using core::geometry::PolygonF64;
 using core::geometry::RingF64;
-
-Shape square(float cx, float cy, float side, float corner_radius = 0.0f) {
-  core::drawing::Square s;
-  s.center_x = cx;
-  s.center_y = cy;
-  s.width = side;
-  s.height = side;
-  s.corner_radius = {corner_radius, corner_radius, corner_radius, corner_radius};
-  return Shape("square", 0, s);
-}
-
-Shape circle(float cx, float cy, float r) {
-  core::drawing::Circle c;
-  c.center_x = cx;
-  c.center_y = cy;
-  c.radius = r;
-  return Shape("circle", 0, c);
-}
-
-core::drawing::Ring square_ring(float cx, float cy, float half) {
-  return {{cx - half, cy - half}, {cx + half, cy - half}, {cx + half, cy + half}, {cx - half, cy + half},
-          {cx - half, cy - half}};
-}
-
-Shape region_shape(core::drawing::Ring exterior, std::vector<core::drawing::Ring> holes = {}) {
-  core::drawing::RegionComponent c;
-  c.exterior = std::move(exterior);
-  c.holes = std::move(holes);
-  core::drawing::Region r;
-  r.components.push_back(c);
-  return Shape("region", 0, r);
-}
 
 // A closed ring of `count` points in all (the closing point included) on a
 // circle: every point lies far closer to its neighbours' chord than the

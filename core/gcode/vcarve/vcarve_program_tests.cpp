@@ -13,34 +13,20 @@
 #include "core/gcode/vcarve/vcarve_merge.hpp"
 #include "core/gcode/vcarve/vcarve_progress.hpp"
 #include "core/geometry/precision.hpp"
+#include "core/shapes/testing/shape_makers.hpp"
 
 namespace core::gcode::vcarve {
 namespace {
 
 using core::drawing::Shape;
+using core::drawing::testing::circle;
+using core::drawing::testing::rectangle;
 using core::project_store::InlayRole;
 using core::project_store::InlaySettings;
 using core::project_store::InlayToolpath;
 using core::project_store::ToolInfo;
 using core::project_store::Toolpath;
 using core::project_store::VCarveParams;
-
-Shape rectangle(float cx, float cy, float w, float h) {
-  core::drawing::Square s;
-  s.center_x = cx;
-  s.center_y = cy;
-  s.width = w;
-  s.height = h;
-  return Shape("rectangle", 0, s);
-}
-
-Shape circle(float cx, float cy, float r) {
-  core::drawing::Circle c;
-  c.center_x = cx;
-  c.center_y = cy;
-  c.radius = r;
-  return Shape("circle", 0, c);
-}
 
 ToolInfo vbit(float angle = 90.0f, float diameter = 6.35f) {
   ToolInfo t;
