@@ -12,6 +12,7 @@
 #include "core/gcode/vcarve/edge_index.hpp"
 #include "core/gcode/vcarve/testing/body_cuts.hpp"
 #include "core/geometry/precision.hpp"
+#include "core/gcode/vcarve/testing/carve_settings.hpp"
 
 namespace core::gcode::vcarve {
 namespace {
@@ -32,17 +33,7 @@ ToolInfo vbit(float angle, float diameter, float tip = 0.0f, bool ball = false) 
 }
 
 VCarveEmitConfig settings(const ToolInfo& tool, float start, float finish, float step) {
-  VCarveEmitConfig c;
-  c.units = "mm";
-  c.decimals = 3;
-  c.tool = &tool;
-  c.start_depth = start;
-  c.finish_depth = finish;
-  c.safe_z = 5.0f;
-  c.feed_rate = 500.0f;
-  c.plunge_rate = 100.0f;
-  c.step_down = step;
-  return c;
+  return testing::carve_settings(tool, finish, step, start);
 }
 
 RingF64 square_ring(double x0, double y0, double x1, double y1) {

@@ -11,6 +11,7 @@
 
 #include "core/document/toolpath/tool_info.hpp"
 #include "core/gcode/vcarve/edge_index.hpp"
+#include "core/gcode/vcarve/testing/carve_settings.hpp"
 
 namespace core::gcode::vcarve {
 namespace {
@@ -28,16 +29,7 @@ ToolInfo sharp_vbit() {
 }
 
 VCarveEmitConfig settings(const ToolInfo& tool) {
-  VCarveEmitConfig c;
-  c.units = "mm";
-  c.decimals = 3;
-  c.tool = &tool;
-  c.finish_depth = -5.0f;
-  c.safe_z = 5.0f;
-  c.feed_rate = 500.0f;
-  c.plunge_rate = 100.0f;
-  c.step_down = 1.0f;
-  return c;
+  return testing::carve_settings(tool, -5.0f, 1.0f);
 }
 
 PolygonF64 square(double x0, double y0, double x1, double y1) {

@@ -12,6 +12,7 @@
 #include "core/document/toolpath/tool_info.hpp"
 #include "core/gcode/vcarve/edge_index.hpp"
 #include "core/gcode/vcarve/testing/body_cuts.hpp"
+#include "core/gcode/vcarve/testing/carve_settings.hpp"
 
 namespace core::gcode::vcarve {
 namespace {
@@ -38,16 +39,7 @@ ToolInfo vbit(float angle, float diameter, float step_over) {
 }
 
 VCarveEmitConfig settings(const ToolInfo& tool, float finish, float step_down) {
-  VCarveEmitConfig c;
-  c.units = "mm";
-  c.decimals = 3;
-  c.tool = &tool;
-  c.finish_depth = finish;
-  c.safe_z = 5.0f;
-  c.feed_rate = 500.0f;
-  c.plunge_rate = 100.0f;
-  c.step_down = step_down;
-  return c;
+  return testing::carve_settings(tool, finish, step_down);
 }
 
 bool covered(const Polygons& pieces, PointF64 p) {

@@ -8,6 +8,7 @@
 
 #include "core/document/toolpath/tool_info.hpp"
 #include "core/gcode/vcarve/edge_index.hpp"
+#include "core/gcode/vcarve/testing/carve_settings.hpp"
 
 namespace core::gcode::vcarve {
 namespace {
@@ -25,17 +26,7 @@ ToolInfo sharp_vbit() {
 }
 
 VCarveEmitConfig settings(const ToolInfo& tool) {
-  VCarveEmitConfig c;
-  c.units = "mm";
-  c.decimals = 3;
-  c.tool = &tool;
-  c.start_depth = 0.0f;
-  c.finish_depth = -5.0f;
-  c.safe_z = 5.0f;
-  c.feed_rate = 500.0f;
-  c.plunge_rate = 100.0f;
-  c.step_down = 1.0f;
-  return c;
+  return testing::carve_settings(tool, -5.0f, 1.0f);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

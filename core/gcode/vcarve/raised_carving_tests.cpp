@@ -13,6 +13,7 @@
 #include "core/gcode/vcarve/testing/glyph_outlines.hpp"
 #include "core/gcode/vcarve/testing/body_cuts.hpp"
 #include "core/geometry/precision.hpp"
+#include "core/gcode/vcarve/testing/carve_settings.hpp"
 
 namespace core::gcode::vcarve {
 namespace {
@@ -37,16 +38,7 @@ ToolInfo vbit(float angle, float diameter) {
 }
 
 VCarveEmitConfig settings(const ToolInfo& tool, float finish) {
-  VCarveEmitConfig c;
-  c.units = "mm";
-  c.decimals = 3;
-  c.tool = &tool;
-  c.finish_depth = finish;
-  c.safe_z = 5.0f;
-  c.feed_rate = 500.0f;
-  c.plunge_rate = 100.0f;
-  c.step_down = 0.5f;
-  return c;
+  return testing::carve_settings(tool, finish, 0.5f);
 }
 
 using testing::body_lines;

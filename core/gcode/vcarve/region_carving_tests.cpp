@@ -9,6 +9,7 @@
 #include "core/gcode/vcarve/edge_index.hpp"
 #include "core/gcode/vcarve/testing/glyph_outlines.hpp"
 #include "core/geometry/precision.hpp"
+#include "core/gcode/vcarve/testing/carve_settings.hpp"
 
 namespace core::gcode::vcarve {
 namespace {
@@ -27,16 +28,7 @@ ToolInfo vbit(float angle, float diameter, float tip = 0.0f) {
 }
 
 VCarveEmitConfig settings(const ToolInfo& tool, float finish = -5.0f) {
-  VCarveEmitConfig c;
-  c.units = "mm";
-  c.decimals = 3;
-  c.tool = &tool;
-  c.finish_depth = finish;
-  c.safe_z = 5.0f;
-  c.feed_rate = 500.0f;
-  c.plunge_rate = 100.0f;
-  c.step_down = 1.0f;
-  return c;
+  return testing::carve_settings(tool, finish, 1.0f);
 }
 
 PolygonF64 rect(double x0, double y0, double x1, double y1) {

@@ -9,6 +9,7 @@
 #include "core/gcode/vcarve/edge_index.hpp"
 #include "core/gcode/vcarve/region_carving.hpp"
 #include "core/gcode/vcarve/testing/body_cuts.hpp"
+#include "core/gcode/vcarve/testing/carve_settings.hpp"
 
 namespace core::gcode::vcarve {
 namespace {
@@ -28,16 +29,7 @@ ToolInfo vbit(float diameter, float tip = 0.0f, float step_over = 0.5f) {
 }
 
 VCarveEmitConfig settings(const ToolInfo& tool, float finish, float step = 1.0f) {
-  VCarveEmitConfig c;
-  c.units = "mm";
-  c.decimals = 3;
-  c.tool = &tool;
-  c.finish_depth = finish;
-  c.safe_z = 5.0f;
-  c.feed_rate = 500.0f;
-  c.plunge_rate = 100.0f;
-  c.step_down = step;
-  return c;
+  return testing::carve_settings(tool, finish, step);
 }
 
 PolygonF64 rect(double x0, double y0, double x1, double y1) {
