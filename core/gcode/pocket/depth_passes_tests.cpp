@@ -206,8 +206,11 @@ TEST(ShapedCutterPocketPasses, FlatCutterIsOnePocketThenTheStayDownPass) {
 }
 
 TEST(ShapedCutterPocketPasses, ALevelThatReachesThePassesAgainRunsOnce) {
+  // Levels may run on several workers at once.
+  std::mutex widths_lock;
   std::vector<float> inner_widths;
   const LevelFunction inner = [&](const GCodeConfig& c) {
+    const std::lock_guard<std::mutex> hold(widths_lock);
     inner_widths.push_back(c.cutter_diameter);
     return std::string();
   };
