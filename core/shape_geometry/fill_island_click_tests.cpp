@@ -1,5 +1,7 @@
 #include "core/shape_geometry/fill_island_click.hpp"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace core::geometry::fill_tune {
