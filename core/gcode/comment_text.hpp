@@ -1,17 +1,29 @@
 #pragma once
-// User texts (shape names, texts of text shapes, fault messages) that go
-// into a comment line of body text. A comment line runs from "(" to ")" and
-// ends at the line feed, so a raw ")" or line feed in a name would end the
-// comment and let the rest of the name be read as motion.
+// User texts (shape, tool, toolpath and job names, texts of text shapes,
+// fault messages) that go into a comment line of a program. A comment must
+// open and close on its own line, so nothing in the text may end it early
+// (")" in a parenthesised comment, ";" read as a comment of its own by
+// controls that honour both forms), start a new line (line feed, carriage
+// return, the Unicode line and paragraph separators, next-line U+0085), or
+// mark the start or end of the program ("%" on several controls). This is
+// the one way user text reaches program text.
 
 #include <string>
 #include <string_view>
 
+#include "core/gcode/post_processor/types.hpp"
+
 namespace core::gcode::gcode {
 
-// The text made safe inside a comment: every control character (U+0000 to
-// U+001F, U+007F to U+009F) becomes a blank, "(" becomes "[" and ")" becomes
-// "]"; every other character, multi-byte ones included, stays.
-std::string clean_comment_text(std::string_view text);
+// The text made safe inside a comment of the given style: every control
+// character (U+0000 to U+001F, U+007F to U+009F) and the line and paragraph
+// separators U+2028 and U+2029 become a blank, "(" becomes "[", ")" becomes
+// "]", "%" becomes "pct", and ";" becomes "," except inside a semicolon
+// comment, which it cannot end. Every other character, multi-byte ones
+// included, stays, so a text without any of these is returned unchanged.
+// Bodies hold parenthesised comments; `None` is cleaned as parentheses.
+std::string clean_comment_text(
+    std::string_view text,
+    post_processor::types::CommentStyle style = post_processor::types::CommentStyle::Parentheses);
 
 }  // namespace core::gcode::gcode

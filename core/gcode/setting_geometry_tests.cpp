@@ -124,19 +124,33 @@ TEST(VbitCone, IncludedAngleFromName) {
 }
 
 TEST(CommentText, UserTextCannotEndTheComment) {
+  using post_processor::types::CommentStyle;
+  using namespace std::string_view_literals;
   struct Case {
-    const char* text;
-    const char* clean;
+    std::string_view text;
+    std::string_view parentheses;  // also what a definition without comments gets
+    std::string_view semicolon;
   };
   const Case cases[] = {
-      {"Plain name", "Plain name"},
-      {"x)\nG0 Z-50\n(", "x] G0 Z-50 ["},
-      {"tab\there\r", "tab here "},
-      {"del\x7f", "del "},
-      {"c1 \xC2\x85 next line", "c1   next line"},
-      {"\xC3\xA9t\xC3\xA9 \xC2\xB0", "\xC3\xA9t\xC3\xA9 \xC2\xB0"},  // été °
+      {"Plain name", "Plain name", "Plain name"},
+      {"x)\nG0 Z-50\n(", "x] G0 Z-50 [", "x] G0 Z-50 ["},
+      {"tab\there\r", "tab here ", "tab here "},
+      {"cr lf\r\nG0", "cr lf  G0", "cr lf  G0"},
+      {"nul\0G0"sv, "nul G0", "nul G0"},
+      {"del\x7f", "del ", "del "},
+      {"c1 \xC2\x85 next line", "c1   next line", "c1   next line"},
+      {"ls\xE2\x80\xA8ps\xE2\x80\xA9" "end", "ls ps end", "ls ps end"},
+      {"100% oak", "100pct oak", "100pct oak"},
+      {"a;b", "a,b", "a;b"},
+      {"\xE2\x80\xA6 \xE2\x80", "\xE2\x80\xA6 \xE2\x80", "\xE2\x80\xA6 \xE2\x80"},  // "…", a cut-off character
+      {"\xC3\xA9t\xC3\xA9 \xC2\xB0", "\xC3\xA9t\xC3\xA9 \xC2\xB0", "\xC3\xA9t\xC3\xA9 \xC2\xB0"},  // été °
   };
-  for (const Case& c : cases) EXPECT_EQ(gcode::clean_comment_text(c.text), c.clean) << c.text;
+  for (const Case& c : cases) {
+    EXPECT_EQ(gcode::clean_comment_text(c.text), c.parentheses) << c.text;
+    EXPECT_EQ(gcode::clean_comment_text(c.text, CommentStyle::Parentheses), c.parentheses) << c.text;
+    EXPECT_EQ(gcode::clean_comment_text(c.text, CommentStyle::None), c.parentheses) << c.text;
+    EXPECT_EQ(gcode::clean_comment_text(c.text, CommentStyle::Semicolon), c.semicolon) << c.text;
+  }
 }
 
 }  // namespace

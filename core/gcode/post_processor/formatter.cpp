@@ -35,10 +35,10 @@ std::string fixed(float value, std::uint64_t decimals) {
   return text;
 }
 
-// The job name as it may stand in a comment line, where it must neither end
-// the comment nor bring in placeholders of its own.
-std::string clean_job_name(std::string_view name) {
-  std::string cleaned = gcode::clean_comment_text(name);
+// The job name as it may stand in a comment line of the definition's style,
+// where it must neither end the comment nor bring in placeholders of its own.
+std::string clean_job_name(std::string_view name, types::CommentStyle style) {
+  std::string cleaned = gcode::clean_comment_text(name, style);
   for (char& c : cleaned) {
     if (c == '{') c = '[';
     if (c == '}') c = ']';
@@ -76,7 +76,7 @@ std::string GCodeFormatter::process_template(std::string_view text, const Format
   const std::string tool_text = unsigned_text(tool);
 
   std::string out(text);
-  replace_all(out, "{name}", clean_job_name(context.job_name));
+  replace_all(out, "{name}", clean_job_name(context.job_name, p.format.comment_style));
   replace_all(out, "{date}", context.date);
   replace_all(out, "{units}", context.is_inch ? cmd.units_inch : cmd.units_mm);
   replace_all(out, "{plane_xy}", cmd.plane_xy);

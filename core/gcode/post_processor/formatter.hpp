@@ -47,9 +47,10 @@ class GCodeFormatter {
 
   // The template with its placeholders replaced, in a fixed order in which
   // each step also sees what the steps before it inserted. The job name is
-  // inserted with control characters as blanks and its brackets and braces
-  // as square brackets, so that it stays inside a comment and never brings
-  // in placeholders of its own. May hold several lines, or be empty.
+  // inserted cleaned for a comment of the definition's style (see
+  // comment_text.hpp) and with its braces as square brackets, so that it
+  // stays inside a comment and never brings in placeholders of its own. May
+  // hold several lines, or be empty.
   std::string process_template(std::string_view text, const FormatContext& context) const;
 
   // "N<number> " (when numbering is on), the line and a line feed. With

@@ -133,6 +133,27 @@ TEST(PostProcessorFormatter, JobNameStaysInsideItsCommentAndExpandsNothing) {
   }
 }
 
+TEST(PostProcessorFormatter, JobNameIsCleanedForTheDefinitionsCommentStyle) {
+  using types::CommentStyle;
+  const struct {
+    CommentStyle style;
+    const char* name;
+    const char* expected;
+  } cases[] = {
+      {CommentStyle::Parentheses, "a;b 100%", "(Program: a,b 100pct)"},
+      {CommentStyle::Semicolon, "a;b 100%", "(Program: a;b 100pct)"},
+      {CommentStyle::Semicolon, "x)\r\nG0 Z-50\xE2\x80\xA8(", "(Program: x]  G0 Z-50 [)"},
+      {CommentStyle::None, "a;b", "(Program: a,b)"},
+  };
+  for (const auto& c : cases) {
+    PostProcessor post = PostProcessor::grbl_default();
+    post.format.comment_style = c.style;
+    FormatContext context = job();
+    context.job_name = c.name;
+    EXPECT_EQ(expand(post, "(Program: {name})", context), c.expected) << c.name;
+  }
+}
+
 TEST(PostProcessorFormatter, SpindleDwellHasOneDecimalAndNeedsASpinUpTime) {
   PostProcessor post = PostProcessor::grbl_default();
   const struct {

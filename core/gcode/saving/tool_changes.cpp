@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "core/gcode/comment_text.hpp"
 #include "core/gcode/gcode.hpp"
 #include "core/gcode/post_processor/formatter.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
@@ -141,10 +142,11 @@ std::optional<VbitChange> vbit_change_for_cutters(std::span<const PlannedCutter>
 std::optional<std::string> manual_tool_change_message(types::CommentStyle style, std::uint32_t tool_number,
                                                       std::string_view tool_name) {
   if (style == types::CommentStyle::None) return std::nullopt;
-  std::string cleaned;
+  std::string kept;
   for (char ch : tool_name) {
-    if (ch != '(' && ch != ')' && ch != ';') cleaned += ch;
+    if (ch != '(' && ch != ')' && ch != ';') kept += ch;
   }
+  const std::string cleaned = gcode::clean_comment_text(kept, style);
   const std::string_view name = post_processor::white_space::trim(cleaned);
   std::string text = "Tool " + decimal(tool_number) + ": load ";
   text += name.empty() ? std::string_view("the tool") : name;

@@ -81,8 +81,10 @@ bool uses_multiple_tools(std::span<const Toolpath> toolpaths);
 std::optional<VbitChange> vbit_change_for_cutters(std::span<const PlannedCutter> cutters);
 
 // The operator's line of a change by hand: "Tool 2: load 6mm flat, set Z
-// zero, then resume" in the definition's comment form (brackets and
-// semicolons taken out of the name), or none when comments are off.
+// zero, then resume" in the definition's comment form, or none when
+// comments are off. Brackets and semicolons are taken out of the name and
+// the rest is cleaned for the comment (comment_text.hpp), so line breaks
+// become blanks and the message stays one line.
 std::optional<std::string> manual_tool_change_message(post_processor::types::CommentStyle style,
                                                       std::uint32_t tool_number, std::string_view tool_name);
 

@@ -181,6 +181,12 @@ TEST(ToolChanges, OperatorMessageTable) {
       {CommentStyle::Semicolon, " bit;one ", "; Tool 2: load bitone, set Z zero, then resume"},
       {CommentStyle::Parentheses, " () ", "(Tool 2: load the tool, set Z zero, then resume)"},
       {CommentStyle::None, "6mm", std::nullopt},
+      // Line breaks of every kind become blanks: the message stays one line.
+      {CommentStyle::Parentheses, "3mm x)\nG0 Z-50\n(", "(Tool 2: load 3mm x G0 Z-50, set Z zero, then resume)"},
+      {CommentStyle::Semicolon, "3mm\r\nG0 Z-50", "; Tool 2: load 3mm  G0 Z-50, set Z zero, then resume"},
+      {CommentStyle::Parentheses, "3mm\xE2\x80\xA8G0\xC2\x85Z-50 100%",
+       "(Tool 2: load 3mm G0 Z-50 100pct, set Z zero, then resume)"},
+      {CommentStyle::Parentheses, "\r\n", "(Tool 2: load the tool, set Z zero, then resume)"},
   };
   for (const Case& c : cases) EXPECT_EQ(manual_tool_change_message(c.style, 2, c.name), c.expected) << c.name;
 }
@@ -190,6 +196,11 @@ TEST(ToolChanges, ManualChangeOnGrbl) {
   const auto lines = tool_change_lines(grbl, grbl.format.decimal_places_mm, {"6mm (flat)", 2, 18000, {{1, 2}}}, 5.0f);
   EXPECT_EQ(lines, (std::vector<std::string>{"M5", "(Tool 2: load 6mm flat, set Z zero, then resume)", "M0", "T2",
                                               "G0 Z5.000", "M3 S18000", "G4 P3.0"}));
+  // A name that would start lines of its own stays inside the message.
+  const auto hostile = tool_change_lines(grbl, 3, {"3mm x)\nG0 Z-50\n(", 2, 18000, {}}, 5.0f);
+  ASSERT_EQ(hostile.size(), 7u);
+  EXPECT_EQ(hostile[1], "(Tool 2: load 3mm x G0 Z-50, set Z zero, then resume)");
+  for (const std::string& line : hostile) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
 }
 
 TEST(ToolChanges, AutomaticChangerWithRetract) {
