@@ -16,6 +16,7 @@
 
 #include "core/gcode/generation_fault.hpp"
 #include "core/gcode/lead_adjustments.hpp"
+#include "core/gcode/saving/testing/hostile_names.hpp"
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::gcode {
@@ -308,30 +309,43 @@ TEST(SelectedShapes, ManualIslandsPocketTheSwitchedFill) {
   EXPECT_EQ(seen[0].allowance, 0.0f);
 }
 
-// Every line of a body is one comment or one motion statement.
+// Every line of a body is one comment or one motion statement, and nothing
+// in it but the line feed ends a line for any reader.
 void expect_clean_lines(const std::string& body, const std::string& label) {
   std::istringstream lines(body);
   std::string line;
   while (std::getline(lines, line)) {
     const bool comment =
-        line.size() >= 2 && line.front() == '(' && line.back() == ')' && line.find_first_of("()", 1) == line.size() - 1;
+        line.size() >= 2 && line.front() == '(' && line.back() == ')' && line.find_first_of("()%", 1) == line.size() - 1;
     const bool motion = line.size() >= 2 && line[0] == 'G';
     EXPECT_TRUE(comment || motion) << label << ": " << line;
     EXPECT_NE(line, "G0 Z-50") << label;
+    for (const char* breaks : {"\r", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xC2\x85", "\v", "\f"}) {
+      EXPECT_EQ(line.find(breaks), std::string::npos) << label << ": " << line;
+    }
+    EXPECT_EQ(line.find('\0'), std::string::npos) << label << ": " << line;
   }
 }
 
 TEST(SelectedShapes, ShapeNamesCannotInjectMotion) {
-  const char* hostile = "x)\nG0 Z-50\n(";
+  for (const std::string& hostile : testing::hostile_names()) {
+    const std::vector<Shape> shapes{
+        Shape(hostile, 0, core::drawing::RasterImage{0, 0, 4, 4}),
+        Shape(hostile, 0, core::drawing::Region{{core::drawing::RegionComponent{{{0, 0}, {4, 0}, {4, 4}}, {}}}}),
+        Shape(hostile, 0, text_geometry(10)),
+        Shape(hostile, 0, polyline({{0, 0}, {10, 0}, {0, 5}})),
+    };
+    const std::vector<std::size_t> all{0, 1, 2, 3};
+    const std::string body = generate_gcode_for_selected_shapes(shapes, all, mm_config(), false);
+    expect_clean_lines(body, ::testing::PrintToString(hostile));
+  }
   const std::vector<Shape> shapes{
-      Shape(hostile, 0, core::drawing::RasterImage{0, 0, 4, 4}),
-      Shape(hostile, 0, core::drawing::Region{{core::drawing::RegionComponent{{{0, 0}, {4, 0}, {4, 4}}, {}}}}),
-      Shape(hostile, 0, text_geometry(10)),
-      Shape(hostile, 0, polyline({{0, 0}, {10, 0}, {0, 5}})),
+      Shape("x)\nG0 Z-50\n(", 0, core::drawing::RasterImage{0, 0, 4, 4}),
+      Shape("x)\nG0 Z-50\n(", 0, core::drawing::Region{{core::drawing::RegionComponent{{{0, 0}, {4, 0}, {4, 4}}, {}}}}),
+      Shape("x)\nG0 Z-50\n(", 0, text_geometry(10)),
   };
-  const std::vector<std::size_t> all{0, 1, 2, 3};
+  const std::vector<std::size_t> all{0, 1, 2};
   const std::string body = generate_gcode_for_selected_shapes(shapes, all, mm_config(), false);
-  expect_clean_lines(body, "all kinds");
   EXPECT_NE(body.find("(Raster image \xE2\x80\x94 use laser toolpath; no CNC profile: x] G0 Z-50 [)\n"),
             std::string::npos);
   EXPECT_NE(body.find("(Region ctx.shape \xE2\x80\x94 1 island[s]: x] G0 Z-50 [)\n"), std::string::npos);
