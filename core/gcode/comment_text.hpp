@@ -2,11 +2,12 @@
 // User texts (shape, tool, toolpath and job names, texts of text shapes,
 // fault messages) that go into a comment line of a program. A comment must
 // open and close on its own line, so nothing in the text may end it early
-// (")" in a parenthesised comment, ";" read as a comment of its own by
-// controls that honour both forms), start a new line (line feed, carriage
-// return, the Unicode line and paragraph separators, next-line U+0085), or
-// mark the start or end of the program ("%" on several controls). This is
-// the one way user text reaches program text.
+// (")" in a parenthesised comment, or ";", which a control that reads
+// semicolon comments first takes for the start of one, leaving the "("
+// unclosed), start a new line (line feed, carriage return, the Unicode line
+// and paragraph separators, next-line U+0085), or mark the start or end of
+// the program ("%" on several controls). This is the one way user text
+// reaches program text.
 
 #include <string>
 #include <string_view>

@@ -315,8 +315,8 @@ void expect_clean_lines(const std::string& body, const std::string& label) {
   std::istringstream lines(body);
   std::string line;
   while (std::getline(lines, line)) {
-    const bool comment =
-        line.size() >= 2 && line.front() == '(' && line.back() == ')' && line.find_first_of("()%", 1) == line.size() - 1;
+    const bool comment = line.size() >= 2 && line.front() == '(' && line.back() == ')' &&
+                         line.find_first_of("()%", 1) == line.size() - 1;
     const bool motion = line.size() >= 2 && line[0] == 'G';
     EXPECT_TRUE(comment || motion) << label << ": " << line;
     EXPECT_NE(line, "G0 Z-50") << label;
