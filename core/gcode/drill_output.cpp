@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "core/gcode/fixed_decimals.hpp"
+#include "core/gcode/gcode.hpp"
 #include "core/shapes/shape_queries.hpp"
 
 namespace core::gcode::drill_output {
@@ -61,7 +62,7 @@ class DrillWriter {
   }
 
  private:
-  void number(float value) { fixed_decimals::append(out_, value, decimals_); }
+  void number(float value) { gcode::append_length(out_, value, decimals_); }
 
   std::uint64_t decimals_;
   std::string out_;

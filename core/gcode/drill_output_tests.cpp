@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
+
+#include "core/gcode/gcode.hpp"
 
 namespace core::gcode::drill_output {
 namespace {
@@ -133,6 +136,39 @@ TEST(DrillOutput, ZeroDepthsAreWrittenWithoutSign) {
   p.peck_enabled = false;
   EXPECT_EQ(generate_drill_gcode(drilling(p, {0}), std::vector<Shape>{hole(-0.0001f, 0)}, false, 5),
             "G0 X0.000 Y0.000 Z5.000\nG1 Z0.000 F300.000\nG0 Z5.000\n");
+}
+
+// A depth, feed or height that is not a number is never written as "Znan"
+// or "Z-inf": the body is refused at the first such word.
+TEST(DrillOutput, NonFiniteSettingsAreNeverWritten) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    float finish;
+    float plunge_rate;
+    float safe_z;
+    bool peck;
+    const char* word;
+  };
+  const Case cases[] = {
+      {"NaN depth", kNaN, 300, 5, true, "Z"},
+      {"infinite depth", kInf, 300, 5, true, "Z"},
+      {"negative infinite depth", -kInf, 300, 5, false, "Z"},
+      {"NaN plunge rate", 5, kNaN, 5, false, "F"},
+      {"infinite safe height", 5, 300, kInf, true, "Z"},
+  };
+  for (const Case& c : cases) {
+    DrillParams p = pecked(0, c.finish, 2, "PreviousPeck");
+    p.peck_enabled = c.peck;
+    p.tool.plunge_rate = c.plunge_rate;
+    try {
+      const std::string body = generate_drill_gcode(drilling(p, {0}), kOneHole, false, c.safe_z);
+      ADD_FAILURE() << c.name << " wrote:\n" << body;
+    } catch (const gcode::NonFiniteNumber& e) {
+      EXPECT_EQ(e.word(), c.word) << c.name;
+    }
+  }
 }
 
 // Pecks of 0.5 cannot change a depth near 1e8 in 32 bits; the hole is

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "core/gcode/fixed_decimals.hpp"
+#include "core/gcode/gcode.hpp"
 #include "core/shape_geometry/trim/trim_path.hpp"
 
 namespace core::gcode::fluting {
@@ -256,7 +257,7 @@ FluteBodyWriter::FluteBodyWriter(const core::project_store::FlutingParams& param
       safe_z_(safe_z),
       decimals_(fixed_decimals::decimals_for(inch)) {}
 
-void FluteBodyWriter::number(float value) { fixed_decimals::append(out_, value, decimals_); }
+void FluteBodyWriter::number(float value) { gcode::append_length(out_, value, decimals_); }
 
 void FluteBodyWriter::g0_z(float z) {
   out_ += "G0 Z";

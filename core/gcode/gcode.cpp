@@ -4,40 +4,55 @@
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "core/document/toolpath/tool_info.hpp"
+#include "core/gcode/gcode_text.hpp"
+#include "core_types/number_text.hpp"
 
 namespace core::gcode::gcode {
 
+namespace {
+
+// The letters that end `out`: the word a number written next belongs to.
+std::string word_before(std::string_view out) {
+  std::size_t begin = out.size();
+  while (begin > 0 && text::is_letter(out[begin - 1])) --begin;
+  return std::string(out.substr(begin));
+}
+
+std::string non_finite_text(const std::string& word) {
+  if (word.empty()) return "A number of a program line is not finite.";
+  return "The " + word + " word of a program line is not finite.";
+}
+
+}  // namespace
+
+NonFiniteNumber::NonFiniteNumber(std::string word)
+    : std::domain_error(non_finite_text(word)), word_(std::move(word)) {}
+
 void append_length(std::string& out, float value, std::uint64_t decimals) {
+  append_length64(out, static_cast<double>(value), decimals);
+}
+
+void append_length64(std::string& out, double value, std::uint64_t decimals) {
   if (decimals > kMaxDecimals) throw std::out_of_range("Formatting argument out of range");
-  // Sign, up to 39 integer digits of a float, the point and the decimals.
-  constexpr std::size_t kSlack = 48;
-  const int precision = static_cast<int>(decimals);
-  if (decimals <= 80) {
-    char buf[kSlack + 80];
-    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
-    out.append(buf, r.ptr);
-    return;
-  }
-  const std::size_t at = out.size();
-  out.resize(at + kSlack + static_cast<std::size_t>(decimals));
-  auto r = std::to_chars(out.data() + at, out.data() + out.size(), value, std::chars_format::fixed, precision);
-  out.resize(static_cast<std::size_t>(r.ptr - out.data()));
+  if (!core_types::number_text::append_fixed(out, value, decimals)) throw NonFiniteNumber(word_before(out));
 }
 
 void append_feed(std::string& out, float value) {
   // The shortest digits that read back as the same float come from the
   // scientific form; they are then written out without the exponent, so
   // 1e20 becomes "100000000000000000000" rather than the float's exact value.
+  if (!std::isfinite(value)) throw NonFiniteNumber(word_before(out));
+  if (value == 0.0f) {  // either zero
+    out += '0';
+    return;
+  }
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
   std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
   const std::size_t e = sci.find('e');
-  if (e == std::string_view::npos) {  // inf, nan
-    out.append(sci);
-    return;
-  }
   std::string_view mantissa = sci.substr(0, e);
   std::string_view exp_text = sci.substr(e + 1);
   if (!exp_text.empty() && exp_text.front() == '+') exp_text.remove_prefix(1);

@@ -9,13 +9,15 @@
 // stop a generation are whole comment lines "(...)".
 //
 // Lengths are written with exactly `decimals` digits after the point, rounded
-// from the exact 32-bit value with ties to even, the minus sign kept when a
-// negative value rounds to zero. Feeds are written in the shortest form that
-// reads back as the same 32-bit float, never with an exponent.
+// from the exact 32-bit value with ties to even; a value that rounds to zero
+// is written without a sign. Feeds are written in the shortest form that
+// reads back as the same 32-bit float, never with an exponent. A NaN or an
+// infinity is never written: the writers refuse it (NonFiniteNumber).
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,11 +37,32 @@ namespace core::gcode::gcode {
 // fault ("Formatting argument out of range", thrown as std::out_of_range).
 inline constexpr std::uint64_t kMaxDecimals = 65535;
 
-// Appends `value` in the length form with `decimals` digits.
+// What the number writers throw instead of writing a NaN or an infinity.
+// Settings are checked before anything is generated, so a generator that
+// reaches it has computed a value it should not have; the export's fault
+// guard turns it into an issue. The text names the word the value was meant
+// for: the letters that end the text written so far ("Z" after "G1 Z"), or
+// none when the number stands on its own.
+class NonFiniteNumber : public std::domain_error {
+ public:
+  explicit NonFiniteNumber(std::string word);
+  const std::string& word() const { return word_; }
+
+ private:
+  std::string word_;
+};
+
+// Appends `value` in the length form with `decimals` digits. Throws
+// NonFiniteNumber for a NaN or an infinity, appending nothing.
 void append_length(std::string& out, float value, std::uint64_t decimals);
 
+// The same for a 64-bit value, rounded from its own exact value, for the
+// passes that work in 64 bits.
+void append_length64(std::string& out, double value, std::uint64_t decimals);
+
 // Appends `value` in the feed form: 1000 as "1000", 1000.5 as "1000.5",
-// 1e-7 as "0.0000001", -0 as "-0".
+// 1e-7 as "0.0000001", -0 as "0". Throws NonFiniteNumber for a NaN or an
+// infinity, appending nothing.
 void append_feed(std::string& out, float value);
 
 // Data for rest machining after a paired roughing toolpath.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <stdexcept>
 
 #include "core/document/toolpath/tool_info.hpp"
@@ -30,8 +32,10 @@ TEST(LengthText, RoundsTheExactFloatWithTiesToEven) {
   };
   const Case cases[] = {
       {"nearest float below 1.0005", 1.0005f, 3, "1.000"},
-      {"tiny negative keeps its sign", -0.0001f, 3, "-0.000"},
-      {"negative zero", -0.0f, 2, "-0.00"},
+      {"tiny negative rounds to an unsigned zero", -0.0001f, 3, "0.000"},
+      {"negative zero", -0.0f, 2, "0.00"},
+      {"negative zero at 0 decimals", -0.4f, 0, "0"},
+      {"tiny negative that does not round to zero", -0.0006f, 3, "-0.001"},
       {"tie to even down", 2.5f, 0, "2"},
       {"tie to even up", 3.5f, 0, "4"},
       {"no point at 0 decimals", -12.75f, 0, "-13"},
@@ -63,6 +67,50 @@ TEST(LengthText, DecimalsBeyondTheLimitAreAFault) {
   EXPECT_THROW(c.fmt(1.0f), std::out_of_range);
 }
 
+// A NaN or an infinity has no program text: each writer refuses it, names
+// the word it was meant for and leaves the text as it was.
+TEST(NumberText, NonFiniteValuesAreRefusedNamingTheWord) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    const char* before;
+    float value;
+    const char* word;
+  };
+  const Case cases[] = {
+      {"NaN depth", "G1 Z", kNaN, "Z"},
+      {"infinite X", "G0 X1.000 Y2.000\nG1 X", kInf, "X"},
+      {"negative infinity", "G2 X1.000 I", -kInf, "I"},
+      {"number on its own", "", kNaN, ""},
+      {"after a blank", "G1 X1.000 ", kInf, ""},
+  };
+  using Writer = void (*)(std::string&, float);
+  const std::pair<const char*, Writer> writers[] = {
+      {"length", [](std::string& out, float v) { append_length(out, v, 3); }},
+      {"64-bit length", [](std::string& out, float v) { append_length64(out, static_cast<double>(v), 3); }},
+      {"feed", [](std::string& out, float v) { append_feed(out, v); }},
+  };
+  for (const auto& [writer_name, write] : writers) {
+    for (const Case& c : cases) {
+      std::string out = c.before;
+      try {
+        write(out, c.value);
+        ADD_FAILURE() << writer_name << ", " << c.name << ": wrote " << out;
+      } catch (const NonFiniteNumber& e) {
+        EXPECT_EQ(e.word(), c.word) << writer_name << ", " << c.name;
+        EXPECT_NE(std::string(e.what()).find("not finite"), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(out, c.before) << writer_name << ", " << c.name;
+    }
+  }
+  GCodeConfig config = mm_config();
+  std::string line;
+  EXPECT_THROW(config.write_g1_xy_f(line, 1.0f, 2.0f, kNaN), NonFiniteNumber);
+  EXPECT_THROW(config.write_g0_z(line, -kInf), NonFiniteNumber);
+  EXPECT_THROW((void)config.fmt(kNaN), NonFiniteNumber);
+}
+
 TEST(FeedText, ShortestFormWithoutExponent) {
   struct Case {
     float feed;
@@ -70,7 +118,7 @@ TEST(FeedText, ShortestFormWithoutExponent) {
   };
   const Case cases[] = {
       {1000, "1000"}, {1000.5f, "1000.5"},  {833.3333f, "833.3333"},          {0.25f, "0.25"},
-      {-0.0f, "-0"},  {1e-7f, "0.0000001"}, {1e20f, "100000000000000000000"}, {16777216.0f, "16777216"}};
+      {-0.0f, "0"},   {1e-7f, "0.0000001"}, {1e20f, "100000000000000000000"}, {16777216.0f, "16777216"}};
   for (const Case& c : cases) {
     std::string out;
     append_feed(out, c.feed);
@@ -86,7 +134,7 @@ TEST(StatementWriters, WordsAndLineFeeds) {
   c.write_g1_xy_f(out, 0.0005f, 10, 1000.5f);
   EXPECT_EQ(out, "G0 X1.000 Y-2.500\nG0 Z5.000\nG1 X0.001 Y10.000 F1000.5\n");
   c.decimals = 4;
-  EXPECT_EQ(c.fmt(-0.00005f), "-0.0000");  // the nearest float lies just inside the tie
+  EXPECT_EQ(c.fmt(-0.00005f), "0.0000");  // the nearest float lies just inside the tie
 }
 
 TEST(ContactDiameter, ConeBallAndFlatTools) {

@@ -73,7 +73,7 @@ TEST(RingMoves, StartIndexAndNumberForms) {
   s.feed_rate = 1e20f;
   RingF64 tiny{{0, 0}, {-0.0001, 0}, {0, 1}, {0, 0}};
   RingMoves n = polygon_to_gcode_impl(tiny, s, 0, false);
-  EXPECT_EQ(n.text.substr(0, n.text.find('\n')), "G1 X-0.000 Y0.000 F100000000000000000000");
+  EXPECT_EQ(n.text.substr(0, n.text.find('\n')), "G1 X0.000 Y0.000 F100000000000000000000");
 
   struct FeedCase {
     float feed;
@@ -81,7 +81,7 @@ TEST(RingMoves, StartIndexAndNumberForms) {
   };
   const FeedCase feeds[] = {{1000, "1000"},  {1000.5f, "1000.5"}, {833.3333f, "833.3333"},
                             {0.25f, "0.25"}, {0.001f, "0.001"},   {0, "0"},
-                            {-0.0f, "-0"},   {-12.5f, "-12.5"},   {1e-7f, "0.0000001"}};
+                            {-0.0f, "0"},    {-12.5f, "-12.5"},   {1e-7f, "0.0000001"}};
   for (const FeedCase& f : feeds) {
     std::string line;
     s.decimals = 1;

@@ -50,11 +50,7 @@ std::string_view tail_of(const CutMove& m) { return m.feed_word ? std::string_vi
 }  // namespace
 
 void append_fixed(std::string& out, double value, std::uint64_t decimals) {
-  if (decimals > gcode::kMaxDecimals) throw std::out_of_range("Formatting argument out of range");
-  const int precision = static_cast<int>(decimals);
-  std::string buf(static_cast<std::size_t>(precision) + 340, '\0');
-  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, precision);
-  out.append(buf.data(), r.ptr);
+  gcode::append_length64(out, value, decimals);
 }
 
 double tab_top_z(const CncTabSpec& settings) {

@@ -26,9 +26,10 @@ namespace core::gcode::cnc_tabs {
 
 inline constexpr std::string_view kTabZMarker{"\x01tab-z", 6};
 
-// Appends `value` with exactly `decimals` digits after the point; more than
-// 65535 is a programming fault (std::out_of_range "Formatting argument out of
-// range").
+// Appends `value` in the length form with exactly `decimals` digits after
+// the point (gcode::append_length64): more than 65535 is a programming fault
+// (std::out_of_range "Formatting argument out of range"), and a NaN or an
+// infinity throws gcode::NonFiniteNumber.
 void append_fixed(std::string& out, double value, std::uint64_t decimals);
 
 double tab_top_z(const CncTabSpec& settings);

@@ -133,11 +133,9 @@ void append_line(std::string& out, std::string_view line) {
 
 // The value as a 32-bit float with exactly `decimals` digits after the point.
 std::string fixed(double value, std::uint64_t decimals) {
-  char buf[128];
-  const int precision = static_cast<int>(std::min<std::uint64_t>(decimals, 60));
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<float>(value), std::chars_format::fixed, precision);
-  if (ec != std::errc()) return "0";
-  return std::string(buf, end);
+  std::string text;
+  core::gcode::gcode::append_length(text, static_cast<float>(value), std::min<std::uint64_t>(decimals, 60));
+  return text;
 }
 
 template <class T>

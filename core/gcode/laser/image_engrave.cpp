@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/gcode/gcode.hpp"
 #include "core/gcode/laser/overscan.hpp"
 
 namespace core::laser::image_engrave {
@@ -12,11 +13,7 @@ namespace {
 constexpr float kSameY = 0.000001f;
 constexpr float kSameFeed = 0.001f;
 
-void append_3(std::string& out, float value) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
-  out.append(buf, r.ptr);
-}
+void append_3(std::string& out, float value) { core::gcode::gcode::append_length(out, value, 3); }
 
 void append_uint(std::string& out, std::uint64_t value) {
   char buf[24];

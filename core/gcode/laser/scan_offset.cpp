@@ -6,6 +6,7 @@
 #include <mutex>
 #include <numbers>
 
+#include "core/gcode/gcode.hpp"
 #include "core/gcode/gcode_text.hpp"
 
 namespace core::laser::scan_offset {
@@ -39,10 +40,7 @@ std::vector<std::string_view> split_lines(std::string_view body) {
 }
 
 void append_fixed(std::string& out, double value, std::size_t decimals) {
-  char digits[400];
-  const auto r = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed,
-                               static_cast<int>(decimals));
-  out.append(digits, r.ptr);
+  core::gcode::gcode::append_length64(out, value, decimals);
 }
 
 }  // namespace

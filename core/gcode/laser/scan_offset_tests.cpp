@@ -105,7 +105,7 @@ TEST(ApplyScanOffset, ScanAngleChoosesTheAxis) {
       "G1 Y0 S500",
   });
   EXPECT_EQ(apply_scan_offset(along_y, kTable, 90.0f, 1.0f), joined({
-                                                                 "G0 X-0.000 Y-0.100",
+                                                                 "G0 X0.000 Y-0.100",
                                                                  "G1 Y9.900 S500 F6000",
                                                                  "G0 X1.000 Y10.100",
                                                                  "G1 Y0.100 S500",

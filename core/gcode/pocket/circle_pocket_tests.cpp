@@ -255,7 +255,7 @@ TEST(CirclePocket, RestPassCutsTheWallOnly) {
   ASSERT_GE(l.size(), 4u);
   EXPECT_EQ(l[2], "(Pocket finishing contour)");
   EXPECT_EQ(body.find("(Pass"), std::string::npos);
-  EXPECT_NE(body.find("G2 X8.660 Y5.000 I-0.000 J-10.000 F1000"), std::string::npos) << body;
+  EXPECT_NE(body.find("G2 X8.660 Y5.000 I0.000 J-10.000 F1000"), std::string::npos) << body;
   // Without finishing the comment stays alone.
   config.pocket_finishing_pass = false;
   EXPECT_EQ(lines_of(generate_circle_pocket_at_contact(config, 0, 0, 13)).size(), 3u);

@@ -46,7 +46,7 @@ TEST(PostProcessorFormatter, LengthsUseTheUnitsDecimalsAndFeedItsOwn) {
 
   mm.home_x = -0.0001f;
   mm.home_y = 12.3456f;
-  EXPECT_EQ(expand(post, "X{home_x} Y{home_y}", mm), "X-0.000 Y12.346");
+  EXPECT_EQ(expand(post, "X{home_x} Y{home_y}", mm), "X0.000 Y12.346");
 }
 
 TEST(PostProcessorFormatter, EveryPlaceholderOfAFullDefinition) {

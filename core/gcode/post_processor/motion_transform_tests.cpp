@@ -85,7 +85,7 @@ TEST(PostProcessorMotionTransform, GrblRewritesMotionAndPassesTheRest) {
       "T2 M6\n"
       "G1 X5.000 Y5.000 S300.000\n"
       "G1 F500.0\n"
-      "G1 X5.000 Y-0.000\n"
+      "G1 X5.000 Y0.000\n"
       "G0 Z5.000\n"
       "G21 G1 X99\n"
       "G4 P1\n";
@@ -173,7 +173,7 @@ TEST(PostProcessorMotionTransform, ArcsOffBecomeStraightMovesByLength) {
     }
   }
   const auto quarter = lines_of(transform_toolpath_body_for_post_processor(cases[0].body, post, false));
-  EXPECT_EQ(quarter.back(), "G1 X-0.000 Y10.000");
+  EXPECT_EQ(quarter.back(), "G1 X0.000 Y10.000");
   EXPECT_EQ(quarter[1], "G1 X9.997 Y0.249");
 }
 
@@ -182,12 +182,12 @@ TEST(PostProcessorMotionTransform, HelicalSplitCarriesZAndTheFeedOnEveryMove) {
       transform_toolpath_body_for_post_processor("G1 X1 Y0 Z0\nG3 X0 Y1 I-1 J0 Z-0.8 F100", without_arcs(), false));
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[1], "G1 X0.981 Y0.195 Z-0.100 F100.0");
-  EXPECT_EQ(lines[8], "G1 X-0.000 Y1.000 Z-0.800 F100.0");
+  EXPECT_EQ(lines[8], "G1 X0.000 Y1.000 Z-0.800 F100.0");
   // The next arc starts at the target, not at the last computed point.
   const auto next = lines_of(transform_toolpath_body_for_post_processor(
       "G1 X1 Y0\nG3 X0 Y1 I-1 J0\nG3 X-1 Y0 I0 J-1", without_arcs(), false));
   ASSERT_EQ(next.size(), 17u);
-  EXPECT_EQ(next.back(), "G1 X-1.000 Y-0.000");
+  EXPECT_EQ(next.back(), "G1 X-1.000 Y0.000");
 }
 
 TEST(PostProcessorMotionTransform, AnArcBackToItsStartIsAWholeCircle) {

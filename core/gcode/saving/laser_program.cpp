@@ -5,6 +5,7 @@
 #include <optional>
 #include <variant>
 
+#include "core/gcode/gcode.hpp"
 #include "core/gcode/gcode_text.hpp"
 #include "core/gcode/generate_gcode_header_footer.hpp"
 #include "core/gcode/laser/image_engrave.hpp"
@@ -68,9 +69,7 @@ void tidy_word(std::string& out, std::string_view word) {
 }
 
 void append_fixed(std::string& out, double value, int decimals) {
-  char digits[400];
-  const auto r = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
-  out.append(digits, r.ptr);
+  gcode::append_length64(out, value, static_cast<std::uint64_t>(decimals));
 }
 
 // The last line of the program that is not blank.

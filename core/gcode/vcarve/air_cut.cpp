@@ -10,6 +10,7 @@
 #include <new>
 #include <utility>
 
+#include "core/gcode/gcode.hpp"
 #include "core/gcode/gcode_text.hpp"
 #include "core/gcode/vcarve/vcarve_merge.hpp"
 #include "core/geometry/precision.hpp"
@@ -665,19 +666,7 @@ std::optional<CutBounds> cut_bounds(const std::vector<std::string_view>& lines,
 }
 
 void append_fixed(std::string& out, double value, unsigned decimals) {
-  decimals = std::min(decimals, 17u);
-  const double half_unit = 0.5 * std::pow(10.0, -static_cast<double>(decimals));
-  if (std::abs(value) < half_unit) value = 0.0;
-  char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, static_cast<int>(decimals));
-  if (r.ec != std::errc()) {
-    out += "0";
-    return;
-  }
-  std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
-  // Rounding may still give "-0.00" for values just below half a unit.
-  if (text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos) text.remove_prefix(1);
-  out += text;
+  gcode::append_length64(out, value, std::min(decimals, 17u));
 }
 
 // ---------------------------------------------------------------------------

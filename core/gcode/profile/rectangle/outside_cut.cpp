@@ -139,37 +139,10 @@ void append_corner(std::vector<PassMove>& moves, const Corner& k, float big_r, f
     if (big_r < r) moves.push_back(arc_to(!main_cw, kd + w * b, w * a));
     moves.push_back(arc_to(main_cw, p + c * b, big_r * b));
   } else {
-    const std::size_t first = moves.size();
     moves.push_back(arc_to(main_cw, kd + w * b, -big_r * a));
     moves.back().feed = is_start;
     if (big_r < r) moves.push_back(arc_to(!main_cw, kd - w * a, -w * b));
     moves.push_back(arc_to(main_cw, p - c * a, -big_r * a));
-    // These records carry a few of their zero offsets as -0, which a pass
-    // without a turn prints as -0.000 (the top-left middle arc's J, the
-    // top-right middle arc's I and last arc's J); kept so that programs
-    // stay the same text.
-    const auto negative_zero = [&](std::size_t n, bool i) {
-      if (n >= moves.size()) return;
-      (i ? moves[n].target.i : moves[n].target.j) = -0.0f;
-    };
-    const std::size_t last = moves.size() - 1;
-    const std::size_t middle = big_r < r ? first + 1 : moves.size();
-    switch (k.index) {
-      case 0:
-        negative_zero(first, true);
-        negative_zero(middle, false);
-        negative_zero(last, true);
-        break;
-      case 1:
-        negative_zero(middle, true);
-        negative_zero(last, false);
-        break;
-      case 3:
-        negative_zero(last, false);
-        break;
-      default:
-        break;
-    }
   }
 }
 

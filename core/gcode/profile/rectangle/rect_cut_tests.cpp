@@ -326,9 +326,10 @@ TEST(OnLineCut, TurnedNinetyDegrees) {
   RectCutParams p = on_line({1, 0, 0, 0});
   p.rotation = 90.0f;
   // (0, 4) turns about (5, 2.5) to (3.5, −2.5), (1, 5) to (2.5, −1.5) and
-  // the offset (1, 0) to (0, 1), its I a hair below zero in 32 bits.
+  // the offset (1, 0) to (0, 1), its I a hair below zero in 32 bits and so
+  // written without a sign.
   const std::string text = online_cut(false, p, config(6));
-  EXPECT_NE(text.find("G1 X3.500 Y-2.500 F1000\nG2 X2.500 Y-1.500 I-0.000 J1.000\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("G1 X3.500 Y-2.500 F1000\nG2 X2.500 Y-1.500 I0.000 J1.000\n"), std::string::npos) << text;
 }
 
 // ---------------------------------------------------------------------------
@@ -436,15 +437,15 @@ TEST(OutsideCut, InternalStartCornerAnticlockwise) {
   const std::string text = outside_cut_anticlockwise(p, c);
   EXPECT_EQ(text.substr(text.find("G1 X2.0000 Y6.0000")),
             lines({"G1 X2.0000 Y6.0000 F1000", "G3 X1.0000 Y5.0000 I0.0000 J-1.0000 F1000",
-                   "G2 X0.0000 Y4.0000 I-1.0000 J-0.0000", "G3 X-1.0000 Y3.0000 I0.0000 J-1.0000"}));
+                   "G2 X0.0000 Y4.0000 I-1.0000 J0.0000", "G3 X-1.0000 Y3.0000 I0.0000 J-1.0000"}));
 }
 
-TEST(OutsideCut, AnticlockwiseNotchKeepsItsNegativeZeros) {
+TEST(OutsideCut, AnticlockwiseNotchWritesItsZeroOffsetsUnsigned) {
   RectCutParams p = outside({0, 2, 0, 0});
   p.internal_corners[1] = 1;
   const std::string text = outside_cut_anticlockwise(p, config(2));
   EXPECT_NE(text.find(lines({"G1 X11.000 Y3.000 F1000", "G3 X10.000 Y4.000 I-1.000 J0.000",
-                             "G2 X9.000 Y5.000 I-0.000 J1.000", "G3 X8.000 Y6.000 I-1.000 J-0.000"})),
+                             "G2 X9.000 Y5.000 I0.000 J1.000", "G3 X8.000 Y6.000 I-1.000 J0.000"})),
             std::string::npos)
       << text;
 }
