@@ -4,6 +4,7 @@
 // A–Z and a–z.
 
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -22,13 +23,14 @@ constexpr std::string_view trim(std::string_view s) {
 }
 
 // The number of a word's value: the whole text must be read, one leading "+"
-// is allowed.
+// is allowed. Only finite numbers read: "nan", "inf" and values beyond the
+// type's range are not numbers of a program.
 inline std::optional<float> read_float(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty() || text.front() == '+') return std::nullopt;
   float value = 0.0f;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 
@@ -38,7 +40,7 @@ inline std::optional<double> read_double(std::string_view text) {
   if (text.empty() || text.front() == '+') return std::nullopt;
   double value = 0.0;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 

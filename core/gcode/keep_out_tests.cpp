@@ -156,6 +156,22 @@ TEST(KeepOut, BodiesReplayAsStraightMoves) {
   EXPECT_EQ(m[3], (KeepOutMove{{3, 0, 0}, {4, 0, 0}, false}));
 }
 
+TEST(KeepOut, NonFiniteWordsAreNotNumbers) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* same_as;
+  };
+  const Case cases[] = {
+      {"axis inf", "G0 X0 Y0\nG1 Xinf Y1 F100\n", "G0 X0 Y0\nG1 Xabc Y1 F100\n"},
+      {"axis nan", "G0 X0 Y0\nG1 X2 Ynan Z-1\n", "G0 X0 Y0\nG1 X2 Yabc Z-1\n"},
+      {"axis -infinity", "G0 X0 Y0 Z5\nG1 Z-INFINITY\nG1 X3\n", "G0 X0 Y0 Z5\nG1 Z-abc\nG1 X3\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(moves_from_gcode(c.text), moves_from_gcode(c.same_as)) << c.name;
+  }
+}
+
 TEST(KeepOut, ArcsReplayInFiveDegreePieces) {
   // A G2 that ends where it starts is a full clockwise circle.
   std::vector<KeepOutMove> m = moves_from_gcode("G0 X10 Y0 Z0\nG2 X10 Y0 I-10 J0 Z-3.6 F100\n");

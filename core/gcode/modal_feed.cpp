@@ -67,7 +67,7 @@ std::optional<T> read_number(std::string_view text) {
   if (text.empty() || text.front() == '+') return std::nullopt;
   T value{};
   auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 

@@ -23,7 +23,7 @@ std::optional<double> read_double(std::string_view text) {
   if (text.empty() || text.front() == '+') return std::nullopt;
   double value = 0.0;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 

@@ -390,7 +390,8 @@ std::string count_text(std::uint64_t n) {
 std::string format_duration(float seconds) {
   // Capped where the count would overflow, some 584 billion years.
   constexpr double kMaxSeconds = 1.8e19;
-  const double s = std::isnan(seconds) || seconds < 0.0f ? 0.0 : std::min<double>(seconds, kMaxSeconds);
+  if (std::isnan(seconds) || (std::isinf(seconds) && seconds > 0.0f)) return std::string(kNoDuration);
+  const double s = seconds < 0.0f ? 0.0 : std::min<double>(seconds, kMaxSeconds);
   const std::uint64_t n = static_cast<std::uint64_t>(std::round(s));
   if (n < 60) return count_text(n) + " s";
   if (n < 3600) return count_text((n + 30) / 60) + " min";

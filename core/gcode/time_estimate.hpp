@@ -58,9 +58,13 @@ struct JobTimeEstimate {
 // lines.
 JobTimeEstimate estimate_job_time(std::string_view gcode, const MachineLimits& limits);
 
+// What format_duration shows for a total it cannot count.
+inline constexpr std::string_view kNoDuration = "\u2014";
+
 // "59 s" below a minute, "2 min" below an hour (to the nearest minute,
-// halves up), "1 h 05 min" beyond; negative and not-a-number seconds count
-// as 0.
+// halves up), "1 h 05 min" beyond; negative seconds count as 0. A total that
+// could not be computed (not a number, or endless) shows as kNoDuration, an
+// em dash.
 std::string format_duration(float seconds);
 
 }  // namespace core::gcode::time_estimate

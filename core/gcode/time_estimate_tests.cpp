@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -39,6 +40,30 @@ TEST(TimeEstimate, MovesRunAtTheirLimitedSpeedWithTrapezoidalAcceleration) {
       {"comments and percent lines", "%\n(G0 X500)\nG0 X100 ; G0 X0\n%", 2.25f},
   };
   for (const Case& c : cases) EXPECT_NEAR(total(c.text), c.seconds, 1e-4f) << c.name;
+}
+
+// "nan" and "inf" read as numbers to the standard parser; in a program they
+// are no more a value than "abc" is, and the line runs as it would with a
+// word that does not read.
+TEST(TimeEstimate, NonFiniteWordsAreNotNumbers) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* same_as;
+  };
+  const Case cases[] = {
+      {"feed nan", "G1 X100 F600\nG1 X200 Fnan", "G1 X100 F600\nG1 X200 Fabc"},
+      {"feed -inf", "G1 X100 F600\nG1 X200 F-inf", "G1 X100 F600\nG1 X200 F-abc"},
+      {"axis inf", "G0 X100\nG0 Xinf Y5", "G0 X100\nG0 Xabc Y5"},
+      {"axis infinity", "G0 X100\nG1 Y5 XINFINITY F600", "G0 X100\nG1 Y5 Xabcdefgh F600"},
+      {"arc centre nan", "G0 X10\nG2 X0 Y10 Inan J0 F600", "G0 X10\nG2 X0 Y10 Iabc J0 F600"},
+      {"dwell nan", "G0 X100\nG4 Pnan", "G0 X100\nG4 Pabc"},
+  };
+  for (const Case& c : cases) {
+    const float seconds = total(c.text);
+    EXPECT_TRUE(std::isfinite(seconds)) << c.name;
+    EXPECT_EQ(seconds, total(c.same_as)) << c.name;
+  }
 }
 
 TEST(TimeEstimate, TextWithoutMotionTakesNoTime) {
@@ -98,8 +123,12 @@ TEST(TimeEstimate, FormatDuration) {
   const Case cases[] = {
       {59.4f, "59 s"},      {59.6f, "1 min"},         {89.0f, "1 min"},
       {90.0f, "2 min"},     {3600.0f, "1 h 00 min"},  {5399.0f, "1 h 30 min"},
-      {3599.6f, "1 h 00 min"}, {-5.0f, "0 s"},        {std::numeric_limits<float>::quiet_NaN(), "0 s"},
-      {0.5f, "1 s"},        {36000.0f, "10 h 00 min"},
+      {3599.6f, "1 h 00 min"}, {-5.0f, "0 s"},        {0.5f, "1 s"},
+      {36000.0f, "10 h 00 min"},
+      // Totals that could not be computed.
+      {std::numeric_limits<float>::quiet_NaN(), "\u2014"},
+      {std::numeric_limits<float>::infinity(), "\u2014"},
+      {-std::numeric_limits<float>::infinity(), "0 s"},
   };
   for (const Case& c : cases) EXPECT_EQ(format_duration(c.seconds), c.text) << c.seconds;
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "core/gcode/gcode_text.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
@@ -26,14 +27,7 @@ void for_each_line_until(std::string_view text, F&& each) {
   }
 }
 
-std::optional<float> read_float(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  float value = 0.0f;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
+using core::gcode::text::read_float;
 
 std::optional<float> first_word_value(const std::vector<std::string_view>& words, char letter) {
   for (std::string_view w : words) {

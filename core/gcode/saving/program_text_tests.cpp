@@ -25,6 +25,10 @@ TEST(ProgramText, FirstCutXyTable) {
       {"G0 X1 ; Y2\n", std::nullopt},
       {"G1 x1 y2\nG1 Xa X3 Y4\n", XY{{3.0f, 4.0f}}},
       {"N10 G0 Y7 X+8\r\n", XY{{8.0f, 7.0f}}},
+      // Words of no finite value are not numbers.
+      {"G0 Xnan Y1\nG0 X2 Y3\n", XY{{2.0f, 3.0f}}},
+      {"G0 Xinf X4 Y5\n", XY{{4.0f, 5.0f}}},
+      {"G0 X1 Y-INFINITY\n", std::nullopt},
       {"", std::nullopt},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(first_cut_xy(text), expected) << text;
