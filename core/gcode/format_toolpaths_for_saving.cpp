@@ -125,6 +125,7 @@ std::string post_body(std::string_view body, const post_processor::types::PostPr
 GcodeExportResult export_single_toolpath(const project_store::Toolpath& toolpath, const ExportJob& job) {
   const post_processor::types::PostProcessor& post = *job.post;
   ExportProblems problems = gather_export_issues(post, std::span(&toolpath, 1), job.shapes, job.unit);
+  if (has_invalid_settings(std::span(&toolpath, 1))) return no_program(std::move(problems));
   if (is_laser(toolpath)) {
     if (!laser_toolpath_is_empty(toolpath, job)) return laser_job(std::span(&toolpath, 1), job, std::move(problems));
     problems.issues.push_back(nothing_to_engrave_message(toolpath.name));
@@ -158,7 +159,7 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
                                             const ExportJob& job) {
   const post_processor::types::PostProcessor& post = *job.post;
   ExportProblems problems = gather_export_issues(post, toolpaths, job.shapes, job.unit);
-  if (toolpaths.empty()) return no_program(std::move(problems));
+  if (toolpaths.empty() || has_invalid_settings(toolpaths)) return no_program(std::move(problems));
   if (std::all_of(toolpaths.begin(), toolpaths.end(), is_laser)) return laser_job(toolpaths, job, std::move(problems));
 
   const CutterPlan plan = planned_spindle_cutters(toolpaths);

@@ -32,14 +32,16 @@ struct GcodeExportResult {
 
 // One toolpath as one program: header, the body in the controller's words,
 // footer, with repeated rapids to the same height and repeated feeds thinned.
-// A toolpath with no shape on the sheet gives no program (and an issue).
+// A toolpath with no shape on the sheet, or with a setting that is not a
+// finite number, gives no program (and an issue).
 // A laser toolpath is made into a laser program (saving/laser_program.hpp)
 // with its image placed as its shape lies in the drawing now; one with
 // nothing to engrave gets the issue that says so, and no program at all when
 // it has no shapes either.
 GcodeExportResult export_single_toolpath(const project_store::Toolpath& toolpath, const ExportJob& job);
 
-// Several toolpaths as one program: header, then each body, from the second
+// Several toolpaths as one program (none when any toolpath has a setting that
+// is not a finite number): header, then each body, from the second
 // on after a rapid to safe Z and, when the cutter is another tool than the
 // one in the spindle, the tool change; then the footer. A job of laser
 // toolpaths only is one laser program with the bodies in the given order.

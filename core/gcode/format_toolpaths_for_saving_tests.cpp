@@ -256,6 +256,29 @@ TEST(SavedProgram, ProblemsTable) {
   EXPECT_TRUE(faulted.warnings.empty());
 }
 
+// A toolpath whose settings hold a NaN or an infinity is refused before any
+// body is made: no program, and the issue names the toolpath and the field,
+// alone or among others.
+TEST(SavedProgram, NonFiniteSettingsAreRefusedWithTheirName) {
+  const auto shapes = fixture_sheet();
+  const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
+  const std::string issue = "Toolpath \"Holes\" has an invalid depth.";
+  for (const float depth : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()}) {
+    std::vector<Toolpath> job = fixture_toolpaths();
+    std::get<DrillParams>(job[5].params).finish_depth = depth;
+    for (const bool peck : {false, true}) {
+      std::get<DrillParams>(job[5].params).peck_enabled = peck;
+      const auto single = format_single_toolpath_with_post_processor_export(job[5], job_for(shapes, grbl));
+      EXPECT_EQ(single.gcode, "") << depth;
+      EXPECT_EQ(single.issues, std::vector<std::string>{issue}) << depth;
+      const auto all = format_multiple_toolpaths_with_post_processor_export(job, job_for(shapes, grbl));
+      EXPECT_EQ(all.gcode, "") << depth;
+      EXPECT_EQ(all.issues, std::vector<std::string>{issue}) << depth;
+    }
+  }
+}
+
 TEST(SavedProgram, ManualVbitMessageGoesBackBeforeThePause) {
   const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
   const std::string body = "G1 X1 Y1 Z-1 F100\nG0 Z5\nM5\nM0\nT2\nG0 Z5\nM3 S16000\nG1 X2 Y2 Z-1 F100\n";

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <type_traits>
+#include <variant>
 
 #include "core/gcode/post_processor/validator.hpp"
+#include "core/gcode/gcode_text.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
 #include "core/gcode/saving/pending_generators.hpp"
 #include "core/gcode/saving/tool_changes.hpp"
@@ -36,14 +39,7 @@ std::string whole(std::uint32_t value) {
 
 std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-std::optional<float> read_float(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  float value = 0.0f;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
+using core::gcode::text::read_float;
 
 template <class F>
 void for_each_line(std::string_view text, F&& each) {
@@ -74,10 +70,139 @@ bool is_laser(const project_store::Toolpath& toolpath) {
   return std::holds_alternative<project_store::LaserParams>(toolpath.params);
 }
 
+// The numbers a toolpath's body is made from, each with its name in plain
+// words, in the order the panel shows them.
+class SettingNumbers {
+ public:
+  void add(std::string_view name, float value) {
+    if (std::isfinite(value)) return;
+    if (std::find(invalid_.begin(), invalid_.end(), name) == invalid_.end()) invalid_.emplace_back(name);
+  }
+
+  void add_tool(const ToolInfo& tool, std::string_view prefix, bool drilling) {
+    const auto named = [&](std::string_view name) { return std::string(prefix) + std::string(name); };
+    add(named("tool diameter"), tool.diameter);
+    add(named("feed rate"), tool.feed_rate);
+    add(named("plunge rate"), tool.plunge_rate);
+    add(named(drilling ? "peck depth" : "step-down"), tool.step_down);
+    add(named("step-over"), tool.step_over);
+    add(named("clearance step-over"), tool.clearance_step_over);
+    add(named("spindle speed"), tool.spindle_speed);
+    add(named("V-bit angle"), tool.included_angle_deg);
+    add(named("tip diameter"), tool.tip_diameter);
+  }
+
+  void add_points(std::string_view name, const std::vector<project_store::TabPoint>& points) {
+    for (const auto& [x, y] : points) {
+      add(name, x);
+      add(name, y);
+    }
+  }
+
+  const std::vector<std::string>& invalid() const { return invalid_; }
+
+ private:
+  std::vector<std::string> invalid_;
+};
+
+void add_pocket_settings(SettingNumbers& numbers, const project_store::Toolpath& toolpath) {
+  numbers.add("zigzag angle", toolpath.pocket_zigzag_angle);
+  numbers.add("full-depth overcut", toolpath.pocket_full_depth_overcut);
+  numbers.add("rest machining tool diameter", toolpath.pocket_rest_from_tool_diameter);
+  if (toolpath.inlay) {
+    const project_store::InlaySettings& inlay = toolpath.inlay->settings;
+    numbers.add("inlay pocket depth", inlay.pocket_depth);
+    numbers.add("inlay glue gap", inlay.glue_gap);
+    numbers.add("inlay plug height above the surface", inlay.proud);
+    numbers.add("inlay boundary margin", inlay.boundary_margin);
+    numbers.add("inlay wall clearance", inlay.wall_clearance);
+  }
+}
+
+void add_cnc_tab_settings(SettingNumbers& numbers, const project_store::Toolpath& toolpath) {
+  if (!toolpath.cnc_tabs_enabled) return;
+  numbers.add("tab length", toolpath.cnc_tab_length);
+  numbers.add("tab thickness", toolpath.cnc_tab_thickness);
+  numbers.add("tab spacing", toolpath.cnc_tab_spacing);
+  numbers.add("tab offset", toolpath.cnc_tab_auto_offset);
+  numbers.add_points("tab position", toolpath.cnc_tabs_manual);
+}
+
+void add_laser_settings(SettingNumbers& numbers, const project_store::Toolpath& toolpath,
+                        const project_store::LaserParams& laser) {
+  numbers.add("power", laser.power);
+  numbers.add("cut speed", laser.cut_speed);
+  numbers.add("travel speed", laser.travel_speed);
+  numbers.add("kerf compensation", laser.kerf_compensation);
+  numbers.add("image gamma", toolpath.laser_image_gamma);
+  numbers.add("image white threshold", toolpath.laser_image_white_threshold);
+  numbers.add("image brightness", toolpath.laser_image_adjust.brightness);
+  numbers.add("image contrast", toolpath.laser_image_adjust.contrast);
+  numbers.add("image sharpening", toolpath.laser_image_adjust.sharpen);
+  numbers.add("overscan", toolpath.laser_raster_overscan_percent);
+  if (toolpath.laser_raster_world_bounds) {
+    for (float v : *toolpath.laser_raster_world_bounds) numbers.add("image position", v);
+  }
+  numbers.add("image rotation", toolpath.laser_raster_rotation);
+  if (toolpath.laser_tabs_enabled) {
+    numbers.add("tab size", toolpath.laser_tab_size);
+    numbers.add("tab power", toolpath.laser_tab_power_pct);
+    numbers.add("tab spacing", toolpath.laser_tab_spacing);
+    numbers.add("tab offset", toolpath.laser_tab_auto_offset);
+    numbers.add_points("tab position", toolpath.laser_tabs_manual);
+  }
+}
+
 // The feed in millimetres per minute, as the definition's limit counts it.
 float feed_in_mm_per_min(float feed, Unit unit) { return unit == Unit::Inch ? feed * kMillimetresPerInch : feed; }
 
 }  // namespace
+
+std::vector<std::string> invalid_setting_issues(const project_store::Toolpath& toolpath) {
+  SettingNumbers numbers;
+  std::visit(
+      [&](const auto& p) {
+        using P = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<P, project_store::LaserParams>) {
+          add_laser_settings(numbers, toolpath, p);
+        } else {
+          numbers.add("start depth", p.start_depth);
+          numbers.add("depth", p.finish_depth);
+          numbers.add_tool(p.tool, "", std::is_same_v<P, project_store::DrillParams>);
+          if constexpr (std::is_same_v<P, project_store::CncParams>) {
+            numbers.add("finishing allowance", p.pocket_finishing_allowance);
+            numbers.add("ramp distance", p.ramp_distance);
+            numbers.add("lead-in angle", p.lead_angle_deg);
+            numbers.add("lead-out angle", p.lead_out_angle_deg);
+            numbers.add("lead length", p.lead_length);
+            add_pocket_settings(numbers, toolpath);
+            add_cnc_tab_settings(numbers, toolpath);
+          } else if constexpr (std::is_same_v<P, project_store::DrillParams>) {
+            numbers.add("peck clearance height", p.peck_clearance_z);
+          } else if constexpr (std::is_same_v<P, VCarveParams>) {
+            numbers.add("finishing allowance", p.pocket_finishing_allowance);
+            numbers.add("rest machining tool diameter", p.rest_from_tool_diameter);
+            numbers.add("ramp distance", p.ramp_distance);
+            if (p.clearance_tool) numbers.add_tool(*p.clearance_tool, "clearance tool ", false);
+            for (const ToolInfo& prior : p.clearance_prior_tools) numbers.add_tool(prior, "earlier tool ", false);
+            add_pocket_settings(numbers, toolpath);
+          } else if constexpr (std::is_same_v<P, project_store::FlutingParams>) {
+            numbers.add("ramp length", p.settings.ramp_length);
+          }
+        }
+      },
+      toolpath.params.base());
+  std::vector<std::string> issues;
+  for (const std::string& name : numbers.invalid()) {
+    issues.push_back("Toolpath " + in_quotes(toolpath.name) + " has an invalid " + name + ".");
+  }
+  return issues;
+}
+
+bool has_invalid_settings(std::span<const project_store::Toolpath> toolpaths) {
+  return std::any_of(toolpaths.begin(), toolpaths.end(),
+                     [](const project_store::Toolpath& t) { return !invalid_setting_issues(t).empty(); });
+}
 
 std::string no_shapes_to_cut_message(std::string_view toolpath_name) {
   return "Toolpath " + in_quotes(toolpath_name) + " has no shapes to cut.";
@@ -124,6 +249,9 @@ ExportProblems gather_export_issues(const post_processor::types::PostProcessor& 
     if (!is_laser(toolpath) && !has_shape_on_sheet(toolpath, shapes.size())) {
       out.issues.push_back(no_shapes_to_cut_message(toolpath.name));
     }
+  }
+  for (const project_store::Toolpath& toolpath : toolpaths) {
+    for (std::string& issue : invalid_setting_issues(toolpath)) out.issues.push_back(std::move(issue));
   }
 
   for (const auto& warning : validation.warnings) out.warnings.push_back(warning.text());

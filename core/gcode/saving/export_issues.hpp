@@ -23,7 +23,8 @@ struct ExportProblems {
 
 // The checks of the whole job, in this order: the definition's validation
 // errors ("Post-processor: ..."), the V-carve tool checks, every milling,
-// drilling, fluting or V-carve toolpath without a shape on the sheet, the
+// drilling, fluting or V-carve toolpath without a shape on the sheet, every
+// setting that is not a finite number (invalid_setting_issues), the
 // definition's validation warnings, then feeds and spindle speeds above the
 // definition's limits. Feeds of inch projects are converted to millimetres
 // per minute before they meet the limit, which is in millimetres per minute,
@@ -31,6 +32,17 @@ struct ExportProblems {
 ExportProblems gather_export_issues(const post_processor::types::PostProcessor& post,
                                     std::span<const project_store::Toolpath> toolpaths,
                                     std::span<const core::drawing::Shape> shapes, core_types::units::Unit unit);
+
+// One issue for each setting of the toolpath that its body is made from and
+// that holds a NaN or an infinity, named in plain words:
+// `Toolpath "Drill 1" has an invalid depth.` The settings of its kind, of
+// its tools (a V-carve's clearance tools too), and the pocket, holding-tab,
+// inlay and laser image settings its kind reads. None when all are finite;
+// a toolpath with any is not made into a program.
+std::vector<std::string> invalid_setting_issues(const project_store::Toolpath& toolpath);
+
+// Whether any of the toolpaths has an invalid setting.
+bool has_invalid_settings(std::span<const project_store::Toolpath> toolpaths);
 
 // The issue of a V-carve body: its failure comment (the body begins with
 // one) or, when it never cuts below its start depth, that it has nothing to

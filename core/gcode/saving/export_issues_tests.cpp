@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <span>
+#include <variant>
+
 #include "core/gcode/post_processor/builtin.hpp"
 #include "core/gcode/post_processor/reader.hpp"
 #include "core/gcode/time_estimate.hpp"
@@ -190,6 +195,130 @@ TEST(ExportIssues, LongVbitOnlyJobAtAnHour) {
   EXPECT_TRUE(long_job->starts_with("V-carve \"carve\" is cut with the V-bit alone and is estimated to take 1 h"))
       << *long_job;
   EXPECT_TRUE(long_job->ends_with("A clearance end mill could take off much of that time.")) << *long_job;
+}
+
+// Every number a body is made from must be finite; each one that is not is
+// named in plain words, once, and only where the toolpath's kind reads it.
+TEST(ExportIssues, InvalidSettingsTable) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const auto drill = [] {
+    Toolpath p;
+    p.name = "Drill 1";
+    project_store::DrillParams d;
+    d.finish_depth = 5.0f;
+    d.tool.plunge_rate = 300.0f;
+    d.tool.step_down = 1.0f;
+    p.params = d;
+    p.shape_indices = {0};
+    return p;
+  };
+  const auto laser = [] {
+    Toolpath p;
+    p.name = "Engrave";
+    LaserParams l;
+    l.power = 50.0f;
+    l.cut_speed = 1000.0f;
+    l.travel_speed = 3000.0f;
+    p.params = l;
+    return p;
+  };
+  struct Case {
+    const char* name;
+    Toolpath toolpath;
+    std::vector<std::string> issues;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"finite settings", drill(), {}});
+  {
+    Toolpath t = drill();
+    std::get<project_store::DrillParams>(t.params).finish_depth = kNaN;
+    cases.push_back({"NaN drilling depth", t, {"Toolpath \"Drill 1\" has an invalid depth."}});
+  }
+  {
+    Toolpath t = drill();
+    std::get<project_store::DrillParams>(t.params).tool.step_down = -kInf;
+    std::get<project_store::DrillParams>(t.params).peck_clearance_z = kInf;
+    cases.push_back({"drilling peck and clearance",
+                     t,
+                     {"Toolpath \"Drill 1\" has an invalid peck depth.",
+                      "Toolpath \"Drill 1\" has an invalid peck clearance height."}});
+  }
+  {
+    Toolpath t = milling(kInf, 300, 18000);
+    cases.push_back({"infinite feed", t, {"Toolpath \"profile\" has an invalid feed rate."}});
+  }
+  {
+    Toolpath t = milling(1000, 300, kNaN);
+    std::get<CncParams>(t.params).start_depth = kNaN;
+    cases.push_back({"start depth and spindle speed",
+                     t,
+                     {"Toolpath \"profile\" has an invalid start depth.",
+                      "Toolpath \"profile\" has an invalid spindle speed."}});
+  }
+  {
+    Toolpath t = milling(1000, 300, 18000);
+    t.cnc_tab_thickness = kNaN;
+    cases.push_back({"tab thickness with tabs off", t, {}});
+    t.cnc_tabs_enabled = true;
+    cases.push_back({"tab thickness with tabs on", t, {"Toolpath \"profile\" has an invalid tab thickness."}});
+  }
+  {
+    Toolpath t = milling(1000, 300, 18000);
+    t.cnc_tabs_enabled = true;
+    t.cnc_tabs_manual = {{1.0f, kNaN}, {kInf, 2.0f}};
+    cases.push_back({"two bad tab points, one issue", t, {"Toolpath \"profile\" has an invalid tab position."}});
+  }
+  {
+    Toolpath t = milling(1000, 300, 18000);
+    t.pocket_zigzag_angle = kNaN;
+    cases.push_back({"zigzag angle", t, {"Toolpath \"profile\" has an invalid zigzag angle."}});
+  }
+  {
+    Toolpath t = carve();
+    VCarveParams& v = std::get<VCarveParams>(t.params);
+    v.clearance_tool = v.tool;
+    v.clearance_tool->step_down = kNaN;
+    cases.push_back({"clearance tool", t, {"Toolpath \"carve\" has an invalid clearance tool step-down."}});
+  }
+  {
+    Toolpath t = carve();
+    std::get<VCarveParams>(t.params).tool.included_angle_deg = kInf;
+    cases.push_back({"V-bit angle", t, {"Toolpath \"carve\" has an invalid V-bit angle."}});
+  }
+  {
+    Toolpath t;
+    t.name = "Flute";
+    project_store::FlutingParams f;
+    f.settings.ramp_length = kNaN;
+    t.params = f;
+    cases.push_back({"fluting ramp", t, {"Toolpath \"Flute\" has an invalid ramp length."}});
+  }
+  {
+    Toolpath t = laser();
+    std::get<LaserParams>(t.params).power = kNaN;
+    t.laser_image_gamma = kInf;
+    cases.push_back({"laser power and gamma",
+                     t,
+                     {"Toolpath \"Engrave\" has an invalid power.",
+                      "Toolpath \"Engrave\" has an invalid image gamma."}});
+  }
+  {
+    Toolpath t = laser();
+    t.cnc_tab_length = kNaN;  // milling tabs mean nothing to a laser
+    t.cnc_tabs_enabled = true;
+    cases.push_back({"milling setting of a laser", t, {}});
+  }
+
+  for (const Case& c : cases) {
+    EXPECT_EQ(invalid_setting_issues(c.toolpath), c.issues) << c.name;
+    EXPECT_EQ(has_invalid_settings(std::span(&c.toolpath, 1)), !c.issues.empty()) << c.name;
+    const auto problems = gather_export_issues(grbl(), std::vector<Toolpath>{c.toolpath}, shapes(), Unit::Millimeter);
+    for (const std::string& issue : c.issues) {
+      EXPECT_NE(std::find(problems.issues.begin(), problems.issues.end(), issue), problems.issues.end())
+          << c.name << ": " << issue;
+    }
+  }
 }
 
 }  // namespace
