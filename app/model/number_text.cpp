@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+#include "core_types/number_text.hpp"
+
 namespace app::number_text {
 namespace {
 
@@ -95,6 +97,7 @@ std::optional<float> read_trimmed_number(std::string_view text) {
 }
 
 std::string shortest_text(float value) {
+  if (value == 0.0f) return "0";  // either zero
   char buffer[128];
   const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   if (error != std::errc()) return {};
@@ -102,10 +105,8 @@ std::string shortest_text(float value) {
 }
 
 std::string trim_number(float value) {
-  char buffer[128];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-  if (error != std::errc()) return {};
-  std::string text(buffer, end);
+  std::string text;
+  if (!core_types::number_text::append_fixed(text, value, 2)) return {};
   if (text.find('.') != std::string::npos) {
     while (!text.empty() && text.back() == '0') text.pop_back();
     if (!text.empty() && text.back() == '.') text.pop_back();

@@ -13,7 +13,10 @@ TEST(TrimNumber, TwoDecimalsWithoutTrailingZerosOrPoint) {
     float value;
     const char* text;
   } cases[] = {{100.0f, "100"}, {12.5f, "12.5"},  {0.004f, "0"},     {3.937008f, "3.94"},
-               {2.999f, "3"},   {1000.1f, "1000.1"}, {-7.25f, "-7.25"}, {0.39370078f, "0.39"}};
+               {2.999f, "3"},   {1000.1f, "1000.1"}, {-7.25f, "-7.25"}, {0.39370078f, "0.39"},
+               // Rounding to zero leaves no sign; nothing stands for no number.
+               {-0.004f, "0"},  {-0.0f, "0"},       {-0.006f, "-0.01"},
+               {std::numeric_limits<float>::quiet_NaN(), ""}, {-std::numeric_limits<float>::infinity(), ""}};
   for (const auto& c : cases) EXPECT_EQ(trim_number(c.value), c.text) << c.value;
 }
 
@@ -42,7 +45,8 @@ TEST(ShortestText, ReadsBackAsTheSameFloatWithoutExponent) {
     float value;
     const char* text;
   } cases[] = {{100.0f, "100"},          {3.937008f, "3.937008"}, {0.39370078f, "0.39370078"},
-               {0.5f, "0.5"},             {1e20f, "100000002004087734272"}, {-12.25f, "-12.25"}};
+               {0.5f, "0.5"},             {1e20f, "100000002004087734272"}, {-12.25f, "-12.25"},
+               {-0.0f, "0"}};
   for (const auto& c : cases) {
     EXPECT_EQ(shortest_text(c.value), c.text);
     EXPECT_EQ(read_number(shortest_text(c.value)), c.value);

@@ -35,6 +35,15 @@ TEST(NewProjectForm, UnitSwitchConvertsAndComesBack) {
   EXPECT_FALSE(switch_unit(form, 0)) << "the unit in use changes nothing";
 }
 
+TEST(NewProjectForm, UnitSwitchWritesAZeroWithoutSign) {
+  FormValues form;
+  form.width = "-0";
+  form.thickness = "-0.0";
+  EXPECT_TRUE(switch_unit(form, 1));
+  EXPECT_EQ(form.width, "0");
+  EXPECT_EQ(form.thickness, "0");
+}
+
 TEST(NewProjectForm, UnitSwitchWithAnUnreadableTextOnlyChangesTheUnit) {
   FormValues form;
   form.height = "abc";
