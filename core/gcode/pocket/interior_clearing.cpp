@@ -15,6 +15,7 @@
 #include "core/gcode/ring_moves.hpp"
 #include "core/geometry/convert.hpp"
 #include "core/geometry/precision.hpp"
+#include "core_types/number_text.hpp"
 
 namespace core::gcode::pocket {
 
@@ -67,10 +68,11 @@ double inward_sign(const PolygonF64& loop, const ClipperPolygons& paths, double 
   return dn < dp ? 1.0 : -1.0;
 }
 
+// For a comment: a value that is not finite leaves the number out.
 std::string two_decimals(double v) {
-  char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 2);
-  return std::string(buffer, r.ptr);
+  std::string text;
+  (void)core_types::number_text::append_fixed(text, v, 2);
+  return text;
 }
 
 struct Level {

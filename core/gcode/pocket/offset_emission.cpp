@@ -10,6 +10,7 @@
 #include "core/gcode/pocket/motion_parse.hpp"
 #include "core/gcode/pocket/offset_geometry.hpp"
 #include "core/gcode/ring_moves.hpp"
+#include "core_types/number_text.hpp"
 
 namespace core::gcode::pocket {
 
@@ -17,11 +18,8 @@ namespace {
 
 using core::gcode::gcode::GCodeConfig;
 
-void append_fixed2(std::string& out, double value) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
-  if (r.ec == std::errc{}) out.append(buf, r.ptr);
-}
+// For a comment: a value that is not finite leaves the number out.
+void append_fixed2(std::string& out, double value) { (void)core_types::number_text::append_fixed(out, value, 2); }
 
 bool walks_stored_order(const GCodeConfig& config) {
   using core::gcode::tool_compensation::ProfileType;

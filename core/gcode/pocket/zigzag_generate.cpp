@@ -17,6 +17,7 @@
 #include "core/gcode/pocket/region_ops.hpp"
 #include "core/gcode/ramp_entry.hpp"
 #include "core/geometry/convert.hpp"
+#include "core_types/number_text.hpp"
 
 namespace core::gcode::pocket::zigzag {
 
@@ -434,10 +435,11 @@ std::string rewrite_body(std::string_view body, const GCodeConfig& config, const
   return out;
 }
 
+// For a comment: a value that is not finite leaves the number out.
 std::string angle_text(double a) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, 1);
-  return std::string(buf, r.ptr);
+  std::string text;
+  (void)core_types::number_text::append_fixed(text, a, 1);
+  return text;
 }
 
 }  // namespace
