@@ -12,6 +12,7 @@
 #include "core/gcode/saving/pending_generators.hpp"
 #include "core/gcode/saving/tool_changes.hpp"
 #include "core/gcode/time_estimate.hpp"
+#include "core_types/number_text.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 
@@ -26,10 +27,9 @@ constexpr float kMillimetresPerInch = 25.4f;
 constexpr float kLongJobSeconds = 3600.0f;
 
 std::string fixed(float value, int decimals) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  if (result.ec != std::errc()) return "0";
-  return std::string(buffer, result.ptr);
+  std::string text;
+  if (!core_types::number_text::append_fixed(text, value, static_cast<std::uint64_t>(decimals))) return "0";
+  return text;
 }
 
 std::string whole(std::uint32_t value) {
@@ -263,11 +263,12 @@ ExportProblems gather_export_issues(const post_processor::types::PostProcessor& 
       if (!tool) continue;
       const float feed = feed_in_mm_per_min(tool->feed_rate, unit);
       const float plunge = feed_in_mm_per_min(tool->plunge_rate, unit);
-      if (feed > limit) {
+      // A feed that is not finite has its own issue.
+      if (feed > limit && std::isfinite(feed)) {
         out.warnings.push_back("Tool " + in_quotes(tool->name) + " feed rate " + fixed(feed, 1) +
                                " exceeds post maximum feed " + fixed(limit, 1));
       }
-      if (plunge > limit) {
+      if (plunge > limit && std::isfinite(plunge)) {
         out.warnings.push_back("Tool " + in_quotes(tool->name) + " plunge rate " + fixed(plunge, 1) +
                                " exceeds post maximum feed " + fixed(limit, 1));
       }

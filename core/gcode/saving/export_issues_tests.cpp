@@ -107,6 +107,9 @@ TEST(ExportIssues, LimitsTable) {
       {"spindle speed truncated first", milling(1000, 300, 30000.9f), Unit::Millimeter, {}},
       {"spindle speed above", milling(1000, 300, 30001), Unit::Millimeter,
        {"Tool \"6mm\" spindle speed 30001 exceeds post maximum 30000"}},
+      // An infinite feed is an invalid setting, not one above the limit.
+      {"infinite feeds", milling(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(), 18000),
+       Unit::Millimeter, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(job_warnings(post, {c.toolpath}, c.unit), c.expected) << c.name;
   post.safety.max_feed_rate.reset();
