@@ -29,7 +29,7 @@ std::string clock_text(float seconds) {
 std::string progress_label(std::optional<float> estimate_seconds, float fraction) {
   const float f = std::isnan(fraction) ? 0.0f : std::clamp(fraction, 0.0f, 1.0f);
   const std::string percent = number(static_cast<std::uint64_t>(std::round(f * 100.0f))) + "%";
-  if (!estimate_seconds || !(*estimate_seconds > 0.0f)) return percent;
+  if (!estimate_seconds || !(*estimate_seconds > 0.0f) || std::isinf(*estimate_seconds)) return percent;
   const float total = *estimate_seconds;
   const float elapsed = std::max(total * f, 0.0f);
   return percent + " \u00B7 " + clock_text(elapsed) + " of " + core::gcode::time_estimate::format_duration(total);

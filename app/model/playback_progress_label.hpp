@@ -7,7 +7,7 @@
 
 namespace app::simulator_toolbar {
 
-// The fraction clamped to 0..1 as a whole percentage ("50%"). With an
+// The fraction clamped to 0..1 as a whole percentage ("50%"). With a finite
 // estimate above 0 seconds the elapsed time and the estimate follow:
 // "25% · 15:31 of 1 h 02 min", the elapsed part as minutes:seconds below an
 // hour and hours:minutes:seconds from an hour on.

@@ -16,6 +16,8 @@ TEST(ProgressLabel, PercentAndElapsedTime) {
       {std::nullopt, 0.5f, "50%"},
       {0.0f, 0.5f, "50%"},
       {-10.0f, 0.5f, "50%"},
+      {std::numeric_limits<float>::quiet_NaN(), 0.5f, "50%"},
+      {std::numeric_limits<float>::infinity(), 0.5f, "50%"},  // a total that could not be counted
       {std::nullopt, 1.7f, "100%"},
       {std::nullopt, -0.3f, "0%"},
       {std::nullopt, std::numeric_limits<float>::quiet_NaN(), "0%"},
