@@ -190,8 +190,10 @@ double program_minutes(std::string_view header, std::string_view body, const Cle
 std::string clean_plug_program(std::string_view body, std::string_view unit_text, unsigned decimals, float safe_z,
                                float plunge_rate);
 
-// Fixed-point text of `value` with `decimals` decimals; values that would
-// show as minus zero are written as zero.
+// Fixed-point text of `value` with `decimals` decimals (at most 17) in the
+// length form of every program number (gcode::append_length64): a value that
+// rounds to zero has no sign, and a NaN or an infinity throws
+// gcode::NonFiniteNumber.
 void append_fixed(std::string& out, double value, unsigned decimals);
 
 // Lines at line feeds, a carriage return before a line feed dropped.
