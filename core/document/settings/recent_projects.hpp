@@ -24,13 +24,15 @@ struct RecentProjectEntry {
 };
 
 // The stored list, keeping only the entries whose path names something on
-// disk now. A missing or unreadable file, or one that is not a list of
-// entries, gives an empty list. Without a configuration directory the list
-// is empty.
+// disk now. A missing or unreadable file, one that is no regular file or is
+// too large, or one that is not a list of entries, gives an empty list.
+// Without a configuration directory the list is empty.
 std::vector<RecentProjectEntry> read_recent_projects(const std::optional<std::filesystem::path>& config_dir);
 
-// Writes the whole list through a temporary file. Without a configuration
-// directory nothing is written.
+// Writes the whole list through a temporary file. A file already there that
+// is not a list of entries is kept beside it as "recent_projects.json.bad"
+// (or "recent_projects.json.bad-2" and so on) first; when it cannot be kept,
+// nothing is written. Without a configuration directory nothing is written.
 core_types::Status write_recent_projects(const std::vector<RecentProjectEntry>& entries,
                                          const std::optional<std::filesystem::path>& config_dir);
 

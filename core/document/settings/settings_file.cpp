@@ -2,15 +2,11 @@
 
 #include <cctype>
 #include <cmath>
-#include <ctime>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <system_error>
 
 #include "core/document/project/project_file.hpp"
+#include "core/document/settings/settings_folder.hpp"
 #include "core_types/json/record.hpp"
 
 namespace core::settings {
@@ -19,14 +15,6 @@ namespace fs = std::filesystem;
 namespace json = core_types::json;
 
 namespace {
-
-std::optional<std::string> read_whole_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
-}
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -86,43 +74,11 @@ void back_up_legacy_library(const fs::path& dir, const json::Value& library) {
     }
     // A backup that holds this library already: every load until the next
     // save meets the same library again.
-    auto text = read_whole_file(path);
+    auto text = read_settings_folder_file(path, "a material library backup");
     if (!text) continue;
     auto held = json::parse_document(*text);
     if (held && held.value() == library) return;
   }
-}
-
-std::string utc_stamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char buffer[32];
-  std::size_t n = std::strftime(buffer, sizeof(buffer), "%Y%m%dT%H%M%SZ", &parts);
-  return std::string(buffer, n);
-}
-
-// Moves a settings file that does not read out of the way of the next write.
-core_types::Status keep_unreadable(const fs::path& file) {
-  std::error_code ec;
-  auto status = fs::symlink_status(file, ec);
-  if (!fs::exists(status) || fs::is_directory(status)) return core_types::Status::success();
-  auto text = read_whole_file(file);
-  if (text && parse_settings_file(*text).settings) return core_types::Status::success();
-  std::string stamp = utc_stamp();
-  fs::path kept = file.parent_path() / (std::string(kUnreadableSettingsPrefix) + stamp);
-  for (int n = 2; fs::exists(fs::symlink_status(kept, ec)) && n < 1000; ++n) {
-    kept = file.parent_path() / (std::string(kUnreadableSettingsPrefix) + stamp + "-" + std::to_string(n));
-  }
-  fs::rename(file, kept, ec);
-  if (ec) {
-    std::cerr << "Settings not saved: " << file.string() << " could not be read and could not be kept aside ("
-              << ec.message() << ").\n";
-    return core_types::Status::fail("The unreadable settings file could not be kept aside: " + ec.message() + ".");
-  }
-  std::cerr << "The settings file could not be read and was kept as " << kept.string()
-            << "; the default settings are saved in its place.\n";
-  return core_types::Status::success();
 }
 
 }  // namespace
@@ -226,7 +182,7 @@ bool finalize_after_load(AppSettings& s) {
 AppSettings load_settings(const std::optional<fs::path>& config_dir) {
   AppSettings settings = AppSettings::defaults();
   if (config_dir) {
-    if (auto text = read_whole_file(*config_dir / kSettingsFileName)) {
+    if (auto text = read_settings_folder_file(*config_dir / kSettingsFileName, "the settings")) {
       ParsedSettings parsed = parse_settings_file(*text);
       if (parsed.legacy_library) back_up_legacy_library(*config_dir, *parsed.legacy_library);
       if (parsed.settings) settings = std::move(*parsed.settings);
@@ -241,7 +197,8 @@ core_types::Status save_settings(const AppSettings& settings, const std::optiona
   auto text = settings_text(settings);
   if (!text) return text.error();
   fs::path file = *config_dir / kSettingsFileName;
-  if (auto kept = keep_unreadable(file); !kept) return kept;
+  auto reads_well = [](std::string_view held) { return parse_settings_file(held).settings.has_value(); };
+  if (auto kept = keep_bad_file_aside(file, "the settings", reads_well); !kept) return kept;
   return core::project_store::write_file_atomically(file, text.value());
 }
 

@@ -15,7 +15,6 @@ namespace core::settings {
 
 inline constexpr std::string_view kSettingsFileName = "settings.json";
 inline constexpr std::string_view kLegacyLibraryBackupName = "material_preset_library_legacy_backup.json";
-inline constexpr std::string_view kUnreadableSettingsPrefix = "settings.json.unreadable-";
 
 // What file text reads as, before the fix-ups after loading.
 struct ParsedSettings {
@@ -36,14 +35,15 @@ ParsedSettings parse_settings_file(std::string_view text);
 bool finalize_after_load(AppSettings& settings);
 
 // Loads the settings; never fails. Missing, unreadable or invalid files give
-// the default settings. May write the backup of an older material library
+// the default settings, and so does anything that is no regular file or is
+// larger than the files of the configuration directory may be. May write the backup of an older material library
 // and, when a fix-up changed something, "settings.json".
 AppSettings load_settings(const std::optional<std::filesystem::path>& config_dir);
 
 // Writes the whole record to "settings.json" through a temporary file. A
 // settings file already there that does not read is kept beside it as
-// "settings.json.unreadable-<UTC time>" first (one line on standard error
-// says so); when it cannot be kept, nothing is written. Without a
+// "settings.json.bad" (or "settings.json.bad-2" and so on) first, one line on
+// standard error saying so; when it cannot be kept, nothing is written. Without a
 // configuration directory nothing is written and the save succeeds.
 core_types::Status save_settings(const AppSettings& settings,
                                  const std::optional<std::filesystem::path>& config_dir);

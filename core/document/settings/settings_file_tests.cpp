@@ -142,7 +142,7 @@ TEST(SettingsLoading, UnreadableFileIsKeptBesideTheFirstSave) {
   auto names = dir.names();
   ASSERT_EQ(names.size(), 2u);
   EXPECT_EQ(names[0], "settings.json");
-  EXPECT_EQ(names[1].rfind("settings.json.unreadable-", 0), 0u) << names[1];
+  EXPECT_EQ(names[1], "settings.json.bad");
   EXPECT_EQ(dir.read(names[1]), bad);
   EXPECT_EQ(load_settings(dir.path()).last_update_check_at, "2026-12-14T17:00:00Z");
 
