@@ -172,6 +172,7 @@ void MyApp::follow_system_theme(const FrameEnvironment& env) {
 }
 
 void MyApp::open_queued_documents() {
+  for (std::string& refusal : open_files::take_refusals()) pending_error = std::move(refusal);
   for (const std::filesystem::path& path : open_files::take_pending()) {
     if (screen == Screen::project && !open_documents::confirm_save_before_close(state.store, dialogs())) continue;
     auto loaded = state.load_project(path);

@@ -1,5 +1,6 @@
 #include "app/model/open_files.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <system_error>
@@ -13,6 +14,7 @@ namespace {
 struct PendingQueue {
   std::mutex mutex;
   std::vector<std::filesystem::path> paths;
+  std::vector<std::string> refusals;
 };
 
 PendingQueue& pending() {
@@ -69,6 +71,55 @@ std::vector<std::filesystem::path> take_pending() {
   PendingQueue& queue = pending();
   std::lock_guard lock(queue.mutex);
   return std::exchange(queue.paths, {});
+}
+
+void push_refusal(std::string message) {
+  PendingQueue& queue = pending();
+  std::lock_guard lock(queue.mutex);
+  queue.refusals.push_back(std::move(message));
+}
+
+std::vector<std::string> take_refusals() {
+  PendingQueue& queue = pending();
+  std::lock_guard lock(queue.mutex);
+  return std::exchange(queue.refusals, {});
+}
+
+std::vector<std::string> uri_list_items(std::string_view text) {
+  std::vector<std::string> items;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\r'), text.find('\n'));
+    const std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.front() != '#') items.emplace_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return items;
+}
+
+DropOutcome dropped_item(std::string_view item) {
+  std::optional<std::string> path;
+  if (item.starts_with("file://")) {
+    path = path_from_uri_text(item);
+  } else if (item.starts_with('/') && item.find('\0') == std::string_view::npos) {
+    path = std::string(item);
+  }
+  if (path) {
+    if (!is_project_file(*path)) return {};
+    return {.project = std::filesystem::path(std::move(*path)), .refusal = std::nullopt};
+  }
+  // Only what claims to be a project is worth a word; other items are left
+  // alone, as other kinds of file are.
+  if (!is_project_file(std::filesystem::path(std::string(item)))) return {};
+  return {.project = std::nullopt, .refusal = "The dropped file is not on this computer, or its address is not valid."};
+}
+
+void queue_dropped(const std::vector<std::string>& items) {
+  for (const std::string& item : items) {
+    DropOutcome outcome = dropped_item(item);
+    if (outcome.project) push_pending(std::move(*outcome.project));
+    if (outcome.refusal) push_refusal(std::move(*outcome.refusal));
+  }
 }
 
 std::vector<std::filesystem::path> project_files_from_arguments(
@@ -143,6 +194,8 @@ std::optional<std::string> path_from_uri_text(std::string_view text) {
       decoded.push_back(c);
     }
   }
+  // A NUL would cut the path short in every system call.
+  if (decoded.find('\0') != std::string::npos) return std::nullopt;
   if (!core_types::is_valid_utf8(decoded)) return std::nullopt;
   return decoded;
 }

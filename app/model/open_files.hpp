@@ -24,6 +24,33 @@ void push_pending(std::filesystem::path path);
 // Removes and returns every queued path, oldest first.
 std::vector<std::filesystem::path> take_pending();
 
+// Appends a full-sentence message about a project file that was handed over
+// and refused, to be shown to the user.
+void push_refusal(std::string message);
+
+// Removes and returns every refusal, oldest first.
+std::vector<std::string> take_refusals();
+
+// The items of a "text/uri-list" as a drop hands it over: one per line
+// (CR LF, CR or LF), empty lines and "#" comment lines left out.
+std::vector<std::string> uri_list_items(std::string_view text);
+
+// What becomes of one item dropped on the window: the project file to open,
+// nothing for an item that does not name a project file, or a message when
+// it names one that cannot be opened safely. The item is either a "file://"
+// address, read with path_from_uri_text, or a path that was decoded already
+// (as GLFW hands over drops), which must be absolute and hold no NUL. Any
+// other address (another scheme, another host) is not a file on this
+// computer.
+struct DropOutcome {
+  std::optional<std::filesystem::path> project;
+  std::optional<std::string> refusal;
+};
+DropOutcome dropped_item(std::string_view item);
+
+// Queues the project files among the dropped items, and the refusals.
+void queue_dropped(const std::vector<std::string>& items);
+
 // The project files named by the program's arguments (without the program
 // path itself), in argument order. Empty arguments and arguments beginning
 // with "-" (options, the process-serial-number argument "-psn_...") are
@@ -44,8 +71,8 @@ void init(int argc, const char* const* argv);
 // name no host or "localhost"; any other host gives nothing, as the file is
 // not on this machine. Percent escapes are decoded ("%" and two hex digits;
 // a "%" among the last two characters stays as it is); a malformed escape,
-// an escape that decodes to NUL, or a result that is not UTF-8 gives
-// nothing.
+// an escape that decodes to NUL, a NUL before the trailing ones, or a
+// result that is not UTF-8 gives nothing.
 std::optional<std::string> path_from_uri_text(std::string_view text);
 
 }  // namespace app::open_files

@@ -100,6 +100,7 @@ TEST(OpenFiles, UriTextGivesThePathOrNothing) {
       {"file://localhostx/x.quarn-cnc", nullopt},
       {"file:///x/a%00.quarn-cnc", nullopt},
       {"%00", nullopt},
+      {std::string_view("file:///x/a.quarn-cnc\0.txt", 26), nullopt},
       // Malformed input.
       {"file:///x/%zz.quarn-cnc", nullopt},
       {"file:///x/%ff.quarn-cnc", nullopt},  // decodes to bytes that are not UTF-8
@@ -108,6 +109,52 @@ TEST(OpenFiles, UriTextGivesThePathOrNothing) {
       {"", nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(path_from_uri_text(c.text), c.expected) << c.text;
+}
+
+TEST(OpenFiles, UriListItemsAreItsLinesWithoutComments) {
+  EXPECT_EQ(uri_list_items("# from the file manager\r\nfile:///a%20b.quarn-cnc\r\n\r\nfile:///c\nfile:///d\r"),
+            (std::vector<std::string>{"file:///a%20b.quarn-cnc", "file:///c", "file:///d"}));
+  EXPECT_TRUE(uri_list_items("").empty());
+  EXPECT_TRUE(uri_list_items("\r\n#only a comment").empty());
+}
+
+// A drop hands over either the addresses the source sent or paths that GLFW
+// decoded already; both get the checks of files handed over by the system.
+TEST(OpenFiles, DroppedItemsPassTheChecksOfFilesFromTheSystem) {
+  struct Case {
+    const char* name;
+    std::string_view item;
+    std::optional<fs::path> project;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"address", "file:///x/My%20Part.quarn-cnc", fs::path("/x/My Part.quarn-cnc"), false},
+      {"address of this machine", "file://localhost/x/A.quarn-cnc", fs::path("/x/A.quarn-cnc"), false},
+      // A decoded path is not decoded a second time.
+      {"decoded path", "/x/50%25 off.quarn-cnc", fs::path("/x/50%25 off.quarn-cnc"), false},
+      {"other kind of file", "file:///x/notes.txt", std::nullopt, false},
+      {"other kind of file, decoded", "/x/notes.txt", std::nullopt, false},
+      // An escaped NUL that would leave a project's name when cut short.
+      {"escaped NUL before another extension", "file:///x/a.quarn-cnc%00.txt", std::nullopt, false},
+      {"escaped NUL", "file:///x/a%00.quarn-cnc", std::nullopt, true},
+      {"NUL in a decoded path", std::string_view("/x/a\0b.quarn-cnc", 16), std::nullopt, true},
+      {"another host", "file://evil/x.quarn-cnc", std::nullopt, true},
+      {"another scheme", "smb://server/share/x.quarn-cnc", std::nullopt, true},
+      {"relative path", "x.quarn-cnc", std::nullopt, true},
+      {"malformed escape", "file:///x/%zz.quarn-cnc", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    const DropOutcome outcome = dropped_item(c.item);
+    EXPECT_EQ(outcome.project, c.project) << c.name;
+    EXPECT_EQ(outcome.refusal.has_value(), c.refused) << c.name;
+  }
+
+  ASSERT_TRUE(take_pending().empty());
+  ASSERT_TRUE(take_refusals().empty());
+  queue_dropped({"file://evil/x.quarn-cnc", "file:///x/B.quarn-cnc", "/x/notes.txt"});
+  EXPECT_EQ(take_pending(), (std::vector<fs::path>{"/x/B.quarn-cnc"}));
+  EXPECT_EQ(take_refusals(),
+            (std::vector<std::string>{"The dropped file is not on this computer, or its address is not valid."}));
 }
 
 }  // namespace

@@ -20,7 +20,9 @@
 #     and closing the window still ends the program cleanly;
 #  8. a SIGTERM while a zenity dialog is open ends both, with status 0;
 #  9. a project file dropped on the window (XDND, as file managers drop) is
-#     opened; a dropped file of another kind is left alone;
+#     opened; a dropped file of another kind is left alone; a project named
+#     by another machine's address is refused through zenity, and one whose
+#     address holds an escaped NUL before another extension is not opened;
 # 10. through the test state hook (QUARN_TEST_STATE_FILE): started without a
 #     project the program shows the welcome screen titled "Quarn CNC" in the
 #     saved dark theme; started with "My Part.quarn-cnc" it shows the project
@@ -220,6 +222,19 @@ timeout 30 xdotool search --sync --onlyvisible --name '^Quarn CNC — Sample Par
   fail "dropped: the dropped project was not opened"
 "$tool" close "$window" || fail "could not send the close request"
 expect_clean_exit dropped
+make_zenity drop "exit 0"
+PATH="$work/bindrop:$PATH" start_program dropped_elsewhere
+"$tool" drop "$window" "file://$work/projects/Sample%20Part.quarn-cnc%00.txt" \
+  "file://elsewhere$work/projects/Sample%20Part.quarn-cnc" ||
+  fail "dropped_elsewhere: the window did not take the dropped files"
+wait_for_file "$work/zenitydrop.args" || fail "dropped_elsewhere: the refusal was not shown"
+grep -qx -- "--text=Failed to load project: The dropped file is not on this computer, or its address is not valid." \
+  "$work/zenitydrop.args" || fail "dropped_elsewhere: zenity got: $(cat "$work/zenitydrop.args")"
+sleep 0.5
+[[ $(xdotool getwindowname "$window") == "Quarn CNC" ]] ||
+  fail "dropped_elsewhere: a refused project was opened: $(xdotool getwindowname "$window")"
+"$tool" close "$window" || fail "could not send the close request"
+expect_clean_exit dropped_elsewhere
 
 # 10. The test state hook.
 state="$work/state.json"
@@ -272,4 +287,4 @@ grep -qF '"screen":"welcome"' "$state" || fail "state_dialog: the state was $(ca
 "$tool" close "$window" || fail "could not send the close request"
 expect_clean_exit state_dialog
 
-echo "window test passed: 1152x756 window with its 512x512 icon, close request, SIGTERM and SIGTERM during start-up exit 0, no display fails, a project from the command line opens, load errors go to zenity or into the window, SIGTERM during a dialog exits 0, dropped project opens, test state hook: screens, titles, both themes not blank, a dialog button listed by name"
+echo "window test passed: 1152x756 window with its 512x512 icon, close request, SIGTERM and SIGTERM during start-up exit 0, no display fails, a project from the command line opens, load errors go to zenity or into the window, SIGTERM during a dialog exits 0, dropped project opens, drops of other hosts refused, test state hook: screens, titles, both themes not blank, a dialog button listed by name"

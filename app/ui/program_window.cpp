@@ -30,6 +30,7 @@
 #include "app/platform/command_runner.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "app/ui/glfw_input.hpp"
+#include "app/ui/x11_drop.hpp"
 #include "app/model/my_app.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/settings/state_manager.hpp"
@@ -280,9 +281,14 @@ void watch_window_events(GLFWwindow* window, WindowEvents* events) {
   });
   glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int) { redraw(w); });
   glfwSetDropCallback(window, [](GLFWwindow* w, int count, const char** paths) {
-    std::vector<std::string> dropped;
-    for (int i = 0; i < count; ++i) {
-      if (paths[i]) dropped.emplace_back(paths[i]);
+    // The addresses as the source sent them, so that the host and every
+    // escape are checked; GLFW's own decoding drops the host and ends a
+    // path at an escaped NUL.
+    std::vector<std::string> dropped = open_files::uri_list_items(x11_drop::dropped_uri_list(w).value_or(""));
+    if (dropped.empty()) {
+      for (int i = 0; i < count; ++i) {
+        if (paths[i]) dropped.emplace_back(paths[i]);
+      }
     }
     events_of(w).input->drop(std::move(dropped));
     redraw(w);
@@ -305,9 +311,10 @@ core_types::Status set_window_icon(GLFWwindow* window) {
   return core_types::Status::success();
 }
 
-// Dropped files that are projects join the queue of files to open.
+// Dropped files that are projects join the queue of files to open; one
+// that cannot be opened safely is reported.
 void queue_dropped_files(const input::InputSnapshot& input) {
-  for (const std::string& path : input.dropped_paths) open_files::push_pending(std::filesystem::path(path));
+  open_files::queue_dropped(input.dropped_paths);
 }
 
 // The update check asks the release service named by the build over HTTPS;
