@@ -106,6 +106,7 @@ std::vector<Violation> check_includes(const fs::path& root, const std::vector<La
     const std::optional<std::size_t> own = layer_of(file, layers);
     if (!own) continue;
     std::ifstream in(root / file);
+    std::error_code ec;
     int number = 0;
     for (std::string line; std::getline(in, line);) {
       ++number;
@@ -119,13 +120,15 @@ std::vector<Violation> check_includes(const fs::path& root, const std::vector<La
           violations.push_back({file, number, "includes " + shown + ", which only " + s.owner + " may include"});
         }
       }
-      if (!quoted) continue;
       const std::optional<std::size_t> theirs = layer_of(target, layers);
+      // Angle brackets name a header of the system or of a library, unless
+      // it lies in a layer's folder or anywhere else in the source tree.
+      if (!quoted && !theirs && !fs::is_regular_file(root / target, ec)) continue;
       if (!theirs) {
-        violations.push_back({file, number, "includes \"" + target + "\", which is in no layer of the table"});
+        violations.push_back({file, number, "includes " + shown + ", which is in no layer of the table"});
       } else if (*theirs > *own) {
         violations.push_back({file, number,
-                              "layer " + layers[*own].name + " includes \"" + target + "\" of the later layer " +
+                              "layer " + layers[*own].name + " includes " + shown + " of the later layer " +
                                   layers[*theirs].name});
       }
     }

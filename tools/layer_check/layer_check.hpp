@@ -1,6 +1,7 @@
 #pragma once
-// Checks that every quoted include of a layer's sources names a header of
-// the same layer or of a layer before it in the table of the root
+// Checks that every include of a project header by a layer's sources, in
+// quotes or in angle brackets, names a header of the same layer or of a
+// layer before it in the table of the root
 // CMakeLists.txt (the `set(QUARN_LAYERS name folder ...)` block), and that
 // the headers of a sealed library (`set(QUARN_SEALED_INCLUDES prefix file
 // ...)`) are included by their one owning file only.
@@ -40,6 +41,9 @@ struct Violation {
 
 // Every include below the layers' folders that points to a later layer, to
 // no layer at all, or into a sealed library from a file other than its owner.
+// An include in angle brackets is a project header's when it names a file in
+// a layer's folder or one that exists below `root`; other ones name system
+// and library headers and are left alone.
 std::vector<Violation> check_includes(const std::filesystem::path& root, const std::vector<Layer>& layers,
                                       const std::vector<SealedInclude>& sealed = {});
 

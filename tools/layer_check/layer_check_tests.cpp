@@ -68,6 +68,27 @@ TEST_F(FixtureTree, KernelIncludingTheProjectIsNamedWithFileAndLine) {
                          "\"core/src/project_store/project.hpp\" of the later layer document"});
 }
 
+TEST_F(FixtureTree, ProjectHeadersInAngleBracketsAreCheckedAsQuotedOnes) {
+  write("core/src/undo/undo.hpp", "#pragma once\n");
+  write("core/src/geometry/offset.cpp",
+        "#include <vector>\n"
+        "#include <polyclipping/clipper.hpp>\n"  // not a project header: left to the sealed check
+        "#include <core/src/geometry/polygon.hpp>\n"
+        "#include <core/src/project_store/project.hpp>\n"
+        "#include <core/src/project_store/missing.hpp>\n"
+        "#include <core/src/undo/undo.hpp>\n");
+  write("core/src/geometry/clipper_adapter.cpp", "#include <polyclipping/clipper.hpp>\n");
+  EXPECT_EQ(check(), (std::vector<std::string>{
+                         "core/src/geometry/offset.cpp:2: includes <polyclipping/clipper.hpp>, which only "
+                         "core/src/geometry/clipper_adapter.cpp may include",
+                         "core/src/geometry/offset.cpp:4: layer kernel includes "
+                         "<core/src/project_store/project.hpp> of the later layer document",
+                         "core/src/geometry/offset.cpp:5: layer kernel includes "
+                         "<core/src/project_store/missing.hpp> of the later layer document",
+                         "core/src/geometry/offset.cpp:6: includes <core/src/undo/undo.hpp>, which is in no layer "
+                         "of the table"}));
+}
+
 TEST_F(FixtureTree, DownwardAndOwnLayerIncludesPass) {
   write("core/src/project_store/sheets.cpp",
         "#include \"core/src/project_store/project.hpp\"\n#include \"core/src/geometry/polygon.hpp\"\n");
