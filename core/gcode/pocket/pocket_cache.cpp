@@ -10,6 +10,7 @@
 #include "core/gcode/pocket/pair_clearing.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/gcode/pocket/zigzag_driver.hpp"
+#include "core/geometry/precision.hpp"
 #include "core/geometry/stable_hash.hpp"
 
 namespace core::gcode::pocket {
@@ -21,21 +22,14 @@ using core::gcode::gcode::GCodeConfig;
 class KeyWriter {
  public:
   void u64(std::uint64_t v) {
-    unsigned char b[8];
-    for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
-    h_.write(b, 8);
+    for (int i = 0; i < 8; ++i) key_.push_back(static_cast<char>(v >> (8 * i)));
   }
   void u32(std::uint32_t v) {
-    unsigned char b[4];
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
-    h_.write(b, 4);
+    for (int i = 0; i < 4; ++i) key_.push_back(static_cast<char>(v >> (8 * i)));
   }
   void f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
   void f64(double v) { u64(std::bit_cast<std::uint64_t>(v)); }
-  void flag(bool v) {
-    const unsigned char b = v ? 1 : 0;
-    h_.write(&b, 1);
-  }
+  void flag(bool v) { key_.push_back(v ? 1 : 0); }
   void ring(const RingF64& r) {
     u64(r.size());
     for (const PointF64& p : r) {
@@ -43,11 +37,16 @@ class KeyWriter {
       f64(p.y);
     }
   }
-  void bytes(const std::string& s) { h_.write(s.data(), s.size()); }
-  std::uint64_t finish() const { return h_.finish(); }
+  // Text of any length, its length first so that it cannot run into what
+  // follows.
+  void text(const std::string& s) {
+    u64(s.size());
+    key_ += s;
+  }
+  std::string finish() && { return std::move(key_); }
 
  private:
-  core::geometry::StableHasher64 h_;
+  std::string key_;
 };
 
 // Exterior counter-clockwise, holes clockwise, each closed; a ring turned
@@ -112,8 +111,15 @@ std::string finishing_after_offset(const PolygonF64& polygon, const GCodeConfig&
 
 }  // namespace
 
-std::uint64_t pocket_cache_key(const PolygonF64& oriented, const GCodeConfig& c) {
+std::uint64_t pocket_cache_key_hash(std::string_view key) {
+  core::geometry::StableHasher64 h;
+  h.write(key.data(), key.size());
+  return h.finish();
+}
+
+std::string pocket_cache_key(const PolygonF64& oriented, const GCodeConfig& c, double multiplier) {
   KeyWriter k;
+  k.f64(multiplier);
   k.ring(oriented.exterior);
   k.u64(oriented.holes.size());
   for (const RingF64& hole : oriented.holes) k.ring(hole);
@@ -145,6 +151,7 @@ std::uint64_t pocket_cache_key(const PolygonF64& oriented, const GCodeConfig& c)
   k.flag(c.pocket_emit_roughing_perimeter);
   k.f32(c.rough_bevel_tan);
   k.f32(c.bevel_wall_allowance);
+  k.flag(c.rest_bevel.has_value());
   if (c.rest_bevel) {
     k.f32(c.rest_bevel->flank_tan);
     k.f32(c.rest_bevel->level_step);
@@ -174,20 +181,18 @@ std::uint64_t pocket_cache_key(const PolygonF64& oriented, const GCodeConfig& c)
   k.flag(c.pocket_inner_clearing);
   k.flag(c.pocket_skip_rest_machining);
   k.flag(c.pocket_tapered_rest);
-  k.bytes(c.units);
-  const unsigned char end = 0xFF;
-  k.bytes(std::string(1, static_cast<char>(end)));
-  return k.finish();
+  k.text(c.units);
+  return std::move(k).finish();
 }
 
-std::optional<std::string> PocketBodyCache::find(std::uint64_t key) const {
+std::optional<std::string> PocketBodyCache::find(const std::string& key) const {
   std::lock_guard<std::mutex> lock(mutex_);
   const auto it = bodies_.find(key);
   if (it == bodies_.end()) return std::nullopt;
   return it->second;
 }
 
-void PocketBodyCache::store(std::uint64_t key, const std::string& body) {
+void PocketBodyCache::store(const std::string& key, const std::string& body) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (bodies_.size() >= capacity_ && bodies_.find(key) == bodies_.end() && !bodies_.empty()) {
     bodies_.erase(bodies_.begin());
@@ -205,7 +210,7 @@ void PocketBodyCache::clear() {
   bodies_.clear();
 }
 
-bool PocketBodyCache::contains(std::uint64_t key) const {
+bool PocketBodyCache::contains(const std::string& key) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return bodies_.count(key) != 0;
 }
@@ -217,7 +222,7 @@ PocketBodyCache& pocket_body_cache() {
 
 std::string generate_pocket_gcode_in_clipper_units(const PolygonF64& polygon, const GCodeConfig& config) {
   const PolygonF64 oriented = oriented_copy(polygon);
-  const std::uint64_t key = pocket_cache_key(oriented, config);
+  const std::string key = pocket_cache_key(oriented, config, core::geometry::clipper_multiplier());
   if (std::optional<std::string> hit = pocket_body_cache().find(key)) return *std::move(hit);
   std::string body = generate_pocket_gcode_uncached(oriented, config);
   pocket_body_cache().store(key, body);

@@ -321,7 +321,7 @@ TEST(PocketCache, OrientationSharesAnEntryAndKeyedFieldsSplit) {
   PolygonF64 cw = ccw;
   std::reverse(cw.exterior.begin(), cw.exterior.end());
   const std::string first = generate_pocket_gcode_in_clipper_units(ccw, config);
-  const std::uint64_t key = pocket_cache_key(ccw, config);
+  const std::string key = pocket_cache_key(ccw, config, core::geometry::clipper_multiplier());
   EXPECT_TRUE(pocket_body_cache().contains(key));
   pocket_body_cache().store(key, "(stored)\n");
   EXPECT_EQ(generate_pocket_gcode_in_clipper_units(cw, config), "(stored)\n");
@@ -331,24 +331,76 @@ TEST(PocketCache, OrientationSharesAnEntryAndKeyedFieldsSplit) {
   GCodeConfig online = config;
   online.profile_type = ProfileType::OnLine;
   online.climb = !config.climb;
-  EXPECT_NE(pocket_cache_key(ccw, online), pocket_cache_key(ccw, config));
+  EXPECT_NE(pocket_cache_key(ccw, online, 100.0), pocket_cache_key(ccw, config, 100.0));
   GCodeConfig valleys = config;
   valleys.vbit_pocket_valleys = true;
-  EXPECT_NE(pocket_cache_key(ccw, valleys), pocket_cache_key(ccw, config));
+  EXPECT_NE(pocket_cache_key(ccw, valleys, 100.0), pocket_cache_key(ccw, config, 100.0));
+  EXPECT_NE(pocket_cache_key(ccw, config, 1000.0), pocket_cache_key(ccw, config, 100.0));
+}
+
+// One polygon and configuration cut at two precisions: the coarser one
+// rounds the 0.004 mm notch away, so the bodies differ and neither may be
+// served for the other.
+TEST(PocketCache, PrecisionMultiplierSplitsEntries) {
+  pocket_body_cache().clear();
+  const GCodeConfig config = pocket_mm_config(3.0f);
+  const PolygonF64 notched{{{0, 0}, {12.0, 0}, {12.0, 8.0}, {6.004, 8.0}, {6.004, 7.996}, {6.0, 7.996},
+                            {6.0, 8.0}, {0, 8.0}, {0, 0}},
+                           {}};
+  std::string bodies[2];
+  const double multipliers[2] = {100.0, 1000.0};
+  for (int k = 0; k < 2; ++k) {
+    bodies[k] = core::geometry::with_clipper_multiplier(multipliers[k], [&] {
+      return generate_pocket_gcode_uncached(notched, config);
+    });
+  }
+  ASSERT_NE(bodies[0], bodies[1]);
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(core::geometry::with_clipper_multiplier(
+                  multipliers[k], [&] { return generate_pocket_gcode_in_clipper_units(notched, config); }),
+              bodies[k])
+        << multipliers[k];
+  }
+}
+
+// Every key filed under one hash: each is still found with its own body,
+// replaced on its own and evicted on its own.
+TEST(PocketCache, KeysOfOneHashKeepTheirOwnBodies) {
+  PocketBodyCache cache(3, [](std::string_view) { return std::uint64_t{7}; });
+  const GCodeConfig config = pocket_mm_config(3.0f);
+  GCodeConfig climb = config;
+  climb.climb = !config.climb;
+  const PolygonF64 square{rect(0, 0, 10, 10), {}};
+  const std::string a = pocket_cache_key(square, config, 100.0);
+  const std::string b = pocket_cache_key(square, climb, 100.0);
+  const std::string c = pocket_cache_key(square, config, 2540.0);
+  cache.store(a, "A");
+  cache.store(b, "B");
+  EXPECT_EQ(cache.find(a), std::optional<std::string>("A"));
+  EXPECT_EQ(cache.find(b), std::optional<std::string>("B"));
+  EXPECT_FALSE(cache.contains(c));
+  EXPECT_EQ(cache.find(c), std::nullopt);
+  cache.store(b, "B2");
+  cache.store(c, "C");
+  EXPECT_EQ(cache.size(), 3u);
+  EXPECT_EQ(cache.find(a), std::optional<std::string>("A"));
+  EXPECT_EQ(cache.find(b), std::optional<std::string>("B2"));
+  EXPECT_EQ(cache.find(c), std::optional<std::string>("C"));
 }
 
 TEST(PocketCache, EvictsOneWhenFull) {
   PocketBodyCache cache(256);
-  for (std::uint64_t k = 0; k < 256; ++k) cache.store(k, "b");
-  cache.store(17, "again");
+  const auto key = [](int k) { return "key " + std::to_string(k); };
+  for (int k = 0; k < 256; ++k) cache.store(key(k), "b");
+  cache.store(key(17), "again");
   EXPECT_EQ(cache.size(), 256u);
-  for (std::uint64_t k = 0; k < 256; ++k) EXPECT_TRUE(cache.contains(k));
-  EXPECT_EQ(cache.find(17), std::optional<std::string>("again"));
-  cache.store(1000, "new");
+  for (int k = 0; k < 256; ++k) EXPECT_TRUE(cache.contains(key(k)));
+  EXPECT_EQ(cache.find(key(17)), std::optional<std::string>("again"));
+  cache.store(key(1000), "new");
   EXPECT_EQ(cache.size(), 256u);
-  EXPECT_TRUE(cache.contains(1000));
+  EXPECT_TRUE(cache.contains(key(1000)));
   std::size_t gone = 0;
-  for (std::uint64_t k = 0; k < 256; ++k) gone += cache.contains(k) ? 0 : 1;
+  for (int k = 0; k < 256; ++k) gone += cache.contains(key(k)) ? 0 : 1;
   EXPECT_EQ(gone, 1u);
 }
 
