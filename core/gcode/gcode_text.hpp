@@ -1,7 +1,8 @@
 #pragma once
 // Character and number tests shared by the passes that read G-code text
-// back. G-code words are ASCII: white space is the six C blanks, letters are
-// A–Z and a–z.
+// back. Blanks are those of core_types/blank_text.hpp (the ASCII blanks and
+// the Unicode white space), so that every reader splits a line into the same
+// words; letters are A–Z and a–z.
 
 #include <charconv>
 #include <cmath>
@@ -9,18 +10,22 @@
 #include <optional>
 #include <string_view>
 
+#include "core_types/blank_text.hpp"
+
 namespace core::gcode::text {
 
-constexpr bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// `s` without the white space at either end.
-constexpr std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
+// The length of the blank at byte `i` of `s`, or 0; `s` without the blanks
+// at either end or at one; the next byte from `i` that is not (or is) the
+// start of a blank.
+using core_types::blank_text::blank_at;
+using core_types::blank_text::skip_blanks;
+using core_types::blank_text::trim;
+using core_types::blank_text::trim_end;
+using core_types::blank_text::trim_start;
+using core_types::blank_text::word_end;
 
 // The number of a word's value: the whole text must be read, one leading "+"
 // is allowed. Only finite numbers read: "nan", "inf" and values beyond the
@@ -60,17 +65,7 @@ void for_each_line(std::string_view body, F&& each) {
   }
 }
 
-// Calls `each` with every word of `line`: the runs between blanks (as
-// is_space counts them), in order.
-template <class F>
-void for_each_word(std::string_view line, F&& each) {
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && is_space(line[i])) ++i;
-    const std::size_t begin = i;
-    while (i < line.size() && !is_space(line[i])) ++i;
-    if (i > begin) each(line.substr(begin, i - begin));
-  }
-}
+// Calls `each` with every word of `line`: the runs between blanks, in order.
+using core_types::blank_text::for_each_word;
 
 }  // namespace core::gcode::text

@@ -23,7 +23,6 @@ using core::geometry::RingPosition;
 
 namespace {
 
-using core::gcode::text::is_space;
 using core::gcode::text::is_letter;
 using core::gcode::text::read_float;
 using core::gcode::text::upper;
@@ -39,8 +38,12 @@ class Replay {
     // White space goes; every letter starts a word.
     std::string packed;
     packed.reserve(cleaned.size());
-    for (char c : cleaned) {
-      if (!is_space(c)) packed += c;
+    for (std::size_t k = 0; k < cleaned.size();) {
+      if (const std::size_t n = core::gcode::text::blank_at(cleaned, k)) {
+        k += n;
+      } else {
+        packed += cleaned[k++];
+      }
     }
     std::array<std::optional<float>, 3> axes;
     float i_word = 0.0f;

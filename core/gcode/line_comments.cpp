@@ -6,7 +6,6 @@ namespace core::gcode::line_comments {
 
 namespace {
 
-using core::gcode::text::is_space;
 }  // namespace
 
 std::string strip_comments(std::string_view line) {
@@ -24,11 +23,7 @@ std::string strip_comments(std::string_view line) {
       out += c;
     }
   }
-  std::size_t begin = 0;
-  while (begin < out.size() && is_space(out[begin])) ++begin;
-  std::size_t end = out.size();
-  while (end > begin && is_space(out[end - 1])) --end;
-  return out.substr(begin, end - begin);
+  return std::string(core::gcode::text::trim(out));
 }
 
 }  // namespace core::gcode::line_comments

@@ -11,7 +11,6 @@ namespace core::gcode::modal_feed {
 
 namespace {
 
-using core::gcode::text::is_space;
 using core::gcode::text::trim;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -114,9 +113,9 @@ std::string strip_lines(const Lines& input) {
         rebuilt += ' ';
       }
       std::string_view before = content.substr(0, word->begin);
-      while (!before.empty() && is_space(before.back())) before.remove_suffix(1);
+      before = core::gcode::text::trim_end(before);
       std::string_view after = content.substr(word->end);
-      while (!after.empty() && is_space(after.front())) after.remove_prefix(1);
+      after = core::gcode::text::trim_start(after);
       rebuilt += before;
       rebuilt += after;
       written.push_back(std::move(rebuilt));
@@ -136,10 +135,10 @@ std::optional<double> rapid_to_z(std::string_view content) {
   std::size_t count = 0;
   std::size_t i = 0;
   while (i < content.size()) {
-    while (i < content.size() && is_space(content[i])) ++i;
+    i = core::gcode::text::skip_blanks(content, i);
     if (i >= content.size()) break;
     std::size_t j = i;
-    while (j < content.size() && !is_space(content[j])) ++j;
+    j = core::gcode::text::word_end(content, j);
     if (count == 2) return std::nullopt;
     words[count++] = content.substr(i, j - i);
     i = j;
@@ -159,7 +158,7 @@ std::string_view without_line_number(std::string_view line) {
   if (line.size() < 2 || (line[0] != 'N' && line[0] != 'n') || !is_digit(line[1])) return line;
   std::size_t i = 1;
   while (i < line.size() && is_digit(line[i])) ++i;
-  while (i < line.size() && is_space(line[i])) ++i;
+  i = core::gcode::text::skip_blanks(line, i);
   return line.substr(i);
 }
 

@@ -31,16 +31,12 @@ std::optional<float> parse_float(std::string_view s) {
   return v;
 }
 
-// Calls `f` with each word of the line (split at blanks and tabs) until it
-// returns false.
+// Calls `f` with each word of the line until it returns false.
 template <class F>
 void for_each_word(std::string_view line, F&& f) {
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    std::size_t j = i;
-    while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
-    if (j > i && !f(line.substr(i, j - i))) return;
+  for (std::size_t i = text::skip_blanks(line, 0); i < line.size(); i = text::skip_blanks(line, i)) {
+    const std::size_t j = text::word_end(line, i);
+    if (!f(line.substr(i, j - i))) return;
     i = j;
   }
 }

@@ -12,7 +12,6 @@ namespace core::gcode::plunge_height {
 
 namespace {
 
-using core::gcode::text::is_space;
 using core::gcode::text::is_letter;
 using core::gcode::text::upper;
 
@@ -86,7 +85,11 @@ std::optional<LineWords> read_words(std::string_view cleaned) {
   std::size_t i = 0;
   while (i < cleaned.size()) {
     const char c = cleaned[i];
-    if (is_space(c) || c == '%') {
+    if (const std::size_t blank = core::gcode::text::blank_at(cleaned, i)) {
+      i += blank;
+      continue;
+    }
+    if (c == '%') {
       ++i;
       continue;
     }
@@ -94,9 +97,14 @@ std::optional<LineWords> read_words(std::string_view cleaned) {
     const char letter = upper(c);
     ++i;
     std::string number;
-    while (i < cleaned.size() && (is_number_char(cleaned[i]) || is_space(cleaned[i]))) {
-      if (!is_space(cleaned[i])) number += cleaned[i];
-      ++i;
+    while (i < cleaned.size()) {
+      if (const std::size_t blank = core::gcode::text::blank_at(cleaned, i)) {
+        i += blank;
+      } else if (is_number_char(cleaned[i])) {
+        number += cleaned[i++];
+      } else {
+        break;
+      }
     }
     const std::optional<double> value = read_double(number);
     if (!value) return std::nullopt;
@@ -169,7 +177,7 @@ std::string rapid_to_plunge_height(std::string_view body, std::uint64_t decimals
         out += line;
       } else {
         std::string_view rest = content;
-        while (!rest.empty() && is_space(rest.front())) rest.remove_prefix(1);
+        rest = core::gcode::text::trim_start(rest);
         out += "G1 ";
         out += rest;
         out += ending;

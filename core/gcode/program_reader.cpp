@@ -1,4 +1,5 @@
 #include "core/gcode/program_reader.hpp"
+#include "core_types/blank_text.hpp"
 
 #include <charconv>
 #include <string_view>
@@ -7,7 +8,6 @@ namespace core::gcode::program_reader {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -50,9 +50,9 @@ Block read_line(std::string_view line, std::size_t index) {
   };
   while (k < line.size()) {
     const char c = line[k];
-    if (is_blank(c)) {
+    if (const std::size_t blank = core_types::blank_text::blank_at(line, k)) {
       flush_unknown();
-      ++k;
+      k += blank;
     } else if (c == ';') {
       break;
     } else if (c == '(') {

@@ -60,12 +60,10 @@ struct Words {
 template <typename T>
 Words<T> read_words(std::string_view line) {
   Words<T> w;
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
   std::size_t at = 0;
   while (at < line.size()) {
-    while (at < line.size() && blank(line[at])) ++at;
-    std::size_t end = at;
-    while (end < line.size() && !blank(line[end])) ++end;
+    at = core::gcode::text::skip_blanks(line, at);
+    const std::size_t end = core::gcode::text::word_end(line, at);
     const std::string_view word = line.substr(at, end - at);
     at = end;
     if (word.empty()) continue;

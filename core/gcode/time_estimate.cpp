@@ -17,7 +17,6 @@ namespace core::gcode::time_estimate {
 
 namespace {
 
-using core::gcode::text::is_space;
 using core::gcode::text::is_letter;
 using core::gcode::text::read_float;
 using core::gcode::text::upper;
@@ -87,9 +86,9 @@ std::vector<Word> line_words(std::string_view line) {
   };
   std::size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && is_space(line[i])) ++i;
+    i = core::gcode::text::skip_blanks(line, i);
     const std::size_t start = i;
-    while (i < line.size() && !is_space(line[i])) ++i;
+    i = core::gcode::text::word_end(line, i);
     const std::string_view word = line.substr(start, i - start);
     if (word.empty()) continue;
     const auto letters = std::count_if(word.begin(), word.end(), is_letter);

@@ -14,6 +14,7 @@
 #include "core/geometry/arc_sweep.hpp"
 #include "core/geometry/convert.hpp"
 #include "core/geometry/stable_hash.hpp"
+#include "core_types/blank_text.hpp"
 
 namespace core::shape_fill {
 
@@ -277,7 +278,7 @@ std::optional<std::vector<PointF32>> gcode_xy_to_point_ring_stripped(std::string
   std::vector<PointF32> pts;
   int mode = 1;
   PointF32 cur{0.0f, 0.0f};
-  auto is_space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  namespace blank_text = core_types::blank_text;
 
   std::size_t pos = 0;
   while (pos <= text.size()) {
@@ -286,8 +287,7 @@ std::optional<std::vector<PointF32>> gcode_xy_to_point_ring_stripped(std::string
     std::string_view line = text.substr(pos, nl - pos);
     pos = nl + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    while (!line.empty() && is_space(line.front())) line.remove_prefix(1);
-    while (!line.empty() && is_space(line.back())) line.remove_suffix(1);
+    line = blank_text::trim(line);
     if (line.empty() || line.front() == '(' || line.front() == ';') {
       if (nl == text.size()) break;
       continue;
@@ -297,9 +297,8 @@ std::optional<std::vector<PointF32>> gcode_xy_to_point_ring_stripped(std::string
     float i = 0.0f, j = 0.0f;
     std::size_t w = 0;
     while (w < line.size()) {
-      while (w < line.size() && is_space(line[w])) ++w;
-      std::size_t e = w;
-      while (e < line.size() && !is_space(line[e])) ++e;
+      w = blank_text::skip_blanks(line, w);
+      const std::size_t e = blank_text::word_end(line, w);
       if (e > w) {
         std::string_view word = line.substr(w, e - w);
         const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(word.front())));

@@ -3,6 +3,8 @@
 #include <optional>
 #include <variant>
 
+#include "core_types/blank_text.hpp"
+
 namespace core::qr_code {
 namespace {
 
@@ -39,33 +41,9 @@ std::optional<Decoded> decode_at(std::string_view text, std::size_t at) {
   return Decoded{value, length};
 }
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 }  // namespace
 
-std::string_view trim_white_space(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    auto d = decode_at(text, begin);
-    if (!d || !is_white_space(d->value)) break;
-    begin += d->length;
-  }
-  std::size_t end = text.size();
-  while (end > begin) {
-    std::size_t start = end - 1;
-    while (start > begin && is_continuation(text[start])) --start;
-    auto d = decode_at(text, start);
-    if (!d || start + d->length != end || !is_white_space(d->value)) break;
-    end = start;
-  }
-  return text.substr(begin, end - begin);
-}
+std::string_view trim_white_space(std::string_view text) { return core_types::blank_text::trim(text); }
 
 std::size_t count_scalar_values(std::string_view text) {
   std::size_t count = 0;

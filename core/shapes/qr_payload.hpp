@@ -14,8 +14,8 @@
 
 namespace core::qr_code {
 
-// `text` without leading and trailing white space (every Unicode white-space
-// character counts; a text that is not UTF-8 is cut only at ASCII space).
+// `text` without leading and trailing white space (the blanks of
+// core_types/blank_text.hpp).
 std::string_view trim_white_space(std::string_view text);
 
 // The number of Unicode scalar values of UTF-8 text (a byte that does not

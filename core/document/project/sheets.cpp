@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "core/document/project/project.hpp"
+#include "core_types/blank_text.hpp"
 #include "core_types/json/record.hpp"
 
 namespace core::project_store {
@@ -108,46 +109,7 @@ void give_revision_space(core::drawing::Drawing& drawing, std::uint64_t space) {
   drawing.give_revisions_from((space << kRevisionSpaceShift) + 1);
 }
 
-// Unicode white space, as a code point, of the UTF-8 sequence that starts at
-// `s[at]`; the length of the sequence goes to `length`. Invalid sequences are
-// not white space.
-bool white_space_at(std::string_view s, std::size_t at, std::size_t& length) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = byte(at);
-  char32_t cp = 0;
-  if (lead < 0x80) {
-    cp = lead;
-    length = 1;
-  } else if ((lead & 0xE0) == 0xC0 && at + 1 < s.size()) {
-    cp = static_cast<char32_t>(((lead & 0x1F) << 6) | (byte(at + 1) & 0x3F));
-    length = 2;
-    if ((byte(at + 1) & 0xC0) != 0x80) return false;
-  } else if ((lead & 0xF0) == 0xE0 && at + 2 < s.size()) {
-    cp = static_cast<char32_t>(((lead & 0x0F) << 12) | ((byte(at + 1) & 0x3F) << 6) | (byte(at + 2) & 0x3F));
-    length = 3;
-    if ((byte(at + 1) & 0xC0) != 0x80 || (byte(at + 2) & 0xC0) != 0x80) return false;
-  } else {
-    return false;  // four-byte sequences hold no white space
-  }
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-         cp == 0x3000;
-}
-
-std::string trim_white_space(std::string_view s) {
-  std::size_t begin = 0;
-  std::size_t length = 0;
-  while (begin < s.size() && white_space_at(s, begin, length)) begin += length;
-  std::size_t end = s.size();
-  while (end > begin) {
-    // Start of the last code point before `end`.
-    std::size_t start = end - 1;
-    while (start > begin && end - start < 3 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    if (!white_space_at(s.substr(0, end), start, length) || start + length != end) break;
-    end = start;
-  }
-  return std::string(s.substr(begin, end - begin));
-}
+std::string trim_white_space(std::string_view s) { return std::string(core_types::blank_text::trim(s)); }
 
 // Where the reference point lies from the lower-left corner of a w x h sheet.
 std::pair<float, float> reference_offset(core_types::units::ReferencePoint point, float w, float h) {

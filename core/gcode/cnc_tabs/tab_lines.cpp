@@ -19,7 +19,7 @@ struct Words {
 Words split_head(std::string_view line) {
   const std::string_view t = text::trim(line);
   std::size_t j = 0;
-  while (j < t.size() && !text::is_space(t[j])) ++j;
+  j = text::word_end(t, j);
   return Words{t.substr(0, j), t.substr(j)};
 }
 

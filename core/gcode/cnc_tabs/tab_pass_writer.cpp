@@ -187,9 +187,9 @@ std::string rewrite_plunge_z(std::string_view line, double z, std::uint64_t deci
   const std::string_view t = core::gcode::text::trim(line);
   std::size_t i = 0;
   while (i < t.size()) {
-    while (i < t.size() && core::gcode::text::is_space(t[i])) ++i;
+    i = core::gcode::text::skip_blanks(t, i);
     std::size_t j = i;
-    while (j < t.size() && !core::gcode::text::is_space(t[j])) ++j;
+    j = core::gcode::text::word_end(t, j);
     if (j > i) {
       if (!out.empty()) out += ' ';
       const std::string_view w = t.substr(i, j - i);

@@ -29,7 +29,7 @@ struct ContourTabData {
 };
 
 std::string_view trim_end(std::string_view s) {
-  while (!s.empty() && text::is_space(s.back())) s.remove_suffix(1);
+  s = text::trim_end(s);
   return s;
 }
 
@@ -120,9 +120,9 @@ XyBox box_of(const std::vector<std::string_view>& lines, PointF64& pos) {
     std::optional<double> x, y, i, j;
     std::size_t a = 0;
     while (a < t.size()) {
-      while (a < t.size() && text::is_space(t[a])) ++a;
+      a = text::skip_blanks(t, a);
       std::size_t b = a;
-      while (b < t.size() && !text::is_space(t[b])) ++b;
+      b = text::word_end(t, b);
       if (b > a) {
         const std::string_view w = t.substr(a, b - a);
         if (auto v = pl::parse_coord(w, 'X')) x = v;
@@ -235,9 +235,9 @@ std::string profile_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
           std::size_t a = 0;
           const std::string_view t = text::trim(w);
           while (a < t.size()) {
-            while (a < t.size() && text::is_space(t[a])) ++a;
+            a = text::skip_blanks(t, a);
             std::size_t b = a;
-            while (b < t.size() && !text::is_space(t[b])) ++b;
+            b = text::word_end(t, b);
             if (b > a) {
               if (auto z = pl::parse_coord(t.substr(a, b - a), 'Z')) current_z = *z;
             }
@@ -439,9 +439,9 @@ std::string helix_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
         std::size_t a = 0;
         const std::string_view t = text::trim(line);
         while (a < t.size()) {
-          while (a < t.size() && text::is_space(t[a])) ++a;
+          a = text::skip_blanks(t, a);
           std::size_t b = a;
-          while (b < t.size() && !text::is_space(t[b])) ++b;
+          b = text::word_end(t, b);
           if (b > a) {
             if (auto z = pl::parse_coord(t.substr(a, b - a), 'Z')) current_z = *z;
           }

@@ -7,6 +7,7 @@
 
 #include "core/gcode/cnc_output.hpp"
 #include "core/gcode/gcode.hpp"
+#include "core_types/blank_text.hpp"
 
 namespace core::laser::cnc_bridge {
 
@@ -14,56 +15,10 @@ namespace {
 
 // --- lines and words --------------------------------------------------------------
 
-// The byte length of the white space character at `i` (Unicode white space in
-// UTF-8), or 0 when there is none.
-std::size_t space_at(std::string_view s, std::size_t i) {
-  const auto b = [&](std::size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u; };
-  const unsigned c0 = b(0);
-  if (c0 == ' ' || (c0 >= 0x09 && c0 <= 0x0D)) return 1;
-  if (c0 == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
-  if (c0 == 0xE1 && b(1) == 0x9A && b(2) == 0x80) return 3;
-  if (c0 == 0xE2 && b(1) == 0x80) {
-    const unsigned c2 = b(2);
-    if ((c2 >= 0x80 && c2 <= 0x8A) || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF) return 3;
-  }
-  if (c0 == 0xE2 && b(1) == 0x81 && b(2) == 0x9F) return 3;
-  if (c0 == 0xE3 && b(1) == 0x80 && b(2) == 0x80) return 3;
-  return 0;
-}
+using core_types::blank_text::trim;
+using core_types::blank_text::trim_end;
 
-// The byte length of a white space character that ends `s` at `end`, or 0.
-std::size_t space_before(std::string_view s, std::size_t end) {
-  for (std::size_t len = 1; len <= 3 && len <= end; ++len) {
-    if (space_at(s, end - len) == len) return len;
-  }
-  return 0;
-}
-
-std::string_view trim_end(std::string_view s) {
-  while (std::size_t n = space_before(s, s.size())) s.remove_suffix(n);
-  return s;
-}
-
-std::string_view trim(std::string_view s) {
-  while (std::size_t n = space_at(s, 0)) s.remove_prefix(n);
-  return trim_end(s);
-}
-
-std::vector<std::string_view> words_of(std::string_view line) {
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    if (std::size_t n = space_at(line, i)) {
-      i += n;
-      continue;
-    }
-    std::size_t e = i;
-    while (e < line.size() && space_at(line, e) == 0) ++e;
-    words.push_back(line.substr(i, e - i));
-    i = e;
-  }
-  return words;
-}
+std::vector<std::string_view> words_of(std::string_view line) { return core_types::blank_text::split(line); }
 
 // Calls `f` with every line of the text.
 template <class F>

@@ -9,6 +9,7 @@
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/precision.hpp"
 #include "core/shapes/shape_queries.hpp"
+#include "core_types/blank_text.hpp"
 
 namespace core::gcode::output::common {
 
@@ -192,7 +193,7 @@ bool has_motion(std::string_view body) {
     if (nl == std::string_view::npos) nl = body.size();
     std::string_view line = body.substr(pos, nl - pos);
     pos = nl + 1;
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    line = core_types::blank_text::trim_start(line);
     if (line.size() >= 2 && line[0] == 'G' && line[1] >= '0' && line[1] <= '3') return true;
   }
   return false;

@@ -17,6 +17,7 @@
 #include "core/geometry/boost_registration.hpp"
 #include "core/geometry/convert.hpp"
 #include "core/geometry/precision.hpp"
+#include "core_types/blank_text.hpp"
 
 namespace core::gcode::pocket {
 
@@ -167,15 +168,7 @@ std::optional<std::vector<PointF64>> read_back_g1_points(std::string_view moves,
     std::string_view line = moves.substr(pos, end - pos);
     pos = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::vector<std::string_view> words;
-    std::size_t w = 0;
-    while (w < line.size()) {
-      while (w < line.size() && std::isspace(static_cast<unsigned char>(line[w]))) ++w;
-      std::size_t e = w;
-      while (e < line.size() && !std::isspace(static_cast<unsigned char>(line[e]))) ++e;
-      if (e > w) words.push_back(line.substr(w, e - w));
-      w = e;
-    }
+    const std::vector<std::string_view> words = core_types::blank_text::split(line);
     if (words.empty() || words.front() != "G1") return std::nullopt;
     std::optional<double> x, y;
     for (std::string_view word : words) {

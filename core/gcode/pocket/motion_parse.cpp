@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "core/geometry/robust_predicates.hpp"
+#include "core_types/blank_text.hpp"
 
 namespace core::gcode::pocket {
 
@@ -13,42 +14,8 @@ namespace {
 
 // --- lines and words ---------------------------------------------------------------
 
-// Length of the white-space character at the front of s (UTF-8), or 0.
-std::size_t space_at_front(std::string_view s) {
-  if (s.empty()) return 0;
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  if (b0 == ' ' || (b0 >= 0x09 && b0 <= 0x0D)) return 1;
-  if (s.size() >= 2 && b0 == 0xC2) {
-    const auto b1 = static_cast<unsigned char>(s[1]);
-    if (b1 == 0x85 || b1 == 0xA0) return 2;  // U+0085, U+00A0
-  }
-  if (s.size() >= 3) {
-    const auto b1 = static_cast<unsigned char>(s[1]);
-    const auto b2 = static_cast<unsigned char>(s[2]);
-    if (b0 == 0xE1 && b1 == 0x9A && b2 == 0x80) return 3;                 // U+1680
-    if (b0 == 0xE2 && b1 == 0x80 && (b2 <= 0x8A || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)) {
-      return b2 >= 0x80 ? 3 : 0;                                           // U+2000–200A, 2028, 2029, 202F
-    }
-    if (b0 == 0xE2 && b1 == 0x81 && b2 == 0x9F) return 3;                 // U+205F
-    if (b0 == 0xE3 && b1 == 0x80 && b2 == 0x80) return 3;                 // U+3000
-  }
-  return 0;
-}
-
-// Length of the white-space character that ends s, or 0.
-std::size_t space_at_back(std::string_view s) {
-  for (std::size_t len : {1u, 2u, 3u}) {
-    if (s.size() < len) break;
-    if (space_at_front(s.substr(s.size() - len)) == len) return len;
-  }
-  return 0;
-}
-
-std::string_view trim(std::string_view s) {
-  while (std::size_t n = space_at_front(s)) s.remove_prefix(n);
-  while (std::size_t n = space_at_back(s)) s.remove_suffix(n);
-  return s;
-}
+using core_types::blank_text::for_each_word;
+using core_types::blank_text::trim;
 
 // Calls f(trimmed line) for every line of the body.
 template <class F>
@@ -59,18 +26,6 @@ void for_each_line(std::string_view body, F&& f) {
     f(trim(line));
     if (nl == std::string_view::npos) break;
     body.remove_prefix(nl + 1);
-  }
-}
-
-template <class F>
-void for_each_word(std::string_view line, F&& f) {
-  while (true) {
-    while (std::size_t n = space_at_front(line)) line.remove_prefix(n);
-    if (line.empty()) return;
-    std::size_t end = 0;
-    while (end < line.size() && space_at_front(line.substr(end)) == 0) ++end;
-    f(line.substr(0, end));
-    line.remove_prefix(end);
   }
 }
 
@@ -298,7 +253,7 @@ std::pair<std::string, PointF32> rotate_closed_profile_gcode_scored_entry(
     out += lines[(best + k) % lines.size()];
     out += '\n';
   }
-  while (std::size_t n = space_at_back(out)) out.resize(out.size() - n);
+  out.resize(core_types::blank_text::trim_end(out).size());
   return {std::move(out), PointF32{static_cast<float>(points[best].x), static_cast<float>(points[best].y)}};
 }
 

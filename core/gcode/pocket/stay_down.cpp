@@ -9,6 +9,7 @@
 
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/polygon.hpp"
+#include "core_types/blank_text.hpp"
 
 namespace core::gcode::pocket {
 
@@ -19,25 +20,9 @@ namespace {
 
 constexpr float kDepthTolerance = 1e-4f;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+std::string_view trimmed(std::string_view s) { return core_types::blank_text::trim(s); }
 
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::vector<std::string_view> words_of(std::string_view s) {
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && is_blank(s[i])) ++i;
-    const std::size_t start = i;
-    while (i < s.size() && !is_blank(s[i])) ++i;
-    if (i > start) words.push_back(s.substr(start, i - start));
-  }
-  return words;
-}
+std::vector<std::string_view> words_of(std::string_view s) { return core_types::blank_text::split(s); }
 
 // The whole text as a 32-bit float (an optional leading '+' allowed).
 std::optional<float> parse_f32(std::string_view text) {

@@ -397,9 +397,9 @@ std::string rewrite_body(std::string_view body, const GCodeConfig& config, const
     if (motion) {
       std::size_t k = 0;
       while (k < trimmed.size()) {
-        while (k < trimmed.size() && core::gcode::text::is_space(trimmed[k])) ++k;
+        k = core::gcode::text::skip_blanks(trimmed, k);
         std::size_t start = k;
-        while (k < trimmed.size() && !core::gcode::text::is_space(trimmed[k])) ++k;
+        k = core::gcode::text::word_end(trimmed, k);
         if (k > start) words.push_back(trimmed.substr(start, k - start));
       }
       for (std::string_view w : words) {

@@ -108,10 +108,10 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 // allowed before the S) written as "M3 S…".
 void append_m4_laser_on_as_m3(std::string& out, std::string_view line) {
   std::size_t indent = 0;
-  while (indent < line.size() && text::is_space(line[indent])) ++indent;
+  indent = text::skip_blanks(line, indent);
   const std::string_view rest = line.substr(indent);
   std::size_t k = 2;
-  while (k < rest.size() && text::is_space(rest[k])) ++k;
+  k = text::skip_blanks(rest, k);
   const bool laser_on = rest.size() > 2 && (rest[0] == 'M' || rest[0] == 'm') && rest[1] == '4' && k < rest.size() &&
                         (rest[k] == 'S' || rest[k] == 's');
   if (!laser_on) {
@@ -235,7 +235,7 @@ std::string add_inline_flag(std::string_view body) {
       return;
     }
     std::size_t first_end = 0;
-    while (first_end < trimmed.size() && !text::is_space(trimmed[first_end])) ++first_end;
+    first_end = text::word_end(trimmed, first_end);
     std::string first(trimmed.substr(0, first_end));
     for (char& c : first) c = text::upper(c);
     bool has_i = false;

@@ -17,7 +17,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Calls `f` with every blank-separated word of the line.
 std::string_view first_word(std::string_view trimmed) {
   std::size_t j = 0;
-  while (j < trimmed.size() && !text::is_space(trimmed[j])) ++j;
+  j = text::word_end(trimmed, j);
   return trimmed.substr(0, j);
 }
 

@@ -22,7 +22,6 @@
 namespace core::gcode::vcarve {
 namespace {
 
-using core::gcode::text::is_space;
 using core::gcode::text::trim;
 
 constexpr double kSqrtHalf = 0.7071067811865476;
@@ -111,9 +110,9 @@ std::optional<SimMotion> parse_motion(std::string_view line) {
   bool first = true;
   std::size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && is_space(line[i])) ++i;
+    i = core::gcode::text::skip_blanks(line, i);
     const std::size_t begin = i;
-    while (i < line.size() && !is_space(line[i])) ++i;
+    i = core::gcode::text::word_end(line, i);
     if (i == begin) break;
     const std::string_view word = line.substr(begin, i - begin);
     if (first) {
@@ -691,7 +690,7 @@ bool is_rapid_line(std::string_view line, SimMotion* out = nullptr) {
   line = trim(line);
   // Only a line whose first word is G0 or G00 can be a rapid.
   const std::size_t word = line.starts_with("G00") ? 3 : line.starts_with("G0") ? 2 : 0;
-  if (word == 0 || (line.size() > word && !is_space(line[word]))) return false;
+  if (word == 0 || (line.size() > word && core::gcode::text::blank_at(line, word) == 0)) return false;
   auto m = parse_motion(line);
   if (!m || m->kind != SimMotion::Kind::Rapid) return false;
   if (out) *out = *m;

@@ -42,6 +42,29 @@ TEST(AirCuts, SecondPassOverACutGrooveLiftsOverTheAir) {
   EXPECT_EQ(drop_air_cuts_from(0.3, std::nullopt, kTwice, kParams), kTwice);
 }
 
+// Words split at every blank the other readers of programs split at: a line
+// that holds U+00A0 or another Unicode blank between its words is read like
+// one with a space.
+TEST(AirCuts, UnicodeBlanksSeparateWords) {
+  const struct {
+    const char* name;
+    const char* blank;
+  } blanks[] = {{"tab", "\t"}, {"U+00A0", "\xC2\xA0"}, {"U+2007", "\xE2\x80\x87"}, {"U+3000", "\xE3\x80\x80"}};
+  const std::string plain = drop_air_cuts_from(kTau, std::nullopt, kTwice, kParams);
+  ASSERT_NE(plain, kTwice);
+  for (const auto& b : blanks) {
+    std::string text = kTwice;
+    const std::size_t second = text.find("G1 X100 F300");
+    text.replace(second, 12, std::string("G1") + b.blank + "X100" + b.blank + "F300");
+    EXPECT_EQ(drop_air_cuts_from(kTau, std::nullopt, text, kParams), plain) << b.name;
+
+    const auto motion = parse_motion(std::string("G1") + b.blank + "X5" + b.blank + "Z-1");
+    ASSERT_TRUE(motion) << b.name;
+    EXPECT_EQ(motion->x, 5.0) << b.name;
+    EXPECT_EQ(motion->z, -1.0) << b.name;
+  }
+}
+
 TEST(AirCuts, FeedIsRestatedAfterAPlungeAtThePlungeRate) {
   // The plunge after the lift runs at the plunge rate; the feed line after it
   // states the cutting feed again.

@@ -19,16 +19,15 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-using core::gcode::text::is_space;
 
 std::string_view trim_left(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  s = core::gcode::text::trim_start(s);
   return s;
 }
 
 std::string_view trim(std::string_view s) {
   s = trim_left(s);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+  s = core::gcode::text::trim_end(s);
   return s;
 }
 
@@ -89,9 +88,9 @@ struct Parser {
     std::vector<std::string_view> words;
     std::size_t i = 0;
     while (i < t.size()) {
-      while (i < t.size() && is_space(t[i])) ++i;
+      i = core::gcode::text::skip_blanks(t, i);
       std::size_t j = i;
-      while (j < t.size() && !is_space(t[j])) ++j;
+      j = core::gcode::text::word_end(t, j);
       if (j > i) words.push_back(t.substr(i, j - i));
       i = j;
     }

@@ -10,7 +10,6 @@
 namespace core::gcode::vcarve {
 namespace {
 
-using core::gcode::text::is_space;
 using core::gcode::text::trim;
 
 std::optional<double> read_number(std::string_view s) {
@@ -52,9 +51,9 @@ TravelSummary scan_travel(std::string_view text, double safe_z) {
     std::size_t i = 0;
     bool first = true;
     while (i < line.size()) {
-      while (i < line.size() && is_space(line[i])) ++i;
+      i = core::gcode::text::skip_blanks(line, i);
       const std::size_t begin = i;
-      while (i < line.size() && !is_space(line[i])) ++i;
+      i = core::gcode::text::word_end(line, i);
       if (i == begin) break;
       const std::string_view word = line.substr(begin, i - begin);
       if (first) {

@@ -15,11 +15,10 @@
 namespace core::gcode::vcarve {
 namespace {
 
-using core::gcode::text::is_space;
 using core::gcode::text::trim;
 
 std::string_view trim_front(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  s = core::gcode::text::trim_start(s);
   return s;
 }
 

@@ -19,6 +19,7 @@
 #include "core/gcode/vcarve/vcarve_progress.hpp"
 #include "core/gcode/vcarve/vcarve_ramps.hpp"
 #include "core/geometry/precision.hpp"
+#include "core_types/blank_text.hpp"
 
 namespace core::gcode::vcarve {
 
@@ -37,15 +38,8 @@ double unit_multiplier(bool inch) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-std::string_view trim_start(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  return s;
-}
-
-std::string_view trim_end(std::string_view s) {
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
-}
+using core_types::blank_text::trim_end;
+using core_types::blank_text::trim_start;
 
 std::string shortest(float value) {
   std::string out;

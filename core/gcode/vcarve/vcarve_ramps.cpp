@@ -12,7 +12,6 @@
 namespace core::gcode::vcarve {
 namespace {
 
-using core::gcode::text::is_space;
 using core::gcode::text::trim;
 
 constexpr double kSqrt2 = 1.4142135623730951;

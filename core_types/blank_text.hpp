@@ -1,0 +1,53 @@
+#pragma once
+// Blanks in text: the ASCII blanks and controls \t \n \v \f \r and the
+// Unicode white-space characters U+0085, U+00A0, U+1680, U+2000 to U+200A,
+// U+2028, U+2029, U+202F, U+205F and U+3000, in UTF-8. The one rule for
+// trimming names and for splitting the lines of programs into words, so that
+// every reader of a text agrees on where its words are.
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace core_types::blank_text {
+
+// Whether the code point is a blank.
+bool is_blank_code_point(char32_t c);
+
+// The length in bytes of the blank that starts at byte `i` of `s`, or 0 (also
+// when `i` is at or past the end). Every blank of more than one byte starts
+// with a lead byte, so a continuation byte is never taken for one.
+std::size_t blank_at(std::string_view s, std::size_t i);
+
+// The length in bytes of the blank that ends just before byte `end`, or 0.
+std::size_t blank_before(std::string_view s, std::size_t end);
+
+// The first byte at or after `i` that does not start a blank (the size of
+// `s` when there is none).
+std::size_t skip_blanks(std::string_view s, std::size_t i);
+
+// The first byte at or after `i` that starts a blank (the size of `s` when
+// there is none): the end of the word that starts at `i`.
+std::size_t word_end(std::string_view s, std::size_t i);
+
+std::string_view trim_start(std::string_view s);
+std::string_view trim_end(std::string_view s);
+std::string_view trim(std::string_view s);
+
+// Whether `s` is empty or blanks only.
+bool is_blank(std::string_view s);
+
+// Calls `each` with every word of `s`, the runs between blanks, in order.
+template <class F>
+void for_each_word(std::string_view s, F&& each) {
+  for (std::size_t i = skip_blanks(s, 0); i < s.size(); i = skip_blanks(s, i)) {
+    const std::size_t end = word_end(s, i);
+    each(s.substr(i, end - i));
+    i = end;
+  }
+}
+
+// The words of `s`, none empty.
+std::vector<std::string_view> split(std::string_view s);
+
+}  // namespace core_types::blank_text
