@@ -233,6 +233,18 @@ TEST_F(MyAppTest, AFailedLoadShowsTheErrorAndKeepsTheScreen) {
   EXPECT_EQ(dialogs.asked.size(), 1u);  // shown once
 }
 
+TEST_F(MyAppTest, ARefusedDropIsShownAndNothingOpens) {
+  open_files::queue_dropped({"file://elsewhere/x/Part.quarn-cnc"});
+  EXPECT_EQ(frame().title, "Quarn CNC");
+  EXPECT_EQ(app->screen, Screen::welcome);
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_EQ(dialogs.asked[0].kind, "message");
+  EXPECT_EQ(dialogs.asked[0].text,
+            "Failed to load project: The dropped file is not on this computer, or its address is not valid.");
+  frame();
+  EXPECT_EQ(dialogs.asked.size(), 1u);  // shown once
+}
+
 TEST_F(MyAppTest, MachineLimitsComeFromTheSettingsEveryFrame) {
   app->state.settings.cnc_motion = {2400.0f, 600.0f, 150.0f, 40.0f};
   frame();
