@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "core/gcode/comment_text.hpp"
+#include "core/gcode/gcode_text.hpp"
 #include "core/gcode/generation_fault.hpp"
 #include "core/gcode/vcarve/air_cut.hpp"
 #include "core/gcode/vcarve/region_plan.hpp"
@@ -320,14 +321,11 @@ std::string shift_z_words(std::string_view text, float h, unsigned decimals) {
       out += '\n';
       continue;
     }
+    using core::gcode::text::skip_blanks;
     bool first = true;
-    std::size_t at = 0;
-    while (at < line.size()) {
-      const auto begin = line.find_first_not_of(" \t\r\f\v", at);
-      if (begin == std::string_view::npos) break;
-      auto end = line.find_first_of(" \t\r\f\v", begin);
-      if (end == std::string_view::npos) end = line.size();
-      const std::string_view word = line.substr(begin, end - begin);
+    for (std::size_t at = skip_blanks(line, 0); at < line.size(); at = skip_blanks(line, at)) {
+      const std::size_t end = core::gcode::text::word_end(line, at);
+      const std::string_view word = line.substr(at, end - at);
       at = end;
       if (!first) out += ' ';
       first = false;
