@@ -9,6 +9,7 @@
 #include "core/gcode/output/common.hpp"
 #include "core/gcode/output/writers.hpp"
 #include "core/gcode/pocket/depth_passes.hpp"
+#include "core/gcode/work_limits.hpp"
 #include "core/geometry/precision.hpp"
 #include "core/shape_geometry/acute_tbone.hpp"
 
@@ -93,6 +94,11 @@ std::string text_comment(std::string_view shape_name) {
 
 CncShapeOutput generate_cnc_output_for_shape(const core::drawing::Shape& original, gcode::GCodeConfig& config,
                                              const CncWriters& writers) {
+  // Work that no machine could run is refused before any of it is done.
+  if (auto refusal = work_limits::shape_reach_refusal(original, config.is_inch())) return {std::move(*refusal)};
+  if (auto refusal = work_limits::depth_levels_refusal(config.finish_depth, config.step_down)) {
+    return {std::move(*refusal)};
+  }
   const std::optional<core::drawing::Shape> changed =
       core::geometry::acute_tbone::shape_with_acute_tbones_as_dogbones(original);
   const core::drawing::Shape& shape = changed ? *changed : original;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/gcode/lead_adjustments.hpp"
+#include "core/gcode/work_limits.hpp"
 #include "core/geometry/fill_tune.hpp"
 #include "core/geometry/precision.hpp"
 #include "core/shape_geometry/shape_fill.hpp"
@@ -157,6 +158,18 @@ std::string walk(std::span<const core::drawing::Shape> shapes, std::span<const s
   return body;
 }
 
+// The refusal of a selection whose cut has more depth levels than any real
+// job or a shape of which reaches beyond any machine; none otherwise.
+std::optional<std::string> selection_refusal(std::span<const core::drawing::Shape> shapes,
+                                             std::span<const std::size_t> selected, const GCodeConfig& config) {
+  if (auto refusal = work_limits::depth_levels_refusal(config.finish_depth, config.step_down)) return refusal;
+  for (std::size_t index : selected) {
+    if (index >= shapes.size()) continue;
+    if (auto refusal = work_limits::shape_reach_refusal(shapes[index], config.is_inch())) return refusal;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::size_t composite_pocket_worker_count(unsigned hardware_threads, std::size_t polygons) {
@@ -169,6 +182,7 @@ std::string generate_gcode_for_selected_shapes_with_composite_plan(std::span<con
                                                                    GCodeConfig config, bool inch,
                                                                    const composite_pocket::CompositePocketPlan& plan,
                                                                    const cnc_output::CncWriters& writers) {
+  if (auto refusal = selection_refusal(shapes, selected, config)) return std::move(*refusal);
   return core::geometry::with_clipper_unit_precision(
       config.units, [&] { return walk(shapes, selected, config, inch, plan, writers); });
 }
@@ -176,6 +190,7 @@ std::string generate_gcode_for_selected_shapes_with_composite_plan(std::span<con
 std::string generate_gcode_for_selected_shapes(std::span<const core::drawing::Shape> shapes,
                                                std::span<const std::size_t> selected, GCodeConfig config, bool inch,
                                                const cnc_output::CncWriters& writers) {
+  if (auto refusal = selection_refusal(shapes, selected, config)) return std::move(*refusal);
   composite_pocket::CompositePocketPlan plan;
   if (config.profile_type == ProfileType::Pocket && config.pocket_subtract_nested_shapes &&
       writers.plan_composite_pockets) {

@@ -11,6 +11,10 @@
 // out over worker threads that are all joined before the walk goes on; the
 // shapes it absorbed are skipped. A pocket with islands switched by hand
 // pockets every shape's switched fill polygons instead.
+//
+// A cut of more depth levels than any real job, or a selected shape that
+// reaches beyond any machine, gives the refusal line alone ("(Skipped: ...)",
+// core/gcode/work_limits.hpp) before any work is done.
 
 #include <cstddef>
 #include <span>

@@ -15,6 +15,7 @@
 #include "core/geometry/convert.hpp"
 #include "core/geometry/stable_hash.hpp"
 #include "core_types/blank_text.hpp"
+#include "core_types/work_limits.hpp"
 
 namespace core::shape_fill {
 
@@ -114,9 +115,10 @@ PointF32 turn_f32(float x, float y, float cx, float cy, float angle) {
   return {cx + dx * c - dy * s, cy + dx * s + dy * c};
 }
 
-// Regular polygons with more corners than this are drawn with this many; a
-// corner count beyond it could not be held in memory and looks like a circle.
-constexpr std::uint64_t kMaxPolygonSides = 1u << 20;
+// Regular polygons with more corners than the shared limit are filled with
+// that many; a corner count beyond it could not be held in memory and looks
+// like a circle.
+using core_types::work_limits::kMaxPolygonSides;
 
 // Parses the rest of a word as a 32-bit float; nothing when it is not a number.
 std::optional<float> parse_number(std::string_view s) {

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "core/gcode/cnc_tabs/tab_lines.hpp"
+#include "core_types/work_limits.hpp"
 
 namespace core::gcode::cnc_tabs {
 
@@ -433,6 +434,9 @@ TabBodyLayout layout_tab_body(const ParsedBody& parsed, const CncTabSpec& settin
       if (!settings.automatic) gm.push_back(&manual[k]);
     }
     g.total = tab_layout_total(gc, settings);
+    if (pl::automatic_tab_count(settings.placement(), g.total) > core_types::work_limits::kMaxTabsPerLoop) {
+      layout.too_many_tabs = true;
+    }
     if (settings.ramp_mode != RampMode::Helix) g.keep = settings.ramp_keep_out(parsed.items, g.total);
     std::vector<double> local;
     if (!settings.automatic) local = tab_layout_manual_local(gc, gm, settings, g.total);

@@ -130,11 +130,14 @@ struct TabBodyLayout {
   std::vector<TabGroupLayout> groups;
   // For each item, the group its contour belongs to (contours that carry tabs only).
   std::vector<std::optional<std::size_t>> group_of_item;
+  // A group's loop would carry more than core_types::work_limits::
+  // kMaxTabsPerLoop tabs (that group then has none).
+  bool too_many_tabs = false;
 };
 
 // Lays out the tab-carrying contours of the parsed body: for a helix entry
 // one group over all of them with no keep-out stretch; otherwise grouped by
-// start point.
+// start point. Tabs are counted before they are placed.
 TabBodyLayout layout_tab_body(const ParsedBody& parsed, const CncTabSpec& settings);
 
 }  // namespace core::gcode::cnc_tabs

@@ -7,6 +7,7 @@
 #include "core/gcode/cnc_tabs/tab_lines.hpp"
 #include "core/gcode/cnc_tabs/tab_pass_writer.hpp"
 #include "core/gcode/gcode_text.hpp"
+#include "core/gcode/work_limits.hpp"
 #include "core/shapes/kinds/tool_compensation.hpp"
 
 namespace core::gcode::cnc_tabs {
@@ -549,6 +550,11 @@ std::string apply_cnc_tabs_to_body_inner(std::string_view chunk, const CncTabSpe
   const bool arcs_are_entries = settings.ramp_mode == RampMode::Ramp || settings.ramp_mode == RampMode::Zigzag;
   const ParsedBody parsed = pl::parse_body_internal(chunk, true, arcs_are_entries);
   const TabBodyLayout layout = layout_tab_body(parsed, settings);
+  if (layout.too_many_tabs) {
+    return work_limits::with_skipped_line(
+        chunk, work_limits::skipped_line(work_limits::too_much_work("loop", work_limits::kMaxTabsPerLoop,
+                                                                     "holding tabs", "the tab spacing")));
+  }
   if (layout.tab_contours.empty() || layout.groups.empty()) return std::string(chunk);
 
   const double zt = tab_top_z(settings);
@@ -675,6 +681,11 @@ std::string restore_feeds_after_tab_moves(std::string_view text_in, std::uint64_
 }
 
 std::string apply_cnc_tabs_to_body(std::string_view body, const CncTabSpec& settings) {
+  // A body may come from a file: one that reaches beyond any machine keeps
+  // its tabs off rather than have them laid along it.
+  if (work_limits::body_reaches_beyond_machine(body, settings.is_inch())) {
+    return work_limits::with_skipped_line(body, work_limits::skipped_line(work_limits::beyond_machine_reach("toolpath")));
+  }
   std::string result;
   for (const BodyChunk& chunk : spiral_shape_chunks(body, settings)) {
     result += apply_cnc_tabs_to_body_inner(chunk.text, chunk.settings);

@@ -6,6 +6,7 @@
 
 #include "core/gcode/gcode.hpp"
 #include "core/gcode/laser/overscan.hpp"
+#include "core/gcode/work_limits.hpp"
 
 namespace core::laser::image_engrave {
 namespace {
@@ -136,6 +137,17 @@ std::optional<std::string> try_generate_laser_bitmap_toolpath_gcode_in(const pro
   }
   if (!toolpath.laser_raster_image || !toolpath.laser_raster_world_bounds) return std::nullopt;
 
+  // Every pass repeats the whole body: refuse a count that could not be
+  // written before the image is prepared, and one that the body's length
+  // makes too long after.
+  namespace limits = core::gcode::work_limits;
+  const std::uint32_t passes = std::max<std::uint32_t>(laser->passes, 1);
+  const auto too_many_passes = [] {
+    return limits::skipped_line(
+        limits::too_much_work("engraving", limits::kMaxBodyLines, "lines", "the number of passes"));
+  };
+  if (passes > limits::kMaxBodyLines) return too_many_passes();
+
   const bool inch = unit == core_types::units::Unit::Inch;
   const float overscan = overscan::raster_overscan_distance(toolpath, *laser, unit);
 
@@ -172,9 +184,13 @@ std::optional<std::string> try_generate_laser_bitmap_toolpath_gcode_in(const pro
       {prepared.columns, prepared.rows, prepared.luma, prepared.bounds}, settings);
   if (!body.empty() && body.back() != '\n') body += '\n';
 
+  if (passes > 1) {
+    const auto lines_per_pass = static_cast<std::uint64_t>(std::count(body.begin(), body.end(), '\n')) + 1;
+    if (lines_per_pass > limits::kMaxBodyLines / passes) return too_many_passes();
+  }
+
   std::string text;
   if (laser->air_assist) text += "M8\n";
-  const std::uint32_t passes = std::max<std::uint32_t>(laser->passes, 1);
   if (passes == 1) {
     text += body;
   } else {

@@ -29,7 +29,8 @@ std::string generate_laser_image_gcode_in_bounds_from_luma(const RasterScanGrid&
 // The body of a laser toolpath that engraves its grey image, repeated for
 // each pass under "(Pass i of n)" lines and wrapped in M8/M9 with air assist;
 // none for any other toolpath (not a laser, a fill operation, or no image or
-// image bounds).
+// image bounds). Passes that would make the body longer than
+// core_types::work_limits::kMaxBodyLines give the refusal line alone.
 std::optional<std::string> try_generate_laser_bitmap_toolpath_gcode_in(const project_store::Toolpath& toolpath,
                                                                        core_types::units::Unit unit);
 

@@ -11,6 +11,7 @@
 #include "core/gcode/profile/polygon_profile.hpp"
 #include "core/gcode/profile/start_anchor.hpp"
 #include "core/gcode/rotation_transform.hpp"
+#include "core/gcode/work_limits.hpp"
 
 namespace core::gcode::output {
 
@@ -38,6 +39,20 @@ void write_polygon(ShapeEmissionContext& ctx) {
   const auto* polygon = std::get_if<core::drawing::Polygon>(&ctx.shape.geometry);
   if (polygon == nullptr) return;
   gcode::GCodeConfig& config = ctx.config;
+  // Every corner is a point of the outline and a line of each pass: count
+  // them before making any.
+  namespace limits = work_limits;
+  if (polygon->sides > limits::kMaxPolygonSides) {
+    ctx.output += limits::skipped_line(
+        limits::too_much_work("polygon", limits::kMaxPolygonSides, "sides", "its number of sides"));
+    return;
+  }
+  const std::uint64_t levels = limits::depth_level_count(config.finish_depth, config.step_down);
+  if (polygon->sides > limits::kMaxBodyLines / levels) {
+    ctx.output += limits::skipped_line(limits::too_much_work("polygon", limits::kMaxBodyLines, "lines",
+                                                             "its number of sides and the step-down"));
+    return;
+  }
   config.start_point_index = polygon->start_point_index;
   config.start_point_mid_edge = polygon->start_point_mid_edge;
 

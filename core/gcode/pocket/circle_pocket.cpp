@@ -12,6 +12,7 @@
 #include "core/gcode/pocket/region_ops.hpp"
 #include "core/gcode/pocket/robust_offset.hpp"
 #include "core/gcode/pocket/zigzag_generate.hpp"
+#include "core/gcode/work_limits.hpp"
 
 namespace core::gcode::pocket {
 
@@ -158,6 +159,21 @@ std::string generate_circle_pocket_at_contact(const GCodeConfig& config, float c
     std::vector<double> radii;
     if (ro > floor + 1e-9) {
       const double n = std::max(std::ceil((ro - floor) / step), 1.0);
+      // Rings are counted before any is made: a step lost against a huge
+      // radius would ask for more than memory holds.
+      namespace limits = work_limits;
+      if (!(n < static_cast<double>(limits::kMaxPocketRings))) {
+        out += limits::skipped_line(
+            limits::too_much_work("pocket", limits::kMaxPocketRings, "rings", "the step-over"));
+        return out;
+      }
+      // Each ring is its comment and six arcs at every level.
+      const double levels = static_cast<double>(limits::depth_level_count(config.finish_depth, config.step_down));
+      if (!((n + 1.0) * 7.0 * levels <= static_cast<double>(limits::kMaxBodyLines))) {
+        out += limits::skipped_line(limits::too_much_work("pocket", limits::kMaxBodyLines, "lines",
+                                                          "the step-over and the step-down"));
+        return out;
+      }
       const auto count = static_cast<std::size_t>(n);
       for (std::size_t k = 0; k <= count; ++k) radii.push_back(floor + (ro - floor) * static_cast<double>(k) / n);
     } else if (ro > 1e-9) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/gcode/gcode_text.hpp"
+#include "core_types/work_limits.hpp"
 
 namespace core::tabs::placement {
 
@@ -486,20 +487,58 @@ std::vector<double> cap_spacing_centers(const std::vector<double>& centres, std:
   return out;
 }
 
+namespace {
+
+// Centre i of the tabs spread by spacing.
+double spacing_center(double spacing, std::uint64_t i) { return spacing / 2.0 + static_cast<double>(i) * spacing; }
+
+// How many centres the spacing puts on the loop before any cap: those
+// spacing/2 + i·spacing below loop − kEps. Counted, not walked, since a loop
+// may be far longer than its tabs are many; the largest count for a count
+// that no double holds exactly.
+std::uint64_t spacing_center_count(double spacing, double loop) {
+  if (!(spacing_center(spacing, 0) < loop - kEps)) return 0;
+  const double estimate = std::floor((loop - kEps - spacing / 2.0) / spacing) + 1.0;
+  if (!(estimate < 9.0e15)) return std::numeric_limits<std::uint64_t>::max();
+  auto n = static_cast<std::uint64_t>(std::max(estimate, 1.0));
+  while (n > 1 && !(spacing_center(spacing, n - 1) < loop - kEps)) --n;
+  while (spacing_center(spacing, n) < loop - kEps) ++n;
+  return n;
+}
+
+}  // namespace
+
+std::uint64_t automatic_tab_count(const PlacementSettings& settings, double loop) {
+  if (!settings.automatic || loop <= kEps) return 0;
+  if (!settings.auto_by_spacing) return settings.count;
+  if (!(settings.spacing > 1e-6f)) return 0;
+  const std::uint64_t n = spacing_center_count(settings.spacing, loop);
+  return settings.max_count == 0 ? n : std::min<std::uint64_t>(n, settings.max_count);
+}
+
 std::vector<double> tab_centers_for_arc_length(const PlacementSettings& settings,
                                                const std::vector<double>& manual_positions, double loop) {
   if (loop <= kEps) return {};
+  if (automatic_tab_count(settings, loop) > core_types::work_limits::kMaxTabsPerLoop) return {};
   std::vector<double> centres;
   if (settings.automatic) {
     if (settings.auto_by_spacing) {
       if (!(settings.spacing > 1e-6f)) return {};
+      // The centres the cap keeps (see cap_spacing_centers), made directly.
       const double sp = settings.spacing;
-      for (std::size_t i = 0;; ++i) {
-        const double c = sp / 2.0 + static_cast<double>(i) * sp;
-        if (!(c < loop - kEps)) break;
-        centres.push_back(c);
+      const std::uint64_t n = spacing_center_count(sp, loop);
+      const std::uint64_t k = settings.max_count;
+      if (k == 0 || k >= n) {
+        for (std::uint64_t i = 0; i < n; ++i) centres.push_back(spacing_center(sp, i));
+      } else if (k == 1) {
+        centres.push_back(spacing_center(sp, n / 2));
+      } else {
+        // i·(n − 1) may pass 2^64 (n below 9·10^15, i below kMaxTabsPerLoop).
+        using Wide = unsigned __int128;
+        for (std::uint64_t i = 0; i < k; ++i) {
+          centres.push_back(spacing_center(sp, static_cast<std::uint64_t>(Wide{i} * (n - 1) / (k - 1))));
+        }
       }
-      centres = cap_spacing_centers(centres, settings.max_count);
     } else {
       if (settings.count == 0) return {};
       for (std::uint32_t i = 0; i < settings.count; ++i) {

@@ -134,6 +134,11 @@ Intervals merge_tab_intervals(Intervals intervals, double loop);
 Intervals remap_tab_intervals(const Intervals& intervals, double shift, double loop);
 Intervals clip_forward_exclusion(Intervals intervals, double length, double loop);
 Intervals clip_keep_out_arc(const Intervals& intervals, double start, double length, double loop);
+// How many tabs the automatic settings put on a loop, after the spacing
+// mode's cap; counted without placing them. 0 for manual settings.
+std::uint64_t automatic_tab_count(const PlacementSettings& settings, double loop);
+// The tab centres on a loop; none when the automatic settings would put more
+// than core_types::work_limits::kMaxTabsPerLoop on it.
 std::vector<double> tab_centers_for_arc_length(const PlacementSettings& settings,
                                                const std::vector<double>& manual_positions, double loop);
 std::vector<double> cap_spacing_centers(const std::vector<double>& centres, std::uint32_t cap);

@@ -212,6 +212,50 @@ TEST(TabPlacementCentres, CountSpacingOffsetAndManual) {
   EXPECT_TRUE(tab_centers_for_arc_length(manual, {5.0}, 0.0).empty());
 }
 
+// Tabs are counted from the loop and the spacing, not walked along the loop:
+// a loop of 10^12 mm costs no more than one of 100 mm, and counts beyond
+// kMaxTabsPerLoop give no tabs at all.
+TEST(TabPlacementCentres, CountedNotWalked) {
+  const auto spacing = [](float sp, std::uint32_t cap) {
+    PlacementSettings s;
+    s.automatic = true;
+    s.auto_by_spacing = true;
+    s.spacing = sp;
+    s.max_count = cap;
+    return s;
+  };
+  const auto counted = [](std::uint32_t count) {
+    PlacementSettings s;
+    s.automatic = true;
+    s.count = count;
+    return s;
+  };
+  const struct {
+    const char* name;
+    PlacementSettings settings;
+    double loop;
+    std::uint64_t count;
+    std::vector<double> centres;
+  } cases[] = {
+      {"a centre on the loop's end is not on the loop", spacing(30, 0), 105.0, 3, {15, 45, 75}},
+      {"a centre just inside the end is", spacing(30, 0), 105.00001, 4, {15, 45, 75, 105}},
+      {"cap 2 keeps both ends", spacing(30, 2), 105.00001, 2, {15, 105}},
+      {"cap 3 of 4", spacing(30, 3), 105.00001, 3, {15, 45, 105}},
+      {"cap 3 on a loop of 10^12", spacing(25, 3), 1e12, 3, {12.5, 499999999987.5, 999999999987.5}},
+      {"cap 1 on a loop of 10^12", spacing(25, 1), 1e12, 1, {500000000012.5}},
+      {"no cap on a loop of 10^12", spacing(25, 0), 1e12, 40'000'000'000u, {}},
+      {"10,001 by spacing", spacing(1, 0), 10'001.0, 10'001, {}},
+      {"4,000,000,000 by count", counted(4'000'000'000u), 100.0, 4'000'000'000u, {}},
+      {"manual positions are not counted", PlacementSettings{}, 100.0, 0, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(automatic_tab_count(c.settings, c.loop), c.count) << c.name;
+    EXPECT_EQ(tab_centers_for_arc_length(c.settings, {}, c.loop), c.centres) << c.name;
+  }
+  EXPECT_EQ(tab_centers_for_arc_length(counted(10'000), {}, 100.0).size(), 10'000u);
+  EXPECT_EQ(tab_centers_for_arc_length(spacing(1, 0), {}, 10'000.0).size(), 10'000u);
+}
+
 TEST(TabPlacementCentres, CapKeepsBothEnds) {
   const std::vector<double> ten{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
   EXPECT_EQ(cap_spacing_centers(ten, 3), (std::vector<double>{0, 4, 9}));

@@ -13,6 +13,7 @@
 #include "core/gcode/gcode.hpp"
 #include "core/gcode/gcode_text.hpp"
 #include "core/gcode/vcarve/vcarve_merge.hpp"
+#include "core/gcode/work_limits.hpp"
 #include "core/geometry/precision.hpp"
 
 #if defined(__linux__)
@@ -949,6 +950,32 @@ std::string collapse_rapids(std::string_view text) {
   return out;
 }
 
+// The refusal of a program whose cuts reach beyond any machine or whose feed
+// moves are too long to check piece by piece (a piece is at least `mm`
+// long); none otherwise. Both are found before any stock is made.
+std::optional<std::string> air_cut_refusal(const CutBounds& bounds, const std::vector<std::string_view>& lines,
+                                           const std::vector<std::optional<SimMotion>>& motions, double mm) {
+  namespace limits = work_limits;
+  const double reach = limits::kMachineReachMm * mm;
+  for (const double c : {bounds.min_x, bounds.min_y, bounds.max_x, bounds.max_y}) {
+    if (std::fabs(c) > reach) return limits::skipped_line(limits::beyond_machine_reach("program"));
+  }
+  double pieces = 0.0;
+  SimPoint at;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const auto& m = motions[n];
+    if (!m) continue;
+    const SimPoint to = moved_to(at, *m);
+    if (m->kind == SimMotion::Kind::Feed) pieces += std::max(1.0, std::ceil(std::hypot(to.x - at.x, to.y - at.y) / mm));
+    at = to;
+  }
+  if (!(pieces <= static_cast<double>(limits::kMaxSimulatedPieces))) {
+    return limits::skipped_line(limits::too_much_work("air-cut check", limits::kMaxSimulatedPieces,
+                                                      "pieces of feed moves", "the length of the moves"));
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string drop_air_cuts_from(double tolerance_minutes, std::optional<std::string_view> prior,
@@ -959,6 +986,7 @@ std::string drop_air_cuts_from(double tolerance_minutes, std::optional<std::stri
   const auto bounds = cut_bounds(lines, motions);
   if (!bounds) return std::string(program);
   const double u = params.mm;
+  if (auto refusal = air_cut_refusal(*bounds, lines, motions, u)) return work_limits::with_skipped_line(program, *refusal);
   Stock stock = Stock::over(*bounds, u);
   if (prior) {
     SimState state;

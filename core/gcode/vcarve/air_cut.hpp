@@ -175,7 +175,11 @@ struct CleanupParams {
 // Removes air-only stretches of feed moves that save more than
 // `tolerance_minutes`, cutting `prior` (an earlier tool's program) into the
 // stock first; then collapses runs of rapids. A program with an unreadable
-// G line, or without any cut below the surface, comes back unchanged.
+// G line, or without any cut below the surface, comes back unchanged. So
+// does one whose cuts reach more than 100 m from the origin or whose feed
+// moves are longer in all than core_types::work_limits::kMaxSimulatedPieces
+// millimetres, with a refusal line ("(Skipped: ...)") after it: the check
+// takes time by the millimetre of move, and is refused before it starts.
 std::string drop_air_cuts_from(double tolerance_minutes, std::optional<std::string_view> prior,
                                std::string_view program, const CleanupParams& params);
 

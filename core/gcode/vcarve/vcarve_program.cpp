@@ -18,6 +18,7 @@
 #include "core/gcode/vcarve/vcarve_program_stages.hpp"
 #include "core/gcode/vcarve/vcarve_progress.hpp"
 #include "core/gcode/vcarve/vcarve_ramps.hpp"
+#include "core/gcode/work_limits.hpp"
 #include "core/geometry/precision.hpp"
 #include "core_types/blank_text.hpp"
 
@@ -338,6 +339,30 @@ void run_stages(const ProgramRun& run, std::string& text, const std::string& pri
   if (run.cleanup) text = merge_feed_moves(text, mm);
 }
 
+// The refusal of a carve whose step-downs, of the V-bit or of the
+// clearance end mill, are more than a real job has; none otherwise. The
+// V-bit steps at least 0.05 mm at Fine quality and once at Coarse.
+std::optional<std::string> clearing_steps_refusal(const VCarveParams& p, const VCarveEmitConfig& carve,
+                                                  ClearanceFloor floor, bool clearance_wanted) {
+  namespace limits = work_limits;
+  const auto refusal = [](std::string_view what) {
+    return limits::skipped_line(
+        limits::too_much_work(what, limits::kMaxDepthLevels, "depth levels", "the step-down and the depth"));
+  };
+  if (p.emit_carve && carve.quality == VCarveEmitQuality::Fine) {
+    const float u = carve.units == "in" ? 1.0f / 25.4f : 1.0f;
+    const float step = std::max(std::fabs(carve.step_down), 0.05f * u);
+    if (limits::depth_level_count(carve.depth_span(), step) > limits::kMaxDepthLevels) return refusal("V-carve");
+  }
+  if (clearance_wanted && carve.quality == VCarveEmitQuality::Fine) {
+    const float depth = floor.kind == ClearanceFloor::Kind::Fixed ? floor.depth : carve.floor_depth();
+    if (limits::depth_level_count(depth, p.clearance_tool->step_down) > limits::kMaxDepthLevels) {
+      return refusal("clearance pocket");
+    }
+  }
+  return std::nullopt;
+}
+
 std::string failure_or(core_types::Result<std::string> result) {
   if (result) return std::move(*result);
   return generation_failed_line(result.error().message);
@@ -362,6 +387,10 @@ std::string emit_vcarve_program(const Toolpath& toolpath, std::span<const core::
   if (angle <= 0.001f) return std::string(kNoAngleNote);
   if (!(angle < 179.5f)) return std::string(kAngleTooWideNote);
   if (toolpath.shape_indices.empty()) return {};
+  for (const std::uint64_t index : toolpath.shape_indices) {
+    if (index >= shapes.size()) continue;
+    if (auto refusal = work_limits::shape_reach_refusal(shapes[index], inch)) return std::move(*refusal);
+  }
 
   report_vcarve_progress("Planning V-carve\xE2\x80\xA6", 0.05f);
   const VCarvePlan plan = plan_vcarve_regions(shapes, toolpath.shape_indices, inch);
@@ -430,6 +459,8 @@ std::string emit_vcarve_program(const Toolpath& toolpath, std::span<const core::
       prior += "\n";
     }
   }
+
+  if (auto refusal = clearing_steps_refusal(p, carve, floor, clearance_wanted)) return text + *refusal;
 
   const ProgramRun run{toolpath, p,     shapes,  inch,   quality, floor,           safe_z,
                        plan,     carve, retract_line(safe_z, carve.decimals), cleanup, clearance_wanted};

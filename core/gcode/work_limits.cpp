@@ -1,0 +1,98 @@
+#include "core/gcode/work_limits.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "core/gcode/comment_text.hpp"
+
+namespace core::gcode::work_limits {
+
+std::string skipped_line(std::string_view reason) {
+  std::string out(kSkippedPrefix);
+  out += gcode::clean_comment_text(reason);
+  out += ")\n";
+  return out;
+}
+
+std::string with_skipped_line(std::string_view text, std::string_view line) {
+  std::string out(text);
+  if (!out.empty() && out.back() != '\n') out += '\n';
+  out += line;
+  return out;
+}
+
+bool body_reaches_beyond_machine(std::string_view body, bool inch) {
+  bool in_comment = false;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (c == '\n') {
+      in_comment = false;
+      continue;
+    }
+    if (in_comment) {
+      if (c == ')') in_comment = false;
+      continue;
+    }
+    if (c == '(') {
+      in_comment = true;
+      continue;
+    }
+    if (c == ';') {
+      const std::size_t nl = body.find('\n', i);
+      if (nl == std::string_view::npos) return false;
+      i = nl - 1;
+      continue;
+    }
+    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (upper != 'X' && upper != 'Y' && upper != 'Z' && upper != 'I' && upper != 'J') continue;
+    std::size_t from = i + 1;
+    if (from < body.size() && body[from] == '+') ++from;
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(body.data() + from, body.data() + body.size(), value);
+    if (ec == std::errc::result_out_of_range) return true;
+    if (ec == std::errc() && is_beyond_machine_reach(value, inch)) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> skipped_reason(std::string_view body) {
+  std::size_t start = 0;
+  while (start < body.size()) {
+    std::size_t end = body.find('\n', start);
+    if (end == std::string_view::npos) end = body.size();
+    std::string_view line = body.substr(start, end - start);
+    start = end + 1;
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    if (!line.starts_with(kSkippedPrefix) || !line.ends_with(')')) continue;
+    line.remove_prefix(kSkippedPrefix.size());
+    line.remove_suffix(1);
+    return std::string(line);
+  }
+  return std::nullopt;
+}
+
+std::uint64_t depth_level_count(float finish_depth, float step_down) {
+  const double depth = std::fabs(static_cast<double>(finish_depth));
+  const double step = step_down;
+  if (!(step_down > 1e-6f) || !std::isfinite(step) || !std::isfinite(depth)) return 1;
+  const double levels = std::ceil(depth / step);
+  if (!(levels < 1.8e19)) return UINT64_MAX;
+  return std::max<std::uint64_t>(static_cast<std::uint64_t>(levels), 1);
+}
+
+std::optional<std::string> depth_levels_refusal(float finish_depth, float step_down) {
+  if (depth_level_count(finish_depth, step_down) <= kMaxDepthLevels) return std::nullopt;
+  return skipped_line(too_much_work("cut", kMaxDepthLevels, "depth levels", "the step-down and the depth"));
+}
+
+std::optional<std::string> shape_reach_refusal(const core::drawing::Shape& shape, bool inch) {
+  const auto box = shape.bounding_box();
+  for (const float c : {box.min_x, box.min_y, box.max_x, box.max_y}) {
+    if (is_beyond_machine_reach(c, inch)) return skipped_line(beyond_machine_reach("shape"));
+  }
+  return std::nullopt;
+}
+
+}  // namespace core::gcode::work_limits

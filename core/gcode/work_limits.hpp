@@ -1,0 +1,50 @@
+#pragma once
+// Work refused before it starts (the limits are in core_types/work_limits):
+// the comment line that says so, how to find it again in a body, and the
+// estimates that generators check against the limits.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/gcode/gcode.hpp"
+#include "core/shapes/shape.hpp"
+#include "core_types/work_limits.hpp"
+
+namespace core::gcode::work_limits {
+
+using namespace core_types::work_limits;
+
+// Opens every refusal line.
+inline constexpr std::string_view kSkippedPrefix = "(Skipped: ";
+
+// "(Skipped: {reason})\n", the reason cleaned so that it cannot end the
+// comment early.
+std::string skipped_line(std::string_view reason);
+
+// The text followed by the refusal line, a line feed put between them when
+// the text does not end with one.
+std::string with_skipped_line(std::string_view text, std::string_view line);
+
+// The reason of the first refusal line of the body (leading blanks allowed).
+std::optional<std::string> skipped_reason(std::string_view body);
+
+// Whether an X, Y, Z, I or J word of the body (comments left out) holds a
+// number further from 0 than the machine reach, in the body's unit.
+bool body_reaches_beyond_machine(std::string_view body, bool inch);
+
+// How many depth levels the finish depth and step down give (see
+// multi_depth_functions::depth_levels), counted without making them;
+// saturates instead of overflowing.
+std::uint64_t depth_level_count(float finish_depth, float step_down);
+
+// The refusal line of a cut with more than kMaxDepthLevels levels; none when
+// the levels are within it.
+std::optional<std::string> depth_levels_refusal(float finish_depth, float step_down);
+
+// The refusal line of a shape that reaches beyond any machine; none for a
+// shape within reach.
+std::optional<std::string> shape_reach_refusal(const core::drawing::Shape& shape, bool inch);
+
+}  // namespace core::gcode::work_limits

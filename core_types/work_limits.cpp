@@ -1,0 +1,34 @@
+#include "core_types/work_limits.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace core_types::work_limits {
+
+double machine_reach(bool inch) { return inch ? kMachineReachMm / 25.4 : kMachineReachMm; }
+
+bool is_beyond_machine_reach(double coordinate, bool inch) { return std::fabs(coordinate) > machine_reach(inch); }
+
+std::string too_much_work(std::string_view what, std::uint64_t limit, std::string_view counted,
+                          std::string_view advice) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, limit).ptr;
+  std::string out = "this ";
+  out += what;
+  out += " would need more than ";
+  out.append(digits, end);
+  out += ' ';
+  out += counted;
+  out += "; check ";
+  out += advice;
+  return out;
+}
+
+std::string beyond_machine_reach(std::string_view what) {
+  std::string out = "this ";
+  out += what;
+  out += " reaches more than 100 m from the origin; check its coordinates";
+  return out;
+}
+
+}  // namespace core_types::work_limits
