@@ -45,6 +45,9 @@ GcodeExportResult laser_job(std::span<const project_store::Toolpath> toolpaths, 
   for (std::size_t index : program.nothing_to_engrave) {
     problems.issues.push_back(nothing_to_engrave_message(placed[index].name));
   }
+  for (const auto& [index, reason] : program.refused) {
+    problems.issues.push_back(refused_work_message(placed[index].name, reason));
+  }
   return {std::move(program.text), std::move(problems.issues), std::move(problems.warnings)};
 }
 
@@ -69,6 +72,12 @@ GcodeExportResult no_program(ExportProblems problems) {
 // The body checks of one toolpath, appended to the job's problems.
 void check_body(const project_store::Toolpath& toolpath, std::string_view body, const ExportJob& job,
                 ExportProblems& problems) {
+  // Work refused as too large says why; the other checks would only add
+  // that the body cuts nothing.
+  if (auto issue = refused_work_issue(toolpath.name, body)) {
+    problems.issues.push_back(std::move(*issue));
+    return;
+  }
   if (auto issue = vcarve_nothing_to_cut(toolpath, body)) problems.issues.push_back(std::move(*issue));
   if (auto issue = empty_body_issue(toolpath, body)) problems.issues.push_back(std::move(*issue));
   if (auto warning = vcarve_long_vbit_only_job(toolpath, body, job.shapes, job.unit)) {

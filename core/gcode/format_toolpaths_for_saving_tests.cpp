@@ -279,6 +279,48 @@ TEST(SavedProgram, NonFiniteSettingsAreRefusedWithTheirName) {
   }
 }
 
+// Work refused as too large to finish is an issue that says why, alone: the
+// comment lines of regenerated bodies are taken out, the refusal is not.
+TEST(SavedProgram, WorkTooLargeToFinishIsAnIssueWithItsReason) {
+  std::vector<Shape> shapes = fixture_sheet();
+  shapes.push_back(Shape("far", 0, drawing::Circle{1e6f, 0, 10}));
+  const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
+  const Toolpath far = milling("Far", "Outside", cutter("6mm end mill", 6.0f), {7});
+  ToolInfo fine = cutter("6mm end mill", 6.0f);
+  fine.step_down = 1e-5f;
+  Toolpath deep = milling("Deep", "Outside", fine, {0});
+  std::get<CncParams>(deep.params).finish_depth = -100.0f;
+  Toolpath passes;
+  passes.name = "Passes";
+  LaserParams laser;
+  laser.operation = core_types::machine::RasterEngrave{1.0f, 0.0f};
+  laser.passes = 4'000'000'000u;
+  passes.params = laser;
+  passes.laser_raster_image = project_store::PersistedLaserLuma{2, 1, {0, 255}};
+  passes.laser_raster_world_bounds = std::array<float, 4>{0, 0, 2, 1};
+  const types::PostProcessor& laser_post = builtin_named("GRBL 1.1 Laser");
+
+  const struct {
+    const char* name;
+    GcodeExportResult result;
+    std::string issue;
+  } cases[] = {
+      {"a shape 1 km out", export_single_toolpath(far, job_for(shapes, grbl)),
+       "Toolpath \"Far\" was not made: this shape reaches more than 100 m from the origin; check its coordinates."},
+      {"steps of 0.00001 mm", export_single_toolpath(deep, job_for(shapes, grbl)),
+       "Toolpath \"Deep\" was not made: this cut would need more than 100000 depth levels; check the step-down "
+       "and the depth."},
+      {"among other toolpaths", export_multiple_toolpaths(std::vector<Toolpath>{fixture_toolpaths()[1], far},
+                                                          job_for(shapes, grbl)),
+       "Toolpath \"Far\" was not made: this shape reaches more than 100 m from the origin; check its coordinates."},
+      {"an image in 4,000,000,000 passes",
+       export_single_toolpath(passes, job_for(shapes, laser_post)),
+       "Toolpath \"Passes\" was not made: this engraving would need more than 20000000 lines; check the number of "
+       "passes."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.result.issues, std::vector<std::string>{c.issue}) << c.name;
+}
+
 TEST(SavedProgram, ManualVbitMessageGoesBackBeforeThePause) {
   const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
   const std::string body = "G1 X1 Y1 Z-1 F100\nG0 Z5\nM5\nM0\nT2\nG0 Z5\nM3 S16000\nG1 X2 Y2 Z-1 F100\n";

@@ -13,6 +13,7 @@
 #include "core/gcode/saving/tool_changes.hpp"
 #include "core/gcode/time_estimate.hpp"
 #include "core_types/number_text.hpp"
+#include "core/gcode/work_limits.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 
@@ -206,6 +207,16 @@ bool has_invalid_settings(std::span<const project_store::Toolpath> toolpaths) {
 
 std::string no_shapes_to_cut_message(std::string_view toolpath_name) {
   return "Toolpath " + in_quotes(toolpath_name) + " has no shapes to cut.";
+}
+
+std::optional<std::string> refused_work_issue(std::string_view toolpath_name, std::string_view body) {
+  const std::optional<std::string> reason = work_limits::skipped_reason(body);
+  if (!reason) return std::nullopt;
+  return refused_work_message(toolpath_name, *reason);
+}
+
+std::string refused_work_message(std::string_view toolpath_name, std::string_view reason) {
+  return "Toolpath " + in_quotes(toolpath_name) + " was not made: " + std::string(reason) + ".";
 }
 
 std::string nothing_to_engrave_message(std::string_view toolpath_name) {

@@ -66,6 +66,13 @@ std::optional<std::string> vcarve_deeper_than_vbit(const project_store::Toolpath
 // "Toolpath "{}" has no shapes to cut."
 std::string no_shapes_to_cut_message(std::string_view toolpath_name);
 
+// "Toolpath "{}" was not made: {reason}.", for work refused as too large to
+// finish (core/gcode/work_limits.hpp).
+std::string refused_work_message(std::string_view toolpath_name, std::string_view reason);
+
+// The issue of a body that holds a refusal line; none for a body without.
+std::optional<std::string> refused_work_issue(std::string_view toolpath_name, std::string_view body);
+
 // "Toolpath "{}" has nothing to engrave."
 std::string nothing_to_engrave_message(std::string_view toolpath_name);
 

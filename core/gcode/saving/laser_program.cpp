@@ -16,6 +16,7 @@
 #include "core/gcode/post_processor/white_space.hpp"
 #include "core/gcode/saving/laser_compaction.hpp"
 #include "core/gcode/saving/program_text.hpp"
+#include "core/gcode/work_limits.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 
@@ -290,6 +291,7 @@ LaserProgram format_laser_program(std::span<const project_store::Toolpath> toolp
     if (i > 0) out += '\n';
     const std::string body = strip_gcode_comments(chosen_body(toolpaths[i], drawing, job.inch));
     if (white_space::is_blank(body)) program.nothing_to_engrave.push_back(i);
+    if (auto reason = work_limits::skipped_reason(body)) program.refused.emplace_back(i, std::move(*reason));
     const std::string numbered = generate_gcode_header_footer::format_toolpath_lines_with_formatter(
         adapted_body(body, toolpaths[i], job, scan_offset), lines);
     out.reserve(out.size() + numbered.size() + 256);  // room for the footer

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,6 +45,9 @@ struct LaserProgram {
   // Positions in the toolpath list of the toolpaths whose body had nothing
   // in it but comments and blank lines.
   std::vector<std::size_t> nothing_to_engrave;
+  // Positions of the toolpaths whose body holds a refusal line (work too
+  // large to finish, core/gcode/work_limits.hpp), with its reason.
+  std::vector<std::pair<std::size_t, std::string>> refused;
 };
 
 // The program for the toolpaths in order: header lines (none that moves Z or
