@@ -5,6 +5,7 @@
 
 #include "core/geometry/nesting/rect_pack.hpp"
 #include "core/geometry/nesting/shape_pack.hpp"
+#include "core_types/work_limits.hpp"
 
 namespace core::nesting {
 
@@ -37,6 +38,17 @@ std::optional<Bounds> outline_bounds(const std::vector<PolygonF64>& polygons) {
 
 std::optional<NestResult> nest_cancellable(std::span<const NestPart> parts, const NestSettings& settings,
                                            const std::atomic<bool>& cancel) {
+  // Every copy costs a search of the sheet: count them before any.
+  std::uint64_t copies = 0;
+  for (const NestPart& part : parts) copies += part.copies;
+  if (copies > core_types::work_limits::kMaxNestCopies) {
+    NestResult refused;
+    std::string message = core_types::work_limits::too_much_work("nesting", core_types::work_limits::kMaxNestCopies,
+                                                                 "copies", "the number of copies of each part");
+    message[0] = 'T';
+    refused.refused = std::move(message) + ".";
+    return refused;
+  }
   if (settings.true_shape) return shape_pack::nest_true_shape(parts, settings, cancel);
   return rect_pack::pack_rectangles(parts, settings);
 }

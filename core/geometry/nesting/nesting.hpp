@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/geometry/polygon.hpp"
@@ -95,6 +96,10 @@ struct NestResult {
   std::vector<UnplacedCopy> unplaced;
   // Placed area over usable area, in [0, 1].
   double utilization = 0.0;
+  // Why nothing was nested, when more copies were asked for than
+  // core_types::work_limits::kMaxNestCopies (a full sentence for the user;
+  // both lists are then empty); empty otherwise.
+  std::string refused;
 };
 
 struct Bounds {
@@ -110,8 +115,9 @@ struct Bounds {
 // Nothing when there is no point or a bound is not finite.
 std::optional<Bounds> outline_bounds(const std::vector<PolygonF64>& polygons);
 
-// Nests the parts on the sheet. Nothing is returned only when the cancel flag
-// was seen set (the true-shape method polls it; rectangle packing is quick
+// Nests the parts on the sheet. More copies than the limit over all parts are
+// refused before any work (see `NestResult::refused`). Nothing is returned
+// only when the cancel flag was seen set (the true-shape method polls it; rectangle packing is quick
 // and does not); then no partial plan is given.
 std::optional<NestResult> nest_cancellable(std::span<const NestPart> parts, const NestSettings& settings,
                                            const std::atomic<bool>& cancel);

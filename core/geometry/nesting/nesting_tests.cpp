@@ -57,6 +57,40 @@ TEST_P(BothMethods, ZeroCopiesGiveNoEntriesAndPartsWithoutPointsHaveNoOutline) {
   EXPECT_EQ(reasons(*r), expected);
 }
 
+// Every copy costs a search of the sheet, and every unplaced one an entry:
+// counts no sheet could hold are refused before any work, over all parts.
+TEST_P(BothMethods, MoreCopiesThanTheLimitAreRefusedBeforeAnyWork) {
+  const std::string refusal =
+      "This nesting would need more than 10000 copies; check the number of copies of each part.";
+  const struct {
+    const char* name;
+    std::vector<NestPart> parts;
+  } cases[] = {
+      {"every copy a 32-bit count holds", {rect_part(10, 10, 4'294'967'295u)}},
+      {"10,001 copies", {rect_part(10, 10, 10'001)}},
+      {"two parts of 6,000", {rect_part(10, 10, 6'000), rect_part(5, 5, 6'000)}},
+  };
+  for (const auto& c : cases) {
+    auto r = nest_cancellable(c.parts, sheet(100, 100, GetParam()), no_cancel);
+    ASSERT_TRUE(r) << c.name;
+    EXPECT_EQ(r->refused, refusal) << c.name;
+    EXPECT_TRUE(r->placements.empty()) << c.name;
+    EXPECT_TRUE(r->unplaced.empty()) << c.name;
+  }
+  auto within = nest_cancellable(std::vector<NestPart>{rect_part(10, 10, 3)}, sheet(100, 100, GetParam()), no_cancel);
+  ASSERT_TRUE(within);
+  EXPECT_EQ(within->refused, "");
+  EXPECT_EQ(within->placements.size(), 3u);
+}
+
+TEST(Nesting, TenThousandCopiesAreNested) {
+  auto r = nest_cancellable(std::vector<NestPart>{rect_part(1, 1, 10'000)}, sheet(10, 10, false), no_cancel);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->refused, "");
+  EXPECT_EQ(r->placements.size() + r->unplaced.size(), 10'000u);
+  EXPECT_FALSE(r->placements.empty());
+}
+
 TEST_P(BothMethods, MarginOfHalfTheSmallerSideLeavesEverythingTooLarge) {
   std::vector<NestPart> parts{rect_part(1, 1, 2), NestPart{{}, 1}};
   for (double margin : {25.0, 30.0}) {
