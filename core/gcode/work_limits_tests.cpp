@@ -182,8 +182,9 @@ std::string air_cuts_dropped(const std::string& body) {
 // The running-time estimate asked to remove air cuts first: when the removal
 // is refused, it is the estimate of the body as it is.
 std::optional<std::string> minutes_without_clean_up(const std::string& body) {
-  const double cleaned = vcarve::program_minutes("G21", body, cleanup_mm(), true, 500.0);
-  const double raw = vcarve::program_minutes("G21", body, cleanup_mm(), false, 500.0);
+  const std::string_view tool = "(SIM_VBIT_ANGLE=90 TIP=0 MAX=6.35)";
+  const double cleaned = vcarve::program_minutes(tool, body, cleanup_mm(), true, 500.0);
+  const double raw = vcarve::program_minutes(tool, body, cleanup_mm(), false, 500.0);
   if (cleaned != raw) return std::nullopt;
   return "estimated as it is";
 }
