@@ -201,7 +201,7 @@ std::function<std::optional<std::string>()> refusal_of(std::function<std::string
 // row would run without bound (or throw for lack of memory) if the work were
 // attempted; with the limits every row takes milliseconds.
 TEST(WorkLimits, WorkTooLargeToFinishIsRefusedWithItsReason) {
-  const std::vector<Shape> strip{rectangle(0, 0, 30, 4)};
+  const std::vector<Shape> field{rectangle(0, 0, 40, 24)};
   const std::vector<Shape> far_strip{rectangle(200'000.0f, 0, 30, 4)};
   const struct {
     const char* name;
@@ -225,10 +225,10 @@ TEST(WorkLimits, WorkTooLargeToFinishIsRefusedWithItsReason) {
        "this engraving would need more than 20000000 lines; check the number of passes"},
       {"laser image in 10,000,000 passes", refusal_of([] { return engraving(10'000'000u); }),
        "this engraving would need more than 20000000 lines; check the number of passes"},
-      {"V-carve 10 m deep in steps of 0.05 mm", refusal_of([&] { return vcarve(strip, -10'000.0f, 0.05f); }),
+      {"V-carve 100 m deep in steps of 0.05 mm", refusal_of([&] { return vcarve(field, -100'000.0f, 0.05f); }),
        "this V-carve would need more than 100000 depth levels; check the step-down and the depth"},
-      {"V-carve clearance in steps of 0.00001 mm",
-       refusal_of([&] { return vcarve(strip, -3.0f, 1.0f, end_mill(1e-5f)); }),
+      {"V-carve clearance in steps of 0.000002 mm",
+       refusal_of([&] { return vcarve(field, -3.0f, 1.0f, end_mill(2e-6f)); }),
        "this clearance pocket would need more than 100000 depth levels; check the step-down and the depth"},
       {"V-carve of a shape 200 m out", refusal_of([&] { return vcarve(far_strip, -1.0f, 1.0f); }),
        "this shape reaches more than 100 m from the origin; check its coordinates"},
@@ -262,8 +262,8 @@ TEST(WorkLimits, WorkWithinTheLimitsIsDone) {
     std::function<std::string()> run;
     const char* made;  // a line only the finished work has
   } cases[] = {
-      {"a 64-sided polygon 2 mm deep in 0.02 mm steps",
-       [] { return profile_of(polygon(64), with_steps(2.0f, 0.02f)); }, "G1 Z-2.000"},
+      {"a 64-sided polygon 2 mm deep in 0.02 mm steps", [] { return profile_of(polygon(64), with_steps(2.0f, 0.02f)); },
+       "G1 Z-2.000"},
       {"a circle pocket of a dozen rings", [] { return circle_pocket(60.0f, 6.0f); }, "(Pass 12 - radius: "},
       {"a circle 99 m out", [] { return profile_of(circle(99'000.0f, 0, 5)); }, "G1 Z-2.000"},
       {"an image in 3 passes", [] { return engraving(3); }, "(Pass 3 of 3)"},
