@@ -95,7 +95,7 @@ std::string text_comment(std::string_view shape_name) {
 CncShapeOutput generate_cnc_output_for_shape(const core::drawing::Shape& original, gcode::GCodeConfig& config,
                                              const CncWriters& writers) {
   // Work that no machine could run is refused before any of it is done.
-  if (auto refusal = work_limits::shape_reach_refusal(original, config.is_inch())) return {std::move(*refusal)};
+  if (auto refusal = work_limits::shape_refusal(original, config.is_inch())) return {std::move(*refusal)};
   if (auto refusal = work_limits::depth_levels_refusal(config.finish_depth, config.step_down)) {
     return {std::move(*refusal)};
   }

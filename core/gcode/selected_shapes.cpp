@@ -159,13 +159,13 @@ std::string walk(std::span<const core::drawing::Shape> shapes, std::span<const s
 }
 
 // The refusal of a selection whose cut has more depth levels than any real
-// job or a shape of which reaches beyond any machine; none otherwise.
+// job or one of whose shapes is refused; none otherwise.
 std::optional<std::string> selection_refusal(std::span<const core::drawing::Shape> shapes,
                                              std::span<const std::size_t> selected, const GCodeConfig& config) {
   if (auto refusal = work_limits::depth_levels_refusal(config.finish_depth, config.step_down)) return refusal;
   for (std::size_t index : selected) {
     if (index >= shapes.size()) continue;
-    if (auto refusal = work_limits::shape_reach_refusal(shapes[index], config.is_inch())) return refusal;
+    if (auto refusal = work_limits::shape_refusal(shapes[index], config.is_inch())) return refusal;
   }
   return std::nullopt;
 }

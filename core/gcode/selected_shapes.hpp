@@ -12,8 +12,8 @@
 // shapes it absorbed are skipped. A pocket with islands switched by hand
 // pockets every shape's switched fill polygons instead.
 //
-// A cut of more depth levels than any real job, or a selected shape that
-// reaches beyond any machine, gives the refusal line alone ("(Skipped: ...)",
+// A cut of more depth levels than any real job, or a selected shape refused
+// by work_limits::shape_refusal, gives the refusal line alone ("(Skipped: ...)",
 // core/gcode/work_limits.hpp) before any work is done.
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <system_error>
+#include <variant>
 
 #include "core/gcode/comment_text.hpp"
 
@@ -87,7 +88,13 @@ std::optional<std::string> depth_levels_refusal(float finish_depth, float step_d
   return skipped_line(too_much_work("cut", kMaxDepthLevels, "depth levels", "the step-down and the depth"));
 }
 
-std::optional<std::string> shape_reach_refusal(const core::drawing::Shape& shape, bool inch) {
+std::optional<std::string> shape_refusal(const core::drawing::Shape& shape, bool inch) {
+  // Every corner is a point of the outline and a line of each pass.
+  if (const auto* polygon = std::get_if<core::drawing::Polygon>(&shape.geometry)) {
+    if (polygon->sides > kMaxPolygonSides) {
+      return skipped_line(too_much_work("polygon", kMaxPolygonSides, "sides", "its number of sides"));
+    }
+  }
   const auto box = shape.bounding_box();
   for (const float c : {box.min_x, box.min_y, box.max_x, box.max_y}) {
     if (is_beyond_machine_reach(c, inch)) return skipped_line(beyond_machine_reach("shape"));

@@ -43,8 +43,8 @@ std::uint64_t depth_level_count(float finish_depth, float step_down);
 // the levels are within it.
 std::optional<std::string> depth_levels_refusal(float finish_depth, float step_down);
 
-// The refusal line of a shape that reaches beyond any machine; none for a
-// shape within reach.
-std::optional<std::string> shape_reach_refusal(const core::drawing::Shape& shape, bool inch);
+// The refusal line of a shape that reaches beyond any machine or of a
+// polygon of more than kMaxPolygonSides sides; none for any other shape.
+std::optional<std::string> shape_refusal(const core::drawing::Shape& shape, bool inch);
 
 }  // namespace core::gcode::work_limits

@@ -39,14 +39,9 @@ void write_polygon(ShapeEmissionContext& ctx) {
   const auto* polygon = std::get_if<core::drawing::Polygon>(&ctx.shape.geometry);
   if (polygon == nullptr) return;
   gcode::GCodeConfig& config = ctx.config;
-  // Every corner is a point of the outline and a line of each pass: count
-  // them before making any.
+  // Every corner is a line of each pass: count them before making any (the
+  // dispatch has refused more sides than an outline may have).
   namespace limits = work_limits;
-  if (polygon->sides > limits::kMaxPolygonSides) {
-    ctx.output += limits::skipped_line(
-        limits::too_much_work("polygon", limits::kMaxPolygonSides, "sides", "its number of sides"));
-    return;
-  }
   const std::uint64_t levels = limits::depth_level_count(config.finish_depth, config.step_down);
   if (polygon->sides > limits::kMaxBodyLines / levels) {
     ctx.output += limits::skipped_line(limits::too_much_work("polygon", limits::kMaxBodyLines, "lines",

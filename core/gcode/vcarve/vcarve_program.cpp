@@ -389,7 +389,7 @@ std::string emit_vcarve_program(const Toolpath& toolpath, std::span<const core::
   if (toolpath.shape_indices.empty()) return {};
   for (const std::uint64_t index : toolpath.shape_indices) {
     if (index >= shapes.size()) continue;
-    if (auto refusal = work_limits::shape_reach_refusal(shapes[index], inch)) return std::move(*refusal);
+    if (auto refusal = work_limits::shape_refusal(shapes[index], inch)) return std::move(*refusal);
   }
 
   report_vcarve_progress("Planning V-carve\xE2\x80\xA6", 0.05f);
