@@ -31,4 +31,11 @@ std::string beyond_machine_reach(std::string_view what) {
   return out;
 }
 
+std::string as_sentence(std::string_view reason) {
+  std::string out(reason);
+  if (!out.empty() && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
+  out += '.';
+  return out;
+}
+
 }  // namespace core_types::work_limits

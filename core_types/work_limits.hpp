@@ -62,4 +62,8 @@ std::string too_much_work(std::string_view what, std::uint64_t limit, std::strin
 // coordinates".
 std::string beyond_machine_reach(std::string_view what);
 
+// The reason as a sentence of its own: its first letter in capitals and a
+// full stop after it.
+std::string as_sentence(std::string_view reason);
+
 }  // namespace core_types::work_limits

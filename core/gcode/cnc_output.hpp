@@ -79,10 +79,11 @@ std::string region_comment(std::size_t islands, std::string_view shape_name);
 std::string text_comment(std::string_view shape_name);
 
 // The shape's finished body through the writer of its kind (see the file
-// comment). A shape reaching beyond any machine, a polygon of more sides
-// than an outline may have, or a cut of more depth levels than a real job
-// has gives only its refusal line ("(Skipped: ...)"). For a rectangle the record's `corner_radii` become its corner
-// radii. A fault of the writer propagates.
+// comment). For a rectangle the record's `corner_radii` become its corner
+// radii. A fault of the writer propagates. A shape reaching beyond any
+// machine, a polygon of more sides than an outline may have, or a cut of
+// more depth levels than a real job has gives only its refusal line
+// ("(Skipped: ...)", core/gcode/work_limits.hpp).
 CncShapeOutput generate_cnc_output_for_shape(const core::drawing::Shape& shape, gcode::GCodeConfig& config,
                                              const CncWriters& writers = default_cnc_writers());
 

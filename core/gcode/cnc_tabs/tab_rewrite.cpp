@@ -684,7 +684,8 @@ std::string apply_cnc_tabs_to_body(std::string_view body, const CncTabSpec& sett
   // A body may come from a file: one that reaches beyond any machine keeps
   // its tabs off rather than have them laid along it.
   if (work_limits::body_reaches_beyond_machine(body, settings.is_inch())) {
-    return work_limits::with_skipped_line(body, work_limits::skipped_line(work_limits::beyond_machine_reach("toolpath")));
+    return work_limits::with_skipped_line(body,
+                                          work_limits::skipped_line(work_limits::beyond_machine_reach("toolpath")));
   }
   std::string result;
   for (const BodyChunk& chunk : spiral_shape_chunks(body, settings)) {

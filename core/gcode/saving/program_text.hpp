@@ -13,9 +13,9 @@ namespace core::gcode::format_toolpaths_for_saving {
 // The text without lines that are one parenthesised comment (trimmed, they
 // begin with "(" and end with ")"), except refusal lines ("(Skipped: ...)",
 // core/gcode/work_limits.hpp), which the export's checks turn into issues.
-// Carriage returns at line ends are
-// removed; other lines, blank ones included, are kept as they are and joined
-// with line feeds, with no line feed after the last.
+// Carriage returns at line ends are removed; other lines, blank ones
+// included, are kept as they are and joined with line feeds, with no line
+// feed after the last.
 std::string strip_gcode_comments(std::string_view text);
 
 // The X and Y of the first line that has both: the first word "X<number>"

@@ -494,8 +494,8 @@ double spacing_center(double spacing, std::uint64_t i) { return spacing / 2.0 + 
 
 // How many centres the spacing puts on the loop before any cap: those
 // spacing/2 + i·spacing below loop − kEps. Counted, not walked, since a loop
-// may be far longer than its tabs are many; the largest count for a count
-// that no double holds exactly.
+// may be far longer than its tabs are many; the largest uint64 when the
+// count is beyond what a double holds exactly.
 std::uint64_t spacing_center_count(double spacing, double loop) {
   if (!(spacing_center(spacing, 0) < loop - kEps)) return 0;
   const double estimate = std::floor((loop - kEps - spacing / 2.0) / spacing) + 1.0;

@@ -966,7 +966,9 @@ std::optional<std::string> air_cut_refusal(const CutBounds& bounds, const std::v
     const auto& m = motions[n];
     if (!m) continue;
     const SimPoint to = moved_to(at, *m);
-    if (m->kind == SimMotion::Kind::Feed) pieces += std::max(1.0, std::ceil(std::hypot(to.x - at.x, to.y - at.y) / mm));
+    if (m->kind == SimMotion::Kind::Feed) {
+      pieces += std::max(1.0, std::ceil(std::hypot(to.x - at.x, to.y - at.y) / mm));
+    }
     at = to;
   }
   if (!(pieces <= static_cast<double>(limits::kMaxSimulatedPieces))) {
@@ -986,7 +988,9 @@ std::string drop_air_cuts_from(double tolerance_minutes, std::optional<std::stri
   const auto bounds = cut_bounds(lines, motions);
   if (!bounds) return std::string(program);
   const double u = params.mm;
-  if (auto refusal = air_cut_refusal(*bounds, lines, motions, u)) return work_limits::with_skipped_line(program, *refusal);
+  if (auto refusal = air_cut_refusal(*bounds, lines, motions, u)) {
+    return work_limits::with_skipped_line(program, *refusal);
+  }
   Stock stock = Stock::over(*bounds, u);
   if (prior) {
     SimState state;

@@ -442,6 +442,7 @@ std::string emit_vcarve_program(const Toolpath& toolpath, std::span<const core::
 
   const bool cleanup = floor.kind != ClearanceFloor::Kind::AutoRaw && quality == VCarveEmitQuality::Fine;
   const bool clearance_wanted = p.emit_clearance && p.clearance_enabled && clearance_tool_present;
+  if (auto refusal = clearing_steps_refusal(p, carve, floor, clearance_wanted)) return text + *refusal;
 
   std::string prior;
   if (cleanup && clearance_wanted && !p.emit_carve) {
@@ -459,8 +460,6 @@ std::string emit_vcarve_program(const Toolpath& toolpath, std::span<const core::
       prior += "\n";
     }
   }
-
-  if (auto refusal = clearing_steps_refusal(p, carve, floor, clearance_wanted)) return text + *refusal;
 
   const ProgramRun run{toolpath, p,     shapes,  inch,   quality, floor,           safe_z,
                        plan,     carve, retract_line(safe_z, carve.decimals), cleanup, clearance_wanted};

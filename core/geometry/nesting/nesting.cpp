@@ -41,12 +41,11 @@ std::optional<NestResult> nest_cancellable(std::span<const NestPart> parts, cons
   // Every copy costs a search of the sheet: count them before any.
   std::uint64_t copies = 0;
   for (const NestPart& part : parts) copies += part.copies;
-  if (copies > core_types::work_limits::kMaxNestCopies) {
+  namespace limits = core_types::work_limits;
+  if (copies > limits::kMaxNestCopies) {
     NestResult refused;
-    std::string message = core_types::work_limits::too_much_work("nesting", core_types::work_limits::kMaxNestCopies,
-                                                                 "copies", "the number of copies of each part");
-    message[0] = 'T';
-    refused.refused = std::move(message) + ".";
+    refused.refused = limits::as_sentence(
+        limits::too_much_work("nesting", limits::kMaxNestCopies, "copies", "the number of copies of each part"));
     return refused;
   }
   if (settings.true_shape) return shape_pack::nest_true_shape(parts, settings, cancel);

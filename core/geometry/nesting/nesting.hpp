@@ -117,8 +117,8 @@ std::optional<Bounds> outline_bounds(const std::vector<PolygonF64>& polygons);
 
 // Nests the parts on the sheet. More copies than the limit over all parts are
 // refused before any work (see `NestResult::refused`). Nothing is returned
-// only when the cancel flag was seen set (the true-shape method polls it; rectangle packing is quick
-// and does not); then no partial plan is given.
+// only when the cancel flag was seen set (the true-shape method polls it;
+// rectangle packing is quick and does not); then no partial plan is given.
 std::optional<NestResult> nest_cancellable(std::span<const NestPart> parts, const NestSettings& settings,
                                            const std::atomic<bool>& cancel);
 
