@@ -135,9 +135,10 @@ std::string vcarve(const std::vector<Shape>& shapes, float finish, float step_do
                                      vcarve::ClearanceFloor::automatic(), 5.0f);
 }
 
-// Holding tabs spread by spacing on an outside profile, 2 mm thick and 4 mm
-// long, on a 6 mm deep body.
-std::string tabs_on(const std::string& body, float spacing, std::uint32_t max_count = 0) {
+// Holding tabs on an outside profile, 2 mm thick and 4 mm long, on a 6 mm
+// deep body: spread by spacing when `spacing` is above 0, else `count` of
+// them.
+std::string tabs_on(const std::string& body, float spacing, std::uint32_t max_count = 0, std::uint32_t count = 0) {
   ps::Toolpath t;
   ps::CncParams p;
   p.profile_type = "Outside";
@@ -148,8 +149,9 @@ std::string tabs_on(const std::string& body, float spacing, std::uint32_t max_co
   t.cnc_tabs_enabled = true;
   t.cnc_tab_length = 4.0f;
   t.cnc_tab_thickness = 2.0f;
-  t.cnc_tab_auto_by_spacing = true;
+  t.cnc_tab_auto_by_spacing = spacing > 0.0f;
   t.cnc_tab_spacing = spacing;
+  t.cnc_tab_count = count;
   t.cnc_tab_max_count_enabled = max_count > 0;
   t.cnc_tab_max_count = max_count;
   return cnc_tabs::apply_cnc_tabs_to_toolpath_body(body, t, 3, false);
@@ -243,6 +245,9 @@ TEST(WorkLimits, WorkTooLargeToFinishIsRefusedWithItsReason) {
        "this toolpath reaches more than 100 m from the origin; check its coordinates"},
       {"tabs every 0.00001 mm on a 400 mm loop", refusal_of([] { return tabs_on(loop_to("180.000"), 1e-5f); }),
        "this loop would need more than 10000 holding tabs; check the tab spacing"},
+      {"4,000,000,000 tabs on a 400 mm loop",
+       refusal_of([] { return tabs_on(loop_to("180.000"), 0.0f, 0, 4'000'000'000u); }),
+       "this loop would need more than 10000 holding tabs; check the number of tabs"},
       {"air cuts of a move to X 404,000", refusal_of([] { return air_cuts_dropped(carve_to("404000")); }),
        "this program reaches more than 100 m from the origin; check its coordinates"},
       {"air cuts of a move to X 4.04e8", refusal_of([] { return air_cuts_dropped(carve_to("404000000")); }),

@@ -551,9 +551,10 @@ std::string apply_cnc_tabs_to_body_inner(std::string_view chunk, const CncTabSpe
   const ParsedBody parsed = pl::parse_body_internal(chunk, true, arcs_are_entries);
   const TabBodyLayout layout = layout_tab_body(parsed, settings);
   if (layout.too_many_tabs) {
+    const std::string_view advice = settings.auto_by_spacing ? "the tab spacing" : "the number of tabs";
     return work_limits::with_skipped_line(
-        chunk, work_limits::skipped_line(work_limits::too_much_work("loop", work_limits::kMaxTabsPerLoop,
-                                                                     "holding tabs", "the tab spacing")));
+        chunk, work_limits::skipped_line(
+                   work_limits::too_much_work("loop", work_limits::kMaxTabsPerLoop, "holding tabs", advice)));
   }
   if (layout.tab_contours.empty() || layout.groups.empty()) return std::string(chunk);
 
