@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/gcode/gcode.hpp"
 #include "core/shapes/shape.hpp"
 #include "core_types/work_limits.hpp"
 
