@@ -19,7 +19,7 @@ std::string too_much_work(std::string_view what, std::uint64_t limit, std::strin
   out.append(digits, end);
   out += ' ';
   out += counted;
-  out += "; check ";
+  out += ", so check ";
   out += advice;
   return out;
 }
@@ -27,7 +27,7 @@ std::string too_much_work(std::string_view what, std::uint64_t limit, std::strin
 std::string beyond_machine_reach(std::string_view what) {
   std::string out = "this ";
   out += what;
-  out += " reaches more than 100 m from the origin; check its coordinates";
+  out += " reaches more than 100 m from the origin, so check its coordinates";
   return out;
 }
 

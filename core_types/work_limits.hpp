@@ -52,13 +52,13 @@ double machine_reach(bool inch);
 // number is not: finding those is the number checks' work, not this one's.
 bool is_beyond_machine_reach(double coordinate, bool inch);
 
-// "this {what} would need more than {limit} {counted}; check {advice}", the
+// "this {what} would need more than {limit} {counted}, so check {advice}", the
 // sentence of a refused request, e.g. "this pocket would need more than
-// 100000 rings; check the step-over".
+// 100000 rings, so check the step-over".
 std::string too_much_work(std::string_view what, std::uint64_t limit, std::string_view counted,
                           std::string_view advice);
 
-// "this {what} reaches more than 100 m from the origin; check its
+// "this {what} reaches more than 100 m from the origin, so check its
 // coordinates".
 std::string beyond_machine_reach(std::string_view what);
 

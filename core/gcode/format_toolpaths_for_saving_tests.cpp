@@ -306,16 +306,16 @@ TEST(SavedProgram, WorkTooLargeToFinishIsAnIssueWithItsReason) {
     std::string issue;
   } cases[] = {
       {"a shape 1 km out", export_single_toolpath(far, job_for(shapes, grbl)),
-       "Toolpath \"Far\" was not made: this shape reaches more than 100 m from the origin; check its coordinates."},
+       "Toolpath \"Far\" was not made: this shape reaches more than 100 m from the origin, so check its coordinates."},
       {"steps of 0.00001 mm", export_single_toolpath(deep, job_for(shapes, grbl)),
-       "Toolpath \"Deep\" was not made: this cut would need more than 100000 depth levels; check the step-down "
+       "Toolpath \"Deep\" was not made: this cut would need more than 100000 depth levels, so check the step-down "
        "and the depth."},
       {"among other toolpaths", export_multiple_toolpaths(std::vector<Toolpath>{fixture_toolpaths()[1], far},
                                                           job_for(shapes, grbl)),
-       "Toolpath \"Far\" was not made: this shape reaches more than 100 m from the origin; check its coordinates."},
+       "Toolpath \"Far\" was not made: this shape reaches more than 100 m from the origin, so check its coordinates."},
       {"an image in 4,000,000,000 passes",
        export_single_toolpath(passes, job_for(shapes, laser_post)),
-       "Toolpath \"Passes\" was not made: this engraving would need more than 20000000 lines; check the number of "
+       "Toolpath \"Passes\" was not made: this engraving would need more than 20000000 lines, so check the number of "
        "passes."},
   };
   for (const auto& c : cases) EXPECT_EQ(c.result.issues, std::vector<std::string>{c.issue}) << c.name;

@@ -61,7 +61,7 @@ TEST_P(BothMethods, ZeroCopiesGiveNoEntriesAndPartsWithoutPointsHaveNoOutline) {
 // counts no sheet could hold are refused before any work, over all parts.
 TEST_P(BothMethods, MoreCopiesThanTheLimitAreRefusedBeforeAnyWork) {
   const std::string refusal =
-      "This nesting would need more than 10000 copies; check the number of copies of each part.";
+      "This nesting would need more than 10000 copies, so check the number of copies of each part.";
   const struct {
     const char* name;
     std::vector<NestPart> parts;
