@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -990,6 +992,80 @@ TEST(ProjectOpen, ASavedProjectWithSheetsAndToolpathsOpensEqual) {
   (void)expected.for_each_sheet([&](std::size_t) { expected.undo_manager = UndoManager(); });
   EXPECT_EQ(opened.project, expected);
   EXPECT_EQ(opened.project.toolpaths.begin()->first, "z");
+}
+
+// --- reference files -------------------------------------------------------------------
+//
+// testing/write_reference_projects.py writes these files without the program,
+// with every kind of stored content, so that the numbers, escapes and layout
+// the program reads and writes are checked against text it did not make.
+
+fs::path reference_file(const std::string& name) {
+  const char* source = std::getenv("QUARN_SOURCE_DIR");
+  return fs::path(source != nullptr ? source : ".") / "core/document/project/testing" / name;
+}
+
+const Shape& shape_named(const Project& p, const std::string& name) {
+  const auto& shapes = p.drawing.shapes();
+  auto it = std::find_if(shapes.begin(), shapes.end(), [&](const Shape& s) { return s.name == name; });
+  EXPECT_NE(it, shapes.end()) << name;
+  return it != shapes.end() ? *it : shapes.front();
+}
+
+TEST(ProjectReferenceFiles, OpenedAndSavedAgainTheyKeepEveryByte) {
+  struct Case {
+    const char* file;
+    core_types::units::Unit unit;
+  };
+  const Case cases[] = {
+      {"reference-mm.quarn-cnc", core_types::units::Unit::Millimeter},
+      {"reference-inch.quarn-cnc", core_types::units::Unit::Inch},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const std::string original = read_file(reference_file(c.file));
+    ASSERT_FALSE(original.empty()) << c.file;
+    write_file(dir / c.file, original);
+
+    ProjectStore store;
+    ASSERT_TRUE(load_for_machine_type(store, dir / c.file, MachineType::CNCRouter).ok()) << c.file;
+    const ProjectLoadReport& report = store.load_report;
+    EXPECT_FALSE(report.needs_newer_reader) << c.file;
+    EXPECT_EQ(report.skipped_shapes + report.skipped_models + report.skipped_toolpaths +
+                  report.skipped_shape_indices + report.added_default_layers,
+              0u)
+        << c.file;
+    EXPECT_EQ(store.project.unit, c.unit) << c.file;
+    EXPECT_EQ(store.project.sheets().size(), 2u) << c.file;
+
+    ASSERT_TRUE(save(store, dir / "saved.quarn-cnc").ok()) << c.file;
+    EXPECT_EQ(read_file(dir / "saved.quarn-cnc"), original) << c.file;
+  }
+}
+
+TEST(ProjectReferenceFiles, NumbersAndEscapesReadAsTheFileWritesThem) {
+  auto opened = deserialize_from_path_with_report(reference_file("reference-mm.quarn-cnc"));
+  ASSERT_TRUE(opened.ok()) << opened.message();
+  const Project& p = opened->project;
+  EXPECT_EQ(p.name, "Reference \"mm\" \\ part/\u00e9");
+
+  ASSERT_EQ(p.guidelines.size(), 3u);
+  const Guideline& tiny = p.guidelines[1];
+  EXPECT_EQ(tiny.start_x, 1e-7f);
+  EXPECT_EQ(tiny.start_y, 0.000001f);
+  EXPECT_EQ(tiny.end_x, 0.0f);
+  EXPECT_TRUE(std::signbit(tiny.end_x));
+  EXPECT_EQ(tiny.end_y, 0.1f);
+  const Guideline& huge = p.guidelines[2];
+  EXPECT_EQ(huge.start_x, 1e13f);
+  EXPECT_EQ(huge.start_y, 16777216.0f);
+  EXPECT_EQ(huge.end_x, 123456.79f);
+  EXPECT_EQ(huge.end_y, std::numeric_limits<float>::max());
+
+  const auto& label = std::get<core::drawing::Text>(shape_named(p, "Label 0").geometry);
+  EXPECT_EQ(label.text, "Plain\x01\x1f\x7f\u00b0/\u20ac\r\b\f");
+  const auto& sign = std::get<core::drawing::Text>(shape_named(p, "Text 0").geometry);
+  EXPECT_EQ(sign.text, "Sign \"0\"\tline\nnext");
 }
 
 }  // namespace
