@@ -281,6 +281,9 @@ std::optional<std::vector<PointF32>> gcode_xy_to_point_ring_stripped(std::string
   int mode = 1;
   PointF32 cur{0.0f, 0.0f};
   namespace blank_text = core_types::blank_text;
+  bool after_rapid = false;
+  // Where the cut began when a rapid brought the tool there.
+  std::optional<PointF32> cut_start;
 
   std::size_t pos = 0;
   while (pos <= text.size()) {
@@ -322,6 +325,8 @@ std::optional<std::vector<PointF32>> gcode_xy_to_point_ring_stripped(std::string
     }
 
     const PointF32 target{x.value_or(cur.x), y.value_or(cur.y)};
+    if (mode >= 1 && mode <= 3 && pts.empty() && after_rapid) cut_start = cur;
+    after_rapid = mode == 0;
     if (mode == 1) {
       pts.push_back(target);
     } else if (mode == 2 || mode == 3) {
@@ -332,9 +337,13 @@ std::optional<std::vector<PointF32>> gcode_xy_to_point_ring_stripped(std::string
     if (nl == text.size()) break;
   }
 
+  auto near = [](PointF32 a, PointF32 b) { return std::fabs(a.x - b.x) <= 0.0001f && std::fabs(a.y - b.y) <= 0.0001f; };
+  // A cut that does not come back to where it began (an open path) keeps
+  // its first point; a closed one needs it only once, as its last.
+  if (cut_start && !pts.empty() && !near(pts.back(), *cut_start)) pts.insert(pts.begin(), *cut_start);
   if (pts.size() < 3) return std::nullopt;
   const PointF32 first = pts.front(), last = pts.back();
-  if (std::fabs(last.x - first.x) <= 0.0001f && std::fabs(last.y - first.y) <= 0.0001f) {
+  if (near(last, first)) {
     pts.pop_back();
     if (pts.size() == 2) return std::nullopt;
   }

@@ -34,7 +34,8 @@ std::vector<PolygonF64> primitive_shape_fill_polygons(const core::drawing::Shape
 
 // The ring traced by the G0 to G3 moves of motion text (X, Y, I, J words),
 // closed; nothing for fewer than 3 points. Rapid moves go to their target
-// without adding a point.
+// without adding a point, except that a cut which starts from a rapid's
+// target and does not end there (an open path) begins the ring with it.
 std::optional<std::vector<PointF32>> gcode_xy_to_point_ring_stripped(std::string_view text);
 
 // Points along a G2 (clockwise) or G3 arc from start to end about

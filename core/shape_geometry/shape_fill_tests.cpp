@@ -151,8 +151,39 @@ TEST(GcodeRing, RapidsMoveWithoutAddingPoints) {
   EXPECT_EQ(*plain, (std::vector<PointF32>{{0, 0}, {10, 0}, {10, 10}, {0, 0}}));
 
   EXPECT_FALSE(gcode_xy_to_point_ring_stripped("G1 X0 Y0\nG1 X10 Y0\n").has_value());
+  EXPECT_FALSE(gcode_xy_to_point_ring_stripped("G0 X0 Y0\nG1 X10 Y0\n").has_value());
   EXPECT_FALSE(gcode_xy_to_point_ring_stripped("G1 X0 Y0\nG1 X10 Y0\nG1 X0 Y0.00005\n").has_value());
   EXPECT_FALSE(gcode_xy_to_point_ring_stripped("").has_value());
+}
+
+TEST(GcodeRing, AnOpenCutKeepsThePointItStartedFrom) {
+  // The rapid's target is where the cut began; an open cut does not come
+  // back to it, so without it the ring would lose a corner.
+  struct Case {
+    const char* name;
+    const char* text;
+    std::vector<PointF32> ring;
+  };
+  const Case cases[] = {
+      {"three points", "G0 X0 Y0\nG1 X10 Y0\nG1 X10 Y10\n", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}},
+      {"four points", "G0 X0 Y0 S0\nG1 X10 Y0 S200\nG1 X10 Y10\nG1 X0 Y10\n",
+       {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}},
+      {"only the last rapid counts", "G0 X7 Y7\nG0 X0 Y0\nG1 X10 Y0\nG1 X10 Y10\n",
+       {{0, 0}, {10, 0}, {10, 10}, {0, 0}}},
+      {"an arc from the rapid", "G0 X0 Y0\nG1 X10 Y0\nG3 X10 Y10 I0 J5\nG1 X0 Y10\n", {}},
+  };
+  for (const Case& c : cases) {
+    auto r = gcode_xy_to_point_ring_stripped(c.text);
+    ASSERT_TRUE(r.has_value()) << c.name;
+    if (c.ring.empty()) {
+      ASSERT_GT(r->size(), 20u) << c.name;
+      EXPECT_EQ(r->front(), (PointF32{0, 0})) << c.name;
+      EXPECT_EQ((*r)[1], (PointF32{10, 0})) << c.name;
+      EXPECT_EQ((*r)[r->size() - 2], (PointF32{0, 10})) << c.name;
+    } else {
+      EXPECT_EQ(*r, c.ring) << c.name;
+    }
+  }
 }
 
 TEST(GcodeRing, FullCircleArc) {

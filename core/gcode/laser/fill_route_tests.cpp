@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/gcode/laser/cnc_bridge.hpp"
 #include "core/shape_geometry/shape_fill.hpp"
@@ -55,6 +58,13 @@ std::vector<Shape> traced_kinds() {
   a.start_angle = 0;
   a.end_angle = 2;
   shapes.emplace_back("arc", 0, a);
+  core::drawing::Polygon hex;
+  hex.radius = 4;
+  hex.sides = 6;
+  shapes.emplace_back("hexagon", 0, hex);
+  core::drawing::Polyline open;
+  open.points = core::drawing::Ring({PointF32{0, 0}, PointF32{10, 0}, PointF32{10, 10}, PointF32{0, 10}});
+  shapes.emplace_back("open polyline", 0, open);
   return shapes;
 }
 
@@ -66,6 +76,7 @@ TEST(FillRoute, EveryTracedKindIsFilledFromItsCut) {
   for (const Shape& shape : traced_kinds()) {
     for (Unit unit : {Unit::Millimeter, Unit::Inch}) {
       SCOPED_TRACE(shape.name + (unit == Unit::Inch ? " in" : " mm"));
+      // A kind whose cut traces to nothing would take the geometry's fill.
       const RingF64 expected = traced_ring(shape, unit);
       ASSERT_GT(expected.size(), 3u);
       const std::vector<PolygonF64> fill = shape_fill_polygons_for_boolean(shape, unit);
@@ -92,36 +103,23 @@ TEST(FillRoute, RoundedRectangleFollowsItsCornerArcs) {
   EXPECT_NE(fill, primitive_shape_fill_polygons(rounded_square()));
 }
 
-TEST(FillRoute, KindsWithoutACutKeepTheirGeometryFill) {
-  // A kind whose CNC writer is still missing cuts nothing; its fill comes
-  // from its geometry until the writer arrives, then from the cut.
-  core::drawing::Polygon hex;
-  hex.radius = 4;
-  hex.sides = 6;
-  const Shape shape("hex", 0, hex);
-  const RingF64 traced = traced_ring(shape, Unit::Millimeter);
-  const std::vector<PolygonF64> fill = shape_fill_polygons_for_boolean(shape, Unit::Millimeter);
-  if (traced.empty()) {
-    EXPECT_EQ(fill, primitive_shape_fill_polygons(shape));
-  } else {
+TEST(FillRoute, AnOpenPolylineIsItsCutClosedBackToItsStart) {
+  // Every corner of the open path, its first included, then back to the
+  // first: the fill of the cut, which the geometry's fill matches here.
+  for (const auto& [points, expected] :
+       {std::pair{core::drawing::Ring({PointF32{0, 0}, PointF32{10, 0}, PointF32{10, 10}}),
+                  RingF64{{0, 0}, {10, 0}, {10, 10}, {0, 0}}},
+        std::pair{core::drawing::Ring({PointF32{0, 0}, PointF32{10, 0}, PointF32{10, 10}, PointF32{0, 10}}),
+                  RingF64{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}}}) {
+    core::drawing::Polyline pl;
+    pl.points = points;
+    const Shape shape("open " + std::to_string(points.size()), 0, pl);
+    SCOPED_TRACE(shape.name);
+    EXPECT_EQ(traced_ring(shape, Unit::Millimeter), expected);
+    const std::vector<PolygonF64> fill = shape_fill_polygons_for_boolean(shape, Unit::Millimeter);
     ASSERT_EQ(fill.size(), 1u);
-    EXPECT_EQ(fill[0].exterior, traced);
-  }
-}
-
-TEST(FillRoute, OpenPolylineIsClosedBackToItsStart) {
-  core::drawing::Polyline pl;
-  pl.points = core::drawing::Ring({PointF32{0, 0}, PointF32{10, 0}, PointF32{10, 10}});
-  const Shape shape("open", 0, pl);
-  const RingF64 expected = traced_ring(shape, Unit::Millimeter);
-  const std::vector<PolygonF64> fill = shape_fill_polygons_for_boolean(shape, Unit::Millimeter);
-  ASSERT_EQ(fill.size(), 1u);
-  // Until polylines have their CNC writer the cut is empty and the fill
-  // comes from the geometry; either way the ring is closed.
-  if (expected.size() > 3) {
     EXPECT_EQ(fill[0].exterior, expected);
   }
-  EXPECT_EQ(fill[0].exterior.front(), fill[0].exterior.back());
 }
 
 TEST(FillRoute, TracedFillsAreComputedOncePerShapeAndUnit) {
