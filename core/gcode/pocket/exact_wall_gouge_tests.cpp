@@ -1,9 +1,14 @@
 // Over rectangles with every corner treatment, every start corner and both
 // milling directions, and over filleted hexagons, in millimetres and inches:
-// no cutting move takes the cutter past the drawn wall by more than 0.001 mm,
-// except inside the dog-bone and T-bone reliefs the corners ask for. A plain
-// rounded rectangle goes to the general pocket, whose offsets lie on the
-// 0.01 mm integer grid of the clipping library; it is held to 0.005 mm.
+// no cutting move of the program as written takes the cutter past the drawn
+// wall by more than 0.001 mm, except inside the dog-bone and T-bone reliefs
+// the corners ask for. Inch programs are written with 4 decimals, which alone
+// may move a point by half a step on each axis (0.0018 mm); that much more is
+// allowed there. A plain rounded rectangle goes to the general pocket, whose
+// offsets lie on the 0.01 mm integer grid of the clipping library: a vertex
+// of its outermost ring may land up to 0.007 mm from where it belongs, and
+// measured over these cases it overcuts by 0.002 mm, so it is held to
+// 0.005 mm.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gcode/fixed_decimals.hpp"
 #include "core/gcode/pocket/exact_wall_pockets.hpp"
 #include "core/gcode/pocket/pocket_test_config.hpp"
 #include "core/gcode/profile/test_support/path_trace.hpp"
@@ -180,12 +186,14 @@ Worst worst_overcut(const std::string& body, double t, const Wall& wall, double 
 struct Units {
   const char* name;
   double scale;  // project units per millimetre
-  std::uint64_t decimals;
+  std::uint64_t decimals;  // as the program writes them
+  double written_allowance;  // millimetres the written digits alone may add
 };
 
-// Inch coordinates with five decimals so that rounding of the written
-// numbers stays well below the tolerance.
-constexpr Units kUnits[] = {{"mm", 1.0, 3}, {"in", 1.0 / 25.4, 5}};
+const Units kUnits[] = {
+    {"mm", 1.0, fixed_decimals::decimals_for(false), 0.0},
+    {"in", 1.0 / 25.4, fixed_decimals::decimals_for(true), 0.5e-4 * std::sqrt(2.0) * 25.4},
+};
 
 GCodeConfig config_for(const Units& units, bool climb, std::uint64_t start) {
   GCodeConfig c = test_config::pocket_mm_config(6.0f * static_cast<float>(units.scale));
@@ -269,7 +277,7 @@ TEST(ExactWallPocketGouge, RectanglesStayInsideTheirWalls) {
               });
           ASSERT_NE(body.find("G1 "), std::string::npos) << c.name << " " << units.name << "\n" << body;
           const Worst w = worst_overcut(body, 3.0 * s, wall, 0.05 * s);
-          EXPECT_LE(w.overcut / s, c.tolerance) << c.name << ", " << units.name << ", climb " << climb << ", start "
+          EXPECT_LE(w.overcut / s, c.tolerance + units.written_allowance) << c.name << ", " << units.name << ", climb " << climb << ", start "
                                           << start << ": at (" << w.at.x << ", " << w.at.y << ")";
         }
       }
@@ -310,7 +318,7 @@ TEST(ExactWallPocketGouge, FilletedHexagonsStayInsideTheirWalls) {
         wall.corners.push_back(corners.front());
         wall.corner_reach = 20.0 * s;
         const Worst w = worst_overcut(body, 3.0 * s, wall, 0.05 * s);
-        EXPECT_LE(w.overcut / s, 0.001) << units.name << ", climb " << climb << ", finishing " << finishing
+        EXPECT_LE(w.overcut / s, 0.001 + units.written_allowance) << units.name << ", climb " << climb << ", finishing " << finishing
                                         << ": at (" << w.at.x << ", " << w.at.y << ")";
       }
     }
