@@ -72,9 +72,21 @@ TEST(MergeFeedMoves, MovesBeforeAllAxesAreKnownNeverMerge) {
 }
 
 TEST(MergeFeedMoves, DroppedLineRestatesItsAxisOnTheNextKeptLine) {
-  // A coarse unit (tolerance 1) lets the middle point go.
-  EXPECT_EQ(merge_feed_moves("G0 X0 Y0 Z0\nG1 X1 Y1 Z-1 F100\nG1 X1.5 Y1.5 Z-1.2\nG1 X3 Y3\n", 100.0),
-            "G0 X0 Y0 Z0\nG1 X1 Y1 Z-1 F100\nG1 X3 Y3 Z-1.2\n");
+  // At 0.01 mm: the dropped lines set axes the later lines leave out, so the
+  // kept line states them.
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* merged;
+  } cases[] = {
+      {"Y", "G0 X0 Y0 Z0\nG1 X0 Y0 Z-1 F100\nG1 X1 Y0.005\nG1 X2\n", "G0 X0 Y0 Z0\nG1 X0 Y0 Z-1 F100\nG1 X2 Y0.005\n"},
+      {"Y and Z over two dropped lines", "G0 X0 Y0 Z0\nG1 X0 Y0 Z-1 F100\nG1 X1 Y0.005 Z-1.004\nG1 X2\nG1 X3\n",
+       "G0 X0 Y0 Z0\nG1 X0 Y0 Z-1 F100\nG1 X3 Y0.005 Z-1.004\n"},
+      // 0.15 mm below the straight line: kept.
+      {"Z off the line", "G0 X0 Y0 Z0\nG1 X1 Y1 Z-1 F100\nG1 X1.5 Y1.5 Z-1.2\nG1 X3 Y3\n",
+       "G0 X0 Y0 Z0\nG1 X1 Y1 Z-1 F100\nG1 X1.5 Y1.5 Z-1.2\nG1 X3 Y3\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(merge_feed_moves(c.text, kMm), c.merged) << c.name;
 }
 
 TEST(MergeFeedMoves, ClosedLoopMeasuresFromItsStart) {
