@@ -17,6 +17,7 @@
 #include "core/gcode/generation_fault.hpp"
 #include "core/gcode/lead_adjustments.hpp"
 #include "core/gcode/saving/testing/hostile_names.hpp"
+#include "core/gcode/leads.hpp"
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::gcode {
@@ -247,6 +248,59 @@ TEST(CompositePocketWorkers, ResultsInPolygonOrderWhateverFinishesFirst) {
     EXPECT_EQ(records[i].lead_in_length, static_cast<float>(i));
     EXPECT_FALSE(records[i].shape_name.has_value());  // a composite entry runs without a shape name
   }
+}
+
+TEST(CompositePocketWorkers, LeadRecordsComeBackInPolygonOrder) {
+  // Each polygon's cut places its leads inside a square whose side grows
+  // with the polygon's index, so each shortens its lead-in to a length of
+  // its own; the records are the lead placement's, made on the workers.
+  auto cut_with_leads = [](int i) {
+    GCodeConfig c = mm_config(ProfileType::Inside);
+    c.cutter_diameter = 2;
+    c.lead_in_enabled = true;
+    c.lead_length = 10;
+    c.lead_angle_deg = 45;
+    const double side = 12 + i;
+    std::ostringstream square;
+    square << "G1 X" << side << " Y0\nG1 X" << side << " Y" << side << "\nG1 X0 Y" << side << "\nG1 X0 Y0\nG1 X"
+           << side / 2 << " Y0\n";
+    (void)ramp::place_leads(c, square.str(), static_cast<float>(side / 2), 0);
+  };
+  ramp::clear_lead_adjustments();
+  for (int i = 0; i < 3; ++i) cut_with_leads(i);
+  const std::vector<ramp::LeadAdjustments> in_order = ramp::take_lead_adjustments();
+  ASSERT_EQ(in_order.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_TRUE(in_order[i].lead_in_shortened) << i;
+    if (i > 0) ASSERT_GT(in_order[i].lead_in_length, in_order[i - 1].lead_in_length) << i;
+  }
+
+  const std::vector<Shape> shapes{square("outer", 0)};
+  composite_pocket::CompositePocketPlan plan;
+  plan.fills[0] = {unit_square_at(0), unit_square_at(1), unit_square_at(2)};
+  const std::size_t workers = composite_pocket_worker_count(std::thread::hardware_concurrency(), 3);
+  std::mutex m;
+  std::condition_variable last_done;
+  bool polygon_2_done = false;
+  CncWriters w = cnc_output::default_cnc_writers();
+  w.pocket_polygon = [&](const GCodeConfig&, const PolygonF64& p) {
+    const int i = static_cast<int>(p.exterior[0].x);
+    {
+      // With a worker each, polygon 0 records only after polygon 2.
+      std::unique_lock lock(m);
+      if (i == 0 && workers >= 3) last_done.wait(lock, [&] { return polygon_2_done; });
+    }
+    cut_with_leads(i);
+    if (i == 2) {
+      std::lock_guard lock(m);
+      polygon_2_done = true;
+      last_done.notify_all();
+    }
+    return std::string("P\n");
+  };
+  (void)generate_gcode_for_selected_shapes_with_composite_plan(shapes, std::vector<std::size_t>{0},
+                                                               mm_config(ProfileType::Pocket), false, plan, w);
+  EXPECT_EQ(ramp::take_lead_adjustments(), in_order);
 }
 
 TEST(CompositePocketWorkers, AWorkersFaultReachesTheCaller) {
