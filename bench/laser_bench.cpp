@@ -2,25 +2,25 @@
 //
 // Fixture: a 4000 × 4000 grey image (a diagonal gradient with noise from a
 // fixed seed) over 400 × 400 mm, scanned at 0.1 mm, so the grid keeps one
-// cell a pixel. Each iteration times, in the same run:
+// cell a pixel. Each round times, one after the other:
 //   - the baseline: a plain loop appending each of the 16,000,000 pixel
-//     values as decimal text and a line feed;
-//   - the grid preparation with Floyd–Steinberg dithering;
-//   - the body of that grid (full power, no overscan).
-// The counters give the three times, the ratios of preparation and body to
-// the baseline (goals: within 4 and within 12) and the body's size.
+//     values as decimal text and a line feed to a string reserved for them;
+//   - the grid preparation with Floyd–Steinberg dithering ("prepare");
+//   - the body of that grid, full power, no overscan ("body").
+// The counters give the minimum and median of each and the ratios to the
+// baseline (goals: preparation within 4, body within 12; see
+// bench/paired_rounds.hpp), and the body's size.
 //
 // A second benchmark saves that engraving body (dynamic power, M4) as a
 // laser program through "Marlin Laser" (M4 to M3, inline power, power
 // rescaled to 255, motion word on every move) and through "GRBL 1.1 Laser".
-// Each iteration times, in the same run, the baseline: splitting every line
-// of the body at blanks and joining the words again. Goal: each program
-// within 20 times the baseline.
+// Each round first times the baseline: splitting every line of the body at
+// blanks and joining the words again. Goal: each program within 20 times the
+// baseline.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cstdint>
 #include <random>
 #include <span>
@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/paired_rounds.hpp"
 #include "core/gcode/laser/image_engrave.hpp"
 #include "core/gcode/post_processor/manager.hpp"
 #include "core/gcode/saving/laser_program.hpp"
@@ -35,11 +36,7 @@
 namespace {
 
 using namespace core::laser::image_engrave;
-using Clock = std::chrono::steady_clock;
-
 constexpr std::uint32_t kSide = 4000;
-
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 std::vector<std::uint8_t> gradient_with_noise() {
   std::mt19937 rng(20240611u);
@@ -56,6 +53,7 @@ std::vector<std::uint8_t> gradient_with_noise() {
 
 std::size_t plain_text_loop(const std::vector<std::uint8_t>& luma) {
   std::string out;
+  out.reserve(luma.size() * 4);  // "255\n" at most
   char buf[8];
   for (const std::uint8_t v : luma) {
     const auto r = std::to_chars(buf, buf + sizeof buf, unsigned{v});
@@ -78,43 +76,31 @@ void BM_LaserImageEngrave(benchmark::State& state) {
   body.scan.cut_feed = 6000.0f;
   body.scan.travel_feed = 12000.0f;
 
-  double loop = 0.0, prepare = 0.0, write = 0.0;
+  bench::PairedRounds rounds;
   std::size_t loop_bytes = 0, body_bytes = 0;
   std::uint32_t columns = 0, rows = 0;
   for (auto _ : state) {
-    auto start = Clock::now();
-    loop_bytes = plain_text_loop(luma);
-    loop += seconds_since(start);
-
-    start = Clock::now();
-    const PreparedImageGrid grid = prepare_image_grid(kSide, kSide, luma, bounds, options);
-    prepare += seconds_since(start);
+    rounds.baseline([&] { loop_bytes = plain_text_loop(luma); });
+    PreparedImageGrid grid;
+    rounds.measured("prepare", [&] { grid = prepare_image_grid(kSide, kSide, luma, bounds, options); });
     columns = grid.columns;
     rows = grid.rows;
-
     body.scan.gamma = grid.gamma;
     body.scan.threshold = grid.threshold;
     body.scan.invert = grid.invert;
-    start = Clock::now();
-    const std::string text = generate_laser_image_gcode_in_bounds_from_luma(
-        {grid.columns, grid.rows, grid.luma, grid.bounds}, body);
-    const double t = seconds_since(start);
-    write += t;
-    body_bytes = text.size();
-    benchmark::DoNotOptimize(text.data());
-    state.SetIterationTime(t);
+    state.SetIterationTime(rounds.measured("body", [&] {
+      const std::string text = generate_laser_image_gcode_in_bounds_from_luma(
+          {grid.columns, grid.rows, grid.luma, grid.bounds}, body);
+      body_bytes = text.size();
+      benchmark::DoNotOptimize(text.data());
+    }));
   }
-  const auto n = static_cast<double>(state.iterations());
+  rounds.report(state);
   state.counters["grid_cells"] = static_cast<double>(columns) * rows;
-  state.counters["loop_ms"] = loop / n * 1e3;
   state.counters["loop_bytes"] = static_cast<double>(loop_bytes);
-  state.counters["prepare_ms"] = prepare / n * 1e3;
-  state.counters["body_ms"] = write / n * 1e3;
   state.counters["body_bytes"] = static_cast<double>(body_bytes);
-  state.counters["ratio_prepare_to_loop"] = prepare / loop;  // goal: at most 4
-  state.counters["ratio_body_to_loop"] = write / loop;       // goal: at most 12
 }
-BENCHMARK(BM_LaserImageEngrave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LaserImageEngrave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::kRounds);
 
 // Every line of the text split at blanks and the words joined again with
 // single blanks, each line ended by a line feed.
@@ -183,37 +169,26 @@ void BM_LaserProgramExport(benchmark::State& state) {
     return;
   }
 
-  double loop = 0.0, marlin_time = 0.0, grbl_time = 0.0;
+  bench::PairedRounds rounds;
   std::size_t marlin_bytes = 0, grbl_bytes = 0;
   for (auto _ : state) {
-    auto start = Clock::now();
-    split_and_join(body);
-    loop += seconds_since(start);
-
-    start = Clock::now();
-    const std::string marlin_program = saving::format_multiple_laser_toolpaths(std::span(&toolpath, 1), marlin);
-    const double t = seconds_since(start);
-    marlin_time += t;
-    marlin_bytes = marlin_program.size();
-    benchmark::DoNotOptimize(marlin_program.data());
-
-    start = Clock::now();
-    const std::string grbl_program = saving::format_multiple_laser_toolpaths(std::span(&toolpath, 1), grbl);
-    grbl_time += seconds_since(start);
-    grbl_bytes = grbl_program.size();
-    benchmark::DoNotOptimize(grbl_program.data());
-    state.SetIterationTime(t);
+    rounds.baseline([&] { split_and_join(body); });
+    state.SetIterationTime(rounds.measured("marlin", [&] {
+      const std::string program = saving::format_multiple_laser_toolpaths(std::span(&toolpath, 1), marlin);
+      marlin_bytes = program.size();
+      benchmark::DoNotOptimize(program.data());
+    }));
+    rounds.measured("grbl", [&] {
+      const std::string program = saving::format_multiple_laser_toolpaths(std::span(&toolpath, 1), grbl);
+      grbl_bytes = program.size();
+      benchmark::DoNotOptimize(program.data());
+    });
   }
-  const auto n = static_cast<double>(state.iterations());
+  rounds.report(state);
   state.counters["body_bytes"] = static_cast<double>(body.size());
-  state.counters["split_join_ms"] = loop / n * 1e3;
-  state.counters["marlin_ms"] = marlin_time / n * 1e3;
   state.counters["marlin_bytes"] = static_cast<double>(marlin_bytes);
-  state.counters["grbl_ms"] = grbl_time / n * 1e3;
   state.counters["grbl_bytes"] = static_cast<double>(grbl_bytes);
-  state.counters["ratio_marlin_to_split_join"] = marlin_time / loop;  // goal: at most 20
-  state.counters["ratio_grbl_to_split_join"] = grbl_time / loop;      // goal: at most 20
 }
-BENCHMARK(BM_LaserProgramExport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LaserProgramExport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::kRounds);
 
 }  // namespace

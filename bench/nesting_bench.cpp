@@ -1,9 +1,14 @@
-// Nesting of irregular parts on 1200 × 600 sheets by both methods. Each
-// case nests sheet after sheet until every copy is placed (or a sheet takes
-// none) and reports utilisation, sheets used and time, beside a baseline
-// measured in the same run: a shelf packing of bounding boxes (decreasing
-// height, left to right, rows upward). Each layout is also written as an SVG
-// into the working directory (nesting_<set>_<method>.svg).
+// Nesting of irregular parts by both methods (true shape and rectangles).
+// Two fixed-seed sets of 40 and 200 distinct concave outlines (stars, combs
+// and L shapes, 30 to 300 mm, many with holes), one copy each, on 600 × 400
+// sheets, so that every set needs several sheets. Each case nests sheet after
+// sheet until every part is placed (or a sheet takes none). Every round also
+// runs the baseline, a shelf packing of bounding boxes (decreasing height,
+// left to right, rows upward), and the benchmark prints for the method and
+// for the shelf the sheets used and the utilisation, with the minimum and
+// median time of both and their ratios (see bench/paired_rounds.hpp). Each
+// layout is also written as an SVG into the working directory
+// (nesting_<set>_<method>.svg).
 
 #include <benchmark/benchmark.h>
 
@@ -15,14 +20,15 @@
 #include <random>
 #include <string>
 
+#include "bench/paired_rounds.hpp"
 #include "core/geometry/nesting/nesting.hpp"
 
 namespace {
 
 using namespace core::nesting;
 
-constexpr double kSheetW = 1200.0;
-constexpr double kSheetH = 600.0;
+constexpr double kSheetW = 600.0;
+constexpr double kSheetH = 400.0;
 constexpr double kMargin = 5.0;
 constexpr double kGap = 3.0;
 
@@ -63,10 +69,11 @@ std::vector<NestPart> make_parts(int distinct, std::uint32_t copies, unsigned se
       polygon.exterior = {{0, 0}, {w, 0}, {w, t}, {t, t}, {t, h}, {0, h}};
     }
     polygon.exterior.push_back(polygon.exterior.front());
-    if (kind != 1 && unit(rng) < 0.4) {
-      const double k = size * 0.08;
-      const double cx = kind == 0 ? 0.0 : size * 0.15;
-      const double cy = kind == 0 ? 0.0 : size * 0.15;
+    if (unit(rng) < 0.5) {
+      // A square hole in the star's middle, the comb's spine or the L's corner.
+      const double k = kind == 1 ? polygon.exterior[2].y * 0.15 : size * 0.08;
+      const double cx = kind == 0 ? 0.0 : kind == 1 ? size * 0.5 : size * 0.15;
+      const double cy = kind == 0 ? 0.0 : kind == 1 ? polygon.exterior[2].y * 0.2 : size * 0.15;
       polygon.holes.push_back(RingF64{{cx - k, cy - k}, {cx - k, cy + k}, {cx + k, cy + k}, {cx + k, cy - k}, {cx - k, cy - k}});
     }
     parts.push_back(NestPart{{polygon}, copies});
@@ -216,36 +223,29 @@ void write_svg(const std::string& path, const std::vector<NestPart>& parts, cons
 void BM_Nest(benchmark::State& state) {
   const int distinct = static_cast<int>(state.range(0));
   const bool true_shape = state.range(1) != 0;
-  const std::vector<NestPart> parts = make_parts(distinct, 4, 20261214u + static_cast<unsigned>(distinct));
+  const std::vector<NestPart> parts = make_parts(distinct, 1, 20261214u + static_cast<unsigned>(distinct));
+  bench::PairedRounds rounds;
   Outcome ours, baseline;
-  double ours_s = 0.0, baseline_s = 0.0;
   for (auto _ : state) {
-    ours = nest_all(parts, true_shape);
-    baseline = shelf_baseline(parts);
-    ours_s += ours.seconds;
-    baseline_s += baseline.seconds;
-    state.SetIterationTime(ours.seconds);
+    rounds.baseline([&] { baseline = shelf_baseline(parts); });
+    state.SetIterationTime(rounds.measured([&] { ours = nest_all(parts, true_shape); }));
   }
-  const auto n = static_cast<double>(state.iterations());
-  state.counters["copies"] = distinct * 4.0;
-  state.counters["utilisation"] = ours.utilisation();
+  rounds.report(state);
+  state.counters["parts"] = distinct;
   state.counters["sheets"] = static_cast<double>(ours.sheets.size());
+  state.counters["utilisation"] = ours.utilisation();
   state.counters["unplaced"] = static_cast<double>(ours.unplaced);
-  state.counters["ms"] = ours_s / n * 1e3;
-  state.counters["shelf_utilisation"] = baseline.utilisation();
   state.counters["shelf_sheets"] = static_cast<double>(baseline.sheets.size());
-  state.counters["shelf_ms"] = baseline_s / n * 1e3;
-  state.counters["utilisation_ratio"] = ours.utilisation() / baseline.utilisation();
-  state.counters["time_ratio"] = ours_s / baseline_s;
-  const std::string name = std::to_string(distinct * 4) + (true_shape ? "_true_shape" : "_rectangles");
+  state.counters["shelf_utilisation"] = baseline.utilisation();
+  const std::string name = std::to_string(distinct) + (true_shape ? "_true_shape" : "_rectangles");
   write_svg("nesting_" + name + ".svg", parts, ours);
   write_svg("nesting_" + name + "_shelf.svg", parts, baseline);
 }
 BENCHMARK(BM_Nest)
-    ->ArgsProduct({{10, 50}, {0, 1}})
+    ->ArgsProduct({{40, 200}, {0, 1}})
     ->ArgNames({"distinct", "true_shape"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(bench::kRounds);
 
 }  // namespace

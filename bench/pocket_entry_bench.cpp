@@ -1,14 +1,16 @@
-// Pocket bodies of one 100 000-vertex outline: the offset roughing as the
-// baseline, the zigzag roughing and the whole entry (roughing and finishing)
-// beside it, and a hit of the body cache. Each figure is printed with its
-// ratio to the offset roughing measured in the same run ("vs_offset").
+// Pocket bodies of the large region of the offset pocket benchmark (100 000
+// vertices, three islands, see bench/large_region.hpp): the zigzag roughing,
+// the whole entry (roughing and finishing) with each strategy, and a hit of
+// the body cache, each beside the offset roughing as the baseline. Every
+// round times the baseline and then the measured body on freshly shifted
+// copies of the region, so the process-wide memos never answer and both see
+// the same load; the counters give the minimum and median of both and the
+// ratios (see bench/paired_rounds.hpp). Run under `taskset -c 0`.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cmath>
-#include <numbers>
-
+#include "bench/large_region.hpp"
+#include "bench/paired_rounds.hpp"
 #include "core/gcode/pocket/offset_pocket.hpp"
 #include "core/gcode/pocket/pocket_cache.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
@@ -20,32 +22,10 @@ namespace {
 using core::gcode::gcode::GCodeConfig;
 using core::geometry::PolygonF64;
 
-// A wavy disc of radius about 100 mm with the given number of vertices.
-PolygonF64 outline(int n) {
-  PolygonF64 p;
-  for (int i = 0; i < n; ++i) {
-    const double a = 2.0 * std::numbers::pi * i / n;
-    const double r = 100.0 + 3.0 * std::sin(40.0 * a);
-    p.exterior.push_back({r * std::cos(a), r * std::sin(a)});
-  }
-  p.exterior.push_back(p.exterior.front());
-  return core::gcode::pocket::ensure_ccw_outer(p);
-}
-
-const PolygonF64& shape() {
-  static const PolygonF64 s = outline(100000);
-  return s;
-}
-
-// The outline moved by a new small amount on every call, so that the
-// process-wide memos of tool-centre regions and contour plans never answer
-// and every timed run costs what a first generation costs.
-PolygonF64 fresh_shape() {
+// The region moved by a new small amount on every call.
+PolygonF64 fresh_region() {
   static int calls = 0;
-  const double d = 1e-4 * ++calls;
-  PolygonF64 p = shape();
-  for (auto& v : p.exterior) v = {v.x + d, v.y + d};
-  return p;
+  return core::gcode::pocket::ensure_ccw_outer(bench::large_region(1e-4 * ++calls, 0));
 }
 
 GCodeConfig config(bool zigzag) {
@@ -72,76 +52,59 @@ GCodeConfig config(bool zigzag) {
 }
 
 template <class F>
-double seconds_of(F&& work) {
-  const auto t0 = std::chrono::steady_clock::now();
+void in_millimetres(F&& work) {
   core::geometry::with_clipper_unit_precision("mm", work);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-double offset_seconds() {
-  static const double s = [] {
-    const PolygonF64 p = fresh_shape();
-    return seconds_of([&] { benchmark::DoNotOptimize(core::gcode::pocket::generate_offset_pocket(p, config(false))); });
-  }();
-  return s;
+void offset_roughing(const PolygonF64& p) {
+  in_millimetres([&] { benchmark::DoNotOptimize(core::gcode::pocket::generate_offset_pocket(p, config(false))); });
 }
 
-// Times work(outline) on a fresh outline per iteration.
+// Each round: the offset roughing of one fresh region, then work() on another.
 template <class F>
-void run(benchmark::State& state, F&& work) {
-  double total = 0.0;
+void beside_offset_roughing(benchmark::State& state, F&& work) {
+  bench::PairedRounds rounds;
   for (auto _ : state) {
-    state.PauseTiming();
-    const PolygonF64 p = fresh_shape();
-    state.ResumeTiming();
-    total += seconds_of([&] { work(p); });
+    const PolygonF64 base = fresh_region();
+    rounds.baseline([&] { offset_roughing(base); });
+    const PolygonF64 p = fresh_region();
+    state.SetIterationTime(rounds.measured([&] { in_millimetres([&] { work(p); }); }));
   }
-  state.counters["offset_s"] = offset_seconds();
-  state.counters["vs_offset"] = total / static_cast<double>(state.iterations()) / offset_seconds();
-}
-
-void BM_OffsetRoughing(benchmark::State& state) {
-  run(state, [](const PolygonF64& p) {
-    benchmark::DoNotOptimize(core::gcode::pocket::generate_offset_pocket(p, config(false)));
-  });
+  rounds.report(state);
 }
 
 void BM_ZigzagRoughing(benchmark::State& state) {
-  run(state, [](const PolygonF64& p) {
+  beside_offset_roughing(state, [](const PolygonF64& p) {
     benchmark::DoNotOptimize(
         core::gcode::pocket::zigzag::generate_pocket_gcode_zigzag_per_region_within(p, config(true), {}));
   });
 }
 
 void BM_WholeEntryOffset(benchmark::State& state) {
-  run(state, [](const PolygonF64& p) {
+  beside_offset_roughing(state, [](const PolygonF64& p) {
     benchmark::DoNotOptimize(core::gcode::pocket::generate_pocket_gcode_uncached(p, config(false)));
   });
 }
 
 void BM_WholeEntryZigzag(benchmark::State& state) {
-  run(state, [](const PolygonF64& p) {
+  beside_offset_roughing(state, [](const PolygonF64& p) {
     benchmark::DoNotOptimize(core::gcode::pocket::generate_pocket_gcode_uncached(p, config(true)));
   });
 }
 
-// Every iteration asks for the one outline stored before the loop.
+// Every round asks for the one region stored before the loop.
 void BM_CacheHit(benchmark::State& state) {
   const GCodeConfig c = config(false);
-  const PolygonF64 p = shape();
-  seconds_of([&] { core::gcode::pocket::generate_pocket_gcode_in_clipper_units(p, c); });
-  double total = 0.0;
-  for (auto _ : state) {
-    total += seconds_of([&] { benchmark::DoNotOptimize(core::gcode::pocket::generate_pocket_gcode_in_clipper_units(p, c)); });
-  }
-  state.counters["offset_s"] = offset_seconds();
-  state.counters["vs_offset"] = total / static_cast<double>(state.iterations()) / offset_seconds();
+  const PolygonF64 stored = fresh_region();
+  in_millimetres([&] { core::gcode::pocket::generate_pocket_gcode_in_clipper_units(stored, c); });
+  beside_offset_roughing(state, [&](const PolygonF64&) {
+    benchmark::DoNotOptimize(core::gcode::pocket::generate_pocket_gcode_in_clipper_units(stored, c));
+  });
 }
 
 }  // namespace
 
-BENCHMARK(BM_OffsetRoughing)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ZigzagRoughing)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_WholeEntryOffset)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_WholeEntryZigzag)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_CacheHit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ZigzagRoughing)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::kRounds);
+BENCHMARK(BM_WholeEntryOffset)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::kRounds);
+BENCHMARK(BM_WholeEntryZigzag)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::kRounds);
+BENCHMARK(BM_CacheHit)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(bench::kRounds);

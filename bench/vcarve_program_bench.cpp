@@ -1,32 +1,32 @@
-// A whole V-carve of a page of text, as export makes it.
+// A whole V-carve of a line of text, as export makes it.
 //
-// Fixture: glyph-like outlines (stroke skeletons swept by a round pen, see
-// core/gcode/vcarve/testing/glyph_outlines.hpp) of 10 mm capitals and
-// figures in lines of 40, about 100 000 boundary segments in all, each glyph
-// piece one Region shape, all selected; a sharp 90° V-bit of 6.35 mm,
-// Restrict depth off, Fine quality, with clean-up and ramped entries.
+// Fixture: one Text shape in the embedded font, a line of 40 mixed letters
+// and digits at 20 mm; a sharp 90° V-bit of 6.35 mm, Restrict depth off,
+// Fine quality, with clean-up and ramped entries.
 //
 // BM_VCarveProgramWhole times the generator's entry as export calls it,
-// beside Boost.Polygon's construction of the same regions' Voronoi diagrams
-// alone (measured in the same run, untimed), and gives the ratio.
-// BM_VCarveProgramStages runs the same work stage by stage and reports each
-// stage's time: the region plan, Boost.Polygon's construction of the
-// Voronoi diagrams alone (the baseline: the library's share, measured on
-// the same glyphs in the same run), the rest of the axis with the carving
-// and linking of the regions, air-cut removal, merging and ramps. The
-// ratio is the generator's own share against the library's.
+// and in the same round, untimed, Boost.Polygon's construction of the same
+// regions' Voronoi diagrams alone as the baseline. BM_VCarveProgramStages
+// runs the same work stage by stage: the region plan, the Voronoi diagrams
+// (the baseline: the library's share, each region's diagram built right
+// before that region is carved), the rest of the axis with the carving and
+// linking of the regions, air-cut removal, merging and ramps. Both print the
+// minimum and median of each side over the rounds and the ratios to the
+// baseline (see bench/paired_rounds.hpp); "generator" is the generator's own
+// share. Run under `taskset -c 0`.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string_view>
 
+#include "bench/paired_rounds.hpp"
 #include "core/document/toolpath/toolpath.hpp"
 #include "core/gcode/vcarve/air_cut.hpp"
 #include "core/gcode/vcarve/medial_axis.hpp"
 #include "core/gcode/vcarve/region_carving.hpp"
 #include "core/gcode/vcarve/region_order.hpp"
 #include "core/gcode/vcarve/region_plan.hpp"
-#include "core/gcode/vcarve/testing/glyph_outlines.hpp"
 #include "core/gcode/vcarve/vcarve_merge.hpp"
 #include "core/gcode/vcarve/vcarve_program.hpp"
 #include "core/gcode/vcarve/vcarve_ramps.hpp"
@@ -40,29 +40,23 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// Forty letters and digits, mixed, with holes (A, B, e, 0, 4, 6, 8, 9...),
+// curves and sharp corners.
+constexpr std::string_view kLine = "Quarn7CNC4b8R0uter2V9carveMX6e5kAhJ3wfYz";
+static_assert(kLine.size() == 40);
+
 struct Fixture {
   std::vector<core::drawing::Shape> shapes;
   core::project_store::Toolpath toolpath;
-  std::size_t segments = 0;
 };
 
-Fixture make_fixture(std::size_t segments) {
+Fixture make_fixture() {
   Fixture f;
-  for (const auto& glyph : vc::testing::text_outlines(segments, 10.0)) {
-    f.segments += glyph.exterior.size() - 1;
-    for (const auto& h : glyph.holes) f.segments += h.size() - 1;
-    core::drawing::RegionComponent component;
-    for (const auto& p : glyph.exterior) component.exterior.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
-    for (const auto& hole : glyph.holes) {
-      core::drawing::Ring ring;
-      for (const auto& p : hole) ring.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
-      component.holes.push_back(std::move(ring));
-    }
-    core::drawing::Region region;
-    region.components.push_back(std::move(component));
-    f.toolpath.shape_indices.push_back(f.shapes.size());
-    f.shapes.emplace_back("glyph", 0, region);
-  }
+  core::drawing::Text text;
+  text.text = std::string(kLine);
+  text.font_size = 20.0f;
+  f.shapes.emplace_back("line", 0, text);
+  f.toolpath.shape_indices = {0};
   core::project_store::VCarveParams v;
   v.tool.name = "90 V-bit";
   v.tool.diameter = 6.35f;
@@ -78,6 +72,20 @@ Fixture make_fixture(std::size_t segments) {
   f.toolpath.name = "text";
   f.toolpath.params = v;
   return f;
+}
+
+vc::VCarvePlan plan_of(const Fixture& f) {
+  return vc::plan_vcarve_regions_in_clipper_units(f.shapes, f.toolpath.shape_indices, false);
+}
+
+// Boundary segments of the plan's regions.
+double segments(const vc::VCarvePlan& plan) {
+  std::size_t n = 0;
+  for (const auto& region : plan.regions) {
+    n += region.exterior.size() - 1;
+    for (const auto& hole : region.holes) n += hole.size() - 1;
+  }
+  return static_cast<double>(n);
 }
 
 // Boost.Polygon's construction of the diagrams that the axes of the plan's
@@ -97,37 +105,36 @@ double voronoi_seconds(const vc::VCarvePlan& plan) {
 }
 
 void BM_VCarveProgramWhole(benchmark::State& state) {
-  const Fixture f = make_fixture(static_cast<std::size_t>(state.range(0)));
+  const Fixture f = make_fixture();
+  bench::PairedRounds rounds;
   std::size_t bytes = 0;
-  double whole_s = 0.0, voronoi_s = 0.0;
+  double boundary = 0;
   for (auto _ : state) {
-    const auto start = Clock::now();
-    const std::string body = vc::generate_vcarve_gcode(f.toolpath, f.shapes, false, 5.0f);
-    whole_s += seconds_since(start);
-    bytes = body.size();
-    benchmark::DoNotOptimize(body.data());
-    // The baseline in the same run, outside the timed entry.
-    state.PauseTiming();
+    state.SetIterationTime(rounds.measured([&] {
+      const std::string body = vc::generate_vcarve_gcode(f.toolpath, f.shapes, false, 5.0f);
+      bytes = body.size();
+      benchmark::DoNotOptimize(body.data());
+    }));
     core::geometry::ClipperMultiplierScope scope(core::geometry::kMillimeterClipperMultiplier);
-    voronoi_s += voronoi_seconds(vc::plan_vcarve_regions_in_clipper_units(f.shapes, f.toolpath.shape_indices, false));
-    state.ResumeTiming();
+    const vc::VCarvePlan plan = plan_of(f);
+    boundary = segments(plan);
+    rounds.add_baseline(voronoi_seconds(plan));
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["segments"] = static_cast<double>(f.segments);
+  rounds.report(state);
+  state.counters["segments"] = boundary;
   state.counters["body_kb"] = static_cast<double>(bytes) / 1024.0;
-  state.counters["voronoi_ms"] = voronoi_s / n * 1e3;
-  state.counters["ratio_whole_to_voronoi"] = whole_s / voronoi_s;
 }
-BENCHMARK(BM_VCarveProgramWhole)->Arg(100000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_VCarveProgramWhole)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::kRounds);
 
 void BM_VCarveProgramStages(benchmark::State& state) {
-  const Fixture f = make_fixture(static_cast<std::size_t>(state.range(0)));
+  const Fixture f = make_fixture();
   const auto& params = std::get<core::project_store::VCarveParams>(f.toolpath.params);
-  double plan_s = 0, voronoi_s = 0, carve_s = 0, air_s = 0, merge_s = 0, ramp_s = 0;
+  bench::PairedRounds rounds;
   for (auto _ : state) {
+    double plan_s = 0, voronoi_s = 0, carve_s = 0, air_s = 0, merge_s = 0, ramp_s = 0;
     core::geometry::ClipperMultiplierScope scope(core::geometry::kMillimeterClipperMultiplier);
     auto start = Clock::now();
-    const vc::VCarvePlan plan = vc::plan_vcarve_regions_in_clipper_units(f.shapes, f.toolpath.shape_indices, false);
+    const vc::VCarvePlan plan = plan_of(f);
     const float finish = vc::vcarve_finish_depth(f.toolpath, f.shapes, false);
     plan_s += seconds_since(start);
 
@@ -179,20 +186,21 @@ void BM_VCarveProgramStages(benchmark::State& state) {
     text = vc::ramp_into_cuts(text, vc::RampParams{10.0, 3, 1.0});
     ramp_s += seconds_since(start);
     benchmark::DoNotOptimize(text.data());
+
+    // Carving includes the axis, so its own share is what the diagrams leave.
+    const double own_carve = carve_s - voronoi_s;
+    rounds.add_baseline(voronoi_s);
+    rounds.add_measured("plan", plan_s);
+    rounds.add_measured("axis_rest_carve_link", own_carve);
+    rounds.add_measured("air_cuts", air_s);
+    rounds.add_measured("merge", merge_s);
+    rounds.add_measured("ramps", ramp_s);
+    const double generator = plan_s + own_carve + air_s + merge_s + ramp_s;
+    rounds.add_measured("generator", generator);
+    state.SetIterationTime(generator + voronoi_s);
   }
-  const double n = static_cast<double>(state.iterations());
-  // Carving includes the axis, so its own share is what the diagrams leave.
-  const double generator = plan_s + (carve_s - voronoi_s) + air_s + merge_s + ramp_s;
-  state.counters["segments"] = static_cast<double>(f.segments);
-  state.counters["plan_ms"] = plan_s / n * 1e3;
-  state.counters["voronoi_ms"] = voronoi_s / n * 1e3;
-  state.counters["axis_rest_carve_link_ms"] = (carve_s - voronoi_s) / n * 1e3;
-  state.counters["air_cuts_ms"] = air_s / n * 1e3;
-  state.counters["merge_ms"] = merge_s / n * 1e3;
-  state.counters["ramps_ms"] = ramp_s / n * 1e3;
-  state.counters["generator_ms"] = generator / n * 1e3;
-  state.counters["ratio_generator_to_voronoi"] = generator / voronoi_s;
+  rounds.report(state);
 }
-BENCHMARK(BM_VCarveProgramStages)->Arg(100000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_VCarveProgramStages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::kRounds);
 
 }  // namespace
