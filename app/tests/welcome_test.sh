@@ -97,44 +97,8 @@ stop_program() {
   app_pid=""
 }
 
-wait_for_state() {
-  timeout 30 bash -c 'until [[ -s $1 ]] && grep -qE "$2" "$1"; do sleep 0.05; done' _ "$state" "$1"
-}
-
-frame_now() {
-  grep -o '"frame":[0-9]*' "$state" | cut -d: -f2
-}
-
-# Waits until the program has drawn N more frames (input wakes it; an idle
-# window draws none, so the wait is bounded and never fails by itself).
-wait_frames() {
-  local from
-  from=$(frame_now)
-  timeout 5 bash -c 'until f=$(grep -o "\"frame\":[0-9]*" "$1" | cut -d: -f2) && [[ -n $f && $f -ge $(($2 + $3)) ]]; do sleep 0.05; done' \
-    _ "$state" "${from:-0}" "$1" || true
-}
-
-# The centre of a named control in window coordinates, as "X Y".
-centre_of() {
-  python3 - "$state" "$1" <<'PY'
-import json, sys
-with open(sys.argv[1]) as f:
-    controls = json.load(f)["controls"]
-r = controls.get(sys.argv[2])
-if r is None:
-    sys.exit(1)
-print(int(r["x"] + r["width"] / 2), int(r["y"] + r["height"] / 2))
-PY
-}
-
-click() {
-  local at
-  at=$(centre_of "$1") || fail "no control named $1 in $(cat "$state")"
-  # Move first and let a frame see the pointer over the control, then click.
-  xdotool mousemove --window "$window" ${at% *} ${at#* }
-  wait_frames 1
-  xdotool click --window "$window" 1
-}
+# shellcheck source=state_clicks.sh
+source "$(dirname "$0")/state_clicks.sh"
 
 shot() {
   wait_frames 1

@@ -29,7 +29,8 @@
 #     screen titled "Quarn CNC — My Part" from its first frame; a saved
 #     light theme ({"light": null} as the settings file may hold it) is
 #     used; neither theme paints a blank window; and the in-window error
-#     dialog lists its OK button's rectangle by name.
+#     dialog lists its OK button's rectangle by name, and a click on it
+#     closes the dialog.
 # Snapshots are left in OUT_DIR: window.png, icon.png (the icon as read
 # back), opened.png, dark.png, light.png.
 #
@@ -69,7 +70,7 @@ fail() {
   exit 1
 }
 
-for cmd in Xvfb xdotool timeout pgrep; do
+for cmd in Xvfb xdotool timeout pgrep python3; do
   command -v "$cmd" >/dev/null || fail "$cmd is not installed (scripts/setup installs it)"
 done
 
@@ -238,10 +239,8 @@ expect_clean_exit dropped_elsewhere
 
 # 10. The test state hook.
 state="$work/state.json"
-# Waits up to 30 s for the state file to match the extended regular expression.
-wait_for_state() {
-  timeout 30 bash -c 'until [[ -s $1 ]] && grep -qE "$2" "$1"; do sleep 0.05; done' _ "$state" "$1"
-}
+# shellcheck source=state_clicks.sh
+source "$(dirname "$0")/state_clicks.sh"
 # A window snapshot that is not one plain colour.
 snapshot_not_blank() {
   local colours
@@ -284,7 +283,10 @@ wait_for_state '"dialog_button_OK":' || fail "state_dialog: the in-window dialog
 grep -qE '"dialog_button_OK":\{"x":[0-9.]+,"y":[0-9.]+,"width":96\.0,"height":[0-9.]+\}' "$state" ||
   fail "state_dialog: the OK button's rectangle was not listed: $(cat "$state")"
 grep -qF '"screen":"welcome"' "$state" || fail "state_dialog: the state was $(cat "$state")"
+click dialog_button_OK
+wait_for_state_without '"dialog_button_OK"' || fail "state_dialog: OK did not close the dialog: $(cat "$state")"
+grep -qF '"screen":"welcome"' "$state" || fail "state_dialog: after OK the state was $(cat "$state")"
 "$tool" close "$window" || fail "could not send the close request"
 expect_clean_exit state_dialog
 
-echo "window test passed: 1152x756 window with its 512x512 icon, close request, SIGTERM and SIGTERM during start-up exit 0, no display fails, a project from the command line opens, load errors go to zenity or into the window, SIGTERM during a dialog exits 0, dropped project opens, drops of other hosts refused, test state hook: screens, titles, both themes not blank, a dialog button listed by name"
+echo "window test passed: 1152x756 window with its 512x512 icon, close request, SIGTERM and SIGTERM during start-up exit 0, no display fails, a project from the command line opens, load errors go to zenity or into the window, SIGTERM during a dialog exits 0, dropped project opens, drops of other hosts refused, test state hook: screens, titles, both themes not blank, a dialog button listed by name and clicked"
