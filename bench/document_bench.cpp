@@ -5,12 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "bench/paired_rounds.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/project/project_file.hpp"
 #include "core/document/project/sample_project.hpp"
@@ -87,12 +87,11 @@ BENCHMARK(BM_MeshDecimate)->Arg(50000);
 
 // --- project files ---------------------------------------------------------------
 //
-// The project of every kind of content at about 20 MB. Each iteration times
-// our step and the baseline on the same text one after the other; the
-// benchmark's own time is ours, the counters give both and their ratio.
+// The project of every kind of content at about 20 MB. Each round times the
+// baseline and then our step on the same text; the counters give the
+// minimum and median of both and their ratios (bench/paired_rounds.hpp).
 
 using core::project_store::Project;
-using Clock = std::chrono::steady_clock;
 
 const Project& large_project() {
   static const Project project = [] {
@@ -108,71 +107,58 @@ const std::string& large_project_text() {
   return text;
 }
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-void report(benchmark::State& state, double ours, double baseline, const char* baseline_name) {
-  const auto n = static_cast<double>(state.iterations());
-  state.counters["file_MB"] = static_cast<double>(large_project_text().size()) / 1e6;
-  state.counters["ours_ms"] = ours / n * 1e3;
-  state.counters[baseline_name] = baseline / n * 1e3;
-  state.counters["ratio"] = ours / baseline;
-}
-
 // project_file_text against nlohmann-json's dump(2) of the same document,
-// parsed once beforehand. Target: ratio at most 2.
+// parsed once beforehand. Target: ratio at most 2. Beside it ("reserved_"),
+// the same dump into a buffer reserved beforehand, as ours is: growing the
+// text costs more than writing it on some machines.
 void BM_SaveProjectFile(benchmark::State& state) {
   const Project& project = large_project();
   const nlohmann::json document = nlohmann::json::parse(large_project_text());
-  double ours = 0.0, baseline = 0.0, reserved = 0.0;
+  bench::PairedRounds rounds, reserved;
   for (auto _ : state) {
-    auto start = Clock::now();
-    auto text = core::project_store::project_file_text(project);
-    const double ours_now = seconds_since(start);
-    benchmark::DoNotOptimize(text);
-    start = Clock::now();
-    std::string dumped = document.dump(2);
-    baseline += seconds_since(start);
-    benchmark::DoNotOptimize(dumped);
-    // The same dump into a buffer reserved beforehand, as ours is: growing
-    // the text costs more than writing it on some machines.
-    start = Clock::now();
-    std::string into;
-    into.reserve(large_project_text().size());
-    nlohmann::detail::serializer<nlohmann::json> dump(nlohmann::detail::output_adapter<char>(into), ' ');
-    dump.dump(document, true, false, 2);
-    reserved += seconds_since(start);
-    benchmark::DoNotOptimize(into);
-    ours += ours_now;
-    state.SetIterationTime(ours_now);
+    rounds.baseline([&] {
+      std::string dumped = document.dump(2);
+      benchmark::DoNotOptimize(dumped);
+    });
+    reserved.baseline([&] {
+      std::string into;
+      into.reserve(large_project_text().size());
+      nlohmann::detail::serializer<nlohmann::json> dump(nlohmann::detail::output_adapter<char>(into), ' ');
+      dump.dump(document, true, false, 2);
+      benchmark::DoNotOptimize(into);
+    });
+    const double ours = rounds.measured([&] {
+      auto text = core::project_store::project_file_text(project);
+      benchmark::DoNotOptimize(text);
+    });
+    reserved.add_measured("", ours);
+    state.SetIterationTime(ours);
   }
-  report(state, ours, baseline, "nlohmann_dump_ms");
-  state.counters["nlohmann_dump_reserved_ms"] = reserved / static_cast<double>(state.iterations()) * 1e3;
-  state.counters["ratio_to_reserved"] = ours / reserved;
+  rounds.report(state);
+  reserved.report(state, "reserved_");
+  state.counters["file_MB"] = static_cast<double>(large_project_text().size()) / 1e6;
 }
-BENCHMARK(BM_SaveProjectFile)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveProjectFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::kRounds);
 
 // Opening the text (strict read into a project) against nlohmann-json's
 // parse of it. Target: ratio at most 1.5.
 void BM_OpenProjectFile(benchmark::State& state) {
   const std::string& text = large_project_text();
-  double ours = 0.0, baseline = 0.0;
+  bench::PairedRounds rounds;
   for (auto _ : state) {
-    auto start = Clock::now();
-    auto opened = core::project_store::deserialize_project_tolerant(text);
-    const double ours_now = seconds_since(start);
-    if (!opened.ok()) state.SkipWithError(opened.message().c_str());
-    benchmark::DoNotOptimize(opened);
-    start = Clock::now();
-    auto parsed = nlohmann::json::parse(text);
-    baseline += seconds_since(start);
-    benchmark::DoNotOptimize(parsed);
-    ours += ours_now;
-    state.SetIterationTime(ours_now);
+    rounds.baseline([&] {
+      auto parsed = nlohmann::json::parse(text);
+      benchmark::DoNotOptimize(parsed);
+    });
+    state.SetIterationTime(rounds.measured([&] {
+      auto opened = core::project_store::deserialize_project_tolerant(text);
+      if (!opened.ok()) state.SkipWithError(opened.message().c_str());
+      benchmark::DoNotOptimize(opened);
+    }));
   }
-  report(state, ours, baseline, "nlohmann_parse_ms");
+  rounds.report(state);
+  state.counters["file_MB"] = static_cast<double>(text.size()) / 1e6;
 }
-BENCHMARK(BM_OpenProjectFile)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenProjectFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::kRounds);
 
 }  // namespace

@@ -6,9 +6,11 @@
 //
 //   export_bench [project file] [post-processor name] [program file] [runs]
 //
-// Every stage runs `runs` times (5 by default); the first run and the
-// fastest are printed, the ratio from the fastest. The first generation is
-// the one without warm caches (pocket bodies are cached between runs).
+// Every stage runs `runs` times (5 by default, at least 5), each run beside
+// the baseline of the same run; the first run, the fastest and the median
+// are printed, with the ratios of the fastest and of the medians to the
+// baseline's. The first generation is the one without warm caches (pocket
+// bodies are cached between runs).
 //
 // Without a project file a sample project is written to a temporary folder
 // and used; the post-processor defaults to "GRBL 1.1" and the program goes
@@ -47,17 +49,24 @@ std::optional<std::string> read_text(const std::filesystem::path& path) {
 }
 
 struct Timing {
-  double first = 0.0;
-  double best = 0.0;
-  void add(double ms) {
-    if (first == 0.0) first = best = ms;
-    best = std::min(best, ms);
+  std::vector<double> runs;
+  void add(double ms) { runs.push_back(ms); }
+  double first() const { return runs.empty() ? 0.0 : runs.front(); }
+  double best() const { return runs.empty() ? 0.0 : *std::min_element(runs.begin(), runs.end()); }
+  double median() const {
+    if (runs.empty()) return 0.0;
+    std::vector<double> sorted = runs;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
   }
 };
 
 void print_stage(const char* name, const Timing& t, const Timing& baseline) {
-  std::printf("%-40s first %9.2f ms   fastest %9.2f ms   ratio to parse %7.2f\n", name, t.first, t.best,
-              baseline.best > 0.0 ? t.best / baseline.best : 0.0);
+  const auto ratio = [](double a, double b) { return b > 0.0 ? a / b : 0.0; };
+  std::printf("%-40s first %9.2f ms   fastest %9.2f ms   median %9.2f ms   ratio to parse: fastest %7.2f  median %7.2f\n",
+              name, t.first(), t.best(), t.median(), ratio(t.best(), baseline.best()),
+              ratio(t.median(), baseline.median()));
 }
 
 }  // namespace
@@ -85,7 +94,7 @@ int main(int argc, char** argv) {
   const std::string post_name = argc > 2 ? argv[2] : "GRBL 1.1";
   const std::filesystem::path program_path =
       argc > 3 ? std::filesystem::path(argv[3]) : project_path.parent_path() / "export_bench.nc";
-  const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
+  const int runs = argc > 4 ? std::max(5, std::atoi(argv[4])) : 5;
 
   const core::gcode::post_processor::manager::PostProcessorManager registry;
   const auto* post = registry.get_by_name(post_name);

@@ -59,13 +59,15 @@ class PairedRounds {
     sides_back(name) = seconds;
   }
 
-  void report(benchmark::State& state) const {
+  // Puts the figures on the benchmark's line; `prefix` begins every
+  // counter's name, for a second pair of the same benchmark.
+  void report(benchmark::State& state, const std::string& counters = "") const {
     if (baseline_.empty()) return;
     const double base_min = minimum(baseline_), base_median = median(baseline_);
-    state.counters["base_min_ms"] = base_min * 1e3;
-    state.counters["base_med_ms"] = base_median * 1e3;
+    state.counters[counters + "base_min_ms"] = base_min * 1e3;
+    state.counters[counters + "base_med_ms"] = base_median * 1e3;
     for (const Side& side : sides_) {
-      const std::string prefix = side.name.empty() ? "" : side.name + "_";
+      const std::string prefix = counters + (side.name.empty() ? "" : side.name + "_");
       const double min = minimum(side.seconds), med = median(side.seconds);
       state.counters[prefix + "min_ms"] = min * 1e3;
       state.counters[prefix + "med_ms"] = med * 1e3;

@@ -4,16 +4,18 @@
 // core/gcode/vcarve/testing/glyph_outlines.hpp) of 10 mm capitals and
 // figures in lines of 40, about 100 000 boundary segments in all.
 //
-// Each iteration times, glyph by glyph, Boost.Polygon's construction of the
-// segment Voronoi diagram (copied into the form the axis reads) and,
-// separately, the rest of the axis work: the sites and their crossing test,
-// the axis graph, pruning, components and chains. The benchmark's own time
-// is the rest; the counters give both and their ratio.
+// Each round times, glyph by glyph, Boost.Polygon's construction of the
+// segment Voronoi diagram (copied into the form the axis reads) as the
+// baseline and, separately, the rest of the axis work: the sites and their
+// crossing test, the axis graph, pruning, components and chains. The
+// benchmark's own time is the rest; the counters give the minimum and median
+// of both and their ratios (bench/paired_rounds.hpp).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 
+#include "bench/paired_rounds.hpp"
 #include "core/gcode/vcarve/medial_axis.hpp"
 #include "core/gcode/vcarve/testing/glyph_outlines.hpp"
 
@@ -31,10 +33,10 @@ void BM_MedialAxisOfText(benchmark::State& state) {
     segments += g.exterior.size() - 1;
     for (const auto& h : g.holes) segments += h.size() - 1;
   }
-  double voronoi = 0.0, rest = 0.0;
+  bench::PairedRounds rounds;
   std::size_t polylines = 0;
   for (auto _ : state) {
-    double rest_now = 0.0;
+    double rest_now = 0.0, voronoi = 0.0;
     polylines = 0;
     for (const auto& glyph : glyphs) {
       auto start = Clock::now();
@@ -54,17 +56,19 @@ void BM_MedialAxisOfText(benchmark::State& state) {
       polylines += lines.size();
       benchmark::DoNotOptimize(lines.data());
     }
-    rest += rest_now;
+    rounds.add_baseline(voronoi);
+    rounds.add_measured("rest", rest_now);
     state.SetIterationTime(rest_now);
   }
-  const auto n = static_cast<double>(state.iterations());
+  rounds.report(state);
   state.counters["segments"] = static_cast<double>(segments);
   state.counters["glyphs"] = static_cast<double>(glyphs.size());
   state.counters["polylines"] = static_cast<double>(polylines);
-  state.counters["voronoi_ms"] = voronoi / n * 1e3;
-  state.counters["rest_ms"] = rest / n * 1e3;
-  state.counters["ratio_rest_to_voronoi"] = rest / voronoi;
 }
-BENCHMARK(BM_MedialAxisOfText)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MedialAxisOfText)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::kRounds);
 
 }  // namespace
