@@ -4,8 +4,9 @@
     python3 write_reference_projects.py
 
 The files are what a project file holding every kind of stored content looks
-like: shapes of every kind (a 3D model and a raster image among them), QR-code
-and material-test groups, toolpaths of every kind with their bodies, a laser
+like: shapes of every kind (a 3D model and a raster image among them), a
+vector group, a polyline smoothed in node editing, QR-code and material-test
+groups, toolpaths of every kind with their bodies, a laser
 image with its bitmaps, inlays and manual tabs, guidelines, layer settings and
 a stored sheet with content of its own, once in millimetres and once in
 inches. They are written here, without the program, so that the program's
@@ -110,7 +111,7 @@ def value_text(v, depth=0):
 MILLIMETRES = ({'name': 'Reference "mm" \\ part/é',
      'drawing': {'shapes': [{'name': 'Rectangle 0',
                              'layer_index': 0,
-                             'vector_group_id': None,
+                             'vector_group_id': 1,
                              'geometry_revision': 1,
                              'node_edit_smooth': None,
                              'geometry': {'Square': {'center_x': 284.385,
@@ -125,7 +126,7 @@ MILLIMETRES = ({'name': 'Reference "mm" \\ part/é',
                                                      'fillet_type': ['Regular', 'DogBone', 'Regular', 'Regular']}}},
                             {'name': 'Circle 0',
                              'layer_index': 0,
-                             'vector_group_id': None,
+                             'vector_group_id': 1,
                              'geometry_revision': 2,
                              'node_edit_smooth': None,
                              'geometry': {'Circle': {'center_x': 294.385,
@@ -164,7 +165,7 @@ MILLIMETRES = ({'name': 'Reference "mm" \\ part/é',
                              'layer_index': 0,
                              'vector_group_id': None,
                              'geometry_revision': 5,
-                             'node_edit_smooth': None,
+                             'node_edit_smooth': 3,
                              'geometry': {'Polyline': {'points': [[296.917, 97.902], [297.018, 98.1], [297.109, 98.302],
                                                                   [297.191, 98.506], [297.292, 98.714]],
                                                        'corner_fillets': {'2': 0.3},
@@ -308,7 +309,7 @@ MILLIMETRES = ({'name': 'Reference "mm" \\ part/é',
                                                                 'size': [40.0, 40.0, 4.0],
                                                                 'sizing': 'KeepProportions',
                                                                 'zero': 'StockBottom'}}}}],
-                 'next_vector_group_id': 1,
+                 'next_vector_group_id': 2,
                  'next_shape_geometry_revision': 14,
                  'qr_code_groups': {'1000': {'kind': 'Text',
                                              'payload': 'https://example.invalid/0',
