@@ -7,11 +7,11 @@ bool is_blank_code_point(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-std::size_t blank_at(std::string_view s, std::size_t i) {
+std::size_t multibyte_blank_at(std::string_view s, std::size_t i) {
   if (i >= s.size()) return 0;
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char c = byte(i);
-  if (c < 0x80) return is_blank_code_point(c) ? 1 : 0;
+  if (c < 0x80) return 0;
   const std::size_t left = s.size() - i;
   if (c == 0xC2) return left >= 2 && (byte(i + 1) == 0x85 || byte(i + 1) == 0xA0) ? 2 : 0;
   if (left < 3 || (c != 0xE1 && c != 0xE2 && c != 0xE3)) return 0;
@@ -27,16 +27,6 @@ std::size_t blank_before(std::string_view s, std::size_t end) {
     if (blank_at(s.substr(0, end), end - length) == length) return length;
   }
   return 0;
-}
-
-std::size_t skip_blanks(std::string_view s, std::size_t i) {
-  while (const std::size_t n = blank_at(s, i)) i += n;
-  return i < s.size() ? i : s.size();
-}
-
-std::size_t word_end(std::string_view s, std::size_t i) {
-  while (i < s.size() && blank_at(s, i) == 0) ++i;
-  return i < s.size() ? i : s.size();
 }
 
 std::string_view trim_start(std::string_view s) { return s.substr(skip_blanks(s, 0)); }

@@ -14,21 +14,37 @@ namespace core_types::blank_text {
 // Whether the code point is a blank.
 bool is_blank_code_point(char32_t c);
 
+// The length of the blank of more than one byte that starts at byte `i` of
+// `s`, or 0; blank_at without its ASCII case.
+std::size_t multibyte_blank_at(std::string_view s, std::size_t i);
+
 // The length in bytes of the blank that starts at byte `i` of `s`, or 0 (also
 // when `i` is at or past the end). Every blank of more than one byte starts
-// with a lead byte, so a continuation byte is never taken for one.
-std::size_t blank_at(std::string_view s, std::size_t i);
+// with a lead byte, so a continuation byte is never taken for one. Readers
+// of program text call this for every byte, so the ASCII case is inline.
+inline std::size_t blank_at(std::string_view s, std::size_t i) {
+  if (i >= s.size()) return 0;
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D) ? 1 : 0;
+  return multibyte_blank_at(s, i);
+}
 
 // The length in bytes of the blank that ends just before byte `end`, or 0.
 std::size_t blank_before(std::string_view s, std::size_t end);
 
 // The first byte at or after `i` that does not start a blank (the size of
 // `s` when there is none).
-std::size_t skip_blanks(std::string_view s, std::size_t i);
+inline std::size_t skip_blanks(std::string_view s, std::size_t i) {
+  while (const std::size_t n = blank_at(s, i)) i += n;
+  return i < s.size() ? i : s.size();
+}
 
 // The first byte at or after `i` that starts a blank (the size of `s` when
 // there is none): the end of the word that starts at `i`.
-std::size_t word_end(std::string_view s, std::size_t i);
+inline std::size_t word_end(std::string_view s, std::size_t i) {
+  while (i < s.size() && blank_at(s, i) == 0) ++i;
+  return i < s.size() ? i : s.size();
+}
 
 std::string_view trim_start(std::string_view s);
 std::string_view trim_end(std::string_view s);
