@@ -6,6 +6,8 @@
 #include <variant>
 
 #include "core/gcode/comment_text.hpp"
+#include "core/gcode/gcode_text.hpp"
+#include "core/gcode/line_comments.hpp"
 
 namespace core::gcode::work_limits {
 
@@ -23,38 +25,37 @@ std::string with_skipped_line(std::string_view text, std::string_view line) {
   return out;
 }
 
+namespace {
+
+// Whether the number of a word reaches beyond the machine; one too large for
+// a double does.
+bool value_beyond_machine(std::string_view value, bool inch) {
+  if (const std::optional<double> v = text::read_double(value)) return is_beyond_machine_reach(*v, inch);
+  if (!value.empty() && value.front() == '+') value.remove_prefix(1);
+  double ignored = 0.0;
+  return std::from_chars(value.data(), value.data() + value.size(), ignored).ec == std::errc::result_out_of_range;
+}
+
+}  // namespace
+
 bool body_reaches_beyond_machine(std::string_view body, bool inch) {
-  bool in_comment = false;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    const char c = body[i];
-    if (c == '\n') {
-      in_comment = false;
-      continue;
+  bool beyond = false;
+  const auto check_word = [&](std::string_view word) {
+    const char letter = text::upper(word.front());
+    if (letter != 'X' && letter != 'Y' && letter != 'Z' && letter != 'I' && letter != 'J') return;
+    beyond = beyond || value_beyond_machine(word.substr(1), inch);
+  };
+  text::for_each_line(body, [&](std::string_view line) {
+    if (beyond) return;
+    // Only a line with a comment is copied to take it out; lines of motion
+    // seldom hold one.
+    if (line.find('(') == std::string_view::npos && line.find(';') == std::string_view::npos) {
+      text::for_each_word(line, check_word);
+    } else {
+      text::for_each_word(line_comments::strip_comments(line), check_word);
     }
-    if (in_comment) {
-      if (c == ')') in_comment = false;
-      continue;
-    }
-    if (c == '(') {
-      in_comment = true;
-      continue;
-    }
-    if (c == ';') {
-      const std::size_t nl = body.find('\n', i);
-      if (nl == std::string_view::npos) return false;
-      i = nl - 1;
-      continue;
-    }
-    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    if (upper != 'X' && upper != 'Y' && upper != 'Z' && upper != 'I' && upper != 'J') continue;
-    std::size_t from = i + 1;
-    if (from < body.size() && body[from] == '+') ++from;
-    double value = 0.0;
-    const auto [end, ec] = std::from_chars(body.data() + from, body.data() + body.size(), value);
-    if (ec == std::errc::result_out_of_range) return true;
-    if (ec == std::errc() && is_beyond_machine_reach(value, inch)) return true;
-  }
-  return false;
+  });
+  return beyond;
 }
 
 std::optional<std::string> skipped_reason(std::string_view body) {

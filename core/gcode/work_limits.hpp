@@ -29,8 +29,10 @@ std::string with_skipped_line(std::string_view text, std::string_view line);
 // The reason of the first refusal line of the body (leading blanks allowed).
 std::optional<std::string> skipped_reason(std::string_view body);
 
-// Whether an X, Y, Z, I or J word of the body (comments left out) holds a
-// number further from 0 than the machine reach, in the body's unit.
+// Whether an X, Y, Z, I or J word of the body (its words as every reader of
+// program text splits them, comments left out) holds a number further from
+// 0 than the machine reach, in the body's unit, or one too large for a
+// double.
 bool body_reaches_beyond_machine(std::string_view body, bool inch);
 
 // How many depth levels the finish depth and step down give (see
