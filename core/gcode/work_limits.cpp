@@ -1,5 +1,6 @@
 #include "core/gcode/work_limits.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -59,14 +60,12 @@ bool body_reaches_beyond_machine(std::string_view body, bool inch) {
 }
 
 std::optional<std::string> skipped_reason(std::string_view body) {
-  std::size_t start = 0;
-  while (start < body.size()) {
-    std::size_t end = body.find('\n', start);
-    if (end == std::string_view::npos) end = body.size();
-    std::string_view line = body.substr(start, end - start);
-    start = end + 1;
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  // Most bodies hold no refusal: one search of the text tells.
+  for (std::size_t at = body.find(kSkippedPrefix); at != std::string_view::npos;
+       at = body.find(kSkippedPrefix, at + 1)) {
+    const std::size_t begin = body.rfind('\n', at) + 1;  // 0 on the first line
+    const std::size_t end = std::min(body.find('\n', at), body.size());
+    std::string_view line = text::trim(body.substr(begin, end - begin));
     if (!line.starts_with(kSkippedPrefix) || !line.ends_with(')')) continue;
     line.remove_prefix(kSkippedPrefix.size());
     line.remove_suffix(1);
