@@ -4,10 +4,6 @@
 
 namespace core::gcode::line_comments {
 
-namespace {
-
-}  // namespace
-
 std::string strip_comments(std::string_view line) {
   const std::size_t semicolon = line.find(';');
   if (semicolon != std::string_view::npos) line = line.substr(0, semicolon);

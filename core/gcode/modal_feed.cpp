@@ -137,8 +137,7 @@ std::optional<double> rapid_to_z(std::string_view content) {
   while (i < content.size()) {
     i = core::gcode::text::skip_blanks(content, i);
     if (i >= content.size()) break;
-    std::size_t j = i;
-    j = core::gcode::text::word_end(content, j);
+    const std::size_t j = core::gcode::text::word_end(content, i);
     if (count == 2) return std::nullopt;
     words[count++] = content.substr(i, j - i);
     i = j;

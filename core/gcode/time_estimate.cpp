@@ -84,17 +84,11 @@ std::vector<Word> line_words(std::string_view line) {
       words.push_back({upper(piece.front()), *value});
     }
   };
-  std::size_t i = 0;
-  while (i < line.size()) {
-    i = core::gcode::text::skip_blanks(line, i);
-    const std::size_t start = i;
-    i = core::gcode::text::word_end(line, i);
-    const std::string_view word = line.substr(start, i - start);
-    if (word.empty()) continue;
+  core::gcode::text::for_each_word(line, [&](std::string_view word) {
     const auto letters = std::count_if(word.begin(), word.end(), is_letter);
     if (letters < 2) {
       add_piece(word);
-      continue;
+      return;
     }
     std::size_t p = 0;
     while (p < word.size() && !is_letter(word[p])) ++p;
@@ -104,7 +98,7 @@ std::vector<Word> line_words(std::string_view line) {
       add_piece(word.substr(p, q - p));
       p = q;
     }
-  }
+  });
   return words;
 }
 

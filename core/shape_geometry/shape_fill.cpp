@@ -300,29 +300,21 @@ std::optional<std::vector<PointF32>> gcode_xy_to_point_ring_stripped(std::string
 
     std::optional<float> x, y;
     float i = 0.0f, j = 0.0f;
-    std::size_t w = 0;
-    while (w < line.size()) {
-      w = blank_text::skip_blanks(line, w);
-      const std::size_t e = blank_text::word_end(line, w);
-      if (e > w) {
-        std::string_view word = line.substr(w, e - w);
-        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(word.front())));
-        std::optional<float> v = parse_number(word.substr(1));
-        if (v) {
-          switch (letter) {
-            case 'G':
-              if (*v >= 0.0f && *v <= 3.0f) mode = static_cast<int>(std::lround(*v));
-              break;
-            case 'I': i = *v; break;
-            case 'J': j = *v; break;
-            case 'X': x = *v; break;
-            case 'Y': y = *v; break;
-            default: break;
-          }
-        }
+    blank_text::for_each_word(line, [&](std::string_view word) {
+      const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(word.front())));
+      const std::optional<float> v = parse_number(word.substr(1));
+      if (!v) return;
+      switch (letter) {
+        case 'G':
+          if (*v >= 0.0f && *v <= 3.0f) mode = static_cast<int>(std::lround(*v));
+          break;
+        case 'I': i = *v; break;
+        case 'J': j = *v; break;
+        case 'X': x = *v; break;
+        case 'Y': y = *v; break;
+        default: break;
       }
-      w = e;
-    }
+    });
 
     const PointF32 target{x.value_or(cur.x), y.value_or(cur.y)};
     if (mode >= 1 && mode <= 3 && pts.empty() && after_rapid) cut_start = cur;

@@ -18,8 +18,7 @@ struct Words {
 
 Words split_head(std::string_view line) {
   const std::string_view t = text::trim(line);
-  std::size_t j = 0;
-  j = text::word_end(t, j);
+  const std::size_t j = text::word_end(t, 0);
   return Words{t.substr(0, j), t.substr(j)};
 }
 

@@ -184,24 +184,15 @@ bool segment_overlaps_tab(double a, double b, double total, const Intervals& int
 
 std::string rewrite_plunge_z(std::string_view line, double z, std::uint64_t decimals) {
   std::string out;
-  const std::string_view t = core::gcode::text::trim(line);
-  std::size_t i = 0;
-  while (i < t.size()) {
-    i = core::gcode::text::skip_blanks(t, i);
-    std::size_t j = i;
-    j = core::gcode::text::word_end(t, j);
-    if (j > i) {
-      if (!out.empty()) out += ' ';
-      const std::string_view w = t.substr(i, j - i);
-      if (w.front() == 'Z' || w.front() == 'z') {
-        out += 'Z';
-        append_fixed(out, z, decimals);
-      } else {
-        out += w;
-      }
+  core::gcode::text::for_each_word(line, [&](std::string_view w) {
+    if (!out.empty()) out += ' ';
+    if (w.front() == 'Z' || w.front() == 'z') {
+      out += 'Z';
+      append_fixed(out, z, decimals);
+    } else {
+      out += w;
     }
-    i = j;
-  }
+  });
   return out;
 }
 

@@ -29,10 +29,7 @@ struct ContourTabData {
   bool plunge_raised = false;
 };
 
-std::string_view trim_end(std::string_view s) {
-  s = text::trim_end(s);
-  return s;
-}
+using text::trim_end;
 
 void write_line(std::string& out, std::string_view line) {
   out += trim_end(line);
@@ -117,22 +114,13 @@ struct XyBox {
 XyBox box_of(const std::vector<std::string_view>& lines, PointF64& pos) {
   XyBox box;
   for (const std::string_view raw : lines) {
-    const std::string_view t = text::trim(raw);
     std::optional<double> x, y, i, j;
-    std::size_t a = 0;
-    while (a < t.size()) {
-      a = text::skip_blanks(t, a);
-      std::size_t b = a;
-      b = text::word_end(t, b);
-      if (b > a) {
-        const std::string_view w = t.substr(a, b - a);
-        if (auto v = pl::parse_coord(w, 'X')) x = v;
-        else if (auto v2 = pl::parse_coord(w, 'Y')) y = v2;
-        else if (auto v3 = pl::parse_coord(w, 'I')) i = v3;
-        else if (auto v4 = pl::parse_coord(w, 'J')) j = v4;
-      }
-      a = b;
-    }
+    text::for_each_word(raw, [&](std::string_view w) {
+      if (auto v = pl::parse_coord(w, 'X')) x = v;
+      else if (auto v2 = pl::parse_coord(w, 'Y')) y = v2;
+      else if (auto v3 = pl::parse_coord(w, 'I')) i = v3;
+      else if (auto v4 = pl::parse_coord(w, 'J')) j = v4;
+    });
     if (i && j) {
       const double cx = pos.x + *i, cy = pos.y + *j;
       const double r = std::hypot(*i, *j);
@@ -232,19 +220,9 @@ std::string profile_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
       }
       // 5. Z and XY bookkeeping.
       if (begins_with_g0(line)) {
-        for (const auto& w : {std::string_view(line)}) {
-          std::size_t a = 0;
-          const std::string_view t = text::trim(w);
-          while (a < t.size()) {
-            a = text::skip_blanks(t, a);
-            std::size_t b = a;
-            b = text::word_end(t, b);
-            if (b > a) {
-              if (auto z = pl::parse_coord(t.substr(a, b - a), 'Z')) current_z = *z;
-            }
-            a = b;
-          }
-        }
+        text::for_each_word(line, [&](std::string_view w) {
+          if (auto z = pl::parse_coord(w, 'Z')) current_z = *z;
+        });
       } else if (auto pz = parse_plunge_z(line)) {
         if (current_z && std::fabs(*current_z - *pz) <= kTol) {
           update_pos_from_raw_line(line, pos);
@@ -437,17 +415,9 @@ std::string helix_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
         }
         started = true;
       } else if (begins_with_g0(line)) {
-        std::size_t a = 0;
-        const std::string_view t = text::trim(line);
-        while (a < t.size()) {
-          a = text::skip_blanks(t, a);
-          std::size_t b = a;
-          b = text::word_end(t, b);
-          if (b > a) {
-            if (auto z = pl::parse_coord(t.substr(a, b - a), 'Z')) current_z = *z;
-          }
-          a = b;
-        }
+        text::for_each_word(line, [&](std::string_view w) {
+          if (auto z = pl::parse_coord(w, 'Z')) current_z = *z;
+        });
       }
       update_pos_from_raw_line(line, pos);
       write_line(out, line);

@@ -395,13 +395,7 @@ std::string rewrite_body(std::string_view body, const GCodeConfig& config, const
     std::vector<std::string_view> words;
     bool readable = false;
     if (motion) {
-      std::size_t k = 0;
-      while (k < trimmed.size()) {
-        k = core::gcode::text::skip_blanks(trimmed, k);
-        std::size_t start = k;
-        k = core::gcode::text::word_end(trimmed, k);
-        if (k > start) words.push_back(trimmed.substr(start, k - start));
-      }
+      core::gcode::text::for_each_word(trimmed, [&](std::string_view w) { words.push_back(w); });
       for (std::string_view w : words) {
         if (w.front() != 'X' && w.front() != 'Y') continue;
         if (auto v = core::gcode::text::read_float(w.substr(1))) {

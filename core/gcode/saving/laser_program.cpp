@@ -108,11 +108,9 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 // Appends the line, with "M4 S…" (after any indent, either case, blanks
 // allowed before the S) written as "M3 S…".
 void append_m4_laser_on_as_m3(std::string& out, std::string_view line) {
-  std::size_t indent = 0;
-  indent = text::skip_blanks(line, indent);
+  const std::size_t indent = text::skip_blanks(line, 0);
   const std::string_view rest = line.substr(indent);
-  std::size_t k = 2;
-  k = text::skip_blanks(rest, k);
+  const std::size_t k = text::skip_blanks(rest, 2);
   const bool laser_on = rest.size() > 2 && (rest[0] == 'M' || rest[0] == 'm') && rest[1] == '4' && k < rest.size() &&
                         (rest[k] == 'S' || rest[k] == 's');
   if (!laser_on) {
@@ -235,8 +233,7 @@ std::string add_inline_flag(std::string_view body) {
       out += '\n';
       return;
     }
-    std::size_t first_end = 0;
-    first_end = text::word_end(trimmed, first_end);
+    const std::size_t first_end = text::word_end(trimmed, 0);
     std::string first(trimmed.substr(0, first_end));
     for (char& c : first) c = text::upper(c);
     bool has_i = false;

@@ -15,10 +15,9 @@ namespace text = core::gcode::text;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Calls `f` with every blank-separated word of the line.
+// The first word of a trimmed line.
 std::string_view first_word(std::string_view trimmed) {
-  std::size_t j = 0;
-  j = text::word_end(trimmed, j);
+  const std::size_t j = text::word_end(trimmed, 0);
   return trimmed.substr(0, j);
 }
 

@@ -19,17 +19,8 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-
-std::string_view trim_left(std::string_view s) {
-  s = core::gcode::text::trim_start(s);
-  return s;
-}
-
-std::string_view trim(std::string_view s) {
-  s = trim_left(s);
-  s = core::gcode::text::trim_end(s);
-  return s;
-}
+using core::gcode::text::trim;
+using core::gcode::text::trim_start;
 
 std::optional<double> number(std::string_view s) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -73,7 +64,7 @@ struct Parser {
   bool line(std::string_view raw) {
     const std::string_view t = trim(raw);
     if (t.empty() || t.front() == '(' || t.front() == ';') {
-      const std::string_view l = trim_left(raw);
+      const std::string_view l = trim_start(raw);
       if (l.size() >= 15 && l.substr(0, 15) == "(V-carve region") {
         finish();
         result.stages.emplace_back();
@@ -86,14 +77,7 @@ struct Parser {
       return true;
     }
     std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (i < t.size()) {
-      i = core::gcode::text::skip_blanks(t, i);
-      std::size_t j = i;
-      j = core::gcode::text::word_end(t, j);
-      if (j > i) words.push_back(t.substr(i, j - i));
-      i = j;
-    }
+    core::gcode::text::for_each_word(t, [&](std::string_view w) { words.push_back(w); });
     const std::optional<Motion> motion = motion_of(words.front());
     if (!motion) return false;
     const bool arc = *motion == Motion::Clockwise || *motion == Motion::Counterclockwise;

@@ -16,11 +16,7 @@ namespace core::gcode::vcarve {
 namespace {
 
 using core::gcode::text::trim;
-
-std::string_view trim_front(std::string_view s) {
-  s = core::gcode::text::trim_start(s);
-  return s;
-}
+using core::gcode::text::trim_start;
 
 // Lines at line feeds, a carriage return before the feed removed; a final
 // line feed opens no empty last line.
@@ -225,7 +221,7 @@ std::string merge_feed_moves(std::string_view text, double unit) {
   std::array<std::optional<std::string_view>, 3> written;
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const std::string_view line = lines[n];
-    const std::string_view lead = trim_front(line);
+    const std::string_view lead = trim_start(line);
     std::array<bool, 3> names{false, false, false};
     if (!lead.empty() && lead.front() == 'G') {
       text::for_each_word(line, [&](std::string_view word) {
