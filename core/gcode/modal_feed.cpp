@@ -1,6 +1,5 @@
 #include "core/gcode/modal_feed.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -60,16 +59,6 @@ bool is_motion(std::string_view content) {
   return number.size() == 1 && number[0] >= '0' && number[0] <= '3';
 }
 
-template <class T>
-std::optional<T> read_number(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return std::nullopt;
-  T value{};
-  auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
 struct FeedWord {
   std::size_t begin = 0;  // the F
   std::size_t end = 0;    // just after the number
@@ -84,7 +73,7 @@ std::optional<FeedWord> find_feed_word(std::string_view content) {
     if (j >= content.size() || !(content[j] == '+' || content[j] == '-' || is_digit(content[j]))) continue;
     ++j;
     while (j < content.size() && (is_digit(content[j]) || content[j] == '.')) ++j;
-    if (auto value = read_number<float>(content.substr(i + 1, j - i - 1))) return FeedWord{i, j, *value};
+    if (auto value = core::gcode::text::read_float(content.substr(i + 1, j - i - 1))) return FeedWord{i, j, *value};
   }
   return std::nullopt;
 }
@@ -148,7 +137,7 @@ std::optional<double> rapid_to_z(std::string_view content) {
   if (!g0) return std::nullopt;
   const std::string_view z = words[1];
   if (z.empty() || (z[0] != 'Z' && z[0] != 'z')) return std::nullopt;
-  return read_number<double>(z.substr(1));
+  return core::gcode::text::read_double(z.substr(1));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "core/gcode/plunge_height.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <system_error>
@@ -17,14 +16,7 @@ using core::gcode::text::upper;
 
 bool is_number_char(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
 
-std::optional<double> read_double(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return std::nullopt;
-  double value = 0.0;
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
+using core::gcode::text::read_double;
 
 // The line without comments: parenthesised text removed with nesting, and
 // everything from a ";" outside parentheses on.
