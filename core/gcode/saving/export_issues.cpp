@@ -6,14 +6,14 @@
 #include <type_traits>
 #include <variant>
 
-#include "core/gcode/post_processor/validator.hpp"
 #include "core/gcode/gcode_text.hpp"
+#include "core/gcode/post_processor/validator.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
 #include "core/gcode/saving/pending_generators.hpp"
 #include "core/gcode/saving/tool_changes.hpp"
 #include "core/gcode/time_estimate.hpp"
-#include "core_types/number_text.hpp"
 #include "core/gcode/work_limits.hpp"
+#include "core_types/number_text.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 
@@ -40,26 +40,16 @@ std::string whole(std::uint32_t value) {
 
 std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+using core::gcode::text::for_each_line;
 using core::gcode::text::read_float;
-
-template <class F>
-void for_each_line(std::string_view text, F&& each) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    each(text.substr(start, end - start));
-    start = end + 1;
-  }
-}
 
 // Values of the words of `line` that begin with `letter` and read as floats.
 template <class F>
 void for_each_word_value(std::string_view line, char letter, F&& each) {
-  for (std::string_view word : white_space::split(line)) {
-    if (word.front() != letter) continue;
+  core::gcode::text::for_each_word(line, [&](std::string_view word) {
+    if (word.front() != letter) return;
     if (auto v = read_float(word.substr(1))) each(*v);
-  }
+  });
 }
 
 bool has_shape_on_sheet(const project_store::Toolpath& toolpath, std::size_t shape_count) {
