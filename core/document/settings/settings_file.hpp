@@ -36,15 +36,17 @@ bool finalize_after_load(AppSettings& settings);
 
 // Loads the settings; never fails. Missing, unreadable or invalid files give
 // the default settings, and so does anything that is no regular file or is
-// larger than the files of the configuration directory may be. May write the backup of an older material library
-// and, when a fix-up changed something, "settings.json".
+// larger than the files of the configuration directory may be. May write
+// the backup of an older material library and, when a fix-up changed
+// something, "settings.json".
 AppSettings load_settings(const std::optional<std::filesystem::path>& config_dir);
 
 // Writes the whole record to "settings.json" through a temporary file. A
 // settings file already there that does not read is kept beside it as
-// "settings.json.bad" (or "settings.json.bad-2" and so on) first, one line on
-// standard error saying so; when it cannot be kept, nothing is written. Without a
-// configuration directory nothing is written and the save succeeds.
+// "settings.json.bad" (or "settings.json.bad-2" and so on) first, one line
+// on standard error saying so; when it cannot be kept, nothing is written.
+// Without a configuration directory nothing is written and the save
+// succeeds.
 core_types::Status save_settings(const AppSettings& settings,
                                  const std::optional<std::filesystem::path>& config_dir);
 
