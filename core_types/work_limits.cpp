@@ -25,6 +25,7 @@ std::string too_much_work(std::string_view what, std::uint64_t limit, std::strin
 }
 
 std::string beyond_machine_reach(std::string_view what) {
+  static_assert(kMachineReachMm == 100'000.0, "the sentence names the reach");
   std::string out = "this ";
   out += what;
   out += " reaches more than 100 m from the origin, so check its coordinates";
