@@ -1,8 +1,9 @@
 #include "core/gcode/program_reader.hpp"
-#include "core_types/blank_text.hpp"
 
 #include <charconv>
 #include <string_view>
+
+#include "core_types/blank_text.hpp"
 
 namespace core::gcode::program_reader {
 

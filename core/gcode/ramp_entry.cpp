@@ -60,13 +60,7 @@ struct Words {
 template <typename T>
 Words<T> read_words(std::string_view line) {
   Words<T> w;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    at = core::gcode::text::skip_blanks(line, at);
-    const std::size_t end = core::gcode::text::word_end(line, at);
-    const std::string_view word = line.substr(at, end - at);
-    at = end;
-    if (word.empty()) continue;
+  core::gcode::text::for_each_word(line, [&](std::string_view word) {
     const std::string_view rest = word.substr(1);
     switch (word.front()) {
       case 'X': w.x = read_number<T>(rest); break;
@@ -75,7 +69,7 @@ Words<T> read_words(std::string_view line) {
       case 'J': w.j = read_number<T>(rest); break;
       default: break;
     }
-  }
+  });
   return w;
 }
 
