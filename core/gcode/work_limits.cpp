@@ -83,9 +83,9 @@ std::uint64_t depth_level_count(float finish_depth, float step_down) {
   return std::max<std::uint64_t>(static_cast<std::uint64_t>(levels), 1);
 }
 
-std::optional<std::string> depth_levels_refusal(float finish_depth, float step_down) {
+std::optional<std::string> depth_levels_refusal(float finish_depth, float step_down, std::string_view what) {
   if (depth_level_count(finish_depth, step_down) <= kMaxDepthLevels) return std::nullopt;
-  return skipped_line(too_much_work("cut", kMaxDepthLevels, "depth levels", "the step-down and the depth"));
+  return skipped_line(too_much_work(what, kMaxDepthLevels, "depth levels", "the step-down and the depth"));
 }
 
 std::optional<std::string> shape_refusal(const core::drawing::Shape& shape, bool inch) {

@@ -40,9 +40,10 @@ bool body_reaches_beyond_machine(std::string_view body, bool inch);
 // saturates instead of overflowing.
 std::uint64_t depth_level_count(float finish_depth, float step_down);
 
-// The refusal line of a cut with more than kMaxDepthLevels levels; none when
-// the levels are within it.
-std::optional<std::string> depth_levels_refusal(float finish_depth, float step_down);
+// The refusal line of a cut with more than kMaxDepthLevels levels ("this
+// {what} would need more than ..."); none when the levels are within it.
+std::optional<std::string> depth_levels_refusal(float finish_depth, float step_down,
+                                                std::string_view what = "cut");
 
 // The refusal line of a shape that reaches beyond any machine or of a
 // polygon of more than kMaxPolygonSides sides; none for any other shape.

@@ -344,21 +344,14 @@ void run_stages(const ProgramRun& run, std::string& text, const std::string& pri
 // V-bit steps at least 0.05 mm at Fine quality and once at Coarse.
 std::optional<std::string> clearing_steps_refusal(const VCarveParams& p, const VCarveEmitConfig& carve,
                                                   ClearanceFloor floor, bool clearance_wanted) {
-  namespace limits = work_limits;
-  const auto refusal = [](std::string_view what) {
-    return limits::skipped_line(
-        limits::too_much_work(what, limits::kMaxDepthLevels, "depth levels", "the step-down and the depth"));
-  };
   if (p.emit_carve && carve.quality == VCarveEmitQuality::Fine) {
     const float u = carve.units == "in" ? 1.0f / 25.4f : 1.0f;
     const float step = std::max(std::fabs(carve.step_down), 0.05f * u);
-    if (limits::depth_level_count(carve.depth_span(), step) > limits::kMaxDepthLevels) return refusal("V-carve");
+    if (auto refusal = work_limits::depth_levels_refusal(carve.depth_span(), step, "V-carve")) return refusal;
   }
   if (clearance_wanted && carve.quality == VCarveEmitQuality::Fine) {
     const float depth = floor.kind == ClearanceFloor::Kind::Fixed ? floor.depth : carve.floor_depth();
-    if (limits::depth_level_count(depth, p.clearance_tool->step_down) > limits::kMaxDepthLevels) {
-      return refusal("clearance pocket");
-    }
+    return work_limits::depth_levels_refusal(depth, p.clearance_tool->step_down, "clearance pocket");
   }
   return std::nullopt;
 }
