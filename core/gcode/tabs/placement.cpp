@@ -475,14 +475,29 @@ Intervals clip_keep_out_arc(const Intervals& intervals, double k, double d, doub
   return remap_tab_intervals(cleared, positive_mod(loop - k, loop), loop);
 }
 
+namespace {
+
+// Calls `keep` with the position of each of `n` centres that a cap keeps, in
+// order: every one when the cap is 0 or at least n, the middle one for a cap
+// of 1, else `cap` of them spread evenly from the first to the last.
+template <class F>
+void for_each_kept_centre(std::uint64_t n, std::uint64_t cap, F&& keep) {
+  if (cap == 0 || cap >= n) {
+    for (std::uint64_t i = 0; i < n; ++i) keep(i);
+  } else if (cap == 1) {
+    keep(n / 2);
+  } else {
+    // i·(n − 1) may pass 2^64 (n below 9·10^15, i below kMaxTabsPerLoop).
+    using Wide = unsigned __int128;
+    for (std::uint64_t i = 0; i < cap; ++i) keep(static_cast<std::uint64_t>(Wide{i} * (n - 1) / (cap - 1)));
+  }
+}
+
+}  // namespace
+
 std::vector<double> cap_spacing_centers(const std::vector<double>& centres, std::uint32_t cap) {
-  const std::size_t n = centres.size();
-  const std::size_t k = cap;
-  if (k == 0 || k >= n) return centres;
-  if (k == 1) return {centres[n / 2]};
   std::vector<double> out;
-  out.reserve(k);
-  for (std::size_t i = 0; i < k; ++i) out.push_back(centres[i * (n - 1) / (k - 1)]);
+  for_each_kept_centre(centres.size(), cap, [&](std::uint64_t i) { out.push_back(centres[i]); });
   return out;
 }
 
@@ -523,21 +538,10 @@ std::vector<double> tab_centers_for_arc_length(const PlacementSettings& settings
   if (settings.automatic) {
     if (settings.auto_by_spacing) {
       if (!(settings.spacing > 1e-6f)) return {};
-      // The centres the cap keeps (see cap_spacing_centers), made directly.
+      // The centres the cap keeps, made without making the others.
       const double sp = settings.spacing;
-      const std::uint64_t n = spacing_center_count(sp, loop);
-      const std::uint64_t k = settings.max_count;
-      if (k == 0 || k >= n) {
-        for (std::uint64_t i = 0; i < n; ++i) centres.push_back(spacing_center(sp, i));
-      } else if (k == 1) {
-        centres.push_back(spacing_center(sp, n / 2));
-      } else {
-        // i·(n − 1) may pass 2^64 (n below 9·10^15, i below kMaxTabsPerLoop).
-        using Wide = unsigned __int128;
-        for (std::uint64_t i = 0; i < k; ++i) {
-          centres.push_back(spacing_center(sp, static_cast<std::uint64_t>(Wide{i} * (n - 1) / (k - 1))));
-        }
-      }
+      for_each_kept_centre(spacing_center_count(sp, loop), settings.max_count,
+                           [&](std::uint64_t i) { centres.push_back(spacing_center(sp, i)); });
     } else {
       if (settings.count == 0) return {};
       for (std::uint32_t i = 0; i < settings.count; ++i) {
