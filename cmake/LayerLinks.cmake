@@ -29,16 +29,6 @@ function(quarn_embed_files target name)
   target_sources(${target} PRIVATE ${output})
 endfunction()
 
-# Heavy headers that remain heavy: the record readers and writers with the
-# generic JSON document. Most test sources of these layers read or write
-# records; their libraries and the geometry kernel's two users of
-# Boost.Geometry did not build faster with them precompiled, so they parse
-# them where they include them.
-set(QUARN_RECORD_PCH [["core_types/json/record.hpp"]])
-quarn_layer_precompile(core_types TESTS ${QUARN_RECORD_PCH})
-quarn_layer_precompile(shapes TESTS ${QUARN_RECORD_PCH})
-quarn_layer_precompile(document TESTS ${QUARN_RECORD_PCH})
-
 # The built-in post-processor definitions stay readable TOML files in the
 # source tree; the build compiles their bytes into the library.
 file(GLOB QUARN_POST_BUILTIN_FILES CONFIGURE_DEPENDS

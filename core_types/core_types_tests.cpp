@@ -9,7 +9,7 @@
 #include "core_types/units.hpp"
 
 namespace core_types {
-namespace {
+namespace core_types_tests {
 
 using json::from_value;
 using json::parse_document;
@@ -97,5 +97,5 @@ TEST(ProjectFile, ExtensionFollowsTheMachine) {
   EXPECT_EQ(validate_extension("x.\xff", MachineType::CNCRouter).message(), "Expected a .quarn-cnc project file.");
 }
 
-}  // namespace
+}  // namespace core_types_tests
 }  // namespace core_types

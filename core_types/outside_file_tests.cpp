@@ -10,7 +10,7 @@
 #include "core_types/utf8.hpp"
 
 namespace core_types::outside_file {
-namespace {
+namespace outside_file_tests {
 
 namespace fs = std::filesystem;
 
@@ -131,5 +131,5 @@ TEST(Utf8, AcceptsWellFormedTextOnly) {
   for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
 }
 
-}  // namespace
+}  // namespace outside_file_tests
 }  // namespace core_types::outside_file

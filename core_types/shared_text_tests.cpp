@@ -5,7 +5,7 @@
 #include "core_types/json/record.hpp"
 #include "core_types/json/shared_text_codec.hpp"
 
-namespace {
+namespace shared_text_tests {
 
 using core_types::SharedText;
 namespace json = core_types::json;
@@ -49,4 +49,4 @@ TEST(SharedText, ReadsAndWritesAsAPlainString) {
             json::from_value<std::string>(json::Value::unsigned_int(3)).message());
 }
 
-}  // namespace
+}  // namespace shared_text_tests

@@ -11,7 +11,7 @@
 #include "app/gfx/welcome_hero_gpu.hpp"
 
 namespace app::welcome_screen::hero_shader {
-namespace {
+namespace welcome_hero_gpu_xtest {
 
 class HeroRender : public ::testing::Test {
  protected:
@@ -83,5 +83,5 @@ TEST_F(HeroRender, DarkAndLightDiffer) {
   EXPECT_GT(light_sum, dark_sum * 2);
 }
 
-}  // namespace
+}  // namespace welcome_hero_gpu_xtest
 }  // namespace app::welcome_screen::hero_shader

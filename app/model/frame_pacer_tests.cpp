@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace app {
-namespace {
+namespace frame_pacer_tests {
 
 constexpr double kFrame = 1.0 / 60.0;
 
@@ -80,5 +80,5 @@ TEST(FramePacer, ARequestDueAfterTheIdleFrameWaitsForIt) {
   EXPECT_NEAR(pacer.seconds_until_next_frame(4.2), 0.8, 1e-9);
 }
 
-}  // namespace
+}  // namespace frame_pacer_tests
 }  // namespace app

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace app::input {
-namespace {
+namespace input_snapshot_tests {
 
 constexpr Modifiers kCtrl{.ctrl = true};
 constexpr Modifiers kCtrlShift{.ctrl = true, .shift = true};
@@ -74,5 +74,5 @@ TEST(ShortcutLabel, MacSymbolsAreWrittenOut) {
   for (const Case& c : cases) EXPECT_EQ(shortcut_label(c.mac), c.expected) << c.mac;
 }
 
-}  // namespace
+}  // namespace input_snapshot_tests
 }  // namespace app::input

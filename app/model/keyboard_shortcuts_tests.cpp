@@ -5,7 +5,7 @@
 #include "app/model/shell_slots.hpp"
 
 namespace app::keyboard_shortcuts {
-namespace {
+namespace keyboard_shortcuts_tests {
 
 using input::InputSnapshot;
 using input::Key;
@@ -83,5 +83,5 @@ TEST(TabFocus, TextIsSelectedOnlyWhenTabMovedTheFocus) {
   }
 }
 
-}  // namespace
+}  // namespace keyboard_shortcuts_tests
 }  // namespace app::keyboard_shortcuts

@@ -13,7 +13,7 @@
 #include "core/gcode/time_estimate.hpp"
 
 namespace app {
-namespace {
+namespace my_app_tests {
 
 namespace fs = std::filesystem;
 using core::settings::Theme;
@@ -362,5 +362,5 @@ TEST_F(MyAppTest, FontDiscoveryAsksForRepaintsWhileItRuns) {
   EXPECT_EQ(fonts.starts, 1);  // once per run
 }
 
-}  // namespace
+}  // namespace my_app_tests
 }  // namespace app

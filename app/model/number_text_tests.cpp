@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace app::number_text {
-namespace {
+namespace number_text_tests {
 
 TEST(TrimNumber, TwoDecimalsWithoutTrailingZerosOrPoint) {
   const struct {
@@ -53,5 +53,5 @@ TEST(ShortestText, ReadsBackAsTheSameFloatWithoutExponent) {
   }
 }
 
-}  // namespace
+}  // namespace number_text_tests
 }  // namespace app::number_text

@@ -8,7 +8,7 @@
 #include "app/model/shell_slots.hpp"
 
 namespace app::open_documents {
-namespace {
+namespace open_documents_tests {
 
 namespace fs = std::filesystem;
 using core::project_store::ProjectStore;
@@ -160,5 +160,5 @@ TEST(WindowTitle, NamesTheProjectOnlyOnTheProjectScreen) {
   EXPECT_EQ(window_title(shell, store), "Quarn CNC");
 }
 
-}  // namespace
+}  // namespace open_documents_tests
 }  // namespace app::open_documents

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace app::open_files {
-namespace {
+namespace open_files_tests {
 
 namespace fs = std::filesystem;
 
@@ -157,5 +157,5 @@ TEST(OpenFiles, DroppedItemsPassTheChecksOfFilesFromTheSystem) {
             (std::vector<std::string>{"The dropped file is not on this computer, or its address is not valid."}));
 }
 
-}  // namespace
+}  // namespace open_files_tests
 }  // namespace app::open_files

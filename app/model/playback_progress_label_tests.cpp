@@ -5,7 +5,7 @@
 #include <limits>
 
 namespace app::simulator_toolbar {
-namespace {
+namespace playback_progress_label_tests {
 
 TEST(ProgressLabel, PercentAndElapsedTime) {
   const struct {
@@ -31,5 +31,5 @@ TEST(ProgressLabel, PercentAndElapsedTime) {
   for (const auto& c : cases) EXPECT_EQ(progress_label(c.estimate, c.fraction), c.text) << c.fraction;
 }
 
-}  // namespace
+}  // namespace playback_progress_label_tests
 }  // namespace app::simulator_toolbar

@@ -5,7 +5,7 @@
 #include <thread>
 
 namespace app::repaint_signal {
-namespace {
+namespace repaint_signal_tests {
 
 int g_wakes = 0;
 
@@ -23,5 +23,5 @@ TEST(RepaintSignal, AWorkerWakesTheLoopAndTheRequestIsTakenOnce) {
   EXPECT_TRUE(take_request());
 }
 
-}  // namespace
+}  // namespace repaint_signal_tests
 }  // namespace app::repaint_signal

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace app::shell_slots {
-namespace {
+namespace shell_slots_tests {
 
 using ui_memory::Id;
 
@@ -145,5 +145,5 @@ TEST(ShellSlots, PendingToolpathDeletionIsTakenOnce) {
   EXPECT_FALSE(take_pending_delete_project_toolpath(memory).has_value());
 }
 
-}  // namespace
+}  // namespace shell_slots_tests
 }  // namespace app::shell_slots

@@ -5,7 +5,7 @@
 #include <limits>
 
 namespace app::stock_preview {
-namespace {
+namespace stock_preview_tests {
 
 TEST(StockPreview, FaceKeepsTheStocksProportionsWithinTheArea) {
   const std::optional<FaceBox> square = preview_face(true, 100.0f, 100.0f, 0.0f, 0.0f);
@@ -42,5 +42,5 @@ TEST(StockPreview, CaptionAndPickerPoints) {
   EXPECT_FLOAT_EQ(p[4].y, 154.0f);
 }
 
-}  // namespace
+}  // namespace stock_preview_tests
 }  // namespace app::stock_preview

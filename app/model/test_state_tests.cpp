@@ -7,7 +7,7 @@
 #include <iterator>
 
 namespace app::test_state {
-namespace {
+namespace test_state_tests {
 
 namespace fs = std::filesystem;
 
@@ -61,5 +61,5 @@ TEST(TestState, ControlsAreGatheredOnlyWhileRecording) {
   set_recording(false);
 }
 
-}  // namespace
+}  // namespace test_state_tests
 }  // namespace app::test_state

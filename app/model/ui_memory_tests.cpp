@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace app::ui_memory {
-namespace {
+namespace ui_memory_tests {
 
 TEST(UiMemory, AValueReadAsAnotherTypeGivesTheDefault) {
   UiMemory memory;
@@ -109,5 +109,5 @@ TEST(UiMemoryId, ChildIdsDependOnParentAndText) {
   EXPECT_EQ(memory.get_or<int>(Id("toolpaths_tab_material_popup").with("popup_struct"), 0), 5);
 }
 
-}  // namespace
+}  // namespace ui_memory_tests
 }  // namespace app::ui_memory

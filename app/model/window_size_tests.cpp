@@ -5,7 +5,7 @@
 #include <vector>
 
 namespace app {
-namespace {
+namespace window_size_tests {
 
 TEST(InitialWindowSize, FollowsTheFirstDisplayWithAMinimum) {
   struct Case {
@@ -33,5 +33,5 @@ TEST(InitialWindowSize, FollowsTheFirstDisplayWithAMinimum) {
   }
 }
 
-}  // namespace
+}  // namespace window_size_tests
 }  // namespace app

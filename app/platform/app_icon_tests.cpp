@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace app::app_icon {
-namespace {
+namespace app_icon_tests {
 
 TEST(AppIcon, UnpremultiplyGivesStraightAlpha) {
   struct Case {
@@ -118,5 +118,5 @@ TEST(RasterizeSvg, BytesThatAreNoSvgOrHaveNoSizeFail) {
   }
 }
 
-}  // namespace
+}  // namespace app_icon_tests
 }  // namespace app::app_icon

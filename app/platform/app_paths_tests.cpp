@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 namespace app::app_paths {
-namespace {
+namespace app_paths_tests {
 
 namespace fs = std::filesystem;
 
@@ -128,5 +128,5 @@ TEST_F(AppPathsTest, EnsureDirectoriesIgnoresAFolderThatCannotBeMade) {
   EXPECT_TRUE(fs::is_directory(temp_ / "data" / "vector_library"));
 }
 
-}  // namespace
+}  // namespace app_paths_tests
 }  // namespace app::app_paths

@@ -4,7 +4,7 @@
 #include <signal.h>
 
 namespace app::command_runner {
-namespace {
+namespace command_runner_tests {
 
 TEST(SystemRunner, ArgumentsReachTheProgramUnchangedWithoutAShell) {
   SystemRunner runner;
@@ -62,5 +62,5 @@ TEST(SystemRunner, AStopSignalEndsTheProgramItWaitsFor) {
   EXPECT_EQ(finished.message(), "sh was ended because the program is stopping.");
 }
 
-}  // namespace
+}  // namespace command_runner_tests
 }  // namespace app::command_runner

@@ -20,7 +20,7 @@
 #include <thread>
 
 namespace app::release_transport {
-namespace {
+namespace curl_transport_tests {
 
 // --- test certificate ------------------------------------------------------
 
@@ -337,5 +337,5 @@ TEST_F(CurlTransportTest, ACancellationBeforeTheStartSendsNothing) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-}  // namespace
+}  // namespace curl_transport_tests
 }  // namespace app::release_transport

@@ -5,7 +5,7 @@
 #include <set>
 
 namespace app::native_dialogs {
-namespace {
+namespace native_dialogs_tests {
 
 using command_runner::Finished;
 using command_runner::ScriptedRunner;
@@ -135,5 +135,5 @@ TEST(SaveProjectPath, TheExtensionIsSettledBeforeAskingAboutReplacing) {
             std::nullopt);
 }
 
-}  // namespace
+}  // namespace native_dialogs_tests
 }  // namespace app::native_dialogs

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace app::system_opener {
-namespace {
+namespace system_opener_tests {
 
 using command_runner::Finished;
 using command_runner::ScriptedRunner;
@@ -60,5 +60,5 @@ TEST(SystemOpener, RevealAsksTheFileManagerAndOpensTheFolderWhenNoneAnswers) {
   EXPECT_EQ(no_manager.commands[1].argv, folder);
 }
 
-}  // namespace
+}  // namespace system_opener_tests
 }  // namespace app::system_opener

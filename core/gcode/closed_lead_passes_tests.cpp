@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace core::gcode::ramp {
-namespace {
+namespace closed_lead_passes_tests {
 
 using gcode::GCodeConfig;
 using tool_compensation::ProfileType;
@@ -221,5 +221,5 @@ TEST_F(ClosedPasses, RampedDoesNotApply) {
   EXPECT_FALSE(generate_closed_path_multi_depth_ramped(pass_config(RampMode::Ramp, 1, 0), "G0 X4 Y4\n", 0, 0));
 }
 
-}  // namespace
+}  // namespace closed_lead_passes_tests
 }  // namespace core::gcode::ramp

@@ -10,7 +10,7 @@
 #include "core/shapes/testing/shape_makers.hpp"
 
 namespace core::gcode::composite_pocket {
-namespace {
+namespace composite_pocket_tests {
 
 using core::drawing::Shape;
 using core::drawing::testing::circle;
@@ -173,5 +173,5 @@ TEST(CompositePlan, PlanningRestoresTheCallersMultiplier) {
   EXPECT_EQ(core::geometry::clipper_multiplier(), before);
 }
 
-}  // namespace
+}  // namespace composite_pocket_tests
 }  // namespace core::gcode::composite_pocket

@@ -9,7 +9,7 @@
 #include "core/gcode/gcode.hpp"
 
 namespace core::gcode::drill_output {
-namespace {
+namespace drill_output_tests {
 
 using core::drawing::Shape;
 using core::project_store::DrillParams;
@@ -179,5 +179,5 @@ TEST(DrillOutput, PecksThatCannotDeepenTheHoleEndIt) {
             "G0 X10.000 Y20.000 Z5.000\nG1 Z-200000000.000 F300.000\nG0 Z5.000\n");
 }
 
-}  // namespace
+}  // namespace drill_output_tests
 }  // namespace core::gcode::drill_output

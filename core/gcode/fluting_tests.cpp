@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace core::gcode::fluting {
-namespace {
+namespace fluting_tests {
 
 using core::project_store::FluteRampType;
 using core::project_store::FluteType;
@@ -406,5 +406,5 @@ TEST(FlutingGcode, PassesAroundACircleFollowOneAnother) {
   EXPECT_EQ(body.substr(body.size() - 11), "G0 Z0.5000\n");
 }
 
-}  // namespace
+}  // namespace fluting_tests
 }  // namespace core::gcode::fluting

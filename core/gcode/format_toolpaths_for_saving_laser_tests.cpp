@@ -9,7 +9,7 @@
 #include "core/gcode/saving/testing/builtin_posts.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
-namespace {
+namespace format_toolpaths_for_saving_laser_tests {
 
 namespace types = post_processor::types;
 using drawing::Shape;
@@ -134,5 +134,5 @@ TEST(SavedLaserProgram, ImageFollowsItsShapeInTheDrawing) {
   EXPECT_EQ(export_multiple_toolpaths(std::span(&photo, 1), job).gcode, joined(program_lines(body)));
 }
 
-}  // namespace
+}  // namespace format_toolpaths_for_saving_laser_tests
 }  // namespace core::gcode::format_toolpaths_for_saving

@@ -11,7 +11,7 @@
 #include "core/gcode/saving/testing/builtin_posts.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
-namespace {
+namespace format_toolpaths_for_saving_tests {
 
 namespace types = post_processor::types;
 using drawing::Shape;
@@ -434,5 +434,5 @@ TEST(SyncRasterBounds, LeavesOtherToolpathsAlone) {
   }
 }
 
-}  // namespace
+}  // namespace format_toolpaths_for_saving_tests
 }  // namespace core::gcode::format_toolpaths_for_saving

@@ -10,7 +10,7 @@
 #include "core/document/toolpath/tool_info.hpp"
 
 namespace core::gcode::gcode {
-namespace {
+namespace gcode_tests {
 
 using tool_compensation::ProfileType;
 
@@ -207,5 +207,5 @@ TEST(VbitPocketStepOvers, FromTheTool) {
   }
 }
 
-}  // namespace
+}  // namespace gcode_tests
 }  // namespace core::gcode::gcode

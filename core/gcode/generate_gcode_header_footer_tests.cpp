@@ -9,7 +9,7 @@
 #include "core/gcode/post_processor/reader.hpp"
 
 namespace core::gcode::generate_gcode_header_footer {
-namespace {
+namespace generate_gcode_header_footer_tests {
 
 using post_processor::types::PostProcessor;
 
@@ -116,5 +116,5 @@ TEST(GenerateGcodeHeaderFooter, GrblHeaderAndFooterOfAnInchJob) {
             "G0 Z0.2000\nM5\nG0 X1.0000 Y2.0000\nG0 Z1.0000\nM2\n");
 }
 
-}  // namespace
+}  // namespace generate_gcode_header_footer_tests
 }  // namespace core::gcode::generate_gcode_header_footer

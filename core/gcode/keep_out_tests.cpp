@@ -10,7 +10,7 @@
 #include "core/document/project/project.hpp"
 
 namespace core::keep_out {
-namespace {
+namespace keep_out_tests {
 
 using core::drawing::Shape;
 using core::project_store::CncParams;
@@ -196,5 +196,5 @@ TEST(KeepOut, DescribeNamesEachZone) {
             "Pocket passes through Clamp (1 move), Screw (4 moves, 2 rapids),  (2 moves), a zone (1 move, 1 rapid)");
 }
 
-}  // namespace
+}  // namespace keep_out_tests
 }  // namespace core::keep_out

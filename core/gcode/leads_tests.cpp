@@ -10,7 +10,7 @@
 #include <string>
 
 namespace core::gcode::ramp {
-namespace {
+namespace leads_tests {
 
 using gcode::GCodeConfig;
 using tool_compensation::ProfileType;
@@ -221,5 +221,5 @@ TEST(LeadWarnings, EachText) {
   }
 }
 
-}  // namespace
+}  // namespace leads_tests
 }  // namespace core::gcode::ramp

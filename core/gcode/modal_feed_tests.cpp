@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace core::gcode::modal_feed {
-namespace {
+namespace modal_feed_tests {
 
 struct Case {
   const char* name;
@@ -57,5 +57,5 @@ TEST(ModalFeed, WithoutLineNumber) {
   EXPECT_EQ(without_line_number("G1 N20"), "G1 N20");
 }
 
-}  // namespace
+}  // namespace modal_feed_tests
 }  // namespace core::gcode::modal_feed

@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace core::gcode::multi_depth_functions {
-namespace {
+namespace multi_depth_functions_tests {
 
 using gcode::GCodeConfig;
 using ramp::RampMode;
@@ -248,5 +248,5 @@ TEST(GroupedWriter, NoPassesNoBody) {
   EXPECT_EQ(generate_multi_depth_gcode_for_open_path_groups_in(config(2, 1), {{}, {}}, true, nullptr, 1), "");
 }
 
-}  // namespace
+}  // namespace multi_depth_functions_tests
 }  // namespace core::gcode::multi_depth_functions

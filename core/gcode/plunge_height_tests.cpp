@@ -5,7 +5,7 @@
 #include <limits>
 
 namespace core::gcode::plunge_height {
-namespace {
+namespace plunge_height_tests {
 
 struct Case {
   const char* name;
@@ -62,5 +62,5 @@ TEST(PlungeHeight, UnusableHeightsLeaveTheBodyUnchanged) {
   EXPECT_EQ(rapid_to_plunge_height(body, 0, 2.4f), "G0 Z10\nG0 Z2\nG1 Z-1 F300\n");
 }
 
-}  // namespace
+}  // namespace plunge_height_tests
 }  // namespace core::gcode::plunge_height

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace core::gcode::program_reader {
-namespace {
+namespace program_reader_tests {
 
 std::vector<Word> words_of(std::string_view line) {
   const auto blocks = read_program(line);
@@ -59,5 +59,5 @@ TEST(ProgramReader, BlocksKeepTheirLineNumbersAndTapeMarks) {
   EXPECT_TRUE(blocks[2].percent);
 }
 
-}  // namespace
+}  // namespace program_reader_tests
 }  // namespace core::gcode::program_reader

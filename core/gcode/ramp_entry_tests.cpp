@@ -10,7 +10,7 @@
 #include <numbers>
 
 namespace core::gcode::ramp {
-namespace {
+namespace ramp_entry_tests {
 
 using gcode::GCodeConfig;
 
@@ -270,5 +270,5 @@ TEST(EmitMove, WordsAndFeedState) {
             "G1 X1.00 Y1.00 F1000\n");
 }
 
-}  // namespace
+}  // namespace ramp_entry_tests
 }  // namespace core::gcode::ramp

@@ -5,7 +5,7 @@
 #include "core/shapes/kinds/milling_direction.hpp"
 
 namespace core::geometry {
-namespace {
+namespace ring_moves_tests {
 
 using core::gcode::gcode::GCodeConfig;
 using core::gcode::gcode::MillingDirection;
@@ -147,5 +147,5 @@ TEST(CollinearThinning, EndsAlwaysStay) {
             (std::vector<PointF32>{{0, 0}, {1, 0}, {0, 0}, {0, 5}}));
 }
 
-}  // namespace
+}  // namespace ring_moves_tests
 }  // namespace core::geometry

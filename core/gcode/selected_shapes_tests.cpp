@@ -21,7 +21,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::gcode {
-namespace {
+namespace selected_shapes_tests {
 
 using cnc_output::CncWriters;
 using cnc_output::ShapeEmissionContext;
@@ -569,5 +569,5 @@ TEST(LeadAdjustments, OnlyChangedLeadsAreKeptPerThread) {
   EXPECT_TRUE(ramp::take_lead_adjustments().empty());
 }
 
-}  // namespace
+}  // namespace selected_shapes_tests
 }  // namespace core::gcode::gcode

@@ -12,7 +12,7 @@
 #include "core/gcode/vbit.hpp"
 
 namespace core::gcode {
-namespace {
+namespace setting_geometry_tests {
 
 using fillet::calculate_fillet_arc;
 using fillet::FilletArc;
@@ -153,5 +153,5 @@ TEST(CommentText, UserTextCannotEndTheComment) {
   }
 }
 
-}  // namespace
+}  // namespace setting_geometry_tests
 }  // namespace core::gcode

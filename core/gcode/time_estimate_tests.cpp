@@ -7,7 +7,7 @@
 #include <string>
 
 namespace core::gcode::time_estimate {
-namespace {
+namespace time_estimate_tests {
 
 float total(const std::string& text, const MachineLimits& limits = default_cnc_limits()) {
   return estimate_job_time(text, limits).total_seconds;
@@ -133,5 +133,5 @@ TEST(TimeEstimate, FormatDuration) {
   for (const Case& c : cases) EXPECT_EQ(format_duration(c.seconds), c.text) << c.seconds;
 }
 
-}  // namespace
+}  // namespace time_estimate_tests
 }  // namespace core::gcode::time_estimate

@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace core::geometry {
-namespace {
+namespace arc_sweep_tests {
 
 TEST(ArcSweep, RunsTheWayOfTravelAndZeroFollowsTheRule) {
   using enum ArcTravel;
@@ -32,5 +32,5 @@ TEST(ArcSweep, RunsTheWayOfTravelAndZeroFollowsTheRule) {
   EXPECT_TRUE(std::isnan(arc_sweep(std::numeric_limits<float>::quiet_NaN(), Increasing, FullTurn)));
 }
 
-}  // namespace
+}  // namespace arc_sweep_tests
 }  // namespace core::geometry

@@ -15,7 +15,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::geometry::boolean {
-namespace {
+namespace boolean_tests {
 
 PolygonF64 square(double x0, double y0, double side) {
   return {{{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}, {x0, y0}}, {}};
@@ -293,5 +293,5 @@ TEST(JoinedPathProfileOffset, MiterWithRoundFallback) {
   EXPECT_TRUE(clipper_offset_geo_for_joined_path_closed_profile(sq, true, -6, 2).empty());
 }
 
-}  // namespace
+}  // namespace boolean_tests
 }  // namespace core::geometry::boolean

@@ -10,7 +10,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::geometry {
-namespace {
+namespace clipper_binding_tests {
 
 ClipperPolygon open_path(IntPath points) { return ClipperPolygon{ClipperPath{std::move(points), false}}; }
 
@@ -159,5 +159,5 @@ TEST(ClipperAdapter, CoordinatesBeyondTheLibraryRangeAreClamped) {
                                                2, 1));
 }
 
-}  // namespace
+}  // namespace clipper_binding_tests
 }  // namespace core::geometry

@@ -8,7 +8,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::geometry {
-namespace {
+namespace convert_tests {
 
 using boolean::clipper_boolean_result_to_geo;
 using boolean::clipper_polygons_to_polygon;
@@ -194,5 +194,5 @@ TEST(SmallConverters, PointsAndRings) {
   EXPECT_EQ(rings[1], (std::vector<PointF32>{{4, 5}}));
 }
 
-}  // namespace
+}  // namespace convert_tests
 }  // namespace core::geometry

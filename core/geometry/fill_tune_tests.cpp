@@ -8,7 +8,7 @@
 #include "core/geometry/stable_hash.hpp"
 
 namespace core::geometry::fill_tune {
-namespace {
+namespace fill_tune_tests {
 
 using core_types::units::Unit;
 
@@ -171,5 +171,5 @@ TEST(IslandHashes, EqualInputsFeedEqualBytesAndAnyChangeShows) {
   EXPECT_EQ(pkey({p}), pkey({p}));
 }
 
-}  // namespace
+}  // namespace fill_tune_tests
 }  // namespace core::geometry::fill_tune

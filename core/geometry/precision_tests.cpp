@@ -10,7 +10,7 @@
 #include "core/geometry/convert.hpp"
 
 namespace core::geometry {
-namespace {
+namespace precision_tests {
 
 IntPoint convert_here(PointF64 p) { return to_clipper_point(p, clipper_multiplier()); }
 
@@ -102,5 +102,5 @@ TEST(ClipperMultiplier, WorkersTakeTheStartingThreadsValue) {
   EXPECT_EQ(clipper_multiplier(), 100.0);
 }
 
-}  // namespace
+}  // namespace precision_tests
 }  // namespace core::geometry

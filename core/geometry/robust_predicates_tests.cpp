@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace core::geometry::robust {
-namespace {
+namespace robust_predicates_tests {
 
 // Points (0.5 + i·ulp, 0.5 + j·ulp) against the line through (12, 12) and
 // (24, 24): the exact determinant is 12·(j − i)·ulp, a case where the plain
@@ -74,5 +74,5 @@ TEST(RobustPointPosition, PolygonWithHole) {
   EXPECT_EQ(point_polygon_position({11, 5}, p), RingPosition::Outside);
 }
 
-}  // namespace
+}  // namespace robust_predicates_tests
 }  // namespace core::geometry::robust

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace core::geometry::acute_tbone {
-namespace {
+namespace acute_tbone_tests {
 
 using core::drawing::FilletType;
 using core::drawing::Point;
@@ -81,5 +81,5 @@ TEST(AcuteTbone, OnlyAcuteTbonesChangeInAMixedMap) {
   EXPECT_EQ(map.at(3), FilletType::Regular);
 }
 
-}  // namespace
+}  // namespace acute_tbone_tests
 }  // namespace core::geometry::acute_tbone

@@ -5,7 +5,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::geometry::boolean {
-namespace {
+namespace boolean_shapes_tests {
 
 using core::drawing::Region;
 using core::drawing::Shape;
@@ -115,5 +115,5 @@ TEST(RegionFromPolygons, SkipsRingsThatDoNotClose) {
   EXPECT_EQ(r.components[0].holes.size(), 1u);
 }
 
-}  // namespace
+}  // namespace boolean_shapes_tests
 }  // namespace core::geometry::boolean

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace core::geometry::fill_tune {
-namespace {
+namespace fill_island_click_tests {
 
 using namespace core::drawing;
 using core_types::units::Unit;
@@ -131,5 +131,5 @@ TEST(FillIslandClick, IslandAtClickTakesTheSmallestRing) {
   EXPECT_FALSE(island_at_click(rings, 20, 0));
 }
 
-}  // namespace
+}  // namespace fill_island_click_tests
 }  // namespace core::geometry::fill_tune

@@ -8,7 +8,7 @@
 #include "core/shape_geometry/outline.hpp"
 
 namespace core::geometry::fillet_outline {
-namespace {
+namespace fillet_outline_tests {
 
 using namespace core::drawing;
 
@@ -120,5 +120,5 @@ TEST(FilletedOutline, AcuteTboneIsBakedAsADogbone) {
   EXPECT_NEAR((arc.center_x - 10.0f) * by - arc.center_y * bx, 0.0f, 1e-4f);
 }
 
-}  // namespace
+}  // namespace fillet_outline_tests
 }  // namespace core::geometry::fillet_outline

@@ -7,7 +7,7 @@
 #include <numbers>
 
 namespace core::geometry::line_outline {
-namespace {
+namespace line_outline_tests {
 
 using namespace core::drawing;
 using core_types::units::Unit;
@@ -86,5 +86,5 @@ TEST(OpenLines, BandsAroundTheLines) {
   EXPECT_TRUE(outline_open_lines_polygons(closed, first, Unit::Millimeter, 2).empty());
 }
 
-}  // namespace
+}  // namespace line_outline_tests
 }  // namespace core::geometry::line_outline

@@ -8,7 +8,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::geometry::outline {
-namespace {
+namespace outline_tests {
 
 using namespace core::drawing;
 
@@ -168,5 +168,5 @@ TEST(SampleDirectedArc, Directions) {
   for (Point p : same) EXPECT_EQ(p, from);
 }
 
-}  // namespace
+}  // namespace outline_tests
 }  // namespace core::geometry::outline

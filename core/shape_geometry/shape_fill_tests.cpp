@@ -9,7 +9,7 @@
 #include "core/shape_geometry/text_letters.hpp"
 
 namespace core::shape_fill {
-namespace {
+namespace shape_fill_tests {
 
 using core::drawing::Shape;
 using core::geometry::PointF64;
@@ -271,5 +271,5 @@ TEST(FillCache, TextIsFilledFromItsLettersOncePerShapeAndUnit) {
   EXPECT_EQ(detail::fill_computation_count(), before + 2);
 }
 
-}  // namespace
+}  // namespace shape_fill_tests
 }  // namespace core::shape_fill

@@ -9,7 +9,7 @@
 #include "core/shape_geometry/fonts/font_test_fixture.hpp"
 
 namespace core::gcode::profile::text_profile {
-namespace {
+namespace text_letters_tests {
 
 using core::geometry::PointF64;
 
@@ -228,5 +228,5 @@ TEST_F(TextLettersTest, FillIsPlacedInTheWorld) {
               1e-3);
 }
 
-}  // namespace
+}  // namespace text_letters_tests
 }  // namespace core::gcode::profile::text_profile

@@ -5,7 +5,7 @@
 #include "core_types/json/record.hpp"
 
 namespace core::fonts {
-namespace {
+namespace font_type_tests {
 
 namespace json = core_types::json;
 
@@ -133,5 +133,5 @@ TEST(FontTypeNames, DisplayNamesAndFaceWords) {
   EXPECT_EQ(face_display_word(FontFaceStyle::BoldItalic), "Bold Italic");
 }
 
-}  // namespace
+}  // namespace font_type_tests
 }  // namespace core::fonts

@@ -12,7 +12,7 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace core::drawing {
-namespace {
+namespace legacy_shape_tests {
 
 namespace json = core_types::json;
 
@@ -243,5 +243,5 @@ TEST(LegacyShape, NothingBeyondTheRecordIsChecked) {
   EXPECT_EQ(shape, Shape("c", 99, Circle{.radius = -2, .start_point_index = 40}));
 }
 
-}  // namespace
+}  // namespace legacy_shape_tests
 }  // namespace core::drawing

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace core::qr_code {
-namespace {
+namespace qr_payload_tests {
 
 StoredQrCode text_code(std::string payload) {
   StoredQrCode code;
@@ -99,5 +99,5 @@ TEST(IsQrCodeShape, NeedsRegionGroupAndRecord) {
   EXPECT_FALSE(is_qr_code_shape(square, groups));
 }
 
-}  // namespace
+}  // namespace qr_payload_tests
 }  // namespace core::qr_code

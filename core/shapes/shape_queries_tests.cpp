@@ -11,7 +11,7 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace core::drawing {
-namespace {
+namespace shape_queries_tests {
 
 using core_types::bounds::BoundingBox2D;
 
@@ -521,5 +521,5 @@ TEST(Rings, RegionComponentToPolygon) {
   EXPECT_FALSE(component.to_polygon().has_value());
 }
 
-}  // namespace
+}  // namespace shape_queries_tests
 }  // namespace core::drawing

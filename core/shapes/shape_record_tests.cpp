@@ -12,7 +12,7 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace core::drawing {
-namespace {
+namespace shape_record_tests {
 
 namespace json = core_types::json;
 
@@ -455,5 +455,5 @@ TEST(ShapeRecord, ShapeListsReadAndWrite) {
   EXPECT_EQ(back.value(), shapes.value());
 }
 
-}  // namespace
+}  // namespace shape_record_tests
 }  // namespace core::drawing

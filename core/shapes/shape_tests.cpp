@@ -10,7 +10,7 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace core::drawing {
-namespace {
+namespace shape_tests {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -208,5 +208,5 @@ TEST(ShapeEquality, SystemFontPathsCompareAsPaths) {
   EXPECT_NE(text_with(fonts::OpenSansRegular{}), text_with(fonts::OpenSansBold{}));
 }
 
-}  // namespace
+}  // namespace shape_tests
 }  // namespace core::drawing

@@ -5,7 +5,7 @@
 #include "core_types/json/record.hpp"
 
 namespace core::qr_code {
-namespace {
+namespace stored_qr_code_tests {
 
 namespace json = core_types::json;
 
@@ -54,5 +54,5 @@ TEST(StoredQrCode, RefusesMissingAndMisspelledValues) {
   EXPECT_EQ(lower.message().rfind("unknown variant `low`", 0), 0u) << lower.message();
 }
 
-}  // namespace
+}  // namespace stored_qr_code_tests
 }  // namespace core::qr_code

@@ -55,7 +55,7 @@ struct core_types::json::Record<demo::Sample> {
 };
 
 namespace core_types::json {
-namespace {
+namespace record_tests {
 
 using demo::Sample;
 
@@ -337,5 +337,5 @@ TEST(Record, MapsKeepFirstPositionAndLastValue) {
   EXPECT_TRUE((from_value<std::map<std::int32_t, bool>>(parse(R"({"-3": true, "0": false})").value()).ok()));
 }
 
-}  // namespace
+}  // namespace record_tests
 }  // namespace core_types::json

@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace core_types::json {
-namespace {
+namespace value_tests {
 
 TEST(FloatText, ShortestRoundTripForms) {
   struct Case {
@@ -121,5 +121,5 @@ TEST(Value, SetKeepsSortedObjectsSorted) {
   EXPECT_FALSE(c.erase("b"));
 }
 
-}  // namespace
+}  // namespace value_tests
 }  // namespace core_types::json

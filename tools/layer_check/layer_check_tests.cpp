@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-namespace {
+namespace layer_check_tests {
 
 namespace fs = std::filesystem;
 using tools::layer_check::check_includes;
@@ -135,4 +135,4 @@ TEST(ProjectLayers, EveryIncludePointsToItsOwnOrAnEarlierLayer) {
   EXPECT_EQ(report, "");
 }
 
-}  // namespace
+}  // namespace layer_check_tests

@@ -10,7 +10,7 @@
 #include "core/document/settings/settings_test_dir.hpp"
 
 namespace app::state {
-namespace {
+namespace state_manager_tests {
 
 using core::settings::testing::ConfigDir;
 namespace fs = std::filesystem;
@@ -226,5 +226,5 @@ TEST(CncLimits, TakenFromTheMotionSettings) {
   EXPECT_EQ(cnc_limits(core::settings::CncMotionSettings{}), core::gcode::time_estimate::default_cnc_limits());
 }
 
-}  // namespace
+}  // namespace state_manager_tests
 }  // namespace app::state

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace app::theme {
-namespace {
+namespace theme_style_tests {
 
 TEST(ThemeStyle, CanvasColourOfLayerColours) {
   const struct {
@@ -96,5 +96,5 @@ TEST(ThemeStyle, GlyphRangesHoldTheSymbolsTheInterfaceWrites) {
   }
 }
 
-}  // namespace
+}  // namespace theme_style_tests
 }  // namespace app::theme

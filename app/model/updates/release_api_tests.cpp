@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace app::updates::api {
-namespace {
+namespace release_api_tests {
 
 using release_transport::Cancellation;
 using release_transport::kMaxReplyBytes;
@@ -183,5 +183,5 @@ TEST(DownloadAddress, OnlyAbsoluteHttpsAddressesAreOffered) {
   }
 }
 
-}  // namespace
+}  // namespace release_api_tests
 }  // namespace app::updates::api

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace app::updates::rfc3339 {
-namespace {
+namespace rfc3339_tests {
 
 using namespace std::chrono;
 
@@ -67,5 +67,5 @@ TEST(Rfc3339, WritesUtcWithTheFractionItNeeds) {
   }
 }
 
-}  // namespace
+}  // namespace rfc3339_tests
 }  // namespace app::updates::rfc3339

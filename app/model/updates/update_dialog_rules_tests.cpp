@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace app::updates::dialogs {
-namespace {
+namespace update_dialog_rules_tests {
 
 using service::ManualCheckResult;
 using Kind = ManualCheckResult::Kind;
@@ -106,5 +106,5 @@ TEST_F(UpdateWindowActions, CloseOpensNothing) {
   EXPECT_FALSE(service.update_dialog.has_value());
 }
 
-}  // namespace
+}  // namespace update_dialog_rules_tests
 }  // namespace app::updates::dialogs

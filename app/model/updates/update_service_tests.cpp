@@ -11,7 +11,7 @@
 #include "core/document/settings/settings_test_dir.hpp"
 
 namespace app::updates::service {
-namespace {
+namespace update_service_tests {
 
 using namespace std::chrono;
 using core::settings::testing::ConfigDir;
@@ -354,5 +354,5 @@ TEST_F(UpdateServiceTest, WithoutAReleaseServiceEveryCheckFailsUnsent) {
   EXPECT_TRUE(transport->seen().empty());
 }
 
-}  // namespace
+}  // namespace update_service_tests
 }  // namespace app::updates::service

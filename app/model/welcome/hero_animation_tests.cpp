@@ -7,7 +7,7 @@
 #include "app/model/shell_slots.hpp"
 
 namespace app::welcome_screen {
-namespace {
+namespace hero_animation_tests {
 
 using ui_memory::Id;
 namespace keys = shell_slots::keys;
@@ -89,5 +89,5 @@ TEST_F(HeroFrameTest, SmallAreasOrMissingResourcesGetTheGridInstead) {
   EXPECT_FALSE(hero_frame(not_ready, 1.0, 800.0f, 600.0f, true, 1.0f));
 }
 
-}  // namespace
+}  // namespace hero_animation_tests
 }  // namespace app::welcome_screen

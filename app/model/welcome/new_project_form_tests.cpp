@@ -7,7 +7,7 @@
 #include "core/document/settings/settings_test_dir.hpp"
 
 namespace app::new_project_screen {
-namespace {
+namespace new_project_form_tests {
 
 using core::settings::testing::ConfigDir;
 using core_types::units::ReferencePoint;
@@ -150,5 +150,5 @@ TEST(NewProjectForm, NarrowBelow640AndNoWiderThan800) {
   EXPECT_EQ(form_layout(700.0f).card_width, 700.0f);
 }
 
-}  // namespace
+}  // namespace new_project_form_tests
 }  // namespace app::new_project_screen

@@ -9,7 +9,7 @@
 #include "core/document/settings/settings_test_dir.hpp"
 
 namespace app::welcome_screen {
-namespace {
+namespace recent_rows_tests {
 
 namespace fs = std::filesystem;
 using core::settings::testing::ConfigDir;
@@ -171,5 +171,5 @@ TEST(ThemeTabs, ChoosingLightWritesItToTheSettings) {
   EXPECT_NE(dir.read("settings.json").find("\"theme\": \"light\""), std::string::npos) << dir.read("settings.json");
 }
 
-}  // namespace
+}  // namespace recent_rows_tests
 }  // namespace app::welcome_screen

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace app::welcome_screen {
-namespace {
+namespace splash_layout_tests {
 
 using theme::Color32;
 
@@ -59,5 +59,5 @@ TEST(ProjectBadge, KindAndMaterialLine) {
   EXPECT_STREQ(machine_kind_word(project), "Laser");
 }
 
-}  // namespace
+}  // namespace splash_layout_tests
 }  // namespace app::welcome_screen

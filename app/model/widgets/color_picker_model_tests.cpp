@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace app::widgets::layer_color_picker {
-namespace {
+namespace color_picker_model_tests {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -218,5 +218,5 @@ TEST(ColorPicker, MarkerContrast) {
   EXPECT_EQ(contrast_color({2.0f / 3.0f, 1.0f, 1.0f, 1.0f}), (Rgba8{255, 255, 255, 255}));  // blue
 }
 
-}  // namespace
+}  // namespace color_picker_model_tests
 }  // namespace app::widgets::layer_color_picker

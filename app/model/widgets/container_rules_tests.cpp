@@ -8,7 +8,7 @@
 #include "app/model/shell_slots.hpp"
 
 namespace app::widgets::container_rules {
-namespace {
+namespace container_rules_tests {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -178,5 +178,5 @@ TEST(CollapsingWrapped, WrapWidthIsAtLeastOne) {
   EXPECT_EQ(wrapped_title_width(kNaN, 18, 4), 1);
 }
 
-}  // namespace
+}  // namespace container_rules_tests
 }  // namespace app::widgets::container_rules

@@ -12,7 +12,7 @@ struct Key4 {
 };
 std::uint64_t fixed_cache_hash(const Key4& k) { return hash_four_floats(k.a, k.b, k.c, k.d); }
 
-namespace {
+namespace fixed_cache_tests {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -49,5 +49,5 @@ TEST(FixedCache, AKeyInAnOccupiedSlotReplacesIt) {
   EXPECT_FALSE(cache.get(first));
 }
 
-}  // namespace
+}  // namespace fixed_cache_tests
 }  // namespace app::widgets::fixed_cache

@@ -8,7 +8,7 @@
 #include "app/ui/widgets/headless_ui.hpp"
 
 namespace app::updates::ui {
-namespace {
+namespace update_dialogs_tests {
 
 using service::ManualCheckResult;
 using Kind = ManualCheckResult::Kind;
@@ -211,5 +211,5 @@ TEST_F(UpdateDialogsTest, AManualUpdateShowsOnlyTheUpdateWindow) {
   EXPECT_TRUE(text_shape("Download"));
 }
 
-}  // namespace
+}  // namespace update_dialogs_tests
 }  // namespace app::updates::ui

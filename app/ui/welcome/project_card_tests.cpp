@@ -8,7 +8,7 @@
 #include "app/ui/widgets/headless_ui.hpp"
 
 namespace app::welcome_screen {
-namespace {
+namespace project_card_tests {
 
 using theme::Color32;
 using widgets::HeadlessUi;
@@ -103,5 +103,5 @@ TEST(ProjectKindBadge, WordAndMaterialLineCutShortWhenNarrowWithTheWholeLineAsTo
   EXPECT_NE(std::find(tips.begin(), tips.end(), "Material: w: 100.0mm, h: 100.0mm, d: 10.0mm"), tips.end());
 }
 
-}  // namespace
+}  // namespace project_card_tests
 }  // namespace app::welcome_screen

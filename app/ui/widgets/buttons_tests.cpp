@@ -5,7 +5,7 @@
 #include "app/ui/widgets/painter.hpp"
 
 namespace app::widgets {
-namespace {
+namespace buttons_tests {
 
 using Kind = Shape::Kind;
 using theme::Color32;
@@ -365,5 +365,5 @@ TEST(PaintedControls, SpecChipAndListAddButton) {
   EXPECT_EQ(ui.context().tooltips(), std::vector<std::string>{"Add tool"});
 }
 
-}  // namespace
+}  // namespace buttons_tests
 }  // namespace app::widgets

@@ -8,7 +8,7 @@
 #include "app/ui/widgets/painter.hpp"
 
 namespace app::widgets {
-namespace {
+namespace dialog_footers_tests {
 
 using Kind = Shape::Kind;
 using A = DialogFooterAction;
@@ -157,5 +157,5 @@ TEST(DialogFooterClose, ClickOrEscape) {
   EXPECT_TRUE(shell_slots::flag(memory, keys::escape_consumed));
 }
 
-}  // namespace
+}  // namespace dialog_footers_tests
 }  // namespace app::widgets

@@ -6,7 +6,7 @@
 #include "app/ui/widgets/painter.hpp"
 
 namespace app::widgets {
-namespace {
+namespace dialog_widgets_tests {
 
 using Kind = Shape::Kind;
 
@@ -82,5 +82,5 @@ TEST(DialogFieldRow, LabelKeepsOneLineAndSitsCentredOnATallerField) {
   EXPECT_EQ(result.first.id, id);  // the same label keeps its id
 }
 
-}  // namespace
+}  // namespace dialog_widgets_tests
 }  // namespace app::widgets

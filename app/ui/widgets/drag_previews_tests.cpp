@@ -6,7 +6,7 @@
 #include "app/ui/widgets/painter.hpp"
 
 namespace app::widgets {
-namespace {
+namespace drag_previews_tests {
 
 using Kind = Shape::Kind;
 
@@ -54,5 +54,5 @@ TEST(DragHandleSlot, KeepsTheHandlesSpaceWhileDragged) {
   EXPECT_FLOAT_EQ(at_rest.x, 14.0f);
 }
 
-}  // namespace
+}  // namespace drag_previews_tests
 }  // namespace app::widgets

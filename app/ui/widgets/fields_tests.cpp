@@ -10,7 +10,7 @@
 #include "app/ui/widgets/painter.hpp"
 
 namespace app::widgets {
-namespace {
+namespace fields_tests {
 
 using Kind = Shape::Kind;
 using theme::Color32;
@@ -226,5 +226,5 @@ TEST(PanelBodies, LeftMarginsAndRightViewportBottom) {
   EXPECT_FLOAT_EQ(memory.get_or(key, -1.0f), bottom + 50.0f);
 }
 
-}  // namespace
+}  // namespace fields_tests
 }  // namespace app::widgets

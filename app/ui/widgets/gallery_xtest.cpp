@@ -22,7 +22,7 @@
 #include "app/ui/widgets/tabs.hpp"
 
 namespace app::widgets {
-namespace {
+namespace gallery_xtest {
 
 using theme::Color32;
 
@@ -172,5 +172,5 @@ TEST_F(GalleryWindow, FillsReadBackInBothThemes) {
   }
 }
 
-}  // namespace
+}  // namespace gallery_xtest
 }  // namespace app::widgets

@@ -8,7 +8,7 @@
 #include "app/ui/widgets/painter.hpp"
 
 namespace app::widgets::layer_color_picker {
-namespace {
+namespace layer_color_picker_tests {
 
 using Kind = Shape::Kind;
 
@@ -94,5 +94,5 @@ TEST(LayerColorPicker, DraggingTheHueOfAGreyKeepsTheBytesAndTheHue) {
   EXPECT_NEAR(remembered.h, 0.5f, 0.01f);
 }
 
-}  // namespace
+}  // namespace layer_color_picker_tests
 }  // namespace app::widgets::layer_color_picker

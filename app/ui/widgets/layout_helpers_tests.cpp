@@ -10,7 +10,7 @@
 #include "app/ui/widgets/label.hpp"
 
 namespace app::widgets {
-namespace {
+namespace layout_helpers_tests {
 
 using Kind = Shape::Kind;
 
@@ -152,11 +152,11 @@ TEST(PanelScroll, AnAreaGrowsToItsCapThenScrolls) {
   EXPECT_EQ(area.height(), 150.0f);
 }
 
-}  // namespace
+}  // namespace layout_helpers_tests
 }  // namespace app::widgets
 
 namespace app::widgets {
-namespace {
+namespace layout_helpers_tests {
 
 TEST(RightColumn, TabRowAcrossTheColumnAndScrollResetOnANewView) {
   HeadlessUi ui;
@@ -186,5 +186,5 @@ TEST(RightColumn, TabRowAcrossTheColumnAndScrollResetOnANewView) {
   EXPECT_EQ(scroll, 0.0f);
 }
 
-}  // namespace
+}  // namespace layout_helpers_tests
 }  // namespace app::widgets

@@ -12,7 +12,7 @@
 #include "app/ui/widgets/text_fit.hpp"
 
 namespace app::widgets {
-namespace {
+namespace layout_tests {
 
 using Kind = Shape::Kind;
 
@@ -268,11 +268,11 @@ TEST(ColorScale, RoundsHalfUpAndCaps) {
   EXPECT_EQ(scale_color(Color32{62, 64, 76, 255}, 0.94f), (Color32{58, 60, 71, 240}));
 }
 
-}  // namespace
+}  // namespace layout_tests
 }  // namespace app::widgets
 
 namespace app::widgets {
-namespace {
+namespace layout_tests {
 
 TEST(CursorRequest, TheLastRequestOfTheFrameGoesToImGuiOrToTheGrabCursor) {
   HeadlessUi ui;
@@ -302,5 +302,5 @@ TEST(CursorRequest, TheLastRequestOfTheFrameGoesToImGuiOrToTheGrabCursor) {
   EXPECT_EQ(pixels[(8 * 16 + 8) * 4 + 3], 255);
 }
 
-}  // namespace
+}  // namespace layout_tests
 }  // namespace app::widgets

@@ -6,7 +6,7 @@
 #include "app/ui/widgets/painter.hpp"
 
 namespace app::widgets {
-namespace {
+namespace list_rows_tests {
 
 using Kind = Shape::Kind;
 
@@ -118,5 +118,5 @@ TEST(ProgressBar, PaintedFractionAndLabel) {
   EXPECT_EQ(fills.at(1).color, Color32::hex(0xE6F4FF));
 }
 
-}  // namespace
+}  // namespace list_rows_tests
 }  // namespace app::widgets

@@ -9,7 +9,7 @@
 #include "app/ui/widgets/pill.hpp"
 
 namespace app::widgets {
-namespace {
+namespace pill_tests {
 
 using Kind = Shape::Kind;
 using theme::Color32;
@@ -144,5 +144,5 @@ TEST(IconPill, ThemeOutlineAndPressedFill) {
   EXPECT_EQ(ui.context().cursor_request(), CursorShape::pointing_hand);
 }
 
-}  // namespace
+}  // namespace pill_tests
 }  // namespace app::widgets

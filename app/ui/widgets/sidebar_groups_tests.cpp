@@ -9,7 +9,7 @@
 #include "app/ui/widgets/painter.hpp"
 
 namespace app::widgets {
-namespace {
+namespace sidebar_groups_tests {
 
 using Kind = Shape::Kind;
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -172,5 +172,5 @@ TEST(DialogPanel, ContentsTwelveIn) {
   EXPECT_EQ(painter.of_kind(Kind::rect_filled).at(0).color, Color32::hex(0x282931));
 }
 
-}  // namespace
+}  // namespace sidebar_groups_tests
 }  // namespace app::widgets

@@ -6,7 +6,7 @@
 #include "app/ui/widgets/painter.hpp"
 
 namespace app::widgets {
-namespace {
+namespace sidebar_named_groups_tests {
 
 using Kind = Shape::Kind;
 
@@ -51,5 +51,5 @@ TEST(NamedGroups, HeadingsAndContents) {
   EXPECT_EQ(ui.painter().texts().back(), "Snap to points");
 }
 
-}  // namespace
+}  // namespace sidebar_named_groups_tests
 }  // namespace app::widgets

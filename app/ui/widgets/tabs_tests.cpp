@@ -8,7 +8,7 @@
 #include "app/ui/widgets/tabs.hpp"
 
 namespace app::widgets {
-namespace {
+namespace tabs_tests {
 
 using Kind = Shape::Kind;
 using theme::Color32;
@@ -191,5 +191,5 @@ TEST(TabBars, CompactBarShowsEachTabsHint) {
   EXPECT_EQ(ui.context().tooltips(), std::vector<std::string>{"Depth"});
 }
 
-}  // namespace
+}  // namespace tabs_tests
 }  // namespace app::widgets

@@ -7,7 +7,7 @@
 #include "core_types/json/record.hpp"
 
 namespace core::drawing {
-namespace {
+namespace drawing_tests {
 
 using core::undo_manager::UndoManager;
 
@@ -228,5 +228,5 @@ TEST(Drawing, StepsThatNoLongerFitReportFalse) {
   EXPECT_EQ(two.shapes().size(), 2u);
 }
 
-}  // namespace
+}  // namespace drawing_tests
 }  // namespace core::drawing

@@ -10,7 +10,7 @@
 #include "core_types/json/record.hpp"
 
 namespace core::material_test {
-namespace {
+namespace material_test_tests {
 
 namespace json = core_types::json;
 
@@ -207,5 +207,5 @@ TEST(StoredMaterialTest, UnknownKeysAreSkipped) {
   EXPECT_EQ(read.value(), required_only());
 }
 
-}  // namespace
+}  // namespace material_test_tests
 }  // namespace core::material_test

@@ -7,7 +7,7 @@
 #include "core/document/edits/edit_test_support.hpp"
 
 namespace core::geometry::line_outline {
-namespace {
+namespace outline_open_lines_tests {
 
 using namespace core::drawing;
 using namespace core::edits::test;
@@ -81,5 +81,5 @@ TEST(OutlineOpenLines, NothingToOutlineChangesNothing) {
   EXPECT_EQ(p, start);
 }
 
-}  // namespace
+}  // namespace outline_open_lines_tests
 }  // namespace core::geometry::line_outline

@@ -9,7 +9,7 @@
 #include "core/geometry/polygon.hpp"
 
 namespace core::geometry::trim {
-namespace {
+namespace trim_apply_tests {
 
 using namespace core::drawing;
 using namespace core::edits::test;
@@ -217,5 +217,5 @@ TEST(ReplaceShapeWithPath, ClosedPolylineFollowsTheNewWinding) {
   EXPECT_EQ(polygon->exterior.size(), 4u);
 }
 
-}  // namespace
+}  // namespace trim_apply_tests
 }  // namespace core::geometry::trim

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace core::project_file::platform {
-namespace {
+namespace file_platform_tests {
 
 TEST(ProjectFilePlatform, TagRefusesPathsThatAreNotUtf8) {
   auto refused = tag(std::filesystem::path(std::string("/tmp/caf\xe9.quarn-cnc")), kCncContentType);
@@ -14,5 +14,5 @@ TEST(ProjectFilePlatform, TagRefusesPathsThatAreNotUtf8) {
   EXPECT_TRUE(tag(std::filesystem::path("/tmp/caf\xc3\xa9.quarn-cnc"), kCncContentType).ok());
 }
 
-}  // namespace
+}  // namespace file_platform_tests
 }  // namespace core::project_file::platform

@@ -9,7 +9,7 @@
 #include "core/document/project/project.hpp"
 
 namespace core::project_store {
-namespace {
+namespace layers_tests {
 
 using core::drawing::Circle;
 using core::drawing::Shape;
@@ -365,5 +365,5 @@ TEST(Layers, ToolpathsFollowADeletedShape) {
   EXPECT_TRUE(p.has_unsaved_changes);
 }
 
-}  // namespace
+}  // namespace layers_tests
 }  // namespace core::project_store

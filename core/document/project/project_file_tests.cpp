@@ -23,7 +23,7 @@
 #include "core_types/project_file.hpp"
 
 namespace core::project_store {
-namespace {
+namespace project_file_tests {
 
 namespace fs = std::filesystem;
 namespace json = core_types::json;
@@ -1068,5 +1068,5 @@ TEST(ProjectReferenceFiles, NumbersAndEscapesReadAsTheFileWritesThem) {
   EXPECT_EQ(sign.text, "Sign \"0\"\tline\nnext");
 }
 
-}  // namespace
+}  // namespace project_file_tests
 }  // namespace core::project_store

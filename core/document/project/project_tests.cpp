@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace core::project_store {
-namespace {
+namespace project_tests {
 
 using core::drawing::Circle;
 using core::drawing::Shape;
@@ -257,5 +257,5 @@ TEST(Project, WorkingOnOneSheetKeepsTheActiveSheet) {
   EXPECT_TRUE(single.sheets().empty());
 }
 
-}  // namespace
+}  // namespace project_tests
 }  // namespace core::project_store

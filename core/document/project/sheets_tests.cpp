@@ -13,7 +13,7 @@
 #include "core_types/json/record.hpp"
 
 namespace core::project_store {
-namespace {
+namespace sheets_tests {
 
 using core::drawing::Circle;
 using core::drawing::Shape;
@@ -637,5 +637,5 @@ TEST(SheetRecord, BadSheets) {
   EXPECT_EQ(sheet->width, 2.0f);
 }
 
-}  // namespace
+}  // namespace sheets_tests
 }  // namespace core::project_store

@@ -9,7 +9,7 @@
 #include "core/document/project/project_file.hpp"
 
 namespace core::project_store {
-namespace {
+namespace unit_conversion_tests {
 
 using core::drawing::Circle;
 using core::drawing::Shape;
@@ -192,5 +192,5 @@ TEST(UnitConversion, ValuesTooLargeForMillimetresStopAtTheLargestFloat) {
   }
 }
 
-}  // namespace
+}  // namespace unit_conversion_tests
 }  // namespace core::project_store

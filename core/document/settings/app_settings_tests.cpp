@@ -9,7 +9,7 @@
 #include "core_types/json/record.hpp"
 
 namespace core::settings {
-namespace {
+namespace app_settings_tests {
 
 namespace json = core_types::json;
 
@@ -246,5 +246,5 @@ TEST(AppSettingsRecentTools, NewestFirstSameNameAndUnitsReplacedAtMostFive) {
   EXPECT_FALSE(s.recent_tools[4].is_imperial);
 }
 
-}  // namespace
+}  // namespace app_settings_tests
 }  // namespace core::settings

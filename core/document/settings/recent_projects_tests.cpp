@@ -5,7 +5,7 @@
 #include "core/document/settings/settings_test_dir.hpp"
 
 namespace core::settings {
-namespace {
+namespace recent_projects_tests {
 
 using testing::ConfigDir;
 namespace fs = std::filesystem;
@@ -83,5 +83,5 @@ TEST(RecentProjects, PathTextReplacesBytesThatAreNotUtf8) {
             "/w/caf\xEF\xBF\xBD-\xc3\xa9.quarn-cnc");
 }
 
-}  // namespace
+}  // namespace recent_projects_tests
 }  // namespace core::settings

@@ -8,7 +8,7 @@
 #include "core_types/json/value.hpp"
 
 namespace core::settings {
-namespace {
+namespace settings_file_tests {
 
 using testing::ConfigDir;
 namespace json = core_types::json;
@@ -167,5 +167,5 @@ TEST(SettingsLoading, RepeatedKeyReadsOnTheDocumentRoute) {
   EXPECT_EQ(load_settings(dir.path()).theme, Theme::Dark);
 }
 
-}  // namespace
+}  // namespace settings_file_tests
 }  // namespace core::settings

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace core::settings {
-namespace {
+namespace version_note_tests {
 
 using core::project_store::ProjectLoadReport;
 
@@ -48,5 +48,5 @@ TEST(VersionNote, NewerFileWithNothingLeftOut) {
   EXPECT_FALSE(version_note(report(0, 0, 0)).has_value());
 }
 
-}  // namespace
+}  // namespace version_note_tests
 }  // namespace core::settings

@@ -5,7 +5,7 @@
 #include <vector>
 
 namespace core::image_adjust {
-namespace {
+namespace image_adjust_tests {
 
 struct ToneCase {
   const char* name;
@@ -81,5 +81,5 @@ TEST(ImageAdjust, SharpenOfShortListKeepsItsLength) {
   EXPECT_EQ(out[6], 255);
 }
 
-}  // namespace
+}  // namespace image_adjust_tests
 }  // namespace core::image_adjust

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace core::image_dither {
-namespace {
+namespace image_dither_tests {
 
 std::size_t burned(const std::vector<std::uint8_t>& bitmap) {
   return static_cast<std::size_t>(std::count(bitmap.begin(), bitmap.end(), 0));
@@ -87,5 +87,5 @@ TEST(DitherLuma, HalftoneExtremes) {
   EXPECT_EQ(burned(*dither_luma(6, 6, white, ImageDitherMode::Halftone, false, 1, 0)), 0u);
 }
 
-}  // namespace
+}  // namespace image_dither_tests
 }  // namespace core::image_dither

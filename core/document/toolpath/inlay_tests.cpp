@@ -9,7 +9,7 @@
 #include "core_types/json/record.hpp"
 
 namespace core::project_store {
-namespace {
+namespace inlay_tests {
 
 namespace json = core_types::json;
 
@@ -133,5 +133,5 @@ TEST(GuidelineRecord, ReadingAndEquality) {
   EXPECT_NE(odd, odd);
 }
 
-}  // namespace
+}  // namespace inlay_tests
 }  // namespace core::project_store

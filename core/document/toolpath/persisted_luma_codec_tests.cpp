@@ -10,7 +10,7 @@
 #include "core_types/json/record.hpp"
 
 namespace core::project_store::persisted_luma_codec {
-namespace {
+namespace persisted_luma_codec_tests {
 
 namespace json = core_types::json;
 using Bytes = std::vector<std::uint8_t>;
@@ -309,5 +309,5 @@ TEST(PersistedLaserLumaRecord, ImagesTakeTheirBytesFromTheAllowanceInPlace) {
   EXPECT_TRUE(json::from_value<PersistedLaserLuma>(doc(picture)).ok());
 }
 
-}  // namespace
+}  // namespace persisted_luma_codec_tests
 }  // namespace core::project_store::persisted_luma_codec

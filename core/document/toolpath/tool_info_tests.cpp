@@ -5,7 +5,7 @@
 #include "core_types/json/record.hpp"
 
 namespace core::project_store {
-namespace {
+namespace tool_info_tests {
 
 namespace json = core_types::json;
 
@@ -137,5 +137,5 @@ TEST(ToolInfoRecord, WritesAllFourteenKeysInOrderAndReadsBack) {
   EXPECT_EQ(back.value(), tool);
 }
 
-}  // namespace
+}  // namespace tool_info_tests
 }  // namespace core::project_store

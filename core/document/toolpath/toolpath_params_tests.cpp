@@ -8,7 +8,7 @@
 #include "core_types/json/record.hpp"
 
 namespace core::project_store {
-namespace {
+namespace toolpath_params_tests {
 
 namespace json = core_types::json;
 
@@ -247,5 +247,5 @@ TEST(ToolpathParams, ToolOfEveryKindAndDebugText) {
   EXPECT_NE(text.find("lead_out_enabled: false }"), std::string::npos) << text;
 }
 
-}  // namespace
+}  // namespace toolpath_params_tests
 }  // namespace core::project_store

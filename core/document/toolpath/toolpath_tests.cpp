@@ -5,7 +5,7 @@
 #include "core_types/json/record.hpp"
 
 namespace core::project_store {
-namespace {
+namespace toolpath_tests {
 
 namespace json = core_types::json;
 
@@ -273,5 +273,5 @@ TEST(ToolpathRecord, ToolOfEachKind) {
   EXPECT_EQ(none.message(), "tool() called on Laser toolpath");
 }
 
-}  // namespace
+}  // namespace toolpath_tests
 }  // namespace core::project_store

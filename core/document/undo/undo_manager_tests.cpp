@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace core::undo_manager {
-namespace {
+namespace undo_manager_tests {
 
 Shape named(std::string name, float x = 0) {
   return Shape(std::move(name), 0, core::drawing::Circle{x, 0, 1, false, 0});
@@ -230,5 +230,5 @@ TEST(UndoManager, RenumberingLayersDropsOnlyStepsLeftChangingNothing) {
   EXPECT_EQ(undo.next_action_id, 10u);
 }
 
-}  // namespace
+}  // namespace undo_manager_tests
 }  // namespace core::undo_manager

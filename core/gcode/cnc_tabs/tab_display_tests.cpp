@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace core::gcode::cnc_tabs {
-namespace {
+namespace tab_display_tests {
 
 using ramp::RampMode;
 
@@ -104,5 +104,5 @@ TEST(TabDisplay, ManualTabsToggleByClicking) {
   EXPECT_TRUE(manual_tabs_after_click(points, bodies, s, PointF32{25.2f, 12.3f}, 1.0f).empty());
 }
 
-}  // namespace
+}  // namespace tab_display_tests
 }  // namespace core::gcode::cnc_tabs

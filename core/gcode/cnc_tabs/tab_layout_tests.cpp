@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 namespace core::gcode::cnc_tabs {
-namespace {
+namespace tab_layout_tests {
 
 namespace pl = core::tabs::placement;
 namespace ps = core::project_store;
@@ -202,5 +202,5 @@ TEST(TabLayout, InchProjectTakesTheMillimetreDefaultAsItsOwn) {
   EXPECT_NEAR(settings.ramp_keep_out(body.items, 100.0)->length, 12.0, 1e-9);
 }
 
-}  // namespace
+}  // namespace tab_layout_tests
 }  // namespace core::gcode::cnc_tabs

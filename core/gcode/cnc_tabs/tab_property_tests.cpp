@@ -15,7 +15,7 @@
 #include "core/gcode/multi_depth_functions.hpp"
 
 namespace core::gcode::cnc_tabs {
-namespace {
+namespace tab_property_tests {
 
 namespace pl = core::tabs::placement;
 using ramp::RampMode;
@@ -287,5 +287,5 @@ TEST(TabProperty, TabsHoldAndEverythingElseIsCut) {
   EXPECT_EQ(checked, 400);
 }
 
-}  // namespace
+}  // namespace tab_property_tests
 }  // namespace core::gcode::cnc_tabs

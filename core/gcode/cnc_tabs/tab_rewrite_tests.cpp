@@ -5,7 +5,7 @@
 #include "core/gcode/cnc_tabs/tab_pass_writer.hpp"
 
 namespace core::gcode::cnc_tabs {
-namespace {
+namespace tab_rewrite_tests {
 
 namespace ps = core::project_store;
 using ramp::RampMode;
@@ -200,5 +200,5 @@ TEST(TabPassWriter, TriangularStepsInsideATab) {
   EXPECT_EQ(out.find('\x01'), std::string::npos);
 }
 
-}  // namespace
+}  // namespace tab_rewrite_tests
 }  // namespace core::gcode::cnc_tabs

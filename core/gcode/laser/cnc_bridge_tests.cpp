@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace core::laser::cnc_bridge {
-namespace {
+namespace cnc_bridge_tests {
 
 LaserOutputSettings settings() {
   LaserOutputSettings s;
@@ -134,5 +134,5 @@ TEST(CncBridge, ShapeCutBecomesItsOutline) {
   }
 }
 
-}  // namespace
+}  // namespace cnc_bridge_tests
 }  // namespace core::laser::cnc_bridge

@@ -12,7 +12,7 @@
 #include "core/shape_geometry/shape_fill.hpp"
 
 namespace core::shape_fill {
-namespace {
+namespace fill_route_tests {
 
 using core::drawing::Shape;
 using core::geometry::PointF64;
@@ -154,5 +154,5 @@ TEST(FillRoute, FillSettingsCarryEveryFixedValue) {
   }
 }
 
-}  // namespace
+}  // namespace fill_route_tests
 }  // namespace core::shape_fill

@@ -9,7 +9,7 @@
 #include "core/gcode/laser/overscan.hpp"
 
 namespace core::laser::image_engrave {
-namespace {
+namespace image_engrave_tests {
 
 using core_types::units::Unit;
 using Luma = std::vector<std::uint8_t>;
@@ -206,5 +206,5 @@ TEST(ImageEngraveDriver, FastTravelAndPlacement) {
             "(Image engrave: 2x3 px, size 2.000x3.000)");
 }
 
-}  // namespace
+}  // namespace image_engrave_tests
 }  // namespace core::laser::image_engrave

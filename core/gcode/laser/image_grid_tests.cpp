@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace core::laser::image_engrave {
-namespace {
+namespace image_grid_tests {
 
 using image_dither::ImageDitherMode;
 using Luma = std::vector<std::uint8_t>;
@@ -162,5 +162,5 @@ TEST(PrepareImageGrid, RotatedMaskFollowsResampling) {
   EXPECT_EQ(grid.luma[3 * 7 + 3], 0);
 }
 
-}  // namespace
+}  // namespace image_grid_tests
 }  // namespace core::laser::image_engrave

@@ -5,7 +5,7 @@
 #include <vector>
 
 namespace core::laser {
-namespace {
+namespace image_white_gate_tests {
 
 using image_engrave::suggested_laser_image_white_threshold;
 using image_white_gate::white_snap_otsu_gate_hist;
@@ -66,5 +66,5 @@ TEST(SuggestedWhiteThreshold, Cases) {
   }
 }
 
-}  // namespace
+}  // namespace image_white_gate_tests
 }  // namespace core::laser

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace operation_ui_tests {
 
 using namespace core::laser::operation_ui;
 namespace machine = core_types::machine;
@@ -55,4 +55,4 @@ TEST(LaserOperationLabels, StoredVectorKindSurvivesAWriteBack) {
   EXPECT_EQ(laser_operation_from_ui_keeping(label, 0.0f, 0.0f, stored), stored);
 }
 
-}  // namespace
+}  // namespace operation_ui_tests

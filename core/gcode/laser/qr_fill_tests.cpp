@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace core::laser::qr_fill {
-namespace {
+namespace qr_fill_tests {
 
 using core::drawing::Drawing;
 using core::drawing::Shape;
@@ -229,5 +229,5 @@ TEST(LaserConfigFromToolpath, CopiesTheLaserSettings) {
   EXPECT_FALSE(laser_config_from_toolpath(t, Unit::Millimeter));
 }
 
-}  // namespace
+}  // namespace qr_fill_tests
 }  // namespace core::laser::qr_fill

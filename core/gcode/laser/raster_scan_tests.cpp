@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace core::laser::image_engrave {
-namespace {
+namespace raster_scan_tests {
 
 using Luma = std::vector<std::uint8_t>;
 
@@ -150,5 +150,5 @@ TEST(RasterScan, NothingToBurn) {
   EXPECT_EQ(zero.motions.size(), 2u);  // an empty grid counts as one cell
 }
 
-}  // namespace
+}  // namespace raster_scan_tests
 }  // namespace core::laser::image_engrave

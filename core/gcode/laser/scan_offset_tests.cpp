@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace core::laser::scan_offset {
-namespace {
+namespace scan_offset_tests {
 
 ScanOffsetTable table(std::vector<ScanOffsetPoint> points) { return ScanOffsetTable{std::move(points)}; }
 
@@ -178,5 +178,5 @@ TEST(ApplyScanOffset, KeepsTheBodysLastLineEnd) {
             "G0 X-0.100 Y0.000\nG1 X9.900 S9 F6000\n");
 }
 
-}  // namespace
+}  // namespace scan_offset_tests
 }  // namespace core::laser::scan_offset

@@ -10,7 +10,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::output {
-namespace {
+namespace circle_pocket_writer_tests {
 
 using core::drawing::Shape;
 using gcode::GCodeConfig;
@@ -71,5 +71,5 @@ TEST(CirclePocketWriter, ShapedCutterLevelsUseTheContactWidth) {
   EXPECT_TRUE(has(body, "(Tool diameter: 4.0000, Step over: 1.0000, Step distance: 1.0000)")) << body;
 }
 
-}  // namespace
+}  // namespace circle_pocket_writer_tests
 }  // namespace core::gcode::output

@@ -13,7 +13,7 @@
 #include "core/gcode/output/writers.hpp"
 
 namespace core::gcode::output {
-namespace {
+namespace polyline_writers_tests {
 
 using core::drawing::FilletType;
 using core::drawing::Shape;
@@ -230,11 +230,11 @@ TEST(SquareWriterMidEdge, StartsHalfWayAlongTheTopAndCloses) {
   }
 }
 
-}  // namespace
+}  // namespace polyline_writers_tests
 }  // namespace core::gcode::output
 
 namespace core::gcode::output {
-namespace {
+namespace polyline_writers_tests {
 
 Shape regular_polygon(std::uint64_t sides, std::uint64_t start = 0, bool mid_edge = false) {
   core::drawing::Polygon p;
@@ -301,5 +301,5 @@ TEST(PolygonWriter, PocketWritesItsComment) {
             "(Polygon pocket \xE2\x80\x94 Clipper2)");
 }
 
-}  // namespace
+}  // namespace polyline_writers_tests
 }  // namespace core::gcode::output

@@ -13,7 +13,7 @@
 #include "core/gcode/pocket/exact_wall_pockets.hpp"
 
 namespace core::gcode::output {
-namespace {
+namespace shape_pocket_writers_tests {
 
 using core::drawing::FilletType;
 using core::drawing::Shape;
@@ -110,5 +110,5 @@ TEST(PolygonPocketWriter, HexagonIsPocketed) {
   EXPECT_NE(body.find("G1 "), std::string::npos);
 }
 
-}  // namespace
+}  // namespace shape_pocket_writers_tests
 }  // namespace core::gcode::output

@@ -16,7 +16,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::output {
-namespace {
+namespace writers_tests {
 
 using core::drawing::FilletType;
 using core::drawing::Shape;
@@ -466,5 +466,5 @@ TEST(PolygonStart, VertexClampedAndTurned) {
   EXPECT_EQ(p.y, 4);
 }
 
-}  // namespace
+}  // namespace writers_tests
 }  // namespace core::gcode::output

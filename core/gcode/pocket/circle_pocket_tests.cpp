@@ -13,7 +13,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::pocket {
-namespace {
+namespace circle_pocket_tests {
 
 using core::gcode::gcode::GCodeConfig;
 
@@ -328,5 +328,5 @@ TEST(CirclePocket, StaysInsideTheWall) {
   }
 }
 
-}  // namespace
+}  // namespace circle_pocket_tests
 }  // namespace core::gcode::pocket

@@ -20,7 +20,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::pocket {
-namespace {
+namespace depth_passes_tests {
 
 using test_config::pocket_mm_config;
 using test_config::rect;
@@ -481,5 +481,5 @@ TEST(FilteredOffsetContours, OnlyFromAPlanOfTheSameSpacingAndOnlyRingsClearOfThe
   });
 }
 
-}  // namespace
+}  // namespace depth_passes_tests
 }  // namespace core::gcode::pocket

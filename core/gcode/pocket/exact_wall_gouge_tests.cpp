@@ -25,7 +25,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::pocket {
-namespace {
+namespace exact_wall_gouge_tests {
 
 using core::gcode::gcode::GCodeConfig;
 using fillet::FilletType;
@@ -325,5 +325,5 @@ TEST(ExactWallPocketGouge, FilletedHexagonsStayInsideTheirWalls) {
   }
 }
 
-}  // namespace
+}  // namespace exact_wall_gouge_tests
 }  // namespace core::gcode::pocket

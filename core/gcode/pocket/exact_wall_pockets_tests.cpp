@@ -13,7 +13,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::pocket {
-namespace {
+namespace exact_wall_pockets_tests {
 
 using core::gcode::gcode::GCodeConfig;
 using fillet::FilletType;
@@ -191,5 +191,5 @@ TEST(PolygonPocketAtContact, FilletedPolygonTooSmallForTheCutterIsSkipped) {
   EXPECT_EQ(body.find("G0 "), std::string::npos);
 }
 
-}  // namespace
+}  // namespace exact_wall_pockets_tests
 }  // namespace core::gcode::pocket

@@ -11,7 +11,7 @@
 #include "core/geometry/polygon.hpp"
 
 namespace core::gcode::pocket {
-namespace {
+namespace finishing_tests {
 
 using core::gcode::gcode::GCodeConfig;
 using test_config::rect;
@@ -289,5 +289,5 @@ TEST(FinishingDrivers, SafeZThreshold) {
   EXPECT_FALSE(pocket_finishing_entry_needs_safe_z("(nothing)\n", config, 90.0f, 0.0f));
 }
 
-}  // namespace
+}  // namespace finishing_tests
 }  // namespace core::gcode::pocket

@@ -13,7 +13,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::pocket {
-namespace {
+namespace interior_clearing_tests {
 
 using core::gcode::gcode::GCodeConfig;
 using core::geometry::RingF64;
@@ -206,5 +206,5 @@ TEST(PartBoundaryFromToolCentreLoop, GrowsByTheToolRadiusEitherWinding) {
   EXPECT_NEAR(core::geometry::polygon_area(*same), 25.0, 1e-9);
 }
 
-}  // namespace
+}  // namespace interior_clearing_tests
 }  // namespace core::gcode::pocket

@@ -9,7 +9,7 @@
 #include "core/gcode/pocket/pocket_test_config.hpp"
 
 namespace core::gcode::pocket {
-namespace {
+namespace mixed_rough_tests {
 
 using core::geometry::PointF64;
 using Kind = MixedRoughSegment::Kind;
@@ -241,5 +241,5 @@ TEST(MixedRoughLoop, PolygonRefusesSlivers) {
   EXPECT_FALSE(mixed_rough_segments_to_closed_polygon(build({0, 0, 0, 0}, kNoCoves, 0, 0.02), {}, config));
 }
 
-}  // namespace
+}  // namespace mixed_rough_tests
 }  // namespace core::gcode::pocket

@@ -6,7 +6,7 @@
 #include <numbers>
 
 namespace core::gcode::pocket {
-namespace {
+namespace motion_parse_tests {
 
 using core::gcode::gcode::GCodeConfig;
 
@@ -157,5 +157,5 @@ TEST(MotionParse, PolygonOfAProfile) {
   EXPECT_GT(in->exterior.size(), mm->exterior.size() * 10);
 }
 
-}  // namespace
+}  // namespace motion_parse_tests
 }  // namespace core::gcode::pocket

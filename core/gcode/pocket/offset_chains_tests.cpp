@@ -6,7 +6,7 @@
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 
 namespace core::gcode::pocket {
-namespace {
+namespace offset_chains_tests {
 
 using core::gcode::gcode::GCodeConfig;
 
@@ -168,5 +168,5 @@ TEST(OffsetInnerClearing, IslandWithinRingNeedsCentroidAndVerticesStrictlyInside
   EXPECT_FALSE(island_lies_within_ring(PolygonF64{}, ring));
 }
 
-}  // namespace
+}  // namespace offset_chains_tests
 }  // namespace core::gcode::pocket

@@ -9,7 +9,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::pocket {
-namespace {
+namespace offset_components_tests {
 
 RingF64 rect(double x0, double y0, double x1, double y1) {
   return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
@@ -114,5 +114,5 @@ TEST(OffsetComponents, FinishToolCentreComponents) {
   EXPECT_TRUE(pocket_finish_tool_center_components(PolygonF64{rect(0, 0, 5, 40), {}}, config).empty());
 }
 
-}  // namespace
+}  // namespace offset_components_tests
 }  // namespace core::gcode::pocket

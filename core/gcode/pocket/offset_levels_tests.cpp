@@ -9,7 +9,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::pocket {
-namespace {
+namespace offset_levels_tests {
 
 using core::gcode::gcode::GCodeConfig;
 
@@ -169,5 +169,5 @@ TEST(OffsetPocketLevels, StoredPlanIsReusedOnlyForTheSameRingStep) {
   EXPECT_FALSE(shaped_cutter_xy_cache::plan_slot_holds_plan());
 }
 
-}  // namespace
+}  // namespace offset_levels_tests
 }  // namespace core::gcode::pocket

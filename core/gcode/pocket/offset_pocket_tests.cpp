@@ -17,7 +17,7 @@
 #include "core/geometry/robust_predicates.hpp"
 
 namespace core::gcode::pocket {
-namespace {
+namespace offset_pocket_tests {
 
 using core::gcode::gcode::GCodeConfig;
 
@@ -351,5 +351,5 @@ TEST(OffsetPocket, CuttingMovesKeepTheCutterOffWallsAndIslands) {
   }
 }
 
-}  // namespace
+}  // namespace offset_pocket_tests
 }  // namespace core::gcode::pocket

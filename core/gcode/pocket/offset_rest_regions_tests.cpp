@@ -5,7 +5,7 @@
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 
 namespace core::gcode::pocket {
-namespace {
+namespace offset_rest_regions_tests {
 
 using core::gcode::gcode::GCodeConfig;
 
@@ -141,5 +141,5 @@ TEST(OffsetRestRegions, MissedRingsStepByTheSmallerOfRadiusAndRingStep) {
   EXPECT_NEAR(narrow_width(rings[3]), 20, 1e-6);
 }
 
-}  // namespace
+}  // namespace offset_rest_regions_tests
 }  // namespace core::gcode::pocket

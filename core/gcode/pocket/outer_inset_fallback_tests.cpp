@@ -7,7 +7,7 @@
 #include "core/geometry/convert.hpp"
 
 namespace core::gcode::pocket {
-namespace {
+namespace outer_inset_fallback_tests {
 
 RingF64 rect(double x0, double y0, double x1, double y1) {
   return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
@@ -92,5 +92,5 @@ TEST(OuterInsetFallback, RealNarrowRegion) {
   EXPECT_FALSE(layer->polygons.empty());
 }
 
-}  // namespace
+}  // namespace outer_inset_fallback_tests
 }  // namespace core::gcode::pocket

@@ -16,7 +16,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::pocket {
-namespace {
+namespace pocket_cache_tests {
 
 using test_config::pocket_mm_config;
 using test_config::rect;
@@ -404,6 +404,6 @@ TEST(PocketCache, EvictsOneWhenFull) {
   EXPECT_EQ(gone, 1u);
 }
 
-}  // namespace
+}  // namespace pocket_cache_tests
 }  // namespace core::gcode::pocket
 

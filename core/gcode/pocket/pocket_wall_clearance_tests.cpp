@@ -15,7 +15,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::pocket {
-namespace {
+namespace pocket_wall_clearance_tests {
 
 using core::gcode::gcode::GCodeConfig;
 
@@ -150,5 +150,5 @@ TEST(PocketWallClearance, NoCutComesCloserThanTheRadius) {
   }
 }
 
-}  // namespace
+}  // namespace pocket_wall_clearance_tests
 }  // namespace core::gcode::pocket

@@ -7,7 +7,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::pocket {
-namespace {
+namespace polyline_pocket_tests {
 
 using core::gcode::gcode::GCodeConfig;
 using core::geometry::kInchClipperMultiplier;
@@ -116,5 +116,5 @@ TEST(PolylinePocket, ShapedCutterPolylineIsCutLevelByLevelOnce) {
   EXPECT_NE(open.find("(Polyline not closed, cannot generate pocket)"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace polyline_pocket_tests
 }  // namespace core::gcode::pocket

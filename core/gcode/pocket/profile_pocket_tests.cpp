@@ -12,7 +12,7 @@
 #include "core/gcode/pocket/pocket_test_config.hpp"
 
 namespace core::gcode::pocket {
-namespace {
+namespace profile_pocket_tests {
 
 using core::gcode::gcode::GCodeConfig;
 using core::geometry::PointF32;
@@ -235,5 +235,5 @@ TEST(ProfilePocketEntry, NothingClearedCutsTheProfileAtEveryLevel) {
   EXPECT_EQ(count_of(body, "G1 X26.000 Y0.000"), 2u) << body;
 }
 
-}  // namespace
+}  // namespace profile_pocket_tests
 }  // namespace core::gcode::pocket

@@ -5,7 +5,7 @@
 #include <cmath>
 
 namespace core::gcode::pocket {
-namespace {
+namespace region_matching_tests {
 
 RingF64 rect(double x0, double y0, double w, double h) {
   return {{x0, y0}, {x0 + w, y0}, {x0 + w, y0 + h}, {x0, y0 + h}, {x0, y0}};
@@ -62,5 +62,5 @@ TEST(FinishIndexForRoughRegion, NearestCentreWhenNoneHoldsIt) {
   EXPECT_EQ(pocket_finish_index_for_rough_region(c_region, far), (FinishChoice{1, false}));
 }
 
-}  // namespace
+}  // namespace region_matching_tests
 }  // namespace core::gcode::pocket

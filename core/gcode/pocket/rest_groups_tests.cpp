@@ -8,7 +8,7 @@
 #include <thread>
 
 namespace core::gcode::pocket {
-namespace {
+namespace rest_groups_tests {
 
 using core::geometry::JoinType;
 
@@ -115,5 +115,5 @@ TEST(RestGroups, OutsideFilledCentres) {
   EXPECT_EQ(pocket_rest_groups_outside_filled_centres(groups, {}, 2.0).size(), groups.size());
 }
 
-}  // namespace
+}  // namespace rest_groups_tests
 }  // namespace core::gcode::pocket

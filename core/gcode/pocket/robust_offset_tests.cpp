@@ -9,7 +9,7 @@
 #include "core/geometry/convert.hpp"
 
 namespace core::gcode::pocket {
-namespace {
+namespace robust_offset_tests {
 
 RingF64 square(double x0, double y0, double side) {
   return {{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}, {x0, y0}};
@@ -150,5 +150,5 @@ TEST(CircleToolCenterPolygon, AtLeastTwelveSegments) {
   }
 }
 
-}  // namespace
+}  // namespace robust_offset_tests
 }  // namespace core::gcode::pocket

@@ -5,7 +5,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::pocket {
-namespace {
+namespace stay_down_tests {
 
 using core::gcode::gcode::GCodeConfig;
 
@@ -152,5 +152,5 @@ TEST(RapidZ, Lines) {
   for (const Case& c : cases) EXPECT_EQ(rapid_z(c.line), c.z) << c.line;
 }
 
-}  // namespace
+}  // namespace stay_down_tests
 }  // namespace core::gcode::pocket

@@ -9,7 +9,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::pocket {
-namespace {
+namespace tool_centre_inset_tests {
 
 using core::geometry::ClipperMultiplierScope;
 using core::geometry::kInchClipperMultiplier;
@@ -273,5 +273,5 @@ TEST(InsetMemo, ProcessWideFrontMatchesTheUncachedResult) {
   EXPECT_EQ(inset_tool_centres(pocket, 2.5), expected);
 }
 
-}  // namespace
+}  // namespace tool_centre_inset_tests
 }  // namespace core::gcode::pocket

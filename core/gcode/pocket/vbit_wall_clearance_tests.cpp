@@ -15,7 +15,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::pocket {
-namespace {
+namespace vbit_wall_clearance_tests {
 
 using core::gcode::gcode::GCodeConfig;
 
@@ -125,5 +125,5 @@ TEST(VbitPocketWallClearance, ConeKeepsClearOfWallAndIsland) {
   }
 }
 
-}  // namespace
+}  // namespace vbit_wall_clearance_tests
 }  // namespace core::gcode::pocket

@@ -15,7 +15,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::pocket::zigzag {
-namespace {
+namespace zigzag_generate_tests {
 
 using core::gcode::gcode::GCodeConfig;
 
@@ -469,5 +469,5 @@ TEST(ZigzagPocket, StaysInsideAndCutsEveryRowOnEveryLevel) {
   }
 }
 
-}  // namespace
+}  // namespace zigzag_generate_tests
 }  // namespace core::gcode::pocket::zigzag

@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace core::gcode::pocket::zigzag {
-namespace {
+namespace zigzag_linking_tests {
 
 using core::geometry::RingF64;
 
@@ -210,5 +210,5 @@ TEST(ZigzagBoundaryChains, Chains) {
   EXPECT_FALSE(zigzag_boundary_chain_waypoints(blocked, kNoUnion, {5, 1.9}, {9.5, 5}, 0.05, 0.15, inf));
 }
 
-}  // namespace
+}  // namespace zigzag_linking_tests
 }  // namespace core::gcode::pocket::zigzag

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace core::gcode::pocket::zigzag {
-namespace {
+namespace zigzag_scan_tests {
 
 RingF64 rect(double x0, double y0, double x1, double y1) {
   return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
@@ -146,5 +146,5 @@ TEST(ZigzagIslandLoops, NextLoopFromThePreviousStart) {
   EXPECT_EQ(ranges[2], (IslandLoopRange{9, 13}));
 }
 
-}  // namespace
+}  // namespace zigzag_scan_tests
 }  // namespace core::gcode::pocket::zigzag

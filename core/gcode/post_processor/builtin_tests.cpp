@@ -9,7 +9,7 @@
 #include "core/gcode/post_processor/reader.hpp"
 
 namespace core::gcode::post_processor::builtin {
-namespace {
+namespace builtin_tests {
 
 using namespace types;
 
@@ -149,5 +149,5 @@ TEST(PostProcessorBuiltin, ControllerSpecificValues) {
   EXPECT_EQ(read_builtin("GRBL 1.1 Laser").laser_export_rewrite, LaserExportRewrite{});
 }
 
-}  // namespace
+}  // namespace builtin_tests
 }  // namespace core::gcode::post_processor::builtin

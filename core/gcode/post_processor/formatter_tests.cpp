@@ -7,7 +7,7 @@
 #include <string>
 
 namespace core::gcode::post_processor::formatter {
-namespace {
+namespace formatter_tests {
 
 using types::PostProcessor;
 
@@ -280,5 +280,5 @@ TEST(PostProcessorFormatter, LinearizeArcSweepsByDirection) {
   EXPECT_FLOAT_EQ(none[0].first, 1.0f);
 }
 
-}  // namespace
+}  // namespace formatter_tests
 }  // namespace core::gcode::post_processor::formatter

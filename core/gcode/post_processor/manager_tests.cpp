@@ -14,7 +14,7 @@
 #include "core_types/app_dirs.hpp"
 
 namespace core::gcode::post_processor::manager {
-namespace {
+namespace manager_tests {
 
 namespace fs = std::filesystem;
 using core_types::machine::MachineType;
@@ -319,5 +319,5 @@ TEST(PostProcessorFileNames, KeepLettersAndDigitsOfAnyScript) {
   for (const auto& [name, expected] : cases) EXPECT_EQ(file_names::file_name_for(name), expected) << name;
 }
 
-}  // namespace
+}  // namespace manager_tests
 }  // namespace core::gcode::post_processor::manager

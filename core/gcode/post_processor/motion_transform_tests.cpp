@@ -11,7 +11,7 @@
 #include "core/gcode/post_processor/reader.hpp"
 
 namespace core::gcode::post_processor::motion_transform {
-namespace {
+namespace motion_transform_tests {
 
 using types::ArcFormat;
 using types::PostProcessor;
@@ -255,5 +255,5 @@ TEST(PostProcessorMotionTransform, ParseLeadingG) {
   for (const auto& c : cases) EXPECT_EQ(parse_leading_g(c.word), c.expected) << c.word;
 }
 
-}  // namespace
+}  // namespace motion_transform_tests
 }  // namespace core::gcode::post_processor::motion_transform

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace core::gcode::post_processor::reader {
-namespace {
+namespace reader_tests {
 
 using namespace types;
 
@@ -339,5 +339,5 @@ TEST(PostProcessorReader, MalformedInputIsRefusedNotFatal) {
   for (const std::string& text : cases) EXPECT_FALSE(read_definition(text).ok()) << text.substr(0, 40);
 }
 
-}  // namespace
+}  // namespace reader_tests
 }  // namespace core::gcode::post_processor::reader

@@ -9,7 +9,7 @@
 #include "core/gcode/post_processor/reader.hpp"
 
 namespace core::gcode::post_processor::validator {
-namespace {
+namespace validator_tests {
 
 using types::ArcFormat;
 using types::PostProcessor;
@@ -214,5 +214,5 @@ TEST(PostProcessorValidator, FindingsKeepTheOrderOfTheChecks) {
                    "No maximum spindle speed limit specified"}));
 }
 
-}  // namespace
+}  // namespace validator_tests
 }  // namespace core::gcode::post_processor::validator

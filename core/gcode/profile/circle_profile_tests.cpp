@@ -13,7 +13,7 @@
 #include "core/gcode/profile/test_support/path_trace.hpp"
 
 namespace core::gcode::profile {
-namespace {
+namespace circle_profile_tests {
 
 using gcode::GCodeConfig;
 using test_support::Move;
@@ -122,5 +122,5 @@ TEST(ArcProfile, TwoHalvesOfTheSweep) {
   }
 }
 
-}  // namespace
+}  // namespace circle_profile_tests
 }  // namespace core::gcode::profile

@@ -8,7 +8,7 @@
 #include "core/gcode/profile/test_support/path_trace.hpp"
 
 namespace core::gcode::profile::ellipse_profile {
-namespace {
+namespace ellipse_profile_tests {
 
 using core::gcode::gcode::GCodeConfig;
 namespace ts = core::gcode::profile::test_support;
@@ -126,5 +126,5 @@ TEST(EllipsePolygon, AtLeastEightPointsClosed) {
   EXPECT_NEAR(turned[0].y, 4.0f, 1e-5f);
 }
 
-}  // namespace
+}  // namespace ellipse_profile_tests
 }  // namespace core::gcode::profile::ellipse_profile

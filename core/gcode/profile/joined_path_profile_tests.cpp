@@ -12,7 +12,7 @@
 #include "core/gcode/profile/test_support/path_trace.hpp"
 
 namespace core::gcode::profile::joined_path_profile {
-namespace {
+namespace joined_path_profile_tests {
 
 using core::drawing::ArcSegment;
 using core::drawing::LineSegment;
@@ -220,5 +220,5 @@ TEST(LineCircleIntersections, NoneOneOrTwo) {
   EXPECT_NEAR(two[1].x, -4, 1e-4f);
 }
 
-}  // namespace
+}  // namespace joined_path_profile_tests
 }  // namespace core::gcode::profile::joined_path_profile

@@ -9,7 +9,7 @@
 #include "core/gcode/profile/test_support/path_trace.hpp"
 
 namespace core::gcode::profile::polygon_profile {
-namespace {
+namespace polygon_profile_tests {
 
 using fillet::FilletType;
 using gcode::GCodeConfig;
@@ -244,5 +244,5 @@ TEST(PolygonProfile, ReorderingRekeysTheMaps) {
   EXPECT_EQ(reversed.types, (CornerTypes{{1, FilletType::DogBone}}));
 }
 
-}  // namespace
+}  // namespace polygon_profile_tests
 }  // namespace core::gcode::profile::polygon_profile

@@ -11,7 +11,7 @@
 #include "core/gcode/profile/test_support/path_trace.hpp"
 
 namespace core::gcode::profile::polyline_profile {
-namespace {
+namespace polyline_profile_tests {
 
 using fillet::FilletType;
 using gcode::GCodeConfig;
@@ -368,5 +368,5 @@ TEST(PolylineCorners, FallbackRoundsOnlyWhereTheCutterTurnsAwayFromTheMaterial) 
   }
 }
 
-}  // namespace
+}  // namespace polyline_profile_tests
 }  // namespace core::gcode::profile::polyline_profile

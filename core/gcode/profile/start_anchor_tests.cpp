@@ -5,7 +5,7 @@
 #include "core/gcode/gcode.hpp"
 
 namespace core::gcode::profile::start_anchor {
-namespace {
+namespace start_anchor_tests {
 
 using core::gcode::gcode::GCodeConfig;
 
@@ -85,5 +85,5 @@ TEST(SharpClosedLoop, NothingForTooFewVerticesOrPoints) {
   EXPECT_EQ(out, "keptG1 X0.0 Y0.0 F500\nG1 X1.0 Y0.0 F500\nG1 X1.0 Y1.0 F500\n");
 }
 
-}  // namespace
+}  // namespace start_anchor_tests
 }  // namespace core::gcode::profile::start_anchor

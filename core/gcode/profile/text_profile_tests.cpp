@@ -20,7 +20,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::profile::text_profile {
-namespace {
+namespace text_profile_tests {
 
 using core::drawing::Shape;
 using core::geometry::PointF64;
@@ -616,5 +616,5 @@ TEST(TextInside, EveryPieceOfAnOutlineThatFallsApartIsCut) {
   }
 }
 
-}  // namespace
+}  // namespace text_profile_tests
 }  // namespace core::gcode::profile::text_profile

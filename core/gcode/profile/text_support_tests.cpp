@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace core::gcode::profile::text_profile {
-namespace {
+namespace text_support_tests {
 
 namespace P = core_types::path;
 using core::fonts::text_layout::contours_bounds;
@@ -61,5 +61,5 @@ TEST(NearSegments, StrictlyCloserThanTheTolerance) {
   EXPECT_FALSE(point_near_segments(0, 0, {}, 1.0));
 }
 
-}  // namespace
+}  // namespace text_support_tests
 }  // namespace core::gcode::profile::text_profile

@@ -9,7 +9,7 @@
 #include "core/gcode/saving/pending_generators.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
-namespace {
+namespace export_bodies_tests {
 
 namespace types = post_processor::types;
 using core::drawing::Shape;
@@ -287,5 +287,5 @@ TEST(GenerationSettings, HeaderSettingsShowFixedFeedsWhateverTheTool) {
   EXPECT_EQ(config.safe_z, 5.0f);
 }
 
-}  // namespace
+}  // namespace export_bodies_tests
 }  // namespace core::gcode::format_toolpaths_for_saving

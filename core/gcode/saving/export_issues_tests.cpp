@@ -12,7 +12,7 @@
 #include "core/gcode/time_estimate.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
-namespace {
+namespace export_issues_tests {
 
 namespace types = post_processor::types;
 using core::drawing::Shape;
@@ -324,5 +324,5 @@ TEST(ExportIssues, InvalidSettingsTable) {
   }
 }
 
-}  // namespace
+}  // namespace export_issues_tests
 }  // namespace core::gcode::format_toolpaths_for_saving

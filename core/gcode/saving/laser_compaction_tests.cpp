@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace core::gcode::format_toolpaths_for_saving::laser_compaction {
-namespace {
+namespace laser_compaction_tests {
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string out;
@@ -93,5 +93,5 @@ TEST(CompactLaserMotion, WithoutModalGroupsEveryMoveNamesItsMotion) {
                                                      }));
 }
 
-}  // namespace
+}  // namespace laser_compaction_tests
 }  // namespace core::gcode::format_toolpaths_for_saving::laser_compaction

@@ -11,7 +11,7 @@
 #include "core/gcode/saving/testing/builtin_posts.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
-namespace {
+namespace laser_program_tests {
 
 namespace types = post_processor::types;
 using project_store::LaserParams;
@@ -262,5 +262,5 @@ TEST_F(LaserProgramScanOffset, OnlyRasterEngravingsAreCorrected) {
             joined({"G0 X0 Y0 F6000", "G1 X10 S500", "G0 Y1", "G1 X0", "G0 X5 Y20", "G1 Y30", "G0 X6", "G1 Y20"}));
 }
 
-}  // namespace
+}  // namespace laser_program_tests
 }  // namespace core::gcode::format_toolpaths_for_saving

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace core::gcode::format_toolpaths_for_saving {
-namespace {
+namespace program_text_tests {
 
 TEST(ProgramText, StripCommentsTable) {
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -45,5 +45,5 @@ TEST(ProgramText, DedupPayloadTable) {
   for (const auto& [line, key] : cases) EXPECT_EQ(gcode_line_payload_for_dedup(line), key) << line;
 }
 
-}  // namespace
+}  // namespace program_text_tests
 }  // namespace core::gcode::format_toolpaths_for_saving

@@ -9,7 +9,7 @@
 #include "core/gcode/post_processor/reader.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
-namespace {
+namespace tool_changes_tests {
 
 namespace types = post_processor::types;
 using project_store::CncParams;
@@ -225,5 +225,5 @@ TEST(ToolChanges, AutomaticChangerWithRetract) {
             (std::vector<std::string>{"M5", "G53 G0 Z0", "M0", "T2", "G43 H2", "G0 Z0.25", "M3 S12000"}));
 }
 
-}  // namespace
+}  // namespace tool_changes_tests
 }  // namespace core::gcode::format_toolpaths_for_saving

@@ -5,7 +5,7 @@
 #include <cmath>
 
 namespace core::tabs::placement {
-namespace {
+namespace placement_tests {
 
 const Contour& contour_at(const ParsedBody& body, std::size_t i) { return std::get<Contour>(body.items.at(i)); }
 const std::string& raw_at(const ParsedBody& body, std::size_t i) { return std::get<std::string>(body.items.at(i)); }
@@ -277,5 +277,5 @@ TEST(TabPlacementCentres, ClampClearOfAKeepOutStretch) {
   EXPECT_EQ(crowded, (std::vector<double>{90.25, 90.25}));
 }
 
-}  // namespace
+}  // namespace placement_tests
 }  // namespace core::tabs::placement

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace core::gcode::vcarve {
-namespace {
+namespace air_cut_tests {
 
 const CleanupParams kParams{3, 1.0, 5.0f, 100.0f};
 constexpr double kTau = 0.05;
@@ -319,5 +319,5 @@ TEST(AirCuts, PlugCleanUpDropsAirAndMerges) {
   EXPECT_NE(out.find("G0 X89.000 Y0.000\n"), std::string::npos) << out;
 }
 
-}  // namespace
+}  // namespace air_cut_tests
 }  // namespace core::gcode::vcarve

@@ -15,7 +15,7 @@
 #include "core/gcode/vcarve/testing/carve_settings.hpp"
 
 namespace core::gcode::vcarve {
-namespace {
+namespace bevel_rings_tests {
 
 using core::geometry::PointF64;
 using core::geometry::PolygonF64;
@@ -288,5 +288,5 @@ TEST(IslandWalls, EveryRingPutsTheConeOnTheTopEdgeOfTheWall) {
   }
 }
 
-}  // namespace
+}  // namespace bevel_rings_tests
 }  // namespace core::gcode::vcarve

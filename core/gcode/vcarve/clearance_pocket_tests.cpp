@@ -15,7 +15,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::vcarve {
-namespace {
+namespace clearance_pocket_tests {
 
 using core::gcode::gcode::GCodeConfig;
 using core::geometry::PolygonF64;
@@ -233,5 +233,5 @@ TEST(VBitValleys, OnlyWhereTheConeCannotReachTheFloor) {
   EXPECT_EQ(wide.find("(V-bit valleys"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace clearance_pocket_tests
 }  // namespace core::gcode::vcarve

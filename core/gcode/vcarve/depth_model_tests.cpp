@@ -8,7 +8,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::vcarve {
-namespace {
+namespace depth_model_tests {
 
 using core::project_store::ToolInfo;
 
@@ -116,5 +116,5 @@ TEST(VCarveDepthModel, DensifyCutsLongPiecesEvenly) {
   EXPECT_EQ(densify_polyline(line, 0.0), line) << "no usable spacing keeps the pieces whole";
 }
 
-}  // namespace
+}  // namespace depth_model_tests
 }  // namespace core::gcode::vcarve

@@ -15,7 +15,7 @@
 #include "core/geometry/polygon.hpp"
 
 namespace core::gcode::vcarve {
-namespace {
+namespace edge_index_tests {
 
 using core::geometry::PointF64;
 using core::geometry::PolygonF64;
@@ -190,5 +190,5 @@ TEST(VCarveEdgeIndex, InscribedRadiusMatchesTheMedialAxisOnStrokesArcsAndStars) 
   EXPECT_GE(measured, shapes.size() - 2);
 }
 
-}  // namespace
+}  // namespace edge_index_tests
 }  // namespace core::gcode::vcarve

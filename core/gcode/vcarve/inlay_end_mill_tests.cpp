@@ -11,7 +11,7 @@
 #include "core/gcode/vcarve/testing/glyph_outlines.hpp"
 
 namespace core::gcode::vcarve {
-namespace {
+namespace inlay_end_mill_tests {
 
 using core::drawing::Shape;
 using core::geometry::PolygonF64;
@@ -202,5 +202,5 @@ TEST(EndMillInlay, DrawingOfSkipsPolygonsThatFormNoRing) {
   EXPECT_EQ(half->selection, (std::vector<std::uint64_t>{0, 1}));
 }
 
-}  // namespace
+}  // namespace inlay_end_mill_tests
 }  // namespace core::gcode::vcarve

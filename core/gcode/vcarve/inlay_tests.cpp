@@ -13,7 +13,7 @@
 #include "core/gcode/vcarve/vcarve_program.hpp"
 
 namespace core::gcode::vcarve {
-namespace {
+namespace inlay_tests {
 
 using core::drawing::Shape;
 using core::geometry::PolygonF64;
@@ -658,5 +658,5 @@ TEST(InlayGeometry, FillSummaryWeighsCentroidsByArea) {
   EXPECT_NEAR(s->dy, (4 * 1.0 + 0.5) / 5 - 1.0, 1e-12);
 }
 
-}  // namespace
+}  // namespace inlay_tests
 }  // namespace core::gcode::vcarve

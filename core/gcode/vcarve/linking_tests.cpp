@@ -14,7 +14,7 @@
 #include "core/gcode/vcarve/testing/carve_settings.hpp"
 
 namespace core::gcode::vcarve {
-namespace {
+namespace linking_tests {
 
 using core::geometry::PointF64;
 using core::geometry::PolygonF64;
@@ -324,5 +324,5 @@ TEST(VCarveRegionLinking, CutDepthReadsTheSameInsideAndOutsideItsWindow) {
   EXPECT_FALSE(windowed.covers({1.0, 1.0}, {12.0, 1.0}, -1.5, 0.0));
 }
 
-}  // namespace
+}  // namespace linking_tests
 }  // namespace core::gcode::vcarve

@@ -12,7 +12,7 @@
 #include "core/shapes/shape.hpp"
 
 namespace core::gcode::vcarve::medial_axis {
-namespace {
+namespace medial_axis_tests {
 
 PolygonF64 rectangle(double x0, double y0, double x1, double y1) {
   return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}, {}};
@@ -546,5 +546,5 @@ TEST(MedialAxis, GlyphsAndStarsInMillimetresAndInches) {
   }
 }
 
-}  // namespace
+}  // namespace medial_axis_tests
 }  // namespace core::gcode::vcarve::medial_axis

@@ -15,7 +15,7 @@
 #include "core/gcode/vcarve/testing/carve_settings.hpp"
 
 namespace core::gcode::vcarve {
-namespace {
+namespace mill_rest_tests {
 
 using core::geometry::PointF64;
 using core::geometry::PolygonF64;
@@ -296,5 +296,5 @@ TEST(RestPiece, WholeThinPiecesCornersOfSmallOnesRowsForAll) {
   }
 }
 
-}  // namespace
+}  // namespace mill_rest_tests
 }  // namespace core::gcode::vcarve

@@ -11,7 +11,7 @@
 #include "core/gcode/vcarve/testing/carve_settings.hpp"
 
 namespace core::gcode::vcarve {
-namespace {
+namespace output_tests {
 
 using core::geometry::PointF64;
 using core::geometry::PolygonF64;
@@ -253,5 +253,5 @@ TEST(VCarveConstantDepth, FloorSeamsAndClearSpans) {
   EXPECT_NEAR(inner[0].end, 19.0, 0.01);
 }
 
-}  // namespace
+}  // namespace output_tests
 }  // namespace core::gcode::vcarve

@@ -16,7 +16,7 @@
 #include "core/gcode/vcarve/testing/carve_settings.hpp"
 
 namespace core::gcode::vcarve {
-namespace {
+namespace raised_carving_tests {
 
 using core::gcode::gcode::GCodeConfig;
 using core::geometry::PointF64;
@@ -163,5 +163,5 @@ TEST(RaisedCarve, LeftoverTextBeforeTheLinkedPasses) {
   EXPECT_EQ(emit_raised_leftover(field, c, 1.0), out);
 }
 
-}  // namespace
+}  // namespace raised_carving_tests
 }  // namespace core::gcode::vcarve

@@ -20,7 +20,7 @@
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::vcarve {
-namespace {
+namespace raised_frame_tests {
 
 using core::geometry::PointF64;
 using core::geometry::PolygonF64;
@@ -202,5 +202,5 @@ TEST(RaisedFrame, ConeAndMillKeepOffTheLettersAndTheFrame) {
   }
 }
 
-}  // namespace
+}  // namespace raised_frame_tests
 }  // namespace core::gcode::vcarve

@@ -12,7 +12,7 @@
 #include "core/gcode/vcarve/testing/carve_settings.hpp"
 
 namespace core::gcode::vcarve {
-namespace {
+namespace region_carving_tests {
 
 using core::geometry::PointF64;
 using core::geometry::PolygonF64;
@@ -300,5 +300,5 @@ TEST(VCarveRegion, TheConeNeverCutsPastAWall) {
   }
 }
 
-}  // namespace
+}  // namespace region_carving_tests
 }  // namespace core::gcode::vcarve

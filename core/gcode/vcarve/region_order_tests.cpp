@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace core::gcode::vcarve {
-namespace {
+namespace region_order_tests {
 
 constexpr float kSafe = 5.0f;
 constexpr const char* kRetract = "G0 Z5.000";
@@ -120,5 +120,5 @@ TEST(TravelOrder, ImproveMovesRunsAndLeavesShortOrders) {
   EXPECT_EQ(four, (std::vector<std::size_t>{1, 2, 0, 3}));
 }
 
-}  // namespace
+}  // namespace region_order_tests
 }  // namespace core::gcode::vcarve

@@ -10,7 +10,7 @@
 #include "core/shapes/testing/shape_makers.hpp"
 
 namespace core::gcode::vcarve {
-namespace {
+namespace region_plan_tests {
 
 using core::drawing::Shape;
 using core::drawing::testing::circle;
@@ -143,5 +143,5 @@ TEST(VCarveRegionPlan, PlanningRestoresTheCallersMultiplier) {
   });
 }
 
-}  // namespace
+}  // namespace region_plan_tests
 }  // namespace core::gcode::vcarve

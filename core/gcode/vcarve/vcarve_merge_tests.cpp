@@ -5,7 +5,7 @@
 #include <string>
 
 namespace core::gcode::vcarve {
-namespace {
+namespace vcarve_merge_tests {
 
 constexpr double kMm = 1.0;
 
@@ -109,5 +109,5 @@ TEST(MergeFeedMoves, LineEnds) {
             "G0 X0 Y0 Z-1\nG1 X0 F100\nG1 X2\n");
 }
 
-}  // namespace
+}  // namespace vcarve_merge_tests
 }  // namespace core::gcode::vcarve

@@ -16,7 +16,7 @@
 #include "core/shapes/testing/shape_makers.hpp"
 
 namespace core::gcode::vcarve {
-namespace {
+namespace vcarve_program_tests {
 
 using core::drawing::Shape;
 using core::drawing::testing::circle;
@@ -386,5 +386,5 @@ TEST(VCarveProgram, RaisedSelectionQuestions) {
   EXPECT_TRUE(body.starts_with("(V-carve 90 V-bit \xE2\x80\x94 2 regions)\n")) << body.substr(0, 100);
 }
 
-}  // namespace
+}  // namespace vcarve_program_tests
 }  // namespace core::gcode::vcarve

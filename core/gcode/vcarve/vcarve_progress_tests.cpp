@@ -14,7 +14,7 @@
 #include "core/document/toolpath/toolpath.hpp"
 
 namespace core::gcode::vcarve {
-namespace {
+namespace vcarve_progress_tests {
 
 using core::project_store::Toolpath;
 
@@ -125,5 +125,5 @@ TEST(VCarveProgress, FailingWorkerFailsTheBatchAndEmptiesTheHook) {
   EXPECT_FALSE(vcarve_progress_hook().sink.has_value());
 }
 
-}  // namespace
+}  // namespace vcarve_progress_tests
 }  // namespace core::gcode::vcarve

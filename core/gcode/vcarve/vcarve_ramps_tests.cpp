@@ -10,7 +10,7 @@
 #include "core/gcode/vcarve/air_cut.hpp"
 
 namespace core::gcode::vcarve {
-namespace {
+namespace vcarve_ramps_tests {
 
 const RampParams kRamp{10.0, 3, 1.0};
 
@@ -154,5 +154,5 @@ TEST(Ramps, RampsOfGeneratedBodiesStayAboveThePathAndSinkNoFasterThanThePlunge) 
   EXPECT_GT(ramp_moves, 20);
 }
 
-}  // namespace
+}  // namespace vcarve_ramps_tests
 }  // namespace core::gcode::vcarve

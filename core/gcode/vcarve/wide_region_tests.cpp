@@ -12,7 +12,7 @@
 #include "core/gcode/vcarve/testing/carve_settings.hpp"
 
 namespace core::gcode::vcarve {
-namespace {
+namespace wide_region_tests {
 
 using core::geometry::PointF64;
 using core::geometry::PolygonF64;
@@ -214,5 +214,5 @@ TEST(FloorCorners, StepDownLevelsStopAtTheFloorAndCoarseCutsItOnce) {
   }
 }
 
-}  // namespace
+}  // namespace wide_region_tests
 }  // namespace core::gcode::vcarve

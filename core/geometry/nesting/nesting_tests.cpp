@@ -10,7 +10,7 @@
 #include "core/geometry/nesting/nesting_test_support.hpp"
 
 namespace core::nesting {
-namespace {
+namespace nesting_tests {
 
 using testing::rect_part;
 
@@ -255,5 +255,5 @@ TEST_P(BothMethods, PlacedPartsNeverOverlapAndStayOnTheSheet) {
   }
 }
 
-}  // namespace
+}  // namespace nesting_tests
 }  // namespace core::nesting

@@ -7,7 +7,7 @@
 #include "core/geometry/nesting/rect_pack.hpp"
 
 namespace core::nesting::rect_pack {
-namespace {
+namespace rect_pack_tests {
 
 using testing::rect_part;
 
@@ -137,5 +137,5 @@ TEST(RectPack, GrainNeverTurnsAndQuarterTurnsTurnOnlyWhenBetter) {
   EXPECT_EQ(grain.unplaced[0].reason, UnplacedReason::TooLarge);
 }
 
-}  // namespace
+}  // namespace rect_pack_tests
 }  // namespace core::nesting::rect_pack

@@ -7,7 +7,7 @@
 #include "core/geometry/nesting/shape_pack.hpp"
 
 namespace core::nesting::shape_pack {
-namespace {
+namespace shape_pack_tests {
 
 using testing::frame_part;
 using testing::rect_part;
@@ -190,5 +190,5 @@ TEST(TrueShape, ALineCanBeNested) {
   EXPECT_EQ(r->placements.size(), 3u);
 }
 
-}  // namespace
+}  // namespace shape_pack_tests
 }  // namespace core::nesting::shape_pack

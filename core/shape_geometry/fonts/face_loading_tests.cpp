@@ -9,12 +9,12 @@
 #include "core/shape_geometry/fonts/font_test_fixture.hpp"
 
 namespace core::fonts {
-namespace {
+namespace face_loading_tests {
 
 using test::dejavu;
 using test::FixtureFont;
 
-FontType system(std::string family, FontFaceStyle face = FontFaceStyle::Regular) {
+FontType system_font(std::string family, FontFaceStyle face = FontFaceStyle::Regular) {
   return SystemFont{std::move(family), std::nullopt, face};
 }
 
@@ -164,8 +164,8 @@ TEST_F(FaceLoadingTest, FaceOfACollectionIsFoundByItsPostScriptName) {
   FontManager fonts;
   for (const char* family : {"DejaVu Serif", "DejaVu Sans"}) {
     SCOPED_TRACE(family);
-    ASSERT_TRUE(fonts.ensure_font_loaded(system(family)).ok());
-    EXPECT_EQ(fonts.face_for(system(family))->face->family_name(), family);
+    ASSERT_TRUE(fonts.ensure_font_loaded(system_font(family)).ok());
+    EXPECT_EQ(fonts.face_for(system_font(family))->face->family_name(), family);
   }
 }
 
@@ -175,8 +175,8 @@ TEST_F(FaceLoadingTest, NameSearchOpensTheMatchedFaceOfACollection) {
   use_fonts({{ttc, "pair.ttc", ""}});
   FontManager fonts;
   // No family is called that; the PostScript name of the second face is.
-  ASSERT_TRUE(fonts.ensure_font_loaded(system("dejavuserif")).ok());
-  EXPECT_EQ(fonts.face_for(system("dejavuserif"))->face->postscript_name(), "DejaVuSerif");
+  ASSERT_TRUE(fonts.ensure_font_loaded(system_font("dejavuserif")).ok());
+  EXPECT_EQ(fonts.face_for(system_font("dejavuserif"))->face->postscript_name(), "DejaVuSerif");
 }
 
 TEST_F(FaceLoadingTest, NameSearchMatches) {
@@ -212,10 +212,10 @@ TEST_F(FaceLoadingTest, NameSearchMatches) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.family);
     FontManager fonts;
-    auto loaded = fonts.ensure_font_loaded(system(c.family));
+    auto loaded = fonts.ensure_font_loaded(system_font(c.family));
     ASSERT_EQ(loaded.ok(), *c.postscript != 0) << (loaded.ok() ? "" : loaded.message());
     if (loaded.ok()) {
-      EXPECT_EQ(fonts.face_for(system(c.family))->face->postscript_name(), c.postscript);
+      EXPECT_EQ(fonts.face_for(system_font(c.family))->face->postscript_name(), c.postscript);
     }
   }
 }
@@ -223,14 +223,14 @@ TEST_F(FaceLoadingTest, NameSearchMatches) {
 TEST_F(FaceLoadingTest, LoadedFacesAreSharedForTheRun) {
   use_fonts({{dejavu("DejaVuSerif.ttf"), "DejaVuSerif.ttf", ""}});
   FontManager first;
-  ASSERT_TRUE(first.ensure_font_loaded(system("DejaVu Serif")).ok());
+  ASSERT_TRUE(first.ensure_font_loaded(system_font("DejaVu Serif")).ok());
   // Read once per run: a later manager does not need the file.
   std::filesystem::remove(current_font_dir() / "DejaVuSerif.ttf");
   FontManager second;
-  ASSERT_TRUE(second.ensure_font_loaded(system("DejaVu Serif")).ok());
-  EXPECT_EQ(&second.face_for(system("DejaVu Serif"))->face->shared(),
-            &first.face_for(system("DejaVu Serif"))->face->shared());
-  EXPECT_NE(second.face_for(system("DejaVu Serif"))->face.get(), first.face_for(system("DejaVu Serif"))->face.get());
+  ASSERT_TRUE(second.ensure_font_loaded(system_font("DejaVu Serif")).ok());
+  EXPECT_EQ(&second.face_for(system_font("DejaVu Serif"))->face->shared(),
+            &first.face_for(system_font("DejaVu Serif"))->face->shared());
+  EXPECT_NE(second.face_for(system_font("DejaVu Serif"))->face.get(), first.face_for(system_font("DejaVu Serif"))->face.get());
 }
 
 TEST_F(FaceLoadingTest, ManagersOnSeveralThreadsLoadTheSameFace) {
@@ -240,16 +240,16 @@ TEST_F(FaceLoadingTest, ManagersOnSeveralThreadsLoadTheSameFace) {
   for (int i = 0; i < 4; ++i) {
     widths.push_back(std::async(std::launch::async, [] {
       FontManager fonts;
-      return fonts.measure_line_width("AVA", system("DejaVu Sans", FontFaceStyle::Bold), 2048, 0) +
-             fonts.measure_line_width("AVA", system("DejaVu Sans"), 2048, 0);
+      return fonts.measure_line_width("AVA", system_font("DejaVu Sans", FontFaceStyle::Bold), 2048, 0) +
+             fonts.measure_line_width("AVA", system_font("DejaVu Sans"), 2048, 0);
     }));
   }
   FontManager here;
-  const float expected = here.measure_line_width("AVA", system("DejaVu Sans", FontFaceStyle::Bold), 2048, 0) +
-                         here.measure_line_width("AVA", system("DejaVu Sans"), 2048, 0);
-  EXPECT_EQ(here.measure_line_width("AVA", system("DejaVu Sans"), 2048, 0), 3 * 1401 - 2 * 131);
+  const float expected = here.measure_line_width("AVA", system_font("DejaVu Sans", FontFaceStyle::Bold), 2048, 0) +
+                         here.measure_line_width("AVA", system_font("DejaVu Sans"), 2048, 0);
+  EXPECT_EQ(here.measure_line_width("AVA", system_font("DejaVu Sans"), 2048, 0), 3 * 1401 - 2 * 131);
   for (auto& w : widths) EXPECT_EQ(w.get(), expected);
 }
 
-}  // namespace
+}  // namespace face_loading_tests
 }  // namespace core::fonts

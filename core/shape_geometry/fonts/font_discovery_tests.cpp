@@ -10,7 +10,7 @@
 #include "core/shape_geometry/fonts/font_test_fixture.hpp"
 
 namespace core::fonts {
-namespace {
+namespace font_discovery_tests {
 
 using test::dejavu;
 
@@ -189,5 +189,5 @@ TEST_F(FontDiscoveryTest, ExitWaitsForTheListingThread) {
       ::testing::ExitedWithCode(0), "listing finished");
 }
 
-}  // namespace
+}  // namespace font_discovery_tests
 }  // namespace core::fonts

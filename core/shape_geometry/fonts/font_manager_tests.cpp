@@ -5,7 +5,7 @@
 #include "core/shape_geometry/fonts/font_test_fixture.hpp"
 
 namespace core::fonts {
-namespace {
+namespace font_manager_tests {
 
 using test::dejavu;
 using test::FixtureFont;
@@ -246,5 +246,5 @@ TEST_F(FontManagerTest, StyleSupport) {
   EXPECT_EQ(fonts.style_support_for(OpenSansBold{}), (StyleSupport{true, false, false}));
 }
 
-}  // namespace
+}  // namespace font_manager_tests
 }  // namespace core::fonts

@@ -6,7 +6,7 @@
 #include "core/shape_geometry/fonts/font_test_fixture.hpp"
 
 namespace core::fonts {
-namespace {
+namespace glyph_outline_tests {
 
 namespace P = core_types::path;
 using P::Path2D;
@@ -140,5 +140,5 @@ TEST_F(GlyphOutlineTest, LinesAlignmentKerningAndSpaces) {
   EXPECT_TRUE(fonts.text_to_paths_with_origins("", font, 0, 10, 0, 1).origins.empty());
 }
 
-}  // namespace
+}  // namespace glyph_outline_tests
 }  // namespace core::fonts

@@ -9,7 +9,7 @@
 #include "core/shape_geometry/fonts/font_test_fixture.hpp"
 
 namespace core::fonts::text_layout {
-namespace {
+namespace text_layout_tests {
 
 namespace P = core_types::path;
 constexpr float kPi = std::numbers::pi_v<float>;
@@ -279,5 +279,5 @@ TEST_F(TextLayoutTest, CaretAnchorsOfSpacesAndBounds) {
   EXPECT_TRUE(std::isinf(contours_bounds({}).min.x));
 }
 
-}  // namespace
+}  // namespace text_layout_tests
 }  // namespace core::fonts::text_layout

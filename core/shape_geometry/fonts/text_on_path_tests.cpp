@@ -10,7 +10,7 @@
 #include "core/shape_geometry/outline.hpp"
 
 namespace core::fonts::text_on_path {
-namespace {
+namespace text_on_path_tests {
 
 using namespace core::drawing;
 
@@ -134,5 +134,5 @@ TEST(WrapTextAroundShape, NothingToWrap) {
   EXPECT_FALSE(wrap_text_around_shape(fonts, text_at("AB", 0, 0), Shape("p", 0, dot)));
 }
 
-}  // namespace
+}  // namespace text_on_path_tests
 }  // namespace core::fonts::text_on_path

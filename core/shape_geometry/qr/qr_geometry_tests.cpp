@@ -7,7 +7,7 @@
 #include <limits>
 
 namespace core::qr_code {
-namespace {
+namespace qr_geometry_tests {
 
 using core::drawing::Region;
 
@@ -169,5 +169,5 @@ TEST(QrSize, RecoveredFromTheLargerSide) {
             "Enter text or a URL for the QR code.");
 }
 
-}  // namespace
+}  // namespace qr_geometry_tests
 }  // namespace core::qr_code

@@ -9,7 +9,7 @@
 #include "core/shape_geometry/trim/trim_span.hpp"
 
 namespace core::geometry::trim {
-namespace {
+namespace trim_cuts_tests {
 
 using namespace core::drawing;
 
@@ -201,5 +201,5 @@ TEST(PreviewTrim, OpenLineCutOnceShowsTheClickedSide) {
   EXPECT_EQ(right->points, (std::vector<PointF32>{{10, 0}, {30, 0}}));
 }
 
-}  // namespace
+}  // namespace trim_cuts_tests
 }  // namespace core::geometry::trim

@@ -11,7 +11,7 @@
 #include "core/shape_geometry/fonts/text_layout.hpp"
 
 namespace core::geometry::trim {
-namespace {
+namespace trim_path_tests {
 
 using namespace core::drawing;
 using core_types::units::Unit;
@@ -230,5 +230,5 @@ TEST(PathMeasures, PointInClosedPath) {
   EXPECT_FALSE(point_in_closed_path(two, 0.5f, 0.0001f));
 }
 
-}  // namespace
+}  // namespace trim_path_tests
 }  // namespace core::geometry::trim

@@ -5,7 +5,7 @@
 #include "core_types/json/record.hpp"
 
 namespace core::gcode::fillet {
-namespace {
+namespace fillet_tests {
 
 namespace json = core_types::json;
 
@@ -35,5 +35,5 @@ TEST(FilletType, StoredForm) {
       << unknown.message();
 }
 
-}  // namespace
+}  // namespace fillet_tests
 }  // namespace core::gcode::fillet

@@ -9,7 +9,7 @@
 #include "core/shapes/kinds/tool_compensation.hpp"
 
 namespace core::gcode {
-namespace {
+namespace setting_texts_tests {
 
 using cnc_tabs::CncTabStyle;
 using gcode::MillingDirection;
@@ -63,5 +63,5 @@ TEST(SettingTexts, RampModeAndTabStyle) {
   }
 }
 
-}  // namespace
+}  // namespace setting_texts_tests
 }  // namespace core::gcode

@@ -7,7 +7,7 @@
 #include <limits>
 
 namespace core::mesh {
-namespace {
+namespace mesh_tests {
 
 Mesh make(std::vector<Vec3> points, std::vector<Triangle> triangles) {
   auto m = Mesh::create(std::move(points), std::move(triangles));
@@ -148,5 +148,5 @@ TEST(Mesh, DecimatedReturnsTheLastTryWhenTheTargetIsOutOfReach) {
   EXPECT_LT(d.triangles().size(), m.triangles().size());
 }
 
-}  // namespace
+}  // namespace mesh_tests
 }  // namespace core::mesh

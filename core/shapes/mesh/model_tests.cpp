@@ -9,7 +9,7 @@
 #include "core_types/json/record.hpp"
 
 namespace core::mesh::model {
-namespace {
+namespace model_tests {
 
 namespace json = core_types::json;
 using core_types::units::Unit;
@@ -296,5 +296,5 @@ TEST(Model3d, CopiesShareTheMeshAndCompareItByIdentity) {
   EXPECT_NE(a, b);
 }
 
-}  // namespace
+}  // namespace model_tests
 }  // namespace core::mesh::model

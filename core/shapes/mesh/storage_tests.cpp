@@ -11,7 +11,7 @@
 #include "core_types/json/record.hpp"
 
 namespace core::mesh::storage {
-namespace {
+namespace storage_tests {
 
 namespace json = core_types::json;
 using Bytes = std::vector<std::uint8_t>;
@@ -350,5 +350,5 @@ TEST(MeshStorage, EqualityByIdentityOrContent) {
   EXPECT_EQ(encoded, MeshData(triangle.mesh()));
 }
 
-}  // namespace
+}  // namespace storage_tests
 }  // namespace core::mesh::storage

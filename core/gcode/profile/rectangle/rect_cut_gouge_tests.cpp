@@ -15,7 +15,7 @@
 #include "core/gcode/profile/rectangle/rect_cut.hpp"
 
 namespace core::gcode::profile::rectangle {
-namespace {
+namespace rect_cut_gouge_tests {
 
 using fillet::FilletType;
 
@@ -411,5 +411,5 @@ TEST(RectanglePassGeometry, InsidePassesCloseAndLeaveThePartWhole) { check_all(S
 TEST(RectanglePassGeometry, OutsidePassesCloseAndLeaveThePartWhole) { check_all(Side::Outside); }
 TEST(RectanglePassGeometry, OnLinePassesCloseAndFollowTheOutline) { check_all(Side::OnLine); }
 
-}  // namespace
+}  // namespace rect_cut_gouge_tests
 }  // namespace core::gcode::profile::rectangle

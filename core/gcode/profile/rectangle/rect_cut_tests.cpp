@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace core::gcode::profile::rectangle {
-namespace {
+namespace rect_cut_tests {
 
 using fillet::FilletType;
 
@@ -526,5 +526,5 @@ TEST(TBoneLobeArcs, TopLeftLobeBelowTheCorner) {
   EXPECT_NEAR(std::hypot(*c.middle.x, *c.middle.y + 3.0f), 5.0f, 1e-5);
 }
 
-}  // namespace
+}  // namespace rect_cut_tests
 }  // namespace core::gcode::profile::rectangle

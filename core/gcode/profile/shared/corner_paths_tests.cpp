@@ -12,7 +12,7 @@
 #include "core/gcode/profile/test_support/path_trace.hpp"
 
 namespace core::gcode::profile::shared::fillet_math {
-namespace {
+namespace corner_paths_tests {
 
 using core::gcode::gcode::GCodeConfig;
 namespace ts = core::gcode::profile::test_support;
@@ -355,5 +355,5 @@ TEST(SimpleRoundedCorner, ArcsOfNoLengthAreNotWritten) {
   EXPECT_EQ(out, "G1 X1.000 Y1.000 F1000\n");
 }
 
-}  // namespace
+}  // namespace corner_paths_tests
 }  // namespace core::gcode::profile::shared::fillet_math

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace core::gcode::profile::shared::direction {
-namespace {
+namespace direction_tests {
 
 // A clockwise square of side 10, closed (last = first).
 const std::vector<PointF32> kSquare{{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};
@@ -172,5 +172,5 @@ TEST(NaturalOutsideCorner, OnlyRegularOutsideCornersAtTheGlobalRadius) {
     EXPECT_EQ(is_global_natural_outside_corner(c.side, c.applies, c.radii, c.types, 1, 2.0f), c.expected) << c.name;
 }
 
-}  // namespace
+}  // namespace direction_tests
 }  // namespace core::gcode::profile::shared::direction

@@ -7,7 +7,7 @@
 #include "core/gcode/gcode.hpp"
 
 namespace core::gcode::profile::shared::fillet_math {
-namespace {
+namespace fillet_math_tests {
 
 using core::gcode::gcode::GCodeConfig;
 
@@ -180,5 +180,5 @@ TEST(DogboneFilletWithOffset, CircleAtTheCrossingDistanceCrossingTheOffsetEdges)
   EXPECT_FALSE(calculate_dogbone_fillet_with_offset(kPrev, kCorner, kNext, {0.9f, 0.9f}, 1.0f, -0.95f, 1.0f));
 }
 
-}  // namespace
+}  // namespace fillet_math_tests
 }  // namespace core::gcode::profile::shared::fillet_math

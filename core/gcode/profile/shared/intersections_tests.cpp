@@ -6,7 +6,7 @@
 #include <optional>
 
 namespace core::gcode::profile::shared::intersections {
-namespace {
+namespace intersections_tests {
 
 TEST(CircleCircleIntersections, CountsAndOrder) {
   struct Case {
@@ -98,5 +98,5 @@ TEST(InsideConcaveFillet, RightAngleAndStraightCorner) {
   EXPECT_FALSE(calculate_inside_concave_fillet({0, 0}, {0, 0}, {10, 0}, {0, 1}, {1, 1}, {10, 1}, 2, 1));
 }
 
-}  // namespace
+}  // namespace intersections_tests
 }  // namespace core::gcode::profile::shared::intersections

@@ -5,7 +5,7 @@
 #include <cmath>
 
 namespace core::gcode::profile::shared::offset_helpers {
-namespace {
+namespace offset_helpers_tests {
 
 TEST(AdaptiveFilletArc, ReducedToWhatTheShorterEdgeAllows) {
   // Right angle with edges 10 and 2: limit 2·sin 45°/(1 + sin 45°) ≈ 0.828.
@@ -61,5 +61,5 @@ TEST(AngleBetweenVectors, RadiansAndShortVectors) {
   EXPECT_EQ(calculate_angle_between_vectors({1e-4f, 0}, {0, 1e-3f}), 0.0f);
 }
 
-}  // namespace
+}  // namespace offset_helpers_tests
 }  // namespace core::gcode::profile::shared::offset_helpers
