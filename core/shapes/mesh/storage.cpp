@@ -6,6 +6,7 @@
 #include <bit>
 #include <climits>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -321,6 +322,11 @@ DecodedSizeLimit::DecodedSizeLimit(std::uint64_t max_bytes) : previous_(t_decode
 }
 
 DecodedSizeLimit::~DecodedSizeLimit() { t_decoded_size_limit = previous_; }
+
+struct MeshData::TextCell {
+  std::once_flag once;
+  std::string text;
+};
 
 MeshData::MeshData() : mesh_(empty_mesh()), cell_(std::make_shared<TextCell>()) {}
 

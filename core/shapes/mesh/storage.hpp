@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,10 +113,7 @@ class MeshData {
   }
 
  private:
-  struct TextCell {
-    std::once_flag once;
-    std::string text;
-  };
+  struct TextCell;  // the text and the flag that fills it once (storage.cpp)
 
   MeshData(std::shared_ptr<const Mesh> mesh, std::shared_ptr<TextCell> cell)
       : mesh_(std::move(mesh)), cell_(std::move(cell)) {}
