@@ -23,7 +23,6 @@
 #include "core/document/toolpath/toolpath.hpp"
 #include "core/document/undo/undo_manager.hpp"
 #include "core_types/json/record_decl.hpp"
-#include "core_types/json/value.hpp"
 
 namespace core::project_store {
 
