@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/model/welcome/splash_layout.hpp"
+#include "core/document/project/project.hpp"
 #include "app/ui/welcome/illustrations.hpp"
 #include "app/ui/widgets/painter.hpp"
 #include "app/ui/widgets/text_fit.hpp"

@@ -4,7 +4,10 @@
 // with an ellipsis where the bar is narrow (the whole line as tooltip).
 
 #include "app/ui/widgets/layout.hpp"
-#include "core/document/project/project.hpp"
+
+namespace core::project_store {
+class Project;
+}
 
 namespace app::welcome_screen {
 

@@ -6,6 +6,7 @@
 
 #include "app/ui/welcome/project_badge.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
+#include "core/document/project/project.hpp"
 
 namespace app::welcome_screen {
 namespace project_card_tests {
