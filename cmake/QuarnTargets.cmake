@@ -2,10 +2,10 @@
 # _tests.cpp beside the code make up the layer's test program; a main.cpp
 # is left to the program that owns it, and so are files ending in
 # _xtest.cpp (tests that need a display, built by app/CMakeLists.txt).
-
-set(QUARN_PCH_HEADERS
-  <algorithm> <array> <cmath> <cstdint> <functional> <map> <memory>
-  <optional> <string> <string_view> <tuple> <utility> <variant> <vector>)
+#
+# Nothing is precompiled: precompiled standard headers saved no compile time
+# in the libraries, and the absolute path of the precompiled header in every
+# command kept a clone in another folder from sharing the compiler cache.
 
 function(quarn_collect_sources dir out_lib out_tests)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS "${dir}/*.cpp")
@@ -77,7 +77,6 @@ function(quarn_layer name dir below)
     if(below)
       target_link_libraries(${name} PUBLIC ${below})
     endif()
-    target_precompile_headers(${name} PRIVATE ${QUARN_PCH_HEADERS})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -109,23 +108,4 @@ function(quarn_layers)
     quarn_layer(${name} ${dir} "${below}")
     set(below ${name})
   endforeach()
-endfunction()
-
-# quarn_layer_precompile(NAME [LIBRARY headers...] [TESTS headers...]): heavy
-# headers that many sources of a layer's library (or of its test program)
-# include, precompiled for that target on top of the common list. Project
-# headers are given as [["folder/name.hpp"]] so that the generated header
-# names them relative to the source tree and builds in other folders share
-# the compiler cache.
-function(quarn_layer_precompile name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LIBRARY;TESTS")
-  if(arg_LIBRARY AND TARGET ${name})
-    get_target_property(type ${name} TYPE)
-    if(NOT type STREQUAL "INTERFACE_LIBRARY")
-      target_precompile_headers(${name} PRIVATE ${arg_LIBRARY})
-    endif()
-  endif()
-  if(arg_TESTS AND TARGET ${name}_tests)
-    target_precompile_headers(${name}_tests PRIVATE ${arg_TESTS})
-  endif()
 endfunction()
