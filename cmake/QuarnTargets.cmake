@@ -64,7 +64,7 @@ function(quarn_test_program target)
   else()
     set(debug_info -g0)
   endif()
-  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1 ${debug_info}>)
+  target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O1;${debug_info}>")
 endfunction()
 
 # quarn_layer(NAME DIR BELOW): a static library of DIR's sources linked
