@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace core_types::blank_text {
-namespace {
+namespace blank_text_tests {
 
 using Words = std::vector<std::string_view>;
 
@@ -81,5 +81,5 @@ TEST(BlankText, WordsAreFoundFromAnyPosition) {
   EXPECT_EQ(trim_end(line), "\xC2\xA0G1\xE3\x80\x80X2");
 }
 
-}  // namespace
+}  // namespace blank_text_tests
 }  // namespace core_types::blank_text

@@ -6,7 +6,7 @@
 #include <string>
 
 namespace core_types::number_text {
-namespace {
+namespace number_text_tests {
 
 TEST(NumberText, ZeroIsWrittenWithoutASign) {
   struct Case {
@@ -49,5 +49,5 @@ TEST(NumberText, NonFiniteValuesHaveNoText) {
   }
 }
 
-}  // namespace
+}  // namespace number_text_tests
 }  // namespace core_types::number_text

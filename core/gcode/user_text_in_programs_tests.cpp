@@ -22,7 +22,7 @@
 #include "core/shapes/testing/shape_makers.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
-namespace {
+namespace user_text_in_programs_tests {
 
 namespace types = post_processor::types;
 using drawing::Shape;
@@ -342,5 +342,5 @@ TEST(UserTextInPrograms, NamesNeverBecomeProgramLines) {
   }
 }
 
-}  // namespace
+}  // namespace user_text_in_programs_tests
 }  // namespace core::gcode::format_toolpaths_for_saving

@@ -14,7 +14,7 @@
 #include "core/shapes/testing/shape_makers.hpp"
 
 namespace core::gcode::work_limits {
-namespace {
+namespace work_limits_tests {
 
 using core::drawing::Shape;
 using core::drawing::testing::circle;
@@ -350,5 +350,5 @@ TEST(WorkLimits, BodiesReachingBeyondAnyMachine) {
   for (const auto& c : cases) EXPECT_EQ(body_reaches_beyond_machine(c.body, c.inch), c.beyond) << c.body;
 }
 
-}  // namespace
+}  // namespace work_limits_tests
 }  // namespace core::gcode::work_limits

@@ -13,7 +13,7 @@
 #include "core/document/settings/settings_test_dir.hpp"
 
 namespace core::settings {
-namespace {
+namespace settings_folder_tests {
 
 using testing::ConfigDir;
 namespace fs = std::filesystem;
@@ -124,5 +124,5 @@ TEST(SettingsFolder, AFileThatCannotBeKeptAsideIsNotOverwritten) {
   EXPECT_EQ(dir.read("settings.json"), "not settings");
 }
 
-}  // namespace
+}  // namespace settings_folder_tests
 }  // namespace core::settings
