@@ -69,6 +69,37 @@ bool offset_turns_an_edge_back(const std::vector<PointF32>& points, const std::v
   return false;
 }
 
+double point_to_segment(PointF32 p, PointF32 a, PointF32 b) {
+  const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+  const double px = static_cast<double>(p.x) - a.x, py = static_cast<double>(p.y) - a.y;
+  const double len_sq = dx * dx + dy * dy;
+  const double t = len_sq > 0.0 ? std::clamp((px * dx + py * dy) / len_sq, 0.0, 1.0) : 0.0;
+  return std::hypot(px - t * dx, py - t * dy);
+}
+
+// The shortest distance between segments ab and cd.
+double segment_gap(PointF32 a, PointF32 b, PointF32 c, PointF32 d) {
+  if (strictly_cross(a, b, c, d)) return 0.0;
+  return std::min({point_to_segment(a, c, d), point_to_segment(b, c, d), point_to_segment(c, a, b),
+                   point_to_segment(d, a, b)});
+}
+
+// Whether an offset edge lies wholly past an end of its source edge: no
+// point of it is at the offset distance from the source edge, as when the
+// corner before a short edge moves its offset beyond the edge's far end
+// (the narrow spikes of a star). Every other offset edge touches its source
+// edge's band at exactly the offset distance; `distance` is that distance,
+// and a miss within a thousandth of it counts as touching.
+bool offset_leaves_an_edge(const std::vector<PointF32>& points, const std::vector<PointF32>& off, float distance) {
+  if (off.size() != points.size()) return false;
+  const double reach = std::fabs(static_cast<double>(distance));
+  const double allowed = reach + std::max(reach * 1e-3, 1e-6);
+  for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+    if (segment_gap(points[k], points[k + 1], off[k], off[k + 1]) > allowed) return true;
+  }
+  return false;
+}
+
 bool shoelace_negative(const std::vector<PointF32>& points, std::size_t count) {
   double sum = 0.0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -219,7 +250,10 @@ bool write_closed_polyline_clipper_compensated_profile(std::string& out, const g
     off.front() = pp::calculate_offset_point_middle(points[n - 2], points[0], points[1], applied);
     off.back() = off.front();
   }
-  if (!offset_crosses_itself(off) && !offset_turns_an_edge_back(points, off)) return false;
+  if (!offset_crosses_itself(off) && !offset_turns_an_edge_back(points, off) &&
+      !offset_leaves_an_edge(points, off, applied)) {
+    return false;
+  }
 
   const float unit_scale = config.is_inch() ? 0.03937008f : 1.0f;
   const std::vector<PointF32> contour = bake_fillets_to_contour(points, radii, types, unit_scale);

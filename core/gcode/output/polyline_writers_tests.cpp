@@ -71,6 +71,53 @@ std::vector<PointF32> square_points(float x0, float y0, float size) {
   return {{x0, y0}, {x0 + size, y0}, {x0 + size, y0 + size}, {x0, y0 + size}, {x0, y0}};
 }
 
+// A closed counter-clockwise star of `spikes` spikes reaching `outer`, the
+// valleys at `inner`.
+std::vector<PointF32> star(int spikes, float outer, float inner) {
+  std::vector<PointF32> ring;
+  for (int k = 0; k < 2 * spikes; ++k) {
+    const double a = 3.14159265358979 * k / spikes;
+    const double radius = k % 2 == 0 ? outer : inner;
+    ring.push_back({static_cast<float>(radius * std::cos(a)), static_cast<float>(radius * std::sin(a))});
+  }
+  ring.push_back(ring.front());
+  return ring;
+}
+
+// A closed counter-clockwise circle of `count` points.
+std::vector<PointF32> sampled_circle(int count, float radius) {
+  std::vector<PointF32> ring;
+  for (int k = 0; k < count; ++k) {
+    const double a = 2.0 * 3.14159265358979 * k / count;
+    ring.push_back({static_cast<float>(radius * std::cos(a)), static_cast<float>(radius * std::sin(a))});
+  }
+  ring.push_back(ring.front());
+  return ring;
+}
+
+TEST(CompensatedPolyline, SpikesWhoseEdgeOffsetsMissTheirEdgesGoThroughTheKernel) {
+  // Each spike's edge offset is a scaled copy of the star that neither
+  // crosses itself nor turns back, yet lies wholly past its edge.
+  struct Case {
+    const char* name;
+    std::vector<PointF32> points;
+    ProfileType side;
+  };
+  const Case cases[] = {
+      {"40 spikes inside", star(40, 30, 24), ProfileType::Inside},
+      {"40 spikes outside", star(40, 30, 24), ProfileType::Outside},
+      {"100 spikes inside", star(100, 45, 36), ProfileType::Inside},
+      {"100 spikes outside", star(100, 45, 36), ProfileType::Outside},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_TRUE(
+        common::write_closed_polyline_clipper_compensated_profile(out, config(c.side), c.points, {}, {}, false))
+        << c.name;
+    EXPECT_NE(out.find("G1 X"), std::string::npos) << c.name;
+  }
+}
+
 TEST(CompensatedPolyline, NeckNarrowerThanTheToolSplitsTheCut) {
   std::string out;
   ASSERT_TRUE(common::write_closed_polyline_clipper_compensated_profile(out, config(ProfileType::Inside), dumbbell(),
@@ -110,6 +157,10 @@ TEST(CompensatedPolyline, DeclinedWhereTheEdgeOffsetIsSound) {
       {"a wide square inside", square_points(0, 0, 50), ProfileType::Inside},
       {"a square outside", square_points(0, 0, 10), ProfileType::Outside},
       {"a triangle, even too small", {{0, 0}, {2, 0}, {1, 1}, {0, 0}}, ProfileType::Inside},
+      {"shallow spikes inside, offset along every edge", star(40, 30, 29), ProfileType::Inside},
+      {"shallow spikes outside", star(40, 30, 29), ProfileType::Outside},
+      {"a finely sampled circle barely wider than the tool, inside", sampled_circle(360, 3.05f), ProfileType::Inside},
+      {"a finely sampled circle outside", sampled_circle(360, 20), ProfileType::Outside},
       {"on the line", dumbbell(), ProfileType::OnLine},
       {"a pocket", dumbbell(), ProfileType::Pocket},
   };
