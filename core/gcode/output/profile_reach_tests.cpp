@@ -256,6 +256,9 @@ TEST(ProfileReach, CutStaysAtTheCutterRadiusAndTouchesEveryReachableEdge) {
       {"comb with teeth and gaps narrower than the tool", comb(8, 2, 3), 6},
       {"comb the tool fits between", comb(5, 8, 8), 6},
       {"letter S", letter("S", 40), 2},
+      {"letter M", letter("M", 10), 1},
+      {"letter Q", letter("Q", 30), 3},
+      {"letter W", letter("W", 30), 3},
   };
   const double tolerance = 0.01;
   for (const Outline& outline : outlines) {
