@@ -17,7 +17,7 @@
 #include "core/shape_geometry/text_letters.hpp"
 
 namespace core::gcode::output {
-namespace {
+namespace profile_reach_tests {
 
 using core::drawing::Shape;
 using core::geometry::PointF32;
@@ -312,5 +312,5 @@ TEST(ProfileReach, CutStaysAtTheCutterRadiusAndTouchesEveryReachableEdge) {
   }
 }
 
-}  // namespace
+}  // namespace profile_reach_tests
 }  // namespace core::gcode::output
