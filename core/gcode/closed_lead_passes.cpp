@@ -201,7 +201,10 @@ std::optional<std::string> generate_closed_path_multi_depth_ramped(const gcode::
   FeedState feed_state;
   feed_state.feed = config.plunge_rate;
 
-  double configured = std::max(static_cast<double>(config.ramp_distance), 0.0);
+  // A set distance is read as the entries read it (an inch project still
+  // holding the millimetre default ramps over 0.4); none set leaves the
+  // cutter diameter.
+  double configured = config.ramp_distance > 1e-6f ? static_cast<double>(effective_ramp_distance(config)) : 0.0;
   if (configured <= 1e-6) configured = config.cutter_diameter;
   const std::vector<float> levels = ramped_pass_levels(config);
   float z_prev = 0.0f;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/gcode/saving/testing/unit_scaling.hpp"
+
 namespace core::gcode::ramp {
 namespace closed_lead_passes_tests {
 
@@ -219,6 +221,93 @@ TEST_F(ClosedPasses, HelixEndsWithOneFlatLoopAtFullDepth) {
 TEST_F(ClosedPasses, RampedDoesNotApply) {
   EXPECT_FALSE(generate_closed_path_multi_depth_ramped(pass_config(RampMode::Plunge, 1, 0), kSquare4, 0, 0));
   EXPECT_FALSE(generate_closed_path_multi_depth_ramped(pass_config(RampMode::Ramp, 1, 0), "G0 X4 Y4\n", 0, 0));
+}
+
+// The moves of a closed path through the points after `start`, every
+// coordinate times `u`.
+std::string path_through(const std::vector<std::pair<float, float>>& points, float u, std::uint64_t decimals) {
+  std::string out;
+  for (const auto& [x, y] : points) {
+    out += "G1 X";
+    gcode::append_length(out, x * u, decimals);
+    out += " Y";
+    gcode::append_length(out, y * u, decimals);
+    out += '\n';
+  }
+  return out;
+}
+
+GCodeConfig in_inches(GCodeConfig c) {
+  const float u = 1.0f / 25.4f;
+  c.units = "in";
+  c.decimals = 4;
+  c.plunge_rate *= u;
+  c.feed_rate *= u;
+  c.safe_z *= u;
+  c.cutter_diameter *= u;
+  c.finish_depth *= u;
+  c.step_down *= u;
+  c.ramp_distance *= u;
+  c.lead_length *= u;
+  return c;
+}
+
+// The same contour and settings in millimetres and in inches: the inch body,
+// scaled by 25.4, is the millimetre one.
+TEST_F(ClosedPasses, InchBodyScaledBy25Point4IsTheMillimetreBody) {
+  // A "⊐": a tall top block, a right post and a bottom bar around a gap open
+  // to the left, cut inside from the top block's lower edge. A side probe of
+  // 4 mm from the start ends in the gap, one of 18 mm in the bottom bar;
+  // the leads fit in full in the top block.
+  const std::vector<std::pair<float, float>> c_shape{{45, 0}, {45, -10}, {0, -10}, {0, -15}, {50, -15},
+                                                     {50, 25}, {0, 25},   {0, 0},   {20, 0}};
+  struct Case {
+    const char* name;
+    GCodeConfig mm;
+    GCodeConfig inch;
+    bool leads;
+  };
+  GCodeConfig lead_mm = with_leads(pass_config(RampMode::Plunge, 2, 1));
+  lead_mm.lead_length = 18;
+  GCodeConfig ramp_mm = pass_config(RampMode::Ramp, 2, 1);
+  ramp_mm.ramp_distance = 7;
+  // An inch project still holding the millimetre default 10 ramps over
+  // 0.4 inch.
+  GCodeConfig default_ramp_mm = pass_config(RampMode::Ramp, 2, 1);
+  default_ramp_mm.ramp_distance = 0.4f * 25.4f;
+  GCodeConfig default_ramp_inch = in_inches(default_ramp_mm);
+  default_ramp_inch.ramp_distance = 10;
+  const Case cases[] = {
+      {"leads whose side probe reaches across the gap", lead_mm, in_inches(lead_mm), true},
+      {"ramp over a set distance", ramp_mm, in_inches(ramp_mm), false},
+      {"ramp over the millimetre default left in an inch project", default_ramp_mm, default_ramp_inch, false},
+  };
+  for (const Case& c : cases) {
+    const std::string mm_path = path_through(c_shape, 1.0f, 3);
+    const std::string in_path = path_through(c_shape, 1.0f / 25.4f, 4);
+    const float u = 1.0f / 25.4f;
+    std::string mm_body, in_body;
+    if (c.leads) {
+      const auto mm = generate_closed_path_multi_depth_with_leads(c.mm, mm_path, 20, 0);
+      const auto in = generate_closed_path_multi_depth_with_leads(c.inch, in_path, 20 * u, 0);
+      if (!mm || !in) {
+        ADD_FAILURE() << c.name << ": millimetres wrote " << mm.has_value() << ", inches " << in.has_value();
+        continue;
+      }
+      mm_body = mm->body;
+      in_body = in->body;
+    } else {
+      const auto mm = generate_closed_path_multi_depth_ramped(c.mm, mm_path, 20, 0);
+      const auto in = generate_closed_path_multi_depth_ramped(c.inch, in_path, 20 * u, 0);
+      if (!mm || !in) {
+        ADD_FAILURE() << c.name << ": millimetres wrote " << mm.has_value() << ", inches " << in.has_value();
+        continue;
+      }
+      mm_body = *mm;
+      in_body = *in;
+    }
+    EXPECT_EQ(core::gcode::testing::inch_program_mismatch(mm_body, in_body, 3, 4), "") << c.name;
+  }
 }
 
 }  // namespace closed_lead_passes_tests

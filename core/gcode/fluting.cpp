@@ -22,8 +22,8 @@ using core::project_store::FluteType;
 constexpr float kTolerance = 1e-5f;
 // Its square, for squared lengths.
 constexpr float kToleranceSquared = kTolerance * kTolerance;
-// A pass point closer than this (squared) to the line of its neighbours
-// adds nothing to the cut.
+// A pass point closer than this (squared, in square millimetres) to the
+// line of its neighbours adds nothing to the cut.
 constexpr float kOnLineSquared = 1e-8f;
 // Smooth ramps are sampled every 0.25 mm, with 8 to 256 samples.
 constexpr float kSmoothSampleMm = 0.25f;
@@ -103,8 +103,9 @@ std::vector<float> stations(const Walk& walk, const FluteProfile& profile, const
 }
 
 // The pass without the points that lie on the straight line between the
-// last point kept and the point after them (in three dimensions).
-FlutePass without_straight_points(const FlutePass& pass) {
+// last point kept and the point after them (in three dimensions), judged
+// in millimetres whatever the unit.
+FlutePass without_straight_points(const FlutePass& pass, float unit_scale) {
   if (pass.size() <= 2) return pass;
   FlutePass out;
   out.reserve(pass.size());
@@ -123,7 +124,7 @@ FlutePass without_straight_points(const FlutePass& pass) {
       const float dx = p.x - (a.x + t * abx);
       const float dy = p.y - (a.y + t * aby);
       const float dz = p.z - (a.z + t * abz);
-      if (dx * dx + dy * dy + dz * dz < kOnLineSquared) continue;
+      if (dx * dx + dy * dy + dz * dz < kOnLineSquared * unit_scale * unit_scale) continue;
     }
     out.push_back(p);
   }
@@ -237,7 +238,7 @@ std::vector<FlutePass> flute_passes(std::vector<Point> points, bool closed,
       const float d = std::min(profile.depth_at(s), caps[i]);
       pass.push_back({p.x, p.y, d > 0.0f ? -d : d});
     }
-    FlutePass cut = without_straight_points(pass);
+    FlutePass cut = without_straight_points(pass, unit_scale);
     if (i % 2 == 1 && settings.alternate_direction) std::reverse(cut.begin(), cut.end());
     passes.push_back(std::move(cut));
   }
@@ -320,12 +321,16 @@ std::string generate_fluting_gcode(const core::project_store::Toolpath& toolpath
   const auto* params = std::get_if<core::project_store::FlutingParams>(&toolpath.params);
   if (params == nullptr) return {};
   FluteBodyWriter writer(*params, inch, safe_z);
-  for (const std::uint64_t k : toolpath.shape_indices) {
-    if (k >= shapes.size()) continue;
-    for (core::geometry::trim::TrimPath& path : core::geometry::trim::flatten_shape(shapes[k])) {
-      writer.add_path(std::move(path.points), path.closed);
+  // Curves are flattened to the same length in millimetres in both units.
+  const core_types::units::Unit unit = inch ? core_types::units::Unit::Inch : core_types::units::Unit::Millimeter;
+  core::geometry::trim::with_trim_unit(unit, [&] {
+    for (const std::uint64_t k : toolpath.shape_indices) {
+      if (k >= shapes.size()) continue;
+      for (core::geometry::trim::TrimPath& path : core::geometry::trim::flatten_shape(shapes[k])) {
+        writer.add_path(std::move(path.points), path.closed);
+      }
     }
-  }
+  });
   return std::move(writer).finish();
 }
 

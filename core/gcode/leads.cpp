@@ -249,7 +249,9 @@ LeadPlacement place_leads(const gcode::GCodeConfig& config, std::string_view pas
   const int s = orientation(contour);
   const double clearance = config.is_inch() ? 0.01968503937007874 : 0.5;
   const double r = static_cast<double>(config.cutter_diameter) / 2.0;
-  const double probe = std::min(L, std::max(4.0 * r, 1.0));
+  // The side probe reaches at least 1 mm, in either unit.
+  const double shortest_probe = config.is_inch() ? 1.0 / 25.4 : 1.0;
+  const double probe = std::min(L, std::max(4.0 * r, shortest_probe));
   const ProfileType type = config.profile_type;
   const bool inside = type == ProfileType::Inside;
   const bool on_line = type == ProfileType::OnLine;
