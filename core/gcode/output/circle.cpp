@@ -120,8 +120,14 @@ void write_ellipse(ShapeEmissionContext& ctx) {
       ctx.output += "(Ellipse profile \xE2\x80\x94 Clipper-offset polyline)\n";
       const std::vector<PointF32> points = profile::ellipse_profile::ellipse_to_world_polygon(
           96, e->center_x, e->center_y, e->radius_x, e->radius_y, e->rotation);
-      ctx.output += common::ellipse_offset_profile_gcode(points, config, e->center_x, e->center_y, e->radius_x,
-                                                         e->radius_y, e->rotation);
+      const std::string body = common::ellipse_offset_profile_gcode(points, config, e->center_x, e->center_y,
+                                                                    e->radius_x, e->radius_y, e->rotation);
+      // An inside offset that vanishes leaves nothing the tool fits in.
+      if (!common::has_motion(body)) {
+        ctx.output += "(Profile skipped \xE2\x80\x94 tool too large for this ellipse)\n";
+        return;
+      }
+      ctx.output += body;
       return;
     }
   }

@@ -28,7 +28,13 @@ void write_region(ShapeEmissionContext& ctx) {
         ctx.output += pocket_entry::pocket_body(config, pocket_entry::PolygonPocket{std::move(*polygon)});
       }
     } else {
-      ctx.output += common::region_component_profile_gcode(component, config);
+      const std::string body = common::region_component_profile_gcode(component, config);
+      // A part whose offset vanishes leaves nothing the tool fits in.
+      if (!common::has_motion(body) && component.to_polygon()) {
+        ctx.output += "(Profile skipped \xE2\x80\x94 tool too large for this part of the region)\n";
+        continue;
+      }
+      ctx.output += body;
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
@@ -271,9 +272,10 @@ TEST(EllipseWriter, OffsetRingStartsNearTheChosenAnchor) {
   EXPECT_NEAR(end.y, *word(lines[1], 'Y'), 0.0015);
 }
 
-TEST(EllipseWriter, InsideOffsetThatVanishesCutsNothing) {
+TEST(EllipseWriter, InsideOffsetThatVanishesSaysTheProfileIsSkipped) {
   EXPECT_EQ(body_of(ellipse(30, 2), config(ProfileType::Inside)),
-            "(Ellipse profile \xE2\x80\x94 Clipper-offset polyline)\n");
+            "(Ellipse profile \xE2\x80\x94 Clipper-offset polyline)\n"
+            "(Profile skipped \xE2\x80\x94 tool too large for this ellipse)\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -290,6 +292,36 @@ TEST(RegionWriter, CommentCountsTheIslands) {
   const std::string body = body_of(Shape("Reg", 0, region), config(ProfileType::Outside, false, 1, 5));
   EXPECT_EQ(split_lines(body)[0], "(Region ctx.shape \xE2\x80\x94 3 island[s]: Reg)");
   EXPECT_EQ(count_prefix(body, "G0 X"), 3u);
+}
+
+TEST(RegionWriter, PartTooNarrowForTheToolSaysItIsSkipped) {
+  constexpr const char* kSkipped = "(Profile skipped \xE2\x80\x94 tool too large for this part of the region)";
+  struct Case {
+    const char* name;
+    std::vector<float> part_sizes;  // squares side by side, 100 apart
+    ProfileType side;
+    std::size_t skipped;
+    std::size_t rings;
+  };
+  const Case cases[] = {
+      {"only part narrower than the tool", {4}, ProfileType::Inside, 1, 0},
+      {"narrow part beside a wide one", {50, 4}, ProfileType::Inside, 1, 1},
+      {"tool just fits", {6.5f}, ProfileType::Inside, 0, 1},
+      {"outside never vanishes", {4}, ProfileType::Outside, 0, 1},
+  };
+  for (const Case& c : cases) {
+    core::drawing::Region region;
+    float x = 0;
+    for (float size : c.part_sizes) {
+      region.components.push_back({square_ring(x, 0, size), {}});
+      x += 100;
+    }
+    const std::string body = body_of(Shape("Reg", 0, region), config(c.side, false, 1, 5));
+    const auto lines = split_lines(body);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(lines.begin(), lines.end(), kSkipped)), c.skipped)
+        << c.name << "\n" << body;
+    EXPECT_EQ(count_prefix(body, "G0 X"), c.rings) << c.name << "\n" << body;
+  }
 }
 
 TEST(RegionWriter, HoleIsASecondRingAfterARetract) {
