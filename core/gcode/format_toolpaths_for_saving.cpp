@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/gcode/body_warnings.hpp"
 #include "core/gcode/generate_gcode_header_footer.hpp"
 #include "core/gcode/generation_fault.hpp"
 #include "core/gcode/laser/image_engrave.hpp"
@@ -79,11 +80,14 @@ void check_body(const project_store::Toolpath& toolpath, std::string_view body, 
     return;
   }
   if (auto issue = vcarve_nothing_to_cut(toolpath, body)) problems.issues.push_back(std::move(*issue));
-  if (auto issue = empty_body_issue(toolpath, body)) problems.issues.push_back(std::move(*issue));
+  if (auto issue = empty_body_issue(toolpath, body_warnings::without_warning_lines(body))) {
+    problems.issues.push_back(std::move(*issue));
+  }
   if (auto warning = vcarve_long_vbit_only_job(toolpath, body, job.shapes, job.unit)) {
     problems.warnings.push_back(std::move(*warning));
   }
   if (auto warning = vcarve_deeper_than_vbit(toolpath, body, job.unit)) problems.warnings.push_back(std::move(*warning));
+  for (std::string& warning : body_warning_messages(toolpath.name, body)) problems.warnings.push_back(std::move(warning));
 }
 
 GcodeExportResult guarded(std::span<const project_store::Toolpath> toolpaths,
@@ -153,7 +157,7 @@ GcodeExportResult export_single_toolpath(const project_store::Toolpath& toolpath
   const std::optional<VbitChange> vbit_change = vbit_change_for_cutters(cutters);
   const std::string body = export_toolpath_body_for_save(toolpath, job, vbit_change);
   check_body(toolpath, body, job, problems);
-  const std::string posted = post_body(body, post, job.unit, vbit_change);
+  const std::string posted = post_body(body_warnings::without_warning_lines(body), post, job.unit, vbit_change);
 
   post_processor::formatter::GCodeFormatter formatter(post);
   std::string program;
@@ -190,7 +194,7 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
     const std::optional<VbitChange> vbit_change = vbit_change_for_cutters(plan[k]);
     const std::string body = export_toolpath_body_for_save(toolpaths[k], job, vbit_change);
     check_body(toolpaths[k], body, job, problems);
-    posted.push_back(post_body(body, post, job.unit, vbit_change));
+    posted.push_back(post_body(body_warnings::without_warning_lines(body), post, job.unit, vbit_change));
   }
   std::optional<std::pair<float, float>> start;
   for (const std::string& body : posted) {

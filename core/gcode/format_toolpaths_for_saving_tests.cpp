@@ -321,6 +321,36 @@ TEST(SavedProgram, WorkTooLargeToFinishIsAnIssueWithItsReason) {
   for (const auto& c : cases) EXPECT_EQ(c.result.issues, std::vector<std::string>{c.issue}) << c.name;
 }
 
+// What a generator left out of a body that still cuts is listed as a
+// warning with the program, which does not carry the warning line.
+TEST(SavedProgram, LeftOutWorkIsAWarningAndNotAProgramLine) {
+  const auto shapes = fixture_sheet();
+  const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
+  const std::string warning_line = "(Warning: Rest machining of \"oval\" was left out. The offset failed.)\n";
+  const std::string warning = "Toolpath \"Pocket\": Rest machining of \"oval\" was left out. The offset failed.";
+  const Toolpath pocket = milling("Pocket", "Pocket", cutter("3mm end mill", 3.0f), {6},
+                                  "(Pocket)\nG0 X150 Y120\nG1 Z-1 F300\n" + warning_line + "G1 X160 Y120 F1200\n");
+  const Toolpath only_warning = milling("Pocket", "Pocket", cutter("3mm end mill", 3.0f), {6}, warning_line);
+  const struct {
+    const char* name;
+    GcodeExportResult result;
+    std::vector<std::string> issues;
+  } cases[] = {
+      {"alone", export_single_toolpath(pocket, job_for(shapes, grbl)), {}},
+      {"among others", export_multiple_toolpaths(std::vector<Toolpath>{fixture_toolpaths()[1], pocket},
+                                                 job_for(shapes, grbl)),
+       {}},
+      {"nothing else in the body", export_single_toolpath(only_warning, job_for(shapes, grbl)),
+       {"Toolpath \"Pocket\" has no shapes to cut."}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.result.warnings, std::vector<std::string>{warning}) << c.name;
+    EXPECT_EQ(c.result.issues, c.issues) << c.name;
+    EXPECT_EQ(c.result.gcode.find("Warning"), std::string::npos) << c.name << "\n" << c.result.gcode;
+  }
+  EXPECT_NE(cases[0].result.gcode.find("X160"), std::string::npos) << cases[0].result.gcode;
+}
+
 TEST(SavedProgram, ManualVbitMessageGoesBackBeforeThePause) {
   const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
   const std::string body = "G1 X1 Y1 Z-1 F100\nG0 Z5\nM5\nM0\nT2\nG0 Z5\nM3 S16000\nG1 X2 Y2 Z-1 F100\n";

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/gcode/body_warnings.hpp"
+#include "core/gcode/lead_adjustments.hpp"
 #include "core/gcode/multi_depth_functions.hpp"
 #include "core/gcode/pocket/centre_limits.hpp"
 #include "core/gcode/pocket/rest_groups.hpp"
@@ -262,7 +264,11 @@ InteriorClearing generate_interior_clearing_from_boundary(const PolygonF64& inpu
                                                    static_cast<double>(config.cutter_diameter) / 2.0, allowance, step,
                                                    unit32);
     std::vector<OffsetRingGroup> rest;
-    if (found.ok()) rest = std::move(found.value());
+    if (found.ok()) {
+      rest = std::move(found.value());
+    } else {
+      body += body_warnings::rest_machining_left_out_line(ramp::lead_shape_name(), found.message());
+    }
     // The clamp keeps regions that reach up to 0.01 mm past the limit, and
     // the limit itself lies on the integer grid of the offsets: kept back
     // by that much more, rest regions cannot take the cutter past the wall.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "core/gcode/body_warnings.hpp"
+#include "core/gcode/lead_adjustments.hpp"
 #include "core/gcode/pocket/offset_geometry.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/geometry/boolean.hpp"
@@ -115,6 +117,7 @@ void append_rest_and_missed_groups(OffsetGroups& groups, const PolygonF64& bound
                                    std::string& body, const RestGroupsFn& rest) {
   if (!config.pocket_skip_rest_machining) {
     auto found = rest(boundary, offset_group_rings(groups.groups), s);
+    if (!found.ok()) body += body_warnings::rest_machining_left_out_line(ramp::lead_shape_name(), found.message());
     if (found.ok() && !found->empty()) {
       body += "(Rest machining \xe2\x80\x94 " + std::to_string(found->size()) + " region(s) the offset chain left)\n";
       for (OffsetRingGroup& g : *found) groups.groups.push_back(std::move(g));

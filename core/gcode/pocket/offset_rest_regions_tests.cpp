@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/gcode/body_warnings.hpp"
+#include "core/gcode/lead_adjustments.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 
 namespace core::gcode::pocket {
@@ -68,6 +70,32 @@ TEST(OffsetRestRegions, RestGroupsFollowTheChainedOnesUnderOneLine) {
   append_rest_and_missed_groups(none, box, config, s, body, spy.fn());
   EXPECT_EQ(body, "");
   EXPECT_FALSE(none.several);
+}
+
+TEST(OffsetRestRegions, FailedRestStepLeavesAWarningNamingTheShape) {
+  const PolygonF64 box = ensure_ccw_outer(square(0, 0, 60, 60));
+  const GCodeConfig config = config_for(6, 2.4f, false);
+  const OffsetPocketSettings s = offset_pocket_settings(box, config);
+  const RestGroupsFn failing = [](const PolygonF64&, const Polygons&, const OffsetPocketSettings&) {
+    return core_types::Result<std::vector<OffsetRingGroup>>::fail("The offset could not be worked out.");
+  };
+  struct Case {
+    std::optional<std::string> shape;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"Star (2)", "Rest machining of \"Star [2]\" was left out. The offset could not be worked out."},
+      {std::nullopt, "Rest machining was left out. The offset could not be worked out."},
+  };
+  for (const Case& c : cases) {
+    ramp::LeadShapeNameScope name(c.shape);
+    OffsetGroups g;
+    g.groups = {{{-3, square(3, 3, 57, 57)}}};
+    std::string body;
+    append_rest_and_missed_groups(g, box, config, s, body, failing);
+    EXPECT_EQ(body_warnings::warnings_of(body), std::vector<std::string>{c.warning}) << body;
+    EXPECT_EQ(g.groups.size(), 1u);
+  }
 }
 
 TEST(OffsetRestRegions, SkippingRestStillLooksForMissedRegions) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/gcode/body_warnings.hpp"
+#include "core/gcode/lead_adjustments.hpp"
 #include "core/gcode/multi_depth_functions.hpp"
 #include "core/gcode/pocket/centre_limits.hpp"
 #include "core/gcode/pocket/finishing.hpp"
@@ -104,7 +106,11 @@ std::string generate_pocket_gcode_zigzag_per_region_within(const PolygonF64& poc
   core_types::Result<std::vector<OffsetRingGroup>> found =
       pocket_rest_machining_groups_impl(pocket, roughed, true, r, a, spacing, e);
   std::vector<OffsetRingGroup> groups;
-  if (found.ok()) groups = pocket_rest_groups_outside_filled_centres(std::move(found.value()), roughed, r);
+  if (found.ok()) {
+    groups = pocket_rest_groups_outside_filled_centres(std::move(found.value()), roughed, r);
+  } else {
+    body += body_warnings::rest_machining_left_out_line(ramp::lead_shape_name(), found.message());
+  }
   if (!limit_list.empty()) groups = clamp_tool_centre_groups_to(std::move(groups), limit_list, e);
   if (!groups.empty()) {
     body += "(Rest machining — " + std::to_string(groups.size()) + " region(s) zigzag did not cover)\n";

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/gcode/body_warnings.hpp"
 #include "core/gcode/cnc_tabs/tab_rewrite.hpp"
 #include "core/gcode/drill_output.hpp"
 #include "core/gcode/fluting.hpp"
@@ -132,7 +133,12 @@ std::string regenerate_cnc_body(const project_store::Toolpath& toolpath, const E
   const std::vector<std::size_t> selection = selection_of(toolpath);
   const std::string body =
       gcode::generate_gcode_for_selected_shapes(job.shapes, selection, config, job.inch());
-  return apply_cnc_tabs_to_export_body(strip_gcode_comments(body), toolpath, job, config);
+  // Warning lines stay out of the tab rewrite and lead the body.
+  std::string out;
+  for (const std::string& warning : body_warnings::warnings_of(body)) out += body_warnings::warning_line(warning);
+  out += apply_cnc_tabs_to_export_body(strip_gcode_comments(body_warnings::without_warning_lines(body)), toolpath,
+                                       job, config);
+  return out;
 }
 
 }  // namespace

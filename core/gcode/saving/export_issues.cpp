@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "core/gcode/body_warnings.hpp"
 #include "core/gcode/gcode_text.hpp"
 #include "core/gcode/post_processor/validator.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
@@ -207,6 +208,14 @@ std::optional<std::string> refused_work_issue(std::string_view toolpath_name, st
 
 std::string refused_work_message(std::string_view toolpath_name, std::string_view reason) {
   return "Toolpath " + in_quotes(toolpath_name) + " was not made: " + std::string(reason) + ".";
+}
+
+std::vector<std::string> body_warning_messages(std::string_view toolpath_name, std::string_view body) {
+  std::vector<std::string> out;
+  for (const std::string& text : body_warnings::warnings_of(body)) {
+    out.push_back("Toolpath " + in_quotes(toolpath_name) + ": " + text);
+  }
+  return out;
 }
 
 std::string nothing_to_engrave_message(std::string_view toolpath_name) {

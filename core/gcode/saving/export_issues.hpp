@@ -73,6 +73,10 @@ std::string refused_work_message(std::string_view toolpath_name, std::string_vie
 // The issue of a body that holds a refusal line; none for a body without.
 std::optional<std::string> refused_work_issue(std::string_view toolpath_name, std::string_view body);
 
+// One warning for each warning line of the body (core/gcode/body_warnings):
+// "Toolpath "{}": {text}".
+std::vector<std::string> body_warning_messages(std::string_view toolpath_name, std::string_view body);
+
 // "Toolpath "{}" has nothing to engrave."
 std::string nothing_to_engrave_message(std::string_view toolpath_name);
 

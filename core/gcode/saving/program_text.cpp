@@ -4,6 +4,7 @@
 
 #include "core/gcode/gcode_text.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
+#include "core/gcode/body_warnings.hpp"
 #include "core/gcode/work_limits.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
@@ -52,7 +53,7 @@ std::string strip_gcode_comments(std::string_view text) {
     start = end + 1;
     const std::string_view trimmed = white_space::trim(line);
     if (!trimmed.empty() && trimmed.front() == '(' && trimmed.back() == ')' &&
-        !trimmed.starts_with(work_limits::kSkippedPrefix)) {
+        !trimmed.starts_with(work_limits::kSkippedPrefix) && !trimmed.starts_with(body_warnings::kWarningPrefix)) {
       continue;
     }
     if (!first) out += '\n';
