@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/gcode/pocket/offset_inner_clearing.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
+#include "core/geometry/robust_predicates.hpp"
 
 namespace core::gcode::pocket {
 namespace offset_chains_tests {
@@ -134,15 +138,71 @@ TEST(OffsetInnerClearing, RingsTouchingAnIslandAreRejectedAndInnerOnesKept) {
   EXPECT_NEAR(g.groups[0][0].offset, -10 - 7.2, 1e-6);
 }
 
-TEST(OffsetInnerClearing, CandidateDuplicatingRingZeroIsDropped) {
+// Sampled distance from a point to the nearest edge of any ring.
+double distance_to_rings(const PointF64& p, const OffsetRingGroup& rings) {
+  double best = INFINITY;
+  for (const OffsetRing& entry : rings) {
+    const RingF64& r = entry.ring.exterior;
+    for (std::size_t i = 0; i + 1 < r.size(); ++i) {
+      const double vx = r[i + 1].x - r[i].x, vy = r[i + 1].y - r[i].y;
+      const double len2 = vx * vx + vy * vy;
+      const double t = len2 > 0 ? std::clamp(((p.x - r[i].x) * vx + (p.y - r[i].y) * vy) / len2, 0.0, 1.0) : 0.0;
+      best = std::min(best, std::hypot(p.x - (r[i].x + t * vx), p.y - (r[i].y + t * vy)));
+    }
+  }
+  return best;
+}
+
+PolygonF64 regular(double cx, double cy, double radius, int sides) {
+  PolygonF64 p;
+  for (int k = 0; k <= sides; ++k) {
+    const double a = 2.0 * 3.14159265358979 * (k % sides) / sides;
+    p.exterior.push_back({cx + radius * std::cos(a), cy + radius * std::sin(a)});
+  }
+  return p;
+}
+
+// The rings cut inside a wide innermost ring leave no strip: every point
+// inside it lies within the tool radius of some ring, for rings large
+// enough that one ring step changes the area by less than 8 %.
+TEST(OffsetInnerClearing, RingsInsideAWideRingLeaveNoStripUncut) {
   const PolygonF64 boundary = square(0, 0, 300, 300);
   const OffsetPocketSettings s = flat6(boundary);
-  // 200 wide: the ring 3.6 inside differs by 7 % of area, within the same-ring tolerance.
-  OffsetGroups g;
-  g.groups = {{{-10, square(50, 50, 250, 250)}}};
-  clear_inside_innermost_rings(g, {}, s);
-  ASSERT_GT(g.groups[0].size(), 2u);
-  EXPECT_NEAR(g.groups[0][0].offset, -10 - 7.2, 1e-6);
+  const double r = s.radius;
+  const struct {
+    const char* name;
+    PolygonF64 ring0;
+  } cases[] = {
+      {"200 square", square(50, 50, 250, 250)},
+      {"40 square", square(20, 20, 60, 60)},
+      {"radius 120 circle", regular(150, 150, 120, 180)},
+  };
+  for (const auto& c : cases) {
+    OffsetGroups g;
+    g.groups = {{{-10, c.ring0}}};
+    clear_inside_innermost_rings(g, {}, s);
+    const std::optional<Bounds> b = ring_bounds(c.ring0.exterior);
+    ASSERT_TRUE(b);
+    // Strips run around the rings: sample along lines out from the centre.
+    const PointF64 centre{(b->min_x + b->max_x) / 2, (b->min_y + b->max_y) / 2};
+    double worst = 0.0;
+    PointF64 at{};
+    for (const double angle : {0.0, 0.7, 1.9, 3.4, 5.0}) {
+      for (double t = 0.0;; t += 0.25) {
+        const PointF64 p{centre.x + t * std::cos(angle), centre.y + t * std::sin(angle)};
+        if (core::geometry::robust::point_ring_position(p, c.ring0.exterior) != core::geometry::RingPosition::Inside) {
+          break;
+        }
+        const double d = distance_to_rings(p, g.groups[0]);
+        if (d > worst) {
+          worst = d;
+          at = p;
+        }
+      }
+    }
+    EXPECT_LE(worst, r + 0.01) << c.name << ": uncut at " << at.x << ", " << at.y << " with "
+                               << g.groups[0].size() << " rings";
+  }
 }
 
 TEST(OffsetInnerClearing, OnlyPrivatePrefixesAreExaminedAfterAReorder) {

@@ -1,6 +1,7 @@
 #include "core/gcode/pocket/offset_inner_clearing.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "core/gcode/pocket/offset_geometry.hpp"
@@ -39,6 +40,34 @@ bool meets_island(const PolygonF64& candidate, const Polygons& islands) {
   return std::any_of(islands.begin(), islands.end(), [&](const PolygonF64& island) {
     return ring_line_meets_region(candidate.exterior, island) || region_lies_within(candidate, island);
   });
+}
+
+double ring_length(const RingF64& ring) {
+  double total = 0.0;
+  for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+    total += std::hypot(ring[i + 1].x - ring[i].x, ring[i + 1].y - ring[i].y);
+  }
+  if (ring.size() > 2) total += std::hypot(ring.front().x - ring.back().x, ring.front().y - ring.back().y);
+  return total;
+}
+
+double region_length(const PolygonF64& p) {
+  double total = ring_length(p.exterior);
+  for (const RingF64& h : p.holes) total += ring_length(h);
+  return total;
+}
+
+// Whether the candidate repeats a ring already cut: areas and centres match
+// loosely, and the mean distance between the two (the area between them
+// over the longer outline) is under half a ring step. Area alone takes the
+// ring one step inside a large ring for that ring and leaves two steps, more
+// than the tool's width, between the rings that are cut.
+bool repeats_ring(const PolygonF64& candidate, const PolygonF64& ring, const OffsetPocketSettings& s) {
+  if (!polygons_loosely_same_offset_ring(candidate, ring)) return false;
+  const double length = std::max(region_length(candidate), region_length(ring));
+  if (!(length > 0.0)) return true;
+  const double between = std::fabs(ring_region_area(candidate) - ring_region_area(ring));
+  return between / length < 0.5 * s.ring_step;
 }
 
 }  // namespace
@@ -106,7 +135,7 @@ void clear_inside_innermost_rings(OffsetGroups& groups, const ToolCenterBounds& 
         }
       }
       if (!bounds.islands.empty() && meets_island(c, bounds.islands)) continue;
-      const auto same = [&](const OffsetRing& other) { return polygons_loosely_same_offset_ring(c, other.ring); };
+      const auto same = [&](const OffsetRing& other) { return repeats_ring(c, other.ring, s); };
       if (std::any_of(group.begin(), group.end(), same) || std::any_of(accepted.begin(), accepted.end(), same)) {
         continue;
       }
