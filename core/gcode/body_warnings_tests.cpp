@@ -8,7 +8,7 @@
 #include "core/gcode/saving/testing/hostile_names.hpp"
 
 namespace core::gcode::body_warnings {
-namespace {
+namespace body_warnings_tests {
 
 TEST(BodyWarnings, ANameCannotEndTheLineOrHideTheWarning) {
   for (const std::string& name : testing::hostile_names()) {
@@ -42,5 +42,5 @@ TEST(BodyWarnings, OnlyWarningLinesAreTakenOut) {
   }
 }
 
-}  // namespace
+}  // namespace body_warnings_tests
 }  // namespace core::gcode::body_warnings

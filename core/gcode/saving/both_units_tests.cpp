@@ -13,7 +13,7 @@
 // 25.4: the inch program, scaled back, is the millimetre one.
 
 namespace core::gcode::format_toolpaths_for_saving {
-namespace {
+namespace both_units_tests {
 
 namespace types = post_processor::types;
 using core::drawing::Shape;
@@ -158,5 +158,5 @@ TEST(BothUnits, InchProgramScaledBy25Point4IsTheMillimetreProgram) {
   }
 }
 
-}  // namespace
+}  // namespace both_units_tests
 }  // namespace core::gcode::format_toolpaths_for_saving
