@@ -272,7 +272,7 @@ TEST(CompositePocketWorkers, LeadRecordsComeBackInPolygonOrder) {
   ASSERT_EQ(in_order.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
     ASSERT_TRUE(in_order[i].lead_in_shortened) << i;
-    if (i > 0) ASSERT_GT(in_order[i].lead_in_length, in_order[i - 1].lead_in_length) << i;
+    if (i > 0) { ASSERT_GT(in_order[i].lead_in_length, in_order[i - 1].lead_in_length) << i; }
   }
 
   const std::vector<Shape> shapes{square("outer", 0)};

@@ -136,7 +136,7 @@ TEST(CompensatedPolyline, NeckNarrowerThanTheToolSplitsTheCut) {
   EXPECT_NE(*word(lines[rapids[0]], 'X') < 30.0, *word(lines[rapids[1]], 'X') < 30.0);
   // No move passes the neck.
   for (const std::string& line : lines) {
-    if (auto x = word(line, 'X')) EXPECT_FALSE(*x > 29.0 && *x < 31.0) << line;
+    if (auto x = word(line, 'X')) { EXPECT_FALSE(*x > 29.0 && *x < 31.0) << line; }
   }
 }
 

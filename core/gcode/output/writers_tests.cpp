@@ -217,8 +217,8 @@ TEST(CircleWriter, CutterAsWideAsTheHolePlungesAtTheCentre) {
   ramped.lead_in_enabled = true;
   ramped.lead_length = 5;
   for (const std::string& line : split_lines(body_of(circle(10, 20, 3), ramped))) {
-    if (auto x = word(line, 'X')) EXPECT_NEAR(*x, 10.0, 1e-9) << line;
-    if (auto y = word(line, 'Y')) EXPECT_NEAR(*y, 20.0, 1e-9) << line;
+    if (auto x = word(line, 'X')) { EXPECT_NEAR(*x, 10.0, 1e-9) << line; }
+    if (auto y = word(line, 'Y')) { EXPECT_NEAR(*y, 20.0, 1e-9) << line; }
   }
 }
 

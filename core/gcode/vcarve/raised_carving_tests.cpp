@@ -144,7 +144,7 @@ TEST(RaisedCarve, CountersByTheirWidth) {
     for (const std::string& l : body_lines(out)) {
       if (l.rfind("G", 0) != 0) continue;
       const double z = line_word(l, 'Z');
-      if (!std::isnan(z) && z < 0) EXPECT_GE(z, -1.0 - 1e-3) << k.what << ": " << l;
+      if (!std::isnan(z) && z < 0) { EXPECT_GE(z, -1.0 - 1e-3) << k.what << ": " << l; }
     }
   }
 }

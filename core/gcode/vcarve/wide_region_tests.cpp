@@ -153,7 +153,7 @@ TEST(FloorCorners, WhatTheMillLeavesDecidesTheCornerLine) {
     std::string out;
     emit_floor_corners(out, k.region, c, 1.0);
     EXPECT_EQ(out.rfind(std::string(kCornerLine) + "\n", 0) == 0, k.corners) << k.name << "\n" << out;
-    if (!k.corners) EXPECT_EQ(out, "") << k.name;
+    if (!k.corners) { EXPECT_EQ(out, "") << k.name; }
   }
 }
 
