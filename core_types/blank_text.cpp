@@ -23,6 +23,11 @@ std::size_t multibyte_blank_at(std::string_view s, std::size_t i) {
 }
 
 std::size_t blank_before(std::string_view s, std::size_t end) {
+  if (end == 0 || end > s.size()) return 0;
+  // A blank of more than one byte ends with a continuation byte, so an ASCII
+  // byte can only end a blank of its own.
+  const auto last = static_cast<unsigned char>(s[end - 1]);
+  if (last < 0x80) return last == ' ' || (last >= 0x09 && last <= 0x0D) ? 1 : 0;
   for (std::size_t length = 1; length <= 3 && length <= end; ++length) {
     if (blank_at(s.substr(0, end), end - length) == length) return length;
   }

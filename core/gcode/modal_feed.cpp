@@ -37,14 +37,6 @@ Lines split_lines(std::string_view text) {
   return out;
 }
 
-void join_into(std::string& out, const std::vector<std::string>& lines, bool final_line_feed) {
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += '\n';
-    out += lines[i];
-  }
-  if (final_line_feed) out += '\n';
-}
-
 std::string_view content_of(std::string_view line) { return without_line_number(trim(line)); }
 
 bool passes_through(std::string_view content) { return content.empty() || content.front() == '('; }
@@ -79,42 +71,43 @@ std::optional<FeedWord> find_feed_word(std::string_view content) {
 }
 
 std::string strip_lines(const Lines& input) {
-  std::vector<std::string> written;
-  written.reserve(input.lines.size());
+  std::size_t size = input.lines.size() + 1;
+  for (std::string_view line : input.lines) size += line.size();
+  std::string out;
+  out.reserve(size);
   std::optional<float> feed;
-  for (std::string_view line : input.lines) {
+  for (std::size_t k = 0; k < input.lines.size(); ++k) {
+    if (k > 0) out += '\n';
+    const std::string_view line = input.lines[k];
     const std::string_view trimmed = trim(line);
     const std::string_view content = without_line_number(trimmed);
     if (passes_through(content) || !is_motion(content)) {
-      written.emplace_back(line);
+      out += line;
       continue;
     }
     auto word = find_feed_word(content);
     if (!word) {
-      written.emplace_back(line);
+      out += line;
       continue;
     }
     if (feed && *feed == word->value) {
-      std::string rebuilt;
       const std::string_view block = trim(trimmed.substr(0, trimmed.size() - content.size()));
       if (!block.empty()) {
-        rebuilt += block;
-        rebuilt += ' ';
+        out += block;
+        out += ' ';
       }
       std::string_view before = content.substr(0, word->begin);
       before = core::gcode::text::trim_end(before);
       std::string_view after = content.substr(word->end);
       after = core::gcode::text::trim_start(after);
-      rebuilt += before;
-      rebuilt += after;
-      written.push_back(std::move(rebuilt));
+      out += before;
+      out += after;
       continue;
     }
     feed = word->value;
-    written.emplace_back(line);
+    out += line;
   }
-  std::string out;
-  join_into(out, written, input.final_line_feed);
+  if (input.final_line_feed) out += '\n';
   return out;
 }
 

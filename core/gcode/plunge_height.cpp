@@ -1,5 +1,6 @@
 #include "core/gcode/plunge_height.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <system_error>
@@ -19,9 +20,11 @@ bool is_number_char(char c) { return (c >= '0' && c <= '9') || c == '+' || c == 
 using core::gcode::text::read_double;
 
 // The line without comments: parenthesised text removed with nesting, and
-// everything from a ";" outside parentheses on.
-std::string without_comments(std::string_view line) {
-  std::string out;
+// everything from a ";" outside parentheses on. A line without either is
+// its own answer; otherwise the answer is built in `buffer`.
+std::string_view without_comments(std::string_view line, std::string& buffer) {
+  if (std::none_of(line.begin(), line.end(), [](char c) { return c == '(' || c == ';'; })) return line;
+  buffer.clear();
   int depth = 0;
   for (char c : line) {
     if (c == '(') {
@@ -30,10 +33,10 @@ std::string without_comments(std::string_view line) {
       --depth;
     } else if (depth == 0) {
       if (c == ';') break;
-      out += c;
+      buffer += c;
     }
   }
-  return out;
+  return buffer;
 }
 
 enum class Motion { None, Rapid, Feed, Arc };
@@ -72,7 +75,8 @@ bool classify_g(double value, LineWords& words) {
   }
 }
 
-std::optional<LineWords> read_words(std::string_view cleaned) {
+// `number` is scratch space for the digits of one word.
+std::optional<LineWords> read_words(std::string_view cleaned, std::string& number) {
   LineWords words;
   std::size_t i = 0;
   while (i < cleaned.size()) {
@@ -88,7 +92,7 @@ std::optional<LineWords> read_words(std::string_view cleaned) {
     if (!is_letter(c)) return std::nullopt;
     const char letter = upper(c);
     ++i;
-    std::string number;
+    number.clear();
     while (i < cleaned.size()) {
       if (const std::size_t blank = core::gcode::text::blank_at(cleaned, i)) {
         i += blank;
@@ -118,12 +122,12 @@ std::optional<LineWords> read_words(std::string_view cleaned) {
 }  // namespace
 
 std::string rapid_to_plunge_height(std::string_view body, std::uint64_t decimals, float height) {
-  const std::string unchanged(body);
-  if (!std::isfinite(height) || !(height > 0.0f) || decimals > gcode::kMaxDecimals) return unchanged;
+  const auto unchanged = [&] { return std::string(body); };
+  if (!std::isfinite(height) || !(height > 0.0f) || decimals > gcode::kMaxDecimals) return unchanged();
   std::string rapid = "G0 Z";
   gcode::append_length(rapid, height, decimals);
   const std::optional<double> written = read_double(std::string_view(rapid).substr(4));
-  if (!written) return unchanged;
+  if (!written) return unchanged();
   const double low = *written - 0.0001;
   const double high = *written + 0.0001;
 
@@ -133,6 +137,8 @@ std::string rapid_to_plunge_height(std::string_view body, std::uint64_t decimals
   bool rewritten = false;
   std::string out;
   out.reserve(body.size() + body.size() / 8);
+  std::string code_buffer;
+  std::string number_buffer;
 
   std::size_t start = 0;
   while (start < body.size()) {
@@ -144,15 +150,15 @@ std::string rapid_to_plunge_height(std::string_view body, std::uint64_t decimals
     while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) content.remove_suffix(1);
     const std::string_view ending = line.substr(content.size());
 
-    const std::optional<LineWords> words = read_words(without_comments(content));
-    if (!words) return unchanged;
+    const std::optional<LineWords> words = read_words(without_comments(content, code_buffer), number_buffer);
+    if (!words) return unchanged();
     const bool has_axis = words->has_xy || words->z.has_value();
-    if (words->has_m && has_axis) return unchanged;
+    if (words->has_m && has_axis) return unchanged();
     if (words->machine_move) {
-      if (words->has_xy || words->has_other) return unchanged;
+      if (words->has_xy || words->has_other) return unchanged();
     } else if ((has_axis || words->has_other) &&
                words->motion == Motion::None && modal == Motion::None) {
-      return unchanged;
+      return unchanged();
     }
     if (words->motion != Motion::None) modal = words->motion;
     if (words->machine_move) {
@@ -183,7 +189,8 @@ std::string rapid_to_plunge_height(std::string_view body, std::uint64_t decimals
       z_known = true;
     }
   }
-  return rewritten ? out : unchanged;
+  if (!rewritten) return unchanged();
+  return out;
 }
 
 }  // namespace core::gcode::plunge_height

@@ -79,13 +79,13 @@ struct LineWords {
 
 LineWords scan_words(std::string_view code) {
   LineWords words;
-  for (std::string_view word : white_space::split(code)) {
+  core_types::blank_text::for_each_word(code, [&](std::string_view word) {
     const char first = ascii_upper(word[0]);
     if (first == 'M' || first == 'T' || first == 'S') words.m_t_or_s = true;
     if (first == 'N') {
       bool digits_only = true;
       for (char c : word.substr(1)) digits_only = digits_only && is_digit(c);
-      if (digits_only) continue;
+      if (digits_only) return;
     }
     if (const auto g = parse_leading_g(word)) {
       if (*g <= 3) {
@@ -93,10 +93,10 @@ LineWords scan_words(std::string_view code) {
       } else {
         words.other_g = true;
       }
-      continue;
+      return;
     }
     const auto value = read_number(word.substr(1));
-    if (!value) continue;
+    if (!value) return;
     switch (first) {
       case 'F': words.f = value; break;
       case 'I': words.i = value; break;
@@ -107,7 +107,7 @@ LineWords scan_words(std::string_view code) {
       case 'Z': words.z = value; break;
       default: break;  // R is read but not used; other letters are ignored
     }
-  }
+  });
   return words;
 }
 
@@ -174,12 +174,11 @@ class Rewriter {
   }
 
   void straight(int motion, const LineWords& w, std::string& out) {
-    std::string line = motion == 0 ? post_.commands.rapid : post_.commands.linear;
-    if (w.x) word(line, 'X', *w.x, decimals_);
-    if (w.y) word(line, 'Y', *w.y, decimals_);
-    if (w.z) word(line, 'Z', *w.z, decimals_);
-    tail_s_f(line, w);
-    out += line;
+    out += motion == 0 ? post_.commands.rapid : post_.commands.linear;
+    if (w.x) word(out, 'X', *w.x, decimals_);
+    if (w.y) word(out, 'Y', *w.y, decimals_);
+    if (w.z) word(out, 'Z', *w.z, decimals_);
+    tail_s_f(out, w);
     out += '\n';
     if (w.x) x_ = *w.x;
     if (w.y) y_ = *w.y;
