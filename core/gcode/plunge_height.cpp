@@ -92,17 +92,24 @@ std::optional<LineWords> read_words(std::string_view cleaned, std::string& numbe
     if (!is_letter(c)) return std::nullopt;
     const char letter = upper(c);
     ++i;
-    number.clear();
-    while (i < cleaned.size()) {
-      if (const std::size_t blank = core::gcode::text::blank_at(cleaned, i)) {
-        i += blank;
-      } else if (is_number_char(cleaned[i])) {
-        number += cleaned[i++];
-      } else {
-        break;
+    // The number's characters, which blanks may split.
+    const std::size_t begin = i;
+    while (i < cleaned.size() && is_number_char(cleaned[i])) ++i;
+    std::string_view digits = cleaned.substr(begin, i - begin);
+    if (core::gcode::text::blank_at(cleaned, i) != 0) {
+      number.assign(digits);
+      while (i < cleaned.size()) {
+        if (const std::size_t blank = core::gcode::text::blank_at(cleaned, i)) {
+          i += blank;
+        } else if (is_number_char(cleaned[i])) {
+          number += cleaned[i++];
+        } else {
+          break;
+        }
       }
+      digits = number;
     }
-    const std::optional<double> value = read_double(number);
+    const std::optional<double> value = read_double(digits);
     if (!value) return std::nullopt;
     switch (letter) {
       case 'D': case 'E': case 'O': return std::nullopt;

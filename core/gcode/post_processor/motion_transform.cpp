@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/gcode/gcode.hpp"
+#include "core/gcode/gcode_text.hpp"
 #include "core/gcode/post_processor/formatter.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
 
@@ -30,6 +31,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // one digit in all), optional exponent. Nothing else, so "inf" and "nan"
 // are not numbers here, and a value beyond the float range is unreadable.
 std::optional<float> read_number(std::string_view text) {
+  if (const auto plain = core::gcode::text::read_plain_decimal_float(text)) return plain;
   std::size_t i = 0;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   const std::size_t mantissa_start = i;
