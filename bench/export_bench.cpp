@@ -10,7 +10,9 @@
 // the baseline of the same run; the first run, the fastest and the median
 // are printed, with the ratios of the fastest and of the medians to the
 // baseline's. The first generation is the one without warm caches (pocket
-// bodies are cached between runs).
+// bodies are cached between runs). The generated bodies are kept as made,
+// comments and V-bit change markers included, so assembling never makes a
+// body again.
 //
 // Without a project file a sample project is written to a temporary folder
 // and used; the post-processor defaults to "GRBL 1.1" and the program goes
@@ -161,7 +163,7 @@ int main(int argc, char** argv) {
     body_bytes = 0;
     start = Clock::now();
     for (auto& toolpath : toolpaths) {
-      auto body = saving::export_toolpath_body_for_save(toolpath, job, std::nullopt);
+      auto body = saving::made_toolpath_body(toolpath, job);
       body_bytes += body.size();
       toolpath.gcode = core_types::SharedText(std::move(body));
     }

@@ -285,30 +285,35 @@ std::string apply_cnc_tabs_to_export_body(std::string_view body, const project_s
   return cnc_tabs::apply_cnc_tabs_to_toolpath_body(body, toolpath, config.decimals, inch);
 }
 
-std::string export_toolpath_body_for_save(const project_store::Toolpath& toolpath, const ExportJob& job,
-                                          const std::optional<VbitChange>& vbit_change) {
+std::string made_toolpath_body(const project_store::Toolpath& toolpath, const ExportJob& job) {
   // A laser toolpath has no milling settings; asking for them reports it.
   if (std::holds_alternative<project_store::LaserParams>(toolpath.params)) {
     (void)create_full_gcode_config_from_toolpath(toolpath, job);
   }
-  std::string body;
-  if (!post_processor::white_space::is_blank(toolpath.gcode.view())) {
-    body = std::string(toolpath.gcode.view());
-  } else if (std::holds_alternative<CncParams>(toolpath.params)) {
-    body = regenerate_cnc_body(toolpath, job);
-  } else if (std::holds_alternative<DrillParams>(toolpath.params)) {
-    body = drill_output::generate_drill_gcode(toolpath, job.shapes, job.inch(), job.safe_z);
-  } else if (std::holds_alternative<FlutingParams>(toolpath.params)) {
-    body = fluting::generate_fluting_gcode(toolpath, job.shapes, job.inch(), job.safe_z);
-  } else if (std::holds_alternative<VCarveParams>(toolpath.params)) {
-    body = pending::vcarve_body(toolpath, job.shapes, job.unit, job.safe_z).value_or(pending::vcarve_unavailable_body());
+  if (!post_processor::white_space::is_blank(toolpath.gcode.view())) return std::string(toolpath.gcode.view());
+  if (std::holds_alternative<CncParams>(toolpath.params)) return regenerate_cnc_body(toolpath, job);
+  if (std::holds_alternative<DrillParams>(toolpath.params)) {
+    return drill_output::generate_drill_gcode(toolpath, job.shapes, job.inch(), job.safe_z);
   }
+  if (std::holds_alternative<FlutingParams>(toolpath.params)) {
+    return fluting::generate_fluting_gcode(toolpath, job.shapes, job.inch(), job.safe_z);
+  }
+  if (std::holds_alternative<VCarveParams>(toolpath.params)) {
+    return pending::vcarve_body(toolpath, job.shapes, job.unit, job.safe_z).value_or(pending::vcarve_unavailable_body());
+  }
+  return std::string();
+}
 
-  const bool regenerated_cnc =
-      std::holds_alternative<CncParams>(toolpath.params) && post_processor::white_space::is_blank(toolpath.gcode.view());
+std::string export_toolpath_body_for_save(const project_store::Toolpath& toolpath, const ExportJob& job,
+                                          const std::optional<VbitChange>& vbit_change) {
+  std::string body = made_toolpath_body(toolpath, job);
+  const bool stored = !post_processor::white_space::is_blank(toolpath.gcode.view());
+  const bool regenerated_cnc = std::holds_alternative<CncParams>(toolpath.params) && !stored;
   if (!regenerated_cnc) {
     if (vbit_change) {
-      if (std::holds_alternative<VCarveParams>(toolpath.params) &&
+      // A stored body without the marker does not say where the V-bit
+      // begins; only a new one does. One made just now is as good as any.
+      if (stored && std::holds_alternative<VCarveParams>(toolpath.params) &&
           body.find(pending::kVbitChangeMarker) == std::string::npos) {
         body = pending::vcarve_body(toolpath, job.shapes, job.unit, job.safe_z)
                    .value_or(pending::vcarve_unavailable_body());

@@ -73,6 +73,14 @@ gcode::GCodeConfig create_gcode_config_from_project(const project_store::Toolpat
 std::string apply_cnc_tabs_to_export_body(std::string_view body, const project_store::Toolpath& toolpath,
                                           const ExportJob& job, const gcode::GCodeConfig& config);
 
+// The body of a milling, drilling, fluting or V-carve toolpath as made: the
+// stored body when it is not blank, else one generated now from its
+// settings, a milling body with its holding tabs. Comments stay, and with
+// them a V-carve's V-bit change marker, so that a toolpath that keeps this
+// body is saved from it without being made again. A laser toolpath throws
+// as below.
+std::string made_toolpath_body(const project_store::Toolpath& toolpath, const ExportJob& job);
+
 // The body for saving of a milling, drilling, fluting or V-carve toolpath.
 // A laser toolpath is not saved here: its settings request throws.
 std::string export_toolpath_body_for_save(const project_store::Toolpath& toolpath, const ExportJob& job,

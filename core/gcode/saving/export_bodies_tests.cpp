@@ -158,6 +158,26 @@ TEST(ExportBodies, VcarveWithoutTheMarkerIsMadeAgainForTheVbitChange) {
   EXPECT_EQ(body.find('('), std::string::npos) << body;
 }
 
+TEST(ExportBodies, MadeVcarveBodyKeepsItsMarkerAndIsSavedFromWithoutBeingMadeAgain) {
+  const auto shapes = sheet();
+  const ExportJob job = job_on(shapes);
+  const VbitChange change{"60 deg V-bit", 2, 16000};
+  const Toolpath fresh = vcarve_with_clearance("");
+  const std::string made = made_toolpath_body(fresh, job);
+  EXPECT_NE(made.find(pending::kVbitChangeMarker), std::string::npos) << made;
+
+  // The square moved after the body was made: a body made again would
+  // follow it, the kept one does not.
+  auto moved = sheet();
+  std::get<core::drawing::Square>(moved[0].geometry).center_x += 30.0f;
+  const std::string remade = export_toolpath_body_for_save(fresh, job_on(moved), change);
+  const std::string saved = export_toolpath_body_for_save(fresh, job, change);
+  ASSERT_NE(remade, saved);
+  Toolpath kept = fresh;
+  kept.gcode = core_types::SharedText(made);
+  EXPECT_EQ(export_toolpath_body_for_save(kept, job_on(moved), change), saved);
+}
+
 TEST(ExportBodies, VcarveThatCannotBeRegeneratedSavesItsFailureComment) {
   const auto shapes = sheet();
   Toolpath p = vcarve_with_clearance("G0 Z5.000\nG1 X1.000 Y1.000 Z-1.000 F800\n");
