@@ -298,6 +298,10 @@ class Rewriter {
 }  // namespace
 
 std::optional<std::uint32_t> parse_leading_g(std::string_view word) {
+  // Most words are not G words; only a blank in front needs the trim.
+  if (word.empty() || (word[0] != 'G' && word[0] != 'g' && core_types::blank_text::blank_at(word, 0) == 0)) {
+    return std::nullopt;
+  }
   word = white_space::trim(word);
   if (word.empty() || (word[0] != 'G' && word[0] != 'g')) return std::nullopt;
   std::string_view digits = word.substr(1);
