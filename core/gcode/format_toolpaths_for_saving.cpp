@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
+#include <iterator>
 
 #include "core/gcode/body_warnings.hpp"
 #include "core/gcode/generate_gcode_header_footer.hpp"
 #include "core/gcode/generation_fault.hpp"
+#include "core/gcode/indexed_workers.hpp"
 #include "core/gcode/laser/image_engrave.hpp"
 #include "core/gcode/laser/qr_fill.hpp"
 #include "core/gcode/modal_feed.hpp"
@@ -163,7 +166,7 @@ GcodeExportResult export_single_toolpath(const project_store::Toolpath& toolpath
   std::string program;
   header_footer::generate_gcode_header_with_formatter_and_tool(program, header_config, job.inch(), formatter,
                                                                first_tool, first_cut_xy(posted), job.job_name);
-  program += header_footer::format_toolpath_lines_with_formatter(posted, formatter);
+  header_footer::append_toolpath_lines_with_formatter(program, posted, formatter);
   header_footer::generate_gcode_footer_with_formatter(program, header_config, job.inch(), formatter, job.job_name);
   return {modal_feed::compact_posted_motion(program), std::move(problems.issues), std::move(problems.warnings)};
 }
@@ -188,13 +191,27 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
   const std::uint32_t first_tool = first_cutter ? first_cutter->tool_number : 1;
   if (first_cutter) header_config.spindle_speed = whole_spindle_speed(first_cutter->tool->spindle_speed);
 
-  std::vector<std::string> posted;
-  posted.reserve(toolpaths.size());
-  for (std::size_t k = 0; k < toolpaths.size(); ++k) {
+  // Each body is made, checked and put in the controller's words on its
+  // own; the problems are gathered in toolpath order afterwards.
+  std::vector<std::string> posted(toolpaths.size());
+  std::vector<ExportProblems> found(toolpaths.size());
+  const auto prepare = [&](std::size_t k) {
     const std::optional<VbitChange> vbit_change = vbit_change_for_cutters(plan[k]);
     const std::string body = export_toolpath_body_for_save(toolpaths[k], job, vbit_change);
-    check_body(toolpaths[k], body, job, problems);
-    posted.push_back(post_body(body_warnings::without_warning_lines(body), post, job.unit, vbit_change));
+    check_body(toolpaths[k], body, job, found[k]);
+    posted[k] = post_body(body_warnings::without_warning_lines(body), post, job.unit, vbit_change);
+  };
+  if (toolpaths.size() == 1) {
+    prepare(0);
+  } else {
+    const IndexedRun run = run_indexed_on_workers(toolpaths.size(), prepare, true);
+    for (const std::exception_ptr& fault : run.faults) {
+      if (fault) std::rethrow_exception(fault);
+    }
+  }
+  for (ExportProblems& one : found) {
+    std::move(one.issues.begin(), one.issues.end(), std::back_inserter(problems.issues));
+    std::move(one.warnings.begin(), one.warnings.end(), std::back_inserter(problems.warnings));
   }
   std::optional<std::pair<float, float>> start;
   for (const std::string& body : posted) {
@@ -204,6 +221,9 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
   post_processor::formatter::GCodeFormatter formatter(post);
   const std::uint64_t decimals = job.decimals();
   std::string program;
+  std::size_t posted_size = 0;
+  for (const std::string& body : posted) posted_size += body.size();
+  program.reserve(posted_size + posted_size / 4 + 4096);
   header_footer::generate_gcode_header_with_formatter_and_tool(program, header_config, job.inch(), formatter,
                                                                first_tool, start, job.job_name);
   std::optional<PlannedCutter> current;
@@ -227,7 +247,7 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
       }
       current = cutters.back();
     }
-    program += header_footer::format_toolpath_lines_with_formatter(posted[k], formatter);
+    header_footer::append_toolpath_lines_with_formatter(program, posted[k], formatter);
   }
   header_footer::generate_gcode_footer_with_formatter(program, header_config, job.inch(), formatter, job.job_name);
   return {modal_feed::compact_posted_motion(program), std::move(problems.issues), std::move(problems.warnings)};

@@ -41,6 +41,11 @@ void generate_gcode_footer_with_formatter(std::string& out, const gcode::GCodeCo
 
 std::string format_toolpath_lines_with_formatter(std::string_view body, GCodeFormatter& formatter) {
   std::string out;
+  append_toolpath_lines_with_formatter(out, body, formatter);
+  return out;
+}
+
+void append_toolpath_lines_with_formatter(std::string& out, std::string_view body, GCodeFormatter& formatter) {
   std::size_t start = 0;
   while (start < body.size()) {
     std::size_t end = body.find('\n', start);
@@ -48,10 +53,9 @@ std::string format_toolpath_lines_with_formatter(std::string_view body, GCodeFor
     std::string_view line = body.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     line = white_space::trim(line);
-    if (!line.empty()) out += formatter.format_line(line);
+    if (!line.empty()) formatter.append_line(out, line);
     start = end + 1;
   }
-  return out;
 }
 
 }  // namespace core::gcode::generate_gcode_header_footer

@@ -40,5 +40,7 @@ void generate_gcode_footer_with_formatter(std::string& out, const gcode::GCodeCo
 // The body's lines, each trimmed, the empty ones dropped, the others through
 // the formatter's line numbering ("%" and "O" lines included).
 std::string format_toolpath_lines_with_formatter(std::string_view body, GCodeFormatter& formatter);
+// The same, appended to `out`.
+void append_toolpath_lines_with_formatter(std::string& out, std::string_view body, GCodeFormatter& formatter);
 
 }  // namespace core::gcode::generate_gcode_header_footer

@@ -146,12 +146,16 @@ std::string_view without_line_number(std::string_view line) {
 std::string strip_redundant_modal_feed_rates(std::string_view text) { return strip_lines(split_lines(text)); }
 
 std::string compact_posted_motion(std::string_view text) {
-  const Lines input = split_lines(text);
   Lines kept;
-  kept.final_line_feed = input.final_line_feed;
-  kept.lines.reserve(input.lines.size());
+  kept.final_line_feed = !text.empty() && text.back() == '\n';
+  kept.lines.reserve(text.size() / 16 + 1);
   std::optional<double> last_rapid_z;  // of the last written line other than empty and comment lines
-  for (std::string_view line : input.lines) {
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    start = end + 1;
     const std::string_view content = content_of(line);
     if (passes_through(content)) {
       kept.lines.push_back(line);

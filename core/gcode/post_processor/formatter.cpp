@@ -129,6 +129,11 @@ std::string GCodeFormatter::process_template(std::string_view text, const Format
 
 std::string GCodeFormatter::format_line(std::string_view line) {
   std::string out;
+  append_line(out, line);
+  return out;
+}
+
+void GCodeFormatter::append_line(std::string& out, std::string_view line) {
   const types::FormatOptions& format = post_->format;
   if (format.line_numbers) {
     if (line_number_ > format.line_number_max) line_number_ = format.line_number_start;
@@ -140,7 +145,6 @@ std::string GCodeFormatter::format_line(std::string_view line) {
   }
   out.append(line);
   out += '\n';
-  return out;
 }
 
 std::string GCodeFormatter::generate_sequence(const std::vector<std::string>& sequence,

@@ -58,6 +58,8 @@ class GCodeFormatter {
   // `line_number_start`, and the count grows by the increment, stopping at
   // 4294967295.
   std::string format_line(std::string_view line);
+  // The same, appended to `out`.
+  void append_line(std::string& out, std::string_view line);
 
   // Every entry of the header or footer sequence expanded and cut into
   // lines; empty pieces give no line, and "%" and program numbers ("O"
