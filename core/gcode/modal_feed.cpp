@@ -70,6 +70,38 @@ std::optional<FeedWord> find_feed_word(std::string_view content) {
   return std::nullopt;
 }
 
+// Appends the line, without its F word when that repeats the feed in
+// force; `feed` follows the F words of motion lines.
+void append_without_repeated_feed(std::string& out, std::string_view line, std::optional<float>& feed) {
+  const std::string_view trimmed = trim(line);
+  const std::string_view content = without_line_number(trimmed);
+  if (passes_through(content) || !is_motion(content)) {
+    out += line;
+    return;
+  }
+  auto word = find_feed_word(content);
+  if (!word) {
+    out += line;
+    return;
+  }
+  if (feed && *feed == word->value) {
+    const std::string_view block = trim(trimmed.substr(0, trimmed.size() - content.size()));
+    if (!block.empty()) {
+      out += block;
+      out += ' ';
+    }
+    std::string_view before = content.substr(0, word->begin);
+    before = core::gcode::text::trim_end(before);
+    std::string_view after = content.substr(word->end);
+    after = core::gcode::text::trim_start(after);
+    out += before;
+    out += after;
+    return;
+  }
+  feed = word->value;
+  out += line;
+}
+
 std::string strip_lines(const Lines& input) {
   std::size_t size = input.lines.size() + 1;
   for (std::string_view line : input.lines) size += line.size();
@@ -78,34 +110,7 @@ std::string strip_lines(const Lines& input) {
   std::optional<float> feed;
   for (std::size_t k = 0; k < input.lines.size(); ++k) {
     if (k > 0) out += '\n';
-    const std::string_view line = input.lines[k];
-    const std::string_view trimmed = trim(line);
-    const std::string_view content = without_line_number(trimmed);
-    if (passes_through(content) || !is_motion(content)) {
-      out += line;
-      continue;
-    }
-    auto word = find_feed_word(content);
-    if (!word) {
-      out += line;
-      continue;
-    }
-    if (feed && *feed == word->value) {
-      const std::string_view block = trim(trimmed.substr(0, trimmed.size() - content.size()));
-      if (!block.empty()) {
-        out += block;
-        out += ' ';
-      }
-      std::string_view before = content.substr(0, word->begin);
-      before = core::gcode::text::trim_end(before);
-      std::string_view after = content.substr(word->end);
-      after = core::gcode::text::trim_start(after);
-      out += before;
-      out += after;
-      continue;
-    }
-    feed = word->value;
-    out += line;
+    append_without_repeated_feed(out, input.lines[k], feed);
   }
   if (input.final_line_feed) out += '\n';
   return out;
@@ -146,10 +151,14 @@ std::string_view without_line_number(std::string_view line) {
 std::string strip_redundant_modal_feed_rates(std::string_view text) { return strip_lines(split_lines(text)); }
 
 std::string compact_posted_motion(std::string_view text) {
-  Lines kept;
-  kept.final_line_feed = !text.empty() && text.back() == '\n';
-  kept.lines.reserve(text.size() / 16 + 1);
+  // One pass: a repeated rapid to the same height is dropped, then the
+  // line kept loses a repeated feed, as strip_redundant_modal_feed_rates
+  // would take it from the kept lines.
+  std::string out;
+  out.reserve(text.size() + 1);
+  bool first = true;
   std::optional<double> last_rapid_z;  // of the last written line other than empty and comment lines
+  std::optional<float> feed;
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
@@ -157,16 +166,17 @@ std::string compact_posted_motion(std::string_view text) {
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     start = end + 1;
     const std::string_view content = content_of(line);
-    if (passes_through(content)) {
-      kept.lines.push_back(line);
-      continue;
+    if (!passes_through(content)) {
+      const std::optional<double> z = rapid_to_z(content);
+      if (z && last_rapid_z && std::fabs(*z - *last_rapid_z) < 0.0001) continue;
+      last_rapid_z = z;
     }
-    const std::optional<double> z = rapid_to_z(content);
-    if (z && last_rapid_z && std::fabs(*z - *last_rapid_z) < 0.0001) continue;
-    last_rapid_z = z;
-    kept.lines.push_back(line);
+    if (!first) out += '\n';
+    first = false;
+    append_without_repeated_feed(out, line, feed);
   }
-  return strip_lines(kept);
+  if (!text.empty() && text.back() == '\n') out += '\n';
+  return out;
 }
 
 }  // namespace core::gcode::modal_feed
