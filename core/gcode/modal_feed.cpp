@@ -37,8 +37,6 @@ Lines split_lines(std::string_view text) {
   return out;
 }
 
-std::string_view content_of(std::string_view line) { return without_line_number(trim(line)); }
-
 bool passes_through(std::string_view content) { return content.empty() || content.front() == '('; }
 
 // G0..G3 or G00..G03 (any case) not followed by a further digit.
@@ -71,10 +69,10 @@ std::optional<FeedWord> find_feed_word(std::string_view content) {
 }
 
 // Appends the line, without its F word when that repeats the feed in
-// force; `feed` follows the F words of motion lines.
-void append_without_repeated_feed(std::string& out, std::string_view line, std::optional<float>& feed) {
-  const std::string_view trimmed = trim(line);
-  const std::string_view content = without_line_number(trimmed);
+// force; `feed` follows the F words of motion lines. `trimmed` is the line
+// trimmed, `content` that without its line number.
+void append_without_repeated_feed(std::string& out, std::string_view line, std::string_view trimmed,
+                                  std::string_view content, std::optional<float>& feed) {
   if (passes_through(content) || !is_motion(content)) {
     out += line;
     return;
@@ -102,6 +100,12 @@ void append_without_repeated_feed(std::string& out, std::string_view line, std::
   out += line;
 }
 
+// The same for a bare line.
+void append_without_repeated_feed(std::string& out, std::string_view line, std::optional<float>& feed) {
+  const std::string_view trimmed = trim(line);
+  append_without_repeated_feed(out, line, trimmed, without_line_number(trimmed), feed);
+}
+
 std::string strip_lines(const Lines& input) {
   std::size_t size = input.lines.size() + 1;
   for (std::string_view line : input.lines) size += line.size();
@@ -118,6 +122,8 @@ std::string strip_lines(const Lines& input) {
 
 // The Z of a line whose content is exactly "G0 Z{}" (or G00, any case).
 std::optional<double> rapid_to_z(std::string_view content) {
+  // Either form of G0 begins "G0".
+  if (content.size() < 2 || (content[0] != 'G' && content[0] != 'g') || content[1] != '0') return std::nullopt;
   std::string_view words[3];
   std::size_t count = 0;
   std::size_t i = 0;
@@ -165,7 +171,8 @@ std::string compact_posted_motion(std::string_view text) {
     std::string_view line = text.substr(start, end - start);
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     start = end + 1;
-    const std::string_view content = content_of(line);
+    const std::string_view trimmed = trim(line);
+    const std::string_view content = without_line_number(trimmed);
     if (!passes_through(content)) {
       const std::optional<double> z = rapid_to_z(content);
       if (z && last_rapid_z && std::fabs(*z - *last_rapid_z) < 0.0001) continue;
@@ -173,7 +180,7 @@ std::string compact_posted_motion(std::string_view text) {
     }
     if (!first) out += '\n';
     first = false;
-    append_without_repeated_feed(out, line, feed);
+    append_without_repeated_feed(out, line, trimmed, content, feed);
   }
   if (!text.empty() && text.back() == '\n') out += '\n';
   return out;
