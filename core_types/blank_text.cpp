@@ -34,15 +34,6 @@ std::size_t blank_before(std::string_view s, std::size_t end) {
   return 0;
 }
 
-std::string_view trim_start(std::string_view s) { return s.substr(skip_blanks(s, 0)); }
-
-std::string_view trim_end(std::string_view s) {
-  while (const std::size_t n = blank_before(s, s.size())) s.remove_suffix(n);
-  return s;
-}
-
-std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
-
 bool is_blank(std::string_view s) { return skip_blanks(s, 0) == s.size(); }
 
 std::vector<std::string_view> split(std::string_view s) {

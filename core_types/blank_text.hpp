@@ -46,9 +46,24 @@ inline std::size_t word_end(std::string_view s, std::size_t i) {
   return i < s.size() ? i : s.size();
 }
 
-std::string_view trim_start(std::string_view s);
-std::string_view trim_end(std::string_view s);
-std::string_view trim(std::string_view s);
+// `s` without the blanks at its start, at its end, or at both. Every line of
+// a program is trimmed by several readers, so the ASCII case is inline.
+inline std::string_view trim_start(std::string_view s) { return s.substr(skip_blanks(s, 0)); }
+inline std::string_view trim_end(std::string_view s) {
+  while (!s.empty()) {
+    const auto last = static_cast<unsigned char>(s.back());
+    std::size_t n = 0;
+    if (last < 0x80) {
+      n = last == ' ' || (last >= 0x09 && last <= 0x0D) ? 1 : 0;
+    } else {
+      n = blank_before(s, s.size());
+    }
+    if (n == 0) break;
+    s.remove_suffix(n);
+  }
+  return s;
+}
+inline std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
 
 // Whether `s` is empty or blanks only.
 bool is_blank(std::string_view s);
