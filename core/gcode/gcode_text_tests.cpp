@@ -8,7 +8,7 @@
 #include <string>
 
 namespace core::gcode::text {
-namespace {
+namespace gcode_text_tests {
 
 // The general reading of the standard library.
 template <class T>
@@ -82,5 +82,5 @@ TEST(GcodeText, PlainDecimalsAgreeWithTheGeneralReading) {
   EXPECT_EQ(differences, 0u) << first_difference;
 }
 
-}  // namespace
+}  // namespace gcode_text_tests
 }  // namespace core::gcode::text
