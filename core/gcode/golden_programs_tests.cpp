@@ -447,8 +447,17 @@ std::string first_difference(std::string_view expected, std::string_view actual,
   constexpr std::size_t kContext = 3;
   constexpr std::size_t kMaxChanged = 12;
   const std::size_t from = head > kContext ? head - kContext : 0;
-  const std::size_t old_end = old_lines.size() - tail;
-  const std::size_t new_end = new_lines.size() - tail;
+  std::size_t old_end = old_lines.size() - tail;
+  std::size_t new_end = new_lines.size() - tail;
+  // Lines changed in place: the first run of them only, then its context.
+  bool more = false;
+  if (old_end - head == new_end - head) {
+    std::size_t run_end = head;
+    while (run_end < old_end && old_lines[run_end] != new_lines[run_end]) ++run_end;
+    for (std::size_t i = run_end; i < old_end; ++i) more = more || old_lines[i] != new_lines[i];
+    old_end = run_end;
+    new_end = run_end;
+  }
   std::string out = "--- " + name + " (stored)\n+++ " + name + " (exported now)\n";
   out += "@@ -" + std::to_string(from + 1) + " +" + std::to_string(from + 1) + " @@\n";
   for (std::size_t i = from; i < head; ++i) out += " " + std::string(old_lines[i]) + "\n";
@@ -459,6 +468,7 @@ std::string first_difference(std::string_view expected, std::string_view actual,
   for (std::size_t i = old_end; i < old_lines.size() && i < old_end + kContext; ++i) {
     out += " " + std::string(old_lines[i]) + "\n";
   }
+  if (more) out += "(and more changes further down)\n";
   if (expected.size() != actual.size() && old_lines == new_lines) out += "(the texts differ in their last line feed)\n";
   return out;
 }
@@ -471,6 +481,9 @@ TEST(GoldenDiff, ShowsTheFirstChangedLinesWithContext) {
   EXPECT_EQ(first_difference("a\n", "a", "z.nc"),
             "--- z.nc (stored)\n+++ z.nc (exported now)\n@@ -1 +1 @@\n a\n(the texts differ in their last line feed)\n");
   EXPECT_EQ(first_difference("same\n", "same\n", "w.nc"), "");
+  EXPECT_EQ(first_difference("a\nb\nc\nd\ne\nf\ng\nh\ni\n", "a\nB\nC\nd\ne\nf\ng\nH\ni\n", "v.nc"),
+            "--- v.nc (stored)\n+++ v.nc (exported now)\n@@ -1 +1 @@\n a\n-b\n-c\n+B\n+C\n d\n e\n f\n"
+            "(and more changes further down)\n");
 }
 
 TEST(GoldenDate, EveryExportTimeBecomesTheFixedOne) {
