@@ -25,7 +25,7 @@
 #include "core/document/project/sample_project.hpp"
 #include "core/gcode/format_toolpaths_for_saving.hpp"
 #include "core/gcode/post_processor/manager.hpp"
-#include "core/gcode/saving/pending_generators.hpp"
+#include "core/gcode/tool_comments.hpp"
 
 namespace {
 
@@ -40,10 +40,11 @@ std::string with_marker(std::string_view body, const std::string& vbit_name) {
   middle = body.find('\n', middle);
   middle = middle == std::string_view::npos ? body.size() : middle + 1;
   std::string out(body.substr(0, middle));
-  out += saving::pending::kVbitChangeMarker;
-  out += ' ';
-  out += vbit_name;
-  out += ")\n";
+  core::gcode::tool_comments::ToolComment change;
+  change.kind = core::gcode::tool_comments::ToolComment::Kind::VbitChange;
+  change.tool_name = vbit_name;
+  out += core::gcode::tool_comments::write_tool_comment(change);
+  out += '\n';
   out += body.substr(middle);
   return out;
 }

@@ -15,6 +15,7 @@
 #include "core/gcode/saving/pending_generators.hpp"
 #include "core/gcode/saving/program_text.hpp"
 #include "core/gcode/selected_shapes.hpp"
+#include "core/gcode/tool_comments.hpp"
 #include "core/gcode/vbit.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
@@ -99,6 +100,23 @@ gcode::GCodeConfig common_settings(const project_store::Toolpath& toolpath, cons
   return c;
 }
 
+// Whether the line is the marker where the V-bit takes over.
+bool is_vbit_change(std::string_view line) {
+  const auto tool = tool_comments::read_tool_comment(line);
+  return tool && tool->kind == tool_comments::ToolComment::Kind::VbitChange;
+}
+
+// Whether a line of the body marks where its V-bit begins.
+bool has_vbit_change(std::string_view body) {
+  for (std::size_t start = 0; start < body.size();) {
+    const std::size_t end = body.find('\n', start);
+    const std::size_t next = end == std::string_view::npos ? body.size() : end + 1;
+    if (is_vbit_change(body.substr(start, next - start))) return true;
+    start = next;
+  }
+  return false;
+}
+
 // The V-bit change written where the V-carve marker stands: a rapid to safe
 // Z, then the tool change lines with the start of the cut after the marker.
 std::string write_vbit_change(std::string_view body, const VbitChange& change, const ExportJob& job) {
@@ -109,7 +127,7 @@ std::string write_vbit_change(std::string_view body, const VbitChange& change, c
     std::size_t end = body.find('\n', start);
     const std::size_t next = end == std::string_view::npos ? body.size() : end + 1;
     const std::string_view line = body.substr(start, next - start);
-    if (!trim_start(line).starts_with(pending::kVbitChangeMarker)) {
+    if (!is_vbit_change(line)) {
       out += line;
     } else {
       out += job.post->commands.rapid;
@@ -314,7 +332,7 @@ std::string export_toolpath_body_for_save(const project_store::Toolpath& toolpat
       // A stored body without the marker does not say where the V-bit
       // begins; only a new one does. One made just now is as good as any.
       if (stored && std::holds_alternative<VCarveParams>(toolpath.params) &&
-          body.find(pending::kVbitChangeMarker) == std::string::npos) {
+          !has_vbit_change(body)) {
         body = pending::vcarve_body(toolpath, job.shapes, job.unit, job.safe_z)
                    .value_or(pending::vcarve_unavailable_body());
       }

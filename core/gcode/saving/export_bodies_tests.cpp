@@ -158,13 +158,26 @@ TEST(ExportBodies, VcarveWithoutTheMarkerIsMadeAgainForTheVbitChange) {
   EXPECT_EQ(body.find('('), std::string::npos) << body;
 }
 
+TEST(ExportBodies, MarkerInsideALineIsNoMarkerAndTheBodyIsMadeAgain) {
+  const auto shapes = sheet();
+  // Only a line that opens with the marker is replaced by the change; a body
+  // whose marker sits after other text would otherwise keep the end mill
+  // for the V-bit's passes.
+  const Toolpath p = vcarve_with_clearance(
+      "G0 Z5.000\nG1 X1.000 Y1.000 Z-1.000 F800\n(note)(Tool change \xE2\x80\x94 V-bit: 60 deg V-bit)\n"
+      "G0 X3.000 Y4.000\nG1 Z-2.000 F200\n");
+  const std::string body = export_toolpath_body_for_save(p, job_on(shapes), VbitChange{"60 deg V-bit", 2, 16000});
+  EXPECT_EQ(body.find("G1 X1.000 Y1.000 Z-1.000 F800"), std::string::npos) << body;
+  EXPECT_NE(body.find("M0\nT2\n"), std::string::npos) << body;
+}
+
 TEST(ExportBodies, MadeVcarveBodyKeepsItsMarkerAndIsSavedFromWithoutBeingMadeAgain) {
   const auto shapes = sheet();
   const ExportJob job = job_on(shapes);
   const VbitChange change{"60 deg V-bit", 2, 16000};
   const Toolpath fresh = vcarve_with_clearance("");
   const std::string made = made_toolpath_body(fresh, job);
-  EXPECT_NE(made.find(pending::kVbitChangeMarker), std::string::npos) << made;
+  EXPECT_NE(made.find("\n(Tool change \xE2\x80\x94 V-bit: "), std::string::npos) << made;
 
   // The square moved after the body was made: a body made again would
   // follow it, the kept one does not.

@@ -22,9 +22,6 @@ namespace core::gcode::format_toolpaths_for_saving::pending {
 // The comment line that opens a V-carve body that could not be made.
 inline constexpr std::string_view kVcarveFailedPrefix = "(V-carve generation failed";
 inline constexpr std::string_view kCannotCutPrefix = "(Cannot cut: ";
-// The comment a V-carve body has where its V-bit pass begins after the
-// clearance end mill.
-inline constexpr std::string_view kVbitChangeMarker = "(Tool change \xE2\x80\x94 V-bit:";
 
 // The V-carve body of the toolpath at export quality, with its V-bit marker
 // when it has a clearance end mill; none while no V-carve generator exists.

@@ -12,6 +12,7 @@
 
 #include "core/gcode/gcode.hpp"
 #include "core/gcode/gcode_text.hpp"
+#include "core/gcode/tool_comments.hpp"
 #include "core/gcode/vcarve/vcarve_merge.hpp"
 #include "core/gcode/work_limits.hpp"
 #include "core/geometry/precision.hpp"
@@ -44,16 +45,6 @@ std::optional<double> read_number(std::string_view s) {
   return value;
 }
 
-// The digits and points right after the first `key` of the line.
-std::optional<double> number_after(std::string_view line, std::string_view key) {
-  const std::size_t at = line.find(key);
-  if (at == std::string_view::npos) return std::nullopt;
-  std::string_view rest = line.substr(at + key.size());
-  std::size_t n = 0;
-  while (n < rest.size() && ((rest[n] >= '0' && rest[n] <= '9') || rest[n] == '.')) ++n;
-  return read_number(rest.substr(0, n));
-}
-
 double xy_distance_to_segment(double px, double py, const SimPoint& a, const SimPoint& b) {
   const double dx = b.x - a.x, dy = b.y - a.y;
   const double l2 = dx * dx + dy * dy;
@@ -82,26 +73,21 @@ double SimTool::reach(double z) const {
 }
 
 std::optional<SimTool> parse_tool(std::string_view line) {
-  if (line.size() < 15) return std::nullopt;
-  if (line.starts_with("(SIM_VBIT_ANGLE")) {
-    const auto angle = number_after(line, "ANGLE=");
-    const bool ball = line.find(" BALL=1") != std::string_view::npos;
-    const auto tip = ball ? std::optional<double>(0.0) : number_after(line, "TIP=");
-    const auto max = number_after(line, "MAX=");
-    if (!angle || !tip || !max) return std::nullopt;
-    SimTool tool;
-    tool.kind = SimTool::Kind::VBit;
-    tool.tan_half = std::tan(*angle * 0.017453292519943295 * 0.5);
-    tool.tip_radius = *tip * 0.5;
-    tool.max_radius = *max * 0.5;
-    return tool;
-  }
-  if (line.size() >= 18 && line.starts_with("(SIM_TOOL_DIAMETER")) {
-    const auto diameter = number_after(line, "DIAMETER=");
-    if (!diameter) return std::nullopt;
-    SimTool tool;
-    tool.radius = *diameter * 0.5;
-    return tool;
+  const auto comment = tool_comments::read_tool_comment(line);
+  if (!comment) return std::nullopt;
+  SimTool tool;
+  switch (comment->kind) {
+    case tool_comments::ToolComment::Kind::VBit:
+      tool.kind = SimTool::Kind::VBit;
+      tool.tan_half = std::tan(comment->angle_deg * 0.017453292519943295 * 0.5);
+      tool.tip_radius = comment->tip_diameter * 0.5;
+      tool.max_radius = comment->diameter * 0.5;
+      return tool;
+    case tool_comments::ToolComment::Kind::Flat:
+      tool.radius = comment->diameter * 0.5;
+      return tool;
+    case tool_comments::ToolComment::Kind::VbitChange:
+      break;
   }
   return std::nullopt;
 }
@@ -1011,7 +997,7 @@ std::string drop_air_cuts_from(double tolerance_minutes, std::optional<std::stri
     const std::string_view line = trim(lines[n]);
     if (!line.empty() && line.front() == '(') {
       if (auto t = parse_tool(line)) tool = *t;
-      if (!line.starts_with("(SIM")) finishing = line.find("Finishing pass") != std::string_view::npos;
+      if (!tool_comments::is_simulator_comment(line)) finishing = line.find("Finishing pass") != std::string_view::npos;
       continue;
     }
     const auto& m = motions[n];

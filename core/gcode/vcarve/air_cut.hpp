@@ -3,8 +3,8 @@
 // lowered by the cutter along every move of a body; feed moves that would cut
 // only air are replaced by a retract, a rapid and a plunge when that saves
 // time, and runs of rapids are collapsed. The cutter comes from the body's
-// simulator comment lines, "(SIM_VBIT_ANGLE={} TIP={} MAX={}[ BALL=1])" and
-// "(SIM_TOOL_DIAMETER={})". Lengths are in project units; `mm` is one
+// tool comment lines (core/gcode/tool_comments.hpp), "(SIM_VBIT_ANGLE=…)" and
+// "(SIM_TOOL_DIAMETER=…)". Lengths are in project units; `mm` is one
 // millimetre in those units. Z is negative below the work surface.
 
 #include <cstddef>
@@ -29,6 +29,7 @@ struct SimTool {
   double reach(double z) const;
 };
 
+// The cutter of a tool comment line; none for any other line.
 std::optional<SimTool> parse_tool(std::string_view line);
 
 struct SimMotion {

@@ -10,9 +10,9 @@
 #include <optional>
 #include <variant>
 
-#include "core/gcode/comment_text.hpp"
 #include "core/gcode/gcode_text.hpp"
 #include "core/gcode/generation_fault.hpp"
+#include "core/gcode/tool_comments.hpp"
 #include "core/gcode/vcarve/air_cut.hpp"
 #include "core/gcode/vcarve/region_plan.hpp"
 #include "core/gcode/vcarve/vcarve_program.hpp"
@@ -443,7 +443,10 @@ std::optional<std::string> plug_program(const Toolpath& toolpath, std::span<cons
     if (vcarve_generation_failed(text)) return text;
     prefix = std::move(text);
     prefix += retract;
-    prefix += "(Tool change — V-bit: " + core::gcode::gcode::clean_comment_text(vbit.name) + ")\n";
+    tool_comments::ToolComment change;
+    change.kind = tool_comments::ToolComment::Kind::VbitChange;
+    change.tool_name = vbit.name;
+    prefix += tool_comments::write_tool_comment(change) + "\n";
   }
 
   const float layer_depth = ctx.mill ? std::max(passes.depth, settings.proud) : passes.depth;

@@ -1,7 +1,6 @@
 #include "core/gcode/vcarve/raised_carving.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -9,6 +8,7 @@
 #include "core/document/toolpath/tool_info.hpp"
 #include "core/gcode/pocket/region_ops.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
+#include "core/gcode/tool_comments.hpp"
 #include "core/gcode/vcarve/air_cut.hpp"
 #include "core/gcode/vcarve/bevel_rings.hpp"
 #include "core/gcode/vcarve/clearance_pocket.hpp"
@@ -60,23 +60,15 @@ double clearance_step(const ToolInfo& vbit) {
                                             : std::max(0.2 * static_cast<double>(vbit.diameter), 0.0001);
 }
 
-void append_shortest(std::string& out, float value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
-}
-
 // The simulator's tool line for the V-bit, without a line feed.
 std::string vbit_tool_line(const ToolInfo& vbit) {
-  std::string line = "(SIM_VBIT_ANGLE=";
-  append_shortest(line, vbit.included_angle_deg);
-  line += " TIP=";
-  append_shortest(line, vbit.tip_diameter);
-  line += " MAX=";
-  append_shortest(line, vbit.diameter);
-  if (tapered_ball(vbit)) line += " BALL=1";
-  line += ')';
-  return line;
+  tool_comments::ToolComment line;
+  line.kind = tool_comments::ToolComment::Kind::VBit;
+  line.angle_deg = vbit.included_angle_deg;
+  line.tip_diameter = vbit.tip_diameter;
+  line.diameter = vbit.diameter;
+  line.ball = tapered_ball(vbit);
+  return tool_comments::write_tool_comment(line);
 }
 
 // The field's passes when the V-bit alone is quicker than what the end mill

@@ -9,6 +9,7 @@
 #include "core/gcode/comment_text.hpp"
 #include "core/gcode/gcode.hpp"
 #include "core/gcode/generation_fault.hpp"
+#include "core/gcode/tool_comments.hpp"
 #include "core/gcode/vcarve/air_cut.hpp"
 #include "core/gcode/vcarve/edge_index.hpp"
 #include "core/gcode/vcarve/region_carving.hpp"
@@ -42,19 +43,15 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 using core_types::blank_text::trim_end;
 using core_types::blank_text::trim_start;
 
-std::string shortest(float value) {
-  std::string out;
-  gcode::append_feed(out, value);
-  return out;
-}
-
-// "(SIM_VBIT_ANGLE={A} TIP={tip} MAX={diameter}[ BALL=1])".
+// The simulator's tool line for the V-bit, without a line feed.
 std::string simulator_line(const ToolInfo& vbit) {
-  std::string line = "(SIM_VBIT_ANGLE=" + shortest(vbit.included_angle_deg) + " TIP=" + shortest(vbit.tip_diameter) +
-                     " MAX=" + shortest(vbit.diameter);
-  if (is_tapered_ball(vbit)) line += " BALL=1";
-  line += ")";
-  return line;
+  tool_comments::ToolComment line;
+  line.kind = tool_comments::ToolComment::Kind::VBit;
+  line.angle_deg = vbit.included_angle_deg;
+  line.tip_diameter = vbit.tip_diameter;
+  line.diameter = vbit.diameter;
+  line.ball = is_tapered_ball(vbit);
+  return tool_comments::write_tool_comment(line);
 }
 
 std::string retract_line(float safe_z, std::size_t decimals) {
@@ -275,7 +272,9 @@ void run_stages(const ProgramRun& run, std::string& text, const std::string& pri
   if (run.clearance_wanted) {
     const ToolInfo tool = clean_tool(*p.clearance_tool);
     report_vcarve_progress("Clearance pocket\xE2\x80\xA6", 0.12f);
-    text += "(SIM_TOOL_DIAMETER=" + shortest(tool.diameter) + ")\n";
+    tool_comments::ToolComment flat;
+    flat.diameter = tool.diameter;
+    text += tool_comments::write_tool_comment(flat) + "\n";
     const gcode::GCodeConfig plain =
         clearance_config(p, run.plan, run.carve, run.floor, run.toolpath.pocket_zigzag_angle);
     std::optional<float> smallest_prior;
@@ -292,7 +291,10 @@ void run_stages(const ProgramRun& run, std::string& text, const std::string& pri
       text += clearance_closure(run, tool, plain);
     }
     if (p.emit_carve) {
-      text += std::string(kVbitToolChangePrefix) + gcode::clean_comment_text(p.tool.name) + ")\n";
+      tool_comments::ToolComment change;
+      change.kind = tool_comments::ToolComment::Kind::VbitChange;
+      change.tool_name = p.tool.name;
+      text += tool_comments::write_tool_comment(change) + "\n";
       text += sim_line + "\n";
     }
   }

@@ -46,8 +46,6 @@ inline constexpr std::string_view kAngleTooWideNote =
 inline constexpr std::string_view kNoRegionsNote = "(V-carve: no closed regions in selection)\n";
 inline constexpr std::string_view kGenerationFailedPrefix = "(V-carve generation failed";
 inline constexpr std::string_view kCannotCutPrefix = "(Cannot cut: ";
-// Opens the V-bit's part of a body whose clearance end mill cuts first.
-inline constexpr std::string_view kVbitToolChangePrefix = "(Tool change \xE2\x80\x94 V-bit: ";
 inline constexpr std::string_view kTaperedBallInlayReason =
     "A V-bit inlay needs a V-bit. A tapered ball nose's round tip can't cut the sharp grooves and ridges that let "
     "the pocket and plug fit together.";
