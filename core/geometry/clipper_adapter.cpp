@@ -122,7 +122,9 @@ void add_piece(cl::Paths& out, std::initializer_list<Vec> pts) {
 }
 
 void add_disc(cl::Paths& out, Vec c, double r, double arc_tolerance) {
-  // Clipper2's step rule for round ends.
+  // Steps round the disc: enough for each chord to stay within the arc
+  // tolerance of the circle (one that grows slowly with the radius when it
+  // is 0.01 or less), at most pi*r, at least four.
   double tol = arc_tolerance > 0.01 ? std::min(r, arc_tolerance) : std::log10(2 + r) * 0.25;
   double steps = std::numbers::pi / std::acos(1 - tol / r);
   steps = std::min(steps, r * std::numbers::pi);

@@ -1,9 +1,9 @@
 #pragma once
-// Integer polygon clipping and offsetting with the operations, join types and
-// end types of Clipper2, served by Clipper 1 (the packaged polyclipping
-// library). This is the only place that talks to that library.
+// Integer polygon clipping and offsetting for the geometry kernel, served by
+// Clipper 1 (the packaged polyclipping library). This is the only place that
+// talks to that library.
 //
-// What this adapter adds to Clipper 1 so that callers get Clipper2 behaviour:
+// What this adapter adds to Clipper 1:
 //  - a Bevel join, built here: rings are offset to both sides with each
 //    convex corner cut by the chord between its two offset points, and open
 //    paths become the union of butt-ended edge strips, the triangle at every
@@ -17,8 +17,9 @@
 //  - polygon offsets keep the turn of the input: when its outer rings run
 //    clockwise, so do the outer rings of the result (holes the other way).
 //    Joined rings and open paths give counter-clockwise outer rings.
-// The arc tolerance follows Clipper 1's step rule, which is close to but not
-// the same as Clipper2's, so exact vertex counts of round joins may differ.
+// Round joins take Clipper 1's step rule for the arc tolerance; the round
+// ends of beveled open paths are discs built here with a step rule of their
+// own, so the two may place a different number of vertices on one radius.
 
 #include <cstdint>
 
@@ -28,7 +29,8 @@ namespace core::geometry::clipper {
 
 enum class ClipType : std::uint8_t { Intersection, Union, Difference, Xor };
 enum class FillRule : std::uint8_t { EvenOdd, NonZero, Positive, Negative };
-// The codes are Clipper2's.
+// The codes are those join_type_from_code and end_type_from_code read; they
+// never change.
 enum class JoinType : std::uint8_t { Square = 0, Bevel = 1, Round = 2, Miter = 3 };
 enum class EndType : std::uint8_t { Polygon = 0, Joined = 1, Butt = 2, Square = 3, Round = 4 };
 
@@ -43,9 +45,9 @@ IntPaths boolean_op(ClipType type, const IntPaths& subjects, const IntPaths& cli
 IntPaths union_paths(const IntPaths& subjects, FillRule fill);
 
 // Offsets every path by delta (integer units; outward for positive delta on
-// polygons, whichever way they turn). Miter limit is a multiple of delta, as
-// in Clipper2; the arc tolerance is in integer units, 0 or less meaning the
-// library default. Polygon results turn as the input's outer ring does.
+// polygons, whichever way they turn). Miter limit is a multiple of delta; the
+// arc tolerance is in integer units, 0 or less meaning the library default.
+// Polygon results turn as the input's outer ring does.
 IntPaths inflate_paths(const IntPaths& paths, double delta, JoinType join, EndType end, double miter_limit,
                        double arc_tolerance);
 

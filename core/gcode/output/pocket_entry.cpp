@@ -42,19 +42,19 @@ std::string pocket_body(const gcode::GCodeConfig& config, const PocketRequest& r
     for (std::size_t k = 0; k < 4; ++k) coves[k] = rect->internal_corners[k] ? 1 : 0;
     return core::geometry::with_clipper_unit_precision(config.units, [&] {
       return pocket::with_shaped_cutter_pocket_passes(config, [rect, coves](const gcode::GCodeConfig& level) {
-        return pocket::generate_rectangle_pocket_clipper2_at_contact(rect->corner_radius, coves, rect->fillet_type,
-                                                                     level, rect->center_x, rect->center_y,
-                                                                     rect->width, rect->height, rect->rotation);
+        return pocket::generate_exact_wall_rectangle_pocket_at_contact(rect->corner_radius, coves, rect->fillet_type,
+                                                                       level, rect->center_x, rect->center_y,
+                                                                       rect->width, rect->height, rect->rotation);
       });
     });
   }
   if (const auto* polygon = std::get_if<RegularPolygonSource>(&request)) {
     return core::geometry::with_clipper_unit_precision(config.units, [&] {
       return pocket::with_shaped_cutter_pocket_passes(config, [polygon](const gcode::GCodeConfig& level) {
-        return pocket::generate_polygon_pocket_clipper2_at_contact(polygon->sides, polygon->corner_fillets,
-                                                                   polygon->fillet_type, level, polygon->center_x,
-                                                                   polygon->center_y, polygon->radius,
-                                                                   polygon->rotation);
+        return pocket::generate_exact_wall_polygon_pocket_at_contact(polygon->sides, polygon->corner_fillets,
+                                                                     polygon->fillet_type, level, polygon->center_x,
+                                                                     polygon->center_y, polygon->radius,
+                                                                     polygon->rotation);
       });
     });
   }

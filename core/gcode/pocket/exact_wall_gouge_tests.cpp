@@ -271,7 +271,7 @@ TEST(ExactWallPocketGouge, RectanglesStayInsideTheirWalls) {
           config.pocket_finishing_allowance = c.finishing ? 0.3f * static_cast<float>(s) : 0.0f;
           const std::string body = core::geometry::with_clipper_multiplier(
               core::geometry::clipper_multiplier_for_unit_text(units.name), [&] {
-                return generate_rectangle_pocket_clipper2_at_contact(
+                return generate_exact_wall_rectangle_pocket_at_contact(
                     radius, c.coves, c.types, config, static_cast<float>(cx * s), static_cast<float>(cy * s),
                     static_cast<float>(2 * hw * s), static_cast<float>(2 * hh * s), static_cast<float>(rotation));
               });
@@ -299,7 +299,7 @@ TEST(ExactWallPocketGouge, FilletedHexagonsStayInsideTheirWalls) {
         for (std::uint64_t k = 0; k < 6; ++k) fillets[k] = static_cast<float>((k % 2 == 0 ? 4.0 : 7.0) * s);
         const std::string body = core::geometry::with_clipper_multiplier(
             core::geometry::clipper_multiplier_for_unit_text(units.name), [&] {
-              return generate_polygon_pocket_clipper2_at_contact(
+              return generate_exact_wall_polygon_pocket_at_contact(
                   6, fillets, {}, config, static_cast<float>(cx * s), static_cast<float>(cy * s),
                   static_cast<float>(radius * s), static_cast<float>(rotation));
             });

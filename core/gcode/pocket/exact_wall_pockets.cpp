@@ -45,7 +45,7 @@ double regular_polygon_area(std::uint64_t sides, double radius) {
 
 }  // namespace
 
-std::string generate_polygon_pocket_clipper2_at_contact(
+std::string generate_exact_wall_polygon_pocket_at_contact(
     std::uint64_t sides, const std::unordered_map<std::uint64_t, float>& corner_fillets,
     const std::unordered_map<std::uint64_t, FilletType>& fillet_type, const GCodeConfig& config, float center_x,
     float center_y, float radius, float rotation) {
@@ -97,11 +97,11 @@ std::string generate_polygon_pocket_clipper2_at_contact(
   return body;
 }
 
-std::string generate_rectangle_pocket_clipper2_at_contact(const std::array<float, 4>& corner_radius,
-                                                          const std::array<std::uint8_t, 4>& internal_corners,
-                                                          const std::array<FilletType, 4>& fillet_type,
-                                                          const GCodeConfig& config, float center_x, float center_y,
-                                                          float width, float height, float rotation) {
+std::string generate_exact_wall_rectangle_pocket_at_contact(const std::array<float, 4>& corner_radius,
+                                                            const std::array<std::uint8_t, 4>& internal_corners,
+                                                            const std::array<FilletType, 4>& fillet_type,
+                                                            const GCodeConfig& config, float center_x, float center_y,
+                                                            float width, float height, float rotation) {
   std::string body = "(Clipper2 rectangle pocket \xE2\x80\x94 compare with generate_rectangle_pocket*)\n";
   const double u = unit_factor(config);
   const double angle = static_cast<double>(rotation) * kDegree;

@@ -28,20 +28,19 @@ inline constexpr std::string_view kPocketToolTooWideComment =
 
 // The pocket of a regular polygon (corner 0 straight above the centre before
 // the rotation, numbered clockwise; rotation in degrees).
-std::string generate_polygon_pocket_clipper2_at_contact(std::uint64_t sides,
-                                                        const std::unordered_map<std::uint64_t, float>& corner_fillets,
-                                                        const std::unordered_map<std::uint64_t, fillet::FilletType>& fillet_type,
-                                                        const core::gcode::gcode::GCodeConfig& config, float center_x,
-                                                        float center_y, float radius, float rotation);
+std::string generate_exact_wall_polygon_pocket_at_contact(
+    std::uint64_t sides, const std::unordered_map<std::uint64_t, float>& corner_fillets,
+    const std::unordered_map<std::uint64_t, fillet::FilletType>& fillet_type,
+    const core::gcode::gcode::GCodeConfig& config, float center_x, float center_y, float radius, float rotation);
 
 // The pocket of a rectangle; corners 0 top left, 1 top right, 2 bottom right,
 // 3 bottom left before the rotation. An internal-corner flag (low bit) makes
 // that corner a cove: a concave quarter circle about the corner point.
-std::string generate_rectangle_pocket_clipper2_at_contact(const std::array<float, 4>& corner_radius,
-                                                          const std::array<std::uint8_t, 4>& internal_corners,
-                                                          const std::array<fillet::FilletType, 4>& fillet_type,
-                                                          const core::gcode::gcode::GCodeConfig& config,
-                                                          float center_x, float center_y, float width, float height,
-                                                          float rotation);
+std::string generate_exact_wall_rectangle_pocket_at_contact(const std::array<float, 4>& corner_radius,
+                                                            const std::array<std::uint8_t, 4>& internal_corners,
+                                                            const std::array<fillet::FilletType, 4>& fillet_type,
+                                                            const core::gcode::gcode::GCodeConfig& config,
+                                                            float center_x, float center_y, float width, float height,
+                                                            float rotation);
 
 }  // namespace core::gcode::pocket

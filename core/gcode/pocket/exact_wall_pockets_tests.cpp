@@ -38,7 +38,7 @@ std::string rectangle_pocket(const std::array<float, 4>& radii, const std::array
                              const std::array<FilletType, 4>& types, const GCodeConfig& config, float width = 40,
                              float height = 30) {
   return core::geometry::with_clipper_multiplier(100.0, [&] {
-    return generate_rectangle_pocket_clipper2_at_contact(radii, coves, types, config, 0, 0, width, height, 0);
+    return generate_exact_wall_rectangle_pocket_at_contact(radii, coves, types, config, 0, 0, width, height, 0);
   });
 }
 
@@ -47,13 +47,13 @@ const std::string kPolygonHeader = "(Clipper2 regular polygon pocket \xE2\x80\x9
 
 TEST(PolygonPocketAtContact, TwoSidesWriteOnlyTheHeader) {
   const std::string body =
-      generate_polygon_pocket_clipper2_at_contact(2, {}, {}, pocket_config(), 0, 0, 20, 0);
+      generate_exact_wall_polygon_pocket_at_contact(2, {}, {}, pocket_config(), 0, 0, 20, 0);
   EXPECT_EQ(body, kPolygonHeader);
 }
 
 TEST(PolygonPocketAtContact, SharpOutlineGoesToThePolylinePocket) {
   const GCodeConfig config = pocket_config();
-  const std::string body = generate_polygon_pocket_clipper2_at_contact(6, {}, {}, config, 5, 5, 20, 0);
+  const std::string body = generate_exact_wall_polygon_pocket_at_contact(6, {}, {}, config, 5, 5, 20, 0);
   const auto outline =
       profile::polygon_profile::regular_polygon_pocket_outline_closed(6, 0, true, {}, {}, 5, 5, 20, 0);
   ASSERT_TRUE(outline.has_value());
@@ -70,7 +70,7 @@ TEST(PolygonPocketAtContact, AnyFilletAboveTheThresholdTakesTheProfile) {
   };
   for (const Case c : {Case{0.00005f, false}, Case{0.0002f, true}, Case{3.0f, true}}) {
     const std::string body =
-        generate_polygon_pocket_clipper2_at_contact(6, {{2, c.radius}}, {}, pocket_config(), 0, 0, 20, 0);
+        generate_exact_wall_polygon_pocket_at_contact(6, {{2, c.radius}}, {}, pocket_config(), 0, 0, 20, 0);
     EXPECT_EQ(body.find("(Clipper2: filleted outline") != std::string::npos, c.filleted) << c.radius;
     EXPECT_EQ(body.find("(Clipper2: sharp outline") != std::string::npos, !c.filleted) << c.radius;
     EXPECT_NE(body.find("G1 "), std::string::npos) << c.radius;
@@ -88,7 +88,7 @@ TEST(RectanglePocketAtContact, PlainRectangleIsAFivePointOutlinePocket) {
                                  generate_pocket_gcode_at_precision(multiplier, config, outline);
     // Called from a thread at another precision: the units choose it.
     const std::string body = core::geometry::with_clipper_multiplier(1000.0, [&] {
-      return generate_rectangle_pocket_clipper2_at_contact({}, kNoCoves, kRegular, config, 0, 0, 40, 30, 0);
+      return generate_exact_wall_rectangle_pocket_at_contact({}, kNoCoves, kRegular, config, 0, 0, 40, 30, 0);
     });
     EXPECT_EQ(body, expected) << units;
   }
@@ -185,7 +185,7 @@ TEST(RectanglePocketAtContact, CutterTooWideForTheOpeningIsSkipped) {
 
 TEST(PolygonPocketAtContact, FilletedPolygonTooSmallForTheCutterIsSkipped) {
   const std::string body =
-      generate_polygon_pocket_clipper2_at_contact(6, {{0, 1.0f}}, {}, pocket_config(12), 0, 0, 5, 0);
+      generate_exact_wall_polygon_pocket_at_contact(6, {{0, 1.0f}}, {}, pocket_config(12), 0, 0, 5, 0);
   EXPECT_NE(body.find(kPocketToolTooWideComment), std::string::npos) << body;
   EXPECT_EQ(body.find("G1 "), std::string::npos);
   EXPECT_EQ(body.find("G0 "), std::string::npos);
