@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "core/geometry/nesting/nesting.hpp"
@@ -249,6 +251,146 @@ TEST_P(BothMethods, PlacedPartsNeverOverlapAndStayOnTheSheet) {
       for (std::size_t j = i + 1; j < placed.size(); ++j) {
         EXPECT_EQ(testing::shared_area(placed[i], placed[j]), 0.0)
             << "seed " << seed << ": parts " << r->placements[i].part << "/" << r->placements[i].copy << " and "
+            << r->placements[j].part << "/" << r->placements[j].copy;
+      }
+    }
+  }
+}
+
+// --- randomised: the gap is kept ----------------------------------------------
+
+// Distances are measured edge to edge on the placed outlines, so that nothing
+// of the nesting code's growth or fit test takes part in the measurement.
+double point_segment(const PointF64& p, const PointF64& a, const PointF64& b) {
+  const double ux = b.x - a.x;
+  const double uy = b.y - a.y;
+  const double len2 = ux * ux + uy * uy;
+  const double t = len2 > 0.0 ? std::clamp(((p.x - a.x) * ux + (p.y - a.y) * uy) / len2, 0.0, 1.0) : 0.0;
+  return std::hypot(p.x - (a.x + t * ux), p.y - (a.y + t * uy));
+}
+
+double cross(const PointF64& o, const PointF64& a, const PointF64& b) {
+  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+double segment_segment(const PointF64& a, const PointF64& b, const PointF64& c, const PointF64& d) {
+  const double d1 = cross(a, b, c);
+  const double d2 = cross(a, b, d);
+  const double d3 = cross(c, d, a);
+  const double d4 = cross(c, d, b);
+  if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return 0.0;
+  return std::min({point_segment(a, c, d), point_segment(b, c, d), point_segment(c, a, b), point_segment(d, a, b)});
+}
+
+std::vector<RingF64> rings_of(const std::vector<PolygonF64>& polygons) {
+  std::vector<RingF64> out;
+  for (const PolygonF64& polygon : polygons) {
+    out.push_back(polygon.exterior);
+    for (const RingF64& hole : polygon.holes) out.push_back(hole);
+  }
+  return out;
+}
+
+// Even-odd over all rings.
+bool inside(const PointF64& p, const std::vector<RingF64>& rings) {
+  bool in = false;
+  for (const RingF64& ring : rings) {
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+      if ((ring[i].y > p.y) != (ring[j].y > p.y) &&
+          p.x < ring[j].x + (p.y - ring[j].y) * (ring[i].x - ring[j].x) / (ring[i].y - ring[j].y)) {
+        in = !in;
+      }
+    }
+  }
+  return in;
+}
+
+// 0 when the parts cross or one lies inside the other's material.
+double part_distance(const std::vector<RingF64>& a, const std::vector<RingF64>& b) {
+  if (inside(a.front().front(), b) || inside(b.front().front(), a)) return 0.0;
+  double best = std::numeric_limits<double>::infinity();
+  for (const RingF64& ra : a) {
+    for (const RingF64& rb : b) {
+      for (std::size_t i = 0, j = ra.size() - 1; i < ra.size(); j = i++) {
+        for (std::size_t k = 0, l = rb.size() - 1; k < rb.size(); l = k++) {
+          best = std::min(best, segment_segment(ra[j], ra[i], rb[l], rb[k]));
+        }
+      }
+    }
+  }
+  return best;
+}
+
+// A star of sharp points: contacts meet at corners, where the grown outlines
+// are round.
+NestPart star_part(int points, double outer, double inner, std::uint32_t copies) {
+  RingF64 ring;
+  for (int i = 0; i < 2 * points; ++i) {
+    const double a = std::numbers::pi * i / points;
+    const double r = i % 2 == 0 ? outer : inner;
+    ring.push_back(PointF64{r * std::cos(a), r * std::sin(a)});
+  }
+  ring.push_back(ring.front());
+  return NestPart{{PolygonF64{ring, {}}}, copies};
+}
+
+TEST(TrueShapeGap, NoTwoPlacedPartsComeCloserThanTheGap) {
+  struct Case {
+    const char* name;
+    double gap;
+    double sheet_w;
+    double sheet_h;
+    Rotation rotation;
+    bool parts_in_holes;
+    std::uint32_t copies;  // of the smallest part; the others in proportion
+  };
+  const Case cases[] = {
+      {"3 mm on a small sheet", 3.0, 300, 200, Rotation::Keep, false, 60},
+      {"3 mm, any angle, parts in holes", 3.0, 150, 120, Rotation::AnyAngle, true, 15},
+      {"3 mm on a large sheet", 3.0, 2440, 1220, Rotation::QuarterTurns, false, 60},
+      {"0.5 mm", 0.5, 250, 150, Rotation::Grain, true, 60},
+      {"12 mm", 12.0, 500, 400, Rotation::QuarterTurns, false, 60},
+  };
+  for (const Case& c : cases) {
+    const double k = c.sheet_w / 300.0;
+    const std::uint32_t n = c.copies;
+    std::vector<NestPart> parts{star_part(5, 14 * k, 5 * k, n / 2), star_part(3, 9 * k, 3 * k, n * 2 / 3),
+                                star_part(4, 6 * k, 2.5 * k, n), testing::rect_part(12 * k, 7 * k, n / 3),
+                                testing::frame_part(40 * k, 30 * k, 2)};
+    NestSettings s = sheet(c.sheet_w, c.sheet_h, true);
+    s.margin = 2;
+    s.gap = c.gap;
+    s.rotation = c.rotation;
+    s.parts_in_holes = c.parts_in_holes;
+    s.obstacles.push_back(PolygonF64{testing::rect_ring(c.sheet_w * 0.4, c.sheet_h * 0.3, c.sheet_w * 0.5,
+                                                        c.sheet_h * 0.45),
+                                     {}});
+    auto r = nest_cancellable(parts, s, no_cancel);
+    ASSERT_TRUE(r) << c.name;
+    ASSERT_GT(r->placements.size(), 10u) << c.name;
+
+    std::vector<std::vector<RingF64>> placed;
+    std::vector<Bounds> boxes;
+    for (const Placement& p : r->placements) {
+      const std::vector<PolygonF64> polygons = testing::placed_polygons(parts[p.part], p);
+      placed.push_back(rings_of(polygons));
+      boxes.push_back(*outline_bounds(polygons));
+    }
+    const std::vector<RingF64> obstacle = rings_of(s.obstacles);
+    const double least = c.gap - 0.005;
+    // Boxes a full gap apart hold parts at least as far apart.
+    auto far_apart = [&](std::size_t i, std::size_t j) {
+      const Bounds& a = boxes[i];
+      const Bounds& b = boxes[j];
+      return a.min_x - b.max_x >= c.gap || b.min_x - a.max_x >= c.gap || a.min_y - b.max_y >= c.gap ||
+             b.min_y - a.max_y >= c.gap;
+    };
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      EXPECT_GE(part_distance(placed[i], obstacle), least) << c.name << ": part " << r->placements[i].part;
+      for (std::size_t j = i + 1; j < placed.size(); ++j) {
+        if (far_apart(i, j)) continue;
+        EXPECT_GE(part_distance(placed[i], placed[j]), least)
+            << c.name << ": parts " << r->placements[i].part << "/" << r->placements[i].copy << " and "
             << r->placements[j].part << "/" << r->placements[j].copy;
       }
     }

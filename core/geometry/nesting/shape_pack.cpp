@@ -66,7 +66,25 @@ Region moved_region(const Region& region, double dx, double dy) {
   return out;
 }
 
-double growth_tolerance(double d) { return std::min(std::max(0.05 * d, 0.05), 50.0); }
+// The arc tolerance the kernel's round joins are given for an offset by d.
+double arc_tolerance(double d) { return std::min(std::fabs(d) * 0.02, 50.0); }
+
+// The offset whose grown outline lies at least `target` from the rings
+// everywhere. Round joins put their vertices on the true arc, a step θ apart
+// with 1 − cos(θ/2) = tolerance/d (the tolerance capped at d/4, and at most
+// d·π steps to the full turn, d in clipping units), but round each corner's
+// number of steps to the nearest whole one and close the corner with the
+// remainder: one chord may span 1.5 θ and lies d·cos(0.75 θ) from the corner.
+// θ only shrinks as d grows, so θ at the target bounds it. Coordinates are cut
+// to whole clipping units on the way in and rounded on the way out; 2.5 units
+// cover both.
+double covering_growth(double target) {
+  const double m = core::geometry::clipper_multiplier();
+  const double wanted = target + 2.5 / m;
+  const double share = std::min(arc_tolerance(wanted) / wanted, 0.25);
+  const double step = std::max(2.0 * std::acos(1.0 - share), 2.0 / (wanted * m));
+  return wanted / std::cos(0.75 * step);
+}
 
 }  // namespace
 
@@ -143,7 +161,7 @@ std::optional<Region> grow(const std::vector<Ring>& rings, double d) {
     for (const PointF64& p : ring) path.points.push_back(geo::to_clipper_point(p, m));
     paths.push_back(geo::ClipperPolygon{std::move(path)});
   }
-  const double tolerance = std::clamp(std::fabs(d) * 0.05, 0.05, 50.0);
+  const double tolerance = arc_tolerance(d);
   geo::ClipperPolygons result;
   if (d > 0.0) {
     result = geo::clipper_inflate(paths, geo::JoinType::Round, geo::EndType::Polygon, d, 2.0, tolerance);
@@ -164,11 +182,11 @@ std::optional<Region> grow(const std::vector<Ring>& rings, double d) {
   return Region::make(std::move(out));
 }
 
-double exact_growth(double h) { return h > 0.0 ? h + growth_tolerance(h) - 0.02 : h - 0.02; }
+double exact_growth(double h) { return h > 0.0 ? covering_growth(h) : h - 0.02; }
 
 double raster_growth(double h, double cell) {
   const double h2 = h + cell * 0.7071067811865476 * 1.02;
-  return h2 > 0.0 ? h2 + growth_tolerance(h2) : h2;
+  return h2 > 0.0 ? covering_growth(h2) : h2;
 }
 
 // =============================================================================

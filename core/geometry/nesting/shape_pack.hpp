@@ -114,7 +114,10 @@ std::optional<Region> grow(const std::vector<Ring>& rings, double d);
 // Edges of the region moved by (dx, dy) whose bounds meet the window.
 std::vector<Segment> segments_in(const Region& region, const Bounds& window, double dx, double dy);
 
-// The exact and raster growth distances for half gap h and cell c.
+// The exact and raster growth distances for half gap h and cell c, at the
+// thread's precision multiplier. For h > 0 every point of the exactly grown
+// outline lies at least h from the part, and of the raster outline at least
+// h plus a cell's half diagonal.
 double exact_growth(double half_gap);
 double raster_growth(double half_gap, double cell);
 

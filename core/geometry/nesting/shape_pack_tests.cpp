@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
 #include "core/geometry/nesting/nesting_test_support.hpp"
 #include "core/geometry/nesting/shape_pack.hpp"
+#include "core/geometry/precision.hpp"
 
 namespace core::nesting::shape_pack {
 namespace shape_pack_tests {
@@ -98,7 +104,8 @@ TEST(LayoutValid, TouchingAndOverlappingExactOutlinesAreRefused) {
 }
 
 TEST(LayoutValid, GrownOutlinesKeepTheFullGap) {
-  // Half gap 5 grows each outline by 5.23: squares need 10.46 between them.
+  // Half gap 5: squares closer than the gap of 10 are refused; the arcs'
+  // allowance costs them well under a tenth of it.
   const std::vector<PolygonF64> square{PolygonF64{rect_ring(0, 0, 100, 100), {}}};
   auto v = build_variant(square, Frame{1.0, 1.0, 1.0}, false, 50, 50, 0, 5.0, 10.0, 100, 100);
   ASSERT_TRUE(v);
@@ -106,8 +113,77 @@ TEST(LayoutValid, GrownOutlinesKeepTheFullGap) {
   layout.usable = Bounds{0, 0, 1000, 1000};
   layout.cell = 10.0;
   layout.placed.push_back(Placed{v->outline, {}});
-  EXPECT_TRUE(layout.valid(*v, 110.5, 0.0));
-  EXPECT_FALSE(layout.valid(*v, 110.4, 0.0));
+  EXPECT_TRUE(layout.valid(*v, 111.0, 0.0));
+  EXPECT_FALSE(layout.valid(*v, 109.99, 0.0));
+  EXPECT_FALSE(layout.valid(*v, 107.08, 107.08)) << "corners 9.9 apart across the diagonal";
+  EXPECT_TRUE(layout.valid(*v, 107.5, 107.5)) << "corners 10.6 apart across the diagonal";
+}
+
+double segment_distance(const PointF64& p, const PointF64& a, const PointF64& b) {
+  const double ux = b.x - a.x;
+  const double uy = b.y - a.y;
+  const double len2 = ux * ux + uy * uy;
+  double t = len2 > 0.0 ? ((p.x - a.x) * ux + (p.y - a.y) * uy) / len2 : 0.0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(p.x - (a.x + t * ux), p.y - (a.y + t * uy));
+}
+
+double ring_distance(const PointF64& p, const Ring& ring) {
+  double best = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    best = std::min(best, segment_distance(p, ring[j], ring[i]));
+  }
+  return best;
+}
+
+// Every point of the exactly grown outline, its chords included, lies at
+// least the half gap from the part: round corners are chords of the arc and
+// may not cut inside it.
+TEST(Growth, EveryPointOfTheExactOutlineKeepsTheHalfGap) {
+  auto star = [](int points, double outer, double inner) {
+    Ring ring;
+    for (int i = 0; i < 2 * points; ++i) {
+      const double a = std::numbers::pi * i / points;
+      const double r = i % 2 == 0 ? outer : inner;
+      ring.push_back(PointF64{r * std::cos(a), r * std::sin(a)});
+    }
+    return ring;
+  };
+  const struct {
+    const char* name;
+    Ring ring;
+  } shapes[] = {
+      {"square", Ring{{0, 0}, {100, 0}, {100, 100}, {0, 100}}},
+      {"deep five-point star", star(5, 300, 100)},
+      {"needle triangle", Ring{{0, 0}, {400, 10}, {0, 20}}},
+      {"forty-point star", star(40, 300, 240)},
+  };
+  const struct {
+    const char* name;
+    double multiplier;
+  } precisions[] = {{"millimetre", core::geometry::kMillimeterClipperMultiplier},
+                    {"inch", core::geometry::kInchClipperMultiplier}};
+  for (const auto& precision : precisions) {
+    core::geometry::ClipperMultiplierScope scope(precision.multiplier);
+    for (const auto& shape : shapes) {
+      for (double h : {0.2, 1.3, 6.15, 25.0, 140.0}) {
+        auto grown = grow({shape.ring}, exact_growth(h));
+        ASSERT_TRUE(grown) << shape.name;
+        double least = std::numeric_limits<double>::infinity();
+        for (const Ring& ring : grown->rings) {
+          for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+            for (int k = 0; k <= 16; ++k) {
+              const double t = k / 16.0;
+              const PointF64 p{ring[j].x + t * (ring[i].x - ring[j].x), ring[j].y + t * (ring[i].y - ring[j].y)};
+              least = std::min(least, ring_distance(p, shape.ring));
+            }
+          }
+        }
+        EXPECT_GE(least, h) << precision.name << ", " << shape.name << ", half gap " << h;
+        EXPECT_LT(least, h * 1.1 + 0.05) << precision.name << ", " << shape.name << ", half gap " << h;
+      }
+    }
+  }
 }
 
 TEST(LayoutValid, APieceInsideAHolePasses) {
