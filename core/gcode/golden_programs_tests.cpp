@@ -28,6 +28,7 @@
 #include "core/gcode/post_processor/manager.hpp"
 #include "core/gcode/program_reader.hpp"
 #include "core/gcode/saving/testing/builtin_posts.hpp"
+#include "core/gcode/saving/testing/laser_toolpath.hpp"
 #include "core/shape_geometry/qr/qr_geometry.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
@@ -43,6 +44,7 @@ using project_store::CncParams;
 using project_store::DrillParams;
 using project_store::FlutingParams;
 using project_store::LaserParams;
+using testing::laser_toolpath;
 using project_store::ToolInfo;
 using project_store::Toolpath;
 using project_store::VCarveParams;
@@ -253,20 +255,6 @@ qr_code::StoredQrCode qr_code_record() {
   code.ecc = qr_code::QrEcLevel::Low;
   code.total_size_mm = 12.0f;
   return code;
-}
-
-Toolpath laser_toolpath(std::string name, std::vector<std::uint64_t> shapes) {
-  Toolpath t;
-  t.name = std::move(name);
-  LaserParams laser;
-  laser.power = 80.0f;
-  laser.max_power_value = 1000;
-  laser.cut_speed = 1000.0f;
-  laser.travel_speed = 3000.0f;
-  laser.passes = 1;
-  t.params = laser;
-  t.shape_indices = std::move(shapes);
-  return t;
 }
 
 // A circle cut out, a QR code filled and a small photo engraved.

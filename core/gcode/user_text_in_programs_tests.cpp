@@ -18,6 +18,7 @@
 #include "core/gcode/post_processor/manager.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
 #include "core/gcode/saving/testing/hostile_names.hpp"
+#include "core/gcode/saving/testing/laser_toolpath.hpp"
 #include "core/shape_geometry/qr/qr_geometry.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
@@ -30,6 +31,7 @@ using project_store::CncParams;
 using project_store::DrillParams;
 using project_store::FlutingParams;
 using project_store::LaserParams;
+using testing::laser_toolpath;
 using project_store::VCarveParams;
 using types::CommentStyle;
 
@@ -143,20 +145,6 @@ std::vector<Toolpath> milling_toolpaths(const Names& n) {
 
   return {milling(n("Outside"), "Outside", six, {0, 1, 2}), milling(n("Pocket"), "Pocket", three, {3}), holes,
           flute, carve};
-}
-
-Toolpath laser_toolpath(std::string name, std::vector<std::uint64_t> shapes) {
-  Toolpath t;
-  t.name = std::move(name);
-  LaserParams laser;
-  laser.power = 80.0f;
-  laser.max_power_value = 1000;
-  laser.cut_speed = 1000.0f;
-  laser.travel_speed = 3000.0f;
-  laser.passes = 1;
-  t.params = laser;
-  t.shape_indices = std::move(shapes);
-  return t;
 }
 
 qr_code::StoredQrCode qr_code_record() {
