@@ -1,0 +1,404 @@
+// A geometric check of what a program cuts, kept apart from the code that
+// makes programs: it reads the G0-G3 lines itself, samples the cutter disc
+// along every feed move below the surface, and measures against the part
+// outline by its own sampling. Two properties over a table of pockets and
+// profiles:
+//  - no point of the cutter centre path comes closer to the part than the
+//    cutter radius less 0.03 mm (chord tolerances take up the rest);
+//  - of the area a disc of the cutter radius can reach on the cut side, less
+//    than 0.2 % is left uncut at any depth the program cuts at, once the
+//    deeper layers have passed too.
+// The grid is coarse (0.15 mm) so the whole table stays quick.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/gcode/output/writers.hpp"
+#include "core/gcode/pocket/pocket_cache.hpp"
+#include "core/gcode/pocket/tool_centre_inset.hpp"
+#include "core/geometry/precision.hpp"
+#include "core/shape_geometry/text_letters.hpp"
+
+namespace core::gcode::output {
+namespace cut_region_checker_tests {
+
+using core::drawing::Shape;
+using core::geometry::PointF32;
+using core::geometry::PointF64;
+using core::geometry::PolygonF64;
+using core::geometry::RingF64;
+using gcode::GCodeConfig;
+using tool_compensation::ProfileType;
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Pt {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+struct Seg {
+  Pt a;
+  Pt b;
+};
+
+double distance_to_segment(Pt p, const Seg& s) {
+  const double dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
+  const double len2 = dx * dx + dy * dy;
+  double t = 0.0;
+  if (len2 > 0.0) t = std::clamp(((p.x - s.a.x) * dx + (p.y - s.a.y) * dy) / len2, 0.0, 1.0);
+  return std::hypot(p.x - (s.a.x + t * dx), p.y - (s.a.y + t * dy));
+}
+
+// The part as closed rings (outer and holes alike); inside is even-odd.
+// Edges are kept in square buckets so that a distance asked only up to a
+// cap, and a ray along a row, look at the nearby edges alone.
+struct Part {
+  static constexpr double kBucket = 1.0;
+  std::vector<Seg> edges;
+  double min_x = 1e300, min_y = 1e300, max_x = -1e300, max_y = -1e300;
+  int bx = 0, by = 0;
+  std::vector<std::vector<std::size_t>> buckets;  // by * bx squares
+  std::vector<std::vector<std::size_t>> strips;   // by rows
+
+  void add_ring(const std::vector<Pt>& ring) {
+    for (std::size_t k = 0; k + 1 < ring.size(); ++k) edges.push_back({ring[k], ring[k + 1]});
+    if (!ring.empty() && (ring.front().x != ring.back().x || ring.front().y != ring.back().y))
+      edges.push_back({ring.back(), ring.front()});
+    for (const Pt& p : ring) {
+      min_x = std::min(min_x, p.x), max_x = std::max(max_x, p.x);
+      min_y = std::min(min_y, p.y), max_y = std::max(max_y, p.y);
+    }
+  }
+  int col(double x) const { return std::clamp(static_cast<int>(std::floor((x - min_x) / kBucket)), 0, bx - 1); }
+  int row(double y) const { return std::clamp(static_cast<int>(std::floor((y - min_y) / kBucket)), 0, by - 1); }
+  // Call once all rings are in.
+  void index() {
+    bx = static_cast<int>((max_x - min_x) / kBucket) + 1;
+    by = static_cast<int>((max_y - min_y) / kBucket) + 1;
+    buckets.assign(static_cast<std::size_t>(bx) * by, {});
+    strips.assign(by, {});
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+      const Seg& e = edges[k];
+      const int r0 = row(std::min(e.a.y, e.b.y)), r1 = row(std::max(e.a.y, e.b.y));
+      const int c0 = col(std::min(e.a.x, e.b.x)), c1 = col(std::max(e.a.x, e.b.x));
+      for (int r = r0; r <= r1; ++r) {
+        strips[r].push_back(k);
+        for (int c = c0; c <= c1; ++c) buckets[r * bx + c].push_back(k);
+      }
+    }
+  }
+  // The distance to the nearest edge, or `cap` when none is nearer.
+  double distance(Pt p, double cap) const {
+    double d = cap;
+    const int c0 = col(p.x - cap), c1 = col(p.x + cap), r0 = row(p.y - cap), r1 = row(p.y + cap);
+    if (p.x + cap < min_x || p.x - cap > max_x || p.y + cap < min_y || p.y - cap > max_y) return cap;
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c)
+        for (const std::size_t k : buckets[r * bx + c]) d = std::min(d, distance_to_segment(p, edges[k]));
+    return d;
+  }
+  bool inside(Pt p) const {
+    if (p.y < min_y || p.y > max_y) return false;
+    bool in = false;
+    for (const std::size_t k : strips[row(p.y)]) {
+      const Seg& e = edges[k];
+      if ((e.a.y > p.y) != (e.b.y > p.y) && p.x < e.a.x + (p.y - e.a.y) * (e.b.x - e.a.x) / (e.b.y - e.a.y)) in = !in;
+    }
+    return in;
+  }
+};
+
+// Feed moves whose both ends are below the surface, grouped by depth, as
+// points every `step` along lines and arcs.
+std::map<double, std::vector<Pt>> cut_samples(const std::string& program, double step) {
+  std::map<double, std::vector<Pt>> by_depth;
+  std::istringstream lines(program);
+  Pt at;
+  double z = 0.0;
+  int modal = -1;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '(' || line[0] == ';') continue;
+    std::istringstream words(line);
+    Pt to = at;
+    double i = 0.0, j = 0.0, next_z = z;
+    bool moved = false;
+    for (std::string w; words >> w;) {
+      const double v = std::strtod(w.c_str() + 1, nullptr);
+      switch (w[0]) {
+        case 'G':
+          if (v >= 0.0 && v <= 3.0 && v == std::floor(v)) modal = static_cast<int>(v);
+          break;
+        case 'X': to.x = v, moved = true; break;
+        case 'Y': to.y = v, moved = true; break;
+        case 'Z': next_z = v, moved = true; break;
+        case 'I': i = v; break;
+        case 'J': j = v; break;
+        default: break;
+      }
+    }
+    if (!moved) continue;
+    if (z < 0.0 && next_z < 0.0 && modal >= 1) {
+      // Depth keyed to the micron so a layer reads as one.
+      std::vector<Pt>& out = by_depth[std::round(next_z * 1000.0) / 1000.0];
+      if (modal == 1) {
+        const double len = std::hypot(to.x - at.x, to.y - at.y);
+        const int n = std::max(1, static_cast<int>(std::ceil(len / step)));
+        for (int k = 0; k <= n; ++k)
+          out.push_back({at.x + (to.x - at.x) * k / n, at.y + (to.y - at.y) * k / n});
+      } else {
+        const Pt c{at.x + i, at.y + j};
+        const double radius = std::hypot(i, j);
+        const double a0 = std::atan2(at.y - c.y, at.x - c.x);
+        double sweep = std::atan2(to.y - c.y, to.x - c.x) - a0;
+        if (modal == 3)
+          while (sweep <= 1e-12) sweep += 2.0 * kPi;
+        else
+          while (sweep >= -1e-12) sweep -= 2.0 * kPi;
+        const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) * radius / step)));
+        for (int k = 0; k <= n; ++k) {
+          const double a = a0 + sweep * k / n;
+          out.push_back({c.x + radius * std::cos(a), c.y + radius * std::sin(a)});
+        }
+      }
+    }
+    at = to;
+    z = next_z;
+  }
+  return by_depth;
+}
+
+// A square grid over the part's box grown by the cutter and a margin.
+struct Grid {
+  double x0 = 0.0, y0 = 0.0, h = 0.0;
+  int nx = 0, ny = 0;
+  Pt at(int ix, int iy) const { return {x0 + ix * h, y0 + iy * h}; }
+  // Marks every cell within `radius` of p.
+  void mark_disc(std::vector<char>& cells, Pt p, double radius) const {
+    const int ix0 = std::max(0, static_cast<int>(std::floor((p.x - radius - x0) / h)));
+    const int ix1 = std::min(nx - 1, static_cast<int>(std::ceil((p.x + radius - x0) / h)));
+    const int iy0 = std::max(0, static_cast<int>(std::floor((p.y - radius - y0) / h)));
+    const int iy1 = std::min(ny - 1, static_cast<int>(std::ceil((p.y + radius - y0) / h)));
+    for (int iy = iy0; iy <= iy1; ++iy)
+      for (int ix = ix0; ix <= ix1; ++ix) {
+        const Pt q = at(ix, iy);
+        if (std::hypot(q.x - p.x, q.y - p.y) <= radius) cells[iy * nx + ix] = 1;
+      }
+  }
+};
+
+struct Verdict {
+  double closest = 1e300;  // of the centre path to the part, negative on the wrong side
+  Pt where;
+  double uncut_share = 0.0;  // worst over the depths
+  double reachable_area = 0.0;
+  std::size_t depths = 0;
+};
+
+// `cut_inside`: the cutter works inside the part's rings (pocket, inside
+// profile) or outside them (outside profile). `band`: when positive, only
+// reachable cells within that distance of the outline count (a profile
+// clears a band along the wall, not the whole region).
+Verdict check(const std::string& program, const Part& part, double r, bool cut_inside, double band) {
+  Verdict v;
+  // Distances beyond this tell nothing more than "clear of the part".
+  const double cap = r + 1.0;
+  const auto by_depth = cut_samples(program, 0.05);
+  v.depths = by_depth.size();
+  for (const auto& [depth, samples] : by_depth) {
+    for (const Pt& p : samples) {
+      double d = part.distance(p, cap);
+      if (part.inside(p) != cut_inside) d = -d;
+      if (d < v.closest) v.closest = d, v.where = p;
+    }
+  }
+  Grid g;
+  g.h = 0.15;
+  const double margin = 2.0 * r + 1.0;
+  g.x0 = part.min_x - margin, g.y0 = part.min_y - margin;
+  g.nx = static_cast<int>((part.max_x - part.min_x + 2 * margin) / g.h) + 1;
+  g.ny = static_cast<int>((part.max_y - part.min_y + 2 * margin) / g.h) + 1;
+  const std::size_t n = static_cast<std::size_t>(g.nx) * g.ny;
+  std::vector<double> clearance(n);
+  for (int iy = 0; iy < g.ny; ++iy)
+    for (int ix = 0; ix < g.nx; ++ix) {
+      const Pt p = g.at(ix, iy);
+      const double d = part.distance(p, cap);
+      clearance[iy * g.nx + ix] = part.inside(p) == cut_inside ? d : -d;
+    }
+  // Reachable: within r of a centre with at least r clearance. For an
+  // outside profile only the cells near the part can tell anything.
+  // A cell within r of such a centre is either one itself or within r of
+  // one on the edge of that set, so only those edge centres draw discs.
+  std::vector<char> reachable(n, 0);
+  auto centre = [&](int ix, int iy) {
+    return ix >= 0 && iy >= 0 && ix < g.nx && iy < g.ny && clearance[iy * g.nx + ix] >= r;
+  };
+  for (int iy = 0; iy < g.ny; ++iy)
+    for (int ix = 0; ix < g.nx; ++ix) {
+      if (!centre(ix, iy)) continue;
+      reachable[iy * g.nx + ix] = 1;
+      if (!centre(ix - 1, iy) || !centre(ix + 1, iy) || !centre(ix, iy - 1) || !centre(ix, iy + 1))
+        g.mark_disc(reachable, g.at(ix, iy), r);
+    }
+  std::size_t counted = 0;
+  std::vector<char> counts(n, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    counts[k] = reachable[k] && clearance[k] > 0.0 && (band <= 0.0 || clearance[k] <= band);
+    counted += counts[k];
+  }
+  v.reachable_area = static_cast<double>(counted) * g.h * g.h;
+  // The cutter's side cuts everything above its tip, so what a layer ends
+  // up with is what that layer and every deeper one took away. The map
+  // runs from the deepest layer up.
+  std::vector<char> cut(n, 0);
+  for (const auto& [depth, samples] : by_depth) {
+    // Discs 0.1 mm apart leave slivers far thinner than the slack.
+    Pt last{1e300, 1e300};
+    for (const Pt& p : samples) {
+      if (std::hypot(p.x - last.x, p.y - last.y) < 0.1) continue;
+      g.mark_disc(cut, p, r + 0.5 * g.h);
+      last = p;
+    }
+    std::size_t left = 0;
+    for (std::size_t k = 0; k < n; ++k) left += counts[k] && !cut[k];
+    if (counted > 0) v.uncut_share = std::max(v.uncut_share, static_cast<double>(left) / counted);
+  }
+  return v;
+}
+
+std::vector<Pt> to_pts(const RingF64& ring) {
+  std::vector<Pt> out;
+  for (const PointF64& p : ring) out.push_back({p.x, p.y});
+  return out;
+}
+
+Part part_of(const PolygonF64& polygon) {
+  Part part;
+  part.add_ring(to_pts(polygon.exterior));
+  for (const RingF64& h : polygon.holes) part.add_ring(to_pts(h));
+  part.index();
+  return part;
+}
+
+RingF64 rect(double x0, double y0, double x1, double y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+}
+
+RingF64 circle(double cx, double cy, double r, int n, bool cw) {
+  RingF64 ring;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2.0 * kPi * (cw ? -i : i) / n;
+    ring.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+  }
+  ring.push_back(ring.front());
+  return ring;
+}
+
+RingF64 star(int points, double outer, double inner) {
+  RingF64 ring;
+  for (int k = 0; k < 2 * points; ++k) {
+    const double a = kPi * k / points + 0.1;
+    const double radius = k % 2 == 0 ? outer : inner;
+    ring.push_back({radius * std::cos(a), radius * std::sin(a)});
+  }
+  ring.push_back(ring.front());
+  return ring;
+}
+
+GCodeConfig base_config(double cutter) {
+  GCodeConfig c;
+  c.units = "mm";
+  c.decimals = 4;
+  c.feed_rate = 1000;
+  c.plunge_rate = 300;
+  c.safe_z = 5;
+  c.finish_depth = 2;
+  c.step_down = 1;
+  c.cutter_diameter = static_cast<float>(cutter);
+  c.tool_diameter = c.cutter_diameter;
+  return c;
+}
+
+struct PocketCase {
+  const char* name;
+  PolygonF64 polygon;
+  double cutter;
+  bool zigzag;
+  bool finishing;  // a last contour along the walls and islands
+};
+
+TEST(CutRegionChecker, PocketsStayOffTheWallsAndClearWhatTheCutterReaches) {
+  const PocketCase cases[] = {
+      {"offset, disc with islands", {circle(0, 0, 25, 96, false), {circle(-9, 0, 4, 32, true), rect(6, -5, 14, 5)}},
+       3.0, false, false},
+      {"zigzag and finishing, disc with islands",
+       {circle(0, 0, 25, 96, false), {circle(-9, 0, 4, 32, true), rect(6, -5, 14, 5)}}, 3.0, true, true},
+      {"offset, 100-point star", {star(100, 45, 36), {}}, 3.0, false, false},
+  };
+  for (const PocketCase& pc : cases) {
+    GCodeConfig c = base_config(pc.cutter);
+    c.step_over = static_cast<float>(0.4 * pc.cutter);
+    c.profile_type = ProfileType::Pocket;
+    c.is_pocket = true;
+    c.pocket_area_clear = true;
+    c.pocket_inner_clearing = true;
+    c.zigzag = pc.zigzag;
+    c.pocket_finishing_pass = pc.finishing;
+    c.pocket_emit_finishing_contour = pc.finishing;
+    c.pocket_finishing_allowance = 0.2f;
+    const std::string program = core::geometry::with_clipper_unit_precision(
+        c.units, [&] { return pocket::generate_pocket_gcode_uncached(pocket::ensure_ccw_outer(pc.polygon), c); });
+    const double r = pc.cutter / 2.0;
+    const Verdict v = check(program, part_of(pc.polygon), r, true, 0.0);
+    ASSERT_GT(v.depths, 0u) << pc.name;
+    ASSERT_GT(v.reachable_area, 0.0) << pc.name;
+    EXPECT_GE(v.closest, r - 0.03) << pc.name << ": near " << v.where.x << ", " << v.where.y;
+    EXPECT_LT(v.uncut_share, 0.002) << pc.name;
+  }
+}
+
+struct ProfileCase {
+  const char* name;
+  RingF64 ring;
+  double cutter;
+};
+
+TEST(CutRegionChecker, ProfilesStayOffThePartAndCutAlongTheReachableWall) {
+  const ProfileCase cases[] = {
+      {"100-point star", star(100, 45, 36), 6.0},
+  };
+  for (const ProfileCase& pc : cases) {
+    for (const ProfileType side : {ProfileType::Inside, ProfileType::Outside}) {
+      const char* side_name = side == ProfileType::Inside ? "inside" : "outside";
+      core::drawing::Polyline polyline;
+      for (const PointF64& p : pc.ring) polyline.points.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
+      polyline.clockwise = false;
+      GCodeConfig c = base_config(pc.cutter);
+      c.profile_type = side;
+      const std::string program = cnc_output::generate_cnc_output_for_shape(Shape("P", 0, polyline), c).text;
+      // The part as the program saw it: the float outline.
+      std::vector<Pt> pts;
+      for (const PointF32& p : polyline.points) pts.push_back({p.x, p.y});
+      Part part;
+      part.add_ring(pts);
+      part.index();
+      const double r = pc.cutter / 2.0;
+      const Verdict v = check(program, part, r, side == ProfileType::Inside, r);
+      ASSERT_GT(v.depths, 0u) << pc.name << ", " << side_name;
+      ASSERT_GT(v.reachable_area, 0.0) << pc.name << ", " << side_name;
+      EXPECT_GE(v.closest, r - 0.03) << pc.name << ", " << side_name << ": near " << v.where.x << ", " << v.where.y;
+      EXPECT_LT(v.uncut_share, 0.002) << pc.name << ", " << side_name;
+    }
+  }
+}
+
+}  // namespace cut_region_checker_tests
+}  // namespace core::gcode::output
