@@ -313,6 +313,24 @@ RingF64 star(int points, double outer, double inner) {
   return ring;
 }
 
+// The first letter of `text` in the embedded sans font as a pocket: its
+// outer contour with the counters as holes.
+PolygonF64 letter(const char* text, float size) {
+  core::drawing::Text t;
+  t.text = text;
+  t.font_type = core::fonts::OpenSansRegular{};
+  t.font_size = size;
+  t.line_height = 1.2f;
+  const Shape shape("L", 0, t);
+  namespace tp = core::gcode::profile::text_profile;
+  const auto glyphs = tp::text_world_glyph_contours(shape, 0.02f, tp::ContourFilter::Regions);
+  if (glyphs.empty() || glyphs[0].empty()) return {};
+  const auto nesting = tp::compute_text_contour_nesting(glyphs[0]);
+  for (std::size_t k = 0; k < nesting.size(); ++k)
+    if (nesting[k].depth == 0) return tp::build_text_pocket_polygon_for_outer(glyphs[0], nesting, k);
+  return {};
+}
+
 GCodeConfig base_config(double cutter) {
   GCodeConfig c;
   c.units = "mm";
@@ -342,8 +360,16 @@ TEST(CutRegionChecker, PocketsStayOffTheWallsAndClearWhatTheCutterReaches) {
       {"zigzag and finishing, disc with islands",
        {circle(0, 0, 25, 96, false), {circle(-9, 0, 4, 32, true), rect(6, -5, 14, 5)}}, 3.0, true, true},
       {"offset, 100-point star", {star(100, 45, 36), {}}, 3.0, false, false},
+      {"offset, letter B at 30 mm", letter("B", 30), 3.0, false, false},
+      {"zigzag and finishing, letter B at 30 mm", letter("B", 30), 1.0, true, true},
+      {"offset, letter e at 30 mm", letter("e", 30), 2.0, false, false},
+      {"offset, letter A at 10 mm", letter("A", 10), 1.0, false, false},
+      {"offset, letter g at 10 mm", letter("g", 10), 0.8, false, false},
+      {"offset and finishing, letter g at 10 mm", letter("g", 10), 0.8, false, true},
+      {"zigzag and finishing, letter g at 10 mm", letter("g", 10), 0.4, true, true},
   };
   for (const PocketCase& pc : cases) {
+    ASSERT_GE(pc.polygon.exterior.size(), 4u) << pc.name;
     GCodeConfig c = base_config(pc.cutter);
     c.step_over = static_cast<float>(0.4 * pc.cutter);
     c.profile_type = ProfileType::Pocket;
@@ -374,8 +400,11 @@ struct ProfileCase {
 TEST(CutRegionChecker, ProfilesStayOffThePartAndCutAlongTheReachableWall) {
   const ProfileCase cases[] = {
       {"100-point star", star(100, 45, 36), 6.0},
+      {"letter S at 30 mm", letter("S", 30).exterior, 3.0},
+      {"letter M at 10 mm", letter("M", 10).exterior, 1.0},
   };
   for (const ProfileCase& pc : cases) {
+    ASSERT_GE(pc.ring.size(), 4u) << pc.name;
     for (const ProfileType side : {ProfileType::Inside, ProfileType::Outside}) {
       const char* side_name = side == ProfileType::Inside ? "inside" : "outside";
       core::drawing::Polyline polyline;
