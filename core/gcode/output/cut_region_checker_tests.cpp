@@ -233,10 +233,9 @@ Verdict check(const std::string& program, const Part& part, double r, bool cut_i
       const double d = part.distance(p, cap);
       clearance[iy * g.nx + ix] = part.inside(p) == cut_inside ? d : -d;
     }
-  // Reachable: within r of a centre with at least r clearance. For an
-  // outside profile only the cells near the part can tell anything.
-  // A cell within r of such a centre is either one itself or within r of
-  // one on the edge of that set, so only those edge centres draw discs.
+  // Reachable: within r of a centre with at least r clearance. A cell
+  // within r of such a centre is either one itself or within r of one on
+  // the edge of that set, so only those edge centres draw discs.
   std::vector<char> reachable(n, 0);
   auto centre = [&](int ix, int iy) {
     return ix >= 0 && iy >= 0 && ix < g.nx && iy < g.ny && clearance[iy * g.nx + ix] >= r;
