@@ -350,6 +350,9 @@ struct PocketCase {
   double cutter;
   bool zigzag;
   bool finishing;  // a last contour along the walls and islands
+  // Rows alone leave scallops where they meet a curved wall; without a
+  // finishing contour the roughing perimeter is what clears them.
+  bool perimeter = false;
 };
 
 TEST(CutRegionChecker, PocketsStayOffTheWallsAndClearWhatTheCutterReaches) {
@@ -358,6 +361,8 @@ TEST(CutRegionChecker, PocketsStayOffTheWallsAndClearWhatTheCutterReaches) {
        3.0, false, false},
       {"zigzag and finishing, disc with islands",
        {circle(0, 0, 25, 96, false), {circle(-9, 0, 4, 32, true), rect(6, -5, 14, 5)}}, 3.0, true, true},
+      {"disc with two islands, zigzag without finishing",
+       {circle(0, 0, 25, 96, false), {circle(-9, 0, 4, 32, true), rect(6, -5, 14, 5)}}, 3.0, true, false, true},
       {"offset, 100-point star", {star(100, 45, 36), {}}, 3.0, false, false},
       {"offset, letter B at 30 mm", letter("B", 30), 3.0, false, false},
       {"zigzag and finishing, letter B at 30 mm", letter("B", 30), 1.0, true, true},
@@ -378,6 +383,7 @@ TEST(CutRegionChecker, PocketsStayOffTheWallsAndClearWhatTheCutterReaches) {
     c.zigzag = pc.zigzag;
     c.pocket_finishing_pass = pc.finishing;
     c.pocket_emit_finishing_contour = pc.finishing;
+    c.pocket_emit_roughing_perimeter = pc.perimeter;
     c.pocket_finishing_allowance = 0.2f;
     const std::string program = core::geometry::with_clipper_unit_precision(
         c.units, [&] { return pocket::generate_pocket_gcode_uncached(pocket::ensure_ccw_outer(pc.polygon), c); });

@@ -143,10 +143,22 @@ GCodeConfig zigzag_config() {
   return c;
 }
 
+// Without stock a link may not bite deeper into the wall than 0.01 mm: the
+// rows and contours already reach the wall, so anything more is a gouge.
 TEST(ZigzagDriver, BulgeLimits) {
-  EXPECT_DOUBLE_EQ(zigzag::zigzag_driver_bulge_limit(0.0, true, 1.0f), 0.01);
-  EXPECT_DOUBLE_EQ(zigzag::zigzag_driver_bulge_limit(0.0, false, 1.0f), 0.05);
-  EXPECT_DOUBLE_EQ(zigzag::zigzag_driver_bulge_limit(0.0, false, 0.03937008f), 0.05 * double(0.03937008f));
+  struct Case {
+    double stock;
+    float unit_scale;
+    double limit;
+  };
+  const Case cases[] = {
+      {0.0, 1.0f, 0.01},
+      {0.2, 1.0f, 0.21},
+      {0.0, 0.03937008f, 0.01 * double(0.03937008f)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(zigzag::zigzag_driver_bulge_limit(c.stock, c.unit_scale), c.limit) << c.stock;
+  }
 }
 
 TEST(ZigzagDriver, RegionsInOrderWithPerimeterAndFinishing) {

@@ -28,9 +28,8 @@ namespace md = core::gcode::multi_depth_functions;
 
 }  // namespace
 
-double zigzag_driver_bulge_limit(double stock, bool limited, float unit_scale) {
-  const double e = static_cast<double>(unit_scale);
-  return (stock > 1e-9 || limited) ? stock + 0.01 * e : 0.05 * e;
+double zigzag_driver_bulge_limit(double stock, float unit_scale) {
+  return stock + 0.01 * static_cast<double>(unit_scale);
 }
 
 std::string generate_pocket_gcode_zigzag_per_region_within(const PolygonF64& pocket, const GCodeConfig& config,
@@ -42,7 +41,7 @@ std::string generate_pocket_gcode_zigzag_per_region_within(const PolygonF64& poc
   // regions' rounded corners are chords of the true offset, already up to
   // the offset's arc tolerance inside it, and a link's bend is measured
   // against those chords: the links get what is left.
-  const double wall_bulge = zigzag_driver_bulge_limit(a, limit.has_value(), e);
+  const double wall_bulge = zigzag_driver_bulge_limit(a, e);
   const double bulge = std::max(wall_bulge - core::geometry::boolean::standard_arc_tolerance(r + a), 0.0);
 
   Polygons regions = inset_tool_centres({pocket}, r + a);

@@ -12,9 +12,10 @@
 
 namespace core::gcode::pocket::zigzag {
 
-// The bulge limit of the boundary-chain links: stock + 0.01 mm with stock
-// or a limit polygon, 0.05 mm otherwise.
-double zigzag_driver_bulge_limit(double stock, bool limited, float unit_scale);
+// The bulge limit of the boundary-chain links: the wall stock + 0.01 mm. With
+// no stock there is nothing to spare, so a link cuts the wall by 0.01 mm at
+// most, as the walls' own contours do.
+double zigzag_driver_bulge_limit(double stock, float unit_scale);
 
 std::string generate_pocket_gcode_zigzag_per_region_within(const PolygonF64& pocket,
                                                            const core::gcode::gcode::GCodeConfig& config,
