@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gcode/output/testing/plane_segments.hpp"
 #include "core/gcode/output/writers.hpp"
 #include "core/gcode/pocket/pocket_cache.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
@@ -39,23 +40,9 @@ using tool_compensation::ProfileType;
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct Pt {
-  double x = 0.0;
-  double y = 0.0;
-};
-
-struct Seg {
-  Pt a;
-  Pt b;
-};
-
-double distance_to_segment(Pt p, const Seg& s) {
-  const double dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
-  const double len2 = dx * dx + dy * dy;
-  double t = 0.0;
-  if (len2 > 0.0) t = std::clamp(((p.x - s.a.x) * dx + (p.y - s.a.y) * dy) / len2, 0.0, 1.0);
-  return std::hypot(p.x - (s.a.x + t * dx), p.y - (s.a.y + t * dy));
-}
+using testing::distance_to_segment;
+using testing::Pt;
+using testing::Seg;
 
 // The part as closed rings (outer and holes alike); inside is even-odd.
 // Edges are kept in square buckets so that a distance asked only up to a

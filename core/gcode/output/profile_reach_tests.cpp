@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gcode/output/testing/plane_segments.hpp"
 #include "core/gcode/output/writers.hpp"
 #include "core/shape_geometry/text_letters.hpp"
 
@@ -26,23 +27,9 @@ using tool_compensation::ProfileType;
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct P {
-  double x = 0.0;
-  double y = 0.0;
-};
-
-struct Segment {
-  P a;
-  P b;
-};
-
-double point_segment_distance(P p, const Segment& s) {
-  const double dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
-  const double len2 = dx * dx + dy * dy;
-  double t = 0.0;
-  if (len2 > 0.0) t = std::clamp(((p.x - s.a.x) * dx + (p.y - s.a.y) * dy) / len2, 0.0, 1.0);
-  return std::hypot(p.x - (s.a.x + t * dx), p.y - (s.a.y + t * dy));
-}
+using P = testing::Pt;
+using Segment = testing::Seg;
+constexpr auto point_segment_distance = testing::distance_to_segment;
 
 double side(P a, P b, P c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
 
