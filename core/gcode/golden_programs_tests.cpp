@@ -45,6 +45,7 @@ using project_store::DrillParams;
 using project_store::FlutingParams;
 using project_store::LaserParams;
 using testing::laser_toolpath;
+using testing::lines_of;
 using project_store::ToolInfo;
 using project_store::Toolpath;
 using project_store::VCarveParams;
@@ -405,18 +406,6 @@ std::optional<std::string> read_file(const fs::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
 }
 
 // A unified-style diff of the first run of lines that differ, with three

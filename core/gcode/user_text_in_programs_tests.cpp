@@ -17,6 +17,7 @@
 #include "core/gcode/post_processor/builtin.hpp"
 #include "core/gcode/post_processor/manager.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
+#include "core/gcode/saving/testing/builtin_posts.hpp"
 #include "core/gcode/saving/testing/hostile_names.hpp"
 #include "core/gcode/saving/testing/laser_toolpath.hpp"
 #include "core/shape_geometry/qr/qr_geometry.hpp"
@@ -32,6 +33,7 @@ using project_store::DrillParams;
 using project_store::FlutingParams;
 using project_store::LaserParams;
 using testing::laser_toolpath;
+using testing::lines_of;
 using project_store::VCarveParams;
 using types::CommentStyle;
 
@@ -214,18 +216,6 @@ std::vector<GcodeExportResult> programs(const types::PostProcessor& post, const 
 }
 
 // --- what a written line may be --------------------------------------------------------------
-
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 

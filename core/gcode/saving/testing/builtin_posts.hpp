@@ -1,6 +1,6 @@
 #pragma once
-// Test support for saving: built-in post-processor definitions by name, and
-// program lines joined as a body.
+// Test support for saving: built-in post-processor definitions by name,
+// program lines joined as a body, and a program's lines as written.
 
 #include <stdexcept>
 #include <string>
@@ -22,6 +22,20 @@ inline std::string joined(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines) out += line + "\n";
   return out;
+}
+
+// The lines of `text`, split at line feeds only: a carriage return or any
+// other character that might end a line on a machine stays in its line.
+inline std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
 }
 
 }  // namespace core::gcode::format_toolpaths_for_saving::testing
