@@ -358,6 +358,7 @@ TEST(CutRegionChecker, PocketsStayOffTheWallsAndClearWhatTheCutterReaches) {
       {"offset, letter g at 10 mm", letter("g", 10), 0.8, false, false},
       {"offset and finishing, letter g at 10 mm", letter("g", 10), 0.8, false, true},
       {"zigzag and finishing, letter g at 10 mm", letter("g", 10), 0.4, true, true},
+      {"zigzag without finishing, letter g at 10 mm", letter("g", 10), 0.4, true, false, true},
   };
   for (const PocketCase& pc : cases) {
     ASSERT_GE(pc.polygon.exterior.size(), 4u) << pc.name;
