@@ -358,6 +358,8 @@ TEST(CutRegionChecker, PocketsStayOffTheWallsAndClearWhatTheCutterReaches) {
       {"offset, letter g at 10 mm", letter("g", 10), 0.8, false, false},
       {"offset and finishing, letter g at 10 mm", letter("g", 10), 0.8, false, true},
       {"zigzag and finishing, letter g at 10 mm", letter("g", 10), 0.4, true, true},
+      {"zigzag and finishing, narrow strokes of letter g at 10 mm", letter("g", 10), 0.8, true, true},
+      {"zigzag and finishing, narrow strokes of letter B at 30 mm", letter("B", 30), 3.0, true, true},
       {"zigzag without finishing, letter g at 10 mm", letter("g", 10), 0.4, true, false, true},
   };
   for (const PocketCase& pc : cases) {

@@ -245,6 +245,70 @@ TEST(ZigzagDriver, RestMachiningReachesWhatTheRowsMissed) {
   EXPECT_EQ(square.find("(Rest machining"), std::string::npos);
 }
 
+// The end points of the feed moves below the surface, with their depth.
+struct FeedPoint {
+  double x, y, z;
+};
+std::vector<FeedPoint> feed_points(const std::string& body) {
+  std::vector<FeedPoint> out;
+  double x = 0.0, y = 0.0, z = 0.0;
+  std::size_t at = 0;
+  while (at < body.size()) {
+    std::size_t end = body.find('\n', at);
+    if (end == std::string::npos) end = body.size();
+    const std::string line = body.substr(at, end - at);
+    at = end + 1;
+    if (line.empty() || line[0] != 'G') continue;
+    auto word = [&](char w, double& v) {
+      const std::size_t k = line.find(std::string(" ") + w);
+      if (k != std::string::npos) v = std::stod(line.substr(k + 2));
+    };
+    word('X', x), word('Y', y), word('Z', z);
+    if (line.rfind("G0", 0) != 0 && z < 0.0) out.push_back({x, y, z});
+  }
+  return out;
+}
+
+// Strokes narrower than the cutter and twice the finishing stock get no
+// rows. The finishing contour still has to follow their walls at the
+// cutter radius, and at each depth level, since nothing cleared them first.
+TEST(ZigzagDriver, FinishingFollowsStrokesTooNarrowForTheStock) {
+  struct Case {
+    const char* name;
+    PolygonF64 pocket;
+    double end_x;  // the tool centre at the far end of the stroke
+  };
+  const Case cases[] = {
+      // The square's roughing region is 0.6 mm across, far smaller than
+      // the arm's centres: the contour belongs to the whole L.
+      {"a 4 mm square with a 30 mm arm 3.2 mm wide",
+       {{{0, 0}, {4, 0}, {4, 0.4}, {34, 0.4}, {34, 3.6}, {4, 3.6}, {4, 4}, {0, 4}, {0, 0}}, {}}, 32.5},
+      // The 2.9 mm neck parts the strip's centres from the square's.
+      {"a 3.2 mm strip beyond a 2.9 mm neck",
+       {{{0, 0}, {20, 0}, {20, 8.55}, {22, 8.55}, {22, 8.4}, {40, 8.4}, {40, 11.6}, {22, 11.6}, {22, 11.45},
+         {20, 11.45}, {20, 20}, {0, 20}, {0, 0}},
+        {}},
+       38.5},
+  };
+  GCodeConfig config = zigzag_config();
+  config.pocket_finishing_pass = true;
+  config.pocket_emit_finishing_contour = true;
+  config.pocket_finishing_allowance = 0.2f;
+  for (const Case& c : cases) {
+    const std::string body = zigzag::generate_pocket_gcode_zigzag_per_region_within(c.pocket, config, std::nullopt);
+    const std::size_t finishing = body.find("(Finishing pass)");
+    ASSERT_NE(finishing, std::string::npos) << c.name << "\n" << body;
+    ASSERT_NE(body.find("G1 ", body.find("(Zigzag pocket segment 1 of 1)")), std::string::npos) << c.name;
+    for (const double level : {-1.0, -2.0}) {
+      double reach = -1e300;
+      for (const FeedPoint& p : feed_points(body))
+        if (std::fabs(p.z - level) < 1e-6) reach = std::max(reach, p.x);
+      EXPECT_GE(reach, c.end_x - 0.02) << c.name << " at Z" << level << "\n" << body;
+      EXPECT_LE(reach, c.end_x + 0.01) << c.name << " at Z" << level;
+    }
+  }
+}
+
 // --- entry ----------------------------------------------------------------------
 
 TEST(PocketEntry, TooNarrowIsSkipped) {

@@ -55,6 +55,25 @@ FinishChoice pocket_finish_index_for_rough_region(const PolygonF64& rough, const
   return {chosen, plausible};
 }
 
+std::optional<std::size_t> finishing_component_holding(const PolygonF64& rough, const Polygons& finishing) {
+  const RingF64& ring = rough.exterior;
+  if (ring.empty() || finishing.empty()) return std::nullopt;
+  constexpr std::size_t kSamples = 32;
+  const std::size_t stride = std::max<std::size_t>(1, ring.size() / kSamples);
+  std::vector<std::size_t> held(finishing.size(), 0);
+  for (std::size_t v = 0; v < ring.size(); v += stride) {
+    for (std::size_t k = 0; k < finishing.size(); ++k) {
+      if (robust::point_polygon_position(ring[v], finishing[k]) != RingPosition::Outside) {
+        ++held[k];
+        break;  // the components do not overlap
+      }
+    }
+  }
+  const auto best = std::max_element(held.begin(), held.end());
+  if (*best == 0) return std::nullopt;
+  return static_cast<std::size_t>(best - held.begin());
+}
+
 bool polygons_loosely_same_offset_ring(const PolygonF64& a, const PolygonF64& b) {
   const double area_a = polygon_area(a);
   const double area_b = polygon_area(b);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace core::gcode::pocket {
 namespace region_matching_tests {
@@ -60,6 +61,38 @@ TEST(FinishIndexForRoughRegion, NearestCentreWhenNoneHoldsIt) {
   // Farther than 0.75 × 20 from the centre: not plausible.
   const Polygons far{PolygonF64{rect(100, 100, 5, 5), {}}, PolygonF64{rect(40, 0, 3, 20), {}}};
   EXPECT_EQ(pocket_finish_index_for_rough_region(c_region, far), (FinishChoice{1, false}));
+}
+
+TEST(FinishingComponentHolding, PairsARegionWithTheComponentAroundIt) {
+  // A comb of centres: a 1 × 1 mm roughing region at the back, narrow teeth
+  // far longer than it. The area comparison finds the pairing implausible;
+  // the region still lies wholly inside the comb.
+  const PolygonF64 comb{{{0, 0}, {0.2, 0}, {0.2, 40}, {1, 40}, {1, 0}, {1.2, 0}, {1.2, 41}, {0, 41}, {0, 0}}, {}};
+  const PolygonF64 back{rect(0.1, 40.0, 1.0, 0.9), {}};
+  // A C-shaped region whose centre lies outside it, in its notch.
+  const PolygonF64 c_region{{{0, 0}, {20, 0}, {20, 4}, {4, 4}, {4, 16}, {20, 16}, {20, 20}, {0, 20}, {0, 0}}, {}};
+  struct Case {
+    const char* name;
+    PolygonF64 rough;
+    Polygons finishing;
+    std::optional<std::size_t> holder;
+  };
+  const Case cases[] = {
+      {"small region in a long comb, after a component elsewhere", back,
+       {PolygonF64{rect(50, 0, 5, 5), {}}, comb}, 1u},
+      {"C-shaped region whose centre lies in the component in its notch", c_region,
+       {PolygonF64{rect(5, 5, 14, 10), {}}, PolygonF64{rect(-1, -1, 22, 22), {rect(4.5, 4.5, 16, 11)}}}, 1u},
+      {"region on its component's boundary (no stock)", PolygonF64{rect(0, 0, 10, 10), {}},
+       {PolygonF64{rect(0, 0, 10, 10), {}}}, 0u},
+      {"region outside every component", back, {PolygonF64{rect(50, 0, 5, 5), {}}}, std::nullopt},
+      {"no components", back, {}, std::nullopt},
+      {"region without points", PolygonF64{}, {comb}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(finishing_component_holding(c.rough, c.finishing), c.holder) << c.name;
+  }
+  // The area rule alone turns the comb's pairing down.
+  EXPECT_FALSE(pocket_finish_index_for_rough_region(back, {comb}).plausible);
 }
 
 }  // namespace region_matching_tests

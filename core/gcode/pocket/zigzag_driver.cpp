@@ -8,6 +8,7 @@
 #include "core/gcode/multi_depth_functions.hpp"
 #include "core/gcode/pocket/centre_limits.hpp"
 #include "core/gcode/pocket/finishing.hpp"
+#include "core/gcode/pocket/motion_parse.hpp"
 #include "core/gcode/pocket/offset_components.hpp"
 #include "core/gcode/pocket/pocket_stock.hpp"
 #include "core/gcode/pocket/region_matching.hpp"
@@ -25,6 +26,42 @@ namespace {
 
 using core::gcode::gcode::GCodeConfig;
 namespace md = core::gcode::multi_depth_functions;
+
+// The contours of the finishing components that no region's contour
+// covered. Such a component has strokes too narrow to keep the finishing
+// stock, which no row entered: its contour runs through them uncut, so it
+// is cut at every depth level rather than as a slot at the final depth.
+// One the rows cleared in part starts nearest to where the tool stands.
+// One no row reached is, with stock, wholly narrower than the cutter and
+// the stock on both sides, and the rest machining (which keeps the stock)
+// misses it too: it is cleared at the cutter radius first and finished as
+// a pocket whose roughing collapsed is. Without stock the rest machining
+// covers such a component.
+void append_finishing_of_components_left(std::string& out, const PolygonF64& pocket, const GCodeConfig& config,
+                                         double stock, const Polygons& finishing, const std::vector<char>& roughed,
+                                         const std::vector<char>& finished, const FinishingLinkRegion& link) {
+  GCodeConfig every_depth = config;
+  every_depth.pocket_full_clear = true;
+  for (std::size_t k = 0; k < finishing.size(); ++k) {
+    if (finished[k] || (!roughed[k] && stock <= 1e-9)) continue;
+    const PolygonF64& component = finishing[k];
+    if (roughed[k]) {
+      const std::optional<PointF32> at = extract_last_motion_xy(out);
+      out += "(Finishing pass)\n";
+      out += generate_pocket_finishing_pass_from_tool_center_polygon(component, every_depth, at, false, &link,
+                                                                     &pocket);
+      continue;
+    }
+    out += "(Too narrow to leave finishing stock; cleared at the cutter radius)\n";
+    const ZigzagPocketOutput z =
+        generate_zigzag_pocket_walled(component, config, std::nullopt, 0.01 * finishing_unit_scale(config));
+    out += z.body;
+    const bool cut = z.body.find("G1 ") != std::string::npos;
+    out += "(Finishing pass)\n";
+    out += generate_pocket_finishing_pass_from_tool_center_polygon(component, cut ? config : every_depth, z.last_xy,
+                                                                   cut, nullptr, &pocket);
+  }
+}
 
 }  // namespace
 
@@ -80,6 +117,12 @@ std::string generate_pocket_gcode_zigzag_per_region_within(const PolygonF64& poc
   const double link_step = zigzag_link_step(config, spacing);
   const FinishingLinkRegion link{pocket, union_set, link_step};
 
+  const bool contours = config.pocket_emit_finishing_contour && (config.pocket_finishing_pass || config.zigzag);
+  // Per finishing component: whether a region inside it was cleared, and
+  // whether its contour has been written.
+  std::vector<char> component_roughed(finishing.size(), 0);
+  std::vector<char> component_finished(finishing.size(), 0);
+
   std::string body;
   Polygons roughed;
   const std::size_t n = regions.size();
@@ -91,15 +134,23 @@ std::string generate_pocket_gcode_zigzag_per_region_within(const PolygonF64& poc
     if (result.body.find("G1 ") == std::string::npos) continue;
     roughed.push_back(region);
     body += emit_roughing_perimeter_from_tool_center(region, config);
-    if (config.pocket_emit_finishing_contour && (config.pocket_finishing_pass || config.zigzag)) {
-      const FinishChoice choice = pocket_finish_index_for_rough_region(region, finishing);
-      const bool matched = !finishing.empty() && choice.plausible;
-      const PolygonF64& target = matched ? finishing[choice.index] : region;
-      const bool stay = matched && pocket.holes.empty();
-      body += "(Finishing pass)\n";
-      body += generate_pocket_finishing_pass_from_tool_center_polygon(target, config, result.last_xy, stay, &link,
-                                                                      &pocket);
-    }
+    if (!contours) continue;
+    const std::optional<std::size_t> holder = finishing_component_holding(region, finishing);
+    if (holder) component_roughed[*holder] = 1;
+    const FinishChoice choice = pocket_finish_index_for_rough_region(region, finishing);
+    const bool matched = !finishing.empty() && choice.plausible;
+    // A region much smaller than the component holding it is a part that
+    // kept room for the finishing stock while narrower strokes around it
+    // did not: its own outline runs a whole stock away from the walls. The
+    // holding component's contour follows the walls into those strokes; it
+    // is cut once, after all the roughing.
+    if (!matched && holder) continue;
+    const PolygonF64& target = matched ? finishing[choice.index] : region;
+    const bool stay = matched && pocket.holes.empty();
+    if (matched) component_finished[choice.index] = 1;
+    body += "(Finishing pass)\n";
+    body += generate_pocket_finishing_pass_from_tool_center_polygon(target, config, result.last_xy, stay, &link,
+                                                                    &pocket);
   }
 
   core_types::Result<std::vector<OffsetRingGroup>> found =
@@ -126,6 +177,10 @@ std::string generate_pocket_gcode_zigzag_per_region_within(const PolygonF64& poc
       if (!g.empty()) paths.push_back(std::move(g));
     }
     if (!paths.empty()) body += md::generate_multi_depth_gcode_for_open_path_groups_in(config, paths, false, nullptr, 0.0f);
+  }
+  if (contours) {
+    append_finishing_of_components_left(body, pocket, config, a, finishing, component_roughed, component_finished,
+                                        link);
   }
   return body;
 }
