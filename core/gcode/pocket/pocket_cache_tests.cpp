@@ -290,21 +290,44 @@ TEST(ZigzagDriver, FinishingFollowsStrokesTooNarrowForTheStock) {
         {}},
        38.5},
   };
-  GCodeConfig config = zigzag_config();
-  config.pocket_finishing_pass = true;
-  config.pocket_emit_finishing_contour = true;
-  config.pocket_finishing_allowance = 0.2f;
-  for (const Case& c : cases) {
-    const std::string body = zigzag::generate_pocket_gcode_zigzag_per_region_within(c.pocket, config, std::nullopt);
-    const std::size_t finishing = body.find("(Finishing pass)");
-    ASSERT_NE(finishing, std::string::npos) << c.name << "\n" << body;
-    ASSERT_NE(body.find("G1 ", body.find("(Zigzag pocket segment 1 of 1)")), std::string::npos) << c.name;
-    for (const double level : {-1.0, -2.0}) {
-      double reach = -1e300;
-      for (const FeedPoint& p : feed_points(body))
-        if (std::fabs(p.z - level) < 1e-6) reach = std::max(reach, p.x);
-      EXPECT_GE(reach, c.end_x - 0.02) << c.name << " at Z" << level << "\n" << body;
-      EXPECT_LE(reach, c.end_x + 0.01) << c.name << " at Z" << level;
+  for (const bool inch : {false, true}) {
+    // The same job in inches: every length over 25.4.
+    const double k = inch ? 1.0 / 25.4 : 1.0;
+    const float kf = static_cast<float>(k);
+    GCodeConfig config = zigzag_config();
+    config.pocket_finishing_pass = true;
+    config.pocket_emit_finishing_contour = true;
+    config.pocket_finishing_allowance = 0.2f * kf;
+    if (inch) {
+      config.units = "in";
+      config.decimals = 5;
+      config.cutter_diameter = config.tool_diameter = 3.0f * kf;
+      config.step_over *= kf;
+      config.finish_depth *= kf;
+      config.step_down *= kf;
+      config.safe_z *= kf;
+    }
+    for (const Case& c : cases) {
+      PolygonF64 pocket = c.pocket;
+      for (PointF64& p : pocket.exterior) p = {p.x * k, p.y * k};
+      const std::string name = std::string(c.name) + (inch ? " (inches)" : "");
+      const std::string body = core::geometry::with_clipper_unit_precision(config.units, [&] {
+        return zigzag::generate_pocket_gcode_zigzag_per_region_within(pocket, config, std::nullopt);
+      });
+      ASSERT_NE(body.find("(Finishing pass)"), std::string::npos) << name << "\n" << body;
+      ASSERT_NE(body.find("G1 ", body.find("(Zigzag pocket segment 1 of 1)")), std::string::npos) << name;
+      // A contour through strokes nothing cleared is cut at each level. In
+      // inches the L's region passes the area rule of the pairing (its slack
+      // of 2 is in square project units), so its contour follows the rows
+      // at the final depth alone, as every accepted pairing's does.
+      for (const double level : {-1.0, -2.0}) {
+        if (inch && level > -2.0) continue;
+        double reach = -1e300;
+        for (const FeedPoint& p : feed_points(body))
+          if (std::fabs(p.z - level * k) < 1e-6) reach = std::max(reach, p.x / k);
+        EXPECT_GE(reach, c.end_x - 0.02) << name << " at " << level << " mm\n" << body;
+        EXPECT_LE(reach, c.end_x + 0.01) << name << " at " << level << " mm";
+      }
     }
   }
 }
