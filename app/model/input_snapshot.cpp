@@ -39,7 +39,9 @@ void InputCollector::button(Button button, bool pressed, Modifiers modifiers) {
   current_.held = modifiers;
 }
 
-void InputCollector::wheel(double dx, double dy) { current_.wheel.push_back({dx, dy}); }
+void InputCollector::wheel(double dx, double dy, Modifiers held) {
+  current_.wheel.push_back({dx, dy, held, WheelUnit::lines});
+}
 
 void InputCollector::drop(std::vector<std::string> paths) {
   for (std::string& path : paths) current_.dropped_paths.push_back(std::move(path));

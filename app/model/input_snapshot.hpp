@@ -48,9 +48,16 @@ struct ButtonEvent {
   Modifiers modifiers;
 };
 
+// What a wheel step counts in. The window system reports steps with no
+// unit, which count as lines; trackpads of other systems report points or
+// pages.
+enum class WheelUnit : std::uint8_t { lines, points, pages };
+
 struct WheelEvent {
   double dx = 0.0;
   double dy = 0.0;  // positive: away from the user
+  Modifiers modifiers;  // held when the step came
+  WheelUnit unit = WheelUnit::lines;
 };
 
 struct InputSnapshot {
@@ -78,7 +85,7 @@ class InputCollector {
  public:
   void key(Key key, bool pressed, bool repeat, Modifiers modifiers);
   void button(Button button, bool pressed, Modifiers modifiers);
-  void wheel(double dx, double dy);
+  void wheel(double dx, double dy, Modifiers held);
   void drop(std::vector<std::string> paths);
   // Modifiers change with key events; this records the latest state.
   void modifiers(Modifiers held);

@@ -36,13 +36,15 @@ TEST(InputSnapshot, EachFrameHoldsOnlyItsOwnEventsButKeepsTheHeldModifiers) {
   InputCollector collector;
   collector.key(Key::escape, true, false, {});
   collector.modifiers(kCtrl);
-  collector.wheel(0.0, 1.0);
-  collector.wheel(0.5, -3.0);
+  collector.wheel(0.0, 1.0, kCtrl);
+  collector.wheel(0.5, -3.0, {});
   collector.drop({"/a/b.quarn-cnc", "/a/c.txt"});
 
   const InputSnapshot first = collector.take();
   EXPECT_TRUE(first.escape_pressed());
   ASSERT_EQ(first.wheel.size(), 2u);  // not merged into one
+  EXPECT_EQ(first.wheel[0].modifiers, kCtrl);  // each step keeps what was held at it
+  EXPECT_EQ(first.wheel[1].modifiers, Modifiers{});
   EXPECT_EQ(first.wheel_total().dx, 0.5);
   EXPECT_EQ(first.wheel_total().dy, -2.0);
   EXPECT_EQ(first.dropped_paths, (std::vector<std::string>{"/a/b.quarn-cnc", "/a/c.txt"}));

@@ -55,6 +55,16 @@ input::Modifiers modifiers_from_glfw(int mods) {
                           .super = (mods & GLFW_MOD_SUPER) != 0};
 }
 
+input::Modifiers modifiers_held(GLFWwindow* window) {
+  const auto down = [window](int a, int b) {
+    return glfwGetKey(window, a) == GLFW_PRESS || glfwGetKey(window, b) == GLFW_PRESS;
+  };
+  return input::Modifiers{.ctrl = down(GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL),
+                          .shift = down(GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT),
+                          .alt = down(GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT),
+                          .super = down(GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER)};
+}
+
 input::Button button_from_glfw(int button) {
   switch (button) {
     case GLFW_MOUSE_BUTTON_LEFT: return input::Button::primary;

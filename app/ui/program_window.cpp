@@ -271,7 +271,7 @@ void watch_window_events(GLFWwindow* window, WindowEvents* events) {
     redraw(w);
   });
   glfwSetScrollCallback(window, [](GLFWwindow* w, double dx, double dy) {
-    events_of(w).input->wheel(dx, dy);
+    events_of(w).input->wheel(dx, dy, glfw_input::modifiers_held(w));
     redraw(w);
   });
   glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
