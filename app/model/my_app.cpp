@@ -240,9 +240,11 @@ void MyApp::save_shortcut() {
 // --- second half ----------------------------------------------------------------
 
 void MyApp::draw_frame(const FrameEnvironment& env) {
+  frame_env_ = &env;
   update_service->show_update_dialogs(*this, env.input);
   if (screen == Screen::project && !skip_top_bar_) project_->show_options_menu(*this);
   show_current_screen(env);
+  frame_env_ = nullptr;
 }
 
 void MyApp::show_current_screen(const FrameEnvironment& env) {

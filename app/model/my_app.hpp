@@ -135,6 +135,10 @@ class MyApp {
   SystemTheme last_system_theme = SystemTheme::none;
   bool project_screen_flag = false;
 
+  // What the window reported for the frame being drawn; none outside
+  // draw_frame.
+  const FrameEnvironment* frame_environment() const { return frame_env_; }
+
   ui_memory::UiMemory& memory() { return services_.memory; }
   native_dialogs::NativeDialogs& dialogs() { return services_.dialogs; }
   StyleTarget& style() { return services_.style; }
@@ -162,6 +166,7 @@ class MyApp {
   // Set by the New shortcut: this frame draws the welcome screen without
   // the project screen's top bar.
   bool skip_top_bar_ = false;
+  const FrameEnvironment* frame_env_ = nullptr;
 };
 
 }  // namespace app

@@ -17,6 +17,7 @@ namespace json = core_types::json;
 
 bool g_recording = false;
 std::vector<NamedRect> g_controls;
+std::optional<CanvasView> g_canvas;
 
 // Whole pixels where the value is whole, else the shortest exact text.
 json::Value number(float value) { return json::Value::float32(value); }
@@ -55,6 +56,13 @@ std::string to_json(const Snapshot& snapshot) {
   root.push_member("screen", json::Value::string(snapshot.screen));
   root.push_member("title", json::Value::string(snapshot.title));
   root.push_member("theme", json::Value::string(snapshot.theme));
+  if (snapshot.canvas) {
+    json::Value canvas = json::Value::object();
+    canvas.push_member("zoom", number(snapshot.canvas->zoom));
+    canvas.push_member("pan_x", number(snapshot.canvas->pan_x));
+    canvas.push_member("pan_y", number(snapshot.canvas->pan_y));
+    root.push_member("canvas", std::move(canvas));
+  }
   root.push_member("controls", std::move(rects));
   return json::to_compact_string(root);
 }
@@ -84,7 +92,10 @@ core_types::Status write_snapshot(const std::filesystem::path& file, const Snaps
 
 void set_recording(bool on) {
   g_recording = on;
-  if (!on) g_controls.clear();
+  if (!on) {
+    g_controls.clear();
+    g_canvas.reset();
+  }
 }
 
 bool recording() { return g_recording; }
@@ -94,5 +105,11 @@ void note_control(std::string name, Rect rect) {
 }
 
 std::vector<NamedRect> take_controls() { return std::exchange(g_controls, {}); }
+
+void note_canvas(CanvasView view) {
+  if (g_recording) g_canvas = view;
+}
+
+std::optional<CanvasView> take_canvas() { return std::exchange(g_canvas, std::nullopt); }
 
 }  // namespace app::test_state

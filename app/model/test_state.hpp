@@ -2,9 +2,11 @@
 // The test state hook. When QUARN_TEST_STATE_FILE names a file, the program
 // writes there, after each frame, what tests under a virtual display need to
 // know without reading pixels: the frame's number, the current screen, the
-// window title, the theme and the rectangles of named controls (window
-// coordinates, in pixels), as one JSON object:
+// window title, the theme, the 2D canvas's view when the frame drew the
+// canvas, and the rectangles of named controls (window coordinates, in
+// pixels), as one JSON object:
 //   {"frame": 12, "screen": "welcome", "title": "Quarn CNC", "theme": "dark",
+//    "canvas": {"zoom": 1.1, "pan_x": -10, "pan_y": 0},
 //    "controls": {"dialog_button_OK": {"x": 10, "y": 20, "width": 96, "height": 19}}}
 // The file is replaced whole (written beside it, then renamed), so a reader
 // never sees half a frame.
@@ -31,11 +33,19 @@ struct NamedRect {
   Rect rect;
 };
 
+// The canvas's zoom and pan (pixels).
+struct CanvasView {
+  float zoom = 1.0f;
+  float pan_x = 0.0f;
+  float pan_y = 0.0f;
+};
+
 struct Snapshot {
   std::uint64_t frame = 0;
   std::string screen;  // "welcome", "new_project", "project"
   std::string title;
   std::string theme;  // "dark", "light"
+  std::optional<CanvasView> canvas;  // none: no canvas this frame
   std::vector<NamedRect> controls;  // a name given twice keeps its last rectangle
 };
 
@@ -54,5 +64,8 @@ void set_recording(bool on);
 bool recording();
 void note_control(std::string name, Rect rect);
 std::vector<NamedRect> take_controls();
+// The canvas's view of the frame being drawn, taken the same way.
+void note_canvas(CanvasView view);
+std::optional<CanvasView> take_canvas();
 
 }  // namespace app::test_state

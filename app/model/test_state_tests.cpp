@@ -32,6 +32,23 @@ TEST(TestState, JsonNamesScreenTitleThemeAndControls) {
             "\"dialog_button_Cancel\":{\"x\":110.0,\"y\":20.5,\"width\":96.0,\"height\":19.0}}}");
 }
 
+TEST(TestState, TheCanvasViewIsWrittenOnlyForAFrameThatDrewTheCanvas) {
+  Snapshot s;
+  s.screen = "project";
+  s.canvas = CanvasView{1.1f, -10.0f, 2.5f};
+  EXPECT_EQ(to_json(s),
+            "{\"frame\":0,\"screen\":\"project\",\"title\":\"\",\"theme\":\"\","
+            "\"canvas\":{\"zoom\":1.1,\"pan_x\":-10.0,\"pan_y\":2.5},\"controls\":{}}");
+
+  set_recording(true);
+  note_canvas({2.0f, 0.0f, 0.0f});
+  EXPECT_EQ(take_canvas()->zoom, 2.0f);
+  EXPECT_FALSE(take_canvas());  // the next frame drew no canvas
+  set_recording(false);
+  note_canvas({2.0f, 0.0f, 0.0f});
+  EXPECT_FALSE(take_canvas());
+}
+
 TEST(TestState, SnapshotReplacesTheFileWholeOrFails) {
   const fs::path dir = fs::temp_directory_path() / ("quarn-test-state-" + std::to_string(::getpid()));
   fs::remove_all(dir);

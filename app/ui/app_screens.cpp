@@ -3,10 +3,12 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/model/keyboard_shortcuts.hpp"
 #include "app/model/test_state.hpp"
+#include "app/ui/canvas/canvas_area.hpp"
 #include "app/ui/theme/theme.hpp"
 
 namespace app::app_screens {
@@ -72,12 +74,24 @@ void ProjectPanels::show_options_menu(MyApp&) {
   top_bar_drawn_ = true;
 }
 
-void ProjectPanels::show_drawing_screen(MyApp&) {
+void ProjectPanels::show_drawing_screen(MyApp& app) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   const float top = top_bar_drawn_ ? top_bar_height_ : 0.0f;
   top_bar_drawn_ = false;
   panel("project_screen", ImVec2(viewport->WorkPos.x, viewport->WorkPos.y + top),
-        ImVec2(viewport->WorkSize.x, viewport->WorkSize.y - top), true, false, [] {});
+        ImVec2(viewport->WorkSize.x, viewport->WorkSize.y - top), true, false, [&app] {
+          // The Draw tab until the screen's frame hosts it: the canvas
+          // above, the bottom canvas bar in the last 46 points.
+          if (const FrameEnvironment* env = app.frame_environment()) {
+            const ImVec2 at = ImGui::GetCursorScreenPos();
+            const ImVec2 room = ImGui::GetContentRegionAvail();
+            const float canvas_height = std::max(room.y - canvas_ui::kBottomBarHeight, 0.0f);
+            canvas_ui::show_canvas_area(app, *env, {{at.x, at.y}, {at.x + room.x, at.y + canvas_height}});
+            ImGui::SetCursorScreenPos(ImVec2(at.x, at.y + canvas_height));
+            widgets::Region root = widgets::Region::root();
+            canvas_ui::show_bottom_canvas_bar(root, app.memory(), app.state.store.project, room.x);
+          }
+        });
 }
 
 void select_text_on_tab_focus(ui_memory::UiMemory& memory, const input::InputSnapshot& input) {

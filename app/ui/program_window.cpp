@@ -394,6 +394,7 @@ core_types::Status run_main_window() {
   const auto write_test_state = [&] {
     ++frames_drawn;
     std::vector<test_state::NamedRect> controls = test_state::take_controls();
+    std::optional<test_state::CanvasView> canvas = test_state::take_canvas();
     if (!test_state_file || !my_app_for_snapshot) return;
     test_state::Snapshot snapshot;
     snapshot.frame = frames_drawn;
@@ -401,6 +402,7 @@ core_types::Status run_main_window() {
     snapshot.screen = kScreens[static_cast<int>(my_app_for_snapshot->screen)];
     snapshot.title = title;
     snapshot.theme = my_app_for_snapshot->state.theme == core::settings::Theme::Light ? "light" : "dark";
+    snapshot.canvas = canvas;
     snapshot.controls = std::move(controls);
     if (core_types::Status written = test_state::write_snapshot(*test_state_file, snapshot); !written) {
       std::fprintf(stderr, "Quarn CNC: %s\n", written.message().c_str());

@@ -9,6 +9,7 @@ namespace app::widgets {
 namespace {
 
 bool g_grab_requested = false;
+bool g_crosshair_requested = false;
 
 }  // namespace
 
@@ -17,18 +18,22 @@ void begin_widget_frame() { frame_context().reset(); }
 void end_widget_frame() {
   const CursorShape shape = frame_context().cursor_request();
   g_grab_requested = shape == CursorShape::grab;
+  g_crosshair_requested = shape == CursorShape::crosshair;
   switch (shape) {
     case CursorShape::arrow: ImGui::SetMouseCursor(ImGuiMouseCursor_Arrow); break;
     case CursorShape::pointing_hand: ImGui::SetMouseCursor(ImGuiMouseCursor_Hand); break;
     case CursorShape::text: ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput); break;
     case CursorShape::resize_horizontal: ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW); break;
+    case CursorShape::resize_vertical: ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS); break;
     // ImGui shows the arrow meanwhile; apply_custom_cursor replaces it.
-    case CursorShape::grab: ImGui::SetMouseCursor(ImGuiMouseCursor_Arrow); break;
+    case CursorShape::grab:
+    case CursorShape::crosshair: ImGui::SetMouseCursor(ImGuiMouseCursor_Arrow); break;
     case CursorShape::none: break;
   }
 }
 
 bool grab_cursor_requested() { return g_grab_requested; }
+bool crosshair_cursor_requested() { return g_crosshair_requested; }
 
 std::vector<std::uint8_t> grab_cursor_pixels() {
   // A closed hand: four knuckles over a rounded palm, black outline, white
@@ -69,13 +74,18 @@ std::vector<std::uint8_t> grab_cursor_pixels() {
 }
 
 void apply_custom_cursor(GLFWwindow* window) {
-  if (!g_grab_requested || window == nullptr) return;
-  static GLFWcursor* grab = [] {
-    std::vector<std::uint8_t> pixels = grab_cursor_pixels();
-    GLFWimage image{16, 16, pixels.data()};
-    return glfwCreateCursor(&image, 8, 8);
-  }();
-  if (grab != nullptr) glfwSetCursor(window, grab);
+  if (window == nullptr) return;
+  if (g_grab_requested) {
+    static GLFWcursor* grab = [] {
+      std::vector<std::uint8_t> pixels = grab_cursor_pixels();
+      GLFWimage image{16, 16, pixels.data()};
+      return glfwCreateCursor(&image, 8, 8);
+    }();
+    if (grab != nullptr) glfwSetCursor(window, grab);
+  } else if (g_crosshair_requested) {
+    static GLFWcursor* crosshair = glfwCreateStandardCursor(GLFW_CROSSHAIR_CURSOR);
+    if (crosshair != nullptr) glfwSetCursor(window, crosshair);
+  }
 }
 
 }  // namespace app::widgets

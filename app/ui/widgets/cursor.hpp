@@ -1,7 +1,8 @@
 #pragma once
 // The frame's one cursor request, applied by the frame loop. Arrow,
-// pointing hand and text beam are ImGui's own cursors; the grab cursor
-// (a closed hand), which ImGui does not have, is a GLFW cursor of our own.
+// pointing hand, text beam and the resize arrows are ImGui's own cursors;
+// the grab cursor (a closed hand) and the crosshair, which ImGui does not
+// have, are GLFW cursors: the hand of our own, the crosshair the system's.
 
 #include <cstdint>
 #include <vector>
@@ -21,12 +22,13 @@ void begin_widget_frame();
 void end_widget_frame();
 
 // After the platform backend's NewFrame, which sets ImGui's cursor on the
-// window: puts the grab cursor there instead when the last frame asked
-// for it.
+// window: puts the grab cursor or the crosshair there instead when the last
+// frame asked for it.
 void apply_custom_cursor(GLFWwindow* window);
 
-// Whether the last frame ended with a grab request.
+// Whether the last frame ended with a grab request, or a crosshair request.
 bool grab_cursor_requested();
+bool crosshair_cursor_requested();
 
 // The grab cursor's image: 16 × 16 RGBA pixels, row by row, its hot spot
 // at the centre (8, 8).

@@ -130,7 +130,16 @@ enum class Direction : std::uint8_t { top_down, left_to_right, right_to_left, wr
 // What an item listens to.
 enum class Sense : std::uint8_t { none, hover, click, drag, click_and_drag, focusable };
 
-enum class CursorShape : std::uint8_t { none, arrow, pointing_hand, text, grab, resize_horizontal };
+enum class CursorShape : std::uint8_t {
+  none,
+  arrow,
+  pointing_hand,
+  text,
+  grab,
+  resize_horizontal,
+  resize_vertical,
+  crosshair,
+};
 
 struct Response {
   Rect rect;

@@ -281,10 +281,13 @@ TEST(CursorRequest, TheLastRequestOfTheFrameGoesToImGuiOrToTheGrabCursor) {
     CursorShape last;
     int imgui_cursor;
     bool grab;
+    bool crosshair = false;
   };
   for (const Case c : {Case{CursorShape::grab, CursorShape::pointing_hand, ImGuiMouseCursor_Hand, false},
                        Case{CursorShape::pointing_hand, CursorShape::grab, ImGuiMouseCursor_Arrow, true},
-                       Case{CursorShape::none, CursorShape::text, ImGuiMouseCursor_TextInput, false}}) {
+                       Case{CursorShape::none, CursorShape::text, ImGuiMouseCursor_TextInput, false},
+                       Case{CursorShape::grab, CursorShape::resize_vertical, ImGuiMouseCursor_ResizeNS, false},
+                       Case{CursorShape::grab, CursorShape::crosshair, ImGuiMouseCursor_Arrow, false, true}}) {
     int seen = -2;
     ui.frame([&](Region&) {
       begin_widget_frame();
@@ -295,6 +298,7 @@ TEST(CursorRequest, TheLastRequestOfTheFrameGoesToImGuiOrToTheGrabCursor) {
     });
     EXPECT_EQ(seen, c.imgui_cursor);
     EXPECT_EQ(grab_cursor_requested(), c.grab);
+    EXPECT_EQ(crosshair_cursor_requested(), c.crosshair);
   }
   // The grab image has an opaque hot spot inside the hand.
   const std::vector<std::uint8_t> pixels = grab_cursor_pixels();

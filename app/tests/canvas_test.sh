@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# The Draw tab's canvas of a 200 x 100 mm project, driven like a person
+# would, on a private virtual display (Xvfb, 1920 x 1080), with the canvas
+# and its controls found through the test state file (QUARN_TEST_STATE_FILE):
+#  1. the project opens at zoom 1 with no pan;
+#  2. each frame with wheel input over "project_canvas" zooms one 1.1 step
+#     about the pointer;
+#  3. a middle-button drag of 100 px moves the view by 50 px;
+#  4. with the pointer over the material the bar shows its position
+#     (canvas.png);
+#  5. F, and a click on "project_reset_view", bring zoom 1 back.
+# Screenshots are left in OUT_DIR.
+#
+# usage: canvas_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
+set -uo pipefail
+
+program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+tool=$2
+out=$3
+fixtures=$4
+
+xvfb_pid=""
+app_pid=""
+work=$(mktemp -d)
+
+cleanup() {
+  if [[ -n $app_pid ]]; then
+    kill "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+  fi
+  if [[ -n $xvfb_pid ]]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$out"/*.err; do
+    [[ -s $f ]] && { echo "--- $f" >&2; cat "$f" >&2; }
+  done
+  exit 1
+}
+
+for cmd in Xvfb xdotool timeout python3; do
+  command -v "$cmd" >/dev/null || fail "$cmd is not installed (scripts/setup installs it)"
+done
+
+rm -rf "$out"
+mkdir -p "$out"
+
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/displayfd" >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+read -r -t 30 number <"$work/displayfd" || fail "Xvfb did not start"
+[[ $number =~ ^[0-9]+$ ]] || fail "Xvfb reported no display number"
+
+export DISPLAY=":$number"
+unset WAYLAND_DISPLAY
+export LIBGL_ALWAYS_SOFTWARE=1
+export QUARN_DESIGNER_CONFIG_DIR="$out/config"
+export QUARN_DESIGNER_DATA_DIR="$out/data"
+state="$work/state.json"
+mkdir -p "$out/config"
+printf '{"theme": "dark"}' >"$out/config/settings.json"
+cp "$fixtures/Canvas Plate.quarn-cnc" "$work/Plate.quarn-cnc"
+
+# shellcheck source=state_clicks.sh
+source "$(dirname "$0")/state_clicks.sh"
+
+# One value of the canvas's view: zoom, pan_x or pan_y.
+view() {
+  python3 - "$state" "$1" <<'PY'
+import json, sys
+with open(sys.argv[1]) as f:
+    canvas = json.load(f).get("canvas")
+if canvas is None:
+    sys.exit(1)
+print(canvas[sys.argv[2]])
+PY
+}
+
+# Fails unless the view value is within 1e-3 (or the given tolerance) of
+# the expected number.
+expect_view() {
+  local got
+  got=$(view "$1") || fail "$3: no canvas in $(cat "$state")"
+  python3 -c "import sys; sys.exit(0 if abs($got - ($2)) < ${4:-1e-3} else 1)" ||
+    fail "$3: $1 is $got, expected $2"
+}
+
+# Waits a frame and then until the view value matches, or gives up after
+# 10 s (the caller's check then reports it).
+settle() {
+  wait_frames 1
+  timeout 10 bash -c 'until v=$(python3 -c "import json,sys; print(json.load(open(sys.argv[1]))[\"canvas\"][sys.argv[2]])" "$1" "$2" 2>/dev/null) &&
+    python3 -c "import sys; sys.exit(0 if abs($v - ($3)) < 1e-3 else 1)"; do sleep 0.05; done' _ "$state" "$1" "$2" || true
+}
+
+rm -f "$state"
+QUARN_TEST_STATE_FILE=$state timeout 120 "$program" "$work/Plate.quarn-cnc" >"$out/canvas.out" 2>"$out/canvas.err" &
+app_pid=$!
+found=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quarn CNC') || fail "no window appeared"
+window=${found%%$'\n'*}
+wait_for_state '"screen":"project"' || fail "the project did not open: $(cat "$state" 2>/dev/null)"
+wait_for_state '"project_canvas":\{' || fail "no canvas control: $(cat "$state")"
+wait_for_state '"canvas":\{' || fail "no canvas view in the state: $(cat "$state")"
+
+# 1. Zoom 1, no pan.
+expect_view zoom 1 "open"
+expect_view pan_x 0 "open"
+
+# 2. Wheel steps 100 px right of the canvas's centre, one a frame.
+at=$(centre_of project_canvas) || fail "no canvas rectangle"
+cx=${at% *}
+cy=${at#* }
+xdotool mousemove --window "$window" $((cx + 100)) "$cy"
+wait_frames 1
+xdotool click --window "$window" 4
+settle zoom 1.1
+expect_view zoom 1.1 "one wheel step"
+# The pointer is 100 px right of the centre, give or take the half pixel
+# of a rounded centre: the step moves the view 10 px left.
+expect_view pan_x -10 "one wheel step about the pointer" 0.06
+xdotool click --window "$window" 4
+settle zoom 1.21
+expect_view zoom 1.21 "a second wheel step"
+
+# 3. A middle drag of 100 px to the left moves the view 50 px.
+before=$(view pan_x)
+xdotool mousedown --window "$window" 2
+wait_frames 1
+xdotool mousemove --window "$window" "$cx" "$cy"
+wait_frames 1
+xdotool mouseup --window "$window" 2
+settle pan_x "$before - 50"
+expect_view pan_x "$before - 50" "middle drag"
+
+# 4. The pointer over the material: the readout shows its position.
+xdotool mousemove --window "$window" $((cx + 40)) $((cy - 20))
+wait_frames 2
+"$tool" snapshot "$window" "$out/canvas.png" >/dev/null || fail "no snapshot canvas.png"
+
+# 5. F, then Reset View after another wheel step.
+xdotool keydown --window "$window" f
+wait_frames 1
+xdotool keyup --window "$window" f
+settle zoom 1
+expect_view zoom 1 "F"
+expect_view pan_x 0 "F"
+xdotool click --window "$window" 4
+settle zoom 1.1
+expect_view zoom 1.1 "wheel before Reset View"
+click project_reset_view
+settle zoom 1
+expect_view zoom 1 "Reset View"
+expect_view pan_x 0 "Reset View"
+
+echo "canvas test passed: zoom 1 on opening, one 1.1 step a frame of wheel input, a middle drag of 100 px panned 50 px, F and Reset View back to zoom 1; screenshot in $out"

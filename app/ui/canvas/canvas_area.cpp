@@ -1,0 +1,191 @@
+#include "app/ui/canvas/canvas_area.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/model/canvas/bottom_bar.hpp"
+#include "app/model/canvas/canvas_frame_steps.hpp"
+#include "app/model/test_state.hpp"
+#include "app/ui/theme/theme.hpp"
+#include "app/ui/widgets/buttons.hpp"
+#include "app/ui/widgets/label.hpp"
+#include "app/ui/widgets/painter.hpp"
+
+namespace app::canvas_ui {
+namespace {
+
+using canvas::CanvasCursor;
+using canvas::Point;
+using ui_memory::Id;
+
+ImVec2 im(Point p) { return {p.x, p.y}; }
+ImU32 rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255) { return IM_COL32(r, g, b, a); }
+
+ImU32 accent(bool dark) { return dark ? rgb(59, 130, 246) : rgb(0, 149, 255); }
+ImU32 accent_fill(bool dark) { return dark ? rgb(59, 130, 246, 30) : rgb(0, 149, 255, 30); }
+
+widgets::CursorShape cursor_shape(CanvasCursor cursor) {
+  switch (cursor) {
+    case CanvasCursor::crosshair: return widgets::CursorShape::crosshair;
+    case CanvasCursor::grab:
+    case CanvasCursor::grabbing: return widgets::CursorShape::grab;
+    case CanvasCursor::pointing_hand: return widgets::CursorShape::pointing_hand;
+    case CanvasCursor::text: return widgets::CursorShape::text;
+    case CanvasCursor::resize_horizontal: return widgets::CursorShape::resize_horizontal;
+    case CanvasCursor::resize_vertical: return widgets::CursorShape::resize_vertical;
+  }
+  return widgets::CursorShape::none;
+}
+
+constexpr ImGuiWindowFlags kCanvasFlags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                                          ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                          ImGuiWindowFlags_NoBackground;
+
+// The pointer as the toolkit has it this frame; the middle-drag fields are
+// filled once the canvas response exists.
+canvas::PointerState read_pointer(bool window_hovered) {
+  const ImGuiIO& io = ImGui::GetIO();
+  canvas::PointerState p;
+  if (ImGui::IsMousePosValid() && window_hovered) p.hover = Point{io.MousePos.x, io.MousePos.y};
+  p.primary_down = ImGui::IsMouseDown(ImGuiMouseButton_Left);
+  p.primary_pressed = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+  p.primary_released = ImGui::IsMouseReleased(ImGuiMouseButton_Left);
+  p.primary_clicked = p.primary_released && !ImGui::IsMouseDragPastThreshold(ImGuiMouseButton_Left);
+  p.secondary_clicked =
+      ImGui::IsMouseReleased(ImGuiMouseButton_Right) && !ImGui::IsMouseDragPastThreshold(ImGuiMouseButton_Right);
+  return p;
+}
+
+void paint_overlays(const canvas::OverlayPlan& plan, const canvas::CanvasLayout& layout, bool dark) {
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  if (plan.cross_at) {
+    const canvas::Rect& tab = layout.tab_area;
+    list->PushClipRect({tab.left, tab.top}, {tab.right, tab.bottom}, false);
+    list->AddLine({plan.cross_at->x, tab.top}, {plan.cross_at->x, tab.bottom}, rgb(220, 220, 220), 0.5f);
+    list->AddLine({tab.left, plan.cross_at->y}, {tab.right, plan.cross_at->y}, rgb(220, 220, 220), 0.5f);
+    list->PopClipRect();
+  }
+  if (plan.box_selection) {
+    ImDrawList* top = ImGui::GetForegroundDrawList();  // the box selection overlay
+    const ImVec2 a{plan.box_selection->left, plan.box_selection->top};
+    const ImVec2 b{plan.box_selection->right, plan.box_selection->bottom};
+    top->AddRectFilled(a, b, accent_fill(dark));
+    top->AddRect(a, b, accent(dark), 0.0f, 0, 1.0f);
+  }
+  for (const Point p : plan.fillet_corner_marks) list->AddCircleFilled(im(p), 6.0f, rgb(255, 255, 100));
+  if (plan.hovered_corner) {
+    const Point c = *plan.hovered_corner;
+    list->AddLine({c.x - 8, c.y}, {c.x + 8, c.y}, rgb(0, 200, 100), 2.0f);
+    list->AddLine({c.x, c.y - 8}, {c.x, c.y + 8}, rgb(0, 200, 100), 2.0f);
+  }
+  if (plan.centre_lines) {
+    const ImU32 colour = dark ? rgb(150, 154, 168) : rgb(120, 126, 140);
+    list->AddLine(im(plan.centre_lines->horizontal_from), im(plan.centre_lines->horizontal_to), colour, 1.0f);
+    list->AddLine(im(plan.centre_lines->vertical_from), im(plan.centre_lines->vertical_to), colour, 1.0f);
+  }
+}
+
+}  // namespace
+
+void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Rect& area) {
+  core::project_store::ProjectStore& store = app.state.store;
+  core::project_store::Project& project = store.project;
+  const std::optional<canvas::CanvasLayout> layout = canvas::layout_canvas(
+      {area.min.x, area.min.y}, area.width(), area.height(), project.show_ruler, project.width, project.height);
+  const bool window_hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows |
+                                                     ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+
+  // The whole tab area is reserved; the canvas child covers the canvas
+  // rectangle, or the whole area when there is no view to show.
+  ImGui::SetCursorScreenPos({area.min.x, area.min.y});
+  ImGui::Dummy({area.width(), area.height()});
+  const canvas::Rect child = layout ? layout->canvas : canvas::Rect{area.min.x, area.min.y, area.max.x, area.max.y};
+  test_state::note_control("project_canvas", {child.left, child.top, child.width(), child.height()});
+  if (!(child.width() > 0.0f && child.height() > 0.0f)) return;
+  ImGui::SetCursorScreenPos({child.left, child.top});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+  const bool open = ImGui::BeginChild("project_canvas", {child.width(), child.height()}, false, kCanvasFlags);
+  ImGui::PopStyleVar();
+  if (!open || !layout) {
+    // The empty canvas: nothing to fit, map or measure.
+    ImGui::EndChild();
+    return;
+  }
+
+  // The rulers would be drawn here, in the band left of and above the
+  // canvas.
+  canvas::PointerState pointer = read_pointer(window_hovered);
+  ui_memory::UiMemory& memory = app.memory();
+  canvas::CanvasFrameDeps deps{memory, store, app.state.toolpaths.toolpaths, app.state.ui};
+  const canvas::CanvasFrameInput first{env.input, pointer,
+                                       env.text_field_focused || ImGui::GetIO().WantTextInput,
+                                       ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel),
+                                       ImGui::GetMainViewport()->WorkSize.y};
+  canvas::CanvasFrameContext ctx = canvas::begin_canvas_frame(*layout, deps, first);
+
+  // The canvas response: clicks and drags of every button.
+  ImGui::SetCursorScreenPos({child.left, child.top});
+  ImGui::InvisibleButton("canvas_response", {child.width(), child.height()},
+                         ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                             ImGuiButtonFlags_MouseButtonMiddle);
+  const ImGuiID response_id = ImGui::GetItemID();
+  pointer.over_canvas = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+  pointer.middle_dragging = ImGui::IsItemActive() && ImGui::IsMouseDown(ImGuiMouseButton_Middle);
+  // The context menu would attach here and say whether it opened.
+
+  canvas::PointerServices services;
+  services.clear_keyboard_focus = [response_id] {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (g.ActiveId != 0 && g.ActiveId != response_id) ImGui::ClearActiveID();
+  };
+  const canvas::CanvasFrameInput second{env.input, pointer, first.text_field_focused, first.popup_open,
+                                        first.screen_height};
+  canvas::continue_canvas_frame(ctx, deps, second, {}, services);
+
+  // The drawing itself comes here from the canvas painter.
+  const bool dark = theme::is_dark();
+  const canvas::OverlayPlan plan = canvas::plan_overlays(ctx, deps);
+  paint_overlays(plan, *layout, dark);
+  if (ctx.cursor) widgets::frame_context().request_cursor(cursor_shape(*ctx.cursor));
+  test_state::note_canvas({ctx.zoom.zoom, ctx.zoom.pan_offset.x, ctx.zoom.pan_offset.y});
+  ImGui::EndChild();
+}
+
+void show_bottom_canvas_bar(widgets::Region& region, ui_memory::UiMemory& memory,
+                            core::project_store::Project& project, float available_width) {
+  const bool dark = region.dark();
+  widgets::Frame frame;
+  frame.inner_margin = {9, 9, 9, 17};
+  frame.stroke = {1.0f, dark ? region.style().visuals.noninteractive.bg_stroke.color
+                             : theme::Color32{220, 223, 230, 255}};
+  frame.fill = dark ? region.style().visuals.panel_fill : theme::Color32{242, 244, 247, 255};
+  frame.show(region, [&](widgets::Region& inner) {
+    inner.horizontal([&](widgets::Region& row) {
+      const float switch_cell = widgets::text_width(canvas::kSnapToGridLabel, 13.0f) + row.spacing().x +
+                                widgets::kSwitchWidth + 2.0f;
+      const bool snap_changed = row.cell({switch_cell, 24.0f}, widgets::Direction::left_to_right,
+                                         [&](widgets::Region& cell) {
+                                           return widgets::labeled_switch(cell, canvas::kSnapToGridLabel,
+                                                                          project.snap_to_grid);
+                                         });
+      if (snap_changed) project.has_unsaved_changes = true;
+
+      widgets::Response reset = widgets::pill_button(row, canvas::kResetViewLabel).add(row);
+      row.request_cursor(reset, widgets::CursorShape::pointing_hand);
+      row.show_hover_text(reset, std::string(canvas::kResetViewHoverText));
+      test_state::note_control("project_reset_view",
+                               {reset.rect.min.x, reset.rect.min.y, reset.rect.width(), reset.rect.height()});
+      if (reset.clicked) memory.set(Id(canvas::keys::reset_canvas_view_requested), true);
+
+      if (!canvas::bar_shows_readout(available_width)) return;
+      const widgets::Rect line = row.allocate_space({6.0f, 24.0f});
+      const theme::Stroke stroke = row.style().visuals.noninteractive.bg_stroke;
+      row.painter().line({line.center().x, line.min.y}, {line.center().x, line.max.y}, stroke.color, stroke.width);
+      const std::optional<Point> position = memory.get<Point>(Id(canvas::keys::cursor_material_pos));
+      widgets::label(row, canvas::pointer_readout(position, project.unit),
+                     {11.0f, theme::weak_text_color(dark), false});
+    });
+  });
+}
+
+}  // namespace app::canvas_ui

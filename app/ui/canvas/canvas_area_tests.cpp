@@ -1,0 +1,164 @@
+#include "app/ui/canvas/canvas_area.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+
+#include "app/model/canvas/canvas_frame.hpp"
+#include "app/model/canvas/canvas_input.hpp"
+#include "app/ui/widgets/buttons.hpp"
+#include "app/ui/widgets/headless_ui.hpp"
+#include "app/ui/widgets/painter.hpp"
+
+namespace app::canvas_ui {
+namespace canvas_area_tests {
+
+namespace fs = std::filesystem;
+using canvas::Point;
+using ui_memory::Id;
+using widgets::HeadlessUi;
+using widgets::Region;
+using widgets::Vec2;
+
+class NoStyle final : public StyleTarget {
+ public:
+  void apply_theme(core::settings::Theme) override {}
+  void refresh_accent_visuals() override {}
+};
+
+class NoFonts final : public FontDiscovery {
+ public:
+  void start() override {}
+  bool in_progress() const override { return false; }
+};
+
+// The application object of a project screen, without a window.
+struct App {
+  ui_memory::UiMemory memory;
+  native_dialogs::ScriptedDialogs dialogs;
+  NoStyle style;
+  NoFonts fonts;
+  MyApp app{state::StateManager(std::nullopt), AppServices{memory, dialogs, style, fonts}};
+};
+
+bool has_text(HeadlessUi& ui, std::string_view text) {
+  const std::vector<std::string> texts = ui.painter().texts();
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST(CanvasArea, AMaterialSizeThatIsNotFiniteAndAboveZeroLeavesTheViewAsItWas) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    float width, height;
+    bool view_moves;
+  };
+  const Case cases[] = {
+      {"ordinary material", 200, 100, true},
+      {"zero width", 0, 100, false},
+      {"negative height", 200, -100, false},
+      {"NaN width", nan, 100, false},
+      {"infinite height", 200, std::numeric_limits<float>::infinity(), false},
+  };
+  for (const Case& c : cases) {
+    HeadlessUi ui;
+    App a;
+    a.app.state.store.project.width = c.width;
+    a.app.state.store.project.height = c.height;
+    canvas::ZoomState moved;
+    moved.zoom = 3.0f;
+    moved.pan_offset = {5, 5};
+    canvas::store_zoom_state(a.memory, moved);
+
+    // A frame for the toolkit to find the window under the pointer, then
+    // one with a wheel step.
+    FrameEnvironment env;
+    ui.pointer_at({300, 250});
+    ui.frame([&](Region&) { show_canvas_area(a.app, env, {{0, 0}, {800, 600}}); });
+    env.input.wheel = {{0, 1}};
+    ui.frame([&](Region&) { show_canvas_area(a.app, env, {{0, 0}, {800, 600}}); });
+    const canvas::ZoomState after = canvas::read_zoom_state(a.memory);
+    EXPECT_EQ(after != moved, c.view_moves) << c.name;
+    EXPECT_TRUE(std::isfinite(after.zoom) && std::isfinite(after.pan_offset.x)) << c.name;
+    EXPECT_EQ(a.memory.contains(Id(canvas::keys::cursor_material_pos)), c.view_moves) << c.name;
+  }
+}
+
+// The bar at the top of an 800 × 600 headless window.
+struct Bar {
+  HeadlessUi ui;
+  ui_memory::UiMemory memory;
+  core::project_store::Project project;
+
+  void frame(float width) {
+    ui.frame([&](Region& root) { show_bottom_canvas_bar(root, memory, project, width); });
+  }
+};
+
+TEST(BottomCanvasBar, TheReadoutNeeds820PointsAndFollowsTheUnitFromTheNextFrame) {
+  Bar bar;
+  bar.frame(819);
+  EXPECT_TRUE(has_text(bar.ui, "Snap to Grid"));
+  EXPECT_TRUE(has_text(bar.ui, "Reset View"));
+  EXPECT_FALSE(has_text(bar.ui, "X: --- mm  Y: --- mm"));
+
+  bar.frame(820);
+  EXPECT_TRUE(has_text(bar.ui, "X: --- mm  Y: --- mm"));
+
+  bar.memory.set(Id(canvas::keys::cursor_material_pos), Point{12.5f, 3.25f});
+  bar.frame(900);
+  EXPECT_TRUE(has_text(bar.ui, "X: 12.500 mm  Y: 3.250 mm"));
+
+  bar.project.unit = core_types::units::Unit::Inch;
+  bar.memory.set(Id(canvas::keys::cursor_material_pos), Point{0.5f, 0.125f});
+  bar.frame(900);
+  EXPECT_TRUE(has_text(bar.ui, "X: 0.5000 in  Y: 0.1250 in"));
+}
+
+TEST(BottomCanvasBar, ResetViewRequestsTheFitAndExplainsItself) {
+  Bar bar;
+  bar.frame(900);
+  // The button follows the switch cell; find it by sweeping the row.
+  std::optional<Vec2> button;
+  for (float x = 10; x < 400 && !button; x += 4) {
+    bar.ui.pointer_at({x, 22});
+    bar.frame(900);
+    const auto& tips = bar.ui.context().tooltips();
+    if (std::find(tips.begin(), tips.end(), "Fit the drawing in view. Press F to see the whole material.") != tips.end()) button = Vec2{x, 22};
+  }
+  ASSERT_TRUE(button) << "no hover text on Reset View";
+  EXPECT_EQ(bar.ui.context().cursor_request(), widgets::CursorShape::pointing_hand);
+  EXPECT_FALSE(bar.memory.contains(Id(canvas::keys::reset_canvas_view_requested)));
+  bar.ui.click(*button, [&](Region& root) { show_bottom_canvas_bar(root, bar.memory, bar.project, 900); });
+  EXPECT_EQ(bar.memory.get<bool>(Id(canvas::keys::reset_canvas_view_requested)), true);
+  EXPECT_FALSE(bar.project.has_unsaved_changes);
+}
+
+TEST(BottomCanvasBar, SnapToGridMarksTheProjectChangedAndIsSavedWithIt) {
+  Bar bar;
+  // The switch sits at the right end of its cell, after the label.
+  const float cell_width = widgets::text_width("Snap to Grid", 13.0f) + 8.0f + widgets::kSwitchWidth + 2.0f;
+  bool toggled = false;
+  for (float x = 10 + cell_width; x > 10 && !toggled; x -= 3) {
+    bar.ui.click({x, 22}, [&](Region& root) { show_bottom_canvas_bar(root, bar.memory, bar.project, 900); });
+    toggled = bar.project.snap_to_grid;
+  }
+  ASSERT_TRUE(toggled);
+  EXPECT_TRUE(bar.project.has_unsaved_changes);
+
+  const fs::path dir = fs::temp_directory_path() / ("quarn-canvas-bar-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  core::project_store::ProjectStore store;
+  store.project = bar.project;
+  ASSERT_TRUE(store.save(dir / "snap.quarn-cnc").ok());
+  core::project_store::ProjectStore reopened;
+  ASSERT_TRUE(reopened.load_for_machine_type(dir / "snap.quarn-cnc", store.project.machine_type).ok());
+  EXPECT_TRUE(reopened.project.snap_to_grid);
+  fs::remove_all(dir);
+}
+
+}  // namespace canvas_area_tests
+}  // namespace app::canvas_ui
