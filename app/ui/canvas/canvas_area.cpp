@@ -5,6 +5,8 @@
 
 #include "app/model/canvas/bottom_bar.hpp"
 #include "app/model/canvas/canvas_frame_steps.hpp"
+#include "app/model/canvas/simulate_tab.hpp"
+#include "app/model/repaint_signal.hpp"
 #include "app/model/test_state.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/widgets/buttons.hpp"
@@ -147,8 +149,15 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
   const canvas::OverlayPlan plan = canvas::plan_overlays(ctx, deps);
   paint_overlays(plan, *layout, dark);
   if (ctx.cursor) widgets::frame_context().request_cursor(cursor_shape(*ctx.cursor));
+  if (ctx.repaint) repaint_signal::request_repaint();
   test_state::note_canvas({ctx.zoom.zoom, ctx.zoom.pan_offset.x, ctx.zoom.pan_offset.y});
   ImGui::EndChild();
+}
+
+void show_simulate_tab(MyApp& app) {
+  canvas::SimulatorViews views;
+  canvas::run_simulate_tab(app.memory(), app.state.store.project.machine_type, app.toolpath_panel_open, app.state.ui,
+                           views);
 }
 
 void show_bottom_canvas_bar(widgets::Region& region, ui_memory::UiMemory& memory,

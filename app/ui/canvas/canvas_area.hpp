@@ -19,6 +19,10 @@ inline constexpr float kBottomBarHeight = 46.0f;
 // shows the empty canvas and leaves the view as it was.
 void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Rect& area);
 
+// The Simulate tab's body: the laser simulator or the CNC simulation, by
+// the project's machine (their views draw nothing yet).
+void show_simulate_tab(MyApp& app);
+
 // "Snap to Grid", "Reset View" and the pointer's position on the material,
 // in a framed row; `available_width` is the width the bar had before its
 // frame (the readout needs 820 points of it).

@@ -1,0 +1,71 @@
+#include "app/model/canvas/simulate_tab.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/model/settings/state_manager.hpp"
+#include "app/model/shell_slots.hpp"
+
+namespace app::canvas {
+namespace simulate_tab_tests {
+
+using core_types::machine::MachineType;
+
+class RecordingViews final : public SimulatorViews {
+ public:
+  std::vector<std::string> calls;
+  std::optional<bool> ignore;
+  void show_toolpath_simulator(ToolpathSimulator& simulator) override {
+    calls.push_back(simulator.empty() ? "laser simulator (new)" : "laser simulator (" + simulator.job_name() + ")");
+    simulator.load("cut", {});
+  }
+  void show_cnc_simulate() override { calls.push_back("cnc"); }
+  void apply_click(bool ignore_pick) override {
+    calls.push_back("click");
+    ignore = ignore_pick;
+  }
+};
+
+TEST(SimulateTab, LaserProjectsKeepTheirSimulatorBetweenFramesRouterProjectsPickThroughThe3DView) {
+  ui_memory::UiMemory memory;
+  state::UiState ui;
+  RecordingViews laser;
+  run_simulate_tab(memory, MachineType::LaserCutter, false, ui, laser);
+  run_simulate_tab(memory, MachineType::LaserCutter, false, ui, laser);
+  EXPECT_EQ(laser.calls, (std::vector<std::string>{"laser simulator (new)", "laser simulator (cut)"}));
+
+  RecordingViews router;
+  run_simulate_tab(memory, MachineType::CNCRouter, false, ui, router);
+  EXPECT_EQ(router.calls, (std::vector<std::string>{"cnc", "click"}));
+  EXPECT_EQ(router.ignore, false);
+}
+
+TEST(SimulateTab, AClickIsIgnoredWhileTheToolpathPanelOrADrawingToolHoldsThePointer) {
+  struct Case {
+    const char* name;
+    bool panel;
+    void (*set)(state::UiState&);
+    bool ignored;
+  };
+  const Case cases[] = {
+      {"nothing active", false, [](state::UiState&) {}, false},
+      {"toolpath panel open", true, [](state::UiState&) {}, true},
+      {"drafting", false, [](state::UiState& ui) { ui.drafting = true; }, true},
+      {"a circle draft", false, [](state::UiState& ui) { ui.circle_draft.emplace(); }, true},
+      {"a polyline in progress", false, [](state::UiState& ui) { ui.polyline_points.emplace(); }, true},
+      {"node editing", false, [](state::UiState& ui) { ui.node_edit.emplace(); }, true},
+      {"trim", false, [](state::UiState& ui) { ui.trim.emplace(); }, true},
+      {"text placement", false, [](state::UiState& ui) { ui.text_draft.emplace(); }, true},
+      {"placing a guideline", false, [](state::UiState& ui) { ui.guideline_placing = true; }, true},
+  };
+  for (const Case& c : cases) {
+    state::UiState ui;
+    c.set(ui);
+    EXPECT_EQ(simulate_ignore_pick(c.panel, ui), c.ignored) << c.name;
+  }
+}
+
+}  // namespace simulate_tab_tests
+}  // namespace app::canvas
