@@ -4,7 +4,8 @@
 # and its controls found through the test state file (QUARN_TEST_STATE_FILE):
 #  1. the project opens at zoom 1 with no pan;
 #  2. each frame with wheel input over "project_canvas" zooms one 1.1 step
-#     about the pointer;
+#     about the pointer; Ctrl with the wheel does nothing, Shift pans
+#     sideways;
 #  3. a middle-button drag of 100 px moves the view by 50 px;
 #  4. with the pointer over the material the bar shows its position
 #     (canvas.png);
@@ -129,6 +130,26 @@ xdotool click --window "$window" 4
 settle zoom 1.21
 expect_view zoom 1.21 "a second wheel step"
 
+# Wheel steps with Control held neither zoom nor pan; with Shift held a
+# step of one line (50 points) pans sideways by 25 px. The modifiers go
+# through the X test extension: keys sent to one window cannot be held.
+xdotool keydown ctrl
+wait_frames 1
+xdotool click 4
+wait_frames 2
+xdotool keyup ctrl
+wait_frames 1
+expect_view zoom 1.21 "ctrl with the wheel"
+before=$(view pan_x)
+xdotool keydown shift
+wait_frames 1
+xdotool click 4
+settle pan_x "$before + 25"
+xdotool keyup shift
+wait_frames 1
+expect_view pan_x "$before + 25" "shift with the wheel"
+expect_view zoom 1.21 "shift with the wheel"
+
 # 3. A middle drag of 100 px to the left moves the view 50 px.
 before=$(view pan_x)
 xdotool mousedown --window "$window" 2
@@ -159,4 +180,4 @@ settle zoom 1
 expect_view zoom 1 "Reset View"
 expect_view pan_x 0 "Reset View"
 
-echo "canvas test passed: zoom 1 on opening, one 1.1 step a frame of wheel input, a middle drag of 100 px panned 50 px, F and Reset View back to zoom 1; screenshot in $out"
+echo "canvas test passed: zoom 1 on opening, one 1.1 step a frame of wheel input, Ctrl and Shift with the wheel, a middle drag of 100 px panned 50 px, F and Reset View back to zoom 1; screenshot in $out"

@@ -46,10 +46,7 @@ void notice_view_generation(ui_memory::UiMemory& memory, std::uint64_t generatio
 bool whole_material_requested(const input::InputSnapshot& input, bool text_field_focused) {
   if (text_field_focused) return false;
   for (const input::KeyEvent& event : input.keys) {
-    if (event.key == input::Key::f && event.pressed && !event.repeat && !event.modifiers.ctrl &&
-        !event.modifiers.super) {
-      return true;
-    }
+    if (event.key == input::Key::f && event.pressed && !event.repeat && !event.modifiers.ctrl) return true;
   }
   return false;
 }
