@@ -124,6 +124,9 @@ void fit_drawing(ZoomState& zoom, const FitFrame& frame, const std::optional<Bou
   const float bottom = origin.y - bounds->min_y * sy;
   const Point c = frame.canvas.center();
   zoom.pan_offset = {c.x - (left + right) * 0.5f, c.y - (top + bottom) * 0.5f};
+  // Bounds near the largest float overflow on screen; the view then stays
+  // centred on the material rather than taking a pan that is not a number.
+  if (!std::isfinite(zoom.pan_offset.x) || !std::isfinite(zoom.pan_offset.y)) zoom.pan_offset = {};
 }
 
 bool serve_reset_view(ui_memory::UiMemory& memory, ZoomState& zoom, const FitFrame& frame,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "app/model/canvas/canvas_frame.hpp"
@@ -123,6 +124,13 @@ TEST(ResetView, FitsTheDrawingAt92PercentCentredOrShowsTheMaterialWhenEmpty) {
   EXPECT_FLOAT_EQ(whole.zoom, 0.92f);
   EXPECT_NEAR(whole.pan_offset.x, 0.0f, 1e-3);
   EXPECT_NEAR(whole.pan_offset.y, 0.0f, 1e-3);
+
+  // A drawing spanning nearly the whole float range: its width overflows,
+  // so the view falls back to the material, with a pan that is a number.
+  ZoomState vast = moved_view();
+  fit_drawing(vast, frame, BoundingBox2D{-3e38f, -1, 3e38f, 1});
+  EXPECT_EQ(vast.zoom, 1.0f);
+  EXPECT_TRUE(std::isfinite(vast.pan_offset.x) && std::isfinite(vast.pan_offset.y));
 }
 
 TEST(ResetView, CentresTheBoundsForEveryReferencePoint) {
