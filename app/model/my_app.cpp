@@ -1,11 +1,11 @@
 #include "app/model/my_app.hpp"
 
-#include <array>
 #include <string_view>
 #include <utility>
 
 #include "app/model/keyboard_shortcuts.hpp"
 #include "app/model/open_files.hpp"
+#include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "core/gcode/time_estimate.hpp"
@@ -46,17 +46,7 @@ void SystemFontDiscovery::start() { core::fonts::FontManager::start_async_discov
 bool SystemFontDiscovery::in_progress() const { return core::fonts::FontManager::is_discovery_in_progress(); }
 
 bool any_project_dialog_open(const ui_memory::UiMemory& memory) {
-  static constexpr std::array<std::string_view, 16> kFlags{
-      "tool_database_dialog_open",      "save_toolpaths_dialog_open",      "toolpath_summary_dialog_open",
-      "edit_material_dialog_open",      "edit_home_position_dialog_open",  "edit_reference_point_dialog_open",
-      "laser_app_modal_blocks_canvas",  "raster_image_import_modal_open",  "simulator_load_modal_open",
-      "material_preset_modal_blocks_canvas", "qr_code_dialog_open",       "bitmap_trace_dialog_open",
-      "vector_library_dialog_open",     "vector_library_new_category_open", "show_hotkeys_popup",
-      "show_about_popup"};
-  for (std::string_view flag : kFlags) {
-    if (shell_slots::flag(memory, flag)) return true;
-  }
-  return false;
+  return project_screen::any_modal_dialog_open(memory);
 }
 
 std::string window_title(Screen screen, const core::project_store::ProjectStore& store) {

@@ -1,6 +1,6 @@
 #include "app/model/shell_slots.hpp"
 
-#include <array>
+#include "app/model/project_screen/dialog_flags.hpp"
 
 namespace app::shell_slots {
 
@@ -53,40 +53,7 @@ std::optional<std::string> take_pending_delete_project_toolpath(UiMemory& memory
   return memory.take<std::string>(Id(keys::pending_delete_project_toolpath));
 }
 
-void reset_project_screen_dialogs(UiMemory& memory) {
-  static constexpr std::array<std::string_view, 29> kDialogSlots = {
-      "tool_database_dialog_open",
-      "save_toolpaths_dialog_open",
-      "show_save_toolpaths_dialog",
-      "save_toolpaths_fresh_open",
-      "toolpath_summary_dialog_open",
-      "show_toolpath_summary_dialog",
-      "edit_material_dialog_open",
-      "show_material_size_dialog",
-      keys::show_tool_library_dialog,
-      keys::tool_dialog_from_toolpath,
-      keys::tool_dialog_for_drill,
-      keys::show_toolpath_panel,
-      "edit_home_position_dialog_open",
-      "edit_reference_point_dialog_open",
-      "laser_app_modal_blocks_canvas",
-      "raster_image_import_modal_open",
-      "raster_image_import_job",
-      keys::simulator_load_modal_open,
-      "material_preset_modal_blocks_canvas",
-      "qr_code_dialog_open",
-      "show_qr_code_dialog",
-      "show_hotkeys_popup",
-      "show_about_popup",
-      "vector_library_dialog_open",
-      "show_vector_library_dialog",
-      "vector_library_new_category_open",
-      "qr_code_dialog_draft",
-      keys::simulator_load_job,
-      "transform_tool_state",
-  };
-  for (const std::string_view key : kDialogSlots) memory.remove(Id(key));
-}
+void reset_project_screen_dialogs(UiMemory& memory) { project_screen::clear_modal_dialog_flags(memory); }
 
 void reset_for_opened_project(UiMemory& memory) {
   memory.remove(Id(keys::simulator_load_modal_open));

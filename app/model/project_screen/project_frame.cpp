@@ -1,0 +1,224 @@
+#include "app/model/project_screen/project_frame.hpp"
+
+#include <algorithm>
+#include <variant>
+
+#include "app/model/project_screen/dialog_flags.hpp"
+#include "app/model/project_screen/shortcuts.hpp"
+#include "core_types/number_text.hpp"
+
+namespace app::project_screen {
+
+using ui_memory::Id;
+using core::project_store::Project;
+
+namespace {
+
+bool take_flag(ui_memory::UiMemory& memory, std::string_view key) {
+  return memory.take<bool>(Id(key)).value_or(false);
+}
+
+// "{:.2}": two decimals.
+std::string two_decimals(float value) {
+  std::string out;
+  if (!core_types::number_text::append_fixed(out, value, 2)) return {};
+  return out;
+}
+
+void drop_qr_state_of_router_project(FrameState& frame) {
+  if (frame.project().machine_type != core_types::machine::MachineType::CNCRouter) return;
+  frame.ui.qr_code_draft.reset();
+  for (const std::string_view key :
+       {"qr_code_preview_rects", "show_qr_code_dialog", "qr_code_dialog_open", "qr_code_dialog_draft"}) {
+    frame.memory.remove(Id(key));
+  }
+}
+
+void resync_toolpaths(FrameState& frame) {
+  ui_memory::UiMemory& memory = frame.memory;
+  toolpath_sync::sync_project_toolpaths(frame.store, frame.toolpaths);
+
+  memory.set<std::string>(Id(keys::vector_selection_mode), "manual");
+  memory.set<std::vector<std::uint64_t>>(Id(keys::vector_selected_layers), {});
+  memory.set<std::vector<std::uint64_t>>(Id(keys::vector_layer_cut_order), {});
+
+  memory.set<bool>(Id(keys::profile_start_point_select_active), false);
+  memory.set<bool>(Id(keys::profile_start_point_optimize_active), false);
+  for (const std::string_view key :
+       {"profile_hovered_start_anchor", "start_point_pick_changed", "edit_toolpath_name", "current_project_id",
+        "toolpath_panel_is_vcarve", "toolpath_panel_is_laser_image", "vcarve_unsupported_selection",
+        "vcarve_blocked_open_lines"}) {
+    memory.remove(Id(key));
+  }
+  memory.set<bool>(Id(keys::toolpaths_synced), true);
+
+  const Project& project = frame.project();
+  state::UiState& ui = frame.ui;
+  ui.layer_names = project.layers;
+  ui.layer_colors = project.layer_colors;
+  ui.pad_layer_colors(frame.theme);
+  const std::size_t last = project.layers.empty() ? 0 : project.layers.size() - 1;
+  ui.active_layer = static_cast<std::size_t>(std::min<std::uint64_t>(project.current_layer, last));
+}
+
+void shape_field_defaults(state::ShapeEditForm& form) {
+  form.x_text = "0.0";
+  form.y_text = "0.0";
+  form.width_text = "100.0";
+  form.height_text = "100.0";
+  form.corner_radius_texts.fill("0.0");
+  form.internal_corners.fill(false);
+  form.radius_text = "50.0";
+  form.use_diameter = false;
+  form.count_text = "6";
+}
+
+void fill_shape_fields(state::ShapeEditForm& form, const core::drawing::ShapeGeometry& geometry) {
+  namespace d = core::drawing;
+  const auto size = [](float value, bool diameter) { return two_decimals(diameter ? value * 2.0f : value); };
+  if (const auto* square = std::get_if<d::Square>(&geometry)) {
+    form.x_text = two_decimals(square->center_x);
+    form.y_text = two_decimals(square->center_y);
+    form.width_text = two_decimals(square->width);
+    form.height_text = two_decimals(square->height);
+    for (std::size_t i = 0; i < 4; ++i) form.corner_radius_texts[i] = two_decimals(square->corner_radius[i]);
+    form.internal_corners = square->internal_corners;
+    form.rotation_text = two_decimals(square->rotation);
+  } else if (const auto* circle = std::get_if<d::Circle>(&geometry)) {
+    form.x_text = two_decimals(circle->center_x);
+    form.y_text = two_decimals(circle->center_y);
+    form.radius_text = size(circle->radius, circle->use_diameter);
+    form.use_diameter = circle->use_diameter;
+  } else if (const auto* ellipse = std::get_if<d::Ellipse>(&geometry)) {
+    form.x_text = two_decimals(ellipse->center_x);
+    form.y_text = two_decimals(ellipse->center_y);
+    form.width_text = size(ellipse->radius_x, ellipse->use_diameter);
+    form.height_text = size(ellipse->radius_y, ellipse->use_diameter);
+    form.use_diameter = ellipse->use_diameter;
+    form.rotation_text = two_decimals(ellipse->rotation);
+  } else if (const auto* polygon = std::get_if<d::Polygon>(&geometry)) {
+    form.x_text = two_decimals(polygon->center_x);
+    form.y_text = two_decimals(polygon->center_y);
+    form.radius_text = size(polygon->radius, polygon->use_diameter);
+    form.count_text = std::to_string(polygon->sides);
+    form.use_diameter = polygon->use_diameter;
+    form.rotation_text = two_decimals(polygon->rotation);
+  } else if (const auto* polyline = std::get_if<d::Polyline>(&geometry)) {
+    form.rotation_text = two_decimals(polyline->rotation);
+  }
+}
+
+}  // namespace
+
+// --- the plain services ------------------------------------------------------------
+
+void ProjectServices::delete_drawing_shape_at_index(FrameState& frame, std::size_t index) {
+  Project& project = frame.project();
+  if (!project.drawing.remove_shape(index, project.undo_manager)) return;
+  project.update_toolpath_indices_after_shape_deletion(index);
+  toolpath_sync::sync_project_toolpaths(frame.store, frame.toolpaths);
+}
+
+void ProjectServices::apply_indices_to_toolpath_vector_selection(FrameState& frame,
+                                                                 std::vector<std::size_t> indices) {
+  frame.memory.set<std::vector<std::size_t>>(Id(keys::selected_indices), std::move(indices));
+}
+
+void ProjectServices::remove_laser_image_toolpath(FrameState& frame, const std::string& name) {
+  Project& project = frame.project();
+  project.toolpaths.erase(name);
+  project.toolpath_visibility.erase(name);
+  project.toolpath_tool_is_imperial.erase(name);
+  frame.toolpaths.toolpaths.erase(name);
+}
+
+// --- the frame ---------------------------------------------------------------------
+
+std::string project_identity(const Project& project) {
+  return project.name + "-" + std::to_string(project.toolpaths.size()) + "-" + std::to_string(project.layers.size());
+}
+
+void select_shapes_from_toolpath(ui_memory::UiMemory& memory, std::string_view name,
+                                 std::optional<std::size_t>& selected_shape,
+                                 const toolpath_sync::ToolpathStore& store) {
+  const auto it = store.toolpaths.find(std::string(name));
+  if (it == store.toolpaths.end() || it->second.shape_indices.empty()) return;
+  const std::vector<std::uint64_t>& shapes = it->second.shape_indices;
+  selected_shape = static_cast<std::size_t>(shapes.front());
+  memory.set<std::vector<std::size_t>>(Id(keys::selected_indices),
+                                       std::vector<std::size_t>(shapes.begin(), shapes.end()));
+}
+
+void before_panels(FrameState& frame, const input::InputSnapshot& input, bool text_field_focused) {
+  ui_memory::UiMemory& memory = frame.memory;
+
+  // 1. A sheet change queued in the last frame, before anything reads the
+  // active sheet.
+  frame.services.apply_pending_sheet_request(frame);
+
+  // 2. The project's identity.
+  const std::string identity = project_identity(frame.project());
+  const bool changed = memory.get_or<std::string>(Id(keys::last_project_id), std::string()) != identity;
+  memory.set<std::string>(Id(keys::last_project_id), identity);
+  const bool synced = memory.get_or<bool>(Id(keys::toolpaths_synced), false);
+
+  // 3. QR codes belong to laser projects only.
+  drop_qr_state_of_router_project(frame);
+
+  // 4. The toolpath store follows the project.
+  if (changed || !synced) resync_toolpaths(frame);
+
+  // 5. The toolpaths tab asked to select a toolpath's shapes.
+  if (std::optional<std::string> name = memory.take<std::string>(Id(keys::select_toolpath_shapes))) {
+    select_shapes_from_toolpath(memory, *name, frame.ui.selected_shape, frame.toolpaths);
+  }
+
+  // 6. The Edit menu's copy and paste, also while a dialog is open.
+  if (take_flag(memory, keys::do_copy)) frame.services.perform_copy(frame);
+  if (take_flag(memory, keys::do_paste)) frame.services.perform_paste(frame);
+
+  // 7. The shortcuts.
+  if (!any_modal_dialog_open(memory)) run_shortcuts(frame, input, text_field_focused);
+
+  // 8. The shape fields.
+  refresh_shape_fields(frame);
+}
+
+void refresh_shape_fields(FrameState& frame) {
+  ui_memory::UiMemory& memory = frame.memory;
+  state::UiState& ui = frame.ui;
+  const Id key(keys::prev_selected_index);
+  const std::optional<std::size_t> seen =
+      memory.get<std::optional<std::size_t>>(key).value_or(std::optional<std::size_t>());
+  const bool selection_changed = seen != ui.selected_shape;
+  if (selection_changed) memory.set<std::optional<std::size_t>>(key, ui.selected_shape);
+
+  const bool drafting = ui.square_draft || ui.circle_draft || ui.ellipse_draft || ui.polygon_draft ||
+                        ui.star_draft || ui.polyline_points;
+  if (drafting || !selection_changed) return;
+
+  if (!ui.selected_shape) {
+    shape_field_defaults(ui.shape_form);
+    return;
+  }
+  const std::vector<core::drawing::Shape>& shapes = frame.project().drawing.shapes();
+  if (*ui.selected_shape >= shapes.size()) return;
+  fill_shape_fields(ui.shape_form, shapes[*ui.selected_shape].geometry);
+}
+
+void take_tool_state_requests(FrameState& frame) {
+  ui_memory::UiMemory& memory = frame.memory;
+  state::UiState& ui = frame.ui;
+  if (take_flag(memory, keys::clear_guideline_state)) {
+    ui.guideline_placing = false;
+    ui.selected_guideline.reset();
+  }
+  if (take_flag(memory, keys::clear_join_state)) {
+    memory.remove(Id(keys::join_selected_indices));
+    memory.remove(Id(keys::join_status_message));
+    ui.join.picks.reset();
+  }
+  if (take_flag(memory, keys::clear_trim_state)) ui.trim.reset();
+}
+
+}  // namespace app::project_screen

@@ -1,0 +1,117 @@
+#pragma once
+// The project screen's work in each frame that draws nothing: the queued
+// sheet change, keeping the toolpath store in step with the project, the
+// requests other parts left in interface memory (copy, paste, selecting a
+// toolpath's shapes, clearing a tool's state), the keyboard shortcuts and
+// the refill of the shape fields when the selected shape changes. The
+// window layer calls these around the panels it draws.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/model/input_snapshot.hpp"
+#include "app/model/settings/state_manager.hpp"
+#include "app/model/toolpath_sync.hpp"
+#include "app/model/ui_memory.hpp"
+#include "core/document/project/project.hpp"
+
+namespace app::project_screen {
+
+namespace keys {
+inline constexpr std::string_view last_project_id = "last_project_id";  // std::string
+inline constexpr std::string_view toolpaths_synced = "toolpaths_synced";
+inline constexpr std::string_view vector_selection_mode = "toolpath_options_vector_selection_mode";  // std::string
+inline constexpr std::string_view vector_selected_layers = "toolpath_options_vector_selected_layers";
+inline constexpr std::string_view vector_layer_cut_order = "toolpath_options_vector_layer_cut_order";
+inline constexpr std::string_view select_toolpath_shapes = "select_toolpath_shapes";  // std::string
+inline constexpr std::string_view selected_indices = "selected_indices";              // std::vector<std::size_t>
+inline constexpr std::string_view canvas_selected_indices = "canvas_selected_indices";  // std::vector<std::size_t>
+inline constexpr std::string_view do_copy = "do_copy";
+inline constexpr std::string_view do_paste = "do_paste";
+inline constexpr std::string_view prev_selected_index = "prev_selected_index";  // std::optional<std::size_t>
+inline constexpr std::string_view clear_guideline_state = "clear_guideline_state";
+inline constexpr std::string_view clear_join_state = "clear_join_state";
+inline constexpr std::string_view clear_trim_state = "clear_trim_state";
+inline constexpr std::string_view join_selected_indices = "join_selected_indices";
+inline constexpr std::string_view join_status_message = "join_status_message";
+inline constexpr std::string_view selected_guideline_index = "selected_guideline_index";  // std::optional<std::size_t>
+inline constexpr std::string_view fillet_mode_active = "fillet_mode_active";
+inline constexpr std::string_view selected_corners = "selected_corners";
+inline constexpr std::string_view selected_tbone_sides = "selected_tbone_sides";
+inline constexpr std::string_view cnc_tab_canvas_placement_active = "cnc_tab_canvas_placement_active";
+inline constexpr std::string_view pocket_manual_tune_canvas_active = "pocket_manual_tune_canvas_active";
+inline constexpr std::string_view profile_start_point_select_active = "profile_start_point_select_active";
+inline constexpr std::string_view profile_start_point_optimize_active = "profile_start_point_optimize_active";
+}  // namespace keys
+
+struct FrameState;
+
+// What the frame asks of the parts around it: the sheet requests, the
+// clipboard, the canvas tools and the toolpath service. Each default is
+// the plain behaviour the program has until those parts take over.
+class ProjectServices {
+ public:
+  virtual ~ProjectServices() = default;
+  // A sheet change queued in the last frame.
+  virtual void apply_pending_sheet_request(FrameState&) {}
+  virtual void perform_copy(FrameState&) {}
+  virtual void perform_paste(FrameState&) {}
+  // Removes the shape with an undo step; the toolpaths' shape lists follow.
+  virtual void delete_drawing_shape_at_index(FrameState& frame, std::size_t index);
+  // Makes the indices the open toolpath's shape selection.
+  virtual void apply_indices_to_toolpath_vector_selection(FrameState& frame, std::vector<std::size_t> indices);
+  // The laser image toolpath kept under `name` leaves the project and the store.
+  virtual void remove_laser_image_toolpath(FrameState& frame, const std::string& name);
+  // After an undo or redo brought shape `index` back.
+  virtual void update_toolpaths_after_shape_restored(FrameState&, std::size_t /*index*/,
+                                                     const core::drawing::Shape&,
+                                                     const std::optional<core::project_store::Toolpath>&) {}
+  virtual void insert_laser_image_toolpath_for_appended_shape(FrameState&, const core::project_store::Toolpath&,
+                                                              std::size_t /*index*/) {}
+  // Before a redo that removes shapes.
+  virtual void apply_toolpath_store_updates_before_shape_remove_redo(FrameState&) {}
+  // The transform tool off, any drag of it ended.
+  virtual void switch_off_transform_tool(FrameState&) {}
+};
+
+// Everything one frame of the project screen works on, borrowed.
+struct FrameState {
+  ui_memory::UiMemory& memory;
+  core::project_store::ProjectStore& store;
+  toolpath_sync::ToolpathStore& toolpaths;
+  state::UiState& ui;
+  // True while the toolpath settings panel fills the right column.
+  bool& toolpath_panel_open;
+  core::settings::Theme theme;
+  ProjectServices& services;
+
+  core::project_store::Project& project() { return store.project; }
+};
+
+// "{name}-{toolpaths}-{layers}": a change of any part counts as another
+// project.
+std::string project_identity(const core::project_store::Project& project);
+
+// The toolpath's shapes become the toolpath panel's selection and its first
+// shape the selected shape. An unknown name or an empty selection changes
+// nothing.
+void select_shapes_from_toolpath(ui_memory::UiMemory& memory, std::string_view name,
+                                 std::optional<std::size_t>& selected_shape, const toolpath_sync::ToolpathStore& store);
+
+// Everything before the side panels: the sheet request, the resync on a
+// project change, the toolpath shape request, the Edit menu's copy and
+// paste, the shortcuts (unless a dialog is open) and the shape fields.
+void before_panels(FrameState& frame, const input::InputSnapshot& input, bool text_field_focused);
+
+// The shape fields follow the selected shape when it changes, unless a
+// shape draft is open or a polyline is being drawn.
+void refresh_shape_fields(FrameState& frame);
+
+// The tool-state clear requests, taken between the side panels and the
+// central panel.
+void take_tool_state_requests(FrameState& frame);
+
+}  // namespace app::project_screen

@@ -1,0 +1,276 @@
+#include "app/model/project_screen/shortcuts.hpp"
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+
+#include "app/model/project_screen/dialog_flags.hpp"
+#include "app/model/project_screen/toolpath_undo.hpp"
+
+namespace app::project_screen {
+
+using ui_memory::Id;
+using core::project_store::Project;
+using input::Key;
+namespace undo = core::undo_manager;
+
+namespace {
+
+// A press of `key` this frame; held-key repeats count when `repeats`.
+const input::KeyEvent* pressed(const input::InputSnapshot& input, Key key, bool repeats) {
+  for (const input::KeyEvent& event : input.keys) {
+    if (event.key == key && event.pressed && (repeats || !event.repeat)) return &event;
+  }
+  return nullptr;
+}
+
+bool flag(const ui_memory::UiMemory& memory, std::string_view key) { return memory.get_or<bool>(Id(key), false); }
+
+void after_history_step(FrameState& frame) {
+  frame.project().has_unsaved_changes = true;
+  frame.ui.selected_shape.reset();
+}
+
+void undo_guideline(std::vector<core::project_store::Guideline>& guidelines, const undo::UndoAction& action) {
+  if (const auto* added = std::get_if<undo::GuidelineAdded>(&action.kind)) {
+    if (added->index < guidelines.size()) guidelines.erase(guidelines.begin() + static_cast<std::ptrdiff_t>(added->index));
+  } else if (const auto* removed = std::get_if<undo::GuidelineRemoved>(&action.kind)) {
+    const std::size_t at = std::min(removed->index, guidelines.size());
+    guidelines.insert(guidelines.begin() + static_cast<std::ptrdiff_t>(at), removed->guideline);
+  } else if (const auto* moved = std::get_if<undo::GuidelineMoved>(&action.kind)) {
+    if (moved->index < guidelines.size()) guidelines[moved->index] = moved->old_guideline;
+  }
+}
+
+void redo_guideline(std::vector<core::project_store::Guideline>& guidelines, const undo::UndoAction& action) {
+  if (const auto* added = std::get_if<undo::GuidelineAdded>(&action.kind)) {
+    const std::size_t at = std::min(added->index, guidelines.size());
+    guidelines.insert(guidelines.begin() + static_cast<std::ptrdiff_t>(at), added->guideline);
+  } else if (const auto* removed = std::get_if<undo::GuidelineRemoved>(&action.kind)) {
+    if (removed->index < guidelines.size()) {
+      guidelines.erase(guidelines.begin() + static_cast<std::ptrdiff_t>(removed->index));
+    }
+  } else if (const auto* moved = std::get_if<undo::GuidelineMoved>(&action.kind)) {
+    if (moved->index < guidelines.size()) guidelines[moved->index] = moved->new_guideline;
+  }
+}
+
+bool is_guideline_action(const undo::UndoAction& action) {
+  return action.is<undo::GuidelineAdded>() || action.is<undo::GuidelineRemoved>() ||
+         action.is<undo::GuidelineMoved>();
+}
+
+// Ends the fillet tool: its picks and the canvas fillet mode's keys.
+void close_fillet_tool(FrameState& frame) {
+  frame.ui.fillet.picks.reset();
+  for (const std::string_view key : {keys::fillet_mode_active, keys::selected_corners, keys::selected_tbone_sides}) {
+    frame.memory.remove(Id(key));
+  }
+}
+
+void delete_selection(FrameState& frame) {
+  Project& project = frame.project();
+  const std::vector<std::size_t> selection =
+      effective_selection(frame.memory, frame.ui.selected_shape, project.drawing.shapes().size());
+  if (selection.empty()) return;
+  for (auto index = selection.rbegin(); index != selection.rend(); ++index) {
+    frame.services.delete_drawing_shape_at_index(frame, *index);
+  }
+  project.has_unsaved_changes = true;
+  frame.ui.selected_shape.reset();
+  frame.memory.remove(Id(keys::canvas_selected_indices));
+}
+
+void nudge_selection(FrameState& frame, float dx, float dy) {
+  Project& project = frame.project();
+  const std::vector<std::size_t> selection =
+      effective_selection(frame.memory, frame.ui.selected_shape, project.drawing.shapes().size());
+  if (selection.empty()) return;
+  for (const std::size_t index : selection) {
+    core::drawing::Shape moved = project.drawing.shapes()[index].offset(dx, dy);
+    project.drawing.modify_shape(index, std::move(moved), project.undo_manager);
+  }
+  project.has_unsaved_changes = true;
+}
+
+bool shape_draft_open(const state::UiState& ui) {
+  return ui.square_draft || ui.circle_draft || ui.ellipse_draft || ui.polygon_draft || ui.star_draft ||
+         ui.arc_draft || ui.text_draft || ui.polyline_points;
+}
+
+void select_all(FrameState& frame) {
+  const std::size_t count = frame.project().drawing.shapes().size();
+  if (shape_draft_open(frame.ui) || count == 0) return;
+  std::vector<std::size_t> all(count);
+  for (std::size_t i = 0; i < count; ++i) all[i] = i;
+  frame.ui.selected_shape = count - 1;
+
+  ui_memory::UiMemory& memory = frame.memory;
+  const bool to_toolpath =
+      flag(memory, keys::show_toolpath_panel) &&
+      memory.get_or<std::string>(Id(keys::vector_selection_mode), "manual") != "layers" &&
+      !flag(memory, keys::cnc_tab_canvas_placement_active) && !flag(memory, keys::pocket_manual_tune_canvas_active) &&
+      !flag(memory, keys::profile_start_point_select_active);
+  if (to_toolpath) {
+    frame.services.apply_indices_to_toolpath_vector_selection(frame, std::move(all));
+  } else {
+    memory.set<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), std::move(all));
+  }
+}
+
+void escape(FrameState& frame) {
+  Project& project = frame.project();
+  state::UiState& ui = frame.ui;
+  if (ui.polyline_points && ui.polyline_points->size() >= 2) {
+    const auto& shapes = project.drawing.shapes();
+    const auto polylines = std::count_if(shapes.begin(), shapes.end(), [](const core::drawing::Shape& shape) {
+      return std::holds_alternative<core::drawing::Polyline>(shape.geometry);
+    });
+    project.drawing.add_polyline("Polyline " + std::to_string(polylines + 1), *ui.polyline_points,
+                                 ui.active_layer, project.undo_manager);
+    project.has_unsaved_changes = true;
+  }
+
+  const bool guideline_tool_was_on = ui.guideline_placing;
+  ui.reset_draft_state();
+  if (guideline_tool_was_on) {
+    ui.selected_guideline.reset();
+    frame.memory.set<std::optional<std::size_t>>(Id(keys::selected_guideline_index), std::nullopt);
+  }
+  ui.selected_shape.reset();
+  frame.memory.remove(Id(keys::canvas_selected_indices));
+  close_fillet_tool(frame);
+  frame.services.switch_off_transform_tool(frame);
+}
+
+void toggle_trim(FrameState& frame) {
+  const bool was_on = frame.ui.trim.has_value();
+  frame.ui.reset_draft_state();
+  close_fillet_tool(frame);
+  frame.toolpath_panel_open = false;
+  frame.memory.set<bool>(Id(keys::clear_join_state), true);
+  frame.services.switch_off_transform_tool(frame);
+  if (!was_on) frame.ui.trim = state::TrimDraftState{};
+}
+
+}  // namespace
+
+std::vector<std::size_t> effective_selection(const ui_memory::UiMemory& memory,
+                                             std::optional<std::size_t> selected_shape, std::size_t shape_count) {
+  std::vector<std::size_t> selection =
+      memory.get_or<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {});
+  if (selection.empty() && selected_shape) selection.push_back(*selected_shape);
+  std::erase_if(selection, [&](std::size_t index) { return index >= shape_count; });
+  std::sort(selection.begin(), selection.end());
+  selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
+  return selection;
+}
+
+void undo_dispatch(FrameState& frame) {
+  Project& project = frame.project();
+  undo::UndoManager& history = project.undo_manager;
+  if (history.undo_stack.empty()) return;
+  const undo::UndoAction& newest = history.undo_stack.back();
+
+  if (newest.is<undo::Batch>() || toolpath_undo::is_toolpath_action(newest)) {
+    const std::optional<undo::UndoAction> action = history.undo_last_action();
+    if (action->is<undo::Batch>()) toolpath_undo::apply_batch_undo(frame.store, frame.toolpaths, *action);
+    else toolpath_undo::apply_toolpath_undo(frame.store, frame.toolpaths, *action);
+    return;
+  }
+  if (is_guideline_action(newest)) {
+    undo_guideline(project.guidelines, *history.undo_last_action());
+    return;
+  }
+
+  // A shape step: note what its companion toolpath needs afterwards.
+  std::optional<std::string> added_companion_name;
+  std::optional<undo::ShapeRemoved> removed;
+  if (const auto* added = std::get_if<undo::ShapeAdded>(&newest.kind); added && added->laser_companion) {
+    added_companion_name = added->shape.name;
+  } else if (const auto* gone = std::get_if<undo::ShapeRemoved>(&newest.kind)) {
+    removed = *gone;
+  }
+  if (!project.drawing.undo_last_action(history)) return;
+  if (added_companion_name) frame.services.remove_laser_image_toolpath(frame, *added_companion_name);
+  if (removed) {
+    frame.services.update_toolpaths_after_shape_restored(frame, removed->index, removed->shape,
+                                                         removed->laser_companion);
+  }
+}
+
+void redo_dispatch(FrameState& frame) {
+  Project& project = frame.project();
+  undo::UndoManager& history = project.undo_manager;
+  if (history.redo_stack.empty()) return;
+  const undo::UndoAction& newest = history.redo_stack.back();
+
+  if (newest.is<undo::Batch>() || toolpath_undo::is_toolpath_action(newest)) {
+    const std::optional<undo::UndoAction> action = history.redo_last_action();
+    if (action->is<undo::Batch>()) toolpath_undo::apply_batch_redo(frame.store, frame.toolpaths, *action);
+    else toolpath_undo::apply_toolpath_redo(frame.store, frame.toolpaths, *action);
+    return;
+  }
+  if (is_guideline_action(newest)) {
+    redo_guideline(project.guidelines, *history.redo_last_action());
+    return;
+  }
+
+  std::optional<undo::ShapeAdded> added_with_companion;
+  if (const auto* added = std::get_if<undo::ShapeAdded>(&newest.kind); added && added->laser_companion) {
+    added_with_companion = *added;
+  }
+  frame.services.apply_toolpath_store_updates_before_shape_remove_redo(frame);
+  if (!project.drawing.redo_last_action(history) || !added_with_companion) return;
+  const std::size_t count = project.drawing.shapes().size();
+  if (count > 0 && added_with_companion->index == count - 1) {
+    frame.services.insert_laser_image_toolpath_for_appended_shape(frame, *added_with_companion->laser_companion,
+                                                                  added_with_companion->index);
+  } else {
+    frame.services.update_toolpaths_after_shape_restored(frame, added_with_companion->index,
+                                                         added_with_companion->shape,
+                                                         added_with_companion->laser_companion);
+  }
+}
+
+void run_shortcuts(FrameState& frame, const input::InputSnapshot& input, bool text_field_focused) {
+  // 1, 2. Undo and redo act even while a text field has the focus.
+  if (input.command_pressed(Key::z)) {
+    undo_dispatch(frame);
+    after_history_step(frame);
+  }
+  if (input.command_pressed(Key::y)) {
+    redo_dispatch(frame);
+    after_history_step(frame);
+  }
+
+  // 3. Delete.
+  if (!text_field_focused && (pressed(input, Key::delete_key, false) || pressed(input, Key::backspace, false))) {
+    delete_selection(frame);
+  }
+
+  // 4. Nudge: the first of left, right, up, down; Shift takes the larger step.
+  if (!text_field_focused) {
+    const bool inch = frame.project().unit == core_types::units::Unit::Inch;
+    for (const auto& [key, sx, sy] : {std::tuple{Key::left, -1.0f, 0.0f}, std::tuple{Key::right, 1.0f, 0.0f},
+                                      std::tuple{Key::up, 0.0f, 1.0f}, std::tuple{Key::down, 0.0f, -1.0f}}) {
+      const input::KeyEvent* event = pressed(input, key, true);
+      if (!event) continue;
+      const bool shift = event->modifiers.shift || input.held.shift;
+      const float step = inch ? (shift ? 0.5f : 0.05f) : (shift ? 10.0f : 1.0f);
+      nudge_selection(frame, sx * step, sy * step);
+      break;
+    }
+  }
+
+  // 5. Select all.
+  if (!text_field_focused && input.command_pressed(Key::a)) select_all(frame);
+
+  // 6. Escape, unless a popup, a menu, a dialog or the toolpath panel took it.
+  if (input.escape_pressed() && !flag(frame.memory, keys::escape_consumed)) escape(frame);
+
+  // 7. The trim tool.
+  if (!text_field_focused && input.command_pressed(Key::k)) toggle_trim(frame);
+}
+
+}  // namespace app::project_screen

@@ -1,0 +1,38 @@
+#pragma once
+// The project screen's keyboard shortcuts and the undo and redo dispatch
+// they share with the Edit menu. "Command" is Control here.
+//
+//   Ctrl+Z (with or without Shift)  undo, also while a text field is focused
+//   Ctrl+Y                          redo, also while a text field is focused
+//   Delete / Backspace              delete the selection
+//   arrows (Shift: larger step)     move the selection
+//   Ctrl+A                          select every shape
+//   Escape                          finish a polyline, end every tool
+//   Ctrl+K                          trim tool on / off
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "app/model/input_snapshot.hpp"
+#include "app/model/project_screen/project_frame.hpp"
+
+namespace app::project_screen {
+
+// The shapes that copy, delete and nudge act on: the canvas selection when
+// it holds any index, else the selected shape; indices past the last shape
+// dropped, ascending, without repeats.
+std::vector<std::size_t> effective_selection(const ui_memory::UiMemory& memory,
+                                             std::optional<std::size_t> selected_shape, std::size_t shape_count);
+
+// One frame's shortcuts, in the order listed above.
+void run_shortcuts(FrameState& frame, const input::InputSnapshot& input, bool text_field_focused);
+
+// Undoes (redoes) the newest step of the active sheet's history: toolpath
+// and batch steps through the toolpath undo, guideline steps on the
+// project's guidelines, shape steps by the drawing. Nothing when the list
+// is empty.
+void undo_dispatch(FrameState& frame);
+void redo_dispatch(FrameState& frame);
+
+}  // namespace app::project_screen

@@ -1,0 +1,292 @@
+#include "app/model/project_screen/shortcuts.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/model/project_screen/testing/frame_fixture.hpp"
+
+namespace app::project_screen {
+namespace shortcuts_tests {
+
+using core::drawing::Shape;
+using input::Key;
+using input::Modifiers;
+using testing::Frame;
+using ui_memory::Id;
+
+// A frame whose drawing holds circles named "S0", "S1", ... at x = 0, 10, 20, ...
+struct Drawn : Frame {
+  explicit Drawn(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      project().drawing.add_shape(testing::circle("S" + std::to_string(i), 10.0f * float(i)), project().undo_manager);
+    }
+    run();  // the first frame's sync
+  }
+  std::vector<std::string> names() {
+    std::vector<std::string> out;
+    for (const Shape& shape : project().drawing.shapes()) out.push_back(shape.name);
+    return out;
+  }
+  float x(std::size_t index) { return project().drawing.shapes()[index].center().first; }
+};
+
+TEST(UndoRedoKeys, CtrlShiftZUndoesAndOnlyCtrlYRedoes) {
+  Drawn f(2);
+  f.ui.selected_shape = 1;
+  f.run(testing::ctrl(Key::z, true));
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"S0"}));
+  EXPECT_FALSE(f.ui.selected_shape.has_value());
+  EXPECT_TRUE(f.project().has_unsaved_changes);
+
+  f.run(testing::ctrl(Key::z, true));  // Ctrl+Shift+Z is undo, not redo
+  EXPECT_TRUE(f.names().empty());
+
+  f.run(testing::ctrl(Key::y));
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"S0"}));
+}
+
+TEST(UndoRedoKeys, EmptyHistoriesStillMarkTheProjectAndDropTheSelection) {
+  Frame f;
+  f.run();
+  f.ui.selected_shape = 0;
+  f.run(testing::ctrl(Key::y));
+  EXPECT_TRUE(f.project().has_unsaved_changes);
+  EXPECT_FALSE(f.ui.selected_shape.has_value());
+}
+
+TEST(DeleteKey, WaitsForAFocusedFieldWhileUndoDoesNot) {
+  Drawn f(2);
+  f.ui.selected_shape = 0;
+  f.run(testing::keys({Key::delete_key}), true);
+  EXPECT_EQ(f.names().size(), 2u);
+  f.run(testing::ctrl(Key::z), true);
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"S0"}));
+}
+
+TEST(DeleteKey, RemovesTheEffectiveSelectionFromTheHighestIndexDown) {
+  Drawn f(4);
+  f.memory.set<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {2, 0, 2, 7});
+  f.ui.selected_shape = 3;
+  f.run(testing::keys({Key::backspace}));
+  EXPECT_EQ(f.services.calls, (std::vector<std::string>{"sheet request", "sheet request", "delete 2", "delete 0"}));
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"S1", "S3"}));
+  EXPECT_FALSE(f.ui.selected_shape.has_value());
+  EXPECT_TRUE(f.canvas_selection().empty());
+
+  // Without a canvas selection the selected shape is deleted.
+  f.ui.selected_shape = 1;
+  f.run(testing::keys({Key::delete_key}));
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"S1"}));
+}
+
+TEST(ArrowKeys, MoveByStepsOfTheProjectUnit) {
+  struct Case {
+    core_types::units::Unit unit;
+    std::vector<Key> keys;
+    bool shift;
+    float dx;
+    float dy;
+  };
+  using core_types::units::Unit;
+  const std::vector<Case> cases = {
+      {Unit::Inch, {Key::right}, true, 0.5f, 0.0f},
+      {Unit::Inch, {Key::up}, false, 0.0f, 0.05f},
+      {Unit::Millimeter, {Key::right}, true, 10.0f, 0.0f},
+      {Unit::Millimeter, {Key::down}, false, 0.0f, -1.0f},
+      {Unit::Millimeter, {Key::right, Key::left}, false, -1.0f, 0.0f},
+      {Unit::Millimeter, {Key::up, Key::right}, false, 1.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    Drawn f(2);
+    f.project().unit = c.unit;
+    f.ui.selected_shape = 1;
+    f.run(testing::keys(c.keys, Modifiers{false, c.shift, false, false}));
+    const auto [x, y] = f.project().drawing.shapes()[1].center();
+    EXPECT_FLOAT_EQ(x, 10.0f + c.dx);
+    EXPECT_FLOAT_EQ(y, c.dy);
+    EXPECT_FLOAT_EQ(f.x(0), 0.0f);
+    EXPECT_EQ(f.ui.selected_shape, 1u);
+  }
+}
+
+TEST(ArrowKeys, EachMovedShapeIsOneUndoStep) {
+  Drawn f(3);
+  const std::size_t before = f.project().undo_manager.undo_stack.size();
+  f.memory.set<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {0, 1, 2});
+  f.run(testing::keys({Key::left}));
+  EXPECT_EQ(f.project().undo_manager.undo_stack.size(), before + 3);
+  EXPECT_EQ(f.canvas_selection(), (std::vector<std::size_t>{0, 1, 2}));
+  f.run(testing::ctrl(Key::z));
+  EXPECT_FLOAT_EQ(f.x(2), 20.0f);
+  EXPECT_FLOAT_EQ(f.x(1), 9.0f);
+}
+
+TEST(ArrowKeys, NothingSelectedLeavesTheProjectUnchanged) {
+  Drawn f(1);
+  f.project().has_unsaved_changes = false;
+  f.run(testing::keys({Key::left}));
+  EXPECT_FALSE(f.project().has_unsaved_changes);
+}
+
+TEST(SelectAll, GoesToTheCanvasOrToTheOpenToolpath) {
+  Frame empty;
+  empty.run(testing::ctrl(Key::a));
+  EXPECT_TRUE(empty.canvas_selection().empty());
+  EXPECT_FALSE(empty.ui.selected_shape.has_value());
+
+  Drawn manual(3);
+  manual.memory.set<bool>(Id("show_toolpath_panel"), true);
+  manual.run(testing::ctrl(Key::a));
+  EXPECT_TRUE(manual.canvas_selection().empty());
+  EXPECT_EQ(manual.memory.get<std::vector<std::size_t>>(Id(keys::selected_indices)),
+            (std::vector<std::size_t>{0, 1, 2}));
+  EXPECT_EQ(manual.ui.selected_shape, 2u);
+
+  Drawn layers(3);
+  layers.memory.set<bool>(Id("show_toolpath_panel"), true);
+  layers.memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
+  layers.run(testing::ctrl(Key::a));
+  EXPECT_EQ(layers.canvas_selection(), (std::vector<std::size_t>{0, 1, 2}));
+
+  Drawn placing(2);
+  placing.memory.set<bool>(Id("show_toolpath_panel"), true);
+  placing.memory.set<bool>(Id(keys::cnc_tab_canvas_placement_active), true);
+  placing.run(testing::ctrl(Key::a));
+  EXPECT_EQ(placing.canvas_selection(), (std::vector<std::size_t>{0, 1}));
+
+  Drawn drafting(2);
+  drafting.ui.text_draft.emplace();
+  drafting.run(testing::ctrl(Key::a));
+  EXPECT_TRUE(drafting.canvas_selection().empty());
+}
+
+TEST(EscapeKey, FinishesATwoPointPolylineAndDropsAOnePointOne) {
+  Frame f;
+  for (int i = 0; i < 3; ++i) f.project().drawing.add_shape(testing::polyline("P", 20.0f * float(i)), f.project().undo_manager);
+  f.project().drawing.add_shape(testing::circle("C", 0.0f), f.project().undo_manager);
+  f.run();
+  f.ui.active_layer = 0;
+  f.ui.polyline_points = std::vector<core::geometry::PointF32>{{0.0f, 0.0f}, {5.0f, 5.0f}};
+  f.ui.selected_shape = 3;
+  f.memory.set<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {1});
+  f.memory.set<bool>(Id(keys::fillet_mode_active), true);
+  f.ui.fillet.picks.emplace();
+  f.run(testing::keys({Key::escape}));
+  ASSERT_EQ(f.project().drawing.shapes().size(), 5u);
+  EXPECT_EQ(f.project().drawing.shapes().back().name, "Polyline 4");
+  EXPECT_FALSE(f.ui.polyline_points.has_value());
+  EXPECT_FALSE(f.ui.selected_shape.has_value());
+  EXPECT_TRUE(f.canvas_selection().empty());
+  EXPECT_FALSE(f.memory.contains(Id(keys::fillet_mode_active)));
+  EXPECT_FALSE(f.ui.fillet.picks.has_value());
+  EXPECT_EQ(f.services.calls.back(), "transform off");
+
+  f.ui.polyline_points = std::vector<core::geometry::PointF32>{{0.0f, 0.0f}};
+  f.run(testing::keys({Key::escape}));
+  EXPECT_EQ(f.project().drawing.shapes().size(), 5u);
+  EXPECT_FALSE(f.ui.polyline_points.has_value());
+}
+
+TEST(EscapeKey, ATakenPressLeavesTheCanvasAlone) {
+  Drawn f(2);
+  f.memory.set<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {1});
+  f.memory.set<bool>(Id(keys::escape_consumed), true);
+  f.run(testing::keys({Key::escape}));
+  EXPECT_EQ(f.canvas_selection(), (std::vector<std::size_t>{1}));
+}
+
+TEST(EscapeKey, EndsTheGuidelineToolWithItsSelection) {
+  Drawn f(1);
+  f.ui.guideline_placing = true;
+  f.ui.selected_guideline = 0;
+  f.memory.set<std::optional<std::size_t>>(Id(keys::selected_guideline_index), 0);
+  f.run(testing::keys({Key::escape}));
+  EXPECT_FALSE(f.ui.guideline_placing);
+  EXPECT_FALSE(f.ui.selected_guideline.has_value());
+  const auto stored = f.memory.get<std::optional<std::size_t>>(Id(keys::selected_guideline_index));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_FALSE(stored->has_value());
+}
+
+TEST(TrimKey, TogglesTheTrimToolAndKeepsTheSelection) {
+  Drawn f(2);
+  f.memory.set<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {0, 1});
+  f.toolpath_panel_open = true;
+  f.ui.mirror.picks.emplace();
+  f.run(testing::ctrl(Key::k));
+  EXPECT_TRUE(f.ui.trim.has_value());
+  EXPECT_FALSE(f.ui.mirror.picks.has_value());
+  EXPECT_FALSE(f.toolpath_panel_open);
+  EXPECT_TRUE(f.memory.get_or<bool>(Id(keys::clear_join_state), false));
+
+  f.run(testing::ctrl(Key::k));
+  EXPECT_FALSE(f.ui.trim.has_value());
+  EXPECT_EQ(f.canvas_selection(), (std::vector<std::size_t>{0, 1}));
+
+  // A focused text field keeps the key.
+  f.run(testing::ctrl(Key::k), true);
+  EXPECT_FALSE(f.ui.trim.has_value());
+}
+
+TEST(Shortcuts, NoneRunsWhileADialogFlagIsSet) {
+  Drawn f(3);
+  f.ui.selected_shape = 1;
+  f.memory.set<bool>(Id("edit_material_dialog_open"), true);
+  for (const input::InputSnapshot& input :
+       {testing::ctrl(Key::z), testing::keys({Key::delete_key}), testing::keys({Key::left}), testing::ctrl(Key::a),
+        testing::keys({Key::escape}), testing::ctrl(Key::k)}) {
+    f.run(input);
+  }
+  EXPECT_EQ(f.names().size(), 3u);
+  EXPECT_FLOAT_EQ(f.x(1), 10.0f);
+  EXPECT_EQ(f.ui.selected_shape, 1u);
+  EXPECT_TRUE(f.canvas_selection().empty());
+  EXPECT_FALSE(f.ui.trim.has_value());
+}
+
+TEST(UndoDispatch, GuidelineStepsChangeTheProjectsGuidelines) {
+  Frame f;
+  f.run();
+  auto& p = f.project();
+  core::project_store::Guideline a{"A"};
+  core::project_store::Guideline b{"B"};
+  core::project_store::Guideline b_moved{"B", 1.0f};
+  p.guidelines = {a, b_moved};
+  p.undo_manager.add_guideline_added_action(1, b);
+  p.undo_manager.add_guideline_moved_action(1, b, b_moved);
+  p.undo_manager.add_guideline_removed_action(9, core::project_store::Guideline{"C"});
+
+  FrameState frame = f.state();
+  undo_dispatch(frame);  // removed at 9: appended
+  EXPECT_EQ(p.guidelines.back().name, "C");
+  p.guidelines.pop_back();
+  undo_dispatch(frame);  // moved back
+  EXPECT_EQ(p.guidelines[1], b);
+  undo_dispatch(frame);  // added: gone again
+  EXPECT_EQ(p.guidelines, (std::vector<core::project_store::Guideline>{a}));
+
+  redo_dispatch(frame);
+  EXPECT_EQ(p.guidelines, (std::vector<core::project_store::Guideline>{a, b}));
+  redo_dispatch(frame);
+  EXPECT_EQ(p.guidelines[1], b_moved);
+}
+
+TEST(UndoDispatch, ShapesWithALaserCompanionTakeTheirToolpathAlong) {
+  Frame f;
+  f.run();
+  auto& p = f.project();
+  p.drawing.add_shape_with_laser_companion(testing::circle("Image", 0.0f), p.undo_manager,
+                                           testing::toolpath("Image engrave"));
+  FrameState frame = f.state();
+  undo_dispatch(frame);
+  EXPECT_EQ(f.services.calls.back(), "remove laser toolpath Image");
+  redo_dispatch(frame);
+  EXPECT_EQ(f.services.calls.back(), "appended laser toolpath 0");
+
+  p.drawing.remove_shape(0, p.undo_manager);
+  undo_dispatch(frame);
+  EXPECT_EQ(f.services.calls.back(), "restored 0");
+  EXPECT_EQ(p.drawing.shapes().size(), 1u);
+}
+
+}  // namespace shortcuts_tests
+}  // namespace app::project_screen
