@@ -64,6 +64,13 @@ std::string to_json(const Snapshot& snapshot) {
     root.push_member("canvas", std::move(canvas));
   }
   root.push_member("controls", std::move(rects));
+  if (snapshot.project) {
+    json::Value project = json::Value::object();
+    project.push_member("central_tab", json::Value::unsigned_int(snapshot.project->central_tab));
+    project.push_member("left_panel_open", json::Value::boolean(snapshot.project->left_panel_open));
+    project.push_member("right_panel_open", json::Value::boolean(snapshot.project->right_panel_open));
+    root.push_member("project", std::move(project));
+  }
   return json::to_compact_string(root);
 }
 

@@ -8,6 +8,8 @@
 //   {"frame": 12, "screen": "welcome", "title": "Quarn CNC", "theme": "dark",
 //    "canvas": {"zoom": 1.1, "pan_x": -10, "pan_y": 0},
 //    "controls": {"dialog_button_OK": {"x": 10, "y": 20, "width": 96, "height": 19}}}
+// On the project screen it also holds
+//    "project": {"central_tab": 0, "left_panel_open": true, "right_panel_open": true}
 // The file is replaced whole (written beside it, then renamed), so a reader
 // never sees half a frame.
 
@@ -40,6 +42,14 @@ struct CanvasView {
   float pan_y = 0.0f;
 };
 
+// The project screen's frame: the central tab (0 Draw, 1 Simulate) and
+// whether each side panel is open.
+struct ProjectFacts {
+  std::uint64_t central_tab = 0;
+  bool left_panel_open = false;
+  bool right_panel_open = false;
+};
+
 struct Snapshot {
   std::uint64_t frame = 0;
   std::string screen;  // "welcome", "new_project", "project"
@@ -47,6 +57,7 @@ struct Snapshot {
   std::string theme;  // "dark", "light"
   std::optional<CanvasView> canvas;  // none: no canvas this frame
   std::vector<NamedRect> controls;  // a name given twice keeps its last rectangle
+  std::optional<ProjectFacts> project;  // only on the project screen
 };
 
 // The file named by QUARN_TEST_STATE_FILE; none when unset or empty.

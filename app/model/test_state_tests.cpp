@@ -49,6 +49,15 @@ TEST(TestState, TheCanvasViewIsWrittenOnlyForAFrameThatDrewTheCanvas) {
   EXPECT_FALSE(take_canvas());
 }
 
+TEST(TestState, TheProjectScreenAddsItsTabAndPanels) {
+  Snapshot s;
+  s.screen = "project";
+  s.project = ProjectFacts{1, false, true};
+  EXPECT_EQ(to_json(s),
+            "{\"frame\":0,\"screen\":\"project\",\"title\":\"\",\"theme\":\"\",\"controls\":{},"
+            "\"project\":{\"central_tab\":1,\"left_panel_open\":false,\"right_panel_open\":true}}");
+}
+
 TEST(TestState, SnapshotReplacesTheFileWholeOrFails) {
   const fs::path dir = fs::temp_directory_path() / ("quarn-test-state-" + std::to_string(::getpid()));
   fs::remove_all(dir);

@@ -42,6 +42,8 @@
 #include "core/document/settings/version_note.hpp"
 #include "app/model/test_state.hpp"
 #include "app/ui/app_screens.hpp"
+#include "app/ui/project_screen/project_screen_view.hpp"
+#include "app/model/project_screen/frame_layout.hpp"
 #include "app/ui/in_app_dialogs.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/welcome/new_project_screen.hpp"
@@ -404,6 +406,14 @@ core_types::Status run_main_window() {
     snapshot.theme = my_app_for_snapshot->state.theme == core::settings::Theme::Light ? "light" : "dark";
     snapshot.canvas = canvas;
     snapshot.controls = std::move(controls);
+    if (my_app_for_snapshot->screen == Screen::project) {
+      const ui_memory::UiMemory& memory = my_app_for_snapshot->memory();
+      test_state::ProjectFacts project;
+      project.central_tab = static_cast<std::uint64_t>(project_screen::central_tab(memory));
+      project.left_panel_open = memory.get_or<bool>(ui_memory::Id(project_screen::keys::left_sidebar_open), false);
+      project.right_panel_open = memory.get_or<bool>(ui_memory::Id(project_screen::keys::right_sidebar_open), false);
+      snapshot.project = project;
+    }
     if (core_types::Status written = test_state::write_snapshot(*test_state_file, snapshot); !written) {
       std::fprintf(stderr, "Quarn CNC: %s\n", written.message().c_str());
     }
@@ -442,7 +452,7 @@ core_types::Status run_main_window() {
   AppParts parts;
   parts.welcome = std::make_unique<welcome_screen::WelcomeScreenPanel>(hero ? hero->get() : nullptr, opener);
   parts.new_project = std::make_unique<new_project_screen::NewProjectScreenPanel>();
-  parts.project = std::make_unique<app_screens::ProjectPanels>();
+  parts.project = std::make_unique<project_screen_view::ProjectScreenView>();
   parts.update_service = make_update_service(opener);
   MyApp my_app(std::move(state), AppServices{memory, dialogs, style_target, font_discovery}, std::move(parts));
   my_app_for_snapshot = &my_app;

@@ -1,0 +1,33 @@
+#pragma once
+// The project screen as the window draws it: the top bar, then the right
+// column and the left tool column with their collapse buttons, and between
+// them the "Draw" and "Simulate" tabs. The work that draws nothing is in
+// app/model/project_screen; this class lays out the panels and routes
+// Escape through the toolkit's popups.
+
+#include "app/model/input_snapshot.hpp"
+#include "app/model/my_app.hpp"
+#include "app/model/project_screen/project_frame.hpp"
+
+namespace app::project_screen_view {
+
+class ProjectScreenView final : public ProjectScreen {
+ public:
+  void route_escape(MyApp& app, const input::InputSnapshot& input) override;
+  void show_options_menu(MyApp& app) override;
+  void show_drawing_screen(MyApp& app) override;
+  void perform_copy(MyApp& app) override;
+  void perform_paste(MyApp& app) override;
+
+ private:
+  project_screen::FrameState frame_state(MyApp& app);
+
+  project_screen::ProjectServices services_;
+  // This frame's input and text focus, as route_escape saw them.
+  input::InputSnapshot input_;
+  bool text_field_focused_ = false;
+  float top_bar_height_ = 0.0f;
+  bool top_bar_drawn_ = false;
+};
+
+}  // namespace app::project_screen_view

@@ -1,0 +1,15 @@
+#pragma once
+// What the project screen's side panels hold below their collapse buttons:
+// the right column (the design and toolpaths tabs, the operation panels,
+// the toolpath settings panel) and the left drawing-tools toolbar. Each
+// draws into the panel's scroll area.
+
+#include "app/model/my_app.hpp"
+#include "app/ui/widgets/layout.hpp"
+
+namespace app::project_screen_view {
+
+void show_right_column_body(MyApp& app, widgets::Region& column);
+void show_left_toolbar(MyApp& app, widgets::Region& column);
+
+}  // namespace app::project_screen_view
