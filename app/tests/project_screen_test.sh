@@ -98,6 +98,18 @@ wait_for_facts() {
   return 1
 }
 
+# The width of a named control, as a whole number.
+width_of() {
+  python3 - "$state" "$1" <<'PY'
+import json, sys
+with open(sys.argv[1]) as f:
+    r = json.load(f)["controls"].get(sys.argv[2])
+if r is None:
+    sys.exit(1)
+print(round(r["width"]))
+PY
+}
+
 # Resizes the window and lets the program draw at the new size.
 resize() {
   xdotool windowsize "$window" "$1" "$2"
@@ -119,6 +131,9 @@ resize 1400 800
 wait_for_facts "0 true true" || fail "1400 wide: $(project_facts) (tab left right)"
 wait_for_state '"right_panel":\{' || fail "1400 wide: no open right panel in $(cat "$state")"
 grep -qF '"left_panel":{' "$state" || fail "1400 wide: no open left panel in $(cat "$state")"
+# 0.22 x 1400 = 308 on the right; the horizontal toolbar's 204 on the left.
+[[ $(width_of right_panel) == 324 && $(width_of left_panel) == 220 ]] ||
+  fail "1400 wide: panels $(width_of left_panel) and $(width_of right_panel) wide, not 220 and 324"
 shot project_1400
 
 # 2. Narrow: both closed.
@@ -126,6 +141,8 @@ resize 800 800
 wait_for_facts "0 false false" || fail "800 wide: $(project_facts) (tab left right)"
 wait_for_state '"right_panel_collapsed":\{' || fail "800 wide: no collapsed right panel in $(cat "$state")"
 grep -qF '"left_panel_collapsed":{' "$state" || fail "800 wide: no collapsed left panel in $(cat "$state")"
+[[ $(width_of right_panel_collapsed) == 48 && $(width_of left_panel_collapsed) == 48 ]] ||
+  fail "800 wide: collapsed panels $(width_of left_panel_collapsed) and $(width_of right_panel_collapsed) wide, not 48"
 shot project_800
 
 # 3. Wide again: both open; the left one closed by its button.

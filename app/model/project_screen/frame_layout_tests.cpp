@@ -31,7 +31,6 @@ TEST(SidePanelWidths, FollowTheWindowWidthWithinEachLayoutsBounds) {
     EXPECT_FLOAT_EQ(widths.right_base + kOpenPanelExtra, c.right_open) << c.window;
     EXPECT_FLOAT_EQ(widths.left_base + kOpenPanelExtra, c.left_open) << c.window << " layout " << int(c.layout);
   }
-  EXPECT_FLOAT_EQ(kCollapsedPanelWidth, 48.0f);
 }
 
 TEST(SidePanelWidths, TwoColumnsCountOnlyInTheVerticalLayout) {
