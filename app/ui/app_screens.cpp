@@ -8,7 +8,6 @@
 
 #include "app/model/keyboard_shortcuts.hpp"
 #include "app/model/test_state.hpp"
-#include "app/ui/canvas/canvas_area.hpp"
 #include "app/ui/theme/theme.hpp"
 
 namespace app::app_screens {

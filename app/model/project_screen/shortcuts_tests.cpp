@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 
 namespace app::project_screen {
