@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "core/document/drawing/drawing.hpp"
-#include "core/document/project/guideline.hpp"
+#include "core/document/guideline/guideline.hpp"
 #include "core/document/project/layers.hpp"
 #include "core/document/project/sheets.hpp"
 #include "core/document/toolpath/toolpath.hpp"

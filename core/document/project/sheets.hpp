@@ -19,7 +19,7 @@
 #include <tsl/ordered_map.h>
 
 #include "core/document/drawing/drawing.hpp"
-#include "core/document/project/guideline.hpp"
+#include "core/document/guideline/guideline.hpp"
 #include "core/document/toolpath/toolpath.hpp"
 #include "core/document/undo/undo_manager.hpp"
 #include "core_types/json/record_decl.hpp"

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "core/document/toolpath/fluting.hpp"
-#include "core/document/project/guideline.hpp"
 #include "core_types/json/record.hpp"
 
 namespace core::project_store {
@@ -114,23 +113,6 @@ TEST(FlutingSettingsRecord, KeyDefaultsDifferFromTheTypesDefault) {
             "unknown variant `rampstart`, expected one of `FullLength`, `RampStart`, `RampStartEnd`");
   EXPECT_EQ(to_str(FluteType::RampStartEnd), "RampStartEnd");
   EXPECT_EQ(to_str(FluteRampType::Smooth), "Smooth");
-}
-
-TEST(GuidelineRecord, ReadingAndEquality) {
-  auto g = json::from_text<Guideline>(R"({"name": "g", "start_x": 1, "start_y": 2, "end_x": 3, "end_y": 4})");
-  ASSERT_TRUE(g.ok()) << g.message();
-  EXPECT_EQ(g.value(), (Guideline{"g", 1, 2, 3, 4, false}));
-  EXPECT_EQ(json::from_value<Guideline>(doc(R"({"start_x": 1, "start_y": 2, "end_x": 3, "end_y": 4})")).message(),
-            "missing field `name`");
-  EXPECT_EQ(json::from_value<Guideline>(doc(R"(["g", 1, 2, 3])")).message(),
-            "invalid length 4, expected struct Guideline with 6 elements");
-
-  Guideline other = g.value();
-  other.name = "h";
-  EXPECT_NE(other, g.value());
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  Guideline odd{"n", nan, nan, nan, nan, false};
-  EXPECT_NE(odd, odd);
 }
 
 }  // namespace inlay_tests

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/shapes/shape.hpp"
-#include "core/document/project/guideline.hpp"
+#include "core/document/guideline/guideline.hpp"
 #include "core/document/toolpath/toolpath.hpp"
 
 namespace core::undo_manager {
