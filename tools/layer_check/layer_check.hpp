@@ -4,7 +4,10 @@
 // layer before it in the table of the root
 // CMakeLists.txt (the `set(QUARN_LAYERS name folder ...)` block), and that
 // the headers of a sealed library (`set(QUARN_SEALED_INCLUDES prefix file
-// ...)`) are included by their one owning file only.
+// ...)`) are included by their one owning file only. A layer may be ordered
+// inside too: the sub-layer table (`set(QUARN_SUB_LAYERS layer folder ...)`)
+// names folders of one layer, lowest first, and within that layer no folder
+// may include a later one, nor any two folders include each other.
 
 #include <filesystem>
 #include <optional>
@@ -33,6 +36,18 @@ struct SealedInclude {
 // The sealed libraries of a CMakeLists.txt; none when it has no such table.
 std::optional<std::vector<SealedInclude>> read_sealed_includes(std::string_view cmake_text);
 
+// A folder inside a layer's folder that holds one step of that layer's
+// order.
+struct SubLayer {
+  std::string layer;   // the name of a layer of the layer table
+  std::string folder;  // relative to the source root, without a trailing '/'
+};
+
+// The rows of the sub-layer table in the text of a CMakeLists.txt, in table
+// order (each layer's folders lowest first), or nothing when the text holds
+// no complete table.
+std::optional<std::vector<SubLayer>> read_sub_layer_table(std::string_view cmake_text);
+
 struct Violation {
   std::string file;  // relative to the source root
   int line = 0;
@@ -47,7 +62,21 @@ struct Violation {
 std::vector<Violation> check_includes(const std::filesystem::path& root, const std::vector<Layer>& layers,
                                       const std::vector<SealedInclude>& sealed = {});
 
-// "core/geometry/offset.cpp:3: ..." for a report.
+// The order inside each layer that has rows in `sub_layers`. Within such a
+// layer a file belongs to the deepest registered folder that holds it, or
+// else to the layer's folder one level below the layer's own (the layer's
+// own folder for the files directly in it); only registered folders have a
+// place in the order. Reported are: an include of a file in a later
+// registered folder of the same layer, at the include; every include that
+// closes a cycle between two or more folders of the layer, registered or
+// not, at the first include from one folder to the next, with the way back;
+// and a row that names no layer of `layers`, a folder outside its layer, or
+// a folder twice.
+std::vector<Violation> check_sub_layers(const std::filesystem::path& root, const std::vector<Layer>& layers,
+                                        const std::vector<SubLayer>& sub_layers);
+
+// "core/geometry/offset.cpp:3: ..." for a report; a violation of the table
+// itself (line 0) has no line.
 std::string to_string(const Violation& v);
 
 }  // namespace tools::layer_check

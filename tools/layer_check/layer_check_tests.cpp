@@ -9,8 +9,10 @@ namespace layer_check_tests {
 
 namespace fs = std::filesystem;
 using tools::layer_check::check_includes;
+using tools::layer_check::check_sub_layers;
 using tools::layer_check::read_layer_table;
 using tools::layer_check::read_sealed_includes;
+using tools::layer_check::read_sub_layer_table;
 using tools::layer_check::to_string;
 
 std::string read_text(const fs::path& p) {
@@ -59,6 +61,134 @@ class FixtureTree : public ::testing::Test {
 
   fs::path root_;
 };
+
+// The document layer of the fixture ordered inside: records, then undo, then
+// project; its other folders (edits, settings) and its own files have no
+// place in the order.
+class OrderedFixtureTree : public FixtureTree {
+ protected:
+  void SetUp() override {
+    FixtureTree::SetUp();
+    write("CMakeLists.txt",
+          "set(QUARN_LAYERS\n"
+          "  kernel    core/src/geometry\n"
+          "  document  core/src/project_store\n"
+          ")\n"
+          "set(QUARN_SUB_LAYERS\n"
+          "  # layer   folder, lowest first\n"
+          "  document  core/src/project_store/records\n"
+          "  document  core/src/project_store/undo/   # the history\n"
+          "  document  core/src/project_store/project\n" +
+              extra_rows_ +
+              ")\n");
+  }
+
+  std::vector<std::string> check_order() {
+    const std::string table = read_text(root_ / "CMakeLists.txt");
+    auto layers = read_layer_table(table);
+    auto rows = read_sub_layer_table(table);
+    EXPECT_TRUE(layers.has_value());
+    EXPECT_TRUE(rows.has_value());
+    std::vector<std::string> out;
+    for (const auto& v : check_sub_layers(root_, layers.value_or(std::vector<tools::layer_check::Layer>{}),
+                                          rows.value_or(std::vector<tools::layer_check::SubLayer>{}))) {
+      out.push_back(to_string(v));
+    }
+    return out;
+  }
+
+  std::string extra_rows_;
+};
+
+TEST_F(OrderedFixtureTree, AnIncludeOfALaterSubLayerIsRefusedAndEarlierOnesPass) {
+  write("core/src/project_store/records/guide.hpp", "#pragma once\n");
+  write("core/src/project_store/undo/history.hpp", "#pragma once\n#include \"core/src/geometry/polygon.hpp\"\n");
+  write("core/src/project_store/project/sheet.hpp",
+        "#pragma once\n#include \"core/src/project_store/undo/history.hpp\"\n"
+        "#include <core/src/project_store/records/guide.hpp>\n#include \"core/src/project_store/project.hpp\"\n");
+  write("core/src/project_store/records/guide.cpp",
+        "#include \"core/src/project_store/records/guide.hpp\"\n\n"
+        "#include <core/src/project_store/undo/history.hpp>\n");
+  EXPECT_EQ(check_order(), std::vector<std::string>{
+                               "core/src/project_store/records/guide.cpp:3: sub-layer core/src/project_store/records "
+                               "includes <core/src/project_store/undo/history.hpp> of the later sub-layer "
+                               "core/src/project_store/undo"});
+}
+
+TEST_F(OrderedFixtureTree, EveryIncludeThatClosesACycleOfFoldersIsReportedWithTheWayBack) {
+  // Two folders outside the order that include each other (reported at the
+  // first include of the files in name order), and a round of three through
+  // the layer's own files, the undo history and edits.
+  write("core/src/project_store/edits/trim.hpp",
+        "#pragma once\n#include \"core/src/project_store/settings/options.hpp\"\n"
+        "#include \"core/src/project_store/undo/history.hpp\"\n");
+  write("core/src/project_store/edits/trim.cpp",
+        "#include \"core/src/project_store/edits/trim.hpp\"\n#include \"core/src/project_store/settings/options.hpp\"\n");
+  write("core/src/project_store/settings/options.hpp",
+        "#pragma once\n#include \"core/src/project_store/edits/trim.hpp\"\n");
+  write("core/src/project_store/store.hpp", "#pragma once\n#include \"core/src/project_store/edits/trim.hpp\"\n");
+  write("core/src/project_store/undo/history.hpp", "#pragma once\n#include \"core/src/project_store/store.hpp\"\n");
+  // A layer without rows has no order inside: its folders may form a cycle.
+  write("core/src/geometry/clip/clip.hpp", "#pragma once\n#include \"core/src/geometry/offset/offset.hpp\"\n");
+  write("core/src/geometry/offset/offset.hpp", "#pragma once\n#include \"core/src/geometry/clip/clip.hpp\"\n");
+  EXPECT_EQ(check_order(),
+            (std::vector<std::string>{
+                "core/src/project_store/edits/trim.cpp:2: includes \"core/src/project_store/settings/options.hpp\" of "
+                "core/src/project_store/settings, closing the cycle core/src/project_store/edits -> "
+                "core/src/project_store/settings -> core/src/project_store/edits",
+                "core/src/project_store/edits/trim.hpp:3: includes \"core/src/project_store/undo/history.hpp\" of "
+                "core/src/project_store/undo, closing the cycle core/src/project_store/edits -> "
+                "core/src/project_store/undo -> core/src/project_store -> core/src/project_store/edits",
+                "core/src/project_store/settings/options.hpp:2: includes \"core/src/project_store/edits/trim.hpp\" "
+                "of core/src/project_store/edits, closing the cycle core/src/project_store/settings -> "
+                "core/src/project_store/edits -> core/src/project_store/settings",
+                "core/src/project_store/store.hpp:2: includes \"core/src/project_store/edits/trim.hpp\" of "
+                "core/src/project_store/edits, closing the cycle core/src/project_store -> "
+                "core/src/project_store/edits -> core/src/project_store/undo -> core/src/project_store",
+                "core/src/project_store/undo/history.hpp:2: includes \"core/src/project_store/store.hpp\" of "
+                "core/src/project_store, closing the cycle core/src/project_store/undo -> core/src/project_store -> "
+                "core/src/project_store/edits -> core/src/project_store/undo"}));
+}
+
+TEST_F(OrderedFixtureTree, ACycleBetweenTwoSubLayersIsRefusedAtTheUpwardIncludeAndReportedAtBoth) {
+  write("core/src/project_store/undo/history.hpp",
+        "#pragma once\n#include \"core/src/project_store/project/sheet.hpp\"\n");
+  write("core/src/project_store/project/sheet.hpp",
+        "#pragma once\n#include \"core/src/project_store/undo/history.hpp\"\n");
+  EXPECT_EQ(check_order(),
+            (std::vector<std::string>{
+                "core/src/project_store/project/sheet.hpp:2: includes \"core/src/project_store/undo/history.hpp\" of "
+                "core/src/project_store/undo, closing the cycle core/src/project_store/project -> "
+                "core/src/project_store/undo -> core/src/project_store/project",
+                "core/src/project_store/undo/history.hpp:2: sub-layer core/src/project_store/undo includes "
+                "\"core/src/project_store/project/sheet.hpp\" of the later sub-layer core/src/project_store/project",
+                "core/src/project_store/undo/history.hpp:2: includes \"core/src/project_store/project/sheet.hpp\" of "
+                "core/src/project_store/project, closing the cycle core/src/project_store/undo -> "
+                "core/src/project_store/project -> core/src/project_store/undo"}));
+}
+
+class BadSubLayerRows : public OrderedFixtureTree {
+ protected:
+  void SetUp() override {
+    extra_rows_ =
+        "  docs      core/src/project_store/notes\n"
+        "  document  core/src/geometry/clip\n"
+        "  document  core/src/project_storehouse\n"
+        "  document  core/src/project_store/records\n";
+    OrderedFixtureTree::SetUp();
+  }
+};
+
+TEST_F(BadSubLayerRows, RowsOutsideTheirLayerOrOfNoLayerOrGivenTwiceAreReported) {
+  EXPECT_EQ(check_order(),
+            (std::vector<std::string>{
+                "CMakeLists.txt: sub-layer core/src/project_store/notes names docs, which is no layer of the table",
+                "CMakeLists.txt: sub-layer core/src/geometry/clip lies outside its layer document "
+                "(core/src/project_store)",
+                "CMakeLists.txt: sub-layer core/src/project_storehouse lies outside its layer document "
+                "(core/src/project_store)",
+                "CMakeLists.txt: sub-layer core/src/project_store/records is registered twice"}));
+}
 
 TEST_F(FixtureTree, KernelIncludingTheProjectIsNamedWithFileAndLine) {
   write("core/src/geometry/offset_tests.cpp",
@@ -110,6 +240,8 @@ TEST_F(FixtureTree, ASealedLibraryIsIncludedByItsOwnerOnly) {
 }
 
 TEST(LayerTable, IncompleteTablesAreRefused) {
+  EXPECT_FALSE(read_sub_layer_table("set(QUARN_LAYERS a core/a)\n").has_value());
+  EXPECT_FALSE(read_sub_layer_table("set(QUARN_SUB_LAYERS a core/a/x a\n)").has_value());
   EXPECT_FALSE(read_layer_table("project(x)\n").has_value());
   EXPECT_FALSE(read_layer_table("set(QUARN_LAYERS a core/a b\n").has_value());
   EXPECT_FALSE(read_layer_table("set(QUARN_LAYERS a core/a b)\n").has_value());
@@ -132,6 +264,22 @@ TEST(ProjectLayers, EveryIncludePointsToItsOwnOrAnEarlierLayer) {
   EXPECT_GE(layers->size(), 6u);
   std::string report;
   for (const auto& v : check_includes(source, *layers, *sealed)) report += to_string(v) + "\n";
+  EXPECT_EQ(report, "");
+}
+
+// Inside the layers that have rows in the sub-layer table, every include
+// keeps to their order and no two folders include each other.
+TEST(ProjectLayers, EveryIncludeKeepsTheOrderInsideItsLayer) {
+  const char* source = std::getenv("QUARN_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string table = read_text(fs::path(source) / "CMakeLists.txt");
+  auto layers = read_layer_table(table);
+  auto rows = read_sub_layer_table(table);
+  ASSERT_TRUE(layers.has_value());
+  ASSERT_TRUE(rows.has_value());
+  EXPECT_FALSE(rows->empty());
+  std::string report;
+  for (const auto& v : check_sub_layers(source, *layers, *rows)) report += to_string(v) + "\n";
   EXPECT_EQ(report, "");
 }
 
