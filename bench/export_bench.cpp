@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     const core::project_store::Project& project = loaded->project;
 
     saving::ExportJob job;
-    job.shapes = project.drawing.shapes();
+    job.shapes = project.drawing().shapes();
     job.unit = project.unit;
     job.use_plunge_height = project.plunge_height.has_value();
     job.post = post;
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     // Stage 2: generate every milling, drilling, fluting and V-carve body anew.
     toolpaths.clear();
     lasers = 0;
-    for (const auto& [name, toolpath] : project.toolpaths) {
+    for (const auto& [name, toolpath] : project.toolpaths()) {
       if (std::holds_alternative<core::project_store::LaserParams>(toolpath.params)) {
         ++lasers;
         continue;

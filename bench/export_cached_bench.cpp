@@ -58,8 +58,8 @@ void BM_ExportCachedToolpaths(benchmark::State& state) {
     return;
   }
   saving::ExportJob job;
-  job.shapes = project.drawing.shapes();
-  job.drawing = &project.drawing;
+  job.shapes = project.drawing().shapes();
+  job.drawing = &project.drawing();
   job.unit = project.unit;
   job.use_plunge_height = project.plunge_height.has_value();
   job.post = post;
@@ -71,7 +71,7 @@ void BM_ExportCachedToolpaths(benchmark::State& state) {
   job.plunge_height = project.plunge_height.value_or(0.0f);
 
   std::vector<Toolpath> kinds;
-  for (const auto& [name, toolpath] : project.toolpaths) {
+  for (const auto& [name, toolpath] : project.toolpaths()) {
     if (!std::holds_alternative<core::project_store::LaserParams>(toolpath.params)) kinds.push_back(toolpath);
   }
   if (kinds.empty()) {

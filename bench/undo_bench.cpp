@@ -81,22 +81,22 @@ void BM_UndoHistoryOfLargeBody(benchmark::State& state) {
       t.name = "Profile";
       t.gcode = make_body(kBodyBytes);
       t.laser_raster_image = PersistedLaserLuma(256, 256, std::vector<std::uint8_t>(256 * 256, 128));
-      project.toolpaths.insert({t.name, std::move(t)});
+      project.toolpaths().insert({t.name, std::move(t)});
     }
     body_heap = heap_in_use() - start;
 
     for (int k = 0; k < kModifications; ++k) {
-      Toolpath& current = project.toolpaths.find("Profile").value();
+      Toolpath& current = project.toolpaths().find("Profile").value();
       Toolpath before = current;
       current.cnc_tab_length += 1.0f;
-      project.undo_manager.add_toolpath_updated_action("Profile", "Profile", std::move(before), current, true, true,
+      project.undo_manager().add_toolpath_updated_action("Profile", "Profile", std::move(before), current, true, true,
                                                        false, false, 0);
     }
     held_heap = heap_in_use() - start;
 
     Reachable r;
-    for (const auto& [name, t] : project.toolpaths) r.add(t);
-    for (const auto& step : project.undo_manager.undo_stack) r.add(step);
+    for (const auto& [name, t] : project.toolpaths()) r.add(t);
+    for (const auto& step : project.undo_manager().undo_stack) r.add(step);
     reachable = r.bytes;
     benchmark::DoNotOptimize(project);
   }

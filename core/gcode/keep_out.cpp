@@ -332,7 +332,7 @@ std::vector<ZoneCrossing> find_crossings(const std::vector<KeepOutMove>& moves, 
 std::vector<ZoneCrossing> check_toolpath(const core::project_store::Project& project,
                                          const core::project_store::Toolpath& toolpath, std::string_view body) {
   if (!project.keep_out_active()) return {};
-  const std::vector<core::drawing::Shape>& shapes = project.drawing.shapes();
+  const std::vector<core::drawing::Shape>& shapes = project.drawing().shapes();
   return core::geometry::with_clipper_unit_precision(project.unit, [&]() -> std::vector<ZoneCrossing> {
     std::vector<ZoneSource> sources;
     for (std::size_t index : project.keep_out_shape_indices()) {
@@ -379,7 +379,7 @@ void append_count(std::string& out, std::size_t n) {
 
 std::string describe(const core::project_store::Project& project, std::string_view toolpath_name,
                      const std::vector<ZoneCrossing>& crossings) {
-  const std::vector<core::drawing::Shape>& shapes = project.drawing.shapes();
+  const std::vector<core::drawing::Shape>& shapes = project.drawing().shapes();
   std::string out(toolpath_name);
   out += " passes through ";
   for (std::size_t k = 0; k < crossings.size(); ++k) {

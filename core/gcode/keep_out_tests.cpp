@@ -27,9 +27,9 @@ Shape box(const char* name, std::uint64_t layer, float x, float y, float size) {
 Project project_with_zones() {
   Project p;
   const std::size_t keep_out = p.set_keep_out_enabled(true).value();
-  p.drawing.add_shape(box("Part", 0, -20, 0, 10), p.undo_manager);
-  p.drawing.add_shape(box("Clamp", keep_out, 0, 0, 10), p.undo_manager);
-  p.drawing.add_shape(box("Screw", keep_out, 50, 0, 10), p.undo_manager);
+  p.drawing().add_shape(box("Part", 0, -20, 0, 10), p.undo_manager());
+  p.drawing().add_shape(box("Clamp", keep_out, 0, 0, 10), p.undo_manager());
+  p.drawing().add_shape(box("Screw", keep_out, 50, 0, 10), p.undo_manager());
   return p;
 }
 
@@ -91,7 +91,7 @@ TEST(KeepOut, NothingIsCheckedWithoutActiveZones) {
 
   Project empty_layer;
   empty_layer.set_keep_out_enabled(true);
-  empty_layer.drawing.add_shape(box("Part", 0, 0, 0, 10), empty_layer.undo_manager);
+  empty_layer.drawing().add_shape(box("Part", 0, 0, 0, 10), empty_layer.undo_manager());
   EXPECT_TRUE(check_toolpath(empty_layer, router(2, kBody), kBody).empty());
   EXPECT_EQ(toolpath_warning(empty_layer, router(2, kBody)), std::nullopt);
 }
@@ -130,7 +130,7 @@ TEST(KeepOut, ShapeWithoutFillStandsForItsBox) {
   const std::size_t layer = p.set_keep_out_enabled(true).value();
   core::drawing::Polyline line;
   line.points = {{0, 0}, {10, 5}};
-  p.drawing.add_shape(Shape("Rail", layer, line), p.undo_manager);
+  p.drawing().add_shape(Shape("Rail", layer, line), p.undo_manager());
   // Far from the line itself but inside its box.
   const char* body = "G0 X2 Y4\nG1 X3 Y4 F100\n";
   EXPECT_EQ(toolpath_warning(p, router(0, body)), "Outline passes through Rail (1 move)");
@@ -189,7 +189,7 @@ TEST(KeepOut, ArcsReplayInFiveDegreePieces) {
 
 TEST(KeepOut, DescribeNamesEachZone) {
   Project p = project_with_zones();
-  p.drawing.add_shape(box("", 0, 0, 0, 1), p.undo_manager);
+  p.drawing().add_shape(box("", 0, 0, 0, 1), p.undo_manager());
   const std::vector<ZoneCrossing> crossings{
       {1, 1, 0, {}, 0}, {2, 4, 2, {}, 0}, {3, 2, 0, {}, 0}, {9, 1, 1, {}, 0}};
   EXPECT_EQ(describe(p, "Pocket", crossings),

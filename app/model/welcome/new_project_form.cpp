@@ -102,9 +102,9 @@ void create_project(const FormValues& form, state::StateManager& state, ui_memor
   core::project_store::Project& project = state.store.project;
   project.machine_type = core_types::machine::MachineType::CNCRouter;
   project.unit = inch ? core_types::units::Unit::Inch : core_types::units::Unit::Millimeter;
-  project.width = size_or(form.width, inch ? 4.0f : 100.0f);
-  project.height = size_or(form.height, inch ? 4.0f : 100.0f);
-  project.thickness = size_or(form.thickness, inch ? 0.5f : 10.0f);
+  project.width() = size_or(form.width, inch ? 4.0f : 100.0f);
+  project.height() = size_or(form.height, inch ? 4.0f : 100.0f);
+  project.thickness() = size_or(form.thickness, inch ? 0.5f : 10.0f);
   project.home_z = inch ? 1.0f : 10.0f;
   project.safe_z = inch ? 1.0f : 10.0f;
   project.reference_point = static_cast<core_types::units::ReferencePoint>(std::clamp(form.reference, 0, 4));

@@ -129,9 +129,9 @@ TEST(NewProjectForm, CreateMakesTheRouterProjectAndDropsThePreviousToolpaths) {
     const core::project_store::Project& p = state.store.project;
     EXPECT_EQ(p.machine_type, core_types::machine::MachineType::CNCRouter);
     EXPECT_EQ(p.unit, c.unit);
-    EXPECT_EQ(p.width, c.width);
-    EXPECT_EQ(p.height, c.height);
-    EXPECT_EQ(p.thickness, c.thickness);
+    EXPECT_EQ(p.width(), c.width);
+    EXPECT_EQ(p.height(), c.height);
+    EXPECT_EQ(p.thickness(), c.thickness);
     EXPECT_EQ(p.home_z, c.home);
     EXPECT_EQ(p.safe_z, c.home);
     EXPECT_EQ(p.reference_point, c.reference);

@@ -112,7 +112,7 @@ TEST(OpenProject, SuccessTakesTheNewToolpathsAndResetsTheInterfaceMemory) {
   core::project_store::ProjectStore writer;
   core::project_store::Toolpath toolpath;
   toolpath.name = "Profile 1";
-  writer.project.toolpaths.insert({"Profile 1", toolpath});
+  writer.project.toolpaths().insert({"Profile 1", toolpath});
   const fs::path file = dir.path() / "Bracket.quarn-cnc";
   ASSERT_TRUE(writer.save(file).ok());
 

@@ -52,8 +52,8 @@ const char* machine_kind_word(const core::project_store::Project& project) {
 
 std::string material_summary(const core::project_store::Project& project) {
   const std::string unit(core_types::units::short_name(project.unit));
-  return "Material: w: " + one_decimal(project.width) + unit + ", h: " + one_decimal(project.height) + unit +
-         ", d: " + one_decimal(project.thickness) + unit;
+  return "Material: w: " + one_decimal(project.width()) + unit + ", h: " + one_decimal(project.height()) + unit +
+         ", d: " + one_decimal(project.thickness()) + unit;
 }
 
 }  // namespace app::welcome_screen

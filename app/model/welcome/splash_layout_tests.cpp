@@ -50,9 +50,9 @@ TEST(ProjectBadge, KindAndMaterialLine) {
   core::project_store::Project project;
   EXPECT_STREQ(machine_kind_word(project), "CNC");
   EXPECT_EQ(material_summary(project), "Material: w: 100.0mm, h: 100.0mm, d: 10.0mm");
-  project.width = 12.345f;
-  project.height = 6.0f;
-  project.thickness = 0.75f;
+  project.width() = 12.345f;
+  project.height() = 6.0f;
+  project.thickness() = 0.75f;
   project.unit = core_types::units::Unit::Inch;
   EXPECT_EQ(material_summary(project), "Material: w: 12.3in, h: 6.0in, d: 0.8in");
   project.machine_type = core_types::machine::MachineType::LaserCutter;

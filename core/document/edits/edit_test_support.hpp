@@ -30,16 +30,16 @@ inline void undo_toolpaths(Project& project, const UndoAction& step) {
     for (auto it = actions.rbegin(); it != actions.rend(); ++it) undo_toolpaths(project, *it);
   } else if (step.is<ToolpathUpdated>()) {
     const auto& update = step.as<ToolpathUpdated>();
-    project.toolpaths[update.old_name] = update.old_toolpath;
+    project.toolpaths()[update.old_name] = update.old_toolpath;
   }
 }
 
 // Undoes the newest step; false when there is none.
 inline bool undo_step(Project& project) {
-  std::optional<UndoAction> step = project.undo_manager.undo_last_action();
+  std::optional<UndoAction> step = project.undo_manager().undo_last_action();
   if (!step) return false;
   undo_toolpaths(project, *step);
-  project.drawing.apply_undo(std::move(*step));
+  project.drawing().apply_undo(std::move(*step));
   return true;
 }
 

@@ -11,7 +11,7 @@ namespace core::geometry::line_outline {
 std::optional<OutlinedLines> outline_open_lines(core::project_store::Project& project,
                                                 std::span<const std::size_t> selected, float width) {
   using namespace core::drawing;
-  const std::vector<Shape>& shapes = project.drawing.shapes();
+  const std::vector<Shape>& shapes = project.drawing().shapes();
   const std::vector<std::size_t> indices = open_line_indices(shapes, selected);
   if (indices.empty()) return std::nullopt;
 
@@ -32,11 +32,11 @@ std::optional<OutlinedLines> outline_open_lines(core::project_store::Project& pr
   const Shape& first = shapes[indices.front()];
   Shape outline(first.name + " outline", first.layer_index, std::move(region));
   outline.vector_group_id = first.vector_group_id;
-  project.drawing.modify_shape(indices.front(), std::move(outline), steps);
+  project.drawing().modify_shape(indices.front(), std::move(outline), steps);
 
   const OutlinedLines result{indices, indices.front()};
   std::size_t position = 0;
-  for (auto it = project.toolpaths.begin(); it != project.toolpaths.end(); ++it, ++position) {
+  for (auto it = project.toolpaths().begin(); it != project.toolpaths().end(); ++it, ++position) {
     const core::project_store::Toolpath& old = it->second;
     const std::vector<std::size_t> old_list(old.shape_indices.begin(), old.shape_indices.end());
     const std::vector<std::size_t> new_list = result.renumber_all(old_list);
@@ -47,19 +47,19 @@ std::optional<OutlinedLines> outline_open_lines(core::project_store::Project& pr
     core::project_store::Toolpath updated = old;
     updated.shape_indices.assign(new_list.begin(), new_list.end());
     if (touched) updated.gcode.clear();
-    const auto shown = project.toolpath_visibility.find(it->first);
-    const bool visible = shown == project.toolpath_visibility.end() || shown->second;
-    const auto imperial = project.toolpath_tool_is_imperial.find(it->first);
-    const bool tool_is_imperial = imperial != project.toolpath_tool_is_imperial.end() && imperial->second;
+    const auto shown = project.toolpath_visibility().find(it->first);
+    const bool visible = shown == project.toolpath_visibility().end() || shown->second;
+    const auto imperial = project.toolpath_tool_is_imperial().find(it->first);
+    const bool tool_is_imperial = imperial != project.toolpath_tool_is_imperial().end() && imperial->second;
     steps.add_toolpath_updated_action(it->first, it->first, old, updated, visible, visible, tool_is_imperial,
                                       tool_is_imperial, position);
     it.value() = std::move(updated);
   }
 
   for (std::size_t k = indices.size(); k-- > 1;) {
-    project.drawing.remove_shape_with_laser_companion(indices[k], steps, std::nullopt);
+    project.drawing().remove_shape_with_laser_companion(indices[k], steps, std::nullopt);
   }
-  project.undo_manager.add_batch_action(std::move(steps.undo_stack));
+  project.undo_manager().add_batch_action(std::move(steps.undo_stack));
   project.has_unsaved_changes = true;
   return result;
 }

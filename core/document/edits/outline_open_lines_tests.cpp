@@ -17,15 +17,15 @@ Project seven_shapes() {
   Project p;
   for (int i = 0; i < 7; ++i) {
     if (i == 2 || i == 5) {
-      p.drawing.add_polyline("line " + std::to_string(i), {{0, 10.0f * i}, {10, 10.0f * i}}, 0, p.undo_manager);
+      p.drawing().add_polyline("line " + std::to_string(i), {{0, 10.0f * i}, {10, 10.0f * i}}, 0, p.undo_manager());
     } else {
-      p.drawing.add_circle("circle " + std::to_string(i), 30, float(i), 1, false, 0, 0, p.undo_manager);
+      p.drawing().add_circle("circle " + std::to_string(i), 30, float(i), 1, false, 0, 0, p.undo_manager());
     }
   }
-  p.toolpaths.insert({"line five", on_shapes("line five", {5})});
-  p.toolpaths.insert({"after", on_shapes("after", {6})});
-  p.toolpaths.insert({"before", on_shapes("before", {0, 1})});
-  p.undo_manager = UndoManager();
+  p.toolpaths().insert({"line five", on_shapes("line five", {5})});
+  p.toolpaths().insert({"after", on_shapes("after", {6})});
+  p.toolpaths().insert({"before", on_shapes("before", {0, 1})});
+  p.undo_manager() = UndoManager();
   return p;
 }
 
@@ -38,7 +38,7 @@ TEST(OutlineOpenLines, OutlineTakesTheFirstLinesPlaceAndToolpathsFollow) {
   EXPECT_EQ(result->outlined, (std::vector<std::size_t>{2, 5}));
   EXPECT_EQ(result->outline_index, 2u);
 
-  const auto& shapes = p.drawing.shapes();
+  const auto& shapes = p.drawing().shapes();
   ASSERT_EQ(shapes.size(), 6u);
   EXPECT_EQ(shapes[2].name, "line 2 outline");
   const auto* region = std::get_if<Region>(&shapes[2].geometry);
@@ -47,15 +47,15 @@ TEST(OutlineOpenLines, OutlineTakesTheFirstLinesPlaceAndToolpathsFollow) {
   EXPECT_EQ(shapes[3].name, "circle 3");
   EXPECT_EQ(shapes[5].name, "circle 6");
 
-  EXPECT_EQ(p.toolpaths.at("line five").shape_indices, (std::vector<std::uint64_t>{2}));
-  EXPECT_EQ(p.toolpaths.at("line five").gcode, "");
-  EXPECT_EQ(p.toolpaths.at("after").shape_indices, (std::vector<std::uint64_t>{5}));
-  EXPECT_EQ(p.toolpaths.at("after").gcode, "G1 X1");
-  EXPECT_EQ(p.toolpaths.at("before"), before.toolpaths.at("before"));
+  EXPECT_EQ(p.toolpaths().at("line five").shape_indices, (std::vector<std::uint64_t>{2}));
+  EXPECT_EQ(p.toolpaths().at("line five").gcode, "");
+  EXPECT_EQ(p.toolpaths().at("after").shape_indices, (std::vector<std::uint64_t>{5}));
+  EXPECT_EQ(p.toolpaths().at("after").gcode, "G1 X1");
+  EXPECT_EQ(p.toolpaths().at("before"), before.toolpaths().at("before"));
 
   // One step: the modification, two toolpath updates (not "before"), the removal.
-  ASSERT_EQ(p.undo_manager.undo_stack.size(), 1u);
-  const auto& batch = p.undo_manager.undo_stack[0].as<core::undo_manager::Batch>();
+  ASSERT_EQ(p.undo_manager().undo_stack.size(), 1u);
+  const auto& batch = p.undo_manager().undo_stack[0].as<core::undo_manager::Batch>();
   ASSERT_EQ(batch.actions.size(), 4u);
   EXPECT_TRUE(batch.actions[0].is<core::undo_manager::ShapeModified>());
   EXPECT_EQ(batch.actions[1].as<ToolpathUpdated>().index, 0u);
@@ -63,8 +63,8 @@ TEST(OutlineOpenLines, OutlineTakesTheFirstLinesPlaceAndToolpathsFollow) {
   EXPECT_EQ(batch.actions[3].as<core::undo_manager::ShapeRemoved>().index, 5u);
 
   ASSERT_TRUE(undo_step(p));
-  EXPECT_EQ(p.drawing.shapes(), before.drawing.shapes());
-  EXPECT_EQ(p.toolpaths, before.toolpaths);
+  EXPECT_EQ(p.drawing().shapes(), before.drawing().shapes());
+  EXPECT_EQ(p.toolpaths(), before.toolpaths());
 }
 
 TEST(OutlineOpenLines, NothingToOutlineChangesNothing) {

@@ -193,13 +193,13 @@ TrimOutcome apply_trim_for_unit(Drawing& drawing, bool join_at_cuts, UndoManager
 
 TrimOutcome apply_trim_to_project(core::project_store::Project& project, bool join_at_cuts, float x, float y,
                                   float pick_tolerance) {
-  TrimOutcome outcome = apply_trim_for_unit(project.drawing, join_at_cuts, project.undo_manager, project.unit, x,
+  TrimOutcome outcome = apply_trim_for_unit(project.drawing(), join_at_cuts, project.undo_manager(), project.unit, x,
                                             y, pick_tolerance);
   if (!outcome.changed) return outcome;
   project.has_unsaved_changes = true;
   if (outcome.removed.empty()) return outcome;
   std::size_t position = 0;
-  for (auto it = project.toolpaths.begin(); it != project.toolpaths.end(); ++it, ++position) {
+  for (auto it = project.toolpaths().begin(); it != project.toolpaths().end(); ++it, ++position) {
     const core::project_store::Toolpath& old = it->second;
     std::vector<std::uint64_t> indices = old.shape_indices;
     bool lost = false;
@@ -219,11 +219,11 @@ TrimOutcome apply_trim_to_project(core::project_store::Project& project, bool jo
     core::project_store::Toolpath updated = old;
     updated.shape_indices = std::move(indices);
     if (lost) updated.gcode.clear();
-    const auto shown = project.toolpath_visibility.find(it->first);
-    const bool visible = shown == project.toolpath_visibility.end() || shown->second;
-    const auto imperial = project.toolpath_tool_is_imperial.find(it->first);
-    const bool tool_is_imperial = imperial != project.toolpath_tool_is_imperial.end() && imperial->second;
-    project.undo_manager.add_toolpath_updated_action(it->first, it->first, old, updated, visible, visible,
+    const auto shown = project.toolpath_visibility().find(it->first);
+    const bool visible = shown == project.toolpath_visibility().end() || shown->second;
+    const auto imperial = project.toolpath_tool_is_imperial().find(it->first);
+    const bool tool_is_imperial = imperial != project.toolpath_tool_is_imperial().end() && imperial->second;
+    project.undo_manager().add_toolpath_updated_action(it->first, it->first, old, updated, visible, visible,
                                                      tool_is_imperial, tool_is_imperial, position);
     it.value() = std::move(updated);
   }

@@ -111,11 +111,11 @@ TEST(ApplyTrim, JoinsAtTheCutsAndRecordsStepsInOrder) {
   // A, crossed by B at 10; C stands on A at 20. Clicking A between them joins
   // A's right remainder with C.
   Project p;
-  Drawing& d = p.drawing = drawing_of({line("A", {{0, 0}, {30, 0}}), line("B", {{10, -5}, {10, 5}}),
+  Drawing& d = p.drawing() = drawing_of({line("A", {{0, 0}, {30, 0}}), line("B", {{10, -5}, {10, 5}}),
                                        line("C", {{20, 0}, {20, 10}}), Shape("D", 0, Circle{50, 50, 2})});
-  p.toolpaths.insert({"B and D", on_shapes("B and D", {1, 3})});
-  p.toolpaths.insert({"C", on_shapes("C", {2})});
-  p.toolpaths.insert({"A", on_shapes("A", {0})});
+  p.toolpaths().insert({"B and D", on_shapes("B and D", {1, 3})});
+  p.toolpaths().insert({"C", on_shapes("C", {2})});
+  p.toolpaths().insert({"A", on_shapes("A", {0})});
   const Project before = p;
 
   const TrimOutcome out = apply_trim_to_project(p, true, 15, 0, kPick);
@@ -127,14 +127,14 @@ TEST(ApplyTrim, JoinsAtTheCutsAndRecordsStepsInOrder) {
   EXPECT_EQ(out.selected, (std::vector<std::size_t>{0, 3}));
 
   // The toolpaths still name the same shapes.
-  EXPECT_EQ(p.toolpaths.at("B and D").shape_indices, (std::vector<std::uint64_t>{1, 2}));
+  EXPECT_EQ(p.toolpaths().at("B and D").shape_indices, (std::vector<std::uint64_t>{1, 2}));
   EXPECT_EQ(d.shapes()[2].name, "D");
-  EXPECT_EQ(p.toolpaths.at("B and D").gcode, "G1 X1");
-  EXPECT_TRUE(p.toolpaths.at("C").shape_indices.empty());
-  EXPECT_EQ(p.toolpaths.at("C").gcode, "");
-  EXPECT_EQ(p.toolpaths.at("A"), before.toolpaths.at("A"));
+  EXPECT_EQ(p.toolpaths().at("B and D").gcode, "G1 X1");
+  EXPECT_TRUE(p.toolpaths().at("C").shape_indices.empty());
+  EXPECT_EQ(p.toolpaths().at("C").gcode, "");
+  EXPECT_EQ(p.toolpaths().at("A"), before.toolpaths().at("A"));
 
-  const auto& steps = p.undo_manager.undo_stack;
+  const auto& steps = p.undo_manager().undo_stack;
   ASSERT_EQ(steps.size(), 5u);
   EXPECT_EQ(steps[0].as<ShapeModified>().index, 0u);
   EXPECT_EQ(steps[1].as<ShapeAdded>().index, 4u);
@@ -144,14 +144,14 @@ TEST(ApplyTrim, JoinsAtTheCutsAndRecordsStepsInOrder) {
 
   while (undo_step(p)) {
   }
-  EXPECT_EQ(p.drawing.shapes(), before.drawing.shapes());
-  EXPECT_EQ(p.toolpaths, before.toolpaths);
+  EXPECT_EQ(p.drawing().shapes(), before.drawing().shapes());
+  EXPECT_EQ(p.toolpaths(), before.toolpaths());
 
   // Without joining, C stays a shape of its own.
   Project q = before;
   apply_trim_to_project(q, false, 15, 0, kPick);
-  EXPECT_EQ(q.drawing.shapes().size(), 5u);
-  EXPECT_EQ(q.toolpaths, before.toolpaths);
+  EXPECT_EQ(q.drawing().shapes().size(), 5u);
+  EXPECT_EQ(q.toolpaths(), before.toolpaths());
 }
 
 TEST(ApplyTrim, TextTrimmedByAClosedShapeBecomesARegionWithItsCounter) {

@@ -92,13 +92,13 @@ std::uint64_t layer_after_deletion(std::uint64_t layer, std::uint64_t deleted) {
 // shapes onto the layers they are on now.
 void Project::renumber_layers_everywhere(const core::undo_manager::LayerRenumbering& renumbering) {
   (void)for_each_sheet([&](std::size_t) {
-    if (renumbering.shape_layer) drawing.relabel_layers(renumbering.shape_layer);
+    if (renumbering.shape_layer) drawing().relabel_layers(renumbering.shape_layer);
     if (renumbering.selected_layers) {
-      for (auto it = toolpaths.begin(); it != toolpaths.end(); ++it) {
+      for (auto it = toolpaths().begin(); it != toolpaths().end(); ++it) {
         renumbering.selected_layers(it.value().vector_selected_layers);
       }
     }
-    undo_manager.renumber_layers(renumbering);
+    undo_manager().renumber_layers(renumbering);
   });
 }
 
@@ -155,14 +155,14 @@ std::size_t Project::set_shapes_layer(const std::vector<std::size_t>& shape_indi
   UndoManager collected = UndoManager::collecting();
   std::size_t changed = 0;
   for (std::size_t index : shape_indices) {
-    if (index >= drawing.shapes().size()) continue;
-    core::drawing::Shape moved = drawing.shapes()[index];
+    if (index >= drawing().shapes().size()) continue;
+    core::drawing::Shape moved = drawing().shapes()[index];
     moved.layer_index = layer;
-    if (drawing.modify_shape(index, std::move(moved), collected)) ++changed;
+    if (drawing().modify_shape(index, std::move(moved), collected)) ++changed;
   }
   if (changed == 0) return 0;
   if (layer < layer_keep_out.size() && layer_keep_out[layer]) strip_keep_out_recording(&collected);
-  undo_manager.add_batch_action(std::move(collected.undo_stack));
+  undo_manager().add_batch_action(std::move(collected.undo_stack));
   has_unsaved_changes = true;
   return changed;
 }
@@ -210,8 +210,8 @@ bool Project::keep_out_active() const { return keep_out_enabled && keep_out_laye
 
 std::vector<std::size_t> Project::keep_out_shape_indices() const {
   std::vector<std::size_t> out;
-  for (std::size_t i = 0; i < drawing.shapes().size(); ++i) {
-    const std::uint64_t layer = drawing.shapes()[i].layer_index;
+  for (std::size_t i = 0; i < drawing().shapes().size(); ++i) {
+    const std::uint64_t layer = drawing().shapes()[i].layer_index;
     if (layer < layer_keep_out.size() && layer_keep_out[layer]) out.push_back(i);
   }
   return out;
@@ -227,7 +227,7 @@ std::size_t Project::strip_keep_out_recording(UndoManager* history) {
 
   std::size_t removed = 0;
   std::size_t position = 0;
-  for (auto it = toolpaths.begin(); it != toolpaths.end(); ++it, ++position) {
+  for (auto it = toolpaths().begin(); it != toolpaths().end(); ++it, ++position) {
     Toolpath& toolpath = it.value();
     if (std::none_of(toolpath.shape_indices.begin(), toolpath.shape_indices.end(), is_keep_out)) continue;
     std::optional<Toolpath> before;
@@ -236,10 +236,10 @@ std::size_t Project::strip_keep_out_recording(UndoManager* history) {
     std::erase_if(toolpath.shape_indices, is_keep_out);
     removed += size_before - toolpath.shape_indices.size();
     if (history) {
-      const auto shown = toolpath_visibility.find(it->first);
-      const bool visible = shown == toolpath_visibility.end() || shown->second;
-      const auto imperial = toolpath_tool_is_imperial.find(it->first);
-      const bool tool_is_imperial = imperial != toolpath_tool_is_imperial.end() && imperial->second;
+      const auto shown = toolpath_visibility().find(it->first);
+      const bool visible = shown == toolpath_visibility().end() || shown->second;
+      const auto imperial = toolpath_tool_is_imperial().find(it->first);
+      const bool tool_is_imperial = imperial != toolpath_tool_is_imperial().end() && imperial->second;
       history->add_toolpath_updated_action(it->first, it->first, std::move(*before), toolpath, visible, visible,
                                            tool_is_imperial, tool_is_imperial, position);
     }
@@ -254,7 +254,7 @@ std::size_t Project::strip_keep_out_from_toolpaths() {
 }
 
 void Project::update_toolpath_indices_after_shape_deletion(std::size_t index) {
-  for (auto it = toolpaths.begin(); it != toolpaths.end(); ++it) {
+  for (auto it = toolpaths().begin(); it != toolpaths().end(); ++it) {
     Toolpath& toolpath = it.value();
     std::vector<std::uint64_t> kept;
     kept.reserve(toolpath.shape_indices.size());

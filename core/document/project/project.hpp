@@ -1,14 +1,14 @@
 #pragma once
 // The open document and the store that holds it.
 //
-// The active sheet's content (drawing, material size, guidelines, toolpaths,
-// the two per-toolpath maps and the undo history) lives in the project's own
-// fields, so editors, generators and views work on those without knowing
-// about sheets. The other sheets wait in `sheets`; with `sheets` empty the
-// project has one implicit sheet, "Sheet 1", whose content is the top-level
-// fields. When `sheets` is not empty the entry at `active_sheet` keeps the
-// active sheet's name and layout position but holds an empty placeholder
-// content, which changes places with the real content on every switch.
+// Every sheet, the active one included, is owned by the sheet list; the
+// project reaches the active sheet's content (drawing, material size,
+// guidelines, toolpaths, the two per-toolpath maps and the undo history)
+// through the accessors of the same names, so editors, generators and views
+// work on it without knowing about sheets. Switching sheets changes only the
+// active index. Until a sheet is added or the first one renamed, the project
+// has one implicit sheet, "Sheet 1", which the file keeps at its top level
+// without a sheet list.
 //
 // The stored fields are declared in the order of the keys of the project
 // file. Sheet operations are in sheets.cpp, layer and keep-out operations in
@@ -63,14 +63,11 @@ class ActiveSheetGuard {
   std::size_t original_;
 };
 
-class Project {
- public:
-  // --- stored fields, in the order of the file's keys -------------------------
+// Every stored field of a project but the sheets, in the order of the file's
+// keys.
+struct ProjectSettings {
   std::string name = "Untitled Project";
-  core::drawing::Drawing drawing;  // the active sheet's shapes
-  float width = 100.0f;            // the active sheet's material, project units
-  float height = 100.0f;
-  float thickness = 10.0f;
+  // (the active sheet's drawing and material size come here in the file)
   core_types::units::Unit unit = core_types::units::Unit::Millimeter;
   core_types::machine::MachineType machine_type = core_types::machine::MachineType::CNCRouter;
   core_types::units::ReferencePoint reference_point = core_types::units::ReferencePoint::Center;
@@ -84,10 +81,7 @@ class Project {
   bool show_toolpaths = true;
   bool show_toolpath_start_positions = false;
   bool show_guidelines = true;
-  std::vector<Guideline> guidelines;        // the active sheet's
-  ToolpathFlags toolpath_visibility;        // missing name: shown
-  ToolpathFlags toolpath_tool_is_imperial;  // missing name: millimetres
-  ToolpathMap toolpaths;                    // the active sheet's, in cut order
+  // (the active sheet's guidelines, toolpath flags and toolpaths come here)
   std::vector<std::string> layers = default_layers();
   std::vector<LayerColor> layer_colors = default_layer_colors();
   std::vector<bool> layer_visibility = default_layer_visibility();
@@ -96,8 +90,7 @@ class Project {
   bool keep_out_enabled = false;
   std::optional<float> keep_out_clearance;
   std::uint64_t current_layer = 0;
-  // (the stored sheets and the active index come here in the file; they are
-  // private below and read through sheets() and active_sheet())
+  // (the stored sheets and the active index come here)
   bool show_all_sheets = true;
   std::optional<std::string> laser_machine_id;
   std::uint32_t format_version = 1;
@@ -109,8 +102,42 @@ class Project {
   float safe_z = 5.0f;
   std::optional<float> plunge_height;
 
+  bool operator==(const ProjectSettings&) const = default;
+};
+
+class Project : public ProjectSettings {
+ public:
+  // A project with one implicit sheet of 100 x 100 x 10.
+  Project();
+
+  // --- the active sheet ---------------------------------------------------------
+  // A reference these give names the content of the sheet that was active
+  // when it was taken, until the sheet list changes (a sheet added,
+  // duplicated, deleted or moved), which may move every entry.
+  core::drawing::Drawing& drawing() { return active_entry().drawing; }
+  const core::drawing::Drawing& drawing() const { return active_entry().drawing; }
+  // Material size, project units.
+  float& width() { return active_entry().width; }
+  float width() const { return active_entry().width; }
+  float& height() { return active_entry().height; }
+  float height() const { return active_entry().height; }
+  float& thickness() { return active_entry().thickness; }
+  float thickness() const { return active_entry().thickness; }
+  std::vector<Guideline>& guidelines() { return active_entry().guidelines; }
+  const std::vector<Guideline>& guidelines() const { return active_entry().guidelines; }
+  // Missing name: shown.
+  ToolpathFlags& toolpath_visibility() { return active_entry().toolpath_visibility; }
+  const ToolpathFlags& toolpath_visibility() const { return active_entry().toolpath_visibility; }
+  // Missing name: millimetres.
+  ToolpathFlags& toolpath_tool_is_imperial() { return active_entry().toolpath_tool_is_imperial; }
+  const ToolpathFlags& toolpath_tool_is_imperial() const { return active_entry().toolpath_tool_is_imperial; }
+  // In cut order.
+  ToolpathMap& toolpaths() { return active_entry().toolpaths; }
+  const ToolpathMap& toolpaths() const { return active_entry().toolpaths; }
+  UndoManager& undo_manager() { return active_entry().undo_manager; }
+  const UndoManager& undo_manager() const { return active_entry().undo_manager; }
+
   // --- in memory only --------------------------------------------------------
-  UndoManager undo_manager;  // the active sheet's history
   bool has_unsaved_changes = false;
 
   // Every field equal, the undo history included.
@@ -119,7 +146,7 @@ class Project {
   // --- visiting every sheet ---------------------------------------------------
 
   // Makes each sheet active in turn, in index order, and calls `step(index)`
-  // on it; the sheet's content is then in the top-level fields. A project
+  // on it; the accessors above then reach that sheet's content. A project
   // without stored sheets is visited once, as sheet 0. `step` returns nothing
   // or a Status; the first failure ends the visit and is returned. However the
   // visit ends (failure, exception), the sheet that was active before is
@@ -127,8 +154,8 @@ class Project {
   template <class Step>
   core_types::Status for_each_sheet(Step&& step);
 
-  // Makes sheet `index` active, calls `step()` on it (its content is then in
-  // the top-level fields) and makes the sheet that was active before active
+  // Makes sheet `index` active, calls `step()` on it (the accessors above
+  // then reach its content) and makes the sheet that was active before active
   // again, however `step` ends. False, without calling `step`, when there is
   // no sheet `index`.
   template <class Step>
@@ -136,23 +163,21 @@ class Project {
 
   // --- sheets (sheets.cpp) ----------------------------------------------------
 
-  // Every stored sheet in tab order, or none for one implicit sheet. The entry
-  // at active_sheet() is the placeholder; the others hold their content.
-  // They change only through the operations below, so that the active index
-  // and the placeholder always agree.
+  // Every sheet in tab order with its content, the active one included;
+  // never empty. The list changes only through the operations below, so that
+  // the active index always names an entry.
   const std::vector<Sheet>& sheets() const { return sheets_; }
-  // The stored active index (0 without stored sheets).
+  // Whether the sheets are stored as a list; false for one implicit sheet,
+  // "Sheet 1", whose content the file keeps at its top level only.
+  bool sheets_stored() const { return sheets_stored_; }
+  // The active index (0 for the implicit sheet).
   std::uint64_t active_sheet() const { return active_sheet_; }
 
-  // Exchanges the top-level content with that of entry `index`; the entry's
-  // name and layout position stay. Does nothing when `index` is not below the
-  // number of stored sheets.
-  void swap_with_sheet(std::size_t index) noexcept;
   // Makes sheet `index` active; false when it is out of range or active
   // already.
   bool switch_sheet(std::size_t index) noexcept;
-  // The position of the active sheet (0 without stored sheets).
-  std::size_t active_index() const;
+  // The position of the active sheet.
+  std::size_t active_index() const { return static_cast<std::size_t>(active_sheet_); }
 
   std::size_t sheet_count() const;
   std::optional<std::string> sheet_name(std::size_t index) const;
@@ -237,20 +262,21 @@ class Project {
   // every sheet (layers.cpp).
   void renumber_layers_everywhere(const core::undo_manager::LayerRenumbering& renumbering);
 
-  // The reader makes these fields as the file has them; the file reader
-  // repairs what breaks the rules above before the project is opened.
-  friend struct core_types::json::Record<Project>;
-  friend struct ProjectFileReading;
+  // The file's form of a project converts to and from the sheet list
+  // (project_file.cpp).
+  friend struct ProjectFileForm;
+
+  Sheet& active_entry() { return sheets_[active_sheet_]; }
+  const Sheet& active_entry() const { return sheets_[active_sheet_]; }
 
   std::vector<Sheet> sheets_;
   std::uint64_t active_sheet_ = 0;
+  bool sheets_stored_ = false;
 
   // One above the highest revision space in use by any sheet.
   std::uint64_t fresh_revision_space() const;
   // With no stored sheets, stores the implicit one as "Sheet 1".
   void store_implicit_sheet();
-  // The size of sheet `index`.
-  SheetRect sheet_size(std::size_t index) const;
 };
 
 // What the last open left out or put right.
@@ -269,8 +295,8 @@ struct ProjectLoadReport {
 };
 
 // Owns the open project, the file it belongs to, the report of the last open
-// and a counter that grows whenever the project, or the content of its
-// top-level fields, is replaced as a whole (views key their caches on it).
+// and a counter that grows whenever the project, or the active sheet, is
+// replaced as a whole (views key their caches on it).
 class ProjectStore {
  public:
   Project project;
@@ -320,7 +346,7 @@ core_types::Status Project::for_each_sheet(Step&& step) {
       return step(index);
     }
   };
-  if (sheets_.empty()) return run(0);
+  if (sheets_.size() == 1) return run(0);
   ActiveSheetGuard guard(*this);
   // The list is not meant to change while it is visited; the bound is read
   // each time so that a step that shortens it cannot send the visit past

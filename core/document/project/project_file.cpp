@@ -31,17 +31,20 @@ using core_types::Result;
 using core_types::Status;
 using core_types::machine::MachineType;
 
-// The reader's way to the stored sheets of a project that it has read and
-// is still repairing: the file may hold an active index out of range or
-// content in the active entry, which the project's own operations never make.
-struct ProjectFileReading {
-  static std::vector<Sheet>& sheets(Project& project) { return project.sheets_; }
-  static std::uint64_t& active_sheet(Project& project) { return project.active_sheet_; }
+// Converts between a project and the form its file has.
+struct ProjectFileForm {
+  // The read file as a project; see StoredProject for what is put right.
+  static Project from_file(StoredProject stored);
+  // The project with every field but the sheets' content, which `SavedForm`
+  // writes from the project itself: the active sheet's at the top level, the
+  // others in the list.
+  static StoredProject shell(const Project& project);
+  // The project as its file holds it, content copied.
+  static StoredProject to_file(const Project& project);
+  static const Sheet& active_entry(const Project& project) { return project.active_entry(); }
 };
 
 namespace {
-
-using Reading = ProjectFileReading;
 
 // --- reader requirement --------------------------------------------------------
 
@@ -119,30 +122,68 @@ void emit_toolpaths(const ToolpathMap& toolpaths, json::TextWriter& w) {
   w.end_object();
 }
 
-// The project record as its codec writes it, except that the toolpaths of
-// the project and of every stored sheet go through emit_toolpaths.
+// The active entry of a stored sheet list as the file has it: name and
+// layout position, a size of 0 and no content.
+Sheet entry_without_content(const Sheet& sheet) {
+  Sheet entry = Sheet::named(sheet.name);
+  entry.layout_position = sheet.layout_position;
+  return entry;
+}
+
+// The shell of a project (ProjectFileForm::shell) as its codec writes it,
+// except that the sheets' content comes from `project`, and the toolpaths of
+// every sheet go through emit_toolpaths.
 struct SavedForm {
+  const Project* project = nullptr;
+
   template <class F, class M>
-  bool operator()(const F&, const M& value, json::TextWriter& w) const {
+  bool operator()(const F& field, const M& value, json::TextWriter& w) const {
     using Codec = typename F::codec;
-    if constexpr (std::is_same_v<M, ToolpathMap> && std::is_same_v<Codec, json::Codec<ToolpathMap>>) {
-      emit_toolpaths(value, w);
-      return true;
-    } else if constexpr (std::is_same_v<M, std::vector<Sheet>> && std::is_same_v<Codec, json::Codec<M>>) {
-      w.begin_array();
-      for (std::size_t k = 0; k < value.size(); ++k) {
-        try {
-          json::emit_struct(value[k], w, *this);
-        } catch (json::EncodeError& e) {
-          json::prefix_index(e, k);
-          throw;
-        }
+    if constexpr (std::is_same_v<typename F::owner_type, StoredProject>) {
+      const Sheet& active = ProjectFileForm::active_entry(*project);
+      if (field.key == "drawing") {
+        json::emit(active.drawing, w);
+      } else if (field.key == "width") {
+        json::emit(active.width, w);
+      } else if (field.key == "height") {
+        json::emit(active.height, w);
+      } else if (field.key == "thickness") {
+        json::emit(active.thickness, w);
+      } else if (field.key == "guidelines") {
+        json::emit(active.guidelines, w);
+      } else if (field.key == "toolpath_visibility") {
+        json::emit(active.toolpath_visibility, w);
+      } else if (field.key == "toolpath_tool_is_imperial") {
+        json::emit(active.toolpath_tool_is_imperial, w);
+      } else if (field.key == "toolpaths") {
+        emit_toolpaths(active.toolpaths, w);
+      } else if (field.key == "sheets") {
+        emit_sheets(w);
+      } else {
+        return false;
       }
-      w.end_array();
+      return true;
+    } else if constexpr (std::is_same_v<M, ToolpathMap> && std::is_same_v<Codec, json::Codec<ToolpathMap>>) {
+      emit_toolpaths(value, w);
       return true;
     } else {
       return false;
     }
+  }
+
+  void emit_sheets(json::TextWriter& w) const {
+    const std::vector<Sheet>& sheets = project->sheets();
+    w.begin_array();
+    for (std::size_t k = 0; k < sheets.size(); ++k) {
+      try {
+        if (k == project->active_index()) json::emit_struct(entry_without_content(sheets[k]), w, *this);
+        else json::emit_struct(sheets[k], w, *this);
+      } catch (json::EncodeError& e) {
+        json::prefix_index(e, k);
+        throw;
+      }
+    }
+    w.end_array();
   }
 };
 
@@ -184,8 +225,6 @@ std::size_t expected_file_size(const Project& project) {
                           shape.geometry);
     }
   };
-  add_toolpaths(project.toolpaths);
-  add_drawing(project.drawing);
   for (const Sheet& sheet : project.sheets()) {
     add_toolpaths(sheet.toolpaths);
     add_drawing(sheet.drawing);
@@ -289,13 +328,13 @@ void put_in_order(ToolpathMap& toolpaths, const std::vector<std::string>& names)
 
 // Gives the toolpaths of the project and of every stored sheet the order of
 // the file text (the generic document sorts them by name).
-void keep_file_order(Project& project, const json::Value& text_order) {
+void keep_file_order(StoredProject& project, const json::Value& text_order) {
   put_in_order(project.toolpaths,
                toolpath_names_in_file_order(record_member(text_order, "toolpaths", kProjectToolpathsPosition)));
   const json::Value* sheets = record_member(text_order, "sheets", kProjectSheetsPosition);
   if (sheets == nullptr || !sheets->is_array()) return;
   const auto& entries = sheets->as_array();
-  std::vector<Sheet>& stored = Reading::sheets(project);
+  std::vector<Sheet>& stored = project.sheets;
   for (std::size_t k = 0; k < stored.size() && k < entries.size(); ++k) {
     put_in_order(stored[k].toolpaths,
                  toolpath_names_in_file_order(record_member(entries[k], "toolpaths", kSheetToolpathsPosition)));
@@ -342,9 +381,9 @@ std::uint64_t drop_indices_past_drawing(ToolpathMap& toolpaths, std::size_t shap
 // layer gets the one layer a new project has, a current layer that names no
 // layer becomes the first, and toolpaths let go of shapes their sheet does not
 // have.
-void repair_read_project(Project& project, ProjectLoadReport& report) {
+void repair_read_project(StoredProject& project, ProjectLoadReport& report) {
   if (project.layers.empty()) {
-    const Project fresh;
+    const ProjectSettings fresh;
     project.layers = fresh.layers;
     project.layer_colors = fresh.layer_colors;
     project.layer_visibility = fresh.layer_visibility;
@@ -355,7 +394,7 @@ void repair_read_project(Project& project, ProjectLoadReport& report) {
   if (project.current_layer >= project.layers.size()) project.current_layer = 0;
 
   report.skipped_shape_indices += drop_indices_past_drawing(project.toolpaths, project.drawing.shapes().size());
-  for (Sheet& sheet : Reading::sheets(project)) {
+  for (Sheet& sheet : project.sheets) {
     report.skipped_shape_indices += drop_indices_past_drawing(sheet.toolpaths, sheet.drawing.shapes().size());
   }
 }
@@ -373,23 +412,22 @@ std::uint64_t highest_space(const core::drawing::Drawing& drawing) {
   return highest;
 }
 
-bool is_placeholder(const Sheet& entry) {
+// Whether the active entry of a read sheet list holds no content, as the
+// file writes it.
+bool holds_no_content(const Sheet& entry) {
   return !sheets::drawing_has_content(entry.drawing) && entry.toolpaths.empty() && entry.guidelines.empty();
 }
 
 // Gives every sheet whose shapes stray from its drawing's revision space, or
 // whose space an earlier sheet already has, a space of its own.
 void separate_revision_spaces(Project& project) {
-  std::uint64_t fresh = highest_space(project.drawing);
-  for (std::size_t k = 0; k < project.sheets().size(); ++k) {
-    if (k == project.active_index()) continue;
-    fresh = std::max(fresh, highest_space(project.sheets()[k].drawing));
-  }
+  std::uint64_t fresh = 0;
+  for (const Sheet& sheet : project.sheets()) fresh = std::max(fresh, highest_space(sheet.drawing));
   fresh = std::min(fresh + 1, kLastRevisionSpace);
 
   std::set<std::uint64_t> taken;
   (void)project.for_each_sheet([&](std::size_t) {
-    core::drawing::Drawing& drawing = project.drawing;
+    core::drawing::Drawing& drawing = project.drawing();
     const std::uint64_t space = space_of(drawing.next_shape_geometry_revision());
     const bool strays = std::any_of(drawing.shapes().begin(), drawing.shapes().end(), [&](const auto& shape) {
       return space_of(shape.geometry_revision) != space;
@@ -413,13 +451,11 @@ void update_reader_requirement(Project& project) {
       (project.min_reader_level && *project.min_reader_level > kReaderLevel)) {
     return;
   }
-  const std::size_t active = project.active_index();
-  bool model = has_model(project.drawing);
-  bool ball_nose = has_tapered_ball_nose(project.toolpaths);
-  for (std::size_t k = 0; k < project.sheets().size(); ++k) {
-    if (k == active) continue;  // the placeholder of the active sheet
-    model = model || has_model(project.sheets()[k].drawing);
-    ball_nose = ball_nose || has_tapered_ball_nose(project.sheets()[k].toolpaths);
+  bool model = false;
+  bool ball_nose = false;
+  for (const Sheet& sheet : project.sheets()) {
+    model = model || has_model(sheet.drawing);
+    ball_nose = ball_nose || has_tapered_ball_nose(sheet.toolpaths);
   }
   std::optional<std::uint32_t> level;
   if (model || ball_nose) level = 2;
@@ -436,7 +472,7 @@ void update_reader_requirement(Project& project) {
 // --- saving ------------------------------------------------------------------------
 
 Result<std::string> project_file_text(const Project& project) {
-  return json::write_text([&](json::TextWriter& w) { json::emit_struct(project, w, SavedForm{}); },
+  return json::write_text([&](json::TextWriter& w) { json::Codec<Project>::emit(project, w); },
                           expected_file_size(project));
 }
 
@@ -573,15 +609,15 @@ Result<LoadedProject> deserialize_project_tolerant(std::string_view text, const 
   // Strict read: the file as it stands.
   auto strict = [&] {
     const persisted_luma_codec::ImageAllowance images(limits.image_bytes);
-    return json::from_text<Project>(text);
+    return json::from_text<StoredProject>(text);
   }();
   if (strict) {
-    LoadedProject loaded{std::move(strict.value()), {}};
-    const Project& p = loaded.project;
-    loaded.report.needs_newer_reader = needs_newer_reader(p.min_reader_major, p.min_reader_level);
-    loaded.report.required_major = p.min_reader_major.value_or(0);
-    repair_read_project(loaded.project, loaded.report);
-    return loaded;
+    StoredProject& p = strict.value();
+    ProjectLoadReport report;
+    report.needs_newer_reader = needs_newer_reader(p.min_reader_major, p.min_reader_level);
+    report.required_major = p.min_reader_major.value_or(0);
+    repair_read_project(p, report);
+    return LoadedProject{ProjectFileForm::from_file(std::move(p)), report};
   }
 
   // Tolerant read over the generic document.
@@ -610,7 +646,7 @@ Result<LoadedProject> deserialize_project_tolerant(std::string_view text, const 
 
   auto read = [&] {
     const persisted_luma_codec::ImageAllowance images(limits.image_bytes);
-    return json::from_value<Project>(doc);
+    return json::from_value<StoredProject>(doc);
   }();
   if (!read) {
     if (report.needs_newer_reader) {
@@ -619,7 +655,7 @@ Result<LoadedProject> deserialize_project_tolerant(std::string_view text, const 
     }
     return core_types::Error(fmt::format("Failed to deserialize project: {}", read.message()));
   }
-  Project project = std::move(read.value());
+  StoredProject project = std::move(read.value());
   keep_file_order(project, text_order);
 
   std::uint64_t dropped_positions = 0;
@@ -630,13 +666,13 @@ Result<LoadedProject> deserialize_project_tolerant(std::string_view text, const 
     report.skipped_toolpaths += r.dropped_toolpaths;
     if (r.dropped_shapes.empty()) continue;
     if (k == 0) carry_dropped_shapes(project.toolpaths, r.dropped_shapes);
-    else if (k - 1 < project.sheets().size()) {
-      carry_dropped_shapes(Reading::sheets(project)[k - 1].toolpaths, r.dropped_shapes);
+    else if (k - 1 < project.sheets.size()) {
+      carry_dropped_shapes(project.sheets[k - 1].toolpaths, r.dropped_shapes);
     }
   }
   report.skipped_shapes = dropped_positions - report.skipped_models;
   repair_read_project(project, report);
-  return LoadedProject{std::move(project), report};
+  return LoadedProject{ProjectFileForm::from_file(std::move(project)), report};
 }
 
 Result<LoadedProject> deserialize_from_path_with_report(const std::filesystem::path& path) {
@@ -655,48 +691,96 @@ void commit_loaded_project(ProjectStore& store, std::filesystem::path path, Proj
   if (project.layer_locked.size() < layer_count) make_parallel(project.layer_locked, layer_count, kPaddedLayerLocked);
   if (project.layer_keep_out.size() > layer_count) project.layer_keep_out.resize(layer_count);
 
-  std::vector<Sheet>& stored = Reading::sheets(project);
-  std::uint64_t& active = Reading::active_sheet(project);
-  if (stored.empty()) {
-    active = 0;
-  } else {
-    // The top-level content needs an entry to belong to.
-    const std::size_t count = stored.size();
-    if (active >= count) {
-      stored.push_back(Sheet::named(project.unique_sheet_name(fmt::format("Sheet {}", count + 1))));
-      active = count;
-    }
-
-    // The active entry should be a placeholder; what it holds is kept as a
-    // sheet of its own.
-    Sheet& entry = stored[active];
-    if (!is_placeholder(entry)) {
-      Sheet recovered = Sheet::named(project.unique_sheet_name(entry.name + " (recovered)"));
-      recovered.drawing = std::move(entry.drawing);
-      recovered.width = entry.width;
-      recovered.height = entry.height;
-      recovered.thickness = entry.thickness;
-      recovered.guidelines = std::move(entry.guidelines);
-      recovered.toolpaths = std::move(entry.toolpaths);
-      recovered.toolpath_visibility = std::move(entry.toolpath_visibility);
-      recovered.toolpath_tool_is_imperial = std::move(entry.toolpath_tool_is_imperial);
-      entry.drawing = core::drawing::Drawing();
-      entry.width = entry.height = entry.thickness = 0.0f;
-      entry.guidelines.clear();
-      entry.toolpaths.clear();
-      entry.toolpath_visibility.clear();
-      entry.toolpath_tool_is_imperial.clear();
-      stored.push_back(std::move(recovered));
-    }
-
-    separate_revision_spaces(project);
-  }
+  if (project.sheets_stored()) separate_revision_spaces(project);
 
   project.strip_keep_out_from_toolpaths();
 
   store.project = std::move(project);
   store.path = std::move(path);
   ++store.change_count;
+}
+
+// --- the file's form ------------------------------------------------------------------
+
+Project ProjectFileForm::from_file(StoredProject stored) {
+  Project project;
+  static_cast<ProjectSettings&>(project) = std::move(static_cast<ProjectSettings&>(stored));
+  Sheet top = Sheet::named("Sheet 1");
+  top.drawing = std::move(stored.drawing);
+  top.width = stored.width;
+  top.height = stored.height;
+  top.thickness = stored.thickness;
+  top.guidelines = std::move(stored.guidelines);
+  top.toolpaths = std::move(stored.toolpaths);
+  top.toolpath_visibility = std::move(stored.toolpath_visibility);
+  top.toolpath_tool_is_imperial = std::move(stored.toolpath_tool_is_imperial);
+  if (stored.sheets.empty()) {
+    project.sheets_.front() = std::move(top);
+    return project;
+  }
+
+  project.sheets_ = std::move(stored.sheets);
+  project.sheets_stored_ = true;
+  // The top-level content needs an entry to belong to; until then the
+  // active index stays on the first entry, and only names are read.
+  const std::size_t count = project.sheets_.size();
+  std::size_t active = static_cast<std::size_t>(stored.active_sheet);
+  if (active >= count) {
+    project.sheets_.push_back(Sheet::named(project.unique_sheet_name(fmt::format("Sheet {}", count + 1))));
+    active = count;
+  }
+
+  // The active entry should hold no content; what it holds is kept as a
+  // sheet of its own.
+  Sheet& entry = project.sheets_[active];
+  if (!holds_no_content(entry)) {
+    Sheet recovered = Sheet::named(project.unique_sheet_name(entry.name + " (recovered)"));
+    recovered.drawing = std::move(entry.drawing);
+    recovered.width = entry.width;
+    recovered.height = entry.height;
+    recovered.thickness = entry.thickness;
+    recovered.guidelines = std::move(entry.guidelines);
+    recovered.toolpaths = std::move(entry.toolpaths);
+    recovered.toolpath_visibility = std::move(entry.toolpath_visibility);
+    recovered.toolpath_tool_is_imperial = std::move(entry.toolpath_tool_is_imperial);
+    project.sheets_.push_back(std::move(recovered));
+  }
+  Sheet& active_entry = project.sheets_[active];
+  top.name = std::move(active_entry.name);
+  top.layout_position = active_entry.layout_position;
+  active_entry = std::move(top);
+  project.active_sheet_ = active;
+  return project;
+}
+
+StoredProject ProjectFileForm::shell(const Project& project) {
+  StoredProject shell;
+  static_cast<ProjectSettings&>(shell) = project;
+  if (project.sheets_stored_) {
+    shell.sheets.resize(project.sheets_.size());
+    shell.active_sheet = project.active_sheet_;
+  }
+  return shell;
+}
+
+StoredProject ProjectFileForm::to_file(const Project& project) {
+  StoredProject stored;
+  static_cast<ProjectSettings&>(stored) = project;
+  const Sheet& active = project.active_entry();
+  stored.drawing = active.drawing;
+  stored.width = active.width;
+  stored.height = active.height;
+  stored.thickness = active.thickness;
+  stored.guidelines = active.guidelines;
+  stored.toolpaths = active.toolpaths;
+  stored.toolpath_visibility = active.toolpath_visibility;
+  stored.toolpath_tool_is_imperial = active.toolpath_tool_is_imperial;
+  if (project.sheets_stored_) {
+    stored.sheets = project.sheets_;
+    stored.sheets[project.active_index()] = entry_without_content(active);
+    stored.active_sheet = project.active_sheet_;
+  }
+  return stored;
 }
 
 Status load_for_machine_type(ProjectStore& store, const std::filesystem::path& path, MachineType expected) {
@@ -725,3 +809,20 @@ core_types::Status ProjectStore::load_for_machine_type(const std::filesystem::pa
 }
 
 }  // namespace core::project_store
+
+namespace core_types::json {
+
+core::project_store::Project Codec<core::project_store::Project>::read(const Value& v, const ReadContext& cx) {
+  return core::project_store::ProjectFileForm::from_file(Codec<core::project_store::StoredProject>::read(v, cx));
+}
+
+Value Codec<core::project_store::Project>::write(const core::project_store::Project& project) {
+  return Codec<core::project_store::StoredProject>::write(core::project_store::ProjectFileForm::to_file(project));
+}
+
+void Codec<core::project_store::Project>::emit(const core::project_store::Project& project, TextWriter& w) {
+  const core::project_store::StoredProject shell = core::project_store::ProjectFileForm::shell(project);
+  emit_struct(shell, w, core::project_store::SavedForm{&project});
+}
+
+}  // namespace core_types::json

@@ -1,6 +1,9 @@
 #pragma once
 // The project file: one JSON object holding every stored field of `Project`,
-// pretty-printed with two-space indentation.
+// pretty-printed with two-space indentation. The file keeps the active
+// sheet's content at its top level and, when the sheets are stored, every
+// sheet in a list whose active entry holds only its name and layout position
+// (`StoredProject` below); `json::Codec<Project>` converts between the two.
 //
 // Saving writes the file through a temporary file in the same folder that is
 // flushed to disk and then renamed over the target, so a failed or
@@ -14,9 +17,8 @@
 // order they have in the file, which is the cut order, a project without any
 // layer gets the default layer, and toolpath shape indices past their sheet's
 // drawing are dropped; the report counts both. A read project is then
-// normalised (layer lists, the active sheet entry, revision spaces, keep-out
-// recordings) before it replaces the open one. A failed open leaves the store
-// untouched.
+// normalised (layer lists, revision spaces, keep-out recordings) before it
+// replaces the open one. A failed open leaves the store untouched.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +37,28 @@
 #include "core_types/result.hpp"
 
 namespace core::project_store {
+
+// A project as its file holds it. Read files may break the rules that a
+// project keeps (an active index past the list, content in the active
+// entry); reading a `Project` puts them right: the active sheet's content
+// then belongs to a new sheet at the end, and what the active entry held to
+// a sheet of its own named "... (recovered)".
+struct StoredProject : ProjectSettings {
+  core::drawing::Drawing drawing;  // the active sheet's shapes
+  float width = 100.0f;            // the active sheet's material, project units
+  float height = 100.0f;
+  float thickness = 10.0f;
+  std::vector<Guideline> guidelines;        // the active sheet's
+  ToolpathFlags toolpath_visibility;        // missing name: shown
+  ToolpathFlags toolpath_tool_is_imperial;  // missing name: millimetres
+  ToolpathMap toolpaths;                    // the active sheet's, in cut order
+  // Every sheet in tab order, the active one without its content, or none for
+  // one implicit sheet.
+  std::vector<Sheet> sheets;
+  std::uint64_t active_sheet = 0;
+
+  bool operator==(const StoredProject&) const = default;
+};
 
 // What a laser image toolpath's body is replaced by in the file: the body is
 // made again from the stored bitmap when it is needed.
@@ -127,10 +151,19 @@ core_types::Status load_for_machine_type(ProjectStore& store, const std::filesys
 }  // namespace core::project_store
 
 template <>
-struct core_types::json::Record<core::project_store::Project> {
+struct core_types::json::Codec<core::project_store::Project> {
+  static core::project_store::Project read(const Value& v, const ReadContext& cx);
+  static Value write(const core::project_store::Project& project);
+  // The file's text, laser image bodies left to the note that stands for
+  // them.
+  static void emit(const core::project_store::Project& project, TextWriter& w);
+};
+
+template <>
+struct core_types::json::Record<core::project_store::StoredProject> {
   static constexpr std::string_view name = "Project";
   static auto fields() {
-    using core::project_store::Project;
+    using Project = core::project_store::StoredProject;
     return std::make_tuple(
         json::field("name", &Project::name), json::field("drawing", &Project::drawing),
         json::field("width", &Project::width), json::field("height", &Project::height),
@@ -165,8 +198,8 @@ struct core_types::json::Record<core::project_store::Project> {
         }),
         json::field("keep_out_clearance", &Project::keep_out_clearance).skip_if_none(),
         json::field("current_layer", &Project::current_layer).or_default(),
-        json::field("sheets", &Project::sheets_).or_default().skip_if_empty(),
-        json::field("active_sheet", &Project::active_sheet_)
+        json::field("sheets", &Project::sheets).or_default().skip_if_empty(),
+        json::field("active_sheet", &Project::active_sheet)
             .or_default()
             .skip_if([](std::uint64_t index) { return index == 0; }),
         json::field("show_all_sheets", &Project::show_all_sheets).or_default().skip_if([](bool all) {

@@ -195,7 +195,7 @@ TEST(ProjectSave, ReaderRequirementFollowsTheContent) {
   // A 3D model on a sheet that is not active.
   Project model = two;
   core::drawing::Model3d m;
-  ASSERT_TRUE(model.with_sheet(1, [&] { model.drawing.add_shape(Shape("model", 0, m), model.undo_manager); }));
+  ASSERT_TRUE(model.with_sheet(1, [&] { model.drawing().add_shape(Shape("model", 0, m), model.undo_manager()); }));
   ASSERT_EQ(model.active_sheet(), 0u);
   update_reader_requirement(model);
   EXPECT_EQ(model.min_reader_level, 2u);
@@ -207,11 +207,11 @@ TEST(ProjectSave, ReaderRequirementFollowsTheContent) {
   params.tool.ball_nose = true;
   params.tool.included_angle_deg = 10.0f;
   t.params = params;
-  taper.toolpaths.insert({"t", t});
+  taper.toolpaths().insert({"t", t});
   update_reader_requirement(taper);
   EXPECT_EQ(taper.min_reader_major, 2u);
   EXPECT_EQ(taper.min_reader_level, 2u);
-  std::get<CncParams>(taper.toolpaths.begin().value().params).tool.name = "6mm End Mill";
+  std::get<CncParams>(taper.toolpaths().begin().value().params).tool.name = "6mm End Mill";
   update_reader_requirement(taper);
   EXPECT_FALSE(taper.min_reader_level);
 
@@ -249,12 +249,12 @@ TEST(ProjectSave, LongLaserImageBodiesAreWrittenAsTheNote) {
   const std::string short_body(50, 'G');
   ProjectStore store;
   Project& p = store.project;
-  p.toolpaths.insert({"long", image_toolpath(long_body, std::nullopt)});
-  p.toolpaths.insert({"exact", image_toolpath(short_body, std::nullopt)});
-  p.toolpaths.insert({"fill", image_toolpath(long_body, std::string("Fill"))});
+  p.toolpaths().insert({"long", image_toolpath(long_body, std::nullopt)});
+  p.toolpaths().insert({"exact", image_toolpath(short_body, std::nullopt)});
+  p.toolpaths().insert({"fill", image_toolpath(long_body, std::string("Fill"))});
   // On a sheet that is not active as well.
   p.add_sheet();
-  p.with_sheet(1, [&] { p.toolpaths.insert({"other", image_toolpath(long_body, std::string("Image"))}); });
+  p.with_sheet(1, [&] { p.toolpaths().insert({"other", image_toolpath(long_body, std::string("Image"))}); });
 
   TempDir dir;
   ASSERT_TRUE(save(store, dir / "l.quarn-cnc").ok());
@@ -269,7 +269,7 @@ TEST(ProjectSave, LongLaserImageBodiesAreWrittenAsTheNote) {
   EXPECT_EQ(body(*doc.find("sheets")->as_array()[1].find("toolpaths"), "other"), kImageEngraveNote);
 
   // The bodies in memory are the ones from before the save.
-  EXPECT_EQ(p.toolpaths.at("long").gcode, long_body);
+  EXPECT_EQ(p.toolpaths().at("long").gcode, long_body);
   EXPECT_EQ(p.sheets()[1].toolpaths.at("other").gcode, long_body);
 }
 
@@ -303,11 +303,59 @@ TEST(ProjectSave, TheStreamedTextIsThePrintedDocument) {
   auto opened = deserialize_project_tolerant(text.value());
   ASSERT_TRUE(opened.ok()) << opened.message();
   ASSERT_TRUE(p.for_each_sheet([&](std::size_t) {
-    for (auto it = p.toolpaths.begin(); it != p.toolpaths.end(); ++it) {
+    for (auto it = p.toolpaths().begin(); it != p.toolpaths().end(); ++it) {
       if (it->first.starts_with("Image")) it.value().gcode = std::string(kImageEngraveNote);
     }
   }).ok());
   EXPECT_EQ(opened->project, p);
+}
+
+// Whichever sheet is active, the file keeps its content at the top level and
+// only its name and place in its entry; the streamed text and the generic
+// document agree, and the file opens as the project it came from.
+TEST(ProjectSave, TheActiveSheetIsWrittenAtTheTopLevelWhereverItIs) {
+  for (std::size_t active = 0; active < 3; ++active) {
+    SCOPED_TRACE(active);
+    Project p;
+    p.add_sheet();
+    p.add_sheet();
+    for (std::size_t k = 0; k < 3; ++k) {
+      p.switch_sheet(k);
+      p.width() = 100.0f + static_cast<float>(k);
+      p.drawing().add_shape(circle(static_cast<float>(k), 0, 1), p.undo_manager());
+      p.toolpaths().insert({"t" + std::to_string(k), cnc_toolpath("t" + std::to_string(k), {0}, "G1\n")});
+    }
+    ASSERT_TRUE(p.set_sheet_layout_position(active, std::pair{5.0f, 6.0f}));
+    p.switch_sheet(active);
+
+    auto text = project_file_text(p);
+    ASSERT_TRUE(text.ok()) << text.message();
+    auto written = json::to_value(p);
+    ASSERT_TRUE(written.ok()) << written.message();
+    EXPECT_EQ(text.value(), json::to_pretty_string(written.value()));
+
+    const json::Value& doc = written.value();
+    EXPECT_EQ(doc.find("width")->as_number().as_double(), 100.0 + static_cast<double>(active));
+    ASSERT_NE(doc.find("toolpaths")->find("t" + std::to_string(active)), nullptr);
+    const auto& entries = doc.find("sheets")->as_array();
+    ASSERT_EQ(entries.size(), 3u);
+    std::vector<std::string> keys;
+    for (const auto& m : entries[active].as_object()) keys.push_back(m.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"name", "width", "height", "thickness", "layout_position"}));
+    EXPECT_EQ(entries[active].find("width")->as_number().as_double(), 0.0);
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (k != active) {
+        EXPECT_NE(entries[k].find("toolpaths"), nullptr) << k;
+      }
+    }
+
+    auto opened = deserialize_project_tolerant(text.value());
+    ASSERT_TRUE(opened.ok()) << opened.message();
+    Project expected = p;
+    (void)expected.for_each_sheet([&](std::size_t) { expected.undo_manager() = UndoManager(); });
+    expected.has_unsaved_changes = false;
+    EXPECT_EQ(opened->project, expected);
+  }
 }
 
 TEST(ProjectSave, ANonFiniteValueFailsNamingWhereItIs) {
@@ -315,9 +363,9 @@ TEST(ProjectSave, ANonFiniteValueFailsNamingWhereItIs) {
   ASSERT_EQ(p.sheets().size(), 2u);
   std::string name;
   ASSERT_TRUE(p.with_sheet(1, [&] {
-    ASSERT_FALSE(p.toolpaths.empty());
-    name = p.toolpaths.begin()->first;
-    p.toolpaths.begin().value().laser_image_gamma = std::numeric_limits<float>::quiet_NaN();
+    ASSERT_FALSE(p.toolpaths().empty());
+    name = p.toolpaths().begin()->first;
+    p.toolpaths().begin().value().laser_image_gamma = std::numeric_limits<float>::quiet_NaN();
   }));
   const std::string where = "sheets[1].toolpaths." + name + ".laser_image_gamma";
 
@@ -483,7 +531,7 @@ TEST(ProjectRecord, OnlyTheRequiredKeysTakeTheDefaults) {
     EXPECT_TRUE(p.layer_keep_out.empty());
     EXPECT_FALSE(p.show_cursor_cross || p.snap_to_grid || p.show_toolpath_start_positions || p.keep_out_enabled);
     EXPECT_TRUE(p.snap_to_points && p.show_guidelines && p.show_all_sheets);
-    EXPECT_TRUE(p.sheets().empty() && p.guidelines.empty() && p.toolpath_visibility.empty());
+    EXPECT_TRUE(!p.sheets_stored() && p.guidelines().empty() && p.toolpath_visibility().empty());
     EXPECT_EQ(p.current_layer, 0u);
     EXPECT_EQ(p.active_sheet(), 0u);
     EXPECT_EQ(p.format_version, 0u);
@@ -547,7 +595,7 @@ TEST(ProjectRecord, ArrayForm) {
   // The values in key order; the default project leaves some out, so the full
   // row is made of the written values and the defaults of the rest.
   json::Value::Array row;
-  const auto keys = json::RecordInfo<Project>::keys();
+  const auto keys = json::RecordInfo<StoredProject>::keys();
   for (auto key : keys) {
     const json::Value* written = v.value().find(key);
     if (written) row.push_back(*written);
@@ -583,21 +631,21 @@ TEST(ProjectRecord, ARepeatedKeyFailsTheTextPathAndTheValuePathTakesTheLater) {
   EXPECT_EQ(strict.message().rfind("duplicate field `width`", 0), 0u) << strict.message();
   auto value = json::from_value<Project>(json::canonical(parse_doc(text)));
   ASSERT_TRUE(value.ok()) << value.message();
-  EXPECT_EQ(value.value().width, 100.0f);
+  EXPECT_EQ(value.value().width(), 100.0f);
 
   // The tolerant reader gets there too.
   auto loaded = deserialize_project_tolerant(text);
   ASSERT_TRUE(loaded.ok()) << loaded.message();
-  EXPECT_EQ(loaded.value().project.width, 100.0f);
+  EXPECT_EQ(loaded.value().project.width(), 100.0f);
 }
 
 // --- opening -------------------------------------------------------------------------
 
 TEST(ProjectOpen, UnreadableShapesAreDroppedAndToolpathsFollow) {
   Project p;
-  for (int k = 0; k < 5; ++k) p.drawing.add_shape(circle(float(k), 0, 1), p.undo_manager);
-  p.toolpaths.insert({"b", cnc_toolpath("b", {1, 2, 4}, "G1 X1\n")});
-  p.toolpaths.insert({"a", cnc_toolpath("a", {2}, "G1 X2\n")});
+  for (int k = 0; k < 5; ++k) p.drawing().add_shape(circle(float(k), 0, 1), p.undo_manager());
+  p.toolpaths().insert({"b", cnc_toolpath("b", {1, 2, 4}, "G1 X1\n")});
+  p.toolpaths().insert({"a", cnc_toolpath("a", {2}, "G1 X2\n")});
   const std::string text = edited_file(p, [](json::Value& doc) {
     auto& shapes = doc.find("drawing")->find("shapes")->as_array();
     shapes[2].find("geometry")->find("Circle")->set("radius", json::Value::string("wide"));
@@ -606,27 +654,27 @@ TEST(ProjectOpen, UnreadableShapesAreDroppedAndToolpathsFollow) {
   auto loaded = deserialize_project_tolerant(text);
   ASSERT_TRUE(loaded.ok()) << loaded.message();
   const Project& q = loaded.value().project;
-  EXPECT_EQ(q.drawing.shapes().size(), 4u);
-  const Toolpath& b = q.toolpaths.at("b");
+  EXPECT_EQ(q.drawing().shapes().size(), 4u);
+  const Toolpath& b = q.toolpaths().at("b");
   EXPECT_EQ(b.shape_indices, (std::vector<std::uint64_t>{1, 3}));
   EXPECT_EQ(b.gcode, "G1 X1\n");
-  const Toolpath& a = q.toolpaths.at("a");
+  const Toolpath& a = q.toolpaths().at("a");
   EXPECT_TRUE(a.shape_indices.empty());
   EXPECT_TRUE(a.gcode.empty());
   EXPECT_EQ(loaded.value().report, (ProjectLoadReport{false, 0, 1, 0, 0}));
 
   // The cut order is the file's, not the order of the names.
   std::vector<std::string> order;
-  for (const auto& [name, t] : q.toolpaths) order.push_back(name);
+  for (const auto& [name, t] : q.toolpaths()) order.push_back(name);
   EXPECT_EQ(order, (std::vector<std::string>{"b", "a"}));
 }
 
 TEST(ProjectOpen, UnreadableModelsAndToolpathsAreCountedApart) {
   Project p;
-  p.drawing.add_shape(circle(0, 0, 1), p.undo_manager);
-  p.toolpaths.insert({"c", cnc_toolpath("c", {0}, "")});
-  p.toolpaths.insert({"b", cnc_toolpath("b", {0}, "")});
-  p.toolpaths.insert({"a", cnc_toolpath("a", {0}, "")});
+  p.drawing().add_shape(circle(0, 0, 1), p.undo_manager());
+  p.toolpaths().insert({"c", cnc_toolpath("c", {0}, "")});
+  p.toolpaths().insert({"b", cnc_toolpath("b", {0}, "")});
+  p.toolpaths().insert({"a", cnc_toolpath("a", {0}, "")});
   const std::string text = edited_file(p, [](json::Value& doc) {
     json::Value broken_model = json::Value::object();
     json::Value geometry = json::Value::object();
@@ -640,7 +688,7 @@ TEST(ProjectOpen, UnreadableModelsAndToolpathsAreCountedApart) {
   ASSERT_TRUE(loaded.ok()) << loaded.message();
   EXPECT_EQ(loaded.value().report, (ProjectLoadReport{false, 0, 0, 1, 1}));
   std::vector<std::string> order;
-  for (const auto& [name, t] : loaded.value().project.toolpaths) order.push_back(name);
+  for (const auto& [name, t] : loaded.value().project.toolpaths()) order.push_back(name);
   EXPECT_EQ(order, (std::vector<std::string>{"c", "a"}));
 }
 
@@ -651,24 +699,24 @@ TEST(ProjectOpen, AModelBeyondTheLimitIsDroppedAndTheRestKept) {
   core::drawing::Model3d model;
   model.model.mesh = core::mesh::storage::MeshData(std::move(mesh).value());
   Project p;
-  p.drawing.add_shape(circle(0, 0, 1), p.undo_manager);
-  p.drawing.add_shape(Shape("model", 0, model), p.undo_manager);
-  p.drawing.add_shape(circle(5, 0, 1), p.undo_manager);
-  p.toolpaths.insert({"t", cnc_toolpath("t", {0, 2}, "G1 X1\n")});
+  p.drawing().add_shape(circle(0, 0, 1), p.undo_manager());
+  p.drawing().add_shape(Shape("model", 0, model), p.undo_manager());
+  p.drawing().add_shape(circle(5, 0, 1), p.undo_manager());
+  p.toolpaths().insert({"t", cnc_toolpath("t", {0, 2}, "G1 X1\n")});
   const std::string text = json::to_text(p).value();
 
   auto whole = deserialize_project_tolerant(text, {.model_bytes = 84});
   ASSERT_TRUE(whole.ok()) << whole.message();
-  EXPECT_EQ(whole->project.drawing.shapes().size(), 3u);
+  EXPECT_EQ(whole->project.drawing().shapes().size(), 3u);
   EXPECT_EQ(whole->report, ProjectLoadReport{});
 
   auto loaded = deserialize_project_tolerant(text, {.model_bytes = 83});
   ASSERT_TRUE(loaded.ok()) << loaded.message();
   const Project& q = loaded->project;
-  ASSERT_EQ(q.drawing.shapes().size(), 2u);
-  EXPECT_EQ(std::get<Circle>(q.drawing.shapes()[1].geometry).center_x, 5.0f);
-  EXPECT_EQ(q.toolpaths.at("t").shape_indices, (std::vector<std::uint64_t>{0, 1}));
-  EXPECT_EQ(q.toolpaths.at("t").gcode, "G1 X1\n");
+  ASSERT_EQ(q.drawing().shapes().size(), 2u);
+  EXPECT_EQ(std::get<Circle>(q.drawing().shapes()[1].geometry).center_x, 5.0f);
+  EXPECT_EQ(q.toolpaths().at("t").shape_indices, (std::vector<std::uint64_t>{0, 1}));
+  EXPECT_EQ(q.toolpaths().at("t").gcode, "G1 X1\n");
   EXPECT_EQ(loaded->report, (ProjectLoadReport{false, 0, 0, 0, 1}));
 }
 
@@ -684,17 +732,16 @@ TEST(ProjectOpen, ImagesBeyondTheProjectsLimitAreDroppedWithTheirToolpaths) {
     return t;
   };
   Project p;
-  p.toolpaths.insert({"a", image_toolpath(10, 0)});  // 100 bytes
-  p.toolpaths.insert({"b", image_toolpath(10, 5)});  // 125 bytes
+  p.toolpaths().insert({"a", image_toolpath(10, 0)});  // 100 bytes
+  p.toolpaths().insert({"b", image_toolpath(10, 5)});  // 125 bytes
   p.add_sheet();
   p.switch_sheet(1);
-  p.toolpaths.insert({"c", image_toolpath(10, 0)});  // 100 bytes on the other sheet
+  p.toolpaths().insert({"c", image_toolpath(10, 0)});  // 100 bytes on the other sheet
   p.switch_sheet(0);
   const std::string text = json::to_text(p).value();
 
   const auto kept = [](const LoadedProject& loaded) {
     std::vector<std::string> names;
-    for (const auto& [name, t] : loaded.project.toolpaths) names.push_back(name);
     for (const auto& sheet : loaded.project.sheets()) {
       for (const auto& [name, t] : sheet.toolpaths) names.push_back(name);
     }
@@ -796,21 +843,21 @@ TEST(ProjectOpen, SharedRevisionSpacesAreSeparated) {
   p.add_sheet();
   p.add_sheet();
   // Both stored drawings in the same space as the active one.
-  for (int k = 0; k < 2; ++k) p.drawing.add_shape(circle(0, 0, 1), p.undo_manager);
+  for (int k = 0; k < 2; ++k) p.drawing().add_shape(circle(0, 0, 1), p.undo_manager());
   json::Value doc = json::to_value(p).value();
   doc.find("sheets")->as_array()[1].set("drawing", *doc.find("drawing"));
   auto read = json::from_value<Project>(doc);
   ASSERT_TRUE(read.ok()) << read.message();
   ProjectStore store;
   commit_loaded_project(store, "x.quarn-cnc", std::move(read).value());
-  const auto& first = store.project.drawing;
+  const auto& first = store.project.drawing();
   const auto& second = store.project.sheets()[1].drawing;
   const std::uint64_t space = std::uint64_t{1} << 40;
   EXPECT_NE(first.next_shape_geometry_revision() / space, second.next_shape_geometry_revision() / space);
   EXPECT_EQ(second.shapes()[0].geometry_revision % space, 1u);
   EXPECT_EQ(second.shapes()[1].geometry_revision % space, 2u);
   EXPECT_EQ(second.next_shape_geometry_revision() % space, 3u);
-  EXPECT_EQ(first.shapes(), p.drawing.shapes());
+  EXPECT_EQ(first.shapes(), p.drawing().shapes());
 }
 
 TEST(ProjectOpen, ShortLayerListsArePaddedAndKeepOutCut) {
@@ -882,13 +929,13 @@ TEST(ProjectOpen, AFileWithoutLayersOpensWithTheDefaultLayer) {
 TEST(ProjectOpen, ShapeIndicesPastTheDrawingAreDropped) {
   Project p;
   p.add_sheet();  // two sheets: the first, active, holds three shapes, the second one
-  for (int k = 0; k < 3; ++k) p.drawing.add_shape(circle(float(k), 0, 1), p.undo_manager);
-  p.toolpaths.insert({"some past", cnc_toolpath("some past", {0, 3, 1, 7}, "G1 X1\n")});
-  p.toolpaths.insert({"all past", cnc_toolpath("all past", {5}, "G1 X2\n")});
-  p.toolpaths.insert({"none", cnc_toolpath("none", {}, "G1 X3\n")});
+  for (int k = 0; k < 3; ++k) p.drawing().add_shape(circle(float(k), 0, 1), p.undo_manager());
+  p.toolpaths().insert({"some past", cnc_toolpath("some past", {0, 3, 1, 7}, "G1 X1\n")});
+  p.toolpaths().insert({"all past", cnc_toolpath("all past", {5}, "G1 X2\n")});
+  p.toolpaths().insert({"none", cnc_toolpath("none", {}, "G1 X3\n")});
   p.with_sheet(1, [&] {
-    p.drawing.add_shape(circle(0, 0, 1), p.undo_manager);
-    p.toolpaths.insert({"some past", cnc_toolpath("some past", {1, 0}, "G1 X4\n")});
+    p.drawing().add_shape(circle(0, 0, 1), p.undo_manager());
+    p.toolpaths().insert({"some past", cnc_toolpath("some past", {1, 0}, "G1 X4\n")});
   });
 
   for (const ReadingPath& path : kReadingPaths) {
@@ -896,11 +943,11 @@ TEST(ProjectOpen, ShapeIndicesPastTheDrawingAreDropped) {
     auto loaded = deserialize_project_tolerant(file_read_by(path, p, [](json::Value&) {}));
     ASSERT_TRUE(loaded.ok()) << loaded.message();
     const Project& q = loaded.value().project;
-    EXPECT_EQ(q.toolpaths.at("some past").shape_indices, (std::vector<std::uint64_t>{0, 1}));
-    EXPECT_EQ(q.toolpaths.at("some past").gcode, "G1 X1\n");
-    EXPECT_TRUE(q.toolpaths.at("all past").shape_indices.empty());
-    EXPECT_EQ(q.toolpaths.at("all past").gcode, "");
-    EXPECT_EQ(q.toolpaths.at("none").gcode, "G1 X3\n");
+    EXPECT_EQ(q.toolpaths().at("some past").shape_indices, (std::vector<std::uint64_t>{0, 1}));
+    EXPECT_EQ(q.toolpaths().at("some past").gcode, "G1 X1\n");
+    EXPECT_TRUE(q.toolpaths().at("all past").shape_indices.empty());
+    EXPECT_EQ(q.toolpaths().at("all past").gcode, "");
+    EXPECT_EQ(q.toolpaths().at("none").gcode, "G1 X3\n");
     EXPECT_EQ(q.sheets()[1].toolpaths.at("some past").shape_indices, std::vector<std::uint64_t>{0});
     EXPECT_EQ(q.sheets()[1].toolpaths.at("some past").gcode, "G1 X4\n");
     EXPECT_EQ(loaded.value().report.skipped_shape_indices, 4u);
@@ -947,7 +994,7 @@ TEST(ProjectOpen, FailedOpensChangeNothing) {
   for (const auto& c : cases) {
     ProjectStore store;
     store.project.name = "open";
-    store.project.drawing.add_shape(circle(1, 2, 3), store.project.undo_manager);
+    store.project.drawing().add_shape(circle(1, 2, 3), store.project.undo_manager());
     store.path = dir / "open.quarn-cnc";
     store.change_count = 5;
     store.load_report.skipped_shapes = 9;
@@ -974,13 +1021,13 @@ TEST(ProjectOpen, ASavedProjectWithSheetsAndToolpathsOpensEqual) {
   TempDir dir;
   ProjectStore store;
   Project& p = store.project;
-  p.drawing.add_shape(circle(1, 2, 3), p.undo_manager);
-  p.toolpaths.insert({"z", cnc_toolpath("z", {0}, "G0\n")});
-  p.toolpaths.insert({"a", cnc_toolpath("a", {0}, "G1\n")});
+  p.drawing().add_shape(circle(1, 2, 3), p.undo_manager());
+  p.toolpaths().insert({"z", cnc_toolpath("z", {0}, "G0\n")});
+  p.toolpaths().insert({"a", cnc_toolpath("a", {0}, "G1\n")});
   p.add_sheet();
   p.switch_sheet(1);
-  p.drawing.add_shape(circle(4, 5, 6), p.undo_manager);
-  p.toolpaths.insert({"m", cnc_toolpath("m", {0}, "G2\n")});
+  p.drawing().add_shape(circle(4, 5, 6), p.undo_manager());
+  p.toolpaths().insert({"m", cnc_toolpath("m", {0}, "G2\n")});
   p.switch_sheet(0);
   ASSERT_TRUE(save(store, dir / "full.quarn-cnc").ok());
 
@@ -988,10 +1035,10 @@ TEST(ProjectOpen, ASavedProjectWithSheetsAndToolpathsOpensEqual) {
   ASSERT_TRUE(load_for_machine_type(opened, dir / "full.quarn-cnc", MachineType::CNCRouter).ok());
   // Histories are not stored.
   Project expected = store.project;
-  expected.undo_manager = UndoManager();
-  (void)expected.for_each_sheet([&](std::size_t) { expected.undo_manager = UndoManager(); });
+  expected.undo_manager() = UndoManager();
+  (void)expected.for_each_sheet([&](std::size_t) { expected.undo_manager() = UndoManager(); });
   EXPECT_EQ(opened.project, expected);
-  EXPECT_EQ(opened.project.toolpaths.begin()->first, "z");
+  EXPECT_EQ(opened.project.toolpaths().begin()->first, "z");
 }
 
 // --- reference files -------------------------------------------------------------------
@@ -1006,7 +1053,7 @@ fs::path reference_file(const std::string& name) {
 }
 
 const Shape& shape_named(const Project& p, const std::string& name) {
-  const auto& shapes = p.drawing.shapes();
+  const auto& shapes = p.drawing().shapes();
   auto it = std::find_if(shapes.begin(), shapes.end(), [&](const Shape& s) { return s.name == name; });
   EXPECT_NE(it, shapes.end()) << name;
   return it != shapes.end() ? *it : shapes.front();
@@ -1049,14 +1096,14 @@ TEST(ProjectReferenceFiles, NumbersAndEscapesReadAsTheFileWritesThem) {
   const Project& p = opened->project;
   EXPECT_EQ(p.name, "Reference \"mm\" \\ part/\u00e9");
 
-  ASSERT_EQ(p.guidelines.size(), 3u);
-  const Guideline& tiny = p.guidelines[1];
+  ASSERT_EQ(p.guidelines().size(), 3u);
+  const Guideline& tiny = p.guidelines()[1];
   EXPECT_EQ(tiny.start_x, 1e-7f);
   EXPECT_EQ(tiny.start_y, 0.000001f);
   EXPECT_EQ(tiny.end_x, 0.0f);
   EXPECT_TRUE(std::signbit(tiny.end_x));
   EXPECT_EQ(tiny.end_y, 0.1f);
-  const Guideline& huge = p.guidelines[2];
+  const Guideline& huge = p.guidelines()[2];
   EXPECT_EQ(huge.start_x, 1e13f);
   EXPECT_EQ(huge.start_y, 16777216.0f);
   EXPECT_EQ(huge.end_x, 123456.79f);

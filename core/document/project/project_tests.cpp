@@ -35,12 +35,12 @@ Project three_sheets() {
   (void)p.for_each_sheet([&](std::size_t index) {
     const std::string name(1, "ABC"[index]);
     p.rename_sheet(index, name);
-    p.width = 100.0f;
-    p.height = 50.0f;
-    p.thickness = 6.0f;
-    p.drawing.add_shape(circle("shape of " + name), p.undo_manager);
-    p.toolpaths.insert({"cut " + name, toolpath("cut " + name, {0})});
-    p.guidelines.push_back(Guideline{"guide " + name, 0, 0, 1, 1, false});
+    p.width() = 100.0f;
+    p.height() = 50.0f;
+    p.thickness() = 6.0f;
+    p.drawing().add_shape(circle("shape of " + name), p.undo_manager());
+    p.toolpaths().insert({"cut " + name, toolpath("cut " + name, {0})});
+    p.guidelines().push_back(Guideline{"guide " + name, 0, 0, 1, 1, false});
   });
   p.switch_sheet(1);
   p.has_unsaved_changes = false;
@@ -49,7 +49,7 @@ Project three_sheets() {
 
 // The content of sheet `index` wherever it lives.
 std::string shape_name_of_sheet(const Project& p, std::size_t index) {
-  const auto& d = index == p.active_index() ? p.drawing : p.sheets()[index].drawing;
+  const auto& d = index == p.active_index() ? p.drawing() : p.sheets()[index].drawing;
   return d.shapes().empty() ? std::string() : d.shapes().front().name;
 }
 
@@ -57,9 +57,9 @@ TEST(ProjectStore, NewStoreHoldsTheDefaultProject) {
   ProjectStore store;
   const Project& p = store.project;
   EXPECT_EQ(p.name, "Untitled Project");
-  EXPECT_EQ(p.width, 100.0f);
-  EXPECT_EQ(p.height, 100.0f);
-  EXPECT_EQ(p.thickness, 10.0f);
+  EXPECT_EQ(p.width(), 100.0f);
+  EXPECT_EQ(p.height(), 100.0f);
+  EXPECT_EQ(p.thickness(), 10.0f);
   EXPECT_EQ(p.unit, core_types::units::Unit::Millimeter);
   EXPECT_EQ(p.machine_type, core_types::machine::MachineType::CNCRouter);
   EXPECT_EQ(p.reference_point, core_types::units::ReferencePoint::Center);
@@ -69,7 +69,7 @@ TEST(ProjectStore, NewStoreHoldsTheDefaultProject) {
   EXPECT_EQ(p.layer_locked, std::vector<bool>{false});
   EXPECT_TRUE(p.layer_keep_out.empty());
   EXPECT_FALSE(p.keep_out_enabled);
-  EXPECT_TRUE(p.sheets().empty());
+  EXPECT_FALSE(p.sheets_stored());
   EXPECT_EQ(p.active_sheet(), 0u);
   EXPECT_EQ(p.sheet_count(), 1u);
   EXPECT_EQ(p.home_x, 0.0f);
@@ -78,10 +78,10 @@ TEST(ProjectStore, NewStoreHoldsTheDefaultProject) {
   EXPECT_EQ(p.safe_z, 5.0f);
   EXPECT_FALSE(p.plunge_height.has_value());
   EXPECT_EQ(p.format_version, 1u);
-  EXPECT_EQ(p.drawing, core::drawing::Drawing());
-  EXPECT_EQ(p.drawing.next_shape_geometry_revision(), 1u);
-  EXPECT_EQ(p.drawing.next_vector_group_id(), 1u);
-  EXPECT_EQ(p.undo_manager.max_history, 50u);
+  EXPECT_EQ(p.drawing(), core::drawing::Drawing());
+  EXPECT_EQ(p.drawing().next_shape_geometry_revision(), 1u);
+  EXPECT_EQ(p.drawing().next_vector_group_id(), 1u);
+  EXPECT_EQ(p.undo_manager().max_history, 50u);
   EXPECT_FALSE(p.has_unsaved_changes);
   EXPECT_FALSE(store.path.has_value());
   EXPECT_EQ(store.load_report, ProjectLoadReport{});
@@ -129,23 +129,23 @@ TEST(ProjectStore, SwitchAndDeleteOfTheActiveSheetCount) {
 
 TEST(Project, ACopyIsEqualAndSharesNothing) {
   Project original = three_sheets();
-  original.drawing.add_shape(circle("more"), original.undo_manager);
+  original.drawing().add_shape(circle("more"), original.undo_manager());
   original.has_unsaved_changes = true;
 
   Project copy = original;
   EXPECT_EQ(copy, original);
 
   ASSERT_TRUE(copy.with_sheet(2, [&] {
-    Shape renamed = copy.drawing.shapes().front();
+    Shape renamed = copy.drawing().shapes().front();
     renamed.name = "changed";
-    copy.drawing.modify_shape(0, renamed, copy.undo_manager);
+    copy.drawing().modify_shape(0, renamed, copy.undo_manager());
   }));
   EXPECT_EQ(copy.sheets()[2].drawing.shapes().front().name, "changed");
-  copy.toolpaths.begin().value().shape_indices.push_back(9);
-  copy.undo_manager.undo_stack.clear();
+  copy.toolpaths().begin().value().shape_indices.push_back(9);
+  copy.undo_manager().undo_stack.clear();
   EXPECT_EQ(original.sheets()[2].drawing.shapes().front().name, "shape of C");
-  EXPECT_EQ(original.toolpaths.begin()->second.shape_indices, std::vector<std::uint64_t>{0});
-  EXPECT_EQ(original.undo_manager.undo_stack.size(), 2u);
+  EXPECT_EQ(original.toolpaths().begin()->second.shape_indices, std::vector<std::uint64_t>{0});
+  EXPECT_EQ(original.undo_manager().undo_stack.size(), 2u);
   EXPECT_NE(copy, original);
 }
 
@@ -156,7 +156,7 @@ TEST(Project, VisitingEverySheetEndsOnTheSheetThatWasActive) {
   std::vector<std::string> seen;
   auto status = p.for_each_sheet([&](std::size_t index) {
     EXPECT_EQ(p.active_index(), index);
-    seen.push_back(p.drawing.shapes().front().name);
+    seen.push_back(p.drawing().shapes().front().name);
   });
   EXPECT_TRUE(status.ok());
   EXPECT_EQ(seen, (std::vector<std::string>{"shape of A", "shape of B", "shape of C"}));
@@ -212,9 +212,9 @@ TEST(Project, AnOperationInterruptedMidWayKeepsTheActiveSheet) {
   p.switch_sheet(2);
   int calls = 0;
   EXPECT_THROW((void)p.for_each_sheet([&](std::size_t) {
-                 Shape moved = p.drawing.shapes().front();  // a partial edit
+                 Shape moved = p.drawing().shapes().front();  // a partial edit
                  moved.layer_index = 7;
-                 p.drawing.modify_shape(0, moved, p.undo_manager);
+                 p.drawing().modify_shape(0, moved, p.undo_manager());
                  if (++calls == 2) throw std::bad_alloc();
                }),
                std::bad_alloc);
@@ -224,23 +224,23 @@ TEST(Project, AnOperationInterruptedMidWayKeepsTheActiveSheet) {
   EXPECT_EQ(shape_name_of_sheet(p, 2), "shape of C");
   EXPECT_EQ(p.sheets()[0].drawing.shapes().front().layer_index, 7u);
   EXPECT_EQ(p.sheets()[1].drawing.shapes().front().layer_index, 7u);
-  EXPECT_EQ(p.drawing.shapes().front().layer_index, 0u);  // never reached
-  EXPECT_TRUE(p.sheets()[2].drawing.shapes().empty());      // still the placeholder
+  EXPECT_EQ(p.drawing().shapes().front().layer_index, 0u);  // never reached
+  EXPECT_EQ(&p.sheets()[2].drawing, &std::as_const(p).drawing());  // one owner: the entry
 }
 
-// One sheet's content is brought up for the step and put back afterwards,
+// One sheet is made active for the step and the one before it afterwards,
 // also when the step throws.
 TEST(Project, WorkingOnOneSheetKeepsTheActiveSheet) {
   Project p = three_sheets();
   std::string seen;
   EXPECT_TRUE(p.with_sheet(2, [&] {
-    seen = p.drawing.shapes().front().name;
-    p.toolpaths.clear();
+    seen = p.drawing().shapes().front().name;
+    p.toolpaths().clear();
   }));
   EXPECT_EQ(seen, "shape of C");
   EXPECT_EQ(p.active_sheet(), 1u);
   EXPECT_TRUE(p.sheets()[2].toolpaths.empty());
-  EXPECT_FALSE(p.toolpaths.empty());
+  EXPECT_FALSE(p.toolpaths().empty());
 
   EXPECT_THROW(p.with_sheet(0, [] { throw std::runtime_error("injected"); }), std::runtime_error);
   EXPECT_EQ(p.active_sheet(), 1u);
@@ -254,7 +254,7 @@ TEST(Project, WorkingOnOneSheetKeepsTheActiveSheet) {
   Project single;
   EXPECT_TRUE(single.with_sheet(0, [&] { called = true; }));
   EXPECT_TRUE(called);
-  EXPECT_TRUE(single.sheets().empty());
+  EXPECT_FALSE(single.sheets_stored());
 }
 
 }  // namespace project_tests

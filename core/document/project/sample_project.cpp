@@ -291,9 +291,9 @@ Project sample_project(std::size_t scale) {
   Numbers n;
   Project project;
   project.name = "Sample";
-  project.width = 600.0f;
-  project.height = 400.0f;
-  project.thickness = 18.0f;
+  project.width() = 600.0f;
+  project.height() = 400.0f;
+  project.thickness() = 18.0f;
   project.layers.push_back("Engraving");
   project.layer_colors.push_back({200, 40, 40, 255});
   project.layer_visibility.push_back(true);
@@ -302,7 +302,7 @@ Project sample_project(std::size_t scale) {
   project.keep_out_clearance = 2.5f;
   project.laser_machine_id = "diode-10w";
   project.plunge_height = 2.0f;
-  project.guidelines.push_back(Guideline{"centre", 300.0f, 0.0f, 300.0f, 400.0f, true});
+  project.guidelines().push_back(Guideline{"centre", 300.0f, 0.0f, 300.0f, 400.0f, true});
 
   const mesh::storage::MeshData mesh = small_mesh();
   UndoManager scratch;
@@ -310,24 +310,24 @@ Project sample_project(std::size_t scale) {
   auto fill = [&](bool active) {
     for (std::size_t round = 0; round < scale; ++round) {
       if ((round % 3 != 2) != active) continue;
-      add_shapes(n, project.drawing, scratch, mesh, round);
-      add_groups(n, project.drawing, round);
-      add_toolpaths(n, project.toolpaths, project.drawing.shapes().size(), round, project.toolpath_visibility);
+      add_shapes(n, project.drawing(), scratch, mesh, round);
+      add_groups(n, project.drawing(), round);
+      add_toolpaths(n, project.toolpaths(), project.drawing().shapes().size(), round, project.toolpath_visibility());
     }
   };
   fill(true);
-  project.toolpath_tool_is_imperial["Profile 0"] = true;
+  project.toolpath_tool_is_imperial()["Profile 0"] = true;
 
   project.add_sheet();
   project.rename_sheet(0, "Front");
   project.rename_sheet(1, "Back");
   project.with_sheet(1, [&] {
-    project.width = 500.0f;
-    project.height = 300.0f;
-    project.thickness = 12.0f;
-    project.guidelines.push_back(Guideline{"edge", 0.0f, 10.0f, 500.0f, 10.0f, false});
+    project.width() = 500.0f;
+    project.height() = 300.0f;
+    project.thickness() = 12.0f;
+    project.guidelines().push_back(Guideline{"edge", 0.0f, 10.0f, 500.0f, 10.0f, false});
     fill(false);
-    project.toolpath_tool_is_imperial["Pocket 2"] = true;
+    project.toolpath_tool_is_imperial()["Pocket 2"] = true;
   });
   // As a project stands after it was opened.
   project.has_unsaved_changes = false;

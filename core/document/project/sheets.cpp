@@ -126,42 +126,27 @@ std::pair<float, float> reference_offset(core_types::units::ReferencePoint point
 
 }  // namespace
 
-// --- exchanging and switching ---------------------------------------------------
+// --- making and switching -------------------------------------------------------
 
-void Project::swap_with_sheet(std::size_t index) noexcept {
-  if (index >= sheets_.size()) return;
-  Sheet& entry = sheets_[index];
-  using std::swap;
-  swap(drawing, entry.drawing);
-  swap(width, entry.width);
-  swap(height, entry.height);
-  swap(thickness, entry.thickness);
-  guidelines.swap(entry.guidelines);
-  toolpaths.swap(entry.toolpaths);
-  toolpath_visibility.swap(entry.toolpath_visibility);
-  toolpath_tool_is_imperial.swap(entry.toolpath_tool_is_imperial);
-  swap(undo_manager, entry.undo_manager);
+Project::Project() {
+  Sheet first = Sheet::named("Sheet 1");
+  first.width = 100.0f;
+  first.height = 100.0f;
+  first.thickness = 10.0f;
+  sheets_.push_back(std::move(first));
 }
-
-std::size_t Project::active_index() const { return sheets_.empty() ? 0 : static_cast<std::size_t>(active_sheet_); }
 
 bool Project::switch_sheet(std::size_t index) noexcept {
   if (index >= sheet_count() || index == active_index()) return false;
-  swap_with_sheet(active_index());  // the active content goes back into its entry
-  swap_with_sheet(index);           // and sheet `index`'s comes up
   active_sheet_ = index;
   return true;
 }
 
 // --- counts and names -----------------------------------------------------------
 
-std::size_t Project::sheet_count() const { return sheets_.empty() ? 1 : sheets_.size(); }
+std::size_t Project::sheet_count() const { return sheets_.size(); }
 
 std::optional<std::string> Project::sheet_name(std::size_t index) const {
-  if (sheets_.empty()) {
-    if (index == 0) return std::string("Sheet 1");
-    return std::nullopt;
-  }
   if (index >= sheets_.size()) return std::nullopt;
   return sheets_[index].name;
 }
@@ -193,29 +178,22 @@ std::string Project::next_default_sheet_name() const {
 // --- adding, duplicating, deleting, renaming, moving ----------------------------
 
 std::uint64_t Project::fresh_revision_space() const {
-  std::uint64_t highest = revision_space(drawing);
-  for (std::size_t i = 0; i < sheets_.size(); ++i) {
-    if (i == active_index()) continue;  // a placeholder
-    highest = std::max(highest, revision_space(sheets_[i].drawing));
-  }
+  std::uint64_t highest = 0;
+  for (const Sheet& sheet : sheets_) highest = std::max(highest, revision_space(sheet.drawing));
   // The space number has 24 bits; past the last one the sheets have to share.
   return std::min(highest + 1, kLastRevisionSpace);
 }
 
-void Project::store_implicit_sheet() {
-  if (!sheets_.empty()) return;
-  sheets_.push_back(Sheet::named("Sheet 1"));
-  active_sheet_ = 0;
-}
+void Project::store_implicit_sheet() { sheets_stored_ = true; }
 
 std::size_t Project::add_sheet() {
   std::string name = next_default_sheet_name();
   const std::uint64_t space = fresh_revision_space();
   store_implicit_sheet();
   Sheet sheet = Sheet::named(std::move(name));
-  sheet.width = width;
-  sheet.height = height;
-  sheet.thickness = thickness;
+  sheet.width = width();
+  sheet.height = height();
+  sheet.thickness = thickness();
   give_revision_space(sheet.drawing, space);
   sheets_.push_back(std::move(sheet));
   has_unsaved_changes = true;
@@ -228,27 +206,16 @@ std::optional<std::size_t> Project::duplicate_sheet(std::size_t index) {
   std::string name = unique_sheet_name(*sheet_name(index) + " copy");
   store_implicit_sheet();
 
+  const Sheet& source = sheets_[index];
   Sheet copy = Sheet::named(std::move(name));
-  if (index == active_index()) {
-    copy.drawing = drawing;
-    copy.width = width;
-    copy.height = height;
-    copy.thickness = thickness;
-    copy.guidelines = guidelines;
-    copy.toolpaths = toolpaths;
-    copy.toolpath_visibility = toolpath_visibility;
-    copy.toolpath_tool_is_imperial = toolpath_tool_is_imperial;
-  } else {
-    const Sheet& source = sheets_[index];
-    copy.drawing = source.drawing;
-    copy.width = source.width;
-    copy.height = source.height;
-    copy.thickness = source.thickness;
-    copy.guidelines = source.guidelines;
-    copy.toolpaths = source.toolpaths;
-    copy.toolpath_visibility = source.toolpath_visibility;
-    copy.toolpath_tool_is_imperial = source.toolpath_tool_is_imperial;
-  }
+  copy.drawing = source.drawing;
+  copy.width = source.width;
+  copy.height = source.height;
+  copy.thickness = source.thickness;
+  copy.guidelines = source.guidelines;
+  copy.toolpaths = source.toolpaths;
+  copy.toolpath_visibility = source.toolpath_visibility;
+  copy.toolpath_tool_is_imperial = source.toolpath_tool_is_imperial;
   give_revision_space(copy.drawing, space);
 
   sheets_.insert(sheets_.begin() + static_cast<std::ptrdiff_t>(index + 1), std::move(copy));
@@ -264,9 +231,9 @@ bool Project::delete_sheet(std::size_t index) {
   sheets_.erase(sheets_.begin() + static_cast<std::ptrdiff_t>(index));
   if (active_sheet_ > index) --active_sheet_;
   if (sheets_.size() == 1 && sheets_.front().name == "Sheet 1") {
-    // Back to one implicit sheet; the remaining entry is the placeholder.
-    sheets_.clear();
-    active_sheet_ = 0;
+    // Back to one implicit sheet, which has no place in the layout.
+    sheets_stored_ = false;
+    sheets_.front().layout_position.reset();
   }
   has_unsaved_changes = true;
   return true;
@@ -301,28 +268,21 @@ bool Project::move_sheet(std::size_t from, std::size_t to) {
 
 // --- layout -----------------------------------------------------------------------
 
-SheetRect Project::sheet_size(std::size_t index) const {
-  if (index == active_index() || index >= sheets_.size()) return SheetRect{0.0f, 0.0f, width, height};
-  return SheetRect{0.0f, 0.0f, sheets_[index].width, sheets_[index].height};
-}
-
 std::vector<SheetRect> Project::sheet_layout() const {
   const std::size_t count = sheet_count();
   std::vector<SheetRect> rects;
   rects.reserve(count);
   float largest = 0.0f;
   for (std::size_t i = 0; i < count; ++i) {
-    const SheetRect size = sheet_size(i);
+    const SheetRect size{0.0f, 0.0f, sheets_[i].width, sheets_[i].height};
     if (size.width > largest) largest = size.width;  // not-a-number compares false
     if (size.height > largest) largest = size.height;
   }
   const float gap = 0.05f * largest;
   float x = 0.0f;
   for (std::size_t i = 0; i < count; ++i) {
-    SheetRect rect = sheet_size(i);
-    rect.x = x;
-    rect.y = 0.0f;
-    if (i < sheets_.size() && sheets_[i].layout_position) {
+    SheetRect rect{x, 0.0f, sheets_[i].width, sheets_[i].height};
+    if (sheets_stored_ && sheets_[i].layout_position) {
       rect.x = sheets_[i].layout_position->first;
       rect.y = sheets_[i].layout_position->second;
     }
@@ -344,11 +304,12 @@ std::optional<std::pair<float, float>> Project::sheet_display_offset(std::size_t
 }
 
 bool Project::sheets_moved_from_row() const {
-  return std::any_of(sheets_.begin(), sheets_.end(), [](const Sheet& s) { return s.layout_position.has_value(); });
+  return sheets_stored_ &&
+         std::any_of(sheets_.begin(), sheets_.end(), [](const Sheet& s) { return s.layout_position.has_value(); });
 }
 
 bool Project::set_sheet_layout_position(std::size_t index, std::optional<std::pair<float, float>> position) {
-  if (index >= sheets_.size()) return false;
+  if (!sheets_stored_ || index >= sheets_.size()) return false;
   auto& current = sheets_[index].layout_position;
   if (!position) {
     if (current) {
@@ -379,14 +340,10 @@ void Project::reset_sheet_layout() {
 }
 
 void Project::set_size_for_all_sheets(float new_width, float new_height, float new_thickness) {
-  width = new_width;
-  height = new_height;
-  thickness = new_thickness;
-  for (std::size_t i = 0; i < sheets_.size(); ++i) {
-    if (i == active_index()) continue;
-    sheets_[i].width = new_width;
-    sheets_[i].height = new_height;
-    sheets_[i].thickness = new_thickness;
+  for (Sheet& sheet : sheets_) {
+    sheet.width = new_width;
+    sheet.height = new_height;
+    sheet.thickness = new_thickness;
   }
   has_unsaved_changes = true;
 }
@@ -395,7 +352,7 @@ void Project::set_size_for_all_sheets(float new_width, float new_height, float n
 
 std::size_t Project::refit_models_to_sheets() {
   std::size_t changed = 0;
-  (void)for_each_sheet([&](std::size_t) { changed += drawing.fit_models_to_sheet(width, height); });
+  for (Sheet& sheet : sheets_) changed += sheet.drawing.fit_models_to_sheet(sheet.width, sheet.height);
   if (changed > 0) has_unsaved_changes = true;
   return changed;
 }
@@ -406,18 +363,14 @@ bool Project::has_models() const {
       return std::holds_alternative<core::drawing::Model3d>(s.geometry);
     });
   };
-  if (holds_model(drawing)) return true;
-  for (std::size_t i = 0; i < sheets_.size(); ++i) {
-    if (i != active_index() && holds_model(sheets_[i].drawing)) return true;
-  }
-  return false;
+  return std::any_of(sheets_.begin(), sheets_.end(), [&](const Sheet& s) { return holds_model(s.drawing); });
 }
 
 // --- linked toolpaths -------------------------------------------------------------
 
 std::vector<std::size_t> Project::linked_toolpath_sheets(std::string_view name, const Toolpath& toolpath) const {
   std::vector<std::size_t> linked;
-  if (sheets_.empty()) return linked;
+  if (!sheets_stored_) return linked;
   const core_types::json::Value reference = core::project_store::sheets::toolpath_settings(toolpath);
   for (std::size_t i = 0; i < sheets_.size(); ++i) {
     if (core::project_store::sheets::holds_linked_toolpath(i, sheets_[i], active_index(), name, reference)) {
@@ -493,11 +446,15 @@ std::size_t Project::update_linked_toolpaths(const std::vector<std::size_t>& she
 
 std::optional<Project> Project::sheet_as_project(std::size_t index) const {
   if (index >= sheet_count()) return std::nullopt;
-  Project single = *this;
-  single.switch_sheet(index);
-  single.sheets_.clear();
-  single.active_sheet_ = 0;
-  single.undo_manager = UndoManager();
+  // Copied without the other sheets.
+  Project single;
+  static_cast<ProjectSettings&>(single) = *this;
+  single.has_unsaved_changes = has_unsaved_changes;
+  Sheet& only = single.sheets_.front();
+  only = sheets_[index];
+  only.name = "Sheet 1";
+  only.layout_position.reset();
+  only.undo_manager = UndoManager();
   return single;
 }
 

@@ -1,8 +1,6 @@
 #pragma once
-// Sheets of stock. The project keeps the active sheet's content in its own
-// fields and every sheet as a `Sheet` in its list; the entry of the active
-// sheet holds a placeholder that changes places with the real content on
-// each switch. This header has the stored sheet with its record, and the
+// Sheets of stock. The project keeps every sheet, the active one included,
+// as a `Sheet` in its list. This header has the sheet with its record, and the
 // split of a stored toolpath into the part that belongs to one sheet and its
 // shared settings, on which toolpaths of the same name are kept in step
 // across sheets. The sheet operations themselves are members of `Project`
@@ -77,7 +75,7 @@ core_types::json::Value toolpath_settings(const Toolpath& toolpath);
 
 // Whether the stored sheet at `position` holds a toolpath linked to the one
 // whose settings are `reference`: one under `name` with equal settings. The
-// sheet at `skip` (the active one, whose entry is a placeholder) never does,
+// sheet at `skip` (the active one, whose toolpath is the one edited) never does,
 // and neither does any toolpath when `reference` is null, as settings that
 // could not be written say nothing about what the two have in common.
 bool holds_linked_toolpath(std::size_t position, const Sheet& sheet, std::size_t skip, std::string_view name,

@@ -38,8 +38,8 @@ Toolpath named_toolpath(std::string name) {
 // as a file holds it: every drawing still counts its revisions from 1.
 Project sheets_named(std::vector<std::string> names, float w = 100.0f, float h = 100.0f) {
   Project p;
-  p.width = w;
-  p.height = h;
+  p.width() = w;
+  p.height() = h;
   json::Value doc = json::to_value(p).value();
   json::Value entries = json::Value::array();
   for (auto& name : names) {
@@ -66,10 +66,10 @@ TEST(Sheets, ANewProjectHasOneImplicitSheet) {
 
 TEST(Sheets, AddingToANewProjectStoresTheImplicitSheetFirst) {
   Project p;
-  p.width = 300.0f;
-  p.height = 200.0f;
-  p.thickness = 18.0f;
-  p.drawing.add_shape(circle("a"), p.undo_manager);
+  p.width() = 300.0f;
+  p.height() = 200.0f;
+  p.thickness() = 18.0f;
+  p.drawing().add_shape(circle("a"), p.undo_manager());
 
   EXPECT_EQ(p.add_sheet(), 1u);
   ASSERT_EQ(p.sheets().size(), 2u);
@@ -82,7 +82,7 @@ TEST(Sheets, AddingToANewProjectStoresTheImplicitSheetFirst) {
   // Sheet 1 counts in space 0, so the new sheet starts space 1.
   EXPECT_EQ(p.sheets()[1].drawing.next_shape_geometry_revision(), kSpace + 1);
   EXPECT_EQ(p.active_sheet(), 0u);
-  EXPECT_EQ(p.drawing.shapes().size(), 1u);  // the active content stays on top
+  EXPECT_EQ(p.drawing().shapes().size(), 1u);  // the active content stays on top
   EXPECT_TRUE(p.has_unsaved_changes);
 }
 
@@ -99,13 +99,13 @@ TEST(Sheets, DefaultNamesSkipTakenOnes) {
 
 TEST(Sheets, DuplicatesAreNamedAfterTheSheetAndGetTheirOwnRevisionSpace) {
   Project p;
-  p.drawing.add_shape(circle("a"), p.undo_manager);
-  p.drawing.add_shape(circle("b"), p.undo_manager);
+  p.drawing().add_shape(circle("a"), p.undo_manager());
+  p.drawing().add_shape(circle("b"), p.undo_manager());
   Toolpath cut = named_toolpath("cut");
   cut.shape_indices = {0, 1};
   cut.gcode = "G1 X1";
-  p.toolpaths.insert({"cut", cut});
-  p.toolpath_visibility["cut"] = false;
+  p.toolpaths().insert({"cut", cut});
+  p.toolpath_visibility()["cut"] = false;
 
   EXPECT_EQ(p.duplicate_sheet(0), 1u);
   EXPECT_EQ(p.duplicate_sheet(0), 1u);
@@ -123,7 +123,7 @@ TEST(Sheets, DuplicatesAreNamedAfterTheSheetAndGetTheirOwnRevisionSpace) {
   EXPECT_EQ(second.drawing.shapes()[0].geometry_revision, 2 * kSpace + 1);
   EXPECT_EQ(second.drawing.next_shape_geometry_revision(), 2 * kSpace + 3);
   // The original keeps its revisions; the copy holds everything else as it was.
-  EXPECT_EQ(p.drawing.shapes()[0].geometry_revision, 1u);
+  EXPECT_EQ(p.drawing().shapes()[0].geometry_revision, 1u);
   EXPECT_EQ(first.toolpaths.at("cut"), cut);
   EXPECT_EQ(first.toolpath_visibility.at("cut"), false);
   EXPECT_TRUE(first.undo_manager.undo_stack.empty());
@@ -132,36 +132,36 @@ TEST(Sheets, DuplicatesAreNamedAfterTheSheetAndGetTheirOwnRevisionSpace) {
 
 TEST(Sheets, DuplicatingASheetBeforeTheActiveOneKeepsTheActiveSheet) {
   Project p = sheets_named({"A", "B"});
-  p.drawing.add_shape(circle("on A"), p.undo_manager);
+  p.drawing().add_shape(circle("on A"), p.undo_manager());
   p.switch_sheet(1);
-  p.drawing.add_shape(circle("on B"), p.undo_manager);
+  p.drawing().add_shape(circle("on B"), p.undo_manager());
 
   EXPECT_EQ(p.duplicate_sheet(0), 1u);
   EXPECT_EQ(p.sheet_names(), (std::vector<std::string>{"A", "A copy", "B"}));
   EXPECT_EQ(p.active_sheet(), 2u);
-  EXPECT_EQ(p.drawing.shapes().front().name, "on B");
+  EXPECT_EQ(p.drawing().shapes().front().name, "on B");
   EXPECT_EQ(p.sheets()[1].drawing.shapes().front().name, "on A");
 }
 
 TEST(Sheets, DeletingTheActiveSheetActivatesItsNeighbour) {
   Project p = sheets_named({"A", "B", "C"});
-  p.drawing.add_shape(circle("on A"), p.undo_manager);
+  p.drawing().add_shape(circle("on A"), p.undo_manager());
   for (std::size_t i = 1; i < 3; ++i) {
-    p.with_sheet(i, [&] { p.drawing.add_shape(circle(std::string("on ") + "ABC"[i]), p.undo_manager); });
+    p.with_sheet(i, [&] { p.drawing().add_shape(circle(std::string("on ") + "ABC"[i]), p.undo_manager()); });
   }
   p.switch_sheet(1);
 
   EXPECT_TRUE(p.delete_sheet(1));
   EXPECT_EQ(p.sheet_names(), (std::vector<std::string>{"A", "C"}));
   EXPECT_EQ(p.active_sheet(), 1u);
-  EXPECT_EQ(p.drawing.shapes().front().name, "on C");
+  EXPECT_EQ(p.drawing().shapes().front().name, "on C");
   EXPECT_EQ(p.sheets()[0].drawing.shapes().front().name, "on A");
 
   // The active last sheet gives way to the one before it.
   EXPECT_TRUE(p.delete_sheet(1));
   EXPECT_EQ(p.sheet_names(), (std::vector<std::string>{"A"}));
   EXPECT_EQ(p.active_sheet(), 0u);
-  EXPECT_EQ(p.drawing.shapes().front().name, "on A");
+  EXPECT_EQ(p.drawing().shapes().front().name, "on A");
   EXPECT_FALSE(p.delete_sheet(0));  // the last sheet stays
 }
 
@@ -174,7 +174,8 @@ TEST(Sheets, DeletingTheSecondLastSheetMayLeaveTheImplicitOne) {
     SCOPED_TRACE(c.remaining);
     Project p = sheets_named({c.remaining, "Other"});
     EXPECT_TRUE(p.delete_sheet(1));
-    EXPECT_EQ(p.sheets().size(), c.stays_stored ? 1u : 0u);
+    EXPECT_EQ(p.sheets_stored(), c.stays_stored);
+    EXPECT_EQ(p.sheets().size(), 1u);
     EXPECT_EQ(p.active_sheet(), 0u);
     EXPECT_EQ(p.sheet_name(0), c.remaining);
   }
@@ -254,7 +255,7 @@ TEST(Sheets, DisplayOffsetsFollowTheReferencePoint) {
 
   Project top_left = sheets_named({"A", "B"});
   top_left.reference_point = ReferencePoint::TopLeft;
-  top_left.height = 50.0f;  // the active sheet is 100 x 50
+  top_left.height() = 50.0f;  // the active sheet is 100 x 50
   EXPECT_EQ(top_left.sheet_display_offset(1), (std::pair{105.0f, 50.0f}));
 }
 
@@ -278,18 +279,17 @@ TEST(Sheets, HandMadePositions) {
   EXPECT_FALSE(implicit.set_sheet_layout_position(0, std::pair{1.0f, 1.0f}));
 }
 
-TEST(Sheets, SizeForAllSheetsLeavesThePlaceholderAlone) {
+TEST(Sheets, SizeForAllSheetsReachesEverySheet) {
   Project p = sheets_named({"A", "B", "C"});
   p.switch_sheet(1);
-  const float placeholder_width = p.sheets()[1].width;
   p.set_size_for_all_sheets(300.0f, 200.0f, 12.0f);
-  EXPECT_EQ(p.width, 300.0f);
-  EXPECT_EQ(p.thickness, 12.0f);
+  EXPECT_EQ(p.width(), 300.0f);
+  EXPECT_EQ(p.thickness(), 12.0f);
   EXPECT_EQ(p.sheets()[0].height, 200.0f);
   EXPECT_EQ(p.sheets()[2].thickness, 12.0f);
-  EXPECT_EQ(p.sheets()[1].width, placeholder_width);
   p.switch_sheet(0);
-  EXPECT_EQ(p.sheets()[1].width, 300.0f);  // sheet B's own size, back in its entry
+  EXPECT_EQ(p.sheets()[1].width, 300.0f);  // sheet B's own size stays with it
+  EXPECT_EQ(p.width(), 300.0f);
 }
 
 // --- 3D models ------------------------------------------------------------------------
@@ -305,13 +305,13 @@ Shape model(core::mesh::model::ModelSizing sizing, float x, float y) {
 TEST(Sheets, RefittingResizesFittingModelsOnEverySheet) {
   using core::mesh::model::ModelSizing;
   Project p = sheets_named({"A", "B"}, 100.0f, 100.0f);
-  p.drawing.add_shape(model(ModelSizing::FitToSheet, 50.0f, 25.0f), p.undo_manager);
-  p.drawing.add_shape(model(ModelSizing::KeepProportions, 50.0f, 25.0f), p.undo_manager);
+  p.drawing().add_shape(model(ModelSizing::FitToSheet, 50.0f, 25.0f), p.undo_manager());
+  p.drawing().add_shape(model(ModelSizing::KeepProportions, 50.0f, 25.0f), p.undo_manager());
   p.with_sheet(1, [&] {
-    p.width = 200.0f;
-    p.height = 50.0f;
-    p.drawing.add_shape(model(ModelSizing::FitToSheet, 10.0f, 10.0f), p.undo_manager);
-    p.drawing.add_shape(model(ModelSizing::FitToSheet, 50.0f, 50.0f), p.undo_manager);
+    p.width() = 200.0f;
+    p.height() = 50.0f;
+    p.drawing().add_shape(model(ModelSizing::FitToSheet, 10.0f, 10.0f), p.undo_manager());
+    p.drawing().add_shape(model(ModelSizing::FitToSheet, 50.0f, 50.0f), p.undo_manager());
   });
   p.switch_sheet(1);
   p.has_unsaved_changes = false;
@@ -327,9 +327,9 @@ TEST(Sheets, RefittingResizesFittingModelsOnEverySheet) {
   EXPECT_EQ(size_of(a.shapes()[1]), (std::array{50.0f, 25.0f, 5.0f}));
   EXPECT_EQ(a.shapes()[0].geometry_revision, 3u);
   EXPECT_EQ(a.next_shape_geometry_revision(), 4u);
-  EXPECT_EQ(size_of(p.drawing.shapes()[0]), (std::array{50.0f, 50.0f, 5.0f}));
-  EXPECT_EQ(size_of(p.drawing.shapes()[1]), (std::array{50.0f, 50.0f, 5.0f}));
-  EXPECT_EQ(p.drawing.shapes()[1].geometry_revision, 2u);
+  EXPECT_EQ(size_of(p.drawing().shapes()[0]), (std::array{50.0f, 50.0f, 5.0f}));
+  EXPECT_EQ(size_of(p.drawing().shapes()[1]), (std::array{50.0f, 50.0f, 5.0f}));
+  EXPECT_EQ(p.drawing().shapes()[1].geometry_revision, 2u);
 
   Project empty;
   EXPECT_FALSE(empty.has_models());
@@ -350,12 +350,12 @@ Project linked_project() {
     t.gcode = "old body";
     if (i == 2) std::get<CncParams>(t.params).finish_depth = 9.0f;
     p.with_sheet(i, [&] {
-      p.toolpaths.insert({"Before", named_toolpath("Before")});
-      p.toolpaths.insert({"Profile", t});
-      p.toolpaths.insert({"After", named_toolpath("After")});
+      p.toolpaths().insert({"Before", named_toolpath("Before")});
+      p.toolpaths().insert({"Profile", t});
+      p.toolpaths().insert({"After", named_toolpath("After")});
       if (i == 1) {
-        p.toolpath_visibility["Profile"] = false;
-        p.toolpath_tool_is_imperial["Profile"] = true;
+        p.toolpath_visibility()["Profile"] = false;
+        p.toolpath_tool_is_imperial()["Profile"] = true;
       }
     });
   }
@@ -364,10 +364,10 @@ Project linked_project() {
 
 TEST(Sheets, LinkedToolpathsHaveTheSameNameAndSettings) {
   Project p = linked_project();
-  EXPECT_EQ(p.linked_toolpath_sheets("Profile", p.toolpaths.at("Profile")), std::vector<std::size_t>{1});
-  EXPECT_TRUE(p.linked_toolpath_sheets("Missing", p.toolpaths.at("Profile")).empty());
+  EXPECT_EQ(p.linked_toolpath_sheets("Profile", p.toolpaths().at("Profile")), std::vector<std::size_t>{1});
+  EXPECT_TRUE(p.linked_toolpath_sheets("Missing", p.toolpaths().at("Profile")).empty());
   p.switch_sheet(2);
-  EXPECT_TRUE(p.linked_toolpath_sheets("Profile", p.toolpaths.at("Profile")).empty());
+  EXPECT_TRUE(p.linked_toolpath_sheets("Profile", p.toolpaths().at("Profile")).empty());
 
   Project single;
   EXPECT_TRUE(single.linked_toolpath_sheets("Profile", named_toolpath("Profile")).empty());
@@ -375,7 +375,7 @@ TEST(Sheets, LinkedToolpathsHaveTheSameNameAndSettings) {
 
 TEST(Sheets, UpdatingLinkedToolpathsKeepsEachSheetsOwnFields) {
   Project p = linked_project();
-  Toolpath edited = p.toolpaths.at("Profile");
+  Toolpath edited = p.toolpaths().at("Profile");
   edited.name = "Outline";
   std::get<CncParams>(edited.params).finish_depth = 4.0f;
   edited.shape_indices = {42};
@@ -411,17 +411,17 @@ TEST(Sheets, UpdatingLinkedToolpathsKeepsEachSheetsOwnFields) {
   EXPECT_EQ(step.index, 1u);
 
   // The active sheet is the caller's to change.
-  EXPECT_TRUE(p.toolpaths.contains("Profile"));
+  EXPECT_TRUE(p.toolpaths().contains("Profile"));
 }
 
 TEST(Sheets, RenamingALinkedToolpathSkipsASheetThatHasTheNewName) {
   Project p = linked_project();
   p.with_sheet(2, [&] {
-    p.toolpaths.erase("Profile");
-    p.toolpaths.insert({"Profile", named_toolpath("Profile")});
+    p.toolpaths().erase("Profile");
+    p.toolpaths().insert({"Profile", named_toolpath("Profile")});
   });
-  p.with_sheet(1, [&] { p.toolpaths.insert({"Outline", named_toolpath("Outline")}); });
-  Toolpath edited = p.toolpaths.at("Profile");
+  p.with_sheet(1, [&] { p.toolpaths().insert({"Outline", named_toolpath("Outline")}); });
+  Toolpath edited = p.toolpaths().at("Profile");
   edited.name = "Outline";
   p.has_unsaved_changes = false;
 
@@ -443,29 +443,30 @@ TEST(Sheets, OneSheetAsAProject) {
   Project p = sheets_named({"A", "B", "C"});
   p.name = "Cabinet";
   p.layers.push_back("Second");
-  p.drawing.add_shape(circle("on A"), p.undo_manager);
+  p.drawing().add_shape(circle("on A"), p.undo_manager());
   p.with_sheet(2, [&] {
-    p.drawing.add_shape(circle("on C"), p.undo_manager);
-    p.width = 250.0f;
+    p.drawing().add_shape(circle("on C"), p.undo_manager());
+    p.width() = 250.0f;
   });
 
   auto c = p.sheet_as_project(2);
   ASSERT_TRUE(c.has_value());
-  EXPECT_TRUE(c->sheets().empty());
+  EXPECT_FALSE(c->sheets_stored());
+  EXPECT_EQ(c->sheets().size(), 1u);
   EXPECT_EQ(c->active_sheet(), 0u);
   EXPECT_EQ(c->name, "Cabinet");
   EXPECT_EQ(c->layers, p.layers);
-  EXPECT_EQ(c->width, 250.0f);
-  ASSERT_EQ(c->drawing.shapes().size(), 1u);
-  EXPECT_EQ(c->drawing.shapes()[0].name, "on C");
-  EXPECT_TRUE(c->undo_manager.undo_stack.empty());
+  EXPECT_EQ(c->width(), 250.0f);
+  ASSERT_EQ(c->drawing().shapes().size(), 1u);
+  EXPECT_EQ(c->drawing().shapes()[0].name, "on C");
+  EXPECT_TRUE(c->undo_manager().undo_stack.empty());
 
   auto a = p.sheet_as_project(0);
   ASSERT_TRUE(a.has_value());
-  EXPECT_EQ(a->drawing.shapes()[0].name, "on A");
+  EXPECT_EQ(a->drawing().shapes()[0].name, "on A");
   EXPECT_FALSE(p.sheet_as_project(3).has_value());
   EXPECT_EQ(p.active_sheet(), 0u);  // the project itself is untouched
-  EXPECT_EQ(p.drawing.shapes()[0].name, "on A");
+  EXPECT_EQ(p.drawing().shapes()[0].name, "on A");
 }
 
 // --- the split of a toolpath ---------------------------------------------------------
@@ -552,10 +553,10 @@ TEST(ToolpathSplit, UnwritableSettingsLinkNothing) {
   EXPECT_TRUE(sheets::toolpath_settings(odd).is_null());
 
   Project p = sheets_named({"A", "B"});
-  p.toolpaths.insert({"Profile", odd});
+  p.toolpaths().insert({"Profile", odd});
   Toolpath other = odd;
   other.cnc_tab_length = 99.0f;
-  p.with_sheet(1, [&] { p.toolpaths.insert({"Profile", other}); });
+  p.with_sheet(1, [&] { p.toolpaths().insert({"Profile", other}); });
   EXPECT_TRUE(p.linked_toolpath_sheets("Profile", odd).empty());
 }
 

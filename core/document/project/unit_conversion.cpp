@@ -210,20 +210,20 @@ void convert_toolpath(Toolpath& toolpath, const Scale& scale) {
   toolpath.gcode.clear();
 }
 
-// The sheet whose content is in the project's own fields.
+// The active sheet.
 void convert_active_sheet(Project& project, const Scale& scale) {
-  scale(project.width);
-  scale(project.height);
-  scale(project.thickness);
+  scale(project.width());
+  scale(project.height());
+  scale(project.thickness());
 
-  for (auto& guideline : project.guidelines) {
+  for (auto& guideline : project.guidelines()) {
     scale(guideline.start_x);
     scale(guideline.start_y);
     scale(guideline.end_x);
     scale(guideline.end_y);
   }
 
-  core::drawing::Drawing& drawing = project.drawing;
+  core::drawing::Drawing& drawing = project.drawing();
   // Every cache keyed on revisions sees the shapes as changed.
   drawing.change_every_geometry([&](core::drawing::ShapeGeometry& geometry) { convert_geometry(geometry, scale); });
   for (auto& [id, test] : drawing.material_test_groups) {
@@ -243,7 +243,8 @@ void convert_active_sheet(Project& project, const Scale& scale) {
     scale(qr.center_y);
   }
 
-  for (auto it = project.toolpaths.begin(); it != project.toolpaths.end(); ++it) convert_toolpath(it.value(), scale);
+  ToolpathMap& toolpaths = project.toolpaths();
+  for (auto it = toolpaths.begin(); it != toolpaths.end(); ++it) convert_toolpath(it.value(), scale);
 }
 
 void clear_history(UndoManager& history) {
@@ -274,7 +275,7 @@ void convert_material_dimensions(ProjectStore& store, Unit unit) {
   // toolpaths at the old size, so every sheet's history is cleared.
   (void)project.for_each_sheet([&](std::size_t) {
     convert_active_sheet(project, scale);
-    clear_history(project.undo_manager);
+    clear_history(project.undo_manager());
   });
 
   for (std::size_t k = 0; k < project.sheets().size(); ++k) {
