@@ -11,8 +11,8 @@ namespace {
 FitFrame fit_frame(const CanvasLayout& layout, const core::project_store::Project& project) {
   FitFrame f;
   f.canvas = layout.canvas;
-  f.material_width = project.width;
-  f.material_height = project.height;
+  f.material_width = project.width();
+  f.material_height = project.height();
   f.base_scale = layout.base_scale;
   f.fitted_width = layout.fit.width();
   f.available_width = layout.tab_area.width();
@@ -41,8 +41,8 @@ CanvasFrameContext begin_canvas_frame(const CanvasLayout& layout, CanvasFrameDep
   ctx.zoom = zoom;
   ctx.available_width = layout.tab_area.width();
   ctx.available_height = layout.tab_area.height();
-  ctx.material_width = project.width;
-  ctx.material_height = project.height;
+  ctx.material_width = project.width();
+  ctx.material_height = project.height();
   ctx.reference_point = project.reference_point;
   ctx.screen_height = in.screen_height;
   ctx.popup_open = in.popup_open;
@@ -88,7 +88,7 @@ OverlayPlan plan_overlays(CanvasFrameContext& ctx, CanvasFrameDeps deps,
     CoordinateTransformer overlay = ctx.transformer;
     overlay.zoom = 1.0f;
     plan.fillet_corner_marks =
-        selected_corner_marks(project.drawing.shapes(),
+        selected_corner_marks(project.drawing().shapes(),
                               deps.memory.get_or<SelectedCorners>(Id(keys::selected_corners), {}), overlay);
   }
   if (!ctx.fillet_tbone) plan.hovered_corner = ctx.hovered_fillet_corner;

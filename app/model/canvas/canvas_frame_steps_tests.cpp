@@ -25,13 +25,13 @@ struct Screen {
   bool rulers = false;
 
   Screen() {
-    store.project.width = 200;
-    store.project.height = 100;
+    store.project.width() = 200;
+    store.project.height() = 100;
   }
   CanvasFrameDeps deps() { return {memory, store, toolpaths, ui}; }
 
   CanvasFrameContext frame(const CanvasHandlers& handlers = {}, const PointerServices& services = {}) {
-    const CanvasLayout layout = *layout_canvas({0, 0}, 1000, 1000, rulers, store.project.width, store.project.height);
+    const CanvasLayout layout = *layout_canvas({0, 0}, 1000, 1000, rulers, store.project.width(), store.project.height());
     const CanvasFrameInput in{input, pointer, false, false, 800};
     CanvasFrameContext ctx = begin_canvas_frame(layout, deps(), in);
     continue_canvas_frame(ctx, deps(), in, handlers, services);
@@ -42,7 +42,7 @@ struct Screen {
 
 TEST(CanvasFrame, TheFirstFrameShowsTheMaterialALaterProjectFitsItsDrawingInTheSameFrame) {
   Screen screen;
-  screen.store.project.drawing.add_square("part", 0, 0, 50, 25, {}, {}, 0, 0, screen.store.project.undo_manager);
+  screen.store.project.drawing().add_square("part", 0, 0, 50, 25, {}, {}, 0, 0, screen.store.project.undo_manager());
   EXPECT_EQ(screen.frame().zoom.zoom, 1.0f);  // the first frame only records the generation
 
   ++screen.store.change_count;  // another project was opened

@@ -97,8 +97,8 @@ TEST(ViewGeneration, AKeptSheetLayoutNeedsNoResetAndTheKeepFlagLastsOneFrame) {
 
 Project project_of(float mw, float mh) {
   Project project;
-  project.width = mw;
-  project.height = mh;
+  project.width() = mw;
+  project.height() = mh;
   return project;
 }
 
@@ -171,9 +171,9 @@ TEST(DrawingBounds, UnitesShapesAndPlacedRasterImagesAndLeavesOutWhatIsNotFinite
   ToolpathMap toolpaths;
   EXPECT_FALSE(drawing_bounds(project, toolpaths));
 
-  project.drawing.add_square("a", 0, 0, 20, 10, {}, {}, 0, 0, project.undo_manager);
-  project.drawing.add_circle("broken", std::numeric_limits<float>::quiet_NaN(), 0, 5, false, 0, 0,
-                             project.undo_manager);
+  project.drawing().add_square("a", 0, 0, 20, 10, {}, {}, 0, 0, project.undo_manager());
+  project.drawing().add_circle("broken", std::numeric_limits<float>::quiet_NaN(), 0, 5, false, 0, 0,
+                             project.undo_manager());
   EXPECT_EQ(drawing_bounds(project, toolpaths), (BoundingBox2D{-10, -5, 10, 5}));
 
   toolpaths["image"].laser_raster_world_bounds = std::array<float, 4>{30, -40, 50, -20};

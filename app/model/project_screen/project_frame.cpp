@@ -114,7 +114,7 @@ void fill_shape_fields(state::ShapeEditForm& form, const core::drawing::ShapeGeo
 
 void ProjectServices::delete_drawing_shape_at_index(FrameState& frame, std::size_t index) {
   Project& project = frame.project();
-  if (!project.drawing.remove_shape(index, project.undo_manager)) return;
+  if (!project.drawing().remove_shape(index, project.undo_manager())) return;
   project.update_toolpath_indices_after_shape_deletion(index);
   toolpath_sync::sync_project_toolpaths(frame.store, frame.toolpaths);
 }
@@ -126,16 +126,16 @@ void ProjectServices::apply_indices_to_toolpath_vector_selection(FrameState& fra
 
 void ProjectServices::remove_laser_image_toolpath(FrameState& frame, const std::string& name) {
   Project& project = frame.project();
-  project.toolpaths.erase(name);
-  project.toolpath_visibility.erase(name);
-  project.toolpath_tool_is_imperial.erase(name);
+  project.toolpaths().erase(name);
+  project.toolpath_visibility().erase(name);
+  project.toolpath_tool_is_imperial().erase(name);
   frame.toolpaths.toolpaths.erase(name);
 }
 
 // --- the frame ---------------------------------------------------------------------
 
 std::string project_identity(const Project& project) {
-  return project.name + "-" + std::to_string(project.toolpaths.size()) + "-" + std::to_string(project.layers.size());
+  return project.name + "-" + std::to_string(project.toolpaths().size()) + "-" + std::to_string(project.layers.size());
 }
 
 void select_shapes_from_toolpath(ui_memory::UiMemory& memory, std::string_view name,
@@ -201,7 +201,7 @@ void refresh_shape_fields(FrameState& frame) {
     shape_field_defaults(ui.shape_form);
     return;
   }
-  const std::vector<core::drawing::Shape>& shapes = frame.project().drawing.shapes();
+  const std::vector<core::drawing::Shape>& shapes = frame.project().drawing().shapes();
   if (*ui.selected_shape >= shapes.size()) return;
   fill_shape_fields(ui.shape_form, shapes[*ui.selected_shape].geometry);
 }

@@ -19,7 +19,7 @@ std::string mode(const Frame& f) {
 
 TEST(ProjectIdentity, AnotherLayerOrToolpathRebuildsTheStoreAndResetsTheSelectionMode) {
   Frame f;
-  f.project().toolpaths.insert({"Profile", testing::toolpath("Profile", {0})});
+  f.project().toolpaths().insert({"Profile", testing::toolpath("Profile", {0})});
   f.run();
   EXPECT_EQ(f.memory.get<std::string>(Id(keys::last_project_id)), "Untitled Project-1-1");
   ASSERT_EQ(f.toolpaths.toolpaths.size(), 1u);
@@ -33,15 +33,15 @@ TEST(ProjectIdentity, AnotherLayerOrToolpathRebuildsTheStoreAndResetsTheSelectio
 
   f.project().layers.push_back("Engrave");
   f.run();
-  EXPECT_EQ(f.toolpaths.toolpaths, f.project().toolpaths);
+  EXPECT_EQ(f.toolpaths.toolpaths, f.project().toolpaths());
   EXPECT_EQ(mode(f), "manual");
 
   f.toolpaths.toolpaths.insert({"Unsaved", testing::toolpath("Unsaved")});
   f.memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
   f.memory.set<std::string>(Id("edit_toolpath_name"), "Profile");
-  f.project().toolpaths.insert({"Pocket", testing::toolpath("Pocket")});
+  f.project().toolpaths().insert({"Pocket", testing::toolpath("Pocket")});
   f.run();
-  EXPECT_EQ(f.toolpaths.toolpaths, f.project().toolpaths);
+  EXPECT_EQ(f.toolpaths.toolpaths, f.project().toolpaths());
   EXPECT_EQ(mode(f), "manual");
   EXPECT_FALSE(f.memory.contains(Id("edit_toolpath_name")));
   EXPECT_EQ(f.memory.get<std::string>(Id(keys::last_project_id)), "Untitled Project-2-2");
@@ -85,7 +85,7 @@ TEST(ProjectIdentity, ARouterProjectDropsTheQrCodeDraftEveryFrame) {
 
 TEST(FrameRequests, CopyAndPasteRunWithADialogOpenWhileShortcutsWait) {
   Frame f;
-  f.project().drawing.add_shape(testing::circle("C", 0.0f), f.project().undo_manager);
+  f.project().drawing().add_shape(testing::circle("C", 0.0f), f.project().undo_manager());
   f.memory.set<bool>(Id("show_about_popup"), true);
   f.memory.set<bool>(Id(keys::do_copy), true);
   f.memory.set<bool>(Id(keys::do_paste), true);
@@ -93,17 +93,17 @@ TEST(FrameRequests, CopyAndPasteRunWithADialogOpenWhileShortcutsWait) {
   EXPECT_EQ(f.services.calls, (std::vector<std::string>{"sheet request", "copy", "paste"}));
   EXPECT_FALSE(f.memory.get_or<bool>(Id(keys::do_copy), false));
   EXPECT_FALSE(f.memory.get_or<bool>(Id(keys::do_paste), false));
-  EXPECT_EQ(f.project().drawing.shapes().size(), 1u);  // no undo behind the dialog
+  EXPECT_EQ(f.project().drawing().shapes().size(), 1u);  // no undo behind the dialog
 
   f.memory.remove(Id("show_about_popup"));
   f.run(testing::ctrl(Key::z));
-  EXPECT_TRUE(f.project().drawing.shapes().empty());
+  EXPECT_TRUE(f.project().drawing().shapes().empty());
 }
 
 TEST(FrameRequests, SelectingAToolpathsShapesNeedsAKnownNameWithShapes) {
   Frame f;
-  f.project().toolpaths.insert({"Profile", testing::toolpath("Profile", {3, 1})});
-  f.project().toolpaths.insert({"Empty", testing::toolpath("Empty")});
+  f.project().toolpaths().insert({"Profile", testing::toolpath("Profile", {3, 1})});
+  f.project().toolpaths().insert({"Empty", testing::toolpath("Empty")});
   f.run();
   for (const char* name : {"Missing", "Empty"}) {
     f.memory.set<std::string>(Id(keys::select_toolpath_shapes), name);
@@ -120,13 +120,13 @@ TEST(FrameRequests, SelectingAToolpathsShapesNeedsAKnownNameWithShapes) {
 
 TEST(ShapeFields, FollowTheSelectedShape) {
   Frame f;
-  auto& undo = f.project().undo_manager;
+  auto& undo = f.project().undo_manager();
   core::drawing::Circle circle{10.0f, -2.5f, 12.5f, true};
-  f.project().drawing.add_shape(Shape("Circle", 0, circle), undo);
+  f.project().drawing().add_shape(Shape("Circle", 0, circle), undo);
   core::drawing::Polygon hexagon{1.0f, 2.0f, 3.0f, 8, false, 30.0f};
-  f.project().drawing.add_shape(Shape("Polygon", 0, hexagon), undo);
+  f.project().drawing().add_shape(Shape("Polygon", 0, hexagon), undo);
   core::drawing::Ellipse ellipse{0.0f, 0.0f, 4.0f, 1.5f, 15.0f, true};
-  f.project().drawing.add_shape(Shape("Ellipse", 0, ellipse), undo);
+  f.project().drawing().add_shape(Shape("Ellipse", 0, ellipse), undo);
   f.run();
 
   f.ui.selected_shape = 0;

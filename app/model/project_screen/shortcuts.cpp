@@ -71,7 +71,7 @@ void close_fillet_tool(FrameState& frame) {
 void delete_selection(FrameState& frame) {
   Project& project = frame.project();
   const std::vector<std::size_t> selection =
-      effective_selection(frame.memory, frame.ui.selected_shape, project.drawing.shapes().size());
+      effective_selection(frame.memory, frame.ui.selected_shape, project.drawing().shapes().size());
   if (selection.empty()) return;
   for (auto index = selection.rbegin(); index != selection.rend(); ++index) {
     frame.services.delete_drawing_shape_at_index(frame, *index);
@@ -84,11 +84,11 @@ void delete_selection(FrameState& frame) {
 void nudge_selection(FrameState& frame, float dx, float dy) {
   Project& project = frame.project();
   const std::vector<std::size_t> selection =
-      effective_selection(frame.memory, frame.ui.selected_shape, project.drawing.shapes().size());
+      effective_selection(frame.memory, frame.ui.selected_shape, project.drawing().shapes().size());
   if (selection.empty()) return;
   for (const std::size_t index : selection) {
-    core::drawing::Shape moved = project.drawing.shapes()[index].offset(dx, dy);
-    project.drawing.modify_shape(index, std::move(moved), project.undo_manager);
+    core::drawing::Shape moved = project.drawing().shapes()[index].offset(dx, dy);
+    project.drawing().modify_shape(index, std::move(moved), project.undo_manager());
   }
   project.has_unsaved_changes = true;
 }
@@ -99,7 +99,7 @@ bool shape_draft_open(const state::UiState& ui) {
 }
 
 void select_all(FrameState& frame) {
-  const std::size_t count = frame.project().drawing.shapes().size();
+  const std::size_t count = frame.project().drawing().shapes().size();
   if (shape_draft_open(frame.ui) || count == 0) return;
   std::vector<std::size_t> all(count);
   for (std::size_t i = 0; i < count; ++i) all[i] = i;
@@ -122,12 +122,12 @@ void escape(FrameState& frame) {
   Project& project = frame.project();
   state::UiState& ui = frame.ui;
   if (ui.polyline_points && ui.polyline_points->size() >= 2) {
-    const auto& shapes = project.drawing.shapes();
+    const auto& shapes = project.drawing().shapes();
     const auto polylines = std::count_if(shapes.begin(), shapes.end(), [](const core::drawing::Shape& shape) {
       return std::holds_alternative<core::drawing::Polyline>(shape.geometry);
     });
-    project.drawing.add_polyline("Polyline " + std::to_string(polylines + 1), *ui.polyline_points,
-                                 ui.active_layer, project.undo_manager);
+    project.drawing().add_polyline("Polyline " + std::to_string(polylines + 1), *ui.polyline_points,
+                                 ui.active_layer, project.undo_manager());
     project.has_unsaved_changes = true;
   }
 
@@ -168,7 +168,7 @@ std::vector<std::size_t> effective_selection(const ui_memory::UiMemory& memory,
 
 void undo_dispatch(FrameState& frame) {
   Project& project = frame.project();
-  undo::UndoManager& history = project.undo_manager;
+  undo::UndoManager& history = project.undo_manager();
   if (history.undo_stack.empty()) return;
   const undo::UndoAction& newest = history.undo_stack.back();
 
@@ -179,7 +179,7 @@ void undo_dispatch(FrameState& frame) {
     return;
   }
   if (is_guideline_action(newest)) {
-    undo_guideline(project.guidelines, *history.undo_last_action());
+    undo_guideline(project.guidelines(), *history.undo_last_action());
     return;
   }
 
@@ -191,7 +191,7 @@ void undo_dispatch(FrameState& frame) {
   } else if (const auto* gone = std::get_if<undo::ShapeRemoved>(&newest.kind)) {
     removed = *gone;
   }
-  if (!project.drawing.undo_last_action(history)) return;
+  if (!project.drawing().undo_last_action(history)) return;
   if (added_companion_name) frame.services.remove_laser_image_toolpath(frame, *added_companion_name);
   if (removed) {
     frame.services.update_toolpaths_after_shape_restored(frame, removed->index, removed->shape,
@@ -201,7 +201,7 @@ void undo_dispatch(FrameState& frame) {
 
 void redo_dispatch(FrameState& frame) {
   Project& project = frame.project();
-  undo::UndoManager& history = project.undo_manager;
+  undo::UndoManager& history = project.undo_manager();
   if (history.redo_stack.empty()) return;
   const undo::UndoAction& newest = history.redo_stack.back();
 
@@ -212,7 +212,7 @@ void redo_dispatch(FrameState& frame) {
     return;
   }
   if (is_guideline_action(newest)) {
-    redo_guideline(project.guidelines, *history.redo_last_action());
+    redo_guideline(project.guidelines(), *history.redo_last_action());
     return;
   }
 
@@ -221,8 +221,8 @@ void redo_dispatch(FrameState& frame) {
     added_with_companion = *added;
   }
   frame.services.apply_toolpath_store_updates_before_shape_remove_redo(frame);
-  if (!project.drawing.redo_last_action(history) || !added_with_companion) return;
-  const std::size_t count = project.drawing.shapes().size();
+  if (!project.drawing().redo_last_action(history) || !added_with_companion) return;
+  const std::size_t count = project.drawing().shapes().size();
   if (count > 0 && added_with_companion->index == count - 1) {
     frame.services.insert_laser_image_toolpath_for_appended_shape(frame, *added_with_companion->laser_companion,
                                                                   added_with_companion->index);

@@ -18,16 +18,16 @@ using ui_memory::Id;
 struct Drawn : Frame {
   explicit Drawn(std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-      project().drawing.add_shape(testing::circle("S" + std::to_string(i), 10.0f * float(i)), project().undo_manager);
+      project().drawing().add_shape(testing::circle("S" + std::to_string(i), 10.0f * float(i)), project().undo_manager());
     }
     run();  // the first frame's sync
   }
   std::vector<std::string> names() {
     std::vector<std::string> out;
-    for (const Shape& shape : project().drawing.shapes()) out.push_back(shape.name);
+    for (const Shape& shape : project().drawing().shapes()) out.push_back(shape.name);
     return out;
   }
-  float x(std::size_t index) { return project().drawing.shapes()[index].center().first; }
+  float x(std::size_t index) { return project().drawing().shapes()[index].center().first; }
 };
 
 TEST(UndoRedoKeys, CtrlShiftZUndoesAndOnlyCtrlYRedoes) {
@@ -101,7 +101,7 @@ TEST(ArrowKeys, MoveByStepsOfTheProjectUnit) {
     f.project().unit = c.unit;
     f.ui.selected_shape = 1;
     f.run(testing::keys(c.keys, Modifiers{false, c.shift, false, false}));
-    const auto [x, y] = f.project().drawing.shapes()[1].center();
+    const auto [x, y] = f.project().drawing().shapes()[1].center();
     EXPECT_FLOAT_EQ(x, 10.0f + c.dx);
     EXPECT_FLOAT_EQ(y, c.dy);
     EXPECT_FLOAT_EQ(f.x(0), 0.0f);
@@ -111,10 +111,10 @@ TEST(ArrowKeys, MoveByStepsOfTheProjectUnit) {
 
 TEST(ArrowKeys, EachMovedShapeIsOneUndoStep) {
   Drawn f(3);
-  const std::size_t before = f.project().undo_manager.undo_stack.size();
+  const std::size_t before = f.project().undo_manager().undo_stack.size();
   f.memory.set<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {0, 1, 2});
   f.run(testing::keys({Key::left}));
-  EXPECT_EQ(f.project().undo_manager.undo_stack.size(), before + 3);
+  EXPECT_EQ(f.project().undo_manager().undo_stack.size(), before + 3);
   EXPECT_EQ(f.canvas_selection(), (std::vector<std::size_t>{0, 1, 2}));
   f.run(testing::ctrl(Key::z));
   EXPECT_FLOAT_EQ(f.x(2), 20.0f);
@@ -162,8 +162,8 @@ TEST(SelectAll, GoesToTheCanvasOrToTheOpenToolpath) {
 
 TEST(EscapeKey, FinishesATwoPointPolylineAndDropsAOnePointOne) {
   Frame f;
-  for (int i = 0; i < 3; ++i) f.project().drawing.add_shape(testing::polyline("P", 20.0f * float(i)), f.project().undo_manager);
-  f.project().drawing.add_shape(testing::circle("C", 0.0f), f.project().undo_manager);
+  for (int i = 0; i < 3; ++i) f.project().drawing().add_shape(testing::polyline("P", 20.0f * float(i)), f.project().undo_manager());
+  f.project().drawing().add_shape(testing::circle("C", 0.0f), f.project().undo_manager());
   f.run();
   f.ui.active_layer = 0;
   f.ui.polyline_points = std::vector<core::geometry::PointF32>{{0.0f, 0.0f}, {5.0f, 5.0f}};
@@ -172,8 +172,8 @@ TEST(EscapeKey, FinishesATwoPointPolylineAndDropsAOnePointOne) {
   f.memory.set<bool>(Id(keys::fillet_mode_active), true);
   f.ui.fillet.picks.emplace();
   f.run(testing::keys({Key::escape}));
-  ASSERT_EQ(f.project().drawing.shapes().size(), 5u);
-  EXPECT_EQ(f.project().drawing.shapes().back().name, "Polyline 4");
+  ASSERT_EQ(f.project().drawing().shapes().size(), 5u);
+  EXPECT_EQ(f.project().drawing().shapes().back().name, "Polyline 4");
   EXPECT_FALSE(f.ui.polyline_points.has_value());
   EXPECT_FALSE(f.ui.selected_shape.has_value());
   EXPECT_TRUE(f.canvas_selection().empty());
@@ -183,7 +183,7 @@ TEST(EscapeKey, FinishesATwoPointPolylineAndDropsAOnePointOne) {
 
   f.ui.polyline_points = std::vector<core::geometry::PointF32>{{0.0f, 0.0f}};
   f.run(testing::keys({Key::escape}));
-  EXPECT_EQ(f.project().drawing.shapes().size(), 5u);
+  EXPECT_EQ(f.project().drawing().shapes().size(), 5u);
   EXPECT_FALSE(f.ui.polyline_points.has_value());
 }
 
@@ -251,31 +251,31 @@ TEST(UndoDispatch, GuidelineStepsChangeTheProjectsGuidelines) {
   core::project_store::Guideline a{"A"};
   core::project_store::Guideline b{"B"};
   core::project_store::Guideline b_moved{"B", 1.0f};
-  p.guidelines = {a, b_moved};
-  p.undo_manager.add_guideline_added_action(1, b);
-  p.undo_manager.add_guideline_moved_action(1, b, b_moved);
-  p.undo_manager.add_guideline_removed_action(9, core::project_store::Guideline{"C"});
+  p.guidelines() = {a, b_moved};
+  p.undo_manager().add_guideline_added_action(1, b);
+  p.undo_manager().add_guideline_moved_action(1, b, b_moved);
+  p.undo_manager().add_guideline_removed_action(9, core::project_store::Guideline{"C"});
 
   FrameState frame = f.state();
   undo_dispatch(frame);  // removed at 9: appended
-  EXPECT_EQ(p.guidelines.back().name, "C");
-  p.guidelines.pop_back();
+  EXPECT_EQ(p.guidelines().back().name, "C");
+  p.guidelines().pop_back();
   undo_dispatch(frame);  // moved back
-  EXPECT_EQ(p.guidelines[1], b);
+  EXPECT_EQ(p.guidelines()[1], b);
   undo_dispatch(frame);  // added: gone again
-  EXPECT_EQ(p.guidelines, (std::vector<core::project_store::Guideline>{a}));
+  EXPECT_EQ(p.guidelines(), (std::vector<core::project_store::Guideline>{a}));
 
   redo_dispatch(frame);
-  EXPECT_EQ(p.guidelines, (std::vector<core::project_store::Guideline>{a, b}));
+  EXPECT_EQ(p.guidelines(), (std::vector<core::project_store::Guideline>{a, b}));
   redo_dispatch(frame);
-  EXPECT_EQ(p.guidelines[1], b_moved);
+  EXPECT_EQ(p.guidelines()[1], b_moved);
 }
 
 TEST(UndoDispatch, ShapesWithALaserCompanionTakeTheirToolpathAlong) {
   Frame f;
   f.run();
   auto& p = f.project();
-  p.drawing.add_shape_with_laser_companion(testing::circle("Image", 0.0f), p.undo_manager,
+  p.drawing().add_shape_with_laser_companion(testing::circle("Image", 0.0f), p.undo_manager(),
                                            testing::toolpath("Image engrave"));
   FrameState frame = f.state();
   undo_dispatch(frame);
@@ -283,10 +283,10 @@ TEST(UndoDispatch, ShapesWithALaserCompanionTakeTheirToolpathAlong) {
   redo_dispatch(frame);
   EXPECT_EQ(f.services.calls.back(), "appended laser toolpath 0");
 
-  p.drawing.remove_shape(0, p.undo_manager);
+  p.drawing().remove_shape(0, p.undo_manager());
   undo_dispatch(frame);
   EXPECT_EQ(f.services.calls.back(), "restored 0");
-  EXPECT_EQ(p.drawing.shapes().size(), 1u);
+  EXPECT_EQ(p.drawing().shapes().size(), 1u);
 }
 
 }  // namespace shortcuts_tests

@@ -28,13 +28,13 @@ Toolpath stored_form(const Toolpath& toolpath, const std::string& name) {
 }
 
 void remove_from_project(Project& project, const std::string& name) {
-  project.toolpaths.erase(name);  // keeps the order of the others
-  project.toolpath_visibility.erase(name);
-  project.toolpath_tool_is_imperial.erase(name);
+  project.toolpaths().erase(name);  // keeps the order of the others
+  project.toolpath_visibility().erase(name);
+  project.toolpath_tool_is_imperial().erase(name);
 }
 
 void write_store_into_project(ProjectStore& project, const ToolpathStore& store) {
-  if (project.project.toolpaths != store.toolpaths) project.project.toolpaths = store.toolpaths;
+  if (project.project.toolpaths() != store.toolpaths) project.project.toolpaths() = store.toolpaths;
 }
 
 void after_applied(ProjectStore& project, ToolpathStore& store) {
@@ -46,7 +46,7 @@ void record(ProjectStore& project, const ToolpathStore& store, std::string_view 
   std::optional<ToolpathSnapshot> snapshot = snapshot_toolpath_for_undo(project, store, name);
   if (!snapshot) return;
   const std::size_t position = order_index_for_key(project, store, name);
-  undo::UndoManager& history = project.project.undo_manager;
+  undo::UndoManager& history = project.project.undo_manager();
   if (inserted) {
     history.add_toolpath_inserted_action(std::string(name), std::move(snapshot->toolpath), snapshot->visible,
                                          snapshot->imperial, position);
@@ -74,21 +74,21 @@ std::optional<ToolpathSnapshot> snapshot_toolpath_for_undo(const ProjectStore& p
   const Project& p = project.project;
   const std::string key(name);
   ToolpathSnapshot snapshot;
-  if (const auto stored = p.toolpaths.find(key); stored != p.toolpaths.end()) {
+  if (const auto stored = p.toolpaths().find(key); stored != p.toolpaths().end()) {
     snapshot.toolpath = stored->second;
   } else if (const auto held = store.toolpaths.find(key); held != store.toolpaths.end()) {
     snapshot.toolpath = stored_form(held->second, key);
   } else {
     return std::nullopt;
   }
-  snapshot.visible = flag_or(p.toolpath_visibility, key, true);
-  snapshot.imperial = flag_or(p.toolpath_tool_is_imperial, key, false);
+  snapshot.visible = flag_or(p.toolpath_visibility(), key, true);
+  snapshot.imperial = flag_or(p.toolpath_tool_is_imperial(), key, false);
   return snapshot;
 }
 
 std::size_t order_index_for_key(const ProjectStore& project, const ToolpathStore& store, std::string_view name) {
   if (const std::optional<std::size_t> held = position_in(store.toolpaths, name)) return *held;
-  return position_in(project.project.toolpaths, name).value_or(0);
+  return position_in(project.project.toolpaths(), name).value_or(0);
 }
 
 void record_saved_toolpath(ProjectStore& project, const ToolpathStore& store,
@@ -96,9 +96,9 @@ void record_saved_toolpath(ProjectStore& project, const ToolpathStore& store,
                            const std::optional<ToolpathSnapshot>& previous_snapshot, const PanelToolpath& saved) {
   const std::string& key = saved.toolpath.name;
   Toolpath stored = stored_form(saved.toolpath, key);
-  const bool visible = flag_or(project.project.toolpath_visibility, key, true);
+  const bool visible = flag_or(project.project.toolpath_visibility(), key, true);
   const bool imperial = saved.tool_is_imperial;
-  undo::UndoManager& history = project.project.undo_manager;
+  undo::UndoManager& history = project.project.undo_manager();
   if (!previous_name || !previous_snapshot) {
     history.add_toolpath_inserted_action(key, std::move(stored), visible, imperial,
                                          order_index_for_key(project, store, key));
@@ -137,11 +137,11 @@ void commit_toolpath_panel_undo(ProjectStore& project, const ToolpathStore& stor
   Project& p = project.project;
   for (const LinkedEntry& entry : linked) {
     const std::vector<std::size_t> sheets = p.linked_toolpath_sheets(entry.previous_name, entry.previous_toolpath);
-    const auto now = p.toolpaths.find(entry.name);
-    if (now == p.toolpaths.end() || sheets.empty()) continue;
+    const auto now = p.toolpaths().find(entry.name);
+    if (now == p.toolpaths().end() || sheets.empty()) continue;
     const Toolpath edited = now->second;
     p.update_linked_toolpaths(sheets, entry.previous_name, edited,
-                              flag_or(p.toolpath_tool_is_imperial, entry.name, false));
+                              flag_or(p.toolpath_tool_is_imperial(), entry.name, false));
   }
 }
 
@@ -155,7 +155,7 @@ void record_toolpath_duplicate_for_tab(ProjectStore& project, const ToolpathStor
 
 void insert_toolpath_into_project(Project& project, const std::string& name, Toolpath toolpath, bool visible,
                                   bool imperial, std::size_t position) {
-  auto& toolpaths = project.toolpaths;
+  auto& toolpaths = project.toolpaths();
   if (auto it = toolpaths.find(name); it != toolpaths.end()) {
     it.value() = std::move(toolpath);
   } else if (position < toolpaths.size()) {
@@ -164,8 +164,8 @@ void insert_toolpath_into_project(Project& project, const std::string& name, Too
   } else {
     toolpaths.insert({name, std::move(toolpath)});
   }
-  project.toolpath_visibility[name] = visible;
-  project.toolpath_tool_is_imperial[name] = imperial;
+  project.toolpath_visibility()[name] = visible;
+  project.toolpath_tool_is_imperial()[name] = imperial;
 }
 
 void apply_toolpath_undo(ProjectStore& project, ToolpathStore& store, const UndoAction& action) {
@@ -207,7 +207,7 @@ void apply_batch_undo(ProjectStore& project, ToolpathStore& store, const UndoAct
   if (!batch) return;
   for (auto member = batch->actions.rbegin(); member != batch->actions.rend(); ++member) {
     if (is_toolpath_action(*member)) apply_toolpath_undo(project, store, *member);
-    else project.project.drawing.apply_undo(*member);
+    else project.project.drawing().apply_undo(*member);
   }
   after_applied(project, store);
 }
@@ -217,7 +217,7 @@ void apply_batch_redo(ProjectStore& project, ToolpathStore& store, const UndoAct
   if (!batch) return;
   for (const UndoAction& member : batch->actions) {
     if (is_toolpath_action(member)) apply_toolpath_redo(project, store, member);
-    else project.project.drawing.apply_redo(member);
+    else project.project.drawing().apply_redo(member);
   }
   after_applied(project, store);
 }

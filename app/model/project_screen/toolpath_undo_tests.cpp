@@ -16,12 +16,12 @@ namespace undo = core::undo_manager;
 // step with it.
 struct ThreeToolpaths : Frame {
   ThreeToolpaths() {
-    for (const char* name : {"A", "B", "C"}) project().toolpaths.insert({name, testing::toolpath(name, {0})});
+    for (const char* name : {"A", "B", "C"}) project().toolpaths().insert({name, testing::toolpath(name, {0})});
     toolpath_sync::sync_project_toolpaths(store, toolpaths);
   }
   std::vector<std::string> project_order() {
     std::vector<std::string> out;
-    for (const auto& [name, toolpath] : project().toolpaths) out.push_back(name);
+    for (const auto& [name, toolpath] : project().toolpaths()) out.push_back(name);
     return out;
   }
   std::vector<std::string> store_order() {
@@ -41,26 +41,26 @@ struct ThreeToolpaths : Frame {
 
 TEST(ToolpathUndo, UndoingADeletionPutsTheToolpathBackInItsPlace) {
   ThreeToolpaths f;
-  f.project().toolpath_visibility["B"] = false;
-  f.project().toolpath_tool_is_imperial["B"] = true;
+  f.project().toolpath_visibility()["B"] = false;
+  f.project().toolpath_tool_is_imperial()["B"] = true;
   record_toolpath_delete_for_tab(f.store, f.toolpaths, "B");
-  ASSERT_EQ(f.project().undo_manager.undo_stack.back().as<undo::ToolpathRemoved>().index, 1u);
+  ASSERT_EQ(f.project().undo_manager().undo_stack.back().as<undo::ToolpathRemoved>().index, 1u);
   // The tab then removes it from the store and the project.
   f.toolpaths.toolpaths.erase("B");
-  f.project().toolpaths.erase("B");
-  f.project().toolpath_visibility.erase("B");
-  f.project().toolpath_tool_is_imperial.erase("B");
+  f.project().toolpaths().erase("B");
+  f.project().toolpath_visibility().erase("B");
+  f.project().toolpath_tool_is_imperial().erase("B");
 
   f.undo();
   EXPECT_EQ(f.project_order(), (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_EQ(f.store_order(), (std::vector<std::string>{"A", "B", "C"}));
-  EXPECT_FALSE(f.project().toolpath_visibility.at("B"));
-  EXPECT_TRUE(f.project().toolpath_tool_is_imperial.at("B"));
+  EXPECT_FALSE(f.project().toolpath_visibility().at("B"));
+  EXPECT_TRUE(f.project().toolpath_tool_is_imperial().at("B"));
   EXPECT_TRUE(f.project().has_unsaved_changes);
 
   f.redo();
   EXPECT_EQ(f.project_order(), (std::vector<std::string>{"A", "C"}));
-  EXPECT_FALSE(f.project().toolpath_visibility.contains("B"));
+  EXPECT_FALSE(f.project().toolpath_visibility().contains("B"));
 }
 
 TEST(ToolpathUndo, APositionOnlyTheProjectKnowsIsStillTheRealOne) {
@@ -77,23 +77,23 @@ TEST(ToolpathUndo, UndoingTheFirstOfThreeInsertionsKeepsTheOthersInOrder) {
     f.toolpaths.toolpaths.insert({name, testing::toolpath(name)});
     record_toolpath_duplicate_for_tab(f.store, f.toolpaths, name);
   }
-  f.project().toolpaths = f.toolpaths.toolpaths;
+  f.project().toolpaths() = f.toolpaths.toolpaths;
   // The first insertion is undone by itself when it is the newest step.
-  auto& history = f.project().undo_manager.undo_stack;
+  auto& history = f.project().undo_manager().undo_stack;
   std::rotate(history.begin(), history.begin() + 1, history.end());
   ASSERT_EQ(history.back().as<undo::ToolpathInserted>().name, "A");
   FrameState frame = f.state();
   undo_dispatch(frame);
-  EXPECT_EQ(f.project().toolpaths.size(), 2u);
-  EXPECT_EQ(f.project().toolpaths.begin()->first, "B");
-  EXPECT_EQ(std::next(f.project().toolpaths.begin())->first, "C");
-  EXPECT_EQ(f.toolpaths.toolpaths, f.project().toolpaths);
+  EXPECT_EQ(f.project().toolpaths().size(), 2u);
+  EXPECT_EQ(f.project().toolpaths().begin()->first, "B");
+  EXPECT_EQ(std::next(f.project().toolpaths().begin())->first, "C");
+  EXPECT_EQ(f.toolpaths.toolpaths, f.project().toolpaths());
 }
 
 TEST(ToolpathUndo, UndoingARenameBringsBackTheOldNameSettingsAndFlags) {
   ThreeToolpaths f;
-  f.project().toolpath_visibility["B"] = false;
-  f.project().toolpath_tool_is_imperial["B"] = true;
+  f.project().toolpath_visibility()["B"] = false;
+  f.project().toolpath_tool_is_imperial()["B"] = true;
   const std::optional<ToolpathSnapshot> before = snapshot_toolpath_for_undo(f.store, f.toolpaths, "B");
   ASSERT_TRUE(before.has_value());
 
@@ -111,15 +111,15 @@ TEST(ToolpathUndo, UndoingARenameBringsBackTheOldNameSettingsAndFlags) {
 
   f.undo();
   EXPECT_EQ(f.project_order(), (std::vector<std::string>{"A", "B", "C"}));
-  EXPECT_EQ(f.project().toolpaths.at("B"), before->toolpath);
-  EXPECT_FALSE(f.project().toolpath_visibility.at("B"));
-  EXPECT_TRUE(f.project().toolpath_tool_is_imperial.at("B"));
-  EXPECT_FALSE(f.project().toolpath_visibility.contains("B2"));
-  EXPECT_FALSE(f.project().toolpath_tool_is_imperial.contains("B2"));
+  EXPECT_EQ(f.project().toolpaths().at("B"), before->toolpath);
+  EXPECT_FALSE(f.project().toolpath_visibility().at("B"));
+  EXPECT_TRUE(f.project().toolpath_tool_is_imperial().at("B"));
+  EXPECT_FALSE(f.project().toolpath_visibility().contains("B2"));
+  EXPECT_FALSE(f.project().toolpath_tool_is_imperial().contains("B2"));
 
   f.redo();
   EXPECT_EQ(f.project_order(), (std::vector<std::string>{"A", "B2", "C"}));
-  EXPECT_EQ(f.project().toolpaths.at("B2").shape_indices, (std::vector<std::uint64_t>{0, 1}));
+  EXPECT_EQ(f.project().toolpaths().at("B2").shape_indices, (std::vector<std::uint64_t>{0, 1}));
 }
 
 TEST(ToolpathUndo, ASnapshotPrefersTheProjectsCopy) {
@@ -137,16 +137,16 @@ TEST(ToolpathUndo, ANewDuplicateIsRecordedVisibleInMillimetres) {
   ThreeToolpaths f;
   f.toolpaths.toolpaths.insert({"A copy", testing::toolpath("A copy", {0})});
   record_toolpath_duplicate_for_tab(f.store, f.toolpaths, "A copy");
-  const auto& inserted = f.project().undo_manager.undo_stack.back().as<undo::ToolpathInserted>();
+  const auto& inserted = f.project().undo_manager().undo_stack.back().as<undo::ToolpathInserted>();
   EXPECT_EQ(inserted.name, "A copy");
   EXPECT_TRUE(inserted.visible);
   EXPECT_FALSE(inserted.tool_is_imperial);
   EXPECT_EQ(inserted.index, 3u);
 
-  const std::size_t steps = f.project().undo_manager.undo_stack.size();
+  const std::size_t steps = f.project().undo_manager().undo_stack.size();
   record_toolpath_duplicate_for_tab(f.store, f.toolpaths, "Unknown");
   record_toolpath_delete_for_tab(f.store, f.toolpaths, "Unknown");
-  EXPECT_EQ(f.project().undo_manager.undo_stack.size(), steps);
+  EXPECT_EQ(f.project().undo_manager().undo_stack.size(), steps);
 }
 
 TEST(ToolpathUndo, APairSaveIsTwoStepsUndoneOneAtATime) {
@@ -159,15 +159,15 @@ TEST(ToolpathUndo, APairSaveIsTwoStepsUndoneOneAtATime) {
   saved.primary = inside;
   saved.pair = plug;
   commit_toolpath_panel_undo(f.store, f.toolpaths, ToolpathUndoCommit{saved});
-  ASSERT_EQ(f.project().undo_manager.undo_stack.size(), 2u);
-  EXPECT_TRUE(f.project().undo_manager.undo_stack.front().as<undo::ToolpathInserted>().tool_is_imperial);
-  EXPECT_EQ(f.project().toolpaths.size(), 2u);
+  ASSERT_EQ(f.project().undo_manager().undo_stack.size(), 2u);
+  EXPECT_TRUE(f.project().undo_manager().undo_stack.front().as<undo::ToolpathInserted>().tool_is_imperial);
+  EXPECT_EQ(f.project().toolpaths().size(), 2u);
 
   FrameState frame = f.state();
   undo_dispatch(frame);
-  EXPECT_EQ(f.project().toolpaths.size(), 1u);
-  EXPECT_TRUE(f.project().toolpaths.contains("Inlay pocket"));
-  EXPECT_EQ(f.toolpaths.toolpaths, f.project().toolpaths);
+  EXPECT_EQ(f.project().toolpaths().size(), 1u);
+  EXPECT_TRUE(f.project().toolpaths().contains("Inlay pocket"));
+  EXPECT_EQ(f.toolpaths.toolpaths, f.project().toolpaths());
 }
 
 TEST(ToolpathUndo, BatchesApplyTheirMembersAndOtherStepsAreDropped) {
@@ -179,18 +179,18 @@ TEST(ToolpathUndo, BatchesApplyTheirMembersAndOtherStepsAreDropped) {
   EXPECT_EQ(f.project(), untouched);
 
   // A batch that added a shape and a toolpath for it.
-  f.project().drawing.add_shape(testing::circle("S", 0.0f), f.project().undo_manager);
-  undo::UndoAction added_shape = f.project().undo_manager.undo_stack.back();
-  f.project().undo_manager.undo_stack.clear();
-  f.project().toolpaths.insert({"D", testing::toolpath("D", {0})});
+  f.project().drawing().add_shape(testing::circle("S", 0.0f), f.project().undo_manager());
+  undo::UndoAction added_shape = f.project().undo_manager().undo_stack.back();
+  f.project().undo_manager().undo_stack.clear();
+  f.project().toolpaths().insert({"D", testing::toolpath("D", {0})});
   const undo::UndoAction batch{
       2, undo::Batch{{added_shape, undo::UndoAction{3, undo::ToolpathInserted{"D", testing::toolpath("D", {0}),
                                                                               true, false, 3}}}}};
   apply_batch_undo(f.store, f.toolpaths, batch);
-  EXPECT_TRUE(f.project().drawing.shapes().empty());
-  EXPECT_FALSE(f.project().toolpaths.contains("D"));
+  EXPECT_TRUE(f.project().drawing().shapes().empty());
+  EXPECT_FALSE(f.project().toolpaths().contains("D"));
   apply_batch_redo(f.store, f.toolpaths, batch);
-  EXPECT_EQ(f.project().drawing.shapes().size(), 1u);
+  EXPECT_EQ(f.project().drawing().shapes().size(), 1u);
   EXPECT_EQ(f.store_order(), (std::vector<std::string>{"A", "B", "C", "D"}));
 }
 
@@ -200,8 +200,8 @@ TEST(ToolpathUndo, InsertingReplacesAKnownNameWhereItStands) {
   insert_toolpath_into_project(f.project(), "E", testing::toolpath("E"), true, false, 99);
   insert_toolpath_into_project(f.project(), "F", testing::toolpath("F"), true, false, 0);
   EXPECT_EQ(f.project_order(), (std::vector<std::string>{"F", "A", "B", "C", "E"}));
-  EXPECT_EQ(f.project().toolpaths.at("A").shape_indices, (std::vector<std::uint64_t>{4}));
-  EXPECT_FALSE(f.project().toolpath_visibility.at("A"));
+  EXPECT_EQ(f.project().toolpaths().at("A").shape_indices, (std::vector<std::uint64_t>{4}));
+  EXPECT_FALSE(f.project().toolpath_visibility().at("A"));
 }
 
 }  // namespace toolpath_undo_tests

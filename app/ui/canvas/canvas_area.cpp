@@ -93,7 +93,7 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
   core::project_store::ProjectStore& store = app.state.store;
   core::project_store::Project& project = store.project;
   const std::optional<canvas::CanvasLayout> layout = canvas::layout_canvas(
-      {area.min.x, area.min.y}, area.width(), area.height(), project.show_ruler, project.width, project.height);
+      {area.min.x, area.min.y}, area.width(), area.height(), project.show_ruler, project.width(), project.height());
   const bool window_hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows |
                                                      ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
 

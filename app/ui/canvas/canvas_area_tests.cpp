@@ -66,8 +66,8 @@ TEST(CanvasArea, AMaterialSizeThatIsNotFiniteAndAboveZeroLeavesTheViewAsItWas) {
   for (const Case& c : cases) {
     HeadlessUi ui;
     App a;
-    a.app.state.store.project.width = c.width;
-    a.app.state.store.project.height = c.height;
+    a.app.state.store.project.width() = c.width;
+    a.app.state.store.project.height() = c.height;
     canvas::ZoomState moved;
     moved.zoom = 3.0f;
     moved.pan_offset = {5, 5};
