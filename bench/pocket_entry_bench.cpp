@@ -1,5 +1,8 @@
 // Pocket bodies of the large region of the offset pocket benchmark (100 000
-// vertices, three islands, see bench/large_region.hpp): the zigzag roughing,
+// vertices, three islands, see bench/large_region.hpp): the offset roughing
+// weighed against one offset of its outline by the clipping library and
+// against its own clipping calls (see bench/offset_pocket_shares.hpp), the
+// zigzag roughing,
 // the whole entry (roughing and finishing) with each strategy, and a hit of
 // the body cache, each beside the offset roughing as the baseline. Every
 // round times the baseline and then the measured body on freshly shifted
@@ -10,7 +13,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/large_region.hpp"
+#include "bench/offset_pocket_shares.hpp"
 #include "bench/paired_rounds.hpp"
+#include "core/gcode/pocket/offset_levels.hpp"
 #include "core/gcode/pocket/offset_pocket.hpp"
 #include "core/gcode/pocket/pocket_cache.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
@@ -73,6 +78,25 @@ void beside_offset_roughing(benchmark::State& state, F&& work) {
   rounds.report(state);
 }
 
+// Each round: one offset of a fresh region's outline by the library, then the
+// offset roughing of that region.
+void BM_OffsetRoughing(benchmark::State& state) {
+  bench::OffsetPocketShares shares;
+  for (auto _ : state) {
+    const PolygonF64 p = fresh_region();
+    double inset = 0.0, arc_tolerance = 0.0;
+    in_millimetres([&] {
+      const auto s = core::gcode::pocket::offset_pocket_settings(p, config(false));
+      inset = -(s.radius + s.allowance);
+      arc_tolerance = s.arc_tolerance;
+    });
+    double seconds = 0.0;
+    in_millimetres([&] { seconds = shares.round(p, inset, arc_tolerance, [&] { offset_roughing(p); }); });
+    state.SetIterationTime(seconds);
+  }
+  shares.report(state);
+}
+
 void BM_ZigzagRoughing(benchmark::State& state) {
   beside_offset_roughing(state, [](const PolygonF64& p) {
     benchmark::DoNotOptimize(
@@ -104,6 +128,7 @@ void BM_CacheHit(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_OffsetRoughing)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::kRounds);
 BENCHMARK(BM_ZigzagRoughing)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::kRounds);
 BENCHMARK(BM_WholeEntryOffset)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::kRounds);
 BENCHMARK(BM_WholeEntryZigzag)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::kRounds);

@@ -1,7 +1,9 @@
 #include "core/geometry/clipper_adapter.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <ctime>
 #include <exception>
 #include <numbers>
 
@@ -12,6 +14,33 @@ namespace core::geometry::clipper {
 namespace cl = ClipperLib;
 
 namespace {
+
+std::atomic<bool> counting_library_time{false};
+std::atomic<std::uint64_t> library_nanoseconds{0};
+
+std::uint64_t thread_cpu_nanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<std::uint64_t>(t.tv_sec) * 1000000000u + static_cast<std::uint64_t>(t.tv_nsec);
+}
+
+// Adds the thread's CPU time between construction and destruction to the
+// total while counting is on.
+class LibraryTimer {
+ public:
+  LibraryTimer() : on_(counting_library_time.load(std::memory_order_relaxed)) {
+    if (on_) start_ = thread_cpu_nanoseconds();
+  }
+  ~LibraryTimer() {
+    if (on_) library_nanoseconds.fetch_add(thread_cpu_nanoseconds() - start_, std::memory_order_relaxed);
+  }
+  LibraryTimer(const LibraryTimer&) = delete;
+  LibraryTimer& operator=(const LibraryTimer&) = delete;
+
+ private:
+  bool on_;
+  std::uint64_t start_ = 0;
+};
 
 std::int64_t clamp_coordinate(std::int64_t v) { return std::clamp(v, -kMaxCoordinate, kMaxCoordinate); }
 
@@ -72,6 +101,7 @@ cl::ClipType clip_type(ClipType type) {
 
 cl::Paths execute(cl::ClipType type, const cl::Paths& subjects, const cl::Paths& clips, cl::PolyFillType fill) {
   cl::Paths solution;
+  const LibraryTimer timer;
   try {
     cl::Clipper c;
     c.AddPaths(subjects, cl::ptSubject, true);
@@ -267,6 +297,7 @@ cl::Paths library_offset(const cl::Paths& in, double delta, JoinType join, EndTy
     case EndType::Round: et = cl::etOpenRound; break;
   }
   cl::Paths solution;
+  const LibraryTimer timer;
   try {
     cl::ClipperOffset offset(miter_limit, arc_tolerance);
     offset.AddPaths(in, jt, et);
@@ -337,5 +368,9 @@ IntPaths inflate_paths(const IntPaths& paths, double delta, JoinType join, EndTy
 }
 
 double path_area(const IntPath& path) { return cl::Area(to_library(path)); }
+
+void count_library_time(bool on) { counting_library_time.store(on, std::memory_order_relaxed); }
+
+double library_seconds() { return static_cast<double>(library_nanoseconds.load(std::memory_order_relaxed)) * 1e-9; }
 
 }  // namespace core::geometry::clipper

@@ -54,4 +54,12 @@ IntPaths inflate_paths(const IntPaths& paths, double delta, JoinType join, EndTy
 // Signed area of a closed integer path (positive counter-clockwise, y up).
 double path_area(const IntPath& path);
 
+// The library's share of a larger piece of work, for benchmarks. While
+// counting is on, every clipping or offset call adds the CPU time its thread
+// spent in the library to one process-wide total (threads summed). Off by
+// default: it costs two clock readings per call.
+void count_library_time(bool on);
+// The total so far, in seconds.
+double library_seconds();
+
 }  // namespace core::geometry::clipper

@@ -146,6 +146,33 @@ TEST(ClipperAdapter, OpenPathEndsFollowTheEndType) {
   EXPECT_NEAR(total_area(to_geo(clipper_inflate(seg, JoinType::Round, EndType::Butt, -1, 2, 0.001))), 20.0, 1e-6);
 }
 
+// Benchmarks weigh the library's share of a piece of work by this total; it
+// must grow with library calls only while counting is on.
+TEST(ClipperAdapter, LibraryTimeIsCountedOnlyWhileCountingIsOn) {
+  IntPath circle;
+  for (int i = 0; i < 20000; ++i) {
+    const double a = 2 * 3.141592653589793 * i / 20000;
+    circle.push_back({std::llround(1e6 * std::cos(a)), std::llround(1e6 * std::sin(a))});
+  }
+  const IntPaths paths{circle};
+  auto library_work = [&] {
+    EXPECT_FALSE(clipper::inflate_paths(paths, -1000, JoinType::Round, EndType::Polygon, 2, 100).empty());
+    EXPECT_FALSE(clipper::union_paths(paths, clipper::FillRule::NonZero).empty());
+  };
+  const double at_start = clipper::library_seconds();
+  library_work();
+  EXPECT_EQ(clipper::library_seconds(), at_start);  // off unless asked for
+
+  clipper::count_library_time(true);
+  library_work();
+  clipper::count_library_time(false);
+  const double counted = clipper::library_seconds();
+  EXPECT_GT(counted, at_start);
+
+  library_work();
+  EXPECT_EQ(clipper::library_seconds(), counted);
+}
+
 TEST(ClipperAdapter, CoordinatesBeyondTheLibraryRangeAreClamped) {
   constexpr std::int64_t big = std::numeric_limits<std::int64_t>::max();
   IntPaths square{{{-big, -big}, {big, -big}, {big, big}, {-big, big}}};
