@@ -64,6 +64,18 @@ RingF64 simplify_ring(const RingF64& ring, double tolerance) {
   return closed_ring(std::move(result));
 }
 
+PolygonF64 thin_dense_rings(const PolygonF64& polygon, double tolerance) {
+  auto thinned = [&](const RingF64& ring) {
+    if (ring.size() < kDenseRingPoints) return ring;
+    RingF64 simple = simplify_ring(ring, tolerance);
+    return simple.size() >= 4 && 4 * simple.size() <= ring.size() ? simple : ring;
+  };
+  PolygonF64 out{thinned(polygon.exterior), {}};
+  out.holes.reserve(polygon.holes.size());
+  for (const RingF64& hole : polygon.holes) out.holes.push_back(thinned(hole));
+  return out;
+}
+
 bool ring_line_meets_region(const RingF64& ring, const PolygonF64& polygon) {
   if (ring.empty() || polygon.exterior.size() < 3) return false;
   const BgLine line = closed_line(ring);

@@ -21,6 +21,16 @@ double distance_to_ring_edges(const PointF64& p, const RingF64& ring);
 // The ring simplified by Ramer-Douglas-Peucker with the tolerance, closed.
 RingF64 simplify_ring(const RingF64& ring, double tolerance);
 
+// A ring of at least this many points is far denser than a tolerance needs
+// when its simplification within the tolerance keeps at most a quarter of
+// them (and still 4 points, closed).
+inline constexpr std::size_t kDenseRingPoints = 2000;
+
+// The polygon with every ring far denser than the tolerance needs replaced
+// by its simplification within the tolerance; every other ring, and with it
+// every polygon of fewer points, comes back as it was.
+PolygonF64 thin_dense_rings(const PolygonF64& polygon, double tolerance);
+
 // True when the ring, taken as a closed line, has a point in or on the
 // filled polygon.
 bool ring_line_meets_region(const RingF64& ring, const PolygonF64& polygon);

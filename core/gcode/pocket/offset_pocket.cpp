@@ -4,11 +4,23 @@
 #include <utility>
 
 #include "core/gcode/pocket/offset_emission.hpp"
+#include "core/gcode/pocket/offset_geometry.hpp"
 #include "core/gcode/pocket/offset_inner_clearing.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/gcode/ring_moves.hpp"
 
 namespace core::gcode::pocket {
+
+namespace {
+
+// A traced outline may carry many times the points the offsets' arc
+// tolerance needs; every offset of it then pays for all of them. Rings that
+// dense are thinned within this share of the arc tolerance before anything
+// is offset, so that rings and rest regions come out within it of where the
+// full outline puts them.
+constexpr double kThinningShare = 1.0 / 32.0;
+
+}  // namespace
 
 OffsetPocketOutput generate_offset_pocket(const PolygonF64& input, const core::gcode::gcode::GCodeConfig& config,
                                           const RestGroupsFn& rest) {
@@ -17,7 +29,9 @@ OffsetPocketOutput generate_offset_pocket(const PolygonF64& input, const core::g
   if (boundary.exterior.empty()) return out;
   const OffsetPocketSettings s = offset_pocket_settings(boundary, config);
 
-  OffsetRingLevels levels = offset_ring_levels(boundary, config, s, out.body);
+  const PolygonF64 region = thin_dense_rings(boundary, kThinningShare * s.arc_tolerance);
+
+  OffsetRingLevels levels = offset_ring_levels(region, config, s, out.body);
   std::reverse(levels.levels.begin(), levels.levels.end());
   out.body += "(Center-outward clearing - " + std::to_string(levels.levels.size()) + " passes)\n";
   if (s.allowance > 0) {
@@ -28,7 +42,7 @@ OffsetPocketOutput generate_offset_pocket(const PolygonF64& input, const core::g
 
   OffsetGroups groups = reorder_offset_groups_for_shared_loops(group_offset_contours_by_seed(levels.levels));
   if (levels.bounds) clear_inside_innermost_rings(groups, *levels.bounds, s);
-  append_rest_and_missed_groups(groups, boundary, config, s, out.body, rest);
+  append_rest_and_missed_groups(groups, region, config, s, out.body, rest);
   out.last_xy = emit_offset_pocket_groups(groups, boundary, config, s, aligned, out.body);
   return out;
 }

@@ -278,6 +278,7 @@ TEST(OffsetPocket, CuttingMovesKeepTheCutterOffWallsAndIslands) {
   };
   const Pocket pockets[] = {
       {"rectangle", square(0, 0, 70, 45)},
+      {"traced disc of 2000 chords", {circle(15, 15, 12, 2000, true), {}}},
       {"L-shape", {{{0, 0}, {60, 0}, {60, 20}, {20, 20}, {20, 60}, {0, 60}, {0, 0}}, {}}},
       {"disc with two islands", {circle(40, 40, 40, 96, true), {hole(15, 30, 30, 50), circle(58, 40, 7, 32, false)}}},
       {"letter B",
@@ -347,6 +348,41 @@ TEST(OffsetPocket, CuttingMovesKeepTheCutterOffWallsAndIslands) {
         }
         EXPECT_GE(ring_worst, r + a - tolerance) << label;
       }
+    }
+  }
+}
+
+// The rest regions are the costliest part of a pocket; a traced outline, far
+// denser than the offsets' arc tolerance needs, reaches them thinned, while
+// an outline of fewer points reaches them as it was drawn.
+TEST(OffsetPocket, RestRegionsOfADenseOutlineAreWorkedOutOnItsThinnedRings) {
+  auto disc = [](int n) {
+    RingF64 ring;
+    for (int i = 0; i <= n; ++i) {
+      const double a = 2 * 3.141592653589793 * (i % n) / n;
+      ring.push_back({40 + 40 * std::cos(a), 40 + 40 * std::sin(a)});
+    }
+    return PolygonF64{std::move(ring), {}};
+  };
+  struct Case {
+    const char* name;
+    PolygonF64 outline;
+    bool thinned;
+  };
+  const Case cases[] = {{"traced disc of 8000 points", disc(8000), true}, {"disc of 1000 points", disc(1000), false}};
+  for (const Case& c : cases) {
+    std::optional<PolygonF64> seen;
+    const RestGroupsFn probe = [&](const PolygonF64& region, const Polygons&, const OffsetPocketSettings&) {
+      seen = region;
+      return core_types::Result<std::vector<OffsetRingGroup>>(std::vector<OffsetRingGroup>{});
+    };
+    const OffsetPocketOutput out = generate_offset_pocket(c.outline, pocket_config(), probe);
+    ASSERT_TRUE(seen.has_value()) << c.name;
+    EXPECT_TRUE(out.last_xy.has_value()) << c.name;
+    if (c.thinned) {
+      EXPECT_LE(4 * seen->exterior.size(), c.outline.exterior.size()) << c.name;
+    } else {
+      EXPECT_EQ(seen->exterior, c.outline.exterior) << c.name;
     }
   }
 }
