@@ -14,10 +14,11 @@ namespace core::gcode::pocket {
 namespace {
 
 // A traced outline may carry many times the points the offsets' arc
-// tolerance needs; every offset of it then pays for all of them. Rings that
-// dense are thinned within this share of the arc tolerance before anything
-// is offset, so that rings and rest regions come out within it of where the
-// full outline puts them.
+// tolerance needs, and every offset of the pocket then pays for all of them.
+// Rings that dense are thinned within this share of the arc tolerance before
+// anything is offset: the rings stay within it (and the arc tolerance) of
+// those of the full outline, while slivers on the edge of the rest
+// machining's size limits may come or go.
 constexpr double kThinningShare = 1.0 / 32.0;
 
 }  // namespace

@@ -21,7 +21,9 @@ struct OffsetPocketOutput {
 
 // The roughing body of the boundary (holes are islands left standing) at
 // the calling thread's precision multiplier. Never fails: an empty exterior
-// gives an empty body, geometry without rings a body of comment lines.
+// gives an empty body, geometry without rings a body of comment lines. Rings
+// far denser than the offsets' arc tolerance needs (see thin_dense_rings)
+// are thinned within 1/32 of it before they are offset.
 OffsetPocketOutput generate_offset_pocket(const PolygonF64& boundary, const core::gcode::gcode::GCodeConfig& config,
                                           const RestGroupsFn& rest = offset_pocket_rest_groups);
 
