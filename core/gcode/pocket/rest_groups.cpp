@@ -4,6 +4,7 @@
 #include <exception>
 #include <thread>
 
+#include "core/gcode/indexed_workers.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/precision.hpp"
@@ -153,11 +154,7 @@ class RestPlanner {
       // Corners the round band reaches and the bevelled one does not.
       Polygons corners =
           region_intersection(region_difference(estimates_.disc, estimates_.bevel), base_);
-      Polygons kept;
-      for (PolygonF64& c : corners) {
-        if (worth_clearing(c)) kept.push_back(std::move(c));
-      }
-      auto added = clear(kept);
+      auto added = clear(worth_clearing_of(std::move(corners)));
       if (!added.ok()) return added.error();
     }
     return std::move(groups_);
@@ -168,6 +165,56 @@ class RestPlanner {
   bool worth_clearing(const PolygonF64& piece) const {
     if (!inset_tool_centres({piece}, r_).empty()) return true;
     return !region_intersection(offset_round({piece}, r_), centres_).empty();
+  }
+
+  // The pieces worth clearing, in order.
+  Polygons worth_clearing_of(Polygons pieces) const {
+    std::vector<char> worth(pieces.size(), 0);
+    for_each_piece(pieces.size(), [&](std::size_t i) { worth[i] = worth_clearing(pieces[i]) ? 1 : 0; });
+    Polygons kept;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (worth[i]) kept.push_back(std::move(pieces[i]));
+    }
+    return kept;
+  }
+
+  // Runs job(i) for every piece index i < n. The pieces of the offset
+  // pocket's rest machining are independent and each costs clipping calls
+  // against the whole centre region, so when there are several they are
+  // spread over the worker pool; a job's exception reaches the caller, the
+  // first in index order. In region mode they run on the calling thread.
+  template <class Job>
+  void for_each_piece(std::size_t n, Job&& job) const {
+    if (region_mode_ || n < 2) {
+      for (std::size_t i = 0; i < n; ++i) job(i);
+      return;
+    }
+    const core::gcode::IndexedRun run = core::gcode::run_indexed_on_workers(n, job, true);
+    for (const std::exception_ptr& fault : run.faults) {
+      if (fault) std::rethrow_exception(fault);
+    }
+  }
+
+  // The rings that clear the piece from the centres that reach it,
+  // innermost level first; none when no centre reaches it.
+  Polygons piece_rings(const PolygonF64& q) const {
+    Polygons start = region_intersection({q}, overlapping(centres_, ring_bounds(q.exterior)));
+    if (start.empty()) {
+      const Polygons g = offset_round({q}, r_);
+      start = region_intersection(g, overlapping(centres_, polygons_bounds(g)));
+    }
+    if (start.empty()) start = inset_tool_centres({q}, r_);
+    if (start.empty()) return {};
+
+    std::vector<Polygons> levels{start};
+    while (static_cast<int>(levels.size()) < kMaxLevels) {
+      Polygons next = offset_round(levels.back(), -step_);
+      if (next.empty()) break;
+      levels.push_back(std::move(next));
+    }
+    Polygons rings;
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) append_level_rings(*level, rings);
+    return rings;
   }
 
   Polygons leftover_pieces() const {
@@ -185,34 +232,20 @@ class RestPlanner {
       }
     }
     if (region_mode_) return pieces;
-    Polygons kept;
-    for (PolygonF64& p : pieces) {
-      if (worth_clearing(p)) kept.push_back(std::move(p));
-    }
-    return kept;
+    return worth_clearing_of(std::move(pieces));
   }
 
-  // Clears the pieces in order; returns the rings of the accepted ones.
+  // Clears the pieces in order; returns the rings of the accepted ones. The
+  // rings of all pieces are planned first (see for_each_piece); the bands
+  // and gains are then weighed on the calling thread, piece by piece.
   Result<Polygons> clear(const Polygons& pieces) {
     const double min_gain = 0.01 * static_cast<double>(e_) * static_cast<double>(e_);
+    std::vector<Polygons> planned(pieces.size());
+    for_each_piece(pieces.size(), [&](std::size_t i) { planned[i] = piece_rings(pieces[i]); });
     Polygons added;
-    for (const PolygonF64& q : pieces) {
-      Polygons start = region_intersection({q}, overlapping(centres_, ring_bounds(q.exterior)));
-      if (start.empty()) {
-        const Polygons g = offset_round({q}, r_);
-        start = region_intersection(g, overlapping(centres_, polygons_bounds(g)));
-      }
-      if (start.empty()) start = inset_tool_centres({q}, r_);
-      if (start.empty()) continue;
-
-      std::vector<Polygons> levels{start};
-      while (static_cast<int>(levels.size()) < kMaxLevels) {
-        Polygons next = offset_round(levels.back(), -step_);
-        if (next.empty()) break;
-        levels.push_back(std::move(next));
-      }
-      Polygons rings;
-      for (auto level = levels.rbegin(); level != levels.rend(); ++level) append_level_rings(*level, rings);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const PolygonF64& q = pieces[i];
+      const Polygons& rings = planned[i];
       if (rings.empty()) continue;
 
       Polygons swept;

@@ -38,7 +38,10 @@ core_types::Result<Polygons> kernel_swept_band(const Polygons& rings, core::geom
 //
 // With region_mode off, the bevel-joined band is computed on one worker
 // thread while the calling thread computes the round band; a failure there
-// fails the call with a message beginning "pocket rest bevel band".
+// fails the call with a message beginning "pocket rest bevel band". The
+// pieces left over are then checked and given their rings on the worker pool
+// when there are several; the round bands of their rings are swept on the
+// calling thread.
 core_types::Result<std::vector<OffsetRingGroup>> pocket_rest_machining_groups_impl(
     const PolygonF64& region, Polygons prior, bool region_mode, double r, double allowance, double step,
     float unit_scale, const SweptBand& band = kernel_swept_band);
