@@ -58,6 +58,8 @@ struct UiState {
   std::optional<PolygonDraft> polygon_draft;
   std::optional<StarDraft> star_draft;
   std::optional<ArcDraftState> arc_draft;
+  // The way the last arc was drawn; the Arc button starts the next one so.
+  ArcDraftState::Mode arc_creation_mode = ArcDraftState::Mode::StartEndBulge;
   std::optional<TextDraftState> text_draft;
   std::optional<core::qr_code::StoredQrCode> qr_code_draft;
   std::optional<std::vector<PointF32>> polyline_points;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/geometry/polygon.hpp"
+#include "core/shapes/font_type.hpp"
 
 namespace app::state {
 
@@ -62,6 +63,10 @@ struct TextDraftState {
   bool anchored = false;
   PointF32 anchor;
   PointF32 center;
+  core::fonts::FontType font;
+  float size = 0.0f;  // project units
+  float letter_spacing = 0.0f;
+  float line_height = 0.0f;
 };
 
 // An arc being placed: start, end, then the bulge point; or centre, start,

@@ -1,0 +1,236 @@
+#pragma once
+// The left toolbar's rules, without a window: the three layouts and their
+// measures, the glyph colours, which buttons each group shows in which
+// order, the tooltip texts, and what a click on each button does to the
+// interface state. The toolbar keeps nothing of its own; it works on the
+// project screen's borrowed state (FrameState) and on keys in interface
+// memory.
+//
+// Every click first ends whatever tool or panel was active through
+// `close_all_menus_and_clear_state`, then starts its own.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/model/project_screen/frame_layout.hpp"
+#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/theme/theme_style.hpp"
+
+namespace app::toolbar {
+
+using project_screen::FrameState;
+using project_screen::ToolbarLayout;
+using theme::Color32;
+
+namespace keys {
+inline constexpr std::string_view transform_tool_state = "transform_tool_state";  // TransformState
+inline constexpr std::string_view star_edit_overlay = "star_edit_overlay";
+inline constexpr std::string_view qr_code_preview_rects = "qr_code_preview_rects";
+inline constexpr std::string_view draft_canvas_place_active = "draft_canvas_place_active";
+inline constexpr std::string_view draft_canvas_place_anchor = "draft_canvas_place_anchor";
+inline constexpr std::string_view nest_panel_draft = "nest_panel_draft";  // NestDraft
+inline constexpr std::string_view outline_lines_panel_open = "outline_lines_panel_open";
+inline constexpr std::string_view repeat_selected_indices = "repeat_selected_indices";
+inline constexpr std::string_view circular_repeat_selected_indices = "circular_repeat_selected_indices";
+inline constexpr std::string_view mirror_selected_indices = "mirror_selected_indices";
+inline constexpr std::string_view offset_selected_indices = "offset_selected_indices";
+inline constexpr std::string_view boolean_selected_indices = "boolean_selected_indices";
+inline constexpr std::string_view fillet_selected_indices = "fillet_selected_indices";
+inline constexpr std::string_view show_toolpath_panel = "show_toolpath_panel";
+inline constexpr std::string_view show_vector_library_dialog = "show_vector_library_dialog";
+inline constexpr std::string_view toolpaths_updated = "toolpaths_updated";
+}  // namespace keys
+
+// Lists of shape indices in interface memory.
+using IndexList = std::vector<std::size_t>;
+
+// The transform tool's state under "transform_tool_state". `auto_activated`
+// is set when a modifier-click on the canvas switched the tool on.
+struct TransformState {
+  bool active = false;
+  bool auto_activated = false;
+  bool dragging = false;
+  std::optional<std::uint8_t> active_handle;
+  std::optional<std::pair<float, float>> drag_origin;
+  // Ends any drag in progress.
+  void clear_drag();
+};
+TransformState read_transform_state(const ui_memory::UiMemory& memory);
+
+// The nest panel's draft under "nest_panel_draft": its shapes and, while
+// a nesting job runs, the job's shared flags.
+struct NestJob {
+  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
+};
+struct NestDraft {
+  IndexList shapes;
+  std::optional<NestJob> job;
+};
+
+// What a quick join answers: whether the drawing changed and the shape the
+// targets became, if one.
+struct QuickJoinOutcome {
+  bool changed = false;
+  std::optional<std::size_t> joined_shape;
+};
+
+// Join modes of the quick actions.
+enum class JoinMode : std::uint8_t { line = 0, snap = 1, deform = 2 };
+
+// The operations the toolbar starts but does not own. Each default is the
+// plain behaviour until its subsystem takes over.
+class ToolbarServices {
+ public:
+  virtual ~ToolbarServices() = default;
+  // Replaces any nest draft by a new one for `shapes`.
+  virtual void open_nest_panel(FrameState& frame, const IndexList& shapes);
+  // Joins one or two shapes; the default changes nothing.
+  virtual QuickJoinOutcome apply_quick_join(FrameState& frame, const IndexList& targets, JoinMode mode,
+                                            float tolerance);
+  // The native file dialog of the artwork import; raster files are offered
+  // when `raster_allowed`. The default opens nothing.
+  virtual void run_artwork_import_file_dialog(FrameState& frame, bool raster_allowed);
+};
+
+// --- layouts ------------------------------------------------------------------
+
+inline constexpr float kButtonSize = 30.0f;
+inline constexpr float kGlyphSize = 17.82f;
+inline constexpr float kGlyphHalf = 8.91f;
+// The icon inset: the button shrunk on every side by this share of its width.
+inline constexpr float kIconInsetShare = 0.203f;
+// The horizontal Draw and Tools rows: four buttons.
+inline constexpr float kFourButtonRowWidth = 4.0f * kButtonSize + 3.0f * 8.0f;
+inline constexpr float kTwoColumnWidth = 66.0f;
+
+struct GroupMargin {
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
+};
+
+struct LayoutMetrics {
+  GroupMargin margin;
+  float space_before_first = 0.0f;  // already rounded to 1/32 point
+  float space_between = 0.0f;
+  float spacing_x = 0.0f;  // between the buttons of a group body
+  float spacing_y = 0.0f;
+  // The vertical item spacing inside a group frame; none: the theme's.
+  std::optional<float> group_item_spacing_y;
+  // Limit of the Draw and Tools bodies; none: wrap at the width available.
+  std::optional<float> row_limit;
+  // The width of the body's column; none: the group's width.
+  std::optional<float> column_width;
+};
+LayoutMetrics layout_metrics(ToolbarLayout layout);
+
+// round(s × 32) / 32.
+float round_to_32nd(float points);
+
+// --- colours --------------------------------------------------------------------
+
+struct ToolbarColors {
+  Color32 icon;
+  Color32 active;
+  Color32 accent;
+  Color32 muted;
+};
+ToolbarColors toolbar_colors(bool dark);
+
+// --- buttons ----------------------------------------------------------------------
+
+enum class Tool : std::uint8_t {
+  square,
+  circle,
+  ellipse,
+  polygon,
+  star,
+  polyline,
+  arc,
+  text,
+  qr_code,
+  fillet,
+  vector_library,
+  import_artwork,
+  repeat_grid,
+  repeat_circular,
+  mirror,
+  offset,
+  nest,
+  transform,
+  node_edit,
+  boolean_op,
+  trim,
+  measure,
+  guideline,
+  join_open_ends,
+  join_line,
+  join_snap,
+  join_deform,
+};
+inline constexpr std::size_t kToolCount = 27;
+
+// The name in control ids ("project_tool_" + name), e.g. "Square", "Trim".
+std::string_view tool_name(Tool tool);
+// The tooltip's identity key, e.g. "square_tooltip".
+std::string_view tooltip_key(Tool tool);
+// The tooltip's lines: one, or the title and a hint for Transform. The
+// import text follows the machine kind.
+std::vector<std::string> tooltip_lines(Tool tool, core_types::machine::MachineType machine);
+
+// The buttons of a group in the order they are laid out: `body` is the
+// group body; each entry of `rows` a row (or, in "Vertical", the join
+// region below a separator) after it.
+struct GroupPlan {
+  std::vector<Tool> body;
+  std::vector<std::vector<Tool>> rows;
+};
+GroupPlan draw_group(ToolbarLayout layout, core_types::machine::MachineType machine);
+GroupPlan copy_repeat_group(ToolbarLayout layout);
+GroupPlan tools_group(ToolbarLayout layout);
+
+// Whether the button's tool is on, drawn in the active colour.
+bool tool_is_on(Tool tool, const FrameState& frame);
+
+// --- clicks -----------------------------------------------------------------------
+
+// Ends every draft, operation panel and canvas tool (the twenty borrowed
+// states, and the selected shape when `clear_selected_shape`), cancels a
+// running nest job, closes the toolpath panel and asks the frame to end
+// the join, trim and guideline tools. The canvas selection stays.
+void close_all_menus_and_clear_state(FrameState& frame, bool clear_selected_shape);
+
+// A click on the button, in the frame of the click.
+void press(Tool tool, FrameState& frame, ToolbarServices& services);
+
+// The join targets: the first non-empty list of the canvas, repeat,
+// circular repeat and mirror selections, sorted without duplicates; else
+// the selected shape alone; else none.
+IndexList join_targets(const FrameState& frame);
+// The tolerance text read as a number above 0; else 0.005 in inch projects
+// and 0.1 in millimetre ones.
+float join_tolerance(std::string_view text, core_types::units::Unit unit);
+
+// The QR draft's size and centre for a material and reference point.
+struct QrPlacement {
+  float size = 0.0f;
+  float center_x = 0.0f;
+  float center_y = 0.0f;
+};
+QrPlacement new_qr_placement(float width, float height, core_types::units::ReferencePoint reference);
+
+// What the right column shows, for the test state: "toolpath_settings",
+// one of the full-column panels ("polyline", "fillet", "join", "trim",
+// "guidelines"), "edit" while a draft, selection set or selected shape is
+// open, else "tabs".
+std::string right_column_view(const FrameState& frame);
+
+}  // namespace app::toolbar
