@@ -69,6 +69,9 @@ std::string to_json(const Snapshot& snapshot) {
     project.push_member("central_tab", json::Value::unsigned_int(snapshot.project->central_tab));
     project.push_member("left_panel_open", json::Value::boolean(snapshot.project->left_panel_open));
     project.push_member("right_panel_open", json::Value::boolean(snapshot.project->right_panel_open));
+    if (!snapshot.project->right_column.empty()) {
+      project.push_member("right_column", json::Value::string(snapshot.project->right_column));
+    }
     root.push_member("project", std::move(project));
   }
   return json::to_compact_string(root);

@@ -9,7 +9,8 @@
 //    "canvas": {"zoom": 1.1, "pan_x": -10, "pan_y": 0},
 //    "controls": {"dialog_button_OK": {"x": 10, "y": 20, "width": 96, "height": 19}}}
 // On the project screen it also holds
-//    "project": {"central_tab": 0, "left_panel_open": true, "right_panel_open": true}
+//    "project": {"central_tab": 0, "left_panel_open": true, "right_panel_open": true,
+//                "right_column": "tabs"}
 // The file is replaced whole (written beside it, then renamed), so a reader
 // never sees half a frame.
 
@@ -42,12 +43,14 @@ struct CanvasView {
   float pan_y = 0.0f;
 };
 
-// The project screen's frame: the central tab (0 Draw, 1 Simulate) and
-// whether each side panel is open.
+// The project screen's frame: the central tab (0 Draw, 1 Simulate),
+// whether each side panel is open, and what the right column shows
+// ("tabs", "edit", a full-column panel such as "trim"; empty: not told).
 struct ProjectFacts {
   std::uint64_t central_tab = 0;
   bool left_panel_open = false;
   bool right_panel_open = false;
+  std::string right_column;
 };
 
 struct Snapshot {

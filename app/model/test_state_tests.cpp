@@ -56,6 +56,11 @@ TEST(TestState, TheProjectScreenAddsItsTabAndPanels) {
   EXPECT_EQ(to_json(s),
             "{\"frame\":0,\"screen\":\"project\",\"title\":\"\",\"theme\":\"\",\"controls\":{},"
             "\"project\":{\"central_tab\":1,\"left_panel_open\":false,\"right_panel_open\":true}}");
+  s.project->right_column = "edit";
+  EXPECT_EQ(to_json(s),
+            "{\"frame\":0,\"screen\":\"project\",\"title\":\"\",\"theme\":\"\",\"controls\":{},"
+            "\"project\":{\"central_tab\":1,\"left_panel_open\":false,\"right_panel_open\":true,"
+            "\"right_column\":\"edit\"}}");
 }
 
 TEST(TestState, SnapshotReplacesTheFileWholeOrFails) {

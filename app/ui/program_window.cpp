@@ -32,6 +32,7 @@
 #include "app/ui/glfw_input.hpp"
 #include "app/ui/x11_drop.hpp"
 #include "app/model/my_app.hpp"
+#include "app/model/toolbar/left_toolbar_rules.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/updates/release_service_address.hpp"
@@ -412,6 +413,8 @@ core_types::Status run_main_window() {
       project.central_tab = static_cast<std::uint64_t>(project_screen::central_tab(memory));
       project.left_panel_open = memory.get_or<bool>(ui_memory::Id(project_screen::keys::left_sidebar_open), false);
       project.right_panel_open = memory.get_or<bool>(ui_memory::Id(project_screen::keys::right_sidebar_open), false);
+      project.right_column = toolbar::right_column_view(my_app_for_snapshot->state.ui, memory,
+                                                        my_app_for_snapshot->toolpath_panel_open);
       snapshot.project = project;
     }
     if (core_types::Status written = test_state::write_snapshot(*test_state_file, snapshot); !written) {

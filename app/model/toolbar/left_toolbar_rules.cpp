@@ -624,16 +624,15 @@ QrPlacement new_qr_placement(float width, float height, ReferencePoint reference
   return at;
 }
 
-std::string right_column_view(const FrameState& frame) {
-  const state::UiState& ui = frame.ui;
-  if (frame.toolpath_panel_open) return "toolpath_settings";
+std::string right_column_view(const state::UiState& ui, const UiMemory& memory, bool toolpath_panel_open) {
+  if (toolpath_panel_open) return "toolpath_settings";
   if (ui.polyline_points) return "polyline";
   if (ui.fillet.picks) return "fillet";
   if (ui.join.picks) return "join";
   if (ui.trim) return "trim";
   if (ui.guideline_placing) return "guidelines";
-  const bool nest_open = frame.memory.contains(Id(keys::nest_panel_draft));
-  const bool outline_open = frame.memory.get_or<bool>(Id(keys::outline_lines_panel_open), false);
+  const bool nest_open = memory.contains(Id(keys::nest_panel_draft));
+  const bool outline_open = memory.get_or<bool>(Id(keys::outline_lines_panel_open), false);
   const bool drafting = ui.square_draft || ui.circle_draft || ui.ellipse_draft || ui.polygon_draft ||
                         ui.star_draft || ui.arc_draft || ui.text_draft || ui.qr_code_draft || ui.node_edit ||
                         ui.measure.mode != state::MeasureState{}.mode || ui.repeat_picks ||

@@ -231,6 +231,6 @@ QrPlacement new_qr_placement(float width, float height, core_types::units::Refer
 // one of the full-column panels ("polyline", "fillet", "join", "trim",
 // "guidelines"), "edit" while a draft, selection set or selected shape is
 // open, else "tabs".
-std::string right_column_view(const FrameState& frame);
+std::string right_column_view(const state::UiState& ui, const ui_memory::UiMemory& memory, bool toolpath_panel_open);
 
 }  // namespace app::toolbar

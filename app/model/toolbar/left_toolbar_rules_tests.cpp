@@ -39,10 +39,7 @@ struct Bench {
     FrameState frame = f.state();
     ps::take_tool_state_requests(frame);
   }
-  std::string view() {
-    FrameState frame = f.state();
-    return right_column_view(frame);
-  }
+  std::string view() const { return right_column_view(f.ui, f.memory, f.toolpath_panel_open); }
 };
 
 std::set<std::size_t> as_set(const std::optional<state::ShapeIndexSet>& set) {

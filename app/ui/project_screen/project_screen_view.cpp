@@ -167,7 +167,7 @@ void ProjectScreenView::show_drawing_screen(MyApp& app) {
     widgets::with_pinned_floating_scrollbar_thumb_width(region, memory, widgets::kLeftPanelMainScroll,
                                                         [&](Region& inner) {
                                                           inner.set_min_width(inner.available_width());
-                                                          show_left_toolbar(app, inner);
+                                                          show_left_toolbar(frame, inner);
                                                         });
   });
   edge_rule(ImVec2(origin.x + left_width - 0.5f, origin.y), ImVec2(origin.x + left_width - 0.5f, origin.y + height));

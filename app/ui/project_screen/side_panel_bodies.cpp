@@ -1,10 +1,17 @@
 #include "app/ui/project_screen/side_panel_bodies.hpp"
 
+#include "app/ui/toolbar/left_toolbar.hpp"
+
 namespace app::project_screen_view {
 
-// Both are empty until the right column and the toolbar have their own
-// files.
+// Empty until the right column has its own files.
 void show_right_column_body(MyApp&, widgets::Region&) {}
-void show_left_toolbar(MyApp&, widgets::Region&) {}
+
+void show_left_toolbar(project_screen::FrameState& frame, widgets::Region& column) {
+  // Nesting, quick joins and the artwork import keep their plain behaviour
+  // until those parts take them over.
+  static toolbar::ToolbarServices services;
+  toolbar_ui::show_left_toolbar(column, frame, services);
+}
 
 }  // namespace app::project_screen_view

@@ -5,11 +5,12 @@
 // draws into the panel's scroll area.
 
 #include "app/model/my_app.hpp"
+#include "app/model/project_screen/project_frame.hpp"
 #include "app/ui/widgets/layout.hpp"
 
 namespace app::project_screen_view {
 
 void show_right_column_body(MyApp& app, widgets::Region& column);
-void show_left_toolbar(MyApp& app, widgets::Region& column);
+void show_left_toolbar(project_screen::FrameState& frame, widgets::Region& column);
 
 }  // namespace app::project_screen_view
