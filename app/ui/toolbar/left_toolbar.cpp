@@ -101,6 +101,8 @@ void heading(Region& group, std::string_view name, const Toolbar& bar) {
   widgets::LabelStyle style;
   style.points = 13.0f;
   style.color = group.style().visuals.text;
+  // A narrow column wraps the name rather than widening its group.
+  style.wrap = true;
   widgets::label(group, name, style);
 }
 
