@@ -1,5 +1,7 @@
 #include "app/ui/toolbar/left_toolbar.hpp"
 
+#include <imgui.h>
+
 #include <functional>
 #include <string>
 
@@ -41,7 +43,14 @@ void tool_button(Region& region, Tool tool, Toolbar& bar) {
   Response response =
       region.allocate({toolbar::kButtonSize, toolbar::kButtonSize}, Sense::click, region.make_id(control));
   region.request_cursor(response, widgets::CursorShape::pointing_hand);
-  if (region.is_visible(response.rect)) paint_tool_glyph(region.painter(), tool, response.rect, bar.colors, on);
+  if (region.is_visible(response.rect)) {
+    // The glyph stays inside its button.
+    const widgets::Rect& b = response.rect;
+    const bool clip = ImGui::GetCurrentContext() != nullptr;
+    if (clip) ImGui::PushClipRect(ImVec2(b.min.x, b.min.y), ImVec2(b.max.x, b.max.y), true);
+    paint_tool_glyph(region.painter(), tool, b, bar.colors, on);
+    if (clip) ImGui::PopClipRect();
+  }
   if (response.hovered) {
     const std::vector<std::string> lines = toolbar::tooltip_lines(tool, bar.frame.store.project.machine_type);
     widgets::show_tooltip_at_pointer(toolbar::tooltip_key(tool), [&](Region& tip) {
