@@ -143,7 +143,7 @@ void start_draw_tool(Tool tool, FrameState& frame) {
     }
     case Tool::qr_code: {
       const core::project_store::Project& project = frame.store.project;
-      const QrPlacement at = new_qr_placement(project.width, project.height, project.reference_point);
+      const QrPlacement at = new_qr_placement(project.width(), project.height(), project.reference_point);
       core::qr_code::StoredQrCode draft;
       draft.total_size_mm = at.size;
       draft.center_x = at.center_x;

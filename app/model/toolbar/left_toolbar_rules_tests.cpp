@@ -413,8 +413,8 @@ TEST(DrawTools, QrCodeSizeAndCentreComeFromTheMaterial) {
 
 TEST(DrawTools, QrCodeStartsADraftOnlyInLaserProjects) {
   Bench b;
-  b.f.project().width = 300;
-  b.f.project().height = 200;
+  b.f.project().width() = 300;
+  b.f.project().height() = 200;
   b.f.project().reference_point = ReferencePoint::BottomLeft;
   b.f.ui.selected_shape = 1;
   b.press(Tool::qr_code);
