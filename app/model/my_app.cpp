@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/model/keyboard_shortcuts.hpp"
+#include "app/model/menus/file_menu.hpp"
 #include "app/model/open_files.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/shell_slots.hpp"
@@ -102,11 +103,13 @@ FrameRequests MyApp::begin_frame(const FrameEnvironment& env) {
   if (screen == Screen::welcome) {
     const std::uint8_t next = welcome_->run_blocking_actions(*this);
     if (next != kStayOnScreen) leave_welcome_screen(next);
+  } else if (screen == Screen::project) {
+    project_->run_blocking_actions(*this);
   }
 
   // 8. The close guard.
   if (env.close_requested && screen == Screen::project &&
-      !open_documents::confirm_save_before_close(state.store, dialogs())) {
+      !open_documents::confirm_save_before_close(state, dialogs())) {
     requests.cancel_close = true;
   }
 
@@ -164,7 +167,7 @@ void MyApp::follow_system_theme(const FrameEnvironment& env) {
 void MyApp::open_queued_documents() {
   for (std::string& refusal : open_files::take_refusals()) pending_error = std::move(refusal);
   for (const std::filesystem::path& path : open_files::take_pending()) {
-    if (screen == Screen::project && !open_documents::confirm_save_before_close(state.store, dialogs())) continue;
+    if (screen == Screen::project && !open_documents::confirm_save_before_close(state, dialogs())) continue;
     auto loaded = state.load_project(path);
     if (!loaded) {
       pending_error = loaded.message();
@@ -188,43 +191,23 @@ void MyApp::after_project_opened() {
   toolpath_panel_open = false;
 }
 
+menus::MenuContext MyApp::menu_context() {
+  return menus::MenuContext{state, memory(), screen, tool_library_open, toolpath_panel_open};
+}
+
 void MyApp::open_shortcut() {
-  if (!open_documents::confirm_save_before_close(state.store, dialogs())) return;
-  const std::optional<std::filesystem::path> path =
-      dialogs().open_file("Open Project", open_documents::project_file_filters());
-  if (!path) return;
-  auto loaded = state.load_project(*path);
-  if (!loaded) {
-    dialogs().message(native_dialogs::Level::info, "Error", "Failed to load project: " + loaded.message());
-    return;
-  }
-  show_version_note(loaded.value());
-  after_project_opened();
+  menus::MenuContext context = menu_context();
+  menus::open_project(context, dialogs());
 }
 
 bool MyApp::new_shortcut() {
-  if (!open_documents::confirm_save_before_close(state.store, dialogs())) return false;
-  toolpath_sync::clear_toolpath_generation_caches();
-  state.ui.reset(state.theme, state.config_dir());
-  state.store.new_project();
-  state.store.project.machine_type = MachineType::CNCRouter;
-  after_project_opened();
-  screen = Screen::welcome;
-  return true;
+  menus::MenuContext context = menu_context();
+  return menus::new_project(context, dialogs());
 }
 
 void MyApp::save_shortcut() {
-  core_types::Status saved = core_types::Status::success();
-  if (state.store.path) {
-    saved = state.save_project();
-  } else {
-    const std::optional<std::filesystem::path> path =
-        native_dialogs::save_project_path(dialogs(), "Save Project", open_documents::project_file_filters(),
-                                          "untitled.quarn-cnc", MachineType::CNCRouter);
-    if (!path) return;
-    saved = state.save_project(*path);
-  }
-  if (!saved) dialogs().message(native_dialogs::Level::info, "Error", "Failed to save project: " + saved.message());
+  menus::MenuContext context = menu_context();
+  menus::save_project(context, dialogs(), false);
 }
 
 // --- second half ----------------------------------------------------------------

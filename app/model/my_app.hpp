@@ -20,6 +20,7 @@
 #include <string>
 
 #include "app/model/input_snapshot.hpp"
+#include "app/model/menus/file_menu.hpp"
 #include "app/model/open_documents.hpp"
 #include "app/model/screen_parts.hpp"
 #include "app/model/settings/state_manager.hpp"
@@ -144,6 +145,8 @@ class MyApp {
   StyleTarget& style() { return services_.style; }
   // What every way of opening a project does after a successful load.
   void after_project_opened();
+  // The application's state as the top bar's menus work on it.
+  menus::MenuContext menu_context();
 
  private:
   void follow_system_theme(const FrameEnvironment& env);

@@ -1,6 +1,7 @@
 #include "app/model/open_documents.hpp"
 
 #include "app/model/shell_slots.hpp"
+#include "app/model/toolpath_sync.hpp"
 #include "core_types/utf8.hpp"
 
 namespace app::open_documents {
@@ -22,11 +23,12 @@ std::string display_stem(const std::optional<std::filesystem::path>& path) {
 
 std::vector<native_dialogs::FileFilter> project_file_filters() { return {{"Quarn CNC Project", {"quarn-cnc"}}}; }
 
-bool confirm_save_before_close(ProjectStore& store, native_dialogs::NativeDialogs& dialogs) {
-  if (!store.project.has_unsaved_changes) return true;
-  const std::string question =
-      "Do you want to save the changes to \"" + display_stem(store.path) + "\" before closing it?";
-  switch (dialogs.ask_yes_no_cancel("Unsaved Changes", question)) {
+bool confirm_save_before_close(state::StateManager& state, native_dialogs::NativeDialogs& dialogs) {
+  ProjectStore& store = state.store;
+  if (!store.project.has_unsaved_changes && !toolpath_sync::has_unsaved_toolpaths(store, state.toolpaths)) {
+    return true;
+  }
+  switch (dialogs.ask_yes_no_cancel("Unsaved changes", "Save changes before closing?")) {
     case native_dialogs::Answer::no:
       return true;
     case native_dialogs::Answer::cancel:
@@ -34,24 +36,26 @@ bool confirm_save_before_close(ProjectStore& store, native_dialogs::NativeDialog
     case native_dialogs::Answer::yes:
       break;
   }
-  std::optional<std::filesystem::path> target = store.path;
-  if (!target) {
+  toolpath_sync::save_toolpaths_to_project(store, state.toolpaths);
+  std::optional<std::filesystem::path> target;
+  if (!store.path) {
     target = native_dialogs::save_project_path(dialogs, "Save Project", project_file_filters(), "untitled.quarn-cnc",
                                                MachineType::CNCRouter);
     if (!target) return false;
   }
-  const core_types::Status saved = store.save(*target);
+  const core_types::Status saved = state.save_project(target);
   if (!saved) {
-    dialogs.message(native_dialogs::Level::info, "Error", "Failed to save project: " + saved.message());
+    dialogs.message(native_dialogs::Level::error, "Error", "Failed to save project: " + saved.message());
     return false;
   }
   return true;
 }
 
-void open_paths(ShellState& shell, ProjectStore& store, ui_memory::UiMemory& memory,
+void open_paths(ShellState& shell, state::StateManager& state, ui_memory::UiMemory& memory,
                 native_dialogs::NativeDialogs& dialogs, const std::vector<std::filesystem::path>& paths) {
+  ProjectStore& store = state.store;
   for (const std::filesystem::path& path : paths) {
-    if (shell.screen == Screen::project && !confirm_save_before_close(store, dialogs)) continue;
+    if (shell.screen == Screen::project && !confirm_save_before_close(state, dialogs)) continue;
     const core_types::Status loaded = store.load_for_machine_type(path, MachineType::CNCRouter);
     if (!loaded) {
       shell.pending_error = loaded.message();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/settings/state_manager.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "core/document/project/project.hpp"
@@ -27,18 +28,22 @@ struct ShellState {
   bool toolpath_panel_open = false;
 };
 
-// Asked before the open project is closed or replaced. Without unsaved
-// changes: true at once. Otherwise Yes saves first (through the save dialog
-// when the project has no file yet) and gives true only when the save
-// worked; No gives true and Cancel false. A failed save is shown.
-bool confirm_save_before_close(core::project_store::ProjectStore& store, native_dialogs::NativeDialogs& dialogs);
+// Asked before the open project is closed or replaced. The project is
+// unsaved when it is marked changed or when the interface's toolpaths differ
+// from its stored ones. Nothing unsaved: true at once. Otherwise "Save
+// changes before closing?" is asked: No gives true, Cancel (or closing the
+// question) false. Yes writes the toolpaths into the project first, then
+// saves (through the save dialog when the project has no file yet) and gives
+// true only when the save worked; a cancelled save dialog gives false, and a
+// failed save is shown and gives false.
+bool confirm_save_before_close(state::StateManager& state, native_dialogs::NativeDialogs& dialogs);
 
 // Opens each path in order. On the project screen the user is first asked
 // about unsaved changes; Cancel drops that path. An opened project gets the
 // project-opening reset of interface memory, closes the tool library and
 // the toolpath panel and shows the project screen. A failure becomes the
 // pending error (replacing an earlier one); the open project stays.
-void open_paths(ShellState& shell, core::project_store::ProjectStore& store, ui_memory::UiMemory& memory,
+void open_paths(ShellState& shell, state::StateManager& state, ui_memory::UiMemory& memory,
                 native_dialogs::NativeDialogs& dialogs, const std::vector<std::filesystem::path>& paths);
 
 // Shows the pending error, if any, as "Failed to load project: …" and

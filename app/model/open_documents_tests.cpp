@@ -49,13 +49,14 @@ TEST_F(OpenDocumentsTest, QueuedFilesOpenInOrderAndResetTheInterface) {
   ShellState shell;
   shell.tool_library_open = true;
   shell.toolpath_panel_open = true;
-  ProjectStore store;
+  state::StateManager state(std::nullopt);
+  ProjectStore& store = state.store;
   UiMemory memory;
   memory.set<std::string>(Id(keys::simulator_load_job), "Pocket");
   memory.set<std::size_t>(Id(keys::central_tab_index), 3);
   ScriptedDialogs dialogs;
 
-  open_paths(shell, store, memory, dialogs, {first, second});
+  open_paths(shell, state, memory, dialogs, {first, second});
 
   EXPECT_EQ(shell.screen, Screen::project);
   EXPECT_EQ(store.project.name, "Second");
@@ -72,48 +73,51 @@ TEST_F(OpenDocumentsTest, UnsavedChangesAreAskedAboutAndCancelKeepsTheOpenProjec
   const fs::path other = project_file("Other.quarn-cnc", "Other");
   const fs::path mine = project_file("Mine.quarn-cnc", "Mine");
   ShellState shell;
-  ProjectStore store;
+  state::StateManager state(std::nullopt);
+  ProjectStore& store = state.store;
   UiMemory memory;
   ScriptedDialogs dialogs;
-  open_paths(shell, store, memory, dialogs, {mine});
+  open_paths(shell, state, memory, dialogs, {mine});
   store.project.has_unsaved_changes = true;
 
   dialogs.yes_no_cancel_answers = {Answer::cancel, Answer::no};
-  open_paths(shell, store, memory, dialogs, {other});
+  open_paths(shell, state, memory, dialogs, {other});
   EXPECT_EQ(store.project.name, "Mine");
   EXPECT_EQ(store.path, mine);
   ASSERT_EQ(dialogs.asked.size(), 1u);
-  EXPECT_EQ(dialogs.asked[0].text, "Do you want to save the changes to \"Mine\" before closing it?");
+  EXPECT_EQ(dialogs.asked[0].text, "Save changes before closing?");
 
-  open_paths(shell, store, memory, dialogs, {other});
+  open_paths(shell, state, memory, dialogs, {other});
   EXPECT_EQ(store.project.name, "Other");
 }
 
 TEST_F(OpenDocumentsTest, SavingFirstGoesThroughTheSaveDialogWhenTheProjectHasNoFile) {
-  ProjectStore store;
+  state::StateManager state(std::nullopt);
+  ProjectStore& store = state.store;
   store.project.name = "Fresh";
   store.project.has_unsaved_changes = true;
   ScriptedDialogs dialogs;
   dialogs.yes_no_cancel_answers = {Answer::yes, Answer::yes};
   dialogs.save_answers = {dir_ / "fresh", std::nullopt};
 
-  EXPECT_TRUE(confirm_save_before_close(store, dialogs));
+  EXPECT_TRUE(confirm_save_before_close(state, dialogs));
   EXPECT_TRUE(fs::exists(dir_ / "fresh.quarn-cnc"));
   EXPECT_EQ(dialogs.asked[1].text, "untitled.quarn-cnc");
 
   // Yes, then the save dialog cancelled: nothing is closed.
   store.project.has_unsaved_changes = true;
   store.path.reset();
-  EXPECT_FALSE(confirm_save_before_close(store, dialogs));
+  EXPECT_FALSE(confirm_save_before_close(state, dialogs));
 }
 
 TEST_F(OpenDocumentsTest, AFailedSaveIsShownAndKeepsTheProjectOpen) {
-  ProjectStore store;
+  state::StateManager state(std::nullopt);
+  ProjectStore& store = state.store;
   store.path = dir_ / "missing-folder" / "p.quarn-cnc";
   store.project.has_unsaved_changes = true;
   ScriptedDialogs dialogs;
   dialogs.yes_no_cancel_answers = {Answer::yes};
-  EXPECT_FALSE(confirm_save_before_close(store, dialogs));
+  EXPECT_FALSE(confirm_save_before_close(state, dialogs));
   ASSERT_EQ(dialogs.asked.size(), 2u);
   EXPECT_EQ(dialogs.asked[1].kind, "message");
   EXPECT_EQ(dialogs.asked[1].text.rfind("Failed to save project: ", 0), 0u) << dialogs.asked[1].text;
@@ -124,11 +128,12 @@ TEST_F(OpenDocumentsTest, AFileThatDoesNotOpenBecomesTheErrorShownOnce) {
   const fs::path broken = dir_ / "Broken.quarn-cnc";
   std::ofstream(broken) << "{ not a project";
   ShellState shell;
-  ProjectStore store;
+  state::StateManager state(std::nullopt);
+  ProjectStore& store = state.store;
   UiMemory memory;
   ScriptedDialogs dialogs;
 
-  open_paths(shell, store, memory, dialogs, {dir_ / "Gone.quarn-cnc", broken});
+  open_paths(shell, state, memory, dialogs, {dir_ / "Gone.quarn-cnc", broken});
   EXPECT_EQ(shell.screen, Screen::welcome);
   EXPECT_FALSE(store.path.has_value());
   ASSERT_TRUE(shell.pending_error.has_value());
@@ -141,7 +146,7 @@ TEST_F(OpenDocumentsTest, AFileThatDoesNotOpenBecomesTheErrorShownOnce) {
   EXPECT_EQ(dialogs.asked[0].text, "Failed to load project: " + last_error);
 
   // A failure after a success leaves the opened project in place.
-  open_paths(shell, store, memory, dialogs, {good, broken});
+  open_paths(shell, state, memory, dialogs, {good, broken});
   EXPECT_EQ(store.path, good);
   EXPECT_TRUE(shell.pending_error.has_value());
 }

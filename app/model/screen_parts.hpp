@@ -63,6 +63,10 @@ class ProjectScreen {
   // gives this frame's Escape to the context menus, the toolpath panel or
   // the dialog on top.
   virtual void route_escape(MyApp&, const input::InputSnapshot&) {}
+  // Before the interface frame begins: carries out what the top bar's menu
+  // asked for in the last frame that may wait in a dialog; it may change
+  // the screen.
+  virtual void run_blocking_actions(MyApp&) {}
   // The top bar with the menu; it may change the screen.
   virtual void show_options_menu(MyApp&) {}
   // The project screen's body for one frame.

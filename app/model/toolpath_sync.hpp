@@ -21,6 +21,16 @@ void reset_toolpaths_sync_state(ui_memory::UiMemory& memory, ToolpathStore& stor
 // Rebuilds the store from the active sheet's stored toolpaths, in order.
 void sync_project_toolpaths(const core::project_store::ProjectStore& project, ToolpathStore& store);
 
+// True when the store holds other toolpaths than the active sheet's stored
+// ones, or the same in another order.
+bool has_unsaved_toolpaths(const core::project_store::ProjectStore& project, const ToolpathStore& store);
+
+// When the store differs from the active sheet's stored toolpaths, they are
+// replaced by the store's, in its order; the visibility and tool-unit flags
+// of names no longer present go with them, and the project is marked
+// changed, so that what was written in is saved or asked about later.
+void save_toolpaths_to_project(core::project_store::ProjectStore& project, const ToolpathStore& store);
+
 // Forgets every generated toolpath body kept for reuse.
 void clear_toolpath_generation_caches();
 

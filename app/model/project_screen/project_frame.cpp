@@ -132,6 +132,17 @@ void ProjectServices::remove_laser_image_toolpath(FrameState& frame, const std::
   frame.toolpaths.toolpaths.erase(name);
 }
 
+void ProjectServices::insert_laser_image_toolpath_for_appended_shape(FrameState& frame,
+                                                                   const core::project_store::Toolpath& toolpath,
+                                                                   std::size_t index) {
+  Project& project = frame.project();
+  const std::vector<core::drawing::Shape>& shapes = project.drawing.shapes();
+  if (index >= shapes.size()) return;
+  const std::string name = shapes[index].name;
+  project.toolpaths.insert_or_assign(name, toolpath);
+  frame.toolpaths.toolpaths.insert_or_assign(name, toolpath);
+}
+
 // --- the frame ---------------------------------------------------------------------
 
 std::string project_identity(const Project& project) {

@@ -69,8 +69,12 @@ class ProjectServices {
   virtual void update_toolpaths_after_shape_restored(FrameState&, std::size_t /*index*/,
                                                      const core::drawing::Shape&,
                                                      const std::optional<core::project_store::Toolpath>&) {}
-  virtual void insert_laser_image_toolpath_for_appended_shape(FrameState&, const core::project_store::Toolpath&,
-                                                              std::size_t /*index*/) {}
+  // After a redo appended shape `index` again with its laser image toolpath:
+  // the toolpath goes back into the project and the store under the shape's
+  // name, which is where its removal took it from.
+  virtual void insert_laser_image_toolpath_for_appended_shape(FrameState& frame,
+                                                              const core::project_store::Toolpath& toolpath,
+                                                              std::size_t index);
   // Before a redo that removes shapes.
   virtual void apply_toolpath_store_updates_before_shape_remove_redo(FrameState&) {}
   // The transform tool off, any drag of it ended.

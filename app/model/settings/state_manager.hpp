@@ -115,6 +115,10 @@ class StateManager {
   std::vector<RecentProjectEntry> recent_projects;
   AppSettings settings;
   Theme theme = Theme::Dark;
+  // Requests from the Laser operations menu for the laser defaults and the
+  // laser machine setup dialogs.
+  bool laser_defaults_requested = false;
+  bool laser_machine_setup_requested = false;
 
   const std::optional<std::filesystem::path>& config_dir() const { return config_dir_; }
 

@@ -13,7 +13,7 @@
 namespace app::project_screen::testing {
 
 // Records every call by name (with its arguments); the shape deletion and
-// the laser toolpath removal also do their plain work.
+// the laser toolpath removal and re-insertion also do their plain work.
 class RecordingServices final : public ProjectServices {
  public:
   std::vector<std::string> calls;
@@ -37,9 +37,10 @@ class RecordingServices final : public ProjectServices {
                                              const std::optional<core::project_store::Toolpath>&) override {
     calls.push_back("restored " + std::to_string(index));
   }
-  void insert_laser_image_toolpath_for_appended_shape(FrameState&, const core::project_store::Toolpath&,
+  void insert_laser_image_toolpath_for_appended_shape(FrameState& frame, const core::project_store::Toolpath& toolpath,
                                                       std::size_t index) override {
     calls.push_back("appended laser toolpath " + std::to_string(index));
+    ProjectServices::insert_laser_image_toolpath_for_appended_shape(frame, toolpath, index);
   }
   void apply_toolpath_store_updates_before_shape_remove_redo(FrameState&) override {
     calls.push_back("before remove redo");

@@ -1,0 +1,149 @@
+#include "app/model/menus/menu_entries.hpp"
+
+#include "app/model/project_screen/shortcuts.hpp"
+#include "core/shapes/shape.hpp"
+
+namespace app::menus {
+
+using core_types::machine::MachineType;
+using ui_memory::Id;
+
+namespace {
+
+void set_flag(ui_memory::UiMemory& memory, std::string_view key, bool value) {
+  memory.set<bool>(Id(key), value);
+}
+
+bool flag(const ui_memory::UiMemory& memory, std::string_view key) { return memory.get_or<bool>(Id(key), false); }
+
+void after_history_step(project_screen::FrameState& frame) {
+  frame.project().has_unsaved_changes = true;
+  frame.ui.selected_shape.reset();
+}
+
+}  // namespace
+
+// --- the bar --------------------------------------------------------------------
+
+std::vector<BarEntry> bar_entries(MachineType machine) {
+  const bool laser = machine == MachineType::LaserCutter;
+  std::vector<BarEntry> entries = {{Menu::file, "File"},
+                                   {Menu::edit, "Edit"},
+                                   {Menu::view, "View"},
+                                   {Menu::material, "Material"},
+                                   {Menu::vector_library, "Vector Library"}};
+  if (!laser) entries.push_back({Menu::tools, "Tools"});
+  entries.push_back({Menu::toolpaths, laser ? "Laser operations" : "Toolpaths"});
+  entries.push_back({Menu::help, "Help"});
+  return entries;
+}
+
+PopupFlags read_popup_flags(const ui_memory::UiMemory& memory) {
+  PopupFlags flags;
+  flags.edit_material = flag(memory, keys::edit_material_popup);
+  flags.edit_reference = flag(memory, keys::edit_reference_popup);
+  flags.edit_home_position = flag(memory, keys::edit_home_position_popup);
+  flags.show_hotkeys = flag(memory, keys::show_hotkeys_popup);
+  flags.show_about = flag(memory, keys::show_about_popup);
+  return flags;
+}
+
+void write_popup_flags(ui_memory::UiMemory& memory, const PopupFlags& flags) {
+  set_flag(memory, keys::edit_material_popup, flags.edit_material);
+  set_flag(memory, keys::edit_reference_popup, flags.edit_reference);
+  set_flag(memory, keys::edit_home_position_popup, flags.edit_home_position);
+  set_flag(memory, keys::show_hotkeys_popup, flags.show_hotkeys);
+  set_flag(memory, keys::show_about_popup, flags.show_about);
+}
+
+void reference_popup_closed(PopupFlags& flags, bool saved, std::optional<std::size_t>& selected_shape,
+                            ui_memory::UiMemory& memory) {
+  flags.edit_reference = false;
+  if (!saved) return;
+  selected_shape.reset();
+  set_flag(memory, keys::toolpaths_updated, true);
+}
+
+// --- Edit -------------------------------------------------------------------------
+
+EditMenuState edit_menu_state(project_screen::FrameState& frame) {
+  const core::project_store::Project& project = frame.project();
+  EditMenuState state;
+  state.can_undo = !project.undo_manager.undo_stack.empty();
+  state.can_redo = !project.undo_manager.redo_stack.empty();
+  state.can_copy =
+      !frame.memory.get_or<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {}).empty() ||
+      frame.ui.selected_shape.has_value();
+  state.can_paste = !frame.memory.get_or<std::vector<core::drawing::Shape>>(Id(keys::copied_shapes), {}).empty();
+  return state;
+}
+
+void edit_undo(project_screen::FrameState& frame) {
+  project_screen::undo_dispatch(frame);
+  after_history_step(frame);
+}
+
+void edit_redo(project_screen::FrameState& frame) {
+  project_screen::redo_dispatch(frame);
+  after_history_step(frame);
+}
+
+void request_copy(ui_memory::UiMemory& memory) { set_flag(memory, keys::do_copy, true); }
+void request_paste(ui_memory::UiMemory& memory) { set_flag(memory, keys::do_paste, true); }
+
+// --- Toolpaths / Laser operations ------------------------------------------------
+
+std::vector<NewToolpathEntry> new_toolpath_entries(MachineType machine) {
+  if (machine == MachineType::LaserCutter) return {{"Line", "LaserOutline"}, {"Fill", "LaserFill"}};
+  return {{"New Profile Toolpath", std::nullopt},
+          {"New Pocket Toolpath", "Pocket"},
+          {"New Drill Toolpath", "Drill"},
+          {"New Fluting Toolpath", "Fluting"}};
+}
+
+void start_new_toolpath(project_screen::FrameState& frame, const NewToolpathEntry& entry) {
+  ui_memory::UiMemory& memory = frame.memory;
+  memory.remove(Id(keys::edit_toolpath_name));
+  memory.remove(Id(keys::current_project_id));
+  memory.remove(Id(keys::selected_indices));
+  if (entry.mode) {
+    memory.set<std::string>(Id(keys::toolpath_panel_mode), std::string(*entry.mode));
+  } else {
+    memory.remove(Id(keys::toolpath_panel_mode));
+  }
+  memory.set<std::string>(Id(keys::vector_selection_mode), "manual");
+  memory.set<std::vector<std::uint64_t>>(Id(keys::vector_selected_layers), {});
+  memory.set<std::vector<std::uint64_t>>(Id(keys::vector_layer_cut_order), {});
+  frame.ui.selected_shape.reset();
+  frame.toolpath_panel_open = true;
+}
+
+ToolpathCommonEntries toolpath_common_entries(MachineType machine, const toolpath_sync::ToolpathStore& store) {
+  const bool laser = machine == MachineType::LaserCutter;
+  ToolpathCommonEntries entries;
+  entries.save_label = laser ? "Save laser operations" : "Save toolpaths";
+  entries.summary_label = laser ? "Laser operation summary" : "Toolpath summary";
+  entries.enabled = !store.toolpaths.empty();
+  entries.disabled_hover = std::string("No ") + (laser ? "laser operations" : "toolpaths") +
+                           " yet \u2014 create one using the items above.";
+  return entries;
+}
+
+void request_save_toolpaths(ui_memory::UiMemory& memory) { set_flag(memory, keys::show_save_toolpaths_dialog, true); }
+void request_toolpath_summary(ui_memory::UiMemory& memory) {
+  set_flag(memory, keys::show_toolpath_summary_dialog, true);
+}
+void request_material_test(ui_memory::UiMemory& memory) { set_flag(memory, keys::show_material_test_dialog, true); }
+
+// --- Vector Library, Tools, Generate --------------------------------------------
+
+void open_vector_library(ui_memory::UiMemory& memory) { set_flag(memory, keys::show_vector_library_dialog, true); }
+
+void open_tool_library(MenuContext& context) {
+  context.screen = open_documents::Screen::project;
+  context.tool_library_open = true;
+}
+
+void open_qr_code_dialog(ui_memory::UiMemory& memory) { set_flag(memory, keys::show_qr_code_dialog, true); }
+
+}  // namespace app::menus

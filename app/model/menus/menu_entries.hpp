@@ -1,0 +1,139 @@
+#pragma once
+// The top bar's menus other than File, without the toolkit: the order of the
+// bar, the Edit menu, the Toolpaths (or Laser operations) menu, the Vector
+// Library and Tools menus, File's Generate submenu, and the flags of the
+// popups the menus open. The window layer draws the entries and calls these.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/model/menus/file_menu.hpp"
+#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/toolpath_sync.hpp"
+#include "app/model/ui_memory.hpp"
+#include "core_types/machine.hpp"
+
+namespace app::menus {
+
+namespace keys {
+inline constexpr std::string_view top_nav_menu_open = "top_nav_menu_open";
+inline constexpr std::string_view copied_shapes = "copied_shapes";  // std::vector<core::drawing::Shape>
+inline constexpr std::string_view do_copy = "do_copy";
+inline constexpr std::string_view do_paste = "do_paste";
+inline constexpr std::string_view edit_toolpath_name = "edit_toolpath_name";
+inline constexpr std::string_view current_project_id = "current_project_id";
+inline constexpr std::string_view selected_indices = "selected_indices";
+inline constexpr std::string_view toolpath_panel_mode = "toolpath_panel_mode";  // std::string
+inline constexpr std::string_view vector_selection_mode = "toolpath_options_vector_selection_mode";
+inline constexpr std::string_view vector_selected_layers = "toolpath_options_vector_selected_layers";
+inline constexpr std::string_view vector_layer_cut_order = "toolpath_options_vector_layer_cut_order";
+inline constexpr std::string_view show_save_toolpaths_dialog = "show_save_toolpaths_dialog";
+inline constexpr std::string_view show_toolpath_summary_dialog = "show_toolpath_summary_dialog";
+inline constexpr std::string_view show_material_test_dialog = "show_material_test_dialog";
+inline constexpr std::string_view show_vector_library_dialog = "show_vector_library_dialog";
+inline constexpr std::string_view show_qr_code_dialog = "show_qr_code_dialog";
+inline constexpr std::string_view toolpaths_updated = "toolpaths_updated";
+inline constexpr std::string_view edit_material_popup = "edit_material_popup";
+inline constexpr std::string_view edit_reference_popup = "edit_reference_popup";
+inline constexpr std::string_view edit_home_position_popup = "edit_home_position_popup";
+inline constexpr std::string_view show_hotkeys_popup = "show_hotkeys_popup";
+inline constexpr std::string_view show_about_popup = "show_about_popup";
+inline constexpr std::string_view edit_material_dialog_open = "edit_material_dialog_open";
+}  // namespace keys
+
+// --- the bar --------------------------------------------------------------------
+
+enum class Menu : std::uint8_t { file, edit, view, material, vector_library, tools, toolpaths, help };
+
+struct BarEntry {
+  Menu menu;
+  std::string_view label;
+};
+
+// Left to right; laser projects have no "Tools" and call the toolpath menu
+// "Laser operations".
+std::vector<BarEntry> bar_entries(core_types::machine::MachineType machine);
+
+// The flags of the popups and windows the menus open. The bar works on a
+// copy for the whole frame, so a popup opened by a menu shows in the same
+// frame.
+struct PopupFlags {
+  bool edit_material = false;
+  bool edit_reference = false;
+  bool edit_home_position = false;
+  bool show_hotkeys = false;
+  bool show_about = false;
+};
+PopupFlags read_popup_flags(const ui_memory::UiMemory& memory);
+void write_popup_flags(ui_memory::UiMemory& memory, const PopupFlags& flags);
+
+// A reference point popup that closed: saving drops the selected shape and
+// asks for the toolpaths to be made again.
+void reference_popup_closed(PopupFlags& flags, bool saved, std::optional<std::size_t>& selected_shape,
+                            ui_memory::UiMemory& memory);
+
+// --- Edit -------------------------------------------------------------------------
+
+struct EditMenuState {
+  bool can_undo = false;
+  bool can_redo = false;
+  bool can_copy = false;
+  bool can_paste = false;
+};
+// Read once when the menu starts drawing.
+EditMenuState edit_menu_state(project_screen::FrameState& frame);
+
+// The active sheet's newest step undone (redone) as the shortcut does it;
+// then the project is marked changed and the selected shape cleared.
+void edit_undo(project_screen::FrameState& frame);
+void edit_redo(project_screen::FrameState& frame);
+// Requests the project screen carries out after the menu.
+void request_copy(ui_memory::UiMemory& memory);
+void request_paste(ui_memory::UiMemory& memory);
+
+// --- Toolpaths / Laser operations ------------------------------------------------
+
+struct NewToolpathEntry {
+  std::string_view label;
+  std::optional<std::string_view> mode;  // none: profile, the panel's default
+};
+// Router: profile, pocket, drill, fluting. Laser: "Line" and "Fill".
+std::vector<NewToolpathEntry> new_toolpath_entries(core_types::machine::MachineType machine);
+
+// Opens the toolpath settings panel on a new toolpath of the entry's kind,
+// with an empty shape selection.
+void start_new_toolpath(project_screen::FrameState& frame, const NewToolpathEntry& entry);
+
+// "Save toolpaths" and "Toolpath summary" (in laser projects "Save laser
+// operations" and "Laser operation summary"), enabled when the store holds
+// a toolpath; the hover text tells why they are not.
+struct ToolpathCommonEntries {
+  std::string_view save_label;
+  std::string_view summary_label;
+  bool enabled = false;
+  std::string disabled_hover;
+};
+ToolpathCommonEntries toolpath_common_entries(core_types::machine::MachineType machine,
+                                              const toolpath_sync::ToolpathStore& store);
+void request_save_toolpaths(ui_memory::UiMemory& memory);
+void request_toolpath_summary(ui_memory::UiMemory& memory);
+
+// The laser project's extra entries.
+inline constexpr std::string_view kMaterialTestHover =
+    "Generate a grid of squares with power stepped by row and speed by column.";
+inline constexpr std::string_view kLaserDefaultsHover = "Global Line/Fill parameters for new laser operations.";
+inline constexpr std::string_view kLaserMachineSetupHover =
+    "Saved laser machines with max S; pick one per project from the Toolpaths sidebar.";
+void request_material_test(ui_memory::UiMemory& memory);
+
+// --- Vector Library, Tools, Generate --------------------------------------------
+
+void open_vector_library(ui_memory::UiMemory& memory);
+// The application shows the tool library dialog while the flag is set.
+void open_tool_library(MenuContext& context);
+void open_qr_code_dialog(ui_memory::UiMemory& memory);
+
+}  // namespace app::menus
