@@ -39,14 +39,14 @@ void note(const std::string& name, const Rect& r) {
 
 // A fixed-rectangle window in the panel colour; `body` draws inside.
 template <class Body>
-void panel(const char* id, ImVec2 pos, ImVec2 size, bool margins, Body&& body) {
+void panel(const char* id, ImVec2 pos, ImVec2 size, bool margins, Body&& body, ImGuiWindowFlags extra_flags = 0) {
   ImGui::SetNextWindowPos(pos);
   ImGui::SetNextWindowSize(size);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, vec(theme::current_style().visuals.panel_fill));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   if (!margins) ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
-  const bool visible = ImGui::Begin(id, nullptr, kPanelFlags);
+  const bool visible = ImGui::Begin(id, nullptr, kPanelFlags | extra_flags);
   if (!margins) ImGui::PopStyleVar();
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor();
@@ -86,18 +86,24 @@ void ProjectScreenView::route_escape(MyApp& app, const input::InputSnapshot& inp
   if (ps::prepare_escape_dismiss(app.memory(), facts)) ImGui::ClosePopupToLevel(0, true);
 }
 
-void ProjectScreenView::show_options_menu(MyApp&) {
+void ProjectScreenView::run_blocking_actions(MyApp& app) { menus_view::run_top_menu_blocking_actions(app, menu_parts_); }
+
+void ProjectScreenView::show_options_menu(MyApp& app) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   const ImGuiStyle& style = ImGui::GetStyle();
   top_bar_height_ = ImGui::GetFrameHeight() + style.WindowPadding.y;
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(style.WindowPadding.x, style.WindowPadding.y / 2.0f));
   const ImVec2 pos = viewport->WorkPos;
   const ImVec2 size(viewport->WorkSize.x, top_bar_height_);
-  panel("top_panel", pos, size, true, [&] {
-    // The menu row of the project screen goes here. A rule separates the
-    // bar from the screen below.
-    edge_rule(ImVec2(pos.x, pos.y + size.y - 0.5f), ImVec2(pos.x + size.x, pos.y + size.y - 0.5f));
-  });
+  panel(
+      "top_panel", pos, size, true,
+      [&] {
+        ps::FrameState frame = frame_state(app);
+        menus_view::show_top_menu(app, frame, menu_parts_);
+        // A rule separates the bar from the screen below.
+        edge_rule(ImVec2(pos.x, pos.y + size.y - 0.5f), ImVec2(pos.x + size.x, pos.y + size.y - 0.5f));
+      },
+      ImGuiWindowFlags_MenuBar);
   ImGui::PopStyleVar();
   top_bar_drawn_ = true;
 }

@@ -8,12 +8,14 @@
 #include "app/model/input_snapshot.hpp"
 #include "app/model/my_app.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/ui/menus/top_menu_bar.hpp"
 
 namespace app::project_screen_view {
 
 class ProjectScreenView final : public ProjectScreen {
  public:
   void route_escape(MyApp& app, const input::InputSnapshot& input) override;
+  void run_blocking_actions(MyApp& app) override;
   void show_options_menu(MyApp& app) override;
   void show_drawing_screen(MyApp& app) override;
   void perform_copy(MyApp& app) override;
@@ -23,6 +25,7 @@ class ProjectScreenView final : public ProjectScreen {
   project_screen::FrameState frame_state(MyApp& app);
 
   project_screen::ProjectServices services_;
+  menus_view::MenuParts menu_parts_;
   // This frame's input and text focus, as route_escape saw them.
   input::InputSnapshot input_;
   bool text_field_focused_ = false;
