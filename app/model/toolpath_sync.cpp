@@ -11,14 +11,14 @@ void sync_project_toolpaths(const core::project_store::ProjectStore& project, To
 }
 
 bool has_unsaved_toolpaths(const core::project_store::ProjectStore& project, const ToolpathStore& store) {
-  return store.toolpaths != project.project.toolpaths;
+  return store.toolpaths != project.project.toolpaths();
 }
 
 void save_toolpaths_to_project(core::project_store::ProjectStore& project, const ToolpathStore& store) {
   if (!has_unsaved_toolpaths(project, store)) return;
   core::project_store::Project& p = project.project;
-  p.toolpaths = store.toolpaths;
-  for (core::project_store::ToolpathFlags* flags : {&p.toolpath_visibility, &p.toolpath_tool_is_imperial}) {
+  p.toolpaths() = store.toolpaths;
+  for (core::project_store::ToolpathFlags* flags : {&p.toolpath_visibility(), &p.toolpath_tool_is_imperial()}) {
     std::erase_if(*flags, [&](const auto& entry) { return !store.toolpaths.contains(entry.first); });
   }
   p.has_unsaved_changes = true;

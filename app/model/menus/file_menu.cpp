@@ -97,7 +97,7 @@ std::vector<std::size_t> export_shape_indices(const core::project_store::Project
   const core::project_store::Project& project = store.project;
   const std::vector<std::size_t> keep_out = project.keep_out_shape_indices();
   std::vector<std::size_t> out;
-  const std::vector<core::drawing::Shape>& shapes = project.drawing.shapes();
+  const std::vector<core::drawing::Shape>& shapes = project.drawing().shapes();
   for (std::size_t i = 0; i < shapes.size(); ++i) {
     const core::drawing::ShapeGeometry& g = shapes[i].geometry;
     if (std::holds_alternative<core::drawing::RasterImage>(g) || std::holds_alternative<core::drawing::Model3d>(g)) {
@@ -114,7 +114,7 @@ ExportEntry export_entry(const ui_memory::UiMemory& memory, const core::project_
   std::vector<std::size_t> selection =
       memory.get_or<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {});
   if (selection.empty() && selected_shape) selection.push_back(*selected_shape);
-  const std::size_t count = store.project.drawing.shapes().size();
+  const std::size_t count = store.project.drawing().shapes().size();
   std::erase_if(selection, [count](std::size_t i) { return i >= count; });
   ExportEntry entry;
   entry.label = selection.empty() ? "Export vectors" : "Export selection";

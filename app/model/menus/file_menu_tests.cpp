@@ -42,7 +42,7 @@ class FileMenuTest : public ::testing::Test {
   fs::path project_file(const std::string& file, const std::string& name) {
     core::project_store::ProjectStore store;
     store.project.name = name;
-    store.project.toolpaths.insert({"Saved cut", named_toolpath("Saved cut")});
+    store.project.toolpaths().insert({"Saved cut", named_toolpath("Saved cut")});
     EXPECT_TRUE(store.save(dir_ / file));
     return dir_ / file;
   }
@@ -123,11 +123,11 @@ TEST_F(FileMenuTest, TheCloseGuardAsksWhenOnlyTheToolpathsDifferAndWritesThemBef
     if (asked.size() == 2 && dialogs.asked[1].kind == "message") {
       EXPECT_EQ(dialogs.asked[1].text.rfind("Failed to save project: ", 0), 0u) << c.name << dialogs.asked[1].text;
     }
-    EXPECT_EQ(state.store.project.toolpaths.contains("Edited"), c.toolpaths_written) << c.name;
+    EXPECT_EQ(state.store.project.toolpaths().contains("Edited"), c.toolpaths_written) << c.name;
     // What was saved holds the edited toolpaths.
     if (c.leaves && c.toolpaths_written) {
       ASSERT_TRUE(state.store.path.has_value()) << c.name;
-      EXPECT_TRUE(read_back(*state.store.path).toolpaths.contains("Edited")) << c.name;
+      EXPECT_TRUE(read_back(*state.store.path).toolpaths().contains("Edited")) << c.name;
       EXPECT_FALSE(state.store.project.has_unsaved_changes) << c.name;
     }
   }
@@ -146,19 +146,19 @@ TEST_F(FileMenuTest, ToolpathsWrittenInByACancelledSaveAreStillAskedAboutNextTim
 
 TEST_F(FileMenuTest, WritingTheToolpathsInDropsTheFlagsOfRemovedOnesAndFollowsTheStoresOrder) {
   core::project_store::Project& p = state.store.project;
-  for (const char* name : {"A", "B"}) p.toolpaths.insert({name, named_toolpath(name)});
-  p.toolpath_visibility = {{"A", false}, {"B", false}};
-  p.toolpath_tool_is_imperial = {{"B", true}};
+  for (const char* name : {"A", "B"}) p.toolpaths().insert({name, named_toolpath(name)});
+  p.toolpath_visibility() = {{"A", false}, {"B", false}};
+  p.toolpath_tool_is_imperial() = {{"B", true}};
   state.toolpaths.toolpaths.insert({"B", named_toolpath("B")});
   state.toolpaths.toolpaths.insert({"A", named_toolpath("A")});
   EXPECT_TRUE(toolpath_sync::has_unsaved_toolpaths(state.store, state.toolpaths)) << "the order differs";
 
   state.toolpaths.toolpaths.erase("B");
   toolpath_sync::save_toolpaths_to_project(state.store, state.toolpaths);
-  ASSERT_EQ(p.toolpaths.size(), 1u);
-  EXPECT_TRUE(p.toolpaths.contains("A"));
-  EXPECT_EQ(p.toolpath_visibility, (core::project_store::ToolpathFlags{{"A", false}}));
-  EXPECT_TRUE(p.toolpath_tool_is_imperial.empty());
+  ASSERT_EQ(p.toolpaths().size(), 1u);
+  EXPECT_TRUE(p.toolpaths().contains("A"));
+  EXPECT_EQ(p.toolpath_visibility(), (core::project_store::ToolpathFlags{{"A", false}}));
+  EXPECT_TRUE(p.toolpath_tool_is_imperial().empty());
   EXPECT_TRUE(p.has_unsaved_changes);
 
   // In step already: nothing is touched, the mark neither.
@@ -175,7 +175,7 @@ TEST_F(FileMenuTest, SaveWithoutAFileAndACancelledDialogWritesNothing) {
   dialogs.save_answers = {std::nullopt};
   EXPECT_FALSE(save_project(context, dialogs, false));
   EXPECT_TRUE(fs::is_empty(dir_));
-  EXPECT_TRUE(state.store.project.toolpaths.empty());
+  EXPECT_TRUE(state.store.project.toolpaths().empty());
   ASSERT_EQ(dialogs.asked.size(), 1u);
   EXPECT_EQ(dialogs.asked[0].kind, "save_file");
 }
@@ -191,14 +191,14 @@ TEST_F(FileMenuTest, SaveAsProposesUntitledEvenForAProjectWithAFile) {
   ASSERT_EQ(dialogs.asked.size(), 1u);
   EXPECT_EQ(dialogs.asked[0].text, "untitled.quarn-cnc");
   EXPECT_EQ(state.store.path, dir_ / "copy.quarn-cnc");
-  EXPECT_TRUE(read_back(dir_ / "copy.quarn-cnc").toolpaths.contains("Edited"));
-  EXPECT_FALSE(read_back(mine).toolpaths.contains("Edited"));
+  EXPECT_TRUE(read_back(dir_ / "copy.quarn-cnc").toolpaths().contains("Edited"));
+  EXPECT_FALSE(read_back(mine).toolpaths().contains("Edited"));
 
   // Plain Save goes to the file the project has now, without a dialog.
   state.toolpaths.toolpaths.erase("Edited");
   EXPECT_TRUE(save_project(context, dialogs, false));
   EXPECT_EQ(dialogs.asked.size(), 1u);
-  EXPECT_FALSE(read_back(dir_ / "copy.quarn-cnc").toolpaths.contains("Edited"));
+  EXPECT_FALSE(read_back(dir_ / "copy.quarn-cnc").toolpaths().contains("Edited"));
 }
 
 TEST_F(FileMenuTest, AFailedSaveIsShownAndKeepsTheMark) {
@@ -363,10 +363,10 @@ TEST_F(FileMenuTest, ImportOffersRasterFilesAndSaysSoOnlyInLaserProjects) {
 
 TEST_F(FileMenuTest, TheExportEntryFollowsTheSelectionThatExists) {
   core::project_store::Project& p = state.store.project;
-  p.drawing.add_shape(circle(), p.undo_manager);                         // 0
-  p.drawing.add_shape(circle(1), p.undo_manager);                        // 1, keep-out layer
-  p.drawing.add_shape(core::drawing::Shape("img", 0, core::drawing::RasterImage{}), p.undo_manager);  // 2
-  p.drawing.add_shape(circle(), p.undo_manager);                         // 3
+  p.drawing().add_shape(circle(), p.undo_manager());                         // 0
+  p.drawing().add_shape(circle(1), p.undo_manager());                        // 1, keep-out layer
+  p.drawing().add_shape(core::drawing::Shape("img", 0, core::drawing::RasterImage{}), p.undo_manager());  // 2
+  p.drawing().add_shape(circle(), p.undo_manager());                         // 3
   p.layers = {"Layer 1", "Keep out"};
   p.layer_keep_out = {false, true};
   struct Case {
@@ -399,7 +399,7 @@ TEST_F(FileMenuTest, TheExportEntryFollowsTheSelectionThatExists) {
 
 TEST_F(FileMenuTest, WithNothingToExportTheEntryHasNoListAndExportDoesNothing) {
   core::project_store::Project& p = state.store.project;
-  p.drawing.add_shape(core::drawing::Shape("img", 0, core::drawing::RasterImage{}), p.undo_manager);
+  p.drawing().add_shape(core::drawing::Shape("img", 0, core::drawing::RasterImage{}), p.undo_manager());
   EXPECT_TRUE(export_entry(memory, state.store, std::nullopt).indices.empty());
   RecordingArtwork artwork;
   run_file_action(context, dialogs, artwork, FileAction::export_svg);

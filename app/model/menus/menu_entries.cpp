@@ -69,8 +69,8 @@ void reference_popup_closed(PopupFlags& flags, bool saved, std::optional<std::si
 EditMenuState edit_menu_state(project_screen::FrameState& frame) {
   const core::project_store::Project& project = frame.project();
   EditMenuState state;
-  state.can_undo = !project.undo_manager.undo_stack.empty();
-  state.can_redo = !project.undo_manager.redo_stack.empty();
+  state.can_undo = !project.undo_manager().undo_stack.empty();
+  state.can_redo = !project.undo_manager().redo_stack.empty();
   state.can_copy =
       !frame.memory.get_or<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {}).empty() ||
       frame.ui.selected_shape.has_value();

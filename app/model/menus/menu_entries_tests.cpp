@@ -56,7 +56,7 @@ TEST(EditMenu, EachEntryIsEnabledByWhatItActsOn) {
     EXPECT_FALSE(empty.can_undo || empty.can_redo || empty.can_copy || empty.can_paste);
   }
 
-  p.drawing.add_shape(project_screen::testing::circle("a", 0.0f), p.undo_manager);
+  p.drawing().add_shape(project_screen::testing::circle("a", 0.0f), p.undo_manager());
   f.ui.selected_shape = 0;  // only the selected shape, no canvas selection
   f.memory.set<std::vector<core::drawing::Shape>>(Id(keys::copied_shapes), {});
   FrameState frame = f.state();
@@ -92,11 +92,11 @@ TEST(EditMenu, CopyAndPasteAreRequestsTheScreenCarriesOut) {
 TEST(EditMenu, UndoingAToolpathDeletionPutsItBackAndClearsTheSelectedShape) {
   Frame f;
   auto& p = f.project();
-  for (const char* name : {"A", "B"}) p.toolpaths.insert({name, project_screen::testing::toolpath(name)});
+  for (const char* name : {"A", "B"}) p.toolpaths().insert({name, project_screen::testing::toolpath(name)});
   toolpath_sync::sync_project_toolpaths(f.store, f.toolpaths);
   project_screen::toolpath_undo::record_toolpath_delete_for_tab(f.store, f.toolpaths, "A");
   f.toolpaths.toolpaths.erase("A");
-  p.toolpaths.erase("A");
+  p.toolpaths().erase("A");
   p.has_unsaved_changes = false;
   f.ui.selected_shape = 0;
 
@@ -104,7 +104,7 @@ TEST(EditMenu, UndoingAToolpathDeletionPutsItBackAndClearsTheSelectedShape) {
   edit_undo(frame);
   ASSERT_EQ(f.toolpaths.toolpaths.size(), 2u);
   EXPECT_EQ(f.toolpaths.toolpaths.begin()->first, "A");
-  EXPECT_TRUE(p.toolpaths.contains("A"));
+  EXPECT_TRUE(p.toolpaths().contains("A"));
   EXPECT_FALSE(f.ui.selected_shape.has_value());
   EXPECT_TRUE(p.has_unsaved_changes);
 }
@@ -115,21 +115,21 @@ TEST(EditMenu, UndoAndRedoOfARasterImageTakeItsLaserToolpathAlong) {
   p.machine_type = MachineType::LaserCutter;
   core::drawing::Shape image("Photo", 0, core::drawing::RasterImage{});
   core::project_store::Toolpath engrave = project_screen::testing::toolpath("Photo", {0});
-  p.drawing.add_shape_with_laser_companion(image, p.undo_manager, engrave);
-  p.toolpaths.insert({"Photo", engrave});
+  p.drawing().add_shape_with_laser_companion(image, p.undo_manager(), engrave);
+  p.toolpaths().insert({"Photo", engrave});
   toolpath_sync::sync_project_toolpaths(f.store, f.toolpaths);
 
   FrameState frame = f.state();
   edit_undo(frame);
-  EXPECT_TRUE(p.drawing.shapes().empty());
-  EXPECT_FALSE(p.toolpaths.contains("Photo"));
+  EXPECT_TRUE(p.drawing().shapes().empty());
+  EXPECT_FALSE(p.toolpaths().contains("Photo"));
   EXPECT_FALSE(f.toolpaths.toolpaths.contains("Photo"));
 
   edit_redo(frame);
-  ASSERT_EQ(p.drawing.shapes().size(), 1u);
-  EXPECT_EQ(p.drawing.shapes()[0].name, "Photo");
-  ASSERT_TRUE(p.toolpaths.contains("Photo"));
-  EXPECT_EQ(p.toolpaths.at("Photo"), engrave);
+  ASSERT_EQ(p.drawing().shapes().size(), 1u);
+  EXPECT_EQ(p.drawing().shapes()[0].name, "Photo");
+  ASSERT_TRUE(p.toolpaths().contains("Photo"));
+  EXPECT_EQ(p.toolpaths().at("Photo"), engrave);
   EXPECT_TRUE(f.toolpaths.toolpaths.contains("Photo"));
 }
 

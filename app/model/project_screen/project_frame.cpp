@@ -136,10 +136,10 @@ void ProjectServices::insert_laser_image_toolpath_for_appended_shape(FrameState&
                                                                    const core::project_store::Toolpath& toolpath,
                                                                    std::size_t index) {
   Project& project = frame.project();
-  const std::vector<core::drawing::Shape>& shapes = project.drawing.shapes();
+  const std::vector<core::drawing::Shape>& shapes = project.drawing().shapes();
   if (index >= shapes.size()) return;
   const std::string name = shapes[index].name;
-  project.toolpaths.insert_or_assign(name, toolpath);
+  project.toolpaths().insert_or_assign(name, toolpath);
   frame.toolpaths.toolpaths.insert_or_assign(name, toolpath);
 }
 

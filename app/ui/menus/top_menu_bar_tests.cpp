@@ -185,23 +185,23 @@ TEST(TopMenuBar, GenerateOpensTheQrCodeDialog) {
 TEST(TopMenuBar, UndoKeepsTheEditMenuOpenAndCopyClosesIt) {
   Bar bar;
   core::project_store::Project& p = bar.app.state.store.project;
-  for (float x : {0.0f, 20.0f}) p.drawing.add_shape(core::drawing::Shape("c", 0, core::drawing::Circle{x, 0, 5}), p.undo_manager);
+  for (float x : {0.0f, 20.0f}) p.drawing().add_shape(core::drawing::Shape("c", 0, core::drawing::Circle{x, 0, 5}), p.undo_manager());
   bar.app.state.ui.selected_shape = 1;
   bar.open("Edit");
 
   bar.click(item("Undo (Ctrl+Z)"));
-  EXPECT_EQ(p.drawing.shapes().size(), 1u);
+  EXPECT_EQ(p.drawing().shapes().size(), 1u);
   EXPECT_TRUE(bar.menu_open());
   EXPECT_TRUE(bar.has(item("Undo (Ctrl+Z)"))) << "still drawn";
   EXPECT_TRUE(p.has_unsaved_changes);
   EXPECT_FALSE(bar.app.state.ui.selected_shape.has_value());
 
   bar.click(item("Undo (Ctrl+Z)"));
-  EXPECT_TRUE(p.drawing.shapes().empty());
+  EXPECT_TRUE(p.drawing().shapes().empty());
   bar.click(item("Undo (Ctrl+Z)"));  // disabled now: nothing to undo
   EXPECT_TRUE(bar.menu_open());
   bar.click(item("Redo (Ctrl+Y)"));
-  EXPECT_EQ(p.drawing.shapes().size(), 1u);
+  EXPECT_EQ(p.drawing().shapes().size(), 1u);
 
   // Copy waits for a selection.
   bar.click(item("Copy (Ctrl+C)"));
