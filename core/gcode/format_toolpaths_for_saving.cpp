@@ -16,6 +16,7 @@
 #include "core/gcode/post_processor/white_space.hpp"
 #include "core/gcode/saving/export_issues.hpp"
 #include "core/gcode/saving/laser_program.hpp"
+#include "core/gcode/saving/program_assembly.hpp"
 #include "core/gcode/saving/program_text.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
@@ -193,13 +194,16 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
 
   // Each body is made, checked and put in the controller's words on its
   // own; the problems are gathered in toolpath order afterwards.
+  // Each is also compacted as far as it can be without what comes before it.
   std::vector<std::string> posted(toolpaths.size());
+  std::vector<modal_feed::CompactedBody> compacted(toolpaths.size());
   std::vector<ExportProblems> found(toolpaths.size());
   const auto prepare = [&](std::size_t k) {
     const std::optional<VbitChange> vbit_change = vbit_change_for_cutters(plan[k]);
     const std::string body = export_toolpath_body_for_save(toolpaths[k], job, vbit_change);
     check_body(toolpaths[k], body, job, found[k]);
     posted[k] = post_body(body_warnings::without_warning_lines(body), post, job.unit, vbit_change);
+    compacted[k] = modal_feed::compact_body_ahead(posted[k], post.format.line_numbers);
   };
   if (toolpaths.size() == 1) {
     prepare(0);
@@ -222,17 +226,20 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
   const std::uint64_t decimals = job.decimals();
   std::string program;
   std::size_t posted_size = 0;
-  for (const std::string& body : posted) posted_size += body.size();
+  for (const modal_feed::CompactedBody& body : compacted) posted_size += body.tail.size() + body.head_size;
   program.reserve(posted_size + posted_size / 4 + 4096);
-  header_footer::generate_gcode_header_with_formatter_and_tool(program, header_config, job.inch(), formatter,
+  CompactingProgram compacting(program, formatter);
+  std::string text;
+  header_footer::generate_gcode_header_with_formatter_and_tool(text, header_config, job.inch(), formatter,
                                                                first_tool, start, job.job_name);
+  compacting.add_formatted(text);
   std::optional<PlannedCutter> current;
   if (first_cutter) current = *first_cutter;
   for (std::size_t k = 0; k < posted.size(); ++k) {
     if (k > 0) {
       std::string retract = post.commands.rapid + " Z";
       gcode::append_length(retract, job.safe_z, decimals);
-      program += formatter.format_line(retract);
+      compacting.add_line(retract);
     }
     const std::vector<PlannedCutter>& cutters = plan[k];
     if (!cutters.empty()) {
@@ -242,15 +249,17 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
         const ToolChange change{next.tool->name, next.tool_number, whole_spindle_speed(next.tool->spindle_speed),
                                 first_cut_xy(posted[k])};
         for (const std::string& line : tool_change_lines(post, decimals, change, job.safe_z)) {
-          program += formatter.format_line(line);
+          compacting.add_line(line);
         }
       }
       current = cutters.back();
     }
-    header_footer::append_toolpath_lines_with_formatter(program, posted[k], formatter);
+    compacting.add_body(posted[k], compacted[k]);
   }
-  header_footer::generate_gcode_footer_with_formatter(program, header_config, job.inch(), formatter, job.job_name);
-  return {modal_feed::compact_posted_motion(program), std::move(problems.issues), std::move(problems.warnings)};
+  text.clear();
+  header_footer::generate_gcode_footer_with_formatter(text, header_config, job.inch(), formatter, job.job_name);
+  compacting.add_formatted(text);
+  return {std::move(program), std::move(problems.issues), std::move(problems.warnings)};
 }
 
 GcodeExportResult format_single_toolpath_with_post_processor_export(const project_store::Toolpath& toolpath,

@@ -1,5 +1,6 @@
 #include "core/gcode/modal_feed.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -144,6 +145,20 @@ std::optional<double> rapid_to_z(std::string_view content) {
   return core::gcode::text::read_double(z.substr(1));
 }
 
+// The line as compaction leaves it, appended to `out` without a line feed;
+// false, with nothing appended, when it repeats the rapid height in force.
+// `trimmed` is the line trimmed, `content` that without its line number.
+bool compact_line(std::string& out, std::string_view line, std::string_view trimmed, std::string_view content,
+                  CompactionState& state) {
+  if (!passes_through(content)) {
+    const std::optional<double> z = rapid_to_z(content);
+    if (z && state.last_rapid_z && std::fabs(*z - *state.last_rapid_z) < 0.0001) return false;
+    state.last_rapid_z = z;
+  }
+  append_without_repeated_feed(out, line, trimmed, content, state.feed);
+  return true;
+}
+
 }  // namespace
 
 std::string_view without_line_number(std::string_view line) {
@@ -162,28 +177,62 @@ std::string compact_posted_motion(std::string_view text) {
   // would take it from the kept lines.
   std::string out;
   out.reserve(text.size() + 1);
-  bool first = true;
-  std::optional<double> last_rapid_z;  // of the last written line other than empty and comment lines
-  std::optional<float> feed;
+  CompactionState state;
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     start = end + 1;
-    const std::string_view trimmed = trim(line);
-    const std::string_view content = without_line_number(trimmed);
-    if (!passes_through(content)) {
-      const std::optional<double> z = rapid_to_z(content);
-      if (z && last_rapid_z && std::fabs(*z - *last_rapid_z) < 0.0001) continue;
-      last_rapid_z = z;
-    }
-    if (!first) out += '\n';
-    first = false;
-    append_without_repeated_feed(out, line, trimmed, content, feed);
+    append_compacted_line(out, line, state);
   }
-  if (!text.empty() && text.back() == '\n') out += '\n';
+  // Lines are joined by line feeds, with a final one only where the text
+  // had it.
+  if (!out.empty() && (text.empty() || text.back() != '\n')) out.pop_back();
   return out;
+}
+
+bool append_compacted_line(std::string& out, std::string_view line, CompactionState& state) {
+  const std::string_view trimmed = trim(line);
+  if (!compact_line(out, line, trimmed, without_line_number(trimmed), state)) return false;
+  out += '\n';
+  return true;
+}
+
+CompactedBody compact_body_ahead(std::string_view body, bool numbered) {
+  CompactedBody compacted;
+  compacted.tail.reserve(body.size());
+  CompactionState state;
+  // The head ends with the first motion line that carries a feed word: it
+  // sets the feed whatever it was, and as it is no rapid to a height, the
+  // height in force is none after it, whatever it was.
+  bool in_head = true;
+  for (std::size_t start = 0; start < body.size();) {
+    std::size_t end = body.find('\n', start);
+    if (end == std::string_view::npos) end = body.size();
+    const std::string_view trimmed = trim(body.substr(start, end - start));
+    start = end + 1;
+    if (trimmed.empty()) continue;
+    const std::uint32_t place = compacted.lines++;
+    const std::string_view content = numbered ? trimmed : without_line_number(trimmed);
+    const bool sets_feed = in_head && !passes_through(content) && is_motion(content) && find_feed_word(content);
+    if (compact_line(compacted.tail, trimmed, trimmed, content, state)) {
+      compacted.tail += '\n';
+      if (numbered && !in_head) compacted.tail_places.push_back(place);
+    }
+    if (sets_feed) {
+      in_head = false;
+      compacted.head_size = std::min(start, body.size());
+      compacted.tail.clear();
+    }
+  }
+  if (in_head) {
+    compacted.head_size = body.size();
+    compacted.tail.clear();
+  } else {
+    compacted.state_after = state;
+  }
+  return compacted;
 }
 
 }  // namespace core::gcode::modal_feed

@@ -5,8 +5,11 @@
 // come out joined by single line feeds (carriage returns at line ends are
 // dropped), with a final line feed exactly when the input had one.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace core::gcode::modal_feed {
 
@@ -24,5 +27,40 @@ std::string strip_redundant_modal_feed_rates(std::string_view text);
 // it other than empty and comment lines was a "G0 Z{}" to within 0.0001 of
 // the same height; then strips redundant feeds.
 std::string compact_posted_motion(std::string_view text);
+
+// What compact_posted_motion carries from one line to the next: the height
+// of the last line other than empty and comment lines when that was a
+// "G0 Z{}", and the feed in force.
+struct CompactionState {
+  std::optional<double> last_rapid_z;
+  std::optional<float> feed;
+};
+
+// One line of a posted program (no line feed) as compact_posted_motion
+// takes it: appended to `out` with a line feed when kept, nothing when it
+// repeats the rapid height in force. Returns whether it was kept.
+bool append_compacted_line(std::string& out, std::string_view line, CompactionState& state);
+
+// A posted body compacted before it is known what comes in front of it, for
+// a program put together from bodies made in parallel. The lines of a body
+// are its lines that are not blank, trimmed, as the formatter numbers them.
+// Only a first stretch of lines depends on the state in front (a rapid height
+// that may repeat the one in force, the first feed word): that head is left
+// to whoever joins the program, and every line after it is compacted here.
+struct CompactedBody {
+  std::size_t head_size = 0;  // bytes at the start of the body that form the head
+  std::string tail;           // the lines after the head as compaction leaves them, each ending in a line feed
+  // With numbering, for each line of the tail its place among all lines of
+  // the body (0 for the first), which fixes its line number.
+  std::vector<std::uint32_t> tail_places;
+  std::uint32_t lines = 0;  // lines of the whole body
+  // The state after the body; none when the head is the whole body, so that
+  // the state after it depends on the state in front.
+  std::optional<CompactionState> state_after;
+};
+
+// `numbered`: the formatter puts a line number in front of every line, so a
+// block number the body writes itself is part of the line's content.
+CompactedBody compact_body_ahead(std::string_view body, bool numbered);
 
 }  // namespace core::gcode::modal_feed

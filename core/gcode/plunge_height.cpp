@@ -19,6 +19,30 @@ bool is_number_char(char c) { return (c >= '0' && c <= '9') || c == '+' || c == 
 
 using core::gcode::text::read_double;
 
+// Whether read_double reads the text, without working out its value for
+// the usual plain decimal ("-12.345": an optional "+", an optional "-",
+// digits with at most one point, 15 digits at most).
+bool reads_as_number(std::string_view text) {
+  std::size_t i = 0;
+  if (i < text.size() && text[i] == '+') ++i;
+  if (i < text.size() && text[i] == '-') ++i;
+  int digits = 0;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      digits = 0;
+      break;
+    }
+  }
+  if (digits > 0 && digits <= 15) return true;
+  return read_double(text).has_value();
+}
+
 // The line without comments: parenthesised text removed with nesting, and
 // everything from a ";" outside parentheses on. A line without either is
 // its own answer; otherwise the answer is built in `buffer`.
@@ -96,7 +120,12 @@ std::optional<LineWords> read_words(std::string_view cleaned, std::string& numbe
     const std::size_t begin = i;
     while (i < cleaned.size() && is_number_char(cleaned[i])) ++i;
     std::string_view digits = cleaned.substr(begin, i - begin);
-    if (core::gcode::text::blank_at(cleaned, i) != 0) {
+    // Blanks after the number usually end the word; the number goes on
+    // only when more of its characters follow them.
+    const std::size_t after_blanks = core::gcode::text::skip_blanks(cleaned, i);
+    if (after_blanks < cleaned.size() && after_blanks > i && !is_number_char(cleaned[after_blanks])) {
+      i = after_blanks;
+    } else if (after_blanks > i) {
       number.assign(digits);
       while (i < cleaned.size()) {
         if (const std::size_t blank = core::gcode::text::blank_at(cleaned, i)) {
@@ -109,18 +138,30 @@ std::optional<LineWords> read_words(std::string_view cleaned, std::string& numbe
       }
       digits = number;
     }
-    const std::optional<double> value = read_double(digits);
-    if (!value) return std::nullopt;
+    // Only G and Z values matter; any other word needs a number that reads.
     switch (letter) {
       case 'D': case 'E': case 'O': return std::nullopt;
-      case 'G':
-        if (!classify_g(*value, words)) return std::nullopt;
+      case 'G': {
+        const std::optional<double> value = read_double(digits);
+        if (!value || !classify_g(*value, words)) return std::nullopt;
         break;
-      case 'X': case 'Y': words.has_xy = true; break;
-      case 'Z': words.z = *value; break;
-      case 'M': words.has_m = true; break;
-      case 'F': case 'H': case 'N': case 'S': case 'T': break;
-      default: words.has_other = true; break;
+      }
+      case 'Z': {
+        const std::optional<double> value = read_double(digits);
+        if (!value) return std::nullopt;
+        words.z = *value;
+        break;
+      }
+      default:
+        if (!reads_as_number(digits)) return std::nullopt;
+        if (letter == 'X' || letter == 'Y') {
+          words.has_xy = true;
+        } else if (letter == 'M') {
+          words.has_m = true;
+        } else if (letter != 'F' && letter != 'H' && letter != 'N' && letter != 'S' && letter != 'T') {
+          words.has_other = true;
+        }
+        break;
     }
   }
   return words;
@@ -141,9 +182,11 @@ std::string rapid_to_plunge_height(std::string_view body, std::uint64_t decimals
   Motion modal = Motion::None;
   bool z_known = false;
   double current_z = 0.0;
-  bool rewritten = false;
+  // Lines are copied in runs: everything from `copied` to the line that
+  // gets a rapid in front, and the rest at the end. Nothing is copied when
+  // no plunge is found.
   std::string out;
-  out.reserve(body.size() + body.size() / 8);
+  std::size_t copied = 0;
   std::string code_buffer;
   std::string number_buffer;
 
@@ -151,11 +194,11 @@ std::string rapid_to_plunge_height(std::string_view body, std::uint64_t decimals
   while (start < body.size()) {
     std::size_t end = body.find('\n', start);
     end = end == std::string_view::npos ? body.size() : end + 1;
+    const std::size_t line_start = start;
     const std::string_view line = body.substr(start, end - start);
     start = end;
     std::string_view content = line;
     while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) content.remove_suffix(1);
-    const std::string_view ending = line.substr(content.size());
 
     const std::optional<LineWords> words = read_words(without_comments(content, code_buffer), number_buffer);
     if (!words) return unchanged();
@@ -169,34 +212,29 @@ std::string rapid_to_plunge_height(std::string_view body, std::uint64_t decimals
     }
     if (words->motion != Motion::None) modal = words->motion;
     if (words->machine_move) {
-      out += line;
       z_known = false;
       continue;
     }
     const bool plunge = words->z && !words->has_xy && !words->has_other && modal == Motion::Feed && z_known &&
                         current_z > high && *words->z < low;
     if (plunge) {
+      if (out.empty()) out.reserve(body.size() + body.size() / 8);
+      out.append(body.substr(copied, line_start - copied));
       out += rapid;
       out += '\n';
-      if (words->own_g1) {
-        out += line;
-      } else {
-        std::string_view rest = content;
-        rest = core::gcode::text::trim_start(rest);
+      copied = line_start;
+      if (!words->own_g1) {
         out += "G1 ";
-        out += rest;
-        out += ending;
+        copied += content.size() - core::gcode::text::trim_start(content).size();
       }
-      rewritten = true;
-    } else {
-      out += line;
     }
     if (words->z) {
       current_z = *words->z;
       z_known = true;
     }
   }
-  if (!rewritten) return unchanged();
+  if (out.empty()) return unchanged();
+  out.append(body.substr(copied));
   return out;
 }
 

@@ -134,17 +134,29 @@ std::string GCodeFormatter::format_line(std::string_view line) {
 }
 
 void GCodeFormatter::append_line(std::string& out, std::string_view line) {
-  const types::FormatOptions& format = post_->format;
-  if (format.line_numbers) {
-    if (line_number_ > format.line_number_max) line_number_ = format.line_number_start;
-    out += 'N';
-    out += unsigned_text(line_number_);
-    out += ' ';
-    const std::uint32_t room = std::numeric_limits<std::uint32_t>::max() - line_number_;
-    line_number_ += format.line_number_increment < room ? format.line_number_increment : room;
+  if (post_->format.line_numbers) {
+    char digits[16];
+    digits[0] = 'N';
+    char* end = std::to_chars(digits + 1, digits + sizeof digits - 1, next_number()).ptr;
+    *end++ = ' ';
+    out.append(digits, end);
   }
   out.append(line);
   out += '\n';
+}
+
+void GCodeFormatter::skip_lines(std::uint64_t count) {
+  if (!post_->format.line_numbers) return;
+  for (std::uint64_t k = 0; k < count; ++k) next_number();
+}
+
+std::uint32_t GCodeFormatter::next_number() {
+  const types::FormatOptions& format = post_->format;
+  if (line_number_ > format.line_number_max) line_number_ = format.line_number_start;
+  const std::uint32_t number = line_number_;
+  const std::uint32_t room = std::numeric_limits<std::uint32_t>::max() - line_number_;
+  line_number_ += format.line_number_increment < room ? format.line_number_increment : room;
+  return number;
 }
 
 std::string GCodeFormatter::generate_sequence(const std::vector<std::string>& sequence,

@@ -60,6 +60,9 @@ class GCodeFormatter {
   std::string format_line(std::string_view line);
   // The same, appended to `out`.
   void append_line(std::string& out, std::string_view line);
+  // Counts `count` lines as if they had been formatted, without writing them:
+  // lines a later pass drops still use up their numbers.
+  void skip_lines(std::uint64_t count);
 
   // Every entry of the header or footer sequence expanded and cut into
   // lines; empty pieces give no line, and "%" and program numbers ("O"
@@ -74,6 +77,8 @@ class GCodeFormatter {
 
  private:
   std::string generate_sequence(const std::vector<std::string>& sequence, const FormatContext& context);
+  // The number of the next line, counted.
+  std::uint32_t next_number();
 
   const types::PostProcessor* post_;
   std::uint32_t line_number_;

@@ -89,7 +89,8 @@ LineWords scan_words(std::string_view code) {
       for (char c : word.substr(1)) digits_only = digits_only && is_digit(c);
       if (digits_only) return;
     }
-    if (const auto g = parse_leading_g(word)) {
+    // Words from the split never begin with a blank, so only a G can be one.
+    if (const auto g = first == 'G' ? parse_leading_g(word) : std::nullopt) {
       if (*g <= 3) {
         words.motion = static_cast<int>(*g);
       } else {
