@@ -1,5 +1,6 @@
 #include "core/gcode/post_processor/motion_transform.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -71,15 +72,134 @@ std::optional<float> read_number(std::string_view text) {
   return negative ? -value : value;
 }
 
+// A number of a word. For a plain decimal ("-12.5": an optional "-", digits
+// with at most one point, 15 digits at most) the digits it is written back
+// with come from the text when that is safe: the float nearest a decimal
+// below 2^m lies within 2^(m-25) of it, so when the decimal is farther than
+// that from every halfway point between two written values, the float rounds
+// to the value the decimal itself rounds to. The value is then worked out
+// only where it is used.
+struct Number {
+  std::string_view text;     // the plain decimal, when its written digits are known
+  std::uint64_t units = 0;   // with text: the written magnitude in units of the last written digit
+  bool negative = false;     // with text
+  float known = 0.0f;        // without text: the value
+
+  float value() const { return text.empty() ? known : *read_number(text); }
+};
+
+constexpr std::uint64_t kPowersOfTen[] = {1,         10,         100,         1000,         10000,
+                                          100000,    1000000,    10000000,    100000000,    1000000000,
+                                          10000000000, 100000000000, 1000000000000, 10000000000000,
+                                          100000000000000, 1000000000000000};
+
+// Powers of two up to 2^24, exact as doubles.
+constexpr double kPowersOfTwo[] = {0x1p0,  0x1p1,  0x1p2,  0x1p3,  0x1p4,  0x1p5,  0x1p6,  0x1p7,  0x1p8,
+                                   0x1p9,  0x1p10, 0x1p11, 0x1p12, 0x1p13, 0x1p14, 0x1p15, 0x1p16, 0x1p17,
+                                   0x1p18, 0x1p19, 0x1p20, 0x1p21, 0x1p22, 0x1p23, 0x1p24};
+
+// The written digits of a plain decimal with `decimals` digits after the
+// point, when the float of the decimal surely rounds to them.
+std::optional<Number> plain_written(std::string_view text, std::uint64_t decimals) {
+  if (decimals > 9) return std::nullopt;
+  std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+  const bool negative = i == 1;
+  std::uint64_t whole = 0;  // digits before the point
+  std::uint64_t kept = 0;   // the first `decimals` digits after it
+  std::uint64_t rest = 0;   // the digits after those
+  std::size_t kept_digits = 0;
+  std::size_t rest_digits = 0;
+  std::size_t digits = 0;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (is_digit(c)) {
+      if (++digits > 15) return std::nullopt;
+      const auto d = static_cast<std::uint64_t>(c - '0');
+      if (!point) {
+        whole = whole * 10 + d;
+      } else if (kept_digits < decimals) {
+        kept = kept * 10 + d;
+        ++kept_digits;
+      } else {
+        rest = rest * 10 + d;
+        ++rest_digits;
+      }
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0 || whole >= (std::uint64_t{1} << 24)) return std::nullopt;
+  // The decimal lies below 2^m, its float within 2^(m-25) of it; twice the
+  // decimal's distance to the nearest halfway point, in units of its last
+  // digit, must be more than twice that: 10^digits * 2^(m-24).
+  const int shift = 24 - std::bit_width(whole);
+  const std::size_t fraction_digits = kept_digits + rest_digits;
+  std::uint64_t units = whole * kPowersOfTen[decimals] + kept * kPowersOfTen[decimals - kept_digits];
+  if (rest_digits == 0) {
+    // On the grid of written values: half a unit from the nearest halfway.
+    if (!(static_cast<double>(kPowersOfTen[decimals]) < kPowersOfTwo[shift])) return std::nullopt;
+  } else {
+    const std::uint64_t step = kPowersOfTen[rest_digits];
+    const std::uint64_t twice_distance = rest * 2 > step ? rest * 2 - step : step - rest * 2;
+    if (!(static_cast<double>(twice_distance) * kPowersOfTwo[shift] >
+          static_cast<double>(kPowersOfTen[fraction_digits]))) {
+      return std::nullopt;
+    }
+    if (rest * 2 > step) ++units;
+  }
+  Number number;
+  number.text = text;
+  number.units = units;
+  number.negative = negative;
+  return number;
+}
+
+// The word's number, or none when it does not read.
+std::optional<Number> read_word_number(std::string_view text, std::uint64_t decimals) {
+  if (auto plain = plain_written(text, decimals)) return plain;
+  const std::optional<float> value = read_number(text);
+  if (!value) return std::nullopt;
+  Number number;
+  number.known = *value;
+  return number;
+}
+
+// The word of a number whose text gave its written digits: the separator,
+// the letter and the digits with `decimals` after the point, as
+// append_length writes them (no sign on zero), in one piece.
+void append_written(std::string& out, std::string_view separator, char letter, const Number& number,
+                    std::uint64_t decimals) {
+  char buf[40];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  std::uint64_t rest = number.units;
+  for (std::uint64_t k = 0; k < decimals; ++k) {
+    *--p = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  }
+  if (decimals > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (number.negative && number.units != 0) *--p = '-';
+  *--p = letter;
+  if (!separator.empty()) *--p = separator[0];
+  out.append(p, static_cast<std::size_t>(end - p));
+}
+
 // What one line says.
 struct LineWords {
   std::optional<int> motion;  // 0 to 3
   bool other_g = false;       // a G word above 3
   bool m_t_or_s = false;      // a word beginning with M, T or S
-  std::optional<float> f, i, j, s, x, y, z;
+  std::optional<Number> f, i, j, s, x, y, z;
 };
 
-LineWords scan_words(std::string_view code) {
+LineWords scan_words(std::string_view code, std::uint64_t decimals, std::uint64_t feed_decimals) {
   LineWords words;
   core_types::blank_text::for_each_word(code, [&](std::string_view word) {
     const char first = ascii_upper(word[0]);
@@ -98,7 +218,7 @@ LineWords scan_words(std::string_view code) {
       }
       return;
     }
-    const auto value = read_number(word.substr(1));
+    const auto value = read_word_number(word.substr(1), first == 'F' ? feed_decimals : decimals);
     if (!value) return;
     switch (first) {
       case 'F': words.f = value; break;
@@ -141,7 +261,7 @@ class Rewriter {
       out += '\n';
       return;
     }
-    const LineWords w = scan_words(code);
+    const LineWords w = scan_words(code, decimals_, feed_decimals_);
     const bool has_axis_word = w.i || w.j || w.x || w.y || w.z;
     if (w.other_g || (!w.motion && w.m_t_or_s && !has_axis_word)) {
       pass(code, out);
@@ -171,6 +291,14 @@ class Rewriter {
     gcode::append_length(line, value, decimals);
   }
 
+  void word(std::string& line, char letter, const Number& number, std::uint64_t decimals) const {
+    if (number.text.empty()) {
+      word(line, letter, number.known, decimals);
+      return;
+    }
+    append_written(line, separator_, letter, number, decimals);
+  }
+
   void tail_s_f(std::string& line, const LineWords& w) const {
     if (w.s) word(line, 'S', *w.s, decimals_);
     if (w.f) word(line, 'F', *w.f, feed_decimals_);
@@ -195,22 +323,27 @@ class Rewriter {
       pass(code, out);
       return;
     }
-    const float tx = w.x.value_or(x_);
-    const float ty = w.y.value_or(y_);
-    const float tz = w.z.value_or(z_);
-    const bool z_moves = std::fabs(tz - z_) > kZChange;
-    const float cx = x_ + *w.i;
-    const float cy = y_ + *w.j;
-    const float a0 = std::atan2(y_ - cy, x_ - cx);
+    const float x0 = x_.value();
+    const float y0 = y_.value();
+    const float z0 = z_.value();
+    const float i = w.i->value();
+    const float j = w.j->value();
+    const float tx = w.x ? w.x->value() : x0;
+    const float ty = w.y ? w.y->value() : y0;
+    const float tz = w.z ? w.z->value() : z0;
+    const bool z_moves = std::fabs(tz - z0) > kZChange;
+    const float cx = x0 + i;
+    const float cy = y0 + j;
+    const float a0 = std::atan2(y0 - cy, x0 - cx);
     const float a1 = std::atan2(ty - cy, tx - cx);
     float sweep = a1 - a0;
     if (clockwise && sweep > 0.0f) sweep -= kTwoPi;
     if (!clockwise && sweep < 0.0f) sweep += kTwoPi;
     // An arc that ends where it starts is a whole circle, as controllers
     // read it; only the split into straight moves needs to be told.
-    const bool full_turn = tx == x_ && ty == y_;
+    const bool full_turn = tx == x0 && ty == y0;
     if (full_turn) sweep = clockwise ? -kTwoPi : kTwoPi;
-    const float r = std::sqrt(*w.i * *w.i + *w.j * *w.j);
+    const float r = std::sqrt(i * i + j * j);
     // The definition's limit and the segment density count millimetres.
     const float r_mm = is_inch_ ? r * kMillimetresPerInch : r;
     const types::Capabilities& caps = post_.capabilities;
@@ -249,31 +382,34 @@ class Rewriter {
       if (!(count >= kMinSegments)) count = kMinSegments;
       if (count > kMaxSegments) count = kMaxSegments;
       const auto n = static_cast<std::uint32_t>(count);
-      const auto points = full_turn ? full_turn_points(clockwise, n, cx, cy)
-                                    : formatter::linearize_arc(clockwise, n, x_, y_, tx, ty, cx, cy);
+      const auto points = full_turn ? full_turn_points(clockwise, n, x0, y0, cx, cy)
+                                    : formatter::linearize_arc(clockwise, n, x0, y0, tx, ty, cx, cy);
       for (std::uint32_t k = 1; k < points.size(); ++k) {
         std::string line = post_.commands.linear;
         word(line, 'X', points[k].first, decimals_);
         word(line, 'Y', points[k].second, decimals_);
         if (z_moves) {
-          word(line, 'Z', z_ + (tz - z_) * static_cast<float>(k) / static_cast<float>(n), decimals_);
+          word(line, 'Z', z0 + (tz - z0) * static_cast<float>(k) / static_cast<float>(n), decimals_);
         }
         tail_s_f(line, w);
         out += line;
         out += '\n';
       }
     }
-    x_ = tx;
-    y_ = ty;
-    z_ = tz;
+    x_ = Number{};
+    x_.known = tx;
+    y_ = Number{};
+    y_.known = ty;
+    z_ = Number{};
+    z_.known = tz;
   }
 
-  // `segments` + 1 points once round the centre from the current position.
-  std::vector<std::pair<float, float>> full_turn_points(bool clockwise, std::uint32_t segments, float cx,
-                                                        float cy) const {
-    const float a0 = std::atan2(y_ - cy, x_ - cx);
-    const float dx = x_ - cx;
-    const float dy = y_ - cy;
+  // `segments` + 1 points once round the centre from the position x0, y0.
+  static std::vector<std::pair<float, float>> full_turn_points(bool clockwise, std::uint32_t segments, float x0,
+                                                               float y0, float cx, float cy) {
+    const float a0 = std::atan2(y0 - cy, x0 - cx);
+    const float dx = x0 - cx;
+    const float dy = y0 - cy;
     const float r = std::sqrt(dx * dx + dy * dy);
     const float sweep = clockwise ? -kTwoPi : kTwoPi;
     std::vector<std::pair<float, float>> points;
@@ -290,9 +426,9 @@ class Rewriter {
   std::uint64_t decimals_;
   std::uint64_t feed_decimals_;
   std::string_view separator_;
-  float x_ = 0.0f;
-  float y_ = 0.0f;
-  float z_ = 0.0f;
+  Number x_;  // the position, worked out only when an arc needs it
+  Number y_;
+  Number z_;
   std::optional<int> motion_;  // none until a line gives one
 };
 

@@ -4,9 +4,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "core/gcode/gcode.hpp"
 #include "core/gcode/post_processor/builtin.hpp"
 #include "core/gcode/post_processor/reader.hpp"
 
@@ -241,6 +243,43 @@ TEST(PostProcessorMotionTransform, InchArcsAreMeasuredInMillimetres) {
 TEST(PostProcessorMotionTransform, UnreadableNumbersAreIgnored) {
   EXPECT_EQ(transform_toolpath_body_for_post_processor("G1 Xinf Ynan Z1e99 F1e-50 X+.5 Y2. S-1E2 I1e", grbl(), false),
             "G1 X0.500 Y2.000 S-100.000 F0.0\n");
+}
+
+// Every number a move carries comes out as the float it reads as, written
+// with the definition's decimals; short plain decimals are written from
+// their digits, and must give the same text.
+TEST(PostProcessorMotionTransform, NumbersComeOutAsTheirFloatsWritten) {
+  const char* edges[] = {"0",         "-0",        "-0.000",   "000.5",     "-.5",       "5.",       "16383.999",
+                         "16384.001", "16383.9995", "1023.9999", "1024.0001", "-16383.125", "8388607",  "16777215",
+                         "16777217",  "0.0005",     "-0.0004",  "2.675",     "0.125",     "1234567.5", "99999.99",
+                         "580.979004", "305.1125",  "305.11249", "-0.00050",  "0.4999999", "9.9995",   "9.99950001"};
+  std::mt19937 random(64);
+  std::vector<std::string> texts(std::begin(edges), std::end(edges));
+  for (int k = 0; k < 20000; ++k) {
+    std::string text = random() % 2 ? "-" : "";
+    if (random() % 8 == 0) text += '0';
+    text += std::to_string(random() % (std::uint32_t{1} << (random() % 26)));
+    const std::uint32_t fraction = random() % 10;
+    if (fraction > 0 || random() % 4 == 0) text += '.';
+    for (std::uint32_t d = 0; d < fraction; ++d) text += static_cast<char>('0' + random() % 10);
+    texts.push_back(text);
+  }
+  PostProcessor post = grbl();
+  for (std::uint64_t decimals = 0; decimals <= 7; ++decimals) {
+    post.format.decimal_places_mm = decimals;
+    post.format.feed_decimals = decimals;
+    for (const std::string& text : texts) {
+      float value = 0.0f;
+      std::from_chars(text.data(), text.data() + text.size(), value);
+      std::string expected = "G1 X";
+      gcode::append_length(expected, value, decimals);
+      expected += " F";
+      gcode::append_length(expected, value, decimals);
+      expected += '\n';
+      ASSERT_EQ(transform_toolpath_body_for_post_processor("G1 X" + text + " F" + text, post, false), expected)
+          << text << " with " << decimals << " decimals";
+    }
+  }
 }
 
 TEST(PostProcessorMotionTransform, ParseLeadingG) {
