@@ -14,6 +14,7 @@
 #include "core/gcode/modal_feed.hpp"
 #include "core/gcode/post_processor/motion_transform.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
+#include "core/gcode/program_reader_scan.hpp"
 #include "core/gcode/saving/export_issues.hpp"
 #include "core/gcode/saving/laser_program.hpp"
 #include "core/gcode/saving/program_assembly.hpp"
@@ -114,15 +115,9 @@ std::string post_body(std::string_view body, const post_processor::types::PostPr
   if (!message) return posted;
 
   std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < posted.size()) {
-    std::size_t end = posted.find('\n', start);
-    if (end == std::string::npos) end = posted.size();
-    std::string_view line = std::string_view(posted).substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    start = end + 1;
-  }
+  program_reader::scan::for_each_line(posted, [&](const program_reader::scan::Line& line) {
+    lines.push_back(program_reader::scan::without_final_carriage_return(line.text));
+  });
   const std::string stop = post.commands.program_stop.value_or("M0");
   char digits[16];
   const std::string t_word =

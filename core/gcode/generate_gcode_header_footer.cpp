@@ -2,6 +2,7 @@
 
 #include "core/gcode/gcode.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
+#include "core/gcode/program_reader_scan.hpp"
 
 namespace core::gcode::generate_gcode_header_footer {
 
@@ -46,16 +47,11 @@ std::string format_toolpath_lines_with_formatter(std::string_view body, GCodeFor
 }
 
 void append_toolpath_lines_with_formatter(std::string& out, std::string_view body, GCodeFormatter& formatter) {
-  std::size_t start = 0;
-  while (start < body.size()) {
-    std::size_t end = body.find('\n', start);
-    if (end == std::string_view::npos) end = body.size();
-    std::string_view line = body.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = white_space::trim(line);
-    if (!line.empty()) formatter.append_line(out, line);
-    start = end + 1;
-  }
+  program_reader::scan::for_each_line(body, [&](const program_reader::scan::Line& line) {
+    const std::string_view trimmed =
+        white_space::trim(program_reader::scan::without_final_carriage_return(line.text));
+    if (!trimmed.empty()) formatter.append_line(out, trimmed);
+  });
 }
 
 }  // namespace core::gcode::generate_gcode_header_footer

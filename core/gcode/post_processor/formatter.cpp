@@ -7,7 +7,7 @@
 
 #include "core/gcode/comment_text.hpp"
 #include "core/gcode/gcode.hpp"
-#include "core/gcode/post_processor/white_space.hpp"
+#include "core/gcode/program_reader_scan.hpp"
 
 namespace core::gcode::post_processor::formatter {
 
@@ -44,12 +44,6 @@ std::string clean_job_name(std::string_view name, types::CommentStyle style) {
     if (c == '}') c = ']';
   }
   return cleaned;
-}
-
-bool is_unnumbered_line(std::string_view piece) {
-  const std::string_view trimmed = white_space::trim(piece);
-  if (trimmed == "%") return true;
-  return trimmed.size() >= 2 && trimmed[0] == 'O' && trimmed[1] >= '0' && trimmed[1] <= '9';
 }
 
 }  // namespace
@@ -164,21 +158,16 @@ std::string GCodeFormatter::generate_sequence(const std::vector<std::string>& se
   std::string out;
   for (const std::string& entry : sequence) {
     const std::string expanded = process_template(entry, context);
-    std::size_t start = 0;
-    while (start <= expanded.size()) {
-      std::size_t end = expanded.find('\n', start);
-      if (end == std::string::npos) end = expanded.size();
-      const std::string_view piece(expanded.data() + start, end - start);
-      if (!piece.empty()) {
-        if (is_unnumbered_line(piece)) {
-          out.append(piece);
-          out += '\n';
-        } else {
-          out += format_line(piece);
-        }
+    program_reader::scan::for_each_line(expanded, [&](const program_reader::scan::Line& line) {
+      const std::string_view piece = line.text;
+      if (piece.empty()) return;
+      if (program_reader::scan::is_tape_mark_or_program_number(piece)) {
+        out.append(piece);
+        out += '\n';
+      } else {
+        append_line(out, piece);
       }
-      start = end + 1;
-    }
+    });
   }
   return out;
 }

@@ -1,15 +1,11 @@
 #include "core/gcode/post_processor/motion_transform.hpp"
 
-#include <bit>
-#include <charconv>
 #include <cmath>
-#include <system_error>
 #include <vector>
 
 #include "core/gcode/gcode.hpp"
-#include "core/gcode/gcode_text.hpp"
 #include "core/gcode/post_processor/formatter.hpp"
-#include "core/gcode/post_processor/white_space.hpp"
+#include "core/gcode/program_reader_scan.hpp"
 
 namespace core::gcode::post_processor::motion_transform {
 
@@ -28,141 +24,29 @@ char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c -
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// A decimal number: optional sign, digits with an optional point (at least
-// one digit in all), optional exponent. Nothing else, so "inf" and "nan"
-// are not numbers here, and a value beyond the float range is unreadable.
-std::optional<float> read_number(std::string_view text) {
-  if (const auto plain = core::gcode::text::read_plain_decimal_float(text)) return plain;
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  const std::size_t mantissa_start = i;
-  std::size_t digits = 0;
-  while (i < text.size() && is_digit(text[i])) ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && is_digit(text[i])) ++i, ++digits;
-  }
-  if (digits == 0) return std::nullopt;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t exponent_digits = 0;
-    while (i < text.size() && is_digit(text[i])) ++i, ++exponent_digits;
-    if (exponent_digits == 0) return std::nullopt;
-  }
-  if (i != text.size()) return std::nullopt;
+namespace scan = program_reader::scan;
 
-  const bool negative = text[0] == '-';
-  const char* first = text.data() + mantissa_start;
-  const char* last = text.data() + text.size();
-  float value = 0.0f;
-  const auto r = std::from_chars(first, last, value);
-  if (r.ec == std::errc::result_out_of_range) {
-    // Too small for a float reads as zero; too large is not a coordinate.
-    double wide = 0.0;
-    const auto w = std::from_chars(first, last, wide);
-    if (w.ec == std::errc{} && std::fabs(wide) < 1.0) {
-      value = 0.0f;
-    } else {
-      return std::nullopt;
-    }
-  } else if (r.ec != std::errc{} || r.ptr != last) {
-    return std::nullopt;
-  }
-  return negative ? -value : value;
-}
-
-// A number of a word. For a plain decimal ("-12.5": an optional "-", digits
-// with at most one point, 15 digits at most) the digits it is written back
-// with come from the text when that is safe: the float nearest a decimal
-// below 2^m lies within 2^(m-25) of it, so when the decimal is farther than
-// that from every halfway point between two written values, the float rounds
-// to the value the decimal itself rounds to. The value is then worked out
-// only where it is used.
+// A number of a word: for a plain decimal whose written digits follow from
+// its text (scan::written_digits), those digits and the text, so that the
+// value is worked out only where it is used; otherwise the value.
 struct Number {
-  std::string_view text;     // the plain decimal, when its written digits are known
-  std::uint64_t units = 0;   // with text: the written magnitude in units of the last written digit
-  bool negative = false;     // with text
-  float known = 0.0f;        // without text: the value
+  std::string_view text;          // the plain decimal, when its written digits are known
+  scan::WrittenDigits written;    // with text
+  float known = 0.0f;             // without text: the value
 
-  float value() const { return text.empty() ? known : *read_number(text); }
+  float value() const { return text.empty() ? known : *scan::read_coordinate(text); }
 };
-
-constexpr std::uint64_t kPowersOfTen[] = {1,         10,         100,         1000,         10000,
-                                          100000,    1000000,    10000000,    100000000,    1000000000,
-                                          10000000000, 100000000000, 1000000000000, 10000000000000,
-                                          100000000000000, 1000000000000000};
-
-// Powers of two up to 2^24, exact as doubles.
-constexpr double kPowersOfTwo[] = {0x1p0,  0x1p1,  0x1p2,  0x1p3,  0x1p4,  0x1p5,  0x1p6,  0x1p7,  0x1p8,
-                                   0x1p9,  0x1p10, 0x1p11, 0x1p12, 0x1p13, 0x1p14, 0x1p15, 0x1p16, 0x1p17,
-                                   0x1p18, 0x1p19, 0x1p20, 0x1p21, 0x1p22, 0x1p23, 0x1p24};
-
-// The written digits of a plain decimal with `decimals` digits after the
-// point, when the float of the decimal surely rounds to them.
-std::optional<Number> plain_written(std::string_view text, std::uint64_t decimals) {
-  if (decimals > 9) return std::nullopt;
-  std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
-  const bool negative = i == 1;
-  std::uint64_t whole = 0;  // digits before the point
-  std::uint64_t kept = 0;   // the first `decimals` digits after it
-  std::uint64_t rest = 0;   // the digits after those
-  std::size_t kept_digits = 0;
-  std::size_t rest_digits = 0;
-  std::size_t digits = 0;
-  bool point = false;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (is_digit(c)) {
-      if (++digits > 15) return std::nullopt;
-      const auto d = static_cast<std::uint64_t>(c - '0');
-      if (!point) {
-        whole = whole * 10 + d;
-      } else if (kept_digits < decimals) {
-        kept = kept * 10 + d;
-        ++kept_digits;
-      } else {
-        rest = rest * 10 + d;
-        ++rest_digits;
-      }
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (digits == 0 || whole >= (std::uint64_t{1} << 24)) return std::nullopt;
-  // The decimal lies below 2^m, its float within 2^(m-25) of it; twice the
-  // decimal's distance to the nearest halfway point, in units of its last
-  // digit, must be more than twice that: 10^digits * 2^(m-24).
-  const int shift = 24 - std::bit_width(whole);
-  const std::size_t fraction_digits = kept_digits + rest_digits;
-  std::uint64_t units = whole * kPowersOfTen[decimals] + kept * kPowersOfTen[decimals - kept_digits];
-  if (rest_digits == 0) {
-    // On the grid of written values: half a unit from the nearest halfway.
-    if (!(static_cast<double>(kPowersOfTen[decimals]) < kPowersOfTwo[shift])) return std::nullopt;
-  } else {
-    const std::uint64_t step = kPowersOfTen[rest_digits];
-    const std::uint64_t twice_distance = rest * 2 > step ? rest * 2 - step : step - rest * 2;
-    if (!(static_cast<double>(twice_distance) * kPowersOfTwo[shift] >
-          static_cast<double>(kPowersOfTen[fraction_digits]))) {
-      return std::nullopt;
-    }
-    if (rest * 2 > step) ++units;
-  }
-  Number number;
-  number.text = text;
-  number.units = units;
-  number.negative = negative;
-  return number;
-}
 
 // The word's number, or none when it does not read.
 std::optional<Number> read_word_number(std::string_view text, std::uint64_t decimals) {
-  if (auto plain = plain_written(text, decimals)) return plain;
-  const std::optional<float> value = read_number(text);
-  if (!value) return std::nullopt;
   Number number;
+  if (const auto written = scan::written_digits(text, decimals)) {
+    number.text = text;
+    number.written = *written;
+    return number;
+  }
+  const std::optional<float> value = scan::read_coordinate(text);
+  if (!value) return std::nullopt;
   number.known = *value;
   return number;
 }
@@ -170,12 +54,12 @@ std::optional<Number> read_word_number(std::string_view text, std::uint64_t deci
 // The word of a number whose text gave its written digits: the separator,
 // the letter and the digits with `decimals` after the point, as
 // append_length writes them (no sign on zero), in one piece.
-void append_written(std::string& out, std::string_view separator, char letter, const Number& number,
+void append_written(std::string& out, std::string_view separator, char letter, const scan::WrittenDigits& written,
                     std::uint64_t decimals) {
-  char buf[40];
+  char buf[48];
   char* end = buf + sizeof buf;
   char* p = end;
-  std::uint64_t rest = number.units;
+  std::uint64_t rest = written.units;
   for (std::uint64_t k = 0; k < decimals; ++k) {
     *--p = static_cast<char>('0' + rest % 10);
     rest /= 10;
@@ -185,7 +69,7 @@ void append_written(std::string& out, std::string_view separator, char letter, c
     *--p = static_cast<char>('0' + rest % 10);
     rest /= 10;
   } while (rest != 0);
-  if (number.negative && number.units != 0) *--p = '-';
+  if (written.negative && written.units != 0) *--p = '-';
   *--p = letter;
   if (!separator.empty()) *--p = separator[0];
   out.append(p, static_cast<std::size_t>(end - p));
@@ -210,7 +94,7 @@ LineWords scan_words(std::string_view code, std::uint64_t decimals, std::uint64_
       if (digits_only) return;
     }
     // Words from the split never begin with a blank, so only a G can be one.
-    if (const auto g = first == 'G' ? parse_leading_g(word) : std::nullopt) {
+    if (const auto g = first == 'G' ? scan::g_word_number(word) : std::nullopt) {
       if (*g <= 3) {
         words.motion = static_cast<int>(*g);
       } else {
@@ -234,18 +118,6 @@ LineWords scan_words(std::string_view code, std::uint64_t decimals, std::uint64_
   return words;
 }
 
-// The part of a line before any comment, trimmed.
-std::string_view code_part(std::string_view line) {
-  std::string_view code = white_space::trim(line);
-  if (const std::size_t semicolon = code.find(';'); semicolon != std::string_view::npos) {
-    code = white_space::trim(code.substr(0, semicolon));
-  }
-  if (const std::size_t paren = code.find('('); paren != std::string_view::npos) {
-    code = white_space::trim(code.substr(0, paren));
-  }
-  return code;
-}
-
 class Rewriter {
  public:
   Rewriter(const types::PostProcessor& post, bool is_inch)
@@ -256,7 +128,7 @@ class Rewriter {
         separator_(post.format.coordinate_spacing ? " " : "") {}
 
   void line(std::string_view raw, std::string& out) {
-    const std::string_view code = code_part(raw);
+    const std::string_view code = scan::code_before_comment(raw);
     if (code.empty()) {
       out += '\n';
       return;
@@ -296,7 +168,7 @@ class Rewriter {
       word(line, letter, number.known, decimals);
       return;
     }
-    append_written(line, separator_, letter, number, decimals);
+    append_written(line, separator_, letter, number.written, decimals);
   }
 
   void tail_s_f(std::string& line, const LineWords& w) const {
@@ -434,39 +306,16 @@ class Rewriter {
 
 }  // namespace
 
-std::optional<std::uint32_t> parse_leading_g(std::string_view word) {
-  // Most words are not G words; only a blank in front needs the trim.
-  if (word.empty() || (word[0] != 'G' && word[0] != 'g' && core_types::blank_text::blank_at(word, 0) == 0)) {
-    return std::nullopt;
-  }
-  word = white_space::trim(word);
-  if (word.empty() || (word[0] != 'G' && word[0] != 'g')) return std::nullopt;
-  std::string_view digits = word.substr(1);
-  if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
-  if (digits.empty()) return std::nullopt;
-  for (char c : digits) {
-    if (!is_digit(c)) return std::nullopt;
-  }
-  std::uint32_t value = 0;
-  const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (r.ec != std::errc{} || r.ptr != digits.data() + digits.size()) return std::nullopt;
-  return value;
-}
+std::optional<std::uint32_t> parse_leading_g(std::string_view word) { return scan::g_word_number(word); }
 
 std::string transform_toolpath_body_for_post_processor(std::string_view body, const types::PostProcessor& post,
                                                        bool is_inch) {
   std::string out;
   out.reserve(body.size() + body.size() / 4);
   Rewriter rewriter(post, is_inch);
-  std::size_t start = 0;
-  while (start < body.size()) {
-    std::size_t end = body.find('\n', start);
-    if (end == std::string_view::npos) end = body.size();
-    std::string_view line = body.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    rewriter.line(line, out);
-    start = end + 1;
-  }
+  scan::for_each_line(body, [&](const scan::Line& line) {
+    rewriter.line(scan::without_final_carriage_return(line.text), out);
+  });
   return out;
 }
 

@@ -7,9 +7,9 @@
 #include <variant>
 
 #include "core/gcode/body_warnings.hpp"
-#include "core/gcode/gcode_text.hpp"
 #include "core/gcode/post_processor/validator.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
+#include "core/gcode/program_reader_scan.hpp"
 #include "core/gcode/saving/pending_generators.hpp"
 #include "core/gcode/saving/tool_changes.hpp"
 #include "core/gcode/time_estimate.hpp"
@@ -41,17 +41,7 @@ std::string whole(std::uint32_t value) {
 
 std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-using core::gcode::text::for_each_line;
-using core::gcode::text::read_float;
-
-// Values of the words of `line` that begin with `letter` and read as floats.
-template <class F>
-void for_each_word_value(std::string_view line, char letter, F&& each) {
-  core::gcode::text::for_each_word(line, [&](std::string_view word) {
-    if (word.front() != letter) return;
-    if (auto v = read_float(word.substr(1))) each(*v);
-  });
-}
+namespace scan = core::gcode::program_reader::scan;
 
 bool has_shape_on_sheet(const project_store::Toolpath& toolpath, std::size_t shape_count) {
   return std::any_of(toolpath.shape_indices.begin(), toolpath.shape_indices.end(),
@@ -309,9 +299,9 @@ std::optional<std::string> vcarve_nothing_to_cut(const project_store::Toolpath& 
   if (!vcarve) return std::nullopt;
   const float below = -std::fabs(vcarve->start_depth) - 0.001f;
   bool cuts = false;
-  for_each_line(body, [&](std::string_view line) {
-    if (cuts || !line.starts_with("G1")) return;
-    for_each_word_value(line, 'Z', [&](float z) { cuts = cuts || z < below; });
+  scan::for_each_line(body, [&](const scan::Line& line) {
+    if (cuts || !line.text.starts_with("G1")) return;
+    scan::for_each_word_value(line.text, 'Z', [&](float z) { cuts = cuts || z < below; });
   });
   if (cuts) return std::nullopt;
   return "V-carve " + in_quotes(toolpath.name) +
@@ -372,8 +362,8 @@ std::optional<std::string> vcarve_deeper_than_vbit(const project_store::Toolpath
 
   const float top = -std::fabs(vcarve->start_depth);
   float lowest = top;
-  for_each_line(body, [&](std::string_view line) {
-    for_each_word_value(line, 'Z', [&](float z) { lowest = std::min(lowest, z); });
+  scan::for_each_line(body, [&](const scan::Line& line) {
+    scan::for_each_word_value(line.text, 'Z', [&](float z) { lowest = std::min(lowest, z); });
   });
   const float depth = top - lowest;
   const bool inch = unit == Unit::Inch;

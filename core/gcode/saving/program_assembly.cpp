@@ -1,21 +1,19 @@
 #include "core/gcode/saving/program_assembly.hpp"
 
+#include "core/gcode/program_reader_scan.hpp"
 #include "core_types/blank_text.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
+
+namespace scan = program_reader::scan;
 
 CompactingProgram::CompactingProgram(std::string& out, post_processor::formatter::GCodeFormatter& formatter)
     : out_(out), formatter_(formatter) {}
 
 void CompactingProgram::add_formatted(std::string_view text) {
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    start = end + 1;
-    modal_feed::append_compacted_line(out_, line, state_);
-  }
+  scan::for_each_line(text, [&](const scan::Line& line) {
+    modal_feed::append_compacted_line(out_, scan::without_carriage_returns(line.text), state_);
+  });
 }
 
 void CompactingProgram::add_line(std::string_view line) {
@@ -27,29 +25,23 @@ void CompactingProgram::add_line(std::string_view line) {
 
 void CompactingProgram::add_body(std::string_view body, const modal_feed::CompactedBody& compacted) {
   std::uint32_t place = 0;
-  const std::string_view head = body.substr(0, compacted.head_size);
-  for (std::size_t start = 0; start < head.size();) {
-    std::size_t end = head.find('\n', start);
-    if (end == std::string_view::npos) end = head.size();
-    const std::string_view line = core_types::blank_text::trim(head.substr(start, end - start));
-    start = end + 1;
-    if (line.empty()) continue;
-    add_line(line);
+  scan::for_each_line(body.substr(0, compacted.head_size), [&](const scan::Line& line) {
+    const std::string_view trimmed = core_types::blank_text::trim(line.text);
+    if (trimmed.empty()) return;
+    add_line(trimmed);
     ++place;
-  }
+  });
   if (!compacted.state_after) return;
   if (!formatter_.post().format.line_numbers) {
     out_ += compacted.tail;
   } else {
     // Dropped lines still use up their numbers.
-    std::size_t start = 0;
-    for (const std::uint32_t line_place : compacted.tail_places) {
-      const std::size_t end = compacted.tail.find('\n', start);
-      formatter_.skip_lines(line_place - place);
-      formatter_.append_line(out_, std::string_view(compacted.tail).substr(start, end - start));
-      place = line_place + 1;
-      start = end + 1;
-    }
+    const std::uint32_t* line_place = compacted.tail_places.data();
+    scan::for_each_line(compacted.tail, [&](const scan::Line& line) {
+      formatter_.skip_lines(*line_place - place);
+      formatter_.append_line(out_, line.text);
+      place = *line_place++ + 1;
+    });
     formatter_.skip_lines(compacted.lines - place);
   }
   state_ = *compacted.state_after;
