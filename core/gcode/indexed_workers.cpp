@@ -33,7 +33,9 @@ IndexedRun run_indexed_on_workers(std::size_t n, const std::function<void(std::s
     }
   });
   const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t wanted = std::min(n, hardware);
+  // A calling thread that may work takes jobs beside its workers rather than
+  // waiting for them.
+  const std::size_t wanted = std::min(n, hardware) - (inline_without_threads ? 1 : 0);
   {
     std::vector<std::jthread> workers;
     workers.reserve(wanted);
@@ -45,7 +47,7 @@ IndexedRun run_indexed_on_workers(std::size_t n, const std::function<void(std::s
       }
     }
     run.started = !workers.empty();
-    if (!run.started && inline_without_threads) work();
+    if (inline_without_threads) work();
   }  // joined here
   return run;
 }

@@ -14,12 +14,13 @@ struct IndexedRun {
   bool failed() const;
 };
 
-// Runs `job` for every index on at most min(n, hardware threads) workers,
+// Runs `job` for every index on at most min(n, hardware threads) threads,
 // each taking the next index still to do and all under the calling thread's
 // precision multiplier; once a job has thrown no further index is begun.
-// Workers are joined before the call returns. When no thread can be had at
-// all, the calling thread does the work if `inline_without_threads` is set,
-// otherwise nothing runs.
+// Workers are joined before the call returns. With `inline_without_threads`
+// set the calling thread is one of those threads (alone when no worker can
+// be had); otherwise all are workers, and when no thread can be had at all
+// nothing runs. `started` tells whether any worker thread was had.
 IndexedRun run_indexed_on_workers(std::size_t n, const std::function<void(std::size_t)>& job,
                                   bool inline_without_threads);
 
