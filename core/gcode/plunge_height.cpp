@@ -109,8 +109,13 @@ std::string rapid_to_plunge_height(std::string_view body, std::uint64_t decimals
   scan::for_each_line(body, [&](const scan::Line& line) {
     if (outside) return;
     const std::string_view content = scan::without_carriage_returns(line.text);
-    const std::optional<LineWords> words =
-        read_words(scan::without_nested_comments(content, code_buffer), number_buffer);
+    // A line with a comment fails to read as it is, and is read again
+    // without its comments.
+    std::optional<LineWords> words = read_words(content, number_buffer);
+    if (!words) {
+      const std::string_view cleaned = scan::without_nested_comments(content, code_buffer);
+      if (cleaned.data() != content.data()) words = read_words(cleaned, number_buffer);
+    }
     const bool has_axis = words && (words->has_xy || words->z.has_value());
     if (!words || (words->has_m && has_axis) || (words->machine_move && (words->has_xy || words->has_other)) ||
         (!words->machine_move && (has_axis || words->has_other) && words->motion == Motion::None &&

@@ -33,11 +33,6 @@ constexpr std::uint64_t kPowersOfTen[] = {1,
                                           100000000000000,
                                           1000000000000000};
 
-// Powers of two up to 2^24, exact as doubles.
-constexpr double kPowersOfTwo[] = {0x1p0,  0x1p1,  0x1p2,  0x1p3,  0x1p4,  0x1p5,  0x1p6,  0x1p7,  0x1p8,
-                                   0x1p9,  0x1p10, 0x1p11, 0x1p12, 0x1p13, 0x1p14, 0x1p15, 0x1p16, 0x1p17,
-                                   0x1p18, 0x1p19, 0x1p20, 0x1p21, 0x1p22, 0x1p23, 0x1p24};
-
 }  // namespace
 
 std::string_view code_before_comment(std::string_view line) {
@@ -82,7 +77,16 @@ bool is_tape_mark_or_program_number(std::string_view line) {
   return trimmed.size() >= 2 && trimmed[0] == 'O' && is_digit(trimmed[1]);
 }
 
-std::optional<double> read_number(std::string_view text) { return core::gcode::text::read_double(text); }
+std::optional<double> read_number(std::string_view text) {
+  // Most words of a body that are read for their value are short whole
+  // numbers (G words); their value needs no division.
+  if (!text.empty() && text.size() <= 9 && std::all_of(text.begin(), text.end(), is_digit)) {
+    std::uint32_t whole = 0;
+    for (const char c : text) whole = whole * 10 + static_cast<std::uint32_t>(c - '0');
+    return static_cast<double>(whole);
+  }
+  return core::gcode::text::read_double(text);
+}
 
 std::optional<float> read_number_float(std::string_view text) { return core::gcode::text::read_float(text); }
 
@@ -150,54 +154,50 @@ std::optional<float> read_coordinate(std::string_view text) {
 
 std::optional<WrittenDigits> written_digits(std::string_view text, std::uint64_t decimals) {
   if (decimals > 9) return std::nullopt;
-  std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+  const std::size_t size = text.size();
+  std::size_t i = size > 0 && text[0] == '-' ? 1 : 0;
   const bool negative = i == 1;
-  std::uint64_t whole = 0;  // digits before the point
-  std::uint64_t kept = 0;   // the first `decimals` digits after it
-  std::uint64_t rest = 0;   // the digits after those
-  std::size_t kept_digits = 0;
-  std::size_t rest_digits = 0;
-  std::size_t digits = 0;
-  bool point = false;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (is_digit(c)) {
-      if (++digits > 15) return std::nullopt;
-      const auto d = static_cast<std::uint64_t>(c - '0');
-      if (!point) {
-        whole = whole * 10 + d;
-      } else if (kept_digits < decimals) {
-        kept = kept * 10 + d;
-        ++kept_digits;
-      } else {
-        rest = rest * 10 + d;
-        ++rest_digits;
-      }
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return std::nullopt;
-    }
+  // Digits before the point, then after it.
+  const std::size_t whole_begin = i;
+  std::uint64_t whole = 0;
+  while (i < size && is_digit(text[i])) whole = whole * 10 + static_cast<std::uint64_t>(text[i++] - '0');
+  const std::size_t whole_digits = i - whole_begin;
+  std::size_t fraction_begin = i;
+  if (i < size) {
+    if (text[i] != '.') return std::nullopt;
+    fraction_begin = ++i;
+    while (i < size && is_digit(text[i])) ++i;
+    if (i != size) return std::nullopt;
   }
-  if (digits == 0 || whole >= (std::uint64_t{1} << 24)) return std::nullopt;
+  const std::size_t fraction_digits = size - fraction_begin;
+  const std::size_t digits = whole_digits + fraction_digits;
+  if (digits == 0 || digits > 15 || whole >= (std::uint64_t{1} << 24)) return std::nullopt;
+  // The first `decimals` digits after the point, and the ones after those.
+  const std::size_t kept_digits = fraction_digits < decimals ? fraction_digits : decimals;
+  const std::size_t rest_digits = fraction_digits - kept_digits;
+  std::uint64_t kept = 0;
+  std::uint64_t rest = 0;
+  for (std::size_t k = 0; k < kept_digits; ++k) {
+    kept = kept * 10 + static_cast<std::uint64_t>(text[fraction_begin + k] - '0');
+  }
+  for (std::size_t k = kept_digits; k < fraction_digits; ++k) {
+    rest = rest * 10 + static_cast<std::uint64_t>(text[fraction_begin + k] - '0');
+  }
   // The decimal lies below 2^m, its float within 2^(m-25) of it; twice the
   // decimal's distance to the nearest halfway point, in units of its last
   // digit, must be more than twice that: 10^digits * 2^(m-24).
   const int shift = 24 - std::bit_width(whole);
-  const std::size_t fraction_digits = kept_digits + rest_digits;
   WrittenDigits written;
   written.negative = negative;
   written.units = whole * kPowersOfTen[decimals] + kept * kPowersOfTen[decimals - kept_digits];
+  // For whole numbers, a * 2^shift > b exactly when a > b >> shift.
   if (rest_digits == 0) {
     // On the grid of written values: half a unit from the nearest halfway.
-    if (!(static_cast<double>(kPowersOfTen[decimals]) < kPowersOfTwo[shift])) return std::nullopt;
+    if ((kPowersOfTen[decimals] >> shift) != 0) return std::nullopt;
   } else {
     const std::uint64_t step = kPowersOfTen[rest_digits];
     const std::uint64_t twice_distance = rest * 2 > step ? rest * 2 - step : step - rest * 2;
-    if (!(static_cast<double>(twice_distance) * kPowersOfTwo[shift] >
-          static_cast<double>(kPowersOfTen[fraction_digits]))) {
-      return std::nullopt;
-    }
+    if (!(twice_distance > (kPowersOfTen[fraction_digits] >> shift))) return std::nullopt;
     if (rest * 2 > step) ++written.units;
   }
   return written;
