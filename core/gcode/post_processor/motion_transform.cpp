@@ -37,18 +37,19 @@ struct Number {
   float value() const { return text.empty() ? known : *scan::read_coordinate(text); }
 };
 
-// The word's number, or none when it does not read.
-std::optional<Number> read_word_number(std::string_view text, std::uint64_t decimals) {
-  Number number;
+// Reads the word's number into `slot`; false, with `slot` as it was, when it
+// does not read.
+bool read_word_number(std::string_view text, std::uint64_t decimals, std::optional<Number>& slot) {
   if (const auto written = scan::written_digits(text, decimals)) {
+    Number& number = slot.emplace();
     number.text = text;
     number.written = *written;
-    return number;
+    return true;
   }
   const std::optional<float> value = scan::read_coordinate(text);
-  if (!value) return std::nullopt;
-  number.known = *value;
-  return number;
+  if (!value) return false;
+  slot.emplace().known = *value;
+  return true;
 }
 
 // The word of a number whose text gave its written digits: the separator,
@@ -102,18 +103,18 @@ LineWords scan_words(std::string_view code, std::uint64_t decimals, std::uint64_
       }
       return;
     }
-    const auto value = read_word_number(word.substr(1), first == 'F' ? feed_decimals : decimals);
-    if (!value) return;
+    std::optional<Number>* slot = nullptr;
     switch (first) {
-      case 'F': words.f = value; break;
-      case 'I': words.i = value; break;
-      case 'J': words.j = value; break;
-      case 'S': words.s = value; break;
-      case 'X': words.x = value; break;
-      case 'Y': words.y = value; break;
-      case 'Z': words.z = value; break;
-      default: break;  // R is read but not used; other letters are ignored
+      case 'F': slot = &words.f; break;
+      case 'I': slot = &words.i; break;
+      case 'J': slot = &words.j; break;
+      case 'S': slot = &words.s; break;
+      case 'X': slot = &words.x; break;
+      case 'Y': slot = &words.y; break;
+      case 'Z': slot = &words.z; break;
+      default: return;  // R and other letters are not used
     }
+    read_word_number(word.substr(1), first == 'F' ? feed_decimals : decimals, *slot);
   });
   return words;
 }
