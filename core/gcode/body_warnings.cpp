@@ -2,6 +2,7 @@
 
 #include "core/gcode/comment_text.hpp"
 #include "core/gcode/gcode_text.hpp"
+#include "core/gcode/program_reader_scan.hpp"
 
 namespace core::gcode::body_warnings {
 
@@ -12,21 +13,6 @@ std::string_view warning_text(std::string_view line) {
   const std::string_view trimmed = text::trim(line);
   if (!trimmed.starts_with(kWarningPrefix) || !trimmed.ends_with(')')) return {};
   return trimmed.substr(kWarningPrefix.size(), trimmed.size() - kWarningPrefix.size() - 1);
-}
-
-// Calls `f` with each line of the body and whether a line feed ended it.
-template <class F>
-void each_line(std::string_view body, F&& f) {
-  std::size_t start = 0;
-  while (start < body.size()) {
-    const std::size_t nl = body.find('\n', start);
-    if (nl == std::string_view::npos) {
-      f(body.substr(start), false);
-      return;
-    }
-    f(body.substr(start, nl - start), true);
-    start = nl + 1;
-  }
 }
 
 }  // namespace
@@ -50,8 +36,8 @@ std::vector<std::string> warnings_of(std::string_view body) {
   std::vector<std::string> out;
   // Most bodies hold no warning: one search of the text tells.
   if (body.find(kWarningPrefix) == std::string_view::npos) return out;
-  each_line(body, [&](std::string_view line, bool) {
-    const std::string_view text = warning_text(line);
+  program_reader::scan::for_each_line(body, [&](const program_reader::scan::Line& line) {
+    const std::string_view text = warning_text(line.text);
     if (!text.empty()) out.emplace_back(text);
   });
   return out;
@@ -61,10 +47,10 @@ std::string without_warning_lines(std::string_view body) {
   if (body.find(kWarningPrefix) == std::string_view::npos) return std::string(body);
   std::string out;
   out.reserve(body.size());
-  each_line(body, [&](std::string_view line, bool ended) {
-    if (!warning_text(line).empty()) return;
-    out += line;
-    if (ended) out += '\n';
+  program_reader::scan::for_each_line(body, [&](const program_reader::scan::Line& line) {
+    if (!warning_text(line.text).empty()) return;
+    out += line.text;
+    if (line.line_feed) out += '\n';
   });
   return out;
 }
