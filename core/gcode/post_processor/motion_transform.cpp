@@ -1,6 +1,7 @@
 #include "core/gcode/post_processor/motion_transform.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/gcode/gcode.hpp"
@@ -57,19 +58,37 @@ bool read_word_number(std::string_view text, std::uint64_t decimals, std::option
 // append_length writes them (no sign on zero), in one piece.
 void append_written(std::string& out, std::string_view separator, char letter, const scan::WrittenDigits& written,
                     std::uint64_t decimals) {
+  // Digits are written from the last, two at a time where they can be.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   char buf[48];
   char* end = buf + sizeof buf;
   char* p = end;
   std::uint64_t rest = written.units;
-  for (std::uint64_t k = 0; k < decimals; ++k) {
+  std::uint64_t k = 0;
+  for (; k + 2 <= decimals; k += 2) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (rest % 100), 2);
+    rest /= 100;
+  }
+  if (k < decimals) {
     *--p = static_cast<char>('0' + rest % 10);
     rest /= 10;
   }
   if (decimals > 0) *--p = '.';
-  do {
-    *--p = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  } while (rest != 0);
+  while (rest >= 100) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (rest % 100), 2);
+    rest /= 100;
+  }
+  if (rest >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * rest, 2);
+  } else {
+    *--p = static_cast<char>('0' + rest);
+  }
   if (written.negative && written.units != 0) *--p = '-';
   *--p = letter;
   if (!separator.empty()) *--p = separator[0];
