@@ -44,9 +44,11 @@ bool append_compacted_line(std::string& out, std::string_view line, CompactionSt
 // A posted body compacted before it is known what comes in front of it, for
 // a program put together from bodies made in parallel. The lines of a body
 // are its lines that are not blank, trimmed, as the formatter numbers them.
-// Only a first stretch of lines depends on the state in front (a rapid height
-// that may repeat the one in force, the first feed word): that head is left
-// to whoever joins the program, and every line after it is compacted here.
+// Only its head depends on the state in front (a rapid height that may
+// repeat the one in force, a feed word that may repeat the feed in force):
+// the lines up to and including the first motion line with a feed word,
+// after which neither can come from in front. The head is left to whoever
+// joins the program; every line after it is compacted here.
 struct CompactedBody {
   std::size_t head_size = 0;  // bytes at the start of the body that form the head
   std::string tail;           // the lines after the head as compaction leaves them, each ending in a line feed
