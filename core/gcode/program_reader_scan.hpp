@@ -145,11 +145,33 @@ std::optional<double> rapid_to_height(std::string_view content);
 template <class F>
 bool for_each_spaced_word(std::string_view line, std::string& buffer, F&& each);
 
+// Calls `each` with every word of the line: the runs between blanks (those
+// of core_types/blank_text.hpp), in order. Printable ASCII, what program
+// lines are made of, is told from the blanks by one comparison.
+template <class F>
+void for_each_word(std::string_view line, F&& each) {
+  using core_types::blank_text::blank_at;
+  const std::size_t size = line.size();
+  std::size_t i = 0;
+  while (true) {
+    while (i < size) {
+      if (static_cast<unsigned char>(line[i]) - 0x21u < 0x5Fu) break;
+      const std::size_t blank = blank_at(line, i);
+      if (blank == 0) break;
+      i += blank;
+    }
+    if (i >= size) return;
+    const std::size_t begin = i;
+    while (i < size && (static_cast<unsigned char>(line[i]) - 0x21u < 0x5Fu || blank_at(line, i) == 0)) ++i;
+    each(line.substr(begin, i - begin));
+  }
+}
+
 // Calls `each(value)` with the value of every blank-separated word of the
 // line that begins with `letter` and whose rest reads as a float.
 template <class F>
 void for_each_word_value(std::string_view line, char letter, F&& each) {
-  core_types::blank_text::for_each_word(line, [&](std::string_view word) {
+  for_each_word(line, [&](std::string_view word) {
     if (word.front() != letter) return;
     if (const auto value = read_number_float(word.substr(1))) each(*value);
   });
@@ -170,9 +192,11 @@ bool for_each_spaced_word(std::string_view line, std::string& buffer, F&& each) 
   std::size_t i = 0;
   while (i < line.size()) {
     const char c = line[i];
-    if (const std::size_t blank = blank_at(line, i)) {
-      i += blank;
-      continue;
+    if (static_cast<unsigned char>(c) - 0x21u >= 0x5Fu) {  // not printable ASCII: may be a blank
+      if (const std::size_t blank = blank_at(line, i)) {
+        i += blank;
+        continue;
+      }
     }
     if (c == '%') {
       ++i;

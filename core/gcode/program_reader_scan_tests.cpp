@@ -163,6 +163,29 @@ TEST(ProgramReaderScan, MotionFeedAndRapidHeightWords) {
   EXPECT_EQ(g_word_number("G1X5"), std::nullopt);
 }
 
+// Words split as every other reader of the project splits them.
+TEST(ProgramReaderScan, WordsSplitAtTheSharedBlanks) {
+  const char* lines[] = {
+      "G1 X1 Y2",
+      "  G1\tX1\v\fY2\r",
+      "G1\xC2\xA0X1\xE3\x80\x80Y2\xE2\x80\xA9",  // no-break, ideographic and paragraph spaces
+      "X\xC3\xA9 Y\x7F Z\x01W",                     // a letter with an accent, DEL and a control are no blanks
+      "\xC2",                                          // a lone lead byte
+      "",
+      " \t ",
+  };
+  for (const char* line : lines) {
+    std::vector<std::string> expected;
+    core_types::blank_text::for_each_word(line, [&](std::string_view word) { expected.emplace_back(word); });
+    std::vector<std::string> words;
+    for_each_word(line, [&](std::string_view word) { words.emplace_back(word); });
+    EXPECT_EQ(words, expected) << line;
+  }
+  std::vector<std::string> words;
+  for_each_word("G1\xC2\xA0X1", [&](std::string_view word) { words.emplace_back(word); });
+  EXPECT_EQ(words, (std::vector<std::string>{"G1", "X1"}));
+}
+
 TEST(ProgramReaderScan, SpacedWordsAndWordValues) {
   struct Case {
     const char* line;

@@ -105,7 +105,7 @@ struct LineWords {
 
 LineWords scan_words(std::string_view code, std::uint64_t decimals, std::uint64_t feed_decimals) {
   LineWords words;
-  core_types::blank_text::for_each_word(code, [&](std::string_view word) {
+  scan::for_each_word(code, [&](std::string_view word) {
     const char first = ascii_upper(word[0]);
     if (first == 'M' || first == 'T' || first == 'S') words.m_t_or_s = true;
     if (first == 'N') {
