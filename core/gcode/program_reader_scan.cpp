@@ -71,6 +71,11 @@ std::string_view without_block_number(std::string_view line) {
   return line.substr(i);
 }
 
+bool is_block_number_word(std::string_view word) {
+  return !word.empty() && (word[0] == 'N' || word[0] == 'n') &&
+         std::all_of(word.begin() + 1, word.end(), is_digit);
+}
+
 bool is_tape_mark_or_program_number(std::string_view line) {
   const std::string_view trimmed = trim(line);
   if (trimmed == "%") return true;

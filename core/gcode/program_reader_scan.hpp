@@ -75,6 +75,10 @@ std::string_view without_nested_comments(std::string_view line, std::string& buf
 // or n followed by at least one digit, then any blanks, is removed.
 std::string_view without_block_number(std::string_view line);
 
+// Whether the word is a block number: "N" or "n" and nothing but digits
+// (none at all included).
+bool is_block_number_word(std::string_view word);
+
 // Whether the trimmed line is a "%" tape mark or a program number ("O" and a
 // digit), the lines a program writes without a block number.
 bool is_tape_mark_or_program_number(std::string_view line);

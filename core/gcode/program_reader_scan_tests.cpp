@@ -56,6 +56,11 @@ TEST(ProgramReaderScan, CommentsAndBlockNumbers) {
   };
   for (const auto& [line, rest] : number_cases) EXPECT_EQ(without_block_number(line), rest) << line;
 
+  const std::pair<const char*, bool> block_word_cases[] = {
+      {"N10", true}, {"n7", true}, {"N", true}, {"N1.5", false}, {"N-1", false}, {"X10", false}, {"", false},
+  };
+  for (const auto& [word, block] : block_word_cases) EXPECT_EQ(is_block_number_word(word), block) << word;
+
   const std::pair<const char*, bool> unnumbered_cases[] = {
       {"%", true}, {" % ", true}, {"O1000", true}, {"O", false}, {"OX", false}, {"o100", false}, {"%%", false},
   };

@@ -23,8 +23,6 @@ constexpr float kMaxSegments = 256.0f;
 
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 namespace scan = program_reader::scan;
 
 // A number of a word: for a plain decimal whose written digits follow from
@@ -108,11 +106,7 @@ LineWords scan_words(std::string_view code, std::uint64_t decimals, std::uint64_
   scan::for_each_word(code, [&](std::string_view word) {
     const char first = ascii_upper(word[0]);
     if (first == 'M' || first == 'T' || first == 'S') words.m_t_or_s = true;
-    if (first == 'N') {
-      bool digits_only = true;
-      for (char c : word.substr(1)) digits_only = digits_only && is_digit(c);
-      if (digits_only) return;
-    }
+    if (first == 'N' && scan::is_block_number_word(word)) return;
     // Words from the split never begin with a blank, so only a G can be one.
     if (const auto g = first == 'G' ? scan::g_word_number(word) : std::nullopt) {
       if (*g <= 3) {
