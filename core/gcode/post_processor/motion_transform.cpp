@@ -20,6 +20,7 @@ constexpr float kMillimetresPerInch = 25.4f;
 constexpr float kSegmentsPerMillimetre = 4.0f;
 constexpr float kMinSegments = 8.0f;
 constexpr float kMaxSegments = 256.0f;
+constexpr std::size_t kShortCommand = 32;  // longest motion command put together in place
 
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -53,9 +54,10 @@ bool read_word_number(std::string_view text, std::uint64_t decimals, std::option
 
 // The word of a number whose text gave its written digits: the separator,
 // the letter and the digits with `decimals` after the point, as
-// append_length writes them (no sign on zero), in one piece.
-void append_written(std::string& out, std::string_view separator, char letter, const scan::WrittenDigits& written,
-                    std::uint64_t decimals) {
+// append_length writes them (no sign on zero), put at `out` (at most 40
+// characters); the end of what was put.
+char* put_written(char* out, std::string_view separator, char letter, const scan::WrittenDigits& written,
+                  std::uint64_t decimals) {
   // Digits are written from the last, two at a time where they can be.
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -90,7 +92,15 @@ void append_written(std::string& out, std::string_view separator, char letter, c
   if (written.negative && written.units != 0) *--p = '-';
   *--p = letter;
   if (!separator.empty()) *--p = separator[0];
-  out.append(p, static_cast<std::size_t>(end - p));
+  while (p < end) *out++ = *p++;
+  return out;
+}
+
+// The same, appended to `out`.
+void append_written(std::string& out, std::string_view separator, char letter, const scan::WrittenDigits& written,
+                    std::uint64_t decimals) {
+  char word[48];
+  out.append(word, static_cast<std::size_t>(put_written(word, separator, letter, written, decimals) - word));
 }
 
 // What one line says.
@@ -191,12 +201,30 @@ class Rewriter {
   }
 
   void straight(int motion, const LineWords& w, std::string& out) {
-    out += motion == 0 ? post_.commands.rapid : post_.commands.linear;
-    if (w.x) word(out, 'X', *w.x, decimals_);
-    if (w.y) word(out, 'Y', *w.y, decimals_);
-    if (w.z) word(out, 'Z', *w.z, decimals_);
-    tail_s_f(out, w);
-    out += '\n';
+    const std::string& command = motion == 0 ? post_.commands.rapid : post_.commands.linear;
+    const auto written = [](const std::optional<Number>& n) { return !n || !n->text.empty(); };
+    if (command.size() <= kShortCommand && written(w.x) && written(w.y) && written(w.z) && written(w.s) &&
+        written(w.f)) {
+      // Every word from its text: the line is put together here and
+      // appended at once.
+      char line[kShortCommand + 5 * 40 + 1];
+      char* p = line;
+      for (const char c : command) *p++ = c;
+      if (w.x) p = put_written(p, separator_, 'X', w.x->written, decimals_);
+      if (w.y) p = put_written(p, separator_, 'Y', w.y->written, decimals_);
+      if (w.z) p = put_written(p, separator_, 'Z', w.z->written, decimals_);
+      if (w.s) p = put_written(p, separator_, 'S', w.s->written, decimals_);
+      if (w.f) p = put_written(p, separator_, 'F', w.f->written, feed_decimals_);
+      *p++ = '\n';
+      out.append(line, static_cast<std::size_t>(p - line));
+    } else {
+      out += command;
+      if (w.x) word(out, 'X', *w.x, decimals_);
+      if (w.y) word(out, 'Y', *w.y, decimals_);
+      if (w.z) word(out, 'Z', *w.z, decimals_);
+      tail_s_f(out, w);
+      out += '\n';
+    }
     if (w.x) x_ = *w.x;
     if (w.y) y_ = *w.y;
     if (w.z) z_ = *w.z;
