@@ -71,6 +71,14 @@ bool laser_toolpath_is_empty(const project_store::Toolpath& toolpath, const Expo
                       [&](std::uint64_t index) { return index < job.shapes.size(); });
 }
 
+// The body without its warning lines: the body itself when it has none (most
+// have none), otherwise the copy made in `buffer`.
+std::string_view without_warnings(std::string_view body, std::string& buffer) {
+  if (body.find(body_warnings::kWarningPrefix) == std::string_view::npos) return body;
+  buffer = body_warnings::without_warning_lines(body);
+  return buffer;
+}
+
 GcodeExportResult no_program(ExportProblems problems) {
   return {std::string(), std::move(problems.issues), std::move(problems.warnings)};
 }
@@ -85,7 +93,8 @@ void check_body(const project_store::Toolpath& toolpath, std::string_view body, 
     return;
   }
   if (auto issue = vcarve_nothing_to_cut(toolpath, body)) problems.issues.push_back(std::move(*issue));
-  if (auto issue = empty_body_issue(toolpath, body_warnings::without_warning_lines(body))) {
+  std::string buffer;
+  if (auto issue = empty_body_issue(toolpath, without_warnings(body, buffer))) {
     problems.issues.push_back(std::move(*issue));
   }
   if (auto warning = vcarve_long_vbit_only_job(toolpath, body, job.shapes, job.unit)) {
@@ -197,7 +206,8 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
     const std::optional<VbitChange> vbit_change = vbit_change_for_cutters(plan[k]);
     const std::string body = export_toolpath_body_for_save(toolpaths[k], job, vbit_change);
     check_body(toolpaths[k], body, job, found[k]);
-    posted[k] = post_body(body_warnings::without_warning_lines(body), post, job.unit, vbit_change);
+    std::string buffer;
+    posted[k] = post_body(without_warnings(body, buffer), post, job.unit, vbit_change);
     compacted[k] = modal_feed::compact_body_ahead(posted[k], post.format.line_numbers);
   };
   if (toolpaths.size() == 1) {

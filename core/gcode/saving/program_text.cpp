@@ -42,6 +42,12 @@ std::optional<float> first_word_value(const std::vector<std::string_view>& words
 }  // namespace
 
 std::string strip_gcode_comments(std::string_view text) {
+  // Without a parenthesis or a carriage return, no line changes: the lines
+  // joined again are the text without a closing line feed.
+  if (text.find('(') == std::string_view::npos && text.find('\r') == std::string_view::npos) {
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    return std::string(text);
+  }
   std::string out;
   bool first = true;
   std::size_t start = 0;

@@ -13,6 +13,10 @@ TEST(ProgramText, StripCommentsTable) {
       {"(a) G0 X1 (b)\nG1 X2\n", "G1 X2"},
       {"G1 X2\r\r\n", "G1 X2"},
       {"", ""},
+      {"G0 X1\nG1 X2\n", "G0 X1\nG1 X2"},
+      {"G0 X1\n\n", "G0 X1\n"},
+      {"\n", ""},
+      {"  G0 X1  \n\tG1 X2", "  G0 X1  \n\tG1 X2"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(strip_gcode_comments(in), out) << in;
 }
