@@ -221,6 +221,11 @@ std::optional<std::uint32_t> g_word_number(std::string_view word) {
   for (char c : digits) {
     if (!is_digit(c)) return std::nullopt;
   }
+  if (digits.size() <= 9) {  // below 10^9: no overflow to check
+    std::uint32_t value = 0;
+    for (const char c : digits) value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    return value;
+  }
   std::uint32_t value = 0;
   const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (r.ec != std::errc{} || r.ptr != digits.data() + digits.size()) return std::nullopt;
