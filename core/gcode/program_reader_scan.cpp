@@ -167,27 +167,30 @@ std::optional<WrittenDigits> written_digits(std::string_view text, std::uint64_t
   std::uint64_t whole = 0;
   while (i < size && is_digit(text[i])) whole = whole * 10 + static_cast<std::uint64_t>(text[i++] - '0');
   const std::size_t whole_digits = i - whole_begin;
+  // The first `decimals` digits after the point are kept, the ones after
+  // those are the rest.
   std::size_t fraction_begin = i;
+  std::uint64_t kept = 0;
+  std::uint64_t rest = 0;
   if (i < size) {
     if (text[i] != '.') return std::nullopt;
     fraction_begin = ++i;
-    while (i < size && is_digit(text[i])) ++i;
+    const std::size_t kept_end = fraction_begin + decimals;
+    for (; i < size && is_digit(text[i]); ++i) {
+      const auto d = static_cast<std::uint64_t>(text[i] - '0');
+      if (i < kept_end) {
+        kept = kept * 10 + d;
+      } else {
+        rest = rest * 10 + d;
+      }
+    }
     if (i != size) return std::nullopt;
   }
   const std::size_t fraction_digits = size - fraction_begin;
   const std::size_t digits = whole_digits + fraction_digits;
   if (digits == 0 || digits > 15 || whole >= (std::uint64_t{1} << 24)) return std::nullopt;
-  // The first `decimals` digits after the point, and the ones after those.
   const std::size_t kept_digits = fraction_digits < decimals ? fraction_digits : decimals;
   const std::size_t rest_digits = fraction_digits - kept_digits;
-  std::uint64_t kept = 0;
-  std::uint64_t rest = 0;
-  for (std::size_t k = 0; k < kept_digits; ++k) {
-    kept = kept * 10 + static_cast<std::uint64_t>(text[fraction_begin + k] - '0');
-  }
-  for (std::size_t k = kept_digits; k < fraction_digits; ++k) {
-    rest = rest * 10 + static_cast<std::uint64_t>(text[fraction_begin + k] - '0');
-  }
   // The decimal lies below 2^m, its float within 2^(m-25) of it; twice the
   // decimal's distance to the nearest halfway point, in units of its last
   // digit, must be more than twice that: 10^digits * 2^(m-24).
