@@ -14,14 +14,24 @@
 // minimum and median of each side over the rounds and the ratios to the
 // baseline (see bench/paired_rounds.hpp); "generator" is the generator's own
 // share. Run under `taskset -c 0`.
+//
+// BM_VCarveWideStar carves a wide region instead: a five-pointed star 300 mm
+// across whose outline has 102 000 segments, with the same V-bit at -3 mm,
+// Restrict depth off, so the middle is cleared flat. The baseline, in the
+// same round, is the zigzag pocket of the same star with a flat tool of the
+// V-bit's diameter at the same depth. Both are moved by a new small amount
+// every round so that no process-wide memo answers.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
+#include <numbers>
 #include <string_view>
 
 #include "bench/paired_rounds.hpp"
 #include "core/document/toolpath/toolpath.hpp"
+#include "core/gcode/pocket/pocket_cache.hpp"
 #include "core/gcode/vcarve/air_cut.hpp"
 #include "core/gcode/vcarve/medial_axis.hpp"
 #include "core/gcode/vcarve/region_carving.hpp"
@@ -30,6 +40,7 @@
 #include "core/gcode/vcarve/vcarve_merge.hpp"
 #include "core/gcode/vcarve/vcarve_program.hpp"
 #include "core/gcode/vcarve/vcarve_ramps.hpp"
+#include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/geometry/precision.hpp"
 
 namespace {
@@ -202,5 +213,108 @@ void BM_VCarveProgramStages(benchmark::State& state) {
   rounds.report(state);
 }
 BENCHMARK(BM_VCarveProgramStages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::kRounds);
+
+// The wide star: five points 150 mm out, the notches between them 75 mm
+// out, each of its ten straight edges drawn as 10 200 short segments.
+constexpr int kStarEdges = 10;
+constexpr int kSegmentsPerEdge = 10200;
+
+core::drawing::Ring star_points(double shift) {
+  core::drawing::Ring ring;
+  ring.reserve(kStarEdges * kSegmentsPerEdge + 1);
+  auto corner = [&](int i) {
+    const double a = std::numbers::pi / 2 + 2 * std::numbers::pi * i / kStarEdges;
+    const double r = i % 2 == 0 ? 150.0 : 75.0;
+    return std::pair{shift + r * std::cos(a), r * std::sin(a)};
+  };
+  for (int i = 0; i < kStarEdges; ++i) {
+    const auto [ax, ay] = corner(i);
+    const auto [bx, by] = corner(i + 1);
+    for (int k = 0; k < kSegmentsPerEdge; ++k) {
+      const double t = static_cast<double>(k) / kSegmentsPerEdge;
+      ring.push_back({static_cast<float>(ax + t * (bx - ax)), static_cast<float>(ay + t * (by - ay))});
+    }
+  }
+  ring.push_back(ring.front());
+  return ring;
+}
+
+Fixture make_star_fixture(double shift) {
+  Fixture f = make_fixture();
+  core::drawing::Polyline star;
+  star.points = star_points(shift);
+  f.shapes.clear();
+  f.shapes.emplace_back("star", 0, star);
+  f.toolpath.name = "star";
+  return f;
+}
+
+// The zigzag pocket of the star with a flat tool of the V-bit's diameter,
+// step-over and step-down, at the carve's stored depth.
+core::gcode::gcode::GCodeConfig star_pocket_config(const core::project_store::VCarveParams& v) {
+  core::gcode::gcode::GCodeConfig c;
+  c.units = "mm";
+  c.decimals = 3;
+  c.feed_rate = v.tool.feed_rate;
+  c.plunge_rate = v.tool.plunge_rate;
+  c.safe_z = 5;
+  c.finish_depth = v.finish_depth;
+  c.step_down = v.tool.step_down;
+  c.cutter_diameter = v.tool.diameter;
+  c.tool_diameter = v.tool.diameter;
+  c.step_over = v.tool.step_over;
+  c.profile_type = core::gcode::tool_compensation::ProfileType::Pocket;
+  c.is_pocket = true;
+  c.pocket_area_clear = true;
+  c.pocket_inner_clearing = true;
+  c.pocket_finishing_pass = true;
+  c.pocket_emit_finishing_contour = true;
+  c.zigzag = true;
+  return c;
+}
+
+void BM_VCarveWideStar(benchmark::State& state) {
+  bench::PairedRounds rounds;
+  std::size_t bytes = 0, pocket_bytes = 0;
+  double boundary = 0;
+  int run = 0;
+  for (auto _ : state) {
+    ++run;
+    Fixture pocket_f = make_star_fixture(0.01 * run);
+    auto& pv = std::get<core::project_store::VCarveParams>(pocket_f.toolpath.params);
+    pv.tool.step_over = 0.4f * pv.tool.diameter;
+    const core::gcode::gcode::GCodeConfig pocket = star_pocket_config(pv);
+    // The carve's own region of the star, planned before the clock starts.
+    core::geometry::PolygonF64 region;
+    {
+      core::geometry::ClipperMultiplierScope scope(core::geometry::kMillimeterClipperMultiplier);
+      const vc::VCarvePlan plan = plan_of(pocket_f);
+      if (plan.regions.size() != 1) state.SkipWithError("the star should plan as one region");
+      if (plan.regions.empty()) break;
+      region = core::gcode::pocket::ensure_ccw_outer(plan.regions.front());
+    }
+    rounds.baseline([&] {
+      core::geometry::with_clipper_unit_precision("mm", [&] {
+        const std::string body = core::gcode::pocket::generate_pocket_gcode_uncached(region, pocket);
+        pocket_bytes = body.size();
+        benchmark::DoNotOptimize(body.data());
+      });
+    });
+    Fixture f = make_star_fixture(0.01 * run + 0.005);
+    std::get<core::project_store::VCarveParams>(f.toolpath.params).tool.step_over = pv.tool.step_over;
+    state.SetIterationTime(rounds.measured([&] {
+      const std::string body = vc::generate_vcarve_gcode(f.toolpath, f.shapes, false, 5.0f);
+      bytes = body.size();
+      benchmark::DoNotOptimize(body.data());
+    }));
+    core::geometry::ClipperMultiplierScope scope(core::geometry::kMillimeterClipperMultiplier);
+    boundary = segments(plan_of(f));
+  }
+  rounds.report(state);
+  state.counters["segments"] = boundary;
+  state.counters["body_kb"] = static_cast<double>(bytes) / 1024.0;
+  state.counters["pocket_body_kb"] = static_cast<double>(pocket_bytes) / 1024.0;
+}
+BENCHMARK(BM_VCarveWideStar)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::kRounds);
 
 }  // namespace
