@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <optional>
 
 #include "core/gcode/gcode.hpp"
+#include "core/gcode/indexed_workers.hpp"
 #include "core/gcode/vcarve/edge_index.hpp"
 #include "core/gcode/vcarve/linking.hpp"
 #include "core/gcode/vcarve/medial_axis.hpp"
@@ -235,6 +237,61 @@ double clearance_step_over(const ToolInfo& vbit) {
   return std::max(s, 0.1 * millimetre_units());
 }
 
+namespace {
+
+// The rings of one roughing level at Z `z`: the region inset by `r`, then
+// inset again by `s` until nothing is left, each piece dropped once an inset
+// by `s` would leave nothing of it. None when the first inset leaves nothing.
+std::optional<std::string> valley_roughing_level(const PolygonF64& region, const VCarveEmitConfig& config, float r,
+                                                 double s, float z) {
+  namespace gb = core::geometry::boolean;
+  const gb::PolygonSet rings = gb::clipper_inset_exact_geo({region}, false, r);
+  if (rings.empty()) return std::nullopt;
+  std::string out;
+  gb::PolygonSet current = rings;
+  // The inset of `current` by `s`, when the test of the pieces below has
+  // already made it: one piece left is inset alone either way.
+  std::optional<gb::PolygonSet> inset_of_current;
+  while (!current.empty()) {
+    for (PolygonF64 poly : current) {
+      orient(poly.exterior, config.climb);
+      for (RingF64& hole : poly.holes) orient(hole, !config.climb);
+      std::vector<RingF64*> all{&poly.exterior};
+      for (RingF64& hole : poly.holes) all.push_back(&hole);
+      for (RingF64* ring : all) {
+        if (!ring->empty() && !(ring->front() == ring->back())) ring->push_back(ring->front());
+        if (ring->size() < 3) continue;
+        const PointF64 a = ring->front();
+        const PointF64 b = ring->back();
+        const bool ends_differ = std::fabs(a.x - b.x) > 1e-9 || std::fabs(a.y - b.y) > 1e-9;
+        if (!ends_differ && ring->size() == 3) continue;
+        if (ends_differ) ring->push_back(a);
+        emit_ring_coords(out, *ring, config, true, true, z);
+      }
+    }
+    gb::PolygonSet next =
+        inset_of_current ? std::move(*inset_of_current) : gb::clipper_inset_exact_geo(current, false, s);
+    inset_of_current.reset();
+    std::vector<gb::PolygonSet> insets;
+    insets.reserve(next.size());
+    gb::PolygonSet kept;
+    for (PolygonF64& p : next) {
+      gb::PolygonSet inner = gb::clipper_inset_exact_geo({p}, false, s);
+      if (inner.empty()) continue;
+      kept.push_back(std::move(p));
+      insets.push_back(std::move(inner));
+    }
+    if (kept.size() == 1) inset_of_current = std::move(insets.front());
+    current = std::move(kept);
+  }
+  return out;
+}
+
+// Below this many levels the roughing stays on the calling thread.
+constexpr std::size_t kLevelsOnWorkers = 8;
+
+}  // namespace
+
 void emit_valley_roughing(std::string& out, const PolygonF64& region, const VCarveEmitConfig& config) {
   const float span = std::max(config.depth_span(), 0.0001f);
   const float step = config.quality == VCarveEmitQuality::Coarse
@@ -246,38 +303,39 @@ void emit_valley_roughing(std::string& out, const PolygonF64& region, const VCar
   out += "(V-carve region — roughing each step-down)\n";
   if (span <= 0.0001f) return;
   const VBitShape v = VBitShape::of(*config.tool);
+  struct Level {
+    float r = 0.0f;
+    float z = 0.0f;
+    std::optional<std::string> text;
+  };
+  std::vector<Level> levels;
   float d = 0.0f;
   for (;;) {
     d = std::min(d + step, span);
     const float r = v.ball_tip && d <= 0.0f ? 0.0f : v.radius_at_depth(d);
-    const core::geometry::boolean::PolygonSet rings = core::geometry::boolean::clipper_inset_exact_geo({region}, false, r);
-    if (rings.empty()) return;
     const float z = -(std::fabs(config.start_depth) + std::clamp(d, 0.0f, span));
-    core::geometry::boolean::PolygonSet current = rings;
-    while (!current.empty()) {
-      for (PolygonF64 poly : current) {
-        orient(poly.exterior, config.climb);
-        for (RingF64& hole : poly.holes) orient(hole, !config.climb);
-        std::vector<RingF64*> all{&poly.exterior};
-        for (RingF64& hole : poly.holes) all.push_back(&hole);
-        for (RingF64* ring : all) {
-          if (!ring->empty() && !(ring->front() == ring->back())) ring->push_back(ring->front());
-          if (ring->size() < 3) continue;
-          const PointF64 a = ring->front();
-          const PointF64 b = ring->back();
-          const bool ends_differ = std::fabs(a.x - b.x) > 1e-9 || std::fabs(a.y - b.y) > 1e-9;
-          if (!ends_differ && ring->size() == 3) continue;
-          if (ends_differ) ring->push_back(a);
-          emit_ring_coords(out, *ring, config, true, true, z);
-        }
-      }
-      core::geometry::boolean::PolygonSet next = core::geometry::boolean::clipper_inset_exact_geo(current, false, s);
-      std::erase_if(next, [&](const PolygonF64& p) {
-        return core::geometry::boolean::clipper_inset_exact_geo({p}, false, s).empty();
-      });
-      current = std::move(next);
+    levels.push_back({r, z, std::nullopt});
+    if (d + 0.0001f >= span) break;
+  }
+  // Every level starts from the region itself, so the levels are made side
+  // by side and written in order, up to the first that leaves nothing.
+  const auto make = [&](std::size_t i) { levels[i].text = valley_roughing_level(region, config, levels[i].r, s, levels[i].z); };
+  if (levels.size() < kLevelsOnWorkers) {
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      make(i);
+      if (!levels[i].text) break;
     }
-    if (d + 0.0001f >= span) return;
+  } else {
+    const core::gcode::IndexedRun run = core::gcode::run_indexed_on_workers(levels.size(), make, true);
+    // A fault counts only where the levels before it all left rings.
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      if (run.faults[i]) std::rethrow_exception(run.faults[i]);
+      if (!levels[i].text) break;
+    }
+  }
+  for (const Level& level : levels) {
+    if (!level.text) return;
+    out += *level.text;
   }
 }
 

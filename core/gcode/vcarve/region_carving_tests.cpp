@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <sstream>
 
 #include "core/gcode/vcarve/edge_index.hpp"
@@ -198,6 +200,73 @@ TEST(VCarveCorners, ValleyRoughingLevelsAndStepOver) {
   ToolInfo own = vbit(90.0f, 6.0f);
   own.clearance_step_over = 0.5f;
   EXPECT_EQ(clearance_step_over(own), 0.5);
+}
+
+// The straight cuts of a body, by Z: feed moves that follow one another
+// without a rapid between them.
+struct Segment {
+  PointF64 a, b;
+};
+std::map<double, std::vector<Segment>> segments_by_depth(const std::string& text) {
+  std::map<double, std::vector<Segment>> out;
+  double x = NAN, y = NAN, z = NAN;
+  bool cutting = false;
+  for (const std::string& l : lines_of(text)) {
+    const bool feed = l.rfind("G1", 0) == 0;
+    if (!feed && l.rfind("G0", 0) != 0) continue;
+    const double nx = std::isnan(word(l, 'X')) ? x : word(l, 'X');
+    const double ny = std::isnan(word(l, 'Y')) ? y : word(l, 'Y');
+    const double nz = std::isnan(word(l, 'Z')) ? z : word(l, 'Z');
+    if (feed && cutting && nz == z) out[z].push_back({{x, y}, {nx, ny}});
+    cutting = feed;
+    x = nx, y = ny, z = nz;
+  }
+  return out;
+}
+
+double distance_to(const std::vector<Segment>& segments, PointF64 p) {
+  double best = std::numeric_limits<double>::infinity();
+  for (const Segment& s : segments) {
+    const double dx = s.b.x - s.a.x, dy = s.b.y - s.a.y, l2 = dx * dx + dy * dy;
+    const double t = l2 > 0 ? std::clamp(((p.x - s.a.x) * dx + (p.y - s.a.y) * dy) / l2, 0.0, 1.0) : 0.0;
+    best = std::min(best, std::hypot(p.x - (s.a.x + t * dx), p.y - (s.a.y + t * dy)));
+  }
+  return best;
+}
+
+TEST(VCarveCorners, DeepRoughingClearsEveryLevelOfBothLobes) {
+  // Two square lobes of 30 and 16 mm joined by a 4 mm neck, roughed 12
+  // levels deep with a 1 mm step-over: the neck parts the rings at once,
+  // the small lobe runs out halfway down. Every level must be there, in
+  // order, and leave no point of its floor more than two step-overs from
+  // one of its rings.
+  const PolygonF64 lobes{{{0, 0}, {30, 0}, {30, 13}, {34, 13}, {34, 7}, {50, 7}, {50, 23}, {34, 23}, {34, 17},
+                          {30, 17}, {30, 30}, {0, 30}, {0, 0}},
+                         {}};
+  ToolInfo tool = vbit(90.0f, 60.0f);
+  tool.clearance_step_over = 1.0f;
+  std::string out;
+  emit_valley_roughing(out, lobes, settings(tool, -12.0f));
+
+  std::vector<double> first_seen;
+  for (const Cut& c : cuts_of(out)) {
+    if (first_seen.empty() || c.z < first_seen.back()) first_seen.push_back(c.z);
+  }
+  EXPECT_EQ(first_seen, (std::vector<double>{-1, -2, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12}));
+
+  const auto levels = segments_by_depth(out);
+  const EdgeIndex walls(lobes);
+  for (int d = 1; d <= 12; ++d) {
+    SCOPED_TRACE(d);
+    ASSERT_TRUE(levels.contains(-d));
+    const std::vector<Segment>& rings = levels.at(-d);
+    for (double x = 0.25; x < 50; x += 0.5) {
+      for (double y = 0.25; y < 30; y += 0.5) {
+        if (!walls.inside(x, y) || walls.distance(x, y) < d + 0.05) continue;
+        ASSERT_LE(distance_to(rings, {x, y}), 2.0) << x << ", " << y;
+      }
+    }
+  }
 }
 
 TEST(VCarveCorners, ValleysIntoConvexCorners) {
