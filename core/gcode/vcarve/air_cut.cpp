@@ -6,12 +6,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "core/gcode/gcode.hpp"
 #include "core/gcode/gcode_text.hpp"
+#include "core/gcode/indexed_workers.hpp"
 #include "core/gcode/tool_comments.hpp"
 #include "core/gcode/vcarve/vcarve_merge.hpp"
 #include "core/gcode/work_limits.hpp"
@@ -30,6 +35,8 @@ constexpr double kSqrtHalf = 0.7071067811865476;
 constexpr double kFiveDegrees = 0.08726646259971647;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kInf = std::numeric_limits<double>::infinity();
+// Moves of a program cut together, tile by tile.
+constexpr std::size_t kMovesPerBatch = std::size_t{1} << 16;
 
 bool is_comment(std::string_view line) {
   line = trim(line);
@@ -45,12 +52,15 @@ std::optional<double> read_number(std::string_view s) {
   return value;
 }
 
+// Only for screening whole tiles, whose reach is padded by far more than
+// the last-place error of the plain root.
 double xy_distance_to_segment(double px, double py, const SimPoint& a, const SimPoint& b) {
   const double dx = b.x - a.x, dy = b.y - a.y;
   const double l2 = dx * dx + dy * dy;
   double t = 0.0;
   if (l2 > 0.0) t = std::clamp(((px - a.x) * dx + (py - a.y) * dy) / l2, 0.0, 1.0);
-  return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
+  const double ex = px - (a.x + t * dx), ey = py - (a.y + t * dy);
+  return std::sqrt(ex * ex + ey * ey);
 }
 
 SimPoint moved_to(const SimPoint& from, const SimMotion& m) {
@@ -334,10 +344,37 @@ double Stock::cut_tile(const Sweep& w, std::size_t tx, std::size_t ty) {
   bool top_lowered = false;
   const std::size_t pi0 = std::max(i0, tx * kTile), pi1 = std::min(i1, tx * kTile + kTile - 1);
   const std::size_t pj0 = std::max(j0, ty * kTile), pj1 = std::min(j1, ty * kTile + kTile - 1);
+  // No point of the tile stands above its top, so a cone reaches no
+  // further from the path than its width at the top's height. Each row is
+  // walked only where it lies within that band of the path's box and of
+  // the path's line, a cell wider each side.
+  double band = r + slack;
+  if (cone) band = std::min(band, tool.tip_radius + (static_cast<double>(old_top) - z_low + slack) * tool.tan_half + slack);
+  band += slack + 1e-12;
+  const double box_x0 = std::min(a.x, b.x) - band, box_x1 = std::max(a.x, b.x) + band;
+  const double box_y0 = std::min(a.y, b.y) - band, box_y1 = std::max(a.y, b.y) + band;
+  const double length = std::sqrt(l2);
+  // A path nearly along X bounds the rows by its box alone.
+  const bool slanted = !point_like && std::abs(dy) > 1e-6 * length;
+  const double x_per_y = slanted ? -dx / dy : 0.0;
+  const double x_half_width = slanted ? band * length / std::abs(dy) : 0.0;
   for (std::size_t j = pj0; j <= pj1; ++j) {
     const double py = origin_y_ + s * static_cast<double>(j);
+    if (py < box_y0 || py > box_y1) continue;
     const std::size_t row = (j - ty * kTile) * kTile - tx * kTile;
-    for (std::size_t i = pi0; i <= pi1; ++i) {
+    double x0 = box_x0, x1 = box_x1;
+    if (slanted) {
+      // The row meets the line at a.x + (py − a.y)·dx / dy.
+      const double centre = a.x - (py - a.y) * x_per_y;
+      x0 = std::max(x0, centre - x_half_width);
+      x1 = std::min(x1, centre + x_half_width);
+    }
+    const double lo = std::floor((x0 - origin_x_) / s) - 1.0;
+    const double hi = std::ceil((x1 - origin_x_) / s) + 1.0;
+    if (!(hi >= static_cast<double>(pi0)) || !(lo <= static_cast<double>(pi1))) continue;
+    const std::size_t ri0 = lo > static_cast<double>(pi0) ? static_cast<std::size_t>(lo) : pi0;
+    const std::size_t ri1 = hi < static_cast<double>(pi1) ? static_cast<std::size_t>(hi) : pi1;
+    for (std::size_t i = ri0; i <= ri1; ++i) {
       const float hf = heights[row + i];
       const double h = static_cast<double>(hf);
       if (!(h > z_low)) continue;
@@ -394,6 +431,66 @@ double Stock::cut(const SimPoint& a, const SimPoint& b, const SimTool& tool) {
       removed = std::max(removed, cut_tile(w, tx, ty));
     }
   }
+  return removed;
+}
+
+std::vector<double> Stock::cut_each(const std::vector<Move>& moves) {
+  std::vector<double> removed(moves.size(), 0.0);
+  // Every move's sweep, and per tile the moves that reach it, in order
+  // (counted first, then placed).
+  std::vector<Sweep> sweeps(moves.size());
+  std::vector<char> cuts(moves.size(), 0);
+  std::vector<std::uint32_t> reached(tile_max_.size(), 0);
+  std::vector<std::size_t> touched;
+  const auto each_tile = [&](const Sweep& w, auto&& visit) {
+    for (std::size_t ty = w.j0 / kTile; ty <= w.j1 / kTile; ++ty) {
+      for (std::size_t tx = w.i0 / kTile; tx <= w.i1 / kTile; ++tx) {
+        if (reaches_tile(w, tx, ty)) visit(ty * tiles_x_ + tx);
+      }
+    }
+  };
+  std::size_t entries = 0;
+  for (std::size_t m = 0; m < moves.size(); ++m) {
+    Sweep& w = sweeps[m];
+    if (!w.set(moves[m].from, moves[m].to, *moves[m].tool, origin_x_, origin_y_, spacing_, nx_, ny_)) continue;
+    cuts[m] = 1;
+    each_tile(w, [&](std::size_t tile) {
+      if (reached[tile]++ == 0) touched.push_back(tile);
+      ++entries;
+    });
+  }
+  std::vector<std::size_t> first(touched.size() + 1, 0);
+  std::vector<std::size_t> next(tile_max_.size(), 0);
+  for (std::size_t k = 0; k < touched.size(); ++k) {
+    first[k + 1] = first[k] + reached[touched[k]];
+    next[touched[k]] = first[k];
+  }
+  std::vector<std::uint32_t> order(entries);
+  for (std::size_t m = 0; m < moves.size(); ++m) {
+    if (cuts[m]) each_tile(sweeps[m], [&](std::size_t tile) { order[next[tile]++] = static_cast<std::uint32_t>(m); });
+  }
+  // Every reached tile gets its room now, so that the tiles are cut apart
+  // without taking room from a shared pool; a new tile holds the stock top
+  // as the untouched slot does.
+  for (const std::size_t tile : touched) {
+    if (tile_slot_[tile] == 0) tile_slot_[tile] = pool_.add();
+  }
+  std::vector<double> depth(entries, 0.0);
+  const std::function<void(std::size_t)> cut_one_tile = [&](std::size_t k) {
+    const std::size_t tile = touched[k];
+    if (!later_.empty() && first_waiting_[tile] != kNone) catch_up(tile);
+    const std::size_t tx = tile % tiles_x_, ty = tile / tiles_x_;
+    for (std::size_t e = first[k]; e < first[k + 1]; ++e) depth[e] = cut_tile(sweeps[order[e]], tx, ty);
+  };
+  if (entries < kEntriesOnWorkers) {
+    for (std::size_t k = 0; k < touched.size(); ++k) cut_one_tile(k);
+  } else {
+    const IndexedRun run = run_indexed_on_workers(touched.size(), cut_one_tile, true);
+    for (const std::exception_ptr& fault : run.faults) {
+      if (fault) std::rethrow_exception(fault);
+    }
+  }
+  for (std::size_t e = 0; e < entries; ++e) removed[order[e]] = std::max(removed[order[e]], depth[e]);
   return removed;
 }
 
@@ -534,8 +631,12 @@ double Stock::first_contact(const SimTool& tool, double x, double y, double floo
   return best;
 }
 
-double cut_arc(Stock& stock, const SimPoint& from, const SimPoint& to, const SimMotion& motion, bool clockwise,
-               const SimTool& tool) {
+namespace {
+
+// The straight steps of at most five degrees of an arc, each given to
+// `step(from, to)` in order.
+template <class F>
+void arc_steps(const SimPoint& from, const SimPoint& to, const SimMotion& motion, bool clockwise, F&& step) {
   const double cx = from.x + motion.i.value_or(0.0), cy = from.y + motion.j.value_or(0.0);
   const double radius = std::hypot(from.x - cx, from.y - cy);
   const double start = std::atan2(from.y - cy, from.x - cx);
@@ -544,15 +645,23 @@ double cut_arc(Stock& stock, const SimPoint& from, const SimPoint& to, const Sim
   if (clockwise && sweep >= -1e-9) sweep -= kTwoPi;
   if (!clockwise && sweep <= 1e-9) sweep += kTwoPi;
   const int steps = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / kFiveDegrees)));
-  double removed = 0.0;
   SimPoint previous = from;
   for (int k = 1; k <= steps; ++k) {
     const double f = static_cast<double>(k) / steps;
     const double angle = start + sweep * f;
     const SimPoint p{cx + radius * std::cos(angle), cy + radius * std::sin(angle), from.z + (to.z - from.z) * f};
-    removed = std::max(removed, stock.cut(previous, p, tool));
+    step(previous, p);
     previous = p;
   }
+}
+
+}  // namespace
+
+double cut_arc(Stock& stock, const SimPoint& from, const SimPoint& to, const SimMotion& motion, bool clockwise,
+               const SimTool& tool) {
+  double removed = 0.0;
+  arc_steps(from, to, motion, clockwise,
+            [&](const SimPoint& a, const SimPoint& b) { removed = std::max(removed, stock.cut(a, b, tool)); });
   return removed;
 }
 
@@ -988,6 +1097,25 @@ std::string drop_air_cuts_from(double tolerance_minutes, std::optional<std::stri
   pieces.reserve(lines.size() * 2);
   std::vector<Run> runs;
   std::vector<std::pair<std::size_t, std::size_t>> pieces_of_line(lines.size(), {0, 0});
+  // The moves are cut in batches; a feed piece learns whether it cut when
+  // its batch is made. Tools live in a list that never moves its elements.
+  std::deque<SimTool> tools{SimTool{}};
+  std::vector<Stock::Move> batch;
+  std::vector<std::size_t> piece_of_move;
+  constexpr std::size_t kNoPiece = static_cast<std::size_t>(-1);
+  const auto cut_batch = [&] {
+    const std::vector<double> removed = stock.cut_each(batch);
+    for (std::size_t k = 0; k < batch.size(); ++k) {
+      if (piece_of_move[k] != kNoPiece && removed[k] > 0.02 * u) pieces[piece_of_move[k]].cutting = true;
+    }
+    batch.clear();
+    piece_of_move.clear();
+  };
+  const auto add_move = [&](const SimPoint& a, const SimPoint& b, std::size_t piece) {
+    batch.push_back({a, b, &tools.back()});
+    piece_of_move.push_back(piece);
+    if (batch.size() >= kMovesPerBatch) cut_batch();
+  };
   SimTool tool;
   SimPoint at;
   double feed = 0.0;
@@ -996,7 +1124,10 @@ std::string drop_air_cuts_from(double tolerance_minutes, std::optional<std::stri
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const std::string_view line = trim(lines[n]);
     if (!line.empty() && line.front() == '(') {
-      if (auto t = parse_tool(line)) tool = *t;
+      if (auto t = parse_tool(line)) {
+        tool = *t;
+        tools.push_back(tool);
+      }
       if (!tool_comments::is_simulator_comment(line)) finishing = line.find("Finishing pass") != std::string_view::npos;
       continue;
     }
@@ -1011,7 +1142,8 @@ std::string drop_air_cuts_from(double tolerance_minutes, std::optional<std::stri
       in_run = false;
     } else if (m->kind != SimMotion::Kind::Feed) {
       in_run = false;
-      cut_arc(stock, at, to, *m, m->kind == SimMotion::Kind::Clockwise, tool);
+      arc_steps(at, to, *m, m->kind == SimMotion::Kind::Clockwise,
+                [&](const SimPoint& a, const SimPoint& b) { add_move(a, b, kNoPiece); });
     } else {
       const double low = std::min({at.z, to.z, 0.0});
       const double piece_length = std::max(u, tool.reach(low));
@@ -1028,8 +1160,8 @@ std::string drop_air_cuts_from(double tolerance_minutes, std::optional<std::stri
         const double f = static_cast<double>(k) / static_cast<double>(count);
         const SimPoint end = k == count ? to : SimPoint{at.x + (to.x - at.x) * f, at.y + (to.y - at.y) * f,
                                                         at.z + (to.z - at.z) * f};
-        const double removed = stock.cut(from, end, tool);
-        pieces.push_back({n, from, end, feed, always || removed > 0.02 * u, false});
+        pieces.push_back({n, from, end, feed, always, false});
+        add_move(from, end, pieces.size() - 1);
         from = end;
       }
       pieces_of_line[n].second = pieces.size();
@@ -1037,6 +1169,7 @@ std::string drop_air_cuts_from(double tolerance_minutes, std::optional<std::stri
     }
     at = to;
   }
+  if (!batch.empty()) cut_batch();
   for (const Run& run : runs) mark_run(pieces, run, lines, motions, tolerance_minutes, params);
 
   AirCutWriter writer(params);

@@ -64,6 +64,16 @@ class Stock {
   // heights read are those that `cut` would have left; a pass that asks for
   // heights in a few places saves the cutting of all the others.
   void cut_later(const SimPoint& from, const SimPoint& to, const SimTool& tool);
+  // A straight move of `cut_each`; the tool must outlive the call.
+  struct Move {
+    SimPoint from, to;
+    const SimTool* tool = nullptr;
+  };
+  // Makes the moves in order, as `cut` made one after another would, and
+  // gives each one's largest depth of material removed. Tiles take their
+  // moves independently, in order, so a large batch is shared out tile by
+  // tile among worker threads; the heights left are the same.
+  std::vector<double> cut_each(const std::vector<Move>& moves);
   // The highest Z at which the tool lowered at (x, y) first touches stock;
   // minus infinity when no grid point lies within its reach.
   double first_contact(const SimTool& tool, double x, double y);
@@ -81,6 +91,8 @@ class Stock {
  private:
   static constexpr std::size_t kTile = 16;
   static constexpr std::size_t kTilePoints = kTile * kTile;
+  // Fewer tile visits than this in one `cut_each` stay on the calling thread.
+  static constexpr std::size_t kEntriesOnWorkers = std::size_t{1} << 14;
 
   // Zeroed room for a number of tiles, taken from the system so that pages
   // no tile has used cost nothing; on Linux in huge pages, since a grid of

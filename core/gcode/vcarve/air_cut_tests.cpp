@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -280,6 +281,48 @@ TEST(AirCuts, CutsMadeLaterLeaveTheSameStock) {
       ASSERT_EQ(copy.height(i, j), now.height(i, j)) << "grid point " << i << ", " << j;
     }
   }
+}
+
+TEST(AirCuts, MovesCutTogetherLeaveWhatTheyLeaveOneByOne) {
+  // Thousands of moves of the three tools across the grid, many crossing
+  // and some starting off it or above the surface: enough tile visits to
+  // be shared among worker threads. Each move's depth removed, and every
+  // height after all of them, are those of cutting the moves one at a time
+  // on the plain grid; a stock with moves still waiting makes them first.
+  std::uint64_t state = 12345;
+  const auto next = [&](double lo, double hi) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + (hi - lo) * static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  const SimTool* tools[] = {&kGridVBit, &kGridBall, &kGridFlat};
+  std::vector<Stock::Move> moves;
+  for (int k = 0; k < 6000; ++k) {
+    const SimPoint from{next(-9, 33), next(-7, 12), next(-3, 0.5)};
+    // Mostly short moves, as a carve makes them, and now and then a long one.
+    const double span = k % 50 == 0 ? 30.0 : 3.0;
+    const SimPoint to{from.x + next(-span, span), from.y + next(-span, span), next(-3, 0.5)};
+    moves.push_back({from, to, tools[k % 3]});
+  }
+
+  Stock together = Stock::over(kGridBounds, 1.0);
+  Stock waiting = Stock::over(kGridBounds, 1.0);
+  PlainGrid plain(together, kGridBounds);
+  for (const auto& m : kGridMoves) {
+    plain.cut(m.from, m.to, m.tool);
+    together.cut(m.from, m.to, m.tool);
+    waiting.cut_later(m.from, m.to, m.tool);
+  }
+  std::vector<double> expected;
+  for (const Stock::Move& m : moves) expected.push_back(plain.cut(m.from, m.to, *m.tool));
+  EXPECT_EQ(together.cut_each(moves), expected);
+  EXPECT_EQ(waiting.cut_each(moves), expected);
+  for (std::size_t j = 0; j < plain.ny; ++j) {
+    for (std::size_t i = 0; i < plain.nx; ++i) {
+      ASSERT_EQ(together.height(i, j), plain.h[j * plain.nx + i]) << "grid point " << i << ", " << j;
+      ASSERT_EQ(waiting.height(i, j), plain.h[j * plain.nx + i]) << "grid point " << i << ", " << j;
+    }
+  }
+  EXPECT_TRUE(together.cut_each({}).empty());
 }
 
 TEST(AirCuts, ToolLines) {
