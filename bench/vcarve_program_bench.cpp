@@ -17,10 +17,15 @@
 //
 // BM_VCarveWideStar carves a wide region instead: a five-pointed star 300 mm
 // across whose outline has 102 000 segments, with the same V-bit at -3 mm,
-// Restrict depth off, so the middle is cleared flat. The baseline, in the
+// Restrict depth off, so the region, far wider than the V-bit, is roughed
+// level by level down its valleys and cleaned of air cuts. The baseline, in the
 // same round, is the zigzag pocket of the same star with a flat tool of the
 // V-bit's diameter at the same depth. Both are moved by a new small amount
-// every round so that no process-wide memo answers.
+// every round so that no process-wide memo answers. The outline's points lie
+// on its ten straight edges, so the region plan keeps ten segments
+// ("segments"; "outline_segments" counts the drawn ones). The carve shares
+// its roughing levels and its air-cut check among worker threads: run this
+// case on all cores as well as under `taskset -c 0`.
 
 #include <benchmark/benchmark.h>
 
@@ -312,6 +317,7 @@ void BM_VCarveWideStar(benchmark::State& state) {
   }
   rounds.report(state);
   state.counters["segments"] = boundary;
+  state.counters["outline_segments"] = kStarEdges * kSegmentsPerEdge;
   state.counters["body_kb"] = static_cast<double>(bytes) / 1024.0;
   state.counters["pocket_body_kb"] = static_cast<double>(pocket_bytes) / 1024.0;
 }
