@@ -439,26 +439,27 @@ std::vector<double> Stock::cut_each(const std::vector<Move>& moves) {
   // Every move's sweep, and per tile the moves that reach it, in order
   // (counted first, then placed).
   std::vector<Sweep> sweeps(moves.size());
-  std::vector<char> cuts(moves.size(), 0);
   std::vector<std::uint32_t> reached(tile_max_.size(), 0);
   std::vector<std::size_t> touched;
-  const auto each_tile = [&](const Sweep& w, auto&& visit) {
-    for (std::size_t ty = w.j0 / kTile; ty <= w.j1 / kTile; ++ty) {
-      for (std::size_t tx = w.i0 / kTile; tx <= w.i1 / kTile; ++tx) {
-        if (reaches_tile(w, tx, ty)) visit(ty * tiles_x_ + tx);
-      }
-    }
-  };
-  std::size_t entries = 0;
+  // The tiles of every move in move order; move m's are from
+  // tiles_from[m] to tiles_from[m + 1].
+  std::vector<std::uint32_t> tiles_of_moves;
+  std::vector<std::size_t> tiles_from(moves.size() + 1, 0);
   for (std::size_t m = 0; m < moves.size(); ++m) {
     Sweep& w = sweeps[m];
-    if (!w.set(moves[m].from, moves[m].to, *moves[m].tool, origin_x_, origin_y_, spacing_, nx_, ny_)) continue;
-    cuts[m] = 1;
-    each_tile(w, [&](std::size_t tile) {
-      if (reached[tile]++ == 0) touched.push_back(tile);
-      ++entries;
-    });
+    if (w.set(moves[m].from, moves[m].to, *moves[m].tool, origin_x_, origin_y_, spacing_, nx_, ny_)) {
+      for (std::size_t ty = w.j0 / kTile; ty <= w.j1 / kTile; ++ty) {
+        for (std::size_t tx = w.i0 / kTile; tx <= w.i1 / kTile; ++tx) {
+          if (!reaches_tile(w, tx, ty)) continue;
+          const std::size_t tile = ty * tiles_x_ + tx;
+          if (reached[tile]++ == 0) touched.push_back(tile);
+          tiles_of_moves.push_back(static_cast<std::uint32_t>(tile));
+        }
+      }
+    }
+    tiles_from[m + 1] = tiles_of_moves.size();
   }
+  const std::size_t entries = tiles_of_moves.size();
   std::vector<std::size_t> first(touched.size() + 1, 0);
   std::vector<std::size_t> next(tile_max_.size(), 0);
   for (std::size_t k = 0; k < touched.size(); ++k) {
@@ -467,7 +468,9 @@ std::vector<double> Stock::cut_each(const std::vector<Move>& moves) {
   }
   std::vector<std::uint32_t> order(entries);
   for (std::size_t m = 0; m < moves.size(); ++m) {
-    if (cuts[m]) each_tile(sweeps[m], [&](std::size_t tile) { order[next[tile]++] = static_cast<std::uint32_t>(m); });
+    for (std::size_t e = tiles_from[m]; e < tiles_from[m + 1]; ++e) {
+      order[next[tiles_of_moves[e]]++] = static_cast<std::uint32_t>(m);
+    }
   }
   // Every reached tile gets its room now, so that the tiles are cut apart
   // without taking room from a shared pool; a new tile holds the stock top
