@@ -349,7 +349,9 @@ double Stock::cut_tile(const Sweep& w, std::size_t tx, std::size_t ty) {
   // walked only where it lies within that band of the path's box and of
   // the path's line, a cell wider each side.
   double band = r + slack;
-  if (cone) band = std::min(band, tool.tip_radius + (static_cast<double>(old_top) - z_low + slack) * tool.tan_half + slack);
+  if (cone) {
+    band = std::min(band, tool.tip_radius + (static_cast<double>(old_top) - z_low + slack) * tool.tan_half + slack);
+  }
   band += slack + 1e-12;
   const double box_x0 = std::min(a.x, b.x) - band, box_x1 = std::max(a.x, b.x) + band;
   const double box_y0 = std::min(a.y, b.y) - band, box_y1 = std::max(a.y, b.y) + band;

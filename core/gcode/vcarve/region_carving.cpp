@@ -319,7 +319,9 @@ void emit_valley_roughing(std::string& out, const PolygonF64& region, const VCar
   }
   // Every level starts from the region itself, so the levels are made side
   // by side and written in order, up to the first that leaves nothing.
-  const auto make = [&](std::size_t i) { levels[i].text = valley_roughing_level(region, config, levels[i].r, s, levels[i].z); };
+  const auto make = [&](std::size_t i) {
+    levels[i].text = valley_roughing_level(region, config, levels[i].r, s, levels[i].z);
+  };
   if (levels.size() < kLevelsOnWorkers) {
     for (std::size_t i = 0; i < levels.size(); ++i) {
       make(i);
