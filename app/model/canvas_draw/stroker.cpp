@@ -1,0 +1,222 @@
+#include "app/model/canvas_draw/stroker.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace app::canvas_draw {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr std::uint32_t kMaxRoundSegments = 64;
+
+struct Vec {
+  float x = 0.0f;
+  float y = 0.0f;
+};
+
+Vec sub(PointF32 a, PointF32 b) { return {a.x - b.x, a.y - b.y}; }
+PointF32 along(PointF32 p, Vec v, float s) { return {p.x + v.x * s, p.y + v.y * s}; }
+float cross(Vec a, Vec b) { return a.x * b.y - a.y * b.x; }
+float dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
+Vec left_normal(Vec d) { return {-d.y, d.x}; }
+Vec scaled(Vec v, float s) { return {v.x * s, v.y * s}; }
+
+bool finite(PointF32 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// Appends triangles into one output; indices are absolute.
+class Emitter {
+ public:
+  Emitter(StrokeGeometry& out, float half_width, const StrokeOptions& options)
+      : out_(out), hw_(half_width), options_(options) {}
+
+  std::uint32_t vertex(PointF32 p) {
+    out_.positions.push_back(p);
+    return static_cast<std::uint32_t>(out_.positions.size() - 1);
+  }
+  void triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    out_.indices.push_back(a);
+    out_.indices.push_back(b);
+    out_.indices.push_back(c);
+  }
+
+  void segment(PointF32 a, PointF32 b, Vec normal) {
+    const std::uint32_t i0 = vertex(along(a, normal, hw_));
+    const std::uint32_t i1 = vertex(along(a, normal, -hw_));
+    const std::uint32_t i2 = vertex(along(b, normal, hw_));
+    const std::uint32_t i3 = vertex(along(b, normal, -hw_));
+    triangle(i0, i1, i2);
+    triangle(i2, i1, i3);
+  }
+
+  // A fan about `centre` from the unit direction `from` turning by `sweep`.
+  void fan(PointF32 centre, Vec from, float sweep) {
+    const std::uint32_t n = round_segments(std::fabs(sweep), hw_, options_.tolerance);
+    const float start = std::atan2(from.y, from.x);
+    const std::uint32_t c = vertex(centre);
+    std::uint32_t previous = vertex(along(centre, from, hw_));
+    for (std::uint32_t k = 1; k <= n; ++k) {
+      const float a = start + sweep * static_cast<float>(k) / static_cast<float>(n);
+      const std::uint32_t next = vertex({centre.x + hw_ * std::cos(a), centre.y + hw_ * std::sin(a)});
+      triangle(c, previous, next);
+      previous = next;
+    }
+  }
+
+  // The outer wedge of the turn at `p` from direction d0 to d1.
+  void join(PointF32 p, Vec d0, Vec d1) {
+    const float turn = cross(d0, d1);
+    const float straight = dot(d0, d1);
+    if (std::fabs(turn) < 1e-6f && straight > 0.0f) return;
+    const float side = turn > 0.0f ? -1.0f : 1.0f;
+    const Vec o0 = scaled(left_normal(d0), side);
+    const Vec o1 = scaled(left_normal(d1), side);
+    if (options_.join == LineJoin::Round) {
+      const float angle = std::acos(std::clamp(dot(o0, o1), -1.0f, 1.0f));
+      // Round the outer side: from o0 through the forward direction d0.
+      fan(p, o0, cross(o0, d0) >= 0.0f ? angle : -angle);
+      return;
+    }
+    const Vec sum{o0.x + o1.x, o0.y + o1.y};
+    const float length = std::sqrt(dot(sum, sum));
+    const std::uint32_t c = vertex(p);
+    const std::uint32_t a = vertex(along(p, o0, hw_));
+    if (length > 1e-6f) {
+      const Vec m = scaled(sum, 1.0f / length);
+      const float cos_half = dot(m, o0);
+      if (cos_half > 0.0f && 1.0f / cos_half <= options_.miter_limit) {
+        const std::uint32_t tip = vertex(along(p, m, hw_ / cos_half));
+        const std::uint32_t b = vertex(along(p, o1, hw_));
+        triangle(c, a, tip);
+        triangle(c, tip, b);
+        return;
+      }
+    }
+    triangle(c, a, vertex(along(p, o1, hw_)));
+  }
+
+  // A round cap at `p` on the side that `outward` points to.
+  void cap(PointF32 p, Vec outward) {
+    if (options_.cap != LineCap::Round) return;
+    const Vec n = left_normal(outward);
+    // From the left normal of the outward direction, a half turn through it.
+    fan(p, n, cross(n, outward) >= 0.0f ? kPi : -kPi);
+  }
+
+  void dot_at(PointF32 p) {
+    if (options_.cap != LineCap::Round) return;
+    fan(p, {1.0f, 0.0f}, 2.0f * kPi);
+  }
+
+ private:
+  StrokeGeometry& out_;
+  float hw_;
+  const StrokeOptions& options_;
+};
+
+}  // namespace
+
+void PathBuilder::begin(PointF32 p) {
+  if (open_) end(false);
+  path_.sub_paths.push_back(SubPath{{p}, false});
+  open_ = true;
+}
+
+void PathBuilder::line_to(PointF32 p) {
+  if (!open_) {
+    begin(p);
+    return;
+  }
+  path_.sub_paths.back().points.push_back(p);
+}
+
+void PathBuilder::end(bool close) {
+  if (!open_) return;
+  path_.sub_paths.back().closed = close;
+  open_ = false;
+}
+
+OutlinePath PathBuilder::build() {
+  end(false);
+  OutlinePath out = std::move(path_);
+  path_ = OutlinePath{};
+  return out;
+}
+
+std::uint32_t round_segments(float angle, float half_width, float tolerance) {
+  if (!(angle > 0.0f) || !(half_width > 0.0f)) return 1;
+  const float step = 2.0f * std::acos(std::clamp(1.0f - tolerance / half_width, -1.0f, 1.0f));
+  if (!(step > 0.0f)) return kMaxRoundSegments;
+  const float n = std::ceil(angle / step);
+  return static_cast<std::uint32_t>(std::clamp(n, 1.0f, static_cast<float>(kMaxRoundSegments)));
+}
+
+core_types::Status stroke_path(const OutlinePath& path, const StrokeOptions& options, StrokeGeometry& out) {
+  if (!std::isfinite(options.line_width) || !(options.line_width > 0.0f) || !std::isfinite(options.tolerance) ||
+      !(options.tolerance > 0.0f)) {
+    return core_types::Status::fail("The outline could not be drawn: its line width or tolerance is not usable.");
+  }
+  const std::size_t first_position = out.positions.size();
+  const std::size_t first_index = out.indices.size();
+  const auto fail = [&](std::string message) {
+    out.positions.resize(first_position);
+    out.indices.resize(first_index);
+    return core_types::Status::fail(std::move(message));
+  };
+
+  const float hw = options.line_width * 0.5f;
+  const float min_length = hw * 1e-4f;
+  Emitter emit(out, hw, options);
+  std::vector<PointF32> points;
+  std::vector<Vec> directions;
+  for (const SubPath& sub_path : path.sub_paths) {
+    points.clear();
+    for (const PointF32& p : sub_path.points) {
+      if (!finite(p)) return fail("The outline could not be drawn: it has a point that is not a finite number.");
+      if (!points.empty()) {
+        const Vec d = sub(p, points.back());
+        if (std::sqrt(dot(d, d)) <= min_length) continue;
+      }
+      points.push_back(p);
+    }
+    if (sub_path.closed && points.size() > 1) {
+      const Vec d = sub(points.front(), points.back());
+      if (std::sqrt(dot(d, d)) <= min_length) points.pop_back();
+    }
+    if (points.empty()) continue;
+
+    // The most this sub-path can add: a quad and a full join per point,
+    // two caps.
+    const std::size_t bound = points.size() * (4 + kMaxRoundSegments + 2) + 2 * (kMaxRoundSegments + 2);
+    if (out.positions.size() + bound > std::numeric_limits<std::uint32_t>::max()) {
+      return fail("The outline could not be drawn: it needs more points than one mesh can hold.");
+    }
+    if (points.size() == 1) {
+      emit.dot_at(points.front());
+      continue;
+    }
+
+    const bool closed = sub_path.closed;
+    const std::size_t n = points.size();
+    const std::size_t segments = closed ? n : n - 1;
+    directions.resize(segments);
+    for (std::size_t i = 0; i < segments; ++i) {
+      const PointF32 a = points[i];
+      const PointF32 b = points[(i + 1) % n];
+      const Vec d = sub(b, a);
+      const float length = std::sqrt(dot(d, d));
+      directions[i] = scaled(d, 1.0f / length);
+      emit.segment(a, b, left_normal(directions[i]));
+    }
+    for (std::size_t i = 1; i < segments; ++i) emit.join(points[i], directions[i - 1], directions[i]);
+    if (closed) {
+      emit.join(points[0], directions[segments - 1], directions[0]);
+    } else {
+      emit.cap(points.front(), scaled(directions.front(), -1.0f));
+      emit.cap(points.back(), directions.back());
+    }
+  }
+  return {};
+}
+
+}  // namespace app::canvas_draw
