@@ -1,0 +1,88 @@
+#include "app/model/canvas_draw/canvas_state_keys.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/model/number_text.hpp"
+#include "core/shapes/font_type.hpp"
+
+namespace app::canvas_draw {
+namespace {
+
+using ui_memory::Id;
+
+// The identity of the canvas state, computed once.
+const Id& canvas_id() {
+  static const Id id(keys::gfx_canvas_instance);
+  return id;
+}
+
+// Shared handles stored under `id`: the stored one, or a new one stored.
+template <class T>
+std::shared_ptr<T> stored_or_new(UiMemory& memory, const Id& id) {
+  if (auto held = memory.get<std::shared_ptr<T>>(id); held && *held) return *held;
+  auto made = std::make_shared<T>();
+  memory.set<std::shared_ptr<T>>(id, made);
+  return made;
+}
+
+}  // namespace
+
+std::shared_ptr<GfxCanvas> canvas_instance(UiMemory& memory) { return stored_or_new<GfxCanvas>(memory, canvas_id()); }
+
+std::shared_ptr<PreviewBakeSlot> preview_bake_slot(UiMemory& memory) {
+  return stored_or_new<PreviewBakeSlot>(memory, Id(keys::preview_bake_result));
+}
+
+bool font_hover_preview_active(const UiMemory& memory) {
+  return memory.get<core::fonts::FontType>(Id(keys::new_text_font_hover_preview)).has_value() ||
+         memory.get<core::fonts::FontType>(Id(keys::edit_text_font_hover_preview)).has_value();
+}
+
+bool canvas_flag(const UiMemory& memory, std::string_view key) { return memory.get_or<bool>(Id(key), false); }
+
+std::vector<std::size_t> shape_index_set(const UiMemory& memory, std::string_view key) {
+  std::vector<std::size_t> indices = memory.get_or<std::vector<std::size_t>>(Id(key), {});
+  std::sort(indices.begin(), indices.end());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  return indices;
+}
+
+double offset_preview_amount(const UiMemory& memory) {
+  return memory.get_or<double>(Id(keys::offset_preview_amount), 0.0);
+}
+
+float fillet_radius_value(const UiMemory& memory) {
+  const auto text = memory.get<std::string>(Id(keys::fillet_radius_value));
+  if (!text) return 0.0f;
+  const float radius = number_text::read_trimmed_number(*text).value_or(0.0f);
+  return std::isfinite(radius) ? radius : 0.0f;
+}
+
+std::optional<std::vector<PreviewRect>> qr_code_preview_rects(const UiMemory& memory) {
+  return memory.get<std::vector<PreviewRect>>(Id(keys::qr_code_preview_rects));
+}
+
+std::optional<std::uint64_t> start_point_index(const UiMemory& memory, std::size_t shape_index) {
+  return memory.get<std::uint64_t>(Id(keys::start_point_index_shape, shape_index));
+}
+
+void set_start_point_index(UiMemory& memory, std::size_t shape_index, std::uint64_t point_index) {
+  memory.set<std::uint64_t>(Id(keys::start_point_index_shape, shape_index), point_index);
+}
+
+std::optional<bool> start_point_mid_edge(const UiMemory& memory, std::size_t shape_index) {
+  return memory.get<bool>(Id(keys::start_point_mid_edge_shape, shape_index));
+}
+
+void set_start_point_mid_edge(UiMemory& memory, std::size_t shape_index, bool mid_edge) {
+  memory.set<bool>(Id(keys::start_point_mid_edge_shape, shape_index), mid_edge);
+}
+
+std::optional<bool> shape_drag_state(const UiMemory& memory) {
+  return memory.get<bool>(Id(keys::gfx_shape_drag_state));
+}
+
+void remove_drag_alignment_guides(UiMemory& memory) { memory.remove(Id(keys::shape_drag_alignment_guides)); }
+
+}  // namespace app::canvas_draw

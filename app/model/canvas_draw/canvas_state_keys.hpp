@@ -1,0 +1,114 @@
+#pragma once
+// The interface-memory keys the 2D canvas reads every frame, and the two
+// under which it keeps its own state between frames. Each accessor takes
+// the memory's lock for its own step and hands out a copy (or the shared
+// handle stored); a missing key, or one holding a value of another type,
+// reads as the default. Nothing here is saved.
+//
+// Lists of shape indices are indices into the active sheet's shapes. The
+// toolpath panel's "selected_indices" is read through shell_slots.hpp.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/model/canvas_draw/shape_tessellator.hpp"
+#include "app/model/ui_memory.hpp"
+
+namespace app::canvas_draw {
+
+using ui_memory::UiMemory;
+
+namespace keys {
+inline constexpr std::string_view gfx_canvas_instance = "gfx_canvas_instance";
+inline constexpr std::string_view preview_bake_result = "gfx_toolpath_preview_bake_result_v1";
+inline constexpr std::string_view new_text_font_hover_preview = "new_text_font_hover_preview";    // FontType
+inline constexpr std::string_view edit_text_font_hover_preview = "edit_text_font_hover_preview";  // FontType
+inline constexpr std::string_view boolean_panel_open = "boolean_panel_open";
+inline constexpr std::string_view boolean_selected_indices = "boolean_selected_indices";
+inline constexpr std::string_view offset_panel_open = "offset_panel_open";
+inline constexpr std::string_view offset_selected_indices = "offset_selected_indices";
+inline constexpr std::string_view offset_preview_sharp = "offset_preview_sharp";
+inline constexpr std::string_view offset_preview_amount = "offset_preview_amount";  // double
+inline constexpr std::string_view mirror_panel_open = "mirror_panel_open";
+inline constexpr std::string_view mirror_selected_indices = "mirror_selected_indices";
+inline constexpr std::string_view repeat_panel_open = "repeat_panel_open";
+inline constexpr std::string_view repeat_selected_indices = "repeat_selected_indices";
+inline constexpr std::string_view circular_repeat_selected_indices = "circular_repeat_selected_indices";
+inline constexpr std::string_view fillet_radius_value = "fillet_radius_value";  // std::string, as typed
+inline constexpr std::string_view draft_guideline_active = "draft_guideline_active";
+inline constexpr std::string_view qr_code_preview_rects = "qr_code_preview_rects";
+inline constexpr std::string_view start_point_index_shape = "toolpath_start_point_index_shape";
+inline constexpr std::string_view start_point_mid_edge_shape = "toolpath_start_point_mid_edge_shape";
+inline constexpr std::string_view shape_drag_alignment_guides = "shape_drag_alignment_guides";
+inline constexpr std::string_view gfx_shape_drag_state = "gfx_shape_drag_state";
+inline constexpr std::string_view outline_lines_panel_open = "outline_lines_panel_open";
+}  // namespace keys
+
+// The canvas's state between frames. Until the canvas itself lands it is
+// the merged mesh of the frame with its serial: the GPU side uploads the
+// mesh only when the serial changes.
+struct GfxCanvas {
+  TessellatedMesh mesh;
+  std::uint64_t mesh_serial = 0;
+};
+
+// A finished background toolpath-preview bake, waiting for the canvas.
+struct ToolpathPreviewBakeDone {
+  std::uint64_t generation = 0;
+  TessellatedMesh mesh;
+};
+
+// The slot the bake thread fills and the canvas empties.
+struct PreviewBakeSlot {
+  std::mutex mutex;
+  std::optional<ToolpathPreviewBakeDone> done;
+};
+
+// The canvas state, shared and changed in place: the stored one, or a new
+// empty one stored for the frames to come.
+std::shared_ptr<GfxCanvas> canvas_instance(UiMemory& memory);
+
+// The bake slot: the stored one, or a new empty one stored and returned.
+std::shared_ptr<PreviewBakeSlot> preview_bake_slot(UiMemory& memory);
+
+// Whether either font picker is hovering a font (the canvas then rebuilds
+// its text meshes instead of reusing them).
+bool font_hover_preview_active(const UiMemory& memory);
+
+bool canvas_flag(const UiMemory& memory, std::string_view key);
+
+// An index list, sorted and without repeats.
+std::vector<std::size_t> shape_index_set(const UiMemory& memory, std::string_view key);
+
+// The previewed offset distance (0 without one).
+double offset_preview_amount(const UiMemory& memory);
+
+// The fillet panel's radius as typed, read as a number: 0 when missing,
+// not a number or beyond the 32-bit range.
+float fillet_radius_value(const UiMemory& memory);
+
+// QR codes being placed: x, y, width, height each; none without.
+using PreviewRect = std::array<float, 4>;
+std::optional<std::vector<PreviewRect>> qr_code_preview_rects(const UiMemory& memory);
+
+// The start point chosen on one shape's profile toolpath, and whether it
+// lies in the middle of an edge; one value per shape.
+std::optional<std::uint64_t> start_point_index(const UiMemory& memory, std::size_t shape_index);
+void set_start_point_index(UiMemory& memory, std::size_t shape_index, std::uint64_t point_index);
+std::optional<bool> start_point_mid_edge(const UiMemory& memory, std::size_t shape_index);
+void set_start_point_mid_edge(UiMemory& memory, std::size_t shape_index, bool mid_edge);
+
+// Whether a shape drag is in progress; none when nobody said.
+std::optional<bool> shape_drag_state(const UiMemory& memory);
+
+// Removes the drag's alignment guides, whatever they hold.
+void remove_drag_alignment_guides(UiMemory& memory);
+
+}  // namespace app::canvas_draw
