@@ -1,0 +1,238 @@
+#include "app/gfx/canvas_gpu.hpp"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace app::canvas_gfx {
+namespace {
+
+constexpr const char* kVertexSource = R"(#version 330 core
+layout(std140) uniform Uniforms {
+  mat4 world_to_canvas;
+  vec2 viewport_size;
+  vec2 _padding;
+};
+layout(location = 0) in vec2 position;
+layout(location = 1) in vec4 color;
+out vec4 v_color;
+void main() {
+  vec2 canvas = (world_to_canvas * vec4(position, 0.0, 1.0)).xy;
+  gl_Position = vec4(canvas.x / viewport_size.x * 2.0 - 1.0, 1.0 - canvas.y / viewport_size.y * 2.0, 0.0, 1.0);
+  v_color = color;
+}
+)";
+
+constexpr const char* kFragmentSource = R"(#version 330 core
+in vec4 v_color;
+out vec4 out_colour;
+void main() { out_colour = v_color; }
+)";
+
+core_types::Result<GLuint> compile(GLenum kind, const char* source) {
+  const GLuint shader = glCreateShader(kind);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok == GL_TRUE) return shader;
+  char log[1024] = {};
+  glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+  glDeleteShader(shader);
+  return core_types::Error(std::string("The canvas's shape shader did not compile: ") + log);
+}
+
+}  // namespace
+
+const char* shape_vertex_source() { return kVertexSource; }
+const char* shape_fragment_source() { return kFragmentSource; }
+
+core_types::Result<std::unique_ptr<GpuResources>> GpuResources::create(std::uint64_t max_buffer_size) {
+  std::unique_ptr<GpuResources> gpu(new GpuResources());
+  gpu->limits_ = canvas_draw::chunk_limits(max_buffer_size);
+  auto vertex = compile(GL_VERTEX_SHADER, kVertexSource);
+  if (!vertex) return vertex.error();
+  auto fragment = compile(GL_FRAGMENT_SHADER, kFragmentSource);
+  if (!fragment) {
+    glDeleteShader(*vertex);
+    return fragment.error();
+  }
+  gpu->program_ = glCreateProgram();
+  glAttachShader(gpu->program_, *vertex);
+  glAttachShader(gpu->program_, *fragment);
+  glLinkProgram(gpu->program_);
+  glDeleteShader(*vertex);
+  glDeleteShader(*fragment);
+  GLint linked = GL_FALSE;
+  glGetProgramiv(gpu->program_, GL_LINK_STATUS, &linked);
+  if (linked != GL_TRUE) {
+    char log[1024] = {};
+    glGetProgramInfoLog(gpu->program_, sizeof log, nullptr, log);
+    return core_types::Error(std::string("The canvas's shape shader did not link: ") + log);
+  }
+  const GLuint block = glGetUniformBlockIndex(gpu->program_, "Uniforms");
+  if (block == GL_INVALID_INDEX) return core_types::Error("The canvas's shape shader has no uniform block.");
+  glUniformBlockBinding(gpu->program_, block, 0);
+
+  const auto initial = canvas_draw::uniform_bytes(CanvasUniforms{});
+  glGenBuffers(1, &gpu->uniform_buffer_);
+  glBindBuffer(GL_UNIFORM_BUFFER, gpu->uniform_buffer_);
+  glBufferData(GL_UNIFORM_BUFFER, initial.size(), initial.data(), GL_DYNAMIC_DRAW);
+  glBindBuffer(GL_UNIFORM_BUFFER, 0);
+  glGenFramebuffers(1, &gpu->framebuffer_);
+  glGenTextures(1, &gpu->texture_);
+  return gpu;
+}
+
+GpuResources::~GpuResources() {
+  drop_chunks();
+  if (texture_) glDeleteTextures(1, &texture_);
+  if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+  if (uniform_buffer_) glDeleteBuffers(1, &uniform_buffer_);
+  if (program_) glDeleteProgram(program_);
+}
+
+void GpuResources::drop_chunks() {
+  for (Chunk& c : chunks_) {
+    glDeleteVertexArrays(1, &c.vertex_array);
+    glDeleteBuffers(1, &c.vertex_buffer);
+    glDeleteBuffers(1, &c.index_buffer);
+  }
+  chunks_.clear();
+}
+
+void GpuResources::update_buffers(std::span<const ShapeVertex> vertices, std::span<const std::uint32_t> indices) {
+  drop_chunks();
+  ++uploads_;
+  const auto pieces = canvas_draw::split_shape_mesh_for_gfx_limits(vertices, indices, limits_);
+  if (const auto notice = canvas_draw::split_notice(pieces.size(), limits_)) std::fputs(notice->c_str(), stderr);
+
+  GLint previous_vertex_array = 0;
+  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previous_vertex_array);
+  GLint previous_array_buffer = 0;
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previous_array_buffer);
+  for (const canvas_draw::MeshChunk& piece : pieces) {
+    Chunk c;
+    c.index_count = static_cast<std::uint32_t>(piece.indices.size());
+    glGenVertexArrays(1, &c.vertex_array);
+    glGenBuffers(1, &c.vertex_buffer);
+    glGenBuffers(1, &c.index_buffer);
+    glBindVertexArray(c.vertex_array);
+    glBindBuffer(GL_ARRAY_BUFFER, c.vertex_buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(piece.vertices.size() * sizeof(ShapeVertex)),
+                 piece.vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.index_buffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(piece.indices.size() * sizeof(std::uint32_t)),
+                 piece.indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ShapeVertex),
+                          reinterpret_cast<const void*>(offsetof(ShapeVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ShapeVertex),
+                          reinterpret_cast<const void*>(offsetof(ShapeVertex, color)));
+    chunks_.push_back(c);
+  }
+  glBindVertexArray(static_cast<GLuint>(previous_vertex_array));
+  glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previous_array_buffer));
+}
+
+bool GpuResources::prepare(const TessellatedMesh& mesh, std::uint64_t serial) {
+  if (uploaded_serial_ == serial) return false;
+  update_buffers(mesh.vertices, mesh.indices);
+  uploaded_serial_ = serial;
+  return true;
+}
+
+std::uint32_t GpuResources::render(const CanvasUniforms& uniforms, Rgba background) {
+  const int width = std::max(1, static_cast<int>(std::lround(uniforms.viewport_width)));
+  const int height = std::max(1, static_cast<int>(std::lround(uniforms.viewport_height)));
+
+  GLint previous_framebuffer = 0, previous_program = 0, previous_vertex_array = 0, previous_texture = 0;
+  GLint previous_viewport[4] = {};
+  GLint blend_rgb_src = 0, blend_rgb_dst = 0, blend_alpha_src = 0, blend_alpha_dst = 0;
+  GLfloat previous_clear[4] = {};
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous_framebuffer);
+  glGetIntegerv(GL_CURRENT_PROGRAM, &previous_program);
+  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previous_vertex_array);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous_texture);
+  glGetIntegerv(GL_VIEWPORT, previous_viewport);
+  glGetIntegerv(GL_BLEND_SRC_RGB, &blend_rgb_src);
+  glGetIntegerv(GL_BLEND_DST_RGB, &blend_rgb_dst);
+  glGetIntegerv(GL_BLEND_SRC_ALPHA, &blend_alpha_src);
+  glGetIntegerv(GL_BLEND_DST_ALPHA, &blend_alpha_dst);
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, previous_clear);
+  const GLboolean blend = glIsEnabled(GL_BLEND);
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
+  const GLboolean cull = glIsEnabled(GL_CULL_FACE);
+
+  if (width != width_ || height != height_) {
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+    width_ = width;
+    height_ = height;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glClearColor(background[0], background[1], background[2], background[3]);
+  glClear(GL_COLOR_BUFFER_BIT);
+
+  const auto bytes = canvas_draw::uniform_bytes(uniforms);
+  glBindBuffer(GL_UNIFORM_BUFFER, uniform_buffer_);
+  glBufferSubData(GL_UNIFORM_BUFFER, 0, bytes.size(), bytes.data());
+  glBindBuffer(GL_UNIFORM_BUFFER, 0);
+  if (std::any_of(chunks_.begin(), chunks_.end(), [](const Chunk& c) { return c.index_count > 0; })) {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, uniform_buffer_);
+    glUseProgram(program_);
+    for (const Chunk& c : chunks_) {
+      if (c.index_count == 0) continue;
+      glBindVertexArray(c.vertex_array);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.index_count), GL_UNSIGNED_INT, nullptr);
+    }
+  }
+
+  glBindVertexArray(static_cast<GLuint>(previous_vertex_array));
+  glUseProgram(static_cast<GLuint>(previous_program));
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous_framebuffer));
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous_texture));
+  glViewport(previous_viewport[0], previous_viewport[1], previous_viewport[2], previous_viewport[3]);
+  glClearColor(previous_clear[0], previous_clear[1], previous_clear[2], previous_clear[3]);
+  glBlendFuncSeparate(static_cast<GLenum>(blend_rgb_src), static_cast<GLenum>(blend_rgb_dst),
+                      static_cast<GLenum>(blend_alpha_src), static_cast<GLenum>(blend_alpha_dst));
+  if (blend) glEnable(GL_BLEND); else glDisable(GL_BLEND);
+  if (scissor) glEnable(GL_SCISSOR_TEST);
+  if (depth) glEnable(GL_DEPTH_TEST);
+  if (cull) glEnable(GL_CULL_FACE);
+  return texture_;
+}
+
+std::optional<std::vector<std::uint8_t>> GpuResources::read_pixels() const {
+  if (width_ == 0 || height_ == 0) return std::nullopt;
+  GLint previous_framebuffer = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous_framebuffer);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_) * height_ * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous_framebuffer));
+  return pixels;
+}
+
+}  // namespace app::canvas_gfx

@@ -1,0 +1,88 @@
+#pragma once
+// The 2D canvas's shapes on the GPU: one shader program ("Shape Shader",
+// GLSL 330) reading the 80-byte std140 block of gpu_chunks.hpp, and per
+// mesh chunk a vertex array with its vertex and index buffers. The mesh
+// stays in world units on the GPU; panning and zooming only change the
+// block. Frames are drawn into a texture of their own that the canvas
+// shows as an image (bottom row first, so shown with its v flipped).
+// Needs a current OpenGL 3.3 core context for every call, the destructor
+// included.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "app/model/canvas_draw/gpu_chunks.hpp"
+#include "app/model/canvas_draw/shape_tessellator.hpp"
+#include "core_types/result.hpp"
+
+namespace app::canvas_gfx {
+
+using canvas_draw::CanvasUniforms;
+using canvas_draw::Rgba;
+using canvas_draw::ShapeVertex;
+using canvas_draw::TessellatedMesh;
+
+class GpuResources {
+ public:
+  // Compiles and links the program and makes the uniform buffer (identity
+  // matrix, viewport 1 × 1). A chunk's buffers stay within
+  // `max_buffer_size` bytes (at least 65536).
+  static core_types::Result<std::unique_ptr<GpuResources>> create(
+      std::uint64_t max_buffer_size = canvas_draw::kDefaultBufferBytes);
+  ~GpuResources();
+  GpuResources(const GpuResources&) = delete;
+  GpuResources& operator=(const GpuResources&) = delete;
+
+  // Replaces every chunk by the chunks of this mesh (none for an empty
+  // one). A split into more than one chunk is reported on standard error.
+  void update_buffers(std::span<const ShapeVertex> vertices, std::span<const std::uint32_t> indices);
+
+  // Uploads the mesh when `serial` differs from the serial last uploaded;
+  // returns whether it did.
+  bool prepare(const TessellatedMesh& mesh, std::uint64_t serial);
+
+  // Clears the texture to `background` and draws every chunk with
+  // straight-alpha blending, at the block's viewport size in whole pixels.
+  // Returns the texture. The framebuffer, viewport, program, vertex array
+  // and blend state in use are restored afterwards.
+  std::uint32_t render(const CanvasUniforms& uniforms, Rgba background);
+
+  // The texture's pixels as RGBA rows, bottom row first (for tests).
+  std::optional<std::vector<std::uint8_t>> read_pixels() const;
+  int width() const { return width_; }
+  int height() const { return height_; }
+  std::size_t chunk_count() const { return chunks_.size(); }
+  std::uint64_t uploads() const { return uploads_; }
+  const canvas_draw::ChunkLimits& limits() const { return limits_; }
+
+ private:
+  struct Chunk {
+    std::uint32_t vertex_array = 0;
+    std::uint32_t vertex_buffer = 0;
+    std::uint32_t index_buffer = 0;
+    std::uint32_t index_count = 0;
+  };
+
+  GpuResources() = default;
+  void drop_chunks();
+
+  canvas_draw::ChunkLimits limits_;
+  std::uint32_t program_ = 0;
+  std::uint32_t uniform_buffer_ = 0;
+  std::uint32_t framebuffer_ = 0;
+  std::uint32_t texture_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<Chunk> chunks_;
+  std::optional<std::uint64_t> uploaded_serial_;
+  std::uint64_t uploads_ = 0;
+};
+
+// The shader sources, for the record of what runs.
+const char* shape_vertex_source();
+const char* shape_fragment_source();
+
+}  // namespace app::canvas_gfx
