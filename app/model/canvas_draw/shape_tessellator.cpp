@@ -90,15 +90,6 @@ OutlinePath glyph_outline_path(std::span<const core_types::path::Path2D> outline
   return builder.build();
 }
 
-// ---- Mesh ----------------------------------------------------------------------
-
-void TessellatedMesh::append(const TessellatedMesh& other) {
-  const auto offset = static_cast<std::uint32_t>(vertices.size());
-  vertices.insert(vertices.end(), other.vertices.begin(), other.vertices.end());
-  indices.reserve(indices.size() + other.indices.size());
-  for (const std::uint32_t i : other.indices) indices.push_back(i + offset);
-}
-
 float tolerance_for_shape_count(std::size_t shape_count) {
   if (shape_count <= 4000) return 0.28f;
   if (shape_count <= 8000) return 0.35f;
@@ -275,13 +266,9 @@ std::vector<OutlinePath> ShapeTessellator::text_glyph_paths(const core::fonts::t
 TessellatedMesh ShapeTessellator::stroke(const OutlinePath& path, Rgba color, const StrokeOptions& options) const {
   TessellatedMesh mesh;
   if (path.empty()) return mesh;
-  StrokeGeometry geometry;
-  geometry.positions.reserve(512);
-  geometry.indices.reserve(1024);
-  if (!stroke_path(path, options, geometry)) return mesh;
-  mesh.vertices.reserve(geometry.positions.size());
-  for (const PointF32& p : geometry.positions) mesh.vertices.push_back(ShapeVertex{{p.x, p.y}, color});
-  mesh.indices = std::move(geometry.indices);
+  mesh.vertices.reserve(512);
+  mesh.indices.reserve(1024);
+  if (!stroke_path(path, options, color, mesh)) return TessellatedMesh{};
   return mesh;
 }
 

@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "app/model/canvas_draw/mesh.hpp"
 #include "app/model/canvas_draw/stroker.hpp"
 #include "core/shapes/shape.hpp"
 #include "core_types/path.hpp"
@@ -28,28 +29,6 @@ struct TextLayoutParams;
 }
 
 namespace app::canvas_draw {
-
-// Red, green, blue, alpha, each 0 to 1, straight alpha.
-using Rgba = std::array<float, 4>;
-
-// One mesh vertex, uploaded to the GPU as it is (24 bytes).
-struct ShapeVertex {
-  std::array<float, 2> position{};  // world x, y
-  Rgba color{};
-  bool operator==(const ShapeVertex&) const = default;
-};
-static_assert(sizeof(ShapeVertex) == 24);
-
-struct TessellatedMesh {
-  std::vector<ShapeVertex> vertices;
-  std::vector<std::uint32_t> indices;  // three a triangle, into `vertices`
-
-  bool empty() const { return vertices.empty() && indices.empty(); }
-  // Adds `other`'s vertices after these and its indices raised by the
-  // number of vertices held before (wrapping 32-bit arithmetic).
-  void append(const TessellatedMesh& other);
-  bool operator==(const TessellatedMesh&) const = default;
-};
 
 // The numbers the canvas sets per run, from its view.
 struct ViewScale {

@@ -24,15 +24,26 @@ Vec scaled(Vec v, float s) { return {v.x * s, v.y * s}; }
 
 bool finite(PointF32 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// The angle one chord of a round of radius `half_width` may turn while
+// staying within `tolerance` of the arc.
+float chord_step(float half_width, float tolerance) {
+  return 2.0f * std::acos(std::clamp(1.0f - tolerance / half_width, -1.0f, 1.0f));
+}
+
+std::uint32_t chords(float angle, float step) {
+  if (!(step > 0.0f)) return kMaxRoundSegments;
+  return static_cast<std::uint32_t>(std::clamp(std::ceil(angle / step), 1.0f, static_cast<float>(kMaxRoundSegments)));
+}
+
 // Appends triangles into one output; indices are absolute.
 class Emitter {
  public:
-  Emitter(StrokeGeometry& out, float half_width, const StrokeOptions& options)
-      : out_(out), hw_(half_width), options_(options) {}
+  Emitter(TessellatedMesh& out, float half_width, const StrokeOptions& options, Rgba color)
+      : out_(out), hw_(half_width), options_(options), color_(color), step_(chord_step(half_width, options.tolerance)) {}
 
   std::uint32_t vertex(PointF32 p) {
-    out_.positions.push_back(p);
-    return static_cast<std::uint32_t>(out_.positions.size() - 1);
+    out_.vertices.push_back(ShapeVertex{{p.x, p.y}, color_});
+    return static_cast<std::uint32_t>(out_.vertices.size() - 1);
   }
   void triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     out_.indices.push_back(a);
@@ -51,14 +62,16 @@ class Emitter {
 
   // A fan about `centre` from the unit direction `from` turning by `sweep`.
   void fan(PointF32 centre, Vec from, float sweep) {
-    const std::uint32_t n = round_segments(std::fabs(sweep), hw_, options_.tolerance);
-    const float start = std::atan2(from.y, from.x);
-    const std::uint32_t c = vertex(centre);
+    const std::uint32_t n = chords(std::fabs(sweep), step_);
+    const float turn = sweep / static_cast<float>(n);
+    const float c = std::cos(turn), s = std::sin(turn);
+    const std::uint32_t middle = vertex(centre);
     std::uint32_t previous = vertex(along(centre, from, hw_));
+    Vec d = from;
     for (std::uint32_t k = 1; k <= n; ++k) {
-      const float a = start + sweep * static_cast<float>(k) / static_cast<float>(n);
-      const std::uint32_t next = vertex({centre.x + hw_ * std::cos(a), centre.y + hw_ * std::sin(a)});
-      triangle(c, previous, next);
+      d = {d.x * c - d.y * s, d.x * s + d.y * c};
+      const std::uint32_t next = vertex(along(centre, d, hw_));
+      triangle(middle, previous, next);
       previous = next;
     }
   }
@@ -109,9 +122,11 @@ class Emitter {
   }
 
  private:
-  StrokeGeometry& out_;
+  TessellatedMesh& out_;
   float hw_;
   const StrokeOptions& options_;
+  Rgba color_;
+  float step_ = 0.0f;
 };
 
 }  // namespace
@@ -145,28 +160,26 @@ OutlinePath PathBuilder::build() {
 
 std::uint32_t round_segments(float angle, float half_width, float tolerance) {
   if (!(angle > 0.0f) || !(half_width > 0.0f)) return 1;
-  const float step = 2.0f * std::acos(std::clamp(1.0f - tolerance / half_width, -1.0f, 1.0f));
-  if (!(step > 0.0f)) return kMaxRoundSegments;
-  const float n = std::ceil(angle / step);
-  return static_cast<std::uint32_t>(std::clamp(n, 1.0f, static_cast<float>(kMaxRoundSegments)));
+  return chords(angle, chord_step(half_width, tolerance));
 }
 
-core_types::Status stroke_path(const OutlinePath& path, const StrokeOptions& options, StrokeGeometry& out) {
+core_types::Status stroke_path(const OutlinePath& path, const StrokeOptions& options, Rgba color,
+                               TessellatedMesh& out) {
   if (!std::isfinite(options.line_width) || !(options.line_width > 0.0f) || !std::isfinite(options.tolerance) ||
       !(options.tolerance > 0.0f)) {
     return core_types::Status::fail("The outline could not be drawn: its line width or tolerance is not usable.");
   }
-  const std::size_t first_position = out.positions.size();
+  const std::size_t first_vertex = out.vertices.size();
   const std::size_t first_index = out.indices.size();
   const auto fail = [&](std::string message) {
-    out.positions.resize(first_position);
+    out.vertices.resize(first_vertex);
     out.indices.resize(first_index);
     return core_types::Status::fail(std::move(message));
   };
 
   const float hw = options.line_width * 0.5f;
   const float min_length = hw * 1e-4f;
-  Emitter emit(out, hw, options);
+  Emitter emit(out, hw, options, color);
   std::vector<PointF32> points;
   std::vector<Vec> directions;
   for (const SubPath& sub_path : path.sub_paths) {
@@ -188,7 +201,7 @@ core_types::Status stroke_path(const OutlinePath& path, const StrokeOptions& opt
     // The most this sub-path can add: a quad and a full join per point,
     // two caps.
     const std::size_t bound = points.size() * (4 + kMaxRoundSegments + 2) + 2 * (kMaxRoundSegments + 2);
-    if (out.positions.size() + bound > std::numeric_limits<std::uint32_t>::max()) {
+    if (out.vertices.size() + bound > std::numeric_limits<std::uint32_t>::max()) {
       return fail("The outline could not be drawn: it needs more points than one mesh can hold.");
     }
     if (points.size() == 1) {

@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "app/model/canvas_draw/mesh.hpp"
 #include "core/geometry/polygon.hpp"
 #include "core_types/result.hpp"
 
@@ -65,19 +66,14 @@ struct StrokeOptions {
   LineJoin join = LineJoin::Round;
 };
 
-// Triangles of a stroke: positions and three indices a triangle.
-struct StrokeGeometry {
-  std::vector<PointF32> positions;
-  std::vector<std::uint32_t> indices;
-};
-
-// Appends the stroke of `path` to `out`, its indices counted from the
-// positions `out` already holds. Fails, leaving `out` as it was, when the
+// Appends the stroke of `path` to `out` in `color`, its indices counted
+// from the vertices `out` already holds. Fails, leaving `out` as it was, when the
 // width or tolerance is not a positive finite number, a point is not
 // finite, or the positions would outgrow 32-bit indices. A sub-path of
 // one distinct point becomes a dot with round caps and nothing with butt
 // caps.
-core_types::Status stroke_path(const OutlinePath& path, const StrokeOptions& options, StrokeGeometry& out);
+core_types::Status stroke_path(const OutlinePath& path, const StrokeOptions& options, Rgba color,
+                               TessellatedMesh& out);
 
 // The number of chords a round join or cap uses for `angle` radians at
 // half width `half_width`: at least 1, at most 64.

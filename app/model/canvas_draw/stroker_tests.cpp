@@ -8,10 +8,14 @@
 namespace app::canvas_draw {
 namespace stroker_tests {
 
+constexpr Rgba kWhite{1, 1, 1, 1};
+
+PointF32 at(const TessellatedMesh& g, std::uint32_t i) { return {g.vertices[i].position[0], g.vertices[i].position[1]}; }
+
 // Whether any triangle of the stroke covers `p` (edges count).
-bool covered(const StrokeGeometry& g, PointF32 p) {
+bool covered(const TessellatedMesh& g, PointF32 p) {
   for (std::size_t t = 0; t + 2 < g.indices.size(); t += 3) {
-    const PointF32 a = g.positions[g.indices[t]], b = g.positions[g.indices[t + 1]], c = g.positions[g.indices[t + 2]];
+    const PointF32 a = at(g, g.indices[t]), b = at(g, g.indices[t + 1]), c = at(g, g.indices[t + 2]);
     const auto side = [&](PointF32 u, PointF32 v) { return (v.x - u.x) * (p.y - u.y) - (v.y - u.y) * (p.x - u.x); };
     const float d1 = side(a, b), d2 = side(b, c), d3 = side(c, a);
     const bool negative = d1 < -1e-6f || d2 < -1e-6f || d3 < -1e-6f;
@@ -21,10 +25,10 @@ bool covered(const StrokeGeometry& g, PointF32 p) {
   return false;
 }
 
-double area(const StrokeGeometry& g) {
+double area(const TessellatedMesh& g) {
   double sum = 0;
   for (std::size_t t = 0; t + 2 < g.indices.size(); t += 3) {
-    const PointF32 a = g.positions[g.indices[t]], b = g.positions[g.indices[t + 1]], c = g.positions[g.indices[t + 2]];
+    const PointF32 a = at(g, g.indices[t]), b = at(g, g.indices[t + 1]), c = at(g, g.indices[t + 2]);
     sum += std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2.0;
   }
   return sum;
@@ -33,19 +37,19 @@ double area(const StrokeGeometry& g) {
 OutlinePath open_path(std::vector<PointF32> points) { return OutlinePath{{SubPath{std::move(points), false}}}; }
 
 TEST(Stroker, ButtSegmentIsExactlyItsRectangle) {
-  StrokeGeometry g;
-  ASSERT_TRUE(stroke_path(open_path({{0, 0}, {10, 0}}), {2.0f, 4.0f, 0.1f, LineCap::Butt, LineJoin::Miter}, g));
+  TessellatedMesh g;
+  ASSERT_TRUE(stroke_path(open_path({{0, 0}, {10, 0}}), {2.0f, 4.0f, 0.1f, LineCap::Butt, LineJoin::Miter}, kWhite, g));
   EXPECT_NEAR(area(g), 20.0, 1e-4);
   EXPECT_TRUE(covered(g, {5, 0.99f}));
   EXPECT_FALSE(covered(g, {5, 1.01f}));
   EXPECT_FALSE(covered(g, {-0.01f, 0}));
   EXPECT_FALSE(covered(g, {10.01f, 0}));
-  for (std::uint32_t i : g.indices) EXPECT_LT(i, g.positions.size());
+  for (std::uint32_t i : g.indices) EXPECT_LT(i, g.vertices.size());
 }
 
 TEST(Stroker, RoundCapsReachHalfTheWidthBeyondTheEnds) {
-  StrokeGeometry g;
-  ASSERT_TRUE(stroke_path(open_path({{0, 0}, {10, 0}}), {2.0f, 4.0f, 0.01f, LineCap::Round, LineJoin::Round}, g));
+  TessellatedMesh g;
+  ASSERT_TRUE(stroke_path(open_path({{0, 0}, {10, 0}}), {2.0f, 4.0f, 0.01f, LineCap::Round, LineJoin::Round}, kWhite, g));
   EXPECT_TRUE(covered(g, {-0.95f, 0}));
   EXPECT_TRUE(covered(g, {10.95f, 0}));
   EXPECT_FALSE(covered(g, {-1.05f, 0}));
@@ -67,17 +71,17 @@ TEST(Stroker, MiterJoinsStopAtTheLimit) {
       {"hairpin", {{0, 0}, {10, 0}, {10 - 10 * std::cos(0.1745f), 10 * std::sin(0.1745f)}}, {11.5f, -0.2f}, false},
   };
   for (const Case& c : cases) {
-    StrokeGeometry g;
-    ASSERT_TRUE(stroke_path(open_path(c.points), {2.0f, 4.0f, 0.1f, LineCap::Butt, LineJoin::Miter}, g)) << c.name;
+    TessellatedMesh g;
+    ASSERT_TRUE(stroke_path(open_path(c.points), {2.0f, 4.0f, 0.1f, LineCap::Butt, LineJoin::Miter}, kWhite, g)) << c.name;
     EXPECT_EQ(covered(g, c.probe), c.covered) << c.name;
     EXPECT_TRUE(covered(g, {10.0f, 0.0f})) << c.name;
   }
 }
 
 TEST(Stroker, ClosedRingHasNoCapsAndCoversEveryCornerRound) {
-  StrokeGeometry g;
+  TessellatedMesh g;
   const OutlinePath ring{{SubPath{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true}}};
-  ASSERT_TRUE(stroke_path(ring, {2.0f, 4.0f, 0.01f, LineCap::Round, LineJoin::Round}, g));
+  ASSERT_TRUE(stroke_path(ring, {2.0f, 4.0f, 0.01f, LineCap::Round, LineJoin::Round}, kWhite, g));
   for (const PointF32 corner : {PointF32{0, 0}, PointF32{10, 0}, PointF32{10, 10}, PointF32{0, 10}}) {
     // Half a width out along the diagonal, inside the round join.
     const float dx = corner.x == 0 ? -0.69f : 0.69f, dy = corner.y == 0 ? -0.69f : 0.69f;
@@ -89,21 +93,21 @@ TEST(Stroker, ClosedRingHasNoCapsAndCoversEveryCornerRound) {
 }
 
 TEST(Stroker, RepeatedPointsAndSinglePoints) {
-  StrokeGeometry dot;
-  ASSERT_TRUE(stroke_path(open_path({{3, 3}, {3, 3}}), {2.0f, 4.0f, 0.01f, LineCap::Round, LineJoin::Round}, dot));
+  TessellatedMesh dot;
+  ASSERT_TRUE(stroke_path(open_path({{3, 3}, {3, 3}}), {2.0f, 4.0f, 0.01f, LineCap::Round, LineJoin::Round}, kWhite, dot));
   EXPECT_TRUE(covered(dot, {3.9f, 3}));
   EXPECT_GT(area(dot), 3.0);  // a polygon inside the unit circle
   EXPECT_LE(area(dot), 3.14159);
-  StrokeGeometry none;
-  ASSERT_TRUE(stroke_path(open_path({{3, 3}}), {2.0f, 4.0f, 0.01f, LineCap::Butt, LineJoin::Miter}, none));
+  TessellatedMesh none;
+  ASSERT_TRUE(stroke_path(open_path({{3, 3}}), {2.0f, 4.0f, 0.01f, LineCap::Butt, LineJoin::Miter}, kWhite, none));
   EXPECT_TRUE(none.indices.empty());
 
   // A doubled point in the middle is no corner.
-  StrokeGeometry doubled, plain;
+  TessellatedMesh doubled, plain;
   const StrokeOptions butt{2.0f, 4.0f, 0.1f, LineCap::Butt, LineJoin::Miter};
-  ASSERT_TRUE(stroke_path(open_path({{0, 0}, {5, 0}, {5, 0}, {10, 0}}), butt, doubled));
-  ASSERT_TRUE(stroke_path(open_path({{0, 0}, {5, 0}, {10, 0}}), butt, plain));
-  EXPECT_EQ(doubled.positions, plain.positions);
+  ASSERT_TRUE(stroke_path(open_path({{0, 0}, {5, 0}, {5, 0}, {10, 0}}), butt, kWhite, doubled));
+  ASSERT_TRUE(stroke_path(open_path({{0, 0}, {5, 0}, {10, 0}}), butt, kWhite, plain));
+  EXPECT_EQ(doubled.vertices, plain.vertices);
 }
 
 TEST(Stroker, FailuresLeaveTheOutputAsItWas) {
@@ -123,25 +127,25 @@ TEST(Stroker, FailuresLeaveTheOutputAsItWas) {
       {"zero tolerance", open_path({{0, 0}, {1, 0}}), 1.0f, 0.0f},
   };
   for (const Case& c : cases) {
-    StrokeGeometry g;
-    g.positions = {{7, 7}};
+    TessellatedMesh g;
+    g.vertices.resize(1);
     g.indices = {0, 0, 0};
-    const core_types::Status status = stroke_path(c.path, {c.width, 4.0f, c.tolerance, LineCap::Round, LineJoin::Round}, g);
+    const core_types::Status status = stroke_path(c.path, {c.width, 4.0f, c.tolerance, LineCap::Round, LineJoin::Round}, kWhite, g);
     EXPECT_FALSE(status.ok()) << c.name;
     EXPECT_FALSE(status.message().empty()) << c.name;
-    EXPECT_EQ(g.positions.size(), 1u) << c.name;
+    EXPECT_EQ(g.vertices.size(), 1u) << c.name;
     EXPECT_EQ(g.indices.size(), 3u) << c.name;
   }
 }
 
 TEST(Stroker, AppendsAfterWhatTheOutputHolds) {
-  StrokeGeometry g;
-  g.positions = {{0, 0}, {0, 0}, {0, 0}};
-  ASSERT_TRUE(stroke_path(open_path({{0, 0}, {1, 0}}), {1.0f, 4.0f, 0.1f, LineCap::Butt, LineJoin::Miter}, g));
+  TessellatedMesh g;
+  g.vertices.resize(3);
+  ASSERT_TRUE(stroke_path(open_path({{0, 0}, {1, 0}}), {1.0f, 4.0f, 0.1f, LineCap::Butt, LineJoin::Miter}, kWhite, g));
   ASSERT_EQ(g.indices.size(), 6u);
   for (std::uint32_t i : g.indices) {
     EXPECT_GE(i, 3u);
-    EXPECT_LT(i, g.positions.size());
+    EXPECT_LT(i, g.vertices.size());
   }
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+// The canvas's triangle mesh: vertices in world units with a straight-alpha
+// colour each, and three indices a triangle. The GPU takes the vertices as
+// they are (24 bytes each).
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace app::canvas_draw {
+
+// Red, green, blue, alpha, each 0 to 1, straight alpha.
+using Rgba = std::array<float, 4>;
+
+struct ShapeVertex {
+  std::array<float, 2> position{};  // world x, y
+  Rgba color{};
+  bool operator==(const ShapeVertex&) const = default;
+};
+static_assert(sizeof(ShapeVertex) == 24);
+
+struct TessellatedMesh {
+  std::vector<ShapeVertex> vertices;
+  std::vector<std::uint32_t> indices;  // three a triangle, into `vertices`
+
+  bool empty() const { return vertices.empty() && indices.empty(); }
+  // Adds `other`'s vertices after these and its indices raised by the
+  // number of vertices held before (wrapping 32-bit arithmetic).
+  void append(const TessellatedMesh& other);
+  bool operator==(const TessellatedMesh&) const = default;
+};
+
+}  // namespace app::canvas_draw
