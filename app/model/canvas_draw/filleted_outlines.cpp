@@ -293,6 +293,13 @@ bool needs_all_fillet_types(const CornerMap<FilletType>& types) {
   return std::any_of(types.begin(), types.end(), [](const auto& entry) { return entry.second != FilletType::Regular; });
 }
 
+OutlinePath polygon_fillet_outline_path(const ShapeTessellator& t, const PolygonNumbers& polygon,
+                                        const CornerMap<float>& radii, const CornerMap<FilletType>& types,
+                                        bool dashed) {
+  if (needs_all_fillet_types(types)) return polygon_with_all_fillets_path(t, polygon, radii, types, dashed);
+  return polygon_with_fillets_path(t, polygon, radii, dashed);
+}
+
 // ---- Polylines ----------------------------------------------------------------------
 
 OutlinePath polyline_with_fillets_path(const ShapeTessellator& t, std::span<const PointF32> points,

@@ -94,6 +94,13 @@ TessellatedMesh tessellate_polygon_with_all_fillets(const ShapeTessellator& t, c
 // type map is not Regular.
 bool needs_all_fillet_types(const CornerMap<FilletType>& types);
 
+// The outline the canvas draws for a polygon with corner fillets: the
+// round-only outline while every type entry is Regular, the all-types one
+// as soon as one is not.
+OutlinePath polygon_fillet_outline_path(const ShapeTessellator& t, const PolygonNumbers& polygon,
+                                        const CornerMap<float>& radii, const CornerMap<FilletType>& types,
+                                        bool dashed);
+
 // The corner records of a vertex ring (clockwise when its shoelace area is
 // negative) for the all-types outlines. `open` leaves the first and last
 // vertex plain.

@@ -151,6 +151,19 @@ TEST(PolygonWithFillets, AllTypesOnlyWhenSomeCornerIsNotRegular) {
   EXPECT_FALSE(needs_all_fillet_types({{0, FilletType::Regular}, {2, FilletType::Regular}}));
   EXPECT_TRUE(needs_all_fillet_types({{0, FilletType::Regular}, {2, FilletType::DogBone}}));
   EXPECT_TRUE(needs_all_fillet_types({{1, FilletType::TBoneExit}}));
+
+  // Where the two outlines differ: the round-only one works each fillet
+  // from the pen, so vertex 1's fillet is dropped after vertex 0's; the
+  // all-types one works it from the neighbouring vertices.
+  const ShapeTessellator t = tessellator();
+  const CornerMap<float> radii{{0, 4.0f}, {1, 6.1f}, {2, 1.0f}};
+  const OutlinePath round_only = polygon_with_fillets_path(t, kSquarePolygon, radii, false);
+  const OutlinePath all_types = polygon_with_all_fillets_path(t, kSquarePolygon, radii, {}, false);
+  ASSERT_NE(round_only, all_types);
+  EXPECT_EQ(polygon_fillet_outline_path(t, kSquarePolygon, radii, {{2, FilletType::Regular}}, false), round_only);
+  const CornerMap<FilletType> one_bone{{0, FilletType::Regular}, {2, FilletType::DogBone}};
+  EXPECT_EQ(polygon_fillet_outline_path(t, kSquarePolygon, radii, one_bone, false),
+            polygon_with_all_fillets_path(t, kSquarePolygon, radii, one_bone, false));
 }
 
 TEST(FilletedOutlines, SegmentsPerArc) {

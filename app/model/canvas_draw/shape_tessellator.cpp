@@ -251,7 +251,7 @@ std::vector<OutlinePath> ShapeTessellator::text_glyph_paths(const core::fonts::t
                                                             bool dashed) const {
   std::vector<OutlinePath> out;
   if (params.text.empty()) return out;
-  if (!fonts_) const_cast<ShapeTessellator*>(this)->fonts_ = std::make_shared<core::fonts::FontManager>();
+  if (!fonts_) fonts_ = std::make_shared<core::fonts::FontManager>();
   const auto layout = core::fonts::text_layout::layout_text_world_glyphs(*fonts_, params);
   out.reserve(layout.glyphs.size());
   for (const auto& glyph : layout.glyphs) {

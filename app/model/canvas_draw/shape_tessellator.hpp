@@ -107,7 +107,8 @@ class ShapeTessellator {
  private:
   TessellatedMesh stroke(const OutlinePath& path, Rgba color, const StrokeOptions& options) const;
 
-  std::shared_ptr<core::fonts::FontManager> fonts_;
+  // Made on the first text when none was given.
+  mutable std::shared_ptr<core::fonts::FontManager> fonts_;
 };
 
 // A path broken into dashes: each sub-path is walked from its start with
