@@ -60,9 +60,10 @@ class Emitter {
     triangle(i2, i1, i3);
   }
 
-  // A fan about `centre` from the unit direction `from` turning by `sweep`.
-  void fan(PointF32 centre, Vec from, float sweep) {
-    const std::uint32_t n = chords(std::fabs(sweep), step_);
+  // A fan about `centre` from the unit direction `from` turning by `sweep`
+  // in at least `fewest` chords.
+  void fan(PointF32 centre, Vec from, float sweep, std::uint32_t fewest = 1) {
+    const std::uint32_t n = std::max(chords(std::fabs(sweep), step_), fewest);
     const float turn = sweep / static_cast<float>(n);
     const float c = std::cos(turn), s = std::sin(turn);
     const std::uint32_t middle = vertex(centre);
@@ -118,7 +119,8 @@ class Emitter {
 
   void dot_at(PointF32 p) {
     if (options_.cap != LineCap::Round) return;
-    fan(p, {1.0f, 0.0f}, 2.0f * kPi);
+    // However coarse the tolerance, a dot keeps an area.
+    fan(p, {1.0f, 0.0f}, 2.0f * kPi, 4);
   }
 
  private:

@@ -98,6 +98,10 @@ TEST(Stroker, RepeatedPointsAndSinglePoints) {
   EXPECT_TRUE(covered(dot, {3.9f, 3}));
   EXPECT_GT(area(dot), 3.0);  // a polygon inside the unit circle
   EXPECT_LE(area(dot), 3.14159);
+  // A tolerance beyond the whole width still leaves a square dot.
+  TessellatedMesh coarse;
+  ASSERT_TRUE(stroke_path(open_path({{3, 3}}), {2.0f, 4.0f, 5.0f, LineCap::Round, LineJoin::Round}, kWhite, coarse));
+  EXPECT_NEAR(area(coarse), 2.0, 1e-4);
   TessellatedMesh none;
   ASSERT_TRUE(stroke_path(open_path({{3, 3}}), {2.0f, 4.0f, 0.01f, LineCap::Butt, LineJoin::Miter}, kWhite, none));
   EXPECT_TRUE(none.indices.empty());
