@@ -184,6 +184,21 @@ TEST(ShapeTessellator, ToleranceFollowsTheShapeCount) {
   for (const auto& [count, tolerance] : cases) EXPECT_EQ(tolerance_for_shape_count(count), tolerance) << count;
 }
 
+TEST(ShapeTessellator, ToolpathPreviewsKeepTheirOwnTolerance) {
+  // 1 pixel per unit on a crowded sheet: half width 1, tolerance 0.49, so
+  // the shape stroke rounds its caps with a chord or two.
+  ShapeTessellator t;
+  t.set_view({1.0f, 1.0f}, 1.0f, 20000);
+  const OutlinePath line{{SubPath{{{0, 0}, {50, 0}}, false}}};
+  const std::size_t shape = t.tessellate_stroke_path(line, kRed).vertices.size();
+  const std::size_t preview = t.tessellate_stroke_path_toolpath_preview(line, kRed).vertices.size();
+  EXPECT_GT(preview, shape);
+  // The same width either way.
+  for (const auto& v : t.tessellate_stroke_path_toolpath_preview(line, kRed).vertices) {
+    EXPECT_LE(std::fabs(v.position[1]), 1.0f + 1e-5f);
+  }
+}
+
 TEST(TessellatedMesh, AppendOffsetsTheIndicesByTheVerticesHeld) {
   TessellatedMesh piece;
   piece.vertices.resize(3);
