@@ -288,13 +288,14 @@ TEST(QuickJoin, DeformBendsTheLargerArcToTheSmallerRadiusAndPullsTheEndsTogether
   const auto& shapes = sheet.project().drawing().shapes();
   EXPECT_EQ(std::get<Arc>(shapes[0].geometry).radius, 10.0f);
   EXPECT_EQ(std::get<Arc>(shapes[1].geometry).radius, 10.0f);
-  // Two equal radii and a chord of the same length: the ends close up.
+  // Equal radii and chords: the gaps of 8 and about 30 close up pairwise.
   const std::vector<EndpointRef> ends = collect_endpoints(shapes, picked);
   const ClosestPairs closest = build_closest_pairs(ends);
   ASSERT_EQ(closest.pairs.size(), 2u);
-  const double first_gap = std::hypot(ends[closest.pairs[0].first].point.x - ends[closest.pairs[0].second].point.x,
-                                      ends[closest.pairs[0].first].point.y - ends[closest.pairs[0].second].point.y);
-  EXPECT_LT(first_gap, 8.0);  // it was 8 before
+  for (const auto& [a, b] : closest.pairs) {
+    EXPECT_NE(ends[a].shape_index, ends[b].shape_index);
+    EXPECT_LT(std::hypot(ends[a].point.x - ends[b].point.x, ends[a].point.y - ends[b].point.y), 0.05f);
+  }
 }
 
 TEST(QuickJoin, OneShapeGivesNoPairsToSnapOrDeform) {
