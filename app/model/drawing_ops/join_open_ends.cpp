@@ -1,3 +1,6 @@
+// Sections: helpers; bridge line (mode 0); snap and deform (modes 1 and 2);
+// merge; open ends and pairs; moving ends; the quick joins.
+
 #include "app/model/drawing_ops/join_open_ends.hpp"
 
 #include <algorithm>
