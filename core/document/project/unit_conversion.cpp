@@ -194,6 +194,8 @@ void convert_toolpath(Toolpath& toolpath, const Scale& scale) {
   scale(toolpath.cnc_tabs_manual);
   if (toolpath.laser_raster_world_bounds) scale(*toolpath.laser_raster_world_bounds);
   scale(toolpath.pocket_rest_from_tool_diameter);
+  // How much wider a forced full-depth channel may be cut: a length too.
+  scale(toolpath.pocket_full_depth_overcut);
   if (toolpath.inlay) {
     InlaySettings& s = toolpath.inlay->settings;
     scale(s.pocket_depth);

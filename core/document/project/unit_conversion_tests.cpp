@@ -121,6 +121,34 @@ TEST(UnitConversion, ShapesToolpathsAndHistories) {
   EXPECT_FALSE(p.undo_manager().can_redo());
 }
 
+// The pocket lengths kept beside the params, next to a fluting ramp inside
+// them, each in inches before and millimetres after; the zigzag angle is
+// degrees and stays.
+TEST(UnitConversion, PocketLengthsOutsideTheParamsAreScaled) {
+  ProjectStore store;
+  Project& p = store.project;
+  p.unit = Unit::Inch;
+  Toolpath pocket;
+  pocket.params = CncParams{};
+  pocket.pocket_full_depth_overcut = 0.125f;
+  pocket.pocket_rest_from_tool_diameter = 0.5f;
+  pocket.pocket_zigzag_angle = 30.0f;
+  p.toolpaths().insert({"pocket", pocket});
+  Toolpath flute;
+  FlutingParams fluting;
+  fluting.settings.ramp_length = 1.0f;
+  flute.params = fluting;
+  p.toolpaths().insert({"flute", flute});
+
+  convert_material_dimensions(store, Unit::Millimeter);
+
+  const Toolpath& converted = p.toolpaths().at("pocket");
+  EXPECT_EQ(converted.pocket_full_depth_overcut, 0.125f * 25.4f);
+  EXPECT_EQ(converted.pocket_rest_from_tool_diameter, 0.5f * 25.4f);
+  EXPECT_EQ(converted.pocket_zigzag_angle, 30.0f);
+  EXPECT_EQ(std::get<FlutingParams>(p.toolpaths().at("flute").params).settings.ramp_length, 25.4f);
+}
+
 TEST(UnitConversion, EverySheetIsConvertedAndTheActiveOneStays) {
   ProjectStore store;
   Project& p = store.project;
