@@ -1,0 +1,487 @@
+#include "app/model/toolpath_model/toolpath_conversion.hpp"
+
+#include <algorithm>
+#include <variant>
+
+#include "core/gcode/laser/operation_ui.hpp"
+
+namespace app::toolpath_model {
+
+namespace {
+
+namespace ps = core::project_store;
+using core_types::machine::RasterEngrave;
+using core_types::units::Unit;
+
+// ---------------------------------------------------------------------------
+// Fields every kind stores outside its params.
+
+void write_common(const Toolpath& t, ps::Toolpath& s) {
+  s.name = t.name;
+  s.shape_indices = t.shape_indices;
+  s.creation_order = t.creation_order;
+
+  s.laser_raster_world_bounds = t.laser_raster_world_bounds;
+  s.laser_raster_preview = t.laser_raster_preview;
+  s.laser_raster_image = t.laser_raster_image;
+  s.laser_image_gamma = t.laser_image_gamma;
+  s.laser_image_invert = t.laser_image_invert;
+  s.laser_image_dither = t.laser_image_dither;
+  s.laser_image_adjust = t.laser_image_adjust;
+  s.laser_image_white_threshold = t.laser_image_white_threshold;
+  s.laser_raster_overscan_enabled = t.laser_raster_overscan_enabled;
+  s.laser_raster_crosshatch = t.laser_raster_crosshatch;
+  s.laser_image_fast_travel = t.laser_image_fast_travel;
+  s.laser_raster_overscan_percent = t.laser_raster_overscan_percent;
+
+  s.laser_tabs_enabled = t.laser_tabs_enabled;
+  s.laser_tab_auto = t.laser_tab_auto;
+  s.laser_tab_size = t.laser_tab_size;
+  s.laser_tab_power_pct = t.laser_tab_power_pct;
+  s.laser_tab_count = t.laser_tab_count;
+  s.laser_tab_max_count = t.laser_tab_max_count;
+  s.laser_tab_max_count_enabled = t.laser_tab_max_count_enabled;
+  s.laser_tab_auto_by_spacing = t.laser_tab_auto_by_spacing;
+  s.laser_tab_spacing = t.laser_tab_spacing;
+  s.laser_tab_auto_offset = t.laser_tab_auto_offset;
+  s.laser_tab_skip_nested_shapes = t.laser_tab_skip_nested_shapes;
+  s.laser_tabs_manual = t.laser_tabs_manual;
+
+  s.pocket_manual_tune = t.pocket_manual_tune;
+  s.pocket_zigzag_vertical = t.pocket_zigzag_vertical;
+  s.pocket_zigzag_angle = t.pocket_zigzag_angle;
+  s.pocket_keep_full_depth = t.pocket_keep_full_depth;
+  s.pocket_full_depth_overcut = t.pocket_full_depth_overcut;
+  s.inlay = t.inlay;
+  s.pocket_area_clear = t.pocket_area_clear;
+  s.pocket_emit_finishing_contour = t.pocket_emit_finishing_contour;
+  s.pocket_emit_roughing_perimeter = t.pocket_emit_roughing_perimeter;
+  s.pocket_rest_from_tool_diameter = t.pocket_rest_from_tool_diameter;
+  s.pocket_manual_toggles = t.pocket_manual_toggles;
+
+  s.cnc_tabs_enabled = t.cnc_tabs_enabled;
+  s.cnc_tab_style = std::string(core::gcode::cnc_tabs::stored_text(t.cnc_tab_style_3d));
+  s.cnc_tab_length = t.cnc_tab_length;
+  s.cnc_tab_thickness = t.cnc_tab_thickness;
+  s.cnc_tab_auto = t.cnc_tab_auto;
+  s.cnc_tab_count = t.cnc_tab_count;
+  s.cnc_tab_max_count = t.cnc_tab_max_count;
+  s.cnc_tab_max_count_enabled = t.cnc_tab_max_count_enabled;
+  s.cnc_tab_auto_by_spacing = t.cnc_tab_auto_by_spacing;
+  s.cnc_tab_spacing = t.cnc_tab_spacing;
+  s.cnc_tab_auto_offset = t.cnc_tab_auto_offset;
+  s.cnc_tab_skip_nested_shapes = t.cnc_tab_skip_nested_shapes;
+  s.cnc_tabs_manual = t.cnc_tabs_manual;
+
+  s.vector_selection_mode = t.vector_selection_mode;
+  s.vector_selected_layers = t.vector_selected_layers;
+}
+
+std::string milling_text(MillingDirection d) { return std::string(core::gcode::gcode::to_str(d)); }
+std::string strategy_text(PocketStrategy s) { return std::string(core::gcode::tool_compensation::stored_text(s)); }
+std::string ramp_text(RampMode m) { return std::string(core::gcode::ramp::stored_text(m)); }
+
+ps::ToolpathParams params_of(const Toolpath& t) {
+  if (t.is_laser) {
+    ps::LaserParams p;
+    p.operation = core::laser::operation_ui::laser_operation_from_ui(t.laser_ui_operation,
+                                                                     t.laser_raster_line_spacing, t.laser_raster_angle);
+    p.power = t.power;
+    p.max_power_value = t.max_power_value;
+    p.cut_speed = t.cut_speed;
+    p.travel_speed = t.travel_speed;
+    p.passes = t.passes;
+    p.kerf_compensation = t.kerf_compensation;
+    p.air_assist = t.air_assist;
+    p.dynamic_power = t.dynamic_power;
+    return p;
+  }
+  if (t.is_fluting) {
+    ps::FlutingParams p;
+    p.tool = core_tool_from_sidebar(t.tool);
+    p.settings = t.fluting;
+    p.start_depth = t.start_depth;
+    p.finish_depth = t.finish_depth;
+    return p;
+  }
+  if (t.is_drill) {
+    ps::DrillParams p;
+    p.tool = core_tool_from_sidebar(t.tool);
+    p.peck_retract_mode = t.peck_retract_mode;
+    p.start_depth = t.start_depth;
+    p.finish_depth = t.finish_depth;
+    p.peck_clearance_z = t.peck_clearance_z;
+    p.peck_enabled = t.peck_enabled;
+    return p;
+  }
+  if (t.is_vcarve) {
+    ps::VCarveParams p;
+    p.tool = core_tool_from_sidebar(t.tool);
+    p.milling_direction = milling_text(t.milling_climb);
+    p.pocket_strategy = strategy_text(t.pocket_strategy_zigzag);
+    p.clearance_prior_tools.reserve(t.clearance_prior_tools.size());
+    for (const ToolInfo& tool : t.clearance_prior_tools) p.clearance_prior_tools.push_back(core_tool_from_sidebar(tool));
+    p.ramp_mode = ramp_text(t.ramp_mode);
+    if (t.clearance_enabled) p.clearance_tool = core_tool_from_sidebar(t.clearance_tool);
+    p.start_depth = t.start_depth;
+    p.finish_depth = t.finish_depth;
+    p.pocket_finishing_allowance = t.pocket_finishing_allowance;
+    p.rest_from_tool_diameter = t.rest_from_tool_diameter;
+    p.ramp_distance = t.ramp_distance;
+    p.restrict_depth_enabled = t.restrict_depth_enabled;
+    p.clearance_enabled = t.clearance_enabled;
+    p.pocket_finishing_pass = t.pocket_finishing_pass;
+    p.emit_clearance = t.emit_clearance;
+    p.emit_carve = t.emit_carve;
+    // A V-carve always carves nested shapes as islands of their own.
+    p.pocket_subtract_nested_shapes = false;
+    return p;
+  }
+  ps::CncParams p;
+  p.profile_type = std::string(core::gcode::tool_compensation::to_str(t.profile_type));
+  p.milling_direction = milling_text(t.milling_climb);
+  p.pocket_strategy = strategy_text(t.pocket_strategy_zigzag);
+  p.ramp_mode = ramp_text(t.ramp_mode);
+  p.tool = core_tool_from_sidebar(t.tool);
+  p.start_point_index = t.start_point_index;
+  p.start_depth = t.start_depth;
+  p.finish_depth = t.finish_depth;
+  p.pocket_finishing_allowance = t.pocket_finishing_allowance;
+  p.ramp_distance = t.ramp_distance;
+  p.lead_angle_deg = t.lead_angle_deg;
+  p.lead_out_angle_deg = t.lead_out_angle_deg;
+  p.lead_length = t.lead_length;
+  p.sharp_corners = t.sharp_corners;
+  p.start_point_mid_edge = t.start_point_mid_edge;
+  p.pocket_subtract_nested_shapes = t.pocket_subtract_nested_shapes;
+  p.pocket_finishing_pass = t.pocket_finishing_pass;
+  p.lead_in_enabled = t.lead_in_enabled;
+  p.lead_out_enabled = t.lead_out_enabled;
+  return p;
+}
+
+// ---------------------------------------------------------------------------
+// Back from the project.
+
+// What every milling kind starts from before its stored fields are taken.
+Toolpath load_defaults(Unit unit) {
+  const bool inch = unit == Unit::Inch;
+  Toolpath t;
+  t.clearance_tool = ToolInfo::new_for_unit(unit);
+  t.pocket_finishing_allowance = inch ? 0.019685039f : 0.5f;
+  t.ramp_distance = 0.0f;
+  t.lead_length = 0.0f;
+  t.laser_raster_overscan_percent = 2.5f;
+  t.laser_tab_size = inch ? 0.02f : 0.5f;
+  t.laser_tab_spacing = inch ? 2.0f : 50.0f;
+  t.laser_raster_overscan_enabled = false;
+  t.laser_image_fast_travel = false;
+  t.peck_enabled = false;
+  return t;
+}
+
+void take_cnc_tab_sizes(const ps::Toolpath& s, Toolpath& t) {
+  t.cnc_tab_length = s.cnc_tab_length;
+  t.cnc_tab_thickness = s.cnc_tab_thickness;
+  t.cnc_tab_spacing = s.cnc_tab_spacing;
+}
+
+void take_cnc_tabs(const ps::Toolpath& s, Toolpath& t) {
+  t.cnc_tabs_enabled = s.cnc_tabs_enabled;
+  t.cnc_tab_style_3d = core::gcode::cnc_tabs::cnc_tab_style_from_str(s.cnc_tab_style);
+  take_cnc_tab_sizes(s, t);
+  t.cnc_tab_auto = s.cnc_tab_auto;
+  t.cnc_tab_count = s.cnc_tab_count;
+  t.cnc_tab_max_count = s.cnc_tab_max_count;
+  t.cnc_tab_max_count_enabled = s.cnc_tab_max_count_enabled;
+  t.cnc_tab_auto_by_spacing = s.cnc_tab_auto_by_spacing;
+  t.cnc_tab_auto_offset = s.cnc_tab_auto_offset;
+  t.cnc_tab_skip_nested_shapes = s.cnc_tab_skip_nested_shapes;
+  t.cnc_tabs_manual = s.cnc_tabs_manual;
+}
+
+void take_laser_image(const ps::Toolpath& s, Toolpath& t) {
+  t.laser_raster_world_bounds = s.laser_raster_world_bounds;
+  t.laser_raster_preview = s.laser_raster_preview;
+  t.laser_raster_image = s.laser_raster_image;
+  t.laser_image_gamma = s.laser_image_gamma;
+  t.laser_image_dither = s.laser_image_dither;
+  t.laser_image_adjust = s.laser_image_adjust;
+  t.laser_image_white_threshold = s.laser_image_white_threshold;
+  t.laser_raster_overscan_percent = s.laser_raster_overscan_percent;
+  t.laser_image_invert = s.laser_image_invert;
+  t.laser_raster_overscan_enabled = s.laser_raster_overscan_enabled;
+  t.laser_raster_crosshatch = s.laser_raster_crosshatch;
+  t.laser_image_fast_travel = s.laser_image_fast_travel;
+}
+
+void take_laser_tabs(const ps::Toolpath& s, Toolpath& t) {
+  t.laser_tabs_enabled = s.laser_tabs_enabled;
+  t.laser_tab_auto = s.laser_tab_auto;
+  t.laser_tab_size = s.laser_tab_size;
+  t.laser_tab_power_pct = s.laser_tab_power_pct;
+  t.laser_tab_count = s.laser_tab_count;
+  t.laser_tab_max_count = s.laser_tab_max_count;
+  t.laser_tab_max_count_enabled = s.laser_tab_max_count_enabled;
+  t.laser_tab_auto_by_spacing = s.laser_tab_auto_by_spacing;
+  t.laser_tab_spacing = s.laser_tab_spacing;
+  t.laser_tab_auto_offset = s.laser_tab_auto_offset;
+  t.laser_tab_skip_nested_shapes = s.laser_tab_skip_nested_shapes;
+  t.laser_tabs_manual = s.laser_tabs_manual;
+}
+
+// The laser record built from the stored name and operation, with the
+// laser parameters, image and bridge fields, selection and body taken over.
+Toolpath laser_from_core(const ps::Toolpath& s, const ps::LaserParams& p) {
+  const std::string label = core::laser::operation_ui::laser_operation_to_ui_label(p.operation);
+  Toolpath t = Toolpath::new_laser(s.name, label);
+  t.creation_order = s.creation_order;
+  t.power = p.power;
+  t.max_power_value = p.max_power_value;
+  t.cut_speed = p.cut_speed;
+  t.travel_speed = p.travel_speed;
+  t.passes = p.passes;
+  t.kerf_compensation = p.kerf_compensation;
+  t.air_assist = p.air_assist;
+  t.dynamic_power = p.dynamic_power;
+  if (const auto* raster = std::get_if<RasterEngrave>(&p.operation)) {
+    t.laser_raster_line_spacing = raster->line_spacing;
+    t.laser_raster_angle = raster->angle;
+  } else {
+    t.laser_raster_line_spacing = 0.1f;
+    t.laser_raster_angle = 0.0f;
+  }
+  t.shape_indices = s.shape_indices;
+  t.gcode = s.gcode;
+  take_laser_image(s, t);
+  take_laser_tabs(s, t);
+  // "Image" is stored beside the operation, which only says "Fill".
+  t.laser_ui_operation = s.laser_ui_operation.value_or(label);
+  return t;
+}
+
+bool vbit_named(const ps::ToolInfo& tool) {
+  return !ps::ToolInfo::name_looks_like_end_mill(tool.name) && ps::ToolInfo::name_looks_like_vbit(tool.name);
+}
+
+ToolType stored_tool_type(const ps::ToolInfo& tool, ToolType hint) {
+  const bool end_mill_named = ps::ToolInfo::name_looks_like_end_mill(tool.name);
+  const bool angled = tool.included_angle_deg > 0.001f;
+  if (!tool.ball_nose) {
+    if (end_mill_named) return hint;
+    if (ps::ToolInfo::name_looks_like_vbit(tool.name) || angled) return ToolType::v_bit;
+    return hint;
+  }
+  if (angled && !end_mill_named) return ToolType::tapered_ball_nose;
+  if (vbit_named(tool)) return ToolType::v_bit;
+  if (hint == ToolType::end_mill || hint == ToolType::ball_nose) return ToolType::ball_nose;
+  return hint;
+}
+
+}  // namespace
+
+ps::ToolInfo core_tool_from_sidebar(const ToolInfo& tool) {
+  ps::ToolInfo out;
+  out.name = tool.name;
+  out.manufacturer = tool.manufacturer;
+  out.diameter = tool.diameter;
+  out.feed_rate = tool.feed_rate;
+  out.step_over = tool.step_over;
+  out.step_down = tool.step_down;
+  out.plunge_rate = tool.plunge_rate;
+  out.spindle_speed = tool.spindle_speed;
+  out.tool_number = tool.tool_number;
+  out.is_group = tool.is_group;
+  const bool end_mill_named = ToolInfo::name_looks_like_end_mill(tool.name);
+  if (tool.is_vbit_like()) {
+    out.clearance_step_over =
+        tool.clearance_step_over > 0.0001f ? tool.clearance_step_over : std::max(0.2f * tool.diameter, 0.0f);
+    out.included_angle_deg = tool.vbit_included_angle_deg();
+    out.tip_diameter = tool.tip_diameter;
+    out.ball_nose = tool.tool_type == ToolType::tapered_ball_nose;
+  } else {
+    out.ball_nose = tool.tool_type == ToolType::ball_nose ||
+                    (tool.tool_type == ToolType::tapered_ball_nose && !end_mill_named) ||
+                    ToolInfo::name_looks_like_ball_nose(tool.name);
+  }
+  if (tool.tool_type == ToolType::drill) {
+    out.feed_rate = 0.0f;
+    out.step_over = 0.0f;
+  }
+  return out;
+}
+
+ToolInfo sidebar_tool_from_core(const ps::ToolInfo& tool, bool is_imperial, bool display_is_imperial, ToolType hint,
+                                float factor) {
+  ToolInfo out;
+  out.name = tool.name;
+  out.manufacturer = tool.manufacturer;
+  out.diameter = tool.diameter;
+  out.feed_rate = tool.feed_rate;
+  out.step_over = tool.step_over;
+  out.step_down = tool.step_down;
+  out.plunge_rate = tool.plunge_rate;
+  out.spindle_speed = tool.spindle_speed;
+  out.included_angle_deg = tool.included_angle_deg;
+  out.tip_diameter = tool.tip_diameter;
+  out.tool_number = tool.tool_number;
+  out.is_group = tool.is_group;
+  out.is_imperial = is_imperial;
+  out.display_is_imperial = display_is_imperial;
+  if (tool.is_vbit()) {
+    const float set = tool.clearance_step_over > 0.0001f ? tool.clearance_step_over
+                                                          : std::max(0.2f * tool.diameter, 0.0f);
+    out.clearance_step_over = std::max(set, 0.0001f);
+  } else {
+    out.clearance_step_over = 0.0f;
+  }
+  out.tool_type = stored_tool_type(tool, hint);
+  out.display_diameter = out.diameter * factor;
+  out.display_feed_rate = out.feed_rate * factor;
+  out.display_step_over = out.step_over * factor;
+  out.display_clearance_step_over = out.clearance_step_over * factor;
+  out.display_step_down = out.step_down * factor;
+  out.display_plunge_rate = out.plunge_rate * factor;
+  out.display_tip_diameter = out.tip_diameter * factor;
+  out.display_included_angle_deg = out.included_angle_deg;
+  return out;
+}
+
+ps::Toolpath project_toolpath_from_ui(const Toolpath& toolpath) {
+  return core_toolpath_from_sidebar_with_gcode(toolpath, toolpath.gcode);
+}
+
+ps::Toolpath core_toolpath_from_sidebar_with_gcode(const Toolpath& toolpath, core_types::SharedText body) {
+  ps::Toolpath s;
+  s.params = params_of(toolpath);
+  write_common(toolpath, s);
+  if (toolpath.is_laser) s.laser_ui_operation = toolpath.laser_ui_operation;
+  s.gcode = std::move(body);
+  return s;
+}
+
+Toolpath sidebar_toolpath_from_project(const std::string& store_name, const ps::Toolpath& s,
+                                       const ps::Project& project) {
+  if (const auto* laser = std::get_if<ps::LaserParams>(&s.params)) {
+    Toolpath t = laser_from_core(s, *laser);
+    take_cnc_tabs(s, t);
+    t.vector_selection_mode = s.vector_selection_mode;
+    t.vector_selected_layers = s.vector_selected_layers;
+    return t;
+  }
+
+  const bool project_inch = project.unit == Unit::Inch;
+  const ps::ToolInfo& stored_tool = *ps::tool_of(s.params);
+  bool tool_inch = project_inch || stored_tool.name.find('"') != std::string::npos;
+  const auto& flags = project.toolpath_tool_is_imperial();
+  if (const auto entry = flags.find(store_name); entry != flags.end()) tool_inch = entry->second;
+  const float factor = unit_factor(project_inch, tool_inch);
+  const auto tool_from = [&](const ps::ToolInfo& tool, ToolType hint) {
+    return sidebar_tool_from_core(tool, project_inch, tool_inch, hint, factor);
+  };
+
+  Toolpath t = load_defaults(project.unit);
+  t.name = s.name;
+  t.shape_indices = s.shape_indices;
+  t.gcode = s.gcode;
+  t.creation_order = s.creation_order;
+  t.vector_selection_mode = s.vector_selection_mode;
+  t.vector_selected_layers = s.vector_selected_layers;
+  take_cnc_tab_sizes(s, t);
+
+  if (const auto* p = std::get_if<ps::CncParams>(&s.params)) {
+    t.tool = tool_from(p->tool, ToolType::end_mill);
+    t.start_depth = p->start_depth;
+    t.finish_depth = p->finish_depth;
+    t.profile_type = s.inlay ? ProfileType::Pocket : core::gcode::tool_compensation::profile_type_from_str(p->profile_type);
+    t.sharp_corners = p->sharp_corners;
+    t.milling_climb = core::gcode::gcode::milling_direction_from_str(p->milling_direction);
+    t.start_point_index = p->start_point_index;
+    t.start_point_mid_edge = p->start_point_mid_edge;
+    t.pocket_strategy_zigzag = core::gcode::tool_compensation::pocket_strategy_from_str(p->pocket_strategy);
+    t.pocket_subtract_nested_shapes = p->pocket_subtract_nested_shapes;
+    t.pocket_finishing_pass = p->pocket_finishing_pass;
+    t.pocket_finishing_allowance = p->pocket_finishing_allowance;
+    t.ramp_mode = core::gcode::ramp::ramp_mode_from_str(p->ramp_mode);
+    t.ramp_distance = p->ramp_distance;
+    t.lead_in_enabled = p->lead_in_enabled;
+    t.lead_out_enabled = p->lead_out_enabled;
+    t.lead_angle_deg = p->lead_angle_deg;
+    t.lead_out_angle_deg = p->lead_out_angle_deg;
+    t.lead_length = p->lead_length;
+    t.inlay = s.inlay;
+    t.pocket_manual_tune = s.pocket_manual_tune;
+    t.pocket_manual_toggles = s.pocket_manual_toggles;
+    t.pocket_zigzag_vertical = s.pocket_zigzag_vertical;
+    t.pocket_zigzag_angle = s.pocket_zigzag_angle;
+    t.pocket_keep_full_depth = s.pocket_keep_full_depth;
+    t.pocket_full_depth_overcut = s.pocket_full_depth_overcut;
+    t.pocket_area_clear = s.pocket_area_clear;
+    t.pocket_emit_finishing_contour = s.pocket_emit_finishing_contour;
+    t.pocket_emit_roughing_perimeter = s.pocket_emit_roughing_perimeter;
+    t.pocket_rest_from_tool_diameter = s.pocket_rest_from_tool_diameter;
+    take_cnc_tabs(s, t);
+    t.peck_enabled = true;
+    t.emit_clearance = false;
+  } else if (const auto* p = std::get_if<ps::VCarveParams>(&s.params)) {
+    t.is_vcarve = true;
+    t.tool = tool_from(p->tool, ToolType::v_bit);
+    if (p->clearance_tool) t.clearance_tool = tool_from(*p->clearance_tool, ToolType::end_mill);
+    for (const ps::ToolInfo& tool : p->clearance_prior_tools) {
+      t.clearance_prior_tools.push_back(tool_from(tool, ToolType::end_mill));
+    }
+    t.start_depth = p->start_depth;
+    t.finish_depth = p->finish_depth;
+    t.restrict_depth_enabled = p->restrict_depth_enabled;
+    t.clearance_enabled = p->clearance_enabled;
+    t.emit_clearance = p->emit_clearance;
+    t.emit_carve = p->emit_carve;
+    t.rest_from_tool_diameter = p->rest_from_tool_diameter;
+    t.milling_climb = core::gcode::gcode::milling_direction_from_str(p->milling_direction);
+    t.pocket_strategy_zigzag = core::gcode::tool_compensation::pocket_strategy_from_str(p->pocket_strategy);
+    t.pocket_finishing_pass = p->pocket_finishing_pass;
+    t.pocket_finishing_allowance = p->pocket_finishing_allowance;
+    t.ramp_mode = core::gcode::ramp::ramp_mode_from_str(p->ramp_mode);
+    t.ramp_distance = p->ramp_distance;
+    t.inlay = s.inlay;
+    t.pocket_zigzag_vertical = s.pocket_zigzag_vertical;
+    t.pocket_zigzag_angle = s.pocket_zigzag_angle;
+    t.pocket_keep_full_depth = s.pocket_keep_full_depth;
+    t.pocket_full_depth_overcut = s.pocket_full_depth_overcut;
+    t.profile_type = ProfileType::Outside;
+    t.pocket_subtract_nested_shapes = false;
+    t.peck_enabled = false;
+  } else if (const auto* p = std::get_if<ps::DrillParams>(&s.params)) {
+    t.is_drill = true;
+    t.tool = tool_from(p->tool, ToolType::drill);
+    t.start_depth = p->start_depth;
+    t.finish_depth = p->finish_depth;
+    t.peck_enabled = p->peck_enabled;
+    t.peck_retract_mode = p->peck_retract_mode;
+    t.peck_clearance_z = p->peck_clearance_z;
+    t.profile_type = ProfileType::Outside;
+    t.emit_clearance = true;
+  } else if (const auto* p = std::get_if<ps::FlutingParams>(&s.params)) {
+    t.is_fluting = true;
+    t.tool = tool_from(p->tool, ToolType::end_mill);
+    t.start_depth = p->start_depth;
+    t.finish_depth = p->finish_depth;
+    t.fluting = p->settings;
+    t.profile_type = ProfileType::OnLine;
+    t.peck_enabled = false;
+    t.emit_clearance = true;
+  }
+  return t;
+}
+
+std::optional<Toolpath> sidebar_laser_toolpath_from_core(const ps::Toolpath& s) {
+  const auto* laser = std::get_if<ps::LaserParams>(&s.params);
+  if (!laser) return std::nullopt;
+  Toolpath t = laser_from_core(s, *laser);
+  t.laser_tabs_manual = s.laser_tabs_manual;
+  t.pocket_manual_tune = s.pocket_manual_tune;
+  t.pocket_manual_toggles = s.pocket_manual_toggles;
+  return t;
+}
+
+}  // namespace app::toolpath_model
