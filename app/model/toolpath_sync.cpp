@@ -1,5 +1,6 @@
 #include "app/model/toolpath_sync.hpp"
 
+#include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core/gcode/pocket/pocket_cache.hpp"
 
 namespace app::toolpath_sync {
@@ -7,7 +8,24 @@ namespace app::toolpath_sync {
 void reset_toolpaths_sync_state(ui_memory::UiMemory&, ToolpathStore& store) { store.toolpaths.clear(); }
 
 void sync_project_toolpaths(const core::project_store::ProjectStore& project, ToolpathStore& store) {
-  store.toolpaths = project.project.toolpaths();
+  const core::project_store::Project& p = project.project;
+  toolpath_model::ToolpathMap rebuilt;
+  rebuilt.reserve(p.toolpaths().size());
+  for (const auto& [name, stored] : p.toolpaths()) {
+    rebuilt.insert({name, toolpath_model::sidebar_toolpath_from_project(name, stored, p)});
+  }
+  store.toolpaths = std::move(rebuilt);
+}
+
+core::project_store::ToolpathMap project_form(const ToolpathStore& store) {
+  core::project_store::ToolpathMap out;
+  out.reserve(store.toolpaths.size());
+  for (const auto& [name, toolpath] : store.toolpaths) {
+    core::project_store::Toolpath stored = toolpath_model::project_toolpath_from_ui(toolpath);
+    stored.name = name;
+    out.insert({name, std::move(stored)});
+  }
+  return out;
 }
 
 bool has_unsaved_toolpaths(const core::project_store::ProjectStore& project, const ToolpathStore& store) {

@@ -64,7 +64,7 @@ struct CanvasHandlers {
 struct CanvasFrameDeps {
   ui_memory::UiMemory& memory;
   core::project_store::ProjectStore& store;
-  const core::project_store::ToolpathMap& toolpaths;
+  const toolpath_model::ToolpathMap& toolpaths;
   state::UiState& ui;
 };
 

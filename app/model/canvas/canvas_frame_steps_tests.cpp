@@ -18,7 +18,7 @@ using ui_memory::UiMemory;
 struct Screen {
   UiMemory memory;
   core::project_store::ProjectStore store;
-  core::project_store::ToolpathMap toolpaths;
+  toolpath_model::ToolpathMap toolpaths;
   state::UiState ui;
   input::InputSnapshot input;
   PointerState pointer;

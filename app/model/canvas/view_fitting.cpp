@@ -81,7 +81,7 @@ void fit_whole_material(ZoomState& zoom, const FitFrame& frame, const SheetsLayo
 }
 
 std::optional<BoundingBox2D> drawing_bounds(const core::project_store::Project& project,
-                                            const core::project_store::ToolpathMap& toolpaths) {
+                                            const toolpath_model::ToolpathMap& toolpaths) {
   std::optional<BoundingBox2D> out;
   for (const auto& shape : project.drawing().shapes()) unite(out, shape.bounding_box());
   for (const auto& [name, toolpath] : toolpaths) {

@@ -11,6 +11,7 @@
 
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/input_snapshot.hpp"
+#include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core_types/bounds.hpp"
@@ -59,7 +60,7 @@ void fit_whole_material(ZoomState& zoom, const FitFrame& frame, const SheetsLayo
 // raster images of laser toolpaths. Bounds that are not finite are left
 // out. None for an empty drawing.
 std::optional<core_types::bounds::BoundingBox2D> drawing_bounds(const core::project_store::Project& project,
-                                                                const core::project_store::ToolpathMap& toolpaths);
+                                                                const toolpath_model::ToolpathMap& toolpaths);
 
 // Step 3's fit: the drawing at 92 % of the fitted material, centred; zoom 1
 // and no pan without bounds.

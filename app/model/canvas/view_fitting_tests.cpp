@@ -11,7 +11,7 @@ namespace app::canvas {
 namespace view_fitting_tests {
 
 using core::project_store::Project;
-using core::project_store::ToolpathMap;
+using toolpath_model::ToolpathMap;
 using core_types::bounds::BoundingBox2D;
 using core_types::units::ReferencePoint;
 using ui_memory::Id;

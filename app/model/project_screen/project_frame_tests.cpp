@@ -25,7 +25,7 @@ TEST(ProjectIdentity, AnotherLayerOrToolpathRebuildsTheStoreAndResetsTheSelectio
   ASSERT_EQ(f.toolpaths.toolpaths.size(), 1u);
 
   // Without a change the store is left as the panels made it.
-  f.toolpaths.toolpaths.insert({"Unsaved", testing::toolpath("Unsaved")});
+  f.toolpaths.toolpaths.insert({"Unsaved", testing::ui_toolpath("Unsaved")});
   f.memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
   f.run();
   EXPECT_EQ(f.toolpaths.toolpaths.size(), 2u);
@@ -33,15 +33,15 @@ TEST(ProjectIdentity, AnotherLayerOrToolpathRebuildsTheStoreAndResetsTheSelectio
 
   f.project().layers.push_back("Engrave");
   f.run();
-  EXPECT_EQ(f.toolpaths.toolpaths, f.project().toolpaths());
+  EXPECT_EQ(toolpath_sync::project_form(f.toolpaths), f.project().toolpaths());
   EXPECT_EQ(mode(f), "manual");
 
-  f.toolpaths.toolpaths.insert({"Unsaved", testing::toolpath("Unsaved")});
+  f.toolpaths.toolpaths.insert({"Unsaved", testing::ui_toolpath("Unsaved")});
   f.memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
   f.memory.set<std::string>(Id("edit_toolpath_name"), "Profile");
   f.project().toolpaths().insert({"Pocket", testing::toolpath("Pocket")});
   f.run();
-  EXPECT_EQ(f.toolpaths.toolpaths, f.project().toolpaths());
+  EXPECT_EQ(toolpath_sync::project_form(f.toolpaths), f.project().toolpaths());
   EXPECT_EQ(mode(f), "manual");
   EXPECT_FALSE(f.memory.contains(Id("edit_toolpath_name")));
   EXPECT_EQ(f.memory.get<std::string>(Id(keys::last_project_id)), "Untitled Project-2-2");

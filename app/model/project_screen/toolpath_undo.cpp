@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/model/toolpath_model/toolpath_conversion.hpp"
+
 namespace app::project_screen::toolpath_undo {
 
 namespace undo = core::undo_manager;
@@ -14,7 +16,8 @@ bool flag_or(const core::project_store::ToolpathFlags& flags, const std::string&
   return it == flags.end() ? fallback : it->second;
 }
 
-std::optional<std::size_t> position_in(const core::project_store::ToolpathMap& toolpaths, std::string_view name) {
+template <class Map>
+std::optional<std::size_t> position_in(const Map& toolpaths, std::string_view name) {
   const auto it = toolpaths.find(std::string(name));
   if (it == toolpaths.end()) return std::nullopt;
   return static_cast<std::size_t>(std::distance(toolpaths.begin(), it));
@@ -34,7 +37,8 @@ void remove_from_project(Project& project, const std::string& name) {
 }
 
 void write_store_into_project(ProjectStore& project, const ToolpathStore& store) {
-  if (project.project.toolpaths() != store.toolpaths) project.project.toolpaths() = store.toolpaths;
+  core::project_store::ToolpathMap stored = toolpath_sync::project_form(store);
+  if (project.project.toolpaths() != stored) project.project.toolpaths() = std::move(stored);
 }
 
 void after_applied(ProjectStore& project, ToolpathStore& store) {
@@ -77,7 +81,7 @@ std::optional<ToolpathSnapshot> snapshot_toolpath_for_undo(const ProjectStore& p
   if (const auto stored = p.toolpaths().find(key); stored != p.toolpaths().end()) {
     snapshot.toolpath = stored->second;
   } else if (const auto held = store.toolpaths.find(key); held != store.toolpaths.end()) {
-    snapshot.toolpath = stored_form(held->second, key);
+    snapshot.toolpath = stored_form(toolpath_model::project_toolpath_from_ui(held->second), key);
   } else {
     return std::nullopt;
   }

@@ -74,10 +74,10 @@ TEST(ToolpathUndo, APositionOnlyTheProjectKnowsIsStillTheRealOne) {
 TEST(ToolpathUndo, UndoingTheFirstOfThreeInsertionsKeepsTheOthersInOrder) {
   Frame f;
   for (const char* name : {"A", "B", "C"}) {
-    f.toolpaths.toolpaths.insert({name, testing::toolpath(name)});
+    f.toolpaths.toolpaths.insert({name, testing::ui_toolpath(name)});
     record_toolpath_duplicate_for_tab(f.store, f.toolpaths, name);
   }
-  f.project().toolpaths() = f.toolpaths.toolpaths;
+  f.project().toolpaths() = toolpath_sync::project_form(f.toolpaths);
   // The first insertion is undone by itself when it is the newest step.
   auto& history = f.project().undo_manager().undo_stack;
   std::rotate(history.begin(), history.begin() + 1, history.end());
@@ -87,7 +87,7 @@ TEST(ToolpathUndo, UndoingTheFirstOfThreeInsertionsKeepsTheOthersInOrder) {
   EXPECT_EQ(f.project().toolpaths().size(), 2u);
   EXPECT_EQ(f.project().toolpaths().begin()->first, "B");
   EXPECT_EQ(std::next(f.project().toolpaths().begin())->first, "C");
-  EXPECT_EQ(f.toolpaths.toolpaths, f.project().toolpaths());
+  EXPECT_EQ(toolpath_sync::project_form(f.toolpaths), f.project().toolpaths());
 }
 
 TEST(ToolpathUndo, UndoingARenameBringsBackTheOldNameSettingsAndFlags) {
@@ -99,9 +99,9 @@ TEST(ToolpathUndo, UndoingARenameBringsBackTheOldNameSettingsAndFlags) {
 
   // The panel stores the renamed, changed toolpath in B's place.
   PanelToolpath renamed{testing::toolpath("B2", {0, 1}), false};
-  core::project_store::ToolpathMap edited;
+  toolpath_model::ToolpathMap edited;
   for (auto& [name, toolpath] : f.toolpaths.toolpaths) {
-    if (name == "B") edited.insert({"B2", renamed.toolpath});
+    if (name == "B") edited.insert({"B2", testing::ui_toolpath("B2", {0, 1})});
     else edited.insert({name, toolpath});
   }
   f.toolpaths.toolpaths = edited;
@@ -125,7 +125,7 @@ TEST(ToolpathUndo, UndoingARenameBringsBackTheOldNameSettingsAndFlags) {
 TEST(ToolpathUndo, ASnapshotPrefersTheProjectsCopy) {
   ThreeToolpaths f;
   f.toolpaths.toolpaths.at("A").shape_indices = {5};  // newer, unsaved
-  f.toolpaths.toolpaths.insert({"D", testing::toolpath("D", {7})});
+  f.toolpaths.toolpaths.insert({"D", testing::ui_toolpath("D", {7})});
   EXPECT_EQ(snapshot_toolpath_for_undo(f.store, f.toolpaths, "A")->toolpath.shape_indices,
             (std::vector<std::uint64_t>{0}));
   EXPECT_EQ(snapshot_toolpath_for_undo(f.store, f.toolpaths, "D")->toolpath.shape_indices,
@@ -135,7 +135,7 @@ TEST(ToolpathUndo, ASnapshotPrefersTheProjectsCopy) {
 
 TEST(ToolpathUndo, ANewDuplicateIsRecordedVisibleInMillimetres) {
   ThreeToolpaths f;
-  f.toolpaths.toolpaths.insert({"A copy", testing::toolpath("A copy", {0})});
+  f.toolpaths.toolpaths.insert({"A copy", testing::ui_toolpath("A copy", {0})});
   record_toolpath_duplicate_for_tab(f.store, f.toolpaths, "A copy");
   const auto& inserted = f.project().undo_manager().undo_stack.back().as<undo::ToolpathInserted>();
   EXPECT_EQ(inserted.name, "A copy");
@@ -153,8 +153,8 @@ TEST(ToolpathUndo, APairSaveIsTwoStepsUndoneOneAtATime) {
   Frame f;
   PanelToolpath inside{testing::toolpath("Inlay pocket", {0}), true};
   PanelToolpath plug{testing::toolpath("Inlay plug", {0}), false};
-  f.toolpaths.toolpaths.insert({inside.toolpath.name, inside.toolpath});
-  f.toolpaths.toolpaths.insert({plug.toolpath.name, plug.toolpath});
+  f.toolpaths.toolpaths.insert({inside.toolpath.name, testing::ui_toolpath("Inlay pocket", {0})});
+  f.toolpaths.toolpaths.insert({plug.toolpath.name, testing::ui_toolpath("Inlay plug", {0})});
   ToolpathUndoCommit::Saved saved;
   saved.primary = inside;
   saved.pair = plug;
@@ -167,7 +167,7 @@ TEST(ToolpathUndo, APairSaveIsTwoStepsUndoneOneAtATime) {
   undo_dispatch(frame);
   EXPECT_EQ(f.project().toolpaths().size(), 1u);
   EXPECT_TRUE(f.project().toolpaths().contains("Inlay pocket"));
-  EXPECT_EQ(f.toolpaths.toolpaths, f.project().toolpaths());
+  EXPECT_EQ(toolpath_sync::project_form(f.toolpaths), f.project().toolpaths());
 }
 
 TEST(ToolpathUndo, BatchesApplyTheirMembersAndOtherStepsAreDropped) {

@@ -8,6 +8,7 @@
 
 #include "app/model/input_snapshot.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::project_screen::testing {
@@ -80,11 +81,19 @@ inline core::drawing::Shape polyline(std::string name, float x) {
   return core::drawing::Shape(std::move(name), 0, line);
 }
 
+// An outside profile over `shapes` as the store holds it: read from a
+// stored toolpath, so that it is stored and read back unchanged.
+inline toolpath_model::Toolpath ui_toolpath(std::string name, std::vector<std::uint64_t> shapes = {}) {
+  core::project_store::Toolpath bare;
+  bare.name = name;
+  bare.params = core::project_store::CncParams{.profile_type = "Outside"};
+  bare.shape_indices = std::move(shapes);
+  return toolpath_model::sidebar_toolpath_from_project(name, bare, core::project_store::Project{});
+}
+
+// The same toolpath as the project stores it.
 inline core::project_store::Toolpath toolpath(std::string name, std::vector<std::uint64_t> shapes = {}) {
-  core::project_store::Toolpath t;
-  t.name = std::move(name);
-  t.shape_indices = std::move(shapes);
-  return t;
+  return toolpath_model::project_toolpath_from_ui(ui_toolpath(std::move(name), std::move(shapes)));
 }
 
 // A first press of `key`, with the modifiers held.
