@@ -106,21 +106,4 @@ std::string next_default_laser_toolpath_name(const ToolpathMap& store, std::stri
   return fmt::format("{} {}", word, count + 1);
 }
 
-std::vector<std::size_t> apply_vector_layer_cut_order(const ui_memory::UiMemory& memory,
-                                                      std::vector<std::size_t> selection) {
-  const auto remembered =
-      memory.get_or<std::vector<std::size_t>>(ui_memory::Id(kVectorLayerCutOrderKey), std::vector<std::size_t>{});
-  if (remembered.empty()) return selection;
-  std::vector<std::size_t> ordered;
-  ordered.reserve(selection.size());
-  for (const std::size_t index : remembered) {
-    const auto at = std::find(selection.begin(), selection.end(), index);
-    if (at == selection.end()) continue;
-    ordered.push_back(index);
-    selection.erase(at);
-  }
-  ordered.insert(ordered.end(), selection.begin(), selection.end());
-  return ordered;
-}
-
 }  // namespace app::toolpath_model

@@ -1,7 +1,6 @@
 #pragma once
 // Names around toolpaths: the display names of shapes, unique and default
-// toolpath names, the canonical laser labels, and the cut order of a
-// selection picked by layers.
+// toolpath names and the canonical laser labels.
 
 #include <cstddef>
 #include <span>
@@ -10,13 +9,9 @@
 #include <vector>
 
 #include "app/model/toolpath_model/toolpath_record.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::toolpath_model {
-
-// The remembered cut order of a selection made by layers (shape indices).
-inline constexpr std::string_view kVectorLayerCutOrderKey = "toolpath_options_vector_layer_cut_order";
 
 // The name the lists show for the shape at `index` of `shapes`: its kind
 // and its number among the shapes of its group before it ("Circle 2"), or
@@ -38,12 +33,5 @@ std::string_view canonical_laser_operation_stored(std::string_view label);
 // vector toolpaths named "Cut ..." or "Laser..."). A count, so the name may
 // be taken already.
 std::string next_default_laser_toolpath_name(const ToolpathMap& store, std::string_view label);
-
-// The selection with the remembered layer cut order applied: the
-// remembered indices that are selected, in the remembered order, then the
-// rest of the selection in its own order. Unchanged when nothing is
-// remembered.
-std::vector<std::size_t> apply_vector_layer_cut_order(const ui_memory::UiMemory& memory,
-                                                      std::vector<std::size_t> selection);
 
 }  // namespace app::toolpath_model

@@ -167,13 +167,5 @@ TEST(ToolNames, IncludedAngleRule) {
   }
 }
 
-TEST(LayerCutOrder, RememberedOrderFirstThenTheRest) {
-  ui_memory::UiMemory memory;
-  EXPECT_EQ(apply_vector_layer_cut_order(memory, {3, 1, 2}), (std::vector<std::size_t>{3, 1, 2}));
-  memory.set<std::vector<std::size_t>>(ui_memory::Id(kVectorLayerCutOrderKey), {5, 2, 9});
-  EXPECT_EQ(apply_vector_layer_cut_order(memory, {1, 2, 5}), (std::vector<std::size_t>{5, 2, 1}));
-  EXPECT_EQ(apply_vector_layer_cut_order(memory, {7, 9, 8}), (std::vector<std::size_t>{9, 7, 8}));
-}
-
 }  // namespace toolpath_names_tests
 }  // namespace app::toolpath_model

@@ -1,0 +1,106 @@
+#include "app/model/toolpath_model/toolpath_selection.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/shell_slots.hpp"
+#include "core/shape_geometry/line_outline.hpp"
+
+namespace app::toolpath_model {
+
+namespace {
+
+namespace d = core::drawing;
+namespace keys = project_screen::keys;
+using ui_memory::Id;
+using Indices = std::vector<std::uint64_t>;
+
+bool is_raster(std::span<const d::Shape> shapes, std::size_t index) {
+  return index < shapes.size() && std::holds_alternative<d::RasterImage>(shapes[index].geometry);
+}
+
+bool flag(const ui_memory::UiMemory& memory, std::string_view key) { return memory.get_or<bool>(Id(key), false); }
+
+}  // namespace
+
+std::vector<std::size_t> keep_one_raster_image(std::span<const d::Shape> shapes,
+                                               const std::vector<std::size_t>& previous,
+                                               const std::vector<std::size_t>& selection) {
+  const auto selected = [&](std::size_t i) { return std::find(selection.begin(), selection.end(), i) != selection.end(); };
+  std::optional<std::size_t> kept;
+  for (const std::size_t i : previous) {
+    if (is_raster(shapes, i) && selected(i)) {
+      kept = i;
+      break;
+    }
+  }
+  if (!kept) {
+    const auto first = std::find_if(selection.begin(), selection.end(), [&](std::size_t i) { return is_raster(shapes, i); });
+    if (first != selection.end()) kept = *first;
+  }
+  std::vector<std::size_t> out;
+  out.reserve(selection.size());
+  for (const std::size_t i : selection) {
+    if (!is_raster(shapes, i) || i == kept) out.push_back(i);
+  }
+  return out;
+}
+
+std::vector<std::size_t> apply_vector_layer_cut_order(const ui_memory::UiMemory& memory,
+                                                      std::vector<std::size_t> selection) {
+  const Indices remembered = memory.get_or<Indices>(Id(keys::vector_layer_cut_order), Indices{});
+  if (remembered.empty()) return selection;
+  std::vector<std::size_t> ordered;
+  ordered.reserve(selection.size());
+  for (const std::uint64_t index : remembered) {
+    const auto at = std::find(selection.begin(), selection.end(), index);
+    if (at == selection.end()) continue;
+    ordered.push_back(*at);
+    selection.erase(at);
+  }
+  ordered.insert(ordered.end(), selection.begin(), selection.end());
+  return ordered;
+}
+
+VectorImportGroups vector_import_group_metadata(std::span<const d::Shape> shapes) {
+  VectorImportGroups groups;
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    if (shapes[i].vector_group_id) groups.members[*shapes[i].vector_group_id].push_back(i);
+  }
+  // Indices are collected in order, so each group is ascending already.
+  std::vector<std::pair<std::size_t, std::uint32_t>> firsts;
+  for (const auto& [id, members] : groups.members) firsts.emplace_back(members.front(), id);
+  std::sort(firsts.begin(), firsts.end());
+  for (std::size_t position = 0; position < firsts.size(); ++position) groups.positions[firsts[position].second] = position;
+  return groups;
+}
+
+bool selection_has_non_vcarve_text(std::span<const d::Shape> shapes, std::span<const std::size_t> selection) {
+  if (!core::geometry::line_outline::open_line_indices(shapes, selection).empty()) return true;
+  return std::any_of(selection.begin(), selection.end(), [&](std::size_t i) { return is_raster(shapes, i); });
+}
+
+void restore_toolpath_vector_selection(ui_memory::UiMemory& memory, const Toolpath& toolpath) {
+  if (toolpath.vector_selection_mode == "layers") {
+    memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
+    memory.set<Indices>(Id(keys::vector_selected_layers), toolpath.vector_selected_layers);
+    memory.set<Indices>(Id(keys::vector_layer_cut_order), toolpath.shape_indices);
+    return;
+  }
+  memory.set<std::string>(Id(keys::vector_selection_mode), "manual");
+  memory.set<Indices>(Id(keys::vector_selected_layers), {});
+  memory.set<Indices>(Id(keys::vector_layer_cut_order), {});
+}
+
+bool vcarve_toolpath_panel_active(const ui_memory::UiMemory& memory, const ToolpathMap& store) {
+  if (!flag(memory, shell_slots::keys::show_toolpath_panel)) return false;
+  if (flag(memory, "toolpath_panel_is_vcarve")) return true;
+  if (const auto edited = memory.get<std::string>(Id(shell_slots::keys::edit_toolpath_name))) {
+    if (const auto it = store.find(*edited); it != store.end()) return it->second.is_vcarve && !it->second.is_laser;
+  }
+  const std::string mode = memory.get_or<std::string>(Id("toolpath_panel_mode"), std::string());
+  return mode == "Inlay" || mode == "VCarve";
+}
+
+}  // namespace app::toolpath_model
