@@ -29,13 +29,18 @@ core::project_store::ToolpathMap project_form(const ToolpathStore& store) {
 }
 
 bool has_unsaved_toolpaths(const core::project_store::ProjectStore& project, const ToolpathStore& store) {
-  return store.toolpaths != project.project.toolpaths();
+  // Compared in the interface's form: writing the store back normalises
+  // fields a kind does not store, so the project's form of an unedited
+  // store need not equal the stored text field for field.
+  ToolpathStore stored;
+  sync_project_toolpaths(project, stored);
+  return store.toolpaths != stored.toolpaths;
 }
 
 void save_toolpaths_to_project(core::project_store::ProjectStore& project, const ToolpathStore& store) {
   if (!has_unsaved_toolpaths(project, store)) return;
   core::project_store::Project& p = project.project;
-  p.toolpaths() = store.toolpaths;
+  p.toolpaths() = project_form(store);
   for (core::project_store::ToolpathFlags* flags : {&p.toolpath_visibility(), &p.toolpath_tool_is_imperial()}) {
     std::erase_if(*flags, [&](const auto& entry) { return !store.toolpaths.contains(entry.first); });
   }

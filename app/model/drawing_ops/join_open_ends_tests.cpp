@@ -436,7 +436,9 @@ TEST(MergeIntoJoinedPath, ToolpathsFollowTheShapesTheyCut) {
   EXPECT_EQ(toolpaths.at("on one").gcode, "");
   EXPECT_EQ(toolpaths.at("on zero"), on_shapes({0}));
   EXPECT_EQ(toolpaths.at("on one and two and three").shape_indices, (std::vector<std::uint64_t>{3, 1}));
-  EXPECT_EQ(sheet.toolpaths.toolpaths, toolpaths);  // the interface's copy was rebuilt
+  toolpath_sync::ToolpathStore rebuilt;
+  toolpath_sync::sync_project_toolpaths(sheet.store, rebuilt);
+  EXPECT_EQ(sheet.toolpaths.toolpaths, rebuilt.toolpaths);  // the interface's copy was rebuilt
 }
 
 TEST(MergeIntoJoinedPath, OneUndoRestoresShapesNamesAndToolpaths) {
@@ -451,7 +453,9 @@ TEST(MergeIntoJoinedPath, OneUndoRestoresShapesNamesAndToolpaths) {
   project_screen::undo_dispatch(state);
   EXPECT_EQ(frame.project().drawing().shapes(), before.project.drawing().shapes());
   EXPECT_EQ(frame.project().toolpaths(), before.project.toolpaths());
-  EXPECT_EQ(frame.toolpaths.toolpaths, before.project.toolpaths());
+  toolpath_sync::ToolpathStore restored;
+  toolpath_sync::sync_project_toolpaths(before, restored);
+  EXPECT_EQ(frame.toolpaths.toolpaths, restored.toolpaths);
 }
 
 TEST(QuickJoin, UndoTakesBackTheMergeThenTheBridgeLine) {

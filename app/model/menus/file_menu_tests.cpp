@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/model/shell_slots.hpp"
+#include "app/model/toolpath_model/toolpath_conversion.hpp"
 
 namespace app::menus {
 namespace file_menu_tests {
@@ -22,6 +23,11 @@ Toolpath named_toolpath(std::string name) {
   Toolpath t;
   t.name = std::move(name);
   return t;
+}
+
+// The interface's form of a stored toolpath, as the store holds it.
+toolpath_model::Toolpath to_ui(const Toolpath& stored) {
+  return toolpath_model::sidebar_toolpath_from_project(stored.name, stored, core::project_store::Project{});
 }
 
 // The application's state on the project screen, without a window.
@@ -48,7 +54,7 @@ class FileMenuTest : public ::testing::Test {
   }
 
   // Only the interface's toolpaths differ from the project's.
-  void edit_toolpaths_only() { state.toolpaths.toolpaths.insert({"Edited", named_toolpath("Edited")}); }
+  void edit_toolpaths_only() { state.toolpaths.toolpaths.insert({"Edited", to_ui(named_toolpath("Edited"))}); }
 
   core::project_store::Project read_back(const fs::path& path) {
     core::project_store::ProjectStore read;
@@ -149,8 +155,8 @@ TEST_F(FileMenuTest, WritingTheToolpathsInDropsTheFlagsOfRemovedOnesAndFollowsTh
   for (const char* name : {"A", "B"}) p.toolpaths().insert({name, named_toolpath(name)});
   p.toolpath_visibility() = {{"A", false}, {"B", false}};
   p.toolpath_tool_is_imperial() = {{"B", true}};
-  state.toolpaths.toolpaths.insert({"B", named_toolpath("B")});
-  state.toolpaths.toolpaths.insert({"A", named_toolpath("A")});
+  state.toolpaths.toolpaths.insert({"B", to_ui(named_toolpath("B"))});
+  state.toolpaths.toolpaths.insert({"A", to_ui(named_toolpath("A"))});
   EXPECT_TRUE(toolpath_sync::has_unsaved_toolpaths(state.store, state.toolpaths)) << "the order differs";
 
   state.toolpaths.toolpaths.erase("B");

@@ -194,7 +194,7 @@ TEST(ToolpathsMenu, TheCommonEntriesWaitForAToolpathAndSayWhy) {
     EXPECT_EQ(entries.summary_label, c.summary);
     EXPECT_FALSE(entries.enabled) << c.save;
     EXPECT_EQ(entries.disabled_hover, c.hover);
-    store.toolpaths.insert({"T", project_screen::testing::toolpath("T")});
+    store.toolpaths.insert({"T", project_screen::testing::ui_toolpath("T")});
     EXPECT_TRUE(toolpath_common_entries(c.machine, store).enabled) << c.save;
   }
 }

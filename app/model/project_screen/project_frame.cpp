@@ -5,6 +5,7 @@
 
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
+#include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core_types/number_text.hpp"
 
 namespace app::project_screen {
@@ -140,7 +141,7 @@ void ProjectServices::insert_laser_image_toolpath_for_appended_shape(FrameState&
   if (index >= shapes.size()) return;
   const std::string name = shapes[index].name;
   project.toolpaths().insert_or_assign(name, toolpath);
-  frame.toolpaths.toolpaths.insert_or_assign(name, toolpath);
+  frame.toolpaths.toolpaths.insert_or_assign(name, toolpath_model::sidebar_toolpath_from_project(name, toolpath, project));
 }
 
 // --- the frame ---------------------------------------------------------------------
