@@ -523,11 +523,7 @@ using program_reader::Block;
 // no words, arcs whose start and end lie at radii differing by more than
 // 0.002 mm from their centre, rapids that move X or Y with the tool below
 // Z 0, and a last block (before a closing "%") that is not `program_end`.
-// A definition with Marlin's inline laser flag writes "M3 I": the bare "I"
-// is allowed on a block that switches the laser on or off when
-// `inline_flag`.
-std::vector<std::string> machine_problems(std::string_view text, std::string_view program_end,
-                                          bool inline_flag = false) {
+std::vector<std::string> machine_problems(std::string_view text, std::string_view program_end) {
   std::vector<std::string> problems;
   const std::vector<Block> blocks = program_reader::read_program(text);
   double x = 0.0, y = 0.0;
@@ -538,10 +534,7 @@ std::vector<std::string> machine_problems(std::string_view text, std::string_vie
   const Block* last = nullptr;
   for (const Block& b : blocks) {
     const std::string at = "line " + std::to_string(b.line) + ": ";
-    const program_reader::Word* m = b.find('M');
-    const bool laser_on = m && (m->value == 3.0 || m->value == 4.0 || m->value == 5.0);
     for (const std::string& unknown : b.unknown) {
-      if (inline_flag && laser_on && unknown == "I") continue;
       problems.push_back(at + "not a word: " + unknown);
     }
     if (b.percent) continue;
@@ -605,7 +598,6 @@ TEST(GoldenCheck, FindsWhatAMachineWouldMeet) {
   struct Row {
     const char* text;
     std::size_t problems;
-    bool inline_flag = false;
   };
   const Row rows[] = {
       {"G21\nG0 Z5\nG0 X10 Y0\nG1 Z-1\nG2 X0 Y10 I-10 J0\nG0 Z5\nM2\n", 0},
@@ -620,13 +612,12 @@ TEST(GoldenCheck, FindsWhatAMachineWouldMeet) {
       {"G0 Z5\nM2\nG0 X1\n", 1},                                         // ends with a move
       {"N10 G0 Z5\nN20 M2\n%\n", 0},                                     // line number, tape mark
       {"G0 Z5 @\nM2\n", 1},                                              // not a word
-      {"M3 I S0\nM2\n", 1},                                              // the flag where not asked
-      {"M3 I S0\nM2\n", 0, true},
-      {"G1 X1 I\nM2\n", 1, true},                                        // the flag off an M3
+      {"M3 I S0\nM2\n", 0},                                              // Marlin's inline laser flag
+      {"G1 X1 I\nM2\n", 1},                                              // the flag off an M3
   };
   for (const Row& row : rows) {
     const std::string_view end = std::string_view(row.text).find("M30") != std::string_view::npos ? "M30" : "M2";
-    const auto problems = machine_problems(row.text, end, row.inline_flag);
+    const auto problems = machine_problems(row.text, end);
     std::string all;
     for (const std::string& p : problems) all += p + "\n";
     EXPECT_EQ(problems.size(), row.problems) << row.text << all;
@@ -642,8 +633,7 @@ TEST(GoldenPrograms, StoredProgramsReadAsAMachineWould) {
       ADD_FAILURE() << c.file << " is missing";
       continue;
     }
-    const auto problems = machine_problems(*stored, c.post->commands.program_end,
-                                           c.post->laser_export_rewrite.inline_laser_mode);
+    const auto problems = machine_problems(*stored, c.post->commands.program_end);
     std::string all;
     for (const std::string& p : problems) all += "  " + p + "\n";
     EXPECT_TRUE(problems.empty()) << c.file.generic_string() << ":\n" << all;

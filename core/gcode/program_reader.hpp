@@ -5,11 +5,20 @@
 // of the RS-274 address set and a number. Anything else on a line is kept
 // as an unknown word, so that callers can tell a program a controller would
 // refuse.
+//
+// Two ways in: `read_program` makes blocks that own their words, for
+// checks that look at a whole program; `for_each_line`, `for_each_token`
+// and `for_each_word` walk the text in place, without an allocation, for
+// the passes that read and rewrite bodies as they are made. Both follow
+// one grammar, that of `for_each_token`.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/gcode/gcode_text.hpp"
 
 namespace core::gcode::program_reader {
 
@@ -24,6 +33,10 @@ struct Block {
   std::vector<Word> words;
   std::vector<std::string> unknown;  // fragments that are not words, as written
   bool percent = false;              // the line is a "%" tape mark
+  // Address letters written alone as switches: Marlin's inline laser mode
+  // "M3 I" (an "I" on a block that switches the spindle or laser) is the
+  // only one a controller takes.
+  std::string flags;
 
   // The value of the first word with this letter, if any.
   const Word* find(char letter) const;
@@ -39,5 +52,169 @@ std::vector<Block> read_program(std::string_view text);
 // Whether `letter` (upper case) is an address this reader knows:
 // A B C D F G H I J K L M N O P Q R S T X Y Z.
 bool is_address_letter(char letter);
+
+// --- reading in place ------------------------------------------------------
+
+// Calls `each` with every line of `text`: split at line feeds, a carriage
+// return before a feed dropped, no line after a closing feed.
+using text::for_each_line;
+
+// One word of a line as written: its letter in upper case and the text of
+// its number (an optional sign, digits, at most one point, at least one
+// digit). The value is read only when asked for.
+struct WordView {
+  char letter = 0;
+  std::string_view number;  // as written, sign included
+  std::string_view text;    // the letter and the number, as written
+
+  // The number in 64 bits, rounded correctly; none when it lies beyond the
+  // range of the type (hundreds of digits).
+  std::optional<double> read() const { return text::read_double(number); }
+  // The float nearest the number (not the double rounded again).
+  std::optional<float> read_float() const { return text::read_float(number); }
+};
+
+enum class TokenKind { Word, Comment, Unknown, Percent };
+
+// A piece of a line: a word; a comment (its text inside the parentheses, or
+// after ";", without them); a fragment that is not a word; or a "%" tape
+// mark at the start of a block.
+struct Token {
+  TokenKind kind = TokenKind::Unknown;
+  WordView word;          // for a word
+  std::string_view text;  // as written: the word, the comment's inside, the fragment or "%"
+};
+
+namespace detail {
+
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The length of the number at the start of `text` (sign, digits, one
+// point, at least one digit), 0 when there is none.
+constexpr std::size_t number_length(std::string_view text) {
+  std::size_t k = 0;
+  if (k < text.size() && (text[k] == '+' || text[k] == '-')) ++k;
+  bool digits = false;
+  bool point = false;
+  while (k < text.size()) {
+    if (is_digit(text[k])) {
+      digits = true;
+    } else if (text[k] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+    ++k;
+  }
+  return digits ? k : 0;
+}
+
+constexpr bool is_address(char upper_letter) {
+  switch (upper_letter) {
+    case 'A': case 'B': case 'C': case 'D': case 'F': case 'G': case 'H': case 'I': case 'J': case 'K': case 'L':
+    case 'M': case 'N': case 'O': case 'P': case 'Q': case 'R': case 'S': case 'T': case 'X': case 'Y': case 'Z':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace detail
+
+// Calls `each(const Token&)` with the pieces of one line, in order. Blanks
+// (those of core_types/blank_text.hpp) separate pieces and are not pieces;
+// a word may follow another without one. An unknown fragment runs to the
+// next blank, "(" or ";"; a "(" without its ")" makes the rest of the line
+// one unknown fragment.
+template <class F>
+void for_each_token(std::string_view line, F&& each) {
+  std::size_t k = 0;
+  std::size_t unknown_start = std::string_view::npos;  // start of the fragment being gathered
+  bool any_word = false;  // a word came before (a "%" then is a fragment)
+  auto flush_unknown = [&](std::size_t end) {
+    if (unknown_start == std::string_view::npos) return;
+    Token t;
+    t.kind = TokenKind::Unknown;
+    t.text = line.substr(unknown_start, end - unknown_start);
+    unknown_start = std::string_view::npos;
+    each(static_cast<const Token&>(t));
+  };
+  while (k < line.size()) {
+    const char c = line[k];
+    if (const std::size_t blank = text::blank_at(line, k)) {
+      flush_unknown(k);
+      k += blank;
+    } else if (c == ';') {
+      flush_unknown(k);
+      Token t;
+      t.kind = TokenKind::Comment;
+      t.text = line.substr(k + 1);
+      each(static_cast<const Token&>(t));
+      return;
+    } else if (c == '(') {
+      flush_unknown(k);
+      const std::size_t close = line.find(')', k);
+      Token t;
+      if (close == std::string_view::npos) {
+        t.kind = TokenKind::Unknown;
+        t.text = line.substr(k);
+        each(static_cast<const Token&>(t));
+        return;
+      }
+      t.kind = TokenKind::Comment;
+      t.text = line.substr(k + 1, close - k - 1);
+      each(static_cast<const Token&>(t));
+      k = close + 1;
+    } else if (unknown_start != std::string_view::npos) {
+      ++k;
+    } else if (c == '%' && !any_word) {
+      Token t;
+      t.kind = TokenKind::Percent;
+      t.text = line.substr(k, 1);
+      each(static_cast<const Token&>(t));
+      ++k;
+    } else if (text::is_letter(c) && detail::is_address(text::upper(c))) {
+      const std::size_t n = detail::number_length(line.substr(k + 1));
+      if (n == 0) {
+        unknown_start = k++;
+        continue;
+      }
+      Token t;
+      t.kind = TokenKind::Word;
+      t.text = line.substr(k, n + 1);
+      t.word.letter = text::upper(c);
+      t.word.number = line.substr(k + 1, n);
+      t.word.text = t.text;
+      any_word = true;
+      each(static_cast<const Token&>(t));
+      k += 1 + n;
+    } else {
+      unknown_start = k++;
+    }
+  }
+  flush_unknown(line.size());
+}
+
+// Calls `each(const WordView&)` with the words of one line, in order;
+// comments, tape marks and fragments that are not words are passed over.
+template <class F>
+void for_each_word(std::string_view line, F&& each) {
+  for_each_token(line, [&](const Token& t) {
+    if (t.kind == TokenKind::Word) each(t.word);
+  });
+}
+
+// Whether every piece of the line is a word or a comment (no fragment a
+// controller would refuse, no tape mark).
+bool only_words(std::string_view line);
+
+// The first word of the line with this letter (upper case), if any.
+std::optional<WordView> find_word(std::string_view line, char letter);
+
+// The motion a line commands by its G word: 0 for a rapid, 1 for a feed,
+// 2 and 3 for arcs, when the line has a G word of one of those values
+// (written "G1", "G01" or "G1.0"), otherwise none. The first such word
+// counts.
+std::optional<int> motion_of(std::string_view line);
 
 }  // namespace core::gcode::program_reader

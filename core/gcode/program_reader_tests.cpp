@@ -59,5 +59,117 @@ TEST(ProgramReader, BlocksKeepTheirLineNumbersAndTapeMarks) {
   EXPECT_TRUE(blocks[2].percent);
 }
 
+TEST(ProgramReader, MarlinsBareIIsAFlagOnlyBesideASpindleSwitch) {
+  struct Case {
+    const char* line;
+    std::string flags;
+    std::vector<std::string> unknown;
+  };
+  const std::vector<Case> cases = {
+      {"M3 I S0", "I", {}},
+      {"M4 i", "I", {}},
+      {"I M5", "I", {}},
+      {"G1 X1 I", "", {"I"}},
+      {"M3 J", "", {"J"}},
+      {"M3 II", "", {"II"}},
+  };
+  for (const Case& c : cases) {
+    const auto blocks = read_program(c.line);
+    ASSERT_EQ(blocks.size(), 1u) << c.line;
+    EXPECT_EQ(blocks[0].flags, c.flags) << c.line;
+    EXPECT_EQ(blocks[0].unknown, c.unknown) << c.line;
+  }
+}
+
+TEST(ProgramReader, ANumberNoControllerHoldsIsNoWord) {
+  const std::string huge = "G1 X" + std::string(400, '9');
+  const auto blocks = read_program(huge);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].words, (std::vector<Word>{{'G', 1}}));
+  EXPECT_EQ(blocks[0].unknown.size(), 1u);
+}
+
+// Every token of a line, written back as "kind:text" pieces.
+std::string tokens_of(std::string_view line) {
+  std::string out;
+  for_each_token(line, [&](const Token& t) {
+    const char* kind = t.kind == TokenKind::Word      ? "w"
+                       : t.kind == TokenKind::Comment ? "c"
+                       : t.kind == TokenKind::Percent ? "%"
+                                                      : "?";
+    if (!out.empty()) out += ' ';
+    out += kind;
+    out += ':';
+    out += t.text;
+  });
+  return out;
+}
+
+TEST(ProgramReader, TokensInPlaceTable) {
+  struct Case {
+    const char* line;
+    const char* tokens;
+  };
+  const Case cases[] = {
+      {"G1 X-1.5 (cut) F300", "w:G1 w:X-1.5 c:cut w:F300"},
+      {"g0x.5Y+2", "w:g0 w:x.5 w:Y+2"},
+      {"M3 ; on", "w:M3 c: on"},
+      {"%", "%:%"},
+      {"G0 %", "w:G0 ?:%"},
+      {"MSG(x)Y1", "?:MSG c:x w:Y1"},
+      {"X1.2.3", "w:X1.2 ?:.3"},
+      {"(open", "?:(open"},
+      {"", ""},
+      {"  \t ", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tokens_of(c.line), c.tokens) << c.line;
+}
+
+TEST(ProgramReader, WordsInPlaceKeepTheirTextAndReadTheirNumbers) {
+  std::vector<WordView> words;
+  for_each_word("G01 x-.25 (X9) Y+3 F1e2", [&](const WordView& w) { words.push_back(w); });
+  ASSERT_EQ(words.size(), 4u);  // "F1" is a word and "e2" a fragment
+  EXPECT_EQ(words[0].letter, 'G');
+  EXPECT_EQ(words[0].number, "01");
+  EXPECT_EQ(words[1].letter, 'X');
+  EXPECT_EQ(words[1].text, "x-.25");
+  EXPECT_EQ(words[1].read(), -0.25);
+  EXPECT_EQ(words[2].number, "+3");
+  EXPECT_EQ(words[2].read(), 3.0);
+  EXPECT_EQ(words[3].read(), 1.0);
+}
+
+TEST(ProgramReader, LineQueriesTable) {
+  struct Case {
+    const char* line;
+    bool only_words;
+    std::optional<int> motion;
+    std::optional<double> z;
+  };
+  const Case cases[] = {
+      {"G1 Z-2 F100", true, 1, -2.0},
+      {"G02 X1 Y1 I1 J0", true, 2, std::nullopt},
+      {"G3.0 X1", true, 3, std::nullopt},
+      {"G90 G0 Z5", true, 0, 5.0},
+      {"G21", true, std::nullopt, std::nullopt},
+      {"G20 G1 Z1", true, 1, 1.0},
+      {"(Z5)", true, std::nullopt, std::nullopt},
+      {"G0 Z5 @", false, 0, 5.0},
+      {"%", false, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(only_words(c.line), c.only_words) << c.line;
+    EXPECT_EQ(motion_of(c.line), c.motion) << c.line;
+    const auto z = find_word(c.line, 'Z');
+    EXPECT_EQ(z ? z->read() : std::nullopt, c.z) << c.line;
+  }
+}
+
+TEST(ProgramReader, LinesSplitAtFeeds) {
+  std::vector<std::string> lines;
+  for_each_line("a\r\nb\n\nc\r", [&](std::string_view l) { lines.emplace_back(l); });
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "", "c\r"}));
+}
+
 }  // namespace program_reader_tests
 }  // namespace core::gcode::program_reader
