@@ -72,6 +72,16 @@ bool only_words(std::string_view line) {
   return clean;
 }
 
+bool starts_with_g_word(std::string_view line) {
+  bool first = true;
+  bool g = false;
+  for_each_token(line, [&](const Token& t) {
+    if (first) g = t.kind == TokenKind::Word && t.word.letter == 'G';
+    first = false;
+  });
+  return g;
+}
+
 std::optional<WordView> find_word(std::string_view line, char letter) {
   std::optional<WordView> found;
   for_each_word(line, [&](const WordView& w) {
@@ -82,9 +92,12 @@ std::optional<WordView> find_word(std::string_view line, char letter) {
 
 std::optional<int> motion_of(std::string_view line) {
   std::optional<int> motion;
-  for_each_word(line, [&](const WordView& w) {
-    if (motion || w.letter != 'G') return;
-    const double g = w.read().value_or(-1.0);
+  bool first = true;
+  for_each_token(line, [&](const Token& t) {
+    if (!first) return;
+    first = false;
+    if (t.kind != TokenKind::Word || t.word.letter != 'G') return;
+    const double g = t.word.read().value_or(-1.0);
     if (g == 0.0 || g == 1.0 || g == 2.0 || g == 3.0) motion = static_cast<int>(g);
   });
   return motion;

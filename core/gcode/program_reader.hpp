@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/gcode/gcode_text.hpp"
@@ -72,6 +73,15 @@ struct WordView {
   std::optional<double> read() const { return text::read_double(number); }
   // The float nearest the number (not the double rounded again).
   std::optional<float> read_float() const { return text::read_float(number); }
+  // One of the two above, by type (float or double).
+  template <class T>
+  std::optional<T> read_as() const {
+    if constexpr (std::is_same_v<T, float>) {
+      return read_float();
+    } else {
+      return read();
+    }
+  }
 };
 
 enum class TokenKind { Word, Comment, Unknown, Percent };
@@ -208,13 +218,22 @@ void for_each_word(std::string_view line, F&& each) {
 // controller would refuse, no tape mark).
 bool only_words(std::string_view line);
 
+// Whether the line opens with a comment: its first byte after blanks is
+// "(" or ";".
+inline bool starts_with_comment(std::string_view line) {
+  const std::size_t k = text::skip_blanks(line, 0);
+  return k < line.size() && (line[k] == '(' || line[k] == ';');
+}
+
+// Whether the first piece of the line is a G word.
+bool starts_with_g_word(std::string_view line);
+
 // The first word of the line with this letter (upper case), if any.
 std::optional<WordView> find_word(std::string_view line, char letter);
 
-// The motion a line commands by its G word: 0 for a rapid, 1 for a feed,
-// 2 and 3 for arcs, when the line has a G word of one of those values
-// (written "G1", "G01" or "G1.0"), otherwise none. The first such word
-// counts.
+// The motion a line commands when its first piece is a G word of one of
+// these values (written "G1", "G01" or "G1.0"): 0 for a rapid, 1 for a
+// feed, 2 and 3 for arcs; none otherwise.
 std::optional<int> motion_of(std::string_view line);
 
 }  // namespace core::gcode::program_reader

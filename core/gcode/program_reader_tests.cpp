@@ -150,9 +150,9 @@ TEST(ProgramReader, LineQueriesTable) {
       {"G1 Z-2 F100", true, 1, -2.0},
       {"G02 X1 Y1 I1 J0", true, 2, std::nullopt},
       {"G3.0 X1", true, 3, std::nullopt},
-      {"G90 G0 Z5", true, 0, 5.0},
+      {"G90 G0 Z5", true, std::nullopt, 5.0},  // the motion is read from the first word only
       {"G21", true, std::nullopt, std::nullopt},
-      {"G20 G1 Z1", true, 1, 1.0},
+      {"X1 G1", true, std::nullopt, std::nullopt},
       {"(Z5)", true, std::nullopt, std::nullopt},
       {"G0 Z5 @", false, 0, 5.0},
       {"%", false, std::nullopt, std::nullopt},

@@ -1,11 +1,10 @@
 #include "core/gcode/ramp_entry.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <numbers>
 
-#include "core/gcode/gcode_text.hpp"
+#include "core/gcode/program_reader.hpp"
 
 namespace core::gcode::ramp {
 
@@ -19,37 +18,13 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 enum class LineKind { Other, Line, ClockwiseArc, CounterClockwiseArc };
 
-using core::gcode::text::trim;
-
-// Calls f with every statement line of the text, trimmed, skipping empty
-// lines, lines of one character and comment lines.
-template <typename F>
-void for_each_statement(std::string_view text, F&& f) {
-  while (!text.empty()) {
-    const std::size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-    line = trim(line);
-    if (line.size() <= 1 || line.front() == '(') continue;
-    f(line);
-  }
-}
-
 LineKind classify(std::string_view line) {
-  if (line.starts_with("G02") || line.starts_with("G2")) return LineKind::ClockwiseArc;
-  if (line.starts_with("G03") || line.starts_with("G3")) return LineKind::CounterClockwiseArc;
-  if (line.starts_with("G01") || line.starts_with("G1")) return LineKind::Line;
-  return LineKind::Other;
-}
-
-template <typename T>
-std::optional<T> read_number(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  T value{};
-  auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (r.ec != std::errc{} || r.ptr != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
+  switch (program_reader::motion_of(line).value_or(-1)) {
+    case 1: return LineKind::Line;
+    case 2: return LineKind::ClockwiseArc;
+    case 3: return LineKind::CounterClockwiseArc;
+    default: return LineKind::Other;
+  }
 }
 
 template <typename T>
@@ -60,13 +35,12 @@ struct Words {
 template <typename T>
 Words<T> read_words(std::string_view line) {
   Words<T> w;
-  core::gcode::text::for_each_word(line, [&](std::string_view word) {
-    const std::string_view rest = word.substr(1);
-    switch (word.front()) {
-      case 'X': w.x = read_number<T>(rest); break;
-      case 'Y': w.y = read_number<T>(rest); break;
-      case 'I': w.i = read_number<T>(rest); break;
-      case 'J': w.j = read_number<T>(rest); break;
+  program_reader::for_each_word(line, [&](const program_reader::WordView& word) {
+    switch (word.letter) {
+      case 'X': w.x = word.read_as<T>(); break;
+      case 'Y': w.y = word.read_as<T>(); break;
+      case 'I': w.i = word.read_as<T>(); break;
+      case 'J': w.j = word.read_as<T>(); break;
       default: break;
     }
   });
@@ -170,7 +144,7 @@ float effective_ramp_distance(const gcode::GCodeConfig& config) {
 std::vector<MoveSegment> parse_segments(std::string_view path_text, float x, float y) {
   std::vector<MoveSegment> out;
   double cur_x = x, cur_y = y;
-  for_each_statement(path_text, [&](std::string_view line) {
+  program_reader::for_each_line(path_text, [&](std::string_view line) {
     const LineKind kind = classify(line);
     if (kind == LineKind::Other) return;
     const Words<double> w = read_words<double>(line);
@@ -218,7 +192,7 @@ FirstStraightMove first_straight_move(std::string_view path_text, float x, float
   FirstStraightMove result;
   bool found = false;
   bool arc_before = false;
-  for_each_statement(path_text, [&](std::string_view line) {
+  program_reader::for_each_line(path_text, [&](std::string_view line) {
     if (found) return;
     const LineKind kind = classify(line);
     if (kind == LineKind::ClockwiseArc || kind == LineKind::CounterClockwiseArc) {

@@ -214,9 +214,9 @@ TEST(ParseSegments, LinesArcsAndSkippedText) {
       "G02 X10 Y0 I5 J0\n"  // end equals start: full clockwise circle
       "G3 X0 Y0 Ibad J0\n"  // bad I reads as 0: centre at the start, no length
       "G1 X0 Y3\n"
-      "g1 X7 Y7\n",  // lower case: not a move
+      "g1 X7 Y7\n",  // lower case: a move, as a controller reads it
       0, 0);
-  ASSERT_EQ(segs.size(), 3u);
+  ASSERT_EQ(segs.size(), 4u);
   EXPECT_FALSE(segs[0].is_arc());
   EXPECT_DOUBLE_EQ(segs[0].length, 10);
   EXPECT_TRUE(segs[1].is_arc());
@@ -227,6 +227,7 @@ TEST(ParseSegments, LinesArcsAndSkippedText) {
   EXPECT_FALSE(segs[2].is_arc());
   EXPECT_DOUBLE_EQ(segs[2].sx, 0);  // after the arc with no length the point is (0, 0)
   EXPECT_DOUBLE_EQ(segs[2].length, 3);
+  EXPECT_DOUBLE_EQ(segs[3].length, std::hypot(7.0, 4.0));
 }
 
 TEST(ParseSegments, CounterClockwiseFullCircle) {

@@ -1,15 +1,14 @@
 #include "core/gcode/pocket/stay_down.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/gcode/program_reader.hpp"
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/polygon.hpp"
-#include "core_types/blank_text.hpp"
 
 namespace core::gcode::pocket {
 
@@ -20,34 +19,29 @@ namespace {
 
 constexpr float kDepthTolerance = 1e-4f;
 
-std::string_view trimmed(std::string_view s) { return core_types::blank_text::trim(s); }
+// The X, Y and Z words of a line: whether the line has each, and the value
+// of the first one whose number a float holds.
+struct Axes {
+  std::optional<float> x, y, z;
+  bool has_x = false, has_y = false, has_z = false;
+};
 
-std::vector<std::string_view> words_of(std::string_view s) { return core_types::blank_text::split(s); }
-
-// The whole text as a 32-bit float (an optional leading '+' allowed).
-std::optional<float> parse_f32(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  float value = 0.0f;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
-  return value;
+Axes axes_of(std::string_view line) {
+  Axes a;
+  program_reader::for_each_word(line, [&](const program_reader::WordView& w) {
+    const auto take = [&](std::optional<float>& value, bool& has) {
+      has = true;
+      if (!value) value = w.read_float();
+    };
+    switch (w.letter) {
+      case 'X': take(a.x, a.has_x); break;
+      case 'Y': take(a.y, a.has_y); break;
+      case 'Z': take(a.z, a.has_z); break;
+      default: break;
+    }
+  });
+  return a;
 }
-
-bool has_word(const std::vector<std::string_view>& words, char letter) {
-  return std::any_of(words.begin(), words.end(), [letter](std::string_view w) { return w.front() == letter; });
-}
-
-// The value of the first word of the letter whose rest parses.
-std::optional<float> word_value(const std::vector<std::string_view>& words, char letter) {
-  for (std::string_view w : words) {
-    if (w.front() != letter) continue;
-    if (auto v = parse_f32(w.substr(1))) return v;
-  }
-  return std::nullopt;
-}
-
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 double cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
 
@@ -134,13 +128,11 @@ struct Position {
 };
 
 void update_position(Position& pos, std::string_view line) {
-  if (!(starts_with(line, "G0") || starts_with(line, "G1") || starts_with(line, "G2") || starts_with(line, "G3"))) {
-    return;
-  }
-  const std::vector<std::string_view> words = words_of(line);
-  if (auto v = word_value(words, 'X')) pos.x = *v, pos.has_x = true;
-  if (auto v = word_value(words, 'Y')) pos.y = *v, pos.has_y = true;
-  if (auto v = word_value(words, 'Z')) pos.z = *v, pos.has_z = true;
+  if (!program_reader::motion_of(line)) return;
+  const Axes a = axes_of(line);
+  if (a.x) pos.x = *a.x, pos.has_x = true;
+  if (a.y) pos.y = *a.y, pos.has_y = true;
+  if (a.z) pos.z = *a.z, pos.has_z = true;
 }
 
 class StayDown {
@@ -157,18 +149,7 @@ class StayDown {
 
   std::string run(std::string_view body) {
     std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < body.size()) {
-      std::size_t end = body.find('\n', start);
-      if (end == std::string_view::npos) {
-        lines.push_back(body.substr(start));
-        break;
-      }
-      std::string_view line = body.substr(start, end - start);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      lines.push_back(line);
-      start = end + 1;
-    }
+    program_reader::for_each_line(body, [&](std::string_view line) { lines.push_back(line); });
 
     std::string& out = out_;
     out.reserve(body.size());
@@ -196,12 +177,11 @@ class StayDown {
     const std::optional<float> retract = rapid_z(lines[i]);
     if (!retract || !(*retract >= 0.0f) || i + 1 >= lines.size()) return std::nullopt;
 
-    const std::string_view rapid = trimmed(lines[i + 1]);
-    if (rapid.size() < 3 || !starts_with(rapid, "G0 ")) return std::nullopt;
-    const std::vector<std::string_view> rapid_words = words_of(rapid);
-    if (has_word(rapid_words, 'Z')) return std::nullopt;
-    const std::optional<float> x1 = word_value(rapid_words, 'X');
-    const std::optional<float> y1 = word_value(rapid_words, 'Y');
+    if (program_reader::motion_of(lines[i + 1]) != 0) return std::nullopt;
+    const Axes rapid = axes_of(lines[i + 1]);
+    if (rapid.has_z) return std::nullopt;
+    const std::optional<float> x1 = rapid.x;
+    const std::optional<float> y1 = rapid.y;
     if (!x1 || !y1) return std::nullopt;
 
     std::size_t j = i + 2;
@@ -211,11 +191,10 @@ class StayDown {
       ++j;
     }
     if (j >= lines.size()) return std::nullopt;
-    const std::string_view plunge = trimmed(lines[j]);
-    if (!starts_with(plunge, "G1 ")) return std::nullopt;
-    const std::vector<std::string_view> plunge_words = words_of(plunge);
-    if (has_word(plunge_words, 'X') || has_word(plunge_words, 'Y')) return std::nullopt;
-    const std::optional<float> zp = word_value(plunge_words, 'Z');
+    if (program_reader::motion_of(lines[j]) != 1) return std::nullopt;
+    const Axes plunge = axes_of(lines[j]);
+    if (plunge.has_x || plunge.has_y) return std::nullopt;
+    const std::optional<float> zp = plunge.z;
     if (!zp || !(*zp <= pos_.z + kDepthTolerance)) return std::nullopt;
 
     const float depth = -pos_.z;
@@ -309,11 +288,10 @@ class StayDown {
 }  // namespace
 
 std::optional<float> rapid_z(std::string_view line) {
-  const std::string_view t = trimmed(line);
-  if (t.size() < 3 || !starts_with(t, "G0 ")) return std::nullopt;
-  const std::vector<std::string_view> words = words_of(t);
-  if (has_word(words, 'X') || has_word(words, 'Y')) return std::nullopt;
-  return word_value(words, 'Z');
+  if (program_reader::motion_of(line) != 0) return std::nullopt;
+  const Axes a = axes_of(line);
+  if (a.has_x || a.has_y) return std::nullopt;
+  return a.z;
 }
 
 std::string stay_down_between_pieces(std::string_view body, const PolygonF64& polygon, const GCodeConfig& config) {

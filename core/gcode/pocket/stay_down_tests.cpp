@@ -146,8 +146,8 @@ TEST(RapidZ, Lines) {
     std::optional<float> z;
   } cases[] = {
       {"G0 Z5", 5.0f},      {"  G0 Z-1.5 ", -1.5f}, {"G0 Zfoo Z2", 2.0f}, {"G0 X1 Z5", std::nullopt},
-      {"G0 Y1 Z5", std::nullopt}, {"G1 Z5", std::nullopt}, {"G0", std::nullopt}, {"G00 Z5", std::nullopt},
-      {"G0 F100", std::nullopt},  {"g0 z5", std::nullopt},
+      {"G0 Y1 Z5", std::nullopt}, {"G1 Z5", std::nullopt}, {"G0", std::nullopt}, {"G00 Z5", 5.0f},
+      {"G0 F100", std::nullopt},  {"g0 z5", 5.0f},  {"G0 Z5 (X1)", 5.0f},
   };
   for (const Case& c : cases) EXPECT_EQ(rapid_z(c.line), c.z) << c.line;
 }

@@ -1,7 +1,6 @@
 #include "core/gcode/vcarve/air_cut.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "core/gcode/gcode.hpp"
 #include "core/gcode/gcode_text.hpp"
 #include "core/gcode/indexed_workers.hpp"
+#include "core/gcode/program_reader.hpp"
 #include "core/gcode/tool_comments.hpp"
 #include "core/gcode/vcarve/vcarve_merge.hpp"
 #include "core/gcode/work_limits.hpp"
@@ -38,19 +38,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // Moves of a program cut together, tile by tile.
 constexpr std::size_t kMovesPerBatch = std::size_t{1} << 16;
 
-bool is_comment(std::string_view line) {
-  line = trim(line);
-  return !line.empty() && line.front() == '(';
-}
-
-std::optional<double> read_number(std::string_view s) {
-  if (s.size() > 1 && s.front() == '+' && s[1] != '-' && s[1] != '+') s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  double value = 0.0;
-  auto r = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
+using program_reader::starts_with_comment;
 
 // Only for screening whole tiles, whose reach is padded by far more than
 // the last-place error of the plain root.
@@ -105,35 +93,39 @@ std::optional<SimTool> parse_tool(std::string_view line) {
 std::optional<SimMotion> parse_motion(std::string_view line) {
   SimMotion m;
   bool first = true;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    i = core::gcode::text::skip_blanks(line, i);
-    const std::size_t begin = i;
-    i = core::gcode::text::word_end(line, i);
-    if (i == begin) break;
-    const std::string_view word = line.substr(begin, i - begin);
+  bool ok = true;
+  program_reader::for_each_token(line, [&](const program_reader::Token& t) {
+    if (!ok) return;
+    if (t.kind != program_reader::TokenKind::Word) {
+      ok = false;
+      return;
+    }
+    const program_reader::WordView& w = t.word;
+    const std::optional<double> value = w.read();
+    if (!value) {
+      ok = false;
+      return;
+    }
     if (first) {
       first = false;
-      if (word == "G0" || word == "G00") m.kind = SimMotion::Kind::Rapid;
-      else if (word == "G1" || word == "G01") m.kind = SimMotion::Kind::Feed;
-      else if (word == "G2" || word == "G02") m.kind = SimMotion::Kind::Clockwise;
-      else if (word == "G3" || word == "G03") m.kind = SimMotion::Kind::CounterClockwise;
-      else return std::nullopt;
-      continue;
+      const SimMotion::Kind kinds[] = {SimMotion::Kind::Rapid, SimMotion::Kind::Feed, SimMotion::Kind::Clockwise,
+                                       SimMotion::Kind::CounterClockwise};
+      const double g = *value;
+      ok = w.letter == 'G' && (g == 0.0 || g == 1.0 || g == 2.0 || g == 3.0);
+      if (ok) m.kind = kinds[static_cast<int>(g)];
+      return;
     }
-    const auto value = read_number(word.substr(1));
-    if (!value) return std::nullopt;
-    switch (word.front()) {
+    switch (w.letter) {
       case 'X': m.x = value; break;
       case 'Y': m.y = value; break;
       case 'Z': m.z = value; break;
       case 'F': m.f = value; break;
       case 'I': m.i = value; break;
       case 'J': m.j = value; break;
-      default: return std::nullopt;
+      default: ok = false; break;
     }
-  }
-  if (first) return std::nullopt;
+  });
+  if (first || !ok) return std::nullopt;
   return m;
 }
 
@@ -675,29 +667,20 @@ double cut_arc(Stock& stock, const SimPoint& from, const SimPoint& to, const Sim
 
 std::vector<std::string_view> split_body_lines(std::string_view text) {
   std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    const bool last = end == std::string_view::npos;
-    if (last) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!last && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    start = end + 1;
-  }
+  program_reader::for_each_line(text, [&](std::string_view line) { lines.push_back(line); });
   return lines;
 }
 
 double cut_program(Stock& stock, SimState& state, std::string_view program) {
   double removed = 0.0;
-  for (std::string_view raw : split_body_lines(program)) {
+  program_reader::for_each_line(program, [&](std::string_view raw) {
     const std::string_view line = trim(raw);
     if (auto tool = parse_tool(line)) {
       state.tool = *tool;
-      continue;
+      return;
     }
     const auto m = parse_motion(line);
-    if (!m) continue;
+    if (!m) return;
     const SimPoint to = moved_to(state.position, *m);
     double depth = 0.0;
     if (m->kind == SimMotion::Kind::Feed) {
@@ -707,15 +690,15 @@ double cut_program(Stock& stock, SimState& state, std::string_view program) {
     }
     if (state.tool.kind == SimTool::Kind::VBit) removed = std::max(removed, depth);
     state.position = to;
-  }
+  });
   return removed;
 }
 
 std::vector<std::optional<SimMotion>> parse_motions(const std::vector<std::string_view>& lines) {
   std::vector<std::optional<SimMotion>> motions(lines.size());
   for (std::size_t n = 0; n < lines.size(); ++n) {
-    const std::string_view line = trim(lines[n]);
-    if (!line.empty() && line.front() == 'G') motions[n] = parse_motion(line);
+    const std::string_view line = lines[n];
+    if (program_reader::starts_with_g_word(line)) motions[n] = parse_motion(line);
   }
   return motions;
 }
@@ -723,8 +706,7 @@ std::vector<std::optional<SimMotion>> parse_motions(const std::vector<std::strin
 bool every_g_line_moves(const std::vector<std::string_view>& lines,
                         const std::vector<std::optional<SimMotion>>& motions) {
   for (std::size_t n = 0; n < lines.size(); ++n) {
-    const std::string_view line = trim(lines[n]);
-    if (!line.empty() && line.front() == 'G' && !motions[n]) return false;
+    if (!motions[n] && program_reader::starts_with_g_word(lines[n])) return false;
   }
   return true;
 }
@@ -788,10 +770,6 @@ struct Run {
 };
 
 bool is_rapid_line(std::string_view line, SimMotion* out = nullptr) {
-  line = trim(line);
-  // Only a line whose first word is G0 or G00 can be a rapid.
-  const std::size_t word = line.starts_with("G00") ? 3 : line.starts_with("G0") ? 2 : 0;
-  if (word == 0 || (line.size() > word && core::gcode::text::blank_at(line, word) == 0)) return false;
   auto m = parse_motion(line);
   if (!m || m->kind != SimMotion::Kind::Rapid) return false;
   if (out) *out = *m;
@@ -806,7 +784,7 @@ void mark_run(std::vector<Piece>& pieces, const Run& run, const std::vector<std:
   const auto rapid = [&](std::size_t n) { return motions[n] && motions[n]->kind == SimMotion::Kind::Rapid; };
   bool starts_low = true;
   for (std::size_t n = pieces[run.first].line; n-- > 0;) {
-    if (is_comment(lines[n])) continue;
+    if (starts_with_comment(lines[n])) continue;
     if (!rapid(n)) break;
     const SimMotion& m = *motions[n];
     if (!m.z) continue;
@@ -815,7 +793,7 @@ void mark_run(std::vector<Piece>& pieces, const Run& run, const std::vector<std:
   }
   bool ends_with_retract = true;
   for (std::size_t n = pieces[run.end - 1].line + 1; n < lines.size(); ++n) {
-    if (is_comment(lines[n])) continue;
+    if (starts_with_comment(lines[n])) continue;
     if (!rapid(n)) {
       ends_with_retract = false;
     } else {
@@ -1026,7 +1004,7 @@ std::string collapse_rapids(std::string_view text) {
       if (is_rapid_line(lines[k], &m)) {
         if (m.x || m.y) last_xy = k;
         end = k + 1;
-      } else if (!is_comment(lines[k])) {
+      } else if (!starts_with_comment(lines[k])) {
         break;
       }
     }
@@ -1128,7 +1106,7 @@ std::string drop_air_cuts_from(double tolerance_minutes, std::optional<std::stri
   bool in_run = false;
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const std::string_view line = trim(lines[n]);
-    if (!line.empty() && line.front() == '(') {
+    if (starts_with_comment(line)) {
       if (auto t = parse_tool(line)) {
         tool = *t;
         tools.push_back(tool);
@@ -1194,9 +1172,9 @@ double program_minutes(std::string_view header, std::string_view body, const Cle
   double rate = std::max(feed, 1e-6);
   double minutes = 0.0;
   std::optional<SimPoint> at;
-  for (std::string_view raw : split_body_lines(text)) {
-    const auto m = parse_motion(trim(raw));
-    if (!m) continue;
+  program_reader::for_each_line(text, [&](std::string_view line) {
+    const auto m = parse_motion(line);
+    if (!m) return;
     if (!at) at = SimPoint{m->x.value_or(0.0), m->y.value_or(0.0), static_cast<double>(params.safe_z)};
     const SimPoint to = moved_to(*at, *m);
     if (m->f) rate = std::max(*m->f, 1e-6);
@@ -1209,7 +1187,7 @@ double program_minutes(std::string_view header, std::string_view body, const Cle
       minutes += length / rate;
     }
     at = to;
-  }
+  });
   return minutes;
 }
 

@@ -1,25 +1,13 @@
 #include "core/gcode/vcarve/region_order.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <optional>
 
-#include "core/gcode/gcode_text.hpp"
+#include "core/gcode/program_reader.hpp"
 
 namespace core::gcode::vcarve {
 namespace {
-
-using core::gcode::text::trim;
-
-std::optional<double> read_number(std::string_view s) {
-  if (s.size() > 1 && s.front() == '+' && s[1] != '-' && s[1] != '+') s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  double value = 0.0;
-  auto r = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
 
 double distance(TravelPoint a, TravelPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -40,30 +28,14 @@ TravelSummary scan_travel(std::string_view text, double safe_z) {
   std::optional<double> x, y, z;
   bool seen_xy_line = false;
   const double safe = safe_z - 0.001;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = trim(text.substr(start, end - start));
-    start = end + 1;
-    if (line.empty() || line.front() != 'G') continue;
+  program_reader::for_each_line(text, [&](std::string_view line) {
+    if (!program_reader::starts_with_g_word(line)) return;
     bool set_xy = false;
-    std::size_t i = 0;
-    bool first = true;
-    while (i < line.size()) {
-      i = core::gcode::text::skip_blanks(line, i);
-      const std::size_t begin = i;
-      i = core::gcode::text::word_end(line, i);
-      if (i == begin) break;
-      const std::string_view word = line.substr(begin, i - begin);
-      if (first) {
-        first = false;
-        continue;
-      }
-      const char letter = word.front();
-      if (letter != 'X' && letter != 'Y' && letter != 'Z') continue;
-      const auto value = read_number(word.substr(1));
-      if (!value) continue;
+    program_reader::for_each_word(line, [&](const program_reader::WordView& word) {
+      const char letter = word.letter;
+      if (letter != 'X' && letter != 'Y' && letter != 'Z') return;
+      const auto value = word.read();
+      if (!value) return;
       if (letter == 'X') {
         x = value;
         set_xy = true;
@@ -73,7 +45,7 @@ TravelSummary scan_travel(std::string_view text, double safe_z) {
       } else {
         z = value;
       }
-    }
+    });
     if (!seen_xy_line && !set_xy && z && *z >= safe) summary.starts_safe = true;
     if (set_xy) {
       seen_xy_line = true;
@@ -84,7 +56,7 @@ TravelSummary scan_travel(std::string_view text, double safe_z) {
         summary.has_position = true;
       }
     }
-  }
+  });
   summary.ends_safe = z && *z >= safe;
   return summary;
 }

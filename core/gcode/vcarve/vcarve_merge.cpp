@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -11,37 +10,17 @@
 #include <vector>
 
 #include "core/gcode/gcode_text.hpp"
+#include "core/gcode/program_reader.hpp"
 
 namespace core::gcode::vcarve {
 namespace {
 
 using core::gcode::text::trim;
-using core::gcode::text::trim_start;
 
-// Lines at line feeds, a carriage return before the feed removed; a final
-// line feed opens no empty last line.
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    const bool last = end == std::string_view::npos;
-    if (last) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!last && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    start = end + 1;
-  }
+  program_reader::for_each_line(text, [&](std::string_view line) { lines.push_back(line); });
   return lines;
-}
-
-std::optional<double> read_number(std::string_view s) {
-  if (s.size() > 1 && s.front() == '+' && s[1] != '-' && s[1] != '+') s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  double value = 0.0;
-  auto r = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
-  return value;
 }
 
 struct Point3 {
@@ -80,37 +59,29 @@ class Merger {
   static constexpr double kUnset = std::numeric_limits<double>::quiet_NaN();
 
   bool read_line(std::size_t n, std::string_view line) {
-    if (line.empty() || line.front() == '(' || line.front() == ';') {
+    if (line.empty() || program_reader::starts_with_comment(line)) {
       close_run();
       return true;
     }
-    std::string_view first;
     bool good = true;
     bool is_first = true;
     std::array<double, 3> next = position_;
     std::optional<double> feed;
     bool straight = false;
-    text::for_each_word(line, [&](std::string_view word) {
+    program_reader::for_each_token(line, [&](const program_reader::Token& t) {
       if (!good) return;
-      if (is_first) {
-        is_first = false;
-        first = word;
-        if (word == "G1" || word == "G01") {
-          straight = true;
-        } else if (!(word == "G0" || word == "G2" || word == "G3" || word == "G00" || word == "G02" ||
-                     word == "G03")) {
-          good = false;
-        }
-        return;
-      }
-      if (word.size() < 2) {
-        good = false;
-        return;
-      }
-      const char letter = word.front();
-      const auto value = read_number(word.substr(1));
+      const std::optional<double> value =
+          t.kind == program_reader::TokenKind::Word ? t.word.read() : std::nullopt;
       if (!value) {
         good = false;
+        return;
+      }
+      const char letter = t.word.letter;
+      if (is_first) {
+        is_first = false;
+        const double g = *value;
+        good = letter == 'G' && (g == 0.0 || g == 1.0 || g == 2.0 || g == 3.0);
+        straight = good && g == 1.0;
         return;
       }
       switch (letter) {
@@ -221,20 +192,21 @@ std::string merge_feed_moves(std::string_view text, double unit) {
   std::array<std::optional<std::string_view>, 3> written;
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const std::string_view line = lines[n];
-    const std::string_view lead = trim_start(line);
     std::array<bool, 3> names{false, false, false};
-    if (!lead.empty() && lead.front() == 'G') {
-      text::for_each_word(line, [&](std::string_view word) {
-        const int axis = word.front() == 'X' ? 0 : word.front() == 'Y' ? 1 : word.front() == 'Z' ? 2 : -1;
+    // Every line that is no comment is a G0 to G3 move here: reading refused any other.
+    const std::optional<int> motion = program_reader::motion_of(line);
+    if (motion) {
+      program_reader::for_each_word(line, [&](const program_reader::WordView& word) {
+        const int axis = word.letter == 'X' ? 0 : word.letter == 'Y' ? 1 : word.letter == 'Z' ? 2 : -1;
         if (axis < 0) return;
-        seen[axis] = word;
+        seen[axis] = word.text;
         names[axis] = true;
-        if (!drop[n]) written[axis] = word;
+        if (!drop[n]) written[axis] = word.text;
       });
     }
     if (drop[n]) continue;
     out += line;
-    if (lead.starts_with("G1")) {
+    if (motion == 1) {
       for (int axis = 0; axis < 3; ++axis) {
         if (!names[axis] && seen[axis] != written[axis]) {
           out += ' ';

@@ -19,7 +19,6 @@ TEST(MergeFeedMoves, TextsItDoesNotReadComeBackByteForByte) {
       {"spindle command", "G0 X0 Y0 Z1\nM3 S18000\nG1 Z-1 F100\nG1 X1\nG1 X2\nG1 X3\n"},
       {"unit command", "G21\r\nG0 X0 Y0 Z1\r\nG1 X1 Y0 Z-1 F100\r\nG1 X2\r\nG1 X3\r\n"},
       {"S word on a feed move", "G0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X1 S100\nG1 X2\nG1 X3\n"},
-      {"lower-case axis word", "G0 X0 Y0 Z1\nG1 Z-1 F100\nG1 x1\nG1 X2\nG1 X3\n"},
       {"lone axis letter", "G0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X\nG1 X2\nG1 X3\n"},
       {"unreadable number", "G0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X1.2.3\nG1 X2\n"},
       {"I word on a straight move", "G0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X1 I2\nG1 X2\n"},
@@ -28,6 +27,11 @@ TEST(MergeFeedMoves, TextsItDoesNotReadComeBackByteForByte) {
   for (const auto& c : cases) {
     EXPECT_EQ(merge_feed_moves(c.text, kMm), c.text) << c.name;
   }
+}
+
+TEST(MergeFeedMoves, LowerCaseWordsMergeAsAControllerReadsThem) {
+  EXPECT_EQ(merge_feed_moves("G0 X0 Y0 Z1\nG1 Z-1 F100\ng1 x1\nG1 X2\nG1 X3\n", kMm),
+            "G0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X3\n");
 }
 
 TEST(MergeFeedMoves, FeedOnlyMoves) {
