@@ -1,13 +1,13 @@
 #include "core/gcode/multi_depth_functions.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
 
 #include "core/gcode/closed_lead_passes.hpp"
 #include "core/gcode/gcode_text.hpp"
+#include "core/gcode/program_reader.hpp"
 #include "core/gcode/ramp_entry.hpp"
 
 namespace core::gcode::multi_depth_functions {
@@ -24,47 +24,21 @@ void end_line(std::string& body) {
 
 using core::gcode::text::trim;
 
-std::optional<float> parse_float(std::string_view s) {
-  float v = 0.0f;
-  const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || p != s.data() + s.size() || s.empty()) return std::nullopt;
-  return v;
-}
-
-// Calls `f` with each word of the line until it returns false.
-template <class F>
-void for_each_word(std::string_view line, F&& f) {
-  for (std::size_t i = text::skip_blanks(line, 0); i < line.size(); i = text::skip_blanks(line, i)) {
-    const std::size_t j = text::word_end(line, i);
-    if (!f(line.substr(i, j - i))) return;
-    i = j;
-  }
-}
-
 // The X and Y of the last motion line of the text carrying both, or `fallback`.
 PointF32 pass_end(std::string_view text, PointF32 fallback) {
   PointF32 end = fallback;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    if (nl == std::string_view::npos) nl = text.size();
-    std::string_view line = text.substr(pos, nl - pos);
-    pos = nl + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = trim(line);
-    if (line.size() < 2 || line.front() == '(') continue;
-    if (line[0] != 'G' || (line[1] != '0' && line[1] != '1' && line[1] != '2' && line[1] != '3')) continue;
+  program_reader::for_each_line(text, [&](std::string_view line) {
+    if (!program_reader::motion_of(line)) return;
     std::optional<float> x, y;
-    for_each_word(line, [&](std::string_view w) {
-      if (w.front() == 'X') {
-        if (auto v = parse_float(w.substr(1))) x = v;
-      } else if (w.front() == 'Y') {
-        if (auto v = parse_float(w.substr(1))) y = v;
+    program_reader::for_each_word(line, [&](const program_reader::WordView& w) {
+      if (w.letter == 'X') {
+        if (auto v = w.read_float()) x = v;
+      } else if (w.letter == 'Y') {
+        if (auto v = w.read_float()) y = v;
       }
-      return true;
     });
     if (x && y) end = PointF32{*x, *y};
-  }
+  });
   return end;
 }
 
@@ -195,39 +169,26 @@ std::string generate_multi_depth_gcode(const GCodeConfig& config, PointF32 start
 }
 
 std::string_view strip_redundant_lead_in(std::string_view text, float x, float y, float tolerance) {
-  std::size_t offset = 0;
-  while (offset < text.size()) {
-    std::size_t nl = text.find('\n', offset);
-    const std::size_t line_end = nl == std::string_view::npos ? text.size() : nl + 1;
-    std::string_view line = text.substr(offset, line_end - offset);
-    while (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-    line = trim(line);
-    if (line.empty()) {
-      offset = line_end;
-      continue;
-    }
-    bool is_move = false;
-    bool first = true;
+  std::string_view rest = text;
+  program_reader::for_each_line_while(text, [&](std::string_view line) {
+    if (trim(line).empty()) return true;
+    const std::optional<int> motion = program_reader::motion_of(line);
     std::optional<float> lx, ly;
-    for_each_word(line, [&](std::string_view w) {
-      if (first) {
-        first = false;
-        is_move = w == "G0" || w == "G1" || w == "G00" || w == "G01";
-        return is_move;
-      }
-      if (w.front() == 'X') {
-        if (auto v = parse_float(w.substr(1))) lx = v;
-      } else if (w.front() == 'Y') {
-        if (auto v = parse_float(w.substr(1))) ly = v;
-      }
-      return true;
-    });
-    if (is_move && lx && ly && std::fabs(*lx - x) <= tolerance && std::fabs(*ly - y) <= tolerance) {
-      return text.substr(line_end);
+    if (motion == 0 || motion == 1) {
+      program_reader::for_each_word(line, [&](const program_reader::WordView& w) {
+        if (w.letter == 'X') {
+          if (auto v = w.read_float()) lx = v;
+        } else if (w.letter == 'Y') {
+          if (auto v = w.read_float()) ly = v;
+        }
+      });
     }
-    return text;
-  }
-  return text;
+    if (lx && ly && std::fabs(*lx - x) <= tolerance && std::fabs(*ly - y) <= tolerance) {
+      rest = program_reader::text_after_line(text, line);
+    }
+    return false;
+  });
+  return rest;
 }
 
 bool link_stays_in_pocket(const PolygonF64* region, PointF32 from, PointF32 to, float cutter_diameter) {

@@ -120,7 +120,7 @@ TEST(StripRedundantLeadIn, DropsOnlyAFirstMoveToThePoint) {
       {"X only", "G0 X10\nG1 X20 Y5\n", 0},
       {"X too far", "G0 X10.0006 Y5\nG1 X20 Y5\n", 0},
       {"arc first", "G2 X10 Y5 I1 J0\n", 0},
-      {"lower-case word ignored", "G0 x10 Y5\n", 0},
+      {"lower-case word read as a controller reads it", "G0 x10 Y5\n", 10},
   };
   for (const Case& c : cases) {
     const std::string_view text = c.text;

@@ -103,4 +103,36 @@ std::optional<int> motion_of(std::string_view line) {
   return motion;
 }
 
+std::optional<Move> read_move(std::string_view line) {
+  Move m;
+  bool first = true;
+  bool ok = true;
+  for_each_token(line, [&](const Token& t) {
+    if (!ok) return;
+    const std::optional<double> value = t.kind == TokenKind::Word ? t.word.read() : std::nullopt;
+    if (!value) {
+      ok = false;
+      return;
+    }
+    if (first) {
+      first = false;
+      const double g = *value;
+      ok = t.word.letter == 'G' && (g == 0.0 || g == 1.0 || g == 2.0 || g == 3.0);
+      m.motion = static_cast<int>(g);
+      return;
+    }
+    switch (t.word.letter) {
+      case 'X': m.x = value; break;
+      case 'Y': m.y = value; break;
+      case 'Z': m.z = value; break;
+      case 'F': m.f = value; break;
+      case 'I': m.i = value; break;
+      case 'J': m.j = value; break;
+      default: ok = false; break;
+    }
+  });
+  if (first || !ok) return std::nullopt;
+  return m;
+}
+
 }  // namespace core::gcode::program_reader

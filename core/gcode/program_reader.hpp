@@ -60,6 +60,30 @@ bool is_address_letter(char letter);
 // return before a feed dropped, no line after a closing feed.
 using text::for_each_line;
 
+// The same, stopping after the first line for which `each` returns false.
+template <class F>
+void for_each_line_while(std::string_view text, F&& each) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    const bool has_feed = end != std::string_view::npos;
+    if (!has_feed) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (has_feed && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!each(line)) return;
+    start = end + 1;
+  }
+}
+
+// What follows `line` (a line of `text` as the two functions above give
+// it) and its line feed.
+inline std::string_view text_after_line(std::string_view text, std::string_view line) {
+  std::size_t after = static_cast<std::size_t>(line.data() - text.data()) + line.size();
+  if (after < text.size() && text[after] == '\r' && after + 1 < text.size() && text[after + 1] == '\n') ++after;
+  if (after < text.size() && text[after] == '\n') ++after;
+  return text.substr(after);
+}
+
 // One word of a line as written: its letter in upper case and the text of
 // its number (an optional sign, digits, at most one point, at least one
 // digit). The value is read only when asked for.
@@ -91,8 +115,9 @@ enum class TokenKind { Word, Comment, Unknown, Percent };
 // mark at the start of a block.
 struct Token {
   TokenKind kind = TokenKind::Unknown;
-  WordView word;          // for a word
-  std::string_view text;  // as written: the word, the comment's inside, the fragment or "%"
+  WordView word;             // for a word
+  std::string_view text;     // as written: the word, the comment's inside, the fragment or "%"
+  std::string_view written;  // the whole piece as written, a comment with its "(" and ")" or ";"
 };
 
 namespace detail {
@@ -146,6 +171,7 @@ void for_each_token(std::string_view line, F&& each) {
     Token t;
     t.kind = TokenKind::Unknown;
     t.text = line.substr(unknown_start, end - unknown_start);
+    t.written = t.text;
     unknown_start = std::string_view::npos;
     each(static_cast<const Token&>(t));
   };
@@ -159,6 +185,7 @@ void for_each_token(std::string_view line, F&& each) {
       Token t;
       t.kind = TokenKind::Comment;
       t.text = line.substr(k + 1);
+      t.written = line.substr(k);
       each(static_cast<const Token&>(t));
       return;
     } else if (c == '(') {
@@ -168,11 +195,13 @@ void for_each_token(std::string_view line, F&& each) {
       if (close == std::string_view::npos) {
         t.kind = TokenKind::Unknown;
         t.text = line.substr(k);
+        t.written = t.text;
         each(static_cast<const Token&>(t));
         return;
       }
       t.kind = TokenKind::Comment;
       t.text = line.substr(k + 1, close - k - 1);
+      t.written = line.substr(k, close - k + 1);
       each(static_cast<const Token&>(t));
       k = close + 1;
     } else if (unknown_start != std::string_view::npos) {
@@ -181,6 +210,7 @@ void for_each_token(std::string_view line, F&& each) {
       Token t;
       t.kind = TokenKind::Percent;
       t.text = line.substr(k, 1);
+      t.written = t.text;
       each(static_cast<const Token&>(t));
       ++k;
     } else if (text::is_letter(c) && detail::is_address(text::upper(c))) {
@@ -195,6 +225,7 @@ void for_each_token(std::string_view line, F&& each) {
       t.word.letter = text::upper(c);
       t.word.number = line.substr(k + 1, n);
       t.word.text = t.text;
+      t.written = t.text;
       any_word = true;
       each(static_cast<const Token&>(t));
       k += 1 + n;
@@ -203,6 +234,16 @@ void for_each_token(std::string_view line, F&& each) {
     }
   }
   flush_unknown(line.size());
+}
+
+// Whether `piece` (a view into `line`, such as a token's `written`) has a
+// blank or an end of the line on either side of it.
+inline bool stands_alone(std::string_view line, std::string_view piece) {
+  const auto begin = static_cast<std::size_t>(piece.data() - line.data());
+  const std::size_t end = begin + piece.size();
+  const bool before = begin == 0 || core_types::blank_text::blank_before(line, begin) != 0;
+  const bool after = end == line.size() || text::blank_at(line, end) != 0;
+  return before && after;
 }
 
 // Calls `each(const WordView&)` with the words of one line, in order;
@@ -235,5 +276,18 @@ std::optional<WordView> find_word(std::string_view line, char letter);
 // these values (written "G1", "G01" or "G1.0"): 0 for a rapid, 1 for a
 // feed, 2 and 3 for arcs; none otherwise.
 std::optional<int> motion_of(std::string_view line);
+
+// A move read strictly, as the passes over made bodies need it: the
+// motion of its first word (0 to 3) and the X, Y, Z, F, I and J words after
+// it (a later word of a letter replaces an earlier one).
+struct Move {
+  int motion = 0;
+  std::optional<double> x, y, z, f, i, j;
+};
+
+// The move of a line whose first piece is a G0 to G3 word and whose every
+// other piece is an X, Y, Z, F, I or J word; none for any other line (a
+// comment or another word on it included).
+std::optional<Move> read_move(std::string_view line);
 
 }  // namespace core::gcode::program_reader

@@ -101,6 +101,10 @@ std::string tokens_of(std::string_view line) {
     out += kind;
     out += ':';
     out += t.text;
+    if (t.written != t.text) {
+      out += '=';
+      out += t.written;
+    }
   });
   return out;
 }
@@ -111,12 +115,12 @@ TEST(ProgramReader, TokensInPlaceTable) {
     const char* tokens;
   };
   const Case cases[] = {
-      {"G1 X-1.5 (cut) F300", "w:G1 w:X-1.5 c:cut w:F300"},
+      {"G1 X-1.5 (cut) F300", "w:G1 w:X-1.5 c:cut=(cut) w:F300"},
       {"g0x.5Y+2", "w:g0 w:x.5 w:Y+2"},
-      {"M3 ; on", "w:M3 c: on"},
+      {"M3 ; on", "w:M3 c: on=; on"},
       {"%", "%:%"},
       {"G0 %", "w:G0 ?:%"},
-      {"MSG(x)Y1", "?:MSG c:x w:Y1"},
+      {"MSG(x)Y1", "?:MSG c:x=(x) w:Y1"},
       {"X1.2.3", "w:X1.2 ?:.3"},
       {"(open", "?:(open"},
       {"", ""},
@@ -169,6 +173,56 @@ TEST(ProgramReader, LinesSplitAtFeeds) {
   std::vector<std::string> lines;
   for_each_line("a\r\nb\n\nc\r", [&](std::string_view l) { lines.emplace_back(l); });
   EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "", "c\r"}));
+}
+
+TEST(ProgramReader, StrictMovesTable) {
+  struct Case {
+    const char* line;
+    std::optional<int> motion;  // none: not read as a move
+    std::optional<double> x = std::nullopt, z = std::nullopt, i = std::nullopt;
+  };
+  const Case cases[] = {
+      {"G1 X1 Z-2 F300", 1, 1.0, -2.0, std::nullopt},
+      {"G02 X1 Y0 I-0.5 J0", 2, 1.0, std::nullopt, -0.5},
+      {"G0 X1 X2", 0, 2.0, std::nullopt, std::nullopt},  // a later word replaces
+      {"G1 X1 (note)", std::nullopt},
+      {"G1 X1 S100", std::nullopt},
+      {"G1 X1 @", std::nullopt},
+      {"X1 G1", std::nullopt},
+      {"G4 P1", std::nullopt},
+      {"M3", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto m = read_move(c.line);
+    ASSERT_EQ(m.has_value(), c.motion.has_value()) << c.line;
+    if (!m) continue;
+    EXPECT_EQ(m->motion, *c.motion) << c.line;
+    EXPECT_EQ(m->x, c.x) << c.line;
+    EXPECT_EQ(m->z, c.z) << c.line;
+    EXPECT_EQ(m->i, c.i) << c.line;
+  }
+}
+
+TEST(ProgramReader, PiecesStandAloneBetweenBlanksOrLineEnds) {
+  const std::string_view line = "Z-1 G1Z2 Z3x\tZ4";
+  std::vector<bool> alone;
+  for_each_word(line, [&](const WordView& w) {
+    if (w.letter == 'Z') alone.push_back(stands_alone(line, w.text));
+  });
+  EXPECT_EQ(alone, (std::vector<bool>{true, false, false, true}));
+}
+
+TEST(ProgramReader, LinesStopWhenAskedAndTheRestFollowsTheFeed) {
+  const std::string_view text = "a\r\nb\nc";
+  std::vector<std::string_view> seen;
+  for_each_line_while(text, [&](std::string_view l) {
+    seen.push_back(l);
+    return l != "b";
+  });
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(text_after_line(text, seen[0]), "b\nc");
+  EXPECT_EQ(text_after_line(text, seen[1]), "c");
 }
 
 }  // namespace program_reader_tests

@@ -1,7 +1,6 @@
 #include "core/gcode/pocket/finishing.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -13,11 +12,11 @@
 #include "core/gcode/pocket/offset_geometry.hpp"
 #include "core/gcode/pocket/robust_offset.hpp"
 #include "core/gcode/pocket/zigzag_generate.hpp"
+#include "core/gcode/program_reader.hpp"
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/boost_registration.hpp"
 #include "core/geometry/convert.hpp"
 #include "core/geometry/precision.hpp"
-#include "core_types/blank_text.hpp"
 
 namespace core::gcode::pocket {
 
@@ -55,13 +54,6 @@ double distance_to_ring_line(const PointF64& p, const RingF64& ring) {
 }
 
 std::optional<Bounds> bounds_of(const RingF64& ring) { return ring_bounds(ring); }
-
-bool parse_number(std::string_view text, double& out) {
-  if (text.empty()) return false;
-  if (text.front() == '+') text.remove_prefix(1);
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && ptr == text.data() + text.size();
-}
 
 void append_arc_line(std::string& out, bool ccw, const PointF64& end, double i, double j, const GCodeConfig& config) {
   out += ccw ? "G3 X" : "G2 X";
@@ -161,24 +153,23 @@ double finishing_unit_scale(const GCodeConfig& config) { return config.is_inch()
 
 std::optional<std::vector<PointF64>> read_back_g1_points(std::string_view moves, PointF32 start) {
   std::vector<PointF64> points{{start.x, start.y}};
-  std::size_t pos = 0;
-  while (pos < moves.size()) {
-    std::size_t end = moves.find('\n', pos);
-    if (end == std::string_view::npos) end = moves.size();
-    std::string_view line = moves.substr(pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::vector<std::string_view> words = core_types::blank_text::split(line);
-    if (words.empty() || words.front() != "G1") return std::nullopt;
+  bool all_moves = true;
+  program_reader::for_each_line_while(moves, [&](std::string_view line) {
     std::optional<double> x, y;
-    for (std::string_view word : words) {
-      double v = 0.0;
-      if (word.size() > 1 && word[0] == 'X' && parse_number(word.substr(1), v)) x = v;
-      if (word.size() > 1 && word[0] == 'Y' && parse_number(word.substr(1), v)) y = v;
+    if (program_reader::motion_of(line) == 1) {
+      program_reader::for_each_word(line, [&](const program_reader::WordView& word) {
+        if (word.letter == 'X') {
+          if (auto v = word.read()) x = v;
+        } else if (word.letter == 'Y') {
+          if (auto v = word.read()) y = v;
+        }
+      });
     }
-    if (!x || !y) return std::nullopt;
-    points.push_back({*x, *y});
-  }
+    all_moves = x && y;
+    if (all_moves) points.push_back({*x, *y});
+    return all_moves;
+  });
+  if (!all_moves) return std::nullopt;
   return points;
 }
 

@@ -1,10 +1,10 @@
 #include "core/gcode/pocket/motion_parse.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <numbers>
 
+#include "core/gcode/program_reader.hpp"
 #include "core/geometry/robust_predicates.hpp"
 #include "core_types/blank_text.hpp"
 
@@ -14,44 +14,12 @@ namespace {
 
 // --- lines and words ---------------------------------------------------------------
 
-using core_types::blank_text::for_each_word;
 using core_types::blank_text::trim;
 
 // Calls f(trimmed line) for every line of the body.
 template <class F>
 void for_each_line(std::string_view body, F&& f) {
-  while (!body.empty()) {
-    const std::size_t nl = body.find('\n');
-    std::string_view line = body.substr(0, nl);
-    f(trim(line));
-    if (nl == std::string_view::npos) break;
-    body.remove_prefix(nl + 1);
-  }
-}
-
-template <class T>
-std::optional<T> parse_number(std::string_view text) {
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && (text.front() == '-' || text.front() == '+')) return std::nullopt;
-  }
-  if (text.empty()) return std::nullopt;
-  T value{};
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-bool is_arc_line(std::string_view line, bool& clockwise) {
-  if (line.starts_with("G2") || line.starts_with("G02")) {
-    clockwise = true;
-    return true;
-  }
-  if (line.starts_with("G3") || line.starts_with("G03")) {
-    clockwise = false;
-    return true;
-  }
-  return false;
+  program_reader::for_each_line(body, [&](std::string_view line) { f(trim(line)); });
 }
 
 // The first readable word of each letter in a motion line.
@@ -61,9 +29,9 @@ struct FirstWords {
 
 FirstWords first_words(std::string_view line) {
   FirstWords w;
-  for_each_word(line, [&](std::string_view word) {
+  program_reader::for_each_word(line, [&](const program_reader::WordView& word) {
     std::optional<double>* slot = nullptr;
-    switch (word.front()) {
+    switch (word.letter) {
       case 'X': slot = &w.x; break;
       case 'Y': slot = &w.y; break;
       case 'I': slot = &w.i; break;
@@ -71,13 +39,13 @@ FirstWords first_words(std::string_view line) {
       default: return;
     }
     if (*slot) return;
-    *slot = parse_number<double>(word.substr(1));
+    *slot = word.read();
   });
   return w;
 }
 
 // Lines that are read as moves: not empty, not a comment, motion lines.
-bool is_readable_move(std::string_view line) { return !line.empty() && !line.starts_with("(") && is_motion_cmd(line); }
+bool is_readable_move(std::string_view line) { return is_motion_cmd(line); }
 
 // --- segments and obstacles ----------------------------------------------------------
 
@@ -113,21 +81,18 @@ bool segment_meets_ring(const PointF64& a, const PointF64& b, const core::geomet
 
 // --- public functions -------------------------------------------------------------------
 
-bool is_motion_cmd(std::string_view line) {
-  line = trim(line);
-  return line.size() >= 2 && line[0] == 'G' && line[1] >= '0' && line[1] <= '3';
-}
+bool is_motion_cmd(std::string_view line) { return program_reader::motion_of(line).has_value(); }
 
 std::optional<PointF32> extract_last_motion_xy(std::string_view body) {
   std::optional<PointF32> answer;
   for_each_line(body, [&](std::string_view line) {
     if (!is_motion_cmd(line)) return;
     std::optional<float> x, y;
-    for_each_word(line, [&](std::string_view word) {
-      if (word.front() == 'X') {
-        if (auto v = parse_number<float>(word.substr(1))) x = v;
-      } else if (word.front() == 'Y') {
-        if (auto v = parse_number<float>(word.substr(1))) y = v;
+    program_reader::for_each_word(line, [&](const program_reader::WordView& word) {
+      if (word.letter == 'X') {
+        if (auto v = word.read_float()) x = v;
+      } else if (word.letter == 'Y') {
+        if (auto v = word.read_float()) y = v;
       }
     });
     if (x && y) answer = PointF32{*x, *y};
@@ -270,8 +235,9 @@ std::optional<PolygonF64> polygon_from_profile_gcode_with_arc_budget(std::string
     FirstWords w = first_words(line);
     if (!w.x || !w.y) return;
     const PointF64 end{*w.x, *w.y};
-    bool clockwise = false;
-    if (is_arc_line(line, clockwise)) {
+    const int motion = program_reader::motion_of(line).value_or(-1);
+    if (motion == 2 || motion == 3) {
+      const bool clockwise = motion == 2;
       const PointF64 centre{cur.x + w.i.value_or(0.0), cur.y + w.j.value_or(0.0)};
       append_linearized_arc_points_with_budget(points, clockwise, arc_budget, cur, end, centre, chord);
     } else {

@@ -38,6 +38,7 @@ struct ProfilePath {
 // Paths that may be cut one after another with links inside the pocket.
 using PathGroup = std::vector<ProfilePath>;
 
+// Whether the first word of the line is G0, G1, G2 or G3.
 bool is_motion_cmd(std::string_view line);
 
 // The X and Y of the last motion line that carries both (the last

@@ -26,8 +26,9 @@ TEST(MotionParse, MotionLines) {
     bool motion;
   };
   const Case cases[] = {
-      {"G1 X1 Y2", true},   {"G17", true},          {"  G00 X1", true}, {"G3", true},   {"g1 X1 Y2", false},
+      {"G1 X1 Y2", true},   {"G17", false},         {"  G00 X1", true}, {"G3", true},   {"g1 X1 Y2", true},
       {"(G1 X1 Y2)", false}, {"G4 P1", false},       {"G", false},       {"", false},    {"M3 S1000", false},
+      {"G10 L2", false},    {"G2.0 X1", true},
   };
   for (const Case& c : cases) EXPECT_EQ(is_motion_cmd(c.line), c.motion) << c.line;
 }
@@ -44,7 +45,8 @@ TEST(MotionParse, LastMotionPoint) {
       {"later word replaces", "G1 X1 X2 Y3\n", PointF32{2, 3}},
       {"unreadable word ignored", "G1 X5 Y6\nG1 Xabc Y7\n", PointF32{5, 6}},
       {"carriage returns, no final line feed", "G0 X1 Y1\r\nG2 X-1.5 Y0.25 I1 J0", PointF32{-1.5f, 0.25f}},
-      {"lower-case move", "G1 X1 Y1\ng1 X9 Y9\n", PointF32{1, 1}},
+      {"lower-case move", "G1 X1 Y1\ng1 x9 Y9\n", PointF32{9, 9}},
+      {"G17 is no move", "G1 X1 Y1\nG17 X9 Y9\n", PointF32{1, 1}},
       {"empty", "", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(extract_last_motion_xy(c.body), c.end) << c.name;

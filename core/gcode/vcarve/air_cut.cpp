@@ -91,42 +91,11 @@ std::optional<SimTool> parse_tool(std::string_view line) {
 }
 
 std::optional<SimMotion> parse_motion(std::string_view line) {
-  SimMotion m;
-  bool first = true;
-  bool ok = true;
-  program_reader::for_each_token(line, [&](const program_reader::Token& t) {
-    if (!ok) return;
-    if (t.kind != program_reader::TokenKind::Word) {
-      ok = false;
-      return;
-    }
-    const program_reader::WordView& w = t.word;
-    const std::optional<double> value = w.read();
-    if (!value) {
-      ok = false;
-      return;
-    }
-    if (first) {
-      first = false;
-      const SimMotion::Kind kinds[] = {SimMotion::Kind::Rapid, SimMotion::Kind::Feed, SimMotion::Kind::Clockwise,
-                                       SimMotion::Kind::CounterClockwise};
-      const double g = *value;
-      ok = w.letter == 'G' && (g == 0.0 || g == 1.0 || g == 2.0 || g == 3.0);
-      if (ok) m.kind = kinds[static_cast<int>(g)];
-      return;
-    }
-    switch (w.letter) {
-      case 'X': m.x = value; break;
-      case 'Y': m.y = value; break;
-      case 'Z': m.z = value; break;
-      case 'F': m.f = value; break;
-      case 'I': m.i = value; break;
-      case 'J': m.j = value; break;
-      default: ok = false; break;
-    }
-  });
-  if (first || !ok) return std::nullopt;
-  return m;
+  const std::optional<program_reader::Move> move = program_reader::read_move(line);
+  if (!move) return std::nullopt;
+  static constexpr SimMotion::Kind kKinds[] = {SimMotion::Kind::Rapid, SimMotion::Kind::Feed,
+                                               SimMotion::Kind::Clockwise, SimMotion::Kind::CounterClockwise};
+  return SimMotion{kKinds[move->motion], move->x, move->y, move->z, move->f, move->i, move->j};
 }
 
 // ---------------------------------------------------------------------------

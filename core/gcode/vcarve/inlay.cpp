@@ -12,6 +12,7 @@
 
 #include "core/gcode/gcode_text.hpp"
 #include "core/gcode/generation_fault.hpp"
+#include "core/gcode/program_reader.hpp"
 #include "core/gcode/tool_comments.hpp"
 #include "core/gcode/vcarve/air_cut.hpp"
 #include "core/gcode/vcarve/region_plan.hpp"
@@ -315,34 +316,30 @@ namespace detail {
 std::string shift_z_words(std::string_view text, float h, unsigned decimals) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  for (const std::string_view line : split_body_lines(text)) {
-    if (!line.empty() && line.front() == '(') {
+  program_reader::for_each_line(text, [&](std::string_view line) {
+    if (program_reader::starts_with_comment(line)) {
       out += line;
       out += '\n';
-      continue;
+      return;
     }
-    using core::gcode::text::skip_blanks;
-    bool first = true;
-    for (std::size_t at = skip_blanks(line, 0); at < line.size(); at = skip_blanks(line, at)) {
-      const std::size_t end = core::gcode::text::word_end(line, at);
-      const std::string_view word = line.substr(at, end - at);
-      at = end;
-      if (!first) out += ' ';
-      first = false;
-      float value = 0.0f;
-      if (word.size() > 1 && word.front() == 'Z') {
-        const char* last = word.data() + word.size();
-        const auto parsed = std::from_chars(word.data() + 1, last, value);
-        if (parsed.ec == std::errc() && parsed.ptr == last && value <= 0.0f) {
+    // Pieces keep their text; a run of blanks between two becomes one blank.
+    const char* last_end = nullptr;
+    program_reader::for_each_token(line, [&](const program_reader::Token& t) {
+      if (last_end && last_end != t.written.data()) out += ' ';
+      last_end = t.written.data() + t.written.size();
+      if (t.kind == program_reader::TokenKind::Word && t.word.letter == 'Z' &&
+          program_reader::stands_alone(line, t.written)) {
+        const std::optional<float> value = t.word.read_float();
+        if (value && *value <= 0.0f) {
           out += 'Z';
-          append_fixed(out, static_cast<double>(value - h), decimals);
-          continue;
+          append_fixed(out, static_cast<double>(*value - h), decimals);
+          return;
         }
       }
-      out += word;
-    }
+      out += t.written;
+    });
     out += '\n';
-  }
+  });
   return out;
 }
 

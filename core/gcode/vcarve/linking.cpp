@@ -1,7 +1,6 @@
 #include "core/gcode/vcarve/linking.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -9,6 +8,7 @@
 #include "core/document/toolpath/tool_info.hpp"
 #include "core/gcode/gcode.hpp"
 #include "core/gcode/gcode_text.hpp"
+#include "core/gcode/program_reader.hpp"
 #include "core/gcode/vcarve/edge_index.hpp"
 
 namespace core::gcode::vcarve {
@@ -22,24 +22,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 using core::gcode::text::trim;
 using core::gcode::text::trim_start;
 
-std::optional<double> number(std::string_view s) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  double v = 0.0;
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
-  return v;
-}
-
 enum class Motion { Rapid, Feed, Clockwise, Counterclockwise };
-
-std::optional<Motion> motion_of(std::string_view w) {
-  if (w == "G0" || w == "G00") return Motion::Rapid;
-  if (w == "G1" || w == "G01") return Motion::Feed;
-  if (w == "G2" || w == "G02") return Motion::Clockwise;
-  if (w == "G3" || w == "G03") return Motion::Counterclockwise;
-  return std::nullopt;
-}
 
 struct Parser {
   double top;
@@ -63,7 +46,7 @@ struct Parser {
   // False: give up.
   bool line(std::string_view raw) {
     const std::string_view t = trim(raw);
-    if (t.empty() || t.front() == '(' || t.front() == ';') {
+    if (t.empty() || program_reader::starts_with_comment(t)) {
       const std::string_view l = trim_start(raw);
       if (l.size() >= 15 && l.substr(0, 15) == "(V-carve region") {
         finish();
@@ -76,26 +59,12 @@ struct Parser {
       }
       return true;
     }
-    std::vector<std::string_view> words;
-    core::gcode::text::for_each_word(t, [&](std::string_view w) { words.push_back(w); });
-    const std::optional<Motion> motion = motion_of(words.front());
-    if (!motion) return false;
+    const std::optional<program_reader::Move> move = program_reader::read_move(t);
+    if (!move) return false;
+    const auto motion = std::optional<Motion>(static_cast<Motion>(move->motion));
     const bool arc = *motion == Motion::Clockwise || *motion == Motion::Counterclockwise;
-    std::optional<double> x, y, z, ci, cj;
-    for (std::size_t k = 1; k < words.size(); ++k) {
-      const char letter = words[k].front();
-      const std::optional<double> v = number(words[k].substr(1));
-      if (!v) return false;
-      switch (letter) {
-        case 'X': x = v; break;
-        case 'Y': y = v; break;
-        case 'Z': z = v; break;
-        case 'F': break;
-        case 'I': if (!arc) return false; ci = v; break;
-        case 'J': if (!arc) return false; cj = v; break;
-        default: return false;
-      }
-    }
+    if (!arc && (move->i || move->j)) return false;
+    const std::optional<double> x = move->x, y = move->y, z = move->z, ci = move->i, cj = move->j;
     if (*motion == Motion::Rapid) {
       finish();
       if (z) {
@@ -162,14 +131,9 @@ std::optional<ParsedRegion> parse_region_passes(std::string_view text, const VCa
   Parser parser{static_cast<double>(settings.top_z()), {}, {}};
   parser.result.highest_rapid_z = -kInf;
   parser.result.stages.emplace_back();
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t nl = text.find('\n', at);
-    std::string_view line = text.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
-    at = nl == std::string_view::npos ? text.size() : nl + 1;
-    if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!parser.line(line)) return std::nullopt;
-  }
+  bool read = true;
+  program_reader::for_each_line_while(text, [&](std::string_view line) { return read = parser.line(line); });
+  if (!read) return std::nullopt;
   parser.finish();
   if (!std::isfinite(parser.result.highest_rapid_z)) return std::nullopt;
   const bool any = std::any_of(parser.result.stages.begin(), parser.result.stages.end(),

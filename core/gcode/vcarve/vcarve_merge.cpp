@@ -63,40 +63,13 @@ class Merger {
       close_run();
       return true;
     }
-    bool good = true;
-    bool is_first = true;
-    std::array<double, 3> next = position_;
-    std::optional<double> feed;
-    bool straight = false;
-    program_reader::for_each_token(line, [&](const program_reader::Token& t) {
-      if (!good) return;
-      const std::optional<double> value =
-          t.kind == program_reader::TokenKind::Word ? t.word.read() : std::nullopt;
-      if (!value) {
-        good = false;
-        return;
-      }
-      const char letter = t.word.letter;
-      if (is_first) {
-        is_first = false;
-        const double g = *value;
-        good = letter == 'G' && (g == 0.0 || g == 1.0 || g == 2.0 || g == 3.0);
-        straight = good && g == 1.0;
-        return;
-      }
-      switch (letter) {
-        case 'X': next[0] = *value; break;
-        case 'Y': next[1] = *value; break;
-        case 'Z': next[2] = *value; break;
-        case 'F': feed = *value; break;
-        case 'I':
-        case 'J':
-          if (straight) good = false;
-          break;
-        default: good = false;
-      }
-    });
-    if (!good) return false;
+    const std::optional<program_reader::Move> move = program_reader::read_move(line);
+    if (!move) return false;
+    const bool straight = move->motion == 1;
+    if (straight && (move->i || move->j)) return false;
+    const std::array<double, 3> next{move->x.value_or(position_[0]), move->y.value_or(position_[1]),
+                                     move->z.value_or(position_[2])};
+    const std::optional<double> feed = move->f;
 
     if (!straight) {
       position_ = next;
