@@ -1,8 +1,6 @@
 #include "core/shape_geometry/shape_fill.hpp"
 
 #include <atomic>
-#include <cctype>
-#include <charconv>
 #include <cmath>
 #include <mutex>
 #include <numbers>
@@ -14,7 +12,6 @@
 #include "core/geometry/arc_sweep.hpp"
 #include "core/geometry/convert.hpp"
 #include "core/geometry/stable_hash.hpp"
-#include "core_types/blank_text.hpp"
 #include "core_types/work_limits.hpp"
 
 namespace core::shape_fill {
@@ -37,14 +34,14 @@ std::vector<PolygonF64> compute_fill(const Shape& shape, Unit unit) {
     return core::gcode::profile::text_profile::laser_text_fill_polygons(shape, settings.unit_text, false, 0.0f);
   }
   if (const OnLineCutRoute route = installed_route.load()) {
-    std::string text;
+    std::optional<std::vector<PointF32>> ring;
     try {
-      text = route(shape, settings);
+      ring = route(shape, settings);
     } catch (...) {
       // A writer that faults leaves the shape to its fill from the geometry:
       // a fill is asked for by drawing operations that must not fail.
     }
-    if (auto ring = gcode_xy_to_point_ring_stripped(text); ring && ring->size() > 2) {
+    if (ring && ring->size() > 2) {
       PolygonF64 p;
       p.exterior.reserve(ring->size() + 1);
       for (const PointF32& q : *ring) p.exterior.push_back({q.x, q.y});
@@ -119,16 +116,6 @@ PointF32 turn_f32(float x, float y, float cx, float cy, float angle) {
 // that many; a corner count beyond it could not be held in memory and looks
 // like a circle.
 using core_types::work_limits::kMaxPolygonSides;
-
-// Parses the rest of a word as a 32-bit float; nothing when it is not a number.
-std::optional<float> parse_number(std::string_view s) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  float v = 0;
-  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
-  return v;
-}
 
 }  // namespace
 
@@ -274,73 +261,6 @@ std::vector<PointF32> sample_g2g3_arc_to_points(bool clockwise, std::uint32_t se
     out.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
   }
   return out;
-}
-
-std::optional<std::vector<PointF32>> gcode_xy_to_point_ring_stripped(std::string_view text) {
-  std::vector<PointF32> pts;
-  int mode = 1;
-  PointF32 cur{0.0f, 0.0f};
-  namespace blank_text = core_types::blank_text;
-  bool after_rapid = false;
-  // Where the cut began when a rapid brought the tool there.
-  std::optional<PointF32> cut_start;
-
-  std::size_t pos = 0;
-  while (pos <= text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    if (nl == std::string_view::npos) nl = text.size();
-    std::string_view line = text.substr(pos, nl - pos);
-    pos = nl + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = blank_text::trim(line);
-    if (line.empty() || line.front() == '(' || line.front() == ';') {
-      if (nl == text.size()) break;
-      continue;
-    }
-
-    std::optional<float> x, y;
-    float i = 0.0f, j = 0.0f;
-    blank_text::for_each_word(line, [&](std::string_view word) {
-      const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(word.front())));
-      const std::optional<float> v = parse_number(word.substr(1));
-      if (!v) return;
-      switch (letter) {
-        case 'G':
-          if (*v >= 0.0f && *v <= 3.0f) mode = static_cast<int>(std::lround(*v));
-          break;
-        case 'I': i = *v; break;
-        case 'J': j = *v; break;
-        case 'X': x = *v; break;
-        case 'Y': y = *v; break;
-        default: break;
-      }
-    });
-
-    const PointF32 target{x.value_or(cur.x), y.value_or(cur.y)};
-    if (mode >= 1 && mode <= 3 && pts.empty() && after_rapid) cut_start = cur;
-    after_rapid = mode == 0;
-    if (mode == 1) {
-      pts.push_back(target);
-    } else if (mode == 2 || mode == 3) {
-      std::vector<PointF32> arc = sample_g2g3_arc_to_points(mode == 2, 20, cur, target, i, j);
-      pts.insert(pts.end(), arc.begin(), arc.end());
-    }
-    cur = target;
-    if (nl == text.size()) break;
-  }
-
-  auto near = [](PointF32 a, PointF32 b) { return std::fabs(a.x - b.x) <= 0.0001f && std::fabs(a.y - b.y) <= 0.0001f; };
-  // A cut that does not come back to where it began (an open path) keeps
-  // its first point; a closed one needs it only once, as its last.
-  if (cut_start && !pts.empty() && !near(pts.back(), *cut_start)) pts.insert(pts.begin(), *cut_start);
-  if (pts.size() < 3) return std::nullopt;
-  const PointF32 first = pts.front(), last = pts.back();
-  if (near(last, first)) {
-    pts.pop_back();
-    if (pts.size() == 2) return std::nullopt;
-  }
-  pts.push_back(pts.front());
-  return pts;
 }
 
 namespace detail {

@@ -32,12 +32,6 @@ std::vector<PolygonF64> shape_fill_polygons_for_boolean(const core::drawing::Sha
 // are not applied; arcs, text, raster images and 3D models give none.
 std::vector<PolygonF64> primitive_shape_fill_polygons(const core::drawing::Shape& shape);
 
-// The ring traced by the G0 to G3 moves of motion text (X, Y, I, J words),
-// closed; nothing for fewer than 3 points. Rapid moves go to their target
-// without adding a point, except that a cut which starts from a rapid's
-// target and does not end there (an open path) begins the ring with it.
-std::optional<std::vector<PointF32>> gcode_xy_to_point_ring_stripped(std::string_view text);
-
 // Points along a G2 (clockwise) or G3 arc from start to end about
 // start + (i, j), start excluded. A start equal to the end gives a full turn.
 std::vector<PointF32> sample_g2g3_arc_to_points(bool clockwise, std::uint32_t segments, PointF32 start,
@@ -49,12 +43,14 @@ std::vector<PointF32> sample_g2g3_arc_to_points(bool clockwise, std::uint32_t se
 // on, the bridge's two switches off.
 core::laser::LaserOutputSettings fill_laser_settings(core_types::units::Unit unit);
 
-// The route by which a fill gets the laser motion text of a shape's on-line
-// cut. The CNC writers live in the G-code layer, above this one, which
-// installs its bridge here when the program starts; while no route is
+// The route by which a fill gets the ring traced by a shape's on-line laser
+// cut (closed, as its last point repeats its first), or nothing. The CNC
+// writers and the program reader live in the G-code layer, above this one,
+// which installs the route here when the program starts; while no route is
 // installed, every kind that would be traced from its cut takes the fill
 // computed from its geometry.
-using OnLineCutRoute = std::string (*)(const core::drawing::Shape&, const core::laser::LaserOutputSettings&);
+using OnLineCutRoute = std::optional<std::vector<PointF32>> (*)(const core::drawing::Shape&,
+                                                                const core::laser::LaserOutputSettings&);
 void set_on_line_cut_route(OnLineCutRoute route);
 OnLineCutRoute on_line_cut_route();
 

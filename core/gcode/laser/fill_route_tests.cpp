@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/gcode/laser/cnc_bridge.hpp"
+#include "core/gcode/laser/fill_route.hpp"
 #include "core/shape_geometry/shape_fill.hpp"
 
 namespace core::shape_fill {
@@ -18,6 +19,7 @@ using core::drawing::Shape;
 using core::geometry::PointF64;
 using core::geometry::RingF64;
 using core_types::units::Unit;
+using core::laser::fill_route::gcode_xy_to_point_ring_stripped;
 
 // The fill the route gives: the bridge's text read back as a closed ring.
 RingF64 traced_ring(const Shape& shape, Unit unit) {
@@ -69,7 +71,7 @@ std::vector<Shape> traced_kinds() {
 }
 
 TEST(FillRoute, TheBridgeIsInstalled) {
-  EXPECT_EQ(on_line_cut_route(), &core::laser::cnc_bridge::on_line_cnc_path_xy_stripped_for_raster);
+  EXPECT_EQ(on_line_cut_route(), &core::laser::fill_route::on_line_cut_ring);
 }
 
 TEST(FillRoute, EveryTracedKindIsFilledFromItsCut) {
@@ -152,6 +154,69 @@ TEST(FillRoute, FillSettingsCarryEveryFixedValue) {
                           s.spare_switch}),
               (std::array{false, false, true, true, false, false}));
   }
+}
+
+TEST(GcodeRing, RapidsMoveWithoutAddingPoints) {
+  auto r = gcode_xy_to_point_ring_stripped("G0 X0 Y0\nG1 X10\nG1 Y10\nG1 X0\nG1 Y0\n");
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, (std::vector<PointF32>{{10, 0}, {10, 10}, {0, 10}, {0, 0}, {10, 0}}));
+
+  auto closed = gcode_xy_to_point_ring_stripped("G1 X0 Y0\r\nG1 X10 Y0\n  G1 X10 Y10  \nG1 X0 Y0");
+  ASSERT_TRUE(closed.has_value());
+  EXPECT_EQ(*closed, (std::vector<PointF32>{{0, 0}, {10, 0}, {10, 10}, {0, 0}}));
+
+  // No G word: mode 1 from the first line; comments, blank lines and other
+  // words are passed over.
+  auto plain = gcode_xy_to_point_ring_stripped("(outline)\n; note\n\nx0 y0 z-1\nX10 Y0 F500\nX10 Y10 Sabc\n");
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_EQ(*plain, (std::vector<PointF32>{{0, 0}, {10, 0}, {10, 10}, {0, 0}}));
+
+  EXPECT_FALSE(gcode_xy_to_point_ring_stripped("G1 X0 Y0\nG1 X10 Y0\n").has_value());
+  EXPECT_FALSE(gcode_xy_to_point_ring_stripped("G0 X0 Y0\nG1 X10 Y0\n").has_value());
+  EXPECT_FALSE(gcode_xy_to_point_ring_stripped("G1 X0 Y0\nG1 X10 Y0\nG1 X0 Y0.00005\n").has_value());
+  EXPECT_FALSE(gcode_xy_to_point_ring_stripped("").has_value());
+}
+
+TEST(GcodeRing, AnOpenCutKeepsThePointItStartedFrom) {
+  // The rapid's target is where the cut began; an open cut does not come
+  // back to it, so without it the ring would lose a corner.
+  struct Case {
+    const char* name;
+    const char* text;
+    std::vector<PointF32> ring;
+  };
+  const Case cases[] = {
+      {"three points", "G0 X0 Y0\nG1 X10 Y0\nG1 X10 Y10\n", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}},
+      {"four points", "G0 X0 Y0 S0\nG1 X10 Y0 S200\nG1 X10 Y10\nG1 X0 Y10\n",
+       {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}},
+      {"only the last rapid counts", "G0 X7 Y7\nG0 X0 Y0\nG1 X10 Y0\nG1 X10 Y10\n",
+       {{0, 0}, {10, 0}, {10, 10}, {0, 0}}},
+      {"an arc from the rapid", "G0 X0 Y0\nG1 X10 Y0\nG3 X10 Y10 I0 J5\nG1 X0 Y10\n", {}},
+  };
+  for (const Case& c : cases) {
+    auto r = gcode_xy_to_point_ring_stripped(c.text);
+    ASSERT_TRUE(r.has_value()) << c.name;
+    if (c.ring.empty()) {
+      ASSERT_GT(r->size(), 20u) << c.name;
+      EXPECT_EQ(r->front(), (PointF32{0, 0})) << c.name;
+      EXPECT_EQ((*r)[1], (PointF32{10, 0})) << c.name;
+      EXPECT_EQ((*r)[r->size() - 2], (PointF32{0, 10})) << c.name;
+    } else {
+      EXPECT_EQ(*r, c.ring) << c.name;
+    }
+  }
+}
+
+TEST(GcodeRing, FullCircleArc) {
+  auto r = gcode_xy_to_point_ring_stripped("G2 X0 Y0 I5 J0");
+  ASSERT_TRUE(r.has_value());
+  ASSERT_EQ(r->size(), 21u);
+  EXPECT_NEAR((*r)[19].x, 0, 1e-4);
+  EXPECT_NEAR((*r)[19].y, 0, 1e-4);
+  EXPECT_EQ(r->back(), r->front());
+  // Clockwise about (5, 0) from (0, 0): the first points go up.
+  EXPECT_GT((*r)[0].y, 0);
+
 }
 
 }  // namespace fill_route_tests
