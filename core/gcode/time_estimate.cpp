@@ -1,7 +1,6 @@
 #include "core/gcode/time_estimate.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,7 +8,7 @@
 #include <system_error>
 
 #include "core/gcode/gcode_text.hpp"
-#include "core/gcode/line_comments.hpp"
+#include "core/gcode/program_reader.hpp"
 
 namespace core::gcode::time_estimate {
 
@@ -17,9 +16,6 @@ namespace core::gcode::time_estimate {
 
 namespace {
 
-using core::gcode::text::is_letter;
-using core::gcode::text::read_float;
-using core::gcode::text::upper;
 
 struct StoredLimits {
   std::mutex mutex;
@@ -68,40 +64,6 @@ namespace {
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr float kTwoPi = 6.2831855f;
 
-struct Word {
-  char letter;
-  float value;
-};
-
-// The words of a cleaned line: blank-separated, and a blank-separated word
-// with two or more letters cut at each letter (characters before its first
-// letter dropped).
-std::vector<Word> line_words(std::string_view line) {
-  std::vector<Word> words;
-  auto add_piece = [&](std::string_view piece) {
-    if (piece.empty()) return;
-    if (const std::optional<float> value = read_float(piece.substr(1))) {
-      words.push_back({upper(piece.front()), *value});
-    }
-  };
-  core::gcode::text::for_each_word(line, [&](std::string_view word) {
-    const auto letters = std::count_if(word.begin(), word.end(), is_letter);
-    if (letters < 2) {
-      add_piece(word);
-      return;
-    }
-    std::size_t p = 0;
-    while (p < word.size() && !is_letter(word[p])) ++p;
-    while (p < word.size()) {
-      std::size_t q = p + 1;
-      while (q < word.size() && !is_letter(word[q])) ++q;
-      add_piece(word.substr(p, q - p));
-      p = q;
-    }
-  });
-  return words;
-}
-
 struct MotionSegment {
   std::size_t line = 0;
   float length = 0.0f;
@@ -131,9 +93,30 @@ class Reader {
         stream_rate_(limits.stream_rate ? std::optional<float>(std::max(*limits.stream_rate, 1.0f))
                                         : std::nullopt) {}
 
-  void read_line(std::string_view raw) {
-    const std::string line = line_comments::strip_comments(raw);
-    if (line.empty() || line.front() == '%') return;
+  void read_line(std::string_view line) {
+    // The pieces that are not comments: where the first begins (a tape mark
+    // there leaves the line out), where the last ends, and the comments
+    // between them, which a sender does not send.
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    bool tape_mark = false;
+    std::size_t comments_inside = 0;
+    std::size_t comments_pending = 0;
+    program_reader::for_each_token(line, [&](const program_reader::Token& t) {
+      if (t.kind == program_reader::TokenKind::Comment) {
+        if (begin) comments_pending += t.written.size();
+        return;
+      }
+      if (!begin) {
+        begin = t.written.data();
+        tape_mark = t.kind == program_reader::TokenKind::Percent;
+      }
+      end = t.written.data() + t.written.size();
+      comments_inside += comments_pending;
+      comments_pending = 0;
+    });
+    if (!begin || tape_mark) return;
+    const std::size_t sent = static_cast<std::size_t>(end - begin) - comments_inside;
     const std::size_t index = counted_++;
 
     std::array<std::optional<float>, 3> axes;
@@ -141,7 +124,13 @@ class Reader {
     float j_word = 0.0f;
     bool dwell_line = false;
     float dwell = 0.0f;
-    for (const Word& w : line_words(line)) {
+    program_reader::for_each_word(line, [&](const program_reader::WordView& word) {
+      const std::optional<float> value = word.read_float();
+      if (!value) return;
+      const struct {
+        char letter;
+        float value;
+      } w{word.letter, *value};
       switch (w.letter) {
         case 'F':
           feed_ = scale_ * w.value;
@@ -179,9 +168,9 @@ class Reader {
         case 'J': j_word = w.value; break;
         default: break;
       }
-    }
+    });
 
-    const float transfer = stream_rate_ ? static_cast<float>(line.size() + 1) / *stream_rate_ : 0.0f;
+    const float transfer = stream_rate_ ? static_cast<float>(sent + 1) / *stream_rate_ : 0.0f;
     if (dwell_line) {
       MotionSegment s;
       s.line = index;
@@ -336,15 +325,7 @@ float segment_time(const MotionSegment& s, float entry, float exit) {
 
 JobTimeEstimate estimate_job_time(std::string_view gcode, const MachineLimits& limits) {
   Reader reader(limits);
-  std::size_t start = 0;
-  while (start < gcode.size()) {
-    std::size_t end = gcode.find('\n', start);
-    if (end == std::string_view::npos) end = gcode.size();
-    std::string_view line = gcode.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    reader.read_line(line);
-    start = end + 1;
-  }
+  program_reader::for_each_line(gcode, [&](std::string_view line) { reader.read_line(line); });
 
   const std::vector<MotionSegment>& segments = reader.segments();
   const std::vector<float> entry = plan_entry_speeds(segments, std::max<std::size_t>(limits.planner_blocks, 1));

@@ -1,14 +1,12 @@
 #include "core/gcode/work_limits.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <system_error>
 #include <variant>
 
 #include "core/gcode/comment_text.hpp"
 #include "core/gcode/gcode_text.hpp"
-#include "core/gcode/line_comments.hpp"
+#include "core/gcode/program_reader.hpp"
 
 namespace core::gcode::work_limits {
 
@@ -26,35 +24,29 @@ std::string with_skipped_line(std::string_view text, std::string_view line) {
   return out;
 }
 
-namespace {
-
-// Whether the number of a word reaches beyond the machine; one too large for
-// a double does.
-bool value_beyond_machine(std::string_view value, bool inch) {
-  if (const std::optional<double> v = text::read_double(value)) return is_beyond_machine_reach(*v, inch);
-  if (!value.empty() && value.front() == '+') value.remove_prefix(1);
-  double ignored = 0.0;
-  return std::from_chars(value.data(), value.data() + value.size(), ignored).ec == std::errc::result_out_of_range;
-}
-
-}  // namespace
-
 bool body_reaches_beyond_machine(std::string_view body, bool inch) {
   bool beyond = false;
-  const auto check_word = [&](std::string_view word) {
-    const char letter = text::upper(word.front());
-    if (letter != 'X' && letter != 'Y' && letter != 'Z' && letter != 'I' && letter != 'J') return;
-    beyond = beyond || value_beyond_machine(word.substr(1), inch);
-  };
-  text::for_each_line(body, [&](std::string_view line) {
+  program_reader::for_each_line(body, [&](std::string_view line) {
     if (beyond) return;
-    // Only a line with a comment is copied to take it out; lines of motion
-    // seldom hold one.
-    if (line.find('(') == std::string_view::npos && line.find(';') == std::string_view::npos) {
-      text::for_each_word(line, check_word);
-    } else {
-      text::for_each_word(line_comments::strip_comments(line), check_word);
-    }
+    // An axis word whose number runs straight on into text that is no word
+    // ("X1e39") is read by no controller as written: it counts as beyond,
+    // so that no reading of it is taken for a coordinate.
+    const char* axis_end = nullptr;
+    program_reader::for_each_token(line, [&](const program_reader::Token& t) {
+      if (beyond) return;
+      if (t.kind == program_reader::TokenKind::Unknown && t.written.data() == axis_end) {
+        beyond = true;
+        return;
+      }
+      axis_end = nullptr;
+      if (t.kind != program_reader::TokenKind::Word) return;
+      const char letter = t.word.letter;
+      if (letter != 'X' && letter != 'Y' && letter != 'Z' && letter != 'I' && letter != 'J') return;
+      // A number too large for a double reaches beyond any machine.
+      const std::optional<double> v = t.word.read();
+      beyond = !v || is_beyond_machine_reach(*v, inch);
+      axis_end = t.written.data() + t.written.size();
+    });
   });
   return beyond;
 }

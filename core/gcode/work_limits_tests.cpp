@@ -330,7 +330,7 @@ TEST(WorkLimits, RefusalLinesAreFoundAgainAndCannotEndEarly) {
 
 TEST(WorkLimits, BodiesReachingBeyondAnyMachine) {
   const struct {
-    const char* body;
+    std::string body;
     bool inch;
     bool beyond;
   } cases[] = {
@@ -346,6 +346,10 @@ TEST(WorkLimits, BodiesReachingBeyondAnyMachine) {
       {"(X1000000 in a comment)\nG1 X1 ; X1000000 after a semicolon\nG1 Y2\n", false, false},
       {"M3 S1000000\nG4 P1000000\nG1 F1000000 X1\n", false, false},
       {"G1 Xnan\n", false, false},
+      {"G1 X" + std::string(400, '9') + "\n", false, true},
+      {"G1 X1abc\n", false, true},  // no controller reads the coordinate as written
+      {"G1 X1 abc\n", false, false},
+      {"G1 X1(c)\n", false, false},
   };
   for (const auto& c : cases) EXPECT_EQ(body_reaches_beyond_machine(c.body, c.inch), c.beyond) << c.body;
 }
