@@ -1,14 +1,12 @@
 #include "core/gcode/keep_out.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <system_error>
 #include <variant>
 
 #include "core/document/project/project.hpp"
 #include "core/gcode/gcode_text.hpp"
-#include "core/gcode/line_comments.hpp"
+#include "core/gcode/program_reader.hpp"
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/precision.hpp"
 #include "core/shape_geometry/shape_fill.hpp"
@@ -18,45 +16,25 @@ namespace core::keep_out {
 using core::geometry::PointF64;
 using core::geometry::RingF64;
 using core::geometry::RingPosition;
+namespace program_reader = core::gcode::program_reader;
 
 // --- replaying a body ------------------------------------------------------------
 
 namespace {
-
-using core::gcode::text::is_letter;
-using core::gcode::text::read_float;
-using core::gcode::text::upper;
 
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kDegreesPerRadian = 57.29578f;
 
 class Replay {
  public:
-  void read_line(std::string_view raw) {
-    const std::string cleaned = core::gcode::line_comments::strip_comments(raw);
-    if (cleaned.empty()) return;
-    // White space goes; every letter starts a word.
-    std::string packed;
-    packed.reserve(cleaned.size());
-    for (std::size_t k = 0; k < cleaned.size();) {
-      if (const std::size_t n = core::gcode::text::blank_at(cleaned, k)) {
-        k += n;
-      } else {
-        packed += cleaned[k++];
-      }
-    }
+  void read_line(std::string_view line) {
     std::array<std::optional<float>, 3> axes;
     float i_word = 0.0f;
     float j_word = 0.0f;
-    std::size_t p = 0;
-    while (p < packed.size()) {
-      std::size_t q = p + 1;
-      while (q < packed.size() && !is_letter(packed[q])) ++q;
-      const std::string_view word = std::string_view(packed).substr(p, q - p);
-      p = q;
-      const std::optional<float> value = read_float(word.substr(1));
-      if (!value) continue;
-      switch (upper(word.front())) {
+    program_reader::for_each_word(line, [&](const program_reader::WordView& word) {
+      const std::optional<float> value = word.read_float();
+      if (!value) return;
+      switch (word.letter) {
         case 'G': {
           const float g = std::round(*value);
           if (g == 0.0f || g == 1.0f || g == 2.0f || g == 3.0f) {
@@ -85,7 +63,7 @@ class Replay {
         case 'J': j_word = *value; break;
         default: break;
       }
-    }
+    });
     if (!axes[0] && !axes[1] && !axes[2]) return;
 
     std::array<float, 3> target = position_;
@@ -152,15 +130,7 @@ class Replay {
 
 std::vector<KeepOutMove> moves_from_gcode(std::string_view body) {
   Replay replay;
-  std::size_t start = 0;
-  while (start < body.size()) {
-    std::size_t end = body.find('\n', start);
-    if (end == std::string_view::npos) end = body.size();
-    std::string_view line = body.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    replay.read_line(line);
-    start = end + 1;
-  }
+  program_reader::for_each_line(body, [&](std::string_view line) { replay.read_line(line); });
   return replay.take();
 }
 
