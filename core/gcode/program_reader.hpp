@@ -75,6 +75,19 @@ void for_each_line_while(std::string_view text, F&& each) {
   }
 }
 
+// Calls `each` with every line of `text` as written, its line feed
+// included (the last line has none when the text does not end with one).
+template <class F>
+void for_each_line_with_feed(std::string_view text, F&& each) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t feed = text.find('\n', start);
+    const std::size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
+    each(text.substr(start, end - start));
+    start = end;
+  }
+}
+
 // What follows `line` (a line of `text` as the two functions above give
 // it) and its line feed.
 inline std::string_view text_after_line(std::string_view text, std::string_view line) {

@@ -2,36 +2,13 @@
 
 #include <limits>
 
-#include "core/gcode/gcode_text.hpp"
+#include "core/gcode/program_reader.hpp"
 
 namespace core::gcode::cnc_tabs {
 
 namespace {
 
-namespace text = core::gcode::text;
-using core::tabs::placement::parse_coord;
-
-struct Words {
-  std::string_view head;  // first word
-  std::string_view rest;  // what follows it
-};
-
-Words split_head(std::string_view line) {
-  const std::string_view t = text::trim(line);
-  const std::size_t j = text::word_end(t, 0);
-  return Words{t.substr(0, j), t.substr(j)};
-}
-
-bool head_is(std::string_view head, std::string_view a, std::string_view b = {}) {
-  auto eq = [&](std::string_view want) {
-    if (want.empty() || head.size() != want.size()) return false;
-    for (std::size_t i = 0; i < head.size(); ++i) {
-      if (text::upper(head[i]) != want[i]) return false;
-    }
-    return true;
-  };
-  return eq(a) || eq(b);
-}
+namespace reader = core::gcode::program_reader;
 
 struct G1Words {
   bool g1 = false;
@@ -41,19 +18,20 @@ struct G1Words {
 
 G1Words read_g1(std::string_view line) {
   G1Words w;
-  const Words parts = split_head(line);
-  if (!head_is(parts.head, "G1", "G01")) return w;
+  if (reader::motion_of(line) != 1) return w;
   w.g1 = true;
-  text::for_each_word(parts.rest, [&](std::string_view word) {
-    if (auto v = parse_coord(word, 'X')) {
-      w.x = v;
-    } else if (auto v2 = parse_coord(word, 'Y')) {
-      w.y = v2;
-    } else if (auto v3 = parse_coord(word, 'Z')) {
-      if (!w.first_z) w.first_z = v3;
-      w.last_z = v3;
-    } else if (auto v4 = parse_coord(word, 'F')) {
-      w.feed_word = std::string(word);
+  reader::for_each_word(line, [&](const reader::WordView& word) {
+    const std::optional<double> v = word.read();
+    if (!v) return;
+    switch (word.letter) {
+      case 'X': w.x = v; break;
+      case 'Y': w.y = v; break;
+      case 'Z':
+        if (!w.first_z) w.first_z = v;
+        w.last_z = v;
+        break;
+      case 'F': w.feed_word = std::string(word.text); break;
+      default: break;
     }
   });
   return w;
@@ -90,33 +68,22 @@ std::optional<double> parse_inline_g1_z(std::string_view line) {
   return w.first_z;
 }
 
-bool begins_with_g0(std::string_view line) {
-  const std::string_view t = text::trim(line);
-  return t.size() >= 2 && text::upper(t[0]) == 'G' && t[1] == '0';
-}
+bool begins_with_g0(std::string_view line) { return reader::motion_of(line) == 0; }
 
 bool is_g0_xy_line(std::string_view line) {
   if (!begins_with_g0(line)) return false;
   bool xy = false;
-  text::for_each_word(split_head(line).rest, [&](std::string_view word) {
-    const char c = text::upper(word.front());
-    if (c == 'X' || c == 'Y') xy = true;
+  reader::for_each_word(line, [&](const reader::WordView& word) {
+    if (word.letter == 'X' || word.letter == 'Y') xy = true;
   });
   return xy;
 }
 
 void update_pos_from_raw_line(std::string_view line, core::tabs::placement::PointF64& pos) {
-  const Words parts = split_head(line);
-  if (!(head_is(parts.head, "G0", "G00") || head_is(parts.head, "G1", "G01") || head_is(parts.head, "G2", "G02") ||
-        head_is(parts.head, "G3", "G03"))) {
-    return;
-  }
-  text::for_each_word(parts.rest, [&](std::string_view word) {
-    if (auto x = parse_coord(word, 'X')) {
-      pos.x = *x;
-    } else if (auto y = parse_coord(word, 'Y')) {
-      pos.y = *y;
-    }
+  if (!reader::motion_of(line)) return;
+  reader::for_each_word(line, [&](const reader::WordView& word) {
+    if (word.letter != 'X' && word.letter != 'Y') return;
+    if (const auto v = word.read()) (word.letter == 'X' ? pos.x : pos.y) = *v;
   });
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // Recognisers of the body lines that the holding-tab rewrite treats apart:
 // ramp moves with X/Y and Z, plunges, G1 moves with an inline Z, and the XY
-// position a raw line moves the tool to. Lines are trimmed of blanks first;
-// command words are compared upper-cased; a coordinate word is its letter in
-// either case followed by a number.
+// position a raw line moves the tool to. Lines are read with the program
+// reader: the motion is that of the first word, and a word counts when its
+// number reads.
 
 #include <optional>
 #include <string>
@@ -35,7 +35,7 @@ std::optional<double> parse_inline_g1_z(std::string_view line);
 
 // A G0 line (G0, G00) with an X or a Y word.
 bool is_g0_xy_line(std::string_view line);
-// The upper-cased trimmed line begins with G0 (G00 and G01 too).
+// The first word of the line is G0 (or G00).
 bool begins_with_g0(std::string_view line);
 
 // For a motion line (G0–G3, G00–G03) its X and Y words replace the position.

@@ -7,6 +7,7 @@
 
 #include "core/gcode/gcode.hpp"
 #include "core/gcode/gcode_text.hpp"
+#include "core/gcode/program_reader.hpp"
 
 namespace core::gcode::cnc_tabs {
 
@@ -183,14 +184,17 @@ bool segment_overlaps_tab(double a, double b, double total, const Intervals& int
 }
 
 std::string rewrite_plunge_z(std::string_view line, double z, std::uint64_t decimals) {
+  namespace reader = core::gcode::program_reader;
   std::string out;
-  core::gcode::text::for_each_word(line, [&](std::string_view w) {
-    if (!out.empty()) out += ' ';
-    if (w.front() == 'Z' || w.front() == 'z') {
+  const char* last_end = nullptr;
+  reader::for_each_token(line, [&](const reader::Token& t) {
+    if (last_end && last_end != t.written.data()) out += ' ';
+    last_end = t.written.data() + t.written.size();
+    if (t.kind == reader::TokenKind::Word && t.word.letter == 'Z' && reader::stands_alone(line, t.written)) {
       out += 'Z';
       append_fixed(out, z, decimals);
     } else {
-      out += w;
+      out += t.written;
     }
   });
   return out;

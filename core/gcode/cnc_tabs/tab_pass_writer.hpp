@@ -65,7 +65,8 @@ std::vector<double> segment_edge_breaks(double start, double length, double tota
 // tab.
 bool segment_overlaps_tab(double a, double b, double total, const Intervals& intervals);
 
-// The line's words joined by single blanks, each Z word replaced by Z{z}.
+// The line's pieces as written, a run of blanks between two made one blank,
+// each Z word that stands between blanks replaced by Z{z}.
 std::string rewrite_plunge_z(std::string_view line, double z, std::uint64_t decimals);
 
 // Writes one tab-carrying pass at depth zc. `plunge_raised`: the plunge ahead

@@ -7,6 +7,7 @@
 #include "core/gcode/cnc_tabs/tab_lines.hpp"
 #include "core/gcode/cnc_tabs/tab_pass_writer.hpp"
 #include "core/gcode/gcode_text.hpp"
+#include "core/gcode/program_reader.hpp"
 #include "core/gcode/work_limits.hpp"
 #include "core/shapes/kinds/tool_compensation.hpp"
 
@@ -30,6 +31,17 @@ struct ContourTabData {
 };
 
 using text::trim_end;
+namespace reader = core::gcode::program_reader;
+
+// The last readable Z word of the line.
+std::optional<double> last_z_word(std::string_view line) {
+  std::optional<double> z;
+  reader::for_each_word(line, [&](const reader::WordView& w) {
+    if (w.letter != 'Z') return;
+    if (const auto v = w.read()) z = v;
+  });
+  return z;
+}
 
 void write_line(std::string& out, std::string_view line) {
   out += trim_end(line);
@@ -45,19 +57,6 @@ bool gate_open(const ps::Toolpath& toolpath) {
 std::string joined(const std::vector<std::pair<std::size_t, std::string>>& bodies) {
   std::string out;
   for (const auto& [index, body] : bodies) out += body;
-  return out;
-}
-
-// Splits text into lines, each with its line feed.
-std::vector<std::string_view> lines_with_feeds(std::string_view s) {
-  std::vector<std::string_view> out;
-  std::size_t at = 0;
-  while (at < s.size()) {
-    std::size_t nl = s.find('\n', at);
-    const std::size_t end = nl == std::string_view::npos ? s.size() : nl + 1;
-    out.push_back(s.substr(at, end - at));
-    at = end;
-  }
   return out;
 }
 
@@ -115,11 +114,14 @@ XyBox box_of(const std::vector<std::string_view>& lines, PointF64& pos) {
   XyBox box;
   for (const std::string_view raw : lines) {
     std::optional<double> x, y, i, j;
-    text::for_each_word(raw, [&](std::string_view w) {
-      if (auto v = pl::parse_coord(w, 'X')) x = v;
-      else if (auto v2 = pl::parse_coord(w, 'Y')) y = v2;
-      else if (auto v3 = pl::parse_coord(w, 'I')) i = v3;
-      else if (auto v4 = pl::parse_coord(w, 'J')) j = v4;
+    reader::for_each_word(raw, [&](const reader::WordView& w) {
+      std::optional<double>* slot = w.letter == 'X'   ? &x
+                                    : w.letter == 'Y' ? &y
+                                    : w.letter == 'I' ? &i
+                                    : w.letter == 'J' ? &j
+                                                      : nullptr;
+      if (!slot) return;
+      if (const auto v = w.read()) *slot = v;
     });
     if (i && j) {
       const double cx = pos.x + *i, cy = pos.y + *j;
@@ -220,9 +222,7 @@ std::string profile_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
       }
       // 5. Z and XY bookkeeping.
       if (begins_with_g0(line)) {
-        text::for_each_word(line, [&](std::string_view w) {
-          if (auto z = pl::parse_coord(w, 'Z')) current_z = *z;
-        });
+        if (const auto z = last_z_word(line)) current_z = *z;
       } else if (auto pz = parse_plunge_z(line)) {
         if (current_z && std::fabs(*current_z - *pz) <= kTol) {
           update_pos_from_raw_line(line, pos);
@@ -415,9 +415,7 @@ std::string helix_walk(const ParsedBody& parsed, const TabBodyLayout& layout,
         }
         started = true;
       } else if (begins_with_g0(line)) {
-        text::for_each_word(line, [&](std::string_view w) {
-          if (auto z = pl::parse_coord(w, 'Z')) current_z = *z;
-        });
+        if (const auto z = last_z_word(line)) current_z = *z;
       }
       update_pos_from_raw_line(line, pos);
       write_line(out, line);
@@ -545,15 +543,14 @@ std::string apply_cnc_tabs_to_body_inner(std::string_view chunk, const CncTabSpe
 
 std::vector<BodyChunk> spiral_shape_chunks(std::string_view body, const CncTabSpec& settings) {
   if (settings.ramp_mode != RampMode::Helix) return {BodyChunk{std::string(body), settings}};
-  const auto lines = lines_with_feeds(body);
   std::vector<std::vector<std::string_view>> pieces;
   bool seen_rapid = false;
-  for (const std::string_view line : lines) {
+  reader::for_each_line_with_feed(body, [&](std::string_view line) {
     const bool rapid = is_g0_xy_line(line);
     if (pieces.empty() || (rapid && seen_rapid)) pieces.emplace_back();
     if (rapid) seen_rapid = true;
     pieces.back().push_back(line);
-  }
+  });
   struct Chunk {
     std::string text;
     XyBox box;

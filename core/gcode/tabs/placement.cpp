@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/gcode/gcode_text.hpp"
+#include "core/gcode/program_reader.hpp"
 #include "core_types/work_limits.hpp"
 
 namespace core::tabs::placement {
@@ -12,26 +13,9 @@ namespace core::tabs::placement {
 namespace {
 
 namespace text = core::gcode::text;
+namespace reader = core::gcode::program_reader;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// The first word of a trimmed line.
-std::string_view first_word(std::string_view trimmed) {
-  const std::size_t j = text::word_end(trimmed, 0);
-  return trimmed.substr(0, j);
-}
-
-bool upper_equals(std::string_view word, std::string_view upper_text) {
-  if (word.size() != upper_text.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    if (text::upper(word[i]) != upper_text[i]) return false;
-  }
-  return true;
-}
-
-bool upper_starts_with(std::string_view s, std::string_view upper_prefix) {
-  return s.size() >= upper_prefix.size() && upper_equals(s.substr(0, upper_prefix.size()), upper_prefix);
-}
 
 double dist2(PointF64 a, PointF64 b) {
   const double dx = a.x - b.x, dy = a.y - b.y;
@@ -132,45 +116,30 @@ double Contour::move_start_position(std::size_t i) const {
 
 // --- reading ---------------------------------------------------------------------
 
-std::optional<double> parse_coord(std::string_view word, char letter) {
-  if (word.empty() || text::upper(word.front()) != text::upper(letter)) return std::nullopt;
-  const std::string_view rest = word.substr(1);
-  // Only the decimal forms: no "inf" or "nan".
-  std::size_t i = 0;
-  if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) ++i;
-  if (i >= rest.size() || !((rest[i] >= '0' && rest[i] <= '9') || rest[i] == '.')) return std::nullopt;
-  return text::read_double(rest);
-}
-
 std::optional<CutMove> parse_cut_move(std::string_view line) {
-  const std::string_view t = text::trim(line);
-  const std::string_view head = first_word(t);
   CutMove move;
-  if (upper_equals(head, "G1") || upper_equals(head, "G01")) {
-    move.kind = 1;
-  } else if (upper_equals(head, "G2") || upper_equals(head, "G02")) {
-    move.kind = 2;
-  } else if (upper_equals(head, "G3") || upper_equals(head, "G03")) {
-    move.kind = 3;
-    move.counter_clockwise = true;
-  } else {
-    return std::nullopt;
-  }
+  const int motion = reader::motion_of(line).value_or(0);
+  if (motion == 0) return std::nullopt;
+  move.kind = motion;
+  move.counter_clockwise = motion == 3;
   std::optional<double> x, y, i, j, s;
-  text::for_each_word(t.substr(head.size()), [&](std::string_view w) {
-    if (auto v = parse_coord(w, 'X')) {
-      x = v;
-    } else if (auto v2 = parse_coord(w, 'Y')) {
-      y = v2;
-    } else if (auto v3 = parse_coord(w, 'I')) {
-      i = v3;
-    } else if (auto v4 = parse_coord(w, 'J')) {
-      j = v4;
-    } else if (auto v5 = parse_coord(w, 'S')) {
-      s = v5;
-    } else if (w.front() == 'f' || w.front() == 'F') {
-      move.feed_word = std::string(w);
+  bool head = true;
+  reader::for_each_word(line, [&](const reader::WordView& w) {
+    if (head) {  // the motion word itself
+      head = false;
+      return;
     }
+    std::optional<double>* slot = nullptr;
+    switch (w.letter) {
+      case 'X': slot = &x; break;
+      case 'Y': slot = &y; break;
+      case 'I': slot = &i; break;
+      case 'J': slot = &j; break;
+      case 'S': slot = &s; break;
+      case 'F': move.feed_word = std::string(w.text); return;
+      default: return;
+    }
+    if (const auto v = w.read()) *slot = v;
   });
   if (!x && !y) return std::nullopt;
   move.end = PointF64{x.value_or(kNaN), y.value_or(kNaN)};
@@ -189,24 +158,29 @@ std::optional<CutMove> parse_cut_move(std::string_view line) {
 }
 
 namespace {
-std::optional<double> first_z_word(std::string_view t) {
+// The first readable Z word of the line.
+std::optional<double> first_z_word(std::string_view line) {
   std::optional<double> z;
-  text::for_each_word(t, [&](std::string_view w) {
-    if (!z) z = parse_coord(w, 'Z');
+  reader::for_each_word(line, [&](const reader::WordView& w) {
+    if (!z && w.letter == 'Z') z = w.read();
   });
   return z;
+}
+
+// Its readable X and Y words move the position (the last of each counts).
+void move_xy(std::string_view line, PointF64& pos) {
+  reader::for_each_word(line, [&](const reader::WordView& w) {
+    if (w.letter != 'X' && w.letter != 'Y') return;
+    if (const auto v = w.read()) (w.letter == 'X' ? pos.x : pos.y) = *v;
+  });
 }
 }  // namespace
 
 std::optional<double> parse_helical_z_move(std::string_view line) {
-  const std::string_view t = text::trim(line);
-  const std::string_view head = first_word(t);
-  if (!(upper_equals(head, "G2") || upper_equals(head, "G3") || upper_equals(head, "G02") ||
-        upper_equals(head, "G03"))) {
-    return std::nullopt;
-  }
-  if (!parse_cut_move(t)) return std::nullopt;
-  return first_z_word(t);
+  const std::optional<int> motion = reader::motion_of(line);
+  if (motion != 2 && motion != 3) return std::nullopt;
+  if (!parse_cut_move(line)) return std::nullopt;
+  return first_z_word(line);
 }
 
 std::optional<EndAndLength> cut_end_and_len(std::string_view line, double sx, double sy) {
@@ -233,32 +207,21 @@ ParsedBody parse_body_internal(std::string_view body, bool track_z, bool arcs_ar
   };
   auto lower_to = [&](double z) { lowest = lowest ? std::min(*lowest, z) : z; };
 
-  std::size_t at = 0;
-  while (at < body.size()) {
-    std::size_t nl = body.find('\n', at);
-    if (nl == std::string_view::npos) nl = body.size();
-    std::string_view raw = body.substr(at, nl - at);
-    at = nl + 1;
-    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+  reader::for_each_line(body, [&](std::string_view raw) {
     const std::string_view t = text::trim(raw);
+    const std::optional<int> motion = reader::motion_of(t);
 
     std::optional<double> z_move;
-    if (upper_starts_with(t, "G1") || upper_starts_with(t, "G01")) z_move = first_z_word(t);
+    if (motion == 1) z_move = first_z_word(t);
     if (!z_move && arcs_are_entries) z_move = parse_helical_z_move(t);
     if (z_move) {
       close_open();
       if (track_z) lower_to(*z_move);
       current_z = *z_move;
-      text::for_each_word(t, [&](std::string_view w) {
-        if (auto x = parse_coord(w, 'X')) {
-          pos.x = *x;
-        } else if (auto y = parse_coord(w, 'Y')) {
-          pos.y = *y;
-        }
-      });
+      move_xy(t, pos);
       out.items.emplace_back(std::string(raw));
       z_known = true;
-      continue;
+      return;
     }
 
     if (auto move = parse_cut_move(t)) {
@@ -282,27 +245,25 @@ ParsedBody parse_body_internal(std::string_view body, bool track_z, bool arcs_ar
       pos = move->end;
       open->moves.push_back(std::move(*move));
       if (track_z && z_known) lower_to(current_z);
-      continue;
+      return;
     }
 
     close_open();
-    if (upper_starts_with(t, "G0")) {
-      text::for_each_word(t, [&](std::string_view w) {
-        if (auto x = parse_coord(w, 'X')) {
-          pos.x = *x;
-        } else if (auto y = parse_coord(w, 'Y')) {
-          pos.y = *y;
-        } else if (track_z) {
-          if (auto z = parse_coord(w, 'Z')) {
+    if (motion == 0) {
+      move_xy(t, pos);
+      if (track_z) {
+        reader::for_each_word(t, [&](const reader::WordView& w) {
+          if (w.letter != 'Z') return;
+          if (const auto z = w.read()) {
             current_z = *z;
             z_known = true;
           }
-        }
-      });
+        });
+      }
     }
     out.items.emplace_back(std::string(raw));
     modal_s.reset();
-  }
+  });
   close_open();
   if (track_z) out.min_z = lowest;
   return out;

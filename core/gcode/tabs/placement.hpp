@@ -92,10 +92,6 @@ struct PlacementSettings {
 
 // --- reading ---------------------------------------------------------------
 
-// The word's value when its first letter is `letter` (either case) and the
-// rest reads as a decimal number.
-std::optional<double> parse_coord(std::string_view word, char letter);
-
 // One G1/G2/G3 line with an X or a Y word: `feed_word`, `spindle`, `end`
 // (a missing coordinate not-a-number), `centre` (raw I, J),
 // `counter_clockwise` and `kind`; the other fields 0.

@@ -109,7 +109,7 @@ TEST(TabPlacementParse, WordsThatAreNotNumbersAreSkipped) {
 TEST(TabPlacementParse, SpindleWordIsRoundedAndSaturated) {
   EXPECT_EQ(parse_cut_move("G1 X1 S2.5")->spindle, 3u);
   EXPECT_EQ(parse_cut_move("G1 X1 S-4")->spindle, 0u);
-  EXPECT_EQ(parse_cut_move("G1 X1 S1e12")->spindle, 4294967295u);
+  EXPECT_EQ(parse_cut_move("G1 X1 S1000000000000")->spindle, 4294967295u);
 }
 
 TEST(TabPlacementGeometry, PointsAndPolylinesAlongAContour) {
