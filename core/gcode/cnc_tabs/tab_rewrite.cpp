@@ -589,40 +589,22 @@ std::string restore_feeds_after_tab_moves(std::string_view text_in, std::uint64_
   std::optional<double> in_force;  // S
   std::optional<double> highest;   // R
   bool pending = false;
-  std::size_t at = 0;
-  while (at < text_in.size()) {
-    std::size_t nl = text_in.find('\n', at);
-    if (nl == std::string_view::npos) nl = text_in.size();
-    std::string line(text_in.substr(at, nl - at));
-    at = nl + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    bool marked = false;
-    if (line.size() >= kTabZMarker.size() &&
-        std::string_view(line).substr(line.size() - kTabZMarker.size()) == kTabZMarker) {
-      line.resize(line.size() - kTabZMarker.size());
-      marked = true;
-    }
-    std::string code = line.substr(0, std::min(line.find(';'), line.find('(')));
-    code = std::string(text::trim(code));
-    for (char& ch : code) ch = text::upper(ch);
-    bool feed_move = false;
-    if (code.size() >= 2 && code[0] == 'G') {
-      std::size_t d = 1;
-      if (code[d] == '0') ++d;
-      if (d < code.size() && (code[d] == '1' || code[d] == '2' || code[d] == '3')) {
-        feed_move = d + 1 >= code.size() || !(code[d + 1] >= '0' && code[d + 1] <= '9');
-      }
-    }
-    const bool has_xy = code.find('X') != std::string::npos || code.find('Y') != std::string::npos;
+  reader::for_each_line(text_in, [&](std::string_view raw) {
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    const bool marked = raw.ends_with(kTabZMarker);
+    if (marked) raw.remove_suffix(kTabZMarker.size());
+    std::string line(raw);
+    const bool feed_move = reader::motion_of(raw).value_or(0) != 0;
+    bool has_xy = false;
     std::optional<double> feed;
-    if (const std::size_t f = code.find('F'); f != std::string::npos) {
-      std::size_t e = f + 1;
-      while (e < code.size() && ((code[e] >= '0' && code[e] <= '9') || code[e] == '-' || code[e] == '+' ||
-                                 code[e] == '.')) {
-        ++e;
+    bool feed_seen = false;
+    reader::for_each_word(raw, [&](const reader::WordView& w) {
+      if (w.letter == 'X' || w.letter == 'Y') has_xy = true;
+      if (w.letter == 'F' && !feed_seen) {
+        feed_seen = true;
+        feed = w.read();
       }
-      feed = text::read_double(std::string_view(code).substr(f + 1, e - f - 1));
-    }
+    });
     if (!feed_move) {
       if (feed) in_force = feed;
     } else if (!has_xy) {
@@ -643,7 +625,7 @@ std::string restore_feeds_after_tab_moves(std::string_view text_in, std::uint64_
     }
     out += line;
     out += '\n';
-  }
+  });
   if (!text_in.empty() && text_in.back() != '\n' && !out.empty()) out.pop_back();
   return out;
 }
