@@ -1,82 +1,65 @@
 #include "core/gcode/laser/cnc_bridge.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
 #include "core/gcode/cnc_output.hpp"
 #include "core/gcode/gcode.hpp"
+#include "core/gcode/program_reader.hpp"
 #include "core_types/blank_text.hpp"
 
 namespace core::laser::cnc_bridge {
 
 namespace {
 
-// --- lines and words --------------------------------------------------------------
+// --- lines and pieces -------------------------------------------------------------
 
+namespace reader = core::gcode::program_reader;
 using core_types::blank_text::trim;
 using core_types::blank_text::trim_end;
+using reader::for_each_line;
 
-std::vector<std::string_view> words_of(std::string_view line) { return core_types::blank_text::split(line); }
+// A piece of a line as written (a word, a comment or other text) and, for a
+// word, its upper-case letter.
+struct Piece {
+  std::string_view text;
+  char letter = 0;  // 0 for a piece that is no word
+  reader::WordView word;
+};
 
-// Calls `f` with every line of the text.
-template <class F>
-void for_each_line(std::string_view text, F&& f) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    std::string_view line;
-    if (nl == std::string_view::npos) {
-      line = text.substr(pos);
-      pos = text.size();
-    } else {
-      line = text.substr(pos, nl - pos);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      pos = nl + 1;
-    }
-    f(line);
-  }
+// The pieces of the line, into `out` (cleared first).
+void pieces_of(std::string_view line, std::vector<Piece>& out) {
+  out.clear();
+  reader::for_each_token(line, [&](const reader::Token& t) {
+    const bool word = t.kind == reader::TokenKind::Word;
+    out.push_back(Piece{t.written, word ? t.word.letter : '\0', t.word});
+  });
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool has_letter(const Piece& p, char letter) { return p.letter == letter; }
 
-bool has_letter(std::string_view word, char letter) { return !word.empty() && upper(word.front()) == letter; }
-
-bool has_letter_in(std::string_view word, std::string_view letters) {
-  return !word.empty() && letters.find(upper(word.front())) != std::string_view::npos;
-}
-
-bool any_word(const std::vector<std::string_view>& words, std::string_view letters) {
-  for (std::string_view w : words) {
-    if (has_letter_in(w, letters)) return true;
+bool any_word(const std::vector<Piece>& pieces, std::string_view letters) {
+  for (const Piece& p : pieces) {
+    if (p.letter != 0 && letters.find(p.letter) != std::string_view::npos) return true;
   }
   return false;
 }
 
-bool equals_upper(std::string_view word, std::string_view upper_text) {
-  if (word.size() != upper_text.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    if (upper(word[i]) != upper_text[i]) return false;
-  }
-  return true;
+// The motion (0 to 3) of a G word written G0 to G3 or G00 to G03, if `p` is one.
+std::optional<int> motion_of(const Piece& p) {
+  if (p.letter != 'G') return std::nullopt;
+  const std::optional<double> g = p.word.read();
+  if (!g || !(*g == 0.0 || *g == 1.0 || *g == 2.0 || *g == 3.0)) return std::nullopt;
+  return static_cast<int>(*g);
 }
 
-bool is_one_of(std::string_view word, std::initializer_list<std::string_view> list) {
-  for (std::string_view u : list) {
-    if (equals_upper(word, u)) return true;
-  }
-  return false;
-}
+bool is_comment(std::string_view trimmed) { return reader::starts_with_comment(trimmed); }
 
-bool is_comment(std::string_view trimmed) {
-  return !trimmed.empty() && (trimmed.front() == ';' || trimmed.front() == '(');
-}
-
-void append_joined(std::string& out, const std::vector<std::string_view>& words) {
+void append_joined(std::string& out, const std::vector<Piece>& words) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i) out += ' ';
-    out += words[i];
+    out += words[i].text;
   }
   out += '\n';
 }
@@ -93,84 +76,57 @@ std::string fixed(double value, std::uint64_t decimals) {
   return text;
 }
 
-template <class T>
-std::optional<T> parse_number(std::string_view s) {
-  if (!s.empty() && s.front() == '+') {
-    s.remove_prefix(1);
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) return std::nullopt;
-  }
-  if (s.empty()) return std::nullopt;
-  T v{};
-  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
-  return v;
-}
-
 // --- the strip pass -----------------------------------------------------------------
 
 std::string strip_pass(std::string_view body, const LaserOutputSettings& settings) {
   std::string out;
+  std::vector<Piece> pieces;
+  std::vector<Piece> words;
   for_each_line(body, [&](std::string_view line) {
     const std::string_view t = trim(line);
     if (t.empty()) return;
     if (is_comment(t)) return append_line(out, line);
-    std::vector<std::string_view> words;
-    for (std::string_view w : words_of(line)) {
-      if (!has_letter(w, 'Z')) words.push_back(w);
+    pieces_of(line, pieces);
+    words.clear();
+    for (const Piece& p : pieces) {
+      if (!has_letter(p, 'Z')) words.push_back(p);
     }
     if (words.empty()) return;
-    const std::string_view first = words.front();
-    if (words.size() == 1 && is_one_of(first, {"G0", "G1", "G2", "G3"})) return;  // a move for Z alone
+    const std::optional<int> motion = motion_of(words.front());
+    if (words.size() == 1 && motion) return;  // a move for Z alone
     const bool has_f = any_word(words, "F");
     const bool has_xyij = any_word(words, "XYIJ");
-    if (equals_upper(first, "G1") && has_f && !has_xyij) return;  // a plunge with its feed
-    std::string feed_word;  // outlives `result`, which views it
-    std::vector<std::string_view> result = words;
-    if (equals_upper(first, "G0") && any_word(words, "XY")) {
+    if (motion == 1 && has_f && !has_xyij) return;  // a plunge with its feed
+    std::string feed_word;  // outlives `words`, which views it
+    if (motion == 0 && any_word(words, "XY")) {
       if (!any_word(words, "S")) {
-        auto f = std::find_if(result.begin(), result.end(), [](std::string_view w) { return has_letter(w, 'F'); });
-        result.insert(f, "S0");
+        auto f = std::find_if(words.begin(), words.end(), [](const Piece& w) { return has_letter(w, 'F'); });
+        words.insert(f, Piece{"S0", 0, {}});
       }
       if (!has_f) {
         feed_word = "F" + fixed(settings.travel_feed, settings.decimals);
-        result.push_back(feed_word);
+        words.push_back(Piece{feed_word, 0, {}});
       }
-    } else if (is_one_of(first, {"G1", "G2", "G3", "G01", "G02", "G03"}) && has_xyij && !has_f) {
+    } else if (motion && *motion != 0 && has_xyij && !has_f) {
       feed_word = "F" + fixed(settings.cut_feed, settings.decimals);
-      result.push_back(feed_word);
+      words.push_back(Piece{feed_word, 0, {}});
     }
-    append_joined(out, result);
+    append_joined(out, words);
   });
   return out;
 }
 
 struct Position {
   std::optional<double> x, y;
-  void update(const std::vector<std::string_view>& words) {
-    for (std::string_view w : words) {
-      if (auto v = parse_coord_f64_word(w, 'X')) x = v;
-      if (auto v = parse_coord_f64_word(w, 'Y')) y = v;
+  void update(const std::vector<Piece>& pieces) {
+    for (const Piece& p : pieces) {
+      if (p.letter != 'X' && p.letter != 'Y') continue;
+      if (auto v = p.word.read()) (p.letter == 'X' ? x : y) = v;
     }
   }
 };
 
 }  // namespace
-
-// --- word functions --------------------------------------------------------------------
-
-bool is_motion_g_token(std::string_view word) {
-  return is_one_of(word, {"G0", "G1", "G2", "G3", "G00", "G01", "G02", "G03"});
-}
-
-std::optional<double> parse_coord_f64_word(std::string_view word, char letter) {
-  if (!has_letter(word, upper(letter))) return std::nullopt;
-  return parse_number<double>(word.substr(1));
-}
-
-std::optional<float> feed_value_from_token(std::string_view word) {
-  if (!has_letter(word, 'F')) return std::nullopt;
-  return parse_number<float>(word.substr(1));
-}
 
 // --- the merge pass ---------------------------------------------------------------------
 
@@ -205,6 +161,7 @@ std::string merge_colinear_consecutive_g1(std::string_view text, const LaserOutp
       pos.y = end->second;
     }
   };
+  std::vector<Piece> words;
   for_each_line(text, [&](std::string_view line) {
     const std::string_view t = trim(line);
     if (t.empty()) return;
@@ -212,8 +169,8 @@ std::string merge_colinear_consecutive_g1(std::string_view text, const LaserOutp
       flush();
       return append_line(out, line);
     }
-    const std::vector<std::string_view> words = words_of(line);
-    const bool g1 = equals_upper(words.front(), "G1") || equals_upper(words.front(), "G01");
+    pieces_of(line, words);
+    const bool g1 = !words.empty() && motion_of(words.front()) == 1;
     if (!g1 || any_word(words, "ZIJS")) {
       flush();
       append_line(out, line);
@@ -223,13 +180,13 @@ std::string merge_colinear_consecutive_g1(std::string_view text, const LaserOutp
     std::optional<double> tx, ty;
     std::vector<std::string> extras;
     for (std::size_t i = 1; i < words.size(); ++i) {
-      const std::string_view w = words[i];
+      const Piece& w = words[i];
       if (has_letter(w, 'X')) {
-        if (auto v = parse_coord_f64_word(w, 'X')) tx = v;
+        if (auto v = w.word.read()) tx = v;
       } else if (has_letter(w, 'Y')) {
-        if (auto v = parse_coord_f64_word(w, 'Y')) ty = v;
+        if (auto v = w.word.read()) ty = v;
       } else {
-        extras.emplace_back(w);
+        extras.emplace_back(w.text);
       }
     }
     const auto target_of = [&](const std::optional<double>& own, double run_end, bool has_run,
@@ -277,16 +234,17 @@ std::string apply_inline_laser_s_on_cut_moves(std::string_view text, float power
                                              : static_cast<std::uint64_t>(raw);
   const std::string power = "S" + std::to_string(level);
   std::string out;
+  std::vector<Piece> words;
   for_each_line(text, [&](std::string_view line) {
     const std::string_view t = trim(line);
     if (t.empty() || is_comment(t)) return append_line(out, line);
-    std::vector<std::string_view> words = words_of(line);
-    if (any_word(words, "S") || !is_one_of(words.front(), {"G1", "G2", "G3", "G01", "G02", "G03"}) ||
-        !any_word(words, "XYIJ")) {
+    pieces_of(line, words);
+    const std::optional<int> motion = words.empty() ? std::nullopt : motion_of(words.front());
+    if (any_word(words, "S") || !motion || *motion == 0 || !any_word(words, "XYIJ")) {
       return append_line(out, trim_end(line));
     }
-    auto f = std::find_if(words.begin(), words.end(), [](std::string_view w) { return has_letter(w, 'F'); });
-    words.insert(f, power);
+    auto f = std::find_if(words.begin(), words.end(), [](const Piece& w) { return has_letter(w, 'F'); });
+    words.insert(f, Piece{power, 0, {}});
     append_joined(out, words);
   });
   return out;
@@ -297,22 +255,25 @@ std::string apply_inline_laser_s_on_cut_moves(std::string_view text, float power
 std::string dedupe_modal_feed_in_motion_lines(std::string_view text) {
   std::string out;
   std::optional<float> feed;
+  std::vector<Piece> words;
   for_each_line(text, [&](std::string_view line) {
     const std::string_view t = trim(line);
     if (t.empty() || is_comment(t)) return append_line(out, line);
-    std::vector<std::string_view> words = words_of(line);
-    if (!is_motion_g_token(words.front())) return append_line(out, line);
-    if (is_one_of(words.front(), {"G2", "G3", "G02", "G03"})) {
-      for (std::string_view w : words) {
-        if (auto v = feed_value_from_token(w)) {
+    pieces_of(line, words);
+    const std::optional<int> motion = words.empty() ? std::nullopt : motion_of(words.front());
+    if (!motion) return append_line(out, line);
+    if (*motion == 2 || *motion == 3) {
+      for (const Piece& w : words) {
+        if (!has_letter(w, 'F')) continue;
+        if (auto v = w.word.read_float()) {
           feed = v;
           break;
         }
       }
     } else {
-      auto f = std::find_if(words.begin(), words.end(), [](std::string_view w) { return has_letter(w, 'F'); });
+      auto f = std::find_if(words.begin(), words.end(), [](const Piece& w) { return has_letter(w, 'F'); });
       if (f != words.end()) {
-        if (auto v = feed_value_from_token(*f)) {
+        if (auto v = f->word.read_float()) {
           if (feed && std::fabs(*v - *feed) <= 0.001f) {
             words.erase(f);
           } else {

@@ -58,11 +58,4 @@ std::string apply_inline_laser_s_on_cut_moves(std::string_view text, float power
 // within 0.001; rapids, cuts and arcs share one feed in force.
 std::string dedupe_modal_feed_in_motion_lines(std::string_view text);
 
-// G0 to G3 and G00 to G03, in either case.
-bool is_motion_g_token(std::string_view word);
-// The number of a word whose letter (either case) is `letter`.
-std::optional<double> parse_coord_f64_word(std::string_view word, char letter);
-// The number of an F word.
-std::optional<float> feed_value_from_token(std::string_view word);
-
 }  // namespace core::laser::cnc_bridge

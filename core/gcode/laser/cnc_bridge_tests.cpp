@@ -27,7 +27,7 @@ TEST(CncBridge, MovesThatOnlyServeZDisappear) {
       {"G1 Z-1 F300\n", ""},
       {"G0\n", ""},
       {"\n  \r\n", ""},
-      {"G00 Z5\n", "G00\n"},
+      {"G00 Z5\n", ""},
       {"G0 F500\n", "G0 F500\n"},
       // The laser form of "G1 X5 F300": the normal G1 form, the power word
       // before the feed.
@@ -100,18 +100,6 @@ TEST(CncBridge, FeedsInForceAreSharedByEveryMotion) {
   EXPECT_EQ(dedupe_modal_feed_in_motion_lines("G2 X1 I1 F300\nG1 X2 F300.0005\nG1 X3 F301\nM3 F301\nG1 X4 Fx\n"),
             "G2 X1 I1 F300\nG1 X2\nG1 X3 F301\nM3 F301\nG1 X4 Fx\n");
   EXPECT_EQ(dedupe_modal_feed_in_motion_lines("(a)\n\nG0 X1 F5\ng00 x2 f5\n"), "(a)\n\nG0 X1 F5\ng00 x2\n");
-}
-
-TEST(CncBridge, Words) {
-  for (const char* w : {"G0", "g1", "G2", "G3", "G00", "g01", "G02", "G03"}) EXPECT_TRUE(is_motion_g_token(w)) << w;
-  for (const char* w : {"G1.0", "G001", "G4", "G", "X1", ""}) EXPECT_FALSE(is_motion_g_token(w)) << w;
-  EXPECT_EQ(parse_coord_f64_word("x-1.5", 'X'), -1.5);
-  EXPECT_EQ(parse_coord_f64_word("X+2", 'X'), 2.0);
-  EXPECT_FALSE(parse_coord_f64_word("Y1", 'X'));
-  EXPECT_FALSE(parse_coord_f64_word("X", 'X'));
-  EXPECT_FALSE(parse_coord_f64_word("X1,5", 'X'));
-  EXPECT_EQ(feed_value_from_token("f300"), 300.0f);
-  EXPECT_FALSE(feed_value_from_token("S300"));
 }
 
 TEST(CncBridge, WordsSplitAtUnicodeSpace) {
