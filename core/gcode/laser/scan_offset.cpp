@@ -8,10 +8,12 @@
 
 #include "core/gcode/gcode.hpp"
 #include "core/gcode/gcode_text.hpp"
+#include "core/gcode/program_reader.hpp"
 
 namespace core::laser::scan_offset {
 
 namespace text = core::gcode::text;
+namespace reader = core::gcode::program_reader;
 
 namespace {
 
@@ -25,17 +27,11 @@ std::optional<ScanOffsetTable>& slot() {
   return table;
 }
 
-// The code of a line: what comes before its first ";".
-std::string_view code_part(std::string_view line) {
-  const std::size_t cut = line.find(';');
-  return cut == std::string_view::npos ? line : line.substr(0, cut);
-}
-
 // Lines split at line feeds, a carriage return before a feed dropped; no
 // line after a closing feed.
 std::vector<std::string_view> split_lines(std::string_view body) {
   std::vector<std::string_view> lines;
-  text::for_each_line(body, [&lines](std::string_view line) { lines.push_back(line); });
+  reader::for_each_line(body, [&lines](std::string_view line) { lines.push_back(line); });
   return lines;
 }
 
@@ -87,9 +83,11 @@ void set_current_scan_offset(std::optional<ScanOffsetTable> table) {
 
 std::optional<double> word_value(std::string_view line, char letter) {
   std::optional<double> found;
-  text::for_each_word(code_part(line), [&](std::string_view word) {
-    if (found || text::upper(word.front()) != letter) return;
-    found = text::read_double(word.substr(1));
+  bool seen = false;
+  reader::for_each_word(line, [&](const reader::WordView& word) {
+    if (seen || word.letter != letter) return;
+    seen = true;
+    found = word.read();
   });
   return found;
 }
@@ -101,14 +99,14 @@ std::optional<std::vector<ScanMove>> parse_moves(const std::vector<std::string_v
   double feed = 0.0;
   double power = 0.0;
   for (std::size_t index = 0; index < lines.size(); ++index) {
-    const std::string_view code = text::trim(code_part(lines[index]));
-    if (code.empty() || code.front() == '(') continue;
+    const std::string_view code = lines[index];
+    if (reader::starts_with_comment(code)) continue;
     std::optional<double> x;
     std::optional<double> y;
     bool cannot_correct = false;
-    text::for_each_word(code, [&](std::string_view word) {
-      const char letter = text::upper(word.front());
-      const auto value = text::read_double(word.substr(1));
+    reader::for_each_word(code, [&](const reader::WordView& word) {
+      const char letter = word.letter;
+      const auto value = word.read();
       if (!value) return;
       switch (letter) {
         case 'F': feed = *value; break;
@@ -136,22 +134,20 @@ std::optional<std::vector<ScanMove>> parse_moves(const std::vector<std::string_v
 
 std::string rewrite_xy(std::string_view line, std::optional<double> x, std::optional<double> y,
                        std::size_t decimals) {
-  const std::size_t cut = line.find(';');
-  const std::string_view code = cut == std::string_view::npos ? line : line.substr(0, cut);
-  const std::string_view comment = cut == std::string_view::npos ? std::string_view() : line.substr(cut);
-
-  std::vector<std::string> words;
-  text::for_each_word(code, [&](std::string_view word) {
-    const char letter = text::upper(word.front());
-    if (letter != 'X' && letter != 'Y') words.emplace_back(word);
-  });
+  // The pieces that are not X or Y words, as written; the X and Y go after
+  // the first G word (at the front when there is none).
+  std::vector<std::string_view> words;
   std::size_t at = 0;
-  for (std::size_t k = 0; k < words.size(); ++k) {
-    if (text::upper(words[k].front()) == 'G') {
-      at = k + 1;
-      break;
+  bool after_g = false;
+  reader::for_each_token(line, [&](const reader::Token& t) {
+    const bool word = t.kind == reader::TokenKind::Word;
+    if (word && (t.word.letter == 'X' || t.word.letter == 'Y')) return;
+    words.push_back(t.written);
+    if (word && t.word.letter == 'G' && !after_g) {
+      after_g = true;
+      at = words.size();
     }
-  }
+  });
   std::vector<std::string> inserted;
   if (x) {
     inserted.emplace_back("X");
@@ -167,10 +163,6 @@ std::string rewrite_xy(std::string_view line, std::optional<double> x, std::opti
   for (std::size_t k = 0; k < words.size(); ++k) {
     if (k > 0) out += ' ';
     out += words[k];
-  }
-  if (cut != std::string_view::npos) {
-    out += ' ';
-    out += comment;
   }
   return out;
 }
