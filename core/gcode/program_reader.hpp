@@ -259,6 +259,11 @@ inline bool stands_alone(std::string_view line, std::string_view piece) {
   return before && after;
 }
 
+// Whether `piece` (a view into `line`) is the line's first piece.
+inline bool starts_with_word(std::string_view line, std::string_view piece) {
+  return static_cast<std::size_t>(piece.data() - line.data()) == text::skip_blanks(line, 0);
+}
+
 // Calls `each(const WordView&)` with the words of one line, in order;
 // comments, tape marks and fragments that are not words are passed over.
 template <class F>

@@ -14,6 +14,7 @@
 #include "core/gcode/post_processor/formatter.hpp"
 #include "core/gcode/post_processor/motion_transform.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
+#include "core/gcode/program_reader.hpp"
 #include "core/gcode/saving/laser_compaction.hpp"
 #include "core/gcode/saving/program_text.hpp"
 #include "core/gcode/work_limits.hpp"
@@ -23,6 +24,7 @@ namespace core::gcode::format_toolpaths_for_saving {
 namespace {
 
 namespace white_space = post_processor::white_space;
+namespace reader = program_reader;
 namespace formatter = post_processor::formatter;
 using core_types::units::Unit;
 using project_store::LaserParams;
@@ -105,21 +107,25 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
   }
 }
 
-// Appends the line, with "M4 S…" (after any indent, either case, blanks
-// allowed before the S) written as "M3 S…".
+// Appends the line, with "M4 S…" (the first word M4 in either case, an S
+// word after it) written as "M3 S…".
 void append_m4_laser_on_as_m3(std::string& out, std::string_view line) {
-  const std::size_t indent = text::skip_blanks(line, 0);
-  const std::string_view rest = line.substr(indent);
-  const std::size_t k = text::skip_blanks(rest, 2);
-  const bool laser_on = rest.size() > 2 && (rest[0] == 'M' || rest[0] == 'm') && rest[1] == '4' && k < rest.size() &&
-                        (rest[k] == 'S' || rest[k] == 's');
-  if (!laser_on) {
+  std::optional<std::string_view> m4;  // the M4 word, when it opens the line
+  bool first = true;
+  bool laser_on = false;
+  reader::for_each_word(line, [&](const reader::WordView& w) {
+    if (first && w.letter == 'M' && w.number == "4") m4 = w.text;
+    first = false;
+    laser_on = laser_on || (m4 && w.letter == 'S');
+  });
+  if (!laser_on || !reader::starts_with_word(line, *m4)) {
     out += line;
     return;
   }
-  out += line.substr(0, indent);
+  const auto at = static_cast<std::size_t>(m4->data() - line.data());
+  out += line.substr(0, at);
   out += "M3";
-  out += rest.substr(2);
+  out += line.substr(at + m4->size());
 }
 
 // The body the toolpath is engraved with: its QR fill, else its image
@@ -202,22 +208,26 @@ std::string rescale_power(std::string_view body, std::uint32_t max_power_value, 
   const int decimals = full_scale <= 1 ? 3 : full_scale <= 100 ? 1 : 0;
   std::string out;
   out.reserve(body.size());
-  core::gcode::text::for_each_line(body, [&](std::string_view line) {
-    rewrite_blank_separated(out, line, [&](std::string& o, std::string_view word) {
-      const std::optional<double> power =
-          !word.empty() && (word[0] == 'S' || word[0] == 's') ? text::read_double(word.substr(1)) : std::nullopt;
-      if (!power) {
-        o += word;
-        return;
-      }
+  reader::for_each_line(body, [&](std::string_view line) {
+    // Every S word that stands between blanks is written anew; the rest of
+    // the line is copied as it stands.
+    std::size_t copied = 0;
+    reader::for_each_word(line, [&](const reader::WordView& w) {
+      if (w.letter != 'S' || !reader::stands_alone(line, w.text)) return;
+      const std::optional<double> power = w.read();
+      if (!power) return;
+      const auto at = static_cast<std::size_t>(w.text.data() - line.data());
+      out += line.substr(copied, at - copied);
+      copied = at + w.text.size();
       const double value = *power / from * to;
-      o += 'S';
+      out += 'S';
       if (value == 0.0) {
-        o += '0';
+        out += '0';
       } else {
-        append_fixed(o, value, decimals);
+        append_fixed(out, value, decimals);
       }
     });
+    out += line.substr(copied);
     out += '\n';
   });
   return out;
@@ -233,11 +243,18 @@ std::string add_inline_flag(std::string_view body) {
       out += '\n';
       return;
     }
-    const std::size_t first_end = text::word_end(trimmed, 0);
-    std::string first(trimmed.substr(0, first_end));
-    for (char& c : first) c = text::upper(c);
+    // The first piece, upper-cased, and whether the line already has the flag.
+    std::string first;
+    std::size_t first_end = 0;
     bool has_i = false;
-    for (std::string_view word : white_space::split(trimmed)) has_i = has_i || word == "I" || word == "i";
+    reader::for_each_token(trimmed, [&](const reader::Token& t) {
+      if (first.empty()) {
+        first = t.written;
+        for (char& c : first) c = text::upper(c);
+        first_end = static_cast<std::size_t>(t.written.data() - trimmed.data()) + t.written.size();
+      }
+      has_i = has_i || (t.kind == reader::TokenKind::Unknown && (t.text == "I" || t.text == "i"));
+    });
     if (!has_i && (first == "M3" || first == "M03" || first == "M4" || first == "M04")) {
       out += first;
       out += " I";
