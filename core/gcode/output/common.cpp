@@ -6,10 +6,10 @@
 #include "core/gcode/modal_feed.hpp"
 #include "core/gcode/multi_depth_functions.hpp"
 #include "core/gcode/profile/polyline_profile.hpp"
+#include "core/gcode/program_reader.hpp"
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/precision.hpp"
 #include "core/shapes/shape_queries.hpp"
-#include "core_types/blank_text.hpp"
 
 namespace core::gcode::output::common {
 
@@ -187,16 +187,12 @@ void write_closed_profile_as_polyline(std::string& out, const gcode::GCodeConfig
 }
 
 bool has_motion(std::string_view body) {
-  std::size_t pos = 0;
-  while (pos < body.size()) {
-    std::size_t nl = body.find('\n', pos);
-    if (nl == std::string_view::npos) nl = body.size();
-    std::string_view line = body.substr(pos, nl - pos);
-    pos = nl + 1;
-    line = core_types::blank_text::trim_start(line);
-    if (line.size() >= 2 && line[0] == 'G' && line[1] >= '0' && line[1] <= '3') return true;
-  }
-  return false;
+  bool found = false;
+  program_reader::for_each_line_while(body, [&](std::string_view line) {
+    found = program_reader::motion_of(line).has_value();
+    return !found;
+  });
+  return found;
 }
 
 std::string finalize_shape_commands(std::string body) {

@@ -15,6 +15,7 @@
 #include "core/gcode/pocket/motion_parse.hpp"
 #include "core/gcode/pocket/offset_components.hpp"
 #include "core/gcode/pocket/region_ops.hpp"
+#include "core/gcode/program_reader.hpp"
 #include "core/gcode/ramp_entry.hpp"
 #include "core/geometry/convert.hpp"
 #include "core_types/number_text.hpp"
@@ -383,49 +384,51 @@ std::string rewrite_body(std::string_view body, const GCodeConfig& config, const
   out.reserve(body.size() + body.size() / 8);
   double mx = 0.0;
   double my = 0.0;
-  std::size_t pos = 0;
-  while (pos < body.size()) {
-    std::size_t nl = body.find('\n', pos);
-    std::string_view line = nl == std::string_view::npos ? body.substr(pos) : body.substr(pos, nl - pos);
-    pos = nl == std::string_view::npos ? body.size() : nl + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-
-    const std::string_view trimmed = core::gcode::text::trim(line);
-    const bool motion = trimmed.size() >= 2 && trimmed[0] == 'G' && trimmed[1] >= '0' && trimmed[1] <= '3';
-    std::vector<std::string_view> words;
+  namespace reader = core::gcode::program_reader;
+  struct Piece {
+    std::string_view text;
+    char letter;  // 0 for a piece that is no word
+    bool glued;   // no blank before it
+  };
+  std::vector<Piece> pieces;
+  reader::for_each_line(body, [&](std::string_view line) {
+    pieces.clear();
     bool readable = false;
-    if (motion) {
-      core::gcode::text::for_each_word(trimmed, [&](std::string_view w) { words.push_back(w); });
-      for (std::string_view w : words) {
-        if (w.front() != 'X' && w.front() != 'Y') continue;
-        if (auto v = core::gcode::text::read_float(w.substr(1))) {
-          (w.front() == 'X' ? mx : my) = *v;
+    if (reader::motion_of(line)) {
+      const char* last_end = nullptr;
+      reader::for_each_token(line, [&](const reader::Token& t) {
+        const bool word = t.kind == reader::TokenKind::Word;
+        pieces.push_back(Piece{t.written, word ? t.word.letter : '\0', last_end == t.written.data()});
+        last_end = t.written.data() + t.written.size();
+        if (!word || (t.word.letter != 'X' && t.word.letter != 'Y')) return;
+        if (auto v = t.word.read_float()) {
+          (t.word.letter == 'X' ? mx : my) = *v;
           readable = true;
         }
-      }
+      });
     }
     if (!readable) {
       out.append(line);
       out += '\n';
-      continue;
+      return;
     }
     const PointF64 p = back(mx, my);
     const std::string fx = config.fmt(static_cast<float>(p.x));
     const std::string fy = config.fmt(static_cast<float>(p.y));
-    for (std::size_t k = 0; k < words.size(); ++k) {
-      if (k > 0) out += ' ';
-      if (words[k].front() == 'X') {
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      if (k > 0 && !pieces[k].glued) out += ' ';
+      if (pieces[k].letter == 'X') {
         out += 'X';
         out += fx;
-      } else if (words[k].front() == 'Y') {
+      } else if (pieces[k].letter == 'Y') {
         out += 'Y';
         out += fy;
       } else {
-        out.append(words[k]);
+        out.append(pieces[k].text);
       }
     }
     out += '\n';
-  }
+  });
   return out;
 }
 
