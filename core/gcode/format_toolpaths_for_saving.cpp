@@ -14,6 +14,7 @@
 #include "core/gcode/modal_feed.hpp"
 #include "core/gcode/post_processor/motion_transform.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
+#include "core/gcode/program_reader.hpp"
 #include "core/gcode/program_reader_scan.hpp"
 #include "core/gcode/saving/export_issues.hpp"
 #include "core/gcode/saving/laser_program.hpp"

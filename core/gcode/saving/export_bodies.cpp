@@ -12,6 +12,7 @@
 #include "core/gcode/fluting.hpp"
 #include "core/gcode/plunge_height.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
+#include "core/gcode/program_reader.hpp"
 #include "core/gcode/saving/pending_generators.hpp"
 #include "core/gcode/saving/program_text.hpp"
 #include "core/gcode/selected_shapes.hpp"
@@ -108,13 +109,9 @@ bool is_vbit_change(std::string_view line) {
 
 // Whether a line of the body marks where its V-bit begins.
 bool has_vbit_change(std::string_view body) {
-  for (std::size_t start = 0; start < body.size();) {
-    const std::size_t end = body.find('\n', start);
-    const std::size_t next = end == std::string_view::npos ? body.size() : end + 1;
-    if (is_vbit_change(body.substr(start, next - start))) return true;
-    start = next;
-  }
-  return false;
+  bool found = false;
+  program_reader::for_each_line_while(body, [&](std::string_view line) { return !(found = is_vbit_change(line)); });
+  return found;
 }
 
 // The V-bit change written where the V-carve marker stands: a rapid to safe
@@ -122,11 +119,8 @@ bool has_vbit_change(std::string_view body) {
 std::string write_vbit_change(std::string_view body, const VbitChange& change, const ExportJob& job) {
   const std::uint64_t decimals = job.decimals();
   std::string out;
-  std::size_t start = 0;
-  while (start < body.size()) {
-    std::size_t end = body.find('\n', start);
-    const std::size_t next = end == std::string_view::npos ? body.size() : end + 1;
-    const std::string_view line = body.substr(start, next - start);
+  program_reader::for_each_line_with_feed(body, [&](std::string_view line) {
+    const auto next = static_cast<std::size_t>(line.data() - body.data()) + line.size();
     if (!is_vbit_change(line)) {
       out += line;
     } else {
@@ -141,8 +135,7 @@ std::string write_vbit_change(std::string_view body, const VbitChange& change, c
         out += '\n';
       }
     }
-    start = next;
-  }
+  });
   return out;
 }
 

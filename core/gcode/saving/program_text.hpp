@@ -20,9 +20,8 @@ namespace core::gcode::format_toolpaths_for_saving {
 // feed after the last.
 std::string strip_gcode_comments(std::string_view text);
 
-// The X and Y of the first line that has both: the first word "X<number>"
-// and the first word "Y<number>" (upper case, 32-bit float), read in the
-// part of the line before any ";" or "(". None when no line has both.
+// The X and Y of the first line that has both: its first readable X and Y
+// words (32-bit floats), comments left out. None when no line has both.
 std::optional<std::pair<float, float>> first_cut_xy(std::string_view text);
 
 // The line trimmed, without its line number ("N" and digits) and the blanks

@@ -27,7 +27,9 @@ TEST(ProgramText, FirstCutXyTable) {
       {"G0 Z5\nG0 X1.5 Y-2\n", XY{{1.5f, -2.0f}}},
       {"G0 X1 (Y2)\nG1 Z-1\n", std::nullopt},
       {"G0 X1 ; Y2\n", std::nullopt},
-      {"G1 x1 y2\nG1 Xa X3 Y4\n", XY{{3.0f, 4.0f}}},
+      {"G1 x1 y2\nG1 X3 Y4\n", XY{{1.0f, 2.0f}}},  // lower case, as a controller reads it
+      {"G1 Xa X3 Y4\n", XY{{3.0f, 4.0f}}},
+      {"G1 X3(c)Y4\n", XY{{3.0f, 4.0f}}},
       {"N10 G0 Y7 X+8\r\n", XY{{8.0f, 7.0f}}},
       // Words of no finite value are not numbers.
       {"G0 Xnan Y1\nG0 X2 Y3\n", XY{{2.0f, 3.0f}}},
@@ -43,6 +45,8 @@ TEST(ProgramText, DedupPayloadTable) {
       {"N120  G1 X1 Y2\r\n", "G1 X1 Y2"},
       {"N G1 X1\n", "N G1 X1"},
       {"n5 M5", "M5"},
+      {"N10G1 X1", "G1 X1"},
+      {"N1.5 G1", "N1.5 G1"},
       {"  G0 Z5  ", "G0 Z5"},
       {"N42", ""},
   };
