@@ -158,16 +158,12 @@ std::string adapted_body(std::string body, const project_store::Toolpath& toolpa
   if (rewrite.map_m4_laser_on_to_m3) {
     std::string mapped;
     mapped.reserve(body.size());
-    std::size_t start = 0;
-    while (true) {
-      std::size_t end = body.find('\n', start);
-      const bool last = end == std::string::npos;
-      if (last) end = body.size();
-      if (start > 0) mapped += '\n';
-      append_m4_laser_on_as_m3(mapped, std::string_view(body).substr(start, end - start));
-      if (last) break;
-      start = end + 1;
-    }
+    reader::for_each_line_with_feed(body, [&](std::string_view line) {
+      const bool ended = line.ends_with('\n');
+      if (ended) line.remove_suffix(1);
+      append_m4_laser_on_as_m3(mapped, line);
+      if (ended) mapped += '\n';
+    });
     body = std::move(mapped);
   }
   body = post_processor::motion_transform::transform_toolpath_body_for_post_processor(body, post, job.inch);
