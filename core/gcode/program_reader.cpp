@@ -73,32 +73,30 @@ bool only_words(std::string_view line) {
 }
 
 bool starts_with_g_word(std::string_view line) {
-  bool first = true;
   bool g = false;
-  for_each_token(line, [&](const Token& t) {
-    if (first) g = t.kind == TokenKind::Word && t.word.letter == 'G';
-    first = false;
+  for_each_token_while(line, [&](const Token& t) {
+    g = t.kind == TokenKind::Word && t.word.letter == 'G';
+    return false;
   });
   return g;
 }
 
 std::optional<WordView> find_word(std::string_view line, char letter) {
   std::optional<WordView> found;
-  for_each_word(line, [&](const WordView& w) {
-    if (!found && w.letter == letter) found = w;
+  for_each_token_while(line, [&](const Token& t) {
+    if (t.kind == TokenKind::Word && t.word.letter == letter) found = t.word;
+    return !found;
   });
   return found;
 }
 
 std::optional<int> motion_of(std::string_view line) {
   std::optional<int> motion;
-  bool first = true;
-  for_each_token(line, [&](const Token& t) {
-    if (!first) return;
-    first = false;
-    if (t.kind != TokenKind::Word || t.word.letter != 'G') return;
+  for_each_token_while(line, [&](const Token& t) {
+    if (t.kind != TokenKind::Word || t.word.letter != 'G') return false;
     const double g = t.word.read().value_or(-1.0);
     if (g == 0.0 || g == 1.0 || g == 2.0 || g == 3.0) motion = static_cast<int>(g);
+    return false;
   });
   return motion;
 }
@@ -107,19 +105,15 @@ std::optional<Move> read_move(std::string_view line) {
   Move m;
   bool first = true;
   bool ok = true;
-  for_each_token(line, [&](const Token& t) {
-    if (!ok) return;
+  for_each_token_while(line, [&](const Token& t) {
     const std::optional<double> value = t.kind == TokenKind::Word ? t.word.read() : std::nullopt;
-    if (!value) {
-      ok = false;
-      return;
-    }
+    if (!value) return ok = false;
     if (first) {
       first = false;
       const double g = *value;
       ok = t.word.letter == 'G' && (g == 0.0 || g == 1.0 || g == 2.0 || g == 3.0);
-      m.motion = static_cast<int>(g);
-      return;
+      if (ok) m.motion = static_cast<int>(g);
+      return ok;
     }
     switch (t.word.letter) {
       case 'X': m.x = value; break;
@@ -128,8 +122,9 @@ std::optional<Move> read_move(std::string_view line) {
       case 'F': m.f = value; break;
       case 'I': m.i = value; break;
       case 'J': m.j = value; break;
-      default: ok = false; break;
+      default: return ok = false;
     }
+    return true;
   });
   if (first || !ok) return std::nullopt;
   return m;

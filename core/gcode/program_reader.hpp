@@ -169,32 +169,34 @@ constexpr bool is_address(char upper_letter) {
 
 }  // namespace detail
 
-// Calls `each(const Token&)` with the pieces of one line, in order. Blanks
+// Calls `each(const Token&)` with the pieces of one line, in order, until
+// it returns false. Blanks
 // (those of core_types/blank_text.hpp) separate pieces and are not pieces;
 // a word may follow another without one. An unknown fragment runs to the
 // next blank, "(" or ";"; a "(" without its ")" makes the rest of the line
 // one unknown fragment.
 template <class F>
-void for_each_token(std::string_view line, F&& each) {
+void for_each_token_while(std::string_view line, F&& each) {
   std::size_t k = 0;
   std::size_t unknown_start = std::string_view::npos;  // start of the fragment being gathered
   bool any_word = false;  // a word came before (a "%" then is a fragment)
+  // Hands on the fragment gathered so far; false when `each` asks to stop.
   auto flush_unknown = [&](std::size_t end) {
-    if (unknown_start == std::string_view::npos) return;
+    if (unknown_start == std::string_view::npos) return true;
     Token t;
     t.kind = TokenKind::Unknown;
     t.text = line.substr(unknown_start, end - unknown_start);
     t.written = t.text;
     unknown_start = std::string_view::npos;
-    each(static_cast<const Token&>(t));
+    return static_cast<bool>(each(static_cast<const Token&>(t)));
   };
   while (k < line.size()) {
     const char c = line[k];
     if (const std::size_t blank = text::blank_at(line, k)) {
-      flush_unknown(k);
+      if (!flush_unknown(k)) return;
       k += blank;
     } else if (c == ';') {
-      flush_unknown(k);
+      if (!flush_unknown(k)) return;
       Token t;
       t.kind = TokenKind::Comment;
       t.text = line.substr(k + 1);
@@ -202,7 +204,7 @@ void for_each_token(std::string_view line, F&& each) {
       each(static_cast<const Token&>(t));
       return;
     } else if (c == '(') {
-      flush_unknown(k);
+      if (!flush_unknown(k)) return;
       const std::size_t close = line.find(')', k);
       Token t;
       if (close == std::string_view::npos) {
@@ -215,7 +217,7 @@ void for_each_token(std::string_view line, F&& each) {
       t.kind = TokenKind::Comment;
       t.text = line.substr(k + 1, close - k - 1);
       t.written = line.substr(k, close - k + 1);
-      each(static_cast<const Token&>(t));
+      if (!each(static_cast<const Token&>(t))) return;
       k = close + 1;
     } else if (unknown_start != std::string_view::npos) {
       ++k;
@@ -224,7 +226,7 @@ void for_each_token(std::string_view line, F&& each) {
       t.kind = TokenKind::Percent;
       t.text = line.substr(k, 1);
       t.written = t.text;
-      each(static_cast<const Token&>(t));
+      if (!each(static_cast<const Token&>(t))) return;
       ++k;
     } else if (text::is_letter(c) && detail::is_address(text::upper(c))) {
       const std::size_t n = detail::number_length(line.substr(k + 1));
@@ -240,13 +242,22 @@ void for_each_token(std::string_view line, F&& each) {
       t.word.text = t.text;
       t.written = t.text;
       any_word = true;
-      each(static_cast<const Token&>(t));
+      if (!each(static_cast<const Token&>(t))) return;
       k += 1 + n;
     } else {
       unknown_start = k++;
     }
   }
   flush_unknown(line.size());
+}
+
+// Calls `each(const Token&)` with every piece of the line.
+template <class F>
+void for_each_token(std::string_view line, F&& each) {
+  for_each_token_while(line, [&](const Token& t) {
+    each(t);
+    return true;
+  });
 }
 
 // Whether `piece` (a view into `line`, such as a token's `written`) has a

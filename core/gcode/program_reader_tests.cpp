@@ -213,6 +213,21 @@ TEST(ProgramReader, PiecesStandAloneBetweenBlanksOrLineEnds) {
   EXPECT_EQ(alone, (std::vector<bool>{true, false, false, true}));
 }
 
+TEST(ProgramReader, TokensStopWhenAsked) {
+  std::vector<std::string_view> seen;
+  for_each_token_while("G1 X1 (c) Y2 abc", [&](const Token& t) {
+    seen.push_back(t.written);
+    return t.kind != TokenKind::Comment;
+  });
+  EXPECT_EQ(seen, (std::vector<std::string_view>{"G1", "X1", "(c)"}));
+  seen.clear();
+  for_each_token_while("G1 abc X1", [&](const Token& t) {
+    seen.push_back(t.written);
+    return t.kind == TokenKind::Word;
+  });
+  EXPECT_EQ(seen, (std::vector<std::string_view>{"G1", "abc"}));
+}
+
 TEST(ProgramReader, LinesStopWhenAskedAndTheRestFollowsTheFeed) {
   const std::string_view text = "a\r\nb\nc";
   std::vector<std::string_view> seen;

@@ -666,8 +666,7 @@ double cut_program(Stock& stock, SimState& state, std::string_view program) {
 std::vector<std::optional<SimMotion>> parse_motions(const std::vector<std::string_view>& lines) {
   std::vector<std::optional<SimMotion>> motions(lines.size());
   for (std::size_t n = 0; n < lines.size(); ++n) {
-    const std::string_view line = lines[n];
-    if (program_reader::starts_with_g_word(line)) motions[n] = parse_motion(line);
+    motions[n] = parse_motion(lines[n]);  // none unless the line opens with a G word
   }
   return motions;
 }
