@@ -3,10 +3,11 @@
 // that tests can sample the path the tool centre follows.
 
 #include <cmath>
-#include <cstdlib>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "core/gcode/program_reader.hpp"
 
 namespace core::gcode::profile::test_support {
 
@@ -54,20 +55,16 @@ struct Move {
 // moves are skipped.
 inline std::vector<Move> trace(const std::string& text, Vec start) {
   std::vector<Move> moves;
-  std::istringstream lines(text);
-  std::string line;
   Vec at = start;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string word;
+  core::gcode::program_reader::for_each_line(text, [&](std::string_view line) {
     Move m;
     m.from = at;
     m.to = at;
     double i = 0.0, j = 0.0;
     bool motion = false;
-    while (words >> word) {
-      const double v = std::strtod(word.c_str() + 1, nullptr);
-      switch (word[0]) {
+    core::gcode::program_reader::for_each_word(line, [&](const core::gcode::program_reader::WordView& w) {
+      const double v = w.read().value_or(0.0);
+      switch (w.letter) {
         case 'G':
           m.g = static_cast<int>(v);
           motion = m.g >= 1 && m.g <= 3;
@@ -79,12 +76,12 @@ inline std::vector<Move> trace(const std::string& text, Vec start) {
         case 'F': m.has_feed = true; break;
         default: break;
       }
-    }
-    if (!motion) continue;
+    });
+    if (!motion) return;
     m.centre = at + Vec{i, j};
     moves.push_back(m);
     at = m.to;
-  }
+  });
   return moves;
 }
 

@@ -6,13 +6,14 @@
 // every other word must be the same. Comment lines only have to be comments
 // in both.
 
-#include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/gcode/program_reader.hpp"
 
 namespace core::gcode::testing {
 
@@ -24,40 +25,28 @@ struct Word {
   std::string_view text;
 };
 
+// The lines that are not empty.
 inline std::vector<std::string_view> lines_of(std::string_view body) {
   std::vector<std::string_view> out;
-  while (!body.empty()) {
-    const std::size_t nl = body.find('\n');
-    std::string_view line = body.substr(0, nl);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  program_reader::for_each_line(body, [&](std::string_view line) {
     if (!line.empty()) out.push_back(line);
-    if (nl == std::string_view::npos) break;
-    body.remove_prefix(nl + 1);
-  }
+  });
   return out;
 }
 
 // The words of a move line; false when the line holds anything else.
 inline bool words_of(std::string_view line, std::vector<Word>& out) {
   out.clear();
-  std::size_t i = 0;
-  while (i < line.size()) {
-    if (line[i] == ' ') {
-      ++i;
-      continue;
+  bool only_words = true;
+  program_reader::for_each_token(line, [&](const program_reader::Token& t) {
+    const std::optional<double> value = t.kind == program_reader::TokenKind::Word ? t.word.read() : std::nullopt;
+    if (!value) {
+      only_words = false;
+      return;
     }
-    if (!std::isalpha(static_cast<unsigned char>(line[i]))) return false;
-    Word w;
-    w.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(line[i])));
-    std::size_t j = i + 1;
-    while (j < line.size() && line[j] != ' ' && !std::isalpha(static_cast<unsigned char>(line[j]))) ++j;
-    w.text = line.substr(i + 1, j - i - 1);
-    const auto [end, ec] = std::from_chars(w.text.data(), w.text.data() + w.text.size(), w.value);
-    if (ec != std::errc{} || end != w.text.data() + w.text.size()) return false;
-    out.push_back(w);
-    i = j;
-  }
-  return true;
+    out.push_back(Word{t.word.letter, *value, t.word.number});
+  });
+  return only_words;
 }
 
 inline bool scaled_letter(char c) {
@@ -78,8 +67,9 @@ inline std::string inch_program_mismatch(std::string_view mm_body, std::string_v
   for (std::size_t k = 0; k < std::min(mm.size(), in.size()); ++k) {
     const std::string where = "line " + std::to_string(k + 1) + ": mm \"" + std::string(mm[k]) + "\", inch \"" +
                               std::string(in[k]) + "\"";
-    if (mm[k].front() == '(' || in[k].front() == '(') {
-      if (mm[k].front() != in[k].front()) return where;
+    const bool mm_comment = program_reader::starts_with_comment(mm[k]);
+    if (mm_comment || program_reader::starts_with_comment(in[k])) {
+      if (mm_comment != program_reader::starts_with_comment(in[k])) return where;
       continue;
     }
     if (!words_of(mm[k], a) || !words_of(in[k], b) || a.size() != b.size()) return where;

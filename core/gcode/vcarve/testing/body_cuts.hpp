@@ -2,24 +2,26 @@
 // Test support: reading the cutting positions back out of a V-carve body.
 
 #include <cmath>
-#include <sstream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "core/gcode/program_reader.hpp"
 
 namespace core::gcode::vcarve::testing {
 
 inline std::vector<std::string> body_lines(const std::string& text) {
   std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
+  program_reader::for_each_line(text, [&](std::string_view line) { out.emplace_back(line); });
   return out;
 }
 
-// The number after " X" (or the given letter) on the line; NaN without one.
+// The number of the first word of the letter on the line; NaN without one.
 inline double line_word(const std::string& line, char letter) {
-  const auto at = line.find(std::string(" ") + letter);
-  if (at == std::string::npos) return NAN;
-  return std::stod(line.substr(at + 2));
+  const auto word = program_reader::find_word(line, letter);
+  const auto value = word ? word->read() : std::nullopt;
+  return value ? *value : NAN;
 }
 
 struct BodyCut {
