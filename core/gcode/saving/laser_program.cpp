@@ -32,22 +32,6 @@ using project_store::LaserParams;
 // One project unit per millimetre in inch jobs.
 constexpr float kInchesPerMillimetre = 0.03937008f;
 
-// Calls `each` with every word of the line between single blanks (two
-// blanks in a row give an empty word) and `out` to append to, with the
-// blanks between the words written back.
-template <class F>
-void rewrite_blank_separated(std::string& out, std::string_view line, F&& each) {
-  std::size_t start = 0;
-  while (true) {
-    std::size_t end = line.find(' ', start);
-    if (end == std::string_view::npos) end = line.size();
-    if (start > 0) out += ' ';
-    each(out, line.substr(start, end - start));
-    if (end == line.size()) break;
-    start = end + 1;
-  }
-}
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 void tidy_word(std::string& out, std::string_view word) {
@@ -191,8 +175,18 @@ namespace laser_body {
 std::string tidy_numbers(std::string_view body) {
   std::string out;
   out.reserve(body.size());
-  core::gcode::text::for_each_line(body, [&](std::string_view line) {
-    rewrite_blank_separated(out, line, tidy_word);
+  reader::for_each_line(body, [&](std::string_view line) {
+    // Words that stand between blanks are tidied; the rest of the line is
+    // copied as it stands.
+    std::size_t copied = 0;
+    reader::for_each_word(line, [&](const reader::WordView& w) {
+      if (!reader::stands_alone(line, w.text)) return;
+      const auto at = static_cast<std::size_t>(w.text.data() - line.data());
+      out += line.substr(copied, at - copied);
+      copied = at + w.text.size();
+      tidy_word(out, w.text);
+    });
+    out += line.substr(copied);
     out += '\n';
   });
   return out;
@@ -232,7 +226,7 @@ std::string rescale_power(std::string_view body, std::uint32_t max_power_value, 
 std::string add_inline_flag(std::string_view body) {
   std::string out;
   out.reserve(body.size() + body.size() / 16);
-  core::gcode::text::for_each_line(body, [&](std::string_view line) {
+  reader::for_each_line(body, [&](std::string_view line) {
     const std::string_view trimmed = white_space::trim(line);
     if (trimmed.empty() || (trimmed[0] != 'M' && trimmed[0] != 'm')) {  // neither laser on nor off
       out += line;
