@@ -47,7 +47,8 @@ struct Block {
 // Never fails. Letters may be written in either case and words may follow
 // each other without blanks ("G0X1.5Y-2"); numbers have an optional sign,
 // digits and at most one decimal point. A parenthesised comment that is not
-// closed on its line is an unknown fragment.
+// closed on its line, and a word whose number no double holds, are unknown
+// fragments.
 std::vector<Block> read_program(std::string_view text);
 
 // Whether `letter` (upper case) is an address this reader knows:
