@@ -7,12 +7,10 @@
 #include <numbers>
 
 #include "core/gcode/gcode.hpp"
-#include "core/gcode/gcode_text.hpp"
 #include "core/gcode/program_reader.hpp"
 
 namespace core::laser::scan_offset {
 
-namespace text = core::gcode::text;
 namespace reader = core::gcode::program_reader;
 
 namespace {
