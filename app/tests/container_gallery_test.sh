@@ -22,7 +22,7 @@ trap cleanup EXIT
 command -v Xvfb >/dev/null || { echo "Xvfb is missing (scripts/setup installs it)"; exit 1; }
 # Xvfb picks a free display number itself and writes it to the pipe.
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" >"$out/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/displayfd" >"$out/xvfb.log" 2>&1 &
 xvfb_pid=$!
 read -r -t 30 number <"$work/displayfd" || { echo "Xvfb did not start"; exit 1; }
 [[ $number =~ ^[0-9]+$ ]] || { echo "Xvfb reported no display number"; exit 1; }

@@ -53,7 +53,7 @@ rm -rf "$out"
 mkdir -p "$out"
 
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/displayfd" >"$out/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/displayfd" >"$out/xvfb.log" 2>&1 &
 xvfb_pid=$!
 read -r -t 30 number <"$work/displayfd" || fail "Xvfb did not start"
 [[ $number =~ ^[0-9]+$ ]] || fail "Xvfb reported no display number"

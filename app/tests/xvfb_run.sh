@@ -21,7 +21,7 @@ trap 'exit 1' INT TERM HUP
 
 # Xvfb picks a free display number itself and writes it to the pipe.
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 if ! read -r -t 30 number <"$work/displayfd" || [[ ! $number =~ ^[0-9]+$ ]]; then
   echo "FAIL: Xvfb did not start" >&2
