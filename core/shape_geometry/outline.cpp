@@ -163,16 +163,21 @@ std::optional<ShapeOutline> shape_outline(const Shape& shape) {
       shape.geometry);
 }
 
-std::vector<Point> regular_polygon_vertices(const core::drawing::Polygon& g) {
-  const std::uint64_t n = std::max<std::uint64_t>(g.sides, 3);
+std::vector<Point> regular_polygon_world_vertices(std::uint64_t sides, float center_x, float center_y, float radius,
+                                                  float rotation) {
+  const std::uint64_t n = std::max<std::uint64_t>(sides, 3);
   std::vector<Point> points;
   points.reserve(n);
   for (std::uint64_t k = 0; k < n; ++k) {
-    const float a = kTwoPi * static_cast<float>(k) / static_cast<float>(n) - kPi / 2.0f;
-    points.push_back({g.center_x + g.radius * std::cos(a), g.center_y + g.radius * std::sin(a)});
+    const float a = kPi / 2.0f - kTwoPi * static_cast<float>(k) / static_cast<float>(n);
+    points.push_back({center_x + radius * std::cos(a), center_y + radius * std::sin(a)});
   }
-  rotate_about(points, g.center_x, g.center_y, g.rotation);
+  if (std::fabs(rotation) > 1.1920929e-7f) rotate_about(points, center_x, center_y, rotation);
   return points;
+}
+
+std::vector<Point> regular_polygon_vertices(const core::drawing::Polygon& g) {
+  return regular_polygon_world_vertices(g.sides, g.center_x, g.center_y, g.radius, g.rotation);
 }
 
 std::vector<Point> sample_directed_arc(ArcDirection direction, float center_x, float center_y, float radius,

@@ -33,8 +33,16 @@ std::uint32_t arc_segment_count(float radius, float sweep);
 // fewer than 3 distinct points).
 std::optional<ShapeOutline> shape_outline(const core::drawing::Shape& shape);
 
-// The corners of a regular polygon of max(sides, 3) corners, corner 0
-// straight below the centre before the turn, counter-clockwise.
+// The corners of a regular polygon: max(sides, 3) of them, corner i at
+// `radius` from the centre in the direction 90° − i·360°/n (corner 0
+// straight above the centre, the others following clockwise), then turned
+// counter-clockwise by `rotation` degrees about the centre when its size
+// exceeds 2^−23. The one rule for polygon corners: outlines, corner
+// treatments keyed by corner number, the canvas and the cut all use it.
+std::vector<Point> regular_polygon_world_vertices(std::uint64_t sides, float center_x, float center_y, float radius,
+                                                  float rotation);
+
+// `regular_polygon_world_vertices` of the polygon's fields.
 std::vector<Point> regular_polygon_vertices(const core::drawing::Polygon& polygon);
 
 // The arc about the centre from the angle of `start` to the angle of `end`,

@@ -69,8 +69,11 @@ TEST(ShapeOutline, PolygonOfTwoSidesIsATriangle) {
   auto o = shape_outline(shape_of(p));
   ASSERT_TRUE(o);
   ASSERT_EQ(o->points.size(), 3u);
+  // Corner 0 straight above the centre, the next one clockwise (lower right).
   EXPECT_NEAR(o->points[0].x, 1.0f, 1e-6f);
-  EXPECT_NEAR(o->points[0].y, -1.0f, 1e-6f);
+  EXPECT_NEAR(o->points[0].y, 5.0f, 1e-6f);
+  EXPECT_GT(o->points[1].x, 1.0f);
+  EXPECT_LT(o->points[1].y, 2.0f);
 }
 
 TEST(ShapeOutline, PolylineClosingRule) {

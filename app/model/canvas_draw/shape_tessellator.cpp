@@ -6,6 +6,7 @@
 
 #include "core/shape_geometry/fonts/font_manager.hpp"
 #include "core/shape_geometry/fonts/text_layout.hpp"
+#include "core/shape_geometry/outline.hpp"
 
 namespace app::canvas_draw {
 namespace {
@@ -424,18 +425,7 @@ void add_dashed_line_to_builder(PathBuilder& builder, PointF32 a, PointF32 b, fl
 
 std::vector<PointF32> regular_polygon_world_vertices(std::uint64_t sides, float cx, float cy, float radius,
                                                      float rotation_degrees) {
-  const std::uint64_t n = std::max<std::uint64_t>(sides, 3);
-  std::vector<PointF32> vertices;
-  vertices.reserve(n);
-  for (std::uint64_t i = 0; i < n; ++i) {
-    const float a = kPi / 2.0f - kTwoPi * static_cast<float>(i) / static_cast<float>(n);
-    vertices.push_back({cx + radius * std::cos(a), cy + radius * std::sin(a)});
-  }
-  if (std::fabs(rotation_degrees) > 1.1920929e-7f) {
-    const Turn turn(cx, cy, rotation_degrees);
-    for (PointF32& p : vertices) p = turn(p.x - cx, p.y - cy);
-  }
-  return vertices;
+  return core::geometry::outline::regular_polygon_world_vertices(sides, cx, cy, radius, rotation_degrees);
 }
 
 }  // namespace app::canvas_draw
