@@ -1,0 +1,36 @@
+#pragma once
+// Keeping the drawing on the material when the origin moves to another
+// reference point (a corner or the centre of the material): every shape
+// moves by the distance between the old origin and the new one, and so do
+// the points that toolpaths keep in world coordinates (manual holding tabs,
+// laser bridges, pocket island rings) and the shapes held in the undo
+// history, so that later undo and redo steps land in the new coordinates.
+// The change itself is no undo step.
+
+#include <utility>
+
+#include "core/document/project/project.hpp"
+#include "core_types/units.hpp"
+
+namespace app::drawing_ops {
+
+// Where the reference point lies relative to the material's centre, for a
+// material of the width and height (y up).
+std::pair<float, float> reference_point_position(core_types::units::ReferencePoint point, float width,
+                                                 float height);
+
+// Moves the active sheet's shapes by position(old) − position(new) on the
+// active sheet's material, each shape's centre then rounded to the nearest
+// thousandth, without recording a step; moves the world points of the
+// sheet's toolpaths and the shapes of its undo history by the same amount.
+// Equal points change nothing.
+void adjust_vector_position_for_reference_point_update(core_types::units::ReferencePoint old_point,
+                                                       core_types::units::ReferencePoint new_point,
+                                                       core::project_store::Project& project);
+
+// The whole change: `adjust_vector_position_for_reference_point_update`
+// from the project's reference point to `new_point` on every sheet in turn
+// (the active sheet stays active), then the new point is stored.
+void change_reference_point(core::project_store::Project& project, core_types::units::ReferencePoint new_point);
+
+}  // namespace app::drawing_ops
