@@ -72,4 +72,11 @@ void change_reference_point(core::project_store::Project& project, ReferencePoin
   project.reference_point = new_point;
 }
 
+void change_reference_point(core::project_store::ProjectStore& project, toolpath_sync::ToolpathStore& store,
+                            ReferencePoint new_point) {
+  toolpath_sync::save_toolpaths_to_project(project, store);
+  change_reference_point(project.project, new_point);
+  toolpath_sync::sync_project_toolpaths(project, store);
+}
+
 }  // namespace app::drawing_ops

@@ -9,6 +9,7 @@
 
 #include <utility>
 
+#include "app/model/toolpath_sync.hpp"
 #include "core/document/project/project.hpp"
 #include "core_types/units.hpp"
 
@@ -32,5 +33,12 @@ void adjust_vector_position_for_reference_point_update(core_types::units::Refere
 // from the project's reference point to `new_point` on every sheet in turn
 // (the active sheet stays active), then the new point is stored.
 void change_reference_point(core::project_store::Project& project, core_types::units::ReferencePoint new_point);
+
+// The whole change with the interface's toolpaths kept in step: what the
+// store holds is written into the project first (so no edit is lost), and
+// the store is rebuilt from the moved toolpaths afterwards, so that it never
+// writes the old tab and island points back.
+void change_reference_point(core::project_store::ProjectStore& project, toolpath_sync::ToolpathStore& store,
+                            core_types::units::ReferencePoint new_point);
 
 }  // namespace app::drawing_ops
