@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/test_state.hpp"
@@ -299,6 +300,21 @@ TEST(ToolbarGlyphShapes, GuidelineDashesAreCutAtTheEndOfTheLine) {
   EXPECT_NEAR(dashes[0].rect.min.y, 15.0f - 8.91f, 1e-4f);
   EXPECT_NEAR(dashes[2].rect.max.y - dashes[2].rect.min.y, 3.82f, 1e-3f);
   EXPECT_NEAR(dashes[2].rect.max.y, 15.0f + 8.91f, 1e-4f);
+}
+
+// The star icon follows the drawing's star on a screen whose y grows down:
+// the first tip straight above the centre, the next corner clockwise, on
+// the inner radius.
+TEST(ToolbarGlyphs, StarIconPointsUpAndRunsClockwise) {
+  const Vec2 c{20, 30};
+  const std::vector<Vec2> v = star_vertices(c, 10, 0.4f, 5);
+  ASSERT_EQ(v.size(), 10u);
+  EXPECT_NEAR(v[0].x, 20, 1e-4);
+  EXPECT_NEAR(v[0].y, 20, 1e-4);
+  EXPECT_GT(v[1].x, c.x);
+  EXPECT_LT(v[1].y, c.y);
+  EXPECT_NEAR(std::hypot(v[1].x - c.x, v[1].y - c.y), 4, 1e-4);
+  EXPECT_GT(v[2].x, v[1].x);
 }
 
 }  // namespace left_toolbar_tests

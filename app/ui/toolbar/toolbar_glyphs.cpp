@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+
+#include "app/model/drawing_ops/polygon_vertices.hpp"
 
 namespace app::toolbar_ui {
 
@@ -331,13 +334,11 @@ void draw_square(Painter& p, Color32 color, Vec2 c, float width, float height) {
 }
 
 std::vector<Vec2> star_vertices(Vec2 c, float outer_radius, float inner_ratio, int points) {
-  const int n = std::max(points, 2);
+  // The drawing's star corners about the origin, put on the screen (y down).
+  const auto n = static_cast<std::uint32_t>(std::max(points, 0));
   std::vector<Vec2> out;
-  out.reserve(static_cast<std::size_t>(2 * n));
-  for (int i = 0; i < 2 * n; ++i) {
-    const float radius = i % 2 == 0 ? outer_radius : outer_radius * inner_ratio;
-    const float a = -kPi / 2.0f + kPi * static_cast<float>(i) / static_cast<float>(n);
-    out.push_back(polar(c, radius, a));
+  for (const auto& v : drawing_ops::star_world_vertices(n, 0.0f, 0.0f, outer_radius, inner_ratio, 0.0f)) {
+    out.push_back({c.x + v.x, c.y - v.y});
   }
   return out;
 }
