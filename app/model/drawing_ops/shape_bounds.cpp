@@ -58,8 +58,6 @@ class Extent {
   bool any_ = false;
 };
 
-ShapeBounds from_box(const core_types::bounds::BoundingBox2D& b) { return {b.min_x, b.min_y, b.max_x, b.max_y}; }
-
 FilletType type_at(const CornerMap<FilletType>& types, std::uint64_t index) {
   const auto it = types.find(index);
   return it == types.end() ? FilletType::Regular : it->second;
@@ -322,11 +320,11 @@ ShapeBounds get_shape_bounds(const Shape& input) {
         } else if constexpr (std::is_same_v<G, Text>) {
           return text_bounds(g);
         } else if constexpr (std::is_same_v<G, RasterImage>) {
-          return from_box(raster_image_aabb(g.min_x, g.min_y, g.width, g.height, g.rotation));
+          return raster_image_aabb(g.min_x, g.min_y, g.width, g.height, g.rotation);
         } else if constexpr (std::is_same_v<G, core::drawing::Model3d>) {
-          return from_box(g.model.footprint_aabb());
+          return g.model.footprint_aabb();
         } else {
-          return from_box(shape.bounding_box());
+          return shape.bounding_box();
         }
       },
       shape.geometry);

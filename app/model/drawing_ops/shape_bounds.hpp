@@ -14,17 +14,12 @@
 
 #include "core/geometry/polygon.hpp"
 #include "core/shapes/shape.hpp"
+#include "core_types/bounds.hpp"
 
 namespace app::drawing_ops {
 
 // Minimum x, minimum y, maximum x, maximum y in world units, y up.
-struct ShapeBounds {
-  float min_x = 0.0f;
-  float min_y = 0.0f;
-  float max_x = 0.0f;
-  float max_y = 0.0f;
-  bool operator==(const ShapeBounds&) const = default;
-};
+using ShapeBounds = core_types::bounds::BoundingBox2D;
 
 // The world box of one shape; every shape has one (a polyline or joined path
 // without points gives (0, 0, 0, 0)). T-bones at acute corners count as
