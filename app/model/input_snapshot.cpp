@@ -82,6 +82,9 @@ std::string shortcut_label(std::string_view mac_label) {
         else if (symbol.name == "Alt") alt = true;
         else shift = true;
         text.remove_prefix(symbol.text.size());
+        // "⌘-click": the hyphen joins the modifier to a word and is not the
+        // minus key, which stands alone ("⌘-").
+        if (text.size() > 1 && text.front() == '-') text.remove_prefix(1);
         matched = true;
         break;
       }

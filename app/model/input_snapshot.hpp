@@ -98,8 +98,8 @@ class InputCollector {
 
 // A shortcut label with the Mac key symbols written out: "⌘N" gives
 // "Ctrl+N", "⇧⌘S" gives "Ctrl+Shift+S", "⌥⌘I" gives "Ctrl+Alt+I", "⌫" gives
-// "Backspace". Modifiers come first, in the order Ctrl, Alt, Shift; other
-// text is kept as it is.
+// "Backspace", "⌘-click" gives "Ctrl+click". Modifiers come first, in the
+// order Ctrl, Alt, Shift; other text is kept as it is.
 std::string shortcut_label(std::string_view mac_label);
 
 }  // namespace app::input

@@ -69,6 +69,9 @@ TEST(ShortcutLabel, MacSymbolsAreWrittenOut) {
       {"\u2318\u232B", "Ctrl+Backspace"},
       {"\u238B", "Esc"},
       {"\u2318+", "Ctrl++"},
+      {"\u2318-click", "Ctrl+click"},  // a hyphen joining a word is no key
+      {"\u2318-", "Ctrl+-"},           // the minus key
+      {"\u2318-click a span to skip joining", "Ctrl+click a span to skip joining"},
       {"F5", "F5"},
       {"", ""},
       {"\u2318\u00C9", "Ctrl+\u00C9"},  // text after the symbols stays whole

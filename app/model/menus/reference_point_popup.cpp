@@ -1,0 +1,86 @@
+#include "app/model/menus/reference_point_popup.hpp"
+
+#include <cstddef>
+
+#include "core/shapes/shape.hpp"
+
+namespace app::reference_point_popup {
+
+using core::project_store::Project;
+using core_types::machine::MachineType;
+using core_types::units::ReferencePoint;
+
+namespace {
+
+struct Corner {
+  float x = 0.0f;
+  float y = 0.0f;
+};
+
+// The point on a material whose bottom-left corner is (0, 0), y up.
+Corner corner(ReferencePoint point, float width, float height) {
+  switch (point) {
+    case ReferencePoint::TopLeft: return {0.0f, height};
+    case ReferencePoint::TopRight: return {width, height};
+    case ReferencePoint::BottomLeft: return {0.0f, 0.0f};
+    case ReferencePoint::BottomRight: return {width, 0.0f};
+    case ReferencePoint::Center: break;
+  }
+  return {width / 2.0f, height / 2.0f};
+}
+
+// Moves the active sheet's shapes; the steps the move itself would record
+// are dropped with the rest of the history.
+void move_active_sheet(Project& project, ReferencePoint from, ReferencePoint to) {
+  const Offset offset = reference_change_offset(from, to, project.width(), project.height());
+  core::project_store::UndoManager scratch;
+  core::drawing::Drawing& drawing = project.drawing();
+  for (std::size_t i = 0; i < drawing.shapes().size(); ++i) {
+    drawing.modify_shape(i, drawing.shapes()[i].offset(offset.dx, offset.dy), scratch);
+  }
+}
+
+}  // namespace
+
+EditReferencePointPopup make_reference_point_popup(const Project& project) {
+  const ReferencePoint point =
+      project.machine_type == MachineType::LaserCutter ? ReferencePoint::TopLeft : project.reference_point;
+  return {static_cast<int>(point), point};
+}
+
+ReferencePoint point_of(int selected) {
+  if (selected < 0 || selected > 4) return ReferencePoint::Center;
+  return static_cast<ReferencePoint>(selected);
+}
+
+Offset reference_change_offset(ReferencePoint from, ReferencePoint to, float width, float height) {
+  const Corner old_origin = corner(from, width, height);
+  const Corner new_origin = corner(to, width, height);
+  return {old_origin.x - new_origin.x, old_origin.y - new_origin.y};
+}
+
+bool save_reference_point(const EditReferencePointPopup& popup, Project& project,
+                          core::settings::AppSettings& settings) {
+  const ReferencePoint chosen = point_of(popup.selected);
+  if (project.machine_type == MachineType::LaserCutter) {
+    if (!project.laser_machine_id) return false;
+    for (core::settings::LaserMachineProfile& profile : settings.installed_laser_machines) {
+      if (profile.id != *project.laser_machine_id) continue;
+      profile.reference_point = chosen;
+      return true;
+    }
+    return false;
+  }
+  if (chosen != popup.previous) {
+    (void)project.for_each_sheet([&](std::size_t) {
+      move_active_sheet(project, popup.previous, chosen);
+      project.undo_manager().undo_stack.clear();
+      project.undo_manager().redo_stack.clear();
+    });
+  }
+  project.has_unsaved_changes = true;
+  project.reference_point = chosen;
+  return false;
+}
+
+}  // namespace app::reference_point_popup

@@ -1,0 +1,48 @@
+#pragma once
+// The reference point popup without the toolkit: which point of the
+// material is X0 Y0. Saving a new point in a router project moves every
+// sheet's shapes so that they keep their place on the material.
+
+#include <string_view>
+
+#include "core/document/project/project.hpp"
+#include "core/document/settings/app_settings.hpp"
+#include "core_types/units.hpp"
+
+namespace app::reference_point_popup {
+
+namespace keys {
+inline constexpr std::string_view edit_reference_point_dialog_open = "edit_reference_point_dialog_open";
+}  // namespace keys
+
+struct EditReferencePointPopup {
+  int selected = 2;  // top left, top right, centre, bottom left, bottom right
+  core_types::units::ReferencePoint previous = core_types::units::ReferencePoint::Center;
+};
+
+// Both fields from the project's point; a laser project starts at top left.
+EditReferencePointPopup make_reference_point_popup(const core::project_store::Project& project);
+
+// The picker's index as a point; an index out of range counts as the centre.
+core_types::units::ReferencePoint point_of(int selected);
+
+// How far a shape moves, in the world's axes (y up), when the origin goes
+// from `from` to `to` on a `width` x `height` material.
+struct Offset {
+  float dx = 0.0f;
+  float dy = 0.0f;
+};
+Offset reference_change_offset(core_types::units::ReferencePoint from, core_types::units::ReferencePoint to,
+                               float width, float height);
+
+// Save. Router projects: every sheet's shapes move by their sheet's offset,
+// the sheet that was active stays active, the project takes the new point
+// and is marked changed. The undo and redo lists of every sheet are
+// cleared when the point moved: their steps hold positions measured from
+// the old origin. Laser projects: the point goes to the settings' profile
+// of the project's laser machine (nothing when none matches); the project
+// is not changed. True when the settings changed and need saving.
+bool save_reference_point(const EditReferencePointPopup& popup, core::project_store::Project& project,
+                          core::settings::AppSettings& settings);
+
+}  // namespace app::reference_point_popup

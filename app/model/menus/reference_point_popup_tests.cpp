@@ -1,0 +1,137 @@
+#include "app/model/menus/reference_point_popup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "core/shapes/shape.hpp"
+
+namespace app::reference_point_popup {
+namespace reference_point_popup_tests {
+
+using core::project_store::Project;
+using core_types::machine::MachineType;
+using core_types::units::ReferencePoint;
+
+std::pair<float, float> centre_of(const Project& project, std::size_t index = 0) {
+  const auto& circle = std::get<core::drawing::Circle>(project.drawing().shapes()[index].geometry);
+  return {circle.center_x, circle.center_y};
+}
+
+TEST(ReferencePointOffset, MovesShapesSoThatTheyKeepTheirPlaceOnTheMaterial) {
+  struct Case {
+    ReferencePoint from, to;
+    float dx, dy;
+  };
+  const Case cases[] = {
+      {ReferencePoint::Center, ReferencePoint::TopLeft, 50.0f, -30.0f},
+      {ReferencePoint::TopLeft, ReferencePoint::Center, -50.0f, 30.0f},
+      {ReferencePoint::BottomLeft, ReferencePoint::TopRight, -100.0f, -60.0f},
+      {ReferencePoint::BottomRight, ReferencePoint::BottomLeft, 100.0f, 0.0f},
+      {ReferencePoint::TopRight, ReferencePoint::TopRight, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    const Offset offset = reference_change_offset(c.from, c.to, 100.0f, 60.0f);
+    EXPECT_EQ(offset.dx, c.dx) << int(c.from) << "->" << int(c.to);
+    EXPECT_EQ(offset.dy, c.dy) << int(c.from) << "->" << int(c.to);
+  }
+}
+
+TEST(ReferencePointPopup, OpensAtTheProjectsPointOrTopLeftForALaser) {
+  Project project;
+  project.reference_point = ReferencePoint::BottomRight;
+  EditReferencePointPopup popup = make_reference_point_popup(project);
+  EXPECT_EQ(popup.selected, 4);
+  EXPECT_EQ(popup.previous, ReferencePoint::BottomRight);
+  project.machine_type = MachineType::LaserCutter;
+  popup = make_reference_point_popup(project);
+  EXPECT_EQ(popup.selected, 0);
+  EXPECT_EQ(popup.previous, ReferencePoint::TopLeft);
+  EXPECT_EQ(point_of(7), ReferencePoint::Center);
+  EXPECT_EQ(point_of(-1), ReferencePoint::Center);
+}
+
+TEST(ReferencePointPopup, CentreToTopLeftMovesACentredShapeTo50Minus50) {
+  Project project;  // 100 x 100, centre
+  project.drawing().add_shape(project_screen::testing::circle("c", 0.0f, 0.0f), project.undo_manager());
+  core::settings::AppSettings settings;
+  EditReferencePointPopup popup = make_reference_point_popup(project);
+  popup.selected = static_cast<int>(ReferencePoint::TopLeft);
+  EXPECT_FALSE(save_reference_point(popup, project, settings));
+  EXPECT_EQ(centre_of(project), std::make_pair(50.0f, -50.0f));
+  EXPECT_EQ(project.reference_point, ReferencePoint::TopLeft);
+  EXPECT_TRUE(project.has_unsaved_changes);
+}
+
+TEST(ReferencePointPopup, SavingThePointItHasMovesAndForgetsNothingButMarksTheProject) {
+  Project project;
+  project.drawing().add_shape(project_screen::testing::circle("c", 7.0f, 8.0f), project.undo_manager());
+  const std::size_t steps = project.undo_manager().undo_stack.size();
+  core::settings::AppSettings settings;
+  save_reference_point(make_reference_point_popup(project), project, settings);
+  EXPECT_EQ(centre_of(project), std::make_pair(7.0f, 8.0f));
+  EXPECT_EQ(project.undo_manager().undo_stack.size(), steps);
+  EXPECT_TRUE(project.has_unsaved_changes);
+}
+
+// Every sheet moves by its own size, the active sheet stays active, and
+// no undo step can bring back a position measured from the old origin.
+TEST(ReferencePointPopup, EverySheetMovesAndLosesItsHistory) {
+  Project project;
+  project.add_sheet();
+  project.add_sheet();
+  const std::vector<std::pair<float, float>> sizes = {{100.0f, 100.0f}, {200.0f, 40.0f}, {60.0f, 80.0f}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    project.with_sheet(i, [&] {
+      project.width() = sizes[i].first;
+      project.height() = sizes[i].second;
+      project.drawing().add_shape(project_screen::testing::circle("c", 1.0f, 2.0f), project.undo_manager());
+      project.drawing().add_shape(project_screen::testing::circle("d", 3.0f, 4.0f), project.undo_manager());
+      project.drawing().undo_last_action(project.undo_manager());  // one step to redo as well
+    });
+  }
+  project.switch_sheet(1);
+  core::settings::AppSettings settings;
+  EditReferencePointPopup popup = make_reference_point_popup(project);
+  popup.selected = static_cast<int>(ReferencePoint::BottomLeft);
+  save_reference_point(popup, project, settings);
+
+  EXPECT_EQ(project.active_index(), 1u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    project.with_sheet(i, [&] {
+      ASSERT_EQ(project.drawing().shapes().size(), 1u) << i;
+      EXPECT_EQ(centre_of(project), std::make_pair(1.0f + sizes[i].first / 2, 2.0f + sizes[i].second / 2)) << i;
+      EXPECT_TRUE(project.undo_manager().undo_stack.empty()) << i;
+      EXPECT_TRUE(project.undo_manager().redo_stack.empty()) << i;
+      // Undo now moves nothing.
+      EXPECT_FALSE(project.drawing().undo_last_action(project.undo_manager())) << i;
+      EXPECT_EQ(centre_of(project), std::make_pair(1.0f + sizes[i].first / 2, 2.0f + sizes[i].second / 2)) << i;
+    });
+  }
+}
+
+TEST(ReferencePointPopup, ALaserProjectStoresThePointOnItsMachine) {
+  Project project;
+  project.machine_type = MachineType::LaserCutter;
+  project.drawing().add_shape(project_screen::testing::circle("c", 7.0f, 8.0f), project.undo_manager());
+  core::settings::AppSettings settings;
+  settings.installed_laser_machines.resize(2);
+  settings.installed_laser_machines[0].id = "a";
+  settings.installed_laser_machines[1].id = "b";
+  EditReferencePointPopup popup = make_reference_point_popup(project);
+  popup.selected = static_cast<int>(ReferencePoint::BottomRight);
+
+  EXPECT_FALSE(save_reference_point(popup, project, settings));  // no machine chosen
+  project.laser_machine_id = "b";
+  EXPECT_TRUE(save_reference_point(popup, project, settings));
+  EXPECT_EQ(settings.installed_laser_machines[1].reference_point, ReferencePoint::BottomRight);
+  EXPECT_EQ(settings.installed_laser_machines[0].reference_point, ReferencePoint::Center);
+  EXPECT_EQ(centre_of(project), std::make_pair(7.0f, 8.0f));
+  EXPECT_EQ(project.reference_point, ReferencePoint::Center);
+  EXPECT_FALSE(project.has_unsaved_changes);
+}
+
+}  // namespace reference_point_popup_tests
+}  // namespace app::reference_point_popup
