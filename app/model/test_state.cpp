@@ -49,6 +49,7 @@ std::string to_json(const Snapshot& snapshot) {
     rect.push_member("y", number(control.rect.y));
     rect.push_member("width", number(control.rect.width));
     rect.push_member("height", number(control.rect.height));
+    rect.push_member("enabled", json::Value::boolean(control.rect.enabled));
     rects.push_member(control.name, std::move(rect));
   }
   json::Value root = json::Value::object();

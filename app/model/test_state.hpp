@@ -7,7 +7,8 @@
 // pixels), as one JSON object:
 //   {"frame": 12, "screen": "welcome", "title": "Quarn CNC", "theme": "dark",
 //    "canvas": {"zoom": 1.1, "pan_x": -10, "pan_y": 0},
-//    "controls": {"dialog_button_OK": {"x": 10, "y": 20, "width": 96, "height": 19}}}
+//    "controls": {"dialog_button_OK": {"x": 10, "y": 20, "width": 96, "height": 19,
+//                                      "enabled": true}}}
 // On the project screen it also holds
 //    "project": {"central_tab": 0, "left_panel_open": true, "right_panel_open": true,
 //                "right_column": "tabs"}
@@ -29,6 +30,7 @@ struct Rect {
   float y = 0.0f;
   float width = 0.0f;
   float height = 0.0f;
+  bool enabled = true;  // false: drawn but it cannot be used
 };
 
 struct NamedRect {

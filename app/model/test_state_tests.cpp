@@ -24,12 +24,13 @@ TEST(TestState, JsonNamesScreenTitleThemeAndControls) {
   s.theme = "light";
   s.controls = {{"dialog_button_OK", {10.0f, 20.5f, 96.0f, 19.0f}},
                 {"dialog_button_Cancel", {110.0f, 20.5f, 96.0f, 19.0f}},
-                {"dialog_button_OK", {12.0f, 20.5f, 96.0f, 19.0f}}};
+                {"dialog_button_OK", {12.0f, 20.5f, 96.0f, 19.0f, false}}};
   EXPECT_EQ(to_json(s),
             "{\"frame\":3,\"screen\":\"project\",\"title\":\"Quarn CNC \u2014 \\\"Quoted\\\" Part\","
             "\"theme\":\"light\",\"controls\":{"
-            "\"dialog_button_OK\":{\"x\":12.0,\"y\":20.5,\"width\":96.0,\"height\":19.0},"
-            "\"dialog_button_Cancel\":{\"x\":110.0,\"y\":20.5,\"width\":96.0,\"height\":19.0}}}");
+            "\"dialog_button_OK\":{\"x\":12.0,\"y\":20.5,\"width\":96.0,\"height\":19.0,\"enabled\":false},"
+            "\"dialog_button_Cancel\":{\"x\":110.0,\"y\":20.5,\"width\":96.0,\"height\":19.0,"
+            "\"enabled\":true}}}");
 }
 
 TEST(TestState, TheCanvasViewIsWrittenOnlyForAFrameThatDrewTheCanvas) {

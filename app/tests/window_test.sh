@@ -280,7 +280,7 @@ rm -f "$out/config/settings.json"
 rm -f "$state"
 PATH="$work/bin1:$PATH" QUARN_TEST_STATE_FILE=$state start_program state_dialog "$work/projects/Broken.quarn-cnc"
 wait_for_state '"dialog_button_OK":' || fail "state_dialog: the in-window dialog's OK button was not listed"
-grep -qE '"dialog_button_OK":\{"x":[0-9.]+,"y":[0-9.]+,"width":96\.0,"height":[0-9.]+\}' "$state" ||
+grep -qE '"dialog_button_OK":\{"x":[0-9.]+,"y":[0-9.]+,"width":96\.0,"height":[0-9.]+,"enabled":true\}' "$state" ||
   fail "state_dialog: the OK button's rectangle was not listed: $(cat "$state")"
 grep -qF '"screen":"welcome"' "$state" || fail "state_dialog: the state was $(cat "$state")"
 click dialog_button_OK

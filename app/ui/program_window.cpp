@@ -455,7 +455,7 @@ core_types::Status run_main_window() {
   AppParts parts;
   parts.welcome = std::make_unique<welcome_screen::WelcomeScreenPanel>(hero ? hero->get() : nullptr, opener);
   parts.new_project = std::make_unique<new_project_screen::NewProjectScreenPanel>();
-  parts.project = std::make_unique<project_screen_view::ProjectScreenView>();
+  parts.project = std::make_unique<project_screen_view::ProjectScreenView>(&opener);
   parts.update_service = make_update_service(opener);
   MyApp my_app(std::move(state), AppServices{memory, dialogs, style_target, font_discovery}, std::move(parts));
   my_app_for_snapshot = &my_app;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/model/input_snapshot.hpp"
+#include "app/model/menus/view_help_menus.hpp"
 #include "app/model/test_state.hpp"
 #include "app/ui/widgets/painter.hpp"
 
@@ -159,8 +160,12 @@ void show_import_progress(const menus::RasterImageImportInner& progress) {
   if (ImGui::Begin("Importing image", nullptr,
                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
+    ImGui::Dummy(ImVec2(320.0f, 0.0f));
     ImGui::TextUnformatted(progress.message.c_str());
-    ImGui::ProgressBar(progress.fraction, ImVec2(280.0f, 0.0f));
+    ImGui::Dummy(ImVec2(0.0f, 6.0f));
+    ImGui::TextUnformatted(menus::progress_percent(progress.fraction).c_str());
+    note_last_item("import_progress");
+    ImGui::ProgressBar(menus::clamped_progress(progress.fraction), ImVec2(320.0f, 0.0f), "");
   }
   ImGui::End();
 }

@@ -8,12 +8,15 @@
 #include "app/model/input_snapshot.hpp"
 #include "app/model/my_app.hpp"
 #include "app/model/project_screen/project_frame.hpp"
-#include "app/ui/menus/top_menu_bar.hpp"
+#include "app/ui/menus/material_menus.hpp"
 
 namespace app::project_screen_view {
 
 class ProjectScreenView final : public ProjectScreen {
  public:
+  // The opener takes the Help menu's documentation page to the browser.
+  explicit ProjectScreenView(system_opener::SystemOpener* opener = nullptr) : menu_parts_(opener) {}
+
   void route_escape(MyApp& app, const input::InputSnapshot& input) override;
   void run_blocking_actions(MyApp& app) override;
   void show_options_menu(MyApp& app) override;
@@ -25,7 +28,7 @@ class ProjectScreenView final : public ProjectScreen {
   project_screen::FrameState frame_state(MyApp& app);
 
   project_screen::ProjectServices services_;
-  menus_view::MenuParts menu_parts_;
+  menus_view::ProjectMenuParts menu_parts_;
   // This frame's input and text focus, as route_escape saw them.
   input::InputSnapshot input_;
   bool text_field_focused_ = false;

@@ -1,5 +1,8 @@
 #include "app/ui/widgets/dialog_footers.hpp"
 
+#include <string>
+
+#include "app/model/test_state.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/painter.hpp"
@@ -15,10 +18,21 @@ constexpr float kSmallPoints = 11.0f;
 
 // The footer's buttons; a click counts for the pointer and for keyboard
 // activation.
-bool cancel_clicked(Region& row, std::string_view text) { return add_cancel_button(row, text).clicked; }
+// Each button is noted for the test state as "dialog_button_" and its text.
+void note_button(std::string_view text, const Response& r, bool enabled) {
+  test_state::note_control("dialog_button_" + std::string(text),
+                           {r.rect.min.x, r.rect.min.y, r.rect.width(), r.rect.height(), enabled});
+}
+
+bool cancel_clicked(Region& row, std::string_view text) {
+  const Response r = add_cancel_button(row, text);
+  note_button(text, r, true);
+  return r.clicked;
+}
 
 bool primary_clicked(Region& row, std::string_view text, bool enabled) {
   Response r = primary_button(row, text).with_enabled(enabled).add(row);
+  note_button(text, r, enabled);
   row.request_cursor(r, CursorShape::pointing_hand);
   return r.clicked && enabled;
 }
