@@ -167,6 +167,16 @@ void card(const char* id, float width, Body&& body) {
 
 void small_text(const std::string& text, Color32 color) { label(11.0f, color, text); }
 
+// Text at `points` centred on the height of a key cap, as one item.
+void cap_row_text(const std::string& text, float points, Color32 color) {
+  const ImVec2 extent = welcome_widgets::text_size(points, text);
+  const float height = menus::keycap_size(0.0f).height;
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(ImVec2(extent.x, height));
+  welcome_widgets::paint_text(ImGui::GetWindowDrawList(), points, ImVec2(at.x, at.y + (height - extent.y) / 2.0f),
+                              color, text);
+}
+
 // A row label at `label_width`, then the field.
 void row_label(const char* text, float label_width) {
   ImGui::AlignTextToFramePadding();
@@ -571,8 +581,10 @@ bool ProjectMenuParts::keyboard_shortcuts_body(MyApp& app) {
     const std::vector<menus::HotkeySection> sections = menus::hotkey_sections();
     for (std::size_t s = 0; s < sections.size(); ++s) {
       if (s > 0) gap(12.0f);
-      small_text(std::string(sections[s].title), weak());
-      gap(4.0f);
+      {
+        widgets::Region region = widgets::Region::root();
+        widgets::dialog_section_label(region, sections[s].title);
+      }
       const float panel = ImGui::GetContentRegionAvail().x;
       card(("hotkeys_section_" + std::to_string(s)).c_str(), panel, [&](float inner) {
         const std::string grid = "hotkeys_grid_" + std::to_string(s);
@@ -582,8 +594,7 @@ bool ProjectMenuParts::keyboard_shortcuts_body(MyApp& app) {
         for (const menus::Hotkey& hotkey : sections[s].rows) {
           ImGui::TableNextRow(ImGuiTableRowFlags_None, 30.0f);
           ImGui::TableNextColumn();
-          ImGui::AlignTextToFramePadding();
-          ImGui::TextUnformatted(hotkey.action.c_str());
+          cap_row_text(hotkey.action, 13.0f, visuals().text);
           ImGui::TableNextColumn();
           bool first = true;
           for (const menus::KeyRowItem& piece : menus::key_row_items(hotkey)) {
@@ -594,13 +605,11 @@ bool ProjectMenuParts::keyboard_shortcuts_body(MyApp& app) {
                 keycap(piece.text);
                 break;
               case menus::KeyRowItem::Kind::or_word:
-                ImGui::AlignTextToFramePadding();
-                ImGui::TextUnformatted("or");
+                cap_row_text(piece.text, 13.0f, weak());
                 break;
               case menus::KeyRowItem::Kind::note:
                 ImGui::SameLine(0.0f, 8.0f);
-                ImGui::AlignTextToFramePadding();
-                small_text(piece.text, weak());
+                cap_row_text(piece.text, 11.0f, weak());
                 break;
             }
           }
