@@ -6,7 +6,9 @@
 #     its control "project_menu_Material" and "Edit Material Size" chosen;
 #  2. 5080.5 typed as the width: the state reports "dialog_button_Save" as
 #     not enabled (material_limit.png shows the message);
-#  3. Escape closes the popup;
+#  3. Escape closes the popup; the home position and reference point
+#     popups are opened the same way (home_position.png, reference_point.png)
+#     and closed by Escape;
 #  4. Help › "Show Hotkeys" in the dark theme (hotkeys_dark.png), closed,
 #     then View › "App theme" › "Light" and the same window again
 #     (hotkeys_light.png).
@@ -118,6 +120,20 @@ shot material_limit
 # 3. Escape closes it.
 xdotool key --window "$window" Escape
 wait_for_state_without '"dialog_field_width"' || fail "Escape left the popup open: $(cat "$state")"
+
+# The home position and reference point popups, each closed by Escape.
+click project_menu_Material
+click "project_menu_item_Edit Home & Safe Position"
+wait_for_state '"dialog_field_plunge_height":\{' || fail "the home position popup did not open: $(cat "$state")"
+shot home_position
+xdotool key --window "$window" Escape
+wait_for_state_without '"dialog_field_plunge_height"' || fail "Escape left the home popup open"
+click project_menu_Material
+click "project_menu_item_Edit Reference Point"
+wait_for_state '"dialog_reference_picker":\{' || fail "the reference point popup did not open: $(cat "$state")"
+shot reference_point
+xdotool key --window "$window" Escape
+wait_for_state_without '"dialog_reference_picker"' || fail "Escape left the reference point popup open"
 
 # 4. The keyboard shortcuts in both themes.
 click project_menu_Help

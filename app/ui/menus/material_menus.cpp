@@ -24,6 +24,7 @@
 #include "app/ui/widgets/dialog_footers.hpp"
 #include "app/ui/widgets/dialog_widgets.hpp"
 #include "app/ui/widgets/fields.hpp"
+#include "app/ui/widgets/label.hpp"
 #include "app/ui/widgets/tabs.hpp"
 
 namespace app::menus_view {
@@ -166,6 +167,11 @@ void card(const char* id, float width, Body&& body) {
 }
 
 void small_text(const std::string& text, Color32 color) { label(11.0f, color, text); }
+
+// The same broken into lines no wider than `width`.
+void wrapped_small_text(std::string_view text, Color32 color, float width) {
+  for (const std::string_view line : widgets::wrap_lines(text, 11.0f, width)) small_text(std::string(line), color);
+}
 
 // Text at `points` centred on the height of a key cap, as one item.
 void cap_row_text(const std::string& text, float points, Color32 color) {
@@ -421,11 +427,10 @@ MenuParts::ReferencePointOutcome ProjectMenuParts::reference_point_popup(MyApp& 
       test_state::note_control("dialog_reference_picker", {at.x, at.y, 160.0f, 116.0f});
       ImGui::SameLine(0.0f, 16.0f);
       ImGui::BeginGroup();
-      ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + std::max(inner - 176.0f, 60.0f));
       gap(30.0f);
       label(13.0f, visuals().text, new_project_screen::reference_name(static_cast<int>(rp::point_of(popup.selected))));
-      small_text("Click a point to move it. Match where you zero the machine.", weak());
-      ImGui::PopTextWrapPos();
+      wrapped_small_text("Click a point to move it. Match where you zero the machine.", weak(),
+                         std::max(inner - 176.0f, 60.0f));
       ImGui::EndGroup();
     });
     action = footer(app, "", "Save", true);
@@ -497,15 +502,14 @@ bool ProjectMenuParts::home_position_popup(MyApp& app) {
     });
     if (layout.speed_limits) {
       gap(8.0f);
-      ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + layout.width);
-      small_text("The tool rapids to plunge height, then feeds into the cut. Hover a field for more.", weak());
+      wrapped_small_text("The tool rapids to plunge height, then feeds into the cut. Hover a field for more.", weak(),
+                         layout.width);
       gap(8.0f);
       label(13.0f, visuals().text, "Machine speed limits");
-      small_text(
+      wrapped_small_text(
           "For the simulator's time estimate only, and the same for every project. On GRBL these are $110, $112, "
           "$120 and $122.",
-          weak());
-      ImGui::PopTextWrapPos();
+          weak(), layout.width);
       gap(4.0f);
       card("edit_home_position_motion_form", layout.width, [&](float inner) {
         constexpr float kLabel = 130.0f;
@@ -526,9 +530,9 @@ bool ProjectMenuParts::home_position_popup(MyApp& app) {
     }
     if (popup.message) {
       gap(6.0f);
-      ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + layout.width);
-      label(12.0f, visuals().error_text, *popup.message);
-      ImGui::PopTextWrapPos();
+      for (const std::string_view line : widgets::wrap_lines(*popup.message, 12.0f, layout.width)) {
+        label(12.0f, visuals().error_text, std::string(line));
+      }
     }
     action = footer(app, "", "Save", true);
   });

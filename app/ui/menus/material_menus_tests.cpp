@@ -11,6 +11,7 @@
 #include "app/model/menus/home_position_popup.hpp"
 #include "app/model/menus/material_popup.hpp"
 #include "app/model/menus/reference_point_popup.hpp"
+#include "app/model/repaint_signal.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
@@ -296,6 +297,23 @@ TEST(ViewMenuBody, TheThemeSubmenuOffersSystemOnlyWhenTheSystemSays) {
     bar.click(item("Light"));
     EXPECT_EQ(bar.app.state.theme, core::settings::Theme::Light) << known;
   }
+}
+
+TEST(ViewMenuBody, SystemFollowsTheSystemAndAsksARepaintAndDarkStopsFollowing) {
+  Bar bar;
+  shell_slots::set_flag(bar.memory, shell_slots::keys::os_theme_known, true);
+  (void)repaint_signal::take_request();
+  bar.open("View");
+  bar.click(item("App theme"));
+  bar.click(item("System"));
+  EXPECT_TRUE(bar.app.state.settings.follow_system_theme);
+  EXPECT_TRUE(repaint_signal::take_request());
+
+  bar.open("View");
+  bar.click(item("App theme"));
+  bar.click(item("Dark"));
+  EXPECT_FALSE(bar.app.state.settings.follow_system_theme);
+  EXPECT_EQ(bar.app.state.settings.theme, core::settings::Theme::Dark);
 }
 
 TEST(HelpMenuBody, DuringACheckTheButtonIsDisabledBesideItsLabel) {
