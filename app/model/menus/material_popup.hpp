@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/model/canvas/canvas_frame.hpp"
+#include "app/model/menus/menu_entries.hpp"
+#include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
@@ -15,13 +18,14 @@
 namespace app::material_popup {
 
 namespace keys {
-inline constexpr std::string_view edit_material_dialog_open = "edit_material_dialog_open";
+inline constexpr std::string_view edit_material_dialog_open = menus::keys::edit_material_dialog_open;
+// The toolpaths tab's request to show this popup.
 inline constexpr std::string_view show_material_size_dialog = "show_material_size_dialog";
-inline constexpr std::string_view edit_material_popup = "edit_material_popup";
-inline constexpr std::string_view toolpaths_tab_material_popup = "toolpaths_tab_material_popup";
-inline constexpr std::string_view popup_state = "popup_struct";
-inline constexpr std::string_view toolpaths_updated = "toolpaths_updated";
-inline constexpr std::string_view reset_canvas_view_requested = "reset_canvas_view_requested";
+inline constexpr std::string_view edit_material_popup = shell_slots::keys::edit_material_popup;
+inline constexpr std::string_view toolpaths_tab_material_popup = shell_slots::keys::toolpaths_tab_material_popup;
+inline constexpr std::string_view popup_state = shell_slots::keys::popup_state;
+inline constexpr std::string_view toolpaths_updated = menus::keys::toolpaths_updated;
+inline constexpr std::string_view reset_canvas_view_requested = canvas::keys::reset_canvas_view_requested;
 }  // namespace keys
 
 struct EditMaterialPopup {
