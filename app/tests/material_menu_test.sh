@@ -106,8 +106,13 @@ wait_for_state '"dialog_field_width":\{' || fail "the material popup did not ope
 
 # 2. The width typed over.
 click dialog_field_width
-xdotool key --window "$window" ctrl+a
+# The old text removed key by key: a select-all can land between frames.
+xdotool key --window "$window" End
 wait_frames 1
+for _ in 1 2 3 4 5 6 7 8; do
+  xdotool key --window "$window" BackSpace
+  wait_frames 1
+done
 xdotool type --window "$window" --delay 60 "5080.5"
 wait_frames 3
 timeout 10 bash -c 'until [[ $(python3 -c "

@@ -183,23 +183,34 @@ void cap_row_text(const std::string& text, float points, Color32 color) {
                               color, text);
 }
 
-// A row label at `label_width`, then the field.
-void row_label(const char* text, float label_width) {
-  ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted(text);
+// One row of a form: `field()` drawn `label_width` in, returning its
+// rectangle, and the label before it centred on the field's height, with
+// `hover` as its hover text when given.
+template <class Field>
+void form_row(const char* text, float label_width, const char* hover, Field&& field) {
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(ImVec2(0.0f, 0.0f));
   ImGui::SameLine(label_width);
+  const widgets::Rect cell = field();
+  const ImVec2 extent = welcome_widgets::text_size(13.0f, text);
+  const ImVec2 pos(at.x, cell.center().y - extent.y / 2.0f);
+  welcome_widgets::paint_text(ImGui::GetWindowDrawList(), 13.0f, pos, visuals().text, text);
+  if (hover != nullptr && ImGui::IsWindowHovered() &&
+      ImGui::IsMouseHoveringRect(pos, ImVec2(pos.x + extent.x, pos.y + extent.y))) {
+    ImGui::SetTooltip("%s", hover);
+  }
 }
 
 // A text field with the unit inside its right end; noted as
-// "dialog_field_" and `key`.
-bool unit_field(const char* key, std::string& text, std::string_view unit, float width) {
+// "dialog_field_" and `key`. Its rectangle.
+widgets::Rect unit_field(const char* key, std::string& text, std::string_view unit, float width) {
   widgets::Region region = widgets::Region::root();
   ImGui::PushID(key);
   const widgets::Response field = widgets::unit_text_field(region, text, unit, width);
   ImGui::PopID();
   test_state::note_control(std::string("dialog_field_") + key,
                            {field.rect.min.x, field.rect.min.y, field.rect.width(), field.rect.height()});
-  return field.changed;
+  return field.rect;
 }
 
 widgets::DialogFooterAction footer(MyApp& app, std::string_view summary, std::string_view primary, bool enabled) {
@@ -343,20 +354,21 @@ bool ProjectMenuParts::material_popup(MyApp& app) {
                     {"Height", "height", &popup.height},
                     {"Thickness", "thickness", &popup.thickness}};
         for (const auto& row : rows) {
-          row_label(row.name, 80.0f);
-          unit_field(row.key, *row.text, unit, 130.0f);
+          form_row(row.name, 80.0f, nullptr, [&] { return unit_field(row.key, *row.text, unit, 130.0f); });
         }
       }
-      row_label("Units", 80.0f);
-      widgets::Region region = widgets::Region::root();
-      region.set_max_width(130.0f);
-      const widgets::TabPick pick =
-          widgets::hugging_section_tab_bar_pick(region, static_cast<std::size_t>(popup.unit), "mm", "inch");
-      const widgets::Rect used = region.min_rect();
-      test_state::note_control("dialog_unit_mm", {used.min.x, used.min.y, used.width() / 2.0f, used.height()});
-      test_state::note_control("dialog_unit_inch",
-                               {used.center().x, used.min.y, used.width() / 2.0f, used.height()});
-      if (pick.first && static_cast<int>(pick.second) != popup.unit) picked = static_cast<int>(pick.second);
+      form_row("Units", 80.0f, nullptr, [&] {
+        widgets::Region region = widgets::Region::root();
+        region.set_max_width(130.0f);
+        const widgets::TabPick pick =
+            widgets::hugging_section_tab_bar_pick(region, static_cast<std::size_t>(popup.unit), "mm", "inch");
+        const widgets::Rect used = region.min_rect();
+        test_state::note_control("dialog_unit_mm", {used.min.x, used.min.y, used.width() / 2.0f, used.height()});
+        test_state::note_control("dialog_unit_inch",
+                                 {used.center().x, used.min.y, used.width() / 2.0f, used.height()});
+        if (pick.first && static_cast<int>(pick.second) != popup.unit) picked = static_cast<int>(pick.second);
+        return used;
+      });
       ImGui::EndGroup();
       if (view.size_rows) {
         view = mp::material_view(popup, project);  // the texts as typed this frame
@@ -475,11 +487,14 @@ bool ProjectMenuParts::home_position_popup(MyApp& app) {
     card("edit_home_position_form", layout.width, [&](float inner) {
       constexpr float kLabel = 104.0f;
       const float field = inner - kLabel;
-      row_label("Home X / Y", kLabel);
-      if (ImGui::IsItemHovered()) ImGui::SetTooltip("Where the machine returns after operations.");
-      unit_field("home_x", popup.home_x, unit, (field - 6.0f) / 2.0f);
-      ImGui::SameLine(0.0f, 6.0f);
-      unit_field("home_y", popup.home_y, unit, (field - 6.0f) / 2.0f);
+      form_row("Home X / Y", kLabel, "Where the machine returns after operations.", [&] {
+        const widgets::Rect x = unit_field("home_x", popup.home_x, unit, (field - 6.0f) / 2.0f);
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("Home X");
+        ImGui::SameLine(0.0f, 6.0f);
+        const widgets::Rect y = unit_field("home_y", popup.home_y, unit, (field - 6.0f) / 2.0f);
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("Home Y");
+        return widgets::Rect{x.min, y.max};
+      });
       if (popup.laser) return;
       const struct {
         const char* name;
@@ -495,9 +510,7 @@ bool ProjectMenuParts::home_position_popup(MyApp& app) {
            "feed all the way down from Safe Z."},
       };
       for (const auto& row : rows) {
-        row_label(row.name, kLabel);
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", row.hover);
-        unit_field(row.key, *row.text, unit, field);
+        form_row(row.name, kLabel, row.hover, [&] { return unit_field(row.key, *row.text, unit, field); });
       }
     });
     if (layout.speed_limits) {
@@ -523,8 +536,7 @@ bool ProjectMenuParts::home_position_popup(MyApp& app) {
                     {"Acceleration X / Y", "accel_xy", &popup.accel_xy, "mm/s\u00b2"},
                     {"Acceleration Z", "accel_z", &popup.accel_z, "mm/s\u00b2"}};
         for (const auto& row : rows) {
-          row_label(row.name, kLabel);
-          unit_field(row.key, *row.text, row.unit, inner - kLabel);
+          form_row(row.name, kLabel, nullptr, [&] { return unit_field(row.key, *row.text, row.unit, inner - kLabel); });
         }
       });
     }
