@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "app/model/drawing_ops/reference_point_change.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::reference_point_popup {
@@ -29,15 +30,13 @@ Corner corner(ReferencePoint point, float width, float height) {
   return {width / 2.0f, height / 2.0f};
 }
 
-// Moves the active sheet's shapes; the steps the move itself would record
-// are dropped with the rest of the history.
-void move_active_sheet(Project& project, ReferencePoint from, ReferencePoint to) {
-  const Offset offset = reference_change_offset(from, to, project.width(), project.height());
-  core::project_store::UndoManager scratch;
-  core::drawing::Drawing& drawing = project.drawing();
-  for (std::size_t i = 0; i < drawing.shapes().size(); ++i) {
-    drawing.modify_shape(i, drawing.shapes()[i].offset(offset.dx, offset.dy), scratch);
-  }
+// Every sheet's undo and redo steps hold positions measured from the old
+// origin; they go when the point moves.
+void clear_every_history(Project& project) {
+  (void)project.for_each_sheet([&](std::size_t) {
+    project.undo_manager().undo_stack.clear();
+    project.undo_manager().redo_stack.clear();
+  });
 }
 
 }  // namespace
@@ -72,14 +71,25 @@ bool save_reference_point(const EditReferencePointPopup& popup, Project& project
     return false;
   }
   if (chosen != popup.previous) {
-    (void)project.for_each_sheet([&](std::size_t) {
-      move_active_sheet(project, popup.previous, chosen);
-      project.undo_manager().undo_stack.clear();
-      project.undo_manager().redo_stack.clear();
-    });
+    project.reference_point = popup.previous;
+    drawing_ops::change_reference_point(project, chosen);
+    clear_every_history(project);
   }
   project.has_unsaved_changes = true;
   project.reference_point = chosen;
+  return false;
+}
+
+bool save_reference_point(const EditReferencePointPopup& popup, core::project_store::ProjectStore& store,
+                          toolpath_sync::ToolpathStore& toolpaths, core::settings::AppSettings& settings) {
+  const ReferencePoint chosen = point_of(popup.selected);
+  if (store.project.machine_type == MachineType::LaserCutter || chosen == popup.previous) {
+    return save_reference_point(popup, store.project, settings);
+  }
+  store.project.reference_point = popup.previous;
+  drawing_ops::change_reference_point(store, toolpaths, chosen);
+  clear_every_history(store.project);
+  store.project.has_unsaved_changes = true;
   return false;
 }
 

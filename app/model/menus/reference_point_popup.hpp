@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "app/model/toolpath_sync.hpp"
 #include "core/document/project/project.hpp"
 #include "core/document/settings/app_settings.hpp"
 #include "core_types/units.hpp"
@@ -35,7 +36,8 @@ struct Offset {
 Offset reference_change_offset(core_types::units::ReferencePoint from, core_types::units::ReferencePoint to,
                                float width, float height);
 
-// Save. Router projects: every sheet's shapes move by their sheet's offset,
+// Save. Router projects: every sheet's shapes move by their sheet's offset
+// (with the toolpaths' world points),
 // the sheet that was active stays active, the project takes the new point
 // and is marked changed. The undo and redo lists of every sheet are
 // cleared when the point moved: their steps hold positions measured from
@@ -44,5 +46,10 @@ Offset reference_change_offset(core_types::units::ReferencePoint from, core_type
 // is not changed. True when the settings changed and need saving.
 bool save_reference_point(const EditReferencePointPopup& popup, core::project_store::Project& project,
                           core::settings::AppSettings& settings);
+// The same with the interface's toolpaths kept in step: what the store
+// holds is written into the project before the move (tabs, bridges and
+// island rings move with their shapes) and the store is rebuilt after it.
+bool save_reference_point(const EditReferencePointPopup& popup, core::project_store::ProjectStore& store,
+                          toolpath_sync::ToolpathStore& toolpaths, core::settings::AppSettings& settings);
 
 }  // namespace app::reference_point_popup

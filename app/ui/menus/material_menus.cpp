@@ -452,7 +452,7 @@ MenuParts::ReferencePointOutcome ProjectMenuParts::reference_point_popup(MyApp& 
   if (action == widgets::DialogFooterAction::Cancel) {
     outcome.closed = true;
   } else if (action == widgets::DialogFooterAction::Primary) {
-    if (rp::save_reference_point(popup, project, app.state.settings)) app.state.save_settings();
+    if (rp::save_reference_point(popup, app.state.store, app.state.toolpaths, app.state.settings)) app.state.save_settings();
     outcome = {true, true};
   }
   if (outcome.closed) {
