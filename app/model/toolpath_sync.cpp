@@ -1,5 +1,6 @@
 #include "app/model/toolpath_sync.hpp"
 
+#include "app/model/generation_service/generation_service.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core/gcode/pocket/pocket_cache.hpp"
 
@@ -7,14 +8,24 @@ namespace app::toolpath_sync {
 
 void reset_toolpaths_sync_state(ui_memory::UiMemory&, ToolpathStore& store) { store.toolpaths.clear(); }
 
-void sync_project_toolpaths(const core::project_store::ProjectStore& project, ToolpathStore& store) {
-  const core::project_store::Project& p = project.project;
+namespace {
+
+toolpath_model::ToolpathMap rebuilt_from(const core::project_store::Project& p) {
   toolpath_model::ToolpathMap rebuilt;
   rebuilt.reserve(p.toolpaths().size());
   for (const auto& [name, stored] : p.toolpaths()) {
     rebuilt.insert({name, toolpath_model::sidebar_toolpath_from_project(name, stored, p)});
   }
-  store.toolpaths = std::move(rebuilt);
+  return rebuilt;
+}
+
+}  // namespace
+
+void sync_project_toolpaths(const core::project_store::ProjectStore& project, ToolpathStore& store) {
+  const core::project_store::Project& p = project.project;
+  store.toolpaths = rebuilt_from(p);
+  // The bodies the project file holds are found by the first request.
+  for (const auto& [name, toolpath] : store.toolpaths) generation_service::seed_raw_gcode_cache_from_toolpath(toolpath, p);
 }
 
 core::project_store::ToolpathMap project_form(const ToolpathStore& store) {
@@ -32,9 +43,7 @@ bool has_unsaved_toolpaths(const core::project_store::ProjectStore& project, con
   // Compared in the interface's form: writing the store back normalises
   // fields a kind does not store, so the project's form of an unedited
   // store need not equal the stored text field for field.
-  ToolpathStore stored;
-  sync_project_toolpaths(project, stored);
-  return store.toolpaths != stored.toolpaths;
+  return store.toolpaths != rebuilt_from(project.project);
 }
 
 void save_toolpaths_to_project(core::project_store::ProjectStore& project, const ToolpathStore& store) {
@@ -47,6 +56,9 @@ void save_toolpaths_to_project(core::project_store::ProjectStore& project, const
   p.has_unsaved_changes = true;
 }
 
-void clear_toolpath_generation_caches() { core::gcode::pocket::pocket_body_cache().clear(); }
+void clear_toolpath_generation_caches() {
+  generation_service::clear_caches();
+  core::gcode::pocket::pocket_body_cache().clear();
+}
 
 }  // namespace app::toolpath_sync

@@ -21,7 +21,8 @@ struct ToolpathStore {
 void reset_toolpaths_sync_state(ui_memory::UiMemory& memory, ToolpathStore& store);
 
 // Rebuilds the store from the active sheet's stored toolpaths, in order,
-// each converted to the interface's form under its key.
+// each converted to the interface's form under its key; the body each
+// carries is put where generation looks for it.
 void sync_project_toolpaths(const core::project_store::ProjectStore& project, ToolpathStore& store);
 
 // True when the store holds other toolpaths than the active sheet's stored
@@ -38,7 +39,7 @@ void save_toolpaths_to_project(core::project_store::ProjectStore& project, const
 // in the store's order.
 core::project_store::ToolpathMap project_form(const ToolpathStore& store);
 
-// Forgets every generated toolpath body kept for reuse.
+// Forgets every generated toolpath body, plan and answer kept for reuse.
 void clear_toolpath_generation_caches();
 
 }  // namespace app::toolpath_sync

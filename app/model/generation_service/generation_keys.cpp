@@ -1,0 +1,409 @@
+#include "app/model/generation_service/generation_keys.hpp"
+
+#include <array>
+#include <bit>
+#include <cmath>
+
+#include "app/model/generation_settings.hpp"
+#include "app/model/toolpath_model/toolpath_conversion.hpp"
+#include "app/model/toolpath_model/toolpath_pairs.hpp"
+#include "core/geometry/fill_tune.hpp"
+
+namespace app::generation_service {
+
+namespace ps = core::project_store;
+
+// ---------------------------------------------------------------------------
+// Encodings
+// ---------------------------------------------------------------------------
+
+void KeyHasher::write(const void* data, std::size_t size) {
+  hasher_.write(std::span<const std::byte>(static_cast<const std::byte*>(data), size));
+}
+
+void KeyHasher::text(std::string_view value) {
+  write(value.data(), value.size());
+  const std::uint8_t end = 0xFF;
+  write(&end, 1);
+}
+
+void KeyHasher::tag(std::string_view value) {
+  word(value.size());
+  write(value.data(), value.size());
+}
+
+void KeyHasher::flag(bool value) {
+  const std::uint8_t byte = value ? 1 : 0;
+  write(&byte, 1);
+}
+
+void KeyHasher::u32(std::uint32_t value) {
+  const std::array<std::uint8_t, 4> bytes{std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16),
+                                          std::uint8_t(value >> 24)};
+  write(bytes.data(), bytes.size());
+}
+
+void KeyHasher::f32(float value) { u32(std::bit_cast<std::uint32_t>(value)); }
+
+void KeyHasher::word(std::uint64_t value) {
+  std::array<std::uint8_t, 8> bytes{};
+  for (std::size_t i = 0; i < 8; ++i) bytes[i] = std::uint8_t(value >> (8 * i));
+  write(bytes.data(), bytes.size());
+}
+
+void KeyHasher::points(const std::vector<std::pair<float, float>>& values) {
+  for (const auto& [x, y] : values) {
+    f32(x);
+    f32(y);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Generation key fields, by number
+// ---------------------------------------------------------------------------
+
+namespace {
+
+using generation_settings::finishing_rest_from_tool_diameter;
+
+// Feeds field `n` (2 to 95) of the generation key fields. Besides the listed
+// tool fields, the tool's name and its shown included angle follow its tip
+// diameter: the settings read both (V-bit and ball-nose tests by name, the
+// angle a V-bit falls back to), so a renamed tool must not find the body of
+// the old one.
+void feed_field(int n, const Toolpath& t, const ps::Project& project, KeyHasher& h) {
+  switch (n) {
+    case 2: h.enumeration(t.profile_type); break;
+    case 3: h.flag(t.sharp_corners); break;
+    case 4: h.f32(t.start_depth); break;
+    case 5: h.f32(t.finish_depth); break;
+    case 6: h.flag(t.restrict_depth_enabled); break;
+    case 7: h.enumeration(t.milling_climb); break;
+    case 8: h.word(t.start_point_index); break;
+    case 9: h.flag(t.start_point_mid_edge); break;
+    case 10: h.enumeration(t.pocket_strategy_zigzag); break;
+    case 11: h.flag(t.pocket_subtract_nested_shapes); break;
+    case 12: h.flag(t.pocket_manual_tune); break;
+    case 13: core::geometry::fill_tune::hash_fill_manual_islands(t.pocket_manual_toggles, h); break;
+    case 14: h.flag(t.pocket_finishing_pass); break;
+    case 15: h.flag(t.pocket_zigzag_vertical); break;
+    case 16: h.f32(t.pocket_zigzag_angle); break;
+    case 17: h.flag(t.pocket_keep_full_depth); break;
+    case 18: h.f32(t.pocket_full_depth_overcut); break;
+    case 19: h.flag(t.pocket_area_clear); break;
+    case 20: h.flag(t.pocket_emit_finishing_contour); break;
+    case 21: h.flag(t.pocket_emit_roughing_perimeter); break;
+    case 22: h.f32(finishing_rest_from_tool_diameter(t, project)); break;
+    case 23:
+      h.f32(generation_settings::pocket_rough_bevel_tan(t, project));
+      if (const auto bevel = generation_settings::pocket_rest_bevel(t, project)) {
+        h.f32(bevel->flank_tan);
+        h.f32(bevel->level_step);
+        h.f32(bevel->base_offset);
+        h.f32(bevel->depth_limit);
+      }
+      break;
+    case 24: h.f32(t.pocket_finishing_allowance); break;
+    case 25: h.enumeration(t.ramp_mode); break;
+    case 26: h.f32(t.ramp_distance); break;
+    case 27: h.flag(t.lead_in_enabled); break;
+    case 28: h.f32(t.lead_angle_deg); break;
+    case 29: h.f32(t.lead_out_angle_deg); break;
+    case 30: h.f32(t.lead_length); break;
+    case 31: h.flag(t.lead_out_enabled); break;
+    case 32: h.f32(t.tool.diameter); break;
+    case 33: h.enumeration(t.tool.tool_type); break;
+    case 34: h.f32(t.tool.included_angle_deg); break;
+    case 35:
+      h.f32(t.tool.tip_diameter);
+      h.text(t.tool.name);
+      h.f32(t.tool.display_included_angle_deg);
+      break;
+    case 36: h.f32(t.tool.feed_rate); break;
+    case 37: h.f32(t.tool.spindle_speed); break;
+    case 38: h.f32(t.tool.plunge_rate); break;
+    case 39: h.f32(t.tool.step_over); break;
+    case 40: h.f32(t.tool.clearance_step_over); break;
+    case 41: h.f32(t.tool.step_down); break;
+    case 42: h.flag(t.is_laser); break;
+    case 43: h.flag(t.is_drill); break;
+    case 44: hash_fluting(t, h); break;
+    case 45: h.flag(t.is_vcarve); break;
+    case 46: h.flag(t.peck_enabled); break;
+    case 47: h.text(t.peck_retract_mode); break;
+    case 48: h.f32(t.peck_clearance_z); break;
+    case 49: h.text(t.laser_ui_operation); break;
+    case 50: h.f32(t.power); break;
+    case 51: h.u32(t.max_power_value); break;
+    case 52: h.f32(t.cut_speed); break;
+    case 53: h.f32(t.travel_speed); break;
+    case 54: h.u32(t.passes); break;
+    case 55: h.f32(t.kerf_compensation); break;
+    case 56: h.flag(t.air_assist); break;
+    case 57: h.flag(t.dynamic_power); break;
+    case 58: h.f32(t.laser_raster_line_spacing); break;
+    case 59:
+      h.word(3);
+      h.f32(t.laser_image_adjust.brightness);
+      h.f32(t.laser_image_adjust.contrast);
+      h.f32(t.laser_image_adjust.sharpen);
+      break;
+    case 60: h.flag(t.laser_raster_crosshatch); break;
+    case 61: h.flag(t.laser_image_fast_travel); break;
+    case 62: h.f32(t.laser_raster_angle); break;
+    case 63: h.flag(t.laser_raster_overscan_enabled); break;
+    case 64: h.f32(t.laser_raster_overscan_percent); break;
+    case 65: h.flag(t.laser_tabs_enabled); break;
+    case 66: h.flag(t.laser_tab_auto); break;
+    case 67: h.f32(t.laser_tab_size); break;
+    case 68: h.f32(t.laser_tab_power_pct); break;
+    case 69: h.u32(t.laser_tab_count); break;
+    case 70: h.u32(t.laser_tab_max_count); break;
+    case 71: h.flag(t.laser_tab_max_count_enabled); break;
+    case 72: h.flag(t.laser_tab_auto_by_spacing); break;
+    case 73: h.f32(t.laser_tab_spacing); break;
+    case 74: h.f32(t.laser_tab_auto_offset); break;
+    case 75: h.flag(t.laser_tab_skip_nested_shapes); break;
+    case 76: h.points(t.laser_tabs_manual); break;
+    case 77: h.flag(t.cnc_tabs_enabled); break;
+    case 78: h.enumeration(t.cnc_tab_style_3d); break;
+    case 79: h.f32(t.cnc_tab_length); break;
+    case 80: h.f32(t.cnc_tab_thickness); break;
+    case 81: h.flag(t.cnc_tab_auto); break;
+    case 82: h.u32(t.cnc_tab_count); break;
+    case 83: h.u32(t.cnc_tab_max_count); break;
+    case 84: h.flag(t.cnc_tab_max_count_enabled); break;
+    case 85: h.flag(t.cnc_tab_auto_by_spacing); break;
+    case 86: h.f32(t.cnc_tab_spacing); break;
+    case 87: h.f32(t.cnc_tab_auto_offset); break;
+    case 88: h.flag(t.cnc_tab_skip_nested_shapes); break;
+    case 89: h.points(t.cnc_tabs_manual); break;
+    case 90: h.enumeration(project.unit); break;
+    case 91: h.f32(project.safe_z); break;
+    case 92: h.f32(project.home_x); break;
+    case 93: h.f32(project.home_y); break;
+    case 94: h.f32(project.home_z); break;
+    case 95: {
+      const auto& shapes = project.drawing().shapes();
+      h.word(t.shape_indices.size());
+      for (const std::uint64_t i : t.shape_indices) {
+        h.word(i);
+        if (i < shapes.size()) h.word(shapes[i].geometry_revision);
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void feed_fields(int first, int last, const Toolpath& t, const ps::Project& project, KeyHasher& h) {
+  for (int n = first; n <= last; ++n) feed_field(n, t, project, h);
+}
+
+void feed_clearance_tool(const toolpath_model::ToolInfo& tool, KeyHasher& h, bool include_step_down) {
+  h.text(tool.name);
+  h.f32(tool.diameter);
+  h.f32(tool.feed_rate);
+  h.f32(tool.step_over);
+  if (include_step_down) h.f32(tool.step_down);
+  h.f32(tool.plunge_rate);
+  h.f32(tool.spindle_speed);
+}
+
+}  // namespace
+
+void hash_inlay(const Toolpath& t, KeyHasher& h) {
+  if (!t.inlay) return;
+  h.enumeration(t.inlay->role);
+  const ps::InlaySettings& s = t.inlay->settings;
+  h.f32(s.pocket_depth);
+  h.f32(s.glue_gap);
+  h.f32(s.proud);
+  h.f32(s.boundary_margin);
+  h.f32(s.wall_clearance);
+}
+
+void hash_fluting(const Toolpath& t, KeyHasher& h) {
+  h.flag(t.is_fluting);
+  if (!t.is_fluting) return;
+  h.enumeration(t.fluting.flute_type);
+  h.enumeration(t.fluting.ramp_type);
+  h.f32(t.fluting.ramp_length);
+  h.flag(t.fluting.multi_pass);
+  h.flag(t.fluting.alternate_direction);
+  h.flag(t.fluting.reverse_direction);
+}
+
+void hash_vcarve_clearance(const Toolpath& t, KeyHasher& h, bool include_step_down) {
+  hash_inlay(t, h);
+  h.flag(t.emit_carve);
+  h.flag(t.emit_clearance);
+  h.f32(t.rest_from_tool_diameter);
+  h.flag(t.clearance_enabled);
+  if (!t.clearance_enabled) return;
+  h.word(t.clearance_prior_tools.size());
+  feed_clearance_tool(t.clearance_tool, h, include_step_down);
+  for (const toolpath_model::ToolInfo& tool : t.clearance_prior_tools) feed_clearance_tool(tool, h, include_step_down);
+}
+
+void hash_toolpath_generation_key_fields(const Toolpath& t, const ps::Project& project, KeyHasher& h,
+                                         bool include_name) {
+  if (include_name) h.text(t.name);
+  feed_fields(2, 95, t, project, h);
+  hash_vcarve_clearance(t, h, true);
+}
+
+std::uint64_t raw_generation_key(const Toolpath& t, const ps::Project& project) {
+  KeyHasher h;
+  hash_toolpath_generation_key_fields(t, project, h, true);
+  return h.finish();
+}
+
+float vcarve_partner_rest_diameter(std::string_view name, const ps::Toolpath& converted, const ps::Project& project) {
+  const auto* own = std::get_if<ps::VCarveParams>(&converted.params);
+  if (!own || own->rest_from_tool_diameter > 0.0001f || !own->emit_carve || own->emit_clearance) return 0.0f;
+  const std::string base = toolpath_model::strip_pocket_role_suffix(name);
+  const auto& stored = project.toolpaths();
+  std::string partner;
+  for (const std::uint64_t pass : {2u, 1u, 0u}) {
+    const std::string candidate = toolpath_model::vcarve_clearance_name(base, pass);
+    if (stored.contains(candidate)) {
+      partner = candidate;
+      break;
+    }
+  }
+  if (partner.empty()) partner = toolpath_model::vcarve_pair_names(base).first;
+  const auto it = stored.find(partner);
+  if (it == stored.end()) return 0.0f;
+  const auto* params = std::get_if<ps::VCarveParams>(&it->second.params);
+  if (!params || !params->clearance_tool || !(params->clearance_tool->diameter > 0.0001f)) return 0.0f;
+  return params->clearance_tool->diameter;
+}
+
+std::uint64_t hash_vcarve_generation_key(const Toolpath& t, const ps::Project& project) {
+  KeyHasher h;
+  h.tag("vcarve_gen");
+  hash_toolpath_generation_key_fields(t, project, h, false);
+  // The partner's clearance tool changes the carve's rest diameter at
+  // generation time, so its diameter belongs to the key.
+  float partner = 0.0f;
+  if (t.is_vcarve) {
+    partner = vcarve_partner_rest_diameter(
+        t.name, toolpath_model::core_toolpath_from_sidebar_with_gcode(t, core_types::SharedText()), project);
+  }
+  h.f32(partner);
+  return h.finish();
+}
+
+std::uint64_t hash_toolpath_before_cnc_tabs_key(const Toolpath& t, const ps::Project& project) {
+  KeyHasher h;
+  h.tag("before_cnc_tabs");
+  hash_inlay(t, h);
+  h.text(t.name);
+  feed_fields(2, 58, t, project, h);
+  feed_fields(62, 76, t, project, h);
+  feed_fields(90, 95, t, project, h);
+  return h.finish();
+}
+
+std::uint64_t hash_toolpath_gfx_preview_key(const Toolpath& t, const ps::Project& project) {
+  KeyHasher h;
+  h.text(t.name);
+  feed_fields(2, 40, t, project, h);
+  feed_fields(42, 58, t, project, h);
+  feed_field(62, t, project, h);
+  feed_fields(65, 95, t, project, h);
+  hash_vcarve_clearance(t, h, false);
+  return h.finish();
+}
+
+std::uint64_t composite_plan_key(std::span<const std::uint64_t> indices, const ps::Project& project) {
+  KeyHasher h;
+  h.enumeration(project.unit);
+  const auto& shapes = project.drawing().shapes();
+  h.word(indices.size());
+  for (const std::uint64_t i : indices) {
+    h.word(i);
+    if (i < shapes.size()) h.word(shapes[i].geometry_revision);
+  }
+  return h.finish();
+}
+
+void hash_pocket_preview_config(const core::gcode::gcode::GCodeConfig& c, KeyHasher& h) {
+  h.enumeration(c.profile_type);
+  h.enumeration(c.zigzag ? toolpath_model::PocketStrategy::Zigzag : toolpath_model::PocketStrategy::Offset);
+  h.flag(c.pocket_finishing_pass);
+  h.flag(c.pocket_zigzag_vertical);
+  h.f32(c.pocket_zigzag_angle);
+  h.f32(c.pocket_full_depth_overcut);
+  h.flag(c.pocket_area_clear);
+  h.flag(c.pocket_emit_finishing_contour);
+  h.flag(c.pocket_emit_roughing_perimeter);
+  h.f32(c.pocket_rest_from_tool_diameter);
+  h.f32(c.pocket_finishing_allowance);
+  h.f32(c.cutter_diameter);
+  h.f32(c.tool_diameter);
+  h.f32(c.vbit_angle);
+  h.f32(c.tip_diameter);
+  h.flag(c.ball_nose);
+  h.f32(c.step_over);
+  h.f32(c.finish_step_over);
+  h.f32(c.step_down);
+  h.f32(c.finish_depth);
+  h.f32(c.safe_z);
+  h.f32(c.feed_rate);
+  h.f32(c.plunge_rate);
+  h.flag(c.sharp_corners);
+  h.word(c.start_point_index);
+  h.flag(c.start_point_mid_edge);
+  h.enumeration(c.climb ? toolpath_model::MillingDirection::Climb : toolpath_model::MillingDirection::Conventional);
+  h.enumeration(c.ramp_mode);
+  h.f32(c.ramp_distance);
+  h.word(c.decimals);
+  h.text(c.units);
+  // Settings the per-shape pocket reads beyond those above.
+  h.f32(c.rough_bevel_tan);
+  h.flag(c.rest_bevel.has_value());
+  if (c.rest_bevel) {
+    h.f32(c.rest_bevel->flank_tan);
+    h.f32(c.rest_bevel->level_step);
+    h.f32(c.rest_bevel->base_offset);
+    h.f32(c.rest_bevel->depth_limit);
+  }
+  h.flag(c.tapered_ball_nose);
+  h.flag(c.shaped_cutter);
+  h.flag(c.is_pocket);
+}
+
+void hash_toggles_overlapping_shape(const std::vector<core::geometry::fill_tune::FillManualIsland>& toggles,
+                                    const core::drawing::Shape& shape, KeyHasher& h) {
+  using core::drawing::Region;
+  using core::drawing::Text;
+  if (std::holds_alternative<Text>(shape.geometry) || std::holds_alternative<Region>(shape.geometry)) {
+    core::geometry::fill_tune::hash_fill_manual_islands(toggles, h);
+    return;
+  }
+  const core_types::bounds::BoundingBox2D box = shape.bounding_box();
+  std::uint32_t fed = 0;
+  for (const auto& toggle : toggles) {
+    if (toggle.exterior.size() < 3) continue;
+    float min_x = toggle.exterior.front().first, max_x = min_x;
+    float min_y = toggle.exterior.front().second, max_y = min_y;
+    bool not_a_number = false;
+    for (const auto& [x, y] : toggle.exterior) {
+      not_a_number = not_a_number || std::isnan(x) || std::isnan(y);
+      min_x = std::fmin(min_x, x);
+      max_x = std::fmax(max_x, x);
+      min_y = std::fmin(min_y, y);
+      max_y = std::fmax(max_y, y);
+    }
+    // Comparisons with a not-a-number bound are false: no overlap.
+    const bool overlaps = !not_a_number && max_x >= box.min_x && min_x <= box.max_x && max_y >= box.min_y && min_y <= box.max_y;
+    if (!overlaps) continue;
+    core::geometry::fill_tune::hash_fill_manual_islands(std::vector{toggle}, h);
+    ++fed;
+  }
+  h.u32(fed);
+}
+
+}  // namespace app::generation_service

@@ -1,0 +1,89 @@
+#pragma once
+// The 64-bit keys of the generation caches: digests of everything that can
+// change a generated body, fed in a fixed order and encoding so that the
+// same toolpath and project give the same key in every run. Shapes enter by
+// index and geometry revision only.
+//
+// Encodings (little-endian): a text is its bytes then 0xFF; a stage tag its
+// length as 8 bytes then its bytes; an enumeration its variant number as 8
+// bytes; a flag one byte; a 32-bit number or float its four bytes (a float's
+// bit pattern, so 0.0 and -0.0 differ); a count, index or revision 8 bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/model/toolpath_model/toolpath_record.hpp"
+#include "core/document/project/project.hpp"
+#include "core/gcode/gcode.hpp"
+#include "core/geometry/fill_tune_record.hpp"
+#include "core/geometry/sip_hash.hpp"
+#include "core/shapes/shape.hpp"
+
+namespace app::generation_service {
+
+using toolpath_model::Toolpath;
+
+class KeyHasher {
+ public:
+  // Raw bytes, as the geometry hashing helpers feed them.
+  void write(const void* data, std::size_t size);
+
+  void text(std::string_view value);
+  void tag(std::string_view value);
+  template <class E>
+  void enumeration(E value) {
+    word(static_cast<std::uint64_t>(value));
+  }
+  void flag(bool value);
+  void f32(float value);
+  void u32(std::uint32_t value);
+  void word(std::uint64_t value);
+  // Each pair's two floats in order, no count in front.
+  void points(const std::vector<std::pair<float, float>>& values);
+
+  std::uint64_t finish() const { return hasher_.finish(); }
+
+ private:
+  core::geometry::SipHasher13 hasher_;
+};
+
+// The generation key fields of the toolpath and the project; the name only
+// with `include_name`.
+void hash_toolpath_generation_key_fields(const Toolpath& toolpath, const core::project_store::Project& project,
+                                         KeyHasher& hasher, bool include_name);
+void hash_inlay(const Toolpath& toolpath, KeyHasher& hasher);
+void hash_fluting(const Toolpath& toolpath, KeyHasher& hasher);
+void hash_vcarve_clearance(const Toolpath& toolpath, KeyHasher& hasher, bool include_step_down);
+
+// The complete body: every field, with the name.
+std::uint64_t raw_generation_key(const Toolpath& toolpath, const core::project_store::Project& project);
+// Every field but the name, and the clearance partner's tool diameter a
+// carve pass takes its rest diameter from (0 when none).
+std::uint64_t hash_vcarve_generation_key(const Toolpath& toolpath, const core::project_store::Project& project);
+// The body before holding tabs: no tab fields, no V-carve block but the inlay.
+std::uint64_t hash_toolpath_before_cnc_tabs_key(const Toolpath& toolpath, const core::project_store::Project& project);
+// The canvas preview: no step-downs and no raster options the preview ignores.
+std::uint64_t hash_toolpath_gfx_preview_key(const Toolpath& toolpath, const core::project_store::Project& project);
+// A selection of the project's active drawing.
+std::uint64_t composite_plan_key(std::span<const std::uint64_t> shape_indices,
+                                 const core::project_store::Project& project);
+
+// The pocket-relevant fields of the settings.
+void hash_pocket_preview_config(const core::gcode::gcode::GCodeConfig& config, KeyHasher& hasher);
+// The islands whose box touches the shape's box (every island for text and
+// regions), then how many were fed.
+void hash_toggles_overlapping_shape(const std::vector<core::geometry::fill_tune::FillManualIsland>& toggles,
+                                    const core::drawing::Shape& shape, KeyHasher& hasher);
+
+// The rest diameter a V-carve pass takes from its clearance partner's tool:
+// only for a carve pass without its own rest diameter and without its own
+// clearance; the partner with the highest clearance number present wins.
+// 0 when nothing is taken.
+float vcarve_partner_rest_diameter(std::string_view name, const core::project_store::Toolpath& converted,
+                                   const core::project_store::Project& project);
+
+}  // namespace app::generation_service

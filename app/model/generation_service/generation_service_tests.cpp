@@ -1,0 +1,521 @@
+#include "app/model/generation_service/generation_service.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/model/generation_settings.hpp"
+#include "app/model/toolpath_model/toolpath_conversion.hpp"
+#include "app/model/toolpath_sync.hpp"
+#include "core/gcode/cnc_tabs/tab_rewrite.hpp"
+#include "core/gcode/selected_shapes.hpp"
+#include "core/gcode/vcarve/vcarve_program.hpp"
+#include "core/shapes/testing/shape_makers.hpp"
+
+namespace generation_service_tests {
+
+namespace ps = core::project_store;
+namespace gs = app::generation_service;
+using app::toolpath_model::ProfileType;
+using app::toolpath_model::Toolpath;
+using app::toolpath_model::ToolType;
+using core::drawing::testing::square;
+using core_types::units::Unit;
+
+class GenerationService : public ::testing::Test {
+ protected:
+  void SetUp() override { gs::clear_caches(); }
+  void TearDown() override { gs::clear_caches(); }
+};
+
+void add(ps::Project& project, core::drawing::Shape shape) {
+  project.drawing().add_shape(std::move(shape), project.undo_manager());
+}
+
+// Squares of side 10 whose centres lie 20 apart on the x axis.
+ps::Project side_by_side(std::size_t count) {
+  ps::Project project;
+  for (std::size_t i = 0; i < count; ++i) add(project, square(20.0f * static_cast<float>(i), 0.0f, 10.0f));
+  return project;
+}
+
+Toolpath cnc(std::string name, ProfileType type, std::vector<std::uint64_t> shapes) {
+  Toolpath t = Toolpath::new_for_unit(std::move(name), Unit::Millimeter);
+  t.profile_type = type;
+  t.shape_indices = std::move(shapes);
+  t.tool.diameter = 2.0f;
+  t.tool.step_over = 0.8f;
+  t.tool.step_down = 3.0f;
+  t.start_depth = 0.0f;
+  t.finish_depth = 2.0f;  // one pass
+  return t;
+}
+
+void store(ps::Project& project, const Toolpath& t) {
+  project.toolpaths().insert_or_assign(t.name, app::toolpath_model::project_toolpath_from_ui(t));
+}
+
+// The lowest Z the body moves to.
+float deepest_z(const std::string& body) {
+  float lowest = std::numeric_limits<float>::infinity();
+  for (std::size_t at = body.find('Z'); at != std::string::npos; at = body.find('Z', at + 1)) {
+    float z = 0.0f;
+    const auto [end, ec] = std::from_chars(body.data() + at + 1, body.data() + body.size(), z);
+    if (ec == std::errc()) lowest = std::min(lowest, z);
+  }
+  return lowest;
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// Single flight and clearing
+// ---------------------------------------------------------------------------
+
+TEST_F(GenerationService, EightAskersOfOneKeyShareOneGeneration) {
+  std::atomic<int> runs{0};
+  std::barrier start(8);
+  std::vector<gs::Body> got(8);
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < 8; ++i) {
+      threads.emplace_back([&, i] {
+        start.arrive_and_wait();
+        got[i] = gs::get_or_generate_raw(42, [&] {
+          ++runs;
+          // Long enough for the others to arrive while this one generates.
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          return std::string("G0 X1\n");
+        });
+      });
+    }
+  }
+  EXPECT_EQ(runs.load(), 1);
+  for (const gs::Body& body : got) EXPECT_EQ(body.get(), got[0].get());
+  EXPECT_EQ(*got[0], "G0 X1\n");
+}
+
+TEST_F(GenerationService, AThrowingGeneratorCachesNothingAndTheNextRequestRunsAgain) {
+  int runs = 0;
+  const auto failing = [&]() -> std::string {
+    ++runs;
+    throw std::out_of_range("index 7");
+  };
+  EXPECT_THROW(gs::get_or_generate_raw(7, failing), std::out_of_range);
+  EXPECT_EQ(gs::cached_raw_body(7), nullptr);
+  EXPECT_EQ(gs::raw_cache_size(), 0u);
+  const gs::Body body = gs::get_or_generate_raw(7, [&] {
+    ++runs;
+    return std::string("ok\n");
+  });
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(*body, "ok\n");
+}
+
+TEST_F(GenerationService, ClearingKeepsTheMutexAGenerationHoldsAndDropsIdleOnes) {
+  const std::shared_ptr<std::mutex> held = gs::generation_lock_for(1001);
+  (void)gs::generation_lock_for(1002);
+  (void)gs::get_or_generate_raw(1001, [] { return std::string("a"); });
+  gs::clear_caches();
+  EXPECT_EQ(gs::generation_lock_for(1001), held);
+  EXPECT_EQ(gs::cached_raw_body(1001), nullptr);
+  gs::clear_caches();
+  // Only the mutex still referenced here survived the clearing.
+  EXPECT_EQ(gs::generation_lock_count(), 1u);
+  // A request after the clearing generates again.
+  int runs = 0;
+  (void)gs::get_or_generate_raw(1001, [&] {
+    ++runs;
+    return std::string("b");
+  });
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(GenerationService, ClearingForgetsAnswersAboutShapesOfAnotherProject) {
+  // Two projects whose selections have equal keys (revisions start again
+  // in each) but different shapes: the first project's answer must not be
+  // given for the second after the caches were cleared between them.
+  ps::Project nested;
+  add(nested, square(0.0f, 0.0f, 40.0f));
+  add(nested, square(0.0f, 0.0f, 10.0f));
+  ps::Project apart = side_by_side(2);
+  const std::vector<std::uint64_t> both{0, 1};
+  ASSERT_EQ(gs::composite_plan_key(both, nested), gs::composite_plan_key(both, apart));
+  const bool nested_answer = core::gcode::vcarve::selection_is_raised_only(nested.drawing().shapes(), both, false);
+  const bool apart_answer = core::gcode::vcarve::selection_is_raised_only(apart.drawing().shapes(), both, false);
+  ASSERT_NE(nested_answer, apart_answer);
+  EXPECT_EQ(gs::selection_is_raised_only_cached(both, nested), nested_answer);
+  app::toolpath_sync::clear_toolpath_generation_caches();
+  EXPECT_EQ(gs::selection_is_raised_only_cached(both, apart), apart_answer);
+}
+
+// ---------------------------------------------------------------------------
+// Dispatch
+// ---------------------------------------------------------------------------
+
+TEST_F(GenerationService, ALaserHandsOnItsStoredBodyCachedUnderTheRawKey) {
+  const ps::Project project = side_by_side(1);
+  for (const char* stored : {"G1 X1 S500\n", ""}) {
+    Toolpath t = Toolpath::new_laser("Laser 1", "Line");
+    t.shape_indices = {0};
+    t.gcode = core_types::SharedText(stored);
+    gs::clear_caches();  // the body text is no part of the key
+    const gs::Body body = gs::generate_toolpath_raw_cached(t, project);
+    EXPECT_EQ(*body, stored);
+    EXPECT_EQ(gs::cached_raw_body(gs::raw_generation_key(t, project)), body) << stored;
+  }
+}
+
+TEST_F(GenerationService, HoldingTabsDecideWhetherTheRawBodyIsTheBeforeTabsBody) {
+  const ps::Project project = side_by_side(1);
+  const struct {
+    const char* name;
+    ProfileType type;
+    bool tabs;
+    bool same_object;
+  } cases[] = {
+      {"profile without tabs", ProfileType::Outside, false, true},
+      {"pocket with tabs on", ProfileType::Pocket, true, true},
+      {"profile with tabs", ProfileType::Outside, true, false},
+  };
+  for (const auto& c : cases) {
+    Toolpath t = cnc(c.name, c.type, {0});
+    t.finish_depth = 6.0f;  // two passes: the raw body is not the preview's
+    t.tool.step_down = 3.0f;
+    t.cnc_tabs_enabled = c.tabs;
+    t.cnc_tab_thickness = 2.0f;
+    ASSERT_FALSE(gs::raw_gcode_matches_gfx_preview_config(t, project)) << c.name;
+    const gs::Body raw = gs::generate_toolpath_raw_cached(t, project);
+    const gs::Body before = gs::generate_toolpath_raw_before_cnc_tabs_cached(t, project);
+    EXPECT_EQ(raw == before, c.same_object) << c.name;
+    if (!c.same_object) {
+      EXPECT_NE(*raw, *before) << c.name;
+      EXPECT_EQ(gs::cached_raw_body(gs::raw_generation_key(t, project)), raw) << c.name;
+    }
+  }
+}
+
+TEST_F(GenerationService, AVbitPocketOfRaisedShapesIsCarvedUnlessToggledOrNotSubtracting) {
+  ps::Project project;
+  add(project, square(0.0f, 0.0f, 40.0f));
+  add(project, square(0.0f, 0.0f, 10.0f));
+  const std::vector<std::uint64_t> both{0, 1};
+  ASSERT_TRUE(core::gcode::vcarve::selection_is_raised_only(project.drawing().shapes(), both, false));
+  Toolpath t = cnc("Pocket 1", ProfileType::Pocket, both);
+  t.tool.name = "60 deg V-bit";
+  t.tool.tool_type = ToolType::v_bit;
+  t.tool.included_angle_deg = 60.0f;
+  t.tool.diameter = 6.0f;
+  t.pocket_area_clear = false;
+  t.pocket_subtract_nested_shapes = true;
+
+  // What the V-carve generator makes of this pocket with restricted depth
+  // and rows.
+  ps::Toolpath carve = app::toolpath_model::core_toolpath_from_sidebar_with_gcode(t, core_types::SharedText());
+  const ps::CncParams cnc_params = std::get<ps::CncParams>(carve.params);
+  ps::VCarveParams v;
+  v.tool = app::toolpath_model::core_tool_from_sidebar(t.tool);
+  v.milling_direction = cnc_params.milling_direction;
+  v.pocket_strategy = "Zigzag";
+  v.ramp_mode = cnc_params.ramp_mode;
+  v.ramp_distance = cnc_params.ramp_distance;
+  v.start_depth = t.start_depth;
+  v.finish_depth = t.finish_depth;
+  v.pocket_finishing_allowance = 0.0f;
+  v.rest_from_tool_diameter = app::generation_settings::finishing_rest_from_tool_diameter(t, project);
+  v.restrict_depth_enabled = true;
+  v.pocket_subtract_nested_shapes = true;
+  v.clearance_enabled = false;
+  v.pocket_finishing_pass = true;
+  v.emit_clearance = false;
+  v.emit_carve = true;
+  carve.params = v;
+  const std::string carved =
+      core::gcode::vcarve::generate_vcarve_gcode(carve, project.drawing().shapes(), false, project.safe_z);
+  EXPECT_EQ(*gs::generate_toolpath_raw_cached(t, project), carved);
+
+  Toolpath toggled = t;
+  toggled.pocket_manual_toggles.push_back({{{0, 0}, {1, 0}, {1, 1}}, {}, true});
+  Toolpath not_subtracting = t;
+  not_subtracting.pocket_subtract_nested_shapes = false;
+  for (const Toolpath* plain : {&toggled, &not_subtracting}) {
+    const std::string body = *gs::generate_toolpath_raw_cached(*plain, project);
+    EXPECT_NE(body, carved);
+    EXPECT_EQ(body, *gs::generate_toolpath_raw_before_cnc_tabs_cached(*plain, project));
+  }
+}
+
+TEST_F(GenerationService, ACarvePassTakesItsRestDiameterFromTheHighestClearancePartner) {
+  ps::Project project;
+  add(project, square(0.0f, 0.0f, 30.0f));
+  Toolpath pass = Toolpath::new_vcarve_for_unit("Sign (v-carve)", Unit::Millimeter);
+  pass.shape_indices = {0};
+  pass.tool.name = "90 deg V-bit";
+  pass.tool.tool_type = ToolType::v_bit;
+  pass.tool.included_angle_deg = 90.0f;
+  pass.tool.diameter = 12.0f;
+  pass.emit_carve = true;
+  pass.emit_clearance = false;
+  pass.rest_from_tool_diameter = 0.0f;
+  pass.finish_depth = 3.0f;
+  pass.restrict_depth_enabled = true;
+  for (const auto& [name, diameter] : {std::pair{"Sign (clearance)", 2.0f}, std::pair{"Sign (clearance 2)", 6.0f}}) {
+    Toolpath clearance = Toolpath::new_vcarve_for_unit(name, Unit::Millimeter);
+    clearance.clearance_enabled = true;
+    clearance.emit_carve = false;
+    clearance.emit_clearance = true;
+    clearance.clearance_tool.diameter = diameter;
+    store(project, clearance);
+  }
+  const auto carved_with_rest = [&](float rest) {
+    ps::Toolpath carve = app::toolpath_model::core_toolpath_from_sidebar_with_gcode(pass, core_types::SharedText());
+    std::get<ps::VCarveParams>(carve.params).rest_from_tool_diameter = rest;
+    return core::gcode::vcarve::generate_vcarve_gcode(carve, project.drawing().shapes(), false, project.safe_z);
+  };
+  ASSERT_NE(carved_with_rest(6.0f), carved_with_rest(2.0f));
+  EXPECT_EQ(*gs::generate_toolpath_raw_cached(pass, project), carved_with_rest(6.0f));
+
+  pass.rest_from_tool_diameter = 4.0f;  // its own wins
+  EXPECT_EQ(*gs::generate_toolpath_raw_cached(pass, project), carved_with_rest(4.0f));
+}
+
+// ---------------------------------------------------------------------------
+// Before holding tabs
+// ---------------------------------------------------------------------------
+
+TEST_F(GenerationService, NoShapesGiveAnEmptyBodyAndTouchNoCache) {
+  const ps::Project project = side_by_side(1);
+  const Toolpath t = cnc("Pocket 1", ProfileType::Pocket, {});
+  EXPECT_EQ(*gs::generate_toolpath_raw_before_cnc_tabs_cached(t, project), "");
+  EXPECT_EQ(gs::raw_cache_size(), 0u);
+}
+
+TEST_F(GenerationService, APocketIsJoinedShapeByShapeAndAnEditRegeneratesOneShape) {
+  ps::Project project = side_by_side(3);
+  const Toolpath t = cnc("Pocket 1", ProfileType::Pocket, {0, 1, 2});
+  ASSERT_TRUE(gs::raw_gcode_matches_gfx_preview_config(t, project));
+  core::gcode::gcode::GCodeConfig config = app::generation_settings::gcode_config_for_toolpath(t, project);
+  gs::apply_preview_adjustments(config);
+  const auto alone = [&](std::size_t i) {
+    const std::size_t one[] = {i};
+    return core::gcode::gcode::generate_gcode_for_selected_shapes_with_composite_plan(
+        project.drawing().shapes(), one, config, false, {});
+  };
+  const std::string b0 = alone(0), b1 = alone(1), b2 = alone(2);
+  ASSERT_FALSE(b0.empty());
+  ASSERT_EQ(b0.back(), '\n');
+  const std::string expected = b0 + "G0 Z5.000\n" + b1 + "G0 Z5.000\n" + b2;
+  EXPECT_EQ(*gs::generate_toolpath_raw_before_cnc_tabs_cached(t, project), expected);
+  EXPECT_EQ(gs::shape_pocket_cache_size(), 3u);
+
+  ASSERT_TRUE(project.drawing().modify_shape(1, square(22.0f, 1.0f, 10.0f), project.undo_manager()));
+  const std::uint64_t runs = gs::generator_runs();
+  const std::string after = *gs::generate_toolpath_raw_before_cnc_tabs_cached(t, project);
+  EXPECT_EQ(gs::generator_runs() - runs, 1u);
+  EXPECT_EQ(after, b0 + "G0 Z5.000\n" + alone(1) + "G0 Z5.000\n" + b2);
+}
+
+TEST_F(GenerationService, EndMillInlayHalvesCutToTheirOwnDepths) {
+  ps::Project project;
+  add(project, square(0.0f, 0.0f, 40.0f));
+  const struct {
+    ps::InlayRole role;
+    float deepest;
+  } cases[] = {{ps::InlayRole::Plug, -5.5f}, {ps::InlayRole::Pocket, -5.0f}};
+  for (const auto& c : cases) {
+    Toolpath t = cnc("Inlay", ProfileType::Pocket, {0});
+    t.tool.diameter = 3.0f;
+    t.tool.step_down = 2.0f;
+    ps::InlayToolpath inlay;
+    inlay.role = c.role;
+    inlay.settings.pocket_depth = 5.0f;
+    inlay.settings.glue_gap = 0.5f;
+    inlay.settings.proud = 1.0f;
+    inlay.settings.boundary_margin = 5.0f;
+    t.inlay = inlay;
+    t.start_depth = 9.0f;  // the half's own depths replace the toolpath's
+    t.finish_depth = 9.0f;
+    const std::string body = *gs::generate_toolpath_raw_before_cnc_tabs_cached(t, project);
+    EXPECT_NEAR(deepest_z(body), c.deepest, 1e-3) << body.substr(0, 400);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Holding tabs
+// ---------------------------------------------------------------------------
+
+TEST_F(GenerationService, NestedShapesKeepTheirBodiesFreeOfTabs) {
+  ps::Project nested;
+  add(nested, square(0.0f, 0.0f, 60.0f));
+  add(nested, square(0.0f, 0.0f, 20.0f));
+  Toolpath t = cnc("Profile 1", ProfileType::Outside, {0, 1});
+  t.cnc_tabs_enabled = true;
+  t.cnc_tab_skip_nested_shapes = true;
+  t.cnc_tab_thickness = 1.5f;
+  t.cnc_tab_count = 2;
+  const std::string before = *gs::generate_toolpath_raw_before_cnc_tabs_cached(t, nested);
+  const std::string tabbed = gs::apply_cnc_tabs_for_generation(t, nested, before, 3, false);
+  const auto bodies = gs::shape_bodies(t, nested);
+  ASSERT_EQ(bodies.size(), 2u);
+  const std::string joint = "G0 Z5.000\n" + bodies[1].second;
+  ASSERT_GE(tabbed.size(), joint.size());
+  EXPECT_EQ(tabbed.substr(tabbed.size() - joint.size()), joint);  // inner body untouched, after the retract
+  EXPECT_NE(tabbed.substr(0, tabbed.size() - joint.size()), bodies[0].second);  // the outer has tabs
+
+  const ps::Project apart = side_by_side(2);
+  const std::string apart_before = *gs::generate_toolpath_raw_before_cnc_tabs_cached(t, apart);
+  const ps::Toolpath form = app::toolpath_model::core_toolpath_from_sidebar_with_gcode(t, core_types::SharedText());
+  EXPECT_EQ(gs::apply_cnc_tabs_for_generation(t, apart, apart_before, 3, false),
+            core::gcode::cnc_tabs::apply_cnc_tabs_to_toolpath_body(apart_before, form, 3, false));
+  EXPECT_NE(gs::apply_cnc_tabs_for_generation(t, apart, apart_before, 3, false), apart_before);
+}
+
+TEST_F(GenerationService, AFailedTabPlacementStepWaitsForAChange) {
+  const ps::Project project = side_by_side(1);
+  Toolpath t = cnc("Profile 1", ProfileType::Outside, {0});
+  int runs = 0;
+  const auto failing = [&]() -> std::vector<int> {
+    ++runs;
+    throw std::runtime_error("no");
+  };
+  EXPECT_TRUE(gs::tab_placement_generation_or_nothing(t, project, failing).empty());
+  EXPECT_TRUE(gs::tab_placement_generation_or_nothing(t, project, failing).empty());
+  EXPECT_EQ(runs, 1);
+  t.finish_depth = 2.5f;
+  EXPECT_TRUE(gs::tab_placement_generation_or_nothing(t, project, failing).empty());
+  EXPECT_EQ(runs, 2);
+  gs::clear_caches();
+  const auto working = [&] { return std::vector<int>{1, 2}; };
+  EXPECT_EQ(gs::tab_placement_generation_or_nothing(t, project, working), (std::vector<int>{1, 2}));
+}
+
+// ---------------------------------------------------------------------------
+// Canvas preview
+// ---------------------------------------------------------------------------
+
+TEST_F(GenerationService, CarvesAndVbitRoughingHalvesHaveNoPreview) {
+  ps::Project project = side_by_side(1);
+  Toolpath carve = Toolpath::new_vcarve_for_unit("Sign (v-carve)", Unit::Millimeter);
+  carve.shape_indices = {0};
+  Toolpath roughing = cnc("Box (roughing)", ProfileType::Pocket, {0});
+  roughing.pocket_emit_finishing_contour = false;
+  Toolpath finishing = cnc("Box (finishing)", ProfileType::Pocket, {0});
+  finishing.tool.name = "60 deg V-bit";
+  finishing.tool.tool_type = ToolType::v_bit;
+  finishing.tool.included_angle_deg = 60.0f;
+  store(project, roughing);
+  store(project, finishing);
+  ASSERT_TRUE(app::generation_settings::is_vbit_pair_roughing(roughing, project));
+  for (const Toolpath* t : {&carve, &roughing}) {
+    EXPECT_EQ(*gs::generate_toolpath_canvas_preview(*t, project), "") << t->name;
+  }
+  EXPECT_EQ(gs::preview_cache_size(), 0u);
+  EXPECT_EQ(gs::raw_cache_size(), 0u);
+}
+
+TEST_F(GenerationService, ThePreviewIsTheRawBodyOnlyWhenOnePassReachesTheDepth) {
+  const ps::Project project = side_by_side(1);
+  const struct {
+    float depth, step_down;
+    bool same;
+  } cases[] = {{2.0f, 3.0f, true}, {3.0f, 3.0f, true}, {6.0f, 3.0f, false}, {0.0f, 1.0f, true}};
+  for (const auto& c : cases) {
+    Toolpath t = cnc("Profile 1", ProfileType::Outside, {0});
+    t.finish_depth = c.depth;
+    t.tool.step_down = c.step_down;
+    EXPECT_EQ(gs::raw_gcode_matches_gfx_preview_config(t, project), c.same) << c.depth << " by " << c.step_down;
+  }
+}
+
+TEST_F(GenerationService, ATabbedPreviewIsCachedUnderThePreviewKey) {
+  const ps::Project project = side_by_side(1);
+  Toolpath t = cnc("Profile 1", ProfileType::Outside, {0});
+  t.cnc_tabs_enabled = true;
+  t.cnc_tab_thickness = 1.0f;
+  const gs::Body preview = gs::generate_toolpath_canvas_preview(t, project);
+  EXPECT_EQ(gs::cached_preview_body(gs::hash_toolpath_gfx_preview_key(t, project)), preview);
+  EXPECT_NE(*preview, *gs::generate_toolpath_raw_before_cnc_tabs_cached(t, project));
+}
+
+// ---------------------------------------------------------------------------
+// Save time and seeding
+// ---------------------------------------------------------------------------
+
+TEST_F(GenerationService, ASaveReportsLeadNotesEvenWhenTheCanvasMadeTheBodyFirst) {
+  const ps::Project project = side_by_side(1);
+  Toolpath t = cnc("Profile 1", ProfileType::Inside, {0});
+  t.lead_in_enabled = true;
+  t.lead_length = 30.0f;
+  t.lead_angle_deg = 90.0f;
+  const std::string note =
+      "Lead-in could not be placed without gouging the profile and was omitted (using ramp/plunge entry).";
+  // The canvas bake made and cached the body on another thread.
+  std::jthread([&] { (void)gs::generate_toolpath_canvas_preview(t, project); }).join();
+  ASSERT_GT(gs::raw_cache_size(), 0u);
+  const gs::BodyWithNotes saved = gs::generate_toolpath_raw_cached_with_lead_warnings(t, project);
+  EXPECT_NE(std::find_if(saved.notes.begin(), saved.notes.end(),
+                         [&](const std::string& n) { return n.find(note) != std::string::npos; }),
+            saved.notes.end())
+      << (saved.notes.empty() ? std::string("no notes") : saved.notes.front());
+}
+
+TEST_F(GenerationService, StoredBodiesAreFoundAfterOpeningAndNeverReplaceCachedOnes) {
+  core::project_store::ProjectStore opened;
+  ps::Project& project = opened.project;
+  add(project, square(0.0f, 0.0f, 10.0f));
+  Toolpath tabbed = cnc("Tabbed", ProfileType::Outside, {0});
+  tabbed.cnc_tabs_enabled = true;
+  tabbed.gcode = core_types::SharedText("(tabbed body)\n");
+  Toolpath plain = cnc("Plain", ProfileType::Outside, {0});
+  plain.gcode = core_types::SharedText("(plain body)\n");
+  Toolpath carve = Toolpath::new_vcarve_for_unit("Carve", Unit::Millimeter);
+  carve.shape_indices = {0};
+  carve.gcode = core_types::SharedText("(carve body)\n");
+  Toolpath no_shapes = cnc("Empty", ProfileType::Outside, {});
+  no_shapes.gcode = core_types::SharedText("(no shapes)\n");
+  Toolpath blank = cnc("Blank", ProfileType::Outside, {0});
+  blank.gcode = core_types::SharedText(" \n\t");
+  for (const Toolpath* t : {&tabbed, &plain, &carve, &no_shapes, &blank}) store(project, *t);
+
+  app::toolpath_sync::ToolpathStore store_of_ui;
+  app::toolpath_sync::sync_project_toolpaths(opened, store_of_ui);
+  const auto& ui = store_of_ui.toolpaths;
+  EXPECT_EQ(*gs::generate_toolpath_raw_cached(ui.at("Tabbed"), project), "(tabbed body)\n");
+  EXPECT_EQ(*gs::generate_toolpath_raw_cached(ui.at("Plain"), project), "(plain body)\n");
+  EXPECT_EQ(gs::raw_cache_size(), 2u);  // nothing for the carve, the empty selection or the blank body
+
+  // A body already cached wins over a stored one.
+  Toolpath stale = ui.at("Plain");
+  stale.gcode = core_types::SharedText("(older body)\n");
+  gs::seed_raw_gcode_cache_from_toolpath(stale, project);
+  EXPECT_EQ(*gs::generate_toolpath_raw_cached(ui.at("Plain"), project), "(plain body)\n");
+}
+
+TEST_F(GenerationService, TheWarmUpFillsTheCacheForAToolpathWithShapes) {
+  const ps::Project project = side_by_side(1);
+  const Toolpath t = cnc("Profile 1", ProfileType::Outside, {0});
+  // The panel's warm-up thread, joined here.
+  std::jthread([t, project] { gs::warm_raw_gcode_cache(t, project); }).join();
+  const std::uint64_t runs = gs::generator_runs();
+  (void)gs::generate_toolpath_raw_cached(t, project);
+  EXPECT_EQ(gs::generator_runs(), runs);
+  std::jthread([project] { gs::warm_raw_gcode_cache(cnc("None", ProfileType::Outside, {}), project); }).join();
+  EXPECT_EQ(gs::generator_runs(), runs);
+}
+
+}  // namespace generation_service_tests
