@@ -75,6 +75,7 @@ std::string to_json(const Snapshot& snapshot) {
     }
     root.push_member("project", std::move(project));
   }
+  if (snapshot.generator_runs) root.push_member("generator_runs", json::Value::unsigned_int(*snapshot.generator_runs));
   return json::to_compact_string(root);
 }
 

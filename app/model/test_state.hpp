@@ -63,6 +63,9 @@ struct Snapshot {
   std::optional<CanvasView> canvas;  // none: no canvas this frame
   std::vector<NamedRect> controls;  // a name given twice keeps its last rectangle
   std::optional<ProjectFacts> project;  // only on the project screen
+  // Toolpath generator runs since start; the program sets it in every file
+  // it writes, other writers may leave it out.
+  std::optional<std::uint64_t> generator_runs;
 };
 
 // The file named by QUARN_TEST_STATE_FILE; none when unset or empty.

@@ -64,6 +64,14 @@ TEST(TestState, TheProjectScreenAddsItsTabAndPanels) {
             "\"right_column\":\"edit\"}}");
 }
 
+TEST(TestState, GeneratorRunsAreWrittenWhenCounted) {
+  Snapshot s;
+  s.generator_runs = 0;
+  EXPECT_EQ(to_json(s), "{\"frame\":0,\"screen\":\"\",\"title\":\"\",\"theme\":\"\",\"controls\":{},\"generator_runs\":0}");
+  s.generator_runs = 12345678901ULL;
+  EXPECT_NE(to_json(s).find("\"generator_runs\":12345678901}"), std::string::npos);
+}
+
 TEST(TestState, SnapshotReplacesTheFileWholeOrFails) {
   const fs::path dir = fs::temp_directory_path() / ("quarn-test-state-" + std::to_string(::getpid()));
   fs::remove_all(dir);

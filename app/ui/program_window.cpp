@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/model/frame_pacer.hpp"
+#include "app/model/generation_service/generation_service.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/open_documents.hpp"
 #include "app/model/open_files.hpp"
@@ -407,6 +408,7 @@ core_types::Status run_main_window() {
     snapshot.theme = my_app_for_snapshot->state.theme == core::settings::Theme::Light ? "light" : "dark";
     snapshot.canvas = canvas;
     snapshot.controls = std::move(controls);
+    snapshot.generator_runs = generation_service::generator_runs();
     if (my_app_for_snapshot->screen == Screen::project) {
       const ui_memory::UiMemory& memory = my_app_for_snapshot->memory();
       test_state::ProjectFacts project;
