@@ -404,22 +404,27 @@ bool clearance_mill_saves_time_unrestricted_cached(std::span<const std::uint64_t
   });
 }
 
-namespace {
-
-// A separating retract between shape bodies joined into one.
-void append_joined(std::string& out, const std::string& body, const GCodeConfig& config, bool first) {
-  if (!first) {
-    if (!out.empty() && out.back() != '\n') out.push_back('\n');
-    out += "G0 Z" + config.fmt(config.safe_z) + "\n";
+std::string join_shape_bodies(const std::vector<std::string_view>& bodies, const GCodeConfig& config) {
+  std::string out;
+  bool first = true;
+  for (const std::string_view body : bodies) {
+    if (blank(body)) continue;
+    if (!first) {
+      if (!out.empty() && out.back() != '\n') out.push_back('\n');
+      out += "G0 Z" + config.fmt(config.safe_z) + "\n";
+    }
+    out += body;
+    first = false;
   }
-  out += body;
+  return out;
 }
+
+namespace {
 
 std::string pocket_shape_by_shape(const Toolpath& t, const ps::Project& project, const GCodeConfig& config,
                                   const CompositePocketPlan& plan) {
   const auto shapes = shapes_of(project);
-  std::string out;
-  bool first = true;
+  std::vector<Body> kept;
   for (const std::uint64_t i : t.shape_indices) {
     if (!plan.absorbed.empty() && plan.absorbed.contains(i)) continue;
     const auto region = plan.fills.find(i);
@@ -439,7 +444,7 @@ std::string pocket_shape_by_shape(const Toolpath& t, const ps::Project& project,
       hash_toggles_overlapping_shape(t.pocket_manual_toggles, shapes[i], h);
     }
     const std::uint64_t key = h.finish();
-    Body body = shape_pocket_cache().get(key).value_or(nullptr);
+    Body& body = kept.emplace_back(shape_pocket_cache().get(key).value_or(nullptr));
     if (!body) {
       CompositePocketPlan own;
       if (region != plan.fills.end()) own.fills.emplace(i, region->second);
@@ -450,11 +455,10 @@ std::string pocket_shape_by_shape(const Toolpath& t, const ps::Project& project,
       }));
       shape_pocket_cache().insert(key, body);
     }
-    if (blank(*body)) continue;
-    append_joined(out, *body, config, first);
-    first = false;
   }
-  return out;
+  std::vector<std::string_view> views;
+  for (const Body& body : kept) views.emplace_back(*body);
+  return join_shape_bodies(views, config);
 }
 
 std::string before_tabs_body(const Toolpath& t, const ps::Project& project) {
@@ -594,14 +598,18 @@ Body generate_toolpath_raw_gfx_preview_cached(const Toolpath& t, const ps::Proje
   return get_or_generate_gfx_preview_raw_gcode(hash_toolpath_gfx_preview_key(t, project), t, project, *before);
 }
 
-Body generate_toolpath_canvas_preview(const Toolpath& t, const ps::Project& project) {
-  const std::uint64_t key = hash_toolpath_gfx_preview_key(t, project);
+Body preview_or_nothing(std::uint64_t key, const std::function<Body()>& produce) {
   if (failed_preview_keys().contains(key)) return empty_body();
-  auto result = core::gcode::generation_fault::catch_generation_panic(
-      [&] { return generate_toolpath_raw_gfx_preview_cached(t, project); });
+  auto result = core::gcode::generation_fault::catch_generation_panic(produce);
   if (result) return result.value();
+  // The failure's text is shown nowhere: the canvas draws nothing for it.
   failed_preview_keys().add(key);
   return empty_body();
+}
+
+Body generate_toolpath_canvas_preview(const Toolpath& t, const ps::Project& project) {
+  return preview_or_nothing(hash_toolpath_gfx_preview_key(t, project),
+                            [&] { return generate_toolpath_raw_gfx_preview_cached(t, project); });
 }
 
 // ---------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -119,6 +120,12 @@ bool cnc_tabs_apply(const Toolpath& toolpath);
 std::string apply_cnc_tabs_for_generation(const Toolpath& toolpath, const core::project_store::Project& project,
                                           const std::string& before_tabs, std::uint64_t decimals, bool preview);
 
+// Shape bodies joined into one body: blank ones are left out, and before
+// every one but the first a "G0 Z" retract to the safe height, on a line
+// of its own.
+std::string join_shape_bodies(const std::vector<std::string_view>& bodies,
+                              const core::gcode::gcode::GCodeConfig& config);
+
 // Each selected shape's own body, blank ones left out, in selection order.
 std::vector<std::pair<std::size_t, std::string>> shape_bodies(const Toolpath& toolpath,
                                                              const core::project_store::Project& project);
@@ -151,6 +158,9 @@ auto tab_placement_generation_or_nothing(const Toolpath& toolpath, const core::p
 // The preview body under the fault guard; empty, never cached, for a state
 // that failed before.
 Body generate_toolpath_canvas_preview(const Toolpath& toolpath, const core::project_store::Project& project);
+// The guard of the preview: `produce` runs unless the key failed before; a
+// failure is remembered and gives the empty body.
+Body preview_or_nothing(std::uint64_t key, const std::function<Body()>& produce);
 Body generate_toolpath_raw_gfx_preview_cached(const Toolpath& toolpath, const core::project_store::Project& project);
 Body get_or_generate_gfx_preview_raw_gcode(std::uint64_t key, const Toolpath& toolpath,
                                            const core::project_store::Project& project,

@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -355,6 +356,24 @@ TEST_F(GenerationService, EndMillInlayHalvesCutToTheirOwnDepths) {
   }
 }
 
+TEST_F(GenerationService, JoiningShapeBodiesSkipsBlankOnesAndEndsLinesBeforeTheRetract) {
+  core::gcode::gcode::GCodeConfig config;
+  config.safe_z = 5.0f;
+  config.decimals = 3;
+  const struct {
+    const char* name;
+    std::vector<std::string_view> bodies;
+    std::string joined;
+  } cases[] = {
+      {"three bodies", {"A\n", "B\n", "C\n"}, "A\nG0 Z5.000\nB\nG0 Z5.000\nC\n"},
+      {"a blank body adds no retract", {"A\n", " \n\t", "C\n"}, "A\nG0 Z5.000\nC\n"},
+      {"a blank first body", {"", "B\n"}, "B\n"},
+      {"a body without a line feed", {"A", "B"}, "A\nG0 Z5.000\nB"},
+      {"nothing", {}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gs::join_shape_bodies(c.bodies, config), c.joined) << c.name;
+}
+
 // ---------------------------------------------------------------------------
 // Holding tabs
 // ---------------------------------------------------------------------------
@@ -426,6 +445,21 @@ TEST_F(GenerationService, CarvesAndVbitRoughingHalvesHaveNoPreview) {
   }
   EXPECT_EQ(gs::preview_cache_size(), 0u);
   EXPECT_EQ(gs::raw_cache_size(), 0u);
+}
+
+TEST_F(GenerationService, AFailedPreviewIsNotRetriedUntilAChangeOrAClearing) {
+  int runs = 0;
+  const auto failing = [&]() -> gs::Body {
+    ++runs;
+    throw std::logic_error("broken expectation");
+  };
+  EXPECT_EQ(*gs::preview_or_nothing(5, failing), "");
+  EXPECT_EQ(*gs::preview_or_nothing(5, failing), "");
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(*gs::preview_or_nothing(6, failing), "");  // another state is tried
+  EXPECT_EQ(runs, 2);
+  gs::clear_caches();
+  EXPECT_EQ(*gs::preview_or_nothing(5, [] { return std::make_shared<const std::string>("G0 X0\n"); }), "G0 X0\n");
 }
 
 TEST_F(GenerationService, ThePreviewIsTheRawBodyOnlyWhenOnePassReachesTheDepth) {
