@@ -261,6 +261,66 @@ TEST_F(GenerationService, AVbitPocketOfRaisedShapesIsCarvedUnlessToggledOrNotSub
   }
 }
 
+TEST_F(GenerationService, TheEndMillHalfOfAVbitPairClearsForTheCarve) {
+  ps::Project project;
+  add(project, square(0.0f, 0.0f, 40.0f));
+  add(project, square(0.0f, 0.0f, 10.0f));
+  Toolpath finishing = cnc("Box (finishing)", ProfileType::Pocket, {0, 1});
+  finishing.tool.name = "60 deg V-bit";
+  finishing.tool.tool_type = ToolType::v_bit;
+  finishing.tool.included_angle_deg = 60.0f;
+  finishing.tool.diameter = 6.0f;
+  store(project, finishing);
+  Toolpath roughing = cnc("Box (roughing)", ProfileType::Pocket, {0, 1});
+  roughing.tool.name = "3 mm end mill";
+  roughing.pocket_area_clear = true;
+  roughing.pocket_emit_finishing_contour = false;
+  roughing.pocket_finishing_allowance = 0.3f;
+  roughing.pocket_finishing_pass = false;
+
+  ps::Toolpath clear = app::toolpath_model::core_toolpath_from_sidebar_with_gcode(roughing, core_types::SharedText());
+  const ps::CncParams cnc_params = std::get<ps::CncParams>(clear.params);
+  ps::VCarveParams v;
+  v.tool = app::toolpath_model::core_tool_from_sidebar(finishing.tool);
+  v.clearance_tool = app::toolpath_model::core_tool_from_sidebar(roughing.tool);
+  v.clearance_enabled = true;
+  v.milling_direction = cnc_params.milling_direction;
+  v.pocket_strategy = "Zigzag";
+  v.ramp_mode = cnc_params.ramp_mode;
+  v.ramp_distance = cnc_params.ramp_distance;
+  v.start_depth = roughing.start_depth;
+  v.finish_depth = roughing.finish_depth;
+  v.pocket_finishing_allowance = 0.3f;
+  v.pocket_finishing_pass = false;
+  v.rest_from_tool_diameter = 0.0f;
+  v.restrict_depth_enabled = true;
+  v.emit_clearance = true;
+  v.emit_carve = false;
+  clear.params = v;
+  const std::string carved = *gs::generate_toolpath_raw_cached(roughing, project);
+  EXPECT_EQ(carved,
+            core::gcode::vcarve::generate_vcarve_gcode(clear, project.drawing().shapes(), false, project.safe_z));
+
+  // Without the V-bit partner it is an ordinary pocket.
+  project.toolpaths().erase("Box (finishing)");
+  const std::string pocketed = *gs::generate_toolpath_raw_cached(roughing, project);
+  EXPECT_EQ(pocketed, *gs::generate_toolpath_raw_before_cnc_tabs_cached(roughing, project));
+  EXPECT_NE(pocketed, carved);
+}
+
+TEST_F(GenerationService, KindsWithoutATabStageGiveTheirRawBodyBeforeTabs) {
+  ps::Project project;
+  add(project, square(0.0f, 0.0f, 20.0f));
+  Toolpath drill = Toolpath::new_drill_for_unit("Drill 1", Unit::Millimeter);
+  Toolpath flute = Toolpath::new_fluting_for_unit("Fluting 1", Unit::Millimeter);
+  Toolpath carve = Toolpath::new_vcarve_for_unit("V-carve 1", Unit::Millimeter);
+  for (Toolpath* t : {&drill, &flute, &carve}) {
+    t->shape_indices = {0};
+    const gs::Body raw = gs::generate_toolpath_raw_cached(*t, project);
+    EXPECT_EQ(gs::generate_toolpath_raw_before_cnc_tabs_cached(*t, project), raw) << t->name;
+  }
+}
+
 TEST_F(GenerationService, ACarvePassTakesItsRestDiameterFromTheHighestClearancePartner) {
   ps::Project project;
   add(project, square(0.0f, 0.0f, 30.0f));
