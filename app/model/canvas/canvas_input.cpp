@@ -157,6 +157,7 @@ void set_interaction_cursors(CanvasFrameContext& ctx, UiMemory& memory,
 
 CoordinateTransformer frame_transformer(const CanvasFrameContext& ctx) {
   CoordinateTransformer t;
+  t.canvas_rect = ctx.layout.canvas;
   t.fit_rect = ctx.layout.fit;
   t.material_rect = ctx.material_rect;
   t.material_width = ctx.material_width;

@@ -132,4 +132,17 @@ Point CoordinateTransformer::to_screen(Point world) const {
           static_cast<float>(double(origin.y) + offset.y - world.y * sy)};
 }
 
+Point CoordinateTransformer::transform_point(Point world) const {
+  const Point screen = to_screen(world);
+  return {screen.x - canvas_rect.left, screen.y - canvas_rect.top};
+}
+
+bool CoordinateTransformer::has_view() const {
+  if (!usable_material_size(material_width, material_height)) return false;
+  const float w = material_rect.width();
+  const float h = material_rect.height();
+  return std::isfinite(w) && std::isfinite(h) && w != 0.0f && h != 0.0f && std::isfinite(material_rect.left) &&
+         std::isfinite(material_rect.top) && std::isfinite(offset.x) && std::isfinite(offset.y);
+}
+
 }  // namespace app::canvas

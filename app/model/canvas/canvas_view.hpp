@@ -101,8 +101,10 @@ struct ZoomState {
 // the pan: the rectangle's corner or centre named by the reference point.
 Point reference_origin(const Rect& material_rect, core_types::units::ReferencePoint reference);
 
-// Screen to world and back for one frame.
+// Screen to world and back for one frame. The GPU canvas uses the same
+// type under the name GfxCoordinateTransformer.
 struct CoordinateTransformer {
+  Rect canvas_rect;    // the canvas widget on screen
   Rect fit_rect;       // the material at zoom 1
   Rect material_rect;  // the material at the current zoom, centred in the canvas, before the pan
   float material_width = 1.0f;
@@ -115,6 +117,17 @@ struct CoordinateTransformer {
   float inverse_transform_y(float screen_y) const;
   Point to_world(Point screen) const { return {inverse_transform_x(screen.x), inverse_transform_y(screen.y)}; }
   Point to_screen(Point world) const;
+  // World to canvas-local pixels: `to_screen` less the canvas rectangle's
+  // top-left corner. The inverses above take window pixels.
+  Point transform_point(Point world) const;
+
+  // Whether the transformer maps anything: the material size finite and
+  // above 0 and the material rectangle finite with some extent on both
+  // axes. Without a view the frame builds no scene and runs no pointer
+  // tools, since every mapping would divide by nothing.
+  bool has_view() const;
 };
+
+using GfxCoordinateTransformer = CoordinateTransformer;
 
 }  // namespace app::canvas

@@ -88,6 +88,7 @@ TEST(MinimumZoom, IsOneMillionthForOrdinarySizesAndNeverBelowOneTenMillionth) {
 CoordinateTransformer transformer_for(const ZoomState& zoom, ReferencePoint reference) {
   const CanvasLayout layout = *layout_canvas({0, 0}, 1000, 1000, false, 200, 100);
   CoordinateTransformer t;
+  t.canvas_rect = {40, 30, 1000, 1000};  // any rectangle: only transform_point reads it
   t.fit_rect = layout.fit;
   t.material_rect = zoomed_material_rect(layout.canvas, layout.fit, zoom.zoom);
   t.material_width = 200;
@@ -183,6 +184,66 @@ TEST(ScreenToWorld, ScreenToWorldToScreenReturnsThePointForEveryReferencePoint) 
       EXPECT_NEAR(back.y, p.y, 1e-4) << static_cast<int>(reference);
     }
   }
+}
+
+// transform_point gives pixels from the canvas's top-left corner.
+TEST(WorldToCanvas, CentreReferenceMapsTheMaterialCentreAndTopRightCorner) {
+  ZoomState zoom;
+  zoom.zoom = 1.5f;
+  zoom.pan_offset = {17, -9};
+  const GfxCoordinateTransformer t = transformer_for(zoom, ReferencePoint::Center);
+  const Rect& m = t.material_rect;
+  const Point centre = t.transform_point({0, 0});
+  EXPECT_NEAR(centre.x, m.center().x + 17 - t.canvas_rect.left, 1e-3);
+  EXPECT_NEAR(centre.y, m.center().y - 9 - t.canvas_rect.top, 1e-3);
+  const Point corner = t.transform_point({100, 50});
+  EXPECT_NEAR(corner.x, m.right + 17 - t.canvas_rect.left, 1e-3);
+  EXPECT_NEAR(corner.y, m.top - 9 - t.canvas_rect.top, 1e-3);
+
+  const GfxCoordinateTransformer br = transformer_for(zoom, ReferencePoint::BottomRight);
+  const Point bottom_left = br.transform_point({-200, 0});
+  EXPECT_NEAR(bottom_left.x, br.material_rect.left + 17 - br.canvas_rect.left, 1e-3);
+  EXPECT_NEAR(bottom_left.y, br.material_rect.bottom - 9 - br.canvas_rect.top, 1e-3);
+}
+
+// The inverses take window pixels: adding the canvas corner back to a
+// canvas-local point returns the world point.
+TEST(WorldToCanvas, InversesOfCanvasPixelsPlusTheCanvasCornerGiveTheWorldPoint) {
+  ZoomState zoom;
+  zoom.zoom = 2.25f;
+  zoom.pan_offset = {-31, 12.5f};
+  for (const ReferencePoint reference : {ReferencePoint::TopLeft, ReferencePoint::Center, ReferencePoint::BottomRight}) {
+    const GfxCoordinateTransformer t = transformer_for(zoom, reference);
+    for (const Point w : {Point{0, 0}, Point{37.5f, -12.25f}, Point{-150, 80}}) {
+      const Point local = t.transform_point(w);
+      EXPECT_NEAR(t.inverse_transform_x(local.x + t.canvas_rect.left), w.x, 1e-3);
+      EXPECT_NEAR(t.inverse_transform_y(local.y + t.canvas_rect.top), w.y, 1e-3);
+    }
+  }
+}
+
+// A material size that is not finite and above 0 leaves nothing to map;
+// a usable one with a material rectangle of some extent does.
+TEST(WorldToCanvas, MaterialSizesThatAreNotFiniteAndPositiveGiveNoView) {
+  struct Case {
+    const char* name;
+    float width;
+    float height;
+    bool view;
+  };
+  const Case cases[] = {
+      {"usable", 200, 100, true},   {"zero width", 0, 100, false},     {"negative height", 200, -1, false},
+      {"NaN width", kNaN, 100, false}, {"infinite height", 200, kInf, false},
+  };
+  for (const Case& c : cases) {
+    GfxCoordinateTransformer t = transformer_for(ZoomState{}, ReferencePoint::Center);
+    t.material_width = c.width;
+    t.material_height = c.height;
+    EXPECT_EQ(t.has_view(), c.view) << c.name;
+  }
+  GfxCoordinateTransformer flat = transformer_for(ZoomState{}, ReferencePoint::Center);
+  flat.material_rect.right = flat.material_rect.left;
+  EXPECT_FALSE(flat.has_view());
 }
 
 }  // namespace canvas_view_tests
