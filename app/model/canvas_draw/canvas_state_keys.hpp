@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/canvas_draw/gfx_canvas.hpp"
 #include "app/model/canvas_draw/shape_tessellator.hpp"
 #include "app/model/ui_memory.hpp"
 
@@ -50,14 +51,6 @@ inline constexpr std::string_view shape_drag_alignment_guides = "shape_drag_alig
 inline constexpr std::string_view gfx_shape_drag_state = "gfx_shape_drag_state";
 inline constexpr std::string_view outline_lines_panel_open = "outline_lines_panel_open";
 }  // namespace keys
-
-// The canvas's state between frames. Until the canvas itself lands it is
-// the merged mesh of the frame with its serial: the GPU side uploads the
-// mesh only when the serial changes.
-struct GfxCanvas {
-  TessellatedMesh mesh;
-  std::uint64_t mesh_serial = 0;
-};
 
 // A finished background toolpath-preview bake, waiting for the canvas.
 struct ToolpathPreviewBakeDone {

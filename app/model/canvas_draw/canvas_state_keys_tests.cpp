@@ -14,19 +14,18 @@ TEST(CanvasStateKeys, FirstFrameStartsEmptyAndKeepsItsState) {
   EXPECT_FALSE(memory.contains(Id(keys::gfx_canvas_instance)));
   const std::shared_ptr<GfxCanvas> first = canvas_instance(memory);
   ASSERT_NE(first, nullptr);
-  EXPECT_TRUE(first->mesh.empty());
-  EXPECT_EQ(first->mesh_serial, 0u);
-  first->mesh_serial = 7;
-  first->mesh.vertices.resize(3);
+  EXPECT_EQ(first->cpu_mesh, nullptr);
+  EXPECT_EQ(first->cpu_mesh_serial, 0u);
+  first->cpu_mesh_serial = 7;
   // The next frame finds the state changed in place, not a copy.
   const std::shared_ptr<GfxCanvas> next = canvas_instance(memory);
   EXPECT_EQ(next.get(), first.get());
-  EXPECT_EQ(next->mesh_serial, 7u);
+  EXPECT_EQ(next->cpu_mesh_serial, 7u);
 
   // A value of another type under the key is no canvas state.
   UiMemory other;
   other.set<int>(Id(keys::gfx_canvas_instance), 5);
-  EXPECT_EQ(canvas_instance(other)->mesh_serial, 0u);
+  EXPECT_EQ(canvas_instance(other)->cpu_mesh_serial, 0u);
 }
 
 TEST(CanvasStateKeys, BakeSlotReadTwiceIsTheSameSlot) {

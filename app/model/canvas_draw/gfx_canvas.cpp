@@ -1,0 +1,455 @@
+#include "app/model/canvas_draw/gfx_canvas.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+#include <variant>
+
+#include "app/model/canvas_draw/canvas_geometry.hpp"
+#include "app/model/canvas_draw/filleted_outlines.hpp"
+#include "app/model/canvas_draw/shape_tessellator.hpp"
+#include "app/model/theme/theme_style.hpp"
+#include "core/geometry/sip_hash.hpp"
+#include "core/shape_geometry/fonts/text_layout.hpp"
+
+namespace app::canvas_draw {
+namespace {
+
+namespace d = core::drawing;
+using Clock = std::chrono::steady_clock;
+
+constexpr float kViewTolerance = 0.1f;
+constexpr double kZoomHysteresis = 1.06;
+constexpr std::int64_t kZoomBucketOffset = 600;
+constexpr float kFilletThreshold = 0.001f;
+
+// Numbers in native byte order, strings followed by 0xFF.
+class SceneHasher {
+ public:
+  template <class T>
+  void put(T value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::array<std::byte, sizeof(T)> bytes;
+    std::memcpy(bytes.data(), &value, sizeof(T));
+    h_.write(bytes);
+  }
+  void u8(std::uint8_t v) { put(v); }
+  void u64(std::uint64_t v) { put(v); }
+  void f32(float v) { put(v); }
+  void str(std::string_view s) {
+    h_.write(std::as_bytes(std::span<const char>(s.data(), s.size())));
+    u8(0xFF);
+  }
+  std::uint64_t finish() const { return h_.finish(); }
+
+ private:
+  core::geometry::SipHasher13 h_;
+};
+
+void hash_font(SceneHasher& h, const core::fonts::FontType& font) {
+  h.u64(font.index());
+  if (const auto* system = std::get_if<core::fonts::SystemFont>(&font)) {
+    h.str(system->family);
+    h.u8(system->path ? 1 : 0);
+    if (system->path) h.str(system->path->generic_string());
+    h.u8(static_cast<std::uint8_t>(system->face));
+  }
+}
+
+void hash_drafts(SceneHasher& h, const SceneDrafts& drafts) {
+  if (const auto& s = drafts.square) {
+    h.u8(1);
+    for (float v : {s->center_x, s->center_y, s->width, s->height}) h.f32(v);
+  } else {
+    h.u8(0);
+  }
+  if (const auto& c = drafts.circle) {
+    h.u8(2);
+    for (float v : {c->center_x, c->center_y, c->radius}) h.f32(v);
+    h.u8(c->use_diameter ? 1 : 0);
+  } else {
+    h.u8(0);
+  }
+  if (const auto& e = drafts.ellipse) {
+    h.u8(5);
+    for (float v : {e->center_x, e->center_y, e->radius_x, e->radius_y}) h.f32(v);
+  } else {
+    h.u8(0);
+  }
+  if (const auto& p = drafts.polygon) {
+    h.u8(3);
+    for (float v : {p->center_x, p->center_y, p->radius}) h.f32(v);
+    h.u64(p->sides);
+    h.u8(p->use_diameter ? 1 : 0);
+  } else {
+    h.u8(0);
+  }
+  if (const auto& s = drafts.star) {
+    h.u8(7);
+    for (float v : {s->center_x, s->center_y, s->outer_radius}) h.f32(v);
+    h.u64(s->points);
+    h.f32(s->inner_radius);
+    h.f32(s->rotation);
+  } else {
+    h.u8(0);
+  }
+  if (const auto& points = drafts.polyline) {
+    h.u8(4);
+    h.u64(points->size());
+    // Every point: a ghost changes with any of them.
+    for (const PointF32& p : *points) {
+      h.f32(p.x);
+      h.f32(p.y);
+    }
+  } else {
+    h.u8(0);
+  }
+  if (const auto& t = drafts.text) {
+    h.u8(6);
+    h.u8(t->anchored ? 1 : 0);
+    h.str(t->text);
+    hash_font(h, t->font);
+    for (float v : {t->size, t->letter_spacing, t->line_height, t->anchor.x, t->anchor.y, t->center.x, t->center.y}) {
+      h.f32(v);
+    }
+    h.u64(t->caret);
+  } else {
+    h.u8(0);
+  }
+}
+
+bool layer_hidden(const SceneInputs& in, std::uint64_t layer) {
+  return layer < in.layer_visibility.size() && !in.layer_visibility[layer];
+}
+
+Rgba to_rgba(LayerColor c) { return {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f}; }
+
+LayerColor display_color(const SceneInputs& in, std::uint64_t layer) {
+  const LayerColor stored = layer < in.layer_colors.size() ? in.layer_colors[layer] : default_layer_color(in.light_theme);
+  const theme::Color32 shown = theme::gfx_shape_display_color(in.light_theme, {stored[0], stored[1], stored[2], stored[3]});
+  return {shown.r, shown.g, shown.b, shown.a};
+}
+
+std::uint64_t style_key(std::uint64_t layer, LayerColor colour) {
+  SceneHasher h;
+  h.u8(0);
+  h.u64(layer);
+  for (std::uint8_t b : colour) h.u8(b);
+  return h.finish();
+}
+
+void print_profile_line(double total_ms, double shapes_ms, double drafts_ms, const SceneStats& stats,
+                        std::size_t entries, bool drag, const GfxCpuMesh& mesh) {
+  std::fprintf(stderr,
+               "[canvas] tessellate_shapes: total=%.2fms (shapes_loop=%.2fms drafts+boolean=%.2fms toolpaths=0.00ms) "
+               "cache_hit=%u miss=%u entries=%zu view_changed=%s skip_tp_regen=%s tp_skip_mesh=false tp_meshes=0 "
+               "verts=%zu idx=%zu\n",
+               total_ms, shapes_ms, drafts_ms, stats.cache_hits, stats.cache_misses, entries,
+               stats.view_changed ? "true" : "false", drag ? "true" : "false", mesh.vertices.size(),
+               mesh.indices.size());
+}
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+Rgba selection_blue(bool light) {
+  return light ? Rgba{0.0f, 112 / 255.0f, 224 / 255.0f, 1.0f} : Rgba{96 / 255.0f, 165 / 255.0f, 250 / 255.0f, 1.0f};
+}
+
+float halo_alpha(bool light) { return light ? 0.22f : 0.30f; }
+
+LayerColor default_layer_color(bool light) {
+  return light ? LayerColor{12, 16, 28, 255} : LayerColor{100, 213, 240, 255};
+}
+
+std::atomic<bool>& toolpath_preview_bake_running() {
+  static std::atomic<bool> running{false};
+  return running;
+}
+
+std::atomic<std::uint64_t>& toolpath_preview_bake_cancel() {
+  static std::atomic<std::uint64_t> generation{0};
+  return generation;
+}
+
+std::int32_t zoom_level_for_scale(double s, std::optional<std::int32_t> previous) {
+  // A scale that is not a number counts as the smallest.
+  if (!(s >= 1e-12)) s = 1e-12;
+  const double candidate_raw = std::floor(std::log2(s));
+  const std::int32_t candidate = static_cast<std::int32_t>(std::clamp(candidate_raw, -1000.0, 1000.0));
+  if (!previous || *previous == candidate) return candidate;
+  const std::int32_t level = *previous;
+  if (candidate > level) return s >= std::ldexp(1.0, level + 1) * kZoomHysteresis ? candidate : level;
+  return s <= std::ldexp(1.0, level) / kZoomHysteresis ? candidate : level;
+}
+
+std::uint64_t scene_signature(const SceneInputs& in, std::uint32_t zoom_bucket, bool forced) {
+  static const std::vector<d::Shape> kNoShapes;
+  const std::vector<d::Shape>& shapes = in.shapes ? *in.shapes : kNoShapes;
+  SceneHasher h;
+  h.u64(12);
+  h.u64(64);
+  h.f32(tolerance_for_shape_count(shapes.size()));
+  h.u8(8);
+  h.u8(static_cast<std::uint8_t>(in.unit));
+  h.put(zoom_bucket);
+  // The view itself: the GPU maps by it, but ghosts and highlights that
+  // depend on pixel sizes must follow it too.
+  const GfxCoordinateTransformer& t = in.transformer;
+  for (float v : {t.material_rect.width(), t.material_rect.height(), t.material_width, t.material_height}) h.f32(v);
+
+  h.u64(shapes.size());
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    h.u64(i);
+    h.u64(shapes[i].geometry_revision);
+    h.u64(shapes[i].layer_index);
+  }
+  h.u64(in.layer_visibility.size());
+  for (bool v : in.layer_visibility) h.u8(v ? 1 : 0);
+  h.u64(in.layer_colors.size());
+  for (const LayerColor& c : in.layer_colors) {
+    for (std::uint8_t b : c) h.u8(b);
+  }
+  h.u64(in.primary_shape ? 1 : 0);
+  if (in.primary_shape) h.u64(*in.primary_shape);
+  h.u64(in.highlighted.size());
+  for (std::size_t i : in.highlighted) h.u64(i);
+  h.u8(in.toolpath_panel_open ? 1 : 0);
+  for (const auto& [name, shown] : in.toolpath_visibility) {
+    h.str(name);
+    h.u64(1);
+    h.u8(shown ? 1 : 0);
+  }
+  h.u8(0xFD);  // between the visibility map and the store's names
+  for (const auto& [name, key] : in.toolpath_preview_keys) {
+    h.str(name);
+    h.u64(key);
+  }
+  h.u8(in.shape_drag_active ? 1 : 0);
+  h.u64(in.current_layer);
+  h.u8(in.light_theme ? 1 : 0);
+  hash_drafts(h, in.drafts);
+  h.u8(in.transform_tool_active ? 1 : 0);
+  h.u8(forced ? 1 : 0);
+
+  SceneHasher second;
+  second.u64(h.finish());
+  second.u64(in.qr_code_preview_rects.size());
+  for (const QrPreviewRect& r : in.qr_code_preview_rects) {
+    for (float v : r) second.f32(v);
+  }
+  second.u64(in.text_wrap_host ? 1 : 0);
+  if (in.text_wrap_host) second.u64(*in.text_wrap_host);
+  return second.finish();
+}
+
+void GfxCanvas::forget_shape_mesh(std::size_t shape_index) {
+  shape_mesh_cache.erase(shape_index);
+  scene_signature = kNoSignature;
+}
+
+bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) {
+  const Clock::time_point started = Clock::now();
+  SceneStats stats;
+  static const std::vector<d::Shape> kNoShapes;
+  static const QrCodeGroups kNoGroups;
+  const std::vector<d::Shape>& shapes = in.shapes ? *in.shapes : kNoShapes;
+  const QrCodeGroups& qr_groups = in.qr_code_groups ? *in.qr_code_groups : kNoGroups;
+  const GfxCoordinateTransformer& t = in.transformer;
+
+  // No view: nothing can be mapped or sized, so there is no scene.
+  if (!t.has_view()) {
+    cpu_mesh.reset();
+    scene_signature = kNoSignature;
+    if (stats_out) *stats_out = stats;
+    return false;
+  }
+
+  // Invalidation: document, drag end, unit, view, removed shapes.
+  auto drop_toolpath_caches = [this] {
+    toolpath_mesh_cache.clear();
+    laser_fill_region_cache.clear();
+    chunk_mesh_cache.clear();
+    chunk_segment_cache.clear();
+  };
+  if (document_generation != in.document_generation) {
+    toolpath_preview_bake_cancel().fetch_add(1);
+    drop_toolpath_caches();
+    shape_mesh_cache.clear();
+    font_preview_mesh_cache.clear();
+    scene_signature = kNoSignature;
+    zoom_level.reset();
+    document_generation = in.document_generation;
+  }
+  const bool drag_ended = shape_drag_active && !in.shape_drag_active;
+  shape_drag_active = in.shape_drag_active;
+  if (drag_ended && forced_rebuilds == 0) forced_rebuilds = 2;
+  const std::uint8_t unit = static_cast<std::uint8_t>(in.unit);
+  if (unit != scene_unit) {
+    toolpath_preview_bake_cancel().fetch_add(1);
+    drop_toolpath_caches();
+    scene_unit = unit;
+    scene_signature = kNoSignature;
+    forced_rebuilds = 2;
+  }
+  const std::array<float, 4> view{t.material_rect.width(), t.material_rect.height(), t.material_width,
+                                  t.material_height};
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (std::fabs(view[i] - view_size[i]) > kViewTolerance) stats.view_changed = true;
+  }
+  if (stats.view_changed) {
+    toolpath_preview_bake_cancel().fetch_add(1);
+    view_size = view;
+    if (forced_rebuilds == 0) forced_rebuilds = 2;
+  }
+  std::erase_if(shape_mesh_cache, [&](const auto& entry) { return entry.first >= shapes.size(); });
+
+  // Zoom level and pixel size.
+  const double sx = std::max(std::fabs(double(view[0]) / view[2]), 1e-12);
+  const double sy = std::max(std::fabs(double(view[1]) / view[3]), 1e-12);
+  const double s = std::max(std::sqrt(sx * sy), 1e-12);
+  zoom_level = zoom_level_for_scale(s, zoom_level);
+  const std::int64_t bucket_wide = std::int64_t{*zoom_level} + kZoomBucketOffset;
+  const std::uint32_t zoom_bucket = bucket_wide < 0 ? std::numeric_limits<std::uint32_t>::max()
+                                                    : static_cast<std::uint32_t>(bucket_wide);
+
+  // Deciding.
+  const std::uint64_t signature = canvas_draw::scene_signature(in, zoom_bucket, forced_rebuilds != 0);
+  if (signature == this->scene_signature && cpu_mesh && forced_rebuilds == 0) {
+    if (stats_out) *stats_out = stats;
+    return toolpath_preview_bake_running().load(std::memory_order_acquire);
+  }
+
+  // Rebuild.
+  stats.rebuilt = true;
+  const bool was_forced = forced_rebuilds != 0;
+  ShapeTessellator tess;
+  const canvas_draw::ViewScale scale{static_cast<float>(sx), static_cast<float>(sy)};
+  tess.set_view(scale, 1.0f, shapes.size());
+  TessellatedMesh out = std::move(scratch_mesh);
+  out.vertices.clear();
+  out.indices.clear();
+  scratch_mesh = {};
+
+  // Shapes.
+  const Clock::time_point shapes_started = Clock::now();
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    const d::Shape& shape = shapes[i];
+    if (layer_hidden(in, shape.layer_index)) continue;
+    const LayerColor colour = display_color(in, shape.layer_index);
+    const std::uint64_t key = style_key(shape.layer_index, colour);
+    const auto cached = shape_mesh_cache.find(i);
+    if (cached != shape_mesh_cache.end() && cached->second.geometry_revision == shape.geometry_revision &&
+        cached->second.style_key == key && cached->second.zoom_bucket == zoom_bucket && cached->second.mesh) {
+      ++stats.cache_hits;
+      out.append(*cached->second.mesh);
+      continue;
+    }
+    ++stats.cache_misses;
+    auto mesh = std::make_shared<const TessellatedMesh>(
+        tessellate_shape_geometry_for_canvas(tess, t, shape.geometry, to_rgba(colour), false));
+    out.append(*mesh);
+    shape_mesh_cache[i] = CachedShapeMesh{std::move(mesh), shape.geometry_revision, key, zoom_bucket};
+  }
+  const double shapes_ms = ms_since(shapes_started);
+
+  // Draft ghosts, in the current layer's colour.
+  const Clock::time_point drafts_started = Clock::now();
+  Rgba ghost = to_rgba(display_color(in, in.current_layer));
+  ghost[3] = kDraftGhostAlpha;
+  const SceneDrafts& drafts = in.drafts;
+  if (const auto& sq = drafts.square; sq && sq->width >= kSmallestDraftSize && sq->height >= kSmallestDraftSize) {
+    out.append(tess.tessellate_square(sq->center_x, sq->center_y, sq->width, sq->height, 0.0f, ghost, false));
+  }
+  if (const auto& c = drafts.circle; c && c->radius >= kSmallestDraftSize) {
+    out.append(tess.tessellate_circle(c->center_x, c->center_y, c->radius, ghost, false));
+  }
+  if (const auto& e = drafts.ellipse; e && (e->radius_x >= kSmallestDraftSize || e->radius_y >= kSmallestDraftSize)) {
+    out.append(tess.tessellate_ellipse(e->center_x, e->center_y, e->radius_x, e->radius_y, 0.0f, ghost, false));
+  }
+  if (const auto& p = drafts.polygon; p && p->radius >= kSmallestDraftSize) {
+    out.append(tess.tessellate_polygon(p->sides, p->center_x, p->center_y, p->radius, 0.0f, ghost, false));
+  }
+  if (const auto& points = drafts.polyline; points && !points->empty()) {
+    out.append(tess.tessellate_polyline(*points, ghost, false));
+  }
+  if (const auto& text = drafts.text; text && text->anchored && !text->text.empty()) {
+    core::fonts::text_layout::TextLayoutParams params;
+    params.text = text->text;
+    params.font_type = text->font;
+    params.font_size = text->size;
+    params.center_x = text->anchor.x;
+    params.center_y = text->anchor.y;
+    params.letter_spacing = text->letter_spacing;
+    params.line_height = text->line_height;
+    out.append(tess.tessellate_text(params, ghost, false));
+  }
+  for (const QrPreviewRect& r : in.qr_code_preview_rects) {
+    out.append(tess.tessellate_square(r[0], r[1], r[2], r[3], 0.0f, ghost, false));
+  }
+  const double drafts_ms = ms_since(drafts_started);
+
+  if (was_forced && forced_rebuilds > 0) --forced_rebuilds;
+
+  // Selection highlight: a wide faint halo, then a core line.
+  std::vector<std::size_t> highlighted = in.highlighted;
+  std::sort(highlighted.begin(), highlighted.end());
+  highlighted.erase(std::unique(highlighted.begin(), highlighted.end()), highlighted.end());
+  if (highlighted.size() > kHighlightLimit) highlighted.resize(kHighlightLimit);
+  const Rgba blue = selection_blue(in.light_theme);
+  auto outline = [&](const d::Shape& shape, Rgba colour) {
+    if (core::qr_code::is_qr_code_shape(shape, qr_groups)) {
+      if (in.transform_tool_active) return;
+      const core_types::bounds::BoundingBox2D box = shape.bounding_box();
+      out.append(tess.tessellate_square((box.min_x + box.max_x) / 2.0f, (box.min_y + box.max_y) / 2.0f, box.width(),
+                                        box.height(), 0.0f, colour, true));
+      return;
+    }
+    out.append(tessellate_shape_geometry_for_canvas(tess, t, shape.geometry, colour, true));
+  };
+  for (const std::size_t i : highlighted) {
+    if (i >= shapes.size() || layer_hidden(in, shapes[i].layer_index)) continue;
+    ++stats.highlighted_drawn;
+    Rgba halo = blue;
+    halo[3] = halo_alpha(in.light_theme);
+    tess.set_view(scale, kHaloWidthFactor, shapes.size());
+    outline(shapes[i], halo);
+    tess.set_view(scale, 1.0f, shapes.size());
+    outline(shapes[i], blue);
+  }
+
+  // Publishing.
+  cpu_mesh = std::make_shared<const GfxCpuMesh>(std::move(out));
+  this->scene_signature = signature;
+  ++cpu_mesh_serial;
+  if (canvas_profile_enabled()) {
+    print_profile_line(ms_since(started), shapes_ms, drafts_ms, stats, shape_mesh_cache.size(), in.shape_drag_active,
+                       *cpu_mesh);
+  }
+  if (stats_out) *stats_out = stats;
+  return was_forced || toolpath_preview_bake_running().load(std::memory_order_acquire);
+}
+
+bool profile_switch_from(const char* value) {
+  if (!value) return false;
+  std::string_view v(value);
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!v.empty() && blank(v.front())) v.remove_prefix(1);
+  while (!v.empty() && blank(v.back())) v.remove_suffix(1);
+  return !v.empty() && v != "0";
+}
+
+bool canvas_profile_enabled() {
+  static const bool enabled = profile_switch_from(std::getenv("GCODE_CANVAS_PROFILE"));
+  return enabled;
+}
+
+}  // namespace app::canvas_draw

@@ -1,0 +1,184 @@
+#pragma once
+// The 2D canvas's scene: one triangle mesh in world units holding every
+// shape outline, draft ghost and selection highlight of the frame, and the
+// caches it is rebuilt from. `GfxCanvas::tessellate_shapes` runs once a
+// frame; it rebuilds only when the signature of its inputs changed or a
+// view, unit or drag change asks for forced rebuilds, so an unchanged frame
+// costs one pass of hashing.
+//
+// The finished mesh is shared and never changed afterwards: the GPU side
+// uploads it when `cpu_mesh_serial` moves and may keep drawing an older one
+// while the next is built.
+//
+// Toolpath previews are not drawn yet: their four caches exist so that the
+// invalidation rules hold for them, and every toolpath's preview key is 0.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "app/model/canvas/canvas_view.hpp"
+#include "app/model/canvas_draw/mesh.hpp"
+#include "app/model/canvas_draw/shape_tessellator.hpp"
+#include "app/model/settings/ui_drafts.hpp"
+#include "core/shapes/qr_payload.hpp"
+#include "core/shapes/shape.hpp"
+#include "core_types/units.hpp"
+
+namespace app::canvas_draw {
+
+using canvas::GfxCoordinateTransformer;
+using LayerColor = std::array<std::uint8_t, 4>;
+using QrCodeGroups = std::unordered_map<std::uint32_t, core::qr_code::StoredQrCode>;
+
+// The scene mesh once published. Never changed after it is made.
+using GfxCpuMesh = TessellatedMesh;
+
+struct CachedShapeMesh {
+  std::shared_ptr<const TessellatedMesh> mesh;
+  std::uint64_t geometry_revision = 0;
+  std::uint64_t style_key = 0;
+  std::uint32_t zoom_bucket = 0;
+};
+
+// Toolpath preview caches, by toolpath name or content key. They hold
+// nothing until toolpath previews are drawn.
+struct CachedToolpathMesh {
+  std::shared_ptr<const TessellatedMesh> mesh;
+  std::uint64_t preview_key = 0;
+  std::uint32_t zoom_bucket = 0;
+};
+struct CachedLaserFillRegions {
+  std::uint64_t preview_key = 0;
+  std::vector<std::vector<PointF32>> rings;
+};
+
+// The drafts the drafting tools hold this frame, each present while drawn.
+struct SceneDrafts {
+  std::optional<state::SquareDraft> square;
+  std::optional<state::CircleDraft> circle;
+  std::optional<state::EllipseDraft> ellipse;
+  std::optional<state::PolygonDraft> polygon;
+  std::optional<state::StarDraft> star;
+  std::optional<std::vector<PointF32>> polyline;
+  std::optional<state::TextDraftState> text;
+};
+
+// A QR code being placed: centre x, centre y, width, height (world units).
+using QrPreviewRect = std::array<float, 4>;
+
+// Everything the scene depends on, read by the caller from the project,
+// the interface state and the interface memory.
+struct SceneInputs {
+  const std::vector<core::drawing::Shape>* shapes = nullptr;  // the active sheet's; none reads as empty
+  const QrCodeGroups* qr_code_groups = nullptr;
+  std::uint64_t document_generation = 0;
+  core_types::units::Unit unit = core_types::units::Unit::Millimeter;
+  GfxCoordinateTransformer transformer;
+  std::vector<LayerColor> layer_colors;
+  std::vector<bool> layer_visibility;
+  std::optional<std::size_t> primary_shape;
+  std::vector<std::size_t> highlighted;  // shape indices, any order, repeats allowed
+  bool toolpath_panel_open = false;
+  std::map<std::string, bool> toolpath_visibility;
+  // Toolpath names with their preview keys, by name.
+  std::map<std::string, std::uint64_t> toolpath_preview_keys;
+  SceneDrafts drafts;
+  std::uint64_t current_layer = 0;
+  bool shape_drag_active = false;
+  bool light_theme = false;
+  bool transform_tool_active = false;
+  std::vector<QrPreviewRect> qr_code_preview_rects;
+  // The shape the text-wrap picker hovers while it is picking.
+  std::optional<std::size_t> text_wrap_host;
+};
+
+// What one call did, for the profile line and tests.
+struct SceneStats {
+  bool rebuilt = false;
+  bool view_changed = false;
+  std::uint32_t cache_hits = 0;
+  std::uint32_t cache_misses = 0;
+  std::size_t highlighted_drawn = 0;
+};
+
+inline constexpr std::uint64_t kNoSignature = ~std::uint64_t{0};
+inline constexpr std::uint8_t kNoUnit = 2;
+inline constexpr std::size_t kHighlightLimit = 2048;
+inline constexpr float kHaloWidthFactor = 3.5f;
+inline constexpr float kSmallestDraftSize = 0.05f;
+inline constexpr float kDraftGhostAlpha = 180.0f / 255.0f;
+
+// The selection blue and its halo alpha for the theme.
+Rgba selection_blue(bool light_theme);
+float halo_alpha(bool light_theme);
+// The colour a shape on an unnamed layer gets.
+LayerColor default_layer_color(bool light_theme);
+
+// Process-wide: whether a toolpath preview bake runs, and the generation a
+// bake's result must still match to be taken.
+std::atomic<bool>& toolpath_preview_bake_running();
+std::atomic<std::uint64_t>& toolpath_preview_bake_cancel();
+
+struct GfxCanvas {
+  std::optional<std::uint64_t> document_generation;
+  TessellatedMesh scratch_mesh;
+  std::optional<std::int32_t> zoom_level;
+  std::unordered_map<std::size_t, CachedShapeMesh> shape_mesh_cache;
+  std::unordered_map<std::uint64_t, TessellatedMesh> font_preview_mesh_cache;
+  std::unordered_map<std::string, CachedToolpathMesh> toolpath_mesh_cache;
+  std::unordered_map<std::string, CachedLaserFillRegions> laser_fill_region_cache;
+  std::unordered_map<std::uint64_t, std::shared_ptr<const TessellatedMesh>> chunk_mesh_cache;
+  std::unordered_map<std::uint64_t, std::shared_ptr<const std::vector<PointF32>>> chunk_segment_cache;
+  std::array<float, 4> view_size{};  // material rect width, height in pixels; material width, height
+  std::shared_ptr<const GfxCpuMesh> cpu_mesh;
+  std::uint64_t scene_signature = kNoSignature;
+  std::uint64_t cpu_mesh_serial = 0;
+  bool shape_drag_active = false;
+  std::uint8_t scene_unit = kNoUnit;
+  std::uint8_t forced_rebuilds = 0;
+
+  // One frame of the scene. Returns whether another frame should follow
+  // soon (forced rebuilds were pending or a bake runs). Without a view
+  // (transformer.has_view() false) the frame has no scene: the mesh is
+  // dropped and nothing else changes.
+  bool tessellate_shapes(const SceneInputs& inputs, SceneStats* stats = nullptr);
+
+  // Drops one shape's mesh and forces the next frame to rebuild (text
+  // edits change a shape's look without a new revision).
+  void forget_shape_mesh(std::size_t shape_index);
+};
+
+// The zoom level for a scale of `s` pixels per unit, with 6 % hysteresis
+// about the previous level.
+std::int32_t zoom_level_for_scale(double s, std::optional<std::int32_t> previous);
+
+// The signature of everything the scene draws; the zoom bucket and whether
+// rebuilds are forced come from the canvas.
+std::uint64_t scene_signature(const SceneInputs& inputs, std::uint32_t zoom_bucket, bool forced);
+
+// Toolpath names with the key their preview is stamped with (0 until
+// toolpath previews are generated).
+template <class ToolpathMap>
+std::map<std::string, std::uint64_t> toolpath_preview_keys(const ToolpathMap& toolpaths) {
+  std::map<std::string, std::uint64_t> out;
+  for (const auto& [name, toolpath] : toolpaths) out.emplace(name, 0);
+  return out;
+}
+
+// Whether timing lines go to standard error: a value set and not empty
+// nor "0" once white space is trimmed. `canvas_profile_enabled` reads
+// GCODE_CANVAS_PROFILE once per process.
+bool profile_switch_from(const char* value);
+bool canvas_profile_enabled();
+
+}  // namespace app::canvas_draw

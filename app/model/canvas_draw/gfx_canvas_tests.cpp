@@ -1,0 +1,470 @@
+#include "app/model/canvas_draw/gfx_canvas.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/shapes/shape.hpp"
+#include "core/shapes/stored_qr_code.hpp"
+
+namespace app::canvas_draw {
+namespace gfx_canvas_tests {
+
+namespace d = core::drawing;
+using canvas::Rect;
+using core_types::units::Unit;
+
+// A 200 × 100 material shown 400 × 200 pixels: 2 pixels a unit, so one
+// pixel is 0.5 units and the outline 1 unit wide.
+GfxCoordinateTransformer view_of(float width_px = 400, float height_px = 200) {
+  GfxCoordinateTransformer t;
+  t.canvas_rect = {0, 0, 600, 400};
+  t.material_rect = {100, 100, 100 + width_px, 100 + height_px};
+  t.fit_rect = t.material_rect;
+  t.material_width = 200;
+  t.material_height = 100;
+  return t;
+}
+
+d::Shape square_shape(float cx, float cy, float size, std::uint64_t layer, std::uint64_t revision) {
+  d::Square s;
+  s.center_x = cx;
+  s.center_y = cy;
+  s.width = size;
+  s.height = size;
+  d::Shape shape("Square", layer, s);
+  shape.geometry_revision = revision;
+  return shape;
+}
+
+struct Scene {
+  std::vector<d::Shape> shapes;
+  QrCodeGroups groups;
+  SceneInputs in;
+
+  Scene() {
+    in.transformer = view_of();
+    in.layer_colors = {{173, 216, 230, 255}, {200, 40, 40, 255}};
+    in.layer_visibility = {true, true};
+    shapes.push_back(square_shape(0, 0, 10, 0, 1));
+    shapes.push_back(square_shape(30, 0, 10, 1, 2));
+    in.shapes = &shapes;
+    in.qr_code_groups = &groups;
+  }
+  SceneInputs inputs() const {
+    SceneInputs copy = in;
+    copy.shapes = &shapes;
+    copy.qr_code_groups = &groups;
+    return copy;
+  }
+};
+
+// Frames until the forced rebuilds of the first frame have passed.
+GfxCanvas settled(const SceneInputs& in) {
+  GfxCanvas canvas;
+  for (int i = 0; i < 4; ++i) canvas.tessellate_shapes(in);
+  return canvas;
+}
+
+SceneStats frame(GfxCanvas& canvas, const SceneInputs& in, bool* again = nullptr) {
+  SceneStats stats;
+  const bool more = canvas.tessellate_shapes(in, &stats);
+  if (again) *again = more;
+  return stats;
+}
+
+bool same_colour(const Rgba& a, const Rgba& b) {
+  for (int i = 0; i < 4; ++i) {
+    if (std::fabs(a[i] - b[i]) > 1e-5f) return false;
+  }
+  return true;
+}
+
+// The vertices of one colour, or their largest x.
+std::size_t count_of(const GfxCpuMesh& mesh, const Rgba& colour) {
+  std::size_t n = 0;
+  for (const ShapeVertex& v : mesh.vertices) n += same_colour(v.color, colour) ? 1 : 0;
+  return n;
+}
+float largest_x_of(const GfxCpuMesh& mesh, const Rgba& colour) {
+  float x = -std::numeric_limits<float>::infinity();
+  for (const ShapeVertex& v : mesh.vertices) {
+    if (same_colour(v.color, colour)) x = std::max(x, v.position[0]);
+  }
+  return x;
+}
+
+TEST(SceneRebuild, AChangeRebuildsOnceAndAnUnchangedFrameKeepsTheSerial) {
+  Scene scene;
+  GfxCanvas canvas = settled(scene.inputs());
+  const std::uint64_t serial = canvas.cpu_mesh_serial;
+  scene.shapes[1].geometry_revision = 9;
+  EXPECT_TRUE(frame(canvas, scene.inputs()).rebuilt);
+  EXPECT_EQ(canvas.cpu_mesh_serial, serial + 1);
+  const auto mesh = canvas.cpu_mesh;
+  bool again = true;
+  EXPECT_FALSE(frame(canvas, scene.inputs(), &again).rebuilt);
+  EXPECT_FALSE(again);
+  EXPECT_EQ(canvas.cpu_mesh_serial, serial + 1);
+  EXPECT_EQ(canvas.cpu_mesh, mesh);
+}
+
+// Two forced rebuilds ask for more frames; the third follows from the
+// signature, which records whether rebuilds were forced.
+TEST(SceneRebuild, ACanvasResizeRebuildsThreeTimesThenStops) {
+  Scene scene;
+  GfxCanvas canvas = settled(scene.inputs());
+  scene.in.transformer = view_of(500, 250);
+  const std::uint64_t cancel = toolpath_preview_bake_cancel().load();
+  struct Expect {
+    bool rebuilt;
+    bool again;
+  };
+  const Expect expected[] = {{true, true}, {true, true}, {true, false}, {false, false}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    bool again = false;
+    const SceneStats stats = frame(canvas, scene.inputs(), &again);
+    EXPECT_EQ(stats.rebuilt, expected[i].rebuilt) << "call " << i + 1;
+    EXPECT_EQ(again, expected[i].again) << "call " << i + 1;
+    EXPECT_EQ(stats.view_changed, i == 0) << "call " << i + 1;
+  }
+  EXPECT_EQ(toolpath_preview_bake_cancel().load(), cancel + 1);
+}
+
+void fill_toolpath_caches(GfxCanvas& canvas) {
+  canvas.toolpath_mesh_cache["Profile 1"] = {};
+  canvas.laser_fill_region_cache["Laser 1"] = {};
+  canvas.chunk_mesh_cache[3] = nullptr;
+  canvas.chunk_segment_cache[4] = nullptr;
+  canvas.font_preview_mesh_cache[5] = {};
+}
+
+TEST(SceneRebuild, AUnitSwitchDropsToolpathCachesAndKeepsShapeMeshes) {
+  Scene scene;
+  GfxCanvas canvas = settled(scene.inputs());
+  fill_toolpath_caches(canvas);
+  const auto shape_mesh = canvas.shape_mesh_cache.at(0).mesh;
+  const std::uint64_t cancel = toolpath_preview_bake_cancel().load();
+  scene.in.unit = Unit::Inch;
+  bool again = false;
+  EXPECT_TRUE(frame(canvas, scene.inputs(), &again).rebuilt);
+  EXPECT_TRUE(again);
+  EXPECT_TRUE(canvas.toolpath_mesh_cache.empty());
+  EXPECT_TRUE(canvas.laser_fill_region_cache.empty());
+  EXPECT_TRUE(canvas.chunk_mesh_cache.empty());
+  EXPECT_TRUE(canvas.chunk_segment_cache.empty());
+  EXPECT_EQ(canvas.font_preview_mesh_cache.size(), 1u);
+  EXPECT_EQ(canvas.shape_mesh_cache.at(0).mesh, shape_mesh);
+  EXPECT_EQ(toolpath_preview_bake_cancel().load(), cancel + 1);
+}
+
+TEST(SceneRebuild, ADocumentChangeDropsEveryCache) {
+  Scene scene;
+  GfxCanvas canvas = settled(scene.inputs());
+  fill_toolpath_caches(canvas);
+  const auto shape_mesh = canvas.shape_mesh_cache.at(0).mesh;
+  const std::uint64_t cancel = toolpath_preview_bake_cancel().load();
+  scene.in.document_generation = 1;
+  EXPECT_TRUE(frame(canvas, scene.inputs()).rebuilt);
+  EXPECT_TRUE(canvas.toolpath_mesh_cache.empty());
+  EXPECT_TRUE(canvas.laser_fill_region_cache.empty());
+  EXPECT_TRUE(canvas.chunk_mesh_cache.empty());
+  EXPECT_TRUE(canvas.chunk_segment_cache.empty());
+  EXPECT_TRUE(canvas.font_preview_mesh_cache.empty());
+  // The shape meshes were dropped and made afresh.
+  EXPECT_NE(canvas.shape_mesh_cache.at(0).mesh, shape_mesh);
+  EXPECT_EQ(toolpath_preview_bake_cancel().load(), cancel + 1);
+}
+
+TEST(SceneRebuild, TheEndOfAShapeDragForcesTwoRebuilds) {
+  Scene scene;
+  scene.in.shape_drag_active = true;
+  GfxCanvas canvas = settled(scene.inputs());
+  scene.in.shape_drag_active = false;
+  for (int i = 0; i < 2; ++i) {
+    bool again = false;
+    EXPECT_TRUE(frame(canvas, scene.inputs(), &again).rebuilt) << i;
+    EXPECT_TRUE(again) << i;
+  }
+  EXPECT_TRUE(frame(canvas, scene.inputs()).rebuilt);
+  EXPECT_FALSE(frame(canvas, scene.inputs()).rebuilt);
+}
+
+// Removed shapes lose their cached meshes; unchanged ones are reused.
+TEST(SceneRebuild, ShapeMeshesAreReusedWhileRevisionStyleAndZoomHold) {
+  Scene scene;
+  GfxCanvas canvas = settled(scene.inputs());
+  scene.shapes[0].geometry_revision = 7;
+  SceneStats stats = frame(canvas, scene.inputs());
+  EXPECT_EQ(stats.cache_hits, 1u);
+  EXPECT_EQ(stats.cache_misses, 1u);
+  scene.in.layer_colors[1] = {10, 200, 10, 255};
+  stats = frame(canvas, scene.inputs());
+  EXPECT_EQ(stats.cache_hits, 1u);
+  EXPECT_EQ(stats.cache_misses, 1u);
+  scene.shapes.pop_back();
+  frame(canvas, scene.inputs());
+  EXPECT_FALSE(canvas.shape_mesh_cache.contains(1));
+}
+
+// Every input the scene draws from changes the signature, so a settled
+// canvas rebuilds; an unchanged frame does not.
+TEST(SceneSignature, EveryListedInputRebuildsAndNothingElseDoes) {
+  using Change = std::function<void(Scene&)>;
+  struct Case {
+    const char* name;
+    Change change;
+  };
+  const Case cases[] = {
+      {"nothing", [](Scene&) {}},
+      {"shape revision", [](Scene& s) { s.shapes[0].geometry_revision = 40; }},
+      {"shape layer", [](Scene& s) { s.shapes[0].layer_index = 1; }},
+      {"shape added", [](Scene& s) { s.shapes.push_back(square_shape(60, 0, 5, 0, 3)); }},
+      {"layer visibility", [](Scene& s) { s.in.layer_visibility[1] = false; }},
+      {"layer colour", [](Scene& s) { s.in.layer_colors[0][2] = 1; }},
+      {"primary shape", [](Scene& s) { s.in.primary_shape = 0; }},
+      {"selection", [](Scene& s) { s.in.highlighted = {1}; }},
+      {"toolpath panel", [](Scene& s) { s.in.toolpath_panel_open = true; }},
+      {"toolpath visibility", [](Scene& s) { s.in.toolpath_visibility["Profile"] = false; }},
+      {"toolpath added", [](Scene& s) { s.in.toolpath_preview_keys["Profile"] = 0; }},
+      {"current layer", [](Scene& s) { s.in.current_layer = 1; }},
+      {"theme", [](Scene& s) { s.in.light_theme = true; }},
+      {"unit", [](Scene& s) { s.in.unit = Unit::Inch; }},
+      {"view size", [](Scene& s) { s.in.transformer = view_of(402, 200); }},
+      {"transform tool", [](Scene& s) { s.in.transform_tool_active = true; }},
+      {"qr placement", [](Scene& s) { s.in.qr_code_preview_rects.push_back({1, 2, 3, 4}); }},
+      {"text-wrap hover", [](Scene& s) { s.in.text_wrap_host = 0; }},
+      {"square draft", [](Scene& s) { s.in.drafts.square = state::SquareDraft{1, 2, 3, 4}; }},
+      {"circle draft", [](Scene& s) { s.in.drafts.circle = state::CircleDraft{1, 2, 3, false}; }},
+      {"ellipse draft", [](Scene& s) { s.in.drafts.ellipse = state::EllipseDraft{1, 2, 3, 4}; }},
+      {"polygon draft", [](Scene& s) { s.in.drafts.polygon = state::PolygonDraft{1, 2, 3, false, 6}; }},
+      {"star draft", [](Scene& s) { s.in.drafts.star = state::StarDraft{5, 1, 2, 3, 1, 0}; }},
+      {"polyline draft", [](Scene& s) { s.in.drafts.polyline = std::vector<PointF32>{{1, 2}}; }},
+      {"text draft", [](Scene& s) { s.in.drafts.text = state::TextDraftState{}; }},
+  };
+  for (const Case& c : cases) {
+    Scene scene;
+    scene.in.drafts.text = std::nullopt;
+    GfxCanvas canvas = settled(scene.inputs());
+    c.change(scene);
+    EXPECT_EQ(frame(canvas, scene.inputs()).rebuilt, std::string(c.name) != "nothing") << c.name;
+  }
+
+  // Each field of a present draft counts, not only its presence.
+  struct DraftField {
+    const char* name;
+    Change change;
+  };
+  const DraftField fields[] = {
+      {"square x", [](Scene& s) { s.in.drafts.square->center_x = 9; }},
+      {"square y", [](Scene& s) { s.in.drafts.square->center_y = 9; }},
+      {"square width", [](Scene& s) { s.in.drafts.square->width = 9; }},
+      {"square height", [](Scene& s) { s.in.drafts.square->height = 9; }},
+      {"circle radius", [](Scene& s) { s.in.drafts.circle->radius = 9; }},
+      {"circle diameter", [](Scene& s) { s.in.drafts.circle->use_diameter = true; }},
+      {"ellipse rx", [](Scene& s) { s.in.drafts.ellipse->radius_x = 9; }},
+      {"ellipse ry", [](Scene& s) { s.in.drafts.ellipse->radius_y = 9; }},
+      {"polygon sides", [](Scene& s) { s.in.drafts.polygon->sides = 7; }},
+      {"polygon radius", [](Scene& s) { s.in.drafts.polygon->radius = 9; }},
+      {"star points", [](Scene& s) { s.in.drafts.star->points = 6; }},
+      {"star inner", [](Scene& s) { s.in.drafts.star->inner_radius = 2; }},
+      {"star rotation", [](Scene& s) { s.in.drafts.star->rotation = 10; }},
+      {"polyline point", [](Scene& s) { (*s.in.drafts.polyline)[0].x = 5; }},
+      {"polyline middle point", [](Scene& s) { (*s.in.drafts.polyline)[1].y = 5; }},
+      {"text", [](Scene& s) { s.in.drafts.text->text = "B"; }},
+      {"text shown", [](Scene& s) { s.in.drafts.text->anchored = false; }},
+      {"text size", [](Scene& s) { s.in.drafts.text->size = 12; }},
+      {"text spacing", [](Scene& s) { s.in.drafts.text->letter_spacing = 1; }},
+      {"text line height", [](Scene& s) { s.in.drafts.text->line_height = 2; }},
+      {"text anchor", [](Scene& s) { s.in.drafts.text->anchor.x = 3; }},
+      {"text font", [](Scene& s) { s.in.drafts.text->font = core::fonts::OpenSansBold{}; }},
+  };
+  for (const DraftField& f : fields) {
+    Scene scene;
+    scene.in.drafts.square = state::SquareDraft{1, 2, 3, 4};
+    scene.in.drafts.circle = state::CircleDraft{1, 2, 3, false};
+    scene.in.drafts.ellipse = state::EllipseDraft{1, 2, 3, 4};
+    scene.in.drafts.polygon = state::PolygonDraft{1, 2, 3, false, 6};
+    scene.in.drafts.star = state::StarDraft{5, 1, 2, 3, 1, 0};
+    scene.in.drafts.polyline = std::vector<PointF32>{{1, 2}, {3, 4}, {5, 6}};
+    state::TextDraftState text;
+    text.text = "A";
+    text.anchored = true;
+    text.size = 10;
+    scene.in.drafts.text = text;
+    GfxCanvas canvas = settled(scene.inputs());
+    f.change(scene);
+    EXPECT_TRUE(frame(canvas, scene.inputs()).rebuilt) << f.name;
+  }
+}
+
+TEST(SceneContent, AHiddenLayerIsNeitherDrawnNorHighlightedAndAnUnlistedLayerShows) {
+  Scene scene;
+  scene.shapes = {square_shape(0, 0, 10, 1, 1)};
+  scene.in.layer_visibility = {true, false};
+  scene.in.highlighted = {0};
+  GfxCanvas canvas;
+  frame(canvas, scene.inputs());
+  ASSERT_NE(canvas.cpu_mesh, nullptr);
+  EXPECT_TRUE(canvas.cpu_mesh->vertices.empty());
+
+  // Layer 5 has neither a visibility entry nor a colour: shown, in the
+  // default layer colour of the theme.
+  scene.shapes = {square_shape(0, 0, 10, 5, 1)};
+  for (const bool light : {false, true}) {
+    scene.in.light_theme = light;
+    frame(canvas, scene.inputs());
+    const LayerColor c = default_layer_color(light);
+    const Rgba expected{c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f};
+    EXPECT_GT(count_of(*canvas.cpu_mesh, expected), 0u) << light;
+  }
+}
+
+TEST(SceneContent, ASquareDraftShowsAGhostFromTheSmallestDraftedSize) {
+  for (const float width : {0.04f, 0.05f}) {
+    Scene scene;
+    scene.shapes.clear();
+    scene.in.current_layer = 1;
+    scene.in.drafts.square = state::SquareDraft{0, 0, width, 1};
+    GfxCanvas canvas;
+    frame(canvas, scene.inputs());
+    const Rgba ghost{200 / 255.0f, 40 / 255.0f, 40 / 255.0f, 180 / 255.0f};
+    EXPECT_EQ(count_of(*canvas.cpu_mesh, ghost) > 0, width >= 0.05f) << width;
+    EXPECT_EQ(canvas.cpu_mesh->vertices.size(), count_of(*canvas.cpu_mesh, ghost)) << width;
+  }
+}
+
+// Squares 1 unit wide every 10 units along x: the highlight reaches shape
+// 2047 and no further.
+TEST(SceneContent, OnlyThe2048LowestSelectedIndicesAreHighlighted) {
+  Scene scene;
+  scene.shapes.clear();
+  for (std::size_t i = 0; i < 3000; ++i) scene.shapes.push_back(square_shape(10.0f * i, 0, 1, 0, i + 1));
+  for (std::size_t i = 3000; i-- > 0;) scene.in.highlighted.push_back(i);
+  scene.in.highlighted.push_back(5);  // a repeat does not take a place
+  GfxCanvas canvas;
+  const SceneStats stats = frame(canvas, scene.inputs());
+  EXPECT_EQ(stats.highlighted_drawn, 2048u);
+  const float reach = largest_x_of(*canvas.cpu_mesh, selection_blue(false));
+  EXPECT_GT(reach, 10.0f * 2047);
+  EXPECT_LT(reach, 10.0f * 2047 + 5);
+}
+
+// One pixel is 0.5 units: the core line reaches 0.5 beyond the edge, the
+// halo 3.5 times as far, in the theme's halo alpha.
+TEST(SceneContent, TheHaloIsThreeAndAHalfTimesTheCoreInTheThemesAlpha) {
+  for (const bool light : {false, true}) {
+    Scene scene;
+    scene.shapes = {square_shape(0, 0, 10, 0, 1)};
+    scene.in.highlighted = {0};
+    scene.in.light_theme = light;
+    GfxCanvas canvas;
+    frame(canvas, scene.inputs());
+    Rgba halo = selection_blue(light);
+    halo[3] = light ? 0.22f : 0.30f;
+    const float core_reach = largest_x_of(*canvas.cpu_mesh, selection_blue(light)) - 5.0f;
+    const float halo_reach = largest_x_of(*canvas.cpu_mesh, halo) - 5.0f;
+    ASSERT_GT(core_reach, 0.0f) << light;
+    EXPECT_NEAR(halo_reach / core_reach, 3.5f, 0.01f) << light;
+  }
+  EXPECT_FLOAT_EQ(halo_alpha(false), 0.30f);
+}
+
+d::Shape qr_shape() {
+  d::Region region;
+  // Nine separate modules: outlined one by one they would give nine rings.
+  for (int x = 0; x < 3; ++x) {
+    for (int y = 0; y < 3; ++y) {
+      d::RegionComponent module;
+      const float x0 = 2.0f * x;
+      const float y0 = 2.0f * y;
+      module.exterior = {{x0, y0}, {x0 + 1, y0}, {x0 + 1, y0 + 1}, {x0, y0 + 1}, {x0, y0}};
+      region.components.push_back(module);
+    }
+  }
+  d::Shape shape("QR", 0, region);
+  shape.vector_group_id = 4;
+  shape.geometry_revision = 1;
+  return shape;
+}
+
+TEST(SceneContent, ASelectedQrCodeGetsOneRectangleAndNoneUnderTheTransformTool) {
+  Scene scene;
+  scene.shapes = {qr_shape()};
+  scene.groups[4] = core::qr_code::StoredQrCode{};
+  scene.in.highlighted = {0};
+  GfxCanvas canvas;
+  frame(canvas, scene.inputs());
+  ShapeTessellator t;
+  t.set_view({2, 2}, 1.0f, 1);
+  const TessellatedMesh box = t.tessellate_square(2.5f, 2.5f, 5, 5, 0, selection_blue(false), true);
+  EXPECT_EQ(count_of(*canvas.cpu_mesh, selection_blue(false)), box.vertices.size());
+
+  scene.in.transform_tool_active = true;
+  frame(canvas, scene.inputs());
+  EXPECT_EQ(count_of(*canvas.cpu_mesh, selection_blue(false)), 0u);
+}
+
+TEST(SceneContent, A3dModelShowsItsFootprintOnlyWhenSelected) {
+  d::Model3d model;
+  model.model.center = {10, 10};
+  model.model.size = {8, 4, 2};
+  Scene scene;
+  scene.shapes = {d::Shape("Model", 0, model)};
+  GfxCanvas canvas;
+  frame(canvas, scene.inputs());
+  EXPECT_TRUE(canvas.cpu_mesh->vertices.empty());
+  scene.in.highlighted = {0};
+  frame(canvas, scene.inputs());
+  EXPECT_GT(count_of(*canvas.cpu_mesh, selection_blue(false)), 0u);
+}
+
+// A material size that is not finite and above 0 gives no scene, and the
+// canvas recovers once the size is usable again.
+TEST(SceneContent, NoViewMeansNoScene) {
+  for (const float size : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    Scene scene;
+    GfxCanvas canvas = settled(scene.inputs());
+    scene.in.transformer.material_width = size;
+    bool again = true;
+    frame(canvas, scene.inputs(), &again);
+    EXPECT_EQ(canvas.cpu_mesh, nullptr) << size;
+    EXPECT_FALSE(again) << size;
+    EXPECT_FALSE(canvas.zoom_level && (*canvas.zoom_level < -1000 || *canvas.zoom_level > 1000)) << size;
+    scene.in.transformer.material_width = 200;
+    frame(canvas, scene.inputs());
+    ASSERT_NE(canvas.cpu_mesh, nullptr) << size;
+    EXPECT_FALSE(canvas.cpu_mesh->vertices.empty()) << size;
+  }
+}
+
+// The level moves only 6 % past a power of two.
+TEST(ZoomLevel, ChangesOnlyPastTheHysteresis) {
+  struct Case {
+    double scale;
+    std::optional<std::int32_t> previous;
+    std::int32_t level;
+  };
+  const Case cases[] = {
+      {3.0, std::nullopt, 1}, {4.1, 1, 1}, {4.25, 1, 2}, {3.9, 2, 2}, {3.7, 2, 1}, {0.5, std::nullopt, -1},
+      {std::numeric_limits<double>::quiet_NaN(), std::nullopt, -40},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zoom_level_for_scale(c.scale, c.previous), c.level) << c.scale;
+}
+
+TEST(CanvasProfile, OnlyAnEmptyOrZeroValueLeavesTimingOff) {
+  struct Case {
+    const char* value;
+    bool on;
+  };
+  const Case cases[] = {{nullptr, false}, {"", false}, {"0", false}, {" 0 ", false}, {"\t0\n", false},
+                        {"00", true},     {"false", true}, {"1", true}, {" yes", true}};
+  for (const Case& c : cases) EXPECT_EQ(profile_switch_from(c.value), c.on) << (c.value ? c.value : "unset");
+}
+
+}  // namespace gfx_canvas_tests
+}  // namespace app::canvas_draw
