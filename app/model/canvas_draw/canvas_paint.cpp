@@ -1,0 +1,82 @@
+#include "app/model/canvas_draw/canvas_paint.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <ostream>
+#include <string>
+
+#include "app/model/canvas_draw/gpu_chunks.hpp"
+
+namespace app::canvas_draw {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string milliseconds(Clock::duration d) {
+  const double ms = std::chrono::duration<double, std::milli>(d).count();
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, ms, std::chars_format::fixed, 3);
+  return ec == std::errc{} ? std::string(buffer, end) : std::string("0.000");
+}
+
+}  // namespace
+
+void initialize_gfx_resources(CallbackResources& resources, std::unique_ptr<CanvasGpu> gpu) {
+  auto fresh = std::make_unique<GfxCanvasResources>();
+  fresh->gpu = std::move(gpu);
+  resources.canvas = std::move(fresh);
+}
+
+GfxCanvasCallback make_canvas_callback(const GfxCanvas& canvas, const GfxCoordinateTransformer& t) {
+  GfxCanvasCallback cb;
+  cb.cpu_mesh = canvas.cpu_mesh;
+  cb.cpu_mesh_serial = canvas.cpu_mesh_serial;
+  const float sx = t.material_rect.width() / t.material_width;
+  const float sy = t.material_rect.height() / t.material_height;
+  const canvas::Point origin = t.transform_point({0.0f, 0.0f});
+  cb.world_to_canvas = world_to_canvas_matrix(sx, sy, origin.x, origin.y);
+  cb.viewport_size = {t.canvas_rect.width(), t.canvas_rect.height()};
+  return cb;
+}
+
+void prepare_canvas_paint(const GfxCanvasCallback& cb, CallbackResources& resources, std::ostream* profile) {
+  GfxCanvasResources* res = resources.canvas.get();
+  if (!res || !res->gpu) return;
+  const std::size_t verts = cb.cpu_mesh ? cb.cpu_mesh->vertices.size() : 0;
+  const std::size_t idx = cb.cpu_mesh ? cb.cpu_mesh->indices.size() : 0;
+  if (cb.cpu_mesh_serial != res->uploaded_serial) {
+    const Clock::time_point start = Clock::now();
+    if (cb.cpu_mesh) {
+      res->gpu->update_buffers(cb.cpu_mesh->vertices, cb.cpu_mesh->indices);
+    } else {
+      res->gpu->update_buffers({}, {});
+    }
+    res->uploaded_serial = cb.cpu_mesh_serial;
+    if (profile) {
+      *profile << "[canvas] gfx prepare: upload_buffers=" << milliseconds(Clock::now() - start)
+               << "ms (cpu_mesh_serial=" << cb.cpu_mesh_serial << ") verts=" << verts << " idx=" << idx << '\n';
+    }
+  } else if (profile) {
+    *profile << "[canvas] gfx prepare: upload_buffers=0.000ms (skipped; cpu_mesh_serial=" << cb.cpu_mesh_serial
+             << ") verts=" << verts << " idx=" << idx << '\n';
+  }
+  const Clock::time_point start = Clock::now();
+  CanvasUniforms uniforms;
+  uniforms.world_to_canvas = cb.world_to_canvas;
+  uniforms.viewport_width = cb.viewport_size[0];
+  uniforms.viewport_height = cb.viewport_size[1];
+  res->gpu->write_uniforms(uniform_bytes(uniforms));
+  if (profile) *profile << "[canvas] gfx prepare: uniforms=" << milliseconds(Clock::now() - start) << "ms\n";
+}
+
+bool paint_canvas(CallbackResources& resources) {
+  GfxCanvasResources* res = resources.canvas.get();
+  if (!res || !res->gpu) return false;
+  const std::vector<std::uint32_t> counts = res->gpu->chunk_index_counts();
+  if (std::none_of(counts.begin(), counts.end(), [](std::uint32_t n) { return n != 0; })) return false;
+  res->gpu->draw_chunks();
+  return true;
+}
+
+}  // namespace app::canvas_draw

@@ -1,0 +1,71 @@
+#pragma once
+// The canvas scene's paint step, apart from the graphics API: what a frame
+// hands to the renderer (`GfxCanvasCallback`), the one set of GPU resources
+// a renderer keeps (`GfxCanvasResources`), and the prepare and paint steps
+// that decide when to upload and whether to draw. The GL side implements
+// `CanvasGpu`; tests use a recording one.
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "app/model/canvas_draw/gfx_canvas.hpp"
+
+namespace app::canvas_draw {
+
+// What the GPU side offers the paint steps.
+class CanvasGpu {
+ public:
+  virtual ~CanvasGpu() = default;
+  // Replaces every chunk by the chunks of this mesh.
+  virtual void update_buffers(std::span<const ShapeVertex> vertices, std::span<const std::uint32_t> indices) = 0;
+  // Writes the 80-byte uniform block at offset 0.
+  virtual void write_uniforms(const std::array<std::uint8_t, 80>& block) = 0;
+  // The index count of each chunk, in order.
+  virtual std::vector<std::uint32_t> chunk_index_counts() const = 0;
+  // Sets the program and the block, then draws every chunk with indices,
+  // in order, into the current pass.
+  virtual void draw_chunks() = 0;
+};
+
+// One frame's paint request: the mesh it shows (shared, so the next
+// rebuild can replace the canvas's while this one is still drawn), its
+// serial, the world-to-canvas matrix and the paint rectangle's size.
+struct GfxCanvasCallback {
+  std::shared_ptr<const GfxCpuMesh> cpu_mesh;
+  std::uint64_t cpu_mesh_serial = 0;
+  std::array<float, 16> world_to_canvas{};
+  std::array<float, 2> viewport_size{};
+};
+
+struct GfxCanvasResources {
+  std::unique_ptr<CanvasGpu> gpu;
+  std::uint64_t uploaded_serial = 0;  // the serial of the mesh in the chunks
+};
+
+// The renderer's store of callback resources: at most one canvas resource.
+struct CallbackResources {
+  std::unique_ptr<GfxCanvasResources> canvas;
+};
+
+// Stores a new canvas resource over `gpu`, dropping one already there, so
+// the next prepare uploads again.
+void initialize_gfx_resources(CallbackResources& resources, std::unique_ptr<CanvasGpu> gpu);
+
+// The callback for a frame: the canvas's mesh and serial, and the matrix
+// from world to pixels of the paint rectangle (transform_point's mapping).
+GfxCanvasCallback make_canvas_callback(const GfxCanvas& canvas, const GfxCoordinateTransformer& transformer);
+
+// Uploads the mesh when its serial differs from the uploaded one, then
+// writes the uniform block. Nothing without a canvas resource. With
+// `profile` given, writes the timing lines there.
+void prepare_canvas_paint(const GfxCanvasCallback& callback, CallbackResources& resources, std::ostream* profile);
+
+// Draws the chunks; nothing (not even the program is set) without a canvas
+// resource or when every chunk is empty. Returns whether it drew.
+bool paint_canvas(CallbackResources& resources);
+
+}  // namespace app::canvas_draw

@@ -1,0 +1,123 @@
+#include "app/model/canvas_draw/canvas_paint.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace app::canvas_draw {
+namespace canvas_paint_tests {
+
+// Records what the paint steps ask of the GPU.
+struct RecordingGpu : CanvasGpu {
+  int uploads = 0;
+  int uniform_writes = 0;
+  int draws = 0;
+  std::vector<std::uint32_t> counts;
+  std::array<std::uint8_t, 80> last_block{};
+
+  void update_buffers(std::span<const ShapeVertex>, std::span<const std::uint32_t> indices) override {
+    ++uploads;
+    counts = indices.empty() ? std::vector<std::uint32_t>{} : std::vector<std::uint32_t>{std::uint32_t(indices.size())};
+  }
+  void write_uniforms(const std::array<std::uint8_t, 80>& block) override {
+    ++uniform_writes;
+    last_block = block;
+  }
+  std::vector<std::uint32_t> chunk_index_counts() const override { return counts; }
+  void draw_chunks() override { ++draws; }
+};
+
+GfxCanvasCallback callback_with_serial(std::uint64_t serial) {
+  auto mesh = std::make_shared<GfxCpuMesh>();
+  mesh->vertices.resize(3);
+  mesh->indices = {0, 1, 2};
+  GfxCanvasCallback cb;
+  cb.cpu_mesh = mesh;
+  cb.cpu_mesh_serial = serial;
+  cb.viewport_size = {640, 480};
+  return cb;
+}
+
+TEST(CanvasPaint, ASecondFrameWithTheSameSerialUploadsNothing) {
+  CallbackResources resources;
+  auto gpu = std::make_unique<RecordingGpu>();
+  RecordingGpu* seen = gpu.get();
+  initialize_gfx_resources(resources, std::move(gpu));
+  std::ostringstream first;
+  std::ostringstream second;
+  prepare_canvas_paint(callback_with_serial(1), resources, &first);
+  prepare_canvas_paint(callback_with_serial(1), resources, &second);
+  EXPECT_EQ(seen->uploads, 1);
+  EXPECT_EQ(seen->uniform_writes, 2);
+  EXPECT_EQ(first.str().rfind("[canvas] gfx prepare: upload_buffers=", 0), 0u) << first.str();
+  EXPECT_NE(first.str().find("ms (cpu_mesh_serial=1) verts=3 idx=3\n"), std::string::npos) << first.str();
+  EXPECT_EQ(second.str().rfind("[canvas] gfx prepare: upload_buffers=0.000ms (skipped; cpu_mesh_serial=1) verts=3 idx=3\n"
+                               "[canvas] gfx prepare: uniforms=",
+                               0),
+            0u)
+      << second.str();
+  EXPECT_NE(first.str().find("[canvas] gfx prepare: uniforms="), std::string::npos);
+  prepare_canvas_paint(callback_with_serial(2), resources, nullptr);
+  EXPECT_EQ(seen->uploads, 2);
+}
+
+// A second set-up replaces the first; its serial starts again from 0, so
+// the next frame uploads even with the serial the old one had.
+TEST(CanvasPaint, ASecondInitialisationLeavesOneFreshResource) {
+  CallbackResources resources;
+  initialize_gfx_resources(resources, std::make_unique<RecordingGpu>());
+  prepare_canvas_paint(callback_with_serial(4), resources, nullptr);
+  ASSERT_EQ(resources.canvas->uploaded_serial, 4u);
+  auto gpu = std::make_unique<RecordingGpu>();
+  RecordingGpu* fresh = gpu.get();
+  initialize_gfx_resources(resources, std::move(gpu));
+  EXPECT_EQ(resources.canvas->gpu.get(), fresh);
+  EXPECT_EQ(resources.canvas->uploaded_serial, 0u);
+  prepare_canvas_paint(callback_with_serial(4), resources, nullptr);
+  EXPECT_EQ(fresh->uploads, 1);
+}
+
+TEST(CanvasPaint, NothingIsDrawnWithoutResourcesOrWithOnlyEmptyChunks) {
+  CallbackResources none;
+  prepare_canvas_paint(callback_with_serial(1), none, nullptr);
+  EXPECT_FALSE(paint_canvas(none));
+
+  CallbackResources resources;
+  auto gpu = std::make_unique<RecordingGpu>();
+  RecordingGpu* seen = gpu.get();
+  initialize_gfx_resources(resources, std::move(gpu));
+  seen->counts = {0, 0};
+  EXPECT_FALSE(paint_canvas(resources));
+  EXPECT_EQ(seen->draws, 0);
+  seen->counts = {0, 6};
+  EXPECT_TRUE(paint_canvas(resources));
+  EXPECT_EQ(seen->draws, 1);
+}
+
+// The matrix puts the world origin where transform_point does, y down.
+TEST(CanvasPaint, TheCallbackMatrixMapsWorldPointsLikeTransformPoint) {
+  GfxCoordinateTransformer t;
+  t.canvas_rect = {25, 25, 825, 625};
+  t.material_rect = {100, 150, 500, 350};
+  t.material_width = 200;
+  t.material_height = 100;
+  t.offset = {12, -7};
+  GfxCanvas canvas;
+  canvas.cpu_mesh_serial = 3;
+  const GfxCanvasCallback cb = make_canvas_callback(canvas, t);
+  const auto& m = cb.world_to_canvas;
+  for (const canvas::Point w : {canvas::Point{0, 0}, canvas::Point{40, -20}, canvas::Point{-100, 50}}) {
+    const canvas::Point expected = t.transform_point(w);
+    EXPECT_NEAR(m[0] * w.x + m[4] * w.y + m[12], expected.x, 1e-3);
+    EXPECT_NEAR(m[1] * w.x + m[5] * w.y + m[13], expected.y, 1e-3);
+  }
+  EXPECT_EQ(cb.viewport_size[0], 800.0f);
+  EXPECT_EQ(cb.viewport_size[1], 600.0f);
+  EXPECT_EQ(cb.cpu_mesh_serial, 3u);
+}
+
+}  // namespace canvas_paint_tests
+}  // namespace app::canvas_draw
