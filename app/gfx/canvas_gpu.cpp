@@ -223,6 +223,37 @@ std::uint32_t GpuResources::render(const CanvasUniforms& uniforms, Rgba backgrou
   return texture_;
 }
 
+void GpuResources::write_uniforms(const std::array<std::uint8_t, 80>& block) {
+  GLint previous = 0;
+  glGetIntegerv(GL_UNIFORM_BUFFER_BINDING, &previous);
+  glBindBuffer(GL_UNIFORM_BUFFER, uniform_buffer_);
+  glBufferSubData(GL_UNIFORM_BUFFER, 0, block.size(), block.data());
+  glBindBuffer(GL_UNIFORM_BUFFER, static_cast<GLuint>(previous));
+}
+
+std::vector<std::uint32_t> GpuResources::chunk_index_counts() const {
+  std::vector<std::uint32_t> out;
+  out.reserve(chunks_.size());
+  for (const Chunk& c : chunks_) out.push_back(c.index_count);
+  return out;
+}
+
+void GpuResources::draw_chunks() {
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendEquation(GL_FUNC_ADD);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glBindBufferBase(GL_UNIFORM_BUFFER, 0, uniform_buffer_);
+  glUseProgram(program_);
+  for (const Chunk& c : chunks_) {
+    if (c.index_count == 0) continue;
+    glBindVertexArray(c.vertex_array);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.index_count), GL_UNSIGNED_INT, nullptr);
+  }
+  glBindVertexArray(0);
+}
+
 std::optional<std::vector<std::uint8_t>> GpuResources::read_pixels() const {
   if (width_ == 0 || height_ == 0) return std::nullopt;
   GLint previous_framebuffer = 0;

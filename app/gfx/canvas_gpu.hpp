@@ -8,6 +8,7 @@
 // Needs a current OpenGL 3.3 core context for every call, the destructor
 // included.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -49,6 +50,15 @@ class GpuResources {
   // Returns the texture. The framebuffer, viewport, program, vertex array
   // and blend state in use are restored afterwards.
   std::uint32_t render(const CanvasUniforms& uniforms, Rgba background);
+
+  // Drawing straight into the pass in use (a paint callback of the
+  // interface): the uniform block written as given, each chunk's index
+  // count, and every non-empty chunk drawn with the program and the block
+  // bound and straight-alpha blending. The caller has set viewport and
+  // scissor and restores the state afterwards.
+  void write_uniforms(const std::array<std::uint8_t, 80>& block);
+  std::vector<std::uint32_t> chunk_index_counts() const;
+  void draw_chunks();
 
   // The texture's pixels as RGBA rows, bottom row first (for tests).
   std::optional<std::vector<std::uint8_t>> read_pixels() const;

@@ -62,6 +62,9 @@ std::string to_json(const Snapshot& snapshot) {
     canvas.push_member("zoom", number(snapshot.canvas->zoom));
     canvas.push_member("pan_x", number(snapshot.canvas->pan_x));
     canvas.push_member("pan_y", number(snapshot.canvas->pan_y));
+    canvas.push_member("scale", number(snapshot.canvas->scale));
+    canvas.push_member("origin_x", number(snapshot.canvas->origin_x));
+    canvas.push_member("origin_y", number(snapshot.canvas->origin_y));
     root.push_member("canvas", std::move(canvas));
   }
   root.push_member("controls", std::move(rects));

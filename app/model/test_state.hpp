@@ -38,11 +38,16 @@ struct NamedRect {
   Rect rect;
 };
 
-// The canvas's zoom and pan (pixels).
+// The canvas's zoom and pan (pixels), and the world-to-window mapping of
+// the frame: pixels per project unit and the window position of the
+// world origin.
 struct CanvasView {
   float zoom = 1.0f;
   float pan_x = 0.0f;
   float pan_y = 0.0f;
+  float scale = 0.0f;
+  float origin_x = 0.0f;
+  float origin_y = 0.0f;
 };
 
 // The project screen's frame: the central tab (0 Draw, 1 Simulate),

@@ -36,10 +36,11 @@ TEST(TestState, JsonNamesScreenTitleThemeAndControls) {
 TEST(TestState, TheCanvasViewIsWrittenOnlyForAFrameThatDrewTheCanvas) {
   Snapshot s;
   s.screen = "project";
-  s.canvas = CanvasView{1.1f, -10.0f, 2.5f};
+  s.canvas = CanvasView{1.1f, -10.0f, 2.5f, 4.75f, 960.5f, 540.0f};
   EXPECT_EQ(to_json(s),
             "{\"frame\":0,\"screen\":\"project\",\"title\":\"\",\"theme\":\"\","
-            "\"canvas\":{\"zoom\":1.1,\"pan_x\":-10.0,\"pan_y\":2.5},\"controls\":{}}");
+            "\"canvas\":{\"zoom\":1.1,\"pan_x\":-10.0,\"pan_y\":2.5,\"scale\":4.75,\"origin_x\":960.5,"
+            "\"origin_y\":540.0},\"controls\":{}}");
 
   set_recording(true);
   note_canvas({2.0f, 0.0f, 0.0f});

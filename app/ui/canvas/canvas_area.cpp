@@ -3,9 +3,13 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/gfx/canvas_renderer.hpp"
 #include "app/model/canvas/bottom_bar.hpp"
 #include "app/model/canvas/canvas_frame_steps.hpp"
 #include "app/model/canvas/simulate_tab.hpp"
+#include "app/model/canvas_draw/canvas_paint.hpp"
+#include "app/model/canvas_draw/canvas_state_keys.hpp"
+#include "app/model/canvas_draw/gfx_canvas.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/test_state.hpp"
 #include "app/ui/theme/theme.hpp"
@@ -87,6 +91,79 @@ void paint_overlays(const canvas::OverlayPlan& plan, const canvas::CanvasLayout&
   }
 }
 
+// The paint request of the frame being drawn; the renderer runs the
+// callback after the frame is built and before the next one replaces it.
+struct FramePaint {
+  canvas_draw::GfxCanvasCallback callback;
+  canvas::Rect rect;
+};
+FramePaint g_frame_paint;
+canvas_draw::CallbackResources g_resources;
+bool g_resources_tried = false;
+
+void paint_scene_callback(const ImDrawList*, const ImDrawCmd* cmd) {
+  const auto* paint = static_cast<const FramePaint*>(cmd->UserCallbackData);
+  if (!g_resources_tried) {
+    // Made on the first paint, when the renderer's context is current.
+    g_resources_tried = true;
+    canvas_gfx::initialize_gfx_resources(g_resources, canvas_draw::kDefaultBufferBytes);
+  }
+  const ImGuiIO& io = ImGui::GetIO();
+  const canvas::Rect& r = paint->rect;
+  canvas_gfx::run_canvas_callback(g_resources, paint->callback,
+                                  canvas_gfx::framebuffer_rect(r.left, r.top, r.right, r.bottom, io.DisplaySize.y,
+                                                               io.DisplayFramebufferScale.x,
+                                                               io.DisplayFramebufferScale.y));
+}
+
+// What the scene draws this frame, from the project, the interface state
+// and the frame's selection.
+canvas_draw::SceneInputs scene_inputs(MyApp& app, const canvas::CanvasFrameContext& ctx) {
+  const core::project_store::ProjectStore& store = app.state.store;
+  const core::project_store::Project& project = store.project;
+  const state::UiState& ui = app.state.ui;
+  canvas_draw::SceneInputs in;
+  in.shapes = &project.drawing().shapes();
+  in.qr_code_groups = &project.drawing().qr_code_groups;
+  in.document_generation = store.change_count;
+  in.unit = project.unit;
+  in.transformer = ctx.transformer;
+  in.layer_colors.assign(project.layer_colors.begin(), project.layer_colors.end());
+  in.layer_visibility = project.layer_visibility;
+  in.primary_shape = ui.primary_shape;
+  in.highlighted = ctx.selection;
+  if (in.highlighted.empty() && ui.primary_shape) in.highlighted.push_back(*ui.primary_shape);
+  in.toolpath_visibility.insert(project.toolpath_visibility().begin(), project.toolpath_visibility().end());
+  in.toolpath_preview_keys = canvas_draw::toolpath_preview_keys(app.state.toolpaths.toolpaths);
+  in.drafts.square = ui.square_draft;
+  in.drafts.circle = ui.circle_draft;
+  in.drafts.ellipse = ui.ellipse_draft;
+  in.drafts.polygon = ui.polygon_draft;
+  in.drafts.star = ui.star_draft;
+  in.drafts.polyline = ui.polyline_points;
+  in.drafts.text = ui.text_draft;
+  in.current_layer = project.current_layer;
+  in.shape_drag_active = canvas_draw::shape_drag_state(app.memory()).value_or(false);
+  in.light_theme = !theme::is_dark();
+  if (auto rects = canvas_draw::qr_code_preview_rects(app.memory())) {
+    in.qr_code_preview_rects.assign(rects->begin(), rects->end());
+  }
+  return in;
+}
+
+// Builds the frame's scene and hands it to the renderer over the canvas
+// rectangle. Without a view, or with nothing to draw, no callback.
+void show_gfx_canvas(MyApp& app, const canvas::CanvasFrameContext& ctx) {
+  const std::shared_ptr<canvas_draw::GfxCanvas> scene = canvas_draw::canvas_instance(app.memory());
+  if (scene->tessellate_shapes(scene_inputs(app, ctx))) repaint_signal::request_repaint();
+  if (!scene->cpu_mesh || scene->cpu_mesh->vertices.empty()) return;
+  g_frame_paint.callback = canvas_draw::make_canvas_callback(*scene, ctx.transformer);
+  g_frame_paint.rect = ctx.transformer.canvas_rect;
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  list->AddCallback(paint_scene_callback, &g_frame_paint);
+  list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+}
+
 }  // namespace
 
 void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Rect& area) {
@@ -144,13 +221,15 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
                                         first.screen_height};
   canvas::continue_canvas_frame(ctx, deps, second, {}, services);
 
-  // The drawing itself comes here from the canvas painter.
+  show_gfx_canvas(app, ctx);
   const bool dark = theme::is_dark();
   const canvas::OverlayPlan plan = canvas::plan_overlays(ctx, deps);
   paint_overlays(plan, *layout, dark);
   if (ctx.cursor) widgets::frame_context().request_cursor(cursor_shape(*ctx.cursor));
   if (ctx.repaint) repaint_signal::request_repaint();
-  test_state::note_canvas({ctx.zoom.zoom, ctx.zoom.pan_offset.x, ctx.zoom.pan_offset.y});
+  const Point origin = ctx.transformer.to_screen({0.0f, 0.0f});
+  test_state::note_canvas({ctx.zoom.zoom, ctx.zoom.pan_offset.x, ctx.zoom.pan_offset.y,
+                           ctx.material_rect.width() / ctx.material_width, origin.x, origin.y});
   ImGui::EndChild();
 }
 
