@@ -1,0 +1,200 @@
+// Draws the canvas scene through the paint-callback path with the real
+// driver under a virtual display (run by app/tests/xvfb_run.sh): into a
+// framebuffer of the test's own, read back with glReadPixels.
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "app/gfx/canvas_renderer.hpp"
+#include "app/model/canvas_draw/gfx_canvas.hpp"
+
+namespace app::canvas_gfx {
+namespace canvas_renderer_xtest {
+
+namespace d = core::drawing;
+using canvas_draw::CallbackResources;
+using canvas_draw::GfxCanvas;
+using canvas_draw::SceneInputs;
+
+constexpr int kWidth = 200;
+constexpr int kHeight = 150;
+
+struct Rgb {
+  int r, g, b;
+};
+
+// Framebuffer calls looked up at run time: in a batch of test files the
+// GL header may already have been read without its prototypes.
+struct FramebufferCalls {
+  PFNGLGENFRAMEBUFFERSPROC gen = nullptr;
+  PFNGLBINDFRAMEBUFFERPROC bind = nullptr;
+  PFNGLFRAMEBUFFERTEXTURE2DPROC attach = nullptr;
+  PFNGLCHECKFRAMEBUFFERSTATUSPROC status = nullptr;
+  PFNGLDELETEFRAMEBUFFERSPROC remove = nullptr;
+
+  static FramebufferCalls load() {
+    FramebufferCalls f;
+    f.gen = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(glfwGetProcAddress("glGenFramebuffers"));
+    f.bind = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(glfwGetProcAddress("glBindFramebuffer"));
+    f.attach = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(glfwGetProcAddress("glFramebufferTexture2D"));
+    f.status = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(glfwGetProcAddress("glCheckFramebufferStatus"));
+    f.remove = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(glfwGetProcAddress("glDeleteFramebuffers"));
+    return f;
+  }
+};
+
+class CanvasCallbackRender : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_EQ(glfwInit(), GLFW_TRUE) << "no display";
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    window_ = glfwCreateWindow(64, 64, "canvas", nullptr, nullptr);
+    ASSERT_NE(window_, nullptr) << "no OpenGL 3.3 context";
+    glfwMakeContextCurrent(window_);
+  }
+  // GLFW stays initialised for the suites after this one: under the
+  // virtual display a third initialisation in one process fails.
+  static void TearDownTestSuite() {
+    if (window_) glfwDestroyWindow(window_);
+    window_ = nullptr;
+  }
+
+  void SetUp() override {
+    fb_ = FramebufferCalls::load();
+    ASSERT_TRUE(fb_.gen && fb_.bind && fb_.attach && fb_.status && fb_.remove);
+    fb_.gen(1, &framebuffer_);
+    glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    fb_.bind(GL_FRAMEBUFFER, framebuffer_);
+    fb_.attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+    ASSERT_EQ(fb_.status(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+  }
+  void TearDown() override {
+    if (fb_.bind) fb_.bind(GL_FRAMEBUFFER, 0);
+    if (fb_.remove) fb_.remove(1, &framebuffer_);
+    glDeleteTextures(1, &texture_);
+  }
+
+  // One world unit a pixel, the world origin at the top-left corner.
+  static SceneInputs inputs(const std::vector<d::Shape>& shapes) {
+    SceneInputs in;
+    in.shapes = &shapes;
+    in.transformer.canvas_rect = {0, 0, kWidth, kHeight};
+    in.transformer.material_rect = {0, 0, kWidth, kHeight};
+    in.transformer.fit_rect = in.transformer.material_rect;
+    in.transformer.material_width = kWidth;
+    in.transformer.material_height = kHeight;
+    in.transformer.reference_point = core_types::units::ReferencePoint::TopLeft;
+    in.layer_colors = {{173, 216, 230, 255}};
+    in.layer_visibility = {true};
+    return in;
+  }
+
+  // The scene of `shapes` painted through the callback with resources of
+  // the given chunk cap; the pixels read back, bottom row first.
+  std::vector<std::uint8_t> paint(const std::vector<d::Shape>& shapes, std::uint64_t cap,
+                                  std::size_t* chunks = nullptr) {
+    GfxCanvas canvas;
+    const SceneInputs in = inputs(shapes);
+    canvas.tessellate_shapes(in);
+    CallbackResources resources;
+    initialize_gfx_resources(resources, cap);
+    EXPECT_NE(resources.canvas, nullptr);
+    fb_.bind(GL_FRAMEBUFFER, framebuffer_);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, kWidth, kHeight);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    run_canvas_callback(resources, canvas_draw::make_canvas_callback(canvas, in.transformer),
+                        framebuffer_rect(0, 0, kWidth, kHeight, kHeight, 1, 1));
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    if (chunks) {
+      *chunks = static_cast<GlCanvasGpu*>(resources.canvas->gpu.get())->resources().chunk_count();
+    }
+    glDisable(GL_SCISSOR_TEST);
+    return pixels;
+  }
+
+  // The pixel at canvas point (x, y), y from the top.
+  static Rgb at(const std::vector<std::uint8_t>& pixels, int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(kHeight - 1 - y) * kWidth + x) * 4;
+    return {pixels[i], pixels[i + 1], pixels[i + 2]};
+  }
+
+  static inline GLFWwindow* window_ = nullptr;
+  FramebufferCalls fb_;
+  GLuint framebuffer_ = 0;
+  GLuint texture_ = 0;
+};
+
+d::Shape rectangle(float cx, float cy, float w, float h) {
+  d::Square s;
+  s.center_x = cx;
+  s.center_y = cy;
+  s.width = w;
+  s.height = h;
+  d::Shape shape("Rectangle", 0, s);
+  shape.geometry_revision = 1;
+  return shape;
+}
+
+// A 50 × 30 rectangle about world (100, −75): its edges at x 75 and 125,
+// y 60 and 90 (pixels from the top), in the shown layer colour.
+TEST_F(CanvasCallbackRender, ARectanglesOutlineHasTheLayerColour) {
+  const std::vector<std::uint8_t> pixels = paint({rectangle(100, -75, 50, 30)}, canvas_draw::kDefaultBufferBytes);
+  struct Probe {
+    int x, y;
+    bool outline;
+  };
+  const Probe probes[] = {{75, 75, true},  {125, 75, true}, {100, 60, true}, {100, 90, true},
+                          {100, 75, false}, {60, 75, false}, {100, 100, false}};
+  for (const Probe& p : probes) {
+    const Rgb c = at(pixels, p.x, p.y);
+    if (p.outline) {
+      EXPECT_NEAR(c.r, 100, 3) << p.x << "," << p.y;
+      EXPECT_NEAR(c.g, 213, 3) << p.x << "," << p.y;
+      EXPECT_NEAR(c.b, 240, 3) << p.x << "," << p.y;
+    } else {
+      EXPECT_EQ(c.r + c.g + c.b, 0) << p.x << "," << p.y;
+    }
+  }
+}
+
+// A polyline of 20,000 segments needs many chunks at the smallest cap and
+// paints the same pixels as in one chunk.
+TEST_F(CanvasCallbackRender, ASplitSceneDrawsTheSamePixels) {
+  d::Polyline zigzag;
+  for (int i = 0; i <= 20000; ++i) {
+    const float x = 10.0f + 180.0f * static_cast<float>(i) / 20000.0f;
+    zigzag.points.push_back({x, (i % 2 == 0) ? -20.0f : -130.0f});
+  }
+  d::Shape shape("Zigzag", 0, zigzag);
+  shape.geometry_revision = 1;
+  const std::vector<d::Shape> shapes{shape};
+  std::size_t small_chunks = 0;
+  std::size_t large_chunks = 0;
+  const std::vector<std::uint8_t> small = paint(shapes, canvas_draw::kMinimumBufferBytes, &small_chunks);
+  const std::vector<std::uint8_t> large = paint(shapes, canvas_draw::kDefaultBufferBytes, &large_chunks);
+  EXPECT_GT(small_chunks, 1u);
+  EXPECT_EQ(large_chunks, 1u);
+  EXPECT_EQ(small, large);
+  const Rgb middle = at(large, 100, 75);
+  EXPECT_GT(middle.r + middle.g + middle.b, 0);
+}
+
+}  // namespace canvas_renderer_xtest
+}  // namespace app::canvas_gfx
