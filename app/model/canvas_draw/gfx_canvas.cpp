@@ -28,27 +28,30 @@ constexpr double kZoomHysteresis = 1.06;
 constexpr std::int64_t kZoomBucketOffset = 600;
 constexpr float kFilletThreshold = 0.001f;
 
-// Numbers in native byte order, strings followed by 0xFF.
+// Numbers in native byte order, strings followed by 0xFF. The bytes are
+// gathered first and hashed in one pass.
 class SceneHasher {
  public:
   template <class T>
   void put(T value) {
     static_assert(std::is_trivially_copyable_v<T>);
-    std::array<std::byte, sizeof(T)> bytes;
-    std::memcpy(bytes.data(), &value, sizeof(T));
-    h_.write(bytes);
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + sizeof(T));
+    std::memcpy(bytes_.data() + at, &value, sizeof(T));
   }
+  void reserve(std::size_t n) { bytes_.reserve(n); }
   void u8(std::uint8_t v) { put(v); }
   void u64(std::uint64_t v) { put(v); }
   void f32(float v) { put(v); }
   void str(std::string_view s) {
-    h_.write(std::as_bytes(std::span<const char>(s.data(), s.size())));
+    const auto view = std::as_bytes(std::span<const char>(s.data(), s.size()));
+    bytes_.insert(bytes_.end(), view.begin(), view.end());
     u8(0xFF);
   }
-  std::uint64_t finish() const { return h_.finish(); }
+  std::uint64_t finish() const { return core::geometry::sip_hash_1_3(bytes_); }
 
  private:
-  core::geometry::SipHasher13 h_;
+  std::vector<std::byte> bytes_;
 };
 
 void hash_font(SceneHasher& h, const core::fonts::FontType& font) {
@@ -195,6 +198,7 @@ std::uint64_t scene_signature(const SceneInputs& in, std::uint32_t zoom_bucket, 
   static const std::vector<d::Shape> kNoShapes;
   const std::vector<d::Shape>& shapes = in.shapes ? *in.shapes : kNoShapes;
   SceneHasher h;
+  h.reserve(256 + shapes.size() * 24 + in.highlighted.size() * 8);
   h.u64(12);
   h.u64(64);
   h.f32(tolerance_for_shape_count(shapes.size()));
@@ -310,7 +314,6 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     view_size = view;
     if (forced_rebuilds == 0) forced_rebuilds = 2;
   }
-  std::erase_if(shape_mesh_cache, [&](const auto& entry) { return entry.first >= shapes.size(); });
 
   // Zoom level and pixel size.
   const double sx = std::max(std::fabs(double(view[0]) / view[2]), 1e-12);
@@ -328,7 +331,9 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     return toolpath_preview_bake_running().load(std::memory_order_acquire);
   }
 
-  // Rebuild.
+  // Rebuild. Meshes of removed shapes go first; the shape count is in the
+  // signature, so a removal always gets here.
+  std::erase_if(shape_mesh_cache, [&](const auto& entry) { return entry.first >= shapes.size(); });
   stats.rebuilt = true;
   const bool was_forced = forced_rebuilds != 0;
   ShapeTessellator tess;
