@@ -1,6 +1,7 @@
 #include "app/ui/canvas/canvas_area.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/canvas/canvas_input.hpp"
+#include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"
@@ -84,6 +86,59 @@ TEST(CanvasArea, AMaterialSizeThatIsNotFiniteAndAboveZeroLeavesTheViewAsItWas) {
     EXPECT_EQ(after != moved, c.view_moves) << c.name;
     EXPECT_TRUE(std::isfinite(after.zoom) && std::isfinite(after.pan_offset.x)) << c.name;
     EXPECT_EQ(a.memory.contains(Id(canvas::keys::cursor_material_pos)), c.view_moves) << c.name;
+  }
+}
+
+// The callbacks of the frame's draw lists, in order.
+std::vector<ImDrawCallback> draw_callbacks() {
+  std::vector<ImDrawCallback> out;
+  const ImDrawData* data = ImGui::GetDrawData();
+  if (!data) return out;
+  for (int l = 0; l < data->CmdListsCount; ++l) {
+    for (const ImDrawCmd& cmd : data->CmdLists[l]->CmdBuffer) {
+      if (cmd.UserCallback) out.push_back(cmd.UserCallback);
+    }
+  }
+  return out;
+}
+
+// A sheet with a shape gets one paint callback over the canvas, followed
+// by a render-state reset; an empty sheet or a material without a usable
+// size gets none.
+TEST(CanvasArea, TheSceneIsPaintedByOneCallbackOnlyWhenThereIsSomethingToDraw) {
+  struct Case {
+    const char* name;
+    bool shape;
+    float width;
+    bool callback;
+  };
+  const Case cases[] = {
+      {"a rectangle", true, 200, true},
+      {"an empty sheet", false, 200, false},
+      {"a rectangle on a material of no width", true, 0, false},
+  };
+  for (const Case& c : cases) {
+    HeadlessUi ui;
+    App a;
+    core::project_store::Project& project = a.app.state.store.project;
+    project.width() = c.width;
+    project.height() = 100;
+    if (c.shape) {
+      project.drawing().add_square("Rectangle", 0, 0, 50, 30, {}, {}, 0, 0, project.undo_manager());
+    }
+    FrameEnvironment env;
+    ui.frame([&](Region&) { show_canvas_area(a.app, env, {{0, 0}, {800, 600}}); });
+    const std::vector<ImDrawCallback> callbacks = draw_callbacks();
+    if (!c.callback) {
+      EXPECT_TRUE(callbacks.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(callbacks.size(), 2u) << c.name;
+    EXPECT_NE(callbacks[0], ImDrawCallback_ResetRenderState) << c.name;
+    EXPECT_EQ(callbacks[1], ImDrawCallback_ResetRenderState) << c.name;
+    const auto scene = canvas_draw::canvas_instance(a.memory);
+    ASSERT_NE(scene->cpu_mesh, nullptr) << c.name;
+    EXPECT_FALSE(scene->cpu_mesh->vertices.empty()) << c.name;
   }
 }
 
