@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "app/model/canvas_draw/filleted_outlines.hpp"
+#include "core/geometry/sip_hash.hpp"
 #include "core/shape_geometry/acute_tbone.hpp"
 #include "core/shape_geometry/fonts/text_layout.hpp"
 #include "core/shapes/shape_queries.hpp"
@@ -131,6 +132,36 @@ TessellatedMesh tessellate_shape_geometry_for_canvas(const ShapeTessellator& t, 
         }
       },
       geometry);
+}
+
+std::uint64_t font_preview_cache_key(std::uint64_t shape_index, std::uint64_t geometry_revision,
+                                     const core::fonts::FontType& font, std::uint64_t style_key,
+                                     std::uint32_t zoom_bucket) {
+  std::vector<std::byte> bytes;
+  const auto put = [&bytes](const void* p, std::size_t n) {
+    const auto* b = static_cast<const std::byte*>(p);
+    bytes.insert(bytes.end(), b, b + n);
+  };
+  const auto put_text = [&](std::string_view text) {
+    put(text.data(), text.size());
+    const std::uint8_t end = 0xFF;
+    put(&end, 1);
+  };
+  put(&shape_index, sizeof shape_index);
+  put(&geometry_revision, sizeof geometry_revision);
+  const std::uint64_t kind = font.index();
+  put(&kind, sizeof kind);
+  if (const auto* system = std::get_if<core::fonts::SystemFont>(&font)) {
+    put_text(system->family);
+    const std::uint8_t has_path = system->path ? 1 : 0;
+    put(&has_path, 1);
+    if (system->path) put_text(system->path->generic_string());
+    const auto face = static_cast<std::uint8_t>(system->face);
+    put(&face, 1);
+  }
+  put(&style_key, sizeof style_key);
+  put(&zoom_bucket, sizeof zoom_bucket);
+  return core::geometry::sip_hash_1_3(bytes);
 }
 
 }  // namespace app::canvas_draw

@@ -4,6 +4,7 @@
 // function for (joined paths, raster images, 3D models) are flattened here
 // into the paths it does have.
 
+#include <cstdint>
 #include <vector>
 
 #include "app/model/canvas/canvas_view.hpp"
@@ -34,5 +35,12 @@ TessellatedMesh tessellate_shape_geometry_for_canvas(const ShapeTessellator& tes
                                                      const GfxCoordinateTransformer& transformer,
                                                      const core::drawing::ShapeGeometry& geometry, Rgba color,
                                                      bool dashed);
+
+// The key under which a text shape's mesh in a hovered font is kept:
+// SipHash-1-3 (keys 0) over the shape index, its geometry revision, the
+// font (kind, family, file path, face), the style key and the zoom bucket.
+std::uint64_t font_preview_cache_key(std::uint64_t shape_index, std::uint64_t geometry_revision,
+                                     const core::fonts::FontType& font, std::uint64_t style_key,
+                                     std::uint32_t zoom_bucket);
 
 }  // namespace app::canvas_draw

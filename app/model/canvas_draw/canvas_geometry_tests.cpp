@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include "app/model/canvas_draw/filleted_outlines.hpp"
+#include "core/shapes/font_type.hpp"
 #include "core/shapes/shape.hpp"
 #include "core/shapes/shape_queries.hpp"
 
@@ -169,6 +171,34 @@ TEST(CanvasGeometry, A3dModelShowsItsFootprintOnlyWhenDashed) {
   model.model.rotation = 30;
   EXPECT_TRUE(draw(model, false).empty());
   EXPECT_EQ(draw(model, true), at_ten_pixels().tessellate_square(10, 20, 8, 4, 30, kColour, true));
+}
+
+// Every part of the key tells hovered previews apart: another shape,
+// revision, font, family, path, face, style or zoom bucket.
+TEST(FontPreviewCacheKey, EachInputGivesItsOwnKey) {
+  core::fonts::SystemFont serif;
+  serif.family = "Serif";
+  core::fonts::SystemFont serif_file = serif;
+  serif_file.path = std::filesystem::path("/fonts/serif.ttf");
+  core::fonts::SystemFont serif_bold = serif;
+  serif_bold.face = core::fonts::FontFaceStyle::Bold;
+  core::fonts::SystemFont sans = serif;
+  sans.family = "Sans";
+  const std::uint64_t keys[] = {
+      font_preview_cache_key(1, 5, serif, 9, 600),
+      font_preview_cache_key(2, 5, serif, 9, 600),
+      font_preview_cache_key(1, 6, serif, 9, 600),
+      font_preview_cache_key(1, 5, sans, 9, 600),
+      font_preview_cache_key(1, 5, serif_file, 9, 600),
+      font_preview_cache_key(1, 5, serif_bold, 9, 600),
+      font_preview_cache_key(1, 5, core::fonts::OpenSansRegular{}, 9, 600),
+      font_preview_cache_key(1, 5, core::fonts::OpenSansBold{}, 9, 600),
+      font_preview_cache_key(1, 5, serif, 10, 600),
+      font_preview_cache_key(1, 5, serif, 9, 601),
+  };
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    for (std::size_t j = i + 1; j < std::size(keys); ++j) EXPECT_NE(keys[i], keys[j]) << i << " and " << j;
+  }
 }
 
 }  // namespace canvas_geometry_tests
