@@ -98,19 +98,26 @@ struct FramePaint {
   canvas::Rect rect;
 };
 FramePaint g_frame_paint;
-canvas_draw::CallbackResources g_resources;
 bool g_resources_tried = false;
+
+// The GPU resources of the renderer's context. Never destroyed: by the time
+// static objects go the context is gone, and GL objects may only be
+// deleted while it is current.
+canvas_draw::CallbackResources& gpu_resources() {
+  static canvas_draw::CallbackResources* resources = new canvas_draw::CallbackResources;
+  return *resources;
+}
 
 void paint_scene_callback(const ImDrawList*, const ImDrawCmd* cmd) {
   const auto* paint = static_cast<const FramePaint*>(cmd->UserCallbackData);
   if (!g_resources_tried) {
     // Made on the first paint, when the renderer's context is current.
     g_resources_tried = true;
-    canvas_gfx::initialize_gfx_resources(g_resources, canvas_draw::kDefaultBufferBytes);
+    canvas_gfx::initialize_gfx_resources(gpu_resources(), canvas_draw::kDefaultBufferBytes);
   }
   const ImGuiIO& io = ImGui::GetIO();
   const canvas::Rect& r = paint->rect;
-  canvas_gfx::run_canvas_callback(g_resources, paint->callback,
+  canvas_gfx::run_canvas_callback(gpu_resources(), paint->callback,
                                   canvas_gfx::framebuffer_rect(r.left, r.top, r.right, r.bottom, io.DisplaySize.y,
                                                                io.DisplayFramebufferScale.x,
                                                                io.DisplayFramebufferScale.y));
