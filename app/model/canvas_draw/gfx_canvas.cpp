@@ -183,6 +183,15 @@ std::atomic<std::uint64_t>& toolpath_preview_bake_cancel() {
   return generation;
 }
 
+std::vector<std::size_t> scene_highlight(bool toolpath_panel_open, const std::vector<std::size_t>& panel_shapes,
+                                         const std::vector<std::size_t>& canvas_selection,
+                                         std::optional<std::size_t> primary_shape) {
+  if (toolpath_panel_open) return panel_shapes;
+  if (!canvas_selection.empty()) return canvas_selection;
+  if (primary_shape) return {*primary_shape};
+  return {};
+}
+
 std::int32_t zoom_level_for_scale(double s, std::optional<std::int32_t> previous) {
   // A scale that is not a number counts as the smallest.
   if (!(s >= 1e-12)) s = 1e-12;

@@ -158,6 +158,12 @@ struct GfxCanvas {
   void forget_shape_mesh(std::size_t shape_index);
 };
 
+// The shapes the scene highlights: the open toolpath panel's shapes while
+// it is open, else the canvas selection, else the primary shape alone.
+std::vector<std::size_t> scene_highlight(bool toolpath_panel_open, const std::vector<std::size_t>& panel_shapes,
+                                         const std::vector<std::size_t>& canvas_selection,
+                                         std::optional<std::size_t> primary_shape);
+
 // The zoom level for a scale of `s` pixels per unit, with 6 % hysteresis
 // about the previous level.
 std::int32_t zoom_level_for_scale(double s, std::optional<std::int32_t> previous);

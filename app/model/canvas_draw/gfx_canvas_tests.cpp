@@ -456,6 +456,30 @@ TEST(ZoomLevel, ChangesOnlyPastTheHysteresis) {
   for (const Case& c : cases) EXPECT_EQ(zoom_level_for_scale(c.scale, c.previous), c.level) << c.scale;
 }
 
+// The open toolpath panel's shapes win, even when it has none; then the
+// canvas selection; then the primary shape.
+TEST(SceneHighlight, PanelShapesThenCanvasSelectionThenThePrimaryShape) {
+  using List = std::vector<std::size_t>;
+  struct Case {
+    const char* name;
+    bool panel_open;
+    List panel;
+    List canvas;
+    std::optional<std::size_t> primary;
+    List expected;
+  };
+  const Case cases[] = {
+      {"panel", true, {4, 2}, {1}, 7, {4, 2}},
+      {"panel without shapes", true, {}, {1}, 7, {}},
+      {"canvas selection", false, {4}, {1, 3}, 7, {1, 3}},
+      {"primary shape", false, {4}, {}, 7, {7}},
+      {"nothing", false, {4}, {}, std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(scene_highlight(c.panel_open, c.panel, c.canvas, c.primary), c.expected) << c.name;
+  }
+}
+
 TEST(CanvasProfile, OnlyAnEmptyOrZeroValueLeavesTimingOff) {
   struct Case {
     const char* value;

@@ -10,7 +10,9 @@
 #include "app/model/canvas_draw/canvas_paint.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/canvas_draw/gfx_canvas.hpp"
+#include "app/model/project_screen/project_frame.hpp"
 #include "app/model/repaint_signal.hpp"
+#include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/widgets/buttons.hpp"
@@ -138,8 +140,12 @@ canvas_draw::SceneInputs scene_inputs(MyApp& app, const canvas::CanvasFrameConte
   in.layer_colors.assign(project.layer_colors.begin(), project.layer_colors.end());
   in.layer_visibility = project.layer_visibility;
   in.primary_shape = ui.primary_shape;
-  in.highlighted = ctx.selection;
-  if (in.highlighted.empty() && ui.primary_shape) in.highlighted.push_back(*ui.primary_shape);
+  in.toolpath_panel_open = app.toolpath_panel_open;
+  in.highlighted = canvas_draw::scene_highlight(
+      app.toolpath_panel_open,
+      app.toolpath_panel_open ? shell_slots::selected_indices(app.memory(), ui.selected_shape)
+                              : std::vector<std::size_t>{},
+      canvas_draw::shape_index_set(app.memory(), project_screen::keys::canvas_selected_indices), ui.primary_shape);
   in.toolpath_visibility.insert(project.toolpath_visibility().begin(), project.toolpath_visibility().end());
   in.toolpath_preview_keys = canvas_draw::toolpath_preview_keys(app.state.toolpaths.toolpaths);
   in.drafts.square = ui.square_draft;

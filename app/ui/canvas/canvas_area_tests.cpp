@@ -142,6 +142,26 @@ TEST(CanvasArea, TheSceneIsPaintedByOneCallbackOnlyWhenThereIsSomethingToDraw) {
   }
 }
 
+// The canvas selection is highlighted in the selection blue; without it
+// nothing is.
+TEST(CanvasArea, TheCanvasSelectionIsHighlighted) {
+  for (const bool selected : {false, true}) {
+    HeadlessUi ui;
+    App a;
+    core::project_store::Project& project = a.app.state.store.project;
+    project.drawing().add_square("Rectangle", 0, 0, 50, 30, {}, {}, 0, 0, project.undo_manager());
+    if (selected) a.memory.set(Id("canvas_selected_indices"), std::vector<std::size_t>{0});
+    FrameEnvironment env;
+    ui.frame([&](Region&) { show_canvas_area(a.app, env, {{0, 0}, {800, 600}}); });
+    const auto scene = canvas_draw::canvas_instance(a.memory);
+    ASSERT_NE(scene->cpu_mesh, nullptr);
+    const canvas_draw::Rgba blue = canvas_draw::selection_blue(false);
+    const bool has_blue = std::any_of(scene->cpu_mesh->vertices.begin(), scene->cpu_mesh->vertices.end(),
+                                      [&](const canvas_draw::ShapeVertex& v) { return v.color == blue; });
+    EXPECT_EQ(has_blue, selected);
+  }
+}
+
 // The bar at the top of an 800 × 600 headless window.
 struct Bar {
   HeadlessUi ui;
