@@ -25,13 +25,19 @@ fs::path bad_file_path(const fs::path& file) {
 
 core_types::Status keep_bad_file_aside(const fs::path& file, std::string_view kind,
                                        const std::function<bool(std::string_view text)>& reads_well) {
+  return keep_bad_file_aside(file, kind, reads_well, [&file] { return bad_file_path(file); });
+}
+
+core_types::Status keep_bad_file_aside(const fs::path& file, std::string_view kind,
+                                       const std::function<bool(std::string_view text)>& reads_well,
+                                       const std::function<fs::path()>& kept_path) {
   std::error_code ec;
   const auto status = fs::symlink_status(file, ec);
   if (!fs::exists(status) || fs::is_directory(status)) return core_types::Status::success();
   auto text = read_settings_folder_file(file, kind);
   if (text && reads_well(*text)) return core_types::Status::success();
 
-  const fs::path kept = bad_file_path(file);
+  const fs::path kept = kept_path();
   if (fs::exists(fs::symlink_status(kept, ec))) {
     ec = std::make_error_code(std::errc::file_exists);
   } else {

@@ -35,5 +35,10 @@ std::filesystem::path bad_file_path(const std::filesystem::path& file);
 // the path, or a folder there, is left as it is.
 core_types::Status keep_bad_file_aside(const std::filesystem::path& file, std::string_view kind,
                                        const std::function<bool(std::string_view text)>& reads_well);
+// The same with the kept file's path chosen by `kept_path`, asked only when
+// the file is to be moved; a path that is taken fails like a failed rename.
+core_types::Status keep_bad_file_aside(const std::filesystem::path& file, std::string_view kind,
+                                       const std::function<bool(std::string_view text)>& reads_well,
+                                       const std::function<std::filesystem::path()>& kept_path);
 
 }  // namespace core::settings
