@@ -110,16 +110,21 @@ void ToolDatabaseDialog::update_selected_tool(const ToolChange& apply) {
   save();
 }
 
-std::optional<std::string> ToolDatabaseDialog::rename_problem(std::string_view proposed) const {
+std::optional<std::string> name_problem(const Groups& groups, std::string_view proposed) {
   const std::string_view name = trimmed(proposed);
   if (name.empty()) return "Enter a name";
-  if (selected_tool && selected_tool->name == name) return std::nullopt;
   for (const auto& c : groups) {
     for (const auto& s : c.sections) {
       if (find_tool(s, name) != nullptr) return "Another tool already has this name";
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::string> ToolDatabaseDialog::rename_problem(std::string_view proposed) const {
+  const std::string_view name = trimmed(proposed);
+  if (!name.empty() && selected_tool && selected_tool->name == name) return std::nullopt;
+  return name_problem(groups, proposed);
 }
 
 bool ToolDatabaseDialog::rename_selected_tool(std::string_view proposed) {

@@ -116,6 +116,10 @@ class ToolDatabaseDialog {
   core::project_store::FileSteps steps_;
 };
 
+// "Enter a name" for a blank name, "Another tool already has this name" when
+// a tool anywhere in the library has the trimmed name exactly; else none.
+std::optional<std::string> name_problem(const Groups& groups, std::string_view proposed);
+
 // The smallest number from 1 up that no tool carries.
 std::uint32_t next_free_tool_number(const Groups& groups);
 
