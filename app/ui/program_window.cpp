@@ -31,6 +31,7 @@
 #include "app/platform/command_runner.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "app/ui/glfw_input.hpp"
+#include "app/ui/tool_library/tool_database_window.hpp"
 #include "app/ui/x11_drop.hpp"
 #include "app/model/my_app.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
@@ -459,6 +460,7 @@ core_types::Status run_main_window() {
   parts.new_project = std::make_unique<new_project_screen::NewProjectScreenPanel>();
   parts.project = std::make_unique<project_screen_view::ProjectScreenView>(&opener);
   parts.update_service = make_update_service(opener);
+  parts.tool_library_dialog = std::make_unique<tool_library_ui::ToolDatabaseWindow>();
   MyApp my_app(std::move(state), AppServices{memory, dialogs, style_target, font_discovery}, std::move(parts));
   my_app_for_snapshot = &my_app;
   my_app.install_theme();

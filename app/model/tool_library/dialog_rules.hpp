@@ -54,6 +54,12 @@ struct SectionView {
 };
 SectionView section_view(const Section& section, std::string_view query);
 
+// The tool an opener wants selected: its name and unit.
+struct ToolPreselect {
+  std::string name;
+  bool is_imperial = false;
+};
+
 // Selects the first tool named `name`, preferring one of the given unit;
 // clears the selection when there is none.
 void preselect(ToolDatabaseDialog& dialog, std::string_view name, bool is_imperial);

@@ -91,6 +91,9 @@ class ToolDatabaseDialog {
   bool clearance_follows_diameter = true;
   bool new_tool_is_imperial = false;
   ToolType new_tool_type = ToolType::end_mill;
+  // The add-section form.
+  bool add_section_open = false;
+  std::string new_section_name;
 
   // Writes the whole library; failures are ignored.
   void save() const;
