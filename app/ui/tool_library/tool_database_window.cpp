@@ -13,6 +13,7 @@
 #include "app/model/shell_slots.hpp"
 #include "app/platform/app_paths.hpp"
 #include "app/ui/app_screens.hpp"
+#include "app/ui/widgets/painter.hpp"
 
 namespace app::tool_library_ui {
 
@@ -167,7 +168,7 @@ void show_list(tl::ToolDatabaseDialog& state, const tl::Role& role, float height
         ImGui::EndDisabled();
         app_screens::note_last_item(("tool_db_row_" + std::to_string(row++)).c_str());
         if (!usable && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-          ImGui::SetTooltip("%s", std::string(tl::role_message(role)).c_str());
+          widgets::frame_context().show_tooltip(tl::role_message(role));
         }
         if (usable && ImGui::BeginPopupContextItem("row_menu")) {
           const tl::ToolKey key{category->name, section.name, tool.name};
@@ -303,7 +304,7 @@ ToolLibraryDialog::Result show_tool_database(tl::ToolDatabaseDialog& state, MyAp
       if (ImGui::Button("Select") && action == Action::none) action = Action::pick;
       ImGui::EndDisabled();
       if (!select.enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-        ImGui::SetTooltip("%s", std::string(select.disabled_hint).c_str());
+        widgets::frame_context().show_tooltip(select.disabled_hint);
       }
     } else {
       ImGui::SetCursorPosX(right - 60);
