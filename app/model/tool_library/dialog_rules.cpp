@@ -196,6 +196,12 @@ void open_add_tool_form(ToolDatabaseDialog& d) {
   d.new_tool_step_down = d.new_tool_plunge_rate = d.new_tool_spindle_speed = 0.0;
   d.new_tool_included_angle = 90.0;
   d.new_tool_tip_diameter = 0.0;
+  for (std::string* text : {&d.new_tool_diameter_text, &d.new_tool_feed_rate_text, &d.new_tool_step_over_text,
+                            &d.new_tool_clearance_text, &d.new_tool_step_down_text, &d.new_tool_plunge_rate_text,
+                            &d.new_tool_spindle_speed_text, &d.new_tool_tip_text}) {
+    *text = "0";
+  }
+  d.new_tool_angle_text = "90";
   d.new_tool_number = next_free_tool_number(d.groups);
   d.new_tool_number_text = std::to_string(d.new_tool_number);
   d.clearance_follows_diameter = true;

@@ -72,12 +72,38 @@ class ToolDatabaseDialog {
   std::optional<ToolKey> editing_key;
   std::vector<std::string> problems;  // of the last refused change
 
+  // The details pane's texts, as typed; refilled from the selected tool
+  // when `editing_key` no longer names it.
+  std::string edit_name;
+  std::string edit_manufacturer_entry;
+  std::string edit_diameter;
+  std::string edit_feed_rate;
+  std::string edit_step_over;
+  std::string edit_step_over_percent;
+  std::string edit_clearance_step_over;
+  std::string edit_clearance_percent;
+  std::string edit_step_down;
+  std::string edit_plunge_rate;
+  std::string edit_spindle_speed;
+  std::string edit_tool_number;
+  std::string edit_included_angle;
+  std::string edit_tip_diameter;
+
   // The add-tool form.
   bool add_tool_open = false;
   std::string add_tool_section = "Metric|End Mills";
   std::string new_tool_name;
   std::string new_tool_manufacturer = "Generic";
   std::string new_tool_number_text = "1";
+  std::string new_tool_diameter_text = "0";
+  std::string new_tool_feed_rate_text = "0";
+  std::string new_tool_step_over_text = "0";
+  std::string new_tool_clearance_text = "0";
+  std::string new_tool_step_down_text = "0";
+  std::string new_tool_plunge_rate_text = "0";
+  std::string new_tool_spindle_speed_text = "0";
+  std::string new_tool_angle_text = "90";
+  std::string new_tool_tip_text = "0";
   double new_tool_diameter = 0.0;
   double new_tool_feed_rate = 0.0;
   double new_tool_step_over = 0.0;

@@ -10,6 +10,7 @@
 
 #include "app/model/keyboard_shortcuts.hpp"
 #include "app/model/tool_library/builtin_tools.hpp"
+#include "app/model/tool_library/details_text.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/platform/app_paths.hpp"
 #include "app/ui/app_screens.hpp"
@@ -31,86 +32,248 @@ tl::Role read_role(const ui_memory::UiMemory& memory) {
           shell_slots::flag(memory, k::tool_dialog_for_roughing)};
 }
 
-// Lengths and rates with 3 decimals for millimetre tools and 4 for inch
-// tools; `decimals` overrides (the spindle speed has none).
-std::string number_text(double v, bool imperial, int decimals = -1) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals >= 0 ? decimals : (imperial ? 4 : 3), v);
-  return buf;
+std::string number_text(double v, bool imperial) { return tl::fixed_text(v, tl::length_decimals(imperial)); }
+
+std::optional<double> read_number(const std::string& text) { return tl::read_number_text(text); }
+
+constexpr const char* kKindLabels[] = {"End Mill", "Ball Nose", "V-Bit", "Tapered Ball Nose", "Drill"};
+
+bool vbit_kind(tl::ToolType t) { return t == tl::ToolType::v_bit || t == tl::ToolType::tapered_ball_nose; }
+
+void refill(tl::ToolDatabaseDialog& s, const tl::LibraryTool& t) {
+  const int d = tl::length_decimals(t.is_imperial);
+  s.edit_name = t.name;
+  s.edit_manufacturer_entry.clear();
+  s.edit_diameter = tl::fixed_text(t.diameter, d);
+  s.edit_feed_rate = tl::fixed_text(t.feed_rate, 1);
+  s.edit_step_over = tl::fixed_text(t.step_over, d);
+  s.edit_step_over_percent = tl::percent_text(t.step_over, t.diameter);
+  s.edit_clearance_step_over = tl::fixed_text(t.clearance_step_over, d);
+  s.edit_clearance_percent = tl::percent_text(t.clearance_step_over, t.diameter);
+  s.edit_step_down = tl::fixed_text(t.step_down, d);
+  s.edit_plunge_rate = tl::fixed_text(t.plunge_rate, 1);
+  s.edit_spindle_speed = tl::fixed_text(t.spindle_speed, 0);
+  s.edit_tool_number = std::to_string(t.tool_number);
+  s.edit_included_angle = tl::fixed_text(t.included_angle_deg, 1);
+  s.edit_tip_diameter = tl::fixed_text(t.tip_diameter, d);
 }
 
-std::optional<double> read_number(const std::string& text) {
-  double v = 0.0;
-  const char* begin = text.data();
-  const char* end = text.data() + text.size();
-  while (begin < end && *begin == ' ') ++begin;
-  auto [stop, ec] = std::from_chars(begin, end, v);
-  if (ec != std::errc() || stop == begin) return std::nullopt;
-  return v;
-}
-
-// One numeric row of the details: the value is applied when the field
-// loses focus after an edit.
-void number_row(tl::ToolDatabaseDialog& state, const char* label, double value, bool imperial,
-                tl::ToolChange (*make)(double), int decimals = -1) {
+// One text row of the details grid; the text is cleaned on every change.
+// Returns whether it changed this frame.
+bool text_row(const char* label, std::string& text, int decimals, const char* unit, const char* control = nullptr) {
+  ImGui::TableNextRow();
+  ImGui::TableNextColumn();
   ImGui::TextDisabled("%s", label);
-  ImGui::SameLine(130);
-  ImGui::SetNextItemWidth(-1);
-  std::string text = number_text(value, imperial, decimals);
+  ImGui::TableNextColumn();
+  ImGui::SetNextItemWidth(170);
   ImGui::PushID(label);
-  ImGui::InputText("##v", &text);
+  bool changed = ImGui::InputText("##v", &text);
+  if (control) app_screens::note_last_item(control);
   ImGui::PopID();
-  if (ImGui::IsItemDeactivatedAfterEdit()) {
-    if (auto v = read_number(text)) state.update_selected_tool(make(*v));
+  if (unit && *unit) {
+    ImGui::SameLine();
+    ImGui::TextDisabled("%s", unit);
   }
+  if (changed && decimals >= 0) text = tl::clean_number_text(text, decimals);
+  return changed;
 }
 
 void show_details(tl::ToolDatabaseDialog& state, std::optional<tl::ToolKey>& duplicate_request) {
-  if (!state.selected_tool || !state.selected_section) {
-    ImGui::TextDisabled("Select a tool to see its values.");
+  if (!state.selected_tool) {
+    ImGui::Dummy(ImVec2(0, 16));
+    ImGui::TextUnformatted("Pick a tool");
+    ImGui::TextDisabled("Its feeds, speeds and size show here.");
     return;
   }
   const tl::LibraryTool tool = *state.selected_tool;
+  const tl::ToolKey key{state.selected_section ? state.selected_section->category : std::string(),
+                        state.selected_section ? state.selected_section->section : std::string(), tool.name};
+  if (state.editing_key != key) {
+    refill(state, tool);
+    state.problems.clear();
+    state.editing_key = key;
+  }
+  const std::size_t kind_index = static_cast<std::size_t>(tool.tool_type);
   ImGui::TextUnformatted(tool.name.c_str());
-  ImGui::TextDisabled("%s / %s", state.selected_section->category.c_str(), state.selected_section->section.c_str());
+  ImGui::TextDisabled("%s \xC2\xB7 %s%s", tool.manufacturer.c_str(), kKindLabels[kind_index],
+                      tool.user_added ? " \xC2\xB7 custom" : "");
   ImGui::Spacing();
-
-  ImGui::TextDisabled("Name");
-  ImGui::SameLine(130);
-  ImGui::SetNextItemWidth(-1);
-  std::string name = tool.name;
-  ImGui::InputText("##name", &name);
-  if (ImGui::IsItemDeactivatedAfterEdit()) (void)state.rename_selected_tool(name);
 
   const bool inch = tool.is_imperial;
-  number_row(state, inch ? "Diameter (in)" : "Diameter (mm)", tool.diameter, inch, &tl::change::diameter);
-  if (tool.tool_type != tl::ToolType::drill) {
-    number_row(state, "Feed rate", tool.feed_rate, inch, &tl::change::feed_rate);
-    number_row(state, "Step over", tool.step_over, inch, &tl::change::step_over);
+  const int d = tl::length_decimals(inch);
+  const char* length = inch ? "in" : "mm";
+  const char* rate = inch ? "in/min" : "mm/min";
+  bool rename = false, number = false, diameter = false, feed = false, step = false, step_pct = false;
+  bool clear = false, clear_pct = false, down = false, plunge = false, spindle = false, angle = false, tip = false;
+  std::optional<std::string> manufacturer;
+  std::optional<tl::ToolType> kind;
+
+  if (ImGui::BeginTable("tool_db_details", 2, ImGuiTableFlags_None)) {
+    ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed, 130);
+    ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::TextDisabled("Name");
+    ImGui::TableNextColumn();
+    ImGui::SetNextItemWidth(170);
+    ImGui::InputText("##name", &state.edit_name);
+    rename = ImGui::IsItemDeactivated();
+    if (auto problem = state.rename_problem(state.edit_name)) {
+      ImGui::TableNextRow();
+      ImGui::TableNextColumn();
+      ImGui::TableNextColumn();
+      ImGui::TextColored(ImVec4(0.9f, 0.3f, 0.3f, 1.0f), "%s", problem->c_str());
+    }
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::TextDisabled("Manufacturer");
+    ImGui::TableNextColumn();
+    ImGui::SetNextItemWidth(170);
+    if (ImGui::BeginCombo("##tool_db_manufacturer", tool.manufacturer.c_str())) {
+      for (const std::string& m : tl::manufacturers(state.groups)) {
+        if (ImGui::Selectable(m.c_str(), m == tool.manufacturer) && m != tool.manufacturer) manufacturer = m;
+      }
+      ImGui::EndCombo();
+    }
+    number = text_row("Tool number", state.edit_tool_number, -1, nullptr);
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::TextDisabled("Type");
+    ImGui::TableNextColumn();
+    ImGui::SetNextItemWidth(170);
+    if (ImGui::BeginCombo("##tool_db_type_combo", kKindLabels[kind_index])) {
+      for (std::size_t i = 0; i < std::size(kKindLabels); ++i) {
+        if (ImGui::Selectable(kKindLabels[i], i == kind_index)) kind = static_cast<tl::ToolType>(i);
+      }
+      ImGui::EndCombo();
+    }
+    diameter = text_row("Diameter", state.edit_diameter, d, length);
+    if (vbit_kind(tool.tool_type)) {
+      angle = text_row("Included angle", state.edit_included_angle, 1, "\xC2\xB0");
+      tip = text_row(tool.tool_type == tl::ToolType::tapered_ball_nose ? "Ball diameter" : "Tip diameter",
+                     state.edit_tip_diameter, d, length);
+    }
+    if (tool.tool_type == tl::ToolType::drill) {
+      down = text_row("Peck depth", state.edit_step_down, d, length);
+    } else {
+      feed = text_row("Feed rate", state.edit_feed_rate, 1, rate);
+      step = text_row("Step over", state.edit_step_over, d, length);
+      step_pct = text_row("Step over (%)", state.edit_step_over_percent, 1, "%");
+      if (vbit_kind(tool.tool_type)) {
+        clear = text_row("Clearance step over", state.edit_clearance_step_over, d, length);
+        clear_pct = text_row("Clearance (%)", state.edit_clearance_percent, 1, "%");
+      }
+      down = text_row("Step down", state.edit_step_down, d, length);
+    }
+    plunge = text_row("Plunge rate", state.edit_plunge_rate, 1, rate);
+    spindle = text_row("Spindle speed", state.edit_spindle_speed, 0, "RPM");
+    ImGui::EndTable();
   }
-  number_row(state, tool.tool_type == tl::ToolType::drill ? "Peck depth" : "Step down", tool.step_down, inch,
-             &tl::change::step_down);
-  number_row(state, "Plunge rate", tool.plunge_rate, inch, &tl::change::plunge_rate);
-  number_row(state, "Spindle (rpm)", tool.spindle_speed, inch, &tl::change::spindle_speed, 0);
-  if (tool.tool_type == tl::ToolType::v_bit || tool.tool_type == tl::ToolType::tapered_ball_nose) {
-    number_row(state, "Angle (deg)", tool.included_angle_deg, inch, &tl::change::included_angle, 1);
-    number_row(state, "Tip", tool.tip_diameter, inch, &tl::change::tip_diameter);
+
+  // The edits, in a fixed order, each checked and saved on its own.
+  namespace ch = tl::change;
+  if (manufacturer) state.update_selected_tool(ch::manufacturer(*manufacturer));
+  if (rename && !state.rename_selected_tool(state.edit_name) && state.selected_tool) {
+    state.edit_name = state.selected_tool->name;
   }
-  if (!state.problems.empty()) {
-    std::string joined = "\xE2\x9A\xA0 Not saved:  ";
-    for (std::size_t i = 0; i < state.problems.size(); ++i) joined += (i ? " " : "") + state.problems[i];
-    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(230, 149, 0, 255));
-    ImGui::TextWrapped("%s", joined.c_str());
-    ImGui::PopStyleColor();
+  auto now = [&] { return state.selected_tool ? *state.selected_tool : tool; };
+  if (number) {
+    if (auto n = tl::read_tool_number_text(state.edit_tool_number); n && *n != 0) {
+      state.update_selected_tool(ch::tool_number(*n));
+    }
   }
-  ImGui::Spacing();
-  if (ImGui::Button("Duplicate")) {
-    duplicate_request = tl::ToolKey{state.selected_section->category, state.selected_section->section, tool.name};
+  if (diameter) {
+    if (auto v = read_number(state.edit_diameter)) {
+      state.update_selected_tool(ch::diameter(*v));
+      if (*v > 0) {
+        state.update_selected_tool(ch::shares(read_number(state.edit_step_over_percent), *v,
+                                              read_number(state.edit_clearance_percent)));
+      }
+      const tl::LibraryTool t = now();
+      state.edit_step_over = tl::fixed_text(t.step_over, d);
+      state.edit_clearance_step_over = tl::fixed_text(t.clearance_step_over, d);
+      state.edit_step_over_percent = tl::percent_text(t.step_over, t.diameter);
+      state.edit_clearance_percent = tl::percent_text(t.clearance_step_over, t.diameter);
+    }
   }
+  if (feed) {
+    if (auto v = read_number(state.edit_feed_rate)) state.update_selected_tool(ch::feed_rate(*v));
+  }
+  if (step) {
+    if (auto v = read_number(state.edit_step_over)) {
+      state.update_selected_tool(ch::step_over(*v));
+      state.edit_step_over_percent = tl::percent_text(now().step_over, now().diameter);
+    }
+  }
+  if (step_pct) {
+    if (auto p = read_number(state.edit_step_over_percent); p && now().diameter > 0) {
+      const double v = *p * now().diameter / 100.0;
+      state.update_selected_tool(ch::step_over(v));
+      state.edit_step_over = tl::fixed_text(v, d);
+    }
+  }
+  if (clear) {
+    if (auto v = read_number(state.edit_clearance_step_over)) {
+      state.update_selected_tool(ch::clearance_step_over(*v));
+      state.edit_clearance_percent = tl::percent_text(now().clearance_step_over, now().diameter);
+    }
+  }
+  if (clear_pct) {
+    if (auto q = read_number(state.edit_clearance_percent); q && now().diameter > 0) {
+      const double v = *q * now().diameter / 100.0;
+      state.update_selected_tool(ch::clearance_step_over(v));
+      state.edit_clearance_step_over = tl::fixed_text(v, d);
+    }
+  }
+  if (down) {
+    if (auto v = read_number(state.edit_step_down)) state.update_selected_tool(ch::step_down(*v));
+  }
+  if (plunge) {
+    if (auto v = read_number(state.edit_plunge_rate)) state.update_selected_tool(ch::plunge_rate(*v));
+  }
+  if (spindle) {
+    if (auto v = read_number(state.edit_spindle_speed)) state.update_selected_tool(ch::spindle_speed(*v));
+  }
+  if (angle) {
+    if (auto v = read_number(state.edit_included_angle)) {
+      state.update_selected_tool(ch::included_angle(tl::stored_angle(*v)));
+    }
+  }
+  if (tip) {
+    if (auto v = read_number(state.edit_tip_diameter)) state.update_selected_tool(ch::tip_diameter(*v));
+  }
+  if (kind) {
+    state.update_selected_tool(ch::kind(*kind));
+    if (vbit_kind(*kind)) {
+      const tl::LibraryTool t = now();
+      state.edit_included_angle = tl::fixed_text(t.included_angle_deg, 1);
+      state.edit_tip_diameter = tl::fixed_text(t.tip_diameter, d);
+      state.edit_clearance_step_over = tl::fixed_text(t.clearance_step_over, d);
+      state.edit_clearance_percent = tl::percent_text(t.clearance_step_over, t.diameter);
+    }
+  }
+
+  if (state.selected_tool) {
+    const std::string line = tl::problem_line(state.problems, state.selected_tool->field_problems());
+    if (!line.empty()) {
+      ImGui::Dummy(ImVec2(0, 8));
+      ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(230, 149, 0, 255));
+      ImGui::TextWrapped("%s", line.c_str());
+      ImGui::PopStyleColor();
+    }
+  }
+  ImGui::Dummy(ImVec2(0, 8));
+  if (ImGui::Button("Duplicate")) duplicate_request = key;
   app_screens::note_last_item("tool_db_duplicate");
-  if (auto builtin = tl::default_tool(state.selected_section->category, state.selected_section->section, tool.name)) {
-    ImGui::SameLine();
-    if (ImGui::Button("Restore defaults")) state.update_selected_tool(tl::change::restore(*builtin));
+  if (ImGui::IsItemHovered()) widgets::frame_context().show_tooltip("Make a new tool from these settings");
+  if (state.selected_tool && !state.selected_tool->user_added && state.selected_section) {
+    if (auto builtin = tl::default_tool(key.category, key.section, state.selected_tool->name)) {
+      ImGui::SameLine();
+      if (ImGui::Button("Restore default")) {
+        state.update_selected_tool(ch::restore(*builtin));
+        state.editing_key.reset();
+      }
+    }
   }
 }
 
@@ -195,27 +358,94 @@ void show_list(tl::ToolDatabaseDialog& state, const tl::Role& role, float height
 }
 
 void show_add_tool(tl::ToolDatabaseDialog& state) {
-  ImGui::SetNextWindowSize(ImVec2(380, 0), ImGuiCond_Always);
+  ImGui::SetNextWindowSize(ImVec2(420, 0), ImGuiCond_Always);
   if (!ImGui::Begin("Add Tool", nullptr, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize)) {
     ImGui::End();
     return;
   }
   ImGui::TextDisabled("Into %s", state.add_tool_section.c_str());
-  ImGui::InputText("Name", &state.new_tool_name);
-  auto field = [](const char* label, double& value) {
-    std::string text = number_text(value, false);
-    if (ImGui::InputText(label, &text)) {
-      if (auto v = read_number(text)) value = *v;
-    }
+  const int d = tl::length_decimals(state.new_tool_is_imperial);
+  const char* length = state.new_tool_is_imperial ? "in" : "mm";
+  const char* rate = state.new_tool_is_imperial ? "in/min" : "mm/min";
+  auto read_into = [](const std::string& text, double& value) {
+    if (auto v = tl::read_number_text(text)) value = *v;
   };
-  field("Diameter", state.new_tool_diameter);
-  if (state.new_tool_type != tl::ToolType::drill) {
-    field("Feed rate", state.new_tool_feed_rate);
-    field("Step over", state.new_tool_step_over);
+  const tl::ToolType kind_before = state.new_tool_type;
+  const bool unit_before = state.new_tool_is_imperial;
+  if (ImGui::BeginTable("tool_db_add", 2)) {
+    ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed, 130);
+    ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::TextDisabled("Name");
+    ImGui::TableNextColumn();
+    ImGui::SetNextItemWidth(170);
+    ImGui::InputText("##new_name", &state.new_tool_name);
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::TextDisabled("Type");
+    ImGui::TableNextColumn();
+    ImGui::SetNextItemWidth(170);
+    if (ImGui::BeginCombo("##new_type", kKindLabels[static_cast<std::size_t>(state.new_tool_type)])) {
+      for (std::size_t i = 0; i < std::size(kKindLabels); ++i) {
+        if (ImGui::Selectable(kKindLabels[i], i == static_cast<std::size_t>(state.new_tool_type))) {
+          state.new_tool_type = static_cast<tl::ToolType>(i);
+        }
+      }
+      ImGui::EndCombo();
+    }
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::TextDisabled("Units");
+    ImGui::TableNextColumn();
+    ImGui::Checkbox("Inches", &state.new_tool_is_imperial);
+    if (text_row("Tool number", state.new_tool_number_text, -1, nullptr)) {
+      std::erase_if(state.new_tool_number_text, [](char c) { return c < '0' || c > '9'; });
+    }
+    if (text_row("Diameter", state.new_tool_diameter_text, d, length)) {
+      read_into(state.new_tool_diameter_text, state.new_tool_diameter);
+      if (state.clearance_follows_diameter) {
+        state.new_tool_clearance_step_over = tl::fifth_of(state.new_tool_diameter);
+        state.new_tool_clearance_text = tl::fixed_text(state.new_tool_clearance_step_over, d);
+      }
+    }
+    const bool vbit = vbit_kind(state.new_tool_type);
+    if (vbit) {
+      if (text_row("Included angle", state.new_tool_angle_text, 1, "\xC2\xB0")) {
+        read_into(state.new_tool_angle_text, state.new_tool_included_angle);
+      }
+      if (text_row("Tip diameter", state.new_tool_tip_text, d, length)) {
+        read_into(state.new_tool_tip_text, state.new_tool_tip_diameter);
+      }
+    }
+    if (state.new_tool_type != tl::ToolType::drill) {
+      if (text_row("Feed rate", state.new_tool_feed_rate_text, 1, rate)) {
+        read_into(state.new_tool_feed_rate_text, state.new_tool_feed_rate);
+      }
+      if (text_row("Step over", state.new_tool_step_over_text, d, length)) {
+        read_into(state.new_tool_step_over_text, state.new_tool_step_over);
+      }
+      if (vbit && text_row("Clearance step over", state.new_tool_clearance_text, d, length)) {
+        // A clearance typed by hand no longer follows the diameter.
+        state.clearance_follows_diameter = false;
+        read_into(state.new_tool_clearance_text, state.new_tool_clearance_step_over);
+      }
+    }
+    if (text_row(state.new_tool_type == tl::ToolType::drill ? "Peck depth" : "Step down",
+                 state.new_tool_step_down_text, d, length)) {
+      read_into(state.new_tool_step_down_text, state.new_tool_step_down);
+    }
+    if (text_row("Plunge rate", state.new_tool_plunge_rate_text, 1, rate)) {
+      read_into(state.new_tool_plunge_rate_text, state.new_tool_plunge_rate);
+    }
+    if (text_row("Spindle speed", state.new_tool_spindle_speed_text, 0, "RPM")) {
+      read_into(state.new_tool_spindle_speed_text, state.new_tool_spindle_speed);
+    }
+    ImGui::EndTable();
   }
-  field("Step down", state.new_tool_step_down);
-  field("Plunge rate", state.new_tool_plunge_rate);
-  field("Spindle speed", state.new_tool_spindle_speed);
+  if (state.new_tool_type != kind_before || state.new_tool_is_imperial != unit_before) {
+    state.align_new_tool_section();
+  }
   const auto problem = tl::add_tool_problem(state);
   if (problem) {
     ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(230, 149, 0, 255));
