@@ -14,6 +14,8 @@
 #include "app/model/shell_slots.hpp"
 #include "app/platform/app_paths.hpp"
 #include "app/ui/app_screens.hpp"
+#include "app/ui/theme/theme.hpp"
+#include "app/ui/tool_library/tool_illustration.hpp"
 #include "app/ui/widgets/painter.hpp"
 
 namespace app::tool_library_ui {
@@ -262,6 +264,11 @@ void show_details(tl::ToolDatabaseDialog& state, std::optional<tl::ToolKey>& dup
       ImGui::PopStyleColor();
     }
   }
+  ImGui::Dummy(ImVec2(0, 12));
+  if (state.selected_tool) {
+    show_tool_type_illustration(state.selected_tool->tool_type, state.selected_tool->included_angle_deg,
+                                state.selected_tool->tip_diameter);
+  }
   ImGui::Dummy(ImVec2(0, 8));
   if (ImGui::Button("Duplicate")) duplicate_request = key;
   app_screens::note_last_item("tool_db_duplicate");
@@ -275,6 +282,26 @@ void show_details(tl::ToolDatabaseDialog& state, std::optional<tl::ToolKey>& dup
       }
     }
   }
+}
+
+// The badge with the cutter glyph, the title and the subtitle.
+void show_header() {
+  const theme::Color32 accent = theme::is_dark() ? theme::Color32{59, 130, 246, 255} : theme::Color32{0, 149, 255, 255};
+  const auto scaled = [](std::uint8_t v) { return static_cast<std::uint8_t>(v * 36 / 255); };
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(ImVec2(40, 40));
+  if (ImGui::IsItemVisible()) {
+    widgets::Painter& painter = widgets::frame_context().painter();
+    const widgets::Rect badge{{at.x, at.y}, {at.x + 40, at.y + 40}};
+    painter.rect_filled(badge, {scaled(accent.r), scaled(accent.g), scaled(accent.b), 36}, widgets::Rounding::same(8));
+    paint_cutter_glyph(painter, badge, accent);
+  }
+  ImGui::SameLine(0, 12);
+  ImGui::BeginGroup();
+  ImGui::TextUnformatted("Your cutters");
+  ImGui::TextDisabled("Default feeds and speeds for each tool. Edits save straight away and apply to every project.");
+  ImGui::EndGroup();
+  ImGui::Dummy(ImVec2(0, 4));
 }
 
 void show_list(tl::ToolDatabaseDialog& state, const tl::Role& role, float height,
@@ -507,8 +534,7 @@ ToolLibraryDialog::Result show_tool_database(tl::ToolDatabaseDialog& state, MyAp
   if (ImGui::Begin("Tool database", nullptr,
                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                        ImGuiWindowFlags_NoSavedSettings)) {
-    ImGui::TextUnformatted("Your cutters");
-    ImGui::TextDisabled("Default feeds and speeds for each tool. Edits save straight away and apply to every project.");
+    show_header();
     ImGui::Spacing();
     const float body = std::max(ImGui::GetContentRegionAvail().y, 320.0f) - 64.0f;
     ImGui::BeginGroup();
