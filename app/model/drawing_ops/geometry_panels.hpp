@@ -1,0 +1,43 @@
+#pragma once
+// What the Offset and Boolean panels share: their interface-memory keys, the
+// reading of a typed length and the numbering of the shapes they add.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "app/model/ui_memory.hpp"
+#include "core/shapes/shape.hpp"
+
+namespace app::drawing_ops {
+
+namespace keys {
+inline constexpr std::string_view offset_selected_indices = "offset_selected_indices";  // std::vector<std::size_t>
+inline constexpr std::string_view offset_preview_amount = "offset_preview_amount";      // double
+inline constexpr std::string_view offset_preview_direction = "offset_preview_direction";  // std::uint8_t
+inline constexpr std::string_view offset_preview_sharp = "offset_preview_sharp";          // bool
+inline constexpr std::string_view offset_error_message = "offset_error_message";          // std::string
+inline constexpr std::string_view boolean_selected_indices = "boolean_selected_indices";  // std::vector<std::size_t>
+inline constexpr std::string_view boolean_preview_op = "boolean_preview_op";              // std::uint8_t
+inline constexpr std::string_view boolean_error_message = "boolean_error_message";        // std::string
+inline constexpr std::string_view toolpaths_updated = "toolpaths_updated";                // bool
+}  // namespace keys
+
+// The text with blanks trimmed read as a 64-bit number (a leading plus
+// allowed), when it is finite and above 0.
+std::optional<double> positive_length(std::string_view text);
+
+// One plus the largest n among the shapes named `prefix` followed by n,
+// where n is the rest of the name with blanks trimmed read as an unsigned
+// 32-bit number (a leading plus allowed); 1 when there is none. `prefix`
+// ends in the blank that must follow the word.
+std::uint64_t next_name_number(std::span<const core::drawing::Shape> shapes, std::string_view prefix);
+
+// The list kept under `key` (empty when absent), ascending without
+// duplicates, written back.
+std::vector<std::size_t> sorted_list_in_memory(ui_memory::UiMemory& memory, std::string_view key);
+
+}  // namespace app::drawing_ops

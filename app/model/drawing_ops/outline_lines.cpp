@@ -1,0 +1,128 @@
+#include "app/model/drawing_ops/outline_lines.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "app/model/drawing_ops/geometry_panels.hpp"
+#include "app/model/project_screen/project_frame.hpp"
+#include "core/document/edits/outline_open_lines.hpp"
+#include "core/shape_geometry/line_outline.hpp"
+#include "core_types/number_text.hpp"
+
+namespace app::drawing_ops {
+
+using core_types::units::Unit;
+using ui_memory::Id;
+namespace frame_keys = project_screen::keys;
+
+namespace {
+
+constexpr double kDegreesToRadians = 0.017453292;
+
+using IndexList = std::vector<std::size_t>;
+
+void renumber_if_present(ui_memory::UiMemory& memory, std::string_view key,
+                         const core::geometry::line_outline::OutlinedLines& outlined) {
+  const std::optional<IndexList> list = memory.get<IndexList>(Id(key));
+  if (list) memory.set<IndexList>(Id(key), outlined.renumber_all(*list));
+}
+
+}  // namespace
+
+std::string_view default_outline_width_text(Unit unit) { return unit == Unit::Inch ? "0.125" : "3"; }
+
+std::string outline_width_text(const ui_memory::UiMemory& memory, Unit unit) {
+  return memory.get_or<std::string>(Id(keys::outline_lines_width), std::string(default_outline_width_text(unit)));
+}
+
+OutlineWidth outline_width(const ui_memory::UiMemory& memory, Unit unit) {
+  const std::optional<double> width = positive_length(outline_width_text(memory, unit));
+  if (!width || !(*width <= std::numeric_limits<float>::max())) return {};
+  return {true, *width};
+}
+
+std::optional<std::size_t> outline_and_select(ui_memory::UiMemory& memory, core::project_store::ProjectStore& store,
+                                              toolpath_sync::ToolpathStore& toolpaths,
+                                              std::span<const std::size_t> indices, double width) {
+  if (!std::isfinite(width) || !(width > 0.0) || !(width <= std::numeric_limits<float>::max())) return std::nullopt;
+  const std::optional<core::geometry::line_outline::OutlinedLines> outlined =
+      core::geometry::line_outline::outline_open_lines(store.project, indices, static_cast<float>(width));
+  if (!outlined) return std::nullopt;
+  toolpath_sync::sync_project_toolpaths(store, toolpaths);
+  ++store.change_count;
+  renumber_if_present(memory, frame_keys::selected_indices, *outlined);
+  renumber_if_present(memory, frame_keys::canvas_selected_indices, *outlined);
+  memory.set<bool>(Id(keys::toolpaths_updated), true);
+  memory.remove(Id(keys::vcarve_blocked_open_lines));
+  return outlined->outline_index;
+}
+
+bool apply_outline_panel(ui_memory::UiMemory& memory, core::project_store::ProjectStore& store,
+                         toolpath_sync::ToolpathStore& toolpaths, std::span<const std::size_t> lines, double width) {
+  const std::optional<std::size_t> outline = outline_and_select(memory, store, toolpaths, lines, width);
+  if (!outline) return false;
+  memory.set<IndexList>(Id(frame_keys::canvas_selected_indices), IndexList{*outline});
+  memory.remove(Id(keys::outline_lines_panel_open));
+  return true;
+}
+
+void close_outline_panel(ui_memory::UiMemory& memory) { memory.remove(Id(keys::outline_lines_panel_open)); }
+
+void note_blocked_lines(ui_memory::UiMemory& memory, std::span<const core::drawing::Shape> shapes,
+                        std::span<const std::size_t> indices) {
+  const IndexList lines = core::geometry::line_outline::open_line_indices(shapes, indices);
+  if (lines.empty()) return;
+  IndexList blocked = memory.get_or<IndexList>(Id(keys::vcarve_blocked_open_lines), {});
+  blocked.insert(blocked.end(), lines.begin(), lines.end());
+  std::sort(blocked.begin(), blocked.end());
+  blocked.erase(std::unique(blocked.begin(), blocked.end()), blocked.end());
+  memory.set<IndexList>(Id(keys::vcarve_blocked_open_lines), std::move(blocked));
+}
+
+std::vector<std::size_t> blocked_open_lines(const ui_memory::UiMemory& memory,
+                                            std::span<const core::drawing::Shape> shapes) {
+  const IndexList blocked = memory.get_or<IndexList>(Id(keys::vcarve_blocked_open_lines), {});
+  return core::geometry::line_outline::open_line_indices(shapes, blocked);
+}
+
+void apply_pending_outline(ui_memory::UiMemory& memory, core::project_store::ProjectStore& store,
+                           toolpath_sync::ToolpathStore& toolpaths) {
+  const std::optional<PendingOutline> pending = memory.take<PendingOutline>(Id(keys::pending_outline_lines));
+  if (!pending) return;
+  const std::optional<std::size_t> outline = outline_and_select(memory, store, toolpaths, pending->lines, pending->width);
+  if (!outline) return;
+  memory.set<IndexList>(Id(frame_keys::selected_indices), IndexList{*outline});
+  memory.set<IndexList>(Id(frame_keys::canvas_selected_indices), IndexList{*outline});
+  memory.remove(Id(keys::vcarve_unsupported_selection));
+  memory.remove(Id(keys::vcarve_blocked_open_lines));
+}
+
+std::optional<double> narrow_line_limit(const VcarveToolCheck& tool, OutlineWidth width) {
+  if (!width.valid || !tool.v_bit) return std::nullopt;
+  if (!(tool.angle_degrees > 0.001 && tool.angle_degrees < 180.0) || !(tool.depth > 0.0)) return std::nullopt;
+  const double limit = 2.0 * tool.depth * std::tan(tool.angle_degrees / 2.0 * kDegreesToRadians);
+  if (!std::isfinite(limit) || !(limit > width.width)) return std::nullopt;
+  return limit;
+}
+
+std::string blocked_lines_label(std::size_t count) {
+  return std::to_string(count) + " line" + (count == 1 ? "" : "s") +
+         " can't be carved as drawn. Outline them to give them a width:";
+}
+
+std::string outline_button_label(std::size_t count) {
+  return count == 1 ? std::string("Outline line") : "Outline " + std::to_string(count) + " lines";
+}
+
+std::string narrow_line_warning(double limit, std::string_view unit_label) {
+  std::string text = "⚠ Lines under ";
+  if (!core_types::number_text::append_fixed(text, limit, 2)) text += "?";
+  text += " ";
+  text += unit_label;
+  text += " wide don't reach the pocket floor. The plug's ridges come to a sharp edge and can snap.";
+  return text;
+}
+
+}  // namespace app::drawing_ops
