@@ -191,6 +191,7 @@ const std::vector<std::uint16_t>& font_glyph_ranges() {
       0x25C0, 0x25C0,  // ◀
       0x2713, 0x2713,  // ✓
       0x2717, 0x2717,  // ✗
+      0x26A0, 0x26A0,  // ⚠
       0};
   return ranges;
 }

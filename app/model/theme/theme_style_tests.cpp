@@ -91,7 +91,7 @@ TEST(ThemeStyle, GlyphRangesHoldTheSymbolsTheInterfaceWrites) {
     }
     return false;
   };
-  for (std::uint16_t c : {u'⌘', u'←', u'▶', u'◀', u'…', u'—', u'×', u'²', u'·', u'A', u'é'}) {
+  for (std::uint16_t c : {u'⌘', u'←', u'▶', u'◀', u'…', u'—', u'×', u'²', u'·', u'A', u'é', u'⚠'}) {
     EXPECT_TRUE(covered(c)) << std::hex << c;
   }
 }
