@@ -41,7 +41,7 @@ bool radio_option(Region& ui, std::string_view text, bool selected, std::string_
   if (ui.is_visible(r.rect)) {
     const theme::Visuals& visuals = ui.style().visuals;
     const Vec2 centre{r.rect.min.x + kRadioRadius, r.rect.center().y};
-    const Color32 ring = r.hovered ? visuals.hovered.fg_stroke.color : visuals.inactive.bg_stroke.color;
+    const Color32 ring = r.hovered ? visuals.text : theme::weak_text_color(ui.dark());
     ui.painter().circle_stroke(centre, kRadioRadius, ring, 1.0f);
     if (selected) ui.painter().circle_filled(centre, kRadioDot, theme::accent_color(ui.dark()));
     const float text_h = text_size(text, kRadioPoints).y;
