@@ -32,7 +32,7 @@
 
 #include "core/document/project/project_file.hpp"
 #include "core/document/project/sample_project.hpp"
-#include "core/gcode/format_toolpaths_for_saving.hpp"
+#include "core/gcode/saving/format_toolpaths_for_saving.hpp"
 #include "core/gcode/post_processor/manager.hpp"
 
 namespace {

@@ -23,9 +23,9 @@
 #include "bench/paired_rounds.hpp"
 #include "core/document/project/project_file.hpp"
 #include "core/document/project/sample_project.hpp"
-#include "core/gcode/format_toolpaths_for_saving.hpp"
+#include "core/gcode/saving/format_toolpaths_for_saving.hpp"
 #include "core/gcode/post_processor/manager.hpp"
-#include "core/gcode/tool_comments.hpp"
+#include "core/gcode/text/tool_comments.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@ set(QUARN_THREADED_TEST_FILES
   core/shape_geometry/shape_fill_tests.cpp
   core/shape_geometry/fonts/font_discovery_tests.cpp
   core/shape_geometry/fonts/face_loading_tests.cpp
-  core/gcode/selected_shapes_tests.cpp
+  core/gcode/saving/selected_shapes_tests.cpp
   core/gcode/pocket/depth_passes_tests.cpp
   core/gcode/pocket/pocket_cache_tests.cpp
   core/gcode/pocket/pocket_wall_clearance_tests.cpp

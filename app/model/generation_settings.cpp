@@ -7,7 +7,7 @@
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_pairs.hpp"
 #include "core/gcode/saving/tool_changes.hpp"
-#include "core/gcode/vbit.hpp"
+#include "core/gcode/motion/vbit.hpp"
 #include "core/gcode/vcarve/vcarve_program.hpp"
 
 namespace app::generation_settings {

@@ -9,7 +9,7 @@
 
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "core/document/project/project.hpp"
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/geometry/stable_hash.hpp"
 
 namespace app::generation_settings {

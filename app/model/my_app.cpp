@@ -9,7 +9,7 @@
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
-#include "core/gcode/time_estimate.hpp"
+#include "core/gcode/text/time_estimate.hpp"
 #include "core/shape_geometry/fonts/font_manager.hpp"
 #include "core_types/utf8.hpp"
 

@@ -10,7 +10,7 @@
 #include "app/model/shell_slots.hpp"
 #include "core/document/settings/settings_file.hpp"
 #include "core/document/settings/settings_test_dir.hpp"
-#include "core/gcode/time_estimate.hpp"
+#include "core/gcode/text/time_estimate.hpp"
 
 namespace app {
 namespace my_app_tests {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/gcode/time_estimate.hpp"
+#include "core/gcode/text/time_estimate.hpp"
 
 namespace app::simulator_toolbar {
 namespace {

@@ -14,7 +14,7 @@
 #include "core/document/project/project.hpp"
 #include "core/document/settings/app_settings.hpp"
 #include "core/document/settings/recent_projects.hpp"
-#include "core/gcode/time_estimate.hpp"
+#include "core/gcode/text/time_estimate.hpp"
 #include "core/shapes/stored_qr_code.hpp"
 #include "core_types/result.hpp"
 

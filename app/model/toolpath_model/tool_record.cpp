@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/document/toolpath/tool_info.hpp"
-#include "core/gcode/vbit.hpp"
+#include "core/gcode/motion/vbit.hpp"
 
 namespace app::toolpath_model {
 

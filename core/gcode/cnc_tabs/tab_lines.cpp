@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "core/gcode/program_reader.hpp"
+#include "core/gcode/text/program_reader.hpp"
 
 namespace core::gcode::cnc_tabs {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "core/gcode/gcode.hpp"
-#include "core/gcode/gcode_text.hpp"
-#include "core/gcode/program_reader.hpp"
+#include "core/gcode/text/gcode.hpp"
+#include "core/gcode/text/gcode_text.hpp"
+#include "core/gcode/text/program_reader.hpp"
 
 namespace core::gcode::cnc_tabs {
 

@@ -12,7 +12,7 @@
 
 #include "core/gcode/cnc_tabs/tab_pass_writer.hpp"
 #include "core/gcode/cnc_tabs/tab_rewrite.hpp"
-#include "core/gcode/multi_depth_functions.hpp"
+#include "core/gcode/motion/multi_depth_functions.hpp"
 
 namespace core::gcode::cnc_tabs {
 namespace tab_property_tests {

@@ -6,9 +6,9 @@
 
 #include "core/gcode/cnc_tabs/tab_lines.hpp"
 #include "core/gcode/cnc_tabs/tab_pass_writer.hpp"
-#include "core/gcode/gcode_text.hpp"
-#include "core/gcode/program_reader.hpp"
-#include "core/gcode/work_limits.hpp"
+#include "core/gcode/text/gcode_text.hpp"
+#include "core/gcode/text/program_reader.hpp"
+#include "core/gcode/text/work_limits.hpp"
 #include "core/shapes/kinds/tool_compensation.hpp"
 
 namespace core::gcode::cnc_tabs {

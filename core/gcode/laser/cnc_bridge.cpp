@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "core/gcode/cnc_output.hpp"
-#include "core/gcode/gcode.hpp"
-#include "core/gcode/program_reader.hpp"
+#include "core/gcode/output/cnc_output.hpp"
+#include "core/gcode/text/gcode.hpp"
+#include "core/gcode/text/program_reader.hpp"
 #include "core_types/blank_text.hpp"
 
 namespace core::laser::cnc_bridge {

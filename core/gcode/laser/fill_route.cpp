@@ -10,9 +10,9 @@
 #include <cmath>
 #include <string>
 
-#include "core/gcode/gcode_text.hpp"
+#include "core/gcode/text/gcode_text.hpp"
 #include "core/gcode/laser/cnc_bridge.hpp"
-#include "core/gcode/program_reader.hpp"
+#include "core/gcode/text/program_reader.hpp"
 #include "core/shape_geometry/shape_fill.hpp"
 
 namespace core::laser::fill_route {

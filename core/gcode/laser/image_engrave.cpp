@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cmath>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/laser/overscan.hpp"
-#include "core/gcode/work_limits.hpp"
+#include "core/gcode/text/work_limits.hpp"
 
 namespace core::laser::image_engrave {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/gcode/time_estimate.hpp"
+#include "core/gcode/text/time_estimate.hpp"
 
 namespace core::laser::overscan {
 namespace {

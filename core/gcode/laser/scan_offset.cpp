@@ -6,8 +6,8 @@
 #include <mutex>
 #include <numbers>
 
-#include "core/gcode/gcode.hpp"
-#include "core/gcode/program_reader.hpp"
+#include "core/gcode/text/gcode.hpp"
+#include "core/gcode/text/program_reader.hpp"
 
 namespace core::laser::scan_offset {
 

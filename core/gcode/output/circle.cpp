@@ -4,8 +4,8 @@
 #include <cmath>
 #include <variant>
 
-#include "core/gcode/comment_text.hpp"
-#include "core/gcode/multi_depth_functions.hpp"
+#include "core/gcode/text/comment_text.hpp"
+#include "core/gcode/motion/multi_depth_functions.hpp"
 #include "core/gcode/output/common.hpp"
 #include "core/gcode/output/pocket_entry.hpp"
 #include "core/gcode/output/writers.hpp"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/gcode/cnc_output.hpp"
+#include "core/gcode/output/cnc_output.hpp"
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::output {

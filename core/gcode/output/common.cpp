@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/gcode/modal_feed.hpp"
-#include "core/gcode/multi_depth_functions.hpp"
+#include "core/gcode/text/modal_feed.hpp"
+#include "core/gcode/motion/multi_depth_functions.hpp"
 #include "core/gcode/profile/polyline_profile.hpp"
-#include "core/gcode/program_reader.hpp"
+#include "core/gcode/text/program_reader.hpp"
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/precision.hpp"
 #include "core/shapes/shape_queries.hpp"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/gcode/fillet_arc.hpp"
-#include "core/gcode/multi_depth_functions.hpp"
+#include "core/gcode/motion/fillet_arc.hpp"
+#include "core/gcode/motion/multi_depth_functions.hpp"
 #include "core/gcode/output/common.hpp"
 #include "core/gcode/profile/polyline_profile.hpp"
 #include "core/gcode/profile/shared/fillet_math.hpp"

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/geometry/polygon.hpp"
 #include "core/shapes/shape.hpp"
 

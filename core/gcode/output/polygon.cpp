@@ -4,14 +4,14 @@
 #include <cmath>
 #include <variant>
 
-#include "core/gcode/multi_depth_functions.hpp"
+#include "core/gcode/motion/multi_depth_functions.hpp"
 #include "core/gcode/output/common.hpp"
 #include "core/gcode/output/pocket_entry.hpp"
 #include "core/gcode/output/writers.hpp"
 #include "core/gcode/profile/polygon_profile.hpp"
 #include "core/gcode/profile/start_anchor.hpp"
-#include "core/gcode/rotation_transform.hpp"
-#include "core/gcode/work_limits.hpp"
+#include "core/gcode/motion/rotation_transform.hpp"
+#include "core/gcode/text/work_limits.hpp"
 
 namespace core::gcode::output {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <variant>
 
-#include "core/gcode/multi_depth_functions.hpp"
+#include "core/gcode/motion/multi_depth_functions.hpp"
 #include "core/gcode/output/common.hpp"
 #include "core/gcode/output/pocket_entry.hpp"
 #include "core/gcode/output/writers.hpp"

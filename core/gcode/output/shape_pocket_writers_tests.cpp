@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/gcode/cnc_output.hpp"
+#include "core/gcode/output/cnc_output.hpp"
 #include "core/gcode/output/writers.hpp"
 #include "core/gcode/pocket/exact_wall_pockets.hpp"
 

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <variant>
 
-#include "core/gcode/multi_depth_functions.hpp"
+#include "core/gcode/motion/multi_depth_functions.hpp"
 #include "core/gcode/output/common.hpp"
 #include "core/gcode/output/pocket_entry.hpp"
 #include "core/gcode/output/writers.hpp"
 #include "core/gcode/profile/rectangle/rect_cut.hpp"
 #include "core/gcode/profile/start_anchor.hpp"
-#include "core/gcode/rotation_transform.hpp"
+#include "core/gcode/motion/rotation_transform.hpp"
 
 namespace core::gcode::output {
 

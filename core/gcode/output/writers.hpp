@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/gcode/cnc_output.hpp"
+#include "core/gcode/output/cnc_output.hpp"
 #include "core/geometry/polygon.hpp"
 
 namespace core::gcode::output {

@@ -5,14 +5,14 @@
 #include <numbers>
 #include <variant>
 
-#include "core/gcode/multi_depth_functions.hpp"
+#include "core/gcode/motion/multi_depth_functions.hpp"
 #include "core/gcode/pocket/finishing.hpp"
 #include "core/gcode/pocket/pair_clearing.hpp"
 #include "core/gcode/pocket/pocket_stock.hpp"
 #include "core/gcode/pocket/region_ops.hpp"
 #include "core/gcode/pocket/robust_offset.hpp"
 #include "core/gcode/pocket/zigzag_generate.hpp"
-#include "core/gcode/work_limits.hpp"
+#include "core/gcode/text/work_limits.hpp"
 
 namespace core::gcode::pocket {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 
 namespace core::gcode::pocket {
 

@@ -5,7 +5,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "core/gcode/indexed_workers.hpp"
+#include "core/gcode/text/indexed_workers.hpp"
 #include "core/gcode/pocket/pocket_cache.hpp"
 #include "core/gcode/pocket/stay_down.hpp"
 #include "core/gcode/pocket/vbit_valleys.hpp"

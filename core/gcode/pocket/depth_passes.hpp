@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/pocket/offset_contour_plan.hpp"
 #include "core/gcode/pocket/region_ops.hpp"
 

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/gcode/cnc_output.hpp"
+#include "core/gcode/output/cnc_output.hpp"
 #include "core/gcode/pocket/offset_contour_plan.hpp"
 #include "core/gcode/pocket/pocket_cache.hpp"
 #include "core/gcode/pocket/stay_down.hpp"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/gcode/fixed_decimals.hpp"
+#include "core/gcode/text/fixed_decimals.hpp"
 #include "core/gcode/pocket/exact_wall_pockets.hpp"
 #include "core/gcode/pocket/pocket_test_config.hpp"
 #include "core/gcode/profile/test_support/path_trace.hpp"

@@ -6,13 +6,13 @@
 #include <numbers>
 #include <utility>
 
-#include "core/gcode/multi_depth_functions.hpp"
+#include "core/gcode/motion/multi_depth_functions.hpp"
 #include "core/gcode/pocket/motion_parse.hpp"
 #include "core/gcode/pocket/offset_components.hpp"
 #include "core/gcode/pocket/offset_geometry.hpp"
 #include "core/gcode/pocket/robust_offset.hpp"
 #include "core/gcode/pocket/zigzag_generate.hpp"
-#include "core/gcode/program_reader.hpp"
+#include "core/gcode/text/program_reader.hpp"
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/boost_registration.hpp"
 #include "core/geometry/convert.hpp"

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/pocket/region_ops.hpp"
 #include "core/gcode/pocket/zigzag_linking.hpp"
-#include "core/gcode/ring_moves.hpp"
+#include "core/gcode/motion/ring_moves.hpp"
 
 namespace core::gcode::pocket {
 

@@ -7,14 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "core/gcode/body_warnings.hpp"
-#include "core/gcode/lead_adjustments.hpp"
-#include "core/gcode/multi_depth_functions.hpp"
+#include "core/gcode/text/body_warnings.hpp"
+#include "core/gcode/motion/lead_adjustments.hpp"
+#include "core/gcode/motion/multi_depth_functions.hpp"
 #include "core/gcode/pocket/centre_limits.hpp"
 #include "core/gcode/pocket/rest_groups.hpp"
 #include "core/gcode/pocket/robust_offset.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
-#include "core/gcode/ring_moves.hpp"
+#include "core/gcode/motion/ring_moves.hpp"
 #include "core/geometry/convert.hpp"
 #include "core/geometry/precision.hpp"
 #include "core_types/number_text.hpp"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/pocket/motion_parse.hpp"
 #include "core/geometry/polygon.hpp"
 

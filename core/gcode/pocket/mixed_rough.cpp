@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/pocket/motion_parse.hpp"
 
 namespace core::gcode::pocket {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/gcode/program_reader.hpp"
+#include "core/gcode/text/program_reader.hpp"
 #include "core/geometry/robust_predicates.hpp"
 #include "core_types/blank_text.hpp"
 

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/geometry/polygon.hpp"
 
 namespace core::gcode::pocket {

@@ -4,7 +4,7 @@
 // by containment, drop debris with the roughing filter, and order them left
 // to right, then bottom to top.
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/pocket/region_ops.hpp"
 #include "core/geometry/clipper_binding.hpp"
 

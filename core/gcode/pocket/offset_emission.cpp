@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/gcode/multi_depth_functions.hpp"
+#include "core/gcode/motion/multi_depth_functions.hpp"
 #include "core/gcode/pocket/motion_parse.hpp"
 #include "core/gcode/pocket/offset_geometry.hpp"
-#include "core/gcode/ring_moves.hpp"
+#include "core/gcode/motion/ring_moves.hpp"
 #include "core_types/number_text.hpp"
 
 namespace core::gcode::pocket {

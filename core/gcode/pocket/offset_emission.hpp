@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/pocket/offset_chains.hpp"
 #include "core/gcode/pocket/offset_levels.hpp"
 

@@ -7,7 +7,7 @@
 #include "core/gcode/pocket/offset_geometry.hpp"
 #include "core/gcode/pocket/offset_inner_clearing.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
-#include "core/gcode/ring_moves.hpp"
+#include "core/gcode/motion/ring_moves.hpp"
 
 namespace core::gcode::pocket {
 

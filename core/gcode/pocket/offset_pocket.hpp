@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/pocket/offset_rest_regions.hpp"
 
 namespace core::gcode::pocket {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "core/gcode/body_warnings.hpp"
-#include "core/gcode/lead_adjustments.hpp"
+#include "core/gcode/text/body_warnings.hpp"
+#include "core/gcode/motion/lead_adjustments.hpp"
 #include "core/gcode/pocket/offset_geometry.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/geometry/boolean.hpp"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/gcode/body_warnings.hpp"
-#include "core/gcode/lead_adjustments.hpp"
+#include "core/gcode/text/body_warnings.hpp"
+#include "core/gcode/motion/lead_adjustments.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 
 namespace core::gcode::pocket {

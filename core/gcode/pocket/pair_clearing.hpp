@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/pocket/region_ops.hpp"
 
 namespace core::gcode::pocket::pair_clearing {

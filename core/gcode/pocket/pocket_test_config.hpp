@@ -2,7 +2,7 @@
 // Shared by the pocket tests: a closed rectangle and the plain millimetre
 // pocket settings most of them start from.
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/geometry/polygon.hpp"
 
 namespace core::gcode::pocket::test_config {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/geometry/polygon.hpp"
 #include "core/shapes/shape.hpp"
 

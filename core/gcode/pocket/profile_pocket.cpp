@@ -4,7 +4,7 @@
 #include <cmath>
 #include <variant>
 
-#include "core/gcode/multi_depth_functions.hpp"
+#include "core/gcode/motion/multi_depth_functions.hpp"
 #include "core/gcode/pocket/finishing.hpp"
 #include "core/gcode/pocket/interior_clearing.hpp"
 #include "core/gcode/pocket/motion_parse.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/geometry/polygon.hpp"
 
 namespace core::gcode::pocket {

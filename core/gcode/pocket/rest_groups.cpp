@@ -4,7 +4,7 @@
 #include <exception>
 #include <thread>
 
-#include "core/gcode/indexed_workers.hpp"
+#include "core/gcode/text/indexed_workers.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/precision.hpp"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/gcode/program_reader.hpp"
+#include "core/gcode/text/program_reader.hpp"
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/polygon.hpp"
 

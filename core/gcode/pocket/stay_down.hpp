@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/pocket/region_ops.hpp"
 
 namespace core::gcode::pocket {

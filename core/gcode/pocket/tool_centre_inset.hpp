@@ -16,7 +16,7 @@
 #include <optional>
 #include <utility>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/pocket/region_ops.hpp"
 
 namespace core::gcode::pocket {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/pocket/region_ops.hpp"
 
 namespace core::gcode::pocket {

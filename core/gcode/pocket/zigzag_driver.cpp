@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/gcode/body_warnings.hpp"
-#include "core/gcode/lead_adjustments.hpp"
-#include "core/gcode/multi_depth_functions.hpp"
+#include "core/gcode/text/body_warnings.hpp"
+#include "core/gcode/motion/lead_adjustments.hpp"
+#include "core/gcode/motion/multi_depth_functions.hpp"
 #include "core/gcode/pocket/centre_limits.hpp"
 #include "core/gcode/pocket/finishing.hpp"
 #include "core/gcode/pocket/motion_parse.hpp"
@@ -16,7 +16,7 @@
 #include "core/gcode/pocket/robust_offset.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/gcode/pocket/zigzag_generate.hpp"
-#include "core/gcode/ring_moves.hpp"
+#include "core/gcode/motion/ring_moves.hpp"
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/convert.hpp"
 

@@ -10,13 +10,13 @@
 #include <string_view>
 #include <utility>
 
-#include "core/gcode/gcode_text.hpp"
-#include "core/gcode/multi_depth_functions.hpp"
+#include "core/gcode/text/gcode_text.hpp"
+#include "core/gcode/motion/multi_depth_functions.hpp"
 #include "core/gcode/pocket/motion_parse.hpp"
 #include "core/gcode/pocket/offset_components.hpp"
 #include "core/gcode/pocket/region_ops.hpp"
-#include "core/gcode/program_reader.hpp"
-#include "core/gcode/ramp_entry.hpp"
+#include "core/gcode/text/program_reader.hpp"
+#include "core/gcode/motion/ramp_entry.hpp"
 #include "core/geometry/convert.hpp"
 #include "core_types/number_text.hpp"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/pocket/zigzag_linking.hpp"
 #include "core/gcode/pocket/zigzag_scan.hpp"
 

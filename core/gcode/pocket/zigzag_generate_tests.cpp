@@ -7,11 +7,11 @@
 #include <map>
 #include <sstream>
 
-#include "core/gcode/gcode_text.hpp"
-#include "core/gcode/multi_depth_functions.hpp"
+#include "core/gcode/text/gcode_text.hpp"
+#include "core/gcode/motion/multi_depth_functions.hpp"
 #include "core/gcode/pocket/motion_parse.hpp"
 #include "core/gcode/pocket/region_ops.hpp"
-#include "core/gcode/ramp_entry.hpp"
+#include "core/gcode/motion/ramp_entry.hpp"
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::pocket::zigzag {

@@ -5,9 +5,9 @@
 #include <ctime>
 #include <limits>
 
-#include "core/gcode/comment_text.hpp"
-#include "core/gcode/gcode.hpp"
-#include "core/gcode/program_reader_scan.hpp"
+#include "core/gcode/text/comment_text.hpp"
+#include "core/gcode/text/gcode.hpp"
+#include "core/gcode/text/program_reader_scan.hpp"
 
 namespace core::gcode::post_processor::formatter {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/post_processor/formatter.hpp"
-#include "core/gcode/program_reader_scan.hpp"
+#include "core/gcode/text/program_reader_scan.hpp"
 
 namespace core::gcode::post_processor::motion_transform {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/profile/circle_profile.hpp"
 
 namespace core::gcode::profile::arc_profile {

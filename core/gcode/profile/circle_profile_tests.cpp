@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/profile/arc_profile.hpp"
 #include "core/gcode/profile/test_support/path_trace.hpp"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <optional>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/profile/shared/vector_math.hpp"
 
 namespace core::gcode::profile::ellipse_profile {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/profile/test_support/path_trace.hpp"
 
 namespace core::gcode::profile::ellipse_profile {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <variant>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/profile/circle_profile.hpp"
 #include "core/gcode/profile/shared/arc_lines.hpp"
 #include "core/gcode/profile/shared/intersections.hpp"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <variant>
 
-#include "core/gcode/fillet_arc.hpp"
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/motion/fillet_arc.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/profile/polyline_profile.hpp"
 #include "core/gcode/profile/shared/fillet_math.hpp"
 #include "core/gcode/profile/shared/offset_helpers.hpp"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/profile/test_support/path_trace.hpp"
 
 namespace core::gcode::profile::polygon_profile {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/profile/polyline_corners.hpp"
 #include "core/gcode/profile/start_anchor.hpp"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/profile/polyline_corners.hpp"
 #include "core/gcode/profile/test_support/path_trace.hpp"
 

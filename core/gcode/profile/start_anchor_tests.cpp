@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 
 namespace core::gcode::profile::start_anchor {
 namespace start_anchor_tests {

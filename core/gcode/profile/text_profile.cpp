@@ -6,11 +6,11 @@
 #include <optional>
 #include <variant>
 
-#include "core/gcode/comment_text.hpp"
-#include "core/gcode/multi_depth_functions.hpp"
+#include "core/gcode/text/comment_text.hpp"
+#include "core/gcode/motion/multi_depth_functions.hpp"
 #include "core/gcode/pocket/depth_passes.hpp"
 #include "core/gcode/profile/text_support.hpp"
-#include "core/gcode/ring_moves.hpp"
+#include "core/gcode/motion/ring_moves.hpp"
 #include "core/geometry/convert.hpp"
 #include "core/geometry/precision.hpp"
 #include "core/shape_geometry/fonts/text_layout.hpp"

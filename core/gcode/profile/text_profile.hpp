@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/shape_geometry/text_letters.hpp"
 #include "core/shapes/shape.hpp"
 

@@ -6,18 +6,18 @@
 #include <utility>
 #include <vector>
 
-#include "core/gcode/body_warnings.hpp"
+#include "core/gcode/text/body_warnings.hpp"
 #include "core/gcode/cnc_tabs/tab_rewrite.hpp"
-#include "core/gcode/drill_output.hpp"
-#include "core/gcode/fluting.hpp"
-#include "core/gcode/plunge_height.hpp"
+#include "core/gcode/output/drill_output.hpp"
+#include "core/gcode/output/fluting.hpp"
+#include "core/gcode/passes/plunge_height.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
-#include "core/gcode/program_reader.hpp"
+#include "core/gcode/text/program_reader.hpp"
 #include "core/gcode/saving/pending_generators.hpp"
 #include "core/gcode/saving/program_text.hpp"
-#include "core/gcode/selected_shapes.hpp"
-#include "core/gcode/tool_comments.hpp"
-#include "core/gcode/vbit.hpp"
+#include "core/gcode/output/selected_shapes.hpp"
+#include "core/gcode/text/tool_comments.hpp"
+#include "core/gcode/motion/vbit.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "core/document/toolpath/toolpath.hpp"
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/post_processor/types.hpp"
 #include "core/gcode/saving/tool_changes.hpp"
 #include "core/shapes/shape.hpp"

@@ -6,14 +6,14 @@
 #include <type_traits>
 #include <variant>
 
-#include "core/gcode/body_warnings.hpp"
+#include "core/gcode/text/body_warnings.hpp"
 #include "core/gcode/post_processor/validator.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
-#include "core/gcode/program_reader_scan.hpp"
+#include "core/gcode/text/program_reader_scan.hpp"
 #include "core/gcode/saving/pending_generators.hpp"
 #include "core/gcode/saving/tool_changes.hpp"
-#include "core/gcode/time_estimate.hpp"
-#include "core/gcode/work_limits.hpp"
+#include "core/gcode/text/time_estimate.hpp"
+#include "core/gcode/text/work_limits.hpp"
 #include "core_types/number_text.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {

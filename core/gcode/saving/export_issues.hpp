@@ -67,7 +67,7 @@ std::optional<std::string> vcarve_deeper_than_vbit(const project_store::Toolpath
 std::string no_shapes_to_cut_message(std::string_view toolpath_name);
 
 // "Toolpath "{}" was not made: {reason}.", for work refused as too large to
-// finish (core/gcode/work_limits.hpp).
+// finish (core/gcode/text/work_limits.hpp).
 std::string refused_work_message(std::string_view toolpath_name, std::string_view reason);
 
 // The issue of a body that holds a refusal line; none for a body without.

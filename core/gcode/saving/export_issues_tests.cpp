@@ -9,7 +9,7 @@
 
 #include "core/gcode/post_processor/builtin.hpp"
 #include "core/gcode/post_processor/reader.hpp"
-#include "core/gcode/time_estimate.hpp"
+#include "core/gcode/text/time_estimate.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 namespace export_issues_tests {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/gcode/gcode_text.hpp"
+#include "core/gcode/text/gcode_text.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving::laser_compaction {
 

@@ -5,19 +5,19 @@
 #include <optional>
 #include <variant>
 
-#include "core/gcode/gcode.hpp"
-#include "core/gcode/gcode_text.hpp"
-#include "core/gcode/generate_gcode_header_footer.hpp"
+#include "core/gcode/text/gcode.hpp"
+#include "core/gcode/text/gcode_text.hpp"
+#include "core/gcode/saving/generate_gcode_header_footer.hpp"
 #include "core/gcode/laser/image_engrave.hpp"
 #include "core/gcode/laser/qr_fill.hpp"
 #include "core/gcode/laser/scan_offset.hpp"
 #include "core/gcode/post_processor/formatter.hpp"
 #include "core/gcode/post_processor/motion_transform.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
-#include "core/gcode/program_reader.hpp"
+#include "core/gcode/text/program_reader.hpp"
 #include "core/gcode/saving/laser_compaction.hpp"
 #include "core/gcode/saving/program_text.hpp"
-#include "core/gcode/work_limits.hpp"
+#include "core/gcode/text/work_limits.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 

@@ -46,7 +46,7 @@ struct LaserProgram {
   // in it but comments and blank lines.
   std::vector<std::size_t> nothing_to_engrave;
   // Positions of the toolpaths whose body holds a refusal line (work too
-  // large to finish, core/gcode/work_limits.hpp), with its reason.
+  // large to finish, core/gcode/text/work_limits.hpp), with its reason.
   std::vector<std::pair<std::size_t, std::string>> refused;
 };
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/gcode/composite_pocket.hpp"
+#include "core/gcode/pocket/composite_pocket.hpp"
 #include "core/gcode/vcarve/vcarve_program.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving::pending {

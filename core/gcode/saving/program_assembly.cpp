@@ -1,6 +1,6 @@
 #include "core/gcode/saving/program_assembly.hpp"
 
-#include "core/gcode/program_reader_scan.hpp"
+#include "core/gcode/text/program_reader_scan.hpp"
 #include "core_types/blank_text.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/gcode/modal_feed.hpp"
+#include "core/gcode/text/modal_feed.hpp"
 #include "core/gcode/post_processor/formatter.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {

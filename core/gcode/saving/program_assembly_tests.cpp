@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/gcode/generate_gcode_header_footer.hpp"
+#include "core/gcode/saving/generate_gcode_header_footer.hpp"
 #include "core/gcode/saving/testing/builtin_posts.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {

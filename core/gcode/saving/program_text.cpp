@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "core/gcode/body_warnings.hpp"
+#include "core/gcode/text/body_warnings.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
-#include "core/gcode/program_reader.hpp"
-#include "core/gcode/work_limits.hpp"
+#include "core/gcode/text/program_reader.hpp"
+#include "core/gcode/text/work_limits.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 

@@ -12,8 +12,8 @@ namespace core::gcode::format_toolpaths_for_saving {
 
 // The text without lines that are one parenthesised comment (trimmed, they
 // begin with "(" and end with ")"), except refusal lines ("(Skipped: ...)",
-// core/gcode/work_limits.hpp) and warning lines ("(Warning: ...)",
-// core/gcode/body_warnings.hpp), which the export's checks turn into issues
+// core/gcode/text/work_limits.hpp) and warning lines ("(Warning: ...)",
+// core/gcode/text/body_warnings.hpp), which the export's checks turn into issues
 // and warnings.
 // Carriage returns at line ends are removed; other lines, blank ones
 // included, are kept as they are and joined with line feeds, with no line

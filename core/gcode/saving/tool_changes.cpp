@@ -6,8 +6,8 @@
 #include <cmath>
 #include <set>
 
-#include "core/gcode/comment_text.hpp"
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/comment_text.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/post_processor/formatter.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "core/gcode/gcode_text.hpp"
-#include "core/gcode/program_reader.hpp"
+#include "core/gcode/text/gcode_text.hpp"
+#include "core/gcode/text/program_reader.hpp"
 #include "core_types/work_limits.hpp"
 
 namespace core::tabs::placement {

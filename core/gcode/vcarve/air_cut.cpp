@@ -13,13 +13,13 @@
 #include <optional>
 #include <utility>
 
-#include "core/gcode/gcode.hpp"
-#include "core/gcode/gcode_text.hpp"
-#include "core/gcode/indexed_workers.hpp"
-#include "core/gcode/program_reader.hpp"
-#include "core/gcode/tool_comments.hpp"
+#include "core/gcode/text/gcode.hpp"
+#include "core/gcode/text/gcode_text.hpp"
+#include "core/gcode/text/indexed_workers.hpp"
+#include "core/gcode/text/program_reader.hpp"
+#include "core/gcode/text/tool_comments.hpp"
 #include "core/gcode/vcarve/vcarve_merge.hpp"
-#include "core/gcode/work_limits.hpp"
+#include "core/gcode/text/work_limits.hpp"
 #include "core/geometry/precision.hpp"
 
 #if defined(__linux__)

@@ -3,7 +3,7 @@
 // lowered by the cutter along every move of a body; feed moves that would cut
 // only air are replaced by a retract, a rapid and a plunge when that saves
 // time, and runs of rapids are collapsed. The cutter comes from the body's
-// tool comment lines (core/gcode/tool_comments.hpp), "(SIM_VBIT_ANGLE=…)" and
+// tool comment lines (core/gcode/text/tool_comments.hpp), "(SIM_VBIT_ANGLE=…)" and
 // "(SIM_TOOL_DIAMETER=…)". Lengths are in project units; `mm` is one
 // millimetre in those units. Z is negative below the work surface.
 

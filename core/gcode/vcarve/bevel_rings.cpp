@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "core/document/toolpath/tool_info.hpp"
-#include "core/gcode/indexed_workers.hpp"
+#include "core/gcode/text/indexed_workers.hpp"
 #include "core/gcode/vcarve/edge_index.hpp"
 #include "core/gcode/vcarve/output.hpp"
 #include "core/geometry/boolean.hpp"

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "core/document/toolpath/tool_info.hpp"
-#include "core/gcode/comment_text.hpp"
+#include "core/gcode/text/comment_text.hpp"
 #include "core/gcode/pocket/depth_passes.hpp"
 #include "core/gcode/vcarve/mill_rest.hpp"
 #include "core/geometry/boolean.hpp"

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/geometry/polygon.hpp"
 
 namespace core::project_store {

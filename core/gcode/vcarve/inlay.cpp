@@ -9,10 +9,10 @@
 #include <optional>
 #include <variant>
 
-#include "core/gcode/gcode_text.hpp"
-#include "core/gcode/generation_fault.hpp"
-#include "core/gcode/program_reader.hpp"
-#include "core/gcode/tool_comments.hpp"
+#include "core/gcode/text/gcode_text.hpp"
+#include "core/gcode/text/generation_fault.hpp"
+#include "core/gcode/text/program_reader.hpp"
+#include "core/gcode/text/tool_comments.hpp"
 #include "core/gcode/vcarve/air_cut.hpp"
 #include "core/gcode/vcarve/region_plan.hpp"
 #include "core/gcode/vcarve/vcarve_program.hpp"

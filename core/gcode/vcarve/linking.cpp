@@ -6,9 +6,9 @@
 #include <numeric>
 
 #include "core/document/toolpath/tool_info.hpp"
-#include "core/gcode/gcode.hpp"
-#include "core/gcode/gcode_text.hpp"
-#include "core/gcode/program_reader.hpp"
+#include "core/gcode/text/gcode.hpp"
+#include "core/gcode/text/gcode_text.hpp"
+#include "core/gcode/text/program_reader.hpp"
 #include "core/gcode/vcarve/edge_index.hpp"
 
 namespace core::gcode::vcarve {

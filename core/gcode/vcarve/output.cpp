@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "core/document/toolpath/tool_info.hpp"
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/vcarve/edge_index.hpp"
 #include "core/gcode/vcarve/medial_axis.hpp"
 

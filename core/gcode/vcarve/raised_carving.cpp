@@ -8,7 +8,7 @@
 #include "core/document/toolpath/tool_info.hpp"
 #include "core/gcode/pocket/region_ops.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
-#include "core/gcode/tool_comments.hpp"
+#include "core/gcode/text/tool_comments.hpp"
 #include "core/gcode/vcarve/air_cut.hpp"
 #include "core/gcode/vcarve/bevel_rings.hpp"
 #include "core/gcode/vcarve/clearance_pocket.hpp"

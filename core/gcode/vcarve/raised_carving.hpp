@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/vcarve/depth_model.hpp"
 #include "core/geometry/polygon.hpp"
 

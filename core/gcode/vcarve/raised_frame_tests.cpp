@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/document/toolpath/tool_info.hpp"
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/vcarve/clearance_pocket.hpp"
 #include "core/gcode/vcarve/edge_index.hpp"
 #include "core/gcode/vcarve/raised_carving.hpp"

@@ -6,8 +6,8 @@
 #include <limits>
 #include <optional>
 
-#include "core/gcode/gcode.hpp"
-#include "core/gcode/indexed_workers.hpp"
+#include "core/gcode/text/gcode.hpp"
+#include "core/gcode/text/indexed_workers.hpp"
 #include "core/gcode/vcarve/edge_index.hpp"
 #include "core/gcode/vcarve/linking.hpp"
 #include "core/gcode/vcarve/medial_axis.hpp"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "core/gcode/program_reader.hpp"
+#include "core/gcode/text/program_reader.hpp"
 
 namespace core::gcode::vcarve {
 namespace {

@@ -4,7 +4,7 @@
 #include <compare>
 #include <variant>
 
-#include "core/gcode/composite_pocket.hpp"
+#include "core/gcode/pocket/composite_pocket.hpp"
 #include "core/gcode/vcarve/depth_model.hpp"
 #include "core/gcode/vcarve/medial_axis.hpp"
 #include "core/geometry/boolean.hpp"

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/gcode/gcode_text.hpp"
-#include "core/gcode/program_reader.hpp"
+#include "core/gcode/text/gcode_text.hpp"
+#include "core/gcode/text/program_reader.hpp"
 
 namespace core::gcode::vcarve {
 namespace {

@@ -6,10 +6,10 @@
 #include <variant>
 #include <vector>
 
-#include "core/gcode/comment_text.hpp"
-#include "core/gcode/gcode.hpp"
-#include "core/gcode/generation_fault.hpp"
-#include "core/gcode/tool_comments.hpp"
+#include "core/gcode/text/comment_text.hpp"
+#include "core/gcode/text/gcode.hpp"
+#include "core/gcode/text/generation_fault.hpp"
+#include "core/gcode/text/tool_comments.hpp"
 #include "core/gcode/vcarve/air_cut.hpp"
 #include "core/gcode/vcarve/edge_index.hpp"
 #include "core/gcode/vcarve/region_carving.hpp"
@@ -19,7 +19,7 @@
 #include "core/gcode/vcarve/vcarve_program_stages.hpp"
 #include "core/gcode/vcarve/vcarve_progress.hpp"
 #include "core/gcode/vcarve/vcarve_ramps.hpp"
-#include "core/gcode/work_limits.hpp"
+#include "core/gcode/text/work_limits.hpp"
 #include "core/geometry/precision.hpp"
 #include "core_types/blank_text.hpp"
 

@@ -12,7 +12,7 @@
 #include "core/document/toolpath/inlay.hpp"
 #include "core/document/toolpath/tool_info.hpp"
 #include "core/document/toolpath/toolpath.hpp"
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/vcarve/depth_model.hpp"
 #include "core/geometry/polygon.hpp"
 #include "core/shapes/shape.hpp"

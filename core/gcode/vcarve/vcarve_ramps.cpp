@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/gcode/gcode_text.hpp"
+#include "core/gcode/text/gcode_text.hpp"
 #include "core/gcode/vcarve/air_cut.hpp"
 
 namespace core::gcode::vcarve {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/profile/rectangle/rect_cut.hpp"
-#include "core/gcode/rotation_transform.hpp"
+#include "core/gcode/motion/rotation_transform.hpp"
 
 namespace core::gcode::profile::rectangle {
 

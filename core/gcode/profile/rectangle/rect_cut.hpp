@@ -20,8 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/gcode/gcode.hpp"
-#include "core/gcode/rotation_transform.hpp"
+#include "core/gcode/text/gcode.hpp"
+#include "core/gcode/motion/rotation_transform.hpp"
 #include "core/shapes/kinds/fillet.hpp"
 
 namespace core::gcode::profile::rectangle {

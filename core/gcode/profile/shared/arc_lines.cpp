@@ -1,6 +1,6 @@
 #include "core/gcode/profile/shared/arc_lines.hpp"
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 
 namespace core::gcode::profile::shared::arc_lines {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <variant>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/gcode/profile/shared/fillet_math.hpp"
 #include "core/gcode/profile/test_support/path_trace.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/gcode/fillet_arc.hpp"
+#include "core/gcode/motion/fillet_arc.hpp"
 #include "core/gcode/profile/shared/offset_helpers.hpp"
 #include "core/gcode/profile/shared/vector_math.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 
 namespace core::gcode::profile::shared::fillet_math {
 namespace fillet_math_tests {

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "core/gcode/fillet_arc.hpp"
+#include "core/gcode/motion/fillet_arc.hpp"
 #include "core/geometry/polygon.hpp"
 
 namespace core::gcode::profile::shared::offset_helpers {

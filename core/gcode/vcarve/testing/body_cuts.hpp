@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/gcode/program_reader.hpp"
+#include "core/gcode/text/program_reader.hpp"
 
 namespace core::gcode::vcarve::testing {
 

@@ -1,0 +1,205 @@
+#include "core/gcode/output/selected_shapes.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/gcode/motion/lead_adjustments.hpp"
+#include "core/gcode/text/work_limits.hpp"
+#include "core/geometry/fill_tune.hpp"
+#include "core/geometry/precision.hpp"
+#include "core/shape_geometry/shape_fill.hpp"
+
+namespace core::gcode::gcode {
+
+namespace {
+
+using core::geometry::PolygonF64;
+using tool_compensation::ProfileType;
+
+// Joins every started thread when the scope ends, however it ends.
+class JoinAll {
+ public:
+  explicit JoinAll(std::vector<std::thread>& threads) : threads_(threads) {}
+  ~JoinAll() {
+    for (std::thread& t : threads_) {
+      if (t.joinable()) t.join();
+    }
+  }
+  JoinAll(const JoinAll&) = delete;
+  JoinAll& operator=(const JoinAll&) = delete;
+
+ private:
+  std::vector<std::thread>& threads_;
+};
+
+void retract(std::string& body, const GCodeConfig& config) {
+  if (!body.empty() && body.back() != '\n') body += '\n';
+  config.write_g0_z(body, config.safe_z);
+}
+
+std::string pocket_one(const cnc_output::CncWriters& writers, const GCodeConfig& config, const PolygonF64& polygon) {
+  return core::geometry::with_clipper_unit_precision(config.units,
+                                                     [&] { return writers.pocket_polygon(config, polygon); });
+}
+
+// The pockets of a composite entry's polygons, in polygon order.
+std::string composite_pockets(const std::vector<PolygonF64>& polygons, const GCodeConfig& config,
+                              const cnc_output::CncWriters& writers) {
+  const std::size_t n = polygons.size();
+  std::string body;
+  if (n <= 1) {
+    for (const PolygonF64& p : polygons) body += pocket_one(writers, config, p);
+    return body;
+  }
+  const std::size_t workers = composite_pocket_worker_count(std::thread::hardware_concurrency(), n);
+  const std::optional<std::string> shape_name = ramp::lead_shape_name();
+
+  struct Kept {
+    std::size_t index;
+    std::string text;
+    std::vector<ramp::LeadAdjustments> adjustments;
+  };
+  std::vector<std::vector<Kept>> kept(workers);
+  std::vector<std::exception_ptr> faults(workers);
+  {
+    std::vector<std::thread> threads;
+    threads.reserve(workers);
+    JoinAll join(threads);
+    for (std::size_t w = 0; w < workers; ++w) {
+      threads.emplace_back(core::geometry::carry_clipper_multiplier([&, w] {
+        try {
+          ramp::LeadShapeNameScope name(shape_name);
+          for (std::size_t i = w; i < n; i += workers) {
+            std::string text = pocket_one(writers, config, polygons[i]);
+            kept[w].push_back({i, std::move(text), ramp::take_lead_adjustments()});
+          }
+        } catch (...) {
+          faults[w] = std::current_exception();
+        }
+      }));
+    }
+  }
+  for (const std::exception_ptr& fault : faults) {
+    if (fault) std::rethrow_exception(fault);
+  }
+  std::vector<std::optional<Kept>> slots(n);
+  for (std::vector<Kept>& list : kept) {
+    for (Kept& k : list) slots[k.index] = std::move(k);
+  }
+  for (std::optional<Kept>& slot : slots) {
+    if (!slot) throw std::logic_error("A composite pocket region was not generated.");
+    ramp::replay_lead_adjustments(std::move(slot->adjustments));
+    body += slot->text;
+  }
+  return body;
+}
+
+std::string walk_manual_islands(std::span<const core::drawing::Shape> shapes, std::span<const std::size_t> selected,
+                                const GCodeConfig& config, bool inch, const composite_pocket::CompositePocketPlan& plan,
+                                const cnc_output::CncWriters& writers) {
+  const auto unit = inch ? core_types::units::Unit::Inch : core_types::units::Unit::Millimeter;
+  std::string body;
+  bool wrote = false;
+  for (std::size_t index : selected) {
+    if (plan.absorbed.contains(index) || index >= shapes.size()) continue;
+    const core::drawing::Shape& shape = shapes[index];
+    std::vector<PolygonF64> polygons;
+    if (auto it = plan.fills.find(index); it != plan.fills.end()) {
+      polygons = it->second;
+    } else {
+      polygons = core::shape_fill::shape_fill_polygons_for_boolean(shape, unit);
+    }
+    polygons =
+        core::geometry::fill_tune::apply_fill_manual_toggles(std::move(polygons), config.pocket_manual_toggles, unit);
+    if (polygons.empty()) continue;
+    if (wrote) retract(body, config);
+    GCodeConfig copy = config;
+    if (std::holds_alternative<core::drawing::Text>(shape.geometry)) {
+      copy.pocket_finishing_allowance = copy.zigzag ? 0.0f : (inch ? 0.05f / 25.4f : 0.05f);
+      copy.pocket_inner_clearing = false;
+    }
+    for (const PolygonF64& p : polygons) body += pocket_one(writers, copy, p);
+    wrote = true;
+  }
+  return body;
+}
+
+std::string walk(std::span<const core::drawing::Shape> shapes, std::span<const std::size_t> selected,
+                 GCodeConfig& config, bool inch, const composite_pocket::CompositePocketPlan& plan,
+                 const cnc_output::CncWriters& writers) {
+  if (config.profile_type == ProfileType::Pocket && !config.pocket_manual_toggles.empty()) {
+    return walk_manual_islands(shapes, selected, config, inch, plan, writers);
+  }
+  const std::uint64_t start_index = config.start_point_index;
+  const bool start_mid_edge = config.start_point_mid_edge;
+  std::string body;
+  bool wrote = false;
+  for (std::size_t index : selected) {
+    // A writer sets the start fields from its shape; the next shape starts
+    // from the toolpath's own.
+    config.start_point_index = start_index;
+    config.start_point_mid_edge = start_mid_edge;
+    if (plan.absorbed.contains(index) || index >= shapes.size()) continue;
+    if (wrote) retract(body, config);
+    if (auto it = plan.fills.find(index); it != plan.fills.end()) {
+      body += "(Composite pocket \xE2\x80\x94 selection nesting: alternate fill by depth)\n";
+      body += composite_pockets(it->second, config, writers);
+    } else {
+      ramp::LeadShapeNameScope name(shapes[index].name);
+      body += cnc_output::generate_cnc_output_for_shape(shapes[index], config, writers).text;
+    }
+    wrote = true;
+  }
+  return body;
+}
+
+// The refusal of a selection whose cut has more depth levels than any real
+// job or one of whose shapes is refused; none otherwise.
+std::optional<std::string> selection_refusal(std::span<const core::drawing::Shape> shapes,
+                                             std::span<const std::size_t> selected, const GCodeConfig& config) {
+  if (auto refusal = work_limits::depth_levels_refusal(config.finish_depth, config.step_down)) return refusal;
+  for (std::size_t index : selected) {
+    if (index >= shapes.size()) continue;
+    if (auto refusal = work_limits::shape_refusal(shapes[index], config.is_inch())) return refusal;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::size_t composite_pocket_worker_count(unsigned hardware_threads, std::size_t polygons) {
+  if (hardware_threads == 0) return 1;
+  return std::max<std::size_t>(std::min<std::size_t>({hardware_threads, polygons, 8}), 1);
+}
+
+std::string generate_gcode_for_selected_shapes_with_composite_plan(std::span<const core::drawing::Shape> shapes,
+                                                                   std::span<const std::size_t> selected,
+                                                                   GCodeConfig config, bool inch,
+                                                                   const composite_pocket::CompositePocketPlan& plan,
+                                                                   const cnc_output::CncWriters& writers) {
+  if (auto refusal = selection_refusal(shapes, selected, config)) return std::move(*refusal);
+  return core::geometry::with_clipper_unit_precision(
+      config.units, [&] { return walk(shapes, selected, config, inch, plan, writers); });
+}
+
+std::string generate_gcode_for_selected_shapes(std::span<const core::drawing::Shape> shapes,
+                                               std::span<const std::size_t> selected, GCodeConfig config, bool inch,
+                                               const cnc_output::CncWriters& writers) {
+  if (auto refusal = selection_refusal(shapes, selected, config)) return std::move(*refusal);
+  composite_pocket::CompositePocketPlan plan;
+  if (config.profile_type == ProfileType::Pocket && config.pocket_subtract_nested_shapes &&
+      writers.plan_composite_pockets) {
+    plan = core::geometry::with_clipper_unit_precision(
+        inch ? core_types::units::Unit::Inch : core_types::units::Unit::Millimeter,
+        [&] { return writers.plan_composite_pockets(shapes, selected, inch); });
+  }
+  return generate_gcode_for_selected_shapes_with_composite_plan(shapes, selected, std::move(config), inch, plan,
+                                                                writers);
+}
+
+}  // namespace core::gcode::gcode

@@ -1,0 +1,300 @@
+#include "core/gcode/saving/format_toolpaths_for_saving.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <exception>
+#include <iterator>
+
+#include "core/gcode/text/body_warnings.hpp"
+#include "core/gcode/saving/generate_gcode_header_footer.hpp"
+#include "core/gcode/text/generation_fault.hpp"
+#include "core/gcode/text/indexed_workers.hpp"
+#include "core/gcode/laser/image_engrave.hpp"
+#include "core/gcode/laser/qr_fill.hpp"
+#include "core/gcode/text/modal_feed.hpp"
+#include "core/gcode/post_processor/motion_transform.hpp"
+#include "core/gcode/post_processor/white_space.hpp"
+#include "core/gcode/text/program_reader.hpp"
+#include "core/gcode/text/program_reader_scan.hpp"
+#include "core/gcode/saving/export_issues.hpp"
+#include "core/gcode/saving/laser_program.hpp"
+#include "core/gcode/saving/program_assembly.hpp"
+#include "core/gcode/saving/program_text.hpp"
+
+namespace core::gcode::format_toolpaths_for_saving {
+
+namespace {
+
+namespace header_footer = generate_gcode_header_footer;
+namespace white_space = post_processor::white_space;
+using project_store::LaserParams;
+
+bool is_laser(const project_store::Toolpath& toolpath) {
+  return std::holds_alternative<LaserParams>(toolpath.params);
+}
+
+// The laser program of the toolpaths, each placed as its image lies in the
+// drawing now, with an issue for every toolpath without anything to engrave.
+GcodeExportResult laser_job(std::span<const project_store::Toolpath> toolpaths, const ExportJob& job,
+                            ExportProblems problems) {
+  std::vector<project_store::Toolpath> placed(toolpaths.begin(), toolpaths.end());
+  for (project_store::Toolpath& toolpath : placed) sync_toolpath_laser_raster_bounds_from_drawing(toolpath, job.shapes);
+  LaserProgramJob laser;
+  laser.drawing = job.drawing;
+  laser.post = job.post;
+  laser.inch = job.inch();
+  laser.job_name = job.job_name;
+  laser.home_x = job.home_x;
+  laser.home_y = job.home_y;
+  laser.home_z = job.home_z;
+  laser.safe_z = job.safe_z;
+  LaserProgram program = format_laser_program(placed, laser);
+  for (std::size_t index : program.nothing_to_engrave) {
+    problems.issues.push_back(nothing_to_engrave_message(placed[index].name));
+  }
+  for (const auto& [index, reason] : program.refused) {
+    problems.issues.push_back(refused_work_message(placed[index].name, reason));
+  }
+  return {std::move(program.text), std::move(problems.issues), std::move(problems.warnings)};
+}
+
+// Whether a lone laser toolpath has no body from any source and no shape to
+// make one from.
+bool laser_toolpath_is_empty(const project_store::Toolpath& toolpath, const ExportJob& job) {
+  if (!white_space::is_blank(toolpath.gcode.view())) return false;
+  if (core::laser::image_engrave::try_generate_laser_bitmap_toolpath_gcode_in(toolpath, Unit::Millimeter)) return false;
+  static const drawing::Drawing kNoDrawing;
+  if (core::laser::qr_fill::try_generate_qr_fill_toolpath_gcode(toolpath, job.drawing ? *job.drawing : kNoDrawing,
+                                                          job.unit)) {
+    return false;
+  }
+  return std::none_of(toolpath.shape_indices.begin(), toolpath.shape_indices.end(),
+                      [&](std::uint64_t index) { return index < job.shapes.size(); });
+}
+
+// The body without its warning lines: the body itself when it has none (most
+// have none), otherwise the copy made in `buffer`.
+std::string_view without_warnings(std::string_view body, std::string& buffer) {
+  if (body.find(body_warnings::kWarningPrefix) == std::string_view::npos) return body;
+  buffer = body_warnings::without_warning_lines(body);
+  return buffer;
+}
+
+GcodeExportResult no_program(ExportProblems problems) {
+  return {std::string(), std::move(problems.issues), std::move(problems.warnings)};
+}
+
+// The body checks of one toolpath, appended to the job's problems.
+void check_body(const project_store::Toolpath& toolpath, std::string_view body, const ExportJob& job,
+                ExportProblems& problems) {
+  // Work refused as too large says why; the other checks would only add
+  // that the body cuts nothing.
+  if (auto issue = refused_work_issue(toolpath.name, body)) {
+    problems.issues.push_back(std::move(*issue));
+    return;
+  }
+  if (auto issue = vcarve_nothing_to_cut(toolpath, body)) problems.issues.push_back(std::move(*issue));
+  std::string buffer;
+  if (auto issue = empty_body_issue(toolpath, without_warnings(body, buffer))) {
+    problems.issues.push_back(std::move(*issue));
+  }
+  if (auto warning = vcarve_long_vbit_only_job(toolpath, body, job.shapes, job.unit)) {
+    problems.warnings.push_back(std::move(*warning));
+  }
+  if (auto warning = vcarve_deeper_than_vbit(toolpath, body, job.unit)) problems.warnings.push_back(std::move(*warning));
+  for (std::string& warning : body_warning_messages(toolpath.name, body)) problems.warnings.push_back(std::move(warning));
+}
+
+GcodeExportResult guarded(std::span<const project_store::Toolpath> toolpaths,
+                          core_types::Result<GcodeExportResult> result) {
+  if (result) return std::move(*result);
+  std::vector<std::string> names;
+  for (const auto& t : toolpaths) names.push_back(t.name);
+  return {std::string(), {generation_fault::toolpaths_generation_failed_message(names)}, {}};
+}
+
+}  // namespace
+
+std::string post_body(std::string_view body, const post_processor::types::PostProcessor& post, Unit unit,
+                      const std::optional<VbitChange>& vbit_change) {
+  std::string posted =
+      post_processor::motion_transform::transform_toolpath_body_for_post_processor(body, post, unit == Unit::Inch);
+  if (!vbit_change || post.commands.tool_change) return posted;
+  const auto message =
+      manual_tool_change_message(post.format.comment_style, vbit_change->tool_number, vbit_change->name);
+  if (!message) return posted;
+
+  std::vector<std::string_view> lines;
+  program_reader::scan::for_each_line(posted, [&](const program_reader::scan::Line& line) {
+    lines.push_back(program_reader::scan::without_final_carriage_return(line.text));
+  });
+  const std::string stop = post.commands.program_stop.value_or("M0");
+  char digits[16];
+  const std::string t_word =
+      "T" + std::string(digits, std::to_chars(digits, digits + sizeof digits, vbit_change->tool_number).ptr);
+  std::string out;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (white_space::trim(lines[k]) == stop && k + 1 < lines.size() && white_space::trim(lines[k + 1]) == t_word) {
+      out += *message;
+      out += '\n';
+    }
+    out += lines[k];
+    out += '\n';
+  }
+  return out;
+}
+
+GcodeExportResult export_single_toolpath(const project_store::Toolpath& toolpath, const ExportJob& job) {
+  const post_processor::types::PostProcessor& post = *job.post;
+  ExportProblems problems = gather_export_issues(post, std::span(&toolpath, 1), job.shapes, job.unit);
+  if (has_invalid_settings(std::span(&toolpath, 1))) return no_program(std::move(problems));
+  if (is_laser(toolpath)) {
+    if (!laser_toolpath_is_empty(toolpath, job)) return laser_job(std::span(&toolpath, 1), job, std::move(problems));
+    problems.issues.push_back(nothing_to_engrave_message(toolpath.name));
+    return no_program(std::move(problems));
+  }
+  const bool has_shape = std::any_of(toolpath.shape_indices.begin(), toolpath.shape_indices.end(),
+                                     [&](std::uint64_t index) { return index < job.shapes.size(); });
+  if (!has_shape) return no_program(std::move(problems));
+
+  const CutterPlan plan = planned_spindle_cutters(std::span(&toolpath, 1));
+  const std::vector<PlannedCutter>& cutters = plan.front();
+  const std::uint32_t first_tool = cutters.empty() ? 1 : cutters.front().tool_number;
+  gcode::GCodeConfig header_config = create_gcode_config_from_project(toolpath, job);
+  if (!cutters.empty()) header_config.spindle_speed = whole_spindle_speed(cutters.front().tool->spindle_speed);
+
+  const std::optional<VbitChange> vbit_change = vbit_change_for_cutters(cutters);
+  const std::string body = export_toolpath_body_for_save(toolpath, job, vbit_change);
+  check_body(toolpath, body, job, problems);
+  const std::string posted = post_body(body_warnings::without_warning_lines(body), post, job.unit, vbit_change);
+
+  post_processor::formatter::GCodeFormatter formatter(post);
+  std::string program;
+  header_footer::generate_gcode_header_with_formatter_and_tool(program, header_config, job.inch(), formatter,
+                                                               first_tool, first_cut_xy(posted), job.job_name);
+  header_footer::append_toolpath_lines_with_formatter(program, posted, formatter);
+  header_footer::generate_gcode_footer_with_formatter(program, header_config, job.inch(), formatter, job.job_name);
+  return {modal_feed::compact_posted_motion(program), std::move(problems.issues), std::move(problems.warnings)};
+}
+
+GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolpath> toolpaths,
+                                            const ExportJob& job) {
+  const post_processor::types::PostProcessor& post = *job.post;
+  ExportProblems problems = gather_export_issues(post, toolpaths, job.shapes, job.unit);
+  if (toolpaths.empty() || has_invalid_settings(toolpaths)) return no_program(std::move(problems));
+  if (std::all_of(toolpaths.begin(), toolpaths.end(), is_laser)) return laser_job(toolpaths, job, std::move(problems));
+
+  const CutterPlan plan = planned_spindle_cutters(toolpaths);
+  const auto first_cnc = std::find_if_not(toolpaths.begin(), toolpaths.end(), is_laser);
+  gcode::GCodeConfig header_config = create_gcode_config_from_project(*first_cnc, job);
+  const PlannedCutter* first_cutter = nullptr;
+  for (const auto& list : plan) {
+    if (!list.empty()) {
+      first_cutter = &list.front();
+      break;
+    }
+  }
+  const std::uint32_t first_tool = first_cutter ? first_cutter->tool_number : 1;
+  if (first_cutter) header_config.spindle_speed = whole_spindle_speed(first_cutter->tool->spindle_speed);
+
+  // Each body is made, checked and put in the controller's words on its
+  // own; the problems are gathered in toolpath order afterwards.
+  // Each is also compacted as far as it can be without what comes before it.
+  std::vector<std::string> posted(toolpaths.size());
+  std::vector<modal_feed::CompactedBody> compacted(toolpaths.size());
+  std::vector<ExportProblems> found(toolpaths.size());
+  const auto prepare = [&](std::size_t k) {
+    const std::optional<VbitChange> vbit_change = vbit_change_for_cutters(plan[k]);
+    const std::string body = export_toolpath_body_for_save(toolpaths[k], job, vbit_change);
+    check_body(toolpaths[k], body, job, found[k]);
+    std::string buffer;
+    posted[k] = post_body(without_warnings(body, buffer), post, job.unit, vbit_change);
+    compacted[k] = modal_feed::compact_body_ahead(posted[k], post.format.line_numbers);
+  };
+  if (toolpaths.size() == 1) {
+    prepare(0);
+  } else {
+    const IndexedRun run = run_indexed_on_workers(toolpaths.size(), prepare, true);
+    for (const std::exception_ptr& fault : run.faults) {
+      if (fault) std::rethrow_exception(fault);
+    }
+  }
+  for (ExportProblems& one : found) {
+    std::move(one.issues.begin(), one.issues.end(), std::back_inserter(problems.issues));
+    std::move(one.warnings.begin(), one.warnings.end(), std::back_inserter(problems.warnings));
+  }
+  std::optional<std::pair<float, float>> start;
+  for (const std::string& body : posted) {
+    if ((start = first_cut_xy(body))) break;
+  }
+
+  post_processor::formatter::GCodeFormatter formatter(post);
+  const std::uint64_t decimals = job.decimals();
+  std::string program;
+  std::size_t posted_size = 0;
+  for (const modal_feed::CompactedBody& body : compacted) posted_size += body.tail.size() + body.head_size;
+  program.reserve(posted_size + posted_size / 4 + 4096);
+  CompactingProgram compacting(program, formatter);
+  std::string text;
+  header_footer::generate_gcode_header_with_formatter_and_tool(text, header_config, job.inch(), formatter,
+                                                               first_tool, start, job.job_name);
+  compacting.add_formatted(text);
+  std::optional<PlannedCutter> current;
+  if (first_cutter) current = *first_cutter;
+  for (std::size_t k = 0; k < posted.size(); ++k) {
+    if (k > 0) {
+      std::string retract = post.commands.rapid + " Z";
+      gcode::append_length(retract, job.safe_z, decimals);
+      compacting.add_line(retract);
+    }
+    const std::vector<PlannedCutter>& cutters = plan[k];
+    if (!cutters.empty()) {
+      const PlannedCutter& next = cutters.front();
+      const bool same = current && current->tool_number == next.tool_number && same_tool(*current->tool, *next.tool);
+      if (!same) {
+        const ToolChange change{next.tool->name, next.tool_number, whole_spindle_speed(next.tool->spindle_speed),
+                                first_cut_xy(posted[k])};
+        for (const std::string& line : tool_change_lines(post, decimals, change, job.safe_z)) {
+          compacting.add_line(line);
+        }
+      }
+      current = cutters.back();
+    }
+    compacting.add_body(posted[k], compacted[k]);
+  }
+  text.clear();
+  header_footer::generate_gcode_footer_with_formatter(text, header_config, job.inch(), formatter, job.job_name);
+  compacting.add_formatted(text);
+  return {std::move(program), std::move(problems.issues), std::move(problems.warnings)};
+}
+
+GcodeExportResult format_single_toolpath_with_post_processor_export(const project_store::Toolpath& toolpath,
+                                                                    const ExportJob& job) {
+  return guarded(std::span(&toolpath, 1),
+                 generation_fault::catch_generation_panic([&] { return export_single_toolpath(toolpath, job); }));
+}
+
+GcodeExportResult format_multiple_toolpaths_with_post_processor_export(
+    std::span<const project_store::Toolpath> toolpaths, const ExportJob& job) {
+  return guarded(toolpaths,
+                 generation_fault::catch_generation_panic([&] { return export_multiple_toolpaths(toolpaths, job); }));
+}
+
+void sync_toolpath_laser_raster_bounds_from_drawing(project_store::Toolpath& toolpath,
+                                                    std::span<const drawing::Shape> shapes) {
+  if (!std::holds_alternative<project_store::LaserParams>(toolpath.params)) return;
+  if (!toolpath.laser_raster_image) return;
+  for (std::uint64_t index : toolpath.shape_indices) {
+    if (index >= shapes.size()) continue;
+    const auto* image = std::get_if<drawing::RasterImage>(&shapes[static_cast<std::size_t>(index)].geometry);
+    if (!image) continue;
+    toolpath.laser_raster_world_bounds =
+        std::array<float, 4>{image->min_x, image->min_y, image->min_x + image->width, image->min_y + image->height};
+    toolpath.laser_raster_rotation = image->rotation;
+    toolpath.laser_raster_quarter_turns = image->quarter_turns;
+    toolpath.laser_raster_mirrored = image->mirrored;
+    return;
+  }
+}
+
+}  // namespace core::gcode::format_toolpaths_for_saving

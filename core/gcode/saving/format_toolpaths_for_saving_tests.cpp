@@ -1,0 +1,468 @@
+#include "core/gcode/saving/format_toolpaths_for_saving.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "core/gcode/post_processor/builtin.hpp"
+#include "core/gcode/post_processor/manager.hpp"
+#include "core/gcode/post_processor/reader.hpp"
+#include "core/gcode/text/program_reader.hpp"
+#include "core/gcode/saving/testing/builtin_posts.hpp"
+
+namespace core::gcode::format_toolpaths_for_saving {
+namespace format_toolpaths_for_saving_tests {
+
+namespace types = post_processor::types;
+using drawing::Shape;
+using project_store::CncParams;
+using project_store::DrillParams;
+using project_store::LaserParams;
+
+// --- fixtures ------------------------------------------------------------------------------
+
+using testing::builtin_named;
+
+// A rectangle, a circle, an open polyline, a hexagon, two drill holes and an
+// ellipse.
+std::vector<Shape> fixture_sheet() {
+  drawing::Square rectangle;
+  rectangle.center_x = 40;
+  rectangle.center_y = 30;
+  rectangle.width = 60;
+  rectangle.height = 40;
+  drawing::Polyline line;
+  line.points = {{10, 80}, {40, 95}, {70, 80}};
+  drawing::Polygon hexagon;
+  hexagon.center_x = 110;
+  hexagon.center_y = 40;
+  hexagon.radius = 20;
+  hexagon.sides = 6;
+  return {Shape("rectangle", 0, rectangle),
+          Shape("circle", 0, drawing::Circle{110, 90, 15}),
+          Shape("line", 0, line),
+          Shape("hexagon", 0, hexagon),
+          Shape("hole a", 0, drawing::Circle{20, 110, 2}),
+          Shape("hole b", 0, drawing::Circle{50, 110, 2}),
+          Shape("oval", 0, drawing::Ellipse{150, 120, 20, 10})};
+}
+
+ToolInfo cutter(std::string name, float diameter, std::uint32_t number = 0) {
+  ToolInfo t;
+  t.name = std::move(name);
+  t.diameter = diameter;
+  t.feed_rate = 1200.0f;
+  t.plunge_rate = 300.0f;
+  t.step_down = 2.0f;
+  t.step_over = diameter * 0.4f;
+  t.spindle_speed = 18000.0f;
+  t.tool_number = number;
+  return t;
+}
+
+Toolpath milling(std::string name, std::string type, ToolInfo tool, std::vector<std::uint64_t> shapes,
+                 std::string stored = {}) {
+  Toolpath p;
+  p.name = std::move(name);
+  CncParams cnc;
+  cnc.profile_type = std::move(type);
+  cnc.finish_depth = -4.0f;
+  cnc.tool = std::move(tool);
+  cnc.pocket_strategy = "Offset";
+  p.params = cnc;
+  p.shape_indices = std::move(shapes);
+  p.gcode = core_types::SharedText(std::move(stored));
+  return p;
+}
+
+std::vector<Toolpath> fixture_toolpaths() {
+  Toolpath outside = milling("Outside", "Outside", cutter("6mm end mill", 6.0f), {0});
+  outside.cnc_tabs_enabled = true;
+  outside.cnc_tab_thickness = 1.5f;
+  Toolpath holes;
+  holes.name = "Holes";
+  DrillParams drill;
+  drill.finish_depth = -5.0f;
+  drill.tool = cutter("5mm drill", 5.0f);
+  holes.params = drill;
+  holes.shape_indices = {4, 5};
+  return {outside,
+          milling("Inside", "Inside", cutter("6mm end mill", 6.0f), {1}),
+          milling("Line", "On-line", cutter("3mm end mill", 3.0f), {2}),
+          milling("Hexagon", "Inside", cutter("3mm end mill", 3.0f), {3}),
+          milling("Pocket", "Pocket", cutter("3mm end mill", 3.0f), {6}),
+          holes};
+}
+
+ExportJob job_for(const std::vector<Shape>& shapes, const types::PostProcessor& post, Unit unit = Unit::Millimeter) {
+  ExportJob job;
+  job.shapes = shapes;
+  job.unit = unit;
+  job.post = &post;
+  job.job_name = "Fixture";
+  job.safe_z = unit == Unit::Inch ? 0.2f : 5.0f;
+  job.home_z = 0.0f;
+  job.plunge_height = 1.0f;
+  return job;
+}
+
+std::vector<std::string> lines_of(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> first_lines(const std::string& text, std::size_t n) {
+  auto lines = lines_of(text);
+  lines.resize(std::min(n, lines.size()));
+  return lines;
+}
+
+std::vector<std::string> last_lines(const std::string& text, std::size_t n) {
+  auto lines = lines_of(text);
+  return {lines.end() - static_cast<std::ptrdiff_t>(std::min(n, lines.size())), lines.end()};
+}
+
+// --- single and combined programs ----------------------------------------------------------
+
+TEST(SavedProgram, SingleMillimetreToolpathOnGrbl) {
+  const auto shapes = fixture_sheet();
+  const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
+  const auto result = format_single_toolpath_with_post_processor_export(fixture_toolpaths()[1], job_for(shapes, grbl));
+  EXPECT_TRUE(result.issues.empty()) << result.issues.front();
+  EXPECT_EQ(first_lines(result.gcode, 8), (std::vector<std::string>{"G17", "G21", "G90", "T1", "G0 Z5.000",
+                                                                    "G0 X0.000 Y0.000", "M3 S18000", "G4 P3.0"}));
+  EXPECT_EQ(last_lines(result.gcode, 5),
+            (std::vector<std::string>{"G0 Z5.000", "M5", "G0 X0.000 Y0.000", "G0 Z0.000", "M2"}));
+  EXPECT_TRUE(result.gcode.find("\nG2 ") != std::string::npos || result.gcode.find("\nG3 ") != std::string::npos)
+      << "the circle is cut in arcs";
+}
+
+TEST(SavedProgram, SameEndMillGetsOnlyTheRetract) {
+  const auto shapes = fixture_sheet();
+  const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
+  const ToolInfo mill = cutter("6mm end mill", 6.0f);
+  const std::vector<Toolpath> ends_at_depth = {
+      milling("A", "Outside", mill, {0}, "G0 X1.000 Y1.000\nG1 Z-1.000 F300\nG1 X2.000 Y1.000 F1200\n"),
+      milling("B", "Outside", mill, {1}, "G0 X5.000 Y5.000\nG1 Z-1.000 F300\n")};
+  const auto result = export_multiple_toolpaths(ends_at_depth, job_for(shapes, grbl));
+  EXPECT_NE(result.gcode.find("G1 X2.000 Y1.000 F1200.0\nG0 Z5.000\nG0 X5.000 Y5.000\n"), std::string::npos)
+      << result.gcode;
+  EXPECT_EQ(result.gcode.find("M0"), std::string::npos) << "no tool change";
+
+  // A body that already ends at safe Z needs no second retract.
+  std::vector<Toolpath> ends_up = ends_at_depth;
+  ends_up[0].gcode = core_types::SharedText("G0 X1.000 Y1.000\nG1 Z-1.000 F300\nG0 Z5.000\n");
+  EXPECT_NE(export_multiple_toolpaths(ends_up, job_for(shapes, grbl)).gcode.find("G1 Z-1.000 F300.0\nG0 Z5.000\nG0 X5"),
+            std::string::npos);
+}
+
+TEST(SavedProgram, AnotherToolIsChangedByHandOnGrbl) {
+  const auto shapes = fixture_sheet();
+  const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
+  // Same name, other diameter: another tool.
+  const std::vector<Toolpath> job = {
+      milling("A", "Outside", cutter("6mm (flat)", 6.35f), {0}, "G0 X1.000 Y1.000\nG1 Z-1.000 F300\n"),
+      milling("B", "Outside", cutter("6mm (flat)", 6.0f), {1}, "G0 X5.000 Y5.000\nG1 Z-1.000 F300\n")};
+  const auto result = export_multiple_toolpaths(job, job_for(shapes, grbl));
+  EXPECT_NE(result.gcode.find("G1 Z-1.000 F300.0\nG0 Z5.000\nM5\n(Tool 2: load 6mm flat, set Z zero, then resume)\n"
+                              "M0\nT2\nG0 Z5.000\nM3 S18000\nG4 P3.0\nG0 X5.000 Y5.000\n"),
+            std::string::npos)
+      << result.gcode;
+}
+
+TEST(SavedProgram, ToolChangeLinesContinueTheLineNumbers) {
+  const auto shapes = fixture_sheet();
+  const types::PostProcessor& linuxcnc = builtin_named("LinuxCNC");
+  ASSERT_TRUE(linuxcnc.format.line_numbers);
+  const std::vector<Toolpath> job = {
+      milling("A", "Outside", cutter("6mm", 6.0f), {0}, "G0 X1.000 Y1.000\nG1 Z-1.000 F300\n"),
+      milling("B", "Outside", cutter("3mm", 3.0f), {1}, "G0 X5.000 Y5.000\nG1 Z-1.000 F300\n")};
+  const auto result = export_multiple_toolpaths(job, job_for(shapes, linuxcnc));
+  std::uint32_t expected = linuxcnc.format.line_number_start;
+  bool saw_change = false;
+  for (const std::string& line : lines_of(result.gcode)) {
+    if (!line.starts_with("N")) continue;
+    EXPECT_TRUE(line.starts_with("N" + std::to_string(expected) + " ")) << line;
+    saw_change = saw_change || line.ends_with(" T2 M6");
+    expected += linuxcnc.format.line_number_increment;
+  }
+  EXPECT_TRUE(saw_change) << result.gcode;
+}
+
+TEST(SavedProgram, InchJobIsWrittenInInches) {
+  const auto shapes = fixture_sheet();
+  const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
+  std::vector<Shape> inch_shapes = shapes;
+  Toolpath p = milling("Inside", "Inside", cutter("1/4 end mill", 0.25f), {1});
+  std::get<CncParams>(p.params).finish_depth = -0.25f;
+  std::get<CncParams>(p.params).tool.step_down = 0.1f;
+  std::get<CncParams>(p.params).tool.feed_rate = 40.0f;
+  std::get<CncParams>(p.params).tool.plunge_rate = 10.0f;
+  inch_shapes[1].geometry = drawing::Circle{4, 3, 1};
+  const auto result = export_single_toolpath(p, job_for(inch_shapes, grbl, Unit::Inch));
+  EXPECT_TRUE(result.issues.empty());
+  const auto head = first_lines(result.gcode, 5);
+  EXPECT_EQ(head, (std::vector<std::string>{"G17", "G20", "G90", "T1", "G0 Z0.2000"}));
+  EXPECT_EQ(result.gcode.find("G21"), std::string::npos);
+  // The circle of radius 1 in at (4, 3) cut inside with a 1/4 in tool starts at its top, Y 3.875.
+  EXPECT_NE(result.gcode.find("G0 X4.0000 Y3.8750 Z0.2000\nG1 Z-0.1000 F10.0\n"), std::string::npos)
+      << result.gcode;
+}
+
+TEST(SavedProgram, ProblemsTable) {
+  const auto shapes = fixture_sheet();
+  const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
+  types::PostProcessor broken = grbl;
+  broken.footer.sequence.clear();
+  Toolpath empty = milling("Empty", "Outside", cutter("6mm", 6.0f), {}, "G0 X1 Y1\nG1 Z-1 F100\n");
+  Toolpath laser;
+  laser.name = "Engrave";
+  laser.params = LaserParams{};
+  laser.shape_indices = {0};
+
+  const auto broken_post = export_single_toolpath(fixture_toolpaths()[1], job_for(shapes, broken));
+  ASSERT_EQ(broken_post.issues.size(), 1u);
+  EXPECT_TRUE(broken_post.issues[0].starts_with("Post-processor: "));
+
+  const auto no_shapes = export_single_toolpath(empty, job_for(shapes, grbl));
+  EXPECT_EQ(no_shapes.gcode, "");
+  EXPECT_EQ(no_shapes.issues, (std::vector<std::string>{"Toolpath \"Empty\" has no shapes to cut."}));
+
+  Toolpath nothing_drilled = fixture_toolpaths()[5];
+  nothing_drilled.shape_indices = {2};  // an open polyline has a drill point; a polyline without points has none
+  std::vector<Shape> bare = shapes;
+  bare[2].geometry = drawing::Polyline{};
+  const auto blank_body = export_single_toolpath(nothing_drilled, job_for(bare, grbl));
+  EXPECT_EQ(blank_body.issues, (std::vector<std::string>{"Toolpath \"Holes\" has no shapes to cut."}));
+
+  const auto none = export_multiple_toolpaths({}, job_for(shapes, broken));
+  EXPECT_EQ(none.gcode, "");
+  EXPECT_EQ(none.issues.size(), 1u);
+
+  // A laser toolpath in a milling program stops generation: no program, one
+  // issue over every name of the call.
+  const std::vector<Toolpath> mixed = {fixture_toolpaths()[1], laser};
+  const auto faulted = format_multiple_toolpaths_with_post_processor_export(mixed, job_for(shapes, grbl));
+  EXPECT_EQ(faulted.gcode, "");
+  ASSERT_EQ(faulted.issues.size(), 1u);
+  EXPECT_NE(faulted.issues[0].find("\"Inside\", \"Engrave\""), std::string::npos) << faulted.issues[0];
+  EXPECT_TRUE(faulted.warnings.empty());
+}
+
+// A toolpath whose settings hold a NaN or an infinity is refused before any
+// body is made: no program, and the issue names the toolpath and the field,
+// alone or among others.
+TEST(SavedProgram, NonFiniteSettingsAreRefusedWithTheirName) {
+  const auto shapes = fixture_sheet();
+  const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
+  const std::string issue = "Toolpath \"Holes\" has an invalid depth.";
+  for (const float depth : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()}) {
+    std::vector<Toolpath> job = fixture_toolpaths();
+    std::get<DrillParams>(job[5].params).finish_depth = depth;
+    for (const bool peck : {false, true}) {
+      std::get<DrillParams>(job[5].params).peck_enabled = peck;
+      const auto single = format_single_toolpath_with_post_processor_export(job[5], job_for(shapes, grbl));
+      EXPECT_EQ(single.gcode, "") << depth;
+      EXPECT_EQ(single.issues, std::vector<std::string>{issue}) << depth;
+      const auto all = format_multiple_toolpaths_with_post_processor_export(job, job_for(shapes, grbl));
+      EXPECT_EQ(all.gcode, "") << depth;
+      EXPECT_EQ(all.issues, std::vector<std::string>{issue}) << depth;
+    }
+  }
+}
+
+// Work refused as too large to finish is an issue that says why, alone: the
+// comment lines of regenerated bodies are taken out, the refusal is not.
+TEST(SavedProgram, WorkTooLargeToFinishIsAnIssueWithItsReason) {
+  std::vector<Shape> shapes = fixture_sheet();
+  shapes.push_back(Shape("far", 0, drawing::Circle{1e6f, 0, 10}));
+  const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
+  const Toolpath far = milling("Far", "Outside", cutter("6mm end mill", 6.0f), {7});
+  ToolInfo fine = cutter("6mm end mill", 6.0f);
+  fine.step_down = 1e-5f;
+  Toolpath deep = milling("Deep", "Outside", fine, {0});
+  std::get<CncParams>(deep.params).finish_depth = -100.0f;
+  Toolpath passes;
+  passes.name = "Passes";
+  LaserParams laser;
+  laser.operation = core_types::machine::RasterEngrave{1.0f, 0.0f};
+  laser.passes = 4'000'000'000u;
+  passes.params = laser;
+  passes.laser_raster_image = project_store::PersistedLaserLuma{2, 1, {0, 255}};
+  passes.laser_raster_world_bounds = std::array<float, 4>{0, 0, 2, 1};
+  const types::PostProcessor& laser_post = builtin_named("GRBL 1.1 Laser");
+
+  const struct {
+    const char* name;
+    GcodeExportResult result;
+    std::string issue;
+  } cases[] = {
+      {"a shape 1 km out", export_single_toolpath(far, job_for(shapes, grbl)),
+       "Toolpath \"Far\" was not made: this shape reaches more than 100 m from the origin, so check its coordinates."},
+      {"steps of 0.00001 mm", export_single_toolpath(deep, job_for(shapes, grbl)),
+       "Toolpath \"Deep\" was not made: this cut would need more than 100000 depth levels, so check the step-down "
+       "and the depth."},
+      {"among other toolpaths", export_multiple_toolpaths(std::vector<Toolpath>{fixture_toolpaths()[1], far},
+                                                          job_for(shapes, grbl)),
+       "Toolpath \"Far\" was not made: this shape reaches more than 100 m from the origin, so check its coordinates."},
+      {"an image in 4,000,000,000 passes",
+       export_single_toolpath(passes, job_for(shapes, laser_post)),
+       "Toolpath \"Passes\" was not made: this engraving would need more than 20000000 lines, so check the number of "
+       "passes."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.result.issues, std::vector<std::string>{c.issue}) << c.name;
+}
+
+// What a generator left out of a body that still cuts is listed as a
+// warning with the program, which does not carry the warning line.
+TEST(SavedProgram, LeftOutWorkIsAWarningAndNotAProgramLine) {
+  const auto shapes = fixture_sheet();
+  const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
+  const std::string warning_line = "(Warning: Rest machining of \"oval\" was left out. The offset failed.)\n";
+  const std::string warning = "Toolpath \"Pocket\": Rest machining of \"oval\" was left out. The offset failed.";
+  const Toolpath pocket = milling("Pocket", "Pocket", cutter("3mm end mill", 3.0f), {6},
+                                  "(Pocket)\nG0 X150 Y120\nG1 Z-1 F300\n" + warning_line + "G1 X160 Y120 F1200\n");
+  const Toolpath only_warning = milling("Pocket", "Pocket", cutter("3mm end mill", 3.0f), {6}, warning_line);
+  const struct {
+    const char* name;
+    GcodeExportResult result;
+    std::vector<std::string> issues;
+  } cases[] = {
+      {"alone", export_single_toolpath(pocket, job_for(shapes, grbl)), {}},
+      {"among others", export_multiple_toolpaths(std::vector<Toolpath>{fixture_toolpaths()[1], pocket},
+                                                 job_for(shapes, grbl)),
+       {}},
+      {"nothing else in the body", export_single_toolpath(only_warning, job_for(shapes, grbl)),
+       {"Toolpath \"Pocket\" has no shapes to cut."}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.result.warnings, std::vector<std::string>{warning}) << c.name;
+    EXPECT_EQ(c.result.issues, c.issues) << c.name;
+    EXPECT_EQ(c.result.gcode.find("Warning"), std::string::npos) << c.name << "\n" << c.result.gcode;
+  }
+  EXPECT_NE(cases[0].result.gcode.find("X160"), std::string::npos) << cases[0].result.gcode;
+}
+
+TEST(SavedProgram, ManualVbitMessageGoesBackBeforeThePause) {
+  const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
+  const std::string body = "G1 X1 Y1 Z-1 F100\nG0 Z5\nM5\nM0\nT2\nG0 Z5\nM3 S16000\nG1 X2 Y2 Z-1 F100\n";
+  const std::string with = post_body(body, grbl, Unit::Millimeter, VbitChange{"V-bit (60)", 2, 16000});
+  EXPECT_NE(with.find("M5\n(Tool 2: load V-bit 60, set Z zero, then resume)\nM0\nT2\n"), std::string::npos) << with;
+  types::PostProcessor quiet = grbl;
+  quiet.format.comment_style = types::CommentStyle::None;
+  EXPECT_NE(post_body(body, quiet, Unit::Millimeter, VbitChange{"V-bit", 2, 16000}).find("M5\nM0\nT2\n"),
+            std::string::npos);
+  EXPECT_EQ(post_body(body, grbl, Unit::Millimeter, std::nullopt).find("(Tool"), std::string::npos);
+}
+
+// --- every router definition reads back ----------------------------------------------------
+
+struct ReadBack {
+  std::vector<std::string> unknown;
+  std::optional<double> z_at_last_move_across;
+};
+
+// Walks the program as a controller: absolute and incremental Z, and moves
+// in machine coordinates or to a stored home, which end at the top of Z.
+ReadBack read_back(std::string_view program) {
+  ReadBack out;
+  const double top = std::numeric_limits<double>::infinity();
+  double z = top;
+  bool incremental = false;
+  for (const auto& block : program_reader::read_program(program)) {
+    for (const std::string& u : block.unknown) out.unknown.push_back(std::to_string(block.line) + ": " + u);
+    bool machine = false;
+    for (const auto& w : block.words) {
+      if (w.letter != 'G') continue;
+      if (w.value == 90) incremental = false;
+      if (w.value == 91) incremental = true;
+      if (w.value == 53 || w.value == 28 || w.value == 30) machine = true;
+    }
+    if (machine) {
+      z = top;
+    } else if (const auto* zw = block.find('Z')) {
+      z = incremental ? z + zw->value : zw->value;
+    }
+    if (block.find('X') || block.find('Y')) out.z_at_last_move_across = z;
+  }
+  return out;
+}
+
+TEST(SavedProgram, EveryRouterDefinitionReadsBack) {
+  const auto shapes = fixture_sheet();
+  const post_processor::manager::PostProcessorManager registry;
+  const auto routers = registry.get_available_for_machine(core_types::machine::MachineType::CNCRouter);
+  EXPECT_EQ(routers.size(), 24u);
+  const auto toolpaths = fixture_toolpaths();
+  for (const types::PostProcessor* post : routers) {
+    const ExportJob job = job_for(shapes, *post);
+    std::vector<GcodeExportResult> programs = {
+        format_multiple_toolpaths_with_post_processor_export(toolpaths, job)};
+    for (const Toolpath& t : toolpaths) programs.push_back(format_single_toolpath_with_post_processor_export(t, job));
+    for (const GcodeExportResult& result : programs) {
+      const std::string& name = post->meta.name;
+      EXPECT_TRUE(result.issues.empty()) << name << ": " << result.issues.front();
+      ASSERT_FALSE(result.gcode.empty()) << name;
+      const ReadBack back = read_back(result.gcode);
+      EXPECT_TRUE(back.unknown.empty()) << name << ": " << back.unknown.front() << "\n" << result.gcode;
+      ASSERT_TRUE(back.z_at_last_move_across.has_value()) << name;
+      EXPECT_GE(*back.z_at_last_move_across, job.safe_z) << name << "\n" << result.gcode;
+    }
+  }
+  // The combined program changes tools twice (6 mm, 3 mm, drill) and the tabs rise over the outside.
+  const auto combined = export_multiple_toolpaths(toolpaths, job_for(shapes, builtin_named("GRBL 1.1")));
+  EXPECT_NE(combined.gcode.find("\nT2\n"), std::string::npos);
+  EXPECT_NE(combined.gcode.find("\nT3\n"), std::string::npos);
+  EXPECT_NE(combined.gcode.find("Z-2.500"), std::string::npos) << "tab top at 4 - 1.5";
+}
+
+// --- raster bounds --------------------------------------------------------------------------
+
+std::vector<Shape> raster_sheet() {
+  drawing::RasterImage first{10, 20, 30, 40, 1.0f, true, 3, 15.0f};
+  drawing::RasterImage second{0, 0, 5, 5, 1.0f, false, 0, 0.0f};
+  return {Shape("circle", 0, drawing::Circle{1, 1, 2}), Shape("photo", 0, first), Shape("logo", 0, second)};
+}
+
+Toolpath laser_image_toolpath(std::vector<std::uint64_t> indices) {
+  Toolpath t;
+  t.params = project_store::LaserParams{};
+  t.laser_raster_image = project_store::PersistedLaserLuma{1, 1, {128}};
+  t.shape_indices = std::move(indices);
+  return t;
+}
+
+TEST(SyncRasterBounds, TakesTheFirstRasterImageAmongTheToolpathsShapes) {
+  Toolpath t = laser_image_toolpath({99, 0, 1, 2});
+  sync_toolpath_laser_raster_bounds_from_drawing(t, raster_sheet());
+  ASSERT_TRUE(t.laser_raster_world_bounds.has_value());
+  EXPECT_EQ(*t.laser_raster_world_bounds, (std::array<float, 4>{10, 20, 40, 60}));
+  EXPECT_EQ(t.laser_raster_rotation, 15.0f);
+  EXPECT_EQ(t.laser_raster_quarter_turns, 3u);
+  EXPECT_TRUE(t.laser_raster_mirrored);
+}
+
+TEST(SyncRasterBounds, LeavesOtherToolpathsAlone) {
+  const auto shapes = raster_sheet();
+  Toolpath no_image = laser_image_toolpath({1});
+  no_image.laser_raster_image.reset();
+  Toolpath not_laser = laser_image_toolpath({1});
+  not_laser.params = project_store::CncParams{};
+  Toolpath no_raster_shape = laser_image_toolpath({0, 7});
+  for (Toolpath* t : {&no_image, &not_laser, &no_raster_shape}) {
+    const Toolpath before = *t;
+    sync_toolpath_laser_raster_bounds_from_drawing(*t, shapes);
+    EXPECT_EQ(*t, before);
+  }
+}
+
+}  // namespace format_toolpaths_for_saving_tests
+}  // namespace core::gcode::format_toolpaths_for_saving
