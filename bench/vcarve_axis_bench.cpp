@@ -16,7 +16,7 @@
 #include <chrono>
 
 #include "bench/paired_rounds.hpp"
-#include "core/gcode/vcarve/medial_axis.hpp"
+#include "core/gcode/carving/medial_axis.hpp"
 #include "core/gcode/vcarve/testing/glyph_outlines.hpp"
 
 namespace {

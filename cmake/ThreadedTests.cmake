@@ -14,7 +14,7 @@ set(QUARN_THREADED_TEST_FILES
   core/shape_geometry/fonts/font_discovery_tests.cpp
   core/shape_geometry/fonts/face_loading_tests.cpp
   core/gcode/saving/selected_shapes_tests.cpp
-  core/gcode/pocket/depth_passes_tests.cpp
+  core/gcode/output/depth_passes_tests.cpp
   core/gcode/pocket/pocket_cache_tests.cpp
   core/gcode/pocket/pocket_wall_clearance_tests.cpp
   core/gcode/pocket/rest_groups_tests.cpp

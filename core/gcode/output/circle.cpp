@@ -6,7 +6,7 @@
 
 #include "core/gcode/text/comment_text.hpp"
 #include "core/gcode/motion/multi_depth_functions.hpp"
-#include "core/gcode/output/common.hpp"
+#include "core/gcode/profile/common.hpp"
 #include "core/gcode/output/pocket_entry.hpp"
 #include "core/gcode/output/writers.hpp"
 #include "core/gcode/profile/circle_profile.hpp"

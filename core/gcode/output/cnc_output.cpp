@@ -6,7 +6,7 @@
 
 #include "core/gcode/text/comment_text.hpp"
 #include "core/gcode/pocket/composite_pocket.hpp"
-#include "core/gcode/output/common.hpp"
+#include "core/gcode/profile/common.hpp"
 #include "core/gcode/output/writers.hpp"
 #include "core/gcode/pocket/depth_passes.hpp"
 #include "core/gcode/text/work_limits.hpp"

@@ -8,7 +8,7 @@
 
 #include "core/gcode/motion/fillet_arc.hpp"
 #include "core/gcode/motion/multi_depth_functions.hpp"
-#include "core/gcode/output/common.hpp"
+#include "core/gcode/profile/common.hpp"
 #include "core/gcode/profile/polyline_profile.hpp"
 #include "core/gcode/profile/shared/fillet_math.hpp"
 #include "core/geometry/boolean.hpp"

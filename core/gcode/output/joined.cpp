@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "core/gcode/motion/multi_depth_functions.hpp"
-#include "core/gcode/output/common.hpp"
+#include "core/gcode/profile/common.hpp"
 #include "core/gcode/output/pocket_entry.hpp"
 #include "core/gcode/output/writers.hpp"
 #include "core/gcode/profile/joined_path_profile.hpp"

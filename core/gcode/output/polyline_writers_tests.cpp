@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/gcode/output/common.hpp"
+#include "core/gcode/profile/common.hpp"
 #include "core/gcode/output/writers.hpp"
 
 namespace core::gcode::output {

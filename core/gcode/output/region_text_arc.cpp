@@ -5,12 +5,12 @@
 #include <variant>
 
 #include "core/gcode/motion/multi_depth_functions.hpp"
-#include "core/gcode/output/common.hpp"
+#include "core/gcode/profile/common.hpp"
 #include "core/gcode/output/pocket_entry.hpp"
 #include "core/gcode/output/writers.hpp"
 #include "core/gcode/profile/arc_profile.hpp"
 #include "core/gcode/profile/circle_profile.hpp"
-#include "core/gcode/profile/text_profile.hpp"
+#include "core/gcode/output/text_profile.hpp"
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::output {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/gcode/output/common.hpp"
+#include "core/gcode/profile/common.hpp"
 #include "core/geometry/precision.hpp"
 
 namespace core::gcode::output {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/gcode/output/common.hpp"
+#include "core/gcode/profile/common.hpp"
 #include "core/gcode/pocket/depth_passes.hpp"
 #include "core/geometry/precision.hpp"
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "core/document/toolpath/tool_info.hpp"
-#include "core/gcode/vcarve/depth_model.hpp"
-#include "core/gcode/vcarve/medial_axis.hpp"
-#include "core/gcode/vcarve/region_carving.hpp"
+#include "core/gcode/carving/depth_model.hpp"
+#include "core/gcode/carving/medial_axis.hpp"
+#include "core/gcode/carving/region_carving.hpp"
 
 namespace core::gcode::pocket {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/gcode/post_processor/types.hpp"
+#include "core/gcode/text/post_processor_types.hpp"
 
 namespace core::gcode::post_processor::formatter {
 

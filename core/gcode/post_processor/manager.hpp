@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/gcode/post_processor/builtin.hpp"
-#include "core/gcode/post_processor/types.hpp"
+#include "core/gcode/text/post_processor_types.hpp"
 #include "core_types/machine.hpp"
 #include "core_types/result.hpp"
 

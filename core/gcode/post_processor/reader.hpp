@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "core/gcode/post_processor/types.hpp"
+#include "core/gcode/text/post_processor_types.hpp"
 #include "core_types/result.hpp"
 
 namespace core::gcode::post_processor::reader {

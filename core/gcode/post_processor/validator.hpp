@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/gcode/post_processor/types.hpp"
+#include "core/gcode/text/post_processor_types.hpp"
 
 namespace core::gcode::post_processor::validator {
 

@@ -13,7 +13,7 @@
 
 #include "core/document/toolpath/toolpath.hpp"
 #include "core/gcode/text/gcode.hpp"
-#include "core/gcode/post_processor/types.hpp"
+#include "core/gcode/text/post_processor_types.hpp"
 #include "core/gcode/saving/tool_changes.hpp"
 #include "core/shapes/shape.hpp"
 #include "core_types/units.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/document/toolpath/toolpath.hpp"
-#include "core/gcode/post_processor/types.hpp"
+#include "core/gcode/text/post_processor_types.hpp"
 #include "core/shapes/shape.hpp"
 #include "core_types/units.hpp"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/document/toolpath/toolpath.hpp"
-#include "core/gcode/post_processor/types.hpp"
+#include "core/gcode/text/post_processor_types.hpp"
 #include "core/gcode/saving/export_bodies.hpp"
 #include "core/gcode/saving/tool_changes.hpp"
 #include "core/shapes/shape.hpp"

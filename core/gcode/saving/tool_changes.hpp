@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/document/toolpath/toolpath.hpp"
-#include "core/gcode/post_processor/types.hpp"
+#include "core/gcode/text/post_processor_types.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/gcode/post_processor/types.hpp"
+#include "core/gcode/text/post_processor_types.hpp"
 
 namespace core::gcode::gcode {
 

@@ -10,8 +10,8 @@
 
 #include "core/document/toolpath/tool_info.hpp"
 #include "core/gcode/text/indexed_workers.hpp"
-#include "core/gcode/vcarve/edge_index.hpp"
-#include "core/gcode/vcarve/output.hpp"
+#include "core/gcode/carving/edge_index.hpp"
+#include "core/gcode/carving/output.hpp"
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/boost_registration.hpp"
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "core/document/toolpath/tool_info.hpp"
-#include "core/gcode/vcarve/edge_index.hpp"
+#include "core/gcode/carving/edge_index.hpp"
 #include "core/gcode/vcarve/testing/body_cuts.hpp"
 #include "core/geometry/precision.hpp"
 #include "core/gcode/vcarve/testing/carve_settings.hpp"

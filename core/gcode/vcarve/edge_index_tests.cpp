@@ -1,4 +1,4 @@
-#include "core/gcode/vcarve/edge_index.hpp"
+#include "core/gcode/carving/edge_index.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/gcode/vcarve/depth_model.hpp"
-#include "core/gcode/vcarve/medial_axis.hpp"
+#include "core/gcode/carving/depth_model.hpp"
+#include "core/gcode/carving/medial_axis.hpp"
 #include "core/gcode/vcarve/testing/glyph_outlines.hpp"
 #include "core/geometry/polygon.hpp"
 

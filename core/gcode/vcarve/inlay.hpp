@@ -26,7 +26,7 @@
 
 #include "core/document/toolpath/toolpath.hpp"
 #include "core/geometry/polygon.hpp"
-#include "core/gcode/vcarve/depth_model.hpp"
+#include "core/gcode/carving/depth_model.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace core::gcode::vcarve {

@@ -1,4 +1,4 @@
-#include "core/gcode/vcarve/linking.hpp"
+#include "core/gcode/carving/linking.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "core/document/toolpath/tool_info.hpp"
-#include "core/gcode/vcarve/edge_index.hpp"
+#include "core/gcode/carving/edge_index.hpp"
 #include "core/gcode/vcarve/testing/carve_settings.hpp"
 
 namespace core::gcode::vcarve {

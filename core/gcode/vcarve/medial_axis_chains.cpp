@@ -7,8 +7,8 @@
 #include <numeric>
 #include <set>
 
-#include "core/gcode/vcarve/depth_model.hpp"
-#include "core/gcode/vcarve/medial_axis.hpp"
+#include "core/gcode/carving/depth_model.hpp"
+#include "core/gcode/carving/medial_axis.hpp"
 
 namespace core::gcode::vcarve::medial_axis {
 

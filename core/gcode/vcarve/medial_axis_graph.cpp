@@ -9,9 +9,9 @@
 #include <set>
 #include <span>
 
-#include "core/gcode/vcarve/depth_model.hpp"
-#include "core/gcode/vcarve/edge_index.hpp"
-#include "core/gcode/vcarve/medial_axis.hpp"
+#include "core/gcode/carving/depth_model.hpp"
+#include "core/gcode/carving/edge_index.hpp"
+#include "core/gcode/carving/medial_axis.hpp"
 
 namespace core::gcode::vcarve::medial_axis {
 

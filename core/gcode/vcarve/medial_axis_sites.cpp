@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/gcode/vcarve/medial_axis.hpp"
+#include "core/gcode/carving/medial_axis.hpp"
 
 namespace core::gcode::vcarve::medial_axis {
 

@@ -1,11 +1,11 @@
-#include "core/gcode/vcarve/medial_axis.hpp"
+#include "core/gcode/carving/medial_axis.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
-#include "core/gcode/vcarve/edge_index.hpp"
+#include "core/gcode/carving/edge_index.hpp"
 #include "core/gcode/vcarve/testing/glyph_outlines.hpp"
 #include "core/geometry/precision.hpp"
 #include "core/shape_geometry/text_letters.hpp"

@@ -10,10 +10,10 @@
 #include "core/gcode/pocket/region_ops.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/gcode/vcarve/bevel_rings.hpp"
-#include "core/gcode/vcarve/edge_index.hpp"
-#include "core/gcode/vcarve/linking.hpp"
-#include "core/gcode/vcarve/output.hpp"
-#include "core/gcode/vcarve/region_carving.hpp"
+#include "core/gcode/carving/edge_index.hpp"
+#include "core/gcode/carving/linking.hpp"
+#include "core/gcode/carving/output.hpp"
+#include "core/gcode/carving/region_carving.hpp"
 #include "core/geometry/boolean.hpp"
 
 namespace core::gcode::vcarve {

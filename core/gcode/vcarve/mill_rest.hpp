@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/gcode/vcarve/depth_model.hpp"
+#include "core/gcode/carving/depth_model.hpp"
 #include "core/geometry/polygon.hpp"
 
 namespace core::gcode::vcarve {

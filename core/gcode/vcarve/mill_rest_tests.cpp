@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/document/toolpath/tool_info.hpp"
-#include "core/gcode/vcarve/edge_index.hpp"
+#include "core/gcode/carving/edge_index.hpp"
 #include "core/gcode/vcarve/testing/body_cuts.hpp"
 #include "core/gcode/vcarve/testing/carve_settings.hpp"
 

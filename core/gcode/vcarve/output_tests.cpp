@@ -1,4 +1,4 @@
-#include "core/gcode/vcarve/output.hpp"
+#include "core/gcode/carving/output.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "core/document/toolpath/tool_info.hpp"
-#include "core/gcode/vcarve/edge_index.hpp"
+#include "core/gcode/carving/edge_index.hpp"
 #include "core/gcode/vcarve/testing/carve_settings.hpp"
 
 namespace core::gcode::vcarve {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/gcode/text/gcode.hpp"
-#include "core/gcode/vcarve/depth_model.hpp"
+#include "core/gcode/carving/depth_model.hpp"
 #include "core/geometry/polygon.hpp"
 
 namespace core::gcode::vcarve {

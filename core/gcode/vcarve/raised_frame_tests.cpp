@@ -14,7 +14,7 @@
 #include "core/document/toolpath/tool_info.hpp"
 #include "core/gcode/text/gcode.hpp"
 #include "core/gcode/vcarve/clearance_pocket.hpp"
-#include "core/gcode/vcarve/edge_index.hpp"
+#include "core/gcode/carving/edge_index.hpp"
 #include "core/gcode/vcarve/raised_carving.hpp"
 #include "core/gcode/vcarve/testing/glyph_outlines.hpp"
 #include "core/geometry/precision.hpp"

@@ -1,4 +1,4 @@
-#include "core/gcode/vcarve/region_carving.hpp"
+#include "core/gcode/carving/region_carving.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "core/gcode/vcarve/edge_index.hpp"
+#include "core/gcode/carving/edge_index.hpp"
 #include "core/gcode/vcarve/testing/glyph_outlines.hpp"
 #include "core/geometry/precision.hpp"
 #include "core/gcode/vcarve/testing/carve_settings.hpp"

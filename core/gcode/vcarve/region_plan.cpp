@@ -5,8 +5,8 @@
 #include <variant>
 
 #include "core/gcode/pocket/composite_pocket.hpp"
-#include "core/gcode/vcarve/depth_model.hpp"
-#include "core/gcode/vcarve/medial_axis.hpp"
+#include "core/gcode/carving/depth_model.hpp"
+#include "core/gcode/carving/medial_axis.hpp"
 #include "core/geometry/boolean.hpp"
 #include "core/geometry/precision.hpp"
 #include "core/shape_geometry/fillet_outline.hpp"

@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "core/document/toolpath/toolpath.hpp"
-#include "core/gcode/vcarve/depth_model.hpp"
+#include "core/gcode/carving/depth_model.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace core::gcode::vcarve {

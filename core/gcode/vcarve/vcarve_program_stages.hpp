@@ -13,7 +13,7 @@
 #include "core/document/toolpath/tool_info.hpp"
 #include "core/document/toolpath/toolpath.hpp"
 #include "core/gcode/text/gcode.hpp"
-#include "core/gcode/vcarve/depth_model.hpp"
+#include "core/gcode/carving/depth_model.hpp"
 #include "core/geometry/polygon.hpp"
 #include "core/shapes/shape.hpp"
 

@@ -7,7 +7,7 @@
 #include <boost/polygon/segment_data.hpp>
 #include <boost/polygon/voronoi.hpp>
 
-#include "core/gcode/vcarve/medial_axis.hpp"
+#include "core/gcode/carving/medial_axis.hpp"
 
 namespace core::gcode::vcarve::medial_axis {
 

@@ -7,12 +7,12 @@
 
 #include "core/document/toolpath/tool_info.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
-#include "core/gcode/vcarve/edge_index.hpp"
-#include "core/gcode/vcarve/medial_axis.hpp"
+#include "core/gcode/carving/edge_index.hpp"
+#include "core/gcode/carving/medial_axis.hpp"
 #include "core/gcode/vcarve/mill_rest.hpp"
-#include "core/gcode/vcarve/output.hpp"
+#include "core/gcode/carving/output.hpp"
 #include "core/gcode/vcarve/raised_carving.hpp"
-#include "core/gcode/vcarve/region_carving.hpp"
+#include "core/gcode/carving/region_carving.hpp"
 #include "core/geometry/boolean.hpp"
 
 namespace core::gcode::vcarve {

@@ -6,8 +6,8 @@
 #include <set>
 
 #include "core/document/toolpath/tool_info.hpp"
-#include "core/gcode/vcarve/edge_index.hpp"
-#include "core/gcode/vcarve/region_carving.hpp"
+#include "core/gcode/carving/edge_index.hpp"
+#include "core/gcode/carving/region_carving.hpp"
 #include "core/gcode/vcarve/testing/body_cuts.hpp"
 #include "core/gcode/vcarve/testing/carve_settings.hpp"
 

@@ -2,7 +2,7 @@
 // Test support: the carving settings most V-carve tests run with.
 
 #include "core/document/toolpath/tool_info.hpp"
-#include "core/gcode/vcarve/depth_model.hpp"
+#include "core/gcode/carving/depth_model.hpp"
 
 namespace core::gcode::vcarve::testing {
 

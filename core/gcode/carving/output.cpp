@@ -1,4 +1,4 @@
-#include "core/gcode/vcarve/output.hpp"
+#include "core/gcode/carving/output.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 
 #include "core/document/toolpath/tool_info.hpp"
 #include "core/gcode/text/gcode.hpp"
-#include "core/gcode/vcarve/edge_index.hpp"
-#include "core/gcode/vcarve/medial_axis.hpp"
+#include "core/gcode/carving/edge_index.hpp"
+#include "core/gcode/carving/medial_axis.hpp"
 
 namespace core::gcode::vcarve {
 

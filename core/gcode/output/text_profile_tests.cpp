@@ -2,7 +2,7 @@
 // letters, inside, outside and on-line cuts, merged outside cuts, the turn
 // of every written ring and the clearance of the tool from the letters.
 
-#include "core/gcode/profile/text_profile.hpp"
+#include "core/gcode/output/text_profile.hpp"
 
 #include <gtest/gtest.h>
 

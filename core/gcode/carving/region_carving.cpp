@@ -1,4 +1,4 @@
-#include "core/gcode/vcarve/region_carving.hpp"
+#include "core/gcode/carving/region_carving.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,9 @@
 
 #include "core/gcode/text/gcode.hpp"
 #include "core/gcode/text/indexed_workers.hpp"
-#include "core/gcode/vcarve/edge_index.hpp"
-#include "core/gcode/vcarve/linking.hpp"
-#include "core/gcode/vcarve/medial_axis.hpp"
+#include "core/gcode/carving/edge_index.hpp"
+#include "core/gcode/carving/linking.hpp"
+#include "core/gcode/carving/medial_axis.hpp"
 #include "core/geometry/boolean.hpp"
 
 namespace core::gcode::vcarve {

@@ -1,4 +1,4 @@
-#include "core/gcode/vcarve/edge_index.hpp"
+#include "core/gcode/carving/edge_index.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <queue>
 
-#include "core/gcode/vcarve/depth_model.hpp"
+#include "core/gcode/carving/depth_model.hpp"
 #include "core/geometry/boolean.hpp"
 
 namespace core::gcode::vcarve {

@@ -1,4 +1,4 @@
-#include "core/gcode/output/common.hpp"
+#include "core/gcode/profile/common.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "core/gcode/post_processor/types.hpp"
+#include "core/gcode/text/post_processor_types.hpp"
 
 namespace core::gcode::post_processor::types {
 

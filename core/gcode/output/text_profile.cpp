@@ -1,4 +1,4 @@
-#include "core/gcode/profile/text_profile.hpp"
+#include "core/gcode/output/text_profile.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "core/gcode/vcarve/linking.hpp"
+#include "core/gcode/carving/linking.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "core/gcode/text/gcode.hpp"
 #include "core/gcode/text/gcode_text.hpp"
 #include "core/gcode/text/program_reader.hpp"
-#include "core/gcode/vcarve/edge_index.hpp"
+#include "core/gcode/carving/edge_index.hpp"
 
 namespace core::gcode::vcarve {
 

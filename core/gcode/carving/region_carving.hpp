@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/document/toolpath/tool_info.hpp"
-#include "core/gcode/vcarve/depth_model.hpp"
-#include "core/gcode/vcarve/output.hpp"
+#include "core/gcode/carving/depth_model.hpp"
+#include "core/gcode/carving/output.hpp"
 #include "core/geometry/polygon.hpp"
 
 namespace core::gcode::vcarve {

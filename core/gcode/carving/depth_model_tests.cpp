@@ -1,4 +1,4 @@
-#include "core/gcode/vcarve/depth_model.hpp"
+#include "core/gcode/carving/depth_model.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/gcode/vcarve/medial_axis.hpp"
+#include "core/gcode/carving/medial_axis.hpp"
 
 #include "core/geometry/boolean.hpp"
 
