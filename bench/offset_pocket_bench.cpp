@@ -16,6 +16,7 @@
 #include "bench/offset_pocket_shares.hpp"
 #include "core/gcode/pocket/offset_pocket.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
+#include "core_types/units.hpp"
 
 namespace {
 
@@ -23,7 +24,7 @@ using namespace core::gcode::pocket;
 
 core::gcode::gcode::GCodeConfig config() {
   core::gcode::gcode::GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 3;
   c.cutter_diameter = 6;
   c.step_over = 2.4f;

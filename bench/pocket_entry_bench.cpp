@@ -21,6 +21,7 @@
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/gcode/pocket/zigzag_driver.hpp"
 #include "core/geometry/precision.hpp"
+#include "core_types/units.hpp"
 
 namespace {
 
@@ -35,7 +36,7 @@ PolygonF64 fresh_region() {
 
 GCodeConfig config(bool zigzag) {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 3;
   c.feed_rate = 1000;
   c.plunge_rate = 300;

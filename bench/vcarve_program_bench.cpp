@@ -47,6 +47,7 @@
 #include "core/gcode/vcarve/vcarve_ramps.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/geometry/precision.hpp"
+#include "core_types/units.hpp"
 
 namespace {
 
@@ -258,7 +259,7 @@ Fixture make_star_fixture(double shift) {
 // step-over and step-down, at the carve's stored depth.
 core::gcode::gcode::GCodeConfig star_pocket_config(const core::project_store::VCarveParams& v) {
   core::gcode::gcode::GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 3;
   c.feed_rate = v.tool.feed_rate;
   c.plunge_rate = v.tool.plunge_rate;

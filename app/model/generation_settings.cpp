@@ -9,6 +9,7 @@
 #include "core/gcode/saving/tool_changes.hpp"
 #include "core/gcode/motion/vbit.hpp"
 #include "core/gcode/vcarve/vcarve_program.hpp"
+#include "core_types/units.hpp"
 
 namespace app::generation_settings {
 
@@ -155,7 +156,7 @@ GCodeConfig gcode_config_for_toolpath(const Toolpath& t, const ps::Project& proj
 
   GCodeConfig c;
   c.pocket_manual_toggles = t.pocket_manual_toggles;
-  c.units = in_inches ? "in" : "mm";
+  c.unit = in_inches ? core_types::units::Unit::Inch : core_types::units::Unit::Millimeter;
   c.start_point_index = t.start_point_index;
   c.decimals = in_inches ? 4 : 3;
   c.rest_bevel = pocket_rest_bevel(t, project);

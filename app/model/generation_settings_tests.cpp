@@ -9,6 +9,7 @@
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core/gcode/saving/export_bodies.hpp"
 #include "core/gcode/saving/testing/builtin_posts.hpp"
+#include "core_types/units.hpp"
 
 namespace app::generation_settings {
 namespace generation_settings_tests {
@@ -43,11 +44,11 @@ void store(ps::Project& project, const Toolpath& t) {
 TEST(GenerationSettings, UnitTextAndDecimals) {
   const Toolpath t = Toolpath::new_for_unit("P", Unit::Millimeter);
   const GCodeConfig mm = gcode_config_for_toolpath(t, project_in(Unit::Millimeter));
-  EXPECT_EQ(mm.units, "mm");
+  EXPECT_EQ(mm.unit, Unit::Millimeter);
   EXPECT_EQ(mm.decimals, 3u);
   EXPECT_EQ(mm.safe_z, 5.0f);
   const GCodeConfig in = gcode_config_for_toolpath(t, project_in(Unit::Inch));
-  EXPECT_EQ(in.units, "in");
+  EXPECT_EQ(in.unit, Unit::Inch);
   EXPECT_EQ(in.decimals, 4u);
 }
 
@@ -269,7 +270,7 @@ struct Field {
 // toolpath's own keys, for every kind.
 const std::vector<Field>& fields_of_every_kind() {
   static const std::vector<Field> fields = {
-      QUARN_FIELD(pocket_manual_toggles), QUARN_FIELD(units), QUARN_FIELD(decimals), QUARN_FIELD(rest_bevel),
+      QUARN_FIELD(pocket_manual_toggles), QUARN_FIELD(unit), QUARN_FIELD(decimals), QUARN_FIELD(rest_bevel),
       QUARN_FIELD(feed_rate), QUARN_FIELD(feed_rate_x2), QUARN_FIELD(finish_depth), QUARN_FIELD(safe_z),
       QUARN_FIELD(spindle_speed), QUARN_FIELD(cutter_diameter), QUARN_FIELD(tool_diameter), QUARN_FIELD(vbit_angle),
       QUARN_FIELD(tip_diameter), QUARN_FIELD(plunge_rate), QUARN_FIELD(step_over), QUARN_FIELD(finish_step_over),

@@ -13,6 +13,7 @@
 #include "core/gcode/cnc_tabs/tab_pass_writer.hpp"
 #include "core/gcode/cnc_tabs/tab_rewrite.hpp"
 #include "core/gcode/motion/multi_depth_functions.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::cnc_tabs {
 namespace tab_property_tests {
@@ -150,7 +151,7 @@ TEST(TabProperty, TabsHoldAndEverythingElseIsCut) {
   for (int round = 0; round < 400; ++round) {
     Shape shape = round % 3 == 0 ? random_rectangle(rng) : round % 3 == 1 ? random_circle(rng) : random_polyline(rng);
     gcode::GCodeConfig c;
-    c.units = "mm";
+    c.unit = core_types::units::Unit::Millimeter;
     c.decimals = 3;
     c.plunge_rate = 300.0f;
     c.feed_rate = 1000.0f;

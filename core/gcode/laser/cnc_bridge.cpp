@@ -8,6 +8,7 @@
 #include "core/gcode/text/gcode.hpp"
 #include "core/gcode/text/program_reader.hpp"
 #include "core_types/blank_text.hpp"
+#include "core_types/units.hpp"
 
 namespace core::laser::cnc_bridge {
 
@@ -302,7 +303,7 @@ std::string on_line_cnc_path_xy_stripped_for_raster(const core::drawing::Shape& 
   namespace g = core::gcode::gcode;
   const bool inch = settings.is_inch();
   g::GCodeConfig c;
-  c.units = settings.unit_text;
+  c.unit = inch ? core_types::units::Unit::Inch : core_types::units::Unit::Millimeter;
   c.decimals = settings.decimals;
   c.feed_rate = settings.cut_feed;
   c.feed_rate_x2 = settings.travel_feed;

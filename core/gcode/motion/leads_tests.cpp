@@ -2,6 +2,7 @@
 // warning texts of lead adjustments.
 
 #include "core/gcode/motion/leads.hpp"
+#include "core_types/units.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ using tool_compensation::ProfileType;
 
 GCodeConfig lead_config(ProfileType type, float length = 10.0f) {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 3;
   c.plunge_rate = 300;
   c.feed_rate = 1000;

@@ -1,6 +1,7 @@
 // Passes repeated at every depth level for closed contours and open paths.
 
 #include "core/gcode/motion/multi_depth_functions.hpp"
+#include "core_types/units.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ using ramp::RampMode;
 
 GCodeConfig config(float finish, float step, RampMode mode = RampMode::Plunge) {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 3;
   c.plunge_rate = 300;
   c.feed_rate = 1000;

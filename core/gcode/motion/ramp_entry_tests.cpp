@@ -2,6 +2,7 @@
 // and the writer of single moves.
 
 #include "core/gcode/motion/ramp_entry.hpp"
+#include "core_types/units.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,13 @@
 namespace core::gcode::ramp {
 namespace ramp_entry_tests {
 
+using core_types::units::short_name;
+using core_types::units::Unit;
 using gcode::GCodeConfig;
 
-GCodeConfig config(RampMode mode, const char* units = "mm", float ramp_distance = 10.0f) {
+GCodeConfig config(RampMode mode, Unit unit = Unit::Millimeter, float ramp_distance = 10.0f) {
   GCodeConfig c;
-  c.units = units;
+  c.unit = unit;
   c.decimals = 3;
   c.plunge_rate = 300;
   c.feed_rate = 1000;
@@ -40,27 +43,27 @@ TEST(LineEntry, EachModeAndUnit) {
   struct Case {
     const char* name;
     RampMode mode;
-    const char* units;
+    Unit units;
     float z0, z1, room;
     const char* want;
   };
   const Case cases[] = {
-      {"no depth change, ramp", RampMode::Ramp, "mm", -1, -1.0000005f, 50, ""},
-      {"no depth change, plunge", RampMode::Plunge, "mm", 0, 0, 50, ""},
-      {"plunge", RampMode::Plunge, "mm", 0, -1, 50, "G1 Z-1.000 F300\n"},
-      {"ramp out to depth and back", RampMode::Ramp, "mm", 0, -1, 50,
+      {"no depth change, ramp", RampMode::Ramp, Unit::Millimeter, -1, -1.0000005f, 50, ""},
+      {"no depth change, plunge", RampMode::Plunge, Unit::Millimeter, 0, 0, 50, ""},
+      {"plunge", RampMode::Plunge, Unit::Millimeter, 0, -1, 50, "G1 Z-1.000 F300\n"},
+      {"ramp out to depth and back", RampMode::Ramp, Unit::Millimeter, 0, -1, 50,
        "G1 X10.000 Y0.000 Z-1.000 F300\nG1 X0.000 Y0.000 F300\n"},
-      {"helix along a line ramps", RampMode::Helix, "mm", 0, -1, 50,
+      {"helix along a line ramps", RampMode::Helix, Unit::Millimeter, 0, -1, 50,
        "G1 X10.000 Y0.000 Z-1.000 F300\nG1 X0.000 Y0.000 F300\n"},
-      {"zigzag half depth out, full depth back", RampMode::Zigzag, "mm", -1, -2, 50,
+      {"zigzag half depth out, full depth back", RampMode::Zigzag, Unit::Millimeter, -1, -2, 50,
        "G1 X10.000 Y0.000 Z-1.500 F300\nG1 X0.000 Y0.000 Z-2.000 F300\n"},
-      {"inch project keeping the millimetre default", RampMode::Ramp, "in", 0, -0.1f, 50,
+      {"inch project keeping the millimetre default", RampMode::Ramp, Unit::Inch, 0, -0.1f, 50,
        "G1 X0.400 Y0.000 Z-0.100 F300\nG1 X0.000 Y0.000 F300\n"},
-      {"ramp cut to the first move", RampMode::Ramp, "mm", 0, -1, 3,
+      {"ramp cut to the first move", RampMode::Ramp, Unit::Millimeter, 0, -1, 3,
        "G1 X3.000 Y0.000 Z-1.000 F300\nG1 X0.000 Y0.000 F300\n"},
-      {"zigzag cut to the first move", RampMode::Zigzag, "mm", 0, -1, 3,
+      {"zigzag cut to the first move", RampMode::Zigzag, Unit::Millimeter, 0, -1, 3,
        "G1 X3.000 Y0.000 Z-0.500 F300\nG1 X0.000 Y0.000 Z-1.000 F300\n"},
-      {"no room to ramp plunges", RampMode::Ramp, "mm", 0, -1, 0, "G1 Z-1.000 F300\n"},
+      {"no room to ramp plunges", RampMode::Ramp, Unit::Millimeter, 0, -1, 0, "G1 Z-1.000 F300\n"},
   };
   for (const Case& c : cases) {
     std::string body;
@@ -71,14 +74,15 @@ TEST(LineEntry, EachModeAndUnit) {
 
 TEST(EffectiveRampDistance, DefaultsPerUnit) {
   struct Case {
-    const char* units;
+    Unit units;
     float configured, want;
   };
-  const Case cases[] = {{"mm", 0, 10},  {"mm", 2.5f, 2.5f}, {"mm", 10, 10},      {"in", 0, 0.4f},
-                        {"in", 10, 0.4f}, {"in", 10.0005f, 0.4f}, {"in", 0.25f, 0.25f}, {"in", 12, 12}};
+  const Case cases[] = {{Unit::Millimeter, 0, 10}, {Unit::Millimeter, 2.5f, 2.5f}, {Unit::Millimeter, 10, 10},
+                        {Unit::Inch, 0, 0.4f},      {Unit::Inch, 10, 0.4f},          {Unit::Inch, 10.0005f, 0.4f},
+                        {Unit::Inch, 0.25f, 0.25f}, {Unit::Inch, 12, 12}};
   for (const Case& c : cases) {
     EXPECT_EQ(effective_ramp_distance(config(RampMode::Ramp, c.units, c.configured)), c.want)
-        << c.units << " " << c.configured;
+        << short_name(c.units) << " " << c.configured;
   }
 }
 

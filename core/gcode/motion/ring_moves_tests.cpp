@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/shapes/kinds/milling_direction.hpp"
+#include "core_types/units.hpp"
 
 namespace core::geometry {
 namespace ring_moves_tests {
@@ -15,7 +16,7 @@ const RingF64 kSquare{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};  // counter-c
 
 GCodeConfig settings(ProfileType type = ProfileType::Outside, MillingDirection dir = MillingDirection::Conventional) {
   GCodeConfig s;
-  s.units = "mm";
+  s.unit = core_types::units::Unit::Millimeter;
   s.decimals = 3;
   s.feed_rate = 1000.0f;
   s.profile_type = type;
@@ -132,7 +133,7 @@ TEST(CollinearThinning, PointsWithinTheToleranceGo) {
   EXPECT_EQ(lines(0.007), 4);
   EXPECT_EQ(lines(0.009), 5);
   // In inches the tolerance is the same physical 0.008 mm.
-  s.units = "in";
+  s.unit = core_types::units::Unit::Inch;
   EXPECT_EQ(lines(0.0002), 4);
   EXPECT_EQ(lines(0.0004), 5);
 }

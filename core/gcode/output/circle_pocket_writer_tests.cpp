@@ -8,6 +8,7 @@
 
 #include "core/gcode/output/cnc_output.hpp"
 #include "core/geometry/precision.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::output {
 namespace circle_pocket_writer_tests {
@@ -16,9 +17,9 @@ using core::drawing::Shape;
 using gcode::GCodeConfig;
 using tool_compensation::ProfileType;
 
-GCodeConfig pocket_config(const char* units, float diameter, float step_over, float depth, float step) {
+GCodeConfig pocket_config(core_types::units::Unit units, float diameter, float step_over, float depth, float step) {
   GCodeConfig c;
-  c.units = units;
+  c.unit = units;
   c.decimals = 4;
   c.feed_rate = 1000;
   c.plunge_rate = 300;
@@ -43,7 +44,7 @@ std::string pocket_of(float r, std::uint64_t start, GCodeConfig config) {
 bool has(const std::string& body, const std::string& text) { return body.find(text) != std::string::npos; }
 
 TEST(CirclePocketWriter, FlatCutter) {
-  const std::string body = pocket_of(13, 2, pocket_config("mm", 6, 3, 2, 1));
+  const std::string body = pocket_of(13, 2, pocket_config(core_types::units::Unit::Millimeter, 6, 3, 2, 1));
   EXPECT_EQ(body.rfind("(Circle pocket)\n(Pocket clearing - Strategy: Offset (Spiral) - Center-Outward)\n", 0), 0u)
       << body;
   EXPECT_TRUE(has(body, "(Offset clearing complete - 4 passes)")) << body;
@@ -55,12 +56,12 @@ TEST(CirclePocketWriter, FlatCutter) {
 TEST(CirclePocketWriter, InchProjectsUseTheInchFloor) {
   // A quarter-inch cutter: the centre inset is 0.04 D = 0.01 in, inside the
   // 0.1 mm .. 0.35 mm band only when that band is taken in inches.
-  const std::string body = pocket_of(1, 0, pocket_config("in", 0.25f, 0.1f, 0.25f, 0.125f));
+  const std::string body = pocket_of(1, 0, pocket_config(core_types::units::Unit::Inch, 0.25f, 0.1f, 0.25f, 0.125f));
   EXPECT_TRUE(has(body, "(Inner roughing floor radius: 0.1150 — center clearance inset ~0.0100)")) << body;
 }
 
 TEST(CirclePocketWriter, ShapedCutterLevelsUseTheContactWidth) {
-  GCodeConfig config = pocket_config("mm", 12, 1, 2, 1);
+  GCodeConfig config = pocket_config(core_types::units::Unit::Millimeter, 12, 1, 2, 1);
   config.vbit_angle = 90;
   config.shaped_cutter = true;
   const std::string body = pocket_of(13, 0, config);

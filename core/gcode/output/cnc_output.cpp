@@ -12,6 +12,7 @@
 #include "core/gcode/text/work_limits.hpp"
 #include "core/geometry/precision.hpp"
 #include "core/shape_geometry/acute_tbone.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::cnc_output {
 
@@ -33,7 +34,7 @@ CncWriters make_default_writers() {
   w.model_3d = [](ShapeEmissionContext&) {};
   w.region = output::write_region;
   w.pocket_polygon = [](const gcode::GCodeConfig& config, const core::geometry::PolygonF64& polygon) {
-    return pocket::generate_pocket_gcode_at_precision(core::geometry::clipper_multiplier_for_unit_text(config.units),
+    return pocket::generate_pocket_gcode_at_precision(core::geometry::clipper_multiplier_for_unit(config.unit),
                                                       config, polygon);
   };
   w.plan_composite_pockets = [](std::span<const core::drawing::Shape> shapes, std::span<const std::size_t> selected,

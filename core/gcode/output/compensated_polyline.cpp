@@ -262,7 +262,7 @@ bool write_closed_polyline_clipper_compensated_profile(std::string& out, const g
   // A tenth of the usual clipping grid, which also makes the rounded
   // corners' chords finer: with the usual grid, rounding and chords together
   // put the cut up to 0.025 mm closer to the outline than the cutter radius.
-  const double multiplier = core::geometry::clipper_multiplier_for_unit_text(config.units) * 10.0;
+  const double multiplier = core::geometry::clipper_multiplier_for_unit(config.unit) * 10.0;
   const auto result = core::geometry::with_clipper_multiplier(multiplier, [&] {
     namespace b = core::geometry::boolean;
     const b::PolygonSet r = b::clipper_offset_geo_for_joined_path_closed_profile(source, config.sharp_corners, delta, d);

@@ -26,6 +26,7 @@
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/geometry/precision.hpp"
 #include "core/shape_geometry/text_letters.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::output {
 namespace cut_region_checker_tests {
@@ -319,7 +320,7 @@ PolygonF64 letter(const char* text, float size) {
 
 GCodeConfig base_config(double cutter) {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 4;
   c.feed_rate = 1000;
   c.plunge_rate = 300;
@@ -376,7 +377,7 @@ TEST(CutRegionChecker, PocketsStayOffTheWallsAndClearWhatTheCutterReaches) {
     c.pocket_emit_roughing_perimeter = pc.perimeter;
     c.pocket_finishing_allowance = 0.2f;
     const std::string program = core::geometry::with_clipper_unit_precision(
-        c.units, [&] { return pocket::generate_pocket_gcode_uncached(pocket::ensure_ccw_outer(pc.polygon), c); });
+        c.unit, [&] { return pocket::generate_pocket_gcode_uncached(pocket::ensure_ccw_outer(pc.polygon), c); });
     const double r = pc.cutter / 2.0;
     const Verdict v = check(program, part_of(pc.polygon), r, true, 0.0);
     ASSERT_GT(v.depths, 0u) << pc.name;

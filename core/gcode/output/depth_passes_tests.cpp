@@ -18,6 +18,7 @@
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/gcode/pocket/pocket_test_config.hpp"
 #include "core/geometry/precision.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 namespace depth_passes_tests {
@@ -314,7 +315,7 @@ TEST(ShapedCutterPocketPasses, ZigzagLevelsOnWorkersGiveTheTextOfASequentialRun)
   const double in = 1.0 / 25.4;
   const PolygonF64 pocket = ensure_ccw_outer({rect(0, 0, 40 * in, 30 * in), {rect(15 * in, 10 * in, 25 * in, 20 * in)}});
   GCodeConfig config = vbit_config(static_cast<float>(6 * in), static_cast<float>(3 * in), static_cast<float>(in));
-  config.units = "in";
+  config.unit = core_types::units::Unit::Inch;
   config.decimals = 4;
   config.safe_z = static_cast<float>(5 * in);
   config.step_over = static_cast<float>(0.8 * in);
@@ -382,7 +383,7 @@ TEST(ShapedCutterPocketPasses, SelectionPocketsGoThroughThePerThreadEntry) {
   const double in = 1.0 / 25.4;
   const PolygonF64 pocket{rect(0, 0, 40 * in, 30 * in), {rect(15 * in, 10 * in, 25 * in, 20 * in)}};
   GCodeConfig config = vbit_config(static_cast<float>(6 * in), static_cast<float>(3 * in), static_cast<float>(in));
-  config.units = "in";
+  config.unit = core_types::units::Unit::Inch;
   config.decimals = 4;
   config.step_over = static_cast<float>(0.8 * in);
   const std::string body = core::gcode::cnc_output::default_cnc_writers().pocket_polygon(config, pocket);

@@ -65,7 +65,7 @@ void write_closed_offset(ShapeEmissionContext& ctx, const std::vector<JoinedPath
   close_points(points);
   if (points.size() <= 3) return;
   const double delta = (config.profile_type == ProfileType::Outside ? 1.0 : -1.0) * static_cast<double>(d) / 2.0;
-  const auto result = core::geometry::with_clipper_unit_precision(config.units, [&] {
+  const auto result = core::geometry::with_clipper_unit_precision(config.unit, [&] {
     return core::geometry::boolean::clipper_offset_geo_for_joined_path_closed_profile(
         {core::geometry::points_to_polygon(points)}, config.sharp_corners, delta, d);
   });

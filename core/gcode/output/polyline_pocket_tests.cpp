@@ -16,7 +16,7 @@ using core::geometry::kMillimeterClipperMultiplier;
 GCodeConfig pocket_config(const char* units = "mm") {
   const double u = std::string(units) == "in" ? 1.0 / 25.4 : 1.0;
   GCodeConfig c;
-  c.units = units;
+  c.unit = core::gcode::gcode::unit_of_text(units);
   c.decimals = u == 1.0 ? 3 : 5;
   c.feed_rate = 1000;
   c.plunge_rate = 300;

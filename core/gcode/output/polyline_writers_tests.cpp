@@ -11,6 +11,7 @@
 
 #include "core/gcode/profile/common.hpp"
 #include "core/gcode/output/writers.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::output {
 namespace polyline_writers_tests {
@@ -23,7 +24,7 @@ using tool_compensation::ProfileType;
 
 GCodeConfig config(ProfileType type, bool climb = false, float depth = 2, float step = 1) {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 3;
   c.feed_rate = 1000;
   c.plunge_rate = 300;

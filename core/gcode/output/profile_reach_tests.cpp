@@ -16,6 +16,7 @@
 #include "core/gcode/output/testing/plane_segments.hpp"
 #include "core/gcode/output/writers.hpp"
 #include "core/shape_geometry/text_letters.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::output {
 namespace profile_reach_tests {
@@ -212,7 +213,7 @@ bool counter_clockwise(const std::vector<PointF32>& ring) {
 
 GCodeConfig profile_config(ProfileType side, float cutter) {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 4;
   c.feed_rate = 1000;
   c.plunge_rate = 300;

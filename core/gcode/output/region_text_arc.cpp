@@ -44,7 +44,7 @@ void write_text(ShapeEmissionContext& ctx) { write_text_with_pocket(ctx, profile
 void write_text_with_pocket(ShapeEmissionContext& ctx, const TextPocket& pocket) {
   if (!std::holds_alternative<core::drawing::Text>(ctx.shape.geometry)) return;
   ctx.output += cnc_output::text_comment(ctx.shape.name);
-  ctx.output += core::geometry::with_clipper_unit_precision(ctx.config.units, [&] {
+  ctx.output += core::geometry::with_clipper_unit_precision(ctx.config.unit, [&] {
     return profile::text_profile::generate_text_gcode_in_clipper_units(ctx.shape, ctx.config, pocket);
   });
 }

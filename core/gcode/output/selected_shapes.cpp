@@ -13,6 +13,7 @@
 #include "core/geometry/fill_tune.hpp"
 #include "core/geometry/precision.hpp"
 #include "core/shape_geometry/shape_fill.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::gcode {
 
@@ -43,7 +44,7 @@ void retract(std::string& body, const GCodeConfig& config) {
 }
 
 std::string pocket_one(const cnc_output::CncWriters& writers, const GCodeConfig& config, const PolygonF64& polygon) {
-  return core::geometry::with_clipper_unit_precision(config.units,
+  return core::geometry::with_clipper_unit_precision(config.unit,
                                                      [&] { return writers.pocket_polygon(config, polygon); });
 }
 
@@ -184,7 +185,7 @@ std::string generate_gcode_for_selected_shapes_with_composite_plan(std::span<con
                                                                    const cnc_output::CncWriters& writers) {
   if (auto refusal = selection_refusal(shapes, selected, config)) return std::move(*refusal);
   return core::geometry::with_clipper_unit_precision(
-      config.units, [&] { return walk(shapes, selected, config, inch, plan, writers); });
+      config.unit, [&] { return walk(shapes, selected, config, inch, plan, writers); });
 }
 
 std::string generate_gcode_for_selected_shapes(std::span<const core::drawing::Shape> shapes,

@@ -11,6 +11,7 @@
 #include "core/gcode/output/cnc_output.hpp"
 #include "core/gcode/output/writers.hpp"
 #include "core/gcode/pocket/exact_wall_pockets.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::output {
 namespace shape_pocket_writers_tests {
@@ -22,7 +23,7 @@ using tool_compensation::ProfileType;
 
 GCodeConfig pocket_config(float diameter = 6.0f) {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 3;
   c.feed_rate = 1000;
   c.plunge_rate = 300;

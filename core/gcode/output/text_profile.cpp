@@ -15,6 +15,7 @@
 #include "core/geometry/precision.hpp"
 #include "core/shape_geometry/fonts/text_layout.hpp"
 #include "core/shape_geometry/shape_fill.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::profile::text_profile {
 
@@ -424,7 +425,7 @@ std::string generate_text_gcode_in_clipper_units(const core::drawing::Shape& sha
     out += "(Empty text - no toolpath)\n";
     return out;
   }
-  const bool inch = config.units == "in";
+  const bool inch = config.is_inch();
 
   if (config.profile_type == ProfileType::Pocket) {
     const std::vector<PolygonF64> fills = core::shape_fill::shape_fill_polygons_for_boolean(

@@ -18,6 +18,7 @@
 #include "core/gcode/profile/text_support.hpp"
 #include "core/geometry/convert.hpp"
 #include "core/geometry/precision.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::profile::text_profile {
 namespace text_profile_tests {
@@ -40,7 +41,7 @@ core::drawing::Text& text_of(Shape& shape) { return std::get<core::drawing::Text
 
 GCodeConfig config(ProfileType side, float cutter, bool climb = true) {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 3;
   c.feed_rate = 1000;
   c.feed_rate_x2 = 2000;
@@ -59,7 +60,7 @@ GCodeConfig config(ProfileType side, float cutter, bool climb = true) {
 
 // The body made at the millimetre precision, as the text writer runs it.
 std::string body(const Shape& shape, const GCodeConfig& c) {
-  return core::geometry::with_clipper_unit_precision(c.units,
+  return core::geometry::with_clipper_unit_precision(c.unit,
                                                      [&] { return generate_text_gcode_in_clipper_units(shape, c); });
 }
 
@@ -227,7 +228,7 @@ TEST(TextPocket, EveryFillPolygonBehindItsCommentWithTheTextPocketSettings) {
   };
   for (const Case& c : cases) {
     GCodeConfig cfg = config(ProfileType::Pocket, 1);
-    cfg.units = c.units;
+    cfg.unit = core::gcode::gcode::unit_of_text(c.units);
     cfg.zigzag = c.zigzag;
     cfg.pocket_finishing_allowance = 0.3f;
     struct Seen {

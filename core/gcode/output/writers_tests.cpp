@@ -15,6 +15,7 @@
 
 #include "core/gcode/profile/common.hpp"
 #include "core/geometry/precision.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::output {
 namespace writers_tests {
@@ -26,7 +27,7 @@ using tool_compensation::ProfileType;
 
 GCodeConfig config(ProfileType type, bool climb = false, float depth = 3, float step = 1) {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 3;
   c.feed_rate = 1000;
   c.plunge_rate = 300;
@@ -359,7 +360,7 @@ TEST(TextWriter, GeneratesAtTheUnitsPrecisionAndPutsTheThreadsBack) {
   for (const char* units : {"mm", "in"}) {
     for (bool fault : {false, true}) {
       GCodeConfig c = config(ProfileType::Pocket);
-      c.units = units;
+      c.unit = core::gcode::gcode::unit_of_text(units);
       std::string out;
       ShapeEmissionContext ctx{out, shape, c, {}, 0, 0, 0, 0, 0, 0, 0, false};
       std::vector<double> seen;

@@ -136,7 +136,8 @@ std::string generate_circle_pocket_at_contact(const GCodeConfig& config, float c
   const double floor = std::max(d / 2.0 - inset, 0.0001 * u);
   const double ro = rc - s;
   if (s > 0.0) {
-    out += "(Stock allowance: " + config.fmt(static_cast<float>(s)) + config.units + " for finishing pass)\n";
+    out += "(Stock allowance: " + config.fmt(static_cast<float>(s)) + std::string(config.unit_text()) +
+           " for finishing pass)\n";
   }
   out += "(Inner roughing floor radius: " + config.fmt(static_cast<float>(floor)) +
          " — center clearance inset ~" + config.fmt(static_cast<float>(inset)) + ")\n";

@@ -308,7 +308,7 @@ TEST(CirclePocket, StaysInsideTheWall) {
   };
   for (const Case& c : cases) {
     GCodeConfig config = six_mm();
-    config.units = c.units;
+    config.unit = core::gcode::gcode::unit_of_text(c.units);
     config.decimals = 4;
     config.cutter_diameter = config.tool_diameter = c.diameter;
     config.step_over = c.step_over;
@@ -318,7 +318,7 @@ TEST(CirclePocket, StaysInsideTheWall) {
     config.pocket_finishing_allowance = c.allowance;
     config.step_down = config.finish_depth = c.diameter / 4;
     const std::string body = core::geometry::with_clipper_unit_precision(
-        config.units, [&] { return generate_circle_pocket_at_contact(config, 5, -3, c.radius); });
+        config.unit, [&] { return generate_circle_pocket_at_contact(config, 5, -3, c.radius); });
     const double rc = c.radius - c.diameter / 2.0;
     ASSERT_NE(body.find("G1 "), std::string::npos) << c.name;
     // Zigzag links may bow out by their bulge limit of 0.01 mm.

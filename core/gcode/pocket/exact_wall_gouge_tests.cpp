@@ -197,7 +197,7 @@ const Units kUnits[] = {
 
 GCodeConfig config_for(const Units& units, bool climb, std::uint64_t start) {
   GCodeConfig c = test_config::pocket_mm_config(6.0f * static_cast<float>(units.scale));
-  c.units = units.name;
+  c.unit = core::gcode::gcode::unit_of_text(units.name);
   c.decimals = units.decimals;
   c.step_over = 2.0f * static_cast<float>(units.scale);
   c.finish_depth = 2.0f * static_cast<float>(units.scale);

@@ -33,7 +33,7 @@ const char* strategy_name(const GCodeConfig& config) { return config.zigzag ? "Z
 
 // The polygon a closed tool-centre profile encloses, arcs in chords of 0.5 mm.
 std::optional<PolygonF64> profile_polygon(std::string_view body, PointF32 start, const GCodeConfig& config) {
-  return polygon_from_profile_gcode_with_arc_budget(body, config.units, 64, 4, start, 0.5,
+  return polygon_from_profile_gcode_with_arc_budget(body, config.unit_text(), 64, 4, start, 0.5,
                                                     0.01 * unit_factor(config));
 }
 
@@ -132,7 +132,7 @@ std::string generate_exact_wall_rectangle_pocket_at_contact(const std::array<flo
     }
     if (!outline) outline = placed_rectangle();
     body += std::string("(Clipper2: part-outline pocket \xE2\x80\x94 Strategy: ") + strategy_name(config) + ")\n";
-    body += generate_pocket_gcode_at_precision(core::geometry::clipper_multiplier_for_unit_text(config.units), config,
+    body += generate_pocket_gcode_at_precision(core::geometry::clipper_multiplier_for_unit(config.unit), config,
                                                *outline);
     return body;
   }

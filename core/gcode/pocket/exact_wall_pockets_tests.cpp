@@ -80,7 +80,7 @@ TEST(PolygonPocketAtContact, AnyFilletAboveTheThresholdTakesTheProfile) {
 TEST(RectanglePocketAtContact, PlainRectangleIsAFivePointOutlinePocket) {
   for (const char* units : {"mm", "in"}) {
     GCodeConfig config = pocket_config();
-    config.units = units;
+    config.unit = core::gcode::gcode::unit_of_text(units);
     const double multiplier = core::geometry::clipper_multiplier_for_unit_text(units);
     const PolygonF64 outline{{{-20, 15}, {20, 15}, {20, -15}, {-20, -15}, {-20, 15}}, {}};
     const std::string expected = kRectangleHeader +

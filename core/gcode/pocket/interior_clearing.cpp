@@ -200,7 +200,8 @@ InteriorClearing generate_interior_clearing_from_boundary(const PolygonF64& inpu
   body += "(Tool diameter: " + config.fmt(config.cutter_diameter) + ", Step over: " + config.fmt(config.step_over) +
           ", Step distance: " + config.fmt(static_cast<float>(step)) + ")\n";
   if (allowance > 0) {
-    body += "(Stock allowance: " + config.fmt(static_cast<float>(allowance)) + config.units + " for finishing pass)\n";
+    body += "(Stock allowance: " + config.fmt(static_cast<float>(allowance)) + std::string(config.unit_text()) +
+            " for finishing pass)\n";
   }
 
   const ClipperPolygons paths = core::geometry::polygon_to_clipper_polygons(loop);

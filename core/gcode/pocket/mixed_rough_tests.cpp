@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "core/gcode/pocket/pocket_test_config.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 namespace mixed_rough_tests {
@@ -236,7 +237,7 @@ TEST(MixedRoughLoop, PolygonRefusesSlivers) {
   EXPECT_FALSE(mixed_rough_segments_to_closed_polygon(build({0, 0, 0, 0}, kNoCoves, 0.1, 0.02), {}, config));
   EXPECT_TRUE(mixed_rough_segments_to_closed_polygon(build({0, 0, 0, 0}, kNoCoves, 0.1, 0.03), {}, config));
   // In inches the floor is 0.01 mm² in square inches.
-  config.units = "in";
+  config.unit = core_types::units::Unit::Inch;
   EXPECT_TRUE(mixed_rough_segments_to_closed_polygon(build({0, 0, 0, 0}, kNoCoves, 0.1, 0.02), {}, config));
   EXPECT_FALSE(mixed_rough_segments_to_closed_polygon(build({0, 0, 0, 0}, kNoCoves, 0, 0.02), {}, config));
 }

@@ -1,4 +1,5 @@
 #include "core/gcode/pocket/motion_parse.hpp"
+#include "core_types/units.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ using core::gcode::gcode::GCodeConfig;
 
 GCodeConfig mm_config() {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 3;
   c.feed_rate = 1000.0f;
   c.cutter_diameter = 3.0f;

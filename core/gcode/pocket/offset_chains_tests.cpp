@@ -8,6 +8,7 @@
 #include "core/gcode/pocket/offset_inner_clearing.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/geometry/robust_predicates.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 namespace offset_chains_tests {
@@ -87,7 +88,7 @@ TEST(OffsetChains, CentroidOnAnOuterEdgeFallsBackToTheNearestCentroid) {
 
 OffsetPocketSettings flat6(const PolygonF64& boundary) {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.cutter_diameter = 6;
   c.step_over = 2.4f;
   return offset_pocket_settings(boundary, c);

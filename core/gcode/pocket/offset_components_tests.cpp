@@ -7,6 +7,7 @@
 #include "core/gcode/pocket/robust_offset.hpp"
 #include "core/geometry/convert.hpp"
 #include "core/geometry/precision.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 namespace offset_components_tests {
@@ -83,7 +84,7 @@ TEST(OffsetComponents, RoughingFilter) {
 
 TEST(OffsetComponents, FilteredComponentsComeOutByCentroid) {
   core::gcode::gcode::GCodeConfig config;
-  config.units = "mm";
+  config.unit = core_types::units::Unit::Millimeter;
   const PolygonF64 reference{rect(0, 0, 100, 100), {}};
   const ClipperPolygons result = loose({rect(60, 10, 70, 20), rect(10, 60, 20, 70), rect(10, 10, 20, 20),
                                         rect(40, 40, 40.1, 40.1),  // 0.01 mm²: debris
@@ -101,7 +102,7 @@ TEST(OffsetComponents, FilteredComponentsComeOutByCentroid) {
 
 TEST(OffsetComponents, FinishToolCentreComponents) {
   core::gcode::gcode::GCodeConfig config;
-  config.units = "mm";
+  config.unit = core_types::units::Unit::Millimeter;
   config.cutter_diameter = 6;
   // Two rooms joined by a narrow door: two components, left one first.
   const PolygonF64 rooms{{{0, 0}, {20, 0}, {20, 8}, {24, 8}, {24, 0}, {44, 0}, {44, 20}, {24, 20}, {24, 12},

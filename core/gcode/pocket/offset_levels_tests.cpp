@@ -7,6 +7,7 @@
 #include "core/gcode/pocket/offset_pocket.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/geometry/precision.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 namespace offset_levels_tests {
@@ -19,7 +20,7 @@ RingF64 rect(double x0, double y0, double x1, double y1) {
 
 GCodeConfig flat(float diameter, float step_over) {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 3;
   c.cutter_diameter = diameter;
   c.step_over = step_over;
@@ -67,7 +68,7 @@ TEST(OffsetPocketSettings, AllowanceNeverExceedsTheStepOver) {
 TEST(OffsetPocketSettings, InchProjectsScaleMillimetreThresholds) {
   const PolygonF64 box{rect(0, 0, 4, 2), {}};
   GCodeConfig config = flat(0.25f, 0.1f);
-  config.units = "in";
+  config.unit = core_types::units::Unit::Inch;
   core::geometry::ClipperMultiplierScope scope(core::geometry::clipper_multiplier_for_unit_text("in"));
   const OffsetPocketSettings s = offset_pocket_settings(box, config);
   EXPECT_EQ(s.unit_scale, 0.03937008f);

@@ -36,7 +36,7 @@ OffsetPocketOutput generate_offset_pocket(const PolygonF64& input, const core::g
   std::reverse(levels.levels.begin(), levels.levels.end());
   out.body += "(Center-outward clearing - " + std::to_string(levels.levels.size()) + " passes)\n";
   if (s.allowance > 0) {
-    out.body += "(Stock allowance: " + config.fmt(static_cast<float>(s.allowance)) + config.units +
+    out.body += "(Stock allowance: " + config.fmt(static_cast<float>(s.allowance)) + std::string(config.unit_text()) +
                 " for finishing pass)\n";
   }
   const std::optional<PointF32> aligned = core::geometry::polygon_exterior_aligned_start_xy(boundary, config);

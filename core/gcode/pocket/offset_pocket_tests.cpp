@@ -15,6 +15,7 @@
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/geometry/precision.hpp"
 #include "core/geometry/robust_predicates.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 namespace offset_pocket_tests {
@@ -27,7 +28,7 @@ PolygonF64 square(double x0, double y0, double x1, double y1) {
 
 GCodeConfig pocket_config(float diameter = 6, float step_over = 2.4f) {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 3;
   c.cutter_diameter = diameter;
   c.step_over = step_over;
@@ -197,7 +198,7 @@ TEST(OffsetPocketEmission, LinkLimitIsTheLongestOfDiameterStepOverAndHalfAMillim
   EXPECT_EQ(offset_pocket_link_limit(pocket_config(6, 1)), 9.0f);
   GCodeConfig tiny = pocket_config(0.1f, 0.05f);
   EXPECT_EQ(offset_pocket_link_limit(tiny), 0.5f);
-  tiny.units = "in";
+  tiny.unit = core_types::units::Unit::Inch;
   EXPECT_EQ(offset_pocket_link_limit(tiny), 0.2f);
   tiny.cutter_diameter = 0.001f;
   tiny.step_over = 0.001f;
@@ -293,7 +294,7 @@ TEST(OffsetPocket, CuttingMovesKeepTheCutterOffWallsAndIslands) {
     core::geometry::ClipperMultiplierScope scope(core::geometry::clipper_multiplier_for_unit_text(unit.name));
     for (bool finishing : {false, true}) {
       GCodeConfig config = pocket_config(static_cast<float>(4 * unit.scale), static_cast<float>(1.6 * unit.scale));
-      config.units = unit.name;
+      config.unit = core::gcode::gcode::unit_of_text(unit.name);
       config.decimals = 4;
       config.safe_z = static_cast<float>(5 * unit.scale);
       config.finish_depth = static_cast<float>(-2 * unit.scale);

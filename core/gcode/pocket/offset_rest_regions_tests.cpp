@@ -5,6 +5,7 @@
 #include "core/gcode/text/body_warnings.hpp"
 #include "core/gcode/motion/lead_adjustments.hpp"
 #include "core/gcode/pocket/tool_centre_inset.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 namespace offset_rest_regions_tests {
@@ -20,7 +21,7 @@ RingF64 hole(double x0, double y0, double x1, double y1) {
 
 GCodeConfig config_for(float diameter, float step_over, bool shaped) {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 3;
   c.cutter_diameter = diameter;
   c.step_over = step_over;

@@ -88,7 +88,7 @@ std::string finishing_after_offset(const PolygonF64& polygon, const GCodeConfig&
       const double stock = std::min(std::max(nan_as_zero(config.pocket_finishing_allowance), 0.0),
                                     std::max(nan_as_zero(config.step_over), 0.0)) +
                            std::max(nan_as_zero(config.bevel_wall_allowance), 0.0);
-      const double threshold = config.units == "in" ? 3.937007859349251e-08 : 1e-6;
+      const double threshold = config.is_inch() ? 3.937007859349251e-08 : 1e-6;
       finish = stock > threshold;
     }
   } else if (contains(t, "G1 ")) {
@@ -181,7 +181,7 @@ std::string pocket_cache_key(const PolygonF64& oriented, const GCodeConfig& c, d
   k.flag(c.pocket_inner_clearing);
   k.flag(c.pocket_skip_rest_machining);
   k.flag(c.pocket_tapered_rest);
-  k.text(c.units);
+  k.text(std::string(c.unit_text()));
   return std::move(k).finish();
 }
 

@@ -14,6 +14,7 @@
 #include "core/geometry/polygon.hpp"
 #include "core/gcode/pocket/pocket_test_config.hpp"
 #include "core/geometry/precision.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 namespace pocket_cache_tests {
@@ -299,7 +300,7 @@ TEST(ZigzagDriver, FinishingFollowsStrokesTooNarrowForTheStock) {
     config.pocket_emit_finishing_contour = true;
     config.pocket_finishing_allowance = 0.2f * kf;
     if (inch) {
-      config.units = "in";
+      config.unit = core_types::units::Unit::Inch;
       config.decimals = 5;
       config.cutter_diameter = config.tool_diameter = 3.0f * kf;
       config.step_over *= kf;
@@ -311,7 +312,7 @@ TEST(ZigzagDriver, FinishingFollowsStrokesTooNarrowForTheStock) {
       PolygonF64 pocket = c.pocket;
       for (PointF64& p : pocket.exterior) p = {p.x * k, p.y * k};
       const std::string name = std::string(c.name) + (inch ? " (inches)" : "");
-      const std::string body = core::geometry::with_clipper_unit_precision(config.units, [&] {
+      const std::string body = core::geometry::with_clipper_unit_precision(config.unit, [&] {
         return zigzag::generate_pocket_gcode_zigzag_per_region_within(pocket, config, std::nullopt);
       });
       ASSERT_NE(body.find("(Finishing pass)"), std::string::npos) << name << "\n" << body;
@@ -397,7 +398,7 @@ TEST(PocketEntry, OffsetFinishingStockThresholdPerUnit) {
   };
   for (const Case& c : cases) {
     GCodeConfig config = pocket_mm_config(3.0f);
-    config.units = c.units;
+    config.unit = core::gcode::gcode::unit_of_text(c.units);
     config.pocket_finishing_pass = true;
     config.pocket_emit_finishing_contour = true;
     config.pocket_finishing_allowance = c.allowance;
@@ -409,7 +410,7 @@ TEST(PocketEntry, OffsetFinishingStockThresholdPerUnit) {
     config.step_down = static_cast<float>(1 * u);
     const PolygonF64 square{rect(0, 0, 30 * u, 30 * u), {}};
     const std::string body = core::geometry::with_clipper_unit_precision(
-        config.units, [&] { return generate_pocket_gcode_uncached(square, config); });
+        config.unit, [&] { return generate_pocket_gcode_uncached(square, config); });
     EXPECT_EQ(body.find("(Finishing pass)") != std::string::npos, c.finishing) << c.units << " " << c.allowance;
   }
 }

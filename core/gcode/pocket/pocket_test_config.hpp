@@ -4,6 +4,7 @@
 
 #include "core/gcode/text/gcode.hpp"
 #include "core/geometry/polygon.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket::test_config {
 
@@ -14,7 +15,7 @@ inline core::geometry::RingF64 rect(double x0, double y0, double x1, double y1) 
 // A 3 mm flat end mill clearing 2 mm deep in 1 mm steps, 1 mm apart.
 inline core::gcode::gcode::GCodeConfig pocket_mm_config(float diameter = 3.0f) {
   core::gcode::gcode::GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 3;
   c.feed_rate = 1000;
   c.plunge_rate = 300;

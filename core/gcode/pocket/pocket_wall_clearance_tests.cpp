@@ -13,6 +13,7 @@
 #include "core/gcode/pocket/tool_centre_inset.hpp"
 #include "core/geometry/polygon.hpp"
 #include "core/geometry/precision.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 namespace pocket_wall_clearance_tests {
@@ -119,7 +120,7 @@ TEST(PocketWallClearance, NoCutComesCloserThanTheRadius) {
     for (const Pocket& pocket : pockets()) {
       for (const Setting& s : settings) {
         GCodeConfig c;
-        c.units = inch ? "in" : "mm";
+        c.unit = inch ? core_types::units::Unit::Inch : core_types::units::Unit::Millimeter;
         c.decimals = inch ? 5 : 3;
         c.feed_rate = 1000;
         c.plunge_rate = 300;
@@ -140,11 +141,11 @@ TEST(PocketWallClearance, NoCutComesCloserThanTheRadius) {
         c.pocket_rest_from_tool_diameter = static_cast<float>(s.rest_from * u);
         const PolygonF64 polygon = scaled(pocket.polygon, u);
         const std::string body = core::geometry::with_clipper_unit_precision(
-            c.units, [&] { return generate_pocket_gcode_uncached(ensure_ccw_outer(polygon), c); });
-        ASSERT_NE(body.find("G1 "), std::string::npos) << pocket.name << " " << s.name << " " << c.units;
+            c.unit, [&] { return generate_pocket_gcode_uncached(ensure_ccw_outer(polygon), c); });
+        ASSERT_NE(body.find("G1 "), std::string::npos) << pocket.name << " " << s.name << " " << c.unit_text();
         const double r = 1.5 * u;
         EXPECT_GE(closest_cut(body, polygon, 0.05 * u), r - 0.05 * u)
-            << pocket.name << " / " << s.name << " / " << c.units;
+            << pocket.name << " / " << s.name << " / " << c.unit_text();
       }
     }
   }

@@ -21,7 +21,7 @@ std::string generate_polyline_pocket(const std::vector<PointF32>& points,
   if (std::fabs(first.x - last.x) > 0.001 || std::fabs(first.y - last.y) > 0.001) ring.push_back(first);
   if (!(ring.back() == ring.front())) ring.push_back(ring.front());
   const PolygonF64 polygon{std::move(ring), {}};
-  return generate_pocket_gcode_at_precision(core::geometry::clipper_multiplier_for_unit_text(config.units), config,
+  return generate_pocket_gcode_at_precision(core::geometry::clipper_multiplier_for_unit(config.unit), config,
                                             polygon);
 }
 

@@ -118,7 +118,7 @@ void append_clipper_interior_clearing_and_finishing(std::string& body, std::stri
   if (stock <= 0.0 || !config.pocket_finishing_pass) hand_over = ProfilePath{start, std::string(profile)};
 
   const PolygonF64 limit =
-      polygon_from_profile_gcode_with_arc_budget(profile, config.units, 400, 3, start, 0.12,
+      polygon_from_profile_gcode_with_arc_budget(profile, config.unit_text(), 400, 3, start, 0.12,
                                                  inch ? 3.937007859349251e-11 : 1e-9)
           .value_or(tool_centre);
 

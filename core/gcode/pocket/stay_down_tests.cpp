@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/geometry/precision.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 namespace stay_down_tests {
@@ -15,7 +16,7 @@ RingF64 rect(double x0, double y0, double x1, double y1) {
 
 GCodeConfig pocket_config(float diameter = 3.0f) {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 3;
   c.feed_rate = 1000;
   c.plunge_rate = 300;
@@ -120,7 +121,7 @@ TEST(StayDownBetweenPieces, WallToleranceOfTheUnit) {
   };
   for (const Case& c : cases) {
     GCodeConfig config = pocket_config(c.diameter);
-    config.units = c.units;
+    config.unit = core::gcode::gcode::unit_of_text(c.units);
     config.decimals = 4;
     config.feed_rate = c.feed;
     config.plunge_rate = c.plunge;

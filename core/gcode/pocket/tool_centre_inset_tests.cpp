@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/geometry/precision.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 namespace tool_centre_inset_tests {
@@ -197,7 +198,7 @@ TEST(ToolCentreInset, SliversStayOnlyWhereTheyReachNewStock) {
 
 TEST(ToolCentreInset, UsableRegionFollowsTheCutterDiameter) {
   core::gcode::gcode::GCodeConfig config;
-  config.units = "mm";
+  config.unit = core_types::units::Unit::Millimeter;
   const PolygonF64 slot{rect(0, 0, 8, 30), {}};
   config.cutter_diameter = 6;
   EXPECT_TRUE(pocket_has_usable_tool_center_region(slot, config));

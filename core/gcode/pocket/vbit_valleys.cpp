@@ -31,7 +31,7 @@ void append_vbit_pocket_valleys(std::string& body, const PolygonF64& polygon, co
   vbit.ball_nose = config.tapered_ball_nose;
 
   vcarve::VCarveEmitConfig settings;
-  settings.units = config.units;
+  settings.units = config.unit_text();
   settings.decimals = static_cast<std::size_t>(config.decimals);
   settings.tool = &vbit;
   settings.start_depth = 0.0f;

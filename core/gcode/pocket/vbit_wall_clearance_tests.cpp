@@ -13,6 +13,7 @@
 #include "core/gcode/pocket/depth_passes.hpp"
 #include "core/gcode/pocket/offset_geometry.hpp"
 #include "core/geometry/precision.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket {
 namespace vbit_wall_clearance_tests {
@@ -94,7 +95,7 @@ TEST(VbitPocketWallClearance, ConeKeepsClearOfWallAndIsland) {
     const PolygonF64 pocket{rect(0, 0, 40 * u, 30 * u), {rect(15 * u, 10 * u, 25 * u, 18 * u)}};
     for (const bool zigzag : {false, true}) {
       GCodeConfig c;
-      c.units = inch ? "in" : "mm";
+      c.unit = inch ? core_types::units::Unit::Inch : core_types::units::Unit::Millimeter;
       c.decimals = inch ? 5 : 3;
       c.feed_rate = static_cast<float>(1000 * u);
       c.plunge_rate = static_cast<float>(300 * u);
@@ -116,9 +117,9 @@ TEST(VbitPocketWallClearance, ConeKeepsClearOfWallAndIsland) {
       c.pocket_area_clear = true;
       c.pocket_inner_clearing = true;
       const std::string body = generate_pocket_gcode_at_precision(
-          core::geometry::clipper_multiplier_for_unit_text(c.units), c, pocket);
+          core::geometry::clipper_multiplier_for_unit(c.unit), c, pocket);
       const Closest closest = closest_cone(body, pocket, c, 0.05 * u);
-      const std::string name = std::string(c.units) + (zigzag ? " zigzag" : " offset");
+      const std::string name = std::string(c.unit_text()) + (zigzag ? " zigzag" : " offset");
       ASSERT_GT(closest.samples, 100u) << name;
       EXPECT_GE(closest.margin, -0.05 * u) << name << " at " << closest.where;
     }

@@ -13,6 +13,7 @@
 #include "core/gcode/pocket/region_ops.hpp"
 #include "core/gcode/motion/ramp_entry.hpp"
 #include "core/geometry/precision.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::pocket::zigzag {
 namespace zigzag_generate_tests {
@@ -25,7 +26,7 @@ RingF64 rect(double x0, double y0, double x1, double y1) {
 
 GCodeConfig mm_config() {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 3;
   c.feed_rate = 1000;
   c.plunge_rate = 300;
@@ -388,7 +389,7 @@ TEST(ZigzagPocket, StaysInsideAndCutsEveryRowOnEveryLevel) {
     core::geometry::ClipperMultiplierScope scope(
         core::geometry::clipper_multiplier_for_unit_text(inch ? "in" : "mm"));
     GCodeConfig config = mm_config();
-    config.units = inch ? "in" : "mm";
+    config.unit = inch ? core_types::units::Unit::Inch : core_types::units::Unit::Millimeter;
     config.decimals = inch ? 4 : 3;
     config.cutter_diameter = config.tool_diameter = static_cast<float>(3 * k);
     config.step_over = static_cast<float>(1.2 * k);

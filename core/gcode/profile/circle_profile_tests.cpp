@@ -11,6 +11,7 @@
 #include "core/gcode/text/gcode.hpp"
 #include "core/gcode/profile/arc_profile.hpp"
 #include "core/gcode/profile/test_support/path_trace.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::profile {
 namespace circle_profile_tests {
@@ -22,7 +23,7 @@ using tool_compensation::ProfileType;
 
 GCodeConfig config(ProfileType side) {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 3;
   c.feed_rate = 1000;
   c.cutter_diameter = 4;

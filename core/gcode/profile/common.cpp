@@ -54,7 +54,7 @@ core::geometry::boolean::PolygonSet offset_for_profile(const core::geometry::boo
   namespace b = core::geometry::boolean;
   const double delta = offset_distance(config);
   const bool miter = config.sharp_corners;
-  return core::geometry::with_clipper_unit_precision(config.units, [&] {
+  return core::geometry::with_clipper_unit_precision(config.unit, [&] {
     const b::PolygonSet result = b::clipper_offset_geo(polygons, miter, delta);
     return b::keep_rings_clipper_dropped(polygons, miter, result, delta);
   });

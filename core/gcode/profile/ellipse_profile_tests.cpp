@@ -6,6 +6,7 @@
 
 #include "core/gcode/text/gcode.hpp"
 #include "core/gcode/profile/test_support/path_trace.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::profile::ellipse_profile {
 namespace ellipse_profile_tests {
@@ -15,7 +16,7 @@ namespace ts = core::gcode::profile::test_support;
 
 GCodeConfig config(std::uint64_t decimals) {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = decimals;
   c.feed_rate = 1200.0f;
   return c;

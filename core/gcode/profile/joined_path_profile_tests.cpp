@@ -10,6 +10,7 @@
 
 #include "core/gcode/text/gcode.hpp"
 #include "core/gcode/profile/test_support/path_trace.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::profile::joined_path_profile {
 namespace joined_path_profile_tests {
@@ -25,7 +26,7 @@ constexpr float kPi = 3.14159265f;
 
 GCodeConfig config(ProfileType side) {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 3;
   c.feed_rate = 1000;
   c.cutter_diameter = 2;

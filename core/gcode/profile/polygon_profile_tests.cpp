@@ -7,6 +7,7 @@
 
 #include "core/gcode/text/gcode.hpp"
 #include "core/gcode/profile/test_support/path_trace.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::profile::polygon_profile {
 namespace polygon_profile_tests {
@@ -20,7 +21,7 @@ using tool_compensation::ProfileType;
 
 GCodeConfig config(ProfileType side, bool climb = false) {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 4;
   c.feed_rate = 1000.0f;
   c.cutter_diameter = 6.0f;
@@ -189,7 +190,7 @@ TEST(PolygonProfile, SmallInsideRoundIsCutSharpInMillimetresAndRoundInInches) {
   c.cutter_diameter = 0.25f;
   const CornerRadii radii{{1, 0.13f}};
   EXPECT_EQ(pass(4, c, radii, {}, 2.0f).body.find("G2"), std::string::npos);
-  c.units = "in";
+  c.unit = core_types::units::Unit::Inch;
   const PolygonPass p = pass(4, c, radii, {}, 2.0f);
   int arcs = 0;
   for (const Move& m : trace(p.body, {p.start.x, p.start.y})) {

@@ -9,6 +9,7 @@
 #include "core/gcode/text/gcode.hpp"
 #include "core/gcode/profile/polyline_corners.hpp"
 #include "core/gcode/profile/test_support/path_trace.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::profile::polyline_profile {
 namespace polyline_profile_tests {
@@ -22,7 +23,7 @@ using tool_compensation::ProfileType;
 
 GCodeConfig config(ProfileType side, bool climb = false) {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 4;
   c.feed_rate = 1000.0f;
   c.cutter_diameter = 6.0f;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/gcode/text/gcode.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::profile::start_anchor {
 namespace start_anchor_tests {
@@ -45,7 +46,7 @@ TEST(StartAnchor, TinyRotationsIgnoredByThePolygonOnly) {
 
 GCodeConfig config() {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 1;
   c.feed_rate = 999.0f;  // not used: the loop takes its feed as an argument
   return c;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/gcode/saving/testing/unit_scaling.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::ramp {
 namespace closed_lead_passes_tests {
@@ -20,7 +21,7 @@ using tool_compensation::ProfileType;
 
 GCodeConfig pass_config(RampMode mode, float finish, float step) {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 3;
   c.plunge_rate = 300;
   c.feed_rate = 1000;
@@ -239,7 +240,7 @@ std::string path_through(const std::vector<std::pair<float, float>>& points, flo
 
 GCodeConfig in_inches(GCodeConfig c) {
   const float u = 1.0f / 25.4f;
-  c.units = "in";
+  c.unit = core_types::units::Unit::Inch;
   c.decimals = 4;
   c.plunge_rate *= u;
   c.feed_rate *= u;

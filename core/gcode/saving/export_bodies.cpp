@@ -89,7 +89,7 @@ std::vector<std::size_t> selection_of(const project_store::Toolpath& toolpath) {
 gcode::GCodeConfig common_settings(const project_store::Toolpath& toolpath, const ExportJob& job) {
   const ToolInfo& tool = main_tool_or_throw(toolpath);
   gcode::GCodeConfig c;
-  c.units = job.inch() ? "in" : "mm";
+  c.unit = job.unit;
   c.decimals = job.decimals();
   c.safe_z = job.safe_z;
   c.spindle_speed = whole_spindle_speed(tool.spindle_speed);

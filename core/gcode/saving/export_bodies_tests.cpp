@@ -250,7 +250,7 @@ TEST(GenerationSettings, LengthDefaultsByUnit) {
     const auto config = create_full_gcode_config_from_toolpath(p, job_on(shapes, c.unit));
     EXPECT_EQ(config.ramp_distance, c.expected) << c.stored;
     EXPECT_EQ(config.lead_length, c.expected) << c.stored;
-    EXPECT_EQ(config.units, c.unit == Unit::Inch ? "in" : "mm");
+    EXPECT_EQ(config.unit, c.unit);
     EXPECT_EQ(config.decimals, c.unit == Unit::Inch ? 4u : 3u);
   }
 }

@@ -7,6 +7,7 @@
 #include "core/gcode/text/gcode.hpp"
 #include "core/gcode/post_processor/builtin.hpp"
 #include "core/gcode/post_processor/reader.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::generate_gcode_header_footer {
 namespace generate_gcode_header_footer_tests {
@@ -26,7 +27,7 @@ PostProcessor builtin_named(std::string_view name) {
 
 gcode::GCodeConfig config() {
   gcode::GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 3;
   c.feed_rate = 1500.0f;
   c.safe_z = 5.0f;

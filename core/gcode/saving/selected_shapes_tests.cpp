@@ -19,6 +19,7 @@
 #include "core/gcode/saving/testing/hostile_names.hpp"
 #include "core/gcode/motion/leads.hpp"
 #include "core/geometry/precision.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::gcode {
 namespace selected_shapes_tests {
@@ -31,7 +32,7 @@ using tool_compensation::ProfileType;
 
 GCodeConfig mm_config(ProfileType type = ProfileType::OnLine) {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 3;
   c.feed_rate = 1000;
   c.safe_z = 5;
@@ -125,7 +126,7 @@ TEST(SelectedShapes, CompositeEntryAndAbsorbedShapes) {
     return plan;
   };
   GCodeConfig config = mm_config(ProfileType::Pocket);
-  config.units = "in";  // the plan follows the inch flag, not the units text
+  config.unit = core_types::units::Unit::Inch;  // the plan follows the inch flag, not the units text
   config.pocket_subtract_nested_shapes = true;
   EXPECT_EQ(generate_gcode_for_selected_shapes(shapes, selected, config, false, w).substr(0, 9), "(Composit");
   config.pocket_subtract_nested_shapes = false;
@@ -168,7 +169,7 @@ TEST(SelectedShapes, PrecisionMultiplierForTheRunOnly) {
       if (c.throws) throw std::runtime_error("writer fault");
     };
     GCodeConfig config = mm_config();
-    config.units = c.units;
+    config.unit = core::gcode::gcode::unit_of_text(c.units);
     core::geometry::ClipperMultiplierScope outer(7.0);
     if (c.throws) {
       EXPECT_THROW(generate_gcode_for_selected_shapes(shapes, std::vector<std::size_t>{0}, config, false, w),
@@ -234,7 +235,7 @@ TEST(CompositePocketWorkers, ResultsInPolygonOrderWhateverFinishesFirst) {
     return "P" + std::to_string(i) + "\n";
   };
   GCodeConfig config = mm_config(ProfileType::Pocket);
-  config.units = "in";
+  config.unit = core_types::units::Unit::Inch;
   ramp::clear_lead_adjustments();
   const std::string body = generate_gcode_for_selected_shapes_with_composite_plan(shapes, std::vector<std::size_t>{0},
                                                                                   config, true, plan, w);

@@ -12,6 +12,7 @@
 #include "core/gcode/vcarve/vcarve_program.hpp"
 #include "core/gcode/text/work_limits.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::work_limits {
 namespace work_limits_tests {
@@ -26,7 +27,7 @@ namespace ps = core::project_store;
 // A 3 mm end mill cutting outside, 2 mm deep in 1 mm steps, millimetres.
 gcode::GCodeConfig outside_config() {
   gcode::GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 3;
   c.feed_rate = 1000.0f;
   c.feed_rate_x2 = 2000.0f;

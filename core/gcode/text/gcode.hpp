@@ -26,6 +26,7 @@
 #include "core/shapes/kinds/fillet.hpp"
 #include "core/shapes/kinds/ramp.hpp"
 #include "core/shapes/kinds/tool_compensation.hpp"
+#include "core_types/units.hpp"
 
 namespace core::project_store {
 struct ToolInfo;
@@ -74,6 +75,12 @@ struct RestBevel {
   bool operator==(const RestBevel&) const = default;
 };
 
+// The unit a short text names: "in" (exactly) is inches, every other text
+// millimetres, as the unit's precision has always been chosen.
+constexpr core_types::units::Unit unit_of_text(std::string_view text) {
+  return text == "in" ? core_types::units::Unit::Inch : core_types::units::Unit::Millimeter;
+}
+
 // The settings of one CNC generation, built once per generation by the
 // generation service (from the panel's toolpath and the project) or by export
 // (from a stored toolpath), and read by every CNC writer. Lengths are in the
@@ -81,14 +88,14 @@ struct RestBevel {
 //
 // There are no default settings: every builder sets every field. A value made
 // from nothing holds zeros, false and empty texts only so that it is never
-// indeterminate; it is not a usable configuration (0 decimals, no unit).
+// indeterminate; it is not a usable configuration (0 decimals).
 //
 // Writers receive the record mutable and change only the start fields and,
 // for rectangles, `corner_radii` and `corner_fillet_types`; per-shape and
 // per-level variations are made on copies.
 struct GCodeConfig {
   std::vector<core::geometry::fill_tune::FillManualIsland> pocket_manual_toggles;
-  std::string units;                    // "mm" or "in"; "in" (exactly) selects the inch precision
+  core_types::units::Unit unit{};       // the project unit; inches select the inch precision
   std::array<float, 4> corner_radii{};  // of the rectangle being written, in corner order
   std::uint64_t start_point_index = 0;
   std::uint64_t decimals = 0;  // digits after the point of written lengths
@@ -154,7 +161,9 @@ struct GCodeConfig {
   bool pocket_tapered_rest = false;  // rest regions of a tapered pair: no cross raster, step-over kept
   float bevel_wall_allowance = 0.0f; // wall stock left by a bevelled roughing
 
-  bool is_inch() const { return units == "in"; }
+  bool is_inch() const { return unit == core_types::units::Unit::Inch; }
+  // "mm" or "in", as comment lines name the unit.
+  std::string_view unit_text() const { return core_types::units::short_name(unit); }
 
   // "G0 Z{z}\n".
   void write_g0_z(std::string& out, float z) const;

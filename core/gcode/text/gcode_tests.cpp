@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/document/toolpath/tool_info.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::gcode {
 namespace gcode_tests {
@@ -16,7 +17,7 @@ using tool_compensation::ProfileType;
 
 GCodeConfig mm_config() {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 3;
   c.feed_rate = 1000.0f;
   c.profile_type = ProfileType::Outside;
@@ -204,6 +205,24 @@ TEST(VbitPocketStepOvers, FromTheTool) {
     EXPECT_FLOAT_EQ(g.finish_step_over, c.want_finish) << c.name;
     EXPECT_EQ(g.shaped_cutter, c.changed) << c.name;
     EXPECT_EQ(g.vbit_pocket_valleys, c.changed) << c.name;
+  }
+}
+
+// Texts that name a unit reach the settings only through unit_of_text: the
+// short name "in" alone selects inches, as the precision always has.
+TEST(UnitText, OnlyTheExactShortNameOfInchesIsInches) {
+  using core_types::units::Unit;
+  const struct {
+    const char* text;
+    Unit want;
+  } cases[] = {{"in", Unit::Inch},        {"mm", Unit::Millimeter}, {"", Unit::Millimeter},
+               {"IN", Unit::Millimeter},  {"inch", Unit::Millimeter}, {"in ", Unit::Millimeter}};
+  for (const auto& c : cases) {
+    GCodeConfig g = mm_config();
+    g.unit = unit_of_text(c.text);
+    EXPECT_EQ(g.unit, c.want) << '"' << c.text << '"';
+    EXPECT_EQ(g.is_inch(), c.want == Unit::Inch) << '"' << c.text << '"';
+    EXPECT_EQ(g.unit_text(), c.want == Unit::Inch ? "in" : "mm") << '"' << c.text << '"';
   }
 }
 

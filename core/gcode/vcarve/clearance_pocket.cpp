@@ -85,7 +85,7 @@ std::string pocket_in_direction(const PolygonF64& region, const GCodeConfig& con
   orient(oriented.exterior, true);
   for (RingF64& hole : oriented.holes) orient(hole, false);
   return core::gcode::pocket::generate_pocket_gcode_at_precision(
-      core::geometry::clipper_multiplier_for_unit_text(config.units), copy, oriented);
+      core::geometry::clipper_multiplier_for_unit(config.unit), copy, oriented);
 }
 
 }  // namespace core::gcode::vcarve

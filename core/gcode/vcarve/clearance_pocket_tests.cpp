@@ -13,6 +13,7 @@
 #include "core/gcode/pocket/vbit_valleys.hpp"
 #include "core/gcode/vcarve/testing/body_cuts.hpp"
 #include "core/geometry/precision.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::vcarve {
 namespace clearance_pocket_tests {
@@ -167,7 +168,7 @@ TEST(ClearancePocket, ToolNameCannotEndTheComment) {
 TEST(ClearancePocket, InchPocketsRunAtInchPrecision) {
   // At the millimetre precision an inch pocket would be snapped to 0.01".
   GCodeConfig config = pocket_mm_config(0.125f);
-  config.units = "in";
+  config.unit = core_types::units::Unit::Inch;
   config.decimals = 4;
   config.step_over = 0.05f;
   config.finish_depth = 0.1f;

@@ -237,7 +237,7 @@ GCodeConfig raised_field_pocket_settings(const PolygonF64& region, const VCarveE
   const double c = clearance_step(vbit);
 
   GCodeConfig p;
-  p.units = settings.units;
+  p.unit = gcode::unit_of_text(settings.units);
   p.decimals = settings.decimals;
   p.feed_rate = settings.feed_rate;
   p.feed_rate_x2 = 1000.0f;

@@ -173,7 +173,7 @@ TEST(RaisedFrame, ConeAndMillKeepOffTheLettersAndTheFrame) {
 
       if (!mill) continue;
       core::gcode::gcode::GCodeConfig pocket;
-      pocket.units = s.units;
+      pocket.unit = core::gcode::gcode::unit_of_text(s.units);
       pocket.decimals = s.decimals;
       pocket.finish_depth = static_cast<float>(1.5 * mm);
       pocket.safe_z = s.safe_z;

@@ -72,7 +72,7 @@ gcode::GCodeConfig clearance_config(const VCarveParams& p, const VCarvePlan& pla
                                     ClearanceFloor floor, float pocket_zigzag_angle) {
   const bool raised = !plan.raised_regions.empty();
   gcode::GCodeConfig c;
-  c.units = carve.units;
+  c.unit = gcode::unit_of_text(carve.units);
   c.decimals = carve.decimals;
   c.start_point_index = 0;
   c.rest_bevel = std::nullopt;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/gcode/profile/rectangle/rect_cut.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::profile::rectangle {
 namespace rect_cut_gouge_tests {
@@ -257,7 +258,7 @@ std::string cut(const Pass& p) {
     q.fillet_type[k] = p.corners[k].type;
   }
   gcode::GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 5;
   c.feed_rate = 1000.0f;
   c.cutter_diameter = 2.0f * kR;

@@ -1,4 +1,5 @@
 #include "core/gcode/profile/rectangle/rect_cut.hpp"
+#include "core_types/units.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ std::string lines(std::initializer_list<const char*> ls) {
 
 gcode::GCodeConfig config(float cutter_diameter, std::uint64_t start = 0) {
   gcode::GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = 3;
   c.feed_rate = 1000.0f;
   c.cutter_diameter = cutter_diameter;

@@ -10,6 +10,7 @@
 #include "core/gcode/text/gcode.hpp"
 #include "core/gcode/profile/shared/fillet_math.hpp"
 #include "core/gcode/profile/test_support/path_trace.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::profile::shared::fillet_math {
 namespace corner_paths_tests {
@@ -19,7 +20,7 @@ namespace ts = core::gcode::profile::test_support;
 
 GCodeConfig config(std::uint64_t decimals = 3) {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = decimals;
   c.feed_rate = 1000.0f;
   return c;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/gcode/text/gcode.hpp"
+#include "core_types/units.hpp"
 
 namespace core::gcode::profile::shared::fillet_math {
 namespace fillet_math_tests {
@@ -13,7 +14,7 @@ using core::gcode::gcode::GCodeConfig;
 
 GCodeConfig config(std::uint64_t decimals = 3) {
   GCodeConfig c;
-  c.units = "mm";
+  c.unit = core_types::units::Unit::Millimeter;
   c.decimals = decimals;
   c.feed_rate = 1000.0f;
   return c;
