@@ -49,7 +49,7 @@ void emit_vcarve_region(std::string& out, const core::geometry::PolygonF64& regi
 // and floor seams, the centreline unlimited. Otherwise the centreline stops
 // short of the cone's reach, and the floor is either a V-bit pocket with its
 // seams and tip rows or, when an end mill cleared it, the wall bevel and the
-// floor corners the mill left (defined in wide_region.cpp).
+// floor corners the mill left (defined in vcarve/wide_region.cpp).
 void emit_wide_region(std::string& out, const core::geometry::PolygonF64& region, const VCarveEmitConfig& config,
                       bool follow_valleys);
 

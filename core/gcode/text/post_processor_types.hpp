@@ -1,8 +1,9 @@
 #pragma once
 // A post-processor definition: everything needed to turn toolpath bodies into
 // a program for one machine controller. Definitions are written by people as
-// TOML texts (see reader.hpp); the records here mirror that file format, one
-// field per key, and hold the values that stand in for left-out keys.
+// TOML texts (see post_processor/reader.hpp); the records here mirror that
+// file format, one field per key, and hold the values that stand in for
+// left-out keys.
 
 #include <cstdint>
 #include <optional>
