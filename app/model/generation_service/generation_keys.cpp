@@ -360,7 +360,7 @@ void hash_pocket_preview_config(const core::gcode::gcode::GCodeConfig& c, KeyHas
   h.enumeration(c.ramp_mode);
   h.f32(c.ramp_distance);
   h.word(c.decimals);
-  h.text(c.units);
+  h.text(c.unit_text());
   // Settings the per-shape pocket reads beyond those above.
   h.f32(c.rough_bevel_tan);
   h.flag(c.rest_bevel.has_value());

@@ -18,7 +18,7 @@
 
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "core/document/project/project.hpp"
-#include "core/gcode/gcode.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/geometry/fill_tune_record.hpp"
 #include "core/geometry/sip_hash.hpp"
 #include "core/shapes/shape.hpp"

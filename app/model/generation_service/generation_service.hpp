@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "app/model/generation_service/generation_keys.hpp"
-#include "core/gcode/composite_pocket_plan.hpp"
-#include "core/gcode/generation_fault.hpp"
+#include "core/gcode/pocket/composite_pocket_plan.hpp"
+#include "core/gcode/text/generation_fault.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::generation_service {

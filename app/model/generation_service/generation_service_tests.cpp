@@ -20,7 +20,7 @@
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "core/gcode/cnc_tabs/tab_rewrite.hpp"
-#include "core/gcode/selected_shapes.hpp"
+#include "core/gcode/output/selected_shapes.hpp"
 #include "core/gcode/vcarve/vcarve_program.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 

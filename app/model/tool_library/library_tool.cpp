@@ -6,7 +6,7 @@
 
 #include "app/model/tool_library/tool_check.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
-#include "core/gcode/vbit.hpp"
+#include "core/gcode/motion/vbit.hpp"
 
 namespace app::tool_library {
 

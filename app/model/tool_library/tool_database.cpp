@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/model/tool_library/builtin_tools.hpp"
-#include "core/gcode/vbit.hpp"
+#include "core/gcode/motion/vbit.hpp"
 
 namespace app::tool_library {
 
