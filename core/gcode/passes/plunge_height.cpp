@@ -1,6 +1,7 @@
 #include "core/gcode/passes/plunge_height.hpp"
 
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "core/gcode/text/gcode.hpp"
@@ -12,7 +13,7 @@ namespace {
 
 namespace scan = program_reader::scan;
 
-enum class Motion { None, Rapid, Feed, Arc };
+using Motion = Rewrite::Motion;
 
 // What one line holds, as far as the rewrite cares.
 struct LineWords {
@@ -48,108 +49,132 @@ bool classify_g(double value, LineWords& words) {
   }
 }
 
+// Takes one word of a line into `words`; false when the line falls outside
+// the understood subset.
+bool take_word(char letter, std::string_view digits, LineWords& words) {
+  // Only G and Z values matter; any other word needs a number that reads.
+  switch (letter) {
+    case 'D': case 'E': case 'O': return false;
+    case 'G': {
+      const std::optional<double> value = scan::read_number(digits);
+      return value && classify_g(*value, words);
+    }
+    case 'Z': {
+      const std::optional<double> value = scan::read_number(digits);
+      if (!value) return false;
+      words.z = *value;
+      return true;
+    }
+    default:
+      if (!scan::reads_as_number(digits)) return false;
+      if (letter == 'X' || letter == 'Y') {
+        words.has_xy = true;
+      } else if (letter == 'M') {
+        words.has_m = true;
+      } else if (letter != 'F' && letter != 'H' && letter != 'N' && letter != 'S' && letter != 'T') {
+        words.has_other = true;
+      }
+      return true;
+  }
+}
+
 // `number` is scratch space for the digits of one word.
 std::optional<LineWords> read_words(std::string_view cleaned, std::string& number) {
   LineWords words;
-  const bool read = scan::for_each_spaced_word(cleaned, number, [&](char letter, std::string_view digits) {
-    // Only G and Z values matter; any other word needs a number that reads.
-    switch (letter) {
-      case 'D': case 'E': case 'O': return false;
-      case 'G': {
-        const std::optional<double> value = scan::read_number(digits);
-        return value && classify_g(*value, words);
-      }
-      case 'Z': {
-        const std::optional<double> value = scan::read_number(digits);
-        if (!value) return false;
-        words.z = *value;
-        return true;
-      }
-      default:
-        if (!scan::reads_as_number(digits)) return false;
-        if (letter == 'X' || letter == 'Y') {
-          words.has_xy = true;
-        } else if (letter == 'M') {
-          words.has_m = true;
-        } else if (letter != 'F' && letter != 'H' && letter != 'N' && letter != 'S' && letter != 'T') {
-          words.has_other = true;
-        }
-        return true;
-    }
-  });
+  const bool read = scan::for_each_spaced_word(
+      cleaned, number, [&](char letter, std::string_view digits) { return take_word(letter, digits, words); });
   if (!read) return std::nullopt;
   return words;
 }
 
 }  // namespace
 
-std::string rapid_to_plunge_height(std::string_view body, std::uint64_t decimals, float height) {
-  const auto unchanged = [&] { return std::string(body); };
-  if (!std::isfinite(height) || !(height > 0.0f) || decimals > gcode::kMaxDecimals) return unchanged();
-  std::string rapid = "G0 Z";
-  gcode::append_length(rapid, height, decimals);
-  const std::optional<double> written = scan::read_number(std::string_view(rapid).substr(4));
-  if (!written) return unchanged();
-  const double low = *written - 0.0001;
-  const double high = *written + 0.0001;
+Rewrite::Rewrite(std::uint64_t decimals, float height) {
+  if (!std::isfinite(height) || !(height > 0.0f) || decimals > gcode::kMaxDecimals) return;
+  rapid_ = "G0 Z";
+  gcode::append_length(rapid_, height, decimals);
+  const std::optional<double> written = scan::read_number(std::string_view(rapid_).substr(4));
+  if (!written) {
+    rapid_.clear();
+    return;
+  }
+  low_ = *written - 0.0001;
+  high_ = *written + 0.0001;
+  active_ = true;
+}
 
-  Motion modal = Motion::None;
-  bool z_known = false;
-  double current_z = 0.0;
+Rewrite::Step Rewrite::line(std::string_view content, const std::function<void(char, std::string_view)>& each) {
+  Step step;
+  if (!active_) return step;
+  LineWords words;
+  step.read_whole = scan::for_each_spaced_word(content, number_buffer_, [&](char letter, std::string_view digits) {
+    if (!take_word(letter, digits, words)) return false;
+    if (each) each(letter, digits);
+    return true;
+  });
+  // A line with a comment fails to read as it is, and is read again without
+  // its comments.
+  std::optional<LineWords> read;
+  if (step.read_whole) {
+    read = words;
+  } else {
+    const std::string_view cleaned = scan::without_nested_comments(content, code_buffer_);
+    if (cleaned.data() != content.data()) read = read_words(cleaned, number_buffer_);
+  }
+  const bool has_axis = read && (read->has_xy || read->z.has_value());
+  if (!read || (read->has_m && has_axis) || (read->machine_move && (read->has_xy || read->has_other)) ||
+      (!read->machine_move && (has_axis || read->has_other) && read->motion == Motion::None &&
+       modal_ == Motion::None)) {
+    active_ = false;
+    step.outside = true;
+    return step;
+  }
+  if (read->motion != Motion::None) modal_ = read->motion;
+  if (read->machine_move) {
+    z_known_ = false;
+    return step;
+  }
+  step.plunge = read->z && !read->has_xy && !read->has_other && modal_ == Motion::Feed && z_known_ &&
+                current_z_ > high_ && *read->z < low_;
+  step.own_g1 = read->own_g1;
+  if (read->z) {
+    current_z_ = *read->z;
+    z_known_ = true;
+  }
+  return step;
+}
+
+std::string rapid_to_plunge_height(std::string_view body, std::uint64_t decimals, float height) {
+  Rewrite rewrite(decimals, height);
+  if (!rewrite.active()) return std::string(body);
   // Lines are copied in runs: everything from `copied` to the line that
   // gets a rapid in front, and the rest at the end. Nothing is copied when
   // no plunge is found.
   std::string out;
   std::size_t copied = 0;
-  std::string code_buffer;
-  std::string number_buffer;
-
   // Every line is read, or the body is left as it is.
-  bool outside = false;
   scan::for_each_line(body, [&](const scan::Line& line) {
-    if (outside) return;
+    if (!rewrite.active()) return;
     const std::string_view content = scan::without_carriage_returns(line.text);
-    // A line with a comment fails to read as it is, and is read again
-    // without its comments.
-    std::optional<LineWords> words = read_words(content, number_buffer);
-    if (!words) {
-      const std::string_view cleaned = scan::without_nested_comments(content, code_buffer);
-      if (cleaned.data() != content.data()) words = read_words(cleaned, number_buffer);
-    }
-    const bool has_axis = words && (words->has_xy || words->z.has_value());
-    if (!words || (words->has_m && has_axis) || (words->machine_move && (words->has_xy || words->has_other)) ||
-        (!words->machine_move && (has_axis || words->has_other) && words->motion == Motion::None &&
-         modal == Motion::None)) {
-      outside = true;
-      return;
-    }
-    if (words->motion != Motion::None) modal = words->motion;
-    if (words->machine_move) {
-      z_known = false;
-      return;
-    }
-    const bool plunge = words->z && !words->has_xy && !words->has_other && modal == Motion::Feed && z_known &&
-                        current_z > high && *words->z < low;
-    if (plunge) {
-      if (out.empty()) out.reserve(body.size() + body.size() / 8);
-      out.append(body.substr(copied, line.begin - copied));
-      out += rapid;
-      out += '\n';
-      copied = line.begin;
-      if (!words->own_g1) {
-        out += "G1 ";
-        copied += content.size() - core_types::blank_text::trim_start(content).size();
-      }
-    }
-    if (words->z) {
-      current_z = *words->z;
-      z_known = true;
+    const Rewrite::Step step = rewrite.line(content, {});
+    if (!step.plunge) return;
+    if (out.empty()) out.reserve(body.size() + body.size() / 8);
+    out.append(body.substr(copied, line.begin - copied));
+    out += rewrite.rapid();
+    out += '\n';
+    copied = line.begin;
+    if (!step.own_g1) {
+      out += "G1 ";
+      copied += leading_blanks(content);
     }
   });
-  if (outside) return unchanged();
-  if (out.empty()) return unchanged();
+  if (!rewrite.active() || out.empty()) return std::string(body);
   out.append(body.substr(copied));
   return out;
+}
+
+std::size_t leading_blanks(std::string_view content) {
+  return content.size() - core_types::blank_text::trim_start(content).size();
 }
 
 }  // namespace core::gcode::plunge_height

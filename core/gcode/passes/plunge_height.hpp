@@ -8,7 +8,9 @@
 // and a few modal words) and returns the body unchanged as soon as any line
 // falls outside it.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,5 +24,50 @@ namespace core::gcode::plunge_height {
 // work offsets such as G54, program numbers, M words beside axis words, ...)
 // give an unchanged copy.
 std::string rapid_to_plunge_height(std::string_view body, std::uint64_t decimals, float height);
+
+// The same rewrite a line at a time, for a pass that does more with each
+// line as it goes: it says where to put the rapid, and the caller writes the
+// lines. Once a line falls outside the subset it is no longer active, and
+// the body is to stay as it was, whatever was said about earlier lines.
+class Rewrite {
+ public:
+  // Inactive from the start for a height rapid_to_plunge_height would not
+  // write.
+  Rewrite(std::uint64_t decimals, float height);
+
+  bool active() const { return active_; }
+  // The line to put in front of a plunge, without its line feed.
+  std::string_view rapid() const { return rapid_; }
+
+  struct Step {
+    bool outside = false;     // the line falls outside the subset; the rewrite is now inactive
+    bool plunge = false;      // the rapid goes in front of this line
+    bool own_g1 = false;      // the line has its own G1; without it the line gets "G1 " in front, its
+                              // leading blanks dropped (leading_blanks)
+    bool read_whole = false;  // the line was read as it is, word by word, every word passed to `each`
+  };
+  // Reads the next line (without its line feed; carriage returns at its end
+  // removed). `each`, when given, is called with the letter and digits of
+  // every word as program_reader::scan::for_each_spaced_word reads them from
+  // the line as it is. Nothing is read once inactive.
+  Step line(std::string_view content, const std::function<void(char, std::string_view)>& each);
+
+  // The motion in force, as far as the rewrite tells motions apart.
+  enum class Motion { None, Rapid, Feed, Arc };
+
+ private:
+  bool active_ = false;
+  std::string rapid_;
+  double low_ = 0.0;
+  double high_ = 0.0;
+  Motion modal_ = Motion::None;
+  bool z_known_ = false;
+  double current_z_ = 0.0;
+  std::string code_buffer_;
+  std::string number_buffer_;
+};
+
+// The blanks at the start of a line, in bytes.
+std::size_t leading_blanks(std::string_view content);
 
 }  // namespace core::gcode::plunge_height

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "core/gcode/text/gcode.hpp"
@@ -111,34 +113,37 @@ struct LineWords {
   std::optional<Number> f, i, j, s, x, y, z;
 };
 
+// Takes one word of a line (never empty, never beginning with a blank).
+void take_word(std::string_view word, std::uint64_t decimals, std::uint64_t feed_decimals, LineWords& words) {
+  const char first = ascii_upper(word[0]);
+  if (first == 'M' || first == 'T' || first == 'S') words.m_t_or_s = true;
+  if (first == 'N' && scan::is_block_number_word(word)) return;
+  // Words from the split never begin with a blank, so only a G can be one.
+  if (const auto g = first == 'G' ? scan::g_word_number(word) : std::nullopt) {
+    if (*g <= 3) {
+      words.motion = static_cast<int>(*g);
+    } else {
+      words.other_g = true;
+    }
+    return;
+  }
+  std::optional<Number>* slot = nullptr;
+  switch (first) {
+    case 'F': slot = &words.f; break;
+    case 'I': slot = &words.i; break;
+    case 'J': slot = &words.j; break;
+    case 'S': slot = &words.s; break;
+    case 'X': slot = &words.x; break;
+    case 'Y': slot = &words.y; break;
+    case 'Z': slot = &words.z; break;
+    default: return;  // R and other letters are not used
+  }
+  read_word_number(word.substr(1), first == 'F' ? feed_decimals : decimals, *slot);
+}
+
 LineWords scan_words(std::string_view code, std::uint64_t decimals, std::uint64_t feed_decimals) {
   LineWords words;
-  scan::for_each_word(code, [&](std::string_view word) {
-    const char first = ascii_upper(word[0]);
-    if (first == 'M' || first == 'T' || first == 'S') words.m_t_or_s = true;
-    if (first == 'N' && scan::is_block_number_word(word)) return;
-    // Words from the split never begin with a blank, so only a G can be one.
-    if (const auto g = first == 'G' ? scan::g_word_number(word) : std::nullopt) {
-      if (*g <= 3) {
-        words.motion = static_cast<int>(*g);
-      } else {
-        words.other_g = true;
-      }
-      return;
-    }
-    std::optional<Number>* slot = nullptr;
-    switch (first) {
-      case 'F': slot = &words.f; break;
-      case 'I': slot = &words.i; break;
-      case 'J': slot = &words.j; break;
-      case 'S': slot = &words.s; break;
-      case 'X': slot = &words.x; break;
-      case 'Y': slot = &words.y; break;
-      case 'Z': slot = &words.z; break;
-      default: return;  // R and other letters are not used
-    }
-    read_word_number(word.substr(1), first == 'F' ? feed_decimals : decimals, *slot);
-  });
+  scan::for_each_word(code, [&](std::string_view word) { take_word(word, decimals, feed_decimals, words); });
   return words;
 }
 
@@ -157,7 +162,17 @@ class Rewriter {
       out += '\n';
       return;
     }
-    const LineWords w = scan_words(code, decimals_, feed_decimals_);
+    rewrite(scan_words(code, decimals_, feed_decimals_), code, out);
+  }
+
+  void words(std::string_view code, std::span<const std::string_view> words, std::string& out) {
+    LineWords w;
+    for (const std::string_view word : words) take_word(word, decimals_, feed_decimals_, w);
+    rewrite(w, code, out);
+  }
+
+ private:
+  void rewrite(const LineWords& w, std::string_view code, std::string& out) {
     const bool has_axis_word = w.i || w.j || w.x || w.y || w.z;
     if (w.other_g || (!w.motion && w.m_t_or_s && !has_axis_word)) {
       pass(code, out);
@@ -175,7 +190,6 @@ class Rewriter {
     }
   }
 
- private:
   static void pass(std::string_view code, std::string& out) {
     out.append(code);
     out += '\n';
@@ -349,6 +363,22 @@ class Rewriter {
 }  // namespace
 
 std::optional<std::uint32_t> parse_leading_g(std::string_view word) { return scan::g_word_number(word); }
+
+class BodyRewriter::Impl : public Rewriter {
+ public:
+  using Rewriter::Rewriter;
+};
+
+BodyRewriter::BodyRewriter(const types::PostProcessor& post, bool is_inch)
+    : impl_(std::make_unique<Impl>(post, is_inch)) {}
+
+BodyRewriter::~BodyRewriter() = default;
+
+void BodyRewriter::line(std::string_view line, std::string& out) { impl_->line(line, out); }
+
+void BodyRewriter::words(std::string_view code, std::span<const std::string_view> words, std::string& out) {
+  impl_->words(code, words, out);
+}
 
 std::string transform_toolpath_body_for_post_processor(std::string_view body, const types::PostProcessor& post,
                                                        bool is_inch) {

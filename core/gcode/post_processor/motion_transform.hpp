@@ -7,7 +7,9 @@
 // through unchanged.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,28 @@ namespace core::gcode::post_processor::motion_transform {
 // arc radius and the split of arcs into straight moves count millimetres.
 std::string transform_toolpath_body_for_post_processor(std::string_view body, const types::PostProcessor& post,
                                                        bool is_inch);
+
+// The same rewrite a line at a time, for a pass that reads the lines itself.
+class BodyRewriter {
+ public:
+  BodyRewriter(const types::PostProcessor& post, bool is_inch);
+  ~BodyRewriter();
+  BodyRewriter(const BodyRewriter&) = delete;
+  BodyRewriter& operator=(const BodyRewriter&) = delete;
+
+  // The next line of the body (without its line feed), rewritten and
+  // appended to `out` with a line feed.
+  void line(std::string_view line, std::string& out);
+  // The same for a line whose code (`code`: trimmed, with no comment) the
+  // caller has split into its words at blanks, as
+  // program_reader::scan::for_each_word splits it; `words` are views into
+  // `code`, at least one.
+  void words(std::string_view code, std::span<const std::string_view> words, std::string& out);
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // The number of a G word: "G" or "g", then an unsigned decimal integer (an
 // optional "+", one or more digits, at most 4294967295) and nothing else;

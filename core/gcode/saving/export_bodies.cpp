@@ -317,6 +317,13 @@ std::string made_toolpath_body(const project_store::Toolpath& toolpath, const Ex
 
 std::string export_toolpath_body_for_save(const project_store::Toolpath& toolpath, const ExportJob& job,
                                           const std::optional<VbitChange>& vbit_change) {
+  std::string body = export_toolpath_body_before_plunge(toolpath, job, vbit_change);
+  if (job.use_plunge_height) body = plunge_height::rapid_to_plunge_height(body, job.decimals(), job.plunge_height);
+  return body;
+}
+
+std::string export_toolpath_body_before_plunge(const project_store::Toolpath& toolpath, const ExportJob& job,
+                                               const std::optional<VbitChange>& vbit_change) {
   std::string body = made_toolpath_body(toolpath, job);
   const bool stored = !post_processor::white_space::is_blank(toolpath.gcode.view());
   const bool regenerated_cnc = std::holds_alternative<CncParams>(toolpath.params) && !stored;
@@ -333,7 +340,6 @@ std::string export_toolpath_body_for_save(const project_store::Toolpath& toolpat
     }
     if (!starts_with_failure_comment(body)) body = strip_gcode_comments(body);
   }
-  if (job.use_plunge_height) body = plunge_height::rapid_to_plunge_height(body, job.decimals(), job.plunge_height);
   return body;
 }
 

@@ -86,4 +86,9 @@ std::string made_toolpath_body(const project_store::Toolpath& toolpath, const Ex
 std::string export_toolpath_body_for_save(const project_store::Toolpath& toolpath, const ExportJob& job,
                                           const std::optional<VbitChange>& vbit_change);
 
+// The same before its rapids to the plunge height, for an export that puts
+// them in while it reads the body for more (export_posting.hpp).
+std::string export_toolpath_body_before_plunge(const project_store::Toolpath& toolpath, const ExportJob& job,
+                                               const std::optional<VbitChange>& vbit_change);
+
 }  // namespace core::gcode::format_toolpaths_for_saving

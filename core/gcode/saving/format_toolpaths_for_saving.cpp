@@ -17,6 +17,7 @@
 #include "core/gcode/text/program_reader.hpp"
 #include "core/gcode/text/program_reader_scan.hpp"
 #include "core/gcode/saving/export_issues.hpp"
+#include "core/gcode/saving/export_posting.hpp"
 #include "core/gcode/saving/laser_program.hpp"
 #include "core/gcode/saving/program_assembly.hpp"
 #include "core/gcode/saving/program_text.hpp"
@@ -115,10 +116,12 @@ GcodeExportResult guarded(std::span<const project_store::Toolpath> toolpaths,
 
 }  // namespace
 
-std::string post_body(std::string_view body, const post_processor::types::PostProcessor& post, Unit unit,
-                      const std::optional<VbitChange>& vbit_change) {
-  std::string posted =
-      post_processor::motion_transform::transform_toolpath_body_for_post_processor(body, post, unit == Unit::Inch);
+namespace {
+
+// A posted body with the operator's message of a V-bit change, as post_body
+// gives it.
+std::string with_change_message(std::string posted, const post_processor::types::PostProcessor& post,
+                                const std::optional<VbitChange>& vbit_change) {
   if (!vbit_change || post.commands.tool_change) return posted;
   const auto message =
       manual_tool_change_message(post.format.comment_style, vbit_change->tool_number, vbit_change->name);
@@ -142,6 +145,15 @@ std::string post_body(std::string_view body, const post_processor::types::PostPr
     out += '\n';
   }
   return out;
+}
+
+}  // namespace
+
+std::string post_body(std::string_view body, const post_processor::types::PostProcessor& post, Unit unit,
+                      const std::optional<VbitChange>& vbit_change) {
+  return with_change_message(
+      post_processor::motion_transform::transform_toolpath_body_for_post_processor(body, post, unit == Unit::Inch),
+      post, vbit_change);
 }
 
 GcodeExportResult export_single_toolpath(const project_store::Toolpath& toolpath, const ExportJob& job) {
@@ -205,10 +217,11 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
   std::vector<ExportProblems> found(toolpaths.size());
   const auto prepare = [&](std::size_t k) {
     const std::optional<VbitChange> vbit_change = vbit_change_for_cutters(plan[k]);
-    const std::string body = export_toolpath_body_for_save(toolpaths[k], job, vbit_change);
-    check_body(toolpaths[k], body, job, found[k]);
-    std::string buffer;
-    posted[k] = post_body(without_warnings(body, buffer), post, job.unit, vbit_change);
+    const std::string body = export_toolpath_body_before_plunge(toolpaths[k], job, vbit_change);
+    PlungedAndPosted read =
+        plunged_and_posted(body, job.use_plunge_height, job.decimals(), job.plunge_height, post, job.inch());
+    check_body(toolpaths[k], read.plunged ? *read.plunged : body, job, found[k]);
+    posted[k] = with_change_message(std::move(read.posted), post, vbit_change);
     compacted[k] = modal_feed::compact_body_ahead(posted[k], post.format.line_numbers);
   };
   if (toolpaths.size() == 1) {

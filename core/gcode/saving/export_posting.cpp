@@ -1,0 +1,161 @@
+#include "core/gcode/saving/export_posting.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "core/gcode/body_warnings.hpp"
+#include "core/gcode/plunge_height.hpp"
+#include "core/gcode/post_processor/motion_transform.hpp"
+#include "core/gcode/program_reader_scan.hpp"
+#include "core_types/blank_text.hpp"
+
+namespace core::gcode::format_toolpaths_for_saving {
+
+namespace {
+
+namespace scan = program_reader::scan;
+using post_processor::motion_transform::BodyRewriter;
+
+// The digits of the words of one line as the plunge height reads them.
+class LineDigits {
+ public:
+  static constexpr std::size_t kMost = 12;
+
+  void clear() { count_ = 0; }
+  std::size_t count() const { return count_; }
+  void add(std::string_view digits) {
+    if (count_ < kMost) digits_[count_] = digits;
+    ++count_;
+  }
+
+  // The words of `content` split at blanks (the first count() of `words`),
+  // when they are the words read,
+  // each its letter and its digits: every digit run lies in the line right
+  // after its letter, and only blanks, at least one, stand between words.
+  // Sets `code` to the line from its first word to its last.
+  bool split_at_blanks(std::string_view content, std::array<std::string_view, kMost>& words,
+                       std::string_view& code) const {
+    if (count_ == 0 || count_ > kMost) return false;
+    const auto begin = reinterpret_cast<std::uintptr_t>(content.data());
+    const auto end = begin + content.size();
+    std::size_t previous_end = 0;
+    for (std::size_t k = 0; k < count_; ++k) {
+      const std::string_view digits = digits_[k];
+      const auto at = reinterpret_cast<std::uintptr_t>(digits.data());
+      if (at <= begin || at + digits.size() > end) return false;  // gathered across blanks
+      const std::size_t letter = at - begin - 1;
+      if (k > 0 && letter == previous_end) return false;  // packed words
+      if (core_types::blank_text::skip_blanks(content, previous_end) != letter) return false;
+      words[k] = content.substr(letter, digits.size() + 1);
+      previous_end = letter + digits.size() + 1;
+    }
+    if (core_types::blank_text::skip_blanks(content, previous_end) != content.size()) return false;
+    const std::size_t first = static_cast<std::size_t>(words[0].data() - content.data());
+    code = content.substr(first, previous_end - first);
+    return true;
+  }
+
+ private:
+  std::array<std::string_view, kMost> digits_;
+  std::size_t count_ = 0;
+};
+
+// One reading of the body; false when a line falls outside the plunge
+// height's subset after a rapid was put in, so that the body has to be
+// read again without them.
+bool read_once(std::string_view body, plunge_height::Rewrite* plunge, BodyRewriter& rewriter,
+               PlungedAndPosted& result) {
+  LineDigits digits;
+  const std::function<void(char, std::string_view)> collect = [&digits](char, std::string_view d) {
+    digits.add(d);
+  };
+  std::array<std::string_view, LineDigits::kMost> words;
+  std::string number_buffer;
+  std::string prefixed;
+  std::string plunged;
+  std::size_t copied = 0;
+  bool restart = false;
+  scan::for_each_line(body, [&](const scan::Line& line) {
+    if (restart) return;
+    const std::string_view content = scan::without_carriage_returns(line.text);
+    digits.clear();
+    bool read_whole = false;
+    if (plunge && plunge->active()) {
+      const plunge_height::Rewrite::Step step = plunge->line(content, collect);
+      if (step.outside && !plunged.empty()) {
+        restart = true;
+        return;
+      }
+      read_whole = step.read_whole;
+      if (step.plunge) {
+        if (plunged.empty()) plunged.reserve(body.size() + body.size() / 8);
+        plunged.append(body.substr(copied, line.begin - copied));
+        plunged += plunge->rapid();
+        plunged += '\n';
+        copied = line.begin;
+        rewriter.line(plunge->rapid(), result.posted);
+        if (!step.own_g1) {
+          const std::size_t blanks = plunge_height::leading_blanks(content);
+          plunged += "G1 ";
+          copied += blanks;
+          prefixed.assign("G1 ");
+          prefixed.append(line.text.substr(blanks));
+          rewriter.line(scan::without_final_carriage_return(prefixed), result.posted);
+          return;
+        }
+      }
+    } else {
+      read_whole = scan::for_each_spaced_word(content, number_buffer, [&](char, std::string_view d) {
+        digits.add(d);
+        return true;
+      });
+    }
+    std::string_view code;
+    if (read_whole && digits.split_at_blanks(content, words, code)) {
+      rewriter.words(code, std::span(words.data(), digits.count()), result.posted);
+    } else {
+      rewriter.line(scan::without_final_carriage_return(line.text), result.posted);
+    }
+  });
+  if (restart) return false;
+  if (!plunged.empty() && plunge->active()) {
+    plunged.append(body.substr(copied));
+    result.plunged = std::move(plunged);
+  }
+  return true;
+}
+
+}  // namespace
+
+PlungedAndPosted plunged_and_posted(std::string_view body, bool plunge, std::uint64_t decimals, float height,
+                                    const post_processor::types::PostProcessor& post, bool is_inch) {
+  PlungedAndPosted result;
+  if (body.find(body_warnings::kWarningPrefix) != std::string_view::npos) {
+    // Warning lines are read for the plunge height but not posted.
+    if (plunge) {
+      std::string plunged = plunge_height::rapid_to_plunge_height(body, decimals, height);
+      if (plunged != body) result.plunged = std::move(plunged);
+    }
+    result.posted = post_processor::motion_transform::transform_toolpath_body_for_post_processor(
+        body_warnings::without_warning_lines(result.plunged ? std::string_view(*result.plunged) : body), post,
+        is_inch);
+    return result;
+  }
+  result.posted.reserve(body.size() + body.size() / 4);
+  {
+    plunge_height::Rewrite rewrite(decimals, height);
+    BodyRewriter rewriter(post, is_inch);
+    if (read_once(body, plunge ? &rewrite : nullptr, rewriter, result)) return result;
+  }
+  // A line outside the subset after a plunge: the body stays as it was.
+  result.posted.clear();
+  result.plunged.reset();
+  BodyRewriter rewriter(post, is_inch);
+  read_once(body, nullptr, rewriter, result);
+  return result;
+}
+
+}  // namespace core::gcode::format_toolpaths_for_saving

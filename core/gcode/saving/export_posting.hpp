@@ -1,0 +1,31 @@
+#pragma once
+// The rapids to the plunge height and the rewrite into the controller's
+// words, done while each line of a body is read once: a line read whole for
+// the plunge height whose words stand apart, separated by blanks only, goes
+// to the motion rewrite as the words already read. The result is the text
+// the two passes give one after the other.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/gcode/post_processor/types.hpp"
+
+namespace core::gcode::format_toolpaths_for_saving {
+
+struct PlungedAndPosted {
+  // The body with rapids to the plunge height, when it got any
+  // (plunge_height::rapid_to_plunge_height); none when it is the body as
+  // it was.
+  std::optional<std::string> plunged;
+  // The plunged body without its warning lines, rewritten by
+  // post_processor::motion_transform::transform_toolpath_body_for_post_processor.
+  std::string posted;
+};
+
+// The plunge height applies only with `plunge`, written with `decimals`.
+PlungedAndPosted plunged_and_posted(std::string_view body, bool plunge, std::uint64_t decimals, float height,
+                                    const post_processor::types::PostProcessor& post, bool is_inch);
+
+}  // namespace core::gcode::format_toolpaths_for_saving
