@@ -157,6 +157,7 @@ class Rewriter {
         separator_(post.format.coordinate_spacing ? " " : "") {}
 
   void line(std::string_view raw, std::string& out) {
+    move_.reset();
     const std::string_view code = scan::code_before_comment(raw);
     if (code.empty()) {
       out += '\n';
@@ -166,6 +167,7 @@ class Rewriter {
   }
 
   void words(std::string_view code, std::span<const std::string_view> words, std::string& out) {
+    move_.reset();
     LineWords w;
     for (const std::string_view word : words) take_word(word, decimals_, feed_decimals_, w);
     rewrite(w, code, out);
@@ -243,7 +245,16 @@ class Rewriter {
     if (w.y) y_ = *w.y;
     if (w.z) z_ = *w.z;
     motion_ = motion;
+    move_ = WrittenMove{motion == 0,
+                        static_cast<std::uint32_t>(w.x.has_value() + w.y.has_value() + w.z.has_value() +
+                                                   w.s.has_value() + w.f.has_value()),
+                        w.f.has_value()};
   }
+
+ public:
+  const std::optional<WrittenMove>& written_move() const { return move_; }
+
+ private:
 
   void arc(bool clockwise, const LineWords& w, std::string_view code, std::string& out) {
     motion_ = clockwise ? 2 : 3;
@@ -358,6 +369,7 @@ class Rewriter {
   Number y_;
   Number z_;
   std::optional<int> motion_;  // none until a line gives one
+  std::optional<WrittenMove> move_;
 };
 
 }  // namespace
@@ -379,6 +391,8 @@ void BodyRewriter::line(std::string_view line, std::string& out) { impl_->line(l
 void BodyRewriter::words(std::string_view code, std::span<const std::string_view> words, std::string& out) {
   impl_->words(code, words, out);
 }
+
+const std::optional<WrittenMove>& BodyRewriter::written_move() const { return impl_->written_move(); }
 
 std::string transform_toolpath_body_for_post_processor(std::string_view body, const types::PostProcessor& post,
                                                        bool is_inch) {

@@ -24,6 +24,16 @@ namespace core::gcode::post_processor::motion_transform {
 std::string transform_toolpath_body_for_post_processor(std::string_view body, const types::PostProcessor& post,
                                                        bool is_inch);
 
+// A straight move as the rewrite writes it: the definition's rapid or
+// linear command, then `words` words, each its separator (the definition's
+// coordinate spacing), its letter (X, Y, Z, S or F, in that order) and its
+// number, with a final F word when `feed`.
+struct WrittenMove {
+  bool rapid = false;
+  std::uint32_t words = 0;
+  bool feed = false;
+};
+
 // The same rewrite a line at a time, for a pass that reads the lines itself.
 class BodyRewriter {
  public:
@@ -40,6 +50,9 @@ class BodyRewriter {
   // program_reader::scan::for_each_word splits it; `words` are views into
   // `code`, at least one.
   void words(std::string_view code, std::span<const std::string_view> words, std::string& out);
+  // What the last line given was written as, when it was one straight move
+  // (one line); none for anything else.
+  const std::optional<WrittenMove>& written_move() const;
 
  private:
   class Impl;

@@ -1,10 +1,12 @@
 #include "core/gcode/saving/export_posting.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <utility>
 
 #include "core/gcode/body_warnings.hpp"
 #include "core/gcode/plunge_height.hpp"
@@ -63,11 +65,70 @@ class LineDigits {
   std::size_t count_ = 0;
 };
 
+// What a straight move written with a command says to compaction beyond
+// its words: `plain` when it begins with "G" and holds no blank and no F,
+// so that the line is its own trimmed content, is no rapid to a height once
+// it has two words, and has no F word but its own; `motion` whether it
+// begins with a motion command (the letter after the command ends its
+// digits).
+struct CommandFacts {
+  bool plain = false;
+  bool motion = false;
+};
+
+CommandFacts command_facts(std::string_view command) {
+  CommandFacts facts;
+  facts.plain = !command.empty() && (command[0] == 'G' || command[0] == 'g') &&
+                std::all_of(command.begin(), command.end(), [](char c) {
+                  return static_cast<unsigned char>(c) - 0x21u < 0x5Eu && c != 'F' && c != 'f';
+                });
+  facts.motion = scan::starts_with_motion(command);
+  return facts;
+}
+
+// Compacts what the rewrite has just written from `mark` on.
+class WrittenCompaction {
+ public:
+  WrittenCompaction(const post_processor::types::PostProcessor& post, bool numbered)
+      : rapid_(command_facts(post.commands.rapid)), linear_(command_facts(post.commands.linear)),
+        compaction_(numbered) {}
+
+  void reserve(std::size_t size) { compaction_.reserve(size); }
+
+  void written(const BodyRewriter& rewriter, std::string_view posted, std::size_t mark) {
+    const std::optional<post_processor::motion_transform::WrittenMove>& move = rewriter.written_move();
+    const CommandFacts* command = move ? (move->rapid ? &rapid_ : &linear_) : nullptr;
+    if (command && command->plain && posted.size() > mark) {
+      const std::string_view line = posted.substr(mark, posted.size() - 1 - mark);
+      modal_feed::LineFacts facts;
+      facts.motion = command->motion;
+      if (move->words < 2) facts.rapid_height = scan::rapid_to_height(line);
+      if (facts.motion && move->feed) facts.feed = scan::last_feed_word(line);
+      compaction_.known_line(line, facts, posted.size());
+      return;
+    }
+    scan::for_each_line(posted.substr(mark),
+                        [&](const scan::Line& line) { compaction_.line(line.text, mark + line.next); });
+  }
+
+  modal_feed::CompactedBody finish(std::size_t size) && { return std::move(compaction_).finish(size); }
+
+ private:
+  CommandFacts rapid_;
+  CommandFacts linear_;
+  modal_feed::BodyCompaction compaction_;
+};
+
 // One reading of the body; false when a line falls outside the plunge
 // height's subset after a rapid was put in, so that the body has to be
 // read again without them.
 bool read_once(std::string_view body, plunge_height::Rewrite* plunge, BodyRewriter& rewriter,
-               PlungedAndPosted& result) {
+               WrittenCompaction* compaction, PlungedAndPosted& result) {
+  std::string& posted = result.posted;
+  std::size_t mark = 0;
+  const auto written = [&] {
+    if (compaction) compaction->written(rewriter, posted, mark);
+  };
   LineDigits digits;
   const std::function<void(char, std::string_view)> collect = [&digits](char, std::string_view d) {
     digits.add(d);
@@ -96,14 +157,18 @@ bool read_once(std::string_view body, plunge_height::Rewrite* plunge, BodyRewrit
         plunged += plunge->rapid();
         plunged += '\n';
         copied = line.begin;
-        rewriter.line(plunge->rapid(), result.posted);
+        mark = posted.size();
+        rewriter.line(plunge->rapid(), posted);
+        written();
         if (!step.own_g1) {
           const std::size_t blanks = plunge_height::leading_blanks(content);
           plunged += "G1 ";
           copied += blanks;
           prefixed.assign("G1 ");
           prefixed.append(line.text.substr(blanks));
-          rewriter.line(scan::without_final_carriage_return(prefixed), result.posted);
+          mark = posted.size();
+          rewriter.line(scan::without_final_carriage_return(prefixed), posted);
+          written();
           return;
         }
       }
@@ -114,11 +179,13 @@ bool read_once(std::string_view body, plunge_height::Rewrite* plunge, BodyRewrit
       });
     }
     std::string_view code;
+    mark = posted.size();
     if (read_whole && digits.split_at_blanks(content, words, code)) {
-      rewriter.words(code, std::span(words.data(), digits.count()), result.posted);
+      rewriter.words(code, std::span(words.data(), digits.count()), posted);
     } else {
-      rewriter.line(scan::without_final_carriage_return(line.text), result.posted);
+      rewriter.line(scan::without_final_carriage_return(line.text), posted);
     }
+    written();
   });
   if (restart) return false;
   if (!plunged.empty() && plunge->active()) {
@@ -131,7 +198,8 @@ bool read_once(std::string_view body, plunge_height::Rewrite* plunge, BodyRewrit
 }  // namespace
 
 PlungedAndPosted plunged_and_posted(std::string_view body, bool plunge, std::uint64_t decimals, float height,
-                                    const post_processor::types::PostProcessor& post, bool is_inch) {
+                                    const post_processor::types::PostProcessor& post, bool is_inch,
+                                    std::optional<bool> compact_numbered) {
   PlungedAndPosted result;
   if (body.find(body_warnings::kWarningPrefix) != std::string_view::npos) {
     // Warning lines are read for the plunge height but not posted.
@@ -142,19 +210,27 @@ PlungedAndPosted plunged_and_posted(std::string_view body, bool plunge, std::uin
     result.posted = post_processor::motion_transform::transform_toolpath_body_for_post_processor(
         body_warnings::without_warning_lines(result.plunged ? std::string_view(*result.plunged) : body), post,
         is_inch);
+    if (compact_numbered) result.compacted = modal_feed::compact_body_ahead(result.posted, *compact_numbered);
     return result;
   }
-  result.posted.reserve(body.size() + body.size() / 4);
-  {
+  const auto read = [&](bool with_plunge) {
+    result.posted.clear();
+    result.posted.reserve(body.size() + body.size() / 4);
     plunge_height::Rewrite rewrite(decimals, height);
     BodyRewriter rewriter(post, is_inch);
-    if (read_once(body, plunge ? &rewrite : nullptr, rewriter, result)) return result;
-  }
+    std::optional<WrittenCompaction> compaction;
+    if (compact_numbered) {
+      compaction.emplace(post, *compact_numbered);
+      compaction->reserve(body.size());
+    }
+    if (!read_once(body, with_plunge ? &rewrite : nullptr, rewriter, compaction ? &*compaction : nullptr, result)) {
+      return false;
+    }
+    if (compaction) result.compacted = std::move(*compaction).finish(result.posted.size());
+    return true;
+  };
   // A line outside the subset after a plunge: the body stays as it was.
-  result.posted.clear();
-  result.plunged.reset();
-  BodyRewriter rewriter(post, is_inch);
-  read_once(body, nullptr, rewriter, result);
+  if (!read(plunge)) read(false);
   return result;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/gcode/modal_feed.hpp"
 #include "core/gcode/post_processor/types.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
@@ -22,10 +23,15 @@ struct PlungedAndPosted {
   // The plunged body without its warning lines, rewritten by
   // post_processor::motion_transform::transform_toolpath_body_for_post_processor.
   std::string posted;
+  // modal_feed::compact_body_ahead of the posted body, when asked for.
+  std::optional<modal_feed::CompactedBody> compacted;
 };
 
 // The plunge height applies only with `plunge`, written with `decimals`.
+// With `compact_numbered` set the posted body is compacted as it is
+// written, numbered or not as it says.
 PlungedAndPosted plunged_and_posted(std::string_view body, bool plunge, std::uint64_t decimals, float height,
-                                    const post_processor::types::PostProcessor& post, bool is_inch);
+                                    const post_processor::types::PostProcessor& post, bool is_inch,
+                                    std::optional<bool> compact_numbered = std::nullopt);
 
 }  // namespace core::gcode::format_toolpaths_for_saving

@@ -218,11 +218,21 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
   const auto prepare = [&](std::size_t k) {
     const std::optional<VbitChange> vbit_change = vbit_change_for_cutters(plan[k]);
     const std::string body = export_toolpath_body_before_plunge(toolpaths[k], job, vbit_change);
+    // A body that gets the operator's message is compacted once it has it.
+    const bool message = vbit_change && !post.commands.tool_change &&
+                         manual_tool_change_message(post.format.comment_style, vbit_change->tool_number,
+                                                    vbit_change->name);
     PlungedAndPosted read =
-        plunged_and_posted(body, job.use_plunge_height, job.decimals(), job.plunge_height, post, job.inch());
+        plunged_and_posted(body, job.use_plunge_height, job.decimals(), job.plunge_height, post, job.inch(),
+                           message ? std::nullopt : std::optional<bool>(post.format.line_numbers));
     check_body(toolpaths[k], read.plunged ? *read.plunged : body, job, found[k]);
-    posted[k] = with_change_message(std::move(read.posted), post, vbit_change);
-    compacted[k] = modal_feed::compact_body_ahead(posted[k], post.format.line_numbers);
+    if (read.compacted) {
+      posted[k] = std::move(read.posted);
+      compacted[k] = std::move(*read.compacted);
+    } else {
+      posted[k] = with_change_message(std::move(read.posted), post, vbit_change);
+      compacted[k] = modal_feed::compact_body_ahead(posted[k], post.format.line_numbers);
+    }
   };
   if (toolpaths.size() == 1) {
     prepare(0);

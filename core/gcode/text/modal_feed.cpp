@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "core/gcode/text/program_reader_scan.hpp"
 
@@ -16,14 +17,11 @@ bool passes_through(std::string_view content) { return content.empty() || conten
 
 // Appends the line, without its F word when that repeats the feed in
 // force; `feed` follows the F words of motion lines. `trimmed` is the line
-// trimmed, `content` that without its line number.
+// trimmed, `content` that without its line number, `word` the last F word
+// of content that is motion.
 void append_without_repeated_feed(std::string& out, std::string_view line, std::string_view trimmed,
-                                  std::string_view content, std::optional<float>& feed) {
-  if (passes_through(content) || !scan::starts_with_motion(content)) {
-    out += line;
-    return;
-  }
-  auto word = scan::last_feed_word(content);
+                                  std::string_view content, const std::optional<scan::FeedWord>& word,
+                                  std::optional<float>& feed) {
   if (!word) {
     out += line;
     return;
@@ -46,23 +44,41 @@ void append_without_repeated_feed(std::string& out, std::string_view line, std::
   out += line;
 }
 
+// The last F word of content that is motion.
+std::optional<scan::FeedWord> motion_feed_word(std::string_view content) {
+  if (passes_through(content) || !scan::starts_with_motion(content)) return std::nullopt;
+  return scan::last_feed_word(content);
+}
+
 // The same for a bare line.
 void append_without_repeated_feed(std::string& out, std::string_view line, std::optional<float>& feed) {
   const std::string_view trimmed = trim(line);
-  append_without_repeated_feed(out, line, trimmed, scan::without_block_number(trimmed), feed);
+  const std::string_view content = scan::without_block_number(trimmed);
+  append_without_repeated_feed(out, line, trimmed, content, motion_feed_word(content), feed);
+}
+
+LineFacts facts_of(std::string_view content) {
+  LineFacts facts;
+  facts.passes = passes_through(content);
+  if (facts.passes) return facts;
+  facts.rapid_height = scan::rapid_to_height(content);
+  facts.motion = scan::starts_with_motion(content);
+  if (facts.motion) facts.feed = scan::last_feed_word(content);
+  return facts;
 }
 
 // The line as compaction leaves it, appended to `out` without a line feed;
 // false, with nothing appended, when it repeats the rapid height in force.
-// `trimmed` is the line trimmed, `content` that without its line number.
+// `trimmed` is the line trimmed, `content` that without its line number,
+// `facts` what its content says.
 bool compact_line(std::string& out, std::string_view line, std::string_view trimmed, std::string_view content,
-                  CompactionState& state) {
-  if (!passes_through(content)) {
-    const std::optional<double> z = scan::rapid_to_height(content);
+                  const LineFacts& facts, CompactionState& state) {
+  if (!facts.passes) {
+    const std::optional<double>& z = facts.rapid_height;
     if (z && state.last_rapid_z && std::fabs(*z - *state.last_rapid_z) < 0.0001) return false;
     state.last_rapid_z = z;
   }
-  append_without_repeated_feed(out, line, trimmed, content, state.feed);
+  append_without_repeated_feed(out, line, trimmed, content, facts.feed, state.feed);
   return true;
 }
 
@@ -100,43 +116,60 @@ std::string compact_posted_motion(std::string_view text) {
 
 bool append_compacted_line(std::string& out, std::string_view line, CompactionState& state) {
   const std::string_view trimmed = trim(line);
-  if (!compact_line(out, line, trimmed, scan::without_block_number(trimmed), state)) return false;
+  const std::string_view content = scan::without_block_number(trimmed);
+  if (!compact_line(out, line, trimmed, content, facts_of(content), state)) return false;
   out += '\n';
   return true;
 }
 
-CompactedBody compact_body_ahead(std::string_view body, bool numbered) {
-  CompactedBody compacted;
-  compacted.tail.reserve(body.size());
-  CompactionState state;
+BodyCompaction::BodyCompaction(bool numbered) : numbered_(numbered) {}
+
+void BodyCompaction::reserve(std::size_t size) { compacted_.tail.reserve(size); }
+
+void BodyCompaction::line(std::string_view line, std::size_t next) {
+  const std::string_view trimmed = trim(line);
+  if (trimmed.empty()) return;
+  const std::string_view content = numbered_ ? trimmed : scan::without_block_number(trimmed);
+  take(trimmed, content, facts_of(content), next);
+}
+
+void BodyCompaction::known_line(std::string_view line, const LineFacts& facts, std::size_t next) {
+  take(line, line, facts, next);
+}
+
+void BodyCompaction::take(std::string_view trimmed, std::string_view content, const LineFacts& facts,
+                          std::size_t next) {
+  const std::uint32_t place = compacted_.lines++;
   // The head ends with the first motion line that carries a feed word: it
   // sets the feed whatever it was, and as it is no rapid to a height, the
   // height in force is none after it, whatever it was.
-  bool in_head = true;
-  scan::for_each_line(body, [&](const scan::Line& line) {
-    const std::string_view trimmed = trim(line.text);
-    if (trimmed.empty()) return;
-    const std::uint32_t place = compacted.lines++;
-    const std::string_view content = numbered ? trimmed : scan::without_block_number(trimmed);
-    const bool sets_feed =
-        in_head && !passes_through(content) && scan::starts_with_motion(content) && scan::last_feed_word(content);
-    if (compact_line(compacted.tail, trimmed, trimmed, content, state)) {
-      compacted.tail += '\n';
-      if (numbered && !in_head) compacted.tail_places.push_back(place);
-    }
-    if (sets_feed) {
-      in_head = false;
-      compacted.head_size = line.next;
-      compacted.tail.clear();
-    }
-  });
-  if (in_head) {
-    compacted.head_size = body.size();
-    compacted.tail.clear();
-  } else {
-    compacted.state_after = state;
+  const bool sets_feed = in_head_ && facts.feed.has_value();
+  if (compact_line(compacted_.tail, trimmed, trimmed, content, facts, state_)) {
+    compacted_.tail += '\n';
+    if (numbered_ && !in_head_) compacted_.tail_places.push_back(place);
   }
-  return compacted;
+  if (sets_feed) {
+    in_head_ = false;
+    compacted_.head_size = next;
+    compacted_.tail.clear();
+  }
+}
+
+CompactedBody BodyCompaction::finish(std::size_t size) && {
+  if (in_head_) {
+    compacted_.head_size = size;
+    compacted_.tail.clear();
+  } else {
+    compacted_.state_after = state_;
+  }
+  return std::move(compacted_);
+}
+
+CompactedBody compact_body_ahead(std::string_view body, bool numbered) {
+  BodyCompaction compaction(numbered);
+  compaction.reserve(body.size());
+  scan::for_each_line(body, [&](const scan::Line& line) { compaction.line(line.text, line.next); });
+  return std::move(compaction).finish(body.size());
 }
 
 }  // namespace core::gcode::modal_feed

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/gcode/program_reader_scan.hpp"
+
 namespace core::gcode::modal_feed {
 
 // The line without a leading block number ("N20 G1 X5" gives "G1 X5"): an
@@ -64,5 +66,41 @@ struct CompactedBody {
 // `numbered`: the formatter puts a line number in front of every line, so a
 // block number the body writes itself is part of the line's content.
 CompactedBody compact_body_ahead(std::string_view body, bool numbered);
+
+// What compaction reads of a line: whether it passes through (empty or a
+// comment); when not, whether it is a rapid to a height (which one) and
+// whether it begins with a motion command, and for a motion line its last
+// F word (program_reader::scan::last_feed_word).
+struct LineFacts {
+  bool passes = false;
+  std::optional<double> rapid_height;
+  bool motion = false;
+  std::optional<program_reader::scan::FeedWord> feed;
+};
+
+// compact_body_ahead a line at a time, for a pass that writes the posted
+// body and can compact each line as it is written.
+class BodyCompaction {
+ public:
+  explicit BodyCompaction(bool numbered);
+  void reserve(std::size_t size);
+  // The next line of the body, without its line feed; `next` is the offset
+  // just after that line feed in the body.
+  void line(std::string_view line, std::size_t next);
+  // The same for a line whose writer knows what it says: trimmed, not
+  // blank, beginning with neither a block number nor "(", with `facts`
+  // those of the line.
+  void known_line(std::string_view line, const LineFacts& facts, std::size_t next);
+  // What compact_body_ahead gives for the body of `size` bytes.
+  CompactedBody finish(std::size_t size) &&;
+
+ private:
+  void take(std::string_view trimmed, std::string_view content, const LineFacts& facts, std::size_t next);
+
+  bool numbered_;
+  bool in_head_ = true;
+  CompactionState state_;
+  CompactedBody compacted_;
+};
 
 }  // namespace core::gcode::modal_feed
