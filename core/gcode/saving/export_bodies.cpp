@@ -324,6 +324,13 @@ std::string export_toolpath_body_for_save(const project_store::Toolpath& toolpat
 
 std::string export_toolpath_body_before_plunge(const project_store::Toolpath& toolpath, const ExportJob& job,
                                                const std::optional<VbitChange>& vbit_change) {
+  // A stored milling, drilling, fluting or V-carve body without a change of
+  // tool is copied once, as its comments are taken out.
+  const std::string_view kept = toolpath.gcode.view();
+  if (!vbit_change && !std::holds_alternative<project_store::LaserParams>(toolpath.params) &&
+      !post_processor::white_space::is_blank(kept) && !starts_with_failure_comment(kept)) {
+    return strip_gcode_comments(kept);
+  }
   std::string body = made_toolpath_body(toolpath, job);
   const bool stored = !post_processor::white_space::is_blank(toolpath.gcode.view());
   const bool regenerated_cnc = std::holds_alternative<CncParams>(toolpath.params) && !stored;

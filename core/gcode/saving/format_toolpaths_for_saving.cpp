@@ -4,6 +4,7 @@
 #include <charconv>
 #include <exception>
 #include <iterator>
+#include <limits>
 
 #include "core/gcode/text/body_warnings.hpp"
 #include "core/gcode/saving/generate_gcode_header_footer.hpp"
@@ -237,9 +238,22 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
   if (toolpaths.size() == 1) {
     prepare(0);
   } else {
-    const IndexedRun run = run_indexed_on_workers(toolpaths.size(), prepare, true);
-    for (const std::exception_ptr& fault : run.faults) {
-      if (fault) std::rethrow_exception(fault);
+    // The longest jobs first, so that none is left running alone at the
+    // end: bodies made now, then stored ones from the longest.
+    std::vector<std::size_t> order(toolpaths.size());
+    std::vector<std::size_t> place(toolpaths.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    const auto stored_size = [&](std::size_t k) {
+      const std::string_view stored = toolpaths[k].gcode.view();
+      return white_space::is_blank(stored) ? std::numeric_limits<std::size_t>::max() : stored.size();
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return stored_size(a) > stored_size(b); });
+    for (std::size_t i = 0; i < order.size(); ++i) place[order[i]] = i;
+    const IndexedRun run = run_indexed_on_workers(toolpaths.size(), [&](std::size_t i) { prepare(order[i]); }, true);
+    // The fault of the first toolpath that failed, as if they ran in order.
+    for (std::size_t k = 0; k < toolpaths.size(); ++k) {
+      if (const std::exception_ptr& fault = run.faults[place[k]]) std::rethrow_exception(fault);
     }
   }
   for (ExportProblems& one : found) {
