@@ -1,7 +1,6 @@
 #include "core/gcode/passes/plunge_height.hpp"
 
 #include <cmath>
-#include <functional>
 #include <optional>
 
 #include "core/gcode/text/gcode.hpp"
@@ -103,13 +102,15 @@ Rewrite::Rewrite(std::uint64_t decimals, float height) {
   active_ = true;
 }
 
-Rewrite::Step Rewrite::line(std::string_view content, const std::function<void(char, std::string_view)>& each) {
+Rewrite::Step Rewrite::line(std::string_view content, std::span<std::string_view> digits, std::size_t& count) {
   Step step;
+  count = 0;
   if (!active_) return step;
   LineWords words;
-  step.read_whole = scan::for_each_spaced_word(content, number_buffer_, [&](char letter, std::string_view digits) {
-    if (!take_word(letter, digits, words)) return false;
-    if (each) each(letter, digits);
+  step.read_whole = scan::for_each_spaced_word(content, number_buffer_, [&](char letter, std::string_view number) {
+    if (!take_word(letter, number, words)) return false;
+    if (count < digits.size()) digits[count] = number;
+    ++count;
     return true;
   });
   // A line with a comment fails to read as it is, and is read again without
@@ -156,7 +157,8 @@ std::string rapid_to_plunge_height(std::string_view body, std::uint64_t decimals
   scan::for_each_line(body, [&](const scan::Line& line) {
     if (!rewrite.active()) return;
     const std::string_view content = scan::without_carriage_returns(line.text);
-    const Rewrite::Step step = rewrite.line(content, {});
+    std::size_t words = 0;
+    const Rewrite::Step step = rewrite.line(content, {}, words);
     if (!step.plunge) return;
     if (out.empty()) out.reserve(body.size() + body.size() / 8);
     out.append(body.substr(copied, line.begin - copied));

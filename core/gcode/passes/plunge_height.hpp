@@ -10,7 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -47,10 +47,10 @@ class Rewrite {
     bool read_whole = false;  // the line was read as it is, word by word, every word passed to `each`
   };
   // Reads the next line (without its line feed; carriage returns at its end
-  // removed). `each`, when given, is called with the letter and digits of
-  // every word as program_reader::scan::for_each_spaced_word reads them from
-  // the line as it is. Nothing is read once inactive.
-  Step line(std::string_view content, const std::function<void(char, std::string_view)>& each);
+  // removed). The digits of the words read from the line as it is
+  // (program_reader::scan::for_each_spaced_word) go to `digits` while it has
+  // room; `words` counts them all. Nothing is read once inactive.
+  Step line(std::string_view content, std::span<std::string_view> digits, std::size_t& words);
 
   // The motion in force, as far as the rewrite tells motions apart.
   enum class Motion { None, Rapid, Feed, Arc };

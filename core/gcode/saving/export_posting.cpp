@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <utility>
 
@@ -32,6 +31,9 @@ class LineDigits {
     if (count_ < kMost) digits_[count_] = digits;
     ++count_;
   }
+  // Where a reader puts the digits itself, and sets the count.
+  std::span<std::string_view> room() { return digits_; }
+  std::size_t& count() { return count_; }
 
   // The words of `content` split at blanks (the first count() of `words`),
   // when they are the words read,
@@ -130,9 +132,6 @@ bool read_once(std::string_view body, plunge_height::Rewrite* plunge, BodyRewrit
     if (compaction) compaction->written(rewriter, posted, mark);
   };
   LineDigits digits;
-  const std::function<void(char, std::string_view)> collect = [&digits](char, std::string_view d) {
-    digits.add(d);
-  };
   std::array<std::string_view, LineDigits::kMost> words;
   std::string number_buffer;
   std::string prefixed;
@@ -145,7 +144,7 @@ bool read_once(std::string_view body, plunge_height::Rewrite* plunge, BodyRewrit
     digits.clear();
     bool read_whole = false;
     if (plunge && plunge->active()) {
-      const plunge_height::Rewrite::Step step = plunge->line(content, collect);
+      const plunge_height::Rewrite::Step step = plunge->line(content, digits.room(), digits.count());
       if (step.outside && !plunged.empty()) {
         restart = true;
         return;
