@@ -4,10 +4,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <utility>
 
 #include "core/gcode/body_warnings.hpp"
+#include "core/gcode/modal_feed.hpp"
 #include "core/gcode/plunge_height.hpp"
 #include "core/gcode/post_processor/motion_transform.hpp"
 #include "core/gcode/program_reader_scan.hpp"
@@ -31,15 +34,15 @@ class LineDigits {
     if (count_ < kMost) digits_[count_] = digits;
     ++count_;
   }
-  // Where a reader puts the digits itself, and sets the count.
+  // Where a reader puts the digits itself, and the count it sets.
   std::span<std::string_view> room() { return digits_; }
-  std::size_t& count() { return count_; }
+  std::size_t& count_slot() { return count_; }
 
-  // The words of `content` split at blanks (the first count() of `words`),
-  // when they are the words read,
-  // each its letter and its digits: every digit run lies in the line right
-  // after its letter, and only blanks, at least one, stand between words.
-  // Sets `code` to the line from its first word to its last.
+  // Whether the words of `content` split at blanks are the words read, each
+  // its letter and its digits: every digit run lies in the line right after
+  // its letter, and only blanks, at least one, stand between words. If so,
+  // the first count() of `words` are those words and `code` is the line
+  // from its first word to its last.
   bool split_at_blanks(std::string_view content, std::array<std::string_view, kMost>& words,
                        std::string_view& code) const {
     if (count_ == 0 || count_ > kMost) return false;
@@ -144,7 +147,7 @@ bool read_once(std::string_view body, plunge_height::Rewrite* plunge, BodyRewrit
     digits.clear();
     bool read_whole = false;
     if (plunge && plunge->active()) {
-      const plunge_height::Rewrite::Step step = plunge->line(content, digits.room(), digits.count());
+      const plunge_height::Rewrite::Step step = plunge->line(content, digits.room(), digits.count_slot());
       if (step.outside && !plunged.empty()) {
         restart = true;
         return;

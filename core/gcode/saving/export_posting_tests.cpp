@@ -6,14 +6,16 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
-#include <string_view>
 
 #include "core/gcode/body_warnings.hpp"
+#include "core/gcode/modal_feed.hpp"
 #include "core/gcode/plunge_height.hpp"
 #include "core/gcode/post_processor/manager.hpp"
 #include "core/gcode/post_processor/motion_transform.hpp"
+#include "core/gcode/post_processor/types.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 namespace export_posting_tests {
