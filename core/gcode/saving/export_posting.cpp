@@ -8,11 +8,13 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/gcode/body_warnings.hpp"
 #include "core/gcode/modal_feed.hpp"
 #include "core/gcode/plunge_height.hpp"
 #include "core/gcode/post_processor/motion_transform.hpp"
+#include "core/gcode/post_processor/white_space.hpp"
 #include "core/gcode/program_reader_scan.hpp"
 #include "core_types/blank_text.hpp"
 
@@ -91,36 +93,98 @@ CommandFacts command_facts(std::string_view command) {
   return facts;
 }
 
-// Compacts what the rewrite has just written from `mark` on.
+// Compacts what the rewrite has just written from `mark` on. With a change
+// message, a line that is the pause waits for the next line, which tells
+// whether the message goes in front of it.
 class WrittenCompaction {
  public:
-  WrittenCompaction(const post_processor::types::PostProcessor& post, bool numbered)
+  WrittenCompaction(const post_processor::types::PostProcessor& post, bool numbered, const ChangeMessage* change)
       : rapid_(command_facts(post.commands.rapid)), linear_(command_facts(post.commands.linear)),
-        compaction_(numbered) {}
+        change_(change), compaction_(numbered) {}
 
   void reserve(std::size_t size) { compaction_.reserve(size); }
 
-  void written(const BodyRewriter& rewriter, std::string_view posted, std::size_t mark) {
+  void written(const BodyRewriter& rewriter, std::string& posted, std::size_t mark) {
     const std::optional<post_processor::motion_transform::WrittenMove>& move = rewriter.written_move();
     const CommandFacts* command = move ? (move->rapid ? &rapid_ : &linear_) : nullptr;
     if (command && command->plain && posted.size() > mark) {
-      const std::string_view line = posted.substr(mark, posted.size() - 1 - mark);
-      modal_feed::LineFacts facts;
-      facts.motion = command->motion;
-      if (move->words < 2) facts.rapid_height = scan::rapid_to_height(line);
-      if (facts.motion && move->feed) facts.feed = scan::last_feed_word(line);
-      compaction_.known_line(line, facts, posted.size());
-      return;
+      const std::string_view line = std::string_view(posted).substr(mark, posted.size() - 1 - mark);
+      if (!change_ || !stands_for_change(line)) {
+        if (pause_) mark += take_pause(posted, false);
+        modal_feed::LineFacts facts;
+        facts.motion = command->motion;
+        const std::string_view moved = std::string_view(posted).substr(mark, posted.size() - 1 - mark);
+        if (move->words < 2) facts.rapid_height = scan::rapid_to_height(moved);
+        if (facts.motion && move->feed) facts.feed = scan::last_feed_word(moved);
+        compaction_.known_line(moved, facts, posted.size());
+        return;
+      }
     }
-    scan::for_each_line(posted.substr(mark),
-                        [&](const scan::Line& line) { compaction_.line(line.text, mark + line.next); });
+    for (std::size_t begin = mark; begin < posted.size();) {
+      const std::size_t feed = posted.find('\n', begin);
+      const std::size_t next = feed == std::string::npos ? posted.size() : feed + 1;
+      const std::size_t shift = take(posted, begin, next);
+      begin = next + shift;
+    }
   }
 
-  modal_feed::CompactedBody finish(std::size_t size) && { return std::move(compaction_).finish(size); }
+  modal_feed::CompactedBody finish(std::string& posted) && {
+    if (pause_) take_pause(posted, false);
+    return std::move(compaction_).finish(posted.size());
+  }
 
  private:
+  bool stands_for_change(std::string_view line) const {
+    const std::string_view trimmed = post_processor::white_space::trim(line);
+    return trimmed == change_->stop || trimmed == change_->t_word;
+  }
+
+  // Takes the line from `begin` to `next`; returns how far the message put
+  // in front of a waiting pause moved it.
+  std::size_t take(std::string& posted, std::size_t begin, std::size_t next) {
+    std::size_t shift = 0;
+    if (change_) {
+      const std::string_view line = std::string_view(posted).substr(begin, next - begin);
+      const std::string_view trimmed = post_processor::white_space::trim(scan::without_final_carriage_return(
+          line.ends_with('\n') ? line.substr(0, line.size() - 1) : line));
+      const bool tool_number = trimmed == change_->t_word;
+      const bool pause = trimmed == change_->stop;
+      if (pause_) shift = take_pause(posted, tool_number);
+      if (pause) {
+        pause_ = begin + shift;
+        pause_next_ = next + shift;
+        return shift;
+      }
+    }
+    const std::string_view line = std::string_view(posted).substr(begin + shift, next - begin);
+    compaction_.line(line.ends_with('\n') ? line.substr(0, line.size() - 1) : line, next + shift);
+    return shift;
+  }
+
+  // Takes the waiting pause, with the message in front when `message`;
+  // returns the length of what was put in front.
+  std::size_t take_pause(std::string& posted, bool message) {
+    std::size_t begin = *pause_;
+    std::size_t next = pause_next_;
+    pause_.reset();
+    std::size_t shift = 0;
+    if (message) {
+      posted.insert(begin, change_->message + '\n');
+      shift = change_->message.size() + 1;
+      compaction_.line(change_->message, begin + shift);
+      begin += shift;
+      next += shift;
+    }
+    const std::string_view line = std::string_view(posted).substr(begin, next - begin);
+    compaction_.line(line.ends_with('\n') ? line.substr(0, line.size() - 1) : line, next);
+    return shift;
+  }
+
   CommandFacts rapid_;
   CommandFacts linear_;
+  const ChangeMessage* change_;
+  std::optional<std::size_t> pause_;  // where a pause waits for the next line
+  std::size_t pause_next_ = 0;
   modal_feed::BodyCompaction compaction_;
 };
 
@@ -199,9 +263,28 @@ bool read_once(std::string_view body, plunge_height::Rewrite* plunge, BodyRewrit
 
 }  // namespace
 
+std::string with_change_message(std::string_view posted, const ChangeMessage& change) {
+  std::vector<std::string_view> lines;
+  scan::for_each_line(posted, [&](const scan::Line& line) {
+    lines.push_back(scan::without_final_carriage_return(line.text));
+  });
+  std::string out;
+  out.reserve(posted.size() + change.message.size() + 1);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (post_processor::white_space::trim(lines[k]) == change.stop && k + 1 < lines.size() &&
+        post_processor::white_space::trim(lines[k + 1]) == change.t_word) {
+      out += change.message;
+      out += '\n';
+    }
+    out += lines[k];
+    out += '\n';
+  }
+  return out;
+}
+
 PlungedAndPosted plunged_and_posted(std::string_view body, bool plunge, std::uint64_t decimals, float height,
                                     const post_processor::types::PostProcessor& post, bool is_inch,
-                                    std::optional<bool> compact_numbered) {
+                                    std::optional<bool> compact_numbered, const ChangeMessage* change) {
   PlungedAndPosted result;
   if (body.find(body_warnings::kWarningPrefix) != std::string_view::npos) {
     // Warning lines are read for the plunge height but not posted.
@@ -212,6 +295,7 @@ PlungedAndPosted plunged_and_posted(std::string_view body, bool plunge, std::uin
     result.posted = post_processor::motion_transform::transform_toolpath_body_for_post_processor(
         body_warnings::without_warning_lines(result.plunged ? std::string_view(*result.plunged) : body), post,
         is_inch);
+    if (change) result.posted = with_change_message(result.posted, *change);
     if (compact_numbered) result.compacted = modal_feed::compact_body_ahead(result.posted, *compact_numbered);
     return result;
   }
@@ -222,13 +306,17 @@ PlungedAndPosted plunged_and_posted(std::string_view body, bool plunge, std::uin
     BodyRewriter rewriter(post, is_inch);
     std::optional<WrittenCompaction> compaction;
     if (compact_numbered) {
-      compaction.emplace(post, *compact_numbered);
+      compaction.emplace(post, *compact_numbered, change);
       compaction->reserve(body.size());
     }
     if (!read_once(body, with_plunge ? &rewrite : nullptr, rewriter, compaction ? &*compaction : nullptr, result)) {
       return false;
     }
-    if (compaction) result.compacted = std::move(*compaction).finish(result.posted.size());
+    if (compaction) {
+      result.compacted = std::move(*compaction).finish(result.posted);
+    } else if (change) {
+      result.posted = with_change_message(result.posted, *change);
+    }
     return true;
   };
   // A line outside the subset after a plunge: the body stays as it was.

@@ -59,6 +59,9 @@ constexpr Case kCases[] = {
      "G0 Z5\nG0 Z5.00001\nG0 X1 Y1\nG1 Z-1 F100\nG1 X2 F100\nG0 Z5\n\nG0 Z5\nG1 X3 Y3 Z-1 F100.0\nG1 X4 S900 F90\n"
      "G0 Z5 F90\nG0 Z5\nG1 X5 F90\n"},
     {"a head without a feed", "G0 Z5\nG0 X1 Y1\nG0 Z5\nG1 Z-1\n"},
+    {"pauses before a tool number",
+     "G0 Z5\nG1 X1 Y1 F100\nG0 Z5\nM5\nM0\nT2\nS16000 M3\nG0 X2 Y2\nG1 Z-1 F100\nM0\nM0\nT2\n M0 \n T2 \nM0\n\nT2\n"
+     "M0\nG1 X3\nT2\nM0"},
     {"empty", ""},
 };
 
@@ -126,6 +129,23 @@ TEST(ExportPosting, ReadingOnceGivesWhatThePassesGiveInTurn) {
             EXPECT_EQ(compacted.posted, expected.posted);
             ASSERT_TRUE(compacted.compacted.has_value());
             expect_same(*compacted.compacted, modal_feed::compact_body_ahead(expected.posted, numbered));
+          }
+          // The message of a V-bit change, and one whose pause and tool
+          // number are moves the rewrite writes.
+          const ChangeMessage changes[] = {{"(Change to the V-bit)", post.commands.program_stop.value_or("M0"), "T2"},
+                                           {"(Odd)", "G1 X1.000 Y1.000", "G0 Z5.000"}};
+          for (const ChangeMessage& change : changes) {
+            SCOPED_TRACE(change.message);
+            const std::string posted = with_change_message(expected.posted, change);
+            EXPECT_EQ(plunged_and_posted(c.body, plunge, decimals, height, post, inch, std::nullopt, &change).posted,
+                      posted);
+            for (const bool numbered : {false, true}) {
+              const PlungedAndPosted compacted =
+                  plunged_and_posted(c.body, plunge, decimals, height, post, inch, numbered, &change);
+              EXPECT_EQ(compacted.posted, posted);
+              ASSERT_TRUE(compacted.compacted.has_value());
+              expect_same(*compacted.compacted, modal_feed::compact_body_ahead(posted, numbered));
+            }
           }
         }
       }

@@ -119,42 +119,27 @@ GcodeExportResult guarded(std::span<const project_store::Toolpath> toolpaths,
 
 namespace {
 
-// A posted body with the operator's message of a V-bit change, as post_body
-// gives it.
-std::string with_change_message(std::string posted, const post_processor::types::PostProcessor& post,
-                                const std::optional<VbitChange>& vbit_change) {
-  if (!vbit_change || post.commands.tool_change) return posted;
-  const auto message =
-      manual_tool_change_message(post.format.comment_style, vbit_change->tool_number, vbit_change->name);
-  if (!message) return posted;
-
-  std::vector<std::string_view> lines;
-  program_reader::scan::for_each_line(posted, [&](const program_reader::scan::Line& line) {
-    lines.push_back(program_reader::scan::without_final_carriage_return(line.text));
-  });
-  const std::string stop = post.commands.program_stop.value_or("M0");
+// The operator's message of a V-bit change on a definition without a tool
+// change command; none where there is nothing to put in.
+std::optional<ChangeMessage> change_message(const post_processor::types::PostProcessor& post,
+                                            const std::optional<VbitChange>& vbit_change) {
+  if (!vbit_change || post.commands.tool_change) return std::nullopt;
+  auto message = manual_tool_change_message(post.format.comment_style, vbit_change->tool_number, vbit_change->name);
+  if (!message) return std::nullopt;
   char digits[16];
-  const std::string t_word =
+  std::string t_word =
       "T" + std::string(digits, std::to_chars(digits, digits + sizeof digits, vbit_change->tool_number).ptr);
-  std::string out;
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    if (white_space::trim(lines[k]) == stop && k + 1 < lines.size() && white_space::trim(lines[k + 1]) == t_word) {
-      out += *message;
-      out += '\n';
-    }
-    out += lines[k];
-    out += '\n';
-  }
-  return out;
+  return ChangeMessage{std::move(*message), post.commands.program_stop.value_or("M0"), std::move(t_word)};
 }
 
 }  // namespace
 
 std::string post_body(std::string_view body, const post_processor::types::PostProcessor& post, Unit unit,
                       const std::optional<VbitChange>& vbit_change) {
-  return with_change_message(
-      post_processor::motion_transform::transform_toolpath_body_for_post_processor(body, post, unit == Unit::Inch),
-      post, vbit_change);
+  std::string posted =
+      post_processor::motion_transform::transform_toolpath_body_for_post_processor(body, post, unit == Unit::Inch);
+  const std::optional<ChangeMessage> change = change_message(post, vbit_change);
+  return change ? with_change_message(posted, *change) : posted;
 }
 
 GcodeExportResult export_single_toolpath(const project_store::Toolpath& toolpath, const ExportJob& job) {
@@ -219,21 +204,13 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
   const auto prepare = [&](std::size_t k) {
     const std::optional<VbitChange> vbit_change = vbit_change_for_cutters(plan[k]);
     const std::string body = export_toolpath_body_before_plunge(toolpaths[k], job, vbit_change);
-    // A body that gets the operator's message is compacted once it has it.
-    const bool message = vbit_change && !post.commands.tool_change &&
-                         manual_tool_change_message(post.format.comment_style, vbit_change->tool_number,
-                                                    vbit_change->name);
+    const std::optional<ChangeMessage> change = change_message(post, vbit_change);
     PlungedAndPosted read =
         plunged_and_posted(body, job.use_plunge_height, job.decimals(), job.plunge_height, post, job.inch(),
-                           message ? std::nullopt : std::optional<bool>(post.format.line_numbers));
+                           post.format.line_numbers, change ? &*change : nullptr);
     check_body(toolpaths[k], read.plunged ? *read.plunged : body, job, found[k]);
-    if (read.compacted) {
-      posted[k] = std::move(read.posted);
-      compacted[k] = std::move(*read.compacted);
-    } else {
-      posted[k] = with_change_message(std::move(read.posted), post, vbit_change);
-      compacted[k] = modal_feed::compact_body_ahead(posted[k], post.format.line_numbers);
-    }
+    posted[k] = std::move(read.posted);
+    compacted[k] = std::move(*read.compacted);
   };
   if (toolpaths.size() == 1) {
     prepare(0);
