@@ -13,9 +13,9 @@
 
 #include "bench/paired_rounds.hpp"
 #include "core/document/project/sample_project.hpp"
-#include "core/gcode/format_toolpaths_for_saving.hpp"
-#include "core/gcode/modal_feed.hpp"
-#include "core/gcode/plunge_height.hpp"
+#include "core/gcode/saving/format_toolpaths_for_saving.hpp"
+#include "core/gcode/text/modal_feed.hpp"
+#include "core/gcode/passes/plunge_height.hpp"
 #include "core/gcode/post_processor/manager.hpp"
 #include "core/gcode/post_processor/motion_transform.hpp"
 #include "core/gcode/saving/export_posting.hpp"

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/gcode/modal_feed.hpp"
-#include "core/gcode/post_processor/types.hpp"
+#include "core/gcode/text/modal_feed.hpp"
+#include "core/gcode/text/post_processor_types.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 

@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/gcode/body_warnings.hpp"
-#include "core/gcode/modal_feed.hpp"
-#include "core/gcode/plunge_height.hpp"
+#include "core/gcode/text/body_warnings.hpp"
+#include "core/gcode/text/modal_feed.hpp"
+#include "core/gcode/passes/plunge_height.hpp"
 #include "core/gcode/post_processor/manager.hpp"
 #include "core/gcode/post_processor/motion_transform.hpp"
-#include "core/gcode/post_processor/types.hpp"
+#include "core/gcode/text/post_processor_types.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 namespace export_posting_tests {

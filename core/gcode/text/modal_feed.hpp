@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/gcode/program_reader_scan.hpp"
+#include "core/gcode/text/program_reader_scan.hpp"
 
 namespace core::gcode::modal_feed {
 
