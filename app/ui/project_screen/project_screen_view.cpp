@@ -114,7 +114,10 @@ void ProjectScreenView::show_drawing_screen(MyApp& app) {
 
   // Steps before the panels: sheet request, resync, requests, shortcuts,
   // shape fields.
+  services_.keys = sheets::KeyFacts{&input_, text_field_focused_};
+  services_.sheets.dialogs = &app.dialogs();
   ps::before_panels(frame, input_, text_field_focused_);
+  services_.keys = {};
   input_ = {};
 
   const ImGuiViewport* viewport = ImGui::GetMainViewport();

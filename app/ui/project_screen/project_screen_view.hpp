@@ -8,6 +8,7 @@
 #include "app/model/input_snapshot.hpp"
 #include "app/model/my_app.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/sheets/program_sheet_services.hpp"
 #include "app/ui/menus/material_menus.hpp"
 
 namespace app::project_screen_view {
@@ -27,7 +28,7 @@ class ProjectScreenView final : public ProjectScreen {
  private:
   project_screen::FrameState frame_state(MyApp& app);
 
-  project_screen::ProjectServices services_;
+  sheets::SheetProjectServices services_;
   menus_view::ProjectMenuParts menu_parts_;
   // This frame's input and text focus, as route_escape saw them.
   input::InputSnapshot input_;

@@ -1,5 +1,6 @@
 #include "app/ui/project_screen/side_panel_bodies.hpp"
 
+#include "app/model/toolbar/program_toolbar_services.hpp"
 #include "app/ui/toolbar/left_toolbar.hpp"
 
 namespace app::project_screen_view {
@@ -8,9 +9,9 @@ namespace app::project_screen_view {
 void show_right_column_body(MyApp&, widgets::Region&) {}
 
 void show_left_toolbar(project_screen::FrameState& frame, widgets::Region& column) {
-  // Nesting, quick joins and the artwork import keep their plain behaviour
-  // until those parts take them over.
-  static toolbar::ToolbarServices services;
+  // Nesting and the artwork import keep their plain behaviour until those
+  // parts take them over; the quick joins join.
+  static toolbar::ProgramToolbarServices services;
   toolbar_ui::show_left_toolbar(column, frame, services);
 }
 

@@ -1,0 +1,41 @@
+#pragma once
+// The sheet services as the program runs them, and the project screen's
+// services that carry out the queued sheet request with them.
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "app/model/sheets/sheet_requests.hpp"
+#include "app/platform/native_dialogs.hpp"
+
+namespace app::sheets {
+
+// The delete question goes to the system's dialogs (none set: No). Shapes
+// move by plain removal and appending; the toolpath data of moved shapes
+// stays on the source sheet, where the removal drops their references.
+class ProgramSheetServices final : public SheetServices {
+ public:
+  native_dialogs::NativeDialogs* dialogs = nullptr;
+
+  bool confirm_delete(std::string_view title, std::string_view text) override;
+  std::vector<core::undo_manager::UndoAction> take_shapes_out(core::project_store::Project& project,
+                                                              const std::vector<std::size_t>& indices) override;
+  std::optional<TransferOutcome> put_shapes_on_sheet(core::project_store::Project& project, std::size_t target,
+                                                     const std::vector<core::drawing::Shape>& shapes,
+                                                     const std::vector<TransferEntry>& entries) override;
+  void begin_simulator_load_all(project_screen::FrameState&) override {}
+};
+
+class SheetProjectServices final : public project_screen::ProjectServices {
+ public:
+  ProgramSheetServices sheets;
+  // This frame's keys, set by the window before the frame's work.
+  KeyFacts keys;
+
+  void apply_pending_sheet_request(project_screen::FrameState& frame) override {
+    sheets::apply_pending_sheet_request(frame, sheets, keys);
+  }
+};
+
+}  // namespace app::sheets
