@@ -1,0 +1,58 @@
+#include "app/model/right_column/guideline_list.hpp"
+
+#include <algorithm>
+
+#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/right_column/right_column.hpp"
+
+namespace app::right_column {
+
+using core::project_store::Guideline;
+using ui_memory::Id;
+
+bool all_guidelines_locked(const std::vector<Guideline>& guidelines) {
+  return std::all_of(guidelines.begin(), guidelines.end(), [](const Guideline& g) { return g.locked; });
+}
+
+std::string_view lock_all_label(const std::vector<Guideline>& guidelines) {
+  return all_guidelines_locked(guidelines) ? "Unlock All" : "Lock All";
+}
+
+void toggle_all_guideline_locks(core::project_store::Project& project) {
+  const bool lock = !all_guidelines_locked(project.guidelines());
+  for (Guideline& g : project.guidelines()) g.locked = lock;
+  project.has_unsaved_changes = true;
+}
+
+void toggle_guideline_lock(core::project_store::Project& project, std::size_t index) {
+  if (index >= project.guidelines().size()) return;
+  project.guidelines()[index].locked = !project.guidelines()[index].locked;
+  project.has_unsaved_changes = true;
+}
+
+bool delete_guideline(core::project_store::Project& project, ui_memory::UiMemory& memory, std::size_t index) {
+  std::vector<Guideline>& guidelines = project.guidelines();
+  if (index >= guidelines.size()) return false;
+  Guideline removed = guidelines[index];
+  guidelines.erase(guidelines.begin() + static_cast<std::ptrdiff_t>(index));
+  project.undo_manager().add_guideline_removed_action(index, std::move(removed));
+  project.has_unsaved_changes = true;
+
+  const Id key(project_screen::keys::selected_guideline_index);
+  std::optional<std::size_t> selected = memory.get_or<std::optional<std::size_t>>(key, std::nullopt);
+  if (selected && *selected == index) {
+    selected.reset();
+  } else if (selected && *selected > index) {
+    --*selected;
+  }
+  memory.set(key, selected);
+  return true;
+}
+
+void close_guideline_panel(ui_memory::UiMemory& memory, state::UiState& ui) {
+  ui.guideline_placing = false;
+  memory.remove(Id(keys::guideline_panel_open));
+  memory.set(Id(project_screen::keys::selected_guideline_index), std::optional<std::size_t>{});
+}
+
+}  // namespace app::right_column

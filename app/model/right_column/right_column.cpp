@@ -1,0 +1,211 @@
+#include "app/model/right_column/right_column.hpp"
+
+#include <utility>
+
+#include "app/model/project_screen/dialog_flags.hpp"
+#include "app/model/shell_slots.hpp"
+#include "app/model/toolbar/left_toolbar_rules.hpp"
+#include "core_types/units.hpp"
+
+namespace app::right_column {
+
+using core::project_store::Project;
+using project_screen::FrameState;
+using ui_memory::Id;
+using ui_memory::UiMemory;
+
+namespace {
+
+bool nest_open(const UiMemory& memory) { return memory.contains(Id(keys::nest_panel_draft)); }
+bool outline_open(const UiMemory& memory) { return memory.get_or(Id(keys::outline_lines_panel_open), false); }
+bool measuring(const state::UiState& ui) { return ui.measure.mode != state::MeasureState{}.mode; }
+
+// The drafts and selection sets a reset clears.
+bool reset_drafts_present(const state::UiState& ui) {
+  return ui.square_draft || ui.circle_draft || ui.ellipse_draft || ui.polygon_draft || ui.star_draft ||
+         ui.repeat_picks || ui.circular_repeat_picks || ui.mirror.picks || ui.boolean_op.picks || ui.offset.picks ||
+         ui.arc_draft;
+}
+
+void clear_reset_drafts(state::UiState& ui) {
+  ui.square_draft.reset();
+  ui.circle_draft.reset();
+  ui.ellipse_draft.reset();
+  ui.polygon_draft.reset();
+  ui.star_draft.reset();
+  ui.repeat_picks.reset();
+  ui.circular_repeat_picks.reset();
+  ui.mirror.picks.reset();
+  ui.boolean_op.picks.reset();
+  ui.offset.picks.reset();
+  ui.arc_draft.reset();
+}
+
+void cancel_nest(UiMemory& memory) {
+  if (std::optional<toolbar::NestDraft> nest = memory.get<toolbar::NestDraft>(Id(keys::nest_panel_draft))) {
+    if (nest->job && !nest->job->finished->load()) nest->job->cancel->store(true);
+  }
+  memory.remove(Id(keys::nest_panel_draft));
+}
+
+void remove_panel_keys(UiMemory& memory) {
+  cancel_nest(memory);
+  memory.remove(Id(keys::outline_lines_panel_open));
+  memory.remove(Id(keys::draft_canvas_place_active));
+  memory.remove(Id(keys::draft_canvas_place_anchor));
+}
+
+void drop_qr_draft(FrameState& frame) {
+  if (!frame.ui.qr_code_draft) return;
+  frame.ui.qr_code_draft.reset();
+  frame.memory.remove(Id(keys::qr_code_preview_rects));
+}
+
+void set_edit_mode(UiMemory& memory, bool on) { memory.set(column_key(keys::edit_mode), on); }
+
+}  // namespace
+
+Id column_key(std::string_view key) { return Id(keys::column).with(key); }
+
+Body column_body(const state::UiState& ui, const UiMemory& memory, bool toolpath_panel_open) {
+  if (toolpath_panel_open) return Body::toolpath_panel;
+  if (ui.polyline_points) return Body::polyline_creation;
+  if (ui.fillet.picks) return Body::fillet;
+  if (ui.join.picks) return Body::join;
+  if (ui.trim) return Body::trim;
+  const bool guideline_selected =
+      memory.get_or<std::optional<std::size_t>>(Id(project_screen::keys::selected_guideline_index), std::nullopt)
+          .has_value();
+  if (ui.guideline_placing || guideline_selected || memory.get_or(Id(keys::guideline_panel_open), false)) {
+    return Body::guidelines;
+  }
+  return Body::sidebar;
+}
+
+std::vector<std::size_t> begin_toolpath_panel(FrameState& frame) {
+  shell_slots::set_flag(frame.memory, shell_slots::keys::show_toolpath_panel, true);
+  if (!frame.memory.contains(Id(shell_slots::keys::edit_toolpath_name))) {
+    frame.ui.selected_shape.reset();
+    frame.memory.remove(Id(keys::star_edit_overlay));
+  }
+  return shell_slots::selected_indices(frame.memory, frame.ui.selected_shape);
+}
+
+void finish_toolpath_panel(FrameState& frame, const ToolpathPanelAnswer& answer) {
+  Project& project = frame.store.project;
+  if (answer.commit) {
+    project_screen::toolpath_undo::commit_toolpath_panel_undo(frame.store, frame.toolpaths, *answer.commit);
+    frame.memory.set(Id(keys::toolpaths_updated), true);
+  }
+  if (std::optional<std::string> name = shell_slots::take_pending_delete_project_toolpath(frame.memory)) {
+    project.toolpaths().erase(*name);
+    project.toolpath_visibility().erase(*name);
+    project.toolpath_tool_is_imperial().erase(*name);
+    project.has_unsaved_changes = true;
+  }
+  frame.toolpath_panel_open = answer.stay_open;
+  if (answer.drop_selection) {
+    frame.ui.selected_shape.reset();
+    shell_slots::close_toolpath_panel(frame.memory);
+  }
+}
+
+void forget_toolpath_panel(UiMemory& memory) { shell_slots::close_toolpath_panel(memory); }
+
+void after_join_panel(FrameState& frame, bool changed) {
+  if (!changed) return;
+  frame.store.project.has_unsaved_changes = true;
+  frame.memory.set(Id(keys::toolpaths_updated), true);
+}
+
+void write_layers_back(FrameState& frame) {
+  Project& project = frame.store.project;
+  project.layers = frame.ui.layer_names;
+  project.layer_colors = frame.ui.layer_colors;
+  project.has_unsaved_changes = true;
+}
+
+SidebarStep begin_right_sidebar(FrameState& frame) {
+  UiMemory& memory = frame.memory;
+  state::UiState& ui = frame.ui;
+  const Project& project = frame.store.project;
+
+  SidebarStep step;
+  step.tab = memory.get_or<std::size_t>(Id(keys::sidebar_tabs), 0);
+  bool edit_mode = memory.get_or(column_key(keys::edit_mode), false);
+  const std::optional<std::size_t> last =
+      memory.get_or<std::optional<std::size_t>>(column_key(keys::last_selection), std::nullopt);
+  step.selection_changed = last != ui.selected_shape;
+  memory.set(column_key(keys::last_selection), ui.selected_shape);
+
+  if (!ui.selected_shape && memory.contains(Id(keys::star_edit_overlay))) {
+    memory.remove(Id(keys::star_edit_overlay));
+  }
+
+  const std::string fingerprint =
+      std::to_string(project.drawing().shapes().size()) + "-" + std::to_string(project.layers.size());
+  const std::string unit(core_types::units::short_name(project.unit));
+  const std::string stored_fingerprint = memory.get_or<std::string>(column_key(keys::project_id), std::string());
+  const std::string stored_unit = memory.get_or<std::string>(column_key(keys::project_unit), std::string());
+  memory.set(column_key(keys::project_id), fingerprint);
+  memory.set(column_key(keys::project_unit), unit);
+
+  const bool project_changed = fingerprint != stored_fingerprint;
+  const bool unit_changed = !project_changed && unit != stored_unit && !stored_unit.empty();
+  if (project_changed || unit_changed) {
+    edit_mode = false;
+    if (project_changed) {
+      step.tab = 0;
+      ui.selected_shape.reset();
+    }
+    clear_reset_drafts(ui);
+    remove_panel_keys(memory);
+    set_edit_mode(memory, false);
+    memory.set(Id(keys::sidebar_tabs), step.tab);
+  }
+
+  const bool other_drafts = reset_drafts_present(ui) || ui.text_draft || ui.qr_code_draft || measuring(ui);
+  if (ui.selected_shape || nest_open(memory)) {
+    step.view = View::edit;
+  } else {
+    if (!outline_open(memory) && !other_drafts && !ui.node_edit && edit_mode) {
+      edit_mode = false;
+      set_edit_mode(memory, false);
+    }
+    step.view = outline_open(memory) || other_drafts || ui.node_edit ? View::edit : View::tabs;
+  }
+  if (step.view == View::edit) set_edit_mode(memory, true);
+  return step;
+}
+
+std::vector<std::string> tab_labels(core_types::machine::MachineType machine) {
+  return {"Design", machine == core_types::machine::MachineType::LaserCutter ? "Laser operations" : "Toolpaths"};
+}
+
+void pick_tab(UiMemory& memory, std::size_t tab) {
+  memory.set(Id(keys::sidebar_tabs), tab == 1 ? std::size_t{1} : std::size_t{0});
+  if (tab == 1) return;
+  memory.remove(Id(keys::show_material_size_dialog));
+  memory.set(Id(keys::toolpaths_tab_material_popup), false);
+  memory.remove(Id(keys::toolpaths_tab_material_popup).with(shell_slots::keys::popup_state));
+}
+
+void back_to_tabs(FrameState& frame) {
+  state::UiState& ui = frame.ui;
+  ui.selected_shape.reset();
+  clear_reset_drafts(ui);
+  ui.text_draft.reset();
+  drop_qr_draft(frame);
+  ui.measure = state::MeasureState{};
+  ui.node_edit.reset();
+  remove_panel_keys(frame.memory);
+  set_edit_mode(frame.memory, false);
+}
+
+void drop_router_qr_draft(FrameState& frame) {
+  if (frame.store.project.machine_type != core_types::machine::MachineType::LaserCutter) drop_qr_draft(frame);
+}
+
+int panel_decimals(core_types::units::Unit unit) { return unit == core_types::units::Unit::Inch ? 4 : 3; }
+
+}  // namespace app::right_column

@@ -1,0 +1,100 @@
+#pragma once
+// The right column's rules, without a window: which body fills it this
+// frame, when its transient state is reset (another project, another unit),
+// whether the tab bar or the edit view shows, what "← Back" clears, and the
+// bookkeeping around the toolpath settings panel and the join panel.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/project_screen/toolpath_undo.hpp"
+#include "app/model/ui_memory.hpp"
+#include "core_types/machine.hpp"
+
+namespace app::right_column {
+
+namespace keys {
+inline constexpr std::string_view sidebar_tabs = "sidebar_tabs";  // std::size_t, 0 Design, 1 Toolpaths
+// Scoped to the column: below the column's own id.
+inline constexpr std::string_view column = "right_sidebar";
+inline constexpr std::string_view edit_mode = "edit_mode";            // bool
+inline constexpr std::string_view last_selection = "last_selection";  // std::optional<std::size_t>
+inline constexpr std::string_view project_id = "project_id";          // std::string
+inline constexpr std::string_view project_unit = "project_unit";      // std::string
+inline constexpr std::string_view toolpaths_updated = "toolpaths_updated";
+inline constexpr std::string_view star_edit_overlay = "star_edit_overlay";
+inline constexpr std::string_view outline_lines_panel_open = "outline_lines_panel_open";
+inline constexpr std::string_view nest_panel_draft = "nest_panel_draft";
+inline constexpr std::string_view draft_canvas_place_active = "draft_canvas_place_active";
+inline constexpr std::string_view draft_canvas_place_anchor = "draft_canvas_place_anchor";
+inline constexpr std::string_view qr_code_preview_rects = "qr_code_preview_rects";
+inline constexpr std::string_view show_material_size_dialog = "show_material_size_dialog";
+inline constexpr std::string_view toolpaths_tab_material_popup = "toolpaths_tab_material_popup";
+inline constexpr std::string_view guideline_panel_open = "guideline_panel_open";  // bool
+}  // namespace keys
+
+// The id of a key scoped to the column.
+ui_memory::Id column_key(std::string_view key);
+
+// What fills the column this frame.
+enum class Body { toolpath_panel, polyline_creation, fillet, join, trim, guidelines, sidebar };
+Body column_body(const state::UiState& ui, const ui_memory::UiMemory& memory, bool toolpath_panel_open);
+
+// --- the toolpath settings panel --------------------------------------------------
+
+// What the toolpath settings panel answers for one frame.
+struct ToolpathPanelAnswer {
+  bool stay_open = true;
+  bool drop_selection = false;
+  std::optional<project_screen::toolpath_undo::ToolpathUndoCommit> commit;
+};
+
+// Before the panel runs: the panel flag set, the selected shape dropped while
+// no toolpath is edited; returns the shapes the panel works on.
+std::vector<std::size_t> begin_toolpath_panel(project_screen::FrameState& frame);
+// After it ran: its commit recorded, a pending project toolpath deletion
+// carried out, and the panel closed or its selection dropped as it asked.
+void finish_toolpath_panel(project_screen::FrameState& frame, const ToolpathPanelAnswer& answer);
+// Every other frame: the panel's keys go.
+void forget_toolpath_panel(ui_memory::UiMemory& memory);
+
+// After the join panel drew: an edit marks the project and the toolpaths.
+void after_join_panel(project_screen::FrameState& frame, bool changed);
+// The Design tab edited the interface's layers: the project takes them.
+void write_layers_back(project_screen::FrameState& frame);
+
+// --- the sidebar host ------------------------------------------------------------
+
+enum class View { tabs, edit };
+
+struct SidebarStep {
+  View view = View::tabs;
+  bool selection_changed = false;
+  std::size_t tab = 0;
+};
+
+// The host's bookkeeping of one frame: selection change, resets on another
+// project or unit, and the view to show.
+SidebarStep begin_right_sidebar(project_screen::FrameState& frame);
+
+// The second tab's label: "Laser operations" for lasers, else "Toolpaths".
+std::vector<std::string> tab_labels(core_types::machine::MachineType machine);
+// Stores the picked tab; on the Design tab the toolpaths tab's material
+// popup and the material size dialog close.
+void pick_tab(ui_memory::UiMemory& memory, std::size_t tab);
+
+// "← Back": edit mode off, nothing selected, every draft and selection set
+// gone, a running nest cancelled.
+void back_to_tabs(project_screen::FrameState& frame);
+
+// In the edit view of a router project the QR draft goes.
+void drop_router_qr_draft(project_screen::FrameState& frame);
+
+// Number of decimals of the arc creation and QR code panels.
+int panel_decimals(core_types::units::Unit unit);
+
+}  // namespace app::right_column

@@ -1,0 +1,253 @@
+#include "app/model/right_column/right_column.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/shell_slots.hpp"
+#include "app/model/toolbar/left_toolbar_rules.hpp"
+
+namespace app::right_column {
+namespace right_column_tests {
+
+using project_screen::testing::Frame;
+using ui_memory::Id;
+
+// A column that has run once, with every kind of draft and selection set
+// then opened.
+struct Column {
+  Frame f;
+  SidebarStep step;
+
+  Column() {
+    f.project().drawing().add_shape(project_screen::testing::circle("c", 0.0f), f.project().undo_manager());
+    run();
+  }
+  void run() {
+    project_screen::FrameState frame = f.state();
+    step = begin_right_sidebar(frame);
+  }
+  void open_everything() {
+    auto& ui = f.ui;
+    ui.selected_shape = 0;
+    ui.square_draft.emplace();
+    ui.star_draft.emplace();
+    ui.arc_draft.emplace();
+    ui.repeat_picks.emplace();
+    ui.mirror.picks.emplace();
+    ui.offset.picks.emplace();
+    ui.text_draft.emplace();
+    ui.qr_code_draft.emplace();
+    ui.measure.mode = 0;
+    ui.node_edit.emplace();
+    f.memory.set(Id(keys::outline_lines_panel_open), true);
+    f.memory.set(Id(keys::sidebar_tabs), std::size_t{1});
+  }
+  bool edit_mode() { return f.memory.get_or(column_key(keys::edit_mode), false); }
+};
+
+TEST(RightSidebar, AnotherShapeOrLayerResetsToDesignButKeepsTextQrMeasureAndNodeEdit) {
+  for (const bool add_layer : {false, true}) {
+    SCOPED_TRACE(add_layer ? "layer" : "shape");
+    Column c;
+    c.open_everything();
+    toolbar::NestDraft nest;
+    nest.job.emplace();
+    const auto cancel = nest.job->cancel;
+    c.f.memory.set(Id(keys::nest_panel_draft), nest);
+    if (add_layer) {
+      c.f.project().layers.push_back("Second");
+    } else {
+      c.f.project().drawing().add_shape(project_screen::testing::circle("d", 9.0f), c.f.project().undo_manager());
+    }
+    c.run();
+    const auto& ui = c.f.ui;
+    EXPECT_EQ(c.step.tab, 0u);
+    EXPECT_EQ(c.f.memory.get<std::size_t>(Id(keys::sidebar_tabs)), std::size_t{0});
+    EXPECT_FALSE(ui.selected_shape);
+    EXPECT_FALSE(ui.square_draft || ui.star_draft || ui.arc_draft || ui.repeat_picks || ui.mirror.picks ||
+                 ui.offset.picks);
+    EXPECT_TRUE(ui.text_draft && ui.qr_code_draft && ui.node_edit);
+    EXPECT_EQ(ui.measure.mode, 0);
+    EXPECT_TRUE(cancel->load());
+    EXPECT_FALSE(c.f.memory.contains(Id(keys::nest_panel_draft)));
+    EXPECT_FALSE(c.f.memory.contains(Id(keys::outline_lines_panel_open)));
+    // The drafts that survive still hold the edit view.
+    EXPECT_EQ(c.step.view, View::edit);
+  }
+}
+
+TEST(RightSidebar, ChangingTheUnitKeepsTabAndSelectionButClosesTheOperationDrafts) {
+  Column c;
+  c.open_everything();
+  c.f.ui.text_draft.reset();
+  c.f.ui.qr_code_draft.reset();
+  c.f.ui.node_edit.reset();
+  c.f.ui.measure = {};
+  c.f.project().unit = core_types::units::Unit::Inch;
+  c.run();
+  EXPECT_EQ(c.step.tab, 1u);
+  EXPECT_EQ(c.f.ui.selected_shape, std::optional<std::size_t>(0));
+  EXPECT_FALSE(c.f.ui.square_draft || c.f.ui.repeat_picks || c.f.ui.offset.picks);
+  EXPECT_FALSE(c.f.memory.contains(Id(keys::outline_lines_panel_open)));
+  // The selected shape alone keeps the edit view.
+  EXPECT_EQ(c.step.view, View::edit);
+}
+
+TEST(RightSidebar, TheFirstFrameResetsOnceAndNotForTheUnit) {
+  Frame f;
+  f.ui.selected_shape = 3;
+  f.ui.offset.picks.emplace();
+  f.memory.set(Id(keys::sidebar_tabs), std::size_t{1});
+  project_screen::FrameState frame = f.state();
+  SidebarStep first = begin_right_sidebar(frame);
+  EXPECT_EQ(first.tab, 0u);
+  EXPECT_FALSE(f.ui.selected_shape);
+  EXPECT_FALSE(f.ui.offset.picks);
+  EXPECT_EQ(first.view, View::tabs);
+
+  // Nothing changed since: the tab and the selection now stay.
+  pick_tab(f.memory, 1);
+  f.ui.selected_shape = 0;
+  f.ui.offset.picks.emplace();
+  SidebarStep second = begin_right_sidebar(frame);
+  EXPECT_EQ(second.tab, 1u);
+  EXPECT_TRUE(second.selection_changed);
+  EXPECT_TRUE(f.ui.offset.picks);
+  EXPECT_EQ(second.view, View::edit);
+  EXPECT_FALSE(begin_right_sidebar(frame).selection_changed);
+}
+
+TEST(RightSidebar, EditModeEndsWhenNothingIsLeftToEdit) {
+  Column c;
+  c.f.ui.selected_shape = 0;
+  c.run();
+  EXPECT_TRUE(c.edit_mode());
+  c.f.ui.selected_shape.reset();
+  c.run();
+  EXPECT_EQ(c.step.view, View::tabs);
+  EXPECT_FALSE(c.edit_mode());
+}
+
+TEST(RightSidebar, TabLabelsFollowTheMachine) {
+  using core_types::machine::MachineType;
+  EXPECT_EQ(tab_labels(MachineType::CNCRouter), (std::vector<std::string>{"Design", "Toolpaths"}));
+  EXPECT_EQ(tab_labels(MachineType::LaserCutter), (std::vector<std::string>{"Design", "Laser operations"}));
+}
+
+TEST(RightSidebar, ShowingDesignClosesTheToolpathsTabsMaterialPopup) {
+  Frame f;
+  f.memory.set(Id(keys::show_material_size_dialog), true);
+  f.memory.set(Id(keys::toolpaths_tab_material_popup), true);
+  pick_tab(f.memory, 1);
+  EXPECT_TRUE(f.memory.get_or(Id(keys::toolpaths_tab_material_popup), false));
+  pick_tab(f.memory, 0);
+  EXPECT_FALSE(f.memory.get_or(Id(keys::toolpaths_tab_material_popup), true));
+  EXPECT_FALSE(f.memory.contains(Id(keys::show_material_size_dialog)));
+}
+
+TEST(RightSidebar, BackClearsEveryDraftAndCancelsARunningNest) {
+  Column c;
+  c.open_everything();
+  toolbar::NestDraft nest;
+  nest.job.emplace();
+  const auto cancel = nest.job->cancel;
+  c.f.memory.set(Id(keys::nest_panel_draft), nest);
+  c.f.memory.set(Id(keys::qr_code_preview_rects), 1);
+  project_screen::FrameState frame = c.f.state();
+  back_to_tabs(frame);
+  const auto& ui = c.f.ui;
+  EXPECT_FALSE(ui.selected_shape || ui.square_draft || ui.star_draft || ui.arc_draft || ui.repeat_picks ||
+               ui.mirror.picks || ui.offset.picks || ui.text_draft || ui.qr_code_draft || ui.node_edit);
+  EXPECT_EQ(ui.measure.mode, state::MeasureState{}.mode);
+  EXPECT_TRUE(cancel->load());
+  for (std::string_view key : {keys::nest_panel_draft, keys::outline_lines_panel_open, keys::qr_code_preview_rects}) {
+    EXPECT_FALSE(c.f.memory.contains(Id(key))) << key;
+  }
+  c.run();
+  EXPECT_EQ(c.step.view, View::tabs);
+  EXPECT_EQ(c.step.tab, 1u);
+}
+
+TEST(RightColumnBody, PanelsTakeTheColumnInOrder) {
+  Frame f;
+  const auto body = [&] { return column_body(f.ui, f.memory, f.toolpath_panel_open); };
+  EXPECT_EQ(body(), Body::sidebar);
+  f.memory.set(Id(project_screen::keys::selected_guideline_index), std::optional<std::size_t>(0));
+  EXPECT_EQ(body(), Body::guidelines);
+  f.ui.trim.emplace();
+  EXPECT_EQ(body(), Body::trim);
+  f.ui.join.picks.emplace();
+  EXPECT_EQ(body(), Body::join);
+  f.ui.fillet.picks.emplace();
+  EXPECT_EQ(body(), Body::fillet);
+  f.ui.polyline_points.emplace();
+  EXPECT_EQ(body(), Body::polyline_creation);
+  f.toolpath_panel_open = true;
+  EXPECT_EQ(body(), Body::toolpath_panel);
+}
+
+TEST(ToolpathPanelColumn, WithoutAnEditedToolpathTheSelectedShapeIsDroppedEveryFrame) {
+  Frame f;
+  f.toolpath_panel_open = true;
+  for (int frame_number = 0; frame_number < 2; ++frame_number) {
+    f.ui.selected_shape = 2;
+    project_screen::FrameState frame = f.state();
+    EXPECT_TRUE(begin_toolpath_panel(frame).empty());
+    EXPECT_FALSE(f.ui.selected_shape);
+    EXPECT_TRUE(shell_slots::flag(f.memory, shell_slots::keys::show_toolpath_panel));
+  }
+  f.memory.set<std::string>(Id(shell_slots::keys::edit_toolpath_name), "Profile");
+  f.ui.selected_shape = 2;
+  project_screen::FrameState frame = f.state();
+  EXPECT_EQ(begin_toolpath_panel(frame), std::vector<std::size_t>{2});
+}
+
+TEST(ToolpathPanelColumn, APendingDeletionRemovesTheToolpathAndBothFlags) {
+  Frame f;
+  f.project().toolpaths().insert({"Profile", project_screen::testing::toolpath("Profile")});
+  f.project().toolpaths().insert({"Pocket", project_screen::testing::toolpath("Pocket")});
+  f.project().toolpath_visibility()["Profile"] = false;
+  f.project().toolpath_tool_is_imperial()["Profile"] = true;
+  f.memory.set<std::string>(Id(shell_slots::keys::pending_delete_project_toolpath), "Profile");
+  f.toolpath_panel_open = true;
+  project_screen::FrameState frame = f.state();
+  finish_toolpath_panel(frame, ToolpathPanelAnswer{false, true, std::nullopt});
+  EXPECT_EQ(f.project().toolpaths().size(), 1u);
+  EXPECT_FALSE(f.project().toolpaths().contains("Profile"));
+  EXPECT_FALSE(f.project().toolpath_visibility().contains("Profile"));
+  EXPECT_FALSE(f.project().toolpath_tool_is_imperial().contains("Profile"));
+  EXPECT_TRUE(f.project().has_unsaved_changes);
+  EXPECT_FALSE(f.toolpath_panel_open);
+  EXPECT_FALSE(f.memory.contains(Id(shell_slots::keys::pending_delete_project_toolpath)));
+}
+
+TEST(ToolpathPanelColumn, ACommitGoesToTheToolpathUndoAndAsksForAPreviewUpdate) {
+  Frame f;
+  f.toolpaths.toolpaths.insert({"Profile", project_screen::testing::ui_toolpath("Profile", {0})});
+  project_screen::toolpath_undo::ToolpathUndoCommit commit;
+  commit.form = project_screen::toolpath_undo::ToolpathUndoCommit::Deleted{"Gone"};
+  f.project().toolpaths().insert({"Gone", project_screen::testing::toolpath("Gone")});
+  f.toolpath_panel_open = true;
+  project_screen::FrameState frame = f.state();
+  finish_toolpath_panel(frame, ToolpathPanelAnswer{true, false, commit});
+  EXPECT_TRUE(f.memory.get_or(Id(keys::toolpaths_updated), false));
+  EXPECT_EQ(f.project().undo_manager().undo_stack.size(), 1u);
+  EXPECT_TRUE(f.toolpath_panel_open);
+}
+
+TEST(JoinPanelColumn, AnEditMarksTheProjectAndTheToolpaths) {
+  for (const bool changed : {false, true}) {
+    Frame f;
+    project_screen::FrameState frame = f.state();
+    after_join_panel(frame, changed);
+    EXPECT_EQ(f.project().has_unsaved_changes, changed);
+    EXPECT_EQ(f.memory.get_or(Id(keys::toolpaths_updated), false), changed);
+  }
+}
+
+}  // namespace right_column_tests
+}  // namespace app::right_column
