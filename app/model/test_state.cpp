@@ -79,6 +79,14 @@ std::string to_json(const Snapshot& snapshot) {
     root.push_member("project", std::move(project));
   }
   if (snapshot.generator_runs) root.push_member("generator_runs", json::Value::unsigned_int(*snapshot.generator_runs));
+  if (snapshot.sheets) {
+    json::Value names = json::Value::array();
+    for (const std::string& name : snapshot.sheets->names) names.push(json::Value::string(name));
+    json::Value sheets = json::Value::object();
+    sheets.push_member("names", std::move(names));
+    sheets.push_member("active", json::Value::unsigned_int(snapshot.sheets->active));
+    root.push_member("sheets", std::move(sheets));
+  }
   return json::to_compact_string(root);
 }
 

@@ -12,6 +12,7 @@
 // On the project screen it also holds
 //    "project": {"central_tab": 0, "left_panel_open": true, "right_panel_open": true,
 //                "right_column": "tabs"}
+// and the sheets: "sheets": {"names": ["Sheet 1", "Lid"], "active": 0}
 // The file is replaced whole (written beside it, then renamed), so a reader
 // never sees half a frame.
 
@@ -60,6 +61,11 @@ struct ProjectFacts {
   std::string right_column;
 };
 
+// The project's sheets in order and the active one's position.
+struct SheetFacts {
+  std::vector<std::string> names;
+  std::uint64_t active = 0;
+};
 struct Snapshot {
   std::uint64_t frame = 0;
   std::string screen;  // "welcome", "new_project", "project"
@@ -71,6 +77,7 @@ struct Snapshot {
   // Toolpath generator runs since start; the program sets it in every file
   // it writes, other writers may leave it out.
   std::optional<std::uint64_t> generator_runs;
+  std::optional<SheetFacts> sheets;     // only on the project screen
 };
 
 // The file named by QUARN_TEST_STATE_FILE; none when unset or empty.

@@ -73,6 +73,15 @@ TEST(TestState, GeneratorRunsAreWrittenWhenCounted) {
   EXPECT_NE(to_json(s).find("\"generator_runs\":12345678901}"), std::string::npos);
 }
 
+TEST(TestState, TheProjectScreenAddsItsSheets) {
+  Snapshot s;
+  s.screen = "project";
+  s.sheets = SheetFacts{{"Sheet 1", "Lid \"A\""}, 1};
+  EXPECT_EQ(to_json(s),
+            "{\"frame\":0,\"screen\":\"project\",\"title\":\"\",\"theme\":\"\",\"controls\":{},"
+            "\"sheets\":{\"names\":[\"Sheet 1\",\"Lid \\\"A\\\"\"],\"active\":1}}");
+}
+
 TEST(TestState, SnapshotReplacesTheFileWholeOrFails) {
   const fs::path dir = fs::temp_directory_path() / ("quarn-test-state-" + std::to_string(::getpid()));
   fs::remove_all(dir);

@@ -419,6 +419,8 @@ core_types::Status run_main_window() {
       project.right_column = toolbar::right_column_view(my_app_for_snapshot->state.ui, memory,
                                                         my_app_for_snapshot->toolpath_panel_open);
       snapshot.project = project;
+      const core::project_store::Project& open = my_app_for_snapshot->state.store.project;
+      snapshot.sheets = test_state::SheetFacts{open.sheet_names(), open.active_index()};
     }
     if (core_types::Status written = test_state::write_snapshot(*test_state_file, snapshot); !written) {
       std::fprintf(stderr, "Quarn CNC: %s\n", written.message().c_str());
