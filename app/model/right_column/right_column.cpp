@@ -206,6 +206,22 @@ void drop_router_qr_draft(FrameState& frame) {
   if (frame.store.project.machine_type != core_types::machine::MachineType::LaserCutter) drop_qr_draft(frame);
 }
 
+EditPanel edit_panel(const state::UiState& ui, const UiMemory& memory, bool laser) {
+  if (ui.text_draft) return EditPanel::text;
+  if (laser && ui.qr_code_draft) return EditPanel::qr_code;
+  if (measuring(ui)) return EditPanel::measure;
+  if (ui.node_edit) return EditPanel::node_edit;
+  if (ui.arc_draft) return EditPanel::arc;
+  if (ui.repeat_picks) return EditPanel::repeat;
+  if (ui.circular_repeat_picks) return EditPanel::circular_repeat;
+  if (ui.boolean_op.picks) return EditPanel::boolean_op;
+  if (ui.offset.picks) return EditPanel::offset;
+  if (outline_open(memory)) return EditPanel::outline_lines;
+  if (nest_open(memory)) return EditPanel::nest;
+  if (ui.mirror.picks) return EditPanel::mirror;
+  return EditPanel::shape_form;
+}
+
 int panel_decimals(core_types::units::Unit unit) { return unit == core_types::units::Unit::Inch ? 4 : 3; }
 
 }  // namespace app::right_column

@@ -94,6 +94,24 @@ void back_to_tabs(project_screen::FrameState& frame);
 // In the edit view of a router project the QR draft goes.
 void drop_router_qr_draft(project_screen::FrameState& frame);
 
+// The panel of the edit view, the first that applies.
+enum class EditPanel {
+  text,
+  qr_code,
+  measure,
+  node_edit,
+  arc,
+  repeat,
+  circular_repeat,
+  boolean_op,
+  offset,
+  outline_lines,
+  nest,
+  mirror,
+  shape_form,
+};
+EditPanel edit_panel(const state::UiState& ui, const ui_memory::UiMemory& memory, bool laser);
+
 // Number of decimals of the arc creation and QR code panels.
 int panel_decimals(core_types::units::Unit unit);
 

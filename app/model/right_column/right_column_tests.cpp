@@ -190,6 +190,25 @@ TEST(RightColumnBody, PanelsTakeTheColumnInOrder) {
   EXPECT_EQ(body(), Body::toolpath_panel);
 }
 
+TEST(RightSidebarEditView, ThePanelChainTakesTheFirstThatApplies) {
+  Frame f;
+  const auto panel = [&](bool laser = false) { return edit_panel(f.ui, f.memory, laser); };
+  EXPECT_EQ(panel(), EditPanel::shape_form);
+  f.ui.mirror.picks.emplace();
+  EXPECT_EQ(panel(), EditPanel::mirror);
+  f.memory.set(Id(keys::outline_lines_panel_open), true);
+  EXPECT_EQ(panel(), EditPanel::outline_lines);
+  f.ui.offset.picks.emplace();
+  EXPECT_EQ(panel(), EditPanel::offset);
+  f.ui.node_edit.emplace();
+  EXPECT_EQ(panel(), EditPanel::node_edit);
+  f.ui.qr_code_draft.emplace();
+  EXPECT_EQ(panel(), EditPanel::node_edit);
+  EXPECT_EQ(panel(true), EditPanel::qr_code);
+  f.ui.text_draft.emplace();
+  EXPECT_EQ(panel(true), EditPanel::text);
+}
+
 TEST(ToolpathPanelColumn, WithoutAnEditedToolpathTheSelectedShapeIsDroppedEveryFrame) {
   Frame f;
   f.toolpath_panel_open = true;

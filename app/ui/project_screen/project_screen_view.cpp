@@ -153,9 +153,7 @@ void ProjectScreenView::show_drawing_screen(MyApp& app) {
                 ps::set_right_panel_open(memory, false);
               }
             });
-            widgets::with_pinned_floating_scrollbar_thumb_width(
-                column, memory, widgets::kRightPanelMainScroll,
-                [&](Region& inner) { show_right_column_body(app, inner); });
+            show_right_column_body(frame, column);
           });
         });
   edge_rule(ImVec2(right_pos.x + 0.5f, origin.y), ImVec2(right_pos.x + 0.5f, origin.y + height));

@@ -10,7 +10,7 @@
 
 namespace app::project_screen_view {
 
-void show_right_column_body(MyApp& app, widgets::Region& column);
+void show_right_column_body(project_screen::FrameState& frame, widgets::Region& column);
 void show_left_toolbar(project_screen::FrameState& frame, widgets::Region& column);
 
 }  // namespace app::project_screen_view

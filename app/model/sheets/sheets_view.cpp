@@ -1,0 +1,182 @@
+#include "app/model/sheets/sheets_view.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+#include "core/shape_geometry/trim/trim_path.hpp"
+
+namespace app::sheets {
+
+using core::project_store::Project;
+using core::project_store::SheetRect;
+using ui_memory::Id;
+
+namespace {
+
+// The world corner below-left of the reference point of a w x h sheet.
+std::pair<float, float> lower_left_from_reference(core_types::units::ReferencePoint reference, float w, float h) {
+  using core_types::units::ReferencePoint;
+  switch (reference) {
+    case ReferencePoint::TopLeft: return {0.0f, -h};
+    case ReferencePoint::TopRight: return {-w, -h};
+    case ReferencePoint::Center: return {-w / 2.0f, -h / 2.0f};
+    case ReferencePoint::BottomLeft: return {0.0f, 0.0f};
+    case ReferencePoint::BottomRight: return {-w, 0.0f};
+  }
+  return {0.0f, 0.0f};
+}
+
+canvas::Rect normalised(canvas::Point a, canvas::Point b) {
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+// The best move of one axis: the smallest shift that brings one of the
+// moving edges (low, middle, high) onto one of another rectangle's.
+struct AxisSnap {
+  float shift = 0.0f;
+  float at = 0.0f;
+  std::size_t other = 0;
+  bool found = false;
+};
+
+AxisSnap snap_axis(float low, float size, const std::vector<std::pair<float, float>>& others, float threshold) {
+  AxisSnap best;
+  float best_distance = threshold;
+  const float mine[3] = {low, low + size / 2.0f, low + size};
+  for (std::size_t k = 0; k < others.size(); ++k) {
+    const float theirs[3] = {others[k].first, others[k].first + others[k].second / 2.0f,
+                             others[k].first + others[k].second};
+    for (float m : mine) {
+      for (float t : theirs) {
+        const float d = std::fabs(t - m);
+        if (d <= best_distance) {
+          best_distance = d;
+          best = {t - m, t, k, true};
+        }
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+std::vector<GhostSheet> ghost_sheets(const Project& project, const canvas::CoordinateTransformer& view) {
+  std::vector<GhostSheet> ghosts;
+  if (!project.show_all_sheets || project.sheet_count() < 2) return ghosts;
+  const std::vector<SheetRect> layout = project.sheet_layout();
+  for (std::size_t i = 0; i < project.sheet_count() && i < layout.size(); ++i) {
+    if (i == project.active_index()) continue;
+    const std::optional<std::pair<float, float>> offset = project.sheet_display_offset(i);
+    if (!offset) continue;
+    const float w = layout[i].width;
+    const float h = layout[i].height;
+    const auto [cx, cy] = lower_left_from_reference(project.reference_point, w, h);
+    const canvas::Point a = view.to_screen({offset->first + cx, offset->second + cy});
+    const canvas::Point b = view.to_screen({offset->first + cx + w, offset->second + cy + h});
+    ghosts.push_back({project.sheet_name(i).value_or(std::string()), i, normalised(a, b), *offset});
+  }
+  return ghosts;
+}
+
+std::optional<std::size_t> ghost_under(const std::vector<GhostSheet>& ghosts, const canvas::Rect& active_screen,
+                                       canvas::Point point) {
+  if (active_screen.contains(point)) return std::nullopt;
+  for (const GhostSheet& ghost : ghosts) {
+    if (ghost.screen.contains(point)) return ghost.sheet_index;
+  }
+  return std::nullopt;
+}
+
+std::vector<GhostPath> ghost_paths(const Project& project, std::size_t index) {
+  std::vector<GhostPath> paths;
+  if (index >= project.sheets().size()) return paths;
+  const auto& shapes = project.sheets()[index].drawing.shapes();
+  for (const core::drawing::Shape& shape : shapes) {
+    const std::size_t layer = static_cast<std::size_t>(shape.layer_index);
+    if (layer < project.layer_visibility.size() && !project.layer_visibility[layer]) continue;
+    if (std::holds_alternative<core::drawing::RasterImage>(shape.geometry) ||
+        std::holds_alternative<core::drawing::Model3d>(shape.geometry)) {
+      const auto box = shape.bounding_box();
+      paths.push_back({{{box.min_x, box.min_y}, {box.max_x, box.min_y}, {box.max_x, box.max_y}, {box.min_x, box.max_y}},
+                       shape.layer_index,
+                       true});
+      continue;
+    }
+    for (const core::geometry::trim::TrimPath& path : core::geometry::trim::flatten_shape(shape)) {
+      GhostPath ghost{{}, shape.layer_index, path.closed};
+      for (const auto& p : path.points) ghost.points.push_back({p.x, p.y});
+      paths.push_back(std::move(ghost));
+    }
+  }
+  return paths;
+}
+
+std::pair<std::pair<float, float>, std::vector<Guide>> snap(const SheetRect& moving,
+                                                            const std::vector<SheetRect>& others, float threshold) {
+  std::vector<std::pair<float, float>> xs;
+  std::vector<std::pair<float, float>> ys;
+  for (const SheetRect& r : others) {
+    xs.emplace_back(r.x, r.width);
+    ys.emplace_back(r.y, r.height);
+  }
+  const AxisSnap x = snap_axis(moving.x, moving.width, xs, threshold);
+  const AxisSnap y = snap_axis(moving.y, moving.height, ys, threshold);
+  const float nx = moving.x + x.shift;
+  const float ny = moving.y + y.shift;
+  std::vector<Guide> guides;
+  if (x.found) {
+    const SheetRect& o = others[x.other];
+    guides.push_back({true, x.at, std::min(ny, o.y), std::max(ny + moving.height, o.y + o.height)});
+  }
+  if (y.found) {
+    const SheetRect& o = others[y.other];
+    guides.push_back({false, y.at, std::min(nx, o.x), std::max(nx + moving.width, o.x + o.width)});
+  }
+  return {{nx, ny}, guides};
+}
+
+void drag_sheet_label(Project& project, ui_memory::UiMemory& memory, std::size_t index, canvas::Point delta,
+                      float pixels_per_unit, bool shift) {
+  if (!(pixels_per_unit > 0.0f)) return;
+  const std::vector<SheetRect> layout = project.sheet_layout();
+  if (index >= layout.size()) return;
+  const Id raw_key(keys::sheets_view_drag_raw, index);
+  std::pair<float, float> raw =
+      memory.get_or<std::pair<float, float>>(raw_key, std::pair<float, float>{layout[index].x, layout[index].y});
+  raw.first += delta.x / pixels_per_unit;
+  raw.second -= delta.y / pixels_per_unit;
+  memory.set(raw_key, raw);
+  std::pair<float, float> position = raw;
+  std::vector<Guide> guides;
+  if (shift) {
+    std::vector<SheetRect> others;
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+      if (i != index) others.push_back(layout[i]);
+    }
+    const SheetRect moving{raw.first, raw.second, layout[index].width, layout[index].height};
+    auto snapped = snap(moving, others, 8.0f / pixels_per_unit);
+    position = snapped.first;
+    guides = std::move(snapped.second);
+  }
+  project.set_sheet_layout_position(index, position);
+  memory.set(Id(keys::sheets_view_snap_guides), guides);
+}
+
+void end_sheet_label_drag(Project& project, ui_memory::UiMemory& memory, std::size_t index) {
+  project.has_unsaved_changes = true;
+  memory.remove(Id(keys::sheets_view_drag_raw, index));
+  memory.remove(Id(keys::sheets_view_snap_guides));
+}
+
+std::vector<Guide> snap_guides(const ui_memory::UiMemory& memory) {
+  return memory.get_or<std::vector<Guide>>(Id(keys::sheets_view_snap_guides), {});
+}
+
+bool back_in_row_enabled(const Project& project, std::size_t index) {
+  return project.sheets_stored() && index < project.sheets().size() &&
+         project.sheets()[index].layout_position.has_value();
+}
+
+}  // namespace app::sheets

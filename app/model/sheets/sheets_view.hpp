@@ -1,0 +1,78 @@
+#pragma once
+// The canvas's overview of every sheet: the other sheets as ghosts beside
+// the active one at their place in the sheet layout, their outlines, the
+// dragging of a sheet by its name label (with Shift, lined up with the other
+// sheets) and the label menu's entries.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/model/canvas/canvas_view.hpp"
+#include "app/model/ui_memory.hpp"
+#include "core/document/project/project.hpp"
+
+namespace app::sheets {
+
+namespace keys {
+inline constexpr std::string_view sheets_view_drag_raw = "sheets_view_drag_raw";  // with the sheet index
+inline constexpr std::string_view sheets_view_snap_guides = "sheets_view_snap_guides";
+inline constexpr std::string_view sheets_view_label_rects = "sheets_view_label_rects";
+}  // namespace keys
+
+struct GhostSheet {
+  std::string name;
+  std::size_t sheet_index = 0;
+  canvas::Rect screen;  // the sheet's material on screen
+  std::pair<float, float> display_offset;
+};
+
+// Empty unless "All" is on and there are at least two sheets.
+std::vector<GhostSheet> ghost_sheets(const core::project_store::Project& project,
+                                     const canvas::CoordinateTransformer& view);
+
+// The ghost under a screen point; none on the active sheet's own material.
+std::optional<std::size_t> ghost_under(const std::vector<GhostSheet>& ghosts, const canvas::Rect& active_screen,
+                                       canvas::Point point);
+
+// One outline of a ghost's shape in the sheet's own world coordinates.
+struct GhostPath {
+  std::vector<canvas::Point> points;
+  std::uint64_t layer = 0;
+  bool closed = false;
+};
+// The outlines of sheet `index` whose layers are shown.
+std::vector<GhostPath> ghost_paths(const core::project_store::Project& project, std::size_t index);
+
+// A snapping guide in layout coordinates: a vertical line at x = `at` from
+// `from` to `to` in y, or a horizontal one.
+struct Guide {
+  bool vertical = true;
+  float at = 0.0f;
+  float from = 0.0f;
+  float to = 0.0f;
+};
+
+// The rectangle's corner moved so that an edge or centre lies on one of the
+// other rectangles' within `threshold`, per axis, with the guides drawn.
+std::pair<std::pair<float, float>, std::vector<Guide>> snap(const core::project_store::SheetRect& moving,
+                                                            const std::vector<core::project_store::SheetRect>& others,
+                                                            float threshold);
+
+// One frame of a label drag: the unsnapped position follows the pointer
+// (`delta` in pixels, y down) at `pixels_per_unit`; with Shift the sheet
+// lines up within 8 pixels. The sheet's layout position is written.
+void drag_sheet_label(core::project_store::Project& project, ui_memory::UiMemory& memory, std::size_t index,
+                      canvas::Point delta, float pixels_per_unit, bool shift);
+// The drag ended: the project is marked changed and the drag's state goes.
+void end_sheet_label_drag(core::project_store::Project& project, ui_memory::UiMemory& memory, std::size_t index);
+
+std::vector<Guide> snap_guides(const ui_memory::UiMemory& memory);
+
+// "Back in the row" needs a hand-placed sheet.
+bool back_in_row_enabled(const core::project_store::Project& project, std::size_t index);
+
+}  // namespace app::sheets

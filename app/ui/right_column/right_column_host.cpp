@@ -1,0 +1,154 @@
+#include "app/ui/right_column/right_column_host.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "app/model/test_state.hpp"
+#include "app/ui/drawing_ops/join_open_menu.hpp"
+#include "app/ui/right_column/guideline_panel.hpp"
+#include "app/ui/sheets/sheets_panel.hpp"
+#include "app/ui/widgets/buttons.hpp"
+#include "app/ui/widgets/fields.hpp"
+#include "app/ui/widgets/label.hpp"
+#include "app/ui/widgets/layout_helpers.hpp"
+#include "app/ui/widgets/painter.hpp"
+#include "app/ui/widgets/tabs.hpp"
+
+namespace app::right_column_view {
+
+using namespace app::widgets;
+using project_screen::FrameState;
+namespace rc = app::right_column;
+
+namespace {
+
+void note(const std::string& name, const Rect& r) {
+  test_state::note_control(name, {r.min.x, r.min.y, r.width(), r.height()});
+}
+
+void separator(Region& ui) {
+  const Rect r = ui.allocate_space({ui.available_width(), 1.0f});
+  const theme::Stroke stroke = ui.style().visuals.noninteractive.bg_stroke;
+  ui.painter().line({r.min.x, r.center().y}, {r.max.x, r.center().y}, stroke.color, stroke.width);
+}
+
+bool back_button(Region& ui, const char* control) {
+  Response back = pill_button(ui, "\u2190 Back").add(ui);
+  ui.request_cursor(back, CursorShape::pointing_hand);
+  note(control, back.rect);
+  return back.clicked;
+}
+
+void mark_changed(FrameState& frame, bool edited) {
+  if (edited) frame.store.project.has_unsaved_changes = true;
+}
+
+// The sidebar host proper: the tab bar or the edit view.
+void show_right_sidebar(Region& column, FrameState& frame, ColumnPanels& panels) {
+  const rc::SidebarStep step = rc::begin_right_sidebar(frame);
+  const bool laser = frame.store.project.machine_type == core_types::machine::MachineType::LaserCutter;
+  const std::vector<std::string> labels = rc::tab_labels(frame.store.project.machine_type);
+  const std::uint32_t view_key =
+      step.view == rc::View::tabs ? static_cast<std::uint32_t>(step.tab + 1) : static_cast<std::uint32_t>(100);
+  bool layers_changed = false;
+
+  widgets::show_right_column(
+      column, frame.memory, view_key,
+      [&](Region& row) {
+        if (step.view != rc::View::tabs) return;
+        const TabPick pick = sidebar_section_tab_bar_pick(row, step.tab, labels, labels.size());
+        note("right_column_tabs", row.min_rect());
+        if (pick.first) rc::pick_tab(frame.memory, pick.second);
+      },
+      [&](Region& body) {
+        if (step.view == rc::View::tabs) {
+          const std::size_t tab = frame.memory.get_or<std::size_t>(ui_memory::Id(rc::keys::sidebar_tabs), 0);
+          if (tab == 1) {
+            panels.show_toolpaths_tab(body, frame);
+          } else {
+            rc::pick_tab(frame.memory, 0);
+            layers_changed = panels.show_drawings_tab(body, frame);
+          }
+        } else {
+          body.add_space(4.0f);
+          if (back_button(body, "right_column_back")) rc::back_to_tabs(frame);
+          body.add_space(8.0f);
+          separator(body);
+          body.add_space(8.0f);
+          rc::drop_router_qr_draft(frame);
+          const rc::EditPanel panel = rc::edit_panel(frame.ui, frame.memory, laser);
+          mark_changed(frame, panels.show_edit_panel(body, frame, panel, step.selection_changed));
+        }
+        mark_changed(frame, panels.show_polyline_draft(body, frame));
+      });
+  if (layers_changed) rc::write_layers_back(frame);
+}
+
+}  // namespace
+
+rc::ToolpathPanelAnswer ColumnPanels::show_toolpath_options(Region& ui, FrameState&,
+                                                            const std::vector<std::size_t>&) {
+  ui.add_space(4.0f);
+  rc::ToolpathPanelAnswer answer;
+  if (back_button(ui, "toolpath_panel_back")) {
+    answer.stay_open = false;
+    answer.drop_selection = true;
+  }
+  return answer;
+}
+
+bool ColumnPanels::show_drawings_tab(Region& ui, FrameState& frame) {
+  ui.add_space(8.0f);
+  const float width = ui.available_width();
+  sheets_view::show_sheets_panel(ui, frame.store, frame.memory, std::isfinite(width) ? width : 240.0f);
+  return false;
+}
+
+void show_right_column_host(Region& column, FrameState& frame, ColumnPanels& panels) {
+  const rc::Body body = rc::column_body(frame.ui, frame.memory, frame.toolpath_panel_open);
+  if (body == rc::Body::sidebar) {
+    rc::forget_toolpath_panel(frame.memory);
+    show_right_sidebar(column, frame, panels);
+    return;
+  }
+  widgets::show_right_column(
+      column, frame.memory, static_cast<std::uint32_t>(200 + static_cast<int>(body)), [](Region&) {},
+      [&](Region& ui) {
+        switch (body) {
+          case rc::Body::toolpath_panel: {
+            const std::vector<std::size_t> selection = rc::begin_toolpath_panel(frame);
+            const rc::ToolpathPanelAnswer answer = panels.show_toolpath_options(ui, frame, selection);
+            rc::finish_toolpath_panel(frame, answer);
+            return;
+          }
+          case rc::Body::polyline_creation:
+            rc::forget_toolpath_panel(frame.memory);
+            section_heading(ui, "Polyline Creation");
+            mark_changed(frame, panels.show_polyline_inputs(ui, frame));
+            return;
+          case rc::Body::fillet:
+            rc::forget_toolpath_panel(frame.memory);
+            mark_changed(frame, panels.show_fillet_menu(ui, frame));
+            return;
+          case rc::Body::join: {
+            rc::forget_toolpath_panel(frame.memory);
+            const bool joined = drawing_ops::show_join_open_menu(ui, frame.ui.join, frame.store, frame.toolpaths,
+                                                                 frame.memory, frame.store.project.unit);
+            rc::after_join_panel(frame, joined);
+            return;
+          }
+          case rc::Body::trim:
+            rc::forget_toolpath_panel(frame.memory);
+            panels.show_trim_sidebar(ui, frame);
+            return;
+          case rc::Body::guidelines:
+            rc::forget_toolpath_panel(frame.memory);
+            show_guideline_properties_panel(ui, frame.memory, frame.ui, frame.store.project);
+            return;
+          case rc::Body::sidebar:
+            return;
+        }
+      });
+}
+
+}  // namespace app::right_column_view

@@ -1,0 +1,42 @@
+#pragma once
+// The right column of the project screen: the toolpath settings panel while
+// a toolpath is open, else a panel that takes the whole column (polyline
+// creation, fillet, join, trim, guidelines), else the Design and Toolpaths
+// tabs or, while something is edited, "← Back" above the panel of the edit.
+
+#include <vector>
+
+#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/right_column/right_column.hpp"
+#include "app/ui/widgets/layout.hpp"
+
+namespace app::right_column_view {
+
+// The panels the column hands its body to. Until each panel's own part
+// takes over, the plain versions here stand in: the toolpath panel offers
+// only its way out, the Design tab holds the sheets block, the rest draw
+// nothing and report no edit.
+class ColumnPanels {
+ public:
+  virtual ~ColumnPanels() = default;
+  virtual right_column::ToolpathPanelAnswer show_toolpath_options(widgets::Region& ui,
+                                                                  project_screen::FrameState& frame,
+                                                                  const std::vector<std::size_t>& selection);
+  virtual bool show_polyline_inputs(widgets::Region&, project_screen::FrameState&) { return false; }
+  virtual bool show_fillet_menu(widgets::Region&, project_screen::FrameState&) { return false; }
+  virtual void show_trim_sidebar(widgets::Region&, project_screen::FrameState&) {}
+  // True when the interface's layer list changed.
+  virtual bool show_drawings_tab(widgets::Region& ui, project_screen::FrameState& frame);
+  virtual void show_toolpaths_tab(widgets::Region&, project_screen::FrameState&) {}
+  // True when the panel edited the project.
+  virtual bool show_edit_panel(widgets::Region&, project_screen::FrameState&, right_column::EditPanel,
+                               bool /*selection_changed*/) {
+    return false;
+  }
+  virtual bool show_polyline_draft(widgets::Region&, project_screen::FrameState&) { return false; }
+};
+
+// Draws the column for this frame into `column`.
+void show_right_column_host(widgets::Region& column, project_screen::FrameState& frame, ColumnPanels& panels);
+
+}  // namespace app::right_column_view
