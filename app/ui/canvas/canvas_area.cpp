@@ -14,6 +14,8 @@
 #include "app/model/repaint_signal.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
+#include "app/ui/canvas_menu/canvas_menu_view.hpp"
+#include "app/ui/sheets/sheets_canvas.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/label.hpp"
@@ -215,6 +217,9 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
                                        ImGui::GetMainViewport()->WorkSize.y};
   canvas::CanvasFrameContext ctx = canvas::begin_canvas_frame(*layout, deps, first);
 
+  // The sheet labels of the sheets overview take the pointer before the canvas.
+  const bool label_active = sheets_view::handle_sheet_labels(ctx, project, memory, ctx.dialog_open);
+
   // The canvas response: clicks and drags of every button.
   ImGui::SetCursorScreenPos({child.left, child.top});
   ImGui::InvisibleButton("canvas_response", {child.width(), child.height()},
@@ -223,7 +228,13 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
   const ImGuiID response_id = ImGui::GetItemID();
   pointer.over_canvas = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
   pointer.middle_dragging = ImGui::IsItemActive() && ImGui::IsMouseDown(ImGuiMouseButton_Middle);
-  // The context menu would attach here and say whether it opened.
+  static canvas_menu_view::CanvasMenuServices menu_services;
+  if (ImGui::BeginPopupContextItem("canvas_context_menu")) {
+    canvas_menu_view::show_canvas_menu_body(store, memory, app.state.ui, menu_services, app.toolpath_panel_open,
+                                            env.input.escape_pressed());
+    ImGui::EndPopup();
+  }
+  sheets_view::handle_ghost_pointer(ctx, project, memory, app.toolpath_panel_open, pointer.over_canvas, label_active);
 
   canvas::PointerServices services;
   services.clear_keyboard_focus = [response_id] {
@@ -238,6 +249,7 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
   const bool dark = theme::is_dark();
   const canvas::OverlayPlan plan = canvas::plan_overlays(ctx, deps);
   paint_overlays(plan, *layout, dark);
+  sheets_view::paint_other_sheets(ctx, project, app.state.ui, memory, dark, ctx.dialog_open);
   if (ctx.cursor) widgets::frame_context().request_cursor(cursor_shape(*ctx.cursor));
   if (ctx.repaint) repaint_signal::request_repaint();
   const Point origin = ctx.transformer.to_screen({0.0f, 0.0f});

@@ -8,6 +8,7 @@
 
 #include "app/model/sheets/sheet_panel_rules.hpp"
 #include "app/model/sheets/sheet_requests.hpp"
+#include "app/model/repaint_signal.hpp"
 #include "app/model/test_state.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/label.hpp"
@@ -89,7 +90,11 @@ void rename_field(const Rect& row, model::RenameState& state, UiMemory& memory, 
   ImGui::SetCursorScreenPos(ImVec2(row.min.x, row.min.y + 2.0f));
   ImGui::SetNextItemWidth(row.width());
   ImGui::PushID("sheet_rename");
-  if (!ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
+  if (!ImGui::IsAnyItemActive()) {
+    // Focus arrives in the next frame; ask for it rather than wait for input.
+    ImGui::SetKeyboardFocusHere();
+    repaint_signal::request_repaint();
+  }
   ImGui::InputText("##name", &state.text);
   const bool lost = ImGui::IsItemDeactivated();
   ImGui::PopID();

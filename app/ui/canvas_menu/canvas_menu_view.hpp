@@ -1,0 +1,46 @@
+#pragma once
+// The menu of a right click on the canvas: clipboard, delete, layer and
+// sheet moves, centring, alignment, tracing, new toolpaths, export and the
+// text and vector-group entries, each shown where it applies.
+
+#include <cstddef>
+#include <vector>
+
+#include "app/model/settings/state_manager.hpp"
+#include "app/model/ui_memory.hpp"
+#include "core/document/project/project.hpp"
+
+namespace app::canvas_menu_view {
+
+// The operations other parts own. Until they take over, the plain
+// versions here stand in: deleting and moving to a layer do their work,
+// the rest do nothing and report no move.
+class CanvasMenuServices {
+ public:
+  virtual ~CanvasMenuServices() = default;
+  virtual void delete_selection(core::project_store::ProjectStore& store, ui_memory::UiMemory& memory,
+                                state::UiState& ui, const std::vector<std::size_t>& selection);
+  virtual void duplicate(core::project_store::ProjectStore&, const std::vector<std::size_t>&) {}
+  virtual bool center_on_parent(core::project_store::ProjectStore&, const std::vector<std::size_t>&) { return false; }
+  // Alignment mode 0..5 and distribution 0 (horizontal) or 1 (vertical).
+  virtual bool align(core::project_store::ProjectStore&, const std::vector<std::size_t>&, int) { return false; }
+  virtual bool distribute(core::project_store::ProjectStore&, const std::vector<std::size_t>&, int) { return false; }
+  virtual void trace_image(core::project_store::ProjectStore&, std::size_t) {}
+  // Draws the new-toolpath, vector library and export menus.
+  virtual void new_toolpath_menu(core::project_store::ProjectStore&, const std::vector<std::size_t>&) {}
+  virtual void vector_library_menu(core::project_store::ProjectStore&, const std::vector<std::size_t>&) {}
+  virtual void export_menu(core::project_store::ProjectStore&, const std::vector<std::size_t>&) {}
+  virtual bool can_split_into_letters(const core::project_store::ProjectStore&, std::size_t) { return false; }
+  virtual std::vector<std::size_t> split_text_into_letters(core::project_store::ProjectStore&, std::size_t) {
+    return {};
+  }
+  // After shapes moved: images' laser toolpaths and QR groups follow.
+  virtual void after_selection_moved(core::project_store::ProjectStore&, const std::vector<std::size_t>&) {}
+};
+
+// The menu's body for one frame, inside an open popup; true while it stays
+// open (false when an entry acted or Escape closed it).
+bool show_canvas_menu_body(core::project_store::ProjectStore& store, ui_memory::UiMemory& memory, state::UiState& ui,
+                           CanvasMenuServices& services, bool toolpath_panel_open, bool escape_pressed);
+
+}  // namespace app::canvas_menu_view
