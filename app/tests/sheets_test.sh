@@ -88,7 +88,7 @@ PY
 # Waits until the sheets read as expected, or fails with what they are.
 expect_sheets() {
   timeout 20 bash -c 'until [[ $(python3 -c "import json,sys; s=json.load(open(sys.argv[1]))[\"sheets\"]; print(\",\".join(s[\"names\"])+\"|\"+str(s[\"active\"]))" "$1" 2>/dev/null) == "$2" ]]; do sleep 0.05; done' _ "$state" "$1" ||
-    fail "expected $1: the sheets are $(sheets)"
+    { "$tool" snapshot "$window" "$out/failure.png" >/dev/null; fail "expected $1: the sheets are $(sheets)"; }
 }
 
 rm -f "$state"
@@ -115,12 +115,18 @@ wait_frames 1
 xdotool click --repeat 2 --delay 60 --window "$window" 1
 wait_for_state '"project_sheet_rename":\{' || fail "no rename field after a double-click: $(cat "$state")"
 wait_frames 2
-xdotool key --window "$window" ctrl+a
+# Keys are held across a drawn frame: a press and release between two
+# frames would not be seen.
+xdotool keydown --window "$window" ctrl+a
+wait_frames 1
+xdotool keyup --window "$window" ctrl+a
 wait_frames 1
 xdotool type --window "$window" --delay 40 "Back panel"
 wait_frames 1
-xdotool key --window "$window" Return
-wait_frames 2
+xdotool keydown --window "$window" Return
+wait_frames 1
+xdotool keyup --window "$window" Return
+wait_frames 1
 expect_sheets "Top,Back panel|1"
 "$tool" snapshot "$window" "$out/renamed.png" >/dev/null || fail "no snapshot renamed.png"
 
@@ -138,8 +144,10 @@ xdotool mouseup --window "$window" 3
 wait_frames 2
 wait_for_state '"canvas_menu_item_Export all vectors":\{' || fail "the canvas menu did not open: $(cat "$state")"
 "$tool" snapshot "$window" "$out/canvas_menu.png" >/dev/null || fail "no snapshot canvas_menu.png"
-xdotool key --window "$window" Escape
-wait_frames 2
+xdotool keydown --window "$window" Escape
+wait_frames 1
+xdotool keyup --window "$window" Escape
+wait_frames 1
 
 # 6. "All" off and on again: the other sheet shows beside this one once F
 # has fitted them all into the view.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/model/project_screen/dialog_flags.hpp"
+#include "app/model/repaint_signal.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
 #include "app/model/toolpath_sync.hpp"
@@ -139,7 +140,12 @@ void transfer_shapes(FrameState& frame, SheetServices& services, const request::
 
 }  // namespace
 
-void issue(UiMemory& memory, SheetRequest request) { memory.set(Id(keys::sheet_tabs_request), std::move(request)); }
+void issue(UiMemory& memory, SheetRequest request) {
+  memory.set(Id(keys::sheet_tabs_request), std::move(request));
+  // The request is carried out at the start of the next frame; make sure
+  // there is one even when no further input comes.
+  repaint_signal::request_repaint();
+}
 
 std::optional<std::string_view> sheet_switch_blocked_reason(const UiMemory& memory, bool toolpath_panel_open) {
   if (toolpath_panel_open) return kPanelOpenReason;

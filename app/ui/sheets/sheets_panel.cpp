@@ -261,14 +261,18 @@ void transfer_menu_buttons(ProjectStore& store, UiMemory& memory, const std::vec
     }
     for (const auto& [position, name] : others) {
       ImGui::PushID(static_cast<int>(position));
-      if (ImGui::MenuItem(name.c_str())) {
+      const bool chosen = ImGui::MenuItem(name.c_str());
+      note(std::string(title) + "_item_" + name, {to_vec(ImGui::GetItemRectMin()), to_vec(ImGui::GetItemRectMax())});
+      if (chosen) {
         model::issue(memory, model::request::TransferShapes{position, selection, copy});
         ImGui::CloseCurrentPopup();
       }
       ImGui::PopID();
     }
     if (!others.empty()) ImGui::Separator();
-    if (ImGui::MenuItem("New sheet")) {
+    const bool to_new = ImGui::MenuItem("New sheet");
+    note(std::string(title) + "_item_New sheet", {to_vec(ImGui::GetItemRectMin()), to_vec(ImGui::GetItemRectMax())});
+    if (to_new) {
       model::issue(memory, model::request::TransferShapes{std::nullopt, selection, copy});
       ImGui::CloseCurrentPopup();
     }
