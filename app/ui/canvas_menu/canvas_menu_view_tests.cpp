@@ -1,0 +1,135 @@
+#include "app/ui/canvas_menu/canvas_menu_view.hpp"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/model/project_screen/dialog_flags.hpp"
+#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/sheets/sheet_requests.hpp"
+#include "app/model/test_state.hpp"
+#include "app/ui/widgets/headless_ui.hpp"
+#include "core/shapes/shape.hpp"
+
+namespace app::canvas_menu_view {
+namespace canvas_menu_view_tests {
+
+using ui_memory::Id;
+using widgets::HeadlessUi;
+using widgets::Region;
+
+// The menu body in an open popup of a headless window, with two circles
+// on the active sheet.
+struct Menu {
+  HeadlessUi ui;
+  core::project_store::ProjectStore store;
+  ui_memory::UiMemory memory;
+  state::UiState ui_state;
+  CanvasMenuServices services;
+  std::map<std::string, test_state::Rect> controls;
+  bool opened = false;
+  bool open = true;
+  bool escape = false;
+
+  Menu() {
+    test_state::set_recording(true);
+    (void)test_state::take_controls();
+    core::undo_manager::UndoManager scratch;
+    store.project.drawing().add_shape(core::drawing::Shape("a", 0, core::drawing::Circle{0, 0, 5}), scratch);
+    store.project.drawing().add_shape(core::drawing::Shape("b", 0, core::drawing::Circle{30, 0, 5}), scratch);
+  }
+  ~Menu() { test_state::set_recording(false); }
+  void frame() {
+    ui.frame([&](Region&) {
+      if (!opened) ImGui::OpenPopup("canvas_menu_under_test");
+      opened = true;
+      ImGui::SetNextWindowPos(ImVec2(10.0f, 10.0f));
+      if (ImGui::BeginPopup("canvas_menu_under_test")) {
+        open = show_canvas_menu_body(store, memory, ui_state, services, false, escape);
+        ImGui::EndPopup();
+      } else {
+        open = false;
+      }
+    });
+    controls.clear();
+    for (test_state::NamedRect& named : test_state::take_controls()) controls[named.name] = named.rect;
+  }
+  std::vector<std::string> items() const {
+    std::vector<std::string> out;
+    for (const auto& [name, rect] : controls) {
+      if (name.starts_with("canvas_menu_item_")) out.push_back(name.substr(17));
+    }
+    return out;
+  }
+  void click(const std::string& item) {
+    const std::string control = "canvas_menu_item_" + item;
+    ASSERT_TRUE(controls.contains(control)) << control;
+    const test_state::Rect r = controls.at(control);
+    ui.pointer_at({r.x + r.width / 2.0f, r.y + r.height / 2.0f});
+    frame();
+    ui.pointer_down();
+    frame();
+    ui.pointer_up();
+    frame();
+  }
+};
+
+TEST(CanvasMenuView, WithoutASelectionOnlyExportShows) {
+  Menu m;
+  m.frame();
+  EXPECT_EQ(m.items(), std::vector<std::string>{"Export all vectors"});
+}
+
+TEST(CanvasMenuView, CenterOnCanvasMovesTheSelectionAndClosesTheMenu) {
+  Menu m;
+  m.memory.set(Id(project_screen::keys::canvas_selected_indices), std::vector<std::size_t>{1});
+  m.frame();
+  m.click("Center on canvas");
+  const auto box = m.store.project.drawing().shapes()[1].bounding_box();
+  EXPECT_FLOAT_EQ((box.min_x + box.max_x) / 2.0f, 0.0f);
+  EXPECT_TRUE(m.memory.get_or(Id("toolpaths_updated"), false));
+  m.frame();
+  EXPECT_FALSE(m.open);
+}
+
+TEST(CanvasMenuView, EscapeClosesTheMenuAndIsSpent) {
+  Menu m;
+  m.frame();
+  ASSERT_TRUE(m.open);
+  m.escape = true;
+  m.frame();
+  EXPECT_FALSE(m.open);
+  EXPECT_TRUE(m.memory.get_or(Id(project_screen::keys::escape_consumed), false));
+  m.escape = false;
+  m.frame();
+  EXPECT_FALSE(m.open);
+}
+
+TEST(CanvasMenuView, MoveToANewSheetQueuesATransferOfTheSelection) {
+  Menu m;
+  m.ui_state.selected_shape = 0;
+  m.frame();
+  const test_state::Rect r = m.controls.at("canvas_menu_Move to sheet");
+  m.ui.pointer_at({r.x + r.width / 2.0f, r.y + r.height / 2.0f});
+  for (int i = 0; i < 4; ++i) m.frame();
+  ASSERT_TRUE(m.controls.contains("Move to sheet_item_New sheet"));
+  const test_state::Rect n = m.controls.at("Move to sheet_item_New sheet");
+  m.ui.pointer_at({n.x + n.width / 2.0f, n.y + n.height / 2.0f});
+  m.frame();
+  m.ui.pointer_down();
+  m.frame();
+  m.ui.pointer_up();
+  m.frame();
+  const std::optional<sheets::SheetRequest> queued = m.memory.get<sheets::SheetRequest>(Id("sheet_tabs_request"));
+  ASSERT_TRUE(queued);
+  const auto& transfer = std::get<sheets::request::TransferShapes>(*queued);
+  EXPECT_FALSE(transfer.target_sheet);
+  EXPECT_EQ(transfer.shape_indices, std::vector<std::size_t>{0});
+  EXPECT_FALSE(transfer.copy);
+}
+
+}  // namespace canvas_menu_view_tests
+}  // namespace app::canvas_menu_view

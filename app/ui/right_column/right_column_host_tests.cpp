@@ -1,0 +1,164 @@
+#include "app/ui/right_column/right_column_host.hpp"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/model/drawing_ops/testing/join_fixtures.hpp"
+#include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/shell_slots.hpp"
+#include "app/model/test_state.hpp"
+#include "app/ui/widgets/headless_ui.hpp"
+
+namespace app::right_column_view {
+namespace right_column_host_tests {
+
+using project_screen::testing::Frame;
+using ui_memory::Id;
+using widgets::HeadlessUi;
+using widgets::Region;
+using widgets::Vec2;
+
+// Panels that record what the column handed them; the toolpath panel
+// answers with what the test set up.
+class RecordingPanels final : public ColumnPanels {
+ public:
+  std::vector<std::string> calls;
+  right_column::ToolpathPanelAnswer answer;
+
+  right_column::ToolpathPanelAnswer show_toolpath_options(Region&, project_screen::FrameState&,
+                                                          const std::vector<std::size_t>& selection) override {
+    calls.push_back("toolpath panel with " + std::to_string(selection.size()));
+    return answer;
+  }
+  bool show_drawings_tab(Region&, project_screen::FrameState&) override {
+    calls.push_back("design");
+    return false;
+  }
+  void show_toolpaths_tab(Region&, project_screen::FrameState&) override { calls.push_back("toolpaths"); }
+  bool show_edit_panel(Region&, project_screen::FrameState&, right_column::EditPanel panel, bool) override {
+    calls.push_back("edit " + std::to_string(static_cast<int>(panel)));
+    return false;
+  }
+};
+
+struct Column {
+  HeadlessUi ui;
+  Frame f;
+  RecordingPanels panels;
+  std::map<std::string, test_state::Rect> controls;
+
+  Column() {
+    test_state::set_recording(true);
+    (void)test_state::take_controls();
+  }
+  ~Column() { test_state::set_recording(false); }
+  void frame() {
+    panels.calls.clear();
+    ui.frame([&](Region& r) {
+      r.set_max_width(280.0f);
+      project_screen::FrameState state = f.state();
+      show_right_column_host(r, state, panels);
+    });
+    controls.clear();
+    for (test_state::NamedRect& named : test_state::take_controls()) controls[named.name] = named.rect;
+  }
+  void click_at(Vec2 at) {
+    ui.pointer_at(at);
+    frame();
+    ui.pointer_down();
+    frame();
+    ui.pointer_up();
+    frame();
+  }
+  void click(const std::string& control) {
+    ASSERT_TRUE(controls.contains(control)) << control;
+    const test_state::Rect r = controls.at(control);
+    click_at({r.x + r.width / 2.0f, r.y + r.height / 2.0f});
+  }
+  bool painted(std::string_view text) {
+    const std::vector<std::string> texts = ui.painter().texts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+  widgets::Rect text_rect(std::string_view text) {
+    const auto shapes = ui.painter().of_kind(widgets::Shape::Kind::text);
+    const auto it = std::find_if(shapes.rbegin(), shapes.rend(), [&](const auto& s) { return s.text == text; });
+    EXPECT_NE(it, shapes.rend()) << text;
+    return it == shapes.rend() ? widgets::Rect{} : it->rect;
+  }
+};
+
+TEST(RightColumnHost, TheTabsNameTheMachinesOperations) {
+  for (const auto machine : {core_types::machine::MachineType::CNCRouter,
+                             core_types::machine::MachineType::LaserCutter}) {
+    Column c;
+    c.f.project().machine_type = machine;
+    c.frame();
+    const bool laser = machine == core_types::machine::MachineType::LaserCutter;
+    EXPECT_TRUE(c.painted("Design"));
+    EXPECT_EQ(c.painted("Toolpaths"), !laser);
+    EXPECT_EQ(c.painted("Laser operations"), laser);
+    EXPECT_EQ(c.panels.calls, std::vector<std::string>{"design"});
+    c.click_at(c.text_rect(laser ? "Laser operations" : "Toolpaths").center());
+    EXPECT_EQ(c.panels.calls, std::vector<std::string>{"toolpaths"});
+  }
+}
+
+TEST(RightColumnHost, BackInTheEditViewReturnsToTheTabs) {
+  Column c;
+  c.f.project().drawing().add_shape(project_screen::testing::circle("c", 0.0f), c.f.project().undo_manager());
+  c.frame();
+  c.f.ui.selected_shape = 0;
+  c.frame();
+  EXPECT_EQ(c.panels.calls, std::vector<std::string>{"edit 12"});
+  c.click("right_column_back");
+  EXPECT_FALSE(c.f.ui.selected_shape);
+  c.frame();
+  EXPECT_EQ(c.panels.calls, std::vector<std::string>{"design"});
+}
+
+TEST(RightColumnHost, APanelCommitGoesToTheToolpathUndoAndAPendingDeletionLeavesTheProject) {
+  Column c;
+  c.f.toolpath_panel_open = true;
+  c.f.project().toolpaths().insert({"Gone", project_screen::testing::toolpath("Gone")});
+  c.f.project().toolpaths().insert({"Doomed", project_screen::testing::toolpath("Doomed")});
+  c.f.memory.set<std::string>(Id(shell_slots::keys::pending_delete_project_toolpath), "Doomed");
+  project_screen::toolpath_undo::ToolpathUndoCommit commit;
+  commit.form = project_screen::toolpath_undo::ToolpathUndoCommit::Deleted{"Gone"};
+  c.panels.answer.commit = commit;
+  c.frame();
+  EXPECT_EQ(c.panels.calls, std::vector<std::string>{"toolpath panel with 0"});
+  EXPECT_TRUE(c.f.memory.get_or(Id("toolpaths_updated"), false));
+  EXPECT_EQ(c.f.project().undo_manager().undo_stack.size(), 1u);
+  EXPECT_FALSE(c.f.project().toolpaths().contains("Doomed"));
+  EXPECT_TRUE(shell_slots::flag(c.f.memory, shell_slots::keys::show_toolpath_panel));
+
+  // The panel closes: the column goes back to the tabs and forgets its keys.
+  c.panels.answer = {false, true, std::nullopt};
+  c.frame();
+  EXPECT_FALSE(c.f.toolpath_panel_open);
+  c.frame();
+  EXPECT_EQ(c.panels.calls, std::vector<std::string>{"design"});
+  EXPECT_FALSE(c.f.memory.contains(Id(shell_slots::keys::show_toolpath_panel)));
+}
+
+TEST(RightColumnHost, AJoinInTheColumnMarksTheProjectAndTheToolpaths) {
+  Column c;
+  drawing_ops::testing::put_shapes(c.f.store, {drawing_ops::testing::polyline("a", {{0, 0}, {10, 0}}),
+                                               drawing_ops::testing::polyline("b", {{10.05f, 0}, {20, 0}})});
+  c.f.ui.join.picks.emplace(state::ShapeIndexSet{0, 1});
+  c.f.ui.join.tolerance_text = "0.1";
+  c.frame();
+  EXPECT_FALSE(c.f.project().has_unsaved_changes);
+  c.click_at(c.text_rect("Join Open Ends").center());
+  EXPECT_EQ(c.f.project().drawing().shapes().size(), 1u);
+  EXPECT_TRUE(c.f.project().has_unsaved_changes);
+  EXPECT_TRUE(c.f.memory.get_or(Id("toolpaths_updated"), false));
+}
+
+}  // namespace right_column_host_tests
+}  // namespace app::right_column_view
