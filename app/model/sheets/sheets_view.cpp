@@ -174,6 +174,59 @@ std::vector<Guide> snap_guides(const ui_memory::UiMemory& memory) {
   return memory.get_or<std::vector<Guide>>(Id(keys::sheets_view_snap_guides), {});
 }
 
+void record_camera(ui_memory::UiMemory& memory, const Project& project, const canvas::ZoomState& zoom,
+                   float pixels_per_unit) {
+  const std::vector<SheetRect> layout = project.sheet_layout();
+  if (project.active_index() >= layout.size() || !std::isfinite(pixels_per_unit)) return;
+  const SheetRect& r = layout[project.active_index()];
+  const float s = pixels_per_unit;
+  memory.set(Id(keys::sheets_view_layout_camera),
+             SheetsViewCamera{zoom.pan_offset.x - (r.x + r.width / 2.0f) * s,
+                              zoom.pan_offset.y + (r.y + r.height / 2.0f) * s, s});
+}
+
+bool apply_camera(canvas::ZoomState& zoom, const SheetsViewCamera& camera, const SheetRect& active,
+                  float base_scale) {
+  if (!(base_scale > 0.0f) || !(camera.scale > 0.0f)) return false;
+  const float target = camera.scale / base_scale;
+  zoom.min_zoom = std::max(1e-7f, std::min(zoom.min_zoom, target));
+  zoom.zoom = zoom.clamped(target);
+  const float s = base_scale * zoom.zoom;
+  zoom.pan_offset = {camera.offset_x + (active.x + active.width / 2.0f) * s,
+                     camera.offset_y - (active.y + active.height / 2.0f) * s};
+  zoom.last_pan_pointer.reset();
+  zoom.is_panning = false;
+  return true;
+}
+
+bool bring_active_sheet_into_view(canvas::ZoomState& zoom, const canvas::Rect& canvas_rect, float base_scale,
+                                  float width, float height) {
+  const float s = base_scale * zoom.zoom;
+  const canvas::Point centre = canvas_rect.center();
+  const float half_w = width * s / 2.0f;
+  const float half_h = height * s / 2.0f;
+  const canvas::Rect sheet{centre.x + zoom.pan_offset.x - half_w, centre.y + zoom.pan_offset.y - half_h,
+                           centre.x + zoom.pan_offset.x + half_w, centre.y + zoom.pan_offset.y + half_h};
+  if (sheet.left >= canvas_rect.left && sheet.right <= canvas_rect.right && sheet.top >= canvas_rect.top &&
+      sheet.bottom <= canvas_rect.bottom) {
+    return false;
+  }
+  zoom.pan_offset = {0.0f, 0.0f};
+  if (sheet.width() > canvas_rect.width() || sheet.height() > canvas_rect.height()) zoom.zoom = zoom.clamped(1.0f);
+  return true;
+}
+
+bool keep_sheet_layout(const ui_memory::UiMemory& memory, const Project& project, canvas::ZoomState& zoom,
+                       const canvas::Rect& canvas_rect, float base_scale) {
+  if (!project.show_all_sheets || project.sheet_count() < 2) return false;
+  const std::optional<SheetsViewCamera> camera = memory.get<SheetsViewCamera>(Id(keys::sheets_view_layout_camera));
+  const std::vector<SheetRect> layout = project.sheet_layout();
+  if (!camera || project.active_index() >= layout.size()) return false;
+  if (!apply_camera(zoom, *camera, layout[project.active_index()], base_scale)) return false;
+  bring_active_sheet_into_view(zoom, canvas_rect, base_scale, project.width(), project.height());
+  return true;
+}
+
 bool back_in_row_enabled(const Project& project, std::size_t index) {
   return project.sheets_stored() && index < project.sheets().size() &&
          project.sheets()[index].layout_position.has_value();

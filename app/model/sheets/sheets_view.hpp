@@ -21,6 +21,7 @@ namespace keys {
 inline constexpr std::string_view sheets_view_drag_raw = "sheets_view_drag_raw";  // with the sheet index
 inline constexpr std::string_view sheets_view_snap_guides = "sheets_view_snap_guides";
 inline constexpr std::string_view sheets_view_label_rects = "sheets_view_label_rects";
+inline constexpr std::string_view sheets_view_layout_camera = "sheets_view_layout_camera";  // SheetsViewCamera
 }  // namespace keys
 
 struct GhostSheet {
@@ -71,6 +72,33 @@ void drag_sheet_label(core::project_store::Project& project, ui_memory::UiMemory
 void end_sheet_label_drag(core::project_store::Project& project, ui_memory::UiMemory& memory, std::size_t index);
 
 std::vector<Guide> snap_guides(const ui_memory::UiMemory& memory);
+
+// Where the sheet layout sits on screen: the layout origin's offset from
+// the canvas centre (pixels) and the pixels per project unit.
+struct SheetsViewCamera {
+  float offset_x = 0.0f;
+  float offset_y = 0.0f;
+  float scale = 0.0f;
+};
+
+// Every frame: the camera of the active sheet's view (its pan and pixels
+// per unit), kept for the frame of a sheet change.
+void record_camera(ui_memory::UiMemory& memory, const core::project_store::Project& project,
+                   const canvas::ZoomState& zoom, float pixels_per_unit);
+// Sets zoom and pan so that the layout stays where the camera saw it, now
+// with `active` as the sheet the view centres on. Nothing without positive
+// scales.
+bool apply_camera(canvas::ZoomState& zoom, const SheetsViewCamera& camera,
+                  const core::project_store::SheetRect& active, float base_scale);
+// When the active sheet is not wholly inside the canvas: pan back to the
+// middle, and zoom 1 when it is larger than the canvas. True when it changed.
+bool bring_active_sheet_into_view(canvas::ZoomState& zoom, const canvas::Rect& canvas_rect, float base_scale,
+                                  float width, float height);
+// After a sheet change asked to keep the view: with the sheets view on and a
+// recorded camera, the layout stays on screen and the new sheet is brought
+// into view. False when there was nothing to keep.
+bool keep_sheet_layout(const ui_memory::UiMemory& memory, const core::project_store::Project& project,
+                       canvas::ZoomState& zoom, const canvas::Rect& canvas_rect, float base_scale);
 
 // "Back in the row" needs a hand-placed sheet.
 bool back_in_row_enabled(const core::project_store::Project& project, std::size_t index);

@@ -98,6 +98,59 @@ TEST(SheetsView, ShiftSnapsWithinEightPixelsAndLettingGoReturnsToTheRawPlace) {
   EXPECT_FLOAT_EQ(l.project.sheets()[1].layout_position->first, 123.0f);
 }
 
+TEST(SheetsViewCamera, ASheetChangeKeepsTheLayoutWhereItWasOnScreen) {
+  Layout l;
+  ui_memory::UiMemory memory;
+  canvas::ZoomState zoom;
+  zoom.zoom = 0.5f;
+  zoom.pan_offset = {-40.0f, 12.0f};
+  const float base = 4.0f;  // pixels a unit at zoom 1
+  record_camera(memory, l.project, zoom, base * zoom.zoom);
+  const auto layout = l.project.sheet_layout();
+  // The second sheet's centre, from the canvas centre, before the change.
+  const auto centre_of = [&](const canvas::ZoomState& z, std::size_t active, std::size_t sheet) {
+    const float s = base * z.zoom;
+    const auto& a = layout[active];
+    const auto& r = layout[sheet];
+    return canvas::Point{z.pan_offset.x + ((r.x + r.width / 2.0f) - (a.x + a.width / 2.0f)) * s,
+                         z.pan_offset.y - ((r.y + r.height / 2.0f) - (a.y + a.height / 2.0f)) * s};
+  };
+  const canvas::Point before = centre_of(zoom, 0, 1);
+  canvas::ZoomState after;
+  after.min_zoom = 1.0f;
+  const auto camera = memory.get<SheetsViewCamera>(Id(keys::sheets_view_layout_camera));
+  ASSERT_TRUE(camera);
+  ASSERT_TRUE(apply_camera(after, *camera, layout[1], base));
+  EXPECT_FLOAT_EQ(after.zoom, 0.5f);
+  EXPECT_LE(after.min_zoom, 0.5f);
+  EXPECT_FLOAT_EQ(after.pan_offset.x, before.x);
+  EXPECT_FLOAT_EQ(after.pan_offset.y, before.y);
+  EXPECT_FALSE(apply_camera(after, SheetsViewCamera{}, layout[1], base));
+}
+
+TEST(SheetsViewCamera, TheNewSheetIsBroughtIntoViewOnlyWhenItIsOutside) {
+  const canvas::Rect canvas_rect{0.0f, 0.0f, 400.0f, 300.0f};
+  struct Case {
+    const char* name;
+    float zoom;
+    canvas::Point pan;
+    bool changed;
+    float zoom_after;
+  };
+  for (const Case& c : {Case{"inside", 1.0f, {10.0f, 0.0f}, false, 1.0f},
+                        Case{"off to the side", 1.0f, {300.0f, 0.0f}, true, 1.0f},
+                        Case{"larger than the canvas", 3.0f, {0.0f, 0.0f}, true, 1.0f}}) {
+    SCOPED_TRACE(c.name);
+    canvas::ZoomState zoom;
+    zoom.zoom = c.zoom;
+    zoom.pan_offset = c.pan;
+    // 100 x 50 at 2 px a unit: 200 x 100 px at zoom 1.
+    EXPECT_EQ(bring_active_sheet_into_view(zoom, canvas_rect, 2.0f, 100.0f, 50.0f), c.changed);
+    EXPECT_FLOAT_EQ(zoom.zoom, c.zoom_after);
+    if (c.changed) EXPECT_EQ(zoom.pan_offset, (canvas::Point{0.0f, 0.0f}));
+  }
+}
+
 TEST(SheetsView, BackInTheRowNeedsAHandPlacedSheet) {
   Layout l;
   EXPECT_FALSE(back_in_row_enabled(l.project, 1));

@@ -13,6 +13,7 @@
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/shell_slots.hpp"
+#include "app/model/sheets/sheets_view.hpp"
 #include "app/model/test_state.hpp"
 #include "app/ui/canvas_menu/canvas_menu_view.hpp"
 #include "app/ui/sheets/sheets_canvas.hpp"
@@ -215,7 +216,12 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
                                        env.text_field_focused || ImGui::GetIO().WantTextInput,
                                        ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel),
                                        ImGui::GetMainViewport()->WorkSize.y};
-  canvas::CanvasFrameContext ctx = canvas::begin_canvas_frame(*layout, deps, first);
+  // After a sheet change the sheets overview stays where it was on screen.
+  const float base_scale = project.width() > 0.0f ? layout->fit.width() / project.width() : 0.0f;
+  const auto keep_layout = [&](canvas::ZoomState& zoom) {
+    return sheets::keep_sheet_layout(memory, project, zoom, layout->canvas, base_scale);
+  };
+  canvas::CanvasFrameContext ctx = canvas::begin_canvas_frame(*layout, deps, first, keep_layout);
 
   // The sheet labels of the sheets overview take the pointer before the canvas.
   const bool label_active = sheets_view::handle_sheet_labels(ctx, project, memory, ctx.dialog_open);
@@ -244,6 +250,7 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
   const canvas::CanvasFrameInput second{env.input, pointer, first.text_field_focused, first.popup_open,
                                         first.screen_height};
   canvas::continue_canvas_frame(ctx, deps, second, {}, services);
+  sheets::record_camera(memory, project, ctx.zoom, ctx.pixels_per_unit);
 
   show_gfx_canvas(app, ctx);
   const bool dark = theme::is_dark();
