@@ -4,6 +4,7 @@
 #include <cmath>
 #include <variant>
 
+#include "app/model/sheets/sheet_requests.hpp"
 #include "core/shape_geometry/trim/trim_path.hpp"
 
 namespace app::sheets {
@@ -225,6 +226,17 @@ bool keep_sheet_layout(const ui_memory::UiMemory& memory, const Project& project
   if (!apply_camera(zoom, *camera, layout[project.active_index()], base_scale)) return false;
   bring_active_sheet_into_view(zoom, canvas_rect, base_scale, project.width(), project.height());
   return true;
+}
+
+std::optional<std::string> ghost_pointer(const Project& project, ui_memory::UiMemory& memory, std::size_t index,
+                                         bool double_clicked, bool toolpath_panel_open) {
+  const std::optional<std::string_view> reason = sheet_switch_blocked_reason(memory, toolpath_panel_open);
+  if (double_clicked && !reason) {
+    issue(memory, request::Switch{index});
+    return std::nullopt;
+  }
+  if (reason) return std::string(*reason);
+  return "Double-click to edit " + project.sheet_name(index).value_or(std::string());
 }
 
 bool back_in_row_enabled(const Project& project, std::size_t index) {

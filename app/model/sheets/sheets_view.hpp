@@ -100,6 +100,12 @@ bool bring_active_sheet_into_view(canvas::ZoomState& zoom, const canvas::Rect& c
 bool keep_sheet_layout(const ui_memory::UiMemory& memory, const core::project_store::Project& project,
                        canvas::ZoomState& zoom, const canvas::Rect& canvas_rect, float base_scale);
 
+// The pointer over ghost `index`: a double-click asks to switch to it
+// unless a switch is refused now; otherwise the ghost's hint, or the reason,
+// is returned for its tooltip (none after a switch was asked for).
+std::optional<std::string> ghost_pointer(const core::project_store::Project& project, ui_memory::UiMemory& memory,
+                                         std::size_t index, bool double_clicked, bool toolpath_panel_open);
+
 // "Back in the row" needs a hand-placed sheet.
 bool back_in_row_enabled(const core::project_store::Project& project, std::size_t index);
 

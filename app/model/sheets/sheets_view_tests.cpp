@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/model/sheets/sheet_requests.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::sheets {
@@ -149,6 +150,21 @@ TEST(SheetsViewCamera, TheNewSheetIsBroughtIntoViewOnlyWhenItIsOutside) {
     EXPECT_FLOAT_EQ(zoom.zoom, c.zoom_after);
     if (c.changed) EXPECT_EQ(zoom.pan_offset, (canvas::Point{0.0f, 0.0f}));
   }
+}
+
+TEST(SheetsView, ADoubleClickOnAGhostSwitchesUnlessTheToolpathPanelIsOpen) {
+  Layout l;
+  l.project.rename_sheet(1, "Lid");
+  ui_memory::UiMemory memory;
+  EXPECT_EQ(ghost_pointer(l.project, memory, 1, false, false), std::optional<std::string>("Double-click to edit Lid"));
+  EXPECT_FALSE(memory.contains(Id(keys::sheet_tabs_request)));
+  EXPECT_EQ(ghost_pointer(l.project, memory, 1, true, true),
+            std::optional<std::string>("Save or close the toolpath panel to change sheet."));
+  EXPECT_FALSE(memory.contains(Id(keys::sheet_tabs_request)));
+  EXPECT_EQ(ghost_pointer(l.project, memory, 1, true, false), std::nullopt);
+  const std::optional<SheetRequest> queued = memory.get<SheetRequest>(Id(keys::sheet_tabs_request));
+  ASSERT_TRUE(queued);
+  EXPECT_EQ(std::get<request::Switch>(*queued).sheet, 1u);
 }
 
 TEST(SheetsView, BackInTheRowNeedsAHandPlacedSheet) {

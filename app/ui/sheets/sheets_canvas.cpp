@@ -120,13 +120,9 @@ void handle_ghost_pointer(const canvas::CanvasFrameContext& ctx, Project& projec
   const ImVec2 at = ImGui::GetIO().MousePos;
   const std::optional<std::size_t> under = model::ghost_under(ghosts, active_screen(ctx), {at.x, at.y});
   if (!under) return;
-  const std::optional<std::string_view> reason = model::sheet_switch_blocked_reason(memory, toolpath_panel_open);
-  if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) && !reason) {
-    model::issue(memory, model::request::Switch{*under});
-  } else if (!ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
-    widgets::frame_context().show_tooltip(
-        reason ? std::string(*reason) : "Double-click to edit " + project.sheet_name(*under).value_or(std::string()));
-  }
+  const std::optional<std::string> hint = model::ghost_pointer(
+      project, memory, *under, ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left), toolpath_panel_open);
+  if (hint && !ImGui::IsMouseDragging(ImGuiMouseButton_Left)) widgets::frame_context().show_tooltip(*hint);
 }
 
 void paint_other_sheets(const canvas::CanvasFrameContext& ctx, const Project& project, const state::UiState& ui,
