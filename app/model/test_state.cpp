@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "app/model/drawing_ops/shape_bounds.hpp"
 #include "core_types/json/value.hpp"
 
 namespace app::test_state {
@@ -87,7 +88,23 @@ std::string to_json(const Snapshot& snapshot) {
     sheets.push_member("active", json::Value::unsigned_int(snapshot.sheets->active));
     root.push_member("sheets", std::move(sheets));
   }
+  if (snapshot.selection) {
+    json::Value selection = json::Value::object();
+    selection.push_member("shape", json::Value::unsigned_int(snapshot.selection->shape));
+    selection.push_member("min_x", number(snapshot.selection->min_x));
+    selection.push_member("min_y", number(snapshot.selection->min_y));
+    selection.push_member("max_x", number(snapshot.selection->max_x));
+    selection.push_member("max_y", number(snapshot.selection->max_y));
+    root.push_member("selection", std::move(selection));
+  }
   return json::to_compact_string(root);
+}
+
+std::optional<SelectionFacts> selection_facts(const std::vector<core::drawing::Shape>& shapes,
+                                              std::optional<std::size_t> selected) {
+  if (!selected || *selected >= shapes.size()) return std::nullopt;
+  const drawing_ops::ShapeBounds box = drawing_ops::get_shape_bounds(shapes[*selected]);
+  return SelectionFacts{*selected, box.min_x, box.min_y, box.max_x, box.max_y};
 }
 
 core_types::Status write_snapshot(const std::filesystem::path& file, const Snapshot& snapshot) {

@@ -13,6 +13,9 @@
 //    "project": {"central_tab": 0, "left_panel_open": true, "right_panel_open": true,
 //                "right_column": "tabs"}
 // and the sheets: "sheets": {"names": ["Sheet 1", "Lid"], "active": 0}
+// and, while a shape is selected, its position in the drawing and its world
+// box (project units, y up) as the canvas measures shapes:
+//    "selection": {"shape": 0, "min_x": 110, "min_y": -125, "max_x": 190, "max_y": -75}
 // The file is replaced whole (written beside it, then renamed), so a reader
 // never sees half a frame.
 
@@ -22,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "core/shapes/shape.hpp"
 #include "core_types/result.hpp"
 
 namespace app::test_state {
@@ -66,6 +70,15 @@ struct SheetFacts {
   std::vector<std::string> names;
   std::uint64_t active = 0;
 };
+// The selected shape: its position in the drawing and its world box.
+struct SelectionFacts {
+  std::uint64_t shape = 0;
+  float min_x = 0.0f;
+  float min_y = 0.0f;
+  float max_x = 0.0f;
+  float max_y = 0.0f;
+};
+
 struct Snapshot {
   std::uint64_t frame = 0;
   std::string screen;  // "welcome", "new_project", "project"
@@ -78,7 +91,13 @@ struct Snapshot {
   // it writes, other writers may leave it out.
   std::optional<std::uint64_t> generator_runs;
   std::optional<SheetFacts> sheets;     // only on the project screen
+  std::optional<SelectionFacts> selection;  // only on the project screen
 };
+
+// The selected shape's facts; none without a selection or when the index
+// is past the last shape.
+std::optional<SelectionFacts> selection_facts(const std::vector<core::drawing::Shape>& shapes,
+                                              std::optional<std::size_t> selected);
 
 // The file named by QUARN_TEST_STATE_FILE; none when unset or empty.
 std::optional<std::filesystem::path> state_file_from_environment();

@@ -5,6 +5,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <vector>
+
+#include "core/shapes/shape.hpp"
 
 namespace app::test_state {
 namespace test_state_tests {
@@ -80,6 +84,54 @@ TEST(TestState, TheProjectScreenAddsItsSheets) {
   EXPECT_EQ(to_json(s),
             "{\"frame\":0,\"screen\":\"project\",\"title\":\"\",\"theme\":\"\",\"controls\":{},"
             "\"sheets\":{\"names\":[\"Sheet 1\",\"Lid \\\"A\\\"\"],\"active\":1}}");
+}
+
+TEST(TestState, TheProjectScreenAddsTheSelectedShapesBox) {
+  Snapshot s;
+  s.screen = "project";
+  s.selection = SelectionFacts{2, -190.0f, 75.0f, -110.5f, 125.0f};
+  EXPECT_EQ(to_json(s),
+            "{\"frame\":0,\"screen\":\"project\",\"title\":\"\",\"theme\":\"\",\"controls\":{},"
+            "\"selection\":{\"shape\":2,\"min_x\":-190.0,\"min_y\":75.0,\"max_x\":-110.5,\"max_y\":125.0}}");
+}
+
+// The box is the one the canvas measures shapes by, a dog-bone's overcut
+// included, not the shape's own outline box.
+TEST(TestState, SelectionFactsMeasureTheSelectedShapeOrNothing) {
+  core::drawing::Square plate;
+  plate.center_x = 150;
+  plate.center_y = -100;
+  plate.width = 80;
+  plate.height = 50;
+  core::drawing::Square relieved;
+  relieved.width = 10;
+  relieved.height = 6;
+  relieved.corner_radius[1] = 1;
+  relieved.fillet_type[1] = core::drawing::FilletType::DogBone;
+  const std::vector<core::drawing::Shape> shapes = {core::drawing::Shape("plate", 0, plate),
+                                                    core::drawing::Shape("relieved", 0, relieved)};
+  struct Case {
+    const char* name;
+    std::optional<std::size_t> selected;
+    std::optional<SelectionFacts> want;
+  };
+  const Case cases[] = {
+      {"nothing selected", std::nullopt, std::nullopt},
+      {"the first shape", 0, SelectionFacts{0, 110, -125, 190, -75}},
+      {"the dog-bone's overcut counts", 1, SelectionFacts{1, -5, -3, 5.2928934f, 3.2928934f}},
+      {"an index past the last shape", 2, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<SelectionFacts> got = selection_facts(shapes, c.selected);
+    ASSERT_EQ(got.has_value(), c.want.has_value()) << c.name;
+    if (!got) continue;
+    EXPECT_EQ(got->shape, c.want->shape) << c.name;
+    EXPECT_NEAR(got->min_x, c.want->min_x, 1e-4f) << c.name;
+    EXPECT_NEAR(got->min_y, c.want->min_y, 1e-4f) << c.name;
+    EXPECT_NEAR(got->max_x, c.want->max_x, 1e-4f) << c.name;
+    EXPECT_NEAR(got->max_y, c.want->max_y, 1e-4f) << c.name;
+  }
+  EXPECT_FALSE(selection_facts({}, 0));
 }
 
 TEST(TestState, SnapshotReplacesTheFileWholeOrFails) {

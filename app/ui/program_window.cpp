@@ -421,6 +421,8 @@ core_types::Status run_main_window() {
       snapshot.project = project;
       const core::project_store::Project& open = my_app_for_snapshot->state.store.project;
       snapshot.sheets = test_state::SheetFacts{open.sheet_names(), open.active_index()};
+      snapshot.selection =
+          test_state::selection_facts(open.drawing().shapes(), my_app_for_snapshot->state.ui.selected_shape);
     }
     if (core_types::Status written = test_state::write_snapshot(*test_state_file, snapshot); !written) {
       std::fprintf(stderr, "Quarn CNC: %s\n", written.message().c_str());

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "app/model/welcome/new_project_form.hpp"
 #include "app/model/stock_preview.hpp"
+#include "app/model/test_state.hpp"
 #include "app/ui/theme/theme.hpp"
 
 namespace app::stock_drawings {
@@ -83,6 +85,8 @@ bool reference_point_picker(int& selected) {
     ImGui::PushID(i);
     const bool clicked = ImGui::InvisibleButton("reference_point", ImVec2(22.0f, 22.0f));
     ImGui::PopID();
+    test_state::note_control(std::string("reference_point_") + new_project_screen::kReferenceNames[i],
+                             {c.x - 11.0f, c.y - 11.0f, 22.0f, 22.0f});
     const bool hovered = ImGui::IsItemHovered();
     if (hovered) {
       ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);

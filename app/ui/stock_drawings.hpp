@@ -19,6 +19,8 @@ void paint_material_glyph(ImDrawList* list, const ImVec2& min, const ImVec2& max
 
 // Takes a 160 x 116 area at the cursor: the material with its five X0 Y0
 // points; a click on a point selects it (the selection shows at once).
+// Each point is noted for the test state file as "reference_point_" and
+// its name ("reference_point_Top left").
 // True when the selection changed.
 bool reference_point_picker(int& selected);
 

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/model/menus/home_position_popup.hpp"
@@ -264,6 +265,27 @@ TEST(ReferencePointWindow, CancelChangesNothingAndSaveMovesShapesAndDropsTheSele
   EXPECT_FALSE(bar.app.state.ui.selected_shape.has_value());
   EXPECT_TRUE(bar.flag(menus::keys::toolpaths_updated));
   EXPECT_FALSE(bar.flag(reference_point_popup::keys::edit_reference_point_dialog_open));
+}
+
+// Each point is noted under its name where its button is: a click there
+// picks that point and no other.
+TEST(ReferencePointWindow, EachNotedPointPicksItsOwnPoint) {
+  Bar bar;
+  bar.open_popup("Edit Reference Point");
+  ASSERT_TRUE(bar.window_shown("Edit reference point"));
+  const Id key = Id(menus::keys::edit_reference_popup).with(shell_slots::keys::popup_state);
+  const struct {
+    const char* control;
+    int selected;
+  } cases[] = {{"reference_point_Top right", 1}, {"reference_point_Bottom left", 3}, {"reference_point_Top left", 0},
+               {"reference_point_Bottom right", 4}, {"reference_point_Center", 2}};
+  for (const auto& c : cases) {
+    bar.click(c.control);
+    const std::optional<reference_point_popup::EditReferencePointPopup> popup =
+        bar.memory.get<reference_point_popup::EditReferencePointPopup>(key);
+    ASSERT_TRUE(popup.has_value()) << c.control;
+    EXPECT_EQ(popup->selected, c.selected) << c.control;
+  }
 }
 
 // --- View, theme, Help --------------------------------------------------------------

@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# A change of the reference point keeps the drawing on the material, driven
+# like a person would on a private virtual display (Xvfb, 1920 x 1080), with
+# the control positions taken from the test state file
+# (QUARN_TEST_STATE_FILE):
+#  1. a 600 x 400 project whose origin is the top left corner, holding one
+#     80 x 50 rectangle centred at (150, -100), opened from the command line;
+#     Ctrl+A selects it and the state gives its world box
+#     (before.png);
+#  2. Material › "Edit Reference Point", the centre point clicked
+#     ("reference_point_Center", reference_centre.png) and Save: the
+#     selection is dropped;
+#  3. Ctrl+A again: the box has moved by (-300, +200), so that it sits
+#     where it sat on the material, whose corners are now (-300, -200) and
+#     (300, 200); through the frame's world-to-window mapping it is drawn
+#     at the same window pixels as before (after.png).
+# Screenshots are left in OUT_DIR.
+#
+# usage: reference_point_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
+set -uo pipefail
+
+program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+tool=$2
+out=$3
+fixtures=$4
+
+xvfb_pid=""
+app_pid=""
+work=$(mktemp -d)
+
+cleanup() {
+  if [[ -n $app_pid ]]; then
+    kill "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+  fi
+  if [[ -n $xvfb_pid ]]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$out"/*.err; do
+    [[ -s $f ]] && { echo "--- $f" >&2; cat "$f" >&2; }
+  done
+  exit 1
+}
+
+for cmd in Xvfb xdotool timeout python3; do
+  command -v "$cmd" >/dev/null || fail "$cmd is not installed (scripts/setup installs it)"
+done
+
+rm -rf "$out"
+mkdir -p "$out"
+
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/displayfd" >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+read -r -t 30 number <"$work/displayfd" || fail "Xvfb did not start"
+[[ $number =~ ^[0-9]+$ ]] || fail "Xvfb reported no display number"
+
+export DISPLAY=":$number"
+unset WAYLAND_DISPLAY
+export LIBGL_ALWAYS_SOFTWARE=1
+export QUARN_DESIGNER_CONFIG_DIR="$out/config"
+export QUARN_DESIGNER_DATA_DIR="$out/data"
+state="$work/state.json"
+mkdir -p "$out/config"
+printf '{"theme": "dark"}' >"$out/config/settings.json"
+cp "$fixtures/Reference Plate.quarn-cnc" "$work/Plate.quarn-cnc"
+
+# shellcheck source=state_clicks.sh
+source "$(dirname "$0")/state_clicks.sh"
+
+shot() {
+  # The pointer off the canvas, so that no hover line crosses the drawing.
+  xdotool mousemove --window "$window" 5 5
+  wait_frames 2
+  "$tool" snapshot "$window" "$out/$1.png" >/dev/null || fail "no snapshot $1.png"
+}
+
+# The selected shape's world box and the same box in window pixels through
+# the frame's mapping, as "min_x min_y max_x max_y left top right bottom".
+selection_box() {
+  python3 - "$state" <<'PY'
+import json, sys
+s = json.load(open(sys.argv[1]))
+box, canvas = s["selection"], s["canvas"]
+left = canvas["origin_x"] + box["min_x"] * canvas["scale"]
+right = canvas["origin_x"] + box["max_x"] * canvas["scale"]
+top = canvas["origin_y"] - box["max_y"] * canvas["scale"]
+bottom = canvas["origin_y"] - box["min_y"] * canvas["scale"]
+print(box["min_x"], box["min_y"], box["max_x"], box["max_y"], left, top, right, bottom)
+PY
+}
+
+# Fails unless each number of $1 is within $3 of the same number of $2.
+expect_near() {
+  python3 -c '
+import sys
+got, want, reach = sys.argv[1].split(), sys.argv[2].split(), float(sys.argv[3])
+sys.exit(0 if len(got) == len(want) and all(abs(float(a) - float(b)) <= reach for a, b in zip(got, want)) else 1)
+' "$1" "$2" "$3" || fail "$4: got $1, expected $2"
+}
+
+# Waits until the named control lies where it lay a frame before: a window
+# sized to its contents takes its place only after its first frames, and a
+# click aimed from the first frame's rectangle would miss. The pointer is
+# nudged off the canvas to draw frames.
+wait_until_steady() {
+  local last="" now nudge
+  for nudge in 5 6 5 6 5 6 5 6 5 6 5 6 5 6 5 6 5 6 5 6; do
+    xdotool mousemove --window "$window" "$nudge" 5
+    wait_frames 1
+    now=$(centre_of "$1") || fail "no control named $1 in $(cat "$state")"
+    [[ $now == "$last" ]] && return 0
+    last=$now
+  done
+  fail "$1 kept moving: $(cat "$state")"
+}
+
+select_all() {
+  xdotool mousemove --window "$window" 5 5
+  wait_frames 1
+  xdotool key --window "$window" ctrl+a
+  wait_for_state '"selection":\{"shape":0,' || fail "Ctrl+A selected nothing: $(cat "$state")"
+  wait_frames 2
+}
+
+QUARN_TEST_STATE_FILE=$state timeout 150 "$program" "$work/Plate.quarn-cnc" \
+  >"$out/program.out" 2>"$out/program.err" &
+app_pid=$!
+found=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quarn CNC') || fail "no window appeared"
+window=${found%%$'\n'*}
+wait_for_state '"screen":"project"' || fail "the project did not open: $(cat "$state" 2>/dev/null)"
+xdotool windowsize "$window" 1400 800
+wait_for_state '"canvas":\{[^}]*"scale"' || fail "no canvas mapping in the state: $(cat "$state")"
+wait_for_state '"project_menu_Material":\{' || fail "no Material menu in the bar: $(cat "$state")"
+
+# 1. The rectangle selected with the origin at the top left corner: the
+#    material spans x 0..600, y -400..0.
+select_all
+before=$(selection_box) || fail "no selection box in the state: $(cat "$state")"
+read -r -a b <<<"$before"
+expect_near "${b[*]:0:4}" "110 -125 190 -75" 0.001 "the box with the origin at the top left"
+shot before
+
+# 2. The centre as the reference point, saved.
+click project_menu_Material
+click "project_menu_item_Edit Reference Point"
+wait_for_state '"dialog_reference_picker":\{' || fail "the reference point popup did not open: $(cat "$state")"
+wait_until_steady reference_point_Center
+click reference_point_Center
+shot reference_centre
+click dialog_button_Save
+wait_for_state_without '"dialog_reference_picker"' || fail "Save left the popup open: $(cat "$state")"
+wait_for_state_without '"selection"' || fail "the selection outlived the change: $(cat "$state")"
+
+# 3. The same rectangle in the new coordinates: the material spans
+#    x -300..300, y -200..200, and the box lies 110..190 from its left edge
+#    and 275..325 above its bottom edge, as before.
+select_all
+after=$(selection_box) || fail "no selection box in the state: $(cat "$state")"
+read -r -a a <<<"$after"
+expect_near "${a[*]:0:4}" "-190 75 -110 125" 0.001 "the box with the origin at the centre"
+expect_near "$(python3 -c "import sys; v=[float(x) for x in sys.argv[1:]]; print(v[0]+300, v[1]+200, v[2]+300, v[3]+200)" "${a[@]:0:4}")" \
+  "$(python3 -c "import sys; v=[float(x) for x in sys.argv[1:]]; print(v[0], v[1]+400, v[2], v[3]+400)" "${b[@]:0:4}")" \
+  0.001 "the box measured from the material's bottom left corner"
+expect_near "${a[*]:4:4}" "${b[*]:4:4}" 0.5 "the box in window pixels"
+shot after
+
+echo "reference point: the rectangle moved from ${b[*]:0:4} to ${a[*]:0:4} and stayed at window pixels ${a[*]:4:4}"
