@@ -62,7 +62,8 @@ void finish_toolpath_panel(project_screen::FrameState& frame, const ToolpathPane
 // Every other frame: the panel's keys go.
 void forget_toolpath_panel(ui_memory::UiMemory& memory);
 
-// After the join panel drew: an edit marks the project and the toolpaths.
+// After the join panel or a geometry panel (Boolean, Offset, outline of
+// open lines) drew: an edit marks the project and the toolpaths.
 void after_join_panel(project_screen::FrameState& frame, bool changed);
 // The Design tab edited the interface's layers: the project takes them.
 void write_layers_back(project_screen::FrameState& frame);

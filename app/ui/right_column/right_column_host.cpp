@@ -4,7 +4,10 @@
 #include <string>
 
 #include "app/model/test_state.hpp"
+#include "app/ui/drawing_ops/boolean_menu.hpp"
 #include "app/ui/drawing_ops/join_open_menu.hpp"
+#include "app/ui/drawing_ops/offset_menu.hpp"
+#include "app/ui/drawing_ops/outline_lines_menu.hpp"
 #include "app/ui/right_column/guideline_panel.hpp"
 #include "app/ui/sheets/sheets_panel.hpp"
 #include "app/ui/widgets/buttons.hpp"
@@ -43,6 +46,32 @@ void mark_changed(FrameState& frame, bool edited) {
   if (edited) frame.store.project.has_unsaved_changes = true;
 }
 
+// The geometry panels (Boolean, Offset, outline of open lines) are drawn
+// here; every other edit panel goes to `panels`.
+bool show_edit_body(Region& body, FrameState& frame, ColumnPanels& panels, rc::EditPanel panel,
+                    bool selection_changed) {
+  core::project_store::ProjectStore& store = frame.store;
+  const std::uint64_t layer = store.project.current_layer;
+  bool drawing_changed = false;
+  switch (panel) {
+    case rc::EditPanel::boolean_op:
+      drawing_changed = drawing_ops::show_boolean_menu(
+          body, frame.ui.boolean_op, store, frame.toolpaths, frame.memory, layer,
+          [&frame](std::size_t index) { frame.services.delete_drawing_shape_at_index(frame, index); });
+      break;
+    case rc::EditPanel::offset:
+      drawing_changed = drawing_ops::show_offset_menu(body, frame.ui.offset, store, frame.memory, layer);
+      break;
+    case rc::EditPanel::outline_lines:
+      drawing_changed = drawing_ops::show_outline_lines_menu(body, store, frame.toolpaths, frame.memory);
+      break;
+    default:
+      return panels.show_edit_panel(body, frame, panel, selection_changed);
+  }
+  rc::after_join_panel(frame, drawing_changed);
+  return false;
+}
+
 // The sidebar host proper: the tab bar or the edit view.
 void show_right_sidebar(Region& column, FrameState& frame, ColumnPanels& panels) {
   const rc::SidebarStep step = rc::begin_right_sidebar(frame);
@@ -77,7 +106,7 @@ void show_right_sidebar(Region& column, FrameState& frame, ColumnPanels& panels)
           body.add_space(8.0f);
           rc::drop_router_qr_draft(frame);
           const rc::EditPanel panel = rc::edit_panel(frame.ui, frame.memory, laser);
-          mark_changed(frame, panels.show_edit_panel(body, frame, panel, step.selection_changed));
+          mark_changed(frame, show_edit_body(body, frame, panels, panel, step.selection_changed));
         }
         mark_changed(frame, panels.show_polyline_draft(body, frame));
       });

@@ -4,15 +4,18 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/model/drawing_ops/geometry_panels.hpp"
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
+#include "core/shapes/testing/shape_makers.hpp"
 
 namespace app::right_column_view {
 namespace right_column_host_tests {
@@ -158,6 +161,78 @@ TEST(RightColumnHost, AJoinInTheColumnMarksTheProjectAndTheToolpaths) {
   EXPECT_EQ(c.f.project().drawing().shapes().size(), 1u);
   EXPECT_TRUE(c.f.project().has_unsaved_changes);
   EXPECT_TRUE(c.f.memory.get_or(Id("toolpaths_updated"), false));
+}
+
+// The Boolean, Offset and outline panels fill the edit view themselves:
+// an Apply edits the drawing, marks the project and the toolpaths, and the
+// other edit panels are not asked to draw.
+TEST(RightColumnHost, GeometryPanelsInTheEditViewApplyAndMarkTheProject) {
+  using IndexList = std::vector<std::size_t>;
+  struct Case {
+    const char* what;
+    std::function<void(Column&)> open;
+    const char* apply;
+    std::vector<std::string> names_after;
+    std::vector<std::string> service_calls;
+  };
+  const std::vector<Case> cases = {
+      {"boolean union",
+       [](Column& c) {
+         c.f.ui.boolean_op.picks.emplace(state::ShapeIndexSet{1, 2});
+         c.f.memory.set<IndexList>(Id(drawing_ops::keys::boolean_selected_indices), IndexList{1, 2});
+       },
+       "boolean_apply",
+       {"line", "Merged vectors 1"},
+       {"delete 2", "delete 1"}},
+      {"offset",
+       [](Column& c) {
+         c.f.ui.offset.picks.emplace(state::ShapeIndexSet{1});
+         c.f.ui.offset.amount_text = "1";
+         c.f.memory.set<IndexList>(Id(drawing_ops::keys::offset_selected_indices), IndexList{1});
+       },
+       "offset_apply",
+       {"line", "square", "square", "Offset 1"},
+       {}},
+      {"outline of open lines",
+       [](Column& c) {
+         c.f.memory.set<bool>(Id(right_column::keys::outline_lines_panel_open), true);
+         c.f.memory.set<IndexList>(Id(project_screen::keys::canvas_selected_indices), IndexList{0, 1, 2});
+       },
+       "outline_lines_apply",
+       {"line outline", "square", "square"},
+       {}},
+  };
+  for (const Case& k : cases) {
+    Column c;
+    drawing_ops::testing::put_shapes(c.f.store, {drawing_ops::testing::polyline("line", {{-40, 0}, {-30, 0}}),
+                                                 core::drawing::testing::square(0, 0, 10),
+                                                 core::drawing::testing::square(6, 0, 10)});
+    c.frame();  // the column takes in the project before a panel opens
+    k.open(c);
+    c.frame();
+    EXPECT_TRUE(c.panels.calls.empty()) << k.what;
+    EXPECT_FALSE(c.f.project().has_unsaved_changes) << k.what;
+    c.click(k.apply);
+    EXPECT_EQ(drawing_ops::testing::shape_names(c.f.project()), k.names_after) << k.what;
+    EXPECT_EQ(c.f.services.calls, k.service_calls) << k.what;
+    EXPECT_TRUE(c.f.project().has_unsaved_changes) << k.what;
+    EXPECT_TRUE(c.f.memory.get_or(Id("toolpaths_updated"), false)) << k.what;
+  }
+}
+
+TEST(RightColumnHost, AFailedOffsetLeavesTheProjectUnmarked) {
+  Column c;
+  drawing_ops::testing::put_shapes(c.f.store, {core::drawing::testing::square(0, 0, 10)});
+  c.frame();
+  c.f.ui.offset.picks.emplace(state::ShapeIndexSet{0});
+  c.f.ui.offset.amount_text = "abc";
+  c.f.memory.set<std::vector<std::size_t>>(Id(drawing_ops::keys::offset_selected_indices), {0});
+  c.frame();
+  c.click("offset_apply");
+  EXPECT_EQ(c.f.project().drawing().shapes().size(), 1u);
+  EXPECT_FALSE(c.f.project().has_unsaved_changes);
+  EXPECT_FALSE(c.f.memory.contains(Id("toolpaths_updated")));
+  EXPECT_TRUE(c.painted("Enter a positive offset amount."));
 }
 
 }  // namespace right_column_host_tests
