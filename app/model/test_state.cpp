@@ -97,6 +97,11 @@ std::string to_json(const Snapshot& snapshot) {
     selection.push_member("max_y", number(snapshot.selection->max_y));
     root.push_member("selection", std::move(selection));
   }
+  if (snapshot.shapes) {
+    json::Value shapes = json::Value::array();
+    for (const std::string& name : *snapshot.shapes) shapes.push(json::Value::string(name));
+    root.push_member("shapes", std::move(shapes));
+  }
   return json::to_compact_string(root);
 }
 

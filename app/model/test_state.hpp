@@ -12,7 +12,8 @@
 // On the project screen it also holds
 //    "project": {"central_tab": 0, "left_panel_open": true, "right_panel_open": true,
 //                "right_column": "tabs"}
-// and the sheets: "sheets": {"names": ["Sheet 1", "Lid"], "active": 0}
+// and the sheets: "sheets": {"names": ["Sheet 1", "Lid"], "active": 0},
+// the active sheet's shape names in drawing order: "shapes": ["Circle 1"],
 // and, while a shape is selected, its position in the drawing and its world
 // box (project units, y up) as the canvas measures shapes:
 //    "selection": {"shape": 0, "min_x": 110, "min_y": -125, "max_x": 190, "max_y": -75}
@@ -92,6 +93,7 @@ struct Snapshot {
   std::optional<std::uint64_t> generator_runs;
   std::optional<SheetFacts> sheets;     // only on the project screen
   std::optional<SelectionFacts> selection;  // only on the project screen
+  std::optional<std::vector<std::string>> shapes;  // only on the project screen
 };
 
 // The selected shape's facts; none without a selection or when the index

@@ -134,6 +134,14 @@ TEST(TestState, SelectionFactsMeasureTheSelectedShapeOrNothing) {
   EXPECT_FALSE(selection_facts({}, 0));
 }
 
+TEST(TestState, TheProjectScreenAddsItsShapesEvenWhenThereAreNone) {
+  Snapshot s;
+  s.shapes = std::vector<std::string>{};
+  EXPECT_EQ(to_json(s), "{\"frame\":0,\"screen\":\"\",\"title\":\"\",\"theme\":\"\",\"controls\":{},\"shapes\":[]}");
+  s.shapes = std::vector<std::string>{"Merged vectors 1", "Offset \"2\""};
+  EXPECT_NE(to_json(s).find("\"shapes\":[\"Merged vectors 1\",\"Offset \\\"2\\\"\"]}"), std::string::npos);
+}
+
 TEST(TestState, SnapshotReplacesTheFileWholeOrFails) {
   const fs::path dir = fs::temp_directory_path() / ("quarn-test-state-" + std::to_string(::getpid()));
   fs::remove_all(dir);

@@ -423,6 +423,9 @@ core_types::Status run_main_window() {
       snapshot.sheets = test_state::SheetFacts{open.sheet_names(), open.active_index()};
       snapshot.selection =
           test_state::selection_facts(open.drawing().shapes(), my_app_for_snapshot->state.ui.selected_shape);
+      std::vector<std::string> shapes;
+      for (const core::drawing::Shape& shape : open.drawing().shapes()) shapes.push_back(shape.name);
+      snapshot.shapes = std::move(shapes);
     }
     if (core_types::Status written = test_state::write_snapshot(*test_state_file, snapshot); !written) {
       std::fprintf(stderr, "Quarn CNC: %s\n", written.message().c_str());
