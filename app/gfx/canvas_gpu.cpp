@@ -1,5 +1,7 @@
 #include "app/gfx/canvas_gpu.hpp"
 
+#include "app/gfx/gl_program.hpp"
+
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -35,19 +37,6 @@ out vec4 out_colour;
 void main() { out_colour = v_color; }
 )";
 
-core_types::Result<GLuint> compile(GLenum kind, const char* source) {
-  const GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (ok == GL_TRUE) return shader;
-  char log[1024] = {};
-  glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-  glDeleteShader(shader);
-  return core_types::Error(std::string("The canvas's shape shader did not compile: ") + log);
-}
-
 }  // namespace
 
 const char* shape_vertex_source() { return kVertexSource; }
@@ -56,35 +45,12 @@ const char* shape_fragment_source() { return kFragmentSource; }
 core_types::Result<std::unique_ptr<GpuResources>> GpuResources::create(std::uint64_t max_buffer_size) {
   std::unique_ptr<GpuResources> gpu(new GpuResources());
   gpu->limits_ = canvas_draw::chunk_limits(max_buffer_size);
-  auto vertex = compile(GL_VERTEX_SHADER, kVertexSource);
-  if (!vertex) return vertex.error();
-  auto fragment = compile(GL_FRAGMENT_SHADER, kFragmentSource);
-  if (!fragment) {
-    glDeleteShader(*vertex);
-    return fragment.error();
-  }
-  gpu->program_ = glCreateProgram();
-  glAttachShader(gpu->program_, *vertex);
-  glAttachShader(gpu->program_, *fragment);
-  glLinkProgram(gpu->program_);
-  glDeleteShader(*vertex);
-  glDeleteShader(*fragment);
-  GLint linked = GL_FALSE;
-  glGetProgramiv(gpu->program_, GL_LINK_STATUS, &linked);
-  if (linked != GL_TRUE) {
-    char log[1024] = {};
-    glGetProgramInfoLog(gpu->program_, sizeof log, nullptr, log);
-    return core_types::Error(std::string("The canvas's shape shader did not link: ") + log);
-  }
-  const GLuint block = glGetUniformBlockIndex(gpu->program_, "Uniforms");
-  if (block == GL_INVALID_INDEX) return core_types::Error("The canvas's shape shader has no uniform block.");
-  glUniformBlockBinding(gpu->program_, block, 0);
+  auto program = gl_program::build_program(kVertexSource, kFragmentSource, "The canvas's shape shader");
+  if (!program) return program.error();
+  gpu->program_ = *program;
 
   const auto initial = canvas_draw::uniform_bytes(CanvasUniforms{});
-  glGenBuffers(1, &gpu->uniform_buffer_);
-  glBindBuffer(GL_UNIFORM_BUFFER, gpu->uniform_buffer_);
-  glBufferData(GL_UNIFORM_BUFFER, initial.size(), initial.data(), GL_DYNAMIC_DRAW);
-  glBindBuffer(GL_UNIFORM_BUFFER, 0);
+  gpu->uniform_buffer_ = gl_program::make_uniform_buffer(initial);
   glGenFramebuffers(1, &gpu->framebuffer_);
   glGenTextures(1, &gpu->texture_);
   return gpu;
@@ -173,14 +139,7 @@ std::uint32_t GpuResources::render(const CanvasUniforms& uniforms, Rgba backgrou
   const GLboolean cull = glIsEnabled(GL_CULL_FACE);
 
   if (width != width_ || height != height_) {
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+    gl_program::size_target(framebuffer_, texture_, width, height);
     width_ = width;
     height_ = height;
   }
@@ -256,14 +215,7 @@ void GpuResources::draw_chunks() {
 
 std::optional<std::vector<std::uint8_t>> GpuResources::read_pixels() const {
   if (width_ == 0 || height_ == 0) return std::nullopt;
-  GLint previous_framebuffer = 0;
-  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous_framebuffer);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_) * height_ * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous_framebuffer));
-  return pixels;
+  return gl_program::read_target(framebuffer_, width_, height_);
 }
 
 }  // namespace app::canvas_gfx
