@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/gfx/canvas_gpu.hpp"
+#include "app/gfx/testing/gl_context.hpp"
 
 namespace app::canvas_gfx {
 namespace canvas_gpu_xtest {
@@ -26,24 +27,8 @@ struct Rgb {
   int r, g, b;
 };
 
-class CanvasRender : public ::testing::Test {
+class CanvasRender : public gfx_testing::GlContextTest {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(glfwInit(), GLFW_TRUE) << "no display";
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-    window_ = glfwCreateWindow(64, 64, "canvas", nullptr, nullptr);
-    ASSERT_NE(window_, nullptr) << "no OpenGL 3.3 context";
-    glfwMakeContextCurrent(window_);
-  }
-  static void TearDownTestSuite() {
-    if (window_) glfwDestroyWindow(window_);
-    glfwTerminate();
-  }
-
   // A tessellator for `k` pixels per unit with dashes on.
   static ShapeTessellator at_zoom(float k) {
     ShapeTessellator t;
@@ -88,8 +73,6 @@ class CanvasRender : public ::testing::Test {
     return std::abs(p.r - std::lround(c[0] * 255)) <= 2 && std::abs(p.g - std::lround(c[1] * 255)) <= 2 &&
            std::abs(p.b - std::lround(c[2] * 255)) <= 2;
   }
-
-  static inline GLFWwindow* window_ = nullptr;
 };
 
 TEST_F(CanvasRender, OutlineStaysTwoPixelsWideAndDashesLeaveGaps) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/gfx/canvas_renderer.hpp"
+#include "app/gfx/testing/gl_context.hpp"
 #include "app/model/canvas_draw/gfx_canvas.hpp"
 
 namespace app::canvas_gfx {
@@ -50,26 +51,8 @@ struct FramebufferCalls {
   }
 };
 
-class CanvasCallbackRender : public ::testing::Test {
+class CanvasCallbackRender : public gfx_testing::GlContextTest {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(glfwInit(), GLFW_TRUE) << "no display";
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-    window_ = glfwCreateWindow(64, 64, "canvas", nullptr, nullptr);
-    ASSERT_NE(window_, nullptr) << "no OpenGL 3.3 context";
-    glfwMakeContextCurrent(window_);
-  }
-  // GLFW stays initialised for the suites after this one: under the
-  // virtual display a third initialisation in one process fails.
-  static void TearDownTestSuite() {
-    if (window_) glfwDestroyWindow(window_);
-    window_ = nullptr;
-  }
-
   void SetUp() override {
     fb_ = FramebufferCalls::load();
     ASSERT_TRUE(fb_.gen && fb_.bind && fb_.attach && fb_.status && fb_.remove);
@@ -135,7 +118,6 @@ class CanvasCallbackRender : public ::testing::Test {
     return {pixels[i], pixels[i + 1], pixels[i + 2]};
   }
 
-  static inline GLFWwindow* window_ = nullptr;
   FramebufferCalls fb_;
   GLuint framebuffer_ = 0;
   GLuint texture_ = 0;

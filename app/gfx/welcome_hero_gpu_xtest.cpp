@@ -9,28 +9,13 @@
 #include <memory>
 
 #include "app/gfx/welcome_hero_gpu.hpp"
+#include "app/gfx/testing/gl_context.hpp"
 
 namespace app::welcome_screen::hero_shader {
 namespace welcome_hero_gpu_xtest {
 
-class HeroRender : public ::testing::Test {
+class HeroRender : public gfx_testing::GlContextTest {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(glfwInit(), GLFW_TRUE) << "no display";
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-    window_ = glfwCreateWindow(64, 64, "hero", nullptr, nullptr);
-    ASSERT_NE(window_, nullptr) << "no OpenGL 3.3 context";
-    glfwMakeContextCurrent(window_);
-  }
-  static void TearDownTestSuite() {
-    if (window_) glfwDestroyWindow(window_);
-    glfwTerminate();
-  }
-
   // The animation's pixels at `t` seconds of a 320 x 180 area.
   static std::vector<std::uint8_t> frame_at(WelcomeHeroGpu& gpu, float t, bool dark) {
     HeroUniforms u;
@@ -42,8 +27,6 @@ class HeroRender : public ::testing::Test {
     gpu.render(u);
     return gpu.read_pixels().value_or(std::vector<std::uint8_t>{});
   }
-
-  static inline GLFWwindow* window_ = nullptr;
 };
 
 TEST_F(HeroRender, RestsFromTwelveSecondsOnAndMovesBefore) {
