@@ -11,6 +11,7 @@
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/canvas/canvas_input.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
+#include "app/model/testing/windowless_app.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"
@@ -25,26 +26,8 @@ using widgets::HeadlessUi;
 using widgets::Region;
 using widgets::Vec2;
 
-class NoStyle final : public StyleTarget {
- public:
-  void apply_theme(core::settings::Theme) override {}
-  void refresh_accent_visuals() override {}
-};
-
-class NoFonts final : public FontDiscovery {
- public:
-  void start() override {}
-  bool in_progress() const override { return false; }
-};
-
 // The application object of a project screen, without a window.
-struct App {
-  ui_memory::UiMemory memory;
-  native_dialogs::ScriptedDialogs dialogs;
-  NoStyle style;
-  NoFonts fonts;
-  MyApp app{state::StateManager(std::nullopt), AppServices{memory, dialogs, style, fonts}};
-};
+using App = model_testing::WindowlessApp;
 
 bool has_text(HeadlessUi& ui, std::string_view text) {
   const std::vector<std::string> texts = ui.painter().texts();

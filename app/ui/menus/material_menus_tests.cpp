@@ -15,6 +15,7 @@
 #include "app/model/repaint_signal.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
+#include "app/model/testing/windowless_app.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/shapes/shape.hpp"
 
@@ -27,18 +28,6 @@ using widgets::HeadlessUi;
 using widgets::Region;
 using widgets::Vec2;
 
-class NoStyle final : public StyleTarget {
- public:
-  void apply_theme(core::settings::Theme) override {}
-  void refresh_accent_visuals() override {}
-};
-
-class NoFonts final : public FontDiscovery {
- public:
-  void start() override {}
-  bool in_progress() const override { return false; }
-};
-
 // An update service that is checking or not, and counts the checks asked.
 class FakeUpdates final : public UpdateService {
  public:
@@ -50,13 +39,8 @@ class FakeUpdates final : public UpdateService {
 
 // The project screen's top bar with the real menu bodies and popups in an
 // 800 x 600 headless window, and the controls noted in the last frame.
-struct Bar {
+struct Bar : model_testing::WindowlessApp {
   HeadlessUi ui;
-  ui_memory::UiMemory memory;
-  native_dialogs::ScriptedDialogs dialogs;
-  NoStyle style;
-  NoFonts fonts;
-  MyApp app{state::StateManager(std::nullopt), AppServices{memory, dialogs, style, fonts}};
   project_screen::ProjectServices services;
   ProjectMenuParts parts;
   FakeUpdates* updates = nullptr;

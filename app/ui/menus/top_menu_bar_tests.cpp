@@ -7,6 +7,7 @@
 #include <map>
 
 #include "app/model/test_state.hpp"
+#include "app/model/testing/windowless_app.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 
 namespace app::menus_view {
@@ -17,18 +18,6 @@ using ui_memory::Id;
 using widgets::HeadlessUi;
 using widgets::Region;
 using widgets::Vec2;
-
-class NoStyle final : public StyleTarget {
- public:
-  void apply_theme(core::settings::Theme) override {}
-  void refresh_accent_visuals() override {}
-};
-
-class NoFonts final : public FontDiscovery {
- public:
-  void start() override {}
-  bool in_progress() const override { return false; }
-};
 
 // The Material menu's stand-in opens the material popup; the popup notes
 // the frame it was shown in.
@@ -49,13 +38,8 @@ class RecordingParts final : public MenuParts {
 
 // The project screen's top bar in an 800 x 600 headless window, with the
 // controls it noted in the last frame.
-struct Bar {
+struct Bar : model_testing::WindowlessApp {
   HeadlessUi ui;
-  ui_memory::UiMemory memory;
-  native_dialogs::ScriptedDialogs dialogs;
-  NoStyle style;
-  NoFonts fonts;
-  MyApp app{state::StateManager(std::nullopt), AppServices{memory, dialogs, style, fonts}};
   project_screen::ProjectServices services;
   RecordingParts parts;
   std::map<std::string, test_state::Rect> controls;

@@ -11,6 +11,7 @@
 
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
+#include "app/model/testing/windowless_app.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 
 namespace app::tool_library_ui {
@@ -22,27 +23,10 @@ using widgets::Region;
 using widgets::Vec2;
 namespace keys = shell_slots::keys;
 
-class NoStyle final : public StyleTarget {
- public:
-  void apply_theme(core::settings::Theme) override {}
-  void refresh_accent_visuals() override {}
-};
-
-class NoFonts final : public FontDiscovery {
- public:
-  void start() override {}
-  bool in_progress() const override { return false; }
-};
-
 // The dialog over a 1200 x 800 headless screen, with a library that is
 // never written (no data directory) and the controls of the last frame.
-struct Dialog {
+struct Dialog : model_testing::WindowlessApp {
   HeadlessUi ui{false, Vec2{1200.0f, 800.0f}};
-  ui_memory::UiMemory memory;
-  native_dialogs::ScriptedDialogs dialogs;
-  NoStyle style;
-  NoFonts fonts;
-  MyApp app{state::StateManager(std::nullopt), AppServices{memory, dialogs, style, fonts}};
   tool_library::ToolDatabaseDialog state{std::nullopt};
   std::map<std::string, test_state::Rect> controls;
   ToolLibraryDialog::Result last = ToolLibraryDialog::StillOpen{};
