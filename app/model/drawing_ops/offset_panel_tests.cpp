@@ -9,21 +9,15 @@
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "core/document/edits/edit_test_support.hpp"
-#include "core/shapes/testing/shape_makers.hpp"
 
 namespace app::drawing_ops {
 namespace offset_panel_tests {
 
 using core::drawing::Shape;
+using testing::named_square;
 using ui_memory::Id;
 using IndexList = std::vector<std::size_t>;
 namespace frame_keys = project_screen::keys;
-
-Shape named_square(std::string name, float cx, float side) {
-  Shape s = core::drawing::testing::square(cx, 0, side);
-  s.name = std::move(name);
-  return s;
-}
 
 struct Panel {
   core::project_store::ProjectStore store;

@@ -8,6 +8,7 @@
 
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
+#include "core/shapes/testing/shape_makers.hpp"
 
 namespace app::drawing_ops::testing {
 
@@ -32,6 +33,13 @@ inline Shape arc(std::string name, float cx, float cy, float radius, float start
   a.start_angle = start;
   a.end_angle = end;
   return Shape(std::move(name), 0, a);
+}
+
+// A square of side `side` about (cx, 0) named `name`.
+inline Shape named_square(std::string name, float cx, float side) {
+  Shape s = core::drawing::testing::square(cx, 0, side);
+  s.name = std::move(name);
+  return s;
 }
 
 // The shapes on the active sheet, with an empty history.
