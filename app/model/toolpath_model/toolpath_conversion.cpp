@@ -14,6 +14,89 @@ using core_types::machine::RasterEngrave;
 using core_types::units::Unit;
 
 // ---------------------------------------------------------------------------
+// Fields the record and the stored toolpath (or its parameters) share under
+// the same names, copied either way.
+
+template <class To, class From>
+void copy_laser_image(To& to, const From& from) {
+  to.laser_raster_world_bounds = from.laser_raster_world_bounds;
+  to.laser_raster_preview = from.laser_raster_preview;
+  to.laser_raster_image = from.laser_raster_image;
+  to.laser_image_gamma = from.laser_image_gamma;
+  to.laser_image_invert = from.laser_image_invert;
+  to.laser_image_dither = from.laser_image_dither;
+  to.laser_image_adjust = from.laser_image_adjust;
+  to.laser_image_white_threshold = from.laser_image_white_threshold;
+  to.laser_raster_overscan_enabled = from.laser_raster_overscan_enabled;
+  to.laser_raster_crosshatch = from.laser_raster_crosshatch;
+  to.laser_image_fast_travel = from.laser_image_fast_travel;
+  to.laser_raster_overscan_percent = from.laser_raster_overscan_percent;
+}
+
+template <class To, class From>
+void copy_laser_tabs(To& to, const From& from) {
+  to.laser_tabs_enabled = from.laser_tabs_enabled;
+  to.laser_tab_auto = from.laser_tab_auto;
+  to.laser_tab_size = from.laser_tab_size;
+  to.laser_tab_power_pct = from.laser_tab_power_pct;
+  to.laser_tab_count = from.laser_tab_count;
+  to.laser_tab_max_count = from.laser_tab_max_count;
+  to.laser_tab_max_count_enabled = from.laser_tab_max_count_enabled;
+  to.laser_tab_auto_by_spacing = from.laser_tab_auto_by_spacing;
+  to.laser_tab_spacing = from.laser_tab_spacing;
+  to.laser_tab_auto_offset = from.laser_tab_auto_offset;
+  to.laser_tab_skip_nested_shapes = from.laser_tab_skip_nested_shapes;
+  to.laser_tabs_manual = from.laser_tabs_manual;
+}
+
+// The bridges' rules; their style is stored as text.
+template <class To, class From>
+void copy_cnc_tab_rules(To& to, const From& from) {
+  to.cnc_tabs_enabled = from.cnc_tabs_enabled;
+  to.cnc_tab_auto = from.cnc_tab_auto;
+  to.cnc_tab_count = from.cnc_tab_count;
+  to.cnc_tab_max_count = from.cnc_tab_max_count;
+  to.cnc_tab_max_count_enabled = from.cnc_tab_max_count_enabled;
+  to.cnc_tab_auto_by_spacing = from.cnc_tab_auto_by_spacing;
+  to.cnc_tab_auto_offset = from.cnc_tab_auto_offset;
+  to.cnc_tab_skip_nested_shapes = from.cnc_tab_skip_nested_shapes;
+  to.cnc_tabs_manual = from.cnc_tabs_manual;
+}
+
+template <class To, class From>
+void copy_cnc_tab_sizes(To& to, const From& from) {
+  to.cnc_tab_length = from.cnc_tab_length;
+  to.cnc_tab_thickness = from.cnc_tab_thickness;
+  to.cnc_tab_spacing = from.cnc_tab_spacing;
+}
+
+template <class To, class From>
+void copy_laser_params(To& to, const From& from) {
+  to.power = from.power;
+  to.max_power_value = from.max_power_value;
+  to.cut_speed = from.cut_speed;
+  to.travel_speed = from.travel_speed;
+  to.passes = from.passes;
+  to.kerf_compensation = from.kerf_compensation;
+  to.air_assist = from.air_assist;
+  to.dynamic_power = from.dynamic_power;
+}
+
+template <class To, class From>
+void copy_tool_basics(To& to, const From& from) {
+  to.name = from.name;
+  to.manufacturer = from.manufacturer;
+  to.diameter = from.diameter;
+  to.feed_rate = from.feed_rate;
+  to.step_over = from.step_over;
+  to.step_down = from.step_down;
+  to.plunge_rate = from.plunge_rate;
+  to.spindle_speed = from.spindle_speed;
+  to.tool_number = from.tool_number;
+  to.is_group = from.is_group;
+}
+
+// ---------------------------------------------------------------------------
 // Fields every kind stores outside its params.
 
 void write_common(const Toolpath& t, ps::Toolpath& s) {
@@ -21,31 +104,8 @@ void write_common(const Toolpath& t, ps::Toolpath& s) {
   s.shape_indices = t.shape_indices;
   s.creation_order = t.creation_order;
 
-  s.laser_raster_world_bounds = t.laser_raster_world_bounds;
-  s.laser_raster_preview = t.laser_raster_preview;
-  s.laser_raster_image = t.laser_raster_image;
-  s.laser_image_gamma = t.laser_image_gamma;
-  s.laser_image_invert = t.laser_image_invert;
-  s.laser_image_dither = t.laser_image_dither;
-  s.laser_image_adjust = t.laser_image_adjust;
-  s.laser_image_white_threshold = t.laser_image_white_threshold;
-  s.laser_raster_overscan_enabled = t.laser_raster_overscan_enabled;
-  s.laser_raster_crosshatch = t.laser_raster_crosshatch;
-  s.laser_image_fast_travel = t.laser_image_fast_travel;
-  s.laser_raster_overscan_percent = t.laser_raster_overscan_percent;
-
-  s.laser_tabs_enabled = t.laser_tabs_enabled;
-  s.laser_tab_auto = t.laser_tab_auto;
-  s.laser_tab_size = t.laser_tab_size;
-  s.laser_tab_power_pct = t.laser_tab_power_pct;
-  s.laser_tab_count = t.laser_tab_count;
-  s.laser_tab_max_count = t.laser_tab_max_count;
-  s.laser_tab_max_count_enabled = t.laser_tab_max_count_enabled;
-  s.laser_tab_auto_by_spacing = t.laser_tab_auto_by_spacing;
-  s.laser_tab_spacing = t.laser_tab_spacing;
-  s.laser_tab_auto_offset = t.laser_tab_auto_offset;
-  s.laser_tab_skip_nested_shapes = t.laser_tab_skip_nested_shapes;
-  s.laser_tabs_manual = t.laser_tabs_manual;
+  copy_laser_image(s, t);
+  copy_laser_tabs(s, t);
 
   s.pocket_manual_tune = t.pocket_manual_tune;
   s.pocket_zigzag_vertical = t.pocket_zigzag_vertical;
@@ -59,19 +119,9 @@ void write_common(const Toolpath& t, ps::Toolpath& s) {
   s.pocket_rest_from_tool_diameter = t.pocket_rest_from_tool_diameter;
   s.pocket_manual_toggles = t.pocket_manual_toggles;
 
-  s.cnc_tabs_enabled = t.cnc_tabs_enabled;
+  copy_cnc_tab_rules(s, t);
   s.cnc_tab_style = std::string(core::gcode::cnc_tabs::stored_text(t.cnc_tab_style_3d));
-  s.cnc_tab_length = t.cnc_tab_length;
-  s.cnc_tab_thickness = t.cnc_tab_thickness;
-  s.cnc_tab_auto = t.cnc_tab_auto;
-  s.cnc_tab_count = t.cnc_tab_count;
-  s.cnc_tab_max_count = t.cnc_tab_max_count;
-  s.cnc_tab_max_count_enabled = t.cnc_tab_max_count_enabled;
-  s.cnc_tab_auto_by_spacing = t.cnc_tab_auto_by_spacing;
-  s.cnc_tab_spacing = t.cnc_tab_spacing;
-  s.cnc_tab_auto_offset = t.cnc_tab_auto_offset;
-  s.cnc_tab_skip_nested_shapes = t.cnc_tab_skip_nested_shapes;
-  s.cnc_tabs_manual = t.cnc_tabs_manual;
+  copy_cnc_tab_sizes(s, t);
 
   s.vector_selection_mode = t.vector_selection_mode;
   s.vector_selected_layers = t.vector_selected_layers;
@@ -86,14 +136,7 @@ ps::ToolpathParams params_of(const Toolpath& t) {
     ps::LaserParams p;
     p.operation = core::laser::operation_ui::laser_operation_from_ui(t.laser_ui_operation,
                                                                      t.laser_raster_line_spacing, t.laser_raster_angle);
-    p.power = t.power;
-    p.max_power_value = t.max_power_value;
-    p.cut_speed = t.cut_speed;
-    p.travel_speed = t.travel_speed;
-    p.passes = t.passes;
-    p.kerf_compensation = t.kerf_compensation;
-    p.air_assist = t.air_assist;
-    p.dynamic_power = t.dynamic_power;
+    copy_laser_params(p, t);
     return p;
   }
   if (t.is_fluting) {
@@ -180,54 +223,10 @@ Toolpath load_defaults(Unit unit) {
   return t;
 }
 
-void take_cnc_tab_sizes(const ps::Toolpath& s, Toolpath& t) {
-  t.cnc_tab_length = s.cnc_tab_length;
-  t.cnc_tab_thickness = s.cnc_tab_thickness;
-  t.cnc_tab_spacing = s.cnc_tab_spacing;
-}
-
 void take_cnc_tabs(const ps::Toolpath& s, Toolpath& t) {
-  t.cnc_tabs_enabled = s.cnc_tabs_enabled;
+  copy_cnc_tab_rules(t, s);
   t.cnc_tab_style_3d = core::gcode::cnc_tabs::cnc_tab_style_from_str(s.cnc_tab_style);
-  take_cnc_tab_sizes(s, t);
-  t.cnc_tab_auto = s.cnc_tab_auto;
-  t.cnc_tab_count = s.cnc_tab_count;
-  t.cnc_tab_max_count = s.cnc_tab_max_count;
-  t.cnc_tab_max_count_enabled = s.cnc_tab_max_count_enabled;
-  t.cnc_tab_auto_by_spacing = s.cnc_tab_auto_by_spacing;
-  t.cnc_tab_auto_offset = s.cnc_tab_auto_offset;
-  t.cnc_tab_skip_nested_shapes = s.cnc_tab_skip_nested_shapes;
-  t.cnc_tabs_manual = s.cnc_tabs_manual;
-}
-
-void take_laser_image(const ps::Toolpath& s, Toolpath& t) {
-  t.laser_raster_world_bounds = s.laser_raster_world_bounds;
-  t.laser_raster_preview = s.laser_raster_preview;
-  t.laser_raster_image = s.laser_raster_image;
-  t.laser_image_gamma = s.laser_image_gamma;
-  t.laser_image_dither = s.laser_image_dither;
-  t.laser_image_adjust = s.laser_image_adjust;
-  t.laser_image_white_threshold = s.laser_image_white_threshold;
-  t.laser_raster_overscan_percent = s.laser_raster_overscan_percent;
-  t.laser_image_invert = s.laser_image_invert;
-  t.laser_raster_overscan_enabled = s.laser_raster_overscan_enabled;
-  t.laser_raster_crosshatch = s.laser_raster_crosshatch;
-  t.laser_image_fast_travel = s.laser_image_fast_travel;
-}
-
-void take_laser_tabs(const ps::Toolpath& s, Toolpath& t) {
-  t.laser_tabs_enabled = s.laser_tabs_enabled;
-  t.laser_tab_auto = s.laser_tab_auto;
-  t.laser_tab_size = s.laser_tab_size;
-  t.laser_tab_power_pct = s.laser_tab_power_pct;
-  t.laser_tab_count = s.laser_tab_count;
-  t.laser_tab_max_count = s.laser_tab_max_count;
-  t.laser_tab_max_count_enabled = s.laser_tab_max_count_enabled;
-  t.laser_tab_auto_by_spacing = s.laser_tab_auto_by_spacing;
-  t.laser_tab_spacing = s.laser_tab_spacing;
-  t.laser_tab_auto_offset = s.laser_tab_auto_offset;
-  t.laser_tab_skip_nested_shapes = s.laser_tab_skip_nested_shapes;
-  t.laser_tabs_manual = s.laser_tabs_manual;
+  copy_cnc_tab_sizes(t, s);
 }
 
 // The laser record built from the stored name and operation, with the
@@ -236,14 +235,7 @@ Toolpath laser_from_core(const ps::Toolpath& s, const ps::LaserParams& p) {
   const std::string label = core::laser::operation_ui::laser_operation_to_ui_label(p.operation);
   Toolpath t = Toolpath::new_laser(s.name, label);
   t.creation_order = s.creation_order;
-  t.power = p.power;
-  t.max_power_value = p.max_power_value;
-  t.cut_speed = p.cut_speed;
-  t.travel_speed = p.travel_speed;
-  t.passes = p.passes;
-  t.kerf_compensation = p.kerf_compensation;
-  t.air_assist = p.air_assist;
-  t.dynamic_power = p.dynamic_power;
+  copy_laser_params(t, p);
   if (const auto* raster = std::get_if<RasterEngrave>(&p.operation)) {
     t.laser_raster_line_spacing = raster->line_spacing;
     t.laser_raster_angle = raster->angle;
@@ -253,8 +245,8 @@ Toolpath laser_from_core(const ps::Toolpath& s, const ps::LaserParams& p) {
   }
   t.shape_indices = s.shape_indices;
   t.gcode = s.gcode;
-  take_laser_image(s, t);
-  take_laser_tabs(s, t);
+  copy_laser_image(t, s);
+  copy_laser_tabs(t, s);
   // "Image" is stored beside the operation, which only says "Fill".
   t.laser_ui_operation = s.laser_ui_operation.value_or(label);
   return t;
@@ -282,16 +274,7 @@ ToolType stored_tool_type(const ps::ToolInfo& tool, ToolType hint) {
 
 ps::ToolInfo core_tool_from_sidebar(const ToolInfo& tool) {
   ps::ToolInfo out;
-  out.name = tool.name;
-  out.manufacturer = tool.manufacturer;
-  out.diameter = tool.diameter;
-  out.feed_rate = tool.feed_rate;
-  out.step_over = tool.step_over;
-  out.step_down = tool.step_down;
-  out.plunge_rate = tool.plunge_rate;
-  out.spindle_speed = tool.spindle_speed;
-  out.tool_number = tool.tool_number;
-  out.is_group = tool.is_group;
+  copy_tool_basics(out, tool);
   const bool end_mill_named = ToolInfo::name_looks_like_end_mill(tool.name);
   if (tool.is_vbit_like()) {
     out.clearance_step_over =
@@ -314,18 +297,9 @@ ps::ToolInfo core_tool_from_sidebar(const ToolInfo& tool) {
 ToolInfo sidebar_tool_from_core(const ps::ToolInfo& tool, bool is_imperial, bool display_is_imperial, ToolType hint,
                                 float factor) {
   ToolInfo out;
-  out.name = tool.name;
-  out.manufacturer = tool.manufacturer;
-  out.diameter = tool.diameter;
-  out.feed_rate = tool.feed_rate;
-  out.step_over = tool.step_over;
-  out.step_down = tool.step_down;
-  out.plunge_rate = tool.plunge_rate;
-  out.spindle_speed = tool.spindle_speed;
+  copy_tool_basics(out, tool);
   out.included_angle_deg = tool.included_angle_deg;
   out.tip_diameter = tool.tip_diameter;
-  out.tool_number = tool.tool_number;
-  out.is_group = tool.is_group;
   out.is_imperial = is_imperial;
   out.display_is_imperial = display_is_imperial;
   if (tool.is_vbit()) {
@@ -387,7 +361,7 @@ Toolpath sidebar_toolpath_from_project(const std::string& store_name, const ps::
   t.creation_order = s.creation_order;
   t.vector_selection_mode = s.vector_selection_mode;
   t.vector_selected_layers = s.vector_selected_layers;
-  take_cnc_tab_sizes(s, t);
+  copy_cnc_tab_sizes(t, s);
 
   if (const auto* p = std::get_if<ps::CncParams>(&s.params)) {
     t.tool = tool_from(p->tool, ToolType::end_mill);
