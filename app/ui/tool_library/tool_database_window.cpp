@@ -201,32 +201,29 @@ void show_details(tl::ToolDatabaseDialog& state, std::optional<tl::ToolKey>& dup
   if (feed) {
     if (auto v = read_number(state.edit_feed_rate)) state.update_selected_tool(ch::feed_rate(*v));
   }
-  if (step) {
-    if (auto v = read_number(state.edit_step_over)) {
-      state.update_selected_tool(ch::step_over(*v));
-      state.edit_step_over_percent = tl::percent_text(now().step_over, now().diameter);
+  // A step given as a length rewrites its percentage of the diameter, and
+  // one given as a percentage rewrites its length.
+  const auto take_step = [&](bool length_edited, bool percent_edited, std::string& length_text,
+                             std::string& percent_text, tl::ToolChange (*change)(double),
+                             double tl::LibraryTool::*field) {
+    if (length_edited) {
+      if (auto v = read_number(length_text)) {
+        state.update_selected_tool(change(*v));
+        percent_text = tl::percent_text(now().*field, now().diameter);
+      }
     }
-  }
-  if (step_pct) {
-    if (auto p = read_number(state.edit_step_over_percent); p && now().diameter > 0) {
-      const double v = *p * now().diameter / 100.0;
-      state.update_selected_tool(ch::step_over(v));
-      state.edit_step_over = tl::fixed_text(v, d);
+    if (percent_edited) {
+      if (auto p = read_number(percent_text); p && now().diameter > 0) {
+        const double v = *p * now().diameter / 100.0;
+        state.update_selected_tool(change(v));
+        length_text = tl::fixed_text(v, d);
+      }
     }
-  }
-  if (clear) {
-    if (auto v = read_number(state.edit_clearance_step_over)) {
-      state.update_selected_tool(ch::clearance_step_over(*v));
-      state.edit_clearance_percent = tl::percent_text(now().clearance_step_over, now().diameter);
-    }
-  }
-  if (clear_pct) {
-    if (auto q = read_number(state.edit_clearance_percent); q && now().diameter > 0) {
-      const double v = *q * now().diameter / 100.0;
-      state.update_selected_tool(ch::clearance_step_over(v));
-      state.edit_clearance_step_over = tl::fixed_text(v, d);
-    }
-  }
+  };
+  take_step(step, step_pct, state.edit_step_over, state.edit_step_over_percent, ch::step_over,
+            &tl::LibraryTool::step_over);
+  take_step(clear, clear_pct, state.edit_clearance_step_over, state.edit_clearance_percent, ch::clearance_step_over,
+            &tl::LibraryTool::clearance_step_over);
   if (down) {
     if (auto v = read_number(state.edit_step_down)) state.update_selected_tool(ch::step_down(*v));
   }
