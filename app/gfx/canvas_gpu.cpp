@@ -119,23 +119,14 @@ std::uint32_t GpuResources::render(const CanvasUniforms& uniforms, Rgba backgrou
   const int width = std::max(1, static_cast<int>(std::lround(uniforms.viewport_width)));
   const int height = std::max(1, static_cast<int>(std::lround(uniforms.viewport_height)));
 
-  GLint previous_framebuffer = 0, previous_program = 0, previous_vertex_array = 0, previous_texture = 0;
-  GLint previous_viewport[4] = {};
+  const gl_program::SavedPassState saved = gl_program::SavedPassState::save();
   GLint blend_rgb_src = 0, blend_rgb_dst = 0, blend_alpha_src = 0, blend_alpha_dst = 0;
   GLfloat previous_clear[4] = {};
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous_framebuffer);
-  glGetIntegerv(GL_CURRENT_PROGRAM, &previous_program);
-  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previous_vertex_array);
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous_texture);
-  glGetIntegerv(GL_VIEWPORT, previous_viewport);
   glGetIntegerv(GL_BLEND_SRC_RGB, &blend_rgb_src);
   glGetIntegerv(GL_BLEND_DST_RGB, &blend_rgb_dst);
   glGetIntegerv(GL_BLEND_SRC_ALPHA, &blend_alpha_src);
   glGetIntegerv(GL_BLEND_DST_ALPHA, &blend_alpha_dst);
   glGetFloatv(GL_COLOR_CLEAR_VALUE, previous_clear);
-  const GLboolean blend = glIsEnabled(GL_BLEND);
-  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-  const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
   const GLboolean cull = glIsEnabled(GL_CULL_FACE);
 
   if (width != width_ || height != height_) {
@@ -158,26 +149,13 @@ std::uint32_t GpuResources::render(const CanvasUniforms& uniforms, Rgba backgrou
   if (std::any_of(chunks_.begin(), chunks_.end(), [](const Chunk& c) { return c.index_count > 0; })) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 0, uniform_buffer_);
-    glUseProgram(program_);
-    for (const Chunk& c : chunks_) {
-      if (c.index_count == 0) continue;
-      glBindVertexArray(c.vertex_array);
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.index_count), GL_UNSIGNED_INT, nullptr);
-    }
+    draw_with_program();
   }
 
-  glBindVertexArray(static_cast<GLuint>(previous_vertex_array));
-  glUseProgram(static_cast<GLuint>(previous_program));
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous_framebuffer));
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous_texture));
-  glViewport(previous_viewport[0], previous_viewport[1], previous_viewport[2], previous_viewport[3]);
+  saved.restore();
   glClearColor(previous_clear[0], previous_clear[1], previous_clear[2], previous_clear[3]);
   glBlendFuncSeparate(static_cast<GLenum>(blend_rgb_src), static_cast<GLenum>(blend_rgb_dst),
                       static_cast<GLenum>(blend_alpha_src), static_cast<GLenum>(blend_alpha_dst));
-  if (blend) glEnable(GL_BLEND); else glDisable(GL_BLEND);
-  if (scissor) glEnable(GL_SCISSOR_TEST);
-  if (depth) glEnable(GL_DEPTH_TEST);
   if (cull) glEnable(GL_CULL_FACE);
   return texture_;
 }
@@ -203,6 +181,11 @@ void GpuResources::draw_chunks() {
   glEnable(GL_BLEND);
   glBlendEquation(GL_FUNC_ADD);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  draw_with_program();
+  glBindVertexArray(0);
+}
+
+void GpuResources::draw_with_program() {
   glBindBufferBase(GL_UNIFORM_BUFFER, 0, uniform_buffer_);
   glUseProgram(program_);
   for (const Chunk& c : chunks_) {
@@ -210,7 +193,6 @@ void GpuResources::draw_chunks() {
     glBindVertexArray(c.vertex_array);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.index_count), GL_UNSIGNED_INT, nullptr);
   }
-  glBindVertexArray(0);
 }
 
 std::optional<std::vector<std::uint8_t>> GpuResources::read_pixels() const {

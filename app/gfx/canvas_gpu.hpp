@@ -78,6 +78,8 @@ class GpuResources {
 
   GpuResources() = default;
   void drop_chunks();
+  // Binds the block and the program and draws every non-empty chunk.
+  void draw_with_program();
 
   canvas_draw::ChunkLimits limits_;
   std::uint32_t program_ = 0;

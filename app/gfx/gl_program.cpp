@@ -77,6 +77,30 @@ void size_target(std::uint32_t framebuffer, std::uint32_t texture, int width, in
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
 }
 
+SavedPassState SavedPassState::save() {
+  SavedPassState s;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &s.framebuffer);
+  glGetIntegerv(GL_CURRENT_PROGRAM, &s.program);
+  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &s.vertex_array);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture);
+  glGetIntegerv(GL_VIEWPORT, s.viewport);
+  s.blend = glIsEnabled(GL_BLEND) == GL_TRUE;
+  s.scissor = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+  s.depth = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+  return s;
+}
+
+void SavedPassState::restore() const {
+  glBindVertexArray(static_cast<GLuint>(vertex_array));
+  glUseProgram(static_cast<GLuint>(program));
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  if (blend) glEnable(GL_BLEND); else glDisable(GL_BLEND);
+  if (scissor) glEnable(GL_SCISSOR_TEST); else glDisable(GL_SCISSOR_TEST);
+  if (depth) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
+}
+
 std::vector<std::uint8_t> read_target(std::uint32_t framebuffer, int width, int height) {
   GLint previous_framebuffer = 0;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous_framebuffer);

@@ -29,6 +29,23 @@ std::uint32_t make_uniform_buffer(std::span<const std::uint8_t> bytes);
 // both bound.
 void size_target(std::uint32_t framebuffer, std::uint32_t texture, int width, int height);
 
+// The state a pass into a texture target changes: the draw framebuffer,
+// program, vertex array, 2D texture and viewport, and whether blending and
+// the scissor and depth tests are on. `restore` puts it back as saved.
+struct SavedPassState {
+  std::int32_t framebuffer = 0;
+  std::int32_t program = 0;
+  std::int32_t vertex_array = 0;
+  std::int32_t texture = 0;
+  std::int32_t viewport[4] = {};
+  bool blend = false;
+  bool scissor = false;
+  bool depth = false;
+
+  static SavedPassState save();
+  void restore() const;
+};
+
 // The framebuffer's `width` × `height` RGBA pixels, bottom row first; the
 // read framebuffer binding is restored.
 std::vector<std::uint8_t> read_target(std::uint32_t framebuffer, int width, int height);

@@ -157,19 +157,7 @@ std::uint32_t WelcomeHeroGpu::render(const HeroUniforms& uniforms) {
   const int height = std::max(1, static_cast<int>(std::lround(uniforms.resolution_y)));
   if (last_drawn_ == bytes && width == width_ && height == height_) return texture_;
 
-  GLint previous_framebuffer = 0;
-  GLint previous_program = 0;
-  GLint previous_vertex_array = 0;
-  GLint previous_texture = 0;
-  GLint previous_viewport[4] = {};
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous_framebuffer);
-  glGetIntegerv(GL_CURRENT_PROGRAM, &previous_program);
-  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previous_vertex_array);
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous_texture);
-  glGetIntegerv(GL_VIEWPORT, previous_viewport);
-  const GLboolean blend = glIsEnabled(GL_BLEND);
-  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-  const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
+  const gl_program::SavedPassState saved = gl_program::SavedPassState::save();
 
   glBindTexture(GL_TEXTURE_2D, texture_);
   if (width != width_ || height != height_) {
@@ -191,14 +179,7 @@ std::uint32_t WelcomeHeroGpu::render(const HeroUniforms& uniforms) {
   glDrawArrays(GL_TRIANGLES, 0, 3);
   last_drawn_ = bytes;
 
-  glBindVertexArray(static_cast<GLuint>(previous_vertex_array));
-  glUseProgram(static_cast<GLuint>(previous_program));
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous_framebuffer));
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous_texture));
-  glViewport(previous_viewport[0], previous_viewport[1], previous_viewport[2], previous_viewport[3]);
-  if (blend) glEnable(GL_BLEND);
-  if (scissor) glEnable(GL_SCISSOR_TEST);
-  if (depth) glEnable(GL_DEPTH_TEST);
+  saved.restore();
   return texture_;
 }
 
