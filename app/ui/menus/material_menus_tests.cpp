@@ -79,13 +79,7 @@ struct Bar : model_testing::WindowlessApp {
   void click(const std::string& control) {
     ASSERT_TRUE(has(control)) << control;
     const test_state::Rect r = controls.at(control);
-    ui.pointer_at({r.x + r.width / 2.0f, r.y + r.height / 2.0f});
-    frame();
-    ui.pointer_down();
-    frame();
-    ui.pointer_up();
-    frame();
-    frame();
+    click_at({r.x + r.width / 2.0f, r.y + r.height / 2.0f});
   }
   void click_at(Vec2 p) {
     ui.pointer_at(p);
