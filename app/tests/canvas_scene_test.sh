@@ -12,102 +12,10 @@
 # usage: canvas_scene_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
 set -uo pipefail
 
-program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-tool=$2
-out=$3
-fixtures=$4
-
-xvfb_pid=""
-app_pid=""
-work=$(mktemp -d)
-
-stop_app() {
-  if [[ -n $app_pid ]]; then
-    kill "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-    app_pid=""
-  fi
-}
-
-cleanup() {
-  stop_app
-  if [[ -n $xvfb_pid ]]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$out"/*.err; do
-    [[ -s $f ]] && { echo "--- $f" >&2; cat "$f" >&2; }
-  done
-  exit 1
-}
-
-for cmd in Xvfb xdotool timeout python3; do
-  command -v "$cmd" >/dev/null || fail "$cmd is not installed (scripts/setup installs it)"
-done
-
-rm -rf "$out"
-mkdir -p "$out"
-
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/displayfd" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 30 number <"$work/displayfd" || fail "Xvfb did not start"
-[[ $number =~ ^[0-9]+$ ]] || fail "Xvfb reported no display number"
-
-export DISPLAY=":$number"
-unset WAYLAND_DISPLAY
-export LIBGL_ALWAYS_SOFTWARE=1
-state="$work/state.json"
+# shellcheck source=lib/display_session.sh
+source "$(dirname "$0")/lib/display_session.sh"
+begin_session "$@"
 cp "$fixtures/Canvas Shapes.quarn-cnc" "$work/Shapes.quarn-cnc"
-
-# shellcheck source=state_clicks.sh
-source "$(dirname "$0")/state_clicks.sh"
-
-# Prints "R G B" of each window point given as "X,Y" arguments, from a PNG
-# of the window (8-bit RGB or RGBA, not interlaced, as the tool writes).
-pixels_of() {
-  python3 - "$@" <<'PY'
-import struct, sys, zlib
-path, points = sys.argv[1], sys.argv[2:]
-data = open(path, "rb").read()
-pos, chunks = 8, []
-while pos < len(data):
-    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    chunks.append((kind, data[pos + 8:pos + 8 + length]))
-    pos += 12 + length
-head = dict(chunks)[b"IHDR"]
-width, height, depth, colour = struct.unpack(">IIBB", head[:10])
-channels = {2: 3, 6: 4}[colour]
-raw = zlib.decompress(b"".join(c for k, c in chunks if k == b"IDAT"))
-stride = width * channels
-rows, prev, i = [], bytearray(stride), 0
-for _ in range(height):
-    f, line = raw[i], bytearray(raw[i + 1:i + 1 + stride])
-    i += 1 + stride
-    for x in range(stride):
-        a = line[x - channels] if x >= channels else 0
-        b, c = prev[x], prev[x - channels] if x >= channels else 0
-        if f == 1: line[x] = (line[x] + a) & 255
-        elif f == 2: line[x] = (line[x] + b) & 255
-        elif f == 3: line[x] = (line[x] + (a + b) // 2) & 255
-        elif f == 4:
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    rows.append(line)
-    prev = line
-for point in points:
-    x, y = (int(v) for v in point.split(","))
-    print(*rows[y][x * channels:x * channels + 3])
-PY
-}
 
 # The window point of a world point from the frame's mapping, as "X,Y".
 window_point() {
@@ -129,22 +37,14 @@ expect_colour() {
 
 run_theme() {
   local theme=$1 edge_colour=$2
-  rm -rf "$out/config-$theme" "$state"
-  mkdir -p "$out/config-$theme"
-  printf '{"theme": "%s"}' "$theme" >"$out/config-$theme/settings.json"
-  QUARN_DESIGNER_CONFIG_DIR="$out/config-$theme" QUARN_DESIGNER_DATA_DIR="$out/data-$theme" \
-    QUARN_TEST_STATE_FILE=$state timeout 120 "$program" "$work/Shapes.quarn-cnc" \
-    >"$out/scene_$theme.out" 2>"$out/scene_$theme.err" &
-  app_pid=$!
-  local found
-  found=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quarn CNC') || fail "no window appeared"
-  window=${found%%$'\n'*}
-  wait_for_state '"screen":"project"' || fail "the project did not open: $(cat "$state" 2>/dev/null)"
+  use_private_folders "$out/$theme"
+  write_settings "{\"theme\": \"$theme\"}"
+  open_project "scene_$theme" "$work/Shapes.quarn-cnc"
   wait_for_state '"canvas":\{[^}]*"scale"' || fail "no canvas mapping in the state: $(cat "$state")"
   # Move the pointer off the canvas so no hover line crosses the shapes.
-  xdotool mousemove --window "$window" 5 5
-  wait_frames 3
-  "$tool" snapshot "$window" "$out/scene_$theme.png" >/dev/null || fail "no snapshot scene_$theme.png"
+  hover 5 5
+  wait_frames 2
+  snapshot "scene_$theme"
 
   # The rectangle spans x -80..-20, y -20..20 (mm). Its left edge and its
   # inside are sampled at y 10, clear of the centre lines through the
@@ -157,7 +57,7 @@ run_theme() {
   material=$(pixels_of "$out/scene_$theme.png" "$(window_point -95 45)")
   expect_colour "$(sed -n 2p <<<"$colours")" "$material" "$theme: the rectangle's centre at $centre"
   [[ $(sed -n 2p <<<"$colours") != "$(sed -n 1p <<<"$colours")" ]] || fail "$theme: edge and centre alike"
-  stop_app
+  stop_program
 }
 
 run_theme dark "100 213 240"

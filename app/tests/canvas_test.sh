@@ -15,98 +15,39 @@
 # usage: canvas_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
 set -uo pipefail
 
-program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-tool=$2
-out=$3
-fixtures=$4
-
-xvfb_pid=""
-app_pid=""
-work=$(mktemp -d)
-
-cleanup() {
-  if [[ -n $app_pid ]]; then
-    kill "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-  fi
-  if [[ -n $xvfb_pid ]]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$out"/*.err; do
-    [[ -s $f ]] && { echo "--- $f" >&2; cat "$f" >&2; }
-  done
-  exit 1
-}
-
-for cmd in Xvfb xdotool timeout python3; do
-  command -v "$cmd" >/dev/null || fail "$cmd is not installed (scripts/setup installs it)"
-done
-
-rm -rf "$out"
-mkdir -p "$out"
-
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/displayfd" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 30 number <"$work/displayfd" || fail "Xvfb did not start"
-[[ $number =~ ^[0-9]+$ ]] || fail "Xvfb reported no display number"
-
-export DISPLAY=":$number"
-unset WAYLAND_DISPLAY
-export LIBGL_ALWAYS_SOFTWARE=1
-export QUARN_DESIGNER_CONFIG_DIR="$out/config"
-export QUARN_DESIGNER_DATA_DIR="$out/data"
-state="$work/state.json"
-mkdir -p "$out/config"
-printf '{"theme": "dark"}' >"$out/config/settings.json"
+# shellcheck source=lib/display_session.sh
+source "$(dirname "$0")/lib/display_session.sh"
+begin_session "$@"
+use_private_folders
+write_settings '{"theme": "dark"}'
 cp "$fixtures/Canvas Plate.quarn-cnc" "$work/Plate.quarn-cnc"
 
-# shellcheck source=state_clicks.sh
-source "$(dirname "$0")/state_clicks.sh"
-
 # One value of the canvas's view: zoom, pan_x or pan_y.
-view() {
-  python3 - "$state" "$1" <<'PY'
-import json, sys
-with open(sys.argv[1]) as f:
-    canvas = json.load(f).get("canvas")
-if canvas is None:
-    sys.exit(1)
-print(canvas[sys.argv[2]])
-PY
+view() { state_value canvas "$1"; }
+
+# Whether the view value is within 1e-3 (or the given tolerance) of the
+# expected number.
+view_near() {
+  local got
+  got=$(view "$1" 2>/dev/null) &&
+    python3 -c "import sys; sys.exit(0 if abs($got - ($2)) < ${3:-1e-3} else 1)"
 }
 
 # Fails unless the view value is within 1e-3 (or the given tolerance) of
 # the expected number.
 expect_view() {
-  local got
-  got=$(view "$1") || fail "$3: no canvas in $(cat "$state")"
-  python3 -c "import sys; sys.exit(0 if abs($got - ($2)) < ${4:-1e-3} else 1)" ||
-    fail "$3: $1 is $got, expected $2"
+  view "$1" >/dev/null || fail "$3: no canvas in $(cat "$state")"
+  view_near "$1" "$2" "${4:-1e-3}" || fail "$3: $1 is $(view "$1"), expected $2"
 }
 
 # Waits a frame and then until the view value matches, or gives up after
 # 10 s (the caller's check then reports it).
 settle() {
   wait_frames 1
-  timeout 10 bash -c 'until v=$(python3 -c "import json,sys; print(json.load(open(sys.argv[1]))[\"canvas\"][sys.argv[2]])" "$1" "$2" 2>/dev/null) &&
-    python3 -c "import sys; sys.exit(0 if abs($v - ($3)) < 1e-3 else 1)"; do sleep 0.05; done' _ "$state" "$1" "$2" || true
+  retry_for 10 view_near "$1" "$2" || true
 }
 
-rm -f "$state"
-QUARN_TEST_STATE_FILE=$state timeout 120 "$program" "$work/Plate.quarn-cnc" >"$out/canvas.out" 2>"$out/canvas.err" &
-app_pid=$!
-found=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quarn CNC') || fail "no window appeared"
-window=${found%%$'\n'*}
-wait_for_state '"screen":"project"' || fail "the project did not open: $(cat "$state" 2>/dev/null)"
+open_project canvas "$work/Plate.quarn-cnc"
 wait_for_state '"project_canvas":\{' || fail "no canvas control: $(cat "$state")"
 wait_for_state '"canvas":\{' || fail "no canvas view in the state: $(cat "$state")"
 
@@ -118,8 +59,7 @@ expect_view pan_x 0 "open"
 at=$(centre_of project_canvas) || fail "no canvas rectangle"
 cx=${at% *}
 cy=${at#* }
-xdotool mousemove --window "$window" $((cx + 100)) "$cy"
-wait_frames 1
+hover $((cx + 100)) "$cy"
 xdotool click --window "$window" 4
 settle zoom 1.1
 expect_view zoom 1.1 "one wheel step"
@@ -166,9 +106,7 @@ wait_frames 2
 "$tool" snapshot "$window" "$out/canvas.png" >/dev/null || fail "no snapshot canvas.png"
 
 # 5. F, then Reset View after another wheel step.
-xdotool keydown --window "$window" f
-wait_frames 1
-xdotool keyup --window "$window" f
+press_key f
 settle zoom 1
 expect_view zoom 1 "F"
 expect_view pan_x 0 "F"

@@ -14,120 +14,33 @@
 # usage: project_screen_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
 set -uo pipefail
 
-program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-tool=$2
-out=$3
-fixtures=$4
-
-xvfb_pid=""
-app_pid=""
-work=$(mktemp -d)
-
-cleanup() {
-  if [[ -n $app_pid ]]; then
-    kill "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-  fi
-  if [[ -n $xvfb_pid ]]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$out"/*.err; do
-    [[ -s $f ]] && { echo "--- $f" >&2; cat "$f" >&2; }
-  done
-  exit 1
-}
-
-for cmd in Xvfb xdotool timeout python3; do
-  command -v "$cmd" >/dev/null || fail "$cmd is not installed (scripts/setup installs it)"
-done
-
-rm -rf "$out"
-mkdir -p "$out"
-
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/displayfd" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 30 number <"$work/displayfd" || fail "Xvfb did not start"
-[[ $number =~ ^[0-9]+$ ]] || fail "Xvfb reported no display number"
-
-export DISPLAY=":$number"
-unset WAYLAND_DISPLAY
-export LIBGL_ALWAYS_SOFTWARE=1
-export QUARN_DESIGNER_CONFIG_DIR="$out/config"
-export QUARN_DESIGNER_DATA_DIR="$out/data"
-state="$work/state.json"
-mkdir -p "$out/config"
-printf '{"theme": "dark"}' >"$out/config/settings.json"
+# shellcheck source=lib/display_session.sh
+source "$(dirname "$0")/lib/display_session.sh"
+begin_session "$@"
+use_private_folders
+write_settings '{"theme": "dark"}'
 cp "$fixtures/Sample Part.quarn-cnc" "$work/Bracket.quarn-cnc"
-
-# shellcheck source=state_clicks.sh
-source "$(dirname "$0")/state_clicks.sh"
-
-shot() {
-  wait_frames 1
-  "$tool" snapshot "$window" "$out/$1.png" >/dev/null || fail "no snapshot $1.png"
-}
 
 # The "project" object of the state file as "TAB LEFT RIGHT", e.g. "0 true false".
 project_facts() {
-  python3 - "$state" <<'PY'
-import json, sys
-with open(sys.argv[1]) as f:
-    p = json.load(f).get("project")
-if p is None:
-    sys.exit(1)
-print(p["central_tab"], str(p["left_panel_open"]).lower(), str(p["right_panel_open"]).lower())
-PY
+  echo "$(state_value project central_tab) $(state_value project left_panel_open) $(state_value project right_panel_open)"
 }
 
 # Waits up to 30 s for the project facts to read $1.
-wait_for_facts() {
-  local i
-  for ((i = 0; i < 300; i++)); do
-    [[ $(project_facts 2>/dev/null) == "$1" ]] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+facts_are() { [[ $(project_facts 2>/dev/null) == "$1" ]]; }
+wait_for_facts() { retry_for 30 facts_are "$1"; }
 
 # The width of a named control, as a whole number.
 width_of() {
-  python3 - "$state" "$1" <<'PY'
-import json, sys
-with open(sys.argv[1]) as f:
-    r = json.load(f)["controls"].get(sys.argv[2])
-if r is None:
-    sys.exit(1)
-print(round(r["width"]))
-PY
+  local x y width height
+  read -r x y width height < <(box_of "$1") && echo "$width"
 }
 
-# Resizes the window and lets the program draw at the new size.
-resize() {
-  xdotool windowsize "$window" "$1" "$2"
-  xdotool mousemove --window "$window" 5 5
-  wait_frames 2
-  xdotool mousemove --window "$window" 6 6
-  wait_frames 2
-}
-
-QUARN_TEST_STATE_FILE=$state timeout 120 "$program" "$work/Bracket.quarn-cnc" >"$out/project.out" 2>"$out/project.err" &
-app_pid=$!
-found=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quarn CNC') || fail "no window appeared"
-window=${found%%$'\n'*}
-wait_for_state '"screen":"project"' || fail "the project did not open: $(cat "$state" 2>/dev/null)"
+open_project project "$work/Bracket.quarn-cnc"
 grep -qF '"title":"Quarn CNC — Bracket"' "$state" || fail "unexpected title: $(cat "$state")"
 
 # 1. Wide: both panels open.
-resize 1400 800
+resize_window 1400 800
 wait_for_facts "0 true true" || fail "1400 wide: $(project_facts) (tab left right)"
 wait_for_state '"right_panel":\{' || fail "1400 wide: no open right panel in $(cat "$state")"
 grep -qF '"left_panel":{' "$state" || fail "1400 wide: no open left panel in $(cat "$state")"
@@ -137,7 +50,7 @@ grep -qF '"left_panel":{' "$state" || fail "1400 wide: no open left panel in $(c
 shot project_1400
 
 # 2. Narrow: both closed.
-resize 800 800
+resize_window 800 800
 wait_for_facts "0 false false" || fail "800 wide: $(project_facts) (tab left right)"
 wait_for_state '"right_panel_collapsed":\{' || fail "800 wide: no collapsed right panel in $(cat "$state")"
 grep -qF '"left_panel_collapsed":{' "$state" || fail "800 wide: no collapsed left panel in $(cat "$state")"
@@ -146,7 +59,7 @@ grep -qF '"left_panel_collapsed":{' "$state" || fail "800 wide: no collapsed lef
 shot project_800
 
 # 3. Wide again: both open; the left one closed by its button.
-resize 1400 800
+resize_window 1400 800
 wait_for_facts "0 true true" || fail "1400 wide again: $(project_facts) (tab left right)"
 wait_for_state '"left_panel":\{' || fail "1400 wide again: no open left panel in $(cat "$state")"
 click project_left_panel_toggle

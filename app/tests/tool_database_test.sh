@@ -16,78 +16,18 @@
 # usage: tool_database_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
 set -uo pipefail
 
-program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-tool=$2
-out=$3
-fixtures=$4
-
-xvfb_pid=""
-app_pid=""
-work=$(mktemp -d)
-
-cleanup() {
-  if [[ -n $app_pid ]]; then
-    kill "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-  fi
-  if [[ -n $xvfb_pid ]]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$out"/*.err; do
-    [[ -s $f ]] && { echo "--- $f" >&2; cat "$f" >&2; }
-  done
-  exit 1
-}
-
-for cmd in Xvfb xdotool timeout python3; do
-  command -v "$cmd" >/dev/null || fail "$cmd is not installed (scripts/setup installs it)"
-done
-
-rm -rf "$out"
-mkdir -p "$out"
-
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/displayfd" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 30 number <"$work/displayfd" || fail "Xvfb did not start"
-[[ $number =~ ^[0-9]+$ ]] || fail "Xvfb reported no display number"
-
-export DISPLAY=":$number"
-unset WAYLAND_DISPLAY
-export LIBGL_ALWAYS_SOFTWARE=1
-state="$work/state.json"
+# shellcheck source=lib/display_session.sh
+source "$(dirname "$0")/lib/display_session.sh"
+begin_session "$@"
 cp "$fixtures/Sample Part.quarn-cnc" "$work/Bracket.quarn-cnc"
-
-# shellcheck source=state_clicks.sh
-source "$(dirname "$0")/state_clicks.sh"
-
-shot() {
-  wait_frames 2
-  "$tool" snapshot "$window" "$out/$1.png" >/dev/null || fail "no snapshot $1.png"
-}
+shot_frames=2
 
 for theme in dark light; do
-  export QUARN_DESIGNER_CONFIG_DIR="$out/$theme/config"
-  export QUARN_DESIGNER_DATA_DIR="$out/$theme/data"
-  mkdir -p "$QUARN_DESIGNER_CONFIG_DIR"
-  printf '{"theme": "%s"}' "$theme" >"$QUARN_DESIGNER_CONFIG_DIR/settings.json"
+  use_private_folders "$out/$theme"
+  write_settings "{\"theme\": \"$theme\"}"
   library="$QUARN_DESIGNER_DATA_DIR/tool_library/tools.json"
-  rm -f "$state"
 
-  QUARN_TEST_STATE_FILE=$state timeout 120 "$program" "$work/Bracket.quarn-cnc" \
-    >"$out/program_$theme.out" 2>"$out/program_$theme.err" &
-  app_pid=$!
-  found=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quarn CNC') || fail "no window appeared"
-  window=${found%%$'\n'*}
-  wait_for_state '"screen":"project"' || fail "the project did not open: $(cat "$state" 2>/dev/null)"
+  open_project "program_$theme" "$work/Bracket.quarn-cnc"
   xdotool windowsize "$window" 1400 900
   wait_frames 2
 
@@ -114,9 +54,7 @@ for theme in dark light; do
     fail "tools.json has no copy: $(head -c 400 "$library" 2>/dev/null)"
   shot "duplicated_$theme"
 
-  kill "$app_pid" 2>/dev/null
-  wait "$app_pid" 2>/dev/null
-  app_pid=""
+  stop_program
 done
 
 echo "tool database: opened from the menu, searched and a tool duplicated into tools.json in both themes"

@@ -19,56 +19,11 @@
 # usage: welcome_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
 set -uo pipefail
 
-program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-tool=$2
-out=$3
-fixtures=$4
-
-xvfb_pid=""
-app_pid=""
-work=$(mktemp -d)
-
-cleanup() {
-  if [[ -n $app_pid ]]; then
-    kill "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-  fi
-  if [[ -n $xvfb_pid ]]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$out"/*.err; do
-    [[ -s $f ]] && { echo "--- $f" >&2; cat "$f" >&2; }
-  done
-  exit 1
-}
-
-for cmd in Xvfb xdotool timeout python3; do
-  command -v "$cmd" >/dev/null || fail "$cmd is not installed (scripts/setup installs it)"
-done
-
-rm -rf "$out"
-mkdir -p "$out"
-
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/displayfd" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 30 number <"$work/displayfd" || fail "Xvfb did not start"
-[[ $number =~ ^[0-9]+$ ]] || fail "Xvfb reported no display number"
-
-export DISPLAY=":$number"
-unset WAYLAND_DISPLAY
-export LIBGL_ALWAYS_SOFTWARE=1
-export QUARN_DESIGNER_CONFIG_DIR="$out/config"
-export QUARN_DESIGNER_DATA_DIR="$out/data"
-state="$work/state.json"
+# shellcheck source=lib/display_session.sh
+source "$(dirname "$0")/lib/display_session.sh"
+begin_session "$@"
+use_private_folders
+program_timeout=90
 
 # Two projects, both in the recent list (newest first: Bracket, then Gone).
 mkdir -p "$work/Parts" "$out/config"
@@ -79,36 +34,16 @@ write_recent() {
     "$work/Parts/Bracket.quarn-cnc" "$work/Parts/Gone.quarn-cnc" >"$out/config/recent_projects.json"
 }
 
-start_program() {
-  local name=$1
-  shift
-  rm -f "$state"
-  QUARN_TEST_STATE_FILE=$state timeout 90 "$program" "$@" >"$out/$name.out" 2>"$out/$name.err" &
-  app_pid=$!
-  local found
-  found=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quarn CNC') || fail "$name: no window appeared"
-  window=${found%%$'\n'*}
-  wait_for_state '"frame":[3-9]' || fail "$name: no test state"
-}
-
-stop_program() {
-  kill "$app_pid" 2>/dev/null
-  wait "$app_pid" 2>/dev/null
-  app_pid=""
-}
-
-# shellcheck source=state_clicks.sh
-source "$(dirname "$0")/state_clicks.sh"
-
-shot() {
-  wait_frames 1
-  "$tool" snapshot "$window" "$out/$1.png" >/dev/null || fail "no snapshot $1.png"
+# Starts the program with the test state file and waits for its third frame.
+start() {
+  start_with_state "$@"
+  wait_for_state '"frame":[3-9]' || fail "$1: no test state"
 }
 
 # 1. Dark theme, one recent file gone while the program runs.
 write_recent
-printf '{"theme": "dark"}' >"$out/config/settings.json"
-start_program dark
+write_settings '{"theme": "dark"}'
+start dark
 grep -qF '"screen":"welcome"' "$state" || fail "dark: not on the welcome screen: $(cat "$state")"
 grep -qF '"welcome_recent_row_1"' "$state" || fail "dark: the second recent row is missing: $(cat "$state")"
 rm "$work/Parts/Gone.quarn-cnc"
@@ -130,8 +65,8 @@ stop_program
 
 # 3. Light theme: the existing recent project opens from its row.
 write_recent
-printf '{"theme": "light"}' >"$out/config/settings.json"
-start_program light
+write_settings '{"theme": "light"}'
+start light
 grep -qF '"theme":"light"' "$state" || fail "light: the theme was not light: $(cat "$state")"
 shot welcome_light
 click welcome_new_cnc_project
@@ -143,11 +78,7 @@ wait_for_state '"screen":"welcome"' || fail "cancel: the welcome screen did not 
 wait_frames 1
 click welcome_new_cnc_project
 wait_for_state '"screen":"new_project"' || fail "light card again: the new-project screen did not show"
-# The key is held across a drawn frame: a press and release that both land
-# between two frames would never be seen down by the interface.
-xdotool keydown --window "$window" Escape
-wait_frames 1
-xdotool keyup --window "$window" Escape
+press_key Escape
 wait_for_state '"screen":"welcome"' || fail "escape: the welcome screen did not come back"
 wait_frames 1
 click welcome_recent_row_0
@@ -156,8 +87,8 @@ wait_for_state '"screen":"project","title":"Quarn CNC — Bracket"' ||
 stop_program
 
 # 4. The appearance tabs.
-printf '{"theme": "dark"}' >"$out/config/settings.json"
-start_program tabs
+write_settings '{"theme": "dark"}'
+start tabs
 click welcome_theme_Light
 wait_for_state '"theme":"light"' || fail "tabs: Light was not applied: $(cat "$state")"
 stop_program

@@ -37,78 +37,23 @@
 # usage: window_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR [FIXTURE_DIR]
 set -uo pipefail
 
-program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-tool=$2
-out=$3
-fixtures=${4:-$(cd "$(dirname "$0")" && pwd)/fixtures}
-
-xvfb_pid=""
-app_pid=""
-work=$(mktemp -d)
-
-cleanup() {
-  if [[ -n $app_pid ]]; then
-    kill "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-  fi
-  if [[ -n $xvfb_pid ]]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
-  # The zenity stand-in that never closes by itself, if it outlived a failure.
-  if [[ -s $work/zenity.pid ]]; then kill "$(cat "$work/zenity.pid")" 2>/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$out"/*.err "$out"/xvfb.log; do
-    [[ -s $f ]] && { echo "--- $f" >&2; cat "$f" >&2; }
-  done
-  exit 1
-}
-
-for cmd in Xvfb xdotool timeout pgrep python3; do
-  command -v "$cmd" >/dev/null || fail "$cmd is not installed (scripts/setup installs it)"
-done
-
-rm -rf "$out"
-mkdir -p "$out"
-
-# Xvfb picks a free display number itself and writes it to the pipe.
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/displayfd" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 30 number <"$work/displayfd" || fail "Xvfb did not start"
-[[ $number =~ ^[0-9]+$ ]] || fail "Xvfb reported no display number"
-
-export DISPLAY=":$number"
-unset WAYLAND_DISPLAY
-export LIBGL_ALWAYS_SOFTWARE=1
+# shellcheck source=lib/display_session.sh
+source "$(dirname "$0")/lib/display_session.sh"
+begin_session "$@"
+require_commands pgrep
 # Keep the program's files inside the build folder.
-export QUARN_DESIGNER_CONFIG_DIR="$out/config"
-export QUARN_DESIGNER_DATA_DIR="$out/data"
+use_private_folders
+program_timeout=60
+title_pattern='^Quarn CNC$'
 
-# Starts the program (killed after 60 s at the latest) in $run_dir (default
-# the current folder) with the arguments after the name, waits for a visible
-# window whose title matches $title_pattern (default "Quarn CNC") and sets
-# $window.
-start_program() {
-  local name=$1
-  shift
-  (cd "${run_dir:-.}" && exec timeout 60 "$program" "$@") >"$out/$name.out" 2>"$out/$name.err" &
-  app_pid=$!
-  local found pattern=${title_pattern:-'^Quarn CNC$'}
-  found=$(timeout 30 xdotool search --sync --onlyvisible --name "$pattern") ||
-    fail "$name: no visible window titled $pattern appeared"
-  window=${found%%$'\n'*}
+# The zenity stand-in that never closes by itself, if it outlived a failure.
+on_session_end() {
+  if [[ -s $work/zenity.pid ]]; then kill "$(cat "$work/zenity.pid")" 2>/dev/null; fi
 }
 
-# Waits up to 30 s for a file to be written.
-wait_for_file() {
-  timeout 30 bash -c 'until [[ -s $1 ]]; do sleep 0.05; done' _ "$1"
+# Asks the window to close, as a window manager's close button does.
+close_window() {
+  "$tool" close "$window" || fail "could not send the close request"
 }
 
 # A zenity stand-in in $work/binNAME that writes its arguments one a line
@@ -141,7 +86,7 @@ icon=$("$tool" icon "$window" "$out/icon.png") || fail "the window's icon could 
 for dir in config data/post_processors data/tool_library data/vector_library; do
   [[ -d "$out/$dir" ]] || fail "the directory $dir was not created"
 done
-"$tool" close "$window" || fail "could not send the close request"
+close_window
 expect_clean_exit close_request
 
 # 2. SIGTERM sent to the program itself (its pid as the window reports it).
@@ -182,7 +127,7 @@ cp "$fixtures/Sample Part.quarn-cnc" "$work/projects/"
 printf 'not a project' >"$work/projects/Broken.quarn-cnc"
 run_dir="$work/projects" title_pattern='^Quarn CNC — Sample Part$' start_program opened "Sample Part.quarn-cnc"
 "$tool" snapshot "$window" "$out/opened.png" >/dev/null || fail "no snapshot of the opened project"
-"$tool" close "$window" || fail "could not send the close request"
+close_window
 expect_clean_exit opened
 
 # 6. A project that does not open: the error goes to zenity.
@@ -194,7 +139,7 @@ mapfile -t args <"$work/zenity0.args"
   fail "broken_zenity: zenity got: ${args[*]}"
 [[ ${args[3]} == "--text=Failed to load project: "* && ${#args[@]} -eq 4 ]] ||
   fail "broken_zenity: the message was: ${args[*]:3}"
-"$tool" close "$window" || fail "could not send the close request"
+close_window
 expect_clean_exit broken_zenity
 
 # 7. zenity cannot start: the error is shown in the window, and a close
@@ -202,7 +147,7 @@ expect_clean_exit broken_zenity
 make_zenity 1 "exit 1"
 PATH="$work/bin1:$PATH" start_program broken_in_window "$work/projects/Broken.quarn-cnc"
 wait_for_file "$work/zenity1.args" || fail "broken_in_window: zenity was not tried first"
-"$tool" close "$window" || fail "could not send the close request"
+close_window
 expect_clean_exit broken_in_window
 
 # 8. SIGTERM while zenity shows the error (and would never close).
@@ -221,7 +166,7 @@ start_program dropped
   fail "dropped: the window did not take the dropped files"
 timeout 30 xdotool search --sync --onlyvisible --name '^Quarn CNC — Sample Part$' >/dev/null ||
   fail "dropped: the dropped project was not opened"
-"$tool" close "$window" || fail "could not send the close request"
+close_window
 expect_clean_exit dropped
 make_zenity drop "exit 0"
 PATH="$work/bindrop:$PATH" start_program dropped_elsewhere
@@ -234,51 +179,44 @@ grep -qx -- "--text=Failed to load project: The dropped file is not on this comp
 sleep 0.5
 [[ $(xdotool getwindowname "$window") == "Quarn CNC" ]] ||
   fail "dropped_elsewhere: a refused project was opened: $(xdotool getwindowname "$window")"
-"$tool" close "$window" || fail "could not send the close request"
+close_window
 expect_clean_exit dropped_elsewhere
 
 # 10. The test state hook.
-state="$work/state.json"
-# shellcheck source=state_clicks.sh
-source "$(dirname "$0")/state_clicks.sh"
 # A window snapshot that is not one plain colour.
 snapshot_not_blank() {
   local colours
   colours=$("$tool" snapshot "$window" "$out/$1.png") || fail "no snapshot $1.png"
   [[ ${colours%% *} -gt 1 ]] || fail "$1.png is blank ($colours)"
 }
-rm -f "$state" "$out/config/settings.json"
-QUARN_TEST_STATE_FILE=$state start_program state_welcome
+rm -f "$out/config/settings.json"
+start_with_state state_welcome
 wait_for_state '"frame":[2-9]' || fail "state_welcome: no test state after two frames: $(cat "$state" 2>/dev/null)"
 grep -qF '"screen":"welcome","title":"Quarn CNC","theme":"dark"' "$state" ||
   fail "state_welcome: the state was $(cat "$state")"
 snapshot_not_blank dark
-"$tool" close "$window" || fail "could not send the close request"
+close_window
 expect_clean_exit state_welcome
 
-rm -f "$state"
 cp "$fixtures/Sample Part.quarn-cnc" "$work/projects/My Part.quarn-cnc"
-run_dir="$work/projects" title_pattern='^Quarn CNC — My Part$' QUARN_TEST_STATE_FILE=$state \
-  start_program state_project "My Part.quarn-cnc"
+run_dir="$work/projects" title_pattern='^Quarn CNC — My Part$' start_with_state state_project "My Part.quarn-cnc"
 wait_for_state '"frame":' || fail "state_project: no test state"
 grep -qF '"frame":1,"screen":"project","title":"Quarn CNC — My Part"' "$state" ||
   grep -qF '"screen":"project","title":"Quarn CNC — My Part"' "$state" ||
   fail "state_project: the state was $(cat "$state")"
-"$tool" close "$window" || fail "could not send the close request"
+close_window
 expect_clean_exit state_project
 
-rm -f "$state"
-printf '{"theme": {"light": null}}' >"$out/config/settings.json"
-QUARN_TEST_STATE_FILE=$state start_program state_light
+write_settings '{"theme": {"light": null}}'
+start_with_state state_light
 wait_for_state '"frame":[2-9]' || fail "state_light: no test state after two frames"
 grep -qF '"theme":"light"' "$state" || fail "state_light: the state was $(cat "$state")"
 snapshot_not_blank light
-"$tool" close "$window" || fail "could not send the close request"
+close_window
 expect_clean_exit state_light
 rm -f "$out/config/settings.json"
 
-rm -f "$state"
-PATH="$work/bin1:$PATH" QUARN_TEST_STATE_FILE=$state start_program state_dialog "$work/projects/Broken.quarn-cnc"
+PATH="$work/bin1:$PATH" start_with_state state_dialog "$work/projects/Broken.quarn-cnc"
 wait_for_state '"dialog_button_OK":' || fail "state_dialog: the in-window dialog's OK button was not listed"
 grep -qE '"dialog_button_OK":\{"x":[0-9.]+,"y":[0-9.]+,"width":96\.0,"height":[0-9.]+,"enabled":true\}' "$state" ||
   fail "state_dialog: the OK button's rectangle was not listed: $(cat "$state")"
@@ -286,7 +224,7 @@ grep -qF '"screen":"welcome"' "$state" || fail "state_dialog: the state was $(ca
 click dialog_button_OK
 wait_for_state_without '"dialog_button_OK"' || fail "state_dialog: OK did not close the dialog: $(cat "$state")"
 grep -qF '"screen":"welcome"' "$state" || fail "state_dialog: after OK the state was $(cat "$state")"
-"$tool" close "$window" || fail "could not send the close request"
+close_window
 expect_clean_exit state_dialog
 
 echo "window test passed: 1152x756 window with its 512x512 icon, close request, SIGTERM and SIGTERM during start-up exit 0, no display fails, a project from the command line opens, load errors go to zenity or into the window, SIGTERM during a dialog exits 0, dropped project opens, drops of other hosts refused, test state hook: screens, titles, both themes not blank, a dialog button listed by name and clicked"

@@ -1,0 +1,311 @@
+# Sourced by the tests that drive the real program on a private virtual
+# display (Xvfb) through its test state file. A script starts with
+#
+#   source "$(dirname "$0")/lib/display_session.sh"
+#   begin_session "$@"        # PROGRAM X11_WINDOW_TOOL OUT_DIR [FIXTURE_DIR]
+#
+# and then has: $program (absolute), $tool, $out (emptied), $fixtures,
+# $work (a private folder, removed on exit), $state (the test state file's
+# path inside $work) and a running display. start_program sets $app_pid and
+# $window. A script may define on_session_end to tidy up more on exit.
+#
+# The program draws a frame only when something happens, and the interface
+# sees the pointer, its buttons and the keys once a frame: a move, a press
+# and a release that all land between two frames look like nothing at all.
+# So every press here is held across a drawn frame.
+
+session_lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+app_pid=""
+xvfb_pid=""
+
+# Says why the test failed, shows what the program wrote on standard error
+# and what the display server logged, and exits with status 1.
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$out"/*.err "$out"/xvfb.log; do
+    [[ -s $f ]] && { echo "--- $f" >&2; cat "$f" >&2; }
+  done
+  exit 1
+}
+
+# Fails unless every named command is installed.
+require_commands() {
+  local cmd
+  for cmd in "$@"; do
+    command -v "$cmd" >/dev/null || fail "$cmd is not installed (scripts/setup installs it)"
+  done
+}
+
+# Reads the script's arguments, empties OUT_DIR, makes $work, arranges the
+# clean-up and starts a display of $display_size (default 1920x1080).
+begin_session() {
+  program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+  tool=$2
+  out=$3
+  fixtures=${4:-$(dirname "$session_lib")/fixtures}
+  work=$(mktemp -d)
+  state="$work/state.json"
+  trap end_session EXIT
+  trap 'exit 1' INT TERM HUP
+  require_commands Xvfb xdotool timeout python3
+  rm -rf "$out"
+  mkdir -p "$out"
+  start_display
+}
+
+# Xvfb picks a free display number itself and writes it to the pipe; it is
+# kept alive between programs (-noreset). Drawing is done in software.
+start_display() {
+  local number
+  mkfifo "$work/displayfd"
+  Xvfb -displayfd 3 -screen 0 "${display_size:-1920x1080}x24" -nolisten tcp -noreset \
+    3>"$work/displayfd" >"$out/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  read -r -t 30 number <"$work/displayfd" || fail "Xvfb did not start"
+  [[ $number =~ ^[0-9]+$ ]] || fail "Xvfb reported no display number"
+  export DISPLAY=":$number"
+  unset WAYLAND_DISPLAY
+  export LIBGL_ALWAYS_SOFTWARE=1
+}
+
+end_session() {
+  stop_program
+  if declare -F on_session_end >/dev/null; then on_session_end; fi
+  if [[ -n $xvfb_pid ]]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+
+# Keeps the program's settings and data in ROOT/config and ROOT/data
+# (default OUT_DIR), out of the user's own.
+use_private_folders() {
+  export QUARN_DESIGNER_CONFIG_DIR="${1:-$out}/config"
+  export QUARN_DESIGNER_DATA_DIR="${1:-$out}/data"
+}
+
+# Writes the settings file the program reads at start, e.g. '{"theme": "dark"}'.
+write_settings() {
+  mkdir -p "$QUARN_DESIGNER_CONFIG_DIR"
+  printf '%s' "$1" >"$QUARN_DESIGNER_CONFIG_DIR/settings.json"
+}
+
+# Starts the program with the arguments after NAME, in $run_dir (default
+# the current folder), ended after $program_timeout seconds (default 120)
+# at the latest, its output in OUT_DIR/NAME.out and NAME.err; waits for a
+# visible window whose title matches $title_pattern (default "^Quarn CNC")
+# and sets $window.
+start_program() {
+  local name=$1
+  shift
+  (cd "${run_dir:-.}" && exec timeout "${program_timeout:-120}" "$program" "$@") >"$out/$name.out" 2>"$out/$name.err" &
+  app_pid=$!
+  local found pattern=${title_pattern:-'^Quarn CNC'}
+  found=$(timeout 30 xdotool search --sync --onlyvisible --name "$pattern") ||
+    fail "$name: no visible window titled $pattern appeared"
+  window=${found%%$'\n'*}
+}
+
+# start_program with a fresh test state file at $state.
+start_with_state() {
+  rm -f "$state"
+  QUARN_TEST_STATE_FILE=$state start_program "$@"
+}
+
+# start_with_state NAME PROJECT_FILE, then waits for the project screen.
+open_project() {
+  start_with_state "$@"
+  wait_for_state '"screen":"project"' || fail "the project did not open: $(cat "$state" 2>/dev/null)"
+}
+
+# Ends the program, if one runs, and waits for it.
+stop_program() {
+  if [[ -n $app_pid ]]; then
+    kill "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+    app_pid=""
+  fi
+}
+
+# Runs the command every 0.1 s until it succeeds, for up to SECONDS.
+retry_for() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS < end)) || return 1
+    sleep 0.1
+  done
+}
+
+# Waits up to 30 s for a file to be written.
+wait_for_file() {
+  timeout 30 bash -c 'until [[ -s $1 ]]; do sleep 0.05; done' _ "$1"
+}
+
+# Waits up to 30 s for the state file to match the extended regular expression.
+wait_for_state() {
+  timeout 30 bash -c 'until [[ -s $1 ]] && grep -qE "$2" "$1"; do sleep 0.05; done' _ "$state" "$1"
+}
+
+# Waits up to 30 s for the state file to hold no match of the fixed text.
+wait_for_state_without() {
+  timeout 30 bash -c 'until [[ -s $1 ]] && ! grep -qF "$2" "$1"; do sleep 0.05; done' _ "$state" "$1"
+}
+
+frame_now() {
+  grep -o '"frame":[0-9]*' "$state" | cut -d: -f2
+}
+
+# Waits until the program has drawn N more frames (input wakes it; an idle
+# window draws none, so the wait is bounded and never fails by itself).
+wait_frames() {
+  local from
+  from=$(frame_now)
+  timeout 5 bash -c 'until f=$(grep -o "\"frame\":[0-9]*" "$1" | cut -d: -f2) && [[ -n $f && $f -ge $(($2 + $3)) ]]; do sleep 0.05; done' \
+    _ "$state" "${from:-0}" "$1" || true
+}
+
+# Prints the value under the KEYs of the last frame's state, e.g.
+# `state_value canvas zoom` or `state_value controls NAME enabled`: text as
+# it is, true or false, numbers as Python writes them (with -r first:
+# rounded to whole numbers), lists joined by commas, objects as JSON. Fails
+# when a key is missing.
+state_value() {
+  python3 - "$state" "$@" <<'PY'
+import json, sys
+keys = sys.argv[2:]
+rounded = keys[:1] == ["-r"]
+if rounded:
+    keys = keys[1:]
+with open(sys.argv[1]) as f:
+    value = json.load(f)
+for key in keys:
+    if not isinstance(value, dict) or key not in value:
+        sys.exit(1)
+    value = value[key]
+def text(v):
+    if isinstance(v, bool):
+        return str(v).lower()
+    if isinstance(v, (int, float)) and rounded:
+        return str(round(v))
+    if isinstance(v, list):
+        return ",".join(text(x) for x in v)
+    if isinstance(v, dict) or v is None:
+        return json.dumps(v)
+    return str(v)
+print(text(value))
+PY
+}
+
+# Whether the value under the KEYs reads EXPECTED now.
+state_value_is() {
+  local want=$1
+  shift
+  [[ $(state_value "$@" 2>/dev/null) == "$want" ]]
+}
+
+# Waits up to 30 s for the value under the KEYs to read EXPECTED.
+wait_for_value() {
+  retry_for 30 state_value_is "$@"
+}
+
+# The centre of a named control in window coordinates, as "X Y".
+centre_of() {
+  python3 - "$state" "$1" <<'PY'
+import json, sys
+with open(sys.argv[1]) as f:
+    controls = json.load(f)["controls"]
+r = controls.get(sys.argv[2])
+if r is None:
+    sys.exit(1)
+print(int(r["x"] + r["width"] / 2), int(r["y"] + r["height"] / 2))
+PY
+}
+
+# The named control's rectangle in whole pixels, as "X Y WIDTH HEIGHT".
+box_of() {
+  python3 - "$state" "$1" <<'PY'
+import json, sys
+with open(sys.argv[1]) as f:
+    r = json.load(f)["controls"].get(sys.argv[2])
+if r is None:
+    sys.exit(1)
+print(*(round(r[k]) for k in ("x", "y", "width", "height")))
+PY
+}
+
+# Moves the pointer to window point X Y and lets a frame see it.
+hover() {
+  xdotool mousemove --window "$window" "$1" "$2"
+  wait_frames 1
+}
+
+# Moves the pointer to the centre of the named control once it is listed.
+hover_over() {
+  wait_for_state "\"$1\":\\{" || fail "no control named $1 in $(cat "$state" 2>/dev/null)"
+  local at
+  at=$(centre_of "$1") || fail "no control named $1 in $(cat "$state")"
+  hover "${at% *}" "${at#* }"
+}
+
+# Presses the mouse button (default the left one) where the pointer is.
+press_button() {
+  xdotool mousedown --window "$window" "${1:-1}"
+  wait_frames 1
+  xdotool mouseup --window "$window" "${1:-1}"
+  wait_frames 1
+}
+
+# Clicks window point X Y with BUTTON (default the left one).
+click_at() {
+  hover "$1" "$2"
+  press_button "${3:-1}"
+}
+
+# Clicks the named control with BUTTON (default the left one).
+click() {
+  hover_over "$1"
+  press_button "${2:-1}"
+}
+
+# Presses a key (or a combination such as ctrl+a) in the window.
+press_key() {
+  xdotool keydown --window "$window" "$1"
+  wait_frames 1
+  xdotool keyup --window "$window" "$1"
+  wait_frames 1
+}
+
+# Resizes the window and lets the program draw at the new size: the pointer
+# moved to X Y (default 5 5) and on by a pixel wakes it.
+resize_window() {
+  local x=${3:-5} y=${4:-5}
+  xdotool windowsize "$window" "$1" "$2"
+  xdotool mousemove --window "$window" "$x" "$y"
+  wait_frames 2
+  xdotool mousemove --window "$window" $((x + 1)) $((y + 1))
+  wait_frames 2
+}
+
+# Saves the window as OUT_DIR/NAME.png.
+snapshot() {
+  "$tool" snapshot "$window" "$out/$1.png" >/dev/null || fail "no snapshot $1.png"
+}
+
+# A snapshot after $shot_frames (default 1) more frames.
+shot() {
+  wait_frames "${shot_frames:-1}"
+  snapshot "$1"
+}
+
+# Prints "R G B" of each window point given as "X,Y" in the PNG.
+pixels_of() {
+  python3 "$session_lib/png_pixels.py" "$@"
+}
+
+# Prints how many pixels of the rectangle X Y WIDTH HEIGHT differ between
+# two PNGs of the same size.
+pixels_changed() {
+  python3 "$session_lib/png_pixels.py" --changed "$@"
+}
