@@ -39,23 +39,25 @@ width_of() {
 open_project project "$work/Bracket.quarn-cnc"
 grep -qF '"title":"Quarn CNC — Bracket"' "$state" || fail "unexpected title: $(cat "$state")"
 
-# 1. Wide: both panels open.
-resize_window 1400 800
-wait_for_facts "0 true true" || fail "1400 wide: $(project_facts) (tab left right)"
-wait_for_state '"right_panel":\{' || fail "1400 wide: no open right panel in $(cat "$state")"
-grep -qF '"left_panel":{' "$state" || fail "1400 wide: no open left panel in $(cat "$state")"
-# 0.22 x 1400 = 308 on the right; the horizontal toolbar's 204 on the left.
-[[ $(width_of right_panel) == 324 && $(width_of left_panel) == 220 ]] ||
-  fail "1400 wide: panels $(width_of left_panel) and $(width_of right_panel) wide, not 220 and 324"
+# Resizes the window to WIDTH x 800 and checks the facts ("TAB LEFT RIGHT")
+# and the widths of the left and right panels' controls.
+expect_panels() {
+  local width=$1 facts=$2 left=$3 right=$4 left_width=$5 right_width=$6
+  resize_window "$width" 800
+  wait_for_facts "$facts" || fail "$width wide: $(project_facts) (tab left right)"
+  wait_for_state "\"$right\":\\{" || fail "$width wide: no $right in $(cat "$state")"
+  grep -qF "\"$left\":{" "$state" || fail "$width wide: no $left in $(cat "$state")"
+  [[ $(width_of "$right") == "$right_width" && $(width_of "$left") == "$left_width" ]] ||
+    fail "$width wide: $left and $right $(width_of "$left") and $(width_of "$right") wide, not $left_width and $right_width"
+}
+
+# 1. Wide: both panels open. 0.22 x 1400 = 308 on the right; the
+# horizontal toolbar's 204 on the left.
+expect_panels 1400 "0 true true" left_panel right_panel 220 324
 shot project_1400
 
 # 2. Narrow: both closed.
-resize_window 800 800
-wait_for_facts "0 false false" || fail "800 wide: $(project_facts) (tab left right)"
-wait_for_state '"right_panel_collapsed":\{' || fail "800 wide: no collapsed right panel in $(cat "$state")"
-grep -qF '"left_panel_collapsed":{' "$state" || fail "800 wide: no collapsed left panel in $(cat "$state")"
-[[ $(width_of right_panel_collapsed) == 48 && $(width_of left_panel_collapsed) == 48 ]] ||
-  fail "800 wide: collapsed panels $(width_of left_panel_collapsed) and $(width_of right_panel_collapsed) wide, not 48"
+expect_panels 800 "0 false false" left_panel_collapsed right_panel_collapsed 48 48
 shot project_800
 
 # 3. Wide again: both open; the left one closed by its button.
