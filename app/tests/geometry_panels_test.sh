@@ -14,6 +14,11 @@
 # usage: geometry_panels_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
 set -uo pipefail
 
+# The shared steps (waiting for frames, reading controls, clicking); this
+# script starts its own display and program.
+# shellcheck source=lib/display_session.sh
+source "$(dirname "$0")/lib/display_session.sh"
+
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 tool=$2
 out=$3
@@ -68,8 +73,6 @@ mkdir -p "$out/config"
 printf '{"theme": "dark"}' >"$out/config/settings.json"
 cp "$fixtures/Two Rectangles.quarn-cnc" "$work/Two Rectangles.quarn-cnc"
 
-# shellcheck source=state_clicks.sh
-source "$(dirname "$0")/state_clicks.sh"
 
 shot() {
   wait_frames 1
