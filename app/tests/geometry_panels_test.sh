@@ -14,96 +14,20 @@
 # usage: geometry_panels_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
 set -uo pipefail
 
-# The shared steps (waiting for frames, reading controls, clicking); this
-# script starts its own display and program.
 # shellcheck source=lib/display_session.sh
 source "$(dirname "$0")/lib/display_session.sh"
 
-program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-tool=$2
-out=$3
-fixtures=$4
-
-xvfb_pid=""
-app_pid=""
-work=$(mktemp -d)
-
-cleanup() {
-  if [[ -n $app_pid ]]; then
-    kill "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-  fi
-  if [[ -n $xvfb_pid ]]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$out"/*.err; do
-    [[ -s $f ]] && { echo "--- $f" >&2; cat "$f" >&2; }
-  done
-  exit 1
-}
-
-for cmd in Xvfb xdotool timeout python3; do
-  command -v "$cmd" >/dev/null || fail "$cmd is not installed (scripts/setup installs it)"
-done
-
-rm -rf "$out"
-mkdir -p "$out"
-
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/displayfd" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 30 number <"$work/displayfd" || fail "Xvfb did not start"
-[[ $number =~ ^[0-9]+$ ]] || fail "Xvfb reported no display number"
-
-export DISPLAY=":$number"
-unset WAYLAND_DISPLAY
-export LIBGL_ALWAYS_SOFTWARE=1
-export QUARN_DESIGNER_CONFIG_DIR="$out/config"
-export QUARN_DESIGNER_DATA_DIR="$out/data"
-state="$work/state.json"
-mkdir -p "$out/config"
-printf '{"theme": "dark"}' >"$out/config/settings.json"
+begin_session "$@"
+use_private_folders
+write_settings '{"theme": "dark"}'
 cp "$fixtures/Two Rectangles.quarn-cnc" "$work/Two Rectangles.quarn-cnc"
+program_timeout=180
 
-
-shot() {
-  wait_frames 1
-  "$tool" snapshot "$window" "$out/$1.png" >/dev/null || fail "no snapshot $1.png"
-}
-
-# The shape names as the state has them, joined by "|".
-shapes() {
-  python3 - "$state" <<'PY'
-import json, sys
-with open(sys.argv[1]) as f:
-    print("|".join(json.load(f).get("shapes", [])))
-PY
-}
-
-wait_for_shapes() {
-  local i
-  for ((i = 0; i < 300; i++)); do
-    [[ $(shapes 2>/dev/null) == "$1" ]] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-right_column() {
-  python3 - "$state" <<'PY'
-import json, sys
-with open(sys.argv[1]) as f:
-    print(json.load(f).get("project", {}).get("right_column", ""))
-PY
-}
+# The shape names as the state has them, joined by commas.
+shapes() { state_value shapes; }
+shapes_are() { [[ $(shapes 2>/dev/null) == "$1" ]]; }
+wait_for_shapes() { retry_for 30 shapes_are "$1"; }
+right_column() { state_value project right_column; }
 
 # Control+A with the pointer over the canvas. The modifier goes through the
 # X test extension: keys sent to one window cannot be held.
@@ -118,19 +42,14 @@ select_all() {
   wait_frames 2
 }
 
-QUARN_TEST_STATE_FILE=$state timeout 180 "$program" "$work/Two Rectangles.quarn-cnc" \
-  >"$out/geometry_panels.out" 2>"$out/geometry_panels.err" &
-app_pid=$!
-found=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app_pid" --name '^Quarn CNC') || fail "no window appeared"
-window=${found%%$'\n'*}
-wait_for_state '"screen":"project"' || fail "the project did not open: $(cat "$state" 2>/dev/null)"
+open_project geometry_panels "$work/Two Rectangles.quarn-cnc"
 xdotool windowsize "$window" 1400 900
 xdotool mousemove --window "$window" 700 5
 wait_frames 2
 xdotool mousemove --window "$window" 701 6
 wait_frames 2
 wait_for_state '"project_tool_Boolean":\{' || fail "no Boolean button in $(cat "$state")"
-wait_for_shapes "Left|Right" || fail "the fixture's rectangles are not listed: $(shapes)"
+wait_for_shapes "Left,Right" || fail "the fixture's rectangles are not listed: $(shapes)"
 
 # 1. Both selected, Boolean from the toolbar, Union, Apply.
 select_all

@@ -19,65 +19,14 @@
 # usage: reference_point_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
 set -uo pipefail
 
-# The shared steps (waiting for frames, reading controls, clicking); this
-# script starts its own display and program.
 # shellcheck source=lib/display_session.sh
 source "$(dirname "$0")/lib/display_session.sh"
 
-program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-tool=$2
-out=$3
-fixtures=$4
-
-xvfb_pid=""
-app_pid=""
-work=$(mktemp -d)
-
-cleanup() {
-  if [[ -n $app_pid ]]; then
-    kill "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-  fi
-  if [[ -n $xvfb_pid ]]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$out"/*.err; do
-    [[ -s $f ]] && { echo "--- $f" >&2; cat "$f" >&2; }
-  done
-  exit 1
-}
-
-for cmd in Xvfb xdotool timeout python3; do
-  command -v "$cmd" >/dev/null || fail "$cmd is not installed (scripts/setup installs it)"
-done
-
-rm -rf "$out"
-mkdir -p "$out"
-
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/displayfd" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 30 number <"$work/displayfd" || fail "Xvfb did not start"
-[[ $number =~ ^[0-9]+$ ]] || fail "Xvfb reported no display number"
-
-export DISPLAY=":$number"
-unset WAYLAND_DISPLAY
-export LIBGL_ALWAYS_SOFTWARE=1
-export QUARN_DESIGNER_CONFIG_DIR="$out/config"
-export QUARN_DESIGNER_DATA_DIR="$out/data"
-state="$work/state.json"
-mkdir -p "$out/config"
-printf '{"theme": "dark"}' >"$out/config/settings.json"
+begin_session "$@"
+use_private_folders
+write_settings '{"theme": "dark"}'
 cp "$fixtures/Reference Plate.quarn-cnc" "$work/Plate.quarn-cnc"
-
+program_timeout=150
 
 shot() {
   # The pointer off the canvas, so that no hover line crosses the drawing.
@@ -134,12 +83,7 @@ select_all() {
   wait_frames 2
 }
 
-QUARN_TEST_STATE_FILE=$state timeout 150 "$program" "$work/Plate.quarn-cnc" \
-  >"$out/program.out" 2>"$out/program.err" &
-app_pid=$!
-found=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quarn CNC') || fail "no window appeared"
-window=${found%%$'\n'*}
-wait_for_state '"screen":"project"' || fail "the project did not open: $(cat "$state" 2>/dev/null)"
+open_project reference_point "$work/Plate.quarn-cnc"
 xdotool windowsize "$window" 1400 800
 wait_for_state '"canvas":\{[^}]*"scale"' || fail "no canvas mapping in the state: $(cat "$state")"
 wait_for_state '"project_menu_Material":\{' || fail "no Material menu in the bar: $(cat "$state")"
