@@ -7,6 +7,8 @@ namespace app::tool_library {
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 float to_linear(std::uint8_t v) {
   const float s = static_cast<float>(v) / 255.0f;
   return s <= 0.04045f ? s / 12.92f : std::pow((s + 0.055f) / 1.055f, 2.4f);
@@ -97,6 +99,137 @@ std::vector<Step> vbit_cutter(const Box& box, const VbitPicture& p) {
     out.push_back(line({cx - ws, ys}, {cx - ft, tip}, p.accent, sw + 0.2f));
     out.push_back(line({cx + ws, ys}, {cx + ft, tip}, p.accent, sw + 0.2f));
     out.push_back(Step{Step::Kind::dot, p.accent, std::clamp(0.013f * m, 1.4f, 2.2f), 0.0f, {{cx, tip}}});
+  }
+  return out;
+}
+
+float flute_length(const FluteBand& band) {
+  const float yf = band.ya + band.start * (band.yb - band.ya);
+  return std::max(band.yb - yf, 1.0f);
+}
+
+void append_flutes(std::vector<Step>& out, const FluteBand& band, Rgba color, float width) {
+  constexpr int kSegments = 14;
+  const float xl = band.cx - band.hw + 1.0f;
+  const float xr = band.cx + band.hw - 1.0f;
+  const float yf = band.ya + band.start * (band.yb - band.ya);
+  const float pitch = flute_length(band) / band.divisor;
+  const float rise = 1.15f * pitch;
+  for (int k = 0; k < band.curves; ++k) {
+    const float yk = yf + static_cast<float>(k) * pitch;
+    const float ye = std::min(yk + rise, band.yb);
+    Point previous{xl, yk};
+    for (int i = 1; i <= kSegments; ++i) {
+      const float ease = static_cast<float>((1.0 - std::cos(kPi * i / kSegments)) / 2.0);
+      const Point next{xl + (xr - xl) * ease, yk + (ye - yk) * static_cast<float>(i) / kSegments};
+      out.push_back(line(previous, next, color, width));
+      previous = next;
+    }
+  }
+}
+
+std::vector<Step> kind_illustration(const Box& box, ToolType type, Rgba base, Rgba accent, double included_angle_deg,
+                                    double tip_diameter) {
+  const Rgba fill = multiply_linear(base, 0.1f);
+  if (type == ToolType::v_bit) {
+    return vbit_cutter(box, {base, fill, accent, true, 1.0f, included_angle_deg, tip_diameter});
+  }
+  const Rgba dim = multiply_linear(base, 0.65f);
+  const float w = box.width();
+  const float h = box.height();
+  const float cx = (box.x0 + box.x1) / 2.0f;
+
+  std::vector<Step> out;
+  const float hm = 0.42f * h;
+  const float ys = box.y1 - hm;
+  out.push_back(rect(Step::Kind::filled_rect, box.x0, ys, box.x1, box.y1, multiply_linear(base, 0.06f)));
+  out.push_back(rect(Step::Kind::stroked_rect, box.x0, ys, box.x1, box.y1, dim, 1.1f));
+  out.push_back(line({box.x0, ys}, {box.x1, ys}, base, 1.8f));
+  const float hw = 0.0605f * w;
+  const float top = box.y0 + 4.0f;
+
+  constexpr float kOutline = 1.6f;
+  constexpr float kFlute = 1.1f;
+  const auto outline = [&](const std::vector<Point>& points) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      out.push_back(line(points[i], points[(i + 1) % points.size()], base, kOutline));
+    }
+  };
+  const auto path = [](Rgba c, std::vector<Point> points) {
+    return Step{Step::Kind::filled_path, c, 0.0f, 0.0f, std::move(points)};
+  };
+  const auto dot = [&](Point at) { out.push_back(Step{Step::Kind::dot, accent, 2.2f, 0.0f, {at}}); };
+
+  switch (type) {
+    case ToolType::end_mill: {
+      const float b = ys + 0.42f * hm;
+      out.push_back(rect(Step::Kind::filled_rect, cx - hw, top, cx + hw, b, fill));
+      outline({{cx - hw, top}, {cx + hw, top}, {cx + hw, b}, {cx - hw, b}});
+      append_flutes(out, {cx, hw, top, b, 0.22f, 4.2f, 4}, dim, kFlute);
+      out.push_back(line({cx - hw, b}, {cx + hw, b}, accent, 2.0f));
+      break;
+    }
+    case ToolType::ball_nose: {
+      const float b = ys + 0.18f * hm;
+      out.push_back(rect(Step::Kind::filled_rect, cx - hw, top, cx + hw, b, fill));
+      std::vector<Point> ball;
+      for (int i = 0; i <= 14; ++i) {
+        const double a = kPi * i / 14.0;
+        ball.push_back({cx + hw * static_cast<float>(std::cos(a)), b + hw * static_cast<float>(std::sin(a))});
+      }
+      out.push_back(path(fill, ball));
+      std::vector<Point> edge{{cx - hw, top}, {cx + hw, top}, {cx + hw, b}};
+      edge.insert(edge.end(), ball.begin() + 1, ball.end());
+      outline(edge);
+      const FluteBand band{cx, hw, top, b, 0.22f, 3.2f, 3};
+      append_flutes(out, band, dim, kFlute);
+      // The flute that wraps round onto the ball, ending at its lowest point.
+      const float xl = cx - hw + 1.0f;
+      const Point from{xl, b - 0.08f * flute_length(band)};
+      const Point to{cx, b + hw};
+      Point previous = from;
+      for (int i = 1; i <= 14; ++i) {
+        const float ease = static_cast<float>((1.0 - std::cos(kPi * i / 14.0)) / 2.0);
+        const Point next{xl + (to.x - xl) * ease, from.y + (to.y - from.y) * static_cast<float>(i) / 14.0f};
+        out.push_back(line(previous, next, dim, kFlute));
+        previous = next;
+      }
+      dot(to);
+      break;
+    }
+    case ToolType::tapered_ball_nose: {
+      const float sb = ys - 0.75f * hm;
+      const float rb = 0.3f * hw;
+      const float yb = ys + 0.55f * hm;
+      out.push_back(rect(Step::Kind::filled_rect, cx - hw, top, cx + hw, sb, fill));
+      std::vector<Point> edge{{cx - hw, top}, {cx + hw, top}, {cx + hw, sb}, {cx + rb, yb}};
+      for (int deg = 15; deg <= 165; deg += 15) {
+        const double a = deg * kPi / 180.0;
+        edge.push_back({cx + rb * static_cast<float>(std::cos(a)), yb + rb * static_cast<float>(std::sin(a))});
+      }
+      edge.push_back({cx - rb, yb});
+      edge.push_back({cx - hw, sb});
+      out.push_back(path(fill, std::vector<Point>(edge.begin() + 2, edge.end())));
+      outline(edge);
+      append_flutes(out, {cx, hw, top, sb, 0.4f, 2.2f, 2}, dim, kFlute);
+      dot({cx, yb + rb});
+      break;
+    }
+    case ToolType::drill: {
+      // A 118 degree point; in a very small box the upper bound wins.
+      const float pt = std::max(std::min(hw / 1.6642795f, 0.45f * hm), std::min(10.0f, 0.45f * hm));
+      const float b = ys + 0.22f * hm;
+      const float t = std::min(b + pt, box.y1 - 4.0f);
+      out.push_back(rect(Step::Kind::filled_rect, cx - hw, top, cx + hw, b, fill));
+      out.push_back(path(fill, {{cx - hw, b}, {cx + hw, b}, {cx, t}}));
+      outline({{cx - hw, top}, {cx + hw, top}, {cx + hw, b}, {cx, t}, {cx - hw, b}});
+      append_flutes(out, {cx, hw, top, b, 0.22f, 4.2f, 4}, dim, kFlute);
+      out.push_back(line({cx, b}, {cx, t}, accent, 1.5f));
+      dot({cx, t});
+      break;
+    }
+    case ToolType::v_bit:
+      break;
   }
   return out;
 }

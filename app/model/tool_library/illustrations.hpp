@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/model/tool_library/library_tool.hpp"
+
 namespace app::tool_library {
 
 struct Rgba {
@@ -55,5 +57,23 @@ struct VbitPicture {
 };
 
 std::vector<Step> vbit_cutter(const Box& box, const VbitPicture& picture);
+
+// Helical flutes seen from the side, across a cutter of half-width `hw`
+// centred on `cx`: `curves` curves in the band from `ya` down to `yb`,
+// starting `start` of the way down, one pitch being the flute length over
+// `divisor`. Each curve is 14 line segments of `width` in `color`.
+struct FluteBand {
+  float cx = 0.0f, hw = 0.0f, ya = 0.0f, yb = 0.0f;
+  float start = 0.0f, divisor = 1.0f;
+  int curves = 0;
+};
+float flute_length(const FluteBand& band);
+void append_flutes(std::vector<Step>& out, const FluteBand& band, Rgba color, float width);
+
+// The picture of a cutter kind in `box`: the kind's cutter in a block of
+// material, drawn in `base` with its cutting parts in `accent`. Angle and
+// tip only shape a V-bit.
+std::vector<Step> kind_illustration(const Box& box, ToolType type, Rgba base, Rgba accent, double included_angle_deg,
+                                    double tip_diameter);
 
 }  // namespace app::tool_library

@@ -75,16 +75,8 @@ void show_tool_type_illustration(tl::ToolType type, double included_angle_deg, d
   static constexpr const char* kNames[] = {"End Mill", "Ball Nose", "V-Bit", "Tapered Ball Nose", "Drill"};
   const tl::Box box = reserve(168.0f, 8.0f);
   const bool hovered = ImGui::IsItemHovered();
-  const tl::Rgba base = base_color();
-  if (type == tl::ToolType::v_bit) {
-    const auto steps = tl::vbit_cutter(box, {base, tl::multiply_linear(base, 0.1f), accent_color(), true, 1.0f,
-                                             included_angle_deg, tip_diameter});
-    paint_steps(widgets::frame_context().painter(), steps);
-  } else {
-    // The other kinds show the library's cutter glyph for now.
-    paint_cutter_glyph(widgets::frame_context().painter(), {{box.x0, box.y0}, {box.x1, box.y1}},
-                       theme::Color32{base.r, base.g, base.b, base.a});
-  }
+  paint_steps(widgets::frame_context().painter(),
+              tl::kind_illustration(box, type, base_color(), accent_color(), included_angle_deg, tip_diameter));
   if (hovered) widgets::frame_context().show_tooltip(kNames[static_cast<std::size_t>(type)]);
 }
 
