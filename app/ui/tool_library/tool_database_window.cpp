@@ -302,7 +302,8 @@ void show_header() {
 }
 
 void show_list(tl::ToolDatabaseDialog& state, const tl::Role& role, float height,
-               std::optional<tl::ToolKey>& duplicate_request, std::optional<tl::ToolKey>& delete_request) {
+               std::optional<tl::ToolKey>& duplicate_request, std::optional<tl::ToolKey>& delete_request,
+               ui_memory::UiMemory& memory, const input::InputSnapshot* input) {
   ImGui::TextUnformatted("Tools");
   if (!state.groups.empty() && !tl::find_category(state.groups, state.current_category)) {
     state.current_category = state.groups.front().name;
@@ -359,13 +360,20 @@ void show_list(tl::ToolDatabaseDialog& state, const tl::Role& role, float height
         }
         if (usable && ImGui::BeginPopupContextItem("row_menu")) {
           const tl::ToolKey key{category->name, section.name, tool.name};
-          if (ImGui::Button("Duplicate")) {
-            duplicate_request = key;
+          // Escape closes the menu only, not the dialog behind it.
+          if (shell_slots::flag(memory, shell_slots::keys::escape_close_context_menus) ||
+              (input && input->escape_pressed())) {
+            keyboard_shortcuts::mark_escape_consumed(memory);
             ImGui::CloseCurrentPopup();
-          }
-          if (ImGui::Button("Delete")) {
-            delete_request = key;
-            ImGui::CloseCurrentPopup();
+          } else {
+            if (ImGui::Button("Duplicate")) {
+              duplicate_request = key;
+              ImGui::CloseCurrentPopup();
+            }
+            if (ImGui::Button("Delete")) {
+              delete_request = key;
+              ImGui::CloseCurrentPopup();
+            }
           }
           ImGui::EndPopup();
         }
@@ -510,7 +518,24 @@ ToolDatabaseWindow::ToolDatabaseWindow() : state_(app_paths::AppPaths::tool_libr
 ToolLibraryDialog::Result ToolDatabaseWindow::show(MyApp& app) { return show_tool_database(state_, app); }
 
 ToolLibraryDialog::Result show_tool_database(tl::ToolDatabaseDialog& state, MyApp& app) {
+  return show_tool_database(state, app, app.frame_environment() ? &app.frame_environment()->input : nullptr);
+}
+
+ToolLibraryDialog::Result show_tool_database(tl::ToolDatabaseDialog& state, MyApp& app,
+                                             const input::InputSnapshot* input) {
   ui_memory::UiMemory& memory = app.memory();
+  // With one of the dialog's own windows in front, Escape answers that
+  // window (as its Cancel) and leaves the dialog open.
+  if (input && (state.pending_delete || state.add_tool_open || state.add_section_open) &&
+      keyboard_shortcuts::dismiss_on_escape(memory, *input)) {
+    if (state.pending_delete) {
+      state.pending_delete.reset();
+    } else if (state.add_section_open) {
+      state.add_section_open = false;
+    } else {
+      state.add_tool_open = false;
+    }
+  }
   shell_slots::set_flag(memory, kDialogOpen, true);
   const tl::Role role = read_role(memory);
   if (auto pre = memory.take<tl::ToolPreselect>(Id(kPreselectKey))) tl::preselect(state, pre->name, pre->is_imperial);
@@ -526,8 +551,12 @@ ToolLibraryDialog::Result show_tool_database(tl::ToolDatabaseDialog& state, MyAp
                           ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSize(ImVec2(size.width, size.height), ImGuiCond_Always);
   ImGui::SetNextWindowBgAlpha(1.0f);
-  // Above the screen's panels, unless one of its own windows is in front.
-  if (!state.add_tool_open && !state.add_section_open && !state.pending_delete) ImGui::SetNextWindowFocus();
+  // Above the screen's panels, unless one of its own windows or a row's
+  // menu is in front (focusing the dialog would close the menu at once).
+  const bool menu_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+  if (!state.add_tool_open && !state.add_section_open && !state.pending_delete && !menu_open) {
+    ImGui::SetNextWindowFocus();
+  }
   if (ImGui::Begin("Tool database", nullptr,
                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                        ImGuiWindowFlags_NoSavedSettings)) {
@@ -535,7 +564,7 @@ ToolLibraryDialog::Result show_tool_database(tl::ToolDatabaseDialog& state, MyAp
     ImGui::Spacing();
     const float body = std::max(ImGui::GetContentRegionAvail().y, 320.0f) - 64.0f;
     ImGui::BeginGroup();
-    show_list(state, role, body, duplicate_request, delete_request);
+    show_list(state, role, body, duplicate_request, delete_request, memory, input);
     ImGui::EndGroup();
     ImGui::SameLine();
     ImGui::BeginChild("tool_db_details", ImVec2(0, body), false);
@@ -567,7 +596,6 @@ ToolLibraryDialog::Result show_tool_database(tl::ToolDatabaseDialog& state, MyAp
   }
   ImGui::End();
 
-  const input::InputSnapshot* input = app.frame_environment() ? &app.frame_environment()->input : nullptr;
   if (action == Action::none && input && keyboard_shortcuts::escape_dismisses_dialog(memory, *input)) {
     keyboard_shortcuts::mark_escape_consumed(memory);
     action = Action::close;

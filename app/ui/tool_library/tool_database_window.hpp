@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/model/input_snapshot.hpp"
 #include "app/model/my_app.hpp"
 #include "app/model/screen_parts.hpp"
 #include "app/model/tool_library/dialog_rules.hpp"
@@ -33,5 +34,8 @@ inline constexpr std::string_view kPreselectKey = "tool_dialog_preselect";
 
 // Draws one frame of the dialog; returns how it ended.
 ToolLibraryDialog::Result show_tool_database(tool_library::ToolDatabaseDialog& state, MyApp& app);
+// The same with this frame's input given (none: no keys).
+ToolLibraryDialog::Result show_tool_database(tool_library::ToolDatabaseDialog& state, MyApp& app,
+                                             const input::InputSnapshot* input);
 
 }  // namespace app::tool_library_ui

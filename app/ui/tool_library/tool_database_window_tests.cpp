@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <map>
@@ -9,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/input_snapshot.hpp"
+#include "app/model/keyboard_shortcuts.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/testing/windowless_app.hpp"
@@ -42,8 +45,10 @@ struct Dialog : model_testing::WindowlessApp {
     shell_slots::set_flag(memory, keys::tool_dialog_for_drill, drill);
     memory.set(Id(kPreselectKey), tool_library::ToolPreselect{std::string(preselect), false});
   }
+  input::InputSnapshot input;
   void frame() {
-    ui.frame([&](Region&) { last = show_tool_database(state, app); });
+    keyboard_shortcuts::begin_escape_frame(memory);
+    ui.frame([&](Region&) { last = show_tool_database(state, app, &input); });
     controls.clear();
     for (test_state::NamedRect& named : test_state::take_controls()) controls[named.name] = named.rect;
   }
@@ -67,6 +72,25 @@ struct Dialog : model_testing::WindowlessApp {
     ui.pointer_up();
     frame();
   }
+  // One frame with the Escape key pressed.
+  void press_escape() {
+    input::KeyEvent escape;
+    escape.key = input::Key::escape;
+    input.keys.push_back(escape);
+    frame();
+    input = {};
+  }
+  // Opens the row's context menu with a secondary click.
+  void right_click(const std::string& control) {
+    ASSERT_TRUE(has(control)) << control;
+    ui.pointer_at(centre(control));
+    frame();
+    ImGui::GetIO().MouseDown[1] = true;
+    frame();
+    ImGui::GetIO().MouseDown[1] = false;
+    frame();
+  }
+  bool escape_consumed() const { return shell_slots::flag(memory, shell_slots::keys::escape_consumed); }
   bool tooltip_shown(std::string_view text) {
     const std::vector<std::string>& shown = ui.context().tooltips();
     return std::find(shown.begin(), shown.end(), text) != shown.end();
@@ -116,6 +140,56 @@ TEST(ToolDatabaseWindow, SelectHandsBackACopyOfAFittingTool) {
   EXPECT_EQ(picked->name, "Drill 3mm");
   EXPECT_EQ(picked->diameter, 3.0f);
   EXPECT_FALSE(d.memory.contains(Id("tool_database_dialog_open")));
+}
+
+TEST(ToolDatabaseWindow, EscapeClosesAnOpenRowMenuBeforeTheDialog) {
+  Dialog d;
+  d.open_for(false, "End Mill 6mm");
+  d.frame();
+  d.frame();
+  d.right_click("tool_db_row_0");
+  ASSERT_EQ(d.ui.imgui()->OpenPopupStack.Size, 1);
+  d.frame();
+  ASSERT_EQ(d.ui.imgui()->OpenPopupStack.Size, 1) << "the menu stays open over the dialog";
+  d.press_escape();
+  EXPECT_TRUE(std::holds_alternative<ToolLibraryDialog::StillOpen>(d.last));
+  EXPECT_TRUE(d.escape_consumed());
+  d.frame();
+  EXPECT_EQ(d.ui.imgui()->OpenPopupStack.Size, 0);
+  d.press_escape();
+  EXPECT_TRUE(std::holds_alternative<ToolLibraryDialog::Closed>(d.last));
+}
+
+TEST(ToolDatabaseWindow, EscapeAnswersTheDialogsOwnWindowFirst) {
+  struct Case {
+    const char* name;
+    void (*open)(tool_library::ToolDatabaseDialog&);
+    bool (*still_open)(const tool_library::ToolDatabaseDialog&);
+  };
+  const Case cases[] = {
+      {"delete confirmation",
+       [](tool_library::ToolDatabaseDialog& s) { s.pending_delete = tool_library::ToolKey{"Metric", "End Mills", "End Mill 6mm"}; },
+       [](const tool_library::ToolDatabaseDialog& s) { return s.pending_delete.has_value(); }},
+      {"add tool", [](tool_library::ToolDatabaseDialog& s) { tool_library::open_add_tool_form(s); },
+       [](const tool_library::ToolDatabaseDialog& s) { return s.add_tool_open; }},
+      {"add section", [](tool_library::ToolDatabaseDialog& s) { s.add_section_open = true; },
+       [](const tool_library::ToolDatabaseDialog& s) { return s.add_section_open; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Dialog d;
+    c.open(d.state);
+    d.frame();
+    ASSERT_TRUE(c.still_open(d.state));
+    d.press_escape();
+    EXPECT_FALSE(c.still_open(d.state));
+    EXPECT_TRUE(std::holds_alternative<ToolLibraryDialog::StillOpen>(d.last));
+    EXPECT_TRUE(d.escape_consumed());
+    const std::size_t tools = d.state.groups.front().sections.front().tools.size();
+    d.press_escape();
+    EXPECT_TRUE(std::holds_alternative<ToolLibraryDialog::Closed>(d.last));
+    EXPECT_EQ(d.state.groups.front().sections.front().tools.size(), tools) << "nothing deleted or added";
+  }
 }
 
 }  // namespace tool_database_window_tests
