@@ -74,6 +74,19 @@ SelectButton select_button(const Role& role, const std::optional<LibraryTool>& s
   return {true, {}};
 }
 
+std::optional<std::string> manufacturer_from_entry(std::string_view entry, const std::vector<std::string>& listed) {
+  const std::string_view name = trimmed(entry);
+  if (name.empty()) return std::nullopt;
+  const auto ascii_lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (const std::string& m : listed) {
+    if (std::equal(m.begin(), m.end(), name.begin(), name.end(),
+                   [&](char a, char b) { return ascii_lower(a) == ascii_lower(b); })) {
+      return m;
+    }
+  }
+  return std::string(name);
+}
+
 std::string search_query(std::string_view search_text) { return lower(trimmed(search_text)); }
 
 bool matches_search(std::string_view query, std::string_view tool_name) {
@@ -192,6 +205,7 @@ void open_add_tool_form(ToolDatabaseDialog& d) {
   }
   d.new_tool_name.clear();
   d.new_tool_manufacturer = "Generic";
+  d.new_tool_manufacturer_entry.clear();
   d.new_tool_diameter = d.new_tool_feed_rate = d.new_tool_step_over = d.new_tool_clearance_step_over = 0.0;
   d.new_tool_step_down = d.new_tool_plunge_rate = d.new_tool_spindle_speed = 0.0;
   d.new_tool_included_angle = 90.0;

@@ -42,6 +42,11 @@ struct SelectButton {
 };
 SelectButton select_button(const Role& role, const std::optional<LibraryTool>& selected);
 
+// The manufacturer a typed entry stands for: the entry trimmed, or the
+// listed manufacturer it equals ignoring the case of A to Z; none when
+// nothing but white space was typed.
+std::optional<std::string> manufacturer_from_entry(std::string_view entry, const std::vector<std::string>& listed);
+
 // The search query: trimmed and lower-cased; an empty query matches all.
 std::string search_query(std::string_view search_text);
 bool matches_search(std::string_view query, std::string_view tool_name);

@@ -241,4 +241,24 @@ TEST_F(RulesFixture, AddSectionTrimsAndRefusesTakenNames) {
   EXPECT_FALSE(add_section(d, "Other"));
 }
 
+TEST(ManufacturerEntry, TakesTheTrimmedNameOrTheListedSpelling) {
+  const std::vector<std::string> listed{"Generic", "Amana Tool"};
+  struct Case {
+    const char* typed;
+    std::optional<std::string> taken;
+  };
+  const Case cases[] = {
+      {"  generic ", "Generic"},          // an existing one keeps its own capitals
+      {"AMANA TOOL", "Amana Tool"},
+      {" Onsrud\t", "Onsrud"},           // a new one, trimmed
+      {"Amana  Tool", "Amana  Tool"},     // inner spaces count
+      {"Gen\xC3\xA9ric", "Gen\xC3\xA9ric"},  // only A to Z fold
+      {"   ", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(manufacturer_from_entry(c.typed, listed), c.taken) << c.typed;
+  }
+}
+
 }  // namespace dialog_rules_tests

@@ -94,6 +94,7 @@ class ToolDatabaseDialog {
   std::string add_tool_section = "Metric|End Mills";
   std::string new_tool_name;
   std::string new_tool_manufacturer = "Generic";
+  std::string new_tool_manufacturer_entry;  // the picker's "New" field
   std::string new_tool_number_text = "1";
   std::string new_tool_diameter_text = "0";
   std::string new_tool_feed_rate_text = "0";

@@ -80,6 +80,49 @@ bool text_row(const char* label, std::string& text, int decimals, const char* un
   return changed;
 }
 
+// The manufacturer drop-down: a "New" entry with its "+" on top, then the
+// known manufacturers. Returns whether `current` changed.
+bool manufacturer_select(const char* id, std::string& current, const std::vector<std::string>& listed,
+                         std::string& entry, float width) {
+  const bool blank = current.find_first_not_of(" \t\r\n") == std::string::npos;
+  const std::string shown = blank ? std::string("Generic") : current;
+  bool changed = false;
+  ImGui::SetNextItemWidth(width);
+  if (ImGui::BeginCombo(id, shown.c_str())) {
+    ImGui::PushID("manufacturer_entry");
+    const float list_width = ImGui::GetContentRegionAvail().x;
+    ImGui::SetNextItemWidth(std::max(list_width - 24.0f - ImGui::GetStyle().ItemSpacing.x, 60.0f));
+    const bool entered =
+        ImGui::InputTextWithHint("##new", "New", &entry, ImGuiInputTextFlags_EnterReturnsTrue);
+    app_screens::note_last_item("tool_db_manufacturer_new");
+    ImGui::SameLine();
+    const std::optional<std::string> typed = tl::manufacturer_from_entry(entry, listed);
+    ImGui::BeginDisabled(!typed);
+    const bool plus = ImGui::Button("+", ImVec2(24, 0));
+    ImGui::EndDisabled();
+    app_screens::note_last_item("tool_db_manufacturer_add");
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+      widgets::frame_context().show_tooltip("Add this manufacturer");
+    }
+    ImGui::PopID();
+    if ((plus || entered) && typed) {
+      changed = *typed != current;
+      current = *typed;
+      entry.clear();
+      ImGui::CloseCurrentPopup();
+    }
+    ImGui::Separator();
+    for (const std::string& m : listed) {
+      if (ImGui::Selectable(m.c_str(), m == shown) && m != current && !changed) {
+        current = m;
+        changed = true;
+      }
+    }
+    ImGui::EndCombo();
+  }
+  return changed;
+}
+
 void show_details(tl::ToolDatabaseDialog& state, std::optional<tl::ToolKey>& duplicate_request) {
   if (!state.selected_tool) {
     ImGui::Dummy(ImVec2(0, 16));
@@ -130,13 +173,12 @@ void show_details(tl::ToolDatabaseDialog& state, std::optional<tl::ToolKey>& dup
     ImGui::TableNextColumn();
     ImGui::TextDisabled("Manufacturer");
     ImGui::TableNextColumn();
-    ImGui::SetNextItemWidth(170);
-    if (ImGui::BeginCombo("##tool_db_manufacturer", tool.manufacturer.c_str())) {
-      for (const std::string& m : tl::manufacturers(state.groups)) {
-        if (ImGui::Selectable(m.c_str(), m == tool.manufacturer) && m != tool.manufacturer) manufacturer = m;
-      }
-      ImGui::EndCombo();
+    std::string picked = tool.manufacturer;
+    if (manufacturer_select("##tool_db_manufacturer", picked, tl::manufacturers(state.groups),
+                            state.edit_manufacturer_entry, 170)) {
+      manufacturer = picked;
     }
+    app_screens::note_last_item("tool_db_manufacturer");
     number = text_row("Tool number", state.edit_tool_number, -1, nullptr);
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
@@ -426,6 +468,12 @@ void show_add_tool(tl::ToolDatabaseDialog& state) {
       }
       ImGui::EndCombo();
     }
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::TextDisabled("Manufacturer:");
+    ImGui::TableNextColumn();
+    (void)manufacturer_select("##add_tool_manufacturer", state.new_tool_manufacturer, tl::manufacturers(state.groups),
+                              state.new_tool_manufacturer_entry, 160);
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
     ImGui::TextDisabled("Units");

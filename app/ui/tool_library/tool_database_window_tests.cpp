@@ -192,5 +192,39 @@ TEST(ToolDatabaseWindow, EscapeAnswersTheDialogsOwnWindowFirst) {
   }
 }
 
+TEST(ToolDatabaseWindow, TheManufacturerPickerTakesANewName) {
+  Dialog d;
+  d.open_for(false, "End Mill 6mm");
+  d.frame();
+  d.frame();
+  d.click("tool_db_manufacturer");
+  d.frame();  // a list is placed in the frame after it opens
+  ASSERT_TRUE(d.has("tool_db_manufacturer_add")) << "the list opens with its entry row";
+  d.hover("tool_db_manufacturer_add");
+  EXPECT_TRUE(d.tooltip_shown("Add this manufacturer"));
+
+  // Only white space: "+" does nothing and the list stays open.
+  d.state.edit_manufacturer_entry = "   ";
+  d.click("tool_db_manufacturer_add");
+  EXPECT_TRUE(d.has("tool_db_manufacturer_add"));
+  const std::string before = d.state.selected_tool->manufacturer;
+
+  d.state.edit_manufacturer_entry = "  Onsrud ";
+  d.click("tool_db_manufacturer_add");
+  EXPECT_EQ(d.state.selected_tool->manufacturer, "Onsrud");
+  EXPECT_NE(before, "Onsrud");
+  EXPECT_TRUE(d.state.edit_manufacturer_entry.empty());
+  d.frame();
+  EXPECT_FALSE(d.has("tool_db_manufacturer_add")) << "taking the entry closes the list";
+
+  // The new name is offered from now on, and a differently cased entry
+  // picks it rather than making a second one.
+  d.click("tool_db_manufacturer");
+  d.frame();
+  d.state.edit_manufacturer_entry = "generic";
+  d.click("tool_db_manufacturer_add");
+  EXPECT_EQ(d.state.selected_tool->manufacturer, "Generic");
+}
+
 }  // namespace tool_database_window_tests
 }  // namespace app::tool_library_ui
