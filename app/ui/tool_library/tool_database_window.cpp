@@ -382,12 +382,8 @@ void show_list(tl::ToolDatabaseDialog& state, const tl::Role& role, float height
         const tl::LibraryTool& tool = section.tools[index];
         ImGui::PushID(static_cast<int>(index));
         ImGui::PushID(section.name.c_str());
-        if (tool.tool_number != 0) {
-          ImGui::TextDisabled("T%u", tool.tool_number);
-        } else {
-          ImGui::TextDisabled(" ");
-        }
-        ImGui::SameLine(36);
+        tool_number_label(tool.tool_number != 0 ? "T" + std::to_string(tool.tool_number) : std::string());
+        ImGui::SameLine();
         const bool usable = tl::usable_for(role, tool.tool_type);
         const bool selected = usable && state.selected_tool && state.selected_tool->name == tool.name;
         ImGui::BeginDisabled(!usable);
@@ -560,6 +556,16 @@ void show_add_section(tl::ToolDatabaseDialog& state) {
 }
 
 }  // namespace
+
+void tool_number_label(std::string_view text) {
+  constexpr float kWidth = 26.0f, kHeight = 18.0f, kSize = 11.0f;
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(ImVec2(kWidth, kHeight));
+  if (!text.empty() && ImGui::IsItemVisible()) {
+    widgets::frame_context().painter().text({at.x, at.y + (kHeight - kSize) / 2.0f}, kSize,
+                                            theme::weak_text_color(theme::is_dark()), text);
+  }
+}
 
 ToolDatabaseWindow::ToolDatabaseWindow() : state_(app_paths::AppPaths::tool_library_file()) {}
 

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/model/input_snapshot.hpp"
 #include "app/model/my_app.hpp"
@@ -31,6 +32,10 @@ class ToolDatabaseWindow final : public ToolLibraryDialog {
 
 // The interface-memory key of the tool the opener wants selected.
 inline constexpr std::string_view kPreselectKey = "tool_dialog_preselect";
+
+// The tool-number cell of a list row: `text` dimmed at size 11 in a cell
+// of exactly 26 x 18 points (empty for an unnumbered tool).
+void tool_number_label(std::string_view text);
 
 // Draws one frame of the dialog; returns how it ended.
 ToolLibraryDialog::Result show_tool_database(tool_library::ToolDatabaseDialog& state, MyApp& app);

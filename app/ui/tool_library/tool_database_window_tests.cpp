@@ -226,5 +226,35 @@ TEST(ToolDatabaseWindow, TheManufacturerPickerTakesANewName) {
   EXPECT_EQ(d.state.selected_tool->manufacturer, "Generic");
 }
 
+TEST(ToolDatabaseWindow, TheToolNumberCellIsTwentySixByEighteen) {
+  for (const bool light : {false, true}) {
+    HeadlessUi ui{light};
+    for (const std::string text : {"T7", "T1234", ""}) {
+      SCOPED_TRACE(text);
+      ImVec2 size, next;
+      ImVec2 start;
+      ui.frame([&](Region&) {
+        start = ImGui::GetCursorScreenPos();
+        tool_number_label(text);
+        size = ImGui::GetItemRectSize();
+        ImGui::SameLine(0, 0);
+        next = ImGui::GetCursorScreenPos();
+      });
+      EXPECT_EQ(size.x, 26.0f);
+      EXPECT_EQ(size.y, 18.0f);
+      EXPECT_EQ(next.x - start.x, 26.0f) << "the name follows the cell";
+      const auto texts = ui.painter().of_kind(widgets::Shape::Kind::text);
+      if (text.empty()) {
+        EXPECT_TRUE(texts.empty());
+        continue;
+      }
+      ASSERT_EQ(texts.size(), 1u);
+      EXPECT_EQ(texts[0].text, text);
+      EXPECT_EQ(texts[0].points, 11.0f);
+      EXPECT_EQ(texts[0].color, theme::weak_text_color(!light));
+    }
+  }
+}
+
 }  // namespace tool_database_window_tests
 }  // namespace app::tool_library_ui
