@@ -1,11 +1,13 @@
 #include "app/ui/tool_library/tool_illustration.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "app/model/tool_library/illustrations.hpp"
+#include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"
 
 namespace app::tool_library_ui {
@@ -49,6 +51,33 @@ TEST(CutterGlyphPainting, StepsBecomeTheirPainterShapes) {
   // The tip's dot: a zero circle whose stroke is the dot.
   EXPECT_EQ(shapes.back().kind, Shape::Kind::circle_stroke);
   EXPECT_FLOAT_EQ(shapes.back().width, steps.back().width);
+}
+
+TEST(CutterGlyphPainting, TheDetailsShowTheSelectedKindsOwnCutter) {
+  struct Case {
+    tool_library::ToolType type;
+    std::size_t dots;  // the marked tip, where the kind has one
+  };
+  for (const Case& c : {Case{tool_library::ToolType::end_mill, 0}, Case{tool_library::ToolType::ball_nose, 1},
+                        Case{tool_library::ToolType::tapered_ball_nose, 1}, Case{tool_library::ToolType::drill, 1}}) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    widgets::HeadlessUi ui;
+    ImVec2 size;
+    ui.frame([&](widgets::Region&) {
+      show_tool_type_illustration(c.type, 90.0, 0.0);
+      size = ImGui::GetItemRectSize();
+    });
+    EXPECT_EQ(size.x, 168.0f);
+    EXPECT_EQ(size.y, 168.0f);
+    const RecordingPainter& painter = ui.painter();
+    EXPECT_EQ(painter.of_kind(Shape::Kind::circle_stroke).size(), c.dots);
+    // The material block fills the area inside its 8-point margin.
+    const auto fills = painter.of_kind(Shape::Kind::rect_filled);
+    ASSERT_FALSE(fills.empty());
+    EXPECT_FLOAT_EQ(fills[0].rect.max.x - fills[0].rect.min.x, 152.0f);
+    // Flutes: many short segments, not the glyph's two strokes.
+    EXPECT_GT(painter.of_kind(Shape::Kind::line).size(), 20u);
+  }
 }
 
 }  // namespace tool_illustration_tests
