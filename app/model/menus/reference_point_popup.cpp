@@ -13,23 +13,6 @@ using core_types::units::ReferencePoint;
 
 namespace {
 
-struct Corner {
-  float x = 0.0f;
-  float y = 0.0f;
-};
-
-// The point on a material whose bottom-left corner is (0, 0), y up.
-Corner corner(ReferencePoint point, float width, float height) {
-  switch (point) {
-    case ReferencePoint::TopLeft: return {0.0f, height};
-    case ReferencePoint::TopRight: return {width, height};
-    case ReferencePoint::BottomLeft: return {0.0f, 0.0f};
-    case ReferencePoint::BottomRight: return {width, 0.0f};
-    case ReferencePoint::Center: break;
-  }
-  return {width / 2.0f, height / 2.0f};
-}
-
 // Every sheet's undo and redo steps hold positions measured from the old
 // origin; they go when the point moves.
 void clear_every_history(Project& project) {
@@ -50,12 +33,6 @@ EditReferencePointPopup make_reference_point_popup(const Project& project) {
 ReferencePoint point_of(int selected) {
   if (selected < 0 || selected > 4) return ReferencePoint::Center;
   return static_cast<ReferencePoint>(selected);
-}
-
-Offset reference_change_offset(ReferencePoint from, ReferencePoint to, float width, float height) {
-  const Corner old_origin = corner(from, width, height);
-  const Corner new_origin = corner(to, width, height);
-  return {old_origin.x - new_origin.x, old_origin.y - new_origin.y};
 }
 
 bool save_reference_point(const EditReferencePointPopup& popup, Project& project,

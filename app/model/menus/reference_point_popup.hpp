@@ -27,19 +27,10 @@ EditReferencePointPopup make_reference_point_popup(const core::project_store::Pr
 // The picker's index as a point; an index out of range counts as the centre.
 core_types::units::ReferencePoint point_of(int selected);
 
-// How far a shape moves, in the world's axes (y up), when the origin goes
-// from `from` to `to` on a `width` x `height` material.
-struct Offset {
-  float dx = 0.0f;
-  float dy = 0.0f;
-};
-Offset reference_change_offset(core_types::units::ReferencePoint from, core_types::units::ReferencePoint to,
-                               float width, float height);
-
-// Save. Router projects: every sheet's shapes move by their sheet's offset
-// (with the toolpaths' world points),
-// the sheet that was active stays active, the project takes the new point
-// and is marked changed. The undo and redo lists of every sheet are
+// Save. Router projects: every sheet's shapes, and the toolpaths' world
+// points, move by their sheet's offset (the drawing's reference point
+// change); the sheet that was active stays active, the project takes the
+// new point and is marked changed. The undo and redo lists of every sheet are
 // cleared when the point moved: their steps hold positions measured from
 // the old origin. Laser projects: the point goes to the settings' profile
 // of the project's laser machine (nothing when none matches); the project

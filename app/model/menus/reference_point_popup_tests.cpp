@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/drawing_ops/reference_point_change.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "core/shapes/shape.hpp"
 
@@ -33,9 +34,10 @@ TEST(ReferencePointOffset, MovesShapesSoThatTheyKeepTheirPlaceOnTheMaterial) {
       {ReferencePoint::TopRight, ReferencePoint::TopRight, 0.0f, 0.0f},
   };
   for (const Case& c : cases) {
-    const Offset offset = reference_change_offset(c.from, c.to, 100.0f, 60.0f);
-    EXPECT_EQ(offset.dx, c.dx) << int(c.from) << "->" << int(c.to);
-    EXPECT_EQ(offset.dy, c.dy) << int(c.from) << "->" << int(c.to);
+    const auto [from_x, from_y] = drawing_ops::reference_point_position(c.from, 100.0f, 60.0f);
+    const auto [to_x, to_y] = drawing_ops::reference_point_position(c.to, 100.0f, 60.0f);
+    EXPECT_EQ(from_x - to_x, c.dx) << int(c.from) << "->" << int(c.to);
+    EXPECT_EQ(from_y - to_y, c.dy) << int(c.from) << "->" << int(c.to);
   }
 }
 
