@@ -146,24 +146,7 @@ Color32 card_border() { return dark() ? Color32{56, 58, 68, 255} : Color32{220, 
 // A card `width` wide: the body 12 in from its edge, the frame behind it.
 template <class Body>
 void card(const char* id, float width, Body&& body) {
-  ImDrawList* list = ImGui::GetWindowDrawList();
-  const ImVec2 min = ImGui::GetCursorScreenPos();
-  ImDrawListSplitter splitter;
-  splitter.Split(list, 2);
-  splitter.SetCurrentChannel(list, 1);
-  ImGui::SetCursorScreenPos(ImVec2(min.x + 12.0f, min.y + 12.0f));
-  ImGui::BeginGroup();
-  ImGui::PushID(id);
-  body(width - 24.0f);
-  ImGui::PopID();
-  ImGui::EndGroup();
-  const ImVec2 max(min.x + width, ImGui::GetItemRectMax().y + 12.0f);
-  splitter.SetCurrentChannel(list, 0);
-  list->AddRectFilled(min, max, u32(card_fill()), 8.0f);
-  list->AddRect(min, max, u32(card_border()), 8.0f, 0, 1.0f);
-  splitter.Merge(list);
-  ImGui::SetCursorScreenPos(min);
-  ImGui::Dummy(ImVec2(width, max.y - min.y));
+  welcome_widgets::framed_box(id, width, 12.0f, card_fill(), card_border(), body);
 }
 
 void small_text(const std::string& text, Color32 color) { label(11.0f, color, text); }

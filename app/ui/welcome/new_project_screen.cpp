@@ -47,26 +47,8 @@ Color32 accent(bool dark) { return dark ? Color32{59, 130, 246, 255} : Color32{0
 // frame is painted behind it.
 template <class Body>
 void group_frame(const char* id, float width, Body&& body) {
-  ImDrawList* list = ImGui::GetWindowDrawList();
-  const ImVec2 min = ImGui::GetCursorScreenPos();
-  ImDrawListSplitter splitter;
-  splitter.Split(list, 2);
-  splitter.SetCurrentChannel(list, 1);
-  ImGui::SetCursorScreenPos(ImVec2(min.x + 11.0f, min.y + 11.0f));
-  ImGui::BeginGroup();
-  ImGui::PushID(id);
-  body(width - 22.0f);
-  ImGui::PopID();
-  ImGui::EndGroup();
-  const ImVec2 inner_max = ImGui::GetItemRectMax();
-  const ImVec2 max(min.x + width, inner_max.y + 11.0f);
-  splitter.SetCurrentChannel(list, 0);
   const bool dark = visuals().dark_mode;
-  list->AddRectFilled(min, max, u32(group_fill(dark)), 8.0f);
-  list->AddRect(min, max, u32(group_outline(dark)), 8.0f, 0, 1.0f);
-  splitter.Merge(list);
-  ImGui::SetCursorScreenPos(min);
-  ImGui::Dummy(ImVec2(width, max.y - min.y));
+  welcome_widgets::framed_box(id, width, 11.0f, group_fill(dark), group_outline(dark), body);
 }
 
 void section_label(const std::string& text) {

@@ -37,4 +37,26 @@ void label(float size, Color32 color, const std::string& text) {
 
 Color32 caption_color(bool dark) { return dark ? theme::weak_text_color(true) : Color32{92, 96, 104, 255}; }
 
+void framed_box(const char* id, float width, float margin, theme::Color32 fill, theme::Color32 border,
+                const std::function<void(float)>& body) {
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const ImVec2 min = ImGui::GetCursorScreenPos();
+  ImDrawListSplitter splitter;
+  splitter.Split(list, 2);
+  splitter.SetCurrentChannel(list, 1);
+  ImGui::SetCursorScreenPos(ImVec2(min.x + margin, min.y + margin));
+  ImGui::BeginGroup();
+  ImGui::PushID(id);
+  body(width - 2.0f * margin);
+  ImGui::PopID();
+  ImGui::EndGroup();
+  const ImVec2 max(min.x + width, ImGui::GetItemRectMax().y + margin);
+  splitter.SetCurrentChannel(list, 0);
+  list->AddRectFilled(min, max, u32(fill), 8.0f);
+  list->AddRect(min, max, u32(border), 8.0f, 0, 1.0f);
+  splitter.Merge(list);
+  ImGui::SetCursorScreenPos(min);
+  ImGui::Dummy(ImVec2(width, max.y - min.y));
+}
+
 }  // namespace app::welcome_widgets

@@ -3,6 +3,7 @@
 // the caption colour.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,5 +33,11 @@ void label(float size, theme::Color32 color, const std::string& text);
 // The weak text colour, or (92, 96, 104) in the light theme: captions and
 // the version line.
 theme::Color32 caption_color(bool dark);
+
+// A box `width` wide at the cursor: `body` is laid out `margin` in from its
+// edges and given the width inside them, then the box (radius 8, filled,
+// with a 1-point border) is painted behind it and the cursor moves past it.
+void framed_box(const char* id, float width, float margin, theme::Color32 fill, theme::Color32 border,
+                const std::function<void(float)>& body);
 
 }  // namespace app::welcome_widgets
