@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 
 #include "app/model/canvas/canvas_overlays.hpp"
+#include "app/model/drawing_ops/join_panel.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/project_screen/field_text.hpp"
 #include "core/shapes/font_type.hpp"
@@ -575,19 +575,7 @@ IndexList join_targets(const FrameState& frame) {
   return selected_alone(frame.ui.selected_shape);
 }
 
-float join_tolerance(std::string_view text, Unit unit) {
-  const float fallback = unit == Unit::Inch ? 0.005f : 0.1f;
-  const std::string_view blanks = " \t\n\r\f\v";
-  const std::size_t first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return fallback;
-  text = text.substr(first, text.find_last_not_of(blanks) - first + 1);
-  float value = 0.0f;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return fallback;
-  // An infinite tolerance would join any two ends, however far apart.
-  if (!(value > 0.0f) || !std::isfinite(value)) return fallback;
-  return value;
-}
+float join_tolerance(std::string_view text, Unit unit) { return drawing_ops::tolerance_from_text(text, unit); }
 
 QrPlacement new_qr_placement(float width, float height, ReferencePoint reference) {
   const double w = width;
