@@ -102,6 +102,7 @@ std::string to_json(const Snapshot& snapshot) {
     for (const std::string& name : *snapshot.shapes) shapes.push(json::Value::string(name));
     root.push_member("shapes", std::move(shapes));
   }
+  if (snapshot.undo_steps) root.push_member("undo_steps", json::Value::unsigned_int(*snapshot.undo_steps));
   return json::to_compact_string(root);
 }
 

@@ -14,6 +14,7 @@
 //                "right_column": "tabs"}
 // and the sheets: "sheets": {"names": ["Sheet 1", "Lid"], "active": 0},
 // the active sheet's shape names in drawing order: "shapes": ["Circle 1"],
+// the number of its undo steps: "undo_steps": 3,
 // and, while a shape is selected, its position in the drawing and its world
 // box (project units, y up) as the canvas measures shapes:
 //    "selection": {"shape": 0, "min_x": 110, "min_y": -125, "max_x": 190, "max_y": -75}
@@ -94,6 +95,8 @@ struct Snapshot {
   std::optional<SheetFacts> sheets;     // only on the project screen
   std::optional<SelectionFacts> selection;  // only on the project screen
   std::optional<std::vector<std::string>> shapes;  // only on the project screen
+  // The active sheet's undo steps; only on the project screen.
+  std::optional<std::uint64_t> undo_steps;
 };
 
 // The selected shape's facts; none without a selection or when the index

@@ -140,6 +140,10 @@ TEST(TestState, TheProjectScreenAddsItsShapesEvenWhenThereAreNone) {
   EXPECT_EQ(to_json(s), "{\"frame\":0,\"screen\":\"\",\"title\":\"\",\"theme\":\"\",\"controls\":{},\"shapes\":[]}");
   s.shapes = std::vector<std::string>{"Merged vectors 1", "Offset \"2\""};
   EXPECT_NE(to_json(s).find("\"shapes\":[\"Merged vectors 1\",\"Offset \\\"2\\\"\"]}"), std::string::npos);
+  s.undo_steps = 0;
+  EXPECT_NE(to_json(s).find("],\"undo_steps\":0}"), std::string::npos);
+  s.undo_steps = 7;
+  EXPECT_NE(to_json(s).find("],\"undo_steps\":7}"), std::string::npos);
 }
 
 TEST(TestState, SnapshotReplacesTheFileWholeOrFails) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/model/canvas_menu/canvas_menu.hpp"
+#include "app/model/drawing_ops/align_selection.hpp"
 #include "app/model/menus/menu_entries.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/test_state.hpp"
@@ -75,6 +76,21 @@ void CanvasMenuServices::delete_selection(ProjectStore& store, ui_memory::UiMemo
   project.has_unsaved_changes = true;
   ui.selected_shape.reset();
   memory.remove(Id(project_screen::keys::canvas_selected_indices));
+}
+
+bool CanvasMenuServices::center_on_parent(ProjectStore& store, const std::vector<std::size_t>& selection) {
+  auto& project = store.project;
+  return drawing_ops::center_shape_on_parent_selection(project.drawing(), selection, project.undo_manager());
+}
+
+bool CanvasMenuServices::align(ProjectStore& store, const std::vector<std::size_t>& selection, int mode) {
+  auto& project = store.project;
+  return drawing_ops::align_selection(project.drawing(), selection, mode, project.undo_manager());
+}
+
+bool CanvasMenuServices::distribute(ProjectStore& store, const std::vector<std::size_t>& selection, int axis) {
+  auto& project = store.project;
+  return drawing_ops::distribute_selection(project.drawing(), selection, axis, project.undo_manager());
 }
 
 bool show_canvas_menu_body(ProjectStore& store, ui_memory::UiMemory& memory, state::UiState& ui,

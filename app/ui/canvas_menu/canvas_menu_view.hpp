@@ -13,18 +13,22 @@
 namespace app::canvas_menu_view {
 
 // The operations other parts own. Until they take over, the plain
-// versions here stand in: deleting and moving to a layer do their work,
-// the rest do nothing and report no move.
+// versions here stand in: deleting, moving to a layer, aligning,
+// distributing and centring on the parent do their work, the rest do
+// nothing and report no move.
 class CanvasMenuServices {
  public:
   virtual ~CanvasMenuServices() = default;
   virtual void delete_selection(core::project_store::ProjectStore& store, ui_memory::UiMemory& memory,
                                 state::UiState& ui, const std::vector<std::size_t>& selection);
   virtual void duplicate(core::project_store::ProjectStore&, const std::vector<std::size_t>&) {}
-  virtual bool center_on_parent(core::project_store::ProjectStore&, const std::vector<std::size_t>&) { return false; }
-  // Alignment mode 0..5 and distribution 0 (horizontal) or 1 (vertical).
-  virtual bool align(core::project_store::ProjectStore&, const std::vector<std::size_t>&, int) { return false; }
-  virtual bool distribute(core::project_store::ProjectStore&, const std::vector<std::size_t>&, int) { return false; }
+  // The smaller of two shapes centred on the other, on the active sheet.
+  virtual bool center_on_parent(core::project_store::ProjectStore& store, const std::vector<std::size_t>& selection);
+  // Alignment mode 0..5 and distribution 0 (horizontal) or 1 (vertical) of
+  // the selection's units on the active sheet.
+  virtual bool align(core::project_store::ProjectStore& store, const std::vector<std::size_t>& selection, int mode);
+  virtual bool distribute(core::project_store::ProjectStore& store, const std::vector<std::size_t>& selection,
+                          int axis);
   virtual void trace_image(core::project_store::ProjectStore&, std::size_t) {}
   // Draws the new-toolpath, vector library and export menus.
   virtual void new_toolpath_menu(core::project_store::ProjectStore&, const std::vector<std::size_t>&) {}

@@ -5,7 +5,9 @@
 
 #include "app/model/test_state.hpp"
 #include "app/ui/drawing_ops/boolean_menu.hpp"
+#include "app/ui/drawing_ops/fillet_menu.hpp"
 #include "app/ui/drawing_ops/join_open_menu.hpp"
+#include "app/ui/drawing_ops/mirror_menu.hpp"
 #include "app/ui/drawing_ops/offset_menu.hpp"
 #include "app/ui/drawing_ops/outline_lines_menu.hpp"
 #include "app/ui/right_column/guideline_panel.hpp"
@@ -46,7 +48,7 @@ void mark_changed(FrameState& frame, bool edited) {
   if (edited) frame.store.project.has_unsaved_changes = true;
 }
 
-// The geometry panels (Boolean, Offset, outline of open lines) are drawn
+// The geometry panels (Boolean, Offset, outline of open lines, Mirror) are drawn
 // here; every other edit panel goes to `panels`.
 bool show_edit_body(Region& body, FrameState& frame, ColumnPanels& panels, rc::EditPanel panel,
                     bool selection_changed) {
@@ -64,6 +66,12 @@ bool show_edit_body(Region& body, FrameState& frame, ColumnPanels& panels, rc::E
       break;
     case rc::EditPanel::outline_lines:
       drawing_changed = drawing_ops::show_outline_lines_menu(body, store, frame.toolpaths, frame.memory);
+      break;
+    case rc::EditPanel::mirror:
+      // Raster-image copies are added plainly until their laser toolpaths
+      // can be duplicated with them.
+      drawing_changed = drawing_ops::show_mirror_menu(body, frame.ui.mirror, store.project.drawing(),
+                                                      store.project.undo_manager(), frame.memory, nullptr);
       break;
     default:
       return panels.show_edit_panel(body, frame, panel, selection_changed);
@@ -124,6 +132,12 @@ rc::ToolpathPanelAnswer ColumnPanels::show_toolpath_options(Region& ui, FrameSta
     answer.drop_selection = true;
   }
   return answer;
+}
+
+bool ColumnPanels::show_fillet_menu(Region& ui, FrameState& frame) {
+  core::project_store::Project& project = frame.store.project;
+  return drawing_ops::show_fillet_menu(ui, frame.ui.fillet, project.drawing(), project.undo_manager(), project.unit,
+                                       frame.memory);
 }
 
 bool ColumnPanels::show_drawings_tab(Region& ui, FrameState& frame) {

@@ -23,7 +23,8 @@ class ColumnPanels {
                                                                   project_screen::FrameState& frame,
                                                                   const std::vector<std::size_t>& selection);
   virtual bool show_polyline_inputs(widgets::Region&, project_screen::FrameState&) { return false; }
-  virtual bool show_fillet_menu(widgets::Region&, project_screen::FrameState&) { return false; }
+  // The Fillet Corners panel on the active sheet.
+  virtual bool show_fillet_menu(widgets::Region& ui, project_screen::FrameState& frame);
   virtual void show_trim_sidebar(widgets::Region&, project_screen::FrameState&) {}
   // True when the interface's layer list changed.
   virtual bool show_drawings_tab(widgets::Region& ui, project_screen::FrameState& frame);
