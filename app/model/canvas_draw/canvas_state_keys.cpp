@@ -36,7 +36,7 @@ std::shared_ptr<PreviewBakeSlot> preview_bake_slot(UiMemory& memory) {
 
 bool font_hover_preview_active(const UiMemory& memory) {
   return memory.get<core::fonts::FontType>(Id(keys::new_text_font_hover_preview)).has_value() ||
-         memory.get<core::fonts::FontType>(Id(keys::edit_text_font_hover_preview)).has_value();
+         memory.get<EditTextFontHover>(Id(keys::edit_text_font_hover_preview)).has_value();
 }
 
 bool canvas_flag(const UiMemory& memory, std::string_view key) { return memory.get_or<bool>(Id(key), false); }

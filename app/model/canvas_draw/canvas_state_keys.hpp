@@ -21,6 +21,7 @@
 #include "app/model/canvas_draw/gfx_canvas.hpp"
 #include "app/model/canvas_draw/shape_tessellator.hpp"
 #include "app/model/ui_memory.hpp"
+#include "core/shapes/font_type.hpp"
 
 namespace app::canvas_draw {
 
@@ -30,7 +31,7 @@ namespace keys {
 inline constexpr std::string_view gfx_canvas_instance = "gfx_canvas_instance";
 inline constexpr std::string_view preview_bake_result = "gfx_toolpath_preview_bake_result_v1";
 inline constexpr std::string_view new_text_font_hover_preview = "new_text_font_hover_preview";    // FontType
-inline constexpr std::string_view edit_text_font_hover_preview = "edit_text_font_hover_preview";  // FontType
+inline constexpr std::string_view edit_text_font_hover_preview = "edit_text_font_hover_preview";  // EditTextFontHover
 inline constexpr std::string_view boolean_panel_open = "boolean_panel_open";
 inline constexpr std::string_view boolean_selected_indices = "boolean_selected_indices";
 inline constexpr std::string_view offset_panel_open = "offset_panel_open";
@@ -51,6 +52,13 @@ inline constexpr std::string_view shape_drag_alignment_guides = "shape_drag_alig
 inline constexpr std::string_view gfx_shape_drag_state = "gfx_shape_drag_state";
 inline constexpr std::string_view outline_lines_panel_open = "outline_lines_panel_open";
 }  // namespace keys
+
+// The font the text panel's picker hovers for one text shape; the canvas
+// draws that shape in it.
+struct EditTextFontHover {
+  std::size_t shape_index = 0;
+  core::fonts::FontType font;
+};
 
 // A finished background toolpath-preview bake, waiting for the canvas.
 struct ToolpathPreviewBakeDone {

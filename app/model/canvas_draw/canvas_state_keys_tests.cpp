@@ -72,7 +72,7 @@ TEST(CanvasStateKeys, ValuesOfAnotherTypeReadAsTheDefault) {
 
   memory.set<bool>(Id(keys::boolean_panel_open), true);
   memory.set<double>(Id(keys::offset_preview_amount), 2.0);
-  memory.set<core::fonts::FontType>(Id(keys::edit_text_font_hover_preview), core::fonts::default_text_font());
+  memory.set<EditTextFontHover>(Id(keys::edit_text_font_hover_preview), {2, core::fonts::default_text_font()});
   EXPECT_TRUE(canvas_flag(memory, keys::boolean_panel_open));
   EXPECT_EQ(offset_preview_amount(memory), 2.0);
   EXPECT_TRUE(font_hover_preview_active(memory));

@@ -15,6 +15,7 @@
 
 #include "core/geometry/polygon.hpp"
 #include "core/shapes/font_type.hpp"
+#include "core/shapes/shape.hpp"
 
 namespace app::state {
 
@@ -67,6 +68,16 @@ struct TextDraftState {
   float size = 0.0f;  // project units
   float letter_spacing = 0.0f;
   float line_height = 0.0f;
+  float rotation = 0.0f;  // degrees
+  core::drawing::TextAlignment alignment = core::drawing::TextAlignment::Left;
+  bool bold = false;
+  bool italic = false;
+  bool curved = false;
+  float curve_bulge = 0.0f;
+  // The outline the text follows once wrapped around a shape, in the text's
+  // own frame; `curve_path_start` is the distance along it.
+  std::optional<core::drawing::TextCurvePath> curve_path;
+  float curve_path_start = 0.0f;
 };
 
 // An arc being placed: start, end, then the bulge point; or centre, start,

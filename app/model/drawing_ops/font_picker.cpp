@@ -1,0 +1,128 @@
+#include "app/model/drawing_ops/font_picker.hpp"
+
+#include "app/model/repaint_signal.hpp"
+#include "core/shape_geometry/fonts/font_manager.hpp"
+
+namespace app::drawing_ops {
+
+using ui_memory::Id;
+namespace canvas_keys = canvas_draw::keys;
+
+namespace {
+
+Id pending_id(FontPickerTarget target) {
+  return target.edit ? Id(keys::pending_hover_edit, target.shape_index) : Id(keys::pending_hover_new);
+}
+
+Id published_id(FontPickerTarget target) {
+  return target.edit ? Id(keys::published_hover_edit, target.shape_index) : Id(keys::published_hover_new);
+}
+
+// Input times are sums of frame steps, so a rest of exactly the debounce
+// time can come out a hair short; it still counts.
+constexpr double kTimeSlack = 1e-9;
+
+// Drops the new text's pending, published and preview records; true when a
+// preview was shown.
+bool drop_new_text_preview(UiMemory& memory) {
+  const FontPickerTarget target = FontPickerTarget::new_text();
+  memory.remove(pending_id(target));
+  const bool had_preview = memory.contains(Id(canvas_keys::new_text_font_hover_preview));
+  set_published_hover(memory, target, std::nullopt);
+  return had_preview;
+}
+
+}  // namespace
+
+void ensure_font_lists_cached(UiMemory& memory, bool fonts_discovered) {
+  if (!fonts_discovered) return;
+  const Id id(keys::cached_system_font_list);
+  if (memory.contains(id)) return;
+  core::fonts::FontManager fonts;
+  memory.set<FontList>(id, std::make_shared<const std::vector<FontType>>(fonts.all_fonts()));
+}
+
+std::vector<FontType> cached_font_list(const UiMemory& memory) {
+  const FontList list = memory.get_or<FontList>(Id(keys::cached_system_font_list), nullptr);
+  return list ? *list : std::vector<FontType>{};
+}
+
+std::string font_pill_label(bool list_empty, bool loading, const FontType& current) {
+  if (list_empty && loading) return "Loading fonts\u2026";
+  return core::fonts::display_name(current) + "  \u25BC";
+}
+
+void update_debounced_hover_preview(UiMemory& memory, const std::optional<FontType>& hovered,
+                                    FontPickerTarget target, double now) {
+  const Id pending = pending_id(target);
+  if (!hovered) {
+    memory.remove(pending);
+    return;
+  }
+  std::optional<FontType> debounced;
+  const std::optional<PendingFontHover> held = memory.get<PendingFontHover>(pending);
+  if (held && held->font == *hovered) {
+    if (now - held->time >= kFontHoverDebounceSeconds - kTimeSlack) debounced = *hovered;
+  } else {
+    memory.set<PendingFontHover>(pending, {*hovered, now});
+  }
+  if (debounced && published_hover(memory, target) != debounced) {
+    set_published_hover(memory, target, debounced);
+    repaint_signal::request_repaint();
+  }
+}
+
+void set_published_hover(UiMemory& memory, FontPickerTarget target, const std::optional<FontType>& font) {
+  const Id preview = Id(target.edit ? canvas_keys::edit_text_font_hover_preview
+                                    : canvas_keys::new_text_font_hover_preview);
+  if (!font) {
+    memory.remove(published_id(target));
+    // The text panel's preview belongs to one shape: another shape's stays.
+    if (target.edit) {
+      const auto held = memory.get<canvas_draw::EditTextFontHover>(preview);
+      if (held && held->shape_index != target.shape_index) return;
+    }
+    memory.remove(preview);
+    return;
+  }
+  memory.set<FontType>(published_id(target), *font);
+  if (target.edit) {
+    memory.set<canvas_draw::EditTextFontHover>(preview, {target.shape_index, *font});
+  } else {
+    memory.set<FontType>(preview, *font);
+  }
+}
+
+std::optional<FontType> published_hover(const UiMemory& memory, FontPickerTarget target) {
+  return memory.get<FontType>(published_id(target));
+}
+
+std::optional<PendingFontHover> pending_hover(const UiMemory& memory, FontPickerTarget target) {
+  return memory.get<PendingFontHover>(pending_id(target));
+}
+
+void font_popup_closed(UiMemory& memory, FontPickerTarget target, const FontType& current) {
+  if (target.edit) {
+    memory.remove(pending_id(target));
+    set_published_hover(memory, target, current);
+    return;
+  }
+  if (drop_new_text_preview(memory)) repaint_signal::request_repaint();
+}
+
+void font_popup_not_open(UiMemory& memory, FontPickerTarget target) { memory.remove(pending_id(target)); }
+
+void font_chosen(UiMemory& memory, FontPickerTarget target, const FontType& chosen) {
+  if (target.edit) {
+    set_published_hover(memory, target, chosen);
+  } else {
+    drop_new_text_preview(memory);
+  }
+  repaint_signal::request_repaint();
+}
+
+FontType new_text_hover_font(const UiMemory& memory, const FontType& chosen) {
+  return memory.get_or<FontType>(Id(canvas_keys::new_text_font_hover_preview), chosen);
+}
+
+}  // namespace app::drawing_ops
