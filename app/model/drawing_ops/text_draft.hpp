@@ -24,6 +24,12 @@ namespace app::drawing_ops {
 using core::geometry::PointF32;
 using state::TextDraftState;
 
+namespace keys {
+// The interface id of the New Text panel's content field (std::uint32_t),
+// whose cursor the arrow keys move with the caret.
+inline constexpr std::string_view new_text_content_focus = "new_text_content_focus";
+}  // namespace keys
+
 // The layout input of the draft placed at (center_x, center_y), scale 1.
 core::fonts::text_layout::TextLayoutParams draft_layout_params(const TextDraftState& draft, float center_x,
                                                                float center_y);
