@@ -8,6 +8,7 @@
 
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/canvas_draw/gfx_canvas.hpp"
+#include "app/model/drawing_ops/font_picker.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/ui_memory.hpp"
 
@@ -126,6 +127,14 @@ TEST(LiveTextEdit, HoveredFontOfThePickerShows) {
   memory.set<canvas_draw::EditTextFontHover>(Id(canvas_draw::keys::edit_text_font_hover_preview),
                                              {4, core::fonts::OpenSansRegular{}});
   EXPECT_EQ(geometry_with_live_edits(memory, 4, stored_text()), ShapeGeometry(stored_text()));
+}
+
+TEST(LiveTextEdit, AFontChosenInTheTextPanelShowsBeforeItIsApplied) {
+  UiMemory memory;
+  const core::fonts::FontType chosen = core::fonts::OpenSansBold{};
+  font_chosen(memory, FontPickerTarget::edit_shape(2), chosen);
+  EXPECT_EQ(as_text(geometry_with_live_edits(memory, 2, stored_text())).font_type, chosen);
+  EXPECT_EQ(geometry_with_live_edits(memory, 1, stored_text()), ShapeGeometry(stored_text()));
 }
 
 TEST(LiveTextEdit, OtherKindsComeBackUnchanged) {
