@@ -39,8 +39,8 @@ name=$(gallery_value rows | cut -d, -f2)
 hover_over font_selector_row_1
 sleep 0.2
 wait_frames 3
-wait_for_value "$name" gallery preview_font ||
-  fail "resting on '$name' published '$(gallery_value preview_font)'"
+state_value_is "$name" gallery preview_font ||
+  fail "resting 0.2 s on '$name' published '$(gallery_value preview_font)'"
 shot font_hover
 press_key Escape
 wait_for_value null gallery preview_font || fail "Escape left the preview '$(gallery_value preview_font)'"
