@@ -1,6 +1,7 @@
 #include "app/model/shell_slots.hpp"
 
 #include "app/model/project_screen/dialog_flags.hpp"
+#include "app/model/toolpath_sync.hpp"
 
 namespace app::shell_slots {
 
@@ -56,14 +57,7 @@ std::optional<std::string> take_pending_delete_project_toolpath(UiMemory& memory
 void reset_project_screen_dialogs(UiMemory& memory) { project_screen::clear_modal_dialog_flags(memory); }
 
 void reset_for_opened_project(UiMemory& memory) {
-  memory.remove(Id(keys::simulator_load_modal_open));
-  memory.remove(Id(keys::simulator_load_job));
-  memory.update<ToolpathSimulator>(Id(keys::toolpath_simulator), [](ToolpathSimulator simulator) {
-    simulator.clear();
-    return simulator;
-  });
-  memory.remove(Id(keys::material_removal_simulator));
-  memory.remove(Id(keys::simulator_loaded_segments));
+  toolpath_sync::clear_toolpath_simulator(memory);
 
   memory.set<std::size_t>(Id(keys::central_tab_index), 0);
 

@@ -1,7 +1,18 @@
 #pragma once
 // The interface's copy of the open project's toolpaths and the steps that
 // keep it in step with the project: emptied whenever a project is opened or
-// made, rebuilt from the project's stored toolpaths.
+// made, rebuilt from the project's stored toolpaths, written back into the
+// project when the two differ; and the toolpath side of shape edits
+// (deleting, restoring, pasting and duplicating shapes), which keeps every
+// toolpath's shape indices and a raster image's laser toolpath right.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/ui_memory.hpp"
@@ -16,23 +27,83 @@ struct ToolpathStore {
   toolpath_model::ToolpathMap toolpaths;
 };
 
-// After a project was opened or made: the store is emptied, so nothing of
-// the previous project can be written into the new one.
+// Set when the toolpaths changed behind the simulator's back (a shape
+// deletion left a toolpath without shapes, the home position moved); the
+// simulator exchanges it for false once a frame and reloads when it was set.
+inline std::atomic<bool> SIMULATOR_RELOAD_REQUESTED{false};
+
+namespace keys {
+inline constexpr std::string_view vector_selection_mode = "toolpath_options_vector_selection_mode";
+inline constexpr std::string_view vector_selected_layers = "toolpath_options_vector_selected_layers";
+inline constexpr std::string_view vector_layer_cut_order = "toolpath_options_vector_layer_cut_order";
+inline constexpr std::string_view start_point_select_active = "profile_start_point_select_active";
+inline constexpr std::string_view start_point_optimize_active = "profile_start_point_optimize_active";
+inline constexpr std::string_view hovered_start_anchor = "profile_hovered_start_anchor";
+inline constexpr std::string_view start_point_pick_changed = "start_point_pick_changed";
+inline constexpr std::string_view edit_toolpath_name = "edit_toolpath_name";
+inline constexpr std::string_view current_project_id = "current_project_id";
+inline constexpr std::string_view toolpath_panel_is_vcarve = "toolpath_panel_is_vcarve";
+inline constexpr std::string_view toolpath_panel_is_laser_image = "toolpath_panel_is_laser_image";
+inline constexpr std::string_view toolpath_panel_mode = "toolpath_panel_mode";
+inline constexpr std::string_view show_toolpath_panel = "show_toolpath_panel";
+inline constexpr std::string_view vcarve_unsupported_selection = "vcarve_unsupported_selection";
+inline constexpr std::string_view vcarve_blocked_open_lines = "vcarve_blocked_open_lines";  // std::vector<std::size_t>
+inline constexpr std::string_view selected_indices = "selected_indices";                  // std::vector<std::size_t>
+inline constexpr std::string_view canvas_selected_indices = "canvas_selected_indices";    // std::vector<std::size_t>
+}  // namespace keys
+
+// --- keeping store and project in step ---------------------------------------
+
+// What a laser toolpath of the store carries that its stored form may lack
+// or hold older: the image settings, the operation label and the raster
+// images with their bounds. Kept by name during one rebuild only.
+struct PreservedLaserRuntime {
+  std::string laser_ui_operation;
+  std::optional<std::array<float, 4>> laser_raster_world_bounds;
+  std::optional<core::project_store::PersistedLaserLuma> laser_raster_preview;
+  std::optional<core::project_store::PersistedLaserLuma> laser_raster_image;
+  float laser_image_gamma = 1.0f;
+  bool laser_image_invert = false;
+  core::image_dither::ImageDitherMode laser_image_dither = core::image_dither::ImageDitherMode::Greyscale;
+  core::image_adjust::ImageAdjust laser_image_adjust;
+  float laser_image_white_threshold = 0.12f;
+  bool laser_raster_overscan_enabled = true;
+  bool laser_raster_crosshatch = false;
+  bool laser_image_fast_travel = true;
+  float laser_raster_overscan_percent = 0.0f;
+};
+
+// Why the store is rebuilt. After an undo or redo the project holds exactly
+// what the history put back, so nothing of the store's laser state may
+// override it; any other rebuild keeps what the store's laser toolpaths had.
+enum class Rebuild { keep_laser_runtime, from_history };
+
+// After a project was opened or made: the store is emptied, the toolpath
+// panel closed, its vector selection set to "manual" with no layers, start
+// point picking switched off and the panel's other keys removed.
 void reset_toolpaths_sync_state(ui_memory::UiMemory& memory, ToolpathStore& store);
 
 // Rebuilds the store from the active sheet's stored toolpaths, in order,
 // each converted to the interface's form under its key; the body each
-// carries is put where generation looks for it.
-void sync_project_toolpaths(const core::project_store::ProjectStore& project, ToolpathStore& store);
+// carries is put where generation looks for it. Laser toolpaths the store
+// held keep their runtime state as `rebuild` allows.
+void sync_project_toolpaths(const core::project_store::ProjectStore& project, ToolpathStore& store,
+                            Rebuild rebuild = Rebuild::keep_laser_runtime);
 
-// True when the store holds other toolpaths than the active sheet's stored
-// ones, or the same in another order.
+// Whether writing the store into the project would change the project:
+// another count, another order, an unknown name, a toolpath that differs
+// after both sides are normalised, or (only when the project records any)
+// another tool unit.
+bool toolpaths_differ_from_project(const core::project_store::Project& project,
+                                   const toolpath_model::ToolpathMap& store);
+
+// Asked by the close guard before it offers to save.
 bool has_unsaved_toolpaths(const core::project_store::ProjectStore& project, const ToolpathStore& store);
 
 // When the store differs from the active sheet's stored toolpaths, they are
-// replaced by the store's, in its order; the visibility and tool-unit flags
-// of names no longer present go with them, and the project is marked
-// changed, so that what was written in is saved or asked about later.
+// replaced by the store's, in its order, with each tool's unit recorded; the
+// visibility of names no longer present goes with them, and the project is
+// marked changed. Equal contents leave the project and its mark alone.
 void save_toolpaths_to_project(core::project_store::ProjectStore& project, const ToolpathStore& store);
 
 // The store in the project's form: each toolpath converted under its key,
@@ -41,5 +112,67 @@ core::project_store::ToolpathMap project_form(const ToolpathStore& store);
 
 // Forgets every generated toolpath body, plan and answer kept for reuse.
 void clear_toolpath_generation_caches();
+
+// Empties the simulator's state: its load dialog and job, the simulator
+// itself (cleared in place when present), the material removal and the
+// loaded segments.
+void clear_toolpath_simulator(ui_memory::UiMemory& memory);
+
+// --- toolpaths after shape edits -------------------------------------------------
+
+// Deletes shape `index` with an undo step. Toolpath shape indices above it
+// move down; a toolpath left without shapes loses its body; a raster image
+// takes its laser toolpath along (recorded in the step, with its place in
+// the cut order). An index that names no shape changes nothing.
+void delete_drawing_shape_at_index(core::project_store::ProjectStore& project, std::size_t index,
+                                   ToolpathStore& store);
+
+// The store's half of a deletion; requests a simulator reload when a
+// toolpath lost its last shape.
+void update_global_toolpath_store_after_shape_deletion(std::size_t index, ToolpathStore& store);
+
+// Before a redo removes a shape again: its laser toolpath goes and the
+// toolpaths' indices follow, as for a deletion.
+void apply_toolpath_store_updates_before_shape_remove_redo(core::project_store::ProjectStore& project,
+                                                           ToolpathStore& store);
+
+// Removes the named toolpath from store and project (with its visibility
+// and tool-unit entries); the others keep their order.
+void remove_laser_image_toolpath_from_project_and_global_store(core::project_store::ProjectStore& project,
+                                                               const std::string& name, ToolpathStore& store);
+
+// After undo put `shape` back at `index`: indices at or above it move up;
+// a companion goes back in (at `companion_position` of the cut order when
+// known, else at the end), or, without one, an empty toolpath named like
+// the shape gets it back.
+void update_toolpaths_after_shape_restored(core::project_store::ProjectStore& project, std::size_t index,
+                                           const core::drawing::Shape& shape,
+                                           const std::optional<core::project_store::Toolpath>& companion,
+                                           ToolpathStore& store,
+                                           std::optional<std::size_t> companion_position = std::nullopt);
+
+// Appends `shape`; a raster image copied from the shape named `source_name`
+// gets a copy of that shape's laser toolpath, named like the new shape and
+// moved onto its bounds, recorded in the undo step.
+void add_shape_maybe_duplicating_raster_toolpath(core::project_store::ProjectStore& project,
+                                                 const std::string& source_name, core::drawing::Shape shape,
+                                                 ToolpathStore& store);
+
+// Puts a raster image's laser toolpath into project and store for the shape
+// at `index` (replacing one of its name where it stands, else at
+// `position` of the cut order, else at the end).
+void insert_laser_image_toolpath_for_appended_shape(core::project_store::ProjectStore& project,
+                                                    core::project_store::Toolpath companion, std::size_t index,
+                                                    ToolpathStore& store,
+                                                    std::optional<std::size_t> position = std::nullopt);
+
+// Makes canvas indices the open toolpath panel's vector selection: whole
+// vector groups, ascending; a V-carve panel leaves out what it cannot carve
+// and notes open lines; a laser image panel keeps one image.
+void apply_indices_to_toolpath_vector_selection(ui_memory::UiMemory& memory, const core::drawing::Drawing& drawing,
+                                                const std::vector<std::size_t>& indices);
+
+// Whether a V-carve can use the shape.
+bool shape_can_be_vcarved(const core::drawing::Shape& shape);
 
 }  // namespace app::toolpath_sync

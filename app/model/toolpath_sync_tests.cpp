@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <variant>
 
+#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/project_screen/shortcuts.hpp"
+#include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core/document/project/project_file.hpp"
 #include "core/document/settings/settings_test_dir.hpp"
+#include "core/shapes/shape.hpp"
 
 namespace app::toolpath_sync {
 namespace toolpath_sync_tests {
@@ -109,6 +114,384 @@ TEST(ToolpathSync, AProjectFileSurvivesTheStoreUnchanged) {
     EXPECT_EQ(after.cnc_tab_style, before.cnc_tab_style);
     EXPECT_EQ(after.pocket_rest_from_tool_diameter, before.pocket_rest_from_tool_diameter);
   }
+}
+
+// --- store and project -----------------------------------------------------------
+
+namespace d = core::drawing;
+using ui_memory::Id;
+
+Toolpath profile_on(std::string name, std::vector<std::uint64_t> shapes) {
+  Toolpath t = Toolpath::new_for_unit(std::move(name), Unit::Millimeter);
+  t.shape_indices = std::move(shapes);
+  t.gcode = core_types::SharedText(std::string("G1 X1 Y1\n"));
+  return t;
+}
+
+Toolpath laser_image(std::string name, std::vector<std::uint64_t> shapes) {
+  Toolpath t = Toolpath::new_laser(std::move(name), "Image");
+  t.shape_indices = std::move(shapes);
+  t.laser_raster_image = ps::PersistedLaserLuma{2, 1, {0, 255}};
+  t.laser_raster_world_bounds = std::array{0.0f, 0.0f, 10.0f, 5.0f};
+  return t;
+}
+
+// A project whose stored toolpaths were written from `toolpaths`, and a store
+// rebuilt from it: the two agree.
+struct Synced {
+  ps::ProjectStore project;
+  ToolpathStore store;
+
+  explicit Synced(const std::vector<Toolpath>& toolpaths) {
+    for (const Toolpath& t : toolpaths) store.toolpaths.insert({t.name, t});
+    project.project.toolpaths() = project_form(store);
+    sync_project_toolpaths(project, store);
+    project.project.has_unsaved_changes = false;
+  }
+  std::vector<std::string> project_order() const { return names_of(project.project.toolpaths()); }
+};
+
+TEST(ToolpathSync, EqualStoreAndProjectLeaveTheChangedMarkAlone) {
+  Synced s({profile_on("A", {0}), profile_on("B", {1}), laser_image("Photo", {2})});
+  EXPECT_FALSE(toolpaths_differ_from_project(s.project.project, s.store.toolpaths));
+  EXPECT_FALSE(has_unsaved_toolpaths(s.project, s.store));
+  const ps::ToolpathMap before = s.project.project.toolpaths();
+  save_toolpaths_to_project(s.project, s.store);
+  EXPECT_FALSE(s.project.project.has_unsaved_changes);
+  EXPECT_EQ(s.project.project.toolpaths(), before);
+}
+
+TEST(ToolpathSync, ADifferenceRewritesTheProjectInStoreOrder) {
+  struct Case {
+    const char* name;
+    std::function<void(ToolpathStore&)> change;
+    std::vector<std::string> order;
+  };
+  const std::vector<Case> cases = {
+      {"an extra toolpath", [](ToolpathStore& s) { s.toolpaths.insert({"C", profile_on("C", {2})}); },
+       {"A", "B", "C"}},
+      {"a name the project does not know",
+       [](ToolpathStore& s) {
+         s.toolpaths.erase("B");
+         s.toolpaths.insert({"Renamed", profile_on("Renamed", {1})});
+       },
+       {"A", "Renamed"}},
+      {"the same toolpaths in another order",
+       [](ToolpathStore& s) {
+         Toolpath a = s.toolpaths.at("A");
+         s.toolpaths.erase("A");
+         s.toolpaths.insert({"A", a});
+       },
+       {"B", "A"}},
+      {"a changed setting", [](ToolpathStore& s) { s.toolpaths["B"].finish_depth = 7.0f; }, {"A", "B"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Synced s({profile_on("A", {0}), profile_on("B", {1})});
+    c.change(s.store);
+    EXPECT_TRUE(toolpaths_differ_from_project(s.project.project, s.store.toolpaths));
+    save_toolpaths_to_project(s.project, s.store);
+    EXPECT_TRUE(s.project.project.has_unsaved_changes);
+    EXPECT_EQ(s.project_order(), c.order);
+    EXPECT_FALSE(toolpaths_differ_from_project(s.project.project, s.store.toolpaths)) << "written back";
+  }
+}
+
+TEST(ToolpathSync, ToolUnitsCountOnlyWhenTheProjectRecordsThem) {
+  Synced s({profile_on("A", {0}), profile_on("B", {1})});
+  ps::ToolpathFlags& imperial = s.project.project.toolpath_tool_is_imperial();
+  imperial.clear();
+  s.store.toolpaths["A"].tool.display_is_imperial = true;
+  EXPECT_FALSE(toolpaths_differ_from_project(s.project.project, s.store.toolpaths)) << "nothing recorded";
+
+  imperial["A"] = true;
+  EXPECT_TRUE(toolpaths_differ_from_project(s.project.project, s.store.toolpaths)) << "B has no entry";
+  imperial["B"] = true;
+  EXPECT_TRUE(toolpaths_differ_from_project(s.project.project, s.store.toolpaths)) << "B is metric";
+  imperial["B"] = false;
+  EXPECT_FALSE(toolpaths_differ_from_project(s.project.project, s.store.toolpaths));
+
+  // Writing back records every tool's unit.
+  s.store.toolpaths["B"].finish_depth = 3.0f;
+  imperial.clear();
+  save_toolpaths_to_project(s.project, s.store);
+  EXPECT_EQ(imperial, (ps::ToolpathFlags{{"A", true}, {"B", false}}));
+}
+
+TEST(ToolpathSync, ARebuildKeepsTheStoresLaserStateUnlessTheHistoryRebuilds) {
+  Toolpath photo = laser_image("Photo", {0});
+  Synced s({photo});
+  // The store moved on: a preview, new settings, another label.
+  Toolpath& held = s.store.toolpaths["Photo"];
+  held.laser_raster_preview = ps::PersistedLaserLuma{1, 1, {128}};
+  held.laser_image_gamma = 2.2f;
+  held.laser_image_invert = true;
+  held.laser_ui_operation = "Engrave image";
+  // The project holds an image the store lacks.
+  held.laser_raster_image.reset();
+
+  sync_project_toolpaths(s.project, s.store);
+  const Toolpath& kept = s.store.toolpaths.at("Photo");
+  EXPECT_EQ(kept.laser_raster_preview, (ps::PersistedLaserLuma{1, 1, {128}}));
+  EXPECT_FLOAT_EQ(kept.laser_image_gamma, 2.2f);
+  EXPECT_TRUE(kept.laser_image_invert);
+  EXPECT_EQ(kept.laser_ui_operation, "Engrave image");
+  EXPECT_EQ(kept.laser_raster_image, photo.laser_raster_image) << "the project's, as the store had none";
+
+  // An undo put older settings into the project: they stand.
+  s.store.toolpaths["Photo"].laser_image_gamma = 3.0f;
+  sync_project_toolpaths(s.project, s.store, Rebuild::from_history);
+  EXPECT_FLOAT_EQ(s.store.toolpaths.at("Photo").laser_image_gamma, 1.0f);
+  EXPECT_FALSE(s.store.toolpaths.at("Photo").laser_image_invert);
+  EXPECT_EQ(s.store.toolpaths.at("Photo").laser_raster_preview, (ps::PersistedLaserLuma{1, 1, {128}}))
+      << "the project has no preview, so the store's stays";
+}
+
+TEST(ToolpathSync, AfterAResetNothingIsRestoredAndThePanelIsClosed) {
+  Synced s({laser_image("Photo", {0})});
+  s.store.toolpaths["Photo"].laser_image_gamma = 2.2f;
+  ui_memory::UiMemory memory;
+  memory.set<std::string>(Id("edit_toolpath_name"), "Photo");
+  memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
+  memory.set<std::vector<std::size_t>>(Id(keys::vector_selected_layers), {1, 2});
+  memory.set<std::vector<std::size_t>>(Id(keys::vector_layer_cut_order), {2, 1});
+  memory.set<bool>(Id(keys::start_point_select_active), true);
+  memory.set<bool>(Id(keys::toolpath_panel_is_vcarve), true);
+  memory.set<std::vector<std::size_t>>(Id(keys::vcarve_blocked_open_lines), {3});
+
+  reset_toolpaths_sync_state(memory, s.store);
+  EXPECT_TRUE(s.store.toolpaths.empty());
+  EXPECT_FALSE(memory.contains(Id("edit_toolpath_name")));
+  EXPECT_EQ(memory.get<std::string>(Id(keys::vector_selection_mode)), "manual");
+  EXPECT_EQ(memory.get<std::vector<std::size_t>>(Id(keys::vector_selected_layers)), std::vector<std::size_t>{});
+  EXPECT_EQ(memory.get<std::vector<std::size_t>>(Id(keys::vector_layer_cut_order)), std::vector<std::size_t>{});
+  EXPECT_EQ(memory.get<bool>(Id(keys::start_point_select_active)), false);
+  EXPECT_FALSE(memory.contains(Id(keys::toolpath_panel_is_vcarve)));
+  EXPECT_FALSE(memory.contains(Id(keys::vcarve_blocked_open_lines)));
+
+  sync_project_toolpaths(s.project, s.store);
+  EXPECT_FLOAT_EQ(s.store.toolpaths.at("Photo").laser_image_gamma, 1.0f);
+}
+
+TEST(ToolpathSync, ClearingTheSimulatorKeepsItsValue) {
+  ui_memory::UiMemory memory;
+  ToolpathSimulator simulator;
+  simulator.load("job", {ToolpathSimulator::Segment{}});
+  memory.set(Id(shell_slots::keys::toolpath_simulator), simulator);
+  memory.set<bool>(Id(shell_slots::keys::simulator_load_modal_open), true);
+  memory.set<int>(Id(shell_slots::keys::simulator_loaded_segments), 4);
+  clear_toolpath_simulator(memory);
+  const std::optional<ToolpathSimulator> kept = memory.get<ToolpathSimulator>(Id(shell_slots::keys::toolpath_simulator));
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_TRUE(kept->empty());
+  EXPECT_FALSE(memory.contains(Id(shell_slots::keys::simulator_load_modal_open)));
+  EXPECT_FALSE(memory.contains(Id(shell_slots::keys::simulator_loaded_segments)));
+}
+
+// --- shape edits ---------------------------------------------------------------------
+
+d::Shape circle_at(float x) { return d::Shape("c" + std::to_string(static_cast<int>(x)), 0, d::Circle{x, 0.0f, 2.0f}); }
+
+d::Shape image_shape(std::string name, float x) {
+  return d::Shape(std::move(name), 0, d::RasterImage{x, 0.0f, 10.0f, 5.0f});
+}
+
+// `count` circles and the toolpaths, in project and store alike.
+struct Edited {
+  ps::ProjectStore project;
+  ToolpathStore store;
+
+  Edited(std::size_t count, const std::vector<Toolpath>& toolpaths, std::vector<d::Shape> more = {}) {
+    for (std::size_t i = 0; i < count; ++i) project.project.drawing().add_shape(circle_at(10.0f * i), project.project.undo_manager());
+    for (d::Shape& shape : more) project.project.drawing().add_shape(std::move(shape), project.project.undo_manager());
+    project.project.undo_manager().undo_stack.clear();
+    for (const Toolpath& t : toolpaths) store.toolpaths.insert({t.name, t});
+    project.project.toolpaths() = project_form(store);
+    sync_project_toolpaths(project, store);
+  }
+  std::vector<std::uint64_t> store_shapes(const std::string& name) const { return store.toolpaths.at(name).shape_indices; }
+  std::vector<std::uint64_t> project_shapes(const std::string& name) const {
+    return project.project.toolpaths().at(name).shape_indices;
+  }
+  std::vector<std::string> store_order() const {
+    std::vector<std::string> out;
+    for (const auto& [name, t] : store.toolpaths) out.push_back(name);
+    return out;
+  }
+};
+
+TEST(ToolpathShapeEdits, DeletingAShapeMovesTheIndicesAboveItDown) {
+  Edited e(6, {profile_on("P", {1, 2, 5}), profile_on("Q", {0})});
+  SIMULATOR_RELOAD_REQUESTED = false;
+  delete_drawing_shape_at_index(e.project, 2, e.store);
+  EXPECT_EQ(e.store_shapes("P"), (std::vector<std::uint64_t>{1, 4}));
+  EXPECT_EQ(e.project_shapes("P"), (std::vector<std::uint64_t>{1, 4}));
+  EXPECT_EQ(e.store_shapes("Q"), std::vector<std::uint64_t>{0});
+  EXPECT_FALSE(e.store.toolpaths.at("P").gcode.empty()) << "the body stays for a toolpath with shapes";
+  EXPECT_EQ(e.project.project.drawing().shapes().size(), 5u);
+  EXPECT_FALSE(SIMULATOR_RELOAD_REQUESTED.load());
+  EXPECT_TRUE(e.project.project.undo_manager().can_undo());
+}
+
+TEST(ToolpathShapeEdits, DeletingTheOnlyShapeEmptiesTheToolpathAndAsksForAReload) {
+  Edited e(3, {profile_on("P", {1}), profile_on("Q", {0, 2})});
+  SIMULATOR_RELOAD_REQUESTED = false;
+  delete_drawing_shape_at_index(e.project, 1, e.store);
+  EXPECT_TRUE(e.store_shapes("P").empty());
+  EXPECT_TRUE(e.store.toolpaths.at("P").gcode.empty());
+  EXPECT_TRUE(e.project_shapes("P").empty());
+  EXPECT_TRUE(e.project.project.toolpaths().at("P").gcode.empty());
+  EXPECT_EQ(e.store_shapes("Q"), (std::vector<std::uint64_t>{0, 1}));
+  EXPECT_TRUE(SIMULATOR_RELOAD_REQUESTED.exchange(false));
+}
+
+TEST(ToolpathShapeEdits, AnIndexThatNamesNoShapeChangesNothing) {
+  // A toolpath without shapes keeps its body until a real deletion.
+  Edited e(5, {profile_on("P", {1, 2, 4}), profile_on("Unassigned", {})});
+  e.project.project.has_unsaved_changes = false;
+  SIMULATOR_RELOAD_REQUESTED = false;
+  const toolpath_model::ToolpathMap store_before = e.store.toolpaths;
+  const ps::ToolpathMap project_before = e.project.project.toolpaths();
+  delete_drawing_shape_at_index(e.project, 99, e.store);
+  delete_drawing_shape_at_index(e.project, 5, e.store);
+  EXPECT_EQ(e.store.toolpaths, store_before);
+  EXPECT_EQ(e.project.project.toolpaths(), project_before);
+  EXPECT_EQ(e.project.project.drawing().shapes().size(), 5u);
+  EXPECT_FALSE(e.project.project.undo_manager().can_undo());
+  EXPECT_FALSE(e.project.project.has_unsaved_changes);
+  EXPECT_FALSE(SIMULATOR_RELOAD_REQUESTED.load());
+}
+
+TEST(ToolpathShapeEdits, RestoringAShapeMovesTheIndicesAtOrAboveItUp) {
+  Edited e(6, {profile_on("P", {0, 1, 2, 3, 4})});
+  update_toolpaths_after_shape_restored(e.project, 3, circle_at(3.0f), std::nullopt, e.store);
+  EXPECT_EQ(e.store_shapes("P"), (std::vector<std::uint64_t>{0, 1, 2, 4, 5}));
+  EXPECT_EQ(e.project_shapes("P"), (std::vector<std::uint64_t>{0, 1, 2, 4, 5}));
+}
+
+TEST(ToolpathShapeEdits, AnEmptyToolpathNamedLikeTheRestoredShapeGetsItBack) {
+  Edited e(2, {profile_on("c10", {}), profile_on("Other", {})});
+  update_toolpaths_after_shape_restored(e.project, 1, circle_at(10.0f), std::nullopt, e.store);
+  EXPECT_EQ(e.store_shapes("c10"), std::vector<std::uint64_t>{1});
+  EXPECT_EQ(e.project_shapes("c10"), std::vector<std::uint64_t>{1});
+  EXPECT_TRUE(e.store_shapes("Other").empty());
+}
+
+TEST(ToolpathShapeEdits, ARasterImageTakesItsLaserToolpathAlongAndUndoPutsItBackInPlace) {
+  Edited e(2, {profile_on("First", {0}), laser_image("Photo", {2}), profile_on("Middle", {1}),
+               profile_on("Last", {0, 1})},
+           {image_shape("Photo", 50.0f)});
+  const ps::Toolpath stored_photo = e.project.project.toolpaths().at("Photo");
+  delete_drawing_shape_at_index(e.project, 2, e.store);
+  EXPECT_EQ(e.store_order(), (std::vector<std::string>{"First", "Middle", "Last"}));
+  EXPECT_EQ(names_of(e.project.project.toolpaths()), (std::vector<std::string>{"First", "Middle", "Last"}));
+  EXPECT_FALSE(e.project.project.toolpath_visibility().contains("Photo"));
+
+  // Undo through the project screen's own step.
+  ui_memory::UiMemory memory;
+  state::UiState ui;
+  bool panel_open = false;
+  project_screen::ProjectServices services;
+  project_screen::FrameState frame{memory, e.project, e.store, ui, panel_open, core::settings::Theme::Dark, services};
+  project_screen::undo_dispatch(frame);
+  ASSERT_EQ(e.project.project.drawing().shapes().size(), 3u);
+  EXPECT_EQ(e.store_order(), (std::vector<std::string>{"First", "Photo", "Middle", "Last"}));
+  EXPECT_EQ(names_of(e.project.project.toolpaths()), (std::vector<std::string>{"First", "Photo", "Middle", "Last"}));
+  EXPECT_EQ(e.store_shapes("Photo"), std::vector<std::uint64_t>{2});
+  EXPECT_EQ(e.project.project.toolpaths().at("Photo").laser_raster_image, stored_photo.laser_raster_image);
+
+  // And redo takes it away again.
+  project_screen::redo_dispatch(frame);
+  EXPECT_EQ(e.store_order(), (std::vector<std::string>{"First", "Middle", "Last"}));
+  EXPECT_EQ(e.project.project.drawing().shapes().size(), 2u);
+}
+
+TEST(ToolpathShapeEdits, APastedImageGetsACopyOfItsSourcesLaserToolpath) {
+  Edited e(0, {laser_image("Photo", {0})}, {image_shape("Photo", 0.0f)});
+  add_shape_maybe_duplicating_raster_toolpath(e.project, "Photo", image_shape("Photo copy", 20.0f), e.store);
+  ASSERT_TRUE(e.store.toolpaths.contains("Photo copy"));
+  EXPECT_EQ(e.store_shapes("Photo copy"), std::vector<std::uint64_t>{1});
+  EXPECT_EQ(e.store.toolpaths.at("Photo copy").laser_raster_world_bounds, (std::array{20.0f, 0.0f, 30.0f, 5.0f}));
+  EXPECT_EQ(e.project_shapes("Photo copy"), std::vector<std::uint64_t>{1});
+  EXPECT_EQ(e.store_shapes("Photo"), std::vector<std::uint64_t>{0});
+  const auto& step = e.project.project.undo_manager().undo_stack.back();
+  ASSERT_TRUE(step.is<core::undo_manager::ShapeAdded>());
+  ASSERT_TRUE(step.as<core::undo_manager::ShapeAdded>().laser_companion.has_value());
+  EXPECT_EQ(step.as<core::undo_manager::ShapeAdded>().laser_companion->name, "Photo copy");
+
+  // A circle copied from it takes nothing along.
+  add_shape_maybe_duplicating_raster_toolpath(e.project, "Photo", circle_at(1.0f), e.store);
+  EXPECT_EQ(e.store.toolpaths.size(), 2u);
+}
+
+d::Shape polyline_shape(std::vector<d::Point> points) {
+  d::Polyline line;
+  line.points = std::move(points);
+  return d::Shape("line", 0, line);
+}
+
+TEST(ToolpathShapeEdits, AVCarvePanelLeavesOutWhatItCannotCarve) {
+  ps::ProjectStore project;
+  d::Drawing& drawing = project.project.drawing();
+  auto& undo = project.project.undo_manager();
+  drawing.add_shape(circle_at(0.0f), undo);                                                      // 0
+  drawing.add_shape(polyline_shape({{0, 0}, {10, 0}, {10, 10}}), undo);                          // 1 open
+  drawing.add_shape(polyline_shape({{0, 0}, {10, 0}, {10, 10}, {0.0004f, -0.0004f}}), undo);     // 2 closed
+  drawing.add_shape(polyline_shape({{0, 0}, {10, 0}, {10, 10}, {0.002f, 0.0f}}), undo);          // 3 open
+  drawing.add_shape(d::Shape("arc", 0, d::Arc{0, 0, 5, 0, 1, false, 0}), undo);                  // 4
+
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, std::string>> panel;
+    std::vector<std::size_t> selected;
+    bool unsupported;
+    std::vector<std::size_t> blocked;
+  };
+  const std::vector<Case> cases = {
+      {"V-carve flag", {{"flag", ""}}, {0, 2}, true, {1, 3, 4}},
+      {"V-carve mode", {{"mode", "VCarve"}}, {0, 2}, true, {1, 3, 4}},
+      {"inlay mode", {{"mode", "Inlay"}}, {0, 2}, true, {1, 3, 4}},
+      {"profile panel", {{"mode", "Profile"}}, {0, 1, 2, 3, 4, 9}, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui_memory::UiMemory memory;
+    for (const auto& [what, value] : c.panel) {
+      if (std::string(what) == "flag") memory.set<bool>(Id(keys::toolpath_panel_is_vcarve), true);
+      else memory.set<std::string>(Id(keys::toolpath_panel_mode), value);
+    }
+    apply_indices_to_toolpath_vector_selection(memory, drawing, {4, 3, 2, 1, 0, 9});
+    EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(Id(keys::selected_indices), {}), c.selected);
+    EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {}), c.selected);
+    EXPECT_EQ(memory.get_or<bool>(Id(keys::vcarve_unsupported_selection), false), c.unsupported);
+    EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(Id(keys::vcarve_blocked_open_lines), {}), c.blocked);
+  }
+}
+
+TEST(ToolpathShapeEdits, AGroupMemberSelectsTheWholeGroupInOrder) {
+  ps::ProjectStore project;
+  d::Drawing& drawing = project.project.drawing();
+  auto& undo = project.project.undo_manager();
+  for (int i = 0; i < 5; ++i) drawing.add_shape(circle_at(10.0f * i), undo);
+  ASSERT_TRUE(drawing.assign_vector_group_to_indices({4, 1, 3}, undo));
+  ui_memory::UiMemory memory;
+  apply_indices_to_toolpath_vector_selection(memory, drawing, {3, 0});
+  EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(Id(keys::selected_indices), {}),
+            (std::vector<std::size_t>{0, 1, 3, 4}));
+}
+
+TEST(ToolpathShapeEdits, ALaserImagePanelKeepsOneImage) {
+  ps::ProjectStore project;
+  d::Drawing& drawing = project.project.drawing();
+  auto& undo = project.project.undo_manager();
+  drawing.add_shape(image_shape("a", 0.0f), undo);
+  drawing.add_shape(image_shape("b", 20.0f), undo);
+  ui_memory::UiMemory memory;
+  memory.set<bool>(Id(keys::show_toolpath_panel), true);
+  memory.set<bool>(Id(keys::toolpath_panel_is_laser_image), true);
+  memory.set<std::vector<std::size_t>>(Id(keys::selected_indices), {1});
+  apply_indices_to_toolpath_vector_selection(memory, drawing, {0, 1});
+  EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(Id(keys::selected_indices), {}), std::vector<std::size_t>{1});
 }
 
 }  // namespace toolpath_sync_tests

@@ -164,7 +164,8 @@ TEST_F(FileMenuTest, WritingTheToolpathsInDropsTheFlagsOfRemovedOnesAndFollowsTh
   ASSERT_EQ(p.toolpaths().size(), 1u);
   EXPECT_TRUE(p.toolpaths().contains("A"));
   EXPECT_EQ(p.toolpath_visibility(), (core::project_store::ToolpathFlags{{"A", false}}));
-  EXPECT_TRUE(p.toolpath_tool_is_imperial().empty());
+  // Rewritten from the store: B's flag goes, A's tool unit is recorded.
+  EXPECT_EQ(p.toolpath_tool_is_imperial(), (core::project_store::ToolpathFlags{{"A", false}}));
   EXPECT_TRUE(p.has_unsaved_changes);
 
   // In step already: nothing is touched, the mark neither.

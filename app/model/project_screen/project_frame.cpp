@@ -114,34 +114,38 @@ void fill_shape_fields(state::ShapeEditForm& form, const core::drawing::ShapeGeo
 // --- the plain services ------------------------------------------------------------
 
 void ProjectServices::delete_drawing_shape_at_index(FrameState& frame, std::size_t index) {
-  Project& project = frame.project();
-  if (!project.drawing().remove_shape(index, project.undo_manager())) return;
-  project.update_toolpath_indices_after_shape_deletion(index);
-  toolpath_sync::sync_project_toolpaths(frame.store, frame.toolpaths);
+  toolpath_sync::delete_drawing_shape_at_index(frame.store, index, frame.toolpaths);
 }
 
 void ProjectServices::apply_indices_to_toolpath_vector_selection(FrameState& frame,
                                                                  std::vector<std::size_t> indices) {
-  frame.memory.set<std::vector<std::size_t>>(Id(keys::selected_indices), std::move(indices));
+  toolpath_sync::apply_indices_to_toolpath_vector_selection(frame.memory, frame.project().drawing(), indices);
 }
 
 void ProjectServices::remove_laser_image_toolpath(FrameState& frame, const std::string& name) {
-  Project& project = frame.project();
-  project.toolpaths().erase(name);
-  project.toolpath_visibility().erase(name);
-  project.toolpath_tool_is_imperial().erase(name);
-  frame.toolpaths.toolpaths.erase(name);
+  toolpath_sync::remove_laser_image_toolpath_from_project_and_global_store(frame.store, name, frame.toolpaths);
+}
+
+void ProjectServices::update_toolpaths_after_shape_restored(
+    FrameState& frame, std::size_t index, const core::drawing::Shape& shape,
+    const std::optional<core::project_store::Toolpath>& companion, std::optional<std::size_t> companion_position) {
+  toolpath_sync::update_toolpaths_after_shape_restored(frame.store, index, shape, companion, frame.toolpaths,
+                                                      companion_position);
 }
 
 void ProjectServices::insert_laser_image_toolpath_for_appended_shape(FrameState& frame,
                                                                    const core::project_store::Toolpath& toolpath,
                                                                    std::size_t index) {
-  Project& project = frame.project();
-  const std::vector<core::drawing::Shape>& shapes = project.drawing().shapes();
+  const std::vector<core::drawing::Shape>& shapes = frame.project().drawing().shapes();
   if (index >= shapes.size()) return;
-  const std::string name = shapes[index].name;
-  project.toolpaths().insert_or_assign(name, toolpath);
-  frame.toolpaths.toolpaths.insert_or_assign(name, toolpath_model::sidebar_toolpath_from_project(name, toolpath, project));
+  core::project_store::Toolpath companion = toolpath;
+  companion.name = shapes[index].name;
+  toolpath_sync::insert_laser_image_toolpath_for_appended_shape(frame.store, std::move(companion), index,
+                                                               frame.toolpaths);
+}
+
+void ProjectServices::apply_toolpath_store_updates_before_shape_remove_redo(FrameState& frame) {
+  toolpath_sync::apply_toolpath_store_updates_before_shape_remove_redo(frame.store, frame.toolpaths);
 }
 
 // --- the frame ---------------------------------------------------------------------

@@ -65,10 +65,13 @@ class ProjectServices {
   virtual void apply_indices_to_toolpath_vector_selection(FrameState& frame, std::vector<std::size_t> indices);
   // The laser image toolpath kept under `name` leaves the project and the store.
   virtual void remove_laser_image_toolpath(FrameState& frame, const std::string& name);
-  // After an undo or redo brought shape `index` back.
-  virtual void update_toolpaths_after_shape_restored(FrameState&, std::size_t /*index*/,
-                                                     const core::drawing::Shape&,
-                                                     const std::optional<core::project_store::Toolpath>&) {}
+  // After an undo or redo brought shape `index` back, with the laser image
+  // toolpath its removal took along and that toolpath's place in the cut
+  // order.
+  virtual void update_toolpaths_after_shape_restored(FrameState& frame, std::size_t index,
+                                                     const core::drawing::Shape& shape,
+                                                     const std::optional<core::project_store::Toolpath>& companion,
+                                                     std::optional<std::size_t> companion_position);
   // After a redo appended shape `index` again with its laser image toolpath:
   // the toolpath goes back into the project and the store under the shape's
   // name, which is where its removal took it from.
@@ -76,7 +79,7 @@ class ProjectServices {
                                                               const core::project_store::Toolpath& toolpath,
                                                               std::size_t index);
   // Before a redo that removes shapes.
-  virtual void apply_toolpath_store_updates_before_shape_remove_redo(FrameState&) {}
+  virtual void apply_toolpath_store_updates_before_shape_remove_redo(FrameState& frame);
   // The transform tool off, any drag of it ended.
   virtual void switch_off_transform_tool(FrameState&) {}
 };

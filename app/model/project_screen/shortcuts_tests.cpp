@@ -137,7 +137,8 @@ TEST(SelectAll, GoesToTheCanvasOrToTheOpenToolpath) {
   Drawn manual(3);
   manual.memory.set<bool>(Id("show_toolpath_panel"), true);
   manual.run(testing::ctrl(Key::a));
-  EXPECT_TRUE(manual.canvas_selection().empty());
+  // The panel's selection is shown on the canvas too.
+  EXPECT_EQ(manual.canvas_selection(), (std::vector<std::size_t>{0, 1, 2}));
   EXPECT_EQ(manual.memory.get<std::vector<std::size_t>>(Id(keys::selected_indices)),
             (std::vector<std::size_t>{0, 1, 2}));
   EXPECT_EQ(manual.ui.selected_shape, 2u);

@@ -42,7 +42,7 @@ void write_store_into_project(ProjectStore& project, const ToolpathStore& store)
 }
 
 void after_applied(ProjectStore& project, ToolpathStore& store) {
-  toolpath_sync::sync_project_toolpaths(project, store);
+  toolpath_sync::sync_project_toolpaths(project, store, toolpath_sync::Rebuild::from_history);
   project.project.has_unsaved_changes = true;
 }
 
