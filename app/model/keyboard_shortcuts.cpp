@@ -9,13 +9,9 @@ namespace app::keyboard_shortcuts {
 using ui_memory::Id;
 namespace keys = shell_slots::keys;
 
-namespace {
-constexpr std::string_view kEscapeCloseToolpathPanel = "escape_close_toolpath_panel";
-}
-
 void begin_escape_frame(ui_memory::UiMemory& memory) {
   for (std::string_view key : {keys::escape_consumed, keys::escape_dismiss_dialog, keys::escape_close_context_menus,
-                               kEscapeCloseToolpathPanel}) {
+                               keys::escape_close_toolpath_panel}) {
     memory.remove(Id(key));
   }
 }

@@ -37,6 +37,11 @@ inline constexpr std::string_view selected_tool = "selected_tool_from_database";
 inline constexpr std::string_view escape_dismiss_dialog = "escape_dismiss_dialog";
 inline constexpr std::string_view escape_consumed = "escape_consumed";
 inline constexpr std::string_view escape_close_context_menus = "escape_close_context_menus";
+inline constexpr std::string_view escape_close_toolpath_panel = "escape_close_toolpath_panel";
+// Whether a popup was open when the frame began; read by the canvas's pointer handling.
+inline constexpr std::string_view context_menu_open_at_frame_start = "context_menu_open_at_frame_start";
+inline constexpr std::string_view top_nav_menu_open = "top_nav_menu_open";
+inline constexpr std::string_view raster_image_import_modal_open = "raster_image_import_modal_open";
 inline constexpr std::string_view tab_focus_last_tab_frame = "select_text_on_tab_focus_last_tab_frame";
 inline constexpr std::string_view tab_focus_last_focus = "select_text_on_tab_focus_last_focus";
 inline constexpr std::string_view central_tab_index = "project_screen_central_tab_index";  // std::size_t

@@ -79,7 +79,8 @@ void clear_modal_dialog_flags(ui_memory::UiMemory& memory) {
 
 bool prepare_escape_dismiss(ui_memory::UiMemory& memory, const EscapeFacts& facts) {
   for (const std::string_view key :
-       {keys::escape_consumed, keys::escape_dismiss_dialog, keys::escape_close_toolpath_panel}) {
+       {keys::escape_consumed, keys::escape_dismiss_dialog, keys::escape_close_context_menus,
+        keys::escape_close_toolpath_panel}) {
     memory.set<bool>(Id(key), false);
   }
   memory.set<bool>(Id(keys::context_menu_open_at_frame_start), facts.popup_open);

@@ -14,18 +14,21 @@
 
 #include <string_view>
 
+#include "app/model/shell_slots.hpp"
 #include "app/model/ui_memory.hpp"
 
 namespace app::project_screen {
 
 namespace keys {
-inline constexpr std::string_view escape_consumed = "escape_consumed";
-inline constexpr std::string_view escape_dismiss_dialog = "escape_dismiss_dialog";
-inline constexpr std::string_view escape_close_toolpath_panel = "escape_close_toolpath_panel";
-inline constexpr std::string_view context_menu_open_at_frame_start = "context_menu_open_at_frame_start";
-inline constexpr std::string_view top_nav_menu_open = "top_nav_menu_open";
-inline constexpr std::string_view raster_image_import_modal_open = "raster_image_import_modal_open";
-inline constexpr std::string_view show_toolpath_panel = "show_toolpath_panel";
+inline constexpr std::string_view escape_consumed = shell_slots::keys::escape_consumed;
+inline constexpr std::string_view escape_dismiss_dialog = shell_slots::keys::escape_dismiss_dialog;
+inline constexpr std::string_view escape_close_context_menus = shell_slots::keys::escape_close_context_menus;
+inline constexpr std::string_view escape_close_toolpath_panel = shell_slots::keys::escape_close_toolpath_panel;
+inline constexpr std::string_view context_menu_open_at_frame_start =
+    shell_slots::keys::context_menu_open_at_frame_start;
+inline constexpr std::string_view top_nav_menu_open = shell_slots::keys::top_nav_menu_open;
+inline constexpr std::string_view raster_image_import_modal_open = shell_slots::keys::raster_image_import_modal_open;
+inline constexpr std::string_view show_toolpath_panel = shell_slots::keys::show_toolpath_panel;
 }  // namespace keys
 
 // True when any dialog-open flag of the project screen is set.
@@ -42,7 +45,7 @@ struct EscapeFacts {
   bool popup_open = false;
 };
 
-// First in every frame: resets the three Escape keys, notes whether a popup
+// First in every frame: resets the four Escape keys, notes whether a popup
 // was open, and gives this frame's Escape to the first taker. Returns true
 // when the caller is to close every open popup.
 bool prepare_escape_dismiss(ui_memory::UiMemory& memory, const EscapeFacts& facts);

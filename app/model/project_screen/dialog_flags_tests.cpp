@@ -32,6 +32,9 @@ TEST(EscapeRouting, GivesEachPressToTheFirstTaker) {
       {"dialog over the toolpath panel", false, {"edit_material_dialog_open", "show_toolpath_panel"}, false, true,
        true, false},
       {"toolpath panel", false, {"show_toolpath_panel"}, false, true, false, true},
+      {"popup over the toolpath panel", true, {"show_toolpath_panel"}, true, true, false, false},
+      {"top menu over the toolpath panel", false, {"top_nav_menu_open", "show_toolpath_panel"}, false, true, false,
+       false},
       {"nothing open", false, {}, false, false, false, false},
   };
   for (const Case& c : cases) {
@@ -39,6 +42,7 @@ TEST(EscapeRouting, GivesEachPressToTheFirstTaker) {
     for (const char* key : c.flags) memory.set<bool>(Id(key), true);
     // Left over from the last frame: reset before the decision.
     memory.set<bool>(Id(keys::escape_close_toolpath_panel), true);
+    memory.set<bool>(Id(keys::escape_close_context_menus), true);
     const std::vector<std::size_t> canvas_selection = {1, 2};
     memory.set<std::vector<std::size_t>>(Id("canvas_selected_indices"), canvas_selection);
 
@@ -47,7 +51,28 @@ TEST(EscapeRouting, GivesEachPressToTheFirstTaker) {
     EXPECT_EQ(is_set(memory, keys::escape_dismiss_dialog), c.dismiss_dialog) << c.name;
     EXPECT_EQ(is_set(memory, keys::escape_close_toolpath_panel), c.close_toolpath_panel) << c.name;
     EXPECT_EQ(is_set(memory, keys::context_menu_open_at_frame_start), c.popup_open) << c.name;
+    EXPECT_FALSE(is_set(memory, keys::escape_close_context_menus)) << c.name;
     EXPECT_EQ(memory.get<std::vector<std::size_t>>(Id("canvas_selected_indices")), canvas_selection) << c.name;
+  }
+}
+
+TEST(EscapeRouting, FlagsThatAreFalseOrMissingTakeNothing) {
+  // The panel, the top menu and the raster import set to false, or absent:
+  // the press goes nowhere.
+  for (const bool present : {false, true}) {
+    ui_memory::UiMemory memory;
+    if (present) {
+      for (const std::string_view key :
+           {keys::show_toolpath_panel, keys::top_nav_menu_open, keys::raster_image_import_modal_open}) {
+        memory.set<bool>(Id(key), false);
+      }
+    }
+    EXPECT_FALSE(prepare_escape_dismiss(memory, {true, false})) << present;
+    for (const std::string_view key : {keys::escape_consumed, keys::escape_dismiss_dialog,
+                                       keys::escape_close_context_menus, keys::escape_close_toolpath_panel}) {
+      EXPECT_TRUE(memory.contains(Id(key))) << key << " is written every frame";
+      EXPECT_FALSE(is_set(memory, key)) << key << " " << present;
+    }
   }
 }
 

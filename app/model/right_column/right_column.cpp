@@ -91,8 +91,14 @@ std::vector<std::size_t> begin_toolpath_panel(FrameState& frame) {
   return shell_slots::selected_indices(frame.memory, frame.ui.selected_shape);
 }
 
-void finish_toolpath_panel(FrameState& frame, const ToolpathPanelAnswer& answer) {
+void finish_toolpath_panel(FrameState& frame, const ToolpathPanelAnswer& given) {
   Project& project = frame.store.project;
+  ToolpathPanelAnswer answer = given;
+  // This frame's Escape was routed to the panel: it closes as by "← Back".
+  if (shell_slots::flag(frame.memory, shell_slots::keys::escape_close_toolpath_panel)) {
+    answer.stay_open = false;
+    answer.drop_selection = true;
+  }
   if (answer.commit) {
     project_screen::toolpath_undo::commit_toolpath_panel_undo(frame.store, frame.toolpaths, *answer.commit);
     frame.memory.set(Id(keys::toolpaths_updated), true);

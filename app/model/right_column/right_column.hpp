@@ -57,7 +57,8 @@ struct ToolpathPanelAnswer {
 // no toolpath is edited; returns the shapes the panel works on.
 std::vector<std::size_t> begin_toolpath_panel(project_screen::FrameState& frame);
 // After it ran: its commit recorded, a pending project toolpath deletion
-// carried out, and the panel closed or its selection dropped as it asked.
+// carried out, and the panel closed or its selection dropped as it asked;
+// an Escape routed to the panel closes it as its back button does.
 void finish_toolpath_panel(project_screen::FrameState& frame, const ToolpathPanelAnswer& answer);
 // Every other frame: the panel's keys go.
 void forget_toolpath_panel(ui_memory::UiMemory& memory);

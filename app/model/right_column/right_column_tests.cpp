@@ -244,6 +244,19 @@ TEST(ToolpathPanelColumn, APendingDeletionRemovesTheToolpathAndBothFlags) {
   EXPECT_FALSE(f.memory.contains(Id(shell_slots::keys::pending_delete_project_toolpath)));
 }
 
+TEST(ToolpathPanelColumn, AnEscapeRoutedToThePanelClosesIt) {
+  for (const bool routed : {false, true}) {
+    Frame f;
+    f.toolpath_panel_open = true;
+    f.memory.set<bool>(Id(shell_slots::keys::show_toolpath_panel), true);
+    f.memory.set<bool>(Id(shell_slots::keys::escape_close_toolpath_panel), routed);
+    project_screen::FrameState frame = f.state();
+    finish_toolpath_panel(frame, ToolpathPanelAnswer{});
+    EXPECT_EQ(f.toolpath_panel_open, !routed);
+    EXPECT_EQ(f.memory.contains(Id(shell_slots::keys::show_toolpath_panel)), !routed);
+  }
+}
+
 TEST(ToolpathPanelColumn, ACommitGoesToTheToolpathUndoAndAsksForAPreviewUpdate) {
   Frame f;
   f.toolpaths.toolpaths.insert({"Profile", project_screen::testing::ui_toolpath("Profile", {0})});
