@@ -103,7 +103,26 @@ std::string to_json(const Snapshot& snapshot) {
     root.push_member("shapes", std::move(shapes));
   }
   if (snapshot.undo_steps) root.push_member("undo_steps", json::Value::unsigned_int(*snapshot.undo_steps));
+  if (snapshot.toolpaths) {
+    json::Value toolpaths = json::Value::array();
+    for (const ToolpathFacts& facts : *snapshot.toolpaths) {
+      json::Value shapes = json::Value::array();
+      for (const std::uint64_t index : facts.shapes) shapes.push(json::Value::unsigned_int(index));
+      json::Value toolpath = json::Value::object();
+      toolpath.push_member("name", json::Value::string(facts.name));
+      toolpath.push_member("shapes", std::move(shapes));
+      toolpaths.push(std::move(toolpath));
+    }
+    root.push_member("toolpaths", std::move(toolpaths));
+  }
   return json::to_compact_string(root);
+}
+
+std::vector<ToolpathFacts> toolpath_facts(const toolpath_model::ToolpathMap& toolpaths) {
+  std::vector<ToolpathFacts> out;
+  out.reserve(toolpaths.size());
+  for (const auto& [name, toolpath] : toolpaths) out.push_back(ToolpathFacts{name, toolpath.shape_indices});
+  return out;
 }
 
 std::optional<SelectionFacts> selection_facts(const std::vector<core::drawing::Shape>& shapes,

@@ -15,6 +15,8 @@
 // and the sheets: "sheets": {"names": ["Sheet 1", "Lid"], "active": 0},
 // the active sheet's shape names in drawing order: "shapes": ["Circle 1"],
 // the number of its undo steps: "undo_steps": 3,
+// the toolpath store in cut order with each toolpath's shapes:
+//    "toolpaths": [{"name": "Profile 1", "shapes": [1, 4]}],
 // and, while a shape is selected, its position in the drawing and its world
 // box (project units, y up) as the canvas measures shapes:
 //    "selection": {"shape": 0, "min_x": 110, "min_y": -125, "max_x": 190, "max_y": -75}
@@ -27,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/toolpath_model/toolpath_record.hpp"
 #include "core/shapes/shape.hpp"
 #include "core_types/result.hpp"
 
@@ -81,6 +84,12 @@ struct SelectionFacts {
   float max_y = 0.0f;
 };
 
+// One toolpath of the store: its name and the shapes it cuts.
+struct ToolpathFacts {
+  std::string name;
+  std::vector<std::uint64_t> shapes;
+};
+
 struct Snapshot {
   std::uint64_t frame = 0;
   std::string screen;  // "welcome", "new_project", "project"
@@ -97,7 +106,11 @@ struct Snapshot {
   std::optional<std::vector<std::string>> shapes;  // only on the project screen
   // The active sheet's undo steps; only on the project screen.
   std::optional<std::uint64_t> undo_steps;
+  std::optional<std::vector<ToolpathFacts>> toolpaths;  // only on the project screen
 };
+
+// The store's toolpaths in cut order.
+std::vector<ToolpathFacts> toolpath_facts(const toolpath_model::ToolpathMap& toolpaths);
 
 // The selected shape's facts; none without a selection or when the index
 // is past the last shape.

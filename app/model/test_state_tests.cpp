@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/model/toolpath_model/toolpath_record.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::test_state {
@@ -144,6 +145,21 @@ TEST(TestState, TheProjectScreenAddsItsShapesEvenWhenThereAreNone) {
   EXPECT_NE(to_json(s).find("],\"undo_steps\":0}"), std::string::npos);
   s.undo_steps = 7;
   EXPECT_NE(to_json(s).find("],\"undo_steps\":7}"), std::string::npos);
+}
+
+TEST(TestState, TheToolpathsAreListedInCutOrderWithTheirShapes) {
+  toolpath_model::ToolpathMap store;
+  toolpath_model::Toolpath later;
+  later.shape_indices = {1, 4};
+  store.insert({"Zeta \"1\"", later});
+  store.insert({"Alpha", toolpath_model::Toolpath{}});
+  Snapshot s;
+  s.toolpaths = toolpath_facts(store);
+  EXPECT_EQ(to_json(s),
+            "{\"frame\":0,\"screen\":\"\",\"title\":\"\",\"theme\":\"\",\"controls\":{},"
+            "\"toolpaths\":[{\"name\":\"Zeta \\\"1\\\"\",\"shapes\":[1,4]},{\"name\":\"Alpha\",\"shapes\":[]}]}");
+  s.toolpaths.reset();
+  EXPECT_EQ(to_json(s).find("toolpaths"), std::string::npos) << "left out off the project screen";
 }
 
 TEST(TestState, SnapshotReplacesTheFileWholeOrFails) {

@@ -243,29 +243,45 @@ void clear_toolpath_simulator(ui_memory::UiMemory& memory) {
 
 void delete_drawing_shape_at_index(ps::ProjectStore& project, std::size_t index, ToolpathStore& store) {
   ps::Project& p = project.project;
-  const std::vector<core::drawing::Shape>& shapes = p.drawing().shapes();
-  if (index >= shapes.size()) return;
-  const core::drawing::Shape shape = shapes[index];
+  if (index >= p.drawing().shapes().size()) return;
+  const core::drawing::Shape shape = p.drawing().shapes()[index];
+  // The step records the project's toolpaths, so they must be the store's.
+  save_toolpaths_to_project(project, store);
+
+  namespace undo = core::undo_manager;
+  undo::UndoManager steps = undo::UndoManager::collecting();
+  const auto flag = [&](const ps::ToolpathFlags& flags, const std::string& name, bool fallback) {
+    const auto it = flags.find(name);
+    return it == flags.end() ? fallback : it->second;
+  };
 
   std::optional<ps::Toolpath> companion;
-  std::optional<std::size_t> companion_position;
   if (is_raster_image(shape)) {
     companion = find_companion(p, store, shape.name);
     if (companion) {
-      companion_position = position_of(store.toolpaths, shape.name);
-      if (!companion_position) companion_position = position_of(p.toolpaths(), shape.name);
+      const std::optional<std::size_t> position = position_of(p.toolpaths(), shape.name);
+      steps.add_toolpath_removed_action(shape.name, *companion, flag(p.toolpath_visibility(), shape.name, true),
+                                        flag(p.toolpath_tool_is_imperial(), shape.name, false),
+                                        position.value_or(p.toolpaths().size()));
       remove_laser_image_toolpath_from_project_and_global_store(project, shape.name, store);
     }
   }
-  fix_indices_after_deletion(project, index, store);
 
-  core::undo_manager::UndoManager& history = p.undo_manager();
-  if (!p.drawing().remove_shape_with_laser_companion(index, history, companion)) return;
-  if (companion && !history.undo_stack.empty()) {
-    if (auto* removed = std::get_if<core::undo_manager::ShapeRemoved>(&history.undo_stack.back().kind)) {
-      removed->laser_companion_position = companion_position;
+  const ps::ToolpathMap before = p.toolpaths();
+  fix_indices_after_deletion(project, index, store);
+  std::size_t position = 0;
+  for (const auto& [name, now] : p.toolpaths()) {
+    const ps::Toolpath& was = before.at(name);
+    if (now.shape_indices != was.shape_indices || now.gcode != was.gcode) {
+      const bool visible = flag(p.toolpath_visibility(), name, true);
+      const bool imperial = flag(p.toolpath_tool_is_imperial(), name, false);
+      steps.add_toolpath_updated_action(name, name, was, now, visible, visible, imperial, imperial, position);
     }
+    ++position;
   }
+
+  p.drawing().remove_shape_with_laser_companion(index, steps, companion);
+  p.undo_manager().add_batch_action(std::move(steps.undo_stack));
 }
 
 void update_global_toolpath_store_after_shape_deletion(std::size_t index, ToolpathStore& store) {
@@ -314,8 +330,7 @@ void remove_laser_image_toolpath_from_project_and_global_store(ps::ProjectStore&
 
 void update_toolpaths_after_shape_restored(ps::ProjectStore& project, std::size_t index,
                                            const core::drawing::Shape& shape,
-                                           const std::optional<ps::Toolpath>& companion, ToolpathStore& store,
-                                           std::optional<std::size_t> companion_position) {
+                                           const std::optional<ps::Toolpath>& companion, ToolpathStore& store) {
   ps::Project& p = project.project;
   const auto shift = [index](std::vector<std::uint64_t>& indices) {
     for (std::uint64_t& i : indices) {
@@ -335,7 +350,7 @@ void update_toolpaths_after_shape_restored(ps::ProjectStore& project, std::size_
     relink(p.toolpaths());
     return;
   }
-  insert_laser_image_toolpath_for_appended_shape(project, *companion, index, store, companion_position);
+  insert_laser_image_toolpath_for_appended_shape(project, *companion, index, store);
 }
 
 void insert_laser_image_toolpath_for_appended_shape(ps::ProjectStore& project, ps::Toolpath companion,

@@ -120,10 +120,11 @@ void clear_toolpath_simulator(ui_memory::UiMemory& memory);
 
 // --- toolpaths after shape edits -------------------------------------------------
 
-// Deletes shape `index` with an undo step. Toolpath shape indices above it
+// Deletes shape `index` with one undo step. Toolpath shape indices above it
 // move down; a toolpath left without shapes loses its body; a raster image
-// takes its laser toolpath along (recorded in the step, with its place in
-// the cut order). An index that names no shape changes nothing.
+// takes its laser toolpath along. The step holds the toolpaths as they were,
+// so that undo gives each its shapes, body and place back. An index that
+// names no shape changes nothing.
 void delete_drawing_shape_at_index(core::project_store::ProjectStore& project, std::size_t index,
                                    ToolpathStore& store);
 
@@ -141,15 +142,13 @@ void apply_toolpath_store_updates_before_shape_remove_redo(core::project_store::
 void remove_laser_image_toolpath_from_project_and_global_store(core::project_store::ProjectStore& project,
                                                                const std::string& name, ToolpathStore& store);
 
-// After undo put `shape` back at `index`: indices at or above it move up;
-// a companion goes back in (at `companion_position` of the cut order when
-// known, else at the end), or, without one, an empty toolpath named like
-// the shape gets it back.
+// After undo put `shape` back at `index` with a step that did not record the
+// toolpaths: indices at or above it move up; a companion goes back in, or,
+// without one, an empty toolpath named like the shape gets it back.
 void update_toolpaths_after_shape_restored(core::project_store::ProjectStore& project, std::size_t index,
                                            const core::drawing::Shape& shape,
                                            const std::optional<core::project_store::Toolpath>& companion,
-                                           ToolpathStore& store,
-                                           std::optional<std::size_t> companion_position = std::nullopt);
+                                           ToolpathStore& store);
 
 // Appends `shape`; a raster image copied from the shape named `source_name`
 // gets a copy of that shape's laser toolpath, named like the new shape and

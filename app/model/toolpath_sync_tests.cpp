@@ -318,6 +318,16 @@ struct Edited {
     for (const auto& [name, t] : store.toolpaths) out.push_back(name);
     return out;
   }
+  // Ctrl+Z and Ctrl+Y as the project screen carries them out.
+  void history(bool undo) {
+    ui_memory::UiMemory memory;
+    state::UiState ui;
+    bool panel_open = false;
+    project_screen::ProjectServices services;
+    project_screen::FrameState frame{memory, project, store, ui, panel_open, core::settings::Theme::Dark, services};
+    if (undo) project_screen::undo_dispatch(frame);
+    else project_screen::redo_dispatch(frame);
+  }
 };
 
 TEST(ToolpathShapeEdits, DeletingAShapeMovesTheIndicesAboveItDown) {
@@ -330,7 +340,16 @@ TEST(ToolpathShapeEdits, DeletingAShapeMovesTheIndicesAboveItDown) {
   EXPECT_FALSE(e.store.toolpaths.at("P").gcode.empty()) << "the body stays for a toolpath with shapes";
   EXPECT_EQ(e.project.project.drawing().shapes().size(), 5u);
   EXPECT_FALSE(SIMULATOR_RELOAD_REQUESTED.load());
-  EXPECT_TRUE(e.project.project.undo_manager().can_undo());
+
+  // One undo step gives the shape and the toolpath's shapes back.
+  e.history(true);
+  EXPECT_EQ(e.project.project.drawing().shapes().size(), 6u);
+  EXPECT_EQ(e.store_shapes("P"), (std::vector<std::uint64_t>{1, 2, 5}));
+  EXPECT_EQ(e.project_shapes("P"), (std::vector<std::uint64_t>{1, 2, 5}));
+  EXPECT_FALSE(e.project.project.undo_manager().can_undo());
+  e.history(false);
+  EXPECT_EQ(e.store_shapes("P"), (std::vector<std::uint64_t>{1, 4}));
+  EXPECT_EQ(e.project.project.drawing().shapes().size(), 5u);
 }
 
 TEST(ToolpathShapeEdits, DeletingTheOnlyShapeEmptiesTheToolpathAndAsksForAReload) {
@@ -343,6 +362,9 @@ TEST(ToolpathShapeEdits, DeletingTheOnlyShapeEmptiesTheToolpathAndAsksForAReload
   EXPECT_TRUE(e.project.project.toolpaths().at("P").gcode.empty());
   EXPECT_EQ(e.store_shapes("Q"), (std::vector<std::uint64_t>{0, 1}));
   EXPECT_TRUE(SIMULATOR_RELOAD_REQUESTED.exchange(false));
+  e.history(true);
+  EXPECT_EQ(e.store_shapes("P"), std::vector<std::uint64_t>{1});
+  EXPECT_FALSE(e.store.toolpaths.at("P").gcode.empty()) << "the body comes back with the shape";
 }
 
 TEST(ToolpathShapeEdits, AnIndexThatNamesNoShapeChangesNothing) {
@@ -387,13 +409,7 @@ TEST(ToolpathShapeEdits, ARasterImageTakesItsLaserToolpathAlongAndUndoPutsItBack
   EXPECT_EQ(names_of(e.project.project.toolpaths()), (std::vector<std::string>{"First", "Middle", "Last"}));
   EXPECT_FALSE(e.project.project.toolpath_visibility().contains("Photo"));
 
-  // Undo through the project screen's own step.
-  ui_memory::UiMemory memory;
-  state::UiState ui;
-  bool panel_open = false;
-  project_screen::ProjectServices services;
-  project_screen::FrameState frame{memory, e.project, e.store, ui, panel_open, core::settings::Theme::Dark, services};
-  project_screen::undo_dispatch(frame);
+  e.history(true);
   ASSERT_EQ(e.project.project.drawing().shapes().size(), 3u);
   EXPECT_EQ(e.store_order(), (std::vector<std::string>{"First", "Photo", "Middle", "Last"}));
   EXPECT_EQ(names_of(e.project.project.toolpaths()), (std::vector<std::string>{"First", "Photo", "Middle", "Last"}));
@@ -401,7 +417,7 @@ TEST(ToolpathShapeEdits, ARasterImageTakesItsLaserToolpathAlongAndUndoPutsItBack
   EXPECT_EQ(e.project.project.toolpaths().at("Photo").laser_raster_image, stored_photo.laser_raster_image);
 
   // And redo takes it away again.
-  project_screen::redo_dispatch(frame);
+  e.history(false);
   EXPECT_EQ(e.store_order(), (std::vector<std::string>{"First", "Middle", "Last"}));
   EXPECT_EQ(e.project.project.drawing().shapes().size(), 2u);
 }

@@ -427,6 +427,7 @@ core_types::Status run_main_window() {
       for (const core::drawing::Shape& shape : open.drawing().shapes()) shapes.push_back(shape.name);
       snapshot.shapes = std::move(shapes);
       snapshot.undo_steps = open.undo_manager().undo_stack.size();
+      snapshot.toolpaths = test_state::toolpath_facts(my_app_for_snapshot->state.toolpaths.toolpaths);
     }
     if (core_types::Status written = test_state::write_snapshot(*test_state_file, snapshot); !written) {
       std::fprintf(stderr, "Quarn CNC: %s\n", written.message().c_str());

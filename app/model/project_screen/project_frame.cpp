@@ -128,9 +128,8 @@ void ProjectServices::remove_laser_image_toolpath(FrameState& frame, const std::
 
 void ProjectServices::update_toolpaths_after_shape_restored(
     FrameState& frame, std::size_t index, const core::drawing::Shape& shape,
-    const std::optional<core::project_store::Toolpath>& companion, std::optional<std::size_t> companion_position) {
-  toolpath_sync::update_toolpaths_after_shape_restored(frame.store, index, shape, companion, frame.toolpaths,
-                                                      companion_position);
+    const std::optional<core::project_store::Toolpath>& companion) {
+  toolpath_sync::update_toolpaths_after_shape_restored(frame.store, index, shape, companion, frame.toolpaths);
 }
 
 void ProjectServices::insert_laser_image_toolpath_for_appended_shape(FrameState& frame,

@@ -66,12 +66,10 @@ class ProjectServices {
   // The laser image toolpath kept under `name` leaves the project and the store.
   virtual void remove_laser_image_toolpath(FrameState& frame, const std::string& name);
   // After an undo or redo brought shape `index` back, with the laser image
-  // toolpath its removal took along and that toolpath's place in the cut
-  // order.
+  // toolpath its removal took along.
   virtual void update_toolpaths_after_shape_restored(FrameState& frame, std::size_t index,
                                                      const core::drawing::Shape& shape,
-                                                     const std::optional<core::project_store::Toolpath>& companion,
-                                                     std::optional<std::size_t> companion_position);
+                                                     const std::optional<core::project_store::Toolpath>& companion);
   // After a redo appended shape `index` again with its laser image toolpath:
   // the toolpath goes back into the project and the store under the shape's
   // name, which is where its removal took it from.

@@ -195,8 +195,7 @@ void undo_dispatch(FrameState& frame) {
   if (added_companion_name) frame.services.remove_laser_image_toolpath(frame, *added_companion_name);
   if (removed) {
     frame.services.update_toolpaths_after_shape_restored(frame, removed->index, removed->shape,
-                                                         removed->laser_companion,
-                                                         removed->laser_companion_position);
+                                                         removed->laser_companion);
   }
 }
 
@@ -230,7 +229,7 @@ void redo_dispatch(FrameState& frame) {
   } else {
     frame.services.update_toolpaths_after_shape_restored(frame, added_with_companion->index,
                                                          added_with_companion->shape,
-                                                         added_with_companion->laser_companion, std::nullopt);
+                                                         added_with_companion->laser_companion);
   }
 }
 

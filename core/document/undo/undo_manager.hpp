@@ -33,9 +33,6 @@ struct ShapeRemoved {
   std::size_t index = 0;
   Shape shape;
   std::optional<Toolpath> laser_companion;
-  // Where the companion stood in the cut order, so that undo puts it back
-  // there; none appends it.
-  std::optional<std::size_t> laser_companion_position;
   bool operator==(const ShapeRemoved&) const = default;
 };
 

@@ -35,8 +35,7 @@ class RecordingServices final : public ProjectServices {
     ProjectServices::remove_laser_image_toolpath(frame, name);
   }
   void update_toolpaths_after_shape_restored(FrameState&, std::size_t index, const core::drawing::Shape&,
-                                             const std::optional<core::project_store::Toolpath>&,
-                                             std::optional<std::size_t>) override {
+                                             const std::optional<core::project_store::Toolpath>&) override {
     calls.push_back("restored " + std::to_string(index));
   }
   void insert_laser_image_toolpath_for_appended_shape(FrameState& frame, const core::project_store::Toolpath& toolpath,
