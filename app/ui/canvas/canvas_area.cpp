@@ -235,6 +235,7 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
   pointer.over_canvas = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
   pointer.middle_dragging = ImGui::IsItemActive() && ImGui::IsMouseDown(ImGuiMouseButton_Middle);
   static canvas_menu_view::CanvasMenuServices menu_services;
+  menu_services.toolpaths = &app.state.toolpaths;
   if (ImGui::BeginPopupContextItem("canvas_context_menu")) {
     canvas_menu_view::show_canvas_menu_body(store, memory, app.state.ui, menu_services, app.toolpath_panel_open,
                                             env.input.escape_pressed());

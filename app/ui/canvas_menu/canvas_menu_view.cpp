@@ -69,7 +69,9 @@ void CanvasMenuServices::delete_selection(ProjectStore& store, ui_memory::UiMemo
                                           const std::vector<std::size_t>& selection) {
   auto& project = store.project;
   for (auto it = selection.rbegin(); it != selection.rend(); ++it) {
-    if (project.drawing().remove_shape(*it, project.undo_manager())) {
+    if (toolpaths) {
+      toolpath_sync::delete_drawing_shape_at_index(store, *it, *toolpaths);
+    } else if (project.drawing().remove_shape(*it, project.undo_manager())) {
       project.update_toolpath_indices_after_shape_deletion(*it);
     }
   }

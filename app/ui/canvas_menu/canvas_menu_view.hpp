@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/model/settings/state_manager.hpp"
+#include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 
@@ -18,6 +19,10 @@ namespace app::canvas_menu_view {
 // nothing and report no move.
 class CanvasMenuServices {
  public:
+  // The interface's toolpaths, kept in step when shapes are deleted; none:
+  // only the project's follow.
+  toolpath_sync::ToolpathStore* toolpaths = nullptr;
+
   virtual ~CanvasMenuServices() = default;
   virtual void delete_selection(core::project_store::ProjectStore& store, ui_memory::UiMemory& memory,
                                 state::UiState& ui, const std::vector<std::size_t>& selection);

@@ -11,6 +11,8 @@
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/sheets/sheet_requests.hpp"
 #include "app/model/test_state.hpp"
+#include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/toolpath_sync.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/shapes/shape.hpp"
 
@@ -93,6 +95,28 @@ TEST(CanvasMenuView, CenterOnCanvasMovesTheSelectionAndClosesTheMenu) {
   EXPECT_TRUE(m.memory.get_or(Id("toolpaths_updated"), false));
   m.frame();
   EXPECT_FALSE(m.open);
+}
+
+TEST(CanvasMenuView, DeletingKeepsTheToolpathStoreInStep) {
+  // A third shape, and a profile over the last two in project and store.
+  Menu m;
+  core::undo_manager::UndoManager scratch;
+  m.store.project.drawing().add_shape(core::drawing::Shape("c", 0, core::drawing::Circle{60, 0, 5}), scratch);
+  toolpath_sync::ToolpathStore toolpaths;
+  toolpath_model::Toolpath profile = toolpath_model::Toolpath::new_for_unit("P", core_types::units::Unit::Millimeter);
+  profile.shape_indices = {1, 2};
+  toolpaths.toolpaths.insert({"P", profile});
+  toolpath_sync::save_toolpaths_to_project(m.store, toolpaths);
+  m.services.toolpaths = &toolpaths;
+
+  m.memory.set(Id(project_screen::keys::canvas_selected_indices), std::vector<std::size_t>{1});
+  m.frame();
+  m.click("Delete");
+  EXPECT_EQ(m.store.project.drawing().shapes().size(), 2u);
+  EXPECT_EQ(toolpaths.toolpaths.at("P").shape_indices, std::vector<std::uint64_t>{1});
+  EXPECT_EQ(m.store.project.toolpaths().at("P").shape_indices, std::vector<std::uint64_t>{1});
+  // The store written back now changes nothing.
+  EXPECT_FALSE(toolpath_sync::has_unsaved_toolpaths(m.store, toolpaths));
 }
 
 TEST(CanvasMenuView, EscapeClosesTheMenuAndIsSpent) {
