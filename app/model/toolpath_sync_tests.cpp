@@ -14,6 +14,11 @@
 #include "core/document/settings/settings_test_dir.hpp"
 #include "core/shapes/shape.hpp"
 
+// Sections: a project file through the store and back; store and project
+// (differences, tool units, laser state on rebuilds, the reset, the
+// simulator); shape edits (deletions with undo and redo, restored shapes,
+// raster images' laser toolpaths, the toolpath panel's vector selection).
+
 namespace app::toolpath_sync {
 namespace toolpath_sync_tests {
 
