@@ -1,0 +1,49 @@
+#pragma once
+// DXF import: lines, circles, arcs, whole ellipses, light-weight and
+// old-style polylines (bulges become arc points) and splines of the ENTITIES
+// section become shapes of one vector group at real size. Block contents,
+// paper space, invisible and tilted entities are left out. The batch is not
+// placed here; the caller centres it on the material.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "app/model/importers/dxf_reader.hpp"
+#include "core/document/project/project.hpp"
+#include "core/shapes/shape.hpp"
+#include "core_types/result.hpp"
+
+namespace app::importers {
+
+inline constexpr std::uint64_t kMaxDxfFileBytes = std::uint64_t{256} << 20;
+inline constexpr std::string_view kDxfNothingToImport =
+    "No supported DXF entities found in model space (lines, circles, arcs, polylines, splines).";
+
+// Millimetres per drawing unit of a $INSUNITS code; 0 (unitless) gives 1
+// and unknown codes count as feet.
+double dxf_unit_millimetres(long insunits);
+
+// The points replacing one polyline segment from `start` to `end` with the
+// bulge, the start not included.
+std::vector<core::drawing::Point> bulge_arc_segment_points(core::drawing::Point start, core::drawing::Point end,
+                                                           double bulge);
+
+// The points of a SPLINE entity in project units (`scale` per drawing
+// unit); none when it has too few points to draw.
+std::optional<std::vector<core::drawing::Point>> dxf_spline_to_polyline(const dxf_reader::Entity& spline,
+                                                                        float scale);
+
+// The number of shapes added, or a message.
+core_types::Result<std::size_t> import_dxf_into_project(core::project_store::Project& project,
+                                                        const std::filesystem::path& path,
+                                                        std::uint64_t max_bytes = kMaxDxfFileBytes);
+
+// The same for DXF text already in memory, named `import_name`.
+core_types::Result<std::size_t> import_dxf_text_into_project(core::project_store::Project& project,
+                                                             std::string_view text, const std::string& import_name);
+
+}  // namespace app::importers

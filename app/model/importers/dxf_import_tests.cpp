@@ -1,0 +1,259 @@
+#include "app/model/importers/dxf_import.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/model/importers/testing/import_fixtures.hpp"
+#include "core/document/project/project.hpp"
+
+namespace app::importers {
+namespace dxf_import_tests {
+
+using core::drawing::Arc;
+using core::drawing::Circle;
+using core::drawing::Ellipse;
+using core::drawing::Point;
+using core::drawing::Polyline;
+using core::project_store::Project;
+
+// DXF text from (code, value) pairs.
+std::string groups(std::initializer_list<std::pair<int, std::string>> list) {
+  std::string out;
+  for (const auto& [code, value] : list) out += std::to_string(code) + "\n" + value + "\n";
+  return out;
+}
+
+// A drawing with the $INSUNITS code (none: no header) and the entities.
+std::string dxf(std::optional<int> insunits, const std::string& entities) {
+  std::string out;
+  if (insunits) {
+    out += groups({{0, "SECTION"}, {2, "HEADER"}, {9, "$INSUNITS"}, {70, std::to_string(*insunits)}, {0, "ENDSEC"}});
+  }
+  out += groups({{0, "SECTION"}, {2, "ENTITIES"}});
+  out += entities;
+  out += groups({{0, "ENDSEC"}, {0, "EOF"}});
+  return out;
+}
+
+std::string line(double x0, double y0, double x1, double y1, const std::string& extra = "") {
+  return groups({{0, "LINE"}, {8, "0"}}) + extra +
+         groups({{10, std::to_string(x0)}, {20, std::to_string(y0)}, {11, std::to_string(x1)}, {21, std::to_string(y1)}});
+}
+
+core_types::Result<std::size_t> run(Project& project, const std::string& text) {
+  return import_dxf_text_into_project(project, text, "part");
+}
+
+const Polyline& polyline(const Project& project, std::size_t index = 0) {
+  return std::get<Polyline>(project.drawing().shapes().at(index).geometry);
+}
+
+TEST(ImportDxf, DrawingUnitsScaleToTheProjectUnit) {
+  struct Case {
+    const char* name;
+    std::optional<int> insunits;
+    core_types::units::Unit unit;
+    float end_x;
+  };
+  const Case cases[] = {
+      {"millimetres in mm", 4, core_types::units::Unit::Millimeter, 10.0f},
+      {"millimetres in inches", 4, core_types::units::Unit::Inch, 0.39370078f},
+      {"inches in mm", 1, core_types::units::Unit::Millimeter, 254.0f},
+      {"inches in inches", 1, core_types::units::Unit::Inch, 10.0f},
+      {"unitless in mm", 0, core_types::units::Unit::Millimeter, 10.0f},
+      {"unitless in inches", 0, core_types::units::Unit::Inch, 10.0f},
+      {"no header", std::nullopt, core_types::units::Unit::Inch, 10.0f},
+      {"unknown code counts as feet", 99, core_types::units::Unit::Millimeter, 3048.0f},
+  };
+  for (const Case& c : cases) {
+    Project project;
+    project.unit = c.unit;
+    const auto result = run(project, dxf(c.insunits, line(0, 0, 10, 0)));
+    ASSERT_TRUE(result.ok()) << c.name << ": " << result.message();
+    const auto& points = polyline(project).points;
+    ASSERT_EQ(points.size(), 2u) << c.name;
+    EXPECT_FLOAT_EQ(points[1].x, c.end_x) << c.name;
+    EXPECT_EQ(points[1].y, 0.0f) << c.name;
+  }
+  EXPECT_EQ(dxf_unit_millimetres(23), 914.4018288036576);
+}
+
+TEST(ImportDxf, ArcsRunAnticlockwiseThroughZero) {
+  const auto arc_of = [](double from, double to) {
+    Project project;
+    const std::string entity = groups({{0, "ARC"}, {10, "0"}, {20, "0"}, {40, "5"}, {50, std::to_string(from)},
+                                       {51, std::to_string(to)}});
+    EXPECT_TRUE(run(project, dxf(4, entity)).ok());
+    return std::get<Arc>(project.drawing().shapes().at(0).geometry);
+  };
+  const Arc wrap = arc_of(350, 10);
+  EXPECT_NEAR(wrap.start_angle, 6.10865, 1e-5);
+  EXPECT_NEAR(wrap.end_angle, 6.45772, 1e-5);
+  EXPECT_FALSE(wrap.clockwise);
+  const Arc full = arc_of(30, 30);
+  EXPECT_NEAR(full.end_angle - full.start_angle, 2 * std::numbers::pi, 1e-5);
+}
+
+TEST(ImportDxf, DegenerateAndUnsupportedEntitiesAddNothing) {
+  struct Case {
+    const char* name;
+    std::string entity;
+  };
+  const Case cases[] = {
+      {"circle of radius 0", groups({{0, "CIRCLE"}, {10, "1"}, {20, "1"}, {40, "0"}})},
+      {"half ellipse", groups({{0, "ELLIPSE"}, {10, "0"}, {20, "0"}, {11, "10"}, {21, "0"}, {40, "0.5"}, {41, "0"},
+                               {42, "3.14159265"}})},
+      {"lwpolyline of one vertex", groups({{0, "LWPOLYLINE"}, {90, "1"}, {70, "0"}, {10, "1"}, {20, "1"}})},
+      {"3D polyline", groups({{0, "POLYLINE"}, {66, "1"}, {70, "8"}, {0, "VERTEX"}, {10, "0"}, {20, "0"},
+                              {0, "VERTEX"}, {10, "5"}, {20, "5"}, {0, "SEQEND"}})},
+      {"paper space", line(0, 0, 1, 1, groups({{67, "1"}}))},
+      {"invisible", line(0, 0, 1, 1, groups({{60, "1"}}))},
+      {"tilted circle", groups({{0, "CIRCLE"}, {10, "1"}, {20, "1"}, {40, "3"}, {210, "1"}, {220, "0"}, {230, "0"}})},
+      {"text and block reference", groups({{0, "TEXT"}, {10, "0"}, {20, "0"}, {1, "hello"}, {0, "INSERT"}, {2, "B"},
+                                           {10, "0"}, {20, "0"}})},
+  };
+  for (const Case& c : cases) {
+    Project project;
+    const std::uint32_t before = project.drawing().next_vector_group_id();
+    const auto result = run(project, dxf(4, c.entity));
+    ASSERT_FALSE(result.ok()) << c.name;
+    EXPECT_EQ(result.message(), kDxfNothingToImport) << c.name;
+    EXPECT_EQ(project.drawing().next_vector_group_id(), before + 1) << c.name;
+  }
+}
+
+TEST(ImportDxf, CirclesAndEllipsesFacingEitherWay) {
+  Project project;
+  const std::string entities =
+      groups({{0, "CIRCLE"}, {10, "3"}, {20, "4"}, {40, "2"}, {210, "0"}, {220, "0"}, {230, "-1"}}) +
+      groups({{0, "ELLIPSE"}, {10, "0"}, {20, "0"}, {11, "0"}, {21, "10"}, {40, "0.5"}, {41, "0"},
+              {42, "6.283185307"}});
+  const auto result = run(project, dxf(4, entities));
+  ASSERT_TRUE(result.ok()) << result.message();
+  EXPECT_EQ(*result, 2u);
+  const auto& circle = std::get<Circle>(project.drawing().shapes()[0].geometry);
+  EXPECT_EQ(circle.center_x, 3.0f);
+  EXPECT_EQ(circle.radius, 2.0f);
+  const auto& ellipse = std::get<Ellipse>(project.drawing().shapes()[1].geometry);
+  EXPECT_FLOAT_EQ(ellipse.radius_x, 10.0f);
+  EXPECT_FLOAT_EQ(ellipse.radius_y, 5.0f);
+  EXPECT_FLOAT_EQ(ellipse.rotation, 90.0f);
+  EXPECT_EQ(project.drawing().shapes()[1].name, "part");
+}
+
+TEST(ImportDxf, PolylinesCloseAndBulge) {
+  Project project;
+  const std::string closed_square = groups({{0, "LWPOLYLINE"}, {90, "4"}, {70, "1"}, {10, "0"}, {20, "0"}, {10, "10"},
+                                            {20, "0"}, {10, "10"}, {20, "10"}, {10, "0"}, {20, "10"}});
+  const std::string bulged =
+      groups({{0, "LWPOLYLINE"}, {90, "2"}, {70, "0"}, {10, "0"}, {20, "0"}, {42, "0.5"}, {10, "10"}, {20, "0"}});
+  const std::string old_style = groups({{0, "POLYLINE"}, {66, "1"}, {10, "100"}, {20, "0"}, {70, "0"}, {0, "VERTEX"},
+                                        {10, "0"}, {20, "0"}, {0, "VERTEX"}, {10, "5"}, {20, "5"}, {0, "SEQEND"}});
+  ASSERT_TRUE(run(project, dxf(4, closed_square + bulged + old_style)).ok());
+  const auto& square = polyline(project, 0).points;
+  ASSERT_EQ(square.size(), 5u);
+  EXPECT_EQ(square.front(), square.back());
+  EXPECT_EQ(polyline(project, 1).points.size(), 11u);  // the start and 10 arc points
+  EXPECT_EQ(polyline(project, 2).points[0].x, 100.0f);  // the polyline's own position added
+  EXPECT_EQ(polyline(project, 2).points[1].x, 105.0f);
+}
+
+TEST(BulgeArcSegmentPoints, StepsOfAtMostASixteenthTurn) {
+  const auto points = bulge_arc_segment_points({0, 0}, {10, 0}, 0.5);
+  ASSERT_EQ(points.size(), 10u);
+  EXPECT_NEAR(points.back().x, 10.0f, 1e-5);
+  EXPECT_NEAR(points.back().y, 0.0f, 1e-5);
+  // A positive bulge runs anticlockwise: from (0,0) to (10,0) below the chord.
+  EXPECT_LT(points[4].y, 0.0f);
+  const std::vector<Point> straight = bulge_arc_segment_points({0, 0}, {10, 0}, 1e-13);
+  ASSERT_EQ(straight.size(), 1u);
+  EXPECT_EQ(straight[0], (Point{10, 0}));
+  EXPECT_TRUE(bulge_arc_segment_points({3, 3}, {3, 3}, 1.0).empty());
+}
+
+std::string spline(std::vector<std::pair<int, std::string>> extra) {
+  std::string out = groups({{0, "SPLINE"}});
+  for (const auto& [code, value] : extra) out += groups({{code, value}});
+  return out;
+}
+
+TEST(DxfSplineToPolyline, FitPointsControlPolygonOrSamples) {
+  const auto control = [](int n, int knots, int degree, std::vector<std::pair<int, std::string>> more = {}) {
+    std::vector<std::pair<int, std::string>> g{{70, "0"}, {71, std::to_string(degree)}};
+    for (int i = 0; i < knots; ++i) g.push_back({40, std::to_string(i < degree + 1 ? 0 : i)});
+    for (int i = 0; i < n; ++i) {
+      g.push_back({10, std::to_string(i)});
+      g.push_back({20, std::to_string(i % 2)});
+    }
+    for (auto& m : more) g.push_back(m);
+    return g;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::string>> groups;
+    std::optional<std::size_t> points;
+  };
+  std::vector<std::pair<int, std::string>> fit{{70, "0"}, {11, "0"}, {21, "0"}, {11, "5"}, {21, "5"}, {11, "9"}, {21, "0"}};
+  auto rational = control(4, 8, 3, {{41, "1"}, {41, "2"}, {41, "1"}, {41, "1"}});
+  rational[0] = {70, "4"};
+  const Case cases[] = {
+      {"three fit points", fit, 3},
+      {"cubic with 4 control points", control(4, 8, 3), 96},
+      {"200 control points", control(200, 204, 3), 4096},
+      {"rational with a weight of 2: control polygon", rational, 4},
+      {"knot count wrong: control polygon", control(5, 7, 3), 5},
+      {"one control point", control(1, 5, 3), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::vector<dxf_reader::Group> g;
+    for (const auto& [code, value] : c.groups) g.push_back({code, value});
+    const dxf_reader::Entity entity{"SPLINE", g, {}};
+    const auto points = dxf_spline_to_polyline(entity, 1.0f);
+    EXPECT_EQ(points ? std::optional<std::size_t>(points->size()) : std::nullopt, c.points) << c.name;
+  }
+}
+
+TEST(DxfSplineToPolyline, SamplesFollowTheCurveFromEndToEnd) {
+  // A clamped quadratic spline through (0,0), (5,10), (10,0): its samples
+  // start and end on the outer control points, and its middle is (5, 5).
+  const dxf_reader::Entity entity{"SPLINE",
+                                  {{70, "0"}, {71, "2"}, {40, "0"}, {40, "0"}, {40, "0"}, {40, "1"}, {40, "1"},
+                                   {40, "1"}, {10, "0"}, {20, "0"}, {10, "5"}, {20, "10"}, {10, "10"}, {20, "0"}},
+                                  {}};
+  const auto points = dxf_spline_to_polyline(entity, 2.0f);
+  ASSERT_TRUE(points.has_value());
+  ASSERT_EQ(points->size(), 72u);
+  EXPECT_NEAR(points->front().x, 0.0f, 1e-5);
+  EXPECT_NEAR(points->back().x, 20.0f, 1e-5);
+  EXPECT_NEAR(points->back().y, 0.0f, 1e-5);
+  float top = 0.0f;
+  for (const Point& p : *points) top = std::max(top, p.y);
+  EXPECT_NEAR(top, 10.0f, 0.01f);
+}
+
+TEST(ImportDxfFile, ReadFailuresAndBadTextChangeNothing) {
+  const testing::TempFolder folder("dxf");
+  Project project;
+  const auto missing = import_dxf_into_project(project, folder.path() / "none.dxf");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.message().rfind("DXF load error: ", 0), 0u);
+  const auto large = import_dxf_into_project(project, folder.write("big.dxf", std::string(4096, '\n')), 1024);
+  ASSERT_FALSE(large.ok());
+  EXPECT_EQ(large.message(), "DXF load error: file is too large for a DXF drawing (more than 1 KiB)");
+  const auto text = import_dxf_into_project(project, folder.write("words.dxf", "hello world\nagain\n"));
+  ASSERT_FALSE(text.ok());
+  EXPECT_EQ(text.message().rfind("DXF load error: ", 0), 0u);
+  EXPECT_EQ(project.drawing().next_vector_group_id(), 1u);
+
+  const auto good = import_dxf_into_project(project, folder.write("bracket.dxf", dxf(4, line(0, 0, 1, 0))));
+  ASSERT_TRUE(good.ok()) << good.message();
+  EXPECT_EQ(project.drawing().shapes()[0].name, "bracket");
+}
+
+}  // namespace dxf_import_tests
+}  // namespace app::importers

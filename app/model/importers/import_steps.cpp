@@ -1,0 +1,209 @@
+#include "app/model/importers/import_steps.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "app/model/canvas/canvas_frame.hpp"
+#include "core/shape_geometry/joined_path_sampling.hpp"
+#include "core/shape_geometry/outline.hpp"
+#include "core_types/utf8.hpp"
+
+namespace app::importers {
+
+using core::drawing::Shape;
+using core::project_store::Project;
+using core_types::units::ReferencePoint;
+
+namespace {
+
+Point map_point(Point p, float sx, float sy, float k, float tx, float ty) {
+  return {tx + (p.x - sx) * k, ty + (p.y - sy) * k};
+}
+
+// Rounded to the nearest whole number, halves away from zero.
+std::size_t round_index(float value) { return static_cast<std::size_t>(std::round(value)); }
+
+}  // namespace
+
+bool ring_is_clockwise(const std::vector<Point>& points) {
+  const std::size_t n = points.size();
+  if (n < 3) return false;
+  float twice_area = 0.0f;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point& a = points[i];
+    const Point& b = points[(i + 1) % n];
+    twice_area += a.x * b.y - b.x * a.y;
+  }
+  return 0.5f * twice_area < 0.0f;
+}
+
+Shape make_import_shape(const Project& project, core::drawing::ShapeGeometry geometry,
+                        const std::string& import_name, std::uint32_t vector_group_id) {
+  Shape shape;
+  shape.name = import_name;
+  shape.layer_index = project.current_layer;
+  shape.vector_group_id = vector_group_id;
+  shape.geometry_revision = 0;
+  shape.geometry = std::move(geometry);
+  return shape;
+}
+
+void add_import_shape_geometry(Project& project, core::drawing::ShapeGeometry geometry, const std::string& import_name,
+                               std::uint32_t vector_group_id) {
+  // As built: the importers' coordinates are scaled afterwards, so rounding
+  // them here would lose the artwork's detail.
+  project.drawing().add_shape_as_built(make_import_shape(project, std::move(geometry), import_name, vector_group_id),
+                                       project.undo_manager());
+  project.has_unsaved_changes = true;
+}
+
+bool add_import_polyline_shape(Project& project, std::vector<Point> points, const std::string& import_name,
+                               std::uint32_t vector_group_id) {
+  if (points.size() > kMaxImportPolylinePoints) points = decimate_polyline_uniform(points, kMaxImportPolylinePoints);
+  if (points.size() < 2) return false;
+  core::drawing::Polyline polyline;
+  polyline.clockwise = ring_is_clockwise(points);
+  polyline.points = std::move(points);
+  polyline.start_point_index = 0;
+  add_import_shape_geometry(project, std::move(polyline), import_name, vector_group_id);
+  return true;
+}
+
+std::vector<Point> decimate_polyline_uniform(const std::vector<Point>& points, std::size_t target) {
+  const std::size_t n = points.size();
+  if (n <= target) return points;
+  const std::size_t m = std::max<std::size_t>(target, 2);
+  std::vector<Point> out;
+  out.reserve(m);
+  for (std::size_t i = 0; i < m; ++i) {
+    const float q = static_cast<float>(i) / static_cast<float>(m - 1) * static_cast<float>(n - 1);
+    out.push_back(points[std::min(n - 1, round_index(q))]);
+  }
+  return out;
+}
+
+Shape scale_translate_import_shape(const Shape& shape, float sx, float sy, float k, float tx, float ty) {
+  Shape out = shape;
+  std::visit(
+      [&](auto& g) {
+        using G = std::decay_t<decltype(g)>;
+        if constexpr (std::is_same_v<G, core::drawing::Circle> || std::is_same_v<G, core::drawing::Arc>) {
+          const Point c = map_point({g.center_x, g.center_y}, sx, sy, k, tx, ty);
+          g.center_x = c.x;
+          g.center_y = c.y;
+          g.radius *= k;
+        } else if constexpr (std::is_same_v<G, core::drawing::Ellipse>) {
+          const Point c = map_point({g.center_x, g.center_y}, sx, sy, k, tx, ty);
+          g.center_x = c.x;
+          g.center_y = c.y;
+          g.radius_x *= k;
+          g.radius_y *= k;
+        } else if constexpr (std::is_same_v<G, core::drawing::Polyline>) {
+          for (Point& p : g.points) p = map_point(p, sx, sy, k, tx, ty);
+          for (auto& entry : g.corner_fillets) entry.second *= k;
+          g.clockwise = ring_is_clockwise(g.points);
+        } else if constexpr (std::is_same_v<G, core::drawing::JoinedPath>) {
+          for (core::drawing::JoinedPathSegment& segment : g.segments) {
+            if (auto* line = std::get_if<core::drawing::LineSegment>(&segment)) {
+              line->start = map_point(line->start, sx, sy, k, tx, ty);
+              line->end = map_point(line->end, sx, sy, k, tx, ty);
+            } else {
+              auto& arc = std::get<core::drawing::ArcSegment>(segment);
+              const Point c = map_point({arc.center_x, arc.center_y}, sx, sy, k, tx, ty);
+              arc.center_x = c.x;
+              arc.center_y = c.y;
+              arc.radius *= k;
+            }
+          }
+          const std::vector<Point> samples = core::shape_fill::sample_joined_path_points(g.segments);
+          if (samples.size() >= 2) g.clockwise = ring_is_clockwise(samples);
+        }
+      },
+      out.geometry);
+  return out;
+}
+
+void transform_new_shapes(Project& project, std::size_t first, float sx, float sy, float k, float tx, float ty) {
+  core::drawing::Drawing& drawing = project.drawing();
+  bool changed = false;
+  // The replacements are part of the import's own step: the added-shape
+  // records are refreshed below instead, so the history the drawing writes
+  // for them is dropped.
+  core::undo_manager::UndoManager unrecorded;
+  for (std::size_t i = first; i < drawing.shapes().size(); ++i) {
+    Shape moved = scale_translate_import_shape(drawing.shapes()[i], sx, sy, k, tx, ty);
+    if (moved == drawing.shapes()[i]) continue;
+    changed = drawing.modify_shape(i, std::move(moved), unrecorded) || changed;
+  }
+  project.undo_manager().refresh_added_shapes(drawing.shapes(), first);
+  if (changed) project.has_unsaved_changes = true;
+}
+
+Point material_centre(const Project& project) {
+  const float w = std::max(project.width(), 1e-9f);
+  const float h = std::max(project.height(), 1e-9f);
+  switch (project.reference_point) {
+    case ReferencePoint::TopLeft: return {w / 2.0f, -h / 2.0f};
+    case ReferencePoint::TopRight: return {-w / 2.0f, -h / 2.0f};
+    case ReferencePoint::Center: return {0.0f, 0.0f};
+    case ReferencePoint::BottomLeft: return {w / 2.0f, h / 2.0f};
+    case ReferencePoint::BottomRight: return {-w / 2.0f, h / 2.0f};
+  }
+  return {0.0f, 0.0f};
+}
+
+Placement place_imported_vectors_at_real_size(Project& project, std::size_t first) {
+  const std::vector<Shape>& shapes = project.drawing().shapes();
+  if (first >= shapes.size()) return {};
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  float min_x = kInf, min_y = kInf, max_x = -kInf, max_y = -kInf;
+  const auto extend = [&](Point p) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    min_x = std::min(min_x, p.x);
+    min_y = std::min(min_y, p.y);
+    max_x = std::max(max_x, p.x);
+    max_y = std::max(max_y, p.y);
+  };
+  for (std::size_t i = first; i < shapes.size(); ++i) {
+    if (const auto outline = core::geometry::outline::shape_outline(shapes[i])) {
+      for (const Point& p : outline->points) extend(p);
+    } else {
+      const auto box = shapes[i].bounding_box();
+      extend({box.min_x, box.min_y});
+      extend({box.max_x, box.max_y});
+    }
+  }
+  if (min_x > max_x || min_y > max_y) return {};
+  const float w = max_x - min_x;
+  const float h = max_y - min_y;
+  const float material_w = std::max(project.width(), 1e-9f);
+  const float material_h = std::max(project.height(), 1e-9f);
+  float factor = 1.0f;
+  if (w > material_w || h > material_h) {
+    const float fx = w > 1e-6f ? 0.96f * material_w / w : std::numeric_limits<float>::max();
+    const float fy = h > 1e-6f ? 0.96f * material_h / h : std::numeric_limits<float>::max();
+    factor = std::min(fx, fy);
+    if (!(factor > 0.0f) || !std::isfinite(factor)) factor = 1.0f;
+  }
+  const Point target = material_centre(project);
+  transform_new_shapes(project, first, (min_x + max_x) / 2.0f, (min_y + max_y) / 2.0f, factor, target.x, target.y);
+  return {factor < 1.0f, factor};
+}
+
+void request_import_canvas_refresh(ui_memory::UiMemory& memory) {
+  memory.set(ui_memory::Id(canvas::keys::reset_canvas_view_requested), true);
+  memory.set(ui_memory::Id("toolpaths_updated"), true);
+}
+
+std::string import_name_for(const std::string& path_text, const std::string& fallback) {
+  const std::string stem = std::filesystem::path(path_text).stem().string();
+  if (stem.empty() || !core_types::is_valid_utf8(stem)) return fallback;
+  return stem;
+}
+
+}  // namespace app::importers

@@ -1,0 +1,82 @@
+#pragma once
+// What every vector importer does once it has geometry: builds the shapes of
+// one import (one vector group, one name, the current layer), thins very
+// long polylines, moves and scales the shapes an import has just appended,
+// and centres them on the material at real size.
+//
+// An import batch is named by `first`, the number of shapes the drawing held
+// when the import began: importers only append, so the batch is every shape
+// from `first` to the end.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/model/ui_memory.hpp"
+#include "core/document/project/project.hpp"
+#include "core/shapes/shape.hpp"
+
+namespace app::importers {
+
+using core::drawing::Point;
+
+// Imported polylines longer than this are thinned before they are stored.
+inline constexpr std::size_t kMaxImportPolylinePoints = 32000;
+
+// True when the signed area of the ring (index after the last is 0) is
+// negative; false for fewer than 3 points.
+bool ring_is_clockwise(const std::vector<Point>& points);
+
+// The shape an importer adds: the import name, the project's current layer,
+// the import's vector group and revision 0.
+core::drawing::Shape make_import_shape(const core::project_store::Project& project,
+                                       core::drawing::ShapeGeometry geometry, const std::string& import_name,
+                                       std::uint32_t vector_group_id);
+
+// Appends the imported shape to the active sheet with one undo step and
+// marks the project changed.
+void add_import_shape_geometry(core::project_store::Project& project, core::drawing::ShapeGeometry geometry,
+                               const std::string& import_name, std::uint32_t vector_group_id);
+
+// Thins the points to 32,000 and adds them as a polyline; false (nothing
+// added) when fewer than 2 points remain.
+bool add_import_polyline_shape(core::project_store::Project& project, std::vector<Point> points,
+                               const std::string& import_name, std::uint32_t vector_group_id);
+
+// `target` points picked at even index spacing, first and last included;
+// the points unchanged when there are no more than `target`.
+std::vector<Point> decimate_polyline_uniform(const std::vector<Point>& points, std::size_t target);
+
+// A copy of the shape with every position p moved to t + (p − s)·k and
+// every length times k; angles stay.
+core::drawing::Shape scale_translate_import_shape(const core::drawing::Shape& shape, float sx, float sy, float k,
+                                                  float tx, float ty);
+
+// Moves and scales every shape from `first` on. A shape that changes gets a
+// new revision; no undo step is recorded, but the steps that added the batch
+// take the moved copies, so undo and redo bring back the placed shapes.
+void transform_new_shapes(core::project_store::Project& project, std::size_t first, float sx, float sy, float k,
+                          float tx, float ty);
+
+// The centre of the material in world coordinates for the project's
+// reference point, with the material sides raised to at least 1e-9.
+Point material_centre(const core::project_store::Project& project);
+
+struct Placement {
+  bool scaled_down = false;
+  float factor = 1.0f;  // meaningful only when scaled down
+};
+
+// Centres the batch on the material and shrinks it uniformly, so that its
+// limiting side fills 96% of the material, when it does not fit. A batch
+// that fits keeps its size.
+Placement place_imported_vectors_at_real_size(core::project_store::Project& project, std::size_t first);
+
+// Asks the canvas to refit its view and the toolpath views to reload.
+void request_import_canvas_refresh(ui_memory::UiMemory& memory);
+
+// The stem of the file's name when it is UTF-8, else `fallback`.
+std::string import_name_for(const std::string& path_text, const std::string& fallback);
+
+}  // namespace app::importers

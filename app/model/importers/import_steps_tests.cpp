@@ -1,0 +1,218 @@
+#include "app/model/importers/import_steps.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/model/canvas/canvas_frame.hpp"
+#include "app/model/ui_memory.hpp"
+#include "core/document/project/project.hpp"
+#include "core_types/json/record.hpp"
+
+namespace app::importers {
+namespace import_steps_tests {
+
+using core::drawing::Circle;
+using core::drawing::Polyline;
+using core::project_store::Project;
+using core_types::units::ReferencePoint;
+
+std::vector<Point> numbered(std::size_t n) {
+  std::vector<Point> points;
+  for (std::size_t i = 0; i < n; ++i) points.push_back({static_cast<float>(i), 0.0f});
+  return points;
+}
+
+std::vector<float> xs(const std::vector<Point>& points) {
+  std::vector<float> out;
+  for (const Point& p : points) out.push_back(p.x);
+  return out;
+}
+
+TEST(DecimatePolylineUniform, KeepsEvenlySpacedPointsAndBothEnds) {
+  struct Case {
+    const char* name;
+    std::size_t n;
+    std::size_t target;
+    std::vector<float> want;
+  };
+  const Case cases[] = {
+      {"5 to 3", 5, 3, {0, 2, 4}},
+      {"4 to 3 (1.5 rounds up)", 4, 3, {0, 2, 3}},
+      {"fits already", 3, 3, {0, 1, 2}},
+      {"target below 2 gives both ends", 6, 1, {0, 5}},
+      {"empty stays empty", 0, 3, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(xs(decimate_polyline_uniform(numbered(c.n), c.target)), c.want) << c.name;
+  }
+}
+
+TEST(AddImportPolylineShape, ThinsOnlyBeyondTheCapAndDropsTooShortLists) {
+  Project project;
+  ASSERT_TRUE(add_import_polyline_shape(project, numbered(32000), "a", 1));
+  EXPECT_EQ(std::get<Polyline>(project.drawing().shapes()[0].geometry).points.size(), 32000u);
+
+  ASSERT_TRUE(add_import_polyline_shape(project, numbered(32001), "a", 1));
+  const auto& thinned = std::get<Polyline>(project.drawing().shapes()[1].geometry).points;
+  ASSERT_EQ(thinned.size(), 32000u);
+  EXPECT_EQ(thinned.front().x, 0.0f);
+  EXPECT_EQ(thinned.back().x, 32000.0f);
+
+  EXPECT_FALSE(add_import_polyline_shape(project, numbered(1), "a", 1));
+  EXPECT_FALSE(add_import_polyline_shape(project, {}, "a", 1));
+  EXPECT_EQ(project.drawing().shapes().size(), 2u);
+}
+
+TEST(AddImportPolylineShape, BuildsTheImportedShape) {
+  Project project;
+  project.current_layer = 2;
+  ASSERT_TRUE(add_import_polyline_shape(project, {{0, 0}, {0, 10}, {10, 10}}, "logo", 7));
+  ASSERT_TRUE(add_import_polyline_shape(project, {{0, 0}, {5, 5}}, "logo", 7));
+  const auto& shapes = project.drawing().shapes();
+  EXPECT_EQ(shapes[0].name, "logo");
+  EXPECT_EQ(shapes[0].layer_index, 2u);
+  EXPECT_EQ(shapes[0].vector_group_id, std::optional<std::uint32_t>(7));
+  EXPECT_TRUE(std::get<Polyline>(shapes[0].geometry).clockwise);  // (0,0) → (0,10) → (10,10) turns right
+  EXPECT_FALSE(std::get<Polyline>(shapes[1].geometry).clockwise);
+  EXPECT_TRUE(project.has_unsaved_changes);
+  EXPECT_EQ(project.undo_manager().undo_stack.size(), 2u);
+}
+
+// The drawing as a file storing `counter` as its group counter gives it.
+core::drawing::Drawing with_group_counter(const core::drawing::Drawing& d, std::uint32_t counter) {
+  auto stored = core_types::json::to_value(d).value();
+  stored.set("next_vector_group_id", core_types::json::Value::unsigned_int(counter));
+  return core_types::json::from_value<core::drawing::Drawing>(stored).value();
+}
+
+TEST(ImportGroup, StartsAtOneAndStopsAtTheLargestId) {
+  struct Case {
+    std::uint32_t counter;
+    std::uint32_t id;
+    std::uint32_t after;
+  };
+  const Case cases[] = {{0, 1, 2}, {1, 1, 2}, {5, 5, 6}, {4294967295u, 4294967295u, 4294967295u}};
+  for (const Case& c : cases) {
+    Project project;
+    project.drawing() = with_group_counter(project.drawing(), c.counter);
+    const std::uint32_t id = project.drawing().take_vector_group_id();
+    ASSERT_TRUE(add_import_polyline_shape(project, {{0, 0}, {1, 1}}, "a", id));
+    EXPECT_EQ(project.drawing().shapes()[0].vector_group_id, std::optional<std::uint32_t>(c.id)) << c.counter;
+    EXPECT_EQ(project.drawing().next_vector_group_id(), c.after) << c.counter;
+  }
+}
+
+TEST(ScaleTranslateImportShape, MapsPositionsAndLengthsKeepingAngles) {
+  core::drawing::Shape circle;
+  circle.geometry = Circle{1.0f, 2.0f, 3.0f, false, 0};
+  const auto moved = scale_translate_import_shape(circle, 1.0f, 1.0f, 2.0f, 10.0f, 20.0f);
+  const auto& c = std::get<Circle>(moved.geometry);
+  EXPECT_EQ(c.center_x, 10.0f);
+  EXPECT_EQ(c.center_y, 22.0f);
+  EXPECT_EQ(c.radius, 6.0f);
+
+  core::drawing::Shape arc;
+  arc.geometry = core::drawing::Arc{0.0f, 0.0f, 1.0f, 0.5f, 1.5f, true, 0.0f};
+  const auto arc_moved = scale_translate_import_shape(arc, 0, 0, 3, 0, 0);
+  const auto& a = std::get<core::drawing::Arc>(arc_moved.geometry);
+  EXPECT_EQ(a.radius, 3.0f);
+  EXPECT_EQ(a.start_angle, 0.5f);
+  EXPECT_EQ(a.end_angle, 1.5f);
+
+  core::drawing::Shape polyline;
+  Polyline p;
+  p.points = {{0, 0}, {1, 0}, {1, 1}};
+  p.corner_fillets[1] = 0.25f;
+  p.clockwise = true;  // stale: the flag comes from the mapped points, not the old one
+  polyline.geometry = p;
+  const auto mirrored = scale_translate_import_shape(polyline, 0, 0, -2, 0, 0);
+  const auto& q = std::get<Polyline>(mirrored.geometry);
+  EXPECT_EQ(q.points[2].x, -2.0f);
+  EXPECT_EQ(q.corner_fillets.at(1), -0.5f);
+  EXPECT_EQ(q.clockwise, false);
+}
+
+TEST(TransformNewShapes, IdentityChangesNothingButStillRefreshes) {
+  Project project;
+  ASSERT_TRUE(add_import_polyline_shape(project, {{0, 0}, {5, 5}}, "a", 1));
+  project.has_unsaved_changes = false;
+  const auto before = project.drawing().shapes();
+  transform_new_shapes(project, 0, 0, 0, 1, 0, 0);
+  EXPECT_EQ(project.drawing().shapes(), before);
+  EXPECT_FALSE(project.has_unsaved_changes);
+}
+
+TEST(PlaceImportedVectors, CentresAndShrinksOnlyWhatDoesNotFit) {
+  struct Case {
+    const char* name;
+    float material_w, material_h;
+    ReferencePoint reference;
+    std::vector<Point> points;
+    bool scaled_down;
+    float factor;
+    Point centre;
+  };
+  const Case cases[] = {
+      {"fits: only moved", 300, 200, ReferencePoint::Center, {{10, 10}, {20, 30}}, false, 1.0f, {0, 0}},
+      {"too wide: 0.96 × 600 / 1200", 600, 600, ReferencePoint::Center, {{0, 0}, {1200, 300}}, true, 0.48f, {0, 0}},
+      {"bottom left", 300, 200, ReferencePoint::BottomLeft, {{0, 0}, {10, 10}}, false, 1.0f, {150, 100}},
+      {"top right", 300, 200, ReferencePoint::TopRight, {{0, 0}, {10, 10}}, false, 1.0f, {-150, -100}},
+      {"zero height, wider than the material", 100, 100, ReferencePoint::Center, {{0, 5}, {400, 5}}, true, 0.24f,
+       {0, 0}},
+  };
+  for (const Case& c : cases) {
+    Project project;
+    project.width() = c.material_w;
+    project.height() = c.material_h;
+    project.reference_point = c.reference;
+    ASSERT_TRUE(add_import_polyline_shape(project, c.points, "a", 1));
+    const Placement placed = place_imported_vectors_at_real_size(project, 0);
+    EXPECT_EQ(placed.scaled_down, c.scaled_down) << c.name;
+    if (c.scaled_down) EXPECT_FLOAT_EQ(placed.factor, c.factor) << c.name;
+    const auto box = project.drawing().shapes()[0].bounding_box();
+    EXPECT_NEAR((box.min_x + box.max_x) / 2, c.centre.x, 1e-3) << c.name;
+    EXPECT_NEAR((box.min_y + box.max_y) / 2, c.centre.y, 1e-3) << c.name;
+  }
+}
+
+TEST(PlaceImportedVectors, NothingToPlaceMovesNothing) {
+  Project project;
+  ASSERT_TRUE(add_import_polyline_shape(project, {{0, 0}, {5, 5}}, "a", 1));
+  const auto before = project.drawing().shapes();
+  EXPECT_FALSE(place_imported_vectors_at_real_size(project, 1).scaled_down);
+  EXPECT_EQ(project.drawing().shapes(), before);
+}
+
+TEST(PlaceImportedVectors, UndoRemovesThePlacedShapesAndRedoRestoresThemPlaced) {
+  Project project;
+  project.width() = 100;
+  project.height() = 100;
+  ASSERT_TRUE(add_import_polyline_shape(project, {{1000, 1000}, {1010, 1000}}, "a", 1));
+  place_imported_vectors_at_real_size(project, 0);
+  const core::drawing::Shape placed = project.drawing().shapes()[0];
+  ASSERT_TRUE(project.drawing().undo_last_action(project.undo_manager()));
+  EXPECT_TRUE(project.drawing().shapes().empty());
+  ASSERT_TRUE(project.drawing().redo_last_action(project.undo_manager()));
+  ASSERT_EQ(project.drawing().shapes().size(), 1u);
+  EXPECT_EQ(std::get<Polyline>(project.drawing().shapes()[0].geometry).points,
+            std::get<Polyline>(placed.geometry).points);
+}
+
+TEST(RequestImportCanvasRefresh, AsksForAViewResetAndToolpathReload) {
+  ui_memory::UiMemory memory;
+  request_import_canvas_refresh(memory);
+  EXPECT_EQ(memory.get<bool>(ui_memory::Id(canvas::keys::reset_canvas_view_requested)), true);
+  EXPECT_EQ(memory.get<bool>(ui_memory::Id("toolpaths_updated")), true);
+}
+
+TEST(ImportNameFor, UsesTheStemOrTheFallback) {
+  EXPECT_EQ(import_name_for("/tmp/logo.v2.svg", "Imported SVG"), "logo.v2");
+  EXPECT_EQ(import_name_for(std::string("/tmp/\xff\xfe.svg"), "Imported SVG"), "Imported SVG");
+}
+
+}  // namespace import_steps_tests
+}  // namespace app::importers

@@ -1,0 +1,846 @@
+#include "app/model/importers/svg_document.hpp"
+
+// Sections: numbers and lists · transforms · path data · elliptical arcs ·
+// lengths and styles · basic shapes · the element walk · data addresses.
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <utility>
+
+namespace app::importers::svg_document {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// --- numbers and lists ---------------------------------------------------------
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// Reads numbers the way SVG writes them: "1.5.5" is 1.5 then .5, "-1-2" is
+// -1 then -2, exponents included. Separators (space, comma) are skipped.
+class NumberCursor {
+ public:
+  explicit NumberCursor(std::string_view text) : text_(text) {}
+
+  void skip_separators() {
+    while (pos_ < text_.size() && (is_space(text_[pos_]) || text_[pos_] == ',')) ++pos_;
+  }
+  void skip_spaces() {
+    while (pos_ < text_.size() && is_space(text_[pos_])) ++pos_;
+  }
+  bool at_end() {
+    skip_separators();
+    return pos_ >= text_.size();
+  }
+  char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
+  void advance() { ++pos_; }
+  std::size_t position() const { return pos_; }
+  std::string_view rest() const { return text_.substr(pos_); }
+  void skip(std::size_t n) { pos_ = std::min(text_.size(), pos_ + n); }
+
+  // Whether a number starts here (after separators).
+  bool number_follows() {
+    skip_separators();
+    const char c = peek();
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+  }
+
+  std::optional<double> number() {
+    skip_separators();
+    const std::size_t start = pos_;
+    std::size_t i = pos_;
+    if (i < text_.size() && (text_[i] == '+' || text_[i] == '-')) ++i;
+    const std::size_t digits_start = i;
+    while (i < text_.size() && text_[i] >= '0' && text_[i] <= '9') ++i;
+    bool any = i > digits_start;
+    if (i < text_.size() && text_[i] == '.') {
+      ++i;
+      const std::size_t frac = i;
+      while (i < text_.size() && text_[i] >= '0' && text_[i] <= '9') ++i;
+      any = any || i > frac;
+    }
+    if (!any) return std::nullopt;
+    if (i < text_.size() && (text_[i] == 'e' || text_[i] == 'E')) {
+      std::size_t j = i + 1;
+      if (j < text_.size() && (text_[j] == '+' || text_[j] == '-')) ++j;
+      if (j < text_.size() && text_[j] >= '0' && text_[j] <= '9') {
+        while (j < text_.size() && text_[j] >= '0' && text_[j] <= '9') ++j;
+        i = j;
+      }
+    }
+    std::size_t from = start;
+    if (text_[from] == '+') ++from;
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(text_.data() + from, text_.data() + i, value);
+    if (ec != std::errc() && ec != std::errc::result_out_of_range) return std::nullopt;
+    (void)end;
+    pos_ = i;
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+  }
+
+  // An arc flag: a single '0' or '1', which may be packed with what follows.
+  std::optional<bool> flag() {
+    skip_separators();
+    const char c = peek();
+    if (c != '0' && c != '1') return std::nullopt;
+    ++pos_;
+    return c == '1';
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// --- transforms ------------------------------------------------------------------
+
+// x' = a·x + c·y + e, y' = b·x + d·y + f.
+struct Affine {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+
+  // This transform applied after `inner`.
+  Affine then_inner(const Affine& inner) const {
+    return {a * inner.a + c * inner.b,     b * inner.a + d * inner.b,     a * inner.c + c * inner.d,
+            b * inner.c + d * inner.d,     a * inner.e + c * inner.f + e, b * inner.e + d * inner.f + f};
+  }
+  Point apply(double x, double y) const {
+    return {static_cast<float>(a * x + c * y + e), static_cast<float>(b * x + d * y + f)};
+  }
+};
+
+Affine translate(double x, double y) { return {1, 0, 0, 1, x, y}; }
+Affine scale(double x, double y) { return {x, 0, 0, y, 0, 0}; }
+Affine rotate(double degrees) {
+  const double r = degrees * kPi / 180.0;
+  return {std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0};
+}
+
+// The transform list of a `transform` attribute; an error ends the list
+// with the functions read so far.
+Affine parse_transform(std::string_view text) {
+  Affine result;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    while (pos < text.size() && (is_space(text[pos]) || text[pos] == ',')) ++pos;
+    const std::size_t name_start = pos;
+    while (pos < text.size() && std::isalpha(static_cast<unsigned char>(text[pos]))) ++pos;
+    const std::string_view name = text.substr(name_start, pos - name_start);
+    while (pos < text.size() && is_space(text[pos])) ++pos;
+    if (name.empty() || pos >= text.size() || text[pos] != '(') break;
+    const std::size_t close = text.find(')', pos);
+    if (close == std::string_view::npos) break;
+    NumberCursor args(text.substr(pos + 1, close - pos - 1));
+    std::vector<double> v;
+    while (args.number_follows()) {
+      const auto n = args.number();
+      if (!n) break;
+      v.push_back(*n);
+    }
+    pos = close + 1;
+    Affine step;
+    if (name == "matrix" && v.size() == 6) {
+      step = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    } else if (name == "translate" && (v.size() == 1 || v.size() == 2)) {
+      step = translate(v[0], v.size() == 2 ? v[1] : 0.0);
+    } else if (name == "scale" && (v.size() == 1 || v.size() == 2)) {
+      step = scale(v[0], v.size() == 2 ? v[1] : v[0]);
+    } else if (name == "rotate" && v.size() == 1) {
+      step = rotate(v[0]);
+    } else if (name == "rotate" && v.size() == 3) {
+      step = translate(v[1], v[2]).then_inner(rotate(v[0])).then_inner(translate(-v[1], -v[2]));
+    } else if (name == "skewX" && v.size() == 1) {
+      step = {1, 0, std::tan(v[0] * kPi / 180.0), 1, 0, 0};
+    } else if (name == "skewY" && v.size() == 1) {
+      step = {1, std::tan(v[0] * kPi / 180.0), 0, 1, 0, 0};
+    } else {
+      break;
+    }
+    result = result.then_inner(step);
+  }
+  return result;
+}
+
+// --- path data ---------------------------------------------------------------------
+
+struct RawPoint {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// Collects steps in the path's own coordinates (doubles until the end).
+class PathBuilder {
+ public:
+  void move(RawPoint p) {
+    push(StepKind::move, {p});
+    start_ = current_ = p;
+  }
+  void line(RawPoint p) {
+    ensure_started();
+    push(StepKind::line, {p});
+    current_ = p;
+  }
+  void quad(RawPoint c, RawPoint p) {
+    ensure_started();
+    push(StepKind::quad, {c, p});
+    current_ = p;
+  }
+  void cubic(RawPoint c1, RawPoint c2, RawPoint p) {
+    ensure_started();
+    push(StepKind::cubic, {c1, c2, p});
+    current_ = p;
+  }
+  void close() {
+    if (!started_) return;
+    steps_.push_back({StepKind::close, {}});
+    current_ = start_;
+    closed_ = true;
+  }
+  RawPoint current() const { return current_; }
+
+  // An elliptical arc from the current point, as cubics of at most a
+  // quarter turn each.
+  void arc(double rx, double ry, double x_axis_degrees, bool large, bool sweep, RawPoint to);
+
+  std::vector<PathStep> take(const Affine& transform) && {
+    std::vector<PathStep> out;
+    out.reserve(steps_.size());
+    for (const RawStep& s : steps_) {
+      PathStep step;
+      step.kind = s.kind;
+      for (std::size_t i = 0; i < s.count; ++i) step.points[i] = transform.apply(s.points[i].x, s.points[i].y);
+      out.push_back(step);
+    }
+    return out;
+  }
+
+ private:
+  struct RawStep {
+    StepKind kind;
+    std::array<RawPoint, 3> points{};
+    std::size_t count = 0;
+  };
+  void push(StepKind kind, std::initializer_list<RawPoint> points) {
+    RawStep step{kind, {}, points.size()};
+    std::copy(points.begin(), points.end(), step.points.begin());
+    steps_.push_back(step);
+    started_ = true;
+    closed_ = false;
+  }
+  // A drawing step right after a close starts again at the subpath's start.
+  void ensure_started() {
+    if (closed_) move(start_);
+  }
+
+  std::vector<RawStep> steps_;
+  RawPoint start_{};
+  RawPoint current_{};
+  bool started_ = false;
+  bool closed_ = false;
+};
+
+void PathBuilder::arc(double rx, double ry, double x_axis_degrees, bool large, bool sweep, RawPoint to) {
+  const RawPoint from = current_;
+  if (from.x == to.x && from.y == to.y) return;
+  rx = std::fabs(rx);
+  ry = std::fabs(ry);
+  if (rx == 0.0 || ry == 0.0) {
+    line(to);
+    return;
+  }
+  const double phi = x_axis_degrees * kPi / 180.0;
+  const double cos_phi = std::cos(phi);
+  const double sin_phi = std::sin(phi);
+  const double dx = (from.x - to.x) / 2.0;
+  const double dy = (from.y - to.y) / 2.0;
+  const double x1 = cos_phi * dx + sin_phi * dy;
+  const double y1 = -sin_phi * dx + cos_phi * dy;
+  const double lambda = (x1 * x1) / (rx * rx) + (y1 * y1) / (ry * ry);
+  if (lambda > 1.0) {
+    rx *= std::sqrt(lambda);
+    ry *= std::sqrt(lambda);
+  }
+  const double num = rx * rx * ry * ry - rx * rx * y1 * y1 - ry * ry * x1 * x1;
+  const double den = rx * rx * y1 * y1 + ry * ry * x1 * x1;
+  double coef = den > 0.0 ? std::sqrt(std::max(0.0, num / den)) : 0.0;
+  if (large == sweep) coef = -coef;
+  const double cx1 = coef * rx * y1 / ry;
+  const double cy1 = -coef * ry * x1 / rx;
+  const double cx = cos_phi * cx1 - sin_phi * cy1 + (from.x + to.x) / 2.0;
+  const double cy = sin_phi * cx1 + cos_phi * cy1 + (from.y + to.y) / 2.0;
+  const auto angle = [](double ux, double uy, double vx, double vy) {
+    return std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
+  };
+  const double theta1 = angle(1.0, 0.0, (x1 - cx1) / rx, (y1 - cy1) / ry);
+  double delta = angle((x1 - cx1) / rx, (y1 - cy1) / ry, (-x1 - cx1) / rx, (-y1 - cy1) / ry);
+  if (!sweep && delta > 0.0) delta -= 2.0 * kPi;
+  if (sweep && delta < 0.0) delta += 2.0 * kPi;
+  const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (kPi / 2.0) - 1e-9)));
+  const double step = delta / pieces;
+  const double k = 4.0 / 3.0 * std::tan(step / 4.0);
+  const auto on_ellipse = [&](double t) {
+    return RawPoint{cx + rx * std::cos(t) * cos_phi - ry * std::sin(t) * sin_phi,
+                    cy + rx * std::cos(t) * sin_phi + ry * std::sin(t) * cos_phi};
+  };
+  const auto derivative = [&](double t) {
+    return RawPoint{-rx * std::sin(t) * cos_phi - ry * std::cos(t) * sin_phi,
+                    -rx * std::sin(t) * sin_phi + ry * std::cos(t) * cos_phi};
+  };
+  for (int i = 0; i < pieces; ++i) {
+    const double t0 = theta1 + step * i;
+    const double t1 = t0 + step;
+    const RawPoint p0 = i == 0 ? from : on_ellipse(t0);
+    const RawPoint p1 = i == pieces - 1 ? to : on_ellipse(t1);
+    const RawPoint d0 = derivative(t0);
+    const RawPoint d1 = derivative(t1);
+    cubic({p0.x + k * d0.x, p0.y + k * d0.y}, {p1.x - k * d1.x, p1.y - k * d1.y}, p1);
+  }
+}
+
+void read_path_data(std::string_view data, PathBuilder& path) {
+  NumberCursor in(data);
+  char command = '\0';
+  RawPoint last_control{};
+  char last_command = '\0';
+  bool have_start = false;
+  while (true) {
+    in.skip_separators();
+    if (in.position() >= data.size()) break;
+    const char c = in.peek();
+    if (std::isalpha(static_cast<unsigned char>(c))) {
+      command = c;
+      in.advance();
+    } else if (command == '\0' || command == 'Z' || command == 'z') {
+      return;  // numbers without a command
+    } else if (command == 'M') {
+      command = 'L';  // further pairs of a move are lines
+    } else if (command == 'm') {
+      command = 'l';
+    }
+    const bool relative = std::islower(static_cast<unsigned char>(command)) != 0;
+    const RawPoint cur = path.current();
+    const auto pt = [&](double x, double y) {
+      return relative ? RawPoint{cur.x + x, cur.y + y} : RawPoint{x, y};
+    };
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(command)));
+    if (!have_start && upper != 'M') return;  // path data must start with a move
+    switch (upper) {
+      case 'Z':
+        path.close();
+        break;
+      case 'M': {
+        const auto x = in.number();
+        const auto y = x ? in.number() : std::nullopt;
+        if (!y) return;
+        path.move(pt(*x, *y));
+        have_start = true;
+        break;
+      }
+      case 'L': {
+        const auto x = in.number();
+        const auto y = x ? in.number() : std::nullopt;
+        if (!y) return;
+        path.line(pt(*x, *y));
+        break;
+      }
+      case 'H': {
+        const auto x = in.number();
+        if (!x) return;
+        path.line({relative ? cur.x + *x : *x, cur.y});
+        break;
+      }
+      case 'V': {
+        const auto y = in.number();
+        if (!y) return;
+        path.line({cur.x, relative ? cur.y + *y : *y});
+        break;
+      }
+      case 'C': {
+        std::array<double, 6> v{};
+        for (double& n : v) {
+          const auto got = in.number();
+          if (!got) return;
+          n = *got;
+        }
+        const RawPoint c2 = pt(v[2], v[3]);
+        path.cubic(pt(v[0], v[1]), c2, pt(v[4], v[5]));
+        last_control = c2;
+        break;
+      }
+      case 'S': {
+        std::array<double, 4> v{};
+        for (double& n : v) {
+          const auto got = in.number();
+          if (!got) return;
+          n = *got;
+        }
+        const bool follows_cubic = last_command == 'C' || last_command == 'S';
+        const RawPoint c1 = follows_cubic ? RawPoint{2 * cur.x - last_control.x, 2 * cur.y - last_control.y} : cur;
+        const RawPoint c2 = pt(v[0], v[1]);
+        path.cubic(c1, c2, pt(v[2], v[3]));
+        last_control = c2;
+        break;
+      }
+      case 'Q': {
+        std::array<double, 4> v{};
+        for (double& n : v) {
+          const auto got = in.number();
+          if (!got) return;
+          n = *got;
+        }
+        const RawPoint q = pt(v[0], v[1]);
+        path.quad(q, pt(v[2], v[3]));
+        last_control = q;
+        break;
+      }
+      case 'T': {
+        const auto x = in.number();
+        const auto y = x ? in.number() : std::nullopt;
+        if (!y) return;
+        const bool follows_quad = last_command == 'Q' || last_command == 'T';
+        const RawPoint q = follows_quad ? RawPoint{2 * cur.x - last_control.x, 2 * cur.y - last_control.y} : cur;
+        path.quad(q, pt(*x, *y));
+        last_control = q;
+        break;
+      }
+      case 'A': {
+        const auto rx = in.number();
+        const auto ry = rx ? in.number() : std::nullopt;
+        const auto rot = ry ? in.number() : std::nullopt;
+        const auto large = rot ? in.flag() : std::nullopt;
+        const auto sweep = large ? in.flag() : std::nullopt;
+        const auto x = sweep ? in.number() : std::nullopt;
+        const auto y = x ? in.number() : std::nullopt;
+        if (!y) return;
+        path.arc(*rx, *ry, *rot, *large, *sweep, pt(*x, *y));
+        break;
+      }
+      default:
+        return;  // an unknown command ends the data
+    }
+    last_command = upper;
+  }
+}
+
+// --- lengths and styles ---------------------------------------------------------
+
+// A length in user units; `reference` is what 100% means.
+std::optional<double> parse_length(std::string_view text, double reference) {
+  text = trim(text);
+  NumberCursor in(text);
+  const auto value = in.number();
+  if (!value) return std::nullopt;
+  const std::string unit = lower(trim(in.rest()));
+  if (unit.empty() || unit == "px") return *value;
+  if (unit == "in") return *value * 96.0;
+  if (unit == "mm") return *value * 96.0 / 25.4;
+  if (unit == "cm") return *value * 96.0 / 2.54;
+  if (unit == "pt") return *value * 96.0 / 72.0;
+  if (unit == "pc") return *value * 16.0;
+  if (unit == "em") return *value * 16.0;
+  if (unit == "ex") return *value * 8.0;
+  if (unit == "%") return *value / 100.0 * reference;
+  return std::nullopt;
+}
+
+double length_attr(const pugi::xml_node& node, const char* name, double reference, double fallback = 0.0) {
+  const pugi::xml_attribute attr = node.attribute(name);
+  if (!attr) return fallback;
+  return parse_length(attr.value(), reference).value_or(fallback);
+}
+
+// The value of a presentation property: the `style` attribute's declaration
+// wins over the attribute of the same name.
+std::string property(const pugi::xml_node& node, std::string_view name) {
+  const std::string_view style = node.attribute("style").value();
+  std::string found;
+  bool in_style = false;
+  std::size_t pos = 0;
+  while (pos < style.size()) {
+    std::size_t end = style.find(';', pos);
+    if (end == std::string_view::npos) end = style.size();
+    const std::string_view decl = style.substr(pos, end - pos);
+    const std::size_t colon = decl.find(':');
+    if (colon != std::string_view::npos && trim(decl.substr(0, colon)) == name) {
+      std::string_view value = trim(decl.substr(colon + 1));
+      const std::size_t important = value.find('!');
+      if (important != std::string_view::npos) value = trim(value.substr(0, important));
+      found = std::string(value);
+      in_style = true;
+    }
+    pos = end + 1;
+  }
+  if (in_style) return found;
+  return std::string(trim(node.attribute(std::string(name).c_str()).value()));
+}
+
+// The element name without a namespace prefix.
+std::string_view local_name(const pugi::xml_node& node) {
+  std::string_view name = node.name();
+  const std::size_t colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// --- basic shapes ------------------------------------------------------------------
+
+constexpr double kKappa = 0.5522847498307936;
+
+void ellipse_path(PathBuilder& path, double cx, double cy, double rx, double ry) {
+  path.move({cx + rx, cy});
+  path.cubic({cx + rx, cy + ry * kKappa}, {cx + rx * kKappa, cy + ry}, {cx, cy + ry});
+  path.cubic({cx - rx * kKappa, cy + ry}, {cx - rx, cy + ry * kKappa}, {cx - rx, cy});
+  path.cubic({cx - rx, cy - ry * kKappa}, {cx - rx * kKappa, cy - ry}, {cx, cy - ry});
+  path.cubic({cx + rx * kKappa, cy - ry}, {cx + rx, cy - ry * kKappa}, {cx + rx, cy});
+  path.close();
+}
+
+void rect_path(PathBuilder& path, double x, double y, double w, double h, double rx, double ry) {
+  rx = std::min(rx, w / 2.0);
+  ry = std::min(ry, h / 2.0);
+  if (rx <= 0.0 || ry <= 0.0) {
+    path.move({x, y});
+    path.line({x + w, y});
+    path.line({x + w, y + h});
+    path.line({x, y + h});
+    path.line({x, y});
+    path.close();
+    return;
+  }
+  const double kx = rx * kKappa;
+  const double ky = ry * kKappa;
+  path.move({x + rx, y});
+  path.line({x + w - rx, y});
+  path.cubic({x + w - rx + kx, y}, {x + w, y + ry - ky}, {x + w, y + ry});
+  path.line({x + w, y + h - ry});
+  path.cubic({x + w, y + h - ry + ky}, {x + w - rx + kx, y + h}, {x + w - rx, y + h});
+  path.line({x + rx, y + h});
+  path.cubic({x + rx - kx, y + h}, {x, y + h - ry + ky}, {x, y + h - ry});
+  path.line({x, y + ry});
+  path.cubic({x, y + ry - ky}, {x + rx - kx, y}, {x + rx, y});
+  path.close();
+}
+
+void points_path(PathBuilder& path, std::string_view text, bool closed) {
+  NumberCursor in(text);
+  bool first = true;
+  RawPoint start{};
+  while (in.number_follows()) {
+    const auto x = in.number();
+    const auto y = x ? in.number() : std::nullopt;
+    if (!y) break;
+    if (first) {
+      path.move({*x, *y});
+      start = {*x, *y};
+      first = false;
+    } else {
+      path.line({*x, *y});
+    }
+  }
+  if (closed && !first) {
+    const RawPoint cur = path.current();
+    if (cur.x != start.x || cur.y != start.y) path.line(start);
+    path.close();
+  }
+}
+
+// --- the element walk -----------------------------------------------------------
+
+struct Viewport {
+  double width = 100.0;
+  double height = 100.0;
+};
+
+struct Inherited {
+  Affine transform;
+  bool visible = true;
+  Viewport viewport;
+};
+
+// The four numbers of a `viewBox`, none when missing or not of positive size.
+std::optional<std::array<double, 4>> parse_viewbox(const pugi::xml_node& node) {
+  NumberCursor in(node.attribute("viewBox").value());
+  std::array<double, 4> vb{};
+  for (double& v : vb) {
+    const auto n = in.number();
+    if (!n) return std::nullopt;
+    v = *n;
+  }
+  if (!(vb[2] > 0.0) || !(vb[3] > 0.0)) return std::nullopt;
+  return vb;
+}
+
+// The transform that maps the viewBox onto a viewport of `width` × `height`
+// at (x, y), by preserveAspectRatio.
+Affine viewbox_transform(const pugi::xml_node& node, double x, double y, double width, double height) {
+  const auto vb = parse_viewbox(node);
+  if (!vb) return translate(x, y);
+  double sx = width / (*vb)[2];
+  double sy = height / (*vb)[3];
+  const std::string aspect = lower(trim(node.attribute("preserveAspectRatio").value()));
+  double tx = x - (*vb)[0] * sx;
+  double ty = y - (*vb)[1] * sy;
+  if (aspect.rfind("none", 0) != 0) {
+    const bool slice = aspect.find("slice") != std::string::npos;
+    const double s = slice ? std::max(sx, sy) : std::min(sx, sy);
+    sx = sy = s;
+    const double extra_x = width - (*vb)[2] * s;
+    const double extra_y = height - (*vb)[3] * s;
+    const double ax = aspect.find("xmin") != std::string::npos   ? 0.0
+                      : aspect.find("xmax") != std::string::npos ? 1.0
+                                                                 : 0.5;
+    const double ay = aspect.find("ymin") != std::string::npos   ? 0.0
+                      : aspect.find("ymax") != std::string::npos ? 1.0
+                                                                 : 0.5;
+    tx = x + extra_x * ax - (*vb)[0] * s;
+    ty = y + extra_y * ay - (*vb)[1] * s;
+  }
+  return {sx, 0, 0, sy, tx, ty};
+}
+
+bool viewbox_size(const pugi::xml_node& node, double& width, double& height) {
+  const auto vb = parse_viewbox(node);
+  if (!vb) return false;
+  width = (*vb)[2];
+  height = (*vb)[3];
+  return true;
+}
+
+class Walker {
+ public:
+  explicit Walker(int image_depth) : image_depth_(image_depth) {}
+
+  void children(const pugi::xml_node& parent, const Inherited& inherited, int depth, std::vector<SvgNode>& out) {
+    for (const pugi::xml_node& child : parent.children()) {
+      if (child.type() != pugi::node_element) continue;
+      element(child, inherited, depth, out);
+    }
+  }
+
+ private:
+  void element(const pugi::xml_node& node, const Inherited& parent, int depth, std::vector<SvgNode>& out) {
+    if (depth > kMaxElementDepth) return;
+    if (property(node, "display") == "none") return;
+    const std::string_view name = local_name(node);
+    Inherited here = parent;
+    const std::string visibility = property(node, "visibility");
+    if (visibility == "hidden" || visibility == "collapse") here.visible = false;
+    if (visibility == "visible") here.visible = true;
+    if (node.attribute("transform")) {
+      here.transform = here.transform.then_inner(parse_transform(node.attribute("transform").value()));
+    }
+    const double vw = here.viewport.width;
+    const double vh = here.viewport.height;
+    const double vd = std::sqrt((vw * vw + vh * vh) / 2.0);
+
+    if (name == "g" || name == "a" || name == "switch") {
+      SvgGroup group;
+      children(node, here, depth + 1, group.children);
+      out.push_back({std::move(group)});
+      return;
+    }
+    if (name == "svg") {
+      const double x = length_attr(node, "x", vw);
+      const double y = length_attr(node, "y", vh);
+      const double w = length_attr(node, "width", vw, vw);
+      const double h = length_attr(node, "height", vh, vh);
+      here.transform = here.transform.then_inner(viewbox_transform(node, x, y, w, h));
+      double inner_w = w;
+      double inner_h = h;
+      viewbox_size(node, inner_w, inner_h);
+      here.viewport = {inner_w, inner_h};
+      SvgGroup group;
+      children(node, here, depth + 1, group.children);
+      out.push_back({std::move(group)});
+      return;
+    }
+    if (name == "text") {
+      out.push_back({SvgText{}});
+      return;
+    }
+    if (name == "image") {
+      image(node, here, out);
+      return;
+    }
+    PathBuilder path;
+    if (name == "path") {
+      read_path_data(node.attribute("d").value(), path);
+    } else if (name == "rect") {
+      const double w = length_attr(node, "width", vw);
+      const double h = length_attr(node, "height", vh);
+      if (!(w > 0.0) || !(h > 0.0)) return;
+      const bool has_rx = static_cast<bool>(node.attribute("rx"));
+      const bool has_ry = static_cast<bool>(node.attribute("ry"));
+      double rx = length_attr(node, "rx", vw);
+      double ry = length_attr(node, "ry", vh);
+      if (has_rx && !has_ry) ry = rx;
+      if (has_ry && !has_rx) rx = ry;
+      rect_path(path, length_attr(node, "x", vw), length_attr(node, "y", vh), w, h, rx, ry);
+    } else if (name == "circle") {
+      const double r = length_attr(node, "r", vd);
+      if (!(r > 0.0)) return;
+      ellipse_path(path, length_attr(node, "cx", vw), length_attr(node, "cy", vh), r, r);
+    } else if (name == "ellipse") {
+      const double rx = length_attr(node, "rx", vw);
+      const double ry = length_attr(node, "ry", vh);
+      if (!(rx > 0.0) || !(ry > 0.0)) return;
+      ellipse_path(path, length_attr(node, "cx", vw), length_attr(node, "cy", vh), rx, ry);
+    } else if (name == "line") {
+      path.move({length_attr(node, "x1", vw), length_attr(node, "y1", vh)});
+      path.line({length_attr(node, "x2", vw), length_attr(node, "y2", vh)});
+    } else if (name == "polyline" || name == "polygon") {
+      points_path(path, node.attribute("points").value(), name == "polygon");
+    } else {
+      return;  // defs, symbols, clip paths, styles and unknown elements draw nothing here
+    }
+    SvgPath svg_path;
+    svg_path.steps = std::move(path).take(here.transform);
+    svg_path.visible = here.visible;
+    if (!svg_path.steps.empty()) out.push_back({std::move(svg_path)});
+  }
+
+  void image(const pugi::xml_node& node, const Inherited& here, std::vector<SvgNode>& out) {
+    pugi::xml_attribute href = node.attribute("href");
+    if (!href) href = node.attribute("xlink:href");
+    const auto data = decode_data_url(href.value());
+    if (!data) return;  // only embedded data; other addresses are never opened
+    SvgImage img;
+    img.visible = here.visible;
+    img.media_type = data->media_type;
+    if (data->media_type == "image/svg+xml") {
+      if (image_depth_ + 1 > kMaxImageDepth) return;
+      auto nested = read_svg_document(data->bytes, image_depth_ + 1);
+      if (!nested.ok()) return;
+      img.nested = std::make_shared<const SvgDocumentData>(std::move(nested).value());
+    } else {
+      img.bytes = std::move(data->bytes);
+    }
+    out.push_back({std::move(img)});
+  }
+
+  int image_depth_ = 0;
+};
+
+// --- data addresses ---------------------------------------------------------------
+
+int base64_value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+' || c == '-') return 62;
+  if (c == '/' || c == '_') return 63;
+  return -1;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<DataUrl> decode_data_url(std::string_view href) {
+  href = trim(href);
+  if (href.size() < 5 || lower(href.substr(0, 5)) != "data:") return std::nullopt;
+  const std::size_t comma = href.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  const std::string header = lower(href.substr(5, comma - 5));
+  const std::string_view payload = href.substr(comma + 1);
+  DataUrl out;
+  const std::size_t semicolon = header.find(';');
+  out.media_type = std::string(trim(header.substr(0, semicolon)));
+  const bool base64 = header.find(";base64") != std::string::npos;
+  if (base64) {
+    std::uint32_t acc = 0;
+    int bits = 0;
+    out.bytes.reserve(payload.size() * 3 / 4);
+    for (const char c : payload) {
+      if (c == '=') break;
+      if (is_space(c)) continue;
+      const int v = base64_value(c);
+      if (v < 0) return std::nullopt;
+      acc = (acc << 6) | static_cast<std::uint32_t>(v);
+      bits += 6;
+      if (bits >= 8) {
+        bits -= 8;
+        out.bytes.push_back(static_cast<char>((acc >> bits) & 0xFF));
+      }
+    }
+  } else {
+    for (std::size_t i = 0; i < payload.size(); ++i) {
+      if (payload[i] == '%' && i + 2 < payload.size() && hex_value(payload[i + 1]) >= 0 &&
+          hex_value(payload[i + 2]) >= 0) {
+        out.bytes.push_back(static_cast<char>(hex_value(payload[i + 1]) * 16 + hex_value(payload[i + 2])));
+        i += 2;
+      } else {
+        out.bytes.push_back(payload[i]);
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<PathStep> parse_path_data(std::string_view data) {
+  PathBuilder path;
+  read_path_data(data, path);
+  return std::move(path).take(Affine{});
+}
+
+core_types::Result<SvgDocumentData> read_svg_document(std::string_view bytes) { return read_svg_document(bytes, 0); }
+
+core_types::Result<SvgDocumentData> read_svg_document(std::string_view bytes, int image_depth) {
+  pugi::xml_document xml;
+  const pugi::xml_parse_result parsed = xml.load_buffer(bytes.data(), bytes.size());
+  if (!parsed) {
+    return core_types::Error(std::string(parsed.description()) + " at offset " + std::to_string(parsed.offset));
+  }
+  const pugi::xml_node root = xml.document_element();
+  if (!root || local_name(root) != "svg") {
+    return core_types::Error("the document's root element is not <svg>");
+  }
+  double vb_w = 0.0;
+  double vb_h = 0.0;
+  const bool has_viewbox = viewbox_size(root, vb_w, vb_h);
+  const double fallback_w = has_viewbox ? vb_w : 100.0;
+  const double fallback_h = has_viewbox ? vb_h : 100.0;
+  double width = length_attr(root, "width", fallback_w, fallback_w);
+  double height = length_attr(root, "height", fallback_h, fallback_h);
+  if (!(width > 0.0) || !std::isfinite(width)) width = fallback_w;
+  if (!(height > 0.0) || !std::isfinite(height)) height = fallback_h;
+  Inherited start;
+  start.transform = viewbox_transform(root, 0.0, 0.0, width, height);
+  start.viewport = has_viewbox ? Viewport{vb_w, vb_h} : Viewport{width, height};
+  if (property(root, "display") == "none") return SvgDocumentData{width, height, {}};
+  const std::string visibility = property(root, "visibility");
+  if (visibility == "hidden" || visibility == "collapse") start.visible = false;
+  if (root.attribute("transform")) {
+    start.transform = parse_transform(root.attribute("transform").value()).then_inner(start.transform);
+  }
+  SvgDocumentData document{width, height, {}};
+  Walker(image_depth).children(root, start, 1, document.nodes);
+  return document;
+}
+
+}  // namespace app::importers::svg_document

@@ -1,0 +1,91 @@
+#pragma once
+// An SVG document read into the little the importer needs: a tree of
+// groups, paths, images and text, where every path already carries its
+// absolute transform and is made of move, line, quadratic, cubic and close
+// steps (elliptical arcs become cubics, basic shapes become paths), and the
+// document's size in user units (1 user unit = 1/96 in).
+//
+// Read with the XML parser's default settings, which neither read a DOCTYPE
+// nor expand entities. Images are taken only from `data:` addresses; any
+// other address is never opened. Elements nested deeper than
+// `kMaxElementDepth` and SVG images nested deeper than `kMaxImageDepth` are
+// left out.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/shapes/shape.hpp"
+#include "core_types/result.hpp"
+
+namespace app::importers::svg_document {
+
+using core::drawing::Point;
+
+inline constexpr int kMaxElementDepth = 256;
+inline constexpr int kMaxImageDepth = 8;
+
+enum class StepKind : std::uint8_t { move, line, quad, cubic, close };
+
+// `points` holds the step's points in order (controls, then the end); how
+// many are used follows from the kind: move/line 1, quad 2, cubic 3.
+struct PathStep {
+  StepKind kind = StepKind::move;
+  Point points[3];
+};
+
+struct SvgPath {
+  std::vector<PathStep> steps;  // absolute user units, y down
+  bool visible = true;
+};
+
+struct SvgDocumentData;
+
+struct SvgImage {
+  bool visible = true;
+  std::string media_type;  // from the data address, lower case
+  std::string bytes;       // decoded raster data (empty for a nested SVG)
+  std::shared_ptr<const SvgDocumentData> nested;  // an SVG image, read
+};
+
+struct SvgText {};
+
+struct SvgNode;
+struct SvgGroup {
+  std::vector<SvgNode> children;
+};
+
+struct SvgNode {
+  std::variant<SvgGroup, SvgPath, SvgImage, SvgText> value;
+};
+
+struct SvgDocumentData {
+  double width = 0.0;   // user units
+  double height = 0.0;  // user units
+  std::vector<SvgNode> nodes;
+};
+
+// The document, or the parser's reason (without any prefix) why not.
+core_types::Result<SvgDocumentData> read_svg_document(std::string_view bytes);
+
+// Nested documents read while reading `bytes` count from `image_depth`.
+core_types::Result<SvgDocumentData> read_svg_document(std::string_view bytes, int image_depth);
+
+// Path data ("M0 0 L10 0 A5 5 0 0 1 20 0 Z") as steps in the path's own
+// coordinates. Reading stops at the first error, keeping what came before.
+std::vector<PathStep> parse_path_data(std::string_view data);
+
+// The bytes of a `data:` address and its media type; none for any other
+// address or malformed data.
+struct DataUrl {
+  std::string media_type;
+  std::string bytes;
+};
+std::optional<DataUrl> decode_data_url(std::string_view href);
+
+}  // namespace app::importers::svg_document

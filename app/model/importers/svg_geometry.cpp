@@ -1,0 +1,230 @@
+#include "app/model/importers/svg_geometry.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "app/model/importers/import_steps.hpp"
+#include "core/shape_geometry/joined_path_sampling.hpp"
+
+namespace app::importers::svg_geometry {
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+
+struct Circumcircle {
+  Point center;
+  float radius = 0.0f;
+};
+
+// None when the three points are collinear.
+std::optional<Circumcircle> circumcircle(Point a, Point b, Point c) {
+  const float d = 2.0f * (a.x * (b.y - c.y) + b.x * (c.y - a.y) + c.x * (a.y - b.y));
+  if (!(std::fabs(d) >= 1e-9f)) return std::nullopt;
+  const float a2 = a.x * a.x + a.y * a.y;
+  const float b2 = b.x * b.x + b.y * b.y;
+  const float c2 = c.x * c.x + c.y * c.y;
+  const Point center{(a2 * (b.y - c.y) + b2 * (c.y - a.y) + c2 * (a.y - b.y)) / d,
+                     (a2 * (c.x - b.x) + b2 * (a.x - c.x) + c2 * (b.x - a.x)) / d};
+  return Circumcircle{center, std::hypot(a.x - center.x, a.y - center.y)};
+}
+
+bool on_circle(Point p, const Circumcircle& circle, float tolerance) {
+  return std::fabs(std::hypot(p.x - circle.center.x, p.y - circle.center.y) - circle.radius) <= tolerance;
+}
+
+Point combine(float w0, Point p0, float w1, Point p1, float w2, Point p2, float w3, Point p3) {
+  return {w0 * p0.x + w1 * p1.x + w2 * p2.x + w3 * p3.x, w0 * p0.y + w1 * p1.y + w2 * p2.y + w3 * p3.y};
+}
+
+Point segment_end(const ContourSegment& segment) {
+  return std::visit([](const auto& s) { return s.end; }, segment);
+}
+
+std::optional<CircleResult> four_cubic_circle(const SvgContour& contour) {
+  if (!contour.closed || contour.segments.size() != 4) return std::nullopt;
+  for (const ContourSegment& s : contour.segments) {
+    if (!std::holds_alternative<CubicTo>(s)) return std::nullopt;
+  }
+  const Point p1 = segment_end(contour.segments[0]);
+  const Point p2 = segment_end(contour.segments[1]);
+  const Point p3 = segment_end(contour.segments[2]);
+  const auto circle = circumcircle(contour.start, p1, p2);
+  if (!circle || !(circle->radius > 1e-6f) || !std::isfinite(circle->radius)) return std::nullopt;
+  const float tolerance = std::max(circle->radius, 1e-6f) * 0.02f;
+  if (!on_circle(p1, *circle, tolerance) || !on_circle(p2, *circle, tolerance) || !on_circle(p3, *circle, tolerance)) {
+    return std::nullopt;
+  }
+  return CircleResult{circle->center, circle->radius, circle_start_index(circle->center, contour.start)};
+}
+
+std::optional<JoinedPathResult> joined_lines_and_arcs(const SvgContour& contour) {
+  std::vector<core::drawing::JoinedPathSegment> segments;
+  bool has_arc = false;
+  Point cursor = contour.start;
+  for (const ContourSegment& segment : contour.segments) {
+    if (const auto* line = std::get_if<LineTo>(&segment)) {
+      if (std::hypot(line->end.x - cursor.x, line->end.y - cursor.y) > 1e-6f) {
+        segments.emplace_back(core::drawing::LineSegment{cursor, line->end});
+      }
+      cursor = line->end;
+      continue;
+    }
+    std::optional<core::drawing::ArcSegment> arc;
+    Point end;
+    if (const auto* quad = std::get_if<QuadTo>(&segment)) {
+      const Point c1{cursor.x + 2.0f / 3.0f * (quad->control.x - cursor.x),
+                     cursor.y + 2.0f / 3.0f * (quad->control.y - cursor.y)};
+      const Point c2{quad->end.x + 2.0f / 3.0f * (quad->control.x - quad->end.x),
+                     quad->end.y + 2.0f / 3.0f * (quad->control.y - quad->end.y)};
+      arc = try_cubic_as_arc(cursor, c1, c2, quad->end);
+      end = quad->end;
+    } else {
+      const auto& cubic = std::get<CubicTo>(segment);
+      arc = try_cubic_as_arc(cursor, cubic.control1, cubic.control2, cubic.end);
+      end = cubic.end;
+    }
+    if (!arc) return std::nullopt;
+    segments.emplace_back(*arc);
+    has_arc = true;
+    cursor = end;
+  }
+  if (segments.empty() || !has_arc) return std::nullopt;
+  if (contour.closed &&
+      (std::fabs(cursor.x - contour.start.x) > 1e-4f || std::fabs(cursor.y - contour.start.y) > 1e-4f)) {
+    return std::nullopt;
+  }
+  const std::vector<Point> samples = core::shape_fill::sample_joined_path_points(segments);
+  if (samples.size() < 2) return std::nullopt;
+  const bool clockwise = ring_is_clockwise(samples);
+  return JoinedPathResult{std::move(segments), contour.closed, clockwise};
+}
+
+std::vector<Point> sampled_points(const SvgContour& contour, int samples_per_curve) {
+  const int m = std::max(samples_per_curve, 2);
+  std::vector<Point> points{contour.start};
+  for (const ContourSegment& segment : contour.segments) {
+    const Point p = points.back();
+    if (const auto* line = std::get_if<LineTo>(&segment)) {
+      points.push_back(line->end);
+    } else if (const auto* quad = std::get_if<QuadTo>(&segment)) {
+      for (int i = 1; i <= m; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(m);
+        const float u = 1.0f - t;
+        points.push_back({u * u * p.x + 2.0f * t * u * quad->control.x + t * t * quad->end.x,
+                          u * u * p.y + 2.0f * t * u * quad->control.y + t * t * quad->end.y});
+      }
+    } else {
+      const auto& c = std::get<CubicTo>(segment);
+      for (int i = 1; i <= m; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(m);
+        const float u = 1.0f - t;
+        points.push_back(combine(u * u * u, p, 3.0f * t * u * u, c.control1, 3.0f * t * t * u, c.control2, t * t * t,
+                                 c.end));
+      }
+    }
+  }
+  if (contour.closed) {
+    const Point first = points.front();
+    const Point last = points.back();
+    if (std::fabs(last.x - first.x) > 1e-6f || std::fabs(last.y - first.y) > 1e-6f) points.push_back(first);
+  }
+  return points;
+}
+
+std::optional<CircleResult> circular_ring(const std::vector<Point>& points, Point start) {
+  std::size_t k = points.size();
+  const Point first = points.front();
+  const Point last = points.back();
+  if (std::fabs(first.x - last.x) <= 1e-3f && std::fabs(first.y - last.y) <= 1e-3f) {
+    if (points.size() == 8) return std::nullopt;
+    k = points.size() - 1;
+  }
+  Point c{0.0f, 0.0f};
+  for (std::size_t i = 0; i < k; ++i) {
+    c.x += points[i].x;
+    c.y += points[i].y;
+  }
+  c.x /= static_cast<float>(k);
+  c.y /= static_cast<float>(k);
+  std::vector<float> d(k);
+  float mean = 0.0f;
+  for (std::size_t i = 0; i < k; ++i) {
+    d[i] = std::hypot(points[i].x - c.x, points[i].y - c.y);
+    mean += d[i];
+  }
+  mean /= static_cast<float>(k);
+  if (!(mean > 1e-5f)) return std::nullopt;
+  float worst = 0.0f;
+  for (float di : d) worst = std::max(worst, std::fabs(di - mean));
+  if (!(worst / mean <= 0.04f)) return std::nullopt;
+  const auto step = [](float delta) {
+    if (delta > kPi) return delta - kTwoPi;
+    if (delta < -kPi) return delta + kTwoPi;
+    return delta;
+  };
+  float turn = 0.0f;
+  for (std::size_t i = 0; i < k; ++i) {
+    const Point& a = points[i];
+    const Point& b = points[(i + 1) % k];
+    turn += step(std::atan2(b.y - c.y, b.x - c.x) - std::atan2(a.y - c.y, a.x - c.x));
+  }
+  if (!(std::fabs(turn) >= 5.4977875f)) return std::nullopt;
+  return CircleResult{c, mean, circle_start_index(c, start)};
+}
+
+}  // namespace
+
+std::uint64_t circle_start_index(Point center, Point start) {
+  const float theta = std::atan2(start.y - center.y, start.x - center.x);
+  const long k = std::lround((theta + kPi / 2.0f) / (kPi / 4.0f));
+  return static_cast<std::uint64_t>(((k % 8) + 8) % 8);
+}
+
+std::optional<core::drawing::ArcSegment> try_cubic_as_arc(Point p0, Point c1, Point c2, Point p3) {
+  const Point middle = combine(0.125f, p0, 0.375f, c1, 0.375f, c2, 0.125f, p3);
+  const auto circle = circumcircle(p0, middle, p3);
+  if (!circle) return std::nullopt;
+  const float r = circle->radius;
+  if (!(r > 1e-6f) || !std::isfinite(r)) return std::nullopt;
+  const float tolerance = std::max(r, 1e-6f) * 0.025f;
+  if (!on_circle(c1, *circle, tolerance) || !on_circle(c2, *circle, tolerance)) {
+    const Point quarter = combine(0.421875f, p0, 0.421875f, c1, 0.140625f, c2, 0.015625f, p3);
+    const Point three_quarters = combine(0.015625f, p0, 0.140625f, c1, 0.421875f, c2, 0.421875f, p3);
+    if (!on_circle(quarter, *circle, tolerance) || !on_circle(three_quarters, *circle, tolerance)) {
+      return std::nullopt;
+    }
+  }
+  const Point c = circle->center;
+  const float a0 = std::atan2(p0.y - c.y, p0.x - c.x);
+  const float a1 = std::atan2(p3.y - c.y, p3.x - c.x);
+  float sweep = a1 - a0;
+  const float cross = (p0.x - c.x) * (p3.y - c.y) - (p0.y - c.y) * (p3.x - c.x);
+  if (cross < 0.0f && sweep > 0.0f) sweep -= kTwoPi;
+  if (cross >= 0.0f && sweep < 0.0f) sweep += kTwoPi;
+  if (std::fabs(sweep) < 0.05f || std::fabs(sweep) > 6.1261057f) return std::nullopt;
+  core::drawing::ArcSegment arc;
+  arc.center_x = c.x;
+  arc.center_y = c.y;
+  arc.radius = r;
+  arc.start_angle = a0;
+  arc.end_angle = a1;
+  arc.clockwise = cross >= 0.0f;
+  arc.rotation = 0.0f;
+  return arc;
+}
+
+Classification classify_svg_contour(const SvgContour& contour, int samples_per_curve) {
+  if (contour.segments.empty()) return PolylineResult{{contour.start}};
+  if (auto circle = four_cubic_circle(contour)) return *circle;
+  if (auto joined = joined_lines_and_arcs(contour)) return std::move(*joined);
+  std::vector<Point> points = sampled_points(contour, samples_per_curve);
+  if (points.size() >= 8) {
+    if (auto circle = circular_ring(points, contour.start)) return *circle;
+  }
+  return PolylineResult{std::move(points)};
+}
+
+}  // namespace app::importers::svg_geometry

@@ -1,0 +1,67 @@
+#pragma once
+// What one SVG subpath becomes in the drawing. The drawing knows circles,
+// lines and true circular arcs, while SVG hands over lines and Bézier
+// curves, so each contour is tested, in this order, for a whole circle drawn
+// as four cubic curves, for a chain of lines and circular arcs, and for a
+// sampled ring close enough to a circle; anything else is kept as a polyline
+// of sampled points. Pure 32-bit arithmetic; importer coordinates (y up).
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "core/shapes/shape.hpp"
+
+namespace app::importers::svg_geometry {
+
+using core::drawing::Point;
+
+struct LineTo {
+  Point end;
+};
+struct QuadTo {
+  Point control;
+  Point end;
+};
+struct CubicTo {
+  Point control1;
+  Point control2;
+  Point end;
+};
+using ContourSegment = std::variant<LineTo, QuadTo, CubicTo>;
+
+// One subpath: each segment starts where the previous one ended, the first
+// at `start`. `closed` when the subpath ended with a close command.
+struct SvgContour {
+  std::vector<ContourSegment> segments;
+  Point start;
+  bool closed = false;
+};
+
+struct CircleResult {
+  Point center;
+  float radius = 0.0f;
+  std::uint64_t start_index = 0;  // 0 … 7, eighths of a turn from below the centre, anticlockwise
+};
+struct JoinedPathResult {
+  std::vector<core::drawing::JoinedPathSegment> segments;
+  bool closed = false;
+  bool clockwise = false;
+};
+struct PolylineResult {
+  std::vector<Point> points;
+};
+using Classification = std::variant<CircleResult, JoinedPathResult, PolylineResult>;
+
+// `samples_per_curve` is how finely curves are sampled when the contour
+// ends as a polyline (at least 2).
+Classification classify_svg_contour(const SvgContour& contour, int samples_per_curve);
+
+// The circular arc the cubic curve P0, C1, C2, P3 traces, or none.
+std::optional<core::drawing::ArcSegment> try_cubic_as_arc(Point p0, Point c1, Point c2, Point p3);
+
+// The start index of a circle whose outline starts at `start`.
+std::uint64_t circle_start_index(Point center, Point start);
+
+}  // namespace app::importers::svg_geometry

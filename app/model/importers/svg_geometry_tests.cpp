@@ -1,0 +1,200 @@
+#include "app/model/importers/svg_geometry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace app::importers::svg_geometry {
+namespace svg_geometry_tests {
+
+using core::drawing::ArcSegment;
+using core::drawing::LineSegment;
+
+constexpr double kPi = std::numbers::pi;
+
+// The cubic that approximates the arc of the ellipse (radii rx, ry about c)
+// from angle a to angle b (radians).
+CubicTo elliptic_cubic(Point c, double rx, double ry, double a, double b) {
+  const double k = 4.0 / 3.0 * std::tan((b - a) / 4.0);
+  const auto at = [&](double t) {
+    return Point{static_cast<float>(c.x + rx * std::cos(t)), static_cast<float>(c.y + ry * std::sin(t))};
+  };
+  const Point p0 = at(a);
+  const Point p3 = at(b);
+  return {{static_cast<float>(p0.x - k * rx * std::sin(a)), static_cast<float>(p0.y + k * ry * std::cos(a))},
+          {static_cast<float>(p3.x + k * rx * std::sin(b)), static_cast<float>(p3.y - k * ry * std::cos(b))},
+          p3};
+}
+
+// A closed contour of `pieces` cubic arcs round the ellipse from `start`.
+SvgContour elliptic_ring(Point c, double rx, double ry, int pieces, double start = 0.0) {
+  SvgContour contour;
+  contour.start = {static_cast<float>(c.x + rx * std::cos(start)), static_cast<float>(c.y + ry * std::sin(start))};
+  contour.closed = true;
+  for (int i = 0; i < pieces; ++i) {
+    const double a = start + 2.0 * kPi * i / pieces;
+    contour.segments.emplace_back(elliptic_cubic(c, rx, ry, a, a + 2.0 * kPi / pieces));
+  }
+  return contour;
+}
+
+SvgContour regular_polygon(int sides, double r) {
+  SvgContour contour;
+  contour.start = {static_cast<float>(r), 0.0f};
+  contour.closed = true;
+  for (int i = 1; i <= sides; ++i) {
+    const double a = 2.0 * kPi * i / sides;
+    contour.segments.emplace_back(
+        LineTo{i == sides ? contour.start
+                          : Point{static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a))}});
+  }
+  return contour;
+}
+
+// A 40 × 20 rectangle with corners of radius 5, from the start of its
+// bottom side; with `to_start` the last side comes back to the start,
+// otherwise the close command is left to draw it.
+SvgContour rounded_rectangle(bool to_start) {
+  SvgContour contour;
+  contour.start = {5, 0};
+  contour.closed = true;
+  contour.segments.emplace_back(LineTo{{35, 0}});
+  contour.segments.emplace_back(elliptic_cubic({35, 5}, 5, 5, -kPi / 2, 0));
+  contour.segments.emplace_back(LineTo{{40, 15}});
+  contour.segments.emplace_back(elliptic_cubic({35, 15}, 5, 5, 0, kPi / 2));
+  contour.segments.emplace_back(LineTo{{5, 20}});
+  contour.segments.emplace_back(elliptic_cubic({5, 15}, 5, 5, kPi / 2, kPi));
+  contour.segments.emplace_back(LineTo{{0, 5}});
+  contour.segments.emplace_back(elliptic_cubic({5, 5}, 5, 5, kPi, 3 * kPi / 2));
+  if (!to_start) contour.segments.pop_back(), contour.segments.pop_back(),
+      contour.segments.emplace_back(LineTo{{0, 5}});
+  return contour;
+}
+
+struct Counts {
+  int lines = 0;
+  int arcs = 0;
+};
+Counts count(const JoinedPathResult& joined) {
+  Counts c;
+  for (const auto& s : joined.segments) (std::holds_alternative<LineSegment>(s) ? c.lines : c.arcs)++;
+  return c;
+}
+
+TEST(ClassifySvgContour, FourCubicQuarterCirclesAreACircleWithTheirStartIndex) {
+  const auto right = classify_svg_contour(elliptic_ring({3, 4}, 10, 10, 4, 0.0), 8);
+  ASSERT_TRUE(std::holds_alternative<CircleResult>(right));
+  EXPECT_NEAR(std::get<CircleResult>(right).center.x, 3.0f, 1e-4);
+  EXPECT_NEAR(std::get<CircleResult>(right).center.y, 4.0f, 1e-4);
+  EXPECT_NEAR(std::get<CircleResult>(right).radius, 10.0f, 1e-4);
+  EXPECT_EQ(std::get<CircleResult>(right).start_index, 2u);
+
+  const auto top = classify_svg_contour(elliptic_ring({0, 0}, 10, 10, 4, kPi / 2), 8);
+  ASSERT_TRUE(std::holds_alternative<CircleResult>(top));
+  EXPECT_EQ(std::get<CircleResult>(top).start_index, 4u);
+}
+
+TEST(ClassifySvgContour, EllipsesBecomeArcsOrStayPolylines) {
+  const auto near_circle = classify_svg_contour(elliptic_ring({0, 0}, 10, 12, 4), 8);
+  ASSERT_TRUE(std::holds_alternative<JoinedPathResult>(near_circle));
+  EXPECT_TRUE(std::get<JoinedPathResult>(near_circle).closed);
+  EXPECT_EQ(count(std::get<JoinedPathResult>(near_circle)).arcs, 4);
+  EXPECT_EQ(count(std::get<JoinedPathResult>(near_circle)).lines, 0);
+
+  const auto flat = classify_svg_contour(elliptic_ring({0, 0}, 10, 14, 4), 8);
+  ASSERT_TRUE(std::holds_alternative<PolylineResult>(flat));
+  EXPECT_EQ(std::get<PolylineResult>(flat).points.size(), 33u);
+}
+
+TEST(ClassifySvgContour, ThreeThirdsOfACircleAreAJoinedPathNotACircle) {
+  const auto result = classify_svg_contour(elliptic_ring({0, 0}, 10, 10, 3), 8);
+  ASSERT_TRUE(std::holds_alternative<JoinedPathResult>(result));
+  EXPECT_EQ(count(std::get<JoinedPathResult>(result)).arcs, 3);
+  EXPECT_FALSE(std::get<JoinedPathResult>(result).clockwise);  // drawn anticlockwise, y up
+}
+
+TEST(ClassifySvgContour, RegularOctagonIsACircleAndHeptagonIsNot) {
+  const auto octagon = classify_svg_contour(regular_polygon(8, 10), 8);
+  ASSERT_TRUE(std::holds_alternative<CircleResult>(octagon));
+  EXPECT_NEAR(std::get<CircleResult>(octagon).radius, 10.0f, 1e-4);
+
+  const auto heptagon = classify_svg_contour(regular_polygon(7, 10), 8);
+  ASSERT_TRUE(std::holds_alternative<PolylineResult>(heptagon));
+  EXPECT_EQ(std::get<PolylineResult>(heptagon).points.size(), 8u);
+}
+
+TEST(ClassifySvgContour, RoundedRectangleIsAJoinedPathOnlyWhenItsSegmentsCloseIt) {
+  const auto closed_by_segments = classify_svg_contour(rounded_rectangle(true), 8);
+  ASSERT_TRUE(std::holds_alternative<JoinedPathResult>(closed_by_segments));
+  EXPECT_EQ(count(std::get<JoinedPathResult>(closed_by_segments)).lines, 4);
+  EXPECT_EQ(count(std::get<JoinedPathResult>(closed_by_segments)).arcs, 4);
+
+  const auto closed_by_command = classify_svg_contour(rounded_rectangle(false), 8);
+  ASSERT_TRUE(std::holds_alternative<PolylineResult>(closed_by_command));
+  const auto& points = std::get<PolylineResult>(closed_by_command).points;
+  EXPECT_EQ(points.front(), points.back());
+}
+
+TEST(ClassifySvgContour, PlainShapesAndShortCurves) {
+  struct Case {
+    const char* name;
+    SvgContour contour;
+    std::size_t kind;  // index in Classification
+    std::size_t points_or_segments;
+  };
+  SvgContour rectangle{{LineTo{{10, 0}}, LineTo{{10, 5}}, LineTo{{0, 5}}, LineTo{{0, 0}}}, {0, 0}, true};
+  SvgContour quarter{{elliptic_cubic({0, 0}, 10, 10, 0, kPi / 2)}, {10, 0}, false};
+  const double two_degrees = 2.0 * kPi / 180.0;
+  SvgContour tiny{{LineTo{{10, 0}}, elliptic_cubic({0, 0}, 10, 10, 0, two_degrees)}, {0, 0}, false};
+  SvgContour straight{{CubicTo{{1, 0}, {2, 0}, {3, 0}}}, {0, 0}, false};
+  SvgContour lone{{}, {1, 1}, false};
+  const Case cases[] = {
+      {"closed rectangle of lines: 5 points", rectangle, 2, 5},
+      {"open quarter circle: one arc", quarter, 1, 1},
+      {"a 2 degree cubic is no arc", tiny, 2, 10},
+      {"a straight cubic is no arc", straight, 2, 9},
+      {"no segments: the start alone", lone, 2, 1},
+  };
+  for (const Case& c : cases) {
+    const auto result = classify_svg_contour(c.contour, 8);
+    ASSERT_EQ(result.index(), c.kind) << c.name;
+    if (const auto* poly = std::get_if<PolylineResult>(&result)) {
+      EXPECT_EQ(poly->points.size(), c.points_or_segments) << c.name;
+    } else if (const auto* joined = std::get_if<JoinedPathResult>(&result)) {
+      EXPECT_EQ(joined->segments.size(), c.points_or_segments) << c.name;
+      EXPECT_FALSE(joined->closed) << c.name;
+    }
+  }
+}
+
+TEST(TryCubicAsArc, GivesTheArcAndItsDirection) {
+  const CubicTo ccw = elliptic_cubic({0, 0}, 10, 10, 0, kPi / 2);
+  const auto arc = try_cubic_as_arc({10, 0}, ccw.control1, ccw.control2, ccw.end);
+  ASSERT_TRUE(arc.has_value());
+  EXPECT_NEAR(arc->radius, 10.0f, 1e-3);
+  EXPECT_NEAR(arc->start_angle, 0.0f, 1e-4);
+  EXPECT_NEAR(arc->end_angle, kPi / 2, 1e-4);
+  EXPECT_TRUE(arc->clockwise);  // the increasing-angle direction
+
+  const auto back = try_cubic_as_arc(ccw.end, ccw.control2, ccw.control1, {10, 0});
+  ASSERT_TRUE(back.has_value());
+  EXPECT_FALSE(back->clockwise);
+}
+
+TEST(CircleStartIndex, CountsEighthsAnticlockwiseFromBelow) {
+  struct Case {
+    Point start;
+    std::uint64_t index;
+  };
+  const Case cases[] = {{{0, -1}, 0}, {{1, 0}, 2}, {{0, 1}, 4}, {{-1, 0}, 6}, {{0.7071f, -0.7071f}, 1},
+                        {{-0.7071f, -0.7071f}, 7}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(circle_start_index({0, 0}, c.start), c.index) << c.start.x << "," << c.start.y;
+  }
+}
+
+}  // namespace svg_geometry_tests
+}  // namespace app::importers::svg_geometry

@@ -1,0 +1,270 @@
+#include "app/model/importers/svg_import.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "app/model/importers/import_steps.hpp"
+#include "app/model/importers/svg_geometry.hpp"
+#include "core_types/outside_file.hpp"
+
+namespace app::importers {
+
+using core::project_store::Project;
+using svg_document::PathStep;
+using svg_document::StepKind;
+using svg_document::SvgNode;
+namespace sg = svg_geometry;
+
+namespace {
+
+constexpr int kSamplesPerCurve = 8;
+
+std::uint32_t be32(std::string_view b, std::size_t at) {
+  return (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) << 24) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3]));
+}
+std::uint32_t be16(std::string_view b, std::size_t at) {
+  return (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) << 8) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1]));
+}
+std::uint32_t le16(std::string_view b, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8);
+}
+std::int32_t le32s(std::string_view b, std::size_t at) {
+  return static_cast<std::int32_t>(le16(b, at) | (le16(b, at + 2) << 16));
+}
+
+Point to_importer(Point p, double height) { return {p.x, static_cast<float>(height - p.y)}; }
+
+std::vector<sg::SvgContour> contours_of(const svg_document::SvgPath& path, double height) {
+  std::vector<sg::SvgContour> out;
+  std::optional<sg::SvgContour> building;
+  const auto finish = [&](bool closed) {
+    if (!building) return;
+    building->closed = closed;
+    out.push_back(std::move(*building));
+    building.reset();
+  };
+  for (const PathStep& step : path.steps) {
+    switch (step.kind) {
+      case StepKind::move:
+        finish(false);
+        building = sg::SvgContour{{}, to_importer(step.points[0], height), false};
+        break;
+      case StepKind::line:
+        if (building) building->segments.emplace_back(sg::LineTo{to_importer(step.points[0], height)});
+        break;
+      case StepKind::quad:
+        if (building) {
+          building->segments.emplace_back(
+              sg::QuadTo{to_importer(step.points[0], height), to_importer(step.points[1], height)});
+        }
+        break;
+      case StepKind::cubic:
+        if (building) {
+          building->segments.emplace_back(sg::CubicTo{to_importer(step.points[0], height),
+                                                      to_importer(step.points[1], height),
+                                                      to_importer(step.points[2], height)});
+        }
+        break;
+      case StepKind::close:
+        finish(true);
+        break;
+    }
+  }
+  finish(false);
+  return out;
+}
+
+void add_contour(Project& project, const sg::SvgContour& contour, std::size_t& shape_count,
+                 std::uint32_t vector_group_id, const std::string& import_name) {
+  sg::Classification result = sg::classify_svg_contour(contour, kSamplesPerCurve);
+  if (auto* circle = std::get_if<sg::CircleResult>(&result)) {
+    if (!(circle->radius > 0.0f)) return;
+    core::drawing::Circle g;
+    g.center_x = circle->center.x;
+    g.center_y = circle->center.y;
+    g.radius = circle->radius;
+    g.start_point_index = circle->start_index;
+    g.use_diameter = false;
+    add_import_shape_geometry(project, g, import_name, vector_group_id);
+    ++shape_count;
+  } else if (auto* joined = std::get_if<sg::JoinedPathResult>(&result)) {
+    if (joined->segments.empty()) return;
+    core::drawing::JoinedPath g;
+    g.segments = std::move(joined->segments);
+    g.closed = joined->closed;
+    g.clockwise = joined->clockwise;
+    add_import_shape_geometry(project, std::move(g), import_name, vector_group_id);
+    ++shape_count;
+  } else {
+    auto& polyline = std::get<sg::PolylineResult>(result);
+    if (add_import_polyline_shape(project, std::move(polyline.points), import_name, vector_group_id)) ++shape_count;
+  }
+}
+
+float unit_factor(const Project& project) {
+  return project.unit == core_types::units::Unit::Millimeter ? 25.4f / 96.0f : 1.0f / 96.0f;
+}
+
+core_types::Result<bool> raster_fallback(Project& project, RasterFillInstaller& rasters,
+                                         const std::vector<SvgNode>& nodes) {
+  std::optional<EmbeddedRaster> best;
+  walk_vdoc_nodes_for_embedded_raster(nodes, best);
+  if (!best) return core_types::Error(std::string(kSvgNothingToImport));
+  if (project.machine_type != core_types::machine::MachineType::LaserCutter) {
+    return core_types::Error(std::string(kSvgRasterInRouterProject));
+  }
+  const core_types::Status installed = rasters.install(project, *best);
+  if (!installed.ok()) return installed.error();
+  return true;
+}
+
+core_types::Result<svg_document::SvgDocumentData> parse(std::string_view bytes) {
+  auto document = svg_document::read_svg_document(bytes);
+  if (!document.ok()) return core_types::Error("SVG parse error: " + document.message());
+  return document;
+}
+
+}  // namespace
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> raster_declared_size(std::string_view b) {
+  if (b.size() >= 24 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8) && b.substr(12, 4) == "IHDR") {
+    return std::pair{be32(b, 16), be32(b, 20)};
+  }
+  if (b.size() >= 10 && (b.substr(0, 6) == "GIF87a" || b.substr(0, 6) == "GIF89a")) {
+    return std::pair{le16(b, 6), le16(b, 8)};
+  }
+  if (b.size() >= 26 && b.substr(0, 2) == "BM") {
+    const std::int32_t w = le32s(b, 18);
+    const std::int32_t h = le32s(b, 22);
+    if (w <= 0 || h == 0 || h == std::numeric_limits<std::int32_t>::min()) return std::nullopt;
+    return std::pair{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h < 0 ? -h : h)};
+  }
+  if (b.size() >= 4 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xD8) {
+    std::size_t at = 2;
+    while (at + 4 <= b.size()) {
+      if (static_cast<unsigned char>(b[at]) != 0xFF) return std::nullopt;
+      const unsigned marker = static_cast<unsigned char>(b[at + 1]);
+      if (marker == 0xFF) {
+        ++at;
+        continue;
+      }
+      const std::uint32_t length = be16(b, at + 2);
+      const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+      if (frame) {
+        if (at + 9 > b.size()) return std::nullopt;
+        return std::pair{be16(b, at + 7), be16(b, at + 5)};
+      }
+      if (length < 2) return std::nullopt;
+      at += 2 + length;
+    }
+  }
+  return std::nullopt;
+}
+
+void walk_vdoc_node_for_import(Project& project, const SvgNode& node, std::size_t& shape_count,
+                               std::uint32_t vector_group_id, const std::string& import_name, double height) {
+  if (const auto* group = std::get_if<svg_document::SvgGroup>(&node.value)) {
+    for (const SvgNode& child : group->children) {
+      walk_vdoc_node_for_import(project, child, shape_count, vector_group_id, import_name, height);
+    }
+    return;
+  }
+  const auto* path = std::get_if<svg_document::SvgPath>(&node.value);
+  if (path == nullptr || !path->visible) return;
+  for (const sg::SvgContour& contour : contours_of(*path, height)) {
+    add_contour(project, contour, shape_count, vector_group_id, import_name);
+  }
+}
+
+void walk_vdoc_nodes_for_embedded_raster(const std::vector<SvgNode>& nodes, std::optional<EmbeddedRaster>& best) {
+  for (const SvgNode& node : nodes) {
+    if (const auto* group = std::get_if<svg_document::SvgGroup>(&node.value)) {
+      walk_vdoc_nodes_for_embedded_raster(group->children, best);
+      continue;
+    }
+    const auto* image = std::get_if<svg_document::SvgImage>(&node.value);
+    if (image == nullptr || !image->visible) continue;
+    if (image->nested) {
+      walk_vdoc_nodes_for_embedded_raster(image->nested->nodes, best);
+      continue;
+    }
+    const auto size = raster_declared_size(image->bytes);
+    if (!size || size->first == 0 || size->second == 0) continue;
+    const std::uint64_t pixels = std::uint64_t{size->first} * size->second;
+    if (pixels > kMaxEmbeddedRasterPixels) continue;
+    if (best && pixels <= std::uint64_t{best->width} * best->height) continue;
+    best = EmbeddedRaster{image->media_type, image->bytes, size->first, size->second};
+  }
+}
+
+std::size_t import_vdoc_tree_as_polylines(Project& project, const svg_document::SvgDocumentData& document,
+                                          std::uint32_t vector_group_id, const std::string& import_name) {
+  std::size_t count = 0;
+  for (const SvgNode& node : document.nodes) {
+    walk_vdoc_node_for_import(project, node, count, vector_group_id, import_name, document.height);
+  }
+  return count;
+}
+
+core_types::Result<bool> import_svg_into_project(Project& project, RasterFillInstaller& rasters,
+                                                 const std::filesystem::path& path, std::uint64_t max_bytes) {
+  core_types::outside_file::ReadOptions options;
+  options.max_bytes = max_bytes;
+  options.kind = "an SVG drawing";
+  options.utf8 = false;
+  options.failure_prefix = "Failed to read SVG: ";
+  const core_types::Result<std::string> bytes = core_types::outside_file::read(path, options);
+  if (!bytes.ok()) return bytes.error();
+  auto document = parse(*bytes);
+  if (!document.ok()) return document.error();
+  const std::size_t first = project.drawing().shapes().size();
+  const std::uint32_t group = project.drawing().take_vector_group_id();
+  const std::string name = import_name_for(path.string(), "Imported SVG");
+  const std::size_t count = import_vdoc_tree_as_polylines(project, *document, group, name);
+  if (count == 0) return raster_fallback(project, rasters, document->nodes);
+  transform_new_shapes(project, first, 0.0f, 0.0f, unit_factor(project), 0.0f, 0.0f);
+  return false;
+}
+
+core_types::Result<bool> import_svg_bytes_into_project(Project& project, RasterFillInstaller& rasters,
+                                                       std::string_view bytes, const std::string& import_name) {
+  auto document = parse(bytes);
+  if (!document.ok()) return document.error();
+  const std::size_t first = project.drawing().shapes().size();
+  const std::uint32_t group = project.drawing().take_vector_group_id();
+  const std::size_t count = import_vdoc_tree_as_polylines(project, *document, group, import_name);
+  if (count == 0) return raster_fallback(project, rasters, document->nodes);
+
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  float min_x = kInf, min_y = kInf, max_x = -kInf, max_y = -kInf;
+  const std::vector<core::drawing::Shape>& shapes = project.drawing().shapes();
+  for (std::size_t i = first; i < shapes.size(); ++i) {
+    const auto box = shapes[i].bounding_box();
+    if (!(box.width() > 0.0f) && !(box.height() > 0.0f)) continue;
+    min_x = std::min(min_x, box.min_x);
+    min_y = std::min(min_y, box.min_y);
+    max_x = std::max(max_x, box.max_x);
+    max_y = std::max(max_y, box.max_y);
+  }
+  if (min_x > max_x || min_y > max_y) return false;
+  const float w = max_x - min_x;
+  const float h = max_y - min_y;
+  const float material_w = std::max(project.width(), 1e-9f);
+  const float material_h = std::max(project.height(), 1e-9f);
+  std::optional<float> factor;
+  if (w > 1e-6f) factor = 0.96f * material_w / w;
+  if (h > 1e-6f) factor = factor ? std::min(*factor, 0.96f * material_h / h) : 0.96f * material_h / h;
+  if (!factor || !(*factor > 0.0f) || !std::isfinite(*factor)) return false;
+  const Point target = material_centre(project);
+  transform_new_shapes(project, first, (min_x + max_x) / 2.0f, (min_y + max_y) / 2.0f, *factor, target.x, target.y);
+  return false;
+}
+
+}  // namespace app::importers

@@ -1,0 +1,318 @@
+#include "app/model/importers/svg_import.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "app/model/importers/testing/import_fixtures.hpp"
+#include "core/document/project/project.hpp"
+
+namespace app::importers {
+namespace svg_import_tests {
+
+using core::drawing::Circle;
+using core::drawing::Point;
+using core::drawing::Polyline;
+using core::project_store::Project;
+using testing::TempFolder;
+
+std::string svg(const std::string& size, const std::string& body) {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + size + ">" + body + "</svg>";
+}
+std::string svg96(const std::string& body) { return svg("width=\"96\" height=\"96\"", body); }
+
+core_types::Result<bool> import_text(Project& project, const std::string& text, RasterFillInstaller& rasters,
+                                     const std::string& name = "drawing.svg") {
+  const TempFolder folder("svg");
+  return import_svg_into_project(project, rasters, folder.write(name, text));
+}
+
+const std::vector<Point>& polyline_points(const Project& project, std::size_t index) {
+  return std::get<Polyline>(project.drawing().shapes().at(index).geometry).points;
+}
+
+TEST(ImportSvgFile, A96UnitSquareIsAnInchSquare) {
+  struct Case {
+    core_types::units::Unit unit;
+    float side;
+  };
+  for (const Case& c : {Case{core_types::units::Unit::Millimeter, 25.4f}, Case{core_types::units::Unit::Inch, 1.0f}}) {
+    Project project;
+    project.unit = c.unit;
+    RecordingRasterFillInstaller rasters;
+    const auto result = import_text(project, svg96("<path d=\"M0 0 H96 V96 H0 Z\"/>"), rasters);
+    ASSERT_TRUE(result.ok()) << result.message();
+    EXPECT_FALSE(*result);
+    const auto& points = polyline_points(project, 0);
+    ASSERT_EQ(points.size(), 5u);
+    EXPECT_EQ(points.front(), points.back());
+    EXPECT_NEAR(points[1].x - points[0].x, c.side, c.side * 1e-6);
+    EXPECT_NEAR(points[0].y - points[2].y, c.side, c.side * 1e-6);
+    EXPECT_EQ(project.drawing().shapes()[0].name, "drawing");
+  }
+}
+
+TEST(ImportSvgFile, TopEdgeLandsAtTheDocumentHeight) {
+  Project project;
+  RecordingRasterFillInstaller rasters;
+  ASSERT_TRUE(import_text(project, svg96("<path d=\"M0 0 H96\"/><path d=\"M0 96 H96\"/>"), rasters).ok());
+  EXPECT_NEAR(polyline_points(project, 0)[0].y, 25.4f, 1e-5);
+  EXPECT_NEAR(polyline_points(project, 1)[0].y, 0.0f, 1e-5);
+}
+
+TEST(ImportSvgFile, NestedTransformsPlaceTheShapeExactly) {
+  Project project;
+  project.unit = core_types::units::Unit::Inch;
+  RecordingRasterFillInstaller rasters;
+  const std::string body =
+      "<g transform=\"translate(10,20)\"><g transform=\"rotate(90) scale(2)\">"
+      "<rect width=\"10\" height=\"5\"/></g></g>";
+  ASSERT_TRUE(import_text(project, svg96(body), rasters).ok());
+  // (0,0) (10,0) (10,5) (0,5) scaled by 2, turned a quarter, moved by (10,20),
+  // then flipped in the 96-unit document and divided by 96.
+  const std::vector<Point> want{{10, 20}, {10, 40}, {0, 40}, {0, 20}, {10, 20}};
+  const auto& points = polyline_points(project, 0);
+  ASSERT_EQ(points.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_NEAR(points[i].x, want[i].x / 96.0f, 1e-6) << i;
+    EXPECT_NEAR(points[i].y, (96.0f - want[i].y) / 96.0f, 1e-6) << i;
+  }
+}
+
+TEST(ImportSvgFile, CubicCirclesAndCircleElementsBecomeCircles) {
+  for (const std::string body :
+       {std::string("<circle cx=\"48\" cy=\"48\" r=\"48\"/>"),
+        std::string("<path d=\"M96 48 C96 74.51 74.51 96 48 96 C21.49 96 0 74.51 0 48 C0 21.49 21.49 0 48 0 "
+                    "C74.51 0 96 21.49 96 48 Z\"/>")}) {
+    Project project;
+    RecordingRasterFillInstaller rasters;
+    ASSERT_TRUE(import_text(project, svg96(body), rasters).ok());
+    ASSERT_EQ(project.drawing().shapes().size(), 1u) << body;
+    const auto* circle = std::get_if<Circle>(&project.drawing().shapes()[0].geometry);
+    ASSERT_NE(circle, nullptr) << body;
+    EXPECT_NEAR(circle->radius, 12.7f, 1e-4) << body;
+    EXPECT_NEAR(circle->center_x, 12.7f, 1e-4) << body;
+  }
+}
+
+TEST(ImportSvgFile, UnitsAndViewBoxGiveRealSize) {
+  Project project;
+  RecordingRasterFillInstaller rasters;
+  ASSERT_TRUE(
+      import_text(project, svg("width=\"20mm\" height=\"10mm\" viewBox=\"0 0 2 1\"", "<path d=\"M0 1 H2\"/>"), rasters)
+          .ok());
+  const auto& points = polyline_points(project, 0);
+  EXPECT_NEAR(points[1].x - points[0].x, 20.0f, 1e-4);
+  EXPECT_NEAR(points[0].y, 0.0f, 1e-4);
+}
+
+TEST(ImportSvgFile, HiddenPathsAndTextAreLeftOut) {
+  Project project;
+  RecordingRasterFillInstaller rasters;
+  const std::string body =
+      "<path d=\"M0 0 H10\" style=\"fill:red; display:none\"/>"
+      "<g visibility=\"hidden\"><path d=\"M0 0 H20\"/><path visibility=\"visible\" d=\"M0 0 H30\"/></g>"
+      "<text x=\"0\" y=\"0\">label</text>"
+      "<path d=\"M0 0 H40\"/>";
+  ASSERT_TRUE(import_text(project, svg96(body), rasters).ok());
+  ASSERT_EQ(project.drawing().shapes().size(), 2u);
+  EXPECT_NEAR(polyline_points(project, 0)[1].x, 30.0f * 25.4f / 96.0f, 1e-4);
+  EXPECT_NEAR(polyline_points(project, 1)[1].x, 40.0f * 25.4f / 96.0f, 1e-4);
+}
+
+TEST(ImportSvgFile, NothingVisibleIsReportedAndStillTakesAGroup) {
+  Project project;
+  RecordingRasterFillInstaller rasters;
+  const std::uint32_t before = project.drawing().next_vector_group_id();
+  const auto result = import_text(project, svg96("<path d=\"M0 0 H10\" display=\"none\"/>"), rasters);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.message(), kSvgNothingToImport);
+  EXPECT_EQ(project.drawing().next_vector_group_id(), before + 1);
+  EXPECT_TRUE(project.drawing().shapes().empty());
+}
+
+TEST(ImportSvgFile, EmbeddedPicturesOnlyInLaserProjects) {
+  const std::string body = testing::png_image_element(100, 100) + testing::png_image_element(200, 50);
+  Project router;
+  RecordingRasterFillInstaller router_rasters;
+  const auto refused = import_text(router, svg96(body), router_rasters);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.message(), kSvgRasterInRouterProject);
+  EXPECT_TRUE(router_rasters.installed.empty());
+
+  Project laser;
+  laser.machine_type = core_types::machine::MachineType::LaserCutter;
+  RecordingRasterFillInstaller laser_rasters;
+  const auto taken = import_text(laser, svg96(body), laser_rasters);
+  ASSERT_TRUE(taken.ok()) << taken.message();
+  EXPECT_TRUE(*taken);
+  ASSERT_EQ(laser_rasters.installed.size(), 1u);
+  EXPECT_EQ(laser_rasters.installed[0].width, 100u);  // equal pixel counts: the first stays
+}
+
+TEST(ImportSvgFile, PicturesDeclaringTooManyPixelsArePassedOver) {
+  Project laser;
+  laser.machine_type = core_types::machine::MachineType::LaserCutter;
+  RecordingRasterFillInstaller rasters;
+  const auto result =
+      import_text(laser, svg96(testing::png_image_element(65536, 65536) + testing::png_image_element(3, 3)), rasters);
+  ASSERT_TRUE(result.ok());
+  ASSERT_EQ(rasters.installed.size(), 1u);
+  EXPECT_EQ(rasters.installed[0].width, 3u);
+}
+
+TEST(ImportSvgFile, NestedSvgPicturesAreSearchedOnlyEightDeep) {
+  const auto wrapped = [](int levels) {
+    std::string inner = svg96(testing::png_image_element(4, 4));
+    for (int i = 0; i < levels; ++i) {
+      inner = svg96("<image href=\"data:image/svg+xml;base64," + testing::base64(inner) + "\"/>");
+    }
+    return inner;
+  };
+  struct Case {
+    int levels;
+    bool found;
+  };
+  for (const Case& c : {Case{7, true}, Case{8, true}, Case{9, false}}) {
+    Project laser;
+    laser.machine_type = core_types::machine::MachineType::LaserCutter;
+    RecordingRasterFillInstaller rasters;
+    const auto result = import_text(laser, wrapped(c.levels), rasters);
+    EXPECT_EQ(result.ok(), c.found) << c.levels;
+  }
+}
+
+TEST(ImportSvgFile, ParseFailuresChangeNothing) {
+  Project project;
+  RecordingRasterFillInstaller rasters;
+  const std::uint32_t before = project.drawing().next_vector_group_id();
+  for (const std::string text : {std::string("just some words\n"), std::string("<svg><path d=\"M0 0 L1 1\"></svg>"),
+                                 std::string("<html><body/></html>")}) {
+    const auto result = import_text(project, text, rasters);
+    ASSERT_FALSE(result.ok()) << text;
+    EXPECT_EQ(result.message().rfind("SVG parse error: ", 0), 0u) << result.message();
+    EXPECT_GT(result.message().size(), std::string("SVG parse error: ").size());
+  }
+  EXPECT_EQ(project.drawing().next_vector_group_id(), before);
+}
+
+TEST(ImportSvgFile, OtherFilesNamedByTheDocumentAreNeverOpened) {
+  const TempFolder folder("svg-href");
+  const std::filesystem::path fifo = folder.path() / "pipe.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Project laser;
+  laser.machine_type = core_types::machine::MachineType::LaserCutter;
+  RecordingRasterFillInstaller rasters;
+  const std::string text =
+      svg96("<image href=\"file://" + fifo.string() + "\"/><image xlink:href=\"" + fifo.string() + "\"/>");
+  // Opening the pipe would wait for a writer forever.
+  auto pending = std::async(std::launch::async,
+                            [&] { return import_svg_into_project(laser, rasters, folder.write("a.svg", text)); });
+  ASSERT_EQ(pending.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  const auto result = pending.get();
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.message(), kSvgNothingToImport);
+}
+
+TEST(ImportSvgFile, DeepNestingIsCutOffWithoutHarm) {
+  const auto nested = [](int depth) {
+    std::string open, close;
+    for (int i = 0; i < depth; ++i) {
+      open += "<g>";
+      close += "</g>";
+    }
+    return svg96(open + "<path d=\"M0 0 H10\"/>" + close);
+  };
+  Project shallow;
+  RecordingRasterFillInstaller rasters;
+  EXPECT_TRUE(import_text(shallow, nested(200), rasters).ok());
+  Project deep;
+  const auto result = import_text(deep, nested(300), rasters);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.message(), kSvgNothingToImport);
+  Project very_deep;
+  EXPECT_FALSE(import_text(very_deep, nested(100000), rasters).ok());
+}
+
+TEST(ImportSvgFile, ReadFailuresNameTheReaderReason) {
+  const TempFolder folder("svg-read");
+  const std::filesystem::path fifo = folder.path() / "x.svg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Project project;
+  RecordingRasterFillInstaller rasters;
+  auto pending = std::async(std::launch::async, [&] { return import_svg_into_project(project, rasters, fifo); });
+  ASSERT_EQ(pending.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  const auto from_pipe = pending.get();
+  ASSERT_FALSE(from_pipe.ok());
+  EXPECT_EQ(from_pipe.message(), "Failed to read SVG: not a regular file (a named pipe)");
+
+  const auto large = import_svg_into_project(project, rasters, folder.write("big.svg", std::string(2048, ' ')), 1024);
+  ASSERT_FALSE(large.ok());
+  EXPECT_EQ(large.message(), "Failed to read SVG: file is too large for an SVG drawing (more than 1 KiB)");
+
+  const auto missing = import_svg_into_project(project, rasters, folder.path() / "none.svg");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.message().rfind("Failed to read SVG: ", 0), 0u);
+  EXPECT_EQ(project.drawing().next_vector_group_id(), 1u);
+}
+
+TEST(ImportSvgBytes, IconsAreFittedTo96PercentAndCentred) {
+  Project project;
+  project.width() = 600;
+  project.height() = 300;
+  project.reference_point = core_types::units::ReferencePoint::BottomLeft;
+  RecordingRasterFillInstaller rasters;
+  const auto result = import_svg_bytes_into_project(
+      project, rasters, svg("viewBox=\"0 0 24 24\"", "<path d=\"M0 0 H24 V24 H0 Z\"/>"), "star");
+  ASSERT_TRUE(result.ok()) << result.message();
+  const auto box = project.drawing().shapes()[0].bounding_box();
+  EXPECT_NEAR(box.width(), 288.0f, 1e-3);
+  EXPECT_NEAR(box.height(), 288.0f, 1e-3);
+  EXPECT_NEAR((box.min_x + box.max_x) / 2, 300.0f, 1e-3);
+  EXPECT_NEAR((box.min_y + box.max_y) / 2, 150.0f, 1e-3);
+  EXPECT_EQ(project.drawing().shapes()[0].name, "star");
+}
+
+TEST(ImportSvgBytes, AFlatIconIsFittedByItsWidth) {
+  Project project;
+  project.width() = 600;
+  project.height() = 300;
+  RecordingRasterFillInstaller rasters;
+  ASSERT_TRUE(
+      import_svg_bytes_into_project(project, rasters, svg("viewBox=\"0 0 24 24\"", "<path d=\"M0 12 H24\"/>"), "line")
+          .ok());
+  EXPECT_NEAR(project.drawing().shapes()[0].bounding_box().width(), 576.0f, 1e-3);
+}
+
+TEST(RasterDeclaredSize, ReadsTheHeaderOfEachKnownKind) {
+  std::string jpeg("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xC0\x00\x0B\x08\x00\x30\x00\x40\x01\x01\x11\x00", 21);
+  std::string gif("GIF89a\x20\x00\x10\x00", 10);
+  std::string bmp(26, '\0');
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  bmp[18] = 7;
+  bmp[22] = static_cast<char>(0xFB);  // -5: a top-down picture
+  bmp[23] = bmp[24] = bmp[25] = static_cast<char>(0xFF);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> size;
+  };
+  const Case cases[] = {
+      {"png", testing::png_header(640, 480), std::pair{640u, 480u}},
+      {"jpeg", jpeg, std::pair{64u, 48u}},
+      {"gif", gif, std::pair{32u, 16u}},
+      {"bmp", bmp, std::pair{7u, 5u}},
+      {"cut short", testing::png_header(1, 1).substr(0, 20), std::nullopt},
+      {"text", "hello", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(raster_declared_size(c.bytes), c.size) << c.name;
+}
+
+}  // namespace svg_import_tests
+}  // namespace app::importers
