@@ -1,0 +1,106 @@
+#include "app/model/importers/artwork_import.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "app/model/canvas/canvas_frame.hpp"
+#include "app/model/importers/testing/import_fixtures.hpp"
+#include "app/model/settings/state_manager.hpp"
+#include "app/model/ui_memory.hpp"
+#include "app/platform/native_dialogs.hpp"
+
+namespace app::importers {
+namespace artwork_import_tests {
+
+using native_dialogs::ScriptedDialogs;
+using testing::TempFolder;
+
+constexpr std::string_view kSquareAndCircle =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"96\" height=\"96\">"
+    "<rect x=\"0\" y=\"0\" width=\"40\" height=\"20\"/><circle cx=\"70\" cy=\"70\" r=\"20\"/></svg>";
+
+constexpr std::string_view kOneLine = "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n10\n21\n0\n0\nENDSEC\n0\nEOF\n";
+
+class ArtworkCommandsTest : public ::testing::Test {
+ protected:
+  TempFolder folder{"artwork"};
+  state::StateManager state{std::nullopt};
+  ui_memory::UiMemory memory;
+  open_documents::Screen screen = open_documents::Screen::project;
+  bool tool_library_open = false;
+  bool toolpath_panel_open = false;
+  menus::MenuContext context{state, memory, screen, tool_library_open, toolpath_panel_open};
+  ScriptedDialogs dialogs;
+  ArtworkCommands commands;
+
+  core::project_store::Project& project() { return state.store.project; }
+};
+
+TEST_F(ArtworkCommandsTest, ImportPlacesTheFileAsOneUndoStepAndRefreshesTheCanvas) {
+  project().width() = 300;
+  project().height() = 200;
+  dialogs.open_answers = {folder.write("Parts.SVG", kSquareAndCircle)};
+  commands.run_artwork_import_file_dialog(context, dialogs, false);
+  ASSERT_EQ(project().drawing().shapes().size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<core::drawing::Circle>(project().drawing().shapes()[1].geometry));
+  EXPECT_EQ(memory.get<bool>(ui_memory::Id(canvas::keys::reset_canvas_view_requested)), true);
+  EXPECT_EQ(project().undo_manager().undo_stack.size(), 1u);
+
+  ASSERT_TRUE(project().drawing().undo_last_action(project().undo_manager()));
+  EXPECT_TRUE(project().drawing().shapes().empty());
+  ASSERT_TRUE(project().drawing().redo_last_action(project().undo_manager()));
+  ASSERT_EQ(project().drawing().shapes().size(), 2u);
+  const auto box = std::get<core::drawing::Circle>(project().drawing().shapes()[1].geometry);
+  EXPECT_GT(box.center_x, 0.0f);  // placed: the batch is centred on the material centre (0, 0)
+}
+
+TEST_F(ArtworkCommandsTest, ImportFailuresAreShownAndChangeNothing) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string text;
+    std::string message_start;
+  };
+  const Case cases[] = {
+      {"not an SVG", "notes.svg", "plain words", "SVG parse error: "},
+      {"no entities", "empty.dxf", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n",
+       "No supported DXF entities found in model space"},
+      {"other kind", "photo.bmp", "BM", "Only SVG and DXF drawings can be imported"},
+  };
+  for (const Case& c : cases) {
+    dialogs.asked.clear();
+    dialogs.open_answers = {folder.write(c.file, c.text)};
+    commands.run_artwork_import_file_dialog(context, dialogs, false);
+    ASSERT_EQ(dialogs.asked.size(), 2u) << c.name;
+    EXPECT_EQ(dialogs.asked[1].title, "Import error") << c.name;
+    EXPECT_EQ(dialogs.asked[1].text.rfind(c.message_start, 0), 0u) << dialogs.asked[1].text;
+  }
+  EXPECT_TRUE(project().drawing().shapes().empty());
+  EXPECT_FALSE(memory.contains(ui_memory::Id(canvas::keys::reset_canvas_view_requested)));
+}
+
+TEST_F(ArtworkCommandsTest, CancellingTheFileDialogDoesNothing) {
+  commands.run_artwork_import_file_dialog(context, dialogs, false);
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_EQ(dialogs.asked[0].kind, "open_file");
+  EXPECT_TRUE(project().undo_manager().undo_stack.empty());
+}
+
+TEST_F(ArtworkCommandsTest, ExportWritesTheChosenFile) {
+  dialogs.open_answers = {folder.write("line.dxf", kOneLine)};
+  commands.run_artwork_import_file_dialog(context, dialogs, false);
+  ASSERT_EQ(project().drawing().shapes().size(), 1u);
+  dialogs.save_answers = {folder.path() / "out"};
+  commands.export_shapes(context, dialogs, menus::ExportFormat::dxf_r12, {0});
+  EXPECT_EQ(folder.read("out.dxf").rfind("999\nExported from Quarn.", 0), 0u);
+}
+
+TEST(DispatchFileImport, ExtensionsAreComparedInLowerCase) {
+  EXPECT_EQ(lower_extension("/a/B.DxF"), "dxf");
+  EXPECT_EQ(lower_extension("/a/b"), "");
+}
+
+}  // namespace artwork_import_tests
+}  // namespace app::importers
