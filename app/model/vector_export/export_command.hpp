@@ -20,6 +20,14 @@ inline constexpr std::string_view kNoVectorsToExport = "There are no vectors to 
 inline constexpr std::string_view kNoOutlines = "The selected shapes have no vector outlines to export.";
 inline constexpr std::string_view kNoGeometry = "No geometry to export.";
 
+// The Export submenu's entries and their hover texts.
+inline constexpr std::string_view kSvgEntry = "SVG\u2026";
+inline constexpr std::string_view kSvgEntryHover =
+    "For design and laser software. Real size in millimetres; text becomes outlines.";
+inline constexpr std::string_view kDxfEntry = "DXF\u2026";
+inline constexpr std::string_view kDxfEntryHover =
+    "For CAD and CAM software. R12 DXF in millimetres, one DXF layer per Quarn layer.";
+
 // The base of the proposed file name: the one exported shape's name, else
 // the project file's stem, else "vectors", with the characters file systems
 // refuse turned into "_".

@@ -549,6 +549,16 @@ bool ProjectMenuParts::home_position_popup(MyApp& app) {
 
 // --- About and the keyboard shortcuts ------------------------------------------------
 
+void ProjectMenuParts::run_artwork_import_file_dialog(menus::MenuContext& context,
+                                                      native_dialogs::NativeDialogs& dialogs, bool raster_allowed) {
+  artwork_.run_artwork_import_file_dialog(context, dialogs, raster_allowed);
+}
+
+void ProjectMenuParts::export_shapes(menus::MenuContext& context, native_dialogs::NativeDialogs& dialogs,
+                                     menus::ExportFormat format, const std::vector<std::size_t>& indices) {
+  artwork_.export_shapes(context, dialogs, format, indices);
+}
+
 bool ProjectMenuParts::about_body(MyApp& app) {
   if (ImGui::BeginTable("about_info_grid", 2, ImGuiTableFlags_SizingFixedFit)) {
     for (const menus::AboutRow& row : menus::about_rows(architecture_)) {

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "app/model/importers/artwork_import.hpp"
 #include "app/model/theme/theme_style.hpp"
 #include "app/ui/menus/top_menu_bar.hpp"
 
@@ -36,7 +37,14 @@ class ProjectMenuParts : public MenuParts {
   bool keyboard_shortcuts_body(MyApp& app) override;
   bool about_body(MyApp& app) override;
 
+  // Import… and the Export submenu go to the importers and the vector export.
+  void run_artwork_import_file_dialog(menus::MenuContext& context, native_dialogs::NativeDialogs& dialogs,
+                                      bool raster_allowed) override;
+  void export_shapes(menus::MenuContext& context, native_dialogs::NativeDialogs& dialogs, menus::ExportFormat format,
+                     const std::vector<std::size_t>& indices) override;
+
  private:
+  importers::ArtworkCommands artwork_;
   system_opener::SystemOpener* opener_;
   std::string architecture_;
 };

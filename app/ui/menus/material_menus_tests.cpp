@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "app/model/importers/testing/import_fixtures.hpp"
+#include "app/model/menus/file_menu.hpp"
 #include "app/model/menus/home_position_popup.hpp"
 #include "app/model/menus/material_popup.hpp"
 #include "app/model/menus/reference_point_popup.hpp"
@@ -116,6 +118,25 @@ struct Bar : model_testing::WindowlessApp {
 };
 
 std::string item(const std::string& label) { return "project_menu_item_" + label; }
+
+// --- artwork -----------------------------------------------------------------------
+
+TEST(ArtworkEntries, ImportAndExportReachTheImportersAndTheVectorExport) {
+  const importers::testing::TempFolder folder("menu-artwork");
+  Bar bar;
+  bar.dialogs.open_answers = {folder.write(
+      "disc.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"96\" height=\"96\"><circle r=\"10\"/></svg>")};
+  menus::queue_file_action(bar.memory, menus::FileAction::import_artwork);
+  run_top_menu_blocking_actions(bar.app, bar.parts);
+  ASSERT_EQ(bar.project().drawing().shapes().size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<core::drawing::Circle>(bar.project().drawing().shapes()[0].geometry));
+
+  bar.dialogs.save_answers = {folder.path() / "disc"};
+  menus::queue_file_action(bar.memory, menus::FileAction::export_svg);
+  run_top_menu_blocking_actions(bar.app, bar.parts);
+  EXPECT_NE(folder.read("disc.svg").find("<circle "), std::string::npos);
+  EXPECT_EQ(bar.dialogs.asked.back().title, "Export as SVG");
+}
 
 // --- material size ------------------------------------------------------------------
 

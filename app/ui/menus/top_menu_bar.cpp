@@ -8,6 +8,7 @@
 #include "app/model/input_snapshot.hpp"
 #include "app/model/menus/view_help_menus.hpp"
 #include "app/model/test_state.hpp"
+#include "app/model/vector_export/export_command.hpp"
 #include "app/ui/widgets/painter.hpp"
 
 namespace app::menus_view {
@@ -89,8 +90,8 @@ void file_menu(MyApp& app) {
   nav_menu_button(
       memory, exports.label,
       [&] {
-        if (item("SVG")) queue(FileAction::export_svg);
-        if (item("DXF R12")) queue(FileAction::export_dxf_r12);
+        if (item(vector_export::kSvgEntry, true, vector_export::kSvgEntryHover)) queue(FileAction::export_svg);
+        if (item(vector_export::kDxfEntry, true, vector_export::kDxfEntryHover)) queue(FileAction::export_dxf_r12);
       },
       !exports.indices.empty(), menus::kNothingToExport);
 

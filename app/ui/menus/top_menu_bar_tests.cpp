@@ -8,6 +8,7 @@
 
 #include "app/model/test_state.hpp"
 #include "app/model/testing/windowless_app.hpp"
+#include "app/model/vector_export/export_command.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 
 namespace app::menus_view {
@@ -155,6 +156,25 @@ TEST(TopMenuBar, HoverTextsOfTheFileMenuFollowTheProject) {
   EXPECT_TRUE(bar.tooltip_shown(menus::kNothingToExport)) << "an empty drawing has nothing to export";
   bar.hover(item("Import\u2026"));
   EXPECT_TRUE(bar.tooltip_shown(menus::import_hover_text(MachineType::LaserCutter)));
+}
+
+TEST(TopMenuBar, TheExportSubmenuOffersSvgAndDxfWithTheirHoverTexts) {
+  Bar bar;
+  core::project_store::Project& p = bar.app.state.store.project;
+  p.drawing().add_shape(core::drawing::Shape("c", 0, core::drawing::Circle{0, 0, 5}), p.undo_manager());
+  bar.open("File");
+  const std::string svg_entry = item(std::string(vector_export::kSvgEntry));
+  const std::string dxf_entry = item(std::string(vector_export::kDxfEntry));
+  bar.hover(item("Export vectors"));
+  ASSERT_TRUE(bar.has(svg_entry));
+  ASSERT_TRUE(bar.has(dxf_entry));
+  bar.hover(svg_entry);
+  EXPECT_TRUE(bar.tooltip_shown(vector_export::kSvgEntryHover));
+  bar.hover(dxf_entry);
+  EXPECT_TRUE(bar.tooltip_shown(vector_export::kDxfEntryHover));
+  bar.click(dxf_entry);
+  EXPECT_FALSE(bar.menu_open());
+  EXPECT_EQ(menus::take_file_action(bar.memory), menus::FileAction::export_dxf_r12);
 }
 
 TEST(TopMenuBar, GenerateOpensTheQrCodeDialog) {
