@@ -11,23 +11,6 @@ namespace app::importers {
 
 using core::project_store::Project;
 
-namespace {
-
-// The steps recorded since `first_id` become one step, so that one undo
-// takes the whole import away.
-void join_import_steps(Project& project, std::uint64_t first_id) {
-  auto& stack = project.undo_manager().undo_stack;
-  auto begin = stack.end();
-  while (begin != stack.begin() && std::prev(begin)->action_id >= first_id) --begin;
-  if (stack.end() - begin < 2) return;
-  std::vector<core::undo_manager::UndoAction> steps(std::make_move_iterator(begin),
-                                                    std::make_move_iterator(stack.end()));
-  stack.erase(begin, stack.end());
-  project.undo_manager().add_batch_action(std::move(steps));
-}
-
-}  // namespace
-
 std::string lower_extension(const std::filesystem::path& path) {
   std::string ext = path.extension().string();
   if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
@@ -41,22 +24,23 @@ core_types::Result<ImportOutcome> dispatch_file_import(Project& project, RasterF
                                                        const std::filesystem::path& path) {
   ImportOutcome outcome;
   outcome.first = project.drawing().shapes().size();
-  const std::uint64_t first_id = project.undo_manager().next_action_id;
   const std::string ext = lower_extension(path);
+  if (ext != "svg" && ext != "dxf") {
+    return core_types::Error("Only SVG and DXF drawings can be imported here; \"" + path.filename().string() +
+                             "\" is neither.");
+  }
+  // The import and its placement make one undo step.
+  const ImportHistory history(project);
   if (ext == "svg") {
     const core_types::Result<bool> imported = import_svg_into_project(project, rasters, path);
     if (!imported.ok()) return imported.error();
     outcome.raster = *imported;
-  } else if (ext == "dxf") {
+  } else {
     const core_types::Result<std::size_t> imported = import_dxf_into_project(project, path);
     if (!imported.ok()) return imported.error();
-  } else {
-    return core_types::Error("Only SVG and DXF drawings can be imported here; \"" + path.filename().string() +
-                             "\" is neither.");
   }
   outcome.added = project.drawing().shapes().size() - outcome.first;
   if (!outcome.raster) outcome.placement = place_imported_vectors_at_real_size(project, outcome.first);
-  join_import_steps(project, first_id);
   return outcome;
 }
 

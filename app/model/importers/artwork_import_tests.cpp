@@ -56,6 +56,33 @@ TEST_F(ArtworkCommandsTest, ImportPlacesTheFileAsOneUndoStepAndRefreshesTheCanva
   EXPECT_GT(box.center_x, 0.0f);  // placed: the batch is centred on the material centre (0, 0)
 }
 
+TEST_F(ArtworkCommandsTest, AnImportLongerThanTheHistoryIsStillOneStepAndKeepsOlderSteps) {
+  project().drawing().add_shape(core::drawing::Shape("mine", 0, core::drawing::Circle{0, 0, 5}),
+                                project().undo_manager());
+  std::string many = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"96\" height=\"96\">";
+  for (int i = 0; i < 80; ++i) many += "<path d=\"M0 " + std::to_string(i) + " H10\"/>";
+  many += "</svg>";
+  dialogs.open_answers = {folder.write("many.svg", many)};
+  commands.run_artwork_import_file_dialog(context, dialogs, false);
+  ASSERT_EQ(project().drawing().shapes().size(), 81u);
+  EXPECT_EQ(project().undo_manager().undo_stack.size(), 2u);
+  ASSERT_TRUE(project().drawing().undo_last_action(project().undo_manager()));
+  ASSERT_EQ(project().drawing().shapes().size(), 1u);
+  EXPECT_EQ(project().drawing().shapes()[0].name, "mine");
+  ASSERT_TRUE(project().drawing().undo_last_action(project().undo_manager()));
+  EXPECT_TRUE(project().drawing().shapes().empty());
+}
+
+TEST_F(ArtworkCommandsTest, AFailedImportLeavesTheHistoryAndItsRedoAlone) {
+  project().drawing().add_shape(core::drawing::Shape("mine", 0, core::drawing::Circle{0, 0, 5}),
+                                project().undo_manager());
+  ASSERT_TRUE(project().drawing().undo_last_action(project().undo_manager()));
+  dialogs.open_answers = {folder.write("broken.svg", "not xml at all")};
+  commands.run_artwork_import_file_dialog(context, dialogs, false);
+  EXPECT_TRUE(project().undo_manager().can_redo());
+  EXPECT_TRUE(project().undo_manager().undo_stack.empty());
+}
+
 TEST_F(ArtworkCommandsTest, ImportFailuresAreShownAndChangeNothing) {
   struct Case {
     const char* name;

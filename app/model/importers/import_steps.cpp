@@ -133,8 +133,9 @@ void transform_new_shapes(Project& project, std::size_t first, float sx, float s
   bool changed = false;
   // The replacements are part of the import's own step: the added-shape
   // records are refreshed below instead, so the history the drawing writes
-  // for them is dropped.
+  // for them is dropped (kept to one step, so it costs nothing).
   core::undo_manager::UndoManager unrecorded;
+  unrecorded.max_history = 1;
   for (std::size_t i = first; i < drawing.shapes().size(); ++i) {
     Shape moved = scale_translate_import_shape(drawing.shapes()[i], sx, sy, k, tx, ty);
     if (moved == drawing.shapes()[i]) continue;
@@ -193,6 +194,24 @@ Placement place_imported_vectors_at_real_size(Project& project, std::size_t firs
   const Point target = material_centre(project);
   transform_new_shapes(project, first, (min_x + max_x) / 2.0f, (min_y + max_y) / 2.0f, factor, target.x, target.y);
   return {factor < 1.0f, factor};
+}
+
+ImportHistory::ImportHistory(Project& project)
+    : project_(project),
+      first_(project.drawing().shapes().size()),
+      saved_(std::exchange(project.undo_manager(), core::undo_manager::UndoManager())) {
+  // The steps the drawing writes meanwhile are not needed: the run of new
+  // shapes is recorded whole at the end. Keeping one costs nothing.
+  project_.undo_manager().max_history = 1;
+}
+
+ImportHistory::~ImportHistory() {
+  project_.undo_manager() = std::move(saved_);
+  const std::vector<Shape>& shapes = project_.drawing().shapes();
+  if (shapes.size() <= first_) return;
+  project_.undo_manager().add_shapes_repeated_action(
+      first_, shapes.size() - first_,
+      std::vector<Shape>(shapes.begin() + static_cast<std::ptrdiff_t>(first_), shapes.end()));
 }
 
 void request_import_canvas_refresh(ui_memory::UiMemory& memory) {

@@ -73,6 +73,26 @@ struct Placement {
 // that fits keeps its size.
 Placement place_imported_vectors_at_real_size(core::project_store::Project& project, std::size_t first);
 
+// One import as one undo step of the project's history (of the active
+// sheet): when it ends, the run of shapes appended while it lived is
+// recorded as one step, as the shapes are then (placed), none lost to the
+// history's length limit. Other steps recorded meanwhile are not kept, so
+// nothing but appending shapes and moving them may happen inside it. An
+// import that appended nothing leaves the history as it was, its redo list
+// included.
+class ImportHistory {
+ public:
+  explicit ImportHistory(core::project_store::Project& project);
+  ~ImportHistory();
+  ImportHistory(const ImportHistory&) = delete;
+  ImportHistory& operator=(const ImportHistory&) = delete;
+
+ private:
+  core::project_store::Project& project_;
+  std::size_t first_;
+  core::undo_manager::UndoManager saved_;
+};
+
 // Asks the canvas to refit its view and the toolpath views to reload.
 void request_import_canvas_refresh(ui_memory::UiMemory& memory);
 

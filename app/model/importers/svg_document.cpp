@@ -474,6 +474,7 @@ double length_attr(const pugi::xml_node& node, const char* name, double referenc
 // wins over the attribute of the same name.
 std::string property(const pugi::xml_node& node, std::string_view name) {
   const std::string_view style = node.attribute("style").value();
+  if (style.empty()) return std::string(trim(node.attribute(std::string(name).c_str()).value()));
   std::string found;
   bool in_style = false;
   std::size_t pos = 0;

@@ -131,6 +131,33 @@ core_types::Result<svg_document::SvgDocumentData> parse(std::string_view bytes) 
   return document;
 }
 
+// Fits the batch into 96% of the material, enlarging small artwork too,
+// and centres it.
+void fit_to_material(Project& project, std::size_t first) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  float min_x = kInf, min_y = kInf, max_x = -kInf, max_y = -kInf;
+  const std::vector<core::drawing::Shape>& shapes = project.drawing().shapes();
+  for (std::size_t i = first; i < shapes.size(); ++i) {
+    const auto box = shapes[i].bounding_box();
+    if (!(box.width() > 0.0f) && !(box.height() > 0.0f)) continue;
+    min_x = std::min(min_x, box.min_x);
+    min_y = std::min(min_y, box.min_y);
+    max_x = std::max(max_x, box.max_x);
+    max_y = std::max(max_y, box.max_y);
+  }
+  if (min_x > max_x || min_y > max_y) return;
+  const float w = max_x - min_x;
+  const float h = max_y - min_y;
+  const float material_w = std::max(project.width(), 1e-9f);
+  const float material_h = std::max(project.height(), 1e-9f);
+  std::optional<float> factor;
+  if (w > 1e-6f) factor = 0.96f * material_w / w;
+  if (h > 1e-6f) factor = factor ? std::min(*factor, 0.96f * material_h / h) : 0.96f * material_h / h;
+  if (!factor || !(*factor > 0.0f) || !std::isfinite(*factor)) return;
+  const Point target = material_centre(project);
+  transform_new_shapes(project, first, (min_x + max_x) / 2.0f, (min_y + max_y) / 2.0f, *factor, target.x, target.y);
+}
+
 }  // namespace
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> raster_declared_size(std::string_view b) {
@@ -237,33 +264,15 @@ core_types::Result<bool> import_svg_bytes_into_project(Project& project, RasterF
                                                        std::string_view bytes, const std::string& import_name) {
   auto document = parse(bytes);
   if (!document.ok()) return document.error();
-  const std::size_t first = project.drawing().shapes().size();
-  const std::uint32_t group = project.drawing().take_vector_group_id();
-  const std::size_t count = import_vdoc_tree_as_polylines(project, *document, group, import_name);
-  if (count == 0) return raster_fallback(project, rasters, document->nodes);
-
-  constexpr float kInf = std::numeric_limits<float>::infinity();
-  float min_x = kInf, min_y = kInf, max_x = -kInf, max_y = -kInf;
-  const std::vector<core::drawing::Shape>& shapes = project.drawing().shapes();
-  for (std::size_t i = first; i < shapes.size(); ++i) {
-    const auto box = shapes[i].bounding_box();
-    if (!(box.width() > 0.0f) && !(box.height() > 0.0f)) continue;
-    min_x = std::min(min_x, box.min_x);
-    min_y = std::min(min_y, box.min_y);
-    max_x = std::max(max_x, box.max_x);
-    max_y = std::max(max_y, box.max_y);
+  std::size_t count = 0;
+  {
+    const ImportHistory history(project);
+    const std::size_t first = project.drawing().shapes().size();
+    const std::uint32_t group = project.drawing().take_vector_group_id();
+    count = import_vdoc_tree_as_polylines(project, *document, group, import_name);
+    if (count > 0) fit_to_material(project, first);
   }
-  if (min_x > max_x || min_y > max_y) return false;
-  const float w = max_x - min_x;
-  const float h = max_y - min_y;
-  const float material_w = std::max(project.width(), 1e-9f);
-  const float material_h = std::max(project.height(), 1e-9f);
-  std::optional<float> factor;
-  if (w > 1e-6f) factor = 0.96f * material_w / w;
-  if (h > 1e-6f) factor = factor ? std::min(*factor, 0.96f * material_h / h) : 0.96f * material_h / h;
-  if (!factor || !(*factor > 0.0f) || !std::isfinite(*factor)) return false;
-  const Point target = material_centre(project);
-  transform_new_shapes(project, first, (min_x + max_x) / 2.0f, (min_y + max_y) / 2.0f, *factor, target.x, target.y);
+  if (count == 0) return raster_fallback(project, rasters, document->nodes);
   return false;
 }
 

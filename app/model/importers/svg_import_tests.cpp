@@ -276,6 +276,13 @@ TEST(ImportSvgBytes, IconsAreFittedTo96PercentAndCentred) {
   EXPECT_NEAR((box.min_x + box.max_x) / 2, 300.0f, 1e-3);
   EXPECT_NEAR((box.min_y + box.max_y) / 2, 150.0f, 1e-3);
   EXPECT_EQ(project.drawing().shapes()[0].name, "star");
+
+  const core::drawing::Shape placed = project.drawing().shapes()[0];
+  ASSERT_TRUE(project.drawing().undo_last_action(project.undo_manager()));
+  EXPECT_TRUE(project.drawing().shapes().empty());
+  ASSERT_TRUE(project.drawing().redo_last_action(project.undo_manager()));
+  ASSERT_EQ(project.drawing().shapes().size(), 1u);
+  EXPECT_EQ(project.drawing().shapes()[0].geometry, placed.geometry);
 }
 
 TEST(ImportSvgBytes, AFlatIconIsFittedByItsWidth) {
