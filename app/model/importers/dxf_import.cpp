@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -35,8 +35,16 @@ Point map(double x, double y, float s) {
 
 void add_whole_shape(Project& project, core::drawing::ShapeGeometry geometry, const std::string& name,
                      std::uint32_t group, std::size_t& count) {
-  add_import_shape_geometry(project, std::move(geometry), name, group);
-  ++count;
+  if (add_import_shape_geometry(project, std::move(geometry), name, group)) ++count;
+}
+
+// A group value as a number; 0 when it is none.
+double value_number(const std::string& text) {
+  std::string_view v = text;
+  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
+  return ec == std::errc() && end == v.data() + v.size() && std::isfinite(value) ? value : 0.0;
 }
 
 // Vertices (x, y, bulge) into a polyline's points, closing it when asked.
@@ -110,8 +118,7 @@ void import_entity(Project& project, const Entity& e, float s, const std::string
     if (!flat(e)) return;
     std::vector<std::array<double, 3>> vertices;
     for (const dxf_reader::Group& g : e.groups) {
-      const double v = std::strtod(g.value.c_str(), nullptr);
-      const double value = std::isfinite(v) ? v : 0.0;
+      const double value = value_number(g.value);
       if (g.code == 10) vertices.push_back({value, 0.0, 0.0});
       if (vertices.empty()) continue;
       if (g.code == 20) vertices.back()[1] = value;

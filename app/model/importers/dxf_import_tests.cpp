@@ -114,6 +114,7 @@ TEST(ImportDxf, DegenerateAndUnsupportedEntitiesAddNothing) {
       {"paper space", line(0, 0, 1, 1, groups({{67, "1"}}))},
       {"invisible", line(0, 0, 1, 1, groups({{60, "1"}}))},
       {"tilted circle", groups({{0, "CIRCLE"}, {10, "1"}, {20, "1"}, {40, "3"}, {210, "1"}, {220, "0"}, {230, "0"}})},
+      {"beyond float range once scaled", line(0, 0, 1e39, 0)},
       {"text and block reference", groups({{0, "TEXT"}, {10, "0"}, {20, "0"}, {1, "hello"}, {0, "INSERT"}, {2, "B"},
                                            {10, "0"}, {20, "0"}})},
   };

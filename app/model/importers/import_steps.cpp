@@ -53,13 +53,45 @@ Shape make_import_shape(const Project& project, core::drawing::ShapeGeometry geo
   return shape;
 }
 
-void add_import_shape_geometry(Project& project, core::drawing::ShapeGeometry geometry, const std::string& import_name,
+bool geometry_is_finite(const core::drawing::ShapeGeometry& geometry) {
+  const auto finite = [](std::initializer_list<float> values) {
+    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+  };
+  return std::visit(
+      [&](const auto& g) {
+        using G = std::decay_t<decltype(g)>;
+        if constexpr (std::is_same_v<G, core::drawing::Circle>) {
+          return finite({g.center_x, g.center_y, g.radius});
+        } else if constexpr (std::is_same_v<G, core::drawing::Ellipse>) {
+          return finite({g.center_x, g.center_y, g.radius_x, g.radius_y, g.rotation});
+        } else if constexpr (std::is_same_v<G, core::drawing::Arc>) {
+          return finite({g.center_x, g.center_y, g.radius, g.start_angle, g.end_angle, g.rotation});
+        } else if constexpr (std::is_same_v<G, core::drawing::Polyline>) {
+          return std::all_of(g.points.begin(), g.points.end(), [&](const Point& p) { return finite({p.x, p.y}); });
+        } else if constexpr (std::is_same_v<G, core::drawing::JoinedPath>) {
+          return std::all_of(g.segments.begin(), g.segments.end(), [&](const core::drawing::JoinedPathSegment& s) {
+            if (const auto* line = std::get_if<core::drawing::LineSegment>(&s)) {
+              return finite({line->start.x, line->start.y, line->end.x, line->end.y});
+            }
+            const auto& arc = std::get<core::drawing::ArcSegment>(s);
+            return finite({arc.center_x, arc.center_y, arc.radius, arc.start_angle, arc.end_angle, arc.rotation});
+          });
+        } else {
+          return true;
+        }
+      },
+      geometry);
+}
+
+bool add_import_shape_geometry(Project& project, core::drawing::ShapeGeometry geometry, const std::string& import_name,
                                std::uint32_t vector_group_id) {
+  if (!geometry_is_finite(geometry)) return false;
   // As built: the importers' coordinates are scaled afterwards, so rounding
   // them here would lose the artwork's detail.
   project.drawing().add_shape_as_built(make_import_shape(project, std::move(geometry), import_name, vector_group_id),
                                        project.undo_manager());
   project.has_unsaved_changes = true;
+  return true;
 }
 
 bool add_import_polyline_shape(Project& project, std::vector<Point> points, const std::string& import_name,
@@ -70,8 +102,7 @@ bool add_import_polyline_shape(Project& project, std::vector<Point> points, cons
   polyline.clockwise = ring_is_clockwise(points);
   polyline.points = std::move(points);
   polyline.start_point_index = 0;
-  add_import_shape_geometry(project, std::move(polyline), import_name, vector_group_id);
-  return true;
+  return add_import_shape_geometry(project, std::move(polyline), import_name, vector_group_id);
 }
 
 std::vector<Point> decimate_polyline_uniform(const std::vector<Point>& points, std::size_t target) {

@@ -34,13 +34,17 @@ core::drawing::Shape make_import_shape(const core::project_store::Project& proje
                                        core::drawing::ShapeGeometry geometry, const std::string& import_name,
                                        std::uint32_t vector_group_id);
 
+// Whether every coordinate, length and angle of the geometry is finite.
+bool geometry_is_finite(const core::drawing::ShapeGeometry& geometry);
+
 // Appends the imported shape to the active sheet with one undo step and
-// marks the project changed.
-void add_import_shape_geometry(core::project_store::Project& project, core::drawing::ShapeGeometry geometry,
+// marks the project changed. Geometry with a coordinate that is not finite
+// (an overflowing scale, a degenerate transform) is left out: false.
+bool add_import_shape_geometry(core::project_store::Project& project, core::drawing::ShapeGeometry geometry,
                                const std::string& import_name, std::uint32_t vector_group_id);
 
 // Thins the points to 32,000 and adds them as a polyline; false (nothing
-// added) when fewer than 2 points remain.
+// added) when fewer than 2 points remain or a point is not finite.
 bool add_import_polyline_shape(core::project_store::Project& project, std::vector<Point> points,
                                const std::string& import_name, std::uint32_t vector_group_id);
 

@@ -172,7 +172,9 @@ TEST(PlaceImportedVectors, CentresAndShrinksOnlyWhatDoesNotFit) {
     ASSERT_TRUE(add_import_polyline_shape(project, c.points, "a", 1));
     const Placement placed = place_imported_vectors_at_real_size(project, 0);
     EXPECT_EQ(placed.scaled_down, c.scaled_down) << c.name;
-    if (c.scaled_down) EXPECT_FLOAT_EQ(placed.factor, c.factor) << c.name;
+    if (c.scaled_down) {
+      EXPECT_FLOAT_EQ(placed.factor, c.factor) << c.name;
+    }
     const auto box = project.drawing().shapes()[0].bounding_box();
     EXPECT_NEAR((box.min_x + box.max_x) / 2, c.centre.x, 1e-3) << c.name;
     EXPECT_NEAR((box.min_y + box.max_y) / 2, c.centre.y, 1e-3) << c.name;

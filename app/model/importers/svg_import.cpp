@@ -92,16 +92,14 @@ void add_contour(Project& project, const sg::SvgContour& contour, std::size_t& s
     g.radius = circle->radius;
     g.start_point_index = circle->start_index;
     g.use_diameter = false;
-    add_import_shape_geometry(project, g, import_name, vector_group_id);
-    ++shape_count;
+    if (add_import_shape_geometry(project, g, import_name, vector_group_id)) ++shape_count;
   } else if (auto* joined = std::get_if<sg::JoinedPathResult>(&result)) {
     if (joined->segments.empty()) return;
     core::drawing::JoinedPath g;
     g.segments = std::move(joined->segments);
     g.closed = joined->closed;
     g.clockwise = joined->clockwise;
-    add_import_shape_geometry(project, std::move(g), import_name, vector_group_id);
-    ++shape_count;
+    if (add_import_shape_geometry(project, std::move(g), import_name, vector_group_id)) ++shape_count;
   } else {
     auto& polyline = std::get<sg::PolylineResult>(result);
     if (add_import_polyline_shape(project, std::move(polyline.points), import_name, vector_group_id)) ++shape_count;

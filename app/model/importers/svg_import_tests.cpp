@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/importers/import_steps.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
 #include "core/document/project/project.hpp"
 
@@ -85,7 +86,7 @@ TEST(ImportSvgFile, NestedTransformsPlaceTheShapeExactly) {
 }
 
 TEST(ImportSvgFile, CubicCirclesAndCircleElementsBecomeCircles) {
-  for (const std::string body :
+  for (const std::string& body :
        {std::string("<circle cx=\"48\" cy=\"48\" r=\"48\"/>"),
         std::string("<path d=\"M96 48 C96 74.51 74.51 96 48 96 C21.49 96 0 74.51 0 48 C0 21.49 21.49 0 48 0 "
                     "C74.51 0 96 21.49 96 48 Z\"/>")}) {
@@ -123,6 +124,17 @@ TEST(ImportSvgFile, HiddenPathsAndTextAreLeftOut) {
   ASSERT_EQ(project.drawing().shapes().size(), 2u);
   EXPECT_NEAR(polyline_points(project, 0)[1].x, 30.0f * 25.4f / 96.0f, 1e-4);
   EXPECT_NEAR(polyline_points(project, 1)[1].x, 40.0f * 25.4f / 96.0f, 1e-4);
+}
+
+TEST(ImportSvgFile, CoordinatesBeyondFloatRangeAreLeftOut) {
+  Project project;
+  RecordingRasterFillInstaller rasters;
+  const auto result = import_text(
+      project, svg96("<g transform=\"scale(1e39)\"><path d=\"M1 1 H2\"/><circle r=\"3\"/></g><path d=\"M0 0 H1\"/>"),
+      rasters);
+  ASSERT_TRUE(result.ok()) << result.message();
+  ASSERT_EQ(project.drawing().shapes().size(), 1u);
+  EXPECT_TRUE(geometry_is_finite(project.drawing().shapes()[0].geometry));
 }
 
 TEST(ImportSvgFile, NothingVisibleIsReportedAndStillTakesAGroup) {
@@ -191,7 +203,7 @@ TEST(ImportSvgFile, ParseFailuresChangeNothing) {
   Project project;
   RecordingRasterFillInstaller rasters;
   const std::uint32_t before = project.drawing().next_vector_group_id();
-  for (const std::string text : {std::string("just some words\n"), std::string("<svg><path d=\"M0 0 L1 1\"></svg>"),
+  for (const std::string& text : {std::string("just some words\n"), std::string("<svg><path d=\"M0 0 L1 1\"></svg>"),
                                  std::string("<html><body/></html>")}) {
     const auto result = import_text(project, text, rasters);
     ASSERT_FALSE(result.ok()) << text;
