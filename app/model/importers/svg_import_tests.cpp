@@ -1,7 +1,9 @@
 #include "app/model/importers/svg_import.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -31,6 +33,19 @@ core_types::Result<bool> import_text(Project& project, const std::string& text, 
                                      const std::string& name = "drawing.svg") {
   const TempFolder folder("svg");
   return import_svg_into_project(project, rasters, folder.write(name, text));
+}
+
+// Waits for the import at most a minute; an import stuck on reading a pipe
+// is let go by opening the pipe's writing end and closing it, so that the
+// test fails instead of hanging.
+core_types::Result<bool> finished_within_a_minute(std::future<core_types::Result<bool>>& pending,
+                                                  const std::filesystem::path& fifo) {
+  if (pending.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    ADD_FAILURE() << "the import waited on " << fifo;
+  }
+  return pending.get();
 }
 
 const std::vector<Point>& polyline_points(const Project& project, std::size_t index) {
@@ -225,8 +240,7 @@ TEST(ImportSvgFile, OtherFilesNamedByTheDocumentAreNeverOpened) {
   // Opening the pipe would wait for a writer forever.
   auto pending = std::async(std::launch::async,
                             [&] { return import_svg_into_project(laser, rasters, folder.write("a.svg", text)); });
-  ASSERT_EQ(pending.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-  const auto result = pending.get();
+  const auto result = finished_within_a_minute(pending, fifo);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.message(), kSvgNothingToImport);
 }
@@ -258,8 +272,7 @@ TEST(ImportSvgFile, ReadFailuresNameTheReaderReason) {
   Project project;
   RecordingRasterFillInstaller rasters;
   auto pending = std::async(std::launch::async, [&] { return import_svg_into_project(project, rasters, fifo); });
-  ASSERT_EQ(pending.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-  const auto from_pipe = pending.get();
+  const auto from_pipe = finished_within_a_minute(pending, fifo);
   ASSERT_FALSE(from_pipe.ok());
   EXPECT_EQ(from_pipe.message(), "Failed to read SVG: not a regular file (a named pipe)");
 
