@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "app/model/sheets/sheet_requests.hpp"
+#include "app/model/sheets/sheet_snap.hpp"
 #include "core/shape_geometry/trim/trim_path.hpp"
 
 namespace app::sheets {
@@ -30,35 +31,6 @@ std::pair<float, float> lower_left_from_reference(core_types::units::ReferencePo
 
 canvas::Rect normalised(canvas::Point a, canvas::Point b) {
   return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-}
-
-// The best move of one axis: the smallest shift that brings one of the
-// moving edges (low, middle, high) onto one of another rectangle's.
-struct AxisSnap {
-  float shift = 0.0f;
-  float at = 0.0f;
-  std::size_t other = 0;
-  bool found = false;
-};
-
-AxisSnap snap_axis(float low, float size, const std::vector<std::pair<float, float>>& others, float threshold) {
-  AxisSnap best;
-  float best_distance = threshold;
-  const float mine[3] = {low, low + size / 2.0f, low + size};
-  for (std::size_t k = 0; k < others.size(); ++k) {
-    const float theirs[3] = {others[k].first, others[k].first + others[k].second / 2.0f,
-                             others[k].first + others[k].second};
-    for (float m : mine) {
-      for (float t : theirs) {
-        const float d = std::fabs(t - m);
-        if (d <= best_distance) {
-          best_distance = d;
-          best = {t - m, t, k, true};
-        }
-      }
-    }
-  }
-  return best;
 }
 
 }  // namespace
@@ -116,26 +88,10 @@ std::vector<GhostPath> ghost_paths(const Project& project, std::size_t index) {
 
 std::pair<std::pair<float, float>, std::vector<Guide>> snap(const SheetRect& moving,
                                                             const std::vector<SheetRect>& others, float threshold) {
-  std::vector<std::pair<float, float>> xs;
-  std::vector<std::pair<float, float>> ys;
-  for (const SheetRect& r : others) {
-    xs.emplace_back(r.x, r.width);
-    ys.emplace_back(r.y, r.height);
-  }
-  const AxisSnap x = snap_axis(moving.x, moving.width, xs, threshold);
-  const AxisSnap y = snap_axis(moving.y, moving.height, ys, threshold);
-  const float nx = moving.x + x.shift;
-  const float ny = moving.y + y.shift;
+  const sheet_snap::SnapResult snapped = sheet_snap::snap(moving, others, threshold);
   std::vector<Guide> guides;
-  if (x.found) {
-    const SheetRect& o = others[x.other];
-    guides.push_back({true, x.at, std::min(ny, o.y), std::max(ny + moving.height, o.y + o.height)});
-  }
-  if (y.found) {
-    const SheetRect& o = others[y.other];
-    guides.push_back({false, y.at, std::min(nx, o.x), std::max(nx + moving.width, o.x + o.width)});
-  }
-  return {{nx, ny}, guides};
+  for (const sheet_snap::Guide& g : snapped.guides) guides.push_back({g.axis == 0, g.position, g.start, g.end});
+  return {{snapped.x, snapped.y}, guides};
 }
 
 void drag_sheet_label(Project& project, ui_memory::UiMemory& memory, std::size_t index, canvas::Point delta,

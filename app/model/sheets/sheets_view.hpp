@@ -57,8 +57,7 @@ struct Guide {
   float to = 0.0f;
 };
 
-// The rectangle's corner moved so that an edge or centre lies on one of the
-// other rectangles' within `threshold`, per axis, with the guides drawn.
+// `sheet_snap::snap` with its guides in the form the sheets view draws.
 std::pair<std::pair<float, float>, std::vector<Guide>> snap(const core::project_store::SheetRect& moving,
                                                             const std::vector<core::project_store::SheetRect>& others,
                                                             float threshold);
