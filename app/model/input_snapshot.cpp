@@ -43,8 +43,9 @@ void InputCollector::wheel(double dx, double dy, Modifiers held) {
   current_.wheel.push_back({dx, dy, held, WheelUnit::lines});
 }
 
-void InputCollector::drop(std::vector<std::string> paths) {
+void InputCollector::drop(std::vector<std::string> paths, std::optional<std::array<float, 2>> at) {
   for (std::string& path : paths) current_.dropped_paths.push_back(std::move(path));
+  current_.dropped_at = at;
 }
 
 void InputCollector::modifiers(Modifiers held) { current_.held = held; }

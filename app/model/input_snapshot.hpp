@@ -8,7 +8,9 @@
 // "Command" in a shortcut means the Control key here; labels written with
 // the Mac symbols ("⌘N") are shown as "Ctrl+N" (shortcut_label).
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +67,9 @@ struct InputSnapshot {
   std::vector<ButtonEvent> buttons;
   std::vector<WheelEvent> wheel;
   std::vector<std::string> dropped_paths;
+  // The pointer in window pixels when the last drop came; none when the
+  // window could not tell.
+  std::optional<std::array<float, 2>> dropped_at;
   Modifiers held;  // at the end of the frame's events
 
   // A first press (not a repeat) of `key` with Control held and Alt not
@@ -86,7 +91,7 @@ class InputCollector {
   void key(Key key, bool pressed, bool repeat, Modifiers modifiers);
   void button(Button button, bool pressed, Modifiers modifiers);
   void wheel(double dx, double dy, Modifiers held);
-  void drop(std::vector<std::string> paths);
+  void drop(std::vector<std::string> paths, std::optional<std::array<float, 2>> at = std::nullopt);
   // Modifiers change with key events; this records the latest state.
   void modifiers(Modifiers held);
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+#include <vector>
+
 namespace app::input {
 namespace input_snapshot_tests {
 
@@ -38,7 +42,7 @@ TEST(InputSnapshot, EachFrameHoldsOnlyItsOwnEventsButKeepsTheHeldModifiers) {
   collector.modifiers(kCtrl);
   collector.wheel(0.0, 1.0, kCtrl);
   collector.wheel(0.5, -3.0, {});
-  collector.drop({"/a/b.quarn-cnc", "/a/c.txt"});
+  collector.drop({"/a/b.quarn-cnc", "/a/c.txt"}, std::array<float, 2>{40.0f, 50.0f});
 
   const InputSnapshot first = collector.take();
   EXPECT_TRUE(first.escape_pressed());
@@ -48,11 +52,13 @@ TEST(InputSnapshot, EachFrameHoldsOnlyItsOwnEventsButKeepsTheHeldModifiers) {
   EXPECT_EQ(first.wheel_total().dx, 0.5);
   EXPECT_EQ(first.wheel_total().dy, -2.0);
   EXPECT_EQ(first.dropped_paths, (std::vector<std::string>{"/a/b.quarn-cnc", "/a/c.txt"}));
+  EXPECT_EQ(first.dropped_at, (std::array<float, 2>{40.0f, 50.0f}));
 
   const InputSnapshot second = collector.take();
   EXPECT_FALSE(second.escape_pressed());
   EXPECT_TRUE(second.wheel.empty());
   EXPECT_TRUE(second.dropped_paths.empty());
+  EXPECT_FALSE(second.dropped_at);
   EXPECT_EQ(second.held, kCtrl);
 }
 
