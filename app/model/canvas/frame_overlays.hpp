@@ -1,0 +1,147 @@
+#pragma once
+// What the canvas frame shows over and instead of the drawing, decided
+// without painting: the live previews of the open drawing-operation panels
+// (boolean, offset, outline of open lines) and of the fillet being placed,
+// and the overlays on top of the scene (reference marker, selection bounds
+// of the mirror and repeat panels, a shape drag's alignment guides, drill
+// markers, guidelines and the guideline being placed). Overlays come back
+// in window pixels; the window layer paints them.
+//
+// Selection lists are read from interface memory; indices beyond the
+// shapes are skipped everywhere.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/model/canvas/canvas_view.hpp"
+#include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/ui_memory.hpp"
+#include "core/document/guideline/guideline.hpp"
+#include "core/shapes/shape.hpp"
+#include "core_types/units.hpp"
+
+namespace app::canvas {
+
+namespace keys {
+inline constexpr std::string_view boolean_preview_op = "boolean_preview_op";  // std::uint8_t, 5: none
+inline constexpr std::string_view offset_preview_direction = "offset_preview_direction";  // std::uint8_t
+inline constexpr std::string_view fillet_mode_active = "fillet_mode_active";  // bool
+inline constexpr std::string_view current_fillet_type = "current_fillet_type";  // FilletType
+inline constexpr std::string_view fillet_hovered_corner_info = "fillet_hovered_corner_info";  // HoveredFilletCorner
+inline constexpr std::string_view fillet_hovered_edge_side_info = "fillet_hovered_edge_side_info";  // HoveredTBoneSide
+inline constexpr std::string_view canvas_selected_indices = "canvas_selected_indices";  // std::vector<std::size_t>
+}  // namespace keys
+
+using core::drawing::FilletType;
+
+inline constexpr std::uint8_t kNoBooleanOperation = 5;
+
+// ---- Dashed lines --------------------------------------------------------------
+
+using Segment = std::pair<Point, Point>;
+
+// The dashes along a segment: with length L and period dash + gap, piece i
+// runs from i × period to min(i × period + dash, L); pieces of no length
+// and segments of no length give none.
+std::vector<Segment> dashed_line_pieces(Point start, Point end, float dash, float gap);
+
+// ---- Operation and fillet previews -----------------------------------------------
+
+struct OperationPreview {
+  std::optional<core::drawing::ShapeGeometry> geometry;  // drawn in place of the hidden shapes
+  std::set<std::size_t> hidden;
+};
+
+// The first preview that applies: the boolean panel's two shapes combined
+// (both hidden, even when the operation yields nothing), else the offset
+// panel's shapes offset (region results joined into one), else the canvas
+// selection's open lines outlined.
+OperationPreview operation_preview(const ui_memory::UiMemory& memory, std::span<const core::drawing::Shape> shapes,
+                                   core_types::units::Unit unit);
+
+// The corner the fillet tool hovers, and the side of a corner's edge for
+// T-bones.
+struct HoveredFilletCorner {
+  std::size_t shape_index = 0;
+  std::size_t corner_index = 0;
+  bool operator==(const HoveredFilletCorner&) const = default;
+};
+enum class TBoneSide : std::uint8_t { Entry, Exit };
+struct HoveredTBoneSide {
+  std::size_t shape_index = 0;
+  std::size_t corner_index = 0;
+  TBoneSide side = TBoneSide::Entry;
+  bool operator==(const HoveredTBoneSide&) const = default;
+};
+
+struct FilletPreview {
+  std::size_t shape_index = 0;
+  std::size_t corner_index = 0;
+  float radius = 0.0f;
+  FilletType type = FilletType::Regular;
+  core::drawing::ShapeGeometry geometry;  // the shape with that corner filleted, drawn in its place
+};
+
+// While fillet mode is on and the typed radius is above 0: the hovered
+// corner (rounds and dog-bones) or hovered edge side (T-bones, whose side
+// names the type) applied to a copy of the shape.
+std::optional<FilletPreview> fillet_preview(const ui_memory::UiMemory& memory,
+                                            std::span<const core::drawing::Shape> shapes);
+
+// ---- Overlays --------------------------------------------------------------------
+
+// The world box of the mirror panel's shapes, or else of the repeat
+// panels'; none when the set is empty or the boolean panel is open.
+struct WorldBox {
+  float min_x = 0.0f;
+  float min_y = 0.0f;
+  float max_x = 0.0f;
+  float max_y = 0.0f;
+};
+std::optional<WorldBox> mirror_or_repeat_bounds(const ui_memory::UiMemory& memory,
+                                                std::span<const core::drawing::Shape> shapes);
+
+// A shape drag's guides: a vertical line at a world x, a horizontal one at
+// a world y.
+struct DragAlignmentGuides {
+  std::optional<float> vertical_x;
+  std::optional<float> horizontal_y;
+  bool operator==(const DragAlignmentGuides&) const = default;
+};
+
+// The guide lines across the canvas, in window pixels. With the primary
+// button up the stored guides are removed first, so none is drawn.
+std::vector<Segment> alignment_guide_lines(ui_memory::UiMemory& memory, bool primary_down,
+                                           const CoordinateTransformer& transformer);
+
+// Where drill markers go: for each shown drill toolpath, each of its
+// shapes that exists on a shown layer (or one beyond the list), the
+// shape's drill point, when it lies inside the canvas (edges included).
+std::vector<Point> drill_marker_positions(const toolpath_model::ToolpathMap& toolpaths,
+                                          const std::map<std::string, bool>& toolpath_visibility,
+                                          std::span<const core::drawing::Shape> shapes,
+                                          const std::vector<bool>& layer_visibility,
+                                          const CoordinateTransformer& transformer);
+
+// A guideline on screen: vertical over the canvas height when its ends'
+// x differ by less than 0.001, else horizontal over the canvas width when
+// their y do, else the segment between its ends.
+Segment guideline_on_screen(const core::project_store::Guideline& guideline, const CoordinateTransformer& transformer);
+
+// The guideline being placed: the pointer's world position (on the ruler
+// grid when snapping), a vertical line through it across the canvas, or
+// with Shift a horizontal one. None unless placing and the pointer lies in
+// the canvas (edges included).
+std::optional<Segment> placing_guideline(bool placing, std::optional<Point> pointer, bool snap_to_grid,
+                                         core_types::units::Unit unit, bool shift,
+                                         const CoordinateTransformer& transformer);
+
+}  // namespace app::canvas
