@@ -8,7 +8,9 @@
 #include <signal.h>
 #include <time.h>
 
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_image_drop.hpp"
 #include "app/model/frame_pacer.hpp"
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/input_snapshot.hpp"
@@ -295,7 +298,14 @@ void watch_window_events(GLFWwindow* window, WindowEvents* events) {
         if (paths[i]) dropped.emplace_back(paths[i]);
       }
     }
-    events_of(w).input->drop(std::move(dropped));
+    // Where the pointer was at the drop, for the canvas to tell whether the
+    // files landed on it.
+    double x = 0.0;
+    double y = 0.0;
+    glfwGetCursorPos(w, &x, &y);
+    std::optional<std::array<float, 2>> at;
+    if (std::isfinite(x) && std::isfinite(y)) at = std::array<float, 2>{static_cast<float>(x), static_cast<float>(y)};
+    events_of(w).input->drop(std::move(dropped), at);
     redraw(w);
   });
   glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { redraw(w); });
@@ -315,6 +325,9 @@ core_types::Status set_window_icon(GLFWwindow* window) {
   glfwSetWindowIcon(window, 1, &image);
   return core_types::Status::success();
 }
+
+// The window the canvas asks to focus after a drop; set while it is open.
+GLFWwindow* g_focus_window = nullptr;
 
 // Dropped files that are projects join the queue of files to open; one
 // that cannot be opened safely is reported.
@@ -388,6 +401,17 @@ core_types::Status run_main_window() {
   struct ClearWaker {
     ~ClearWaker() { repaint_signal::set_waker(nullptr); }
   } clear_waker;
+  // Files dropped on the canvas bring the window to the front.
+  g_focus_window = window.get();
+  canvas_image_drop::set_window_focuser([] {
+    if (g_focus_window) glfwFocusWindow(g_focus_window);
+  });
+  struct ClearFocuser {
+    ~ClearFocuser() {
+      canvas_image_drop::set_window_focuser(nullptr);
+      g_focus_window = nullptr;
+    }
+  } clear_focuser;
 
   // The test state hook; its snapshot is written after every frame, the
   // in-window dialogs' frames included.

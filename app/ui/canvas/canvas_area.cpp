@@ -5,6 +5,7 @@
 
 #include "app/gfx/canvas_renderer.hpp"
 #include "app/model/canvas/bottom_bar.hpp"
+#include "app/model/canvas/canvas_image_drop.hpp"
 #include "app/model/canvas/canvas_frame_steps.hpp"
 #include "app/model/canvas/simulate_tab.hpp"
 #include "app/model/canvas_draw/canvas_paint.hpp"
@@ -15,6 +16,7 @@
 #include "app/model/shell_slots.hpp"
 #include "app/model/sheets/sheets_view.hpp"
 #include "app/model/test_state.hpp"
+#include "app/ui/canvas/canvas_frame_paint.hpp"
 #include "app/ui/canvas_menu/canvas_menu_view.hpp"
 #include "app/ui/sheets/sheets_canvas.hpp"
 #include "app/ui/theme/theme.hpp"
@@ -180,6 +182,18 @@ void show_gfx_canvas(MyApp& app, const canvas::CanvasFrameContext& ctx) {
   list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
 }
 
+// A drop of image or vector files near the canvas queues the first of
+// them; the window is focused so that the import's dialogs come to the
+// front.
+void record_canvas_drops(ui_memory::UiMemory& memory, const input::InputSnapshot& input, const canvas::Rect& rect) {
+  std::optional<Point> at;
+  if (input.dropped_at) at = Point{(*input.dropped_at)[0], (*input.dropped_at)[1]};
+  const canvas_image_drop::DropRequests asked =
+      canvas_image_drop::record_dropped_raster_paths_for_canvas(memory, {0, input.dropped_paths, at}, rect);
+  if (asked.focus_window) canvas_image_drop::focus_window();
+  if (asked.repaint) repaint_signal::request_repaint();
+}
+
 }  // namespace
 
 void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Rect& area) {
@@ -207,8 +221,6 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
     return;
   }
 
-  // The rulers would be drawn here, in the band left of and above the
-  // canvas.
   canvas::PointerState pointer = read_pointer(window_hovered);
   ui_memory::UiMemory& memory = app.memory();
   canvas::CanvasFrameDeps deps{memory, store, app.state.toolpaths.toolpaths, app.state.ui};
@@ -255,15 +267,43 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
 
   show_gfx_canvas(app, ctx);
   const bool dark = theme::is_dark();
+  widgets::Painter& painter = widgets::frame_context().painter();
+  paint_frame_overlays(painter,
+                       plan_frame_overlays(project, memory, app.state.toolpaths.toolpaths, ctx.transformer,
+                                           pointer.hover, pointer.primary_down, env.input.held.shift),
+                       dark);
+  sheets_view::paint_other_sheets(ctx, project, app.state.ui, memory, dark, ctx.dialog_open);
+  record_canvas_drops(memory, env.input, layout->canvas);
   const canvas::OverlayPlan plan = canvas::plan_overlays(ctx, deps);
   paint_overlays(plan, *layout, dark);
-  sheets_view::paint_other_sheets(ctx, project, app.state.ui, memory, dark, ctx.dialog_open);
+  if (project.keep_out_active()) {
+    const ImVec2 low = ImGui::GetWindowDrawList()->GetClipRectMin();
+    const ImVec2 high = ImGui::GetWindowDrawList()->GetClipRectMax();
+    draw_keep_out_zones(painter, project, ctx.transformer, {low.x, low.y, high.x, high.y});
+  }
   if (ctx.cursor) widgets::frame_context().request_cursor(cursor_shape(*ctx.cursor));
   if (ctx.repaint) repaint_signal::request_repaint();
   const Point origin = ctx.transformer.to_screen({0.0f, 0.0f});
   test_state::note_canvas({ctx.zoom.zoom, ctx.zoom.pan_offset.x, ctx.zoom.pan_offset.y,
                            ctx.material_rect.width() / ctx.material_width, origin.x, origin.y});
   ImGui::EndChild();
+
+  // The rulers, in the band left of and above the canvas, over the parent
+  // window.
+  if (project.show_ruler) {
+    canvas::RulerInputs rulers;
+    rulers.canvas = layout->tab_area;
+    rulers.material = ctx.material_rect;
+    rulers.unit = project.unit;
+    rulers.reference_point = project.reference_point;
+    rulers.material_width = ctx.material_width;
+    rulers.material_height = ctx.material_height;
+    rulers.scale_x = ctx.material_rect.width() / ctx.material_width;
+    rulers.scale_y = ctx.material_rect.height() / ctx.material_height;
+    rulers.material_center = ctx.material_rect.center();
+    rulers.pan = ctx.zoom.pan_offset;
+    draw_rulers(widgets::frame_context().painter(), rulers, dark);
+  }
 }
 
 void show_simulate_tab(MyApp& app) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "app/model/canvas/dropped_file_import.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/field_text.hpp"
 #include "app/model/project_screen/frame_layout.hpp"
@@ -86,7 +87,22 @@ void ProjectScreenView::route_escape(MyApp& app, const input::InputSnapshot& inp
   if (ps::prepare_escape_dismiss(app.memory(), facts)) ImGui::ClosePopupToLevel(0, true);
 }
 
-void ProjectScreenView::run_blocking_actions(MyApp& app) { menus_view::run_top_menu_blocking_actions(app, menu_parts_); }
+void ProjectScreenView::run_blocking_actions(MyApp& app) {
+  // The failures of files dropped on the canvas, imported in the last frame.
+  const std::vector<std::string> failures = std::move(import_failures_);
+  import_failures_.clear();
+  canvas_image_drop::show_import_failures(app.dialogs(), failures);
+  menus_view::run_top_menu_blocking_actions(app, menu_parts_);
+}
+
+void ProjectScreenView::consume_pending_canvas_raster_drops(MyApp& app) {
+  // The dialogs wait for the next frame's blocking step: a dialog drawn by
+  // the program itself cannot open inside the frame being drawn.
+  canvas_image_drop::PicturePlacementImport importer(app.state.store.project);
+  for (std::string& failure : canvas_image_drop::import_pending_canvas_drops(app.memory(), importer)) {
+    import_failures_.push_back(std::move(failure));
+  }
+}
 
 void ProjectScreenView::show_options_menu(MyApp& app) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();

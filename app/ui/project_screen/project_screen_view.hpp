@@ -5,6 +5,9 @@
 // app/model/project_screen; this class lays out the panels and routes
 // Escape through the toolkit's popups.
 
+#include <string>
+#include <vector>
+
 #include "app/model/input_snapshot.hpp"
 #include "app/model/my_app.hpp"
 #include "app/model/project_screen/project_frame.hpp"
@@ -24,6 +27,7 @@ class ProjectScreenView final : public ProjectScreen {
   void show_drawing_screen(MyApp& app) override;
   void perform_copy(MyApp& app) override;
   void perform_paste(MyApp& app) override;
+  void consume_pending_canvas_raster_drops(MyApp& app) override;
 
  private:
   project_screen::FrameState frame_state(MyApp& app);
@@ -35,6 +39,9 @@ class ProjectScreenView final : public ProjectScreen {
   bool text_field_focused_ = false;
   float top_bar_height_ = 0.0f;
   bool top_bar_drawn_ = false;
+  // Messages of dropped files that failed to import, shown before the next
+  // frame.
+  std::vector<std::string> import_failures_;
 };
 
 }  // namespace app::project_screen_view
