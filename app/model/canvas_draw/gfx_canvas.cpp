@@ -261,6 +261,10 @@ std::uint64_t scene_signature(const SceneInputs& in, std::uint32_t zoom_bucket, 
   }
   second.u64(in.text_wrap_host ? 1 : 0);
   if (in.text_wrap_host) second.u64(*in.text_wrap_host);
+  second.u64(in.hidden_shapes.size());
+  for (std::size_t i : in.hidden_shapes) second.u64(i);
+  second.u64(in.preview_geometry.size());
+  second.u64(in.preview_key);
   return second.finish();
 }
 
@@ -358,6 +362,7 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   for (std::size_t i = 0; i < shapes.size(); ++i) {
     const d::Shape& shape = shapes[i];
     if (layer_hidden(in, shape.layer_index)) continue;
+    if (std::find(in.hidden_shapes.begin(), in.hidden_shapes.end(), i) != in.hidden_shapes.end()) continue;
     const LayerColor colour = display_color(in, shape.layer_index);
     const std::uint64_t key = style_key(shape.layer_index, colour);
     const auto cached = shape_mesh_cache.find(i);
@@ -372,6 +377,16 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
         tessellate_shape_geometry_for_canvas(tess, t, shape.geometry, to_rgba(colour), false));
     out.append(*mesh);
     shape_mesh_cache[i] = CachedShapeMesh{std::move(mesh), shape.geometry_revision, key, zoom_bucket};
+  }
+  // Previews, in place of the shapes they hide.
+  if (!in.preview_geometry.empty()) {
+    const std::uint64_t layer = !in.hidden_shapes.empty() && in.hidden_shapes.front() < shapes.size()
+                                    ? shapes[in.hidden_shapes.front()].layer_index
+                                    : in.current_layer;
+    const Rgba colour = to_rgba(display_color(in, layer));
+    for (const d::ShapeGeometry& geometry : in.preview_geometry) {
+      out.append(tessellate_shape_geometry_for_canvas(tess, t, geometry, colour, false));
+    }
   }
   const double shapes_ms = ms_since(shapes_started);
 

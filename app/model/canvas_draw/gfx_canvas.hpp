@@ -100,6 +100,13 @@ struct SceneInputs {
   std::vector<QrPreviewRect> qr_code_preview_rects;
   // The shape the text-wrap picker hovers while it is picking.
   std::optional<std::size_t> text_wrap_host;
+  // Live previews of the open operation panels and of the fillet being
+  // placed: shapes left out of the scene and geometry drawn in their place,
+  // in the colour of the first hidden shape's layer (else the current
+  // layer's). A new `preview_key` rebuilds the scene; 0 with no preview.
+  std::vector<std::size_t> hidden_shapes;
+  std::vector<core::drawing::ShapeGeometry> preview_geometry;
+  std::uint64_t preview_key = 0;
 };
 
 // What one call did, for the profile line and tests.

@@ -238,6 +238,8 @@ TEST(SceneSignature, EveryListedInputRebuildsAndNothingElseDoes) {
       {"transform tool", [](Scene& s) { s.in.transform_tool_active = true; }},
       {"qr placement", [](Scene& s) { s.in.qr_code_preview_rects.push_back({1, 2, 3, 4}); }},
       {"text-wrap hover", [](Scene& s) { s.in.text_wrap_host = 0; }},
+      {"hidden shape", [](Scene& s) { s.in.hidden_shapes = {1}; }},
+      {"preview key", [](Scene& s) { s.in.preview_key = 7; }},
       {"square draft", [](Scene& s) { s.in.drafts.square = state::SquareDraft{1, 2, 3, 4}; }},
       {"circle draft", [](Scene& s) { s.in.drafts.circle = state::CircleDraft{1, 2, 3, false}; }},
       {"ellipse draft", [](Scene& s) { s.in.drafts.ellipse = state::EllipseDraft{1, 2, 3, 4}; }},
@@ -322,6 +324,23 @@ TEST(SceneContent, AHiddenLayerIsNeitherDrawnNorHighlightedAndAnUnlistedLayerSho
     const Rgba expected{c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f};
     EXPECT_GT(count_of(*canvas.cpu_mesh, expected), 0u) << light;
   }
+}
+
+TEST(SceneContent, APreviewReplacesTheShapesItHidesInTheirLayersColour) {
+  Scene scene;
+  const Rgba layer1{200 / 255.0f, 40 / 255.0f, 40 / 255.0f, 1.0f};
+  GfxCanvas canvas;
+  frame(canvas, scene.inputs());
+  EXPECT_FLOAT_EQ(largest_x_of(*canvas.cpu_mesh, layer1), 35.5f);  // the second square's right edge
+  scene.in.hidden_shapes = {1};
+  scene.in.preview_geometry = {d::Circle{.center_x = 30, .center_y = 0, .radius = 20}};
+  scene.in.preview_key = 1;
+  frame(canvas, scene.inputs());
+  EXPECT_NEAR(largest_x_of(*canvas.cpu_mesh, layer1), 50.5f, 0.1f);  // the circle, not the square
+  scene.in.preview_geometry.clear();
+  scene.in.preview_key = 2;
+  frame(canvas, scene.inputs());
+  EXPECT_EQ(count_of(*canvas.cpu_mesh, layer1), 0u);  // hidden, and nothing drawn instead
 }
 
 TEST(SceneContent, ASquareDraftShowsAGhostFromTheSmallestDraftedSize) {

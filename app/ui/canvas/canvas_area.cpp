@@ -3,6 +3,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+
 #include "app/gfx/canvas_renderer.hpp"
 #include "app/model/canvas/bottom_bar.hpp"
 #include "app/model/canvas/canvas_image_drop.hpp"
@@ -130,6 +132,24 @@ void paint_scene_callback(const ImDrawList*, const ImDrawCmd* cmd) {
                                                                io.DisplayFramebufferScale.y));
 }
 
+// The live previews of the open panels, recomputed every frame; while
+// there is one the scene is rebuilt every frame.
+void add_previews(canvas_draw::SceneInputs& in, const ui_memory::UiMemory& memory,
+                  const core::project_store::Project& project) {
+  static std::uint64_t preview_frames = 0;
+  const std::vector<core::drawing::Shape>& shapes = project.drawing().shapes();
+  canvas::OperationPreview operation = canvas::operation_preview(memory, shapes, project.unit);
+  in.hidden_shapes.assign(operation.hidden.begin(), operation.hidden.end());
+  if (operation.geometry) in.preview_geometry.push_back(std::move(*operation.geometry));
+  if (std::optional<canvas::FilletPreview> fillet = canvas::fillet_preview(memory, shapes)) {
+    if (std::find(in.hidden_shapes.begin(), in.hidden_shapes.end(), fillet->shape_index) == in.hidden_shapes.end()) {
+      in.hidden_shapes.push_back(fillet->shape_index);
+    }
+    in.preview_geometry.push_back(std::move(fillet->geometry));
+  }
+  in.preview_key = in.preview_geometry.empty() ? 0 : ++preview_frames;
+}
+
 // What the scene draws this frame, from the project, the interface state
 // and the frame's selection.
 canvas_draw::SceneInputs scene_inputs(MyApp& app, const canvas::CanvasFrameContext& ctx) {
@@ -166,6 +186,7 @@ canvas_draw::SceneInputs scene_inputs(MyApp& app, const canvas::CanvasFrameConte
   if (auto rects = canvas_draw::qr_code_preview_rects(app.memory())) {
     in.qr_code_preview_rects.assign(rects->begin(), rects->end());
   }
+  add_previews(in, app.memory(), project);
   return in;
 }
 
