@@ -101,6 +101,7 @@ std::string to_json(const Snapshot& snapshot) {
     json::Value shapes = json::Value::array();
     for (const std::string& name : *snapshot.shapes) shapes.push(json::Value::string(name));
     root.push_member("shapes", std::move(shapes));
+    root.push_member("shape_count", json::Value::unsigned_int(snapshot.shapes->size()));
   }
   if (snapshot.undo_steps) root.push_member("undo_steps", json::Value::unsigned_int(*snapshot.undo_steps));
   if (snapshot.toolpaths) {

@@ -13,7 +13,8 @@
 //    "project": {"central_tab": 0, "left_panel_open": true, "right_panel_open": true,
 //                "right_column": "tabs"}
 // and the sheets: "sheets": {"names": ["Sheet 1", "Lid"], "active": 0},
-// the active sheet's shape names in drawing order: "shapes": ["Circle 1"],
+// the active sheet's shape names in drawing order and their number:
+// "shapes": ["Circle 1"], "shape_count": 1,
 // the number of its undo steps: "undo_steps": 3,
 // the toolpath store in cut order with each toolpath's shapes:
 //    "toolpaths": [{"name": "Profile 1", "shapes": [1, 4]}],

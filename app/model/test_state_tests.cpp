@@ -138,13 +138,15 @@ TEST(TestState, SelectionFactsMeasureTheSelectedShapeOrNothing) {
 TEST(TestState, TheProjectScreenAddsItsShapesEvenWhenThereAreNone) {
   Snapshot s;
   s.shapes = std::vector<std::string>{};
-  EXPECT_EQ(to_json(s), "{\"frame\":0,\"screen\":\"\",\"title\":\"\",\"theme\":\"\",\"controls\":{},\"shapes\":[]}");
+  EXPECT_EQ(to_json(s), "{\"frame\":0,\"screen\":\"\",\"title\":\"\",\"theme\":\"\",\"controls\":{},\"shapes\":[],"
+                        "\"shape_count\":0}");
   s.shapes = std::vector<std::string>{"Merged vectors 1", "Offset \"2\""};
-  EXPECT_NE(to_json(s).find("\"shapes\":[\"Merged vectors 1\",\"Offset \\\"2\\\"\"]}"), std::string::npos);
+  EXPECT_NE(to_json(s).find("\"shapes\":[\"Merged vectors 1\",\"Offset \\\"2\\\"\"],\"shape_count\":2}"),
+            std::string::npos);
   s.undo_steps = 0;
-  EXPECT_NE(to_json(s).find("],\"undo_steps\":0}"), std::string::npos);
+  EXPECT_NE(to_json(s).find(",\"shape_count\":2,\"undo_steps\":0}"), std::string::npos);
   s.undo_steps = 7;
-  EXPECT_NE(to_json(s).find("],\"undo_steps\":7}"), std::string::npos);
+  EXPECT_NE(to_json(s).find(",\"shape_count\":2,\"undo_steps\":7}"), std::string::npos);
 }
 
 TEST(TestState, TheToolpathsAreListedInCutOrderWithTheirShapes) {

@@ -66,4 +66,5 @@ def main(args):
         print(*rgb(rows, bpp, x, y))
 
 
-main(sys.argv[1:])
+if __name__ == "__main__":
+    main(sys.argv[1:])

@@ -97,6 +97,12 @@ FrameOverlayPlan plan_frame_overlays(const core::project_store::Project& project
                                                project.toolpath_visibility().end());
   plan.drill_markers =
       canvas::drill_marker_positions(toolpaths, visibility, shapes, project.layer_visibility, transformer);
+  const Rect& c = transformer.canvas_rect;
+  const Rect m{transformer.material_rect.left + transformer.offset.x, transformer.material_rect.top + transformer.offset.y,
+               transformer.material_rect.right + transformer.offset.x,
+               transformer.material_rect.bottom + transformer.offset.y};
+  plan.guideline_clip = {std::max(c.left, m.left), std::max(c.top, m.top), std::min(c.right, m.right),
+                         std::min(c.bottom, m.bottom)};
   if (project.show_guidelines) {
     for (const core::project_store::Guideline& g : project.guidelines()) {
       plan.guidelines.push_back(canvas::guideline_on_screen(g, transformer));
@@ -129,6 +135,12 @@ void paint_frame_overlays(widgets::Painter& painter, const FrameOverlayPlan& pla
     painter.line({p.x - 5.0f, p.y}, {p.x + 5.0f, p.y}, kDrillBlue, 2.0f);
     painter.line({p.x, p.y - 5.0f}, {p.x, p.y + 5.0f}, kDrillBlue, 2.0f);
   }
+  if (plan.guidelines.empty() && !plan.placing_guideline) return;
+  const Rect& clip = plan.guideline_clip;
+  if (!(clip.right > clip.left && clip.bottom > clip.top)) return;
+  const bool clipping = ImGui::GetCurrentContext() && ImGui::GetCurrentContext()->WithinFrameScope &&
+                        ImGui::GetCurrentWindowRead();
+  if (clipping) ImGui::PushClipRect({clip.left, clip.top}, {clip.right, clip.bottom}, true);
   const Color32 line = dark ? Color32::hex(0xB4B4B4) : Color32::hex(0x343A48);
   const float line_width = dark ? 0.5f : 0.8f;
   for (const auto& [a, b] : plan.guidelines) draw_dashed_line_gfx(painter, line, a, b, 8, 4, line_width);
@@ -139,6 +151,7 @@ void paint_frame_overlays(widgets::Painter& painter, const FrameOverlayPlan& pla
     painter.circle_filled(v(a), 3.0f, placing);
     painter.circle_filled(v(b), 3.0f, placing);
   }
+  if (clipping) ImGui::PopClipRect();
 }
 
 void draw_keep_out_zones(widgets::Painter& painter, const core::project_store::Project& project,

@@ -34,6 +34,8 @@ struct FrameOverlayPlan {
   std::vector<canvas::Point> drill_markers;
   std::vector<canvas::Segment> guidelines;
   std::optional<canvas::Segment> placing_guideline;
+  // Guidelines show only where the canvas and the material on screen meet.
+  canvas::Rect guideline_clip;
 };
 
 // The plan of one frame from the project, the interface memory and the

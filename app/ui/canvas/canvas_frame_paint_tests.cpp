@@ -1,6 +1,7 @@
 #include "app/ui/canvas/canvas_frame_paint.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <cmath>
@@ -243,6 +244,28 @@ TEST(FrameOverlaysPaint, GuidelinesAreDashedAndTheOnePlacedFollowsTheGridWithShi
   ASSERT_EQ(ends.size(), 2u);
   EXPECT_EQ(ends[0].rect.center(), (widgets::Vec2{0, 40}));
   EXPECT_EQ(ends[1].rect.center(), (widgets::Vec2{200, 40}));
+}
+
+TEST(FrameOverlaysPaint, GuidelinesAreClippedToWhereTheCanvasAndTheMaterialMeet) {
+  FrameFixture f;
+  f.project.guidelines().push_back({"g", 10, 0, 10, 50, false});
+  canvas::CoordinateTransformer t = one_to_one();
+  t.material_rect = {50, 25, 150, 75};  // half the size, then panned right past the canvas edge
+  t.offset = {80, 0};
+  const FrameOverlayPlan plan = plan_frame_overlays(f.project, f.memory, f.toolpaths, t, std::nullopt, true, false);
+  EXPECT_EQ(plan.guideline_clip, (canvas::Rect{130, 25, 200, 75}));
+  // The clip is applied while the guidelines are painted, and only then.
+  widgets::HeadlessUi ui;
+  ui.frame([&](widgets::Region&) { paint_frame_overlays(ui.painter(), plan, true); });
+  ASSERT_FALSE(ui.painter().of_kind(Kind::line).empty());
+  const ImDrawData* data = ImGui::GetDrawData();
+  bool clipped = false;
+  for (int l = 0; data && l < data->CmdListsCount; ++l) {
+    for (const ImDrawCmd& cmd : data->CmdLists[l]->CmdBuffer) {
+      if (cmd.ElemCount > 0 && cmd.ClipRect.x == 130 && cmd.ClipRect.w == 75) clipped = true;
+    }
+  }
+  EXPECT_TRUE(clipped);
 }
 
 TEST(FrameOverlaysPaint, TheReferenceMarkerCrossesAtTheOriginWhenShown) {
