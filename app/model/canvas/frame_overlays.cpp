@@ -8,6 +8,8 @@
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/drawing_ops/outline_lines.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/generation_settings.hpp"
+#include "app/model/toolpath_model/toolpath_names.hpp"
 #include "core/shape_geometry/boolean_shapes.hpp"
 #include "core/shape_geometry/line_outline.hpp"
 #include "core/shapes/shape_queries.hpp"
@@ -216,6 +218,70 @@ std::vector<Point> drill_marker_positions(const toolpath_model::ToolpathMap& too
       if (!drill) continue;
       const Point at = transformer.to_screen({drill->x, drill->y});
       if (transformer.canvas_rect.contains(at)) out.push_back(at);
+    }
+  }
+  return out;
+}
+
+namespace {
+
+bool starts_somewhere(const toolpath_model::Toolpath& toolpath) {
+  if (toolpath.is_laser) return toolpath_model::canonical_laser_operation_stored(toolpath.laser_ui_operation) == "Line";
+  return !toolpath.is_drill && !toolpath.is_fluting && !toolpath.is_vcarve &&
+         toolpath.profile_type != toolpath_model::ProfileType::Pocket;
+}
+
+bool closed_polyline(const drawing::Polyline& p) {
+  return p.points.size() >= 3 && std::fabs(p.points.back().x - p.points.front().x) <= 1e-6f &&
+         std::fabs(p.points.back().y - p.points.front().y) <= 1e-6f;
+}
+
+// The shape's start choice (index, mid-edge), or none for a kind without a
+// start marker.
+std::optional<std::pair<std::uint64_t, bool>> own_start(const drawing::Shape& shape,
+                                                        const toolpath_model::Toolpath& toolpath) {
+  if (const auto* g = std::get_if<drawing::Square>(&shape.geometry)) return std::pair{g->start_point_index, g->start_point_mid_edge};
+  if (const auto* g = std::get_if<drawing::Polygon>(&shape.geometry)) {
+    return std::pair{g->start_point_index, g->start_point_mid_edge};
+  }
+  if (const auto* g = std::get_if<drawing::Circle>(&shape.geometry)) return std::pair{g->start_point_index, false};
+  if (const auto* g = std::get_if<drawing::Ellipse>(&shape.geometry)) return std::pair{g->start_point_index, false};
+  if (const auto* g = std::get_if<drawing::Polyline>(&shape.geometry); g && closed_polyline(*g)) {
+    if (g->start_point_index) return std::pair{*g->start_point_index, g->start_point_mid_edge};
+    return std::pair{toolpath.start_point_index, toolpath.start_point_mid_edge};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<Point> start_marker_positions(const core::project_store::Project& project,
+                                          const toolpath_model::ToolpathMap& toolpaths,
+                                          const ui_memory::UiMemory& memory,
+                                          const CoordinateTransformer& transformer, const StartPointOf& start_point) {
+  std::vector<Point> out;
+  if (!start_point || !project.show_toolpath_start_positions || !transformer.has_view()) return out;
+  const std::vector<drawing::Shape>& shapes = project.drawing().shapes();
+  const auto& visibility = project.toolpath_visibility();
+  for (const auto& [name, toolpath] : toolpaths) {
+    const auto shown = visibility.find(name);
+    if (shown != visibility.end() && !shown->second) continue;
+    if (!starts_somewhere(toolpath)) continue;
+    std::optional<core::gcode::gcode::GCodeConfig> config;
+    for (const std::uint64_t index : toolpath.shape_indices) {
+      if (index >= shapes.size()) continue;
+      const drawing::Shape& shape = shapes[index];
+      if (shape.layer_index < project.layer_visibility.size() && !project.layer_visibility[shape.layer_index]) continue;
+      std::optional<std::pair<std::uint64_t, bool>> choice = own_start(shape, toolpath);
+      if (!choice) continue;
+      if (const std::optional<std::uint64_t> picked = canvas_draw::start_point_index(memory, index)) {
+        choice = std::pair{*picked, canvas_draw::start_point_mid_edge(memory, index).value_or(false)};
+      }
+      if (!config) config = generation_settings::gcode_config_for_toolpath(toolpath, project);
+      const std::optional<Point> at = start_point(shape, *config, choice->first, choice->second);
+      if (!at) continue;
+      const Point screen = transformer.to_screen(*at);
+      if (transformer.canvas_rect.contains(screen)) out.push_back(screen);
     }
   }
   return out;

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -25,6 +26,8 @@
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/guideline/guideline.hpp"
+#include "core/document/project/project.hpp"
+#include "core/gcode/text/gcode.hpp"
 #include "core/shapes/shape.hpp"
 #include "core_types/units.hpp"
 
@@ -130,6 +133,25 @@ std::vector<Point> drill_marker_positions(const toolpath_model::ToolpathMap& too
                                           std::span<const core::drawing::Shape> shapes,
                                           const std::vector<bool>& layer_visibility,
                                           const CoordinateTransformer& transformer);
+
+// The point a profile toolpath starts at on a shape, for a start index and
+// whether that lies in the middle of an edge; none when it has none.
+using StartPointOf = std::function<std::optional<Point>(
+    const core::drawing::Shape& shape, const core::gcode::gcode::GCodeConfig& config, std::uint64_t start_index,
+    bool mid_edge)>;
+
+// Where start-position markers go: for each shown toolpath that starts
+// somewhere (a laser toolpath whose stored operation is "Line"; any other
+// that is not a drill, fluting, V-carve or pocket toolpath), each of its
+// shapes that exists on a shown layer and is a rectangle, circle, ellipse,
+// regular polygon or closed polyline, the start point of the start choice
+// (the one picked on the canvas for the shape, else the shape's own, else
+// the toolpath's), when it lies inside the canvas. Nothing without a
+// `start_point`.
+std::vector<Point> start_marker_positions(const core::project_store::Project& project,
+                                          const toolpath_model::ToolpathMap& toolpaths,
+                                          const ui_memory::UiMemory& memory,
+                                          const CoordinateTransformer& transformer, const StartPointOf& start_point);
 
 // A guideline on screen: vertical over the canvas height when its ends'
 // x differ by less than 0.001, else horizontal over the canvas width when

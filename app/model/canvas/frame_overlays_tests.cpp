@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/ui_memory.hpp"
+#include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::canvas {
@@ -215,6 +217,83 @@ TEST(DrillMarkers, OnlyPointsInsideTheCanvasOrOnItsEdgeOfShownToolpathsAndLayers
   const std::vector<Point> shown = drill_marker_positions(toolpaths, {}, shapes, {true, false}, one_to_one());
   EXPECT_EQ(shown, (std::vector<Point>{{100, 50}, {200, 50}}));
   EXPECT_TRUE(drill_marker_positions(toolpaths, {{"Drill", false}}, shapes, {true, false}, one_to_one()).empty());
+}
+
+// A stand-in for the start point of a profile: the shape's centre moved
+// right by the start index, and up by 1 when mid-edge.
+std::optional<Point> fake_start(const drawing::Shape& shape, const core::gcode::gcode::GCodeConfig&,
+                                std::uint64_t index, bool mid_edge) {
+  const auto c = shape.center();
+  return Point{c.first + static_cast<float>(index), c.second + (mid_edge ? 1.0f : 0.0f)};
+}
+
+TEST(StartMarkers, WhichToolpathsAndShapesGetOneAndWhereTheStartChoiceComesFrom) {
+  core::project_store::Project project;
+  project.show_toolpath_start_positions = true;
+  project.layers = {"Layer 1", "Hidden"};
+  project.layer_colors = {{1, 2, 3, 255}, {4, 5, 6, 255}};
+  project.layer_visibility = {true, false};
+  auto& shapes = project.drawing();
+  auto& undo = project.undo_manager();
+  shapes.add_shape(drawing::Shape("square", 0, drawing::Square{.center_x = 0, .center_y = 0, .width = 4, .height = 4,
+                                                                 .start_point_index = 2, .start_point_mid_edge = true}),
+                   undo);
+  shapes.add_shape(drawing::Shape("open", 0, drawing::Polyline{.points = {{0, 10}, {5, 10}, {5, 20}}}), undo);
+  shapes.add_shape(drawing::Shape("closed", 0, drawing::Polyline{.points = {{0, -20}, {10, -20}, {10, -30}, {0, -20}}}),
+                   undo);
+  shapes.add_shape(drawing::Shape("hidden", 1, drawing::Circle{.center_x = 20, .center_y = 0, .radius = 1}), undo);
+  shapes.add_shape(drawing::Shape("arc", 0, drawing::Arc{.center_x = 30, .center_y = 0, .radius = 1}), undo);
+
+  toolpath_model::ToolpathMap toolpaths;
+  toolpath_model::Toolpath profile;
+  profile.name = "Profile";
+  profile.shape_indices = {0, 1, 2, 3, 4, 9};
+  profile.start_point_index = 5;
+  toolpaths.emplace("Profile", profile);
+  ui_memory::UiMemory memory;
+
+  // The square's own choice (2, mid-edge), the closed polyline's toolpath
+  // default (5); the open polyline, the hidden circle and the arc get none.
+  const Point square_at{100 + 2, 50 - 1};
+  const auto closed_centre = project.drawing().shapes()[2].center();
+  const Point closed_at{100 + closed_centre.first + 5, 50 - closed_centre.second};
+  std::vector<Point> got = start_marker_positions(project, toolpaths, memory, one_to_one(), fake_start);
+  ASSERT_EQ(got.size(), 2u);
+  expect_point(got[0], square_at, "the square's own start");
+  expect_point(got[1], closed_at, "the toolpath's start on the closed polyline");
+
+  // A start picked on the canvas for the square wins over its own.
+  canvas_draw::set_start_point_index(memory, 0, 7);
+  got = start_marker_positions(project, toolpaths, memory, one_to_one(), fake_start);
+  ASSERT_EQ(got.size(), 2u);
+  expect_point(got[0], {107, 50}, "the start picked on the canvas");
+
+  struct Kind {
+    const char* name;
+    std::function<void(toolpath_model::Toolpath&)> make;
+    bool markers;
+  };
+  const Kind kinds[] = {
+      {"pocket", [](toolpath_model::Toolpath& t) { t.profile_type = toolpath_model::ProfileType::Pocket; }, false},
+      {"drill", [](toolpath_model::Toolpath& t) { t.is_drill = true; }, false},
+      {"V-carve", [](toolpath_model::Toolpath& t) { t.is_vcarve = true; }, false},
+      {"laser line", [](toolpath_model::Toolpath& t) { t.is_laser = true; t.profile_type = toolpath_model::ProfileType::Pocket; }, true},
+      {"laser fill", [](toolpath_model::Toolpath& t) { t.is_laser = true; t.laser_ui_operation = "Fill"; }, false},
+  };
+  for (const Kind& k : kinds) {
+    toolpath_model::ToolpathMap one;
+    toolpath_model::Toolpath t = profile;
+    k.make(t);
+    one.emplace("Profile", t);
+    EXPECT_EQ(start_marker_positions(project, one, memory, one_to_one(), fake_start).empty(), !k.markers) << k.name;
+  }
+  // Hidden toolpath, switch off, or no start-point source: none.
+  project.toolpath_visibility()["Profile"] = false;
+  EXPECT_TRUE(start_marker_positions(project, toolpaths, memory, one_to_one(), fake_start).empty());
+  project.toolpath_visibility()["Profile"] = true;
+  EXPECT_TRUE(start_marker_positions(project, toolpaths, memory, one_to_one(), {}).empty());
+  project.show_toolpath_start_positions = false;
+  EXPECT_TRUE(start_marker_positions(project, toolpaths, memory, one_to_one(), fake_start).empty());
 }
 
 TEST(Guidelines, NearlyStraightGuidelinesSpanTheWholeCanvas) {

@@ -31,6 +31,7 @@ Color32 unpremultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uin
 constexpr Color32 kReferenceRed{255, 0, 0, 255};
 constexpr Color32 kBoundsOrange{255, 165, 0, 255};
 constexpr Color32 kDrillBlue{0, 127, 255, 255};
+constexpr Color32 kStartGreen{0, 200, 100, 255};
 
 // A hover-only item over a strip, so that the pointer over a ruler does not
 // reach the canvas below; nothing without a toolkit frame.
@@ -82,7 +83,7 @@ std::pair<Rect, Rect> draw_rulers(widgets::Painter& painter, const canvas::Ruler
 FrameOverlayPlan plan_frame_overlays(const core::project_store::Project& project, ui_memory::UiMemory& memory,
                                      const toolpath_model::ToolpathMap& toolpaths,
                                      const canvas::CoordinateTransformer& transformer, std::optional<Point> pointer,
-                                     bool primary_down, bool shift) {
+                                     bool primary_down, bool shift, const canvas::StartPointOf& start_point) {
   FrameOverlayPlan plan;
   plan.alignment_guides = canvas::alignment_guide_lines(memory, primary_down, transformer);
   if (!transformer.has_view()) return plan;
@@ -97,6 +98,7 @@ FrameOverlayPlan plan_frame_overlays(const core::project_store::Project& project
                                                project.toolpath_visibility().end());
   plan.drill_markers =
       canvas::drill_marker_positions(toolpaths, visibility, shapes, project.layer_visibility, transformer);
+  plan.start_markers = canvas::start_marker_positions(project, toolpaths, memory, transformer, start_point);
   const Rect& c = transformer.canvas_rect;
   const Rect m{transformer.material_rect.left + transformer.offset.x, transformer.material_rect.top + transformer.offset.y,
                transformer.material_rect.right + transformer.offset.x,
@@ -134,6 +136,10 @@ void paint_frame_overlays(widgets::Painter& painter, const FrameOverlayPlan& pla
     painter.circle_stroke(v(p), 10.0f, kDrillBlue, 2.0f);
     painter.line({p.x - 5.0f, p.y}, {p.x + 5.0f, p.y}, kDrillBlue, 2.0f);
     painter.line({p.x, p.y - 5.0f}, {p.x, p.y + 5.0f}, kDrillBlue, 2.0f);
+  }
+  for (const Point p : plan.start_markers) {
+    painter.line({p.x - 8.0f, p.y}, {p.x + 8.0f, p.y}, kStartGreen, 2.0f);
+    painter.line({p.x, p.y - 8.0f}, {p.x, p.y + 8.0f}, kStartGreen, 2.0f);
   }
   if (plan.guidelines.empty() && !plan.placing_guideline) return;
   const Rect& clip = plan.guideline_clip;

@@ -32,6 +32,7 @@ struct FrameOverlayPlan {
   std::optional<canvas::Rect> selection_bounds;   // screen box of the mirror or repeat shapes
   std::vector<canvas::Segment> alignment_guides;
   std::vector<canvas::Point> drill_markers;
+  std::vector<canvas::Point> start_markers;
   std::vector<canvas::Segment> guidelines;
   std::optional<canvas::Segment> placing_guideline;
   // Guidelines show only where the canvas and the material on screen meet.
@@ -39,11 +40,13 @@ struct FrameOverlayPlan {
 };
 
 // The plan of one frame from the project, the interface memory and the
-// pointer; removes a drag's alignment guides when the button is up.
+// pointer; removes a drag's alignment guides when the button is up. Start
+// markers need `start_point`; without one there are none.
 FrameOverlayPlan plan_frame_overlays(const core::project_store::Project& project, ui_memory::UiMemory& memory,
                                      const toolpath_model::ToolpathMap& toolpaths,
                                      const canvas::CoordinateTransformer& transformer,
-                                     std::optional<canvas::Point> pointer, bool primary_down, bool shift);
+                                     std::optional<canvas::Point> pointer, bool primary_down, bool shift,
+                                     const canvas::StartPointOf& start_point = {});
 
 void paint_frame_overlays(widgets::Painter& painter, const FrameOverlayPlan& plan, bool dark);
 

@@ -246,6 +246,22 @@ TEST(FrameOverlaysPaint, GuidelinesAreDashedAndTheOnePlacedFollowsTheGridWithShi
   EXPECT_EQ(ends[1].rect.center(), (widgets::Vec2{200, 40}));
 }
 
+TEST(FrameOverlaysPaint, StartMarkersAreGreenCrossesOfSixteenPixels) {
+  FrameOverlayPlan plan;
+  plan.start_markers = {{40, 30}};
+  widgets::RecordingPainter painter;
+  paint_frame_overlays(painter, plan, true);
+  const std::vector<widgets::Shape> lines = painter.of_kind(Kind::line);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rect.min, (widgets::Vec2{32, 30}));
+  EXPECT_EQ(lines[0].rect.max, (widgets::Vec2{48, 30}));
+  EXPECT_EQ(lines[1].rect.min, (widgets::Vec2{40, 22}));
+  for (const widgets::Shape& l : lines) {
+    EXPECT_EQ(l.color, (Color32{0, 200, 100, 255}));
+    EXPECT_FLOAT_EQ(l.width, 2.0f);
+  }
+}
+
 TEST(FrameOverlaysPaint, GuidelinesAreClippedToWhereTheCanvasAndTheMaterialMeet) {
   FrameFixture f;
   f.project.guidelines().push_back({"g", 10, 0, 10, 50, false});
