@@ -4,6 +4,8 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 #include "app/gfx/canvas_renderer.hpp"
 #include "app/model/canvas/bottom_bar.hpp"
@@ -186,15 +188,24 @@ canvas_draw::SceneInputs scene_inputs(MyApp& app, const canvas::CanvasFrameConte
   if (auto rects = canvas_draw::qr_code_preview_rects(app.memory())) {
     in.qr_code_preview_rects.assign(rects->begin(), rects->end());
   }
-  add_previews(in, app.memory(), project);
   return in;
 }
 
 // Builds the frame's scene and hands it to the renderer over the canvas
 // rectangle. Without a view, or with nothing to draw, no callback.
 void show_gfx_canvas(MyApp& app, const canvas::CanvasFrameContext& ctx) {
+  using Clock = std::chrono::steady_clock;
   const std::shared_ptr<canvas_draw::GfxCanvas> scene = canvas_draw::canvas_instance(app.memory());
-  if (scene->tessellate_shapes(scene_inputs(app, ctx))) repaint_signal::request_repaint();
+  canvas_draw::SceneInputs inputs = scene_inputs(app, ctx);
+  const Clock::time_point previews_started = Clock::now();
+  add_previews(inputs, app.memory(), app.state.store.project);
+  const Clock::time_point tessellation_started = Clock::now();
+  if (scene->tessellate_shapes(inputs)) repaint_signal::request_repaint();
+  if (canvas_draw::canvas_profile_enabled()) {
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::fprintf(stderr, "[canvas] show_gfx_canvas: boolean_preview_block=%.2fms tessellate_shapes_call=%.2fms\n",
+                 ms(tessellation_started - previews_started), ms(Clock::now() - tessellation_started));
+  }
   if (!scene->cpu_mesh || scene->cpu_mesh->vertices.empty()) return;
   g_frame_paint.callback = canvas_draw::make_canvas_callback(*scene, ctx.transformer);
   g_frame_paint.rect = ctx.transformer.canvas_rect;

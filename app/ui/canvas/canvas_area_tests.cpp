@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
 #include <filesystem>
 #include <limits>
 
 #include "app/model/canvas/canvas_frame.hpp"
+#include "app/model/canvas/canvas_image_drop.hpp"
 #include "app/model/canvas/canvas_input.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/testing/windowless_app.hpp"
@@ -142,6 +146,49 @@ TEST(CanvasArea, TheCanvasSelectionIsHighlighted) {
     const bool has_blue = std::any_of(scene->cpu_mesh->vertices.begin(), scene->cpu_mesh->vertices.end(),
                                       [&](const canvas_draw::ShapeVertex& v) { return v.color == blue; });
     EXPECT_EQ(has_blue, selected);
+  }
+}
+
+// An open offset panel with an amount shows its offset around the picked
+// shape; the shape itself stays. A dropped picture is queued on the
+// canvas's frame.
+TEST(CanvasArea, TheOffsetPanelsPreviewIsDrawnInTheScene) {
+  for (const bool panel_open : {false, true}) {
+    HeadlessUi ui;
+    App a;
+    core::project_store::Project& project = a.app.state.store.project;
+    project.drawing().add_square("Rectangle", 0, 0, 50, 30, {}, {}, 0, 0, project.undo_manager());
+    a.memory.set(Id("offset_panel_open"), panel_open);
+    a.memory.set(Id("offset_selected_indices"), std::vector<std::size_t>{0});
+    a.memory.set(Id("offset_preview_amount"), 10.0);
+    FrameEnvironment env;
+    ui.frame([&](Region&) { show_canvas_area(a.app, env, {{0, 0}, {800, 600}}); });
+    const auto scene = canvas_draw::canvas_instance(a.memory);
+    ASSERT_NE(scene->cpu_mesh, nullptr);
+    float right = -1e9f;
+    for (const canvas_draw::ShapeVertex& v : scene->cpu_mesh->vertices) right = std::max(right, v.position[0]);
+    // The rectangle reaches x = 25 (plus half its stroke); the offset 35.
+    EXPECT_EQ(right > 34.0f, panel_open) << right;
+  }
+}
+
+TEST(CanvasArea, APictureDroppedOnTheCanvasIsQueuedAndOneElsewhereIsNot) {
+  struct Case {
+    const char* name;
+    std::array<float, 2> at;
+    bool queued;
+  };
+  const Case cases[] = {{"over the canvas", {400, 300}, true}, {"far outside it", {-300, 300}, false}};
+  for (const Case& c : cases) {
+    HeadlessUi ui;
+    App a;
+    FrameEnvironment env;
+    env.input.dropped_paths = {"/tmp/Logo.png"};
+    env.input.dropped_at = c.at;
+    ui.frame([&](Region&) { show_canvas_area(a.app, env, {{0, 0}, {800, 600}}); });
+    const auto pending =
+        a.memory.get_or<std::vector<std::string>>(Id(canvas_image_drop::keys::pending_drops), {});
+    EXPECT_EQ(pending.size(), c.queued ? 1u : 0u) << c.name;
   }
 }
 
