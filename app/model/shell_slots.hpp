@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/toolpath_simulator.hpp"
+#include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/toolpath/tool_info.hpp"
 

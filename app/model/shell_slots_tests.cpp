@@ -10,8 +10,12 @@ using ui_memory::Id;
 TEST(ProjectOpeningReset, EmptiesTheSimulatorAndOpensOnTheFirstTab) {
   UiMemory memory;
   ToolpathSimulator simulator;
-  simulator.load("Pocket 1", {ToolpathSimulator::Segment{.x1 = 10.0}});
-  simulator.set_playback(3.0, true);
+  sim::SimulatorLoadSuccess loaded;
+  loaded.loaded_label = "Pocket 1";
+  loaded.segments.push_back(sim::ToolpathSegment{.end = {10.0f, 0.0f, 0.0f}, .kind = sim::SimMoveKind::Linear});
+  simulator.apply_simulator_load_success(loaded);
+  simulator.show_rapids = false;
+  simulator.playing = true;
   memory.set(Id(keys::toolpath_simulator), simulator);
   memory.set<bool>(Id(keys::simulator_load_modal_open), true);
   memory.set<std::string>(Id(keys::simulator_load_job), "Pocket 1");
@@ -28,8 +32,9 @@ TEST(ProjectOpeningReset, EmptiesTheSimulatorAndOpensOnTheFirstTab) {
   const auto kept = memory.get<ToolpathSimulator>(Id(keys::toolpath_simulator));
   ASSERT_TRUE(kept.has_value()) << "the simulator stays present";
   EXPECT_TRUE(kept->empty());
-  EXPECT_FALSE(kept->playing());
-  EXPECT_EQ(kept->playback_seconds(), 0.0);
+  EXPECT_FALSE(kept->playing);
+  EXPECT_EQ(kept->playhead_index, 0u);
+  EXPECT_FALSE(kept->show_rapids) << "display switches survive the reset";
   EXPECT_EQ(memory.get<std::size_t>(Id(keys::central_tab_index)), std::optional<std::size_t>(0));
 }
 

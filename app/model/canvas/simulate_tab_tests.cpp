@@ -18,8 +18,9 @@ class RecordingViews final : public SimulatorViews {
   std::vector<std::string> calls;
   std::optional<bool> ignore;
   void show_toolpath_simulator(ToolpathSimulator& simulator) override {
-    calls.push_back(simulator.empty() ? "laser simulator (new)" : "laser simulator (" + simulator.job_name() + ")");
-    simulator.load("cut", {});
+    calls.push_back(simulator.empty() ? "laser simulator (new)"
+                                      : "laser simulator (" + simulator.loaded_label.value_or("") + ")");
+    simulator.loaded_label = "cut";
   }
   void show_cnc_simulate() override { calls.push_back("cnc"); }
   void apply_click(bool ignore_pick) override {

@@ -9,7 +9,7 @@
 #include "app/model/input_snapshot.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/shell_slots.hpp"
-#include "app/model/toolpath_simulator.hpp"
+#include "app/model/sim/toolpath_simulator.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::sheets {
@@ -189,7 +189,10 @@ TEST(SheetRequests, ALaserSwitchKeepsTheShownSizeARouterSwitchShowsTheSheetsOwn)
 TEST(SheetRequests, AChangeEmptiesTheSimulatorForgetsTheSelectionAndKeepsTheView) {
   Sheets s;
   ToolpathSimulator loaded;
-  loaded.load("job", {ToolpathSimulator::Segment{}});
+  sim::SimulatorLoadSuccess job;
+  job.loaded_label = "job";
+  job.segments.resize(1);
+  loaded.apply_simulator_load_success(job);
   s.f.memory.set(Id(shell_slots::keys::toolpath_simulator), loaded);
   s.f.memory.set(Id(shell_slots::keys::simulator_loaded_segments), std::size_t{3});
   s.f.memory.set(Id(project_screen::keys::canvas_selected_indices), std::vector<std::size_t>{0});

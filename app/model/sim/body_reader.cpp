@@ -1,0 +1,464 @@
+#include "app/model/sim/body_reader.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "app/model/sim/simplify.hpp"
+
+namespace app::sim {
+
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+constexpr std::string_view kParsing = "Parsing toolpath\u2026";
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool contains(std::string_view haystack, std::string_view needle) {
+  return haystack.find(needle) != std::string_view::npos;
+}
+
+// Calls `each` with every white-space separated word of the line.
+template <class F>
+void for_each_word(std::string_view line, F&& each) {
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && is_space(line[i])) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && !is_space(line[i])) ++i;
+    if (i > start && !each(line.substr(start, i - start))) return;
+  }
+}
+
+std::optional<std::uint64_t> parse_unsigned(std::string_view text) {
+  text = trim(text);
+  if (text.empty()) return std::nullopt;
+  if (text.front() == '+') text.remove_prefix(1);
+  std::uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The value of a "(PREFIX=VALUE)" line, or none when the line is not one.
+std::optional<std::string_view> comment_value(std::string_view line, std::string_view prefix) {
+  if (line.size() < prefix.size() + 1 || line.substr(0, prefix.size()) != prefix || line.back() != ')') {
+    return std::nullopt;
+  }
+  return trim(line.substr(prefix.size(), line.size() - prefix.size() - 1));
+}
+
+std::optional<float> positive_finite(std::string_view text) {
+  const std::optional<float> value = parse_sim_float(text);
+  if (value && std::isfinite(*value) && *value > 0.0f) return value;
+  return std::nullopt;
+}
+
+struct ReaderState {
+  Vec3 position{0.0f, 0.0f, 0.0f};
+  bool last_g0 = false;
+  float feed = 1000.0f;
+  float tool_diameter = 3.175f;
+  std::optional<float> ball_diameter;
+  std::optional<SimVbit> vbit;
+  std::optional<std::uint32_t> spindle;
+  std::uint32_t max_spindle = 0;
+  std::optional<float> fill_power;
+  bool laser_line = false;
+  std::optional<PocketPass> pocket_pass;
+  bool in_pocket = false;
+  bool zigzag = true;
+  std::uint64_t last_pass_number = 0;
+  std::optional<std::uint64_t> contour_level;
+  bool hole = false;
+  bool waiting_for_first_cut = false;
+
+  ToolpathSegment stamp(SimMoveKind kind) const {
+    ToolpathSegment s;
+    s.contour_level = contour_level;
+    s.ball_diameter = ball_diameter;
+    s.spindle = spindle;
+    s.fill_power = fill_power;
+    s.pocket_pass = pocket_pass;
+    s.vbit = vbit;
+    s.feed = feed;
+    s.tool_diameter = tool_diameter;
+    s.hole = hole;
+    s.laser_line = laser_line;
+    s.kind = kind;
+    return s;
+  }
+};
+
+bool read_tool_comment(ReaderState& st, std::string_view line) {
+  if (const auto value = comment_value(line, "(SIM_TOOL_DIAMETER=")) {
+    if (const auto d = positive_finite(*value)) {
+      st.tool_diameter = *d;
+      st.ball_diameter.reset();
+      st.vbit.reset();
+    }
+    return true;
+  }
+  if (const auto value = comment_value(line, "(SIM_VBIT_ANGLE=")) {
+    const SimVbit cone = parse_sim_vbit_comment(*value);
+    st.vbit = cone;
+    st.ball_diameter.reset();
+    st.tool_diameter = cone.max_diameter;
+    return true;
+  }
+  if (const auto value = comment_value(line, "(SIM_BALL_NOSE=")) {
+    if (const auto d = positive_finite(*value)) {
+      st.tool_diameter = *d;
+      st.ball_diameter = *d;
+      st.vbit.reset();
+    }
+    return true;
+  }
+  if (const auto value = comment_value(line, "(SIM_LASER_FILL_POWER=")) {
+    if (value->empty()) {
+      st.fill_power.reset();
+    } else if (const auto power = parse_sim_float(*value); power && std::isfinite(*power)) {
+      st.fill_power = std::clamp(*power, 0.0f, 100.0f);
+    }
+    return true;
+  }
+  if (const auto value = comment_value(line, "(SIM_LASER_LINE=")) {
+    st.laser_line = *value == "true" || *value == "yes" || *value == "1";
+    return true;
+  }
+  return false;
+}
+
+void read_pass_comment(ReaderState& st, std::string_view line) {
+  if (contains(line, "Pocket clearing") || contains(line, "pocket")) {
+    st.in_pocket = true;
+    st.zigzag = contains(line, "Zigzag");
+    st.last_pass_number = 0;
+    st.pocket_pass = PocketPass{static_cast<std::uint8_t>(st.zigzag ? 1 : 0), 0, 0};
+    return;
+  }
+  if (contains(line, "Offset pass")) {
+    constexpr std::string_view kOffset = "Offset pass ";
+    if (const std::size_t at = line.find(kOffset); at != std::string_view::npos) {
+      const std::string_view rest = line.substr(at + kOffset.size());
+      const std::size_t stop = rest.find_first_of(" \t\n\r\v\f-");
+      if (stop != std::string_view::npos) {
+        if (const auto number = parse_unsigned(rest.substr(0, stop))) st.last_pass_number = *number;
+      }
+    }
+    st.pocket_pass = PocketPass{static_cast<std::uint8_t>(st.zigzag ? 1 : 0), st.last_pass_number,
+                                static_cast<std::uint8_t>(contains(line, "interior") ? 1 : 0)};
+    return;
+  }
+  if (contains(line, "Zigzag clearing")) {
+    st.zigzag = true;
+    st.pocket_pass = PocketPass{1, 1, 0};
+    return;
+  }
+  if (contains(line, "Finishing pass")) {
+    st.pocket_pass = PocketPass{static_cast<std::uint8_t>(st.zigzag ? 1 : 0), st.last_pass_number,
+                                static_cast<std::uint8_t>(contains(line, "hole") ? 3 : 2)};
+    return;
+  }
+  if (contains(line, "clearing complete")) return;
+  if (contains(line, "Level")) {
+    constexpr std::string_view kLevel = "Level ";
+    const std::size_t at = line.find(kLevel);
+    if (at == std::string_view::npos) return;
+    const std::string_view rest = line.substr(at + kLevel.size());
+    const std::size_t stop = rest.find_first_of(" \t\n\r\v\f)-");
+    if (stop == std::string_view::npos) return;
+    const auto number = parse_unsigned(rest.substr(0, stop));
+    if (!number) return;
+    st.contour_level = *number;
+    st.hole = contains(line, "Hole");
+    if (!st.in_pocket) st.pocket_pass.reset();
+    st.waiting_for_first_cut = true;
+    return;
+  }
+  if (contains(line, "OnLine")) {
+    st.contour_level = 0;
+    st.hole = false;
+    st.in_pocket = false;
+    st.pocket_pass.reset();
+    st.waiting_for_first_cut = true;
+  }
+}
+
+class BodyReader {
+ public:
+  BodyReader(float tool_diameter, std::size_t text_length) {
+    st_.tool_diameter = tool_diameter;
+    if (text_length >= 24) out_.segments.reserve(std::min<std::size_t>(text_length / 24, 1000000));
+  }
+
+  void line(std::string_view raw) {
+    const std::string_view line = trim(raw);
+    if (line.empty()) return;
+    if (line.front() == '(' || line.front() == ';') {
+      if (!read_tool_comment(st_, line)) read_pass_comment(st_, line);
+      return;
+    }
+    movement(line);
+  }
+
+  ParsedBody finish() {
+    out_.max_spindle = st_.max_spindle;
+    out_.ends_in_pocket = st_.in_pocket;
+    return std::move(out_);
+  }
+
+ private:
+  void movement(std::string_view line) {
+    std::uint32_t motion = 1;
+    if (const auto first = gcode_line_first_movement_type(line)) {
+      motion = *first;
+      st_.last_g0 = motion == 0;
+    } else {
+      motion = st_.last_g0 ? 0 : 1;
+    }
+    Vec3 target = st_.position;
+    std::optional<float> centre_x;
+    std::optional<float> centre_y;
+    bool z_word = false;
+    for_each_word(line, [&](std::string_view word) {
+      const char letter = word.front();
+      const std::optional<float> value = parse_sim_float(word.substr(1));
+      if (!value) return true;
+      switch (letter) {
+        case 'X':
+          if (std::isfinite(*value)) target[0] = *value;
+          break;
+        case 'Y':
+          if (std::isfinite(*value)) target[1] = *value;
+          break;
+        case 'Z':
+          if (std::isfinite(*value)) {
+            target[2] = *value;
+            z_word = true;
+          }
+          break;
+        case 'I':
+          if (std::isfinite(*value)) centre_x = st_.position[0] + *value;
+          break;
+        case 'J':
+          if (std::isfinite(*value)) centre_y = st_.position[1] + *value;
+          break;
+        case 'F':
+          if (std::isfinite(*value)) st_.feed = *value;
+          break;
+        case 'S':
+        case 's':
+          if (std::isfinite(*value) && *value >= 0.0f) {
+            const double rounded = std::min(std::round(static_cast<double>(*value)), 4294967296.0);
+            const std::uint32_t s = saturate_u32(rounded);
+            st_.spindle = s;
+            st_.max_spindle = std::max(st_.max_spindle, s);
+          }
+          break;
+        default:
+          break;
+      }
+      return true;
+    });
+
+    if (motion == 0 && !st_.waiting_for_first_cut &&
+        std::hypot(target[0] - st_.position[0], target[1] - st_.position[1]) > sim_unit_scale()) {
+      st_.contour_level.reset();
+      st_.hole = false;
+    }
+    const bool has_centre = centre_x || centre_y;
+    const bool arc = (motion == 2 || motion == 3) && has_centre;
+    const bool same_xy = target[0] == st_.position[0] && target[1] == st_.position[1];
+    const bool full_circle =
+        arc && std::fabs(target[0] - st_.position[0]) <= 1e-5f && std::fabs(target[1] - st_.position[1]) <= 1e-5f;
+    const bool skip = same_xy && target[2] == st_.position[2] && !full_circle;
+    if (!skip) {
+      if (arc) {
+        const std::array<float, 2> centre{centre_x.value_or(st_.position[0]), centre_y.value_or(st_.position[1])};
+        const SimMoveKind kind = motion == 2 ? SimMoveKind::ArcCw : SimMoveKind::ArcCcw;
+        std::vector<ToolpathSegment> pieces =
+            generate_arc_segments(centre, st_.position, target, motion == 2, st_.stamp(kind));
+        out_.segments.insert(out_.segments.end(), pieces.begin(), pieces.end());
+        dropped_.clear();
+      } else {
+        SimMoveKind kind = SimMoveKind::Linear;
+        if (motion == 0) kind = SimMoveKind::Rapid;
+        if (motion == 1 && z_word) kind = SimMoveKind::LinearZ;
+        if (motion == 2) kind = SimMoveKind::ArcCw;
+        if (motion == 3) kind = SimMoveKind::ArcCcw;
+        ToolpathSegment segment = st_.stamp(kind);
+        segment.start = st_.position;
+        segment.end = target;
+        out_.segments.push_back(segment);
+        merge_last();
+      }
+    }
+    if (motion != 0) st_.waiting_for_first_cut = false;
+    st_.position = target;
+  }
+
+  void merge_last() {
+    std::vector<ToolpathSegment>& list = out_.segments;
+    if (list.size() < 2) return;
+    ToolpathSegment& a = list[list.size() - 2];
+    const ToolpathSegment& b = list.back();
+    const MergeTolerances tol = fine_merge_tolerances();
+    if (display_linear_segments_mergeable_with(a, b, tol.gap, tol.min_cos)) {
+      dropped_.push_back(a.end);
+      if (chord_keeps_vertices(a.start, b.end, dropped_, tol.horizontal)) {
+        a.end = b.end;
+        list.pop_back();
+        return;
+      }
+    }
+    dropped_.clear();
+  }
+
+  ReaderState st_;
+  ParsedBody out_;
+  std::vector<Vec3> dropped_;
+};
+
+}  // namespace
+
+std::optional<float> parse_sim_float(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  if (text.front() == '+') {
+    text.remove_prefix(1);
+    if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
+  }
+  float value = 0.0f;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::uint32_t> gcode_line_first_movement_type(std::string_view line) {
+  std::optional<std::uint32_t> found;
+  for_each_word(line, [&](std::string_view word) {
+    if ((word.front() != 'G' && word.front() != 'g') || word.size() < 2 || !is_digit(word[1])) return true;
+    std::size_t i = 1;
+    std::uint64_t value = 0;
+    while (i < word.size() && is_digit(word[i])) {
+      value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(word[i] - '0'), 1000);
+      ++i;
+    }
+    if (value <= 3) found = static_cast<std::uint32_t>(value);
+    return false;
+  });
+  return found;
+}
+
+SimVbit parse_sim_vbit_comment(std::string_view text) {
+  std::optional<float> angle;
+  std::optional<float> tip;
+  std::optional<float> max_diameter;
+  bool ball = false;
+  for_each_word(text, [&](std::string_view word) {
+    if (word == "BALL=1") {
+      ball = true;
+    } else if (word.substr(0, 4) == "TIP=") {
+      tip = parse_sim_float(word.substr(4));
+    } else if (word.substr(0, 4) == "MAX=") {
+      max_diameter = parse_sim_float(word.substr(4));
+    } else if (!angle) {
+      angle = parse_sim_float(word);
+    }
+    return true;
+  });
+  SimVbit cone;
+  cone.angle = angle && std::isfinite(*angle) && *angle > 0.001f ? *angle : 90.0f;
+  cone.tip = tip && std::isfinite(*tip) ? std::max(*tip, 0.0f) : 0.0f;
+  cone.max_diameter = max_diameter && std::isfinite(*max_diameter) && *max_diameter > 0.0f ? *max_diameter : cone.angle;
+  cone.ball_tip = ball;
+  return cone;
+}
+
+std::vector<ToolpathSegment> generate_arc_segments(std::array<float, 2> centre, const Vec3& start, const Vec3& end,
+                                                   bool clockwise, const ToolpathSegment& attributes) {
+  std::vector<ToolpathSegment> pieces;
+  const auto straight = [&] {
+    ToolpathSegment s = attributes;
+    s.start = start;
+    s.end = end;
+    pieces.push_back(s);
+    return pieces;
+  };
+  const float r = std::hypot(start[0] - centre[0], start[1] - centre[1]);
+  if (r == 0.0f || !std::isfinite(r)) return straight();
+  const float c = std::hypot(end[0] - start[0], end[1] - start[1]);
+  if (c >= 1e-5f && c / r < 1e-4f) return straight();
+  const float a0 = std::atan2(start[1] - centre[1], start[0] - centre[0]);
+  float a1 = std::atan2(end[1] - centre[1], end[0] - centre[0]);
+  if (clockwise) {
+    if (a0 <= a1) a1 -= kTwoPi;
+  } else if (a0 >= a1) {
+    a1 += kTwoPi;
+  }
+  const bool closed = std::fabs(end[0] - start[0]) < 1e-5f && std::fabs(end[1] - start[1]) < 1e-5f;
+  std::uint32_t n = 64;
+  if (!closed) {
+    const float turns = std::min(std::fabs(a1 - a0) / kTwoPi, 1.0f);
+    n = std::clamp(static_cast<std::uint32_t>(std::ceil(turns * 64.0f)), 4u, 64u);
+  }
+  pieces.reserve(n);
+  Vec3 previous = start;
+  for (std::uint32_t i = 1; i <= n; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(n);
+    const float a = a0 + (a1 - a0) * t;
+    const Vec3 point{centre[0] + r * std::cos(a), centre[1] + r * std::sin(a), start[2] + (end[2] - start[2]) * t};
+    ToolpathSegment s = attributes;
+    s.start = previous;
+    s.end = point;
+    pieces.push_back(s);
+    previous = point;
+  }
+  return pieces;
+}
+
+ParsedBody read_simulator_body(std::string_view text, float tool_diameter, ParseProgress progress) {
+  BodyReader reader(tool_diameter, text.size());
+  const float length = text.size() < 2 ? 1.0f : static_cast<float>(text.size());
+  std::uint64_t lines = 0;
+  std::uint64_t bytes = 0;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t stop = text.find('\n', at);
+    if (stop == std::string_view::npos) stop = text.size();
+    const std::string_view line = text.substr(at, stop - at);
+    if (lines != std::numeric_limits<std::uint64_t>::max()) ++lines;
+    bytes += line.size() + 1;
+    if (progress.job != nullptr && lines % kProgressEveryLines == 0) {
+      simulator_job_progress(*progress.job, kParsing,
+                             progress.base + progress.span * std::min(static_cast<float>(bytes) / length, 1.0f));
+    }
+    reader.line(line);
+    if (stop == text.size()) break;
+    at = stop + 1;
+  }
+  return reader.finish();
+}
+
+ParsedBody parse_simulator_segments(std::string_view text, bool project_is_inch, float tool_diameter,
+                                    ParseProgress progress) {
+  const ScopedSimUnitScale scale(project_is_inch);
+  ParsedBody parsed = read_simulator_body(text, tool_diameter, progress);
+  if (!parsed.ends_in_pocket) classify_contours_for_segments(parsed.segments, project_is_inch);
+  simplify_for_display(parsed.segments);
+  if (progress.job != nullptr) simulator_job_progress(*progress.job, kParsing, 1.0f);
+  return parsed;
+}
+
+}  // namespace app::sim

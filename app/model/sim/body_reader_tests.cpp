@@ -1,0 +1,262 @@
+#include "app/model/sim/body_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/model/sim/sim_records.hpp"
+
+namespace app::sim {
+namespace body_reader_tests {
+
+std::vector<ToolpathSegment> read(std::string_view text) { return read_simulator_body(text, 3.175f).segments; }
+
+TEST(SimBodyReader, ArcsBecomePiecesByTheirSweep) {
+  struct Case {
+    const char* text;
+    std::size_t pieces;
+  };
+  const float s1 = 5.0f * std::sin(3.14159265f / 180.0f);
+  const float c1 = 5.0f * std::cos(3.14159265f / 180.0f);
+  const std::string one_degree = "G0 X5 Y0\nG3 X" + std::to_string(c1) + " Y" + std::to_string(s1) + " I-5 J0\n";
+  const std::vector<std::pair<std::string, std::size_t>> cases = {
+      {"G2 X0 Y0 I5 J0", 64},       // full circle from the origin
+      {"G0 X5 Y0\nG3 X0 Y5 I-5 J0", 16},  // quarter
+      {one_degree, 4},
+  };
+  for (const auto& [text, pieces] : cases) {
+    SCOPED_TRACE(text);
+    const std::vector<ToolpathSegment> segments = read(text);
+    std::size_t arcs = 0;
+    for (const ToolpathSegment& s : segments) {
+      if (s.kind == SimMoveKind::ArcCw || s.kind == SimMoveKind::ArcCcw) ++arcs;
+    }
+    EXPECT_EQ(arcs, pieces);
+  }
+}
+
+TEST(SimBodyReader, FullCircleEndsWhereItStartsAndStaysOnTheCircle) {
+  const std::vector<ToolpathSegment> segments = read("G2 X0 Y0 I5 J0");
+  ASSERT_EQ(segments.size(), 64u);
+  for (const ToolpathSegment& s : segments) {
+    EXPECT_NEAR(std::hypot(s.end[0] - 5.0f, s.end[1]), 5.0f, 1e-4f);
+    EXPECT_EQ(s.kind, SimMoveKind::ArcCw);
+  }
+  EXPECT_NEAR(segments.back().end[0], 0.0f, 1e-4f);
+  EXPECT_NEAR(segments.back().end[1], 0.0f, 1e-4f);
+  // Clockwise about (5, 0) from the origin goes up first.
+  EXPECT_GT(segments.front().end[1], 0.0f);
+}
+
+TEST(SimBodyReader, HelicalArcFallsEvenly) {
+  const std::vector<ToolpathSegment> segments = read("G2 X1 Y0 Z-1 I0.5 J0");
+  ASSERT_GE(segments.size(), 4u);
+  const float step = -1.0f / static_cast<float>(segments.size());
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    EXPECT_NEAR(segments[i].end[2], step * static_cast<float>(i + 1), 1e-5f);
+  }
+}
+
+TEST(SimBodyReader, MotionKindsFollowTheWords) {
+  struct Case {
+    const char* text;
+    SimMoveKind last;
+    std::size_t count;
+  };
+  const std::vector<Case> cases = {
+      {"G1 Z-1", SimMoveKind::LinearZ, 1},
+      {"G0 Z5", SimMoveKind::Rapid, 1},
+      {"G0 X3\nX10", SimMoveKind::Rapid, 2},  // rapids never merge
+      {"G2 X5 Y0", SimMoveKind::ArcCw, 1},    // no centre: one move of the arc's kind
+      {"G3 X5 Y0", SimMoveKind::ArcCcw, 1},
+      {"G0 X1\nG90 G1 X5", SimMoveKind::Rapid, 2},  // G90 hides the G1
+      {"G1 X1\nG1 X1 Z-2", SimMoveKind::LinearZ, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::vector<ToolpathSegment> s = read(c.text);
+    ASSERT_EQ(s.size(), c.count);
+    EXPECT_EQ(s.back().kind, c.last);
+  }
+}
+
+TEST(SimBodyReader, ModalLineAfterAnArcIsStraight) {
+  for (const char* text : {"G2 X5 Y5 I5 J0\nX10 Y5", "G2 X5 Y5 I1 J0\nG1 X10"}) {
+    SCOPED_TRACE(text);
+    const std::vector<ToolpathSegment> s = read(text);
+    ASSERT_GT(s.size(), 1u);
+    EXPECT_EQ(s.back().kind, SimMoveKind::Linear);
+    EXPECT_EQ(s[s.size() - 2].kind, SimMoveKind::ArcCw);
+  }
+}
+
+TEST(SimBodyReader, SpindleWords) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint32_t> spindle;
+  };
+  const std::vector<Case> cases = {
+      {"S1e12\nG1 X1", 4294967295u}, {"S-5\nG1 X1", std::nullopt}, {"Snan\nG1 X1", std::nullopt},
+      {"s300\nG1 X1", 300u},         {"S2.5\nG1 X1", 3u},          {"S1e999\nG1 X1", std::nullopt},
+      {"Sinf\nG1 X1", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ParsedBody parsed = read_simulator_body(c.text, 3.0f);
+    ASSERT_EQ(parsed.segments.size(), 1u);
+    EXPECT_EQ(parsed.segments[0].spindle, c.spindle);
+  }
+}
+
+TEST(SimBodyReader, SpindleAloneAddsNoMoveButCounts) {
+  const ParsedBody parsed = read_simulator_body("M3 S12000", 3.0f);
+  EXPECT_TRUE(parsed.segments.empty());
+  EXPECT_EQ(parsed.max_spindle, 12000u);
+}
+
+TEST(SimBodyReader, WordsMustBeSeparated) {
+  EXPECT_TRUE(read("G1 X1Y2").empty());
+}
+
+TEST(SimBodyReader, RepeatedTargetAddsOneMove) { EXPECT_EQ(read("G1 X5 Y5\nG1 X5 Y5").size(), 1u); }
+
+TEST(SimBodyReader, LevelIsTestedBeforeOnLine) {
+  const std::vector<ToolpathSegment> s = read("(Level 3 - OnLine)\nG1 X5");
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].contour_level, std::optional<std::uint64_t>(3));
+}
+
+TEST(SimBodyReader, ToolComments) {
+  struct Case {
+    const char* comment;
+    float tool;
+    std::optional<float> ball;
+  };
+  const std::vector<Case> cases = {
+      {"(SIM_TOOL_DIAMETER=6)", 6.0f, std::nullopt},   {"(SIM_TOOL_DIAMETER=-3)", 3.0f, std::nullopt},
+      {"(SIM_TOOL_DIAMETER=abc)", 3.0f, std::nullopt}, {"(SIM_TOOL_DIAMETER=6", 3.0f, std::nullopt},
+      {"(SIM_BALL_NOSE=4)", 4.0f, 4.0f},                {"(SIM_BALL_NOSE=nan)", 3.0f, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comment);
+    const std::vector<ToolpathSegment> s = read_simulator_body(std::string(c.comment) + "\nG1 X1", 3.0f).segments;
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].tool_diameter, c.tool);
+    EXPECT_EQ(s[0].ball_diameter, c.ball);
+  }
+}
+
+TEST(SimBodyReader, VbitCommentWords) {
+  struct Case {
+    const char* words;
+    SimVbit cone;
+  };
+  const std::vector<Case> cases = {
+      {"60 TIP=0.2 MAX=12", {60.0f, 0.2f, 12.0f, false}},
+      {"0 TIP=-1", {90.0f, 0.0f, 90.0f, false}},
+      {"30 45 BALL=1", {30.0f, 0.0f, 30.0f, true}},
+      {"TIP=x MAX=-2", {90.0f, 0.0f, 90.0f, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    EXPECT_EQ(parse_sim_vbit_comment(c.words), c.cone);
+  }
+  const std::vector<ToolpathSegment> s = read("(SIM_VBIT_ANGLE=60 TIP=0.2 MAX=12)\nG1 X1");
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].tool_diameter, 12.0f);
+}
+
+TEST(SimBodyReader, FillPowerComment) {
+  struct Case {
+    const char* text;
+    std::optional<float> power;
+  };
+  const std::vector<Case> cases = {
+      {"(SIM_LASER_FILL_POWER=150)\nG1 X1", 100.0f},
+      {"(SIM_LASER_FILL_POWER=40)\n(SIM_LASER_FILL_POWER=)\nG1 X1", std::nullopt},
+      {"(SIM_LASER_FILL_POWER=40)\n(SIM_LASER_FILL_POWER=nan)\nG1 X1", 40.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::vector<ToolpathSegment> s = read(c.text);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].fill_power, c.power);
+  }
+}
+
+TEST(SimBodyReader, PocketPassNotes) {
+  const std::vector<ToolpathSegment> s =
+      read("(Pocket clearing Zigzag)\nG1 X1\n(Offset pass 4 - interior)\nG0 X1 Y5\n(Finishing pass hole)\nG1 X9 Y5");
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[0].pocket_pass, (PocketPass{1, 0, 0}));
+  EXPECT_EQ(s[1].pocket_pass, (PocketPass{1, 4, 1}));
+  EXPECT_EQ(s[2].pocket_pass, (PocketPass{1, 4, 3}));
+}
+
+TEST(SimBodyReader, LongRapidClearsTheLevelUnlessWaitingForTheFirstCut) {
+  const std::vector<ToolpathSegment> s = read("(Level 2 Hole)\nG0 X20\nG1 X25\nG0 X50\nG1 X55");
+  ASSERT_EQ(s.size(), 4u);
+  EXPECT_EQ(s[0].contour_level, std::optional<std::uint64_t>(2));  // rapid after the note keeps it
+  EXPECT_TRUE(s[1].hole);
+  EXPECT_EQ(s[3].contour_level, std::nullopt);
+  EXPECT_FALSE(s[3].hole);
+}
+
+TEST(SimBodyReader, HostileTextIsReadWithoutHarm) {
+  std::string text = "G1 X1e999 Y2\nG1 Xnan\n";
+  text += std::string(1 << 20, 'X');
+  text += '\n';
+  text.push_back('\0');
+  text += "G1 X\xff\xfe Y3\n\xc3(\n(SIM_VBIT_ANGLE=\xff TIP=1e999)\nG99999999999999999999 X4\n";
+  const std::vector<ToolpathSegment> s = read(text);
+  for (const ToolpathSegment& seg : s) {
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_TRUE(std::isfinite(seg.start[k]));
+      EXPECT_TRUE(std::isfinite(seg.end[k]));
+    }
+  }
+  ASSERT_FALSE(s.empty());
+  EXPECT_EQ(s.back().end[0], 4.0f);
+}
+
+TEST(SimBodyReader, ProgressEvery8192Lines) {
+  SimulatorLoadJob job;
+  std::string text;
+  for (int i = 0; i < 8191; ++i) text += "(note)\n";
+  const ParsedBody none = read_simulator_body(text.substr(0, text.size() - 1), 3.0f, {&job, 0.58f, 0.42f});
+  (void)none;
+  EXPECT_EQ(job.state.progress, 0.0f) << "8,191 lines report nothing";
+  text += "(note)";
+  (void)read_simulator_body(text, 3.0f, {&job, 0.58f, 0.42f});
+  EXPECT_NEAR(job.state.progress, 1.0f, 1e-6f);
+  EXPECT_EQ(job.state.status, "Parsing toolpath\u2026");
+}
+
+TEST(SimBodyReader, FirstMovementWord) {
+  struct Case {
+    const char* line;
+    std::optional<std::uint32_t> motion;
+  };
+  const std::vector<Case> cases = {{"G0 X1", 0u},  {"g3 X1", 3u},       {"G90 G1 X5", std::nullopt},
+                                   {"X1 G2", 2u},  {"G X1 G1", 1u},     {"G01 X1", 1u},
+                                   {"M3", std::nullopt}, {"G4 P1", std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(gcode_line_first_movement_type(c.line), c.motion);
+  }
+}
+
+TEST(SimBodyReader, InchScaleShrinksTheRapidThreshold) {
+  // A 0.5 long rapid clears the level in inches (above 1/25.4) but not in mm.
+  const std::string text = "(Level 1)\nG1 X1\nG0 X1.5\nG1 X3";
+  const ParsedBody mm = parse_simulator_segments(text, false, 3.0f);
+  const ParsedBody inch = parse_simulator_segments(text, true, 3.0f);
+  EXPECT_EQ(mm.segments.back().contour_level, std::optional<std::uint64_t>(1));
+  EXPECT_EQ(inch.segments.back().contour_level, std::nullopt);
+  EXPECT_EQ(sim_unit_scale(), 1.0f) << "the scale is put back";
+}
+
+}  // namespace body_reader_tests
+}  // namespace app::sim

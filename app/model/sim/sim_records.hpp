@@ -1,0 +1,148 @@
+#pragma once
+// The simulator's move records and the records a background load shares
+// with the interface thread. Lengths are project units held as 32-bit
+// floats.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace app::sim {
+
+using Vec3 = std::array<float, 3>;
+
+// What one straight move of the simulator is. Every kind but Rapid cuts.
+enum class SimMoveKind : std::uint8_t { Rapid = 0, Linear = 1, ArcCw = 2, ArcCcw = 3, LinearZ = 4 };
+
+inline bool is_cutting(SimMoveKind kind) { return kind != SimMoveKind::Rapid; }
+
+// The cone of a V-bit or tapered ball-nose cutter.
+struct SimVbit {
+  float angle = 90.0f;  // included angle, degrees
+  float tip = 0.0f;
+  float max_diameter = 90.0f;
+  bool ball_tip = false;
+  bool operator==(const SimVbit&) const = default;
+};
+
+// The pass of a pocket toolpath that a move belongs to.
+struct PocketPass {
+  std::uint8_t pass_strategy = 0;  // 0 offset pocket, 1 zigzag pocket
+  std::uint64_t pass_number = 0;
+  std::uint8_t pass_kind = 0;  // 0 clearing, 1 interior offset, 2 finishing, 3 finishing of a hole
+  bool operator==(const PocketPass&) const = default;
+};
+
+struct ToolpathSegment {
+  std::optional<std::uint64_t> contour_level;
+  std::optional<float> ball_diameter;
+  std::optional<std::uint32_t> spindle;
+  std::optional<float> fill_power;
+  std::optional<PocketPass> pocket_pass;
+  std::optional<SimVbit> vbit;
+  Vec3 start{0.0f, 0.0f, 0.0f};
+  Vec3 end{0.0f, 0.0f, 0.0f};
+  float feed = 1000.0f;
+  float tool_diameter = 3.175f;
+  bool hole = false;
+  bool laser_line = false;
+  SimMoveKind kind = SimMoveKind::Rapid;
+
+  // The 3D distance from start to end.
+  float length() const;
+  bool operator==(const ToolpathSegment&) const = default;
+};
+
+// Shared immutable lists: copies of a record share one list.
+using SegmentList = std::shared_ptr<const std::vector<ToolpathSegment>>;
+SegmentList make_segment_list(std::vector<ToolpathSegment> segments = {});
+
+// The result of a load that got as far as something to show.
+struct SimulatorLoadSuccess {
+  std::vector<ToolpathSegment> segments;
+  std::vector<std::string> keep_out_warnings;
+  std::optional<float> job_estimate;
+  Vec3 bounds_min{-50.0f, -50.0f, 0.0f};
+  Vec3 bounds_max{50.0f, 50.0f, 10.0f};
+  std::uint32_t max_spindle = 0;
+  float laser_power_reference = 0.0f;
+  bool raster_preview = false;
+  bool spindle_varies = false;
+  std::vector<Vec3> drill_points;
+  std::optional<std::string> loaded_label;
+  std::optional<std::array<float, 4>> raster_backdrop_bounds;  // x0, y0, x1, y1
+  float stock_top_z = 0.0f;
+  bool project_is_inch = false;
+};
+
+struct NothingToShow {
+  bool operator==(const NothingToShow&) const = default;
+};
+struct LoadError {
+  std::string message;
+};
+using SimulatorLoadResult = std::variant<NothingToShow, LoadError, SimulatorLoadSuccess>;
+
+// The state one load shares between the interface and its thread. Only
+// small values are copied in and out under the lock.
+struct SimulatorLoadJobState {
+  std::string status = "Starting\u2026";
+  std::optional<SimulatorLoadResult> result;  // none: still running
+  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+  float progress = 0.0f;
+};
+
+struct SimulatorLoadJob {
+  std::mutex mutex;
+  SimulatorLoadJobState state;
+};
+using SharedLoadJob = std::shared_ptr<SimulatorLoadJob>;
+SharedLoadJob make_load_job();
+
+// Sets the status text and the progress clamped to 0..1 (NaN reads 0).
+void simulator_job_progress(SimulatorLoadJob& job, std::string_view text, float fraction);
+bool simulator_load_cancelled(SimulatorLoadJob& job);
+// Stores the result, replacing any earlier one.
+void simulator_job_finish(SimulatorLoadJob& job, SimulatorLoadResult result);
+
+// What the material-removal pane reads of a load.
+struct SimulatorLoadedSegments {
+  std::optional<std::string> loaded_label;
+  std::optional<float> job_estimate;
+  SegmentList segments = make_segment_list();
+  std::uint64_t generation = 0;
+};
+
+// The distance scale of the calling thread's parse: 1 for millimetres,
+// 1/25.4 for inches. Each thread has its own, starting at 1.
+float sim_unit_scale();
+inline constexpr float kInchScale = 0.03937008f;
+
+// Sets the calling thread's scale for its lifetime and puts the former one
+// back.
+class ScopedSimUnitScale {
+ public:
+  explicit ScopedSimUnitScale(bool inch);
+  ~ScopedSimUnitScale();
+  ScopedSimUnitScale(const ScopedSimUnitScale&) = delete;
+  ScopedSimUnitScale& operator=(const ScopedSimUnitScale&) = delete;
+
+ private:
+  float previous_;
+};
+
+// The shortest decimal text that reads back as the same float.
+std::string float_text(float value);
+
+// Saturating float to unsigned 32-bit: NaN and negatives give 0, values past
+// the range its largest value.
+std::uint32_t saturate_u32(double value);
+
+}  // namespace app::sim

@@ -1,0 +1,288 @@
+#include "app/model/sim/simplify.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "core/gcode/motion/vbit.hpp"
+
+namespace app::sim {
+
+namespace {
+
+using toolpath_model::ToolInfo;
+using toolpath_model::ToolType;
+
+constexpr float kRampTolerance = 0.08f;
+
+float horizontal_length_sq(const ToolpathSegment& s) {
+  const float dx = s.end[0] - s.start[0];
+  const float dy = s.end[1] - s.start[1];
+  return dx * dx + dy * dy;
+}
+
+bool straight_for_merge(const ToolpathSegment& s) {
+  if (s.kind == SimMoveKind::Linear) return true;
+  return s.kind == SimMoveKind::LinearZ && horizontal_length_sq(s) > 1e-8f;
+}
+
+float norm3(const Vec3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+Vec3 minus(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+
+bool looks_ball(const ToolInfo& tool) {
+  const bool end_mill_name = ToolInfo::name_looks_like_end_mill(tool.name);
+  const bool ball_name = ToolInfo::name_looks_like_ball_nose(tool.name);
+  switch (tool.tool_type) {
+    case ToolType::ball_nose:
+      return true;
+    case ToolType::tapered_ball_nose:
+      return end_mill_name && ball_name;
+    default:
+      return ball_name;
+  }
+}
+
+float valid_angle(float angle) { return std::isfinite(angle) && angle > 0.001f ? angle : 0.0f; }
+
+void ball_path(std::vector<ToolpathSegment>& segments, float diameter) {
+  if (!(diameter > 0.0f)) return;
+  if (std::any_of(segments.begin(), segments.end(), [](const ToolpathSegment& s) { return s.ball_diameter; })) return;
+  for (ToolpathSegment& s : segments) {
+    s.ball_diameter = diameter;
+    s.vbit.reset();
+  }
+}
+
+}  // namespace
+
+MergeTolerances fine_merge_tolerances() {
+  const float scale = sim_unit_scale();
+  return {0.05f * scale, 0.9975f, 0.01f * scale};
+}
+
+MergeTolerances coarse_merge_tolerances() {
+  const float scale = sim_unit_scale();
+  return {0.12f * scale, 0.985f, 0.05f * scale};
+}
+
+bool vbit_z_ramp_mergeable(const ToolpathSegment& a, const ToolpathSegment& b) {
+  if (!a.vbit || !b.vbit || !(*a.vbit == *b.vbit)) return false;
+  const float dx = b.end[0] - a.start[0];
+  const float dy = b.end[1] - a.start[1];
+  const float d2 = dx * dx + dy * dy;
+  float deviation = 0.0f;
+  if (d2 <= 1e-10f) {
+    deviation = a.end[2] - b.end[2];
+  } else {
+    const float t =
+        std::clamp((dx * (a.end[0] - a.start[0]) + dy * (a.end[1] - a.start[1])) / d2, 0.0f, 1.0f);
+    deviation = a.end[2] - (a.start[2] + (b.end[2] - a.start[2]) * t);
+  }
+  return std::fabs(deviation) <= kRampTolerance * sim_unit_scale();
+}
+
+bool chord_keeps_vertices(const Vec3& s, const Vec3& e, const std::vector<Vec3>& points, float tol) {
+  const float dx = e[0] - s[0];
+  const float dy = e[1] - s[1];
+  const float d2 = dx * dx + dy * dy;
+  const float z_tol = kRampTolerance * sim_unit_scale();
+  for (const Vec3& p : points) {
+    const float t = d2 <= 1e-12f ? 0.0f : std::clamp((dx * (p[0] - s[0]) + dy * (p[1] - s[1])) / d2, 0.0f, 1.0f);
+    const float qx = s[0] + dx * t;
+    const float qy = s[1] + dy * t;
+    if (!(std::hypot(p[0] - qx, p[1] - qy) <= tol)) return false;
+    if (!(std::fabs(p[2] - (s[2] + (e[2] - s[2]) * t)) <= z_tol)) return false;
+  }
+  return true;
+}
+
+bool display_linear_segments_mergeable_with(const ToolpathSegment& a, const ToolpathSegment& b, float gap,
+                                            float min_cos) {
+  if (!straight_for_merge(a) || !straight_for_merge(b)) return false;
+  if (a.pocket_pass != b.pocket_pass || a.contour_level != b.contour_level || a.hole != b.hole) return false;
+  if (!(norm3(minus(b.start, a.end)) <= gap)) return false;
+  if (!vbit_z_ramp_mergeable(a, b)) {
+    if (!(std::fabs(a.start[2] - a.end[2]) <= gap) || !(std::fabs(b.start[2] - b.end[2]) <= gap) ||
+        !(std::fabs(a.end[2] - b.end[2]) <= gap)) {
+      return false;
+    }
+  }
+  const Vec3 u = minus(a.end, a.start);
+  const Vec3 v = minus(b.end, b.start);
+  const float lu = norm3(u);
+  const float lv = norm3(v);
+  if (lu > 1e-6f && lv > 1e-6f) {
+    const float cosine = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / (lu * lv);
+    if (!(cosine >= min_cos)) return false;
+  }
+  return a.spindle == b.spindle && a.fill_power == b.fill_power && a.laser_line == b.laser_line && a.vbit == b.vbit &&
+         a.ball_diameter == b.ball_diameter;
+}
+
+void merge_near_colinear_linear_segments_for_display_with(std::vector<ToolpathSegment>& segments, float gap,
+                                                          float min_cos, float tol) {
+  if (segments.size() < 2) return;
+  std::size_t w = 0;
+  std::vector<Vec3> dropped;
+  for (std::size_t r = 1; r < segments.size(); ++r) {
+    if (display_linear_segments_mergeable_with(segments[w], segments[r], gap, min_cos)) {
+      dropped.push_back(segments[w].end);
+      if (chord_keeps_vertices(segments[w].start, segments[r].end, dropped, tol)) {
+        segments[w].end = segments[r].end;
+        continue;
+      }
+    }
+    ++w;
+    if (r != w) std::swap(segments[w], segments[r]);
+    dropped.clear();
+  }
+  segments.resize(w + 1);
+}
+
+void simplify_for_display(std::vector<ToolpathSegment>& segments) {
+  const MergeTolerances fine = fine_merge_tolerances();
+  merge_near_colinear_linear_segments_for_display_with(segments, fine.gap, fine.min_cos, fine.horizontal);
+  const MergeTolerances coarse = coarse_merge_tolerances();
+  while (segments.size() > kDisplaySegmentCap) {
+    const std::size_t before = segments.size();
+    merge_near_colinear_linear_segments_for_display_with(segments, coarse.gap, coarse.min_cos, coarse.horizontal);
+    if (segments.size() >= before) break;
+  }
+}
+
+void classify_contours_for_segments(std::vector<ToolpathSegment>& segments, bool project_is_inch) {
+  const float break_distance = project_is_inch ? 0.19685039f : 5.0f;
+  std::vector<std::vector<std::size_t>> runs;
+  std::vector<std::size_t> open;
+  bool is_open = false;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const ToolpathSegment& s = segments[i];
+    if (is_cutting(s.kind)) {
+      open.push_back(i);
+      is_open = true;
+      continue;
+    }
+    if (is_open && !open.empty()) {
+      const ToolpathSegment& last = segments[open.back()];
+      if (std::hypot(s.start[0] - last.end[0], s.start[1] - last.end[1]) > break_distance) {
+        runs.push_back(std::move(open));
+        open.clear();
+      }
+    }
+  }
+  if (!open.empty()) runs.push_back(std::move(open));
+  if (runs.size() < 2) return;
+
+  struct Boxed {
+    std::size_t run;
+    float area;
+  };
+  std::vector<Boxed> boxed;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    bool has_level = false;
+    float x0 = std::numeric_limits<float>::infinity(), y0 = x0;
+    float x1 = -x0, y1 = -x0;
+    for (const std::size_t i : runs[r]) {
+      const ToolpathSegment& s = segments[i];
+      if (s.contour_level) has_level = true;
+      x0 = std::min({x0, s.start[0], s.end[0]});
+      x1 = std::max({x1, s.start[0], s.end[0]});
+      y0 = std::min({y0, s.start[1], s.end[1]});
+      y1 = std::max({y1, s.start[1], s.end[1]});
+    }
+    if (!has_level) boxed.push_back({r, (x1 - x0) * (y1 - y0)});
+  }
+  std::stable_sort(boxed.begin(), boxed.end(), [](const Boxed& a, const Boxed& b) { return a.area > b.area; });
+  for (std::size_t k = 0; k < boxed.size(); ++k) {
+    for (const std::size_t i : runs[boxed[k].run]) {
+      ToolpathSegment& s = segments[i];
+      if (s.contour_level || s.pocket_pass) continue;
+      s.contour_level = k == 0 ? 0 : 1;
+      s.hole = k != 0;
+    }
+  }
+}
+
+bool sidebar_tool_is_vbit(const toolpath_model::Toolpath& toolpath) {
+  if (toolpath.is_vcarve) return toolpath.emit_carve;
+  const ToolInfo& tool = toolpath.tool;
+  if (ToolInfo::name_looks_like_end_mill(tool.name)) return false;
+  return tool.tool_type == ToolType::v_bit || tool.tool_type == ToolType::tapered_ball_nose ||
+         ToolInfo::name_looks_like_vbit(tool.name);
+}
+
+void apply_shaped_cutter_from_sidebar(std::vector<ToolpathSegment>& segments, const toolpath_model::Toolpath& toolpath) {
+  if (toolpath.is_laser) return;
+  if (toolpath.is_vcarve && !toolpath.emit_carve) {
+    if (looks_ball(toolpath.clearance_tool)) ball_path(segments, toolpath.clearance_tool.diameter);
+    return;
+  }
+  const bool some_vbit = std::any_of(segments.begin(), segments.end(), [](const ToolpathSegment& s) { return s.vbit; });
+  const bool some_plain_cut = std::any_of(segments.begin(), segments.end(), [](const ToolpathSegment& s) {
+    return is_cutting(s.kind) && !s.vbit && !s.ball_diameter;
+  });
+  if (some_vbit && some_plain_cut) return;
+  const ToolInfo& tool = toolpath.tool;
+  if (sidebar_tool_is_vbit(toolpath)) {
+    float angle = valid_angle(tool.included_angle_deg);
+    if (angle == 0.0f) angle = valid_angle(tool.display_included_angle_deg);
+    if (angle == 0.0f) angle = valid_angle(core::gcode::vbit::included_angle_from_name(tool.name).value_or(0.0f));
+    if (angle == 0.0f) angle = 90.0f;
+    const SimVbit cone{angle, std::max(tool.tip_diameter, 0.0f), std::max(tool.diameter, 0.1f),
+                       tool.tool_type == ToolType::tapered_ball_nose &&
+                           !ToolInfo::name_looks_like_end_mill(tool.name)};
+    for (ToolpathSegment& s : segments) {
+      s.vbit = cone;
+      s.ball_diameter.reset();
+    }
+    return;
+  }
+  for (ToolpathSegment& s : segments) s.vbit.reset();
+  if (looks_ball(tool)) ball_path(segments, tool.diameter);
+}
+
+LoadSummary summarize_segments(const std::vector<ToolpathSegment>& segments, bool project_is_inch,
+                               bool laser_machine, bool raster_preview, std::uint32_t max_spindle) {
+  LoadSummary summary;
+  summary.max_spindle = max_spindle;
+  if (!segments.empty()) {
+    const float inf = std::numeric_limits<float>::infinity();
+    Vec3 lo{inf, inf, inf};
+    Vec3 hi{-inf, -inf, -inf};
+    for (const ToolpathSegment& s : segments) {
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = std::min({lo[k], s.start[k], s.end[k]});
+        hi[k] = std::max({hi[k], s.start[k], s.end[k]});
+      }
+    }
+    const float margin = project_is_inch ? 0.4f : 10.0f;
+    for (int k = 0; k < 3; ++k) {
+      summary.bounds_min[k] = lo[k] - margin;
+      summary.bounds_max[k] = hi[k] + margin;
+    }
+  }
+  if (laser_machine && !raster_preview) {
+    std::optional<std::uint32_t> seen;
+    for (const ToolpathSegment& s : segments) {
+      const bool drawn_cut =
+          s.kind == SimMoveKind::Linear || s.kind == SimMoveKind::ArcCw || s.kind == SimMoveKind::ArcCcw;
+      if (!drawn_cut || !s.spindle) continue;
+      if (seen && *seen != *s.spindle) {
+        summary.spindle_varies = true;
+        break;
+      }
+      seen = s.spindle;
+    }
+  }
+  float reference = 0.0f;
+  for (const ToolpathSegment& s : segments) {
+    if (!s.spindle || *s.spindle == 0 || !s.fill_power || !(*s.fill_power >= 1.0f)) continue;
+    reference = std::max(reference, static_cast<float>(*s.spindle) / (*s.fill_power / 100.0f));
+  }
+  summary.laser_power_reference = reference > 0.0f ? reference : std::max(static_cast<float>(max_spindle), 1.0f);
+  return summary;
+}
+
+}  // namespace app::sim

@@ -1,0 +1,70 @@
+#pragma once
+// Fewer, longer moves for the 3D view and the stock grid: runs of nearly
+// colinear straight moves are merged within tolerances that keep the drawn
+// path and the cut true. Also the contour classes of profiles whose body did
+// not name them, the cutter shape of the toolpath's tool, and the summary
+// figures of a load. Distances scale with sim_unit_scale().
+
+#include <cstdint>
+#include <vector>
+
+#include "app/model/sim/sim_records.hpp"
+#include "app/model/toolpath_model/toolpath_record.hpp"
+
+namespace app::sim {
+
+struct MergeTolerances {
+  float gap = 0.05f;
+  float min_cos = 0.9975f;
+  float horizontal = 0.01f;
+};
+// The fine tolerances of reading and the first pass, and the coarse ones of
+// the repeats, at the calling thread's scale.
+MergeTolerances fine_merge_tolerances();
+MergeTolerances coarse_merge_tolerances();
+inline constexpr std::size_t kDisplaySegmentCap = 320000;
+
+// The joint of a and b lies on the straight ramp from a's start to b's end,
+// both with the same cone.
+bool vbit_z_ramp_mergeable(const ToolpathSegment& a, const ToolpathSegment& b);
+
+// Every dropped point lies within `tol` horizontally, and 0.08 vertically,
+// of the chord from s to e.
+bool chord_keeps_vertices(const Vec3& s, const Vec3& e, const std::vector<Vec3>& points, float tol);
+
+bool display_linear_segments_mergeable_with(const ToolpathSegment& a, const ToolpathSegment& b, float gap,
+                                            float min_cos);
+
+// Rewrites the list in place, order kept.
+void merge_near_colinear_linear_segments_for_display_with(std::vector<ToolpathSegment>& segments, float gap,
+                                                          float min_cos, float tol);
+
+// The pass after reading: once with the fine tolerances, then with the
+// coarse ones while above the cap and a pass still shortens the list.
+void simplify_for_display(std::vector<ToolpathSegment>& segments);
+
+// Outer contour and holes of profiles whose moves carry no level.
+void classify_contours_for_segments(std::vector<ToolpathSegment>& segments, bool project_is_inch);
+
+// Gives the moves the cone or ball of the toolpath's tool where the body
+// carried none.
+void apply_shaped_cutter_from_sidebar(std::vector<ToolpathSegment>& segments, const toolpath_model::Toolpath& toolpath);
+
+// The toolpath's main tool is a V-bit by the rule of the cutter shape (a
+// V-carve: its carve pass on).
+bool sidebar_tool_is_vbit(const toolpath_model::Toolpath& toolpath);
+
+struct LoadSummary {
+  Vec3 bounds_min{-50.0f, -50.0f, 0.0f};
+  Vec3 bounds_max{50.0f, 50.0f, 10.0f};
+  bool spindle_varies = false;
+  float laser_power_reference = 1.0f;
+  std::uint32_t max_spindle = 0;
+};
+
+// The box with its margin, the varying-spindle flag (laser machines without
+// a raster preview) and the laser power reference.
+LoadSummary summarize_segments(const std::vector<ToolpathSegment>& segments, bool project_is_inch,
+                               bool laser_machine, bool raster_preview, std::uint32_t max_spindle);
+
+}  // namespace app::sim
