@@ -116,6 +116,13 @@ std::string to_json(const Snapshot& snapshot) {
     }
     root.push_member("toolpaths", std::move(toolpaths));
   }
+  if (snapshot.simulator) {
+    json::Value simulator = json::Value::object();
+    simulator.push_member("load_generation", json::Value::unsigned_int(snapshot.simulator->load_generation));
+    simulator.push_member("segments", json::Value::unsigned_int(snapshot.simulator->segments));
+    simulator.push_member("load_running", json::Value::boolean(snapshot.simulator->load_running));
+    root.push_member("simulator", std::move(simulator));
+  }
   return json::to_compact_string(root);
 }
 

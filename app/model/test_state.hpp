@@ -21,6 +21,9 @@
 // and, while a shape is selected, its position in the drawing and its world
 // box (project units, y up) as the canvas measures shapes:
 //    "selection": {"shape": 0, "min_x": 110, "min_y": -125, "max_x": 190, "max_y": -75}
+// and the simulator: its load generation, the number of loaded moves and
+// whether a load runs:
+//    "simulator": {"load_generation": 1, "segments": 240, "load_running": false}
 // The file is replaced whole (written beside it, then renamed), so a reader
 // never sees half a frame.
 
@@ -91,6 +94,13 @@ struct ToolpathFacts {
   std::vector<std::uint64_t> shapes;
 };
 
+// The simulator's loads as the frame left them.
+struct SimulatorFacts {
+  std::uint64_t load_generation = 0;
+  std::uint64_t segments = 0;
+  bool load_running = false;
+};
+
 struct Snapshot {
   std::uint64_t frame = 0;
   std::string screen;  // "welcome", "new_project", "project"
@@ -108,6 +118,7 @@ struct Snapshot {
   // The active sheet's undo steps; only on the project screen.
   std::optional<std::uint64_t> undo_steps;
   std::optional<std::vector<ToolpathFacts>> toolpaths;  // only on the project screen
+  std::optional<SimulatorFacts> simulator;          // only on the project screen
 };
 
 // The store's toolpaths in cut order.

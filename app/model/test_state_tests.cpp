@@ -164,6 +164,14 @@ TEST(TestState, TheToolpathsAreListedInCutOrderWithTheirShapes) {
   EXPECT_EQ(to_json(s).find("toolpaths"), std::string::npos) << "left out off the project screen";
 }
 
+TEST(TestState, TheProjectScreenAddsItsSimulatorLoads) {
+  Snapshot s;
+  s.simulator = SimulatorFacts{3, 240, true};
+  EXPECT_EQ(to_json(s),
+            "{\"frame\":0,\"screen\":\"\",\"title\":\"\",\"theme\":\"\",\"controls\":{},"
+            "\"simulator\":{\"load_generation\":3,\"segments\":240,\"load_running\":true}}");
+}
+
 TEST(TestState, SnapshotReplacesTheFileWholeOrFails) {
   const fs::path dir = fs::temp_directory_path() / ("quarn-test-state-" + std::to_string(::getpid()));
   fs::remove_all(dir);

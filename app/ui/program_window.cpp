@@ -39,6 +39,10 @@
 #include "app/model/my_app.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
 #include "app/model/repaint_signal.hpp"
+#include "app/model/shell_slots.hpp"
+#include "app/model/sim/playback.hpp"
+#include "app/model/sim/sim_load.hpp"
+#include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/updates/release_service_address.hpp"
 #include "app/model/updates/update_service.hpp"
@@ -452,6 +456,10 @@ core_types::Status run_main_window() {
       snapshot.shapes = std::move(shapes);
       snapshot.undo_steps = open.undo_manager().undo_stack.size();
       snapshot.toolpaths = test_state::toolpath_facts(my_app_for_snapshot->state.toolpaths.toolpaths);
+      snapshot.simulator = test_state::SimulatorFacts{
+          memory.get_or<std::uint64_t>(ui_memory::Id(sim::kLoadGenerationKey), 0),
+          memory.get_or<ToolpathSimulator>(ui_memory::Id(shell_slots::keys::toolpath_simulator), {}).segment_count(),
+          sim::simulator_load_running(memory)};
     }
     if (core_types::Status written = test_state::write_snapshot(*test_state_file, snapshot); !written) {
       std::fprintf(stderr, "Quarn CNC: %s\n", written.message().c_str());
