@@ -145,7 +145,7 @@ void read_pass_comment(ReaderState& st, std::string_view line) {
     st.in_pocket = true;
     st.zigzag = contains(line, "Zigzag");
     st.last_pass_number = 0;
-    st.pocket_pass = PocketPass{static_cast<std::uint8_t>(st.zigzag ? 1 : 0), 0, 0};
+    st.pocket_pass = PocketPass{.pass_strategy = static_cast<std::uint8_t>(st.zigzag ? 1 : 0), .pass_kind = 0, .pass_number = 0};
     return;
   }
   if (contains(line, "Offset pass")) {
@@ -157,18 +157,20 @@ void read_pass_comment(ReaderState& st, std::string_view line) {
         if (const auto number = parse_unsigned(rest.substr(0, stop))) st.last_pass_number = *number;
       }
     }
-    st.pocket_pass = PocketPass{static_cast<std::uint8_t>(st.zigzag ? 1 : 0), st.last_pass_number,
-                                static_cast<std::uint8_t>(contains(line, "interior") ? 1 : 0)};
+    st.pocket_pass = PocketPass{.pass_strategy = static_cast<std::uint8_t>(st.zigzag ? 1 : 0),
+                                .pass_kind = static_cast<std::uint8_t>(contains(line, "interior") ? 1 : 0),
+                                .pass_number = st.last_pass_number};
     return;
   }
   if (contains(line, "Zigzag clearing")) {
     st.zigzag = true;
-    st.pocket_pass = PocketPass{1, 1, 0};
+    st.pocket_pass = PocketPass{.pass_strategy = 1, .pass_kind = 0, .pass_number = 1};
     return;
   }
   if (contains(line, "Finishing pass")) {
-    st.pocket_pass = PocketPass{static_cast<std::uint8_t>(st.zigzag ? 1 : 0), st.last_pass_number,
-                                static_cast<std::uint8_t>(contains(line, "hole") ? 3 : 2)};
+    st.pocket_pass = PocketPass{.pass_strategy = static_cast<std::uint8_t>(st.zigzag ? 1 : 0),
+                                .pass_kind = static_cast<std::uint8_t>(contains(line, "hole") ? 3 : 2),
+                                .pass_number = st.last_pass_number};
     return;
   }
   if (contains(line, "clearing complete")) return;
@@ -288,9 +290,7 @@ class BodyReader {
       if (arc) {
         const std::array<float, 2> centre{centre_x.value_or(st_.position[0]), centre_y.value_or(st_.position[1])};
         const SimMoveKind kind = motion == 2 ? SimMoveKind::ArcCw : SimMoveKind::ArcCcw;
-        std::vector<ToolpathSegment> pieces =
-            generate_arc_segments(centre, st_.position, target, motion == 2, st_.stamp(kind));
-        out_.segments.insert(out_.segments.end(), pieces.begin(), pieces.end());
+        append_arc_segments(out_.segments, centre, st_.position, target, motion == 2, st_.stamp(kind));
         dropped_.clear();
       } else {
         SimMoveKind kind = SimMoveKind::Linear;
@@ -389,12 +389,17 @@ SimVbit parse_sim_vbit_comment(std::string_view text) {
 std::vector<ToolpathSegment> generate_arc_segments(std::array<float, 2> centre, const Vec3& start, const Vec3& end,
                                                    bool clockwise, const ToolpathSegment& attributes) {
   std::vector<ToolpathSegment> pieces;
+  append_arc_segments(pieces, centre, start, end, clockwise, attributes);
+  return pieces;
+}
+
+void append_arc_segments(std::vector<ToolpathSegment>& pieces, std::array<float, 2> centre, const Vec3& start,
+                         const Vec3& end, bool clockwise, const ToolpathSegment& attributes) {
   const auto straight = [&] {
     ToolpathSegment s = attributes;
     s.start = start;
     s.end = end;
     pieces.push_back(s);
-    return pieces;
   };
   const float r = std::hypot(start[0] - centre[0], start[1] - centre[1]);
   if (r == 0.0f || !std::isfinite(r)) return straight();
@@ -413,7 +418,6 @@ std::vector<ToolpathSegment> generate_arc_segments(std::array<float, 2> centre, 
     const float turns = std::min(std::fabs(a1 - a0) / kTwoPi, 1.0f);
     n = std::clamp(static_cast<std::uint32_t>(std::ceil(turns * 64.0f)), 4u, 64u);
   }
-  pieces.reserve(n);
   Vec3 previous = start;
   for (std::uint32_t i = 1; i <= n; ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(n);
@@ -425,7 +429,6 @@ std::vector<ToolpathSegment> generate_arc_segments(std::array<float, 2> centre, 
     pieces.push_back(s);
     previous = point;
   }
-  return pieces;
 }
 
 ParsedBody read_simulator_body(std::string_view text, float tool_diameter, ParseProgress progress) {

@@ -30,6 +30,10 @@ std::optional<float> parse_sim_float(std::string_view text);
 std::vector<ToolpathSegment> generate_arc_segments(std::array<float, 2> centre, const Vec3& start, const Vec3& end,
                                                    bool clockwise, const ToolpathSegment& attributes);
 
+// The same pieces appended to `out`.
+void append_arc_segments(std::vector<ToolpathSegment>& out, std::array<float, 2> centre, const Vec3& start,
+                         const Vec3& end, bool clockwise, const ToolpathSegment& attributes);
+
 struct ParseProgress {
   SimulatorLoadJob* job = nullptr;  // none: nothing reported
   float base = 0.58f;

@@ -190,9 +190,9 @@ TEST(SimBodyReader, PocketPassNotes) {
   const std::vector<ToolpathSegment> s =
       read("(Pocket clearing Zigzag)\nG1 X1\n(Offset pass 4 - interior)\nG0 X1 Y5\n(Finishing pass hole)\nG1 X9 Y5");
   ASSERT_EQ(s.size(), 3u);
-  EXPECT_EQ(s[0].pocket_pass, (PocketPass{1, 0, 0}));
-  EXPECT_EQ(s[1].pocket_pass, (PocketPass{1, 4, 1}));
-  EXPECT_EQ(s[2].pocket_pass, (PocketPass{1, 4, 3}));
+  EXPECT_EQ(s[0].pocket_pass, (PocketPass{.pass_strategy = 1, .pass_kind = 0, .pass_number = 0}));
+  EXPECT_EQ(s[1].pocket_pass, (PocketPass{.pass_strategy = 1, .pass_kind = 1, .pass_number = 4}));
+  EXPECT_EQ(s[2].pocket_pass, (PocketPass{.pass_strategy = 1, .pass_kind = 3, .pass_number = 4}));
 }
 
 TEST(SimBodyReader, LongRapidClearsTheLevelUnlessWaitingForTheFirstCut) {

@@ -35,8 +35,8 @@ struct SimVbit {
 // The pass of a pocket toolpath that a move belongs to.
 struct PocketPass {
   std::uint8_t pass_strategy = 0;  // 0 offset pocket, 1 zigzag pocket
-  std::uint64_t pass_number = 0;
   std::uint8_t pass_kind = 0;  // 0 clearing, 1 interior offset, 2 finishing, 3 finishing of a hole
+  std::uint64_t pass_number = 0;
   bool operator==(const PocketPass&) const = default;
 };
 

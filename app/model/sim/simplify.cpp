@@ -100,8 +100,13 @@ bool chord_keeps_vertices(const Vec3& s, const Vec3& e, const std::vector<Vec3>&
 
 bool display_linear_segments_mergeable_with(const ToolpathSegment& a, const ToolpathSegment& b, float gap,
                                             float min_cos) {
+  // Every test must pass; the cheap comparisons of attributes go first.
   if (!straight_for_merge(a) || !straight_for_merge(b)) return false;
   if (a.pocket_pass != b.pocket_pass || a.contour_level != b.contour_level || a.hole != b.hole) return false;
+  if (a.spindle != b.spindle || a.fill_power != b.fill_power || a.laser_line != b.laser_line || a.vbit != b.vbit ||
+      a.ball_diameter != b.ball_diameter) {
+    return false;
+  }
   if (!(norm3(minus(b.start, a.end)) <= gap)) return false;
   if (!vbit_z_ramp_mergeable(a, b)) {
     if (!(std::fabs(a.start[2] - a.end[2]) <= gap) || !(std::fabs(b.start[2] - b.end[2]) <= gap) ||
@@ -117,8 +122,7 @@ bool display_linear_segments_mergeable_with(const ToolpathSegment& a, const Tool
     const float cosine = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / (lu * lv);
     if (!(cosine >= min_cos)) return false;
   }
-  return a.spindle == b.spindle && a.fill_power == b.fill_power && a.laser_line == b.laser_line && a.vbit == b.vbit &&
-         a.ball_diameter == b.ball_diameter;
+  return true;
 }
 
 void merge_near_colinear_linear_segments_for_display_with(std::vector<ToolpathSegment>& segments, float gap,
@@ -154,25 +158,33 @@ void simplify_for_display(std::vector<ToolpathSegment>& segments) {
 
 void classify_contours_for_segments(std::vector<ToolpathSegment>& segments, bool project_is_inch) {
   const float break_distance = project_is_inch ? 0.19685039f : 5.0f;
-  std::vector<std::vector<std::size_t>> runs;
-  std::vector<std::size_t> open;
-  bool is_open = false;
+  // A run is held as the range from its first to its last cutting segment;
+  // the rapids inside that range are not part of it.
+  struct Run {
+    std::size_t first;
+    std::size_t last;
+  };
+  std::vector<Run> runs;
+  std::optional<Run> open;
   for (std::size_t i = 0; i < segments.size(); ++i) {
     const ToolpathSegment& s = segments[i];
     if (is_cutting(s.kind)) {
-      open.push_back(i);
-      is_open = true;
+      if (open) {
+        open->last = i;
+      } else {
+        open = Run{i, i};
+      }
       continue;
     }
-    if (is_open && !open.empty()) {
-      const ToolpathSegment& last = segments[open.back()];
+    if (open) {
+      const ToolpathSegment& last = segments[open->last];
       if (std::hypot(s.start[0] - last.end[0], s.start[1] - last.end[1]) > break_distance) {
-        runs.push_back(std::move(open));
-        open.clear();
+        runs.push_back(*open);
+        open.reset();
       }
     }
   }
-  if (!open.empty()) runs.push_back(std::move(open));
+  if (open) runs.push_back(*open);
   if (runs.size() < 2) return;
 
   struct Boxed {
@@ -184,8 +196,9 @@ void classify_contours_for_segments(std::vector<ToolpathSegment>& segments, bool
     bool has_level = false;
     float x0 = std::numeric_limits<float>::infinity(), y0 = x0;
     float x1 = -x0, y1 = -x0;
-    for (const std::size_t i : runs[r]) {
+    for (std::size_t i = runs[r].first; i <= runs[r].last; ++i) {
       const ToolpathSegment& s = segments[i];
+      if (!is_cutting(s.kind)) continue;
       if (s.contour_level) has_level = true;
       x0 = std::min({x0, s.start[0], s.end[0]});
       x1 = std::max({x1, s.start[0], s.end[0]});
@@ -196,9 +209,9 @@ void classify_contours_for_segments(std::vector<ToolpathSegment>& segments, bool
   }
   std::stable_sort(boxed.begin(), boxed.end(), [](const Boxed& a, const Boxed& b) { return a.area > b.area; });
   for (std::size_t k = 0; k < boxed.size(); ++k) {
-    for (const std::size_t i : runs[boxed[k].run]) {
+    for (std::size_t i = runs[boxed[k].run].first; i <= runs[boxed[k].run].last; ++i) {
       ToolpathSegment& s = segments[i];
-      if (s.contour_level || s.pocket_pass) continue;
+      if (!is_cutting(s.kind) || s.contour_level || s.pocket_pass) continue;
       s.contour_level = k == 0 ? 0 : 1;
       s.hole = k != 0;
     }

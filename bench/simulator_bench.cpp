@@ -1,0 +1,151 @@
+// Reading a large job into the simulator, against the least any reader of
+// the same text must do. One generated body of 2,000,000 lines (zigzag
+// feed moves with changing S values, arcs, pass comments and a laser raster
+// block) is first split into lines with every number read by
+// std::from_chars, then joined with its tool lines, read into moves and
+// merged for display as a load does. Prints both times and their ratio;
+// target: the load within 4 times the plain loop.
+
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/model/sim/body_join.hpp"
+#include "app/model/sim/body_reader.hpp"
+#include "app/model/toolpath_model/toolpath_conversion.hpp"
+#include "app/model/toolpath_model/toolpath_record.hpp"
+#include "core/document/project/project.hpp"
+#include "core_types/shared_text.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::size_t kLines = 2000000;
+
+void append_number(std::string& out, char letter, float value) {
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out += letter;
+  out.append(buffer, ec == std::errc() ? end : buffer);
+}
+
+std::string generated_body() {
+  std::string body;
+  body.reserve(kLines * 24);
+  std::size_t lines = 0;
+  const auto line_end = [&] {
+    body += '\n';
+    ++lines;
+  };
+  // Routed part: zigzag rows with S changes, an arc at each row end and a
+  // pass note every 50 rows.
+  std::size_t row = 0;
+  while (lines < kLines * 3 / 4) {
+    if (row % 50 == 0) {
+      body += "(Offset pass " + std::to_string(row / 50 + 1) + " - interior)";
+      line_end();
+    }
+    const float y = 0.5f * static_cast<float>(row % 400);
+    for (int i = 0; i < 20; ++i) {
+      const float x = row % 2 == 0 ? static_cast<float>(i) * 2.0f : 40.0f - static_cast<float>(i) * 2.0f;
+      body += "G1 ";
+      append_number(body, 'X', x);
+      body += ' ';
+      append_number(body, 'Y', y + (i % 2 == 0 ? 0.0f : 0.2f));
+      if (i % 5 == 0) {
+        body += " S";
+        body += std::to_string(10000 + (i % 3) * 500);
+      }
+      line_end();
+    }
+    body += "G2 ";
+    append_number(body, 'X', row % 2 == 0 ? 38.0f : 2.0f);
+    body += ' ';
+    append_number(body, 'Y', y + 0.5f);
+    body += " I0 J0.25";
+    line_end();
+    ++row;
+  }
+  // Laser raster block: horizontal lines whose power changes along them.
+  body += "(SIM_LASER_FILL_POWER=80)";
+  line_end();
+  std::size_t raster_row = 0;
+  while (lines < kLines) {
+    const float y = 100.0f + 0.1f * static_cast<float>(raster_row);
+    body += "G0 X0 ";
+    append_number(body, 'Y', y);
+    line_end();
+    for (int i = 1; i <= 40 && lines < kLines; ++i) {
+      body += "G1 ";
+      append_number(body, 'X', static_cast<float>(i) * 0.5f);
+      body += " S";
+      body += std::to_string((i * 37) % 1000);
+      line_end();
+    }
+    ++raster_row;
+  }
+  return body;
+}
+
+// The least a reader does: every line found, every number read.
+double plain_loop(std::string_view text) {
+  double sum = 0.0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t stop = text.find('\n', at);
+    if (stop == std::string_view::npos) stop = text.size();
+    const std::string_view line = text.substr(at, stop - at);
+    std::size_t i = 0;
+    while (i < line.size()) {
+      const char c = line[i];
+      if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
+        float value = 0.0f;
+        const auto [end, ec] = std::from_chars(line.data() + i, line.data() + line.size(), value);
+        if (ec == std::errc()) sum += value;
+        i = static_cast<std::size_t>(end - line.data()) + 1;
+      } else {
+        ++i;
+      }
+    }
+    at = stop + 1;
+  }
+  return sum;
+}
+
+void BM_SimulatorLoadAgainstPlainLoop(benchmark::State& state) {
+  const std::string body = generated_body();
+  app::toolpath_model::Toolpath toolpath =
+      app::toolpath_model::Toolpath::new_for_unit("Job", core_types::units::Unit::Millimeter);
+  toolpath.shape_indices = {0};
+  const std::vector<core::project_store::Toolpath> stored = {
+      app::toolpath_model::core_toolpath_from_sidebar_with_gcode(toolpath, core_types::SharedText(body))};
+  const std::vector<app::toolpath_model::Toolpath> shown = {toolpath};
+  core::project_store::Project project;
+  project.machine_type = core_types::machine::MachineType::LaserCutter;  // no plunge rewrite
+
+  for (auto _ : state) {
+    const auto plain_start = Clock::now();
+    benchmark::DoNotOptimize(plain_loop(body));
+    const double plain = std::chrono::duration<double>(Clock::now() - plain_start).count();
+
+    const auto load_start = Clock::now();
+    const std::string joined =
+        app::sim::simulator_concat_toolpath_bodies_for_parse(stored, shown, project, false, false, 0.0f);
+    const app::sim::ParsedBody parsed = app::sim::parse_simulator_segments(joined, false, 3.175f);
+    benchmark::DoNotOptimize(parsed.segments.data());
+    const double load = std::chrono::duration<double>(Clock::now() - load_start).count();
+
+    state.counters["segments"] = static_cast<double>(parsed.segments.size());
+    std::printf("plain loop: %.3f s, join + parse + simplify: %.3f s\n", plain, load);
+    std::printf("ratio load / plain loop: %.2f (target <= 4)\n", load / plain);
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_SimulatorLoadAgainstPlainLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
