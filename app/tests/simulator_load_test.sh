@@ -6,7 +6,8 @@
 #  1. With the load held (QUARN_TEST_SIMULATOR_LOAD_HOLD=1) the "Loading
 #     toolpaths" window shows (loading.png); a click on its Cancel closes it:
 #     no load runs and the load generation stays 0.
-#  2. Without the hold the load finishes: the generation is 1 and the
+#  2. Held again, Escape closes the window the same way.
+#  3. Without the hold the load finishes: the generation is 1 and the
 #     simulator holds moves (loaded.png).
 # Screenshots are left in OUT_DIR.
 #
@@ -40,7 +41,17 @@ generation_is 0 || fail "a cancelled load changed the generation: $(simulator)"
 shot cancelled
 stop_program
 
-# 2. A load left alone finishes.
+# 2. Escape cancels a held load too.
+QUARN_TEST_SIMULATOR_LOAD_HOLD=1 open_project escaped "$work/Two Toolpaths.quarn-cnc"
+retry_for 30 running_is true || fail "no load runs: $(simulator)"
+wait_for_state '"simulator_load_cancel":\{' || fail "the load window has no Cancel: $(cat "$state")"
+hover_over simulator_load_cancel
+press_key Escape
+retry_for 30 running_is false || { snapshot failure; fail "Escape left the load running: $(simulator)"; }
+generation_is 0 || fail "an escaped load changed the generation: $(simulator)"
+stop_program
+
+# 3. A load left alone finishes.
 open_project loaded "$work/Two Toolpaths.quarn-cnc"
 retry_for 60 generation_is 1 || { snapshot failure; fail "the load did not finish: $(simulator)"; }
 running_is false || fail "a finished load still runs: $(simulator)"
@@ -48,4 +59,4 @@ segments=$(state_value simulator segments)
 ((segments > 0)) || fail "the finished load holds no moves: $(simulator)"
 shot loaded
 
-echo "simulator load test passed: the held load showed its window and Cancel closed it, the next load finished with $segments moves; screenshots in $out"
+echo "simulator load test passed: the held load showed its window, Cancel and Escape closed it, the next load finished with $segments moves; screenshots in $out"

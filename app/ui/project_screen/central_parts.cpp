@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string_view>
 
-#include <imgui.h>
 
+#include "app/model/shell_slots.hpp"
 #include "app/model/sim/sim_load.hpp"
 #include "app/ui/canvas/canvas_area.hpp"
 #include "app/ui/project_screen/simulator_load_window.hpp"
@@ -118,7 +118,9 @@ void handle_simulator_load_ui(MyApp& app) {
   const std::optional<sim::LoadProgressView> view = sim::poll_simulator_load(app.memory(), services);
   if (!view) return;
   const bool cancel = show_simulator_load_window(*view);
-  if (cancel || ImGui::IsKeyPressed(ImGuiKey_Escape, false)) {
+  // Escape reaches an open dialog through the frame's Escape routing.
+  const bool escape = shell_slots::flag(app.memory(), shell_slots::keys::escape_dismiss_dialog);
+  if (cancel || escape) {
     sim::cancel_simulator_load(app.memory(), services);
     services.release();
   } else {
