@@ -318,6 +318,28 @@ TEST(SimLoad, OneVcarveReportsItsOwnTextsBeforeParsing) {
   EXPECT_EQ(job.state.progress, 1.0f);
 }
 
+TEST(SimLoad, DrillPointsOfDrillToolpathsAtTheirShapes) {
+  Fixture f;
+  f.project.drawing().add_square("hole", 12, -4, 6, 6, {}, {}, 0, 0, f.project.undo_manager());
+  Toolpath& drill = f.add("Drill");
+  drill.is_drill = true;
+  drill.finish_depth = -5.0f;
+  drill.shape_indices = {0, 7};  // the second is past the drawing
+  f.add("Profile");
+  f.load_all_and_finish();
+  const ToolpathSimulator sim = f.memory.get_or<ToolpathSimulator>(Id(keys::toolpath_simulator), {});
+  EXPECT_EQ(sim.drill_points, (std::vector<Vec3>{{12.0f, -4.0f, -5.0f}}));
+}
+
+TEST(SimLoad, StockTopIsTheSmallestStartDepth) {
+  Fixture f;
+  f.add("A").start_depth = 2.0f;
+  f.add("B").start_depth = -1.5f;
+  f.add("C", false).start_depth = -9.0f;  // no shapes: left out
+  f.load_all_and_finish();
+  EXPECT_EQ(f.memory.get_or<ToolpathSimulator>(Id(keys::toolpath_simulator), {}).stock_top_z, -1.5f);
+}
+
 TEST(SimLoad, TimeEstimateCountsInchPrograms) {
   const float mm = job_estimate_secs(false, false, "G1 X100 F600\n");
   const float inch = job_estimate_secs(false, true, "G1 X100 F600\n");
