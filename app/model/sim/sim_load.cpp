@@ -88,11 +88,24 @@ std::vector<Vec3> drill_points_of(const Toolpath& toolpath, const Project& proje
   return points;
 }
 
-// The image backdrop of a laser raster toolpath: its raster bounds.
+void unite(std::optional<std::array<float, 4>>& into, const std::optional<std::array<float, 4>>& box);
+
+// The image backdrop of a laser raster toolpath: the rectangles of the
+// raster images among its shapes, else its stored raster bounds.
 std::optional<std::array<float, 4>> backdrop_bounds(const Toolpath& toolpath, const Project& project) {
   if (!toolpath.is_laser || !toolpath_model::is_laser_raster_preview_style(toolpath, project.drawing())) {
     return std::nullopt;
   }
+  std::optional<std::array<float, 4>> images;
+  const auto& shapes = project.drawing().shapes();
+  for (const std::uint64_t index : toolpath.shape_indices) {
+    if (index >= shapes.size()) continue;
+    if (const auto* image = std::get_if<core::drawing::RasterImage>(&shapes[index].geometry)) {
+      unite(images, std::array<float, 4>{image->min_x, image->min_y, image->min_x + image->width,
+                                         image->min_y + image->height});
+    }
+  }
+  if (images) return images;
   return toolpath.laser_raster_world_bounds;
 }
 

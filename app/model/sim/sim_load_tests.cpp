@@ -331,6 +331,31 @@ TEST(SimLoad, DrillPointsOfDrillToolpathsAtTheirShapes) {
   EXPECT_EQ(sim.drill_points, (std::vector<Vec3>{{12.0f, -4.0f, -5.0f}}));
 }
 
+TEST(SimLoad, RasterBackdropIsTheUnionOfTheImages) {
+  Fixture f;
+  f.project.machine_type = core_types::machine::MachineType::LaserCutter;
+  for (const float x : {0.0f, 50.0f}) {
+    core::drawing::RasterImage image;
+    image.min_x = x;
+    image.min_y = 10.0f;
+    image.width = 20.0f;
+    image.height = 5.0f;
+    f.project.drawing().add_shape(core::drawing::Shape("image", 0, image), f.project.undo_manager());
+  }
+  Toolpath image = Toolpath::new_laser("Engrave", "Image");
+  image.shape_indices = {0, 1};
+  f.store.toolpaths["Engrave"] = image;
+  Toolpath line = Toolpath::new_laser("Cut", "Line");
+  line.shape_indices = {0};
+  line.laser_raster_world_bounds = std::array<float, 4>{-100, -100, 100, 100};  // not a raster style: ignored
+  f.store.toolpaths["Cut"] = line;
+  f.services.bodies["Engrave"] = "G0 X0 Y10\nG1 X20 S500\nG0 X0 Y11\nG1 X20 S800\n";
+  f.load_all_and_finish();
+  const ToolpathSimulator sim = f.memory.get_or<ToolpathSimulator>(Id(keys::toolpath_simulator), {});
+  EXPECT_EQ(sim.raster_backdrop_bounds, (std::array<float, 4>{0.0f, 10.0f, 70.0f, 15.0f}));
+  EXPECT_TRUE(sim.raster_preview);
+}
+
 TEST(SimLoad, StockTopIsTheSmallestStartDepth) {
   Fixture f;
   f.add("A").start_depth = 2.0f;
