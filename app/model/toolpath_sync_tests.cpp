@@ -9,6 +9,8 @@
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/shell_slots.hpp"
+#include "app/model/sim/sim_records.hpp"
+#include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core/document/project/project_file.hpp"
 #include "core/document/settings/settings_test_dir.hpp"
@@ -281,7 +283,8 @@ TEST(ToolpathSync, AfterAResetNothingIsRestoredAndThePanelIsClosed) {
 TEST(ToolpathSync, ClearingTheSimulatorKeepsItsValue) {
   ui_memory::UiMemory memory;
   ToolpathSimulator simulator;
-  simulator.load("job", {ToolpathSimulator::Segment{}});
+  simulator.loaded_label = "job";
+  simulator.segments = sim::make_segment_list({sim::ToolpathSegment{}});
   memory.set(Id(shell_slots::keys::toolpath_simulator), simulator);
   memory.set<bool>(Id(shell_slots::keys::simulator_load_modal_open), true);
   memory.set<int>(Id(shell_slots::keys::simulator_loaded_segments), 4);
