@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <atomic>
 #include <csetjmp>
 #include <cstring>
 #include <limits>
@@ -11,9 +12,17 @@
 #include "core_types/outside_file.hpp"
 
 namespace core::project_store {
+namespace {
+
+std::uint64_t next_pixels_id() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
 
 PersistedLaserLuma::PersistedLaserLuma(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> luma)
-    : data_(std::make_shared<const Data>(Data{width, height, std::move(luma)})) {}
+    : data_(std::make_shared<const Data>(Data{next_pixels_id(), width, height, std::move(luma)})) {}
 
 const std::vector<std::uint8_t>& PersistedLaserLuma::luma() const {
   static const std::vector<std::uint8_t> none;

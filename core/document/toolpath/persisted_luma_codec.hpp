@@ -33,6 +33,11 @@ class PersistedLaserLuma {
   // width × height grey levels, row by row, 0 black to 255 white.
   const std::vector<std::uint8_t>& luma() const;
 
+  // A number given to the pixels when they are stored, never given to other
+  // pixels in this run (copies share it); 0 for the empty image. Caches of
+  // work done on an image key on it.
+  std::uint64_t pixels_id() const { return data_ ? data_->id : 0; }
+
   // Whether the two hold one and the same pixels (copies do).
   bool shares_pixels_with(const PersistedLaserLuma& other) const { return data_ != nullptr && data_ == other.data_; }
 
@@ -43,6 +48,7 @@ class PersistedLaserLuma {
 
  private:
   struct Data {
+    std::uint64_t id = 0;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::vector<std::uint8_t> luma;

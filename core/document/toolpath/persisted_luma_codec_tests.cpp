@@ -4,7 +4,9 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <vector>
 
 #include "core/shapes/mesh/storage.hpp"
 #include "core_types/json/record.hpp"
@@ -307,6 +309,25 @@ TEST(PersistedLaserLumaRecord, ImagesTakeTheirBytesFromTheAllowanceInPlace) {
   }
   EXPECT_EQ(ImageAllowance::current(), nullptr);
   EXPECT_TRUE(json::from_value<PersistedLaserLuma>(doc(picture)).ok());
+}
+
+TEST(LumaCodec, PixelsIdFollowsThePixelsNotTheirAddress) {
+  EXPECT_EQ(PersistedLaserLuma().pixels_id(), 0u);
+  const PersistedLaserLuma first(2, 1, Bytes{0, 255});
+  const PersistedLaserLuma copy = first;
+  EXPECT_NE(first.pixels_id(), 0u);
+  EXPECT_EQ(copy.pixels_id(), first.pixels_id());
+  // Images made and freed in turn often reuse one address; none of them
+  // shares a number with another.
+  std::vector<std::uint64_t> ids;
+  for (int i = 0; i < 8; ++i) {
+    const PersistedLaserLuma image(2, 1, Bytes{static_cast<std::uint8_t>(i), 0});
+    ids.push_back(image.pixels_id());
+  }
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+  // Equal pixels stored twice are two images to a cache.
+  EXPECT_NE(PersistedLaserLuma(2, 1, Bytes{0, 255}).pixels_id(), first.pixels_id());
 }
 
 }  // namespace persisted_luma_codec_tests
