@@ -10,8 +10,8 @@
 // uploads it when `cpu_mesh_serial` moves and may keep drawing an older one
 // while the next is built.
 //
-// Toolpath previews are not drawn yet: their four caches exist so that the
-// invalidation rules hold for them, and every toolpath's preview key is 0.
+// Toolpath previews come from the four toolpath caches, filled by the
+// preview pass (toolpath_preview_pass.hpp) or by its background bake.
 
 #include <array>
 #include <atomic>
@@ -28,6 +28,7 @@
 
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas_draw/mesh.hpp"
+#include "app/model/canvas_draw/preview_parser.hpp"
 #include "app/model/canvas_draw/shape_tessellator.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 #include "core/shapes/qr_payload.hpp"
@@ -50,12 +51,17 @@ struct CachedShapeMesh {
   std::uint32_t zoom_bucket = 0;
 };
 
-// Toolpath preview caches, by toolpath name or content key. They hold
-// nothing until toolpath previews are drawn.
+// One toolpath's preview as last made, stamped with what it was made from
+// and at: it is reused while the stamps still match.
+using PreviewSegments = std::shared_ptr<const std::vector<PreviewSegment>>;
 struct CachedToolpathMesh {
-  std::shared_ptr<const TessellatedMesh> mesh;
+  PreviewSegments segments;  // the parsed body; none for pockets and QR bitmaps
   std::uint64_t preview_key = 0;
+  std::shared_ptr<const TessellatedMesh> mesh;
   std::uint32_t zoom_bucket = 0;
+  float tolerance = 0.0f;
+  std::uint8_t format = 0;
+  std::uint8_t arrows = 0;  // 1 with arrowheads, 0 without, 2 a QR bitmap (never matches)
 };
 struct CachedLaserFillRegions {
   std::uint64_t preview_key = 0;
@@ -145,7 +151,7 @@ struct GfxCanvas {
   std::unordered_map<std::string, CachedToolpathMesh> toolpath_mesh_cache;
   std::unordered_map<std::string, CachedLaserFillRegions> laser_fill_region_cache;
   std::unordered_map<std::uint64_t, std::shared_ptr<const TessellatedMesh>> chunk_mesh_cache;
-  std::unordered_map<std::uint64_t, std::shared_ptr<const std::vector<PointF32>>> chunk_segment_cache;
+  std::unordered_map<std::uint64_t, PreviewSegments> chunk_segment_cache;
   std::array<float, 4> view_size{};  // material rect width, height in pixels; material width, height
   std::shared_ptr<const GfxCpuMesh> cpu_mesh;
   std::uint64_t scene_signature = kNoSignature;

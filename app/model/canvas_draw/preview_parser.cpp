@@ -258,6 +258,14 @@ struct Parser {
 
 }  // namespace
 
+std::uint8_t preview_first_pass_flags(std::string_view text) {
+  const Flags f = classify(split_lines(text));
+  std::uint8_t bits = 0;
+  const bool each[] = {f.pocket, f.profile_fillets, f.centre_outward, f.offset_done, f.zigzag, f.pocket_finishing};
+  for (int i = 0; i < 6; ++i) bits |= static_cast<std::uint8_t>(each[i] ? 1u << i : 0u);
+  return bits;
+}
+
 std::vector<PreviewSegment> parse_gcode_for_visualization(std::string_view text) {
   const std::vector<std::string_view> lines = split_lines(text);
   const Flags flags = classify(lines);

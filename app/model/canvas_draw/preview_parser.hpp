@@ -36,4 +36,9 @@ struct PreviewSegment {
 // of an arc in sweep order. Never fails; text without motion gives none.
 std::vector<PreviewSegment> parse_gcode_for_visualization(std::string_view text);
 
+// The whole-text markers the reader classifies a body by (pocket, profile
+// fillets, centre-outward, offset done, zigzag, pocket finishing), one bit
+// each in that order from bit 0. Whether Y is mirrored depends on them.
+std::uint8_t preview_first_pass_flags(std::string_view text);
+
 }  // namespace app::canvas_draw

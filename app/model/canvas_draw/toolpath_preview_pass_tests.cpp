@@ -1,0 +1,277 @@
+#include "app/model/canvas_draw/toolpath_preview_pass.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/model/toolpath_model/toolpath_record.hpp"
+#include "core/document/project/project.hpp"
+#include "core/shapes/testing/shape_makers.hpp"
+
+namespace app::canvas_draw {
+namespace toolpath_preview_pass_tests {
+
+namespace ps = core::project_store;
+using toolpath_model::Toolpath;
+using toolpath_model::ToolpathMap;
+using core_types::units::Unit;
+using ProfileType = core::gcode::tool_compensation::ProfileType;
+
+// A service that hands out bodies set per toolpath name and counts what is
+// asked of it.
+class FakeService : public PreviewService {
+ public:
+  std::map<std::string, std::string> bodies;
+  std::map<std::string, std::uint64_t> keys;
+  std::vector<std::string> generated;  // names, in order asked
+  std::uint64_t preview_key(const Toolpath& t, const ps::Project&) override {
+    const auto it = keys.find(t.name);
+    return it == keys.end() ? 1 : it->second;
+  }
+  generation_service::Body canvas_preview(const Toolpath& t, const ps::Project&) override {
+    generated.push_back(t.name);
+    const auto it = bodies.find(t.name);
+    return std::make_shared<const std::string>(it == bodies.end() ? std::string{} : it->second);
+  }
+  bool is_vbit_pair_roughing(const Toolpath&, const ps::Project&) override { return false; }
+};
+
+canvas::GfxCoordinateTransformer view() {
+  canvas::GfxCoordinateTransformer t;
+  t.canvas_rect = {0, 0, 200, 200};
+  t.material_rect = t.canvas_rect;
+  t.fit_rect = t.canvas_rect;
+  t.material_width = 100;
+  t.material_height = 100;
+  return t;
+}
+
+const std::string kProfileBody = "G0 X0 Y0\nG1 Z-1\nG1 X20 Y0\nG1 X20 Y20\nG1 X0 Y20\nG1 X0 Y0\nG0 Z5\n";
+
+struct Pass {
+  ps::Project project;
+  FakeService service;
+  GfxCanvas canvas;
+  ToolpathMap store;
+  PreviewPassInputs in;
+
+  Pass() {
+    project.drawing().add_shape(core::drawing::testing::square(10.0f, 10.0f, 20.0f), project.undo_manager());
+    in.project = &project;
+    in.transformer = view();
+    in.service = &service;
+    in.zoom_bucket = 600;
+  }
+  Toolpath& add(std::string name, std::string body = kProfileBody) {
+    Toolpath t = Toolpath::new_for_unit(name, Unit::Millimeter);
+    t.shape_indices = {0};
+    service.bodies[name] = std::move(body);
+    return store.insert_or_assign(name, std::move(t)).first.value();
+  }
+  std::size_t run(TessellatedMesh* mesh = nullptr, PreviewPassStats* stats = nullptr) {
+    TessellatedMesh scratch;
+    return tessellate_toolpaths_append(canvas, store, in, mesh ? *mesh : scratch, stats);
+  }
+};
+
+TEST(ToolpathPreviewPass, ToolpathsAreDrawnInNameOrder) {
+  Pass p;
+  p.add("Beta");
+  p.add("Alpha");
+  EXPECT_EQ(p.run(), 2u);
+  EXPECT_EQ(p.service.generated, (std::vector<std::string>{"Alpha", "Beta"}));
+  const auto sorted = toolpaths_sorted_by_name(p.store);
+  ASSERT_EQ(sorted.size(), 2u);
+  EXPECT_EQ(sorted[0].name, "Alpha");
+}
+
+TEST(ToolpathPreviewPass, LaserFillsAreTintedByPowerAndDrawnInLayerZeroOnly) {
+  Pass p;
+  Toolpath fill = Toolpath::new_laser("Fill", "Fill");
+  fill.shape_indices = {0};
+  fill.power = 50.0f;
+  fill.laser_raster_angle = 45.0f;  // not a QR bitmap
+  p.store.insert_or_assign("Fill", fill);
+  p.service.bodies["Fill"] = kProfileBody;
+  const Rgba tint = toolpath_preview_color(fill);
+  EXPECT_FLOAT_EQ(tint[0], 97.5f / 255.0f);
+  EXPECT_FLOAT_EQ(tint[1], 120.0f / 255.0f);
+  EXPECT_FLOAT_EQ(tint[2], 147.0f / 255.0f);
+  EXPECT_EQ(tint[3], 1.0f);
+
+  p.in.layer = 1;
+  TessellatedMesh layer1;
+  EXPECT_EQ(p.run(&layer1), 0u);
+  EXPECT_TRUE(layer1.empty());
+  p.in.layer = 0;
+  TessellatedMesh layer0;
+  EXPECT_EQ(p.run(&layer0), 1u);
+  ASSERT_FALSE(layer0.vertices.empty());
+  // A laser toolpath has no arrowheads: every vertex is the tint.
+  for (const ShapeVertex& v : layer0.vertices) EXPECT_EQ(v.color, tint);
+  // A milling toolpath in layer 0 draws nothing.
+  p.add("Mill");
+  TessellatedMesh again;
+  p.run(&again);
+  EXPECT_EQ(again, layer0);
+}
+
+TEST(ToolpathPreviewPass, CacheEntriesFollowVisibilitySelectionKindAndNames) {
+  Pass p;
+  p.add("Hidden");
+  p.add("Carve");
+  p.add("Loose");
+  p.add("Old");
+  ASSERT_EQ(p.run(), 4u);
+  ASSERT_EQ(p.canvas.toolpath_mesh_cache.size(), 4u);
+
+  p.in.toolpath_visibility["Hidden"] = false;
+  p.store.at("Carve").is_vcarve = true;
+  p.store.at("Carve").shape_indices.clear();
+  p.store.at("Loose").shape_indices.clear();
+  Toolpath renamed = p.store.at("Old");
+  renamed.name = "New";
+  p.store.erase("Old");
+  p.store.insert_or_assign("New", renamed);
+  p.service.bodies["New"] = kProfileBody;
+  p.service.generated.clear();
+
+  TessellatedMesh mesh;
+  EXPECT_EQ(p.run(&mesh), 1u);  // only "New"
+  EXPECT_EQ(p.service.generated, (std::vector<std::string>{"New"}));
+  const auto& cache = p.canvas.toolpath_mesh_cache;
+  EXPECT_TRUE(cache.contains("Hidden"));   // kept for when it is shown again
+  EXPECT_FALSE(cache.contains("Carve"));   // a V-carve has no canvas preview
+  EXPECT_TRUE(cache.contains("Loose"));    // no shapes: skipped, entry kept
+  EXPECT_FALSE(cache.contains("Old"));     // renamed away
+  EXPECT_TRUE(cache.contains("New"));
+
+  // Shown again, the hidden one comes from its entry without generating.
+  p.in.toolpath_visibility["Hidden"] = true;
+  p.service.generated.clear();
+  EXPECT_EQ(p.run(), 2u);
+  EXPECT_TRUE(p.service.generated.empty());
+}
+
+TEST(ToolpathPreviewPass, EntriesAreReusedWhileTheirStampsMatch) {
+  Pass p;
+  p.add("A");
+  TessellatedMesh first;
+  p.run(&first);
+  ASSERT_EQ(p.service.generated.size(), 1u);
+  // Same key and zoom: the cached mesh.
+  TessellatedMesh second;
+  p.run(&second);
+  EXPECT_EQ(p.service.generated.size(), 1u);
+  EXPECT_EQ(second, first);
+  // Another zoom bucket: redrawn from the kept segments, not generated.
+  p.in.transformer.material_rect = {0, 0, 400, 400};
+  p.in.zoom_bucket = 601;
+  TessellatedMesh zoomed;
+  p.run(&zoomed);
+  EXPECT_EQ(p.service.generated.size(), 1u);
+  EXPECT_NE(zoomed, first);
+  EXPECT_EQ(p.canvas.toolpath_mesh_cache.at("A").zoom_bucket, 601u);
+  // A failed generation (empty body) draws nothing and leaves no entry.
+  p.service.keys["A"] = 2;
+  p.service.bodies["A"] = "";
+  EXPECT_EQ(p.run(), 0u);
+  EXPECT_FALSE(p.canvas.toolpath_mesh_cache.contains("A"));
+}
+
+TEST(ToolpathPreviewPass, ReuseFlagShowsTheOldMeshUntilItClears) {
+  Pass p;
+  p.add("A");
+  TessellatedMesh old_mesh;
+  p.run(&old_mesh);
+  p.service.keys["A"] = 2;
+  p.service.bodies["A"] = "G0 X0 Y0\nG1 X50 Y0\n";
+  p.in.reuse_cached_previews = true;
+  TessellatedMesh during;
+  p.run(&during);
+  EXPECT_EQ(during, old_mesh);
+  EXPECT_EQ(p.service.generated.size(), 1u);
+  p.in.reuse_cached_previews = false;
+  TessellatedMesh after;
+  p.run(&after);
+  EXPECT_EQ(p.service.generated.size(), 2u);
+  EXPECT_NE(after, old_mesh);
+}
+
+// A pocket body of three sections.
+std::string pocket_body(float second_start_x, const char* extra_rapid, const char* note) {
+  std::string body;
+  for (int k = 0; k < 3; ++k) {
+    const float y = 30.0f * k;
+    const float start = k == 1 ? second_start_x : 0.0f;
+    body += "(Pocket clearing - zigzag clearing " + std::to_string(k) + ")\n";
+    body += std::string(note) + "\n";
+    body += "G0 Z5\n" + std::string(extra_rapid) + "\n";
+    body += "G0 X" + std::to_string(start) + " Y" + std::to_string(y) + "\nG0 Z1\n";
+    body += "G1 Z-1 F100\nG1 X20 Y" + std::to_string(y) + "\nG1 X20 Y" + std::to_string(y + 10) + "\n";
+  }
+  return body;
+}
+
+TEST(ToolpathPreviewPass, PocketsAreCachedPerSectionOverWhatTheSectionDraws) {
+  Pass p;
+  Toolpath& t = p.add("Pocket", pocket_body(0, "G0 X50 Y50", "(first)"));
+  t.profile_type = ProfileType::Pocket;
+  EXPECT_EQ(split_pocket_chunks(pocket_body(0, "", "")).size(), 3u);
+  PreviewPassStats stats;
+  TessellatedMesh first;
+  ASSERT_EQ(p.run(&first, &stats), 1u);
+  EXPECT_EQ(stats.chunk_meshes_made, 3u);
+  EXPECT_EQ(p.canvas.chunk_mesh_cache.size(), 3u);
+
+  // Other rapids in between and other notes: all three sections reused.
+  p.service.keys["Pocket"] = 2;
+  p.service.bodies["Pocket"] = pocket_body(0, "G0 X70 Y10", "(second)");
+  TessellatedMesh second;
+  p.run(&second, &stats);
+  EXPECT_EQ(stats.generated, 1u);
+  EXPECT_EQ(stats.chunk_meshes_reused, 3u);
+  EXPECT_EQ(stats.chunk_meshes_made, 0u);
+  EXPECT_EQ(second, first);
+
+  // The middle section's cut starts elsewhere: that section is made again.
+  p.service.keys["Pocket"] = 3;
+  p.service.bodies["Pocket"] = pocket_body(5, "G0 X70 Y10", "(second)");
+  TessellatedMesh third;
+  p.run(&third, &stats);
+  EXPECT_EQ(stats.chunk_meshes_reused, 2u);
+  EXPECT_EQ(stats.chunk_meshes_made, 1u);
+  EXPECT_NE(third, first);
+}
+
+TEST(ToolpathPreviewPass, ChunkKeysTakeRunStartsLevelsAndMarkers) {
+  // The rapid between the two cuts is short, so the level holds.
+  const std::string base = "G0 X0 Y0\n(Level 1)\nG1 X5 Y0\nG0 Z5\nG0 X5.5 Y0\nG1 X12 Y0\n";
+  const std::uint64_t key = pocket_chunk_content_key(base);
+  struct Case {
+    const char* what;
+    std::string text;
+    bool same;
+  };
+  const std::vector<Case> cases = {
+      {"rapids that end where they began",
+       "G0 X0 Y0\nG0 X0.5 Y0\nG0 X0 Y0\n(Level 1)\nG1 X5 Y0\nG0 Z9\nG0 X5.5 Y0\nG1 X12 Y0\n", true},
+      {"a plain note", "(hello)\n" + base, true},
+      {"blank lines and blanks", "\n  G0 X0 Y0\n(Level 1)\nG1 X5 Y0\n\nG0 Z5\nG0 X5.5 Y0  \nG1 X12 Y0\n", true},
+      {"a run starting elsewhere", "G0 X0 Y0\n(Level 1)\nG1 X5 Y0\nG0 Z5\nG0 X5.8 Y0\nG1 X12 Y0\n", false},
+      {"a run starting at an unknown point", "(Level 1)\nG1 X5 Y0\nG0 Z5\nG0 X5.5 Y0\nG1 X12 Y0\n", false},
+      {"another level", "G0 X0 Y0\n(Level 2)\nG1 X5 Y0\nG0 Z5\nG0 X5.5 Y0\nG1 X12 Y0\n", false},
+      {"a hole", "G0 X0 Y0\n(Level 1 Hole)\nG1 X5 Y0\nG0 Z5\nG0 X5.5 Y0\nG1 X12 Y0\n", false},
+      {"a long rapid that ends the level",
+       "G0 X0 Y0\n(Level 1)\nG1 X5 Y0\nG0 Z5\nG0 X50 Y0\nG0 X5.5 Y0\nG1 X12 Y0\n", false},
+      {"a mirroring marker", "(Circle pocket)\n" + base, false},
+      {"another cut", "G0 X0 Y0\n(Level 1)\nG1 X6 Y0\nG0 Z5\nG0 X5.5 Y0\nG1 X12 Y0\n", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pocket_chunk_content_key(c.text) == key, c.same) << c.what;
+}
+
+}  // namespace toolpath_preview_pass_tests
+}  // namespace app::canvas_draw
