@@ -80,6 +80,9 @@ std::string to_json(const Snapshot& snapshot) {
     root.push_member("project", std::move(project));
   }
   if (snapshot.generator_runs) root.push_member("generator_runs", json::Value::unsigned_int(*snapshot.generator_runs));
+  if (snapshot.preview_bake_running) {
+    root.push_member("preview_bake_running", json::Value::boolean(*snapshot.preview_bake_running));
+  }
   if (snapshot.sheets) {
     json::Value names = json::Value::array();
     for (const std::string& name : snapshot.sheets->names) names.push(json::Value::string(name));

@@ -112,6 +112,8 @@ struct Snapshot {
   // Toolpath generator runs since start; the program sets it in every file
   // it writes, other writers may leave it out.
   std::optional<std::uint64_t> generator_runs;
+  // Whether a toolpath preview bake runs; the program sets it in every file.
+  std::optional<bool> preview_bake_running;
   std::optional<SheetFacts> sheets;     // only on the project screen
   std::optional<SelectionFacts> selection;  // only on the project screen
   std::optional<std::vector<std::string>> shapes;  // only on the project screen

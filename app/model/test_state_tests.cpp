@@ -78,6 +78,16 @@ TEST(TestState, GeneratorRunsAreWrittenWhenCounted) {
   EXPECT_NE(to_json(s).find("\"generator_runs\":12345678901}"), std::string::npos);
 }
 
+TEST(TestState, TheBakeFlagIsWrittenWhenGiven) {
+  Snapshot s;
+  EXPECT_EQ(to_json(s).find("preview_bake_running"), std::string::npos);
+  for (const bool running : {true, false}) {
+    s.preview_bake_running = running;
+    EXPECT_NE(to_json(s).find(running ? "\"preview_bake_running\":true" : "\"preview_bake_running\":false"),
+              std::string::npos);
+  }
+}
+
 TEST(TestState, TheProjectScreenAddsItsSheets) {
   Snapshot s;
   s.screen = "project";

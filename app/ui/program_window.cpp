@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_image_drop.hpp"
+#include "app/model/canvas_draw/toolpath_preview_bake.hpp"
 #include "app/model/frame_pacer.hpp"
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/input_snapshot.hpp"
@@ -438,6 +439,7 @@ core_types::Status run_main_window() {
     snapshot.canvas = canvas;
     snapshot.controls = std::move(controls);
     snapshot.generator_runs = generation_service::generator_runs();
+    snapshot.preview_bake_running = canvas_draw::toolpath_preview_bake_running().load(std::memory_order_acquire);
     if (my_app_for_snapshot->screen == Screen::project) {
       const ui_memory::UiMemory& memory = my_app_for_snapshot->memory();
       test_state::ProjectFacts project;
@@ -555,6 +557,9 @@ core_types::Status run_main_window() {
 int run(int argc, char** argv) {
   open_files::init(argc, argv);
   core_types::Status status = run_main_window();
+  // A preview bake still running is cancelled and waited for; it stops
+  // between toolpaths.
+  canvas_draw::shutdown_toolpath_preview_bake();
   if (!status) {
     std::fprintf(stderr, "Quarn CNC: %s\n", status.message().c_str());
     return 1;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/model/canvas_draw/gfx_canvas.hpp"
@@ -60,13 +61,23 @@ struct EditTextFontHover {
   core::fonts::FontType font;
 };
 
-// A finished background toolpath-preview bake, waiting for the canvas.
-struct ToolpathPreviewBakeDone {
-  std::uint64_t generation = 0;
-  TessellatedMesh mesh;
+// The four toolpath caches of a canvas, as a background bake takes and
+// returns them.
+struct ToolpathPreviewCaches {
+  std::unordered_map<std::string, CachedToolpathMesh> toolpath_mesh_cache;
+  std::unordered_map<std::string, CachedLaserFillRegions> laser_fill_region_cache;
+  std::unordered_map<std::uint64_t, std::shared_ptr<const TessellatedMesh>> chunk_mesh_cache;
+  std::unordered_map<std::uint64_t, PreviewSegments> chunk_segment_cache;
 };
 
-// The slot the bake thread fills and the canvas empties.
+// A finished background toolpath-preview bake, waiting for the canvas.
+struct ToolpathPreviewBakeDone {
+  ToolpathPreviewCaches caches;
+  std::uint64_t generation = 0;  // the cancel generation at the bake's start
+};
+
+// The slot the bake thread fills and the canvas empties. It holds at most
+// one result; a newer one replaces an unread one.
 struct PreviewBakeSlot {
   std::mutex mutex;
   std::optional<ToolpathPreviewBakeDone> done;

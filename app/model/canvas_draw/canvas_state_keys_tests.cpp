@@ -33,7 +33,7 @@ TEST(CanvasStateKeys, BakeSlotReadTwiceIsTheSameSlot) {
   const auto slot = preview_bake_slot(memory);
   {
     std::lock_guard lock(slot->mutex);
-    slot->done = ToolpathPreviewBakeDone{4, {}};
+    slot->done = ToolpathPreviewBakeDone{{}, 4};
   }
   const auto again = preview_bake_slot(memory);
   EXPECT_EQ(again.get(), slot.get());

@@ -13,6 +13,8 @@
 #include "app/model/canvas_draw/canvas_geometry.hpp"
 #include "app/model/canvas_draw/filleted_outlines.hpp"
 #include "app/model/canvas_draw/shape_tessellator.hpp"
+#include "app/model/canvas_draw/toolpath_preview_bake.hpp"
+#include "app/model/canvas_draw/toolpath_preview_pass.hpp"
 #include "app/model/theme/theme_style.hpp"
 #include "core/geometry/sip_hash.hpp"
 #include "core/shape_geometry/fonts/text_layout.hpp"
@@ -146,14 +148,15 @@ std::uint64_t style_key(std::uint64_t layer, LayerColor colour) {
   return h.finish();
 }
 
-void print_profile_line(double total_ms, double shapes_ms, double drafts_ms, const SceneStats& stats,
-                        std::size_t entries, bool drag, const GfxCpuMesh& mesh) {
+void print_profile_line(double total_ms, double shapes_ms, double drafts_ms, double toolpaths_ms,
+                        const SceneStats& stats, std::size_t entries, bool drag, const GfxCpuMesh& mesh) {
   std::fprintf(stderr,
-               "[canvas] tessellate_shapes: total=%.2fms (shapes_loop=%.2fms drafts+boolean=%.2fms toolpaths=0.00ms) "
-               "cache_hit=%u miss=%u entries=%zu view_changed=%s skip_tp_regen=%s tp_skip_mesh=false tp_meshes=0 "
+               "[canvas] tessellate_shapes: total=%.2fms (shapes_loop=%.2fms drafts+boolean=%.2fms toolpaths=%.2fms) "
+               "cache_hit=%u miss=%u entries=%zu view_changed=%s skip_tp_regen=%s tp_skip_mesh=%s tp_meshes=%zu "
                "verts=%zu idx=%zu\n",
-               total_ms, shapes_ms, drafts_ms, stats.cache_hits, stats.cache_misses, entries,
-               stats.view_changed ? "true" : "false", drag ? "true" : "false", mesh.vertices.size(),
+               total_ms, shapes_ms, drafts_ms, toolpaths_ms, stats.cache_hits, stats.cache_misses, entries,
+               stats.view_changed ? "true" : "false", drag ? "true" : "false",
+               stats.previews_deferred ? "true" : "false", stats.toolpaths_drawn, mesh.vertices.size(),
                mesh.indices.size());
 }
 
@@ -290,6 +293,12 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     return false;
   }
 
+  // A finished bake: installed while its generation holds, else dropped.
+  if (in.bake_slot && take_toolpath_preview_bake_result(*this, *in.bake_slot)) {
+    scene_signature = kNoSignature;
+    stats.bake_taken = true;
+  }
+
   // Invalidation: document, drag end, unit, view, removed shapes.
   auto drop_toolpath_caches = [this] {
     toolpath_mesh_cache.clear();
@@ -356,6 +365,39 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   out.vertices.clear();
   out.indices.clear();
   scratch_mesh = {};
+
+  // Laser fill previews (layer 0), under the shapes. Previews are drawn
+  // from the caches as they are while a bake runs or rebuilds are forced;
+  // otherwise a bake starts when some preview is missing and worth it.
+  const bool with_toolpaths = in.project != nullptr && in.toolpaths != nullptr;
+  bool deferred = toolpath_preview_bake_running().load(std::memory_order_acquire) || was_forced;
+  if (with_toolpaths && !deferred && !in.shape_drag_active && in.bake_slot &&
+      toolpath_previews_worth_baking(*in.project, *in.toolpaths, in.preview_service) &&
+      toolpath_previews_need_bake(*this, *in.project, *in.toolpaths, in.toolpath_visibility, zoom_bucket,
+                                  in.preview_service) &&
+      try_spawn_toolpath_preview_background_bake(*this, *in.project, *in.toolpaths, t, in.toolpath_visibility,
+                                                 zoom_bucket, in.bake_slot, in.preview_service)) {
+    deferred = true;
+    stats.bake_started = true;
+  }
+  stats.previews_deferred = with_toolpaths && deferred;
+  PreviewPassInputs pass;
+  if (with_toolpaths) {
+    pass.project = in.project;
+    pass.transformer = t;
+    pass.toolpath_visibility = in.toolpath_visibility;
+    pass.reuse_cached_previews = in.shape_drag_active;
+    pass.zoom_bucket = zoom_bucket;
+    pass.service = in.preview_service;
+  }
+  auto toolpath_layer = [&](std::uint8_t layer) {
+    if (!with_toolpaths) return;
+    pass.layer = layer;
+    stats.toolpaths_drawn += deferred ? append_deferred_toolpath_previews(*this, *in.project, in.toolpath_visibility,
+                                                                          out, layer, *in.toolpaths, in.preview_service)
+                                      : tessellate_toolpaths_append(*this, *in.toolpaths, pass, out);
+  };
+  toolpath_layer(0);
 
   // Shapes.
   const Clock::time_point shapes_started = Clock::now();
@@ -426,6 +468,11 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   }
   const double drafts_ms = ms_since(drafts_started);
 
+  // The other toolpath previews (layer 1), over the shapes.
+  const Clock::time_point toolpaths_started = Clock::now();
+  toolpath_layer(1);
+  const double toolpaths_ms = ms_since(toolpaths_started);
+
   if (was_forced && forced_rebuilds > 0) --forced_rebuilds;
 
   // Selection highlight: a wide faint halo, then a core line.
@@ -460,8 +507,8 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   this->scene_signature = signature;
   ++cpu_mesh_serial;
   if (canvas_profile_enabled()) {
-    print_profile_line(ms_since(started), shapes_ms, drafts_ms, stats, shape_mesh_cache.size(), in.shape_drag_active,
-                       *cpu_mesh);
+    print_profile_line(ms_since(started), shapes_ms, drafts_ms, toolpaths_ms, stats, shape_mesh_cache.size(),
+                       in.shape_drag_active, *cpu_mesh);
   }
   if (stats_out) *stats_out = stats;
   return was_forced || toolpath_preview_bake_running().load(std::memory_order_acquire);

@@ -31,11 +31,19 @@
 #include "app/model/canvas_draw/preview_parser.hpp"
 #include "app/model/canvas_draw/shape_tessellator.hpp"
 #include "app/model/settings/ui_drafts.hpp"
+#include "app/model/toolpath_model/toolpath_record.hpp"
 #include "core/shapes/qr_payload.hpp"
 #include "core/shapes/shape.hpp"
 #include "core_types/units.hpp"
 
+namespace core::project_store {
+class Project;
+}
+
 namespace app::canvas_draw {
+
+class PreviewService;
+struct PreviewBakeSlot;
 
 using canvas::GfxCoordinateTransformer;
 using LayerColor = std::array<std::uint8_t, 4>;
@@ -113,6 +121,15 @@ struct SceneInputs {
   std::vector<std::size_t> hidden_shapes;
   std::vector<core::drawing::ShapeGeometry> preview_geometry;
   std::uint64_t preview_key = 0;
+  // Toolpath previews: the project their bodies are made from, the working
+  // toolpaths, the slot a background bake hands its result through (none:
+  // previews are made on this thread) and the service bodies come from
+  // (none: the generation service). Without a project or toolpaths no
+  // toolpath is drawn.
+  const core::project_store::Project* project = nullptr;
+  const toolpath_model::ToolpathMap* toolpaths = nullptr;
+  std::shared_ptr<PreviewBakeSlot> bake_slot;
+  PreviewService* preview_service = nullptr;
 };
 
 // What one call did, for the profile line and tests.
@@ -122,6 +139,10 @@ struct SceneStats {
   std::uint32_t cache_hits = 0;
   std::uint32_t cache_misses = 0;
   std::size_t highlighted_drawn = 0;
+  std::size_t toolpaths_drawn = 0;
+  bool previews_deferred = false;  // drawn from the caches as they were
+  bool bake_started = false;
+  bool bake_taken = false;  // a finished bake was installed
 };
 
 inline constexpr std::uint64_t kNoSignature = ~std::uint64_t{0};
@@ -184,15 +205,6 @@ std::int32_t zoom_level_for_scale(double s, std::optional<std::int32_t> previous
 // The signature of everything the scene draws; the zoom bucket and whether
 // rebuilds are forced come from the canvas.
 std::uint64_t scene_signature(const SceneInputs& inputs, std::uint32_t zoom_bucket, bool forced);
-
-// Toolpath names with the key their preview is stamped with (0 until
-// toolpath previews are generated).
-template <class ToolpathMap>
-std::map<std::string, std::uint64_t> toolpath_preview_keys(const ToolpathMap& toolpaths) {
-  std::map<std::string, std::uint64_t> out;
-  for (const auto& [name, toolpath] : toolpaths) out.emplace(name, 0);
-  return out;
-}
 
 // Whether timing lines go to standard error: a value set and not empty
 // nor "0" once white space is trimmed. `canvas_profile_enabled` reads

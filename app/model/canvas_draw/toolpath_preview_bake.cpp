@@ -76,13 +76,7 @@ ToolpathPreviewCaches copy_toolpath_preview_caches(const GfxCanvas& canvas) {
                                canvas.chunk_segment_cache};
 }
 
-BakeSlot toolpath_preview_bake_result_slot(ui_memory::UiMemory& memory) {
-  const ui_memory::Id id(kBakeResultSlotKey);
-  if (auto slot = memory.get<BakeSlot>(id); slot && *slot) return *slot;
-  auto slot = std::make_shared<ToolpathPreviewBakeSlot>();
-  memory.set(id, slot);
-  return slot;
-}
+BakeSlot toolpath_preview_bake_result_slot(ui_memory::UiMemory& memory) { return preview_bake_slot(memory); }
 
 void run_toolpath_preview_bake(ToolpathPreviewBakeJob job) noexcept {
   RunningGuard guard;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_view.hpp"
+#include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/canvas_draw/gfx_canvas.hpp"
 #include "app/model/canvas_draw/toolpath_preview_pass.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
@@ -34,30 +35,13 @@
 
 namespace app::canvas_draw {
 
-inline constexpr const char* kBakeResultSlotKey = "gfx_toolpath_preview_bake_result_v1";
 // The thread's name; Linux keeps 15 characters of it.
 inline constexpr const char* kBakeThreadName = "toolpath-previe";
 
-// The four toolpath caches of a canvas, as the bake takes and returns them.
-struct ToolpathPreviewCaches {
-  std::unordered_map<std::string, CachedToolpathMesh> toolpath_mesh_cache;
-  std::unordered_map<std::string, CachedLaserFillRegions> laser_fill_region_cache;
-  std::unordered_map<std::uint64_t, std::shared_ptr<const TessellatedMesh>> chunk_mesh_cache;
-  std::unordered_map<std::uint64_t, PreviewSegments> chunk_segment_cache;
-};
 ToolpathPreviewCaches copy_toolpath_preview_caches(const GfxCanvas& canvas);
 
-struct ToolpathPreviewBakeDone {
-  ToolpathPreviewCaches caches;
-  std::uint64_t generation = 0;  // the cancel generation at the bake's start
-};
-
-// Holds at most one finished bake; a newer one replaces an unread one.
-struct ToolpathPreviewBakeSlot {
-  std::mutex mutex;
-  std::optional<ToolpathPreviewBakeDone> done;
-};
-using BakeSlot = std::shared_ptr<ToolpathPreviewBakeSlot>;
+using ToolpathPreviewBakeSlot = PreviewBakeSlot;
+using BakeSlot = std::shared_ptr<PreviewBakeSlot>;
 
 // The slot kept in interface memory, made empty on first use.
 BakeSlot toolpath_preview_bake_result_slot(ui_memory::UiMemory& memory);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <variant>
 #include <type_traits>
 #include <utility>
 
@@ -282,6 +283,55 @@ std::uint64_t pocket_chunk_content_key(std::string_view chunk) {
     py = ny.value_or(py);
   }
   return h.finish();
+}
+
+std::map<std::string, std::uint64_t> toolpath_preview_keys(const toolpath_model::ToolpathMap& store,
+                                                           const ps::Project& project, PreviewService* service_in) {
+  PreviewService& service = service_in ? *service_in : generation_preview_service();
+  std::map<std::string, std::uint64_t> out;
+  for (const auto& [name, t] : store) out.emplace(name, service.preview_key(t, project));
+  return out;
+}
+
+bool toolpath_previews_worth_baking(const ps::Project& project, const toolpath_model::ToolpathMap& store,
+                                    PreviewService* service_in) {
+  PreviewService& service = service_in ? *service_in : generation_preview_service();
+  for (const core::drawing::Shape& shape : project.drawing().shapes()) {
+    if (std::holds_alternative<core::drawing::RasterImage>(shape.geometry)) return true;
+  }
+  using toolpath_model::ToolInfo;
+  using toolpath_model::ToolType;
+  for (const auto& [name, t] : store) {
+    if (is_laser_fill(t) && t.laser_raster_image) return true;
+    if (t.is_laser || !is_pocket(t) || t.is_drill || t.is_vcarve || t.shape_indices.empty()) continue;
+    if (service.is_vbit_pair_roughing(t, project)) continue;
+    if (ToolInfo::name_looks_like_end_mill(t.tool.name) ||
+        (t.tool.tool_type != ToolType::v_bit && t.tool.tool_type != ToolType::tapered_ball_nose &&
+         !ToolInfo::name_looks_like_vbit(t.tool.name))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool toolpath_previews_need_bake(const GfxCanvas& canvas, const ps::Project& project,
+                                 const toolpath_model::ToolpathMap& store, const std::map<std::string, bool>& visibility,
+                                 std::uint32_t zoom_bucket, PreviewService* service_in) {
+  PreviewService& service = service_in ? *service_in : generation_preview_service();
+  const core::drawing::Drawing& drawing = project.drawing();
+  for (const Toolpath& t : toolpaths_sorted_by_name(store)) {
+    if (const auto v = visibility.find(t.name); v != visibility.end() && !v->second) continue;
+    if (toolpath_model::suppresses_gfx_toolpath_preview(t, drawing) && !is_laser_line(t)) continue;
+    if (has_no_canvas_preview(t, project, service) || t.shape_indices.empty()) continue;
+    const auto it = canvas.toolpath_mesh_cache.find(t.name);
+    const std::uint8_t arrows = t.is_laser ? 0 : 1;
+    const bool current = it != canvas.toolpath_mesh_cache.end() &&
+                         it->second.preview_key == service.preview_key(t, project) && it->second.arrows == arrows &&
+                         it->second.zoom_bucket == zoom_bucket && it->second.tolerance == kPreviewTolerance &&
+                         it->second.format == kPreviewFormat && it->second.mesh && !it->second.mesh->vertices.empty();
+    if (!current) return true;
+  }
+  return false;
 }
 
 std::vector<Toolpath> toolpaths_sorted_by_name(const toolpath_model::ToolpathMap& store) {

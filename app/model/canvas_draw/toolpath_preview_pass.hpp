@@ -96,6 +96,22 @@ std::vector<std::string_view> split_pocket_chunks(std::string_view body);
 // these leave it as it is.
 std::uint64_t pocket_chunk_content_key(std::string_view chunk);
 
+// Toolpath names with the key of their preview body, for the scene
+// signature.
+std::map<std::string, std::uint64_t> toolpath_preview_keys(const toolpath_model::ToolpathMap& store,
+                                                           const core::project_store::Project& project,
+                                                           PreviewService* service = nullptr);
+
+// Whether a bake is worth starting at all: a raster image among the shapes,
+// a laser fill with a stored image, or an end-mill pocket with shapes.
+bool toolpath_previews_worth_baking(const core::project_store::Project& project,
+                                    const toolpath_model::ToolpathMap& store, PreviewService* service = nullptr);
+// Whether some previewed toolpath's cached mesh is not current.
+bool toolpath_previews_need_bake(const GfxCanvas& canvas, const core::project_store::Project& project,
+                                 const toolpath_model::ToolpathMap& store,
+                                 const std::map<std::string, bool>& visibility, std::uint32_t zoom_bucket,
+                                 PreviewService* service = nullptr);
+
 // The toolpaths in name order (bytes, a prefix first), copied.
 std::vector<toolpath_model::Toolpath> toolpaths_sorted_by_name(const toolpath_model::ToolpathMap& store);
 

@@ -15,6 +15,8 @@
 #include "app/model/canvas_draw/canvas_paint.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/canvas_draw/gfx_canvas.hpp"
+#include "app/model/canvas_draw/toolpath_preview_bake.hpp"
+#include "app/model/canvas_draw/toolpath_preview_pass.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/shell_slots.hpp"
@@ -174,7 +176,10 @@ canvas_draw::SceneInputs scene_inputs(MyApp& app, const canvas::CanvasFrameConte
                               : std::vector<std::size_t>{},
       canvas_draw::shape_index_set(app.memory(), project_screen::keys::canvas_selected_indices), ui.primary_shape);
   in.toolpath_visibility.insert(project.toolpath_visibility().begin(), project.toolpath_visibility().end());
-  in.toolpath_preview_keys = canvas_draw::toolpath_preview_keys(app.state.toolpaths.toolpaths);
+  in.toolpath_preview_keys = canvas_draw::toolpath_preview_keys(app.state.toolpaths.toolpaths, project);
+  in.project = &project;
+  in.toolpaths = &app.state.toolpaths.toolpaths;
+  in.bake_slot = canvas_draw::toolpath_preview_bake_result_slot(app.memory());
   in.drafts.square = ui.square_draft;
   in.drafts.circle = ui.circle_draft;
   in.drafts.ellipse = ui.ellipse_draft;

@@ -1,0 +1,158 @@
+// The toolpath layers of the scene rebuild: laser fills under the shapes,
+// the rest over them, made on this thread or baked in the background.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/model/canvas_draw/gfx_canvas.hpp"
+#include "app/model/canvas_draw/preview_meshes.hpp"
+#include "app/model/canvas_draw/toolpath_preview_bake.hpp"
+#include "app/model/canvas_draw/toolpath_preview_pass.hpp"
+#include "app/model/toolpath_model/toolpath_record.hpp"
+#include "core/document/project/project.hpp"
+#include "core/shapes/testing/shape_makers.hpp"
+
+namespace app::canvas_draw {
+namespace scene_toolpaths_tests {
+
+namespace ps = core::project_store;
+using toolpath_model::Toolpath;
+using toolpath_model::ToolpathMap;
+using core_types::units::Unit;
+
+class FakeService : public PreviewService {
+ public:
+  int calls = 0;
+  std::uint64_t preview_key(const Toolpath&, const ps::Project&) override { return 7; }
+  generation_service::Body canvas_preview(const Toolpath&, const ps::Project&) override {
+    ++calls;
+    return std::make_shared<const std::string>("G0 X0 Y0\nG1 X20 Y0\nG1 X20 Y20\n");
+  }
+  bool is_vbit_pair_roughing(const Toolpath&, const ps::Project&) override { return false; }
+};
+
+struct SceneWithToolpaths {
+  ps::Project project;
+  ToolpathMap store;
+  FakeService service;
+  SceneInputs in;
+
+  SceneWithToolpaths() {
+    project.drawing().add_shape(core::drawing::testing::square(10.0f, 10.0f, 20.0f), project.undo_manager());
+    in.transformer.canvas_rect = {0, 0, 200, 200};
+    in.transformer.material_rect = in.transformer.canvas_rect;
+    in.transformer.fit_rect = in.transformer.canvas_rect;
+    in.transformer.material_width = 100;
+    in.transformer.material_height = 100;
+    in.layer_visibility = {true};
+    in.project = &project;
+    in.toolpaths = &store;
+    in.preview_service = &service;
+  }
+  SceneInputs inputs() {
+    SceneInputs copy = in;
+    copy.shapes = &project.drawing().shapes();
+    copy.toolpath_preview_keys = toolpath_preview_keys(store, project, &service);
+    return copy;
+  }
+  Toolpath& add(Toolpath t) {
+    t.shape_indices = {0};
+    const std::string name = t.name;
+    return store.insert_or_assign(name, std::move(t)).first.value();
+  }
+};
+
+// The index of the first vertex of the colour, or the vertex count.
+std::size_t first_of(const GfxCpuMesh& mesh, const Rgba& colour) {
+  for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
+    if (mesh.vertices[i].color == colour) return i;
+  }
+  return mesh.vertices.size();
+}
+
+TEST(SceneToolpaths, FillsGoUnderTheShapesAndTheRestOver) {
+  SceneWithToolpaths s;
+  s.add(Toolpath::new_for_unit("Profile", Unit::Millimeter));
+  Toolpath fill = Toolpath::new_laser("Fill", "Fill");
+  fill.laser_raster_angle = 30.0f;
+  fill.power = 100.0f;
+  s.add(fill);
+  GfxCanvas canvas;
+  // The first two rebuilds are forced (a new view and unit): previews come
+  // from the caches, which are empty; the third makes them.
+  SceneStats stats;
+  for (int i = 0; i < 2; ++i) {
+    canvas.tessellate_shapes(s.inputs(), &stats);
+    EXPECT_TRUE(stats.previews_deferred);
+    EXPECT_EQ(stats.toolpaths_drawn, 0u);
+  }
+  canvas.tessellate_shapes(s.inputs(), &stats);
+  EXPECT_FALSE(stats.previews_deferred);
+  ASSERT_TRUE(canvas.cpu_mesh);
+  EXPECT_EQ(stats.toolpaths_drawn, 2u);
+  const GfxCpuMesh& mesh = *canvas.cpu_mesh;
+  const std::size_t fill_at = first_of(mesh, toolpath_preview_color(fill));
+  const std::size_t profile_at = first_of(mesh, kMillingPreviewColor);
+  const std::size_t arrow_at = first_of(mesh, kArrowheadColor);
+  ASSERT_LT(fill_at, mesh.vertices.size());
+  ASSERT_LT(profile_at, mesh.vertices.size());
+  ASSERT_LT(arrow_at, mesh.vertices.size());
+  EXPECT_EQ(fill_at, 0u);
+  // The shape outline lies between the fill and the profile.
+  std::size_t shape_vertices = 0;
+  for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
+    const Rgba& c = mesh.vertices[i].color;
+    if (c != toolpath_preview_color(fill) && c != kMillingPreviewColor && c != kArrowheadColor) {
+      ++shape_vertices;
+      EXPECT_LT(i, profile_at);
+    }
+  }
+  EXPECT_GT(shape_vertices, 0u);
+}
+
+TEST(SceneToolpaths, HeavyPreviewsAreBakedWhileTheSceneDrawsWhatItHas) {
+  join_toolpath_preview_bake();
+  SceneWithToolpaths s;
+  Toolpath& pocket = s.add(Toolpath::new_for_unit("Pocket", Unit::Millimeter));
+  pocket.profile_type = core::gcode::tool_compensation::ProfileType::Pocket;
+  pocket.tool.name = "6 mm end mill";
+  ui_memory::UiMemory memory;
+  s.in.bake_slot = toolpath_preview_bake_result_slot(memory);
+  GfxCanvas canvas;
+  for (int i = 0; i < 2; ++i) canvas.tessellate_shapes(s.inputs());  // forced
+  SceneStats first;
+  const bool again = canvas.tessellate_shapes(s.inputs(), &first);
+  EXPECT_TRUE(first.bake_started);
+  EXPECT_TRUE(first.previews_deferred);
+  EXPECT_EQ(first.toolpaths_drawn, 0u);  // never drawn: nothing yet
+  EXPECT_TRUE(again);
+  join_toolpath_preview_bake();
+  EXPECT_EQ(s.service.calls, 1);
+  // The next frames take the result and draw it without generating.
+  SceneStats taken;
+  canvas.tessellate_shapes(s.inputs(), &taken);
+  EXPECT_TRUE(taken.bake_taken);
+  EXPECT_TRUE(taken.rebuilt);
+  for (int i = 0; i < 4; ++i) canvas.tessellate_shapes(s.inputs());
+  SceneStats settled;
+  canvas.tessellate_shapes(s.inputs(), &settled);
+  EXPECT_EQ(s.service.calls, 1);
+  ASSERT_TRUE(canvas.cpu_mesh);
+  EXPECT_LT(first_of(*canvas.cpu_mesh, kMillingPreviewColor), canvas.cpu_mesh->vertices.size());
+  EXPECT_FALSE(settled.bake_started);
+
+  // While shapes are dragged no bake starts.
+  s.in.shape_drag_active = true;
+  canvas.toolpath_mesh_cache.clear();
+  canvas.scene_signature = kNoSignature;
+  SceneStats dragging;
+  canvas.tessellate_shapes(s.inputs(), &dragging);
+  EXPECT_FALSE(dragging.bake_started);
+  join_toolpath_preview_bake();
+}
+
+}  // namespace scene_toolpaths_tests
+}  // namespace app::canvas_draw
