@@ -370,7 +370,8 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   // from the caches as they are while a bake runs or rebuilds are forced;
   // otherwise a bake starts when some preview is missing and worth it.
   const bool with_toolpaths = in.project != nullptr && in.toolpaths != nullptr;
-  bool deferred = toolpath_preview_bake_running().load(std::memory_order_acquire) || was_forced;
+  bool deferred =
+      toolpath_preview_bake_running().load(std::memory_order_acquire) || was_forced || in.font_hover_preview;
   if (with_toolpaths && !deferred && !in.shape_drag_active && in.bake_slot &&
       toolpath_previews_worth_baking(*in.project, *in.toolpaths, in.preview_service) &&
       toolpath_previews_need_bake(*this, *in.project, *in.toolpaths, in.toolpath_visibility, zoom_bucket,

@@ -130,6 +130,9 @@ struct SceneInputs {
   const toolpath_model::ToolpathMap* toolpaths = nullptr;
   std::shared_ptr<PreviewBakeSlot> bake_slot;
   PreviewService* preview_service = nullptr;
+  // A font picker hovers a font: toolpath previews are drawn from the
+  // caches as they are, and no bake starts.
+  bool font_hover_preview = false;
 };
 
 // What one call did, for the profile line and tests.

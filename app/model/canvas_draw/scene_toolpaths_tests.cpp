@@ -26,7 +26,8 @@ using core_types::units::Unit;
 class FakeService : public PreviewService {
  public:
   int calls = 0;
-  std::uint64_t preview_key(const Toolpath&, const ps::Project&) override { return 7; }
+  std::uint64_t key = 7;
+  std::uint64_t preview_key(const Toolpath&, const ps::Project&) override { return key; }
   generation_service::Body canvas_preview(const Toolpath&, const ps::Project&) override {
     ++calls;
     return std::make_shared<const std::string>("G0 X0 Y0\nG1 X20 Y0\nG1 X20 Y20\n");
@@ -111,6 +112,29 @@ TEST(SceneToolpaths, FillsGoUnderTheShapesAndTheRestOver) {
     }
   }
   EXPECT_GT(shape_vertices, 0u);
+}
+
+TEST(SceneToolpaths, AHoveredFontKeepsThePreviewsAsTheyAre) {
+  SceneWithToolpaths s;
+  s.add(Toolpath::new_for_unit("Profile", Unit::Millimeter));
+  GfxCanvas canvas;
+  for (int i = 0; i < 3; ++i) canvas.tessellate_shapes(s.inputs());
+  ASSERT_EQ(s.service.calls, 1);
+  const GfxCpuMesh drawn = *canvas.cpu_mesh;
+  // The toolpath changed, but while a font is hovered its old mesh shows.
+  s.service.key = 8;
+  s.in.font_hover_preview = true;
+  SceneStats hovered;
+  canvas.tessellate_shapes(s.inputs(), &hovered);
+  EXPECT_TRUE(hovered.rebuilt);
+  EXPECT_TRUE(hovered.previews_deferred);
+  EXPECT_EQ(hovered.toolpaths_drawn, 1u);
+  EXPECT_EQ(s.service.calls, 1);
+  EXPECT_EQ(*canvas.cpu_mesh, drawn);
+  s.in.font_hover_preview = false;
+  s.in.highlighted = {0};  // anything that rebuilds
+  canvas.tessellate_shapes(s.inputs());
+  EXPECT_EQ(s.service.calls, 2);
 }
 
 TEST(SceneToolpaths, HeavyPreviewsAreBakedWhileTheSceneDrawsWhatItHas) {

@@ -180,6 +180,7 @@ canvas_draw::SceneInputs scene_inputs(MyApp& app, const canvas::CanvasFrameConte
   in.project = &project;
   in.toolpaths = &app.state.toolpaths.toolpaths;
   in.bake_slot = canvas_draw::toolpath_preview_bake_result_slot(app.memory());
+  in.font_hover_preview = canvas_draw::font_hover_preview_active(app.memory());
   in.drafts.square = ui.square_draft;
   in.drafts.circle = ui.circle_draft;
   in.drafts.ellipse = ui.ellipse_draft;
