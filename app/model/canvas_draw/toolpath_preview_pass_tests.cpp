@@ -9,6 +9,7 @@
 
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "core/document/project/project.hpp"
+#include "core/shape_geometry/qr/qr_geometry.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
 namespace app::canvas_draw {
@@ -271,6 +272,46 @@ TEST(ToolpathPreviewPass, ChunkKeysTakeRunStartsLevelsAndMarkers) {
       {"another cut", "G0 X0 Y0\n(Level 1)\nG1 X6 Y0\nG0 Z5\nG0 X5.5 Y0\nG1 X12 Y0\n", false},
   };
   for (const Case& c : cases) EXPECT_EQ(pocket_chunk_content_key(c.text) == key, c.same) << c.what;
+}
+
+TEST(ToolpathPreviewPass, QrFillsAreDrawnFromTheirBitmap) {
+  Pass p;
+  core::qr_code::StoredQrCode code;
+  code.payload = "hello";
+  code.ecc = core::qr_code::QrEcLevel::Low;
+  code.total_size_mm = 10.0f;
+  auto geometry = core::qr_code::rebuild_qr_region_geometry(code, 50.0f, 50.0f, 10.0f, 0.0f);
+  ASSERT_TRUE(geometry.ok()) << geometry.message();
+  core::drawing::Shape qr("QR", 0, std::move(geometry).value());
+  qr.vector_group_id = 7;
+  p.project.drawing().add_shape(std::move(qr), p.project.undo_manager());
+  p.project.drawing().qr_code_groups[7] = code;
+  Toolpath fill = Toolpath::new_laser("QR fill", "Fill");
+  fill.shape_indices = {1};
+  p.store.insert_or_assign("QR fill", fill);
+  p.in.layer = 0;
+  TessellatedMesh out;
+  ASSERT_EQ(p.run(&out), 1u);
+  EXPECT_TRUE(p.service.generated.empty());  // no body asked for
+  ASSERT_FALSE(out.vertices.empty());
+  // Only the dark modules have cells.
+  for (const ShapeVertex& v : out.vertices) {
+    EXPECT_EQ(v.color[0], 0.0f);
+    EXPECT_NEAR(v.color[3], 0.92f, 1e-6f);
+  }
+  const CachedToolpathMesh& entry = p.canvas.toolpath_mesh_cache.at("QR fill");
+  EXPECT_EQ(entry.arrows, 2u);
+  const auto mesh = entry.mesh;
+  // The next pass takes the entry as it is.
+  TessellatedMesh again;
+  ASSERT_EQ(p.run(&again), 1u);
+  EXPECT_EQ(again, out);
+  EXPECT_EQ(p.canvas.toolpath_mesh_cache.at("QR fill").mesh, mesh);
+  // Turned off the grid, the fill is previewed from its body instead.
+  p.store.at("QR fill").laser_raster_angle = 30.0f;
+  p.service.bodies["QR fill"] = kProfileBody;
+  ASSERT_EQ(p.run(), 1u);
+  EXPECT_EQ(p.service.generated, (std::vector<std::string>{"QR fill"}));
 }
 
 }  // namespace toolpath_preview_pass_tests
