@@ -20,10 +20,20 @@ namespace {
 namespace ps = core::project_store;
 using toolpath_model::Toolpath;
 
-// The bake thread, owned here so that it is always joined.
+// The bake thread, owned here so that it is always joined: a program that
+// ends without `shutdown_toolpath_preview_bake` (through exit) still
+// cancels and waits for it here instead of being terminated.
 struct BakeThread {
   std::mutex mutex;
   std::thread thread;
+  BakeThread() = default;
+  BakeThread(const BakeThread&) = delete;
+  BakeThread& operator=(const BakeThread&) = delete;
+  ~BakeThread() {
+    if (!thread.joinable()) return;
+    toolpath_preview_bake_cancel().fetch_add(1, std::memory_order_acq_rel);
+    thread.join();
+  }
 };
 
 BakeThread& bake_thread() {
