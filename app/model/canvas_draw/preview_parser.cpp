@@ -12,12 +12,50 @@ namespace {
 using core::geometry::PointF32;
 using Kind = PreviewSegmentKind;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+// The length in bytes of the white-space character that starts at `at`
+// (ASCII blanks and the Unicode white-space characters in UTF-8), or 0.
+std::size_t blank_at(std::string_view s, std::size_t at) {
+  const auto byte = [&](std::size_t k) { return at + k < s.size() ? static_cast<unsigned char>(s[at + k]) : 0u; };
+  const unsigned b0 = byte(0);
+  if (b0 == ' ' || (b0 >= 0x09 && b0 <= 0x0D)) return 1;
+  if (b0 == 0xC2 && (byte(1) == 0x85 || byte(1) == 0xA0)) return 2;
+  if (b0 == 0xE1 && byte(1) == 0x9A && byte(2) == 0x80) return 3;  // U+1680
+  if (b0 == 0xE2 && byte(1) == 0x80) {
+    const unsigned b2 = byte(2);
+    if ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF) return 3;  // U+2000..200A, 2028, 2029, 202F
+  }
+  if (b0 == 0xE2 && byte(1) == 0x81 && byte(2) == 0x9F) return 3;  // U+205F
+  if (b0 == 0xE3 && byte(1) == 0x80 && byte(2) == 0x80) return 3;  // U+3000
+  return 0;
+}
+
+// The runs of the text between white space.
+std::vector<std::string_view> words_of(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (const std::size_t n = blank_at(line, i)) {
+      i += n;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < line.size() && blank_at(line, i) == 0) ++i;
+    words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
 
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
+  std::size_t first = s.size(), end = 0, i = 0;
+  while (i < s.size()) {
+    if (const std::size_t n = blank_at(s, i)) {
+      i += n;
+      continue;
+    }
+    first = std::min(first, i);
+    end = ++i;
+  }
+  return first >= end ? std::string_view{} : s.substr(first, end - first);
 }
 
 std::vector<std::string_view> split_lines(std::string_view text) {
@@ -66,18 +104,6 @@ std::optional<std::uint64_t> read_level(std::string_view s) {
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, 10);
   if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
   return value;
-}
-
-std::vector<std::string_view> words_of(std::string_view line) {
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && is_blank(line[i])) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && !is_blank(line[i])) ++i;
-    if (i > start) words.push_back(line.substr(start, i - start));
-  }
-  return words;
 }
 
 struct Flags {
@@ -135,7 +161,7 @@ struct Parser {
       if (at == std::string_view::npos) return;
       std::string_view rest = line.substr(at + 6);
       std::size_t stop = 0;
-      while (stop < rest.size() && !is_blank(rest[stop]) && rest[stop] != ')' && rest[stop] != '-') ++stop;
+      while (stop < rest.size() && blank_at(rest, stop) == 0 && rest[stop] != ')' && rest[stop] != '-') ++stop;
       if (const auto n = read_level(trim(rest.substr(0, stop)))) {
         level = *n;
         in_hole = contains(line, "Hole");

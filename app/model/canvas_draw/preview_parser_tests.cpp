@@ -112,6 +112,12 @@ TEST(PreviewParser, LineKinds) {
   const auto crlf = parse_gcode_for_visualization("G0 X0 Y0\r\n  G1 X5 Y0  \r\n");
   ASSERT_EQ(crlf.size(), 1u);
   EXPECT_TRUE(near(crlf[0].end, 5, 0));
+  // Unicode white space (no-break, ideographic and narrow spaces) parts
+  // words and is trimmed like a blank.
+  const auto wide = parse_gcode_for_visualization("G0 X0 Y0\n\u3000G1\u00a0X5\u202fY2\u2003\n");
+  ASSERT_EQ(wide.size(), 1u);
+  EXPECT_EQ(wide[0].kind, Kind::Feed);
+  EXPECT_TRUE(near(wide[0].end, 5, 2));
 }
 
 TEST(PreviewParser, LevelCommentsTagSegmentsUntilALongRapid) {
