@@ -29,9 +29,9 @@ canvas_pixels_like() {
   local box
   box=$(box_of project_canvas) || fail "no canvas in the state"
   python3 - "$session_lib/png_pixels.py" "$1" "$2" $box <<'PY'
-import sys
-source = open(sys.argv[1]).read().replace("main(sys.argv[1:])", "")
-exec(source)
+import os, sys
+sys.path.insert(0, os.path.dirname(sys.argv[1]))
+from png_pixels import read_rows, rgb
 rows, bpp = read_rows(sys.argv[2])
 want = [int(v) for v in sys.argv[3].split()]
 x0, y0, w, h = (int(v) for v in sys.argv[4:8])
