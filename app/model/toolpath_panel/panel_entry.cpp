@@ -1,0 +1,258 @@
+#include "app/model/toolpath_panel/panel_entry.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <string_view>
+
+#include "app/model/toolpath_model/toolpath_names.hpp"
+#include "app/model/toolpath_model/toolpath_selection.hpp"
+#include "app/model/toolpath_panel/panel_unit_change.hpp"
+#include "core/gcode/pocket/composite_pocket.hpp"
+#include "core/geometry/stable_hash.hpp"
+#include "core/shapes/qr_payload.hpp"
+#include "core/shapes/shape_queries.hpp"
+
+namespace app::toolpath_panel {
+namespace {
+
+using core::drawing::Shape;
+using core_types::units::Unit;
+using Indices = std::vector<std::uint64_t>;
+
+static_assert(std::endian::native == std::endian::little, "the memo key is hashed from little-endian bytes");
+
+template <class V>
+void hash_value(core::geometry::StableHasher64& hasher, V value) {
+  hasher.write(&value, sizeof value);
+}
+
+std::uint64_t composite_memo_key(Unit unit, const core::drawing::Drawing& drawing,
+                                 std::span<const std::size_t> selection) {
+  core::geometry::StableHasher64 hasher;
+  hash_value<std::uint8_t>(hasher, unit == Unit::Inch ? 1 : 0);
+  hash_value<std::uint64_t>(hasher, drawing.shapes().size());
+  hash_value<std::uint32_t>(hasher, drawing.next_vector_group_id());
+  for (const std::size_t index : selection) hash_value<std::uint64_t>(hasher, index);
+  return hasher.finish();
+}
+
+using CompositeMemo = std::pair<std::uint64_t, bool>;
+
+// Steps 5: the shapes of the selected layers in cut order, or the canvas
+// selection; never a shape on a keep-out layer.
+std::vector<std::size_t> base_selection(const UiMemory& memory, const std::string& mode,
+                                        const core::project_store::Project& project,
+                                        const std::vector<std::size_t>& canvas_selection) {
+  const std::vector<Shape>& shapes = project.drawing().shapes();
+  std::vector<std::size_t> selection;
+  if (mode == "layers") {
+    const Indices layers = memory.get_or<Indices>(Id(keys::vector_selected_layers), Indices{});
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+      if (std::find(layers.begin(), layers.end(), shapes[i].layer_index) != layers.end()) selection.push_back(i);
+    }
+    selection = toolpath_model::apply_vector_layer_cut_order(memory, std::move(selection));
+  } else {
+    selection = canvas_selection;
+  }
+  const std::vector<bool>& keep_out = project.layer_keep_out;
+  std::erase_if(selection, [&](std::size_t index) {
+    if (index >= shapes.size()) return false;
+    const std::uint64_t layer = shapes[index].layer_index;
+    return layer < keep_out.size() && keep_out[layer];
+  });
+  return selection;
+}
+
+}  // namespace
+
+bool EntryServices::is_qr_code_shape(const Shape& shape, const core::drawing::Drawing& drawing) {
+  return core::qr_code::is_qr_code_shape(shape, drawing.qr_code_groups);
+}
+
+bool EntryServices::selection_emits_composite_inverted_pocket(std::span<const Shape> shapes,
+                                                              std::span<const std::size_t> selection, Unit unit) {
+  return core::gcode::composite_pocket::selection_emits_composite_inverted_pocket(shapes, selection, unit);
+}
+
+bool vcarve_cannot_cut(const Shape& shape) {
+  using namespace core::drawing;
+  if (const auto* line = std::get_if<Polyline>(&shape.geometry)) {
+    if (line->points.size() < 3) return true;
+    const std::vector<Point> world = polyline_world_points(line->points, line->rotation);
+    const Point& first = world.front();
+    const Point& last = world.back();
+    return std::fabs(first.x - last.x) >= 0.001f || std::fabs(first.y - last.y) >= 0.001f;
+  }
+  if (std::holds_alternative<Arc>(shape.geometry)) return true;
+  if (const auto* path = std::get_if<JoinedPath>(&shape.geometry)) return !path->closed;
+  return std::holds_alternative<RasterImage>(shape.geometry);
+}
+
+std::string panel_title(const PanelFrame& frame, const UiMemory& memory, const ToolpathMap& store) {
+  const std::string_view mode_word = frame.edited_name ? "Edit" : "New";
+  std::string kind_word;
+  const KindFlags& k = frame.kind;
+  if (k.laser) {
+    if (frame.qr_selection) {
+      kind_word = "Fill";
+    } else if (!frame.edited_name) {
+      kind_word = frame.mode_text == "LaserFill" ? "Fill" : "Line";
+    } else {
+      std::optional<std::string> operation;
+      if (frame.temps_in_use) operation = memory.get<std::string>(temp_id(frame.panel, Temp::laser_operation));
+      if (!operation) {
+        if (const auto it = store.find(*frame.edited_name); it != store.end()) {
+          operation = std::string(toolpath_model::canonical_laser_operation_stored(it->second.laser_ui_operation));
+        }
+      }
+      if (!operation) {
+        kind_word = "Laser Operation";
+      } else if (*operation == "Image" || *operation == "Fill") {
+        kind_word = *operation;
+      } else {
+        kind_word = "Line";
+      }
+    }
+  } else if (k.inlay) {
+    kind_word = k.pocket ? "End Mill Inlay" : "V-Bit Inlay";
+  } else if (k.vcarve) {
+    kind_word = "V-Carve";
+  } else if (k.drill) {
+    kind_word = "Drill";
+  } else if (k.fluting) {
+    kind_word = "Fluting";
+  } else if (k.pocket) {
+    kind_word = "Pocket";
+  } else {
+    kind_word = "Profile";
+  }
+  return std::string(mode_word) + " " + kind_word;
+}
+
+EntryResult run_toolpath_options_frame(UiMemory& memory, const EntryInput& input, EntryServices& services,
+                                       const PanelBody& body) {
+  const core::project_store::Project& project = input.project;
+  const core::drawing::Drawing& drawing = project.drawing();
+  const std::vector<Shape>& shapes = drawing.shapes();
+  PanelFrame frame;
+
+  // 1. Escape: the frame still runs, then the panel closes.
+  if (memory.get_or<bool>(Id(keys::escape_close_toolpath_panel), false)) {
+    frame.close_request = true;
+    frame.deselect_request = true;
+  }
+
+  // 2. The temps belong to a drawing of this many shapes.
+  const std::string drawing_id = "drawing-" + std::to_string(shapes.size());
+  frame.temps_in_use = memory.get<std::string>(Id(keys::current_project_id)) == drawing_id;
+  memory.set<std::string>(Id(keys::current_project_id), drawing_id);
+
+  // 3. A unit change carries the temps over.
+  const Unit unit = project.unit;
+  frame.panel = panel_id(input.column_id, unit);
+  if (const std::optional<Unit> kept = memory.get<Unit>(Id(keys::toolpath_options_unit)); kept && *kept != unit) {
+    migrate_toolpath_panel_temps_for_unit_change(memory, panel_id(input.column_id, *kept), frame.panel,
+                                                 unit == Unit::Inch, unit_change_factor(*kept, unit));
+  }
+  memory.set<Unit>(Id(keys::toolpath_options_unit), unit);
+
+  // 4. A new edit request restores that toolpath's vector selection first.
+  take_pending_edit(memory, frame.panel, input.store);
+
+  // 5. The shapes the toolpath is made from.
+  frame.vector_selection_mode = memory.get_or<std::string>(Id(keys::vector_selection_mode), "manual");
+  std::vector<std::size_t> selection =
+      base_selection(memory, frame.vector_selection_mode, project, input.canvas_selection);
+
+  // 6. A V-carve keeps only what it can cut.
+  const bool vcarve_panel = toolpath_model::vcarve_toolpath_panel_active(memory, input.store);
+  if (vcarve_panel && !selection.empty()) {
+    const bool any_unsupported = std::any_of(selection.begin(), selection.end(), [&](std::size_t i) {
+      return i < shapes.size() && vcarve_cannot_cut(shapes[i]);
+    });
+    if (any_unsupported) {
+      memory.set<bool>(Id(keys::vcarve_unsupported_selection), true);
+      std::erase_if(selection, [&](std::size_t i) { return i >= shapes.size() || vcarve_cannot_cut(shapes[i]); });
+    }
+  }
+  memory.set<bool>(Id(keys::toolpath_panel_is_vcarve), vcarve_panel);
+
+  // 7. An edited image operation works on one raster image.
+  bool laser_image = false;
+  if (const auto requested = memory.get<std::string>(Id(spec(Temp::edit_toolpath_name).key))) {
+    if (const auto it = input.store.find(*requested); it != input.store.end()) {
+      const Toolpath& edited = it->second;
+      if (edited.is_laser &&
+          toolpath_model::canonical_laser_operation_stored(edited.laser_ui_operation) == "Image") {
+        const std::vector<std::size_t> previous(edited.shape_indices.begin(), edited.shape_indices.end());
+        selection = toolpath_model::keep_one_raster_image(shapes, previous, selection);
+        laser_image = true;
+      }
+    }
+  }
+  memory.set<bool>(Id(keys::toolpath_panel_is_laser_image), laser_image);
+
+  // 8. The canvas shows what the panel works on.
+  memory.set<std::vector<std::size_t>>(Id(keys::selected_indices), selection);
+  memory.set<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), selection);
+  frame.qr_selection = std::any_of(selection.begin(), selection.end(), [&](std::size_t i) {
+    return i < shapes.size() && services.is_qr_code_shape(shapes[i], drawing);
+  });
+
+  // 9. The edited toolpath, or a new one. A toolpath that has just become
+  // the current one finds only another toolpath's temps (or a closed
+  // panel's survivors), so this frame reads the toolpath's own values.
+  const BeginEditing begun = begin_editing(memory, frame.panel);
+  if (begun.current_changed) frame.temps_in_use = false;
+  frame.edited_name = input.edited_name ? input.edited_name : begun.edited_name;
+  if (!frame.edited_name && !has_name_temp(memory, frame.panel)) reset_for_new_toolpath(memory, frame.panel);
+
+  // 10. The kind.
+  frame.mode_text = memory.get_or<std::string>(Id(spec(Temp::toolpath_panel_mode).key), std::string());
+  if (!frame.edited_name) {
+    frame.kind = kind_from_mode(frame.mode_text);
+  } else if (const auto it = input.store.find(*frame.edited_name); it != input.store.end()) {
+    frame.kind = kind_of(it->second);
+  }
+  frame.unsupported_vcarve_selection =
+      frame.kind.vcarve && memory.get_or<bool>(Id(keys::vcarve_unsupported_selection), false);
+  frame.no_start_point = frame.kind.pocket || frame.kind.drill || frame.kind.fluting || frame.kind.vcarve;
+
+  // 11. Text only, and the memoised composite pocket test.
+  if (frame.kind.pocket && !selection.empty()) {
+    frame.all_text = std::all_of(selection.begin(), selection.end(), [&](std::size_t i) {
+      return i < shapes.size() && std::holds_alternative<core::drawing::Text>(shapes[i].geometry);
+    });
+    if (selection.size() != 1) {
+      const std::uint64_t key = composite_memo_key(unit, drawing, selection);
+      const std::optional<CompositeMemo> memo = memory.get<CompositeMemo>(Id(keys::composite_inverted_memo));
+      if (memo && memo->first == key) {
+        frame.composite_inverted_pocket = memo->second;
+      } else {
+        frame.composite_inverted_pocket =
+            services.selection_emits_composite_inverted_pocket(shapes, selection, unit);
+        memory.set<CompositeMemo>(Id(keys::composite_inverted_memo), {key, frame.composite_inverted_pocket});
+      }
+    }
+  }
+  frame.panel_selection = std::move(selection);
+
+  // 12. The heading.
+  frame.title = panel_title(frame, memory, input.store);
+
+  // 13. The body.
+  if (body) body(frame);
+
+  // 14. The close.
+  if (frame.close_request) run_closing_sequence(memory, frame.panel, frame.edited_name, input.store);
+
+  // 15. The answer to the right column.
+  EntryResult result;
+  result.keep_open = !frame.close_request;
+  result.deselect = frame.deselect_request;
+  result.commit = std::move(frame.undo);
+  return result;
+}
+
+}  // namespace app::toolpath_panel

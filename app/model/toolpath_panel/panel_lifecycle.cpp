@@ -1,0 +1,178 @@
+#include "app/model/toolpath_panel/panel_lifecycle.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "app/model/toolpath_model/toolpath_selection.hpp"
+
+namespace app::toolpath_panel {
+namespace {
+
+using core_types::units::Unit;
+using Indices = std::vector<std::uint64_t>;
+
+constexpr float kMillimetresToInches = toolpath_model::kMillimetresToInches;
+
+template <class V>
+bool replace(V& field, const V& value) {
+  if (field == value) return false;
+  field = value;
+  return true;
+}
+
+// A not-a-number difference never exceeds the tolerance, so it leaves the field.
+bool replace_beyond(float& field, float value, float tolerance) {
+  if (!(std::fabs(field - value) > tolerance)) return false;
+  field = value;
+  return true;
+}
+
+}  // namespace
+
+KindFlags kind_from_mode(std::string_view mode) {
+  KindFlags kind;
+  kind.laser = mode.starts_with("Laser");
+  kind.pocket = mode == "Pocket" || mode == "EndMillInlay";
+  kind.drill = mode == "Drill";
+  kind.fluting = mode == "Fluting";
+  kind.vcarve = mode == "VCarve" || mode == "Inlay";
+  kind.inlay = mode == "EndMillInlay" || mode == "Inlay";
+  return kind;
+}
+
+KindFlags kind_of(const Toolpath& toolpath) {
+  KindFlags kind;
+  kind.laser = toolpath.is_laser;
+  kind.pocket = toolpath.profile_type == toolpath_model::ProfileType::Pocket;
+  kind.drill = toolpath.is_drill && !toolpath.is_laser;
+  kind.fluting = toolpath.is_fluting && !toolpath.is_laser;
+  kind.vcarve = toolpath.is_vcarve && !toolpath.is_laser;
+  kind.inlay = toolpath.inlay.has_value();
+  return kind;
+}
+
+void take_pending_edit(UiMemory& memory, Id panel, const ToolpathMap& store) {
+  const std::optional<std::string> requested = memory.get<std::string>(Id(spec(Temp::edit_toolpath_name).key));
+  if (!requested) return;
+  if (memory.get<std::string>(temp_id(panel, Temp::current_toolpath)) == requested) return;
+  memory.remove(temp_id(panel, Temp::pocket_tool_tab));
+  memory.remove(temp_id(panel, Temp::vcarve_tool_tab));
+  const auto it = store.find(*requested);
+  if (it == store.end()) return;
+  const Toolpath copy = it->second;
+  toolpath_model::restore_toolpath_vector_selection(memory, copy);
+}
+
+BeginEditing begin_editing(UiMemory& memory, Id panel) {
+  BeginEditing result;
+  std::optional<std::string> requested = memory.get<std::string>(Id(spec(Temp::edit_toolpath_name).key));
+  if (!requested) return result;
+  const std::optional<std::string> current = memory.get<std::string>(temp_id(panel, Temp::current_toolpath));
+  if (current && *current != *requested) remove_temp_set(memory, panel, kSwitch, nullptr);
+  result.current_changed = current != requested;
+  memory.set<std::string>(temp_id(panel, Temp::current_toolpath), *requested);
+  result.edited_name = std::move(requested);
+  return result;
+}
+
+void reset_for_new_toolpath(UiMemory& memory, Id panel) { remove_temp_set(memory, panel, kReset, nullptr); }
+
+Toolpath new_toolpath_defaults(const KindFlags& kind, std::string laser_operation, std::string name, Unit unit) {
+  const bool inch = unit == Unit::Inch;
+  if (kind.laser) {
+    Toolpath t = Toolpath::new_laser(std::move(name), std::move(laser_operation));
+    if (inch) {
+      t.cut_speed /= 25.4f;
+      t.travel_speed /= 25.4f;
+      t.laser_raster_line_spacing /= 25.4f;
+      t.pocket_finishing_allowance = 0.019685f;
+      t.laser_tab_size = 0.02f;
+      t.laser_tab_spacing = 2.0f;
+    }
+    return t;
+  }
+  const auto with_inlay = [&](Toolpath t) {
+    const float f = inch ? kMillimetresToInches : 1.0f;
+    core::project_store::InlayToolpath inlay;
+    inlay.role = core::project_store::InlayRole::Pocket;
+    inlay.settings.pocket_depth = 3.0f * f;
+    inlay.settings.glue_gap = 1.0f * f;
+    inlay.settings.proud = 1.0f * f;
+    inlay.settings.boundary_margin = 10.0f * f;
+    inlay.settings.wall_clearance = 0.1f * f;
+    t.inlay = inlay;
+    return t;
+  };
+  if (kind.inlay && kind.pocket) {
+    Toolpath t = Toolpath::new_for_unit(std::move(name), unit);
+    t.profile_type = toolpath_model::ProfileType::Pocket;
+    return with_inlay(std::move(t));
+  }
+  if (kind.inlay) {
+    Toolpath t = Toolpath::new_vcarve_for_unit(std::move(name), unit);
+    t.restrict_depth_enabled = true;
+    return with_inlay(std::move(t));
+  }
+  if (kind.vcarve) return Toolpath::new_vcarve_for_unit(std::move(name), unit);
+  if (kind.drill) return Toolpath::new_drill_for_unit(std::move(name), unit);
+  if (kind.fluting) return Toolpath::new_fluting_for_unit(std::move(name), unit);
+  return Toolpath::new_for_unit(std::move(name), unit);
+}
+
+bool apply_profile_settings(const ProfileApplyValues& v, Toolpath& t) {
+  constexpr float kLead = 1e-5f;
+  constexpr float kTab = 1e-6f;
+  bool changed = false;
+  changed |= replace(t.start_point_index, v.start_point_index);
+  changed |= replace(t.start_point_mid_edge, v.start_point_mid_edge);
+  changed |= replace(t.lead_in_enabled, v.lead_in_enabled);
+  changed |= replace(t.lead_out_enabled, v.lead_out_enabled);
+  changed |= replace_beyond(t.lead_angle_deg, v.lead_angle_deg, kLead);
+  changed |= replace_beyond(t.lead_out_angle_deg, v.lead_out_angle_deg, kLead);
+  changed |= replace_beyond(t.lead_length, v.lead_length, kLead);
+  changed |= replace(t.ramp_mode, v.ramp_mode);
+  changed |= replace_beyond(t.ramp_distance, v.ramp_distance, kLead);
+  changed |= replace(t.cnc_tabs_enabled, v.cnc_tabs_enabled);
+  changed |= replace(t.cnc_tab_style_3d, v.cnc_tab_style);
+  changed |= replace_beyond(t.cnc_tab_length, v.cnc_tab_length, kTab);
+  changed |= replace_beyond(t.cnc_tab_thickness, v.cnc_tab_thickness, kTab);
+  changed |= replace(t.cnc_tab_auto, v.cnc_tab_auto);
+  // The record counts without sign; a negative count from the panel is 0.
+  changed |= replace(t.cnc_tab_count, static_cast<std::uint32_t>(std::max(v.cnc_tab_count, 0)));
+  changed |= replace(t.cnc_tab_max_count, static_cast<std::uint32_t>(std::max(v.cnc_tab_max_count, 0)));
+  changed |= replace(t.cnc_tab_max_count_enabled, v.cnc_tab_max_count_enabled);
+  changed |= replace(t.cnc_tab_auto_by_spacing, v.cnc_tab_auto_by_spacing);
+  changed |= replace_beyond(t.cnc_tab_spacing, v.cnc_tab_spacing, kTab);
+  changed |= replace_beyond(t.cnc_tab_auto_offset, v.cnc_tab_auto_offset, kTab);
+  changed |= replace(t.cnc_tab_skip_nested_shapes, v.cnc_tab_skip_nested_shapes);
+  return changed;
+}
+
+void set_toolpath_vector_selection(UiMemory& memory, std::string mode, Indices layers, Indices cut_order) {
+  memory.set<std::string>(Id(keys::vector_selection_mode), std::move(mode));
+  memory.set<Indices>(Id(keys::vector_selected_layers), std::move(layers));
+  memory.set<Indices>(Id(keys::vector_layer_cut_order), std::move(cut_order));
+}
+
+void clear_vcarve_unsupported_selection(UiMemory& memory) { memory.remove(Id(keys::vcarve_unsupported_selection)); }
+
+void clear_vcarve_blocked_open_lines(UiMemory& memory) { memory.remove(Id(keys::vcarve_blocked_open_lines)); }
+
+void run_closing_sequence(UiMemory& memory, Id panel, const std::optional<std::string>& edited_name,
+                          ToolpathMap& store) {
+  set_toolpath_vector_selection(memory, "manual", {}, {});
+  clear_vcarve_unsupported_selection(memory);
+  clear_vcarve_blocked_open_lines(memory);
+  memory.remove(Id(keys::toolpath_panel_is_vcarve));
+  memory.remove(Id(keys::toolpath_panel_is_laser_image));
+  if (!edited_name) {
+    if (auto draft = memory.get<std::string>(Id(spec(Temp::live_draft_toolpath_name).key))) {
+      // The draft was added last, so taking it out keeps the others' order.
+      if (store.erase(*draft) > 0) memory.set<bool>(Id(keys::toolpaths_updated), true);
+    }
+  }
+  remove_temp_set(memory, panel, kClose, edited_name ? &*edited_name : nullptr);
+}
+
+}  // namespace app::toolpath_panel

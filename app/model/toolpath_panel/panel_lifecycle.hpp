@@ -1,0 +1,117 @@
+#pragma once
+// The life of the settings panel's state from opening to closing: taking an
+// edit request, switching from one edited toolpath to another, starting a
+// new toolpath, the working toolpath of a new toolpath of each kind, copying
+// the lead, ramp, start-point and tab settings into a toolpath without Save,
+// and what closing removes. What the close leaves (leads, ramps, start
+// points, tabs, inlay, tool display values) is found by the next panel.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/toolpath_panel/panel_temps.hpp"
+#include "core_types/units.hpp"
+
+namespace app::toolpath_panel {
+
+using toolpath_model::Toolpath;
+using toolpath_model::ToolpathMap;
+
+namespace keys {
+inline constexpr std::string_view vcarve_unsupported_selection = "vcarve_unsupported_selection";
+inline constexpr std::string_view vcarve_blocked_open_lines = "vcarve_blocked_open_lines";
+inline constexpr std::string_view toolpath_panel_is_vcarve = "toolpath_panel_is_vcarve";
+inline constexpr std::string_view toolpath_panel_is_laser_image = "toolpath_panel_is_laser_image";
+inline constexpr std::string_view toolpaths_updated = "toolpaths_updated";
+inline constexpr std::string_view vector_selection_mode = "toolpath_options_vector_selection_mode";
+inline constexpr std::string_view vector_selected_layers = "toolpath_options_vector_selected_layers";
+inline constexpr std::string_view vector_layer_cut_order = "toolpath_options_vector_layer_cut_order";
+}  // namespace keys
+
+// The kind of the open toolpath. For an inlay, `pocket` marks the end-mill
+// inlay.
+struct KindFlags {
+  bool laser = false;
+  bool pocket = false;
+  bool drill = false;
+  bool fluting = false;
+  bool vcarve = false;
+  bool inlay = false;
+  bool operator==(const KindFlags&) const = default;
+};
+
+// The kind of a new toolpath from the opener's mode text.
+KindFlags kind_from_mode(std::string_view mode);
+// The kind of a stored toolpath.
+KindFlags kind_of(const Toolpath& toolpath);
+
+// When "edit_toolpath_name" names another toolpath than the panel's
+// "current_toolpath": both tool tabs return to their first tab and that
+// toolpath's vector selection is restored from the store.
+void take_pending_edit(UiMemory& memory, Id panel, const ToolpathMap& store);
+
+struct BeginEditing {
+  std::optional<std::string> edited_name;  // the edit request, when there is one
+  // "current_toolpath" was missing or named another toolpath: the temps
+  // still hold nothing of this toolpath's own, whatever survived before.
+  bool current_changed = false;
+};
+// Makes the edit request the panel's current toolpath; the switch set goes
+// when it replaces another edited toolpath.
+BeginEditing begin_editing(UiMemory& memory, Id panel);
+
+// Removes the reset set: run for a new toolpath while no "name" temp exists.
+void reset_for_new_toolpath(UiMemory& memory, Id panel);
+
+// The working toolpath of a new toolpath of `kind`.
+Toolpath new_toolpath_defaults(const KindFlags& kind, std::string laser_operation, std::string name,
+                               core_types::units::Unit unit);
+
+// The lead, ramp, start-point and holding-tab values of one frame.
+struct ProfileApplyValues {
+  std::uint64_t start_point_index = 0;
+  bool start_point_mid_edge = false;
+  bool lead_in_enabled = false;
+  bool lead_out_enabled = false;
+  float lead_angle_deg = 0.0f;
+  float lead_out_angle_deg = 0.0f;
+  float lead_length = 0.0f;
+  toolpath_model::RampMode ramp_mode = toolpath_model::RampMode::Plunge;
+  float ramp_distance = 0.0f;
+  bool cnc_tabs_enabled = false;
+  toolpath_model::CncTabStyle cnc_tab_style = toolpath_model::CncTabStyle::Regular;
+  float cnc_tab_length = 0.0f;
+  float cnc_tab_thickness = 0.0f;
+  bool cnc_tab_auto = false;
+  std::int32_t cnc_tab_count = 0;
+  std::int32_t cnc_tab_max_count = 0;
+  bool cnc_tab_max_count_enabled = false;
+  bool cnc_tab_auto_by_spacing = false;
+  float cnc_tab_spacing = 0.0f;
+  float cnc_tab_auto_offset = 0.0f;
+  bool cnc_tab_skip_nested_shapes = false;
+};
+
+// Copies each value that differs into `target` (floats only beyond their
+// tolerance: 1e-5 for leads and ramps, 1e-6 for tabs); true when anything
+// was replaced.
+bool apply_profile_settings(const ProfileApplyValues& values, Toolpath& target);
+
+// Stores the vector selection mode and its two lists.
+void set_toolpath_vector_selection(UiMemory& memory, std::string mode, std::vector<std::uint64_t> layers,
+                                   std::vector<std::uint64_t> cut_order);
+
+// The V-carve selection warnings; a missing key is fine.
+void clear_vcarve_unsupported_selection(UiMemory& memory);
+void clear_vcarve_blocked_open_lines(UiMemory& memory);
+
+// The close: the vector selection back to "manual", the V-carve warnings and
+// panel kind flags gone, a new toolpath's live draft taken out of the store
+// (marking the toolpaths updated), and the close set removed.
+void run_closing_sequence(UiMemory& memory, Id panel, const std::optional<std::string>& edited_name,
+                          ToolpathMap& store);
+
+}  // namespace app::toolpath_panel

@@ -1,0 +1,263 @@
+#include "app/model/toolpath_panel/panel_lifecycle.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/toolpath_panel/panel_temps.hpp"
+#include "app/model/ui_memory.hpp"
+
+namespace panel_lifecycle_tests {
+
+using namespace app::toolpath_panel;
+using core_types::units::Unit;
+using Indices = std::vector<std::uint64_t>;
+
+const Id kPanel = panel_id(5, Unit::Millimeter);
+
+void request_edit(UiMemory& memory, const std::string& name) {
+  memory.set<std::string>(Id("edit_toolpath_name"), name);
+}
+
+TEST(KindFromMode, EachOpenerText) {
+  struct Case {
+    const char* mode;
+    KindFlags kind;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"Pocket", {.pocket = true}},
+      {"EndMillInlay", {.pocket = true, .inlay = true}},
+      {"Inlay", {.vcarve = true, .inlay = true}},
+      {"VCarve", {.vcarve = true}},
+      {"Drill", {.drill = true}},
+      {"Fluting", {.fluting = true}},
+      {"LaserOutline", {.laser = true}},
+      {"LaserFill", {.laser = true}},
+      {"pocket", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kind_from_mode(c.mode), c.kind) << c.mode;
+}
+
+TEST(PendingEdit, ResetsToolTabsAndRestoresTheSelection) {
+  UiMemory memory;
+  ToolpathMap store;
+  Toolpath b = Toolpath::new_for_unit("B", Unit::Millimeter);
+  b.vector_selection_mode = "layers";
+  b.vector_selected_layers = {1};
+  b.shape_indices = {4, 2};
+  store.insert({"B", b});
+  set_temp<std::size_t>(memory, kPanel, Temp::pocket_tool_tab, 1);
+  set_temp<std::string>(memory, kPanel, Temp::current_toolpath, "B");
+  request_edit(memory, "B");
+
+  take_pending_edit(memory, kPanel, store);
+  EXPECT_TRUE(memory.contains(temp_id(kPanel, Temp::pocket_tool_tab))) << "nothing pending for the current one";
+
+  request_edit(memory, "A");
+  store.insert({"A", Toolpath::new_for_unit("A", Unit::Millimeter)});
+  memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
+  take_pending_edit(memory, kPanel, store);
+  EXPECT_FALSE(memory.contains(temp_id(kPanel, Temp::pocket_tool_tab)));
+  EXPECT_EQ(memory.get_or<std::string>(Id(keys::vector_selection_mode), ""), "manual");
+
+  set_temp<std::string>(memory, kPanel, Temp::current_toolpath, "A");
+  request_edit(memory, "B");
+  take_pending_edit(memory, kPanel, store);
+  EXPECT_EQ(memory.get_or<std::string>(Id(keys::vector_selection_mode), ""), "layers");
+  EXPECT_EQ(memory.get_or<Indices>(Id(keys::vector_layer_cut_order), {}), (Indices{4, 2}));
+}
+
+TEST(BeginEditing, SwitchingToolpathsRemovesTheSwitchSet) {
+  UiMemory memory;
+  EXPECT_FALSE(begin_editing(memory, kPanel).edited_name);
+
+  request_edit(memory, "A");
+  BeginEditing first = begin_editing(memory, kPanel);
+  EXPECT_EQ(first.edited_name, "A");
+  EXPECT_TRUE(first.current_changed);
+  set_temp<std::string>(memory, kPanel, Temp::name, "A");
+  set_temp(memory, kPanel, Temp::laser_power, 50.0f);
+  set_temp(memory, kPanel, Temp::lead_length, 4.0f);
+
+  EXPECT_FALSE(begin_editing(memory, kPanel).current_changed) << "the same toolpath";
+  EXPECT_TRUE(has_name_temp(memory, kPanel));
+
+  request_edit(memory, "B");
+  BeginEditing second = begin_editing(memory, kPanel);
+  EXPECT_TRUE(second.current_changed);
+  EXPECT_EQ(read_temp<std::string>(memory, kPanel, Temp::current_toolpath, ""), "B");
+  EXPECT_FALSE(has_name_temp(memory, kPanel));
+  EXPECT_FALSE(memory.contains(temp_id(kPanel, Temp::laser_power)));
+  EXPECT_TRUE(memory.contains(temp_id(kPanel, Temp::lead_length))) << "leads are not in the switch set";
+}
+
+TEST(NewToolpathDefaults, InchEndMillInlay) {
+  const Toolpath t = new_toolpath_defaults({.pocket = true, .inlay = true}, "Line", "Inlay 1", Unit::Inch);
+  EXPECT_EQ(t.profile_type, app::toolpath_model::ProfileType::Pocket);
+  ASSERT_TRUE(t.inlay);
+  EXPECT_EQ(t.inlay->role, core::project_store::InlayRole::Pocket);
+  EXPECT_NEAR(t.inlay->settings.pocket_depth, 0.11811024f, 1e-7f);
+  EXPECT_NEAR(t.inlay->settings.glue_gap, 0.03937008f, 1e-8f);
+  EXPECT_NEAR(t.inlay->settings.proud, 0.03937008f, 1e-8f);
+  EXPECT_NEAR(t.inlay->settings.boundary_margin, 0.3937008f, 1e-7f);
+  EXPECT_NEAR(t.inlay->settings.wall_clearance, 0.003937008f, 1e-9f);
+  EXPECT_FALSE(t.is_vcarve);
+}
+
+TEST(NewToolpathDefaults, VbitInlayRestrictsDepth) {
+  const Toolpath t = new_toolpath_defaults({.vcarve = true, .inlay = true}, "Line", "Inlay 1", Unit::Millimeter);
+  EXPECT_TRUE(t.is_vcarve);
+  EXPECT_TRUE(t.restrict_depth_enabled);
+  ASSERT_TRUE(t.inlay);
+  EXPECT_EQ(t.inlay->settings.pocket_depth, 3.0f);
+  EXPECT_EQ(t.inlay->settings.boundary_margin, 10.0f);
+  const Toolpath plain = new_toolpath_defaults({.vcarve = true}, "Line", "V 1", Unit::Millimeter);
+  EXPECT_FALSE(plain.inlay);
+}
+
+TEST(NewToolpathDefaults, InchLaserOperation) {
+  const Toolpath mm = new_toolpath_defaults({.laser = true}, "Fill", "Fill 1", Unit::Millimeter);
+  const Toolpath in = new_toolpath_defaults({.laser = true}, "Fill", "Fill 1", Unit::Inch);
+  EXPECT_TRUE(in.is_laser);
+  EXPECT_EQ(in.laser_ui_operation, "Fill");
+  EXPECT_EQ(in.laser_tab_size, 0.02f);
+  EXPECT_EQ(in.laser_tab_spacing, 2.0f);
+  EXPECT_EQ(in.cut_speed, mm.cut_speed / 25.4f);
+  EXPECT_EQ(in.travel_speed, mm.travel_speed / 25.4f);
+  EXPECT_EQ(in.laser_raster_line_spacing, mm.laser_raster_line_spacing / 25.4f);
+  EXPECT_EQ(in.pocket_finishing_allowance, 0.019685f);
+  EXPECT_EQ(mm.laser_tab_size, 0.5f);
+}
+
+TEST(NewToolpathDefaults, KindsBuildTheirToolpath) {
+  EXPECT_TRUE(new_toolpath_defaults({.drill = true}, "Line", "D", Unit::Millimeter).is_drill);
+  EXPECT_TRUE(new_toolpath_defaults({.fluting = true}, "Line", "F", Unit::Millimeter).is_fluting);
+  const Toolpath profile = new_toolpath_defaults({}, "Line", "Profile 1", Unit::Inch);
+  Toolpath expected = Toolpath::new_for_unit("Profile 1", Unit::Inch);
+  expected.creation_order = profile.creation_order;  // each toolpath numbered anew
+  EXPECT_EQ(profile, expected);
+}
+
+ProfileApplyValues values_of(const Toolpath& t) {
+  ProfileApplyValues v;
+  v.start_point_index = t.start_point_index;
+  v.start_point_mid_edge = t.start_point_mid_edge;
+  v.lead_in_enabled = t.lead_in_enabled;
+  v.lead_out_enabled = t.lead_out_enabled;
+  v.lead_angle_deg = t.lead_angle_deg;
+  v.lead_out_angle_deg = t.lead_out_angle_deg;
+  v.lead_length = t.lead_length;
+  v.ramp_mode = t.ramp_mode;
+  v.ramp_distance = t.ramp_distance;
+  v.cnc_tabs_enabled = t.cnc_tabs_enabled;
+  v.cnc_tab_style = t.cnc_tab_style_3d;
+  v.cnc_tab_length = t.cnc_tab_length;
+  v.cnc_tab_thickness = t.cnc_tab_thickness;
+  v.cnc_tab_auto = t.cnc_tab_auto;
+  v.cnc_tab_count = static_cast<std::int32_t>(t.cnc_tab_count);
+  v.cnc_tab_max_count = static_cast<std::int32_t>(t.cnc_tab_max_count);
+  v.cnc_tab_max_count_enabled = t.cnc_tab_max_count_enabled;
+  v.cnc_tab_auto_by_spacing = t.cnc_tab_auto_by_spacing;
+  v.cnc_tab_spacing = t.cnc_tab_spacing;
+  v.cnc_tab_auto_offset = t.cnc_tab_auto_offset;
+  v.cnc_tab_skip_nested_shapes = t.cnc_tab_skip_nested_shapes;
+  return v;
+}
+
+TEST(ProfileApply, TolerancesPerField) {
+  Toolpath base = Toolpath::new_for_unit("P", Unit::Millimeter);
+  base.lead_length = 10.0f;
+  base.cnc_tab_length = 10.0f;
+  struct Case {
+    const char* label;
+    void (*change)(ProfileApplyValues&);
+    bool changed;
+  };
+  const Case cases[] = {
+      {"nothing differs", [](ProfileApplyValues&) {}, false},
+      {"lead length within 1e-5", [](ProfileApplyValues& v) { v.lead_length = 10.000005f; }, false},
+      {"lead length beyond 1e-5", [](ProfileApplyValues& v) { v.lead_length = 10.00002f; }, true},
+      {"tab length beyond 1e-6", [](ProfileApplyValues& v) { v.cnc_tab_length = 10.000002f; }, true},
+      {"lead length not a number",
+       [](ProfileApplyValues& v) { v.lead_length = std::numeric_limits<float>::quiet_NaN(); }, false},
+      {"start point", [](ProfileApplyValues& v) { v.start_point_index = 3; }, true},
+      {"tab count", [](ProfileApplyValues& v) { v.cnc_tab_count = 7; }, true},
+      {"ramp mode", [](ProfileApplyValues& v) { v.ramp_mode = app::toolpath_model::RampMode::Ramp; }, true},
+  };
+  for (const Case& c : cases) {
+    Toolpath target = base;
+    ProfileApplyValues v = values_of(base);
+    c.change(v);
+    EXPECT_EQ(apply_profile_settings(v, target), c.changed) << c.label;
+    if (c.changed) {
+      EXPECT_EQ(values_of(target).start_point_index, v.start_point_index) << c.label;
+      EXPECT_EQ(target.lead_length, v.lead_length) << c.label;
+      EXPECT_EQ(target.cnc_tab_length, v.cnc_tab_length) << c.label;
+      EXPECT_EQ(target.cnc_tab_count, static_cast<std::uint32_t>(v.cnc_tab_count)) << c.label;
+    } else {
+      EXPECT_EQ(target.lead_length, 10.0f) << c.label;
+    }
+  }
+}
+
+struct ClosingFixture : ::testing::Test {
+  UiMemory memory;
+  ToolpathMap store;
+  void SetUp() override {
+    store.insert({"Profile 1", Toolpath::new_for_unit("Profile 1", Unit::Millimeter)});
+    store.insert({"Profile 2", Toolpath::new_for_unit("Profile 2", Unit::Millimeter)});
+    memory.set<std::string>(Id("live_draft_toolpath_name"), "Profile 2");
+    memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
+    memory.set<Indices>(Id(keys::vector_selected_layers), {1});
+    memory.set<Indices>(Id(keys::vector_layer_cut_order), {3});
+    memory.set<bool>(Id(keys::vcarve_unsupported_selection), true);
+    memory.set<Indices>(Id(keys::vcarve_blocked_open_lines), {2});
+    memory.set<bool>(Id(keys::toolpath_panel_is_vcarve), true);
+    set_temp(memory, kPanel, Temp::tool_diameter, 6.0f);
+    set_temp(memory, kPanel, Temp::lead_length, 6.0f);
+  }
+  void expect_common_close() {
+    EXPECT_EQ(memory.get_or<std::string>(Id(keys::vector_selection_mode), ""), "manual");
+    EXPECT_TRUE(memory.get_or<Indices>(Id(keys::vector_selected_layers), {9}).empty());
+    EXPECT_TRUE(memory.get_or<Indices>(Id(keys::vector_layer_cut_order), {9}).empty());
+    EXPECT_FALSE(memory.contains(Id(keys::vcarve_unsupported_selection)));
+    EXPECT_FALSE(memory.contains(Id(keys::vcarve_blocked_open_lines)));
+    EXPECT_FALSE(memory.contains(Id(keys::toolpath_panel_is_vcarve)));
+    EXPECT_FALSE(memory.contains(temp_id(kPanel, Temp::tool_diameter)));
+    EXPECT_TRUE(memory.contains(temp_id(kPanel, Temp::lead_length)));
+    EXPECT_FALSE(memory.contains(Id("live_draft_toolpath_name")));
+  }
+};
+
+TEST_F(ClosingFixture, NewToolpathTakesItsLiveDraftOut) {
+  run_closing_sequence(memory, kPanel, std::nullopt, store);
+  EXPECT_FALSE(store.contains("Profile 2"));
+  EXPECT_TRUE(store.contains("Profile 1"));
+  EXPECT_TRUE(memory.get_or<bool>(Id(keys::toolpaths_updated), false));
+  expect_common_close();
+}
+
+TEST_F(ClosingFixture, EditNeverRemovesAStoredToolpath) {
+  run_closing_sequence(memory, kPanel, std::string("Profile 2"), store);
+  EXPECT_TRUE(store.contains("Profile 2"));
+  EXPECT_FALSE(memory.contains(Id(keys::toolpaths_updated)));
+  expect_common_close();
+}
+
+TEST(ClearVcarveKeys, MissingKeysAreFine) {
+  UiMemory memory;
+  clear_vcarve_unsupported_selection(memory);
+  clear_vcarve_blocked_open_lines(memory);
+  memory.set<bool>(Id(keys::vcarve_unsupported_selection), true);
+  clear_vcarve_unsupported_selection(memory);
+  EXPECT_FALSE(memory.contains(Id(keys::vcarve_unsupported_selection)));
+}
+
+}  // namespace panel_lifecycle_tests

@@ -1,0 +1,303 @@
+#include "app/model/toolpath_panel/panel_temps.hpp"
+
+#include <array>
+#include <variant>
+
+namespace app::toolpath_panel {
+namespace {
+
+using T = TempType;
+using C = Carry;
+using S = Scope;
+constexpr std::uint8_t CRS = kClose | kReset | kSwitch;
+constexpr std::uint8_t CS = kClose | kSwitch;
+constexpr std::uint8_t CR = kClose | kReset;
+
+constexpr std::array<TempSpec, static_cast<std::size_t>(Temp::count_)> kTable{{
+    {Temp::name, "name", S::panel, T::text, C::copy, CRS},
+    {Temp::current_toolpath, "current_toolpath", S::panel, T::text, C::copy, CR},
+    {Temp::profile_type, "profile_type", S::panel, T::profile_type, C::copy, CRS},
+    {Temp::sharp_corners, "sharp_corners", S::panel, T::flag, C::copy, CRS},
+    {Temp::start_depth, "start_depth", S::panel, T::f32, C::scale, CRS},
+    {Temp::finish_depth, "finish_depth", S::panel, T::f32, C::scale, CRS},
+    {Temp::milling_direction, "milling_direction", S::panel, T::milling, C::copy, CRS},
+    {Temp::start_point_index, "start_point_index", S::panel, T::index, C::copy, 0},
+    {Temp::start_point_mid_edge, "start_point_mid_edge", S::panel, T::flag, C::copy, 0},
+
+    {Temp::pocket_strategy, "pocket_strategy", S::panel, T::pocket_strategy, C::copy, kClose},
+    {Temp::pocket_subtract_nested_shapes, "pocket_subtract_nested_shapes", S::panel, T::flag, C::copy, kClose},
+    {Temp::pocket_manual_tune, "pocket_manual_tune", S::panel, T::flag, C::copy, kClose},
+    {Temp::pocket_zigzag_vertical, "pocket_zigzag_vertical", S::panel, T::flag, C::copy, kClose},
+    {Temp::pocket_zigzag_angle, "pocket_zigzag_angle", S::panel, T::f32, C::copy, kClose},
+    {Temp::pocket_keep_full_depth, "pocket_keep_full_depth", S::panel, T::flag, C::copy, kClose},
+    // A length in the project unit like the stored toolpath's, so it is scaled as that is.
+    {Temp::pocket_full_depth_overcut, "pocket_full_depth_overcut", S::panel, T::f32, C::scale, kClose},
+    {Temp::pocket_finishing_pass, "pocket_finishing_pass", S::panel, T::flag, C::copy, kClose},
+    {Temp::pocket_finishing_allowance, "pocket_finishing_allowance", S::panel, T::f32, C::scale, kClose},
+    {Temp::pocket_roughing_enabled, "pocket_roughing_enabled", S::panel, T::flag, C::copy, kClose},
+    {Temp::pocket_roughing_tool, "pocket_roughing_tool", S::panel, T::tool, C::tool, kClose},
+
+    {Temp::vcarve_clearance_enabled, "vcarve_clearance_enabled", S::panel, T::flag, C::copy, kClose},
+    {Temp::vcarve_restrict_depth_enabled, "vcarve_restrict_depth_enabled", S::panel, T::flag, C::copy, kClose},
+    {Temp::vcarve_clearance_tool, "vcarve_clearance_tool", S::panel, T::tool, C::tool, kClose},
+    {Temp::vcarve_extra_clearance_tools, "vcarve_extra_clearance_tools", S::panel, T::tool_list, C::tool_list,
+     kClose},
+    // Five project-unit lengths, scaled like the stored toolpath's inlay.
+    {Temp::inlay_settings, "inlay_settings", S::panel, T::inlay, C::inlay, 0},
+
+    {Temp::ramp_mode, "ramp_mode", S::panel, T::ramp_mode, C::copy, 0},
+    {Temp::ramp_distance, "ramp_distance", S::panel, T::f32, C::scale, 0},
+    {Temp::lead_in_enabled, "lead_in_enabled", S::panel, T::flag, C::copy, 0},
+    {Temp::lead_out_enabled, "lead_out_enabled", S::panel, T::flag, C::copy, 0},
+    {Temp::lead_angle_deg, "lead_angle_deg", S::panel, T::f32, C::copy, 0},
+    {Temp::lead_out_angle_deg, "lead_out_angle_deg", S::panel, T::f32, C::copy, 0},
+    {Temp::lead_length, "lead_length", S::panel, T::f32, C::scale, 0},
+
+    {Temp::drill_peck_enabled, "drill_peck_enabled", S::panel, T::flag, C::copy, CRS},
+    {Temp::drill_peck_retract_mode, "drill_peck_retract_mode", S::panel, T::text, C::copy, CRS},
+    {Temp::drill_peck_clearance_z, "drill_peck_clearance_z", S::panel, T::f32, C::scale, CRS},
+    {Temp::fluting_settings, "fluting_settings", S::panel, T::fluting, C::fluting, CRS},
+
+    {Temp::tool_name, "tool_name", S::panel, T::text, C::copy, CRS},
+    {Temp::tool_diameter, "tool_diameter", S::panel, T::f32, C::scale, CRS},
+    {Temp::tool_step_down, "tool_step_down", S::panel, T::f32, C::scale, CRS},
+    {Temp::tool_step_over, "tool_step_over", S::panel, T::f32, C::scale, CRS},
+    {Temp::tool_clearance_step_over, "tool_clearance_step_over", S::panel, T::f32, C::scale, CRS},
+    {Temp::tool_feed_rate, "tool_feed_rate", S::panel, T::f32, C::scale, CRS},
+    {Temp::tool_plunge_rate, "tool_plunge_rate", S::panel, T::f32, C::scale, CRS},
+    {Temp::tool_spindle_speed, "tool_spindle_speed", S::panel, T::f32, C::copy, CRS},
+    {Temp::tool_is_imperial, "tool_is_imperial", S::panel, T::flag, C::new_unit, 0},
+    {Temp::tool_display_diameter, "tool_display_diameter", S::panel, T::f32, C::copy, 0},
+    {Temp::tool_display_step_down, "tool_display_step_down", S::panel, T::f32, C::copy, 0},
+    {Temp::tool_display_step_over, "tool_display_step_over", S::panel, T::f32, C::copy, 0},
+    {Temp::tool_display_clearance_step_over, "tool_display_clearance_step_over", S::panel, T::f32, C::copy, 0},
+    {Temp::tool_display_feed_rate, "tool_display_feed_rate", S::panel, T::f32, C::copy, 0},
+    {Temp::tool_display_plunge_rate, "tool_display_plunge_rate", S::panel, T::f32, C::copy, 0},
+    {Temp::tool_display_is_imperial, "tool_display_is_imperial", S::panel, T::flag, C::copy, 0},
+    {Temp::tool_type, "tool_type", S::panel, T::cutter_kind, C::copy, 0},
+    {Temp::tool_included_angle_deg, "tool_included_angle_deg", S::panel, T::f32, C::copy, 0},
+    {Temp::tool_tip_diameter, "tool_tip_diameter", S::panel, T::f32, C::scale, 0},
+    {Temp::tool_display_included_angle_deg, "tool_display_included_angle_deg", S::panel, T::f32, C::copy, 0},
+    {Temp::tool_display_tip_diameter, "tool_display_tip_diameter", S::panel, T::f32, C::copy, 0},
+
+    {Temp::laser_operation, "laser_operation", S::panel, T::text, C::copy, CS},
+    {Temp::laser_power, "laser_power", S::panel, T::f32, C::copy, CS},
+    {Temp::laser_cut_speed, "laser_cut_speed", S::panel, T::f32, C::scale, CS},
+    {Temp::laser_travel_speed, "laser_travel_speed", S::panel, T::f32, C::scale, CS},
+    {Temp::laser_passes, "laser_passes", S::panel, T::i32, C::copy, CS},
+    {Temp::laser_kerf, "laser_kerf", S::panel, T::f32, C::scale, CS},
+    {Temp::laser_air_assist, "laser_air_assist", S::panel, T::flag, C::copy, CS},
+    {Temp::laser_dynamic_power, "laser_dynamic_power", S::panel, T::flag, C::copy, CS},
+    {Temp::laser_raster_line_spacing, "laser_raster_line_spacing", S::panel, T::f32, C::scale, CS},
+    {Temp::laser_raster_angle, "laser_raster_angle", S::panel, T::f32, C::copy, CS},
+    {Temp::laser_raster_overscan_enabled, "laser_raster_overscan_enabled", S::panel, T::flag, C::copy, CS},
+    {Temp::laser_raster_crosshatch, "laser_raster_crosshatch", S::panel, T::flag, C::copy, CS},
+    {Temp::laser_image_fast_travel, "laser_image_fast_travel", S::panel, T::flag, C::copy, CS},
+    {Temp::laser_raster_overscan_percent, "laser_raster_overscan_percent", S::panel, T::f32, C::copy, CS},
+    {Temp::laser_image_gamma, "laser_image_gamma", S::panel, T::f32, C::copy, kClose},
+    {Temp::laser_image_invert, "laser_image_invert", S::panel, T::flag, C::copy, kClose},
+    {Temp::laser_image_dither, "laser_image_dither", S::panel, T::dither, C::copy, kClose},
+    {Temp::laser_image_adjust, "laser_image_adjust", S::panel, T::image_adjust, C::copy, kClose},
+    {Temp::laser_image_white_threshold, "laser_image_white_threshold", S::panel, T::f32, C::copy, kClose},
+
+    {Temp::laser_tabs_enabled, "laser_tabs_enabled", S::panel, T::flag, C::copy, 0},
+    {Temp::laser_tab_size, "laser_tab_size", S::panel, T::f32, C::scale, 0},
+    {Temp::laser_tab_power_pct, "laser_tab_power_pct", S::panel, T::f32, C::copy, 0},
+    {Temp::laser_tab_auto, "laser_tab_auto", S::panel, T::flag, C::copy, 0},
+    {Temp::laser_tab_count, "laser_tab_count", S::panel, T::i32, C::copy, 0},
+    {Temp::laser_tab_max_count, "laser_tab_max_count", S::panel, T::i32, C::copy, 0},
+    {Temp::laser_tab_max_count_enabled, "laser_tab_max_count_enabled", S::panel, T::flag, C::copy, 0},
+    {Temp::laser_tab_auto_by_spacing, "laser_tab_auto_by_spacing", S::panel, T::flag, C::copy, 0},
+    {Temp::laser_tab_spacing, "laser_tab_spacing", S::panel, T::f32, C::scale, 0},
+    {Temp::laser_tab_auto_offset, "laser_tab_auto_offset", S::panel, T::f32, C::copy, 0},
+    {Temp::laser_tab_skip_nested_shapes, "laser_tab_skip_nested_shapes", S::panel, T::flag, C::copy, 0},
+
+    {Temp::cnc_tabs_enabled, "cnc_tabs_enabled", S::panel, T::flag, C::copy, 0},
+    {Temp::cnc_tab_style, "cnc_tab_style", S::panel, T::cnc_tab_style, C::copy, 0},
+    {Temp::cnc_tab_length, "cnc_tab_length", S::panel, T::f32, C::scale, 0},
+    {Temp::cnc_tab_thickness, "cnc_tab_thickness", S::panel, T::f32, C::scale, 0},
+    {Temp::cnc_tab_auto, "cnc_tab_auto", S::panel, T::flag, C::copy, 0},
+    {Temp::cnc_tab_count, "cnc_tab_count", S::panel, T::i32, C::copy, 0},
+    {Temp::cnc_tab_max_count, "cnc_tab_max_count", S::panel, T::i32, C::copy, 0},
+    {Temp::cnc_tab_max_count_enabled, "cnc_tab_max_count_enabled", S::panel, T::flag, C::copy, 0},
+    {Temp::cnc_tab_auto_by_spacing, "cnc_tab_auto_by_spacing", S::panel, T::flag, C::copy, 0},
+    {Temp::cnc_tab_spacing, "cnc_tab_spacing", S::panel, T::f32, C::scale, 0},
+    {Temp::cnc_tab_auto_offset, "cnc_tab_auto_offset", S::panel, T::f32, C::copy, 0},
+    {Temp::cnc_tab_skip_nested_shapes, "cnc_tab_skip_nested_shapes", S::panel, T::flag, C::copy, 0},
+
+    {Temp::entry_tab, "entry_tab", S::panel, T::text, C::none, 0},
+    {Temp::pocket_tool_tab, "pocket_tool_tab", S::panel, T::index, C::none, kClose},
+    {Temp::vcarve_tool_tab, "vcarve_tool_tab", S::panel, T::index, C::none, kClose},
+    {Temp::tool_changed, "tool_changed", S::panel, T::flag, C::copy, kReset},
+    {Temp::pocket_roughing_changed, "pocket_roughing_changed", S::panel, T::flag, C::none, 0},
+    {Temp::footer_height, "toolpath_options_footer_height", S::panel, T::f32, C::none, 0},
+
+    {Temp::live_draft_toolpath_name, "live_draft_toolpath_name", S::unscoped, T::text, C::none, kClose},
+    {Temp::edit_toolpath_name, "edit_toolpath_name", S::unscoped, T::text, C::none, CR},
+    {Temp::toolpath_panel_mode, "toolpath_panel_mode", S::unscoped, T::text, C::none, kClose},
+    {Temp::pocket_manual_tune_canvas_active, "pocket_manual_tune_canvas_active", S::unscoped, T::flag, C::none,
+     kClose},
+    {Temp::pocket_manual_tune_toolpath_key, "pocket_manual_tune_toolpath_key", S::unscoped, T::text, C::none,
+     kClose},
+    {Temp::laser_tab_canvas_placement_active, "laser_tab_canvas_placement_active", S::unscoped, T::flag, C::none,
+     kClose},
+    {Temp::laser_tab_place_active, "laser_tab_place_active", S::unscoped, T::flag, C::none, kClose},
+    {Temp::laser_tab_auto_mode, "laser_tab_auto_mode", S::unscoped, T::flag, C::none, kClose},
+    {Temp::laser_tabs_enabled_panel, "laser_tabs_enabled_panel", S::unscoped, T::flag, C::none, kClose},
+    {Temp::laser_tab_toolpath_key, "laser_tab_toolpath_key", S::unscoped, T::text, C::none, kClose},
+
+    {Temp::saved_pocket_subtract_nested_shapes, "saved_pocket_subtract_nested_shapes", S::per_toolpath, T::flag,
+     C::none, kClose},
+    {Temp::saved_pocket_manual_tune, "saved_pocket_manual_tune", S::per_toolpath, T::flag, C::none, kClose},
+    {Temp::saved_pocket_manual_toggles, "saved_pocket_manual_toggles", S::per_toolpath, T::record, C::none,
+     kClose},
+    {Temp::saved_laser_toolpath_baseline, "saved_laser_toolpath_baseline", S::per_toolpath, T::record, C::none,
+     kClose},
+    {Temp::saved_cnc_profile_toolpath_baseline, "saved_cnc_profile_toolpath_baseline", S::per_toolpath,
+     T::record, C::none, kClose},
+}};
+
+constexpr bool table_in_enum_order() {
+  for (std::size_t i = 0; i < kTable.size(); ++i) {
+    if (static_cast<std::size_t>(kTable[i].temp) != i) return false;
+  }
+  return true;
+}
+static_assert(table_in_enum_order(), "every Temp has its row, in the enum's order");
+
+}  // namespace
+
+std::span<const TempSpec> temp_table() { return kTable; }
+
+const TempSpec& spec(Temp temp) { return kTable[static_cast<std::size_t>(temp)]; }
+
+Id panel_id(std::uint64_t column_id, core_types::units::Unit unit) {
+  const char byte = static_cast<char>(unit);
+  return Id("toolpath_options", column_id).with(std::string_view(&byte, 1));
+}
+
+Id temp_id(Id panel, Temp temp) { return panel.with(spec(temp).key); }
+Id temp_id(Id panel, std::string_view key) { return panel.with(key); }
+Id per_toolpath_id(std::string_view key, std::string_view toolpath_name) { return Id(key).with(toolpath_name); }
+Id per_shape_id(std::string_view key, std::size_t shape_index) { return Id(key, shape_index); }
+
+bool has_name_temp(const UiMemory& memory, Id panel) {
+  return memory.get<std::string>(temp_id(panel, Temp::name)).has_value();
+}
+
+std::size_t take_clearance_tool_slot(UiMemory& memory) {
+  return memory.take<std::size_t>(Id(keys::clearance_tool_slot)).value_or(0);
+}
+
+void remove_temp_set(UiMemory& memory, Id panel, std::uint8_t sets, const std::string* edited_name) {
+  for (const TempSpec& row : kTable) {
+    if ((row.sets & sets) == 0) continue;
+    switch (row.scope) {
+      case Scope::panel:
+        memory.remove(panel.with(row.key));
+        break;
+      case Scope::unscoped:
+        memory.remove(Id(row.key));
+        break;
+      case Scope::per_toolpath:
+        if (edited_name != nullptr) memory.remove(per_toolpath_id(row.key, *edited_name));
+        break;
+    }
+  }
+}
+
+void remove_save_set(UiMemory& memory, Id panel, std::span<const std::size_t> shape_indices) {
+  memory.remove(temp_id(panel, Temp::tool_changed));
+  memory.remove(temp_id(panel, Temp::pocket_roughing_changed));
+  for (const std::size_t index : shape_indices) {
+    memory.remove(per_shape_id(keys::start_index_of_shape, index));
+    memory.remove(per_shape_id(keys::start_mid_edge_of_shape, index));
+  }
+  memory.remove(Id(keys::start_point_pick_changed));
+}
+
+void write_tool_group(UiMemory& memory, Id panel, const toolpath_model::ToolInfo& tool) {
+  set_temp<std::string>(memory, panel, Temp::tool_name, tool.name);
+  set_temp(memory, panel, Temp::tool_diameter, tool.diameter);
+  set_temp(memory, panel, Temp::tool_step_down, tool.step_down);
+  set_temp(memory, panel, Temp::tool_step_over, tool.step_over);
+  set_temp(memory, panel, Temp::tool_clearance_step_over, tool.clearance_step_over);
+  set_temp(memory, panel, Temp::tool_feed_rate, tool.feed_rate);
+  set_temp(memory, panel, Temp::tool_plunge_rate, tool.plunge_rate);
+  set_temp(memory, panel, Temp::tool_spindle_speed, tool.spindle_speed);
+  set_temp(memory, panel, Temp::tool_is_imperial, tool.is_imperial);
+  set_temp(memory, panel, Temp::tool_display_diameter, tool.display_diameter);
+  set_temp(memory, panel, Temp::tool_display_step_down, tool.display_step_down);
+  set_temp(memory, panel, Temp::tool_display_step_over, tool.display_step_over);
+  set_temp(memory, panel, Temp::tool_display_clearance_step_over, tool.display_clearance_step_over);
+  set_temp(memory, panel, Temp::tool_display_feed_rate, tool.display_feed_rate);
+  set_temp(memory, panel, Temp::tool_display_plunge_rate, tool.display_plunge_rate);
+  set_temp(memory, panel, Temp::tool_display_is_imperial, tool.display_is_imperial);
+  set_temp(memory, panel, Temp::tool_type, tool.tool_type);
+  set_temp(memory, panel, Temp::tool_included_angle_deg, tool.included_angle_deg);
+  set_temp(memory, panel, Temp::tool_tip_diameter, tool.tip_diameter);
+  set_temp(memory, panel, Temp::tool_display_included_angle_deg, tool.display_included_angle_deg);
+  set_temp(memory, panel, Temp::tool_display_tip_diameter, tool.display_tip_diameter);
+}
+
+void read_vcarve_group(const UiMemory& memory, Id panel, toolpath_model::Toolpath& toolpath) {
+  using toolpath_model::ToolInfo;
+  if (auto v = memory.get<bool>(temp_id(panel, Temp::vcarve_clearance_enabled))) toolpath.clearance_enabled = *v;
+  if (auto v = memory.get<bool>(temp_id(panel, Temp::vcarve_restrict_depth_enabled))) {
+    toolpath.restrict_depth_enabled = *v;
+  }
+  if (auto v = memory.get<ToolInfo>(temp_id(panel, Temp::vcarve_clearance_tool))) {
+    toolpath.clearance_tool = std::move(*v);
+  }
+  if (auto v = memory.get<std::vector<ToolInfo>>(temp_id(panel, Temp::vcarve_extra_clearance_tools))) {
+    toolpath.vcarve_extra_clearance_tools = std::move(*v);
+  }
+  if (toolpath.inlay) {
+    if (auto v = memory.get<core::project_store::InlaySettings>(temp_id(panel, Temp::inlay_settings))) {
+      toolpath.inlay->settings = *v;
+    }
+  }
+}
+
+namespace {
+
+// The start point a shape keeps of its own, when its kind keeps one.
+std::optional<StartPoint> shape_start_point(const core::drawing::ShapeGeometry& geometry) {
+  using namespace core::drawing;
+  if (const auto* s = std::get_if<Square>(&geometry)) return StartPoint{s->start_point_index, s->start_point_mid_edge};
+  if (const auto* c = std::get_if<Circle>(&geometry)) return StartPoint{c->start_point_index, false};
+  if (const auto* e = std::get_if<Ellipse>(&geometry)) return StartPoint{e->start_point_index, false};
+  if (const auto* p = std::get_if<Polygon>(&geometry)) return StartPoint{p->start_point_index, p->start_point_mid_edge};
+  if (const auto* l = std::get_if<Polyline>(&geometry)) {
+    if (l->start_point_index) return StartPoint{*l->start_point_index, l->start_point_mid_edge};
+    return std::nullopt;
+  }
+  if (std::holds_alternative<Region>(geometry)) return StartPoint{0, false};
+  return std::nullopt;
+}
+
+}  // namespace
+
+StartPoint panel_start_point(const UiMemory& memory, std::span<const std::size_t> selection,
+                             std::span<const core::drawing::Shape> shapes, Id panel, StartPoint fallback) {
+  if (!selection.empty()) {
+    const std::size_t first = selection.front();
+    const bool mid_edge = memory.get_or<bool>(per_shape_id(keys::start_mid_edge_of_shape, first), false);
+    if (auto picked = memory.get<std::uint64_t>(per_shape_id(keys::start_index_of_shape, first))) {
+      return {*picked, mid_edge};
+    }
+    if (first < shapes.size()) {
+      if (std::optional<StartPoint> own = shape_start_point(shapes[first].geometry)) return *own;
+    }
+  }
+  return {read_temp<std::uint64_t>(memory, panel, Temp::start_point_index, fallback.index), fallback.mid_edge};
+}
+
+bool any_shape_has_start_pick(const UiMemory& memory, std::span<const std::size_t> shape_indices) {
+  for (const std::size_t index : shape_indices) {
+    if (memory.get<std::uint64_t>(per_shape_id(keys::start_index_of_shape, index))) return true;
+  }
+  return false;
+}
+
+}  // namespace app::toolpath_panel

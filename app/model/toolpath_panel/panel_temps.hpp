@@ -1,0 +1,247 @@
+#pragma once
+// The settings panel's memory between frames. Everything the panel keeps
+// lives in the interface memory: the panel temps under the panel id (one id
+// per column and project unit, so millimetre and inch values never share a
+// key), a few keys shared with the canvas, the toolpath list and the tool
+// library, a few per edited toolpath and two per shape.
+//
+// `temp_table()` is the one list of those keys: scope, value type, how a
+// unit change carries the value over and the sets that remove it (close,
+// reset for a new toolpath, switch between edited toolpaths). The access
+// operations below are the only way the panel reads and writes them. A
+// value stored with another type than its reader's counts as absent.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/ui_memory.hpp"
+#include "core/shapes/shape.hpp"
+#include "core_types/units.hpp"
+
+namespace app::toolpath_panel {
+
+using ui_memory::Id;
+using ui_memory::UiMemory;
+
+// --- the key table ----------------------------------------------------------
+
+enum class Scope : std::uint8_t {
+  panel,        // under the panel id
+  unscoped,     // under the key alone
+  per_toolpath  // the key combined with the edited toolpath's name
+};
+
+// The stored value type of a key; each maps to one C++ type (see `TempValue`).
+enum class TempType : std::uint8_t {
+  text,           // std::string
+  flag,           // bool
+  f32,            // float
+  i32,            // std::int32_t
+  index,          // std::uint64_t
+  profile_type,   // ProfileType
+  milling,        // MillingDirection
+  pocket_strategy,
+  ramp_mode,
+  cnc_tab_style,
+  dither,         // ImageDitherMode
+  image_adjust,   // ImageAdjust
+  fluting,        // FlutingSettings
+  inlay,          // InlaySettings
+  tool,           // toolpath_model::ToolInfo
+  tool_list,      // std::vector<toolpath_model::ToolInfo>
+  cutter_kind,    // toolpath_model::ToolType
+  record          // a record of its own, only removed here
+};
+
+// How a change of the project unit carries a panel temp to the new panel id.
+enum class Carry : std::uint8_t {
+  none,         // left behind
+  copy,         // the same value
+  scale,        // a project-unit length or feed: times the factor
+  new_unit,     // the inch flag of the working values: the new unit's flag
+  tool,         // the seven project-unit values scaled, the inch flag set
+  tool_list,    // each tool as `tool`
+  fluting,      // the ramp length scaled, the rest kept
+  inlay         // the five lengths scaled
+};
+
+// Removal sets, as bits.
+inline constexpr std::uint8_t kClose = 1;   // removed when the panel closes
+inline constexpr std::uint8_t kReset = 2;   // removed when a new toolpath starts without a name temp
+inline constexpr std::uint8_t kSwitch = 4;  // removed when one edited toolpath replaces another
+
+enum class Temp : std::uint16_t {
+  // General and cut settings.
+  name, current_toolpath, profile_type, sharp_corners, start_depth, finish_depth, milling_direction,
+  start_point_index, start_point_mid_edge,
+  // Pocket.
+  pocket_strategy, pocket_subtract_nested_shapes, pocket_manual_tune, pocket_zigzag_vertical,
+  pocket_zigzag_angle, pocket_keep_full_depth, pocket_full_depth_overcut, pocket_finishing_pass,
+  pocket_finishing_allowance, pocket_roughing_enabled, pocket_roughing_tool,
+  // V-carve and inlays.
+  vcarve_clearance_enabled, vcarve_restrict_depth_enabled, vcarve_clearance_tool,
+  vcarve_extra_clearance_tools, inlay_settings,
+  // Entry and leads.
+  ramp_mode, ramp_distance, lead_in_enabled, lead_out_enabled, lead_angle_deg, lead_out_angle_deg,
+  lead_length,
+  // Drill and fluting.
+  drill_peck_enabled, drill_peck_retract_mode, drill_peck_clearance_z, fluting_settings,
+  // The panel tool.
+  tool_name, tool_diameter, tool_step_down, tool_step_over, tool_clearance_step_over, tool_feed_rate,
+  tool_plunge_rate, tool_spindle_speed, tool_is_imperial, tool_display_diameter, tool_display_step_down,
+  tool_display_step_over, tool_display_clearance_step_over, tool_display_feed_rate,
+  tool_display_plunge_rate, tool_display_is_imperial, tool_type, tool_included_angle_deg,
+  tool_tip_diameter, tool_display_included_angle_deg, tool_display_tip_diameter,
+  // Laser operation.
+  laser_operation, laser_power, laser_cut_speed, laser_travel_speed, laser_passes, laser_kerf,
+  laser_air_assist, laser_dynamic_power, laser_raster_line_spacing, laser_raster_angle,
+  laser_raster_overscan_enabled, laser_raster_crosshatch, laser_image_fast_travel,
+  laser_raster_overscan_percent, laser_image_gamma, laser_image_invert, laser_image_dither,
+  laser_image_adjust, laser_image_white_threshold,
+  // Laser bridges.
+  laser_tabs_enabled, laser_tab_size, laser_tab_power_pct, laser_tab_auto, laser_tab_count,
+  laser_tab_max_count, laser_tab_max_count_enabled, laser_tab_auto_by_spacing, laser_tab_spacing,
+  laser_tab_auto_offset, laser_tab_skip_nested_shapes,
+  // CNC holding tabs.
+  cnc_tabs_enabled, cnc_tab_style, cnc_tab_length, cnc_tab_thickness, cnc_tab_auto, cnc_tab_count,
+  cnc_tab_max_count, cnc_tab_max_count_enabled, cnc_tab_auto_by_spacing, cnc_tab_spacing,
+  cnc_tab_auto_offset, cnc_tab_skip_nested_shapes,
+  // Panel state.
+  entry_tab, pocket_tool_tab, vcarve_tool_tab, tool_changed, pocket_roughing_changed, footer_height,
+  // Unscoped keys the close removes.
+  live_draft_toolpath_name, edit_toolpath_name, toolpath_panel_mode, pocket_manual_tune_canvas_active,
+  pocket_manual_tune_toolpath_key, laser_tab_canvas_placement_active, laser_tab_place_active,
+  laser_tab_auto_mode, laser_tabs_enabled_panel, laser_tab_toolpath_key,
+  // Per edited toolpath.
+  saved_pocket_subtract_nested_shapes, saved_pocket_manual_tune, saved_pocket_manual_toggles,
+  saved_laser_toolpath_baseline, saved_cnc_profile_toolpath_baseline,
+  count_
+};
+
+struct TempSpec {
+  Temp temp;
+  std::string_view key;
+  Scope scope;
+  TempType type;
+  Carry carry;
+  std::uint8_t sets;
+};
+
+// Every key, in the order of `Temp`.
+std::span<const TempSpec> temp_table();
+const TempSpec& spec(Temp temp);
+
+// The C++ type each `TempType` is stored as.
+template <TempType> struct TempValue;
+template <> struct TempValue<TempType::text> { using type = std::string; };
+template <> struct TempValue<TempType::flag> { using type = bool; };
+template <> struct TempValue<TempType::f32> { using type = float; };
+template <> struct TempValue<TempType::i32> { using type = std::int32_t; };
+template <> struct TempValue<TempType::index> { using type = std::uint64_t; };
+template <> struct TempValue<TempType::profile_type> { using type = toolpath_model::ProfileType; };
+template <> struct TempValue<TempType::milling> { using type = toolpath_model::MillingDirection; };
+template <> struct TempValue<TempType::pocket_strategy> { using type = toolpath_model::PocketStrategy; };
+template <> struct TempValue<TempType::ramp_mode> { using type = toolpath_model::RampMode; };
+template <> struct TempValue<TempType::cnc_tab_style> { using type = toolpath_model::CncTabStyle; };
+template <> struct TempValue<TempType::dither> { using type = core::image_dither::ImageDitherMode; };
+template <> struct TempValue<TempType::image_adjust> { using type = core::image_adjust::ImageAdjust; };
+template <> struct TempValue<TempType::fluting> { using type = core::project_store::FlutingSettings; };
+template <> struct TempValue<TempType::inlay> { using type = core::project_store::InlaySettings; };
+template <> struct TempValue<TempType::tool> { using type = toolpath_model::ToolInfo; };
+template <> struct TempValue<TempType::tool_list> { using type = std::vector<toolpath_model::ToolInfo>; };
+template <> struct TempValue<TempType::cutter_kind> { using type = toolpath_model::ToolType; };
+
+// --- ids ----------------------------------------------------------------------
+
+// The id all panel temps of one column and one project unit hang below.
+Id panel_id(std::uint64_t column_id, core_types::units::Unit unit);
+// The id of a panel temp.
+Id temp_id(Id panel, Temp temp);
+Id temp_id(Id panel, std::string_view key);
+// The id of a per-edited-toolpath key.
+Id per_toolpath_id(std::string_view key, std::string_view toolpath_name);
+// The id of a per-shape key.
+Id per_shape_id(std::string_view key, std::size_t shape_index);
+
+namespace keys {
+inline constexpr std::string_view clearance_tool_slot = "clearance_tool_slot";
+inline constexpr std::string_view start_index_of_shape = "toolpath_start_point_index_shape";
+inline constexpr std::string_view start_mid_edge_of_shape = "toolpath_start_point_mid_edge_shape";
+inline constexpr std::string_view start_point_pick_changed = "start_point_pick_changed";
+}  // namespace keys
+
+// --- access -------------------------------------------------------------------
+
+// The panel temp, or `fallback` when it is missing or of another type. Never
+// stores anything.
+template <class T>
+T read_temp(const UiMemory& memory, Id panel, Temp temp, T fallback) {
+  return memory.get_or<T>(temp_id(panel, temp), std::move(fallback));
+}
+
+// Whether a text "name" temp exists: the presence test is typed.
+bool has_name_temp(const UiMemory& memory, Id panel);
+
+template <class T>
+void set_temp(UiMemory& memory, Id panel, Temp temp, T value) {
+  memory.set<T>(temp_id(panel, temp), std::move(value));
+}
+
+// Reads and removes "clearance_tool_slot"; 0 when it is absent.
+std::size_t take_clearance_tool_slot(UiMemory& memory);
+
+// The value kept under `key` for the edited toolpath `name`; when there is
+// none, `produce()` makes it and a copy is kept. So the first frame of an
+// edit decides it until the close removes it.
+template <class T, class Producer>
+T record_once(UiMemory& memory, std::string_view key, std::string_view name, Producer&& produce) {
+  const Id id = per_toolpath_id(key, name);
+  if (std::optional<T> held = memory.get<T>(id)) return std::move(*held);
+  T made = produce();
+  memory.set<T>(id, made);
+  return made;
+}
+
+// Removes every key of the sets in `sets` (bits): panel temps under `panel`,
+// unscoped keys by their own ids and, when `edited_name` is given, the
+// per-edited-toolpath keys of that name.
+void remove_temp_set(UiMemory& memory, Id panel, std::uint8_t sets, const std::string* edited_name);
+
+// After a successful Save: the tool-change marks, the per-shape start picks
+// of `shape_indices` and the pick mark.
+void remove_save_set(UiMemory& memory, Id panel, std::span<const std::size_t> shape_indices);
+
+// --- group operations ---------------------------------------------------------
+
+// Stores every value of the panel tool under its temp, so that a tool picked
+// for a new toolpath survives the frame's rebuilt working toolpath.
+void write_tool_group(UiMemory& memory, Id panel, const toolpath_model::ToolInfo& tool);
+
+// Reads the V-carve group into the frame's copy of the working toolpath: each
+// of the five temps only when present; the inlay settings only when the copy
+// has some.
+void read_vcarve_group(const UiMemory& memory, Id panel, toolpath_model::Toolpath& toolpath);
+
+struct StartPoint {
+  std::uint64_t index = 0;
+  bool mid_edge = false;
+  bool operator==(const StartPoint&) const = default;
+};
+
+// The profile start point of the panel: the first selected shape's pick on
+// the canvas, else that shape's own start point, else the "start_point_index"
+// temp (or the fallback) with the fallback flag.
+StartPoint panel_start_point(const UiMemory& memory, std::span<const std::size_t> selection,
+                             std::span<const core::drawing::Shape> shapes, Id panel, StartPoint fallback);
+
+// Whether any of the shapes has a start point picked on the canvas.
+bool any_shape_has_start_pick(const UiMemory& memory, std::span<const std::size_t> shape_indices);
+
+}  // namespace app::toolpath_panel

@@ -1,0 +1,174 @@
+#include "app/model/toolpath_panel/panel_unit_change.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/toolpath_panel/panel_temps.hpp"
+#include "app/model/ui_memory.hpp"
+
+namespace panel_unit_change_tests {
+
+using namespace app::toolpath_panel;
+using app::toolpath_model::ToolInfo;
+using core_types::units::Unit;
+
+const Id kMm = panel_id(3, Unit::Millimeter);
+const Id kIn = panel_id(3, Unit::Inch);
+const float kToInch = unit_change_factor(Unit::Millimeter, Unit::Inch);
+const float kToMm = unit_change_factor(Unit::Inch, Unit::Millimeter);
+
+void to_inch(UiMemory& memory) { migrate_toolpath_panel_temps_for_unit_change(memory, kMm, kIn, true, kToInch); }
+void to_mm(UiMemory& memory) { migrate_toolpath_panel_temps_for_unit_change(memory, kIn, kMm, false, kToMm); }
+
+TEST(UnitChangeFactor, ByDirection) {
+  EXPECT_EQ(kToInch, 0.03937008f);
+  EXPECT_EQ(kToMm, 25.4f);
+  EXPECT_EQ(unit_change_factor(Unit::Inch, Unit::Inch), 1.0f);
+}
+
+TEST(UnitChangeOfTemps, FloatsScaledOrCopiedByTheirUnit) {
+  struct Case {
+    Temp temp;
+    float before;
+    float after;  // in inches
+  };
+  const Case cases[] = {
+      {Temp::laser_cut_speed, 1000.0f, 39.370079f},
+      {Temp::laser_kerf, 0.1f, 0.003937008f},
+      {Temp::laser_power, 80.0f, 80.0f},
+      {Temp::tool_diameter, 6.35f, 0.25f},
+      {Temp::tool_display_diameter, 6.35f, 6.35f},
+      {Temp::tool_spindle_speed, 18000.0f, 18000.0f},
+      {Temp::lead_angle_deg, 30.0f, 30.0f},
+      {Temp::cnc_tab_spacing, 50.8f, 2.0f},
+      {Temp::cnc_tab_auto_offset, 0.25f, 0.25f},
+      // A length like any other (it was carried unscaled before).
+      {Temp::pocket_full_depth_overcut, 3.0f, 0.11811024f},
+  };
+  UiMemory memory;
+  for (const Case& c : cases) set_temp(memory, kMm, c.temp, c.before);
+  to_inch(memory);
+  for (const Case& c : cases) {
+    EXPECT_NEAR(read_temp(memory, kIn, c.temp, -1.0f), c.after, 1e-6f) << spec(c.temp).key;
+    EXPECT_EQ(read_temp(memory, kMm, c.temp, -1.0f), c.before) << "the old id keeps " << spec(c.temp).key;
+  }
+}
+
+TEST(UnitChangeOfTemps, InchToMillimetreUsesTheFloatFactor) {
+  UiMemory memory;
+  set_temp(memory, kIn, Temp::start_depth, 0.5f);
+  to_mm(memory);
+  EXPECT_EQ(read_temp(memory, kMm, Temp::start_depth, 0.0f), 0.5f * 25.4f);
+  EXPECT_NEAR(read_temp(memory, kMm, Temp::start_depth, 0.0f), 12.7f, 1e-6f);
+}
+
+TEST(UnitChangeOfTemps, OtherTypesCopied) {
+  UiMemory memory;
+  set_temp<std::int32_t>(memory, kMm, Temp::laser_passes, 3);
+  set_temp<std::string>(memory, kMm, Temp::name, "Profile 2");
+  set_temp(memory, kMm, Temp::profile_type, app::toolpath_model::ProfileType::Inside);
+  set_temp<std::uint64_t>(memory, kMm, Temp::start_point_index, 6);
+  set_temp(memory, kMm, Temp::tool_type, app::toolpath_model::ToolType::v_bit);
+  to_inch(memory);
+  EXPECT_EQ(read_temp<std::int32_t>(memory, kIn, Temp::laser_passes, 0), 3);
+  EXPECT_EQ(read_temp<std::string>(memory, kIn, Temp::name, ""), "Profile 2");
+  EXPECT_EQ(read_temp(memory, kIn, Temp::profile_type, app::toolpath_model::ProfileType::Outside),
+            app::toolpath_model::ProfileType::Inside);
+  EXPECT_EQ(read_temp<std::uint64_t>(memory, kIn, Temp::start_point_index, 0), 6u);
+  EXPECT_EQ(read_temp(memory, kIn, Temp::tool_type, app::toolpath_model::ToolType::end_mill),
+            app::toolpath_model::ToolType::v_bit);
+}
+
+TEST(UnitChangeOfTemps, ToolUnitFlagFollowsTheNewUnit) {
+  UiMemory memory;
+  set_temp(memory, kMm, Temp::tool_is_imperial, false);
+  to_inch(memory);
+  EXPECT_TRUE(read_temp(memory, kIn, Temp::tool_is_imperial, false));
+}
+
+TEST(UnitChangeOfTemps, AbsentTempsAreNotCreated) {
+  UiMemory memory;
+  set_temp<float>(memory, kIn, Temp::laser_kerf, 0.5f);  // left from an earlier inch panel
+  to_inch(memory);
+  EXPECT_FALSE(memory.contains(temp_id(kIn, Temp::tool_is_imperial)));
+  EXPECT_FALSE(memory.contains(temp_id(kIn, Temp::lead_length)));
+  EXPECT_EQ(read_temp(memory, kIn, Temp::laser_kerf, 0.0f), 0.5f) << "what the new id held stays";
+  // A temp of another type than its row's is skipped too.
+  set_temp<double>(memory, kMm, Temp::lead_length, 4.0);
+  to_inch(memory);
+  EXPECT_FALSE(memory.contains(temp_id(kIn, Temp::lead_length)));
+}
+
+TEST(UnitChangeOfTemps, RoundTripGivesBackTheValues) {
+  UiMemory memory;
+  const float values[] = {1000.0f, 0.1f, 3.175f, 12.0f};
+  const Temp temps[] = {Temp::laser_cut_speed, Temp::laser_kerf, Temp::tool_diameter, Temp::finish_depth};
+  for (int i = 0; i < 4; ++i) set_temp(memory, kMm, temps[i], values[i]);
+  to_inch(memory);
+  for (int i = 0; i < 4; ++i) set_temp(memory, kMm, temps[i], -1.0f);  // the way back overwrites these
+  to_mm(memory);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(read_temp(memory, kMm, temps[i], 0.0f), values[i], values[i] * 4e-7f) << spec(temps[i]).key;
+  }
+}
+
+TEST(UnitChangeOfTemps, ToolRecordsAndTheirListConverted) {
+  UiMemory memory;
+  ToolInfo big = ToolInfo::new_for_unit(Unit::Millimeter);
+  big.diameter = 25.4f;
+  big.feed_rate = 254.0f;
+  big.tip_diameter = 2.54f;
+  big.included_angle_deg = 60.0f;
+  ToolInfo small = ToolInfo::new_for_unit(Unit::Millimeter);
+  small.diameter = 12.7f;
+  set_temp(memory, kMm, Temp::vcarve_clearance_tool, big);
+  set_temp(memory, kMm, Temp::vcarve_extra_clearance_tools, std::vector<ToolInfo>{big, small});
+  to_inch(memory);
+
+  const auto clearance = memory.get<ToolInfo>(temp_id(kIn, Temp::vcarve_clearance_tool));
+  ASSERT_TRUE(clearance);
+  EXPECT_NEAR(clearance->diameter, 1.0f, 1e-6f);
+  EXPECT_NEAR(clearance->feed_rate, 10.0f, 1e-5f);
+  EXPECT_NEAR(clearance->tip_diameter, 0.1f, 1e-7f);
+  EXPECT_EQ(clearance->included_angle_deg, 60.0f);
+  EXPECT_EQ(clearance->spindle_speed, big.spindle_speed);
+  EXPECT_EQ(clearance->display_diameter, big.display_diameter);
+  EXPECT_TRUE(clearance->is_imperial);
+
+  const auto list = memory.get<std::vector<ToolInfo>>(temp_id(kIn, Temp::vcarve_extra_clearance_tools));
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_NEAR((*list)[0].diameter, 1.0f, 1e-6f);
+  EXPECT_NEAR((*list)[1].diameter, 0.5f, 1e-6f);
+  EXPECT_TRUE((*list)[1].is_imperial);
+}
+
+TEST(UnitChangeOfTemps, RecordsWithLengthsScaled) {
+  UiMemory memory;
+  core::project_store::InlaySettings inlay{3.0f, 1.0f, 1.0f, 10.0f, 0.1f};
+  core::project_store::FlutingSettings fluting;
+  fluting.ramp_length = 25.4f;
+  fluting.multi_pass = false;
+  set_temp(memory, kMm, Temp::inlay_settings, inlay);
+  set_temp(memory, kMm, Temp::fluting_settings, fluting);
+  to_inch(memory);
+
+  const auto moved = memory.get<core::project_store::InlaySettings>(temp_id(kIn, Temp::inlay_settings));
+  ASSERT_TRUE(moved);
+  EXPECT_NEAR(moved->pocket_depth, 0.11811024f, 1e-7f);
+  EXPECT_NEAR(moved->glue_gap, 0.03937008f, 1e-7f);
+  EXPECT_NEAR(moved->proud, 0.03937008f, 1e-7f);
+  EXPECT_NEAR(moved->boundary_margin, 0.3937008f, 1e-6f);
+  EXPECT_NEAR(moved->wall_clearance, 0.003937008f, 1e-8f);
+
+  const auto flute = memory.get<core::project_store::FlutingSettings>(temp_id(kIn, Temp::fluting_settings));
+  ASSERT_TRUE(flute);
+  EXPECT_NEAR(flute->ramp_length, 1.0f, 1e-6f);
+  EXPECT_FALSE(flute->multi_pass);
+}
+
+}  // namespace panel_unit_change_tests
