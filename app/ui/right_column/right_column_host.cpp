@@ -12,6 +12,7 @@
 #include "app/ui/drawing_ops/outline_lines_menu.hpp"
 #include "app/ui/right_column/guideline_panel.hpp"
 #include "app/ui/sheets/sheets_panel.hpp"
+#include "app/ui/toolpath_panel/toolpath_options.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/fields.hpp"
 #include "app/ui/widgets/label.hpp"
@@ -123,15 +124,10 @@ void show_right_sidebar(Region& column, FrameState& frame, ColumnPanels& panels)
 
 }  // namespace
 
-rc::ToolpathPanelAnswer ColumnPanels::show_toolpath_options(Region& ui, FrameState&,
-                                                            const std::vector<std::size_t>&) {
-  ui.add_space(4.0f);
-  rc::ToolpathPanelAnswer answer;
-  if (back_button(ui, "toolpath_panel_back")) {
-    answer.stay_open = false;
-    answer.drop_selection = true;
-  }
-  return answer;
+rc::ToolpathPanelAnswer ColumnPanels::show_toolpath_options(Region& ui, FrameState& frame,
+                                                            const std::vector<std::size_t>& selection) {
+  toolpath_panel::EntryServices services;
+  return toolpath_panel_view::show_toolpath_options(ui, frame, selection, services);
 }
 
 bool ColumnPanels::show_fillet_menu(Region& ui, FrameState& frame) {

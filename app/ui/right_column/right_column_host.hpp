@@ -13,9 +13,9 @@
 namespace app::right_column_view {
 
 // The panels the column hands its body to. Until each panel's own part
-// takes over, the plain versions here stand in: the toolpath panel offers
-// only its way out, the Design tab holds the sheets block, the rest draw
-// nothing and report no edit.
+// takes over, the plain versions here stand in: the toolpath panel shows
+// its heading and way out around the panel's frame, the Design tab holds
+// the sheets block, the rest draw nothing and report no edit.
 class ColumnPanels {
  public:
   virtual ~ColumnPanels() = default;

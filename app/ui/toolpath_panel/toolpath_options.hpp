@@ -1,0 +1,25 @@
+#pragma once
+// The toolpath settings panel in the right column: each frame the panel's
+// entry settles its memory, selection, kind and title around the body, and
+// closes it when Back or Escape asks.
+
+#include <cstddef>
+#include <vector>
+
+#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/right_column/right_column.hpp"
+#include "app/model/toolpath_panel/panel_entry.hpp"
+#include "app/ui/widgets/layout.hpp"
+
+namespace app::toolpath_panel_view {
+
+// The panel's heading row: "← Back" (which asks for the close and for the
+// selection to be dropped) above the title.
+void show_panel_heading(widgets::Region& ui, toolpath_panel::PanelFrame& frame);
+
+// One frame of the panel in `ui`, for the shapes the column hands over.
+right_column::ToolpathPanelAnswer show_toolpath_options(widgets::Region& ui, project_screen::FrameState& frame,
+                                                        const std::vector<std::size_t>& selection,
+                                                        toolpath_panel::EntryServices& services);
+
+}  // namespace app::toolpath_panel_view

@@ -1,0 +1,110 @@
+#include "app/ui/toolpath_panel/toolpath_options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/shell_slots.hpp"
+#include "app/model/test_state.hpp"
+#include "app/model/toolpath_panel/panel_temps.hpp"
+#include "app/ui/right_column/right_column_host.hpp"
+#include "app/ui/widgets/headless_ui.hpp"
+#include "core/shapes/testing/shape_makers.hpp"
+
+namespace toolpath_options_tests {
+
+using app::project_screen::testing::Frame;
+using app::ui_memory::Id;
+using app::widgets::HeadlessUi;
+using app::widgets::Region;
+using app::widgets::Vec2;
+
+// The right column with its own panels, the toolpath panel open.
+struct Column {
+  HeadlessUi ui;
+  Frame f;
+  app::right_column_view::ColumnPanels panels;
+  std::map<std::string, app::test_state::Rect> controls;
+
+  Column() {
+    app::test_state::set_recording(true);
+    (void)app::test_state::take_controls();
+    f.toolpath_panel_open = true;
+  }
+  ~Column() { app::test_state::set_recording(false); }
+  void frame() {
+    ui.frame([&](Region& r) {
+      r.set_max_width(280.0f);
+      app::project_screen::FrameState state = f.state();
+      app::right_column_view::show_right_column_host(r, state, panels);
+    });
+    controls.clear();
+    for (app::test_state::NamedRect& named : app::test_state::take_controls()) controls[named.name] = named.rect;
+  }
+  void click(const std::string& control) {
+    ASSERT_TRUE(controls.contains(control)) << control;
+    const app::test_state::Rect r = controls.at(control);
+    ui.pointer_at({r.x + r.width / 2.0f, r.y + r.height / 2.0f});
+    frame();
+    ui.pointer_down();
+    frame();
+    ui.pointer_up();
+    frame();
+  }
+  bool painted(std::string_view text) {
+    const std::vector<std::string> texts = ui.painter().texts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+};
+
+TEST(ToolpathOptionsView, ANewPocketShowsItsTitleAndBack) {
+  Column c;
+  c.f.memory.set<std::string>(Id("toolpath_panel_mode"), "Pocket");
+  c.frame();
+  EXPECT_TRUE(c.painted("New Pocket"));
+  EXPECT_TRUE(c.controls.contains("toolpath_panel_title"));
+  EXPECT_TRUE(c.controls.contains("toolpath_panel_back"));
+  EXPECT_TRUE(c.f.toolpath_panel_open);
+}
+
+TEST(ToolpathOptionsView, BackClosesThePanelAndClearsItsState) {
+  Column c;
+  c.f.project().drawing().add_shape(core::drawing::testing::square(0, 0, 10), c.f.project().undo_manager());
+  c.f.memory.set<std::vector<std::size_t>>(Id(app::shell_slots::keys::selected_indices), {0});
+  c.f.memory.set<bool>(Id("vcarve_unsupported_selection"), true);
+  c.frame();
+  EXPECT_TRUE(c.painted("New Profile"));
+  c.click("toolpath_panel_back");
+  EXPECT_FALSE(c.f.toolpath_panel_open);
+  EXPECT_FALSE(c.f.memory.contains(Id(app::shell_slots::keys::selected_indices)));
+  EXPECT_FALSE(c.f.memory.contains(Id("vcarve_unsupported_selection")));
+  EXPECT_EQ(c.f.memory.get_or<std::string>(Id("toolpath_options_vector_selection_mode"), ""), "manual");
+}
+
+TEST(ToolpathOptionsView, EscapeClosesAfterDrawingTheFrame) {
+  Column c;
+  c.frame();
+  ASSERT_TRUE(c.f.toolpath_panel_open);
+  c.f.memory.set<bool>(Id(app::shell_slots::keys::escape_close_toolpath_panel), true);
+  c.frame();
+  EXPECT_TRUE(c.painted("New Profile")) << "the closing frame is still drawn";
+  EXPECT_FALSE(c.f.toolpath_panel_open);
+  EXPECT_FALSE(c.f.memory.contains(Id(app::shell_slots::keys::show_toolpath_panel)));
+}
+
+TEST(ToolpathOptionsView, EditingAStoredToolpathIsTitledEdit) {
+  Column c;
+  app::toolpath_model::Toolpath drill =
+      app::toolpath_model::Toolpath::new_drill_for_unit("Drill 1", core_types::units::Unit::Millimeter);
+  c.f.toolpaths.toolpaths.insert({"Drill 1", drill});
+  c.f.memory.set<std::string>(Id(app::shell_slots::keys::edit_toolpath_name), "Drill 1");
+  c.frame();
+  EXPECT_TRUE(c.painted("Edit Drill"));
+}
+
+}  // namespace toolpath_options_tests
