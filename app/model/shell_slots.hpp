@@ -52,6 +52,45 @@ inline constexpr std::string_view pending_inlay_plug_edit = "pending_inlay_plug_
 inline constexpr std::string_view pending_delete_project_toolpath = "pending_delete_project_toolpath";  // std::string
 inline constexpr std::string_view right_sidebar_open = "right_sidebar_open";
 
+// The toolpath settings panel's unscoped keys (its panel temps hang below
+// its own id, see app/model/toolpath_panel/panel_temps.hpp).
+inline constexpr std::string_view toolpath_panel_mode = "toolpath_panel_mode";  // std::string
+inline constexpr std::string_view live_draft_toolpath_name = "live_draft_toolpath_name";  // std::string
+inline constexpr std::string_view current_project_id = "current_project_id";  // std::string
+inline constexpr std::string_view toolpath_options_unit = "toolpath_options_unit";  // core_types::units::Unit
+inline constexpr std::string_view toolpath_panel_is_vcarve = "toolpath_panel_is_vcarve";
+inline constexpr std::string_view toolpath_panel_is_laser_image = "toolpath_panel_is_laser_image";
+inline constexpr std::string_view vcarve_unsupported_selection = "vcarve_unsupported_selection";
+inline constexpr std::string_view vcarve_blocked_open_lines = "vcarve_blocked_open_lines";
+inline constexpr std::string_view composite_inverted_memo = "composite_inverted_memo";
+inline constexpr std::string_view canvas_selected_indices = "canvas_selected_indices";
+inline constexpr std::string_view toolpaths_updated = "toolpaths_updated";
+inline constexpr std::string_view clearance_tool_slot = "clearance_tool_slot";  // std::size_t
+inline constexpr std::string_view start_point_pick_changed = "start_point_pick_changed";
+inline constexpr std::string_view vector_selection_mode = "toolpath_options_vector_selection_mode";
+inline constexpr std::string_view vector_selected_layers = "toolpath_options_vector_selected_layers";
+inline constexpr std::string_view vector_layer_cut_order = "toolpath_options_vector_layer_cut_order";
+// Per shape: the id is (key, shape index).
+inline constexpr std::string_view start_index_of_shape = "toolpath_start_point_index_shape";
+inline constexpr std::string_view start_mid_edge_of_shape = "toolpath_start_point_mid_edge_shape";
+// Flags the panel publishes for the canvas's tab placement, fill-island
+// tuning and start-point picking.
+inline constexpr std::string_view cnc_tab_canvas_placement_active = "cnc_tab_canvas_placement_active";
+inline constexpr std::string_view cnc_tab_place_active = "cnc_tab_place_active";
+inline constexpr std::string_view cnc_tab_auto_mode = "cnc_tab_auto_mode";
+inline constexpr std::string_view cnc_tabs_enabled_panel = "cnc_tabs_enabled_panel";
+inline constexpr std::string_view cnc_tab_toolpath_key = "cnc_tab_toolpath_key";
+inline constexpr std::string_view laser_tab_canvas_placement_active = "laser_tab_canvas_placement_active";
+inline constexpr std::string_view laser_tab_place_active = "laser_tab_place_active";
+inline constexpr std::string_view laser_tab_auto_mode = "laser_tab_auto_mode";
+inline constexpr std::string_view laser_tabs_enabled_panel = "laser_tabs_enabled_panel";
+inline constexpr std::string_view laser_tab_toolpath_key = "laser_tab_toolpath_key";
+inline constexpr std::string_view pocket_manual_tune_canvas_active = "pocket_manual_tune_canvas_active";
+inline constexpr std::string_view pocket_manual_tune_toolpath_key = "pocket_manual_tune_toolpath_key";
+inline constexpr std::string_view start_point_select_active = "profile_start_point_select_active";
+inline constexpr std::string_view start_point_optimize_active = "profile_start_point_optimize_active";
+inline constexpr std::string_view hovered_start_anchor = "profile_hovered_start_anchor";
+
 inline constexpr std::string_view toolpath_simulator = "toolpath_simulator";  // ToolpathSimulator
 inline constexpr std::string_view simulator_load_modal_open = "simulator_load_modal_open";
 inline constexpr std::string_view simulator_load_job = "simulator_load_job";

@@ -25,15 +25,6 @@ namespace app::toolpath_panel {
 
 using project_screen::toolpath_undo::ToolpathUndoCommit;
 
-namespace keys {
-inline constexpr std::string_view escape_close_toolpath_panel = "escape_close_toolpath_panel";
-inline constexpr std::string_view current_project_id = "current_project_id";
-inline constexpr std::string_view toolpath_options_unit = "toolpath_options_unit";
-inline constexpr std::string_view selected_indices = "selected_indices";
-inline constexpr std::string_view canvas_selected_indices = "canvas_selected_indices";
-inline constexpr std::string_view composite_inverted_memo = "composite_inverted_memo";
-}  // namespace keys
-
 // The two shape tests the entry asks of the core, behind a seam so that
 // tests can count the calls.
 class EntryServices {

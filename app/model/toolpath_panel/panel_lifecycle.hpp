@@ -20,17 +20,6 @@ namespace app::toolpath_panel {
 using toolpath_model::Toolpath;
 using toolpath_model::ToolpathMap;
 
-namespace keys {
-inline constexpr std::string_view vcarve_unsupported_selection = "vcarve_unsupported_selection";
-inline constexpr std::string_view vcarve_blocked_open_lines = "vcarve_blocked_open_lines";
-inline constexpr std::string_view toolpath_panel_is_vcarve = "toolpath_panel_is_vcarve";
-inline constexpr std::string_view toolpath_panel_is_laser_image = "toolpath_panel_is_laser_image";
-inline constexpr std::string_view toolpaths_updated = "toolpaths_updated";
-inline constexpr std::string_view vector_selection_mode = "toolpath_options_vector_selection_mode";
-inline constexpr std::string_view vector_selected_layers = "toolpath_options_vector_selected_layers";
-inline constexpr std::string_view vector_layer_cut_order = "toolpath_options_vector_layer_cut_order";
-}  // namespace keys
-
 // The kind of the open toolpath. For an inlay, `pocket` marks the end-mill
 // inlay.
 struct KindFlags {

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/shapes/shape.hpp"
@@ -170,11 +171,9 @@ Id per_toolpath_id(std::string_view key, std::string_view toolpath_name);
 // The id of a per-shape key.
 Id per_shape_id(std::string_view key, std::size_t shape_index);
 
+// The unscoped keys, kept with the shell's other slots.
 namespace keys {
-inline constexpr std::string_view clearance_tool_slot = "clearance_tool_slot";
-inline constexpr std::string_view start_index_of_shape = "toolpath_start_point_index_shape";
-inline constexpr std::string_view start_mid_edge_of_shape = "toolpath_start_point_mid_edge_shape";
-inline constexpr std::string_view start_point_pick_changed = "start_point_pick_changed";
+using namespace shell_slots::keys;
 }  // namespace keys
 
 // --- access -------------------------------------------------------------------
