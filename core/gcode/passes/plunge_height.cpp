@@ -49,8 +49,9 @@ bool classify_g(double value, LineWords& words) {
 }
 
 // Takes one word of a line into `words`; false when the line falls outside
-// the understood subset.
-bool take_word(char letter, std::string_view digits, LineWords& words) {
+// the understood subset. `reads` tells that the number is already known to
+// read.
+bool take_word(char letter, std::string_view digits, LineWords& words, bool reads = false) {
   // Only G and Z values matter; any other word needs a number that reads.
   switch (letter) {
     case 'D': case 'E': case 'O': return false;
@@ -65,7 +66,7 @@ bool take_word(char letter, std::string_view digits, LineWords& words) {
       return true;
     }
     default:
-      if (!scan::reads_as_number(digits)) return false;
+      if (!reads && !scan::reads_as_number(digits)) return false;
       if (letter == 'X' || letter == 'Y') {
         words.has_xy = true;
       } else if (letter == 'M') {
@@ -74,6 +75,14 @@ bool take_word(char letter, std::string_view digits, LineWords& words) {
         words.has_other = true;
       }
       return true;
+  }
+}
+
+// The letters of the words whose numbers a motion rewrite writes again.
+bool is_written_letter(char letter) {
+  switch (letter) {
+    case 'F': case 'I': case 'J': case 'S': case 'X': case 'Y': case 'Z': return true;
+    default: return false;
   }
 }
 
@@ -102,13 +111,21 @@ Rewrite::Rewrite(std::uint64_t decimals, float height) {
   active_ = true;
 }
 
-Rewrite::Step Rewrite::line(std::string_view content, std::span<std::string_view> digits, std::size_t& count) {
+Rewrite::Step Rewrite::line(std::string_view content, std::span<std::string_view> digits, std::size_t& count,
+                            const WrittenNumbers* numbers) {
   Step step;
   count = 0;
   if (!active_) return step;
   LineWords words;
   step.read_whole = scan::for_each_spaced_word(content, number_buffer_, [&](char letter, std::string_view number) {
-    if (!take_word(letter, number, words)) return false;
+    bool reads = false;
+    if (numbers && is_written_letter(letter)) {
+      const std::optional<scan::WrittenDigits> written =
+          scan::written_digits(number, letter == 'F' ? numbers->feed_decimals : numbers->decimals);
+      reads = written.has_value();
+      if (count < numbers->written.size()) numbers->written[count] = written;
+    }
+    if (!take_word(letter, number, words, reads)) return false;
     if (count < digits.size()) digits[count] = number;
     ++count;
     return true;

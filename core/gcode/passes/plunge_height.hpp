@@ -10,9 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "core/gcode/text/program_reader_scan.hpp"
 
 namespace core::gcode::plunge_height {
 
@@ -46,11 +49,24 @@ class Rewrite {
                               // leading blanks dropped (leading_blanks)
     bool read_whole = false;  // the line was read as it is, word by word, every word passed to `each`
   };
+  // For a caller that writes the words' numbers again: the written digits
+  // (program_reader::scan::written_digits) of the numbers of the words
+  // lettered F, I, J, S, X, Y and Z, with `decimals` (`feed_decimals` for
+  // F), each at the index its digits have; the other entries are left as
+  // they were. Read once here, they also tell that the number reads.
+  struct WrittenNumbers {
+    std::uint64_t decimals = 0;
+    std::uint64_t feed_decimals = 0;
+    std::span<std::optional<program_reader::scan::WrittenDigits>> written;
+  };
+
   // Reads the next line (without its line feed; carriage returns at its end
   // removed). The digits of the words read from the line as it is
   // (program_reader::scan::for_each_spaced_word) go to `digits` while it has
-  // room; `words` counts them all. Nothing is read once inactive.
-  Step line(std::string_view content, std::span<std::string_view> digits, std::size_t& words);
+  // room, and their written digits to `numbers` when given; `words` counts
+  // them all. Nothing is read once inactive.
+  Step line(std::string_view content, std::span<std::string_view> digits, std::size_t& words,
+            const WrittenNumbers* numbers = nullptr);
 
   // The motion in force, as far as the rewrite tells motions apart.
   enum class Motion { None, Rapid, Feed, Arc };

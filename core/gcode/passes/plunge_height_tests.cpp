@@ -2,7 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/gcode/text/program_reader_scan.hpp"
 
 namespace core::gcode::plunge_height {
 namespace plunge_height_tests {
@@ -60,6 +69,54 @@ TEST(PlungeHeight, UnusableHeightsLeaveTheBodyUnchanged) {
   }
   EXPECT_EQ(rapid_to_plunge_height(body, 65536, 2.0f), body);
   EXPECT_EQ(rapid_to_plunge_height(body, 0, 2.4f), "G0 Z10\nG0 Z2\nG1 Z-1 F300\n");
+}
+
+// A word's number as the line reading gives it beside the digits: its
+// written units, or none where the written digits cannot be told from the
+// text or the word's letter is not one that is written again.
+struct WordNumber {
+  std::string_view digits;
+  std::optional<std::uint64_t> units;
+  bool negative = false;
+};
+
+TEST(PlungeHeight, LinesReadOnceGiveTheWrittenDigitsOfTheirNumbers) {
+  const struct {
+    const char* line;
+    bool outside;
+    std::vector<WordNumber> words;
+  } cases[] = {
+      {"G1 X1.5 y-0.25 Z-1", false, {{"1", {}}, {"1.5", 1500}, {"-0.25", 250, true}, {"-1", 1000, true}}},
+      // The digits cannot be told (a halfway point) but the number reads.
+      {"G1 X1.2345 F1200.5", false, {{"1", {}}, {"1.2345", {}}, {"1200.5", {}}}},
+      {"G2 X1 Y0 I-1.0004 J0 S12000", false,
+       {{"2", {}}, {"1", 1000}, {"0", 0}, {"-1.0004", 1000, true}, {"0", 0}, {"12000", 12000000}}},
+      {"G1 X-0 F+300", false, {{"1", {}}, {"-0", 0, true}, {"+300", {}}}},
+      {"G1 X. Y1", true, {}},
+      {"G1 X1-2 Y3", true, {}},
+  };
+  for (const auto& c : cases) {
+    Rewrite rewrite(3, 2.0f);
+    std::array<std::string_view, 12> digits;
+    std::array<std::optional<program_reader::scan::WrittenDigits>, 12> written;
+    const Rewrite::WrittenNumbers numbers{3, 0, written};
+    std::size_t count = 0;
+    const Rewrite::Step step = rewrite.line(c.line, digits, count, &numbers);
+    EXPECT_EQ(step.outside, c.outside) << c.line;
+    if (c.outside) continue;
+    ASSERT_EQ(count, c.words.size()) << c.line;
+    for (std::size_t k = 0; k < count; ++k) {
+      const WordNumber& want = c.words[k];
+      EXPECT_EQ(digits[k], want.digits) << c.line << " word " << k;
+      if (!want.units) {
+        EXPECT_FALSE(written[k].has_value()) << c.line << " word " << k;
+        continue;
+      }
+      ASSERT_TRUE(written[k].has_value()) << c.line << " word " << k;
+      EXPECT_EQ(written[k]->units, *want.units) << c.line << " word " << k;
+      EXPECT_EQ(written[k]->negative, want.negative) << c.line << " word " << k;
+    }
+  }
 }
 
 }  // namespace plunge_height_tests

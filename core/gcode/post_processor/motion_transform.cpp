@@ -54,19 +54,27 @@ bool read_word_number(std::string_view text, std::uint64_t decimals, std::option
   return true;
 }
 
+// The longest word put_written puts: a separator, a letter, a sign, 17
+// digits (below 2^24 × 10^9) and the point.
+constexpr std::size_t kLongestWritten = 21;
+// What put_written may overwrite from `out` on, though what it puts is
+// shorter.
+constexpr std::size_t kWrittenRoom = 32;
+
 // The word of a number whose text gave its written digits: the separator,
 // the letter and the digits with `decimals` after the point, as
-// append_length writes them (no sign on zero), put at `out` (at most 40
-// characters); the end of what was put.
+// append_length writes them (no sign on zero), put at `out`, which has
+// room for kWrittenRoom characters; the end of what was put.
 char* put_written(char* out, std::string_view separator, char letter, const scan::WrittenDigits& written,
                   std::uint64_t decimals) {
-  // Digits are written from the last, two at a time where they can be.
+  // Digits are written from the last, two at a time where they can be, and
+  // the word is then moved to `out` as a block of fixed size.
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  char buf[48];
-  char* end = buf + sizeof buf;
+  char buf[2 * kWrittenRoom];
+  char* const end = buf + kWrittenRoom;
   char* p = end;
   std::uint64_t rest = written.units;
   std::uint64_t k = 0;
@@ -94,14 +102,17 @@ char* put_written(char* out, std::string_view separator, char letter, const scan
   if (written.negative && written.units != 0) *--p = '-';
   *--p = letter;
   if (!separator.empty()) *--p = separator[0];
-  while (p < end) *out++ = *p++;
-  return out;
+  // The block from the word's start stays within `buf`: the word has at
+  // least kWrittenRoom - kLongestWritten characters of `buf` before it.
+  static_assert(kLongestWritten <= kWrittenRoom && 2 * kWrittenRoom <= sizeof buf);
+  std::memcpy(out, p, kWrittenRoom);
+  return out + (end - p);
 }
 
 // The same, appended to `out`.
 void append_written(std::string& out, std::string_view separator, char letter, const scan::WrittenDigits& written,
                     std::uint64_t decimals) {
-  char word[48];
+  char word[kWrittenRoom];
   out.append(word, static_cast<std::size_t>(put_written(word, separator, letter, written, decimals) - word));
 }
 
@@ -114,7 +125,10 @@ struct LineWords {
 };
 
 // Takes one word of a line (never empty, never beginning with a blank).
-void take_word(std::string_view word, std::uint64_t decimals, std::uint64_t feed_decimals, LineWords& words) {
+// `known`, when given, is the written digits of its number for a word with
+// a number slot, read by the caller.
+void take_word(std::string_view word, std::uint64_t decimals, std::uint64_t feed_decimals, LineWords& words,
+               const std::optional<scan::WrittenDigits>* known = nullptr) {
   const char first = ascii_upper(word[0]);
   if (first == 'M' || first == 'T' || first == 'S') words.m_t_or_s = true;
   if (first == 'N' && scan::is_block_number_word(word)) return;
@@ -137,6 +151,16 @@ void take_word(std::string_view word, std::uint64_t decimals, std::uint64_t feed
     case 'Y': slot = &words.y; break;
     case 'Z': slot = &words.z; break;
     default: return;  // R and other letters are not used
+  }
+  if (known) {
+    if (*known) {
+      Number& number = slot->emplace();
+      number.text = word.substr(1);
+      number.written = **known;
+    } else if (const std::optional<float> value = scan::read_coordinate(word.substr(1))) {
+      slot->emplace().known = *value;
+    }
+    return;
   }
   read_word_number(word.substr(1), first == 'F' ? feed_decimals : decimals, *slot);
 }
@@ -166,12 +190,20 @@ class Rewriter {
     rewrite(scan_words(code, decimals_, feed_decimals_), code, out);
   }
 
-  void words(std::string_view code, std::span<const std::string_view> words, std::string& out) {
+  void words(std::string_view code, std::span<const std::string_view> words, std::string& out,
+             std::span<const std::optional<scan::WrittenDigits>> written) {
     move_.reset();
     LineWords w;
-    for (const std::string_view word : words) take_word(word, decimals_, feed_decimals_, w);
+    if (written.empty()) {
+      for (const std::string_view word : words) take_word(word, decimals_, feed_decimals_, w);
+    } else {
+      for (std::size_t k = 0; k < words.size(); ++k) take_word(words[k], decimals_, feed_decimals_, w, &written[k]);
+    }
     rewrite(w, code, out);
   }
+
+  std::uint64_t decimals() const { return decimals_; }
+  std::uint64_t feed_decimals() const { return feed_decimals_; }
 
  private:
   void rewrite(const LineWords& w, std::string_view code, std::string& out) {
@@ -224,6 +256,7 @@ class Rewriter {
       // Every word from its text: the line is put together here and
       // appended at once.
       char line[kShortCommand + 5 * 40 + 1];
+      static_assert(sizeof line >= kShortCommand + 4 * kLongestWritten + kWrittenRoom + 1);
       char* p = line;
       for (const char c : command) *p++ = c;
       if (w.x) p = put_written(p, separator_, 'X', w.x->written, decimals_);
@@ -388,9 +421,13 @@ BodyRewriter::~BodyRewriter() = default;
 
 void BodyRewriter::line(std::string_view line, std::string& out) { impl_->line(line, out); }
 
-void BodyRewriter::words(std::string_view code, std::span<const std::string_view> words, std::string& out) {
-  impl_->words(code, words, out);
+void BodyRewriter::words(std::string_view code, std::span<const std::string_view> words, std::string& out,
+                         std::span<const std::optional<scan::WrittenDigits>> written) {
+  impl_->words(code, words, out, written);
 }
+
+std::uint64_t BodyRewriter::decimals() const { return impl_->decimals(); }
+std::uint64_t BodyRewriter::feed_decimals() const { return impl_->feed_decimals(); }
 
 const std::optional<WrittenMove>& BodyRewriter::written_move() const { return impl_->written_move(); }
 

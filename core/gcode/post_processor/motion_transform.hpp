@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/gcode/text/post_processor_types.hpp"
+#include "core/gcode/text/program_reader_scan.hpp"
 
 namespace core::gcode::post_processor::motion_transform {
 
@@ -48,8 +49,16 @@ class BodyRewriter {
   // The same for a line whose code (`code`: trimmed, with no comment) the
   // caller has split into its words at blanks, as
   // program_reader::scan::for_each_word splits it; `words` are views into
-  // `code`, at least one.
-  void words(std::string_view code, std::span<const std::string_view> words, std::string& out);
+  // `code`, at least one. `written`, when not empty, holds beside each word
+  // lettered F, I, J, S, X, Y or Z (either case) the written digits of its
+  // number (program_reader::scan::written_digits with decimals() for the
+  // letter, feed_decimals() for F), read once by the caller.
+  void words(std::string_view code, std::span<const std::string_view> words, std::string& out,
+             std::span<const std::optional<program_reader::scan::WrittenDigits>> written = {});
+  // The digits the rewrite writes after the point: of coordinates and of
+  // feeds.
+  std::uint64_t decimals() const;
+  std::uint64_t feed_decimals() const;
   // What the last line given was written as, when it was one straight move
   // (one line); none for anything else.
   const std::optional<WrittenMove>& written_move() const;

@@ -200,6 +200,10 @@ bool read_once(std::string_view body, plunge_height::Rewrite* plunge, BodyRewrit
   };
   LineDigits digits;
   std::array<std::string_view, LineDigits::kMost> words;
+  // The written digits of the words' numbers, read with the plunge height.
+  std::array<std::optional<scan::WrittenDigits>, LineDigits::kMost> word_numbers;
+  const plunge_height::Rewrite::WrittenNumbers numbers{rewriter.decimals(), rewriter.feed_decimals(), word_numbers};
+  bool numbers_read = false;
   std::string number_buffer;
   std::string prefixed;
   std::string plunged;
@@ -210,8 +214,11 @@ bool read_once(std::string_view body, plunge_height::Rewrite* plunge, BodyRewrit
     const std::string_view content = scan::without_carriage_returns(line.text);
     digits.clear();
     bool read_whole = false;
+    numbers_read = false;
     if (plunge && plunge->active()) {
-      const plunge_height::Rewrite::Step step = plunge->line(content, digits.room(), digits.count_slot());
+      const plunge_height::Rewrite::Step step =
+          plunge->line(content, digits.room(), digits.count_slot(), &numbers);
+      numbers_read = true;
       if (step.outside && !plunged.empty()) {
         restart = true;
         return;
@@ -247,7 +254,10 @@ bool read_once(std::string_view body, plunge_height::Rewrite* plunge, BodyRewrit
     std::string_view code;
     mark = posted.size();
     if (read_whole && digits.split_at_blanks(content, words, code)) {
-      rewriter.words(code, std::span(words.data(), digits.count()), posted);
+      const std::size_t count = digits.count();
+      rewriter.words(code, std::span(words.data(), count), posted,
+                     numbers_read ? std::span<const std::optional<scan::WrittenDigits>>(word_numbers.data(), count)
+                                  : std::span<const std::optional<scan::WrittenDigits>>());
     } else {
       rewriter.line(scan::without_final_carriage_return(line.text), posted);
     }
