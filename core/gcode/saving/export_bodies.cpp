@@ -103,6 +103,8 @@ gcode::GCodeConfig common_settings(const project_store::Toolpath& toolpath, cons
 
 // Whether the line is the marker where the V-bit takes over.
 bool is_vbit_change(std::string_view line) {
+  // The marker is a comment in parentheses; most lines hold none.
+  if (line.find('(') == std::string_view::npos) return false;
   const auto tool = tool_comments::read_tool_comment(line);
   return tool && tool->kind == tool_comments::ToolComment::Kind::VbitChange;
 }
@@ -119,6 +121,7 @@ bool has_vbit_change(std::string_view body) {
 std::string write_vbit_change(std::string_view body, const VbitChange& change, const ExportJob& job) {
   const std::uint64_t decimals = job.decimals();
   std::string out;
+  out.reserve(body.size() + 256);
   program_reader::for_each_line_with_feed(body, [&](std::string_view line) {
     const auto next = static_cast<std::size_t>(line.data() - body.data()) + line.size();
     if (!is_vbit_change(line)) {

@@ -362,7 +362,9 @@ std::optional<std::string> vcarve_deeper_than_vbit(const project_store::Toolpath
 
   const float top = -std::fabs(vcarve->start_depth);
   float lowest = top;
+  // Only a line with a "Z" in it has a Z word.
   scan::for_each_line(body, [&](const scan::Line& line) {
+    if (line.text.find('Z') == std::string_view::npos) return;
     scan::for_each_word_value(line.text, 'Z', [&](float z) { lowest = std::min(lowest, z); });
   });
   const float depth = top - lowest;

@@ -19,6 +19,7 @@ std::string strip_gcode_comments(std::string_view text) {
     return std::string(text);
   }
   std::string out;
+  out.reserve(text.size());
   bool first = true;
   program_reader::for_each_line(text, [&](std::string_view line) {
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
