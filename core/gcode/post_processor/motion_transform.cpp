@@ -57,62 +57,73 @@ bool read_word_number(std::string_view text, std::uint64_t decimals, std::option
 // The longest word put_written puts: a separator, a letter, a sign, 17
 // digits (below 2^24 × 10^9) and the point.
 constexpr std::size_t kLongestWritten = 21;
-// What put_written may overwrite from `out` on, though what it puts is
-// shorter.
-constexpr std::size_t kWrittenRoom = 32;
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// `units` written with kDecimals digits after the point, put at `out`; the
+// end of what was put. The digits after the point and those before it are
+// worked out apart, each from the last, two at a time where they can be,
+// straight into their places.
+template <std::uint64_t kDecimals>
+char* put_units(char* out, std::uint64_t units) {
+  constexpr std::uint64_t kScale = [] {
+    std::uint64_t scale = 1;
+    for (std::uint64_t k = 0; k < kDecimals; ++k) scale *= 10;
+    return scale;
+  }();
+  std::uint64_t whole = units / kScale;
+  std::uint64_t fraction = units % kScale;
+  std::size_t whole_digits = 1;
+  for (std::uint64_t bound = 10; whole >= bound && whole_digits < 20; bound *= 10) ++whole_digits;
+  char* const end = out + whole_digits + (kDecimals > 0 ? kDecimals + 1 : 0);
+  char* p = end;
+  for (std::uint64_t k = 0; k + 2 <= kDecimals; k += 2) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (fraction % 100), 2);
+    fraction /= 100;
+  }
+  if constexpr (kDecimals % 2 == 1) *--p = static_cast<char>('0' + fraction);
+  if constexpr (kDecimals > 0) *--p = '.';
+  while (p - out >= 2) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (whole % 100), 2);
+    whole /= 100;
+  }
+  if (p > out) *--p = static_cast<char>('0' + whole);
+  return end;
+}
 
 // The word of a number whose text gave its written digits: the separator,
-// the letter and the digits with `decimals` after the point, as
-// append_length writes them (no sign on zero), put at `out`, which has
-// room for kWrittenRoom characters; the end of what was put.
+// the letter and the digits with `decimals` (at most 9, as the written
+// digits are) after the point, as append_length writes them (no sign on
+// zero), put at `out` (at most kLongestWritten characters); the end of what
+// was put.
 char* put_written(char* out, std::string_view separator, char letter, const scan::WrittenDigits& written,
                   std::uint64_t decimals) {
-  // Digits are written from the last, two at a time where they can be, and
-  // the word is then moved to `out` as a block of fixed size.
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  char buf[2 * kWrittenRoom];
-  char* const end = buf + kWrittenRoom;
-  char* p = end;
-  std::uint64_t rest = written.units;
-  std::uint64_t k = 0;
-  for (; k + 2 <= decimals; k += 2) {
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * (rest % 100), 2);
-    rest /= 100;
+  if (!separator.empty()) *out++ = separator[0];
+  *out++ = letter;
+  if (written.negative && written.units != 0) *out++ = '-';
+  switch (decimals) {
+    case 0: return put_units<0>(out, written.units);
+    case 1: return put_units<1>(out, written.units);
+    case 2: return put_units<2>(out, written.units);
+    case 3: return put_units<3>(out, written.units);
+    case 4: return put_units<4>(out, written.units);
+    case 5: return put_units<5>(out, written.units);
+    case 6: return put_units<6>(out, written.units);
+    case 7: return put_units<7>(out, written.units);
+    case 8: return put_units<8>(out, written.units);
+    default: return put_units<9>(out, written.units);
   }
-  if (k < decimals) {
-    *--p = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  }
-  if (decimals > 0) *--p = '.';
-  while (rest >= 100) {
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * (rest % 100), 2);
-    rest /= 100;
-  }
-  if (rest >= 10) {
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * rest, 2);
-  } else {
-    *--p = static_cast<char>('0' + rest);
-  }
-  if (written.negative && written.units != 0) *--p = '-';
-  *--p = letter;
-  if (!separator.empty()) *--p = separator[0];
-  // The block from the word's start stays within `buf`: the word has at
-  // least kWrittenRoom - kLongestWritten characters of `buf` before it.
-  static_assert(kLongestWritten <= kWrittenRoom && 2 * kWrittenRoom <= sizeof buf);
-  std::memcpy(out, p, kWrittenRoom);
-  return out + (end - p);
 }
 
 // The same, appended to `out`.
 void append_written(std::string& out, std::string_view separator, char letter, const scan::WrittenDigits& written,
                     std::uint64_t decimals) {
-  char word[kWrittenRoom];
+  char word[kLongestWritten];
   out.append(word, static_cast<std::size_t>(put_written(word, separator, letter, written, decimals) - word));
 }
 
@@ -256,7 +267,7 @@ class Rewriter {
       // Every word from its text: the line is put together here and
       // appended at once.
       char line[kShortCommand + 5 * 40 + 1];
-      static_assert(sizeof line >= kShortCommand + 4 * kLongestWritten + kWrittenRoom + 1);
+      static_assert(sizeof line >= kShortCommand + 5 * kLongestWritten + 1);
       char* p = line;
       for (const char c : command) *p++ = c;
       if (w.x) p = put_written(p, separator_, 'X', w.x->written, decimals_);
