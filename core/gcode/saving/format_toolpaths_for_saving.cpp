@@ -5,6 +5,7 @@
 #include <exception>
 #include <iterator>
 #include <limits>
+#include <thread>
 
 #include "core/gcode/text/body_warnings.hpp"
 #include "core/gcode/saving/generate_gcode_header_footer.hpp"
@@ -12,6 +13,7 @@
 #include "core/gcode/text/indexed_workers.hpp"
 #include "core/gcode/laser/image_engrave.hpp"
 #include "core/gcode/laser/qr_fill.hpp"
+#include "core/gcode/motion/lead_adjustments.hpp"
 #include "core/gcode/text/modal_feed.hpp"
 #include "core/gcode/post_processor/motion_transform.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
@@ -107,6 +109,23 @@ void check_body(const project_store::Toolpath& toolpath, std::string_view body, 
   for (std::string& warning : body_warning_messages(toolpath.name, body)) problems.warnings.push_back(std::move(warning));
 }
 
+// Lead notes a body made on a worker of the pool records stay with that
+// worker's thread, which outlives the export; nobody reads them there, so
+// they are dropped when the body's job ends, however it ends. On the
+// calling thread they stay, as they always have.
+class WorkerLeadNotes {
+ public:
+  explicit WorkerLeadNotes(std::thread::id caller) : on_worker_(std::this_thread::get_id() != caller) {}
+  ~WorkerLeadNotes() {
+    if (on_worker_) ramp::clear_lead_adjustments();
+  }
+  WorkerLeadNotes(const WorkerLeadNotes&) = delete;
+  WorkerLeadNotes& operator=(const WorkerLeadNotes&) = delete;
+
+ private:
+  bool on_worker_;
+};
+
 GcodeExportResult guarded(std::span<const project_store::Toolpath> toolpaths,
                           core_types::Result<GcodeExportResult> result) {
   if (result) return std::move(*result);
@@ -201,7 +220,9 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
   std::vector<std::string> posted(toolpaths.size());
   std::vector<modal_feed::CompactedBody> compacted(toolpaths.size());
   std::vector<ExportProblems> found(toolpaths.size());
+  const std::thread::id caller = std::this_thread::get_id();
   const auto prepare = [&](std::size_t k) {
+    const WorkerLeadNotes notes(caller);
     const std::optional<VbitChange> vbit_change = vbit_change_for_cutters(plan[k]);
     const std::string body = export_toolpath_body_before_plunge(toolpaths[k], job, vbit_change);
     const std::optional<ChangeMessage> change = change_message(post, vbit_change);

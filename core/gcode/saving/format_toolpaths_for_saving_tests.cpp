@@ -2,7 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/gcode/motion/lead_adjustments.hpp"
+#include "core/gcode/text/indexed_workers.hpp"
 
 #include "core/gcode/post_processor/builtin.hpp"
 #include "core/gcode/post_processor/manager.hpp"
@@ -364,6 +373,48 @@ TEST(SavedProgram, ManualVbitMessageGoesBackBeforeThePause) {
 }
 
 // --- every router definition reads back ----------------------------------------------------
+
+// The lead notes still held by each worker of the shared pool: every thread
+// takes one job, so each worker hands over its own.
+std::size_t lead_notes_left_on_workers() {
+  WorkerPool& pool = shared_worker_pool();
+  const int threads = static_cast<int>(pool.threads()) + 1;
+  const std::thread::id own = std::this_thread::get_id();
+  std::atomic<int> arrived{0};
+  std::atomic<std::size_t> left{0};
+  pool.run(static_cast<std::size_t>(threads), [&](std::size_t) {
+    const std::size_t held = ramp::take_lead_adjustments().size();
+    if (std::this_thread::get_id() != own) left += held;
+    ++arrived;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (arrived.load() < threads && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+  });
+  return left.load();
+}
+
+TEST(SavedProgram, LeadNotesOfBodiesMadeOnWorkersAreNotKeptThere) {
+  const std::vector<Shape> shapes = fixture_sheet();
+  const ExportJob job = job_for(shapes, builtin_named("GRBL 1.1"));
+  // Leads far longer than the hexagon is wide are shortened, which each
+  // body made notes.
+  std::vector<Toolpath> toolpaths;
+  for (int k = 0; k < 24; ++k) {
+    Toolpath inside = milling("Inside " + std::to_string(k), "Inside", cutter("3mm end mill", 3.0f), {3});
+    auto& cnc = std::get<CncParams>(inside.params);
+    cnc.lead_in_enabled = true;
+    cnc.lead_out_enabled = true;
+    cnc.lead_length = 60.0f;
+    toolpaths.push_back(std::move(inside));
+  }
+  ramp::clear_lead_adjustments();
+  ASSERT_FALSE(format_single_toolpath_with_post_processor_export(toolpaths.front(), job).gcode.empty());
+  ASSERT_FALSE(ramp::take_lead_adjustments().empty());
+
+  lead_notes_left_on_workers();
+  ASSERT_FALSE(format_multiple_toolpaths_with_post_processor_export(toolpaths, job).gcode.empty());
+  EXPECT_EQ(lead_notes_left_on_workers(), 0u);
+  ramp::clear_lead_adjustments();
+}
 
 struct ReadBack {
   std::vector<std::string> unknown;
