@@ -21,7 +21,8 @@ struct IndexedRun {
 // starting threads. The calling thread of a run works beside them. Runs may
 // be made from several threads at once, and from inside a job of another
 // run. The threads are joined when the pool ends; a run must not be made
-// on a pool that is ending.
+// on a pool that is ending. The threads outlive the runs: what a job leaves
+// in a thread-local variable stays there for later jobs.
 class WorkerPool {
  public:
   // Starts up to `threads` workers, as many as can be had.
