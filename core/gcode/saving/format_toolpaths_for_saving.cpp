@@ -220,6 +220,10 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
   std::vector<std::string> posted(toolpaths.size());
   std::vector<modal_feed::CompactedBody> compacted(toolpaths.size());
   std::vector<ExportProblems> found(toolpaths.size());
+  // The lines that change to each toolpath's first cutter, used where the
+  // cutter before is another: they depend on nothing before the body.
+  std::vector<std::vector<std::string>> change_lines(toolpaths.size());
+  const std::uint64_t decimals = job.decimals();
   const std::thread::id caller = std::this_thread::get_id();
   const auto prepare = [&](std::size_t k) {
     const WorkerLeadNotes notes(caller);
@@ -230,6 +234,12 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
         plunged_and_posted(body, job.use_plunge_height, job.decimals(), job.plunge_height, post, job.inch(),
                            post.format.line_numbers, change ? &*change : nullptr);
     check_body(toolpaths[k], read.plunged ? *read.plunged : body, job, found[k]);
+    if (!plan[k].empty()) {
+      const PlannedCutter& next = plan[k].front();
+      const ToolChange change{next.tool->name, next.tool_number, whole_spindle_speed(next.tool->spindle_speed),
+                              first_cut_xy(read.posted)};
+      change_lines[k] = tool_change_lines(post, decimals, change, job.safe_z);
+    }
     posted[k] = std::move(read.posted);
     compacted[k] = std::move(*read.compacted);
   };
@@ -264,7 +274,6 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
   }
 
   post_processor::formatter::GCodeFormatter formatter(post);
-  const std::uint64_t decimals = job.decimals();
   std::string program;
   std::size_t posted_size = 0;
   for (const modal_feed::CompactedBody& body : compacted) posted_size += body.tail.size() + body.head_size;
@@ -276,22 +285,16 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
   compacting.add_formatted(text);
   std::optional<PlannedCutter> current;
   if (first_cutter) current = *first_cutter;
+  std::string retract = post.commands.rapid + " Z";
+  gcode::append_length(retract, job.safe_z, decimals);
   for (std::size_t k = 0; k < posted.size(); ++k) {
-    if (k > 0) {
-      std::string retract = post.commands.rapid + " Z";
-      gcode::append_length(retract, job.safe_z, decimals);
-      compacting.add_line(retract);
-    }
+    if (k > 0) compacting.add_line(retract);
     const std::vector<PlannedCutter>& cutters = plan[k];
     if (!cutters.empty()) {
       const PlannedCutter& next = cutters.front();
       const bool same = current && current->tool_number == next.tool_number && same_tool(*current->tool, *next.tool);
       if (!same) {
-        const ToolChange change{next.tool->name, next.tool_number, whole_spindle_speed(next.tool->spindle_speed),
-                                first_cut_xy(posted[k])};
-        for (const std::string& line : tool_change_lines(post, decimals, change, job.safe_z)) {
-          compacting.add_line(line);
-        }
+        for (const std::string& line : change_lines[k]) compacting.add_line(line);
       }
       current = cutters.back();
     }
