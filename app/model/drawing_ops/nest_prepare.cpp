@@ -294,6 +294,7 @@ NestJob prepare_nest(const core::project_store::Project& project, const IndexLis
   job.settings.rotation = static_cast<core::nesting::Rotation>(std::min<std::uint8_t>(options.rotation, 3));
   job.settings.start_corner = static_cast<core::nesting::StartCorner>(std::min<std::uint8_t>(options.start_corner, 3));
   job.new_sheets = options.new_sheets;
+  job.unit = unit;
   return job;
 }
 

@@ -8,9 +8,13 @@
 // Also `tab_owner`: which shape of a toolpath a manual holding-tab point
 // belongs to, so that tabs can follow their shapes when shapes move.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "core/document/project/project.hpp"
@@ -48,6 +52,34 @@ struct SheetRectangle {
   bool operator==(const SheetRectangle&) const = default;
 };
 
+// A finished plan: what goes where on the current sheet and, when asked, on
+// added sheets of the same size.
+struct NestPlan {
+  std::vector<IndexList> parts;
+  std::vector<std::vector<PolygonF64>> outlines;
+  std::vector<PolygonF64> obstacles;
+  // On the current sheet; a (part, copy) pair occurs at most once.
+  std::vector<core::nesting::Placement> placements;
+  // What the current sheet did not take, in the packer's order.
+  std::vector<core::nesting::UnplacedCopy> unplaced;
+  double used_fraction = 0.0;  // of the current sheet's material, 0 to 1
+  // One list per added sheet; empty unless new sheets were asked for.
+  std::vector<std::vector<core::nesting::Placement>> sheet_placements;
+  // What no sheet took: sorted by (part, copy) with new sheets, else a copy
+  // of `unplaced`.
+  std::vector<core::nesting::UnplacedCopy> leftover;
+  // Why the packer refused the whole job (a sentence for the user), if it did.
+  std::string refused;
+};
+
+// The packer a job runs: `core::nesting::nest_cancellable` in the program.
+using NestPacker = std::function<std::optional<core::nesting::NestResult>(
+    std::span<const core::nesting::NestPart>, const core::nesting::NestSettings&, const std::atomic<bool>&)>;
+NestPacker default_nest_packer();
+
+// At most this many sheets are added for parts that find no room.
+inline constexpr std::size_t kMaxAddedSheets = 50;
+
 struct NestJob {
   // One list per part, ascending; parts ordered by their smallest index.
   std::vector<IndexList> parts;
@@ -59,6 +91,14 @@ struct NestJob {
   std::vector<core::nesting::NestPart> nest_parts;
   core::nesting::NestSettings settings;
   bool new_sheets = false;
+  // The precision the packer's clipping runs at.
+  core_types::units::Unit unit = core_types::units::Unit::Millimeter;
+
+  // Packs the current sheet and, with `new_sheets`, what found no room on
+  // it onto added empty sheets (at most kMaxAddedSheets; adding stops at a
+  // sheet that takes nothing). None when the run was cancelled. Consumes the
+  // job.
+  std::optional<NestPlan> run(const std::atomic<bool>& cancel, const NestPacker& packer = default_nest_packer()) &&;
 };
 
 // The material rectangle for the reference point (the origin, y up).
