@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/model/drawing_ops/nest_panel.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
@@ -42,9 +43,7 @@ void clear_reset_drafts(state::UiState& ui) {
 }
 
 void cancel_nest(UiMemory& memory) {
-  if (std::optional<toolbar::NestDraft> nest = memory.get<toolbar::NestDraft>(Id(keys::nest_panel_draft))) {
-    if (nest->job && !nest->job->finished->load()) nest->job->cancel->store(true);
-  }
+  drawing_ops::cancel_nest_run(memory);
   memory.remove(Id(keys::nest_panel_draft));
 }
 

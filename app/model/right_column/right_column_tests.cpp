@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,8 +57,9 @@ TEST(RightSidebar, AnotherShapeOrLayerResetsToDesignButKeepsTextQrMeasureAndNode
     Column c;
     c.open_everything();
     toolbar::NestDraft nest;
-    nest.job.emplace();
-    const auto cancel = nest.job->cancel;
+    nest.running.emplace();
+    nest.running->cancel = std::make_shared<std::atomic<bool>>(false);
+    const auto cancel = nest.running->cancel;
     c.f.memory.set(Id(keys::nest_panel_draft), nest);
     if (add_layer) {
       c.f.project().layers.push_back("Second");
@@ -153,8 +156,9 @@ TEST(RightSidebar, BackClearsEveryDraftAndCancelsARunningNest) {
   Column c;
   c.open_everything();
   toolbar::NestDraft nest;
-  nest.job.emplace();
-  const auto cancel = nest.job->cancel;
+  nest.running.emplace();
+  nest.running->cancel = std::make_shared<std::atomic<bool>>(false);
+  const auto cancel = nest.running->cancel;
   c.f.memory.set(Id(keys::nest_panel_draft), nest);
   c.f.memory.set(Id(keys::qr_code_preview_rects), 1);
   project_screen::FrameState frame = c.f.state();

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "app/model/drawing_ops/nest_panel.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/shell_slots.hpp"
@@ -192,9 +193,7 @@ void clear_sheet_bound_ui(UiMemory& memory, state::UiState& ui) {
     memory.set(Id(keys::transform_tool_state), transform);
   }
 
-  if (std::optional<toolbar::NestDraft> nest = memory.get<toolbar::NestDraft>(Id(keys::nest_panel_draft))) {
-    if (nest->job && !nest->job->finished->load()) nest->job->cancel->store(true);
-  }
+  drawing_ops::cancel_nest_run(memory);
   memory.remove(Id(keys::nest_panel_draft));
 
   memory.remove(Id(keys::outline_lines_panel_open));

@@ -299,9 +299,7 @@ TransformState read_transform_state(const UiMemory& memory) {
 }
 
 void ToolbarServices::open_nest_panel(FrameState& frame, const IndexList& shapes) {
-  NestDraft draft;
-  draft.shapes = shapes;
-  frame.memory.set(Id(keys::nest_panel_draft), std::move(draft));
+  drawing_ops::open_nest_panel(frame.memory, frame.project(), shapes);
 }
 
 QuickJoinOutcome ToolbarServices::apply_quick_join(FrameState&, const IndexList&, JoinMode, float) { return {}; }
@@ -450,9 +448,7 @@ void close_all_menus_and_clear_state(FrameState& frame, bool clear_selected_shap
   if (clear_selected_shape) ui.selected_shape.reset();
   memory.remove(Id(keys::draft_canvas_place_active));
   memory.remove(Id(keys::draft_canvas_place_anchor));
-  if (const std::optional<NestDraft> nest = memory.get<NestDraft>(Id(keys::nest_panel_draft))) {
-    if (nest->job && !nest->job->finished->load()) nest->job->cancel->store(true);
-  }
+  drawing_ops::cancel_nest_run(memory);
   memory.remove(Id(keys::nest_panel_draft));
   memory.remove(Id(keys::outline_lines_panel_open));
   frame.toolpath_panel_open = false;

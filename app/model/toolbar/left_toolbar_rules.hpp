@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/drawing_ops/nest_panel.hpp"
 #include "app/model/project_screen/frame_layout.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/theme/theme_style.hpp"
@@ -63,16 +64,8 @@ struct TransformState {
 };
 TransformState read_transform_state(const ui_memory::UiMemory& memory);
 
-// The nest panel's draft under "nest_panel_draft": its shapes and, while
-// a nesting job runs, the job's shared flags.
-struct NestJob {
-  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
-  std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
-};
-struct NestDraft {
-  IndexList shapes;
-  std::optional<NestJob> job;
-};
+// The nest panel's record under "nest_panel_draft".
+using NestDraft = drawing_ops::NestDraft;
 
 // What a quick join answers: whether the drawing changed and the shape the
 // targets became, if one.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <set>
 
 #include "app/model/canvas/canvas_overlays.hpp"
@@ -295,10 +297,13 @@ TEST(ToolbarReset, QrPreviewRectanglesStayWithoutAQrDraft) {
 TEST(ToolbarReset, ARunningNestJobIsCancelledAndAFinishedOneIsLeftAlone) {
   for (const bool finished : {false, true}) {
     Bench b;
+    // A finished run has left the record; a running one is cancelled.
     NestDraft draft;
-    draft.job = NestJob{};
-    draft.job->finished->store(finished);
-    const auto cancel = draft.job->cancel;
+    const auto cancel = std::make_shared<std::atomic<bool>>(false);
+    if (!finished) {
+      draft.running.emplace();
+      draft.running->cancel = cancel;
+    }
     b.f.memory.set(Id(keys::nest_panel_draft), draft);
     b.reset(true);
     EXPECT_EQ(cancel->load(), !finished) << finished;
@@ -583,8 +588,9 @@ TEST(CopyRepeatTools, OffsetSortsTheCanvasSelectionAndWritesItBack) {
 TEST(CopyRepeatTools, NestAddsTheSelectedShapeAndCancelsARunningJobFirst) {
   Bench b;
   NestDraft running;
-  running.job = NestJob{};
-  const auto cancel = running.job->cancel;
+  running.running.emplace();
+  running.running->cancel = std::make_shared<std::atomic<bool>>(false);
+  const auto cancel = running.running->cancel;
   b.f.memory.set(Id(keys::nest_panel_draft), running);
   b.set_list(ps::keys::canvas_selected_indices, {5});
   b.f.ui.selected_shape = 2;
@@ -595,7 +601,7 @@ TEST(CopyRepeatTools, NestAddsTheSelectedShapeAndCancelsARunningJobFirst) {
   EXPECT_EQ(b.services.nests[0], (IndexList{2, 5}));
   const auto draft = b.f.memory.get<NestDraft>(Id(keys::nest_panel_draft));
   ASSERT_TRUE(draft.has_value());
-  EXPECT_FALSE(draft->job);
+  EXPECT_FALSE(draft->running);
   FrameState frame = b.f.state();
   EXPECT_TRUE(tool_is_on(Tool::nest, frame));
 }
