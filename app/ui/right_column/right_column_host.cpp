@@ -8,6 +8,7 @@
 #include "app/ui/drawing_ops/fillet_menu.hpp"
 #include "app/ui/drawing_ops/join_open_menu.hpp"
 #include "app/ui/drawing_ops/mirror_menu.hpp"
+#include "app/ui/drawing_ops/nest_menu.hpp"
 #include "app/ui/drawing_ops/offset_menu.hpp"
 #include "app/ui/drawing_ops/outline_lines_menu.hpp"
 #include "app/ui/right_column/guideline_panel.hpp"
@@ -49,8 +50,8 @@ void mark_changed(FrameState& frame, bool edited) {
   if (edited) frame.store.project.has_unsaved_changes = true;
 }
 
-// The geometry panels (Boolean, Offset, outline of open lines, Mirror) are drawn
-// here; every other edit panel goes to `panels`.
+// The geometry panels (Boolean, Offset, outline of open lines, Mirror, Nest)
+// are drawn here; every other edit panel goes to `panels`.
 bool show_edit_body(Region& body, FrameState& frame, ColumnPanels& panels, rc::EditPanel panel,
                     bool selection_changed) {
   core::project_store::ProjectStore& store = frame.store;
@@ -73,6 +74,10 @@ bool show_edit_body(Region& body, FrameState& frame, ColumnPanels& panels, rc::E
       // can be duplicated with them.
       drawing_changed = drawing_ops::show_mirror_menu(body, frame.ui.mirror, store.project.drawing(),
                                                       store.project.undo_manager(), frame.memory, nullptr);
+      break;
+    case rc::EditPanel::nest:
+      drawing_changed =
+          drawing_ops::show_nest_menu(body, store, frame.toolpaths, frame.memory, frame.ui.selected_shape);
       break;
     default:
       return panels.show_edit_panel(body, frame, panel, selection_changed);
