@@ -10,6 +10,7 @@
 
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/repaint_signal.hpp"
+#include "app/model/test_state.hpp"
 #include "app/model/theme/theme_style.hpp"
 #include "app/ui/drawing_ops/nest_art.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"
@@ -279,7 +280,10 @@ bool show_nest_menu(Region& ui, core::project_store::ProjectStore& store, toolpa
   ui.horizontal([&](Region& row) {
     Response button = primary_button(row, "Nest").with_enabled(frame.nest_enabled).add(row);
     if (frame.nest_enabled) row.request_cursor(button, CursorShape::pointing_hand);
-    note_control("nest_apply", button);
+    if (test_state::recording()) {
+      const Rect& r = button.rect;
+      test_state::note_control("nest_apply", {r.min.x, r.min.y, r.width(), r.height(), frame.nest_enabled});
+    }
     nest = button.clicked && frame.nest_enabled;
     Response close = add_cancel_button(row, "Cancel");
     note_control("nest_cancel", close);
