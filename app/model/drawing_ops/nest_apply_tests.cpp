@@ -180,6 +180,39 @@ TEST(NestRun, ACancelAnywhereGivesNoPlan) {
   }
 }
 
+// --- placing points and shapes -------------------------------------------------
+
+TEST(NestPlacement, PointsTurnAboutThePivotBeforeTheOffset) {
+  struct Case {
+    double angle;
+    core::geometry::PointF32 expected;
+  };
+  // (12, 5) about the pivot (10, 5), then moved by (100, -20).
+  for (const Case& c : {Case{0, {112, -15}}, Case{90, {110, -13}}, Case{180, {108, -15}}, Case{270, {110, -17}}}) {
+    Placement p = at(0, 0, 100, -20, c.angle);
+    p.pivot_x = 10;
+    p.pivot_y = 5;
+    const core::geometry::PointF32 moved = place_point(p, {12, 5});
+    EXPECT_NEAR(moved.x, c.expected.x, 1e-4) << c.angle;
+    EXPECT_NEAR(moved.y, c.expected.y, 1e-4) << c.angle;
+  }
+}
+
+TEST(NestPlacement, ShapesOfEveryKindTurnAboutThePivot) {
+  const CentreShapeTurner turner;
+  const std::vector<Shape> shapes{rectangle(20, 0, 10, 4), circle(20, 0, 3),
+                                  testing::polyline("p", {{18, -1}, {22, -1}, {22, 1}, {18, 1}})};
+  for (const Shape& shape : shapes) {
+    Placement p = at(0, 0, 5, 5, 90);
+    const Shape placed = place_shape(shape, p, turner);
+    // The centre (20, 0) turns to (0, 20) about the origin, then moves by (5, 5).
+    EXPECT_NEAR(placed.center().first, 5.0f, 1e-3) << shape.name;
+    EXPECT_NEAR(placed.center().second, 25.0f, 1e-3) << shape.name;
+    EXPECT_EQ(place_shape(shape, at(0, 0, 5, 5, 1e-10), turner), shape.offset(5, 5))
+        << shape.name << ": an angle within 1e-9 of 0 only moves";
+  }
+}
+
 // --- applying a plan ---------------------------------------------------------------
 
 Toolpath cnc(std::string name, Indices shapes, std::string gcode) {
