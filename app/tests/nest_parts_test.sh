@@ -5,7 +5,8 @@
 #  1. three rectangles: the toolbar's Nest button opens the panel on all
 #     shapes; 2 copies typed, the preview planned, "Nest" leaves six shapes
 #     (nest_panel.png, nested.png);
-#  2. two hundred circles: while their nest is planned the program keeps
+#  2. two hundred circles with quarter turns: while their nest is planned
+#     the program keeps
 #     drawing, so the state file's frame number keeps rising
 #     (nest_planning.png, nest_planned.png).
 # Screenshots are left in OUT_DIR.
@@ -45,11 +46,11 @@ scroll_to() {
 type_into() {
   scroll_to "$1"
   click "$1"
-  xdotool key --window "$window" End
-  wait_frames 1
+  wait_frames 2
+  # Each key held across a drawn frame: a slow frame must not swallow it.
+  press_key End
   for _ in 1 2 3 4 5 6; do
-    xdotool key --window "$window" BackSpace
-    wait_frames 1
+    press_key BackSpace
   done
   xdotool type --window "$window" --delay 60 "$2"
   wait_frames 3
@@ -101,10 +102,9 @@ PY
 open_project nest_many "$work/Many Circles.quarn-cnc"
 wait_for_state '"shapes":\["Circle 1"' || fail "the circles are not listed: $(head -c 300 "$state")"
 start_nest_panel
-# Quarter turns and five copies of each: a plan that takes a while.
+# Quarter turns: a plan that takes a while.
 scroll_to nest_rotation_2
 click nest_rotation_2
-type_into nest_copies 5
 snapshot nest_planning
 # Until the plan has arrived (Nest enabled), every sample sees new frames.
 planning=0

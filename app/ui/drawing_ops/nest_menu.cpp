@@ -92,7 +92,7 @@ void spinner(Region& ui, NestClock::time_point now) {
 // Label, an 80 × 24 field and the unit; the label carries the tooltip.
 void spacing_row(Region& row, std::string_view text, std::string& value, std::string_view unit,
                  std::string_view tooltip, std::string_view control, float label_width) {
-  Response name = row.allocate({label_width, row.style().spacing.interact_height}, Sense::hover);
+  Response name = row.allocate({label_width, 24.0f}, Sense::hover);
   row.show_hover_text(name, std::string(tooltip));
   if (row.is_visible(name.rect)) {
     const float text_h = text_size(text, kPoints).y;
