@@ -6,8 +6,8 @@
 #     shapes; 2 copies typed, the preview planned, "Nest" leaves six shapes
 #     (nest_panel.png, nested.png);
 #  2. two hundred circles with quarter turns: while their nest is planned
-#     the program keeps
-#     drawing, so the state file's frame number keeps rising
+#     the program keeps drawing, so the state file's frame number keeps
+#     rising
 #     (nest_planning.png, nest_planned.png).
 # Screenshots are left in OUT_DIR.
 #
