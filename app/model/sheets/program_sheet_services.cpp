@@ -1,5 +1,9 @@
 #include "app/model/sheets/program_sheet_services.hpp"
 
+#include <algorithm>
+
+#include "app/model/drawing_ops/sheet_transfer.hpp"
+
 namespace app::sheets {
 
 bool ProgramSheetServices::confirm_delete(std::string_view title, std::string_view text) {
@@ -8,24 +12,34 @@ bool ProgramSheetServices::confirm_delete(std::string_view title, std::string_vi
 
 std::vector<core::undo_manager::UndoAction> ProgramSheetServices::take_shapes_out(
     core::project_store::Project& project, const std::vector<std::size_t>& indices) {
-  core::undo_manager::UndoManager collected;
-  for (auto it = indices.rbegin(); it != indices.rend(); ++it) {
-    if (project.drawing().remove_shape(*it, collected)) project.update_toolpath_indices_after_shape_deletion(*it);
+  core::undo_manager::UndoManager collected = core::undo_manager::UndoManager::collecting();
+  std::vector<std::size_t> moved;
+  for (std::size_t index : indices) {
+    if (index < project.drawing().shapes().size()) moved.push_back(index);
   }
+  std::sort(moved.begin(), moved.end());
+  moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+  drawing_ops::take_shapes_out(project, moved, drawing_ops::MovedSet(moved.begin(), moved.end()), collected);
   return collected.undo_stack;
 }
 
 std::optional<TransferOutcome> ProgramSheetServices::put_shapes_on_sheet(
     core::project_store::Project& project, std::size_t target, const std::vector<core::drawing::Shape>& shapes,
-    const std::vector<TransferEntry>&) {
+    const std::vector<std::size_t>& indices, const std::vector<TransferEntry>&) {
+  if (shapes.empty() || shapes.size() != indices.size() || target >= project.sheet_count() ||
+      target == project.active_index()) {
+    return std::nullopt;
+  }
+  // What each toolpath carries is decided here, while the shapes are still
+  // on the active sheet.
+  const std::vector<drawing_ops::SheetTransferEntry> entries =
+      drawing_ops::transfer_entries(project, drawing_ops::MovedSet(indices.begin(), indices.end()));
+  std::size_t base = 0;
+  project.with_sheet(target, [&] { base = project.drawing().shapes().size(); });
+  const drawing_ops::TransferOutcome placed =
+      drawing_ops::put_shapes_on_sheet(project, target, shapes, indices, entries);
   TransferOutcome outcome{target, {}};
-  const bool reached = project.with_sheet(target, [&] {
-    for (const core::drawing::Shape& shape : shapes) {
-      outcome.placed_indices.push_back(project.drawing().shapes().size());
-      project.drawing().add_shape(shape, project.undo_manager());
-    }
-  });
-  if (!reached || outcome.placed_indices.empty()) return std::nullopt;
+  for (std::size_t k = 0; k < placed.shapes_put; ++k) outcome.placed_indices.push_back(base + k);
   return outcome;
 }
 

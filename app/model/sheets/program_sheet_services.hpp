@@ -12,8 +12,9 @@
 namespace app::sheets {
 
 // The delete question goes to the system's dialogs (none set: No). Shapes
-// move by plain removal and appending; the toolpath data of moved shapes
-// stays on the source sheet, where the removal drops their references.
+// move with the sheet transfer: their toolpaths follow them to the target
+// sheet with the tab points and fill islands that belong to them, and the
+// source sheet's toolpaths are renumbered.
 class ProgramSheetServices final : public SheetServices {
  public:
   native_dialogs::NativeDialogs* dialogs = nullptr;
@@ -23,6 +24,7 @@ class ProgramSheetServices final : public SheetServices {
                                                               const std::vector<std::size_t>& indices) override;
   std::optional<TransferOutcome> put_shapes_on_sheet(core::project_store::Project& project, std::size_t target,
                                                      const std::vector<core::drawing::Shape>& shapes,
+                                                     const std::vector<std::size_t>& indices,
                                                      const std::vector<TransferEntry>& entries) override;
   void begin_simulator_load_all(project_screen::FrameState&) override {}
 };

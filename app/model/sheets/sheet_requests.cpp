@@ -124,7 +124,7 @@ void transfer_shapes(FrameState& frame, SheetServices& services, const request::
 
   // Placed first, taken out after: when nothing could be placed the source
   // keeps its shapes and no undo step is recorded.
-  const std::optional<TransferOutcome> outcome = services.put_shapes_on_sheet(project, target, shapes, entries);
+  const std::optional<TransferOutcome> outcome = services.put_shapes_on_sheet(project, target, shapes, indices, entries);
   if (!outcome) return;
   if (!transfer.copy) {
     std::vector<core::undo_manager::UndoAction> actions = services.take_shapes_out(project, indices);

@@ -103,10 +103,12 @@ class SheetServices {
   virtual std::vector<core::undo_manager::UndoAction> take_shapes_out(core::project_store::Project& project,
                                                                       const std::vector<std::size_t>& indices) = 0;
   // Places copies of shapes and the toolpath data on sheet `target`; none
-  // when nothing could be placed.
+  // when nothing could be placed. `indices` are the shapes' places on the
+  // active sheet, ascending, one for each shape.
   virtual std::optional<TransferOutcome> put_shapes_on_sheet(core::project_store::Project& project,
                                                              std::size_t target,
                                                              const std::vector<core::drawing::Shape>& shapes,
+                                                             const std::vector<std::size_t>& indices,
                                                              const std::vector<TransferEntry>& entries) = 0;
   // Starts loading every toolpath of the active sheet into the simulator.
   virtual void begin_simulator_load_all(project_screen::FrameState& frame) = 0;

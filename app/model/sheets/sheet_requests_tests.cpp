@@ -44,6 +44,7 @@ class FakeServices final : public SheetServices {
   }
   std::optional<TransferOutcome> put_shapes_on_sheet(core::project_store::Project& project, std::size_t target,
                                                      const std::vector<core::drawing::Shape>& shapes,
+                                                     const std::vector<std::size_t>&,
                                                      const std::vector<TransferEntry>& entries) override {
     calls.push_back("place " + std::to_string(shapes.size()) + " with " + std::to_string(entries.size()) +
                     " toolpaths on " + std::to_string(target));
