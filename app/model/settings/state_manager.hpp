@@ -61,7 +61,7 @@ struct UiState {
   // The way the last arc was drawn; the Arc button starts the next one so.
   ArcDraftState::Mode arc_creation_mode = ArcDraftState::Mode::StartEndBulge;
   std::optional<TextDraftState> text_draft;
-  std::optional<core::qr_code::StoredQrCode> qr_code_draft;
+  std::optional<QrCodeDraftState> qr_code_draft;
   std::optional<std::vector<PointF32>> polyline_points;
   std::optional<NodeEditDraftState> node_edit;
   std::optional<TrimDraftState> trim;

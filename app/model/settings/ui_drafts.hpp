@@ -11,11 +11,13 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/geometry/polygon.hpp"
 #include "core/shapes/font_type.hpp"
 #include "core/shapes/shape.hpp"
+#include "core/shapes/stored_qr_code.hpp"
 
 namespace app::state {
 
@@ -78,6 +80,19 @@ struct TextDraftState {
   // own frame; `curve_path_start` is the distance along it.
   std::optional<core::drawing::TextCurvePath> curve_path;
   float curve_path_start = 0.0f;
+};
+
+// A QR code being set up, or an installed one being edited: the record it
+// is built from, the group being edited (none for a new code) and the turn
+// of its shape in degrees, which the record does not keep.
+struct QrCodeDraftState : core::qr_code::StoredQrCode {
+  QrCodeDraftState() = default;
+  QrCodeDraftState(core::qr_code::StoredQrCode code) : StoredQrCode(std::move(code)) {}  // NOLINT: a new code
+
+  std::optional<std::uint32_t> editing_group;
+  float rotation = 0.0f;
+
+  bool operator==(const QrCodeDraftState&) const = default;
 };
 
 // An arc being placed: start, end, then the bulge point; or centre, start,

@@ -10,6 +10,7 @@ using core::undo_manager::Batch;
 using core::undo_manager::ShapeAdded;
 using core::undo_manager::ShapeModified;
 using core::undo_manager::ShapeRemoved;
+using core::undo_manager::QrRecordReplaced;
 using core::undo_manager::ShapesRepeated;
 
 float round_thousandth(float value) {
@@ -21,6 +22,12 @@ float round_thousandth(float value) {
 }
 
 namespace {
+
+void restore_qr_record(std::unordered_map<std::uint32_t, core::qr_code::StoredQrCode>& groups, std::uint32_t id,
+                       std::optional<core::qr_code::StoredQrCode> record) {
+  if (record) groups.insert_or_assign(id, std::move(*record));
+  else groups.erase(id);
+}
 
 void round_in_place(float& v) { v = round_thousandth(v); }
 
@@ -314,6 +321,9 @@ bool Drawing::apply_undo(UndoAction step) {
           if (k.count < 1 || k.start_index >= shapes_.size() || k.start_index + k.count > shapes_.size()) return false;
           shapes_.erase(at(k.start_index), at(k.start_index + k.count));
           return true;
+        } else if constexpr (std::is_same_v<K, QrRecordReplaced>) {
+          restore_qr_record(qr_code_groups, k.group_id, std::move(k.before));
+          return true;
         } else if constexpr (std::is_same_v<K, Batch>) {
           bool any = false;
           for (auto it = k.actions.rbegin(); it != k.actions.rend(); ++it) {
@@ -348,6 +358,9 @@ bool Drawing::apply_redo(UndoAction step) {
           if (k.start_index > shapes_.size()) return false;
           shapes_.insert(at(k.start_index), std::make_move_iterator(k.shapes.begin()),
                         std::make_move_iterator(k.shapes.end()));
+          return true;
+        } else if constexpr (std::is_same_v<K, QrRecordReplaced>) {
+          restore_qr_record(qr_code_groups, k.group_id, std::move(k.after));
           return true;
         } else if constexpr (std::is_same_v<K, Batch>) {
           bool any = false;

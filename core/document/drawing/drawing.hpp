@@ -30,8 +30,9 @@ float round_thousandth(float value);
 // revision (the shape fill cache relies on it) and the counters only grow.
 class Drawing {
  public:
-  // Metadata that the QR-code and material-test features keep; no operation
-  // of the drawing reads or changes them.
+  // Metadata that the QR-code and material-test features keep; the drawing
+  // changes a QR record only when it undoes or redoes a step that replaced
+  // one.
   std::unordered_map<std::uint32_t, core::qr_code::StoredQrCode> qr_code_groups;
   std::unordered_map<std::uint32_t, core::material_test::StoredMaterialTest> material_test_groups;
 

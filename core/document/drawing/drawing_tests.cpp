@@ -230,3 +230,51 @@ TEST(Drawing, StepsThatNoLongerFitReportFalse) {
 
 }  // namespace drawing_tests
 }  // namespace core::drawing
+
+namespace core::drawing {
+namespace drawing_tests {
+
+TEST(Drawing, QrRecordStepsRestoreTheRecordOnUndoAndRedo) {
+  using core::qr_code::StoredQrCode;
+  StoredQrCode old_code;
+  old_code.payload = "old";
+  StoredQrCode new_code;
+  new_code.payload = "new";
+  struct Case {
+    std::optional<StoredQrCode> before;
+    std::optional<StoredQrCode> after;
+  };
+  const Case cases[] = {{old_code, new_code}, {std::nullopt, new_code}, {old_code, std::nullopt}};
+  for (const Case& c : cases) {
+    Drawing d;
+    if (c.after) d.qr_code_groups[7] = *c.after;
+    UndoManager undo;
+    undo.add_qr_record_replaced_action(7, c.before, c.after);
+    ASSERT_TRUE(d.undo_last_action(undo));
+    EXPECT_EQ(d.qr_code_groups.contains(7), c.before.has_value());
+    if (c.before) {
+      EXPECT_EQ(d.qr_code_groups.at(7).payload, "old");
+    }
+    ASSERT_TRUE(d.redo_last_action(undo));
+    EXPECT_EQ(d.qr_code_groups.contains(7), c.after.has_value());
+    if (c.after) {
+      EXPECT_EQ(d.qr_code_groups.at(7).payload, "new");
+    }
+  }
+}
+
+TEST(Drawing, MovingTheHistoryMovesQrRecordCentres) {
+  core::qr_code::StoredQrCode code;
+  code.center_x = 1;
+  code.center_y = 2;
+  UndoManager undo;
+  undo.add_qr_record_replaced_action(3, code, std::nullopt);
+  undo.offset_shapes(10, -5);
+  Drawing d;
+  ASSERT_TRUE(d.undo_last_action(undo));
+  EXPECT_EQ(d.qr_code_groups.at(3).center_x, 11.0f);
+  EXPECT_EQ(d.qr_code_groups.at(3).center_y, -3.0f);
+}
+
+}  // namespace drawing_tests
+}  // namespace core::drawing

@@ -66,6 +66,12 @@ void UndoManager::add_toolpath_updated_action(std::string old_name, std::string 
                          new_tool_is_imperial, index});
 }
 
+void UndoManager::add_qr_record_replaced_action(std::uint32_t group_id,
+                                                std::optional<core::qr_code::StoredQrCode> before,
+                                                std::optional<core::qr_code::StoredQrCode> after) {
+  record(QrRecordReplaced{group_id, std::move(before), std::move(after)});
+}
+
 void UndoManager::add_batch_action(std::vector<UndoAction> actions) {
   if (actions.empty()) return;
   if (actions.size() == 1) {
@@ -121,6 +127,12 @@ void offset_in(UndoAction& step, float dx, float dy) {
           k.after = k.after.offset(dx, dy);
         } else if constexpr (std::is_same_v<K, ShapesRepeated>) {
           for (auto& s : k.shapes) s = s.offset(dx, dy);
+        } else if constexpr (std::is_same_v<K, QrRecordReplaced>) {
+          for (auto* record : {&k.before, &k.after}) {
+            if (!*record) continue;
+            (*record)->center_x += dx;
+            (*record)->center_y += dy;
+          }
         } else if constexpr (std::is_same_v<K, Batch>) {
           for (auto& inner : k.actions) offset_in(inner, dx, dy);
         }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/shapes/shape.hpp"
+#include "core/shapes/stored_qr_code.hpp"
 #include "core/document/guideline/guideline.hpp"
 #include "core/document/toolpath/toolpath.hpp"
 
@@ -100,6 +101,15 @@ struct ToolpathUpdated {
   bool operator==(const ToolpathUpdated&) const = default;
 };
 
+// The stored record of a QR code group replaced: `before` comes back on
+// undo and `after` on redo (none: the group had no record then).
+struct QrRecordReplaced {
+  std::uint32_t group_id = 0;
+  std::optional<core::qr_code::StoredQrCode> before;
+  std::optional<core::qr_code::StoredQrCode> after;
+  bool operator==(const QrRecordReplaced&) const = default;
+};
+
 struct UndoAction;
 
 // Steps of one edit, in the order they were made.
@@ -110,7 +120,7 @@ struct Batch {
 
 using UndoKind = std::variant<ShapeAdded, ShapeRemoved, ShapeModified, ShapesRepeated, GuidelineAdded,
                               GuidelineRemoved, GuidelineMoved, ToolpathInserted, ToolpathRemoved,
-                              ToolpathUpdated, Batch>;
+                              ToolpathUpdated, QrRecordReplaced, Batch>;
 
 // One recorded step: its kind with the payload, and the id the manager gave
 // it when it was recorded.
@@ -175,6 +185,8 @@ class UndoManager {
   void add_toolpath_updated_action(std::string old_name, std::string new_name, Toolpath old_toolpath,
                                    Toolpath new_toolpath, bool old_visible, bool new_visible,
                                    bool old_tool_is_imperial, bool new_tool_is_imperial, std::size_t index);
+  void add_qr_record_replaced_action(std::uint32_t group_id, std::optional<core::qr_code::StoredQrCode> before,
+                                     std::optional<core::qr_code::StoredQrCode> after);
   // Nothing for an empty list (the redo list stays); one step is recorded as
   // it is, with its own id; more become one Batch step.
   void add_batch_action(std::vector<UndoAction> actions);

@@ -1,0 +1,465 @@
+#include "app/model/drawing_ops/text_panels.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app/model/drawing_ops/edit_text_live.hpp"
+#include "app/model/drawing_ops/qr_code.hpp"
+#include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/drawing_ops/text_draft.hpp"
+#include "app/model/drawing_ops/wrap_text.hpp"
+#include "app/model/number_text.hpp"
+#include "app/model/repaint_signal.hpp"
+#include "core/shape_geometry/fonts/font_manager.hpp"
+#include "core/shape_geometry/fonts/text_on_path.hpp"
+
+namespace app::drawing_ops {
+
+using core::drawing::Shape;
+using core::drawing::Text;
+using core::drawing::TextAlignment;
+using core::project_store::Project;
+using ui_memory::Id;
+using ui_memory::UiMemory;
+
+namespace {
+
+constexpr float kSmallestSize = 0.1f;
+
+void end_wrap_picking(UiMemory& memory) {
+  memory.remove(Id(keys::text_wrap_picking));
+  memory.set<std::optional<std::size_t>>(Id(keys::text_wrap_host), std::nullopt);
+}
+
+bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+std::string buffer_key(std::string_view pattern, std::size_t index) {
+  std::string key(pattern);
+  key += std::to_string(index);
+  return key;
+}
+
+float read_or(const UiMemory& memory, Id id, float fallback) {
+  const std::optional<std::string> text = memory.get<std::string>(id);
+  if (!text) return fallback;
+  const std::optional<float> read = number_text::read_trimmed_number(*text);
+  return read && std::isfinite(*read) ? *read : fallback;
+}
+
+const Text* text_at(const Project& project, std::size_t index) {
+  const auto& shapes = project.drawing().shapes();
+  if (index >= shapes.size()) return nullptr;
+  return std::get_if<Text>(&shapes[index].geometry);
+}
+
+bool modify_text(Project& project, std::size_t index, Text text) {
+  Shape shape = project.drawing().shapes()[index];
+  shape.geometry = std::move(text);
+  return project.drawing().modify_shape(index, std::move(shape), project.undo_manager());
+}
+
+void after_shape_change(UiMemory& memory, std::size_t index) {
+  edit_text_live::forget_canvas_shape(memory, index);
+  repaint_signal::request_repaint();
+}
+
+}  // namespace
+
+// --- numeric fields -------------------------------------------------------------
+
+std::string draft_field_text(UiMemory& memory, Id field, float value, int decimals) {
+  const Id tracked = field.with(keys::draft_tracked_value);
+  const std::optional<float> held = memory.get<float>(tracked);
+  if (held && same_bits(*held, value)) {
+    if (std::optional<std::string> text = memory.get<std::string>(field)) return std::move(*text);
+  }
+  std::string text = format_coord(value, decimals);
+  memory.set<std::string>(field, text);
+  memory.set<float>(tracked, value);
+  return text;
+}
+
+void apply_tracked_field_text(UiMemory& memory, Id field, std::string_view text, FieldRule rule, float& value) {
+  if (const std::optional<float> read = number_text::read_trimmed_number(text); read && std::isfinite(*read)) {
+    value = rule == FieldRule::at_least_0_1 ? std::max(*read, kSmallestSize) : *read;
+  }
+  memory.set<std::string>(field, std::string(text));
+  memory.set<float>(field.with(keys::draft_tracked_value), value);
+}
+
+// --- font size --------------------------------------------------------------------
+
+float font_size_step(core_types::units::Unit unit) {
+  return unit == core_types::units::Unit::Inch ? 0.02f : 0.5f;
+}
+
+float step_font_size(float size, float step, int steps) {
+  if (steps == 0 || !(step > 0.0f) || !std::isfinite(size)) return size;
+  const double multiples = static_cast<double>(size) / static_cast<double>(step);
+  constexpr double kSlack = 1e-4;  // a size already on a multiple counts as on it
+  const double base = steps > 0 ? std::floor(multiples + kSlack) : std::ceil(multiples - kSlack);
+  const double moved = (base + steps) * static_cast<double>(step);
+  return std::max(static_cast<float>(moved), kSmallestSize);
+}
+
+SpinnerFrame spinner_steps(UiMemory& memory, Id hold, bool up_held, bool down_held, double now) {
+  if (!up_held && !down_held) {
+    memory.remove(hold);
+    return {};
+  }
+  SpinnerFrame frame;
+  frame.repaint = true;
+  const int direction = up_held ? 1 : -1;
+  const std::optional<double> next = memory.get<double>(hold);
+  if (!next) {
+    frame.steps = direction;
+    memory.set<double>(hold, now + 0.4);
+  } else if (now >= *next) {
+    frame.steps = direction;
+    memory.set<double>(hold, now + 0.06);
+  }
+  return frame;
+}
+
+int take_size_arrow_steps(input::InputSnapshot& input) {
+  int steps = 0;
+  std::erase_if(input.keys, [&](const input::KeyEvent& event) {
+    if (!event.pressed || event.modifiers != input::Modifiers{}) return false;
+    if (event.key == input::Key::up) {
+      ++steps;
+      return true;
+    }
+    if (event.key == input::Key::down) {
+      --steps;
+      return true;
+    }
+    return false;
+  });
+  return steps;
+}
+
+float curve_bulge_limit_for_text(std::string_view text, const core::fonts::FontType& font, TextAlignment alignment,
+                                 bool bold, float font_size, float letter_spacing) {
+  TextDraftState probe;
+  probe.text = std::string(text);
+  probe.font = font;
+  probe.alignment = alignment;
+  probe.bold = bold;
+  probe.size = font_size;
+  probe.letter_spacing = letter_spacing;
+  probe.line_height = 1.0f;
+  core::fonts::FontManager fonts;
+  const std::optional<float> limit =
+      core::fonts::text_layout::max_curve_bulge(fonts, draft_layout_params(probe, 0.0f, 0.0f));
+  return limit && std::isfinite(*limit) && *limit > 0.0f ? *limit : std::max(font_size, 0.1f);
+}
+
+// --- New Text -----------------------------------------------------------------------
+
+std::string without_line_breaks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c != '\n' && c != '\r') out.push_back(c);
+  }
+  return out;
+}
+
+void set_draft_curved(TextDraftState& draft, bool curved) {
+  if (curved && !draft.curved) {
+    draft.text = without_line_breaks(draft.text);
+    draft.caret = std::min(draft.caret, character_count(draft.text));
+  }
+  draft.curved = curved;
+}
+
+void set_draft_caret(TextDraftState& draft, std::size_t cursor) {
+  draft.caret = std::min(cursor, character_count(draft.text));
+}
+
+namespace {
+bool blank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  });
+}
+}  // namespace
+
+CreateTextState create_text_state(const TextDraftState& draft) {
+  if (blank(draft.text)) return {false, "Enter text to create"};
+  if (!draft.anchored) return {false, "Click the canvas to set position"};
+  return {true, {}};
+}
+
+float created_text_rotation(float rotation) {
+  if (!std::isfinite(rotation)) return 0.0f;
+  const float r = std::fmod(rotation, 360.0f);
+  if (std::fabs(r) < 1e-4f || std::fabs(r) >= 359.99991f) return 0.0f;
+  return r;
+}
+
+bool create_text_from_draft(UiMemory& memory, Project& project, std::optional<TextDraftState>& draft) {
+  if (!draft || !create_text_state(*draft).enabled) return false;
+  const PointF32 center = world_center_for_text_draft(*draft);
+  std::size_t texts = 0;
+  for (const Shape& s : project.drawing().shapes()) texts += std::holds_alternative<Text>(s.geometry) ? 1 : 0;
+
+  core::drawing::Drawing::TextArgs args;
+  args.text = draft->curved ? without_line_breaks(draft->text) : draft->text;
+  args.font_type = draft->font;
+  args.alignment = draft->alignment;
+  args.bold = draft->bold;
+  args.italic = draft->italic;
+  args.curved = draft->curved;
+  args.curve_path = draft->curve_path;
+  args.font_size = draft->size;
+  args.center_x = center.x;
+  args.center_y = center.y;
+  args.letter_spacing = draft->letter_spacing;
+  args.line_height = draft->line_height;
+  args.rotation = created_text_rotation(draft->rotation);
+  args.curve_bulge = draft->curve_bulge;
+  args.curve_path_start = draft->curve_path_start;
+  project.drawing().add_text("Text " + std::to_string(texts + 1), std::move(args), project.current_layer,
+                             project.undo_manager());
+  edit_text_live::clear(memory);
+  draft.reset();
+  end_wrap_picking(memory);
+  project.has_unsaved_changes = true;
+  return true;
+}
+
+void cancel_text_draft(UiMemory& memory, std::optional<TextDraftState>& draft) {
+  draft.reset();
+  end_wrap_picking(memory);
+}
+
+bool wrap_draft_around_host(UiMemory& memory, TextDraftState& draft, const std::vector<Shape>& shapes,
+                            std::size_t host) {
+  if (host >= shapes.size() || blank(draft.text)) return false;
+  TextDraftState trial = draft;
+  if (!trial.anchored) {
+    const ShapeBounds box = get_shape_bounds(shapes[host]);
+    trial.anchor = PointF32{(box.min_x + box.max_x) * 0.5f, (box.min_y + box.max_y) * 0.5f};
+    trial.anchored = true;
+  }
+  trial.text = without_line_breaks(trial.text);
+  trial.caret = std::min(trial.caret, character_count(trial.text));
+  trial.center = world_center_for_text_draft(trial);
+  core::fonts::FontManager fonts;
+  const auto wrapped =
+      core::fonts::text_on_path::wrap_text_around_shape(fonts, draft_geometry(trial), shapes[host]);
+  if (!wrapped) return false;
+  trial.curved = true;
+  trial.curve_path = wrapped->first;
+  trial.curve_path_start = wrapped->second;
+  draft = std::move(trial);
+  end_wrap_picking(memory);
+  return true;
+}
+
+void unwrap_draft(UiMemory& memory, Id panel, TextDraftState& draft) {
+  draft.curve_path.reset();
+  draft.curve_path_start = 0.0f;
+  memory.set<bool>(panel.with(keys::new_text_curve_tab), false);
+}
+
+// --- Edit Text --------------------------------------------------------------------
+
+namespace {
+constexpr std::string_view kName = "text_name_";
+constexpr std::string_view kContent = "text_content_";
+constexpr std::string_view kFont = "text_font_type_";
+constexpr std::string_view kSize = "text_font_size_";
+constexpr std::string_view kCenterX = "text_center_x_";
+constexpr std::string_view kCenterY = "text_center_y_";
+constexpr std::string_view kAlignment = "text_alignment_";
+constexpr std::string_view kBold = "text_bold_";
+constexpr std::string_view kItalic = "text_italic_";
+constexpr std::string_view kSpacing = "text_letter_spacing_";
+constexpr std::string_view kLineHeight = "text_line_height_";
+constexpr std::string_view kRotation = "text_rotation_";
+constexpr std::string_view kCurved = "text_curved_";
+constexpr std::string_view kBulge = "text_curve_bulge_";
+constexpr std::string_view kCenterTracking = "text_center_tracking_";
+constexpr std::string_view kRotationTracking = "text_rotation_tracking_";
+constexpr std::string_view kBulgeTracking = "text_curve_bulge_tracking_";
+constexpr std::string_view kPathStart = "text_curve_path_start_";
+constexpr std::string_view kFlipped = "text_curve_path_flipped_";
+constexpr std::string_view kCurveTab = "text_curve_tab_";
+constexpr std::string_view kSizeTracking = "text_font_size_tracking_";
+
+void set_text(UiMemory& memory, std::string_view pattern, std::size_t index, std::string value) {
+  memory.set<std::string>(text_buffer(pattern, index), std::move(value));
+}
+
+void reset_after_unwrap(UiMemory& memory, std::size_t index) {
+  memory.set<bool>(text_buffer(kCurveTab, index), false);
+  memory.set<bool>(text_buffer(kCurved, index), true);
+  memory.set<float>(text_buffer(kPathStart, index), 0.0f);
+  memory.set<bool>(text_buffer(kFlipped, index), false);
+}
+}  // namespace
+
+Id text_buffer(std::string_view pattern, std::size_t index) { return Id(buffer_key(pattern, index)); }
+
+void fill_text_edit_buffers(UiMemory& memory, std::size_t index, std::string_view name, const Text& text,
+                            int decimals) {
+  set_text(memory, kName, index, std::string(name));
+  set_text(memory, kContent, index, text.text);
+  memory.set<core::fonts::FontType>(text_buffer(kFont, index), text.font_type);
+  set_text(memory, kSize, index, format_coord(text.font_size, decimals));
+  set_text(memory, kCenterX, index, format_coord(text.center_x, decimals));
+  set_text(memory, kCenterY, index, format_coord(text.center_y, decimals));
+  memory.set<TextAlignment>(text_buffer(kAlignment, index), text.alignment);
+  memory.set<bool>(text_buffer(kBold, index), text.bold);
+  memory.set<bool>(text_buffer(kItalic, index), text.italic);
+  set_text(memory, kSpacing, index, format_coord(text.letter_spacing, decimals));
+  set_text(memory, kLineHeight, index, format_coord(text.line_height, 2));
+  set_text(memory, kRotation, index, format_coord(text.rotation, 1));
+  memory.set<bool>(text_buffer(kCurved, index), text.curved);
+  memory.set<float>(text_buffer(kBulge, index), text.curve_bulge);
+  memory.set<float>(text_buffer(kPathStart, index), text.curve_path_start);
+  memory.set<bool>(text_buffer(kFlipped, index), text.curve_path && text.curve_path->flipped);
+  memory.set<bool>(text_buffer(kCurveTab, index), false);
+  memory.set<PointF32>(text_buffer(kCenterTracking, index), PointF32{text.center_x, text.center_y});
+  memory.set<float>(text_buffer(kRotationTracking, index), text.rotation);
+  memory.set<float>(text_buffer(kBulgeTracking, index), text.curve_bulge);
+  memory.set<float>(text_buffer(kSizeTracking, index), text.font_size);
+}
+
+bool has_text_edit_buffers(const UiMemory& memory, std::size_t index) {
+  return memory.contains(text_buffer(kContent, index));
+}
+
+void resync_text_center(UiMemory& memory, std::size_t index, float center_x, float center_y, int decimals) {
+  set_text(memory, kCenterX, index, format_coord(center_x, decimals));
+  set_text(memory, kCenterY, index, format_coord(center_y, decimals));
+  memory.set<PointF32>(text_buffer(kCenterTracking, index), PointF32{center_x, center_y});
+}
+
+TextEditValues text_edit_values(const UiMemory& memory, std::size_t index, const Text& shape) {
+  TextEditValues v;
+  v.font_size = std::max(read_or(memory, text_buffer(kSize, index), shape.font_size), kSmallestSize);
+  v.center_x = read_or(memory, text_buffer(kCenterX, index), shape.center_x);
+  v.center_y = read_or(memory, text_buffer(kCenterY, index), shape.center_y);
+  v.letter_spacing = read_or(memory, text_buffer(kSpacing, index), shape.letter_spacing);
+  v.line_height = std::max(read_or(memory, text_buffer(kLineHeight, index), shape.line_height), kSmallestSize);
+  v.rotation = read_or(memory, text_buffer(kRotation, index), shape.rotation);
+  return v;
+}
+
+bool apply_edit_text_alignment(UiMemory& memory, Project& project, std::size_t index, TextAlignment alignment) {
+  const Text* stored = text_at(project, index);
+  if (stored == nullptr) return false;
+  const TextEditValues v = text_edit_values(memory, index, *stored);
+  Text text = *stored;
+  text.text = memory.get_or<std::string>(text_buffer(kContent, index), stored->text);
+  text.font_type = memory.get_or<core::fonts::FontType>(text_buffer(kFont, index), stored->font_type);
+  text.bold = memory.get_or<bool>(text_buffer(kBold, index), stored->bold);
+  text.italic = memory.get_or<bool>(text_buffer(kItalic, index), stored->italic);
+  text.font_size = v.font_size;
+  text.letter_spacing = v.letter_spacing;
+  text.line_height = v.line_height;
+  text.rotation = v.rotation;
+  const auto [cx, cy] = text_storage_center_for_alignment_change(
+      text.text, text.font_type, text.bold, text.italic, stored->alignment, alignment, text.font_size,
+      text.letter_spacing, text.line_height, text.scale_x, text.scale_y, v.center_x, v.center_y);
+  text.center_x = cx;
+  text.center_y = cy;
+  text.alignment = alignment;
+  Shape shape = project.drawing().shapes()[index];
+  shape.geometry = text;
+  if (const std::optional<std::string> name = memory.get<std::string>(text_buffer(kName, index))) {
+    shape.name = *name;
+  }
+  project.drawing().modify_shape(index, std::move(shape), project.undo_manager());
+  memory.set<TextAlignment>(text_buffer(kAlignment, index), alignment);
+  const int decimals = project.unit == core_types::units::Unit::Inch ? 4 : 3;
+  resync_text_center(memory, index, cx, cy, decimals);
+  project.has_unsaved_changes = true;
+  after_shape_change(memory, index);
+  return true;
+}
+
+bool apply_edit_text_font(UiMemory& memory, Project& project, std::size_t index, const core::fonts::FontType& font) {
+  const Text* stored = text_at(project, index);
+  if (stored == nullptr) return false;
+  memory.set<core::fonts::FontType>(text_buffer(kFont, index), font);
+  Text text = *stored;
+  text.font_type = font;
+  const bool changed = modify_text(project, index, std::move(text));
+  if (changed) project.has_unsaved_changes = true;
+  after_shape_change(memory, index);
+  return changed;
+}
+
+bool apply_edit_text_font_size(UiMemory& memory, Project& project, std::size_t index, float size) {
+  const Text* stored = text_at(project, index);
+  if (stored == nullptr || !std::isfinite(size)) return false;
+  Text text = *stored;
+  text.font_size = std::max(size, kSmallestSize);
+  memory.set<float>(text_buffer(kSizeTracking, index), text.font_size);
+  const bool changed = modify_text(project, index, std::move(text));
+  if (changed) {
+    project.undo_manager().merge_last_shape_modifications(index);
+    project.has_unsaved_changes = true;
+  }
+  after_shape_change(memory, index);
+  return changed;
+}
+
+void set_edit_text_curved(UiMemory& memory, std::size_t index, bool curved) {
+  if (curved) {
+    const std::string content = memory.get_or<std::string>(text_buffer(kContent, index), {});
+    const std::string joined = without_line_breaks(content);
+    set_text(memory, kContent, index, joined);
+    if (joined != content) edit_text_live::set_text(memory, index, joined);
+  }
+  memory.set<bool>(text_buffer(kCurved, index), curved);
+  edit_text_live::set_curved(memory, index, curved);
+}
+
+bool resync_edit_bulge(UiMemory& memory, std::size_t index, float shape_bulge) {
+  const std::optional<float> tracked = memory.get<float>(text_buffer(kBulgeTracking, index));
+  if (!tracked) return false;
+  const float buffer = memory.get_or<float>(text_buffer(kBulge, index), shape_bulge);
+  if (!(std::fabs(*tracked - shape_bulge) > 0.001f && std::fabs(buffer - shape_bulge) > 0.001f)) return false;
+  memory.set<float>(text_buffer(kBulge, index), shape_bulge);
+  edit_text_live::set_curve_bulge(memory, index, shape_bulge);
+  return true;
+}
+
+bool remove_edit_text_from_shape(UiMemory& memory, Project& project, std::size_t index) {
+  if (!unwrap_text(project.drawing(), index, project.undo_manager())) return false;
+  project.has_unsaved_changes = true;
+  edit_text_live::clear(memory);
+  memory.set<std::vector<std::size_t>>(Id("canvas_selected_indices"), {index});
+  reset_after_unwrap(memory, index);
+  edit_text_live::set_curved(memory, index, true);
+  return true;
+}
+
+bool apply_pending_text_edits(UiMemory& memory, Project& project, std::size_t index) {
+  const Text* stored = text_at(project, index);
+  if (stored == nullptr) return false;
+  Shape shape = project.drawing().shapes()[index];
+  shape.geometry = edit_text_live::geometry_with_live_edits(memory, index, shape.geometry);
+  if (const std::optional<std::string> name = memory.get<std::string>(text_buffer(kName, index))) {
+    shape.name = *name;
+  }
+  const std::optional<edit_text_live::LiveTextEdit> pending = edit_text_live::pending(memory);
+  if (pending && pending->shape_index == index) edit_text_live::clear(memory);
+  if (shape == project.drawing().shapes()[index]) return false;
+  if (!project.drawing().modify_shape(index, std::move(shape), project.undo_manager())) return false;
+  if (const Text* now = text_at(project, index)) memory.set<float>(text_buffer(kBulgeTracking, index), now->curve_bulge);
+  project.has_unsaved_changes = true;
+  after_shape_change(memory, index);
+  return true;
+}
+
+}  // namespace app::drawing_ops
