@@ -11,6 +11,7 @@
 #include "app/model/sim/sim_load.hpp"
 #include "app/ui/canvas/canvas_area.hpp"
 #include "app/ui/project_screen/simulator_load_window.hpp"
+#include "app/ui/drawing_ops/qr_code_menu.hpp"
 #include "app/ui/theme/theme.hpp"
 
 namespace app::project_screen_view {
@@ -135,6 +136,11 @@ void show_bottom_canvas_bar(MyApp& app, const widgets::Rect& strip) {
   canvas_ui::show_bottom_canvas_bar(bar, app.memory(), app.state.store.project, strip.width());
 }
 
-void show_project_dialogs(MyApp&, std::size_t) {}
+void show_project_dialogs(MyApp& app, std::size_t decimals) {
+  const input::InputSnapshot no_input;
+  const FrameEnvironment* env = app.frame_environment();
+  drawing_ops::show_qr_code_dialog_if_needed(app.memory(), app.state.store, app.state.toolpaths,
+                                             static_cast<int>(decimals), env ? env->input : no_input);
+}
 
 }  // namespace app::project_screen_view

@@ -1,8 +1,12 @@
 #include "app/ui/right_column/right_column_host.hpp"
 
+#include <imgui.h>
+
 #include <cmath>
 #include <string>
+#include <variant>
 
+#include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/test_state.hpp"
 #include "app/ui/drawing_ops/boolean_menu.hpp"
 #include "app/ui/drawing_ops/fillet_menu.hpp"
@@ -11,6 +15,8 @@
 #include "app/ui/drawing_ops/nest_menu.hpp"
 #include "app/ui/drawing_ops/offset_menu.hpp"
 #include "app/ui/drawing_ops/outline_lines_menu.hpp"
+#include "app/ui/drawing_ops/qr_code_menu.hpp"
+#include "app/ui/drawing_ops/text_menus.hpp"
 #include "app/ui/right_column/guideline_panel.hpp"
 #include "app/ui/sheets/sheets_panel.hpp"
 #include "app/ui/toolpath_panel/toolpath_options.hpp"
@@ -79,7 +85,35 @@ bool show_edit_body(Region& body, FrameState& frame, ColumnPanels& panels, rc::E
       drawing_changed =
           drawing_ops::show_nest_menu(body, store, frame.toolpaths, frame.memory, frame.ui.selected_shape);
       break;
+    case rc::EditPanel::text: {
+      const input::InputSnapshot no_input;
+      const drawing_ops::TextPanelFrame text_frame{no_input, ImGui::GetTime(),
+                                                   static_cast<std::uint64_t>(ImGui::GetFrameCount())};
+      drawing_changed = drawing_ops::show_text_creation_menu(body, frame.memory, frame.ui.text_draft, store.project,
+                                                             text_frame);
+      break;
+    }
+    case rc::EditPanel::qr_code: {
+      bool edit_mode = frame.memory.get_or<bool>(rc::column_key(rc::keys::edit_mode), false);
+      drawing_changed = drawing_ops::show_qr_code_menu(
+          body, frame.memory, frame.ui.qr_code_draft, store, frame.toolpaths, rc::panel_decimals(store.project.unit),
+          frame.ui.selected_shape, edit_mode, rc::column_key(rc::keys::edit_mode));
+      break;
+    }
     default:
+      if (panel == rc::EditPanel::shape_form) {
+        // A single selected text is edited in place until the shape edit
+        // form hosts its editor.
+        const std::vector<std::size_t> selection = project_screen::effective_selection(
+            frame.memory, frame.ui.selected_shape, store.project.drawing().shapes().size());
+        if (selection.size() == 1 &&
+            std::holds_alternative<core::drawing::Text>(store.project.drawing().shapes()[selection[0]].geometry)) {
+          const input::InputSnapshot no_input;
+          const drawing_ops::TextPanelFrame text_frame{no_input, ImGui::GetTime(),
+                                                       static_cast<std::uint64_t>(ImGui::GetFrameCount())};
+          return drawing_ops::show_edit_text(body, frame.memory, store.project, selection[0], text_frame);
+        }
+      }
       return panels.show_edit_panel(body, frame, panel, selection_changed);
   }
   rc::after_join_panel(frame, drawing_changed);

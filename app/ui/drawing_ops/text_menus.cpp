@@ -1,0 +1,581 @@
+#include "app/ui/drawing_ops/text_menus.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <variant>
+
+#include "app/model/drawing_ops/edit_text_live.hpp"
+#include "app/model/drawing_ops/font_picker.hpp"
+#include "app/model/drawing_ops/qr_code.hpp"
+#include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/drawing_ops/text_draft.hpp"
+#include "app/model/drawing_ops/wrap_text.hpp"
+#include "app/model/number_text.hpp"
+#include "app/model/repaint_signal.hpp"
+#include "app/ui/drawing_ops/font_picker_combo.hpp"
+#include "app/ui/drawing_ops/panel_parts.hpp"
+#include "app/ui/drawing_ops/text_draft_caret.hpp"
+#include "app/ui/widgets/buttons.hpp"
+#include "app/ui/widgets/fields.hpp"
+#include "app/ui/widgets/label.hpp"
+#include "app/ui/widgets/painter.hpp"
+#include "app/ui/widgets/sidebar_groups.hpp"
+#include "app/ui/widgets/tabs.hpp"
+#include "core/shape_geometry/fonts/font_manager.hpp"
+
+namespace app::drawing_ops {
+
+using namespace app::widgets;
+using core::drawing::Text;
+using core::drawing::TextAlignment;
+using ui_memory::Id;
+using ui_memory::UiMemory;
+
+namespace {
+
+constexpr float kLabelMax = 118.0f;
+constexpr float kSpinnerWidth = 16.0f;
+
+int decimals_of(const core::project_store::Project& project) {
+  return project.unit == core_types::units::Unit::Inch ? 4 : 3;
+}
+
+void weak(Region& ui, std::string_view text) {
+  LabelStyle style;
+  style.points = 11.0f;
+  style.color = theme::weak_text_color(ui.dark());
+  style.wrap = true;
+  label(ui, text, style);
+}
+
+void strong(Region& ui, std::string_view text) {
+  LabelStyle style;
+  style.points = 13.0f;
+  label(ui, text, style);
+}
+
+// Asks for one repaint once font discovery has finished, then keeps the
+// picker's font list.
+bool font_discovery_frame(UiMemory& memory) {
+  const bool loading = core::fonts::FontManager::is_discovery_in_progress();
+  const bool discovered = core::fonts::FontManager::are_fonts_discovered();
+  const Id done(keys::fonts_discovery_repaint_done);
+  if (!loading && discovered && !memory.get_or<bool>(done, false)) {
+    memory.set<bool>(done, true);
+    repaint_signal::request_repaint();
+  }
+  ensure_font_lists_cached(memory, discovered);
+  return loading;
+}
+
+// A text field of `width` over `text`; the filter keeps typed numbers tidy.
+Response number_text_field(Region& ui, std::string& text, float width, std::string_view control, bool filter) {
+  Response r;
+  ui.scope([&](Region& field) {
+    field.set_width(std::max(width, 1.0f));
+    r = shape_menu_text_edit_singleline_inner(field, text, false, control);
+  });
+  if (r.changed && filter) text = filter_decimal_text(text);
+  note_control(control, r);
+  return r;
+}
+
+// A tracked field: true when its text was edited this frame.
+Response tracked_field(Region& ui, UiMemory& memory, Id field, float& value, int decimals, FieldRule rule,
+                       bool filter, float width, std::string_view control) {
+  std::string text = draft_field_text(memory, field, value, decimals);
+  const Response r = number_text_field(ui, text, width, control, filter);
+  if (r.changed) apply_tracked_field_text(memory, field, text, rule, value);
+  return r;
+}
+
+// A caption at the left of a row and the field filling the rest.
+template <class Field>
+void captioned_row(Region& ui, std::string_view caption, Field&& field) {
+  ui.horizontal([&](Region& row) {
+    const float caption_width = std::min(text_width(caption, 13.0f) + 4.0f, kLabelMax);
+    row.scope([&](Region& c) {
+      c.set_width(caption_width);
+      label(c, caption);
+    });
+    field(row, std::max(row.available_width(), 1.0f));
+  });
+}
+
+// Two columns side by side, each with its caption and field.
+template <class Left, class Right>
+void two_columns(Region& ui, std::string_view left_caption, std::string_view right_caption, Left&& left,
+                 Right&& right) {
+  const float available = std::isfinite(ui.available_width()) ? ui.available_width() : 240.0f;
+  const float column = std::floor(std::max((available - 8.0f) / 2.0f, 1.0f));
+  const float caption =
+      std::min(std::max(text_width(left_caption, 13.0f), text_width(right_caption, 13.0f)) + 4.0f, kLabelMax);
+  ui.horizontal([&](Region& row) {
+    row.set_item_spacing_x(8.0f);
+    for (int side = 0; side < 2; ++side) {
+      row.scope([&](Region& c) {
+        c.set_width(column);
+        c.horizontal([&](Region& inner) {
+          inner.scope([&](Region& l) {
+            l.set_width(caption);
+            label(l, side == 0 ? left_caption : right_caption);
+          });
+          const float field = std::max(column - caption - inner.spacing().x, 1.0f);
+          if (side == 0) left(inner, field);
+          else right(inner, field);
+        });
+      });
+    }
+  });
+}
+
+// The spinner column: the steps of this frame from its buttons.
+int spinner(Region& ui, UiMemory& memory, Id hold, double now) {
+  const float height = ui.style().spacing.interact_height;
+  int steps = 0;
+  ui.scope([&](Region& column) {
+    column.set_width(kSpinnerWidth);
+    Response up = column.allocate({kSpinnerWidth, height * 0.5f}, Sense::click_and_drag, column.make_id("spin_up"));
+    Response down =
+        column.allocate({kSpinnerWidth, height * 0.5f}, Sense::click_and_drag, column.make_id("spin_down"));
+    column.request_cursor(up, CursorShape::pointing_hand);
+    column.request_cursor(down, CursorShape::pointing_hand);
+    note_control("text_size_spin_up", up);
+    note_control("text_size_spin_down", down);
+    const SpinnerFrame frame = spinner_steps(memory, hold, up.pressed, down.pressed, now);
+    steps = frame.steps;
+    if (frame.repaint) repaint_signal::request_repaint();
+    if (column.is_visible(up.united(down).rect)) {
+      const Color32 ink = ui.style().visuals.text;
+      for (const auto& [r, sign] : {std::pair{up.rect, -1.0f}, std::pair{down.rect, 1.0f}}) {
+        const Vec2 c = r.center();
+        const std::array<Vec2, 3> tri{Vec2{c.x - 4.0f, c.y - sign * 2.0f}, Vec2{c.x + 4.0f, c.y - sign * 2.0f},
+                                      Vec2{c.x, c.y + sign * 2.5f}};
+        column.painter().convex_filled(tri, ink);
+      }
+    }
+  });
+  return steps;
+}
+
+// The Up and Down presses of the focused size field: from the frame's
+// input, or, when the caller has none, from the toolkit's keyboard.
+int size_arrow_steps(const input::InputSnapshot& frame_input) {
+  input::InputSnapshot keys = frame_input;
+  if (keys.keys.empty() && ImGui::GetCurrentContext() != nullptr) {
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool plain = !io.KeyCtrl && !io.KeyShift && !io.KeyAlt && !io.KeySuper;
+    if (plain && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_UpArrow))) keys.keys.push_back({input::Key::up});
+    if (plain && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow))) keys.keys.push_back({input::Key::down});
+  }
+  return take_size_arrow_steps(keys);
+}
+
+// The bulge slider over `bulge` within ±limit; true when moved.
+bool curve_bulge_slider(Region& ui, float& bulge, int decimals, float limit, std::string_view control) {
+  const Rect place = ui.allocate_space({std::max(ui.available_width(), 1.0f), ui.style().spacing.interact_height});
+  Response r;
+  r.rect = place;
+  note_control(control, r);
+  if (ImGui::GetCurrentContext() == nullptr || ImGui::GetCurrentWindow() == nullptr) return false;
+  ImGui::SetCursorScreenPos(ImVec2(place.min.x, place.min.y));
+  ImGui::SetNextItemWidth(place.width());
+  const std::string format = "%." + std::to_string(decimals) + "f";
+  const std::string id = "##" + std::string(control);
+  const bool moved = ImGui::SliderFloat(id.c_str(), &bulge, -limit, limit, format.c_str());
+  if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  return moved;
+}
+
+// Alignment buttons and the Bold and Italic toggles; the chosen alignment.
+std::optional<TextAlignment> style_row(Region& ui, TextAlignment alignment, bool& bold, bool& italic) {
+  std::optional<TextAlignment> chosen;
+  ui.horizontal([&](Region& row) {
+    const std::pair<TextAlignment, const char*> kinds[] = {
+        {TextAlignment::Left, "Left Align"}, {TextAlignment::Center, "Center Align"}, {TextAlignment::Right, "Right Align"}};
+    int kind = 0;
+    for (const auto& [value, tip] : kinds) {
+      Response b = alignment_icon_button(row, alignment == value, kind++, tip);
+      if (b.clicked) chosen = value;
+    }
+    if (sidebar_toggle_button(row, bold ? "Bold \u2713" : "Bold").clicked) bold = !bold;
+    if (sidebar_toggle_button(row, italic ? "Italic \u2713" : "Italic").clicked) italic = !italic;
+  });
+  return chosen;
+}
+
+// The message of the Around-shape tab without a path.
+void host_hint(Region& ui, UiMemory& memory, const std::vector<core::drawing::Shape>& shapes,
+               std::optional<std::size_t>& host) {
+  host = memory.get_or<std::optional<std::size_t>>(Id(keys::text_wrap_host), std::nullopt);
+  if (host && *host >= shapes.size()) host.reset();
+  if (host) weak(ui, shapes[*host].name + " chosen. Click Apply to curve the text around it.");
+  else weak(ui, "Click a curved shape on the canvas to curve the text around, then click Apply.");
+}
+
+}  // namespace
+
+bool show_text_creation_menu(Region& ui, UiMemory& memory, std::optional<TextDraftState>& draft,
+                             core::project_store::Project& project, const TextPanelFrame& frame) {
+  if (!draft) return false;
+  TextDraftState& d = *draft;
+  const Id panel("new_text_panel");
+  const int decimals = decimals_of(project);
+  const std::string unit(unit_label(project.unit));
+  if (d.anchored) d.center = world_center_for_text_draft(d);
+
+  panel_heading(ui, "New Text");
+  ui.add_space(kPanelGap);
+  sidebar_group(ui, [&](Region& group) {
+    section_heading(group, "Text Content");
+    if (!d.anchored) weak(group, "Click the canvas to place the text cursor, then type.");
+    show_new_text_content_field(group, memory, d, 3);
+  });
+  ui.add_space(kPanelGap);
+  sidebar_group(ui, [&](Region& group) {
+    section_heading(group, "Font");
+    const bool loading = font_discovery_frame(memory);
+    show_pill_font_combobox(group, memory, std::max(group.available_width(), 1.0f), "font_selector", d.font,
+                            FontPickerTarget::new_text(), loading, frame.input);
+    group.add_space(4.0f);
+    const Id size_field = panel.with("text_font_size_input");
+    captioned_row(group, "Font Size (" + unit + "):", [&](Region& row, float width) {
+      const Response field = tracked_field(row, memory, size_field, d.size, decimals, FieldRule::at_least_0_1, true,
+                                           width - kSpinnerWidth - row.spacing().x, "text_font_size_input");
+      int steps = spinner(row, memory, panel.with("text_size_spinner"), frame.now);
+      if (field.focused) steps += size_arrow_steps(frame.input);
+      if (steps != 0) d.size = step_font_size(d.size, font_size_step(project.unit), steps);
+    });
+  });
+  ui.add_space(kPanelGap);
+  sidebar_group(ui, [&](Region& group) {
+    section_heading(group, "Style");
+    strong(group, "Alignment");
+    if (const std::optional<TextAlignment> chosen = style_row(group, d.alignment, d.bold, d.italic)) {
+      d.alignment = *chosen;
+      if (d.anchored) d.center = world_center_for_text_draft(d);
+    }
+  });
+  ui.add_space(kPanelGap);
+  sidebar_group(ui, [&](Region& group) {
+    section_heading(group, "Spacing");
+    two_columns(
+        group, "Letter (" + unit + "):", "Line Height:",
+        [&](Region& col, float width) {
+          tracked_field(col, memory, panel.with("text_letter_spacing_input"), d.letter_spacing, decimals,
+                        FieldRule::any, true, width, "text_letter_spacing_input");
+        },
+        [&](Region& col, float width) {
+          tracked_field(col, memory, panel.with("text_line_height_input"), d.line_height, 2, FieldRule::at_least_0_1,
+                        true, width, "text_line_height_input");
+        });
+  });
+  ui.add_space(kPanelGap);
+  bool picking = false;
+  std::optional<std::size_t> apply_host;
+  sidebar_group(ui, [&](Region& group) {
+    section_heading(group, "Curve");
+    bool curved = d.curved;
+    if (labeled_switch(group, "Curve text", curved)) set_draft_curved(d, curved);
+    if (!d.curved) return;
+    const Id tab_id = panel.with(keys::new_text_curve_tab);
+    bool around = memory.get_or<bool>(tab_id, false);
+    if (const std::optional<bool> first = sidebar_two_option_tab_bar(group, !around, "Manual", "Around shape")) {
+      around = !*first;
+      memory.set<bool>(tab_id, around);
+    }
+    if (around && !d.curve_path) {
+      picking = true;
+      std::optional<std::size_t> host;
+      host_hint(group, memory, project.drawing().shapes(), host);
+      Response apply = primary_button(group, "Apply").with_enabled(host.has_value()).add(group);
+      note_control("new_text_wrap_apply", apply);
+      if (apply.clicked && host) apply_host = host;
+    } else if (around) {
+      if (const std::optional<bool> inside = sidebar_two_option_tab_bar(group, d.curve_path->flipped, "Inside", "Outside")) {
+        d.curve_path->flipped = *inside;
+      }
+      label(group, "Position along shape:");
+      const float travel = wrap_travel(draft_geometry(d)).value_or(0.0f);
+      curve_bulge_slider(group, d.curve_path_start, decimals, travel, "new_text_path_start");
+      weak(group, "Slides the text around the shape.");
+      if (pill_button(group, "Remove from shape").add(group).clicked) unwrap_draft(memory, panel, d);
+    } else if (d.curve_path) {
+      weak(group, "This text follows a shape. Remove it from the shape to bend it by hand.");
+    } else {
+      const float limit = curve_bulge_limit_for_text(d.text, d.font, d.alignment, d.bold, d.size, d.letter_spacing);
+      curve_bulge_slider(group, d.curve_bulge, decimals, limit, "new_text_bulge");
+      weak(group, "Single line only. Centre is straight text.");
+    }
+  });
+  if (apply_host) wrap_draft_around_host(memory, d, project.drawing().shapes(), *apply_host);
+  if (picking && !apply_host) memory.set<std::uint64_t>(Id(keys::text_wrap_picking), frame.frame_number);
+  else if (!picking) memory.remove(Id(keys::text_wrap_picking));
+  ui.add_space(kPanelGap);
+  sidebar_group(ui, [&](Region& group) {
+    section_heading(group, "Position");
+    const PointF32 center = d.anchored ? world_center_for_text_draft(d) : d.center;
+    two_columns(
+        group, "X (" + unit + "):", "Y (" + unit + "):",
+        [&](Region& col, float width) {
+          const Id key = panel.with("text_center_x_input");
+          std::string text = memory.get_or<std::string>(key, format_coord(center.x, decimals));
+          if (number_text_field(col, text, width, "text_center_x_input", true).changed) {
+            memory.set<std::string>(key, text);
+            if (const auto x = number_text::read_number(text); x && std::isfinite(*x)) d.anchor.x += *x - center.x;
+          }
+        },
+        [&](Region& col, float width) {
+          const Id key = panel.with("text_center_y_input");
+          std::string text = memory.get_or<std::string>(key, format_coord(center.y, decimals));
+          if (number_text_field(col, text, width, "text_center_y_input", true).changed) {
+            memory.set<std::string>(key, text);
+            if (const auto y = number_text::read_number(text); y && std::isfinite(*y)) d.anchor.y += *y - center.y;
+          }
+        });
+    captioned_row(group, "Rotation (\u00b0):", [&](Region& row, float width) {
+      tracked_field(row, memory, panel.with("text_rotation_input"), d.rotation, 1, FieldRule::any, true, width,
+                    "text_rotation_input");
+    });
+  });
+  ui.add_space(kPanelGap);
+  const CreateTextState state = create_text_state(d);
+  bool created = false;
+  bool cancelled = false;
+  ui.horizontal([&](Region& row) {
+    Response cancel = add_cancel_button(row, "Cancel");
+    note_control("new_text_cancel", cancel);
+    Response create = primary_button(row, "Create Text").with_enabled(state.enabled).add(row);
+    row.request_cursor(create, CursorShape::pointing_hand);
+    note_control("new_text_create", create);
+    cancelled = cancel.clicked;
+    created = create.clicked && state.enabled;
+  });
+  if (!state.enabled) weak(ui, state.hint);
+  if (cancelled) {
+    cancel_text_draft(memory, draft);
+    return false;
+  }
+  if (created) return create_text_from_draft(memory, project, draft);
+  return false;
+}
+
+bool show_edit_text(Region& ui, UiMemory& memory, core::project_store::Project& project, std::size_t index,
+                    const TextPanelFrame& frame) {
+  const auto& shapes = project.drawing().shapes();
+  if (index >= shapes.size() || !std::holds_alternative<Text>(shapes[index].geometry)) return false;
+  const int decimals = decimals_of(project);
+  const std::string unit(unit_label(project.unit));
+  if (!has_text_edit_buffers(memory, index)) {
+    fill_text_edit_buffers(memory, index, shapes[index].name, std::get<Text>(shapes[index].geometry), decimals);
+  }
+  const Text shape = std::get<Text>(shapes[index].geometry);
+  {
+    // A centre changed elsewhere (a canvas drag) shows in the X and Y fields.
+    const PointF32 tracked = memory.get_or<PointF32>(text_buffer("text_center_tracking_", index), {});
+    if (tracked.x != shape.center_x || tracked.y != shape.center_y) {
+      resync_text_center(memory, index, shape.center_x, shape.center_y, decimals);
+    }
+  }
+  bool changed = false;
+  panel_heading(ui, "Edit Text");
+  weak(ui, "Changes apply straight away; Undo takes them back.");
+  ui.add_space(kPanelGap);
+
+  const auto text_of = [&](std::string_view pattern) {
+    return memory.get_or<std::string>(text_buffer(pattern, index), {});
+  };
+  bool typed_changed = false;
+  const auto edit_text_field = [&](Region& row, std::string_view pattern, float width, std::string_view control) {
+    std::string text = text_of(pattern);
+    const Response r = number_text_field(row, text, width, control, true);
+    if (r.changed) memory.set<std::string>(text_buffer(pattern, index), text);
+    return r;
+  };
+  const auto typed_field = [&](Region& row, std::string_view pattern, float width, std::string_view control) {
+    if (edit_text_field(row, pattern, width, control).changed) typed_changed = true;
+  };
+
+  sidebar_group(ui, [&](Region& group) {
+    section_heading(group, "Name");
+    std::string name = text_of("text_name_");
+    if (shape_menu_text_edit_singleline_inner(group, name, false, "edit_text_name").changed) {
+      memory.set<std::string>(text_buffer("text_name_", index), name);
+    }
+    group.add_space(8.0f);
+    strong(group, "Text Content");
+    std::string content = text_of("text_content_");
+    const Response r = shape_menu_text_multiline(group, content, 3);
+    note_control("edit_text_content", r);
+    if (r.changed) {
+      memory.set<std::string>(text_buffer("text_content_", index), content);
+      edit_text_live::set_text(memory, index, content);
+    }
+  });
+  ui.add_space(kPanelGap);
+  sidebar_group(ui, [&](Region& group) {
+    section_heading(group, "Font");
+    const bool loading = font_discovery_frame(memory);
+    core::fonts::FontType font =
+        memory.get_or<core::fonts::FontType>(text_buffer("text_font_type_", index), shape.font_type);
+    const FontPickerFrame picked =
+        show_pill_font_combobox(group, memory, std::max(group.available_width(), 1.0f),
+                                "font_selector_edit_" + std::to_string(index), font,
+                                FontPickerTarget::edit_shape(index), loading, frame.input);
+    if (picked.chosen) changed = apply_edit_text_font(memory, project, index, font) || changed;
+    group.add_space(4.0f);
+    captioned_row(group, "Font Size (" + unit + "):", [&](Region& row, float width) {
+      const Response field =
+          edit_text_field(row, "text_font_size_", width - kSpinnerWidth - row.spacing().x, "edit_text_font_size");
+      int steps = spinner(row, memory, Id("text_size_spinner_edit", index), frame.now);
+      if (field.focused) steps += size_arrow_steps(frame.input);
+      const float current = std::get<Text>(project.drawing().shapes()[index].geometry).font_size;
+      std::optional<float> size;
+      if (steps != 0) size = step_font_size(current, font_size_step(project.unit), steps);
+      if (field.changed) {
+        if (const auto typed = number_text::read_number(text_of("text_font_size_")); typed && std::isfinite(*typed)) {
+          size = std::max(*typed, 0.1f);
+        }
+      }
+      if (size && *size != current) {
+        changed = apply_edit_text_font_size(memory, project, index, *size) || changed;
+        if (steps != 0) memory.set<std::string>(text_buffer("text_font_size_", index), format_coord(*size, decimals));
+      }
+    });
+  });
+  ui.add_space(kPanelGap);
+  sidebar_group(ui, [&](Region& group) {
+    section_heading(group, "Style");
+    strong(group, "Alignment");
+    const TextAlignment alignment =
+        memory.get_or<TextAlignment>(text_buffer("text_alignment_", index), shape.alignment);
+    bool bold = memory.get_or<bool>(text_buffer("text_bold_", index), shape.bold);
+    bool italic = memory.get_or<bool>(text_buffer("text_italic_", index), shape.italic);
+    const bool was_bold = bold;
+    const bool was_italic = italic;
+    const std::optional<TextAlignment> chosen = style_row(group, alignment, bold, italic);
+    if (bold != was_bold) memory.set<bool>(text_buffer("text_bold_", index), bold);
+    if (italic != was_italic) memory.set<bool>(text_buffer("text_italic_", index), italic);
+    if (chosen) changed = apply_edit_text_alignment(memory, project, index, *chosen) || changed;
+  });
+  ui.add_space(kPanelGap);
+  sidebar_group(ui, [&](Region& group) {
+    section_heading(group, "Spacing");
+    two_columns(
+        group, "Letter (" + unit + "):", "Line Height:",
+        [&](Region& col, float width) { typed_field(col, "text_letter_spacing_", width, "edit_text_letter"); },
+        [&](Region& col, float width) { typed_field(col, "text_line_height_", width, "edit_text_line_height"); });
+    if (memory.get_or<bool>(text_buffer("text_curved_", index), false)) {
+      group.add_space(4.0f);
+      weak(group, "Line height applies to straight text only.");
+    }
+  });
+  ui.add_space(kPanelGap);
+  bool picking = false;
+  sidebar_group(ui, [&](Region& group) {
+    section_heading(group, "Curve");
+    bool curved = memory.get_or<bool>(text_buffer("text_curved_", index), shape.curved);
+    if (labeled_switch(group, "Curve text", curved)) set_edit_text_curved(memory, index, curved);
+    if (!curved) return;
+    bool around = memory.get_or<bool>(text_buffer("text_curve_tab_", index), false);
+    if (const std::optional<bool> first = sidebar_two_option_tab_bar(group, !around, "Manual", "Around shape")) {
+      around = !*first;
+      memory.set<bool>(text_buffer("text_curve_tab_", index), around);
+    }
+    const Text now_shape = std::get<Text>(project.drawing().shapes()[index].geometry);
+    if (around && now_shape.curve_path) {
+      const bool flipped = memory.get_or<bool>(text_buffer("text_curve_path_flipped_", index), false);
+      if (const std::optional<bool> inside = sidebar_two_option_tab_bar(group, flipped, "Inside", "Outside")) {
+        memory.set<bool>(text_buffer("text_curve_path_flipped_", index), *inside);
+        edit_text_live::set_curve_path_flipped(memory, index, *inside);
+      }
+      label(group, "Position along shape (" + unit + "):");
+      float start = memory.get_or<float>(text_buffer("text_curve_path_start_", index), now_shape.curve_path_start);
+      const float travel = wrap_travel(now_shape).value_or(0.0f);
+      if (curve_bulge_slider(group, start, decimals, travel, "edit_text_path_start")) {
+        memory.set<float>(text_buffer("text_curve_path_start_", index), start);
+        edit_text_live::set_curve_path_start(memory, index, start);
+      }
+      weak(group, "Slides the text around the shape.");
+      if (pill_button(group, "Remove from shape").add(group).clicked) {
+        changed = remove_edit_text_from_shape(memory, project, index) || changed;
+      }
+    } else if (around) {
+      picking = true;
+      std::optional<std::size_t> host;
+      host_hint(group, memory, project.drawing().shapes(), host);
+      Response apply = primary_button(group, "Apply").with_enabled(host.has_value()).add(group);
+      note_control("edit_text_wrap_apply", apply);
+      if (apply.clicked && host && wrap_text_around(project.drawing(), index, *host, project.undo_manager())) {
+        project.has_unsaved_changes = true;
+        changed = true;
+        const Text wrapped = std::get<Text>(project.drawing().shapes()[index].geometry);
+        memory.set<float>(text_buffer("text_curve_path_start_", index), wrapped.curve_path_start);
+        memory.set<bool>(text_buffer("text_curve_path_flipped_", index),
+                         wrapped.curve_path && wrapped.curve_path->flipped);
+        memory.set<std::string>(text_buffer("text_content_", index), wrapped.text);
+        memory.remove(Id(keys::text_wrap_picking));
+        memory.set<std::optional<std::size_t>>(Id(keys::text_wrap_host), std::nullopt);
+        edit_text_live::clear(memory);
+        picking = false;
+      }
+    } else if (now_shape.curve_path) {
+      weak(group, "This text follows a shape. Remove it from the shape to bend it by hand.");
+    } else {
+      label(group, "Bulge (" + unit + "):");
+      const TextEditValues v = text_edit_values(memory, index, now_shape);
+      const float limit = curve_bulge_limit_for_text(text_of("text_content_"), now_shape.font_type,
+                                                     now_shape.alignment, now_shape.bold, v.font_size,
+                                                     v.letter_spacing);
+      float bulge = memory.get_or<float>(text_buffer("text_curve_bulge_", index), now_shape.curve_bulge);
+      if (curve_bulge_slider(group, bulge, decimals, limit, "edit_text_bulge")) {
+        memory.set<float>(text_buffer("text_curve_bulge_", index), bulge);
+        edit_text_live::set_curve_bulge(memory, index, bulge);
+      } else {
+        resync_edit_bulge(memory, index, edit_text_live::live_curve_bulge(memory, index, now_shape.curve_bulge));
+      }
+      weak(group, "Centre is straight. Drag the handle on canvas to adjust too.");
+    }
+  });
+  if (picking) memory.set<std::uint64_t>(Id(keys::text_wrap_picking), frame.frame_number);
+  ui.add_space(kPanelGap);
+  sidebar_group(ui, [&](Region& group) {
+    section_heading(group, "Position");
+    two_columns(
+        group, "X (" + unit + "):", "Y (" + unit + "):",
+        [&](Region& col, float width) { typed_field(col, "text_center_x_", width, "edit_text_x"); },
+        [&](Region& col, float width) { typed_field(col, "text_center_y_", width, "edit_text_y"); });
+    captioned_row(group, "Rotation (\u00b0):", [&](Region& row, float width) {
+      typed_field(row, "text_rotation_", width, "edit_text_rotation");
+    });
+  });
+
+  // Typed spacing, position and rotation apply as they read; content and
+  // curve changes apply from the live record.
+  const Text current = std::get<Text>(project.drawing().shapes()[index].geometry);
+  const TextEditValues v = text_edit_values(memory, index, current);
+  Text typed = current;
+  typed.letter_spacing = v.letter_spacing;
+  typed.line_height = v.line_height;
+  typed.center_x = v.center_x;
+  typed.center_y = v.center_y;
+  typed.rotation = v.rotation;
+  if (typed_changed && !(typed == current)) {
+    core::drawing::Shape moved = project.drawing().shapes()[index];
+    moved.geometry = typed;
+    if (project.drawing().modify_shape(index, std::move(moved), project.undo_manager())) {
+      memory.set<PointF32>(text_buffer("text_center_tracking_", index), PointF32{typed.center_x, typed.center_y});
+      project.has_unsaved_changes = true;
+      edit_text_live::forget_canvas_shape(memory, index);
+      changed = true;
+    }
+  }
+  changed = apply_pending_text_edits(memory, project, index) || changed;
+  return changed;
+}
+
+}  // namespace app::drawing_ops

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/model/drawing_ops/qr_code.hpp"
+#include "app/model/input_snapshot.hpp"
+#include "app/model/test_state.hpp"
+#include "app/model/toolpath_sync.hpp"
+#include "app/model/ui_memory.hpp"
+#include "app/ui/drawing_ops/qr_code_menu.hpp"
+#include "app/ui/drawing_ops/text_menus.hpp"
+#include "app/ui/widgets/headless_ui.hpp"
+#include "core/document/project/project.hpp"
+#include "core/shape_geometry/fonts/font_test_fixture.hpp"
+
+namespace app::drawing_ops {
+namespace text_qr_menus_tests {
+
+using ui_memory::Id;
+using widgets::HeadlessUi;
+using widgets::Rect;
+using widgets::Region;
+
+// A sidebar of 280 points that notes the controls each frame.
+struct Sidebar {
+  HeadlessUi ui{false, {800.0f, 2400.0f}};
+  ui_memory::UiMemory memory;
+  core::project_store::ProjectStore store;
+  toolpath_sync::ToolpathStore toolpaths;
+  input::InputSnapshot input;
+  std::map<std::string, Rect> controls;
+
+  Sidebar() { test_state::set_recording(true); }
+  ~Sidebar() { test_state::set_recording(false); }
+
+  template <class Body>
+  void frame(Body&& body) {
+    ui.frame([&](Region& r) {
+      r.set_max_width(280.0f);
+      body(r);
+    });
+    for (const test_state::NamedRect& c : test_state::take_controls()) {
+      controls[c.name] = Rect::from_min_size({c.rect.x, c.rect.y}, {c.rect.width, c.rect.height});
+    }
+  }
+  template <class Body>
+  void click(const std::string& control, Body&& body) {
+    frame(body);
+    ASSERT_TRUE(controls.contains(control)) << control;
+    ui.click(controls[control].center(), [&](Region& r) {
+      r.set_max_width(280.0f);
+      body(r);
+    });
+    ui.pointer_away();
+  }
+  bool painted(std::string_view text) {
+    const std::vector<std::string> texts = ui.painter().texts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+};
+
+class TextMenus : public core::fonts::test::FontFixture {};
+
+TEST_F(TextMenus, NewTextShowsItsGroupsAndCreatesOnceItCan) {
+  Sidebar s;
+  std::optional<TextDraftState> draft = TextDraftState{};
+  draft->font = core::fonts::OpenSansRegular{};
+  draft->size = 20.0f;
+  draft->line_height = 1.0f;
+  bool created = false;
+  const auto body = [&](Region& r) {
+    const TextPanelFrame f{s.input, 0.0, 1};
+    created = show_text_creation_menu(r, s.memory, draft, s.store.project, f) || created;
+  };
+  s.frame(body);
+  for (const char* wanted : {"New Text", "Text Content", "Font", "Style", "Spacing", "Curve", "Position",
+                             "Font Size (mm):", "Letter (mm):", "Line Height:", "Enter text to create",
+                             "Click the canvas to place the text cursor, then type."}) {
+    EXPECT_TRUE(s.painted(wanted)) << wanted;
+  }
+  s.click("new_text_create", body);
+  EXPECT_FALSE(created) << "disabled without text";
+
+  draft->text = "Hi";
+  s.frame(body);
+  EXPECT_TRUE(s.painted("Click the canvas to set position"));
+  draft->anchored = true;
+  draft->anchor = {10.0f, 10.0f};
+  s.click("new_text_create", body);
+  EXPECT_TRUE(created);
+  EXPECT_FALSE(draft.has_value());
+  ASSERT_EQ(s.store.project.drawing().shapes().size(), 1u);
+  EXPECT_EQ(s.store.project.drawing().shapes()[0].name, "Text 1");
+}
+
+TEST_F(TextMenus, EditTextShowsTheShapesValues) {
+  Sidebar s;
+  core::drawing::Text text;
+  text.text = "Sign";
+  text.font_type = core::fonts::OpenSansRegular{};
+  text.font_size = 12.0f;
+  text.line_height = 1.0f;
+  s.store.project.drawing().add_shape(core::drawing::Shape("Sign", 0, text), s.store.project.undo_manager());
+  s.frame([&](Region& r) {
+    const TextPanelFrame f{s.input, 0.0, 1};
+    EXPECT_FALSE(show_edit_text(r, s.memory, s.store.project, 0, f)) << "nothing changes by being shown";
+  });
+  for (const char* wanted :
+       {"Edit Text", "Changes apply straight away; Undo takes them back.", "Name", "Text Content", "Curve text"}) {
+    EXPECT_TRUE(s.painted(wanted)) << wanted;
+  }
+  EXPECT_EQ(s.memory.get<std::string>(text_buffer("text_font_size_", 0)), "12.000");
+}
+
+TEST(QrCodeMenu, CaptionsCarryTheProjectUnit) {
+  for (const auto& [unit, label] : {std::pair{core_types::units::Unit::Millimeter, "mm"},
+                                    std::pair{core_types::units::Unit::Inch, "in"}}) {
+    Sidebar s;
+    s.store.project.machine_type = core_types::machine::MachineType::LaserCutter;
+    s.store.project.unit = unit;
+    std::optional<QrCodeDraftState> draft = new_qr_code_draft(s.store.project);
+    std::optional<std::size_t> selected;
+    bool edit_mode = false;
+    s.frame([&](Region& r) {
+      show_qr_code_menu(r, s.memory, draft, s.store, s.toolpaths, 3, selected, edit_mode, Id("edit_mode"));
+    });
+    const std::string unit_text(label);
+    for (const std::string& wanted : std::vector<std::string>{"QR Code", "Payload Type", "Content", "QR Settings", "Add to drawing",
+                                      "Edge size (" + unit_text + "):", "X (" + unit_text + "):",
+                                      "Enter text or a URL for the QR code."}) {
+      EXPECT_TRUE(s.painted(wanted)) << wanted;
+    }
+  }
+}
+
+TEST(QrCodeMenu, AddsTheCodeWhenValid) {
+  Sidebar s;
+  s.store.project.machine_type = core_types::machine::MachineType::LaserCutter;
+  std::optional<QrCodeDraftState> draft = new_qr_code_draft(s.store.project);
+  std::optional<std::size_t> selected;
+  bool edit_mode = true;
+  bool installed = false;
+  const auto body = [&](Region& r) {
+    installed = show_qr_code_menu(r, s.memory, draft, s.store, s.toolpaths, 3, selected, edit_mode,
+                                  Id("edit_mode")) || installed;
+  };
+  s.click("qr_apply", body);
+  EXPECT_FALSE(installed) << "disabled while the text is empty";
+  draft->payload = "https://example.org";
+  s.click("qr_apply", body);
+  EXPECT_TRUE(installed);
+  EXPECT_FALSE(draft.has_value());
+  EXPECT_EQ(s.store.project.drawing().shapes().size(), 1u);
+  EXPECT_EQ(s.memory.get<bool>(Id("edit_mode")), false);
+}
+
+TEST(QrCodeDialog, OpensOnRequestAndEscapeClosesIt) {
+  Sidebar s;
+  s.store.project.machine_type = core_types::machine::MachineType::LaserCutter;
+  s.memory.set<bool>(Id(keys::show_qr_code_dialog), true);
+  for (int i = 0; i < 3; ++i) {  // the window sizes itself in its first frames
+    s.frame([&](Region&) { show_qr_code_dialog_if_needed(s.memory, s.store, s.toolpaths, 3, s.input); });
+  }
+  EXPECT_TRUE(s.memory.get_or<bool>(Id(keys::qr_code_dialog_open), false));
+  EXPECT_TRUE(s.painted("Generate")) << ::testing::PrintToString(s.ui.painter().texts());
+  s.input.keys.push_back({input::Key::escape});
+  s.frame([&](Region&) { show_qr_code_dialog_if_needed(s.memory, s.store, s.toolpaths, 3, s.input); });
+  EXPECT_FALSE(s.memory.contains(Id(keys::qr_code_dialog_open)));
+  EXPECT_FALSE(s.memory.contains(Id(keys::qr_code_dialog_draft)));
+  EXPECT_TRUE(s.store.project.drawing().shapes().empty());
+}
+
+}  // namespace text_qr_menus_tests
+}  // namespace app::drawing_ops
