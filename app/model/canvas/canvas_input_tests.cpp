@@ -217,6 +217,25 @@ TEST(PointerSideEffects, ASecondaryClickDropsOnlyAnEmptyPolylineDraft) {
   }
 }
 
+TEST(PointerSideEffects, AClickPlacesTheTextBeingDrafted) {
+  UiMemory memory;
+  state::UiState ui;
+  ui.text_draft = state::TextDraftState{};
+  ui.text_draft->text = "Hi";
+  CanvasFrameContext hover_only = mapped_frame_at(Point{975, 262.5f});
+  gather_pointer_input(hover_only, memory, {.hover = Point{975, 262.5f}}, {});
+  handle_pointer_side_effects(hover_only, memory, ui);
+  EXPECT_FALSE(ui.text_draft->anchored) << "hovering places nothing";
+
+  CanvasFrameContext click = mapped_frame_at(Point{975, 262.5f});  // the material's top-right corner
+  gather_pointer_input(click, memory, {.hover = Point{975, 262.5f}, .primary_clicked = true}, {});
+  handle_pointer_side_effects(click, memory, ui);
+  ASSERT_TRUE(ui.text_draft->anchored);
+  EXPECT_NEAR(ui.text_draft->anchor.x, 100.0f, 1e-4);
+  EXPECT_NEAR(ui.text_draft->anchor.y, 50.0f, 1e-4);
+  EXPECT_EQ(ui.text_draft->caret, 2u);
+}
+
 TEST(InteractionCursor, TheCanvasAsksForTheCursorOfWhatIsUnderThePointer) {
   struct Case {
     const char* name;
