@@ -449,6 +449,8 @@ bool apply_pending_text_edits(UiMemory& memory, Project& project, std::size_t in
   if (stored == nullptr) return false;
   Shape shape = project.drawing().shapes()[index];
   shape.geometry = edit_text_live::geometry_with_live_edits(memory, index, shape.geometry);
+  // A font the picker only previews is not applied.
+  if (Text* live = std::get_if<Text>(&shape.geometry)) live->font_type = stored->font_type;
   if (const std::optional<std::string> name = memory.get<std::string>(text_buffer(kName, index))) {
     shape.name = *name;
   }

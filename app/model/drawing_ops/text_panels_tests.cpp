@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/wrap_text.hpp"
@@ -330,6 +331,15 @@ TEST_F(TextPanels, CurvingAnEditedTextJoinsItsLinesAndAppliesOnce) {
   EXPECT_TRUE(text.curved);
   EXPECT_EQ(project.undo_manager().undo_stack.size(), steps + 1);
   EXPECT_FALSE(apply_pending_text_edits(memory, project, 0)) << "nothing pending";
+
+  // A font the picker previews on the canvas is not applied with them.
+  memory.set<canvas_draw::EditTextFontHover>(Id(canvas_draw::keys::edit_text_font_hover_preview),
+                                             {0, core::fonts::OpenSansBold{}});
+  EXPECT_FALSE(apply_pending_text_edits(memory, project, 0));
+  edit_text_live::set_text(memory, 0, "ABC");
+  ASSERT_TRUE(apply_pending_text_edits(memory, project, 0));
+  EXPECT_EQ(std::get<Text>(project.drawing().shapes()[0].geometry).font_type,
+            core::fonts::FontType(core::fonts::OpenSansRegular{}));
 }
 
 TEST_F(TextPanels, FontSizeStepsFoldIntoOneUndoStep) {
