@@ -6,6 +6,7 @@
 
 #include "app/model/canvas/canvas_overlays.hpp"
 #include "app/model/drawing_ops/join_panel.hpp"
+#include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/project_screen/field_text.hpp"
 #include "core/shapes/font_type.hpp"
@@ -141,16 +142,10 @@ void start_draw_tool(Tool tool, FrameState& frame) {
       ui.text_draft = std::move(draft);
       break;
     }
-    case Tool::qr_code: {
-      const core::project_store::Project& project = frame.store.project;
-      const QrPlacement at = new_qr_placement(project.width(), project.height(), project.reference_point);
-      core::qr_code::StoredQrCode draft;
-      draft.total_size_mm = at.size;
-      draft.center_x = at.center_x;
-      draft.center_y = at.center_y;
-      ui.qr_code_draft = std::move(draft);
+    case Tool::qr_code:
+      // The same defaults as the Generate QR Code dialog's.
+      ui.qr_code_draft = drawing_ops::new_qr_code_draft(frame.store.project);
       break;
-    }
     default:
       break;
   }

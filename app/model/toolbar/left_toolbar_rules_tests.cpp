@@ -433,6 +433,15 @@ TEST(DrawTools, QrCodeStartsADraftOnlyInLaserProjects) {
   EXPECT_EQ(b.f.ui.qr_code_draft->center_x, 150.0f);
   EXPECT_EQ(b.f.ui.qr_code_draft->center_y, 100.0f);
   EXPECT_TRUE(b.f.ui.qr_code_draft->payload.empty());
+
+  // An inch project's smallest code is 10 mm, not 10 inches.
+  b.f.ui.qr_code_draft.reset();
+  b.f.project().unit = core_types::units::Unit::Inch;
+  b.f.project().width() = 1;
+  b.f.project().height() = 1;
+  b.press(Tool::qr_code);
+  ASSERT_TRUE(b.f.ui.qr_code_draft.has_value());
+  EXPECT_NEAR(b.f.ui.qr_code_draft->total_size_mm, 10.0f / 25.4f, 1e-6);
 }
 
 TEST(DrawTools, ArcStartsInTheRememberedMode) {
