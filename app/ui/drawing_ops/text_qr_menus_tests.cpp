@@ -172,6 +172,20 @@ TEST(QrCodeDialog, OpensOnRequestAndEscapeClosesIt) {
   EXPECT_FALSE(s.memory.contains(Id(keys::qr_code_dialog_open)));
   EXPECT_FALSE(s.memory.contains(Id(keys::qr_code_dialog_draft)));
   EXPECT_TRUE(s.store.project.drawing().shapes().empty());
+  EXPECT_TRUE(s.memory.get_or<bool>(Id("escape_consumed"), false)) << "the press is the dialog's alone";
+
+  // Opened again: a fresh draft, and the next Escape closes it again.
+  s.input.keys.clear();
+  s.memory.remove(Id("escape_consumed"));  // as each frame starts
+  s.memory.set<bool>(Id(keys::show_qr_code_dialog), true);
+  for (int i = 0; i < 3; ++i) {
+    s.frame([&](Region&) { show_qr_code_dialog_if_needed(s.memory, s.store, s.toolpaths, 3, s.input); });
+  }
+  EXPECT_TRUE(s.painted("Generate"));
+  s.input.keys.push_back({input::Key::escape});
+  s.frame([&](Region&) { show_qr_code_dialog_if_needed(s.memory, s.store, s.toolpaths, 3, s.input); });
+  EXPECT_FALSE(s.memory.contains(Id(keys::qr_code_dialog_open)));
+  EXPECT_TRUE(s.memory.get_or<bool>(Id("escape_consumed"), false));
 }
 
 }  // namespace text_qr_menus_tests
