@@ -4,8 +4,10 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <variant>
 
 #include "app/model/drawing_ops/edit_text_live.hpp"
@@ -136,30 +138,36 @@ void two_columns(Region& ui, std::string_view left_caption, std::string_view rig
 // The spinner column: the steps of this frame from its buttons.
 int spinner(Region& ui, UiMemory& memory, Id hold, double now) {
   const float height = ui.style().spacing.interact_height;
-  int steps = 0;
-  ui.scope([&](Region& column) {
-    column.set_width(kSpinnerWidth);
-    Response up = column.allocate({kSpinnerWidth, height * 0.5f}, Sense::click_and_drag, column.make_id("spin_up"));
+  return ui.cell({kSpinnerWidth, height}, Direction::top_down, [&](Region& column) {
+    const Rect box = column.max_rect();
+    const float middle = box.min.y + box.height() * 0.5f;
+    Response up = column.interact(Rect{box.min, {box.max.x, middle}}, Sense::click_and_drag, column.make_id("spin_up"));
     Response down =
-        column.allocate({kSpinnerWidth, height * 0.5f}, Sense::click_and_drag, column.make_id("spin_down"));
+        column.interact(Rect{{box.min.x, middle}, box.max}, Sense::click_and_drag, column.make_id("spin_down"));
     column.request_cursor(up, CursorShape::pointing_hand);
     column.request_cursor(down, CursorShape::pointing_hand);
     note_control("text_size_spin_up", up);
     note_control("text_size_spin_down", down);
     const SpinnerFrame frame = spinner_steps(memory, hold, up.pressed, down.pressed, now);
-    steps = frame.steps;
     if (frame.repaint) repaint_signal::request_repaint();
-    if (column.is_visible(up.united(down).rect)) {
-      const Color32 ink = ui.style().visuals.text;
-      for (const auto& [r, sign] : {std::pair{up.rect, -1.0f}, std::pair{down.rect, 1.0f}}) {
+    if (column.is_visible(box)) {
+      const bool dark = column.dark();
+      const Color32 fill = dark ? Color32{40, 41, 49, 255} : Color32{255, 255, 255, 255};
+      const Color32 border = dark ? Color32{56, 58, 68, 255} : Color32{220, 223, 230, 255};
+      column.painter().rect_filled(box, fill, Rounding{});
+      column.painter().rect_stroke(box, border, Rounding{}, 1.0f);
+      const Color32 ink = column.style().visuals.text;
+      for (const auto& [r, sign, hovered] :
+           {std::tuple{up.rect, -1.0f, up.hovered}, std::tuple{down.rect, 1.0f, down.hovered}}) {
+        if (hovered) column.painter().rect_filled(r, border, Rounding{});
         const Vec2 c = r.center();
-        const std::array<Vec2, 3> tri{Vec2{c.x - 4.0f, c.y - sign * 2.0f}, Vec2{c.x + 4.0f, c.y - sign * 2.0f},
-                                      Vec2{c.x, c.y + sign * 2.5f}};
+        const std::array<Vec2, 3> tri{Vec2{c.x - 3.5f, c.y - sign * 1.75f}, Vec2{c.x + 3.5f, c.y - sign * 1.75f},
+                                      Vec2{c.x, c.y + sign * 2.25f}};
         column.painter().convex_filled(tri, ink);
       }
     }
+    return frame.steps;
   });
-  return steps;
 }
 
 // The Up and Down presses of the focused size field: from the frame's

@@ -84,6 +84,11 @@ TEST_F(TextMenus, NewTextShowsItsGroupsAndCreatesOnceItCan) {
   }
   s.click("new_text_create", body);
   EXPECT_FALSE(created) << "disabled without text";
+  s.click("text_size_spin_up", body);
+  EXPECT_FLOAT_EQ(draft->size, 20.5f) << "one click, one step";
+  s.click("text_size_spin_down", body);
+  s.click("text_size_spin_down", body);
+  EXPECT_FLOAT_EQ(draft->size, 19.5f);
 
   draft->text = "Hi";
   s.frame(body);
