@@ -378,7 +378,7 @@ bool show_edit_text(Region& ui, UiMemory& memory, core::project_store::Project& 
   if (index >= shapes.size() || !std::holds_alternative<Text>(shapes[index].geometry)) return false;
   const int decimals = decimals_of(project);
   const std::string unit(unit_label(project.unit));
-  if (!has_text_edit_buffers(memory, index)) {
+  if (frame.begin_editing || !has_text_edit_buffers(memory, index)) {
     fill_text_edit_buffers(memory, index, shapes[index].name, std::get<Text>(shapes[index].geometry), decimals);
   }
   const Text shape = std::get<Text>(shapes[index].geometry);

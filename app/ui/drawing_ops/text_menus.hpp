@@ -20,6 +20,8 @@ struct TextPanelFrame {
   const input::InputSnapshot& input;
   double now = 0.0;  // seconds, the frame clock
   std::uint64_t frame_number = 0;
+  // The edited shape was newly selected: its buffers are filled afresh.
+  bool begin_editing = false;
 };
 
 // The "New Text" panel while there is a draft; true in the frame the text

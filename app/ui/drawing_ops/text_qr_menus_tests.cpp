@@ -119,6 +119,17 @@ TEST_F(TextMenus, EditTextShowsTheShapesValues) {
     EXPECT_TRUE(s.painted(wanted)) << wanted;
   }
   EXPECT_EQ(s.memory.get<std::string>(text_buffer("text_font_size_", 0)), "12.000");
+
+  // Typing stays while the shape stays selected; selecting it anew shows
+  // the shape's own values again.
+  s.memory.set<std::string>(text_buffer("text_content_", 0), "typed");
+  for (const bool begin : {false, true}) {
+    s.frame([&](Region& r) {
+      const TextPanelFrame f{s.input, 0.0, 2, begin};
+      show_edit_text(r, s.memory, s.store.project, 0, f);
+    });
+    EXPECT_EQ(s.memory.get<std::string>(text_buffer("text_content_", 0)), begin ? "Sign" : "typed");
+  }
 }
 
 TEST(QrCodeMenu, CaptionsCarryTheProjectUnit) {

@@ -110,7 +110,8 @@ bool show_edit_body(Region& body, FrameState& frame, ColumnPanels& panels, rc::E
             std::holds_alternative<core::drawing::Text>(store.project.drawing().shapes()[selection[0]].geometry)) {
           const input::InputSnapshot no_input;
           const drawing_ops::TextPanelFrame text_frame{no_input, ImGui::GetTime(),
-                                                       static_cast<std::uint64_t>(ImGui::GetFrameCount())};
+                                                       static_cast<std::uint64_t>(ImGui::GetFrameCount()),
+                                                       selection_changed};
           return drawing_ops::show_edit_text(body, frame.memory, store.project, selection[0], text_frame);
         }
       }
