@@ -147,6 +147,12 @@ std::optional<std::filesystem::path> ZenityDialogs::choose_save_path(std::string
   return chosen_path(*finished);
 }
 
+std::optional<std::filesystem::path> ZenityDialogs::choose_folder(std::string_view title) {
+  const std::optional<Finished> finished = run_zenity({"--file-selection", "--directory", option("title", title)});
+  if (!finished) return fallback_.choose_folder(title);
+  return chosen_path(*finished);
+}
+
 // ---------------------------------------------------------------------------
 // The scripted stand-in
 
@@ -183,10 +189,15 @@ std::optional<std::filesystem::path> ScriptedDialogs::open_file(std::string_view
 }
 
 std::optional<std::filesystem::path> ScriptedDialogs::choose_save_path(std::string_view title,
-                                                                      const std::vector<FileFilter>&,
+                                                                      const std::vector<FileFilter>& filters,
                                                                       std::string_view proposed_name) {
-  asked.push_back({"save_file", std::string(title), std::string(proposed_name)});
+  asked.push_back({"save_file", std::string(title), std::string(proposed_name), filters});
   return take_front<std::optional<std::filesystem::path>>(save_answers, std::nullopt);
+}
+
+std::optional<std::filesystem::path> ScriptedDialogs::choose_folder(std::string_view title) {
+  asked.push_back({"folder", std::string(title), ""});
+  return take_front<std::optional<std::filesystem::path>>(folder_answers, std::nullopt);
 }
 
 }  // namespace app::native_dialogs

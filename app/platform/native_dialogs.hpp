@@ -44,6 +44,8 @@ class NativeDialogs {
   virtual std::optional<std::filesystem::path> choose_save_path(std::string_view title,
                                                                const std::vector<FileFilter>& filters,
                                                                std::string_view proposed_name) = 0;
+  // The chosen existing folder; none when cancelled.
+  virtual std::optional<std::filesystem::path> choose_folder(std::string_view title) = 0;
 };
 
 // The save dialog for a project file: the chosen path gets the extension of
@@ -70,6 +72,7 @@ class ZenityDialogs final : public NativeDialogs {
                                                 const std::vector<FileFilter>& filters) override;
   std::optional<std::filesystem::path> choose_save_path(std::string_view title, const std::vector<FileFilter>& filters,
                                                        std::string_view proposed_name) override;
+  std::optional<std::filesystem::path> choose_folder(std::string_view title) override;
 
  private:
   // The finished zenity run, or none when zenity is missing or failed to
@@ -84,9 +87,10 @@ class ZenityDialogs final : public NativeDialogs {
 class ScriptedDialogs final : public NativeDialogs {
  public:
   struct Asked {
-    std::string kind;  // "message", "yes_no", "yes_no_cancel", "open_file", "save_file"
+    std::string kind;  // "message", "yes_no", "yes_no_cancel", "open_file", "save_file", "folder"
     std::string title;
     std::string text;  // the message or question; the proposed name for "save_file"
+    std::vector<FileFilter> filters = {};
   };
 
   std::vector<Asked> asked;
@@ -94,6 +98,7 @@ class ScriptedDialogs final : public NativeDialogs {
   std::vector<Answer> yes_no_cancel_answers;                   // taken from the front
   std::vector<std::optional<std::filesystem::path>> open_answers;  // taken from the front
   std::vector<std::optional<std::filesystem::path>> save_answers;  // taken from the front
+  std::vector<std::optional<std::filesystem::path>> folder_answers;  // taken from the front
 
   // An empty script answers No, Cancel and none.
   void message(Level level, std::string_view title, std::string_view text) override;
@@ -103,6 +108,7 @@ class ScriptedDialogs final : public NativeDialogs {
                                                 const std::vector<FileFilter>& filters) override;
   std::optional<std::filesystem::path> choose_save_path(std::string_view title, const std::vector<FileFilter>& filters,
                                                        std::string_view proposed_name) override;
+  std::optional<std::filesystem::path> choose_folder(std::string_view title) override;
 };
 
 }  // namespace app::native_dialogs

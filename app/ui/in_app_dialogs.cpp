@@ -113,4 +113,10 @@ std::optional<std::filesystem::path> InAppDialogs::choose_save_path(std::string_
   return typed_path(answer, path);
 }
 
+std::optional<std::filesystem::path> InAppDialogs::choose_folder(std::string_view title) {
+  std::string path;
+  const int answer = show(title, "Path of the folder:", {"Choose", "Cancel"}, 1, &path);
+  return typed_path(answer, path);
+}
+
 }  // namespace app::in_app_dialogs

@@ -29,6 +29,7 @@ class InAppDialogs final : public native_dialogs::NativeDialogs {
   std::optional<std::filesystem::path> choose_save_path(std::string_view title,
                                                        const std::vector<native_dialogs::FileFilter>& filters,
                                                        std::string_view proposed_name) override;
+  std::optional<std::filesystem::path> choose_folder(std::string_view title) override;
 
  private:
   // Shows the dialog until a button is pressed and returns its index;

@@ -1,0 +1,62 @@
+#pragma once
+// The save-toolpaths dialog without its window: the nouns of the machine
+// kind, the program name it starts with, the warning about cuts deeper than
+// the stock, the footer's summary line and when "Save…" may be pressed.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/model/toolpath_model/toolpath_record.hpp"
+
+namespace app::save_toolpaths {
+
+// "toolpath"/"toolpaths", or "laser operation"/"laser operations".
+struct Nouns {
+  std::string one;
+  std::string many;
+};
+Nouns nouns_for(bool laser);
+
+// The project file's stem when it has been saved under a valid name, else
+// "Untitled".
+std::string default_gcode_program_name_for_export(const std::optional<std::filesystem::path>& project_path);
+
+// The carve depth planned for a V-carve that is not restricted, or none.
+using PlannedDepthLookup = std::function<std::optional<float>(const toolpath_model::Toolpath&)>;
+// Until the carve planner's memo is reachable from here, the planned depth
+// of an unrestricted V-carve is its finish depth.
+PlannedDepthLookup vcarve_planned_depth_lookup();
+
+// "The tool will break through the bottom of the material: …", naming the
+// toolpaths that cut deeper than `thickness` (+0.0001); none when nothing
+// does, the thickness is 0 or less, or only lasers are given.
+std::optional<std::string> material_breakthrough_warning_with(std::span<const toolpath_model::Toolpath> toolpaths,
+                                                              std::string_view unit_text, int decimals,
+                                                              const PlannedDepthLookup& planned_depth,
+                                                              float thickness);
+
+struct FooterSummary {
+  std::string text;
+  bool save_enabled = false;
+};
+
+// The footer for this sheet: `selected` ticked of a readable store holding
+// `listed` toolpaths, with "Single file" `combine`.
+FooterSummary this_sheet_footer(const Nouns& nouns, std::size_t selected, std::size_t listed, bool combine);
+// The footer when every sheet is saved, from the per-sheet counts.
+FooterSummary all_sheets_footer(const Nouns& nouns, std::span<const std::pair<std::string, std::size_t>> counts);
+
+// "nothing to save", "1 toolpath" or "3 toolpaths" for one sheet's row.
+std::string sheet_count_text(const Nouns& nouns, std::size_t count);
+
+// The inlay note: one board when the toolpaths go into one file, separate
+// boards otherwise.
+std::string inlay_note(bool one_file);
+
+}  // namespace app::save_toolpaths

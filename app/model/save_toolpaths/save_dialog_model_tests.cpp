@@ -1,0 +1,124 @@
+#include "app/model/save_toolpaths/save_dialog_model.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace save_dialog_model_tests {
+
+namespace st = app::save_toolpaths;
+using app::toolpath_model::Toolpath;
+using core_types::units::Unit;
+
+Toolpath cut(std::string name, float start, float finish) {
+  Toolpath t = Toolpath::new_for_unit(std::move(name), Unit::Millimeter);
+  t.shape_indices = {0};
+  t.start_depth = start;
+  t.finish_depth = finish;
+  return t;
+}
+
+std::optional<std::string> warning(const std::vector<Toolpath>& toolpaths, float thickness, bool inch = false) {
+  return st::material_breakthrough_warning_with(toolpaths, inch ? "in" : "mm", inch ? 4 : 3,
+                                                st::vcarve_planned_depth_lookup(), thickness);
+}
+
+TEST(Breakthrough, DepthAgainstThickness) {
+  struct Case {
+    float start;
+    float finish;
+    float thickness;
+    bool warns;
+  };
+  const std::vector<Case> cases = {
+      {0.0f, -12.5f, 12.5f, false},
+      {0.0f, -12.5f, 12.4f, true},
+      {-13.0f, 0.0f, 12.5f, true},  // the start depth counts too
+      {0.0f, -12.5f, 12.4999f, false},  // within 0.0001
+      {0.0f, -20.0f, 0.0f, false},      // no thickness, no warning
+      {0.0f, -20.0f, -1.0f, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(warning({cut("A", c.start, c.finish)}, c.thickness).has_value(), c.warns)
+        << c.start << " " << c.finish << " on " << c.thickness;
+  }
+}
+
+TEST(Breakthrough, Texts) {
+  EXPECT_EQ(warning({cut("A", 0.0f, -13.0f), cut("B", 0.0f, -14.0f), cut("C", 0.0f, -3.0f)}, 12.0f),
+            "The tool will break through the bottom of the material: A, B cut deeper than the 12.000 mm stock.");
+  EXPECT_EQ(warning({cut("A", 0.0f, -0.8f)}, 0.75f, true),
+            "The tool will break through the bottom of the material: A cuts to 0.8000 in, stock is 0.7500 in.");
+}
+
+TEST(Breakthrough, LasersNeverWarn) {
+  Toolpath laser = Toolpath::new_laser("L", "Line");
+  laser.finish_depth = -100.0f;
+  laser.start_depth = -100.0f;
+  EXPECT_FALSE(warning({laser}, 3.0f).has_value());
+}
+
+TEST(Breakthrough, RestrictedVcarveIsJudgedByItsDepths) {
+  Toolpath v = Toolpath::new_vcarve_for_unit("V", Unit::Millimeter);
+  v.shape_indices = {0};
+  v.start_depth = 0.0f;
+  v.finish_depth = -5.0f;
+  v.restrict_depth_enabled = true;
+  EXPECT_FALSE(warning({v}, 6.0f).has_value());
+  EXPECT_TRUE(warning({v}, 4.0f).has_value());
+}
+
+TEST(ProgramName, StemOfTheSavedProjectOrUntitled) {
+  EXPECT_EQ(st::default_gcode_program_name_for_export(std::nullopt), "Untitled");
+  EXPECT_EQ(st::default_gcode_program_name_for_export(std::filesystem::path("/home/me/Sign.quarn-cnc")), "Sign");
+  EXPECT_EQ(st::default_gcode_program_name_for_export(std::filesystem::path("/home/me/\xff.quarn-cnc")), "Untitled");
+}
+
+TEST(SaveFooter, ThisSheet) {
+  const st::Nouns cnc = st::nouns_for(false);
+  struct Case {
+    std::size_t selected;
+    bool combine;
+    std::string text;
+    bool enabled;
+  };
+  const std::vector<Case> cases = {
+      {0, true, "Select at least one toolpath", false},
+      {1, true, "1 toolpath → 1 file", true},
+      {3, true, "3 toolpaths → 1 file", true},
+      {3, false, "3 toolpaths → 3 files", true},
+  };
+  for (const Case& c : cases) {
+    const st::FooterSummary footer = st::this_sheet_footer(cnc, c.selected, 5, c.combine);
+    EXPECT_EQ(footer.text, c.text);
+    EXPECT_EQ(footer.save_enabled, c.enabled) << c.text;
+  }
+  EXPECT_EQ(st::this_sheet_footer(st::nouns_for(true), 0, 2, true).text, "Select at least one laser operation");
+}
+
+TEST(SaveFooter, AllSheets) {
+  const st::Nouns cnc = st::nouns_for(false);
+  using Counts = std::vector<std::pair<std::string, std::size_t>>;
+  struct Case {
+    Counts counts;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {{{"S1", 0}, {"S2", 0}}, "No sheet has a selected toolpath"},
+      {{{"S1", 0}, {"S2", 1}}, "1 toolpath → 1 file"},
+      {{{"S1", 3}, {"S2", 0}}, "3 toolpaths → 1 file"},
+      {{{"S1", 2}, {"S2", 1}, {"S3", 2}}, "5 toolpaths on 3 sheets → 3 files"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(st::all_sheets_footer(cnc, c.counts).text, c.text);
+  EXPECT_FALSE(st::all_sheets_footer(cnc, cases[0].counts).save_enabled);
+  EXPECT_TRUE(st::all_sheets_footer(cnc, cases[1].counts).save_enabled);
+  EXPECT_EQ(st::sheet_count_text(cnc, 0), "nothing to save");
+  EXPECT_EQ(st::sheet_count_text(cnc, 1), "1 toolpath");
+  EXPECT_EQ(st::sheet_count_text(cnc, 4), "4 toolpaths");
+}
+
+}  // namespace save_dialog_model_tests
