@@ -1,0 +1,164 @@
+#include "app/ui/save_toolpaths/save_toolpaths_dialog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/model/input_snapshot.hpp"
+#include "app/model/save_toolpaths/save_dialog_state.hpp"
+#include "app/model/ui_memory.hpp"
+#include "app/ui/widgets/headless_ui.hpp"
+#include "app/ui/widgets/painter.hpp"
+#include "core/shapes/testing/shape_makers.hpp"
+
+namespace save_toolpaths_dialog_tests {
+
+namespace st = app::save_toolpaths;
+namespace view = app::save_toolpaths_view;
+namespace ps = core::project_store;
+using app::toolpath_model::Toolpath;
+using app::toolpath_model::ToolpathMap;
+using app::widgets::HeadlessUi;
+using app::widgets::Region;
+using core_types::units::Unit;
+
+ToolpathMap named(std::vector<std::string> names, bool laser = false) {
+  ToolpathMap store;
+  for (const std::string& name : names) {
+    Toolpath t = laser ? Toolpath::new_laser(name, "Line") : Toolpath::new_for_unit(name, Unit::Millimeter);
+    t.shape_indices = {0};
+    store.insert_or_assign(name, t);
+  }
+  return store;
+}
+
+struct Dialog {
+  HeadlessUi ui;
+  app::ui_memory::UiMemory memory;
+  app::input::InputSnapshot input;
+  ps::Project project;
+  ToolpathMap store;
+  st::SaveDialogValues values;
+  bool laser = false;
+
+  std::vector<std::string> draw() {
+    view::SaveDialogInputs inputs;
+    inputs.store = &store;
+    inputs.project = &project;
+    inputs.laser = laser;
+    ui.frame([&](Region& r) { view::show_save_toolpaths_dialog_content(r, {memory, input}, inputs, values); });
+    return ui.painter().texts();
+  }
+};
+
+bool has(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST(SaveToolpathsDialog, ListsEveryToolpathWithTheSelectedCount) {
+  Dialog d;
+  d.store = named({"A", "B", "C", "D", "E"});
+  d.values.selected = {"A", "B", "C", "D", "E"};
+  const auto texts = d.draw();
+  for (const char* name : {"A (Outside)", "B (Outside)", "E (Outside)", "Toolpaths", "· 5 of 5 selected",
+                           "5 toolpaths → 1 file", "Choose toolpaths to save"}) {
+    EXPECT_TRUE(has(texts, name)) << name;
+  }
+}
+
+TEST(SaveToolpathsDialog, FooterFollowsTheSelectionAndSingleFile) {
+  struct Case {
+    std::set<std::string> selected;
+    bool combine;
+    std::string footer;
+  };
+  const std::vector<Case> cases = {
+      {{}, true, "Select at least one toolpath"},
+      {{"A"}, true, "1 toolpath → 1 file"},
+      {{"A", "B", "C"}, true, "3 toolpaths → 1 file"},
+      {{"A", "B", "C"}, false, "3 toolpaths → 3 files"},
+  };
+  for (const Case& c : cases) {
+    Dialog d;
+    d.store = named({"A", "B", "C"});
+    d.values.selected = c.selected;
+    d.values.combine = c.combine;
+    const auto texts = d.draw();
+    EXPECT_TRUE(has(texts, c.footer)) << c.footer;
+    // "Single file" is offered only with more than one toolpath ticked.
+    EXPECT_EQ(has(texts, "Single file"), c.selected.size() > 1) << c.footer;
+  }
+}
+
+TEST(SaveToolpathsDialog, EmptyStoreSpeaksOfTheMachineKind) {
+  for (const bool laser : {false, true}) {
+    Dialog d;
+    d.laser = laser;
+    const auto texts = d.draw();
+    EXPECT_TRUE(has(texts, laser ? "No laser operations yet" : "No toolpaths yet"));
+    EXPECT_TRUE(has(texts, laser ? "Select at least one laser operation" : "Select at least one toolpath"));
+  }
+}
+
+TEST(SaveToolpathsDialog, SheetsRowOnlyWithTwoSheets) {
+  Dialog one;
+  one.store = named({"A"});
+  EXPECT_FALSE(has(one.draw(), "Sheets"));
+
+  Dialog two;
+  two.store = named({"A"});
+  two.project.add_sheet();
+  EXPECT_TRUE(has(two.draw(), "Sheets"));
+}
+
+TEST(SaveToolpathsDialog, BreakthroughWarningForCncOnly) {
+  Dialog d;
+  d.store = named({"A"});
+  d.store.at("A").finish_depth = -30.0f;
+  d.project.thickness() = 12.0f;
+  d.values.selected = {"A"};
+  const auto texts = d.draw();
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+    return t.find("break through the bottom of the material") != std::string::npos;
+  }));
+}
+
+TEST(SaveToolpathsDialog, ClickingATickUnticksIt) {
+  Dialog d;
+  d.store = named({"A", "B"});
+  d.values.selected = {"A", "B"};
+  d.draw();
+  // The first 16 × 16 filled box is A's tick.
+  const auto boxes = d.ui.painter().of_kind(app::widgets::Shape::Kind::rect_filled);
+  auto tick = std::find_if(boxes.begin(), boxes.end(), [](const app::widgets::Shape& s) {
+    return s.rect.width() == 16.0f && s.rect.height() == 16.0f;
+  });
+  ASSERT_NE(tick, boxes.end());
+  view::SaveDialogInputs inputs;
+  inputs.store = &d.store;
+  inputs.project = &d.project;
+  d.ui.click(tick->rect.center(), [&](Region& r) {
+    view::show_save_toolpaths_dialog_content(r, {d.memory, d.input}, inputs, d.values);
+  });
+  EXPECT_EQ(d.values.selected, (std::set<std::string>{"B"}));
+}
+
+TEST(DocumentGlyph, OutlineFoldAndLines) {
+  for (const bool transparent : {false, true}) {
+    HeadlessUi ui;
+    const app::widgets::Rect rect{{0, 0}, {40, 40}};
+    const app::theme::Color32 color = transparent ? app::theme::Color32{0, 0, 0, 0} : app::theme::Color32{59, 130, 246, 255};
+    ui.frame([&](Region& r) { view::paint_document_glyph(r.painter(), rect, color); });
+    const auto outlines = ui.painter().of_kind(app::widgets::Shape::Kind::polyline);
+    ASSERT_EQ(outlines.size(), 2u);
+    EXPECT_EQ(outlines[0].width, transparent ? 0.0f : 1.4f);
+    const auto lines = ui.painter().of_kind(app::widgets::Shape::Kind::line);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].color.a, 170);
+  }
+}
+
+}  // namespace save_toolpaths_dialog_tests
