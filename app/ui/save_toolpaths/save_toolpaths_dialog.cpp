@@ -152,8 +152,11 @@ bool save_dialog_toolpath_row(Region& ui, const std::string& name, const Toolpat
         widgets::spec_chip(chips, "Speed " + fixed(toolpath.cut_speed, 0));
         widgets::spec_chip(chips, std::to_string(toolpath.passes) + (toolpath.passes == 1 ? " pass" : " passes"));
       } else {
-        Response tool = widgets::spec_chip(chips, toolpath.tool.name);
-        chips.show_hover_text(tool, "Diameter " + fixed(toolpath.tool.diameter, decimals) + " " + std::string(unit_text));
+        if (!toolpath.tool.name.empty()) {
+          Response tool = widgets::spec_chip(chips, toolpath.tool.name);
+          chips.show_hover_text(tool, "Diameter " + fixed(toolpath.tool.diameter, decimals) + " " +
+                                          std::string(unit_text));
+        }
         Response depth = widgets::spec_chip(chips, fixed(toolpath.start_depth, 1) + " → " +
                                                        fixed(toolpath.finish_depth, 1) + " " + std::string(unit_text));
         chips.show_hover_text(depth, "Start and finish depth");
@@ -167,6 +170,22 @@ bool save_dialog_toolpath_row(Region& ui, const std::string& name, const Toolpat
 }
 
 bool is_inlay(const Toolpath& toolpath) { return toolpath.inlay.has_value(); }
+
+// One row of the output grid: the label in a 108-point column (12 points
+// short of the 120 the value column leaves), then the field.
+template <class F>
+void output_row(Region& grid, std::string_view label, F&& field) {
+  grid.horizontal([&](Region& row) {
+    row.set_item_spacing_x(12.0f);
+    row.cell({96.0f, 24.0f}, Direction::left_to_right, [&](Region& cell) {
+      LabelStyle style;
+      style.color = weak(cell);
+      widgets::label(cell, label, style);
+    });
+    field(row);
+  });
+  grid.add_space(8.0f);
+}
 
 }  // namespace
 
@@ -251,7 +270,7 @@ SaveDialogAction show_save_toolpaths_dialog_content(Region& ui, widgets::EscapeS
   ui.add_space(4.0f);
   const float value_width = std::clamp(kDialogWidth - 120.0f, 160.0f, 360.0f);
   section_frame(ui.dark()).show(ui, [&](Region& grid) {
-    widgets::dialog_field_row(grid, "Post-processor", [&](Region& cell) {
+    output_row(grid, "Post-processor", [&](Region& cell) {
       widgets::show_pill_combobox(cell, "post_processor_selector", values.selector.selected_name, value_width - 8.0f,
                                   [&]() {
                                     for (const st::SelectorEntry& entry : inputs.post_entries) {
@@ -267,21 +286,21 @@ SaveDialogAction show_save_toolpaths_dialog_content(Region& ui, widgets::EscapeS
                                       ImGui::CloseCurrentPopup();
                                     }
                                   });
-      return 0;
     });
     if (!inputs.post_facts.empty()) {
-      grid.horizontal_wrapped([&](Region& chips) {
-        chips.set_item_spacing_x(4.0f);
-        for (const std::string& fact : inputs.post_facts) widgets::spec_chip(chips, fact);
+      output_row(grid, "", [&](Region& cell) {
+        cell.horizontal_wrapped([&](Region& chips) {
+          chips.set_item_spacing_x(4.0f);
+          for (const std::string& fact : inputs.post_facts) widgets::spec_chip(chips, fact);
+        });
       });
     }
-    widgets::dialog_field_row(grid, "Program name", [&](Region& cell) {
+    output_row(grid, "Program name", [&](Region& cell) {
       Response field = widgets::shape_menu_text_edit_sized_with_hint(cell, {value_width, 24.0f}, values.program_name);
       cell.show_hover_text(field, "Used in the post-processor {name} field (e.g. Program: … in the file header).");
-      return 0;
     });
     if (sheet_count >= 2) {
-      widgets::dialog_field_row(grid, "Sheets", [&](Region& cell) {
+      output_row(grid, "Sheets", [&](Region& cell) {
         cell.scope([&](Region& radios) {
           const std::string this_sheet =
               "This sheet (" + inputs.project->sheet_name(inputs.project->active_index()).value_or("") + ")";
@@ -291,13 +310,13 @@ SaveDialogAction show_save_toolpaths_dialog_content(Region& ui, widgets::EscapeS
             values.all_sheets = true;
           }
         });
-        return 0;
       });
     }
     if (values.selected.size() > 1 && !values.all_sheets) {
-      widgets::dialog_field_row(grid, "Single file", [&](Region& cell) {
-        widgets::visibility_switch(cell, values.combine, true);
-        return 0;
+      output_row(grid, "Single file", [&](Region& cell) {
+        const Response toggle = widgets::visibility_switch(cell, values.combine, true);
+        test_state::note_control("save_toolpaths_dialog_single_file",
+                                 {toggle.rect.min.x, toggle.rect.min.y, toggle.rect.width(), toggle.rect.height()});
       });
     }
   });
