@@ -17,6 +17,7 @@
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core/gcode/saving/testing/laser_toolpath.hpp"
+#include "core/gcode/text/program_reader.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
 namespace export_actions_tests {
@@ -142,7 +143,18 @@ TEST_F(SaveFolder, OneFileEachSkipsACancelledDialog) {
   ASSERT_NE(message, nullptr);
   EXPECT_EQ(message->title, "Success");
   EXPECT_EQ(message->text, "Successfully saved 2 file(s) using GRBL 1.1");
-  EXPECT_NE(read_file(root_ / "A.gcode").find("G21"), std::string::npos);
+  // The program reads back: G21 among its first blocks, M2 as its last.
+  const auto blocks = core::gcode::program_reader::read_program(read_file(root_ / "A.gcode"));
+  ASSERT_FALSE(blocks.empty());
+  bool metric = false;
+  for (const auto& block : blocks) {
+    EXPECT_TRUE(block.unknown.empty()) << "line " << block.line;
+    for (const auto& word : block.words) metric = metric || (word.letter == 'G' && word.value == 21.0);
+  }
+  EXPECT_TRUE(metric);
+  const auto* last = blocks.back().find('M');
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->value, 2.0);
 }
 
 TEST_F(SaveFolder, EveryDialogCancelledKeepsTheDialogOpen) {
