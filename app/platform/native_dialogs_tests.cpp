@@ -105,6 +105,24 @@ TEST(ZenityDialogs, FileChoosersPassFiltersAndReturnThePathAsWritten) {
   EXPECT_EQ(runner.commands[2].argv, save_argv);
 }
 
+TEST(ZenityDialogs, FolderChooserAsksForADirectory) {
+  ScriptedRunner runner;
+  runner.answers = {exited(0, "/home/u/Out\n"), exited(3)};
+  ScriptedDialogs fallback;
+  fallback.folder_answers = {std::filesystem::path("/typed")};
+  ZenityDialogs dialogs(runner, fallback);
+
+  EXPECT_EQ(dialogs.choose_folder("Choose a folder"), std::filesystem::path("/home/u/Out"));
+  EXPECT_EQ(dialogs.choose_folder("Choose a folder"), std::nullopt);
+  const std::vector<std::string> argv = {"zenity", "--file-selection", "--directory", "--title=Choose a folder"};
+  EXPECT_EQ(runner.commands[0].argv, argv);
+
+  ScriptedRunner missing;
+  missing.missing_programs = {"zenity"};
+  ZenityDialogs without_zenity(missing, fallback);
+  EXPECT_EQ(without_zenity.choose_folder("Choose a folder"), std::filesystem::path("/typed"));
+}
+
 TEST(SaveProjectPath, TheExtensionIsSettledBeforeAskingAboutReplacing) {
   // "plan" is saved as "plan.quarn-cnc": the question is about that file,
   // not about a file "plan" that happens to exist too.
