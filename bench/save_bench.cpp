@@ -1,0 +1,97 @@
+// Saving 30 toolpaths as one combined program into a temporary folder, cold
+// (every body generated) and then warm (every body from the generation
+// caches), in the same run; every third toolpath is a pocket, the others
+// outside profiles. Prints "ratio warm/cold"; target: the warm save
+// takes at most 10 % of the cold one.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/model/generation_service/generation_service.hpp"
+#include "app/model/save_toolpaths/export_actions.hpp"
+#include "app/platform/native_dialogs.hpp"
+#include "core/document/project/project.hpp"
+#include "core/shapes/testing/shape_makers.hpp"
+
+namespace {
+
+namespace st = app::save_toolpaths;
+using app::toolpath_model::Toolpath;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kToolpaths = 30;
+
+struct Job {
+  core::project_store::Project project;
+  app::toolpath_model::ToolpathMap store;
+  std::set<std::string> selected;
+};
+
+Job make_job() {
+  Job job;
+  for (std::size_t i = 0; i < kToolpaths; ++i) {
+    const float x = 30.0f * static_cast<float>(i % 6);
+    const float y = 30.0f * static_cast<float>(i / 6);
+    job.project.drawing().add_shape(i % 2 == 0 ? core::drawing::testing::square(x, y, 20.0f)
+                                               : core::drawing::testing::circle(x, y, 10.0f),
+                                    job.project.undo_manager());
+    Toolpath t = Toolpath::new_for_unit("Profile " + std::to_string(i + 1), core_types::units::Unit::Millimeter);
+    t.shape_indices = {i};
+    if (i % 3 == 0) t.profile_type = app::toolpath_model::ProfileType::Pocket;
+    t.tool.diameter = 3.0f;
+    t.tool.step_over = 1.2f;
+    t.tool.step_down = 1.0f;
+    t.finish_depth = 6.0f;
+    job.selected.insert(t.name);
+    job.store.insert_or_assign(t.name, std::move(t));
+  }
+  return job;
+}
+
+double seconds_to_save(Job& job, st::PostProcessorManager& registry, const std::filesystem::path& file) {
+  app::native_dialogs::ScriptedDialogs dialogs;
+  dialogs.save_answers = {file};
+  st::SaveRequest request;
+  request.store = &job.store;
+  request.selected = job.selected;
+  request.project = &job.project;
+  request.program_name = "Bench";
+  const auto start = Clock::now();
+  const bool saved = st::run_save_action(dialogs, registry, request);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!saved) std::fprintf(stderr, "the save failed: %s\n", dialogs.asked.empty() ? "" : dialogs.asked.back().text.c_str());
+  return seconds;
+}
+
+void BM_SaveColdAndWarm(benchmark::State& state) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quarn-save-bench-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::filesystem::path folder = pattern;
+  st::PostProcessorManager registry;
+  double cold = 0, warm = 0;
+  for (auto _ : state) {
+    Job job = make_job();
+    app::generation_service::clear_caches();
+    cold = seconds_to_save(job, registry, folder / "cold.gcode");
+    warm = seconds_to_save(job, registry, folder / "warm.gcode");
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  state.counters["cold_s"] = cold;
+  state.counters["warm_s"] = warm;
+  std::printf("ratio warm/cold: %.4f (target <= 0.10)\n", warm / cold);
+}
+
+BENCHMARK(BM_SaveColdAndWarm)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
