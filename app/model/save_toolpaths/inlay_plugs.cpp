@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/model/toolpath_model/toolpath_pairs.hpp"
 #include "core/gcode/vcarve/inlay.hpp"
 #include "core/gcode/vcarve/inlay_end_mill.hpp"
 
@@ -158,6 +159,47 @@ InlayPlugProblems inlay_plug_problems(std::span<const Shape> shapes, Unit unit, 
     }
   }
   return problems;
+}
+
+std::vector<InlayPlugCheck> inlay_plug_checks(const toolpath_model::ToolpathMap& store,
+                                              const std::set<std::string>& selected) {
+  std::vector<InlayPlugCheck> checks;
+  for (const auto& [name, toolpath] : store) {
+    if (!selected.contains(name) || !toolpath.inlay ||
+        toolpath.inlay->role != core::project_store::InlayRole::Plug) {
+      continue;
+    }
+    InlayPlugCheck check;
+    check.plug_name = name;
+    check.plug_shape_indices = toolpath.shape_indices;
+    const auto pocket = store.find(toolpath_model::strip_pocket_role_suffix(name) + " (pocket)");
+    if (pocket != store.end()) check.pocket_shape_indices = pocket->second.shape_indices;
+    const core::project_store::InlaySettings& settings = toolpath.inlay->settings;
+    check.end_mill = !toolpath.is_vcarve;
+    check.end_mill_diameter = toolpath.tool.diameter;
+    if (check.end_mill) {
+      check.boundary_standoff = std::max(static_cast<double>(settings.boundary_margin),
+                                         1.05 * toolpath.tool.diameter + settings.wall_clearance);
+    } else {
+      check.boundary_standoff = inlay::inlay_boundary_standoff(settings, toolpath.tool.included_angle_deg);
+    }
+    checks.push_back(std::move(check));
+  }
+  return checks;
+}
+
+MaterialRect material_rect_for(float width, float height, core_types::units::ReferencePoint reference) {
+  using core_types::units::ReferencePoint;
+  const double w = width;
+  const double h = height;
+  switch (reference) {
+    case ReferencePoint::TopLeft: return {0.0, w, -h, 0.0};
+    case ReferencePoint::TopRight: return {-w, 0.0, -h, 0.0};
+    case ReferencePoint::BottomLeft: return {0.0, w, 0.0, h};
+    case ReferencePoint::BottomRight: return {-w, 0.0, 0.0, h};
+    case ReferencePoint::Center: break;
+  }
+  return {-w / 2.0, w / 2.0, -h / 2.0, h / 2.0};
 }
 
 }  // namespace app::save_toolpaths

@@ -14,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include <set>
+
+#include "app/model/toolpath_model/toolpath_record.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
 #include "core_types/units.hpp"
@@ -81,5 +84,14 @@ struct InlayPlugProblems {
 InlayPlugProblems inlay_plug_problems(std::span<const core::drawing::Shape> shapes, core_types::units::Unit unit,
                                       std::span<const InlayPlugCheck> checks,
                                       const std::optional<MaterialRect>& material);
+
+// One check per ticked plug toolpath, in store order: its pocket is the
+// toolpath named by its base name and " (pocket)"; a V-carve plug is a V-bit
+// inlay, any other an end-mill inlay.
+std::vector<InlayPlugCheck> inlay_plug_checks(const toolpath_model::ToolpathMap& store,
+                                              const std::set<std::string>& selected);
+
+// The material in world coordinates, its origin at the reference point.
+MaterialRect material_rect_for(float width, float height, core_types::units::ReferencePoint reference);
 
 }  // namespace app::save_toolpaths

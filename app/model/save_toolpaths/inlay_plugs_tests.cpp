@@ -122,4 +122,51 @@ TEST(InlayPlugChecks, EqualProblemsShareOneWarning) {
   EXPECT_TRUE(warnings[1].starts_with("The boundary of P1, P2 overlaps its pocket's shapes.")) << warnings[1];
 }
 
+TEST(InlayPlugChecks, BuiltForTickedPlugsWithTheirPocket) {
+  app::toolpath_model::ToolpathMap store;
+  auto add = [&](std::string name, std::optional<ps::InlayRole> role, bool vcarve, std::vector<std::uint64_t> shapes) {
+    app::toolpath_model::Toolpath t = vcarve ? app::toolpath_model::Toolpath::new_vcarve_for_unit(name, Unit::Millimeter)
+                                             : app::toolpath_model::Toolpath::new_for_unit(name, Unit::Millimeter);
+    t.shape_indices = std::move(shapes);
+    t.tool.diameter = 2.0f;
+    if (role) {
+      ps::InlayToolpath inlay;
+      inlay.role = *role;
+      inlay.settings.boundary_margin = 1.0f;
+      inlay.settings.wall_clearance = 0.5f;
+      t.inlay = inlay;
+    }
+    store.insert_or_assign(name, t);
+  };
+  add("Star (pocket)", ps::InlayRole::Pocket, false, {0});
+  add("Star (plug)", ps::InlayRole::Plug, false, {1});
+  add("Moon (plug)", ps::InlayRole::Plug, true, {2});
+  add("Lone (plug)", ps::InlayRole::Plug, false, {3});
+  add("Profile", std::nullopt, false, {4});
+  const auto checks = st::inlay_plug_checks(store, {"Star (plug)", "Moon (plug)", "Profile", "Star (pocket)"});
+  ASSERT_EQ(checks.size(), 2u);
+  EXPECT_EQ(checks[0].plug_name, "Star (plug)");
+  EXPECT_EQ(checks[0].pocket_shape_indices, (std::optional<std::vector<std::uint64_t>>{{0}}));
+  EXPECT_TRUE(checks[0].end_mill);
+  EXPECT_DOUBLE_EQ(checks[0].boundary_standoff, 1.05 * 2.0 + 0.5);
+  EXPECT_EQ(checks[1].plug_name, "Moon (plug)");
+  EXPECT_FALSE(checks[1].pocket_shape_indices.has_value());
+  EXPECT_FALSE(checks[1].end_mill);
+}
+
+TEST(InlayPlugChecks, MaterialRectangleFollowsTheReferencePoint) {
+  using core_types::units::ReferencePoint;
+  struct Case {
+    ReferencePoint point;
+    st::MaterialRect rect;
+  };
+  for (const Case& c : std::vector<Case>{{ReferencePoint::Center, {-50, 50, -20, 20}},
+                                         {ReferencePoint::BottomLeft, {0, 100, 0, 40}},
+                                         {ReferencePoint::TopRight, {-100, 0, -40, 0}}}) {
+    const st::MaterialRect r = st::material_rect_for(100.0f, 40.0f, c.point);
+    EXPECT_EQ(std::vector<double>({r.left, r.right, r.bottom, r.top}),
+              std::vector<double>({c.rect.left, c.rect.right, c.rect.bottom, c.rect.top}));
+  }
+}
+
 }  // namespace inlay_plugs_tests

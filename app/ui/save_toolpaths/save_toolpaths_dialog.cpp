@@ -12,6 +12,7 @@
 #include <imgui.h>
 
 #include "app/model/save_toolpaths/export_actions.hpp"
+#include "app/model/save_toolpaths/inlay_plugs.hpp"
 #include "app/model/save_toolpaths/save_dialog_model.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
@@ -342,6 +343,14 @@ SaveDialogAction show_save_toolpaths_dialog_content(Region& ui, widgets::EscapeS
   const bool one_file = values.combine && values.selected.size() > 1;
   if (std::any_of(selected_toolpaths.begin(), selected_toolpaths.end(), is_inlay)) {
     note_box(ui, st::inlay_note(one_file));
+    if (inputs.project != nullptr) {
+      const auto checks = st::inlay_plug_checks(store, values.selected);
+      const st::MaterialRect material = st::material_rect_for(inputs.project->width(), inputs.project->height(),
+                                                              inputs.project->reference_point);
+      const st::InlayPlugProblems problems =
+          st::inlay_plug_problems(inputs.project->drawing().shapes(), inputs.project->unit, checks, material);
+      for (const std::string& warning : problems.warnings()) warning_label(ui, warning);
+    }
   }
   if (std::any_of(selected_toolpaths.begin(), selected_toolpaths.end(), is_inlay) || one_file) {
     std::vector<ps::Toolpath> converted;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "app/model/input_snapshot.hpp"
@@ -144,6 +146,38 @@ TEST(SaveToolpathsDialog, ClickingATickUnticksIt) {
     view::show_save_toolpaths_dialog_content(r, {d.memory, d.input}, inputs, d.values);
   });
   EXPECT_EQ(d.values.selected, (std::set<std::string>{"B"}));
+}
+
+TEST(SaveToolpathsDialog, InlayNoteFollowsSingleFileAndPlugsAreChecked) {
+  Dialog d;
+  d.project.width() = 100.0f;
+  d.project.height() = 100.0f;
+  d.project.drawing().add_shape(core::drawing::testing::square(0.0f, 0.0f, 10.0f), d.project.undo_manager());
+  d.project.drawing().add_shape(core::drawing::testing::square(45.0f, 0.0f, 10.0f), d.project.undo_manager());
+  for (const auto& [name, role, shape] :
+       std::vector<std::tuple<std::string, ps::InlayRole, std::uint64_t>>{{"Star (pocket)", ps::InlayRole::Pocket, 0},
+                                                                          {"Star (plug)", ps::InlayRole::Plug, 1}}) {
+    Toolpath t = Toolpath::new_for_unit(name, Unit::Millimeter);
+    t.shape_indices = {shape};
+    t.tool.diameter = 2.0f;
+    ps::InlayToolpath inlay;
+    inlay.role = role;
+    t.inlay = inlay;
+    d.store.insert_or_assign(name, t);
+  }
+  d.values.selected = {"Star (pocket)", "Star (plug)"};
+  const auto contains = [](const std::vector<std::string>& texts, std::string_view part) {
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const std::string& t) { return t.find(part) != std::string::npos; });
+  };
+  d.values.combine = false;
+  auto texts = d.draw();
+  EXPECT_TRUE(contains(texts, "Inlay: each toolpath saves to its own file"));
+  // The plug at x = 45 with its boundary reaches past the material's right edge (50).
+  EXPECT_TRUE(contains(texts, "The boundary of Star (plug) runs past the edge of the material"));
+  d.values.combine = true;
+  texts = d.draw();
+  EXPECT_TRUE(contains(texts, "Inlay: the pocket and the plug save to one file"));
 }
 
 TEST(DocumentGlyph, OutlineFoldAndLines) {
