@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# One save through the real zenity on a private virtual display: "Six
+# Squares" opens, the Toolpaths menu's "Save toolpaths" opens the dialog,
+# "Save…" brings up zenity's save dialog, the path is typed into it, and
+# zenity's "Success" message is closed with Return. The program must be in
+# the folder afterwards (zenity.png shows the chooser).
+#
+# usage: save_toolpaths_zenity_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
+set -uo pipefail
+
+# shellcheck source=lib/display_session.sh
+source "$(dirname "$0")/lib/display_session.sh"
+begin_session "$@"
+require_commands zenity
+use_private_folders
+write_settings '{"theme": "dark"}'
+cp "$fixtures/Six Squares.quarn-cnc" "$work/Six Squares.quarn-cnc"
+mkdir -p "$work/out"
+program_timeout=200
+
+open_project save_zenity "$work/Six Squares.quarn-cnc"
+wait_for_state '"project_menu_Toolpaths":\{' || fail "no Toolpaths menu in the bar"
+click project_menu_Toolpaths
+wait_for_state '"project_menu_item_Save toolpaths":\{' || fail "the Toolpaths menu did not open"
+click "project_menu_item_Save toolpaths"
+wait_for_state '"dialog_button_Save…":\{' || { snapshot failure; fail "the save dialog did not open"; }
+click "dialog_button_Save…"
+
+chooser=$(timeout 60 xdotool search --sync --onlyvisible --name '^Save G-code$' | head -n1) ||
+  fail "zenity's save dialog did not appear"
+xdotool windowfocus --sync "$chooser" 2>/dev/null
+sleep 1
+"$tool" snapshot "$chooser" "$out/zenity.png" >/dev/null 2>&1
+xdotool key --window "$chooser" ctrl+a
+xdotool type --window "$chooser" --delay 20 "$work/out/typed.gcode"
+xdotool key --window "$chooser" Return
+
+message=$(timeout 60 xdotool search --sync --onlyvisible --name '^Success$' | head -n1) ||
+  fail "no Success message from zenity"
+xdotool windowfocus --sync "$message" 2>/dev/null
+xdotool key --window "$message" Return
+wait_for_file "$work/out/typed.gcode" || fail "the typed path was not written"
+grep -q '^M2$' "$work/out/typed.gcode" || fail "the program does not end with M2"
+
+stop_program
+end_session
