@@ -183,8 +183,8 @@ Answer ScriptedDialogs::ask_yes_no_cancel(std::string_view title, std::string_vi
 }
 
 std::optional<std::filesystem::path> ScriptedDialogs::open_file(std::string_view title,
-                                                               const std::vector<FileFilter>&) {
-  asked.push_back({"open_file", std::string(title), ""});
+                                                               const std::vector<FileFilter>& filters) {
+  asked.push_back({"open_file", std::string(title), "", filters});
   return take_front<std::optional<std::filesystem::path>>(open_answers, std::nullopt);
 }
 

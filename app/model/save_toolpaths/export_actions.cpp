@@ -500,6 +500,20 @@ SaveResult save_all_sheets(NativeDialogs& dialogs, const std::vector<SheetSave>&
 
 // --- the Save button -------------------------------------------------------------
 
+void run_post_processor_import_request(NativeDialogs& dialogs, PostProcessorManager& registry,
+                                       PostProcessorSelectorState& selector) {
+  selector.import_requested = false;
+  const auto file = dialogs.open_file("Import Post-Processor", {FileFilter{"Post-Processor", {"toml"}}});
+  if (!file) return;
+  const core_types::Result<std::string> imported = import_post_processor(registry, *file);
+  if (imported) {
+    selector.selected_name = *imported;
+    dialogs.message(Level::info, "Success", "Imported post-processor: " + *imported);
+  } else {
+    dialogs.message(Level::info, "Error", imported.message());
+  }
+}
+
 bool run_save_action(NativeDialogs& dialogs, PostProcessorManager& registry, const SaveRequest& request) {
   if (request.store == nullptr) return false;
   PostProcessor post = get_selected_post_processor(registry, request.selector);

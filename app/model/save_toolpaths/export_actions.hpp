@@ -155,6 +155,12 @@ struct SaveRequest {
   core::project_store::FileSteps file_steps;
 };
 
+// The import entry of the post-processor combo: the chosen definition file
+// is imported and selected, with "Success" or "Error" shown; the request is
+// cleared, also when the chooser is cancelled.
+void run_post_processor_import_request(native_dialogs::NativeDialogs& dialogs, PostProcessorManager& registry,
+                                       PostProcessorSelectorState& selector);
+
 // Runs one press of "Save…"; true when the dialog should close.
 bool run_save_action(native_dialogs::NativeDialogs& dialogs, PostProcessorManager& registry,
                      const SaveRequest& request);

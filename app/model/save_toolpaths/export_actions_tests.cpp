@@ -350,6 +350,43 @@ TEST(SaveToolNumbers, LibraryNumbersReplaceStoredOnesUnlessZeroOrUnknown) {
   }
 }
 
+TEST_F(SaveFolder, ImportRequestSelectsTheImportedDefinition) {
+  auto registry = st::PostProcessorManager::with_config_dir(root_ / "post_processors");
+  const fs::path good = root_ / "mine.toml";
+  write_file(good,
+             "[meta]\nname = \"Mine\"\nvendor = \"Me\"\ndescription = \"Mine.\"\nfile_extensions = [\"nc\"]\n"
+             "target = \"cnc\"\n[capabilities]\n[format]\n[commands]\n[header]\nsequence = []\n"
+             "[footer]\nsequence = []\n[safety]\n");
+  const fs::path bad = root_ / "bad.toml";
+  write_file(bad, "[meta\n");
+
+  ScriptedDialogs dialogs;
+  dialogs.open_answers = {std::nullopt, good, bad};
+  st::PostProcessorSelectorState selector{"GRBL 1.1", true};
+
+  st::run_post_processor_import_request(dialogs, registry, selector);  // cancelled
+  EXPECT_FALSE(selector.import_requested);
+  EXPECT_EQ(selector.selected_name, "GRBL 1.1");
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  ASSERT_EQ(dialogs.asked[0].filters.size(), 1u);
+  EXPECT_EQ(dialogs.asked[0].filters[0].name, "Post-Processor");
+  EXPECT_EQ(dialogs.asked[0].filters[0].extensions, (std::vector<std::string>{"toml"}));
+
+  selector.import_requested = true;
+  st::run_post_processor_import_request(dialogs, registry, selector);
+  EXPECT_FALSE(selector.import_requested);
+  EXPECT_EQ(selector.selected_name, "Mine");
+  EXPECT_EQ(dialogs.asked.back().title, "Success");
+  EXPECT_EQ(dialogs.asked.back().text, "Imported post-processor: Mine");
+
+  selector.import_requested = true;
+  st::run_post_processor_import_request(dialogs, registry, selector);
+  EXPECT_EQ(selector.selected_name, "Mine");
+  EXPECT_EQ(dialogs.asked.back().title, "Error");
+  EXPECT_TRUE(dialogs.asked.back().text.starts_with("Failed to import post-processor: Parse error: "))
+      << dialogs.asked.back().text;
+}
+
 // --- all sheets ---------------------------------------------------------------
 
 TEST(SheetFileName, CleansBothNames) {

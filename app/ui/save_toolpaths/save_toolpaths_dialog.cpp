@@ -398,23 +398,6 @@ void dim_screen() {
       IM_COL32(0, 0, 0, 64));
 }
 
-void run_import_request(MyApp& app, st::SaveDialogValues& values) {
-  values.selector.import_requested = false;
-  const auto file = app.dialogs().open_file("Import Post-Processor", {{"Post-Processor", {"toml"}}});
-  if (!file) return;
-  core_types::Result<std::string> imported = core_types::Error(std::string());
-  {
-    auto registry = core::gcode::post_processor::manager::POST_PROCESSOR_MANAGER().lock();
-    imported = st::import_post_processor(*registry, *file);
-  }
-  if (imported) {
-    values.selector.selected_name = *imported;
-    app.dialogs().message(native_dialogs::Level::info, "Success", "Imported post-processor: " + *imported);
-  } else {
-    app.dialogs().message(native_dialogs::Level::info, "Error", imported.message());
-  }
-}
-
 }  // namespace
 
 void show_save_toolpaths_dialog_if_needed(MyApp& app) {
@@ -477,7 +460,12 @@ void show_save_toolpaths_dialog_if_needed(MyApp& app) {
     // the number stored with its toolpath.
     if (st::run_save_action(app.dialogs(), *registry_copy, request)) open = false;
   }
-  if (values.selector.import_requested) run_import_request(app, values);
+  if (values.selector.import_requested) {
+    // The registry stays locked while the chooser is open; the import must
+    // reach the shared registry, not the copy the save used.
+    auto registry = core::gcode::post_processor::manager::POST_PROCESSOR_MANAGER().lock();
+    st::run_post_processor_import_request(app.dialogs(), *registry, values.selector);
+  }
 
   st::write_save_dialog_values(memory, values, sheet_count);
   st::set_save_dialog_open(memory, open);
