@@ -5,6 +5,7 @@
 
 #include "app/model/toolpath_model/toolpath_pairs.hpp"
 #include "core/gcode/vcarve/inlay.hpp"
+#include "core/geometry/sip_hash.hpp"
 #include "core/gcode/vcarve/inlay_end_mill.hpp"
 
 namespace app::save_toolpaths {
@@ -186,6 +187,48 @@ std::vector<InlayPlugCheck> inlay_plug_checks(const toolpath_model::ToolpathMap&
     checks.push_back(std::move(check));
   }
   return checks;
+}
+
+namespace {
+
+template <class T>
+void hash_value(core::geometry::SipHasher13& hasher, const T& value) {
+  hasher.write(std::as_bytes(std::span(&value, 1)));
+}
+
+void hash_text(core::geometry::SipHasher13& hasher, const std::string& text) {
+  hash_value(hasher, static_cast<std::uint64_t>(text.size()));
+  hasher.write(std::as_bytes(std::span(text.data(), text.size())));
+}
+
+void hash_indices(core::geometry::SipHasher13& hasher, std::span<const Shape> shapes,
+                  std::span<const std::uint64_t> indices) {
+  hash_value(hasher, static_cast<std::uint64_t>(indices.size()));
+  for (const std::uint64_t index : indices) {
+    hash_value(hasher, index);
+    hash_value(hasher, index < shapes.size() ? shapes[index].geometry_revision : ~std::uint64_t{0});
+  }
+}
+
+}  // namespace
+
+std::uint64_t inlay_plug_problems_key(std::span<const Shape> shapes, std::span<const InlayPlugCheck> checks,
+                                      const std::optional<MaterialRect>& material) {
+  core::geometry::SipHasher13 hasher;
+  hash_value(hasher, static_cast<std::uint8_t>(material.has_value()));
+  if (material) {
+    for (const double v : {material->left, material->right, material->bottom, material->top}) hash_value(hasher, v);
+  }
+  for (const InlayPlugCheck& check : checks) {
+    hash_text(hasher, check.plug_name);
+    hash_value(hasher, check.boundary_standoff);
+    hash_value(hasher, static_cast<std::uint8_t>(check.end_mill));
+    hash_value(hasher, check.end_mill_diameter);
+    hash_indices(hasher, shapes, check.plug_shape_indices);
+    hash_value(hasher, static_cast<std::uint8_t>(check.pocket_shape_indices.has_value()));
+    if (check.pocket_shape_indices) hash_indices(hasher, shapes, *check.pocket_shape_indices);
+  }
+  return hasher.finish();
 }
 
 MaterialRect material_rect_for(float width, float height, core_types::units::ReferencePoint reference) {

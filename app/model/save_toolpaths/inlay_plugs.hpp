@@ -91,6 +91,13 @@ InlayPlugProblems inlay_plug_problems(std::span<const core::drawing::Shape> shap
 std::vector<InlayPlugCheck> inlay_plug_checks(const toolpath_model::ToolpathMap& store,
                                               const std::set<std::string>& selected);
 
+// A 64-bit key of everything the checks read: the material rectangle when
+// given, then each check's name, standoff, end-mill flag and diameter, and
+// its plug and pocket indices, each with the geometry revision of its shape.
+std::uint64_t inlay_plug_problems_key(std::span<const core::drawing::Shape> shapes,
+                                      std::span<const InlayPlugCheck> checks,
+                                      const std::optional<MaterialRect>& material);
+
 // The material in world coordinates, its origin at the reference point.
 MaterialRect material_rect_for(float width, float height, core_types::units::ReferencePoint reference);
 

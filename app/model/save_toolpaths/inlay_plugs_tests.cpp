@@ -154,6 +154,31 @@ TEST(InlayPlugChecks, BuiltForTickedPlugsWithTheirPocket) {
   EXPECT_FALSE(checks[1].end_mill);
 }
 
+TEST(InlayPlugChecks, KeyFollowsEveryInput) {
+  ps::Project project = two_square_pocket();
+  const std::vector<st::InlayPlugCheck> checks = {{"Plug", {1}, std::vector<std::uint64_t>{0}, false, 2.0f, 1.0}};
+  const st::MaterialRect material{-100, 100, -100, 100};
+  const auto key = [&](const std::vector<st::InlayPlugCheck>& c, std::optional<st::MaterialRect> m) {
+    return st::inlay_plug_problems_key(project.drawing().shapes(), c, m);
+  };
+  const std::uint64_t base = key(checks, material);
+  EXPECT_EQ(key(checks, material), base);
+  EXPECT_NE(key(checks, std::nullopt), base);
+  EXPECT_NE(key(checks, st::MaterialRect{-100, 99, -100, 100}), base);
+  auto changed = checks;
+  changed[0].boundary_standoff = 1.5;
+  EXPECT_NE(key(changed, material), base);
+  changed = checks;
+  changed[0].pocket_shape_indices.reset();
+  EXPECT_NE(key(changed, material), base);
+  changed = checks;
+  changed[0].plug_name = "Plug 2";
+  EXPECT_NE(key(changed, material), base);
+  // Moving the pocket's shape changes its geometry revision.
+  project.drawing().modify_shape(0, square(1.0f, 0.0f, 10.0f), project.undo_manager());
+  EXPECT_NE(key(checks, material), base);
+}
+
 TEST(InlayPlugChecks, MaterialRectangleFollowsTheReferencePoint) {
   using core_types::units::ReferencePoint;
   struct Case {

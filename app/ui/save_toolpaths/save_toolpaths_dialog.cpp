@@ -347,8 +347,17 @@ SaveDialogAction show_save_toolpaths_dialog_content(Region& ui, widgets::EscapeS
       const auto checks = st::inlay_plug_checks(store, values.selected);
       const st::MaterialRect material = st::material_rect_for(inputs.project->width(), inputs.project->height(),
                                                               inputs.project->reference_point);
-      const st::InlayPlugProblems problems =
-          st::inlay_plug_problems(inputs.project->drawing().shapes(), inputs.project->unit, checks, material);
+      // Found again only when something the checks read has changed.
+      using Cached = std::pair<std::uint64_t, st::InlayPlugProblems>;
+      const ui_memory::Id cache_id("save_dialog_inlay_plug_problems");
+      const auto& shapes = inputs.project->drawing().shapes();
+      const std::uint64_t key = st::inlay_plug_problems_key(shapes, checks, material);
+      std::optional<Cached> cached = escape.memory.get<Cached>(cache_id);
+      if (!cached || cached->first != key) {
+        cached = Cached{key, st::inlay_plug_problems(shapes, inputs.project->unit, checks, material)};
+        escape.memory.set(cache_id, *cached);
+      }
+      const st::InlayPlugProblems& problems = cached->second;
       for (const std::string& warning : problems.warnings()) warning_label(ui, warning);
     }
   }
