@@ -430,14 +430,12 @@ void show_save_toolpaths_dialog_if_needed(MyApp& app) {
   inputs.project = &project;
   inputs.laser = laser;
   inputs.inch = project.unit == core_types::units::Unit::Inch;
-  std::optional<st::PostProcessorManager> registry_copy;
   {
     auto registry = core::gcode::post_processor::manager::POST_PROCESSOR_MANAGER().lock();
     st::repair_selection(values.selector, *registry, project.machine_type, laser_default);
     inputs.post_entries = st::selector_entries(*registry, project.machine_type);
     inputs.post_facts = st::selected_post_processor_facts(*registry, values.selector);
     inputs.post_has_tool_change = st::get_selected_post_processor(*registry, values.selector).capabilities.tool_change;
-    registry_copy.emplace(*registry);
   }
 
   bool open = true;
@@ -467,6 +465,13 @@ void show_save_toolpaths_dialog_if_needed(MyApp& app) {
     request.all_sheets = values.all_sheets;
     // Tool library numbers are not reachable from here yet: every tool keeps
     // the number stored with its toolpath.
+    // The save runs on a copy of the registry, so that no lock is held
+    // while the native dialogs are open.
+    std::optional<st::PostProcessorManager> registry_copy;
+    {
+      auto registry = core::gcode::post_processor::manager::POST_PROCESSOR_MANAGER().lock();
+      registry_copy.emplace(*registry);
+    }
     if (st::run_save_action(app.dialogs(), *registry_copy, request)) open = false;
   }
   if (values.selector.import_requested) {
