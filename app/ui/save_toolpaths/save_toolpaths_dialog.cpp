@@ -94,12 +94,16 @@ void note_box(Region& ui, const std::string& text) {
   frame.show(ui, [&](Region& inside) { small_label(inside, text, accent, true); });
 }
 
-// A frameless 11-point link in the accent colour.
-bool save_dialog_link(Region& ui, std::string_view text) {
+// A frameless 11-point link in the accent colour, with `hover` as its hover
+// text when given.
+bool save_dialog_link(Region& ui, std::string_view text, std::string_view hover = {}) {
   const Vec2 size = widgets::text_size(text, 11.0f);
   Response response = ui.allocate(size, Sense::click, ui.make_id(text));
   ui.painter().text(response.rect.min, 11.0f, widgets::dialog_accent(), text);
-  if (response.hovered) ui.request_cursor(response, widgets::CursorShape::pointing_hand);
+  if (response.hovered) {
+    ui.request_cursor(response, widgets::CursorShape::pointing_hand);
+    if (!hover.empty()) ui.show_hover_text(response, std::string(hover));
+  }
   return response.clicked;
 }
 
@@ -305,9 +309,14 @@ SaveDialogAction show_save_toolpaths_dialog_content(Region& ui, widgets::EscapeS
         cell.scope([&](Region& radios) {
           const std::string this_sheet =
               "This sheet (" + inputs.project->sheet_name(inputs.project->active_index()).value_or("") + ")";
-          if (save_dialog_link(radios, (values.all_sheets ? "○ " : "● ") + this_sheet)) values.all_sheets = false;
-          if (save_dialog_link(radios, (values.all_sheets ? "● All " : "○ All ") + std::to_string(sheet_count) +
-                                           " sheets")) {
+          if (save_dialog_link(radios, (values.all_sheets ? "○ " : "● ") + this_sheet,
+                               "Save the toolpaths of the sheet you're on.")) {
+            values.all_sheets = false;
+          }
+          if (save_dialog_link(radios,
+                               (values.all_sheets ? "● All " : "○ All ") + std::to_string(sheet_count) + " sheets",
+                               "Save every sheet's toolpaths, one file per sheet, into a folder you choose. Each "
+                               "file is named after its sheet.")) {
             values.all_sheets = true;
           }
         });

@@ -180,6 +180,46 @@ TEST(SaveToolpathsDialog, InlayNoteFollowsSingleFileAndPlugsAreChecked) {
   EXPECT_TRUE(contains(texts, "Inlay: the pocket and the plug save to one file"));
 }
 
+TEST(SaveToolpathsDialog, SeveralCuttersInOneFileAreExplained) {
+  struct Case {
+    std::string second_tool;
+    bool combine;
+    bool tool_change;
+    std::string note;  // empty: no note
+  };
+  const std::vector<Case> cases = {
+      {"Mill 3", true, false, "More than one cutter: the job stops (spindle off, M0)"},
+      {"Mill 3", true, true, "More than one cutter: a tool change is inserted at each change"},
+      {"Mill 3", false, false, ""},
+      {"Mill 6", true, false, ""},
+  };
+  for (const Case& c : cases) {
+    Dialog d;
+    d.store = named({"A", "B"});
+    d.store.at("A").tool.name = "Mill 6";
+    d.store.at("A").tool.diameter = 6.0f;
+    d.store.at("B").tool.name = c.second_tool;
+    d.store.at("B").tool.diameter = c.second_tool == "Mill 6" ? 6.0f : 3.0f;
+    d.values.selected = {"A", "B"};
+    d.values.combine = c.combine;
+    view::SaveDialogInputs inputs;
+    inputs.store = &d.store;
+    inputs.project = &d.project;
+    inputs.post_has_tool_change = c.tool_change;
+    d.ui.frame([&](Region& r) { view::show_save_toolpaths_dialog_content(r, {d.memory, d.input}, inputs, d.values); });
+    const auto texts = d.ui.painter().texts();
+    const bool noted = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+      return t.starts_with("More than one cutter");
+    });
+    EXPECT_EQ(noted, !c.note.empty()) << c.second_tool << " " << c.combine;
+    if (!c.note.empty()) {
+      EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                              [&](const std::string& t) { return t.starts_with(c.note); }))
+          << c.note;
+    }
+  }
+}
+
 TEST(DocumentGlyph, OutlineFoldAndLines) {
   for (const bool transparent : {false, true}) {
     HeadlessUi ui;
