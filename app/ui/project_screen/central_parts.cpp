@@ -41,6 +41,9 @@ class FrameDialogs final : public native_dialogs::NativeDialogs {
                                                        std::string_view proposed_name) override {
     return current != nullptr ? current->choose_save_path(title, filters, proposed_name) : std::nullopt;
   }
+  std::optional<std::filesystem::path> choose_folder(std::string_view title) override {
+    return current != nullptr ? current->choose_folder(title) : std::nullopt;
+  }
 };
 
 // The program's load services. For the display tests,
