@@ -70,18 +70,30 @@ Span row_span(const Stamp& st, float y) {
   return span;
 }
 
-float swept_flat(const Stamp& st, float px, float py) {
+// The parameter of the point of the move nearest to p, and the squared
+// distance to it.
+struct Nearest {
+  float t = 0.0f;
+  float d2 = 0.0f;
+};
+
+Nearest nearest_on_move(const Stamp& st, float px, float py) {
+  Nearest n;
+  if (st.len2 > 1e-12f) n.t = std::clamp((px * st.delta[0] + py * st.delta[1]) / st.len2, 0.0f, 1.0f);
+  const float qx = px - n.t * st.delta[0];
+  const float qy = py - n.t * st.delta[1];
+  n.d2 = qx * qx + qy * qy;
+  return n;
+}
+
+float swept_flat(const Stamp& st, const Nearest& n) {
   const float r2 = st.radius * st.radius;
+  if (n.d2 > r2) return kMiss;
   if (st.len2 > 1e-12f) {
-    const float t = std::clamp((px * st.delta[0] + py * st.delta[1]) / st.len2, 0.0f, 1.0f);
-    const float qx = px - t * st.delta[0];
-    const float qy = py - t * st.delta[1];
-    const float d2 = qx * qx + qy * qy;
-    if (d2 > r2) return kMiss;
-    const float w = std::sqrt(std::max(r2 - d2, 0.0f)) / std::sqrt(st.len2);
-    return std::min(st.z0 + st.dz * std::clamp(t - w, 0.0f, 1.0f), st.z0 + st.dz * std::min(t + w, 1.0f));
+    if (st.dz == 0.0f) return st.z0;  // level: the same height wherever it hits
+    const float w = std::sqrt(std::max(r2 - n.d2, 0.0f)) / std::sqrt(st.len2);
+    return std::min(st.z0 + st.dz * std::clamp(n.t - w, 0.0f, 1.0f), st.z0 + st.dz * std::min(n.t + w, 1.0f));
   }
-  if (px * px + py * py > r2) return kMiss;
   return std::min(st.z0, st.z0 + st.dz);
 }
 
@@ -180,6 +192,11 @@ DirtyRect stamp_band(const Fields& f, std::uint64_t first_row, const BandContext
   DirtyRect rect;
   const std::uint64_t end_row = first_row + f.rows;
   for (const Stamp& st : stamps) {
+    const bool flat = st.shape.kind == CutterKind::Flat;
+    // A move wholly below the cut level has itself as its edge.
+    const bool edge_is_move = st.edge && st.edge->x == st.start[0] && st.edge->y == st.start[1] &&
+                              st.edge->dx == st.delta[0] && st.edge->dy == st.delta[1] &&
+                              st.edge->len2 == st.len2;
     const std::uint64_t r_from = std::max(st.row0, first_row);
     const std::uint64_t r_to = std::min(st.row1 + 1, end_row);
     for (std::uint64_t row = r_from; row < r_to; ++row) {
@@ -193,14 +210,25 @@ DirtyRect stamp_band(const Fields& f, std::uint64_t first_row, const BandContext
       const std::uint64_t c_to = std::min(static_cast<std::uint64_t>(b), st.col1);
       const std::uint64_t base = (row - first_row) * ctx.cols;
       const float py = y - st.start[1];
+      const float outer = st.radius + ctx.ramp;
+      const float outer2 = outer * outer;
       for (std::uint64_t col = c_from; col <= c_to; ++col) {
         const float x = ctx.origin[0] + (static_cast<float>(col) + 0.5f) * ctx.cell;
         const float px = x - st.start[0];
         const std::uint64_t i = base + col;
         bool changed = false;
         const float h = f.heights[i];
+        Nearest near;
+        bool have_near = false;
         if (h > st.zmin) {
-          const float z = st.shape.kind == CutterKind::Flat ? swept_flat(st, px, py) : swept_shaped(st, px, py);
+          float z = 0.0f;
+          if (flat) {
+            near = nearest_on_move(st, px, py);
+            have_near = true;
+            z = swept_flat(st, near);
+          } else {
+            z = swept_shaped(st, px, py);
+          }
           if (z < 0.0f) {
             float zc = std::min(z, 0.0f);
             if (zc <= -ctx.thickness + 0.0001f) zc = -ctx.thickness - ctx.through_offset;
@@ -212,12 +240,23 @@ DirtyRect stamp_band(const Fields& f, std::uint64_t first_row, const BandContext
         }
         if (st.edge) {
           const Edge& e = *st.edge;
-          const float qx = x - e.x;
-          const float qy = y - e.y;
-          const float t = e.len2 > 1e-12f ? std::clamp((qx * e.dx + qy * e.dy) / e.len2, 0.0f, 1.0f) : 0.0f;
-          const float rx = qx - t * e.dx;
-          const float ry = qy - t * e.dy;
-          const float dist = std::sqrt(rx * rx + ry * ry);
+          float dist2 = 0.0f;
+          if (edge_is_move && have_near) {
+            dist2 = near.d2;  // the same sum as below
+          } else {
+            const float qx = x - e.x;
+            const float qy = y - e.y;
+            const float t = e.len2 > 1e-12f ? std::clamp((qx * e.dx + qy * e.dy) / e.len2, 0.0f, 1.0f) : 0.0f;
+            const float rx = qx - t * e.dx;
+            const float ry = qy - t * e.dy;
+            dist2 = rx * rx + ry * ry;
+          }
+          // Beyond the ramp the coverage is 0, which changes no field.
+          if (dist2 >= outer2) {
+            if (changed) rect = rect.united(DirtyRect{col, row, col + 1, row + 1});
+            continue;
+          }
+          const float dist = std::sqrt(dist2);
           const float cv = std::clamp(0.5f - (dist - st.radius) / (2.0f * ctx.ramp), 0.0f, 1.0f);
           const float tol = ctx.floor_tolerance;
           const bool step = st.feeds_step && (st.zmin < f.step_z[i] - tol ||
