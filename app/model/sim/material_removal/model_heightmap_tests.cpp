@@ -10,6 +10,8 @@
 
 #include "core/shapes/mesh/mesh.hpp"
 #include "core/shapes/mesh/model.hpp"
+#include "core/shapes/mesh/storage.hpp"
+#include "core_types/units.hpp"
 
 namespace app::sim::material_removal {
 namespace model_heightmap_tests {
@@ -172,6 +174,46 @@ TEST(ModelHeightmap, NonFiniteTrianglesArePassedOver) {
   ASSERT_TRUE(Heightmap::raise(map, p, t, kIdentity, nullptr).value());
   EXPECT_TRUE(std::isnan(map.heights[3]));       // (3, 0): only in the first triangle
   EXPECT_EQ(map.heights[3 * 4 + 0], -1.0f);      // (0, 3): in the second
+}
+
+// A box of the given footprint and depth standing on the sheet.
+core::mesh::model::Model3d box(float cx, float cy, float side, float depth) {
+  std::vector<Vec3> p;
+  for (int i = 0; i < 8; ++i) p.push_back({i & 1 ? 1.0f : 0.0f, i & 2 ? 1.0f : 0.0f, i & 4 ? 1.0f : 0.0f});
+  std::vector<Triangle> t{{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                          {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+  auto mesh = core::mesh::Mesh::create(std::move(p), std::move(t));
+  EXPECT_TRUE(mesh.ok());
+  core::mesh::model::Model3d m;
+  m.mesh = core::mesh::storage::MeshData(std::move(mesh).value());
+  m.size = {side, side, depth};
+  m.center = {cx, cy};
+  return m;
+}
+
+TEST(ModelHeightmap, OverlappingModelsKeepTheHigherSurface) {
+  // A low wide box on the stock bottom (top at -10 + 3 + 2 = -5) and a
+  // small one whose top is the stock top.
+  core::mesh::model::Model3d low = box(5.0f, 5.0f, 6.0f, 2.0f);
+  low.zero = core::mesh::model::ModelZero::StockBottom;
+  low.base_height = 3.0f;
+  const core::mesh::model::Model3d high = box(5.0f, 5.0f, 2.0f, 1.0f);
+  for (const auto& models : {std::vector{low, high}, std::vector{high, low}}) {
+    std::mutex m;
+    std::vector<float> seen;
+    const auto result = Heightmap::of_models(models, unit_grid(10, 10), [&](float f) {
+      std::lock_guard<std::mutex> lock(m);
+      seen.push_back(f);
+      return true;
+    }, 10.0f);
+    ASSERT_TRUE(result.ok());
+    ASSERT_TRUE(result.value());
+    const std::vector<float>& h = result.value()->heights;
+    EXPECT_NEAR(h[5 * 10 + 5], 0.0f, 1e-5f);
+    EXPECT_NEAR(h[2 * 10 + 2], -5.0f, 1e-5f);
+    EXPECT_TRUE(std::isnan(h[0]));
+    EXPECT_EQ(seen, (std::vector<float>{0.0f, 0.5f, 0.5f, 1.0f, 1.0f}));
+  }
 }
 
 }  // namespace model_heightmap_tests
