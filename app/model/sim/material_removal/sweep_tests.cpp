@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -144,6 +146,62 @@ TEST(Sweep, BallRampFollowsItsEnvelope) {
     }
   }
   EXPECT_GT(checked, 1000);
+}
+
+// The lowest point any sampled position of the cutter reaches above a cell
+// the stamp does not miss, or 1 when none does.
+float brute_force_shape(const Stamp& st, float px, float py, int samples) {
+  const float k = st.shape.outer_radius();
+  float best = 1.0f;
+  for (int i = 0; i < samples; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(samples - 1);
+    const float dx = px - t * st.delta[0];
+    const float dy = py - t * st.delta[1];
+    const float d = std::sqrt(dx * dx + dy * dy);
+    if (d > k) continue;
+    best = std::min(best, st.shape.profile(d, st.z0 + t * st.dz));
+  }
+  return best;
+}
+
+TEST(Sweep, ShapedRampsMatchASampledCutter) {
+  struct Case {
+    const char* name;
+    std::optional<float> ball;
+    std::optional<SimVbit> vbit;
+  };
+  const std::vector<Case> cases = {
+      {"ball nose", 3.0f, std::nullopt},
+      {"V-bit with a flat tip", std::nullopt, SimVbit{60.0f, 0.8f, 6.0f, false}},
+      {"sharp V-bit", std::nullopt, SimVbit{90.0f, 0.0f, 6.0f, false}},
+      {"tapered ball nose", std::nullopt, SimVbit{30.0f, 1.0f, 4.0f, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MaterialRemovalSimulator sim = stock(10.0f, 10.0f);
+    ToolpathSegment s = feed({2.0f, 3.0f, -0.5f}, {8.0f, 7.0f, -2.0f});
+    s.ball_diameter = c.ball;
+    s.vbit = c.vbit;
+    const auto st = stamp_for(sim, s, 0.0f, 1.0f);
+    ASSERT_TRUE(st);
+    (void)apply_stamps(sim, {*st});
+    int checked = 0;
+    for (std::uint64_t r = 0; r < sim.rows; ++r) {
+      for (std::uint64_t col = 0; col < sim.cols; ++col) {
+        const float px = centre(sim, col, 0) - st->start[0];
+        const float py = centre(sim, r, 1) - st->start[1];
+        const float tc = std::clamp((px * st->delta[0] + py * st->delta[1]) / st->len2, 0.0f, 1.0f);
+        const float nx = px - tc * st->delta[0];
+        const float ny = py - tc * st->delta[1];
+        if (nx * nx + ny * ny > st->radius * st->radius) continue;
+        const float expected = brute_force_shape(*st, px, py, 20000);
+        if (expected > -0.001f) continue;
+        EXPECT_NEAR(sim.heights.read()[r * sim.cols + col], expected, 1e-4f) << col << "," << r;
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 50);
+  }
 }
 
 std::vector<ToolpathSegment> short_moves(std::size_t n) {
