@@ -1,0 +1,80 @@
+#pragma once
+// Which shapes of the active sheet lie under the pointer. Each shape
+// becomes an outline in canvas-local pixels and every tolerance is a fixed
+// number of pixels, whatever the zoom. One call answers the hover question
+// (the nearest shape), the click question (the best shape other than the
+// primary one) and whether the click hit the primary shape itself. Layers,
+// groups and locks play no part here; the caller filters and expands.
+//
+// The outline builders for rectangles, polygons and polylines with corner
+// treatments are public too, so that the outline clicked is the one drawn.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "app/model/canvas/canvas_view.hpp"
+#include "core/shapes/shape.hpp"
+
+namespace app::canvas::shape_selection {
+
+using core::drawing::Shape;
+// Canvas pixels and world points alike, in the geometry kernel's form.
+using Point = core::geometry::PointF32;
+
+// What the 3D model probe answers for a world point under the pointer.
+enum class ModelCover : std::uint8_t { miss = 0, hit = 1, cannot_tell = 2 };
+
+// The probe: the model, the material thickness, the world point and a probe
+// radius in world units. Without one every model answers `cannot_tell`,
+// which counts as covered.
+using ModelCovers =
+    std::function<ModelCover(const core::drawing::Model3d&, float thickness, Point world, float probe_radius)>;
+
+inline constexpr float kNoDistance = std::numeric_limits<float>::infinity();
+
+struct ShapeHitResult {
+  std::optional<std::size_t> primary_hit;  // click: the primary shape was hit
+  std::optional<std::size_t> click_hit;    // click: the best of the others
+  std::optional<std::size_t> hover_hit;    // hover: the nearest shape
+  float hover_distance = kNoDistance;
+  float primary_hit_distance_sq = kNoDistance;
+  float click_hit_distance_sq = kNoDistance;
+  bool near_primary = false;
+  bool operator==(const ShapeHitResult&) const = default;
+};
+
+// `pointer` is in canvas-local pixels (window position less the canvas
+// rectangle's top-left corner). Ties go to the lower index.
+ShapeHitResult detect_shape_selection(std::span<const Shape> shapes, const CoordinateTransformer& transformer,
+                                      std::optional<Point> pointer, bool clicked,
+                                      std::optional<std::size_t> primary, float material_thickness,
+                                      const ModelCovers& model_covers = {});
+
+// ---- Outlines with corner treatments, canvas-local pixels ------------------------
+
+// A rectangle with at least one corner radius above 0.001; the list ends
+// where it began.
+std::vector<Point> generate_square_outline_with_fillets(const core::drawing::Square& square,
+                                                        const CoordinateTransformer& transformer);
+
+// A regular polygon with corner fillets; closed.
+std::vector<Point> generate_polygon_outline_with_fillets(const core::drawing::Polygon& polygon,
+                                                         const CoordinateTransformer& transformer);
+
+// A polyline's points already in canvas pixels (the world points mapped),
+// whether its world points close, and its corner fillets (radii in world
+// units). An open polyline never fillets its first or last point.
+std::vector<Point> generate_polyline_outline_with_fillets(std::span<const Point> pixels, bool closed,
+                                                          const core::drawing::CornerMap<float>& corner_fillets,
+                                                          float scale_x);
+
+// The smallest distance from `p` to the consecutive segments of `points`;
+// none for fewer than 2 points.
+std::optional<float> outline_distance(Point p, std::span<const Point> points);
+
+}  // namespace app::canvas::shape_selection
