@@ -1,0 +1,217 @@
+#include "app/model/canvas/clipboard.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <variant>
+
+namespace app::canvas::clipboard {
+
+namespace {
+
+using core::drawing::Shape;
+using ui_memory::Id;
+using Indices = std::vector<std::size_t>;
+
+std::string decimal(std::size_t n) {
+  char buffer[24];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, n);
+  return std::string(buffer, end);
+}
+
+std::size_t current_sheet(const core::project_store::Project& project) {
+  return project.sheets().empty() ? 0 : static_cast<std::size_t>(project.active_sheet());
+}
+
+std::vector<std::string> names_of(const std::vector<Shape>& shapes) {
+  std::vector<std::string> names;
+  names.reserve(shapes.size());
+  for (const Shape& shape : shapes) names.push_back(shape.name);
+  return names;
+}
+
+// Copies never join their source's vector group: each distinct source
+// group gets one fresh id from the drawing's counter, shared by every copy
+// from it, and a QR code's record follows the copies to the new id.
+class GroupRenumbering {
+ public:
+  using QrGroups = decltype(core::drawing::Drawing::qr_code_groups);
+  // `source_qr` is a copy: the target's own map may grow while renumbering.
+  GroupRenumbering(core::drawing::Drawing& target, QrGroups source_qr)
+      : target_(target), source_qr_(std::move(source_qr)) {}
+
+  void apply(Shape& shape) {
+    if (!shape.vector_group_id) return;
+    const std::uint32_t old_id = *shape.vector_group_id;
+    auto [it, fresh] = ids_.try_emplace(old_id, 0u);
+    if (fresh) {
+      it->second = target_.take_vector_group_id();
+      if (const auto qr = source_qr_.find(old_id); qr != source_qr_.end())
+        target_.qr_code_groups[it->second] = qr->second;
+    }
+    shape.vector_group_id = it->second;
+  }
+
+ private:
+  core::drawing::Drawing& target_;
+  QrGroups source_qr_;
+  std::map<std::uint32_t, std::uint32_t> ids_;
+};
+
+void select_range(ui_memory::UiMemory& memory, std::optional<std::size_t>& primary, std::size_t first,
+                  std::size_t end) {
+  primary = first;
+  Indices selection;
+  for (std::size_t i = first; i < end; ++i) selection.push_back(i);
+  memory.set<Indices>(Id(keys::canvas_selected_indices), std::move(selection));
+}
+
+}  // namespace
+
+std::vector<std::size_t> effective_selection(const ui_memory::UiMemory& memory, std::optional<std::size_t> primary) {
+  Indices selection = memory.get_or<Indices>(Id(keys::canvas_selected_indices), {});
+  if (!selection.empty()) return selection;
+  if (primary) return {*primary};
+  return {};
+}
+
+float paste_offset(const core::project_store::Project& project) {
+  return project.unit == core_types::units::Unit::Millimeter ? 5.0f : 5.0f / 25.4f;
+}
+
+std::string clipboard_summary(const std::vector<Shape>& shapes) {
+  if (shapes.size() == 1) return "Quarn shape: " + shapes.front().name;
+  return "Quarn shapes: " + decimal(shapes.size());
+}
+
+std::string unused_name(const std::string& base, const std::vector<std::string>& taken) {
+  const auto is_taken = [&](const std::string& name) {
+    return std::find(taken.begin(), taken.end(), name) != taken.end();
+  };
+  if (!is_taken(base)) return base;
+  for (std::size_t k = 2;; ++k) {
+    std::string candidate = base + " (" + decimal(k) + ")";
+    if (!is_taken(candidate)) return candidate;
+  }
+}
+
+void perform_copy(ui_memory::UiMemory& memory, const core::project_store::Project& project,
+                  std::optional<std::size_t> primary, const SystemClipboard& system_clipboard) {
+  const std::vector<Shape>& shapes = project.drawing().shapes();
+  std::vector<Shape> copies;
+  for (const std::size_t i : effective_selection(memory, primary))
+    if (i < shapes.size()) copies.push_back(shapes[i]);
+  if (copies.empty()) return;
+  if (system_clipboard) system_clipboard(clipboard_summary(copies));
+  memory.set<std::vector<Shape>>(Id(keys::copied_shapes), std::move(copies));
+  memory.set<std::size_t>(Id(keys::copied_shapes_sheet), current_sheet(project));
+}
+
+void perform_paste(ui_memory::UiMemory& memory, core::project_store::ProjectStore& store,
+                   std::optional<std::size_t>& primary, toolpath_sync::ToolpathStore& toolpaths,
+                   native_dialogs::NativeDialogs& dialogs) {
+  core::project_store::Project& project = store.project;
+  const std::vector<Shape> copied = memory.get_or<std::vector<Shape>>(Id(keys::copied_shapes), {});
+  if (copied.empty()) return;
+  const std::size_t sheet = current_sheet(project);
+  const std::optional<std::size_t> copied_sheet = memory.get<std::size_t>(Id(keys::copied_shapes_sheet));
+  const bool same_sheet = !copied_sheet || *copied_sheet == sheet;
+  const float d = same_sheet ? paste_offset(project) : 0.0f;
+
+  std::vector<Shape> next_copy;
+  next_copy.reserve(copied.size());
+  for (const Shape& shape : copied) next_copy.push_back(shape.offset(d, d));
+
+  const bool laser = project.machine_type == core_types::machine::MachineType::LaserCutter;
+  std::vector<Shape> to_paste;
+  bool skipped = false;
+  for (const Shape& shape : copied) {
+    if (!laser && std::holds_alternative<core::drawing::RasterImage>(shape.geometry)) {
+      skipped = true;
+      continue;
+    }
+    to_paste.push_back(shape);
+  }
+  if (to_paste.empty()) {
+    if (skipped)
+      dialogs.message(native_dialogs::Level::info, "Paste", "Raster image shapes can only be pasted into laser projects.");
+    return;
+  }
+  if (skipped)
+    dialogs.message(native_dialogs::Level::info, "Paste", "Some raster image shapes were skipped (laser projects only).");
+
+  // The QR records of the sheet the copy came from.
+  GroupRenumbering::QrGroups source_qr;
+  if (same_sheet) {
+    source_qr = project.drawing().qr_code_groups;
+  } else if (copied_sheet && *copied_sheet < project.sheets().size()) {
+    source_qr = project.sheets()[*copied_sheet].drawing.qr_code_groups;
+  }
+  GroupRenumbering groups(project.drawing(), std::move(source_qr));
+
+  std::vector<std::string> taken = names_of(project.drawing().shapes());
+  const std::size_t first = project.drawing().shapes().size();
+  for (Shape& shape : to_paste) {
+    const std::string source_name = shape.name;
+    std::string name = shape.name;
+    const bool free_name = std::find(taken.begin(), taken.end(), name) == taken.end();
+    if (same_sheet || !free_name) name = unused_name(shape.name + " copy", taken);
+    taken.push_back(name);
+    Shape pasted = shape.offset(d, d);
+    pasted.set_name(std::move(name));
+    pasted.geometry_revision = 0;
+    groups.apply(pasted);
+    toolpath_sync::add_shape_maybe_duplicating_raster_toolpath(store, source_name, std::move(pasted), toolpaths);
+  }
+  project.has_unsaved_changes = true;
+  select_range(memory, primary, first, project.drawing().shapes().size());
+  memory.set<std::vector<Shape>>(Id(keys::copied_shapes), std::move(next_copy));
+  memory.set<std::size_t>(Id(keys::copied_shapes_sheet), sheet);
+}
+
+void perform_duplicate(ui_memory::UiMemory& memory, core::project_store::ProjectStore& store,
+                       std::optional<std::size_t>& primary, toolpath_sync::ToolpathStore& toolpaths) {
+  core::project_store::Project& project = store.project;
+  const std::size_t count = project.drawing().shapes().size();
+  Indices indices = effective_selection(memory, primary);
+  std::erase_if(indices, [&](std::size_t i) { return i >= count; });
+  std::sort(indices.begin(), indices.end());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  if (indices.empty()) return;
+
+  const float d = paste_offset(project);
+  std::vector<std::string> taken = names_of(project.drawing().shapes());
+  GroupRenumbering groups(project.drawing(), project.drawing().qr_code_groups);
+  for (const std::size_t i : indices) {
+    Shape copy = project.drawing().shapes()[i];
+    const std::string source_name = copy.name;
+    std::string name = unused_name(copy.name + " copy", taken);
+    taken.push_back(name);
+    copy = copy.offset(d, d);
+    copy.set_name(std::move(name));
+    copy.geometry_revision = 0;
+    groups.apply(copy);
+    toolpath_sync::add_shape_maybe_duplicating_raster_toolpath(store, source_name, std::move(copy), toolpaths);
+  }
+  project.has_unsaved_changes = true;
+  select_range(memory, primary, count, project.drawing().shapes().size());
+}
+
+void delete_effective_canvas_selection(ui_memory::UiMemory& memory, core::project_store::ProjectStore& store,
+                                       std::optional<std::size_t>& primary, toolpath_sync::ToolpathStore& toolpaths) {
+  const std::size_t count = store.project.drawing().shapes().size();
+  Indices indices = effective_selection(memory, primary);
+  std::erase_if(indices, [&](std::size_t i) { return i >= count; });
+  std::sort(indices.begin(), indices.end());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  if (indices.empty()) return;
+  for (auto it = indices.rbegin(); it != indices.rend(); ++it)
+    toolpath_sync::delete_drawing_shape_at_index(store, *it, toolpaths);
+  store.project.has_unsaved_changes = true;
+  primary.reset();
+  memory.remove(Id(keys::canvas_selected_indices));
+}
+
+}  // namespace app::canvas::clipboard
