@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_view.hpp"
+#include "app/model/canvas/shape_selection.hpp"
 
 namespace app::canvas {
 
@@ -99,6 +100,7 @@ struct CanvasFrameContext {
   bool pointer_over_selected_shape = false;
   std::vector<std::size_t> selection;
   bool drag_flag = false;
+  shape_selection::ShapeHitResult hits;  // this frame's hit test
   std::optional<Point> hovered_fillet_corner;
   std::optional<std::uint8_t> hovered_tbone_side;
   bool drafting_ghosts = false;  // the drafting state the ghosts draw is present

@@ -1,0 +1,271 @@
+#include "app/model/canvas/selection_interactions.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/model/canvas/selection_state.hpp"
+#include "app/model/canvas_draw/canvas_state_keys.hpp"
+#include "app/model/drawing_ops/fillet_panel.hpp"
+#include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/drawing_ops/wrap_text.hpp"
+#include "app/model/settings/state_manager.hpp"
+#include "app/model/sheets/sheets_view.hpp"
+#include "app/model/toolbar/left_toolbar_rules.hpp"
+#include "app/model/toolpath_sync.hpp"
+
+namespace app::canvas::selection {
+
+namespace {
+
+using ui_memory::Id;
+using Indices = std::vector<std::size_t>;
+namespace tk = toolpath_sync::keys;
+constexpr std::string_view kBoxSelectStart = "box_select_start";  // Point, world
+
+bool flag(const ui_memory::UiMemory& memory, std::string_view key) { return memory.get_or<bool>(Id(key), false); }
+
+void end_box(ui_memory::UiMemory& memory) {
+  memory.remove(Id(canvas::keys::box_select_active));
+  memory.remove(Id(kBoxSelectStart));
+  memory.remove(Id(canvas::keys::box_select_screen_start));
+}
+
+// The toolpath panel takes clicks and boxes unless it picks by layers or
+// one of its own canvas pickers is on.
+bool toolpath_panel_takes_picks(const ui_memory::UiMemory& memory) {
+  return flag(memory, tk::show_toolpath_panel) &&
+         memory.get_or<std::string>(Id(tk::vector_selection_mode), "manual") != "layers" &&
+         !flag(memory, canvas::keys::tab_placement_active) && !flag(memory, canvas::keys::fill_tune_active) &&
+         !flag(memory, tk::start_point_select_active);
+}
+
+void activate_transform_from_accel_click(ui_memory::UiMemory& memory) {
+  toolbar::TransformState state = toolbar::read_transform_state(memory);
+  if (state.active) return;
+  state.active = true;
+  state.auto_activated = true;
+  memory.set<toolbar::TransformState>(Id(toolbar::keys::transform_tool_state), state);
+}
+
+void deactivate_transform_if_auto_on_deselect(ui_memory::UiMemory& memory) {
+  toolbar::TransformState state = toolbar::read_transform_state(memory);
+  if (!state.active || !state.auto_activated) return;
+  state.active = false;
+  state.auto_activated = false;
+  state.clear_drag();
+  memory.set<toolbar::TransformState>(Id(toolbar::keys::transform_tool_state), state);
+}
+
+bool layer_blocks_click(const core::project_store::Project& project, std::size_t layer) {
+  const bool locked = layer < project.layer_locked.size() && project.layer_locked[layer];
+  const bool hidden = layer < project.layer_visibility.size() && !project.layer_visibility[layer];
+  return locked || hidden;
+}
+
+void plain_click(CanvasFrameContext& ctx, CanvasFrameDeps deps, const SelectionFrameInput& in,
+                 std::optional<std::size_t> hit) {
+  const core::drawing::Drawing& drawing = deps.store.project.drawing();
+  if (!hit) {
+    if (!in.command_held && !in.shift_held) ctx.shape_drag_in_progress = false;
+    return;
+  }
+  const std::size_t i = *hit;
+  if (i >= drawing.shapes().size()) return;
+  if (layer_blocks_click(deps.store.project, drawing.shapes()[i].layer_index)) return;
+  const Indices group = drawing.indices_sharing_vector_group(i);
+  if (in.shift_held && !in.command_held) {
+    Indices selection = deps.memory.get_or<Indices>(Id(keys::canvas_selected_indices), {});
+    toolpath_sync::toggle_canvas_selection_group(selection, group);
+    deps.ui.primary_shape = selection.empty() ? std::nullopt : std::optional<std::size_t>(selection.back());
+    deps.memory.set<Indices>(Id(keys::canvas_selected_indices), std::move(selection));
+    ctx.shape_drag_in_progress = false;
+    return;
+  }
+  if (deps.ui.primary_shape != i) ctx.shape_drag_in_progress = false;
+  deps.ui.primary_shape = i;
+  deps.memory.set<Indices>(Id(keys::canvas_selected_indices), group);
+  if (in.command_held) activate_transform_from_accel_click(deps.memory);
+}
+
+bool over_label(const ui_memory::UiMemory& memory, Point p) {
+  const std::vector<Rect> labels = memory.get_or<std::vector<Rect>>(Id(sheets::keys::sheets_view_label_rects), {});
+  return std::any_of(labels.begin(), labels.end(), [&](const Rect& r) {
+    return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom;
+  });
+}
+
+void finish_box(CanvasFrameContext& ctx, CanvasFrameDeps deps) {
+  ui_memory::UiMemory& memory = deps.memory;
+  if (!flag(memory, canvas::keys::box_select_active)) return;
+  if (!ctx.primary_released) {
+    if (!ctx.primary_down) end_box(memory);
+    return;
+  }
+  const std::optional<Point> screen_start = memory.get<Point>(Id(canvas::keys::box_select_screen_start));
+  const std::optional<Point> start = memory.get<Point>(Id(kBoxSelectStart));
+  Indices collected;
+  const bool moved = screen_start && ctx.hover &&
+                     std::hypot(ctx.hover->x - screen_start->x, ctx.hover->y - screen_start->y) > 5.0f;
+  if (moved && start) {
+    const Point end = ctx.transformer.to_world(*ctx.hover);
+    const float left = std::min(start->x, end.x), right = std::max(start->x, end.x);
+    const float bottom = std::min(start->y, end.y), top = std::max(start->y, end.y);
+    const std::vector<core::drawing::Shape>& shapes = deps.store.project.drawing().shapes();
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+      const drawing_ops::ShapeBounds b = drawing_ops::get_shape_bounds(shapes[i]);
+      if (b.min_x >= left && b.max_x <= right && b.min_y >= bottom && b.max_y <= top) collected.push_back(i);
+    }
+  }
+  const bool toolpath_picks = toolpath_panel_takes_picks(memory);
+  if (collected.empty()) {
+    if (!toolpath_picks) {
+      deps.ui.primary_shape.reset();
+      memory.remove(Id(keys::canvas_selected_indices));
+      deactivate_transform_if_auto_on_deselect(memory);
+    }
+  } else {
+    deps.ui.primary_shape = collected.back();
+    if (toolpath_picks) {
+      toolpath_sync::apply_indices_to_toolpath_vector_selection(memory, deps.store.project.drawing(), collected);
+    } else {
+      memory.set<Indices>(Id(keys::canvas_selected_indices), std::move(collected));
+    }
+  }
+  end_box(memory);
+}
+
+}  // namespace
+
+void prepare_selection_state(CanvasFrameContext& ctx, CanvasFrameDeps deps) {
+  const ui_memory::UiMemory& memory = deps.memory;
+  ctx.shape_drag_in_progress = flag(memory, canvas_draw::keys::gfx_shape_drag_state);
+  ctx.fillet_mode_active = flag(memory, drawing_ops::keys::fillet_mode_active);
+  const auto type = memory.get_or<core::drawing::FilletType>(Id(drawing_ops::keys::current_fillet_type),
+                                                             core::drawing::FilletType::Regular);
+  ctx.fillet_tbone = ctx.fillet_mode_active && static_cast<int>(type) >= 2;
+  ctx.trim_present = deps.ui.trim.has_value();
+  ctx.toolpath_panel_open = flag(memory, tk::show_toolpath_panel);
+  ctx.panel_on_drill_or_pocket = false;
+  ctx.panel_on_laser = false;
+  if (!ctx.toolpath_panel_open) return;
+  const std::string mode = memory.get_or<std::string>(Id(tk::toolpath_panel_mode), std::string());
+  const toolpath_model::Toolpath* open = nullptr;
+  if (const auto name = memory.get<std::string>(Id(tk::edit_toolpath_name))) {
+    if (const auto it = deps.toolpaths.find(*name); it != deps.toolpaths.end()) open = &it->second;
+  }
+  if (open != nullptr) {
+    ctx.panel_on_drill_or_pocket = open->profile_type == toolpath_model::ProfileType::Pocket || open->is_drill;
+    ctx.panel_on_laser = open->is_laser;
+  } else {
+    ctx.panel_on_drill_or_pocket = mode == "Drill" || mode == "Pocket";
+    ctx.panel_on_laser = mode.starts_with("Laser");
+  }
+}
+
+void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps, const SelectionFrameInput& in) {
+  ui_memory::UiMemory& memory = deps.memory;
+  state::UiState& ui = deps.ui;
+  core::project_store::Project& project = deps.store.project;
+  const std::vector<core::drawing::Shape>& shapes = project.drawing().shapes();
+  const bool panning = ctx.zoom.is_panning;
+  const bool blocked = ctx.dialog_open;
+
+  // 1. Hit test.
+  std::optional<Point> local;
+  if (ctx.hover)
+    local = Point{ctx.hover->x - ctx.transformer.canvas_rect.left, ctx.hover->y - ctx.transformer.canvas_rect.top};
+  ctx.hits = panning ? shape_selection::ShapeHitResult{}
+                     : shape_selection::detect_shape_selection(
+                           shapes, ctx.transformer,
+                           local ? std::optional<shape_selection::Point>({local->x, local->y}) : std::nullopt,
+                           ctx.primary_click_for_selection, ui.primary_shape, project.thickness(), in.model_covers);
+  const std::optional<std::size_t> hit = ctx.hits.primary_hit ? ctx.hits.primary_hit : ctx.hits.click_hit;
+
+  // 2. A text panel waiting for a wrap host takes the click.
+  bool wrap_took_click = false;
+  if (const auto armed = memory.get<std::uint64_t>(Id(drawing_ops::keys::text_wrap_picking))) {
+    const std::uint64_t age = in.frame_number > *armed ? in.frame_number - *armed : 0;
+    if (age < 2 && hit && hit != ui.primary_shape && *hit < shapes.size() &&
+        !std::holds_alternative<core::drawing::Text>(shapes[*hit].geometry) &&
+        !std::holds_alternative<core::drawing::RasterImage>(shapes[*hit].geometry)) {
+      memory.set<std::optional<std::size_t>>(Id(drawing_ops::keys::text_wrap_host), *hit);
+      wrap_took_click = true;
+    }
+  }
+
+  // 3. Panel flags.
+  write_panel_flags(memory, ui);
+  const std::optional<OperationPanel> panel = open_operation_panel(ui);
+
+  // 4. Gates.
+  const toolbar::TransformState transform = toolbar::read_transform_state(memory);
+  const bool transform_busy = transform.active && (transform.dragging || transform.active_handle.has_value());
+  const bool picking_allowed = !ctx.toolpath_panel_open || toolpath_panel_takes_picks(memory);
+  const bool drafting = ui.text_draft || ui.polyline_points || ui.arc_draft || ui.qr_code_draft;
+
+  // 5. Box selection start.
+  if (ctx.primary_pressed && ctx.pointer_inside && !drafting && !ctx.trim_present && !ctx.fillet_mode_active &&
+      !panel && !transform_busy && !blocked && !panning && picking_allowed && ctx.hover &&
+      !over_label(memory, *ctx.hover) && !ctx.hits.hover_hit) {
+    memory.set<Point>(Id(kBoxSelectStart), ctx.transformer.to_world(*ctx.hover));
+    memory.set<Point>(Id(canvas::keys::box_select_screen_start), *ctx.hover);
+    memory.set<bool>(Id(canvas::keys::box_select_active), true);
+  }
+
+  // 6. Click dispatch.
+  if (ctx.primary_click_for_selection && ctx.pointer_inside && !drafting && !ctx.trim_present &&
+      !ctx.fillet_mode_active && !blocked && !wrap_took_click) {
+    const bool panel_pickers = flag(memory, canvas::keys::tab_placement_active) || flag(memory, canvas::keys::fill_tune_active);
+    if (ui.guideline_placing) {
+      if (in.hooks.place_guideline) in.hooks.place_guideline(ctx);
+    } else if (in.hooks.measure_active) {
+      if (in.hooks.measure_click) in.hooks.measure_click(ctx);
+    } else if (ctx.toolpath_panel_open && !panel_pickers) {
+      if (hit) apply_toolpath_pick(memory, project.drawing(), deps.toolpaths, *hit);
+    } else if (panel) {
+      if (hit) apply_operation_pick(*panel, memory, ui, *hit);
+    } else {
+      plain_click(ctx, deps, in, hit);
+    }
+  }
+
+  // 11. The selection a drag works on, and whether the pointer is over it.
+  Indices drag_selection = memory.get_or<Indices>(Id(keys::canvas_selected_indices), {});
+  if (drag_selection.empty() && ui.primary_shape) drag_selection = {*ui.primary_shape};
+  ctx.pointer_over_selected_shape =
+      ctx.hits.near_primary || (ctx.hits.hover_hit && std::find(drag_selection.begin(), drag_selection.end(),
+                                                                *ctx.hits.hover_hit) != drag_selection.end());
+  if (ctx.primary_down && !ctx.shape_drag_in_progress && !panning && !ctx.trim_present && ctx.pointer_inside &&
+      !transform_busy && !blocked && !ctx.toolpath_panel_open && !drag_selection.empty() &&
+      ctx.pointer_over_selected_shape && !panel && !(ui.square_draft || ui.circle_draft || ui.ellipse_draft ||
+                                                     ui.polygon_draft || ui.star_draft) &&
+      !flag(memory, canvas::keys::box_select_active)) {
+    ctx.shape_drag_in_progress = true;
+  }
+  if (ctx.shape_drag_in_progress && ctx.primary_down && !ctx.pointer_inside) ctx.shape_drag_in_progress = false;
+  if (ctx.primary_released) ctx.shape_drag_in_progress = false;
+  ctx.selection = drag_selection;
+
+  // 13. A primary shape ends the guideline selection.
+  if (ui.primary_shape) {
+    ui.selected_guideline.reset();
+    memory.remove(Id("selected_guideline_index"));
+  }
+
+  // 14. Box selection end.
+  finish_box(ctx, deps);
+  ctx.transform_holds_pointer = transform_busy;
+}
+
+void install_selection_handlers(CanvasHandlers& handlers, CanvasFrameDeps deps, SelectionFrameInput in) {
+  handlers[HandlerSlot::prepare_selection_state] = [deps](CanvasFrameContext& ctx) {
+    prepare_selection_state(ctx, deps);
+  };
+  handlers[HandlerSlot::selection_interactions] = [deps, in = std::move(in)](CanvasFrameContext& ctx) {
+    handle_selection_interactions(ctx, deps, in);
+  };
+}
+
+}  // namespace app::canvas::selection

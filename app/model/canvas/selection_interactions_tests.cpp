@@ -1,0 +1,235 @@
+#include "app/model/canvas/selection_interactions.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/model/canvas/canvas_frame.hpp"
+#include "app/model/canvas/canvas_frame_steps.hpp"
+#include "app/model/canvas/canvas_view.hpp"
+#include "app/model/canvas/selection_state.hpp"
+#include "app/model/canvas_draw/canvas_state_keys.hpp"
+#include "app/model/settings/state_manager.hpp"
+#include "app/model/sheets/sheets_view.hpp"
+#include "app/model/toolbar/left_toolbar_rules.hpp"
+#include "app/model/toolpath_sync.hpp"
+#include "app/model/ui_memory.hpp"
+#include "core/document/project/project.hpp"
+#include "core/shapes/shape.hpp"
+#include "core_types/units.hpp"
+
+namespace selection_interactions_tests {
+
+using namespace app::canvas;
+using namespace app::canvas::selection;
+using app::ui_memory::Id;
+using core::drawing::Shape;
+using Indices = std::vector<std::size_t>;
+namespace sk = app::canvas::selection::keys;
+
+// One pixel per unit; world (x, y) is window pixel (x, 400 − y).
+CoordinateTransformer unit_view() {
+  CoordinateTransformer t;
+  t.canvas_rect = {0, 0, 400, 400};
+  t.fit_rect = t.canvas_rect;
+  t.material_rect = t.canvas_rect;
+  t.material_width = 400;
+  t.material_height = 400;
+  t.reference_point = core_types::units::ReferencePoint::BottomLeft;
+  return t;
+}
+
+// A square of side 2·half centred on window pixel (px, py).
+Shape square_at(float px, float py, float half, std::uint64_t layer = 0) {
+  core::drawing::Square s;
+  s.center_x = px;
+  s.center_y = 400.0f - py;
+  s.width = 2 * half;
+  s.height = 2 * half;
+  return Shape("sq", layer, s);
+}
+
+struct Pointer {
+  Point at;
+  bool pressed = false;
+  bool released = false;
+  bool down = false;
+};
+Pointer press(Point at) { return {at, true, false, true}; }
+Pointer release(Point at) { return {at, false, true, false}; }
+
+struct Interactions : ::testing::Test {
+  core::project_store::ProjectStore store;
+  app::ui_memory::UiMemory memory;
+  app::toolpath_model::ToolpathMap toolpaths;
+  app::state::UiState ui;
+  SelectionFrameInput input;
+  std::vector<std::string> calls;
+  core::undo_manager::UndoManager scratch;
+
+  // Squares 0 and 1 (grouped) along the top, square 2 on the left, and a
+  // small square 3 (2 pixels wide) in the middle.
+  Interactions() {
+    for (Shape s : {square_at(100, 50, 20), square_at(200, 50, 20), square_at(50, 200, 20), square_at(200, 200, 1)})
+      store.project.drawing().add_shape_as_built(std::move(s), scratch);
+    store.project.drawing().assign_vector_group_to_indices({0, 1}, scratch);
+    input.hooks.place_guideline = [this](CanvasFrameContext&) { calls.push_back("guideline"); };
+    input.hooks.measure_click = [this](CanvasFrameContext&) { calls.push_back("measure"); };
+  }
+  CanvasFrameDeps deps() { return {memory, store, toolpaths, ui}; }
+
+  CanvasFrameContext frame(const Pointer& p) {
+    CanvasFrameContext ctx;
+    ctx.transformer = unit_view();
+    ctx.hover = p.at;
+    ctx.pointer_inside = true;
+    ctx.primary_pressed = p.pressed;
+    ctx.primary_clicked = p.pressed;
+    ctx.primary_click_for_selection = p.pressed;
+    ctx.primary_released = p.released;
+    ctx.primary_down = p.down;
+    prepare_selection_state(ctx, deps());
+    handle_selection_interactions(ctx, deps(), input);
+    return ctx;
+  }
+  Indices selection() const { return memory.get_or<Indices>(Id(sk::canvas_selected_indices), {}); }
+  bool box_active() const { return memory.get_or<bool>(Id(app::canvas::keys::box_select_active), false); }
+};
+
+// The left side of square 2 (window column 30) and its middle row.
+constexpr Point kOnSquare2{31, 200};
+
+TEST_F(Interactions, AClickGoesToTheFirstToolThatTakesIt) {
+  struct Case {
+    const char* name;
+    bool guideline, measure, toolpath_panel, boolean_panel;
+    std::string expected_call;
+    std::string expected_key;  // the list that received index 2, if any
+  };
+  const std::vector<Case> cases{
+      {"guideline placing", true, true, true, true, "guideline", ""},
+      {"measure", false, true, true, true, "measure", ""},
+      {"toolpath panel", false, false, true, true, "", std::string(app::toolpath_sync::keys::selected_indices)},
+      {"boolean panel", false, false, false, true, "", std::string(app::canvas_draw::keys::boolean_selected_indices)},
+      {"plain", false, false, false, false, "", std::string(sk::canvas_selected_indices)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string_view key : {sk::canvas_selected_indices, app::toolpath_sync::keys::selected_indices,
+                                       app::canvas_draw::keys::boolean_selected_indices})
+      memory.remove(Id(key));
+    ui = {};
+    calls.clear();
+    ui.guideline_placing = c.guideline;
+    input.hooks.measure_active = c.measure;
+    memory.set<bool>(Id(app::toolpath_sync::keys::show_toolpath_panel), c.toolpath_panel);
+    if (c.boolean_panel) ui.boolean_op.picks.emplace();
+    frame(press(kOnSquare2));
+    EXPECT_EQ(calls, c.expected_call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.expected_call});
+    for (const std::string_view key : {app::toolpath_sync::keys::selected_indices,
+                                       app::canvas_draw::keys::boolean_selected_indices}) {
+      if (key == c.expected_key) continue;
+      EXPECT_FALSE(memory.get<Indices>(Id(key))) << key;
+    }
+    if (!c.expected_key.empty()) {
+      EXPECT_EQ(memory.get_or<Indices>(Id(c.expected_key), {}), (Indices{2}));
+    }
+    if (c.expected_key != sk::canvas_selected_indices && c.expected_key.empty()) {
+      EXPECT_TRUE(selection().empty());
+    }
+  }
+}
+
+TEST_F(Interactions, ABoxSelectsOnlyPastFivePixels) {
+  struct Case {
+    Point end;
+    Indices expected;
+  };
+  // Square 3 spans window pixels 199..201 both ways; both boxes enclose it.
+  for (const Case& c : {Case{{198.5f + 4.0f, 198.5f + 3.0f}, {}}, Case{{198.5f + 4.0f, 198.5f + 3.2f}, {3}}}) {
+    memory.set<Indices>(Id(sk::canvas_selected_indices), Indices{0});
+    ui.primary_shape = 0;
+    frame(press({198.5f, 198.5f}));
+    frame(release(c.end));
+    EXPECT_FALSE(box_active());
+    EXPECT_EQ(selection(), c.expected);
+    EXPECT_EQ(ui.primary_shape, c.expected.empty() ? std::nullopt : std::optional<std::size_t>(3));
+  }
+}
+
+TEST_F(Interactions, ABoxTakesWhatItEnclosesTouchingCountsCrossingDoesNot) {
+  // Square 2 spans 30..70 × 180..220; square 3 spans 199..201.
+  frame(press({30, 180}));
+  frame(release({202, 221}));  // square 2's edges touch the box; 0 and 1 cross nothing, lie outside
+  EXPECT_EQ(selection(), (Indices{2, 3}));
+  frame(press({31, 180}));
+  frame(release({202, 221}));  // square 2 now crosses the left edge
+  EXPECT_EQ(selection(), (Indices{3}));
+}
+
+TEST_F(Interactions, LockedOrHiddenLayersIgnoreClicksButNotBoxes) {
+  store.project.layers = {"a", "b"};
+  for (const bool lock : {true, false}) {
+    SCOPED_TRACE(lock);
+    store.project.layer_locked = {false, lock};
+    store.project.layer_visibility = {true, lock};
+    core::drawing::Drawing& drawing = store.project.drawing();
+    Shape moved = drawing.shapes()[2];
+    moved.layer_index = 1;
+    drawing.modify_shape(2, moved, scratch);
+    memory.remove(Id(sk::canvas_selected_indices));
+    ui = {};
+    frame(press(kOnSquare2));
+    EXPECT_TRUE(selection().empty());
+    EXPECT_FALSE(ui.primary_shape);
+    frame(press({20, 170}));
+    frame(release({80, 230}));
+    EXPECT_EQ(selection(), (Indices{2}));
+  }
+}
+
+TEST_F(Interactions, ModifierClicksOnGroups) {
+  // Command-click: the group, and the transform tool switched on by it.
+  input.command_held = true;
+  frame(press({81, 50}));  // the left side of square 0
+  EXPECT_EQ(selection(), (Indices{0, 1}));
+  EXPECT_EQ(ui.primary_shape, 0u);
+  const app::toolbar::TransformState transform = app::toolbar::read_transform_state(memory);
+  EXPECT_TRUE(transform.active);
+  EXPECT_TRUE(transform.auto_activated);
+  // Shift-click on the other member removes the whole group.
+  input.command_held = false;
+  input.shift_held = true;
+  memory.set<Indices>(Id(sk::canvas_selected_indices), Indices{1, 2});
+  frame(press({181, 50}));
+  EXPECT_EQ(selection(), (Indices{2}));
+  EXPECT_EQ(ui.primary_shape, 2u);
+}
+
+TEST_F(Interactions, NoBoxStartsOnASheetLabelOrWhileTheToolpathPanelPicksByLayers) {
+  memory.set<std::vector<Rect>>(Id(app::sheets::keys::sheets_view_label_rects), {Rect{300, 300, 350, 320}});
+  frame(press({310, 310}));
+  EXPECT_FALSE(box_active());
+  frame(release({310, 310}));
+  frame(press({300, 330}));
+  EXPECT_TRUE(box_active());
+  frame(release({300, 330}));
+
+  memory.set<bool>(Id(app::toolpath_sync::keys::show_toolpath_panel), true);
+  memory.set<std::string>(Id(app::toolpath_sync::keys::vector_selection_mode), "layers");
+  frame(press({300, 330}));
+  EXPECT_FALSE(box_active());
+}
+
+TEST_F(Interactions, NoDragStartsWhileTheToolpathPanelIsShown) {
+  ui.primary_shape = 2;
+  memory.set<Indices>(Id(sk::canvas_selected_indices), Indices{2});
+  const Pointer hold{kOnSquare2, false, false, true};
+  EXPECT_TRUE(frame(hold).shape_drag_in_progress);
+  memory.set<bool>(Id(app::toolpath_sync::keys::show_toolpath_panel), true);
+  EXPECT_FALSE(frame(hold).shape_drag_in_progress);
+}
+
+}  // namespace selection_interactions_tests
