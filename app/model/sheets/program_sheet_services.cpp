@@ -43,4 +43,14 @@ std::optional<TransferOutcome> ProgramSheetServices::put_shapes_on_sheet(
   return outcome;
 }
 
+void SheetProjectServices::perform_copy(project_screen::FrameState& frame) {
+  canvas::clipboard::perform_copy(frame.memory, frame.project(), frame.ui.primary_shape, system_clipboard);
+}
+
+void SheetProjectServices::perform_paste(project_screen::FrameState& frame) {
+  if (sheets.dialogs == nullptr) return;
+  canvas::clipboard::perform_paste(frame.memory, frame.store, frame.ui.primary_shape, frame.toolpaths,
+                                   *sheets.dialogs);
+}
+
 }  // namespace app::sheets

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/model/canvas/clipboard.hpp"
 #include "app/model/sheets/sheet_requests.hpp"
 #include "app/platform/native_dialogs.hpp"
 
@@ -35,9 +36,14 @@ class SheetProjectServices final : public project_screen::ProjectServices {
   // This frame's keys, set by the window before the frame's work.
   KeyFacts keys;
 
+  // Where a copy's one-line summary goes (the system clipboard).
+  canvas::clipboard::SystemClipboard system_clipboard;
+
   void apply_pending_sheet_request(project_screen::FrameState& frame) override {
     sheets::apply_pending_sheet_request(frame, sheets, keys);
   }
+  void perform_copy(project_screen::FrameState& frame) override;
+  void perform_paste(project_screen::FrameState& frame) override;
 };
 
 }  // namespace app::sheets

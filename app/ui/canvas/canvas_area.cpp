@@ -11,6 +11,7 @@
 #include "app/model/canvas/bottom_bar.hpp"
 #include "app/model/canvas/canvas_image_drop.hpp"
 #include "app/model/canvas/canvas_frame_steps.hpp"
+#include "app/model/canvas/selection_interactions.hpp"
 #include "app/model/canvas/simulate_tab.hpp"
 #include "app/model/canvas_draw/canvas_paint.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
@@ -300,7 +301,13 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
   };
   const canvas::CanvasFrameInput second{env.input, pointer, first.text_field_focused, first.popup_open,
                                         first.screen_height};
-  canvas::continue_canvas_frame(ctx, deps, second, {}, services);
+  canvas::CanvasHandlers handlers;
+  canvas::selection::SelectionFrameInput selection_input;
+  selection_input.command_held = env.input.held.ctrl;
+  selection_input.shift_held = env.input.held.shift;
+  selection_input.frame_number = static_cast<std::uint64_t>(ImGui::GetFrameCount());
+  canvas::selection::install_selection_handlers(handlers, deps, std::move(selection_input));
+  canvas::continue_canvas_frame(ctx, deps, second, handlers, services);
   sheets::record_camera(memory, project, ctx.zoom, ctx.pixels_per_unit);
 
   show_gfx_canvas(app, ctx);

@@ -158,7 +158,8 @@ TEST(CanvasArea, TheOffsetPanelsPreviewIsDrawnInTheScene) {
     App a;
     core::project_store::Project& project = a.app.state.store.project;
     project.drawing().add_square("Rectangle", 0, 0, 50, 30, {}, {}, 0, 0, project.undo_manager());
-    a.memory.set(Id("offset_panel_open"), panel_open);
+    // The canvas writes the panel flag from the panel's pick set each frame.
+    if (panel_open) a.app.state.ui.offset.picks.emplace();
     a.memory.set(Id("offset_selected_indices"), std::vector<std::size_t>{0});
     a.memory.set(Id("offset_preview_amount"), 10.0);
     FrameEnvironment env;

@@ -131,7 +131,7 @@ void ProjectScreenView::show_drawing_screen(MyApp& app) {
   // Steps before the panels: sheet request, resync, requests, shortcuts,
   // shape fields.
   services_.keys = sheets::KeyFacts{&input_, text_field_focused_};
-  services_.sheets.dialogs = &app.dialogs();
+  connect_clipboard(app);
   ps::before_panels(frame, input_, text_field_focused_);
   services_.keys = {};
   input_ = {};
@@ -242,12 +242,19 @@ void ProjectScreenView::show_drawing_screen(MyApp& app) {
   });
 }
 
+void ProjectScreenView::connect_clipboard(MyApp& app) {
+  services_.sheets.dialogs = &app.dialogs();
+  services_.system_clipboard = [](std::string_view text) { ImGui::SetClipboardText(std::string(text).c_str()); };
+}
+
 void ProjectScreenView::perform_copy(MyApp& app) {
+  connect_clipboard(app);
   ps::FrameState frame = frame_state(app);
   services_.perform_copy(frame);
 }
 
 void ProjectScreenView::perform_paste(MyApp& app) {
+  connect_clipboard(app);
   ps::FrameState frame = frame_state(app);
   services_.perform_paste(frame);
 }

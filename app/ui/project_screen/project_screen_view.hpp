@@ -31,6 +31,8 @@ class ProjectScreenView final : public ProjectScreen {
 
  private:
   project_screen::FrameState frame_state(MyApp& app);
+  // The paste dialogs and the system clipboard the copy and paste use.
+  void connect_clipboard(MyApp& app);
 
   sheets::SheetProjectServices services_;
   menus_view::ProjectMenuParts menu_parts_;
