@@ -214,4 +214,21 @@ void delete_effective_canvas_selection(ui_memory::UiMemory& memory, core::projec
   memory.remove(Id(keys::canvas_selected_indices));
 }
 
+bool context_menu_allowed(const ui_memory::UiMemory& memory, const core::project_store::Project& project,
+                          std::optional<std::size_t> primary, bool polyline_draft, bool canvas_blocked) {
+  if (canvas_blocked) return false;
+  const std::vector<Shape>& shapes = project.drawing().shapes();
+  if (!memory.get_or<std::vector<Shape>>(Id(keys::copied_shapes), {}).empty()) return true;
+  const Indices selection = memory.get_or<Indices>(Id(keys::canvas_selected_indices), {});
+  if (std::any_of(selection.begin(), selection.end(), [&](std::size_t i) { return i < shapes.size(); })) return true;
+  if (primary && *primary < shapes.size()) return true;
+  if (polyline_draft) return false;
+  const std::optional<std::size_t> keep_out = project.keep_out_layer();
+  return std::any_of(shapes.begin(), shapes.end(), [&](const Shape& shape) {
+    const std::size_t layer = static_cast<std::size_t>(shape.layer_index);
+    const bool visible = layer >= project.layer_visibility.size() || project.layer_visibility[layer];
+    return !std::holds_alternative<core::drawing::RasterImage>(shape.geometry) && visible && keep_out != layer;
+  });
+}
+
 }  // namespace app::canvas::clipboard

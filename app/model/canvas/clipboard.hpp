@@ -63,4 +63,13 @@ void perform_duplicate(ui_memory::UiMemory& memory, core::project_store::Project
 void delete_effective_canvas_selection(ui_memory::UiMemory& memory, core::project_store::ProjectStore& store,
                                        std::optional<std::size_t>& primary, toolpath_sync::ToolpathStore& toolpaths);
 
+// Whether a right click on the canvas offers the context menu: never while
+// a dialog blocks the canvas; always with something copied, a canvas
+// selection naming an existing shape, or an existing primary shape;
+// otherwise not during a polyline draft, and else only when the sheet has
+// a shape other than a raster image on a visible layer that is not the
+// keep-out layer.
+bool context_menu_allowed(const ui_memory::UiMemory& memory, const core::project_store::Project& project,
+                          std::optional<std::size_t> primary, bool polyline_draft, bool canvas_blocked);
+
 }  // namespace app::canvas::clipboard

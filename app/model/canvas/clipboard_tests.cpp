@@ -221,4 +221,29 @@ TEST_F(Clip, CopiesOfAGroupJoinAFreshGroupWithTheirQrRecord) {
   }
 }
 
+TEST_F(Clip, TheContextMenuIsOfferedOnlyWithSomethingToActOn) {
+  const auto allowed = [&](bool polyline_draft = false, bool blocked = false) {
+    return context_menu_allowed(memory, store.project, primary, polyline_draft, blocked);
+  };
+  EXPECT_FALSE(allowed());  // an empty sheet, nothing copied
+  add(image("Photo"));
+  EXPECT_FALSE(allowed());  // only raster images
+  select({5});
+  EXPECT_FALSE(allowed());  // a stale selection counts as empty
+  add(circle("Lid", 0));
+  EXPECT_TRUE(allowed());
+  EXPECT_FALSE(allowed(true));  // during a polyline draft
+  EXPECT_FALSE(allowed(false, true));
+  select({1});
+  EXPECT_TRUE(allowed(true));
+  store.project.layer_visibility = {false};
+  select({});
+  EXPECT_FALSE(allowed());  // the circle's layer is hidden
+  copy();
+  primary = 1;
+  copy();
+  primary.reset();
+  EXPECT_TRUE(allowed(true));  // something copied
+}
+
 }  // namespace clipboard_tests

@@ -11,6 +11,7 @@
 #include "app/model/canvas/bottom_bar.hpp"
 #include "app/model/canvas/canvas_image_drop.hpp"
 #include "app/model/canvas/canvas_frame_steps.hpp"
+#include "app/model/canvas/clipboard.hpp"
 #include "app/model/canvas/selection_interactions.hpp"
 #include "app/model/canvas/simulate_tab.hpp"
 #include "app/model/canvas_draw/canvas_paint.hpp"
@@ -33,6 +34,19 @@
 
 namespace app::canvas_ui {
 namespace {
+
+// The context menu's duplicate and delete are the clipboard's, acting on
+// the canvas selection and the primary shape.
+class SelectionMenuServices final : public canvas_menu_view::CanvasMenuServices {
+ public:
+  ui_memory::UiMemory* memory = nullptr;
+  state::UiState* ui = nullptr;
+
+  void duplicate(core::project_store::ProjectStore& store, const std::vector<std::size_t>&) override {
+    if (memory == nullptr || ui == nullptr || toolpaths == nullptr) return;
+    canvas::clipboard::perform_duplicate(*memory, store, ui->primary_shape, *toolpaths);
+  }
+};
 
 using canvas::CanvasCursor;
 using canvas::Point;
@@ -285,9 +299,14 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
   const ImGuiID response_id = ImGui::GetItemID();
   pointer.over_canvas = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
   pointer.middle_dragging = ImGui::IsItemActive() && ImGui::IsMouseDown(ImGuiMouseButton_Middle);
-  static canvas_menu_view::CanvasMenuServices menu_services;
+  static SelectionMenuServices menu_services;
   menu_services.toolpaths = &app.state.toolpaths;
-  if (ImGui::BeginPopupContextItem("canvas_context_menu")) {
+  menu_services.memory = &memory;
+  menu_services.ui = &app.state.ui;
+  const bool menu_allowed =
+      canvas::clipboard::context_menu_allowed(memory, project, app.state.ui.primary_shape,
+                                              app.state.ui.polyline_points.has_value(), ctx.dialog_open);
+  if (menu_allowed && ImGui::BeginPopupContextItem("canvas_context_menu")) {
     canvas_menu_view::show_canvas_menu_body(store, memory, app.state.ui, menu_services, app.toolpath_panel_open,
                                             env.input.escape_pressed());
     ImGui::EndPopup();
