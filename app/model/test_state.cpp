@@ -126,6 +126,11 @@ std::string to_json(const Snapshot& snapshot) {
     simulator.push_member("load_running", json::Value::boolean(snapshot.simulator->load_running));
     root.push_member("simulator", std::move(simulator));
   }
+  if (snapshot.canvas_selected_indices) {
+    json::Value indices = json::Value::array();
+    for (const std::uint64_t index : *snapshot.canvas_selected_indices) indices.push(json::Value::unsigned_int(index));
+    root.push_member("canvas_selected_indices", std::move(indices));
+  }
   return json::to_compact_string(root);
 }
 

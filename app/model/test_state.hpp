@@ -24,6 +24,7 @@
 // and the simulator: its load generation, the number of loaded moves and
 // whether a load runs:
 //    "simulator": {"load_generation": 1, "segments": 240, "load_running": false}
+// and the shapes selected on the canvas: "canvas_selected_indices": [0, 2]
 // The file is replaced whole (written beside it, then renamed), so a reader
 // never sees half a frame.
 
@@ -121,6 +122,8 @@ struct Snapshot {
   std::optional<std::uint64_t> undo_steps;
   std::optional<std::vector<ToolpathFacts>> toolpaths;  // only on the project screen
   std::optional<SimulatorFacts> simulator;          // only on the project screen
+  // The canvas selection; only on the project screen.
+  std::optional<std::vector<std::uint64_t>> canvas_selected_indices;
 };
 
 // The store's toolpaths in cut order.

@@ -145,6 +145,15 @@ TEST(TestState, SelectionFactsMeasureTheSelectedShapeOrNothing) {
   EXPECT_FALSE(selection_facts({}, 0));
 }
 
+TEST(TestState, TheCanvasSelectionIsWrittenWhenTold) {
+  Snapshot s;
+  EXPECT_EQ(to_json(s).find("canvas_selected_indices"), std::string::npos);
+  s.canvas_selected_indices = std::vector<std::uint64_t>{};
+  EXPECT_NE(to_json(s).find("\"canvas_selected_indices\":[]}"), std::string::npos);
+  s.canvas_selected_indices = std::vector<std::uint64_t>{0, 2};
+  EXPECT_NE(to_json(s).find("\"canvas_selected_indices\":[0,2]}"), std::string::npos);
+}
+
 TEST(TestState, TheProjectScreenAddsItsShapesEvenWhenThereAreNone) {
   Snapshot s;
   s.shapes = std::vector<std::string>{};

@@ -462,6 +462,9 @@ core_types::Status run_main_window() {
           memory.get_or<std::uint64_t>(ui_memory::Id(sim::kLoadGenerationKey), 0),
           memory.get_or<ToolpathSimulator>(ui_memory::Id(shell_slots::keys::toolpath_simulator), {}).segment_count(),
           sim::simulator_load_running(memory)};
+      const std::vector<std::size_t> canvas_selection =
+          memory.get_or<std::vector<std::size_t>>(ui_memory::Id("canvas_selected_indices"), {});
+      snapshot.canvas_selected_indices = std::vector<std::uint64_t>(canvas_selection.begin(), canvas_selection.end());
     }
     if (core_types::Status written = test_state::write_snapshot(*test_state_file, snapshot); !written) {
       std::fprintf(stderr, "Quarn CNC: %s\n", written.message().c_str());
