@@ -112,11 +112,7 @@ void finish_box(CanvasFrameContext& ctx, CanvasFrameDeps deps) {
     const Point end = ctx.transformer.to_world(*ctx.hover);
     const float left = std::min(start->x, end.x), right = std::max(start->x, end.x);
     const float bottom = std::min(start->y, end.y), top = std::max(start->y, end.y);
-    const std::vector<core::drawing::Shape>& shapes = deps.store.project.drawing().shapes();
-    for (std::size_t i = 0; i < shapes.size(); ++i) {
-      const drawing_ops::ShapeBounds b = drawing_ops::get_shape_bounds(shapes[i]);
-      if (b.min_x >= left && b.max_x <= right && b.min_y >= bottom && b.max_y <= top) collected.push_back(i);
-    }
+    collected = shapes_inside_box(deps.store.project.drawing().shapes(), left, bottom, right, top);
   }
   const bool toolpath_picks = toolpath_panel_takes_picks(memory);
   if (collected.empty()) {
@@ -137,6 +133,16 @@ void finish_box(CanvasFrameContext& ctx, CanvasFrameDeps deps) {
 }
 
 }  // namespace
+
+std::vector<std::size_t> shapes_inside_box(std::span<const core::drawing::Shape> shapes, float left, float bottom,
+                                           float right, float top) {
+  std::vector<std::size_t> inside;
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    const drawing_ops::ShapeBounds b = drawing_ops::get_shape_bounds(shapes[i]);
+    if (b.min_x >= left && b.max_x <= right && b.min_y >= bottom && b.max_y <= top) inside.push_back(i);
+  }
+  return inside;
+}
 
 void prepare_selection_state(CanvasFrameContext& ctx, CanvasFrameDeps deps) {
   const ui_memory::UiMemory& memory = deps.memory;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/canvas/canvas_frame_steps.hpp"
@@ -38,6 +40,11 @@ struct SelectionFrameInput {
 void prepare_selection_state(CanvasFrameContext& ctx, CanvasFrameDeps deps);
 
 void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps, const SelectionFrameInput& in);
+
+// The shapes, in index order, whose bounds lie inside the world box,
+// edges included.
+std::vector<std::size_t> shapes_inside_box(std::span<const core::drawing::Shape> shapes, float left, float bottom,
+                                           float right, float top);
 
 // Both steps in their handler slots.
 void install_selection_handlers(CanvasHandlers& handlers, CanvasFrameDeps deps, SelectionFrameInput in);
