@@ -41,6 +41,7 @@ class RecordingDialogs final : public app::native_dialogs::NativeDialogs {
                                                        std::string_view) override {
     return std::nullopt;
   }
+  std::optional<std::filesystem::path> choose_folder(std::string_view) override { return std::nullopt; }
 };
 
 Shape circle(std::string name, float x) { return Shape(std::move(name), 0, core::drawing::Circle{x, 0.0f, 5.0f}); }
