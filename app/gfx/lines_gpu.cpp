@@ -1,0 +1,164 @@
+#include "app/gfx/lines_gpu.hpp"
+
+#include "app/gfx/gl_program.hpp"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <span>
+
+namespace app::gfx::lines {
+namespace {
+
+// The camera block and the functions every 3D shader shares. Depth 0 is
+// near; GL clip depth runs -1..1, hence 2z - 1.
+constexpr const char* kVertex = R"(#version 330 core
+layout(std140) uniform Uniforms {
+  vec4 center;
+  vec4 orbit_quat;
+  vec4 scale_pcx_pcy_depth_min;
+  vec4 depth_max_viewport;
+  vec4 params;
+};
+vec3 view_rotate(vec4 q, vec3 v) {
+  vec3 u = q.xyz;
+  float s = q.w;
+  return 2.0 * dot(u, v) * u + (s * s - dot(u, u)) * v + 2.0 * s * cross(u, v);
+}
+vec3 view_pixels(vec3 world) {
+  vec3 r = view_rotate(orbit_quat, world - center.xyz);
+  float k = scale_pcx_pcy_depth_min.x * depth_max_viewport.w;
+  return vec3(depth_max_viewport.y * 0.5 + (r.x - scale_pcx_pcy_depth_min.y) * k,
+              depth_max_viewport.z * 0.5 + (-r.y - scale_pcx_pcy_depth_min.z) * k, r.z);
+}
+vec4 view_clip(vec2 pixel, float depth) {
+  float span = max(depth_max_viewport.x - scale_pcx_pcy_depth_min.w, 1e-6);
+  float z = clamp(1.0 - (depth - scale_pcx_pcy_depth_min.w) / span, 0.0, 1.0);
+  return vec4(pixel.x / depth_max_viewport.y * 2.0 - 1.0, 1.0 - pixel.y / depth_max_viewport.z * 2.0,
+              2.0 * z - 1.0, 1.0);
+}
+layout(location = 0) in vec3 a;
+layout(location = 1) in vec3 b;
+layout(location = 2) in vec4 color;
+layout(location = 3) in float width;
+layout(location = 4) in uint flags;
+out vec4 v_color;
+out float v_across;
+out float v_half;
+const vec2 corners[6] = vec2[6](vec2(0, -1), vec2(0, 1), vec2(1, -1), vec2(1, -1), vec2(0, 1), vec2(1, 1));
+void main() {
+  if ((flags & 1u) != 0u && params.z < 0.5) {
+    gl_Position = vec4(0.0, 0.0, 0.0, 1.0);
+    v_color = vec4(0.0);
+    v_across = 0.0;
+    v_half = 0.0;
+    return;
+  }
+  vec3 pa = view_pixels(a);
+  vec3 pb = view_pixels(b);
+  vec2 d = pb.xy - pa.xy;
+  vec2 dir = length(d) > 1e-4 ? d / length(d) : vec2(1.0, 0.0);
+  vec2 normal = vec2(-dir.y, dir.x);
+  float half_w = width * 0.5 * depth_max_viewport.w;
+  float reach = half_w + 1.0;
+  vec2 c = corners[gl_VertexID];
+  vec3 base = pa + (pb - pa) * c.x;
+  vec2 pixel = base.xy + normal * c.y * reach + dir * (c.x * 2.0 - 1.0) * half_w;
+  gl_Position = view_clip(pixel, base.z + params.x);
+  v_color = vec4(color.rgb, color.a * params.y);
+  v_across = c.y * reach;
+  v_half = half_w;
+}
+)";
+
+constexpr const char* kFragment = R"(#version 330 core
+in vec4 v_color;
+in float v_across;
+in float v_half;
+out vec4 out_color;
+void main() {
+  float coverage = clamp(v_half + 0.5 - abs(v_across), 0.0, 1.0);
+  float alpha = v_color.a * coverage;
+  if (alpha <= 0.0) discard;
+  out_color = vec4(v_color.rgb * alpha, alpha);
+}
+)";
+
+}  // namespace
+
+const char* lines_vertex_source() { return kVertex; }
+const char* lines_fragment_source() { return kFragment; }
+
+core_types::Result<std::unique_ptr<LinesGpu>> LinesGpu::create() {
+  auto program = gl_program::build_program(kVertex, kFragment, "The 3D line shader");
+  if (!program) return program.error();
+  std::unique_ptr<LinesGpu> gpu(new LinesGpu());
+  gpu->program_ = *program;
+  sim3d::LineUniforms zero{};
+  gpu->uniform_buffer_ = gl_program::make_uniform_buffer(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&zero), sizeof zero));
+  glGenVertexArrays(1, &gpu->vertex_array_);
+  glGenBuffers(1, &gpu->instances_);
+  glBindVertexArray(gpu->vertex_array_);
+  glBindBuffer(GL_ARRAY_BUFFER, gpu->instances_);
+  gpu->capacity_ = 16;
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(16 * sizeof(sim3d::LineInstance)), nullptr, GL_DYNAMIC_DRAW);
+  constexpr GLsizei stride = sizeof(sim3d::LineInstance);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(12));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(24));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(28));
+  glEnableVertexAttribArray(4);
+  glVertexAttribIPointer(4, 1, GL_UNSIGNED_INT, stride, reinterpret_cast<void*>(32));
+  for (GLuint i = 0; i < 5; ++i) glVertexAttribDivisor(i, 1);
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  return gpu;
+}
+
+LinesGpu::~LinesGpu() {
+  glDeleteBuffers(1, &instances_);
+  glDeleteBuffers(1, &uniform_buffer_);
+  glDeleteVertexArrays(1, &vertex_array_);
+  glDeleteProgram(program_);
+}
+
+void LinesGpu::upload(const std::vector<sim3d::LineInstance>& instances) {
+  const std::size_t n = sim3d::uploaded_instances(instances.size());
+  glBindBuffer(GL_ARRAY_BUFFER, instances_);
+  if (n > capacity_) {
+    capacity_ = sim3d::grown_capacity(capacity_, n);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_ * sizeof(sim3d::LineInstance)), nullptr,
+                 GL_DYNAMIC_DRAW);
+  }
+  if (n > 0) {
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(n * sizeof(sim3d::LineInstance)), instances.data());
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  length_ = n;
+}
+
+void LinesGpu::draw(const sim3d::LineUniforms& uniforms, std::size_t count) {
+  const std::size_t n = std::min(count, length_);
+  if (n == 0) return;
+  glBindBuffer(GL_UNIFORM_BUFFER, uniform_buffer_);
+  glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof uniforms, &uniforms);
+  glBindBuffer(GL_UNIFORM_BUFFER, 0);
+  glBindBufferBase(GL_UNIFORM_BUFFER, 0, uniform_buffer_);
+  glUseProgram(program_);
+  glBindVertexArray(vertex_array_);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_DEPTH_TEST);
+  glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(n));
+  glBindVertexArray(0);
+  glUseProgram(0);
+}
+
+}  // namespace app::gfx::lines

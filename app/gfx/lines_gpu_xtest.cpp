@@ -1,0 +1,112 @@
+// Draws 3D lines with the real driver under a virtual display and reads the
+// pixels back from a framebuffer of the test's own.
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "app/gfx/gl_program.hpp"
+#include "app/gfx/lines_gpu.hpp"
+#include "app/gfx/testing/gl_context.hpp"
+#include "app/model/sim3d/gpu_blocks.hpp"
+#include "app/model/sim3d/projection.hpp"
+
+namespace app::gfx::lines {
+namespace lines_gpu_xtest {
+
+// Framebuffer calls looked up at run time: in a batch of test files the GL
+// header may already have been included without its prototypes.
+struct FramebufferCalls {
+  PFNGLGENFRAMEBUFFERSPROC gen = nullptr;
+  PFNGLBINDFRAMEBUFFERPROC bind = nullptr;
+  PFNGLDELETEFRAMEBUFFERSPROC remove = nullptr;
+  static FramebufferCalls load() {
+    FramebufferCalls f;
+    f.gen = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(glfwGetProcAddress("glGenFramebuffers"));
+    f.bind = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(glfwGetProcAddress("glBindFramebuffer"));
+    f.remove = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(glfwGetProcAddress("glDeleteFramebuffers"));
+    return f;
+  }
+};
+
+constexpr int kW = 200;
+constexpr int kH = 100;
+
+class LinesRender : public gfx_testing::GlContextTest {
+ protected:
+  void SetUp() override {
+    fb_ = FramebufferCalls::load();
+    ASSERT_TRUE(fb_.gen && fb_.bind && fb_.remove);
+    fb_.gen(1, &framebuffer_);
+    glGenTextures(1, &texture_);
+    gl_program::size_target(framebuffer_, texture_, kW, kH);
+    glViewport(0, 0, kW, kH);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  void TearDown() override {
+    fb_.bind(GL_FRAMEBUFFER, 0);
+    fb_.remove(1, &framebuffer_);
+    glDeleteTextures(1, &texture_);
+  }
+  // Alpha of pixel (x, y), y from the top.
+  int alpha_at(const std::vector<std::uint8_t>& px, int x, int y) const {
+    return px[static_cast<std::size_t>(((kH - 1 - y) * kW + x) * 4 + 3)];
+  }
+  FramebufferCalls fb_;
+  std::uint32_t framebuffer_ = 0;
+  std::uint32_t texture_ = 0;
+};
+
+// Top view, one point a unit, world (0, 0) at the middle of the target.
+sim3d::LineUniforms top_view(bool show_rapids) {
+  sim3d::Projection p;
+  p.scale = 1.0f;
+  const auto view = sim3d::view_uniforms(p, -1.0f, 1.0f, sim3d::PixelRect{0, 0, kW, kH}, 1.0f);
+  return sim3d::line_uniforms(view, 0.0f, 1.0f, show_rapids);
+}
+
+TEST_F(LinesRender, AFourPointLineCoversItsColumns) {
+  auto gpu = LinesGpu::create();
+  ASSERT_TRUE(gpu) << gpu.error().message;
+  // A vertical line at x = 10 (pixel column 110) from y = -30 to 30.
+  const sim3d::LineInstance line{{10, -30, 0}, {10, 30, 0}, {255, 255, 255, 255}, 4.0f, 0};
+  (*gpu)->upload({line});
+  (*gpu)->draw(top_view(true), 1);
+  const auto px = gl_program::read_target(framebuffer_, kW, kH);
+  ASSERT_EQ(px.size(), static_cast<std::size_t>(kW * kH * 4));
+  // Columns 108..111 are fully covered (centre 110, half width 2), the
+  // next ones out are empty.
+  for (int x = 108; x <= 111; ++x) EXPECT_EQ(alpha_at(px, x, 50), 255) << x;
+  EXPECT_EQ(alpha_at(px, 105, 50), 0);
+  EXPECT_EQ(alpha_at(px, 114, 50), 0);
+  // The ends reach half a width past the move.
+  EXPECT_EQ(alpha_at(px, 110, 50 - 31), 255);
+  EXPECT_EQ(alpha_at(px, 110, 50 - 34), 0);
+}
+
+TEST_F(LinesRender, HiddenRapidsLeaveNoPixelsAndBuffersGrow) {
+  auto gpu = LinesGpu::create();
+  ASSERT_TRUE(gpu) << gpu.error().message;
+  std::vector<sim3d::LineInstance> lines(17, {{-50, 0, 0}, {50, 0, 0}, {255, 0, 0, 255}, 2.0f, sim3d::kFlagRapid});
+  (*gpu)->upload(lines);
+  EXPECT_EQ((*gpu)->capacity(), 32u);
+  EXPECT_EQ((*gpu)->length(), 17u);
+  (*gpu)->draw(top_view(false), 17);
+  auto px = gl_program::read_target(framebuffer_, kW, kH);
+  for (std::size_t i = 3; i < px.size(); i += 4) ASSERT_EQ(px[i], 0) << i;
+  (*gpu)->draw(top_view(true), 17);
+  px = gl_program::read_target(framebuffer_, kW, kH);
+  EXPECT_EQ(alpha_at(px, 100, 50), 255);
+  (*gpu)->upload({});
+  EXPECT_EQ((*gpu)->length(), 0u);
+  EXPECT_EQ((*gpu)->capacity(), 32u);
+}
+
+}  // namespace lines_gpu_xtest
+}  // namespace app::gfx::lines
