@@ -1,0 +1,325 @@
+#include "app/model/toolpath_panel/panel_frame_state.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "app/model/generation_service/generation_service.hpp"
+#include "app/model/toolpath_model/toolpath_names.hpp"
+#include "app/model/toolpath_model/toolpath_pairs.hpp"
+#include "core/shapes/shape_queries.hpp"
+
+namespace app::toolpath_panel {
+namespace {
+
+using core_types::units::Unit;
+using toolpath_model::MillingDirection;
+using toolpath_model::ProfileType;
+
+constexpr float kLaserTravelMmPerMinute = 6000.0f;
+
+bool is_open_polyline(const core::drawing::Polyline& line) {
+  const std::vector<core::drawing::Point> world =
+      core::drawing::polyline_world_points(line.points, line.rotation);
+  if (world.size() < 3) return true;
+  return std::fabs(world.front().x - world.back().x) >= 1e-6f || std::fabs(world.front().y - world.back().y) >= 1e-6f;
+}
+
+bool ends_with_clearance(std::string_view name) {
+  return name.ends_with(" (clearance)") || toolpath_model::numbered_clearance(name).has_value();
+}
+
+}  // namespace
+
+bool FrameServices::clearance_mill_saves_time(std::span<const std::uint64_t> shape_indices,
+                                              const core::project_store::Project& project) {
+  return generation_service::clearance_mill_saves_time_unrestricted_cached(shape_indices, project);
+}
+
+std::string FrameServices::laser_gcode(const Toolpath& toolpath, const core::project_store::Project& project) {
+  return generation_service::laser_gcode_on_ui_thread(toolpath, project);
+}
+
+float laser_travel_speed_for(Unit unit) {
+  return unit == Unit::Inch ? kLaserTravelMmPerMinute / 25.4f : kLaserTravelMmPerMinute;
+}
+
+std::string default_toolpath_name(const KindFlags& kind, std::string_view mode_text, bool editing,
+                                  const ToolpathMap& store) {
+  if (editing) return {};
+  if (kind.laser) {
+    const std::string_view label = mode_text == "LaserImage" ? "Image" : mode_text == "LaserFill" ? "Fill" : "Line";
+    return toolpath_model::next_default_laser_toolpath_name(store, label);
+  }
+  std::string_view prefix = "Profile";
+  if (kind.drill) {
+    prefix = "Drill";
+  } else if (kind.fluting) {
+    prefix = "Fluting";
+  } else if (kind.inlay) {
+    prefix = kind.pocket ? "End mill inlay" : "Inlay";
+  } else if (kind.vcarve) {
+    prefix = "V-carve";
+  } else if (kind.pocket) {
+    prefix = "Pocket";
+  }
+  return toolpath_model::next_numbered_toolpath_name(prefix, store);
+}
+
+std::string new_laser_operation(const KindFlags& kind, std::string_view mode_text, bool qr_selection) {
+  if (qr_selection) return "Fill";
+  if (kind.laser && mode_text == "LaserFill") return "Fill";
+  return "Line";
+}
+
+Toolpath working_toolpath(const UiMemory& memory, const PanelFrame& frame, const ToolpathMap& store, Unit unit) {
+  const std::string default_name =
+      default_toolpath_name(frame.kind, frame.mode_text, frame.edited_name.has_value(), store);
+  const std::string operation = new_laser_operation(frame.kind, frame.mode_text, frame.qr_selection);
+  std::string lookup = default_name;
+  if (frame.edited_name) {
+    lookup = *frame.edited_name;
+  } else if (frame.temps_in_use) {
+    if (auto named = memory.get<std::string>(temp_id(frame.panel, Temp::name))) lookup = std::move(*named);
+  }
+  if (const auto it = store.find(lookup); it != store.end()) return it->second;
+  return new_toolpath_defaults(frame.kind, operation, default_name, unit);
+}
+
+std::optional<std::uint64_t> default_open_start_index(const UiMemory& memory, std::span<const std::size_t> selection,
+                                                      std::span<const core::drawing::Shape> shapes,
+                                                      const Toolpath& toolpath) {
+  if (selection.empty() || any_shape_has_start_pick(memory, selection)) return std::nullopt;
+  for (std::size_t at = 0; at < selection.size(); ++at) {
+    const std::size_t index = selection[at];
+    if (index >= shapes.size()) continue;
+    const auto* line = std::get_if<core::drawing::Polyline>(&shapes[index].geometry);
+    if (line == nullptr || !is_open_polyline(*line)) continue;
+    const bool to_last = (toolpath.milling_climb == MillingDirection::Conventional &&
+                          toolpath.profile_type == ProfileType::Inside) ||
+                         (toolpath.milling_climb == MillingDirection::Climb &&
+                          toolpath.profile_type == ProfileType::Outside);
+    if (!to_last) return 0;
+    std::size_t most = 0;
+    for (std::size_t later = at; later < selection.size(); ++later) {
+      if (selection[later] >= shapes.size()) continue;
+      const auto* other = std::get_if<core::drawing::Polyline>(&shapes[selection[later]].geometry);
+      if (other == nullptr || !is_open_polyline(*other)) continue;
+      most = std::max(most, core::drawing::polyline_world_points(other->points, other->rotation).size());
+    }
+    return most == 0 ? 0 : most - 1;
+  }
+  return std::nullopt;
+}
+
+float length_fallback(float value, float mm_default, float inch_default, Unit unit) {
+  if (unit == Unit::Inch) {
+    return value <= 1e-6f || std::fabs(value - mm_default) <= 0.001f ? inch_default : value;
+  }
+  return value <= 1e-6f ? mm_default : value;
+}
+
+PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Toolpath working,
+                                  const core::project_store::Project& project, FrameServices& services) {
+  const Unit unit = project.unit;
+  const bool inch = unit == Unit::Inch;
+  const Id panel = frame.panel;
+  const std::vector<core::drawing::Shape>& shapes = project.drawing().shapes();
+  PanelFrameState s;
+  // A temp when the temps belong to this drawing, else the toolpath's own.
+  const auto read = [&]<class T>(Temp temp, T own) -> T {
+    return frame.temps_in_use ? read_temp<T>(memory, panel, temp, std::move(own)) : own;
+  };
+  const bool laser_frame = working.is_laser || frame.kind.laser;
+
+  // 1. Save baselines, kept from an edit's first frame.
+  if (frame.edited_name) {
+    const std::string& edited = *frame.edited_name;
+    s.saved_pocket_subtract_nested_shapes = record_once<bool>(
+        memory, spec(Temp::saved_pocket_subtract_nested_shapes).key, edited,
+        [&] { return working.pocket_subtract_nested_shapes; });
+    s.saved_pocket_manual_tune = record_once<bool>(memory, spec(Temp::saved_pocket_manual_tune).key, edited,
+                                                   [&] { return working.pocket_manual_tune; });
+    s.saved_pocket_manual_toggles = record_once<std::vector<core::geometry::fill_tune::FillManualIsland>>(
+        memory, spec(Temp::saved_pocket_manual_toggles).key, edited, [&] { return working.pocket_manual_toggles; });
+  } else {
+    s.saved_pocket_subtract_nested_shapes = working.pocket_subtract_nested_shapes;
+    s.saved_pocket_manual_tune = working.pocket_manual_tune;
+    s.saved_pocket_manual_toggles = working.pocket_manual_toggles;
+  }
+
+  // 2. An open polyline starts at one of its ends.
+  if (const auto index = default_open_start_index(memory, frame.panel_selection, shapes, working)) {
+    working.start_point_index = *index;
+  }
+
+  // 3. Name, profile and depths.
+  s.name = read(Temp::name, working.name);
+  if (const auto mode = memory.get<std::string>(Id(keys::toolpath_panel_mode))) {
+    s.profile_type = *mode == "EndMillInlay" ? ProfileType::Pocket
+                                             : core::gcode::tool_compensation::profile_type_from_str(*mode);
+  } else {
+    s.profile_type = read(Temp::profile_type, working.profile_type);
+  }
+  s.sharp_corners = read(Temp::sharp_corners, working.sharp_corners);
+  s.start_depth = std::fabs(read(Temp::start_depth, working.start_depth));
+  s.finish_depth = std::fabs(read(Temp::finish_depth, working.finish_depth));
+  s.milling_direction = read(Temp::milling_direction, working.milling_climb);
+
+  // 4. The start point.
+  if (frame.no_start_point) {
+    s.start_point_index = 0;
+    s.start_point_mid_edge = false;
+  } else {
+    const StartPoint point = panel_start_point(memory, frame.panel_selection, shapes, panel,
+                                               {working.start_point_index, working.start_point_mid_edge});
+    s.start_point_index = point.index;
+    s.start_point_mid_edge = point.mid_edge;
+  }
+
+  // 5. Pocket values, then the V-carve group into the working copy.
+  s.pocket_strategy = read(Temp::pocket_strategy, working.pocket_strategy_zigzag);
+  s.pocket_subtract_nested_shapes = read(Temp::pocket_subtract_nested_shapes, working.pocket_subtract_nested_shapes);
+  s.pocket_manual_tune = read(Temp::pocket_manual_tune, working.pocket_manual_tune);
+  s.pocket_zigzag_vertical = read(Temp::pocket_zigzag_vertical, working.pocket_zigzag_vertical);
+  s.pocket_zigzag_angle = read(Temp::pocket_zigzag_angle, working.pocket_zigzag_angle);
+  s.pocket_keep_full_depth = read(Temp::pocket_keep_full_depth, working.pocket_keep_full_depth);
+  s.pocket_full_depth_overcut = read(Temp::pocket_full_depth_overcut, working.pocket_full_depth_overcut);
+  s.pocket_finishing_pass = read(Temp::pocket_finishing_pass, working.pocket_finishing_pass);
+  s.pocket_finishing_allowance = read(Temp::pocket_finishing_allowance, working.pocket_finishing_allowance);
+  if (frame.temps_in_use) read_vcarve_group(memory, panel, working);
+
+  // 6. Pair roles and the clearance offer, whatever the temps.
+  const std::string& role_name = frame.edited_name ? *frame.edited_name : s.name;
+  s.roles.pocket_pair_candidate = !frame.kind.inlay && working.pocket_area_clear &&
+                                  working.pocket_emit_finishing_contour &&
+                                  toolpath_model::strip_pocket_role_suffix(role_name) == role_name;
+  s.roles.single_vcarve = working.emit_carve && working.emit_clearance && !ends_with_clearance(role_name) &&
+                          !role_name.ends_with(" (v-carve)");
+  s.roles.vcarve_pair_half =
+      frame.kind.vcarve &&
+      (ends_with_clearance(role_name) || (working.emit_clearance && !working.emit_carve));
+  s.clearance_offer = true;
+  if (s.roles.single_vcarve && frame.kind.vcarve && !working.restrict_depth_enabled) {
+    std::vector<std::uint64_t> indices(frame.panel_selection.begin(), frame.panel_selection.end());
+    if (indices.empty()) indices = working.shape_indices;
+    if (!indices.empty() && !services.clearance_mill_saves_time(indices, project)) {
+      s.clearance_offer = false;
+      working.clearance_enabled = false;
+    }
+  }
+
+  // 7. Roughing.
+  s.pocket_roughing_enabled = s.roles.pocket_pair_candidate && frame.temps_in_use &&
+                              read_temp<bool>(memory, panel, Temp::pocket_roughing_enabled, false);
+  s.pocket_roughing_tool = frame.temps_in_use ? read_temp<ToolInfo>(memory, panel, Temp::pocket_roughing_tool,
+                                                                    ToolInfo::new_for_unit(unit))
+                                              : ToolInfo::new_for_unit(unit);
+
+  // 8. Entry and leads.
+  s.ramp_mode = read(Temp::ramp_mode, working.ramp_mode);
+  s.ramp_distance = length_fallback(read(Temp::ramp_distance, working.ramp_distance), 10.0f, 0.4f, unit);
+  s.lead_in_enabled = read(Temp::lead_in_enabled, working.lead_in_enabled);
+  s.lead_out_enabled = read(Temp::lead_out_enabled, working.lead_out_enabled);
+  const auto angle = [](float value) { return value <= 1e-6f ? 45.0f : value; };
+  s.lead_angle_deg = angle(read(Temp::lead_angle_deg, working.lead_angle_deg));
+  s.lead_out_angle_deg = angle(read(Temp::lead_out_angle_deg, working.lead_out_angle_deg));
+  s.lead_length = length_fallback(read(Temp::lead_length, working.lead_length), 10.0f, 0.4f, unit);
+
+  // 9. Drill and fluting; the unit's length fields.
+  s.drill_peck_enabled = read(Temp::drill_peck_enabled, working.peck_enabled);
+  s.drill_peck_retract_mode = read(Temp::drill_peck_retract_mode, working.peck_retract_mode);
+  s.drill_peck_clearance_z = read(Temp::drill_peck_clearance_z, working.peck_clearance_z);
+  s.fluting_settings = read(Temp::fluting_settings, working.fluting);
+  s.length_step = inch ? 0.01f : 0.1f;
+  s.length_decimals = inch ? 4 : 3;
+
+  // 10. The laser operation; a laser frame's is fixed.
+  const std::string canonical(toolpath_model::canonical_laser_operation_stored(working.laser_ui_operation));
+  s.laser_operation = read(Temp::laser_operation, canonical);
+  if (laser_frame) {
+    s.fixed_laser_operation =
+        frame.edited_name ? canonical : new_laser_operation(frame.kind, frame.mode_text, frame.qr_selection);
+    s.laser_operation = *s.fixed_laser_operation;
+  }
+  if (frame.qr_selection) s.laser_operation = "Fill";
+
+  // 11. Laser and tab values.
+  s.laser_power = read(Temp::laser_power, working.power);
+  s.laser_cut_speed = read(Temp::laser_cut_speed, working.cut_speed);
+  s.laser_travel_speed = laser_travel_speed_for(unit);
+  s.laser_passes = read(Temp::laser_passes, static_cast<std::int32_t>(working.passes));
+  s.laser_kerf = read(Temp::laser_kerf, working.kerf_compensation);
+  s.laser_air_assist = read(Temp::laser_air_assist, working.air_assist);
+  s.laser_dynamic_power = read(Temp::laser_dynamic_power, working.dynamic_power);
+  s.laser_tabs_enabled = read(Temp::laser_tabs_enabled, working.laser_tabs_enabled);
+  s.laser_tab_auto = read(Temp::laser_tab_auto, working.laser_tab_auto);
+  s.laser_tab_size = length_fallback(read(Temp::laser_tab_size, working.laser_tab_size), 0.5f, 0.02f, unit);
+  s.laser_tab_power_pct = read(Temp::laser_tab_power_pct, working.laser_tab_power_pct);
+  s.laser_tab_count = read(Temp::laser_tab_count, static_cast<std::int32_t>(working.laser_tab_count));
+  s.laser_tab_max_count = read(Temp::laser_tab_max_count, static_cast<std::int32_t>(working.laser_tab_max_count));
+  s.laser_tab_max_count_enabled = read(Temp::laser_tab_max_count_enabled, working.laser_tab_max_count_enabled);
+  s.laser_tab_auto_by_spacing = read(Temp::laser_tab_auto_by_spacing, working.laser_tab_auto_by_spacing);
+  s.laser_tab_spacing =
+      length_fallback(read(Temp::laser_tab_spacing, working.laser_tab_spacing), 50.0f, 2.0f, unit);
+  s.laser_tab_auto_offset = read(Temp::laser_tab_auto_offset, working.laser_tab_auto_offset);
+  s.laser_tab_skip_nested_shapes = read(Temp::laser_tab_skip_nested_shapes, working.laser_tab_skip_nested_shapes);
+  s.cnc_tabs_enabled = read(Temp::cnc_tabs_enabled, working.cnc_tabs_enabled);
+  s.cnc_tab_style = read(Temp::cnc_tab_style, working.cnc_tab_style_3d);
+  s.cnc_tab_length = length_fallback(read(Temp::cnc_tab_length, working.cnc_tab_length), 10.0f, 0.3f, unit);
+  s.cnc_tab_thickness =
+      length_fallback(read(Temp::cnc_tab_thickness, working.cnc_tab_thickness), 1.0f, 0.04f, unit);
+  s.cnc_tab_auto = read(Temp::cnc_tab_auto, working.cnc_tab_auto);
+  s.cnc_tab_count = read(Temp::cnc_tab_count, static_cast<std::int32_t>(working.cnc_tab_count));
+  s.cnc_tab_max_count = read(Temp::cnc_tab_max_count, static_cast<std::int32_t>(working.cnc_tab_max_count));
+  s.cnc_tab_max_count_enabled = read(Temp::cnc_tab_max_count_enabled, working.cnc_tab_max_count_enabled);
+  s.cnc_tab_auto_by_spacing = read(Temp::cnc_tab_auto_by_spacing, working.cnc_tab_auto_by_spacing);
+  s.cnc_tab_spacing = length_fallback(read(Temp::cnc_tab_spacing, working.cnc_tab_spacing), 50.0f, 2.0f, unit);
+  s.cnc_tab_auto_offset = read(Temp::cnc_tab_auto_offset, working.cnc_tab_auto_offset);
+  s.cnc_tab_skip_nested_shapes = read(Temp::cnc_tab_skip_nested_shapes, working.cnc_tab_skip_nested_shapes);
+
+  // 12. The key the canvas flags name the toolpath by.
+  if (frame.edited_name) {
+    s.toolpath_key = frame.edited_name;
+  } else if (auto draft = memory.get<std::string>(Id(keys::live_draft_toolpath_name))) {
+    s.toolpath_key = std::move(draft);
+  } else if (!s.name.empty()) {
+    s.toolpath_key = s.name;
+  }
+
+  // 13. Raster and image values.
+  s.laser_raster_line_spacing = read(Temp::laser_raster_line_spacing, working.laser_raster_line_spacing);
+  s.laser_raster_angle = read(Temp::laser_raster_angle, working.laser_raster_angle);
+  s.laser_raster_overscan_enabled = read(Temp::laser_raster_overscan_enabled, working.laser_raster_overscan_enabled);
+  s.laser_raster_crosshatch = read(Temp::laser_raster_crosshatch, working.laser_raster_crosshatch);
+  s.laser_image_fast_travel = read(Temp::laser_image_fast_travel, working.laser_image_fast_travel);
+  s.laser_raster_overscan_percent = read(Temp::laser_raster_overscan_percent, working.laser_raster_overscan_percent);
+  s.laser_image_gamma = read(Temp::laser_image_gamma, working.laser_image_gamma);
+  s.laser_image_invert = read(Temp::laser_image_invert, working.laser_image_invert);
+  s.laser_image_dither = read(Temp::laser_image_dither, working.laser_image_dither);
+  s.laser_image_adjust = read(Temp::laser_image_adjust, working.laser_image_adjust);
+  s.laser_image_white_threshold = read(Temp::laser_image_white_threshold, working.laser_image_white_threshold);
+
+  // 14. What is handed on.
+  s.project = &project;
+  s.panel = panel;
+  s.panel_selection = frame.panel_selection;
+  s.kind = frame.kind;
+  s.mode_text = frame.mode_text;
+  s.vector_selection_mode = frame.vector_selection_mode;
+  s.qr_selection = frame.qr_selection;
+  s.no_start_point = frame.no_start_point;
+  s.unsupported_vcarve_selection = frame.unsupported_vcarve_selection;
+  s.all_text = frame.all_text;
+  s.composite_inverted_pocket = frame.composite_inverted_pocket;
+  s.temps_in_use = frame.temps_in_use;
+  s.edited_name = frame.edited_name;
+  s.unit_label = inch ? "in" : "mm";
+  s.close_request = frame.close_request;
+  s.deselect_request = frame.deselect_request;
+  s.tool = working.tool;
+  s.toolpath = std::move(working);
+  return s;
+}
+
+}  // namespace app::toolpath_panel

@@ -1,0 +1,199 @@
+#pragma once
+// One frame of the settings panel's values: the working toolpath (a copy of
+// the stored one, a live draft or new defaults), the values read from the
+// panel temps with the working toolpath as fallback, and what the panel
+// derives itself (pair roles, the default start point of an open line, the
+// fixed laser operation, the unit's fallbacks). The sections and the footer
+// change the record in place; the live updates and the write-back read it
+// at the end of the frame.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/model/project_screen/toolpath_undo.hpp"
+#include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/toolpath_panel/panel_entry.hpp"
+#include "app/model/toolpath_panel/panel_lifecycle.hpp"
+#include "app/model/toolpath_panel/panel_temps.hpp"
+#include "core/document/project/project.hpp"
+
+namespace app::toolpath_panel {
+
+using toolpath_model::ToolInfo;
+
+// What the frame asks of the generation service, behind a seam so that
+// tests can count and answer the calls. The defaults call the service.
+class FrameServices {
+ public:
+  virtual ~FrameServices() = default;
+  virtual bool clearance_mill_saves_time(std::span<const std::uint64_t> shape_indices,
+                                         const core::project_store::Project& project);
+  virtual std::string laser_gcode(const Toolpath& toolpath, const core::project_store::Project& project);
+};
+
+// 6000 mm/min in the project's unit.
+float laser_travel_speed_for(core_types::units::Unit unit);
+
+// The name a new toolpath of this kind gets; empty for an edited toolpath.
+std::string default_toolpath_name(const KindFlags& kind, std::string_view mode_text, bool editing,
+                                  const ToolpathMap& store);
+
+// "Fill" for a QR selection or a laser panel opened for fills, else "Line".
+std::string new_laser_operation(const KindFlags& kind, std::string_view mode_text, bool qr_selection);
+
+// The toolpath the panel edits this frame: the stored toolpath of the edited
+// name, else a stored live draft of the new toolpath's name, else new
+// defaults under the default name.
+Toolpath working_toolpath(const UiMemory& memory, const PanelFrame& frame, const ToolpathMap& store,
+                          core_types::units::Unit unit);
+
+// The start index a profile of an open polyline starts at, or none when the
+// selection holds no open polyline or a shape has a start point picked.
+std::optional<std::uint64_t> default_open_start_index(const UiMemory& memory,
+                                                      std::span<const std::size_t> selection,
+                                                      std::span<const core::drawing::Shape> shapes,
+                                                      const Toolpath& toolpath);
+
+// A length that is zero or negative (and, in an inch project, one still
+// holding the millimetre default) gives the unit's default.
+float length_fallback(float value, float mm_default, float inch_default, core_types::units::Unit unit);
+
+struct PairRoles {
+  bool pocket_pair_candidate = false;
+  bool single_vcarve = false;
+  bool vcarve_pair_half = false;
+};
+
+struct PanelFrameState {
+  // Handed on.
+  const core::project_store::Project* project = nullptr;
+  Id panel{"toolpath_options"};
+  std::vector<std::size_t> panel_selection;
+  KindFlags kind;
+  std::string mode_text;
+  std::string vector_selection_mode;
+  bool qr_selection = false;
+  bool no_start_point = false;
+  bool unsupported_vcarve_selection = false;
+  bool all_text = false;
+  bool composite_inverted_pocket = false;
+  bool temps_in_use = false;
+
+  // The frame's copy of the working toolpath and its tools.
+  Toolpath toolpath;
+  ToolInfo tool;
+  ToolInfo pocket_roughing_tool;
+
+  // Texts.
+  std::string name;
+  std::optional<std::string> toolpath_key;
+  std::optional<std::string> edited_name;
+  std::string laser_operation;
+  std::optional<std::string> fixed_laser_operation;
+  std::string drill_peck_retract_mode;
+
+  // Save baselines of the pocket switches.
+  bool saved_pocket_subtract_nested_shapes = false;
+  bool saved_pocket_manual_tune = false;
+  std::vector<core::geometry::fill_tune::FillManualIsland> saved_pocket_manual_toggles;
+
+  // One value per panel temp.
+  toolpath_model::ProfileType profile_type = toolpath_model::ProfileType::Outside;
+  bool sharp_corners = false;
+  float start_depth = 0.0f;
+  float finish_depth = 0.0f;
+  toolpath_model::MillingDirection milling_direction = toolpath_model::MillingDirection::Conventional;
+  std::uint64_t start_point_index = 0;
+  bool start_point_mid_edge = false;
+  toolpath_model::PocketStrategy pocket_strategy = toolpath_model::PocketStrategy::Zigzag;
+  bool pocket_subtract_nested_shapes = false;
+  bool pocket_manual_tune = false;
+  bool pocket_finishing_pass = false;
+  float pocket_finishing_allowance = 0.0f;
+  bool pocket_roughing_enabled = false;
+  bool pocket_zigzag_vertical = false;
+  float pocket_zigzag_angle = 0.0f;
+  bool pocket_keep_full_depth = false;
+  float pocket_full_depth_overcut = 0.0f;
+  toolpath_model::RampMode ramp_mode = toolpath_model::RampMode::Plunge;
+  float ramp_distance = 0.0f;
+  bool lead_in_enabled = false;
+  bool lead_out_enabled = false;
+  float lead_angle_deg = 0.0f;
+  float lead_out_angle_deg = 0.0f;
+  float lead_length = 0.0f;
+  bool drill_peck_enabled = false;
+  float drill_peck_clearance_z = 0.0f;
+  core::project_store::FlutingSettings fluting_settings;
+  float laser_power = 0.0f;
+  float laser_cut_speed = 0.0f;
+  float laser_travel_speed = 0.0f;
+  std::int32_t laser_passes = 1;
+  float laser_kerf = 0.0f;
+  bool laser_air_assist = false;
+  bool laser_dynamic_power = false;
+  float laser_raster_line_spacing = 0.0f;
+  float laser_raster_angle = 0.0f;
+  bool laser_raster_overscan_enabled = false;
+  bool laser_raster_crosshatch = false;
+  bool laser_image_fast_travel = false;
+  float laser_raster_overscan_percent = 0.0f;
+  float laser_image_gamma = 1.0f;
+  bool laser_image_invert = false;
+  core::image_dither::ImageDitherMode laser_image_dither = core::image_dither::ImageDitherMode::Greyscale;
+  core::image_adjust::ImageAdjust laser_image_adjust;
+  float laser_image_white_threshold = 0.0f;
+  bool laser_tabs_enabled = false;
+  bool laser_tab_auto = false;
+  float laser_tab_size = 0.0f;
+  float laser_tab_power_pct = 0.0f;
+  std::int32_t laser_tab_count = 0;
+  std::int32_t laser_tab_max_count = 0;
+  bool laser_tab_max_count_enabled = false;
+  bool laser_tab_auto_by_spacing = false;
+  float laser_tab_spacing = 0.0f;
+  float laser_tab_auto_offset = 0.0f;
+  bool laser_tab_skip_nested_shapes = false;
+  bool cnc_tabs_enabled = false;
+  toolpath_model::CncTabStyle cnc_tab_style = toolpath_model::CncTabStyle::Regular;
+  float cnc_tab_length = 0.0f;
+  float cnc_tab_thickness = 0.0f;
+  bool cnc_tab_auto = false;
+  std::int32_t cnc_tab_count = 0;
+  std::int32_t cnc_tab_max_count = 0;
+  bool cnc_tab_max_count_enabled = false;
+  bool cnc_tab_auto_by_spacing = false;
+  float cnc_tab_spacing = 0.0f;
+  float cnc_tab_auto_offset = 0.0f;
+  bool cnc_tab_skip_nested_shapes = false;
+
+  // Derived.
+  PairRoles roles;
+  bool clearance_offer = true;
+  std::string unit_label = "mm";
+  float length_step = 0.1f;
+  int length_decimals = 3;
+  std::uint32_t laser_max_power = 1000;
+
+  // What the footer asks for.
+  bool close_request = false;
+  bool deselect_request = false;
+  std::optional<project_screen::toolpath_undo::ToolpathUndoCommit> undo;
+
+  // A laser frame: the working toolpath is a laser toolpath or the panel is
+  // a laser panel.
+  bool laser_frame() const { return toolpath.is_laser || kind.laser; }
+};
+
+// Builds the frame's record from the panel temps (when they are in use) and
+// the working toolpath. Reads never create panel temps; the save baselines
+// of an edited toolpath are kept from its first frame.
+PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Toolpath working,
+                                  const core::project_store::Project& project, FrameServices& services);
+
+}  // namespace app::toolpath_panel

@@ -1,0 +1,374 @@
+#include "app/model/toolpath_panel/panel_frame_updates.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "app/model/start_point_selection.hpp"
+#include "core_types/shared_text.hpp"
+
+namespace app::toolpath_panel {
+namespace {
+
+using toolpath_model::RampMode;
+
+template <class T>
+bool replace(T& target, const T& value) {
+  if (target == value) return false;
+  target = value;
+  return true;
+}
+
+bool replace_beyond(float& target, float value, float tolerance) {
+  if (std::fabs(target - value) <= tolerance) return false;
+  target = value;
+  return true;
+}
+
+std::uint32_t unsigned_count(std::int32_t count) { return static_cast<std::uint32_t>(count < 0 ? 0 : count); }
+
+// The laser values an edited line or fill takes without Save.
+bool apply_laser_settings(const PanelFrameState& s, Toolpath& t) {
+  bool changed = false;
+  changed |= replace(t.power, s.laser_power);
+  changed |= replace(t.cut_speed, s.laser_cut_speed);
+  changed |= replace(t.travel_speed, s.laser_travel_speed);
+  changed |= replace(t.passes, unsigned_count(s.laser_passes));
+  changed |= replace(t.air_assist, s.laser_air_assist);
+  changed |= replace(t.dynamic_power, s.laser_dynamic_power);
+  changed |= replace(t.laser_raster_overscan_enabled, s.laser_raster_overscan_enabled);
+  changed |= replace(t.laser_raster_crosshatch, s.laser_raster_crosshatch);
+  changed |= replace(t.laser_image_fast_travel, s.laser_image_fast_travel);
+  changed |= replace_beyond(t.laser_raster_overscan_percent, s.laser_raster_overscan_percent, 1e-6f);
+  changed |= replace(t.laser_raster_line_spacing, s.laser_raster_line_spacing);
+  changed |= replace_beyond(t.laser_raster_angle, s.laser_raster_angle, 1e-5f);
+  changed |= replace(t.laser_tabs_enabled, s.laser_tabs_enabled);
+  changed |= replace(t.laser_tab_auto, s.laser_tab_auto);
+  changed |= replace(t.laser_tab_size, s.laser_tab_size);
+  changed |= replace(t.laser_tab_power_pct, s.laser_tab_power_pct);
+  changed |= replace(t.laser_tab_count, unsigned_count(s.laser_tab_count));
+  changed |= replace(t.laser_tab_max_count, unsigned_count(s.laser_tab_max_count));
+  changed |= replace(t.laser_tab_max_count_enabled, s.laser_tab_max_count_enabled);
+  changed |= replace(t.laser_tab_auto_by_spacing, s.laser_tab_auto_by_spacing);
+  changed |= replace(t.laser_tab_spacing, s.laser_tab_spacing);
+  changed |= replace_beyond(t.laser_tab_auto_offset, s.laser_tab_auto_offset, 1e-6f);
+  changed |= replace(t.laser_tab_skip_nested_shapes, s.laser_tab_skip_nested_shapes);
+  changed |= replace(t.pocket_subtract_nested_shapes, s.pocket_subtract_nested_shapes);
+  changed |= replace(t.pocket_manual_tune, s.pocket_manual_tune);
+  return changed;
+}
+
+ProfileApplyValues profile_values(const PanelFrameState& s) {
+  ProfileApplyValues v;
+  v.start_point_index = s.start_point_index;
+  v.start_point_mid_edge = s.start_point_mid_edge;
+  v.lead_in_enabled = s.lead_in_enabled;
+  v.lead_out_enabled = s.lead_out_enabled;
+  v.lead_angle_deg = s.lead_angle_deg;
+  v.lead_out_angle_deg = s.lead_out_angle_deg;
+  v.lead_length = s.lead_length;
+  v.ramp_mode = s.ramp_mode;
+  // A lead-in cannot start a smooth ramp or a helix; the zigzag stands in.
+  if (s.lead_in_enabled && (s.ramp_mode == RampMode::Ramp || s.ramp_mode == RampMode::Helix)) {
+    v.ramp_mode = RampMode::Zigzag;
+  }
+  v.ramp_distance = s.ramp_distance;
+  v.cnc_tabs_enabled = s.cnc_tabs_enabled;
+  v.cnc_tab_style = s.cnc_tab_style;
+  v.cnc_tab_length = s.cnc_tab_length;
+  v.cnc_tab_thickness = s.cnc_tab_thickness;
+  v.cnc_tab_auto = s.cnc_tab_auto;
+  v.cnc_tab_count = s.cnc_tab_count;
+  v.cnc_tab_max_count = s.cnc_tab_max_count;
+  v.cnc_tab_max_count_enabled = s.cnc_tab_max_count_enabled;
+  v.cnc_tab_auto_by_spacing = s.cnc_tab_auto_by_spacing;
+  v.cnc_tab_spacing = s.cnc_tab_spacing;
+  v.cnc_tab_auto_offset = s.cnc_tab_auto_offset;
+  v.cnc_tab_skip_nested_shapes = s.cnc_tab_skip_nested_shapes;
+  return v;
+}
+
+// A new toolpath's draft: the frame's copy under the frame's name, made
+// from the panel selection.
+Toolpath draft_of(const PanelFrameState& s) {
+  Toolpath draft = s.toolpath;
+  draft.name = s.name;
+  draft.shape_indices.assign(s.panel_selection.begin(), s.panel_selection.end());
+  return draft;
+}
+
+// Puts the draft into the store; true when it differs from what was there.
+bool store_draft(UiMemory& memory, ToolpathMap& store, Toolpath draft) {
+  const std::string name = draft.name;
+  auto it = store.find(name);
+  const bool changed = it == store.end() || !(it->second == draft);
+  if (!changed) return false;
+  if (it != store.end()) {
+    it.value() = std::move(draft);
+  } else {
+    store.insert({name, std::move(draft)});
+  }
+  memory.set<bool>(Id(keys::toolpaths_updated), true);
+  memory.set<std::string>(Id(keys::live_draft_toolpath_name), name);
+  return true;
+}
+
+bool profile_frame(const PanelFrameState& s) {
+  return !s.laser_frame() && !s.kind.drill && !s.kind.fluting && !s.kind.pocket && !s.kind.vcarve;
+}
+
+}  // namespace
+
+void CanvasFlagSink::write(UiMemory& memory, const CanvasFlags& f) {
+  memory.set<bool>(Id(keys::laser_tab_canvas_placement_active), f.laser_tab_canvas_placement_active);
+  memory.set<bool>(Id(keys::laser_tab_place_active), f.laser_tab_place_active);
+  memory.set<bool>(Id(keys::laser_tab_auto_mode), f.laser_tab_auto_mode);
+  memory.set<bool>(Id(keys::laser_tabs_enabled_panel), f.laser_tabs_enabled_panel);
+  memory.set<std::string>(Id(keys::laser_tab_toolpath_key), f.laser_tab_toolpath_key);
+  memory.set<bool>(Id(keys::pocket_manual_tune_canvas_active), f.pocket_manual_tune_canvas_active);
+  memory.set<std::string>(Id(keys::pocket_manual_tune_toolpath_key), f.pocket_manual_tune_toolpath_key);
+  memory.set<bool>(Id(keys::cnc_tab_canvas_placement_active), f.cnc_tab_canvas_placement_active);
+  memory.set<bool>(Id(keys::cnc_tab_place_active), f.cnc_tab_place_active);
+  memory.set<bool>(Id(keys::cnc_tab_auto_mode), f.cnc_tab_auto_mode);
+  memory.set<bool>(Id(keys::cnc_tabs_enabled_panel), f.cnc_tabs_enabled_panel);
+  memory.set<std::string>(Id(keys::cnc_tab_toolpath_key), f.cnc_tab_toolpath_key);
+}
+
+LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap& store, FrameServices& services) {
+  LiveUpdateResult result;
+  const std::string key = s.toolpath_key.value_or(s.name);
+  const bool may_draft = !s.edited_name && !s.panel_selection.empty() && !s.close_request;
+  const std::string& op = s.laser_operation;
+
+  if (s.laser_frame()) {
+    if (op == "Line") {
+      memory.set<bool>(Id(keys::laser_tab_auto_mode), s.laser_tab_auto);
+      memory.set<std::string>(Id(keys::laser_tab_toolpath_key), key);
+    }
+    if (s.edited_name && op != "Image") {
+      if (auto it = store.find(*s.edited_name); it != store.end()) {
+        result.store_changed = apply_laser_settings(s, it.value());
+      }
+      if (result.store_changed) memory.set<bool>(Id(keys::toolpaths_updated), true);
+    } else if (may_draft && (op == "Fill" || op == "Line")) {
+      Toolpath draft = draft_of(s);
+      draft.is_laser = true;
+      draft.laser_ui_operation = op;
+      draft.power = s.laser_power;
+      draft.max_power_value = s.laser_max_power;
+      draft.cut_speed = s.laser_cut_speed;
+      draft.travel_speed = s.laser_travel_speed;
+      draft.passes = unsigned_count(s.laser_passes);
+      draft.air_assist = s.laser_air_assist;
+      draft.dynamic_power = s.laser_dynamic_power;
+      const auto earlier = store.find(draft.name);
+      if (op == "Fill") {
+        draft.laser_raster_line_spacing = s.laser_raster_line_spacing;
+        draft.laser_raster_angle = s.laser_raster_angle;
+        draft.laser_raster_overscan_enabled = s.laser_raster_overscan_enabled;
+        draft.laser_raster_crosshatch = s.laser_raster_crosshatch;
+        draft.laser_image_fast_travel = s.laser_image_fast_travel;
+        draft.laser_raster_overscan_percent = s.laser_raster_overscan_percent;
+        draft.pocket_subtract_nested_shapes = s.pocket_subtract_nested_shapes;
+        draft.pocket_manual_tune = s.pocket_manual_tune;
+        if (earlier != store.end()) draft.pocket_manual_toggles = earlier->second.pocket_manual_toggles;
+      } else {
+        draft.kerf_compensation = s.laser_kerf;
+        draft.laser_tabs_enabled = s.laser_tabs_enabled;
+        draft.laser_tab_auto = s.laser_tab_auto;
+        draft.laser_tab_size = s.laser_tab_size;
+        draft.laser_tab_power_pct = s.laser_tab_power_pct;
+        draft.laser_tab_count = unsigned_count(s.laser_tab_count);
+        draft.laser_tab_max_count = unsigned_count(s.laser_tab_max_count);
+        draft.laser_tab_max_count_enabled = s.laser_tab_max_count_enabled;
+        draft.laser_tab_auto_by_spacing = s.laser_tab_auto_by_spacing;
+        draft.laser_tab_spacing = s.laser_tab_spacing;
+        draft.laser_tab_auto_offset = s.laser_tab_auto_offset;
+        draft.laser_tab_skip_nested_shapes = s.laser_tab_skip_nested_shapes;
+        if (earlier != store.end()) draft.laser_tabs_manual = earlier->second.laser_tabs_manual;
+      }
+      draft.gcode = core_types::SharedText(services.laser_gcode(draft, *s.project));
+      result.draft_stored = true;
+      result.store_changed = store_draft(memory, store, std::move(draft));
+    }
+  } else if (profile_frame(s)) {
+    const ProfileApplyValues values = profile_values(s);
+    if (s.edited_name) {
+      if (auto it = store.find(*s.edited_name); it != store.end()) {
+        result.store_changed = apply_profile_settings(values, it.value());
+      }
+      if (result.store_changed) memory.set<bool>(Id(keys::toolpaths_updated), true);
+    } else if (may_draft && !s.toolpath.tool.name.empty()) {
+      Toolpath draft = draft_of(s);
+      draft.profile_type = s.profile_type;
+      draft.sharp_corners = s.sharp_corners;
+      draft.start_depth = s.start_depth;
+      draft.finish_depth = s.finish_depth;
+      draft.milling_climb = s.milling_direction;
+      apply_profile_settings(values, draft);
+      result.draft_stored = true;
+      result.store_changed = store_draft(memory, store, std::move(draft));
+    }
+  } else if (s.kind.pocket && !s.kind.drill && !s.kind.vcarve) {
+    if (s.edited_name) {
+      if (auto it = store.find(*s.edited_name); it != store.end()) {
+        Toolpath& t = it.value();
+        bool changed = false;
+        changed |= replace(t.pocket_subtract_nested_shapes, s.pocket_subtract_nested_shapes);
+        changed |= replace(t.pocket_zigzag_vertical, s.pocket_zigzag_vertical);
+        changed |= replace(t.pocket_zigzag_angle, s.pocket_zigzag_angle);
+        changed |= replace(t.pocket_keep_full_depth, s.pocket_keep_full_depth);
+        changed |= replace(t.pocket_full_depth_overcut, s.pocket_full_depth_overcut);
+        changed |= replace(t.pocket_manual_tune, s.pocket_manual_tune);
+        result.store_changed = changed;
+      }
+      if (result.store_changed) memory.set<bool>(Id(keys::toolpaths_updated), true);
+    } else if (may_draft && !s.toolpath.tool.name.empty()) {
+      Toolpath draft = draft_of(s);
+      draft.profile_type = toolpath_model::ProfileType::Pocket;
+      draft.pocket_strategy_zigzag = s.pocket_strategy;
+      draft.pocket_subtract_nested_shapes = s.pocket_subtract_nested_shapes;
+      draft.pocket_zigzag_vertical = s.pocket_zigzag_vertical;
+      draft.pocket_zigzag_angle = s.pocket_zigzag_angle;
+      draft.pocket_keep_full_depth = s.pocket_keep_full_depth;
+      draft.pocket_full_depth_overcut = s.pocket_full_depth_overcut;
+      draft.pocket_manual_tune = s.pocket_manual_tune;
+      draft.start_depth = s.start_depth;
+      draft.finish_depth = s.finish_depth;
+      draft.milling_climb = s.milling_direction;
+      if (const auto earlier = store.find(draft.name); earlier != store.end()) {
+        draft.pocket_manual_toggles = earlier->second.pocket_manual_toggles;
+      }
+      result.draft_stored = true;
+      result.store_changed = store_draft(memory, store, std::move(draft));
+    }
+  }
+
+  // The canvas flags.
+  CanvasFlags& f = result.flags;
+  f.laser_tab_place_active = s.laser_tabs_enabled && !s.laser_tab_auto &&
+                             memory.get_or<bool>(Id(keys::laser_tab_place_active), true);
+  f.laser_tab_canvas_placement_active = f.laser_tab_place_active && s.laser_frame() && op == "Line";
+  f.cnc_tab_place_active =
+      s.cnc_tabs_enabled && !s.cnc_tab_auto && memory.get_or<bool>(Id(keys::cnc_tab_place_active), true);
+  f.cnc_tab_canvas_placement_active = f.cnc_tab_place_active && profile_frame(s);
+  f.pocket_manual_tune_canvas_active =
+      s.pocket_manual_tune && ((s.kind.pocket && !s.laser_frame()) || (s.laser_frame() && op == "Fill"));
+  f.laser_tab_auto_mode = s.laser_tab_auto;
+  f.laser_tabs_enabled_panel = s.laser_tabs_enabled;
+  f.cnc_tab_auto_mode = s.cnc_tab_auto;
+  f.cnc_tabs_enabled_panel = s.cnc_tabs_enabled;
+  f.laser_tab_toolpath_key = key;
+  f.pocket_manual_tune_toolpath_key = key;
+  f.cnc_tab_toolpath_key = key;
+  return result;
+}
+
+void write_back(UiMemory& memory, const PanelFrameState& s, const LiveUpdateResult& live, CanvasFlagSink& sink) {
+  sink.write(memory, live.flags);
+  const Id p = s.panel;
+  const Toolpath& t = s.toolpath;
+  set_temp<std::string>(memory, p, Temp::name, s.name);
+  set_temp(memory, p, Temp::profile_type, s.profile_type);
+  set_temp<bool>(memory, p, Temp::sharp_corners, s.sharp_corners);
+  set_temp<float>(memory, p, Temp::start_depth, s.start_depth);
+  set_temp<float>(memory, p, Temp::finish_depth, s.finish_depth);
+  set_temp(memory, p, Temp::milling_direction, s.milling_direction);
+  set_temp<std::uint64_t>(memory, p, Temp::start_point_index, s.start_point_index);
+  set_temp<bool>(memory, p, Temp::start_point_mid_edge, s.start_point_mid_edge);
+  set_temp(memory, p, Temp::pocket_strategy, s.pocket_strategy);
+  set_temp<bool>(memory, p, Temp::pocket_subtract_nested_shapes, s.pocket_subtract_nested_shapes);
+  set_temp<bool>(memory, p, Temp::pocket_manual_tune, s.pocket_manual_tune);
+  set_temp<bool>(memory, p, Temp::pocket_finishing_pass, s.pocket_finishing_pass);
+  set_temp<bool>(memory, p, Temp::vcarve_clearance_enabled, t.clearance_enabled);
+  set_temp<bool>(memory, p, Temp::vcarve_restrict_depth_enabled, t.restrict_depth_enabled);
+  if (t.inlay) set_temp(memory, p, Temp::inlay_settings, t.inlay->settings);
+  set_temp(memory, p, Temp::vcarve_clearance_tool, t.clearance_tool);
+  set_temp(memory, p, Temp::vcarve_extra_clearance_tools, t.vcarve_extra_clearance_tools);
+  set_temp<float>(memory, p, Temp::pocket_finishing_allowance, s.pocket_finishing_allowance);
+  set_temp<bool>(memory, p, Temp::pocket_roughing_enabled, s.pocket_roughing_enabled);
+  set_temp(memory, p, Temp::pocket_roughing_tool, s.pocket_roughing_tool);
+  set_temp<bool>(memory, p, Temp::pocket_zigzag_vertical, s.pocket_zigzag_vertical);
+  set_temp<float>(memory, p, Temp::pocket_zigzag_angle, s.pocket_zigzag_angle);
+  set_temp<bool>(memory, p, Temp::pocket_keep_full_depth, s.pocket_keep_full_depth);
+  set_temp<float>(memory, p, Temp::pocket_full_depth_overcut, s.pocket_full_depth_overcut);
+  set_temp(memory, p, Temp::ramp_mode, s.ramp_mode);
+  set_temp<float>(memory, p, Temp::ramp_distance, s.ramp_distance);
+  set_temp<bool>(memory, p, Temp::lead_in_enabled, s.lead_in_enabled);
+  set_temp<bool>(memory, p, Temp::lead_out_enabled, s.lead_out_enabled);
+  set_temp<float>(memory, p, Temp::lead_angle_deg, s.lead_angle_deg);
+  set_temp<float>(memory, p, Temp::lead_out_angle_deg, s.lead_out_angle_deg);
+  set_temp<float>(memory, p, Temp::lead_length, s.lead_length);
+  set_temp<bool>(memory, p, Temp::drill_peck_enabled, s.drill_peck_enabled);
+  set_temp<std::string>(memory, p, Temp::drill_peck_retract_mode, s.drill_peck_retract_mode);
+  set_temp<float>(memory, p, Temp::drill_peck_clearance_z, s.drill_peck_clearance_z);
+  set_temp(memory, p, Temp::fluting_settings, s.fluting_settings);
+  set_temp<std::string>(memory, p, Temp::laser_operation, s.laser_operation);
+  set_temp<float>(memory, p, Temp::laser_power, s.laser_power);
+  set_temp<float>(memory, p, Temp::laser_cut_speed, s.laser_cut_speed);
+  set_temp<float>(memory, p, Temp::laser_travel_speed, s.laser_travel_speed);
+  set_temp<std::int32_t>(memory, p, Temp::laser_passes, s.laser_passes);
+  set_temp<float>(memory, p, Temp::laser_kerf, s.laser_kerf);
+  set_temp<bool>(memory, p, Temp::laser_air_assist, s.laser_air_assist);
+  set_temp<bool>(memory, p, Temp::laser_dynamic_power, s.laser_dynamic_power);
+  set_temp<float>(memory, p, Temp::laser_raster_line_spacing, s.laser_raster_line_spacing);
+  set_temp<float>(memory, p, Temp::laser_raster_angle, s.laser_raster_angle);
+  set_temp<bool>(memory, p, Temp::laser_raster_overscan_enabled, s.laser_raster_overscan_enabled);
+  set_temp<bool>(memory, p, Temp::laser_raster_crosshatch, s.laser_raster_crosshatch);
+  set_temp<bool>(memory, p, Temp::laser_image_fast_travel, s.laser_image_fast_travel);
+  set_temp<float>(memory, p, Temp::laser_raster_overscan_percent, s.laser_raster_overscan_percent);
+  set_temp<float>(memory, p, Temp::laser_image_gamma, s.laser_image_gamma);
+  set_temp<bool>(memory, p, Temp::laser_image_invert, s.laser_image_invert);
+  set_temp(memory, p, Temp::laser_image_dither, s.laser_image_dither);
+  set_temp(memory, p, Temp::laser_image_adjust, s.laser_image_adjust);
+  set_temp<float>(memory, p, Temp::laser_image_white_threshold, s.laser_image_white_threshold);
+  set_temp<bool>(memory, p, Temp::laser_tabs_enabled, s.laser_tabs_enabled);
+  set_temp<bool>(memory, p, Temp::laser_tab_auto, s.laser_tab_auto);
+  set_temp<float>(memory, p, Temp::laser_tab_size, s.laser_tab_size);
+  set_temp<float>(memory, p, Temp::laser_tab_power_pct, s.laser_tab_power_pct);
+  set_temp<std::int32_t>(memory, p, Temp::laser_tab_count, s.laser_tab_count);
+  set_temp<std::int32_t>(memory, p, Temp::laser_tab_max_count, s.laser_tab_max_count);
+  set_temp<bool>(memory, p, Temp::laser_tab_max_count_enabled, s.laser_tab_max_count_enabled);
+  set_temp<bool>(memory, p, Temp::laser_tab_auto_by_spacing, s.laser_tab_auto_by_spacing);
+  set_temp<float>(memory, p, Temp::laser_tab_spacing, s.laser_tab_spacing);
+  set_temp<float>(memory, p, Temp::laser_tab_auto_offset, s.laser_tab_auto_offset);
+  set_temp<bool>(memory, p, Temp::laser_tab_skip_nested_shapes, s.laser_tab_skip_nested_shapes);
+  set_temp<bool>(memory, p, Temp::cnc_tabs_enabled, s.cnc_tabs_enabled);
+  set_temp(memory, p, Temp::cnc_tab_style, s.cnc_tab_style);
+  set_temp<float>(memory, p, Temp::cnc_tab_length, s.cnc_tab_length);
+  set_temp<float>(memory, p, Temp::cnc_tab_thickness, s.cnc_tab_thickness);
+  set_temp<bool>(memory, p, Temp::cnc_tab_auto, s.cnc_tab_auto);
+  set_temp<std::int32_t>(memory, p, Temp::cnc_tab_count, s.cnc_tab_count);
+  set_temp<std::int32_t>(memory, p, Temp::cnc_tab_max_count, s.cnc_tab_max_count);
+  set_temp<bool>(memory, p, Temp::cnc_tab_max_count_enabled, s.cnc_tab_max_count_enabled);
+  set_temp<bool>(memory, p, Temp::cnc_tab_auto_by_spacing, s.cnc_tab_auto_by_spacing);
+  set_temp<float>(memory, p, Temp::cnc_tab_spacing, s.cnc_tab_spacing);
+  set_temp<float>(memory, p, Temp::cnc_tab_auto_offset, s.cnc_tab_auto_offset);
+  set_temp<bool>(memory, p, Temp::cnc_tab_skip_nested_shapes, s.cnc_tab_skip_nested_shapes);
+
+  const KindFlags& k = s.kind;
+  if (!k.pocket && !k.drill && !k.fluting && !k.vcarve && !k.laser) {
+    memory.set<std::string>(Id(start_point_selection::keys::selection_toolpath_name),
+                            s.edited_name.value_or(s.name));
+  }
+}
+
+PanelFrameState begin_panel_frame(UiMemory& memory, const PanelFrame& frame, const ToolpathMap& store,
+                                  const core::project_store::Project& project, FrameServices& services) {
+  return build_frame_state(memory, frame, working_toolpath(memory, frame, store, project.unit), project, services);
+}
+
+LiveUpdateResult finish_panel_frame(UiMemory& memory, PanelFrame& frame, PanelFrameState& state, ToolpathMap& store,
+                                    FrameServices& services, CanvasFlagSink& sink) {
+  frame.close_request = frame.close_request || state.close_request;
+  frame.deselect_request = frame.deselect_request || state.deselect_request;
+  state.close_request = frame.close_request;
+  frame.undo.reset();
+  frame.undo = std::move(state.undo);
+  LiveUpdateResult live = live_updates(memory, state, store, services);
+  write_back(memory, state, live, sink);
+  return live;
+}
+
+}  // namespace app::toolpath_panel
