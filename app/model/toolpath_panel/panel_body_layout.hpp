@@ -4,7 +4,10 @@
 // next one, so the body is sized before the footer is drawn.
 
 #include <optional>
+#include <string_view>
+#include <vector>
 
+#include "app/model/toolpath_panel/panel_lifecycle.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 
 namespace app::toolpath_panel {
@@ -26,5 +29,10 @@ float column_bottom(const UiMemory& memory, float panel_bottom, float screen_bot
 // The scroll body's height below `top`: what is left above the footer and
 // its gap, at least 160.
 float scroll_body_height(float bottom, float top, float footer);
+
+// The headings of the settings groups the scroll body shows, in order: a
+// laser operation's, or a CNC toolpath's for its kind. The V-carve's row
+// angle group, which depends on the selection, is left to the caller.
+std::vector<std::string_view> settings_group_order(const KindFlags& kind, bool laser_toolpath);
 
 }  // namespace app::toolpath_panel

@@ -1,12 +1,21 @@
 #include "app/ui/toolpath_panel/toolpath_options.hpp"
 
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "app/model/toolpath_panel/panel_body_layout.hpp"
+#include "app/model/toolpath_panel/panel_frame_state.hpp"
+#include "app/model/toolpath_panel/panel_frame_updates.hpp"
 
 #include "app/model/test_state.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/label.hpp"
+#include "app/ui/widgets/fields.hpp"
 #include "app/ui/widgets/painter.hpp"
+#include "app/ui/widgets/panel_scroll.hpp"
+#include "app/ui/widgets/sidebar_groups.hpp"
 
 namespace app::toolpath_panel_view {
 
@@ -19,7 +28,54 @@ void note(const char* name, const Rect& r) {
   test_state::note_control(name, {r.min.x, r.min.y, r.width(), r.height()});
 }
 
+// The scroll area's identity: one per panel id, so each unit keeps its own
+// scroll position.
+std::string body_scroll_salt(const ui_memory::Id& panel) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(panel.value()));
+  return std::string("toolpath_options_body_scroll_") + hex;
+}
+
 }  // namespace
+
+void show_settings_sections(Region& ui, tp::PanelFrameState& state) {
+  for (const std::string_view heading : tp::settings_group_order(state.kind, state.toolpath.is_laser)) {
+    sidebar_group(ui, [&](Region& group) { section_heading(group, heading); });
+    ui.add_space(12.0f);
+  }
+}
+
+void show_panel_footer(Region& ui, tp::PanelFrameState&) {
+  const float top = ui.cursor().y;
+  sidebar_group(ui, [](Region& group) { group.add_space(32.0f); });
+  const Rect area{{ui.max_rect().min.x, top}, {ui.max_rect().min.x + ui.available_width(), ui.cursor().y}};
+  note("toolpath_panel_footer", area);
+}
+
+void show_panel_body(Region& ui, ui_memory::UiMemory& memory, tp::PanelFrame& frame, tp::ToolpathMap& store,
+                     const core::project_store::Project& project) {
+  tp::FrameServices services;
+  tp::CanvasFlagSink sink;
+  show_panel_heading(ui, frame);
+  tp::PanelFrameState state = tp::begin_panel_frame(memory, frame, store, project, services);
+
+  const float footer = tp::footer_height(memory, frame.panel);
+  const float bottom = tp::column_bottom(memory, ui.max_rect().max.y, ui.clip_rect().max.y);
+  ScrollAreaOptions options;
+  const std::string salt = body_scroll_salt(frame.panel);
+  options.salt = salt;
+  options.max_height = tp::scroll_body_height(bottom, ui.cursor().y, footer);
+  options.min_size = 64.0f;
+  const Rect body = scroll_area(ui, memory, options, [&](Region& inner) { show_settings_sections(inner, state); });
+  note("toolpath_panel_body", body);
+  ui.add_space(tp::kFooterGap);
+
+  const float before = ui.cursor().y;
+  show_panel_footer(ui, state);
+  tp::keep_footer_height(memory, frame.panel, ui.cursor().y - before);
+
+  tp::finish_panel_frame(memory, frame, state, store, services, sink);
+}
 
 void show_panel_heading(Region& ui, tp::PanelFrame& frame) {
   ui.add_space(4.0f);
@@ -43,7 +99,9 @@ right_column::ToolpathPanelAnswer show_toolpath_options(Region& ui, project_scre
   const tp::EntryInput input{ui_memory::Id(right_column::keys::column).value(), frame.store.project, selection,
                              frame.toolpaths.toolpaths, edited};
   tp::EntryResult result = tp::run_toolpath_options_frame(
-      frame.memory, input, services, [&](tp::PanelFrame& panel) { show_panel_heading(ui, panel); });
+      frame.memory, input, services, [&](tp::PanelFrame& panel) {
+        show_panel_body(ui, frame.memory, panel, frame.toolpaths.toolpaths, frame.store.project);
+      });
   right_column::ToolpathPanelAnswer answer;
   answer.stay_open = result.keep_open;
   answer.drop_selection = result.deselect;

@@ -9,6 +9,7 @@
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/toolpath_panel/panel_entry.hpp"
+#include "app/model/toolpath_panel/panel_frame_state.hpp"
 #include "app/ui/widgets/layout.hpp"
 
 namespace app::toolpath_panel_view {
@@ -16,6 +17,18 @@ namespace app::toolpath_panel_view {
 // The panel's heading row: "← Back" (which asks for the close and for the
 // selection to be dropped) above the title.
 void show_panel_heading(widgets::Region& ui, toolpath_panel::PanelFrame& frame);
+
+// The settings groups of the frame's kind in the scroll body.
+void show_settings_sections(widgets::Region& ui, toolpath_panel::PanelFrameState& state);
+
+// The footer under the scroll body.
+void show_panel_footer(widgets::Region& ui, toolpath_panel::PanelFrameState& state);
+
+// The panel's body: the heading row, the frame record, the scroll body with
+// the settings groups above the footer, then the live updates and the
+// write-back.
+void show_panel_body(widgets::Region& ui, ui_memory::UiMemory& memory, toolpath_panel::PanelFrame& frame,
+                     toolpath_panel::ToolpathMap& store, const core::project_store::Project& project);
 
 // One frame of the panel in `ui`, for the shapes the column hands over.
 right_column::ToolpathPanelAnswer show_toolpath_options(widgets::Region& ui, project_screen::FrameState& frame,

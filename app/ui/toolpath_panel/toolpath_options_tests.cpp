@@ -11,6 +11,7 @@
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
+#include "app/model/right_column/right_column.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/ui/right_column/right_column_host.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
@@ -105,6 +106,54 @@ TEST(ToolpathOptionsView, EditingAStoredToolpathIsTitledEdit) {
   c.f.memory.set<std::string>(Id(app::shell_slots::keys::edit_toolpath_name), "Drill 1");
   c.frame();
   EXPECT_TRUE(c.painted("Edit Drill"));
+}
+
+TEST(ToolpathOptionsView, BackStillDrawsTheSectionsAndFooterOfItsFrame) {
+  Column c;
+  c.frame();
+  ASSERT_TRUE(c.controls.contains("toolpath_panel_footer"));
+  c.click("toolpath_panel_back");
+  EXPECT_FALSE(c.f.toolpath_panel_open);
+  EXPECT_TRUE(c.painted("Bridges / Tabs")) << "the closing frame still draws the sections";
+  EXPECT_TRUE(c.controls.contains("toolpath_panel_footer"));
+}
+
+TEST(ToolpathOptionsView, FooterSitsBelowTheScrollBodyAndKeepsItsHeight) {
+  Column c;
+  const Id panel = app::toolpath_panel::panel_id(Id(app::right_column::keys::column).value(),
+                                                 core_types::units::Unit::Millimeter);
+  const Id footer_key = app::toolpath_panel::temp_id(panel, app::toolpath_panel::Temp::footer_height);
+  EXPECT_FALSE(c.f.memory.contains(footer_key));
+  c.frame();
+  ASSERT_TRUE(c.controls.contains("toolpath_panel_footer"));
+  ASSERT_TRUE(c.controls.contains("toolpath_panel_body"));
+  const app::test_state::Rect footer = c.controls.at("toolpath_panel_footer");
+  const app::test_state::Rect body = c.controls.at("toolpath_panel_body");
+  EXPECT_GE(footer.y, body.y + body.height);
+  EXPECT_FLOAT_EQ(c.f.memory.get_or<float>(footer_key, 0.0f), footer.height);
+  EXPECT_GT(footer.height, 0.0f);
+}
+
+TEST(ToolpathOptionsView, ADrillShowsItsOwnGroups) {
+  Column c;
+  c.f.memory.set<std::string>(Id("toolpath_panel_mode"), "Drill");
+  c.frame();
+  c.frame();  // the scroll body grows to the contents measured in the first
+  EXPECT_TRUE(c.painted("Peck Drilling"));
+  EXPECT_FALSE(c.painted("Bridges / Tabs"));
+}
+
+TEST(ToolpathOptionsView, EditedValuesSurviveTheNextFrame) {
+  Column c;
+  c.frame();
+  const Id panel = app::toolpath_panel::panel_id(Id(app::right_column::keys::column).value(),
+                                                 core_types::units::Unit::Millimeter);
+  EXPECT_EQ(app::toolpath_panel::read_temp<std::string>(c.f.memory, panel, app::toolpath_panel::Temp::name, ""),
+            "Profile 1");
+  app::toolpath_panel::set_temp<float>(c.f.memory, panel, app::toolpath_panel::Temp::lead_length, 4.5f);
+  c.frame();
+  EXPECT_FLOAT_EQ(
+      app::toolpath_panel::read_temp<float>(c.f.memory, panel, app::toolpath_panel::Temp::lead_length, 0.0f), 4.5f);
 }
 
 }  // namespace toolpath_options_tests
