@@ -83,7 +83,11 @@ Toolpath working_toolpath(const UiMemory& memory, const PanelFrame& frame, const
     if (auto named = memory.get<std::string>(temp_id(frame.panel, Temp::name))) lookup = std::move(*named);
   }
   if (const auto it = store.find(lookup); it != store.end()) return it->second;
-  return new_toolpath_defaults(frame.kind, operation, default_name, unit);
+  Toolpath made = new_toolpath_defaults(frame.kind, operation, default_name, unit);
+  if (!frame.edited_name && !frame.kind.laser && frame.temps_in_use) {
+    restore_persisted_sidebar_tool(memory, frame.panel, made.tool, ToolInfo::new_for_unit(unit));
+  }
+  return made;
 }
 
 std::optional<std::uint64_t> default_open_start_index(const UiMemory& memory, std::span<const std::size_t> selection,

@@ -48,7 +48,7 @@ std::string new_laser_operation(const KindFlags& kind, std::string_view mode_tex
 
 // The toolpath the panel edits this frame: the stored toolpath of the edited
 // name, else a stored live draft of the new toolpath's name, else new
-// defaults under the default name.
+// defaults under the default name, with the panel tool kept in the temps.
 Toolpath working_toolpath(const UiMemory& memory, const PanelFrame& frame, const ToolpathMap& store,
                           core_types::units::Unit unit);
 

@@ -307,4 +307,46 @@ TEST(WorkingToolpath, StoredEditDraftOrDefaults) {
   EXPECT_EQ(working_toolpath(memory, frame, store, Unit::Millimeter).name, "Profile 2");
 }
 
+TEST(WorkingToolpath, ANewCncToolpathTakesTheToolKeptInTheTemps) {
+  app::ui_memory::UiMemory memory;
+  PanelFrame frame;
+  frame.panel = panel_id(3, Unit::Millimeter);
+  frame.temps_in_use = true;
+  const ToolpathMap store;
+  ToolInfo picked = ToolInfo::new_for_unit(Unit::Millimeter);
+  picked.name = "6 mm end mill";
+  picked.diameter = 6.0f;
+  write_tool_group(memory, frame.panel, picked);
+
+  EXPECT_EQ(working_toolpath(memory, frame, store, Unit::Millimeter).tool.name, "6 mm end mill");
+  EXPECT_FLOAT_EQ(working_toolpath(memory, frame, store, Unit::Millimeter).tool.diameter, 6.0f);
+
+  // Not for a laser, nor when the temps belong to another drawing.
+  frame.kind = {.laser = true};
+  EXPECT_EQ(working_toolpath(memory, frame, store, Unit::Millimeter).tool.name, "");
+  frame.kind = {};
+  frame.temps_in_use = false;
+  EXPECT_EQ(working_toolpath(memory, frame, store, Unit::Millimeter).tool.name, "");
+}
+
+TEST(RestorePersistedSidebarTool, MissingTempsGiveTheFallback) {
+  app::ui_memory::UiMemory memory;
+  const Id panel = panel_id(3, Unit::Inch);
+  ToolInfo target = ToolInfo::new_for_unit(Unit::Inch);
+  target.diameter = 0.5f;
+  ToolInfo fallback = ToolInfo::new_for_unit(Unit::Inch);
+  fallback.diameter = 0.25f;
+
+  restore_persisted_sidebar_tool(memory, panel, target, fallback);
+  EXPECT_FLOAT_EQ(target.diameter, 0.5f) << "no tool name kept: nothing changes";
+
+  set_temp<std::string>(memory, panel, Temp::tool_name, "Quarter inch");
+  set_temp<float>(memory, panel, Temp::tool_feed_rate, 40.0f);
+  restore_persisted_sidebar_tool(memory, panel, target, fallback);
+  EXPECT_EQ(target.name, "Quarter inch");
+  EXPECT_FLOAT_EQ(target.diameter, 0.25f);
+  EXPECT_FLOAT_EQ(target.feed_rate, 40.0f);
+  EXPECT_FALSE(memory.contains(temp_id(panel, Temp::tool_diameter)));
+}
+
 }  // namespace panel_frame_state_tests

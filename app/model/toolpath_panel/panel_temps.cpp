@@ -240,6 +240,36 @@ void write_tool_group(UiMemory& memory, Id panel, const toolpath_model::ToolInfo
   set_temp(memory, panel, Temp::tool_display_tip_diameter, tool.display_tip_diameter);
 }
 
+void restore_persisted_sidebar_tool(const UiMemory& memory, Id panel, toolpath_model::ToolInfo& target,
+                                    const toolpath_model::ToolInfo& fallback) {
+  std::optional<std::string> name = memory.get<std::string>(temp_id(panel, Temp::tool_name));
+  if (!name) return;
+  const auto read = [&]<class T>(Temp temp, const T& own) { return read_temp<T>(memory, panel, temp, own); };
+  target.name = std::move(*name);
+  target.diameter = read(Temp::tool_diameter, fallback.diameter);
+  target.step_down = read(Temp::tool_step_down, fallback.step_down);
+  target.step_over = read(Temp::tool_step_over, fallback.step_over);
+  target.clearance_step_over = read(Temp::tool_clearance_step_over, fallback.clearance_step_over);
+  target.feed_rate = read(Temp::tool_feed_rate, fallback.feed_rate);
+  target.plunge_rate = read(Temp::tool_plunge_rate, fallback.plunge_rate);
+  target.spindle_speed = read(Temp::tool_spindle_speed, fallback.spindle_speed);
+  target.is_imperial = read(Temp::tool_is_imperial, fallback.is_imperial);
+  target.display_diameter = read(Temp::tool_display_diameter, fallback.display_diameter);
+  target.display_step_down = read(Temp::tool_display_step_down, fallback.display_step_down);
+  target.display_step_over = read(Temp::tool_display_step_over, fallback.display_step_over);
+  target.display_clearance_step_over =
+      read(Temp::tool_display_clearance_step_over, fallback.display_clearance_step_over);
+  target.display_feed_rate = read(Temp::tool_display_feed_rate, fallback.display_feed_rate);
+  target.display_plunge_rate = read(Temp::tool_display_plunge_rate, fallback.display_plunge_rate);
+  target.display_is_imperial = read(Temp::tool_display_is_imperial, fallback.display_is_imperial);
+  target.tool_type = read(Temp::tool_type, fallback.tool_type);
+  target.included_angle_deg = read(Temp::tool_included_angle_deg, fallback.included_angle_deg);
+  target.tip_diameter = read(Temp::tool_tip_diameter, fallback.tip_diameter);
+  target.display_included_angle_deg = read(Temp::tool_display_included_angle_deg, fallback.display_included_angle_deg);
+  target.display_tip_diameter = read(Temp::tool_display_tip_diameter, fallback.display_tip_diameter);
+  target.infer_cutter_type_from_name_if_needed();
+}
+
 void read_vcarve_group(const UiMemory& memory, Id panel, toolpath_model::Toolpath& toolpath) {
   using toolpath_model::ToolInfo;
   if (auto v = memory.get<bool>(temp_id(panel, Temp::vcarve_clearance_enabled))) toolpath.clearance_enabled = *v;

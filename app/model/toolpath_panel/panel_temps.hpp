@@ -223,6 +223,13 @@ void remove_save_set(UiMemory& memory, Id panel, std::span<const std::size_t> sh
 // for a new toolpath survives the frame's rebuilt working toolpath.
 void write_tool_group(UiMemory& memory, Id panel, const toolpath_model::ToolInfo& tool);
 
+// The counterpart for a new toolpath's rebuilt working record: when a
+// "tool_name" text is kept, every tool value comes from its temp, else from
+// `fallback`; values without a temp keep what `target` holds. Then the
+// cutter kind is inferred from the name. Nothing is written.
+void restore_persisted_sidebar_tool(const UiMemory& memory, Id panel, toolpath_model::ToolInfo& target,
+                                    const toolpath_model::ToolInfo& fallback);
+
 // Reads the V-carve group into the frame's copy of the working toolpath: each
 // of the five temps only when present; the inlay settings only when the copy
 // has some.
