@@ -1,6 +1,6 @@
 #include "app/ui/toolpath_panel/toolpath_options.hpp"
 
-#include <cstdio>
+#include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,9 +31,9 @@ void note(const char* name, const Rect& r) {
 // The scroll area's identity: one per panel id, so each unit keeps its own
 // scroll position.
 std::string body_scroll_salt(const ui_memory::Id& panel) {
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(panel.value()));
-  return std::string("toolpath_options_body_scroll_") + hex;
+  char hex[16];
+  const auto end = std::to_chars(hex, hex + sizeof hex, panel.value(), 16).ptr;
+  return std::string("toolpath_options_body_scroll_").append(hex, end);
 }
 
 }  // namespace
