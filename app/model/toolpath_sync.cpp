@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/model/generation_service/generation_service.hpp"
+#include "app/model/importers/raster_laser_import.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
@@ -129,12 +130,10 @@ std::optional<ps::Toolpath> find_companion(const ps::Project& project, const Too
   return std::nullopt;
 }
 
-// The laser body moved from one set of raster bounds onto another. Until the
-// raster importer can rewrite bodies this keeps the body as it is; the next
-// generation for the new bounds replaces it.
-core_types::SharedText remap_raster_body(const core_types::SharedText& body, const std::array<float, 4>&,
-                                         const std::array<float, 4>&) {
-  return body;
+// The laser body moved from one set of raster bounds onto another.
+core_types::SharedText remap_raster_body(const core_types::SharedText& body, const std::array<float, 4>& old,
+                                         const std::array<float, 4>& bounds) {
+  return core_types::SharedText(importers::remap_laser_raster_body_to_bounds(body.view(), old, bounds));
 }
 
 // The project's and the store's shape indices after shape `index` went.

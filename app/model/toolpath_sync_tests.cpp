@@ -448,6 +448,17 @@ TEST(ToolpathShapeEdits, APastedImageGetsACopyOfItsSourcesLaserToolpath) {
   EXPECT_EQ(e.store.toolpaths.size(), 2u);
 }
 
+TEST(ToolpathShapeEdits, APastedImagesBodyFollowsItToItsNewPlace) {
+  Toolpath photo = laser_image("Photo", {0});
+  photo.gcode = core_types::SharedText("G1 X1 Y2 S10\n(SIM_LASER_LINE=1)\n");
+  Edited e(0, {photo}, {image_shape("Photo", 0.0f)});
+  add_shape_maybe_duplicating_raster_toolpath(e.project, "Photo", image_shape("Photo copy", 20.0f), e.store);
+  ASSERT_TRUE(e.store.toolpaths.contains("Photo copy"));
+  EXPECT_EQ(e.store.toolpaths.at("Photo copy").gcode.str(), "G1 X21.000 Y2.000 S10\n(SIM_LASER_LINE=1)\n");
+  EXPECT_EQ(e.project.project.toolpaths().at("Photo copy").gcode.str(), "G1 X21.000 Y2.000 S10\n(SIM_LASER_LINE=1)\n");
+  EXPECT_EQ(e.store.toolpaths.at("Photo").gcode.str(), "G1 X1 Y2 S10\n(SIM_LASER_LINE=1)\n");
+}
+
 d::Shape polyline_shape(std::vector<d::Point> points) {
   d::Polyline line;
   line.points = std::move(points);

@@ -1,0 +1,300 @@
+#include "app/model/importers/raster_laser_import.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+#include "app/model/importers/import_steps.hpp"
+#include "app/model/toolpath_model/toolpath_conversion.hpp"
+#include "app/model/toolpath_model/toolpath_names.hpp"
+#include "core/gcode/laser/image_white_gate.hpp"
+
+namespace app::importers {
+
+namespace ps = core::project_store;
+using core_types::machine::MachineType;
+using core_types::units::Unit;
+
+namespace {
+
+constexpr std::uint32_t kPreviewLongSide = 2560;
+constexpr double kPreviewPixels = 600000.0;
+
+GrayImage white_pixel() { return GrayImage{1, 1, {255}}; }
+
+bool zero_sided(const GrayImage& gray) { return gray.width == 0 || gray.height == 0; }
+
+// Rounds halves away from zero, kept within 1 … limit.
+std::uint32_t scaled_side(std::uint32_t side, float s) {
+  const float v = std::round(static_cast<float>(side) * s);
+  const double clamped = std::clamp(static_cast<double>(v), 1.0, static_cast<double>(side));
+  return static_cast<std::uint32_t>(clamped);
+}
+
+ps::PersistedLaserLuma persisted(const GrayImage& gray) { return {gray.width, gray.height, gray.pixels}; }
+
+std::string_view trim_cr(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
+
+std::optional<double> read_decimal(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  double v = 0.0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+void append_fixed3(std::string& out, double v) {
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 3);
+  if (ec == std::errc()) out.append(buffer, end);
+}
+
+}  // namespace
+
+std::uint8_t luma_of_rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  const std::uint32_t weighted = 2126u * r + 7152u * g + 722u * b;
+  return static_cast<std::uint8_t>((weighted + 5000u) / 10000u);
+}
+
+GrayImage luma8_on_white(const DecodedImage& image) {
+  GrayImage gray{image.width, image.height, {}};
+  const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
+  const std::size_t channels = image.channels;
+  if (channels < 1 || channels > 4 || image.samples.size() < count * channels) {
+    gray.pixels.assign(count, 255);
+    return gray;
+  }
+  gray.pixels.resize(count);
+  const std::uint8_t* s = image.samples.data();
+  for (std::size_t i = 0; i < count; ++i, s += channels) {
+    const std::uint32_t luma = channels >= 3 ? luma_of_rgb(s[0], s[1], s[2]) : s[0];
+    if (channels == 2 || channels == 4) {
+      const std::uint32_t a = s[channels - 1];
+      gray.pixels[i] = static_cast<std::uint8_t>((a * luma + (255u - a) * 255u + 127u) / 255u);
+    } else {
+      gray.pixels[i] = static_cast<std::uint8_t>(luma);
+    }
+  }
+  return gray;
+}
+
+GrayImage build_laser_raster_image_from_gray(const GrayImage& gray) {
+  if (zero_sided(gray)) return white_pixel();
+  GrayImage out{gray.width, gray.height, {}};
+  out.pixels.reserve(static_cast<std::size_t>(gray.width) * gray.height);
+  for (std::uint32_t j = 0; j < gray.height; ++j) {
+    const std::size_t row = static_cast<std::size_t>(gray.height - 1 - j) * gray.width;
+    const auto first = gray.pixels.begin() + static_cast<std::ptrdiff_t>(row);
+    out.pixels.insert(out.pixels.end(), first, first + gray.width);
+  }
+  return out;
+}
+
+GrayImage build_laser_raster_preview_from_gray(const GrayImage& gray) {
+  if (zero_sided(gray)) return white_pixel();
+  const double w = gray.width;
+  const double h = gray.height;
+  const double by_side = static_cast<double>(kPreviewLongSide) / std::max(w, h);
+  const float by_area = static_cast<float>(std::min(std::sqrt(kPreviewPixels / (w * h)), 1.0));
+  const float s = std::min({static_cast<float>(by_side), by_area, 1.0f});
+  GrayImage out{scaled_side(gray.width, s), scaled_side(gray.height, s), {}};
+  out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+  std::vector<std::uint32_t> columns(out.width);
+  for (std::uint32_t k = 0; k < out.width; ++k) {
+    const auto c = static_cast<std::uint64_t>((k + 0.5) / out.width * w);
+    columns[k] = static_cast<std::uint32_t>(std::min<std::uint64_t>(c, gray.width - 1));
+  }
+  for (std::uint32_t j = 0; j < out.height; ++j) {
+    const auto r = std::min<std::uint64_t>(static_cast<std::uint64_t>((j + 0.5) / out.height * h), gray.height - 1);
+    const std::size_t source = static_cast<std::size_t>(gray.height - 1 - r) * gray.width;
+    std::uint8_t* target = out.pixels.data() + static_cast<std::size_t>(j) * out.width;
+    for (std::uint32_t k = 0; k < out.width; ++k) target[k] = gray.pixels[source + columns[k]];
+  }
+  return out;
+}
+
+namespace {
+
+RasterLaserImportPrepared place(GrayImage preview, GrayImage image, std::uint32_t width, std::uint32_t height,
+                                float material_width, float material_height, float fraction, float user_scale,
+                                float centre_x, float centre_y) {
+  const float base = std::max(std::min(fraction * material_width / static_cast<float>(width),
+                                       fraction * material_height / static_cast<float>(height)),
+                              1e-9f);
+  const float factor = base * std::clamp(user_scale, 0.05f, 20.0f);
+  const float half_w = static_cast<float>(width) * factor / 2.0f;
+  const float half_h = static_cast<float>(height) * factor / 2.0f;
+  return RasterLaserImportPrepared{{},
+                                   std::move(preview),
+                                   std::move(image),
+                                   centre_x - half_w,
+                                   centre_y - half_h,
+                                   centre_x + half_w,
+                                   centre_y + half_h};
+}
+
+}  // namespace
+
+core_types::Result<RasterLaserImportPrepared> prepare_raster_laser_import_from_luma8(
+    const GrayImage& gray, float material_width, float material_height, float fit_fraction, float user_scale,
+    float centre_x, float centre_y, const ImportProgress& progress) {
+  const auto report = [&](std::string_view message, float fraction) {
+    if (progress) progress(message, fraction);
+  };
+  report("Computing engrave layout…", 0.06f);
+  if (zero_sided(gray)) return core_types::make_error(std::string(kImageZeroSize));
+  report("Building preview…", 0.25f);
+  GrayImage preview = build_laser_raster_preview_from_gray(gray);
+  report("Preparing image data…", 0.55f);
+  GrayImage image = build_laser_raster_image_from_gray(gray);
+  report("Finishing…", 1.0f);
+  return place(std::move(preview), std::move(image), gray.width, gray.height, material_width, material_height,
+               std::clamp(fit_fraction, 0.05f, 1.0f), user_scale, centre_x, centre_y);
+}
+
+core_types::Result<std::string> install_prepared_raster_laser_toolpath(ps::Project& project,
+                                                                       toolpath_sync::ToolpathStore& store,
+                                                                       float cut_speed, float travel_speed,
+                                                                       std::uint32_t max_power_value,
+                                                                       bool dynamic_power,
+                                                                       const RasterLaserImportPrepared& prepared) {
+  if (project.machine_type != MachineType::LaserCutter) {
+    return core_types::make_error(std::string(kRasterNotSupported));
+  }
+  const std::string name = toolpath_model::generate_unique_toolpath_name(
+      store.toolpaths, toolpath_model::next_default_laser_toolpath_name(store.toolpaths, "Image"));
+
+  core::drawing::RasterImage geometry;
+  geometry.min_x = prepared.min_x;
+  geometry.min_y = prepared.min_y;
+  geometry.width = prepared.max_x - prepared.min_x;
+  geometry.height = prepared.max_y - prepared.min_y;
+  core::drawing::Shape shape(name, project.current_layer, geometry);
+
+  const bool inch = project.unit == Unit::Inch;
+  toolpath_model::Toolpath record = toolpath_model::Toolpath::new_laser(name, "Image");
+  if (inch) {
+    record.laser_tab_size = 0.02f;
+    record.laser_tab_spacing = 2.0f;
+  }
+  record.max_power_value = max_power_value;
+  record.cut_speed = inch ? cut_speed / 25.4f : cut_speed;
+  record.travel_speed = inch ? travel_speed / 25.4f : travel_speed;
+  record.dynamic_power = dynamic_power;
+  record.laser_raster_line_spacing = inch ? 0.004f : 0.1f;
+  record.laser_raster_world_bounds = std::array{prepared.min_x, prepared.min_y, prepared.max_x, prepared.max_y};
+  record.laser_raster_preview = persisted(prepared.preview);
+  record.laser_raster_image = persisted(prepared.image);
+  record.laser_image_white_threshold = core::laser::image_engrave::suggested_laser_image_white_threshold(
+      prepared.image.pixels, record.laser_image_invert, record.laser_image_gamma, record.power);
+  record.gcode = core_types::SharedText(prepared.body);
+  const std::size_t index = project.drawing().shapes().size();
+  record.shape_indices = {static_cast<std::uint64_t>(index)};
+
+  ps::Toolpath stored = toolpath_model::core_toolpath_from_sidebar_with_gcode(record, record.gcode);
+  project.drawing().add_shape_with_laser_companion(std::move(shape), project.undo_manager(), stored);
+
+  store.toolpaths.insert_or_assign(name, std::move(record));
+  project.toolpaths().insert_or_assign(name, std::move(stored));
+  project.toolpath_visibility().try_emplace(name, true);
+  project.toolpath_tool_is_imperial().try_emplace(name, false);
+  project.has_unsaved_changes = true;
+  return name;
+}
+
+core_types::Result<std::string> insert_laser_fill_toolpath_from_luma8(ps::Project& project,
+                                                                     toolpath_sync::ToolpathStore& store,
+                                                                     const GrayImage& gray, float user_scale) {
+  if (project.machine_type != MachineType::LaserCutter) {
+    return core_types::make_error(std::string(kRasterNotSupported));
+  }
+  if (zero_sided(gray)) return core_types::make_error(std::string(kImageZeroSize));
+  const Point centre = material_centre(project);
+  RasterLaserImportPrepared prepared =
+      place(build_laser_raster_preview_from_gray(gray), build_laser_raster_image_from_gray(gray), gray.width,
+            gray.height, project.width(), project.height(), 0.92f, user_scale, centre.x, centre.y);
+  return install_prepared_raster_laser_toolpath(project, store, 6000.0f, 12000.0f, 1000, true, prepared);
+}
+
+std::string remap_laser_raster_body_to_bounds(std::string_view body, const std::array<float, 4>& old_bounds,
+                                              const std::array<float, 4>& new_bounds) {
+  const double old_w = static_cast<double>(old_bounds[2]) - old_bounds[0];
+  const double old_h = static_cast<double>(old_bounds[3]) - old_bounds[1];
+  const double new_w = static_cast<double>(new_bounds[2]) - new_bounds[0];
+  const double new_h = static_cast<double>(new_bounds[3]) - new_bounds[1];
+  const double sx = std::max(new_w, 1e-9) / std::max(old_w, 1e-9);
+  const double sy = std::max(new_h, 1e-9) / std::max(old_h, 1e-9);
+  const double dx = static_cast<double>(new_bounds[0]) - old_bounds[0];
+  const double dy = static_cast<double>(new_bounds[1]) - old_bounds[1];
+  const bool unscaled = std::fabs(sx - 1.0) < 1e-9 && std::fabs(sy - 1.0) < 1e-9;
+  if (unscaled && std::fabs(dx) < 1e-9 && std::fabs(dy) < 1e-9) return std::string(body);
+
+  const auto moved = [&](bool is_x, double v) {
+    if (unscaled) return v + (is_x ? dx : dy);
+    return is_x ? new_bounds[0] + sx * (v - old_bounds[0]) : new_bounds[1] + sy * (v - old_bounds[1]);
+  };
+
+  std::string out;
+  out.reserve(body.size() + body.size() / 8);
+  std::size_t start = 0;
+  while (start < body.size()) {
+    const std::size_t end = std::min(body.find('\n', start), body.size());
+    const std::string_view line = trim_cr(body.substr(start, end - start));
+    start = end + 1;
+    bool first_word = true;
+    std::size_t i = 0;
+    while (i < line.size()) {
+      while (i < line.size() && is_space(line[i])) ++i;
+      if (i == line.size()) break;
+      std::size_t j = i;
+      while (j < line.size() && !is_space(line[j])) ++j;
+      const std::string_view word = line.substr(i, j - i);
+      i = j;
+      if (!first_word) out.push_back(' ');
+      first_word = false;
+      const char letter = word.front();
+      const bool axis = letter == 'X' || letter == 'Y' || letter == 'x' || letter == 'y';
+      const std::optional<double> v = axis && word.size() > 1 ? read_decimal(word.substr(1)) : std::nullopt;
+      const double value = v ? moved(letter == 'X' || letter == 'x', *v) : 0.0;
+      if (v && std::isfinite(value)) {
+        out.push_back(letter == 'X' || letter == 'x' ? 'X' : 'Y');
+        append_fixed3(out, value);
+      } else {
+        out.append(word);
+      }
+    }
+    out.push_back('\n');
+  }
+  return out;
+}
+
+void sync_raster_image_toolpaths_after_drag(std::span<const core::drawing::Shape> shapes,
+                                            toolpath_sync::ToolpathStore& store) {
+  for (auto it = store.toolpaths.begin(); it != store.toolpaths.end(); ++it) {
+    toolpath_model::Toolpath& toolpath = it.value();
+    if (!toolpath.is_laser || !toolpath.laser_raster_preview || toolpath.shape_indices.size() != 1) continue;
+    const std::uint64_t index = toolpath.shape_indices.front();
+    if (index >= shapes.size()) continue;
+    const auto* image = std::get_if<core::drawing::RasterImage>(&shapes[index].geometry);
+    if (image == nullptr) continue;
+    const std::array<float, 4> bounds{image->min_x, image->min_y, image->min_x + image->width,
+                                      image->min_y + image->height};
+    if (toolpath.laser_raster_world_bounds) {
+      const std::array<float, 4>& old = *toolpath.laser_raster_world_bounds;
+      bool same = true;
+      for (std::size_t k = 0; k < 4; ++k) same = same && std::fabs(static_cast<double>(old[k]) - bounds[k]) < 1e-9;
+      if (same) continue;
+      toolpath.gcode = core_types::SharedText(remap_laser_raster_body_to_bounds(toolpath.gcode.view(), old, bounds));
+    }
+    toolpath.laser_raster_world_bounds = bounds;
+  }
+}
+
+}  // namespace app::importers
