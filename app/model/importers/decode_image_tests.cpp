@@ -1,0 +1,220 @@
+#include "app/model/importers/decode_image.hpp"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <tiffio.h>
+#include <webp/encode.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/model/importers/raster_laser_import.hpp"
+
+namespace decode_image_tests {
+
+using namespace app::importers;
+namespace fs = std::filesystem;
+
+// Black, white, mid grey and red: greys 0, 255, 128 and 54.
+const std::vector<std::uint8_t> kRgb = {0, 0, 0, 255, 255, 255, 128, 128, 128, 255, 0, 0};
+const std::vector<std::uint8_t> kGreys = {0, 255, 128, 54};
+
+std::string png_bytes(const std::vector<std::uint8_t>& rgb, std::uint32_t w, std::uint32_t h) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = w;
+  image.height = h;
+  image.format = PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr);
+  std::string out(size, '\0');
+  png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr);
+  out.resize(size);
+  return out;
+}
+
+int gif_write(GifFileType* gif, const GifByteType* bytes, int count) {
+  static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
+  return count;
+}
+
+std::string gif_bytes() {
+  std::string out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, gif_write, &error);
+  GifColorType colours[4] = {{0, 0, 0}, {255, 255, 255}, {128, 128, 128}, {255, 0, 0}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EGifPutScreenDesc(gif, 2, 2, 2, 0, map);
+  EGifPutImageDesc(gif, 0, 0, 2, 2, false, nullptr);
+  GifPixelType row0[2] = {0, 1};
+  GifPixelType row1[2] = {2, 3};
+  EGifPutLine(gif, row0, 2);
+  EGifPutLine(gif, row1, 2);
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+
+std::string bmp_bytes() {
+  // 24-bit, rows bottom up, each padded to 4 bytes, colours as blue green red.
+  const std::uint32_t row = 8, data = row * 2, file = 54 + data;
+  std::string b(file, '\0');
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, file);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 2);
+  put32(22, 2);
+  b[26] = 1;
+  b[28] = 24;
+  put32(34, data);
+  const std::uint8_t bottom[6] = {128, 128, 128, 0, 0, 255};
+  const std::uint8_t top[6] = {0, 0, 0, 255, 255, 255};
+  std::memcpy(b.data() + 54, bottom, 6);
+  std::memcpy(b.data() + 54 + row, top, 6);
+  return b;
+}
+
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string tiff_bytes(const fs::path& dir) {
+  const fs::path path = dir / "fixture.tif";
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 2);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 2);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 2);
+  std::vector<std::uint8_t> rows = kRgb;
+  TIFFWriteScanline(tiff, rows.data(), 0, 0);
+  TIFFWriteScanline(tiff, rows.data() + 6, 1, 0);
+  TIFFClose(tiff);
+  return file_bytes(path);
+}
+
+std::string webp_lossless_bytes() {
+  std::uint8_t* out = nullptr;
+  const std::size_t size = WebPEncodeLosslessRGB(kRgb.data(), 2, 2, 6, &out);
+  std::string bytes(reinterpret_cast<const char*>(out), size);
+  WebPFree(out);
+  return bytes;
+}
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    path = fs::temp_directory_path() / ("quarn_decode_" + std::to_string(::getpid()));
+    fs::create_directories(path);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+TEST(DecodeImage, EveryFormatGivesTheSameGreys) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    ImageFormat format;
+  };
+  const std::vector<Case> cases = {
+      {"png", png_bytes(kRgb, 2, 2), ImageFormat::Png},
+      {"gif", gif_bytes(), ImageFormat::Gif},
+      {"bmp", bmp_bytes(), ImageFormat::Bmp},
+      {"tiff", tiff_bytes(dir.path), ImageFormat::Tiff},
+      {"webp", webp_lossless_bytes(), ImageFormat::Webp},
+  };
+  for (const Case& c : cases) {
+    auto decoded = decode_image_bytes(c.bytes, c.format);
+    ASSERT_TRUE(decoded.ok()) << c.name << ": " << decoded.message();
+    EXPECT_EQ(decoded->width, 2u) << c.name;
+    EXPECT_EQ(decoded->height, 2u) << c.name;
+    EXPECT_EQ(luma8_on_white(*decoded).pixels, kGreys) << c.name;
+  }
+}
+
+TEST(DecodeImage, DamagedDataIsRefusedWithTheFormatsName) {
+  for (const auto& [format, prefix] : std::vector<std::pair<ImageFormat, std::string>>{
+           {ImageFormat::Png, "PNG: "}, {ImageFormat::Jpeg, "JPEG: "}, {ImageFormat::Gif, "GIF: "},
+           {ImageFormat::Tiff, "TIFF: "}, {ImageFormat::Webp, "WebP: "}, {ImageFormat::Bmp, "BMP: "}}) {
+    auto r = decode_image_bytes("not a picture at all", format);
+    ASSERT_FALSE(r.ok()) << prefix;
+    EXPECT_EQ(r.message().rfind(prefix, 0), 0u) << r.message();
+  }
+}
+
+// A 1 × 1 PNG whose header is rewritten to declare another size.
+std::string png_declaring(std::uint32_t w, std::uint32_t h) {
+  std::string bytes = png_bytes({0, 0, 0}, 1, 1);
+  // Signature (8), length (4), "IHDR" (4), then width and height.
+  for (int i = 0; i < 4; ++i) {
+    bytes[16 + i] = static_cast<char>(w >> (24 - 8 * i));
+    bytes[20 + i] = static_cast<char>(h >> (24 - 8 * i));
+  }
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data() + 12), 17);
+  for (int i = 0; i < 4; ++i) bytes[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+  return bytes;
+}
+
+TEST(DecodeImage, RefusesHugeDeclaredSizesBeforeDecoding) {
+  auto huge = decode_image_bytes(png_declaring(100000, 100000), ImageFormat::Png);
+  ASSERT_FALSE(huge.ok());
+  EXPECT_EQ(huge.message(), "image too large");
+  // 2^14 × 2^14 is exactly the limit: it passes the check and fails later
+  // for want of pixel data, not for its size.
+  auto limit = decode_image_bytes(png_declaring(16384, 16384), ImageFormat::Png);
+  ASSERT_FALSE(limit.ok());
+  EXPECT_NE(limit.message(), "image too large");
+  auto over = decode_image_bytes(png_declaring(16384, 16385), ImageFormat::Png);
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.message(), "image too large");
+}
+
+TEST(DecodeImage, ReadsFilesByExtensionAndOnlyRegularOnes) {
+  TempDir dir;
+  const fs::path png = dir.path / "Picture.PNG";
+  {
+    std::ofstream out(png, std::ios::binary);
+    out << png_bytes(kRgb, 2, 2);
+  }
+  auto read = decode_image(png);
+  ASSERT_TRUE(read.ok()) << read.message();
+  EXPECT_EQ(luma8_on_white(*read).pixels, kGreys);
+
+  const fs::path fifo = dir.path / "a.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto pipe = decode_image(fifo);
+  ASSERT_FALSE(pipe.ok());
+  EXPECT_NE(pipe.message().find("named pipe"), std::string::npos) << pipe.message();
+
+  auto missing = decode_image(dir.path / "none.png");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.message(), "No such file or directory");
+
+  auto other = decode_image(dir.path / "x.svgz");
+  ASSERT_FALSE(other.ok());
+  EXPECT_EQ(other.message(), "unsupported image format");
+}
+
+}  // namespace decode_image_tests
