@@ -1,0 +1,220 @@
+#include "app/model/importers/import_commands.hpp"
+
+#include <cmath>
+#include <exception>
+#include <utility>
+
+#include "app/model/importers/decode_image.hpp"
+#include "app/model/importers/dxf_import.hpp"
+#include "app/model/importers/artwork_import.hpp"
+#include "app/model/importers/import_steps.hpp"
+#include "app/model/repaint_signal.hpp"
+
+namespace app::importers {
+
+using core::project_store::Project;
+using core_types::machine::MachineType;
+using ui_memory::Id;
+
+const ImportList& import_list(bool laser) {
+  static const ImportList router{"Import \u2014 SVG, DXF, AI", "Allowed: SVG, DXF, AI", {"svg", "dxf", "ai"}};
+  static const ImportList lasers{"Import \u2014 SVG, DXF, PDF, AI, PNG, JPEG, TIFF, WebP, GIF",
+                                 "Allowed: SVG, DXF, PDF, AI, PNG, JPEG, TIFF, WebP, GIF",
+                                 {"svg", "dxf", "pdf", "ai", "png", "jpg", "jpeg", "tif", "tiff", "webp", "gif"}};
+  return laser ? lasers : router;
+}
+
+std::string unsupported_choice_message(bool laser) {
+  std::string text = "That file type is not supported. Choose a file with one of these extensions: ";
+  const std::vector<std::string>& list = import_list(laser).extensions;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += list[i];
+  }
+  return text;
+}
+
+std::string scale_report_message(float factor) {
+  const double percent = std::max(1.0, std::round(static_cast<double>(factor) * 100.0));
+  const long whole = std::isfinite(percent) ? static_cast<long>(std::min(percent, 1e9)) : 1;
+  return "The artwork is larger than the material, so it was scaled to " + std::to_string(whole) +
+         "% to fit. Resize it if you need it at full size.";
+}
+
+std::optional<ImportClass> import_class_of(const std::filesystem::path& path) {
+  if (!path.has_extension()) return std::nullopt;
+  const std::string ext = lower_extension(path);
+  if (ext == "svg") return ImportClass::svg;
+  if (ext == "dxf") return ImportClass::dxf;
+  if (ext == "pdf") return ImportClass::pdf;
+  if (ext == "ai") return ImportClass::illustrator;
+  for (const char* raster : {"png", "jpg", "jpeg", "tif", "tiff", "gif", "webp"}) {
+    if (ext == raster) return ImportClass::raster;
+  }
+  return std::nullopt;
+}
+
+// --- pictures embedded in SVG files ----------------------------------------------
+
+core_types::Status DeferredRasterFillInstaller::install(Project&, const EmbeddedRaster& raster) {
+  pending_.push_back(raster);
+  return {};
+}
+
+core_types::Status DeferredRasterFillInstaller::install_pending(Project& project, toolpath_sync::ToolpathStore& store) {
+  std::vector<EmbeddedRaster> pending = std::move(pending_);
+  pending_.clear();
+  for (const EmbeddedRaster& raster : pending) {
+    std::string_view type = raster.media_type;
+    if (const std::size_t slash = type.find('/'); slash != std::string_view::npos) type.remove_prefix(slash + 1);
+    const std::optional<ImageFormat> format = image_format_for_extension(type);
+    if (!format) return core_types::Status::fail("Failed to decode image: unsupported image format");
+    core_types::Result<DecodedImage> decoded = decode_image_bytes(raster.bytes, *format);
+    if (!decoded.ok()) return core_types::Status::fail("Failed to decode image: " + decoded.message());
+    core_types::Result<std::string> name = insert_laser_fill_toolpath_from_luma8(project, store, luma8_on_white(*decoded), 1.0f);
+    if (!name.ok()) return name.error();
+  }
+  return {};
+}
+
+// --- picture jobs ------------------------------------------------------------------
+
+PictureOutcome decode_and_prepare_picture(const std::filesystem::path& path, float material_width,
+                                          float material_height, float centre_x, float centre_y,
+                                          const menus::RasterImportProgress& progress) {
+  core_types::Result<DecodedImage> decoded = decode_image(path);
+  if (!decoded.ok()) return core_types::make_error("Failed to decode image: " + decoded.message());
+  const GrayImage gray = luma8_on_white(*decoded);
+  if (progress) progress("Decoding image\u2026", 0.06f);
+  return prepare_raster_laser_import_from_luma8(gray, material_width, material_height, 0.92f, 1.0f, centre_x,
+                                                centre_y, progress);
+}
+
+PictureImportWorkers::~PictureImportWorkers() {
+  for (std::thread& t : threads_) {
+    if (t.joinable()) t.join();
+  }
+}
+
+void PictureImportWorkers::prepare(std::filesystem::path path, float material_width, float material_height,
+                                   float centre_x, float centre_y) {
+  next_ = Next{std::move(path), material_width, material_height, centre_x, centre_y};
+}
+
+void PictureImportWorkers::start(menus::RasterImportHandle job, menus::RasterImportProgress progress) {
+  const void* key = job.get();
+  auto finish = [this, job, key](PictureOutcome outcome) {
+    {
+      std::lock_guard lock(mutex_);
+      outcomes_.insert_or_assign(key, std::move(outcome));
+    }
+    std::lock_guard lock(job->mutex);
+    job->inner.finished = true;
+  };
+  Work run_work = work ? work : Work(decode_and_prepare_picture);
+  Next next = next_;
+  try {
+    threads_.push_back(spawn([finish, run_work, next, progress]() {
+      PictureOutcome outcome = core_types::make_error("Failed to decode image: the import stopped unexpectedly");
+      try {
+        outcome = run_work(next.path, next.width, next.height, next.cx, next.cy, progress);
+      } catch (const std::exception& e) {
+        outcome = core_types::make_error(std::string("Failed to decode image: ") + e.what());
+      } catch (...) {
+      }
+      finish(std::move(outcome));
+      repaint_signal::request_repaint();
+    }));
+  } catch (const std::exception&) {
+    // No thread: the job ends at once and the next frame reports it.
+    finish(core_types::make_error("The image import could not be started."));
+  }
+}
+
+std::optional<PictureOutcome> PictureImportWorkers::take(const menus::RasterImportHandle& job) {
+  std::lock_guard lock(mutex_);
+  const auto found = outcomes_.find(job.get());
+  if (found == outcomes_.end()) return std::nullopt;
+  PictureOutcome outcome = std::move(found->second);
+  outcomes_.erase(found);
+  return outcome;
+}
+
+std::optional<std::string> install_finished_picture(ImportServices& services, const menus::RasterImportHandle& job) {
+  std::optional<PictureOutcome> outcome = services.pictures.take(job);
+  if (!outcome) return std::nullopt;
+  if (!outcome->ok()) return outcome->message();
+  core_types::Result<std::string> name = install_prepared_raster_laser_toolpath(
+      services.project, services.store, 6000.0f, 12000.0f, 1000, true, outcome->value());
+  if (!name.ok()) return name.message();
+  request_import_canvas_refresh(services.memory);
+  return std::nullopt;
+}
+
+// --- the dispatch ------------------------------------------------------------------
+
+namespace {
+
+void place_and_report(ImportServices& s, std::size_t first) {
+  const Placement placement = place_imported_vectors_at_real_size(s.project, first);
+  if (placement.scaled_down) s.notices.push_back(scale_report_message(placement.factor));
+}
+
+core_types::Status begin_picture_job(ImportServices& s, const std::filesystem::path& path) {
+  const Point centre = material_centre(s.project);
+  s.pictures.prepare(path, s.project.width(), s.project.height(), centre.x, centre.y);
+  core_types::Status started = menus::begin_async_raster_bitmap_import(s.memory, s.pictures);
+  if (!started.ok()) {
+    s.notices.push_back(started.message());
+    return {};
+  }
+  repaint_signal::request_repaint();
+  return {};
+}
+
+}  // namespace
+
+core_types::Status dispatch_file_import(ImportServices& s, const std::filesystem::path& path) {
+  const std::optional<ImportClass> kind = import_class_of(path);
+  if (!kind) return core_types::Status::fail(std::string(kUnsupportedImport));
+  const bool laser = s.project.machine_type == MachineType::LaserCutter;
+  const std::size_t first = s.project.drawing().shapes().size();
+  switch (*kind) {
+    case ImportClass::svg: {
+      core_types::Result<bool> imported = core_types::make_error("");
+      {
+        const ImportHistory history(s.project);
+        imported = import_svg_into_project(s.project, s.svg_rasters, path);
+        if (imported.ok() && !*imported) place_and_report(s, first);
+      }
+      if (!imported.ok()) return imported.error();
+      if (*imported) {
+        core_types::Status installed = s.svg_rasters.install_pending(s.project, s.store);
+        if (!installed.ok()) return installed;
+      }
+      break;
+    }
+    case ImportClass::dxf: {
+      const ImportHistory history(s.project);
+      core_types::Result<std::size_t> imported = import_dxf_into_project(s.project, path);
+      if (!imported.ok()) return imported.error();
+      place_and_report(s, first);
+      break;
+    }
+    case ImportClass::raster:
+      if (!laser) return core_types::Status::fail(std::string(kRasterNotSupported));
+      return begin_picture_job(s, path);
+    case ImportClass::pdf:
+    case ImportClass::illustrator: {
+      if (*kind == ImportClass::pdf && !laser) return core_types::Status::fail(std::string(kPdfNotSupported));
+      core_types::Result<std::size_t> imported = s.pdf.import(s.project, s.store, path, laser);
+      if (!imported.ok()) return imported.error();
+      if (s.project.drawing().shapes().size() > first) place_and_report(s, first);
+      break;
+    }
+  }
+  request_import_canvas_refresh(s.memory);
+  return {};
+}
+
+}  // namespace app::importers

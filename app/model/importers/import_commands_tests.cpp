@@ -1,0 +1,154 @@
+#include "app/model/importers/import_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "app/model/importers/testing/import_fixtures.hpp"
+#include "app/model/menus/raster_import.hpp"
+#include "app/model/ui_memory.hpp"
+#include "core/document/project/project.hpp"
+
+namespace import_commands_tests {
+
+using namespace app::importers;
+using app::ui_memory::Id;
+namespace ps = core::project_store;
+
+constexpr std::string_view kOneLine = "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n10\n21\n0\n0\nENDSEC\n0\nEOF\n";
+
+struct Dispatch {
+  ps::Project project;
+  app::toolpath_sync::ToolpathStore store;
+  app::ui_memory::UiMemory memory;
+  DeferredRasterFillInstaller svg_rasters;
+  RecordingPdfImporter pdf;
+  PictureImportWorkers pictures;
+  ImportServices services{project, store, memory, svg_rasters, pdf, pictures, {}};
+
+  explicit Dispatch(bool laser) {
+    if (laser) project.machine_type = core_types::machine::MachineType::LaserCutter;
+    pictures.work = [](const std::filesystem::path&, float, float, float, float,
+                       const app::menus::RasterImportProgress&) -> PictureOutcome {
+      return prepare_raster_laser_import_from_luma8(GrayImage{4, 2, std::vector<std::uint8_t>(8, 0)}, 100, 100,
+                                                    0.92f, 1.0f, 0, 0, nullptr);
+    };
+  }
+  app::menus::RasterImportHandle job() const {
+    return memory.get<app::menus::RasterImportHandle>(Id(app::menus::keys::raster_image_import_job)).value_or(nullptr);
+  }
+  // Waits for the running job's worker to finish.
+  void wait_for_job() {
+    const auto handle = job();
+    ASSERT_TRUE(handle);
+    for (;;) {
+      {
+        std::lock_guard lock(handle->mutex);
+        if (handle->inner.finished) return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+};
+
+TEST(ImportCommands, ExtensionsGoToTheirImporters) {
+  struct Case {
+    const char* path;
+    bool laser;
+    std::string error;  // empty: success
+    std::size_t pdf_calls;
+    bool job;
+  };
+  const std::vector<Case> cases = {
+      {"a.PDF", true, "", 1, false},
+      {"a.pdf", false, "PDF import is not supported.", 0, false},
+      {"a.ai", false, "", 1, false},
+      {"noextension", true, "Unsupported file type for import.", 0, false},
+      {"a.svgz", true, "Unsupported file type for import.", 0, false},
+      {"a.bmp", true, "Unsupported file type for import.", 0, false},
+      {"a.png", false, "Raster image import is not supported.", 0, false},
+      {"a.JPG", true, "", 0, true},
+      {"a.webp", true, "", 0, true},
+  };
+  for (const Case& c : cases) {
+    Dispatch d(c.laser);
+    d.pdf.answer = std::size_t{0};
+    const core_types::Status r = dispatch_file_import(d.services, c.path);
+    EXPECT_EQ(r.ok() ? std::string() : r.message(), c.error) << c.path;
+    EXPECT_EQ(d.pdf.calls.size(), c.pdf_calls) << c.path;
+    EXPECT_EQ(d.job() != nullptr, c.job) << c.path;
+    if (c.job) d.wait_for_job();
+  }
+}
+
+TEST(ImportCommands, ADroppedUpperCaseDxfImportsAsDxf) {
+  app::importers::testing::TempFolder folder{"dispatch"};
+  Dispatch d(false);
+  const core_types::Status r = dispatch_file_import(d.services, folder.write("Part.DXF", kOneLine));
+  ASSERT_TRUE(r.ok()) << r.message();
+  EXPECT_EQ(d.project.drawing().shapes().size(), 1u);
+  EXPECT_EQ(d.memory.get<bool>(Id("toolpaths_updated")), true);
+}
+
+TEST(ImportCommands, DialogListsAndMessages) {
+  EXPECT_EQ(import_list(false).title, "Import \u2014 SVG, DXF, AI");
+  EXPECT_EQ(import_list(false).filter_name, "Allowed: SVG, DXF, AI");
+  EXPECT_EQ(import_list(true).title, "Import \u2014 SVG, DXF, PDF, AI, PNG, JPEG, TIFF, WebP, GIF");
+  EXPECT_EQ(unsupported_choice_message(false),
+            "That file type is not supported. Choose a file with one of these extensions: svg, dxf, ai");
+  struct Case {
+    float factor;
+    const char* percent;
+  };
+  for (const Case c : {Case{0.004f, "1"}, Case{0.5f, "50"}, Case{0.125f, "13"}, Case{0.0f, "1"}}) {
+    EXPECT_EQ(scale_report_message(c.factor), std::string("The artwork is larger than the material, so it was scaled to ") +
+                                                  c.percent + "% to fit. Resize it if you need it at full size.")
+        << c.factor;
+  }
+}
+
+TEST(ImportCommands, APictureJobEndsInAnImageToolpath) {
+  Dispatch d(true);
+  ASSERT_TRUE(dispatch_file_import(d.services, "photo.png").ok());
+  EXPECT_EQ(d.memory.get<bool>(Id(app::menus::keys::raster_image_import_modal_open)), true);
+
+  // A second picture while the first runs is refused with a notice.
+  ASSERT_TRUE(dispatch_file_import(d.services, "other.gif").ok());
+  EXPECT_EQ(d.services.notices,
+            std::vector<std::string>{"Another image import is still in progress. Wait for it to finish."});
+
+  d.wait_for_job();
+  const auto job = d.job();
+  EXPECT_EQ(install_finished_picture(d.services, job), std::nullopt);
+  ASSERT_EQ(d.project.drawing().shapes().size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<core::drawing::RasterImage>(d.project.drawing().shapes()[0].geometry));
+  EXPECT_TRUE(d.store.toolpaths.contains("Image 1"));
+  // Taken once.
+  EXPECT_EQ(install_finished_picture(d.services, job), std::nullopt);
+  EXPECT_EQ(d.project.drawing().shapes().size(), 1u);
+}
+
+TEST(ImportCommands, AFailedOrUnstartedJobGivesItsMessage) {
+  Dispatch d(true);
+  d.pictures.work = decode_and_prepare_picture;
+  ASSERT_TRUE(dispatch_file_import(d.services, "/nonexistent/photo.png").ok());
+  d.wait_for_job();
+  EXPECT_EQ(install_finished_picture(d.services, d.job()), "Failed to decode image: No such file or directory");
+
+  Dispatch u(true);
+  u.pictures.spawn = [](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  };
+  ASSERT_TRUE(dispatch_file_import(u.services, "photo.png").ok());
+  const auto job = u.job();
+  ASSERT_TRUE(job);
+  EXPECT_TRUE(job->inner.finished);
+  EXPECT_EQ(install_finished_picture(u.services, job), "The image import could not be started.");
+}
+
+}  // namespace import_commands_tests
