@@ -6,7 +6,7 @@
 #     canvas (rulers_before.png);
 #  2. wheel steps over the canvas zoom until the rulers take another step;
 #     the strips change (rulers_after.png);
-#  3. a PNG picture dropped on the canvas (XDND, as file managers drop,
+#  3. an SVG drawing dropped on the canvas (XDND, as file managers drop,
 #     with the pointer over "project_canvas") becomes one more shape.
 # Screenshots are left in OUT_DIR.
 #
@@ -107,13 +107,13 @@ shot rulers_after
 changed=$(pixels_changed "$out/rulers_before.png" "$out/rulers_after.png" "$cx" $((cy - 25)) "$cw" 25)
 ((changed > 50)) || fail "the top ruler did not change with the step ($changed pixels)"
 
-# 3. A PNG dropped on the canvas is imported as one more shape.
+# 3. A drawing dropped on the canvas is imported as one more shape.
 before=$(state_value shape_count) || fail "no shape count in $(cat "$state")"
-cp "$out/rulers_before.png" "$work/Logo.png"
+printf '%s' '<svg xmlns="http://www.w3.org/2000/svg" width="10mm" height="10mm" viewBox="0 0 10 10"><rect width="10" height="10"/></svg>' >"$work/Logo.svg"
 xdotool mousemove --window "$window" $((cx + cw / 2)) $((cy + ch / 2))
 wait_frames 1
-"$tool" drop "$window" "file://$work/Logo.png" || fail "the window did not take the dropped picture"
+"$tool" drop "$window" "file://$work/Logo.svg" || fail "the window did not take the dropped drawing"
 wait_for_value $((before + 1)) shape_count ||
-  fail "the dropped picture did not become a shape: $(state_value shapes) ($(state_value shape_count) shapes)"
+  fail "the dropped drawing did not become a shape: $(state_value shapes) ($(state_value shape_count) shapes)"
 
-echo "rulers test passed: rulers with labels and a guideline, the step changed from $first_step to $second_step mm, a dropped picture imported; screenshots in $out"
+echo "rulers test passed: rulers with labels and a guideline, the step changed from $first_step to $second_step mm, a dropped drawing imported; screenshots in $out"

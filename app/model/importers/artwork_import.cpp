@@ -1,10 +1,12 @@
 #include "app/model/importers/artwork_import.hpp"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 #include <vector>
 
 #include "app/model/importers/dxf_import.hpp"
+#include "app/model/settings/state_manager.hpp"
 #include "app/model/vector_export/export_command.hpp"
 
 namespace app::importers {
@@ -44,17 +46,52 @@ core_types::Result<ImportOutcome> dispatch_file_import(Project& project, RasterF
   return outcome;
 }
 
+ImportServices ArtworkCommands::services(menus::MenuContext& context) {
+  return ImportServices{context.state.store.project, context.state.toolpaths, context.memory, svg_rasters, pdf,
+                        pictures, {}};
+}
+
 void ArtworkCommands::run_artwork_import_file_dialog(menus::MenuContext& context,
-                                                     native_dialogs::NativeDialogs& dialogs, bool) {
-  const std::vector<native_dialogs::FileFilter> filters{{"Vector artwork", {"svg", "dxf"}}};
-  const std::optional<std::filesystem::path> chosen = dialogs.open_file("Import", filters);
+                                                     native_dialogs::NativeDialogs& dialogs, bool laser) {
+  const ImportList& list = import_list(laser);
+  const std::vector<native_dialogs::FileFilter> filters{{std::string(list.filter_name), list.extensions}};
+  const std::optional<std::filesystem::path> chosen = dialogs.open_file(list.title, filters);
   if (!chosen) return;
-  const core_types::Result<ImportOutcome> outcome = dispatch_file_import(context.state.store.project, rasters, *chosen);
-  if (!outcome.ok()) {
-    dialogs.message(native_dialogs::Level::error, "Import error", outcome.message());
+  const std::string ext = lower_extension(*chosen);
+  if (!chosen->has_extension() || std::find(list.extensions.begin(), list.extensions.end(), ext) == list.extensions.end()) {
+    dialogs.message(native_dialogs::Level::info, "Import", unsupported_choice_message(laser));
     return;
   }
-  request_import_canvas_refresh(context.memory);
+  ImportServices s = services(context);
+  const core_types::Status outcome = dispatch_file_import(s, *chosen);
+  for (const std::string& notice : s.notices) dialogs.message(native_dialogs::Level::info, "Import", notice);
+  if (!outcome.ok()) dialogs.message(native_dialogs::Level::info, "Import error", outcome.message());
+}
+
+std::optional<std::string> ArtworkCommands::import_dropped(menus::MenuContext& context,
+                                                           const std::filesystem::path& path) {
+  ImportServices s = services(context);
+  const core_types::Status outcome = dispatch_file_import(s, path);
+  notices.insert(notices.end(), s.notices.begin(), s.notices.end());
+  if (!outcome.ok()) return outcome.message();
+  return std::nullopt;
+}
+
+void ArtworkCommands::place_finished_picture(menus::MenuContext& context) {
+  const std::optional<menus::RasterImportHandle> job =
+      context.memory.get<menus::RasterImportHandle>(ui_memory::Id(menus::keys::raster_image_import_job));
+  if (!job || !*job) return;
+  ImportServices s = services(context);
+  if (std::optional<std::string> error = install_finished_picture(s, *job)) errors.push_back(std::move(*error));
+}
+
+void ArtworkCommands::show_waiting_messages(native_dialogs::NativeDialogs& dialogs) {
+  std::vector<std::string> shown_notices = std::move(notices);
+  std::vector<std::string> shown_errors = std::move(errors);
+  notices.clear();
+  errors.clear();
+  for (const std::string& notice : shown_notices) dialogs.message(native_dialogs::Level::info, "Import", notice);
+  for (const std::string& error : shown_errors) dialogs.message(native_dialogs::Level::info, "Import error", error);
 }
 
 void ArtworkCommands::export_shapes(menus::MenuContext& context, native_dialogs::NativeDialogs& dialogs,

@@ -7,8 +7,11 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/model/importers/import_commands.hpp"
 #include "app/model/importers/import_steps.hpp"
 #include "app/model/importers/svg_import.hpp"
 #include "app/model/menus/file_menu.hpp"
@@ -32,15 +35,41 @@ core_types::Result<ImportOutcome> dispatch_file_import(core::project_store::Proj
                                                        RasterFillInstaller& rasters,
                                                        const std::filesystem::path& path);
 
+// Stands in for the PDF and Illustrator importer until it exists.
+class PendingPdfImporter final : public PdfImporter {
+ public:
+  core_types::Result<std::size_t> import(core::project_store::Project&, toolpath_sync::ToolpathStore&,
+                                         const std::filesystem::path&, bool) override {
+    return core_types::make_error("PDF and Illustrator files cannot be imported yet.");
+  }
+};
+
 class ArtworkCommands : public menus::ArtworkServices {
  public:
   void run_artwork_import_file_dialog(menus::MenuContext& context, native_dialogs::NativeDialogs& dialogs,
-                                      bool raster_allowed) override;
+                                      bool laser) override;
   void export_shapes(menus::MenuContext& context, native_dialogs::NativeDialogs& dialogs,
                      menus::ExportFormat format, const std::vector<std::size_t>& indices) override;
 
-  // Until pictures can be imported, embedded pictures are only recorded.
-  RecordingRasterFillInstaller rasters;
+  // A file dropped on the canvas: imported like a chosen one. The message
+  // of a failure, and the notices, are for dialogs titled "Import".
+  std::optional<std::string> import_dropped(menus::MenuContext& context, const std::filesystem::path& path);
+
+  // When the running picture job has finished: installs its picture. A
+  // failure waits in `errors` for a dialog titled "Import error".
+  void place_finished_picture(menus::MenuContext& context);
+
+  // Shows what waits: notices titled "Import", errors "Import error".
+  void show_waiting_messages(native_dialogs::NativeDialogs& dialogs);
+
+  DeferredRasterFillInstaller svg_rasters;
+  PendingPdfImporter pdf;
+  PictureImportWorkers pictures;
+  std::vector<std::string> notices;
+  std::vector<std::string> errors;
+
+ private:
+  ImportServices services(menus::MenuContext& context);
 };
 
 }  // namespace app::importers

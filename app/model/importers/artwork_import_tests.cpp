@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <string>
 
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
+#include "app/model/menus/raster_import.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
@@ -89,19 +92,23 @@ TEST_F(ArtworkCommandsTest, ImportFailuresAreShownAndChangeNothing) {
     std::string file;
     std::string text;
     std::string message_start;
+    std::string title = "Import error";
   };
   const Case cases[] = {
       {"not an SVG", "notes.svg", "plain words", "SVG parse error: "},
       {"no entities", "empty.dxf", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n",
        "No supported DXF entities found in model space"},
-      {"other kind", "photo.bmp", "BM", "Only SVG and DXF drawings can be imported"},
+      {"other kind", "photo.bmp", "BM",
+       "That file type is not supported. Choose a file with one of these extensions: svg, dxf, ai", "Import"},
+      {"a picture in a router project", "photo.png", "PNG",
+       "That file type is not supported. Choose a file with one of these extensions: svg, dxf, ai", "Import"},
   };
   for (const Case& c : cases) {
     dialogs.asked.clear();
     dialogs.open_answers = {folder.write(c.file, c.text)};
     commands.run_artwork_import_file_dialog(context, dialogs, false);
     ASSERT_EQ(dialogs.asked.size(), 2u) << c.name;
-    EXPECT_EQ(dialogs.asked[1].title, "Import error") << c.name;
+    EXPECT_EQ(dialogs.asked[1].title, c.title) << c.name;
     EXPECT_EQ(dialogs.asked[1].text.rfind(c.message_start, 0), 0u) << dialogs.asked[1].text;
   }
   EXPECT_TRUE(project().drawing().shapes().empty());
@@ -112,7 +119,35 @@ TEST_F(ArtworkCommandsTest, CancellingTheFileDialogDoesNothing) {
   commands.run_artwork_import_file_dialog(context, dialogs, false);
   ASSERT_EQ(dialogs.asked.size(), 1u);
   EXPECT_EQ(dialogs.asked[0].kind, "open_file");
+  EXPECT_EQ(dialogs.asked[0].title, "Import \u2014 SVG, DXF, AI");
   EXPECT_TRUE(project().undo_manager().undo_stack.empty());
+  commands.run_artwork_import_file_dialog(context, dialogs, true);
+  EXPECT_EQ(dialogs.asked[1].title, "Import \u2014 SVG, DXF, PDF, AI, PNG, JPEG, TIFF, WebP, GIF");
+}
+
+TEST_F(ArtworkCommandsTest, AChosenPictureInALaserProjectRunsInTheBackground) {
+  project().machine_type = core_types::machine::MachineType::LaserCutter;
+  dialogs.open_answers = {folder.write("missing.PNG", "not a picture")};
+  commands.run_artwork_import_file_dialog(context, dialogs, true);
+  ASSERT_EQ(dialogs.asked.size(), 1u);  // no message: the job runs
+  ASSERT_TRUE(memory.contains(ui_memory::Id(menus::keys::raster_image_import_job)));
+  // The worker finishes on its own; its failure waits for the frame.
+  for (int frames = 0; memory.contains(ui_memory::Id(menus::keys::raster_image_import_job)); ++frames) {
+    struct Placer : menus::RasterImportPlacer {
+      ArtworkCommands& commands;
+      explicit Placer(ArtworkCommands& c) : commands(c) {}
+      void place(menus::MenuContext& context, const menus::RasterImageImportInner&) override {
+        commands.place_finished_picture(context);
+      }
+    } placer(commands);
+    (void)menus::handle_raster_image_import(context, placer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  commands.show_waiting_messages(dialogs);
+  ASSERT_EQ(dialogs.asked.size(), 2u);
+  EXPECT_EQ(dialogs.asked[1].title, "Import error");
+  EXPECT_EQ(dialogs.asked[1].text.rfind("Failed to decode image: PNG: ", 0), 0u) << dialogs.asked[1].text;
+  EXPECT_TRUE(project().drawing().shapes().empty());
 }
 
 TEST_F(ArtworkCommandsTest, ExportWritesTheChosenFile) {

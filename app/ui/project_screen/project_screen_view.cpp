@@ -4,9 +4,12 @@
 #include <imgui_internal.h>
 
 #include <array>
+#include <filesystem>
+#include <optional>
 #include <string>
 
-#include "app/model/canvas/dropped_file_import.hpp"
+#include "app/model/canvas/canvas_image_drop.hpp"
+#include "app/model/importers/artwork_import.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/field_text.hpp"
 #include "app/model/project_screen/frame_layout.hpp"
@@ -92,13 +95,33 @@ void ProjectScreenView::run_blocking_actions(MyApp& app) {
   const std::vector<std::string> failures = std::move(import_failures_);
   import_failures_.clear();
   canvas_image_drop::show_import_failures(app.dialogs(), failures);
+  menu_parts_.artwork().show_waiting_messages(app.dialogs());
   menus_view::run_top_menu_blocking_actions(app, menu_parts_);
 }
+
+namespace {
+
+// Dropped files go to the same importers as chosen ones.
+class DroppedFileImport final : public canvas_image_drop::FileImportDispatch {
+ public:
+  DroppedFileImport(importers::ArtworkCommands& artwork, menus::MenuContext& context)
+      : artwork_(artwork), context_(context) {}
+  std::optional<std::string> dispatch_file_import(const std::filesystem::path& path) override {
+    return artwork_.import_dropped(context_, path);
+  }
+
+ private:
+  importers::ArtworkCommands& artwork_;
+  menus::MenuContext& context_;
+};
+
+}  // namespace
 
 void ProjectScreenView::consume_pending_canvas_raster_drops(MyApp& app) {
   // The dialogs wait for the next frame's blocking step: a dialog drawn by
   // the program itself cannot open inside the frame being drawn.
-  canvas_image_drop::PicturePlacementImport importer(app.state.store.project);
+  menus::MenuContext context = app.menu_context();
+  DroppedFileImport importer(menu_parts_.artwork(), context);
   for (std::string& failure : canvas_image_drop::import_pending_canvas_drops(app.memory(), importer)) {
     import_failures_.push_back(std::move(failure));
   }
