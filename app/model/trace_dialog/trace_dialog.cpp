@@ -1,0 +1,145 @@
+#include "app/model/trace_dialog/trace_dialog.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
+#include "app/model/importers/import_steps.hpp"
+
+namespace app::trace_dialog {
+
+namespace {
+
+std::string fixed(float value, int decimals) {
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                       std::chars_format::fixed, decimals);
+  return ec == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+}  // namespace
+
+std::uint8_t automatic_threshold(const TraceImage& picture) {
+  std::array<double, 256> histogram{};
+  for (const std::uint8_t v : picture.pixels) histogram[v] += 1.0;
+  const double n = static_cast<double>(picture.pixels.size());
+  if (n == 0.0) return 128;
+  double sum = 0.0;
+  for (int v = 0; v < 256; ++v) sum += v * histogram[static_cast<std::size_t>(v)];
+  int best = 128;
+  double best_variance = -1.0;
+  double w_b = 0.0, s_b = 0.0;
+  for (int t = 0; t < 256; ++t) {
+    w_b += histogram[static_cast<std::size_t>(t)];
+    if (w_b == 0.0) continue;
+    const double w_f = n - w_b;
+    if (w_f == 0.0) break;
+    s_b += t * histogram[static_cast<std::size_t>(t)];
+    const double diff = s_b / w_b - (sum - s_b) / w_f;
+    const double variance = w_b * w_f * diff * diff;
+    if (variance > best_variance) {
+      best_variance = variance;
+      best = t;
+    }
+  }
+  return static_cast<std::uint8_t>(std::min(best + 1, 255));
+}
+
+Placement placement_from_file(const core::project_store::Project& project, std::uint32_t width,
+                              std::uint32_t height) {
+  const float w = project.width();
+  const float h = project.height();
+  const importers::Point centre = importers::material_centre(project);
+  const float k = std::max(std::min(0.8f * w / static_cast<float>(width), 0.8f * h / static_cast<float>(height)), 1e-9f);
+  Placement p;
+  p.width = static_cast<float>(width) * k;
+  p.height = static_cast<float>(height) * k;
+  p.min_x = centre.x - p.width / 2.0f;
+  p.min_y = centre.y - p.height / 2.0f;
+  return p;
+}
+
+TraceDialog open_trace_dialog(const TraceImage& picture, const Placement& placement, std::string name,
+                              bool from_file, int decimals) {
+  TraceDialog d;
+  auto full = std::make_shared<const TraceImage>(TraceImage::fit(picture, kFullSide));
+  d.preview_image = std::make_shared<const TraceImage>(TraceImage::fit(*full, kPreviewSide));
+  d.settings = TraceSettings{4, automatic_threshold(*full), false, true};
+  d.full_image = std::move(full);
+  d.name = std::move(name);
+  d.placement = placement;
+  d.from_file = from_file;
+  d.width_text = fixed(placement.width, decimals);
+  return d;
+}
+
+TraceSettings preview_settings(const TraceDialog& dialog) {
+  TraceSettings p = dialog.settings;
+  const float full_width = static_cast<float>(std::max<std::uint32_t>(1, dialog.full_image->width));
+  const float scaled = static_cast<float>(dialog.preview_image->width) / full_width * static_cast<float>(dialog.settings.speckle);
+  p.speckle = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::round(scaled)));
+  return p;
+}
+
+std::vector<Outline> map_full_outlines(const TraceDialog& dialog, std::vector<Outline> outlines) {
+  const Placement& p = dialog.placement;
+  const float sx = p.width / static_cast<float>(std::max<std::uint32_t>(1, dialog.full_image->width));
+  const float sy = p.height / static_cast<float>(std::max<std::uint32_t>(1, dialog.full_image->height));
+  const bool turned = std::fabs(p.rotation) > 1e-6f;
+  const double theta = static_cast<double>(p.rotation) * std::numbers::pi / 180.0;
+  const double c = std::cos(theta), s = std::sin(theta);
+  const double cx = p.min_x + p.width / 2.0, cy = p.min_y + p.height / 2.0;
+  for (Outline& outline : outlines) {
+    for (importers::bitmap_trace::Point& q : outline) {
+      const float x = p.min_x + q.x * sx;
+      const float y = (p.min_y + p.height) - q.y * sy;
+      if (turned) {
+        q.x = static_cast<float>(cx + (x - cx) * c - (y - cy) * s);
+        q.y = static_cast<float>(cy + (x - cx) * s + (y - cy) * c);
+      } else {
+        q = {x, y};
+      }
+    }
+  }
+  return outlines;
+}
+
+std::vector<std::size_t> add_full_trace(core::project_store::Project& project, TraceDialog& dialog,
+                                        std::vector<Outline> outlines) {
+  const std::size_t before = project.drawing().shapes().size();
+  const std::size_t added =
+      importers::bitmap_trace::add_traced_outlines(project, map_full_outlines(dialog, std::move(outlines)), dialog.name);
+  if (added == 0) {
+    dialog.result = std::string("Nothing to trace with these settings.");
+    dialog.result_settings = dialog.settings;
+    return {};
+  }
+  std::vector<std::size_t> indices;
+  for (std::size_t i = 0; i < added; ++i) indices.push_back(before + i);
+  return indices;
+}
+
+bool escape_closes(bool escape_pressed, bool full_trace_running) { return escape_pressed && !full_trace_running; }
+
+bool apply_width_text(TraceDialog& dialog, std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  float width = 0.0f;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), width);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(width) || width <= 0.0f) {
+    return false;
+  }
+  Placement& p = dialog.placement;
+  const float cx = p.min_x + p.width / 2.0f;
+  const float cy = p.min_y + p.height / 2.0f;
+  p.height = width * p.height / std::max(p.width, 1e-9f);
+  p.width = width;
+  p.min_x = cx - p.width / 2.0f;
+  p.min_y = cy - p.height / 2.0f;
+  return true;
+}
+
+}  // namespace app::trace_dialog

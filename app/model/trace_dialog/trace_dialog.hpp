@@ -1,0 +1,84 @@
+#pragma once
+// The state and the steps of the "Trace image" window that are not drawing:
+// the opening of a picture (fitted twice, placed on the material, the
+// automatic threshold), the preview's settings, the mapping of a finished
+// trace onto the sheet and the Width field.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "app/model/importers/bitmap_trace.hpp"
+#include "core/document/project/project.hpp"
+
+namespace app::trace_dialog {
+
+using importers::bitmap_trace::Outline;
+using importers::bitmap_trace::TraceImage;
+using importers::bitmap_trace::TraceSettings;
+
+// The rectangle in project units the traced picture covers, turned by
+// `rotation` degrees about its centre.
+struct Placement {
+  float min_x = 0.0f;
+  float min_y = 0.0f;
+  float width = 0.0f;
+  float height = 0.0f;
+  float rotation = 0.0f;
+};
+
+inline constexpr std::uint32_t kFullSide = 2000;
+inline constexpr std::uint32_t kPreviewSide = 480;
+
+// Otsu's split of the picture's greys, plus one (at most 255); 128 without
+// pixels.
+std::uint8_t automatic_threshold(const TraceImage& picture);
+
+// A picture of `width` × `height` pixels from a file, filling 80% of the
+// material's width or height, centred on it.
+Placement placement_from_file(const core::project_store::Project& project, std::uint32_t width,
+                              std::uint32_t height);
+
+struct TraceDialog {
+  std::string name;
+  std::string width_text;
+  TraceSettings settings;
+  std::shared_ptr<const TraceImage> full_image;
+  std::shared_ptr<const TraceImage> preview_image;
+  Placement placement;
+  bool from_file = false;
+  std::optional<std::variant<std::vector<Outline>, std::string>> result;
+  TraceSettings result_settings;
+};
+
+// The dialog for a picture: fitted to 2000 and then 480 pixels, speckle 4,
+// the automatic threshold, smoothing on; the Width field with `decimals`.
+TraceDialog open_trace_dialog(const TraceImage& picture, const Placement& placement, std::string name,
+                              bool from_file, int decimals);
+
+// The settings of a preview trace: the speckle scaled from the full picture
+// to the preview, at least 1.
+TraceSettings preview_settings(const TraceDialog& dialog);
+
+// The outlines of the full picture in sheet coordinates (y up), turned with
+// the placement.
+std::vector<Outline> map_full_outlines(const TraceDialog& dialog, std::vector<Outline> outlines);
+
+// Adds a finished full trace: the indices of the new shapes (to select);
+// none added leaves the message "Nothing to trace with these settings." as
+// the result.
+std::vector<std::size_t> add_full_trace(core::project_store::Project& project, TraceDialog& dialog,
+                                        std::vector<Outline> outlines);
+
+// Escape closes the window only while no full trace runs.
+bool escape_closes(bool escape_pressed, bool full_trace_running);
+
+// A Width entry: a finite number above 0 resizes the placement about its
+// centre, keeping its proportions; anything else changes nothing.
+bool apply_width_text(TraceDialog& dialog, std::string_view text);
+
+}  // namespace app::trace_dialog
