@@ -7,6 +7,9 @@
 #include <utility>
 
 #include "app/model/importers/artwork_import.hpp"
+#include "app/model/importers/decode_image.hpp"
+#include "app/model/importers/import_commands.hpp"
+#include "app/model/trace_dialog/trace_dialog.hpp"
 
 namespace quarn_tools::import_probe {
 
@@ -64,6 +67,8 @@ std::optional<Options> parse_arguments(const std::vector<std::string>& args) {
     const std::string& arg = args[i];
     if (arg == "--laser") {
       options.laser = true;
+    } else if (arg == "--trace") {
+      options.trace = true;
     } else if (arg == "--inch") {
       options.inch = true;
     } else if (arg == "--material") {
@@ -93,8 +98,46 @@ std::string probe(const Options& options) {
     project.width() = options.material->first;
     project.height() = options.material->second;
   }
-  app::importers::RecordingRasterFillInstaller rasters;
-  const auto outcome = app::importers::dispatch_file_import(project, rasters, options.file);
+  namespace im = app::importers;
+  std::vector<std::string> operations;
+  std::optional<std::size_t> closed;
+  const auto outcome = [&]() -> core_types::Result<im::ImportOutcome> {
+    if (options.trace) {
+      core_types::Result<im::DecodedImage> decoded = im::decode_image(options.file);
+      if (!decoded.ok()) return core_types::make_error("The picture could not be opened (" + decoded.message() + ").");
+      const im::GrayImage gray = im::luma8_on_white(*decoded);
+      if (gray.width == 0 || gray.height == 0) return core_types::make_error("The picture is empty.");
+      namespace td = app::trace_dialog;
+      td::TraceDialog dialog = td::open_trace_dialog(
+          im::bitmap_trace::TraceImage{gray.pixels, gray.width, gray.height},
+          td::placement_from_file(project, gray.width, gray.height), "Picture trace", true, 3);
+      auto traced = im::bitmap_trace::trace_outlines(*dialog.full_image, dialog.settings);
+      if (!traced.ok()) return traced.error();
+      const std::size_t first = project.drawing().shapes().size();
+      td::add_full_trace(project, dialog, std::move(*traced));
+      std::size_t count = 0;
+      for (std::size_t i = first; i < project.drawing().shapes().size(); ++i) {
+        const auto* poly = std::get_if<core::drawing::Polyline>(&project.drawing().shapes()[i].geometry);
+        if (poly != nullptr && !poly->points.empty() && poly->points.front() == poly->points.back()) ++count;
+      }
+      closed = count;
+      return im::ImportOutcome{first, project.drawing().shapes().size() - first, false, {}};
+    }
+    if (im::import_class_of(options.file) == im::ImportClass::raster && options.laser) {
+      // The picture job's two steps, one after the other.
+      const im::Point centre = im::material_centre(project);
+      auto prepared = im::decode_and_prepare_picture(options.file, project.width(), project.height(), centre.x,
+                                                     centre.y, nullptr);
+      if (!prepared.ok()) return prepared.error();
+      app::toolpath_sync::ToolpathStore store;
+      auto name = im::install_prepared_raster_laser_toolpath(project, store, 6000, 12000, 1000, true, *prepared);
+      if (!name.ok()) return name.error();
+      for (const auto& [key, toolpath] : store.toolpaths) operations.push_back(toolpath.laser_ui_operation);
+      return im::ImportOutcome{0, project.drawing().shapes().size(), true, {}};
+    }
+    im::RecordingRasterFillInstaller rasters;
+    return im::dispatch_file_import(project, rasters, options.file);
+  }();
   if (!outcome.ok()) return "{\"ok\": false, \"message\": " + json_string(outcome.message()) + "}";
 
   const auto& shapes = project.drawing().shapes();
@@ -123,7 +166,14 @@ std::string probe(const Options& options) {
   } else {
     out += "null";
   }
-  if (outcome->raster) out += ", \"raster\": true";
+  if (!operations.empty()) {
+    out += ", \"raster\": 1, \"toolpaths\": [";
+    for (std::size_t i = 0; i < operations.size(); ++i) out += (i > 0 ? ", " : "") + json_string(operations[i]);
+    out += "]";
+  } else if (outcome->raster) {
+    out += ", \"raster\": true";
+  }
+  if (closed) out += ", \"closed\": " + std::to_string(*closed);
   return out + "}";
 }
 

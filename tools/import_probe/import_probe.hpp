@@ -12,6 +12,7 @@ namespace quarn_tools::import_probe {
 struct Options {
   bool laser = false;
   bool inch = false;
+  bool trace = false;  // trace the picture with the window's first settings
   std::optional<std::pair<float, float>> material;
   std::string file;
 };
@@ -21,9 +22,11 @@ struct Options {
 std::optional<Options> parse_arguments(const std::vector<std::string>& args);
 
 // `{"ok": true, "shapes": …, "kinds": {…}, "bounds": […]}` or
-// `{"ok": false, "message": "…"}`.
+// `{"ok": false, "message": "…"}`. A picture in a laser project adds
+// `"raster": 1` and the operations of its new toolpaths; a trace adds
+// `"closed"`, the number of shapes whose last point is their first.
 std::string probe(const Options& options);
 
-inline constexpr const char* kUsage = "usage: import_probe [--laser] [--inch] [--material WxH] FILE";
+inline constexpr const char* kUsage = "usage: import_probe [--laser] [--inch] [--trace] [--material WxH] FILE";
 
 }  // namespace quarn_tools::import_probe

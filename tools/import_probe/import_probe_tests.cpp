@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +46,51 @@ TEST(ImportProbe, ArgumentsItDoesNotUnderstand) {
   ASSERT_TRUE(good.has_value());
   EXPECT_TRUE(good->laser && good->inch);
   EXPECT_EQ(good->material, (std::pair{24.0f, 12.5f}));
+}
+
+// A white picture of `w` × `h` with a black square in its middle half.
+std::string write_png(const std::filesystem::path& path, std::uint32_t w, std::uint32_t h) {
+  std::vector<std::uint8_t> grey(std::size_t{w} * h, 255);
+  for (std::uint32_t y = h / 4; y < 3 * h / 4; ++y)
+    for (std::uint32_t x = w / 4; x < 3 * w / 4; ++x) grey[std::size_t{y} * w + x] = 0;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = w;
+  image.height = h;
+  image.format = PNG_FORMAT_GRAY;
+  EXPECT_NE(png_image_write_to_file(&image, path.c_str(), 0, grey.data(), 0, nullptr), 0);
+  return path.string();
+}
+
+struct Folder {
+  std::filesystem::path path = std::filesystem::temp_directory_path() / ("quarn_probe_" + std::to_string(::getpid()));
+  Folder() { std::filesystem::create_directories(path); }
+  ~Folder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+TEST(ImportProbe, PicturesBecomeImageToolpathsOrTracedOutlines) {
+  Folder folder;
+  const std::string png = write_png(folder.path / "square.png", 40, 40);
+  const std::string laser = run({"--laser", "--material", "400x300", png});
+  EXPECT_EQ(laser.rfind("{\"ok\": true, \"shapes\": 1, \"kinds\": {\"raster_image\": 1}", 0), 0u) << laser;
+  EXPECT_NE(laser.find("\"raster\": 1, \"toolpaths\": [\"Image\"]"), std::string::npos) << laser;
+
+  const std::string traced = run({"--trace", png});
+  EXPECT_EQ(traced.rfind("{\"ok\": true, \"shapes\": 1, \"kinds\": {\"polyline\": 1}", 0), 0u) << traced;
+  EXPECT_NE(traced.find("\"closed\": 1"), std::string::npos) << traced;
+
+  // A picture in a router project is refused by the dispatch's importers.
+  EXPECT_EQ(run({png}).rfind("{\"ok\": false", 0), 0u);
+
+  const std::filesystem::path fifo = folder.path / "a.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string pipe = run({"--laser", fifo.string()});
+  EXPECT_EQ(pipe.rfind("{\"ok\": false, \"message\": \"Failed to decode image: ", 0), 0u) << pipe;
+  EXPECT_NE(pipe.find("named pipe"), std::string::npos) << pipe;
 }
 
 }  // namespace import_probe_tests
