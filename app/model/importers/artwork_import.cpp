@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/importers/decode_image.hpp"
 #include "app/model/importers/dxf_import.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/vector_export/export_command.hpp"
@@ -66,6 +67,35 @@ void ArtworkCommands::run_artwork_import_file_dialog(menus::MenuContext& context
   const core_types::Status outcome = dispatch_file_import(s, *chosen);
   for (const std::string& notice : s.notices) dialogs.message(native_dialogs::Level::info, "Import", notice);
   if (!outcome.ok()) dialogs.message(native_dialogs::Level::info, "Import error", outcome.message());
+}
+
+void ArtworkCommands::open_trace_from_file_picker(menus::MenuContext& context,
+                                                  native_dialogs::NativeDialogs& dialogs) {
+  const std::vector<native_dialogs::FileFilter> filters{
+      {"Images (PNG, JPEG, TIFF, WebP, GIF, BMP)", {"png", "jpg", "jpeg", "tif", "tiff", "webp", "gif", "bmp"}}};
+  const std::optional<std::filesystem::path> chosen = dialogs.open_file("Trace image", filters);
+  if (!chosen) return;
+  core_types::Result<DecodedImage> decoded = decode_image(*chosen);
+  if (!decoded.ok()) {
+    dialogs.message(native_dialogs::Level::info, "Trace image",
+                    "The picture could not be opened (" + decoded.message() + ").");
+    return;
+  }
+  const GrayImage gray = luma8_on_white(*decoded);
+  if (gray.width == 0 || gray.height == 0) return;
+  const core::project_store::Project& project = context.state.store.project;
+  const std::string name = import_name_for(chosen->string(), "Image") + " trace";
+  trace = std::make_unique<trace_dialog::TraceSession>();
+  trace->dialog = trace_dialog::open_trace_dialog(
+      bitmap_trace::TraceImage{gray.pixels, gray.width, gray.height},
+      trace_dialog::placement_from_file(project, gray.width, gray.height), name, true,
+      project.unit == core_types::units::Unit::Inch ? 4 : 3);
+  context.memory.set<bool>(ui_memory::Id("bitmap_trace_dialog_open"), true);
+}
+
+void ArtworkCommands::close_trace(menus::MenuContext& context) {
+  trace.reset();
+  context.memory.remove(ui_memory::Id("bitmap_trace_dialog_open"));
 }
 
 std::optional<std::string> ArtworkCommands::import_dropped(menus::MenuContext& context,

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "app/model/importers/import_steps.hpp"
 #include "app/model/importers/svg_import.hpp"
 #include "app/model/menus/file_menu.hpp"
+#include "app/model/trace_dialog/trace_dialog.hpp"
 #include "core/document/project/project.hpp"
 #include "core_types/result.hpp"
 
@@ -51,6 +53,11 @@ class ArtworkCommands : public menus::ArtworkServices {
   void export_shapes(menus::MenuContext& context, native_dialogs::NativeDialogs& dialogs,
                      menus::ExportFormat format, const std::vector<std::size_t>& indices) override;
 
+  // Asks for a picture and opens the trace window on it.
+  void open_trace_from_file_picker(menus::MenuContext& context, native_dialogs::NativeDialogs& dialogs) override;
+  // Closes the trace window (its running traces finish first).
+  void close_trace(menus::MenuContext& context);
+
   // A file dropped on the canvas: imported like a chosen one. The message
   // of a failure, and the notices, are for dialogs titled "Import".
   std::optional<std::string> import_dropped(menus::MenuContext& context, const std::filesystem::path& path);
@@ -67,6 +74,8 @@ class ArtworkCommands : public menus::ArtworkServices {
   PictureImportWorkers pictures;
   std::vector<std::string> notices;
   std::vector<std::string> errors;
+  // The open trace window; none when closed.
+  std::unique_ptr<trace_dialog::TraceSession> trace;
 
  private:
   ImportServices services(menus::MenuContext& context);

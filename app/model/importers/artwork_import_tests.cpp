@@ -164,5 +164,41 @@ TEST(DispatchFileImport, ExtensionsAreComparedInLowerCase) {
   EXPECT_EQ(lower_extension("/a/b"), "");
 }
 
+TEST_F(ArtworkCommandsTest, TracingAPictureFromAFile) {
+  project().width() = 600;
+  project().height() = 300;
+  dialogs.open_answers = {folder.write("broken.png", "no picture")};
+  commands.open_trace_from_file_picker(context, dialogs);
+  ASSERT_EQ(dialogs.asked.size(), 2u);
+  EXPECT_EQ(dialogs.asked[0].title, "Trace image");
+  EXPECT_EQ(dialogs.asked[1].title, "Trace image");
+  EXPECT_EQ(dialogs.asked[1].text.rfind("The picture could not be opened (PNG: ", 0), 0u) << dialogs.asked[1].text;
+  EXPECT_FALSE(commands.trace);
+
+  // A 2 × 1 BMP, written by hand.
+  std::string bmp(54 + 8, '\0');
+  const auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, 62);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 2);
+  put32(22, 1);
+  bmp[26] = 1;
+  bmp[28] = 24;
+  dialogs.open_answers = {folder.write("Logo.bmp", bmp)};
+  commands.open_trace_from_file_picker(context, dialogs);
+  ASSERT_TRUE(commands.trace);
+  EXPECT_EQ(commands.trace->dialog.name, "Logo trace");
+  EXPECT_EQ(commands.trace->dialog.width_text, "480.000");
+  EXPECT_TRUE(commands.trace->dialog.from_file);
+  EXPECT_EQ(memory.get<bool>(ui_memory::Id("bitmap_trace_dialog_open")), true);
+  commands.close_trace(context);
+  EXPECT_FALSE(memory.contains(ui_memory::Id("bitmap_trace_dialog_open")));
+}
+
 }  // namespace artwork_import_tests
 }  // namespace app::importers

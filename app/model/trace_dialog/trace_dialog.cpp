@@ -143,3 +143,87 @@ bool apply_width_text(TraceDialog& dialog, std::string_view text) {
 }
 
 }  // namespace app::trace_dialog
+
+namespace app::trace_dialog {
+
+TraceJob::TraceJob(std::shared_ptr<const TraceImage> picture, TraceSettings settings)
+    : settings_(settings), slot_(std::make_shared<Slot>()) {
+  auto slot = slot_;
+  auto run = [slot, picture = std::move(picture), settings]() {
+    Result result = core_types::make_error("Trace failed (the trace stopped unexpectedly).");
+    try {
+      result = importers::bitmap_trace::trace_outlines(*picture, settings);
+    } catch (const std::exception& e) {
+      result = core_types::make_error(std::string("Trace failed (") + e.what() + ").");
+    } catch (...) {
+    }
+    std::lock_guard lock(slot->mutex);
+    slot->result = std::move(result);
+  };
+  try {
+    thread_ = std::thread(std::move(run));
+  } catch (const std::exception&) {
+    std::lock_guard lock(slot_->mutex);
+    slot_->result = Result(core_types::make_error("Trace failed (the trace could not be started)."));
+  }
+}
+
+TraceJob::~TraceJob() {
+  if (thread_.joinable()) thread_.join();
+}
+
+std::optional<TraceJob::Result> TraceJob::take() {
+  std::lock_guard lock(slot_->mutex);
+  std::optional<Result> result = std::move(slot_->result);
+  slot_->result.reset();
+  return result;
+}
+
+namespace {
+
+bool same_settings(const TraceSettings& a, const TraceSettings& b) { return a == b; }
+
+}  // namespace
+
+FrameOutcome step_trace_session(TraceSession& session, core::project_store::Project& project, const FrameInput& input) {
+  FrameOutcome out;
+  TraceDialog& d = session.dialog;
+  if (session.trace_job) {
+    if (std::optional<TraceJob::Result> done = session.trace_job->take()) {
+      session.trace_job.reset();
+      if (!done->ok()) {
+        d.result = done->message();
+        d.result_settings = d.settings;
+      } else {
+        out.new_selection = add_full_trace(project, d, std::move(done->value()));
+        if (!out.new_selection.empty()) {
+          out.close = true;
+          return out;
+        }
+      }
+    }
+  }
+  if (session.preview_job) {
+    if (std::optional<TraceJob::Result> done = session.preview_job->take()) {
+      if (done->ok()) {
+        d.result = std::move(done->value());
+      } else {
+        d.result = done->message();
+      }
+      d.result_settings = session.preview_job->settings();
+      session.preview_job.reset();
+    }
+  }
+  const TraceSettings preview = preview_settings(d);
+  if (!session.preview_job && (!d.result || !same_settings(d.result_settings, preview))) {
+    session.preview_job = std::make_unique<TraceJob>(d.preview_image, preview);
+  }
+  if (input.trace_clicked && !session.trace_job) {
+    session.trace_job = std::make_unique<TraceJob>(d.full_image, d.settings);
+  }
+  out.close = (input.cancel_clicked && !session.trace_job) || escape_closes(input.escape, session.trace_job != nullptr);
+  out.repaint_soon = session.preview_job || session.trace_job;
+  return out;
+}
+
+}  // namespace app::trace_dialog

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -80,5 +82,58 @@ bool escape_closes(bool escape_pressed, bool full_trace_running);
 // A Width entry: a finite number above 0 resizes the placement about its
 // centre, keeping its proportions; anything else changes nothing.
 bool apply_width_text(TraceDialog& dialog, std::string_view text);
+
+}  // namespace app::trace_dialog
+
+namespace app::trace_dialog {
+
+// One trace on a thread of its own; its result is taken once it is there.
+// The thread is joined when the job goes (a closed window waits for at most
+// the trace it started).
+class TraceJob {
+ public:
+  using Result = core_types::Result<std::vector<Outline>>;
+  TraceJob(std::shared_ptr<const TraceImage> picture, TraceSettings settings);
+  ~TraceJob();
+  TraceJob(const TraceJob&) = delete;
+  TraceJob& operator=(const TraceJob&) = delete;
+
+  // The result, left empty; none while the trace runs.
+  std::optional<Result> take();
+  const TraceSettings& settings() const { return settings_; }
+
+ private:
+  struct Slot {
+    std::mutex mutex;
+    std::optional<Result> result;
+  };
+  TraceSettings settings_;
+  std::shared_ptr<Slot> slot_;
+  std::thread thread_;
+};
+
+// The open window: its state and its running traces.
+struct TraceSession {
+  TraceDialog dialog;
+  std::unique_ptr<TraceJob> preview_job;
+  std::unique_ptr<TraceJob> trace_job;
+};
+
+// What one frame asks of the session.
+struct FrameInput {
+  bool escape = false;
+  bool trace_clicked = false;
+  bool cancel_clicked = false;
+};
+
+struct FrameOutcome {
+  bool close = false;
+  std::vector<std::size_t> new_selection;  // the traced shapes, when they were added
+  bool repaint_soon = false;               // a trace runs: ask again in 30 ms
+};
+
+// One frame of the window's logic: finished traces taken, a preview started
+// when the settings changed, a click on "Trace" started, closing decided.
+FrameOutcome step_trace_session(TraceSession& session, core::project_store::Project& project, const FrameInput& input);
 
 }  // namespace app::trace_dialog

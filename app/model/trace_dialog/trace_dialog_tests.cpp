@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/document/project/project.hpp"
@@ -108,6 +110,47 @@ TEST(TraceDialogWindow, EscapeAndTheWidthField) {
   EXPECT_FLOAT_EQ(d.placement.height, 25.0f);
   EXPECT_FLOAT_EQ(d.placement.min_x + 25.0f, 300.0f);
   EXPECT_FLOAT_EQ(d.placement.min_y + 12.5f, 150.0f);
+}
+
+TEST(TraceDialogFrames, PreviewThenTraceThenClose) {
+  ps::Project project;
+  for (int i = 0; i < 10; ++i) project.drawing().add_circle("c", 0, 0, 1, false, 0, 0, project.undo_manager());
+  TraceImage picture = flat(200, 100, 255);
+  for (std::uint32_t y = 25; y < 75; ++y)
+    for (std::uint32_t x = 50; x < 150; ++x) picture.pixels[std::size_t{y} * 200 + x] = 0;
+  TraceSession session{open_trace_dialog(picture, Placement{0, 0, 200, 100, 0}, "Box trace", false, 3), {}, {}};
+
+  // The first frame starts a preview; frames go on until its outline shows.
+  FrameOutcome frame = step_trace_session(session, project, {});
+  EXPECT_TRUE(frame.repaint_soon);
+  ASSERT_TRUE(session.preview_job);
+  EXPECT_EQ(session.preview_job->settings().speckle, 4u);  // the picture is no larger than the preview
+  while (!session.dialog.result) {
+    frame = step_trace_session(session, project, {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(std::holds_alternative<std::vector<Outline>>(*session.dialog.result));
+  EXPECT_EQ(std::get<std::vector<Outline>>(*session.dialog.result).size(), 1u);
+
+  // "Trace" starts the full trace; Escape and Cancel are ignored while it runs.
+  frame = step_trace_session(session, project, {false, true, false});
+  ASSERT_TRUE(session.trace_job || frame.close);
+  while (!frame.close) {
+    frame = step_trace_session(session, project, {true, false, true});
+    if (!frame.close) {
+      EXPECT_TRUE(session.trace_job) << "closed only by the finished trace";
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  EXPECT_EQ(frame.new_selection, (std::vector<std::size_t>{10}));
+  EXPECT_EQ(project.drawing().shapes().size(), 11u);
+  EXPECT_EQ(project.drawing().shapes()[10].name, "Box trace");
+}
+
+TEST(TraceDialogFrames, EscapeClosesWhileOnlyAPreviewRuns) {
+  ps::Project project;
+  TraceSession session{open_trace_dialog(flat(50, 50, 0), Placement{0, 0, 50, 50, 0}, "t", false, 3), {}, {}};
+  EXPECT_TRUE(step_trace_session(session, project, {true, false, false}).close);
 }
 
 }  // namespace trace_dialog_tests
