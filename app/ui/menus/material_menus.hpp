@@ -42,6 +42,9 @@ class ProjectMenuParts : public MenuParts {
                                       bool raster_allowed) override;
   void export_shapes(menus::MenuContext& context, native_dialogs::NativeDialogs& dialogs, menus::ExportFormat format,
                      const std::vector<std::size_t>& indices) override;
+  void open_trace_from_file_picker(menus::MenuContext& context, native_dialogs::NativeDialogs& dialogs) override {
+    artwork_.open_trace_from_file_picker(context, dialogs);
+  }
   // A finished picture import becomes its image toolpath.
   void place(menus::MenuContext& context, const menus::RasterImageImportInner&) override {
     artwork_.place_finished_picture(context);

@@ -14,6 +14,7 @@
 #include "app/model/project_screen/field_text.hpp"
 #include "app/model/project_screen/frame_layout.hpp"
 #include "app/model/test_state.hpp"
+#include "app/ui/menus/trace_window.hpp"
 #include "app/ui/project_screen/canvas_area.hpp"
 #include "app/ui/project_screen/central_parts.hpp"
 #include "app/ui/project_screen/side_panel_bodies.hpp"
@@ -144,6 +145,7 @@ void ProjectScreenView::show_options_menu(MyApp& app) {
       },
       ImGuiWindowFlags_MenuBar);
   ImGui::PopStyleVar();
+  menus_view::show_trace_dialog_if_open(app, menu_parts_.artwork());
   top_bar_drawn_ = true;
 }
 

@@ -1,0 +1,150 @@
+#include "app/ui/menus/trace_window.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/model/shell_slots.hpp"
+#include "app/model/repaint_signal.hpp"
+#include "app/model/toolpath_sync.hpp"
+
+namespace app::menus_view {
+
+using ui_memory::Id;
+
+namespace {
+
+// The preview square: the picture's outline box and the preview outlines.
+void preview_square(const trace_dialog::TraceDialog& d, bool updating) {
+  constexpr float side = 360.0f;
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  list->AddRectFilled(origin, ImVec2(origin.x + side, origin.y + side), ImGui::GetColorU32(ImGuiCol_FrameBg), 4.0f);
+  const auto& preview = *d.preview_image;
+  const float z = std::min(side / static_cast<float>(std::max<std::uint32_t>(1, std::max(preview.width, preview.height))), 4.0f);
+  const ImVec2 corner(origin.x + (side - preview.width * z) / 2.0f, origin.y + (side - preview.height * z) / 2.0f);
+  list->AddRectFilled(corner, ImVec2(corner.x + preview.width * z, corner.y + preview.height * z), IM_COL32(245, 245, 245, 255));
+  if (d.result && std::holds_alternative<std::vector<trace_dialog::Outline>>(*d.result)) {
+    for (const auto& outline : std::get<std::vector<trace_dialog::Outline>>(*d.result)) {
+      std::vector<ImVec2> points;
+      points.reserve(outline.size());
+      for (const auto& p : outline) points.emplace_back(corner.x + p.x * z, corner.y + p.y * z);
+      list->AddPolyline(points.data(), static_cast<int>(points.size()), IM_COL32(59, 130, 246, 255), ImDrawFlags_Closed, 1.2f);
+    }
+  }
+  if (updating) {
+    const char* text = "Updating\u2026";
+    const ImVec2 size = ImGui::CalcTextSize(text);
+    list->AddText(ImVec2(origin.x + side - 8.0f - size.x, origin.y + 8.0f), ImGui::GetColorU32(ImGuiCol_TextDisabled), text);
+  }
+  ImGui::Dummy(ImVec2(side, side));
+}
+
+}  // namespace
+
+void show_trace_dialog_if_open(MyApp& app, importers::ArtworkCommands& artwork) {
+  if (!artwork.trace) return;
+  menus::MenuContext context = app.menu_context();
+  trace_dialog::TraceSession& session = *artwork.trace;
+  trace_dialog::TraceDialog& d = session.dialog;
+  const bool escape = app.memory().get_or<bool>(Id(shell_slots::keys::escape_dismiss_dialog), false);
+  const bool tracing = session.trace_job != nullptr;
+  const char* unit = app.state.store.project.unit == core_types::units::Unit::Inch ? "in" : "mm";
+
+  trace_dialog::FrameInput input;
+  input.escape = escape;
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  if (ImGui::Begin("Trace image", nullptr,
+                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
+                       ImGuiWindowFlags_NoSavedSettings)) {
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 608.0f);
+    ImGui::TextUnformatted(
+        "Dark areas become closed outlines you can cut, fill or carve. Adjust until the preview shows the shapes you "
+        "want.");
+    ImGui::PopTextWrapPos();
+    ImGui::Dummy(ImVec2(0, 8));
+    ImGui::BeginGroup();
+    preview_square(d, session.preview_job != nullptr);
+    ImGui::EndGroup();
+    ImGui::SameLine(0, 8);
+    ImGui::BeginGroup();
+    ImGui::BeginDisabled(tracing);
+    ImGui::PushItemWidth(180);
+    ImGui::TextUnformatted("Threshold");
+    int threshold = d.settings.threshold;
+    if (ImGui::SliderInt("##threshold", &threshold, 1, 255)) d.settings.threshold = static_cast<std::uint8_t>(threshold);
+    ImGui::SameLine();
+    if (ImGui::Button("Auto")) d.settings.threshold = trace_dialog::automatic_threshold(*d.full_image);
+    ImGui::TextUnformatted("Ignore specks");
+    int speckle = static_cast<int>(d.settings.speckle);
+    if (ImGui::SliderInt("##speckle", &speckle, 1, 60, "%d px")) d.settings.speckle = static_cast<std::uint32_t>(speckle);
+    ImGui::Checkbox("Smooth curves", &d.settings.smooth);
+    ImGui::Checkbox("Trace light areas", &d.settings.invert);
+    if (d.from_file) {
+      ImGui::Dummy(ImVec2(0, 8));
+      ImGui::Text("Width (%s)", unit);
+      ImGui::SameLine();
+      char buffer[64];
+      const std::size_t n = std::min(d.width_text.size(), sizeof buffer - 1);
+      std::copy_n(d.width_text.data(), n, buffer);
+      buffer[n] = '\0';
+      ImGui::SetNextItemWidth(90);
+      if (ImGui::InputText("##width", buffer, sizeof buffer)) {
+        d.width_text = buffer;
+        trace_dialog::apply_width_text(d, d.width_text);
+      }
+      char digits[64];
+      const auto written = std::to_chars(digits, digits + sizeof digits, static_cast<double>(d.placement.height),
+                                         std::chars_format::fixed, 2);
+      const std::string height = "Height " + std::string(digits, written.ec == std::errc() ? written.ptr : digits) +
+                                 " " + unit + ", centred on the material.";
+      ImGui::TextUnformatted(height.c_str());
+    }
+    ImGui::PopItemWidth();
+    ImGui::EndDisabled();
+    ImGui::Dummy(ImVec2(0, 8));
+    if (d.result) {
+      if (const auto* message = std::get_if<std::string>(&*d.result)) {
+        ImGui::TextColored(ImVec4(0.94f, 0.27f, 0.27f, 1.0f), "%s", message->c_str());
+      } else {
+        const std::size_t count = std::get<std::vector<trace_dialog::Outline>>(*d.result).size();
+        ImGui::Text("About %zu outline%s in the preview.", count, count == 1 ? "" : "s");
+        if (count >= 1501) {
+          ImGui::TextColored(ImVec4(1, 1, 0, 1),
+                             "That is a lot of outlines. Raise Ignore specks or move the threshold for a cleaner result.");
+        }
+      }
+    }
+    ImGui::EndGroup();
+    ImGui::Dummy(ImVec2(0, 8));
+    if (tracing) {
+      ImGui::TextUnformatted("Tracing\u2026");
+      ImGui::SameLine();
+    }
+    ImGui::BeginDisabled(tracing);
+    if (ImGui::Button("Trace")) input.trace_clicked = true;
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel", ImVec2(90, 24))) input.cancel_clicked = true;
+    ImGui::EndDisabled();
+  }
+  ImGui::End();
+
+  const trace_dialog::FrameOutcome outcome = trace_dialog::step_trace_session(session, app.state.store.project, input);
+  if (!outcome.new_selection.empty()) {
+    app.memory().set<std::vector<std::size_t>>(Id(shell_slots::keys::canvas_selected_indices), outcome.new_selection);
+    app.memory().set<bool>(Id("toolpaths_updated"), true);
+  }
+  if (outcome.close) {
+    if (escape) app.memory().set<bool>(Id("escape_consumed"), true);
+    artwork.close_trace(context);
+    return;
+  }
+  if (outcome.repaint_soon) repaint_signal::request_repaint();
+}
+
+}  // namespace app::menus_view
