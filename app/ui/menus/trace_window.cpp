@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/model/shell_slots.hpp"
+#include "app/model/test_state.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/toolpath_sync.hpp"
 
@@ -42,6 +43,13 @@ void preview_square(const trace_dialog::TraceDialog& d, bool updating) {
     list->AddText(ImVec2(origin.x + side - 8.0f - size.x, origin.y + 8.0f), ImGui::GetColorU32(ImGuiCol_TextDisabled), text);
   }
   ImGui::Dummy(ImVec2(side, side));
+}
+
+// The last item, for the test state file.
+void note_button(const std::string& name) {
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const ImVec2 max = ImGui::GetItemRectMax();
+  test_state::note_control(name, {min.x, min.y, max.x - min.x, max.y - min.y});
 }
 
 }  // namespace
@@ -128,8 +136,10 @@ void show_trace_dialog_if_open(MyApp& app, importers::ArtworkCommands& artwork) 
     }
     ImGui::BeginDisabled(tracing);
     if (ImGui::Button("Trace")) input.trace_clicked = true;
+    note_button("dialog_button_Trace");
     ImGui::SameLine();
     if (ImGui::Button("Cancel", ImVec2(90, 24))) input.cancel_clicked = true;
+    note_button("dialog_button_Cancel");
     ImGui::EndDisabled();
   }
   ImGui::End();
