@@ -2,6 +2,7 @@
 // the rest over them, made on this thread or baked in the background.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,9 +28,12 @@ class FakeService : public PreviewService {
  public:
   int calls = 0;
   std::uint64_t key = 7;
+  // When set, bodies wait for it, so a bake is surely still running.
+  std::shared_future<void> gate;
   std::uint64_t preview_key(const Toolpath&, const ps::Project&) override { return key; }
   generation_service::Body canvas_preview(const Toolpath&, const ps::Project&) override {
     ++calls;
+    if (gate.valid()) gate.wait();
     return std::make_shared<const std::string>("G0 X0 Y0\nG1 X20 Y0\nG1 X20 Y20\n");
   }
   bool is_vbit_pair_roughing(const Toolpath&, const ps::Project&) override { return false; }
@@ -145,6 +149,8 @@ TEST(SceneToolpaths, HeavyPreviewsAreBakedWhileTheSceneDrawsWhatItHas) {
   pocket.tool.name = "6 mm end mill";
   ui_memory::UiMemory memory;
   s.in.bake_slot = toolpath_preview_bake_result_slot(memory);
+  std::promise<void> release;
+  s.service.gate = release.get_future().share();
   GfxCanvas canvas;
   for (int i = 0; i < 2; ++i) canvas.tessellate_shapes(s.inputs());  // forced
   SceneStats first;
@@ -152,7 +158,8 @@ TEST(SceneToolpaths, HeavyPreviewsAreBakedWhileTheSceneDrawsWhatItHas) {
   EXPECT_TRUE(first.bake_started);
   EXPECT_TRUE(first.previews_deferred);
   EXPECT_EQ(first.toolpaths_drawn, 0u);  // never drawn: nothing yet
-  EXPECT_TRUE(again);
+  EXPECT_TRUE(again) << "a running bake asks for another frame";
+  release.set_value();
   join_toolpath_preview_bake();
   EXPECT_EQ(s.service.calls, 1);
   // The next frames take the result and draw it without generating.
