@@ -1,0 +1,127 @@
+#include "app/model/drawing_ops/grid_repeat.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/number_text.hpp"
+#include "core_types/blank_text.hpp"
+
+namespace app::drawing_ops {
+
+using core::drawing::Shape;
+
+namespace {
+
+std::string decimal(std::uint64_t value) {
+  char buffer[24];
+  const auto done = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, done.ptr);
+}
+
+}  // namespace
+
+std::uint64_t read_repeat_count(std::string_view text) {
+  text = core_types::blank_text::trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  std::uint64_t value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || text.front() == '-' || ec == std::errc::invalid_argument || ptr != text.data() + text.size())
+    return 2;
+  if (ec == std::errc::result_out_of_range) return std::numeric_limits<std::uint64_t>::max();
+  return std::max<std::uint64_t>(value, 1);
+}
+
+float read_repeat_spacing(std::string_view text, float fallback) {
+  const std::optional<float> value = number_text::read_trimmed_number(text);
+  if (!value || !std::isfinite(*value)) return fallback;
+  return *value;
+}
+
+std::uint64_t repeat_copy_count(std::uint64_t places, std::uint64_t shapes) {
+  if (places == 0) return 0;
+  std::uint64_t out = 0;
+  if (__builtin_mul_overflow(places - 1, shapes, &out)) return std::numeric_limits<std::uint64_t>::max();
+  return out;
+}
+
+core_types::Result<std::size_t> duplicate_shapes_in_grid(core::drawing::Drawing& drawing,
+                                                         std::span<const std::size_t> indices, std::uint64_t rows,
+                                                         std::uint64_t columns, bool between_centers,
+                                                         const std::optional<VariableTextPlan>& plan,
+                                                         core::undo_manager::UndoManager& undo, float x_spacing,
+                                                         float y_spacing, float x_sign, float y_sign) {
+  std::vector<std::size_t> sorted(indices.begin(), indices.end());
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::size_t> selected;
+  for (std::size_t index : sorted)
+    if (index < drawing.shapes().size()) selected.push_back(index);
+  if (selected.empty()) return std::size_t{0};
+
+  std::uint64_t places = 0;
+  if (__builtin_mul_overflow(rows, columns, &places)) places = std::numeric_limits<std::uint64_t>::max();
+  if (repeat_copy_count(places, selected.size()) > kMaxRepeatCopies)
+    return core_types::Result<std::size_t>::fail(std::string(kTooManyCopiesMessage));
+
+  float x_step = x_spacing;
+  float y_step = y_spacing;
+  if (!between_centers) {
+    float widest = 0.0f;
+    float tallest = 0.0f;
+    for (std::size_t index : selected) {
+      const ShapeBounds box = get_shape_bounds(drawing.shapes()[index]);
+      widest = std::max(widest, box.max_x - box.min_x);
+      tallest = std::max(tallest, box.max_y - box.min_y);
+    }
+    x_step += widest;
+    y_step += tallest;
+  }
+
+  std::uint64_t limit = places;
+  if (plan && plan->list && !plan->list->rows.empty())
+    limit = std::min<std::uint64_t>(limit, plan->list->rows.size());
+
+  // The sources with their placeholders as written: every copy resolves its own.
+  std::vector<Shape> sources;
+  sources.reserve(selected.size());
+  for (std::size_t index : selected) sources.push_back(drawing.shapes()[index]);
+
+  if (plan) {
+    for (std::size_t index : selected)
+      if (auto changed = resolve_shape(drawing.shapes()[index], *plan, 0))
+        drawing.modify_shape(index, std::move(*changed), undo);
+  }
+
+  const std::size_t first = drawing.shapes().size();
+  core::undo_manager::UndoManager scratch = core::undo_manager::UndoManager::collecting();
+  for (std::uint64_t r = 0; r < rows; ++r) {
+    for (std::uint64_t c = 0; c < columns; ++c) {
+      if (r == 0 && c == 0) continue;
+      const std::uint64_t copy_index = (plan && !plan->across_rows) ? r + rows * c : r * columns + c;
+      if (plan && copy_index >= limit) continue;
+      const float dx = x_sign * x_step * static_cast<float>(c);
+      const float dy = y_sign * y_step * static_cast<float>(r);
+      for (const Shape& source : sources) {
+        Shape copy = source.offset(dx, dy);
+        if (plan)
+          if (auto changed = resolve_shape(copy, *plan, static_cast<std::size_t>(copy_index)))
+            copy = std::move(*changed);
+        copy.set_name(source.name + "_r" + decimal(r) + "_c" + decimal(c));
+        drawing.add_shape_as_built(std::move(copy), scratch);
+      }
+    }
+  }
+  const std::size_t added = drawing.shapes().size() - first;
+  if (added > 0) {
+    std::vector<Shape> copies(drawing.shapes().begin() + static_cast<std::ptrdiff_t>(first), drawing.shapes().end());
+    undo.add_shapes_repeated_action(first, added, std::move(copies));
+  }
+  return added;
+}
+
+}  // namespace app::drawing_ops
