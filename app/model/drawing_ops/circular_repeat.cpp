@@ -226,24 +226,16 @@ core_types::Result<std::size_t> duplicate_shapes_in_circle(float cx, float cy, f
 
   const float divisor = static_cast<float>(total_mode ? item_count : item_count - 1);
   const float step = -(total_angle / divisor);
-  const std::size_t first = drawing.shapes().size();
-  core::undo_manager::UndoManager scratch = core::undo_manager::UndoManager::collecting();
+  std::vector<Shape> copies;
   for (std::uint64_t k = 1; k < item_count && k < limit; ++k) {
     const float angle = static_cast<float>(k) * step;
     for (const Shape& source : sources) {
-      Shape copy = turned_copy(source, cx, cy, angle, rotate_copies);
+      Shape& copy = copies.emplace_back(turned_copy(source, cx, cy, angle, rotate_copies));
       copy.set_name(source.name + "_rot" + decimal(k));
-      if (plan)
-        if (auto changed = resolve_shape(copy, *plan, static_cast<std::size_t>(k))) copy = std::move(*changed);
-      drawing.add_shape_as_built(std::move(copy), scratch);
+      if (plan) resolve_in_place(copy, *plan, static_cast<std::size_t>(k));
     }
   }
-  const std::size_t added = drawing.shapes().size() - first;
-  if (added > 0) {
-    std::vector<Shape> copies(drawing.shapes().begin() + static_cast<std::ptrdiff_t>(first), drawing.shapes().end());
-    undo.add_shapes_repeated_action(first, added, std::move(copies));
-  }
-  return added;
+  return append_as_repeat_step(drawing, std::move(copies), undo);
 }
 
 }  // namespace app::drawing_ops

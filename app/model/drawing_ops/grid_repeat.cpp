@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 #include "app/model/drawing_ops/shape_bounds.hpp"
@@ -41,6 +42,26 @@ float read_repeat_spacing(std::string_view text, float fallback) {
   const std::optional<float> value = number_text::read_trimmed_number(text);
   if (!value || !std::isfinite(*value)) return fallback;
   return *value;
+}
+
+std::size_t append_as_repeat_step(core::drawing::Drawing& drawing, std::vector<Shape> shapes,
+                                  core::undo_manager::UndoManager& undo) {
+  if (shapes.empty()) return 0;
+  const std::size_t first = drawing.shapes().size();
+  core::undo_manager::UndoManager scratch = core::undo_manager::UndoManager::collecting();
+  scratch.undo_stack.reserve(shapes.size());
+  for (Shape& shape : shapes) drawing.add_shape_as_built(std::move(shape), scratch);
+  // The recorder holds each shape as it was stored; they become the step.
+  shapes.clear();
+  for (auto& action : scratch.undo_stack)
+    if (auto* added = std::get_if<core::undo_manager::ShapeAdded>(&action.kind)) shapes.push_back(std::move(added->shape));
+  const std::size_t count = shapes.size();
+  undo.add_shapes_repeated_action(first, count, std::move(shapes));
+  return count;
+}
+
+void resolve_in_place(Shape& copy, const VariableTextPlan& plan, std::size_t copy_index) {
+  if (auto* text = std::get_if<core::drawing::Text>(&copy.geometry)) text->text = resolve_text(text->text, plan, copy_index);
 }
 
 std::uint64_t repeat_copy_count(std::uint64_t places, std::uint64_t shapes) {
@@ -97,8 +118,7 @@ core_types::Result<std::size_t> duplicate_shapes_in_grid(core::drawing::Drawing&
         drawing.modify_shape(index, std::move(*changed), undo);
   }
 
-  const std::size_t first = drawing.shapes().size();
-  core::undo_manager::UndoManager scratch = core::undo_manager::UndoManager::collecting();
+  std::vector<Shape> copies;
   for (std::uint64_t r = 0; r < rows; ++r) {
     for (std::uint64_t c = 0; c < columns; ++c) {
       if (r == 0 && c == 0) continue;
@@ -107,21 +127,13 @@ core_types::Result<std::size_t> duplicate_shapes_in_grid(core::drawing::Drawing&
       const float dx = x_sign * x_step * static_cast<float>(c);
       const float dy = y_sign * y_step * static_cast<float>(r);
       for (const Shape& source : sources) {
-        Shape copy = source.offset(dx, dy);
-        if (plan)
-          if (auto changed = resolve_shape(copy, *plan, static_cast<std::size_t>(copy_index)))
-            copy = std::move(*changed);
+        Shape& copy = copies.emplace_back(source.offset(dx, dy));
+        if (plan) resolve_in_place(copy, *plan, static_cast<std::size_t>(copy_index));
         copy.set_name(source.name + "_r" + decimal(r) + "_c" + decimal(c));
-        drawing.add_shape_as_built(std::move(copy), scratch);
       }
     }
   }
-  const std::size_t added = drawing.shapes().size() - first;
-  if (added > 0) {
-    std::vector<Shape> copies(drawing.shapes().begin() + static_cast<std::ptrdiff_t>(first), drawing.shapes().end());
-    undo.add_shapes_repeated_action(first, added, std::move(copies));
-  }
-  return added;
+  return append_as_repeat_step(drawing, std::move(copies), undo);
 }
 
 }  // namespace app::drawing_ops

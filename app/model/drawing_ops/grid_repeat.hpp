@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "app/model/drawing_ops/variable_text.hpp"
 #include "core/document/drawing/drawing.hpp"
@@ -49,6 +50,14 @@ core_types::Result<std::size_t> duplicate_shapes_in_grid(core::drawing::Drawing&
                                                          const std::optional<VariableTextPlan>& plan,
                                                          core::undo_manager::UndoManager& undo, float x_spacing,
                                                          float y_spacing, float x_sign, float y_sign);
+
+// Appends the shapes at the end of the drawing as one repeat step (none
+// when there are no shapes); gives how many were added.
+std::size_t append_as_repeat_step(core::drawing::Drawing& drawing, std::vector<core::drawing::Shape> shapes,
+                                  core::undo_manager::UndoManager& undo);
+
+// Gives the copy its own number and list values when it is a text.
+void resolve_in_place(core::drawing::Shape& copy, const VariableTextPlan& plan, std::size_t copy_index);
 
 // Shapes a repeat of `places` positions (the source's own included) adds
 // for `shapes` selected shapes, saturating.

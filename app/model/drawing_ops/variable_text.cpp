@@ -168,13 +168,10 @@ std::string copy_number_text(const VariableTextPlan& plan, std::size_t copy_inde
   return text;
 }
 
-std::optional<Shape> resolve_shape(const Shape& shape, const VariableTextPlan& plan, std::size_t copy_index) {
-  const auto* text = std::get_if<core::drawing::Text>(&shape.geometry);
-  if (text == nullptr) return std::nullopt;
+std::string resolve_text(std::string_view source, const VariableTextPlan& plan, std::size_t copy_index) {
   const std::vector<std::string>* row = nullptr;
   if (plan.list && copy_index < plan.list->rows.size()) row = &plan.list->rows[copy_index];
 
-  const std::string_view source = text->text;
   std::string out;
   out.reserve(source.size());
   std::size_t at = 0;
@@ -205,6 +202,13 @@ std::optional<Shape> resolve_shape(const Shape& shape, const VariableTextPlan& p
     at = close + 1;
   }
   if (at < source.size()) out.append(source.substr(at));
+  return out;
+}
+
+std::optional<Shape> resolve_shape(const Shape& shape, const VariableTextPlan& plan, std::size_t copy_index) {
+  const auto* text = std::get_if<core::drawing::Text>(&shape.geometry);
+  if (text == nullptr) return std::nullopt;
+  std::string out = resolve_text(text->text, plan, copy_index);
   if (out == text->text) return std::nullopt;
   Shape copy = shape;
   std::get<core::drawing::Text>(copy.geometry).text = std::move(out);

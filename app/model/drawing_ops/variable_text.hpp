@@ -47,6 +47,9 @@ struct VariableTextPlan {
 // more than 12 as 12; a negative number is "-" and its padded magnitude).
 std::string copy_number_text(const VariableTextPlan& plan, std::size_t copy_index);
 
+// The text with its placeholders replaced for this copy.
+std::string resolve_text(std::string_view text, const VariableTextPlan& plan, std::size_t copy_index);
+
 // The text shape with its placeholders replaced for this copy; nothing for
 // a shape of another kind or when the text stays the same.
 std::optional<core::drawing::Shape> resolve_shape(const core::drawing::Shape& shape, const VariableTextPlan& plan,
