@@ -238,4 +238,19 @@ core_types::Result<std::size_t> duplicate_shapes_in_circle(float cx, float cy, f
   return append_as_repeat_step(drawing, std::move(copies), undo);
 }
 
+core_types::Result<std::size_t> apply_circular_repeat(core::drawing::Drawing& drawing,
+                                                      std::span<const std::size_t> indices,
+                                                      const CircularRepeatTexts& texts,
+                                                      const CircularRepeatChoices& choices,
+                                                      const std::optional<VariableTextPlan>& plan,
+                                                      core::undo_manager::UndoManager& undo) {
+  const std::uint64_t items = read_item_count(texts.items);
+  const float total = choices.total_mode
+                          ? read_total_angle(texts.total_angle)
+                          : read_increment_angle(texts.increment_angle) * static_cast<float>(items - 1);
+  return duplicate_shapes_in_circle(read_centre_coordinate(texts.centre_x), read_centre_coordinate(texts.centre_y),
+                                    total, drawing, indices, items, choices.rotate_copies, choices.total_mode, plan,
+                                    undo);
+}
+
 }  // namespace app::drawing_ops

@@ -31,6 +31,12 @@ struct CircularRepeatTexts {
   std::string increment_angle;
 };
 
+// The panel's choices beside its texts.
+struct CircularRepeatChoices {
+  bool rotate_copies = true;
+  bool total_mode = true;
+};
+
 // Puts "0.0", "0.0", "12", "360.0" and "45.0" into the texts left empty.
 void fill_empty_circular_texts(CircularRepeatTexts& texts);
 
@@ -74,5 +80,14 @@ core_types::Result<std::size_t> duplicate_shapes_in_circle(float cx, float cy, f
                                                            std::uint64_t item_count, bool rotate_copies,
                                                            bool total_mode, const std::optional<VariableTextPlan>& plan,
                                                            core::undo_manager::UndoManager& undo);
+
+// "Apply": reads the item count and centre; the total angle is the total
+// text in total mode and the increment × (items − 1) in incremental mode.
+core_types::Result<std::size_t> apply_circular_repeat(core::drawing::Drawing& drawing,
+                                                      std::span<const std::size_t> indices,
+                                                      const CircularRepeatTexts& texts,
+                                                      const CircularRepeatChoices& choices,
+                                                      const std::optional<VariableTextPlan>& plan,
+                                                      core::undo_manager::UndoManager& undo);
 
 }  // namespace app::drawing_ops

@@ -253,5 +253,31 @@ TEST(CircularRepeatTexts, CentreFilter) {
   for (const Case& c : cases) EXPECT_EQ(filter_centre_text(c.typed), c.kept) << c.typed;
 }
 
+TEST(ApplyCircularRepeat, ReadsTheAngleOfTheMode) {
+  struct Case {
+    const char* items;
+    bool total_mode;
+    const char* total;
+    const char* increment;
+    std::vector<float> angles;
+  };
+  const Case cases[] = {
+      {"4", true, "180", "45.0", {-45, -90, -135}},
+      {"4", false, "180", "45.0", {-45, -90, -135}},
+      {"3", false, "", "junk", {-30, -60}},  // unreadable increment: 30
+      {"abc", true, "q", "", {180}},          // 2 items over 360
+  };
+  for (const Case& c : cases) {
+    Drawing drawing = drawing_of({rectangle(10, 0, 2, 1)});
+    UndoManager undo;
+    CircularRepeatTexts texts{"0", "0", c.items, c.total, c.increment};
+    const IndexList selection{0};
+    ASSERT_TRUE(apply_circular_repeat(drawing, selection, texts, {true, c.total_mode}, std::nullopt, undo));
+    std::vector<float> angles;
+    for (std::size_t i = 1; i < drawing.shapes().size(); ++i) angles.push_back(polar_angle(drawing.shapes()[i]));
+    expect_angles(angles, c.angles);
+  }
+}
+
 }  // namespace circular_repeat_tests
 }  // namespace app::drawing_ops

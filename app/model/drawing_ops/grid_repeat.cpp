@@ -136,4 +136,18 @@ core_types::Result<std::size_t> duplicate_shapes_in_grid(core::drawing::Drawing&
   return append_as_repeat_step(drawing, std::move(copies), undo);
 }
 
+core_types::Result<std::size_t> apply_grid_repeat(core::drawing::Drawing& drawing,
+                                                  std::span<const std::size_t> indices,
+                                                  const GridRepeatSettings& settings,
+                                                  const std::optional<VariableTextPlan>& plan,
+                                                  core::undo_manager::UndoManager& undo) {
+  const bool centres = settings.between_centers;
+  const float fallback = centres ? kCentreSpacingDefault : kVectorSpacingDefault;
+  const float x = read_repeat_spacing(centres ? settings.centre_x_spacing : settings.vector_x_spacing, fallback);
+  const float y = read_repeat_spacing(centres ? settings.centre_y_spacing : settings.vector_y_spacing, fallback);
+  return duplicate_shapes_in_grid(drawing, indices, read_repeat_count(settings.rows),
+                                  read_repeat_count(settings.columns), centres, plan, undo, x, y,
+                                  settings.right ? 1.0f : -1.0f, settings.up ? 1.0f : -1.0f);
+}
+
 }  // namespace app::drawing_ops

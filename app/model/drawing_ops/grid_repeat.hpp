@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -50,6 +51,27 @@ core_types::Result<std::size_t> duplicate_shapes_in_grid(core::drawing::Drawing&
                                                          const std::optional<VariableTextPlan>& plan,
                                                          core::undo_manager::UndoManager& undo, float x_spacing,
                                                          float y_spacing, float x_sign, float y_sign);
+
+// The Repeat Vectors panel's texts and choices.
+struct GridRepeatSettings {
+  std::string rows = "2";
+  std::string columns = "2";
+  bool between_centers = true;
+  std::string centre_x_spacing = "10.0";
+  std::string centre_y_spacing = "10.0";
+  std::string vector_x_spacing = "5.0";
+  std::string vector_y_spacing = "5.0";
+  bool right = true;  // X direction: right (+) when set, left (-) when clear
+  bool up = true;     // Y direction: up (+) when set, down (-) when clear
+};
+
+// "Apply Repeat": reads the counts, the spacing pair of the current mode
+// and the directions, and repeats the selection.
+core_types::Result<std::size_t> apply_grid_repeat(core::drawing::Drawing& drawing,
+                                                  std::span<const std::size_t> indices,
+                                                  const GridRepeatSettings& settings,
+                                                  const std::optional<VariableTextPlan>& plan,
+                                                  core::undo_manager::UndoManager& undo);
 
 // Appends the shapes at the end of the drawing as one repeat step (none
 // when there are no shapes); gives how many were added.

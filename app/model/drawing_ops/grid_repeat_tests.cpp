@@ -178,5 +178,46 @@ TEST(DuplicateShapesInGrid, OneUndoStepRemovesEveryCopy) {
   EXPECT_FALSE(undo.can_undo());
 }
 
+TEST(ApplyGridRepeat, ReadsThePairOfTheModeAndTheDirections) {
+  struct Case {
+    bool between_centers, right, up;
+    std::pair<float, float> first_column, first_row;
+  };
+  // A 4 × 2 rectangle; centre pair 10/20 ("x" reads 10), vector pair 1/"" (5).
+  const Case cases[] = {
+      {true, true, true, {10, 0}, {0, 20}},
+      {true, false, false, {-10, 0}, {0, -20}},
+      {false, true, false, {5, 0}, {0, -7}},
+  };
+  for (const Case& c : cases) {
+    Drawing drawing = drawing_of({rectangle(0, 0, 4, 2)});
+    UndoManager undo;
+    GridRepeatSettings settings;
+    settings.centre_x_spacing = "x";
+    settings.centre_y_spacing = "20";
+    settings.vector_x_spacing = "1";
+    settings.vector_y_spacing = "";
+    settings.between_centers = c.between_centers;
+    settings.right = c.right;
+    settings.up = c.up;
+    const IndexList selection{0};
+    ASSERT_TRUE(apply_grid_repeat(drawing, selection, settings, std::nullopt, undo));
+    ASSERT_EQ(drawing.shapes().size(), 4u);
+    EXPECT_EQ(centre_of(drawing.shapes()[1]), c.first_column) << c.between_centers;
+    EXPECT_EQ(centre_of(drawing.shapes()[2]), c.first_row) << c.between_centers;
+  }
+
+  Drawing drawing = drawing_of({rectangle(0, 0, 4, 2)});
+  UndoManager undo;
+  GridRepeatSettings huge;
+  huge.rows = "10000";
+  huge.columns = "10000";
+  const IndexList selection{0};
+  const auto refused = apply_grid_repeat(drawing, selection, huge, std::nullopt, undo);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, "Too many copies (at most 10000).");
+  EXPECT_EQ(drawing.shapes().size(), 1u);
+}
+
 }  // namespace grid_repeat_tests
 }  // namespace app::drawing_ops
