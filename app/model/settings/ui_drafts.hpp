@@ -30,6 +30,9 @@ struct SquareDraft {
   float center_y = 0.0f;
   float width = 0.0f;
   float height = 0.0f;
+  std::array<float, 4> corner_radii{};      // TL, TR, BR, BL
+  std::array<bool, 4> internal_corners{};  // same order
+  float rotation = 0.0f;                    // degrees
 };
 struct CircleDraft {
   float center_x = 0.0f;
@@ -42,6 +45,7 @@ struct EllipseDraft {
   float center_y = 0.0f;
   float radius_x = 0.0f;
   float radius_y = 0.0f;
+  float rotation = 0.0f;  // degrees
 };
 struct PolygonDraft {
   float center_x = 0.0f;
@@ -49,6 +53,7 @@ struct PolygonDraft {
   float radius = 0.0f;
   bool use_diameter = false;
   std::uint32_t sides = 0;
+  float rotation = 0.0f;  // degrees
 };
 struct StarDraft {
   std::uint32_t points = 0;
