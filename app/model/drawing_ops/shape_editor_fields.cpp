@@ -85,14 +85,6 @@ PairedRowWidths paired_row_widths(float available) {
   return {column, std::min(column, 118.0f)};
 }
 
-DiameterRowLayout diameter_row_layout(float available, float spacing, float label_width) {
-  const float switch_width = label_width + spacing + 28.9f + 2.0f;
-  if (available >= spacing + 60.0f + switch_width) {
-    return {true, std::clamp(available - (spacing + switch_width), 60.0f, 118.0f)};
-  }
-  return {false, std::max(std::min(available, 118.0f), 0.0f)};
-}
-
 std::string filter_signed_decimal(std::string_view text) { return filter_decimal_text(text); }
 
 std::string filter_unsigned_decimal(std::string_view text) {

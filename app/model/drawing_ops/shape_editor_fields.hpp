@@ -81,16 +81,6 @@ struct PairedRowWidths {
 };
 PairedRowWidths paired_row_widths(float available);
 
-// Where the size field of a radius/diameter section goes: beside the
-// "Use Diameter" switch when the row has room, else alone with the switch
-// on the next line. `spacing` is the theme's item spacing, `label_width`
-// the width of the switch's label.
-struct DiameterRowLayout {
-  bool switch_beside = false;
-  float field_width = 0.0f;
-};
-DiameterRowLayout diameter_row_layout(float available, float spacing, float label_width);
-
 // ---- Typed numbers -----------------------------------------------------------
 
 // Digits, the first ".", at most three digits after it and a "-" only as

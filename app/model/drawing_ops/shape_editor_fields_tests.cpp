@@ -120,22 +120,6 @@ TEST(PairedRowWidths, ColumnsAndFieldsFollowTheAvailableWidth) {
   }
 }
 
-TEST(DiameterRowLayout, NarrowSidebarPutsTheSwitchUnderAFieldAtMost118Wide) {
-  const float spacing = 8.0f;
-  const float label = 80.0f;  // switch: 80 + 8 + 28.9 + 2 = 118.9
-  const DiameterRowLayout narrow = diameter_row_layout(150.0f, spacing, label);
-  EXPECT_FALSE(narrow.switch_beside);
-  EXPECT_EQ(narrow.field_width, 118.0f);
-  EXPECT_EQ(diameter_row_layout(90.0f, spacing, label).field_width, 90.0f);
-
-  const DiameterRowLayout wide = diameter_row_layout(400.0f, spacing, label);
-  EXPECT_TRUE(wide.switch_beside);
-  EXPECT_EQ(wide.field_width, 118.0f);
-  const DiameterRowLayout just = diameter_row_layout(8.0f + 60.0f + 118.9f, spacing, label);
-  EXPECT_TRUE(just.switch_beside);
-  EXPECT_NEAR(just.field_width, 60.0f, 1e-3f);
-}
-
 // ---- typed numbers -----------------------------------------------------------
 
 TEST(DecimalFilters, TableOfTypedTexts) {
