@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <imgui.h>
+
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/layout.hpp"
 
@@ -45,6 +47,35 @@ TEST(PairedFieldRow, LabelsOfDifferentLengthsKeepTheFieldsLevel) {
   const PairedRowPlaces places =
       row_in(200.0f, "X:", "A label long enough to wrap over several lines in its column ({}):");
   EXPECT_FLOAT_EQ(places.left_field.min.y, places.right_field.min.y);
+}
+
+TEST(PairedFieldRow, TypedTextIsFilteredByTheFieldKind) {
+  struct Case {
+    DecimalField kind;
+    const char* typed;
+    const char* kept;
+  };
+  for (const Case& c : {Case{DecimalField::signed_number, "-1-2.34567", "-12.345"},
+                        Case{DecimalField::unsigned_number, "-1-2.34567", "12.345"},
+                        Case{DecimalField::unsigned_number, "4a.5", "4.5"}}) {
+    HeadlessUi ui(true);
+    std::string left;
+    std::string right = "7";
+    PairedRowPlaces places;
+    bool changed = false;
+    auto body = [&](Region& region) {
+      region.set_max_width(300.0f);
+      changed = paired_field_row(region, "", "X:", "Y:", left, right, c.kind, "mm", &places) || changed;
+    };
+    ui.frame(body);
+    ui.click(places.left_field.center(), body);
+    for (const char ch : std::string(c.typed)) ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(ch));
+    ui.frame(body);
+    ui.frame(body);
+    EXPECT_EQ(left, c.kept) << c.typed;
+    EXPECT_EQ(right, "7");
+    EXPECT_TRUE(changed);
+  }
 }
 
 }  // namespace shape_sections_tests
