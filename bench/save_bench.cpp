@@ -1,8 +1,10 @@
 // Saving 30 toolpaths as one combined program into a temporary folder, cold
 // (every body generated) and then warm (every body from the generation
 // caches), in the same run; every third toolpath is a pocket, the others
-// outside profiles. Prints "ratio warm/cold"; target: the warm save
-// takes at most 10 % of the cold one.
+// outside profiles. Every round starts from emptied caches and times the
+// cold save, then the warm one; the line shows the minimum and median of
+// both over the rounds and their ratios. Prints "ratio warm/cold" (of the
+// medians); target: the warm save takes at most 10 % of the cold one.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/save_toolpaths/export_actions.hpp"
 #include "app/platform/native_dialogs.hpp"
+#include "bench/paired_rounds.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
@@ -78,20 +81,23 @@ void BM_SaveColdAndWarm(benchmark::State& state) {
   }
   const std::filesystem::path folder = pattern;
   st::PostProcessorManager registry;
-  double cold = 0, warm = 0;
+  bench::PairedRounds rounds;
   for (auto _ : state) {
     Job job = make_job();
     app::generation_service::clear_caches();
-    cold = seconds_to_save(job, registry, folder / "cold.gcode");
-    warm = seconds_to_save(job, registry, folder / "warm.gcode");
+    const double cold = seconds_to_save(job, registry, folder / "cold.gcode");
+    rounds.add_baseline(cold);
+    const double warm = seconds_to_save(job, registry, folder / "warm.gcode");
+    rounds.add_measured("warm", warm);
+    state.SetIterationTime(warm);
   }
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
-  state.counters["cold_s"] = cold;
-  state.counters["warm_s"] = warm;
-  std::printf("ratio warm/cold: %.4f (target <= 0.10)\n", warm / cold);
+  rounds.report(state);
+  std::printf("ratio warm/cold: %.4f of the medians, %.4f of the minima (target <= 0.10)\n",
+              state.counters["warm_ratio_med"].value, state.counters["warm_ratio_min"].value);
 }
 
-BENCHMARK(BM_SaveColdAndWarm)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveColdAndWarm)->Iterations(bench::kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
