@@ -14,6 +14,11 @@
 //                                       file manager does (XDND, text/uri-list)
 //                                       and waits until the window has taken
 //                                       them
+//   x11_window_tool clipboard WINDOW    prints the CLIPBOARD selection's text
+//                                       (UTF8_STRING) as the window's owner
+//                                       hands it out (WINDOW is only
+//                                       checked for form); fails when nobody owns
+//                                       the clipboard or no text comes
 // WINDOW is a window id in decimal or 0x-hex, as xdotool prints it.
 
 #include <X11/Xlib.h>
@@ -272,6 +277,68 @@ int send_drop(Display* display, Window target, int count, char** uris) {
   return 0;
 }
 
+// Asks the CLIPBOARD owner for its text through a window of our own and
+// prints it. The owner is whichever window holds the selection (GLFW keeps
+// it on a hidden helper window, not on the program's visible one).
+int print_clipboard(Display* display) {
+  const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  const Atom property = XInternAtom(display, "X11_WINDOW_TOOL_CLIPBOARD", False);
+  const Window owner = XGetSelectionOwner(display, clipboard);
+  if (owner == None) {
+    std::fprintf(stderr, "x11_window_tool: nobody owns the clipboard\n");
+    return 1;
+  }
+  Window requestor = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  XConvertSelection(display, clipboard, utf8, property, requestor, CurrentTime);
+  XFlush(display);
+  const int fd = ConnectionNumber(display);
+  bool answered = false;
+  bool has_text = false;
+  for (int waited_ms = 0; !answered && waited_ms < 10000;) {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == SelectionNotify && event.xselection.requestor == requestor) {
+        answered = true;
+        has_text = event.xselection.property != None;
+        break;
+      }
+    }
+    if (answered) break;
+    fd_set fds;
+    FD_ZERO(&fds);
+    FD_SET(fd, &fds);
+    timeval timeout{0, 100000};
+    select(fd + 1, &fds, nullptr, nullptr, &timeout);
+    waited_ms += 100;
+  }
+  int status = 1;
+  if (!answered) {
+    std::fprintf(stderr, "x11_window_tool: the clipboard owner did not answer\n");
+  } else if (!has_text) {
+    std::fprintf(stderr, "x11_window_tool: the clipboard holds no text\n");
+  } else {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, requestor, property, 0, 1L << 20, True, AnyPropertyType, &type, &format, &count,
+                           &remaining, &data) == Success &&
+        format == 8) {
+      std::fwrite(data, 1, count, stdout);
+      std::fputc('\n', stdout);
+      status = 0;
+    } else {
+      std::fprintf(stderr, "x11_window_tool: the clipboard text could not be read\n");
+    }
+    if (data) XFree(data);
+  }
+  XDestroyWindow(display, requestor);
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -280,10 +347,11 @@ int main(int argc, char** argv) {
   const bool is_snapshot = argc == 4 && std::strcmp(argv[1], "snapshot") == 0;
   const bool is_icon = argc == 4 && std::strcmp(argv[1], "icon") == 0;
   const bool is_drop = argc >= 4 && std::strcmp(argv[1], "drop") == 0;
-  if ((!is_close && !is_snapshot && !is_icon && !is_drop) || !parse_window(argv[2], &window)) {
+  const bool is_clipboard = argc == 3 && std::strcmp(argv[1], "clipboard") == 0;
+  if ((!is_close && !is_snapshot && !is_icon && !is_drop && !is_clipboard) || !parse_window(argv[2], &window)) {
     std::fprintf(stderr,
                  "usage: x11_window_tool close WINDOW | snapshot WINDOW OUT.png | icon WINDOW OUT.png"
-                 " | drop WINDOW URI...\n");
+                 " | drop WINDOW URI... | clipboard WINDOW\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -294,6 +362,7 @@ int main(int argc, char** argv) {
   int status = is_close      ? send_close(display, window)
                : is_snapshot ? write_snapshot(display, window, argv[3])
                : is_drop     ? send_drop(display, window, argc - 3, argv + 3)
+               : is_clipboard ? print_clipboard(display)
                              : read_icon(display, window, argv[3]);
   XCloseDisplay(display);
   return status;
