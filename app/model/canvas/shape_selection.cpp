@@ -605,6 +605,57 @@ std::vector<Point> generate_polyline_outline_with_fillets(std::span<const Point>
   return outline;
 }
 
+namespace {
+
+// The farthest any outline kind reaches in pixels (near the primary shape,
+// an arc's click); a shape whose outline lies farther from the pointer
+// offers nothing to the result.
+constexpr float kFarthestReach = 12.0f;
+
+// A world circle that holds the whole outline of the plain kinds drawn as
+// sampled lines, so that far shapes can be passed over without sampling
+// them. Kinds whose drawn outline may leave such a circle (corner pieces,
+// text, images, paths) have none and are always tested in full.
+struct Reach {
+  Point centre;
+  float radius = 0.0f;
+};
+
+std::optional<Reach> outline_reach(const Shape& shape) {
+  using namespace core::drawing;
+  if (const auto* g = std::get_if<Square>(&shape.geometry)) {
+    const bool rounded =
+        std::any_of(g->corner_radius.begin(), g->corner_radius.end(), [](float r) { return r > 0.001f; });
+    if (rounded) return std::nullopt;
+    return Reach{{g->center_x, g->center_y}, 0.5f * std::hypot(g->width, g->height)};
+  }
+  if (const auto* g = std::get_if<core::drawing::Ellipse>(&shape.geometry)) {
+    return Reach{{g->center_x, g->center_y}, std::max({std::abs(g->radius_x), std::abs(g->radius_y), 1e-6f})};
+  }
+  if (const auto* g = std::get_if<core::drawing::Polygon>(&shape.geometry)) {
+    if (!g->corner_fillets.empty()) return std::nullopt;
+    return Reach{{g->center_x, g->center_y}, std::abs(g->radius)};
+  }
+  if (const auto* g = std::get_if<core::drawing::Arc>(&shape.geometry)) {
+    return Reach{{g->center_x, g->center_y}, std::abs(g->radius)};
+  }
+  return std::nullopt;
+}
+
+// Whether the shape's outline is surely beyond every limit. The canvas maps
+// each axis by its own scale, so the circle grows by the larger one; a
+// margin of a pixel absorbs rounding. Anything not finite is not passed over.
+bool surely_out_of_reach(const Frame& f, const Shape& shape) {
+  const std::optional<Reach> reach = outline_reach(shape);
+  if (!reach) return false;
+  const Point c = to_pixels(f.t, reach->centre);
+  const float scale = std::max(std::abs(f.k.sx), std::abs(f.k.sy));
+  const float gap = std::hypot(f.pointer.x - c.x, f.pointer.y - c.y) - reach->radius * scale;
+  return gap > kFarthestReach + 1.0f;
+}
+
+}  // namespace
+
 ShapeHitResult detect_shape_selection(std::span<const Shape> shapes, const CoordinateTransformer& transformer,
                                       std::optional<Point> pointer, bool clicked,
                                       std::optional<std::size_t> primary, float material_thickness,
@@ -620,6 +671,7 @@ ShapeHitResult detect_shape_selection(std::span<const Shape> shapes, const Coord
     const bool is_primary = primary && *primary == i;
     const Frame frame{transformer, scales_of(transformer), *pointer, world, is_primary, material_thickness,
                       model_covers};
+    if (surely_out_of_reach(frame, shape)) continue;
     const std::optional<Candidate> c = shape_candidate(frame, shape);
     if (!c) continue;
     if (is_primary && c->near) result.near_primary = true;
