@@ -180,7 +180,7 @@ EntryResult run_toolpath_options_frame(UiMemory& memory, const EntryInput& input
 
   // 7. An edited image operation works on one raster image.
   bool laser_image = false;
-  if (const auto requested = memory.get<std::string>(Id(spec(Temp::edit_toolpath_name).key))) {
+  if (const auto requested = memory.get<std::string>(Id(temp_row(Temp::edit_toolpath_name).key))) {
     if (const auto it = input.store.find(*requested); it != input.store.end()) {
       const Toolpath& edited = it->second;
       if (edited.is_laser &&
@@ -209,7 +209,7 @@ EntryResult run_toolpath_options_frame(UiMemory& memory, const EntryInput& input
   if (!frame.edited_name && !has_name_temp(memory, frame.panel)) reset_for_new_toolpath(memory, frame.panel);
 
   // 10. The kind.
-  frame.mode_text = memory.get_or<std::string>(Id(spec(Temp::toolpath_panel_mode).key), std::string());
+  frame.mode_text = memory.get_or<std::string>(Id(temp_row(Temp::toolpath_panel_mode).key), std::string());
   if (!frame.edited_name) {
     frame.kind = kind_from_mode(frame.mode_text);
   } else if (const auto it = input.store.find(*frame.edited_name); it != input.store.end()) {

@@ -140,12 +140,12 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
   if (frame.edited_name) {
     const std::string& edited = *frame.edited_name;
     s.saved_pocket_subtract_nested_shapes = record_once<bool>(
-        memory, spec(Temp::saved_pocket_subtract_nested_shapes).key, edited,
+        memory, temp_row(Temp::saved_pocket_subtract_nested_shapes).key, edited,
         [&] { return working.pocket_subtract_nested_shapes; });
-    s.saved_pocket_manual_tune = record_once<bool>(memory, spec(Temp::saved_pocket_manual_tune).key, edited,
+    s.saved_pocket_manual_tune = record_once<bool>(memory, temp_row(Temp::saved_pocket_manual_tune).key, edited,
                                                    [&] { return working.pocket_manual_tune; });
     s.saved_pocket_manual_toggles = record_once<std::vector<core::geometry::fill_tune::FillManualIsland>>(
-        memory, spec(Temp::saved_pocket_manual_toggles).key, edited, [&] { return working.pocket_manual_toggles; });
+        memory, temp_row(Temp::saved_pocket_manual_toggles).key, edited, [&] { return working.pocket_manual_toggles; });
   } else {
     s.saved_pocket_subtract_nested_shapes = working.pocket_subtract_nested_shapes;
     s.saved_pocket_manual_tune = working.pocket_manual_tune;

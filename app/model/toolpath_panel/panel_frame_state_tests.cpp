@@ -120,7 +120,7 @@ TEST_F(FrameFixture, UnitFallbacksReplaceEmptyAndMillimetreDefaults) {
     use_unit(c.unit);
     set_temp<float>(memory, frame.panel, c.temp, c.stored);
     const PanelFrameState state = build();
-    EXPECT_FLOAT_EQ(state.*c.field, c.expected) << spec(c.temp).key << " " << c.stored;
+    EXPECT_FLOAT_EQ(state.*c.field, c.expected) << temp_row(c.temp).key << " " << c.stored;
   }
 }
 

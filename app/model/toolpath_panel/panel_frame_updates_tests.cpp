@@ -105,7 +105,7 @@ TEST_F(UpdatesFixture, FirstFrameWritesEveryPanelTemp) {
       Temp::cnc_tab_thickness, Temp::cnc_tab_auto, Temp::cnc_tab_count, Temp::cnc_tab_max_count,
       Temp::cnc_tab_max_count_enabled, Temp::cnc_tab_auto_by_spacing, Temp::cnc_tab_spacing,
       Temp::cnc_tab_auto_offset, Temp::cnc_tab_skip_nested_shapes};
-  for (const Temp temp : written) EXPECT_TRUE(memory.contains(temp_id(frame.panel, temp))) << spec(temp).key;
+  for (const Temp temp : written) EXPECT_TRUE(memory.contains(temp_id(frame.panel, temp))) << temp_row(temp).key;
   // The values read back give the same frame.
   EXPECT_EQ(read_temp<std::string>(memory, frame.panel, Temp::name, ""), "Profile 1");
   EXPECT_FLOAT_EQ(read_temp<float>(memory, frame.panel, Temp::lead_length, 0.0f), 10.0f);

@@ -53,7 +53,7 @@ KindFlags kind_of(const Toolpath& toolpath) {
 }
 
 void take_pending_edit(UiMemory& memory, Id panel, const ToolpathMap& store) {
-  const std::optional<std::string> requested = memory.get<std::string>(Id(spec(Temp::edit_toolpath_name).key));
+  const std::optional<std::string> requested = memory.get<std::string>(Id(temp_row(Temp::edit_toolpath_name).key));
   if (!requested) return;
   if (memory.get<std::string>(temp_id(panel, Temp::current_toolpath)) == requested) return;
   memory.remove(temp_id(panel, Temp::pocket_tool_tab));
@@ -66,7 +66,7 @@ void take_pending_edit(UiMemory& memory, Id panel, const ToolpathMap& store) {
 
 BeginEditing begin_editing(UiMemory& memory, Id panel) {
   BeginEditing result;
-  std::optional<std::string> requested = memory.get<std::string>(Id(spec(Temp::edit_toolpath_name).key));
+  std::optional<std::string> requested = memory.get<std::string>(Id(temp_row(Temp::edit_toolpath_name).key));
   if (!requested) return result;
   const std::optional<std::string> current = memory.get<std::string>(temp_id(panel, Temp::current_toolpath));
   if (current && *current != *requested) remove_temp_set(memory, panel, kSwitch, nullptr);
@@ -167,7 +167,7 @@ void run_closing_sequence(UiMemory& memory, Id panel, const std::optional<std::s
   memory.remove(Id(keys::toolpath_panel_is_vcarve));
   memory.remove(Id(keys::toolpath_panel_is_laser_image));
   if (!edited_name) {
-    if (auto draft = memory.get<std::string>(Id(spec(Temp::live_draft_toolpath_name).key))) {
+    if (auto draft = memory.get<std::string>(Id(temp_row(Temp::live_draft_toolpath_name).key))) {
       // The draft was added last, so taking it out keeps the others' order.
       if (store.erase(*draft) > 0) memory.set<bool>(Id(keys::toolpaths_updated), true);
     }

@@ -169,14 +169,14 @@ static_assert(table_in_enum_order(), "every Temp has its row, in the enum's orde
 
 std::span<const TempSpec> temp_table() { return kTable; }
 
-const TempSpec& spec(Temp temp) { return kTable[static_cast<std::size_t>(temp)]; }
+const TempSpec& temp_row(Temp temp) { return kTable[static_cast<std::size_t>(temp)]; }
 
 Id panel_id(std::uint64_t column_id, core_types::units::Unit unit) {
   const char byte = static_cast<char>(unit);
   return Id("toolpath_options", column_id).with(std::string_view(&byte, 1));
 }
 
-Id temp_id(Id panel, Temp temp) { return panel.with(spec(temp).key); }
+Id temp_id(Id panel, Temp temp) { return panel.with(temp_row(temp).key); }
 Id temp_id(Id panel, std::string_view key) { return panel.with(key); }
 Id per_toolpath_id(std::string_view key, std::string_view toolpath_name) { return Id(key).with(toolpath_name); }
 Id per_shape_id(std::string_view key, std::size_t shape_index) { return Id(key, shape_index); }

@@ -137,7 +137,7 @@ struct TempSpec {
 
 // Every key, in the order of `Temp`.
 std::span<const TempSpec> temp_table();
-const TempSpec& spec(Temp temp);
+const TempSpec& temp_row(Temp temp);
 
 // The C++ type each `TempType` is stored as.
 template <TempType> struct TempValue;

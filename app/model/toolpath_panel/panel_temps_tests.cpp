@@ -105,8 +105,8 @@ TEST(PanelTempSets, CloseSetRemovesSettingsAndKeepsTheSurvivors) {
   const std::string edited = "A";
   remove_temp_set(memory, kPanel, kClose, &edited);
 
-  for (const Temp t : survivors) EXPECT_TRUE(memory.contains(temp_id(kPanel, t))) << spec(t).key;
-  for (const Temp t : removed) EXPECT_FALSE(memory.contains(temp_id(kPanel, t))) << spec(t).key;
+  for (const Temp t : survivors) EXPECT_TRUE(memory.contains(temp_id(kPanel, t))) << temp_row(t).key;
+  for (const Temp t : removed) EXPECT_FALSE(memory.contains(temp_id(kPanel, t))) << temp_row(t).key;
   EXPECT_FALSE(memory.contains(Id("toolpath_panel_mode")));
   EXPECT_FALSE(memory.contains(per_toolpath_id("saved_pocket_manual_tune", "A")));
   EXPECT_TRUE(memory.contains(per_toolpath_id("saved_pocket_manual_tune", "B")));

@@ -53,8 +53,8 @@ TEST(UnitChangeOfTemps, FloatsScaledOrCopiedByTheirUnit) {
   for (const Case& c : cases) set_temp(memory, kMm, c.temp, c.before);
   to_inch(memory);
   for (const Case& c : cases) {
-    EXPECT_NEAR(read_temp(memory, kIn, c.temp, -1.0f), c.after, 1e-6f) << spec(c.temp).key;
-    EXPECT_EQ(read_temp(memory, kMm, c.temp, -1.0f), c.before) << "the old id keeps " << spec(c.temp).key;
+    EXPECT_NEAR(read_temp(memory, kIn, c.temp, -1.0f), c.after, 1e-6f) << temp_row(c.temp).key;
+    EXPECT_EQ(read_temp(memory, kMm, c.temp, -1.0f), c.before) << "the old id keeps " << temp_row(c.temp).key;
   }
 }
 
@@ -112,7 +112,7 @@ TEST(UnitChangeOfTemps, RoundTripGivesBackTheValues) {
   for (int i = 0; i < 4; ++i) set_temp(memory, kMm, temps[i], -1.0f);  // the way back overwrites these
   to_mm(memory);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_NEAR(read_temp(memory, kMm, temps[i], 0.0f), values[i], values[i] * 4e-7f) << spec(temps[i]).key;
+    EXPECT_NEAR(read_temp(memory, kMm, temps[i], 0.0f), values[i], values[i] * 4e-7f) << temp_row(temps[i]).key;
   }
 }
 
