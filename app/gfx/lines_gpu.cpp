@@ -1,6 +1,7 @@
 #include "app/gfx/lines_gpu.hpp"
 
 #include "app/gfx/gl_program.hpp"
+#include "app/gfx/view_shader.hpp"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -8,38 +9,16 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
 
 namespace app::gfx::lines {
 namespace {
 
-// The camera block and the functions every 3D shader shares. Depth 0 is
-// near; GL clip depth runs -1..1, hence 2z - 1.
-constexpr const char* kVertex = R"(#version 330 core
-layout(std140) uniform Uniforms {
-  vec4 center;
-  vec4 orbit_quat;
-  vec4 scale_pcx_pcy_depth_min;
-  vec4 depth_max_viewport;
-  vec4 params;
+constexpr const char* kUniformMembers = R"(  vec4 params;
 };
-vec3 view_rotate(vec4 q, vec3 v) {
-  vec3 u = q.xyz;
-  float s = q.w;
-  return 2.0 * dot(u, v) * u + (s * s - dot(u, u)) * v + 2.0 * s * cross(u, v);
-}
-vec3 view_pixels(vec3 world) {
-  vec3 r = view_rotate(orbit_quat, world - center.xyz);
-  float k = scale_pcx_pcy_depth_min.x * depth_max_viewport.w;
-  return vec3(depth_max_viewport.y * 0.5 + (r.x - scale_pcx_pcy_depth_min.y) * k,
-              depth_max_viewport.z * 0.5 + (-r.y - scale_pcx_pcy_depth_min.z) * k, r.z);
-}
-vec4 view_clip(vec2 pixel, float depth) {
-  float span = max(depth_max_viewport.x - scale_pcx_pcy_depth_min.w, 1e-6);
-  float z = clamp(1.0 - (depth - scale_pcx_pcy_depth_min.w) / span, 0.0, 1.0);
-  return vec4(pixel.x / depth_max_viewport.y * 2.0 - 1.0, 1.0 - pixel.y / depth_max_viewport.z * 2.0,
-              2.0 * z - 1.0, 1.0);
-}
-layout(location = 0) in vec3 a;
+)";
+
+constexpr const char* kVertexMain = R"(layout(location = 0) in vec3 a;
 layout(location = 1) in vec3 b;
 layout(location = 2) in vec4 color;
 layout(location = 3) in float width;
@@ -86,13 +65,19 @@ void main() {
 }
 )";
 
+const std::string& vertex_source() {
+  static const std::string source = std::string(view_shader::view_uniforms_head) + kUniformMembers +
+                                    view_shader::view_functions + kVertexMain;
+  return source;
+}
+
 }  // namespace
 
-const char* lines_vertex_source() { return kVertex; }
+const char* lines_vertex_source() { return vertex_source().c_str(); }
 const char* lines_fragment_source() { return kFragment; }
 
 core_types::Result<std::unique_ptr<LinesGpu>> LinesGpu::create() {
-  auto program = gl_program::build_program(kVertex, kFragment, "The 3D line shader");
+  auto program = gl_program::build_program(vertex_source().c_str(), kFragment, "The 3D line shader");
   if (!program) return program.error();
   std::unique_ptr<LinesGpu> gpu(new LinesGpu());
   gpu->program_ = *program;

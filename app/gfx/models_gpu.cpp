@@ -1,6 +1,7 @@
 #include "app/gfx/models_gpu.hpp"
 
 #include "app/gfx/gl_program.hpp"
+#include "app/gfx/view_shader.hpp"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -8,17 +9,12 @@
 
 #include <set>
 #include <span>
+#include <string>
 
 namespace app::gfx::models {
 namespace {
 
-constexpr const char* kVertex = R"(#version 330 core
-layout(std140) uniform Uniforms {
-  vec4 center;
-  vec4 orbit_quat;
-  vec4 scale_pcx_pcy_depth_min;
-  vec4 depth_max_viewport;
-  vec4 m0;
+constexpr const char* kUniformMembers = R"(  vec4 m0;
   vec4 m1;
   vec4 m2;
   vec4 n0;
@@ -27,24 +23,9 @@ layout(std140) uniform Uniforms {
   vec4 color;
   vec4 tint;
 };
-vec3 view_rotate(vec4 q, vec3 v) {
-  vec3 u = q.xyz;
-  float s = q.w;
-  return 2.0 * dot(u, v) * u + (s * s - dot(u, u)) * v + 2.0 * s * cross(u, v);
-}
-vec3 view_pixels(vec3 world) {
-  vec3 r = view_rotate(orbit_quat, world - center.xyz);
-  float k = scale_pcx_pcy_depth_min.x * depth_max_viewport.w;
-  return vec3(depth_max_viewport.y * 0.5 + (r.x - scale_pcx_pcy_depth_min.y) * k,
-              depth_max_viewport.z * 0.5 + (-r.y - scale_pcx_pcy_depth_min.z) * k, r.z);
-}
-vec4 view_clip(vec2 pixel, float depth) {
-  float span = max(depth_max_viewport.x - scale_pcx_pcy_depth_min.w, 1e-6);
-  float z = clamp(1.0 - (depth - scale_pcx_pcy_depth_min.w) / span, 0.0, 1.0);
-  return vec4(pixel.x / depth_max_viewport.y * 2.0 - 1.0, 1.0 - pixel.y / depth_max_viewport.z * 2.0,
-              2.0 * z - 1.0, 1.0);
-}
-layout(location = 0) in vec3 position;
+)";
+
+constexpr const char* kVertexMain = R"(layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 out vec3 v_normal;
 out float v_height;
@@ -59,22 +40,7 @@ void main() {
 }
 )";
 
-constexpr const char* kFragment = R"(#version 330 core
-layout(std140) uniform Uniforms {
-  vec4 center;
-  vec4 orbit_quat;
-  vec4 scale_pcx_pcy_depth_min;
-  vec4 depth_max_viewport;
-  vec4 m0;
-  vec4 m1;
-  vec4 m2;
-  vec4 n0;
-  vec4 n1;
-  vec4 n2;
-  vec4 color;
-  vec4 tint;
-};
-in vec3 v_normal;
+constexpr const char* kFragmentMain = R"(in vec3 v_normal;
 in float v_height;
 out vec4 out_color;
 void main() {
@@ -91,13 +57,26 @@ void main() {
 }
 )";
 
+// Both stages declare the same uniform block; only the vertex stage needs the
+// view functions.
+const std::string& vertex_source() {
+  static const std::string source = std::string(view_shader::view_uniforms_head) + kUniformMembers +
+                                    view_shader::view_functions + kVertexMain;
+  return source;
+}
+
+const std::string& fragment_source() {
+  static const std::string source = std::string(view_shader::view_uniforms_head) + kUniformMembers + kFragmentMain;
+  return source;
+}
+
 }  // namespace
 
-const char* models_vertex_source() { return kVertex; }
-const char* models_fragment_source() { return kFragment; }
+const char* models_vertex_source() { return vertex_source().c_str(); }
+const char* models_fragment_source() { return fragment_source().c_str(); }
 
 core_types::Result<std::unique_ptr<ModelsGpu>> ModelsGpu::create() {
-  auto program = gl_program::build_program(kVertex, kFragment, "The 3D model shader");
+  auto program = gl_program::build_program(vertex_source().c_str(), fragment_source().c_str(), "The 3D model shader");
   if (!program) return program.error();
   std::unique_ptr<ModelsGpu> gpu(new ModelsGpu());
   gpu->program_ = *program;
