@@ -14,7 +14,7 @@
 
 #include "app/gfx/gl_program.hpp"
 #include "app/gfx/models_gpu.hpp"
-#include "app/gfx/testing/gl_context.hpp"
+#include "app/gfx/testing/offscreen_target.hpp"
 #include "app/model/sim3d/display_mesh.hpp"
 #include "app/model/sim3d/gpu_blocks.hpp"
 #include "app/model/sim3d/projection.hpp"
@@ -23,45 +23,10 @@
 namespace app::gfx::models {
 namespace models_gpu_xtest {
 
-// Framebuffer calls looked up at run time: in a batch of test files the GL
-// header may already have been included without its prototypes.
-struct FramebufferCalls {
-  PFNGLGENFRAMEBUFFERSPROC gen = nullptr;
-  PFNGLBINDFRAMEBUFFERPROC bind = nullptr;
-  PFNGLDELETEFRAMEBUFFERSPROC remove = nullptr;
-  static FramebufferCalls load() {
-    FramebufferCalls f;
-    f.gen = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(glfwGetProcAddress("glGenFramebuffers"));
-    f.bind = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(glfwGetProcAddress("glBindFramebuffer"));
-    f.remove = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(glfwGetProcAddress("glDeleteFramebuffers"));
-    return f;
-  }
-};
-
 constexpr int kW = 120;
 constexpr int kH = 100;
 
-class ModelsRender : public gfx_testing::GlContextTest {
- protected:
-  void SetUp() override {
-    fb_ = FramebufferCalls::load();
-    ASSERT_TRUE(fb_.gen && fb_.bind && fb_.remove);
-    fb_.gen(1, &framebuffer_);
-    glGenTextures(1, &texture_);
-    gl_program::size_target(framebuffer_, texture_, kW, kH);
-    glViewport(0, 0, kW, kH);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-  }
-  void TearDown() override {
-    fb_.bind(GL_FRAMEBUFFER, 0);
-    fb_.remove(1, &framebuffer_);
-    glDeleteTextures(1, &texture_);
-  }
-  FramebufferCalls fb_;
-  std::uint32_t framebuffer_ = 0;
-  std::uint32_t texture_ = 0;
-};
+class ModelsRender : public gfx_testing::OffscreenTargetTest<kW, kH> {};
 
 double dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
