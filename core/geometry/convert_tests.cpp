@@ -53,6 +53,21 @@ TEST(PolygonMeasures, CentroidOfDegenerateRingsDoesNotFail) {
   EXPECT_NEAR(cp->x, (100 * 5.0 - 25 * 2.5) / 75, 1e-12);
 }
 
+TEST(PolygonMeasures, RingBoxSpansEveryPoint) {
+  EXPECT_FALSE(ring_box({}).has_value());
+  // The extremes sit on different points, none of them the first.
+  const auto box = ring_box({{1, 1}, {-2, 5}, {4, -3}, {0, 0}});
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->min_x, -2);
+  EXPECT_EQ(box->min_y, -3);
+  EXPECT_EQ(box->max_x, 4);
+  EXPECT_EQ(box->max_y, 5);
+  const auto point = ring_box({{3, 4}});
+  ASSERT_TRUE(point.has_value());
+  EXPECT_EQ(point->min_x, 3);
+  EXPECT_EQ(point->max_y, 4);
+}
+
 TEST(PolygonMeasures, PointPositionInRing) {
   RingF64 cw = square(0, 0, 10, false);
   RingF64 open = square(0, 0, 10);

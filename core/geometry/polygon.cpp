@@ -1,5 +1,6 @@
 #include "core/geometry/polygon.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/geometry/boost_registration.hpp"
@@ -107,6 +108,18 @@ std::optional<PointF64> ring_centroid(const RingF64& ring) {
   PolygonF64 p;
   p.exterior = ring;
   return polygon_centroid(p);
+}
+
+std::optional<RingBox> ring_box(const RingF64& ring) {
+  if (ring.empty()) return std::nullopt;
+  RingBox b{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
+  for (const PointF64& p : ring) {
+    b.min_x = std::min(b.min_x, p.x);
+    b.min_y = std::min(b.min_y, p.y);
+    b.max_x = std::max(b.max_x, p.x);
+    b.max_y = std::max(b.max_y, p.y);
+  }
+  return b;
 }
 
 RingPosition point_position_in_ring(const PointF64& p, const RingF64& ring) {

@@ -88,6 +88,12 @@ double ring_shoelace_signed_area(const RingF64& ring);
 std::optional<PointF64> polygon_centroid(const PolygonF64& polygon);
 std::optional<PointF64> ring_centroid(const RingF64& ring);
 
+// The axis-aligned box around a ring's points; nothing for an empty ring.
+struct RingBox {
+  double min_x = 0.0, min_y = 0.0, max_x = 0.0, max_y = 0.0;
+};
+std::optional<RingBox> ring_box(const RingF64& ring);
+
 // Where a point lies relative to a ring (closed or not, either orientation).
 enum class RingPosition { Outside, OnBoundary, Inside };
 RingPosition point_position_in_ring(const PointF64& p, const RingF64& ring);

@@ -64,24 +64,10 @@ bool takes_part(const PolygonF64& p, ContourFilter filter) {
   return p.exterior.size() > 3 && std::fabs(core::geometry::ring_shoelace_signed_area(p.exterior)) > 1e-12;
 }
 
-struct Box {
-  double min_x, min_y, max_x, max_y;
-};
-
-std::optional<Box> ring_box(const RingF64& ring) {
-  if (ring.empty()) return std::nullopt;
-  Box b{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
-  for (const PointF64& p : ring) {
-    b.min_x = std::min(b.min_x, p.x);
-    b.min_y = std::min(b.min_y, p.y);
-    b.max_x = std::max(b.max_x, p.x);
-    b.max_y = std::max(b.max_y, p.y);
-  }
-  return b;
-}
+using core::geometry::ring_box;
 
 struct ContourFacts {
-  std::optional<Box> box;
+  std::optional<core::geometry::RingBox> box;
   double area = 0;
   std::optional<PointF64> centroid;
 };

@@ -20,6 +20,7 @@ namespace {
 using core::drawing::Shape;
 using core::geometry::PointF32;
 using core::geometry::PointF64;
+using core::geometry::RingBox;
 using core::geometry::RingF64;
 using core::geometry::RingPosition;
 using core_types::units::ReferencePoint;
@@ -110,22 +111,6 @@ std::optional<int> winding_number(const PointF64& p, const RingF64& ring) {
     }
   }
   return winding;
-}
-
-struct RingBox {
-  double min_x, min_y, max_x, max_y;
-};
-
-std::optional<RingBox> ring_box64(const RingF64& ring) {
-  if (ring.empty()) return std::nullopt;
-  RingBox b{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
-  for (const PointF64& p : ring) {
-    b.min_x = std::min(b.min_x, p.x);
-    b.min_y = std::min(b.min_y, p.y);
-    b.max_x = std::max(b.max_x, p.x);
-    b.max_y = std::max(b.max_y, p.y);
-  }
-  return b;
 }
 
 RingF64 box_ring(const ShapeBounds& b) {
@@ -317,7 +302,7 @@ std::vector<PolygonF64> part_shape_outline(const std::vector<Shape>& shapes, con
   std::vector<std::optional<RingBox>> boxes(rings.size());
   for (std::size_t i = 0; i < rings.size(); ++i) {
     area[i] = std::abs(core::geometry::ring_shoelace_signed_area(rings[i]));
-    boxes[i] = ring_box64(rings[i]);
+    boxes[i] = core::geometry::ring_box(rings[i]);
   }
   std::vector<std::optional<std::size_t>> hole_of(rings.size());
   for (std::size_t i = 0; i < rings.size(); ++i) {
