@@ -35,20 +35,12 @@ exit 0
 STANDIN
 chmod +x "$work/bin/zenity"
 
-shape_count() {
-  python3 - "$state" <<'PY'
-import json, sys
-with open(sys.argv[1]) as f:
-    print(len(json.load(f).get("shapes", [])))
-PY
-}
-
 # 1. The project and its shapes.
 PATH="$work/bin:$PATH" open_project program "$work/Bracket.quarn-cnc"
 xdotool windowsize "$window" 1400 800
 wait_for_state '"project_menu_File":\{' || fail "no File menu in the bar: $(cat "$state")"
 wait_frames 2
-before=$(shape_count)
+before=$(state_shape_count)
 
 # 2. Import… of the fixture drawing.
 click project_menu_File

@@ -198,6 +198,15 @@ print(text(value))
 PY
 }
 
+# How many shapes the state file lists now (0 when it has no "shapes").
+state_shape_count() {
+  python3 - "$state" <<'PY'
+import json, sys
+with open(sys.argv[1]) as f:
+    print(len(json.load(f).get("shapes", [])))
+PY
+}
+
 # Whether the value under the KEYs reads EXPECTED now.
 state_value_is() {
   local want=$1
