@@ -83,6 +83,28 @@ select_all() {
   wait_frames 2
 }
 
+# Clicks the centre point until the picker shows it chosen: its mark then
+# differs from the unchosen bottom right one. A click aimed while the popup
+# still settles, or pressed and released between two frames of a loaded
+# machine, would leave the top left corner chosen.
+pick_centre() {
+  local attempt centre corner colours
+  for attempt in 1 2 3 4 5; do
+    wait_until_steady reference_point_Center
+    click reference_point_Center
+    shot reference_centre
+    centre=$(centre_of reference_point_Center) || fail "no centre point in $(cat "$state")"
+    corner=$(centre_of "reference_point_Bottom right") || fail "no bottom right point in $(cat "$state")"
+    # Four pixels right of each point's middle: inside the filled ring of a
+    # chosen point, inside the hollow circle of an unchosen one.
+    colours=$(pixels_of "$out/reference_centre.png" "$((${centre% *} + 4)),${centre#* }" \
+      "$((${corner% *} + 4)),${corner#* }") || fail "unreadable reference_centre.png"
+    [[ ${colours%%$'\n'*} != "${colours#*$'\n'}" ]] && return 0
+    echo "the centre point was not chosen by click $attempt; clicking again" >&2
+  done
+  fail "the centre point stayed unchosen after $attempt clicks"
+}
+
 open_project reference_point "$work/Plate.quarn-cnc"
 xdotool windowsize "$window" 1400 800
 wait_for_state '"canvas":\{[^}]*"scale"' || fail "no canvas mapping in the state: $(cat "$state")"
@@ -100,9 +122,7 @@ shot before
 click project_menu_Material
 click "project_menu_item_Edit Reference Point"
 wait_for_state '"dialog_reference_picker":\{' || fail "the reference point popup did not open: $(cat "$state")"
-wait_until_steady reference_point_Center
-click reference_point_Center
-shot reference_centre
+pick_centre
 click dialog_button_Save
 wait_for_state_without '"dialog_reference_picker"' || fail "Save left the popup open: $(cat "$state")"
 wait_for_state_without '"selection"' || fail "the selection outlived the change: $(cat "$state")"
