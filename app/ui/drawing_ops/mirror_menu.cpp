@@ -58,21 +58,6 @@ void hint(Region& ui, std::string_view text) {
   label(ui, text, weak);
 }
 
-// The labelled switch row, with the switch itself noted for tests.
-void copy_switch(Region& ui, bool& on) {
-  ui.horizontal([&](Region& row) {
-    const float label_width = std::max(row.available_width() - 28.9f - row.spacing().x, 0.0f);
-    row.scope([&](Region& scope) {
-      scope.set_max_width(label_width);
-      LabelStyle style;
-      style.wrap = true;
-      label(scope, "Create copy when mirroring", style);
-    });
-    const Response toggle = visibility_switch(row, on, true);
-    note_control("mirror_copy_switch", toggle);
-  });
-}
-
 }  // namespace
 
 void paint_mirror_picker(Painter& painter, Vec2 c, MirrorDirection current) {
@@ -126,7 +111,7 @@ bool show_mirror_menu(Region& ui, state::MirrorPanel& panel, core::drawing::Draw
   ui.add_space(kPanelGap);
   sidebar_group(ui, [&](Region& group) {
     section_heading(group, "Options");
-    copy_switch(group, panel.copy);
+    noted_switch_row(group, "Create copy when mirroring", panel.copy, "mirror_copy_switch");
     hint(group, panel.copy ? "Original selection will be preserved" : "Original selection will be mirrored");
   });
   ui.add_space(kPanelGap);

@@ -27,7 +27,6 @@ using ui_memory::Id;
 
 namespace {
 
-constexpr float kBox = 13.0f;
 constexpr float kBoxGap = 6.0f;
 constexpr float kPoints = 13.0f;
 
@@ -43,36 +42,6 @@ void wrapped(Region& ui, std::string_view text) {
   LabelStyle style;
   style.wrap = true;
   label(ui, text, style);
-}
-
-// A square box with a tick when on, its label beside it; true when clicked.
-bool checkbox(Region& ui, std::string_view text, bool& on, std::string_view tooltip, std::string_view control) {
-  const float height = std::max(ui.style().spacing.interact_height, kBox + 2.0f);
-  const float wanted = kBox + kBoxGap + text_width(text, kPoints);
-  Response r = ui.allocate({std::min(wanted, std::max(ui.available_width(), kBox)), height}, Sense::click,
-                           ui.make_id(control));
-  ui.request_cursor(r, CursorShape::pointing_hand);
-  if (!tooltip.empty()) ui.show_hover_text(r, std::string(tooltip));
-  note_control(control, r);
-  if (ui.is_visible(r.rect)) {
-    const theme::Visuals& visuals = ui.style().visuals;
-    const Rect box = Rect::from_min_size({r.rect.min.x, r.rect.center().y - kBox / 2.0f}, {kBox, kBox});
-    const Color32 accent = theme::accent_color(ui.dark());
-    if (on) {
-      ui.painter().rect_filled(box, accent, Rounding::same(3));
-      const std::vector<Vec2> tick{{box.min.x + 3.0f, box.center().y}, {box.min.x + 5.5f, box.max.y - 3.5f},
-                                   {box.max.x - 3.0f, box.min.y + 3.5f}};
-      ui.painter().polyline(tick, Color32{255, 255, 255, 255}, 1.6f, false);
-    } else {
-      const theme::WidgetVisuals& state = r.hovered ? visuals.hovered : visuals.inactive;
-      ui.painter().rect_filled(box, state.bg_fill, Rounding::same(3));
-      ui.painter().rect_stroke(box, state.bg_stroke.color, Rounding::same(3), 1.0f);
-    }
-    const float text_h = text_size(text, kPoints).y;
-    ui.painter().text({box.max.x + kBoxGap, r.rect.center().y - text_h / 2.0f}, kPoints, visuals.text, text);
-  }
-  if (r.clicked) on = !on;
-  return r.clicked;
 }
 
 // Three quarters of a ring, turning with the frame clock.

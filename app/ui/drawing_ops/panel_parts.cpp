@@ -1,6 +1,8 @@
 #include "app/ui/drawing_ops/panel_parts.hpp"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "app/model/test_state.hpp"
 #include "app/ui/widgets/buttons.hpp"
@@ -17,6 +19,9 @@ constexpr float kRadioRadius = 6.0f;
 constexpr float kRadioDot = 3.0f;
 constexpr float kRadioTextGap = 6.0f;
 constexpr float kRadioPoints = 13.0f;
+constexpr float kBox = 13.0f;
+constexpr float kBoxGap = 6.0f;
+constexpr float kPoints = 13.0f;
 
 }  // namespace
 
@@ -49,6 +54,52 @@ bool radio_option(Region& ui, std::string_view text, bool selected, std::string_
                       kRadioPoints, visuals.text, text);
   }
   return r.clicked;
+}
+
+bool checkbox(Region& ui, std::string_view text, bool& on, std::string_view tooltip, std::string_view control) {
+  const float height = std::max(ui.style().spacing.interact_height, kBox + 2.0f);
+  const float wanted = kBox + kBoxGap + text_width(text, kPoints);
+  Response r = ui.allocate({std::min(wanted, std::max(ui.available_width(), kBox)), height}, Sense::click,
+                           ui.make_id(control));
+  ui.request_cursor(r, CursorShape::pointing_hand);
+  if (!tooltip.empty()) ui.show_hover_text(r, std::string(tooltip));
+  note_control(control, r);
+  if (ui.is_visible(r.rect)) {
+    const theme::Visuals& visuals = ui.style().visuals;
+    const Rect box = Rect::from_min_size({r.rect.min.x, r.rect.center().y - kBox / 2.0f}, {kBox, kBox});
+    const Color32 accent = theme::accent_color(ui.dark());
+    if (on) {
+      ui.painter().rect_filled(box, accent, Rounding::same(3));
+      const std::vector<Vec2> tick{{box.min.x + 3.0f, box.center().y}, {box.min.x + 5.5f, box.max.y - 3.5f},
+                                   {box.max.x - 3.0f, box.min.y + 3.5f}};
+      ui.painter().polyline(tick, Color32{255, 255, 255, 255}, 1.6f, false);
+    } else {
+      const theme::WidgetVisuals& state = r.hovered ? visuals.hovered : visuals.inactive;
+      ui.painter().rect_filled(box, state.bg_fill, Rounding::same(3));
+      ui.painter().rect_stroke(box, state.bg_stroke.color, Rounding::same(3), 1.0f);
+    }
+    const float text_h = text_size(text, kPoints).y;
+    ui.painter().text({box.max.x + kBoxGap, r.rect.center().y - text_h / 2.0f}, kPoints, visuals.text, text);
+  }
+  if (r.clicked) on = !on;
+  return r.clicked;
+}
+
+bool noted_switch_row(Region& ui, std::string_view text, bool& on, std::string_view control) {
+  bool changed = false;
+  ui.horizontal([&](Region& row) {
+    const float label_width = std::max(row.available_width() - kSwitchWidth - row.spacing().x, 0.0f);
+    row.scope([&](Region& scope) {
+      scope.set_max_width(label_width);
+      LabelStyle style;
+      style.wrap = true;
+      label(scope, text, style);
+    });
+    const Response toggle = visibility_switch(row, on, true);
+    note_control(control, toggle);
+    changed = toggle.changed;
+  });
+  return changed;
 }
 
 void error_label(Region& ui, std::string_view text) {

@@ -1,6 +1,6 @@
 #pragma once
 // Pieces the right sidebar's operation panels share: the panel heading, a
-// radio choice, the red message under the buttons and the Apply / Cancel
+// radio choice, a check box, a switch row, the red message under the buttons and the Apply / Cancel
 // row, each noting its rectangle for tests under a virtual display.
 
 #include <string>
@@ -16,6 +16,15 @@ void panel_heading(widgets::Region& ui, std::string_view text);
 
 // A round choice with its label; true when clicked.
 bool radio_option(widgets::Region& ui, std::string_view text, bool selected, std::string_view control);
+
+// A square box with a tick when on, its label beside it, noted as
+// `control`; a click flips the flag. True when clicked.
+bool checkbox(widgets::Region& ui, std::string_view text, bool& on, std::string_view tooltip,
+              std::string_view control);
+
+// A row: the wrapped label, then the switch, noted as `control`. True in
+// the frame in which a click flipped the flag.
+bool noted_switch_row(widgets::Region& ui, std::string_view text, bool& on, std::string_view control);
 
 // The panel's message in red, wrapped.
 void error_label(widgets::Region& ui, std::string_view text);
