@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/model/canvas/canvas_image_drop.hpp"
+#include "app/model/drawing_ops/repeat_panels.hpp"
 #include "app/model/importers/artwork_import.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/field_text.hpp"
@@ -98,6 +99,8 @@ void ProjectScreenView::run_blocking_actions(MyApp& app) {
   canvas_image_drop::show_import_failures(app.dialogs(), failures);
   menu_parts_.artwork().show_waiting_messages(app.dialogs());
   menus_view::run_top_menu_blocking_actions(app, menu_parts_);
+  // The repeat panels' "Load CSV…".
+  drawing_ops::run_list_file_request(app.memory(), app.dialogs());
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include "app/ui/drawing_ops/offset_menu.hpp"
 #include "app/ui/drawing_ops/outline_lines_menu.hpp"
 #include "app/ui/drawing_ops/qr_code_menu.hpp"
+#include "app/ui/drawing_ops/repeat_menus.hpp"
 #include "app/ui/drawing_ops/text_menus.hpp"
 #include "app/ui/right_column/guideline_panel.hpp"
 #include "app/ui/sheets/sheets_panel.hpp"
@@ -56,14 +57,23 @@ void mark_changed(FrameState& frame, bool edited) {
   if (edited) frame.store.project.has_unsaved_changes = true;
 }
 
-// The geometry panels (Boolean, Offset, outline of open lines, Mirror, Nest)
-// are drawn here; every other edit panel goes to `panels`.
+// The geometry panels (grid and circular repeat, Boolean, Offset, outline of
+// open lines, Mirror, Nest) are drawn here; every other edit panel goes to
+// `panels`.
 bool show_edit_body(Region& body, FrameState& frame, ColumnPanels& panels, rc::EditPanel panel,
                     bool selection_changed) {
   core::project_store::ProjectStore& store = frame.store;
   const std::uint64_t layer = store.project.current_layer;
   bool drawing_changed = false;
   switch (panel) {
+    case rc::EditPanel::repeat:
+      drawing_changed = drawing_ops::show_repeat_inputs(body, frame.memory, frame.ui.repeat_picks,
+                                                        store.project.drawing(), store.project.undo_manager());
+      break;
+    case rc::EditPanel::circular_repeat:
+      drawing_changed = drawing_ops::show_circular_repeat_inputs(
+          body, frame.memory, frame.ui.circular_repeat_picks, store.project.drawing(), store.project.undo_manager());
+      break;
     case rc::EditPanel::boolean_op:
       drawing_changed = drawing_ops::show_boolean_menu(
           body, frame.ui.boolean_op, store, frame.toolpaths, frame.memory, layer,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/model/drawing_ops/geometry_panels.hpp"
+#include "app/model/drawing_ops/repeat_panels.hpp"
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/shell_slots.hpp"
@@ -50,7 +51,8 @@ class RecordingPanels final : public ColumnPanels {
 };
 
 struct Column {
-  HeadlessUi ui;
+  // Tall enough for the longest panel's buttons to be on screen.
+  HeadlessUi ui{false, {800.0f, 1600.0f}};
   Frame f;
   RecordingPanels panels;
   std::map<std::string, test_state::Rect> controls;
@@ -200,6 +202,21 @@ TEST(RightColumnHost, GeometryPanelsInTheEditViewApplyAndMarkTheProject) {
        },
        "outline_lines_apply",
        {"line outline", "square", "square"},
+       {}},
+      {"grid repeat",
+       [](Column& c) { c.f.ui.repeat_picks.emplace(state::ShapeIndexSet{1}); },
+       "repeat_apply",
+       {"line", "square", "square", "square_r0_c1", "square_r1_c0", "square_r1_c1"},
+       {}},
+      {"circular repeat",
+       [](Column& c) {
+         c.f.ui.circular_repeat_picks.emplace(state::ShapeIndexSet{1});
+         drawing_ops::CircularRepeatPanel panel;
+         panel.texts.items = "3";
+         drawing_ops::store_circular_panel(c.f.memory, panel);
+       },
+       "circular_repeat_apply",
+       {"line", "square", "square", "square_rot1", "square_rot2"},
        {}},
   };
   for (const Case& k : cases) {
