@@ -35,6 +35,14 @@ LineUniforms line_uniforms(const ViewUniforms& view, float depth_bias, float alp
   return {view, {depth_bias, alpha, show_rapids ? 1.0f : 0.0f, 0.0f}};
 }
 
+std::vector<LinePass> line_passes(bool depth_tested, float hidden_alpha) {
+  if (!depth_tested) return {{LineDepthTest::always, 1.0f}};
+  std::vector<LinePass> passes;
+  if (hidden_alpha > 0.0f) passes.push_back({LineDepthTest::greater, hidden_alpha});
+  passes.push_back({LineDepthTest::less_equal, 1.0f});
+  return passes;
+}
+
 std::size_t grown_capacity(std::size_t capacity, std::size_t n) {
   if (n <= capacity) return capacity;
   std::size_t c = 1;

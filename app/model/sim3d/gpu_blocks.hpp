@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "app/model/sim3d/projection.hpp"
 
@@ -49,6 +50,20 @@ struct LineUniforms {
 static_assert(sizeof(LineUniforms) == 80);
 
 LineUniforms line_uniforms(const ViewUniforms& view, float depth_bias, float alpha, bool show_rapids);
+
+// How the lines are drawn: against the depth of what is already drawn or
+// over it, and with which alpha factor.
+enum class LineDepthTest : std::uint8_t { always, less_equal, greater };
+struct LinePass {
+  LineDepthTest test = LineDepthTest::always;
+  float alpha = 1.0f;
+};
+
+// The passes of one line callback, in drawing order. Depth-tested lines are
+// drawn where they are in front (less-or-equal), after a faint pass at
+// `hidden_alpha` where they are behind when that alpha is above 0; lines
+// that are not depth-tested are drawn once over everything.
+std::vector<LinePass> line_passes(bool depth_tested, float hidden_alpha);
 
 // Instances a buffer must hold for `n` when it holds `capacity` now: the
 // same when they fit, else max(16, the next power of two >= n).

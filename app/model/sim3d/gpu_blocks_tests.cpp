@@ -108,5 +108,29 @@ TEST(GpuBlocks, NormalRowsFollowMirroredPlacements) {
   EXPECT_EQ(turned.n[1], (Vec4f{1, 0, 0, 0}));
 }
 
+TEST(LinePasses, HiddenPartsGetAFaintPassOnlyWhenDepthTestedWithAnAlpha) {
+  using T = LineDepthTest;
+  struct Case {
+    bool depth_tested;
+    float hidden_alpha;
+    std::vector<LinePass> passes;
+  };
+  const std::vector<Case> cases{
+      {false, 0.3f, {{T::always, 1.0f}}},
+      {true, 0.0f, {{T::less_equal, 1.0f}}},
+      {true, NAN, {{T::less_equal, 1.0f}}},
+      {true, -0.5f, {{T::less_equal, 1.0f}}},
+      {true, 0.25f, {{T::greater, 0.25f}, {T::less_equal, 1.0f}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<LinePass> passes = line_passes(c.depth_tested, c.hidden_alpha);
+    ASSERT_EQ(passes.size(), c.passes.size()) << c.depth_tested << " " << c.hidden_alpha;
+    for (std::size_t i = 0; i < passes.size(); ++i) {
+      EXPECT_EQ(passes[i].test, c.passes[i].test) << i;
+      EXPECT_FLOAT_EQ(passes[i].alpha, c.passes[i].alpha) << i;
+    }
+  }
+}
+
 }  // namespace gpu_blocks_tests
 }  // namespace app::sim3d
