@@ -84,11 +84,17 @@ core_types::Result<std::unique_ptr<LinesGpu>> LinesGpu::create() {
   sim3d::LineUniforms zero{};
   gpu->uniform_buffer_ = gl_program::make_uniform_buffer(
       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&zero), sizeof zero));
-  glGenVertexArrays(1, &gpu->vertex_array_);
-  glGenBuffers(1, &gpu->instances_);
-  glBindVertexArray(gpu->vertex_array_);
-  glBindBuffer(GL_ARRAY_BUFFER, gpu->instances_);
-  gpu->capacity_ = 16;
+  gpu->make_buffer(gpu->lines_);
+  gpu->make_buffer(gpu->highlight_);
+  return gpu;
+}
+
+void LinesGpu::make_buffer(InstanceBuffer& b) {
+  glGenVertexArrays(1, &b.vertex_array);
+  glGenBuffers(1, &b.buffer);
+  glBindVertexArray(b.vertex_array);
+  glBindBuffer(GL_ARRAY_BUFFER, b.buffer);
+  b.capacity = 16;
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(16 * sizeof(sim3d::LineInstance)), nullptr, GL_DYNAMIC_DRAW);
   constexpr GLsizei stride = sizeof(sim3d::LineInstance);
   glEnableVertexAttribArray(0);
@@ -104,44 +110,91 @@ core_types::Result<std::unique_ptr<LinesGpu>> LinesGpu::create() {
   for (GLuint i = 0; i < 5; ++i) glVertexAttribDivisor(i, 1);
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
-  return gpu;
 }
 
 LinesGpu::~LinesGpu() {
-  glDeleteBuffers(1, &instances_);
+  for (InstanceBuffer* b : {&lines_, &highlight_}) {
+    glDeleteBuffers(1, &b->buffer);
+    glDeleteVertexArrays(1, &b->vertex_array);
+  }
   glDeleteBuffers(1, &uniform_buffer_);
-  glDeleteVertexArrays(1, &vertex_array_);
   glDeleteProgram(program_);
 }
 
-void LinesGpu::upload(const std::vector<sim3d::LineInstance>& instances) {
-  const std::size_t n = sim3d::uploaded_instances(instances.size());
-  glBindBuffer(GL_ARRAY_BUFFER, instances_);
-  if (n > capacity_) {
-    capacity_ = sim3d::grown_capacity(capacity_, n);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_ * sizeof(sim3d::LineInstance)), nullptr,
+void LinesGpu::write(InstanceBuffer& b, const std::vector<sim3d::LineInstance>& instances, std::size_t n) {
+  glBindBuffer(GL_ARRAY_BUFFER, b.buffer);
+  if (n > b.capacity) {
+    b.capacity = sim3d::grown_capacity(b.capacity, n);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.capacity * sizeof(sim3d::LineInstance)), nullptr,
                  GL_DYNAMIC_DRAW);
   }
   if (n > 0) {
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(n * sizeof(sim3d::LineInstance)), instances.data());
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
-  length_ = n;
+  b.length = n;
 }
 
-void LinesGpu::draw(const sim3d::LineUniforms& uniforms, std::size_t count) {
-  const std::size_t n = std::min(count, length_);
-  if (n == 0) return;
+void LinesGpu::upload(const std::vector<sim3d::LineInstance>& instances) {
+  write(lines_, instances, sim3d::uploaded_instances(instances.size()));
+}
+
+void LinesGpu::upload_highlight(const std::vector<sim3d::LineInstance>& instances) {
+  write(highlight_, instances, instances.size());
+}
+
+void LinesGpu::set_uniforms(const sim3d::LineUniforms& uniforms) {
   glBindBuffer(GL_UNIFORM_BUFFER, uniform_buffer_);
   glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof uniforms, &uniforms);
   glBindBuffer(GL_UNIFORM_BUFFER, 0);
   glBindBufferBase(GL_UNIFORM_BUFFER, 0, uniform_buffer_);
+}
+
+void LinesGpu::draw_instances(const InstanceBuffer& b, std::size_t n) {
+  if (n == 0) return;
+  glBindVertexArray(b.vertex_array);
+  glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(n));
+}
+
+void LinesGpu::draw(const sim3d::LineUniforms& uniforms, std::size_t count) {
+  const std::size_t n = std::min(count, lines_.length);
+  if (n == 0) return;
+  set_uniforms(uniforms);
   glUseProgram(program_);
-  glBindVertexArray(vertex_array_);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDisable(GL_DEPTH_TEST);
-  glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(n));
+  draw_instances(lines_, n);
+  glBindVertexArray(0);
+  glUseProgram(0);
+}
+
+void LinesGpu::paint(const LinesPaint& paint) {
+  const std::size_t n = std::min(paint.count, lines_.length);
+  if (n == 0 && highlight_.length == 0) return;
+  glUseProgram(program_);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  for (const sim3d::LinePass& pass : sim3d::line_passes(paint.depth_tested, paint.hidden_alpha)) {
+    switch (pass.test) {
+      case sim3d::LineDepthTest::always: glDisable(GL_DEPTH_TEST); break;
+      case sim3d::LineDepthTest::less_equal:
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        break;
+      case sim3d::LineDepthTest::greater:
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_GREATER);
+        break;
+    }
+    set_uniforms(sim3d::line_uniforms(paint.view, paint.depth_bias, pass.alpha, paint.show_rapids));
+    draw_instances(lines_, n);
+    draw_instances(highlight_, highlight_.length);
+  }
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
   glBindVertexArray(0);
   glUseProgram(0);
 }

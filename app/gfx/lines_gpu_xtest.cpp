@@ -75,5 +75,72 @@ TEST_F(LinesRender, HiddenRapidsLeaveNoPixelsAndBuffersGrow) {
   EXPECT_EQ((*gpu)->capacity(), 32u);
 }
 
+// A horizontal 4-point line through the middle, camera depth 0.5 in a depth
+// range of -1..1 (buffer depth 0.25), painted depth-tested over a target
+// whose left half holds something nearer (buffer depth 0.1).
+class DepthTestedLines : public LinesRender {
+ protected:
+  void SetUp() override {
+    LinesRender::SetUp();
+    attach_depth();
+    fill_depth_columns(0, kW / 2, 0.1);
+  }
+  std::vector<std::uint8_t> paint(float hidden_alpha, bool depth_tested,
+                                  std::vector<sim3d::LineInstance> highlight = {}) {
+    auto gpu = LinesGpu::create();
+    EXPECT_TRUE(gpu) << gpu.error().message;
+    if (!gpu) return {};
+    glClear(GL_COLOR_BUFFER_BIT);
+    (*gpu)->upload({{{-60, 0, 0.5f}, {60, 0, 0.5f}, {255, 255, 255, 255}, 4.0f, 0}});
+    (*gpu)->upload_highlight(highlight);
+    LinesPaint paint;
+    paint.view = top_view(true).view;
+    paint.count = 1;
+    paint.depth_tested = depth_tested;
+    paint.hidden_alpha = hidden_alpha;
+    (*gpu)->paint(paint);
+    return gl_program::read_target(framebuffer_, kW, kH);
+  }
+};
+
+TEST_F(DepthTestedLines, TheHiddenPartIsDrawnFaintOnlyWithAHiddenAlpha) {
+  const auto faint = paint(0.25f, true);
+  ASSERT_FALSE(faint.empty());
+  EXPECT_NEAR(alpha_at(faint, 70, 50), 64, 1);  // behind the near left half
+  EXPECT_EQ(alpha_at(faint, 130, 50), 255);     // in front on the right
+  EXPECT_EQ(alpha_at(faint, 130, 55), 0);       // beside the line
+
+  const auto no_hidden = paint(0.0f, true);
+  EXPECT_EQ(alpha_at(no_hidden, 70, 50), 0);
+  EXPECT_EQ(alpha_at(no_hidden, 130, 50), 255);
+
+  const auto over_everything = paint(0.25f, false);
+  EXPECT_EQ(alpha_at(over_everything, 70, 50), 255);
+  EXPECT_EQ(alpha_at(over_everything, 130, 50), 255);
+}
+
+TEST_F(DepthTestedLines, TheHighlightListIsDrawnInEveryPass) {
+  // A vertical highlight at x = -40 (column 60), as deep as the line.
+  const auto px = paint(0.25f, true, {{{-40, -30, 0.5f}, {-40, 30, 0.5f}, {0, 255, 0, 255}, 2.0f, 0}});
+  ASSERT_FALSE(px.empty());
+  EXPECT_NEAR(alpha_at(px, 60, 30), 64, 1);
+  // At the near plane (camera depth 1, buffer depth 0) a line is drawn over
+  // a depth of 0; one at the far end (buffer depth 1) is not.
+  fill_depth_columns(0, kW, 0.0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  auto gpu = LinesGpu::create();
+  ASSERT_TRUE(gpu) << gpu.error().message;
+  (*gpu)->upload({{{-60, 20, 1.0f}, {60, 20, 1.0f}, {255, 255, 255, 255}, 4.0f, 0},
+                  {{-60, -20, -1.0f}, {60, -20, -1.0f}, {255, 255, 255, 255}, 4.0f, 0}});
+  LinesPaint near_far;
+  near_far.view = top_view(true).view;
+  near_far.count = 2;
+  near_far.depth_tested = true;
+  (*gpu)->paint(near_far);
+  const auto depth_px = gl_program::read_target(framebuffer_, kW, kH);
+  EXPECT_EQ(alpha_at(depth_px, 100, 30), 255);
+  EXPECT_EQ(alpha_at(depth_px, 100, 70), 0);
+}
+
 }  // namespace lines_gpu_xtest
 }  // namespace app::gfx::lines
