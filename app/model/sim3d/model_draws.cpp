@@ -47,6 +47,18 @@ std::vector<ModelDraw> model_draws_on(const std::vector<core::drawing::Shape>& s
   return draws;
 }
 
+std::vector<ModelUniforms> model_call_uniforms(const ModelsCall& call, const PixelRect& viewport) {
+  const ViewUniforms view =
+      view_uniforms(call.projection, call.depth_min, call.depth_max, viewport, call.pixels_per_point);
+  std::vector<ModelUniforms> out;
+  out.reserve(call.draws.size());
+  for (const ModelDraw& d : call.draws) {
+    const Box3 box = d.world_bounds();
+    out.push_back(model_uniforms(view, d.linear, d.translation, d.color, box.min[2], box.max[2], d.darkening));
+  }
+  return out;
+}
+
 std::optional<ModelsCall> canvas_models_callback(const ui_memory::UiMemory& memory,
                                                  const std::vector<core::drawing::Shape>& shapes,
                                                  const std::vector<bool>& layer_visible, float stock_thickness,

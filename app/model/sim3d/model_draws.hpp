@@ -12,6 +12,7 @@
 
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/sim3d/display_mesh.hpp"
+#include "app/model/sim3d/gpu_blocks.hpp"
 #include "app/model/sim3d/projection.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/shapes/shape.hpp"
@@ -50,6 +51,11 @@ struct ModelsCall {
   canvas::Rect rect;
   float pixels_per_point = 1.0f;
 };
+
+// The uniform block of each draw of `call` painted into `viewport`: the
+// call's camera and depth range, the placement, and the lowest and highest
+// z of the placed model for its darkening.
+std::vector<ModelUniforms> model_call_uniforms(const ModelsCall& call, const PixelRect& viewport);
 
 // The models under the canvas, drawn from straight above so that the world
 // origin lands where the canvas draws it, lower parts darker. Nothing before

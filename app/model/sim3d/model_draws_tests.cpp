@@ -103,5 +103,26 @@ TEST(CanvasModels, TheTopCameraDrawsWorldPointsWhereTheCanvasDoes) {
   EXPECT_NEAR(call->depth_max, 0.32f, 1e-4);
 }
 
+TEST(CanvasModels, EachDrawGetsTheCallsCameraAndItsOwnHeightRange) {
+  const std::vector<Shape> shapes{cube_at(50, 50), cube_at(10, 10)};
+  (void)draws_when_built(shapes, {true}, 1.0f, 0.0f);
+  ui_memory::UiMemory memory;
+  shell_slots::set_flag(memory, kViewport3dGfxReady, true);
+  auto call = canvas_models_callback(memory, shapes, {true}, 20.0f, {0, 0, 600, 400}, canvas_of(400), 2.0f);
+  ASSERT_TRUE(call.has_value());
+  call->draws[1].translation[2] += 6.0f;  // the second model stands higher
+  const auto uniforms = model_call_uniforms(*call, PixelRect{0, 0, 1200, 0});
+  ASSERT_EQ(uniforms.size(), 2u);
+  for (const ModelUniforms& u : uniforms) {
+    EXPECT_EQ(u.view.scale_pcx_pcy_depth_min, (Vec4f{2.0f, 0.0f, 0.0f, call->depth_min}));
+    // A viewport with no height is still one pixel high.
+    EXPECT_EQ(u.view.depth_max_viewport, (Vec4f{call->depth_max, 1200.0f, 1.0f, 2.0f}));
+    EXPECT_EQ(u.color, kModelColour);
+  }
+  EXPECT_EQ(uniforms[0].tint, (Vec4f{-4.0f, 0.0f, 0.5f, 0.0f}));
+  EXPECT_EQ(uniforms[1].tint, (Vec4f{2.0f, 6.0f, 0.5f, 0.0f}));
+  EXPECT_FLOAT_EQ(uniforms[1].m[2][3], call->draws[1].translation[2]);
+}
+
 }  // namespace model_draws_tests
 }  // namespace app::sim3d

@@ -1,0 +1,55 @@
+#include "app/gfx/viewport_3d_gfx.hpp"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/gfx/lines_gpu.hpp"
+#include "app/gfx/models_gpu.hpp"
+#include "app/model/shell_slots.hpp"
+#include "app/model/sim3d/projection.hpp"
+
+namespace app::gfx::viewport_3d {
+
+Viewport3dResources& resources() {
+  static Viewport3dResources* held = new Viewport3dResources;
+  return *held;
+}
+
+core_types::Status initialize_viewport_3d_gfx(ui_memory::UiMemory& memory) {
+  shell_slots::set_flag(memory, sim3d::kViewport3dGfxReady, false);
+  Viewport3dResources& held = resources();
+  held.lines.reset();
+  held.models.reset();
+  auto lines = lines::LinesGpu::create();
+  if (!lines) return lines.error();
+  auto models = models::ModelsGpu::create();
+  if (!models) return models.error();
+  held.lines = std::move(*lines);
+  held.models = std::move(*models);
+  shell_slots::set_flag(memory, sim3d::kViewport3dGfxReady, true);
+  return {};
+}
+
+void paint_models(const sim3d::ModelsCall& call, const PaintTarget& target) {
+  models::ModelsGpu* gpu = resources().models.get();
+  if (gpu == nullptr) return;
+  const sim3d::PixelRect px = sim3d::viewport_px(call.rect.left, call.rect.top, call.rect.right, call.rect.bottom,
+                                                 target.width, target.height, target.pixels_per_point);
+  if (px.width <= 0 || px.height <= 0) return;
+  const std::vector<sim3d::ModelUniforms> uniforms = sim3d::model_call_uniforms(call, px);
+  std::vector<models::ModelDrawCall> calls;
+  calls.reserve(call.draws.size());
+  for (std::size_t i = 0; i < call.draws.size(); ++i) calls.push_back({call.draws[i].mesh, uniforms[i]});
+  const int gl_y = target.height - (px.y + px.height);
+  glViewport(px.x, gl_y, px.width, px.height);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(px.x, gl_y, px.width, px.height);
+  gpu->draw(calls);
+}
+
+}  // namespace app::gfx::viewport_3d
