@@ -59,6 +59,7 @@
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/welcome/new_project_screen.hpp"
 #include "app/ui/welcome/welcome_screen.hpp"
+#include "app/gfx/viewport_3d_gfx.hpp"
 #include "app/gfx/welcome_hero_gpu.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/platform/system_opener.hpp"
@@ -499,6 +500,10 @@ core_types::Status run_main_window() {
     shell_slots::set_flag(memory, shell_slots::keys::welcome_hero_gfx_ready, true);
   } else {
     std::fprintf(stderr, "Quarn CNC: %s\n", hero.message().c_str());
+  }
+  // The 3D renderers; without them no placed model is drawn.
+  if (core_types::Status made = gfx::viewport_3d::initialize_viewport_3d_gfx(memory); !made) {
+    std::fprintf(stderr, "Quarn CNC: %s\n", made.message().c_str());
   }
 
   AppParts parts;

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "app/gfx/canvas_renderer.hpp"
+#include "app/gfx/viewport_3d_gfx.hpp"
 #include "app/model/canvas/bottom_bar.hpp"
 #include "app/model/canvas/canvas_image_drop.hpp"
 #include "app/model/canvas/canvas_frame_steps.hpp"
@@ -19,9 +22,13 @@
 #include "app/model/canvas_draw/gfx_canvas.hpp"
 #include "app/model/canvas_draw/toolpath_preview_bake.hpp"
 #include "app/model/canvas_draw/toolpath_preview_pass.hpp"
+#include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/shell_slots.hpp"
+#include "app/model/sim3d/canvas_model_cover.hpp"
+#include "app/model/sim3d/model_draws.hpp"
+#include "app/model/sim3d/model_pick.hpp"
 #include "app/model/sheets/sheets_view.hpp"
 #include "app/model/test_state.hpp"
 #include "app/ui/canvas/canvas_frame_paint.hpp"
@@ -151,6 +158,33 @@ void paint_scene_callback(const ImDrawList*, const ImDrawCmd* cmd) {
                                                                io.DisplayFramebufferScale.y));
 }
 
+// The placed models of the frame being drawn, seen from above under the
+// drawing.
+std::optional<sim3d::ModelsCall> g_models_paint;
+
+void paint_models_callback(const ImDrawList*, const ImDrawCmd*) {
+  if (!g_models_paint) return;
+  const ImGuiIO& io = ImGui::GetIO();
+  gfx::viewport_3d::paint_models(
+      *g_models_paint, {static_cast<int>(std::lround(io.DisplaySize.x * io.DisplayFramebufferScale.x)),
+                        static_cast<int>(std::lround(io.DisplaySize.y * io.DisplayFramebufferScale.y)),
+                        io.DisplayFramebufferScale.x});
+}
+
+// Adds the models' paint callback over the canvas when there are models to
+// draw and the 3D renderers exist.
+void add_models_callback(MyApp& app, const canvas::CanvasFrameContext& ctx) {
+  const core::project_store::Project& project = app.state.store.project;
+  const canvas::Rect& rect = ctx.transformer.canvas_rect;
+  g_models_paint = sim3d::canvas_models_callback(app.memory(), project.drawing().shapes(), project.layer_visibility,
+                                                 project.thickness(), rect, ctx.transformer,
+                                                 ImGui::GetIO().DisplayFramebufferScale.x);
+  if (!g_models_paint) return;
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  list->AddCallback(paint_models_callback, nullptr);
+  list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+}
+
 // The live previews of the open panels, recomputed every frame; while
 // there is one the scene is rebuilt every frame.
 void add_previews(canvas_draw::SceneInputs& in, const ui_memory::UiMemory& memory,
@@ -227,6 +261,7 @@ void show_gfx_canvas(MyApp& app, const canvas::CanvasFrameContext& ctx) {
     std::fprintf(stderr, "[canvas] show_gfx_canvas: boolean_preview_block=%.2fms tessellate_shapes_call=%.2fms\n",
                  ms(tessellation_started - previews_started), ms(Clock::now() - tessellation_started));
   }
+  add_models_callback(app, ctx);
   if (!scene->cpu_mesh || scene->cpu_mesh->vertices.empty()) return;
   g_frame_paint.callback = canvas_draw::make_canvas_callback(*scene, ctx.transformer);
   g_frame_paint.rect = ctx.transformer.canvas_rect;
@@ -325,6 +360,7 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
   selection_input.command_held = env.input.held.ctrl;
   selection_input.shift_held = env.input.held.shift;
   selection_input.frame_number = static_cast<std::uint64_t>(ImGui::GetFrameCount());
+  selection_input.model_covers = sim3d::canvas_model_cover;
   canvas::selection::install_selection_handlers(handlers, deps, std::move(selection_input));
   canvas::continue_canvas_frame(ctx, deps, second, handlers, services);
   sheets::record_camera(memory, project, ctx.zoom, ctx.pixels_per_unit);
@@ -370,8 +406,27 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
   }
 }
 
+namespace {
+
+// The Simulate tab's views of a router project: the 3D view's click goes to
+// the canvas selection on the next frame.
+class ProjectSimulatorViews final : public canvas::SimulatorViews {
+ public:
+  explicit ProjectSimulatorViews(MyApp& app) : app_(app) {}
+  void apply_click(bool ignore_pick) override {
+    const bool blocked = ignore_pick || project_screen::any_modal_dialog_open(app_.memory());
+    sim3d::apply_click(app_.memory(), app_.state.store.project.drawing().shapes(), app_.state.ui.selected_model,
+                       blocked);
+  }
+
+ private:
+  MyApp& app_;
+};
+
+}  // namespace
+
 void show_simulate_tab(MyApp& app) {
-  canvas::SimulatorViews views;
+  ProjectSimulatorViews views(app);
   canvas::run_simulate_tab(app.memory(), app.state.store.project.machine_type, app.toolpath_panel_open, app.state.ui,
                            views);
 }
