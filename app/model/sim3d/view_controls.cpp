@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/model/input_snapshot.hpp"
+#include "app/model/shell_slots.hpp"
+#include "app/model/sim/toolpath_simulator.hpp"
 
 namespace app::sim3d {
 namespace {
@@ -86,6 +88,25 @@ bool apply_view_keys(ViewControls& controls, const input::InputSnapshot& input, 
     asked = true;
   }
   return asked;
+}
+
+bool handle_simulator_view_keys(ui_memory::UiMemory& memory, bool laser, const input::InputSnapshot& input,
+                                bool keyboard_taken) {
+  const ui_memory::Id simulator_id(shell_slots::keys::toolpath_simulator);
+  const ui_memory::Id camera_id(kSharedCameraKey);
+  ToolpathSimulator simulator = memory.get_or<ToolpathSimulator>(simulator_id, {});
+  ViewControls controls;
+  controls.view_preset = simulator.view_preset;
+  controls.camera = memory.get_or<SimCamera>(camera_id, {});
+  controls.refit_requested = simulator.refit_requested;
+  controls.fit_material_only = simulator.fit_material_only;
+  if (!apply_view_keys(controls, input, keyboard_taken, laser)) return false;
+  simulator.view_preset = controls.view_preset;
+  simulator.refit_requested = controls.refit_requested;
+  simulator.fit_material_only = controls.fit_material_only;
+  memory.set(simulator_id, std::move(simulator));
+  if (!laser) memory.set(camera_id, controls.camera);
+  return true;
 }
 
 }  // namespace app::sim3d

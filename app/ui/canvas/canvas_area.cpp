@@ -29,6 +29,7 @@
 #include "app/model/sim3d/canvas_model_cover.hpp"
 #include "app/model/sim3d/model_draws.hpp"
 #include "app/model/sim3d/model_pick.hpp"
+#include "app/model/sim3d/view_controls.hpp"
 #include "app/model/sheets/sheets_view.hpp"
 #include "app/model/test_state.hpp"
 #include "app/ui/canvas/canvas_frame_paint.hpp"
@@ -426,6 +427,13 @@ class ProjectSimulatorViews final : public canvas::SimulatorViews {
 }  // namespace
 
 void show_simulate_tab(MyApp& app) {
+  if (const FrameEnvironment* env = app.frame_environment()) {
+    const bool laser = app.state.store.project.machine_type == core_types::machine::MachineType::LaserCutter;
+    if (sim3d::handle_simulator_view_keys(app.memory(), laser, env->input,
+                                          env->text_field_focused || ImGui::GetIO().WantTextInput)) {
+      repaint_signal::request_repaint();
+    }
+  }
   ProjectSimulatorViews views(app);
   canvas::run_simulate_tab(app.memory(), app.state.store.project.machine_type, app.toolpath_panel_open, app.state.ui,
                            views);
