@@ -3,8 +3,10 @@
 // the interface thread while the window's GL context is current, and the
 // paint step of a model callback inside the interface's draw lists.
 
+#include <map>
 #include <memory>
 
+#include "app/model/sim3d/line_sets.hpp"
 #include "app/model/sim3d/model_draws.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core_types/result.hpp"
@@ -18,9 +20,16 @@ class ModelsGpu;
 
 namespace app::gfx::viewport_3d {
 
+// One view's line buffers and what they hold.
+struct OwnerLinesGpu {
+  std::unique_ptr<lines::LinesGpu> gpu;
+  sim3d::OwnerLines held;
+};
+
 struct Viewport3dResources {
   std::unique_ptr<lines::LinesGpu> lines;
   std::unique_ptr<models::ModelsGpu> models;
+  std::map<sim3d::LineOwner, OwnerLinesGpu> line_owners;  // made on first use
 };
 
 // The renderers in use; empty until initialize_viewport_3d_gfx made them.
@@ -44,5 +53,11 @@ struct PaintTarget {
 // viewport and scissor on the rectangle (y flipped for GL), depth-tested.
 // Nothing without the model renderer or on an empty rectangle.
 void paint_models(const sim3d::ModelsCall& call, const PaintTarget& target);
+
+// Draws a line callback into its rectangle of the bound framebuffer: the
+// owner's set uploaded when its id changed, the highlight list every time,
+// in the callback's passes. Nothing without the line renderer or on an
+// empty rectangle.
+void paint_lines(const sim3d::LinesCall& call, const PaintTarget& target);
 
 }  // namespace app::gfx::viewport_3d

@@ -76,5 +76,46 @@ TEST_F(Viewport3d, ModelsArePaintedOnlyInsideTheirRectangleCountedFromTheTop) {
   }
 }
 
+// A vertical line through world x, 4 points wide, seen from above with one
+// point a unit over the whole target.
+sim3d::LinesCall vertical_line(const sim3d::LineSet& set, sim3d::LineOwner owner) {
+  sim3d::LinesCall call;
+  call.set = set;
+  call.draw_limit = set.size();
+  call.owner = owner;
+  call.rect = {0, 0, kW, kH};
+  return call;
+}
+
+sim3d::LineSet line_at(float x) {
+  return sim3d::LineSet::make({{{x, -30, 0}, {x, 30, 0}, {255, 255, 255, 255}, 4.0f, 0}});
+}
+
+TEST_F(Viewport3d, EachViewKeepsItsOwnLinesAndTheHighlightsDrawWithoutThem) {
+  ui_memory::UiMemory memory;
+  ASSERT_TRUE(initialize_viewport_3d_gfx(memory));
+  const sim3d::LineSet left = line_at(-50);
+  const sim3d::LineSet right = line_at(50);
+  const PaintTarget target{kW, kH, 1.0f};
+  paint_lines(vertical_line(left, sim3d::LineOwner::simulator), target);
+  paint_lines(vertical_line(right, sim3d::LineOwner::canvas), target);
+  glClear(GL_COLOR_BUFFER_BIT);
+  // The same set again: drawn from what the view's buffer still holds.
+  paint_lines(vertical_line(left, sim3d::LineOwner::simulator), target);
+  auto px = gl_program::read_target(framebuffer_, kW, kH);
+  EXPECT_EQ(alpha_at(px, 50, 50), 255);
+  EXPECT_EQ(alpha_at(px, 150, 50), 0);
+
+  // The playhead at 0 draws only the highlight list.
+  glClear(GL_COLOR_BUFFER_BIT);
+  sim3d::LinesCall highlight_only = vertical_line(left, sim3d::LineOwner::simulator);
+  highlight_only.draw_limit = 0;
+  highlight_only.highlight = *right.instances;
+  paint_lines(highlight_only, target);
+  px = gl_program::read_target(framebuffer_, kW, kH);
+  EXPECT_EQ(alpha_at(px, 50, 50), 0);
+  EXPECT_EQ(alpha_at(px, 150, 50), 255);
+}
+
 }  // namespace viewport_3d_gfx_xtest
 }  // namespace app::gfx::viewport_3d

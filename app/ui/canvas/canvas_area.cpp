@@ -5,12 +5,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "app/gfx/canvas_renderer.hpp"
-#include "app/gfx/viewport_3d_gfx.hpp"
 #include "app/model/canvas/bottom_bar.hpp"
 #include "app/model/canvas/canvas_image_drop.hpp"
 #include "app/model/canvas/canvas_frame_steps.hpp"
@@ -35,6 +34,7 @@
 #include "app/ui/canvas/canvas_frame_paint.hpp"
 #include "app/ui/canvas_menu/canvas_menu_view.hpp"
 #include "app/ui/sheets/sheets_canvas.hpp"
+#include "app/ui/sim3d/paint_callbacks.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/label.hpp"
@@ -159,31 +159,14 @@ void paint_scene_callback(const ImDrawList*, const ImDrawCmd* cmd) {
                                                                io.DisplayFramebufferScale.y));
 }
 
-// The placed models of the frame being drawn, seen from above under the
-// drawing.
-std::optional<sim3d::ModelsCall> g_models_paint;
-
-void paint_models_callback(const ImDrawList*, const ImDrawCmd*) {
-  if (!g_models_paint) return;
-  const ImGuiIO& io = ImGui::GetIO();
-  gfx::viewport_3d::paint_models(
-      *g_models_paint, {static_cast<int>(std::lround(io.DisplaySize.x * io.DisplayFramebufferScale.x)),
-                        static_cast<int>(std::lround(io.DisplaySize.y * io.DisplayFramebufferScale.y)),
-                        io.DisplayFramebufferScale.x});
-}
-
 // Adds the models' paint callback over the canvas when there are models to
 // draw and the 3D renderers exist.
 void add_models_callback(MyApp& app, const canvas::CanvasFrameContext& ctx) {
   const core::project_store::Project& project = app.state.store.project;
-  const canvas::Rect& rect = ctx.transformer.canvas_rect;
-  g_models_paint = sim3d::canvas_models_callback(app.memory(), project.drawing().shapes(), project.layer_visibility,
-                                                 project.thickness(), rect, ctx.transformer,
-                                                 ImGui::GetIO().DisplayFramebufferScale.x);
-  if (!g_models_paint) return;
-  ImDrawList* list = ImGui::GetWindowDrawList();
-  list->AddCallback(paint_models_callback, nullptr);
-  list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+  std::optional<sim3d::ModelsCall> call = sim3d::canvas_models_callback(
+      app.memory(), project.drawing().shapes(), project.layer_visibility, project.thickness(),
+      ctx.transformer.canvas_rect, ctx.transformer, ImGui::GetIO().DisplayFramebufferScale.x);
+  if (call) sim3d_ui::add_models_paint(ImGui::GetWindowDrawList(), std::move(*call));
 }
 
 // The live previews of the open panels, recomputed every frame; while

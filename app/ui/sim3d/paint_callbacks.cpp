@@ -1,0 +1,65 @@
+#include "app/ui/sim3d/paint_callbacks.hpp"
+
+#include <imgui.h>
+
+#include <cmath>
+#include <deque>
+#include <utility>
+
+#include "app/gfx/viewport_3d_gfx.hpp"
+
+namespace app::sim3d_ui {
+namespace {
+
+// The calls of the frame being built. The draw data of a frame is rendered
+// before the next frame starts, so the first call of a new frame drops the
+// old ones. A deque keeps the addresses the callbacks hold.
+struct FrameCalls {
+  int frame = -1;
+  std::deque<sim3d::ModelsCall> models;
+  std::deque<sim3d::LinesCall> lines;
+};
+
+FrameCalls& frame_calls() {
+  static FrameCalls calls;
+  const int now = ImGui::GetFrameCount();
+  if (calls.frame != now) {
+    calls.frame = now;
+    calls.models.clear();
+    calls.lines.clear();
+  }
+  return calls;
+}
+
+gfx::viewport_3d::PaintTarget paint_target() {
+  const ImGuiIO& io = ImGui::GetIO();
+  return {static_cast<int>(std::lround(io.DisplaySize.x * io.DisplayFramebufferScale.x)),
+          static_cast<int>(std::lround(io.DisplaySize.y * io.DisplayFramebufferScale.y)),
+          io.DisplayFramebufferScale.x};
+}
+
+void paint_models_callback(const ImDrawList*, const ImDrawCmd* cmd) {
+  gfx::viewport_3d::paint_models(*static_cast<const sim3d::ModelsCall*>(cmd->UserCallbackData), paint_target());
+}
+
+void paint_lines_callback(const ImDrawList*, const ImDrawCmd* cmd) {
+  gfx::viewport_3d::paint_lines(*static_cast<const sim3d::LinesCall*>(cmd->UserCallbackData), paint_target());
+}
+
+}  // namespace
+
+void add_models_paint(ImDrawList* list, sim3d::ModelsCall call) {
+  FrameCalls& calls = frame_calls();
+  calls.models.push_back(std::move(call));
+  list->AddCallback(paint_models_callback, &calls.models.back());
+  list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+}
+
+void add_lines_paint(ImDrawList* list, sim3d::LinesCall call) {
+  FrameCalls& calls = frame_calls();
+  calls.lines.push_back(std::move(call));
+  list->AddCallback(paint_lines_callback, &calls.lines.back());
+  list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+}
+
+}  // namespace app::sim3d_ui
