@@ -15,6 +15,7 @@
 #include "app/model/canvas_draw/shape_tessellator.hpp"
 #include "app/model/canvas_draw/toolpath_preview_bake.hpp"
 #include "app/model/canvas_draw/toolpath_preview_pass.hpp"
+#include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/theme/theme_style.hpp"
 #include "core/geometry/sip_hash.hpp"
 #include "core/shape_geometry/fonts/text_layout.hpp"
@@ -449,6 +450,13 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   }
   if (const auto& p = drafts.polygon; p && p->radius >= kSmallestDraftSize) {
     out.append(tess.tessellate_polygon(p->sides, p->center_x, p->center_y, p->radius, 0.0f, ghost, false));
+  }
+  // A star being drafted, or the star open in its editor (the draft follows
+  // the form there); its inner radius is a share of the outer one.
+  if (const auto& s = drafts.star; s && s->outer_radius >= kSmallestDraftSize) {
+    const std::vector<PointF32> outline = drawing_ops::star_polyline_points_from_params(
+        {s->points, s->center_x, s->center_y, s->outer_radius, s->inner_radius, s->rotation});
+    out.append(tess.tessellate_polyline(outline, ghost, false));
   }
   if (const auto& points = drafts.polyline; points && !points->empty()) {
     out.append(tess.tessellate_polyline(*points, ghost, false));

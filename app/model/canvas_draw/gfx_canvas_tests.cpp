@@ -357,6 +357,24 @@ TEST(SceneContent, ASquareDraftShowsAGhostFromTheSmallestDraftedSize) {
   }
 }
 
+TEST(SceneContent, AStarDraftShowsAGhostOfItsOutline) {
+  struct Case {
+    float outer_radius;
+    bool shown;
+  };
+  for (const Case c : {Case{0.04f, false}, Case{10.0f, true}}) {
+    Scene scene;
+    scene.shapes.clear();
+    scene.in.current_layer = 1;
+    scene.in.drafts.star = state::StarDraft{5, 0, 0, c.outer_radius, 0.5f, 0};
+    GfxCanvas canvas;
+    frame(canvas, scene.inputs());
+    const Rgba ghost{200 / 255.0f, 40 / 255.0f, 40 / 255.0f, 180 / 255.0f};
+    EXPECT_EQ(count_of(*canvas.cpu_mesh, ghost) > 0, c.shown) << c.outer_radius;
+    EXPECT_EQ(canvas.cpu_mesh->vertices.size(), count_of(*canvas.cpu_mesh, ghost)) << c.outer_radius;
+  }
+}
+
 // Squares 1 unit wide every 10 units along x: the highlight reaches shape
 // 2047 and no further.
 TEST(SceneContent, OnlyThe2048LowestSelectedIndicesAreHighlighted) {

@@ -113,7 +113,7 @@ std::optional<StarParams> sync_star_draft_from_shape(std::optional<app::state::S
     draft->center_x = star->center_x;
     draft->center_y = star->center_y;
     draft->outer_radius = star->outer_radius;
-    draft->inner_radius = star->outer_radius * star->inner_ratio;
+    draft->inner_radius = star->inner_ratio;  // a share of the outer radius, as the toolbar starts it
     draft->rotation = star->rotation;
   }
   return star;

@@ -193,7 +193,9 @@ TEST(SyncStarDraft, FilledSlotTakesTheShapesStarEmptySlotStaysEmpty) {
   EXPECT_NEAR(filled->center_x, 1, 1e-4);
   EXPECT_NEAR(filled->center_y, 2, 1e-4);
   EXPECT_NEAR(filled->outer_radius, 8, 1e-4);
-  EXPECT_NEAR(filled->inner_radius, 2, 1e-4);
+  // The inner radius is kept as a share of the outer one, as the toolbar
+  // and the New Star form keep it.
+  EXPECT_NEAR(filled->inner_radius, 0.25, 1e-4);
   EXPECT_NEAR(filled->rotation, 15, 1e-3);
 
   // A polyline that is no star leaves the slot alone.

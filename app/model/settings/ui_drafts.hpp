@@ -60,7 +60,7 @@ struct StarDraft {
   float center_x = 0.0f;
   float center_y = 0.0f;
   float outer_radius = 0.0f;
-  float inner_radius = 0.0f;
+  float inner_radius = 0.0f;  // a share of the outer radius, in [0, 1]
   float rotation = 0.0f;
 };
 
