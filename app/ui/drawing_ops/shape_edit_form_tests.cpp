@@ -1,0 +1,308 @@
+#include "app/ui/drawing_ops/shape_edit_form.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <imgui.h>
+
+#include "app/model/drawing_ops/polygon_vertices.hpp"
+#include "app/model/drawing_ops/shape_editor_forms.hpp"
+#include "app/model/drawing_ops/shape_editor_fields.hpp"
+#include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/test_state.hpp"
+#include "app/ui/widgets/headless_ui.hpp"
+#include "app/ui/widgets/painter.hpp"
+#include "core/document/project/project.hpp"
+
+namespace app::drawing_ops {
+namespace shape_edit_form_tests {
+
+namespace d = core::drawing;
+using ui_memory::Id;
+using widgets::HeadlessUi;
+using widgets::Rect;
+using widgets::Region;
+
+// The form in a sidebar of `width` points, noting its controls each frame.
+struct Form {
+  HeadlessUi ui{false, {800.0f, 2400.0f}};
+  project_screen::testing::Frame f;
+  std::map<std::string, Rect> controls;
+  float width = 280.0f;
+  bool polyline_panel = false;
+  bool drawing_changed = false;
+
+  Form() { test_state::set_recording(true); }
+  ~Form() { test_state::set_recording(false); }
+
+  void body(Region& r) {
+    r.set_max_width(width);
+    project_screen::FrameState state = f.state();
+    const bool changed = polyline_panel ? show_polyline_inputs(r, state) : show_shape_edit_form(r, state, false);
+    drawing_changed = drawing_changed || changed;
+  }
+  void collect() {
+    for (const test_state::NamedRect& c : test_state::take_controls()) {
+      controls[c.name] = Rect::from_min_size({c.rect.x, c.rect.y}, {c.rect.width, c.rect.height});
+    }
+  }
+  void frame() {
+    controls.clear();
+    ui.frame([&](Region& r) { body(r); });
+    collect();
+  }
+  bool has(const std::string& control) const { return controls.contains(control); }
+  void click(const std::string& control) {
+    frame();
+    ASSERT_TRUE(has(control)) << control;
+    ui.click(controls[control].center(), [&](Region& r) { body(r); });
+    collect();
+    ui.pointer_away();
+  }
+  // Clicks into the field and types `text` at its end.
+  void type(const std::string& control, const std::string& text) {
+    click(control);
+    for (const char c : text) ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(c));
+    frame();
+    frame();
+  }
+  void press_enter() {
+    constexpr int kEnter = 257;
+    ImGui::GetIO().KeyMap[ImGuiKey_Enter] = kEnter;
+    ImGui::GetIO().KeysDown[kEnter] = true;
+    frame();
+    ImGui::GetIO().KeysDown[kEnter] = false;
+    frame();
+  }
+  std::optional<Rect> painted_text(std::string_view text) {
+    for (const widgets::Shape& s : ui.painter().of_kind(widgets::Shape::Kind::text)) {
+      if (s.text == text) return s.rect;
+    }
+    return std::nullopt;
+  }
+  void add(d::Shape shape) { f.project().drawing().add_shape(std::move(shape), f.project().undo_manager()); }
+  void select(std::size_t index) { f.ui.selected_shape = index; }
+  const d::Shape& shape(std::size_t index) { return f.project().drawing().shapes()[index]; }
+};
+
+d::Shape rectangle(float width, float height) {
+  d::Square square;
+  square.width = width;
+  square.height = height;
+  return d::Shape("Box", 0, square);
+}
+
+TEST(EditSquare, EnterSavesTheTypedWidthAsOneUndoStepAndTheTextsFollowTheShape) {
+  Form form;
+  form.add(rectangle(20, 10));
+  form.select(0);
+  form.frame();
+  EXPECT_TRUE(form.painted_text("Edit Square"));
+  EXPECT_EQ(form.f.ui.shape_form.width_text, "20.000");
+  const std::size_t steps = form.f.project().undo_manager().undo_stack.size();
+
+  form.f.ui.shape_form.width_text = "40";
+  form.press_enter();
+  EXPECT_EQ(std::get<d::Square>(form.shape(0).geometry).width, 40.0f);
+  EXPECT_EQ(form.f.project().undo_manager().undo_stack.size(), steps + 1);
+  EXPECT_EQ(form.f.canvas_selection(), std::vector<std::size_t>{0});
+  EXPECT_TRUE(form.f.memory.get_or<bool>(Id("toolpaths_updated"), false));
+  EXPECT_EQ(form.f.ui.shape_form.width_text, "40.000");
+
+  // An undo elsewhere puts the old rectangle back, and the form shows it.
+  ASSERT_TRUE(form.f.project().drawing().undo_last_action(form.f.project().undo_manager()));
+  form.frame();
+  EXPECT_EQ(form.f.ui.shape_form.width_text, "20.000");
+}
+
+TEST(EditSquare, ARefusedSaveSaysWhyAndLeavesTheShape) {
+  Form form;
+  form.add(rectangle(20, 10));
+  form.select(0);
+  form.frame();
+  form.f.ui.shape_form.width_text = "0";
+  form.press_enter();
+  EXPECT_EQ(std::get<d::Square>(form.shape(0).geometry).width, 20.0f);
+  EXPECT_TRUE(form.painted_text("Error: Width and height must be positive"));
+}
+
+TEST(EditSquare, AnInchFieldLosesItsFourthDecimalWhenEdited) {
+  Form form;
+  form.f.project().unit = core_types::units::Unit::Inch;
+  form.add(rectangle(1.25f, 2.0f));
+  form.select(0);
+  form.frame();
+  EXPECT_EQ(form.f.ui.shape_form.width_text, "1.2500");
+  form.type("shape_width", "7");
+  EXPECT_EQ(form.f.ui.shape_form.width_text, "1.250");
+}
+
+TEST(EditSquare, ASingleRadiusGoesToAllFourCornersCutToTheRectangle) {
+  Form form;
+  form.add(rectangle(20, 10));
+  form.select(0);
+  form.frame();
+  form.f.ui.shape_form.corner_radius_texts = {"", "", "", ""};
+  form.type("corner_radius_single", "9");
+  // Every corner took the typed radius and was then cut to the 10 high
+  // rectangle.
+  for (const std::string& corner : form.f.ui.shape_form.corner_radius_texts) {
+    ASSERT_FALSE(corner.empty());
+    EXPECT_GT(std::stof(corner), 0.0f) << corner;
+    EXPECT_LE(std::stof(corner), 5.0f) << corner;
+  }
+  // The single field shows the cut value of the first corner.
+  EXPECT_EQ(form.f.memory.get_or<std::string>(Id("shape_edit_form", 1).with(keys::single_corner_radius), ""),
+            form.f.ui.shape_form.corner_radius_texts[0]);
+}
+
+TEST(DiameterSize, ANarrowSidebarPutsTheSwitchUnderAFieldOfAtMost118) {
+  struct Case {
+    float width;
+    bool under;
+  };
+  for (const Case c : {Case{280.0f, false}, Case{150.0f, true}, Case{400.0f, false}}) {
+    Form form;
+    form.width = c.width;
+    form.add(d::Shape("c", 0, d::Circle{0, 0, 5}));
+    form.select(0);
+    form.frame();
+    ASSERT_TRUE(form.has("shape_size"));
+    const Rect field = form.controls["shape_size"];
+    const std::optional<Rect> label = form.painted_text("Use Diameter");
+    ASSERT_TRUE(label);
+    EXPECT_LE(field.width(), 118.0f) << c.width;
+    EXPECT_GE(field.width(), c.under ? 1.0f : 60.0f) << c.width;
+    EXPECT_EQ(label->min.y >= field.max.y, c.under) << c.width;
+  }
+}
+
+TEST(DiameterSize, TheSwitchKeepsTheNumberAndTheSavedCircleReadsItByTheSwitch) {
+  for (const bool diameter : {false, true}) {
+    Form form;
+    form.add(d::Shape("c", 0, d::Circle{0, 0, 5}));
+    form.select(0);
+    form.frame();
+    form.f.ui.shape_form.radius_text = "10";
+    form.f.ui.shape_form.use_diameter = diameter;
+    form.frame();
+    EXPECT_TRUE(form.painted_text(diameter ? "Diameter (mm):" : "Radius (mm):"));
+    EXPECT_EQ(form.f.ui.shape_form.radius_text, "10");
+    form.press_enter();
+    EXPECT_EQ(std::get<d::Circle>(form.shape(0).geometry).radius, diameter ? 5.0f : 10.0f);
+  }
+}
+
+TEST(EllipseEditor, TheRotationFieldDropsASecondMinusAndLetters) {
+  Form form;
+  form.add(d::Shape("e", 0, d::Ellipse{0, 0, 4, 2}));
+  form.select(0);
+  form.frame();
+  form.f.ui.shape_form.rotation_text = "";
+  form.frame();
+  form.type("shape_rotation", "-5-a");
+  EXPECT_EQ(form.f.ui.shape_form.rotation_text, "-5");
+}
+
+TEST(StarEditor, AStarOpensItsOwnEditorAndMarksTheOverlay) {
+  Form form;
+  d::Polyline line;
+  line.points = star_polyline_points_from_params({5, 0, 0, 10, 0.5f, 0});
+  form.add(d::Shape("Star 1", 0, line));
+  form.select(0);
+  form.frame();
+  EXPECT_TRUE(form.painted_text("Edit Star"));
+  EXPECT_TRUE(form.painted_text("Inner Radius (%):"));
+  EXPECT_TRUE(form.f.memory.get_or<bool>(Id(keys::star_edit_overlay), false));
+  EXPECT_NEAR(std::stof(form.f.ui.shape_form.inner_percent_text), 50.0f, 0.01f);
+}
+
+TEST(NewShapePanels, TypedTextsGoIntoTheDraftAndSaveChangesAddsTheShape) {
+  Form form;
+  form.f.ui.polygon_draft = state::PolygonDraft{0, 0, 5, false, 6};
+  state::ShapeEditForm& texts = form.f.ui.shape_form;
+  texts.x_text = "0";
+  texts.y_text = "0";
+  texts.radius_text = "5";
+  texts.count_text = "6";
+  texts.rotation_text = "0";
+  form.frame();
+  EXPECT_TRUE(form.painted_text("New Polygon"));
+  form.type("shape_x", "3");
+  EXPECT_EQ(form.f.ui.polygon_draft->center_x, 3.0f);
+  form.click("shape_form_save");
+  ASSERT_EQ(form.f.project().drawing().shapes().size(), 1u);
+  EXPECT_EQ(form.shape(0).name, "Polygon 1");
+  EXPECT_FALSE(form.f.ui.polygon_draft);
+}
+
+// ---- polylines ----------------------------------------------------------------
+
+TEST(PolylineDraft, StartsInAngleLengthAndReturnsToStartFromTwoPoints) {
+  Form form;
+  form.polyline_panel = true;
+  form.f.ui.polyline_points = std::vector<core::geometry::PointF32>{{1, 2}};
+  form.frame();
+  EXPECT_TRUE(form.painted_text("Next Point (Angle/Length)"));
+  EXPECT_FALSE(form.has("polyline_return_to_start"));
+
+  form.f.ui.polyline_points->push_back({5, 2});
+  form.frame();
+  form.click("polyline_return_to_start");
+  ASSERT_EQ(form.f.ui.polyline_points->size(), 3u);
+  EXPECT_EQ(form.f.ui.polyline_points->back(), (core::geometry::PointF32{1, 2}));
+}
+
+TEST(PolylineDraft, SetStartPointNeedsBothTextsAndKeepsThem) {
+  Form form;
+  form.polyline_panel = true;
+  form.f.ui.polyline_points = std::vector<core::geometry::PointF32>{};
+  form.type("polyline_start_x", "4");
+  form.click("polyline_set_start");
+  EXPECT_TRUE(form.f.ui.polyline_points->empty());
+  EXPECT_EQ(form.f.memory.get_or<PolylineEntryTexts>(Id("polyline_entry_texts"), {}).start_x, "4");
+}
+
+TEST(PolylineDraft, MinusIsRefusedInTheLengthAndAcceptedFirstInTheAngle) {
+  Form form;
+  form.polyline_panel = true;
+  form.f.ui.polyline_points = std::vector<core::geometry::PointF32>{{0, 0}};
+  form.type("polyline_length", "-3");
+  form.type("polyline_angle", "-9-0");
+  const PolylineEntryTexts texts = form.f.memory.get_or<PolylineEntryTexts>(Id("polyline_entry_texts"), {});
+  EXPECT_EQ(texts.length, "3");
+  EXPECT_EQ(texts.angle, "-90");
+  form.click("polyline_add_point");
+  ASSERT_EQ(form.f.ui.polyline_points->size(), 2u);
+  EXPECT_NEAR(form.f.ui.polyline_points->back().y, -3.0f, 1e-5);
+  form.frame();
+  EXPECT_TRUE(form.has("polyline_point_row_1"));
+
+  form.click("polyline_finish");
+  EXPECT_FALSE(form.f.ui.polyline_points);
+  ASSERT_EQ(form.f.project().drawing().shapes().size(), 1u);
+  EXPECT_EQ(form.shape(0).name, "Polyline 1");
+}
+
+TEST(PolylineEditor, FiftyPointsScrollInAListNoTallerThan300) {
+  Form form;
+  d::Polyline line;
+  for (int i = 0; i < 50; ++i) line.points.push_back({static_cast<float>(i), static_cast<float>(i % 2)});
+  form.add(d::Shape("Zigzag", 0, line));
+  form.select(0);
+  form.frame();
+  form.frame();
+  EXPECT_TRUE(form.painted_text("Points (50)"));
+  ASSERT_TRUE(form.has("polyline_points_list"));
+  EXPECT_GT(form.controls["polyline_points_list"].height(), 100.0f);
+  EXPECT_LE(form.controls["polyline_points_list"].height(), 300.0f);
+}
+
+}  // namespace shape_edit_form_tests
+}  // namespace app::drawing_ops
