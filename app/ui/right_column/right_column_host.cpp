@@ -17,6 +17,7 @@
 #include "app/ui/drawing_ops/outline_lines_menu.hpp"
 #include "app/ui/drawing_ops/qr_code_menu.hpp"
 #include "app/ui/drawing_ops/repeat_menus.hpp"
+#include "app/ui/drawing_ops/shape_edit_form.hpp"
 #include "app/ui/drawing_ops/text_menus.hpp"
 #include "app/ui/right_column/guideline_panel.hpp"
 #include "app/ui/sheets/sheets_panel.hpp"
@@ -178,6 +179,15 @@ rc::ToolpathPanelAnswer ColumnPanels::show_toolpath_options(Region& ui, FrameSta
                                                             const std::vector<std::size_t>& selection) {
   toolpath_panel::EntryServices services;
   return toolpath_panel_view::show_toolpath_options(ui, frame, selection, services);
+}
+
+bool ColumnPanels::show_polyline_inputs(Region& ui, FrameState& frame) {
+  return drawing_ops::show_polyline_inputs(ui, frame);
+}
+
+bool ColumnPanels::show_edit_panel(Region& ui, FrameState& frame, rc::EditPanel panel, bool selection_changed) {
+  if (panel != rc::EditPanel::shape_form) return false;
+  return drawing_ops::show_shape_edit_form(ui, frame, selection_changed);
 }
 
 bool ColumnPanels::show_fillet_menu(Region& ui, FrameState& frame) {

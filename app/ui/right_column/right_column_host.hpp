@@ -22,7 +22,8 @@ class ColumnPanels {
   virtual right_column::ToolpathPanelAnswer show_toolpath_options(widgets::Region& ui,
                                                                   project_screen::FrameState& frame,
                                                                   const std::vector<std::size_t>& selection);
-  virtual bool show_polyline_inputs(widgets::Region&, project_screen::FrameState&) { return false; }
+  // The polyline draft panel.
+  virtual bool show_polyline_inputs(widgets::Region& ui, project_screen::FrameState& frame);
   // The Fillet Corners panel on the active sheet.
   virtual bool show_fillet_menu(widgets::Region& ui, project_screen::FrameState& frame);
   virtual void show_trim_sidebar(widgets::Region&, project_screen::FrameState&) {}
@@ -30,10 +31,10 @@ class ColumnPanels {
   virtual bool show_drawings_tab(widgets::Region& ui, project_screen::FrameState& frame);
   virtual void show_toolpaths_tab(widgets::Region&, project_screen::FrameState&) {}
   // True when the panel edited the project.
-  virtual bool show_edit_panel(widgets::Region&, project_screen::FrameState&, right_column::EditPanel,
-                               bool /*selection_changed*/) {
-    return false;
-  }
+  // The shape edit form draws here; the other panels of the edit view
+  // draw nothing yet.
+  virtual bool show_edit_panel(widgets::Region& ui, project_screen::FrameState& frame, right_column::EditPanel panel,
+                               bool selection_changed);
   virtual bool show_polyline_draft(widgets::Region&, project_screen::FrameState&) { return false; }
 };
 
