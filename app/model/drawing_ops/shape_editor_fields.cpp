@@ -228,6 +228,17 @@ void read_star_draft(const state::ShapeEditForm& form, state::StarDraft& draft) 
   }
 }
 
+void show_star_edit_preview(UiMemory& memory, const state::StarDraft& star) {
+  memory.set<bool>(Id(keys::star_edit_overlay), true);
+  memory.set<state::StarDraft>(Id(keys::star_edit_preview), star);
+}
+
+std::optional<state::StarDraft> star_preview(const std::optional<state::StarDraft>& draft, const UiMemory& memory) {
+  if (draft) return draft;
+  if (!memory.get_or<bool>(Id(keys::star_edit_overlay), false)) return std::nullopt;
+  return memory.get<state::StarDraft>(Id(keys::star_edit_preview));
+}
+
 bool polyline_input_mode(const UiMemory& memory) { return memory.get_or<bool>(Id(keys::polyline_input_mode), false); }
 
 bool set_start_point(std::string_view x_text, std::string_view y_text, std::vector<PointF32>& points) {

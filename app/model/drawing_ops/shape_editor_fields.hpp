@@ -30,6 +30,9 @@ inline constexpr std::string_view single_corner_radius = "single_corner_radius";
 inline constexpr std::string_view individual_corners_enabled = "individual_corners_enabled";  // bool, panel
 inline constexpr std::string_view checkbox_interaction = "checkbox_interaction";            // bool, panel
 inline constexpr std::string_view star_edit_overlay = "star_edit_overlay";                  // bool
+// The star the open star editor's texts describe, while "star_edit_overlay"
+// is set.
+inline constexpr std::string_view star_edit_preview = "star_edit_preview";  // state::StarDraft
 }  // namespace keys
 
 // ---- Selection records shared by the drawings tab and the shape panels -----
@@ -138,6 +141,16 @@ void read_polygon_draft(const state::ShapeEditForm& form, state::PolygonDraft& d
 // inner percent / 100, clamped to [0, 1]. Its outer radius takes only a
 // value above 0.
 void read_star_draft(const state::ShapeEditForm& form, state::StarDraft& draft);
+
+// ---- The star editor's preview ----------------------------------------------
+
+// Marks the star editor open for this frame with the star its texts
+// describe.
+void show_star_edit_preview(ui_memory::UiMemory& memory, const state::StarDraft& star);
+// The star the canvas previews: the star being drafted, else the star of
+// the open star editor (none once "star_edit_overlay" is gone).
+std::optional<state::StarDraft> star_preview(const std::optional<state::StarDraft>& draft,
+                                             const ui_memory::UiMemory& memory);
 
 // ---- Polyline point entry ------------------------------------------------
 

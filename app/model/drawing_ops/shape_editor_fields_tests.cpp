@@ -286,6 +286,24 @@ TEST(Drafts, RotationsAreWrappedAndNegativeSizesIgnored) {
 
 // ---- polyline ---------------------------------------------------------------
 
+TEST(StarPreview, TheDraftFirstThenTheOpenEditorsStarUntilItsMarkGoes) {
+  UiMemory memory;
+  EXPECT_FALSE(star_preview(std::nullopt, memory));
+
+  const state::StarDraft edited{6, 1, 2, 8, 0.25f, 0};
+  show_star_edit_preview(memory, edited);
+  ASSERT_TRUE(star_preview(std::nullopt, memory));
+  EXPECT_EQ(star_preview(std::nullopt, memory)->points, 6u);
+
+  // A star being drafted is shown instead.
+  const state::StarDraft drafted{5, 0, 0, 3, 0.5f, 0};
+  EXPECT_EQ(star_preview(drafted, memory)->points, 5u);
+
+  // Leaving the editor removes the mark, and the edited star goes with it.
+  memory.remove(Id(keys::star_edit_overlay));
+  EXPECT_FALSE(star_preview(std::nullopt, memory));
+}
+
 TEST(PolylineEntry, InputModeDefaultsToAngleLength) {
   UiMemory memory;
   EXPECT_FALSE(polyline_input_mode(memory));

@@ -22,6 +22,7 @@
 #include "app/model/canvas_draw/toolpath_preview_bake.hpp"
 #include "app/model/canvas_draw/toolpath_preview_pass.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
+#include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/shell_slots.hpp"
@@ -218,7 +219,7 @@ canvas_draw::SceneInputs scene_inputs(MyApp& app, const canvas::CanvasFrameConte
   in.drafts.circle = ui.circle_draft;
   in.drafts.ellipse = ui.ellipse_draft;
   in.drafts.polygon = ui.polygon_draft;
-  in.drafts.star = ui.star_draft;
+  in.drafts.star = drawing_ops::star_preview(ui.star_draft, app.memory());
   in.drafts.polyline = ui.polyline_points;
   in.drafts.text = ui.text_draft;
   in.current_layer = project.current_layer;

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/drawing_ops/shape_editor_forms.hpp"
 #include "app/model/project_screen/field_text.hpp"
@@ -51,6 +52,7 @@ struct FormFrame {
   std::string unit;
   bool changed = false;
   bool checkbox_interaction = false;
+  bool star_shown = false;
 
   state::ShapeEditForm& form() { return frame.ui.shape_form; }
   UiMemory& memory() { return frame.memory; }
@@ -234,12 +236,21 @@ bool show_editor(Region& ui, FormFrame& f, std::size_t index, bool selection_cha
       group(ui, [&](Region& g) { count_section(g, "Sides", form.count_text); });
       group(ui, [&](Region& g) { rotation_section(g, form.rotation_text, f.changed); });
       break;
-    case ShapeEditorKind::star:
-      f.memory().set<bool>(Id(keys::star_edit_overlay), true);
+    case ShapeEditorKind::star: {
       heading(ui, "Edit Star");
       group(ui, [&](Region& g) { name_section(g, form.name_text); });
       show_star_param_fields(ui, form, f.unit, f.changed);
+      // The canvas previews the star as typed, from the shape's own values
+      // where a text does not read.
+      if (const std::optional<StarParams> own = star_params_of_shape(shape)) {
+        state::StarDraft preview{own->points, own->center_x, own->center_y, own->outer_radius, own->inner_ratio,
+                                 own->rotation};
+        read_star_draft(form, preview);
+        show_star_edit_preview(f.memory(), preview);
+        f.star_shown = true;
+      }
       break;
+    }
     case ShapeEditorKind::polyline:
       polyline_editor(ui, f, index, std::get<d::Polyline>(shape.geometry), reload);
       break;
@@ -396,6 +407,8 @@ bool show_shape_edit_form(Region& ui, FrameState& frame, bool selection_changed)
   } else if (editing) {
     drawing_changed = show_editor(ui, f, *selected, selection_changed);
   }
+  // The canvas previews the edited star only while its editor shows it.
+  if (!f.star_shown) frame.memory.remove(Id(keys::star_edit_overlay));
   if (apply_shape_form_footer(frame, false, f.changed, f.checkbox_interaction)) drawing_changed = true;
   return drawing_changed;
 }

@@ -221,6 +221,22 @@ TEST(StarEditor, AStarOpensItsOwnEditorAndMarksTheOverlay) {
   EXPECT_TRUE(form.painted_text("Inner Radius (%):"));
   EXPECT_TRUE(form.f.memory.get_or<bool>(Id(keys::star_edit_overlay), false));
   EXPECT_NEAR(std::stof(form.f.ui.shape_form.inner_percent_text), 50.0f, 0.01f);
+
+  // The canvas previews the star as its texts now describe it.
+  form.f.ui.shape_form.inner_percent_text = "30";
+  form.f.ui.shape_form.count_text = "";
+  form.frame();
+  const std::optional<state::StarDraft> preview = star_preview(std::nullopt, form.f.memory);
+  ASSERT_TRUE(preview);
+  EXPECT_NEAR(preview->inner_radius, 0.3f, 1e-5);
+  EXPECT_EQ(preview->points, 5u);  // an empty count keeps the star's own
+  EXPECT_NEAR(preview->outer_radius, 10.0f, 1e-3);
+
+  // Another shape's editor ends the preview.
+  form.add(rectangle(20, 10));
+  form.select(1);
+  form.frame();
+  EXPECT_FALSE(star_preview(std::nullopt, form.f.memory));
 }
 
 TEST(NewShapePanels, TypedTextsGoIntoTheDraftAndSaveChangesAddsTheShape) {
