@@ -162,6 +162,57 @@ TEST(EditSquare, ASingleRadiusGoesToAllFourCornersCutToTheRectangle) {
             form.f.ui.shape_form.corner_radius_texts[0]);
 }
 
+TEST(EditSquare, DeleteRemovesTheShapeThroughTheServicesAndClearsTheSelection) {
+  Form form;
+  form.add(rectangle(20, 10));
+  form.select(0);
+  form.f.memory.set<std::vector<std::size_t>>(Id("canvas_selected_indices"), {0});
+  form.click("shape_form_delete");
+  EXPECT_TRUE(form.f.project().drawing().shapes().empty());
+  EXPECT_EQ(form.f.services.calls, std::vector<std::string>{"delete 0"});
+  EXPECT_FALSE(form.f.ui.selected_shape);
+  EXPECT_FALSE(form.f.memory.contains(Id("canvas_selected_indices")));
+}
+
+TEST(FormFooter, TheInternalCornersGoToTheSelectedRectangleOnlyWhenTheFormMayApply) {
+  struct Case {
+    const char* name;
+    bool viewport;
+    bool changed;
+    bool checkbox_interaction;
+    bool applied;
+  };
+  const Case cases[] = {
+      {"a changed text", false, true, false, true},
+      {"the viewport", true, false, false, true},
+      {"nothing changed", false, false, false, false},
+      {"a diameter switch just toggled", true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    Form form;
+    form.add(rectangle(20, 10));
+    form.select(0);
+    form.f.ui.shape_form.internal_corners = {true, true, true, true};
+    const std::size_t steps = form.f.project().undo_manager().undo_stack.size();
+    project_screen::FrameState state = form.f.state();
+    EXPECT_EQ(apply_shape_form_footer(state, c.viewport, c.changed, c.checkbox_interaction), c.applied) << c.name;
+    EXPECT_EQ(std::get<d::Square>(form.shape(0).geometry).internal_corners[2], c.applied) << c.name;
+    EXPECT_EQ(form.f.project().undo_manager().undo_stack.size(), steps + (c.applied ? 1 : 0)) << c.name;
+  }
+}
+
+TEST(NewShapePanels, CancelDropsTheDraftThePlacementAndTheSelection) {
+  Form form;
+  form.f.ui.circle_draft = state::CircleDraft{0, 0, 5, false};
+  form.f.memory.set<bool>(Id(keys::draft_canvas_place_active), true);
+  form.f.memory.set<std::vector<std::size_t>>(Id("canvas_selected_indices"), {0});
+  form.click("shape_form_cancel");
+  EXPECT_FALSE(form.f.ui.circle_draft);
+  EXPECT_FALSE(form.f.memory.contains(Id(keys::draft_canvas_place_active)));
+  EXPECT_FALSE(form.f.memory.contains(Id("canvas_selected_indices")));
+  EXPECT_TRUE(form.f.project().drawing().shapes().empty());
+}
+
 TEST(DiameterSize, ANarrowSidebarPutsTheSwitchUnderAFieldOfAtMost118) {
   struct Case {
     float width;
