@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/model/toolpath_panel/cnc_section.hpp"
+
 namespace app::toolpath_panel {
 
 namespace {
@@ -28,30 +30,10 @@ float scroll_body_height(float bottom, float top, float footer) {
 }
 
 std::vector<std::string_view> settings_group_order(const KindFlags& kind, bool laser_toolpath) {
-  if (laser_toolpath || kind.laser) return {"Selection", "Laser", "Vector Selection"};
-  const bool end_mill_inlay = kind.inlay && kind.pocket;
-  const bool vbit_inlay = kind.inlay && !kind.pocket;
-  const bool vcarve = kind.vcarve && !kind.inlay;
-  const bool drill = kind.drill;
-  const bool fluting = kind.fluting;
-  const bool pocket = kind.pocket && !kind.inlay && !drill && !fluting;
-  const bool profile = !kind.inlay && !vcarve && !drill && !fluting && !pocket;
-  std::vector<std::string_view> order{"Selection"};
-  if (profile) order.push_back("Profile Type");
-  if (pocket || end_mill_inlay) order.push_back("Pocket Strategy");
-  if (profile || pocket || end_mill_inlay || vcarve || vbit_inlay) order.push_back("Milling Direction");
-  order.push_back("Tool Settings");
-  if (vbit_inlay) order.push_back("Raster Angle");
-  if (vcarve) order.push_back("Carve depth");
-  if (kind.inlay) order.push_back("Inlay");
-  if (profile || pocket || drill || fluting) order.push_back("Depth Settings");
-  if (profile || pocket || end_mill_inlay || vcarve || vbit_inlay) order.push_back("Entry");
-  if (fluting) order.push_back("Fluting");
-  if (profile) order.push_back("Bridges / Tabs");
-  if (drill) order.push_back("Peck Drilling");
-  order.push_back("Home & Safe Position (Project Settings)");
-  if (pocket) order.push_back("Manual selection");
-  order.push_back("Vector Selection");
+  std::vector<std::string_view> order;
+  for (const PanelGroup group : panel_group_order(kind, laser_toolpath, false)) {
+    if (const std::string_view heading = group_heading(group); !heading.empty()) order.push_back(heading);
+  }
   return order;
 }
 
