@@ -181,6 +181,16 @@ RampMode profile_ramp_with_lead_in(RampMode mode, bool lead_in) {
 
 RampMode pocket_like_ramp(RampMode mode) { return mode == RampMode::Plunge ? mode : RampMode::Zigzag; }
 
+std::string_view ramp_choice_text(RampMode mode, bool pocket_like) {
+  if (mode == RampMode::Plunge) return "Vertical Plunge";
+  if (pocket_like) return "Ramp";
+  switch (mode) {
+    case RampMode::Ramp: return "Smooth";
+    case RampMode::Helix: return "Spiral";
+    default: return "Zig Zag";
+  }
+}
+
 std::string_view ramp_picture_name(RampMode mode) {
   return core::gcode::ramp::stored_text(mode);
 }

@@ -91,6 +91,11 @@ std::string passes_note(int passes);
 toolpath_model::RampMode profile_ramp_with_lead_in(toolpath_model::RampMode mode, bool lead_in);
 toolpath_model::RampMode pocket_like_ramp(toolpath_model::RampMode mode);
 
+// The entry type as the combo box shows it: "Vertical Plunge", then
+// "Ramp" for any ramp of a pocket-like toolpath, else "Smooth", "Zig Zag"
+// or "Spiral".
+std::string_view ramp_choice_text(toolpath_model::RampMode mode, bool pocket_like);
+
 // The name the entry picture is drawn for: "None", "Smooth", "ZigZag", "Spiral".
 std::string_view ramp_picture_name(toolpath_model::RampMode mode);
 

@@ -36,6 +36,11 @@ bool FrameServices::clearance_mill_saves_time(std::span<const std::uint64_t> sha
   return generation_service::clearance_mill_saves_time_unrestricted_cached(shape_indices, project);
 }
 
+bool FrameServices::vcarve_clears_in_rows(std::span<const std::uint64_t> shape_indices,
+                                         const core::project_store::Project& project, bool emit_carve) {
+  return generation_service::vcarve_clears_in_rows_cached(shape_indices, project, emit_carve);
+}
+
 std::string FrameServices::laser_gcode(const Toolpath& toolpath, const core::project_store::Project& project) {
   return generation_service::laser_gcode_on_ui_thread(toolpath, project);
 }

@@ -34,6 +34,10 @@ class FrameServices {
   virtual bool clearance_mill_saves_time(std::span<const std::uint64_t> shape_indices,
                                          const core::project_store::Project& project);
   virtual std::string laser_gcode(const Toolpath& toolpath, const core::project_store::Project& project);
+  // Whether a V-carve's clearance is cut in rows, so the panel offers the
+  // raster angle.
+  virtual bool vcarve_clears_in_rows(std::span<const std::uint64_t> shape_indices,
+                                     const core::project_store::Project& project, bool emit_carve);
 };
 
 // 6000 mm/min in the project's unit.
