@@ -178,7 +178,7 @@ void show_right_sidebar(Region& column, FrameState& frame, ColumnPanels& panels)
 rc::ToolpathPanelAnswer ColumnPanels::show_toolpath_options(Region& ui, FrameState& frame,
                                                             const std::vector<std::size_t>& selection) {
   toolpath_panel::EntryServices services;
-  return toolpath_panel_view::show_toolpath_options(ui, frame, selection, services);
+  return toolpath_panel_view::show_toolpath_options(ui, frame, selection, services, recent_tools);
 }
 
 bool ColumnPanels::show_polyline_inputs(Region& ui, FrameState& frame) {

@@ -10,6 +10,10 @@
 #include "app/model/right_column/right_column.hpp"
 #include "app/ui/widgets/layout.hpp"
 
+namespace app::toolpath_panel {
+class RecentToolsBook;
+}
+
 namespace app::right_column_view {
 
 // The panels the column hands its body to. Until each panel's own part
@@ -36,6 +40,10 @@ class ColumnPanels {
   virtual bool show_edit_panel(widgets::Region& ui, project_screen::FrameState& frame, right_column::EditPanel panel,
                                bool selection_changed);
   virtual bool show_polyline_draft(widgets::Region&, project_screen::FrameState&) { return false; }
+
+  // The recent tools the toolpath panel offers and records picks in; none
+  // while the column runs without the application's settings.
+  toolpath_panel::RecentToolsBook* recent_tools = nullptr;
 };
 
 // Draws the column for this frame into `column`.

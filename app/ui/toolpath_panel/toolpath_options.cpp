@@ -16,6 +16,7 @@
 #include "app/ui/widgets/painter.hpp"
 #include "app/ui/widgets/panel_scroll.hpp"
 #include "app/ui/widgets/sidebar_groups.hpp"
+#include "app/ui/toolpath_panel/cnc_section_view.hpp"
 
 namespace app::toolpath_panel_view {
 
@@ -30,6 +31,14 @@ void note(const char* name, const Rect& r) {
 
 // The scroll area's identity: one per panel id, so each unit keeps its own
 // scroll position.
+// Without the application's settings there are no recent tools to offer.
+class NoRecentTools final : public tp::RecentToolsBook {
+ public:
+  std::span<const core::settings::RecentTool> tools() const override { return {}; }
+  bool record(const core::settings::RecentTool&) override { return false; }
+  void save() override {}
+};
+
 std::string body_scroll_salt(const ui_memory::Id& panel) {
   char hex[16];
   const auto end = std::to_chars(hex, hex + sizeof hex, panel.value(), 16).ptr;
@@ -38,11 +47,14 @@ std::string body_scroll_salt(const ui_memory::Id& panel) {
 
 }  // namespace
 
-void show_settings_sections(Region& ui, tp::PanelFrameState& state) {
-  for (const std::string_view heading : tp::settings_group_order(state.kind, state.toolpath.is_laser)) {
-    sidebar_group(ui, [&](Region& group) { section_heading(group, heading); });
-    ui.add_space(12.0f);
-  }
+void show_settings_sections(Region& ui, ui_memory::UiMemory& memory, tp::PanelFrameState& state, tp::ToolpathMap& store,
+                            tp::RecentToolsBook* book, tp::FrameServices& services) {
+  NoRecentTools none;
+  const bool vcarve = state.kind.vcarve && !state.kind.inlay && !state.laser_frame() && state.project != nullptr;
+  const std::vector<std::uint64_t> indices(state.panel_selection.begin(), state.panel_selection.end());
+  CncSectionContext cx{memory, state, store, book != nullptr ? *book : none,
+                       vcarve && services.vcarve_clears_in_rows(indices, *state.project, state.toolpath.emit_carve)};
+  show_cnc_section(ui, cx);
 }
 
 void show_panel_footer(Region& ui, tp::PanelFrameState&) {
@@ -53,7 +65,7 @@ void show_panel_footer(Region& ui, tp::PanelFrameState&) {
 }
 
 void show_panel_body(Region& ui, ui_memory::UiMemory& memory, tp::PanelFrame& frame, tp::ToolpathMap& store,
-                     const core::project_store::Project& project) {
+                     const core::project_store::Project& project, tp::RecentToolsBook* book) {
   tp::FrameServices services;
   tp::CanvasFlagSink sink;
   show_panel_heading(ui, frame);
@@ -66,7 +78,9 @@ void show_panel_body(Region& ui, ui_memory::UiMemory& memory, tp::PanelFrame& fr
   options.salt = salt;
   options.max_height = tp::scroll_body_height(bottom, ui.cursor().y, footer);
   options.min_size = 64.0f;
-  const Rect body = scroll_area(ui, memory, options, [&](Region& inner) { show_settings_sections(inner, state); });
+  const Rect body = scroll_area(ui, memory, options, [&](Region& inner) {
+    show_settings_sections(inner, memory, state, store, book, services);
+  });
   note("toolpath_panel_body", body);
   ui.add_space(tp::kFooterGap);
 
@@ -94,13 +108,13 @@ void show_panel_heading(Region& ui, tp::PanelFrame& frame) {
 
 right_column::ToolpathPanelAnswer show_toolpath_options(Region& ui, project_screen::FrameState& frame,
                                                         const std::vector<std::size_t>& selection,
-                                                        tp::EntryServices& services) {
+                                                        tp::EntryServices& services, tp::RecentToolsBook* book) {
   const std::optional<std::string> edited = frame.memory.get<std::string>(ui_memory::Id("edit_toolpath_name"));
   const tp::EntryInput input{ui_memory::Id(right_column::keys::column).value(), frame.store.project, selection,
                              frame.toolpaths.toolpaths, edited};
   tp::EntryResult result = tp::run_toolpath_options_frame(
       frame.memory, input, services, [&](tp::PanelFrame& panel) {
-        show_panel_body(ui, frame.memory, panel, frame.toolpaths.toolpaths, frame.store.project);
+        show_panel_body(ui, frame.memory, panel, frame.toolpaths.toolpaths, frame.store.project, book);
       });
   right_column::ToolpathPanelAnswer answer;
   answer.stay_open = result.keep_open;

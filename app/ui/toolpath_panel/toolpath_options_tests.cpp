@@ -27,7 +27,8 @@ using app::widgets::Vec2;
 
 // The right column with its own panels, the toolpath panel open.
 struct Column {
-  HeadlessUi ui;
+  // Tall enough that the scroll body shows every group of a profile.
+  HeadlessUi ui{false, {800.0f, 2400.0f}};
   Frame f;
   app::right_column_view::ColumnPanels panels;
   std::map<std::string, app::test_state::Rect> controls;

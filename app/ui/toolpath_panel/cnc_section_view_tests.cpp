@@ -1,0 +1,338 @@
+#include "app/ui/toolpath_panel/cnc_section_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/right_column/right_column.hpp"
+#include "app/model/shell_slots.hpp"
+#include "app/model/test_state.hpp"
+#include "app/model/toolpath_panel/panel_temps.hpp"
+#include "app/model/toolpath_panel/tool_choice.hpp"
+#include "app/ui/right_column/right_column_host.hpp"
+#include "app/ui/widgets/headless_ui.hpp"
+#include "core/shapes/testing/shape_makers.hpp"
+
+namespace cnc_section_view_tests {
+
+using app::project_screen::testing::Frame;
+using app::toolpath_panel::Temp;
+using app::ui_memory::Id;
+using app::widgets::HeadlessUi;
+using app::widgets::Region;
+using core::settings::RecentTool;
+using core_types::units::Unit;
+
+class BookFake final : public app::toolpath_panel::RecentToolsBook {
+ public:
+  core::settings::AppSettings settings;
+  int saves = 0;
+  std::span<const RecentTool> tools() const override { return settings.recent_tools; }
+  bool record(const RecentTool& tool) override { return settings.record_recent_tool(tool); }
+  void save() override { ++saves; }
+};
+
+RecentTool six_mm_end_mill() {
+  RecentTool t;
+  t.tool.name = "6 mm end mill";
+  t.tool.diameter = 6.0f;
+  t.tool.feed_rate = 1000.0f;
+  t.tool.step_over = 2.4f;
+  t.tool.step_down = 3.0f;
+  t.tool.plunge_rate = 300.0f;
+  t.tool.spindle_speed = 18000.0f;
+  return t;
+}
+
+// The right column with the toolpath panel open on a new toolpath.
+struct Panel {
+  HeadlessUi ui{false, {800.0f, 2400.0f}};
+  Frame f;
+  BookFake book;
+  app::right_column_view::ColumnPanels panels;
+  std::map<std::string, app::test_state::Rect> controls;
+  float width = 300.0f;
+
+  explicit Panel(std::string_view mode) {
+    app::test_state::set_recording(true);
+    (void)app::test_state::take_controls();
+    f.toolpath_panel_open = true;
+    panels.recent_tools = &book;
+    // A new profile is opened without a mode text, as its menu entry does.
+    if (mode != "Profile") f.memory.set<std::string>(Id("toolpath_panel_mode"), std::string(mode));
+  }
+  ~Panel() { app::test_state::set_recording(false); }
+  Id panel() const {
+    return app::toolpath_panel::panel_id(Id(app::right_column::keys::column).value(), Unit::Millimeter);
+  }
+  void select(std::vector<core::drawing::Shape> shapes) {
+    std::vector<std::size_t> indices;
+    for (core::drawing::Shape& shape : shapes) {
+      indices.push_back(f.project().drawing().shapes().size());
+      f.project().drawing().add_shape(std::move(shape), f.project().undo_manager());
+    }
+    f.memory.set<std::vector<std::size_t>>(Id(app::shell_slots::keys::selected_indices), indices);
+  }
+  template <class T>
+  void temp(Temp key, T value) {
+    app::toolpath_panel::set_temp<T>(f.memory, panel(), key, value);
+  }
+  template <class T>
+  T read(Temp key, T fallback) {
+    return app::toolpath_panel::read_temp<T>(f.memory, panel(), key, fallback);
+  }
+  void frame() {
+    ui.frame([&](Region& r) {
+      r.set_max_width(width);
+      app::project_screen::FrameState state = f.state();
+      app::right_column_view::show_right_column_host(r, state, panels);
+    });
+    controls.clear();
+    for (app::test_state::NamedRect& named : app::test_state::take_controls()) controls[named.name] = named.rect;
+  }
+  void click(const std::string& control) {
+    ASSERT_TRUE(controls.contains(control)) << control;
+    const app::test_state::Rect r = controls.at(control);
+    ui.pointer_at({r.x + r.width / 2.0f, r.y + r.height / 2.0f});
+    frame();
+    ui.pointer_down();
+    frame();
+    ui.pointer_up();
+    frame();
+    ui.pointer_away();
+  }
+  bool painted(std::string_view text) {
+    const std::vector<std::string> texts = ui.painter().texts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+  // A panel tool kept in the temps, as a pick leaves it.
+  void tool(std::string name, float diameter, float step_down,
+            app::toolpath_model::ToolType type = app::toolpath_model::ToolType::end_mill) {
+    temp<std::string>(Temp::tool_name, std::move(name));
+    temp<float>(Temp::tool_diameter, diameter);
+    temp<float>(Temp::tool_step_down, step_down);
+    temp<app::toolpath_model::ToolType>(Temp::tool_type, type);
+  }
+};
+
+TEST(CncSectionView, ARecentToolIsPickedIntoTheToolRowAndRecorded) {
+  Panel p("Profile");
+  p.select({core::drawing::testing::square(0, 0, 20)});
+  p.book.settings.recent_tools.push_back(six_mm_end_mill());
+  p.frame();
+  p.frame();
+  ASSERT_TRUE(p.controls.contains("toolpath_tool_row"));
+  EXPECT_TRUE(p.controls.contains("toolpath_group_depth_settings"));
+  EXPECT_TRUE(p.painted("Select Tool"));
+  p.click("toolpath_recent_tool_0");
+  p.frame();
+  EXPECT_TRUE(p.painted("6 mm end mill"));
+  EXPECT_EQ(p.read<std::string>(Temp::tool_name, ""), "6 mm end mill");
+  EXPECT_FLOAT_EQ(p.read<float>(Temp::tool_diameter, 0.0f), 6.0f);
+  EXPECT_EQ(p.book.saves, 0) << "the tool was already the first recent tool";
+  EXPECT_FALSE(p.f.memory.contains(Id(app::shell_slots::keys::selected_tool)));
+
+  // In use now: a second click picks nothing.
+  p.click("toolpath_recent_tool_0");
+  EXPECT_FALSE(p.f.memory.contains(Id(app::shell_slots::keys::selected_tool)));
+}
+
+TEST(CncSectionView, TheQuickPickOfAVCarveOffersVBitsOnly) {
+  Panel p("VCarve");
+  p.book.settings.recent_tools.push_back(six_mm_end_mill());
+  p.frame();
+  p.frame();
+  EXPECT_TRUE(p.painted("No recent V-bits"));
+  EXPECT_FALSE(p.controls.contains("toolpath_recent_tool_0"));
+}
+
+TEST(CncSectionView, ThePassesNoteCountsThePartPass) {
+  struct Case {
+    const char* mode;
+    float step_down;
+    bool shown;
+  };
+  const Case cases[] = {{"Profile", 3.0f, true}, {"Profile", 0.0f, false}, {"Drill", 3.0f, false}};
+  for (const Case& c : cases) {
+    Panel p(c.mode);
+    p.frame();
+    p.tool("Cutter", 3.0f, c.step_down);
+    p.temp<float>(Temp::start_depth, 0.0f);
+    p.temp<float>(Temp::finish_depth, 10.0f);
+    p.frame();
+    p.frame();
+    EXPECT_EQ(p.painted("Material thickness requires 4 passes"), c.shown) << c.mode << " " << c.step_down;
+  }
+}
+
+TEST(CncSectionView, EntryModesFollowLeadInAndPockets) {
+  using RampMode = app::toolpath_model::RampMode;
+  {
+    Panel pocket("Pocket");
+    pocket.frame();
+    pocket.temp<RampMode>(Temp::ramp_mode, RampMode::Ramp);
+    pocket.frame();
+    pocket.frame();
+    EXPECT_TRUE(pocket.controls.contains("ramp_mode_combo"));
+    EXPECT_EQ(pocket.read<RampMode>(Temp::ramp_mode, RampMode::Plunge), RampMode::Zigzag)
+        << "a pocket keeps Smooth as Zig Zag";
+  }
+  {
+    Panel profile("Profile");
+    profile.frame();
+    profile.temp<RampMode>(Temp::ramp_mode, RampMode::Helix);
+    profile.temp<bool>(Temp::lead_in_enabled, true);
+    profile.frame();
+    EXPECT_EQ(profile.read<RampMode>(Temp::ramp_mode, RampMode::Plunge), RampMode::Zigzag);
+  }
+}
+
+TEST(CncSectionView, TheLeadsTabSwitchesLeadInOnAndDropsSpiral) {
+  using RampMode = app::toolpath_model::RampMode;
+  Panel p("Profile");
+  p.frame();
+  p.temp<RampMode>(Temp::ramp_mode, RampMode::Helix);
+  p.frame();
+  p.frame();
+  p.click("toolpath_entry_tab_leads");
+  p.frame();
+  EXPECT_TRUE(p.painted("Enable lead-in"));
+  EXPECT_EQ(p.read<RampMode>(Temp::ramp_mode, RampMode::Plunge), RampMode::Helix);
+}
+
+TEST(CncSectionView, ForceFullDepthGivesTheOvercutTheUnitsDefault) {
+  Panel p("Pocket");
+  p.frame();
+  p.tool("Taper", 3.0f, 1.0f, app::toolpath_model::ToolType::tapered_ball_nose);
+  p.temp<bool>(Temp::pocket_keep_full_depth, true);
+  p.temp<float>(Temp::pocket_full_depth_overcut, 0.0f);
+  p.frame();
+  p.frame();
+  EXPECT_TRUE(p.painted("Force full depth"));
+  EXPECT_FLOAT_EQ(p.read<float>(Temp::pocket_full_depth_overcut, 0.0f), 0.2f);
+}
+
+TEST(CncSectionView, TheInsideCircleWarningCountsCirclesTheToolCannotCircle) {
+  Panel p("Profile");
+  p.select({core::drawing::testing::circle(0, 0, 3), core::drawing::testing::circle(20, 0, 5)});
+  p.frame();
+  p.tool("6 mm end mill", 6.0f, 1.0f);
+  p.temp<app::toolpath_model::ProfileType>(Temp::profile_type, app::toolpath_model::ProfileType::Inside);
+  p.frame();
+  p.frame();
+  const std::vector<std::string> texts = p.ui.painter().texts();
+  const bool warned = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+    return t.starts_with("Inside circle fit warning: 1 selected circle(s)");
+  });
+  EXPECT_TRUE(warned);
+
+}
+
+TEST(CncSectionView, TheDirectionPictureNeedsRoomAndOneOrientation) {
+  struct Case {
+    float width;
+    bool mixed;
+    bool picture;
+  };
+  core::drawing::Ring ccw = core::drawing::testing::square_ring(0, 0, 5);
+  core::drawing::Ring cw(ccw.rbegin(), ccw.rend());
+  const Case cases[] = {{320.0f, false, true}, {180.0f, false, false}, {320.0f, true, false}};
+  for (const Case& c : cases) {
+    Panel p("Profile");
+    p.width = c.width;
+    core::drawing::Polyline a;
+    a.points = ccw;
+    core::drawing::Polyline b;
+    b.points = c.mixed ? cw : ccw;
+    p.select({core::drawing::Shape("a", 0, a), core::drawing::Shape("b", 0, b)});
+    p.frame();
+    p.temp<app::toolpath_model::ProfileType>(Temp::profile_type, app::toolpath_model::ProfileType::OnLine);
+    p.frame();
+    p.frame();
+    EXPECT_EQ(p.controls.contains("toolpath_direction_diagram"), c.picture) << c.width << " " << c.mixed;
+  }
+}
+
+// --- smaller clearance tools, drawn on their own ------------------------------------
+
+struct Smaller {
+  HeadlessUi ui{false, {800.0f, 2400.0f}};
+  app::ui_memory::UiMemory memory;
+  app::toolpath_model::Toolpath toolpath;
+  std::map<std::string, app::test_state::Rect> controls;
+  Smaller() {
+    app::test_state::set_recording(true);
+    (void)app::test_state::take_controls();
+  }
+  ~Smaller() { app::test_state::set_recording(false); }
+  void frame() {
+    ui.frame([&](Region& r) {
+      r.set_max_width(280.0f);
+      app::toolpath_panel_view::smaller_clearance_tools_ui(r, memory, toolpath, "mm", 3);
+    });
+    controls.clear();
+    for (app::test_state::NamedRect& named : app::test_state::take_controls()) controls[named.name] = named.rect;
+  }
+  bool painted(std::string_view text) {
+    const std::vector<std::string> texts = ui.painter().texts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+};
+
+TEST(SmallerClearanceToolsView, RemovingOneOfTwoBringsBackTheAddButtonInTheSameFrame) {
+  Smaller s;
+  s.toolpath.clearance_tool.diameter = 6.0f;
+  app::toolpath_model::ToolInfo three;
+  three.name = "Three";
+  three.diameter = 3.0f;
+  app::toolpath_model::ToolInfo one = three;
+  one.name = "One";
+  one.diameter = 1.0f;
+  s.toolpath.vcarve_extra_clearance_tools = {three, one};
+  s.frame();
+  EXPECT_FALSE(s.painted("Add a smaller tool"));
+  ASSERT_TRUE(s.controls.contains("toolpath_smaller_tool_remove_1"));
+  const app::test_state::Rect r = s.controls.at("toolpath_smaller_tool_remove_1");
+  s.ui.pointer_at({r.x + r.width / 2.0f, r.y + r.height / 2.0f});
+  s.frame();
+  s.ui.pointer_down();
+  s.frame();
+  s.ui.pointer_up();
+  s.frame();
+  ASSERT_EQ(s.toolpath.vcarve_extra_clearance_tools.size(), 1u);
+  EXPECT_EQ(s.toolpath.vcarve_extra_clearance_tools.front().name, "Three");
+  EXPECT_TRUE(s.painted("Add a smaller tool")) << "in the frame of the removal";
+}
+
+TEST(SmallerClearanceToolsView, AddingAskesTheLibraryForTheNextSlot) {
+  Smaller s;
+  s.toolpath.clearance_tool.diameter = 6.0f;
+  app::toolpath_model::ToolInfo same;
+  same.name = "Also six";
+  same.diameter = 6.0f;
+  s.toolpath.vcarve_extra_clearance_tools = {same};
+  s.frame();
+  const std::vector<std::string> texts = s.ui.painter().texts();
+  EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                          [](const std::string& t) { return t.starts_with("Another clearance tool is also"); }),
+            1)
+      << "under the smaller tool's row only";
+  ASSERT_TRUE(s.controls.contains("toolpath_add_smaller_tool"));
+  const app::test_state::Rect r = s.controls.at("toolpath_add_smaller_tool");
+  s.ui.pointer_at({r.x + r.width / 2.0f, r.y + r.height / 2.0f});
+  s.frame();
+  s.ui.pointer_down();
+  s.frame();
+  s.ui.pointer_up();
+  s.frame();
+  EXPECT_EQ(s.memory.get_or<std::size_t>(Id(app::shell_slots::keys::clearance_tool_slot), 0), 2u);
+  EXPECT_TRUE(app::shell_slots::flag(s.memory, app::shell_slots::keys::tool_dialog_for_clearance));
+}
+
+}  // namespace cnc_section_view_tests
