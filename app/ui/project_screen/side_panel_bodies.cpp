@@ -1,14 +1,19 @@
 #include "app/ui/project_screen/side_panel_bodies.hpp"
 
 #include "app/model/toolbar/program_toolbar_services.hpp"
+#include "app/model/toolpath_panel/tool_choice.hpp"
 #include "app/ui/right_column/right_column_host.hpp"
 #include "app/ui/toolbar/left_toolbar.hpp"
 
 namespace app::project_screen_view {
 
-void show_right_column_body(project_screen::FrameState& frame, widgets::Region& column) {
+void show_right_column_body(project_screen::FrameState& frame, widgets::Region& column,
+                            core::settings::AppSettings& settings, const std::function<void()>& save_settings) {
   static right_column_view::ColumnPanels panels;
+  toolpath_panel::SettingsRecentTools recent(settings, save_settings);
+  panels.recent_tools = &recent;
   right_column_view::show_right_column_host(column, frame, panels);
+  panels.recent_tools = nullptr;
 }
 
 void show_left_toolbar(project_screen::FrameState& frame, widgets::Region& column) {

@@ -4,13 +4,18 @@
 // the toolpath settings panel) and the left drawing-tools toolbar. Each
 // draws into the panel's scroll area.
 
+#include <functional>
+
 #include "app/model/my_app.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/ui/widgets/layout.hpp"
 
 namespace app::project_screen_view {
 
-void show_right_column_body(project_screen::FrameState& frame, widgets::Region& column);
+// `settings` keeps the recent tools of the toolpath panel; `save_settings`
+// writes them when a pick changed them.
+void show_right_column_body(project_screen::FrameState& frame, widgets::Region& column,
+                            core::settings::AppSettings& settings, const std::function<void()>& save_settings);
 void show_left_toolbar(project_screen::FrameState& frame, widgets::Region& column);
 
 }  // namespace app::project_screen_view
