@@ -204,7 +204,9 @@ void show_depth_settings(Region& ui, CncSectionContext& cx) {
       note("toolpath_passes_note", note_label.rect);
     });
   }
-  const bool tapered = s.tool.tool_type == toolpath_model::ToolType::tapered_ball_nose;
+  // What the pocket strategy group reports: a round-tipped taper bit.
+  const bool tapered = s.tool.tool_type == toolpath_model::ToolType::tapered_ball_nose &&
+                       !tp::ToolInfo::name_looks_like_end_mill(s.tool.name);
   if (!(s.kind.pocket && !s.kind.inlay && tapered)) return;
   ui.add_space(8.0f);
   const bool clicked =

@@ -207,15 +207,26 @@ TEST(CncSectionView, TheLeadsTabSwitchesLeadInOnAndDropsSpiral) {
 }
 
 TEST(CncSectionView, ForceFullDepthGivesTheOvercutTheUnitsDefault) {
-  Panel p("Pocket");
-  p.frame();
-  p.tool("Taper", 3.0f, 1.0f, app::toolpath_model::ToolType::tapered_ball_nose);
-  p.temp<bool>(Temp::pocket_keep_full_depth, true);
-  p.temp<float>(Temp::pocket_full_depth_overcut, 0.0f);
-  p.frame();
-  p.frame();
-  EXPECT_TRUE(p.painted("Force full depth"));
-  EXPECT_FLOAT_EQ(p.read<float>(Temp::pocket_full_depth_overcut, 0.0f), 0.2f);
+  using app::toolpath_model::ToolType;
+  struct Case {
+    const char* name;
+    ToolType type;
+    bool offered;
+  };
+  const Case cases[] = {{"Taper", ToolType::tapered_ball_nose, true},
+                        {"Tapered end mill", ToolType::tapered_ball_nose, false},
+                        {"Ball", ToolType::ball_nose, false}};
+  for (const Case& c : cases) {
+    Panel p("Pocket");
+    p.frame();
+    p.tool(c.name, 3.0f, 1.0f, c.type);
+    p.temp<bool>(Temp::pocket_keep_full_depth, true);
+    p.temp<float>(Temp::pocket_full_depth_overcut, 0.0f);
+    p.frame();
+    p.frame();
+    EXPECT_EQ(p.painted("Force full depth"), c.offered) << c.name;
+    EXPECT_FLOAT_EQ(p.read<float>(Temp::pocket_full_depth_overcut, 0.0f), c.offered ? 0.2f : 0.0f) << c.name;
+  }
 }
 
 TEST(CncSectionView, TheInsideCircleWarningCountsCirclesTheToolCannotCircle) {
