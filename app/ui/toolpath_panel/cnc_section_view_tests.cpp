@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -267,6 +268,48 @@ TEST(CncSectionView, TheDirectionPictureNeedsRoomAndOneOrientation) {
     p.frame();
     p.frame();
     EXPECT_EQ(p.controls.contains("toolpath_direction_diagram"), c.picture) << c.width << " " << c.mixed;
+  }
+}
+
+TEST(CncSectionView, ToolTabsBelongToWholePocketsAndSingleVCarves) {
+  using app::toolpath_model::Toolpath;
+  const auto pocket = [](const char* name) {
+    Toolpath t = Toolpath::new_for_unit(name, Unit::Millimeter);
+    t.profile_type = app::toolpath_model::ProfileType::Pocket;
+    return t;
+  };
+  const auto vcarve = [](const char* name, bool emit_clearance) {
+    Toolpath t = Toolpath::new_vcarve_for_unit(name, Unit::Millimeter);
+    t.emit_clearance = emit_clearance;
+    return t;
+  };
+  struct Case {
+    const char* what;
+    const char* mode;                // a new toolpath of this kind, or
+    std::optional<Toolpath> edited;  // an edited one
+    std::vector<const char*> shown;
+    std::vector<const char*> hidden;
+  };
+  const Case cases[] = {
+      {"a new pocket", "Pocket", std::nullopt, {"Finishing Tool", "Roughing Tool"}, {"Tool Settings"}},
+      {"a pocket's roughing half", nullptr, pocket("Pocket 1 (roughing)"), {"Tool Settings"},
+       {"Finishing Tool", "Finishing tool"}},
+      {"a V-carve with its clearance", nullptr, vcarve("V-carve 1", true), {"V-bit", "Clearance Tool"},
+       {"Tool Settings"}},
+      {"a V-carve's clearance half", nullptr, vcarve("V-carve 1 (clearance)", true), {"Tool Settings"},
+       {"V-bit", "Clearance Tool"}},
+      {"a drill", "Drill", std::nullopt, {"Tool Settings"}, {"Finishing Tool", "V-bit"}},
+  };
+  for (const Case& c : cases) {
+    Panel p(c.mode != nullptr ? c.mode : "Profile");
+    if (c.edited) {
+      p.f.toolpaths.toolpaths.insert({c.edited->name, *c.edited});
+      p.f.memory.set<std::string>(Id(app::shell_slots::keys::edit_toolpath_name), c.edited->name);
+    }
+    p.frame();
+    p.frame();
+    for (const char* text : c.shown) EXPECT_TRUE(p.painted(text)) << c.what << ": " << text;
+    for (const char* text : c.hidden) EXPECT_FALSE(p.painted(text)) << c.what << ": " << text;
   }
 }
 
