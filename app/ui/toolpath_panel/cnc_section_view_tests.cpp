@@ -246,6 +246,30 @@ TEST(CncSectionView, TheInsideCircleWarningCountsCirclesTheToolCannotCircle) {
 
 }
 
+TEST(CncSectionView, TheTextToolWarningSkipsVShapedTools) {
+  using app::toolpath_model::ToolType;
+  struct Case {
+    const char* name;
+    ToolType type;
+    bool warned;
+  };
+  const Case cases[] = {{"6 mm end mill", ToolType::end_mill, true},
+                        {"60 deg V-bit", ToolType::v_bit, false},
+                        {"Engraver", ToolType::tapered_ball_nose, false}};
+  for (const Case& c : cases) {
+    Panel p("Profile");
+    core::drawing::Text text;
+    text.text = "Sign";
+    text.font_size = 10.0f;
+    p.select({core::drawing::Shape("text", 0, text)});
+    p.frame();
+    p.tool(c.name, 6.0f, 1.0f, c.type);
+    p.frame();
+    p.frame();
+    EXPECT_EQ(p.painted("Tool diameter 6.000mm may be too large"), c.warned) << c.name;
+  }
+}
+
 TEST(CncSectionView, TheDirectionPictureNeedsRoomAndOneOrientation) {
   struct Case {
     float width;
