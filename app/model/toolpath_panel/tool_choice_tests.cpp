@@ -108,9 +108,6 @@ TEST(ApplyDatabaseTool, AnInchToolInAMillimetreProjectAndTheSameUnit) {
 }
 
 TEST(KeptToolKind, TheKindIsToldFromTheKeptValues) {
-  struct Case {
-    ToolType kind;
-  };
   for (const ToolType kind : {ToolType::end_mill, ToolType::ball_nose, ToolType::v_bit, ToolType::tapered_ball_nose,
                               ToolType::drill}) {
     EXPECT_EQ(app::toolpath_panel::kind_of_kept_tool(recent("tool", 3.0f, false, kind).tool), kind)
