@@ -388,7 +388,7 @@ TEST(SmallerClearanceToolsView, RemovingOneOfTwoBringsBackTheAddButtonInTheSameF
   EXPECT_TRUE(s.painted("Add a smaller tool")) << "in the frame of the removal";
 }
 
-TEST(SmallerClearanceToolsView, AddingAskesTheLibraryForTheNextSlot) {
+TEST(SmallerClearanceToolsView, AddingAsksTheLibraryForTheNextSlot) {
   Smaller s;
   s.toolpath.clearance_tool.diameter = 6.0f;
   app::toolpath_model::ToolInfo same;
