@@ -1,0 +1,97 @@
+#pragma once
+// The toolpath summary without the toolkit: which toolpaths are listed,
+// their tool numbers as a combined export gives them, the plain text that
+// "Save as text…" writes, the footer's line, the chips and tool lines of
+// the dialog, and the request and open flags of the dialog.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/ui_memory.hpp"
+#include "app/platform/native_dialogs.hpp"
+#include "core_types/units.hpp"
+
+namespace app::toolpaths_tab {
+
+namespace keys {
+inline constexpr std::string_view show_toolpath_summary_dialog = "show_toolpath_summary_dialog";
+inline constexpr std::string_view toolpath_summary_dialog_open = "toolpath_summary_dialog_open";
+inline constexpr std::string_view toolpath_summary_selection = "toolpath_summary_selection";  // std::set<std::string>
+inline constexpr std::string_view toolpath_summary_show_all = "toolpath_summary_show_all";    // bool
+}  // namespace keys
+
+struct SummaryNouns {
+  std::string_view window_title;
+  std::string_view singular;
+  std::string_view plural;
+  std::string_view header_title;
+  std::string_view header_subtitle;
+};
+SummaryNouns summary_nouns(bool is_laser);
+
+// "mm" or "in".
+std::string_view unit_text(core_types::units::Unit unit);
+
+using NamedToolpath = std::pair<std::string, toolpath_model::Toolpath>;
+
+// All toolpaths in store order, or only those whose names are selected.
+std::vector<NamedToolpath> listed_toolpaths(const toolpath_model::ToolpathMap& store, bool show_all,
+                                            const std::set<std::string>& selection);
+
+// Drops the names no longer in the store.
+void prune_summary_selection(std::set<std::string>& selection, const toolpath_model::ToolpathMap& store);
+
+// One tool number per listed toolpath as a combined export numbers them,
+// and whether more than one spindle tool is used.
+struct SummaryNumbers {
+  std::vector<std::uint32_t> tool_numbers;
+  bool multiple_tools = false;
+};
+SummaryNumbers summary_tool_numbers(const std::vector<NamedToolpath>& listed);
+
+// The text saved as "toolpath-summary.txt"; every line ends with a line
+// feed, the last one empty.
+std::string summary_text(const std::vector<NamedToolpath>& listed, const SummaryNumbers& numbers,
+                         std::string_view unit, bool is_laser);
+
+// The footer's line: the tool changes of a CNC list, the count of a laser
+// one; empty when nothing is listed.
+std::string summary_footer_line(const std::vector<NamedToolpath>& listed, const SummaryNumbers& numbers,
+                                bool is_laser);
+
+// The tools list's description: "Ø 3.175 mm · 18000 RPM · feed 1000 mm/min"
+// (a V-carve shows its angle, "90° V").
+std::string tool_details(const toolpath_model::Toolpath& toolpath, std::string_view unit);
+
+// The tick list's tool diameter: "· 3.175 mm", four decimals in inch
+// projects; empty for laser toolpaths.
+std::string tick_list_diameter(const toolpath_model::Toolpath& toolpath, core_types::units::Unit unit);
+
+// The row's chips, in order, with their hover texts (may be empty).
+struct SummaryChip {
+  std::string text;
+  std::string hover;
+  bool operator==(const SummaryChip&) const = default;
+};
+std::vector<SummaryChip> summary_chips(const toolpath_model::Toolpath& toolpath, std::string_view unit);
+
+// "Select at least one {} to show a summary." with the singular noun.
+std::string nothing_selected_text(bool is_laser);
+
+// The opener's bookkeeping for one frame: the one-shot request taken, the
+// open flag read. True when the dialog is to be shown this frame.
+bool take_summary_open_request(ui_memory::UiMemory& memory);
+void store_summary_open(ui_memory::UiMemory& memory, bool open);
+
+// "Save as text…": the save dialog with the "Text" filter and the proposed
+// "toolpath-summary.txt"; the chosen file replaced by the text as a whole.
+// A failed write is reported as "Save failed" with the system's text;
+// cancelling writes nothing.
+void save_summary_as_text(native_dialogs::NativeDialogs& dialogs, const std::string& text);
+
+}  // namespace app::toolpaths_tab
