@@ -22,6 +22,7 @@
 #include "app/ui/right_column/guideline_panel.hpp"
 #include "app/ui/sheets/sheets_panel.hpp"
 #include "app/ui/toolpath_panel/toolpath_options.hpp"
+#include "app/ui/toolpaths_tab/toolpaths_tab_view.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/fields.hpp"
 #include "app/ui/widgets/label.hpp"
@@ -188,6 +189,10 @@ bool ColumnPanels::show_polyline_inputs(Region& ui, FrameState& frame) {
 bool ColumnPanels::show_edit_panel(Region& ui, FrameState& frame, rc::EditPanel panel, bool selection_changed) {
   if (panel != rc::EditPanel::shape_form) return false;
   return drawing_ops::show_shape_edit_form(ui, frame, selection_changed);
+}
+
+void ColumnPanels::show_toolpaths_tab(Region& ui, FrameState& frame) {
+  toolpaths_tab_view::show_toolpaths_tab(ui, frame);
 }
 
 bool ColumnPanels::show_fillet_menu(Region& ui, FrameState& frame) {

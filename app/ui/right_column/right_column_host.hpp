@@ -33,7 +33,8 @@ class ColumnPanels {
   virtual void show_trim_sidebar(widgets::Region&, project_screen::FrameState&) {}
   // True when the interface's layer list changed.
   virtual bool show_drawings_tab(widgets::Region& ui, project_screen::FrameState& frame);
-  virtual void show_toolpaths_tab(widgets::Region&, project_screen::FrameState&) {}
+  // The toolpath list with its toolbar.
+  virtual void show_toolpaths_tab(widgets::Region& ui, project_screen::FrameState& frame);
   // True when the panel edited the project.
   // The shape edit form draws here; the other panels of the edit view
   // draw nothing yet.

@@ -1,0 +1,220 @@
+#include "app/ui/toolpaths_tab/toolpaths_tab_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/right_column/right_column.hpp"
+#include "app/model/shell_slots.hpp"
+#include "app/model/test_state.hpp"
+#include "app/model/toolpath_sync.hpp"
+#include "app/model/toolpaths_tab/toolpaths_tab.hpp"
+#include "app/ui/widgets/headless_ui.hpp"
+
+namespace app::toolpaths_tab_view {
+namespace toolpaths_tab_view_tests {
+
+using project_screen::testing::Frame;
+using ui_memory::Id;
+using widgets::HeadlessUi;
+using widgets::Region;
+namespace sk = shell_slots::keys;
+
+// The tab drawn alone in a 280-point column, its controls gathered.
+struct Tab {
+  HeadlessUi ui;
+  Frame f;
+  std::map<std::string, test_state::Rect> controls;
+
+  explicit Tab(bool laser = false, const std::vector<std::string>& names = {}) {
+    test_state::set_recording(true);
+    (void)test_state::take_controls();
+    if (laser) f.project().machine_type = core_types::machine::MachineType::LaserCutter;
+    for (const std::string& name : names) {
+      f.project().toolpaths().insert({name, project_screen::testing::toolpath(name)});
+    }
+    toolpath_sync::sync_project_toolpaths(f.store, f.toolpaths);
+  }
+  ~Tab() { test_state::set_recording(false); }
+
+  void frame() {
+    ui.frame([&](Region& r) {
+      r.set_max_width(280.0f);
+      project_screen::FrameState state = f.state();
+      show_toolpaths_tab(r, state);
+    });
+    controls.clear();
+    for (test_state::NamedRect& named : test_state::take_controls()) controls[named.name] = named.rect;
+  }
+  widgets::Vec2 centre(const std::string& control) const {
+    const test_state::Rect r = controls.at(control);
+    return {r.x + r.width / 2.0f, r.y + r.height / 2.0f};
+  }
+  void click(const std::string& control) {
+    ASSERT_TRUE(controls.contains(control)) << control;
+    ui.pointer_at(centre(control));
+    frame();
+    ui.pointer_down();
+    frame();
+    ui.pointer_up();
+    frame();
+    ui.pointer_away();
+  }
+  std::vector<std::string> toolbar() const {
+    std::vector<std::string> out;
+    for (const auto& [name, rect] : controls) {
+      if (name.starts_with("toolpaths_toolbar_")) out.push_back(name.substr(18));
+    }
+    return out;
+  }
+  std::vector<std::string> tooltips_over(const std::string& control) {
+    ui.pointer_at(centre(control));
+    frame();
+    frame();
+    std::vector<std::string> shown = ui.context().tooltips();
+    ui.pointer_away();
+    return shown;
+  }
+  bool painted(std::string_view text) const {
+    const std::vector<std::string> texts = const_cast<HeadlessUi&>(ui).painter().texts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+};
+
+using Names = std::vector<std::string>;
+
+TEST(ToolbarView, ButtonsOfEachMachine) {
+  Tab laser(true);
+  laser.frame();
+  Names expected_laser{"fill", "home", "line", "material", "save", "summary"};
+  EXPECT_EQ(laser.toolbar(), expected_laser) << "two new and four actions";
+  Tab cnc(false);
+  cnc.frame();
+  EXPECT_EQ(cnc.toolbar().size(), 13u) << "seven new and six actions";
+  EXPECT_TRUE(cnc.controls.contains("toolpaths_toolbar_reference"));
+  EXPECT_TRUE(cnc.controls.contains("toolpaths_toolbar_tool_database"));
+}
+
+TEST(ToolbarView, TooltipsFollowTheMachine) {
+  const struct {
+    bool laser;
+    const char* control;
+    const char* tooltip;
+  } cases[] = {
+      {true, "toolpaths_toolbar_material", "Drawing Unit"},
+      {true, "toolpaths_toolbar_home", "Edit Home Position"},
+      {false, "toolpaths_toolbar_material", "Edit Material Size"},
+      {false, "toolpaths_toolbar_home", "Edit Home & Safe Position"},
+      {false, "toolpaths_toolbar_pocket", "New Pocket/Area Clearance Toolpath"},
+      {true, "toolpaths_toolbar_line", "Line"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    Tab t(c.laser);
+    t.frame();
+    EXPECT_EQ(t.tooltips_over(c.control), Names{c.tooltip});
+  }
+}
+
+TEST(ToolbarView, NewToolpathButtonsWriteThePanelStart) {
+  const struct {
+    const char* control;
+    std::optional<std::string> mode;
+  } cases[] = {{"toolpaths_toolbar_profile", std::nullopt},
+               {"toolpaths_toolbar_pocket", "Pocket"},
+               {"toolpaths_toolbar_end_mill_inlay", "EndMillInlay"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    Tab t;
+    t.f.memory.set<std::string>(Id(sk::toolpath_panel_mode), "Drill");
+    t.f.memory.set<std::string>(Id(sk::edit_toolpath_name), "Old");
+    t.f.memory.set<std::vector<std::size_t>>(Id(sk::canvas_selected_indices), {2});
+    t.frame();
+    t.click(c.control);
+    EXPECT_TRUE(t.f.toolpath_panel_open);
+    EXPECT_EQ(t.f.memory.get<std::string>(Id(sk::toolpath_panel_mode)), c.mode);
+    EXPECT_FALSE(t.f.memory.contains(Id(sk::edit_toolpath_name)));
+    EXPECT_EQ(t.f.memory.get<std::vector<std::size_t>>(Id(sk::canvas_selected_indices)), std::vector<std::size_t>{2});
+  }
+}
+
+TEST(ToolbarView, ActionButtonsPostTheirRequests) {
+  Tab t;
+  t.frame();
+  t.click("toolpaths_toolbar_summary");
+  EXPECT_TRUE(shell_slots::flag(t.f.memory, "show_toolpath_summary_dialog"));
+  t.click("toolpaths_toolbar_save");
+  EXPECT_TRUE(shell_slots::flag(t.f.memory, "show_save_toolpaths_dialog"));
+  t.click("toolpaths_toolbar_tool_database");
+  EXPECT_TRUE(shell_slots::flag(t.f.memory, sk::show_tool_library_dialog));
+  t.click("toolpaths_toolbar_reference");
+  EXPECT_TRUE(shell_slots::flag(t.f.memory, sk::edit_reference_popup));
+  t.click("toolpaths_toolbar_material");
+  EXPECT_TRUE(shell_slots::flag(t.f.memory, sk::edit_material_popup)) << "the tab hands the request to the popup";
+  EXPECT_FALSE(t.f.memory.contains(Id(toolpaths_tab::keys::show_material_size_dialog)));
+}
+
+TEST(TabView, EmptyStoreShowsTheTwoLinesOnly) {
+  Tab t;
+  t.frame();
+  EXPECT_TRUE(t.painted("No toolpaths have been created yet."));
+  EXPECT_TRUE(t.painted("Create toolpaths using the Toolpaths menu."));
+  EXPECT_FALSE(t.controls.contains("toolpaths_all_switch"));
+  EXPECT_FALSE(t.painted("All toolpaths"));
+}
+
+TEST(TabView, RowsAreListedAndOpenOnClick) {
+  Tab t(false, {"A", "B"});
+  t.frame();
+  EXPECT_TRUE(t.controls.contains("toolpaths_all_switch"));
+  EXPECT_TRUE(t.painted("A (Outside)"));
+  ASSERT_TRUE(t.controls.contains("toolpath_row_A"));
+  ASSERT_TRUE(t.controls.contains("toolpath_row_B"));
+  EXPECT_LT(t.controls.at("toolpath_row_A").y, t.controls.at("toolpath_row_B").y);
+  const test_state::Rect row = t.controls.at("toolpath_row_B");
+  t.ui.pointer_at({row.x + row.width - 30.0f, row.y + row.height / 2.0f});
+  t.frame();
+  t.ui.pointer_down();
+  t.frame();
+  t.ui.pointer_up();
+  t.frame();
+  EXPECT_TRUE(t.f.toolpath_panel_open);
+  EXPECT_EQ(t.f.memory.get<std::string>(Id(sk::edit_toolpath_name)), "B");
+}
+
+TEST(TabView, AllSwitchHidesEveryRow) {
+  Tab t(false, {"A", "B"});
+  t.frame();
+  t.click("toolpaths_all_switch");
+  EXPECT_FALSE(t.f.project().show_toolpaths);
+  EXPECT_FALSE(t.f.project().toolpath_visibility().at("A"));
+  EXPECT_FALSE(t.f.project().toolpath_visibility().at("B"));
+}
+
+TEST(TabView, PostedReorderIsAppliedInTheSameFrame) {
+  Tab t(false, {"A", "B", "C"});
+  toolpaths_tab::queue_toolpath_dnd_reorder("A", "C");
+  t.frame();
+  Names order;
+  for (const auto& [name, tp] : t.f.toolpaths.toolpaths) order.push_back(name);
+  EXPECT_EQ(order, (Names{"B", "C", "A"}));
+  EXPECT_TRUE(shell_slots::flag(t.f.memory, sk::toolpaths_updated));
+}
+
+TEST(TabView, LaserListBoxStaysWithinItsBounds) {
+  Tab t(true, {"A"});
+  t.f.memory.set<std::size_t>(Id(toolpaths_tab::keys::laser_sub_tab), 5);
+  t.frame();
+  EXPECT_TRUE(t.painted("Operations"));
+  EXPECT_TRUE(t.controls.contains("toolpath_row_A")) << "index 5 reads as Operations";
+  EXPECT_FALSE(t.painted("All toolpaths")) << "no label in the framed list";
+}
+
+}  // namespace toolpaths_tab_view_tests
+}  // namespace app::toolpaths_tab_view
