@@ -37,6 +37,7 @@
 #include "app/ui/sheets/sheets_canvas.hpp"
 #include "app/ui/sim3d/paint_callbacks.hpp"
 #include "app/ui/theme/theme.hpp"
+#include "app/ui/toolpaths_tab/new_toolpath_menu.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/label.hpp"
 #include "app/ui/widgets/painter.hpp"
@@ -55,6 +56,13 @@ class SelectionMenuServices final : public canvas_menu_view::CanvasMenuServices 
     if (memory == nullptr || ui == nullptr || toolpaths == nullptr) return;
     canvas::clipboard::perform_duplicate(*memory, store, ui->primary_shape, *toolpaths);
   }
+  // A chosen row leaves the settings panel's start state in memory; the
+  // panel opens when the menu has closed.
+  void new_toolpath_menu(core::project_store::ProjectStore& store, const std::vector<std::size_t>& selection) override {
+    if (memory == nullptr) return;
+    toolpaths_tab_view::new_toolpath_menu_rows(*memory, store.project, selection, toolpath_opened);
+  }
+  bool toolpath_opened = false;
 };
 
 using canvas::CanvasCursor;
@@ -331,6 +339,7 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
                                             env.input.escape_pressed());
     ImGui::EndPopup();
   }
+  if (std::exchange(menu_services.toolpath_opened, false)) app.toolpath_panel_open = true;
   sheets_view::handle_ghost_pointer(ctx, project, memory, app.toolpath_panel_open, pointer.over_canvas, label_active);
 
   canvas::PointerServices services;

@@ -13,6 +13,7 @@
 #include "app/ui/project_screen/simulator_load_window.hpp"
 #include "app/ui/drawing_ops/qr_code_menu.hpp"
 #include "app/ui/save_toolpaths/save_toolpaths_dialog.hpp"
+#include "app/ui/toolpaths_tab/summary_dialog.hpp"
 #include "app/ui/theme/theme.hpp"
 
 namespace app::project_screen_view {
@@ -146,6 +147,7 @@ void show_project_dialogs(MyApp& app, std::size_t decimals) {
   drawing_ops::show_qr_code_dialog_if_needed(app.memory(), app.state.store, app.state.toolpaths,
                                              static_cast<int>(decimals), env ? env->input : no_input);
   save_toolpaths_view::show_save_toolpaths_dialog_if_needed(app);
+  toolpaths_tab_view::show_toolpath_summary_dialog_if_needed(app);
 }
 
 }  // namespace app::project_screen_view

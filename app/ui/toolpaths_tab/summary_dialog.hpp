@@ -1,0 +1,39 @@
+#pragma once
+// The toolpath summary dialog as the window draws it: the header, the
+// All | Selected pick with its tick list, the tools and toolpaths cards and
+// the footer with "Save as text…". The text, the numbers and the saving
+// are in app/model/toolpaths_tab/toolpath_summary.
+
+#include <set>
+#include <string>
+
+#include "app/model/my_app.hpp"
+#include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/ui/widgets/dialog_footers.hpp"
+#include "app/ui/widgets/layout.hpp"
+
+namespace app::toolpaths_tab_view {
+
+struct SummaryInputs {
+  const toolpath_model::ToolpathMap* store = nullptr;
+  core_types::units::Unit unit = core_types::units::Unit::Millimeter;
+  bool laser = false;
+};
+
+struct SummaryOutcome {
+  bool close = false;
+  bool save = false;  // "Save as text…" clicked while a text exists
+  std::string text;   // empty while nothing is listed
+};
+
+// The window's content for one frame; the selection and the show-all flag
+// are read and changed.
+SummaryOutcome show_toolpath_summary_content(widgets::Region& ui, widgets::EscapeState escape,
+                                             const SummaryInputs& inputs, std::set<std::string>& selection,
+                                             bool& show_all);
+
+// Opens the dialog on its request and shows it while it is open; "Save as
+// text…" asks for a file through the app's dialogs.
+void show_toolpath_summary_dialog_if_needed(MyApp& app);
+
+}  // namespace app::toolpaths_tab_view
