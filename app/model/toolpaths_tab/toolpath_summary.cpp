@@ -258,4 +258,13 @@ void save_summary_as_text(native_dialogs::NativeDialogs& dialogs, const std::str
   if (!written) dialogs.message(native_dialogs::Level::error, "Save failed", written.message());
 }
 
+void request_summary_save(UiMemory& memory, std::string text) {
+  memory.set<std::string>(Id(keys::toolpath_summary_save_request), std::move(text));
+}
+
+void run_pending_summary_save(UiMemory& memory, native_dialogs::NativeDialogs& dialogs) {
+  const auto text = memory.take<std::string>(Id(keys::toolpath_summary_save_request));
+  if (text) save_summary_as_text(dialogs, *text);
+}
+
 }  // namespace app::toolpaths_tab

@@ -23,6 +23,7 @@ inline constexpr std::string_view show_toolpath_summary_dialog = "show_toolpath_
 inline constexpr std::string_view toolpath_summary_dialog_open = "toolpath_summary_dialog_open";
 inline constexpr std::string_view toolpath_summary_selection = "toolpath_summary_selection";  // std::set<std::string>
 inline constexpr std::string_view toolpath_summary_show_all = "toolpath_summary_show_all";    // bool
+inline constexpr std::string_view toolpath_summary_save_request = "toolpath_summary_save_request";  // std::string
 }  // namespace keys
 
 struct SummaryNouns {
@@ -93,5 +94,11 @@ void store_summary_open(ui_memory::UiMemory& memory, bool open);
 // A failed write is reported as "Save failed" with the system's text;
 // cancelling writes nothing.
 void save_summary_as_text(native_dialogs::NativeDialogs& dialogs, const std::string& text);
+
+// The dialogs may draw frames of their own while they wait, so the click
+// only leaves the text in memory; the part of the next frame that may
+// block takes it and saves it.
+void request_summary_save(ui_memory::UiMemory& memory, std::string text);
+void run_pending_summary_save(ui_memory::UiMemory& memory, native_dialogs::NativeDialogs& dialogs);
 
 }  // namespace app::toolpaths_tab

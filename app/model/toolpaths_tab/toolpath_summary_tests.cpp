@@ -238,5 +238,24 @@ TEST(SaveAsText, WritesReportsAndCancels) {
   fs::remove_all(folder);
 }
 
+TEST(SaveAsText, ClickIsCarriedOutByTheNextBlockingStep) {
+  const fs::path file = fs::temp_directory_path() / "quarn_summary_deferred_test.txt";
+  fs::remove(file);
+  ui_memory::UiMemory memory;
+  native_dialogs::ScriptedDialogs dialogs;
+  dialogs.save_answers = {file};
+  run_pending_summary_save(memory, dialogs);
+  EXPECT_TRUE(dialogs.asked.empty()) << "nothing requested, nothing asked";
+  request_summary_save(memory, "Laser operation summary\n");
+  EXPECT_TRUE(dialogs.asked.empty()) << "the click itself asks nothing";
+  run_pending_summary_save(memory, dialogs);
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  std::ifstream in(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Laser operation summary\n");
+  run_pending_summary_save(memory, dialogs);
+  EXPECT_EQ(dialogs.asked.size(), 1u) << "taken once";
+  fs::remove(file);
+}
+
 }  // namespace toolpath_summary_tests
 }  // namespace app::toolpaths_tab

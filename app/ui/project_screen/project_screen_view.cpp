@@ -15,6 +15,7 @@
 #include "app/model/project_screen/field_text.hpp"
 #include "app/model/project_screen/frame_layout.hpp"
 #include "app/model/test_state.hpp"
+#include "app/model/toolpaths_tab/toolpath_summary.hpp"
 #include "app/ui/menus/trace_window.hpp"
 #include "app/ui/project_screen/canvas_area.hpp"
 #include "app/ui/project_screen/central_parts.hpp"
@@ -101,6 +102,7 @@ void ProjectScreenView::run_blocking_actions(MyApp& app) {
   menus_view::run_top_menu_blocking_actions(app, menu_parts_);
   // The repeat panels' "Load CSV…".
   drawing_ops::run_list_file_request(app.memory(), app.dialogs());
+  toolpaths_tab::run_pending_summary_save(app.memory(), app.dialogs());
 }
 
 namespace {

@@ -215,7 +215,7 @@ void show_toolpath_summary_dialog_if_needed(MyApp& app) {
   ImGui::End();
   memory.set<std::set<std::string>>(Id(tt::keys::toolpath_summary_selection), std::move(selection));
   memory.set<bool>(Id(tt::keys::toolpath_summary_show_all), show_all);
-  if (outcome.save) tt::save_summary_as_text(app.dialogs(), outcome.text);
+  if (outcome.save) tt::request_summary_save(memory, std::move(outcome.text));
   tt::store_summary_open(memory, !outcome.close);
 }
 

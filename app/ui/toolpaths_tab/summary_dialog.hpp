@@ -33,7 +33,8 @@ SummaryOutcome show_toolpath_summary_content(widgets::Region& ui, widgets::Escap
                                              bool& show_all);
 
 // Opens the dialog on its request and shows it while it is open; "Save as
-// text…" asks for a file through the app's dialogs.
+// text…" leaves its text for the frame's blocking step, which asks for the
+// file (run_pending_summary_save).
 void show_toolpath_summary_dialog_if_needed(MyApp& app);
 
 }  // namespace app::toolpaths_tab_view

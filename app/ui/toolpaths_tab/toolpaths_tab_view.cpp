@@ -87,9 +87,10 @@ std::vector<NewButton> new_buttons(bool is_laser) {
   };
 }
 
+// A narrow column wraps the buttons onto a second line.
 template <class F>
 void button_row(Region& ui, F&& body) {
-  ui.horizontal([&](Region& row) {
+  ui.horizontal_wrapped([&](Region& row) {
     row.set_row_height(kButtonSize.y);
     body(row);
   });
@@ -262,6 +263,9 @@ void show_row(Region& list_region, ListContext& list, const toolpath_model::Tool
       const float row_right = row.max_rect().max.x;
       const Response handle = widgets::drag_handle(row, draggable);
       if (draggable) {
+        // The handle only senses hover; the drag is a second item on the
+        // same rectangle, which ImGui lets overlap the first.
+        ImGui::SetItemAllowOverlap();
         row.interact(handle.rect, Sense::drag, drag_id);
         if (ImGui::BeginDragDropSource(ImGuiDragDropFlags_SourceNoPreviewTooltip)) {
           ImGui::SetDragDropPayload(kReorderPayload, entry.name.data(), entry.name.size());

@@ -207,6 +207,29 @@ TEST(TabView, PostedReorderIsAppliedInTheSameFrame) {
   EXPECT_TRUE(shell_slots::flag(t.f.memory, sk::toolpaths_updated));
 }
 
+TEST(TabView, DraggingAHandleOntoAnotherRowReorders) {
+  Tab t(false, {"A", "B", "C", "D"});
+  t.frame();
+  const test_state::Rect from = t.controls.at("toolpath_row_A");
+  const widgets::Vec2 to = t.centre("toolpath_row_C");
+  const widgets::Vec2 handle{from.x + 11.0f, from.y + from.height / 2.0f};
+  t.ui.pointer_at(handle);
+  t.frame();
+  t.ui.pointer_down();
+  t.frame();
+  for (int step = 1; step <= 6; ++step) {
+    t.ui.pointer_at({handle.x + (to.x - handle.x) * step / 6.0f, handle.y + (to.y - handle.y) * step / 6.0f});
+    t.frame();
+  }
+  t.frame();
+  t.ui.pointer_up();
+  t.frame();
+  t.frame();
+  Names order;
+  for (const auto& [name, tp] : t.f.toolpaths.toolpaths) order.push_back(name);
+  EXPECT_EQ(order, (Names{"B", "C", "A", "D"}));
+}
+
 TEST(TabView, LaserListBoxStaysWithinItsBounds) {
   Tab t(true, {"A"});
   t.f.memory.set<std::size_t>(Id(toolpaths_tab::keys::laser_sub_tab), 5);
