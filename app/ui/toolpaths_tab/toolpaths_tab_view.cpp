@@ -226,16 +226,17 @@ void show_ghost(const toolpath_model::ToolpathListEntry& row, bool shown) {
 void show_icon(Region& row, const toolpath_model::ToolpathListEntry& entry, const toolpath_model::Toolpath* toolpath) {
   Response r = row.allocate({14.0f, 14.0f}, Sense::hover);
   const Color color = icon_color(row);
+  const bool visible = row.is_visible(r.rect);
   std::string tooltip;
   if (entry.is_laser && entry.is_image) {
-    draw_laser_image_icon(row.painter(), r.rect, color);
+    if (visible) draw_laser_image_icon(row.painter(), r.rect, color);
     tooltip = "Image";
   } else if (entry.is_laser) {
-    draw_laser_outline_icon(row.painter(), r.rect, color);
+    if (visible) draw_laser_outline_icon(row.painter(), r.rect, color);
     tooltip = "Line";
   } else {
     const tt::CncRowKind kind = toolpath ? tt::cnc_row_kind(*toolpath) : tt::CncRowKind::Profile;
-    draw_cnc_row_kind(kind, row.painter(), r.rect, color);
+    if (visible) draw_cnc_row_kind(kind, row.painter(), r.rect, color);
     tooltip = std::string(tt::cnc_row_kind_text(kind));
   }
   row.show_hover_text(r, std::move(tooltip));
