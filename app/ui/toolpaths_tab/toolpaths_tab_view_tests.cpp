@@ -7,12 +7,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
+#include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/toolpaths_tab/toolpaths_tab.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
@@ -207,11 +209,10 @@ TEST(TabView, PostedReorderIsAppliedInTheSameFrame) {
   EXPECT_TRUE(shell_slots::flag(t.f.memory, sk::toolpaths_updated));
 }
 
-TEST(TabView, DraggingAHandleOntoAnotherRowReorders) {
-  Tab t(false, {"A", "B", "C", "D"});
-  t.frame();
-  const test_state::Rect from = t.controls.at("toolpath_row_A");
-  const widgets::Vec2 to = t.centre("toolpath_row_C");
+// Drags the handle of row `from` onto the middle of row `onto`.
+void drag(Tab& t, const std::string& from_row, const std::string& onto) {
+  const test_state::Rect from = t.controls.at("toolpath_row_" + from_row);
+  const widgets::Vec2 to = t.centre("toolpath_row_" + onto);
   const widgets::Vec2 handle{from.x + 11.0f, from.y + from.height / 2.0f};
   t.ui.pointer_at(handle);
   t.frame();
@@ -225,9 +226,31 @@ TEST(TabView, DraggingAHandleOntoAnotherRowReorders) {
   t.ui.pointer_up();
   t.frame();
   t.frame();
+}
+
+Names order_of(const Tab& t) {
   Names order;
   for (const auto& [name, tp] : t.f.toolpaths.toolpaths) order.push_back(name);
-  EXPECT_EQ(order, (Names{"B", "C", "A", "D"}));
+  return order;
+}
+
+TEST(TabView, LaserImageRowsCannotBeDragged) {
+  Tab t(true);
+  for (const auto& [name, label] : {std::pair{"Img", "Image"}, std::pair{"Cut", "Line"}, std::pair{"Fill", "Fill"}}) {
+    t.f.toolpaths.toolpaths.insert({name, toolpath_model::Toolpath::new_laser(name, label)});
+  }
+  t.frame();
+  drag(t, "Img", "Fill");
+  EXPECT_EQ(order_of(t), (Names{"Img", "Cut", "Fill"}));
+  drag(t, "Fill", "Img");
+  EXPECT_EQ(order_of(t), (Names{"Fill", "Img", "Cut"})) << "other rows can be dropped on it";
+}
+
+TEST(TabView, DraggingAHandleOntoAnotherRowReorders) {
+  Tab t(false, {"A", "B", "C", "D"});
+  t.frame();
+  drag(t, "A", "C");
+  EXPECT_EQ(order_of(t), (Names{"B", "C", "A", "D"}));
 }
 
 TEST(TabView, LaserListBoxStaysWithinItsBounds) {
