@@ -3,13 +3,16 @@
 # driven like a person would and read through the test state file:
 #  1. a project with the profiles A, B and C opens; the Toolpaths tab lists
 #     them (tab_dark.png);
-#  2. row A is dragged by its handle onto row C: the store reads B, C, A;
+#  2. row A is dragged by its handle onto row C (dragging.png shows the
+#     floating row): the store reads B, C, A;
 #  3. Ctrl+S saves; the program reopens the project (light theme) and the
 #     order is still B, C, A (tab_light.png);
 #  4. the summary button opens the summary dialog (summary.png); "Save as
 #     text…", answered by a zenity stand-in first on PATH, writes the text,
 #     which must equal the expected summary;
-#  5. the toolbar's "Pocket" button opens the toolpath settings panel.
+#  5. row B's menu closes on Escape, and its "Duplicate" puts "B copy"
+#     right after B (row_menu.png);
+#  6. the toolbar's "Pocket" button opens the toolpath settings panel.
 # Screenshots are left in OUT_DIR.
 #
 # usage: toolpaths_tab_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
@@ -88,6 +91,7 @@ drag_row() {
     hover $((sx + (tx - sx) * step / 8)) $((sy + (ty - sy) * step / 8))
   done
   wait_frames 2
+  [[ -e $out/dragging.png ]] || shot dragging
   xdotool mouseup --window "$window" 1
   wait_frames 2
 }
@@ -131,7 +135,23 @@ diff "$fixtures/toolpath-summary-B-C-A.txt" "$work/out/toolpath-summary.txt" >"$
 click "dialog_button_Close"
 wait_for_state_without '"dialog_button_Save as text…":\{' || fail "Close left the summary open"
 
-# 5. The toolbar's Pocket button opens the settings panel.
+# 5. Row B's menu: Escape closes it; Duplicate puts "B copy" after B.
+open_row_menu() {
+  local box
+  box=$(box_of toolpath_row_B) || fail "no row B"
+  read -r x y w h <<<"$box"
+  click_at $((x + w - 30)) $((y + h / 2)) 3
+  wait_for_state '"toolpath_menu_Duplicate":\{' || { snapshot failure; fail "row B's menu did not open"; }
+}
+open_row_menu
+shot_frames=2 shot row_menu
+press_key Escape
+wait_for_state_without '"toolpath_menu_Duplicate":\{' || fail "Escape left the row menu open"
+open_row_menu
+click toolpath_menu_Duplicate
+expect_order "B,B copy,C,A" "after duplicating B"
+
+# 6. The toolbar's Pocket button opens the settings panel.
 click toolpaths_toolbar_pocket
 wait_for_state '"toolpath_panel_title":\{' || { snapshot failure; fail "the pocket button did not open the panel"; }
 shot pocket_panel
