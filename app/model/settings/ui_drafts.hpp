@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/canvas/node_edit_session.hpp"
 #include "core/geometry/polygon.hpp"
 #include "core/shapes/font_type.hpp"
 #include "core/shapes/shape.hpp"
@@ -112,10 +113,10 @@ struct ArcDraftState {
   std::size_t layer = 0;
 };
 
-// Node editing is on while this is present; `shape` is absent until a shape
-// is picked.
+// Node editing is on while this is present; `session` is absent until a
+// shape that can be node-edited is selected.
 struct NodeEditDraftState {
-  std::optional<std::size_t> shape;
+  std::optional<canvas::node_edit::NodeEditSession> session;
 };
 
 // The trim tool is on while this is present.

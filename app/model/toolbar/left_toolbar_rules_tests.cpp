@@ -225,7 +225,7 @@ void fill_everything(Bench& b) {
   ui.text_draft = state::TextDraftState{};
   ui.qr_code_draft = core::qr_code::StoredQrCode{};
   ui.measure.mode = 1;
-  ui.node_edit = state::NodeEditDraftState{3};
+  ui.node_edit = state::NodeEditDraftState{};
   ui.selected_shape = 4;
   b.f.toolpath_panel_open = true;
   for (std::string_view key :
@@ -501,7 +501,7 @@ TEST(EditingTools, NodeEditTogglesAndEndsTheTransformTool) {
   b.press(Tool::node_edit);
   EXPECT_FALSE(read_transform_state(b.f.memory).active);
   ASSERT_TRUE(b.f.ui.node_edit.has_value());
-  EXPECT_FALSE(b.f.ui.node_edit->shape);  // waiting for a shape
+  EXPECT_FALSE(b.f.ui.node_edit->session);  // waiting for a shape
   EXPECT_EQ(b.f.ui.selected_shape, 5u);   // switching on keeps it
   b.press(Tool::node_edit);
   EXPECT_FALSE(b.f.ui.node_edit);
