@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "app/model/canvas/frame_overlays.hpp"
 #include "app/model/drawing_ops/fillet_limits.hpp"
 #include "app/model/number_text.hpp"
 #include "app/model/project_screen/project_frame.hpp"
@@ -145,8 +146,12 @@ std::vector<std::size_t> fillet_worked_on_shapes(const ui_memory::UiMemory& memo
            Id(project_screen::keys::canvas_selected_indices), {})) {
     all.insert(index);
   }
-  for (const std::string_view key : {keys::fillet_hovered_corner_info, keys::fillet_hovered_edge_side_info}) {
-    if (const std::optional<FilletHover> hover = memory.get<FilletHover>(Id(key))) all.insert(hover->shape);
+  // The canvas publishes the hovered corner and T-bone side in its own records.
+  if (const auto hover = memory.get<canvas::HoveredFilletCorner>(Id(keys::fillet_hovered_corner_info))) {
+    all.insert(hover->shape_index);
+  }
+  if (const auto hover = memory.get<canvas::HoveredTBoneSide>(Id(keys::fillet_hovered_edge_side_info))) {
+    all.insert(hover->shape_index);
   }
   return {all.begin(), all.end()};
 }

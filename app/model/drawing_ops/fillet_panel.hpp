@@ -29,8 +29,8 @@ namespace keys {
 inline constexpr std::string_view fillet_mode_active = "fillet_mode_active";                      // bool
 inline constexpr std::string_view selected_corners = "selected_corners";                          // SelectedCorners
 inline constexpr std::string_view selected_tbone_sides = "selected_tbone_sides";                  // TboneSides
-inline constexpr std::string_view fillet_hovered_corner_info = "fillet_hovered_corner_info";      // FilletHover
-inline constexpr std::string_view fillet_hovered_edge_side_info = "fillet_hovered_edge_side_info";  // FilletHover
+inline constexpr std::string_view fillet_hovered_corner_info = "fillet_hovered_corner_info";      // canvas::HoveredFilletCorner
+inline constexpr std::string_view fillet_hovered_edge_side_info = "fillet_hovered_edge_side_info";  // canvas::HoveredTBoneSide
 inline constexpr std::string_view fillet_selected_indices = "fillet_selected_indices";  // std::vector<std::size_t>
 inline constexpr std::string_view fillet_selection_state = "fillet_selection_state";    // std::string
 inline constexpr std::string_view fillet_error_message = "fillet_error_message";        // std::string
@@ -44,12 +44,6 @@ using SelectedCorners = std::map<std::size_t, std::set<std::size_t>>;
 // The edge picked for a T-bone, by (shape index, corner index): 0 the
 // outgoing edge, 1 the incoming one.
 using TboneSides = std::map<std::pair<std::size_t, std::size_t>, std::uint8_t>;
-// The corner or T-bone edge under the pointer; only its shape matters here.
-struct FilletHover {
-  std::size_t shape = 0;
-  std::size_t corner = 0;
-  std::uint8_t side = 0;
-};
 
 // The radius an empty field shows: "5" in millimetre projects, "0.1969" in
 // inch projects.

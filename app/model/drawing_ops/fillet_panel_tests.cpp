@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/canvas/frame_overlays.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
@@ -136,7 +137,7 @@ TEST(FilletPanelFrame, WorkedOnShapesGatherEverySource) {
   p.panel.picks = state::ShapeIndexSet{7};
   p.pick({{4, {0}}});
   p.memory.set<std::vector<std::size_t>>(Id(project_screen::keys::canvas_selected_indices), {9, 4});
-  p.memory.set<FilletHover>(Id(keys::fillet_hovered_edge_side_info), FilletHover{2, 1, 0});
+  p.memory.set(Id(keys::fillet_hovered_edge_side_info), canvas::HoveredTBoneSide{2, 1, canvas::TBoneSide::Exit});
   p.frame();
   EXPECT_EQ(p.memory.get<std::vector<std::size_t>>(Id(keys::fillet_selected_indices)),
             (std::vector<std::size_t>{2, 4, 7, 9}));
@@ -265,7 +266,7 @@ TEST(FilletClearAll, RefusesWithoutShapesOrWithoutFilletableOnes) {
   Panel p({core::drawing::testing::circle(0, 0, 4)});
   EXPECT_FALSE(clear_all_fillets(p.memory, p.panel, p.drawing, p.undo));
   EXPECT_EQ(p.message(), "Hover over a vector corner or select a vector first");
-  p.memory.set<FilletHover>(Id(keys::fillet_hovered_corner_info), FilletHover{0, 0, 0});
+  p.memory.set(Id(keys::fillet_hovered_corner_info), canvas::HoveredFilletCorner{0, 0});
   EXPECT_FALSE(clear_all_fillets(p.memory, p.panel, p.drawing, p.undo));
   EXPECT_EQ(p.message(), "Selected vector(s) do not support corner fillets");
   EXPECT_TRUE(p.undo.undo_stack.empty());
