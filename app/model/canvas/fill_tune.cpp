@@ -1,0 +1,64 @@
+#include "app/model/canvas/fill_tune.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/model/repaint_signal.hpp"
+#include "app/model/shell_slots.hpp"
+#include "app/model/toolpath_model/toolpath_names.hpp"
+#include "app/model/toolpath_sync.hpp"
+#include "app/model/ui_memory.hpp"
+#include "core/document/project/project.hpp"
+#include "core/shape_geometry/fill_island_click.hpp"
+
+namespace app::canvas::fill_tune {
+
+using ui_memory::Id;
+namespace keys = shell_slots::keys;
+
+namespace {
+
+bool flag(const ui_memory::UiMemory& memory, std::string_view key) { return memory.get_or<bool>(Id(key), false); }
+
+std::optional<std::string> tuned_name(const ui_memory::UiMemory& memory) {
+  for (const std::string_view key :
+       {keys::pocket_manual_tune_toolpath_key, keys::edit_toolpath_name, keys::live_draft_toolpath_name}) {
+    if (std::optional<std::string> name = memory.get<std::string>(Id(key))) return name;
+  }
+  return std::nullopt;
+}
+
+bool takes_fill_tuning(const toolpath_model::Toolpath& t) {
+  if (t.is_laser) return toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation) == "Fill";
+  return !t.is_drill && !t.is_vcarve && t.profile_type == core::gcode::tool_compensation::ProfileType::Pocket;
+}
+
+}  // namespace
+
+bool handle_fill_tune_click(ui_memory::UiMemory& memory, const core::project_store::Project& project,
+                            toolpath_sync::ToolpathStore& store, float x, float y) {
+  if (!flag(memory, keys::pocket_manual_tune_canvas_active) || !flag(memory, keys::show_toolpath_panel)) return false;
+  const std::optional<std::string> name = tuned_name(memory);
+  if (!name) return false;
+  const auto found = store.toolpaths.find(*name);
+  if (found == store.toolpaths.end() || !takes_fill_tuning(found->second)) return true;
+  const std::vector<std::uint64_t> shapes = found->second.shape_indices;
+  const auto switches = found->second.pocket_manual_toggles;
+
+  const auto result = core::geometry::fill_tune::apply_manual_pocket_click(project.drawing().shapes(), shapes,
+                                                                            switches, project.unit, x, y);
+  if (!result) return true;
+  if (auto again = store.toolpaths.find(*name); again != store.toolpaths.end()) {
+    again.value().shape_indices = result->selected;
+    again.value().pocket_manual_toggles = result->switches;
+  }
+  const std::vector<std::size_t> selection(result->selected.begin(), result->selected.end());
+  memory.set(Id(keys::selected_indices), selection);
+  memory.set(Id(keys::canvas_selected_indices), selection);
+  memory.set(Id(keys::toolpaths_updated), true);
+  repaint_signal::request_repaint();
+  return true;
+}
+
+}  // namespace app::canvas::fill_tune
