@@ -98,6 +98,11 @@ LockedLru<std::shared_ptr<const CompositePocketPlan>>& composite_plan_cache() {
   static LockedLru<std::shared_ptr<const CompositePocketPlan>> cache(kPlanCacheCapacity);
   return cache;
 }
+using ShapeBodies = std::vector<std::pair<std::size_t, std::string>>;
+LockedLru<std::shared_ptr<const ShapeBodies>>& shape_bodies_cache() {
+  static LockedLru<std::shared_ptr<const ShapeBodies>> cache(kPlanCacheCapacity);
+  return cache;
+}
 LockedLru<bool>& raised_only_cache() {
   static LockedLru<bool> cache(kAnswerCacheCapacity);
   return cache;
@@ -502,16 +507,21 @@ std::set<std::size_t> nested_tab_skip_indices(const Toolpath& t, const ps::Proje
 }
 
 std::vector<std::pair<std::size_t, std::string>> shape_bodies(const Toolpath& t, const ps::Project& project) {
+  // The canvas asks every frame; the bodies depend on what the body before
+  // tabs depends on, so they are kept under its key.
+  const std::uint64_t key = hash_toolpath_before_cnc_tabs_key(t, project);
+  if (auto hit = shape_bodies_cache().get(key)) return **hit;
   const GCodeConfig config = gcode_config_for_toolpath(t, project);
-  std::vector<std::pair<std::size_t, std::string>> out;
+  auto out = std::make_shared<ShapeBodies>();
   for (const std::uint64_t i : t.shape_indices) {
     const std::size_t one[] = {i};
     std::string body = run_generator([&] {
       return core::gcode::gcode::generate_gcode_for_selected_shapes(shapes_of(project), one, config, inch(project));
     });
-    if (!blank(body)) out.emplace_back(i, std::move(body));
+    if (!blank(body)) out->emplace_back(i, std::move(body));
   }
-  return out;
+  shape_bodies_cache().insert(key, out);
+  return *out;
 }
 
 std::string apply_cnc_tabs_for_generation(const Toolpath& t, const ps::Project& project,
@@ -668,6 +678,7 @@ void clear_caches() {
   preview_cache().clear();
   composite_plan_cache().clear();
   shape_pocket_cache().clear();
+  shape_bodies_cache().clear();
   failed_preview_keys().clear();
   failed_tab_placement_keys().clear();
   failed_laser_keys().clear();

@@ -464,6 +464,23 @@ TEST_F(GenerationService, NestedShapesKeepTheirBodiesFreeOfTabs) {
   EXPECT_NE(gs::apply_cnc_tabs_for_generation(t, apart, apart_before, 3, false), apart_before);
 }
 
+TEST_F(GenerationService, PerShapeBodiesAreMadeOnceUntilTheShapesChange) {
+  ps::Project project = side_by_side(2);
+  Toolpath t = cnc("Profile 1", ProfileType::Outside, {0, 1});
+  const std::uint64_t runs = gs::generator_runs();
+  const auto first = gs::shape_bodies(t, project);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(gs::generator_runs() - runs, 2u);
+  for (int frame = 0; frame < 10; ++frame) EXPECT_EQ(gs::shape_bodies(t, project), first);
+  EXPECT_EQ(gs::generator_runs() - runs, 2u);
+
+  ASSERT_TRUE(project.drawing().modify_shape(1, square(40.0f, 0.0f, 12.0f), project.undo_manager()));
+  const auto moved = gs::shape_bodies(t, project);
+  EXPECT_EQ(gs::generator_runs() - runs, 4u);
+  EXPECT_EQ(moved[0], first[0]);
+  EXPECT_NE(moved[1], first[1]);
+}
+
 TEST_F(GenerationService, AFailedTabPlacementStepWaitsForAChange) {
   const ps::Project project = side_by_side(1);
   Toolpath t = cnc("Profile 1", ProfileType::Outside, {0});
