@@ -14,6 +14,7 @@
 #include "app/model/canvas/canvas_image_drop.hpp"
 #include "app/model/canvas/canvas_frame_steps.hpp"
 #include "app/model/canvas/clipboard.hpp"
+#include "app/model/canvas/direct_edit_frame.hpp"
 #include "app/model/canvas/selection_interactions.hpp"
 #include "app/model/canvas/simulate_tab.hpp"
 #include "app/model/canvas_draw/canvas_paint.hpp"
@@ -33,6 +34,7 @@
 #include "app/model/sheets/sheets_view.hpp"
 #include "app/model/test_state.hpp"
 #include "app/ui/canvas/canvas_frame_paint.hpp"
+#include "app/ui/canvas/direct_edit_paint.hpp"
 #include "app/ui/canvas_menu/canvas_menu_view.hpp"
 #include "app/ui/sheets/sheets_canvas.hpp"
 #include "app/ui/sim3d/paint_callbacks.hpp"
@@ -356,12 +358,18 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
   selection_input.frame_number = static_cast<std::uint64_t>(ImGui::GetFrameCount());
   selection_input.model_covers = sim3d::canvas_model_cover;
   canvas::selection::install_selection_handlers(handlers, deps, std::move(selection_input));
+  const canvas::direct_edit::DirectEditDeps edit_deps{memory, store, app.state.toolpaths, app.state.ui};
+  canvas::direct_edit::DirectEditFrame direct_edit;
+  canvas::direct_edit::install_direct_edit_handlers(handlers, edit_deps, env.input.held.shift, env.input.held.ctrl,
+                                                    direct_edit);
+  canvas::direct_edit::install_picker_services(services, edit_deps, ctx);
   canvas::continue_canvas_frame(ctx, deps, second, handlers, services);
   sheets::record_camera(memory, project, ctx.zoom, ctx.pixels_per_unit);
 
   show_gfx_canvas(app, ctx);
   const bool dark = theme::is_dark();
   widgets::Painter& painter = widgets::frame_context().painter();
+  paint_tab_marks(painter, canvas::tab_placement::tab_markers(memory, ctx.transformer, project, app.state.toolpaths));
   paint_frame_overlays(painter,
                        plan_frame_overlays(project, memory, app.state.toolpaths.toolpaths, ctx.transformer,
                                            pointer.hover, pointer.primary_down, env.input.held.shift),
@@ -374,6 +382,19 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
     const ImVec2 low = ImGui::GetWindowDrawList()->GetClipRectMin();
     const ImVec2 high = ImGui::GetWindowDrawList()->GetClipRectMax();
     draw_keep_out_zones(painter, project, ctx.transformer, {low.x, low.y, high.x, high.y});
+  }
+  const std::vector<canvas::node_edit::NodeHandleMark> knots =
+      canvas::node_edit::node_edit_overlay(app.state.ui.node_edit, ctx.transformer);
+  paint_node_edit_overlay(painter, knots, dark);
+  std::size_t knot = 0;
+  for (const auto& mark : knots) {
+    if (!mark.outlined) continue;
+    test_state::note_control("project_knot_" + std::to_string(knot++),
+                             {mark.rect.left, mark.rect.top, mark.rect.width(), mark.rect.height()});
+  }
+  paint_trim_overlay(painter, canvas::trim_tool::trim_overlay(app.state.ui.trim, ctx.transformer));
+  if (direct_edit.text_curve) {
+    paint_text_curve_handle(painter, *direct_edit.text_curve, theme::current_style().visuals.selection_stroke);
   }
   if (ctx.cursor) widgets::frame_context().request_cursor(cursor_shape(*ctx.cursor));
   if (ctx.repaint) repaint_signal::request_repaint();
