@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <iterator>
 #include <utility>
+#include <variant>
 
 #include "app/model/drawing_ops/shape_bounds.hpp"
 #include "core_types/json/value.hpp"
@@ -106,6 +108,11 @@ std::string to_json(const Snapshot& snapshot) {
     root.push_member("shapes", std::move(shapes));
     root.push_member("shape_count", json::Value::unsigned_int(snapshot.shapes->size()));
   }
+  if (snapshot.shape_kinds) {
+    json::Value kinds = json::Value::array();
+    for (const std::string& kind : *snapshot.shape_kinds) kinds.push(json::Value::string(kind));
+    root.push_member("shape_kinds", std::move(kinds));
+  }
   if (snapshot.undo_steps) root.push_member("undo_steps", json::Value::unsigned_int(*snapshot.undo_steps));
   if (snapshot.toolpaths) {
     json::Value toolpaths = json::Value::array();
@@ -139,6 +146,13 @@ std::vector<ToolpathFacts> toolpath_facts(const toolpath_model::ToolpathMap& too
   out.reserve(toolpaths.size());
   for (const auto& [name, toolpath] : toolpaths) out.push_back(ToolpathFacts{name, toolpath.shape_indices});
   return out;
+}
+
+std::string shape_kind_name(const core::drawing::Shape& shape) {
+  static constexpr const char* kNames[] = {"Square",   "Circle", "Ellipse",     "Polygon", "Polyline", "Arc",
+                                           "JoinedPath", "Text", "RasterImage", "Model3d", "Region"};
+  static_assert(std::size(kNames) == std::variant_size_v<core::drawing::ShapeGeometry>);
+  return kNames[shape.geometry.index()];
 }
 
 std::optional<SelectionFacts> selection_facts(const std::vector<core::drawing::Shape>& shapes,

@@ -15,6 +15,7 @@
 // and the sheets: "sheets": {"names": ["Sheet 1", "Lid"], "active": 0},
 // the active sheet's shape names in drawing order and their number:
 // "shapes": ["Circle 1"], "shape_count": 1,
+// their kinds: "shape_kinds": ["Circle"],
 // the number of its undo steps: "undo_steps": 3,
 // the toolpath store in cut order with each toolpath's shapes:
 //    "toolpaths": [{"name": "Profile 1", "shapes": [1, 4]}],
@@ -118,6 +119,7 @@ struct Snapshot {
   std::optional<SheetFacts> sheets;     // only on the project screen
   std::optional<SelectionFacts> selection;  // only on the project screen
   std::optional<std::vector<std::string>> shapes;  // only on the project screen
+  std::optional<std::vector<std::string>> shape_kinds;  // "Square", "Polyline", ...; with `shapes`
   // The active sheet's undo steps; only on the project screen.
   std::optional<std::uint64_t> undo_steps;
   std::optional<std::vector<ToolpathFacts>> toolpaths;  // only on the project screen
@@ -125,6 +127,10 @@ struct Snapshot {
   // The canvas selection; only on the project screen.
   std::optional<std::vector<std::uint64_t>> canvas_selected_indices;
 };
+
+// The geometry kind's name: "Square", "Circle", "Ellipse", "Polygon",
+// "Polyline", "Arc", "JoinedPath", "Text", "RasterImage", "Model3d", "Region".
+std::string shape_kind_name(const core::drawing::Shape& shape);
 
 // The store's toolpaths in cut order.
 std::vector<ToolpathFacts> toolpath_facts(const toolpath_model::ToolpathMap& toolpaths);

@@ -168,6 +168,16 @@ TEST(TestState, TheProjectScreenAddsItsShapesEvenWhenThereAreNone) {
   EXPECT_NE(to_json(s).find(",\"shape_count\":2,\"undo_steps\":7}"), std::string::npos);
 }
 
+TEST(TestState, ShapeKindsFollowTheShapesByTheirGeometryNames) {
+  Snapshot s;
+  s.shapes = std::vector<std::string>{"Box", "Bent"};
+  s.shape_kinds = std::vector<std::string>{shape_kind_name(core::drawing::Shape("Box", 0, core::drawing::Square{})),
+                                           shape_kind_name(core::drawing::Shape("Bent", 0, core::drawing::Polyline{})),
+                                           shape_kind_name(core::drawing::Shape("R", 0, core::drawing::Region{}))};
+  EXPECT_NE(to_json(s).find("\"shape_count\":2,\"shape_kinds\":[\"Square\",\"Polyline\",\"Region\"]"),
+            std::string::npos);
+}
+
 TEST(TestState, TheToolpathsAreListedInCutOrderWithTheirShapes) {
   toolpath_model::ToolpathMap store;
   toolpath_model::Toolpath later;

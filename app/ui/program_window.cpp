@@ -455,8 +455,13 @@ core_types::Status run_main_window() {
       snapshot.selection =
           test_state::selection_facts(open.drawing().shapes(), my_app_for_snapshot->state.ui.selected_shape);
       std::vector<std::string> shapes;
-      for (const core::drawing::Shape& shape : open.drawing().shapes()) shapes.push_back(shape.name);
+      std::vector<std::string> kinds;
+      for (const core::drawing::Shape& shape : open.drawing().shapes()) {
+        shapes.push_back(shape.name);
+        kinds.push_back(test_state::shape_kind_name(shape));
+      }
       snapshot.shapes = std::move(shapes);
+      snapshot.shape_kinds = std::move(kinds);
       snapshot.undo_steps = open.undo_manager().undo_stack.size();
       snapshot.toolpaths = test_state::toolpath_facts(my_app_for_snapshot->state.toolpaths.toolpaths);
       snapshot.simulator = test_state::SimulatorFacts{

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Node editing on the canvas of the real program on a private virtual
+# display (Xvfb, 1920 x 1080), driven like a person would and read through
+# the test state file (QUARN_TEST_STATE_FILE: "shape_kinds", "undo_steps"
+# and the knot handles "project_knot_<i>"). The project holds one rectangle
+# "Box":
+#  1. Control+A selects it and the toolbar's Node Edit button shows its four
+#     corner knots;
+#  2. a corner knot dragged 30 px to the right turns the rectangle into a
+#     closed polyline with one undo step (node_edit_dragged.png);
+#  3. Ctrl+Z gives the rectangle back (node_edit_undone.png).
+# Screenshots are left in OUT_DIR.
+#
+# usage: direct_edit_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
+set -uo pipefail
+
+# shellcheck source=lib/display_session.sh
+source "$(dirname "$0")/lib/display_session.sh"
+
+begin_session "$@"
+use_private_folders
+write_settings '{"theme": "dark"}'
+cp "$fixtures/One Rectangle.quarn-cnc" "$work/One Rectangle.quarn-cnc"
+program_timeout=240
+
+kinds() { state_value shape_kinds 2>/dev/null; }
+kinds_are() { [[ $(kinds) == "$1" ]]; }
+undo_steps() { state_value undo_steps 2>/dev/null; }
+
+# A Control combination with the pointer over the canvas. The modifier goes
+# through the X test extension: keys sent to one window cannot be held.
+ctrl_key() {
+  xdotool mousemove --window "$window" 700 450
+  wait_frames 1
+  xdotool keydown ctrl
+  wait_frames 1
+  xdotool key "$1"
+  wait_frames 1
+  xdotool keyup ctrl
+  wait_frames 2
+}
+
+# Drags the named knot DX pixels to the right in a few steps, each seen by
+# a frame.
+drag_knot() {
+  local at x y step
+  at=$(centre_of "$1") || return 1
+  x=${at% *}
+  y=${at#* }
+  hover "$x" "$y"
+  xdotool mousedown --window "$window" 1
+  wait_frames 1
+  for step in 1 2 3; do hover $((x + $2 * step / 3)) "$y"; done
+  xdotool mouseup --window "$window" 1
+  wait_frames 2
+}
+
+open_project direct_edit "$work/One Rectangle.quarn-cnc"
+resize_window 1400 900 700 5
+wait_for_state '"project_tool_Node_Edit":\{' || fail "no Node Edit button in $(cat "$state")"
+retry_for 30 kinds_are Square || fail "the fixture's rectangle is not listed: $(kinds)"
+
+# 1. Select the rectangle and switch node editing on.
+ctrl_key a
+click project_tool_Node_Edit
+wait_for_state '"project_knot_3":\{' || fail "node editing shows no four knots: $(cat "$state")"
+wait_for_state_without '"project_knot_4":\{' || fail "a rectangle shows more than four knots: $(cat "$state")"
+steps_before=$(undo_steps)
+
+# 2. Drag the top-right knot; a drag that no frame saw is tried again.
+for attempt in 1 2 3; do
+  drag_knot project_knot_1 30 || fail "no knot 1 in $(cat "$state")"
+  retry_for 5 kinds_are Polyline && break
+done
+kinds_are Polyline || { snapshot failure; fail "after the drag the shape kinds are '$(kinds)'"; }
+wait_for_value $((steps_before + 1)) undo_steps || fail "the drag left $(undo_steps) undo steps, not $((steps_before + 1))"
+shot node_edit_dragged
+
+# 3. Undo gives the rectangle back.
+ctrl_key z
+retry_for 30 kinds_are Square || { snapshot failure; fail "after Ctrl+Z the shape kinds are '$(kinds)'"; }
+wait_for_state '"project_knot_3":\{' || fail "the rectangle's knots did not come back: $(cat "$state")"
+shot node_edit_undone
+
+echo "node editing: 3 steps passed"
