@@ -8,7 +8,10 @@
 #     corner knots;
 #  2. a corner knot dragged 30 px to the right turns the rectangle into a
 #     closed polyline with one undo step (node_edit_dragged.png);
-#  3. Ctrl+Z gives the rectangle back (node_edit_undone.png).
+#  3. Ctrl+Z gives the rectangle back (node_edit_undone.png);
+#  4. the Fillet Corners panel with "2" typed: a click on the rectangle's
+#     top-right corner rounds it with one undo step, the rectangle staying
+#     a rectangle (fillet_corner.png shows the arc).
 # Screenshots are left in OUT_DIR.
 #
 # usage: direct_edit_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
@@ -26,6 +29,7 @@ program_timeout=240
 kinds() { state_value shape_kinds 2>/dev/null; }
 kinds_are() { [[ $(kinds) == "$1" ]]; }
 undo_steps() { state_value undo_steps 2>/dev/null; }
+steps_are() { [[ $(undo_steps) == "$1" ]]; }
 
 # A Control combination with the pointer over the canvas. The modifier goes
 # through the X test extension: keys sent to one window cannot be held.
@@ -55,6 +59,17 @@ drag_knot() {
   wait_frames 2
 }
 
+# The window point "X Y" of the world point X Y (mm).
+window_point() {
+  python3 - "$state" "$1" "$2" <<'PY'
+import json, sys
+canvas = json.load(open(sys.argv[1]))["canvas"]
+x = canvas["origin_x"] + float(sys.argv[2]) * canvas["scale"]
+y = canvas["origin_y"] - float(sys.argv[3]) * canvas["scale"]
+print(int(round(x)), int(round(y)))
+PY
+}
+
 open_project direct_edit "$work/One Rectangle.quarn-cnc"
 resize_window 1400 900 700 5
 wait_for_state '"project_tool_Node_Edit":\{' || fail "no Node Edit button in $(cat "$state")"
@@ -82,4 +97,30 @@ retry_for 30 kinds_are Square || { snapshot failure; fail "after Ctrl+Z the shap
 wait_for_state '"project_knot_3":\{' || fail "the rectangle's knots did not come back: $(cat "$state")"
 shot node_edit_undone
 
-echo "node editing: 3 steps passed"
+# 4. Fillet the top-right corner (5, 15) by clicking it with "2" typed.
+click project_tool_Fillet
+wait_for_state '"fillet_radius":\{' || fail "the Fillet panel did not open: $(cat "$state")"
+click fillet_radius
+# The old text removed key by key: a select-all can land between frames.
+xdotool key --window "$window" End
+wait_frames 1
+for _ in 1 2 3 4 5 6; do
+  xdotool key --window "$window" BackSpace
+  wait_frames 1
+done
+xdotool type --window "$window" --delay 60 "2"
+wait_frames 3
+steps_before=$(undo_steps)
+corner=$(window_point 5 15) || fail "no canvas mapping in $(cat "$state")"
+for attempt in 1 2 3; do
+  hover ${corner}
+  hover ${corner}
+  press_button
+  retry_for 5 steps_are $((steps_before + 1)) && break
+done
+[[ $(undo_steps) == $((steps_before + 1)) ]] || { snapshot failure; fail "the corner click left $(undo_steps) undo steps"; }
+kinds_are Square || fail "the filleted rectangle became '$(kinds)'"
+xdotool mousemove --window "$window" 700 700
+shot fillet_corner
+
+echo "node editing and fillet corners: 4 steps passed"
