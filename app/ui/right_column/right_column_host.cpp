@@ -18,6 +18,7 @@
 #include "app/ui/drawing_ops/qr_code_menu.hpp"
 #include "app/ui/drawing_ops/repeat_menus.hpp"
 #include "app/ui/drawing_ops/shape_edit_form.hpp"
+#include "app/ui/canvas/trim_sidebar.hpp"
 #include "app/ui/drawing_ops/text_menus.hpp"
 #include "app/ui/right_column/guideline_panel.hpp"
 #include "app/ui/sheets/sheets_panel.hpp"
@@ -199,6 +200,10 @@ bool ColumnPanels::show_fillet_menu(Region& ui, FrameState& frame) {
   core::project_store::Project& project = frame.store.project;
   return drawing_ops::show_fillet_menu(ui, frame.ui.fillet, project.drawing(), project.undo_manager(), project.unit,
                                        frame.memory);
+}
+
+void ColumnPanels::show_trim_sidebar(Region& ui, FrameState& frame) {
+  canvas_ui::show_trim_sidebar(ui, frame.ui.trim);
 }
 
 bool ColumnPanels::show_drawings_tab(Region& ui, FrameState& frame) {

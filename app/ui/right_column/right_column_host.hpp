@@ -30,7 +30,8 @@ class ColumnPanels {
   virtual bool show_polyline_inputs(widgets::Region& ui, project_screen::FrameState& frame);
   // The Fillet Corners panel on the active sheet.
   virtual bool show_fillet_menu(widgets::Region& ui, project_screen::FrameState& frame);
-  virtual void show_trim_sidebar(widgets::Region&, project_screen::FrameState&) {}
+  // The trim tool's hints and its way back.
+  virtual void show_trim_sidebar(widgets::Region& ui, project_screen::FrameState& frame);
   // True when the interface's layer list changed.
   virtual bool show_drawings_tab(widgets::Region& ui, project_screen::FrameState& frame);
   // The toolpath list with its toolbar.
