@@ -11,7 +11,12 @@
 #  3. Ctrl+Z gives the rectangle back (node_edit_undone.png);
 #  4. the Fillet Corners panel with "2" typed: a click on the rectangle's
 #     top-right corner rounds it with one undo step, the rectangle staying
-#     a rectangle (fillet_corner.png shows the arc).
+#     a rectangle (fillet_corner.png shows the arc);
+#  5. a second project, "Two Toolpaths" with its rectangles moved apart so
+#     that nothing crosses: the trim tool deletes the left one, whose
+#     profile loses its shape while the right one's is renumbered
+#     (trimmed.png); one Ctrl+Z gives back both shapes and both toolpaths'
+#     shape lists (trim_undone.png).
 # Screenshots are left in OUT_DIR.
 #
 # usage: direct_edit_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
@@ -123,4 +128,37 @@ kinds_are Square || fail "the filleted rectangle became '$(kinds)'"
 xdotool mousemove --window "$window" 700 700
 shot fillet_corner
 
-echo "node editing and fillet corners: 4 steps passed"
+# 5. Trim a rectangle that a profile cuts, and undo.
+stop_program
+python3 - "$fixtures/Two Toolpaths.quarn-cnc" "$work/Apart.quarn-cnc" <<'PY'
+import json, sys
+project = json.load(open(sys.argv[1]))
+project["drawing"]["shapes"][1]["geometry"]["Square"]["center_x"] = 60.0
+json.dump(project, open(sys.argv[2], "w"))
+PY
+open_project trim "$work/Apart.quarn-cnc"
+resize_window 1400 900 700 5
+wait_for_state '"canvas":\{[^}]*"scale"' || fail "no canvas mapping in the state: $(cat "$state")"
+toolpaths() { python3 -c 'import json,sys; print(json.dumps(json.load(open(sys.argv[1]))["toolpaths"]))' "$state" 2>/dev/null; }
+toolpaths_are() { [[ $(toolpaths) == "$1" ]]; }
+before='[{"name": "Outline left", "shapes": [0]}, {"name": "Outline right", "shapes": [1]}]'
+retry_for 30 toolpaths_are "$before" || fail "the fixture's toolpaths read $(toolpaths)"
+click project_tool_Trim
+wait_for_value trim project right_column || fail "the trim tool did not open its panel"
+edge=$(window_point -35 0) || fail "no canvas mapping in $(cat "$state")"
+for attempt in 1 2 3; do
+  hover ${edge}
+  hover ${edge}
+  press_button
+  retry_for 5 state_value_is Right shapes && break
+done
+state_value_is Right shapes || { snapshot failure; fail "the trim left the shapes '$(state_value shapes)'"; }
+after='[{"name": "Outline left", "shapes": []}, {"name": "Outline right", "shapes": [0]}]'
+retry_for 30 toolpaths_are "$after" || fail "after the trim the toolpaths read $(toolpaths)"
+shot trimmed
+ctrl_key z
+retry_for 30 state_value_is Left,Right shapes || fail "after Ctrl+Z the shapes are '$(state_value shapes)'"
+retry_for 30 toolpaths_are "$before" || fail "after Ctrl+Z the toolpaths read $(toolpaths)"
+shot trim_undone
+
+echo "node editing, fillet corners and trim: 5 steps passed"
