@@ -48,6 +48,13 @@ struct IconImage {
 // Fails when the bytes are not an SVG document or its size is zero.
 core_types::Result<IconImage> rasterize_svg(std::span<const std::uint8_t> svg, float scale);
 
+// Renders an SVG document fitted into a transparent `side` x `side` canvas:
+// its size (each side at least 1) scaled by side / its longer side and
+// centred, with straight-alpha pixels. The bytes are read on their own, so
+// nothing they refer to outside is loaded. Fails when they are not an SVG
+// document or `side` is 0 or above 4096.
+core_types::Result<IconImage> render_svg_fitted(std::span<const std::uint8_t> svg, std::uint32_t side);
+
 // The program's icon: an SVG document with a 512 x 512 view box.
 std::span<const std::uint8_t> embedded_svg();
 
