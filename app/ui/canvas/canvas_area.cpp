@@ -40,6 +40,7 @@
 #include "app/ui/sim3d/paint_callbacks.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/toolpaths_tab/new_toolpath_menu.hpp"
+#include "app/ui/vector_library/add_to_library_view.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/label.hpp"
 #include "app/ui/widgets/painter.hpp"
@@ -64,7 +65,15 @@ class SelectionMenuServices final : public canvas_menu_view::CanvasMenuServices 
     if (memory == nullptr) return;
     toolpaths_tab_view::new_toolpath_menu_rows(*memory, store.project, selection, toolpath_opened);
   }
+  void vector_library_menu(core::project_store::ProjectStore& store,
+                           const std::vector<std::size_t>& selection) override {
+    if (memory == nullptr || dialogs == nullptr) return;
+    if (vector_library_view::show_add_to_vector_library_menu_items(*memory, store.project, selection, *dialogs)) {
+      ImGui::CloseCurrentPopup();
+    }
+  }
   bool toolpath_opened = false;
+  native_dialogs::NativeDialogs* dialogs = nullptr;
 };
 
 using canvas::CanvasCursor;
@@ -333,6 +342,7 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
   menu_services.toolpaths = &app.state.toolpaths;
   menu_services.memory = &memory;
   menu_services.ui = &app.state.ui;
+  menu_services.dialogs = &app.dialogs();
   const bool menu_allowed =
       canvas::clipboard::context_menu_allowed(memory, project, app.state.ui.primary_shape,
                                               app.state.ui.polyline_points.has_value(), ctx.dialog_open);

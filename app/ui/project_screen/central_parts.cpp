@@ -15,6 +15,8 @@
 #include "app/ui/save_toolpaths/save_toolpaths_dialog.hpp"
 #include "app/ui/toolpaths_tab/summary_dialog.hpp"
 #include "app/ui/theme/theme.hpp"
+#include "app/ui/vector_library/add_to_library_view.hpp"
+#include "app/ui/vector_library/library_dialog_view.hpp"
 
 namespace app::project_screen_view {
 
@@ -148,6 +150,8 @@ void show_project_dialogs(MyApp& app, std::size_t decimals) {
                                              static_cast<int>(decimals), env ? env->input : no_input);
   save_toolpaths_view::show_save_toolpaths_dialog_if_needed(app);
   toolpaths_tab_view::show_toolpath_summary_dialog_if_needed(app);
+  vector_library_view::show_vector_library_dialog_if_needed(app);
+  vector_library_view::show_new_category_dialog_if_needed(app);
 }
 
 }  // namespace app::project_screen_view

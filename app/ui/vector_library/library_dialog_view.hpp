@@ -1,0 +1,53 @@
+#pragma once
+// The vector library dialog as the window draws it: the header with the
+// search field, the category sidebar, the grid of icon cards with their
+// previews and the footer; and the library's heart glyph. Placing, the
+// texts and the sizes are in app/model/vector_library.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/model/my_app.hpp"
+#include "app/model/vector_library/catalog.hpp"
+#include "app/model/vector_library/library_dialog.hpp"
+#include "app/ui/widgets/dialog_footers.hpp"
+#include "app/ui/widgets/layout.hpp"
+
+namespace app::vector_library_view {
+
+// The heart in `rect` as a 1.85-point open stroke (width 0 when `color` is
+// fully transparent).
+void paint_vector_library_toolbar_icon(widgets::Painter& painter, const widgets::Rect& rect, widgets::Color32 color);
+
+// Paints an entry's preview into the rectangle; false when there is none
+// (the placeholder is drawn then).
+using PreviewPainter = std::function<bool(const vector_library::catalog::VectorLibraryEntry&, const widgets::Rect&)>;
+
+struct LibraryView {
+  const vector_library::catalog::VectorLibraryCatalog* catalog = nullptr;
+  core_types::machine::MachineType machine = core_types::machine::MachineType::CNCRouter;
+  PreviewPainter paint_preview;
+};
+
+struct LibraryOutcome {
+  bool close = false;
+  // A card's action with a copy of its entry.
+  vector_library::dialog::CardAction action = vector_library::dialog::CardAction::none;
+  std::optional<vector_library::catalog::VectorLibraryEntry> entry;
+  // "Delete" chosen in a user icon's menu.
+  std::optional<vector_library::catalog::VectorLibraryEntry> delete_entry;
+};
+
+// One sidebar row: label, count, selected look; its response.
+widgets::Response category_row(widgets::Region& ui, std::string_view label, std::size_t count, bool selected);
+
+// The window's content for one frame; category and search are read and
+// changed.
+LibraryOutcome show_vector_library_content(widgets::Region& ui, widgets::EscapeState escape, const LibraryView& view,
+                                           std::string& category, std::string& search);
+
+// Opens the dialog on its request and shows it while it is open.
+void show_vector_library_dialog_if_needed(MyApp& app);
+
+}  // namespace app::vector_library_view

@@ -1,0 +1,181 @@
+#include "app/ui/vector_library/library_dialog_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/model/input_snapshot.hpp"
+#include "app/model/test_state.hpp"
+#include "app/model/ui_memory.hpp"
+#include "app/ui/vector_library/add_to_library_view.hpp"
+#include "app/ui/widgets/headless_ui.hpp"
+#include "app/ui/widgets/painter.hpp"
+
+namespace app::vector_library_view {
+namespace library_dialog_view_tests {
+
+namespace cat = vector_library::catalog;
+using widgets::HeadlessUi;
+using widgets::Region;
+
+cat::VectorLibraryEntry entry(std::string category, std::string stem, bool user, std::string bytes = "<svg/>") {
+  cat::VectorLibraryEntry e;
+  e.category = std::move(category);
+  e.stem = std::move(stem);
+  e.id = std::string(user ? "user:" : "bundled:") + e.category + ":" + e.stem;
+  e.display_name = cat::display_name_from_stem(e.stem);
+  e.is_user = user;
+  e.svg_bytes = std::make_shared<const std::string>(std::move(bytes));
+  return e;
+}
+
+struct Dialog {
+  HeadlessUi ui{false, {1000.0f, 800.0f}};
+  ui_memory::UiMemory memory;
+  input::InputSnapshot input;
+  cat::VectorLibraryCatalog catalog;
+  LibraryView view;
+  std::string category = "__all__";
+  std::string search;
+  LibraryOutcome outcome;
+  std::map<std::string, test_state::Rect> controls;
+
+  Dialog() {
+    test_state::set_recording(true);
+    (void)test_state::take_controls();
+    view.catalog = &catalog;
+    // Previews exist for every icon but the unparsable one.
+    view.paint_preview = [](const cat::VectorLibraryEntry& e, const widgets::Rect&) {
+      return *e.svg_bytes != "broken";
+    };
+  }
+  ~Dialog() { test_state::set_recording(false); }
+  void frame() {
+    ui.frame([&](Region& r) { outcome = show_vector_library_content(r, {memory, input}, view, category, search); });
+    controls.clear();
+    for (test_state::NamedRect& named : test_state::take_controls()) controls[named.name] = named.rect;
+  }
+  bool painted(std::string_view text) {
+    const std::vector<std::string> texts = ui.painter().texts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+  LibraryOutcome click_at(float x, float y) {
+    LibraryOutcome last;
+    ui.click({x, y}, [&](Region& r) { last = show_vector_library_content(r, {memory, input}, view, category, search); });
+    ui.pointer_away();
+    return last;
+  }
+};
+
+TEST(VectorLibraryDialogView, AnEmptyCatalogSaysNothingWasFound) {
+  Dialog d;
+  d.frame();
+  EXPECT_TRUE(d.painted("All"));
+  EXPECT_TRUE(d.painted("0"));
+  EXPECT_TRUE(d.painted("No icons found"));
+  EXPECT_TRUE(d.painted("Try another search or category."));
+  EXPECT_TRUE(d.painted("0 icons. Right-click one you saved to delete it."));
+  EXPECT_TRUE(d.controls.contains("vector_library_search"));
+}
+
+TEST(VectorLibraryDialogView, CardsPreviewsAndTheButtonLabel) {
+  Dialog d;
+  d.catalog.categories["Home"] = {entry("Home", "01-wall-clock", false), entry("Home", "zz", true, "broken")};
+  d.view.machine = core_types::machine::MachineType::LaserCutter;
+  d.frame();
+  EXPECT_TRUE(d.painted("Wall Clock"));
+  EXPECT_TRUE(d.painted("+ Line operation"));
+  EXPECT_TRUE(d.painted("2 icons. Right-click one you saved to delete it."));
+  EXPECT_TRUE(d.controls.contains("vector_library_card_0"));
+  EXPECT_TRUE(d.controls.contains("vector_library_card_1"));
+  // Only the icon without a preview shows the question mark.
+  const auto texts = d.ui.painter().texts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "?"), 1);
+
+  d.search = "clock";
+  d.view.machine = core_types::machine::MachineType::CNCRouter;
+  d.frame();
+  EXPECT_TRUE(d.painted("1 icon. Right-click one you saved to delete it."));
+  EXPECT_TRUE(d.painted("+ Profile toolpath"));
+}
+
+TEST(VectorLibraryDialogView, ClickingAPreviewPlacesItsIcon) {
+  Dialog d;
+  d.catalog.categories["Home"] = {entry("Home", "clock", false), entry("Home", "lamp", false)};
+  d.frame();
+  ASSERT_TRUE(d.controls.contains("vector_library_card_1"));
+  const test_state::Rect card = d.controls.at("vector_library_card_1");
+  // The preview is the card's top part, 8 in from its edge.
+  const LibraryOutcome out = d.click_at(card.x + 60.0f, card.y + 60.0f);
+  ASSERT_TRUE(out.entry.has_value());
+  EXPECT_EQ(out.entry->stem, "lamp");
+  EXPECT_EQ(out.action, vector_library::dialog::CardAction::place);
+}
+
+TEST(VectorLibraryDialogView, ADeletedRememberedCategoryFallsBackToAll) {
+  Dialog d;
+  d.catalog.categories["Home"] = {entry("Home", "clock", false)};
+  d.category = "gone";
+  d.frame();
+  EXPECT_EQ(d.category, "__all__");
+  EXPECT_TRUE(d.painted("All icons"));
+  d.category = "Home";
+  d.frame();
+  EXPECT_EQ(d.category, "Home");
+}
+
+TEST(VectorLibraryGlyph, HeartIsOneOpenStrokeOfSeventyThreePoints) {
+  widgets::RecordingPainter painter;
+  paint_vector_library_toolbar_icon(painter, {{0, 0}, {40, 40}}, {10, 20, 30, 255});
+  paint_vector_library_toolbar_icon(painter, {{0, 0}, {40, 40}}, {10, 20, 30, 0});
+  const auto lines = painter.of_kind(widgets::Shape::Kind::polyline);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].path.size(), 73u);
+  EXPECT_FALSE(lines[0].closed);
+  EXPECT_FLOAT_EQ(lines[0].width, 1.85f);
+  EXPECT_FLOAT_EQ(lines[1].width, 0.0f);
+}
+
+TEST(NewCategoryDialogView, SaveNeedsANameAndTheFooterCountsShapes) {
+  HeadlessUi ui;
+  ui_memory::UiMemory memory;
+  input::InputSnapshot input;
+  test_state::set_recording(true);
+  (void)test_state::take_controls();
+  std::string name = "user-shapes";
+  NewCategoryOutcome out;
+  auto frame = [&](std::size_t pending) {
+    ui.frame([&](Region& r) { out = show_new_category_content(r, {memory, input}, name, pending); });
+  };
+  frame(1);
+  const auto texts = ui.painter().texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "1 shape selected."), texts.end());
+  std::map<std::string, test_state::Rect> controls;
+  for (auto& c : test_state::take_controls()) controls[c.name] = c.rect;
+  ASSERT_TRUE(controls.contains("vector_library_new_category_save"));
+  const test_state::Rect save = controls.at("vector_library_new_category_save");
+  ui.click({save.x + save.width / 2, save.y + save.height / 2}, [&](Region& r) {
+    out = show_new_category_content(r, {memory, input}, name, 3);
+  });
+  EXPECT_TRUE(out.save);
+  EXPECT_TRUE(out.close);
+
+  name = "   ";
+  ui.pointer_away();
+  frame(3);
+  ui.click({save.x + save.width / 2, save.y + save.height / 2}, [&](Region& r) {
+    out = show_new_category_content(r, {memory, input}, name, 3);
+  });
+  EXPECT_FALSE(out.save);
+  const auto later = ui.painter().texts();
+  EXPECT_NE(std::find(later.begin(), later.end(), "3 shapes selected."), later.end());
+  test_state::set_recording(false);
+}
+
+}  // namespace library_dialog_view_tests
+}  // namespace app::vector_library_view
