@@ -107,7 +107,8 @@ dlg::CardAction icon_card(Region& ui, widgets::EscapeState escape, const Library
                           const cat::VectorLibraryEntry& entry, std::string_view button_label, std::size_t index,
                           std::optional<cat::VectorLibraryEntry>& delete_entry) {
   dlg::CardAction action = dlg::CardAction::none;
-  const Rect card = card_frame(ui.dark(), 7.0f).show(ui, [&](Region& content) {
+  const Rect card = card_frame(ui.dark(), 7.0f).show(ui, [&](Region& frame_body) {
+    Region content = frame_body.child(widgets::Direction::top_down);
     content.set_width(dlg::kCardWidth - 16.0f);
     content.set_item_spacing({0.0f, 0.0f});
     if (show_icon_preview(content, escape, view, entry, delete_entry)) action = dlg::CardAction::place;
@@ -122,6 +123,7 @@ dlg::CardAction icon_card(Region& ui, widgets::EscapeState escape, const Library
     content.request_cursor(button, widgets::CursorShape::pointing_hand);
     content.show_hover_text(button, "Add it to the canvas with a default toolpath.");
     if (button.clicked) action = dlg::CardAction::place_with_toolpath;
+    frame_body.end_child(content);
   });
   note("vector_library_card_" + std::to_string(index), card);
   return action;

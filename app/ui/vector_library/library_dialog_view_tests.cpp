@@ -55,8 +55,13 @@ struct Dialog {
     };
   }
   ~Dialog() { test_state::set_recording(false); }
+  // Two frames: a scroll area takes the height of its contents as the
+  // frame before measured them.
   void frame() {
-    ui.frame([&](Region& r) { outcome = show_vector_library_content(r, {memory, input}, view, category, search); });
+    for (int i = 0; i < 2; ++i) {
+      ui.painter().clear();
+      ui.frame([&](Region& r) { outcome = show_vector_library_content(r, {memory, input}, view, category, search); });
+    }
     controls.clear();
     for (test_state::NamedRect& named : test_state::take_controls()) controls[named.name] = named.rect;
   }
