@@ -12,6 +12,7 @@
 
 #include "app/model/importers/testing/import_fixtures.hpp"
 #include "core/document/project/project.hpp"
+#include "core/shapes/font_type.hpp"
 #include "core/shapes/shape.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
@@ -191,6 +192,90 @@ TEST(IconWriter, RefusalsWriteNothing) {
     EXPECT_EQ(saved.message(), c.message);
   }
   EXPECT_FALSE(std::filesystem::exists(data.path() / "vector_library"));
+}
+
+}  // namespace icon_writer_tests
+}  // namespace app::vector_library::icon_export
+
+namespace app::vector_library::icon_export {
+namespace icon_writer_tests {
+
+// The large-arc and sweep flags of every arc command of the path data.
+std::vector<std::string> arc_flags_of(const std::string& d) {
+  std::vector<std::string> out;
+  for (std::size_t at = d.find(" A"); at != std::string::npos; at = d.find(" A", at + 2)) {
+    // " A{r},{r} 0 {large} {sweep} ..."
+    const std::size_t rotation = d.find(" 0 ", at + 2);
+    out.push_back(d.substr(rotation + 3, 3));
+  }
+  return out;
+}
+
+TEST(IconWriter, CurvesFlattenUntilCloseToTheChordAtMostEightLevelsDeep) {
+  struct Case {
+    bool cubic;
+    std::vector<PointF32> controls;  // p0, controls..., end
+    std::size_t min_points;
+    std::size_t max_points;
+  };
+  const std::vector<Case> cases{
+      {false, {{0, 0}, {5, 0.1f}, {10, 0}}, 1, 1},      // nearly straight: just the end
+      {false, {{0, 0}, {5, 20}, {10, 0}}, 4, 256},      // bent: split
+      {true, {{0, 0}, {3, 0}, {7, 0}, {10, 0}}, 1, 1},  // straight cubic
+      {true, {{0, 0}, {5, 20}, {10, 10}, {10, 0}}, 4, 256},
+      {true, {{0, 0}, {1e6f, 1e6f}, {-1e6f, 1e6f}, {0, 0}}, 200, 256},  // huge: the depth limit holds
+  };
+  for (const Case& c : cases) {
+    std::vector<PointF32> out;
+    if (c.cubic) {
+      flatten_cubic_recur(0, c.controls[0], c.controls[1], c.controls[2], c.controls[3], out);
+    } else {
+      flatten_quadratic_recur(0, c.controls[0], c.controls[1], c.controls[2], out);
+    }
+    EXPECT_GE(out.size(), c.min_points);
+    EXPECT_LE(out.size(), c.max_points);
+    EXPECT_EQ(out.back(), c.controls.back());
+  }
+}
+
+TEST(IconWriter, TextBecomesClosedGlyphOutlines) {
+  dr::Text text;
+  text.text = "O";
+  text.font_type = core::fonts::default_text_font();
+  text.font_size = 20.0f;
+  const auto subpaths = shape_subpaths(dr::Shape("t", 0, text));
+  ASSERT_EQ(subpaths.size(), 2u);  // outer and inner contour of the O
+  for (const SvgSubpath& s : subpaths) {
+    EXPECT_TRUE(s.closed);
+    EXPECT_GE(s.points.size(), 8u);
+  }
+  text.text = " ";
+  EXPECT_TRUE(shape_subpaths(dr::Shape("t", 0, text)).empty());
+}
+
+TEST(IconWriter, NotchesAndReliefsBulgeThroughTheirPoints) {
+  struct Case {
+    dr::FilletType type;
+    bool internal;
+    std::string flags;
+  };
+  // Corner 1 (top right) of a 20 × 10 rectangle with radius 1, seen on
+  // screen (y down). A rounding, a T-bone notch down the right side or
+  // along the top, and a dog-bone relief around the corner point all turn
+  // clockwise (sweep 1); the reliefs are half circles, where the first
+  // flag pair that draws them wins. An internal rounding is centred on the
+  // corner point and turns the other way.
+  for (const Case& c : {Case{dr::FilletType::TBoneExit, false, "0 1"}, Case{dr::FilletType::TBoneEntry, false, "0 1"},
+                        Case{dr::FilletType::DogBone, false, "0 1"}, Case{dr::FilletType::Regular, false, "0 1"},
+                        Case{dr::FilletType::Regular, true, "0 0"}}) {
+    dr::Shape shape = dr::testing::rectangle(0.0f, 0.0f, 20.0f, 10.0f);
+    auto& square = std::get<dr::Square>(shape.geometry);
+    square.corner_radius = {0.0f, 1.0f, 0.0f, 0.0f};
+    square.fillet_type[1] = c.type;
+    square.internal_corners[1] = c.internal;
+    const std::string d = path_data(icon_of({shape}));
+    EXPECT_EQ(arc_flags_of(d), std::vector<std::string>{c.flags}) << static_cast<int>(c.type) << " " << d;
+  }
 }
 
 }  // namespace icon_writer_tests
