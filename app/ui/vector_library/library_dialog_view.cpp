@@ -277,7 +277,9 @@ void forget_preview(const cat::VectorLibraryEntry& entry) {
 
 }  // namespace
 
-void show_vector_library_dialog_if_needed(MyApp& app) {
+void show_vector_library_dialog_if_needed(MyApp& app) { show_vector_library_dialog_with(app, paint_texture_preview); }
+
+void show_vector_library_dialog_with(MyApp& app, const PreviewPainter& paint_preview) {
   ui_memory::UiMemory& memory = app.memory();
   dlg::take_open_request(memory);
   if (!dlg::is_open(memory)) return;
@@ -300,7 +302,7 @@ void show_vector_library_dialog_if_needed(MyApp& app) {
   LibraryView view;
   view.catalog = &catalog;
   view.machine = app.state.store.project.machine_type;
-  view.paint_preview = paint_texture_preview;
+  view.paint_preview = paint_preview;
   if (ImGui::Begin("Vector Library###vector_library_dialog", nullptr,
                    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {

@@ -47,7 +47,10 @@ widgets::Response category_row(widgets::Region& ui, std::string_view label, std:
 LibraryOutcome show_vector_library_content(widgets::Region& ui, widgets::EscapeState escape, const LibraryView& view,
                                            std::string& category, std::string& search);
 
-// Opens the dialog on its request and shows it while it is open.
+// Opens the dialog on its request and shows it while it is open, with the
+// previews as textures.
 void show_vector_library_dialog_if_needed(MyApp& app);
+// The same with previews painted by `paint_preview`.
+void show_vector_library_dialog_with(MyApp& app, const PreviewPainter& paint_preview);
 
 }  // namespace app::vector_library_view

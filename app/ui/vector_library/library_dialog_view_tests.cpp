@@ -1,15 +1,22 @@
 #include "app/ui/vector_library/library_dialog_view.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <stdlib.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/model/importers/testing/import_fixtures.hpp"
 #include "app/model/input_snapshot.hpp"
+#include "app/model/testing/windowless_app.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/ui/vector_library/add_to_library_view.hpp"
@@ -180,6 +187,119 @@ TEST(NewCategoryDialogView, SaveNeedsANameAndTheFooterCountsShapes) {
   const auto later = ui.painter().texts();
   EXPECT_NE(std::find(later.begin(), later.end(), "3 shapes selected."), later.end());
   test_state::set_recording(false);
+}
+
+}  // namespace library_dialog_view_tests
+}  // namespace app::vector_library_view
+
+namespace app::vector_library_view {
+namespace library_dialog_view_tests {
+
+// Points the data directory at a folder of the test's own for its scope.
+class DataDirectory {
+ public:
+  explicit DataDirectory(const std::filesystem::path& path) {
+    if (const char* old = ::getenv("QUARN_DESIGNER_DATA_DIR")) previous_ = old;
+    ::setenv("QUARN_DESIGNER_DATA_DIR", path.c_str(), 1);
+  }
+  ~DataDirectory() {
+    if (previous_) {
+      ::setenv("QUARN_DESIGNER_DATA_DIR", previous_->c_str(), 1);
+    } else {
+      ::unsetenv("QUARN_DESIGNER_DATA_DIR");
+    }
+  }
+
+ private:
+  std::optional<std::string> previous_;
+};
+
+// The whole dialog in the application, over a data folder holding one
+// saved icon that does not parse, found by the search "broken".
+struct WholeDialog : model_testing::WindowlessApp {
+  importers::testing::TempFolder data{"vl-dialog"};
+  DataDirectory scope{data.path()};
+  HeadlessUi ui{false, {1400.0f, 900.0f}};
+  std::filesystem::path icon = data.path() / "vector_library" / "mine" / "broken.svg";
+  std::map<std::string, test_state::Rect> controls;
+
+  WholeDialog() {
+    std::filesystem::create_directories(icon.parent_path());
+    std::ofstream(icon) << "not an svg";
+    test_state::set_recording(true);
+    (void)test_state::take_controls();
+    memory.set(ui_memory::Id("vector_library_dialog").with("search"), std::string("broken"));
+    memory.set(ui_memory::Id("show_vector_library_dialog"), true);
+  }
+  ~WholeDialog() { test_state::set_recording(false); }
+  void frame() {
+    ui.frame([&](Region&) {
+      show_vector_library_dialog_with(app, [](const cat::VectorLibraryEntry& e, const widgets::Rect&) {
+        return !e.is_user;
+      });
+    });
+    for (test_state::NamedRect& named : test_state::take_controls()) controls[named.name] = named.rect;
+  }
+  widgets::Vec2 centre(const std::string& name) {
+    const test_state::Rect r = controls.at(name);
+    return {r.x + r.width / 2.0f, r.y + r.height / 2.0f};
+  }
+  void click(widgets::Vec2 at, int button = 0) {
+    ui.pointer_at(at);
+    frame();
+    ImGui::GetIO().MouseDown[button] = true;
+    frame();
+    ImGui::GetIO().MouseDown[button] = false;
+    frame();
+  }
+  bool open() const { return memory.get_or(ui_memory::Id("vector_library_dialog_open"), false); }
+};
+
+TEST(VectorLibraryDialogWindow, AnIconThatDoesNotParseFailsToPlaceAndTheDialogStays) {
+  WholeDialog d;
+  d.frame();
+  d.frame();
+  ASSERT_TRUE(d.open());
+  ASSERT_TRUE(d.controls.contains("vector_library_card_0"));
+  EXPECT_FALSE(d.controls.contains("vector_library_card_1"));
+  const test_state::Rect card = d.controls.at("vector_library_card_0");
+  d.click({card.x + 60.0f, card.y + 60.0f});
+  ASSERT_EQ(d.dialogs.asked.size(), 1u);
+  EXPECT_EQ(d.dialogs.asked[0].title, "Vector Library");
+  EXPECT_TRUE(d.dialogs.asked[0].text.starts_with("SVG parse error: ")) << d.dialogs.asked[0].text;
+  EXPECT_TRUE(d.app.state.store.project.drawing().shapes().empty());
+  EXPECT_TRUE(d.open());
+}
+
+TEST(VectorLibraryDialogWindow, DeletingASavedIconAsksFirst) {
+  for (const bool yes : {false, true}) {
+    WholeDialog d;
+    d.dialogs.yes_no_answers = {yes};
+    d.frame();
+    d.frame();
+    const test_state::Rect card = d.controls.at("vector_library_card_0");
+    d.click({card.x + 60.0f, card.y + 60.0f}, 1);  // the preview's menu
+    d.ui.pointer_away();
+    d.frame();
+    const auto texts = d.ui.painter().texts();
+    ASSERT_NE(std::find(texts.begin(), texts.end(), "Delete"), texts.end());
+    // The menu opens at the pointer; its one button holds the "Delete" text.
+    d.ui.painter().clear();
+    d.frame();
+    widgets::Vec2 at{};
+    for (const widgets::Shape& s : d.ui.painter().shapes()) {
+      if (s.kind == widgets::Shape::Kind::text && s.text == "Delete") at = s.rect.min + widgets::Vec2{4.0f, 4.0f};
+    }
+    d.click(at);
+    const auto& asked = d.dialogs.asked;
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().kind, "yes_no");
+    EXPECT_EQ(asked.back().title, "Delete icon");
+    EXPECT_EQ(asked.back().text, "Delete \"Broken\" from your vector library?\nThis cannot be undone.");
+    EXPECT_EQ(std::filesystem::exists(d.icon), !yes);
+    const auto catalog = cat::VectorLibraryCatalog::cached(d.memory);
+    EXPECT_EQ(catalog.categories.contains("mine"), !yes);
+  }
 }
 
 }  // namespace library_dialog_view_tests
