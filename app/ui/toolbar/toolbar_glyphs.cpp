@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "app/model/drawing_ops/polygon_vertices.hpp"
+#include "app/ui/vector_library/heart_glyph.hpp"
 
 namespace app::toolbar_ui {
 
@@ -129,15 +130,9 @@ void paint_fillet(Painter& p, const Rect& button, const ToolbarColors& colors) {
   p.polyline(arc, colors.accent, 2.05f, false);
 }
 
-// The vector library: three stacked pages.
+// The vector library: its heart.
 void paint_vector_library(Painter& p, const Rect& button, Color32 color) {
-  const Rect inset = icon_inset(button);
-  const float w = inset.width();
-  for (int i = 0; i < 3; ++i) {
-    const float off = 0.14f * w * static_cast<float>(i);
-    const Rect page{{inset.min.x + off, inset.min.y + 0.28f * w - off}, {inset.min.x + 0.72f * w + off, inset.max.y - off}};
-    p.rect_stroke(page, color, Rounding::same(1.0f), 1.3f);
-  }
+  vector_library_view::paint_vector_library_toolbar_icon(p, button, color);
 }
 
 void paint_import_artwork(Painter& p, const Rect& button, Color32 color) {

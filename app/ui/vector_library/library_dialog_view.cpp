@@ -131,14 +131,6 @@ dlg::CardAction icon_card(Region& ui, widgets::EscapeState escape, const Library
 
 }  // namespace
 
-void paint_vector_library_toolbar_icon(widgets::Painter& painter, const Rect& rect, Color32 color) {
-  const auto points = dlg::heart_points(rect.min.x, rect.min.y, rect.width(), rect.height());
-  std::vector<Vec2> path;
-  path.reserve(points.size());
-  for (const auto& p : points) path.push_back({p.x, p.y});
-  painter.polyline(path, color, color.a == 0 ? 0.0f : 1.85f, false);
-}
-
 Response category_row(Region& ui, std::string_view label, std::size_t count, bool selected) {
   Response r = ui.allocate({std::max(ui.available_width(), 1.0f), 26.0f}, Sense::click);
   if (r.hovered) ui.request_cursor(r, widgets::CursorShape::pointing_hand);

@@ -11,14 +11,11 @@
 #include "app/model/my_app.hpp"
 #include "app/model/vector_library/catalog.hpp"
 #include "app/model/vector_library/library_dialog.hpp"
+#include "app/ui/vector_library/heart_glyph.hpp"
 #include "app/ui/widgets/dialog_footers.hpp"
 #include "app/ui/widgets/layout.hpp"
 
 namespace app::vector_library_view {
-
-// The heart in `rect` as a 1.85-point open stroke (width 0 when `color` is
-// fully transparent).
-void paint_vector_library_toolbar_icon(widgets::Painter& painter, const widgets::Rect& rect, widgets::Color32 color);
 
 // Paints an entry's preview into the rectangle; false when there is none
 // (the placeholder is drawn then).
