@@ -45,6 +45,7 @@ enum class CanvasCursor : std::uint8_t {
 // The pointer as the toolkit saw it this frame.
 struct PointerState {
   std::optional<Point> hover;
+  Point delta;  // the pointer's movement this frame, window pixels
   bool primary_down = false;
   bool primary_clicked = false;
   bool secondary_clicked = false;
@@ -70,6 +71,7 @@ struct CanvasFrameContext {
 
   // --- pointer facts (gather_pointer_input) ---------------------------------
   std::optional<Point> hover;
+  Point pointer_delta;     // the pointer's movement this frame, window pixels
   Point pointer_from_fit;  // hover minus the fitted rectangle's top-left corner
   bool primary_down = false;
   bool primary_clicked = false;

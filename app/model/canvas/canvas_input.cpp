@@ -77,6 +77,7 @@ void gather_pointer_input(CanvasFrameContext& ctx, const UiMemory& memory, const
                           const PointerServices& services) {
   const bool menu_open = flag(memory, keys::context_menu_open_at_frame_start);
   ctx.hover = pointer.hover;
+  ctx.pointer_delta = pointer.delta;
   ctx.secondary_clicked = pointer.secondary_clicked;
   ctx.primary_down = menu_open ? false : pointer.primary_down;
   ctx.primary_clicked = menu_open ? false : pointer.primary_clicked;

@@ -109,6 +109,7 @@ canvas::PointerState read_pointer(bool window_hovered) {
   const ImGuiIO& io = ImGui::GetIO();
   canvas::PointerState p;
   if (ImGui::IsMousePosValid() && window_hovered) p.hover = Point{io.MousePos.x, io.MousePos.y};
+  if (ImGui::IsMousePosValid() && ImGui::IsMousePosValid(&io.MousePosPrev)) p.delta = Point{io.MouseDelta.x, io.MouseDelta.y};
   p.primary_down = ImGui::IsMouseDown(ImGuiMouseButton_Left);
   p.primary_pressed = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
   p.primary_released = ImGui::IsMouseReleased(ImGuiMouseButton_Left);
