@@ -49,15 +49,6 @@ void activate_transform_from_accel_click(ui_memory::UiMemory& memory) {
   memory.set<toolbar::TransformState>(Id(toolbar::keys::transform_tool_state), state);
 }
 
-void deactivate_transform_if_auto_on_deselect(ui_memory::UiMemory& memory) {
-  toolbar::TransformState state = toolbar::read_transform_state(memory);
-  if (!state.active || !state.auto_activated) return;
-  state.active = false;
-  state.auto_activated = false;
-  state.clear_drag();
-  memory.set<toolbar::TransformState>(Id(toolbar::keys::transform_tool_state), state);
-}
-
 bool layer_blocks_click(const core::project_store::Project& project, std::size_t layer) {
   const bool locked = layer < project.layer_locked.size() && project.layer_locked[layer];
   const bool hidden = layer < project.layer_visibility.size() && !project.layer_visibility[layer];
@@ -133,6 +124,15 @@ void finish_box(CanvasFrameContext& ctx, CanvasFrameDeps deps) {
 }
 
 }  // namespace
+
+void deactivate_transform_if_auto_on_deselect(ui_memory::UiMemory& memory) {
+  toolbar::TransformState state = toolbar::read_transform_state(memory);
+  if (!state.active || !state.auto_activated) return;
+  state.active = false;
+  state.auto_activated = false;
+  state.clear_drag();
+  memory.set<toolbar::TransformState>(Id(toolbar::keys::transform_tool_state), state);
+}
 
 std::vector<std::size_t> shapes_inside_box(std::span<const core::drawing::Shape> shapes, float left, float bottom,
                                            float right, float top) {

@@ -41,6 +41,10 @@ void prepare_selection_state(CanvasFrameContext& ctx, CanvasFrameDeps deps);
 
 void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps, const SelectionFrameInput& in);
 
+// Ends the transform tool when a Ctrl+click had switched it on, since the
+// selection it worked on is gone.
+void deactivate_transform_if_auto_on_deselect(ui_memory::UiMemory& memory);
+
 // The shapes, in index order, whose bounds lie inside the world box,
 // edges included.
 std::vector<std::size_t> shapes_inside_box(std::span<const core::drawing::Shape> shapes, float left, float bottom,
