@@ -20,10 +20,6 @@ namespace {
 using ui_memory::Id;
 namespace dk = drawing_ops::keys;
 
-std::string form_text(float value, std::size_t decimals) {
-  return project_screen::format_to_n_decimals(number_text::shortest_text(value), decimals);
-}
-
 bool empty_draft(const state::UiState& ui) {
   return (ui.square_draft && ui.square_draft->width < kMinimumDraftSize && ui.square_draft->height < kMinimumDraftSize) ||
          (ui.circle_draft && ui.circle_draft->radius < kMinimumDraftSize) ||
@@ -106,6 +102,10 @@ std::optional<ArcGeometry> finish_arc(const state::ArcDraftState& draft, Point t
 
 }  // namespace
 
+std::string fixed_field_text(float value, std::size_t decimals) {
+  return project_screen::format_to_n_decimals(number_text::shortest_text(value), decimals);
+}
+
 void apply_center_radius(state::UiState& ui, std::size_t decimals, Point anchor, Point current) {
   const float radius = std::max(std::hypot(current.x - anchor.x, current.y - anchor.y), kMinimumDraftSize);
   if (ui.circle_draft) {
@@ -123,9 +123,9 @@ void apply_center_radius(state::UiState& ui, std::size_t decimals, Point anchor,
   } else {
     return;
   }
-  ui.shape_form.x_text = form_text(anchor.x, decimals);
-  ui.shape_form.y_text = form_text(anchor.y, decimals);
-  ui.shape_form.radius_text = form_text(radius, decimals);
+  ui.shape_form.x_text = fixed_field_text(anchor.x, decimals);
+  ui.shape_form.y_text = fixed_field_text(anchor.y, decimals);
+  ui.shape_form.radius_text = fixed_field_text(radius, decimals);
 }
 
 void apply_square_from_corners(state::UiState& ui, bool shift, std::size_t decimals, Point anchor, Point current) {
@@ -140,10 +140,10 @@ void apply_square_from_corners(state::UiState& ui, bool shift, std::size_t decim
   ui.square_draft->center_y = centre.y;
   ui.square_draft->width = width;
   ui.square_draft->height = height;
-  ui.shape_form.x_text = form_text(centre.x, decimals);
-  ui.shape_form.y_text = form_text(centre.y, decimals);
-  ui.shape_form.width_text = form_text(width, decimals);
-  ui.shape_form.height_text = form_text(height, decimals);
+  ui.shape_form.x_text = fixed_field_text(centre.x, decimals);
+  ui.shape_form.y_text = fixed_field_text(centre.y, decimals);
+  ui.shape_form.width_text = fixed_field_text(width, decimals);
+  ui.shape_form.height_text = fixed_field_text(height, decimals);
 }
 
 void apply_ellipse_from_corners(state::UiState& ui, std::size_t decimals, Point anchor, Point current) {
@@ -155,10 +155,10 @@ void apply_ellipse_from_corners(state::UiState& ui, std::size_t decimals, Point 
   ui.ellipse_draft->center_y = centre.y;
   ui.ellipse_draft->radius_x = rx;
   ui.ellipse_draft->radius_y = ry;
-  ui.shape_form.x_text = form_text(centre.x, decimals);
-  ui.shape_form.y_text = form_text(centre.y, decimals);
-  ui.shape_form.width_text = form_text(2.0f * rx, decimals);
-  ui.shape_form.height_text = form_text(2.0f * ry, decimals);
+  ui.shape_form.x_text = fixed_field_text(centre.x, decimals);
+  ui.shape_form.y_text = fixed_field_text(centre.y, decimals);
+  ui.shape_form.width_text = fixed_field_text(2.0f * rx, decimals);
+  ui.shape_form.height_text = fixed_field_text(2.0f * ry, decimals);
 }
 
 DraftFrameResult handle_parametric_and_text_draft(CanvasFrameContext& ctx, ui_memory::UiMemory& memory,

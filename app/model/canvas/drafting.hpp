@@ -16,6 +16,7 @@
 // found for the later steps.
 
 #include <optional>
+#include <string>
 
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/input_snapshot.hpp"
@@ -43,6 +44,10 @@ inline constexpr std::string_view new_text_focus_requested = "new_text_focus_req
 
 // Below this a parametric draft's size counts as empty.
 inline constexpr float kMinimumDraftSize = 0.05f;
+
+// A form field's text: the value's shortest text with exactly `decimals`
+// decimals.
+std::string fixed_field_text(float value, std::size_t decimals);
 
 // ---- drag to size ------------------------------------------------------------
 

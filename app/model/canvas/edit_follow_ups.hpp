@@ -1,0 +1,83 @@
+#pragma once
+// What follows a transform or a shape drag outside the drawing: the shape
+// editor's fields of the primary shape, the star and QR-code drafts, the
+// raster-image toolpaths and QR groups of moved shapes and the toolpath
+// refresh flag. Also dragging a sized draft's ghost across the canvas.
+//
+// The star, QR-code and raster-image synchronisations belong to other
+// parts of the program; they are reached through EditFollowUpServices.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+
+#include "app/model/canvas/canvas_frame.hpp"
+#include "app/model/canvas/drafting.hpp"
+#include "app/model/settings/ui_drafts.hpp"
+#include "app/model/ui_memory.hpp"
+#include "core/shapes/shape.hpp"
+
+namespace core::project_store {
+class Project;
+}
+namespace app::state {
+struct UiState;
+}
+
+namespace app::canvas::follow_ups {
+
+namespace keys {
+inline constexpr std::string_view draft_drag_active = "gfx_draft_drag_active";  // bool
+inline constexpr std::string_view draft_drag_offset = "gfx_draft_drag_offset";  // Point, world
+}  // namespace keys
+
+// A star recognised in a polyline: its draft and whether it was one.
+class EditFollowUpServices {
+ public:
+  virtual ~EditFollowUpServices() = default;
+  // The star a polyline was made from; none for any other polyline.
+  virtual std::optional<state::StarDraft> parse_star_polyline(const core::drawing::Shape&) { return std::nullopt; }
+  virtual void sync_qr_edit_draft_from_installed(core::project_store::Project&, state::QrCodeDraftState&,
+                                                 std::size_t /*decimals*/) {}
+  virtual void sync_qr_edit_draft_after_shape_drag(core::project_store::Project&, state::QrCodeDraftState&,
+                                                   std::span<const std::size_t> /*moved*/,
+                                                   std::size_t /*decimals*/) {}
+  virtual void sync_raster_image_toolpaths_after_drag(core::project_store::Project&) {}
+  virtual void sync_qr_code_groups_after_shape_drag(core::project_store::Project&,
+                                                    std::span<const std::size_t> /*moved*/) {}
+};
+
+// The shape editor's fields refreshed from the primary shape after the
+// transform tool changed it: centre with the unit's decimals, sizes and
+// rotation with 2 (a recognised star entirely with the unit's decimals).
+void refresh_editor_fields(const core::project_store::Project& project, state::UiState& ui,
+                           EditFollowUpServices& services);
+
+// The follow-ups of a transform change; `handle_dragging` says the tool
+// still drags a handle, so the toolpaths wait for its end.
+void after_transform_change(core::project_store::Project& project, state::UiState& ui, ui_memory::UiMemory& memory,
+                            bool handle_dragging, EditFollowUpServices& services);
+
+// The follow-ups of a shape drag frame that moved shapes to the reported
+// centre. The centre fields take 3 decimals whatever the unit.
+void after_shape_drag(core::project_store::Project& project, state::UiState& ui, ui_memory::UiMemory& memory,
+                      std::optional<float> x, std::optional<float> y, std::span<const std::size_t> moved,
+                      bool released, EditFollowUpServices& services);
+
+// A star draft's rotation from a parsed star and the shape's own turn,
+// reduced below a whole turn; 0 when not finite or within 0.0001 of a
+// whole turn.
+float star_draft_rotation(float parsed, float shape_rotation);
+
+// What besides the frame closes the ghost drag.
+struct GhostGate {
+  bool qr_waiting_for_position = false;
+};
+
+// One frame of dragging a sized draft's ghost; `drafts` is what the draft
+// step found this frame.
+void handle_draft_ghost_drag(CanvasFrameContext& ctx, ui_memory::UiMemory& memory,
+                             const core::project_store::Project& project, state::UiState& ui,
+                             const drafting::DraftFrameResult& drafts, const GhostGate& gate = {});
+
+}  // namespace app::canvas::follow_ups
