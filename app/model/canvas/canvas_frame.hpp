@@ -106,6 +106,9 @@ struct CanvasFrameContext {
   std::optional<Point> hovered_fillet_corner;
   std::optional<std::uint8_t> hovered_tbone_side;
   bool drafting_ghosts = false;  // the drafting state the ghosts draw is present
+  bool draft_placement_pending = false;  // an empty shape draft waits for its press, or is being sized
+  bool draft_took_pointer = false;       // sizing a draft used the pointer this frame
+  bool over_draft_ghost = false;         // the pointer is over a sized draft's preview
 
   // --- what the frame asks of the window ----------------------------------------
   std::optional<CanvasCursor> cursor;  // later settings override earlier ones

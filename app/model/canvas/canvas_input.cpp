@@ -116,13 +116,8 @@ void handle_pointer_side_effects(CanvasFrameContext& ctx, UiMemory& memory, stat
   }
   if (ctx.hover) memory.set(Id(keys::cursor_material_pos), ctx.transformer.to_world(*ctx.hover));
   if (ui.text_draft && !picker_active(memory)) ctx.cursor = CanvasCursor::text;
-  // A click places the text being drafted: its anchor, the caret at the end.
-  if (ui.text_draft && ctx.hover && ctx.primary_clicked && !ctx.dialog_open && !picker_active(memory)) {
-    const Point world = ctx.transformer.to_world(*ctx.hover);
-    ui.text_draft->anchored = true;
-    ui.text_draft->anchor = {world.x, world.y};
-    ui.text_draft->caret = drawing_ops::character_count(ui.text_draft->text);
-  }
+  // The click that places a drafted text is the draft step's
+  // (drafting::handle_parametric_and_text_draft).
 }
 
 void set_interaction_cursors(CanvasFrameContext& ctx, UiMemory& memory,

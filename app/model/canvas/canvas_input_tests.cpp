@@ -1,11 +1,14 @@
 #include "app/model/canvas/canvas_input.hpp"
+#include "app/model/canvas/drafting.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/model/input_snapshot.hpp"
 #include "app/model/settings/state_manager.hpp"
+#include "core/document/project/project.hpp"
 
 namespace app::canvas {
 namespace canvas_input_tests {
@@ -218,22 +221,30 @@ TEST(PointerSideEffects, ASecondaryClickDropsOnlyAnEmptyPolylineDraft) {
 }
 
 TEST(PointerSideEffects, AClickPlacesTheTextBeingDrafted) {
+  // The side effects leave the click to the draft step after them, which
+  // places the text once, with the caret at its start.
   UiMemory memory;
   state::UiState ui;
+  core::project_store::ProjectStore store;
+  store.project.snap_to_grid = false;
   ui.text_draft = state::TextDraftState{};
   ui.text_draft->text = "Hi";
   CanvasFrameContext hover_only = mapped_frame_at(Point{975, 262.5f});
   gather_pointer_input(hover_only, memory, {.hover = Point{975, 262.5f}}, {});
   handle_pointer_side_effects(hover_only, memory, ui);
+  drafting::handle_parametric_and_text_draft(hover_only, memory, {}, store.project, ui);
   EXPECT_FALSE(ui.text_draft->anchored) << "hovering places nothing";
+  EXPECT_EQ(hover_only.cursor, CanvasCursor::text);
 
   CanvasFrameContext click = mapped_frame_at(Point{975, 262.5f});  // the material's top-right corner
   gather_pointer_input(click, memory, {.hover = Point{975, 262.5f}, .primary_clicked = true}, {});
   handle_pointer_side_effects(click, memory, ui);
+  EXPECT_FALSE(ui.text_draft->anchored) << "not by the side effects";
+  drafting::handle_parametric_and_text_draft(click, memory, {}, store.project, ui);
   ASSERT_TRUE(ui.text_draft->anchored);
   EXPECT_NEAR(ui.text_draft->anchor.x, 100.0f, 1e-4);
   EXPECT_NEAR(ui.text_draft->anchor.y, 50.0f, 1e-4);
-  EXPECT_EQ(ui.text_draft->caret, 2u);
+  EXPECT_EQ(ui.text_draft->caret, 0u);
 }
 
 TEST(InteractionCursor, TheCanvasAsksForTheCursorOfWhatIsUnderThePointer) {

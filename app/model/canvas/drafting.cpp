@@ -234,6 +234,9 @@ DraftFrameResult handle_parametric_and_text_draft(CanvasFrameContext& ctx, ui_me
     memory.set<bool>(Id(keys::new_text_focus_requested), true);
     ctx.repaint = true;
   }
+  ctx.draft_placement_pending = out.placement_pending;
+  ctx.draft_took_pointer = out.took_pointer;
+  ctx.over_draft_ghost = out.over_draft_ghost;
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/guidelines_measure.hpp"
 #include "app/model/canvas/selection_state.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/drawing_ops/fillet_panel.hpp"
@@ -211,18 +212,20 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
   const bool picking_allowed = !ctx.toolpath_panel_open || toolpath_panel_takes_picks(memory);
   const bool drafting = ui.text_draft || ui.polyline_points || ui.arc_draft || ui.qr_code_draft;
 
-  // 5. Box selection start.
-  if (ctx.primary_pressed && ctx.pointer_inside && !drafting && !ctx.trim_present && !ctx.fillet_mode_active &&
-      !panel && !transform_busy && !blocked && !panning && picking_allowed && ctx.hover &&
-      !over_label(memory, *ctx.hover) && !ctx.hits.hover_hit) {
+  // 5. Box selection start; a draft being sized takes the press.
+  const bool draft_holds_pointer = ctx.draft_placement_pending || ctx.draft_took_pointer;
+  if (ctx.primary_pressed && ctx.pointer_inside && !drafting && !draft_holds_pointer && !ctx.trim_present &&
+      !ctx.fillet_mode_active && !panel && !transform_busy && !blocked && !panning && picking_allowed && ctx.hover &&
+      !over_label(memory, *ctx.hover) && !ctx.hits.hover_hit && !ctx.over_draft_ghost &&
+      !guidelines::guideline_hovered(ctx, project, ui)) {
     memory.set<Point>(Id(kBoxSelectStart), ctx.transformer.to_world(*ctx.hover));
     memory.set<Point>(Id(canvas::keys::box_select_screen_start), *ctx.hover);
     memory.set<bool>(Id(canvas::keys::box_select_active), true);
   }
 
   // 6. Click dispatch.
-  if (ctx.primary_click_for_selection && ctx.pointer_inside && !drafting && !ctx.trim_present &&
-      !ctx.fillet_mode_active && !blocked && !wrap_took_click) {
+  if (ctx.primary_click_for_selection && ctx.pointer_inside && !drafting && !draft_holds_pointer &&
+      !ctx.trim_present && !ctx.fillet_mode_active && !blocked && !wrap_took_click) {
     const bool panel_pickers = flag(memory, canvas::keys::tab_placement_active) || flag(memory, canvas::keys::fill_tune_active);
     if (ui.guideline_placing) {
       if (in.hooks.place_guideline) in.hooks.place_guideline(ctx);
@@ -251,8 +254,9 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
     ctx.shape_drag_in_progress = true;
   }
   if (ctx.shape_drag_in_progress && ctx.primary_down && !ctx.pointer_inside) ctx.shape_drag_in_progress = false;
-  if (ctx.primary_released) ctx.shape_drag_in_progress = false;
   ctx.selection = drag_selection;
+  if (in.hooks.drag_selection) in.hooks.drag_selection(ctx);
+  if (ctx.primary_released) ctx.shape_drag_in_progress = false;
 
   // 13. A primary shape ends the guideline selection.
   if (ui.primary_shape) {

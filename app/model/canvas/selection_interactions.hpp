@@ -24,6 +24,10 @@ struct SelectionHooks {
   std::function<void(CanvasFrameContext&)> place_guideline;  // guideline placing is on
   std::function<void(CanvasFrameContext&)> measure_click;    // the measure tool is on
   bool measure_active = false;
+  // Called once the frame knows whether the selection is being dragged
+  // (ctx.shape_drag_in_progress, before a release clears it) and which
+  // shapes it is (ctx.selection): the shape drag and what follows it.
+  std::function<void(CanvasFrameContext&)> drag_selection;
 };
 
 struct SelectionFrameInput {

@@ -10,6 +10,7 @@
 #include "app/model/canvas/canvas_frame_steps.hpp"
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas/selection_state.hpp"
+#include "app/model/canvas/shape_drag.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/sheets/sheets_view.hpp"
@@ -230,6 +231,58 @@ TEST_F(Interactions, NoDragStartsWhileTheToolpathPanelIsShown) {
   EXPECT_TRUE(frame(hold).shape_drag_in_progress);
   memory.set<bool>(Id(app::toolpath_sync::keys::show_toolpath_panel), true);
   EXPECT_FALSE(frame(hold).shape_drag_in_progress);
+}
+
+TEST_F(Interactions, TheDragHookSeesTheDragOnItsReleaseFrame) {
+  // The drag commits its move on release, so it must still be told that
+  // the selection was being dragged on that frame.
+  std::vector<std::pair<bool, Indices>> seen;
+  input.hooks.drag_selection = [&](CanvasFrameContext& ctx) {
+    seen.emplace_back(ctx.shape_drag_in_progress, ctx.selection);
+  };
+  ui.primary_shape = 2;
+  memory.set<Indices>(Id(sk::canvas_selected_indices), Indices{2});
+  // The frame records after each step whether shapes are moving.
+  app::canvas::shape_drag::save_drag_state(memory, frame({kOnSquare2, false, false, true}).shape_drag_in_progress);
+  const CanvasFrameContext last = frame(release(kOnSquare2));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1], std::make_pair(true, Indices{2}));
+  EXPECT_FALSE(last.shape_drag_in_progress);
+}
+
+TEST_F(Interactions, ASizingDraftOrAHoveredGuidelineKeepsTheBoxSelectionAndClicksAway) {
+  struct Case {
+    const char* name;
+    bool pending, took, over_ghost, guideline;
+    bool box;
+  };
+  const Case cases[] = {
+      {"nothing in the way", false, false, false, false, true},
+      {"a draft waits for its press", true, false, false, false, false},
+      {"a draft took the pointer", false, true, false, false, false},
+      {"over a draft's preview", false, false, true, false, false},
+      {"over a guideline", false, false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    memory.remove(Id(app::canvas::keys::box_select_active));
+    store.project.guidelines().clear();
+    if (c.guideline) store.project.guidelines().push_back({"g", 300, 0, 300, 400, false});
+    calls.clear();
+    input.hooks.measure_active = true;
+    CanvasFrameContext ctx;
+    ctx.transformer = unit_view();
+    ctx.hover = Point{302, 330};
+    ctx.pointer_inside = true;
+    ctx.primary_pressed = ctx.primary_clicked = ctx.primary_click_for_selection = ctx.primary_down = true;
+    ctx.draft_placement_pending = c.pending;
+    ctx.draft_took_pointer = c.took;
+    ctx.over_draft_ghost = c.over_ghost;
+    prepare_selection_state(ctx, deps());
+    handle_selection_interactions(ctx, deps(), input);
+    EXPECT_EQ(box_active(), c.box);
+    EXPECT_EQ(calls.empty(), c.pending || c.took);
+  }
 }
 
 }  // namespace selection_interactions_tests

@@ -15,6 +15,11 @@
 #include "app/model/canvas/canvas_frame_steps.hpp"
 #include "app/model/canvas/clipboard.hpp"
 #include "app/model/canvas/direct_edit_frame.hpp"
+#include "app/model/canvas/draft_ghosts.hpp"
+#include "app/model/canvas/drafting.hpp"
+#include "app/model/canvas/edit_follow_ups.hpp"
+#include "app/model/canvas/guidelines_measure.hpp"
+#include "app/model/canvas/shape_drag.hpp"
 #include "app/model/canvas/selection_interactions.hpp"
 #include "app/model/canvas/simulate_tab.hpp"
 #include "app/model/canvas_draw/canvas_paint.hpp"
@@ -35,6 +40,7 @@
 #include "app/model/test_state.hpp"
 #include "app/ui/canvas/canvas_frame_paint.hpp"
 #include "app/ui/canvas/direct_edit_paint.hpp"
+#include "app/ui/canvas/draft_ghosts_paint.hpp"
 #include "app/ui/canvas_menu/canvas_menu_view.hpp"
 #include "app/ui/sheets/sheets_canvas.hpp"
 #include "app/ui/sim3d/paint_callbacks.hpp"
@@ -97,6 +103,60 @@ widgets::CursorShape cursor_shape(CanvasCursor cursor) {
     case CanvasCursor::resize_vertical: return widgets::CursorShape::resize_vertical;
   }
   return widgets::CursorShape::none;
+}
+
+// The drafting tools' steps in their slots of the canvas frame: polyline
+// clicks first, then the letterbox and draft previews under the shapes,
+// and the arc clicks after the selection is prepared.
+void install_drafting_handlers(canvas::CanvasHandlers& handlers, core::project_store::ProjectStore& store,
+                               state::UiState& ui, ui_memory::UiMemory& memory, const input::InputSnapshot& input,
+                               bool dark) {
+  handlers[canvas::HandlerSlot::early_polyline_click] = [&store, &ui, &memory, &input](canvas::CanvasFrameContext& c) {
+    canvas::drafting::handle_early_polyline_click(c, memory, input, store.project, ui);
+  };
+  handlers[canvas::HandlerSlot::letterbox_and_draft_ghosts] = [&store, &ui, &input, dark](canvas::CanvasFrameContext& c) {
+    const std::vector<canvas::ghosts::GhostMark> marks =
+        canvas::ghosts::plan_letterbox_and_draft_ghosts(c, input, store.project, ui, dark);
+    const ImVec4 border = ImGui::GetStyleColorVec4(ImGuiCol_Border);
+    const auto byte = [](float f) { return static_cast<std::uint8_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    canvas_ui::show_letterbox_and_draft_ghosts(widgets::frame_context().painter(), marks, c.layout.canvas,
+                                               {byte(border.x), byte(border.y), byte(border.z), byte(border.w)});
+  };
+  handlers[canvas::HandlerSlot::arc_draft_clicks] = [&store, &ui, &memory](canvas::CanvasFrameContext& c) {
+    canvas::drafting::handle_arc_draft_clicks(c, memory, store.project, ui);
+  };
+}
+
+// Guideline placing and measuring take their clicks; once the frame knows
+// whether the selection is dragged, the draft ghost, the shapes and the
+// guidelines move, and the editor follows the shapes.
+void install_guideline_and_drag_hooks(canvas::selection::SelectionHooks& hooks, core::project_store::ProjectStore& store,
+                                      state::UiState& ui, ui_memory::UiMemory& memory,
+                                      const input::InputSnapshot& input, const canvas::drafting::DraftFrameResult& drafts) {
+  hooks.place_guideline = [&store, &input](canvas::CanvasFrameContext& c) {
+    canvas::guidelines::place_guideline(c, input, store.project);
+  };
+  hooks.measure_active = ui.measure.mode != 2;
+  hooks.measure_click = [&store, &ui, &input](canvas::CanvasFrameContext& c) {
+    canvas::guidelines::measure_click(c, input, store.project, ui);
+  };
+  hooks.drag_selection = [&store, &ui, &memory, &input, &drafts](canvas::CanvasFrameContext& c) {
+    static canvas::follow_ups::EditFollowUpServices follow_up_services;
+    core::project_store::Project& project = store.project;
+    canvas::guidelines::measure_preview(c, input, project, ui);
+    canvas::follow_ups::handle_draft_ghost_drag(c, memory, project, ui, drafts);
+    const canvas::shape_drag::DragResult moved = canvas::shape_drag::process_shape_dragging(
+        c, memory, input,
+        {project.drawing(), project.undo_manager(), project.snap_to_grid, project.unit, project.guidelines(),
+         project.show_guidelines});
+    if (moved.moved) {
+      canvas::follow_ups::after_shape_drag(project, ui, memory, moved.x, moved.y, c.selection, c.primary_released,
+                                           follow_up_services);
+      if (c.primary_released) project.has_unsaved_changes = true;
+      c.repaint = true;
+    }
+    canvas::guidelines::handle_guideline_interactions(c, memory, input, project, ui);
+  };
 }
 
 constexpr ImGuiWindowFlags kCanvasFlags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
@@ -363,11 +423,17 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
   const canvas::CanvasFrameInput second{env.input, pointer, first.text_field_focused, first.popup_open,
                                         first.screen_height};
   canvas::CanvasHandlers handlers;
+  install_drafting_handlers(handlers, store, app.state.ui, memory, env.input, theme::is_dark());
+  canvas::drafting::DraftFrameResult drafts;
+  handlers[canvas::HandlerSlot::parametric_and_text_draft] = [&](canvas::CanvasFrameContext& c) {
+    drafts = canvas::drafting::handle_parametric_and_text_draft(c, memory, env.input, project, app.state.ui);
+  };
   canvas::selection::SelectionFrameInput selection_input;
   selection_input.command_held = env.input.held.ctrl;
   selection_input.shift_held = env.input.held.shift;
   selection_input.frame_number = static_cast<std::uint64_t>(ImGui::GetFrameCount());
   selection_input.model_covers = sim3d::canvas_model_cover;
+  install_guideline_and_drag_hooks(selection_input.hooks, store, app.state.ui, memory, env.input, drafts);
   canvas::selection::install_selection_handlers(handlers, deps, std::move(selection_input));
   const canvas::direct_edit::DirectEditDeps edit_deps{memory, store, app.state.toolpaths, app.state.ui};
   canvas::direct_edit::DirectEditFrame direct_edit;
@@ -375,6 +441,7 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
                                                     direct_edit);
   canvas::direct_edit::install_picker_services(services, edit_deps, ctx);
   canvas::continue_canvas_frame(ctx, deps, second, handlers, services);
+  canvas::shape_drag::save_drag_state(memory, ctx.shape_drag_in_progress || ctx.transform_holds_pointer);
   sheets::record_camera(memory, project, ctx.zoom, ctx.pixels_per_unit);
 
   show_gfx_canvas(app, ctx);

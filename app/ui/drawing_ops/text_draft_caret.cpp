@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/model/canvas/drafting.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/ui/widgets/fields.hpp"
 
@@ -34,6 +35,10 @@ bool text_field_has_keyboard() {
 
 widgets::Response show_new_text_content_field(widgets::Region& ui, ui_memory::UiMemory& memory,
                                               state::TextDraftState& draft, int rows) {
+  // A text just placed on the canvas sends the keyboard here.
+  if (memory.take<bool>(Id(canvas::drafting::keys::new_text_focus_requested)).value_or(false) &&
+      ImGui::GetCurrentContext() != nullptr)
+    ImGui::SetKeyboardFocusHere();
   const widgets::Response field = widgets::shape_menu_text_multiline(ui, draft.text, rows);
   memory.set<std::uint32_t>(Id(keys::new_text_content_focus), field.id);
   // ImGui counts the cursor in characters of its own wide buffer.

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <string>
 
+#include "app/model/canvas/drafting.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/ui_memory.hpp"
@@ -54,6 +56,18 @@ struct Panel {
     return handle_draft_text_caret_arrow_keys(memory, draft, in);
   }
 };
+
+TEST(DraftTextFocus, PlacingTheTextOnTheCanvasGivesTheFieldTheKeyboard) {
+  Panel p;
+  p.frame();
+  p.frame();
+  EXPECT_NE(ImGui::GetActiveID(), p.field.id);
+  p.memory.set<bool>(ui_memory::Id(canvas::drafting::keys::new_text_focus_requested), true);
+  p.frame();
+  p.frame();
+  EXPECT_EQ(ImGui::GetActiveID(), p.field.id);
+  EXPECT_FALSE(p.memory.contains(ui_memory::Id(canvas::drafting::keys::new_text_focus_requested)));
+}
 
 TEST(DraftCaretKeys, LeftAtTheStartStillMovesTheFieldCursorAndRepaints) {
   Panel p;
