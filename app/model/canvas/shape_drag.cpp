@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
+#include <span>
 #include <utility>
 #include <variant>
 
@@ -60,6 +62,12 @@ struct Box {
   float min_x, min_y, max_x, max_y;
 };
 
+// The alignment lines of the shapes that are not dragged, in drawing order.
+struct ShapeLines {
+  std::size_t shape_count = 0;
+  AxisTargets lines;
+};
+
 Box material_box(ReferencePoint reference, float w, float h) {
   Box b{0.0f, 0.0f, w, h};
   switch (reference) {
@@ -84,19 +92,21 @@ struct Match {
   float correction = 0.0f;
   float candidate = 0.0f;
 };
-std::optional<Match> best_match(const std::vector<float>& lines, const std::vector<float>& candidates,
-                                float threshold) {
+std::optional<Match> best_match(const std::vector<float>& lines, std::span<const float> shape_candidates,
+                                std::span<const float> other_candidates, float threshold) {
   std::optional<Match> best;
   double best_distance = 0.0;
-  for (float line : lines) {
-    for (float candidate : candidates) {
-      const double d = std::fabs(double(candidate) - line);
-      if (!(d <= threshold)) continue;
-      if (!best || d < best_distance - 1e-9) {
-        best = Match{candidate - line, candidate};
-        best_distance = d;
-      }
+  const auto consider = [&](float line, float candidate) {
+    const double d = std::fabs(double(candidate) - line);
+    if (!(d <= threshold)) return;
+    if (!best || d < best_distance - 1e-9) {
+      best = Match{candidate - line, candidate};
+      best_distance = d;
     }
+  };
+  for (float line : lines) {
+    for (float candidate : shape_candidates) consider(line, candidate);
+    for (float candidate : other_candidates) consider(line, candidate);
   }
   return best;
 }
@@ -145,14 +155,25 @@ void run_alignment(const CanvasFrameContext& ctx, ui_memory::UiMemory& memory, c
   if (anchor_it == starts.end()) return;
   const Shape& anchor = anchor_it->second;
 
-  AxisTargets candidates;
+  // The other shapes stand still while the selection moves, so their lines
+  // are measured once a drag (text measures are slow) and kept with it.
   const std::vector<Shape>& shapes = doc.drawing.shapes();
-  for (std::size_t i = 0; i < shapes.size(); ++i) {
-    if (contains(ctx.selection, i)) continue;
-    AxisTargets lines = collect_shift_snap_axis_targets(shapes[i]);
-    candidates.x.insert(candidates.x.end(), lines.x.begin(), lines.x.end());
-    candidates.y.insert(candidates.y.end(), lines.y.begin(), lines.y.end());
+  using Kept = std::shared_ptr<const ShapeLines>;
+  Kept kept = memory.get_or<Kept>(Id(keys::other_shape_lines), nullptr);
+  if (!kept || kept->shape_count != shapes.size()) {
+    auto fresh = std::make_shared<ShapeLines>();
+    fresh->shape_count = shapes.size();
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+      if (contains(ctx.selection, i)) continue;
+      AxisTargets lines = collect_shift_snap_axis_targets(shapes[i]);
+      fresh->lines.x.insert(fresh->lines.x.end(), lines.x.begin(), lines.x.end());
+      fresh->lines.y.insert(fresh->lines.y.end(), lines.y.begin(), lines.y.end());
+    }
+    kept = std::move(fresh);
+    memory.set<Kept>(Id(keys::other_shape_lines), kept);
   }
+  // Then the axis-parallel guidelines and the material.
+  AxisTargets candidates;
   if (doc.show_guidelines) {
     for (const auto& g : doc.guidelines) {
       if (std::fabs(g.start_x - g.end_x) < kAxisParallel)
@@ -170,13 +191,13 @@ void run_alignment(const CanvasFrameContext& ctx, ui_memory::UiMemory& memory, c
 
   float off_x = accumulated.x;
   const AxisTargets moved_x = collect_shift_snap_axis_targets(anchor.offset(accumulated.x, accumulated.y));
-  if (const auto m = best_match(moved_x.x, candidates.x, threshold)) {
+  if (const auto m = best_match(moved_x.x, kept->lines.x, candidates.x, threshold)) {
     off_x += m->correction;
     guides.vertical_x = m->candidate;
   }
   float off_y = accumulated.y;
   const AxisTargets moved_y = collect_shift_snap_axis_targets(anchor.offset(off_x, accumulated.y));
-  if (const auto m = best_match(moved_y.y, candidates.y, threshold)) {
+  if (const auto m = best_match(moved_y.y, kept->lines.y, candidates.y, threshold)) {
     off_y += m->correction;
     guides.horizontal_y = m->candidate;
   }
@@ -253,6 +274,7 @@ DragResult process_shape_dragging(const CanvasFrameContext& ctx, ui_memory::UiMe
       if (index < shapes.size()) starts.insert_or_assign(index, shapes[index]);
     memory.set(Id(keys::original_drag_shapes), std::move(starts));
     memory.set(Id(keys::snap_accum_delta), Point{});
+    memory.remove(Id(keys::other_shape_lines));
   }
   if (!may_proceed || !(ctx.primary_down || released)) return {};
 
@@ -291,6 +313,7 @@ DragResult process_shape_dragging(const CanvasFrameContext& ctx, ui_memory::UiMe
     doc.undo.add_batch_action(std::move(mover.steps.undo_stack));
     memory.remove(Id(keys::original_drag_shapes));
     memory.remove(Id(keys::snap_accum_delta));
+    memory.remove(Id(keys::other_shape_lines));
     memory.remove(Id(canvas_draw::keys::shape_drag_alignment_guides));
   }
   return mover.result;
