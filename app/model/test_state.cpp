@@ -93,15 +93,17 @@ std::string to_json(const Snapshot& snapshot) {
     sheets.push_member("active", json::Value::unsigned_int(snapshot.sheets->active));
     root.push_member("sheets", std::move(sheets));
   }
-  if (snapshot.selection) {
+  const auto facts_of = [&](const SelectionFacts& facts) {
     json::Value selection = json::Value::object();
-    selection.push_member("shape", json::Value::unsigned_int(snapshot.selection->shape));
-    selection.push_member("min_x", number(snapshot.selection->min_x));
-    selection.push_member("min_y", number(snapshot.selection->min_y));
-    selection.push_member("max_x", number(snapshot.selection->max_x));
-    selection.push_member("max_y", number(snapshot.selection->max_y));
-    root.push_member("selection", std::move(selection));
-  }
+    selection.push_member("shape", json::Value::unsigned_int(facts.shape));
+    selection.push_member("min_x", number(facts.min_x));
+    selection.push_member("min_y", number(facts.min_y));
+    selection.push_member("max_x", number(facts.max_x));
+    selection.push_member("max_y", number(facts.max_y));
+    return selection;
+  };
+  if (snapshot.selection) root.push_member("selection", facts_of(*snapshot.selection));
+  if (snapshot.picked) root.push_member("picked", facts_of(*snapshot.picked));
   if (snapshot.shapes) {
     json::Value shapes = json::Value::array();
     for (const std::string& name : *snapshot.shapes) shapes.push(json::Value::string(name));

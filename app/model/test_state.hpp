@@ -22,6 +22,7 @@
 // and, while a shape is selected, its position in the drawing and its world
 // box (project units, y up) as the canvas measures shapes:
 //    "selection": {"shape": 0, "min_x": 110, "min_y": -125, "max_x": 190, "max_y": -75}
+// and the same of the shape last picked on the canvas under "picked",
 // and the simulator: its load generation, the number of loaded moves and
 // whether a load runs:
 //    "simulator": {"load_generation": 1, "segments": 240, "load_running": false}
@@ -118,6 +119,7 @@ struct Snapshot {
   std::optional<bool> preview_bake_running;
   std::optional<SheetFacts> sheets;     // only on the project screen
   std::optional<SelectionFacts> selection;  // only on the project screen
+  std::optional<SelectionFacts> picked;     // the shape last picked on the canvas, the same way
   std::optional<std::vector<std::string>> shapes;  // only on the project screen
   std::optional<std::vector<std::string>> shape_kinds;  // "Square", "Polyline", ...; with `shapes`
   // The active sheet's undo steps; only on the project screen.

@@ -106,6 +106,17 @@ TEST(TestState, TheProjectScreenAddsTheSelectedShapesBox) {
             "\"selection\":{\"shape\":2,\"min_x\":-190.0,\"min_y\":75.0,\"max_x\":-110.5,\"max_y\":125.0}}");
 }
 
+TEST(TestState, TheShapePickedOnTheCanvasFollowsTheSelectedOne) {
+  Snapshot s;
+  s.screen = "project";
+  s.selection = SelectionFacts{2, -190.0f, 75.0f, -110.5f, 125.0f};
+  s.picked = SelectionFacts{0, 1.0f, 2.0f, 3.0f, 4.5f};
+  EXPECT_EQ(to_json(s),
+            "{\"frame\":0,\"screen\":\"project\",\"title\":\"\",\"theme\":\"\",\"controls\":{},"
+            "\"selection\":{\"shape\":2,\"min_x\":-190.0,\"min_y\":75.0,\"max_x\":-110.5,\"max_y\":125.0},"
+            "\"picked\":{\"shape\":0,\"min_x\":1.0,\"min_y\":2.0,\"max_x\":3.0,\"max_y\":4.5}}");
+}
+
 // The box is the one the canvas measures shapes by, a dog-bone's overcut
 // included, not the shape's own outline box.
 TEST(TestState, SelectionFactsMeasureTheSelectedShapeOrNothing) {

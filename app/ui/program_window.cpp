@@ -454,6 +454,8 @@ core_types::Status run_main_window() {
       snapshot.sheets = test_state::SheetFacts{open.sheet_names(), open.active_index()};
       snapshot.selection =
           test_state::selection_facts(open.drawing().shapes(), my_app_for_snapshot->state.ui.selected_shape);
+      snapshot.picked =
+          test_state::selection_facts(open.drawing().shapes(), my_app_for_snapshot->state.ui.primary_shape);
       std::vector<std::string> shapes;
       std::vector<std::string> kinds;
       for (const core::drawing::Shape& shape : open.drawing().shapes()) {

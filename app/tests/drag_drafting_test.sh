@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Dragging and drafting on the canvas of the real program on a private
+# virtual display (Xvfb), read through the test state file. The project
+# holds four 40 x 30 mm rectangles: A at (-100, 0), B at (0, 0), C at
+# (100, 0) and D at (100, -60), on a 300 x 200 mm sheet.
+#  1. A is selected and dragged with Shift held up and right until its left
+#     edge comes within a few pixels of B's: it ends with B's left edge
+#     (x -20); Ctrl+Z puts it back (x -120) with one step;
+#  2. the rectangle tool's draft is sized by a drag on the empty canvas
+#     (rectangle_draft.png);
+#  3. the arc tool takes a start and an end click and shows its preview
+#     bulging towards the pointer (arc_ghost.png).
+# Screenshots are left in OUT_DIR.
+#
+# usage: drag_drafting_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
+set -uo pipefail
+
+# shellcheck source=lib/display_session.sh
+source "$(dirname "$0")/lib/display_session.sh"
+begin_session "$@"
+use_private_folders
+write_settings '{"theme": "dark"}'
+cp "$fixtures/Four Rectangles.quarn-cnc" "$work/Four Rectangles.quarn-cnc"
+program_timeout=240
+
+# The window point "X Y" of the world point X Y (mm).
+window_point() {
+  python3 - "$state" "$1" "$2" <<'PY'
+import json, sys
+canvas = json.load(open(sys.argv[1]))["canvas"]
+x = canvas["origin_x"] + float(sys.argv[2]) * canvas["scale"]
+y = canvas["origin_y"] - float(sys.argv[3]) * canvas["scale"]
+print(int(round(x)), int(round(y)))
+PY
+}
+hover_world() {
+  local at
+  at=$(window_point "$1" "$2") || fail "no canvas mapping in $(cat "$state")"
+  hover ${at}
+}
+click_world() {
+  hover_world "$1" "$2"
+  press_button
+}
+selected_left() { state_value -r picked min_x 2>/dev/null; }
+
+# Drags with the left button from world point X1 Y1 to X2 Y2 (mm) in eight
+# steps, each seen by a frame, with the key MOD held if given.
+drag_world() {
+  local from to
+  from=$(window_point "$1" "$2")
+  to=$(window_point "$3" "$4")
+  read -r fx fy <<<"$from"
+  read -r tx ty <<<"$to"
+  hover "$fx" "$fy"
+  [[ -n ${5:-} ]] && { xdotool keydown "$5"; wait_frames 1; }
+  xdotool mousedown --window "$window" 1
+  wait_frames 1
+  local step
+  for step in 1 2 3 4 5 6 7 8; do
+    hover $((fx + (tx - fx) * step / 8)) $((fy + (ty - fy) * step / 8))
+  done
+  xdotool mouseup --window "$window" 1
+  wait_frames 2
+  [[ -n ${5:-} ]] && { xdotool keyup "$5"; wait_frames 1; }
+}
+
+open_project drag_drafting "$work/Four Rectangles.quarn-cnc"
+resize_window 1400 900 700 5
+wait_for_state '"canvas":\{[^}]*"scale"' || fail "no canvas mapping in the state: $(cat "$state")"
+wait_for_value 4 shape_count || fail "the project did not open with four shapes: $(cat "$state")"
+
+# 1. Select A (retried until the click is seen), then Shift-drag it.
+for attempt in 1 2 3; do
+  click_world -120 0
+  wait_for_value 0 canvas_selected_indices && break
+done
+state_value_is 0 canvas_selected_indices || fail "a click on A's left edge did not select it: $(cat "$state")"
+[[ $(selected_left) == -120 ]] || fail "A's left edge is at '$(selected_left)', not -120"
+steps_before=$(state_value undo_steps)
+for attempt in 1 2 3; do
+  drag_world -120 0 -22 45 shift
+  [[ $(selected_left) != -120 ]] && break
+done
+wait_for_value -20 -r picked min_x || { snapshot failure; fail "after the Shift drag A's left edge is at '$(selected_left)', not B's -20"; }
+steps_after=$(state_value undo_steps)
+(( steps_after == steps_before + 1 )) || fail "the drag left $((steps_after - steps_before)) undo steps, not one"
+shot aligned
+
+xdotool keydown ctrl
+wait_frames 1
+xdotool key z
+wait_frames 1
+xdotool keyup ctrl
+wait_for_value -120 -r picked min_x || { snapshot failure; fail "Ctrl+Z left A's left edge at '$(selected_left)'"; }
+shot undone
+
+# 2. The rectangle draft sized by a drag on the empty canvas.
+click project_tool_Square
+wait_frames 2
+drag_world -140 -60 -100 -90
+[[ $(state_value shape_count) == 4 ]] || fail "sizing the draft changed the shapes: $(state_value shapes)"
+shot rectangle_draft
+press_key Escape
+
+# 3. An arc: start, end, and the preview under the pointer.
+click project_tool_Arc
+wait_frames 2
+click_world -140 60
+click_world -60 60
+hover_world -100 85
+hover_world -100 80
+shot arc_ghost
+[[ $(state_value shape_count) == 4 ]] || fail "two arc clicks added a shape: $(state_value shapes)"
+
+echo "drag and drafting test passed: a Shift drag aligned A with B and Ctrl+Z undid it in one step; the rectangle and arc drafts are in $out"
