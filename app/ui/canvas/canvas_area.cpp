@@ -42,6 +42,7 @@
 #include "app/ui/canvas/direct_edit_paint.hpp"
 #include "app/ui/canvas/draft_ghosts_paint.hpp"
 #include "app/ui/canvas_menu/canvas_menu_view.hpp"
+#include "app/ui/drawing_ops/text_draft_caret.hpp"
 #include "app/ui/sheets/sheets_canvas.hpp"
 #include "app/ui/sim3d/paint_callbacks.hpp"
 #include "app/ui/theme/theme.hpp"
@@ -427,6 +428,7 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
   canvas::drafting::DraftFrameResult drafts;
   handlers[canvas::HandlerSlot::parametric_and_text_draft] = [&](canvas::CanvasFrameContext& c) {
     drafts = canvas::drafting::handle_parametric_and_text_draft(c, memory, env.input, project, app.state.ui);
+    if (app.state.ui.text_draft) drawing_ops::handle_draft_text_caret_arrow_keys(memory, *app.state.ui.text_draft, env.input);
   };
   canvas::selection::SelectionFrameInput selection_input;
   selection_input.command_held = env.input.held.ctrl;
