@@ -9,7 +9,9 @@
 #  2. the rectangle tool's draft is sized by a drag on the empty canvas
 #     (rectangle_draft.png);
 #  3. the arc tool takes a start and an end click and shows its preview
-#     bulging towards the pointer (arc_ghost.png).
+#     bulging towards the pointer (arc_ghost.png);
+#  4. the polyline tool takes two clicks and shows the dashed segment to
+#     the pointer (polyline_ghost.png).
 # Screenshots are left in OUT_DIR.
 #
 # usage: drag_drafting_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
@@ -112,5 +114,15 @@ hover_world -100 85
 hover_world -100 80
 shot arc_ghost
 [[ $(state_value shape_count) == 4 ]] || fail "two arc clicks added a shape: $(state_value shapes)"
+press_key Escape
+
+# 4. A polyline: two clicks, then the dashed segment to the pointer.
+click project_tool_Polyline
+wait_frames 2
+click_world -140 -40
+click_world -100 -40
+hover_world -90 -70
+hover_world -90 -75
+shot polyline_ghost
 
 echo "drag and drafting test passed: a Shift drag aligned A with B and Ctrl+Z undid it in one step; the rectangle and arc drafts are in $out"

@@ -111,8 +111,13 @@ widgets::CursorShape cursor_shape(CanvasCursor cursor) {
 // and the arc clicks after the selection is prepared.
 void install_drafting_handlers(canvas::CanvasHandlers& handlers, core::project_store::ProjectStore& store,
                                state::UiState& ui, ui_memory::UiMemory& memory, const input::InputSnapshot& input,
-                               bool dark) {
-  handlers[canvas::HandlerSlot::early_polyline_click] = [&store, &ui, &memory, &input](canvas::CanvasFrameContext& c) {
+                               const canvas::PointerState& pointer, bool dark) {
+  // The polyline step comes before the frame gathers the pointer, so it
+  // takes the click from the toolkit itself.
+  handlers[canvas::HandlerSlot::early_polyline_click] = [&store, &ui, &memory, &input,
+                                                         &pointer](canvas::CanvasFrameContext& c) {
+    c.hover = pointer.hover;
+    c.primary_clicked = pointer.primary_clicked;
     canvas::drafting::handle_early_polyline_click(c, memory, input, store.project, ui);
   };
   handlers[canvas::HandlerSlot::letterbox_and_draft_ghosts] = [&store, &ui, &input, dark](canvas::CanvasFrameContext& c) {
@@ -424,7 +429,7 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
   const canvas::CanvasFrameInput second{env.input, pointer, first.text_field_focused, first.popup_open,
                                         first.screen_height};
   canvas::CanvasHandlers handlers;
-  install_drafting_handlers(handlers, store, app.state.ui, memory, env.input, theme::is_dark());
+  install_drafting_handlers(handlers, store, app.state.ui, memory, env.input, pointer, theme::is_dark());
   canvas::drafting::DraftFrameResult drafts;
   handlers[canvas::HandlerSlot::parametric_and_text_draft] = [&](canvas::CanvasFrameContext& c) {
     drafts = canvas::drafting::handle_parametric_and_text_draft(c, memory, env.input, project, app.state.ui);
