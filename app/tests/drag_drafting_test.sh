@@ -11,7 +11,7 @@
 #  3. the arc tool takes a start and an end click and shows its preview
 #     bulging towards the pointer (arc_ghost.png);
 #  4. the polyline tool takes two clicks and shows the dashed segment to
-#     the pointer (polyline_ghost.png).
+#     the pointer (polyline_ghost.png); Escape adds "Polyline 1".
 # Screenshots are left in OUT_DIR.
 #
 # usage: drag_drafting_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
@@ -124,5 +124,9 @@ click_world -100 -40
 hover_world -90 -70
 hover_world -90 -75
 shot polyline_ghost
+# Escape ends the draft and adds its two vertices as a polyline.
+press_key Escape
+wait_for_value 5 shape_count || fail "Escape after two polyline clicks left the shapes '$(state_value shapes)'"
+[[ $(state_value shapes) == "A,B,C,D,Polyline 1" ]] || fail "the shapes are '$(state_value shapes)'"
 
-echo "drag and drafting test passed: a Shift drag aligned A with B and Ctrl+Z undid it in one step; the rectangle and arc drafts are in $out"
+echo "drag and drafting test passed: a Shift drag aligned A with B and Ctrl+Z undid it in one step; two polyline clicks made Polyline 1; the draft screenshots are in $out"
