@@ -7,7 +7,8 @@
 #     edge comes within a few pixels of B's: it ends with B's left edge
 #     (x -20); Ctrl+Z puts it back (x -120) with one step;
 #  2. the rectangle tool's draft is sized by a drag on the empty canvas
-#     (rectangle_draft.png);
+#     from (-140, -60) to (-100, -90) (rectangle_draft.png); its form's
+#     save adds "Square 5", whose box is that drag's;
 #  3. the arc tool takes a start and an end click and shows its preview
 #     bulging towards the pointer (arc_ghost.png);
 #  4. the polyline tool takes two clicks and shows the dashed segment to
@@ -103,7 +104,16 @@ wait_frames 2
 drag_world -140 -60 -100 -90
 [[ $(state_value shape_count) == 4 ]] || fail "sizing the draft changed the shapes: $(state_value shapes)"
 shot rectangle_draft
-press_key Escape
+click shape_form_save
+wait_for_value 5 shape_count || fail "saving the sized draft left the shapes '$(state_value shapes)'"
+[[ $(state_value shapes) == "A,B,C,D,Square 5" ]] || fail "after saving the draft the shapes are '$(state_value shapes)'"
+# Its size, read from its box once a click on its left edge picks it.
+for attempt in 1 2 3; do
+  click_world -140 -75
+  wait_for_value 4 picked shape && break
+done
+box=$(state_value -r picked min_x),$(state_value -r picked min_y),$(state_value -r picked max_x),$(state_value -r picked max_y)
+[[ $box == "-140,-90,-100,-60" ]] || fail "the new rectangle's box is '$box', not -140,-90,-100,-60"
 
 # 3. An arc: start, end, and the preview under the pointer.
 click project_tool_Arc
@@ -113,7 +123,7 @@ click_world -60 60
 hover_world -100 85
 hover_world -100 80
 shot arc_ghost
-[[ $(state_value shape_count) == 4 ]] || fail "two arc clicks added a shape: $(state_value shapes)"
+[[ $(state_value shape_count) == 5 ]] || fail "two arc clicks added a shape: $(state_value shapes)"
 press_key Escape
 
 # 4. A polyline: two clicks, then the dashed segment to the pointer.
@@ -126,7 +136,7 @@ hover_world -90 -75
 shot polyline_ghost
 # Escape ends the draft and adds its two vertices as a polyline.
 press_key Escape
-wait_for_value 5 shape_count || fail "Escape after two polyline clicks left the shapes '$(state_value shapes)'"
-[[ $(state_value shapes) == "A,B,C,D,Polyline 1" ]] || fail "the shapes are '$(state_value shapes)'"
+wait_for_value 6 shape_count || fail "Escape after two polyline clicks left the shapes '$(state_value shapes)'"
+[[ $(state_value shapes) == "A,B,C,D,Square 5,Polyline 1" ]] || fail "the shapes are '$(state_value shapes)'"
 
-echo "drag and drafting test passed: a Shift drag aligned A with B and Ctrl+Z undid it in one step; two polyline clicks made Polyline 1; the draft screenshots are in $out"
+echo "drag and drafting test passed: a Shift drag aligned A with B and Ctrl+Z undid it in one step; a dragged rectangle draft became Square 5; two polyline clicks made Polyline 1; the draft screenshots are in $out"
