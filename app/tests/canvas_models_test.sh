@@ -55,6 +55,8 @@ data = packer.compress(planes(coords) + planes(corners)) + packer.flush()
 
 project = json.load(open(sys.argv[1]))
 project["name"] = "Twin Blocks"
+# No grid: its lines would cross the points whose colours are compared.
+project["show_grid"] = False
 shape = project["drawing"]["shapes"][0]
 shape["name"] = "Twin Blocks"
 shape["geometry"] = {"Model3d": {"model": {
