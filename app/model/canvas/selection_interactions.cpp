@@ -246,7 +246,8 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
   ctx.pointer_over_selected_shape =
       ctx.hits.near_primary || (ctx.hits.hover_hit && std::find(drag_selection.begin(), drag_selection.end(),
                                                                 *ctx.hits.hover_hit) != drag_selection.end());
-  if (ctx.primary_down && !ctx.shape_drag_in_progress && !panning && !ctx.trim_present && ctx.pointer_inside &&
+  if (ctx.primary_down && !ctx.shape_drag_in_progress && !panning && !ctx.trim_present && !ctx.fillet_mode_active &&
+      ctx.pointer_inside &&
       !transform_busy && !blocked && !ctx.toolpath_panel_open && !drag_selection.empty() &&
       ctx.pointer_over_selected_shape && !panel && !(ui.square_draft || ui.circle_draft || ui.ellipse_draft ||
                                                      ui.polygon_draft || ui.star_draft) &&

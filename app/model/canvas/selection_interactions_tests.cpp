@@ -12,6 +12,7 @@
 #include "app/model/canvas/selection_state.hpp"
 #include "app/model/canvas/shape_drag.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
+#include "app/model/drawing_ops/fillet_panel.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/sheets/sheets_view.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
@@ -248,6 +249,18 @@ TEST_F(Interactions, TheDragHookSeesTheDragOnItsReleaseFrame) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1], std::make_pair(true, Indices{2}));
   EXPECT_FALSE(last.shape_drag_in_progress);
+}
+
+TEST_F(Interactions, APressOnTheSelectionInFilletModeStartsNoDrag) {
+  // The fillet tool takes clicks on the selected shape's corners; a drag
+  // started by the same press would write the shape back over the fillet
+  // on release.
+  ui.primary_shape = 2;
+  memory.set<Indices>(Id(sk::canvas_selected_indices), Indices{2});
+  memory.set<bool>(Id(app::drawing_ops::keys::fillet_mode_active), true);
+  EXPECT_FALSE(frame({kOnSquare2, false, false, true}).shape_drag_in_progress);
+  memory.set<bool>(Id(app::drawing_ops::keys::fillet_mode_active), false);
+  EXPECT_TRUE(frame({kOnSquare2, false, false, true}).shape_drag_in_progress);
 }
 
 TEST_F(Interactions, ASizingDraftOrAHoveredGuidelineKeepsTheBoxSelectionAndClicksAway) {
