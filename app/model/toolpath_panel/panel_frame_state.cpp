@@ -151,6 +151,16 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
                                                    [&] { return working.pocket_manual_tune; });
     s.saved_pocket_manual_toggles = record_once<std::vector<core::geometry::fill_tune::FillManualIsland>>(
         memory, temp_row(Temp::saved_pocket_manual_toggles).key, edited, [&] { return working.pocket_manual_toggles; });
+    const KindFlags& k = frame.kind;
+    if (laser_frame) {
+      s.laser_baseline = record_once<LaserToolpathSaveBaseline>(
+          memory, temp_row(Temp::saved_laser_toolpath_baseline).key, edited,
+          [&] { return LaserToolpathSaveBaseline::from_toolpath(working); });
+    } else if (!k.drill && !k.fluting && !k.vcarve && !k.pocket) {
+      s.profile_baseline = record_once<CncProfileToolpathSaveBaseline>(
+          memory, temp_row(Temp::saved_cnc_profile_toolpath_baseline).key, edited,
+          [&] { return CncProfileToolpathSaveBaseline::from_toolpath(working); });
+    }
   } else {
     s.saved_pocket_subtract_nested_shapes = working.pocket_subtract_nested_shapes;
     s.saved_pocket_manual_tune = working.pocket_manual_tune;

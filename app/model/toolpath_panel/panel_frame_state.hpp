@@ -20,6 +20,7 @@
 #include "app/model/toolpath_panel/panel_entry.hpp"
 #include "app/model/toolpath_panel/panel_lifecycle.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
+#include "app/model/toolpath_panel/save_baselines.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::toolpath_panel {
@@ -105,6 +106,9 @@ struct PanelFrameState {
   bool saved_pocket_subtract_nested_shapes = false;
   bool saved_pocket_manual_tune = false;
   std::vector<core::geometry::fill_tune::FillManualIsland> saved_pocket_manual_toggles;
+  // An edited laser operation's or profile's settings as first shown.
+  std::optional<LaserToolpathSaveBaseline> laser_baseline;
+  std::optional<CncProfileToolpathSaveBaseline> profile_baseline;
 
   // One value per panel temp.
   toolpath_model::ProfileType profile_type = toolpath_model::ProfileType::Outside;

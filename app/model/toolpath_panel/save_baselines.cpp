@@ -1,0 +1,267 @@
+#include "app/model/toolpath_panel/save_baselines.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <optional>
+
+#include "app/model/toolpath_model/toolpath_names.hpp"
+#include "app/model/toolpath_panel/panel_frame_state.hpp"
+#include "app/model/toolpath_panel/panel_temps.hpp"
+#include "app/model/ui_memory.hpp"
+
+namespace app::toolpath_panel {
+
+using toolpath_model::RampMode;
+using toolpath_model::Toolpath;
+
+namespace {
+
+bool near(float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance; }
+// Depths are entered either way round.
+bool same_depth(float a, float b) { return std::fabs(std::fabs(a) - std::fabs(b)) <= 1e-6f; }
+
+bool selection_matches(const PanelFrameState& s, const std::vector<std::uint64_t>& stored) {
+  if (s.panel_selection.size() != stored.size()) return false;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    if (s.panel_selection[i] != stored[i]) return false;
+  }
+  return true;
+}
+
+bool tool_changed(const PanelFrameState& s, const UiMemory& memory) {
+  return read_temp<bool>(memory, s.panel, Temp::tool_changed, false);
+}
+
+bool laser_differs(const PanelFrameState& s) {
+  const LaserToolpathSaveBaseline b =
+      s.laser_baseline ? *s.laser_baseline : LaserToolpathSaveBaseline::from_toolpath(s.toolpath);
+  const bool same =
+      s.name == b.name && toolpath_model::canonical_laser_operation_stored(s.laser_operation) == b.laser_operation &&
+      s.laser_power == b.power && static_cast<std::int32_t>(s.laser_max_power) == b.max_power_value &&
+      s.laser_cut_speed == b.cut_speed && s.laser_passes == b.passes && s.laser_kerf == b.kerf &&
+      s.laser_air_assist == b.air_assist && s.laser_dynamic_power == b.dynamic_power &&
+      near(s.laser_raster_line_spacing, b.raster_line_spacing, 1e-5f) &&
+      near(s.laser_raster_angle, b.raster_angle, 1e-5f) &&
+      s.laser_raster_overscan_enabled == b.raster_overscan_enabled &&
+      s.laser_raster_crosshatch == b.raster_crosshatch && s.laser_image_fast_travel == b.image_fast_travel &&
+      near(s.laser_raster_overscan_percent, b.raster_overscan_percent, 1e-6f) &&
+      near(s.laser_image_gamma, b.image_gamma, 1e-6f) && s.laser_image_invert == b.image_invert &&
+      s.laser_image_dither == b.image_dither && s.laser_image_adjust.brightness == b.image_adjust.brightness &&
+      s.laser_image_adjust.contrast == b.image_adjust.contrast &&
+      s.laser_image_adjust.sharpen == b.image_adjust.sharpen &&
+      near(s.laser_image_white_threshold, b.image_white_threshold, 1e-6f) &&
+      s.laser_tabs_enabled == b.tabs_enabled && s.laser_tab_auto == b.tab_auto &&
+      near(s.laser_tab_size, b.tab_size, 1e-6f) && near(s.laser_tab_power_pct, b.tab_power_pct, 1e-6f) &&
+      s.laser_tab_count == b.tab_count && s.laser_tab_max_count == b.tab_max_count &&
+      s.laser_tab_max_count_enabled == b.tab_max_count_enabled &&
+      s.laser_tab_auto_by_spacing == b.tab_auto_by_spacing && near(s.laser_tab_spacing, b.tab_spacing, 1e-6f) &&
+      near(s.laser_tab_auto_offset, b.tab_auto_offset, 1e-6f) &&
+      s.laser_tab_skip_nested_shapes == b.tab_skip_nested_shapes && s.toolpath.laser_tabs_manual == b.laser_tabs_manual &&
+      selection_matches(s, b.shape_indices) && s.pocket_manual_tune == b.manual_tune &&
+      s.toolpath.pocket_manual_toggles == b.manual_islands &&
+      s.pocket_subtract_nested_shapes == b.subtract_nested_shapes;
+  return !same;
+}
+
+bool vcarve_differs(const PanelFrameState& s, const UiMemory& memory, const toolpath_model::ToolpathMap& store) {
+  const Toolpath& w = s.toolpath;
+  const Toolpath* stored = nullptr;
+  if (s.edited_name) {
+    if (const auto it = store.find(*s.edited_name); it != store.end()) stored = &it->second;
+  }
+  if (s.name != w.name || !same_depth(s.start_depth, w.start_depth) || !same_depth(s.finish_depth, w.finish_depth) ||
+      s.milling_direction != w.milling_climb || s.ramp_mode != w.ramp_mode) {
+    return true;
+  }
+  if (s.ramp_mode != RampMode::Plunge && !near(s.ramp_distance, w.ramp_distance, 1e-5f)) return true;
+  if (stored != nullptr) {
+    if (w.inlay != stored->inlay) return true;
+    if (w.restrict_depth_enabled != stored->restrict_depth_enabled || w.clearance_enabled != stored->clearance_enabled)
+      return true;
+    if (w.clearance_tool != stored->clearance_tool) return true;
+  } else if (w.restrict_depth_enabled || w.clearance_enabled) {
+    return true;
+  }
+  if (!w.vcarve_extra_clearance_tools.empty()) return true;
+  if (stored != nullptr &&
+      (s.pocket_finishing_pass != stored->pocket_finishing_pass ||
+       s.pocket_zigzag_vertical != stored->pocket_zigzag_vertical ||
+       s.pocket_zigzag_angle != stored->pocket_zigzag_angle ||
+       s.pocket_keep_full_depth != stored->pocket_keep_full_depth ||
+       s.pocket_full_depth_overcut != stored->pocket_full_depth_overcut)) {
+    return true;
+  }
+  return !selection_matches(s, w.shape_indices) || w.tool != s.tool || tool_changed(s, memory);
+}
+
+bool fluting_differs(const PanelFrameState& s, const UiMemory& memory) {
+  const Toolpath& w = s.toolpath;
+  return s.name != w.name || !same_depth(s.start_depth, w.start_depth) ||
+         !same_depth(s.finish_depth, w.finish_depth) || !(s.fluting_settings == w.fluting) ||
+         !selection_matches(s, w.shape_indices) || w.tool != s.tool || tool_changed(s, memory);
+}
+
+bool drill_differs(const PanelFrameState& s, const UiMemory& memory) {
+  const Toolpath& w = s.toolpath;
+  return s.name != w.name || !same_depth(s.start_depth, w.start_depth) ||
+         !same_depth(s.finish_depth, w.finish_depth) || s.drill_peck_enabled != w.peck_enabled ||
+         s.drill_peck_retract_mode != w.peck_retract_mode ||
+         !near(s.drill_peck_clearance_z, w.peck_clearance_z, 1e-5f) || !selection_matches(s, w.shape_indices) ||
+         w.tool != s.tool || tool_changed(s, memory);
+}
+
+bool pocket_differs(const PanelFrameState& s, const UiMemory& memory) {
+  const Toolpath& w = s.toolpath;
+  const bool differs =
+      s.name != w.name || s.profile_type != w.profile_type || w.sharp_corners ||
+      !same_depth(s.start_depth, w.start_depth) || !same_depth(s.finish_depth, w.finish_depth) ||
+      s.milling_direction != w.milling_climb || !selection_matches(s, w.shape_indices) || w.tool != s.tool ||
+      tool_changed(s, memory) || s.pocket_strategy != w.pocket_strategy_zigzag ||
+      s.pocket_subtract_nested_shapes != s.saved_pocket_subtract_nested_shapes ||
+      s.pocket_manual_tune != s.saved_pocket_manual_tune || w.pocket_manual_toggles != s.saved_pocket_manual_toggles ||
+      s.pocket_finishing_pass != w.pocket_finishing_pass ||
+      s.pocket_finishing_allowance != w.pocket_finishing_allowance ||
+      s.pocket_zigzag_vertical != w.pocket_zigzag_vertical || s.pocket_zigzag_angle != w.pocket_zigzag_angle ||
+      s.pocket_keep_full_depth != w.pocket_keep_full_depth ||
+      s.pocket_full_depth_overcut != w.pocket_full_depth_overcut || s.ramp_mode != w.ramp_mode ||
+      !near(s.ramp_distance, w.ramp_distance, 1e-5f) || s.lead_in_enabled != w.lead_in_enabled ||
+      s.lead_out_enabled != w.lead_out_enabled || !near(s.lead_angle_deg, w.lead_angle_deg, 1e-5f) ||
+      !near(s.lead_out_angle_deg, w.lead_out_angle_deg, 1e-5f) || !near(s.lead_length, w.lead_length, 1e-5f);
+  if (differs) return true;
+  // A roughing pass is always written again with its finishing pass.
+  if (s.pocket_roughing_enabled) return true;
+  return read_temp<bool>(memory, s.panel, Temp::pocket_roughing_changed, false);
+}
+
+bool start_point_picked(const PanelFrameState& s, const UiMemory& memory) {
+  if (memory.contains(ui_memory::Id(keys::start_point_pick_changed))) return true;
+  for (const std::size_t index : s.panel_selection) {
+    if (memory.contains(per_shape_id(keys::start_index_of_shape, index))) return true;
+  }
+  return false;
+}
+
+bool profile_differs(const PanelFrameState& s, const UiMemory& memory) {
+  const CncProfileToolpathSaveBaseline b =
+      s.profile_baseline ? *s.profile_baseline : CncProfileToolpathSaveBaseline::from_toolpath(s.toolpath);
+  const bool subtract_same = s.profile_baseline
+                                 ? s.pocket_subtract_nested_shapes == b.subtract_nested_shapes
+                                 : s.pocket_subtract_nested_shapes == s.saved_pocket_subtract_nested_shapes;
+  const bool same =
+      s.name == b.name && s.profile_type == b.profile_type && s.sharp_corners == b.sharp_corners &&
+      same_depth(s.start_depth, b.start_depth) && same_depth(s.finish_depth, b.finish_depth) &&
+      s.milling_direction == b.milling_direction && s.start_point_index == b.start_point_index &&
+      s.start_point_mid_edge == b.start_point_mid_edge && selection_matches(s, b.shape_indices) &&
+      (s.no_start_point || !start_point_picked(s, memory)) && s.toolpath.tool == s.tool &&
+      !tool_changed(s, memory) && s.pocket_strategy == b.pocket_strategy && subtract_same &&
+      s.pocket_zigzag_vertical == b.zigzag_vertical && s.pocket_zigzag_angle == b.zigzag_angle &&
+      s.pocket_keep_full_depth == b.keep_full_depth && s.pocket_full_depth_overcut == b.full_depth_overcut &&
+      s.pocket_finishing_pass == b.finishing_pass && s.pocket_finishing_allowance == b.finishing_allowance &&
+      s.ramp_mode == b.ramp_mode && near(s.ramp_distance, b.ramp_distance, 1e-5f) && s.lead_in_enabled == b.lead_in &&
+      s.lead_out_enabled == b.lead_out && near(s.lead_angle_deg, b.lead_angle_deg, 1e-5f) &&
+      near(s.lead_out_angle_deg, b.lead_out_angle_deg, 1e-5f) && near(s.lead_length, b.lead_length, 1e-5f) &&
+      s.cnc_tabs_enabled == b.tabs_enabled && s.cnc_tab_style == b.tab_style &&
+      near(s.cnc_tab_length, b.tab_length, 1e-6f) && near(s.cnc_tab_thickness, b.tab_thickness, 1e-6f) &&
+      s.cnc_tab_auto == b.tab_auto && s.cnc_tab_count == b.tab_count && s.cnc_tab_max_count == b.tab_max_count &&
+      s.cnc_tab_max_count_enabled == b.tab_max_count_enabled && s.cnc_tab_auto_by_spacing == b.tab_auto_by_spacing &&
+      near(s.cnc_tab_spacing, b.tab_spacing, 1e-6f) && near(s.cnc_tab_auto_offset, b.tab_auto_offset, 1e-6f) &&
+      s.cnc_tab_skip_nested_shapes == b.tab_skip_nested_shapes && s.toolpath.cnc_tabs_manual == b.cnc_tabs_manual;
+  return !same;
+}
+
+}  // namespace
+
+LaserToolpathSaveBaseline LaserToolpathSaveBaseline::from_toolpath(const Toolpath& t) {
+  LaserToolpathSaveBaseline b;
+  b.name = t.name;
+  b.laser_operation = std::string(toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation));
+  b.laser_tabs_manual = t.laser_tabs_manual;
+  b.shape_indices = t.shape_indices;
+  b.manual_islands = t.pocket_manual_toggles;
+  b.power = t.power;
+  b.max_power_value = static_cast<std::int32_t>(t.max_power_value);
+  b.cut_speed = t.cut_speed;
+  b.passes = static_cast<std::int32_t>(t.passes);
+  b.kerf = t.kerf_compensation;
+  b.raster_line_spacing = t.laser_raster_line_spacing;
+  b.raster_angle = t.laser_raster_angle;
+  b.raster_overscan_percent = t.laser_raster_overscan_percent;
+  b.image_gamma = t.laser_image_gamma;
+  b.image_adjust = t.laser_image_adjust;
+  b.image_white_threshold = t.laser_image_white_threshold;
+  b.tab_size = t.laser_tab_size;
+  b.tab_power_pct = t.laser_tab_power_pct;
+  b.tab_count = static_cast<std::int32_t>(t.laser_tab_count);
+  b.tab_max_count = static_cast<std::int32_t>(t.laser_tab_max_count);
+  b.tab_spacing = t.laser_tab_spacing;
+  b.tab_auto_offset = t.laser_tab_auto_offset;
+  b.air_assist = t.air_assist;
+  b.dynamic_power = t.dynamic_power;
+  b.raster_overscan_enabled = t.laser_raster_overscan_enabled;
+  b.raster_crosshatch = t.laser_raster_crosshatch;
+  b.image_fast_travel = t.laser_image_fast_travel;
+  b.image_invert = t.laser_image_invert;
+  b.tabs_enabled = t.laser_tabs_enabled;
+  b.tab_auto = t.laser_tab_auto;
+  b.tab_max_count_enabled = t.laser_tab_max_count_enabled;
+  b.tab_auto_by_spacing = t.laser_tab_auto_by_spacing;
+  b.tab_skip_nested_shapes = t.laser_tab_skip_nested_shapes;
+  b.manual_tune = t.pocket_manual_tune;
+  b.subtract_nested_shapes = t.pocket_subtract_nested_shapes;
+  b.image_dither = t.laser_image_dither;
+  return b;
+}
+
+CncProfileToolpathSaveBaseline CncProfileToolpathSaveBaseline::from_toolpath(const Toolpath& t) {
+  CncProfileToolpathSaveBaseline b;
+  b.name = t.name;
+  b.shape_indices = t.shape_indices;
+  b.cnc_tabs_manual = t.cnc_tabs_manual;
+  b.start_point_index = t.start_point_index;
+  b.start_depth = t.start_depth;
+  b.finish_depth = t.finish_depth;
+  b.finishing_allowance = t.pocket_finishing_allowance;
+  b.zigzag_angle = t.pocket_zigzag_angle;
+  b.full_depth_overcut = t.pocket_full_depth_overcut;
+  b.ramp_distance = t.ramp_distance;
+  b.lead_angle_deg = t.lead_angle_deg;
+  b.lead_out_angle_deg = t.lead_out_angle_deg;
+  b.lead_length = t.lead_length;
+  b.tab_length = t.cnc_tab_length;
+  b.tab_thickness = t.cnc_tab_thickness;
+  b.tab_count = static_cast<std::int32_t>(t.cnc_tab_count);
+  b.tab_max_count = static_cast<std::int32_t>(t.cnc_tab_max_count);
+  b.tab_spacing = t.cnc_tab_spacing;
+  b.tab_auto_offset = t.cnc_tab_auto_offset;
+  b.sharp_corners = t.sharp_corners;
+  b.start_point_mid_edge = t.start_point_mid_edge;
+  b.subtract_nested_shapes = t.pocket_subtract_nested_shapes;
+  b.finishing_pass = t.pocket_finishing_pass;
+  b.zigzag_vertical = t.pocket_zigzag_vertical;
+  b.keep_full_depth = t.pocket_keep_full_depth;
+  b.lead_in = t.lead_in_enabled;
+  b.lead_out = t.lead_out_enabled;
+  b.tabs_enabled = t.cnc_tabs_enabled;
+  b.tab_auto = t.cnc_tab_auto;
+  b.tab_max_count_enabled = t.cnc_tab_max_count_enabled;
+  b.tab_auto_by_spacing = t.cnc_tab_auto_by_spacing;
+  b.tab_skip_nested_shapes = t.cnc_tab_skip_nested_shapes;
+  b.milling_direction = t.milling_climb;
+  b.pocket_strategy = t.pocket_strategy_zigzag;
+  b.tab_style = t.cnc_tab_style_3d;
+  b.profile_type = t.profile_type;
+  b.ramp_mode = t.ramp_mode;
+  return b;
+}
+
+bool settings_differ(const PanelFrameState& s, const UiMemory& memory, const toolpath_model::ToolpathMap& store) {
+  const KindFlags& k = s.kind;
+  if (s.laser_frame()) return laser_differs(s);
+  if (k.vcarve) return vcarve_differs(s, memory, store);
+  if (k.fluting) return fluting_differs(s, memory);
+  if (k.drill) return drill_differs(s, memory);
+  if (k.pocket) return pocket_differs(s, memory);
+  return profile_differs(s, memory);
+}
+
+}  // namespace app::toolpath_panel

@@ -1,0 +1,114 @@
+#pragma once
+// What an edited toolpath looked like when the panel first showed it, and
+// the test whether the panel's values differ from what is stored. Laser
+// operations and profiles compare with a record taken on the edit's first
+// frame, so values the panel already applied live to the stored toolpath
+// still count as unsaved until Save; the other kinds compare with the
+// working toolpath.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/model/toolpath_model/toolpath_record.hpp"
+
+namespace app::ui_memory {
+class UiMemory;
+}
+
+namespace app::toolpath_panel {
+
+struct PanelFrameState;
+
+struct LaserToolpathSaveBaseline {
+  std::string name;
+  std::string laser_operation;  // canonical
+  std::vector<toolpath_model::TabPoint> laser_tabs_manual;
+  std::vector<std::uint64_t> shape_indices;
+  std::vector<core::geometry::fill_tune::FillManualIsland> manual_islands;
+  float power = 0.0f;
+  std::int32_t max_power_value = 0;
+  float cut_speed = 0.0f;
+  std::int32_t passes = 0;
+  float kerf = 0.0f;
+  float raster_line_spacing = 0.0f;
+  float raster_angle = 0.0f;
+  float raster_overscan_percent = 0.0f;
+  float image_gamma = 0.0f;
+  core::image_adjust::ImageAdjust image_adjust;
+  float image_white_threshold = 0.0f;
+  float tab_size = 0.0f;
+  float tab_power_pct = 0.0f;
+  std::int32_t tab_count = 0;
+  std::int32_t tab_max_count = 0;
+  float tab_spacing = 0.0f;
+  float tab_auto_offset = 0.0f;
+  bool air_assist = false;
+  bool dynamic_power = false;
+  bool raster_overscan_enabled = false;
+  bool raster_crosshatch = false;
+  bool image_fast_travel = false;
+  bool image_invert = false;
+  bool tabs_enabled = false;
+  bool tab_auto = false;
+  bool tab_max_count_enabled = false;
+  bool tab_auto_by_spacing = false;
+  bool tab_skip_nested_shapes = false;
+  bool manual_tune = false;
+  bool subtract_nested_shapes = false;
+  core::image_dither::ImageDitherMode image_dither = core::image_dither::ImageDitherMode::Greyscale;
+
+  static LaserToolpathSaveBaseline from_toolpath(const toolpath_model::Toolpath& toolpath);
+};
+
+struct CncProfileToolpathSaveBaseline {
+  std::string name;
+  std::vector<std::uint64_t> shape_indices;
+  std::vector<toolpath_model::TabPoint> cnc_tabs_manual;
+  std::uint64_t start_point_index = 0;
+  float start_depth = 0.0f;
+  float finish_depth = 0.0f;
+  float finishing_allowance = 0.0f;
+  float zigzag_angle = 0.0f;
+  float full_depth_overcut = 0.0f;
+  float ramp_distance = 0.0f;
+  float lead_angle_deg = 0.0f;
+  float lead_out_angle_deg = 0.0f;
+  float lead_length = 0.0f;
+  float tab_length = 0.0f;
+  float tab_thickness = 0.0f;
+  std::int32_t tab_count = 0;
+  std::int32_t tab_max_count = 0;
+  float tab_spacing = 0.0f;
+  float tab_auto_offset = 0.0f;
+  bool sharp_corners = false;
+  bool start_point_mid_edge = false;
+  bool subtract_nested_shapes = false;
+  bool finishing_pass = false;
+  bool zigzag_vertical = false;
+  bool keep_full_depth = false;
+  bool lead_in = false;
+  bool lead_out = false;
+  bool tabs_enabled = false;
+  bool tab_auto = false;
+  bool tab_max_count_enabled = false;
+  bool tab_auto_by_spacing = false;
+  bool tab_skip_nested_shapes = false;
+  toolpath_model::MillingDirection milling_direction = toolpath_model::MillingDirection::Conventional;
+  toolpath_model::PocketStrategy pocket_strategy = toolpath_model::PocketStrategy::Zigzag;
+  toolpath_model::CncTabStyle tab_style = toolpath_model::CncTabStyle::Regular;
+  toolpath_model::ProfileType profile_type = toolpath_model::ProfileType::Outside;
+  toolpath_model::RampMode ramp_mode = toolpath_model::RampMode::Plunge;
+
+  static CncProfileToolpathSaveBaseline from_toolpath(const toolpath_model::Toolpath& toolpath);
+};
+
+// Whether the panel's values differ from what is stored, by the frame's
+// kind. `store` gives the stored V-carve of the edited name; the frame's
+// working toolpath already carries the stored tab positions. The vector
+// selection is compared by the footer.
+bool settings_differ(const PanelFrameState& state, const ui_memory::UiMemory& memory,
+                     const toolpath_model::ToolpathMap& store);
+
+}  // namespace app::toolpath_panel
