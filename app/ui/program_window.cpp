@@ -27,6 +27,7 @@
 #include "app/model/input_snapshot.hpp"
 #include "app/model/open_documents.hpp"
 #include "app/model/open_files.hpp"
+#include "app/model/toolpath_panel/warmup_jobs.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/cursor.hpp"
 #include "app/model/window_size.hpp"
@@ -575,6 +576,9 @@ int run(int argc, char** argv) {
   // A preview bake still running is cancelled and waited for; it stops
   // between toolpaths.
   canvas_draw::shutdown_toolpath_preview_bake();
+  // Save warm-ups hold project copies and use the generation caches: they
+  // are cancelled and waited for before those go away.
+  toolpath_panel::shutdown_warmup_jobs();
   if (!status) {
     std::fprintf(stderr, "Quarn CNC: %s\n", status.message().c_str());
     return 1;

@@ -75,12 +75,16 @@ bool is_toolpath_action(const UndoAction& action) {
 
 std::optional<ToolpathSnapshot> snapshot_toolpath_for_undo(const ProjectStore& project, const ToolpathStore& store,
                                                           std::string_view name) {
-  const Project& p = project.project;
+  return snapshot_toolpath_for_undo(project.project, store.toolpaths, name);
+}
+
+std::optional<ToolpathSnapshot> snapshot_toolpath_for_undo(const Project& p, const toolpath_model::ToolpathMap& store,
+                                                          std::string_view name) {
   const std::string key(name);
   ToolpathSnapshot snapshot;
   if (const auto stored = p.toolpaths().find(key); stored != p.toolpaths().end()) {
     snapshot.toolpath = stored->second;
-  } else if (const auto held = store.toolpaths.find(key); held != store.toolpaths.end()) {
+  } else if (const auto held = store.find(key); held != store.end()) {
     snapshot.toolpath = stored_form(toolpath_model::project_toolpath_from_ui(held->second), key);
   } else {
     return std::nullopt;

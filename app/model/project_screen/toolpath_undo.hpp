@@ -66,6 +66,9 @@ struct ToolpathUndoCommit {
 // store's entry; none when neither holds the name.
 std::optional<ToolpathSnapshot> snapshot_toolpath_for_undo(const ProjectStore& project, const ToolpathStore& store,
                                                           std::string_view name);
+std::optional<ToolpathSnapshot> snapshot_toolpath_for_undo(const Project& project,
+                                                          const toolpath_model::ToolpathMap& store,
+                                                          std::string_view name);
 
 // The name's place in the cut order: in the store, else in the project's
 // stored toolpaths, else 0.

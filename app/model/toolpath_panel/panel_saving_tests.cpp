@@ -1,0 +1,342 @@
+#include "app/model/toolpath_panel/panel_saving.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "app/model/project_screen/toolpath_undo.hpp"
+#include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/toolpath_panel/panel_entry.hpp"
+#include "app/model/toolpath_panel/panel_frame_state.hpp"
+#include "app/model/toolpath_panel/panel_temps.hpp"
+#include "app/model/toolpath_panel/save_checks.hpp"
+#include "app/model/toolpath_panel/warmup_jobs.hpp"
+#include "app/model/ui_memory.hpp"
+#include "core/document/project/project.hpp"
+#include "core/shapes/shape.hpp"
+
+namespace panel_saving_tests {
+
+using namespace app::toolpath_panel;
+using app::project_screen::toolpath_undo::ToolpathUndoCommit;
+using app::toolpath_model::ProfileType;
+using app::toolpath_model::RampMode;
+using core_types::units::Unit;
+
+// Answers the waiting generation as told and counts the calls.
+struct FakeGeneration : SaveGeneration {
+  int lead_calls = 0;
+  bool fail = false;
+  std::vector<std::string> notes;
+  LeadBody lead_body(const Toolpath&, const core::project_store::Project&) override {
+    ++lead_calls;
+    if (fail) throw std::runtime_error("generator fault");
+    return {"G1 X1", notes};
+  }
+  std::string laser_body(const Toolpath&, const core::project_store::Project&) override { return "laser body"; }
+};
+
+ToolInfo tool(std::string name, float diameter) {
+  ToolInfo t = ToolInfo::new_for_unit(Unit::Millimeter);
+  t.name = std::move(name);
+  t.diameter = diameter;
+  t.step_over = diameter / 2.0f;
+  return t;
+}
+
+Toolpath stored(std::string name, std::uint64_t order) {
+  Toolpath t = Toolpath::new_for_unit(std::move(name), Unit::Millimeter);
+  t.creation_order = order;
+  t.tool = tool("6mm End Mill", 6.0f);
+  t.shape_indices = {0};
+  return t;
+}
+
+std::vector<std::string> names_of(const ToolpathMap& store) {
+  std::vector<std::string> names;
+  for (const auto& [name, toolpath] : store) names.push_back(name);
+  return names;
+}
+
+struct Saving : ::testing::Test {
+  app::ui_memory::UiMemory memory;
+  core::project_store::Project project;
+  FrameServices services;
+  FakeGeneration generation;
+  PanelFrame frame;
+  ToolpathMap store;
+  FooterModel footer;
+
+  void SetUp() override {
+    project.drawing().add_shape(core::drawing::Shape("rect", 0, core::drawing::Square{}), project.undo_manager());
+    frame.panel = panel_id(3, Unit::Millimeter);
+    frame.temps_in_use = true;
+    frame.panel_selection = {0};
+    footer.vector_selection = {"manual", {}};
+  }
+  void keep(std::initializer_list<Toolpath> toolpaths) {
+    for (const Toolpath& t : toolpaths) store.insert_or_assign(t.name, t);
+  }
+  PanelFrameState edit(const std::string& name, KindFlags kind = {}) {
+    frame.edited_name = name;
+    frame.kind = kind;
+    return build_frame_state(memory, frame, store.at(name), project, services);
+  }
+  PanelFrameState fresh(Toolpath working, KindFlags kind = {}) {
+    frame.edited_name.reset();
+    frame.kind = kind;
+    return build_frame_state(memory, frame, std::move(working), project, services);
+  }
+  SaveEffects save(PanelFrameState& s) { return save_toolpath(s, memory, store, footer, generation); }
+};
+
+TEST_F(Saving, NewToolpathTakesAFreeNameAndTheNextCreationOrder) {
+  keep({stored("Profile 1", 4), stored("Other", 9)});
+  memory.set<std::string>(app::ui_memory::Id(keys::live_draft_toolpath_name), "Draft");
+  PanelFrameState s = fresh(stored("Profile 1", 0));
+  const SaveEffects effects = save(s);
+  EXPECT_EQ(names_of(store), (std::vector<std::string>{"Profile 1", "Other", "Profile 1 (1)"}));
+  EXPECT_EQ(store.at("Profile 1 (1)").creation_order, 10u);
+  EXPECT_TRUE(s.close_request);
+  EXPECT_TRUE(s.deselect_request);
+  EXPECT_TRUE(memory.get_or<bool>(app::ui_memory::Id(keys::toolpaths_updated), false));
+  EXPECT_FALSE(memory.contains(app::ui_memory::Id(keys::live_draft_toolpath_name)));
+  ASSERT_TRUE(s.undo.has_value());
+  const auto& commit = std::get<ToolpathUndoCommit::Saved>(s.undo->form);
+  EXPECT_EQ(commit.primary.toolpath.name, "Profile 1 (1)");
+  EXPECT_FALSE(commit.previous_name.has_value());
+  ASSERT_EQ(effects.warmups.size(), 1u);
+  EXPECT_EQ(generation.lead_calls, 0);
+}
+
+TEST_F(Saving, NewToolpathTakesOverItsOwnLiveDraftInPlace) {
+  keep({stored("Profile 2", 1), stored("After", 2)});
+  memory.set<std::string>(app::ui_memory::Id(keys::live_draft_toolpath_name), "Profile 2");
+  PanelFrameState s = fresh(stored("Profile 2", 0));
+  save(s);
+  EXPECT_EQ(names_of(store), (std::vector<std::string>{"Profile 2", "After"}));
+}
+
+// The store's order is the cut order: renaming one toolpath must not move
+// any other.
+TEST_F(Saving, RenameAppendsAndKeepsTheOthersInOrder) {
+  keep({stored("A", 1), stored("B", 2), stored("C", 3), stored("D", 4)});
+  PanelFrameState s = edit("B");
+  s.name = "Z";
+  save(s);
+  EXPECT_EQ(names_of(store), (std::vector<std::string>{"A", "C", "D", "Z"}));
+  EXPECT_EQ(store.at("Z").creation_order, 2u);
+  const auto& commit = std::get<ToolpathUndoCommit::Saved>(s.undo->form);
+  EXPECT_EQ(commit.previous_name, "B");
+}
+
+TEST_F(Saving, DeleteKeepsTheOthersInOrderAndAsksNothing) {
+  keep({stored("A", 1), stored("B", 2), stored("C", 3), stored("D", 4)});
+  PanelFrameState s = edit("B");
+  delete_toolpath(s, memory, store);
+  EXPECT_EQ(names_of(store), (std::vector<std::string>{"A", "C", "D"}));
+  ASSERT_TRUE(s.undo.has_value());
+  EXPECT_EQ(std::get<ToolpathUndoCommit::Deleted>(s.undo->form).name, "B");
+  EXPECT_EQ(memory.get<std::string>(app::ui_memory::Id(keys::pending_delete_project_toolpath)), "B");
+  EXPECT_TRUE(memory.get_or<bool>(app::ui_memory::Id(keys::toolpaths_updated), false));
+  EXPECT_TRUE(s.close_request);
+  EXPECT_TRUE(s.deselect_request);
+}
+
+TEST_F(Saving, LeadsByKind) {
+  struct Case {
+    const char* what;
+    ProfileType type;
+    KindFlags kind;
+    RampMode ramp;
+    RampMode stored_ramp;
+    bool lead_in;
+    bool lead_out;
+  };
+  const Case cases[] = {
+      {"profile, spiral", ProfileType::Outside, {}, RampMode::Helix, RampMode::Zigzag, true, true},
+      {"profile, smooth", ProfileType::Outside, {}, RampMode::Ramp, RampMode::Zigzag, true, true},
+      {"profile, plunge", ProfileType::Outside, {}, RampMode::Plunge, RampMode::Plunge, true, true},
+      {"pocket, spiral", ProfileType::Pocket, {.pocket = true}, RampMode::Helix, RampMode::Helix, false, false},
+  };
+  for (const Case& c : cases) {
+    store.clear();
+    Toolpath t = stored("Cut", 0);
+    t.profile_type = c.type;
+    PanelFrameState s = fresh(t, c.kind);
+    s.profile_type = c.type;
+    s.ramp_mode = c.ramp;
+    s.lead_in_enabled = true;
+    s.lead_out_enabled = true;
+    save(s);
+    const Toolpath& saved = store.at("Cut");
+    EXPECT_EQ(saved.ramp_mode, c.stored_ramp) << c.what;
+    EXPECT_EQ(s.ramp_mode, c.stored_ramp) << c.what;
+    EXPECT_EQ(saved.lead_in_enabled, c.lead_in) << c.what;
+    EXPECT_EQ(saved.lead_out_enabled, c.lead_out) << c.what;
+  }
+}
+
+TEST_F(Saving, LeadBodyIsMadeNowAndItsNotesAreHandedBack) {
+  generation.notes = {"Lead-in shortened to 2 mm.", "Lead-out left out."};
+  PanelFrameState s = fresh(stored("Cut", 0));
+  s.lead_in_enabled = true;
+  const SaveEffects effects = save(s);
+  EXPECT_EQ(generation.lead_calls, 1);
+  EXPECT_EQ(store.at("Cut").gcode.view(), "G1 X1");
+  EXPECT_EQ(effects.lead_notes, "Lead-in shortened to 2 mm.\nLead-out left out.");
+  EXPECT_TRUE(effects.warmups.empty());
+}
+
+TEST_F(Saving, FailedLeadGenerationSavesAnEmptyBodyWithoutANote) {
+  generation.fail = true;
+  generation.notes = {"never shown"};
+  PanelFrameState s = fresh(stored("Cut", 0));
+  s.lead_in_enabled = true;
+  const SaveEffects effects = save(s);
+  EXPECT_EQ(generation.lead_calls, 1);
+  EXPECT_TRUE(store.at("Cut").gcode.empty());
+  EXPECT_FALSE(effects.lead_notes.has_value());
+  EXPECT_TRUE(s.close_request);
+}
+
+// --- pairs ----------------------------------------------------------------------
+
+TEST(UniquePairBase, SkipsTakenPairsAndIgnoresOwnNames) {
+  ToolpathMap store;
+  for (const char* name : {"Pocket 1 (roughing)", "Pocket 1 (1) (finishing)", "Pocket 1 (2) (roughing)"}) {
+    store.insert({name, Toolpath{}});
+  }
+  const auto names = &app::toolpath_model::pocket_pair_names;
+  EXPECT_EQ(unique_pair_base(store, "Pocket 1", {}, names), "Pocket 1 (3)");
+  EXPECT_EQ(unique_pair_base(store, "Pocket 1", {"Pocket 1 (roughing)"}, names), "Pocket 1");
+  EXPECT_EQ(unique_pair_base(store, "Pocket 2", {}, names), "Pocket 2");
+}
+
+struct PocketPairs : Saving {
+  PanelFrameState roughing_frame(PanelFrameState s) {
+    s.roles.pocket_pair_candidate = true;
+    s.pocket_roughing_enabled = true;
+    s.pocket_roughing_tool = tool("12mm Roughing End Mill", 12.0f);
+    s.profile_type = ProfileType::Pocket;
+    return s;
+  }
+};
+
+TEST_F(PocketPairs, NewPairAvoidsATakenNameAndKeepsItOnTheNextSave) {
+  keep({stored("Pocket 1 (roughing)", 1)});
+  Toolpath pocket = stored("Pocket 1", 0);
+  pocket.profile_type = ProfileType::Pocket;
+  PanelFrameState s = roughing_frame(fresh(pocket, {.pocket = true}));
+  save(s);
+  EXPECT_EQ(names_of(store),
+            (std::vector<std::string>{"Pocket 1 (roughing)", "Pocket 1 (1) (roughing)", "Pocket 1 (1) (finishing)"}));
+  const Toolpath& finishing = store.at("Pocket 1 (1) (finishing)");
+  const Toolpath& roughing = store.at("Pocket 1 (1) (roughing)");
+  EXPECT_FLOAT_EQ(finishing.pocket_rest_from_tool_diameter, 12.0f);
+  EXPECT_FALSE(finishing.pocket_area_clear);
+  EXPECT_EQ(roughing.tool.name, "12mm Roughing End Mill");
+  EXPECT_TRUE(roughing.pocket_area_clear);
+  EXPECT_EQ(roughing.creation_order, 2u);
+  EXPECT_EQ(finishing.creation_order, 3u);
+
+  PanelFrameState again = roughing_frame(edit("Pocket 1 (1) (finishing)", {.pocket = true}));
+  save(again);
+  EXPECT_EQ(names_of(store),
+            (std::vector<std::string>{"Pocket 1 (roughing)", "Pocket 1 (1) (roughing)", "Pocket 1 (1) (finishing)"}));
+  const auto& commit = std::get<ToolpathUndoCommit::Saved>(again.undo->form);
+  EXPECT_EQ(commit.pair_previous_name, "Pocket 1 (1) (roughing)");
+  EXPECT_EQ(commit.previous_name, "Pocket 1 (1) (finishing)");
+}
+
+TEST_F(PocketPairs, PairReplacesBothOldMembersAtTheFirstOnesPlace) {
+  keep({stored("X", 1), stored("P (finishing)", 4), stored("Y", 3), stored("P (roughing)", 2), stored("Z", 5)});
+  PanelFrameState s = roughing_frame(edit("P (finishing)", {.pocket = true}));
+  const SaveEffects effects = save(s);
+  EXPECT_EQ(names_of(store), (std::vector<std::string>{"X", "P (roughing)", "P (finishing)", "Y", "Z"}));
+  EXPECT_EQ(store.at("P (roughing)").creation_order, 2u);
+  EXPECT_EQ(store.at("P (finishing)").creation_order, 3u);
+  EXPECT_EQ(effects.warmups.size(), 2u);
+}
+
+TEST_F(Saving, VcarveClearanceToolsAreSortedAndNearDuplicatesDropped) {
+  Toolpath carve = Toolpath::new_vcarve_for_unit("Sign", Unit::Millimeter);
+  carve.tool = tool("60 V-bit", 12.0f);
+  carve.clearance_enabled = true;
+  carve.clearance_tool = tool("3mm End Mill", 3.0f);
+  carve.vcarve_extra_clearance_tools = {tool("6mm End Mill", 6.0f), tool("Almost 3mm", 3.00005f)};
+  PanelFrameState s = fresh(carve, {.vcarve = true});
+  s.roles.single_vcarve = true;
+  const SaveEffects effects = save(s);
+  EXPECT_EQ(names_of(store), (std::vector<std::string>{"Sign (clearance)", "Sign (clearance 2)", "Sign (v-carve)"}));
+  const Toolpath& first = store.at("Sign (clearance)");
+  const Toolpath& second = store.at("Sign (clearance 2)");
+  const Toolpath& saved = store.at("Sign (v-carve)");
+  EXPECT_FLOAT_EQ(first.clearance_tool.diameter, 6.0f);
+  EXPECT_FLOAT_EQ(second.clearance_tool.diameter, 3.00005f);
+  ASSERT_EQ(second.clearance_prior_tools.size(), 1u);
+  EXPECT_FLOAT_EQ(second.clearance_prior_tools[0].diameter, 6.0f);
+  EXPECT_FLOAT_EQ(saved.rest_from_tool_diameter, 3.00005f);
+  EXPECT_TRUE(saved.emit_carve);
+  EXPECT_FALSE(saved.emit_clearance);
+  EXPECT_TRUE(first.emit_clearance);
+  EXPECT_FALSE(first.emit_carve);
+  EXPECT_EQ(first.creation_order, 1u);
+  EXPECT_EQ(second.creation_order, 2u);
+  EXPECT_EQ(saved.creation_order, 3u);
+  // V-carve bodies are made on demand.
+  EXPECT_TRUE(effects.warmups.empty());
+  EXPECT_EQ(std::get<ToolpathUndoCommit::Saved>(s.undo->form).further.size(), 1u);
+}
+
+TEST_F(Saving, EditedPlugWithoutItsPocketIsSavedAlone) {
+  Toolpath plug = Toolpath::new_vcarve_for_unit("Star (plug)", Unit::Millimeter);
+  plug.tool = tool("60 V-bit", 12.0f);
+  core::project_store::InlayToolpath inlay;
+  inlay.role = core::project_store::InlayRole::Plug;
+  inlay.settings = {.pocket_depth = 3.0f, .glue_gap = 0.5f, .proud = 1.0f, .boundary_margin = 2.0f};
+  plug.inlay = inlay;
+  plug.shape_indices = {0};
+  keep({plug});
+  PanelFrameState s = edit("Star (plug)", {.vcarve = true, .inlay = true});
+  save(s);
+  EXPECT_EQ(names_of(store), std::vector<std::string>{"Star (plug)"});
+  EXPECT_FALSE(std::get<ToolpathUndoCommit::Saved>(s.undo->form).pair.has_value());
+}
+
+// --- warm-ups -------------------------------------------------------------------
+
+TEST(WarmupJobs, ShutdownCancelsAndJoinsARunningJob) {
+  JobRegistry jobs;
+  std::atomic<bool> started{false};
+  std::atomic<bool> saw_cancel{false};
+  ASSERT_TRUE(jobs.start([&](const std::atomic<bool>& cancelled) {
+    started = true;
+    while (!cancelled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    saw_cancel = true;
+  }));
+  while (!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(jobs.running(), 1u);
+  jobs.shutdown();
+  EXPECT_TRUE(saw_cancel.load());
+  EXPECT_EQ(jobs.running(), 0u);
+  EXPECT_FALSE(jobs.start([](const std::atomic<bool>&) {}));
+}
+
+TEST(WarmupJobs, OnlyToolpathsWithShapesStartAJob) {
+  core::project_store::Project project;
+  JobRegistry jobs;
+  Toolpath empty = stored("Empty", 1);
+  empty.shape_indices.clear();
+  start_warmups({empty}, project, jobs);
+  EXPECT_EQ(jobs.running(), 0u);
+  jobs.shutdown();
+}
+
+}  // namespace panel_saving_tests
