@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/model/generation_service/generation_service.hpp"
+#include "app/platform/native_dialogs.hpp"
 #include "app/model/project_screen/toolpath_undo.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/save_toolpaths/inlay_plugs.hpp"
@@ -32,6 +33,8 @@ using toolpath_model::Toolpath;
 using toolpath_model::ToolpathMap;
 
 namespace {
+
+constexpr std::string_view kPendingLeadNotes = "toolpath_panel_pending_lead_notes";
 
 using PairNames = NamePair (*)(std::string_view);
 
@@ -631,6 +634,16 @@ void start_warmups(const std::vector<Toolpath>& toolpaths, const core::project_s
           [&] { generation_service::warm_raw_gcode_cache(toolpath, project); });
       if (!cancelled.load(std::memory_order_acquire)) repaint_signal::request_repaint();
     });
+  }
+}
+
+void request_lead_notes(ui_memory::UiMemory& memory, std::string text) {
+  memory.set<std::string>(ui_memory::Id(kPendingLeadNotes), std::move(text));
+}
+
+void show_pending_lead_notes(ui_memory::UiMemory& memory, native_dialogs::NativeDialogs& dialogs) {
+  if (std::optional<std::string> text = memory.take<std::string>(ui_memory::Id(kPendingLeadNotes))) {
+    dialogs.message(native_dialogs::Level::info, kLeadAdjustmentTitle, *text);
   }
 }
 

@@ -21,6 +21,9 @@
 namespace app::ui_memory {
 class UiMemory;
 }
+namespace app::native_dialogs {
+class NativeDialogs;
+}
 
 namespace app::toolpath_panel {
 
@@ -74,5 +77,10 @@ void delete_toolpath(PanelFrameState& state, ui_memory::UiMemory& memory, toolpa
 // with its body and asks for a repaint when done.
 void start_warmups(const std::vector<toolpath_model::Toolpath>& toolpaths, const core::project_store::Project& project,
                    JobRegistry& jobs);
+
+// The lead notes wait until the frame is drawn; then the note is shown
+// with the title "Lead adjustment" and removed.
+void request_lead_notes(ui_memory::UiMemory& memory, std::string text);
+void show_pending_lead_notes(ui_memory::UiMemory& memory, native_dialogs::NativeDialogs& dialogs);
 
 }  // namespace app::toolpath_panel

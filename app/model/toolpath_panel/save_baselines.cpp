@@ -20,6 +20,11 @@ bool near(float a, float b, float tolerance) { return std::fabs(a - b) <= tolera
 // Depths are entered either way round.
 bool same_depth(float a, float b) { return std::fabs(std::fabs(a) - std::fabs(b)) <= 1e-6f; }
 
+// Save stores a ramp distance only with a ramp and a lead length only with
+// a lead-in (else 0), while the panel shows the unit's default for 0: the
+// length counts only where it is used.
+bool same_entry_length(bool used, float shown, float stored) { return !used || near(shown, stored, 1e-5f); }
+
 bool selection_matches(const PanelFrameState& s, const std::vector<std::uint64_t>& stored) {
   if (s.panel_selection.size() != stored.size()) return false;
   for (std::size_t i = 0; i < stored.size(); ++i) {
@@ -124,9 +129,10 @@ bool pocket_differs(const PanelFrameState& s, const UiMemory& memory) {
       s.pocket_zigzag_vertical != w.pocket_zigzag_vertical || s.pocket_zigzag_angle != w.pocket_zigzag_angle ||
       s.pocket_keep_full_depth != w.pocket_keep_full_depth ||
       s.pocket_full_depth_overcut != w.pocket_full_depth_overcut || s.ramp_mode != w.ramp_mode ||
-      !near(s.ramp_distance, w.ramp_distance, 1e-5f) || s.lead_in_enabled != w.lead_in_enabled ||
-      s.lead_out_enabled != w.lead_out_enabled || !near(s.lead_angle_deg, w.lead_angle_deg, 1e-5f) ||
-      !near(s.lead_out_angle_deg, w.lead_out_angle_deg, 1e-5f) || !near(s.lead_length, w.lead_length, 1e-5f);
+      !same_entry_length(s.ramp_mode != RampMode::Plunge, s.ramp_distance, w.ramp_distance) ||
+      s.lead_in_enabled != w.lead_in_enabled || s.lead_out_enabled != w.lead_out_enabled ||
+      !near(s.lead_angle_deg, w.lead_angle_deg, 1e-5f) || !near(s.lead_out_angle_deg, w.lead_out_angle_deg, 1e-5f) ||
+      !same_entry_length(s.lead_in_enabled, s.lead_length, w.lead_length);
   if (differs) return true;
   // A roughing pass is always written again with its finishing pass.
   if (s.pocket_roughing_enabled) return true;
@@ -157,9 +163,10 @@ bool profile_differs(const PanelFrameState& s, const UiMemory& memory) {
       s.pocket_zigzag_vertical == b.zigzag_vertical && s.pocket_zigzag_angle == b.zigzag_angle &&
       s.pocket_keep_full_depth == b.keep_full_depth && s.pocket_full_depth_overcut == b.full_depth_overcut &&
       s.pocket_finishing_pass == b.finishing_pass && s.pocket_finishing_allowance == b.finishing_allowance &&
-      s.ramp_mode == b.ramp_mode && near(s.ramp_distance, b.ramp_distance, 1e-5f) && s.lead_in_enabled == b.lead_in &&
-      s.lead_out_enabled == b.lead_out && near(s.lead_angle_deg, b.lead_angle_deg, 1e-5f) &&
-      near(s.lead_out_angle_deg, b.lead_out_angle_deg, 1e-5f) && near(s.lead_length, b.lead_length, 1e-5f) &&
+      s.ramp_mode == b.ramp_mode && same_entry_length(s.ramp_mode != RampMode::Plunge, s.ramp_distance, b.ramp_distance) &&
+      s.lead_in_enabled == b.lead_in && s.lead_out_enabled == b.lead_out &&
+      near(s.lead_angle_deg, b.lead_angle_deg, 1e-5f) && near(s.lead_out_angle_deg, b.lead_out_angle_deg, 1e-5f) &&
+      same_entry_length(s.lead_in_enabled, s.lead_length, b.lead_length) &&
       s.cnc_tabs_enabled == b.tabs_enabled && s.cnc_tab_style == b.tab_style &&
       near(s.cnc_tab_length, b.tab_length, 1e-6f) && near(s.cnc_tab_thickness, b.tab_thickness, 1e-6f) &&
       s.cnc_tab_auto == b.tab_auto && s.cnc_tab_count == b.tab_count && s.cnc_tab_max_count == b.tab_max_count &&

@@ -21,6 +21,7 @@ namespace save_checks_tests {
 
 using namespace app::toolpath_panel;
 using app::toolpath_model::ProfileType;
+using app::toolpath_model::RampMode;
 using app::toolpath_model::ToolType;
 using core_types::units::Unit;
 
@@ -131,11 +132,28 @@ TEST_F(Footer, ProfileToleranceByField) {
       {"renamed", [](PanelFrameState& s) { s.name = "Other"; }, true},
   };
   for (const Case& c : cases) {
-    PanelFrameState s = edit(profile(), {});
+    Toolpath t = profile();
+    t.lead_in_enabled = true;
+    PanelFrameState s = edit(t, {});
     ASSERT_TRUE(s.profile_baseline.has_value());
     c.change(s);
     EXPECT_EQ(footer(s).unsaved_changes, c.unsaved) << c.what;
   }
+}
+
+// Save writes 0 for a length that is not used and the panel shows the
+// unit's default for it: reopening such a toolpath is no change.
+TEST_F(Footer, UnusedEntryLengthsAsSaveLeavesThemAreNoChange) {
+  Toolpath t = profile();
+  t.ramp_mode = RampMode::Plunge;
+  t.ramp_distance = 0.0f;
+  t.lead_in_enabled = false;
+  t.lead_length = 0.0f;
+  PanelFrameState s = edit(t, {});
+  ASSERT_FLOAT_EQ(s.lead_length, 10.0f);
+  EXPECT_FALSE(footer(s).unsaved_changes);
+  s.ramp_mode = RampMode::Zigzag;
+  EXPECT_TRUE(footer(s).unsaved_changes);
 }
 
 TEST_F(Footer, ProfileStartPointPickCountsAsChange) {

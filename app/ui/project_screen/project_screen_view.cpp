@@ -10,6 +10,7 @@
 
 #include "app/model/canvas/canvas_image_drop.hpp"
 #include "app/model/drawing_ops/repeat_panels.hpp"
+#include "app/model/toolpath_panel/panel_saving.hpp"
 #include "app/model/importers/artwork_import.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/field_text.hpp"
@@ -103,6 +104,8 @@ void ProjectScreenView::run_blocking_actions(MyApp& app) {
   // The repeat panels' "Load CSV…".
   drawing_ops::run_list_file_request(app.memory(), app.dialogs());
   toolpaths_tab::run_pending_summary_save(app.memory(), app.dialogs());
+  // The lead notes of a toolpath just saved.
+  toolpath_panel::show_pending_lead_notes(app.memory(), app.dialogs());
 }
 
 namespace {

@@ -16,6 +16,9 @@
 #include "app/ui/widgets/painter.hpp"
 #include "app/ui/widgets/panel_scroll.hpp"
 #include "app/ui/widgets/sidebar_groups.hpp"
+#include "app/model/toolpath_panel/panel_saving.hpp"
+#include "app/model/toolpath_panel/warmup_jobs.hpp"
+#include "app/ui/toolpath_panel/action_buttons.hpp"
 #include "app/ui/toolpath_panel/cnc_section_view.hpp"
 
 namespace app::toolpath_panel_view {
@@ -57,13 +60,6 @@ void show_settings_sections(Region& ui, ui_memory::UiMemory& memory, tp::PanelFr
   show_cnc_section(ui, cx);
 }
 
-void show_panel_footer(Region& ui, tp::PanelFrameState&) {
-  const float top = ui.cursor().y;
-  sidebar_group(ui, [](Region& group) { group.add_space(32.0f); });
-  const Rect area{{ui.max_rect().min.x, top}, {ui.max_rect().min.x + ui.available_width(), ui.cursor().y}};
-  note("toolpath_panel_footer", area);
-}
-
 void show_panel_body(Region& ui, ui_memory::UiMemory& memory, tp::PanelFrame& frame, tp::ToolpathMap& store,
                      const core::project_store::Project& project, tp::RecentToolsBook* book) {
   tp::FrameServices services;
@@ -85,7 +81,8 @@ void show_panel_body(Region& ui, ui_memory::UiMemory& memory, tp::PanelFrame& fr
   ui.add_space(tp::kFooterGap);
 
   const float before = ui.cursor().y;
-  show_panel_footer(ui, state);
+  tp::SaveGeneration generation;
+  show_action_buttons(ui, memory, state, store, generation, tp::warmup_jobs());
   tp::keep_footer_height(memory, frame.panel, ui.cursor().y - before);
 
   tp::finish_panel_frame(memory, frame, state, store, services, sink);

@@ -25,9 +25,6 @@ void show_settings_sections(widgets::Region& ui, ui_memory::UiMemory& memory, to
                             toolpath_panel::ToolpathMap& store, toolpath_panel::RecentToolsBook* book,
                             toolpath_panel::FrameServices& services);
 
-// The footer under the scroll body.
-void show_panel_footer(widgets::Region& ui, toolpath_panel::PanelFrameState& state);
-
 // The panel's body: the heading row, the frame record, the scroll body with
 // the settings groups above the footer, then the live updates and the
 // write-back.
