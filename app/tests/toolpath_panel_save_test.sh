@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Saving from the toolpath settings panel in the real program on a private
+# virtual display, read through the test state file. The settings hold one
+# recent tool (a 6 mm end mill); "One Rectangle" opens with no toolpaths.
+# The Toolpaths tab's "Profile" button opens a new profile, the recent tool
+# is picked, the rectangle selected by Control+A and Save clicked (each
+# again until it takes): the store then
+# holds "Profile 1", the tab shows its row and the panel is closed
+# (saved.png). A SIGTERM right after ends the program with status 0 while
+# the save's background work may still run.
+#
+# usage: toolpath_panel_save_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
+set -uo pipefail
+
+# shellcheck source=lib/display_session.sh
+source "$(dirname "$0")/lib/display_session.sh"
+begin_session "$@"
+use_private_folders
+cp "$fixtures/One Rectangle.quarn-cnc" "$work/One Rectangle.quarn-cnc"
+shot_frames=2
+program_timeout=200
+
+recent_tool='{"name": "6 mm end mill", "manufacturer": "", "diameter": 6.0, "feed_rate": 1000.0,
+  "step_over": 2.4, "step_down": 2.0, "plunge_rate": 300.0, "spindle_speed": 18000.0,
+  "is_group": false, "is_imperial": false}'
+write_settings "{\"theme\": \"dark\", \"recent_tools\": [$recent_tool]}"
+
+# The store's names in cut order, comma-separated.
+names() {
+  python3 -c 'import json, sys; print(",".join(t["name"] for t in json.load(open(sys.argv[1])).get("toolpaths", [])))' \
+    "$state" 2>/dev/null
+}
+saved() { [[ $(names) == "Profile 1" ]] && ! grep -q '"toolpath_panel_save":{' "$state"; }
+
+# Control+A with the pointer over the canvas; the modifier goes through the
+# X test extension.
+select_all() {
+  xdotool mousemove --window "$window" 700 450
+  wait_frames 1
+  xdotool keydown ctrl
+  wait_frames 1
+  xdotool key a
+  wait_frames 1
+  xdotool keyup ctrl
+  wait_frames 2
+}
+open_toolpaths_tab() {
+  local box
+  box=$(box_of right_column_tabs) || return 1
+  read -r x y w h <<<"$box"
+  click_at $((x + w * 3 / 4)) $((y + h / 2))
+  wait_for_state '"toolpaths_toolbar_profile":\{'
+}
+open_panel() {
+  click toolpaths_toolbar_profile
+  wait_for_state '"toolpath_recent_tool_0":\{'
+}
+pick_recent() {
+  click toolpath_recent_tool_0
+  wait_frames 2
+  state_value controls toolpath_tool_details >/dev/null 2>&1
+}
+# The selection is not in the state file: a Save that did not take selects
+# everything again before the next try.
+press_save() {
+  select_all
+  grep -q '"toolpath_panel_save":{' "$state" && click toolpath_panel_save
+  wait_frames 2
+  saved
+}
+
+open_project save "$work/One Rectangle.quarn-cnc"
+retry_for 30 open_toolpaths_tab || { snapshot failure; fail "the toolpaths tab did not open: $(cat "$state")"; }
+[[ -z $(names) ]] || fail "the project should start without toolpaths, it holds $(names)"
+retry_for 30 open_panel || { snapshot failure; fail "the Profile button did not open the panel: $(cat "$state")"; }
+retry_for 30 pick_recent || { snapshot failure; fail "the recent tool was not taken: $(cat "$state")"; }
+retry_for 30 press_save || { snapshot failure; fail "Save did not store Profile 1: the store holds '$(names)'"; }
+wait_for_state '"toolpath_row_Profile 1":\{' || { snapshot failure; fail "the tab shows no row for Profile 1"; }
+shot saved
+
+# Ended at once: a warm-up still running is cancelled and joined.
+kill -TERM "$app_pid"
+wait "$app_pid"
+status=$?
+app_pid=""
+[[ $status == 0 ]] || fail "the program ended with status $status after SIGTERM: $(tail -5 "$out/save.err")"
+
+end_session
+echo "toolpath panel save test passed: Profile 1 stored and listed, SIGTERM ended with 0; screenshots in $out"
