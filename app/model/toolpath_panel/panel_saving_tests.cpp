@@ -295,6 +295,49 @@ TEST_F(Saving, VcarveClearanceToolsAreSortedAndNearDuplicatesDropped) {
   EXPECT_EQ(std::get<ToolpathUndoCommit::Saved>(s.undo->form).further.size(), 1u);
 }
 
+TEST_F(Saving, NewVbitInlayIsStoredAsPocketThenPlug) {
+  Toolpath carve = Toolpath::new_vcarve_for_unit("Inlay 1", Unit::Millimeter);
+  carve.tool = tool("60 V-bit", 12.0f);
+  carve.tool.tool_type = app::toolpath_model::ToolType::v_bit;
+  carve.tool.included_angle_deg = 60.0f;
+  core::project_store::InlayToolpath inlay;
+  inlay.settings = {.pocket_depth = 3.0f, .glue_gap = 0.5f, .proud = 1.0f, .boundary_margin = 2.0f};
+  carve.inlay = inlay;
+  keep({stored("Before", 1)});
+  PanelFrameState s = fresh(carve, {.vcarve = true, .inlay = true});
+  save(s);
+  EXPECT_EQ(names_of(store), (std::vector<std::string>{"Before", "Inlay 1 (pocket)", "Inlay 1 (plug)"}));
+  const Toolpath& pocket = store.at("Inlay 1 (pocket)");
+  const Toolpath& plug = store.at("Inlay 1 (plug)");
+  ASSERT_TRUE(pocket.inlay && plug.inlay);
+  EXPECT_EQ(pocket.inlay->role, core::project_store::InlayRole::Pocket);
+  EXPECT_EQ(plug.inlay->role, core::project_store::InlayRole::Plug);
+  EXPECT_FLOAT_EQ(pocket.finish_depth, 3.0f);
+  EXPECT_FLOAT_EQ(plug.start_depth, 0.0f);
+  EXPECT_FLOAT_EQ(plug.finish_depth, 3.5f);
+  EXPECT_EQ(pocket.shape_indices, std::vector<std::uint64_t>{0});
+  EXPECT_TRUE(plug.restrict_depth_enabled);
+  // The plug is planned beside the pocket: new shapes wait for the drawing.
+  EXPECT_FALSE(plug.shape_indices.empty());
+  EXPECT_NE(plug.shape_indices, pocket.shape_indices);
+  EXPECT_TRUE(memory.contains(app::ui_memory::Id(keys::pending_inlay_plug_edit)));
+}
+
+TEST_F(Saving, LaserTakesItsKeptBodyAndNeedsNoWarmup) {
+  Toolpath laser = Toolpath::new_laser("Line 1", "Line");
+  laser.shape_indices = {0};
+  PanelFrameState s = fresh(laser, {.laser = true});
+  s.laser_power = 40.0f;
+  const SaveEffects effects = save(s);
+  const Toolpath& saved = store.at("Line 1");
+  EXPECT_TRUE(saved.is_laser);
+  EXPECT_FLOAT_EQ(saved.power, 40.0f);
+  EXPECT_FLOAT_EQ(saved.travel_speed, 6000.0f);
+  EXPECT_EQ(saved.gcode.view(), "laser body");
+  EXPECT_TRUE(effects.warmups.empty());
+  EXPECT_EQ(generation.lead_calls, 0);
+}
+
 TEST_F(Saving, EditedPlugWithoutItsPocketIsSavedAlone) {
   Toolpath plug = Toolpath::new_vcarve_for_unit("Star (plug)", Unit::Millimeter);
   plug.tool = tool("60 V-bit", 12.0f);

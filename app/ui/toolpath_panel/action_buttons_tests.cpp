@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/ui/right_column/right_column_host.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
+#include "app/ui/widgets/painter.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
 namespace action_buttons_tests {
@@ -89,6 +91,12 @@ struct Column {
     const std::vector<std::string> texts = ui.painter().texts();
     return std::find(texts.begin(), texts.end(), text) != texts.end();
   }
+  std::optional<app::widgets::Color32> colour_of(std::string_view text) {
+    for (const app::widgets::Shape& shape : ui.painter().of_kind(app::widgets::Shape::Kind::text)) {
+      if (shape.text == text) return shape.color;
+    }
+    return std::nullopt;
+  }
   bool stored(const std::string& name) { return f.project().toolpaths().contains(name); }
 };
 
@@ -97,7 +105,7 @@ TEST(ActionButtons, ANewProfileIsSavedOnceItHasATool) {
   c.open();
   c.frame();
   c.frame();
-  EXPECT_TRUE(c.painted("\u26a0 You must select a tool before saving"));
+  EXPECT_EQ(c.colour_of("\u26a0 You must select a tool before saving"), (app::widgets::Color32{230, 149, 0, 255}));
   EXPECT_FALSE(c.controls.contains("toolpath_panel_delete"));
   c.click("toolpath_panel_save");
   EXPECT_FALSE(c.stored("Profile 1")) << "Save is disabled without a tool";
@@ -106,7 +114,8 @@ TEST(ActionButtons, ANewProfileIsSavedOnceItHasATool) {
   // The footer's new height places the buttons from the next frame on.
   c.frame();
   c.frame();
-  EXPECT_TRUE(c.painted("\u26a0 You have unsaved changes"));
+  EXPECT_EQ(c.colour_of("\u26a0 You have unsaved changes"), (app::widgets::Color32{255, 255, 0, 255}))
+      << "yellow in the dark theme";
   c.click("toolpath_panel_save");
   EXPECT_TRUE(c.stored("Profile 1"));
   EXPECT_TRUE(c.f.toolpaths.toolpaths.contains("Profile 1"));
@@ -134,6 +143,30 @@ TEST(ActionButtons, DeleteRemovesTheEditedToolpathWithoutAQuestion) {
   EXPECT_FALSE(c.stored("Profile 1"));
   EXPECT_FALSE(c.f.toolpaths.toolpaths.contains("Profile 1"));
   EXPECT_FALSE(c.f.toolpath_panel_open);
+}
+
+TEST(ActionButtons, TheLinkedSheetsSwitchNamesTheOtherSheets) {
+  Column c;
+  c.open();
+  c.frame();
+  c.click("toolpath_recent_tool_0");
+  c.frame();
+  c.frame();
+  c.click("toolpath_panel_save");
+  ASSERT_TRUE(c.stored("Profile 1"));
+
+  c.open("Profile 1");
+  c.frame();
+  c.frame();
+  EXPECT_FALSE(c.painted("Also update on Sheet 2")) << "one sheet: no switch";
+
+  core::project_store::Project& project = c.f.project();
+  const core::project_store::Toolpath same = project.toolpaths().at("Profile 1");
+  const std::size_t second = project.add_sheet();
+  project.with_sheet(second, [&] { project.toolpaths().insert({"Profile 1", same}); });
+  ASSERT_EQ(project.sheet_name(second), "Sheet 2");
+  c.frame();
+  EXPECT_TRUE(c.painted("Also update on Sheet 2"));
 }
 
 }  // namespace action_buttons_tests
