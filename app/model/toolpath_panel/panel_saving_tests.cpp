@@ -206,6 +206,48 @@ TEST_F(Saving, FailedLeadGenerationSavesAnEmptyBodyWithoutANote) {
   EXPECT_TRUE(s.close_request);
 }
 
+// A pass saved alone cuts only what the larger tool of its group left.
+TEST_F(Saving, SinglePassTakesItsRestDiameterFromItsGroup) {
+  {
+    Toolpath roughing = stored("P (roughing)", 1);
+    roughing.tool = tool("12mm", 12.0f);
+    Toolpath finishing = stored("P (finishing)", 2);
+    finishing.profile_type = ProfileType::Pocket;
+    finishing.pocket_area_clear = false;
+    keep({roughing, finishing});
+    PanelFrameState s = edit("P (finishing)", {.pocket = true});
+    save(s);
+    EXPECT_FLOAT_EQ(store.at("P (finishing)").pocket_rest_from_tool_diameter, 12.0f);
+  }
+  {
+    store.clear();
+    Toolpath roughing = stored("Q (roughing)", 1);
+    roughing.tool = tool("5mm", 5.0f);
+    Toolpath finishing = stored("Q (finishing)", 2);
+    finishing.profile_type = ProfileType::Pocket;
+    finishing.pocket_area_clear = false;
+    keep({roughing, finishing});
+    PanelFrameState s = edit("Q (finishing)", {.pocket = true});
+    save(s);
+    EXPECT_FLOAT_EQ(store.at("Q (finishing)").pocket_rest_from_tool_diameter, 0.0f) << "a smaller roughing tool";
+  }
+  {
+    store.clear();
+    Toolpath first = Toolpath::new_vcarve_for_unit("S (clearance)", Unit::Millimeter);
+    first.clearance_tool = tool("8mm", 8.0f);
+    Toolpath second = first;
+    second.name = "S (clearance 2)";
+    second.clearance_tool = tool("4mm", 4.0f);
+    Toolpath carve = Toolpath::new_vcarve_for_unit("S (v-carve)", Unit::Millimeter);
+    carve.tool = tool("60 V-bit", 12.0f);
+    carve.shape_indices = {0};
+    keep({first, second, carve});
+    PanelFrameState s = edit("S (v-carve)", {.vcarve = true});
+    save(s);
+    EXPECT_FLOAT_EQ(store.at("S (v-carve)").rest_from_tool_diameter, 4.0f) << "the last clearance pass";
+  }
+}
+
 // --- pairs ----------------------------------------------------------------------
 
 TEST(UniquePairBase, SkipsTakenPairsAndIgnoresOwnNames) {
