@@ -1,0 +1,241 @@
+#include "app/model/drawing_ops/arc_panel.hpp"
+
+#include <cmath>
+#include <variant>
+
+#include "app/model/drawing_ops/arc_helpers.hpp"
+#include "app/model/drawing_ops/qr_code.hpp"
+#include "app/model/number_text.hpp"
+#include "core/document/project/project.hpp"
+#include "core/shapes/shape.hpp"
+
+namespace app::drawing_ops {
+
+using state::ArcDraftState;
+using state::PointF32;
+using ui_memory::Id;
+using ui_memory::UiMemory;
+using Mode = ArcDraftState::Mode;
+
+namespace {
+
+constexpr const char* kDefaultInput = "0.00";
+
+// Both texts as typed read as finite numbers.
+std::optional<PointF32> typed_point(const UiMemory& memory) {
+  const ArcInputTexts texts = arc_input_texts(memory);
+  const std::optional<float> x = number_text::read_number(texts.x);
+  const std::optional<float> y = number_text::read_number(texts.y);
+  if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y)) return std::nullopt;
+  return PointF32{*x, *y};
+}
+
+}  // namespace
+
+ArcStep arc_step(bool center_mode, const std::optional<ArcDraftState>& draft) {
+  if (!draft) return ArcStep::none;
+  const bool draft_center = draft->mode == Mode::CenterStartEnd;
+  if (draft_center != center_mode) return ArcStep::none;
+  if (center_mode) {
+    if (!draft->center) return ArcStep::center_point;
+    return draft->start ? ArcStep::center_end : ArcStep::center_start;
+  }
+  if (!draft->start) return ArcStep::start_point;
+  return draft->end ? ArcStep::bulge_point : ArcStep::end_point;
+}
+
+ArcInputTexts arc_input_texts(const UiMemory& memory) {
+  return {memory.get_or<std::string>(Id(keys::arc_input_x), kDefaultInput),
+          memory.get_or<std::string>(Id(keys::arc_input_y), kDefaultInput)};
+}
+
+void store_arc_input_texts(UiMemory& memory, const ArcInputTexts& texts) {
+  memory.set(Id(keys::arc_input_x), texts.x);
+  memory.set(Id(keys::arc_input_y), texts.y);
+}
+
+void reset_arc_input_texts(UiMemory& memory) { store_arc_input_texts(memory, {kDefaultInput, kDefaultInput}); }
+
+void remove_arc_input_texts(UiMemory& memory) {
+  memory.remove(Id(keys::arc_input_x));
+  memory.remove(Id(keys::arc_input_y));
+}
+
+void choose_arc_mode(UiMemory& memory, Mode& shown_mode, std::optional<ArcDraftState>& draft, Mode chosen) {
+  if (shown_mode == chosen) return;
+  shown_mode = chosen;
+  ArcDraftState fresh;
+  fresh.mode = chosen;
+  if (draft) fresh.layer = draft->layer;
+  draft = fresh;
+  remove_arc_input_texts(memory);
+}
+
+bool set_arc_point(UiMemory& memory, std::optional<ArcDraftState>& draft, ArcPointButton button) {
+  if (!draft) return false;
+  const std::optional<PointF32> point = typed_point(memory);
+  if (!point) return false;
+  switch (button) {
+    case ArcPointButton::center:
+      draft->center = *point;
+      break;
+    case ArcPointButton::start:
+      draft->start = *point;
+      break;
+    case ArcPointButton::end:
+      draft->end = *point;
+      draft->awaiting_bulge = true;
+      break;
+  }
+  reset_arc_input_texts(memory);
+  return true;
+}
+
+bool request_arc_creation(UiMemory& memory) {
+  const std::optional<PointF32> point = typed_point(memory);
+  if (!point) return false;
+  memory.set(Id(keys::arc_create_from_sidebar), *point);
+  return true;
+}
+
+std::string arc_point_text(PointF32 point, int decimals) {
+  return "  (" + format_coord(point.x, decimals) + ", " + format_coord(point.y, decimals) + ")";
+}
+
+bool complete_arc_from_sidebar(UiMemory& memory, std::optional<ArcDraftState>& draft,
+                               core::project_store::Project& project) {
+  const std::optional<PointF32> request = memory.take<PointF32>(Id(keys::arc_create_from_sidebar));
+  if (!request || !draft) return false;
+  FixedEndpointArc arc;
+  if (draft->mode == Mode::CenterStartEnd) {
+    if (!draft->center || !draft->start) return false;
+    const PointF32 c = *draft->center;
+    const PointF32 s = *draft->start;
+    arc.center_x = c.x;
+    arc.center_y = c.y;
+    arc.radius = std::hypot(s.x - c.x, s.y - c.y);
+    arc.start_angle = std::atan2(s.y - c.y, s.x - c.x);
+    arc.end_angle = std::atan2(request->y - c.y, request->x - c.x);
+    arc.clockwise = false;
+  } else {
+    if (!draft->start || !draft->end || !draft->awaiting_bulge) return false;
+    const std::optional<FixedEndpointArc> found = calculate_arc_from_fixed_endpoints(*draft->start, *draft->end, *request);
+    if (!found) return false;
+    arc = *found;
+  }
+  core::drawing::Drawing& drawing = project.drawing();
+  const std::string name = "Arc " + std::to_string(drawing.shapes().size() + 1);
+  drawing.add_arc(name, arc.center_x, arc.center_y, arc.radius, arc.start_angle, arc.end_angle, arc.clockwise,
+                  draft->layer, project.undo_manager());
+  project.has_unsaved_changes = true;
+  draft.reset();
+  remove_arc_input_texts(memory);
+  return true;
+}
+
+// ---- Arc editor ----------------------------------------------------------------
+
+ui_memory::Id arc_editor_key(std::string_view what, std::size_t index) {
+  std::string text = "arc_";
+  text += what;
+  text += '_';
+  text += std::to_string(index);
+  return Id(text);
+}
+
+PointF32 arc_start_point(const core::drawing::Arc& arc) {
+  return {arc.center_x + arc.radius * std::cos(arc.start_angle), arc.center_y + arc.radius * std::sin(arc.start_angle)};
+}
+
+PointF32 arc_end_point(const core::drawing::Arc& arc) {
+  return {arc.center_x + arc.radius * std::cos(arc.end_angle), arc.center_y + arc.radius * std::sin(arc.end_angle)};
+}
+
+namespace {
+
+const core::drawing::Arc* arc_of(const core::drawing::Shape& shape) {
+  return std::get_if<core::drawing::Arc>(&shape.geometry);
+}
+
+}  // namespace
+
+ArcEditorTexts arc_editor_texts(const UiMemory& memory, std::size_t index, const core::drawing::Shape& shape,
+                                int decimals) {
+  const core::drawing::Arc arc = arc_of(shape) ? *arc_of(shape) : core::drawing::Arc{};
+  const PointF32 s = arc_start_point(arc);
+  const PointF32 e = arc_end_point(arc);
+  const auto text = [&](std::string_view what, float value) {
+    return memory.get_or<std::string>(arc_editor_key(what, index), format_coord(value, decimals));
+  };
+  ArcEditorTexts out;
+  out.start_x = text("start_x", s.x);
+  out.start_y = text("start_y", s.y);
+  out.end_x = text("end_x", e.x);
+  out.end_y = text("end_y", e.y);
+  out.radius = text("radius", arc.radius);
+  out.rotation = text("rotation", arc.rotation);
+  out.name = memory.get_or<std::string>(arc_editor_key("name", index), shape.name);
+  return out;
+}
+
+void refresh_arc_points(UiMemory& memory, std::size_t index, const core::drawing::Arc& arc, int decimals) {
+  const PointF32 s = arc_start_point(arc);
+  const PointF32 e = arc_end_point(arc);
+  memory.set(arc_editor_key("start_x", index), format_coord(s.x, decimals));
+  memory.set(arc_editor_key("start_y", index), format_coord(s.y, decimals));
+  memory.set(arc_editor_key("end_x", index), format_coord(e.x, decimals));
+  memory.set(arc_editor_key("end_y", index), format_coord(e.y, decimals));
+  memory.set(arc_editor_key("center_tracking", index), PointF32{arc.center_x, arc.center_y});
+}
+
+void store_all_arc_texts(UiMemory& memory, std::size_t index, const core::drawing::Shape& shape, int decimals) {
+  const core::drawing::Arc* arc = arc_of(shape);
+  if (arc == nullptr) return;
+  refresh_arc_points(memory, index, *arc, decimals);
+  memory.set(arc_editor_key("radius", index), format_coord(arc->radius, decimals));
+  memory.set(arc_editor_key("rotation", index), format_coord(arc->rotation, decimals));
+  memory.set(arc_editor_key("name", index), shape.name);
+  memory.set(arc_editor_key("clockwise", index), arc->clockwise);
+}
+
+void forget_arc_texts(UiMemory& memory, std::size_t index) {
+  for (const std::string_view what :
+       {"start_x", "start_y", "end_x", "end_y", "radius", "rotation", "name", "clockwise", "center_tracking"}) {
+    memory.remove(arc_editor_key(what, index));
+  }
+}
+
+bool keep_arc_texts_current(UiMemory& memory, std::size_t index, const core::drawing::Shape& shape, int decimals,
+                            bool reload) {
+  const core::drawing::Arc* arc = arc_of(shape);
+  if (arc == nullptr) return false;
+  if (reload) {
+    store_all_arc_texts(memory, index, shape, decimals);
+    return true;
+  }
+  const std::optional<PointF32> tracked = memory.get<PointF32>(arc_editor_key("center_tracking", index));
+  if (!tracked) return false;
+  if (!(std::fabs(arc->center_x - tracked->x) > 0.001f || std::fabs(arc->center_y - tracked->y) > 0.001f)) {
+    return false;
+  }
+  refresh_arc_points(memory, index, *arc, decimals);
+  return true;
+}
+
+float arc_minimum_radius(const ArcEditorTexts& texts, const core::drawing::Arc& arc) {
+  const PointF32 s = arc_start_point(arc);
+  const PointF32 e = arc_end_point(arc);
+  const auto read = [](const std::string& text, float fallback) {
+    const std::optional<float> v = number_text::read_number(text);
+    return v && std::isfinite(*v) ? *v : fallback;
+  };
+  const float dx = read(texts.end_x, e.x) - read(texts.start_x, s.x);
+  const float dy = read(texts.end_y, e.y) - read(texts.start_y, s.y);
+  return std::sqrt(dx * dx + dy * dy) / 2.0f;
+}
+
+std::string arc_minimum_radius_text(float minimum, int decimals) {
+  return "Minimum: " + format_coord(minimum, decimals) + " (based on endpoint distance)";
+}
+
+}  // namespace app::drawing_ops

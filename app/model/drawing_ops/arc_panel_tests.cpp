@@ -1,0 +1,224 @@
+#include "app/model/drawing_ops/arc_panel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "core/document/project/project.hpp"
+#include "core/shapes/shape.hpp"
+
+namespace app::drawing_ops {
+namespace arc_panel_tests {
+
+using state::ArcDraftState;
+using state::PointF32;
+using ui_memory::Id;
+using ui_memory::UiMemory;
+using Mode = ArcDraftState::Mode;
+
+void type(UiMemory& memory, std::string x, std::string y) { store_arc_input_texts(memory, {std::move(x), std::move(y)}); }
+
+std::optional<ArcDraftState> draft_in(Mode mode) {
+  ArcDraftState draft;
+  draft.mode = mode;
+  return draft;
+}
+
+TEST(ArcPanel, SetStartPointTakesTheTypedPointAndResetsBothFields) {
+  for (const int decimals : {3, 4}) {
+    UiMemory memory;
+    std::optional<ArcDraftState> draft = draft_in(Mode::StartEndBulge);
+    EXPECT_EQ(arc_step(false, draft), ArcStep::start_point);
+    EXPECT_EQ(arc_input_texts(memory).x, "0.00") << "created when absent";
+    type(memory, "10", "5");
+    ASSERT_TRUE(set_arc_point(memory, draft, ArcPointButton::start));
+    EXPECT_EQ(arc_step(false, draft), ArcStep::end_point);
+    ASSERT_TRUE(draft->start);
+    EXPECT_EQ(arc_point_text(*draft->start, decimals), decimals == 3 ? "  (10.000, 5.000)" : "  (10.0000, 5.0000)");
+    EXPECT_EQ(memory.get<std::string>(Id(keys::arc_input_x)), "0.00");
+    EXPECT_EQ(memory.get<std::string>(Id(keys::arc_input_y)), "0.00");
+  }
+}
+
+TEST(ArcPanel, ButtonsDoNothingUnlessBothTextsReadAsTyped) {
+  const char* unreadable[] = {"", "-", ".", " 1", "1 ", "1e", "abc"};
+  for (const char* x : unreadable) {
+    UiMemory memory;
+    std::optional<ArcDraftState> draft = draft_in(Mode::StartEndBulge);
+    type(memory, x, "5");
+    EXPECT_FALSE(set_arc_point(memory, draft, ArcPointButton::start)) << '"' << x << '"';
+    EXPECT_FALSE(draft->start) << '"' << x << '"';
+    EXPECT_EQ(arc_input_texts(memory).x, x) << "kept as typed";
+    EXPECT_EQ(arc_input_texts(memory).y, "5");
+    EXPECT_FALSE(request_arc_creation(memory)) << '"' << x << '"';
+    EXPECT_FALSE(memory.contains(Id(keys::arc_create_from_sidebar))) << '"' << x << '"';
+  }
+}
+
+TEST(ArcPanel, StepsFollowTheDraftInEachMode) {
+  UiMemory memory;
+  std::optional<ArcDraftState> draft = draft_in(Mode::CenterStartEnd);
+  EXPECT_EQ(arc_step(false, draft), ArcStep::none) << "a centre draft shows nothing in the other mode";
+  EXPECT_EQ(arc_step(true, draft), ArcStep::center_point);
+  type(memory, "1", "2");
+  ASSERT_TRUE(set_arc_point(memory, draft, ArcPointButton::center));
+  EXPECT_EQ(arc_step(true, draft), ArcStep::center_start);
+  ASSERT_TRUE(set_arc_point(memory, draft, ArcPointButton::start));  // the reset "0.00" reads
+  EXPECT_EQ(arc_step(true, draft), ArcStep::center_end);
+  EXPECT_EQ(arc_step(true, std::nullopt), ArcStep::none);
+
+  std::optional<ArcDraftState> three = draft_in(Mode::StartEndBulge);
+  type(memory, "0", "0");
+  ASSERT_TRUE(set_arc_point(memory, three, ArcPointButton::start));
+  type(memory, "10", "0");
+  ASSERT_TRUE(set_arc_point(memory, three, ArcPointButton::end));
+  EXPECT_TRUE(three->awaiting_bulge);
+  EXPECT_EQ(arc_step(false, three), ArcStep::bulge_point);
+}
+
+TEST(ArcPanel, SwitchingModeRestartsTheDraftAndTheCurrentModeKeepsIt) {
+  UiMemory memory;
+  Mode shown = Mode::CenterStartEnd;
+  std::optional<ArcDraftState> draft = draft_in(Mode::CenterStartEnd);
+  draft->layer = 2;
+  type(memory, "4", "4");
+  ASSERT_TRUE(set_arc_point(memory, draft, ArcPointButton::center));
+  type(memory, "7", "8");
+
+  choose_arc_mode(memory, shown, draft, Mode::CenterStartEnd);
+  EXPECT_TRUE(draft->center) << "the current mode keeps the centre";
+  EXPECT_EQ(arc_input_texts(memory).x, "7");
+
+  choose_arc_mode(memory, shown, draft, Mode::StartEndBulge);
+  EXPECT_EQ(shown, Mode::StartEndBulge);
+  ASSERT_TRUE(draft);
+  EXPECT_EQ(draft->mode, Mode::StartEndBulge);
+  EXPECT_FALSE(draft->center || draft->start || draft->end || draft->awaiting_bulge);
+  EXPECT_EQ(draft->layer, 2u);
+  EXPECT_FALSE(memory.contains(Id(keys::arc_input_x)) || memory.contains(Id(keys::arc_input_y)));
+}
+
+TEST(ArcPanel, CreateArcPostsTheTypedPointAndTheToolAddsTheArc) {
+  UiMemory memory;
+  core::project_store::Project project;
+  std::optional<ArcDraftState> draft = draft_in(Mode::StartEndBulge);
+  draft->start = PointF32{0, 0};
+  draft->end = PointF32{10, 0};
+  draft->awaiting_bulge = true;
+
+  type(memory, "5", "0.05");
+  ASSERT_TRUE(request_arc_creation(memory));
+  EXPECT_EQ(arc_input_texts(memory).y, "0.05") << "texts stay";
+  EXPECT_FALSE(complete_arc_from_sidebar(memory, draft, project)) << "too flat";
+  EXPECT_FALSE(memory.contains(Id(keys::arc_create_from_sidebar))) << "the request is dropped";
+  EXPECT_TRUE(draft) << "the draft waits for another bulge";
+  EXPECT_TRUE(project.drawing().shapes().empty());
+
+  type(memory, "5", "5");
+  ASSERT_TRUE(request_arc_creation(memory));
+  ASSERT_TRUE(complete_arc_from_sidebar(memory, draft, project));
+  EXPECT_FALSE(draft);
+  EXPECT_FALSE(memory.contains(Id(keys::arc_input_x)));
+  EXPECT_TRUE(project.has_unsaved_changes);
+  ASSERT_EQ(project.drawing().shapes().size(), 1u);
+  EXPECT_EQ(project.drawing().shapes()[0].name, "Arc 1");
+  const auto& arc = std::get<core::drawing::Arc>(project.drawing().shapes()[0].geometry);
+  EXPECT_NEAR(arc.center_x, 5.0f, 1e-5f);
+  EXPECT_NEAR(arc.radius, 5.0f, 1e-5f);
+  EXPECT_FALSE(arc.clockwise);
+  EXPECT_TRUE(project.undo_manager().can_undo());
+}
+
+TEST(ArcPanel, CentreModeArcEndsInTheDirectionOfTheLastPoint) {
+  UiMemory memory;
+  core::project_store::Project project;
+  std::optional<ArcDraftState> draft = draft_in(Mode::CenterStartEnd);
+  draft->center = PointF32{1, 1};
+  type(memory, "0", "0");
+  EXPECT_TRUE(request_arc_creation(memory));
+  EXPECT_FALSE(complete_arc_from_sidebar(memory, draft, project)) << "no start yet";
+  EXPECT_TRUE(draft);
+  draft->start = PointF32{4, 1};
+  type(memory, "1", "9");
+  ASSERT_TRUE(request_arc_creation(memory));
+  ASSERT_TRUE(complete_arc_from_sidebar(memory, draft, project));
+  const auto& arc = std::get<core::drawing::Arc>(project.drawing().shapes().at(0).geometry);
+  EXPECT_NEAR(arc.radius, 3.0f, 1e-6f);
+  EXPECT_NEAR(arc.start_angle, 0.0f, 1e-6f);
+  EXPECT_NEAR(arc.end_angle, std::numbers::pi_v<float> / 2, 1e-3f);
+  EXPECT_FALSE(arc.clockwise);
+}
+
+// ---- Arc editor ----------------------------------------------------------------
+
+core::drawing::Shape arc_shape(float cx, float cy, float radius, float start, float end) {
+  core::drawing::Arc arc;
+  arc.center_x = cx;
+  arc.center_y = cy;
+  arc.radius = radius;
+  arc.start_angle = start;
+  arc.end_angle = end;
+  return core::drawing::Shape("Arc 1", 0, arc);
+}
+
+TEST(ArcEditor, MinimumRadiusIsHalfTheTypedEndpointDistance) {
+  const core::drawing::Shape shape = arc_shape(5, 0, 5, std::numbers::pi_v<float>, 0);
+  const auto& arc = std::get<core::drawing::Arc>(shape.geometry);
+  UiMemory memory;
+  ArcEditorTexts texts = arc_editor_texts(memory, 0, shape, 3);
+  EXPECT_EQ(texts.start_x, "0.000");
+  EXPECT_EQ(texts.end_x, "10.000");
+  EXPECT_EQ(arc_minimum_radius_text(arc_minimum_radius(texts, arc), 3), "Minimum: 5.000 (based on endpoint distance)");
+
+  texts.start_x = "4";
+  EXPECT_NEAR(arc_minimum_radius(texts, arc), 3.0f, 1e-6f);
+  texts.end_x = "x";  // the arc's own end X, 10
+  EXPECT_NEAR(arc_minimum_radius(texts, arc), 3.0f, 1e-6f);
+  texts.end_x = "";
+  texts.start_x = "-";
+  EXPECT_NEAR(arc_minimum_radius(texts, arc), 5.0f, 1e-6f);
+}
+
+TEST(ArcEditor, AMovedCentreRefreshesOnlyThePoints) {
+  UiMemory memory;
+  const core::drawing::Shape shape = arc_shape(5, 0, 5, std::numbers::pi_v<float>, 0);
+  EXPECT_FALSE(keep_arc_texts_current(memory, 3, shape, 3, false)) << "nothing tracked yet";
+  ASSERT_TRUE(keep_arc_texts_current(memory, 3, shape, 3, true));
+  EXPECT_EQ(memory.get<bool>(arc_editor_key("clockwise", 3)), false);
+  memory.set(arc_editor_key("radius", 3), std::string("7."));  // half typed
+  memory.set(arc_editor_key("start_x", 3), std::string("1.5"));
+
+  EXPECT_FALSE(keep_arc_texts_current(memory, 3, arc_shape(5.0005f, -0.0005f, 5, std::numbers::pi_v<float>, 0), 3,
+                                      false));
+  EXPECT_EQ(memory.get<std::string>(arc_editor_key("start_x", 3)), "1.5");
+
+  const core::drawing::Shape dragged = arc_shape(7, 1, 5, std::numbers::pi_v<float>, 0);
+  ASSERT_TRUE(keep_arc_texts_current(memory, 3, dragged, 3, false));
+  const ArcEditorTexts texts = arc_editor_texts(memory, 3, dragged, 3);
+  EXPECT_EQ(texts.start_x, "2.000");
+  EXPECT_EQ(texts.start_y, "1.000");
+  EXPECT_EQ(texts.end_x, "12.000");
+  EXPECT_EQ(texts.radius, "7.") << "the typed radius stays";
+  EXPECT_FALSE(keep_arc_texts_current(memory, 3, dragged, 3, false)) << "tracking follows the refresh";
+}
+
+TEST(ArcEditor, ForgetRemovesEveryEntryOfThatArcOnly) {
+  UiMemory memory;
+  const core::drawing::Shape shape = arc_shape(0, 0, 2, 0, 1);
+  store_all_arc_texts(memory, 1, shape, 3);
+  store_all_arc_texts(memory, 2, shape, 3);
+  forget_arc_texts(memory, 1);
+  for (const char* what :
+       {"start_x", "start_y", "end_x", "end_y", "radius", "rotation", "name", "clockwise", "center_tracking"}) {
+    EXPECT_FALSE(memory.contains(arc_editor_key(what, 1))) << what;
+    EXPECT_TRUE(memory.contains(arc_editor_key(what, 2))) << what;
+  }
+  EXPECT_EQ(arc_editor_key("name", 12), Id("arc_name_12"));
+}
+
+}  // namespace arc_panel_tests
+}  // namespace app::drawing_ops
