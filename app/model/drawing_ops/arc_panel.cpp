@@ -1,5 +1,6 @@
 #include "app/model/drawing_ops/arc_panel.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <variant>
 
@@ -232,6 +233,45 @@ float arc_minimum_radius(const ArcEditorTexts& texts, const core::drawing::Arc& 
   const float dx = read(texts.end_x, e.x) - read(texts.start_x, s.x);
   const float dy = read(texts.end_y, e.y) - read(texts.start_y, s.y);
   return std::sqrt(dx * dx + dy * dy) / 2.0f;
+}
+
+std::optional<core::drawing::Shape> arc_from_editor_texts(const ArcEditorTexts& texts,
+                                                          const core::drawing::Shape& edited) {
+  const core::drawing::Arc* arc = arc_of(edited);
+  if (arc == nullptr) return std::nullopt;
+  const auto read = [](const std::string& text) -> std::optional<float> {
+    const std::optional<float> v = number_text::read_trimmed_number(text);
+    if (v && std::isfinite(*v)) return v;
+    return std::nullopt;
+  };
+  const std::optional<float> sx = read(texts.start_x);
+  const std::optional<float> sy = read(texts.start_y);
+  const std::optional<float> ex = read(texts.end_x);
+  const std::optional<float> ey = read(texts.end_y);
+  const std::optional<float> typed_radius = read(texts.radius);
+  const std::optional<float> rotation = read(texts.rotation);
+  if (!sx || !sy || !ex || !ey || !typed_radius || !rotation) return std::nullopt;
+  const float dx = *ex - *sx;
+  const float dy = *ey - *sy;
+  const float d = std::sqrt(dx * dx + dy * dy);
+  if (!(d >= 1e-6f)) return std::nullopt;
+  const float half = d / 2.0f;
+  const float radius = std::max(*typed_radius, half);
+  const float reach = std::sqrt(std::max(radius * radius - half * half, 0.0f));
+  const PointF32 mid{(*sx + *ex) / 2.0f, (*sy + *ey) / 2.0f};
+  const PointF32 normal{-dy / d, dx / d};
+  const float side = (arc->center_x - mid.x) * normal.x + (arc->center_y - mid.y) * normal.y < 0.0f ? -1.0f : 1.0f;
+  core::drawing::Arc out = *arc;
+  out.center_x = mid.x + normal.x * reach * side;
+  out.center_y = mid.y + normal.y * reach * side;
+  out.radius = radius;
+  out.start_angle = std::atan2(*sy - out.center_y, *sx - out.center_x);
+  out.end_angle = std::atan2(*ey - out.center_y, *ex - out.center_x);
+  out.rotation = *rotation;
+  core::drawing::Shape shape = edited;
+  shape.geometry = out;
+  shape.name = texts.name;
+  return shape;
 }
 
 std::string arc_minimum_radius_text(float minimum, int decimals) {

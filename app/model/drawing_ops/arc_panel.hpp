@@ -124,6 +124,14 @@ bool keep_arc_texts_current(ui_memory::UiMemory& memory, std::size_t index, cons
 // Half the distance between the typed start and end; a text that does not
 // read takes the arc's own coordinate.
 float arc_minimum_radius(const ArcEditorTexts& texts, const core::drawing::Arc& arc);
+// "Update": the arc through the typed start and end with the typed radius
+// (raised to the minimum when smaller), its centre on the side of the chord
+// where the arc's centre was, the clockwise flag kept, the typed rotation
+// and name. None when a point, the radius or the rotation does not read or
+// the ends coincide.
+std::optional<core::drawing::Shape> arc_from_editor_texts(const ArcEditorTexts& texts,
+                                                          const core::drawing::Shape& edited);
+
 // "Minimum: 5.000 (based on endpoint distance)".
 std::string arc_minimum_radius_text(float minimum, int decimals);
 

@@ -206,6 +206,40 @@ TEST(ArcEditor, AMovedCentreRefreshesOnlyThePoints) {
   EXPECT_FALSE(keep_arc_texts_current(memory, 3, dragged, 3, false)) << "tracking follows the refresh";
 }
 
+TEST(ArcEditor, UpdateKeepsTheCentresSideAndRaisesTooSmallARadius) {
+  UiMemory memory;
+  core::drawing::Shape below = arc_shape(5, -3, 5, 2.5f, 0.6f);  // centre below the chord (0, 1)-(10, 1)
+  ArcEditorTexts texts = arc_editor_texts(memory, 0, below, 3);
+  texts.start_x = "0";
+  texts.start_y = "1";
+  texts.end_x = "10";
+  texts.end_y = "1";
+  texts.radius = "13";
+  texts.rotation = "15";
+  texts.name = "Bridge";
+  const std::optional<core::drawing::Shape> updated = arc_from_editor_texts(texts, below);
+  ASSERT_TRUE(updated);
+  EXPECT_EQ(updated->name, "Bridge");
+  const auto& arc = std::get<core::drawing::Arc>(updated->geometry);
+  EXPECT_NEAR(arc.center_x, 5.0f, 1e-4f);
+  EXPECT_NEAR(arc.center_y, -11.0f, 1e-4f);
+  EXPECT_NEAR(arc.radius, 13.0f, 1e-5f);
+  EXPECT_EQ(arc.rotation, 15.0f);
+  const PointF32 start = arc_start_point(arc);
+  EXPECT_NEAR(start.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(start.y, 1.0f, 1e-4f);
+
+  texts.radius = "2";
+  const auto& raised = std::get<core::drawing::Arc>(arc_from_editor_texts(texts, below)->geometry);
+  EXPECT_NEAR(raised.radius, 5.0f, 1e-5f);
+  EXPECT_NEAR(raised.center_y, 1.0f, 1e-4f);
+
+  texts.end_x = "0";
+  EXPECT_FALSE(arc_from_editor_texts(texts, below)) << "coinciding ends";
+  texts.end_x = "ten";
+  EXPECT_FALSE(arc_from_editor_texts(texts, below));
+}
+
 TEST(ArcEditor, ForgetRemovesEveryEntryOfThatArcOnly) {
   UiMemory memory;
   const core::drawing::Shape shape = arc_shape(0, 0, 2, 0, 1);
