@@ -10,7 +10,9 @@
 #include "app/model/drawing_ops/model3d_editor.hpp"
 #include "app/model/project_screen/field_text.hpp"
 #include "app/model/right_column/right_column.hpp"
+#include "app/ui/drawing_ops/arc_menus.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"
+#include "app/ui/drawing_ops/read_only_menus.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/fields.hpp"
 #include "app/ui/widgets/label.hpp"
@@ -302,6 +304,25 @@ bool show_edit_raster(Region& ui, project_screen::FrameState& frame, std::size_t
   });
   group(ui, [&](Region& g) { changed = raster_opacity_section(g, frame, index, shown_raster_opacity(shape)) || changed; });
   return placed_shape_delete(ui, frame, index, right_column::column_key(right_column::keys::edit_mode)) || changed;
+}
+
+}  // namespace app::drawing_ops
+
+namespace app::drawing_ops {
+
+std::optional<bool> show_own_shape_editor(Region& ui, project_screen::FrameState& frame, std::size_t index,
+                                          bool selection_changed) {
+  const std::vector<d::Shape>& shapes = frame.store.project.drawing().shapes();
+  if (index >= shapes.size()) return std::nullopt;
+  const d::ShapeGeometry& geometry = shapes[index].geometry;
+  if (std::holds_alternative<d::Arc>(geometry)) return show_edit_arc(ui, frame, index, selection_changed);
+  if (std::holds_alternative<d::Model3d>(geometry)) return show_edit_model(ui, frame, index);
+  if (std::holds_alternative<d::RasterImage>(geometry)) return show_edit_raster(ui, frame, index);
+  if (std::holds_alternative<d::JoinedPath>(geometry)) {
+    show_edit_joined_path(ui, shapes[index]);
+    return false;
+  }
+  return std::nullopt;
 }
 
 }  // namespace app::drawing_ops

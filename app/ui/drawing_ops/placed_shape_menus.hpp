@@ -5,6 +5,7 @@
 // sections.
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "app/model/project_screen/project_frame.hpp"
@@ -49,5 +50,15 @@ bool raster_opacity_section(widgets::Region& ui, project_screen::FrameState& fra
 
 // The raster editor frame: the image's name, Placement, Opacity and Delete.
 bool show_edit_raster(widgets::Region& ui, project_screen::FrameState& frame, std::size_t index);
+
+}  // namespace app::drawing_ops
+
+namespace app::drawing_ops {
+
+// The editor of a single selected arc, 3D model, raster image or joined
+// path; none when the shape at `index` is of another kind (its editor is
+// elsewhere). Otherwise whether the drawing changed.
+std::optional<bool> show_own_shape_editor(widgets::Region& ui, project_screen::FrameState& frame, std::size_t index,
+                                          bool selection_changed);
 
 }  // namespace app::drawing_ops

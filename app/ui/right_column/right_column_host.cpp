@@ -8,6 +8,7 @@
 
 #include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/test_state.hpp"
+#include "app/ui/drawing_ops/arc_menus.hpp"
 #include "app/ui/drawing_ops/boolean_menu.hpp"
 #include "app/ui/drawing_ops/fillet_menu.hpp"
 #include "app/ui/drawing_ops/join_open_menu.hpp"
@@ -15,7 +16,9 @@
 #include "app/ui/drawing_ops/nest_menu.hpp"
 #include "app/ui/drawing_ops/offset_menu.hpp"
 #include "app/ui/drawing_ops/outline_lines_menu.hpp"
+#include "app/ui/drawing_ops/placed_shape_menus.hpp"
 #include "app/ui/drawing_ops/qr_code_menu.hpp"
+#include "app/ui/drawing_ops/read_only_menus.hpp"
 #include "app/ui/drawing_ops/repeat_menus.hpp"
 #include "app/ui/drawing_ops/shape_edit_form.hpp"
 #include "app/ui/canvas/trim_sidebar.hpp"
@@ -113,6 +116,16 @@ bool show_edit_body(Region& body, FrameState& frame, ColumnPanels& panels, rc::E
           frame.ui.selected_shape, edit_mode, rc::column_key(rc::keys::edit_mode));
       break;
     }
+    case rc::EditPanel::arc:
+      drawing_changed = drawing_ops::show_arc_creation_menu(body, frame);
+      break;
+    case rc::EditPanel::measure:
+      drawing_ops::show_measure_sidebar(body, frame.ui.measure, core_types::units::short_name(store.project.unit),
+                                        rc::panel_decimals(store.project.unit));
+      break;
+    case rc::EditPanel::node_edit:
+      drawing_ops::show_node_edit_sidebar(body);
+      break;
     default:
       if (panel == rc::EditPanel::shape_form) {
         // A single selected text is edited in place until the shape edit
@@ -126,6 +139,11 @@ bool show_edit_body(Region& body, FrameState& frame, ColumnPanels& panels, rc::E
                                                        static_cast<std::uint64_t>(ImGui::GetFrameCount()),
                                                        selection_changed};
           return drawing_ops::show_edit_text(body, frame.memory, store.project, selection[0], text_frame);
+        }
+        if (selection.size() == 1) {
+          const std::optional<bool> edited =
+              drawing_ops::show_own_shape_editor(body, frame, selection[0], selection_changed);
+          if (edited) return *edited;
         }
       }
       return panels.show_edit_panel(body, frame, panel, selection_changed);
