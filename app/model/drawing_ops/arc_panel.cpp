@@ -120,7 +120,8 @@ bool complete_arc_from_sidebar(UiMemory& memory, std::optional<ArcDraftState>& d
     arc.clockwise = false;
   } else {
     if (!draft->start || !draft->end || !draft->awaiting_bulge) return false;
-    const std::optional<FixedEndpointArc> found = calculate_arc_from_fixed_endpoints(*draft->start, *draft->end, *request);
+    const std::optional<FixedEndpointArc> found =
+        calculate_arc_from_fixed_endpoints(*draft->start, *draft->end, *request);
     if (!found) return false;
     arc = *found;
   }

@@ -20,7 +20,9 @@ using ui_memory::Id;
 using ui_memory::UiMemory;
 using Mode = ArcDraftState::Mode;
 
-void type(UiMemory& memory, std::string x, std::string y) { store_arc_input_texts(memory, {std::move(x), std::move(y)}); }
+void type(UiMemory& memory, std::string x, std::string y) {
+  store_arc_input_texts(memory, {std::move(x), std::move(y)});
+}
 
 std::optional<ArcDraftState> draft_in(Mode mode) {
   ArcDraftState draft;

@@ -61,7 +61,8 @@ Moved drag_row(Region& ui, std::string_view text, std::string_view control, floa
     const float label_width = 90.0f;
     const Rect name = row.allocate_space({label_width, row.style().spacing.interact_height});
     row.painter().text({name.min.x, name.min.y + 4.0f}, 13.0f, row.style().visuals.text, text);
-    const Rect place = row.allocate_space({std::max(row.available_width(), 40.0f), row.style().spacing.interact_height});
+    const float height = row.style().spacing.interact_height;
+    const Rect place = row.allocate_space({std::max(row.available_width(), 40.0f), height});
     note_control(control, Response{place});
     if (!imgui_ready()) return;
     ImGui::SetCursorScreenPos(ImVec2(place.min.x, place.min.y));
@@ -263,11 +264,14 @@ bool show_edit_model(Region& ui, project_screen::FrameState& frame, std::size_t 
   return placed_shape_delete(ui, frame, index, right_column::column_key(right_column::keys::edit_mode)) || changed;
 }
 
-bool raster_placement_section(Region& ui, project_screen::FrameState& frame, std::size_t index, float shown_rotation) {
+bool raster_placement_section(Region& ui, project_screen::FrameState& frame, std::size_t index,
+                              float shown_rotation) {
   section_heading(ui, "Placement");
   LabelStyle wrapped;
   wrapped.wrap = true;
-  label(ui, "Drag to move. Use the transform tool to resize and rotate, or type an angle below. Mirror flips the image.",
+  label(ui,
+        "Drag to move. Use the transform tool to resize and rotate, or type an angle below. Mirror flips the "
+        "image.",
         wrapped);
   ui.add_space(4.0f);
   float typed = shown_rotation;
@@ -302,7 +306,9 @@ bool show_edit_raster(Region& ui, project_screen::FrameState& frame, std::size_t
   group(ui, [&](Region& g) {
     changed = raster_placement_section(g, frame, index, shown_raster_rotation(shape)) || changed;
   });
-  group(ui, [&](Region& g) { changed = raster_opacity_section(g, frame, index, shown_raster_opacity(shape)) || changed; });
+  group(ui, [&](Region& g) {
+    changed = raster_opacity_section(g, frame, index, shown_raster_opacity(shape)) || changed;
+  });
   return placed_shape_delete(ui, frame, index, right_column::column_key(right_column::keys::edit_mode)) || changed;
 }
 
