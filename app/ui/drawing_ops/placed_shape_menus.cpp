@@ -119,15 +119,23 @@ bool model_size_section(Region& ui, const ModelSectionContext& c) {
     label(ui, kModelTooDeep, orange);
   }
   ui.add_space(4.0f);
-  const std::size_t current = static_cast<std::size_t>(shown.sizing);
-  ui.horizontal_wrapped([&](Region& row) {
-    for (std::size_t i = 0; i < kModelSizingNames.size(); ++i) {
-      if (radio_option(row, kModelSizingNames[i], i == current, "model_sizing_" + std::to_string(i)) &&
-          i != current) {
-        changed = change(c, [&](m::Model3d& edited) { edited.sizing = static_cast<m::ModelSizing>(i); }) || changed;
+  const std::size_t current = std::min(static_cast<std::size_t>(shown.sizing), kModelSizingNames.size() - 1);
+  const Rect place = ui.allocate_space({std::max(ui.available_width(), 40.0f), ui.style().spacing.interact_height});
+  note_control("model_sizing", Response{place});
+  if (imgui_ready()) {
+    ImGui::SetCursorScreenPos(ImVec2(place.min.x, place.min.y));
+    ImGui::SetNextItemWidth(place.width());
+    const std::string face(kModelSizingNames[current]);
+    if (ImGui::BeginCombo("##model_sizing", face.c_str())) {
+      for (std::size_t i = 0; i < kModelSizingNames.size(); ++i) {
+        const std::string name(kModelSizingNames[i]);
+        if (ImGui::Selectable(name.c_str(), i == current) && i != current) {
+          changed = change(c, [&](m::Model3d& edited) { edited.sizing = static_cast<m::ModelSizing>(i); }) || changed;
+        }
       }
+      ImGui::EndCombo();
     }
-  });
+  }
   const core_types::units::Unit unit = c.frame.store.project.unit;
   const float sheet_w = c.frame.store.project.width();
   const float sheet_h = c.frame.store.project.height();

@@ -75,6 +75,15 @@ struct Editor {
     ASSERT_TRUE(controls.contains(control)) << control;
     click_at(controls[control].center());
   }
+  // Opens the sizing list and clicks its row `row`.
+  void pick_sizing(int row) {
+    click("model_sizing");
+    const Rect combo = controls["model_sizing"];
+    ui.frame([&](Region& r) { body(r); });
+    const float line = ImGui::GetTextLineHeightWithSpacing();
+    const float top = combo.max.y + ImGui::GetStyle().WindowPadding.y;
+    click_at({combo.min.x + 20.0f, top + line * (static_cast<float>(row) + 0.5f)});
+  }
   bool painted(std::string_view text) {
     const std::vector<std::string> texts = ui.painter().texts();
     return std::find(texts.begin(), texts.end(), text) != texts.end();
@@ -131,10 +140,13 @@ TEST(EditModel, ZeroModeAndMirrorAreOneStepEachAndTheCurrentChoiceNone) {
   add_model(e, 10.0f, m::ModelZero::StockTop, 0.0f);
   const std::size_t before = e.steps();
   e.click("model_zero_top");
-  e.click("model_sizing_0");
+  e.pick_sizing(0);
   EXPECT_EQ(e.steps(), before) << "the choices the model already has";
-  e.click("model_zero_bottom");
+  e.pick_sizing(2);
   EXPECT_EQ(e.steps(), before + 1);
+  EXPECT_EQ(std::get<d::Model3d>(e.shape().geometry).model.sizing, m::ModelSizing::Free);
+  e.click("model_zero_bottom");
+  EXPECT_EQ(e.steps(), before + 2);
   EXPECT_EQ(std::get<d::Model3d>(e.shape().geometry).model.zero, m::ModelZero::StockBottom);
   e.frame();
   EXPECT_TRUE(e.controls.contains("model_base_height")) << "the new mode's rows from the next frame";
