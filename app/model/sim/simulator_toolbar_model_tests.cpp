@@ -1,0 +1,132 @@
+#include "app/model/sim/simulator_toolbar_model.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/model/playback_progress_label.hpp"
+#include "app/model/sim/sim_records.hpp"
+#include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/toolpath_model/toolpath_record.hpp"
+#include "core/document/project/project.hpp"
+
+namespace simulator_toolbar_model_tests {
+
+using namespace app::simulator_toolbar;
+using app::sim::SimMoveKind;
+using app::sim::ToolpathSegment;
+using app::sim::ToolpathSimulator;
+
+ToolpathSimulator with_moves(std::size_t n) {
+  std::vector<ToolpathSegment> moves(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    moves[i].kind = SimMoveKind::Linear;
+    moves[i].start = {static_cast<float>(i), 0, 0};
+    moves[i].end = {static_cast<float>(i + 1), 0, 0};
+  }
+  ToolpathSimulator sim;
+  sim.segments = app::sim::make_segment_list(std::move(moves));
+  return sim;
+}
+
+TEST(SimulatorToolbar, StartIsDisabledAndInertWithoutMoves) {
+  ToolpathSimulator sim;
+  EXPECT_EQ(start_button_label(sim), "Start");
+  EXPECT_FALSE(start_button_enabled(sim));
+  press_start(sim);
+  EXPECT_FALSE(sim.playing);
+}
+
+TEST(SimulatorToolbar, StopWhilePlayingRestartAtTheEnd) {
+  ToolpathSimulator sim = with_moves(4);
+  EXPECT_TRUE(start_button_enabled(sim));
+  press_start(sim);
+  EXPECT_TRUE(sim.playing);
+  EXPECT_EQ(start_button_label(sim), "Stop");
+  press_start(sim);
+  EXPECT_FALSE(sim.playing);
+  EXPECT_EQ(start_button_label(sim), "Start");
+
+  // Playback ran to the end.
+  sim.playhead_index = 4;
+  sim.played = true;
+  sim.raster_progress = 1.0f;
+  sim.raster_y_range = std::array<float, 2>{-3.0f, 9.0f};
+  EXPECT_EQ(start_button_label(sim), "Restart");
+  press_start(sim);
+  EXPECT_TRUE(sim.playing);
+  EXPECT_EQ(sim.playhead_index, 0u);
+  EXPECT_EQ(sim.playhead_fraction, 0.0f);
+  EXPECT_FALSE(sim.played);
+  EXPECT_EQ(sim.raster_progress, 0.0f);
+  EXPECT_EQ(sim.raster_sweep_y, -3.0f);
+
+  // At the end but never played (a fresh load shows the whole job): Start.
+  ToolpathSimulator fresh = with_moves(4);
+  fresh.playhead_index = 4;
+  EXPECT_EQ(start_button_label(fresh), "Start");
+}
+
+TEST(SimulatorToolbar, ProgressTextIsTheLoadsEstimateAtThePlayhead) {
+  ToolpathSimulator sim = with_moves(4);
+  sim.job_estimate = 4000.0f;
+  sim.playhead_index = 2;
+  sim.played = true;
+  EXPECT_EQ(progress_text(sim), progress_label(4000.0f, 0.5f));
+}
+
+TEST(SimulatorToolbar, SpeedStaysInRange) {
+  struct Case {
+    float in, out;
+  };
+  for (const Case c : {Case{0.0f, 0.1f}, Case{-2.0f, 0.1f}, Case{2.5f, 2.5f}, Case{9.0f, 5.0f}, Case{NAN, 1.0f},
+                       Case{INFINITY, 1.0f}}) {
+    EXPECT_EQ(clamp_speed(c.in), c.out) << c.in;
+  }
+}
+
+TEST(SimulatorToolbar, LoadMenuListsStoredAndUnsavedToolpathsInCreationOrder) {
+  core::project_store::Project project;
+  app::toolpath_sync::ToolpathStore store;
+  EXPECT_TRUE(simulator_load_menu_names(project, store).empty());
+  EXPECT_EQ(load_menu_texts(false).none, "No toolpaths available");
+  EXPECT_EQ(load_menu_texts(true).none, "No laser operations available");
+
+  core::project_store::Toolpath stored;
+  stored.name = "Pocket";
+  stored.creation_order = 5;
+  project.toolpaths().insert({"Pocket", stored});
+  auto first = app::toolpath_model::Toolpath::new_for_unit("Profile", core_types::units::Unit::Millimeter);
+  first.creation_order = 2;
+  auto pocket_in_store = app::toolpath_model::Toolpath::new_for_unit("Pocket", core_types::units::Unit::Millimeter);
+  pocket_in_store.creation_order = 5;
+  store.toolpaths.insert({"Profile", first});
+  store.toolpaths.insert({"Pocket", pocket_in_store});
+  EXPECT_EQ(simulator_load_menu_names(project, store), (std::vector<std::string>{"Profile", "Pocket"}));
+}
+
+TEST(SimulatorToolbar, StatusLineParts) {
+  ToolpathSimulator sim = with_moves(180001);
+  EXPECT_EQ(status_parts(sim).size(), 1u);  // only the large-job note
+  sim.loaded_label = "All Toolpaths";
+  sim.keep_out_warnings = {"Profile 1 crosses Clamp", "Pocket 2 crosses Clamp"};
+  sim.job_estimate = 90.0f;
+  const std::vector<StatusPart> parts = status_parts(sim);
+  ASSERT_EQ(parts.size(), 4u);
+  EXPECT_EQ(parts[0].text, "\U0001F4CB All Toolpaths");
+  EXPECT_TRUE(parts[1].warning);
+  EXPECT_EQ(parts[1].hover.substr(0, 52), "Profile 1 crosses Clamp\nPocket 2 crosses Clamp\n\nMove");
+  EXPECT_NE(parts[2].text.find("on the machine"), std::string::npos);
+  EXPECT_EQ(parts[3].text, "Large toolpath: preview quality may be reduced.");
+}
+
+TEST(SimulatorToolbar, DefaultBarWidth) {
+  const auto width = [](std::string_view s) { return 7.0f * static_cast<float>(s.size()); };
+  EXPECT_EQ(default_bar_width({}, width), 4.0f);
+  // "Top": max(28, 21 + 12) = 33; "A": 28; one point between, 4 around.
+  EXPECT_EQ(default_bar_width({"Top", "A"}, width), 33.0f + 28.0f + 1.0f + 4.0f);
+}
+
+}  // namespace simulator_toolbar_model_tests
