@@ -1,0 +1,178 @@
+#include "app/model/sim/simulator_pane.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "app/model/shell_slots.hpp"
+#include "app/model/sim/line_lod.hpp"
+#include "app/model/sim/playback.hpp"
+#include "app/model/sim/sim_load.hpp"
+#include "app/model/sim/simulate_layout.hpp"
+#include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/sim3d/view_controls.hpp"
+#include "core/document/project/project.hpp"
+
+namespace app::sim {
+
+using ui_memory::Id;
+
+namespace {
+
+std::array<std::uint8_t, 4> opaque(Rgb c) { return {c[0], c[1], c[2], 255}; }
+
+sim3d::LineInstance instance(const ToolpathSegment& s, const Vec3& b, float width) {
+  sim3d::LineInstance line;
+  line.a = s.start;
+  line.b = b;
+  line.color = opaque(move_colour(s));
+  line.width = width;
+  line.flags = s.kind == SimMoveKind::Rapid ? sim3d::kFlagRapid : 0;
+  return line;
+}
+
+// The camera's turn away from the orientation `to`, in radians.
+float angle_between(const sim3d::Quatf& q, const sim3d::Quatf& to) {
+  const sim3d::Quatf inverse{-to[0], -to[1], -to[2], to[3]};
+  const sim3d::Quatf d = sim3d::quat_multiply(q, inverse);
+  const float xyz = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  return 2.0f * std::atan2(xyz, std::fabs(d[3]));
+}
+
+std::string fixed(float value, int decimals) {
+  char buffer[64];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::fixed,
+                               decimals);
+  return std::string(buffer, r.ptr);
+}
+
+}  // namespace
+
+std::vector<sim3d::LineInstance> simulator_line_instances(const std::vector<ToolpathSegment>& segments) {
+  std::vector<sim3d::LineInstance> out;
+  out.reserve(segments.size());
+  for (const ToolpathSegment& s : segments) {
+    out.push_back(instance(s, s.end, s.kind == SimMoveKind::Rapid ? 1.0f : 1.5f));
+  }
+  return out;
+}
+
+bool refresh_line_cache(std::optional<SimulatorLineCache>& cache, const SegmentList& segments, bool gfx_ready) {
+  const std::size_t n = segments ? segments->size() : 0;
+  if (n < 1 || n > sim3d::kMaxLineInstances || !gfx_ready) return false;
+  if (cache && cache->list == segments) return false;
+  cache = SimulatorLineCache{segments, sim3d::LineSet::make(simulator_line_instances(*segments))};
+  return true;
+}
+
+std::vector<sim3d::LineInstance> highlight_instances(const ToolpathSimulator& simulator) {
+  std::vector<sim3d::LineInstance> out;
+  if (!simulator.segments) return out;
+  const std::vector<ToolpathSegment>& s = *simulator.segments;
+  const std::uint64_t n = s.size();
+  const std::uint64_t end = visible_end(simulator);
+  const auto width = [](const ToolpathSegment& m) { return m.kind == SimMoveKind::Rapid ? 2.0f : 3.0f; };
+  if (simulator.playhead_index > 0 && simulator.playhead_index - 1 < end) {
+    const ToolpathSegment& current = s[simulator.playhead_index - 1];
+    out.push_back(instance(current, current.end, width(current)));
+  }
+  const bool partial = simulator.playhead_fraction > 1e-6f && (simulator.playing || simulator.played) &&
+                       simulator.playhead_index < n;
+  if (partial) {
+    const ToolpathSegment& m = s[simulator.playhead_index];
+    const float t = std::min(simulator.playhead_fraction, 1.0f);
+    const Vec3 p{m.start[0] + (m.end[0] - m.start[0]) * t, m.start[1] + (m.end[1] - m.start[1]) * t,
+                 m.start[2] + (m.end[2] - m.start[2]) * t};
+    out.push_back(instance(m, p, width(m)));
+  }
+  return out;
+}
+
+PaneUpkeep pane_upkeep(ui_memory::UiMemory& memory, const core::project_store::Project& project,
+                       ToolpathSimulator& simulator, const toolpath_sync::ToolpathStore& store,
+                       SimulatorPaneMode mode) {
+  namespace keys = shell_slots::keys;
+  PaneUpkeep out;
+  simulator.project_is_inch = project.unit == core_types::units::Unit::Inch;
+  if (mode != SimulatorPaneMode::View) {
+    if (memory.take<bool>(Id("reset_toolpath_view")).value_or(false)) simulator.refit_requested = true;
+    bool reload = memory.take<bool>(Id(keys::toolpaths_updated)).value_or(false);
+    if (!reload) reload = toolpath_sync::SIMULATOR_RELOAD_REQUESTED.exchange(false);
+    if (reload && simulator.loaded_label) out.reload = simulator.loaded_label;
+    if (simulator.loaded_label && *simulator.loaded_label != kAllToolpathsLabel) {
+      const auto it = store.toolpaths.find(*simulator.loaded_label);
+      if (it != store.toolpaths.end() && it->second.shape_indices.empty() && simulator.segment_count() > 0) {
+        simulator.clear();
+      }
+    }
+  }
+  simulator.project_is_laser = project.machine_type == core_types::machine::MachineType::LaserCutter;
+  if (simulator.project_is_laser) {
+    simulator.view_preset = 0;
+    return out;
+  }
+  out.camera = memory.get_or<sim3d::SimCamera>(Id(sim3d::kSharedCameraKey), {});
+  if (simulator.view_preset == 0 && angle_between(out.camera.orientation, sim3d::view_preset(0)) >= 0.01f) {
+    simulator.view_preset = 1;
+  }
+  read_shared_playhead(memory, simulator);
+  return out;
+}
+
+void publish_pane_switches(ui_memory::UiMemory& memory, const ToolpathSimulator& simulator, bool has_models) {
+  memory.set<bool>(Id(simulate_keys::show_rapids), simulator.show_rapids);
+  memory.set<bool>(Id(simulate_keys::show_hidden_paths), simulator.show_hidden_paths);
+  memory.set<bool>(Id(simulate_keys::show_deviation), simulator.show_deviation && has_models);
+  memory.set<bool>(Id(simulate_keys::show_gizmo), simulator.show_gizmo);
+}
+
+FlatView flat_view(const canvas::Rect& rect, float sheet_w, float sheet_h, core_types::units::ReferencePoint reference,
+                   float zoom, std::array<float, 2> pan) {
+  using core_types::units::ReferencePoint;
+  const float a = sheet_w / std::max(sheet_h, 1e-9f);
+  const float fw = a <= rect.width() / std::max(rect.height(), 1e-9f) ? a * rect.height() * 0.95f : rect.width() * 0.95f;
+  const float fh = fw / a;
+  const canvas::Point c = rect.center();
+  const float dw = fw * zoom, dh = fh * zoom;
+  FlatView view;
+  view.displayed = {c.x - dw / 2, c.y - dh / 2, c.x + dw / 2, c.y + dh / 2};
+  view.scale = sheet_w > 0.0f ? dw / sheet_w : 1.0f;
+  float ax = c.x, ay = c.y;
+  switch (reference) {
+    case ReferencePoint::TopLeft: ax = view.displayed.left; ay = view.displayed.top; break;
+    case ReferencePoint::TopRight: ax = view.displayed.right; ay = view.displayed.top; break;
+    case ReferencePoint::BottomLeft: ax = view.displayed.left; ay = view.displayed.bottom; break;
+    case ReferencePoint::BottomRight: ax = view.displayed.right; ay = view.displayed.bottom; break;
+    case ReferencePoint::Center: break;
+  }
+  view.anchor = {ax + pan[0], ay + pan[1]};
+  return view;
+}
+
+void laser_wheel_zoom(ToolpathSimulator& simulator, float wheel_dy, std::optional<canvas::Point> pointer,
+                      const canvas::Rect& rect) {
+  if (wheel_dy == 0.0f || !std::isfinite(wheel_dy)) return;
+  const float factor = wheel_dy > 0.0f ? 1.1f : 0.9f;
+  const float old_zoom = simulator.top_view_zoom;
+  const float new_zoom = std::clamp(old_zoom * factor, kMinTopZoom, kMaxTopZoom);
+  if (pointer && rect.contains(*pointer) && old_zoom > 0.0f) {
+    const canvas::Point centre = rect.center();
+    const float cx = pointer->x - centre.x, cy = pointer->y - centre.y;
+    simulator.top_view_pan[0] = cx - (cx - simulator.top_view_pan[0]) * new_zoom / old_zoom;
+    simulator.top_view_pan[1] = cy - (cy - simulator.top_view_pan[1]) * new_zoom / old_zoom;
+  }
+  simulator.top_view_zoom = new_zoom;
+}
+
+bool pointer_over_gizmo(const canvas::Rect& content, canvas::Point pointer) {
+  const float dx = pointer.x - (content.right - 40.0f), dy = pointer.y - (content.top + 40.0f);
+  return std::sqrt(dx * dx + dy * dy) < 38.0f;
+}
+
+std::string model_hover_text(const std::string& name, const sim3d::Vec3f& hit, bool inch) {
+  const int decimals = inch ? 3 : 2;
+  return name + "   X " + fixed(hit[0], decimals) + "  Y " + fixed(hit[1], decimals) + "  Z " +
+         fixed(hit[2], decimals) + " " + (inch ? "in" : "mm");
+}
+
+}  // namespace app::sim

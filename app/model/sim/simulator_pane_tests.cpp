@@ -1,0 +1,198 @@
+#include "app/model/sim/simulator_pane.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/model/shell_slots.hpp"
+#include "app/model/sim/sim_load.hpp"
+#include "app/model/sim/sim_records.hpp"
+#include "app/model/sim/simulate_layout.hpp"
+#include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/sim3d/view_controls.hpp"
+#include "app/model/toolpath_model/toolpath_record.hpp"
+#include "core/document/project/project.hpp"
+
+namespace simulator_pane_tests {
+
+using namespace app::sim;
+using app::canvas::Point;
+using app::canvas::Rect;
+using app::ui_memory::Id;
+
+std::vector<ToolpathSegment> two_moves() {
+  ToolpathSegment rapid;
+  rapid.kind = SimMoveKind::Rapid;
+  rapid.end = {10, 0, 5};
+  ToolpathSegment cut;
+  cut.kind = SimMoveKind::Linear;
+  cut.start = {10, 0, 5};
+  cut.end = {10, 10, 0};
+  return {rapid, cut};
+}
+
+TEST(SimulatorPane, LineCacheHoldsItsListSoANewListIsNeverMistakenForIt) {
+  std::optional<SimulatorLineCache> cache;
+  SegmentList first = make_segment_list(two_moves());
+  EXPECT_FALSE(refresh_line_cache(cache, first, false));  // no GPU
+  ASSERT_TRUE(refresh_line_cache(cache, first, true));
+  EXPECT_FALSE(refresh_line_cache(cache, first, true));
+  const std::uint64_t first_id = cache->set.id;
+  // The simulator drops its list; the cache keeps it alive, so its address
+  // cannot be handed to the next list.
+  std::weak_ptr<const std::vector<ToolpathSegment>> watch = first;
+  first.reset();
+  EXPECT_FALSE(watch.expired());
+  SegmentList next = make_segment_list(two_moves());
+  EXPECT_TRUE(refresh_line_cache(cache, next, true));
+  EXPECT_NE(cache->set.id, first_id);
+  EXPECT_TRUE(watch.expired());
+  EXPECT_FALSE(refresh_line_cache(cache, make_segment_list(), true));  // nothing to draw
+}
+
+TEST(SimulatorPane, LineInstancesAndHighlights) {
+  const std::vector<app::sim3d::LineInstance> lines = simulator_line_instances(two_moves());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].flags, app::sim3d::kFlagRapid);
+  EXPECT_EQ(lines[0].width, 1.0f);
+  EXPECT_EQ(lines[1].width, 1.5f);
+  EXPECT_EQ(lines[1].color, (std::array<std::uint8_t, 4>{0, 127, 255, 255}));
+
+  ToolpathSimulator sim;
+  sim.segments = make_segment_list(two_moves());
+  sim.playing = true;
+  sim.playhead_index = 1;
+  sim.playhead_fraction = 0.5f;
+  const std::vector<app::sim3d::LineInstance> marks = highlight_instances(sim);
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(marks[0].width, 2.0f);  // the current rapid
+  EXPECT_EQ(marks[1].width, 3.0f);
+  EXPECT_EQ(marks[1].b, (app::sim3d::Vec3f{10, 5, 2.5f}));
+}
+
+struct Upkeep {
+  app::ui_memory::UiMemory memory;
+  core::project_store::Project project;
+  app::toolpath_sync::ToolpathStore store;
+  ToolpathSimulator sim;
+
+  explicit Upkeep(std::string label) {
+    sim.segments = make_segment_list(two_moves());
+    sim.loaded_label = std::move(label);
+    auto t = app::toolpath_model::Toolpath::new_for_unit("Profile", core_types::units::Unit::Millimeter);
+    store.toolpaths.insert({"Profile", t});  // its last shape was deleted
+  }
+  PaneUpkeep run(SimulatorPaneMode mode) { return pane_upkeep(memory, project, sim, store, mode); }
+};
+
+TEST(SimulatorPane, SingleToolpathWithoutShapesClearsTheSimulator) {
+  Upkeep single("Profile");
+  single.run(SimulatorPaneMode::Toolbar);
+  EXPECT_EQ(single.sim.segment_count(), 0u);
+  EXPECT_FALSE(single.sim.loaded_label.has_value());
+
+  Upkeep all{std::string(kAllToolpathsLabel)};
+  all.run(SimulatorPaneMode::Toolbar);
+  EXPECT_EQ(all.sim.segment_count(), 2u);
+}
+
+TEST(SimulatorPane, UpdatedToolpathsReloadTheSameLabelExceptInTheViewCall) {
+  Upkeep f{std::string(kAllToolpathsLabel)};
+  f.memory.set<bool>(Id(app::shell_slots::keys::toolpaths_updated), true);
+  EXPECT_FALSE(f.run(SimulatorPaneMode::View).reload.has_value());
+  EXPECT_TRUE(f.memory.contains(Id(app::shell_slots::keys::toolpaths_updated)));
+  EXPECT_EQ(f.run(SimulatorPaneMode::Toolbar).reload, std::string(kAllToolpathsLabel));
+  EXPECT_FALSE(f.run(SimulatorPaneMode::Toolbar).reload.has_value());  // taken once
+  // The process-wide request is seen once too.
+  app::toolpath_sync::SIMULATOR_RELOAD_REQUESTED = true;
+  EXPECT_TRUE(f.run(SimulatorPaneMode::Full).reload.has_value());
+  EXPECT_FALSE(app::toolpath_sync::SIMULATOR_RELOAD_REQUESTED.load());
+  // Nothing loaded: nothing to reload.
+  f.sim.loaded_label.reset();
+  f.memory.set<bool>(Id(app::shell_slots::keys::toolpaths_updated), true);
+  EXPECT_FALSE(f.run(SimulatorPaneMode::Toolbar).reload.has_value());
+}
+
+TEST(SimulatorPane, TurnedSharedCameraLeavesTheTopPreset) {
+  Upkeep f{std::string(kAllToolpathsLabel)};
+  f.sim.view_preset = 0;
+  app::sim3d::SimCamera camera;
+  camera.orientation = app::sim3d::quat_about_x(0.005f);
+  f.memory.set(Id(app::sim3d::kSharedCameraKey), camera);
+  f.run(SimulatorPaneMode::View);
+  EXPECT_EQ(f.sim.view_preset, 0u);
+  camera.orientation = app::sim3d::quat_about_x(0.02f);
+  f.memory.set(Id(app::sim3d::kSharedCameraKey), camera);
+  EXPECT_EQ(f.run(SimulatorPaneMode::View).camera.orientation, camera.orientation);
+  EXPECT_EQ(f.sim.view_preset, 1u);
+  // Laser projects stay on the top view.
+  f.project.machine_type = core_types::machine::MachineType::LaserCutter;
+  f.run(SimulatorPaneMode::Full);
+  EXPECT_EQ(f.sim.view_preset, 0u);
+}
+
+TEST(SimulatorPane, PublishesTheSwitches) {
+  app::ui_memory::UiMemory memory;
+  ToolpathSimulator sim;
+  sim.show_deviation = true;
+  sim.show_gizmo = false;
+  publish_pane_switches(memory, sim, false);
+  EXPECT_EQ(memory.get<bool>(Id(simulate_keys::show_deviation)), false);  // no models: no deviation
+  EXPECT_EQ(memory.get<bool>(Id(simulate_keys::show_gizmo)), false);
+  publish_pane_switches(memory, sim, true);
+  EXPECT_EQ(memory.get<bool>(Id(simulate_keys::show_deviation)), true);
+}
+
+TEST(SimulatorPane, LaserWheelNotchZoomsByATenthWithinLimits) {
+  struct Case {
+    float zoom, dy, expected;
+  };
+  const Case cases[] = {
+      {1.0f, 1.0f, 1.1f}, {1.0f, 240.0f, 1.1f}, {1.0f, -0.5f, 0.9f},
+      {9.5f, 3.0f, 10.0f}, {0.0051f, -1.0f, 0.005f}, {2.0f, 0.0f, 2.0f},
+  };
+  const Rect rect{0, 0, 400, 300};
+  for (const Case& c : cases) {
+    ToolpathSimulator sim;
+    sim.top_view_zoom = c.zoom;
+    laser_wheel_zoom(sim, c.dy, std::nullopt, rect);
+    EXPECT_FLOAT_EQ(sim.top_view_zoom, c.expected) << c.zoom << " " << c.dy;
+    EXPECT_EQ(sim.top_view_pan, (std::array<float, 2>{0, 0}));
+  }
+  // About the pointer: the point under it stays.
+  ToolpathSimulator sim;
+  laser_wheel_zoom(sim, 1.0f, Point{300, 150}, rect);
+  EXPECT_FLOAT_EQ(sim.top_view_pan[0], 100.0f - 100.0f * 1.1f);
+  EXPECT_FLOAT_EQ(sim.top_view_pan[1], 0.0f);
+}
+
+TEST(SimulatorPane, FlatViewPlacesTheOriginByTheReferencePoint) {
+  using core_types::units::ReferencePoint;
+  const Rect rect{0, 0, 400, 200};
+  // A 200 x 100 sheet fills 95 % of the height: 380 x 190... limited by the width ratio.
+  const FlatView centre = flat_view(rect, 200, 100, ReferencePoint::Center, 1.0f, {0, 0});
+  EXPECT_FLOAT_EQ(centre.displayed.width(), 380.0f);
+  EXPECT_FLOAT_EQ(centre.scale, 1.9f);
+  EXPECT_EQ(centre.project(0, 0), (Point{200, 100}));
+  const FlatView bottom_left = flat_view(rect, 200, 100, ReferencePoint::BottomLeft, 2.0f, {5, -5});
+  EXPECT_FLOAT_EQ(bottom_left.project(0, 0).x, 200.0f - 380.0f + 5.0f);
+  EXPECT_FLOAT_EQ(bottom_left.project(0, 0).y, 100.0f + 190.0f - 5.0f);
+  EXPECT_FLOAT_EQ(bottom_left.project(10, 10).y, 100.0f + 190.0f - 5.0f - 38.0f);
+}
+
+TEST(SimulatorPane, GizmoTakesThePointerWithin38Points) {
+  const Rect content{0, 0, 500, 400};  // gizmo centre (460, 40)
+  EXPECT_TRUE(pointer_over_gizmo(content, {460, 40}));
+  EXPECT_TRUE(pointer_over_gizmo(content, {460, 77.9f}));
+  EXPECT_FALSE(pointer_over_gizmo(content, {460, 78}));
+  EXPECT_FALSE(pointer_over_gizmo(content, {100, 300}));
+}
+
+TEST(SimulatorPane, ModelHoverText) {
+  EXPECT_EQ(model_hover_text("Bowl", {1.0f, -2.345f, 10.0f}, false), "Bowl   X 1.00  Y -2.35  Z 10.00 mm");
+  EXPECT_EQ(model_hover_text("Bowl", {0.5f, 0.25f, -0.0625f}, true), "Bowl   X 0.500  Y 0.250  Z -0.062 in");
+}
+
+}  // namespace simulator_pane_tests
