@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/model/input_snapshot.hpp"
 #include "app/model/playback_progress_label.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
@@ -45,6 +46,14 @@ void press_start(sim::ToolpathSimulator& s) {
     s.raster_sweep_y = s.raster_y_range ? (*s.raster_y_range)[0] : 0.0f;
   }
   s.playing = true;
+}
+
+bool take_key(const input::InputSnapshot& input, input::Key key, bool keyboard_taken) {
+  if (keyboard_taken) return false;
+  for (const input::KeyEvent& e : input.keys) {
+    if (e.key == key && e.pressed && !e.repeat && e.modifiers == input::Modifiers{}) return true;
+  }
+  return false;
 }
 
 std::string progress_text(const sim::ToolpathSimulator& s) {

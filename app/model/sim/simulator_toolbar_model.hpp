@@ -4,6 +4,7 @@
 // menu, the status line and the widths of the tab bars.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +19,10 @@ class Project;
 
 namespace app::sim {
 struct ToolpathSimulator;
+}
+namespace app::input {
+struct InputSnapshot;
+enum class Key : std::uint8_t;
 }
 
 namespace app::simulator_toolbar {
@@ -36,6 +41,10 @@ void press_start(sim::ToolpathSimulator& simulator);
 
 // The progress bar's text: the load's estimate at the playhead.
 std::string progress_text(const sim::ToolpathSimulator& simulator);
+
+// A first press of `key` without modifiers this frame, unless a text field
+// has the keyboard.
+bool take_key(const input::InputSnapshot& input, input::Key key, bool keyboard_taken);
 
 // The speed slider's range; anything not finite reads 1.
 float clamp_speed(float speed);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/input_snapshot.hpp"
 #include "app/model/playback_progress_label.hpp"
 #include "app/model/sim/sim_records.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
@@ -120,6 +121,21 @@ TEST(SimulatorToolbar, StatusLineParts) {
   EXPECT_EQ(parts[1].hover.substr(0, 52), "Profile 1 crosses Clamp\nPocket 2 crosses Clamp\n\nMove");
   EXPECT_NE(parts[2].text.find("on the machine"), std::string::npos);
   EXPECT_EQ(parts[3].text, "Large toolpath: preview quality may be reduced.");
+}
+
+TEST(SimulatorToolbar, SpaceCountsOnlyWithoutATextFieldOrModifiers) {
+  using app::input::Key;
+  using app::input::KeyEvent;
+  app::input::InputSnapshot input;
+  input.keys.push_back(KeyEvent{Key::space, true, false, {}});
+  EXPECT_TRUE(take_key(input, Key::space, false));
+  EXPECT_FALSE(take_key(input, Key::space, true));
+  EXPECT_FALSE(take_key(input, Key::home, false));
+  app::input::InputSnapshot shifted;
+  shifted.keys.push_back(KeyEvent{Key::space, true, false, {false, true, false, false}});
+  shifted.keys.push_back(KeyEvent{Key::space, true, true, {}});   // auto-repeat
+  shifted.keys.push_back(KeyEvent{Key::space, false, false, {}});  // release
+  EXPECT_FALSE(take_key(shifted, Key::space, false));
 }
 
 TEST(SimulatorToolbar, DefaultBarWidth) {
