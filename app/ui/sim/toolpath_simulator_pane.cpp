@@ -1,0 +1,320 @@
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+#include "app/model/input_snapshot.hpp"
+#include "app/model/repaint_signal.hpp"
+#include "app/model/sim/line_lod.hpp"
+#include "app/model/sim/playback.hpp"
+#include "app/model/sim/sim_grid.hpp"
+#include "app/model/sim/sim_load.hpp"
+#include "app/model/sim/simulate_layout.hpp"
+#include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/sim3d/model_draws.hpp"
+#include "app/model/sim3d/view_controls.hpp"
+#include "app/model/start_point_selection.hpp"
+#include "app/model/test_state.hpp"
+#include "app/ui/sim/simulator_ui.hpp"
+#include "app/ui/sim3d/axis_gizmo.hpp"
+#include "app/ui/sim3d/paint_callbacks.hpp"
+#include "app/ui/widgets/layout.hpp"
+#include "app/ui/widgets/painter.hpp"
+#include "core/document/project/project.hpp"
+
+namespace app::sim_ui {
+
+using ui_memory::Id;
+using widgets::Region;
+using widgets::Vec2;
+
+namespace {
+
+constexpr std::string_view kStockFrameKey = "simulator_stock_frame";
+
+theme::Color32 rgb(sim::Rgb c) { return {c[0], c[1], c[2], 255}; }
+
+struct SceneColours {
+  theme::Color32 background, major, minor, emphasis, edge;
+};
+
+SceneColours scene_colours(bool dark) {
+  if (dark) return {{22, 22, 26, 255}, {70, 72, 82, 255}, {48, 50, 58, 255}, {255, 255, 255, 255}, {130, 130, 130, 255}};
+  return {{255, 255, 255, 255}, {220, 223, 230, 255}, {235, 237, 242, 255}, {26, 26, 27, 255}, {102, 102, 102, 255}};
+}
+
+// World to screen for this frame's view.
+struct ViewMap {
+  bool flat = false;
+  sim::FlatView flat_view;
+  sim3d::StockFrame frame;
+
+  Vec2 operator()(const sim::Vec3& p) const {
+    if (flat) {
+      const canvas::Point s = flat_view.project(p[0], p[1]);
+      return {s.x, s.y};
+    }
+    const sim3d::Vec2f s = frame.project({p[0], p[1], p[2]});
+    return {s[0], s[1]};
+  }
+};
+
+void start_reload(SimulatorFrame& frame, const std::string& label) {
+  if (label == sim::kAllToolpathsLabel) {
+    sim::try_begin_simulator_load_all(frame.memory, frame.project.project, frame.store, frame.loads);
+  } else {
+    sim::try_begin_simulator_load_one(frame.memory, frame.project.project, label, frame.store, frame.loads);
+  }
+}
+
+void write_shared_playhead(ui_memory::UiMemory& memory, const sim::ToolpathSimulator& s) {
+  sim::SharedPlayhead record = memory.get_or<sim::SharedPlayhead>(Id(sim::kSharedPlayheadKey), {});
+  record.generation = memory.get_or<std::uint64_t>(Id(sim::kLoadGenerationKey), 0);
+  record.index = s.playhead_index;
+  record.fraction = s.playhead_fraction;
+  record.speed = s.playback_speed;
+  record.playing = s.playing;
+  record.played = s.played || s.playing;
+  memory.set(Id(sim::kSharedPlayheadKey), record);
+}
+
+void draw_grid(widgets::Painter& painter, const ViewMap& map, const sim3d::Box3& box, float points_per_unit,
+               const SceneColours& c, core_types::units::Unit unit, const theme::Color32& edge_stroke) {
+  const sim::SimGrid grid =
+      sim::plan_sim_grid({box.min[0], box.min[1], box.min[2]}, {box.max[0], box.max[1], box.max[2]}, box.max[2],
+                         unit, points_per_unit);
+  for (const sim::GridLine& line : grid.lines) {
+    theme::Color32 colour = c.major;
+    if (line.role == sim::GridLineRole::zero) colour = c.emphasis;
+    if (line.role == sim::GridLineRole::minor) colour = c.minor;
+    if (line.role == sim::GridLineRole::edge) colour = edge_stroke;
+    painter.line(map(line.a), map(line.b), colour, line.width);
+  }
+  if (map.flat) return;
+  for (const sim::GridLine& line : grid.lines) {
+    if (line.role != sim::GridLineRole::major && line.role != sim::GridLineRole::zero) continue;
+    const Vec2 a = map(line.a), b = map(line.b);
+    if (const auto at = sim::grid_label_anchor({a.x, a.y}, {b.x, b.y}, line.x_line)) {
+      const std::string text = sim::grid_value_text(line.value, true);
+      const Vec2 size = widgets::text_size(text, 9.0f);
+      painter.text({at->x - size.x / 2, at->y - size.y / 2}, 9.0f, c.emphasis, text);
+    }
+  }
+  // The stock's top outline.
+  const float z = box.max[2];
+  const sim::Vec3 corners[4] = {{box.min[0], box.min[1], z}, {box.max[0], box.min[1], z}, {box.max[0], box.max[1], z},
+                                {box.min[0], box.max[1], z}};
+  for (int i = 0; i < 4; ++i) painter.line(map(corners[i]), map(corners[(i + 1) % 4]), c.edge, 1.0f);
+}
+
+void draw_markers(widgets::Painter& painter, const ViewMap& map, const sim::ToolpathSimulator& s) {
+  const theme::Color32 blue{0, 127, 255, 255};
+  for (const sim::Vec3& d : s.drill_points) {
+    std::vector<Vec2> ring;
+    for (int i = 0; i < 40; ++i) {
+      const float a = 6.2831853f * static_cast<float>(i) / 40.0f;
+      ring.push_back(map({d[0] + 1.5f * std::cos(a), d[1] + 1.5f * std::sin(a), s.stock_top_z}));
+    }
+    painter.polyline(ring, blue, 2.0f, true);
+    painter.line(map({d[0] - 1.5f, d[1], s.stock_top_z}), map({d[0] + 1.5f, d[1], s.stock_top_z}), blue, 2.0f);
+    painter.line(map({d[0], d[1] - 1.5f, s.stock_top_z}), map({d[0], d[1] + 1.5f, s.stock_top_z}), blue, 2.0f);
+  }
+  const std::size_t n = s.segment_count();
+  if (n == 0) return;
+  sim::Vec3 at = (*s.segments)[n - 1].end;
+  if (s.playhead_index < n) {
+    const sim::ToolpathSegment& m = (*s.segments)[s.playhead_index];
+    const float t = std::clamp(s.playhead_fraction, 0.0f, 1.0f);
+    at = {m.start[0] + (m.end[0] - m.start[0]) * t, m.start[1] + (m.end[1] - m.start[1]) * t,
+          m.start[2] + (m.end[2] - m.start[2]) * t};
+  }
+  const Vec2 p = map(at);
+  const theme::Color32 white{255, 255, 255, 255};
+  painter.circle_filled(p, 5.0f, {255, 0, 0, 255});
+  painter.circle_stroke(p, 8.0f, white, 2.0f);
+  painter.line({p.x - 3, p.y}, {p.x + 3, p.y}, white, 1.0f);
+  painter.line({p.x, p.y - 3}, {p.x, p.y + 3}, white, 1.0f);
+}
+
+}  // namespace
+
+void show_toolpath_simulator(Region& ui, SimulatorFrame& frame, sim::ToolpathSimulator& simulator,
+                             sim::SimulatorPaneMode mode) {
+  const core::project_store::Project& project = frame.project.project;
+  const sim::PaneUpkeep upkeep = sim::pane_upkeep(frame.memory, project, simulator, frame.store, mode);
+  if (upkeep.reload) start_reload(frame, *upkeep.reload);
+  sim3d::SimCamera camera = upkeep.camera;
+  const bool laser = simulator.project_is_laser;
+
+  if (mode != sim::SimulatorPaneMode::View) {
+    show_simulator_toolbar(ui, frame, simulator);
+    show_simulator_view_row(ui, frame, simulator, camera);
+    sim::publish_pane_switches(frame.memory, simulator, project.has_models());
+  }
+  if (mode == sim::SimulatorPaneMode::Toolbar) {
+    if (!laser) write_shared_playhead(frame.memory, simulator);
+    if (!laser) frame.memory.set(Id(sim3d::kSharedCameraKey), camera);
+    return;
+  }
+
+  // The view.
+  const widgets::Rect area = ui.available_rect();
+  if (area.width() < 1.0f || area.height() < 1.0f) return;
+  widgets::Response canvas =
+      ui.allocate({area.width(), area.height()}, widgets::Sense::click_and_drag, ui.make_id("toolpath_simulator_canvas"));
+  const widgets::Rect r = canvas.rect;
+  const canvas::Rect content{r.min.x, r.min.y, r.max.x, r.max.y};
+  const sim3d::PaneRect pane{r.min.x, r.min.y, r.max.x, r.max.y};
+  const sim3d::Box3 box = sim3d::stock_box(project.width(), project.height(), project.thickness(),
+                                           project.reference_point, simulator.stock_top_z);
+  const ImGuiIO* io = ImGui::GetCurrentContext() ? &ImGui::GetIO() : nullptr;
+  std::optional<sim3d::Vec2f> pointer;
+  if (io && ImGui::IsMousePosValid(&io->MousePos)) pointer = sim3d::Vec2f{io->MousePos.x, io->MousePos.y};
+
+  if (simulator.refit_requested) {
+    simulator.refit_requested = false;
+    simulator.fit_material_only = false;
+    if (laser) {
+      simulator.top_view_zoom = 1.0f;
+      simulator.top_view_pan = {0.0f, 0.0f};
+    }
+  }
+
+  ViewMap map;
+  if (laser) {
+    if (canvas.hovered && io) {
+      const input::WheelEvent wheel = frame.input ? frame.input->wheel_total() : input::WheelEvent{};
+      if (wheel.dx != 0.0) simulator.top_view_pan[0] += static_cast<float>(wheel.dx) * 50.0f * simulator.top_view_pan_factor;
+      if (wheel.dy != 0.0 && !wheel.modifiers.ctrl) {
+        sim::laser_wheel_zoom(simulator, static_cast<float>(wheel.dy),
+                              pointer ? std::optional<canvas::Point>(canvas::Point{(*pointer)[0], (*pointer)[1]})
+                                      : std::nullopt,
+                              content);
+        repaint_signal::request_repaint();
+      }
+    }
+    if (canvas.dragged && io) {
+      simulator.top_view_pan[0] += io->MouseDelta.x * simulator.top_view_pan_factor;
+      simulator.top_view_pan[1] += io->MouseDelta.y * simulator.top_view_pan_factor;
+    }
+    map.flat = true;
+    map.flat_view = sim::flat_view(content, project.width(), project.height(), project.reference_point,
+                                   simulator.top_view_zoom, simulator.top_view_pan);
+  } else {
+    const bool select = frame.memory.get<bool>(Id(toolpath_sync::keys::start_point_select_active)).value_or(false);
+    sim3d::CameraInput in;
+    in.hovered = canvas.hovered;
+    in.dragged = canvas.dragged;
+    in.pointer = pointer;
+    if (io) {
+      in.drag = {io->MouseDelta.x, io->MouseDelta.y};
+      in.primary = io->MouseDown[0];
+      in.secondary = io->MouseDown[1];
+      in.middle = io->MouseDown[2];
+      in.shift = io->KeyShift;
+    }
+    if (canvas.hovered && frame.input) {
+      const input::WheelEvent wheel = frame.input->wheel_total();
+      in.wheel = {static_cast<float>(wheel.dx) * 50.0f, static_cast<float>(wheel.dy) * 50.0f};
+    }
+    if (camera.handle_input(in, pane, !(select && simulator.view_preset == 0))) {
+      const sim3d::Quatf preset = sim3d::view_preset(simulator.view_preset);
+      const float dot = std::fabs(preset[0] * camera.orientation[0] + preset[1] * camera.orientation[1] +
+                                  preset[2] * camera.orientation[2] + preset[3] * camera.orientation[3]);
+      if (2.0f * std::acos(std::min(dot, 1.0f)) >= 0.01f) simulator.view_preset = 1;
+      repaint_signal::request_repaint();
+    }
+    map.frame = sim3d::StockFrame::fit(camera, box.min, box.max, pane);
+    frame.memory.set(Id(kStockFrameKey), map.frame);
+  }
+
+  widgets::Painter& painter = ui.painter();
+  const bool dark = ui.dark();
+  const SceneColours colours = scene_colours(dark);
+  painter.rect_filled(r, map.flat && !dark ? theme::Color32{242, 244, 247, 255} : colours.background, {});
+  if (map.flat && !dark) {
+    const widgets::Rect sheet{{map.flat_view.displayed.left, map.flat_view.displayed.top},
+                              {map.flat_view.displayed.right, map.flat_view.displayed.bottom}};
+    painter.rect_filled(sheet, {255, 255, 255, 255}, {});
+  }
+  if (simulator.show_grid) {
+    const float ppu = map.flat ? map.flat_view.scale : map.frame.scale;
+    draw_grid(painter, map, box, ppu, colours, project.unit, ui.style().visuals.noninteractive.bg_stroke.color);
+  }
+
+  // The toolpath: GPU lines for router jobs when the 3D renderers exist,
+  // else painter lines.
+  const bool gfx_ready = frame.memory.get<bool>(Id(sim3d::kViewport3dGfxReady)).value_or(false);
+  std::optional<sim::SimulatorLineCache> cache = frame.memory.get<sim::SimulatorLineCache>(Id(sim::kLineCacheKey));
+  if (!laser && sim::refresh_line_cache(cache, simulator.segments, gfx_ready)) {
+    frame.memory.set(Id(sim::kLineCacheKey), *cache);
+  }
+  if (!laser && gfx_ready && cache && cache->list == simulator.segments && ImGui::GetCurrentContext()) {
+    sim3d::LinesCall call;
+    call.set = cache->set;
+    call.draw_limit = sim::visible_end(simulator);
+    call.highlight = sim::highlight_instances(simulator);
+    call.projection = map.frame.projection();
+    if (cache->set.bounds) std::tie(call.depth_min, call.depth_max) = call.projection.depth_range({*cache->set.bounds});
+    call.rect = content;
+    call.pixels_per_point = io ? io->DisplayFramebufferScale.x : 1.0f;
+    call.show_rapids = simulator.show_rapids;
+    call.owner = sim3d::LineOwner::simulator;
+    sim3d_ui::add_lines_paint(ImGui::GetWindowDrawList(), std::move(call));
+  } else {
+    for (const sim::PainterLine& line : sim::painter_lines(simulator, laser)) {
+      painter.line(map(line.a), map(line.b), rgb(line.colour), line.width);
+    }
+  }
+  draw_markers(painter, map, simulator);
+
+  const std::uint8_t gizmo = frame.memory.get_or<std::uint8_t>(Id(sim::simulate_keys::gizmo_pane), 2);
+  if (!laser && gizmo == 0 && simulator.show_gizmo) {
+    std::optional<sim3d::Vec2f> click;
+    if (canvas.clicked) click = pointer;
+    if (sim3d_ui::draw_axis_gizmo(r.max.x, r.min.y, dark, painter, camera, click)) {
+      repaint_signal::request_repaint();
+    }
+  }
+  if (!laser) frame.memory.set(Id(sim3d::kSharedCameraKey), camera);
+
+  // Start positions in the top view.
+  if (!laser) {
+    start_point_selection::SimulatorView view;
+    view.playback_running = simulator.playing;
+    view.view_preset = simulator.view_preset;
+    view.selected_toolpath = simulator.loaded_label;
+    view.project_toolpath_3d_to_2d = [map](float x, float y, float z) {
+      const Vec2 p = map({x, y, z});
+      return core::geometry::PointF32{p.x, p.y};
+    };
+    const start_point_selection::ViewRect vr{{r.min.x, r.min.y}, {r.max.x, r.max.y}};
+    for (const auto& dot : start_point_selection::start_point_overlay_dots(view, frame.memory, project, vr, frame.store)) {
+      painter.circle_filled({dot.center.x, dot.center.y}, dot.radius,
+                            {start_point_selection::kDotRed, start_point_selection::kDotGreen,
+                             start_point_selection::kDotBlue, dot.alpha});
+    }
+    start_point_selection::PointerFacts facts;
+    facts.view_hovered = canvas.hovered;
+    if (pointer) facts.position = core::geometry::PointF32{(*pointer)[0], (*pointer)[1]};
+    facts.primary_clicked = canvas.clicked;
+    if (start_point_selection::handle_start_point_selection(view, facts, frame.memory, frame.project, vr, frame.store)) {
+      ui.request_cursor(canvas, widgets::CursorShape::pointing_hand);
+    }
+  }
+
+  // Playback.
+  if (!laser) {
+    const sim::SharedPlayhead record = sim::read_shared_playhead(frame.memory, simulator);
+    if (sim::advance_shared_playhead(frame.memory, simulator, record, frame.frame_number, frame.frame_seconds)) {
+      repaint_signal::request_repaint();
+    }
+  } else if (sim::advance_local_playhead(simulator, frame.frame_seconds) != sim::RepaintAsk::none) {
+    repaint_signal::request_repaint();
+  }
+  simulator.seeked_this_frame = false;
+}
+
+}  // namespace app::sim_ui
