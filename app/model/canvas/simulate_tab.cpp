@@ -16,8 +16,11 @@ bool simulate_ignore_pick(bool toolpath_panel_open, const state::UiState& ui) {
 void run_simulate_tab(ui_memory::UiMemory& memory, core_types::machine::MachineType machine, bool toolpath_panel_open,
                       const state::UiState& ui, SimulatorViews& views) {
   if (machine == core_types::machine::MachineType::LaserCutter) {
+    // Moved out and back, not copied: a copy would start an empty raster
+    // image slot every frame.
     const ui_memory::Id id(shell_slots::keys::toolpath_simulator);
-    ToolpathSimulator simulator = memory.get_or<ToolpathSimulator>(id, {});
+    std::optional<ToolpathSimulator> taken = memory.take<ToolpathSimulator>(id);
+    ToolpathSimulator simulator = taken ? std::move(*taken) : ToolpathSimulator{};
     views.show_toolpath_simulator(simulator);
     memory.set(id, std::move(simulator));
     return;

@@ -7,6 +7,8 @@
 
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/shell_slots.hpp"
+#include "app/model/sim/raster_slot.hpp"
+#include "app/model/sim/sim_records.hpp"
 
 namespace app::canvas {
 namespace simulate_tab_tests {
@@ -41,6 +43,46 @@ TEST(SimulateTab, LaserProjectsKeepTheirSimulatorBetweenFramesRouterProjectsPick
   run_simulate_tab(memory, MachineType::CNCRouter, false, ui, router);
   EXPECT_EQ(router.calls, (std::vector<std::string>{"cnc", "click"}));
   EXPECT_EQ(router.ignore, false);
+}
+
+class NullHost final : public sim::RasterTextureHost {
+ public:
+  std::uint64_t create_texture(std::uint64_t, std::uint64_t, std::span<const std::uint8_t>) override { return 1; }
+  void update_rows(std::uint64_t, std::uint64_t, std::uint64_t, std::span<const std::uint8_t>) override {}
+  void release_texture(std::uint64_t) override {}
+};
+
+// Paints a raster image into the simulator's slot on the first frame and
+// notes whether the slot still holds it on the next.
+class RasterViews final : public SimulatorViews {
+ public:
+  NullHost host;
+  std::vector<bool> slot_empty;
+  void show_toolpath_simulator(ToolpathSimulator& simulator) override {
+    slot_empty.push_back(simulator.raster_slot.empty());
+    if (simulator.segment_count() == 0) {
+      std::vector<sim::ToolpathSegment> rows;
+      for (int i = 0; i <= 10; ++i) {
+        sim::ToolpathSegment row;
+        row.kind = sim::SimMoveKind::Linear;
+        row.spindle = 500;
+        row.start = {0.0f, 0.5f * static_cast<float>(i), 0.0f};
+        row.end = {20.0f, 0.5f * static_cast<float>(i), 0.0f};
+        rows.push_back(row);
+      }
+      simulator.segments = sim::make_segment_list(std::move(rows));
+      simulator.raster_slot.prepare(host, simulator.segments, simulator.segment_count(), 1000.0f);
+    }
+  }
+};
+
+TEST(SimulateTab, TheLaserSimulatorKeepsItsRasterImageBetweenFrames) {
+  ui_memory::UiMemory memory;
+  state::UiState ui;
+  RasterViews views;
+  run_simulate_tab(memory, MachineType::LaserCutter, false, ui, views);
+  run_simulate_tab(memory, MachineType::LaserCutter, false, ui, views);
+  EXPECT_EQ(views.slot_empty, (std::vector<bool>{true, false}));
 }
 
 TEST(SimulateTab, AClickIsIgnoredWhileTheToolpathPanelOrADrawingToolHoldsThePointer) {

@@ -44,6 +44,7 @@
 #include "app/ui/canvas_menu/canvas_menu_view.hpp"
 #include "app/ui/drawing_ops/text_draft_caret.hpp"
 #include "app/ui/sheets/sheets_canvas.hpp"
+#include "app/ui/sim/simulator_ui.hpp"
 #include "app/ui/sim3d/paint_callbacks.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/toolpaths_tab/new_toolpath_menu.hpp"
@@ -512,7 +513,19 @@ namespace {
 // the canvas selection on the next frame.
 class ProjectSimulatorViews final : public canvas::SimulatorViews {
  public:
-  explicit ProjectSimulatorViews(MyApp& app) : app_(app) {}
+  ProjectSimulatorViews(MyApp& app, sim::SimLoadServices& loads) : app_(app), loads_(loads) {}
+  void show_toolpath_simulator(ToolpathSimulator& simulator) override {
+    sim_ui::SimulatorFrame frame = this->frame();
+    widgets::Region region = widgets::Region::root();
+    sim_ui::show_toolpath_simulator(region, frame, simulator, sim::SimulatorPaneMode::Full);
+  }
+  void show_cnc_simulate() override {
+    sim_ui::SimulatorFrame frame = this->frame();
+    widgets::Region region = widgets::Region::root();
+    test_state::note_control("simulate_tab", {region.max_rect().min.x, region.max_rect().min.y,
+                                              region.max_rect().width(), region.available_height()});
+    sim_ui::show_cnc_simulate(region, frame, app_.state.settings, [this] { app_.state.save_settings(); });
+  }
   void apply_click(bool ignore_pick) override {
     const bool blocked = ignore_pick || project_screen::any_modal_dialog_open(app_.memory());
     sim3d::apply_click(app_.memory(), app_.state.store.project.drawing().shapes(), app_.state.ui.selected_model,
@@ -520,12 +533,25 @@ class ProjectSimulatorViews final : public canvas::SimulatorViews {
   }
 
  private:
+  sim_ui::SimulatorFrame frame() {
+    const FrameEnvironment* env = app_.frame_environment();
+    const bool taken = (env != nullptr && env->text_field_focused) || ImGui::GetIO().WantTextInput;
+    return {app_.memory(),
+            app_.state.store,
+            app_.state.toolpaths,
+            loads_,
+            env != nullptr ? &env->input : nullptr,
+            taken,
+            static_cast<std::uint64_t>(ImGui::GetFrameCount()),
+            ImGui::GetIO().DeltaTime};
+  }
   MyApp& app_;
+  sim::SimLoadServices& loads_;
 };
 
 }  // namespace
 
-void show_simulate_tab(MyApp& app) {
+void show_simulate_tab(MyApp& app, sim::SimLoadServices& loads) {
   if (const FrameEnvironment* env = app.frame_environment()) {
     const bool laser = app.state.store.project.machine_type == core_types::machine::MachineType::LaserCutter;
     if (sim3d::handle_simulator_view_keys(app.memory(), laser, env->input,
@@ -533,7 +559,7 @@ void show_simulate_tab(MyApp& app) {
       repaint_signal::request_repaint();
     }
   }
-  ProjectSimulatorViews views(app);
+  ProjectSimulatorViews views(app, loads);
   canvas::run_simulate_tab(app.memory(), app.state.store.project.machine_type, app.toolpath_panel_open, app.state.ui,
                            views);
 }

@@ -9,6 +9,10 @@
 #include "app/ui/widgets/layout.hpp"
 #include "core/document/project/project.hpp"
 
+namespace app::sim {
+class SimLoadServices;
+}
+
 namespace app::canvas_ui {
 
 // The strip the Draw tab keeps for the bottom canvas bar.
@@ -20,8 +24,8 @@ inline constexpr float kBottomBarHeight = 46.0f;
 void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Rect& area);
 
 // The Simulate tab's body: the laser simulator or the CNC simulation, by
-// the project's machine (their views draw nothing yet).
-void show_simulate_tab(MyApp& app);
+// the project's machine.
+void show_simulate_tab(MyApp& app, sim::SimLoadServices& loads);
 
 // "Snap to Grid", "Reset View" and the pointer's position on the material,
 // in a framed row; `available_width` is the width the bar had before its
