@@ -133,6 +133,8 @@ std::string to_json(const Snapshot& snapshot) {
     simulator.push_member("load_generation", json::Value::unsigned_int(snapshot.simulator->load_generation));
     simulator.push_member("segments", json::Value::unsigned_int(snapshot.simulator->segments));
     simulator.push_member("load_running", json::Value::boolean(snapshot.simulator->load_running));
+    simulator.push_member("playing", json::Value::boolean(snapshot.simulator->playing));
+    simulator.push_member("playhead_index", json::Value::unsigned_int(snapshot.simulator->playhead_index));
     root.push_member("simulator", std::move(simulator));
   }
   if (snapshot.canvas_selected_indices) {

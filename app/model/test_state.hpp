@@ -25,7 +25,8 @@
 // and the same of the shape last picked on the canvas under "picked",
 // and the simulator: its load generation, the number of loaded moves and
 // whether a load runs:
-//    "simulator": {"load_generation": 1, "segments": 240, "load_running": false}
+//    "simulator": {"load_generation": 1, "segments": 240, "load_running": false,
+//                  "playing": true, "playhead_index": 17}
 // and the shapes selected on the canvas: "canvas_selected_indices": [0, 2]
 // The file is replaced whole (written beside it, then renamed), so a reader
 // never sees half a frame.
@@ -102,6 +103,8 @@ struct SimulatorFacts {
   std::uint64_t load_generation = 0;
   std::uint64_t segments = 0;
   bool load_running = false;
+  bool playing = false;
+  std::uint64_t playhead_index = 0;
 };
 
 struct Snapshot {

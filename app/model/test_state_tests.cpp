@@ -206,10 +206,11 @@ TEST(TestState, TheToolpathsAreListedInCutOrderWithTheirShapes) {
 
 TEST(TestState, TheProjectScreenAddsItsSimulatorLoads) {
   Snapshot s;
-  s.simulator = SimulatorFacts{3, 240, true};
+  s.simulator = SimulatorFacts{3, 240, true, true, 17};
   EXPECT_EQ(to_json(s),
             "{\"frame\":0,\"screen\":\"\",\"title\":\"\",\"theme\":\"\",\"controls\":{},"
-            "\"simulator\":{\"load_generation\":3,\"segments\":240,\"load_running\":true}}");
+            "\"simulator\":{\"load_generation\":3,\"segments\":240,\"load_running\":true,"
+            "\"playing\":true,\"playhead_index\":17}}");
 }
 
 TEST(TestState, SnapshotReplacesTheFileWholeOrFails) {

@@ -467,10 +467,11 @@ core_types::Status run_main_window() {
       snapshot.shape_kinds = std::move(kinds);
       snapshot.undo_steps = open.undo_manager().undo_stack.size();
       snapshot.toolpaths = test_state::toolpath_facts(my_app_for_snapshot->state.toolpaths.toolpaths);
+      const ToolpathSimulator shown =
+          memory.get_or<ToolpathSimulator>(ui_memory::Id(shell_slots::keys::toolpath_simulator), {});
       snapshot.simulator = test_state::SimulatorFacts{
-          memory.get_or<std::uint64_t>(ui_memory::Id(sim::kLoadGenerationKey), 0),
-          memory.get_or<ToolpathSimulator>(ui_memory::Id(shell_slots::keys::toolpath_simulator), {}).segment_count(),
-          sim::simulator_load_running(memory)};
+          memory.get_or<std::uint64_t>(ui_memory::Id(sim::kLoadGenerationKey), 0), shown.segment_count(),
+          sim::simulator_load_running(memory), shown.playing, shown.playhead_index};
       const std::vector<std::size_t> canvas_selection =
           memory.get_or<std::vector<std::size_t>>(ui_memory::Id("canvas_selected_indices"), {});
       snapshot.canvas_selected_indices = std::vector<std::uint64_t>(canvas_selection.begin(), canvas_selection.end());
