@@ -513,17 +513,17 @@ namespace {
 // the canvas selection on the next frame.
 class ProjectSimulatorViews final : public canvas::SimulatorViews {
  public:
-  ProjectSimulatorViews(MyApp& app, sim::SimLoadServices& loads) : app_(app), loads_(loads) {}
+  ProjectSimulatorViews(MyApp& app, sim::SimLoadServices& loads, const widgets::Rect& area)
+      : app_(app), loads_(loads), area_(area) {}
   void show_toolpath_simulator(ToolpathSimulator& simulator) override {
     sim_ui::SimulatorFrame frame = this->frame();
-    widgets::Region region = widgets::Region::root();
+    widgets::Region region(area_, widgets::Direction::top_down, theme::current_style());
     sim_ui::show_toolpath_simulator(region, frame, simulator, sim::SimulatorPaneMode::Full);
   }
   void show_cnc_simulate() override {
     sim_ui::SimulatorFrame frame = this->frame();
-    widgets::Region region = widgets::Region::root();
-    test_state::note_control("simulate_tab", {region.max_rect().min.x, region.max_rect().min.y,
-                                              region.max_rect().width(), region.available_height()});
+    widgets::Region region(area_, widgets::Direction::top_down, theme::current_style());
+    test_state::note_control("simulate_tab", {area_.min.x, area_.min.y, area_.width(), area_.height()});
     sim_ui::show_cnc_simulate(region, frame, app_.state.settings, [this] { app_.state.save_settings(); });
   }
   void apply_click(bool ignore_pick) override {
@@ -547,11 +547,12 @@ class ProjectSimulatorViews final : public canvas::SimulatorViews {
   }
   MyApp& app_;
   sim::SimLoadServices& loads_;
+  widgets::Rect area_;
 };
 
 }  // namespace
 
-void show_simulate_tab(MyApp& app, sim::SimLoadServices& loads) {
+void show_simulate_tab(MyApp& app, sim::SimLoadServices& loads, const widgets::Rect& area) {
   if (const FrameEnvironment* env = app.frame_environment()) {
     const bool laser = app.state.store.project.machine_type == core_types::machine::MachineType::LaserCutter;
     if (sim3d::handle_simulator_view_keys(app.memory(), laser, env->input,
@@ -559,7 +560,7 @@ void show_simulate_tab(MyApp& app, sim::SimLoadServices& loads) {
       repaint_signal::request_repaint();
     }
   }
-  ProjectSimulatorViews views(app, loads);
+  ProjectSimulatorViews views(app, loads, area);
   canvas::run_simulate_tab(app.memory(), app.state.store.project.machine_type, app.toolpath_panel_open, app.state.ui,
                            views);
 }

@@ -24,8 +24,8 @@ inline constexpr float kBottomBarHeight = 46.0f;
 void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Rect& area);
 
 // The Simulate tab's body: the laser simulator or the CNC simulation, by
-// the project's machine.
-void show_simulate_tab(MyApp& app, sim::SimLoadServices& loads);
+// the project's machine, over `area`.
+void show_simulate_tab(MyApp& app, sim::SimLoadServices& loads, const widgets::Rect& area);
 
 // "Snap to Grid", "Reset View" and the pointer's position on the material,
 // in a framed row; `available_width` is the width the bar had before its

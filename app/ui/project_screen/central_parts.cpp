@@ -136,7 +136,9 @@ void handle_simulator_load_ui(MyApp& app) {
   }
 }
 
-void show_simulate_area(MyApp& app, const widgets::Rect&) { canvas_ui::show_simulate_tab(app, load_services(app)); }
+void show_simulate_area(MyApp& app, const widgets::Rect& area) {
+  canvas_ui::show_simulate_tab(app, load_services(app), area);
+}
 
 void show_bottom_canvas_bar(MyApp& app, const widgets::Rect& strip) {
   widgets::Region bar(strip, widgets::Direction::top_down, theme::current_style());

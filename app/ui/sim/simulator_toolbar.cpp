@@ -273,7 +273,7 @@ void show_simulator_view_row(Region& ui, SimulatorFrame& frame, sim::ToolpathSim
     };
     for (const Switch& s : switches) {
       if (!s.shown) continue;
-      const float width = widgets::text_width(s.label, 13.0f) + widgets::kSwitchWidth + row.spacing().x;
+      const float width = widgets::text_width(s.label, 13.0f) + widgets::kSwitchWidth + 2.0f * row.spacing().x + 8.0f;
       row.cell({width, 24.0f}, widgets::Direction::left_to_right, [&](Region& cell) {
         return widgets::labeled_switch_with_hover(cell, s.label, s.tooltip, *s.field);
       });
