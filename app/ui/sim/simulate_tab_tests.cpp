@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -128,6 +129,42 @@ TEST(SimulateTab, SpaceTogglesPlaybackOnlyWithoutATextField) {
   tab.input.keys.push_back(space);
   tab.frame();
   EXPECT_FALSE(tab.simulator().playing);
+}
+
+TEST(SimulateTab, ThePaneDrawsTheGridTheMovesAndTheToolWithoutTheGpu) {
+  Tab tab;
+  std::vector<app::sim::ToolpathSegment> moves(2);
+  moves[0].kind = app::sim::SimMoveKind::Rapid;
+  moves[0].end = {10, 10, 5};
+  moves[1].kind = app::sim::SimMoveKind::Linear;
+  moves[1].start = {10, 10, 5};
+  moves[1].end = {40, 10, -1};
+  app::sim::ToolpathSimulator loaded;
+  loaded.segments = app::sim::make_segment_list(std::move(moves));
+  loaded.drill_points = {{20, 20, 0}};
+  tab.memory.set(Id(app::shell_slots::keys::toolpath_simulator), loaded);
+  tab.frame();
+  tab.ui.painter().clear();
+  tab.frame();
+  using Kind = app::widgets::Shape::Kind;
+  const auto lines = tab.ui.painter().of_kind(Kind::line);
+  const auto coloured = [&](app::theme::Color32 c, float width) {
+    return std::count_if(lines.begin(), lines.end(), [&](const app::widgets::Shape& l) {
+      return l.color.r == c.r && l.color.g == c.g && l.color.b == c.b && l.width == width;
+    });
+  };
+  EXPECT_EQ(coloured({255, 145, 145, 255}, 1.0f), 1) << "the rapid";
+  // A fresh load shows the whole job with the playhead at its end: the cut
+  // is the current move.
+  EXPECT_EQ(coloured({0, 127, 255, 255}, 3.0f), 1) << "the cut";
+  EXPECT_GE(coloured({0, 127, 255, 255}, 2.0f), 2) << "the drill marker's cross";
+  EXPECT_GE(coloured({255, 255, 255, 255}, 2.0f), 2) << "the zero lines of the grid";
+  const auto discs = tab.ui.painter().of_kind(Kind::circle_filled);
+  EXPECT_TRUE(std::any_of(discs.begin(), discs.end(), [](const app::widgets::Shape& d) {
+    return d.color.r == 255 && d.color.g == 0 && d.color.b == 0;
+  })) << "the tool marker";
+  const std::vector<std::string> texts = tab.ui.painter().texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Material removal"), texts.end());
 }
 
 }  // namespace simulate_tab_tests

@@ -14,6 +14,7 @@
 #include "app/model/sim/simulate_layout.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/sim3d/model_draws.hpp"
+#include "app/model/sim3d/model_pick.hpp"
 #include "app/model/sim3d/view_controls.hpp"
 #include "app/model/start_point_selection.hpp"
 #include "app/model/test_state.hpp"
@@ -271,6 +272,32 @@ void show_toolpath_simulator(Region& ui, SimulatorFrame& frame, sim::ToolpathSim
   draw_markers(painter, map, simulator);
 
   const std::uint8_t gizmo = frame.memory.get_or<std::uint8_t>(Id(sim::simulate_keys::gizmo_pane), 2);
+
+  // A model under the pointer: its name and the point, and a click selects it.
+  const bool selecting = frame.memory.get<bool>(Id(toolpath_sync::keys::start_point_select_active)).value_or(false);
+  if (!laser && simulator.show_models && !selecting && canvas.hovered && pointer && !canvas.dragged &&
+      !(gizmo == 0 && sim::pointer_over_gizmo(content, {(*pointer)[0], (*pointer)[1]}))) {
+    const std::vector<core::drawing::Shape>& shapes = project.drawing().shapes();
+    const canvas::Point centre = content.center();
+    const std::optional<sim3d::ModelHit> hit =
+        sim3d::pick_model(shapes, project.layer_visibility, project.thickness(), map.frame.projection(), *pointer,
+                          {centre.x, centre.y}, 1.0f, simulator.stock_top_z);
+    if (hit && hit->shape_index < shapes.size()) {
+      const core::drawing::Shape& shape = shapes[hit->shape_index];
+      const std::string text = sim::model_hover_text(shape.name, hit->point, simulator.project_is_inch);
+      const Vec2 size = widgets::text_size(text, 13.0f);
+      painter.text({r.min.x + 12.0f, r.max.y - 12.0f - size.y}, 13.0f, theme::text_color(dark), text);
+    }
+    if (canvas.clicked) {
+      if (!hit) {
+        sim3d::click_model(frame.memory, std::nullopt);
+      } else if (hit->shape_index < shapes.size()) {
+        const std::uint64_t layer = shapes[hit->shape_index].layer_index;
+        const bool locked = layer < project.layer_locked.size() && project.layer_locked[layer];
+        if (!locked) sim3d::click_model(frame.memory, static_cast<std::size_t>(hit->shape_index));
+      }
+    }
+  }
   if (!laser && gizmo == 0 && simulator.show_gizmo) {
     std::optional<sim3d::Vec2f> click;
     if (canvas.clicked) click = pointer;
