@@ -149,6 +149,32 @@ FlatView flat_view(const canvas::Rect& rect, float sheet_w, float sheet_h, core_
   return view;
 }
 
+void refit_top_view(ToolpathSimulator& simulator, const canvas::Rect& rect, float sheet_w, float sheet_h,
+                    core_types::units::ReferencePoint reference, bool fit_material_only) {
+  const sim3d::Box3 sheet = sim3d::stock_box(sheet_w, sheet_h, 1.0f, reference, 0.0f);
+  float x0 = sheet.min[0], y0 = sheet.min[1], x1 = sheet.max[0], y1 = sheet.max[1];
+  if (!fit_material_only && simulator.segments) {
+    for (const ToolpathSegment& s : *simulator.segments) {
+      for (const Vec3& p : {s.start, s.end}) {
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1])) continue;
+        x0 = std::min(x0, p[0]), x1 = std::max(x1, p[0]);
+        y0 = std::min(y0, p[1]), y1 = std::max(y1, p[1]);
+      }
+    }
+  }
+  const float m = simulator.project_is_inch ? 0.2f : 5.0f;
+  const float bw = std::max(x1 - x0 + 2.0f * m, 0.001f);
+  const float bh = std::max(y1 - y0 + 2.0f * m, 0.001f);
+  float z = std::min(0.92f * sheet_w / bw, 0.92f * sheet_h / bh);
+  if (!(z > 0.0f) || !std::isfinite(z)) z = 1.0f;
+  z = std::clamp(z, kMinTopZoom, kMaxTopZoom);
+  const FlatView view = flat_view(rect, sheet_w, sheet_h, reference, z, {0.0f, 0.0f});
+  const canvas::Point box_centre = view.project((x0 + x1) / 2.0f, (y0 + y1) / 2.0f);
+  const canvas::Point sheet_centre = view.displayed.center();
+  simulator.top_view_zoom = z;
+  simulator.top_view_pan = {sheet_centre.x - box_centre.x, sheet_centre.y - box_centre.y};
+}
+
 void laser_wheel_zoom(ToolpathSimulator& simulator, float wheel_dy, std::optional<canvas::Point> pointer,
                       const canvas::Rect& rect) {
   if (wheel_dy == 0.0f || !std::isfinite(wheel_dy)) return;

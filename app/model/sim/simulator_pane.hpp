@@ -80,6 +80,12 @@ struct FlatView {
 FlatView flat_view(const canvas::Rect& rect, float sheet_w, float sheet_h, core_types::units::ReferencePoint reference,
                    float zoom, std::array<float, 2> pan);
 
+// The top view fitted to the sheet and, unless `fit_material_only`, every
+// move, with a margin of 5 mm (0.2 in): zoom and pan so that the box's
+// centre lands on the displayed sheet's centre.
+void refit_top_view(ToolpathSimulator& simulator, const canvas::Rect& rect, float sheet_w, float sheet_h,
+                    core_types::units::ReferencePoint reference, bool fit_material_only);
+
 inline constexpr float kMinTopZoom = 0.005f;
 inline constexpr float kMaxTopZoom = 10.0f;
 

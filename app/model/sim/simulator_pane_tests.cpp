@@ -182,6 +182,28 @@ TEST(SimulatorPane, FlatViewPlacesTheOriginByTheReferencePoint) {
   EXPECT_FLOAT_EQ(bottom_left.project(10, 10).y, 100.0f + 190.0f - 5.0f - 38.0f);
 }
 
+TEST(SimulatorPane, TopViewRefitCentresTheJobAndTheSheet) {
+  using core_types::units::ReferencePoint;
+  const Rect rect{0, 0, 400, 200};
+  ToolpathSimulator sim;
+  // Sheet alone, bottom-left origin: 200 x 100 with 5 mm around it.
+  refit_top_view(sim, rect, 200, 100, ReferencePoint::BottomLeft, false);
+  EXPECT_FLOAT_EQ(sim.top_view_zoom, std::min(0.92f * 200 / 210, 0.92f * 100 / 110));
+  EXPECT_NEAR(sim.top_view_pan[0], 0.0f, 1e-3);
+  EXPECT_NEAR(sim.top_view_pan[1], 0.0f, 1e-3);
+  // A move far to the right widens the box and moves its centre.
+  std::vector<ToolpathSegment> moves(1);
+  moves[0].end = {400, 50, 0};
+  sim.segments = make_segment_list(std::move(moves));
+  refit_top_view(sim, rect, 200, 100, ReferencePoint::BottomLeft, false);
+  EXPECT_FLOAT_EQ(sim.top_view_zoom, std::min(0.92f * 200 / 410, 0.92f * 100 / 110));
+  const FlatView view = flat_view(rect, 200, 100, ReferencePoint::BottomLeft, sim.top_view_zoom, sim.top_view_pan);
+  EXPECT_NEAR(view.project(200, 50).x, 200.0f, 1e-3);  // the box centre on the sheet's centre
+  // F: the sheet alone again.
+  refit_top_view(sim, rect, 200, 100, ReferencePoint::BottomLeft, true);
+  EXPECT_FLOAT_EQ(sim.top_view_zoom, std::min(0.92f * 200 / 210, 0.92f * 100 / 110));
+}
+
 TEST(SimulatorPane, GizmoTakesThePointerWithin38Points) {
   const Rect content{0, 0, 500, 400};  // gizmo centre (460, 40)
   EXPECT_TRUE(pointer_over_gizmo(content, {460, 40}));

@@ -175,11 +175,12 @@ void show_toolpath_simulator(Region& ui, SimulatorFrame& frame, sim::ToolpathSim
   if (io && ImGui::IsMousePosValid(&io->MousePos)) pointer = sim3d::Vec2f{io->MousePos.x, io->MousePos.y};
 
   if (simulator.refit_requested) {
+    const bool material_only = simulator.fit_material_only;
     simulator.refit_requested = false;
     simulator.fit_material_only = false;
     if (laser) {
-      simulator.top_view_zoom = 1.0f;
-      simulator.top_view_pan = {0.0f, 0.0f};
+      sim::refit_top_view(simulator, content, project.width(), project.height(), project.reference_point,
+                          material_only);
     }
   }
 
