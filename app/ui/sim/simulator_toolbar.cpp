@@ -182,7 +182,10 @@ void show_simulator_toolbar(Region& ui, SimulatorFrame& frame, sim::ToolpathSimu
     show_playback_row(row, frame, simulator);
     if (picker) {
       vertical_separator(row);
-      show_arrangement_tabs(row, frame, *picker, row.available_width() < 420.0f);
+      std::vector<std::string_view> labels;
+      for (const tb::TabText& t : tb::arrangement_tabs()) labels.push_back(t.label);
+      const float full = tb::default_bar_width(labels, [](std::string_view l) { return widgets::text_width(l, 13.0f); });
+      show_arrangement_tabs(row, frame, *picker, row.available_width() < full + 2.0f);
     }
   });
   if (frame.memory.get<bool>(Id(tb::kLoadPopup)).value_or(false)) show_load_menu(ui, frame);

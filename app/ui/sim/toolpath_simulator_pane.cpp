@@ -108,6 +108,52 @@ void draw_grid(widgets::Painter& painter, const ViewMap& map, const sim3d::Box3&
   const sim::Vec3 corners[4] = {{box.min[0], box.min[1], z}, {box.max[0], box.min[1], z}, {box.max[0], box.max[1], z},
                                 {box.min[0], box.max[1], z}};
   for (int i = 0; i < 4; ++i) painter.line(map(corners[i]), map(corners[(i + 1) % 4]), c.edge, 1.0f);
+
+  // The sides that face the viewer: edges down at the corners and at the
+  // grid positions between them, then the bottom edge.
+  const std::array<bool, 4> facing = sim::sides_facing_viewer(map.frame.orientation);
+  const float bottom = box.min[2];
+  for (int side = 0; side < 4; ++side) {
+    if (!facing[side]) continue;
+    const bool along_x = side < 2;  // the y = min and y = max sides run along x
+    const float fixed = side == 0 ? box.min[1] : side == 1 ? box.max[1] : side == 2 ? box.min[0] : box.max[0];
+    const float low = along_x ? box.min[0] : box.min[1];
+    const float high = along_x ? box.max[0] : box.max[1];
+    const auto point = [&](float v, float height) {
+      return along_x ? sim::Vec3{v, fixed, height} : sim::Vec3{fixed, v, height};
+    };
+    std::vector<float> stops{low};
+    for (float v : along_x ? grid.xs : grid.ys) {
+      if (v > low + 0.001f && v < high - 0.001f) stops.push_back(v);
+    }
+    stops.push_back(high);
+    for (float v : stops) {
+      const bool zero = std::fabs(v) < 0.001f;
+      painter.line(map(point(v, z)), map(point(v, bottom)), zero ? c.emphasis : c.edge, zero ? 2.0f : 1.0f);
+    }
+    painter.line(map(point(low, bottom)), map(point(high, bottom)), c.edge, 1.0f);
+  }
+}
+
+// The laser view's axis indicator at the top right.
+void draw_laser_axes(widgets::Painter& painter, const widgets::Rect& clip, const theme::Color32& fill,
+                     const theme::Color32& stroke) {
+  const Vec2 c{clip.max.x - 100.0f, clip.min.y + 100.0f};
+  painter.circle_filled(c, 48.0f, fill);
+  painter.circle_stroke(c, 48.0f, stroke, 1.0f);
+  const theme::Color32 red{255, 0, 0, 255}, green{0, 255, 0, 255};
+  const Vec2 tx{c.x + 40.0f, c.y};
+  painter.line(c, tx, red, 3.0f);
+  painter.line(tx, {tx.x - 6.0f, tx.y - 3.0f}, red, 2.0f);
+  painter.line(tx, {tx.x - 6.0f, tx.y + 3.0f}, red, 2.0f);
+  const Vec2 xs = widgets::text_size("X", 16.0f);
+  painter.text({tx.x + 8.0f, tx.y - xs.y / 2.0f}, 16.0f, red, "X");
+  const Vec2 ty{c.x, c.y - 40.0f};
+  painter.line(c, ty, green, 3.0f);
+  painter.line(ty, {ty.x - 3.0f, ty.y + 6.0f}, green, 2.0f);
+  painter.line(ty, {ty.x + 3.0f, ty.y + 6.0f}, green, 2.0f);
+  const Vec2 ys = widgets::text_size("Y", 16.0f);
+  painter.text({ty.x - ys.x / 2.0f, ty.y - 20.0f - ys.y}, 16.0f, green, "Y");
 }
 
 void draw_markers(widgets::Painter& painter, const ViewMap& map, const sim::ToolpathSimulator& s) {
@@ -269,6 +315,9 @@ void show_toolpath_simulator(Region& ui, SimulatorFrame& frame, sim::ToolpathSim
     for (const sim::PainterLine& line : sim::painter_lines(simulator, laser)) {
       painter.line(map(line.a), map(line.b), rgb(line.colour), line.width);
     }
+  }
+  if (laser && simulator.show_gizmo) {
+    draw_laser_axes(painter, r, ui.style().visuals.panel_fill, ui.style().visuals.noninteractive.bg_stroke.color);
   }
   draw_markers(painter, map, simulator);
 
