@@ -192,8 +192,10 @@ void read_square_draft(const state::ShapeEditForm& form, state::SquareDraft& dra
 void read_circle_draft(const state::ShapeEditForm& form, state::CircleDraft& draft) {
   read_into(form.x_text, draft.center_x);
   read_into(form.y_text, draft.center_y);
+  // The draft's own flag reads the number: a switch just toggled takes
+  // effect from the next reading on.
   if (const std::optional<float> v = finite(form.radius_text)) {
-    draft.radius = form.use_diameter ? *v * 0.5f : *v;
+    draft.radius = draft.use_diameter ? *v * 0.5f : *v;
   }
   draft.use_diameter = form.use_diameter;
 }
@@ -209,8 +211,10 @@ void read_ellipse_draft(const state::ShapeEditForm& form, state::EllipseDraft& d
 void read_polygon_draft(const state::ShapeEditForm& form, state::PolygonDraft& draft) {
   read_into(form.x_text, draft.center_x);
   read_into(form.y_text, draft.center_y);
+  // The draft's own flag reads the number: a switch just toggled takes
+  // effect from the next reading on.
   if (const std::optional<float> v = finite(form.radius_text)) {
-    draft.radius = form.use_diameter ? *v * 0.5f : *v;
+    draft.radius = draft.use_diameter ? *v * 0.5f : *v;
   }
   draft.use_diameter = form.use_diameter;
   if (const std::optional<std::uint32_t> sides = read_count(form.count_text)) draft.sides = std::max(*sides, 3u);

@@ -208,7 +208,7 @@ TEST(CornerRadii, InternalCornersSwitchInNewSquareKeepsARadiusWhoseTextIsEmpty) 
 
 // ---- drafts ------------------------------------------------------------------
 
-TEST(CircleDraft, UseDiameterHalvesTheSameNumber) {
+TEST(CircleDraft, UseDiameterHalvesTheSameNumberFromTheNextReadingOn) {
   state::ShapeEditForm form;
   form.x_text = "1";
   form.y_text = "2";
@@ -216,8 +216,13 @@ TEST(CircleDraft, UseDiameterHalvesTheSameNumber) {
   state::CircleDraft draft;
   form.use_diameter = true;
   read_circle_draft(form, draft);
+  EXPECT_EQ(draft.radius, 10.0f);
+  EXPECT_TRUE(draft.use_diameter);
+  read_circle_draft(form, draft);
   EXPECT_EQ(draft.radius, 5.0f);
   form.use_diameter = false;
+  read_circle_draft(form, draft);
+  EXPECT_EQ(draft.radius, 5.0f);
   read_circle_draft(form, draft);
   EXPECT_EQ(draft.radius, 10.0f);
   EXPECT_EQ(draft.center_x, 1.0f);

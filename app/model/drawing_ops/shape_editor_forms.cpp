@@ -108,7 +108,7 @@ Result<d::Circle> circle_of(const state::ShapeEditForm& form, d::Circle circle, 
   if (*size <= 0.0f) return Result<d::Circle>::fail("Size must be positive");
   circle.center_x = *x;
   circle.center_y = *y;
-  circle.radius = form.use_diameter ? *size * 0.5f : *size;
+  circle.radius = snapped(form.use_diameter ? *size * 0.5f : *size, decimals);
   circle.use_diameter = form.use_diameter;
   return circle;
 }
@@ -124,8 +124,8 @@ Result<d::Ellipse> ellipse_of(state::ShapeEditForm& form, d::Ellipse ellipse, in
   const float factor = form.use_diameter ? 0.5f : 1.0f;
   ellipse.center_x = *x;
   ellipse.center_y = *y;
-  ellipse.radius_x = *sx * factor;
-  ellipse.radius_y = *sy * factor;
+  ellipse.radius_x = snapped(*sx * factor, decimals);
+  ellipse.radius_y = snapped(*sy * factor, decimals);
   ellipse.rotation = *rotation;
   ellipse.use_diameter = form.use_diameter;
   return ellipse;

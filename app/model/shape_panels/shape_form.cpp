@@ -1,0 +1,155 @@
+#include "app/model/shape_panels/shape_form.hpp"
+
+#include <utility>
+#include <variant>
+
+#include "app/model/drawing_ops/edit_text_live.hpp"
+#include "app/model/drawing_ops/shape_editor_fields.hpp"
+#include "app/model/project_screen/field_text.hpp"
+#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/repaint_signal.hpp"
+#include "app/model/right_column/right_column.hpp"
+#include "app/model/settings/state_manager.hpp"
+#include "core/document/project/project.hpp"
+
+namespace app::shape_panels {
+
+namespace d = core::drawing;
+namespace rec = drawing_ops::selection_records;
+using core_types::Status;
+using project_screen::FrameState;
+using ui_memory::Id;
+using ui_memory::UiMemory;
+
+FormPanel form_panel(const state::UiState& ui, std::optional<std::size_t> target, std::size_t shape_count) {
+  if (ui.square_draft) return FormPanel::new_square;
+  if (ui.circle_draft) return FormPanel::new_circle;
+  if (ui.ellipse_draft) return FormPanel::new_ellipse;
+  if (ui.polygon_draft) return FormPanel::new_polygon;
+  if (ui.star_draft) return FormPanel::new_star;
+  if (!target) return FormPanel::footer_only;
+  if (*target >= shape_count) return FormPanel::close;
+  return FormPanel::editor;
+}
+
+int form_decimals(const core::project_store::Project& project) {
+  return static_cast<int>(project_screen::length_decimals(project.unit));
+}
+
+bool checkbox_interaction_at_start(const UiMemory& memory, const Id& key, bool pointer_down) {
+  return pointer_down && memory.get_or<bool>(key, false);
+}
+
+void note_diameter_toggle(UiMemory& memory, const Id& key, bool& frame_flag) {
+  memory.set<bool>(key, true);
+  frame_flag = true;
+}
+
+bool apply_form_footer(const FooterFlags& flags, FrameState& frame, std::optional<std::size_t> target) {
+  if (flags.checkbox_interaction) return false;
+  if (!flags.window_focused && !flags.changed) return false;
+  state::UiState& ui = frame.ui;
+  const state::ShapeEditForm& form = ui.shape_form;
+  core::project_store::Project& project = frame.project();
+  bool drawing_changed = false;
+  if (target && *target < project.drawing().shapes().size()) {
+    const d::Shape& shape = project.drawing().shapes()[*target];
+    if (const auto* square = std::get_if<d::Square>(&shape.geometry);
+        square != nullptr && square->internal_corners != form.internal_corners) {
+      d::Square turned = *square;
+      turned.internal_corners = form.internal_corners;
+      d::Shape replaced(shape.name, shape.layer_index, turned);
+      replaced.vector_group_id = shape.vector_group_id;
+      if (project.drawing().modify_shape(*target, std::move(replaced), project.undo_manager())) {
+        project.has_unsaved_changes = true;
+        drawing_ops::edit_text_live::forget_canvas_shape(frame.memory, *target);
+        repaint_signal::request_repaint();
+        drawing_changed = true;
+      }
+    }
+  }
+  if (ui.square_draft) drawing_ops::read_square_draft(form, *ui.square_draft);
+  if (ui.circle_draft) drawing_ops::read_circle_draft(form, *ui.circle_draft);
+  if (ui.ellipse_draft) drawing_ops::read_ellipse_draft(form, *ui.ellipse_draft);
+  if (ui.polygon_draft) drawing_ops::read_polygon_draft(form, *ui.polygon_draft);
+  if (ui.star_draft) drawing_ops::read_star_draft(form, *ui.star_draft);
+  return drawing_changed;
+}
+
+void close_form(FrameState& frame) {
+  frame.ui.shape_form.edit_target.reset();
+  frame.ui.selected_shape.reset();
+  frame.memory.set<bool>(right_column::column_key(right_column::keys::edit_mode), false);
+}
+
+Status save_edited_shape(FrameState& frame, std::size_t index, int decimals) {
+  d::Drawing& drawing = frame.project().drawing();
+  if (index >= drawing.shapes().size()) {
+    close_form(frame);
+    return Status::success();
+  }
+  const d::Shape& edited = drawing.shapes()[index];
+  const bool star = drawing_ops::shape_editor_kind(edited) == ShapeEditorKind::star;
+  auto made = drawing_ops::shape_from_form(frame.ui.shape_form, edited, decimals);
+  if (!made) return Status::fail(made.message());
+  drawing.modify_shape(index, std::move(made).value(), frame.project().undo_manager());
+  if (star) frame.memory.remove(Id(drawing_ops::keys::star_edit_overlay));
+  frame.project().has_unsaved_changes = true;
+  rec::select_one(frame.memory, index);
+  close_form(frame);
+  rec::mark_toolpaths_updated(frame.memory);
+  return Status::success();
+}
+
+void delete_edited_shape(FrameState& frame, std::size_t index) {
+  if (index < frame.project().drawing().shapes().size()) {
+    frame.memory.remove(Id(drawing_ops::keys::star_edit_overlay));
+    frame.services.delete_drawing_shape_at_index(frame, index);
+    frame.project().has_unsaved_changes = true;
+  }
+  // The indices after the deleted shape have moved: nothing stays selected.
+  frame.memory.remove(Id(project_screen::keys::canvas_selected_indices));
+  close_form(frame);
+}
+
+namespace {
+
+void end_draft(state::UiState& ui, ShapeEditorKind kind) {
+  switch (kind) {
+    case ShapeEditorKind::square: ui.square_draft.reset(); break;
+    case ShapeEditorKind::circle: ui.circle_draft.reset(); break;
+    case ShapeEditorKind::ellipse: ui.ellipse_draft.reset(); break;
+    case ShapeEditorKind::polygon: ui.polygon_draft.reset(); break;
+    case ShapeEditorKind::star: ui.star_draft.reset(); break;
+    case ShapeEditorKind::polyline:
+    case ShapeEditorKind::none: break;
+  }
+}
+
+}  // namespace
+
+Status create_drafted_shape(FrameState& frame, ShapeEditorKind kind, int decimals) {
+  core::project_store::Project& project = frame.project();
+  state::ShapeEditForm& form = frame.ui.shape_form;
+  // New ellipses are typed as full width and height.
+  const bool use_diameter = form.use_diameter;
+  if (kind == ShapeEditorKind::ellipse) form.use_diameter = true;
+  auto made =
+      drawing_ops::shape_from_draft_form(form, kind, project.drawing().shapes(), project.current_layer, decimals);
+  form.use_diameter = use_diameter;
+  if (!made) return Status::fail(made.message());
+  project.drawing().add_shape(std::move(made).value(), project.undo_manager());
+  project.has_unsaved_changes = true;
+  end_draft(frame.ui, kind);
+  close_form(frame);
+  return Status::success();
+}
+
+void cancel_draft(FrameState& frame, ShapeEditorKind kind) {
+  rec::end_draft_placement(frame.memory);
+  end_draft(frame.ui, kind);
+  close_form(frame);
+  frame.memory.remove(Id(project_screen::keys::canvas_selected_indices));
+}
+
+}  // namespace app::shape_panels

@@ -1,0 +1,82 @@
+#pragma once
+// The shape edit form's decisions: which panel a frame shows, the hold on
+// the footer after a "Use Diameter" toggle, the footer that keeps the drafts
+// in step with the typed texts, and what the panels' buttons do to the
+// project, the form and the selection. The show_ functions draw and call
+// these.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "app/model/drawing_ops/shape_editor_forms.hpp"
+#include "app/model/ui_memory.hpp"
+
+namespace app::project_screen {
+struct FrameState;
+}
+namespace app::state {
+struct UiState;
+}
+namespace core::project_store {
+class Project;
+}
+
+namespace app::shape_panels {
+
+using drawing_ops::ShapeEditorKind;
+
+// What the form shows this frame, first that applies: a draft panel in the
+// order square, circle, ellipse, polygon, star; with no draft and no edit
+// target only the footer runs; a target past the drawing's shapes closes
+// the form; else the target's editor.
+enum class FormPanel : std::uint8_t { new_square, new_circle, new_ellipse, new_polygon, new_star, footer_only, close,
+                                      editor };
+FormPanel form_panel(const state::UiState& ui, std::optional<std::size_t> target, std::size_t shape_count);
+
+// 3 decimals in millimetre projects, 4 in inch projects.
+int form_decimals(const core::project_store::Project& project);
+
+// The flag under `key` holds the footer back in every frame in which the
+// primary pointer button is down, once a toggle has stored it.
+bool checkbox_interaction_at_start(const ui_memory::UiMemory& memory, const ui_memory::Id& key, bool pointer_down);
+// A "Use Diameter" toggle: the stored flag and this frame's copy are set.
+void note_diameter_toggle(ui_memory::UiMemory& memory, const ui_memory::Id& key, bool& frame_flag);
+
+// The footer, run after every panel the form drew. Nothing in a frame held
+// by a toggle, nor in one without window focus and without an edit; else a
+// changed "Internal Corners" choice goes to the edited rectangle as one undo
+// step and the texts go into the present drafts. Returns whether the
+// drawing changed.
+struct FooterFlags {
+  bool window_focused = true;
+  bool changed = false;
+  bool checkbox_interaction = false;
+};
+bool apply_form_footer(const FooterFlags& flags, project_screen::FrameState& frame,
+                       std::optional<std::size_t> target);
+
+// The form closes: no edit target and the design tab's "edit_mode" off.
+void close_form(project_screen::FrameState& frame);
+
+// "Save Changes" of the rectangle, circle, ellipse, polygon and star
+// editors. A text that does not read or a failed size test changes nothing
+// but the rotation text, rewritten normalised, and gives the reason. Saved:
+// one undo step, the shape selected alone, the toolpaths marked updated and
+// the form closed.
+core_types::Status save_edited_shape(project_screen::FrameState& frame, std::size_t index, int decimals);
+
+// "Delete" of an editor: the shape leaves with its toolpath bookkeeping and
+// the form closes.
+void delete_edited_shape(project_screen::FrameState& frame, std::size_t index);
+
+// "Save Changes" of a draft panel: the shape is added on the current layer
+// as one undo step, named "<Kind> {n}", the draft ends and the form closes;
+// the canvas selection stays as it is. New ellipses are kept as diameters.
+core_types::Status create_drafted_shape(project_screen::FrameState& frame, ShapeEditorKind kind, int decimals);
+
+// "Cancel" of a draft panel: the draft and its canvas placement end, the
+// canvas selection empties and the form closes.
+void cancel_draft(project_screen::FrameState& frame, ShapeEditorKind kind);
+
+}  // namespace app::shape_panels
