@@ -32,6 +32,21 @@ FormPanel form_panel(const state::UiState& ui, std::optional<std::size_t> target
   return FormPanel::editor;
 }
 
+std::optional<std::string_view> placement_hint(const state::UiState& ui) {
+  constexpr float kSeen = 0.05f;
+  if (ui.square_draft && ui.square_draft->width < kSeen && ui.square_draft->height < kSeen) {
+    return "Click and drag on the canvas: one corner to the opposite (Shift = square).";
+  }
+  if (ui.ellipse_draft && ui.ellipse_draft->radius_x < kSeen && ui.ellipse_draft->radius_y < kSeen) {
+    return "Click and drag on the canvas to define opposite corners of the ellipse.";
+  }
+  if ((ui.circle_draft && ui.circle_draft->radius < kSeen) || (ui.polygon_draft && ui.polygon_draft->radius < kSeen) ||
+      (ui.star_draft && ui.star_draft->outer_radius < kSeen)) {
+    return "Click the center on the canvas and drag outward to set the radius.";
+  }
+  return std::nullopt;
+}
+
 int form_decimals(const core::project_store::Project& project) {
   return static_cast<int>(project_screen::length_decimals(project.unit));
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "app/model/drawing_ops/shape_editor_forms.hpp"
 #include "app/model/ui_memory.hpp"
@@ -33,6 +34,10 @@ using drawing_ops::ShapeEditorKind;
 enum class FormPanel : std::uint8_t { new_square, new_circle, new_ellipse, new_polygon, new_star, footer_only, close,
                                       editor };
 FormPanel form_panel(const state::UiState& ui, std::optional<std::size_t> target, std::size_t shape_count);
+
+// The line shown over a draft panel while its shape is still too small to
+// see (below 0.05): how to drag it out on the canvas. None otherwise.
+std::optional<std::string_view> placement_hint(const state::UiState& ui);
 
 // 3 decimals in millimetre projects, 4 in inch projects.
 int form_decimals(const core::project_store::Project& project);

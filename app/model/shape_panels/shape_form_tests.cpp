@@ -88,6 +88,40 @@ TEST(FormPanel, DraftsComeFirstInTheirOrderThenTheEditTarget) {
   }
 }
 
+TEST(PlacementHint, TheFirstDraftStillTooSmallToSeeSaysHowToDragItOut) {
+  const std::string corners = "Click and drag on the canvas: one corner to the opposite (Shift = square).";
+  const std::string ellipse = "Click and drag on the canvas to define opposite corners of the ellipse.";
+  const std::string centre = "Click the center on the canvas and drag outward to set the radius.";
+  struct Case {
+    const char* name;
+    void (*setup)(state::UiState&);
+    std::string expected;  // empty: no hint
+  };
+  const Case cases[] = {
+      {"nothing", [](state::UiState&) {}, ""},
+      {"new rectangle", [](state::UiState& ui) { ui.square_draft.emplace(); }, corners},
+      {"rectangle with a width", [](state::UiState& ui) { ui.square_draft.emplace().width = 0.05f; }, ""},
+      {"rectangle with a height", [](state::UiState& ui) { ui.square_draft.emplace().height = 1.0f; }, ""},
+      {"sized rectangle, new circle",
+       [](state::UiState& ui) {
+         ui.square_draft.emplace().width = 2.0f;
+         ui.circle_draft.emplace();
+       },
+       centre},
+      {"new ellipse", [](state::UiState& ui) { ui.ellipse_draft.emplace().radius_x = 0.04f; }, ellipse},
+      {"ellipse with one radius", [](state::UiState& ui) { ui.ellipse_draft.emplace().radius_y = 3.0f; }, ""},
+      {"new polygon", [](state::UiState& ui) { ui.polygon_draft.emplace(); }, centre},
+      {"new star", [](state::UiState& ui) { ui.star_draft.emplace(); }, centre},
+      {"sized star", [](state::UiState& ui) { ui.star_draft.emplace().outer_radius = 1.0f; }, ""},
+  };
+  for (const Case& c : cases) {
+    state::UiState ui;
+    c.setup(ui);
+    const std::optional<std::string_view> hint = placement_hint(ui);
+    EXPECT_EQ(hint ? std::string(*hint) : std::string(), c.expected) << c.name;
+  }
+}
+
 // ---- the footer -------------------------------------------------------------------
 
 TEST(FormFooter, RunsOnlyWithFocusOrAnEditAndNeverInAToggleFrame) {

@@ -14,6 +14,7 @@
 #include "app/model/project_screen/field_text.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/right_column/right_column.hpp"
+#include "app/model/shape_panels/shape_form.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"
 #include "app/ui/drawing_ops/shape_sections.hpp"
 #include "app/ui/widgets/buttons.hpp"
@@ -108,60 +109,50 @@ ButtonRow button_row(Region& ui, bool draft) {
   return out;
 }
 
-void leave_form(FormFrame& f) {
-  f.form().edit_target.reset();
-  f.memory().set<bool>(right_column::column_key(right_column::keys::edit_mode), false);
-}
 
 // --- editors ------------------------------------------------------------------------
+
+// The rectangle, circle and ellipse editors refuse a save silently; the
+// polygon and star editors say why.
+bool says_why(ShapeEditorKind kind) { return kind == ShapeEditorKind::polygon || kind == ShapeEditorKind::star; }
 
 bool save_edited(FormFrame& f, std::size_t index) {
   d::Drawing& drawing = f.project().drawing();
   if (index >= drawing.shapes().size()) return false;
-  const d::Shape edited = drawing.shapes()[index];
+  const d::Shape& edited = drawing.shapes()[index];
   const ShapeEditorKind kind = shape_editor_kind(edited);
-  std::optional<d::Shape> replacement;
+  const std::size_t steps = f.project().undo_manager().undo_stack.size();
   if (kind == ShapeEditorKind::polyline) {
     const PolylineEditTexts texts = f.memory().get_or<PolylineEditTexts>(Id(kPolylineEdit, index), {});
-    replacement = polyline_from_form(f.form(), texts, edited, f.decimals);
+    std::optional<d::Shape> replacement = polyline_from_form(f.form(), texts, edited, f.decimals);
     if (!replacement) return false;
+    drawing.modify_shape(index, std::move(*replacement), f.project().undo_manager());
+    f.project().has_unsaved_changes = true;
+    rec::select_one(f.memory(), index);
+    shape_panels::close_form(f.frame);
+    rec::mark_toolpaths_updated(f.memory());
   } else {
-    auto made = shape_from_form(f.form(), edited, f.decimals);
-    if (!made) {
-      f.memory().set<std::string>(form_key(kMessage), made.message());
+    const core_types::Status saved = shape_panels::save_edited_shape(f.frame, index, f.decimals);
+    if (!saved) {
+      if (says_why(kind)) f.memory().set<std::string>(form_key(kMessage), saved.message());
       return false;
     }
-    replacement = std::move(made).value();
   }
   f.memory().remove(form_key(kMessage));
-  const bool modified = drawing.modify_shape(index, std::move(*replacement), f.project().undo_manager());
-  if (kind == ShapeEditorKind::star) f.memory().remove(Id(keys::star_edit_overlay));
-  rec::select_one(f.memory(), index);
-  rec::mark_toolpaths_updated(f.memory());
-  // The texts are filled again from the saved shape.
-  f.form().edit_target.reset();
-  if (modified) f.project().has_unsaved_changes = true;
-  return modified;
+  return f.project().undo_manager().undo_stack.size() != steps;
 }
 
-bool delete_edited(FormFrame& f, std::size_t index) {
-  if (index >= f.project().drawing().shapes().size()) return false;
-  f.memory().remove(Id(keys::star_edit_overlay));
-  f.frame.services.delete_drawing_shape_at_index(f.frame, index);
-  f.project().has_unsaved_changes = true;
-  f.frame.ui.selected_shape.reset();
-  f.memory().remove(form_key(kMessage));
-  rec::close_with_cleared_selection(f.memory(), right_column::column_key(right_column::keys::edit_mode));
-  f.form().edit_target.reset();
-  return true;
-}
-
-bool editor_buttons(Region& ui, FormFrame& f, std::size_t index) {
+bool editor_buttons(Region& ui, FormFrame& f, std::size_t index, ShapeEditorKind kind) {
   const ButtonRow row = button_row(ui, false);
   message_line(ui, f.memory());
   ui.add_space(kPanelGap);
-  if (row.other) return delete_edited(f, index);
-  if (row.primary || enter_pressed()) return save_edited(f, index);
+  if (row.other) {
+    f.memory().remove(form_key(kMessage));
+    shape_panels::delete_edited_shape(f.frame, index);
+    return true;
+  }
+  // Enter saves only in the star editor.
+  if (row.primary || (kind == ShapeEditorKind::star && enter_pressed())) return save_edited(f, index);
   return false;
 }
 
@@ -181,11 +172,16 @@ void polyline_editor(Region& ui, FormFrame& f, std::size_t index, const d::Polyl
 }
 
 bool show_editor(Region& ui, FormFrame& f, std::size_t index, bool selection_changed) {
-  const d::Shape& shape = f.project().drawing().shapes()[index];
+  const d::Shape shape = f.project().drawing().shapes()[index];
   const ShapeEditorKind kind = shape_editor_kind(shape);
   if (kind == ShapeEditorKind::none) return false;
-  const std::optional<d::ShapeGeometry> loaded = f.memory().get<d::ShapeGeometry>(form_key(kLoadedGeometry));
-  const bool reload = selection_changed || f.form().edit_target != index || !loaded || *loaded != shape.geometry;
+  // The texts are the user's between reloads; stars and polylines also
+  // reload when their geometry changed on the canvas.
+  bool reload = selection_changed || f.form().edit_target != index;
+  if (kind == ShapeEditorKind::star || kind == ShapeEditorKind::polyline) {
+    const std::optional<d::ShapeGeometry> loaded = f.memory().get<d::ShapeGeometry>(form_key(kLoadedGeometry));
+    reload = reload || !loaded || *loaded != shape.geometry;
+  }
   const Id panel(kForm, static_cast<std::uint64_t>(kind));
   if (reload) {
     load_shape_form(f.form(), shape, index, f.decimals);
@@ -196,7 +192,7 @@ bool show_editor(Region& ui, FormFrame& f, std::size_t index, bool selection_cha
     }
   }
   state::ShapeEditForm& form = f.form();
-  const Id checkbox = panel.with(keys::checkbox_interaction);
+  const Id checkbox = form_key(keys::checkbox_interaction);
   switch (kind) {
     case ShapeEditorKind::square:
       heading(ui, "Edit Square");
@@ -206,29 +202,35 @@ bool show_editor(Region& ui, FormFrame& f, std::size_t index, bool selection_cha
       group(ui, [&](Region& g) { corner_radius_section(g, f.memory(), panel, form, f.decimals, f.changed); });
       group(ui, [&](Region& g) { rotation_section(g, form.rotation_text, f.changed); });
       break;
-    case ShapeEditorKind::circle:
+    case ShapeEditorKind::circle: {
       heading(ui, "Edit Circle");
       group(ui, [&](Region& g) { name_section(g, form.name_text); });
-      group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, f.changed); });
+      // The circle editor's position sets no flag.
+      bool ignored = false;
+      group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, ignored); });
       group(ui, [&](Region& g) {
         diameter_size_section(g, f.memory(), checkbox, form.use_diameter, f.unit, form.radius_text,
                               f.checkbox_interaction);
       });
       break;
-    case ShapeEditorKind::ellipse:
+    }
+    case ShapeEditorKind::ellipse: {
       heading(ui, "Edit Ellipse");
       group(ui, [&](Region& g) { name_section(g, form.name_text); });
-      group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, f.changed); });
+      bool ignored = false;
+      group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, ignored); });
       group(ui, [&](Region& g) {
         ellipse_editor_size_section(g, f.memory(), checkbox, form.use_diameter, f.unit, form.width_text,
                                     form.height_text, f.checkbox_interaction);
       });
       group(ui, [&](Region& g) { ellipse_editor_rotation_section(g, form.rotation_text); });
       break;
-    case ShapeEditorKind::polygon:
+    }
+    case ShapeEditorKind::polygon: {
       heading(ui, "Edit Polygon");
       group(ui, [&](Region& g) { name_section(g, form.name_text); });
-      group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, f.changed); });
+      bool ignored = false;
+      group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, ignored); });
       group(ui, [&](Region& g) {
         diameter_size_section(g, f.memory(), checkbox, form.use_diameter, f.unit, form.radius_text,
                               f.checkbox_interaction);
@@ -236,6 +238,7 @@ bool show_editor(Region& ui, FormFrame& f, std::size_t index, bool selection_cha
       group(ui, [&](Region& g) { count_section(g, "Sides", form.count_text); });
       group(ui, [&](Region& g) { rotation_section(g, form.rotation_text, f.changed); });
       break;
+    }
     case ShapeEditorKind::star: {
       heading(ui, "Edit Star");
       group(ui, [&](Region& g) { name_section(g, form.name_text); });
@@ -257,159 +260,129 @@ bool show_editor(Region& ui, FormFrame& f, std::size_t index, bool selection_cha
     case ShapeEditorKind::none:
       return false;
   }
-  return editor_buttons(ui, f, index);
+  return editor_buttons(ui, f, index, kind);
 }
 
 // --- drafts -------------------------------------------------------------------------
 
-bool create_drafted(FormFrame& f, ShapeEditorKind kind) {
-  core::project_store::Project& project = f.project();
-  auto made = shape_from_draft_form(f.form(), kind, project.drawing().shapes(), project.current_layer, f.decimals);
-  if (!made) {
-    f.memory().set<std::string>(form_key(kMessage), made.message());
-    return false;
-  }
-  f.memory().remove(form_key(kMessage));
-  project.drawing().add_shape(std::move(made).value(), project.undo_manager());
-  project.has_unsaved_changes = true;
-  return true;
-}
-
-template <class Draft>
-bool draft_buttons(Region& ui, FormFrame& f, ShapeEditorKind kind, std::optional<Draft>& draft) {
+bool draft_buttons(Region& ui, FormFrame& f, ShapeEditorKind kind) {
   const ButtonRow row = button_row(ui, true);
   message_line(ui, f.memory());
   if (row.other) {
-    rec::end_draft_placement(f.memory());
-    draft.reset();
     f.memory().remove(form_key(kMessage));
-    rec::close_with_cleared_selection(f.memory(), right_column::column_key(right_column::keys::edit_mode));
-    f.form().edit_target.reset();
+    shape_panels::cancel_draft(f.frame, kind);
     return false;
   }
-  if ((row.primary || enter_pressed()) && create_drafted(f, kind)) {
-    draft.reset();
-    leave_form(f);
-    return true;
+  if (!row.primary && !enter_pressed()) return false;
+  const core_types::Status created = shape_panels::create_drafted_shape(f.frame, kind, f.decimals);
+  if (!created) {
+    if (says_why(kind)) f.memory().set<std::string>(form_key(kMessage), created.message());
+    return false;
   }
-  return false;
+  f.memory().remove(form_key(kMessage));
+  return true;
 }
 
-bool show_draft(Region& ui, FormFrame& f) {
+void draft_heading(Region& ui, FormFrame& f, std::string_view text) {
+  heading(ui, text);
+  if (const std::optional<std::string_view> hint = shape_panels::placement_hint(f.frame.ui)) placement_hint(ui, *hint);
+}
+
+bool show_draft(Region& ui, FormFrame& f, shape_panels::FormPanel panel) {
+  using shape_panels::FormPanel;
   state::UiState& ui_state = f.frame.ui;
   state::ShapeEditForm& form = f.form();
   const Id checkbox = form_key(keys::checkbox_interaction);
-  if (ui_state.square_draft) {
-    const Id panel(kForm, 100);
-    heading(ui, "New Square");
-    placement_hint(ui, "Click and drag on the canvas: one corner to the opposite (Shift = square).");
-    group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, f.changed); });
-    group(ui, [&](Region& g) { size_section(g, form.width_text, form.height_text, f.unit, f.changed); });
-    group(ui, [&](Region& g) { draft_corner_radius_section(g, f.memory(), panel, form, f.decimals, ui_state.square_draft); });
-    group(ui, [&](Region& g) { rotation_section(g, form.rotation_text, f.changed); });
-    return draft_buttons(ui, f, ShapeEditorKind::square, ui_state.square_draft);
-  }
-  if (ui_state.ellipse_draft) {
-    heading(ui, "New Ellipse");
-    placement_hint(ui, "Click and drag on the canvas to define opposite corners of the ellipse.");
-    group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, f.changed); });
-    group(ui, [&](Region& g) { size_section(g, form.width_text, form.height_text, f.unit, f.changed); });
-    group(ui, [&](Region& g) { rotation_section(g, form.rotation_text, f.changed); });
-    // The draft's sizes are widths and heights; the shape takes them as
-    // diameters.
-    form.use_diameter = true;
-    return draft_buttons(ui, f, ShapeEditorKind::ellipse, ui_state.ellipse_draft);
-  }
-  const char* centre_hint = "Click the center on the canvas and drag outward to set the radius.";
-  if (ui_state.circle_draft) {
-    heading(ui, "New Circle");
-    placement_hint(ui, centre_hint);
-    group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, f.changed); });
-    group(ui, [&](Region& g) {
-      diameter_size_section(g, f.memory(), checkbox, form.use_diameter, f.unit, form.radius_text,
-                            f.checkbox_interaction);
-    });
-    return draft_buttons(ui, f, ShapeEditorKind::circle, ui_state.circle_draft);
-  }
-  if (ui_state.polygon_draft) {
-    heading(ui, "New Polygon");
-    placement_hint(ui, centre_hint);
-    group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, f.changed); });
-    group(ui, [&](Region& g) {
-      diameter_size_section(g, f.memory(), checkbox, form.use_diameter, f.unit, form.radius_text,
-                            f.checkbox_interaction);
-    });
-    group(ui, [&](Region& g) { count_section(g, "Sides", form.count_text); });
-    group(ui, [&](Region& g) { rotation_section(g, form.rotation_text, f.changed); });
-    return draft_buttons(ui, f, ShapeEditorKind::polygon, ui_state.polygon_draft);
-  }
-  if (ui_state.star_draft) {
-    heading(ui, "New Star");
-    placement_hint(ui, centre_hint);
-    show_star_param_fields(ui, form, f.unit, f.changed);
-    return draft_buttons(ui, f, ShapeEditorKind::star, ui_state.star_draft);
+  switch (panel) {
+    case FormPanel::new_square: {
+      draft_heading(ui, f, "New Square");
+      group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, f.changed); });
+      group(ui, [&](Region& g) { size_section(g, form.width_text, form.height_text, f.unit, f.changed); });
+      group(ui, [&](Region& g) {
+        draft_corner_radius_section(g, f.memory(), Id(kForm, 100), form, f.decimals, ui_state.square_draft);
+      });
+      group(ui, [&](Region& g) { rotation_section(g, form.rotation_text, f.changed); });
+      return draft_buttons(ui, f, ShapeEditorKind::square);
+    }
+    case FormPanel::new_circle: {
+      draft_heading(ui, f, "New Circle");
+      bool ignored = false;
+      group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, ignored); });
+      group(ui, [&](Region& g) {
+        diameter_size_section(g, f.memory(), checkbox, form.use_diameter, f.unit, form.radius_text,
+                              f.checkbox_interaction);
+      });
+      return draft_buttons(ui, f, ShapeEditorKind::circle);
+    }
+    case FormPanel::new_ellipse: {
+      draft_heading(ui, f, "New Ellipse");
+      bool ignored = false;
+      group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, ignored); });
+      group(ui, [&](Region& g) { size_section(g, form.width_text, form.height_text, f.unit, ignored); });
+      group(ui, [&](Region& g) { rotation_section(g, form.rotation_text, f.changed); });
+      return draft_buttons(ui, f, ShapeEditorKind::ellipse);
+    }
+    case FormPanel::new_polygon: {
+      draft_heading(ui, f, "New Polygon");
+      bool ignored = false;
+      group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, ignored); });
+      group(ui, [&](Region& g) {
+        diameter_size_section(g, f.memory(), checkbox, form.use_diameter, f.unit, form.radius_text,
+                              f.checkbox_interaction);
+      });
+      group(ui, [&](Region& g) { count_section(g, "Sides", form.count_text); });
+      group(ui, [&](Region& g) { rotation_section(g, form.rotation_text, f.changed); });
+      return draft_buttons(ui, f, ShapeEditorKind::polygon);
+    }
+    case FormPanel::new_star:
+      draft_heading(ui, f, "New Star");
+      show_star_param_fields(ui, form, f.unit, f.changed);
+      return draft_buttons(ui, f, ShapeEditorKind::star);
+    case FormPanel::footer_only:
+    case FormPanel::close:
+    case FormPanel::editor:
+      break;
   }
   return false;
-}
-
-bool any_draft(const state::UiState& ui) {
-  return ui.square_draft || ui.circle_draft || ui.ellipse_draft || ui.polygon_draft || ui.star_draft;
 }
 
 }  // namespace
 
-bool apply_shape_form_footer(FrameState& frame, bool viewport, bool changed, bool checkbox_interaction) {
-  if (checkbox_interaction || !(changed || viewport)) return false;
-  state::UiState& ui = frame.ui;
-  const state::ShapeEditForm& form = ui.shape_form;
-  bool drawing_changed = false;
-  core::project_store::Project& project = frame.store.project;
-  if (ui.selected_shape && *ui.selected_shape < project.drawing().shapes().size()) {
-    const d::Shape& shape = project.drawing().shapes()[*ui.selected_shape];
-    if (const auto* square = std::get_if<d::Square>(&shape.geometry);
-        square != nullptr && square->internal_corners != form.internal_corners) {
-      d::Shape replaced = shape;
-      std::get<d::Square>(replaced.geometry).internal_corners = form.internal_corners;
-      if (project.drawing().modify_shape(*ui.selected_shape, std::move(replaced), project.undo_manager())) {
-        project.has_unsaved_changes = true;
-        drawing_changed = true;
-        repaint_signal::request_repaint();
-      }
-    }
-  }
-  if (ui.square_draft) read_square_draft(form, *ui.square_draft);
-  if (ui.circle_draft) read_circle_draft(form, *ui.circle_draft);
-  if (ui.ellipse_draft) read_ellipse_draft(form, *ui.ellipse_draft);
-  if (ui.polygon_draft) read_polygon_draft(form, *ui.polygon_draft);
-  if (ui.star_draft) read_star_draft(form, *ui.star_draft);
-  return drawing_changed;
+bool apply_shape_form_footer(FrameState& frame, bool window_focused, bool changed, bool checkbox_interaction) {
+  return shape_panels::apply_form_footer({window_focused, changed, checkbox_interaction}, frame,
+                                         frame.ui.selected_shape);
 }
 
 bool show_shape_edit_form(Region& ui, FrameState& frame, bool selection_changed) {
+  using shape_panels::FormPanel;
   const core_types::units::Unit unit = frame.store.project.unit;
-  FormFrame f{frame, static_cast<int>(project_screen::length_decimals(unit)),
+  FormFrame f{frame, shape_panels::form_decimals(frame.store.project),
               std::string(core_types::units::short_name(unit))};
-  // A diameter switch toggled in an earlier frame holds the form back while
-  // the pointer is still down, then lets it apply once.
-  const Id held = form_key(keys::checkbox_interaction);
-  const bool was_held = frame.memory.get_or<bool>(held, false);
-  f.checkbox_interaction = was_held && ImGui::IsMouseDown(ImGuiMouseButton_Left);
-  if (was_held && !f.checkbox_interaction) {
-    frame.memory.remove(held);
-    f.changed = true;
-  }
+  const bool window_focused = !ImGui::GetIO().AppFocusLost;
+  f.checkbox_interaction = shape_panels::checkbox_interaction_at_start(
+      frame.memory, form_key(keys::checkbox_interaction), ImGui::IsMouseDown(ImGuiMouseButton_Left));
 
+  const std::optional<std::size_t> target = frame.ui.selected_shape;
+  const FormPanel panel = shape_panels::form_panel(frame.ui, target, frame.store.project.drawing().shapes().size());
   bool drawing_changed = false;
-  const std::optional<std::size_t> selected = frame.ui.selected_shape;
-  const bool editing = selected && *selected < frame.store.project.drawing().shapes().size();
-  if (any_draft(frame.ui) && !editing) {
-    drawing_changed = show_draft(ui, f);
-  } else if (editing) {
-    drawing_changed = show_editor(ui, f, *selected, selection_changed);
+  switch (panel) {
+    case FormPanel::close:
+      // The shape went away (an undo, say): editing ends without a footer.
+      shape_panels::close_form(frame);
+      frame.memory.remove(Id(keys::star_edit_overlay));
+      return false;
+    case FormPanel::footer_only:
+      break;
+    case FormPanel::editor:
+      drawing_changed = show_editor(ui, f, *target, selection_changed);
+      break;
+    default:
+      drawing_changed = show_draft(ui, f, panel);
+      break;
   }
   // The canvas previews the edited star only while its editor shows it.
   if (!f.star_shown) frame.memory.remove(Id(keys::star_edit_overlay));
-  if (apply_shape_form_footer(frame, false, f.changed, f.checkbox_interaction)) drawing_changed = true;
+  if (apply_shape_form_footer(frame, window_focused, f.changed, f.checkbox_interaction)) drawing_changed = true;
   return drawing_changed;
 }
 

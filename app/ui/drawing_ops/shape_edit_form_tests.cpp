@@ -15,6 +15,7 @@
 #include "app/model/drawing_ops/shape_editor_forms.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/right_column/right_column.hpp"
 #include "app/model/test_state.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"
@@ -86,6 +87,16 @@ struct Form {
     }
     return std::nullopt;
   }
+  // All painted texts in order, joined by spaces (wrapped lines rejoin).
+  std::string painted_words() {
+    std::string all;
+    for (const widgets::Shape& s : ui.painter().of_kind(widgets::Shape::Kind::text)) {
+      if (!all.empty()) all += ' ';
+      all += s.text;
+    }
+    return all;
+  }
+  bool painted_line(std::string_view line) { return painted_words().find(line) != std::string::npos; }
   void add(d::Shape shape) { f.project().drawing().add_shape(std::move(shape), f.project().undo_manager()); }
   void select(std::size_t index) { f.ui.selected_shape = index; }
   const d::Shape& shape(std::size_t index) { return f.project().drawing().shapes()[index]; }
@@ -98,7 +109,7 @@ d::Shape rectangle(float width, float height) {
   return d::Shape("Box", 0, square);
 }
 
-TEST(EditSquare, EnterSavesTheTypedWidthAsOneUndoStepAndTheTextsFollowTheShape) {
+TEST(EditSquare, EnterDoesNothingAndSaveChangesSavesOneUndoStepAndClosesTheForm) {
   Form form;
   form.add(rectangle(20, 10));
   form.select(0);
@@ -109,27 +120,119 @@ TEST(EditSquare, EnterSavesTheTypedWidthAsOneUndoStepAndTheTextsFollowTheShape) 
 
   form.f.ui.shape_form.width_text = "40";
   form.press_enter();
+  EXPECT_EQ(std::get<d::Square>(form.shape(0).geometry).width, 20.0f);
+  EXPECT_EQ(form.f.ui.shape_form.width_text, "40");  // the typed text stays
+
+  form.click("shape_form_save");
   EXPECT_EQ(std::get<d::Square>(form.shape(0).geometry).width, 40.0f);
   EXPECT_EQ(form.f.project().undo_manager().undo_stack.size(), steps + 1);
   EXPECT_EQ(form.f.canvas_selection(), std::vector<std::size_t>{0});
   EXPECT_TRUE(form.f.memory.get_or<bool>(Id("toolpaths_updated"), false));
-  EXPECT_EQ(form.f.ui.shape_form.width_text, "40.000");
-
-  // An undo elsewhere puts the old rectangle back, and the form shows it.
-  ASSERT_TRUE(form.f.project().drawing().undo_last_action(form.f.project().undo_manager()));
-  form.frame();
-  EXPECT_EQ(form.f.ui.shape_form.width_text, "20.000");
+  EXPECT_FALSE(form.f.ui.selected_shape);
+  EXPECT_FALSE(form.f.memory.get_or<bool>(right_column::column_key(right_column::keys::edit_mode), true));
 }
 
-TEST(EditSquare, ARefusedSaveSaysWhyAndLeavesTheShape) {
+TEST(EditSquare, ARefusedSaveSaysNothingButRewritesTheRotation) {
   Form form;
   form.add(rectangle(20, 10));
   form.select(0);
   form.frame();
   form.f.ui.shape_form.width_text = "0";
-  form.press_enter();
+  form.f.ui.shape_form.rotation_text = "370";
+  form.click("shape_form_save");
+  form.frame();
   EXPECT_EQ(std::get<d::Square>(form.shape(0).geometry).width, 20.0f);
-  EXPECT_TRUE(form.painted_text("Error: Width and height must be positive"));
+  EXPECT_EQ(form.f.ui.shape_form.rotation_text, "10.000");
+  for (const widgets::Shape& text : form.ui.painter().of_kind(widgets::Shape::Kind::text)) {
+    EXPECT_EQ(text.text.find("Error"), std::string::npos) << text.text;
+  }
+  EXPECT_EQ(form.f.ui.selected_shape, std::optional<std::size_t>(0));
+}
+
+TEST(ShapeEditForm, UndoingTheOpenShapesCreationClosesTheFormWithoutDrawing) {
+  Form form;
+  form.add(rectangle(20, 10));
+  form.select(0);
+  form.frame();
+  ASSERT_TRUE(form.painted_text("Edit Square"));
+  ASSERT_TRUE(form.f.project().drawing().undo_last_action(form.f.project().undo_manager()));
+  form.frame();
+  EXPECT_FALSE(form.painted_text("Edit Square"));
+  EXPECT_TRUE(form.ui.painter().of_kind(widgets::Shape::Kind::text).empty());
+  EXPECT_FALSE(form.f.ui.selected_shape);
+  EXPECT_FALSE(form.f.memory.get_or<bool>(right_column::column_key(right_column::keys::edit_mode), true));
+}
+
+TEST(ShapeEditForm, DraftsComeBeforeTheEditorAndOnlyTheFirstDraftShows) {
+  Form form;
+  form.add(rectangle(20, 10));
+  form.select(0);
+  form.f.ui.square_draft.emplace();
+  form.f.ui.ellipse_draft.emplace();
+  form.frame();
+  EXPECT_TRUE(form.painted_text("New Square"));
+  EXPECT_TRUE(form.painted_line("Click and drag on the canvas: one corner to the opposite (Shift = square)."));
+  EXPECT_FALSE(form.painted_text("New Ellipse"));
+  EXPECT_FALSE(form.painted_text("Edit Square"));
+
+  form.f.ui.square_draft.reset();
+  form.frame();
+  EXPECT_TRUE(form.painted_text("New Ellipse"));
+  EXPECT_TRUE(form.painted_line("Click and drag on the canvas to define opposite corners of the ellipse."));
+  EXPECT_TRUE(form.painted_text("Angle (degrees):"));
+  EXPECT_FALSE(form.painted_text("Degrees:"));
+
+  // A drafted ellipse that can be seen needs no hint.
+  form.f.ui.shape_form.width_text = "4";
+  form.frame();
+  form.frame();
+  EXPECT_FALSE(form.painted_line("Click and drag on the canvas"));
+}
+
+TEST(ShapeEditForm, AStarOpensTheStarEditorUntilItsPointsNoLongerFormAStar) {
+  Form form;
+  d::Polyline line;
+  line.points = star_polyline_points_from_params({5, 0, 0, 10, 0.5f, 0});
+  form.add(d::Shape("Star 1", 0, line));
+  form.select(0);
+  form.frame();
+  EXPECT_TRUE(form.painted_text("Edit Star"));
+  // A node edit moves one point out of the star.
+  d::Shape moved = form.shape(0);
+  std::get<d::Polyline>(moved.geometry).points[1].x += 3.0f;
+  form.f.project().drawing().modify_shape(0, moved, form.f.project().undo_manager());
+  form.frame();
+  EXPECT_FALSE(form.painted_text("Edit Star"));
+  EXPECT_TRUE(form.painted_text("Edit Polyline"));
+}
+
+TEST(NewShapePanels, EnterCreatesTheRectangleAndLeavesTheSelection) {
+  Form form;
+  form.f.ui.square_draft.emplace();
+  form.f.memory.set<std::vector<std::size_t>>(Id("canvas_selected_indices"), {7});
+  state::ShapeEditForm& texts = form.f.ui.shape_form;
+  texts.x_text = "0";
+  texts.y_text = "0";
+  texts.width_text = "30";
+  texts.height_text = "20";
+  texts.corner_radius_texts = {"0", "0", "0", "0"};
+  texts.rotation_text = "0";
+  form.frame();
+  form.press_enter();
+  ASSERT_EQ(form.f.project().drawing().shapes().size(), 1u);
+  EXPECT_EQ(form.shape(0).name, "Square 1");
+  EXPECT_EQ(std::get<d::Square>(form.shape(0).geometry).width, 30.0f);
+  EXPECT_FALSE(form.f.ui.square_draft);
+  EXPECT_EQ(form.f.canvas_selection(), std::vector<std::size_t>{7});
+}
+
+TEST(EllipseEditor, TheRotationIsLabelledDegrees) {
+  Form form;
+  form.add(d::Shape("e", 0, d::Ellipse{0, 0, 4, 2}));
+  form.select(0);
+  form.frame();
+  EXPECT_TRUE(form.painted_text("Degrees:"));
+  EXPECT_FALSE(form.painted_text("Angle (degrees):"));
 }
 
 TEST(EditSquare, AnInchFieldLosesItsFourthDecimalWhenEdited) {
@@ -177,14 +280,14 @@ TEST(EditSquare, DeleteRemovesTheShapeThroughTheServicesAndClearsTheSelection) {
 TEST(FormFooter, TheInternalCornersGoToTheSelectedRectangleOnlyWhenTheFormMayApply) {
   struct Case {
     const char* name;
-    bool viewport;
+    bool window_focused;
     bool changed;
     bool checkbox_interaction;
     bool applied;
   };
   const Case cases[] = {
       {"a changed text", false, true, false, true},
-      {"the viewport", true, false, false, true},
+      {"the window focus", true, false, false, true},
       {"nothing changed", false, false, false, false},
       {"a diameter switch just toggled", true, true, true, false},
   };
@@ -195,7 +298,7 @@ TEST(FormFooter, TheInternalCornersGoToTheSelectedRectangleOnlyWhenTheFormMayApp
     form.f.ui.shape_form.internal_corners = {true, true, true, true};
     const std::size_t steps = form.f.project().undo_manager().undo_stack.size();
     project_screen::FrameState state = form.f.state();
-    EXPECT_EQ(apply_shape_form_footer(state, c.viewport, c.changed, c.checkbox_interaction), c.applied) << c.name;
+    EXPECT_EQ(apply_shape_form_footer(state, c.window_focused, c.changed, c.checkbox_interaction), c.applied) << c.name;
     EXPECT_EQ(std::get<d::Square>(form.shape(0).geometry).internal_corners[2], c.applied) << c.name;
     EXPECT_EQ(form.f.project().undo_manager().undo_stack.size(), steps + (c.applied ? 1 : 0)) << c.name;
   }
@@ -245,7 +348,7 @@ TEST(DiameterSize, TheSwitchKeepsTheNumberAndTheSavedCircleReadsItByTheSwitch) {
     form.frame();
     EXPECT_TRUE(form.painted_text(diameter ? "Diameter (mm):" : "Radius (mm):"));
     EXPECT_EQ(form.f.ui.shape_form.radius_text, "10");
-    form.press_enter();
+    form.click("shape_form_save");
     EXPECT_EQ(std::get<d::Circle>(form.shape(0).geometry).radius, diameter ? 5.0f : 10.0f);
   }
 }
