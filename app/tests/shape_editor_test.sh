@@ -4,10 +4,10 @@
 # undo steps taken from the test state file; the project holds six 20 wide
 # squares in a row:
 #  1. Control+A makes "Square 6" the selected shape and opens "Edit Square";
-#     40 typed into its width field and Enter make the box published in the state file 40
-#     wide in one undo step (shape_editor_width.png); Control+Z puts the old
-#     width back, read from the box once the square is selected again
-#     (shape_editor_undone.png);
+#     40 typed into its width field and a click on Save Changes make the box
+#     published in the state file 40 wide in one undo step, read once the
+#     square is selected again (shape_editor_width.png); Control+Z puts the
+#     old width back (shape_editor_undone.png);
 #  2. the toolbar's Polyline button opens the polyline panel; a start point
 #     and two segments typed by angle and length show three point rows
 #     (shape_editor_polyline.png).
@@ -86,10 +86,12 @@ for _ in 1 2 3 4 5 6 7 8; do press_key BackSpace; done
 wait_frames 2
 xdotool type --window "$window" --delay 60 "40"
 wait_frames 2
-xdotool key --window "$window" Return
-retry_for 10 box_width_is 40 || { snapshot failure; fail "after 40 and Enter the box is $(box_width) wide"; }
-[[ $(undo_steps) == $((steps_before + 1)) ]] ||
+click shape_form_save
+wait_for_value $((steps_before + 1)) undo_steps ||
   fail "the width edit took $(( $(undo_steps) - steps_before )) undo steps, not one"
+# Save Changes closes the editor: select the square again to read its box.
+select_last_square
+retry_for 10 box_width_is 40 || { snapshot failure; fail "after 40 and Save Changes the box is $(box_width) wide"; }
 shot shape_editor_width
 control_key z
 wait_for_value "$steps_before" undo_steps || fail "Control+Z left $(undo_steps) undo steps"

@@ -5,6 +5,7 @@
 
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
+#include "app/model/shape_panels/shape_form.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core_types/number_text.hpp"
 
@@ -195,7 +196,9 @@ void before_panels(FrameState& frame, const input::InputSnapshot& input, bool te
   // 7. The shortcuts.
   if (!any_modal_dialog_open(memory)) run_shortcuts(frame, input, text_field_focused);
 
-  // 8. The shape fields.
+  // 8. The shape fields, after a shape picked on the canvas was opened in
+  // the shape edit form.
+  shape_panels::open_picked_shape(frame);
   refresh_shape_fields(frame);
 }
 

@@ -47,6 +47,20 @@ std::optional<std::string_view> placement_hint(const state::UiState& ui) {
   return std::nullopt;
 }
 
+void open_picked_shape(FrameState& frame) {
+  const Id last_key = Id("shape_form").with("last_canvas_pick");
+  const std::optional<std::size_t> last = frame.memory.get_or<std::optional<std::size_t>>(last_key, std::nullopt);
+  const std::optional<std::size_t> pick = frame.ui.primary_shape;
+  frame.memory.set<std::optional<std::size_t>>(last_key, pick);
+  if (!pick || pick == last) return;
+  if (right_column::column_body(frame.ui, frame.memory, frame.toolpath_panel_open) != right_column::Body::sidebar) {
+    return;
+  }
+  const bool laser = frame.project().machine_type == core_types::machine::MachineType::LaserCutter;
+  if (right_column::edit_panel(frame.ui, frame.memory, laser) != right_column::EditPanel::shape_form) return;
+  if (*pick < frame.project().drawing().shapes().size()) frame.ui.selected_shape = pick;
+}
+
 int form_decimals(const core::project_store::Project& project) {
   return static_cast<int>(project_screen::length_decimals(project.unit));
 }

@@ -39,6 +39,11 @@ FormPanel form_panel(const state::UiState& ui, std::optional<std::size_t> target
 // see (below 0.05): how to drag it out on the canvas. None otherwise.
 std::optional<std::string_view> placement_hint(const state::UiState& ui);
 
+// A shape newly picked on the canvas (the primary shape moved to it) is
+// opened in the form, while no other panel of the right column takes the
+// picks. The primary shape last seen is kept in `memory`.
+void open_picked_shape(project_screen::FrameState& frame);
+
 // 3 decimals in millimetre projects, 4 in inch projects.
 int form_decimals(const core::project_store::Project& project);
 

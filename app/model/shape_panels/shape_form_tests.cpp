@@ -122,6 +122,49 @@ TEST(PlacementHint, TheFirstDraftStillTooSmallToSeeSaysHowToDragItOut) {
   }
 }
 
+TEST(OpenPickedShape, ANewCanvasPickOpensItsEditorWhenNoOtherPanelTakesPicks) {
+  Form form;
+  form.add(box(2, 1));
+  form.add(box(3, 1));
+  const auto run = [&] {
+    project_screen::FrameState s = form.state();
+    open_picked_shape(s);
+  };
+  run();
+  EXPECT_FALSE(form.f.ui.selected_shape);
+
+  form.f.ui.primary_shape = 1;
+  run();
+  EXPECT_EQ(form.f.ui.selected_shape, std::optional<std::size_t>(1));
+
+  // Closing the form leaves it closed while the pick stays the same.
+  form.f.ui.selected_shape.reset();
+  run();
+  EXPECT_FALSE(form.f.ui.selected_shape);
+
+  // The toolpath panel takes the picks for itself.
+  form.f.toolpath_panel_open = true;
+  form.f.ui.primary_shape = 0;
+  run();
+  EXPECT_FALSE(form.f.ui.selected_shape);
+  form.f.toolpath_panel_open = false;
+
+  // So does an open join panel.
+  form.f.ui.join.picks.emplace();
+  form.f.ui.primary_shape = 1;
+  run();
+  EXPECT_FALSE(form.f.ui.selected_shape);
+  form.f.ui.join.picks.reset();
+
+  // A pick past the drawing opens nothing.
+  form.f.ui.primary_shape = 5;
+  run();
+  EXPECT_FALSE(form.f.ui.selected_shape);
+  form.f.ui.primary_shape = 0;
+  run();
+  EXPECT_EQ(form.f.ui.selected_shape, std::optional<std::size_t>(0));
+}
+
 // ---- the footer -------------------------------------------------------------------
 
 TEST(FormFooter, RunsOnlyWithFocusOrAnEditAndNeverInAToggleFrame) {
