@@ -85,7 +85,11 @@ PairedRowWidths paired_row_widths(float available) {
   return {column, std::min(column, 118.0f)};
 }
 
-std::string filter_signed_decimal(std::string_view text) { return filter_decimal_text(text); }
+std::string filter_signed_decimal(std::string_view text) {
+  // A minus counts only as the very first character typed: "x-5" is 5.
+  if (!text.empty() && text.front() == '-') return "-" + filter_unsigned_decimal(text.substr(1));
+  return filter_unsigned_decimal(text);
+}
 
 std::string filter_unsigned_decimal(std::string_view text) {
   std::string without_minus;

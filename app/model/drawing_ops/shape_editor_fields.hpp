@@ -87,7 +87,7 @@ PairedRowWidths paired_row_widths(float available);
 // ---- Typed numbers -----------------------------------------------------------
 
 // Digits, the first ".", at most three digits after it and a "-" only as
-// the first character; everything else dropped.
+// the first character of the typed text; everything else dropped.
 std::string filter_signed_decimal(std::string_view text);
 // The same with every "-" dropped.
 std::string filter_unsigned_decimal(std::string_view text);

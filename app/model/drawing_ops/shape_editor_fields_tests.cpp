@@ -138,6 +138,10 @@ TEST(DecimalFilters, TableOfTypedTexts) {
       {"1.2.3", "1.23", "1.23"},
       {"4a5", "45", "45"},
       {"-4.5x", "-4.5", "4.5"},
+      {"1-2.3.45678", "12.345", "12.345"},
+      {"x-5", "5", "5"},
+      {"12,5 mm", "125", "125"},
+      {"12a.3.45-6", "12.345", "12.345"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(filter_signed_decimal(c.typed), c.signed_text) << c.typed;

@@ -226,6 +226,38 @@ TEST(NewShapePanels, EnterCreatesTheRectangleAndLeavesTheSelection) {
   EXPECT_EQ(form.f.canvas_selection(), std::vector<std::size_t>{7});
 }
 
+TEST(EditSquare, TypedCharactersAreFilteredByTheFieldsKind) {
+  struct Case {
+    const char* field;
+    const char* typed;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"shape_width", "12a.3.45-6", "12.345"},
+      {"shape_width", "-4", "4"},
+      {"shape_x", "-4", "-4"},
+      {"shape_x", "4-", "4"},
+      {"shape_x", "x-5", "5"},  // arrives in one frame, as pasted
+      {"shape_rotation", "1-2.3.45678", "12.345"},
+  };
+  for (const Case& c : cases) {
+    Form form;
+    form.add(rectangle(20, 10));
+    form.select(0);
+    form.frame();
+    form.f.ui.shape_form.width_text.clear();
+    form.f.ui.shape_form.x_text.clear();
+    form.f.ui.shape_form.rotation_text.clear();
+    form.frame();
+    form.type(c.field, c.typed);
+    const state::ShapeEditForm& texts = form.f.ui.shape_form;
+    const std::string& got = std::string(c.field) == "shape_width" ? texts.width_text
+                             : std::string(c.field) == "shape_x"   ? texts.x_text
+                                                                   : texts.rotation_text;
+    EXPECT_EQ(got, c.kept) << c.field << " " << c.typed;
+  }
+}
+
 TEST(EllipseEditor, TheRotationIsLabelledDegrees) {
   Form form;
   form.add(d::Shape("e", 0, d::Ellipse{0, 0, 4, 2}));
