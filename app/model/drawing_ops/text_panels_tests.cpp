@@ -109,6 +109,7 @@ TEST(TextFontSize, Steps) {
       {3.0f, 0.5f, 1, 3.5f}, {3.0f, 0.5f, -1, 2.5f}, {3.2f, 0.5f, 1, 3.5f},  {3.2f, 0.5f, -1, 3.0f},
       {0.5f, 0.5f, -1, 0.1f}, {0.1f, 0.5f, -1, 0.1f}, {0.75f, 0.02f, 1, 0.76f}, {0.75f, 0.02f, -1, 0.74f},
       {3.0f, 0.5f, 3, 4.5f},  {3.0f, 0.5f, 0, 3.0f},
+      {3.5f, 0.5f, 1, 4.0f},  {0.3f, 0.5f, -1, 0.1f},
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(step_font_size(c.size, c.step, c.steps), c.expected, 1e-6) << c.size << " by " << c.steps;

@@ -2,13 +2,13 @@
 
 #include <imgui.h>
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "app/model/drawing_ops/polygon_vertices.hpp"
+#include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/drawing_ops/shape_editor_forms.hpp"
 #include "app/model/project_screen/field_text.hpp"
@@ -406,9 +406,9 @@ bool show_polyline_inputs(Region& ui, FrameState& frame) {
     group(ui, [&](Region& g) {
       widgets::section_heading(g, "Current Points");
       for (std::size_t i = 0; i < points.size(); ++i) {
-        char row[96];
-        std::snprintf(row, sizeof row, "%zu: (%.3f, %.3f)", i + 1, static_cast<double>(points[i].x),
-                      static_cast<double>(points[i].y));
+        // Written without the process locale, as every number of the form.
+        const std::string row = std::to_string(i + 1) + ": (" + format_coord(points[i].x, 3) + ", " +
+                                format_coord(points[i].y, 3) + ")";
         const Response r = widgets::label(g, row);
         note_control("polyline_point_row_" + std::to_string(i), r);
       }

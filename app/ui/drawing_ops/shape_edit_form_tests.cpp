@@ -449,16 +449,17 @@ TEST(NewShapePanels, TypedTextsGoIntoTheDraftAndSaveChangesAddsTheShape) {
 TEST(PolylineDraft, StartsInAngleLengthAndReturnsToStartFromTwoPoints) {
   Form form;
   form.polyline_panel = true;
-  form.f.ui.polyline_points = std::vector<core::geometry::PointF32>{{1, 2}};
+  form.f.ui.polyline_points = std::vector<core::geometry::PointF32>{{1, -2.5f}};
   form.frame();
   EXPECT_TRUE(form.painted_text("Next Point (Angle/Length)"));
+  EXPECT_TRUE(form.painted_text("1: (1.000, -2.500)"));
   EXPECT_FALSE(form.has("polyline_return_to_start"));
 
   form.f.ui.polyline_points->push_back({5, 2});
   form.frame();
   form.click("polyline_return_to_start");
   ASSERT_EQ(form.f.ui.polyline_points->size(), 3u);
-  EXPECT_EQ(form.f.ui.polyline_points->back(), (core::geometry::PointF32{1, 2}));
+  EXPECT_EQ(form.f.ui.polyline_points->back(), (core::geometry::PointF32{1, -2.5f}));
 }
 
 TEST(PolylineDraft, SetStartPointNeedsBothTextsAndKeepsThem) {
