@@ -171,6 +171,78 @@ void polyline_editor(Region& ui, FormFrame& f, std::size_t index, const d::Polyl
   f.memory().set<PolylineEditTexts>(texts_key, texts);
 }
 
+// The editors' groups; the caller fills the texts on a reload and draws the
+// button row after them.
+void show_edit_square(Region& ui, FormFrame& f, Id panel) {
+  state::ShapeEditForm& form = f.form();
+  heading(ui, "Edit Square");
+  group(ui, [&](Region& g) { name_section(g, form.name_text); });
+  group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, f.changed); });
+  group(ui, [&](Region& g) { size_section(g, form.width_text, form.height_text, f.unit, f.changed); });
+  group(ui, [&](Region& g) { corner_radius_section(g, f.memory(), panel, form, f.decimals, f.changed); });
+  group(ui, [&](Region& g) { rotation_section(g, form.rotation_text, f.changed); });
+}
+
+// "Size" of circles and polygons: a radius or a diameter by the switch.
+void radius_size_group(Region& ui, FormFrame& f) {
+  state::ShapeEditForm& form = f.form();
+  group(ui, [&](Region& g) {
+    diameter_size_section(g, f.memory(), form_key(keys::checkbox_interaction), form.use_diameter, f.unit,
+                          form.radius_text, f.checkbox_interaction);
+  });
+}
+
+// "Position" where it sets no changed flag.
+void quiet_position_group(Region& ui, FormFrame& f) {
+  bool ignored = false;
+  group(ui, [&](Region& g) { position_section(g, f.form().x_text, f.form().y_text, f.unit, ignored); });
+}
+
+void show_edit_circle(Region& ui, FormFrame& f) {
+  heading(ui, "Edit Circle");
+  group(ui, [&](Region& g) { name_section(g, f.form().name_text); });
+  quiet_position_group(ui, f);
+  radius_size_group(ui, f);
+}
+
+void show_edit_ellipse(Region& ui, FormFrame& f) {
+  state::ShapeEditForm& form = f.form();
+  heading(ui, "Edit Ellipse");
+  group(ui, [&](Region& g) { name_section(g, form.name_text); });
+  quiet_position_group(ui, f);
+  group(ui, [&](Region& g) {
+    ellipse_editor_size_section(g, f.memory(), form_key(keys::checkbox_interaction), form.use_diameter, f.unit,
+                                form.width_text, form.height_text, f.checkbox_interaction);
+  });
+  group(ui, [&](Region& g) { ellipse_editor_rotation_section(g, form.rotation_text); });
+}
+
+void show_edit_polygon(Region& ui, FormFrame& f) {
+  state::ShapeEditForm& form = f.form();
+  heading(ui, "Edit Polygon");
+  group(ui, [&](Region& g) { name_section(g, form.name_text); });
+  quiet_position_group(ui, f);
+  radius_size_group(ui, f);
+  group(ui, [&](Region& g) { count_section(g, "Sides", form.count_text); });
+  group(ui, [&](Region& g) { rotation_section(g, form.rotation_text, f.changed); });
+}
+
+void show_edit_star(Region& ui, FormFrame& f, const d::Shape& shape) {
+  state::ShapeEditForm& form = f.form();
+  heading(ui, "Edit Star");
+  group(ui, [&](Region& g) { name_section(g, form.name_text); });
+  show_star_param_fields(ui, form, f.unit, f.changed);
+  // The canvas previews the star as typed, from the shape's own values
+  // where a text does not read.
+  if (const std::optional<StarParams> own = star_params_of_shape(shape)) {
+    state::StarDraft preview{own->points, own->center_x, own->center_y, own->outer_radius, own->inner_ratio,
+                             own->rotation};
+    read_star_draft(form, preview);
+    show_star_edit_preview(f.memory(), preview);
+    f.star_shown = true;
+  }
+}
+
 bool show_editor(Region& ui, FormFrame& f, std::size_t index, bool selection_changed) {
   const d::Shape shape = f.project().drawing().shapes()[index];
   const ShapeEditorKind kind = shape_editor_kind(shape);
@@ -191,69 +263,12 @@ bool show_editor(Region& ui, FormFrame& f, std::size_t index, bool selection_cha
       remember_corner_radius_choice(f.memory(), panel, f.form().corner_radius_texts, corner_radii_differ(*square));
     }
   }
-  state::ShapeEditForm& form = f.form();
-  const Id checkbox = form_key(keys::checkbox_interaction);
   switch (kind) {
-    case ShapeEditorKind::square:
-      heading(ui, "Edit Square");
-      group(ui, [&](Region& g) { name_section(g, form.name_text); });
-      group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, f.changed); });
-      group(ui, [&](Region& g) { size_section(g, form.width_text, form.height_text, f.unit, f.changed); });
-      group(ui, [&](Region& g) { corner_radius_section(g, f.memory(), panel, form, f.decimals, f.changed); });
-      group(ui, [&](Region& g) { rotation_section(g, form.rotation_text, f.changed); });
-      break;
-    case ShapeEditorKind::circle: {
-      heading(ui, "Edit Circle");
-      group(ui, [&](Region& g) { name_section(g, form.name_text); });
-      // The circle editor's position sets no flag.
-      bool ignored = false;
-      group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, ignored); });
-      group(ui, [&](Region& g) {
-        diameter_size_section(g, f.memory(), checkbox, form.use_diameter, f.unit, form.radius_text,
-                              f.checkbox_interaction);
-      });
-      break;
-    }
-    case ShapeEditorKind::ellipse: {
-      heading(ui, "Edit Ellipse");
-      group(ui, [&](Region& g) { name_section(g, form.name_text); });
-      bool ignored = false;
-      group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, ignored); });
-      group(ui, [&](Region& g) {
-        ellipse_editor_size_section(g, f.memory(), checkbox, form.use_diameter, f.unit, form.width_text,
-                                    form.height_text, f.checkbox_interaction);
-      });
-      group(ui, [&](Region& g) { ellipse_editor_rotation_section(g, form.rotation_text); });
-      break;
-    }
-    case ShapeEditorKind::polygon: {
-      heading(ui, "Edit Polygon");
-      group(ui, [&](Region& g) { name_section(g, form.name_text); });
-      bool ignored = false;
-      group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, ignored); });
-      group(ui, [&](Region& g) {
-        diameter_size_section(g, f.memory(), checkbox, form.use_diameter, f.unit, form.radius_text,
-                              f.checkbox_interaction);
-      });
-      group(ui, [&](Region& g) { count_section(g, "Sides", form.count_text); });
-      group(ui, [&](Region& g) { rotation_section(g, form.rotation_text, f.changed); });
-      break;
-    }
-    case ShapeEditorKind::star: {
-      heading(ui, "Edit Star");
-      group(ui, [&](Region& g) { name_section(g, form.name_text); });
-      show_star_param_fields(ui, form, f.unit, f.changed);
-      // The canvas previews the star as typed, from the shape's own values
-      // where a text does not read.
-      if (const std::optional<StarParams> own = star_params_of_shape(shape)) {
-        state::StarDraft preview{own->points, own->center_x, own->center_y, own->outer_radius, own->inner_ratio,
-                                 own->rotation};
-        read_star_draft(form, preview);
-        show_star_edit_preview(f.memory(), preview);
-        f.star_shown = true;
-      }
-      break;
-    }
+    case ShapeEditorKind::square: show_edit_square(ui, f, panel); break;
+    case ShapeEditorKind::circle: show_edit_circle(ui, f); break;
+    case ShapeEditorKind::ellipse: show_edit_ellipse(ui, f); break;
+    case ShapeEditorKind::polygon: show_edit_polygon(ui, f); break;
+    case ShapeEditorKind::star: show_edit_star(ui, f, shape); break;
     case ShapeEditorKind::polyline:
       polyline_editor(ui, f, index, std::get<d::Polyline>(shape.geometry), reload);
       break;
@@ -283,61 +298,72 @@ bool draft_buttons(Region& ui, FormFrame& f, ShapeEditorKind kind) {
   return true;
 }
 
-void draft_heading(Region& ui, FormFrame& f, std::string_view text) {
+// At most one wrapped line in the weak text colour: how to drag out a draft
+// that is still too small to see.
+void show_parametric_draft_placement_hint(Region& ui, const state::UiState& state) {
+  if (const std::optional<std::string_view> hint = shape_panels::placement_hint(state)) placement_hint(ui, *hint);
+}
+
+void show_draft_heading(Region& ui, FormFrame& f, std::string_view text) {
   heading(ui, text);
-  if (const std::optional<std::string_view> hint = shape_panels::placement_hint(f.frame.ui)) placement_hint(ui, *hint);
+  show_parametric_draft_placement_hint(ui, f.frame.ui);
+}
+
+// The draft panels: heading, placement hint, groups and the draft button
+// row. Each returns whether it added a shape.
+bool show_draft_square(Region& ui, FormFrame& f) {
+  state::ShapeEditForm& form = f.form();
+  show_draft_heading(ui, f, "New Square");
+  group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, f.changed); });
+  group(ui, [&](Region& g) { size_section(g, form.width_text, form.height_text, f.unit, f.changed); });
+  group(ui, [&](Region& g) {
+    draft_corner_radius_section(g, f.memory(), Id(kForm, 100), form, f.decimals, f.frame.ui.square_draft);
+  });
+  group(ui, [&](Region& g) { rotation_section(g, form.rotation_text, f.changed); });
+  return draft_buttons(ui, f, ShapeEditorKind::square);
+}
+
+bool show_draft_circle(Region& ui, FormFrame& f) {
+  show_draft_heading(ui, f, "New Circle");
+  quiet_position_group(ui, f);
+  radius_size_group(ui, f);
+  return draft_buttons(ui, f, ShapeEditorKind::circle);
+}
+
+bool show_draft_ellipse(Region& ui, FormFrame& f) {
+  state::ShapeEditForm& form = f.form();
+  show_draft_heading(ui, f, "New Ellipse");
+  quiet_position_group(ui, f);
+  bool ignored = false;
+  group(ui, [&](Region& g) { size_section(g, form.width_text, form.height_text, f.unit, ignored); });
+  group(ui, [&](Region& g) { rotation_section(g, form.rotation_text, f.changed); });
+  return draft_buttons(ui, f, ShapeEditorKind::ellipse);
+}
+
+bool show_draft_polygon(Region& ui, FormFrame& f) {
+  state::ShapeEditForm& form = f.form();
+  show_draft_heading(ui, f, "New Polygon");
+  quiet_position_group(ui, f);
+  radius_size_group(ui, f);
+  group(ui, [&](Region& g) { count_section(g, "Sides", form.count_text); });
+  group(ui, [&](Region& g) { rotation_section(g, form.rotation_text, f.changed); });
+  return draft_buttons(ui, f, ShapeEditorKind::polygon);
+}
+
+bool show_draft_star(Region& ui, FormFrame& f) {
+  show_draft_heading(ui, f, "New Star");
+  show_star_param_fields(ui, f.form(), f.unit, f.changed);
+  return draft_buttons(ui, f, ShapeEditorKind::star);
 }
 
 bool show_draft(Region& ui, FormFrame& f, shape_panels::FormPanel panel) {
   using shape_panels::FormPanel;
-  state::UiState& ui_state = f.frame.ui;
-  state::ShapeEditForm& form = f.form();
-  const Id checkbox = form_key(keys::checkbox_interaction);
   switch (panel) {
-    case FormPanel::new_square: {
-      draft_heading(ui, f, "New Square");
-      group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, f.changed); });
-      group(ui, [&](Region& g) { size_section(g, form.width_text, form.height_text, f.unit, f.changed); });
-      group(ui, [&](Region& g) {
-        draft_corner_radius_section(g, f.memory(), Id(kForm, 100), form, f.decimals, ui_state.square_draft);
-      });
-      group(ui, [&](Region& g) { rotation_section(g, form.rotation_text, f.changed); });
-      return draft_buttons(ui, f, ShapeEditorKind::square);
-    }
-    case FormPanel::new_circle: {
-      draft_heading(ui, f, "New Circle");
-      bool ignored = false;
-      group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, ignored); });
-      group(ui, [&](Region& g) {
-        diameter_size_section(g, f.memory(), checkbox, form.use_diameter, f.unit, form.radius_text,
-                              f.checkbox_interaction);
-      });
-      return draft_buttons(ui, f, ShapeEditorKind::circle);
-    }
-    case FormPanel::new_ellipse: {
-      draft_heading(ui, f, "New Ellipse");
-      bool ignored = false;
-      group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, ignored); });
-      group(ui, [&](Region& g) { size_section(g, form.width_text, form.height_text, f.unit, ignored); });
-      group(ui, [&](Region& g) { rotation_section(g, form.rotation_text, f.changed); });
-      return draft_buttons(ui, f, ShapeEditorKind::ellipse);
-    }
-    case FormPanel::new_polygon: {
-      draft_heading(ui, f, "New Polygon");
-      bool ignored = false;
-      group(ui, [&](Region& g) { position_section(g, form.x_text, form.y_text, f.unit, ignored); });
-      group(ui, [&](Region& g) {
-        diameter_size_section(g, f.memory(), checkbox, form.use_diameter, f.unit, form.radius_text,
-                              f.checkbox_interaction);
-      });
-      group(ui, [&](Region& g) { count_section(g, "Sides", form.count_text); });
-      group(ui, [&](Region& g) { rotation_section(g, form.rotation_text, f.changed); });
-      return draft_buttons(ui, f, ShapeEditorKind::polygon);
-    }
-    case FormPanel::new_star:
-      draft_heading(ui, f, "New Star");
-      show_star_param_fields(ui, form, f.unit, f.changed);
-      return draft_buttons(ui, f, ShapeEditorKind::star);
+    case FormPanel::new_square: return show_draft_square(ui, f);
+    case FormPanel::new_circle: return show_draft_circle(ui, f);
+    case FormPanel::new_ellipse: return show_draft_ellipse(ui, f);
+    case FormPanel::new_polygon: return show_draft_polygon(ui, f);
+    case FormPanel::new_star: return show_draft_star(ui, f);
     case FormPanel::footer_only:
     case FormPanel::close:
     case FormPanel::editor:
