@@ -1,5 +1,6 @@
 #include "app/model/shape_panels/shape_form.hpp"
 
+#include <bit>
 #include <utility>
 #include <variant>
 
@@ -10,6 +11,7 @@
 #include "app/model/repaint_signal.hpp"
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/settings/state_manager.hpp"
+#include "core/geometry/stable_hash.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::shape_panels {
@@ -59,6 +61,20 @@ void open_picked_shape(FrameState& frame) {
   const bool laser = frame.project().machine_type == core_types::machine::MachineType::LaserCutter;
   if (right_column::edit_panel(frame.ui, frame.memory, laser) != right_column::EditPanel::shape_form) return;
   if (*pick < frame.project().drawing().shapes().size()) frame.ui.selected_shape = pick;
+}
+
+std::uint64_t polyline_edit_geometry_fingerprint(std::span<const core::geometry::PointF32> points, float rotation) {
+  core::geometry::StableHasher64 hasher;
+  const auto write = [&hasher](float value) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+    hasher.write(&bits, sizeof bits);
+  };
+  write(rotation);
+  for (const core::geometry::PointF32& p : points) {
+    write(p.x);
+    write(p.y);
+  }
+  return hasher.finish();
 }
 
 int form_decimals(const core::project_store::Project& project) {

@@ -8,7 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
+
+#include "core/geometry/polygon.hpp"
 
 #include "app/model/drawing_ops/shape_editor_forms.hpp"
 #include "app/model/ui_memory.hpp"
@@ -43,6 +46,11 @@ std::optional<std::string_view> placement_hint(const state::UiState& ui);
 // opened in the form, while no other panel of the right column takes the
 // picks. The primary shape last seen is kept in `memory`.
 void open_picked_shape(project_screen::FrameState& frame);
+
+// A 64-bit fingerprint of a polyline's rotation and points (their 32-bit
+// patterns, in order): an editor reloads its texts when the fingerprint of
+// its shape moves away from the one it loaded. Compared only within a run.
+std::uint64_t polyline_edit_geometry_fingerprint(std::span<const core::geometry::PointF32> points, float rotation);
 
 // 3 decimals in millimetre projects, 4 in inch projects.
 int form_decimals(const core::project_store::Project& project);

@@ -165,6 +165,30 @@ TEST(OpenPickedShape, ANewCanvasPickOpensItsEditorWhenNoOtherPanelTakesPicks) {
   EXPECT_EQ(form.f.ui.selected_shape, std::optional<std::size_t>(0));
 }
 
+TEST(PolylineFingerprint, AnyMovedPointOrTurnGivesAnotherFingerprint) {
+  using core::geometry::PointF32;
+  const std::vector<PointF32> loaded = {{0, 0}, {10, 0}, {10, 5}};
+  const std::uint64_t first = polyline_edit_geometry_fingerprint(loaded, 0.0f);
+  struct Case {
+    const char* name;
+    std::vector<PointF32> points;
+    float rotation;
+  };
+  const Case cases[] = {
+      {"a point moved", {{0, 0}, {10, 0}, {10, 5.001f}}, 0.0f},
+      {"x and y swapped", {{0, 0}, {0, 10}, {10, 5}}, 0.0f},
+      {"points in another order", {{10, 0}, {0, 0}, {10, 5}}, 0.0f},
+      {"a point added", {{0, 0}, {10, 0}, {10, 5}, {0, 0}}, 0.0f},
+      {"turned", loaded, 90.0f},
+      {"a negative zero turn", loaded, -0.0f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(polyline_edit_geometry_fingerprint(c.points, c.rotation), first) << c.name;
+  }
+  const std::vector<PointF32> copy = loaded;
+  EXPECT_EQ(polyline_edit_geometry_fingerprint(copy, 0.0f), first) << "an equal copy";
+}
+
 // ---- the footer -------------------------------------------------------------------
 
 TEST(FormFooter, RunsOnlyWithFocusOrAnEditAndNeverInAToggleFrame) {

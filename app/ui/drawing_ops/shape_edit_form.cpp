@@ -38,8 +38,8 @@ namespace {
 namespace rec = selection_records;
 
 constexpr std::string_view kForm = "shape_edit_form";
-// The geometry the editor's texts were filled from: another one (an undo,
-// a drag on the canvas) fills them again.
+// The fingerprint of the star or polyline the editor's texts were filled
+// from: another one (an undo, a node edit on the canvas) fills them again.
 constexpr std::string_view kLoadedGeometry = "shape_form_loaded_geometry";
 constexpr std::string_view kMessage = "shape_form_message";
 constexpr std::string_view kPolylineEntry = "polyline_entry_texts";
@@ -250,14 +250,16 @@ bool show_editor(Region& ui, FormFrame& f, std::size_t index, bool selection_cha
   // The texts are the user's between reloads; stars and polylines also
   // reload when their geometry changed on the canvas.
   bool reload = selection_changed || f.form().edit_target != index;
-  if (kind == ShapeEditorKind::star || kind == ShapeEditorKind::polyline) {
-    const std::optional<d::ShapeGeometry> loaded = f.memory().get<d::ShapeGeometry>(form_key(kLoadedGeometry));
-    reload = reload || !loaded || *loaded != shape.geometry;
+  std::optional<std::uint64_t> fingerprint;
+  if (const auto* line = std::get_if<d::Polyline>(&shape.geometry)) {
+    fingerprint = shape_panels::polyline_edit_geometry_fingerprint(line->points, line->rotation);
+    const std::optional<std::uint64_t> loaded = f.memory().get<std::uint64_t>(form_key(kLoadedGeometry));
+    reload = reload || loaded != fingerprint;
   }
   const Id panel(kForm, static_cast<std::uint64_t>(kind));
   if (reload) {
     load_shape_form(f.form(), shape, index, f.decimals);
-    f.memory().set<d::ShapeGeometry>(form_key(kLoadedGeometry), shape.geometry);
+    if (fingerprint) f.memory().set<std::uint64_t>(form_key(kLoadedGeometry), *fingerprint);
     f.memory().remove(form_key(kMessage));
     if (const auto* square = std::get_if<d::Square>(&shape.geometry)) {
       remember_corner_radius_choice(f.memory(), panel, f.form().corner_radius_texts, corner_radii_differ(*square));

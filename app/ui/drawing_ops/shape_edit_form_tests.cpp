@@ -258,6 +258,29 @@ TEST(EditSquare, TypedCharactersAreFilteredByTheFieldsKind) {
   }
 }
 
+TEST(EditSquare, TypedTextsStayWhenTheShapeMovesAndReloadOnlyWithTheSelection) {
+  Form form;
+  form.add(rectangle(20, 10));
+  form.select(0);
+  form.frame();
+  form.f.ui.shape_form.width_text = "33";
+  d::Shape moved = form.shape(0);
+  std::get<d::Square>(moved.geometry).center_x = 50.0f;
+  form.f.project().drawing().modify_shape(0, moved, form.f.project().undo_manager());
+  form.frame();
+  EXPECT_EQ(form.f.ui.shape_form.width_text, "33");
+  EXPECT_EQ(form.f.ui.shape_form.x_text, "0.000");
+
+  // Opened again, the editor shows the shape.
+  form.ui.frame([&](Region& r) {
+    r.set_max_width(form.width);
+    project_screen::FrameState state = form.f.state();
+    show_shape_edit_form(r, state, true);
+  });
+  EXPECT_EQ(form.f.ui.shape_form.width_text, "20.000");
+  EXPECT_EQ(form.f.ui.shape_form.x_text, "50.000");
+}
+
 TEST(EllipseEditor, TheRotationIsLabelledDegrees) {
   Form form;
   form.add(d::Shape("e", 0, d::Ellipse{0, 0, 4, 2}));
