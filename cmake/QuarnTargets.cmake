@@ -24,21 +24,18 @@ function(quarn_collect_sources dir out_lib out_tests)
   set(${out_tests} ${tests} PARENT_SCOPE)
 endfunction()
 
-# quarn_test_program(TARGET SOURCES...): a test program that compiles
-# cheaply. Its sources are compiled QUARN_UNITY_BATCH at a time as one file
-# each, so names at file scope must differ between the test files of a
-# program: every test file keeps its helpers and tests in a namespace named
-# after the file. The generated files include the sources by their path in
-# the source tree, so that nothing in them (nor in __FILE__) names the folder
-# the tree was cloned into and clones share the compiler cache. Outside a
-# Debug build the tests are optimised lightly and carry no debug
-# information: the libraries they test keep their own optimisation.
 set(QUARN_UNITY_BATCH 8 CACHE STRING "Test sources compiled together as one file (0: all of a program)")
-function(quarn_test_program target)
+
+# quarn_unity_files(OUT STEM BATCH SOURCES...): writes the sources, sorted,
+# BATCH at a time (all when BATCH is 0 or less) into generated files that
+# include them by their path in the source tree, so that nothing in them (nor
+# in __FILE__) names the folder the tree was cloned into and clones share the
+# compiler cache. OUT receives the generated files, named STEM_N.cpp under
+# unity/ in the current binary folder.
+function(quarn_unity_files out stem batch)
   set(sources ${ARGN})
   list(SORT sources)
   list(LENGTH sources total)
-  set(batch ${QUARN_UNITY_BATCH})
   if(batch LESS_EQUAL 0)
     set(batch ${total})
   endif()
@@ -52,11 +49,23 @@ function(quarn_test_program target)
       string(APPEND text "#include \"${rel}\"\n")
     endforeach()
     list(LENGTH units n)
-    set(unit ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${n}.cpp)
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/unity/${stem}_${n}.cpp)
     file(CONFIGURE OUTPUT ${unit} CONTENT "${text}" @ONLY)
     list(APPEND units ${unit})
     math(EXPR first "${first} + ${batch}")
   endwhile()
+  set(${out} ${units} PARENT_SCOPE)
+endfunction()
+
+# quarn_test_program(TARGET SOURCES...): a test program that compiles
+# cheaply. Its sources are compiled QUARN_UNITY_BATCH at a time as one file
+# each (see quarn_unity_files), so names at file scope must differ between
+# the test files of a program: every test file keeps its helpers and tests in
+# a namespace named after the file. Outside a Debug build the tests are
+# optimised lightly and carry no debug information: the libraries they test
+# keep their own optimisation.
+function(quarn_test_program target)
+  quarn_unity_files(units ${target} ${QUARN_UNITY_BATCH} ${ARGN})
   add_executable(${target} ${units})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   if(QUARN_SANITIZE)
@@ -67,6 +76,109 @@ function(quarn_test_program target)
   target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O1;${debug_info}>")
 endfunction()
 
+# Library sources are compiled QUARN_LIBRARY_UNITY_BATCH at a time as one
+# file too (each source of a folder after the other, so that a batch shares
+# its headers). Names in anonymous namespaces and static names of the
+# sources of one batch meet in one file: the sources whose names clash with
+# another source's of their library (checked with each library compiled as
+# one file) are listed in QUARN_UNITY_ALONE (paths in the source tree) and
+# compiled on their own, as is every source that carries options,
+# definitions or include folders of its own, that sets
+# SKIP_UNITY_BUILD_INCLUSION, or that the build generates. The batches are
+# made once the whole tree is configured, so that properties set on a
+# source anywhere below are seen.
+set(QUARN_LIBRARY_UNITY_BATCH 8 CACHE STRING
+    "Library sources compiled together as one file (1: each on its own, 0: all of a library)")
+set(QUARN_UNITY_ALONE
+  app/model/canvas_draw/filleted_outlines.cpp
+  app/model/canvas_draw/gfx_canvas.cpp
+  app/model/canvas_draw/overlay_geometry.cpp
+  app/model/canvas_draw/shape_tessellator.cpp
+  app/model/canvas_draw/stroker.cpp
+  app/model/canvas_draw/toolpath_preview_pass.cpp
+  app/model/drawing_ops/fillet_limits.cpp
+  app/model/drawing_ops/grid_repeat.cpp
+  app/model/drawing_ops/join_open_ends.cpp
+  app/model/drawing_ops/join_panel.cpp
+  app/model/drawing_ops/nest_prepare.cpp
+  app/model/drawing_ops/outline_lines.cpp
+  app/model/drawing_ops/polygon_vertices.cpp
+  app/model/drawing_ops/qr_code.cpp
+  app/model/drawing_ops/shape_bounds.cpp
+  app/model/drawing_ops/sheet_transfer.cpp
+  app/model/drawing_ops/text_panels.cpp
+  app/model/drawing_ops/variable_text.cpp
+  app/model/project_screen/shortcuts.cpp
+  app/model/save_toolpaths/post_processor_selector.cpp
+  app/model/sim/body_reader.cpp
+  app/model/sim/sim_load.cpp
+  app/model/sim/simplify.cpp
+  app/model/tool_library/dialog_rules.cpp
+  app/model/tool_library/library_tool.cpp
+  app/model/tool_library/tool_database.cpp
+  app/model/toolpath_panel/panel_lifecycle.cpp
+  app/ui/drawing_ops/fillet_menu.cpp
+  app/ui/drawing_ops/nest_art.cpp
+  app/ui/drawing_ops/nest_menu.cpp
+  app/ui/drawing_ops/sidebar_icons.cpp
+  app/ui/drawing_ops/text_menus.cpp
+  app/ui/menus/top_menu_bar.cpp
+  app/ui/right_column/right_column_host.cpp
+  app/ui/widgets/dialog_widgets.cpp
+  app/ui/widgets/fields.cpp
+  app/ui/widgets/list_rows.cpp
+  app/ui/x11_drop.cpp
+  core/document/project/sheets.cpp
+  core/gcode/cnc_tabs/tab_rewrite.cpp
+  core/gcode/motion/ramp_entry.cpp
+  core/gcode/pocket/interior_clearing.cpp
+  core/gcode/pocket/offset_levels.cpp
+  core/gcode/pocket/tool_centre_inset.cpp
+  core/gcode/pocket/zigzag_linking.cpp
+  core/gcode/post_processor/motion_transform.cpp
+  core/gcode/profile/common.cpp
+  core/gcode/saving/format_toolpaths_for_saving.cpp
+  core/gcode/saving/tool_changes.cpp
+  core/gcode/vcarve/bevel_rings.cpp
+  core/gcode/vcarve/clearance_pocket.cpp
+  core/gcode/vcarve/raised_carving.cpp
+  core/gcode/vcarve/region_plan.cpp
+  core/gcode/vcarve/vcarve_program.cpp
+  core/geometry/clipper_binding.cpp
+  core/shape_geometry/trim/trim_path.cpp
+  core/shape_geometry/trim/trim_remainders.cpp
+)
+
+function(quarn_batch_library_sources target)
+  if(QUARN_LIBRARY_UNITY_BATCH EQUAL 1)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  set(batched "")
+  set(alone "")
+  foreach(src IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE path)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${path})
+    set(own "")
+    foreach(prop COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
+                 SKIP_UNITY_BUILD_INCLUSION GENERATED)
+      get_source_file_property(value ${path} DIRECTORY ${PROJECT_SOURCE_DIR} ${prop})
+      if(value)
+        set(own ${prop})
+      endif()
+    endforeach()
+    cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${path} NORMALIZE in_build)
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${path} NORMALIZE in_tree)
+    if(NOT path MATCHES "\\.cpp$" OR own OR in_build OR NOT in_tree OR rel IN_LIST QUARN_UNITY_ALONE)
+      list(APPEND alone ${src})
+    else()
+      list(APPEND batched ${path})
+    endif()
+  endforeach()
+  quarn_unity_files(units ${target} ${QUARN_LIBRARY_UNITY_BATCH} ${batched})
+  set_property(TARGET ${target} PROPERTY SOURCES ${units} ${alone})
+endfunction()
+
 # quarn_layer(NAME DIR BELOW): a static library of DIR's sources linked
 # PUBLIC to the layer below it, and its test program.
 function(quarn_layer name dir below)
@@ -74,6 +186,9 @@ function(quarn_layer name dir below)
   if(lib)
     add_library(${name} STATIC ${lib})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    # (a deferred call reads its arguments when it runs: the name goes in as text)
+    cmake_language(EVAL CODE
+      "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL quarn_batch_library_sources [[${name}]])")
     if(below)
       target_link_libraries(${name} PUBLIC ${below})
     endif()
