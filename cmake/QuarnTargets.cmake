@@ -117,13 +117,20 @@ set(QUARN_UNITY_ALONE
   app/model/tool_library/library_tool.cpp
   app/model/tool_library/tool_database.cpp
   app/model/toolpath_panel/panel_lifecycle.cpp
+  app/ui/canvas/draft_ghosts_paint.cpp
   app/ui/drawing_ops/fillet_menu.cpp
   app/ui/drawing_ops/nest_art.cpp
   app/ui/drawing_ops/nest_menu.cpp
+  app/ui/drawing_ops/placed_shape_menus.cpp
+  app/ui/drawing_ops/qr_code_menu.cpp
+  app/ui/drawing_ops/read_only_menus.cpp
+  app/ui/drawing_ops/repeat_menus.cpp
+  app/ui/drawing_ops/shape_edit_form.cpp
   app/ui/drawing_ops/sidebar_icons.cpp
   app/ui/drawing_ops/text_menus.cpp
   app/ui/menus/top_menu_bar.cpp
   app/ui/right_column/right_column_host.cpp
+  app/ui/toolpath_panel/toolpath_options.cpp
   app/ui/widgets/dialog_widgets.cpp
   app/ui/widgets/fields.cpp
   app/ui/widgets/list_rows.cpp

@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "app/model/canvas/node_edit_points.hpp"
 #include "app/model/canvas/rulers.hpp"
 #include "app/model/canvas/snapping.hpp"
 #include "app/model/settings/ui_drafts.hpp"
@@ -22,8 +23,6 @@ Point to_point(PointF32 p) { return {p.x, p.y}; }
 PointF32 to_f32(Point p) { return {p.x, p.y}; }
 
 float distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-bool same_point(PointF32 a, PointF32 b) { return std::abs(a.x - b.x) < 1e-6f && std::abs(a.y - b.y) < 1e-6f; }
 
 std::size_t segment_count(const NodeEditSession& session) {
   const std::size_t n = session.knots.size();
@@ -132,7 +131,7 @@ void apply_session_to_shape(Shape& shape, const NodeEditSession& session) {
   }
   bool clockwise = session.meta.clockwise;
   if (session.closed) {
-    if (points.size() >= 3 && !same_point(points.front(), points.back())) points.push_back(points.front());
+    if (points.size() >= 3 && !same_knot_point(points.front(), points.back())) points.push_back(points.front());
     clockwise = false;
     if (points.size() >= 3) {
       double area = 0.0;

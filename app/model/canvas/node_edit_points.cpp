@@ -17,8 +17,6 @@ namespace {
 
 constexpr float kDegToRad = 0.017453292f;
 
-bool same_point(PointF32 a, PointF32 b) { return std::abs(a.x - b.x) < 1e-6f && std::abs(a.y - b.y) < 1e-6f; }
-
 // One point of the segment from p1 to p2 with neighbours p0 and p3.
 PointF32 catmull_rom(PointF32 p0, PointF32 p1, PointF32 p2, PointF32 p3, float t) {
   const float t2 = t * t;
@@ -39,7 +37,7 @@ NodeEditPoints closed_sharp(std::vector<PointF32> knots, NodeEditMeta meta) {
 NodeEditPoints from_polyline(const Shape& shape, const core::drawing::Polyline& line) {
   std::vector<PointF32> points = core::drawing::polyline_world_points(line.points, line.rotation);
   NodeEditPoints out;
-  out.closed = points.size() >= 3 && same_point(points.front(), points.back());
+  out.closed = points.size() >= 3 && same_knot_point(points.front(), points.back());
   if (out.closed) points.pop_back();
   const std::size_t n = points.size();
   if (shape.node_edit_smooth && *shape.node_edit_smooth > 2) {
@@ -145,7 +143,7 @@ std::optional<NodeEditPoints> build_node_edit_points(const Shape& shape) {
         } else if constexpr (std::is_same_v<G, JoinedPath>) {
           std::vector<PointF32> points = core::shape_fill::sample_joined_path_points(g.segments);
           if (points.size() < 2) return std::nullopt;
-          const bool ends_meet = points.size() > 2 && same_point(points.front(), points.back());
+          const bool ends_meet = points.size() > 2 && same_knot_point(points.front(), points.back());
           NodeEditPoints out;
           out.closed = g.closed || ends_meet;
           if (ends_meet) points.pop_back();
@@ -209,5 +207,7 @@ PointF32 catmull_rom_segment_point(const std::vector<PointF32>& knots, bool clos
   return catmull_rom(knots[s == 0 ? 0 : s - 1], knots[s], knots[std::min(s + 1, count - 1)],
                      knots[std::min(s + 2, count - 1)], t);
 }
+
+bool same_knot_point(PointF32 a, PointF32 b) { return std::abs(a.x - b.x) < 1e-6f && std::abs(a.y - b.y) < 1e-6f; }
 
 }  // namespace app::canvas::node_edit

@@ -68,4 +68,8 @@ std::vector<PointF32> catmull_rom_closed(const std::vector<PointF32>& knots, std
 // i + 1). An open list takes a segment past its end as its last segment.
 PointF32 catmull_rom_segment_point(const std::vector<PointF32>& knots, bool closed, std::size_t segment, float t);
 
+// Whether two knots lie on one another (within 1e-6 on each axis): a
+// polyline whose last point repeats its first is closed.
+bool same_knot_point(PointF32 a, PointF32 b);
+
 }  // namespace app::canvas::node_edit

@@ -16,7 +16,7 @@ using toolpath_model::ToolType;
 
 namespace {
 
-bool named(const ToolInfo& tool) { return !tool.name.empty(); }
+bool has_tool_name(const ToolInfo& tool) { return !tool.name.empty(); }
 
 std::optional<std::string> tool_problem(const ToolInfo& tool) {
   const std::vector<std::string> problems = tool_library::tool_field_problems(
@@ -92,7 +92,7 @@ std::optional<std::string> save_problem(const PanelFrameState& s) {
     if (std::optional<std::string> problem = w.inlay->settings.problem()) return problem;
   }
   if (s.kind.pocket) {
-    if (named(w.tool) && inlay && w.tool.tool_type != ToolType::end_mill) {
+    if (has_tool_name(w.tool) && inlay && w.tool.tool_type != ToolType::end_mill) {
       return "An end mill inlay needs a flat end mill.";
     }
   } else if (inlay && w.tool.tool_type == ToolType::tapered_ball_nose &&
@@ -100,13 +100,13 @@ std::optional<std::string> save_problem(const PanelFrameState& s) {
     return "A V-bit inlay needs a V-bit. A tapered ball nose's round tip can't cut the sharp grooves and ridges "
            "that let the pocket and plug fit together.";
   }
-  if (named(w.tool)) {
+  if (has_tool_name(w.tool)) {
     if (auto problem = tool_problem(w.tool)) return problem;
   }
-  if (s.kind.pocket && s.pocket_roughing_enabled && named(s.pocket_roughing_tool)) {
+  if (s.kind.pocket && s.pocket_roughing_enabled && has_tool_name(s.pocket_roughing_tool)) {
     if (auto problem = tool_problem(s.pocket_roughing_tool)) return problem;
   }
-  if (s.kind.vcarve && w.clearance_enabled && named(w.clearance_tool)) {
+  if (s.kind.vcarve && w.clearance_enabled && has_tool_name(w.clearance_tool)) {
     if (auto problem = tool_problem(w.clearance_tool)) return problem;
   }
   return std::nullopt;
@@ -131,9 +131,9 @@ FooterModel footer_model(PanelFrameState& s, const UiMemory& memory, const toolp
 
   const bool has_shapes = !s.panel_selection.empty() ||
                           (editing && !w.shape_indices.empty() && (!s.kind.vcarve || !s.unsupported_vcarve_selection));
-  const bool tool_chosen = named(w.tool);
-  const bool roughing_chosen = !(s.kind.pocket && s.pocket_roughing_enabled) || named(s.pocket_roughing_tool);
-  const bool end_mill_chosen = !(s.kind.vcarve && w.clearance_enabled) || named(w.clearance_tool);
+  const bool tool_chosen = has_tool_name(w.tool);
+  const bool roughing_chosen = !(s.kind.pocket && s.pocket_roughing_enabled) || has_tool_name(s.pocket_roughing_tool);
+  const bool end_mill_chosen = !(s.kind.vcarve && w.clearance_enabled) || has_tool_name(w.clearance_tool);
   const bool feeds = feeds_set(s);
   m.vector_selection = vector_selection_for_save(
       memory, memory.get_or<std::string>(ui_memory::Id(keys::vector_selection_mode), std::string()));

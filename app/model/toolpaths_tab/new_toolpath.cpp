@@ -10,7 +10,7 @@
 
 namespace app::toolpaths_tab {
 
-namespace keys = shell_slots::keys;
+namespace slot_keys = shell_slots::keys;
 using core::drawing::Drawing;
 using core::drawing::Shape;
 using ui_memory::Id;
@@ -23,16 +23,16 @@ using IndexList = std::vector<std::size_t>;
 bool is_raster(const Shape& shape) { return std::holds_alternative<core::drawing::RasterImage>(shape.geometry); }
 
 void write_vector_selection_keys(UiMemory& memory) {
-  memory.set<std::string>(Id(keys::vector_selection_mode), "manual");
-  memory.set<std::vector<std::uint64_t>>(Id(keys::vector_selected_layers), {});
-  memory.set<std::vector<std::uint64_t>>(Id(keys::vector_layer_cut_order), {});
+  memory.set<std::string>(Id(slot_keys::vector_selection_mode), "manual");
+  memory.set<std::vector<std::uint64_t>>(Id(slot_keys::vector_selected_layers), {});
+  memory.set<std::vector<std::uint64_t>>(Id(slot_keys::vector_layer_cut_order), {});
 }
 
 void write_panel_mode(UiMemory& memory, NewToolpathKind kind) {
   if (const auto mode = panel_mode_text(kind)) {
-    memory.set<std::string>(Id(keys::toolpath_panel_mode), std::string(*mode));
+    memory.set<std::string>(Id(slot_keys::toolpath_panel_mode), std::string(*mode));
   } else {
-    memory.remove(Id(keys::toolpath_panel_mode));
+    memory.remove(Id(slot_keys::toolpath_panel_mode));
   }
 }
 
@@ -43,14 +43,14 @@ void flag_open_shapes(UiMemory& memory, const Drawing& drawing, const IndexList&
   const bool any_open =
       std::any_of(selection.begin(), selection.end(), [&](std::size_t i) { return shape_counts_as_open(shapes[i]); });
   if (!any_open) return;
-  memory.set<bool>(Id(keys::vcarve_unsupported_selection), true);
+  memory.set<bool>(Id(slot_keys::vcarve_unsupported_selection), true);
   const IndexList lines = core::geometry::line_outline::open_line_indices(shapes, selection);
   if (lines.empty()) return;
-  IndexList blocked = memory.get_or<IndexList>(Id(keys::vcarve_blocked_open_lines), {});
+  IndexList blocked = memory.get_or<IndexList>(Id(slot_keys::vcarve_blocked_open_lines), {});
   blocked.insert(blocked.end(), lines.begin(), lines.end());
   std::sort(blocked.begin(), blocked.end());
   blocked.erase(std::unique(blocked.begin(), blocked.end()), blocked.end());
-  memory.set<IndexList>(Id(keys::vcarve_blocked_open_lines), std::move(blocked));
+  memory.set<IndexList>(Id(slot_keys::vcarve_blocked_open_lines), std::move(blocked));
 }
 
 }  // namespace
@@ -140,19 +140,19 @@ void open_new_toolpath_from_vector_selection(UiMemory& memory, const Drawing& dr
   }
 
   write_vector_selection_keys(memory);
-  memory.remove(Id(keys::edit_toolpath_name));
-  memory.remove(Id(keys::current_project_id));
-  memory.set<IndexList>(Id(keys::selected_indices), selection);
-  memory.set<IndexList>(Id(keys::canvas_selected_indices), selection);
+  memory.remove(Id(slot_keys::edit_toolpath_name));
+  memory.remove(Id(slot_keys::current_project_id));
+  memory.set<IndexList>(Id(slot_keys::selected_indices), selection);
+  memory.set<IndexList>(Id(slot_keys::canvas_selected_indices), selection);
   write_panel_mode(memory, kind);
   opened = true;
 }
 
 void start_new_toolpath_from_toolbar(UiMemory& memory, NewToolpathKind kind, std::optional<std::size_t>& edited_shape,
                                      bool& panel_open) {
-  memory.remove(Id(keys::edit_toolpath_name));
-  memory.remove(Id(keys::current_project_id));
-  memory.remove(Id(keys::selected_indices));
+  memory.remove(Id(slot_keys::edit_toolpath_name));
+  memory.remove(Id(slot_keys::current_project_id));
+  memory.remove(Id(slot_keys::selected_indices));
   write_panel_mode(memory, kind);
   write_vector_selection_keys(memory);
   edited_shape.reset();
