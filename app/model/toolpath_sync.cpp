@@ -12,6 +12,7 @@
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "app/model/toolpath_model/toolpath_selection.hpp"
+#include "core/document/project/ordered_insert.hpp"
 #include "core/shape_geometry/line_outline.hpp"
 #include "core/gcode/pocket/pocket_cache.hpp"
 
@@ -94,7 +95,7 @@ void place(Map& map, const std::string& name, Value value, std::optional<std::si
   if (auto it = map.find(name); it != map.end()) {
     it.value() = std::move(value);
   } else if (position && *position < map.size()) {
-    map.insert_at_position(map.begin() + static_cast<std::ptrdiff_t>(*position), {name, std::move(value)});
+    core::project_store::insert_in_order(map, *position, {name, std::move(value)});
   } else {
     map.insert({name, std::move(value)});
   }

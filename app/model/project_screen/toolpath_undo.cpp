@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
+#include "core/document/project/ordered_insert.hpp"
 
 namespace app::project_screen::toolpath_undo {
 
@@ -167,8 +168,7 @@ void insert_toolpath_into_project(Project& project, const std::string& name, Too
   if (auto it = toolpaths.find(name); it != toolpaths.end()) {
     it.value() = std::move(toolpath);
   } else if (position < toolpaths.size()) {
-    toolpaths.insert_at_position(toolpaths.begin() + static_cast<std::ptrdiff_t>(position),
-                                 {name, std::move(toolpath)});
+    core::project_store::insert_in_order(toolpaths, position, {name, std::move(toolpath)});
   } else {
     toolpaths.insert({name, std::move(toolpath)});
   }

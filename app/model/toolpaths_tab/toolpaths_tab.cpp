@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/model/project_screen/toolpath_undo.hpp"
+#include "core/document/project/ordered_insert.hpp"
 
 namespace app::toolpaths_tab {
 
@@ -100,7 +101,7 @@ bool move_toolpath(ToolpathMap& store, std::string_view dragged, std::string_vie
   const auto j = static_cast<std::size_t>(to - store.begin());
   std::pair<std::string, toolpath_model::Toolpath> entry(from->first, from->second);
   store.erase(store.begin() + static_cast<std::ptrdiff_t>(i));
-  store.insert_at_position(store.begin() + static_cast<std::ptrdiff_t>(j), std::move(entry));
+  core::project_store::insert_in_order(store, j, std::move(entry));
   return true;
 }
 
@@ -129,7 +130,7 @@ std::optional<std::string> duplicate_toolpath(ProjectStore& project, toolpath_sy
   std::string new_name = duplicate_name(map, name);
   copy.name = new_name;
   copy.creation_order = largest + 1;
-  map.insert_at_position(map.begin() + static_cast<std::ptrdiff_t>(at + 1), {new_name, std::move(copy)});
+  core::project_store::insert_in_order(map, at + 1, {new_name, std::move(copy)});
   project.project.toolpath_visibility()[new_name] = true;
   toolpath_sync::save_toolpaths_to_project(project, store);
   project_screen::toolpath_undo::record_toolpath_duplicate_for_tab(project, store, new_name);

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "core/document/project/ordered_insert.hpp"
 #include "core/document/project/project.hpp"
 #include "core_types/blank_text.hpp"
 #include "core_types/json/record.hpp"
@@ -415,8 +416,7 @@ std::size_t Project::update_linked_toolpaths(const std::vector<std::size_t>& she
       sheet.toolpaths.find(old_name).value() = replacement;
     } else {
       sheet.toolpaths.erase(old_name);
-      sheet.toolpaths.insert_at_position(sheet.toolpaths.begin() + static_cast<std::ptrdiff_t>(position),
-                                         {new_name, replacement});
+      insert_in_order(sheet.toolpaths, position, {new_name, replacement});
     }
 
     bool visible = true;
