@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "app/model/sim/sim_records.hpp"
@@ -111,8 +112,24 @@ struct MaterialRemovalSimulator {
   std::uint64_t stamped_index = 0;
   float stamped_fraction = 0.0f;
 
-  // Removed pieces: cleared whenever the grid is allocated again.
-  std::vector<std::vector<std::uint64_t>> removed_pieces;
+  // Removed pieces: one world point per piece, where it was double-clicked,
+  // in the order of removal; cleared whenever the grid is allocated again.
+  struct PiecePoint {
+    float x = 0.0f;
+    float y = 0.0f;
+    bool operator==(const PiecePoint&) const = default;
+  };
+  std::vector<PiecePoint> removed_pieces;
+  // `height_serial` right after the removed pieces were last applied.
+  std::uint64_t pieces_serial = kNeverSerial;
+  // Height above the stock bottom that still counts as a tab, not a piece.
+  float tab_allowance = 0.0f;
+  // The last message for the user and the input time, in seconds, it was set.
+  struct Notice {
+    std::string_view text;
+    double time = 0.0;
+  };
+  std::optional<Notice> notice;
 
   std::uint64_t cell_count() const { return cols * rows; }
   DirtyRect whole_grid() const { return DirtyRect{0, 0, cols, rows}; }
