@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace app::sim::material_removal {
 
@@ -54,6 +55,15 @@ sim3d::Vec3f view_pixels(const sim3d::ViewUniforms& view, const sim3d::Vec3f& wo
   const float k = view.scale_pcx_pcy_depth_min[0] * view.depth_max_viewport[3];
   return {view.depth_max_viewport[1] * 0.5f + (r[0] - view.scale_pcx_pcy_depth_min[1]) * k,
           view.depth_max_viewport[2] * 0.5f + (-r[1] - view.scale_pcx_pcy_depth_min[2]) * k, r[2]};
+}
+
+std::pair<float, float> stock_depth_range(const sim3d::Projection& camera, const std::optional<sim3d::Box3>& extra,
+                                          float origin_x, float origin_y, float width, float height,
+                                          float thickness) {
+  std::vector<sim3d::Box3> boxes{
+      sim3d::Box3{{origin_x, origin_y, -thickness}, {origin_x + width, origin_y + height, 0.0f}}};
+  if (extra) boxes.push_back(*extra);
+  return camera.depth_range(boxes);
 }
 
 HeightUniforms height_uniforms(const HeightUniformInput& in) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "app/model/sim/material_removal/height_grid.hpp"
 #include "app/model/sim3d/gpu_blocks.hpp"
@@ -41,6 +42,12 @@ HeightUniforms height_uniforms(const HeightUniformInput& in);
 
 // The pixel of a world point for the camera block (the shaders' mapping).
 sim3d::Vec3f view_pixels(const sim3d::ViewUniforms& view, const sim3d::Vec3f& world);
+
+// The camera depths (far, near) the stock box, and the extra box when given
+// (the toolpath lines drawn over it), need in this view.
+std::pair<float, float> stock_depth_range(const sim3d::Projection& camera, const std::optional<sim3d::Box3>& extra,
+                                          float origin_x, float origin_y, float width, float height,
+                                          float thickness);
 
 // What the renderer's textures and cache hold now.
 struct StockGpuState {

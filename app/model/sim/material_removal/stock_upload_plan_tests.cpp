@@ -9,6 +9,7 @@
 
 #include "app/model/sim/material_removal/height_grid.hpp"
 #include "app/model/sim3d/gpu_blocks.hpp"
+#include "app/model/sim3d/projection.hpp"
 
 namespace app::sim::material_removal {
 namespace stock_upload_plan_tests {
@@ -191,6 +192,19 @@ TEST(StockUploadPlan, DeviationColoursLiveInTheLastUniformRow) {
   const StockFramePlan again = plan_stock_frame(state, g, target, on, 256, 256);
   EXPECT_FALSE(again.upload_target) << "a target travels once per serial";
   EXPECT_EQ(again.redraw, StockRedraw::none);
+}
+
+TEST(StockUploadPlan, DepthRangeCoversTheStockAndTheLinesAboveIt) {
+  const sim3d::Projection top;  // looking down: camera depth is world z
+  const auto [far_stock, near_stock] = stock_depth_range(top, std::nullopt, 0.0f, 0.0f, 100.0f, 50.0f, 10.0f);
+  EXPECT_LT(far_stock, -10.0f);
+  EXPECT_GT(near_stock, 0.0f);
+  EXPECT_LT(near_stock, 1.0f);
+  // Rapids 5 above the stock push the near plane out.
+  const sim3d::Box3 lines{{0.0f, 0.0f, -3.0f}, {100.0f, 50.0f, 5.0f}};
+  const auto [far_all, near_all] = stock_depth_range(top, lines, 0.0f, 0.0f, 100.0f, 50.0f, 10.0f);
+  EXPECT_GT(near_all, 5.0f);
+  EXPECT_LT(far_all, -10.0f);
 }
 
 }  // namespace stock_upload_plan_tests
