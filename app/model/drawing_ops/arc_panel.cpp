@@ -177,6 +177,7 @@ ArcEditorTexts arc_editor_texts(const UiMemory& memory, std::size_t index, const
   out.radius = text("radius", arc.radius);
   out.rotation = text("rotation", arc.rotation);
   out.name = memory.get_or<std::string>(arc_editor_key("name", index), shape.name);
+  out.clockwise = memory.get_or<bool>(arc_editor_key("clockwise", index), arc.clockwise);
   return out;
 }
 
@@ -236,39 +237,57 @@ float arc_minimum_radius(const ArcEditorTexts& texts, const core::drawing::Arc& 
   return std::sqrt(dx * dx + dy * dy) / 2.0f;
 }
 
+float normalised_arc_rotation(float degrees) {
+  if (!std::isfinite(degrees)) return 0.0f;
+  const float turned = std::fmod(degrees, 360.0f);
+  const float size = std::fabs(turned);
+  if (size >= 359.9999f || size < 0.0001f) return 0.0f;
+  return turned;
+}
+
 std::optional<core::drawing::Shape> arc_from_editor_texts(const ArcEditorTexts& texts,
                                                           const core::drawing::Shape& edited) {
   const core::drawing::Arc* arc = arc_of(edited);
   if (arc == nullptr) return std::nullopt;
-  const auto read = [](const std::string& text) -> std::optional<float> {
+  const auto read = [](const std::string& text, float fallback) {
     const std::optional<float> v = number_text::read_trimmed_number(text);
-    if (v && std::isfinite(*v)) return v;
-    return std::nullopt;
+    return v && std::isfinite(*v) ? *v : fallback;
   };
-  const std::optional<float> sx = read(texts.start_x);
-  const std::optional<float> sy = read(texts.start_y);
-  const std::optional<float> ex = read(texts.end_x);
-  const std::optional<float> ey = read(texts.end_y);
-  const std::optional<float> typed_radius = read(texts.radius);
-  const std::optional<float> rotation = read(texts.rotation);
-  if (!sx || !sy || !ex || !ey || !typed_radius || !rotation) return std::nullopt;
-  const float dx = *ex - *sx;
-  const float dy = *ey - *sy;
-  const float d = std::sqrt(dx * dx + dy * dy);
-  if (!(d >= 1e-6f)) return std::nullopt;
-  const float half = d / 2.0f;
-  const float radius = std::max(*typed_radius, half);
-  const float reach = std::sqrt(std::max(radius * radius - half * half, 0.0f));
-  const PointF32 mid{(*sx + *ex) / 2.0f, (*sy + *ey) / 2.0f};
-  const PointF32 normal{-dy / d, dx / d};
-  const float side = (arc->center_x - mid.x) * normal.x + (arc->center_y - mid.y) * normal.y < 0.0f ? -1.0f : 1.0f;
+  const PointF32 old_start = arc_start_point(*arc);
+  const PointF32 old_end = arc_end_point(*arc);
+  const float sx = read(texts.start_x, old_start.x);
+  const float sy = read(texts.start_y, old_start.y);
+  const float ex = read(texts.end_x, old_end.x);
+  const float ey = read(texts.end_y, old_end.y);
+  const float typed_radius = read(texts.radius, arc->radius);
   core::drawing::Arc out = *arc;
-  out.center_x = mid.x + normal.x * reach * side;
-  out.center_y = mid.y + normal.y * reach * side;
-  out.radius = radius;
-  out.start_angle = std::atan2(*sy - out.center_y, *sx - out.center_x);
-  out.end_angle = std::atan2(*ey - out.center_y, *ex - out.center_x);
-  out.rotation = *rotation;
+  out.rotation = normalised_arc_rotation(read(texts.rotation, arc->rotation));
+  out.clockwise = texts.clockwise;
+  const auto near = [](float a, float b) { return std::fabs(a - b) <= 0.001f; };
+  const bool ends_kept = near(sx, old_start.x) && near(sy, old_start.y) && near(ex, old_end.x) && near(ey, old_end.y);
+  if (ends_kept) {
+    // Only the radius about the same centre: a radius this small would
+    // leave nothing to cut.
+    if (!(typed_radius > 0.01f)) return std::nullopt;
+    out.radius = typed_radius;
+  } else {
+    const float dx = ex - sx;
+    const float dy = ey - sy;
+    const float chord = std::sqrt(dx * dx + dy * dy);
+    const float half = chord / 2.0f;
+    const float radius = std::max(typed_radius, half);
+    if (!(chord > 0.01f) || !(radius > 0.01f)) return std::nullopt;
+    const float reach = std::sqrt(std::max(radius * radius - half * half, 0.0f));
+    const PointF32 mid{(sx + ex) / 2.0f, (sy + ey) / 2.0f};
+    const PointF32 normal{-dy / chord, dx / chord};
+    // The new centre stays on the side of the chord the old one was on.
+    const float side = normal.x * (mid.x - arc->center_x) + normal.y * (mid.y - arc->center_y) > 0.0f ? -1.0f : 1.0f;
+    out.center_x = mid.x + normal.x * reach * side;
+    out.center_y = mid.y + normal.y * reach * side;
+    out.radius = radius;
+    out.start_angle = std::atan2(sy - out.center_y, sx - out.center_x);
+    out.end_angle = std::atan2(ey - out.center_y, ex - out.center_x);
+  }
   core::drawing::Shape shape = edited;
   shape.geometry = out;
   shape.name = texts.name;

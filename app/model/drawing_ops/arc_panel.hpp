@@ -102,6 +102,7 @@ struct ArcEditorTexts {
   std::string radius;
   std::string rotation;
   std::string name;
+  bool clockwise = false;
 };
 ArcEditorTexts arc_editor_texts(const ui_memory::UiMemory& memory, std::size_t index, const core::drawing::Shape& shape,
                                 int decimals);
@@ -124,11 +125,17 @@ bool keep_arc_texts_current(ui_memory::UiMemory& memory, std::size_t index, cons
 // Half the distance between the typed start and end; a text that does not
 // read takes the arc's own coordinate.
 float arc_minimum_radius(const ArcEditorTexts& texts, const core::drawing::Arc& arc);
-// "Update": the arc through the typed start and end with the typed radius
-// (raised to the minimum when smaller), its centre on the side of the chord
-// where the arc's centre was, the clockwise flag kept, the typed rotation
-// and name. None when a point, the radius or the rotation does not read or
-// the ends coincide.
+// The typed rotation in degrees: the remainder of a division by 360 with
+// its sign kept; 0 when not finite, below 0.0001 or at least 359.9999.
+float normalised_arc_rotation(float degrees);
+
+// "Update". A text that does not read takes the arc's own value. Ends left
+// where they were (each coordinate within 0.001): the same centre and
+// angles with the typed radius. Ends moved: the arc through both with the
+// typed radius (raised to half the chord when smaller), its centre on the
+// side of the chord where the arc's centre was. Either way the typed
+// rotation, name and clockwise flag. None (the arc stays as it is) when the
+// radius is 0.01 or less, or moved ends lie within 0.01 of each other.
 std::optional<core::drawing::Shape> arc_from_editor_texts(const ArcEditorTexts& texts,
                                                           const core::drawing::Shape& edited);
 

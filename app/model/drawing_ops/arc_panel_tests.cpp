@@ -239,7 +239,146 @@ TEST(ArcEditor, UpdateKeepsTheCentresSideAndRaisesTooSmallARadius) {
   texts.end_x = "0";
   EXPECT_FALSE(arc_from_editor_texts(texts, below)) << "coinciding ends";
   texts.end_x = "ten";
-  EXPECT_FALSE(arc_from_editor_texts(texts, below));
+  texts.radius = "5";
+  const std::optional<core::drawing::Shape> fallback = arc_from_editor_texts(texts, below);
+  ASSERT_TRUE(fallback) << "an unreadable text takes the arc's own end";
+  const PointF32 kept_end = arc_end_point(std::get<core::drawing::Arc>(below.geometry));
+  const PointF32 end = arc_end_point(std::get<core::drawing::Arc>(fallback->geometry));
+  EXPECT_NEAR(end.x, kept_end.x, 1e-3f);
+  EXPECT_NEAR(end.y, 1.0f, 1e-3f);
+}
+
+// A quarter arc about the origin, radius 10, from (10, 0) to (0, 10).
+core::drawing::Shape quarter_arc() { return arc_shape(0, 0, 10, 0, std::numbers::pi_v<float> / 2); }
+
+TEST(ArcEditor, TextsOfAQuarterArc) {
+  UiMemory memory;
+  const core::drawing::Shape shape = quarter_arc();
+  const ArcEditorTexts texts = arc_editor_texts(memory, 0, shape, 3);
+  EXPECT_EQ(texts.start_x, "10.000");
+  EXPECT_EQ(texts.start_y, "0.000");
+  EXPECT_EQ(texts.end_y, "10.000");
+  EXPECT_EQ(texts.radius, "10.000");
+  EXPECT_EQ(arc_minimum_radius_text(arc_minimum_radius(texts, std::get<core::drawing::Arc>(shape.geometry)), 3),
+            "Minimum: 7.071 (based on endpoint distance)");
+}
+
+TEST(ArcEditor, UnchangedEndsTakeTheTypedRadiusAboutTheSameCentre) {
+  UiMemory memory;
+  const core::drawing::Shape shape = quarter_arc();
+  ArcEditorTexts texts = arc_editor_texts(memory, 0, shape, 3);
+  texts.radius = "20";
+  const std::optional<core::drawing::Shape> updated = arc_from_editor_texts(texts, shape);
+  ASSERT_TRUE(updated);
+  const auto& arc = std::get<core::drawing::Arc>(updated->geometry);
+  EXPECT_EQ(arc.center_x, 0.0f);
+  EXPECT_EQ(arc.center_y, 0.0f);
+  const PointF32 start = arc_start_point(arc);
+  const PointF32 end = arc_end_point(arc);
+  EXPECT_NEAR(start.x, 20.0f, 1e-4f);
+  EXPECT_NEAR(start.y, 0.0f, 1e-4f);
+  EXPECT_NEAR(end.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(end.y, 20.0f, 1e-4f);
+}
+
+// With the ends where they were, a radius this small would put the whole
+// arc on its centre: the arc stays as it is.
+TEST(ArcEditor, ATinyRadiusWithUnchangedEndsLeavesTheArc) {
+  UiMemory memory;
+  const core::drawing::Shape shape = quarter_arc();
+  for (const char* radius : {"0", "0.005", "0.01", "-3"}) {
+    ArcEditorTexts texts = arc_editor_texts(memory, 0, shape, 3);
+    texts.radius = radius;
+    EXPECT_FALSE(arc_from_editor_texts(texts, shape)) << radius;
+  }
+  ArcEditorTexts texts = arc_editor_texts(memory, 0, shape, 3);
+  texts.radius = "0.02";
+  ASSERT_TRUE(arc_from_editor_texts(texts, shape));
+  EXPECT_NEAR(std::get<core::drawing::Arc>(arc_from_editor_texts(texts, shape)->geometry).radius, 0.02f, 1e-6f);
+}
+
+TEST(ArcEditor, AMovedEndWithTooSmallARadiusCentresOnTheChord) {
+  UiMemory memory;
+  const core::drawing::Shape shape = quarter_arc();
+  ArcEditorTexts texts = arc_editor_texts(memory, 0, shape, 3);
+  texts.end_x = "0";
+  texts.end_y = "20";
+  texts.radius = "10";
+  const std::optional<core::drawing::Shape> updated = arc_from_editor_texts(texts, shape);
+  ASSERT_TRUE(updated);
+  const auto& arc = std::get<core::drawing::Arc>(updated->geometry);
+  EXPECT_NEAR(arc.radius, std::sqrt(500.0f) / 2.0f, 1e-4f);
+  EXPECT_NEAR(arc.center_x, 5.0f, 1e-4f);
+  EXPECT_NEAR(arc.center_y, 10.0f, 1e-4f);
+}
+
+// Which side of a chord `point` lies on: the sign of the cross product.
+float side_of(PointF32 a, PointF32 b, PointF32 point) {
+  return (b.x - a.x) * (point.y - a.y) - (b.y - a.y) * (point.x - a.x);
+}
+
+TEST(ArcEditor, ALargeRadiusKeepsTheCentreOnItsSideOfTheChord) {
+  const float pi = std::numbers::pi_v<float>;
+  struct Case {
+    const char* what;
+    core::drawing::Shape shape;
+  };
+  // Both arcs run from (10, 0) to (0, 10); their centres lie on either side.
+  const Case cases[] = {
+      {"centre at the origin", arc_shape(0, 0, 10, 0, pi / 2)},
+      {"centre at (10, 10)", arc_shape(10, 10, 10, -pi / 2, pi)},
+  };
+  for (const Case& c : cases) {
+    UiMemory memory;
+    ArcEditorTexts texts = arc_editor_texts(memory, 0, c.shape, 3);
+    texts.end_x = "0";
+    texts.end_y = "12";
+    texts.radius = "15";
+    const std::optional<core::drawing::Shape> updated = arc_from_editor_texts(texts, c.shape);
+    ASSERT_TRUE(updated) << c.what;
+    const auto& old_arc = std::get<core::drawing::Arc>(c.shape.geometry);
+    const auto& arc = std::get<core::drawing::Arc>(updated->geometry);
+    const PointF32 s{10, 0};
+    const PointF32 e{0, 12};
+    EXPECT_GT(side_of(s, e, {arc.center_x, arc.center_y}) * side_of(s, e, {old_arc.center_x, old_arc.center_y}),
+              0.0f)
+        << c.what;
+    EXPECT_NEAR(arc.radius, 15.0f, 1e-4f) << c.what;
+    const PointF32 start = arc_start_point(arc);
+    const PointF32 end = arc_end_point(arc);
+    EXPECT_NEAR(start.x, 10.0f, 1e-3f) << c.what;
+    EXPECT_NEAR(start.y, 0.0f, 1e-3f) << c.what;
+    EXPECT_NEAR(end.x, 0.0f, 1e-3f) << c.what;
+    EXPECT_NEAR(end.y, 12.0f, 1e-3f) << c.what;
+    for (const float angle : {arc.start_angle, arc.end_angle}) {
+      EXPECT_GT(angle, -pi) << c.what;
+      EXPECT_LE(angle, pi) << c.what;
+    }
+  }
+}
+
+TEST(ArcEditor, UpdateTakesTheTypedClockwiseFlagAndNormalisesTheRotation) {
+  UiMemory memory;
+  const core::drawing::Shape shape = quarter_arc();
+  store_all_arc_texts(memory, 0, shape, 3);
+  memory.set(arc_editor_key("clockwise", 0), true);
+  ArcEditorTexts texts = arc_editor_texts(memory, 0, shape, 3);
+  EXPECT_TRUE(texts.clockwise);
+  texts.rotation = "-370";
+  const std::optional<core::drawing::Shape> updated = arc_from_editor_texts(texts, shape);
+  ASSERT_TRUE(updated);
+  const auto& arc = std::get<core::drawing::Arc>(updated->geometry);
+  EXPECT_TRUE(arc.clockwise);
+  EXPECT_NEAR(arc.rotation, -10.0f, 1e-4f);
+
+  struct Turn {
+    float degrees;
+    float expected;
+  };
+  for (const Turn& t : {Turn{725, 5}, Turn{-90, -90}, Turn{360, 0}, Turn{359.99995f, 0}, Turn{0.00005f, 0},
+                        Turn{std::nanf(""), 0}, Turn{INFINITY, 0}}) {
+    EXPECT_NEAR(normalised_arc_rotation(t.degrees), t.expected, 1e-4f) << t.degrees;
+  }
 }
 
 TEST(ArcEditor, ForgetRemovesEveryEntryOfThatArcOnly) {

@@ -7,6 +7,7 @@
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/project_screen/field_text.hpp"
 #include "app/model/right_column/right_column.hpp"
+#include "app/model/shape_panels/shape_form.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"
 #include "app/ui/drawing_ops/shape_sections.hpp"
 #include "app/ui/widgets/buttons.hpp"
@@ -247,10 +248,13 @@ bool show_edit_arc(Region& ui, project_screen::FrameState& frame, std::size_t in
     return true;
   }
   if (!update) return false;
+  // Update always closes the form; an arc that would come out degenerate
+  // leaves the shape as it was.
   const std::optional<core::drawing::Shape> changed = arc_from_editor_texts(texts, shape);
-  if (!changed) return false;
   forget_arc_texts(memory, index);
-  return apply_shape_change(project, memory, index, *changed, false);
+  const bool applied = changed && apply_shape_change(project, memory, index, *changed, false);
+  shape_panels::close_form(frame);
+  return applied;
 }
 
 }  // namespace app::drawing_ops

@@ -13,6 +13,7 @@
 
 #include "app/model/drawing_ops/arc_panel.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/right_column/right_column.hpp"
 #include "app/model/test_state.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"
@@ -154,6 +155,38 @@ TEST(EditArc, ShowsTheMinimumAndUpdatesOrDeletesTheArc) {
   EXPECT_TRUE(p.f.project().drawing().shapes().empty());
   EXPECT_EQ(p.f.services.calls, std::vector<std::string>{"delete 0"});
   EXPECT_FALSE(p.f.memory.contains(arc_editor_key("radius", 0)));
+}
+
+// An Update that would make a degenerate arc keeps the shape but still
+// closes the form and forgets the typed texts.
+TEST(EditArc, UpdateThatChangesNothingStillClosesTheForm) {
+  Panel p([](Region& r, project_screen::FrameState& frame) { return show_edit_arc(r, frame, 0, false); });
+  d::Arc arc;
+  arc.radius = 10;
+  arc.end_angle = std::numbers::pi_v<float> / 2;
+  p.f.project().drawing().add_shape(d::Shape("Arc 1", 0, arc), p.f.project().undo_manager());
+  const d::Shape before = p.f.project().drawing().shapes()[0];
+  struct Typed {
+    const char* what;
+    std::string end_x;  // empty: the text the editor filled in
+    std::string end_y;
+    std::string radius;
+  };
+  for (const Typed& t : {Typed{"coincident ends", "10", "0", "10"}, Typed{"radius 0", "", "", "0"},
+                         Typed{"radius 0.005", "", "", "0.005"}}) {
+    const Id edit_mode = right_column::column_key(right_column::keys::edit_mode);
+    p.f.memory.set(edit_mode, true);
+    p.f.ui.selected_shape = 0;
+    p.frame();
+    if (!t.end_x.empty()) p.f.memory.set(arc_editor_key("end_x", 0), t.end_x);
+    if (!t.end_y.empty()) p.f.memory.set(arc_editor_key("end_y", 0), t.end_y);
+    p.f.memory.set(arc_editor_key("radius", 0), t.radius);
+    p.click("arc_update");
+    EXPECT_EQ(p.f.project().drawing().shapes()[0], before) << t.what;
+    EXPECT_FALSE(p.f.project().has_unsaved_changes) << t.what;
+    EXPECT_FALSE(p.f.ui.selected_shape) << t.what;
+    EXPECT_EQ(p.f.memory.get<bool>(edit_mode), std::optional<bool>(false)) << t.what;
+  }
 }
 
 }  // namespace arc_menus_tests
