@@ -387,5 +387,39 @@ TEST(PolylineEntry, PointsListIsNoTallerThan300) {
   EXPECT_EQ(points_list_height(3, 26.0f), 78.0f);
 }
 
+TEST(PolylineEntry, AngleAndLengthFromTheOrigin) {
+  struct Case {
+    const char* angle;
+    const char* length;
+    PointF32 expected;
+  };
+  const Case cases[] = {
+      {"90", "10", {0.0f, 10.0f}},
+      {"0", "10", {10.0f, 0.0f}},
+      {"0", "-10", {-10.0f, 0.0f}},
+      {"-90", "5", {0.0f, -5.0f}},
+  };
+  for (const Case& c : cases) {
+    std::vector<PointF32> points{{0.0f, 0.0f}};
+    std::string angle = c.angle;
+    std::string length = c.length;
+    ASSERT_TRUE(add_point_by_angle(angle, length, points)) << c.angle << " " << c.length;
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_NEAR(points[1].x, c.expected.x, 1e-5f) << c.angle << " " << c.length;
+    EXPECT_NEAR(points[1].y, c.expected.y, 1e-5f) << c.angle << " " << c.length;
+  }
+}
+
+TEST(PolylineEntry, ReturningToStartTwiceAppendsTheFirstPointTwice) {
+  std::vector<PointF32> points{{1.0f, 2.0f}, {3.0f, 4.0f}};
+  return_to_start(points);
+  return_to_start(points);
+  ASSERT_EQ(points.size(), 4u);
+  EXPECT_EQ(points[2], points[0]);
+  EXPECT_EQ(points[3], points[0]);
+  undo_last_point(points);
+  EXPECT_EQ(points.size(), 3u);
+}
+
 }  // namespace shape_editor_fields_tests
 }  // namespace app::drawing_ops

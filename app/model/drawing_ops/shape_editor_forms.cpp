@@ -138,8 +138,11 @@ Result<d::Polygon> polygon_of(state::ShapeEditForm& form, d::Polygon polygon, in
   const auto sides = read_count(form.count_text);
   const auto rotation = typed_rotation(form.rotation_text, decimals);
   if (!x || !y || !size || !sides || !rotation) return Result<d::Polygon>::fail(kInvalid);
-  if (*size <= 0.0f) return Result<d::Polygon>::fail("Radius must be positive");
-  if (*sides < 3) return Result<d::Polygon>::fail("Number of sides must be at least 3");
+  // Both reasons are told when both apply, one line each.
+  std::string refusal;
+  if (*size <= 0.0f) refusal = "Radius must be positive";
+  if (*sides < 3) refusal += (refusal.empty() ? "" : "\n") + std::string("Number of sides must be at least 3");
+  if (!refusal.empty()) return Result<d::Polygon>::fail(refusal);
   polygon.center_x = *x;
   polygon.center_y = *y;
   polygon.radius = form.use_diameter ? *size * 0.5f : *size;

@@ -40,7 +40,8 @@ bool corner_radii_differ(const core::drawing::Square& square);
 
 // "Save Changes" of the rectangle, circle, ellipse, polygon and star
 // editors: the edited shape rebuilt from the form (name, layer, group and
-// what the form does not show kept), or the message that says why not.
+// what the form does not show kept), or the message that says why not
+// (several reasons one per line).
 // The rotation text is rewritten normalised when it reads.
 core_types::Result<core::drawing::Shape> shape_from_form(state::ShapeEditForm& form, const core::drawing::Shape& edited,
                                                          int decimals);

@@ -245,5 +245,91 @@ TEST(PolylineDraft, NeedsTwoPointsAndIsNumberedAmongPolylines) {
   EXPECT_EQ(line->layer_index, 4u);
 }
 
+TEST(ShapeFromForm, APolygonRefusedForRadiusAndSidesGivesBothReasonsInOrder) {
+  d::Polygon hexagon;
+  hexagon.sides = 6;
+  hexagon.radius = 5;
+  const d::Shape polygon("p", 0, hexagon);
+  state::ShapeEditForm form;
+  load_shape_form(form, polygon, 0, 3);
+  form.count_text = "2";
+  form.radius_text = "0";
+  const auto saved = shape_from_form(form, polygon, 3);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.message(), "Radius must be positive\nNumber of sides must be at least 3");
+}
+
+TEST(ShapeFromForm, StarLimitsOfTheInnerPercentAndThePointCount) {
+  const d::Shape star = star_shape({5, 0, 0, 10, 0.5f, 0});
+  struct Case {
+    const char* percent;
+    const char* points;
+    bool saved;
+    std::size_t corners;  // the closing point not counted
+  };
+  const Case cases[] = {
+      {"0", "5", false, 0}, {"100", "5", false, 0}, {"0.1", "5", true, 10},
+      {"99.9", "5", true, 10}, {"50", "1", false, 0}, {"50", "2", true, 4},
+  };
+  for (const Case& c : cases) {
+    state::ShapeEditForm form;
+    load_shape_form(form, star, 0, 3);
+    form.inner_percent_text = c.percent;
+    form.count_text = c.points;
+    const auto saved = shape_from_form(form, star, 3);
+    ASSERT_EQ(static_cast<bool>(saved), c.saved) << c.percent << " " << c.points;
+    if (c.saved) {
+      EXPECT_EQ(std::get<d::Polyline>(saved->geometry).points.size(), c.corners + 1) << c.percent << " " << c.points;
+    }
+  }
+}
+
+TEST(ShapeFromForm, AStarsOwnTurnIsShownAddedAndSavedIntoItsPoints) {
+  d::Shape star = star_shape({5, 3, 4, 10, 0.4f, 10});
+  std::get<d::Polyline>(star.geometry).rotation = 30;
+  state::ShapeEditForm form;
+  load_shape_form(form, star, 0, 3);
+  EXPECT_EQ(form.rotation_text, "40.000");
+  const auto saved = shape_from_form(form, star, 3);
+  ASSERT_TRUE(saved) << saved.message();
+  EXPECT_EQ(std::get<d::Polyline>(saved->geometry).rotation, 0.0f);
+  const std::optional<StarParams> read = star_params_of_shape(*saved);
+  ASSERT_TRUE(read);
+  EXPECT_NEAR(read->rotation, 40.0f, 1e-2);
+}
+
+TEST(ShapeFromForm, FivePointsToSixKeepTheFilletsOnlyWhenTheMapHasTwelve) {
+  for (const std::size_t entries : {10u, 12u}) {
+    d::Shape star = star_shape({5, 0, 0, 10, 0.5f, 0});
+    auto& fillets = std::get<d::Polyline>(star.geometry).corner_fillets;
+    for (std::size_t i = 0; i < entries; ++i) fillets[i] = 0.5f;
+    state::ShapeEditForm form;
+    load_shape_form(form, star, 0, 3);
+    form.count_text = "6";
+    const auto saved = shape_from_form(form, star, 3);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(std::get<d::Polyline>(saved->geometry).corner_fillets.size(), entries == 12u ? 12u : 0u) << entries;
+  }
+}
+
+TEST(ShapeFromDraftForm, StarsCountOnlyStarsAndPolylinesCountEveryPolyline) {
+  const std::vector<d::Shape> shapes = {star_shape({5, 0, 0, 10, 0.5f, 0}), star_shape({4, 0, 0, 5, 0.3f, 20}),
+                                        polyline_shape({{0, 0}, {1, 0}})};
+  state::ShapeEditForm form;
+  form.x_text = "0";
+  form.y_text = "0";
+  form.radius_text = "10";
+  form.count_text = "5";
+  form.inner_percent_text = "40";
+  form.rotation_text = "0";
+  const auto star = shape_from_draft_form(form, ShapeEditorKind::star, shapes, 0, 3);
+  ASSERT_TRUE(star) << star.message();
+  EXPECT_EQ(star->name, "Star 3");
+  const std::vector<d::Shape> two_lines = {polyline_shape({{0, 0}, {1, 0}}), polyline_shape({{0, 0}, {0, 1}})};
+  const auto line = polyline_from_draft({{0, 0}, {5, 5}}, two_lines, 0);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->name, "Polyline 3");
+}
+
 }  // namespace shape_editor_forms_tests
 }  // namespace app::drawing_ops

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <optional>
+#include <algorithm>
 #include <string>
 #include <variant>
 #include <vector>
@@ -86,7 +87,13 @@ void placement_hint(Region& ui, std::string_view text) {
 
 void message_line(Region& ui, UiMemory& memory) {
   const std::string message = memory.get_or<std::string>(form_key(kMessage), std::string());
-  if (!message.empty()) error_label(ui, "Error: " + message);
+  // One line per reason.
+  std::size_t from = 0;
+  while (from < message.size()) {
+    const std::size_t end = std::min(message.find('\n', from), message.size());
+    error_label(ui, "Error: " + message.substr(from, end - from));
+    from = end + 1;
+  }
 }
 
 struct ButtonRow {

@@ -132,6 +132,26 @@ TEST(EditSquare, EnterDoesNothingAndSaveChangesSavesOneUndoStepAndClosesTheForm)
   EXPECT_FALSE(form.f.memory.get_or<bool>(right_column::column_key(right_column::keys::edit_mode), true));
 }
 
+TEST(PolygonEditor, ARefusalForRadiusAndSidesShowsBothLinesInOrder) {
+  Form form;
+  d::Polygon hexagon;
+  hexagon.sides = 6;
+  hexagon.radius = 5;
+  form.add(d::Shape("Hex", 0, hexagon));
+  form.select(0);
+  form.frame();
+  form.f.ui.shape_form.count_text = "2";
+  form.f.ui.shape_form.radius_text = "0";
+  form.click("shape_form_save");
+  form.frame();
+  const std::optional<Rect> radius = form.painted_text("Error: Radius must be positive");
+  const std::optional<Rect> sides = form.painted_text("Error: Number of sides must be at least 3");
+  ASSERT_TRUE(radius);
+  ASSERT_TRUE(sides);
+  EXPECT_LT(radius->min.y, sides->min.y);
+  EXPECT_EQ(std::get<d::Polygon>(form.shape(0).geometry).sides, 6u);
+}
+
 TEST(EditSquare, ARefusedSaveSaysNothingButRewritesTheRotation) {
   Form form;
   form.add(rectangle(20, 10));
