@@ -317,9 +317,21 @@ std::optional<d::Shape> polyline_from_form(state::ShapeEditForm& form, const Pol
     out.points.push_back({*x, *y});
   }
   if (const auto rotation = typed_rotation(form.rotation_text, decimals)) out.rotation = *rotation;
-  const bool closed = out.points.size() >= 3 && out.points.front() == out.points.back();
-  out.clockwise = closed ? clockwise_points(out.points) : texts.clockwise;
+  const bool chosen = !edited.vector_group_id && open_path(out.points);
+  out.clockwise = chosen ? texts.clockwise : clockwise_points(out.points);
   return rebuilt(form, edited, std::move(out));
+}
+
+bool open_path(const std::vector<core::geometry::PointF32>& points) {
+  if (points.size() < 3) return true;
+  const core::geometry::PointF32 first = points.front();
+  const core::geometry::PointF32 last = points.back();
+  return !(std::fabs(first.x - last.x) < 0.000001f && std::fabs(first.y - last.y) < 0.000001f);
+}
+
+bool offers_winding_choice(const d::Shape& shape) {
+  const auto* line = std::get_if<d::Polyline>(&shape.geometry);
+  return line != nullptr && !shape.vector_group_id && open_path(line->points);
 }
 
 std::optional<d::Shape> polyline_from_draft(const std::vector<core::geometry::PointF32>& points,

@@ -74,9 +74,17 @@ struct PolylineEditTexts {
 };
 PolylineEditTexts polyline_edit_texts(const core::drawing::Polyline& polyline, int decimals);
 
+// A path counts as open with fewer than 3 points or when its first and
+// last points differ by 0.000001 or more in X or Y.
+bool open_path(const std::vector<core::geometry::PointF32>& points);
+// Whether the polyline editor lets the user choose the winding: an open
+// polyline that belongs to no vector group.
+bool offers_winding_choice(const core::drawing::Shape& shape);
+
 // "Save Changes" of the polyline editor: every point text must read; the
-// rotation keeps the shape's when its text does not read. An open path
-// takes the chosen winding, a closed one the winding of its points.
+// rotation keeps the shape's when its text does not read. An open path of
+// no vector group takes the chosen winding, any other the winding of its
+// points.
 std::optional<core::drawing::Shape> polyline_from_form(state::ShapeEditForm& form, const PolylineEditTexts& texts,
                                                        const core::drawing::Shape& edited, int decimals);
 

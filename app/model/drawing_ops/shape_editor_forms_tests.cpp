@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -234,6 +235,51 @@ TEST(PolylineForm, AnOpenPathTakesTheChosenWindingAClosedOneItsOwn) {
       EXPECT_EQ(std::get<d::Polyline>(saved->geometry).clockwise, expected) << chosen << (ring == &open);
     }
   }
+}
+
+TEST(PolylineForm, OnlyAnOpenPathOutsideAnyGroupOffersAndKeepsAChosenWinding) {
+  struct Case {
+    const char* what;
+    d::Ring points;
+    std::optional<std::uint32_t> group;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"open", {{0, 0}, {10, 0}, {10, 10}}, std::nullopt, true},
+      {"two points", {{0, 0}, {10, 0}}, std::nullopt, true},
+      {"closed", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, std::nullopt, false},
+      {"closed within a millionth", {{0, 0}, {10, 0}, {10, 10}, {0.0000004f, 0}}, std::nullopt, false},
+      {"open, grouped", {{0, 0}, {10, 0}, {10, 10}}, 4u, false},
+  };
+  for (const Case& c : cases) {
+    d::Shape edited = polyline_shape(c.points);
+    edited.vector_group_id = c.group;
+    EXPECT_EQ(offers_winding_choice(edited), c.offered) << c.what;
+    // Counter-clockwise as drawn; a choice of clockwise holds only where
+    // the editor offers it.
+    state::ShapeEditForm form;
+    load_shape_form(form, edited, 0, 3);
+    PolylineEditTexts texts = polyline_edit_texts(std::get<d::Polyline>(edited.geometry), 3);
+    texts.clockwise = true;
+    const auto saved = polyline_from_form(form, texts, edited, 3);
+    ASSERT_TRUE(saved) << c.what;
+    EXPECT_EQ(std::get<d::Polyline>(saved->geometry).clockwise, c.offered) << c.what;
+    EXPECT_EQ(saved->vector_group_id, c.group) << c.what;
+  }
+}
+
+TEST(PolylineForm, TypedCoordinatesAreSavedRoundedToTheDecimals) {
+  const d::Shape edited = polyline_shape({{0, 0}, {10, 0}, {10, 10}});
+  state::ShapeEditForm form;
+  load_shape_form(form, edited, 0, 3);
+  PolylineEditTexts texts = polyline_edit_texts(std::get<d::Polyline>(edited.geometry), 3);
+  texts.x[1] = "1.23456";
+  texts.y[1] = "-2.0004";
+  const auto saved = polyline_from_form(form, texts, edited, 3);
+  ASSERT_TRUE(saved);
+  const auto& line = std::get<d::Polyline>(saved->geometry);
+  EXPECT_NEAR(line.points[1].x, 1.235f, 1e-6f);
+  EXPECT_NEAR(line.points[1].y, -2.0f, 1e-6f);
 }
 
 TEST(PolylineDraft, NeedsTwoPointsAndIsNumberedAmongPolylines) {

@@ -133,8 +133,15 @@ bool save_edited(FormFrame& f, std::size_t index) {
     const PolylineEditTexts texts = f.memory().get_or<PolylineEditTexts>(Id(kPolylineEdit, index), {});
     std::optional<d::Shape> replacement = polyline_from_form(f.form(), texts, edited, f.decimals);
     if (!replacement) return false;
-    drawing.modify_shape(index, std::move(*replacement), f.project().undo_manager());
-    f.project().has_unsaved_changes = true;
+    // A save that changes nothing leaves no undo step but still closes.
+    const bool same = replacement->name == edited.name && replacement->layer_index == edited.layer_index &&
+                      replacement->vector_group_id == edited.vector_group_id &&
+                      replacement->node_edit_smooth == edited.node_edit_smooth &&
+                      replacement->geometry == edited.geometry;
+    if (!same) {
+      drawing.modify_shape(index, std::move(*replacement), f.project().undo_manager());
+      f.project().has_unsaved_changes = true;
+    }
     rec::select_one(f.memory(), index);
     shape_panels::close_form(f.frame);
     rec::mark_toolpaths_updated(f.memory());
@@ -163,7 +170,8 @@ bool editor_buttons(Region& ui, FormFrame& f, std::size_t index, ShapeEditorKind
   return false;
 }
 
-void polyline_editor(Region& ui, FormFrame& f, std::size_t index, const d::Polyline& line, bool reload) {
+void polyline_editor(Region& ui, FormFrame& f, std::size_t index, const d::Shape& shape, bool reload) {
+  const d::Polyline& line = std::get<d::Polyline>(shape.geometry);
   const Id texts_key(kPolylineEdit, index);
   if (reload || !f.memory().contains(texts_key)) {
     f.memory().set<PolylineEditTexts>(texts_key, polyline_edit_texts(line, f.decimals));
@@ -172,8 +180,7 @@ void polyline_editor(Region& ui, FormFrame& f, std::size_t index, const d::Polyl
   heading(ui, "Edit Polyline");
   group(ui, [&](Region& g) { name_section(g, f.form().name_text); });
   group(ui, [&](Region& g) { rotation_section(g, f.form().rotation_text, f.changed); });
-  const bool open = line.points.size() < 3 || line.points.front() != line.points.back();
-  if (open) group(ui, [&](Region& g) { path_winding_section(g, texts.clockwise); });
+  if (offers_winding_choice(shape)) group(ui, [&](Region& g) { path_winding_section(g, texts.clockwise); });
   group(ui, [&](Region& g) { polyline_points_section(g, f.memory(), texts, f.changed); });
   f.memory().set<PolylineEditTexts>(texts_key, texts);
 }
@@ -279,7 +286,7 @@ bool show_editor(Region& ui, FormFrame& f, std::size_t index, bool selection_cha
     case ShapeEditorKind::polygon: show_edit_polygon(ui, f); break;
     case ShapeEditorKind::star: show_edit_star(ui, f, shape); break;
     case ShapeEditorKind::polyline:
-      polyline_editor(ui, f, index, std::get<d::Polyline>(shape.geometry), reload);
+      polyline_editor(ui, f, index, shape, reload);
       break;
     case ShapeEditorKind::none:
       return false;

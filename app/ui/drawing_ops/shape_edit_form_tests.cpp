@@ -152,6 +152,42 @@ TEST(PolygonEditor, ARefusalForRadiusAndSidesShowsBothLinesInOrder) {
   EXPECT_EQ(std::get<d::Polygon>(form.shape(0).geometry).sides, 6u);
 }
 
+d::Shape open_polyline() {
+  d::Polyline line;
+  line.points = {{0, 0}, {10, 0}, {10, 10}};
+  return d::Shape("Path", 0, line);
+}
+
+TEST(PolylineEditor, AnUnchangedSaveAddsNoUndoStepButClosesAndReselects) {
+  Form form;
+  form.add(open_polyline());
+  form.select(0);
+  form.frame();
+  const std::size_t steps = form.f.project().undo_manager().undo_stack.size();
+  form.click("shape_form_save");
+  EXPECT_EQ(form.f.project().undo_manager().undo_stack.size(), steps);
+  EXPECT_FALSE(form.f.ui.selected_shape);
+  EXPECT_EQ(form.f.memory.get<std::vector<std::size_t>>(Id("canvas_selected_indices")),
+            std::optional<std::vector<std::size_t>>(std::vector<std::size_t>{0}));
+}
+
+TEST(PolylineEditor, AnEmptyYTextBlocksTheSaveAndTheEditorStaysOpen) {
+  Form form;
+  form.add(open_polyline());
+  form.select(0);
+  form.frame();
+  const Id texts_key("polyline_edit_texts", 0);
+  PolylineEditTexts texts = form.f.memory.get_or<PolylineEditTexts>(texts_key, {});
+  ASSERT_EQ(texts.y.size(), 3u);
+  texts.y[1] = "";
+  form.f.memory.set<PolylineEditTexts>(texts_key, texts);
+  const std::size_t steps = form.f.project().undo_manager().undo_stack.size();
+  form.click("shape_form_save");
+  EXPECT_EQ(form.f.project().undo_manager().undo_stack.size(), steps);
+  EXPECT_EQ(form.f.ui.selected_shape, std::optional<std::size_t>(0));
+  EXPECT_EQ(std::get<d::Polyline>(form.shape(0).geometry).points[1], (d::Point{10, 0}));
+}
+
 TEST(EditSquare, ARefusedSaveSaysNothingButRewritesTheRotation) {
   Form form;
   form.add(rectangle(20, 10));
