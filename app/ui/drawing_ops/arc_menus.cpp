@@ -154,6 +154,7 @@ bool show_arc_creation_menu(Region& ui, project_screen::FrameState& frame) {
   if (cancel.clicked) {
     frame.ui.arc_draft.reset();
     remove_arc_input_texts(frame.memory);
+    shape_panels::close_form(frame);
     selection_records::close_with_cleared_selection(frame.memory,
                                                     right_column::column_key(right_column::keys::edit_mode));
     return false;

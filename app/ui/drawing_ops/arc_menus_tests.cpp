@@ -111,10 +111,16 @@ TEST(ArcCreationMenu, CreateArcAddsTheArcAndCancelEndsTheDraft) {
   EXPECT_TRUE(p.changed);
   EXPECT_FALSE(p.f.ui.arc_draft);
 
-  p.f.ui.arc_draft = ArcDraftState{};
+  ArcDraftState half;
+  half.start = PointF32{1, 1};
+  p.f.ui.arc_draft = half;
+  p.f.ui.selected_shape = 0;
+  p.f.memory.set<std::vector<std::size_t>>(Id("canvas_selected_indices"), {0});
   p.click("arc_cancel");
   EXPECT_FALSE(p.f.ui.arc_draft);
   EXPECT_EQ(p.f.project().drawing().shapes().size(), 1u);
+  EXPECT_FALSE(p.f.ui.selected_shape) << "nothing is left open for editing";
+  EXPECT_FALSE(p.f.memory.contains(Id("canvas_selected_indices")));
 }
 
 TEST(ArcCreationMenu, ModeRadioRestartsTheDraftInTheOtherMode) {
