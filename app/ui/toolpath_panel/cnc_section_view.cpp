@@ -13,6 +13,7 @@
 #include "app/model/repaint_signal.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
+#include "app/ui/toolpath_panel/operation_sections_view.hpp"
 #include "app/ui/toolpath_panel/sidebar_icons.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/fields.hpp"
@@ -634,10 +635,27 @@ void smaller_clearance_tools_ui(Region& ui, UiMemory& memory, toolpath_model::To
 void show_cnc_section(Region& ui, CncSectionContext& cx) {
   tp::PanelFrameState& s = cx.state;
   for (const tp::PanelGroup group : tp::panel_group_order(s.kind, s.laser_frame(), cx.vcarve_clears_in_rows)) {
-    if (group == tp::PanelGroup::vcarve_sections) continue;
     const float top = ui.cursor().y;
     sidebar_group(ui, [&](Region& g) {
       switch (group) {
+        case tp::PanelGroup::pocket_strategy: show_pocket_strategy(g, cx); break;
+        case tp::PanelGroup::manual_selection: show_manual_selection(g, cx); break;
+        case tp::PanelGroup::raster_angle: {
+          section_heading(g, tp::group_heading(group));
+          raster_angle_field(g, s.pocket_zigzag_vertical, s.pocket_zigzag_angle);
+          break;
+        }
+        case tp::PanelGroup::peck_drilling: show_peck_drilling(g, cx); break;
+        case tp::PanelGroup::fluting: show_fluting_section(g, cx); break;
+        case tp::PanelGroup::carve_depth: {
+          // A plain V-carve always starts at the surface.
+          s.start_depth = 0.0f;
+          show_vcarve_carve_depth(g, cx, frame_planned_depth(cx));
+          break;
+        }
+        case tp::PanelGroup::inlay_vbit: show_inlay_settings(g, cx, false); break;
+        case tp::PanelGroup::inlay_end_mill: show_inlay_settings(g, cx, true); break;
+        case tp::PanelGroup::vcarve_sections: show_vcarve_sections(g, cx); break;
         case tp::PanelGroup::profile_type: show_profile_type(g, s); break;
         case tp::PanelGroup::milling_direction: show_milling_direction(g, s); break;
         case tp::PanelGroup::tool_settings: show_tool_settings(g, cx); break;

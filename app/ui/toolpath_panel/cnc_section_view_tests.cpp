@@ -17,6 +17,7 @@
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/toolpath_panel/tool_choice.hpp"
 #include "app/ui/right_column/right_column_host.hpp"
+#include "app/ui/toolpath_panel/operation_sections_view.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
@@ -320,8 +321,10 @@ TEST(CncSectionView, ToolTabsBelongToWholePocketsAndSingleVCarves) {
        {"Finishing Tool", "Finishing tool"}},
       {"a V-carve with its clearance", nullptr, vcarve("V-carve 1", true), {"V-bit", "Clearance Tool"},
        {"Tool Settings"}},
+      // Its V-bit section still has the heading "V-bit"; the tab bar's other
+      // tab tells the bar is gone.
       {"a V-carve's clearance half", nullptr, vcarve("V-carve 1 (clearance)", true), {"Tool Settings"},
-       {"V-bit", "Clearance Tool"}},
+       {"Clearance Tool"}},
       {"a drill", "Drill", std::nullopt, {"Tool Settings"}, {"Finishing Tool", "V-bit"}},
   };
   for (const Case& c : cases) {
@@ -411,6 +414,145 @@ TEST(SmallerClearanceToolsView, AddingAsksTheLibraryForTheNextSlot) {
   s.frame();
   EXPECT_EQ(s.memory.get_or<std::size_t>(Id(app::shell_slots::keys::clearance_tool_slot), 0), 2u);
   EXPECT_TRUE(app::shell_slots::flag(s.memory, app::shell_slots::keys::tool_dialog_for_clearance));
+}
+
+
+// --- operation groups -------------------------------------------------------------
+
+TEST(OperationGroupsView, ZigzagShowsTheFinishingFieldWithoutItsSwitch) {
+  using Strategy = app::toolpath_model::PocketStrategy;
+  struct Case {
+    Strategy strategy;
+    bool finishing_on;
+    bool field;
+    bool switch_shown;
+  };
+  const Case cases[] = {{Strategy::Zigzag, false, true, false},
+                        {Strategy::Offset, false, false, true},
+                        {Strategy::Offset, true, true, true}};
+  for (const Case& c : cases) {
+    Panel p("Pocket");
+    p.select({core::drawing::testing::square(0, 0, 20)});
+    p.frame();
+    p.temp<Strategy>(Temp::pocket_strategy, c.strategy);
+    p.temp<bool>(Temp::pocket_finishing_pass, c.finishing_on);
+    p.frame();
+    p.frame();
+    EXPECT_EQ(p.controls.contains("toolpath_pocket_finishing_field"), c.field) << static_cast<int>(c.strategy);
+    EXPECT_EQ(p.painted("Finishing pass on boundary"), c.switch_shown) << static_cast<int>(c.strategy);
+    EXPECT_TRUE(p.controls.contains("toolpath_pocket_strategy_diagram"));
+    if (c.strategy == Strategy::Zigzag) {
+      EXPECT_TRUE(p.read<bool>(Temp::pocket_finishing_pass, false)) << "Zigzag always finishes";
+      EXPECT_TRUE(p.controls.contains("toolpath_raster_angle"));
+    }
+  }
+}
+
+TEST(OperationGroupsView, PeckClearanceOnlyForAboveStart) {
+  struct Case {
+    const char* mode;
+    bool clearance;
+  };
+  const Case cases[] = {{"", false}, {"PreviousPeck", false}, {"AboveStart", true}};
+  for (const Case& c : cases) {
+    Panel p("Drill");
+    p.frame();
+    p.temp<bool>(Temp::drill_peck_enabled, true);
+    p.temp<std::string>(Temp::drill_peck_retract_mode, c.mode);
+    p.frame();
+    p.frame();
+    EXPECT_TRUE(p.controls.contains("toolpath_peck_retract_previous")) << c.mode;
+    EXPECT_EQ(p.controls.contains("toolpath_peck_clearance_z"), c.clearance) << c.mode;
+  }
+}
+
+TEST(OperationGroupsView, FullLengthFluteHidesTheRampLength) {
+  using core::project_store::FluteType;
+  for (const FluteType type : {FluteType::FullLength, FluteType::RampStart}) {
+    Panel p("Fluting");
+    p.frame();
+    core::project_store::FlutingSettings f;
+    f.flute_type = type;
+    f.multi_pass = false;
+    p.temp<core::project_store::FlutingSettings>(Temp::fluting_settings, f);
+    p.frame();
+    p.frame();
+    EXPECT_EQ(p.controls.contains("toolpath_fluting_ramp_length"), type != FluteType::FullLength);
+    EXPECT_TRUE(p.controls.contains("toolpath_flute_profile_diagram"));
+    EXPECT_FALSE(p.painted("Alternate direction")) << "multiple passes are off";
+  }
+}
+
+TEST(OperationGroupsView, AVCarveOnAClosedRectangleShowsItsCalculatedDepth) {
+  Panel p("VCarve");
+  p.select({core::drawing::testing::square(0, 0, 20)});
+  p.frame();
+  p.tool("60 deg V-bit", 12.0f, 1.0f, app::toolpath_model::ToolType::v_bit);
+  p.temp<float>(Temp::tool_included_angle_deg, 60.0f);
+  p.frame();
+  p.frame();
+  EXPECT_TRUE(p.controls.contains("toolpath_vcarve_calculated_depth"));
+  EXPECT_FALSE(p.painted("Calculated depth (valleys meet): select a closed shape."));
+}
+
+TEST(OperationGroupsView, InlayKindsShowFourOrFiveFields) {
+  struct Case {
+    const char* mode;
+    std::size_t fields;
+  };
+  for (const Case& c : {Case{"Inlay", 4}, Case{"EndMillInlay", 5}}) {
+    Panel p(c.mode);
+    p.frame();
+    p.frame();
+    std::size_t shown = 0;
+    for (int i = 0; i < 6; ++i) shown += p.controls.contains("toolpath_inlay_field_" + std::to_string(i)) ? 1 : 0;
+    EXPECT_EQ(shown, c.fields) << c.mode;
+    EXPECT_TRUE(p.controls.contains("toolpath_inlay_plug_depth")) << c.mode;
+  }
+}
+
+TEST(OperationGroupsPictures, StrategyPictureInTheGreen) {
+  const app::widgets::Color32 k{200, 200, 200, 255};
+  const app::widgets::Color32 green{60, 180, 80, 255};
+  {
+    app::widgets::RecordingPainter painter;
+    app::toolpath_panel_view::paint_pocket_clearing_strategy(painter, {10.0f, 20.0f}, false, k);
+    const auto rects = painter.of_kind(app::widgets::Shape::Kind::rect_stroke);
+    ASSERT_EQ(rects.size(), 4u);
+    EXPECT_EQ(rects[0].color, k);
+    EXPECT_NEAR(rects[0].rect.min.x, 10.0f + 39.0f - 23.4f, 1e-4f);
+    EXPECT_NEAR(rects[3].rect.min.x - rects[0].rect.min.x, 18.0f, 1e-4f);
+    EXPECT_EQ(rects[3].color, green);
+  }
+  {
+    app::widgets::RecordingPainter painter;
+    app::toolpath_panel_view::paint_pocket_clearing_strategy(painter, {0.0f, 0.0f}, true, k);
+    const auto lines = painter.of_kind(app::widgets::Shape::Kind::line);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0].color, green);
+    EXPECT_EQ(lines[1].color.a, 217) << "the joins at 85%";
+  }
+}
+
+TEST(OperationGroupsPictures, FluteProfileLineAndDashedLevels) {
+  core::project_store::FlutingSettings f;
+  const auto d = app::toolpath_panel::flute_diagram(f, 0.0f, 3.0f, 1.0f, 120.0f);
+  ASSERT_EQ(d.pass_y.size(), 3u);
+  const app::widgets::Color32 k{200, 100, 20, 255};
+  app::widgets::RecordingPainter painter;
+  app::toolpath_panel_view::paint_flute_profile(painter, {0.0f, 0.0f}, d, k, {96, 165, 250, 255});
+  const auto polylines = painter.of_kind(app::widgets::Shape::Kind::polyline);
+  ASSERT_EQ(polylines.size(), 1u);
+  EXPECT_EQ(polylines[0].path.size(), 97u);
+  const auto lines = painter.of_kind(app::widgets::Shape::Kind::line);
+  ASSERT_GT(lines.size(), 1u);
+  const app::widgets::Color32 faint{70, 35, 7, 89};
+  EXPECT_EQ(lines[1].color, faint);
+  EXPECT_FLOAT_EQ(lines[1].rect.max.x - lines[1].rect.min.x, 3.0f);
+
+  app::widgets::RecordingPainter hidden;
+  app::toolpath_panel_view::paint_flute_profile(hidden, {0.0f, 0.0f}, d, k, {0, 0, 0, 0});
+  EXPECT_TRUE(hidden.of_kind(app::widgets::Shape::Kind::polyline).empty());
 }
 
 }  // namespace cnc_section_view_tests
