@@ -448,6 +448,24 @@ TEST(OperationGroupsView, ZigzagShowsTheFinishingFieldWithoutItsSwitch) {
   }
 }
 
+TEST(OperationGroupsView, ClickingZigzagSwitchesTheStrategy) {
+  using Strategy = app::toolpath_model::PocketStrategy;
+  Panel p("Pocket");
+  p.select({core::drawing::testing::square(0, 0, 20)});
+  p.frame();
+  p.temp<Strategy>(Temp::pocket_strategy, Strategy::Offset);
+  p.temp<bool>(Temp::pocket_finishing_pass, false);
+  p.frame();
+  p.frame();
+  EXPECT_FALSE(p.controls.contains("toolpath_pocket_finishing_field"));
+  p.click("toolpath_pocket_strategy_zigzag");
+  p.frame();
+  EXPECT_EQ(p.read<Strategy>(Temp::pocket_strategy, Strategy::Offset), Strategy::Zigzag);
+  EXPECT_TRUE(p.controls.contains("toolpath_pocket_finishing_field"));
+  p.click("toolpath_pocket_strategy_offset");
+  EXPECT_EQ(p.read<Strategy>(Temp::pocket_strategy, Strategy::Zigzag), Strategy::Offset);
+}
+
 TEST(OperationGroupsView, PeckClearanceOnlyForAboveStart) {
   struct Case {
     const char* mode;

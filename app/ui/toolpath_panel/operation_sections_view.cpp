@@ -149,7 +149,14 @@ bool show_pocket_strategy(widgets::Region& ui, CncSectionContext& cx) {
   if (!raised_only) {
     static const std::array<std::string, 2> kTabs{"Zigzag (Raster)", "Offset (Spiral)"};
     const bool zigzag = s.pocket_strategy == toolpath_model::PocketStrategy::Zigzag;
+    const float top = ui.cursor().y;
+    const float left = ui.cursor().x;
+    const float width = ui.available_width();
     const auto [clicked, index] = widgets::sidebar_section_tab_bar_pick(ui, zigzag ? 0 : 1, kTabs, 2);
+    // The two tabs share the bar's width equally.
+    const float bottom = ui.cursor().y;
+    osv::note_rect("toolpath_pocket_strategy_zigzag", {{left, top}, {left + width / 2.0f, bottom}});
+    osv::note_rect("toolpath_pocket_strategy_offset", {{left + width / 2.0f, top}, {left + width, bottom}});
     if (clicked) {
       const auto chosen = index == 0 ? toolpath_model::PocketStrategy::Zigzag : toolpath_model::PocketStrategy::Offset;
       if (chosen != s.pocket_strategy) {
