@@ -177,7 +177,9 @@ void show_milling_direction(Region& ui, tp::PanelFrameState& s) {
 
 // --- Depth Settings ------------------------------------------------------------------
 
-void show_depth_settings(Region& ui, CncSectionContext& cx) {
+// `tapered` is the pocket strategy group's report of a pocket cut with a
+// round-tipped taper bit.
+void show_depth_settings(Region& ui, CncSectionContext& cx, bool tapered) {
   tp::PanelFrameState& s = cx.state;
   section_heading(ui, "Depth Settings");
   const float gap = 8.0f;
@@ -205,9 +207,6 @@ void show_depth_settings(Region& ui, CncSectionContext& cx) {
       note("toolpath_passes_note", note_label.rect);
     });
   }
-  // What the pocket strategy group reports: a round-tipped taper bit.
-  const bool tapered = s.tool.tool_type == toolpath_model::ToolType::tapered_ball_nose &&
-                       !tp::ToolInfo::name_looks_like_end_mill(s.tool.name);
   if (!(s.kind.pocket && !s.kind.inlay && tapered)) return;
   ui.add_space(8.0f);
   const bool clicked =
@@ -634,11 +633,12 @@ void smaller_clearance_tools_ui(Region& ui, UiMemory& memory, toolpath_model::To
 
 void show_cnc_section(Region& ui, CncSectionContext& cx) {
   tp::PanelFrameState& s = cx.state;
+  bool pocket_tapered_ball = false;
   for (const tp::PanelGroup group : tp::panel_group_order(s.kind, s.laser_frame(), cx.vcarve_clears_in_rows)) {
     const float top = ui.cursor().y;
     sidebar_group(ui, [&](Region& g) {
       switch (group) {
-        case tp::PanelGroup::pocket_strategy: show_pocket_strategy(g, cx); break;
+        case tp::PanelGroup::pocket_strategy: pocket_tapered_ball = show_pocket_strategy(g, cx); break;
         case tp::PanelGroup::manual_selection: show_manual_selection(g, cx); break;
         case tp::PanelGroup::raster_angle: {
           section_heading(g, tp::group_heading(group));
@@ -659,7 +659,7 @@ void show_cnc_section(Region& ui, CncSectionContext& cx) {
         case tp::PanelGroup::profile_type: show_profile_type(g, s); break;
         case tp::PanelGroup::milling_direction: show_milling_direction(g, s); break;
         case tp::PanelGroup::tool_settings: show_tool_settings(g, cx); break;
-        case tp::PanelGroup::depth_settings: show_depth_settings(g, cx); break;
+        case tp::PanelGroup::depth_settings: show_depth_settings(g, cx, pocket_tapered_ball); break;
         case tp::PanelGroup::entry: show_entry(g, cx); break;
         case tp::PanelGroup::home: show_home(g, s); break;
         default: section_heading(g, tp::group_heading(group)); break;

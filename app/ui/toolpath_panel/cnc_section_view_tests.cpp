@@ -466,6 +466,50 @@ TEST(OperationGroupsView, ClickingZigzagSwitchesTheStrategy) {
   EXPECT_EQ(p.read<Strategy>(Temp::pocket_strategy, Strategy::Zigzag), Strategy::Offset);
 }
 
+TEST(OperationGroupsView, ARaisedOnlyVBitPocketHasNoStrategyTabs) {
+  struct Case {
+    app::toolpath_model::ToolType type;
+    bool subtract;
+    bool tabs;
+  };
+  const Case cases[] = {{app::toolpath_model::ToolType::v_bit, true, false},
+                        {app::toolpath_model::ToolType::v_bit, false, true},
+                        {app::toolpath_model::ToolType::end_mill, true, true}};
+  for (const Case& c : cases) {
+    Panel p("Pocket");
+    // A field with an island standing in it: raised only.
+    p.select({core::drawing::testing::rectangle(0, 0, 40, 24), core::drawing::testing::circle(0, 0, 4)});
+    p.frame();
+    p.tool("Cutter", 12.0f, 1.0f, c.type);
+    p.temp<bool>(Temp::pocket_subtract_nested_shapes, c.subtract);
+    p.frame();
+    p.frame();
+    EXPECT_EQ(p.controls.contains("toolpath_pocket_strategy_zigzag"), c.tabs)
+        << static_cast<int>(c.type) << " " << c.subtract;
+    EXPECT_EQ(p.controls.contains("toolpath_pocket_strategy_diagram"), c.tabs);
+    if (!c.tabs) {
+      EXPECT_TRUE(p.controls.contains("toolpath_raster_angle"));
+    }
+  }
+}
+
+TEST(OperationGroupsView, ARaisedOnlyTaperedPocketIsNotForcedToFullDepth) {
+  for (const bool raised : {true, false}) {
+    Panel p("Pocket");
+    if (raised) {
+      p.select({core::drawing::testing::rectangle(0, 0, 40, 24), core::drawing::testing::circle(0, 0, 4)});
+    } else {
+      p.select({core::drawing::testing::square(0, 0, 20)});
+    }
+    p.frame();
+    p.tool("Tapered 1mm", 6.0f, 1.0f, app::toolpath_model::ToolType::tapered_ball_nose);
+    p.temp<bool>(Temp::pocket_subtract_nested_shapes, true);
+    p.frame();
+    p.frame();
+    EXPECT_EQ(p.painted("Force full depth"), !raised) << raised;
+  }
+}
+
 TEST(OperationGroupsView, PeckClearanceOnlyForAboveStart) {
   struct Case {
     const char* mode;

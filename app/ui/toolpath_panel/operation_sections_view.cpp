@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/model/drawing_ops/text_panels.hpp"
+#include "app/model/generation_service/generation_service.hpp"
+#include "app/model/generation_settings.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/ui/toolpath_panel/sidebar_icons.hpp"
@@ -144,7 +146,12 @@ widgets::Response pocket_clearing_strategy_diagram(widgets::Region& ui, bool zig
 bool show_pocket_strategy(widgets::Region& ui, CncSectionContext& cx) {
   namespace tp = app::toolpath_panel;
   tp::PanelFrameState& s = cx.state;
-  const bool raised_only = false;  // raised-only V-bit pockets are decided by the generation service
+  bool raised_only = false;
+  if (s.project != nullptr && s.pocket_subtract_nested_shapes && s.toolpath.pocket_manual_toggles.empty() &&
+      (tp::tool_is_v_shaped(s.tool) || generation_settings::is_vbit_pair_roughing(s.toolpath, *s.project))) {
+    const std::vector<std::uint64_t> indices(s.panel_selection.begin(), s.panel_selection.end());
+    raised_only = generation_service::selection_is_raised_only_cached(indices, *s.project);
+  }
   ui.add_space(8.0f);
   if (!raised_only) {
     static const std::array<std::string, 2> kTabs{"Zigzag (Raster)", "Offset (Spiral)"};
