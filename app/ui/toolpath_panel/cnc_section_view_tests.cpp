@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,58 +17,29 @@
 #include "app/model/toolpath_panel/tool_choice.hpp"
 #include "app/ui/right_column/right_column_host.hpp"
 #include "app/ui/toolpath_panel/operation_sections_view.hpp"
+#include "app/ui/toolpath_panel/testing/column_fixture.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
 namespace cnc_section_view_tests {
 
-using app::project_screen::testing::Frame;
 using app::toolpath_panel::Temp;
+using app::toolpath_panel_view::testing::six_mm_end_mill;
 using app::ui_memory::Id;
 using app::widgets::HeadlessUi;
 using app::widgets::Region;
-using core::settings::RecentTool;
 using core_types::units::Unit;
 
-class BookFake final : public app::toolpath_panel::RecentToolsBook {
- public:
-  core::settings::AppSettings settings;
-  int saves = 0;
-  std::span<const RecentTool> tools() const override { return settings.recent_tools; }
-  bool record(const RecentTool& tool) override { return settings.record_recent_tool(tool); }
-  void save() override { ++saves; }
-};
-
-RecentTool six_mm_end_mill() {
-  RecentTool t;
-  t.tool.name = "6 mm end mill";
-  t.tool.diameter = 6.0f;
-  t.tool.feed_rate = 1000.0f;
-  t.tool.step_over = 2.4f;
-  t.tool.step_down = 3.0f;
-  t.tool.plunge_rate = 300.0f;
-  t.tool.spindle_speed = 18000.0f;
-  return t;
-}
-
 // The right column with the toolpath panel open on a new toolpath.
-struct Panel {
-  HeadlessUi ui{false, {800.0f, 2400.0f}};
-  Frame f;
-  BookFake book;
-  app::right_column_view::ColumnPanels panels;
-  std::map<std::string, app::test_state::Rect> controls;
-  float width = 300.0f;
+struct Panel : app::toolpath_panel_view::testing::ColumnFixture {
+  app::toolpath_panel_view::testing::RecordingToolsBook book;
 
   explicit Panel(std::string_view mode) {
-    app::test_state::set_recording(true);
-    (void)app::test_state::take_controls();
     f.toolpath_panel_open = true;
     panels.recent_tools = &book;
     // A new profile is opened without a mode text, as its menu entry does.
     if (mode != "Profile") f.memory.set<std::string>(Id("toolpath_panel_mode"), std::string(mode));
   }
-  ~Panel() { app::test_state::set_recording(false); }
   Id panel() const {
     return app::toolpath_panel::panel_id(Id(app::right_column::keys::column).value(), Unit::Millimeter);
   }
@@ -89,29 +59,9 @@ struct Panel {
   T read(Temp key, T fallback) {
     return app::toolpath_panel::read_temp<T>(f.memory, panel(), key, fallback);
   }
-  void frame() {
-    ui.frame([&](Region& r) {
-      r.set_max_width(width);
-      app::project_screen::FrameState state = f.state();
-      app::right_column_view::show_right_column_host(r, state, panels);
-    });
-    controls.clear();
-    for (app::test_state::NamedRect& named : app::test_state::take_controls()) controls[named.name] = named.rect;
-  }
   void click(const std::string& control) {
-    ASSERT_TRUE(controls.contains(control)) << control;
-    const app::test_state::Rect r = controls.at(control);
-    ui.pointer_at({r.x + r.width / 2.0f, r.y + r.height / 2.0f});
-    frame();
-    ui.pointer_down();
-    frame();
-    ui.pointer_up();
-    frame();
+    press(control);
     ui.pointer_away();
-  }
-  bool painted(std::string_view text) {
-    const std::vector<std::string> texts = ui.painter().texts();
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
   }
   // A panel tool kept in the temps, as a pick leaves it.
   void tool(std::string name, float diameter, float step_down,

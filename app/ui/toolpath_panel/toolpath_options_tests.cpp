@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,55 +11,20 @@
 #include "app/model/test_state.hpp"
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
-#include "app/ui/right_column/right_column_host.hpp"
-#include "app/ui/widgets/headless_ui.hpp"
+#include "app/ui/toolpath_panel/testing/column_fixture.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
 namespace toolpath_options_tests {
 
-using app::project_screen::testing::Frame;
 using app::ui_memory::Id;
-using app::widgets::HeadlessUi;
-using app::widgets::Region;
-using app::widgets::Vec2;
 
 // The right column with its own panels, the toolpath panel open.
-struct Column {
-  // Tall enough that the scroll body shows every group of a profile.
-  HeadlessUi ui{false, {800.0f, 2400.0f}};
-  Frame f;
-  app::right_column_view::ColumnPanels panels;
-  std::map<std::string, app::test_state::Rect> controls;
-
+struct Column : app::toolpath_panel_view::testing::ColumnFixture {
   Column() {
-    app::test_state::set_recording(true);
-    (void)app::test_state::take_controls();
+    width = 280.0f;
     f.toolpath_panel_open = true;
   }
-  ~Column() { app::test_state::set_recording(false); }
-  void frame() {
-    ui.frame([&](Region& r) {
-      r.set_max_width(280.0f);
-      app::project_screen::FrameState state = f.state();
-      app::right_column_view::show_right_column_host(r, state, panels);
-    });
-    controls.clear();
-    for (app::test_state::NamedRect& named : app::test_state::take_controls()) controls[named.name] = named.rect;
-  }
-  void click(const std::string& control) {
-    ASSERT_TRUE(controls.contains(control)) << control;
-    const app::test_state::Rect r = controls.at(control);
-    ui.pointer_at({r.x + r.width / 2.0f, r.y + r.height / 2.0f});
-    frame();
-    ui.pointer_down();
-    frame();
-    ui.pointer_up();
-    frame();
-  }
-  bool painted(std::string_view text) {
-    const std::vector<std::string> texts = ui.painter().texts();
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-  }
+  void click(const std::string& control) { press(control); }
 };
 
 TEST(ToolpathOptionsView, ANewPocketShowsItsTitleAndBack) {
