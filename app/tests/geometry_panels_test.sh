@@ -23,24 +23,7 @@ write_settings '{"theme": "dark"}'
 cp "$fixtures/Two Rectangles.quarn-cnc" "$work/Two Rectangles.quarn-cnc"
 program_timeout=180
 
-# The shape names as the state has them, joined by commas.
-shapes() { state_value shapes; }
-shapes_are() { [[ $(shapes 2>/dev/null) == "$1" ]]; }
-wait_for_shapes() { retry_for 30 shapes_are "$1"; }
 right_column() { state_value project right_column; }
-
-# Control+A with the pointer over the canvas. The modifier goes through the
-# X test extension: keys sent to one window cannot be held.
-select_all() {
-  xdotool mousemove --window "$window" 700 450
-  wait_frames 1
-  xdotool keydown ctrl
-  wait_frames 1
-  xdotool key a
-  wait_frames 1
-  xdotool keyup ctrl
-  wait_frames 2
-}
 
 open_project geometry_panels "$work/Two Rectangles.quarn-cnc"
 xdotool windowsize "$window" 1400 900
@@ -52,7 +35,7 @@ wait_for_state '"project_tool_Boolean":\{' || fail "no Boolean button in $(cat "
 wait_for_shapes "Left,Right" || fail "the fixture's rectangles are not listed: $(shapes)"
 
 # 1. Both selected, Boolean from the toolbar, Union, Apply.
-select_all
+select_all_shapes
 click project_tool_Boolean
 wait_for_state '"boolean_apply":\{' || fail "the Boolean panel did not open: $(cat "$state")"
 [[ $(right_column) == edit ]] || fail "with the Boolean panel the right column shows '$(right_column)'"
@@ -64,7 +47,7 @@ wait_for_state_without '"boolean_apply":{' || fail "the Boolean panel stayed ope
 shot boolean_applied
 
 # 2. Offset with letters for the amount.
-select_all
+select_all_shapes
 click project_tool_Offset
 wait_for_state '"offset_apply":\{' || fail "the Offset panel did not open: $(cat "$state")"
 click offset_amount

@@ -24,24 +24,8 @@ write_settings '{"theme": "dark"}'
 cp "$fixtures/One Rectangle.quarn-cnc" "$work/One Rectangle.quarn-cnc"
 program_timeout=180
 
-shapes() { state_value shapes; }
-shapes_are() { [[ $(shapes 2>/dev/null) == "$1" ]]; }
-wait_for_shapes() { retry_for 30 shapes_are "$1"; }
 right_column() { state_value project right_column; }
 undo_steps() { state_value undo_steps; }
-
-# Control+A with the pointer over the canvas. The modifier goes through the
-# X test extension: keys sent to one window cannot be held.
-select_all() {
-  xdotool mousemove --window "$window" 700 450
-  wait_frames 1
-  xdotool keydown ctrl
-  wait_frames 1
-  xdotool key a
-  wait_frames 1
-  xdotool keyup ctrl
-  wait_frames 2
-}
 
 open_project mirror_fillet "$work/One Rectangle.quarn-cnc"
 resize_window 1400 900 700 5
@@ -49,7 +33,7 @@ wait_for_state '"project_tool_Mirror":\{' || fail "no Mirror button in $(cat "$s
 wait_for_shapes "Box" || fail "the fixture's rectangle is not listed: $(shapes)"
 
 # 1. Mirror a copy to the right.
-select_all
+select_all_shapes
 click project_tool_Mirror
 wait_for_state '"mirror_apply":\{' || fail "the Mirror panel did not open: $(cat "$state")"
 [[ $(right_column) == edit ]] || fail "with the Mirror panel the right column shows '$(right_column)'"

@@ -23,39 +23,6 @@ write_settings '{"theme": "dark"}'
 cp "$fixtures/Three Rectangles.quarn-cnc" "$work/Three Rectangles.quarn-cnc"
 program_timeout=200
 
-shapes() { state_value shapes; }
-shapes_are() { [[ $(shapes 2>/dev/null) == "$1" ]]; }
-wait_for_shapes() { retry_for 30 shapes_are "$1"; }
-
-# Scrolls the right column until the named control lies inside the window.
-scroll_to() {
-  local name=$1 box y height
-  for _ in $(seq 1 40); do
-    box=$(box_of "$name" 2>/dev/null) || { wait_frames 1; continue; }
-    read -r _ y _ height <<<"$box"
-    ((y >= 40 && y + height <= 896)) && return 0
-    xdotool mousemove --window "$window" 1250 500
-    wait_frames 1
-    if ((y < 40)); then xdotool click --window "$window" 4; else xdotool click --window "$window" 5; fi
-    wait_frames 2
-  done
-  fail "could not scroll $name into view: $(box_of "$name")"
-}
-
-# Replaces the text of the named field by TEXT.
-type_into() {
-  scroll_to "$1"
-  click "$1"
-  wait_frames 2
-  # Each key held across a drawn frame: a slow frame must not swallow it.
-  press_key End
-  for _ in 1 2 3 4 5 6; do
-    press_key BackSpace
-  done
-  xdotool type --window "$window" --delay 60 "$2"
-  wait_frames 3
-}
-
 start_nest_panel() {
   xdotool windowsize "$window" 1400 900
   xdotool mousemove --window "$window" 700 5
@@ -71,7 +38,7 @@ start_nest_panel() {
 open_project nest_three "$work/Three Rectangles.quarn-cnc"
 wait_for_shapes "A,B,C" || fail "the fixture's rectangles are not listed: $(shapes)"
 start_nest_panel
-type_into nest_copies 2
+replace_text nest_copies 2
 # The plan for two copies arrives within moments; Nest is enabled then.
 scroll_to nest_apply
 retry_for 30 state_value_is true controls nest_apply enabled ||

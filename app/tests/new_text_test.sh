@@ -21,10 +21,6 @@ write_settings '{"theme": "dark"}'
 cp "$fixtures/One Rectangle.quarn-cnc" "$work/One Rectangle.quarn-cnc"
 program_timeout=180
 
-shapes() { state_value shapes; }
-shapes_are() { [[ $(shapes 2>/dev/null) == "$1" ]]; }
-wait_for_shapes() { retry_for 30 shapes_are "$1"; }
-
 open_project new_text "$work/One Rectangle.quarn-cnc"
 resize_window 1400 900 700 5
 wait_for_state '"project_tool_Text":\{' || fail "no Text button in $(cat "$state")"

@@ -25,24 +25,8 @@ use_private_folders
 write_settings '{"theme": "dark"}'
 program_timeout=200
 
-shapes() { state_value shapes; }
-shapes_are() { [[ $(shapes 2>/dev/null) == "$1" ]]; }
-wait_for_shapes() { retry_for 30 shapes_are "$1"; }
 undo_steps() { state_value undo_steps; }
 control_listed() { grep -qF "\"$1\":{" "$state"; }
-
-# Control+A with the pointer over the canvas. The modifier goes through the
-# X test extension: keys sent to one window cannot be held.
-select_all() {
-  xdotool mousemove --window "$window" 700 450
-  wait_frames 1
-  xdotool keydown ctrl
-  wait_frames 1
-  xdotool key a
-  wait_frames 1
-  xdotool keyup ctrl
-  wait_frames 2
-}
 
 # Clicks the toolbar button until the panel's control shows.
 open_panel() {
@@ -53,37 +37,6 @@ open_panel() {
     retry_for 10 control_listed "$shown" && return 0
   done
   fail "$button did not open its panel: $(cat "$state")"
-}
-
-# Scrolls the right column until the named control lies inside the window.
-scroll_to() {
-  local name=$1 box y height
-  for _ in $(seq 1 40); do
-    box=$(box_of "$name" 2>/dev/null) || { wait_frames 1; continue; }
-    read -r _ y _ height <<<"$box"
-    ((y >= 40 && y + height <= 896)) && return 0
-    xdotool mousemove --window "$window" 1250 500
-    wait_frames 1
-    if ((y < 40)); then xdotool click --window "$window" 4; else xdotool click --window "$window" 5; fi
-    wait_frames 2
-  done
-  fail "could not scroll $name into view: $(box_of "$name")"
-}
-
-# Replaces the text of the named field by TEXT; the state file's panel
-# settings are not listed, so the field is judged by the screenshot and
-# by what Apply makes.
-type_into() {
-  scroll_to "$1"
-  click "$1"
-  wait_frames 2
-  # Each key held across a drawn frame: a slow frame must not swallow it.
-  press_key End
-  for _ in 1 2 3 4 5 6; do
-    press_key BackSpace
-  done
-  xdotool type --window "$window" --delay 60 "$2"
-  wait_frames 3
 }
 
 # Clicks the button until the shapes read EXPECTED.
@@ -104,15 +57,17 @@ start_on_fixture() {
   open_project "$1" "$work/One Tag.quarn-cnc"
   resize_window 1400 900 700 5
   wait_for_shapes "Tag" || fail "the fixture's text is not listed: $(shapes)"
-  select_all
+  select_all_shapes
 }
 
 # 1. Grid repeat, 2 x 2.
 start_on_fixture repeat_grid
 open_panel project_tool_Repeat_Grid repeat_apply
 control_listed variable_text_start || fail "the Variable Text group is missing for 'Tag {n}': $(cat "$state")"
-type_into repeat_rows 2
-type_into repeat_columns 2
+# The state file does not list the panel settings: the typed fields are
+# judged by the screenshot and by what Apply makes.
+replace_text repeat_rows 2
+replace_text repeat_columns 2
 scroll_to repeat_apply
 shot repeat_grid_panel
 steps_before=$(undo_steps)
@@ -126,7 +81,7 @@ shot repeat_grid_applied
 # 2. Circular repeat, 4 items, on the project as it was.
 start_on_fixture repeat_circular
 open_panel project_tool_Repeat_Circular circular_repeat_apply
-type_into circular_repeat_items 4
+replace_text circular_repeat_items 4
 scroll_to circular_repeat_apply
 shot repeat_circular_panel
 apply_until circular_repeat_apply "Tag,Tag_rot1,Tag_rot2,Tag_rot3"

@@ -32,18 +32,6 @@ names() {
 }
 saved() { [[ $(names) == "Profile 1" ]] && ! grep -q '"toolpath_panel_save":{' "$state"; }
 
-# Control+A with the pointer over the canvas; the modifier goes through the
-# X test extension.
-select_all() {
-  xdotool mousemove --window "$window" 700 450
-  wait_frames 1
-  xdotool keydown ctrl
-  wait_frames 1
-  xdotool key a
-  wait_frames 1
-  xdotool keyup ctrl
-  wait_frames 2
-}
 open_toolpaths_tab() {
   local box
   box=$(box_of right_column_tabs) || return 1
@@ -63,7 +51,7 @@ pick_recent() {
 # The selection is not in the state file: a Save that did not take selects
 # everything again before the next try.
 press_save() {
-  select_all
+  select_all_shapes
   grep -q '"toolpath_panel_save":{' "$state" && click toolpath_panel_save
   wait_frames 2
   saved

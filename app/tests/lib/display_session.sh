@@ -219,6 +219,15 @@ wait_for_value() {
   retry_for 30 state_value_is "$@"
 }
 
+# The names of the shapes the state file lists now, joined by commas.
+shapes() { state_value shapes; }
+
+# Whether the shapes read EXPECTED now.
+shapes_are() { [[ $(shapes 2>/dev/null) == "$1" ]]; }
+
+# Waits up to 30 s for the shapes to read EXPECTED.
+wait_for_shapes() { retry_for 30 shapes_are "$1"; }
+
 # The centre of a named control in window coordinates, as "X Y".
 centre_of() {
   python3 - "$state" "$1" <<'PY'
@@ -284,6 +293,51 @@ press_key() {
   wait_frames 1
   xdotool keyup --window "$window" "$1"
   wait_frames 1
+}
+
+# Control+A with the pointer over the canvas at window point 700 450. The
+# modifier goes through the X test extension: keys sent to one window
+# cannot be held.
+select_all_shapes() {
+  xdotool mousemove --window "$window" 700 450
+  wait_frames 1
+  xdotool keydown ctrl
+  wait_frames 1
+  xdotool key a
+  wait_frames 1
+  xdotool keyup ctrl
+  wait_frames 2
+}
+
+# Scrolls the right column (the wheel at window point 1250 500) until the
+# named control lies between y 40 and 896 of the window.
+scroll_to() {
+  local name=$1 box y height
+  for _ in $(seq 1 40); do
+    box=$(box_of "$name" 2>/dev/null) || { wait_frames 1; continue; }
+    read -r _ y _ height <<<"$box"
+    ((y >= 40 && y + height <= 896)) && return 0
+    xdotool mousemove --window "$window" 1250 500
+    wait_frames 1
+    if ((y < 40)); then xdotool click --window "$window" 4; else xdotool click --window "$window" 5; fi
+    wait_frames 2
+  done
+  fail "could not scroll $name into view: $(box_of "$name")"
+}
+
+# Replaces the text (up to six characters) of the named field by TEXT,
+# scrolled into view first.
+replace_text() {
+  scroll_to "$1"
+  click "$1"
+  wait_frames 2
+  # Each key held across a drawn frame: a slow frame must not swallow it.
+  press_key End
+  for _ in 1 2 3 4 5 6; do
+    press_key BackSpace
+  done
+  xdotool type --window "$window" --delay 60 "$2"
+  wait_frames 3
 }
 
 # Resizes the window and lets the program draw at the new size: the pointer
