@@ -72,16 +72,6 @@ json.dump(project, open(sys.argv[2], "w"), indent=2)
 PY
 [[ -s "$work/Twin Blocks.quarn-cnc" ]] || fail "the project could not be written"
 
-# The window point "X Y" of the world point X Y (mm).
-window_point() {
-  python3 - "$state" "$1" "$2" <<'PY'
-import json, sys
-canvas = json.load(open(sys.argv[1]))["canvas"]
-x = canvas["origin_x"] + float(sys.argv[2]) * canvas["scale"]
-y = canvas["origin_y"] - float(sys.argv[3]) * canvas["scale"]
-print(int(round(x)), int(round(y)))
-PY
-}
 selected() { state_value canvas_selected_indices 2>/dev/null; }
 
 # Whether colour "R G B" is within 8 of "R G B" on every channel.
@@ -107,9 +97,9 @@ wait_for_value 1 shape_count || fail "the model was not read: shape_count is '$(
 # diffuse light 0.679, plus a faint highlight. The display mesh is built on
 # a worker, so a few frames may pass without the model.
 shaded="197 177 143"
-block_at=$(window_point -20 4)
-gap_at=$(window_point 5 4)
-material_at=$(window_point -95 45)
+block_at=$(world_to_window -20 4)
+gap_at=$(world_to_window 5 4)
+material_at=$(world_to_window -95 45)
 drawn() {
   hover 5 $((RANDOM % 3 + 5))
   snapshot models

@@ -26,16 +26,6 @@ write_settings '{"theme": "dark"}'
 cp "$fixtures/Four Rectangles.quarn-cnc" "$work/Four Rectangles.quarn-cnc"
 program_timeout=240
 
-# The window point "X Y" of the world point X Y (mm).
-window_point() {
-  python3 - "$state" "$1" "$2" <<'PY'
-import json, sys
-canvas = json.load(open(sys.argv[1]))["canvas"]
-x = canvas["origin_x"] + float(sys.argv[2]) * canvas["scale"]
-y = canvas["origin_y"] - float(sys.argv[3]) * canvas["scale"]
-print(int(round(x)), int(round(y)))
-PY
-}
 selected() { state_value canvas_selected_indices 2>/dev/null; }
 expect_selected() {
   wait_for_value "$1" canvas_selected_indices || { snapshot failure; fail "$2: the selection is '$(selected)', not '$1'"; }
@@ -48,9 +38,7 @@ expect_shape_count() {
 # The modifier goes through the X test extension: keys sent to one window
 # cannot be held.
 click_world() {
-  local at
-  at=$(window_point "$1" "$2") || fail "no canvas mapping in $(cat "$state")"
-  hover ${at}
+  hover_world "$1" "$2"
   [[ -n ${3:-} ]] && { xdotool keydown "$3"; wait_frames 1; }
   press_button
   [[ -n ${3:-} ]] && { xdotool keyup "$3"; wait_frames 1; }
@@ -60,8 +48,8 @@ click_world() {
 # by a frame.
 drag_box() {
   local from to
-  from=$(window_point "$1" "$2")
-  to=$(window_point "$3" "$4")
+  from=$(world_to_window "$1" "$2")
+  to=$(world_to_window "$3" "$4")
   read -r fx fy <<<"$from"
   read -r tx ty <<<"$to"
   hover "$fx" "$fy"
@@ -122,7 +110,7 @@ expect_shape_count 4 "after Delete"
 # 4. The context menu of two selected shapes.
 drag_box 60 30 140 -90
 expect_selected 2,3 "the second box around C and D"
-at=$(window_point 140 -30)
+at=$(world_to_window 140 -30)
 click_at ${at} 3
 wait_for_state '"canvas_menu_item_Align":\{' || { snapshot failure; fail "the canvas menu has no Align: $(cat "$state")"; }
 shot align_menu

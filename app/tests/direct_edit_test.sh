@@ -64,17 +64,6 @@ drag_knot() {
   wait_frames 2
 }
 
-# The window point "X Y" of the world point X Y (mm).
-window_point() {
-  python3 - "$state" "$1" "$2" <<'PY'
-import json, sys
-canvas = json.load(open(sys.argv[1]))["canvas"]
-x = canvas["origin_x"] + float(sys.argv[2]) * canvas["scale"]
-y = canvas["origin_y"] - float(sys.argv[3]) * canvas["scale"]
-print(int(round(x)), int(round(y)))
-PY
-}
-
 open_project direct_edit "$work/One Rectangle.quarn-cnc"
 resize_window 1400 900 700 5
 wait_for_state '"project_tool_Node_Edit":\{' || fail "no Node Edit button in $(cat "$state")"
@@ -116,7 +105,7 @@ done
 xdotool type --window "$window" --delay 60 "2"
 wait_frames 3
 steps_before=$(undo_steps)
-corner=$(window_point 5 15) || fail "no canvas mapping in $(cat "$state")"
+corner=$(world_to_window 5 15) || fail "no canvas mapping in $(cat "$state")"
 for attempt in 1 2 3; do
   hover ${corner}
   hover ${corner}
@@ -145,7 +134,7 @@ before='[{"name": "Outline left", "shapes": [0]}, {"name": "Outline right", "sha
 retry_for 30 toolpaths_are "$before" || fail "the fixture's toolpaths read $(toolpaths)"
 click project_tool_Trim
 wait_for_value trim project right_column || fail "the trim tool did not open its panel"
-edge=$(window_point -35 0) || fail "no canvas mapping in $(cat "$state")"
+edge=$(world_to_window -35 0) || fail "no canvas mapping in $(cat "$state")"
 for attempt in 1 2 3; do
   hover ${edge}
   hover ${edge}

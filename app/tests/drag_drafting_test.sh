@@ -26,21 +26,6 @@ write_settings '{"theme": "dark"}'
 cp "$fixtures/Four Rectangles.quarn-cnc" "$work/Four Rectangles.quarn-cnc"
 program_timeout=240
 
-# The window point "X Y" of the world point X Y (mm).
-window_point() {
-  python3 - "$state" "$1" "$2" <<'PY'
-import json, sys
-canvas = json.load(open(sys.argv[1]))["canvas"]
-x = canvas["origin_x"] + float(sys.argv[2]) * canvas["scale"]
-y = canvas["origin_y"] - float(sys.argv[3]) * canvas["scale"]
-print(int(round(x)), int(round(y)))
-PY
-}
-hover_world() {
-  local at
-  at=$(window_point "$1" "$2") || fail "no canvas mapping in $(cat "$state")"
-  hover ${at}
-}
 click_world() {
   hover_world "$1" "$2"
   press_button
@@ -51,8 +36,8 @@ selected_left() { state_value -r picked min_x 2>/dev/null; }
 # steps, each seen by a frame, with the key MOD held if given.
 drag_world() {
   local from to
-  from=$(window_point "$1" "$2")
-  to=$(window_point "$3" "$4")
+  from=$(world_to_window "$1" "$2")
+  to=$(world_to_window "$3" "$4")
   read -r fx fy <<<"$from"
   read -r tx ty <<<"$to"
   hover "$fx" "$fy"

@@ -23,20 +23,8 @@ use_private_folders
 cp "$fixtures/One Rectangle.quarn-cnc" "$work/One Rectangle.quarn-cnc"
 program_timeout=240
 
-# The window point "X Y" of the world point X Y (mm).
-window_point() {
-  python3 - "$state" "$1" "$2" <<'PY'
-import json, sys
-canvas = json.load(open(sys.argv[1]))["canvas"]
-x = canvas["origin_x"] + float(sys.argv[2]) * canvas["scale"]
-y = canvas["origin_y"] - float(sys.argv[3]) * canvas["scale"]
-print(int(round(x)), int(round(y)))
-PY
-}
 click_world() {
-  local at
-  at=$(window_point "$1" "$2") || fail "no canvas mapping in $(cat "$state")"
-  hover ${at}
+  hover_world "$1" "$2"
   press_button
 }
 

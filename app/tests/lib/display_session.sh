@@ -228,6 +228,17 @@ shapes_are() { [[ $(shapes 2>/dev/null) == "$1" ]]; }
 # Waits up to 30 s for the shapes to read EXPECTED.
 wait_for_shapes() { retry_for 30 shapes_are "$1"; }
 
+# The window point "X Y" of the world point X Y (mm) on the canvas.
+world_to_window() {
+  python3 - "$state" "$1" "$2" <<'PY'
+import json, sys
+canvas = json.load(open(sys.argv[1]))["canvas"]
+x = canvas["origin_x"] + float(sys.argv[2]) * canvas["scale"]
+y = canvas["origin_y"] - float(sys.argv[3]) * canvas["scale"]
+print(int(round(x)), int(round(y)))
+PY
+}
+
 # The centre of a named control in window coordinates, as "X Y".
 centre_of() {
   python3 - "$state" "$1" <<'PY'
@@ -293,6 +304,13 @@ press_key() {
   wait_frames 1
   xdotool keyup --window "$window" "$1"
   wait_frames 1
+}
+
+# Moves the pointer to world point X Y (mm) on the canvas.
+hover_world() {
+  local at
+  at=$(world_to_window "$1" "$2") || fail "no canvas mapping in $(cat "$state")"
+  hover ${at}
 }
 
 # Control+A with the pointer over the canvas at window point 700 450. The
