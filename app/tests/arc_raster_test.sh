@@ -34,19 +34,6 @@ program_timeout=240
 undo_steps() { state_value undo_steps; }
 selected_shape_is() { state_value_is "$1" selection shape; }
 
-# Control+KEY through the X test extension: keys sent to one window cannot
-# be held.
-control_key() {
-  xdotool mousemove --window "$window" 700 450
-  wait_frames 1
-  xdotool keydown ctrl
-  wait_frames 1
-  xdotool key "$1"
-  wait_frames 1
-  xdotool keyup ctrl
-  wait_frames 2
-}
-
 # Empties the named field and types TEXT into it.
 retype() {
   click "$1"

@@ -36,19 +36,6 @@ kinds_are() { [[ $(kinds) == "$1" ]]; }
 undo_steps() { state_value undo_steps 2>/dev/null; }
 steps_are() { [[ $(undo_steps) == "$1" ]]; }
 
-# A Control combination with the pointer over the canvas. The modifier goes
-# through the X test extension: keys sent to one window cannot be held.
-ctrl_key() {
-  xdotool mousemove --window "$window" 700 450
-  wait_frames 1
-  xdotool keydown ctrl
-  wait_frames 1
-  xdotool key "$1"
-  wait_frames 1
-  xdotool keyup ctrl
-  wait_frames 2
-}
-
 # Drags the named knot DX pixels to the right in a few steps, each seen by
 # a frame.
 drag_knot() {
@@ -70,7 +57,7 @@ wait_for_state '"project_tool_Node_Edit":\{' || fail "no Node Edit button in $(c
 retry_for 30 kinds_are Square || fail "the fixture's rectangle is not listed: $(kinds)"
 
 # 1. Select the rectangle and switch node editing on.
-ctrl_key a
+control_key a
 click project_tool_Node_Edit
 wait_for_state '"project_knot_3":\{' || fail "node editing shows no four knots: $(cat "$state")"
 wait_for_state_without '"project_knot_4":\{' || fail "a rectangle shows more than four knots: $(cat "$state")"
@@ -86,7 +73,7 @@ wait_for_value $((steps_before + 1)) undo_steps || fail "the drag left $(undo_st
 shot node_edit_dragged
 
 # 3. Undo gives the rectangle back.
-ctrl_key z
+control_key z
 retry_for 30 kinds_are Square || { snapshot failure; fail "after Ctrl+Z the shape kinds are '$(kinds)'"; }
 wait_for_state '"project_knot_3":\{' || fail "the rectangle's knots did not come back: $(cat "$state")"
 shot node_edit_undone
@@ -145,7 +132,7 @@ state_value_is Right shapes || { snapshot failure; fail "the trim left the shape
 after='[{"name": "Outline left", "shapes": []}, {"name": "Outline right", "shapes": [0]}]'
 retry_for 30 toolpaths_are "$after" || fail "after the trim the toolpaths read $(toolpaths)"
 shot trimmed
-ctrl_key z
+control_key z
 retry_for 30 state_value_is Left,Right shapes || fail "after Ctrl+Z the shapes are '$(state_value shapes)'"
 retry_for 30 toolpaths_are "$before" || fail "after Ctrl+Z the toolpaths read $(toolpaths)"
 shot trim_undone

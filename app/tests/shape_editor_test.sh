@@ -58,19 +58,6 @@ type_into() {
   wait_frames 3
 }
 
-# Control+KEY through the X test extension: keys sent to one window cannot
-# be held.
-control_key() {
-  xdotool mousemove --window "$window" 700 450
-  wait_frames 1
-  xdotool keydown ctrl
-  wait_frames 1
-  xdotool key "$1"
-  wait_frames 1
-  xdotool keyup ctrl
-  wait_frames 2
-}
-
 open_project shape_editor "$work/Six Squares.quarn-cnc"
 resize_window 1400 900 700 5
 wait_for_state '"project_tool_Polyline":\{' || fail "no Polyline button in $(cat "$state")"

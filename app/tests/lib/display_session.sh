@@ -313,19 +313,22 @@ hover_world() {
   hover ${at}
 }
 
-# Control+A with the pointer over the canvas at window point 700 450. The
+# Control+KEY with the pointer over the canvas at window point 700 450. The
 # modifier goes through the X test extension: keys sent to one window
 # cannot be held.
-select_all_shapes() {
+control_key() {
   xdotool mousemove --window "$window" 700 450
   wait_frames 1
   xdotool keydown ctrl
   wait_frames 1
-  xdotool key a
+  xdotool key "$1"
   wait_frames 1
   xdotool keyup ctrl
   wait_frames 2
 }
+
+# Control+A over the canvas: selects every shape.
+select_all_shapes() { control_key a; }
 
 # Scrolls the right column (the wheel at window point 1250 500) until the
 # named control lies between y 40 and 896 of the window.
