@@ -26,17 +26,8 @@ program_timeout=200
 
 # The zenity stand-in: each call's arguments, one a line, then "--", into
 # $work/zenity.log; a file chooser is answered with $work/out/program.gcode.
-mkdir -p "$work/bin" "$work/out"
-cat >"$work/bin/zenity" <<STANDIN
-#!/bin/sh
-for a in "\$@"; do printf '%s\n' "\$a"; done >>"$work/zenity.log"
-echo -- >>"$work/zenity.log"
-case " \$* " in
-  *--file-selection*) echo "$work/out/program.gcode" ;;
-esac
-exit 0
-STANDIN
-chmod +x "$work/bin/zenity"
+mkdir -p "$work/out"
+zenity_stand_in "$work/out/program.gcode"
 
 PATH="$work/bin:$PATH" open_project save_toolpaths "$work/Six Squares.quarn-cnc"
 

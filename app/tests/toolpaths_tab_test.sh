@@ -43,19 +43,10 @@ with open(sys.argv[2], "w") as f:
     json.dump(project, f)
 PY
 
-mkdir -p "$work/bin" "$work/out"
+mkdir -p "$work/out"
 # What zenity was asked stays beside the screenshots.
 on_session_end() { cp "$work/zenity.log" "$out/zenity.log" 2>/dev/null; }
-cat >"$work/bin/zenity" <<STANDIN
-#!/bin/sh
-for a in "\$@"; do printf '%s\n' "\$a"; done >>"$work/zenity.log"
-echo -- >>"$work/zenity.log"
-case " \$* " in
-  *--file-selection*) echo "$work/out/toolpath-summary.txt" ;;
-esac
-exit 0
-STANDIN
-chmod +x "$work/bin/zenity"
+zenity_stand_in "$work/out/toolpath-summary.txt"
 
 # The store's names in cut order, comma-separated.
 order() {

@@ -372,6 +372,23 @@ resize_window() {
   wait_frames 2
 }
 
+# Writes a zenity stand-in to $work/bin/zenity, for a program started with
+# PATH="$work/bin:$PATH": each call's arguments, one a line, then "--", go
+# to $work/zenity.log, and a file chooser is answered with the path ANSWER.
+zenity_stand_in() {
+  mkdir -p "$work/bin"
+  cat >"$work/bin/zenity" <<STANDIN
+#!/bin/sh
+for a in "\$@"; do printf '%s\n' "\$a"; done >>"$work/zenity.log"
+echo -- >>"$work/zenity.log"
+case " \$* " in
+  *--file-selection*) echo "$1" ;;
+esac
+exit 0
+STANDIN
+  chmod +x "$work/bin/zenity"
+}
+
 # Saves the window as OUT_DIR/NAME.png.
 snapshot() {
   "$tool" snapshot "$window" "$out/$1.png" >/dev/null || fail "no snapshot $1.png"
