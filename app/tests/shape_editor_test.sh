@@ -25,16 +25,6 @@ write_settings '{"theme": "dark"}'
 cp "$fixtures/Six Squares.quarn-cnc" "$work/Six Squares.quarn-cnc"
 program_timeout=240
 
-box_width() {
-  python3 - "$state" <<'PY'
-import json, sys
-s = json.load(open(sys.argv[1])).get("selection")
-if s is None:
-    sys.exit(1)
-print(f"{round(s['max_x'] - s['min_x'], 3):g}")
-PY
-}
-box_width_is() { [[ $(box_width 2>/dev/null) == "$1" ]]; }
 selected_shape_is() { state_value_is "$1" selection shape; }
 undo_steps() { state_value undo_steps; }
 

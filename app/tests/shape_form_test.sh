@@ -28,16 +28,6 @@ click_world() {
   press_button
 }
 
-box_width() {
-  python3 - "$state" <<'PY'
-import json, sys
-s = json.load(open(sys.argv[1])).get("selection")
-if s is None:
-    sys.exit(1)
-print(f"{round(s['max_x'] - s['min_x'], 3):g}")
-PY
-}
-box_width_is() { [[ $(box_width 2>/dev/null) == "$1" ]]; }
 editor_open() { grep -qF '"shape_width":{' "$state" && state_value_is 0 selection shape; }
 undo_steps() { state_value undo_steps; }
 

@@ -228,6 +228,21 @@ shapes_are() { [[ $(shapes 2>/dev/null) == "$1" ]]; }
 # Waits up to 30 s for the shapes to read EXPECTED.
 wait_for_shapes() { retry_for 30 shapes_are "$1"; }
 
+# The width of the selection's box in mm, rounded to 3 decimals and printed
+# without trailing zeros; fails when nothing is selected.
+box_width() {
+  python3 - "$state" <<'PY'
+import json, sys
+s = json.load(open(sys.argv[1])).get("selection")
+if s is None:
+    sys.exit(1)
+print(f"{round(s['max_x'] - s['min_x'], 3):g}")
+PY
+}
+
+# Whether the selection's box is WIDTH mm wide now (as box_width prints it).
+box_width_is() { [[ $(box_width 2>/dev/null) == "$1" ]]; }
+
 # The window point "X Y" of the world point X Y (mm) on the canvas.
 world_to_window() {
   python3 - "$state" "$1" "$2" <<'PY'
