@@ -20,9 +20,7 @@ cp "$fixtures/One Rectangle.quarn-cnc" "$work/One Rectangle.quarn-cnc"
 shot_frames=2
 program_timeout=200
 
-recent_tool='{"name": "6 mm end mill", "manufacturer": "", "diameter": 6.0, "feed_rate": 1000.0,
-  "step_over": 2.4, "step_down": 2.0, "plunge_rate": 300.0, "spindle_speed": 18000.0,
-  "is_group": false, "is_imperial": false}'
+recent_tool=$(recent_end_mill)
 write_settings "{\"theme\": \"dark\", \"recent_tools\": [$recent_tool]}"
 
 # The store's names in cut order, comma-separated.

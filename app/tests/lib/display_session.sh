@@ -91,6 +91,13 @@ write_settings() {
   printf '%s' "$1" >"$QUARN_DESIGNER_CONFIG_DIR/settings.json"
 }
 
+# Prints a recent tools entry of the settings file, a 6 mm end mill, as JSON.
+recent_end_mill() {
+  printf '%s' '{"name": "6 mm end mill", "manufacturer": "", "diameter": 6.0, "feed_rate": 1000.0,
+  "step_over": 2.4, "step_down": 2.0, "plunge_rate": 300.0, "spindle_speed": 18000.0,
+  "is_group": false, "is_imperial": false}'
+}
+
 # Starts the program with the arguments after NAME, in $run_dir (default
 # the current folder), ended after $program_timeout seconds (default 120)
 # at the latest, its output in OUT_DIR/NAME.out and NAME.err; waits for a
