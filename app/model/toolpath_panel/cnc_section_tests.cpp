@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
+#include "app/model/toolpath_panel/testing/recording_tools_book.hpp"
 #include "app/model/toolpath_panel/tool_choice.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
@@ -257,15 +257,7 @@ TEST(DirectionView, ClosedOnLinePolylinesDecideTheShownDirection) {
   EXPECT_FALSE(app::toolpath_panel::direction_view(open.state).mixed) << "an open line has no orientation";
 }
 
-// The recent tools in memory, counting the saves.
-class BookFake final : public app::toolpath_panel::RecentToolsBook {
- public:
-  core::settings::AppSettings settings;
-  int saves = 0;
-  std::span<const core::settings::RecentTool> tools() const override { return settings.recent_tools; }
-  bool record(const core::settings::RecentTool& tool) override { return settings.record_recent_tool(tool); }
-  void save() override { ++saves; }
-};
+using BookFake = app::toolpath_panel::testing::RecordingToolsBook;
 
 core::settings::RecentTool recent(std::string name, float diameter, bool imperial) {
   core::settings::RecentTool t;

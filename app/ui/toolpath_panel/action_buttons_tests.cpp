@@ -10,6 +10,7 @@
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_panel/panel_entry.hpp"
+#include "app/model/toolpath_panel/testing/recording_tools_book.hpp"
 #include "app/model/toolpath_panel/warmup_jobs.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/ui/toolpath_panel/testing/column_fixture.hpp"
@@ -22,7 +23,7 @@ using app::ui_memory::Id;
 
 // The right column with the toolpath panel open on a profile of one square.
 struct Column : app::toolpath_panel_view::testing::ColumnFixture {
-  app::toolpath_panel_view::testing::RecordingToolsBook book;
+  app::toolpath_panel::testing::RecordingToolsBook book;
 
   Column() {
     panels.recent_tools = &book;

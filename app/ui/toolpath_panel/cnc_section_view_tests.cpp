@@ -14,6 +14,7 @@
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
+#include "app/model/toolpath_panel/testing/recording_tools_book.hpp"
 #include "app/model/toolpath_panel/tool_choice.hpp"
 #include "app/ui/right_column/right_column_host.hpp"
 #include "app/ui/toolpath_panel/operation_sections_view.hpp"
@@ -32,7 +33,7 @@ using core_types::units::Unit;
 
 // The right column with the toolpath panel open on a new toolpath.
 struct Panel : app::toolpath_panel_view::testing::ColumnFixture {
-  app::toolpath_panel_view::testing::RecordingToolsBook book;
+  app::toolpath_panel::testing::RecordingToolsBook book;
 
   explicit Panel(std::string_view mode) {
     f.toolpath_panel_open = true;

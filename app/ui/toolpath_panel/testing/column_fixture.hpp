@@ -1,36 +1,23 @@
 #pragma once
 // The right column drawn headless from a test frame, for the toolpath panel's
-// view tests: each frame keeps the named controls it drew, a click presses
-// the centre of one across drawn frames, and a recent tools book that only
-// counts its saves stands in for the settings file.
+// view tests: each frame keeps the named controls it drew and a click
+// presses the centre of one across drawn frames.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/test_state.hpp"
-#include "app/model/toolpath_panel/tool_choice.hpp"
 #include "app/ui/right_column/right_column_host.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/document/settings/app_settings.hpp"
 
 namespace app::toolpath_panel_view::testing {
-
-// Recent tools kept in memory; save() is counted.
-class RecordingToolsBook final : public app::toolpath_panel::RecentToolsBook {
- public:
-  core::settings::AppSettings settings;
-  int saves = 0;
-  std::span<const core::settings::RecentTool> tools() const override { return settings.recent_tools; }
-  bool record(const core::settings::RecentTool& tool) override { return settings.record_recent_tool(tool); }
-  void save() override { ++saves; }
-};
 
 // A 6 mm end mill as the recent tools list holds it.
 inline core::settings::RecentTool six_mm_end_mill() {
