@@ -38,7 +38,7 @@ start_nest_panel() {
 open_project nest_three "$work/Three Rectangles.quarn-cnc"
 wait_for_shapes "A,B,C" || fail "the fixture's rectangles are not listed: $(shapes)"
 start_nest_panel
-replace_text nest_copies 2
+retype_field nest_copies 2
 # The plan for two copies arrives within moments; Nest is enabled then.
 scroll_to nest_apply
 retry_for 30 state_value_is true controls nest_apply enabled ||

@@ -66,8 +66,8 @@ open_panel project_tool_Repeat_Grid repeat_apply
 control_listed variable_text_start || fail "the Variable Text group is missing for 'Tag {n}': $(cat "$state")"
 # The state file does not list the panel settings: the typed fields are
 # judged by the screenshot and by what Apply makes.
-replace_text repeat_rows 2
-replace_text repeat_columns 2
+retype_field repeat_rows 2
+retype_field repeat_columns 2
 scroll_to repeat_apply
 shot repeat_grid_panel
 steps_before=$(undo_steps)
@@ -81,7 +81,7 @@ shot repeat_grid_applied
 # 2. Circular repeat, 4 items, on the project as it was.
 start_on_fixture repeat_circular
 open_panel project_tool_Repeat_Circular circular_repeat_apply
-replace_text circular_repeat_items 4
+retype_field circular_repeat_items 4
 scroll_to circular_repeat_apply
 shot repeat_circular_panel
 apply_until circular_repeat_apply "Tag,Tag_rot1,Tag_rot2,Tag_rot3"

@@ -370,7 +370,7 @@ scroll_to() {
 
 # Replaces the text (up to six characters) of the named field by TEXT,
 # scrolled into view first.
-replace_text() {
+retype_field() {
   scroll_to "$1"
   click "$1"
   wait_frames 2
