@@ -7,6 +7,7 @@
 
 #include "app/model/canvas/guidelines_measure.hpp"
 #include "app/model/canvas/selection_state.hpp"
+#include "app/model/canvas/transform_tool.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/drawing_ops/fillet_panel.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
@@ -43,11 +44,7 @@ bool toolpath_panel_takes_picks(const ui_memory::UiMemory& memory) {
 }
 
 void activate_transform_from_accel_click(ui_memory::UiMemory& memory) {
-  toolbar::TransformState state = toolbar::read_transform_state(memory);
-  if (state.active) return;
-  state.active = true;
-  state.auto_activated = true;
-  memory.set<toolbar::TransformState>(Id(toolbar::keys::transform_tool_state), state);
+  transform_tool::activate_transform_from_accel_click(memory);
 }
 
 bool layer_blocks_click(const core::project_store::Project& project, std::size_t layer) {
@@ -127,12 +124,7 @@ void finish_box(CanvasFrameContext& ctx, CanvasFrameDeps deps) {
 }  // namespace
 
 void deactivate_transform_if_auto_on_deselect(ui_memory::UiMemory& memory) {
-  toolbar::TransformState state = toolbar::read_transform_state(memory);
-  if (!state.active || !state.auto_activated) return;
-  state.active = false;
-  state.auto_activated = false;
-  state.clear_drag();
-  memory.set<toolbar::TransformState>(Id(toolbar::keys::transform_tool_state), state);
+  transform_tool::deactivate_transform_if_auto_on_deselect(memory);
 }
 
 std::vector<std::size_t> shapes_inside_box(std::span<const core::drawing::Shape> shapes, float left, float bottom,
@@ -208,7 +200,7 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
 
   // 4. Gates.
   const toolbar::TransformState transform = toolbar::read_transform_state(memory);
-  const bool transform_busy = transform.active && (transform.dragging || transform.active_handle.has_value());
+  const bool transform_busy = transform.active && transform.active_handle != transform_tool::TransformHandle::None;
   const bool picking_allowed = !ctx.toolpath_panel_open || toolpath_panel_takes_picks(memory);
   const bool drafting = ui.text_draft || ui.polyline_points || ui.arc_draft || ui.qr_code_draft;
 

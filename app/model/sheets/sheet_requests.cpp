@@ -187,7 +187,6 @@ void clear_sheet_bound_ui(UiMemory& memory, state::UiState& ui) {
 
   if (memory.contains(Id(keys::transform_tool_state))) {
     toolbar::TransformState transform = toolbar::read_transform_state(memory);
-    transform.dragging = false;
     transform.auto_activated = false;
     transform.clear_drag();
     memory.set(Id(keys::transform_tool_state), transform);

@@ -283,12 +283,6 @@ const ToolText& texts_of(Tool tool) { return kToolTexts[static_cast<std::size_t>
 
 // --- services -------------------------------------------------------------------
 
-void TransformState::clear_drag() {
-  dragging = false;
-  active_handle.reset();
-  drag_origin.reset();
-}
-
 TransformState read_transform_state(const UiMemory& memory) {
   return memory.get_or<TransformState>(Id(keys::transform_tool_state), {});
 }

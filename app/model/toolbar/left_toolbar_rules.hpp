@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/canvas/transform_state.hpp"
 #include "app/model/drawing_ops/nest_panel.hpp"
 #include "app/model/project_screen/frame_layout.hpp"
 #include "app/model/project_screen/project_frame.hpp"
@@ -51,17 +52,8 @@ inline constexpr std::string_view toolpaths_updated = "toolpaths_updated";
 // Lists of shape indices in interface memory.
 using IndexList = std::vector<std::size_t>;
 
-// The transform tool's state under "transform_tool_state". `auto_activated`
-// is set when a modifier-click on the canvas switched the tool on.
-struct TransformState {
-  bool active = false;
-  bool auto_activated = false;
-  bool dragging = false;
-  std::optional<std::uint8_t> active_handle;
-  std::optional<std::pair<float, float>> drag_origin;
-  // Ends any drag in progress.
-  void clear_drag();
-};
+// The transform tool's state under "transform_tool_state".
+using TransformState = canvas::transform_tool::TransformState;
 TransformState read_transform_state(const ui_memory::UiMemory& memory);
 
 // The nest panel's record under "nest_panel_draft".

@@ -245,8 +245,7 @@ void fill_everything(Bench& b) {
   TransformState transform;
   transform.active = true;
   transform.auto_activated = true;
-  transform.dragging = true;
-  transform.active_handle = 3;
+  transform.active_handle = app::canvas::transform_tool::TransformHandle::BottomRight;
   b.f.memory.set(Id(keys::transform_tool_state), transform);
 }
 
@@ -280,8 +279,8 @@ TEST(ToolbarReset, ClearsTheTwentyStatesAndAsksTheFrameToEndTheTools) {
     ASSERT_TRUE(guideline.has_value());
     EXPECT_FALSE(guideline->has_value());
     const TransformState transform = read_transform_state(b.f.memory);
-    EXPECT_FALSE(transform.active || transform.auto_activated || transform.dragging);
-    EXPECT_FALSE(transform.active_handle);
+    EXPECT_FALSE(transform.active || transform.auto_activated);
+    EXPECT_EQ(transform.active_handle, app::canvas::transform_tool::TransformHandle::None);
     // The canvas selection is the canvas's.
     EXPECT_EQ(b.list(ps::keys::canvas_selected_indices), (IndexList{1, 2}));
   }
