@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/edit_follow_ups.hpp"
 #include "app/model/canvas/guidelines_measure.hpp"
 #include "app/model/canvas/selection_state.hpp"
 #include "app/model/canvas/transform_tool.hpp"
@@ -41,6 +42,56 @@ bool toolpath_panel_takes_picks(const ui_memory::UiMemory& memory) {
          memory.get_or<std::string>(Id(tk::vector_selection_mode), "manual") != "layers" &&
          !flag(memory, canvas::keys::tab_placement_active) && !flag(memory, canvas::keys::fill_tune_active) &&
          !flag(memory, tk::start_point_select_active);
+}
+
+std::optional<CanvasCursor> canvas_cursor_of(transform_tool::TransformCursor cursor) {
+  using C = transform_tool::TransformCursor;
+  switch (cursor) {
+    // The window kit has no diagonal resize or rotate cursors.
+    case C::resize_nwse:
+    case C::resize_nesw:
+      return CanvasCursor::crosshair;
+    case C::resize_vertical:
+      return CanvasCursor::resize_vertical;
+    case C::resize_horizontal:
+      return CanvasCursor::resize_horizontal;
+    case C::hand_open:
+      return CanvasCursor::grab;
+    case C::hand_closed:
+      return CanvasCursor::grabbing;
+    case C::rotate:
+      return CanvasCursor::pointing_hand;
+    case C::unchanged:
+      break;
+  }
+  return std::nullopt;
+}
+
+// One frame of the transform tool on the active sheet; true when it took
+// the pointer. Its changes are followed up like any transform change.
+bool run_transform_tool(CanvasFrameContext& ctx, CanvasFrameDeps deps, const SelectionFrameInput& in) {
+  core::project_store::Project& project = deps.store.project;
+  transform_tool::TransformFrameInput tin;
+  tin.pointer = ctx.hover;
+  tin.pointer_delta = ctx.pointer_delta;
+  tin.pressed = ctx.primary_pressed;
+  tin.held = ctx.primary_down;
+  tin.released = ctx.primary_released;
+  tin.shift = in.shift_held;
+  tin.inside = ctx.pointer_inside && !ctx.dialog_open && !ctx.zoom.is_panning;
+  tin.context_menu_open_at_frame_start = flag(deps.memory, canvas::keys::context_menu_open_at_frame_start);
+  tin.document_generation = project.active_sheet();
+  const transform_tool::TransformFrameResult result = transform_tool::update_transform_tool(
+      deps.memory, project.drawing(), deps.ui.primary_shape, ctx.transformer, tin, project.undo_manager());
+  if (const auto cursor = canvas_cursor_of(result.cursor)) ctx.cursor = cursor;
+  if (result.repaint || result.changed) ctx.repaint = true;
+  if (result.changed) {
+    follow_ups::EditFollowUpServices services;
+    const bool dragging =
+        transform_tool::read_state(deps.memory).active_handle != transform_tool::TransformHandle::None;
+    follow_ups::after_transform_change(project, deps.ui, deps.memory, dragging, services);
+  }
+  return result.consumed;
 }
 
 void activate_transform_from_accel_click(ui_memory::UiMemory& memory) {
@@ -199,8 +250,12 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
   const std::optional<OperationPanel> panel = open_operation_panel(ui);
 
   // 4. Gates.
+  // The transform tool owns the pointer while it drags a handle or a
+  // handle is under the pointer (as the last frame found).
   const toolbar::TransformState transform = toolbar::read_transform_state(memory);
-  const bool transform_busy = transform.active && transform.active_handle != transform_tool::TransformHandle::None;
+  const bool transform_busy =
+      transform.active && (transform.active_handle != transform_tool::TransformHandle::None ||
+                           transform.hovered_handle != transform_tool::TransformHandle::None);
   const bool picking_allowed = !ctx.toolpath_panel_open || toolpath_panel_takes_picks(memory);
   const bool drafting = ui.text_draft || ui.polyline_points || ui.arc_draft || ui.qr_code_draft;
 
@@ -232,6 +287,9 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
     }
   }
 
+  // 7. The transform tool.
+  const bool transform_busy_after = run_transform_tool(ctx, deps, in) || transform_busy;
+
   // 11. The selection a drag works on, and whether the pointer is over it.
   Indices drag_selection = memory.get_or<Indices>(Id(keys::canvas_selected_indices), {});
   if (drag_selection.empty() && ui.primary_shape) drag_selection = {*ui.primary_shape};
@@ -240,7 +298,7 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
                                                                 *ctx.hits.hover_hit) != drag_selection.end());
   if (ctx.primary_down && !ctx.shape_drag_in_progress && !panning && !ctx.trim_present && !ctx.fillet_mode_active &&
       ctx.pointer_inside &&
-      !transform_busy && !blocked && !ctx.toolpath_panel_open && !drag_selection.empty() &&
+      !transform_busy_after && !blocked && !ctx.toolpath_panel_open && !drag_selection.empty() &&
       ctx.pointer_over_selected_shape && !panel && !(ui.square_draft || ui.circle_draft || ui.ellipse_draft ||
                                                      ui.polygon_draft || ui.star_draft) &&
       !flag(memory, canvas::keys::box_select_active)) {
@@ -259,7 +317,7 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
 
   // 14. Box selection end.
   finish_box(ctx, deps);
-  ctx.transform_holds_pointer = transform_busy;
+  ctx.transform_holds_pointer = transform_busy_after;
 }
 
 void install_selection_handlers(CanvasHandlers& handlers, CanvasFrameDeps deps, SelectionFrameInput in) {

@@ -11,6 +11,7 @@
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas/selection_state.hpp"
 #include "app/model/canvas/shape_drag.hpp"
+#include "app/model/canvas/transform_tool.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/drawing_ops/fillet_panel.hpp"
 #include "app/model/settings/state_manager.hpp"
@@ -296,6 +297,30 @@ TEST_F(Interactions, ASizingDraftOrAHoveredGuidelineKeepsTheBoxSelectionAndClick
     EXPECT_EQ(box_active(), c.box);
     EXPECT_EQ(calls.empty(), c.pending || c.took);
   }
+}
+
+}  // namespace selection_interactions_tests
+
+namespace selection_interactions_tests {
+
+TEST_F(Interactions, TheTransformToolTakesAPressOnItsHandleFromBoxesAndDrags) {
+  app::canvas::transform_tool::TransformState on;
+  on.active = true;
+  app::canvas::transform_tool::write_state(memory, on);
+  ui.primary_shape = 2;
+  memory.set<Indices>(Id(sk::canvas_selected_indices), Indices{2});
+  // Square 2 spans window columns 30 to 70; its Right handle sits 8 further out.
+  const Point handle{78, 200};
+  EXPECT_EQ(frame({handle, false, false, false}).cursor, CanvasCursor::resize_horizontal);
+  const CanvasFrameContext pressed = frame(press(handle));
+  EXPECT_TRUE(pressed.transform_holds_pointer);
+  EXPECT_FALSE(box_active());
+  EXPECT_FALSE(pressed.shape_drag_in_progress);
+  frame({{handle.x + 50, handle.y}, false, false, true});
+  frame(release({handle.x + 50, handle.y}));
+  const auto& square = std::get<core::drawing::Square>(store.project.drawing().shapes()[2].geometry);
+  EXPECT_NEAR(square.width, 90.0f, 1e-3f);
+  EXPECT_EQ(store.project.undo_manager().undo_stack.size(), 1u);
 }
 
 }  // namespace selection_interactions_tests
