@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "app/model/canvas/transform_tool.hpp"
 #include "app/model/drawing_ops/nest_panel.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/repaint_signal.hpp"
@@ -66,6 +67,12 @@ template <class Change>
 void sheet_change(FrameState& frame, Change&& change) {
   ProjectStore& store = frame.store;
   toolpath_sync::save_toolpaths_to_project(store, frame.toolpaths);
+  // A transform drag in progress leaves the sheet as it was at the press.
+  if (frame.memory.contains(Id(keys::transform_tool_state))) {
+    toolbar::TransformState transform = toolbar::read_transform_state(frame.memory);
+    canvas::transform_tool::abort_transform_drag(transform, store.project.drawing());
+    frame.memory.set(Id(keys::transform_tool_state), transform);
+  }
   clear_sheet_bound_ui(frame.memory, frame.ui);
   const float width = store.project.width();
   const float height = store.project.height();

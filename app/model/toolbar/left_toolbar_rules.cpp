@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/model/canvas/canvas_overlays.hpp"
+#include "app/model/canvas/transform_tool.hpp"
 #include "app/model/drawing_ops/join_panel.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/input_snapshot.hpp"
@@ -209,7 +210,7 @@ void press_transform(FrameState& frame) {
   TransformState state = read_transform_state(frame.memory);
   state.active = !was_on;
   state.auto_activated = false;
-  state.clear_drag();
+  canvas::transform_tool::abort_transform_drag(state, frame.project().drawing());
   frame.memory.set(Id(keys::transform_tool_state), state);
 }
 
@@ -446,7 +447,7 @@ void close_all_menus_and_clear_state(FrameState& frame, bool clear_selected_shap
   TransformState transform = read_transform_state(memory);
   transform.active = false;
   transform.auto_activated = false;
-  transform.clear_drag();
+  canvas::transform_tool::abort_transform_drag(transform, frame.project().drawing());
   memory.set(Id(keys::transform_tool_state), transform);
   for (const std::string_view key :
        {keys::repeat_selected_indices, keys::circular_repeat_selected_indices, keys::mirror_selected_indices,

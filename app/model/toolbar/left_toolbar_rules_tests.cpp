@@ -6,8 +6,14 @@
 #include <atomic>
 #include <memory>
 #include <set>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "app/model/canvas/canvas_overlays.hpp"
+#include "app/model/canvas/transform_state.hpp"
+#include "core/document/drawing/drawing.hpp"
+#include "core/document/undo/undo_manager.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/toolbar/testing/recording_toolbar_services.hpp"
 
@@ -845,6 +851,36 @@ TEST(ToolButtons, VectorLibraryAndImportRunNoReset) {
     EXPECT_EQ(b.services.calls[0],
               machine == MachineType::LaserCutter ? "import vector and raster" : "import vector");
   }
+}
+
+}  // namespace left_toolbar_rules_tests
+}  // namespace app::toolbar
+
+namespace app::toolbar {
+namespace left_toolbar_rules_tests {
+
+TEST(EditingTools, SwitchingTheTransformToolOffMidDragPutsTheShapesBack) {
+  Bench b;
+  core::undo_manager::UndoManager scratch;
+  core::drawing::Drawing& drawing = b.f.store.project.drawing();
+  core::drawing::Square square;
+  square.width = 10;
+  square.height = 10;
+  drawing.add_shape(core::drawing::Shape("sq", 0, square), scratch);
+  const core::drawing::Shape before = drawing.shapes()[0];
+  // A drag that has widened the square: the drawing holds the live shape.
+  core::drawing::Shape live = before;
+  std::get<core::drawing::Square>(live.geometry).width = 30;
+  drawing.modify_shape(0, live, scratch);
+  TransformState dragging;
+  dragging.active = true;
+  dragging.active_handle = app::canvas::transform_tool::TransformHandle::Right;
+  dragging.snapshots = std::vector<std::pair<std::size_t, core::drawing::Shape>>{{0, before}};
+  dragging.live_revisions = {drawing.shapes()[0].geometry_revision};
+  b.f.memory.set(Id(keys::transform_tool_state), dragging);
+  b.press(Tool::transform);
+  EXPECT_FALSE(read_transform_state(b.f.memory).active);
+  EXPECT_EQ(drawing.shapes()[0], before);
 }
 
 }  // namespace left_toolbar_rules_tests
