@@ -11,6 +11,7 @@
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"
+#include "core/shape_geometry/qr/qr_geometry.hpp"
 #include "core/shapes/qr_payload.hpp"
 
 namespace app::canvas::transform_tool {
@@ -280,10 +281,46 @@ struct Frame {
     return union_box(drawing.shapes(), state.member_indices);
   }
 
+  // A resized QR code is drawn anew at its new size, so that its modules
+  // stay square; its stored record follows, as part of the same step.
+  void rebuild_resized_qr_codes(UndoManager& steps) {
+    for (const auto& [index, snapshot] : *state.snapshots) {
+      if (!core::qr_code::is_qr_code_shape(snapshot, drawing.qr_code_groups)) continue;
+      if (index >= drawing.shapes().size()) continue;
+      const Shape& current = drawing.shapes()[index];
+      if (!current.vector_group_id || !core::qr_code::is_qr_code_shape(current, drawing.qr_code_groups)) continue;
+      const auto record = drawing.qr_code_groups.find(*current.vector_group_id);
+      if (record == drawing.qr_code_groups.end()) continue;
+      const auto old_box = snapshot.bounding_box();
+      const auto new_box = current.bounding_box();
+      const float old_side = std::max(old_box.width(), old_box.height());
+      const float new_side = std::max(new_box.width(), new_box.height());
+      const float factor = std::max(new_side / std::max(old_side, 0.000001f), 0.000001f);
+      const float size = std::max(factor * record->second.total_size_mm, 1.0f);
+      const float cx = (new_box.min_x + new_box.max_x) / 2.0f;
+      const float cy = (new_box.min_y + new_box.max_y) / 2.0f;
+      const auto* region = std::get_if<core::drawing::Region>(&current.geometry);
+      const float rotation = region != nullptr ? region->rotation : 0.0f;
+      auto rebuilt = core::qr_code::rebuild_qr_region_geometry(record->second, cx, cy, size, rotation);
+      if (!rebuilt) continue;
+      Shape redrawn = current;
+      redrawn.geometry = std::move(rebuilt.value());
+      for (std::size_t i = 0; i < state.snapshots->size(); ++i) {
+        if ((*state.snapshots)[i].first == index) write(i, std::move(redrawn));
+      }
+      core::qr_code::StoredQrCode before = record->second;
+      record->second.total_size_mm = size;
+      record->second.center_x = cx;
+      record->second.center_y = cy;
+      steps.add_qr_record_replaced_action(record->first, std::move(before), record->second);
+    }
+  }
+
   // Puts the snapshots back and records what changed as one undo step.
-  bool commit(UndoManager& undo) {
+  bool commit(UndoManager& undo, bool rebuild_qr) {
     UndoManager steps = UndoManager::collecting();
-    bool changed = false;
+    if (rebuild_qr) rebuild_resized_qr_codes(steps);
+    bool changed = !steps.undo_stack.empty();
     for (const auto& [index, snapshot] : *state.snapshots) {
       if (index >= drawing.shapes().size()) continue;
       Shape current = drawing.shapes()[index];
@@ -439,7 +476,9 @@ TransformFrameResult update_transform_tool(ui_memory::UiMemory& memory, core::dr
       state.group_box->rotation_deg = normalize_angle(state.group_box->rotation_deg + state.applied_rotation);
     }
     if (state.snapshots) {
-      result.changed = frame.commit(undo) || result.changed;
+      const bool rebuild_qr = is_resize_handle(state.active_handle) &&
+                              core::qr_code::is_qr_code_shape(drawing.shapes()[*anchor], drawing.qr_code_groups);
+      result.changed = frame.commit(undo, rebuild_qr) || result.changed;
       memory.set<std::vector<std::size_t>>(ui_memory::Id(kSelectedIndices), members);
     }
     state.clear_drag();

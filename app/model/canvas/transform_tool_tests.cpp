@@ -18,7 +18,9 @@
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"
 #include "core/shapes/shape.hpp"
+#include "core/shape_geometry/qr/qr_geometry.hpp"
 #include "core/shapes/shape_queries.hpp"
+#include "core/shapes/stored_qr_code.hpp"
 #include "core_types/units.hpp"
 
 namespace transform_tool_tests {
@@ -605,6 +607,36 @@ TEST(TransformFrame, ReselectingAfterAClearStartsAFreshBox) {
   b.layout();
   EXPECT_FALSE(read_state(b.memory).group_box);
   EXPECT_FALSE(read_state(b.memory).kept_pivot);
+}
+
+TEST(TransformFrame, AResizedQrCodeIsRedrawnAtItsNewSizeInOneUndoStep) {
+  core::qr_code::StoredQrCode code;
+  code.payload = "hello";
+  code.ecc = core::qr_code::QrEcLevel::Low;
+  code.total_size_mm = 10.0f;
+  auto geometry = core::qr_code::rebuild_qr_region_geometry(code, 50.0f, 50.0f, 10.0f, 0.0f);
+  ASSERT_TRUE(geometry.ok()) << geometry.message();
+  Shape qr("QR", 0, std::move(geometry).value());
+  qr.vector_group_id = 7;
+  Bench b({}, {0});
+  b.drawing.add_shape(std::move(qr), b.undo);
+  b.drawing.qr_code_groups[7] = code;
+  b.undo = {};
+  const Shape before = b.drawing.shapes()[0];
+  const Point handle = b.layout().edge_handles[1];
+  b.frame(handle, true, true, false);
+  b.frame({handle.x + 10, handle.y}, false, true, false);
+  ASSERT_TRUE(read_state(b.memory).qr_live_scale);
+  EXPECT_NEAR(*read_state(b.memory).qr_live_scale, 2.0f, 1e-3f);  // a QR code keeps its proportions
+  b.frame({handle.x + 10, handle.y}, false, false, true);
+  EXPECT_NEAR(b.drawing.qr_code_groups.at(7).total_size_mm, 20.0f, 1e-2f);
+  EXPECT_NEAR(b.drawing.qr_code_groups.at(7).center_x, 55.0f, 1e-2f);
+  const auto box = b.drawing.shapes()[0].bounding_box();
+  EXPECT_NEAR(box.width(), 20.0f, 1e-2f);
+  ASSERT_TRUE(b.drawing.undo_last_action(b.undo));
+  EXPECT_EQ(b.drawing.shapes()[0], before);
+  EXPECT_EQ(b.drawing.qr_code_groups.at(7), code);
+  EXPECT_FALSE(b.undo.can_undo());
 }
 
 }  // namespace transform_tool_tests
