@@ -273,6 +273,44 @@ TransformCursor cursor_for(TransformHandle active, TransformHandle hovered) {
   return TransformCursor::unchanged;
 }
 
+std::optional<TransformOverlay> read_overlay(const ui_memory::UiMemory& memory) {
+  return memory.get<TransformOverlay>(ui_memory::Id(keys::overlay));
+}
+
+std::array<Point, 13> rotate_mark_arc(Point handle, Point center) {
+  const float dx = handle.x - center.x;
+  const float dy = handle.y - center.y;
+  const float len = std::max(std::sqrt(dx * dx + dy * dy), 0.001f);
+  const float ux = dx / len;
+  const float uy = dy / len;
+  const float phi = std::atan2(uy, ux);
+  const Point middle{handle.x + 10.0f * ux, handle.y + 10.0f * uy};
+  constexpr float kPi = 3.1415927f;
+  std::array<Point, 13> arc{};
+  for (std::size_t k = 0; k < arc.size(); ++k) {
+    const float a = phi - 0.35f * kPi + static_cast<float>(k) * 0.7f * kPi / 12.0f;
+    arc[k] = {middle.x + 5.0f * std::cos(a), middle.y + 5.0f * std::sin(a)};
+  }
+  return arc;
+}
+
+std::string_view handle_name(TransformHandle handle) {
+  switch (handle) {
+    case TransformHandle::TopLeft: return "TopLeft";
+    case TransformHandle::TopRight: return "TopRight";
+    case TransformHandle::BottomLeft: return "BottomLeft";
+    case TransformHandle::BottomRight: return "BottomRight";
+    case TransformHandle::Top: return "Top";
+    case TransformHandle::Right: return "Right";
+    case TransformHandle::Bottom: return "Bottom";
+    case TransformHandle::Left: return "Left";
+    case TransformHandle::Move: return "Move";
+    case TransformHandle::Rotate: return "Rotate";
+    case TransformHandle::None: break;
+  }
+  return "None";
+}
+
 // --- rotations ------------------------------------------------------------------
 
 float normalize_angle(float degrees) { return core::drawing::wrap_stored_rotation(degrees); }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "app/model/canvas/canvas_view.hpp"
@@ -29,7 +30,8 @@ class UndoManager;
 namespace app::canvas::transform_tool {
 
 namespace keys {
-inline constexpr std::string_view state = "transform_tool_state";  // TransformState
+inline constexpr std::string_view state = "transform_tool_state";      // TransformState
+inline constexpr std::string_view overlay = "transform_tool_overlay";  // TransformOverlay
 }  // namespace keys
 
 TransformState read_state(const ui_memory::UiMemory& memory);
@@ -155,6 +157,25 @@ struct TransformFrameResult {
   bool rotation_allowed = false;
   bool outline = false;  // the box outline is drawn (one square, circle, raster or model)
 };
+
+// What the canvas draws of the tool after a frame, kept under
+// "transform_tool_overlay" while the tool is on over a selection.
+struct TransformOverlay {
+  TransformLayout layout;
+  bool rotation_allowed = false;
+  bool outline = false;
+  TransformHandle active = TransformHandle::None;
+  TransformHandle hovered = TransformHandle::None;
+};
+std::optional<TransformOverlay> read_overlay(const ui_memory::UiMemory& memory);
+
+// The rotate mark beside a corner handle: 13 points of a short arc of
+// radius 5 about the point 10 pixels beyond the handle, facing away from
+// the centre.
+std::array<Point, 13> rotate_mark_arc(Point handle, Point center);
+
+// The names the test state file gives the handle rectangles.
+std::string_view handle_name(TransformHandle handle);
 
 // One canvas frame of the tool. `live_text_of` gives a text anchor's
 // geometry with the text panel's edits (none: the shape's own).

@@ -160,6 +160,14 @@ TEST(TransformHandles, CursorsFollowTheDraggedHandleBeforeTheHovered) {
   }
 }
 
+TEST(TransformHandles, RotateMarksBowAroundTheCornerAwayFromTheCentre) {
+  const auto arc = rotate_mark_arc({100, 50}, {50, 50});
+  EXPECT_NEAR(arc[6].x, 115.0f, 1e-3f);  // 10 beyond the handle, then the radius of 5
+  EXPECT_NEAR(arc[6].y, 50.0f, 1e-3f);
+  EXPECT_NEAR(arc[0].y, arc[12].y * -1.0f + 100.0f, 1e-3f);  // symmetric about the axis
+  EXPECT_LT(arc[0].y, 50.0f);
+}
+
 TEST(TransformSwitch, AccelClickKeepsTheWayTheToolWasStartedAndDeselectOnlyEndsAutoStarts) {
   app::ui_memory::UiMemory memory;
   TransformState toolbar_started;
@@ -535,6 +543,25 @@ TEST(TransformFrame, AnUndoDuringADragEndsIt) {
   b.frame({centre.x + 20, centre.y}, false, false, true);
   EXPECT_EQ(b.drawing.shapes()[0], before);
   EXPECT_FALSE(b.undo.can_undo());
+}
+
+TEST(TransformFrame, TheOverlayIsKeptOnlyWhileTheToolIsOnOverASelection) {
+  Bench b({rect(100, 100, 20, 10)}, {0});
+  const Point handle = b.layout().edge_handles[1];
+  b.frame(handle, false, false, false);
+  ASSERT_TRUE(read_overlay(b.memory));
+  EXPECT_EQ(read_overlay(b.memory)->hovered, Handle::Right);
+  EXPECT_TRUE(read_overlay(b.memory)->outline);
+  b.select({});
+  b.frame(handle, false, false, false);
+  EXPECT_FALSE(read_overlay(b.memory));
+  b.select({0});
+  b.frame(handle, false, false, false);
+  TransformState off = read_state(b.memory);
+  off.active = false;
+  write_state(b.memory, off);
+  b.frame(handle, false, false, false);
+  EXPECT_FALSE(read_overlay(b.memory));
 }
 
 TEST(TransformFrame, NoDragStartsWhileTheContextMenuWasOpen) {

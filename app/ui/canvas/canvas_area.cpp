@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "app/gfx/canvas_renderer.hpp"
@@ -479,6 +480,17 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
                              {mark.rect.left, mark.rect.top, mark.rect.width(), mark.rect.height()});
   }
   paint_trim_overlay(painter, canvas::trim_tool::trim_overlay(app.state.ui.trim, ctx.transformer));
+  if (const auto transform = canvas::transform_tool::read_overlay(memory)) {
+    paint_transform_overlay(painter, *transform, dark);
+    const auto& l = transform->layout;
+    for (std::size_t i = 0; i < 8; ++i) {
+      const canvas::Point c = i < 4 ? l.corner_handles[i] : l.edge_handles[i - 4];
+      test_state::note_control(
+          "project_transform_handle_" +
+              std::string(canvas::transform_tool::handle_name(static_cast<canvas::transform_tool::TransformHandle>(i))),
+          {c.x - 6.0f, c.y - 6.0f, 13.0f, 13.0f});
+    }
+  }
   if (direct_edit.text_curve) {
     paint_text_curve_handle(painter, *direct_edit.text_curve, theme::current_style().visuals.selection_stroke);
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace app::canvas_ui {
 
@@ -81,6 +82,47 @@ void paint_text_curve_handle(widgets::Painter& painter, const canvas::text_curve
   painter.line(vec(handle.end2), vec(handle.end1), colour, width);
   arrowhead(painter, handle.end2, handle.end1, handle.size, colour);
   arrowhead(painter, handle.end1, handle.end2, handle.size, colour);
+}
+
+void paint_transform_overlay(widgets::Painter& painter, const canvas::transform_tool::TransformOverlay& overlay,
+                             bool dark) {
+  using canvas::transform_tool::TransformHandle;
+  const Color32 accent = dark ? Color32{59, 130, 246, 255} : Color32{0, 149, 255, 255};
+  const auto& l = overlay.layout;
+  if (overlay.outline) {
+    const Color32 edge{accent.r, accent.g, accent.b, 140};
+    painter.line(vec(l.corners[0]), vec(l.corners[1]), edge, 1.0f);
+    painter.line(vec(l.corners[1]), vec(l.corners[3]), edge, 1.0f);
+    painter.line(vec(l.corners[3]), vec(l.corners[2]), edge, 1.0f);
+    painter.line(vec(l.corners[2]), vec(l.corners[0]), edge, 1.0f);
+    for (std::size_t i = 0; i < 4; ++i) painter.line(vec(l.corners[i]), vec(l.corner_handles[i]), edge, 0.5f);
+  }
+  auto lit = [&](TransformHandle h) { return overlay.active == h || (overlay.active == TransformHandle::None && overlay.hovered == h); };
+  if (overlay.rotation_allowed) {
+    const bool strong = lit(TransformHandle::Rotate);
+    const float share = 120.0f / 255.0f;
+    const Color32 colour = strong ? accent
+                                  : Color32{static_cast<std::uint8_t>(accent.r * share),
+                                            static_cast<std::uint8_t>(accent.g * share),
+                                            static_cast<std::uint8_t>(accent.b * share), 120};
+    const float width = strong ? 1.5f : 1.0f;
+    for (const canvas::Point& h : l.corner_handles) {
+      const auto arc = canvas::transform_tool::rotate_mark_arc(h, l.center);
+      std::vector<Vec2> points;
+      for (const canvas::Point& p : arc) points.push_back(vec(p));
+      painter.polyline(points, colour, width, false);
+      arrowhead(painter, arc[11], arc[12], 1.8f, colour);
+      arrowhead(painter, arc[1], arc[0], 1.8f, colour);
+    }
+  }
+  auto square = [&](canvas::Point c, bool filled) {
+    const widgets::Rect r{{c.x - 4.0f, c.y - 4.0f}, {c.x + 4.0f, c.y + 4.0f}};
+    painter.rect_filled(r, filled ? accent : Color32{255, 255, 255, 255}, {});
+    painter.rect_stroke(r, accent, {}, 1.5f);
+  };
+  for (std::size_t i = 0; i < 4; ++i) square(l.corner_handles[i], lit(static_cast<TransformHandle>(i)));
+  for (std::size_t i = 0; i < 4; ++i) square(l.edge_handles[i], lit(static_cast<TransformHandle>(4 + i)));
+  square(l.center, true);
 }
 
 }  // namespace app::canvas_ui

@@ -9,6 +9,7 @@
 #include "app/model/canvas/node_edit.hpp"
 #include "app/model/canvas/tab_placement.hpp"
 #include "app/model/canvas/text_curve_handle.hpp"
+#include "app/model/canvas/transform_tool.hpp"
 #include "app/model/canvas/trim_tool.hpp"
 #include "app/model/theme/theme_style.hpp"
 #include "app/ui/widgets/painter.hpp"
@@ -28,5 +29,11 @@ void paint_tab_marks(widgets::Painter& painter, const canvas::tab_placement::Tab
 // channel 70 lighter.
 void paint_text_curve_handle(widgets::Painter& painter, const canvas::text_curve_handle::HandleDrawing& handle,
                              theme::Stroke stroke);
+
+// The transform tool's box: the outline (one square, circle, image or
+// model), the rotate marks, the eight resize handles and the centre, in the
+// accent (59, 130, 246) of the dark theme or (0, 149, 255) of the light one.
+void paint_transform_overlay(widgets::Painter& painter, const canvas::transform_tool::TransformOverlay& overlay,
+                             bool dark);
 
 }  // namespace app::canvas_ui
