@@ -69,18 +69,24 @@ std::optional<CanvasCursor> canvas_cursor_of(transform_tool::TransformCursor cur
 
 // One frame of the transform tool on the active sheet; true when it took
 // the pointer. Its changes are followed up like any transform change.
-bool run_transform_tool(CanvasFrameContext& ctx, CanvasFrameDeps deps, const SelectionFrameInput& in) {
+bool run_transform_tool(CanvasFrameContext& ctx, CanvasFrameDeps deps, const SelectionFrameInput& in,
+                        bool click_taken) {
   core::project_store::Project& project = deps.store.project;
   transform_tool::TransformFrameInput tin;
   tin.pointer = ctx.hover;
   tin.pointer_delta = ctx.pointer_delta;
-  tin.pressed = ctx.primary_pressed;
+  // A press the click handling took (it may have switched the tool on)
+  // starts no drag.
+  tin.pressed = ctx.primary_pressed && !click_taken;
   tin.held = ctx.primary_down;
   tin.released = ctx.primary_released;
   tin.shift = in.shift_held;
   tin.inside = ctx.pointer_inside && !ctx.dialog_open && !ctx.zoom.is_panning;
   tin.context_menu_open_at_frame_start = flag(deps.memory, canvas::keys::context_menu_open_at_frame_start);
-  tin.document_generation = project.active_sheet();
+  // A sheet switch, an undo or a redo changes this.
+  const auto& history = project.undo_manager();
+  tin.document_generation = project.active_sheet() * 1000003u + history.undo_stack.size() * 1009u +
+                            history.redo_stack.size();
   const transform_tool::TransformFrameResult result = transform_tool::update_transform_tool(
       deps.memory, project.drawing(), deps.ui.primary_shape, ctx.transformer, tin, project.undo_manager());
   if (const auto cursor = canvas_cursor_of(result.cursor)) ctx.cursor = cursor;
@@ -271,8 +277,10 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
   }
 
   // 6. Click dispatch.
+  bool click_taken = false;
   if (ctx.primary_click_for_selection && ctx.pointer_inside && !drafting && !draft_holds_pointer &&
-      !ctx.trim_present && !ctx.fillet_mode_active && !blocked && !wrap_took_click) {
+      !ctx.trim_present && !ctx.fillet_mode_active && !blocked && !wrap_took_click && !transform_busy) {
+    click_taken = true;
     const bool panel_pickers = flag(memory, canvas::keys::tab_placement_active) || flag(memory, canvas::keys::fill_tune_active);
     if (ui.guideline_placing) {
       if (in.hooks.place_guideline) in.hooks.place_guideline(ctx);
@@ -288,7 +296,7 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
   }
 
   // 7. The transform tool.
-  const bool transform_busy_after = run_transform_tool(ctx, deps, in) || transform_busy;
+  const bool transform_busy_after = run_transform_tool(ctx, deps, in, click_taken) || transform_busy;
 
   // 11. The selection a drag works on, and whether the pointer is over it.
   Indices drag_selection = memory.get_or<Indices>(Id(keys::canvas_selected_indices), {});

@@ -206,6 +206,7 @@ TEST_F(Interactions, ModifierClicksOnGroups) {
   input.command_held = false;
   input.shift_held = true;
   memory.set<Indices>(Id(sk::canvas_selected_indices), Indices{1, 2});
+  frame({{181, 50}, false, false, false});  // the tool now on sees the pointer off its handles
   frame(press({181, 50}));
   EXPECT_EQ(selection(), (Indices{2}));
   EXPECT_EQ(ui.primary_shape, 2u);

@@ -65,18 +65,11 @@ std::vector<std::size_t> members_of(const Drawing& drawing, const std::vector<st
   return members;
 }
 
-// Whether the drawing still holds what the drag last wrote.
+// Whether the drawing is still the one the drag started on, with the same
+// shapes: neither the caller's generation nor the shape count changed.
 bool drag_still_valid(const TransformState& state, const Drawing& drawing, std::uint64_t generation) {
   if (!state.snapshots) return true;
-  if (drawing.shapes().size() != state.drag_shape_count || generation != state.drag_generation) return false;
-  for (std::size_t i = 0; i < state.snapshots->size(); ++i) {
-    const std::size_t index = (*state.snapshots)[i].first;
-    if (index >= drawing.shapes().size()) return false;
-    if (i < state.live_revisions.size() && drawing.shapes()[index].geometry_revision != state.live_revisions[i]) {
-      return false;
-    }
-  }
-  return true;
+  return drawing.shapes().size() == state.drag_shape_count && generation == state.drag_generation;
 }
 
 struct Frame {
