@@ -5,7 +5,7 @@
 #  1. A is selected and the tool switched on from the toolbar; the Right
 #     handle, listed as "project_transform_handle_Right", is dragged 50
 #     pixels to the right: A grows by 50 px / scale; Ctrl+Z restores it;
-#  2. a drag on the rotate ring beside the top-right handle, a quarter of
+#  2. a Shift drag on the rotate ring beside the top-right handle, a quarter of
 #     a circle about A's centre, turns A by a quarter turn (its box becomes
 #     30 x 40); a screenshot shows the box on the turned shape
 #     (turned.png); Ctrl+Z restores it.
@@ -99,7 +99,7 @@ picked_size_is "$want" || { snapshot failure; fail "after the Right drag A measu
 undo
 retry_for 10 picked_size_is "40 30" || fail "Ctrl+Z left A at '$(picked_size)'"
 
-# 2. A quarter turn from the ring beside the top-right handle.
+# 2. A quarter turn with Shift from the ring beside the top-right handle.
 read -r cx cy <<<"$(window_point -100 0)"
 read -r tx ty <<<"$(centre_of project_transform_handle_TopRight)" || fail "no TopRight handle"
 ring=$(python3 - "$cx" "$cy" "$tx" "$ty" <<'PY'
@@ -117,12 +117,13 @@ PY
 )
 # shellcheck disable=SC2086
 for attempt in 1 2 3; do
-  drag_through "" $ring
+  drag_through shift $ring
   picked_size_is "30 40" && break
   picked_size_is "40 30" || break
 done
 picked_size_is "30 40" || { snapshot failure; fail "after the quarter turn A measures '$(picked_size)', not 30 40"; }
+[[ $(state_value -r picked min_x) == -115 ]] || { snapshot failure; fail "the turn moved A: its left edge is at $(state_value -r picked min_x), not -115"; }
 shot turned
 undo
 retry_for 10 picked_size_is "40 30" || fail "Ctrl+Z after the turn left A at '$(picked_size)'"
-echo "transform tool test passed: the Right handle widened A by 50 px and Ctrl+Z undid it; a ring drag gave a quarter turn and Ctrl+Z undid it; the screenshot is in $out"
+echo "transform tool test passed: the Right handle widened A by 50 px and Ctrl+Z undid it; a Shift ring drag gave a quarter turn in place and Ctrl+Z undid it; the screenshot is in $out"

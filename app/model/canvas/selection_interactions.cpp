@@ -313,6 +313,9 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
     ctx.shape_drag_in_progress = true;
   }
   if (ctx.shape_drag_in_progress && ctx.primary_down && !ctx.pointer_inside) ctx.shape_drag_in_progress = false;
+  // The drag state read back from the last frame also counts the transform
+  // tool's drags; those are the tool's, not a shape drag.
+  if (transform_busy_after) ctx.shape_drag_in_progress = false;
   ctx.selection = drag_selection;
   if (in.hooks.drag_selection) in.hooks.drag_selection(ctx);
   if (ctx.primary_released) ctx.shape_drag_in_progress = false;
