@@ -261,7 +261,10 @@ void apply_start_point_picks(ui_memory::UiMemory& memory, ps::ProjectStore& proj
   }
 
   // 4. New bodies, made without holding the store.
-  for (auto& [name, copy] : copies) {
+  for (auto& copy_entry : copies) {
+    // Plain names rather than bindings: the lambda below captures them.
+    const std::string& name = copy_entry.first;
+    auto& copy = copy_entry.second;
     core_types::Result<generation_service::Body> body = core::gcode::generation_fault::catch_generation_panic(
         [&] { return generation_service::generate_toolpath_raw_cached(copy, p); });
     const std::string text = body.ok() && body.value() ? *body.value() : std::string();

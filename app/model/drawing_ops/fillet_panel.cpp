@@ -310,7 +310,10 @@ bool apply_fillet(ui_memory::UiMemory& memory, state::FilletPanel& panel, core::
   };
 
   std::size_t changed_corners = 0;
-  for (const auto& [index, picked] : corners) {
+  for (const auto& corner_entry : corners) {
+    // Plain names rather than bindings: the lambda below captures them.
+    const auto index = corner_entry.first;
+    const auto& picked = corner_entry.second;
     if (index >= drawing.shapes().size()) continue;
     Shape copy = drawing.shapes()[index];
     std::visit(

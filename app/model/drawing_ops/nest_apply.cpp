@@ -187,7 +187,10 @@ void fill_added_sheet(core::project_store::Project& project, Snapshot& snap, con
   }
   MovedSet moved_set(moved.begin(), moved.end());
   std::vector<SheetTransferEntry> entries;
-  for (const auto& [name, toolpath] : snap.toolpaths) {
+  for (const auto& toolpath_entry : snap.toolpaths) {
+    // Plain names rather than bindings: the lambda below captures them.
+    const auto& name = toolpath_entry.first;
+    const auto& toolpath = toolpath_entry.second;
     const bool referenced = std::any_of(toolpath.shape_indices.begin(), toolpath.shape_indices.end(),
                                         [&](std::uint64_t i) { return moved_set.count(i) != 0; });
     if (!referenced) continue;

@@ -336,7 +336,10 @@ SaveDialogAction show_save_toolpaths_dialog_content(Region& ui, widgets::EscapeS
     counts = st::sheet_toolpath_counts(*inputs.project, store, values.selected);
     ui.add_space(8.0f);
     section_frame(ui.dark()).show(ui, [&](Region& list) {
-      for (const auto& [name, count] : counts) {
+      for (const auto& count_entry : counts) {
+        // Plain names rather than bindings: the lambda below captures them.
+        const std::string& name = count_entry.first;
+        const std::size_t count = count_entry.second;
         list.horizontal([&](Region& row) {
           widgets::label(row, name);
           small_label(row, "· " + st::sheet_count_text(nouns, count), weak(row));

@@ -113,7 +113,9 @@ void show_cards(Region& ui, const std::vector<tt::NamedToolpath>& listed, const 
   widgets::dialog_section_label(ui, laser ? "Laser operations" : "Toolpaths");
   card_frame(ui.dark(), {-1, -1, 1, 1}).show(ui, [&](Region& card) {
     for (std::size_t i = 0; i < count; ++i) {
-      const auto& [name, t] = listed[i];
+      // Plain names rather than bindings: the lambda below captures them.
+      const auto& name = listed[i].first;
+      const auto& t = listed[i].second;
       card.add_space(6.0f);
       card.horizontal([&](Region& row) {
         row.add_space(8.0f);

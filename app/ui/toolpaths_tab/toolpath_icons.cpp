@@ -215,7 +215,10 @@ void draw_summary_icon(Painter& painter, const Rect& rect, Color color) {
 }
 
 void draw_tool_database_icon(Painter& painter, const Rect& rect, Color color) {
-  const auto [c, h] = frame_of(rect, 0.38f);
+  // Plain names rather than bindings: the lambdas below capture them.
+  const Frame frame = frame_of(rect, 0.38f);
+  const Vec2 c = frame.c;
+  const float h = frame.r;
   const Color tint = fainter(color, 0.6f);
   auto shank = [&](float x) {
     stroke_path(painter,
