@@ -39,11 +39,11 @@ bool inch(const core::project_store::Project& project) { return project.unit == 
 std::optional<CncTabSpec> tab_record(const Toolpath& t, const core::project_store::Project& project,
                                      bool force_manual) {
   if (!toolpath_takes_tabs(t)) return std::nullopt;
-  auto spec = core::gcode::cnc_tabs::cnc_tab_spec_from_toolpath(toolpath_model::project_toolpath_from_ui(t),
+  auto tabs = core::gcode::cnc_tabs::cnc_tab_spec_from_toolpath(toolpath_model::project_toolpath_from_ui(t),
                                                                 inch(project) ? 4 : 3, manual_points_for_tabs(t, project),
                                                                 inch(project));
-  if (!spec) return std::nullopt;
-  CncTabSpec out = std::move(spec).value();
+  if (!tabs) return std::nullopt;
+  CncTabSpec out = std::move(tabs).value();
   out.automatic = t.cnc_tab_auto && !force_manual;
   return out;
 }

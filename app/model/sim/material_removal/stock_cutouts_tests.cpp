@@ -1,4 +1,4 @@
-#include "app/model/sim/material_removal/cut_pieces.hpp"
+#include "app/model/sim/material_removal/stock_cutouts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "app/model/sim3d/orbit_camera.hpp"
 
 namespace app::sim::material_removal {
-namespace cut_pieces_tests {
+namespace stock_cutouts_tests {
 
 // A grid of 1 mm cells with its origin at (0, 0), drawn row by row from row
 // 0: '#' uncut, '.' cut through, 't' a tab at `tab_height`.
@@ -242,5 +242,5 @@ TEST(CutPieces, ANoticeLastsThreeSeconds) {
   EXPECT_FALSE(current_notice(sim, 10.5).has_value()) << "a cleared notice stays cleared";
 }
 
-}  // namespace cut_pieces_tests
+}  // namespace stock_cutouts_tests
 }  // namespace app::sim::material_removal

@@ -1,4 +1,4 @@
-#include "app/model/sim/material_removal/cut_pieces.hpp"
+#include "app/model/sim/material_removal/stock_cutouts.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 namespace app::sim::material_removal {
 
-namespace cut_pieces {
+namespace stock_cutouts {
 
 // The cell of world point (x, y), when it lies inside the grid.
 std::optional<std::uint64_t> cell_at(const MaterialRemovalSimulator& sim, float x, float y) {
@@ -24,7 +24,7 @@ std::optional<std::uint64_t> cell_at(const MaterialRemovalSimulator& sim, float 
 
 sim3d::Quatf conjugate(const sim3d::Quatf& q) { return {-q[0], -q[1], -q[2], q[3]}; }
 
-}  // namespace cut_pieces
+}  // namespace stock_cutouts
 
 float floor_level(const MaterialRemovalSimulator& sim) { return 0.001f - sim.thickness; }
 
@@ -46,7 +46,7 @@ std::optional<std::array<float, 2>> pick_stock(const MaterialRemovalSimulator& s
   // that lands on the pointer, and the direction toward the viewer.
   const sim3d::Vec3f camera_point{(pointer[0] - frame.screen_center[0]) / frame.scale + frame.offset[0],
                                   -((pointer[1] - frame.screen_center[1]) / frame.scale + frame.offset[1]), 0.0f};
-  const sim3d::Quatf inverse = cut_pieces::conjugate(frame.orientation);
+  const sim3d::Quatf inverse = stock_cutouts::conjugate(frame.orientation);
   const sim3d::Vec3f back = sim3d::view_rotate(inverse, camera_point);
   const sim3d::Vec3f p0{back[0] + frame.world_center[0], back[1] + frame.world_center[1], back[2] + frame.center_z};
   const sim3d::Vec3f d = sim3d::view_rotate(inverse, sim3d::Vec3f{0.0f, 0.0f, 1.0f});
@@ -59,7 +59,7 @@ std::optional<std::array<float, 2>> pick_stock(const MaterialRemovalSimulator& s
     const float px = p0[0] + s * d[0];
     const float py = p0[1] + s * d[1];
     const float pz = p0[2] + s * d[2];
-    const std::optional<std::uint64_t> i = cut_pieces::cell_at(sim, px, py);
+    const std::optional<std::uint64_t> i = stock_cutouts::cell_at(sim, px, py);
     if (!i) continue;
     const float h = heights[*i];
     if (pz >= -t && h > floor && pz <= h) return std::array<float, 2>{px, py};
@@ -129,7 +129,7 @@ bool double_click_piece(MaterialRemovalSimulator& sim, const sim3d::SimCamera& c
   }
   const std::optional<std::array<float, 2>> at = pick_stock(sim, stock_frame_of(sim, camera, rect), pointer);
   if (!at) return true;
-  const std::optional<std::uint64_t> cell = cut_pieces::cell_at(sim, (*at)[0], (*at)[1]);
+  const std::optional<std::uint64_t> cell = stock_cutouts::cell_at(sim, (*at)[0], (*at)[1]);
   if (!cell) {
     sim.notice = MaterialRemovalSimulator::Notice{kPieceMissedMessage, now};
     return true;
@@ -150,7 +150,7 @@ void reapply_removed_pieces(MaterialRemovalSimulator& sim, bool playing, bool pr
   if (playing || primary_down || sim.removed_pieces.empty() || sim.pieces_serial == sim.height_serial) return;
   const float floor = floor_level(sim);
   for (const MaterialRemovalSimulator::PiecePoint& p : sim.removed_pieces) {
-    const std::optional<std::uint64_t> cell = cut_pieces::cell_at(sim, p.x, p.y);
+    const std::optional<std::uint64_t> cell = stock_cutouts::cell_at(sim, p.x, p.y);
     if (!cell || *cell >= sim.heights.size() || !(sim.heights.read()[*cell] > floor)) continue;
     const WasteRegion region = waste_region(sim, *cell);
     if (region.message.empty()) clear_cells(sim, region.cells);
