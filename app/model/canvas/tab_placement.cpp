@@ -151,14 +151,14 @@ TabMarks tab_markers(const ui_memory::UiMemory& memory, const CoordinateTransfor
 
   for (const auto& [name, t] : toolpaths) {
     const bool is_focused = focused && *focused == name;
-    const std::optional<CncTabSpec> spec = cnc_tab_spec(t, project, is_focused && manual_view);
-    if (!spec) continue;
+    const std::optional<CncTabSpec> tab_setup = cnc_tab_spec(t, project, is_focused && manual_view);
+    if (!tab_setup) continue;
     const std::vector<std::string> bodies = tab_bodies(t, project);
     const bool auto_shown = t.cnc_tab_auto && !(is_focused && manual_view);
     const TabStyle style = style_for(auto_shown, is_focused && place_active);
 
     for (const std::string& body : bodies) {
-      for (const std::vector<PointF32>& line : core::gcode::cnc_tabs::tab_span_world_polylines(body, *spec)) {
+      for (const std::vector<PointF32>& line : core::gcode::cnc_tabs::tab_span_world_polylines(body, *tab_setup)) {
         if (line.size() < 2) continue;
         TabSpanLine span{{}, style.span_width, style.span};
         for (const PointF32& p : line) span.points.push_back(transform.to_screen({p.x, p.y}));
@@ -166,12 +166,12 @@ TabMarks tab_markers(const ui_memory::UiMemory& memory, const CoordinateTransfor
       }
     }
     std::vector<PointF32> centres;
-    if (spec->automatic) {
+    if (tab_setup->automatic) {
       for (const std::string& body : bodies) {
-        for (const PointF32& p : core::gcode::cnc_tabs::tab_marker_world_points(body, *spec)) centres.push_back(p);
+        for (const PointF32& p : core::gcode::cnc_tabs::tab_marker_world_points(body, *tab_setup)) centres.push_back(p);
       }
     } else {
-      for (const auto& [x, y] : spec->manual_points) centres.push_back({x, y});
+      for (const auto& [x, y] : tab_setup->manual_points) centres.push_back({x, y});
     }
     for (const PointF32& p : centres) {
       const Point c = transform.to_screen({p.x, p.y});
