@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "core/gcode/profile/start_anchor.hpp"
 #include "core/shape_geometry/outline.hpp"
 #include "core/shapes/shape_queries.hpp"
 
@@ -33,12 +34,11 @@ std::vector<Point> fillet_corner_points(const drawing::Shape& shape) {
       [&](const auto& g) {
         using G = std::decay_t<decltype(g)>;
         if constexpr (std::is_same_v<G, drawing::Square>) {
-          const drawing::Point c{g.center_x, g.center_y};
-          const float hw = g.width / 2.0f;
-          const float hh = g.height / 2.0f;
-          for (const drawing::Point p : {drawing::Point{c.x - hw, c.y - hh}, drawing::Point{c.x + hw, c.y - hh},
-                                         drawing::Point{c.x + hw, c.y + hh}, drawing::Point{c.x - hw, c.y + hh}}) {
-            add(drawing::turn_point(p, g.rotation, c));
+          // Numbered as the rectangle numbers its corners (0 top left, then
+          // clockwise), so a picked corner is marked where it is rounded.
+          for (const auto p : core::gcode::profile::start_anchor::square_world_corners(g.center_x, g.center_y, g.width,
+                                                                                     g.height, g.rotation)) {
+            out.push_back({p.x, p.y});
           }
         } else if constexpr (std::is_same_v<G, drawing::RasterImage>) {
           for (const drawing::Point p : drawing::raster_image_corners(g.min_x, g.min_y, g.width, g.height, g.rotation)) {

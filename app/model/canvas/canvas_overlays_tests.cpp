@@ -54,7 +54,15 @@ TEST(FilletCorners, SelectedCornersAreMarkedOnlyWhereTheShapeHasThem) {
   const std::vector<Point> marks = selected_corner_marks(shapes, corners, t);
   ASSERT_EQ(marks.size(), 2u);
   EXPECT_EQ(marks[0], (Point{10, 0}));  // triangle corner 1
-  EXPECT_EQ(marks[1], (Point{10, -5}));  // the box's upper right corner, y down on screen
+  EXPECT_EQ(marks[1], (Point{10, 5}));  // the box's lower right corner, y down on screen
+}
+
+TEST(FilletCorners, RectangleCornersAreNumberedFromTheTopLeftClockwise) {
+  const drawing::Shape box("box", 0, drawing::Square{.center_x = 0, .center_y = 0, .width = 20, .height = 10});
+  const std::vector<Point> points = fillet_corner_points(box);
+  ASSERT_EQ(points.size(), 4u);
+  const Point expected[] = {{-10, 5}, {10, 5}, {10, -5}, {-10, -5}};
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(points[k], expected[k]) << "corner " << k;
 }
 
 TEST(FilletCorners, EllipsesHaveEightTurnedPointsStartingBelowTheCentre) {
