@@ -7,7 +7,9 @@
 
 #include "app/model/input_snapshot.hpp"
 #include "app/model/playback_progress_label.hpp"
+#include "app/model/save_toolpaths/save_dialog_model.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/toolpath_model/toolpath_pairs.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "core/document/project/project.hpp"
 #include "core/gcode/text/time_estimate.hpp"
@@ -112,6 +114,26 @@ std::vector<StatusPart> status_parts(const sim::ToolpathSimulator& s) {
   }
   if (s.segment_count() > 180000) parts.push_back({"Large toolpath: preview quality may be reduced.", "", false});
   return parts;
+}
+
+std::vector<std::string> planning_warnings(const core::project_store::Project& project,
+                                           const toolpath_sync::ToolpathStore& store) {
+  std::vector<std::string> warnings;
+  if (std::optional<std::string> order = toolpath_model::tied_pocket_pair_order_warning(store.toolpaths)) {
+    warnings.push_back("\u26A0 " + *order);
+  }
+  if (project.machine_type == core_types::machine::MachineType::CNCRouter) {
+    std::vector<toolpath_model::Toolpath> toolpaths;
+    toolpaths.reserve(store.toolpaths.size());
+    for (const auto& [name, toolpath] : store.toolpaths) toolpaths.push_back(toolpath);
+    const bool inch = project.unit == core_types::units::Unit::Inch;
+    if (std::optional<std::string> deep = save_toolpaths::material_breakthrough_warning_with(
+            toolpaths, inch ? "in" : "mm", inch ? 4 : 3, save_toolpaths::vcarve_planned_depth_lookup(),
+            project.thickness())) {
+      warnings.push_back("\u26A0 " + *deep);
+    }
+  }
+  return warnings;
 }
 
 const std::array<TabText, 5>& arrangement_tabs() {

@@ -70,6 +70,12 @@ struct StatusPart {
 };
 std::vector<StatusPart> status_parts(const sim::ToolpathSimulator& simulator);
 
+// The planning warnings above the status line, each shown as "⚠ {}": the
+// store's passes out of cut order, then, in a router project, the toolpaths
+// that cut through the bottom of the material.
+std::vector<std::string> planning_warnings(const core::project_store::Project& project,
+                                           const toolpath_sync::ToolpathStore& store);
+
 // The arrangement tabs and the view tabs, full and short.
 struct TabText {
   std::string_view label;

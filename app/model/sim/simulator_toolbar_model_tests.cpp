@@ -123,6 +123,63 @@ TEST(SimulatorToolbar, StatusLineParts) {
   EXPECT_EQ(parts[3].text, "Large toolpath: preview quality may be reduced.");
 }
 
+TEST(SimulatorToolbar, PlanningWarningsForOrderAndBreakthrough) {
+  using core_types::machine::MachineType;
+  using core_types::units::Unit;
+  const auto toolpath = [](const std::string& name, float finish, Unit unit) {
+    auto t = app::toolpath_model::Toolpath::new_for_unit(name, unit);
+    t.shape_indices = {0};
+    t.start_depth = 0.0f;
+    t.finish_depth = finish;
+    return t;
+  };
+  struct Case {
+    const char* name;
+    MachineType machine;
+    Unit unit;
+    std::vector<std::pair<std::string, float>> toolpaths;  // in list order, with the finish depth
+    std::vector<std::string> starts;                       // of each warning, in order
+  };
+  const std::string order = "\u26A0 ";
+  const std::string deep = "\u26A0 The tool will break through the bottom of the material: ";
+  const std::vector<Case> cases = {
+      {"in order, within the stock", MachineType::CNCRouter, Unit::Millimeter,
+       {{"P (roughing)", -5.0f}, {"P (finishing)", -5.0f}}, {}},
+      {"finishing listed first", MachineType::CNCRouter, Unit::Millimeter,
+       {{"P (finishing)", -5.0f}, {"P (roughing)", -5.0f}}, {order}},
+      {"through the bottom", MachineType::CNCRouter, Unit::Millimeter, {{"Profile 1", -13.0f}},
+       {deep + "Profile 1 cuts to 13.000 mm, stock is 12.000 mm."}},
+      {"through the bottom in inches", MachineType::CNCRouter, Unit::Inch, {{"Profile 1", -13.0f}},
+       {deep + "Profile 1 cuts to 13.0000 in, stock is 12.0000 in."}},
+      {"both, order first", MachineType::CNCRouter, Unit::Millimeter,
+       {{"P (finishing)", -15.0f}, {"P (roughing)", -5.0f}}, {order, deep + "P (finishing) cuts to 15.000"}},
+      {"a laser project never breaks through", MachineType::LaserCutter, Unit::Millimeter, {{"Profile 1", -13.0f}},
+       {}},
+  };
+  for (const Case& c : cases) {
+    core::project_store::Project project;
+    project.machine_type = c.machine;
+    project.unit = c.unit;
+    project.thickness() = 12.0f;
+    app::toolpath_sync::ToolpathStore store;
+    for (const auto& [name, finish] : c.toolpaths) store.toolpaths.insert({name, toolpath(name, finish, c.unit)});
+    const std::vector<std::string> warnings = planning_warnings(project, store);
+    ASSERT_EQ(warnings.size(), c.starts.size()) << c.name;
+    for (std::size_t i = 0; i < warnings.size(); ++i) {
+      EXPECT_EQ(warnings[i].substr(0, c.starts[i].size()), c.starts[i]) << c.name;
+    }
+  }
+  // The order warning names the base whose passes are out of order.
+  core::project_store::Project project;
+  app::toolpath_sync::ToolpathStore store;
+  store.toolpaths.insert({"Bowl (finishing)", toolpath("Bowl (finishing)", -1.0f, Unit::Millimeter)});
+  store.toolpaths.insert({"Bowl (roughing)", toolpath("Bowl (roughing)", -1.0f, Unit::Millimeter)});
+  project.thickness() = 12.0f;
+  const std::vector<std::string> warnings = planning_warnings(project, store);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("Bowl"), std::string::npos) << warnings[0];
+}
+
 TEST(SimulatorToolbar, SpaceCountsOnlyWithoutATextFieldOrModifiers) {
   using app::input::Key;
   using app::input::KeyEvent;

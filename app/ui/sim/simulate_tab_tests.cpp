@@ -11,6 +11,7 @@
 #include "app/model/sim/sim_records.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/test_state.hpp"
+#include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "app/ui/sim/simulator_ui.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
@@ -62,6 +63,15 @@ struct Tab {
   app::sim::ToolpathSimulator simulator() {
     return memory.get_or<app::sim::ToolpathSimulator>(Id(app::shell_slots::keys::toolpath_simulator), {});
   }
+  void click(app::widgets::Vec2 at) {
+    ui.pointer_at(at);
+    frame();
+    ui.pointer_down();
+    frame();
+    ui.pointer_up();
+    frame();
+  }
+  bool load_menu_open() { return memory.get<bool>(Id("simulator_load_gcode_popup")).value_or(false); }
   std::optional<app::test_state::Rect> control(const std::string& name) {
     app::test_state::set_recording(true);
     frame();
@@ -100,6 +110,63 @@ TEST(SimulateTab, SettingsAreSavedOnceWhenADividerDragEndsNotPerFrame) {
   tab.frame();
   tab.frame();
   EXPECT_EQ(tab.saves, 1);
+}
+
+app::widgets::Vec2 centre_of(const app::test_state::Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
+
+TEST(SimulateTab, TheLoadMenuIsAPopUpThatAClickOutsideOrEscapeCloses) {
+  Tab tab;
+  tab.frame();
+  const std::optional<app::test_state::Rect> load = tab.control("simulator_load");
+  ASSERT_TRUE(load.has_value());
+  EXPECT_FALSE(tab.control("simulator_load_all").has_value());
+
+  tab.click(centre_of(*load));
+  ASSERT_TRUE(tab.load_menu_open());
+  tab.ui.painter().clear();
+  const std::optional<app::test_state::Rect> all = tab.control("simulator_load_all");
+  ASSERT_TRUE(all.has_value());
+  EXPECT_GT(all->y, load->y + load->height) << "below the Load button";
+  const std::vector<std::string> texts = tab.ui.painter().texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "No toolpaths available"), texts.end());
+
+  // A click inside the menu (not on a button) keeps it open.
+  tab.click({all->x + all->width / 2, all->y + all->height + 6.0f});
+  EXPECT_TRUE(tab.load_menu_open());
+  // A click on the pane below closes it.
+  tab.click({900.0f, 600.0f});
+  EXPECT_FALSE(tab.load_menu_open());
+
+  // The Load button toggles it; Escape closes it.
+  tab.click(centre_of(*load));
+  ASSERT_TRUE(tab.load_menu_open());
+  tab.click(centre_of(*load));
+  EXPECT_FALSE(tab.load_menu_open());
+  tab.click(centre_of(*load));
+  ASSERT_TRUE(tab.load_menu_open());
+  tab.input.keys.push_back({app::input::Key::escape, true, false, {}});
+  tab.frame();
+  EXPECT_FALSE(tab.load_menu_open());
+}
+
+TEST(SimulateTab, PlanningWarningsShowInOrangeAboveTheStatus) {
+  Tab tab;
+  tab.project.project.thickness() = 10.0f;
+  auto deep = app::toolpath_model::Toolpath::new_for_unit("Profile 1", core_types::units::Unit::Millimeter);
+  deep.shape_indices = {0};
+  deep.finish_depth = -12.0f;
+  tab.store.toolpaths.insert({"Profile 1", deep});
+  tab.frame();
+  tab.ui.painter().clear();
+  tab.frame();
+  const auto texts = tab.ui.painter().of_kind(app::widgets::Shape::Kind::text);
+  const auto warning = std::find_if(texts.begin(), texts.end(), [](const app::widgets::Shape& t) {
+    return t.text.rfind("\u26A0 The tool will break through", 0) == 0;
+  });
+  ASSERT_NE(warning, texts.end());
+  EXPECT_EQ(warning->color.r, 230);
+  EXPECT_EQ(warning->color.g, 149);
+  EXPECT_EQ(warning->color.b, 0);
 }
 
 TEST(SimulateTab, SpaceTogglesPlaybackOnlyWithoutATextField) {

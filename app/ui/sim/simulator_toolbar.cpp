@@ -1,10 +1,13 @@
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/model/input_snapshot.hpp"
+#include "app/model/keyboard_shortcuts.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/sim/sim_load.hpp"
 #include "app/model/sim/simulate_layout.hpp"
@@ -15,6 +18,7 @@
 #include "app/model/test_state.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/ui/sim/simulator_ui.hpp"
+#include "app/ui/theme/theme.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/label.hpp"
 #include "app/ui/widgets/list_rows.hpp"
@@ -60,55 +64,95 @@ void start_load(SimulatorFrame& frame, const std::optional<std::string>& name) {
   }
 }
 
-// The Load menu, shown below the playback row while open.
-void show_load_menu(Region& ui, SimulatorFrame& frame) {
+// The Load menu's contents.
+void show_load_menu_contents(Region& menu, SimulatorFrame& frame, bool& open) {
   const bool laser = laser_project(frame);
   const tb::LoadMenuTexts texts = tb::load_menu_texts(laser);
   const std::vector<std::string> names = tb::simulator_load_menu_names(frame.project.project, frame.store);
   float width = 220.0f;
   for (const std::string& n : names) width = std::max(width, widgets::text_width(n, 13.0f) + 12.0f + 60.0f);
-  widgets::Frame box;
-  box.inner_margin = {8, 8, 8, 8};
-  box.stroke = ui.style().visuals.noninteractive.bg_stroke;
-  box.fill = ui.style().visuals.panel_fill;
-  box.show(ui, [&](Region& menu) {
-    menu.set_width(width);
-    widgets::Response all = widgets::primary_button(menu, texts.load_all).add(menu);
-    note("simulator_load_all", all.rect);
-    if (all.clicked) {
-      start_load(frame, std::nullopt);
-      frame.memory.set<bool>(Id(tb::kLoadPopup), false);
+  menu.set_width(width);
+  widgets::Response all = widgets::primary_button(menu, texts.load_all).add(menu);
+  note("simulator_load_all", all.rect);
+  if (all.clicked) {
+    start_load(frame, std::nullopt);
+    open = false;
+  }
+  menu.add_space(4.0f);
+  horizontal_separator(menu);
+  menu.add_space(4.0f);
+  if (names.empty()) {
+    widgets::label(menu, texts.none, {11.0f});
+    return;
+  }
+  widgets::label(menu, texts.section, {11.0f});
+  menu.add_space(4.0f);
+  for (const std::string& name : names) {
+    menu.horizontal([&](Region& row) {
+      widgets::Response load = widgets::pill_button(row, "Load").add(row);
+      widgets::label(row, name);
+      if (load.clicked) {
+        start_load(frame, name);
+        open = false;
+      }
+    });
+  }
+}
+
+bool imgui_frame_running() {
+  ImGuiContext* g = ImGui::GetCurrentContext();
+  return g != nullptr && g->WithinFrameScope;
+}
+
+// The Load menu as a pop-up below the Load button, over everything else.
+// Escape or a click outside it closes it; a click on the button is the
+// button's own toggle.
+void show_load_popup(SimulatorFrame& frame, const widgets::Response& button) {
+  bool open = frame.memory.get<bool>(Id(tb::kLoadPopup)).value_or(false);
+  if (button.clicked) open = !open;
+  if (open && imgui_frame_running()) {
+    ImGui::SetNextWindowPos(ImVec2(button.rect.min.x, button.rect.max.y + 2.0f));
+    constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
+                                        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+    ImGui::Begin("##simulator_load_gcode_popup", nullptr, kFlags);
+    ImGui::PopStyleVar();
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    widgets::Rect area;
+    {
+      const ImVec2 at = ImGui::GetCursorScreenPos();
+      const float inf = std::numeric_limits<float>::infinity();
+      Region inner(widgets::Rect{{at.x, at.y}, {inf, inf}}, widgets::Direction::top_down, theme::current_style(),
+                   static_cast<std::uint32_t>(ui_memory::Id(tb::kLoadPopup).value()));
+      const theme::Visuals& vis = inner.style().visuals;
+      widgets::Frame box;
+      box.fill = vis.window_fill;
+      box.stroke = vis.window_stroke;
+      box.rounding = widgets::Rounding::same(vis.menu_radius);
+      box.shadow = vis.popup_shadow;
+      box.inner_margin = widgets::Margin::same(8);
+      box.show(inner, [&](Region& menu) { show_load_menu_contents(menu, frame, open); });
+      area = inner.min_rect();
+      ImGui::Dummy(ImVec2(std::max(area.width(), 0.0f), std::max(area.height(), 0.0f)));
     }
-    menu.add_space(4.0f);
-    horizontal_separator(menu);
-    menu.add_space(4.0f);
-    if (names.empty()) {
-      widgets::label(menu, texts.none, {11.0f});
-      return;
+    ImGui::End();
+    if (open && !button.clicked) {
+      const ImGuiIO& io = ImGui::GetIO();
+      const widgets::Vec2 pressed_at{io.MouseClickedPos[0].x, io.MouseClickedPos[0].y};
+      const bool click_outside = ImGui::IsMouseReleased(0) && !area.contains(pressed_at);
+      const bool escape = frame.input && frame.input->escape_pressed();
+      if (escape) keyboard_shortcuts::mark_escape_consumed(frame.memory);
+      if (click_outside || escape) open = false;
     }
-    widgets::label(menu, texts.section, {11.0f});
-    menu.add_space(4.0f);
-    for (const std::string& name : names) {
-      menu.horizontal([&](Region& row) {
-        widgets::Response load = widgets::pill_button(row, "Load").add(row);
-        widgets::label(row, name);
-        if (load.clicked) {
-          start_load(frame, name);
-          frame.memory.set<bool>(Id(tb::kLoadPopup), false);
-        }
-      });
-    }
-  });
-  if (frame.input && frame.input->escape_pressed()) frame.memory.set<bool>(Id(tb::kLoadPopup), false);
+  }
+  frame.memory.set<bool>(Id(tb::kLoadPopup), open);
 }
 
 void show_playback_row(Region& row, SimulatorFrame& frame, sim::ToolpathSimulator& simulator) {
   widgets::Response load = widgets::pill_button(row, "Load").add(row);
   note("simulator_load", load.rect);
-  if (load.clicked) {
-    const bool open = frame.memory.get<bool>(Id(tb::kLoadPopup)).value_or(false);
-    frame.memory.set<bool>(Id(tb::kLoadPopup), !open);
-  }
+  show_load_popup(frame, load);
 
   const std::string label(tb::start_button_label(simulator));
   widgets::Response start = row.scope([&](Region& cell) {
@@ -188,8 +232,10 @@ void show_simulator_toolbar(Region& ui, SimulatorFrame& frame, sim::ToolpathSimu
       show_arrangement_tabs(row, frame, *picker, row.available_width() < full + 2.0f);
     }
   });
-  if (frame.memory.get<bool>(Id(tb::kLoadPopup)).value_or(false)) show_load_menu(ui, frame);
   horizontal_separator(ui);
+  for (const std::string& warning : tb::planning_warnings(frame.project.project, frame.store)) {
+    widgets::label(ui, warning, {12.0f, kOrange, true});
+  }
 
   ui.horizontal_wrapped([&](Region& row) {
     bool first = true;
