@@ -4,10 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "app/model/input_snapshot.hpp"
 #include "app/model/playback_progress_label.hpp"
 #include "app/model/save_toolpaths/save_dialog_model.hpp"
+#include "app/model/sim/start_positions.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/toolpath_model/toolpath_pairs.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
@@ -17,6 +19,24 @@
 namespace app::simulator_toolbar {
 
 namespace {
+
+constexpr float kUnknownWidth = std::numeric_limits<float>::infinity();
+
+ui_memory::Id bar_width_id(const std::vector<std::string_view>& labels) {
+  std::string joined;
+  for (std::string_view label : labels) {
+    joined += label;
+    joined += '\x1f';
+  }
+  return ui_memory::Id(kBarWidthKey).with(joined);
+}
+
+// Two widths differ when they are more than 0.5 apart; two unknown widths
+// are the same.
+bool widths_differ(float a, float b) {
+  if (std::isinf(a) || std::isinf(b)) return std::isinf(a) != std::isinf(b);
+  return std::fabs(a - b) > 0.5f;
+}
 
 bool at_end(const sim::ToolpathSimulator& s) {
   const std::size_t n = s.segment_count();
@@ -165,6 +185,52 @@ float default_bar_width(const std::vector<std::string_view>& labels,
   float total = 0.0f;
   for (std::string_view label : labels) total += std::max(28.0f, text_width(label) + 12.0f);
   return total + static_cast<float>(labels.size() - 1) + 4.0f;
+}
+
+float bar_width(const ui_memory::UiMemory& memory, const std::vector<std::string_view>& labels,
+                const std::function<float(std::string_view)>& text_width) {
+  if (const std::optional<float> held = memory.get<float>(bar_width_id(labels)); held && std::isfinite(*held)) {
+    return *held;
+  }
+  return default_bar_width(labels, text_width);
+}
+
+bool remember_bar_width(ui_memory::UiMemory& memory, const std::vector<std::string_view>& labels, float measured,
+                        float given) {
+  if (!std::isfinite(measured) || !widths_differ(measured, given)) return false;
+  memory.set<float>(bar_width_id(labels), measured);
+  return true;
+}
+
+float part_width(const ui_memory::UiMemory& memory, std::string_view part) {
+  return memory.get<float>(ui_memory::Id(kPartWidthKey).with(part)).value_or(kUnknownWidth);
+}
+
+bool remember_part_width(ui_memory::UiMemory& memory, std::string_view part, float width, float height) {
+  const float measured = (height >= 38.4f || !std::isfinite(width)) ? kUnknownWidth : width;
+  if (!widths_differ(measured, part_width(memory, part))) return false;
+  memory.set<float>(ui_memory::Id(kPartWidthKey).with(part), measured);
+  return true;
+}
+
+PlaybackRowPlan plan_playback_row(float available, float full_bar, float short_bar, float spacing,
+                                  float playback_width) {
+  PlaybackRowPlan plan;
+  plan.short_labels = available < full_bar + 2.0f;
+  plan.bar = plan.short_labels ? short_bar : full_bar;
+  plan.one_row = available >= plan.bar + 2.0f * spacing + playback_width;
+  return plan;
+}
+
+bool status_shares_row(float available, float controls_width, float spacing, float status_width) {
+  return controls_width + 2.0f * spacing + status_width <= available;
+}
+
+float start_position_inline_width(float spacing, bool select_active,
+                                  const std::function<float(std::string_view)>& text_width) {
+  float width = spacing + 44.0f + text_width(sim::kSelectStartLabel);
+  if (select_active) width += spacing + 44.0f + text_width(sim::kOptimizeStartLabel) + 12.0f;
+  return width + 4.0f;
 }
 
 }  // namespace app::simulator_toolbar

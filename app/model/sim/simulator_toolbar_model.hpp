@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/model/toolpath_sync.hpp"
+#include "app/model/ui_memory.hpp"
 
 namespace core::project_store {
 class Project;
@@ -90,5 +91,47 @@ const std::array<TabText, 4>& view_tabs();
 // its width + 12, one point between labels, 4 around.
 float default_bar_width(const std::vector<std::string_view>& labels,
                         const std::function<float(std::string_view)>& text_width);
+
+// Widths measured in one frame and used to lay out the next. A changed
+// measurement asks for one more repaint, so the rows settle after a frame
+// or two.
+inline constexpr std::string_view kBarWidthKey = "simulator_toolbar_bar_width";
+inline constexpr std::string_view kPartWidthKey = "simulator_toolbar_left_width";
+inline constexpr std::string_view kPlaybackPart = "playback";
+inline constexpr std::string_view kStatusPart = "status";
+
+// The width remembered for exactly this list of labels, else the default.
+float bar_width(const ui_memory::UiMemory& memory, const std::vector<std::string_view>& labels,
+                const std::function<float(std::string_view)>& text_width);
+// After drawing a bar `given` wide that measured `measured`: remembers the
+// measurement when it differs by more than 0.5. True when it did (ask for
+// a repaint).
+bool remember_bar_width(ui_memory::UiMemory& memory, const std::vector<std::string_view>& labels, float measured,
+                        float given);
+
+// The remembered width of the playback or status part; infinite when none
+// is remembered or the part wrapped.
+float part_width(const ui_memory::UiMemory& memory, std::string_view part);
+// After drawing a part: its width, or infinite when it wrapped to 38.4
+// points or more, remembered when it changed by more than 0.5. True when
+// it did (ask for a repaint).
+bool remember_part_width(ui_memory::UiMemory& memory, std::string_view part, float width, float height);
+
+// How the first toolbar row is laid out at `available` width.
+struct PlaybackRowPlan {
+  bool short_labels = false;  // the arrangement tabs' short forms
+  bool one_row = false;       // playback and tabs share one row
+  float bar = 0.0f;           // the tab bar's width
+};
+PlaybackRowPlan plan_playback_row(float available, float full_bar, float short_bar, float spacing,
+                                  float playback_width);
+
+// Whether the status line and the start-position controls share a row.
+bool status_shares_row(float available, float controls_width, float spacing, float status_width);
+
+// The start-position controls' width: the selection switch with its label,
+// the optimisation switch too while selection is on, and 4 around.
+float start_position_inline_width(float spacing, bool select_active,
+                                  const std::function<float(std::string_view)>& text_width);
 
 }  // namespace app::simulator_toolbar

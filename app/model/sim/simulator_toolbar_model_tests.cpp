@@ -202,4 +202,79 @@ TEST(SimulatorToolbar, DefaultBarWidth) {
   EXPECT_EQ(default_bar_width({"Top", "A"}, width), 33.0f + 28.0f + 1.0f + 4.0f);
 }
 
+TEST(SimulatorToolbar, BarWidthsAreRememberedPerLabelList) {
+  const auto width = [](std::string_view s) { return 7.0f * static_cast<float>(s.size()); };
+  app::ui_memory::UiMemory memory;
+  const std::vector<std::string_view> full{"Top", "Isometric"};
+  const std::vector<std::string_view> brief{"Top", "Iso"};
+  const float estimate = default_bar_width(full, width);
+  EXPECT_EQ(bar_width(memory, full, width), estimate);
+
+  EXPECT_FALSE(remember_bar_width(memory, full, estimate + 0.5f, estimate)) << "within half a point";
+  EXPECT_EQ(bar_width(memory, full, width), estimate);
+  EXPECT_FALSE(remember_bar_width(memory, full, NAN, estimate));
+  EXPECT_TRUE(remember_bar_width(memory, full, estimate + 3.0f, estimate));
+  EXPECT_EQ(bar_width(memory, full, width), estimate + 3.0f);
+  EXPECT_EQ(bar_width(memory, brief, width), default_bar_width(brief, width)) << "another list keeps its own";
+  // The next frame draws at the remembered width and measures the same.
+  EXPECT_FALSE(remember_bar_width(memory, full, estimate + 3.0f, bar_width(memory, full, width)));
+}
+
+TEST(SimulatorToolbar, PartWidthsSettleAndAWrappedPartCountsAsInfinite) {
+  app::ui_memory::UiMemory memory;
+  EXPECT_TRUE(std::isinf(part_width(memory, kPlaybackPart)));
+  struct Step {
+    float width, height;
+    bool repaint;
+    float remembered;
+  };
+  const Step steps[] = {
+      {420.0f, 24.0f, true, 420.0f},
+      {420.4f, 24.0f, false, 420.0f},  // within half a point
+      {431.0f, 24.0f, true, 431.0f},
+      {300.0f, 38.4f, true, INFINITY},  // wrapped onto a second line
+      {280.0f, 50.0f, false, INFINITY},
+      {431.0f, 24.0f, true, 431.0f},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(remember_part_width(memory, kPlaybackPart, step.width, step.height), step.repaint) << step.width;
+    EXPECT_EQ(part_width(memory, kPlaybackPart), step.remembered) << step.width;
+  }
+  EXPECT_TRUE(std::isinf(part_width(memory, kStatusPart))) << "each part apart";
+}
+
+TEST(SimulatorToolbar, PlaybackRowAndStatusRowPlans) {
+  struct Case {
+    const char* name;
+    float available, playback;
+    bool short_labels, one_row;
+  };
+  // Full bar 400, short bar 200, spacing 8.
+  const Case cases[] = {
+      {"playback not measured yet", 1000.0f, INFINITY, false, false},
+      {"room for both", 1000.0f, 500.0f, false, true},
+      {"exactly room for both", 916.0f, 500.0f, false, true},
+      {"a point short", 915.0f, 500.0f, false, false},
+      {"short labels below the full bar + 2", 401.0f, 100.0f, true, true},
+      {"full labels at the full bar + 2", 402.0f, 100.0f, false, false},
+  };
+  for (const Case& c : cases) {
+    const PlaybackRowPlan plan = plan_playback_row(c.available, 400.0f, 200.0f, 8.0f, c.playback);
+    EXPECT_EQ(plan.short_labels, c.short_labels) << c.name;
+    EXPECT_EQ(plan.one_row, c.one_row) << c.name;
+    EXPECT_EQ(plan.bar, c.short_labels ? 200.0f : 400.0f) << c.name;
+  }
+  EXPECT_TRUE(status_shares_row(600.0f, 300.0f, 8.0f, 284.0f));
+  EXPECT_FALSE(status_shares_row(600.0f, 300.0f, 8.0f, 284.5f));
+  EXPECT_FALSE(status_shares_row(600.0f, 300.0f, 8.0f, INFINITY));
+}
+
+TEST(SimulatorToolbar, StartPositionControlsWidth) {
+  const auto width = [](std::string_view s) { return 7.0f * static_cast<float>(s.size()); };
+  // "Select start positions" is 22 letters, "Optimize start positions" 24.
+  EXPECT_EQ(start_position_inline_width(8.0f, false, width), 8.0f + 44.0f + 154.0f + 4.0f);
+  EXPECT_EQ(start_position_inline_width(8.0f, true, width),
+            8.0f + 44.0f + 154.0f + 8.0f + 44.0f + 168.0f + 12.0f + 4.0f);
+}
+
 }  // namespace simulator_toolbar_model_tests

@@ -53,7 +53,7 @@ struct Tab {
   bool keyboard_taken = false;
   std::uint64_t frame_number = 0;
 
-  Tab() : ui(false, {1000.0f, 700.0f}) {}
+  explicit Tab(float width = 1000.0f) : ui(false, {width, 700.0f}) {}
 
   void frame() {
     app::sim_ui::SimulatorFrame f{memory, project, store, loads, &input, keyboard_taken, ++frame_number, 1.0f / 60.0f};
@@ -167,6 +167,56 @@ TEST(SimulateTab, PlanningWarningsShowInOrangeAboveTheStatus) {
   EXPECT_EQ(warning->color.r, 230);
   EXPECT_EQ(warning->color.g, 149);
   EXPECT_EQ(warning->color.b, 0);
+}
+
+// The top of the first text shape reading `text`, if painted.
+std::optional<float> text_top(const app::widgets::RecordingPainter& painter, const std::string& text) {
+  for (const app::widgets::Shape& shape : painter.of_kind(app::widgets::Shape::Kind::text)) {
+    if (shape.text == text) return shape.rect.min.y;
+  }
+  return std::nullopt;
+}
+
+TEST(SimulateTab, ArrangementTabsShareThePlaybackRowOnceItsWidthIsKnown) {
+  struct Case {
+    float width;
+    const char* tab;     // the first tab's label
+    bool one_row;        // beside the playback row once settled
+    bool short_views;    // the view tabs' short forms
+  };
+  for (const Case c : {Case{1000.0f, "Side by side", true, false}, Case{560.0f, "Side by side", false, false},
+                       Case{380.0f, "Side", false, false}, Case{150.0f, "Side", false, true}}) {
+    Tab tab(c.width);
+    // The playback part's width is not known in the first frame: a row each.
+    const std::optional<app::test_state::Rect> load = tab.control("simulator_load");
+    ASSERT_TRUE(load.has_value());
+    const std::optional<float> unsettled = text_top(tab.ui.painter(), c.tab);
+    ASSERT_TRUE(unsettled.has_value()) << c.width;
+    EXPECT_GT(*unsettled, load->y + load->height) << c.width;
+    tab.ui.painter().clear();
+    tab.frame();
+    const std::optional<float> first_tab = text_top(tab.ui.painter(), c.tab);
+    ASSERT_TRUE(first_tab.has_value()) << c.width;
+    if (c.one_row) {
+      EXPECT_LT(*first_tab, load->y + load->height) << c.width;
+    } else {
+      EXPECT_GT(*first_tab, load->y + load->height) << c.width;
+    }
+    // The start-position switch fits beside the (empty) status line.
+    EXPECT_TRUE(text_top(tab.ui.painter(), "Select start positions").has_value()) << c.width;
+    // The view tabs take their short forms when their full bar does not fit.
+    EXPECT_EQ(text_top(tab.ui.painter(), "Iso").has_value(), c.short_views) << c.width;
+    EXPECT_EQ(text_top(tab.ui.painter(), "Isometric").has_value(), !c.short_views) << c.width;
+  }
+}
+
+TEST(SimulateTab, TheViewRowOffersTheSheetPickerWithMoreThanOneSheet) {
+  Tab tab;
+  EXPECT_FALSE(tab.control("sheet_picker").has_value());
+  tab.project.project.add_sheet();
+  const std::optional<app::test_state::Rect> picker = tab.control("sheet_picker");
+  ASSERT_TRUE(picker.has_value());
+  EXPECT_EQ(picker->width, 170.0f);
 }
 
 TEST(SimulateTab, SpaceTogglesPlaybackOnlyWithoutATextField) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "app/model/sim3d/view_controls.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/toolpath_sync.hpp"
+#include "app/ui/sheets/sheets_panel.hpp"
 #include "app/ui/sim/simulator_ui.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/widgets/buttons.hpp"
@@ -182,13 +184,38 @@ void show_playback_row(Region& row, SimulatorFrame& frame, sim::ToolpathSimulato
   }
 }
 
-void show_arrangement_tabs(Region& row, SimulatorFrame& frame, std::uint32_t current, bool short_labels) {
-  std::vector<widgets::TabHint> tabs;
-  for (const tb::TabText& t : tb::arrangement_tabs()) {
-    tabs.push_back({std::string(short_labels ? t.short_label : t.label), std::string(short_labels ? t.short_hint : t.hint)});
+float body_text_width(std::string_view text) { return widgets::text_width(text, 13.0f); }
+
+std::vector<std::string_view> tab_labels(std::span<const tb::TabText> tabs, bool short_labels) {
+  std::vector<std::string_view> labels;
+  for (const tb::TabText& t : tabs) labels.push_back(short_labels ? t.short_label : t.label);
+  return labels;
+}
+
+std::vector<widgets::TabHint> tab_hints(std::span<const tb::TabText> tabs, bool short_labels) {
+  std::vector<widgets::TabHint> hints;
+  for (const tb::TabText& t : tabs) {
+    hints.push_back({std::string(short_labels ? t.short_label : t.label), std::string(short_labels ? t.short_hint : t.hint)});
   }
-  const widgets::TabPick pick = widgets::compact_section_tab_bar_pick_with_hints(row, current, tabs);
-  if (pick.first) frame.memory.set<std::uint32_t>(Id(sim::simulate_keys::arrangement_pick), static_cast<std::uint32_t>(pick.second));
+  return hints;
+}
+
+// A tab bar in a 24-point strip `width` wide at the cursor (26 points high
+// about the strip's middle). Its measured width is remembered for these
+// labels when it differs from `width`.
+widgets::TabPick centred_tab_bar(Region& row, SimulatorFrame& frame, std::size_t current,
+                                 std::span<const tb::TabText> tabs, bool short_labels, float width) {
+  const widgets::Rect strip = row.allocate_space({width, 24.0f});
+  const float middle = strip.center().y;
+  Region bar(widgets::Rect{{strip.min.x, middle - 13.0f}, {strip.max.x, middle + 13.0f}},
+             widgets::Direction::left_to_right, row.style(), row.make_id(short_labels ? "short_tabs" : "tabs"));
+  bar.set_clip_rect(row.clip_rect());
+  bar.set_enabled(row.enabled());
+  const widgets::TabPick pick = widgets::compact_section_tab_bar_pick_with_hints(bar, current, tab_hints(tabs, short_labels));
+  if (tb::remember_bar_width(frame.memory, tab_labels(tabs, short_labels), bar.min_rect().width(), width)) {
+    repaint_signal::request_repaint();
+  }
+  return pick;
 }
 
 void show_start_positions(Region& row, SimulatorFrame& frame, sim::ToolpathSimulator& simulator) {
@@ -222,34 +249,92 @@ void show_start_positions(Region& row, SimulatorFrame& frame, sim::ToolpathSimul
 void show_simulator_toolbar(Region& ui, SimulatorFrame& frame, sim::ToolpathSimulator& simulator) {
   const std::optional<std::uint32_t> picker =
       frame.memory.get<std::uint32_t>(Id(sim::simulate_keys::arrangement_picker));
-  ui.horizontal_wrapped([&](Region& row) {
-    show_playback_row(row, frame, simulator);
-    if (picker) {
-      vertical_separator(row);
-      std::vector<std::string_view> labels;
-      for (const tb::TabText& t : tb::arrangement_tabs()) labels.push_back(t.label);
-      const float full = tb::default_bar_width(labels, [](std::string_view l) { return widgets::text_width(l, 13.0f); });
-      show_arrangement_tabs(row, frame, *picker, row.available_width() < full + 2.0f);
+  const float spacing = ui.spacing().x;
+  const auto remember_part = [&](std::string_view part, const widgets::Rect& used) {
+    if (tb::remember_part_width(frame.memory, part, used.width(), used.height())) repaint_signal::request_repaint();
+  };
+  const auto pick_arrangement = [&](const widgets::TabPick& pick) {
+    if (pick.first) {
+      frame.memory.set<std::uint32_t>(Id(sim::simulate_keys::arrangement_pick), static_cast<std::uint32_t>(pick.second));
     }
-  });
+  };
+
+  // The playback row, with the arrangement tabs centred beside it when they
+  // fit, else on a row of their own below, at the right.
+  tb::PlaybackRowPlan plan;
+  const std::span<const tb::TabText> arrangements(tb::arrangement_tabs());
+  if (picker) {
+    plan = tb::plan_playback_row(ui.available_width(),
+                                 tb::bar_width(frame.memory, tab_labels(arrangements, false), body_text_width),
+                                 tb::bar_width(frame.memory, tab_labels(arrangements, true), body_text_width),
+                                 spacing, tb::part_width(frame.memory, tb::kPlaybackPart));
+  }
+  if (picker && plan.one_row) {
+    ui.horizontal([&](Region& row) {
+      row.set_min_height(24.0f);
+      const float row_left = row.cursor().x, row_width = row.available_width();
+      widgets::Rect used;
+      row.scope([&](Region& part) {
+        show_playback_row(part, frame, simulator);
+        used = part.min_rect();
+      });
+      remember_part(tb::kPlaybackPart, used);
+      const float centred = row_left + (row_width - plan.bar) / 2.0f;
+      row.add_space(centred - row.cursor().x);
+      pick_arrangement(centred_tab_bar(row, frame, *picker, arrangements, plan.short_labels, plan.bar));
+    });
+  } else {
+    ui.horizontal_wrapped([&](Region& row) {
+      show_playback_row(row, frame, simulator);
+      remember_part(tb::kPlaybackPart, row.min_rect());
+    });
+    if (picker) {
+      Region tabs_row = ui.child(widgets::Direction::right_to_left);
+      tabs_row.set_row_height(24.0f);
+      pick_arrangement(centred_tab_bar(tabs_row, frame, *picker, arrangements, plan.short_labels, plan.bar));
+      ui.end_child(tabs_row);
+    }
+  }
   horizontal_separator(ui);
   for (const std::string& warning : tb::planning_warnings(frame.project.project, frame.store)) {
     widgets::label(ui, warning, {12.0f, kOrange, true});
   }
 
-  ui.horizontal_wrapped([&](Region& row) {
+  // The status line and the start-position controls: one row when both
+  // fit, else a row each.
+  const bool laser = laser_project(frame);
+  const std::vector<tb::StatusPart> parts = tb::status_parts(simulator);
+  const auto show_status = [&](Region& row) {
     bool first = true;
-    for (const tb::StatusPart& part : tb::status_parts(simulator)) {
+    for (const tb::StatusPart& part : parts) {
       if (!first) vertical_separator(row);
       first = false;
       widgets::Response r = widgets::label(row, part.text, {12.0f, part.warning ? kOrange : theme::kTransparent});
       if (!part.hover.empty()) row.show_hover_text(r, part.hover);
     }
-    if (!laser_project(frame)) {
-      if (!first) vertical_separator(row);
+  };
+  const bool select_active =
+      frame.memory.get<bool>(Id(toolpath_sync::keys::start_point_select_active)).value_or(false);
+  const float controls = tb::start_position_inline_width(spacing, select_active, body_text_width);
+  if (!laser && tb::status_shares_row(ui.available_width(), controls, spacing,
+                                      tb::part_width(frame.memory, tb::kStatusPart))) {
+    ui.horizontal([&](Region& row) {
+      widgets::Rect used;
+      row.scope([&](Region& part) {
+        show_status(part);
+        used = part.min_rect();
+      });
+      remember_part(tb::kStatusPart, used);
+      if (!parts.empty()) vertical_separator(row);
       show_start_positions(row, frame, simulator);
-    }
-  });
+    });
+  } else {
+    ui.horizontal_wrapped([&](Region& row) {
+      show_status(row);
+      remember_part(tb::kStatusPart, row.min_rect());
+    });
+    if (!laser) ui.horizontal([&](Region& row) { show_start_positions(row, frame, simulator); });
+  }
 
   ui.scope([&](Region& bar) {
     const auto [seek, fraction] =
@@ -267,10 +352,13 @@ void show_simulator_view_row(Region& ui, SimulatorFrame& frame, sim::ToolpathSim
   widgets::toolbar_controls_row(ui, true, [&](Region& row) {
     std::optional<std::uint8_t> clicked;
     bool reset = false;
+    if (sheets_view::sheet_picker(row, frame.project, frame.memory, true, 170.0f)) vertical_separator(row);
     if (!laser) {
-      std::vector<widgets::TabHint> tabs;
-      for (const tb::TabText& t : tb::view_tabs()) tabs.push_back({std::string(t.label), std::string(t.hint)});
-      const widgets::TabPick pick = widgets::compact_section_tab_bar_pick_with_hints(row, simulator.view_preset, tabs);
+      const std::span<const tb::TabText> views(tb::view_tabs());
+      const float full = tb::bar_width(frame.memory, tab_labels(views, false), body_text_width);
+      const bool short_labels = row.available_width() < full + 2.0f;
+      const float bar = short_labels ? tb::bar_width(frame.memory, tab_labels(views, true), body_text_width) : full;
+      const widgets::TabPick pick = centred_tab_bar(row, frame, simulator.view_preset, views, short_labels, bar);
       if (pick.first) clicked = static_cast<std::uint8_t>(pick.second);
     }
     widgets::Response r = widgets::pill_button(row, "Reset View").add(row);
