@@ -146,7 +146,58 @@ FlatView flat_view(const canvas::Rect& rect, float sheet_w, float sheet_h, core_
     case ReferencePoint::Center: break;
   }
   view.anchor = {ax + pan[0], ay + pan[1]};
+  view.sheet = {view.displayed.left + pan[0], view.displayed.top + pan[1], view.displayed.right + pan[0],
+                view.displayed.bottom + pan[1]};
   return view;
+}
+
+FlatViewArea flat_view_area(const canvas::Rect& rect, bool show_rulers, float sheet_w, float sheet_h,
+                            core_types::units::Unit unit, core_types::units::ReferencePoint reference, float zoom,
+                            std::array<float, 2> pan) {
+  FlatViewArea area;
+  area.content = rect;
+  if (show_rulers) {
+    const float band = canvas::kRulerThickness;
+    area.content = {std::min(rect.left + band, rect.right - 1.0f), std::min(rect.top + band, rect.bottom - 1.0f),
+                    rect.right, rect.bottom};
+  }
+  area.view = flat_view(area.content, sheet_w, sheet_h, reference, zoom, pan);
+  if (show_rulers) {
+    canvas::RulerInputs in;
+    in.canvas = rect;
+    in.material = area.view.displayed;
+    in.unit = unit;
+    in.reference_point = reference;
+    in.material_width = sheet_w;
+    in.material_height = sheet_h;
+    in.scale_x = area.view.scale;
+    in.scale_y = area.view.scale;
+    in.material_center = area.view.displayed.center();
+    in.pan = {pan[0], pan[1]};
+    area.rulers = in;
+  }
+  return area;
+}
+
+std::vector<FlatGridLabel> flat_grid_labels(const SimGrid& grid, const FlatView& view, core_types::units::Unit unit) {
+  std::vector<FlatGridLabel> labels;
+  const canvas::Point origin = view.project(0.0f, 0.0f);
+  labels.push_back({{origin.x + 5.0f, origin.y + 5.0f},
+                    unit == core_types::units::Unit::Inch ? "in" : "mm",
+                    LabelAnchor::left_top});
+  for (const GridLine& line : grid.lines) {
+    if (line.role != GridLineRole::major && line.role != GridLineRole::zero) continue;
+    const canvas::Point a = view.project(line.a[0], line.a[1]);
+    const canvas::Point b = view.project(line.b[0], line.b[1]);
+    if (line.x_line) {
+      const canvas::Point& upper = a.y <= b.y ? a : b;
+      labels.push_back({{upper.x, upper.y + 14.0f}, grid_value_text(line.value), LabelAnchor::centre});
+    } else {
+      const canvas::Point& left = a.x <= b.x ? a : b;
+      labels.push_back({{left.x - 5.0f, left.y}, grid_value_text(line.value), LabelAnchor::right_centre});
+    }
+  }
+  return labels;
 }
 
 void refit_top_view(ToolpathSimulator& simulator, const canvas::Rect& rect, float sheet_w, float sheet_h,

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_view.hpp"
+#include "app/model/canvas/rulers.hpp"
+#include "app/model/sim/sim_grid.hpp"
 #include "app/model/sim/sim_records.hpp"
 #include "app/model/sim3d/gpu_blocks.hpp"
 #include "app/model/sim3d/line_sets.hpp"
@@ -68,7 +70,8 @@ void publish_pane_switches(ui_memory::UiMemory& memory, const ToolpathSimulator&
 // --- the laser top view -----------------------------------------------------------
 
 struct FlatView {
-  canvas::Rect displayed;  // the sheet on screen
+  canvas::Rect displayed;  // the sheet on screen before the pan
+  canvas::Rect sheet;      // the sheet on screen, pan included
   float scale = 1.0f;      // points per project unit
   canvas::Point anchor;    // the screen point of the world origin, pan included
 
@@ -79,6 +82,30 @@ struct FlatView {
 // and placed by the reference point, moved by the pan.
 FlatView flat_view(const canvas::Rect& rect, float sheet_w, float sheet_h, core_types::units::ReferencePoint reference,
                    float zoom, std::array<float, 2> pan);
+
+// The laser view's parts: with rulers shown, a 25-point band at the left
+// and the top holds them and the view starts inside it (at least 1 point
+// wide and high); else the view is the whole rectangle.
+struct FlatViewArea {
+  canvas::Rect content;
+  FlatView view;
+  std::optional<canvas::RulerInputs> rulers;  // for the whole rectangle
+};
+FlatViewArea flat_view_area(const canvas::Rect& rect, bool show_rulers, float sheet_w, float sheet_h,
+                            core_types::units::Unit unit, core_types::units::ReferencePoint reference, float zoom,
+                            std::array<float, 2> pan);
+
+// The laser view's grid numbers when no rulers are shown: the unit at the
+// origin (its left-top corner 5 points right of and below it), each major x
+// line's value centred 14 points below the line's upper end, and each
+// major y line's value right-aligned 5 points left of its left end.
+enum class LabelAnchor : std::uint8_t { left_top, centre, right_centre };
+struct FlatGridLabel {
+  canvas::Point at;
+  std::string text;
+  LabelAnchor anchor = LabelAnchor::centre;
+};
+std::vector<FlatGridLabel> flat_grid_labels(const SimGrid& grid, const FlatView& view, core_types::units::Unit unit);
 
 // The top view fitted to the sheet and, unless `fit_material_only`, every
 // move, with a margin of 5 mm (0.2 in): zoom and pan so that the box's

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,79 @@ TEST(SimulatorPane, FlatViewPlacesTheOriginByTheReferencePoint) {
   EXPECT_FLOAT_EQ(bottom_left.project(0, 0).x, 200.0f - 380.0f + 5.0f);
   EXPECT_FLOAT_EQ(bottom_left.project(0, 0).y, 100.0f + 190.0f - 5.0f);
   EXPECT_FLOAT_EQ(bottom_left.project(10, 10).y, 100.0f + 190.0f - 5.0f - 38.0f);
+}
+
+TEST(SimulatorPane, TheSheetOnScreenFollowsThePan) {
+  using core_types::units::ReferencePoint;
+  const FlatView view = flat_view({0, 0, 400, 200}, 200, 100, ReferencePoint::BottomLeft, 1.0f, {30, -12});
+  EXPECT_EQ(view.sheet, (Rect{10 + 30, 5 - 12, 390 + 30, 195 - 12}));
+  // Its corners are where the world's sheet corners are drawn.
+  EXPECT_EQ(view.project(0, 0), (Point{view.sheet.left, view.sheet.bottom}));
+  EXPECT_EQ(view.project(200, 100), (Point{view.sheet.right, view.sheet.top}));
+}
+
+TEST(SimulatorPane, LaserRulersTakeABandAndCountFromTheViewsOrigin) {
+  using core_types::units::ReferencePoint;
+  using core_types::units::Unit;
+  const Rect rect{0, 0, 425, 225};
+  const FlatViewArea plain = flat_view_area(rect, false, 200, 100, Unit::Millimeter, ReferencePoint::BottomLeft, 1.0f,
+                                            {0, 0});
+  EXPECT_EQ(plain.content, rect);
+  EXPECT_FALSE(plain.rulers.has_value());
+
+  for (const ReferencePoint reference : {ReferencePoint::BottomLeft, ReferencePoint::TopRight, ReferencePoint::Center}) {
+    const FlatViewArea area = flat_view_area(rect, true, 200, 100, Unit::Millimeter, reference, 0.8f, {15, -8});
+    EXPECT_EQ(area.content, (Rect{25, 25, 425, 225}));
+    ASSERT_TRUE(area.rulers.has_value());
+    EXPECT_EQ(area.rulers->canvas, rect);
+    // The rulers' "0" stands where the view draws the world origin.
+    const app::canvas::RulerLayout layout = app::canvas::ruler_layout(*area.rulers);
+    const Point origin = area.view.project(0, 0);
+    const auto zero_at = [](const app::canvas::RulerStrip& strip) -> std::optional<Point> {
+      for (const app::canvas::RulerLabel& label : strip.labels) {
+        if (label.text == "0") return label.center;
+      }
+      return std::nullopt;
+    };
+    const std::optional<Point> top_zero = zero_at(layout.top);
+    ASSERT_TRUE(top_zero.has_value()) << static_cast<int>(reference);
+    EXPECT_NEAR(top_zero->x, origin.x, 0.01f) << static_cast<int>(reference);
+  }
+  // A rectangle narrower than the band keeps a view of one point.
+  const FlatViewArea tiny = flat_view_area({0, 0, 10, 40}, true, 200, 100, Unit::Millimeter, ReferencePoint::Center,
+                                           1.0f, {0, 0});
+  EXPECT_EQ(tiny.content, (Rect{9, 25, 10, 40}));
+}
+
+TEST(SimulatorPane, FlatGridNumbersSitAtTheSheetsTopAndLeft) {
+  using core_types::units::ReferencePoint;
+  using core_types::units::Unit;
+  for (const ReferencePoint reference : {ReferencePoint::BottomLeft, ReferencePoint::TopLeft, ReferencePoint::Center,
+                                         ReferencePoint::BottomRight}) {
+    const FlatView view = flat_view({0, 0, 400, 200}, 200, 100, reference, 1.0f, {7, 3});
+    const app::sim3d::Box3 box = app::sim3d::stock_box(200, 100, 1.0f, reference, 0.0f);
+    const SimGrid grid = plan_sim_grid({box.min[0], box.min[1], 0}, {box.max[0], box.max[1], 0}, 0.0f,
+                                       Unit::Millimeter, view.scale);
+    const std::vector<FlatGridLabel> labels = flat_grid_labels(grid, view, Unit::Inch);
+    ASSERT_FALSE(labels.empty());
+    const Point origin = view.project(0, 0);
+    EXPECT_EQ(labels[0].text, "in");
+    EXPECT_EQ(labels[0].at, (Point{origin.x + 5, origin.y + 5}));
+    EXPECT_EQ(labels[0].anchor, LabelAnchor::left_top);
+    std::size_t x_labels = 0, y_labels = 0;
+    for (std::size_t i = 1; i < labels.size(); ++i) {
+      if (labels[i].anchor == LabelAnchor::centre) {
+        ++x_labels;
+        EXPECT_FLOAT_EQ(labels[i].at.y, view.sheet.top + 14.0f) << labels[i].text;
+      } else {
+        ++y_labels;
+        EXPECT_EQ(labels[i].anchor, LabelAnchor::right_centre);
+        EXPECT_FLOAT_EQ(labels[i].at.x, view.sheet.left - 5.0f) << labels[i].text;
+      }
+    }
+    EXPECT_EQ(x_labels, grid.xs.size());
+    EXPECT_EQ(y_labels, grid.ys.size());
+  }
 }
 
 TEST(SimulatorPane, TopViewRefitCentresTheJobAndTheSheet) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -217,6 +218,61 @@ TEST(SimulateTab, TheViewRowOffersTheSheetPickerWithMoreThanOneSheet) {
   const std::optional<app::test_state::Rect> picker = tab.control("sheet_picker");
   ASSERT_TRUE(picker.has_value());
   EXPECT_EQ(picker->width, 170.0f);
+}
+
+TEST(SimulateTab, TheLaserViewShowsRulersOrElseGridNumbers) {
+  for (const bool show_ruler : {true, false}) {
+    Tab tab;
+    tab.project.project.machine_type = core_types::machine::MachineType::LaserCutter;
+    tab.project.project.show_ruler = show_ruler;
+    app::sim_ui::SimulatorFrame f{tab.memory, tab.project, tab.store, tab.loads, &tab.input, false, 1, 1.0f / 60.0f};
+    app::sim::ToolpathSimulator simulator;
+    for (int i = 0; i < 2; ++i) {
+      tab.ui.painter().clear();
+      tab.ui.frame([&](Region& root) {
+        app::sim_ui::show_toolpath_simulator(root, f, simulator, app::sim::SimulatorPaneMode::Full);
+      });
+    }
+    // The view's background starts inside the ruler band.
+    const auto fills = tab.ui.painter().of_kind(app::widgets::Shape::Kind::rect_filled);
+    const auto background = std::find_if(fills.begin(), fills.end(), [](const app::widgets::Shape& r) {
+      return r.color.r == 22 && r.color.g == 22 && r.color.b == 26;
+    });
+    ASSERT_NE(background, fills.end()) << show_ruler;
+    EXPECT_EQ(background->rect.min.x, show_ruler ? 25.0f : 0.0f);
+    EXPECT_EQ(background->rect.max.x, 1000.0f);
+    // Without rulers the grid carries the unit and its numbers.
+    EXPECT_EQ(text_top(tab.ui.painter(), "mm").has_value(), !show_ruler);
+    const auto texts = tab.ui.painter().of_kind(app::widgets::Shape::Kind::text);
+    const bool left_band_numbers = std::any_of(texts.begin(), texts.end(), [](const app::widgets::Shape& t) {
+      return t.points == 9.0f && t.rect.max.x <= 25.0f;
+    });
+    EXPECT_EQ(left_band_numbers, show_ruler) << "the left ruler's numbers";
+  }
+}
+
+TEST(SimulateTab, TheLightLaserSheetMovesWithThePan) {
+  Tab tab;
+  tab.ui.set_theme(true);
+  tab.project.project.machine_type = core_types::machine::MachineType::LaserCutter;
+  app::sim_ui::SimulatorFrame f{tab.memory, tab.project, tab.store, tab.loads, &tab.input, false, 1, 1.0f / 60.0f};
+  const auto white_sheet = [&](std::array<float, 2> pan) -> std::optional<app::widgets::Rect> {
+    app::sim::ToolpathSimulator simulator;
+    simulator.top_view_pan = pan;
+    tab.ui.painter().clear();
+    tab.ui.frame([&](Region& root) {
+      app::sim_ui::show_toolpath_simulator(root, f, simulator, app::sim::SimulatorPaneMode::Full);
+    });
+    for (const app::widgets::Shape& r : tab.ui.painter().of_kind(app::widgets::Shape::Kind::rect_filled)) {
+      if (r.color.r == 255 && r.color.g == 255 && r.color.b == 255) return r.rect;
+    }
+    return std::nullopt;
+  };
+  const std::optional<app::widgets::Rect> still = white_sheet({0, 0});
+  const std::optional<app::widgets::Rect> moved = white_sheet({40, 12});
+  ASSERT_TRUE(still && moved);
+  EXPECT_FLOAT_EQ(moved->min.x - still->min.x, 40.0f);
+  EXPECT_FLOAT_EQ(moved->min.y - still->min.y, 12.0f);
 }
 
 TEST(SimulateTab, SpaceTogglesPlaybackOnlyWithoutATextField) {

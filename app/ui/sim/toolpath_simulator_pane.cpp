@@ -18,6 +18,7 @@
 #include "app/model/sim3d/view_controls.hpp"
 #include "app/model/start_point_selection.hpp"
 #include "app/model/test_state.hpp"
+#include "app/ui/canvas/canvas_frame_paint.hpp"
 #include "app/ui/sim/simulator_ui.hpp"
 #include "app/ui/sim3d/axis_gizmo.hpp"
 #include "app/ui/sim3d/paint_callbacks.hpp"
@@ -82,7 +83,8 @@ void write_shared_playhead(ui_memory::UiMemory& memory, const sim::ToolpathSimul
 }
 
 void draw_grid(widgets::Painter& painter, const ViewMap& map, const sim3d::Box3& box, float points_per_unit,
-               const SceneColours& c, core_types::units::Unit unit, const theme::Color32& edge_stroke) {
+               const SceneColours& c, core_types::units::Unit unit, const theme::Color32& edge_stroke,
+               bool flat_numbers) {
   const sim::SimGrid grid =
       sim::plan_sim_grid({box.min[0], box.min[1], box.min[2]}, {box.max[0], box.max[1], box.max[2]}, box.max[2],
                          unit, points_per_unit);
@@ -93,7 +95,17 @@ void draw_grid(widgets::Painter& painter, const ViewMap& map, const sim3d::Box3&
     if (line.role == sim::GridLineRole::edge) colour = edge_stroke;
     painter.line(map(line.a), map(line.b), colour, line.width);
   }
-  if (map.flat) return;
+  if (map.flat) {
+    if (!flat_numbers) return;
+    for (const sim::FlatGridLabel& label : sim::flat_grid_labels(grid, map.flat_view, unit)) {
+      const Vec2 size = widgets::text_size(label.text, 9.0f);
+      Vec2 at{label.at.x, label.at.y};
+      if (label.anchor == sim::LabelAnchor::centre) at = {at.x - size.x / 2, at.y - size.y / 2};
+      if (label.anchor == sim::LabelAnchor::right_centre) at = {at.x - size.x, at.y - size.y / 2};
+      painter.text(at, 9.0f, c.emphasis, label.text);
+    }
+    return;
+  }
   for (const sim::GridLine& line : grid.lines) {
     if (line.role != sim::GridLineRole::major && line.role != sim::GridLineRole::zero) continue;
     const Vec2 a = map(line.a), b = map(line.b);
@@ -206,13 +218,21 @@ void show_toolpath_simulator(Region& ui, SimulatorFrame& frame, sim::ToolpathSim
     return;
   }
 
-  // The view.
+  // The view: in a laser project showing rulers, they take a band at the
+  // left and the top and the view starts inside it.
   const widgets::Rect area = ui.available_rect();
   if (area.width() < 1.0f || area.height() < 1.0f) return;
+  ui.allocate_space({area.width(), area.height()});
+  const canvas::Rect whole{area.min.x, area.min.y, area.max.x, area.max.y};
+  const bool rulers = laser && project.show_ruler;
+  const auto laser_area = [&] {
+    return sim::flat_view_area(whole, rulers, project.width(), project.height(), project.unit,
+                               project.reference_point, simulator.top_view_zoom, simulator.top_view_pan);
+  };
+  const canvas::Rect content = laser ? laser_area().content : whole;
+  const widgets::Rect r{{content.left, content.top}, {content.right, content.bottom}};
   widgets::Response canvas =
-      ui.allocate({area.width(), area.height()}, widgets::Sense::click_and_drag, ui.make_id("toolpath_simulator_canvas"));
-  const widgets::Rect r = canvas.rect;
-  const canvas::Rect content{r.min.x, r.min.y, r.max.x, r.max.y};
+      ui.interact(r, widgets::Sense::click_and_drag, ui.make_id("toolpath_simulator_canvas"));
   const sim3d::PaneRect pane{r.min.x, r.min.y, r.max.x, r.max.y};
   const sim3d::Box3 box = sim3d::stock_box(project.width(), project.height(), project.thickness(),
                                            project.reference_point, simulator.stock_top_z);
@@ -248,8 +268,7 @@ void show_toolpath_simulator(Region& ui, SimulatorFrame& frame, sim::ToolpathSim
       simulator.top_view_pan[1] += io->MouseDelta.y * simulator.top_view_pan_factor;
     }
     map.flat = true;
-    map.flat_view = sim::flat_view(content, project.width(), project.height(), project.reference_point,
-                                   simulator.top_view_zoom, simulator.top_view_pan);
+    map.flat_view = laser_area().view;
   } else {
     const bool select = frame.memory.get<bool>(Id(toolpath_sync::keys::start_point_select_active)).value_or(false);
     sim3d::CameraInput in;
@@ -281,15 +300,19 @@ void show_toolpath_simulator(Region& ui, SimulatorFrame& frame, sim::ToolpathSim
   widgets::Painter& painter = ui.painter();
   const bool dark = ui.dark();
   const SceneColours colours = scene_colours(dark);
+  ImDrawList* draw_list = ImGui::GetCurrentContext() ? ImGui::GetWindowDrawList() : nullptr;
+  if (draw_list) draw_list->PushClipRect({r.min.x, r.min.y}, {r.max.x, r.max.y}, true);
   painter.rect_filled(r, map.flat && !dark ? theme::Color32{242, 244, 247, 255} : colours.background, {});
   if (map.flat && !dark) {
-    const widgets::Rect sheet{{map.flat_view.displayed.left, map.flat_view.displayed.top},
-                              {map.flat_view.displayed.right, map.flat_view.displayed.bottom}};
-    painter.rect_filled(sheet, {255, 255, 255, 255}, {});
+    const canvas::Rect& on_screen = map.flat_view.sheet;
+    const widgets::Rect sheet{{std::max(on_screen.left, r.min.x), std::max(on_screen.top, r.min.y)},
+                              {std::min(on_screen.right, r.max.x), std::min(on_screen.bottom, r.max.y)}};
+    if (sheet.width() > 0.0f && sheet.height() > 0.0f) painter.rect_filled(sheet, {255, 255, 255, 255}, {});
   }
   if (simulator.show_grid) {
     const float ppu = map.flat ? map.flat_view.scale : map.frame.scale;
-    draw_grid(painter, map, box, ppu, colours, project.unit, ui.style().visuals.noninteractive.bg_stroke.color);
+    draw_grid(painter, map, box, ppu, colours, project.unit, ui.style().visuals.noninteractive.bg_stroke.color,
+              !rulers);
   }
 
   // The toolpath: GPU lines for router jobs when the 3D renderers exist,
@@ -379,6 +402,13 @@ void show_toolpath_simulator(Region& ui, SimulatorFrame& frame, sim::ToolpathSim
     facts.primary_clicked = canvas.clicked;
     if (start_point_selection::handle_start_point_selection(view, facts, frame.memory, frame.project, vr, frame.store)) {
       ui.request_cursor(canvas, widgets::CursorShape::pointing_hand);
+    }
+  }
+
+  if (draw_list) draw_list->PopClipRect();
+  if (rulers) {
+    if (const std::optional<canvas::RulerInputs> ruler_inputs = laser_area().rulers) {
+      canvas_ui::draw_rulers(painter, *ruler_inputs, dark);
     }
   }
 
