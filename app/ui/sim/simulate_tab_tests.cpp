@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,10 @@
 #include "app/model/sim/sim_load.hpp"
 #include "app/model/sim/sim_records.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/sim3d/model_bvh.hpp"
+#include "app/model/sim3d/orbit_camera.hpp"
+#include "app/model/sim3d/testing/meshes.hpp"
+#include "app/model/sim3d/view_controls.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/platform/native_dialogs.hpp"
@@ -18,6 +24,8 @@
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/document/project/project.hpp"
 #include "core/document/settings/app_settings.hpp"
+#include "core/shapes/mesh/model.hpp"
+#include "core/shapes/mesh/storage.hpp"
 
 namespace simulate_tab_tests {
 
@@ -273,6 +281,48 @@ TEST(SimulateTab, TheLightLaserSheetMovesWithThePan) {
   ASSERT_TRUE(still && moved);
   EXPECT_FLOAT_EQ(moved->min.x - still->min.x, 40.0f);
   EXPECT_FLOAT_EQ(moved->min.y - still->min.y, 12.0f);
+}
+
+TEST(SimulateTab, AModelUnderThePointerIsNamedWithThePointAndPickedOnClick) {
+  for (const bool inch : {false, true}) {
+    Tab tab;
+    tab.settings.simulate_layout.arrangement = core::settings::SimulateArrangement::ToolpathOnly;
+    core::project_store::Project& project = tab.project.project;
+    if (inch) project.unit = core_types::units::Unit::Inch;
+    const app::sim3d::Box3 box =
+        app::sim3d::stock_box(project.width(), project.height(), project.thickness(), project.reference_point, 0.0f);
+    const float cx = (box.min[0] + box.max[0]) / 2, cy = (box.min[1] + box.max[1]) / 2;
+    core::mesh::model::Model3d cube;
+    cube.mesh = core::mesh::storage::MeshData(app::sim3d::testing::unit_cube());
+    cube.center = {cx, cy};
+    cube.size = {project.width() / 4, project.height() / 4, project.thickness() / 2};
+    project.drawing().add_shape(core::drawing::Shape("Bowl", 0, core::drawing::Model3d{cube}), project.undo_manager());
+    project.layer_locked.assign(project.layer_visibility.size(), false);
+
+    // The pick tree is built in the background after the first look.
+    tab.frame();
+    const auto frame = tab.memory.get<app::sim3d::StockFrame>(Id("simulator_stock_frame"));
+    ASSERT_TRUE(frame.has_value());
+    const app::sim3d::Vec2f at = frame->project({cx, cy, 0.0f});
+    tab.ui.pointer_at({at[0], at[1]});
+    tab.frame();
+    app::sim3d::model_bvh::cache().wait_idle();
+    tab.ui.painter().clear();
+    tab.frame();
+    const std::vector<std::string> texts = tab.ui.painter().texts();
+    const std::regex hover(inch ? R"(Bowl   X -?\d+\.\d{3}  Y -?\d+\.\d{3}  Z -?\d+\.\d{3} in)"
+                                : R"(Bowl   X -?\d+\.\d{2}  Y -?\d+\.\d{2}  Z -?\d+\.\d{2} mm)");
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return std::regex_match(t, hover); }))
+        << inch;
+
+    const Id clicked("viewport_3d_clicked_model");
+    tab.click({at[0], at[1]});
+    EXPECT_EQ(tab.memory.take<std::optional<std::size_t>>(clicked), std::optional<std::optional<std::size_t>>(0u));
+    // A model on a locked layer is shown but not picked.
+    project.layer_locked.assign(project.layer_visibility.size(), true);
+    tab.click({at[0], at[1]});
+    EXPECT_FALSE(tab.memory.take<std::optional<std::size_t>>(clicked).has_value());
+  }
 }
 
 TEST(SimulateTab, SpaceTogglesPlaybackOnlyWithoutATextField) {

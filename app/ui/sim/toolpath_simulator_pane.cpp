@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,8 +10,10 @@
 
 #include "app/model/input_snapshot.hpp"
 #include "app/model/repaint_signal.hpp"
+#include "app/model/shell_slots.hpp"
 #include "app/model/sim/line_lod.hpp"
 #include "app/model/sim/playback.hpp"
+#include "app/model/sim/scene_models.hpp"
 #include "app/model/sim/sim_grid.hpp"
 #include "app/model/sim/sim_load.hpp"
 #include "app/model/sim/simulate_layout.hpp"
@@ -322,15 +327,63 @@ void show_toolpath_simulator(Region& ui, SimulatorFrame& frame, sim::ToolpathSim
   if (!laser && sim::refresh_line_cache(cache, simulator.segments, gfx_ready)) {
     frame.memory.set(Id(sim::kLineCacheKey), *cache);
   }
-  if (!laser && gfx_ready && cache && cache->list == simulator.segments && ImGui::GetCurrentContext()) {
+  const bool cache_current = cache && cache->list == simulator.segments;
+  const float pixels_per_point = io ? io->DisplayFramebufferScale.x : 1.0f;
+
+  // The sheet's models, and the stock's lines drawn against them.
+  std::optional<sim::SceneModels> models;
+  if (!laser && simulator.show_models && gfx_ready && ImGui::GetCurrentContext()) {
+    sim::SceneModelInputs in;
+    in.shapes = &project.drawing().shapes();
+    in.layer_visible = project.layer_visibility;
+    in.thickness = project.thickness();
+    in.selected = frame.memory.get_or<std::vector<std::size_t>>(Id(shell_slots::keys::canvas_selected_indices), {});
+    in.projection = map.frame.projection();
+    in.orientation = map.frame.orientation;
+    in.frame_scale = map.frame.scale;
+    in.stock = box;
+    in.stock_top_z = simulator.stock_top_z;
+    if (cache_current) in.line_bounds = cache->set.bounds;
+    in.show_grid = simulator.show_grid;
+    in.unit = project.unit;
+    const auto bytes = [](const theme::Color32& c) { return std::array<std::uint8_t, 4>{c.r, c.g, c.b, c.a}; };
+    in.stock_colours = {bytes(colours.major), bytes(colours.emphasis), bytes(colours.edge)};
+    models = sim::plan_scene_models(in);
+  }
+  if (models) {
+    sim3d::ModelsCall call;
+    call.draws = models->draws;
+    call.projection = map.frame.projection();
+    call.depth_min = models->depth_min;
+    call.depth_max = models->depth_max;
+    call.rect = content;
+    call.pixels_per_point = pixels_per_point;
+    sim3d_ui::add_models_paint(ImGui::GetWindowDrawList(), std::move(call));
+    if (models->stock) {
+      sim3d::LinesCall stock;
+      stock.set = *models->stock;
+      stock.draw_limit = stock.set.size();
+      stock.depth_tested = true;
+      stock.projection = map.frame.projection();
+      stock.depth_min = models->depth_min;
+      stock.depth_max = models->depth_max;
+      stock.depth_bias = models->depth_bias;
+      stock.rect = content;
+      stock.pixels_per_point = pixels_per_point;
+      stock.owner = sim3d::LineOwner::simulator_stock;
+      sim3d_ui::add_lines_paint(ImGui::GetWindowDrawList(), std::move(stock));
+    }
+  }
+
+  if (!laser && gfx_ready && cache_current && ImGui::GetCurrentContext()) {
     sim3d::LinesCall call;
     call.set = cache->set;
     call.draw_limit = sim::visible_end(simulator);
     call.highlight = sim::highlight_instances(simulator);
     call.projection = map.frame.projection();
-    if (cache->set.bounds) std::tie(call.depth_min, call.depth_max) = call.projection.depth_range({*cache->set.bounds});
+    sim::set_toolpath_line_passes(call, models);
     call.rect = content;
-    call.pixels_per_point = io ? io->DisplayFramebufferScale.x : 1.0f;
+    call.pixels_per_point = pixels_per_point;
     call.show_rapids = simulator.show_rapids;
     call.owner = sim3d::LineOwner::simulator;
     sim3d_ui::add_lines_paint(ImGui::GetWindowDrawList(), std::move(call));
