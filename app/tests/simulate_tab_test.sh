@@ -3,8 +3,10 @@
 # with a project of two profile toolpaths:
 #  1. the Simulate tab shows the toolbar and the panes side by side
 #     (side_by_side.png);
-#  2. Load -> "Load all toolpaths" loads the job; Start plays it: the
-#     playhead grows; after a second Start (now Stop) pauses it;
+#  2. Load opens the menu over the panes (load_menu.png) and a click
+#     outside closes it; Load -> "Load all toolpaths" loads the job; Start
+#     plays it: the playhead grows; after a second Start (now Stop) pauses
+#     it;
 #  3. keys 1 and 2 turn the view to the top and isometric views
 #     (view_top.png, view_iso.png differ);
 #  4. the divider dragged to the left moves, and the settings file then
@@ -64,9 +66,19 @@ for name in simulator_load simulator_start simulate_divider; do
 done
 shot side_by_side
 
-# 2. Load all toolpaths, play, pause.
+# 2. The Load menu pops up over the panes and a click outside closes it;
+#    then load all toolpaths, play, pause.
 menu_open() { grep -q '"simulator_load_all":{' "$state"; }
+menu_closed() { ! menu_open; }
 click_until simulator_load menu_open || { snapshot failure; fail "the Load menu did not open"; }
+shot load_menu
+read -r lx ly lw lh <<<"$(box_of simulate_divider)"
+for tries in 1 2 3; do
+  click_at $((lx + 60)) $((ly + lh - 40))
+  retry_for 5 menu_closed && break
+done
+menu_closed || { snapshot failure; fail "a click outside did not close the Load menu"; }
+click_until simulator_load menu_open || { snapshot failure; fail "the Load menu did not open again"; }
 click_until simulator_load_all generation_is 1 ||
   retry_for 60 generation_is 1 || { snapshot failure; fail "the load did not finish: $(state_value simulator)"; }
 segments=$(state_value simulator segments)
