@@ -1,0 +1,191 @@
+#include "app/model/toolpath_panel/tabs_section.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "app/model/shell_slots.hpp"
+#include "app/model/toolpath_panel/tool_choice.hpp"
+#include "core_types/shared_text.hpp"
+
+namespace app::toolpath_panel {
+
+namespace tabs_section {
+
+constexpr float kMmPerInch = 25.4f;
+
+std::uint32_t stored_count(std::int32_t count) { return static_cast<std::uint32_t>(std::max(count, 0)); }
+
+void copy_cnc_tabs(const PanelFrameState& s, Toolpath& t) {
+  t.cnc_tabs_enabled = s.cnc_tabs_enabled;
+  t.cnc_tab_style_3d = s.cnc_tab_style;
+  t.cnc_tab_length = s.cnc_tab_length;
+  t.cnc_tab_thickness = s.cnc_tab_thickness;
+  t.cnc_tab_auto = s.cnc_tab_auto;
+  t.cnc_tab_count = stored_count(s.cnc_tab_count);
+  t.cnc_tab_max_count = stored_count(s.cnc_tab_max_count);
+  t.cnc_tab_max_count_enabled = s.cnc_tab_max_count_enabled;
+  t.cnc_tab_auto_by_spacing = s.cnc_tab_auto_by_spacing;
+  t.cnc_tab_spacing = s.cnc_tab_spacing;
+  t.cnc_tab_auto_offset = s.cnc_tab_auto_offset;
+  t.cnc_tab_skip_nested_shapes = s.cnc_tab_skip_nested_shapes;
+}
+
+void copy_laser_tabs(const PanelFrameState& s, Toolpath& t) {
+  t.laser_tabs_enabled = s.laser_tabs_enabled;
+  t.laser_tab_auto = s.laser_tab_auto;
+  t.laser_tab_size = s.laser_tab_size;
+  t.laser_tab_power_pct = s.laser_tab_power_pct;
+  t.laser_tab_count = stored_count(s.laser_tab_count);
+  t.laser_tab_max_count = stored_count(s.laser_tab_max_count);
+  t.laser_tab_max_count_enabled = s.laser_tab_max_count_enabled;
+  t.laser_tab_auto_by_spacing = s.laser_tab_auto_by_spacing;
+  t.laser_tab_spacing = s.laser_tab_spacing;
+  t.laser_tab_auto_offset = s.laser_tab_auto_offset;
+  t.laser_tab_skip_nested_shapes = s.laser_tab_skip_nested_shapes;
+}
+
+std::string tabs_store_key(const PanelFrameState& s) { return s.toolpath_key.value_or(s.name); }
+
+}  // namespace tabs_section
+
+TabFields cnc_tab_fields(PanelFrameState& s) {
+  return {s.cnc_tabs_enabled,         s.cnc_tab_auto,    s.cnc_tab_count,
+          s.cnc_tab_max_count,        s.cnc_tab_max_count_enabled,
+          s.cnc_tab_auto_by_spacing,  s.cnc_tab_spacing, s.cnc_tab_auto_offset,
+          s.cnc_tab_skip_nested_shapes};
+}
+
+TabFields laser_tab_fields(PanelFrameState& s) {
+  return {s.laser_tabs_enabled,        s.laser_tab_auto,    s.laser_tab_count,
+          s.laser_tab_max_count,       s.laser_tab_max_count_enabled,
+          s.laser_tab_auto_by_spacing, s.laser_tab_spacing, s.laser_tab_auto_offset,
+          s.laser_tab_skip_nested_shapes};
+}
+
+bool read_cnc_tab_place_active(const UiMemory& memory, bool enabled, bool automatic) {
+  return memory.get_or<bool>(Id(keys::cnc_tab_place_active), enabled && !automatic);
+}
+
+bool read_laser_tab_place_active(const UiMemory& memory, bool enabled, bool automatic) {
+  return memory.get_or<bool>(Id(keys::laser_tab_place_active), enabled && !automatic);
+}
+
+void set_tabs_enabled(TabFields tabs, TabEdits& edits, bool on) {
+  if (tabs.enabled == on) return;
+  tabs.enabled = on;
+  edits.changed = true;
+  if (!on) edits.place_active = false;
+}
+
+void choose_automatic(TabFields tabs, TabEdits& edits, bool automatic) {
+  if (tabs.automatic == automatic) return;
+  tabs.automatic = automatic;
+  edits.place_active = !automatic;
+  edits.changed = true;
+}
+
+void choose_by_spacing(TabFields tabs, TabEdits& edits, bool by_spacing) {
+  if (tabs.by_spacing == by_spacing) return;
+  tabs.by_spacing = by_spacing;
+  edits.changed = true;
+}
+
+std::int32_t entered_tab_count(std::int32_t typed) { return std::clamp(typed, 0, 100); }
+
+std::int32_t entered_max_tab_count(std::int32_t typed) { return typed < 2 ? 1 : std::min(typed, 100); }
+
+std::string tabs_placed_text(std::size_t count) { return std::to_string(count) + " tab(s) placed"; }
+
+void end_start_point_picking(UiMemory& memory) {
+  memory.set<bool>(Id(keys::start_point_select_active), false);
+  memory.set<bool>(Id(keys::start_point_optimize_active), false);
+  memory.remove(Id(keys::hovered_start_anchor));
+}
+
+void finish_cnc_tabs_group(UiMemory& memory, PanelFrameState& s, ToolpathMap& store, const TabEdits& edits) {
+  memory.set<bool>(Id(keys::cnc_tab_place_active), edits.place_active);
+  memory.set<bool>(Id(keys::cnc_tab_auto_mode), s.cnc_tab_auto);
+  memory.set<bool>(Id(keys::cnc_tabs_enabled_panel), s.cnc_tabs_enabled);
+  memory.set<std::string>(Id(keys::cnc_tab_toolpath_key), tabs_section::tabs_store_key(s));
+  auto stored = s.edited_name ? store.find(*s.edited_name) : store.end();
+  if (edits.cleared) {
+    s.toolpath.cnc_tabs_manual.clear();
+    if (stored != store.end()) stored.value().cnc_tabs_manual.clear();
+  }
+  if ((edits.changed || edits.cleared) && stored != store.end()) tabs_section::copy_cnc_tabs(s, stored.value());
+}
+
+float laser_length_shown_mm(float stored, core_types::units::Unit unit) {
+  return unit == core_types::units::Unit::Inch ? stored * tabs_section::kMmPerInch : stored;
+}
+
+float laser_length_entered_mm(float typed_mm, core_types::units::Unit unit) {
+  const float mm = std::isnan(typed_mm) || typed_mm < 0.0f ? 0.0f : typed_mm;
+  return unit == core_types::units::Unit::Inch ? mm / tabs_section::kMmPerInch : mm;
+}
+
+std::optional<std::string> tab_power_warning(float tab_power_pct, float laser_power) {
+  if (!(tab_power_pct > 0.0f) || !(tab_power_pct >= laser_power)) return std::nullopt;
+  return "\u26a0 Tab power is at or above Max Power (" + fixed_text(laser_power, 1) +
+         "%): tabs burn at the cut's power and will not hold the part.";
+}
+
+std::size_t laser_manual_tab_count(const PanelFrameState& s, const ToolpathMap& store) {
+  if (s.toolpath_key) {
+    if (const auto it = store.find(*s.toolpath_key); it != store.end()) return it->second.laser_tabs_manual.size();
+  }
+  return s.toolpath.laser_tabs_manual.size();
+}
+
+void finish_laser_tabs_group(UiMemory& memory, PanelFrameState& s, ToolpathMap& store, FrameServices& services,
+                             const TabEdits& edits) {
+  memory.set<bool>(Id(keys::laser_tab_place_active), edits.place_active);
+  memory.set<bool>(Id(keys::laser_tab_auto_mode), s.laser_tab_auto);
+  memory.set<bool>(Id(keys::laser_tabs_enabled_panel), s.laser_tabs_enabled);
+  memory.set<std::string>(Id(keys::laser_tab_toolpath_key), tabs_section::tabs_store_key(s));
+  auto stored = s.edited_name ? store.find(*s.edited_name) : store.end();
+  if (edits.cleared) {
+    s.toolpath.laser_tabs_manual.clear();
+    if (stored != store.end()) stored.value().laser_tabs_manual.clear();
+  }
+  if (!edits.changed && !edits.cleared) return;
+  if (s.edited_name) {
+    if (stored != store.end()) {
+      tabs_section::copy_laser_tabs(s, stored.value());
+      if (edits.cleared) stored.value().laser_tabs_manual.clear();
+    }
+  } else if (!s.panel_selection.empty() && s.project != nullptr) {
+    Toolpath draft = s.toolpath;
+    draft.name = s.name;
+    draft.is_laser = true;
+    draft.shape_indices.assign(s.panel_selection.begin(), s.panel_selection.end());
+    draft.laser_ui_operation = s.laser_operation;
+    draft.power = s.laser_power;
+    draft.max_power_value = s.laser_max_power;
+    draft.cut_speed = s.laser_cut_speed;
+    draft.travel_speed = s.laser_travel_speed;
+    draft.passes = static_cast<std::uint32_t>(std::max(s.laser_passes, 1));
+    draft.kerf_compensation = s.laser_kerf;
+    draft.air_assist = s.laser_air_assist;
+    draft.dynamic_power = s.laser_dynamic_power;
+    tabs_section::copy_laser_tabs(s, draft);
+    const auto earlier = store.find(s.name);
+    if (edits.cleared) {
+      draft.laser_tabs_manual.clear();
+    } else if (earlier != store.end()) {
+      draft.laser_tabs_manual = earlier->second.laser_tabs_manual;
+    }
+    draft.gcode = core_types::SharedText(services.laser_gcode(draft, *s.project));
+    if (auto again = store.find(s.name); again != store.end()) {
+      again.value() = std::move(draft);
+    } else {
+      store.insert({s.name, std::move(draft)});
+    }
+    memory.set<std::string>(Id(keys::live_draft_toolpath_name), s.name);
+  }
+  memory.set<bool>(Id(keys::toolpaths_updated), true);
+}
+
+}  // namespace app::toolpath_panel
