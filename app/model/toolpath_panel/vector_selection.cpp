@@ -103,7 +103,7 @@ bool shows_grouped_list(bool editing, std::span<const core::drawing::Shape> shap
                         std::span<const std::size_t> selection) {
   if (editing) return false;
   return std::any_of(selection.begin(), selection.end(), [&](std::size_t i) {
-    return i < shapes.size() && !vector_selection::is_raster_image(shapes[i]);
+    return i < shapes.size() && !vector_selection::is_raster_image(shapes[i]) && shapes[i].vector_group_id;
   });
 }
 

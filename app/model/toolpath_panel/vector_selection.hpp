@@ -71,8 +71,9 @@ struct GroupedRow {
   std::optional<std::uint32_t> group;
   std::vector<std::string> members;  // a group's selected shapes
 };
-// A new toolpath on at least one valid shape that is not a raster image
-// shows the grouped list; an edited one, or images only, the ordered rows.
+// A new toolpath on at least one valid shape imported with others (not a
+// raster image) shows the grouped list; an edited one, or a selection
+// without such shapes, the ordered rows, which can be dragged.
 bool shows_grouped_list(bool editing, std::span<const core::drawing::Shape> shapes,
                         std::span<const std::size_t> selection);
 std::vector<OrderedRow> ordered_rows(std::span<const core::drawing::Shape> shapes,

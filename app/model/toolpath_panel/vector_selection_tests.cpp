@@ -142,6 +142,7 @@ TEST(VectorSelection, AShapeOutsideAnyGroupIsListedByName) {
   EXPECT_FALSE(rows[0].label.empty());
   EXPECT_NE(rows[0].label, rows[1].label);
   EXPECT_FALSE(shows_grouped_list(false, shapes, Selection{9}));
+  EXPECT_FALSE(shows_grouped_list(false, shapes, Selection{0, 1})) << "nothing imported together: rows to drag";
 }
 
 }  // namespace vector_selection_tests

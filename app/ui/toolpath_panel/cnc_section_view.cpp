@@ -13,8 +13,11 @@
 #include "app/model/repaint_signal.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
+#include "app/ui/toolpath_panel/laser_section_view.hpp"
 #include "app/ui/toolpath_panel/operation_sections_view.hpp"
 #include "app/ui/toolpath_panel/sidebar_icons.hpp"
+#include "app/ui/toolpath_panel/tabs_section_view.hpp"
+#include "app/ui/toolpath_panel/vector_selection_view.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/fields.hpp"
 #include "app/ui/widgets/label.hpp"
@@ -636,8 +639,18 @@ void show_cnc_section(Region& ui, CncSectionContext& cx) {
   bool pocket_tapered_ball = false;
   for (const tp::PanelGroup group : tp::panel_group_order(s.kind, s.laser_frame(), cx.vcarve_clears_in_rows)) {
     const float top = ui.cursor().y;
+    if (group == tp::PanelGroup::laser) {
+      // The laser section is several groups of its own.
+      show_laser_section(ui, cx);
+      note(tp::group_control_name(group), band(ui, top, ui.cursor().y));
+      ui.add_space(12.0f);
+      continue;
+    }
     sidebar_group(ui, [&](Region& g) {
       switch (group) {
+        case tp::PanelGroup::selection_summary: show_name_group(g, cx); break;
+        case tp::PanelGroup::tabs: show_cnc_tabs_section(g, cx); break;
+        case tp::PanelGroup::vector_selection: show_vector_selection_section(g, cx); break;
         case tp::PanelGroup::pocket_strategy: pocket_tapered_ball = show_pocket_strategy(g, cx); break;
         case tp::PanelGroup::manual_selection: show_manual_selection(g, cx); break;
         case tp::PanelGroup::raster_angle: {

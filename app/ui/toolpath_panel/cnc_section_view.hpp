@@ -21,6 +21,8 @@ struct CncSectionContext {
   toolpath_panel::ToolpathMap& store;
   toolpath_panel::RecentToolsBook& book;
   bool vcarve_clears_in_rows = false;
+  // The laser line's live draft asks it for the body; none: the service.
+  toolpath_panel::FrameServices* services = nullptr;
 };
 
 // The scroll body's groups for the frame's kind.

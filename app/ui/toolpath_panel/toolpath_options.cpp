@@ -56,7 +56,8 @@ void show_settings_sections(Region& ui, ui_memory::UiMemory& memory, tp::PanelFr
   const bool vcarve = state.kind.vcarve && !state.kind.inlay && !state.laser_frame() && state.project != nullptr;
   const std::vector<std::uint64_t> indices(state.panel_selection.begin(), state.panel_selection.end());
   CncSectionContext cx{memory, state, store, book != nullptr ? *book : none,
-                       vcarve && services.vcarve_clears_in_rows(indices, *state.project, state.toolpath.emit_carve)};
+                       vcarve && services.vcarve_clears_in_rows(indices, *state.project, state.toolpath.emit_carve),
+                       &services};
   show_cnc_section(ui, cx);
 }
 
