@@ -30,15 +30,13 @@ void change_keyed(const PanelFrameState& s, ToolpathMap& store, Change&& change)
 
 }  // namespace laser_section
 
-namespace ls = laser_section;
+float laser_speed_shown_mm(float stored, core_types::units::Unit unit) { return laser_section::to_mm(stored, unit); }
 
-float laser_speed_shown_mm(float stored, core_types::units::Unit unit) { return ls::to_mm(stored, unit); }
-
-float laser_speed_minimum_mm(core_types::units::Unit unit) { return ls::to_mm(ls::kLowestSpeed, unit); }
+float laser_speed_minimum_mm(core_types::units::Unit unit) { return laser_section::to_mm(laser_section::kLowestSpeed, unit); }
 
 float laser_speed_entered_mm(float typed_mm, core_types::units::Unit unit) {
-  const float stored = ls::from_mm(typed_mm, unit);
-  return std::isnan(stored) || stored < ls::kLowestSpeed ? ls::kLowestSpeed : stored;
+  const float stored = laser_section::from_mm(typed_mm, unit);
+  return std::isnan(stored) || stored < laser_section::kLowestSpeed ? laser_section::kLowestSpeed : stored;
 }
 
 std::int32_t entered_passes(std::int32_t typed) { return std::clamp(typed, 1, 100); }
@@ -54,17 +52,17 @@ RasterGroups raster_groups(std::string_view operation, bool laser_project) {
   return g;
 }
 
-float raster_length_shown_mm(float stored, core_types::units::Unit unit) { return ls::to_mm(stored, unit); }
+float raster_length_shown_mm(float stored, core_types::units::Unit unit) { return laser_section::to_mm(stored, unit); }
 
-float raster_length_minimum_mm(core_types::units::Unit unit) { return ls::to_mm(ls::kLowestRasterLength, unit); }
+float raster_length_minimum_mm(core_types::units::Unit unit) { return laser_section::to_mm(laser_section::kLowestRasterLength, unit); }
 
 float raster_length_entered_mm(float typed_mm, core_types::units::Unit unit) {
-  const float stored = ls::from_mm(typed_mm, unit);
-  return std::isnan(stored) || stored < ls::kLowestRasterLength ? ls::kLowestRasterLength : stored;
+  const float stored = laser_section::from_mm(typed_mm, unit);
+  return std::isnan(stored) || stored < laser_section::kLowestRasterLength ? laser_section::kLowestRasterLength : stored;
 }
 
 float raster_length_drag_mm(core_types::units::Unit unit) {
-  return unit == core_types::units::Unit::Inch ? 0.005f * ls::kMmPerInch : 0.05f;
+  return unit == core_types::units::Unit::Inch ? 0.005f * laser_section::kMmPerInch : 0.05f;
 }
 
 std::optional<std::string> dpi_text(float stored_interval, core_types::units::Unit unit) {
@@ -91,10 +89,10 @@ float overscan_distance_mm(float percent, float cut_speed_stored, float angle_de
                            core_types::units::Unit unit) {
   if (percent > 0.0f) {
     if (!std::isfinite(percent) || !std::isnormal(cut_speed_stored) || cut_speed_stored < 0.0f) return 0.0f;
-    return ls::to_mm(cut_speed_stored / 60.0f * (percent / 100.0f), unit);
+    return laser_section::to_mm(cut_speed_stored / 60.0f * (percent / 100.0f), unit);
   }
   if (std::isnan(percent)) return 0.0f;
-  return core::laser::overscan::auto_distance_mm(ls::to_mm(cut_speed_stored, unit), angle_degrees);
+  return core::laser::overscan::auto_distance_mm(laser_section::to_mm(cut_speed_stored, unit), angle_degrees);
 }
 
 std::string overscan_distance_text(float distance_mm, int decimals) {
@@ -114,12 +112,12 @@ bool adjustments_resettable(const core::image_adjust::ImageAdjust& a) {
 
 void set_fill_subtract_nested(PanelFrameState& s, ToolpathMap& store, bool on) {
   s.pocket_subtract_nested_shapes = on;
-  ls::change_keyed(s, store, [&](Toolpath& t) { t.pocket_subtract_nested_shapes = on; });
+  laser_section::change_keyed(s, store, [&](Toolpath& t) { t.pocket_subtract_nested_shapes = on; });
 }
 
 void set_fill_manual_selection(PanelFrameState& s, ToolpathMap& store, bool on) {
   s.pocket_manual_tune = on;
-  ls::change_keyed(s, store, [&](Toolpath& t) { t.pocket_manual_tune = on; });
+  laser_section::change_keyed(s, store, [&](Toolpath& t) { t.pocket_manual_tune = on; });
 }
 
 }  // namespace app::toolpath_panel

@@ -23,9 +23,6 @@
 namespace app::toolpath_panel_view {
 
 namespace laser_section_view {
-
-namespace tp = app::toolpath_panel;
-namespace pf = panel_fields;
 using core::image_dither::ImageDitherMode;
 using core_types::units::Unit;
 using widgets::Region;
@@ -53,20 +50,20 @@ constexpr std::array<DitherChoice, 8> kDitherChoices{{
     {ImageDitherMode::Halftone, "Halftone", "Round dot clusters on a 45\u00b0 screen, like a printed newspaper photo."},
 }};
 
-Unit unit_of(const tp::PanelFrameState& s) { return s.project != nullptr ? s.project->unit : Unit::Millimeter; }
+Unit unit_of(const toolpath_panel::PanelFrameState& s) { return s.project != nullptr ? s.project->unit : Unit::Millimeter; }
 
-bool laser_project(const tp::PanelFrameState& s) {
+bool laser_project(const toolpath_panel::PanelFrameState& s) {
   return s.project != nullptr && s.project->machine_type == core_types::machine::MachineType::LaserCutter;
 }
 
 // A raster length field: shown and typed in millimetres.
 void raster_length_field(Region& ui, CncSectionContext& cx, std::string_view control, int decimals,
                          std::string_view hover) {
-  tp::PanelFrameState& s = cx.state;
+  toolpath_panel::PanelFrameState& s = cx.state;
   const Unit unit = unit_of(s);
-  float shown = tp::raster_length_shown_mm(s.laser_raster_line_spacing, unit);
-  if (pf::value_field(ui, cx.memory, control, shown, decimals, -kHuge, kHuge, hover)) {
-    s.laser_raster_line_spacing = tp::raster_length_entered_mm(shown, unit);
+  float shown = toolpath_panel::raster_length_shown_mm(s.laser_raster_line_spacing, unit);
+  if (panel_fields::value_field(ui, cx.memory, control, shown, decimals, -kHuge, kHuge, hover)) {
+    s.laser_raster_line_spacing = toolpath_panel::raster_length_entered_mm(shown, unit);
   }
 }
 
@@ -74,18 +71,18 @@ void gap_group(Region& ui, float gap, const std::function<void(Region&)>& body, 
   ui.add_space(gap);
   const float top = ui.cursor().y;
   widgets::sidebar_group(ui, body);
-  pf::note(control, widgets::Rect{{ui.max_rect().min.x, top},
+  panel_fields::note(control, widgets::Rect{{ui.max_rect().min.x, top},
                                   {ui.max_rect().min.x + ui.available_width(), ui.cursor().y}});
 }
 
 void fill_groups(Region& ui, CncSectionContext& cx) {
-  tp::PanelFrameState& s = cx.state;
+  toolpath_panel::PanelFrameState& s = cx.state;
   gap_group(ui, 8.0f, [&](Region& g) {
     widgets::section_heading(g, "Fill");
     widgets::label(g, "Line spacing (mm):");
     raster_length_field(g, cx, "laser_raster_line_spacing", s.length_decimals, {});
     widgets::label(g, "Angle (degrees):");
-    pf::value_field(g, cx.memory, "laser_raster_angle", s.laser_raster_angle, 1, -180.0f, 180.0f);
+    panel_fields::value_field(g, cx.memory, "laser_raster_angle", s.laser_raster_angle, 1, -180.0f, 180.0f);
     g.add_space(4.0f);
     widgets::labeled_switch_with_hover(
         g, "Crosshatch",
@@ -100,7 +97,7 @@ void fill_groups(Region& ui, CncSectionContext& cx) {
     if (widgets::labeled_switch_with_hover(
             g, "Subtract nested shapes",
             "One fill region on the root: depth 1 nests are subtracted, depth 2 filled again, and so on.", subtract)) {
-      tp::set_fill_subtract_nested(s, cx.store, subtract);
+      toolpath_panel::set_fill_subtract_nested(s, cx.store, subtract);
     }
   }, "toolpath_laser_fill_group");
   gap_group(ui, 8.0f, [&](Region& g) {
@@ -109,10 +106,10 @@ void fill_groups(Region& ui, CncSectionContext& cx) {
     if (widgets::labeled_switch_with_hover(g, "Enable manual selection",
                                            "Choose which closed regions are filled by clicking them on the canvas.",
                                            manual)) {
-      tp::set_fill_manual_selection(s, cx.store, manual);
+      toolpath_panel::set_fill_manual_selection(s, cx.store, manual);
     }
     g.add_space(4.0f);
-    pf::weak_label(g,
+    panel_fields::weak_label(g,
                    "Click a closed region on the canvas to fill it if empty, or to remove filling if it is already "
                    "filled. Click the same region again to undo.");
   }, "toolpath_laser_manual_selection_group");
@@ -131,12 +128,12 @@ void dither_choice(Region& ui, ImageDitherMode& mode) {
       if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(c.hover).c_str());
     }
   });
-  pf::note("laser_image_dither_mode", pill.combo.rect);
+  panel_fields::note("laser_image_dither_mode", pill.combo.rect);
 }
 
 void image_group(Region& ui, CncSectionContext& cx) {
-  tp::PanelFrameState& s = cx.state;
-  const ui_memory::Id tab_key(tp::laser_keys::image_section_tab);
+  toolpath_panel::PanelFrameState& s = cx.state;
+  const ui_memory::Id tab_key(toolpath_panel::laser_keys::image_section_tab);
   gap_group(ui, 8.0f, [&](Region& g) {
     const std::size_t tab = cx.memory.get_or<std::size_t>(tab_key, 0);
     const std::array<std::string, 2> labels{"Image mode", "Image edit"};
@@ -154,9 +151,9 @@ void image_group(Region& ui, CncSectionContext& cx) {
         "Distance between scan lines, and the dot size along each line. The image is resampled to it, so resizing "
         "keeps the same density. Around the beam's spot size works best: about 0.08\u20130.15 mm for diode lasers. "
         "Finer burns darker and takes longer; very short dots can make the machine slow down.";
-    pf::hover_label(g, "Line interval (mm):", kIntervalHover);
+    panel_fields::hover_label(g, "Line interval (mm):", kIntervalHover);
     raster_length_field(g, cx, "laser_image_line_interval", std::max(s.length_decimals, 3), kIntervalHover);
-    if (const auto dpi = tp::dpi_text(s.laser_raster_line_spacing, unit_of(s))) pf::weak_label(g, *dpi);
+    if (const auto dpi = toolpath_panel::dpi_text(s.laser_raster_line_spacing, unit_of(s))) panel_fields::weak_label(g, *dpi);
     g.add_space(4.0f);
     overscan_controls(g, unit_of(s), s.length_decimals, s.laser_raster_overscan_enabled,
                       s.laser_raster_overscan_percent, s.laser_cut_speed, 0.0f, "scan row");
@@ -171,8 +168,6 @@ void image_group(Region& ui, CncSectionContext& cx) {
 }
 
 }  // namespace laser_section_view
-
-namespace lsv = laser_section_view;
 using core_types::units::Unit;
 
 void overscan_controls(widgets::Region& ui, Unit unit, int decimals, bool& enabled, float& percent, float cut_speed,
@@ -269,17 +264,17 @@ void image_edit_controls(widgets::Region& ui, core::image_adjust::ImageAdjust& a
 
 void show_raster_section(widgets::Region& ui, CncSectionContext& cx) {
   const toolpath_panel::RasterGroups groups =
-      toolpath_panel::raster_groups(cx.state.laser_operation, lsv::laser_project(cx.state));
-  if (groups.fill) lsv::fill_groups(ui, cx);
-  if (groups.image) lsv::image_group(ui, cx);
+      toolpath_panel::raster_groups(cx.state.laser_operation, laser_section_view::laser_project(cx.state));
+  if (groups.fill) laser_section_view::fill_groups(ui, cx);
+  if (groups.image) laser_section_view::image_group(ui, cx);
 }
 
 void show_laser_section(widgets::Region& ui, CncSectionContext& cx) {
   toolpath_panel::PanelFrameState& s = cx.state;
-  const Unit unit = lsv::unit_of(s);
+  const Unit unit = laser_section_view::unit_of(s);
   show_raster_section(ui, cx);
 
-  lsv::gap_group(ui, 12.0f, [&](widgets::Region& g) {
+  laser_section_view::gap_group(ui, 12.0f, [&](widgets::Region& g) {
     widgets::section_heading(g, "Power Settings");
     widgets::label(g, "Max Power (%):");
     panel_fields::value_field(g, cx.memory, "laser_power", s.laser_power, 1, 0.0f, 100.0f);
@@ -291,17 +286,17 @@ void show_laser_section(widgets::Region& ui, CncSectionContext& cx) {
                                        s.laser_dynamic_power);
   }, "toolpath_laser_power_group");
 
-  lsv::gap_group(ui, 12.0f, [&](widgets::Region& g) {
+  laser_section_view::gap_group(ui, 12.0f, [&](widgets::Region& g) {
     widgets::section_heading(g, "Speed Settings");
     widgets::label(g, "Speed (mm/min):");
     float shown = toolpath_panel::laser_speed_shown_mm(s.laser_cut_speed, unit);
-    if (panel_fields::value_field(g, cx.memory, "laser_cut_speed", shown, s.length_decimals, -lsv::kHuge,
-                                  lsv::kHuge)) {
+    if (panel_fields::value_field(g, cx.memory, "laser_cut_speed", shown, s.length_decimals, -laser_section_view::kHuge,
+                                  laser_section_view::kHuge)) {
       s.laser_cut_speed = toolpath_panel::laser_speed_entered_mm(shown, unit);
     }
   }, "toolpath_laser_speed_group");
 
-  lsv::gap_group(ui, 12.0f, [&](widgets::Region& g) {
+  laser_section_view::gap_group(ui, 12.0f, [&](widgets::Region& g) {
     widgets::section_heading(g, "Cut Settings");
     widgets::label(g, "Passes:");
     std::int32_t passes = s.laser_passes;
@@ -315,7 +310,7 @@ void show_laser_section(widgets::Region& ui, CncSectionContext& cx) {
                                 "How far the beam path moves off the line so parts and holes come out at size: half "
                                 "the measured kerf width. Use 0 for no offset.");
       float kerf = toolpath_panel::laser_length_shown_mm(s.laser_kerf, unit);
-      if (panel_fields::value_field(g, cx.memory, "laser_kerf", kerf, s.length_decimals, -lsv::kHuge, lsv::kHuge)) {
+      if (panel_fields::value_field(g, cx.memory, "laser_kerf", kerf, s.length_decimals, -laser_section_view::kHuge, laser_section_view::kHuge)) {
         s.laser_kerf = toolpath_panel::laser_length_entered_mm(kerf, unit);
       }
     }
@@ -329,7 +324,7 @@ void show_laser_section(widgets::Region& ui, CncSectionContext& cx) {
   if (!toolpath_panel::shows_kerf_and_tabs(s.laser_operation)) return;
   const std::size_t manual = toolpath_panel::laser_manual_tab_count(s, cx.store);
   toolpath_panel::TabEdits edits;
-  lsv::gap_group(ui, 12.0f, [&](widgets::Region& g) { edits = show_laser_tabs_section(g, cx, manual); },
+  laser_section_view::gap_group(ui, 12.0f, [&](widgets::Region& g) { edits = show_laser_tabs_section(g, cx, manual); },
                  "toolpath_laser_tabs_group");
   toolpath_panel::FrameServices fallback;
   toolpath_panel::finish_laser_tabs_group(cx.memory, s, cx.store, cx.services != nullptr ? *cx.services : fallback,

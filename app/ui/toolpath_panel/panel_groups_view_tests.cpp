@@ -22,7 +22,6 @@ namespace panel_groups_view_tests {
 using app::toolpath_panel::Temp;
 using app::ui_memory::Id;
 using core_types::units::Unit;
-namespace keys = app::shell_slots::keys;
 
 // The right column with the panel open on a new toolpath of `mode`.
 struct Panel : app::toolpath_panel_view::testing::ColumnFixture {
@@ -42,7 +41,7 @@ struct Panel : app::toolpath_panel_view::testing::ColumnFixture {
       indices.push_back(f.project().drawing().shapes().size());
       f.project().drawing().add_shape(core::drawing::testing::square(i * 30.0f, 0, 20), f.project().undo_manager());
     }
-    f.memory.set<std::vector<std::size_t>>(Id(keys::selected_indices), indices);
+    f.memory.set<std::vector<std::size_t>>(Id(app::shell_slots::keys::selected_indices), indices);
   }
   template <class T>
   void temp(Temp key, T value) {
@@ -68,7 +67,7 @@ struct Panel : app::toolpath_panel_view::testing::ColumnFixture {
   // The text a number field shows.
   std::string field(std::string_view control) { return f.memory.get_or<std::string>(Id(control), "(none)"); }
   std::vector<std::size_t> selection() {
-    return f.memory.get_or<std::vector<std::size_t>>(Id(keys::selected_indices), {});
+    return f.memory.get_or<std::vector<std::size_t>>(Id(app::shell_slots::keys::selected_indices), {});
   }
 };
 
@@ -85,7 +84,7 @@ TEST(PanelGroupsView, HoldingTabsSwitchBetweenAutoAndManualPlacement) {
 
   p.click("toolpath_cnc_tabs_mode_second");
   EXPECT_FALSE(p.read<bool>(Temp::cnc_tab_auto, true));
-  EXPECT_TRUE(p.flag(keys::cnc_tab_place_active)) << "Manual starts with canvas selection on";
+  EXPECT_TRUE(p.flag(app::shell_slots::keys::cnc_tab_place_active)) << "Manual starts with canvas selection on";
   EXPECT_TRUE(p.painted("Enable canvas selection"));
   EXPECT_TRUE(p.painted("0 tab(s) placed"));
   EXPECT_FALSE(p.painted("Tab offset"));
@@ -94,11 +93,11 @@ TEST(PanelGroupsView, HoldingTabsSwitchBetweenAutoAndManualPlacement) {
   // Off and on again: placement stays off.
   p.click("toolpath_cnc_tabs_enabled");
   EXPECT_FALSE(p.read<bool>(Temp::cnc_tabs_enabled, true));
-  EXPECT_FALSE(p.flag(keys::cnc_tab_place_active));
+  EXPECT_FALSE(p.flag(app::shell_slots::keys::cnc_tab_place_active));
   EXPECT_FALSE(p.controls.contains("toolpath_cnc_tabs_mode_second"));
   p.click("toolpath_cnc_tabs_enabled");
   EXPECT_TRUE(p.read<bool>(Temp::cnc_tabs_enabled, false));
-  EXPECT_FALSE(p.flag(keys::cnc_tab_place_active));
+  EXPECT_FALSE(p.flag(app::shell_slots::keys::cnc_tab_place_active));
 }
 
 TEST(PanelGroupsView, EqualSpacingOffersTheLimitAndTheStyleBarPicksThePicture) {
@@ -173,11 +172,29 @@ TEST(PanelGroupsView, AnImageShowsItsGroupOnlyInALaserProject) {
     image.shape_indices = {0};
     image.laser_raster_line_spacing = 0.1f;
     p.f.toolpaths.toolpaths.insert({"Image 1", image});
-    p.f.memory.set<std::string>(Id(keys::edit_toolpath_name), "Image 1");
+    p.f.memory.set<std::string>(Id(app::shell_slots::keys::edit_toolpath_name), "Image 1");
     p.frames(3);
     EXPECT_EQ(p.controls.contains("toolpath_laser_image_group"), c.shown) << c.laser_project;
     EXPECT_EQ(p.painted("\u2248 254 DPI"), c.shown) << c.laser_project;
   }
+}
+
+TEST(PanelGroupsView, ResetAdjustmentsIsOfferedUntilTheAdjustmentsAreBackAtZero) {
+  Panel p("Profile", Unit::Millimeter, true);
+  p.add_squares(1);
+  app::toolpath_model::Toolpath image = app::toolpath_model::Toolpath::new_laser("Image 1", "Image");
+  image.shape_indices = {0};
+  image.laser_image_adjust.contrast = 20.0f;
+  p.f.toolpaths.toolpaths.insert({"Image 1", image});
+  p.f.memory.set<std::string>(Id(app::shell_slots::keys::edit_toolpath_name), "Image 1");
+  p.f.memory.set<std::size_t>(Id(app::toolpath_panel::laser_keys::image_section_tab), 1);
+  p.frames(3);
+  EXPECT_TRUE(p.controls.contains("laser_image_white_threshold"));
+  ASSERT_TRUE(p.controls.contains("laser_image_reset_adjustments"));
+  p.click("laser_image_reset_adjustments");
+  EXPECT_EQ(p.read<core::image_adjust::ImageAdjust>(Temp::laser_image_adjust, {1.0f, 1.0f, 1.0f}),
+            core::image_adjust::ImageAdjust{});
+  EXPECT_FALSE(p.controls.contains("laser_image_reset_adjustments"));
 }
 
 TEST(PanelGroupsView, TheSummaryCountsTheSelectionAndTheNameHeadingFollowsTheProject) {
@@ -253,7 +270,7 @@ TEST(PanelGroupsView, ShapesImportedTogetherShowOneGroupHeader) {
     s.vector_group_id = 4;
     p.f.project().drawing().add_shape(std::move(s), p.f.project().undo_manager());
   }
-  p.f.memory.set<std::vector<std::size_t>>(Id(keys::selected_indices), std::vector<std::size_t>{0, 1, 2});
+  p.f.memory.set<std::vector<std::size_t>>(Id(app::shell_slots::keys::selected_indices), std::vector<std::size_t>{0, 1, 2});
   p.frames();
   EXPECT_TRUE(p.controls.contains("toolpath_vector_group_4"));
   EXPECT_FALSE(p.controls.contains("toolpath_vector_row_0"));

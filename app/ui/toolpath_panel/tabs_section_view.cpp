@@ -18,8 +18,6 @@
 #include "app/ui/widgets/tabs.hpp"
 
 namespace app::toolpath_panel_view {
-
-namespace tp = app::toolpath_panel;
 using widgets::Color32;
 using widgets::Rect;
 using widgets::Region;
@@ -127,8 +125,6 @@ std::optional<bool> two_options(Region& ui, std::string_view control, bool first
 
 namespace tabs_section_view {
 
-namespace pf = panel_fields;
-
 constexpr float kHuge = std::numeric_limits<float>::max();
 constexpr Color32 kOrange{230, 149, 0, 255};
 
@@ -157,7 +153,7 @@ struct GroupText {
 // "Clear all tabs": the part both groups share. `spacing_shown` converts a
 // stored spacing to what the field shows, `spacing_stored` back.
 template <class Shown, class Stored>
-void placement_rows(Region& ui, CncSectionContext& cx, tp::TabFields tabs, tp::TabEdits& edits,
+void placement_rows(Region& ui, CncSectionContext& cx, toolpath_panel::TabFields tabs, toolpath_panel::TabEdits& edits,
                     const GroupText& text, std::size_t manual_count, Shown&& spacing_shown, Stored&& spacing_stored,
                     bool ends_start_point_picking) {
   const std::string prefix(text.prefix);
@@ -165,35 +161,35 @@ void placement_rows(Region& ui, CncSectionContext& cx, tp::TabFields tabs, tp::T
   if (tabs.automatic) {
     const widgets::Frame box = auto_box_frame(ui.dark());
     const Rect r = box.show(ui, [&](Region& inner) {
-      if (const auto pick = pf::two_options(inner, prefix + "_by", !tabs.by_spacing, "Tabs per shape",
+      if (const auto pick = panel_fields::two_options(inner, prefix + "_by", !tabs.by_spacing, "Tabs per shape",
                                             "Equal spacing")) {
-        tp::choose_by_spacing(tabs, edits, !*pick);
+        toolpath_panel::choose_by_spacing(tabs, edits, !*pick);
       }
       inner.add_space(4.0f);
       if (!tabs.by_spacing) {
         widgets::label(inner, "Tabs per shape:");
         std::int32_t count = tabs.count;
-        if (pf::count_field(inner, cx.memory, prefix + "_count", count, -1000000, 1000000)) {
-          tabs.count = tp::entered_tab_count(count);
+        if (panel_fields::count_field(inner, cx.memory, prefix + "_count", count, -1000000, 1000000)) {
+          tabs.count = toolpath_panel::entered_tab_count(count);
           edits.changed = true;
         }
         return;
       }
-      pf::hover_label(inner, "Tab spacing (" + std::string(text.unit_label) + "):", text.spacing_hover);
+      panel_fields::hover_label(inner, "Tab spacing (" + std::string(text.unit_label) + "):", text.spacing_hover);
       float shown = spacing_shown(tabs.spacing);
-      if (pf::value_field(inner, cx.memory, prefix + "_spacing", shown, text.decimals, 0.0f, kHuge)) {
+      if (panel_fields::value_field(inner, cx.memory, prefix + "_spacing", shown, text.decimals, 0.0f, kHuge)) {
         tabs.spacing = spacing_stored(shown);
         edits.changed = true;
       }
       inner.add_space(4.0f);
-      pf::hover_label(inner, "Max tabs per shape:", text.max_hover);
+      panel_fields::hover_label(inner, "Max tabs per shape:", text.max_hover);
       inner.horizontal([&](Region& row) {
         Region field = row.child(widgets::Direction::top_down);
         field.set_width(std::max(row.available_width() - 40.0f, 1.0f));
         std::int32_t limit = tabs.max_count;
-        if (pf::count_field(field, cx.memory, prefix + "_max_count", limit, -1000000, 1000000,
+        if (panel_fields::count_field(field, cx.memory, prefix + "_max_count", limit, -1000000, 1000000,
                             tabs.max_count_enabled)) {
-          tabs.max_count = tp::entered_max_tab_count(limit);
+          tabs.max_count = toolpath_panel::entered_max_tab_count(limit);
           edits.changed = true;
         }
         row.end_child(field);
@@ -204,29 +200,29 @@ void placement_rows(Region& ui, CncSectionContext& cx, tp::TabFields tabs, tp::T
         }
       });
     });
-    pf::note(prefix + "_auto_box", r);
+    panel_fields::note(prefix + "_auto_box", r);
     ui.add_space(4.0f);
-    pf::hover_label(ui, "Tab offset",
+    panel_fields::hover_label(ui, "Tab offset",
                     "Rotate auto-placed tabs around the profile. Centre is halfway around; full right returns to the "
                     "start position.");
     float offset = tabs.auto_offset;
-    if (pf::slider(ui, prefix + "_offset", offset, 0.0f, 1.0f, "%.2f", ui.available_width()) &&
+    if (panel_fields::slider(ui, prefix + "_offset", offset, 0.0f, 1.0f, "%.2f", ui.available_width()) &&
         offset != tabs.auto_offset) {
       tabs.auto_offset = offset;
       edits.changed = true;
     }
   } else {
     bool active = edits.place_active;
-    if (pf::switch_row(ui, "Enable canvas selection", text.canvas_hover, active, prefix + "_canvas_selection")) {
+    if (panel_fields::switch_row(ui, "Enable canvas selection", text.canvas_hover, active, prefix + "_canvas_selection")) {
       edits.place_active = active;
       edits.changed = true;
-      if (active && ends_start_point_picking) tp::end_start_point_picking(cx.memory);
+      if (active && ends_start_point_picking) toolpath_panel::end_start_point_picking(cx.memory);
     }
-    pf::weak_label(ui, tp::tabs_placed_text(manual_count));
+    panel_fields::weak_label(ui, toolpath_panel::tabs_placed_text(manual_count));
   }
   ui.add_space(4.0f);
   bool skip = tabs.skip_nested;
-  if (pf::switch_row(ui, "Skip nested shapes", "When on, shapes inside another selected shape do not receive tabs.",
+  if (panel_fields::switch_row(ui, "Skip nested shapes", "When on, shapes inside another selected shape do not receive tabs.",
                      skip, prefix + "_skip_nested")) {
     tabs.skip_nested = skip;
     edits.changed = true;
@@ -234,7 +230,7 @@ void placement_rows(Region& ui, CncSectionContext& cx, tp::TabFields tabs, tp::T
   if (!tabs.automatic) {
     ui.add_space(8.0f);
     Response clear = widgets::pill_button(ui, "Clear all tabs").add(ui);
-    pf::note(prefix + "_clear", clear.rect);
+    panel_fields::note(prefix + "_clear", clear.rect);
     if (clear.clicked) {
       edits.cleared = true;
       edits.changed = true;
@@ -244,23 +240,21 @@ void placement_rows(Region& ui, CncSectionContext& cx, tp::TabFields tabs, tp::T
 
 // The head of both groups: heading, "Enable tabs" and Auto | Manual; false
 // while tabs are off.
-bool group_head(Region& ui, tp::TabFields tabs, tp::TabEdits& edits, const GroupText& text) {
+bool group_head(Region& ui, toolpath_panel::TabFields tabs, toolpath_panel::TabEdits& edits, const GroupText& text) {
   widgets::section_heading(ui, "Bridges / Tabs");
   bool on = tabs.enabled;
-  if (pf::switch_row(ui, "Enable tabs", text.enable_hover, on, std::string(text.prefix) + "_enabled")) {
-    tp::set_tabs_enabled(tabs, edits, on);
+  if (panel_fields::switch_row(ui, "Enable tabs", text.enable_hover, on, std::string(text.prefix) + "_enabled")) {
+    toolpath_panel::set_tabs_enabled(tabs, edits, on);
   }
   if (!tabs.enabled) return false;
   ui.add_space(4.0f);
-  if (const auto pick = pf::two_options(ui, std::string(text.prefix) + "_mode", tabs.automatic, "Auto", "Manual")) {
-    tp::choose_automatic(tabs, edits, *pick);
+  if (const auto pick = panel_fields::two_options(ui, std::string(text.prefix) + "_mode", tabs.automatic, "Auto", "Manual")) {
+    toolpath_panel::choose_automatic(tabs, edits, *pick);
   }
   return true;
 }
 
 }  // namespace tabs_section_view
-
-namespace tsv = tabs_section_view;
 
 Response cnc_tab_style_diagram(Region& ui, std::string_view style) {
   const Response r = ui.allocate({kDiagramSide, kDiagramSide}, widgets::Sense::none);
@@ -291,17 +285,17 @@ Response cnc_tab_style_diagram(Region& ui, std::string_view style) {
 }
 
 void show_cnc_tabs_section(Region& ui, CncSectionContext& cx) {
-  tp::PanelFrameState& s = cx.state;
-  tp::TabFields tabs = tp::cnc_tab_fields(s);
-  tp::TabEdits edits{false, false, tp::read_cnc_tab_place_active(cx.memory, s.cnc_tabs_enabled, s.cnc_tab_auto)};
-  const tsv::GroupText text{"toolpath_cnc_tabs",
+  toolpath_panel::PanelFrameState& s = cx.state;
+  toolpath_panel::TabFields tabs = toolpath_panel::cnc_tab_fields(s);
+  toolpath_panel::TabEdits edits{false, false, toolpath_panel::read_cnc_tab_place_active(cx.memory, s.cnc_tabs_enabled, s.cnc_tab_auto)};
+  const tabs_section_view::GroupText text{"toolpath_cnc_tabs",
                             "Leave short material bridges on the final profile pass so parts stay attached.",
                             "",
                             "",
                             "Turn on, then click the toolpath on the canvas to add a tab.",
                             s.unit_label,
                             s.length_decimals};
-  if (tsv::group_head(ui, tabs, edits, text)) {
+  if (tabs_section_view::group_head(ui, tabs, edits, text)) {
     ui.add_space(4.0f);
     const bool regular = s.cnc_tab_style == toolpath_model::CncTabStyle::Regular;
     if (const auto pick = panel_fields::two_options(ui, "toolpath_cnc_tabs_style", regular, "Regular", "3D")) {
@@ -319,29 +313,29 @@ void show_cnc_tabs_section(Region& ui, CncSectionContext& cx) {
                                 "Material bridge width left at the part edge. The toolpath span is extended by the "
                                 "tool diameter.");
       edits.changed |= panel_fields::value_field(fields, cx.memory, "toolpath_cnc_tabs_length", s.cnc_tab_length,
-                                                 s.length_decimals, 0.0f, tsv::kHuge);
+                                                 s.length_decimals, 0.0f, tabs_section_view::kHuge);
       fields.add_space(4.0f);
       panel_fields::hover_label(fields, "Tab thickness (" + s.unit_label + "):",
                                 "Material left above finish depth at each tab (bridge height).");
       edits.changed |= panel_fields::value_field(fields, cx.memory, "toolpath_cnc_tabs_thickness",
-                                                 s.cnc_tab_thickness, s.length_decimals, 0.0f, tsv::kHuge);
+                                                 s.cnc_tab_thickness, s.length_decimals, 0.0f, tabs_section_view::kHuge);
       row.end_child(fields);
       row.add_space(8.0f);
       const Response picture = cnc_tab_style_diagram(row, regular ? "Regular" : "3D");
       panel_fields::note("toolpath_cnc_tab_style_diagram", picture.rect);
     });
     const auto same = [](float v) { return v; };
-    tsv::placement_rows(ui, cx, tabs, edits, text, s.toolpath.cnc_tabs_manual.size(), same, same, true);
+    tabs_section_view::placement_rows(ui, cx, tabs, edits, text, s.toolpath.cnc_tabs_manual.size(), same, same, true);
   }
-  tp::finish_cnc_tabs_group(cx.memory, s, cx.store, edits);
+  toolpath_panel::finish_cnc_tabs_group(cx.memory, s, cx.store, edits);
 }
 
-tp::TabEdits show_laser_tabs_section(Region& ui, CncSectionContext& cx, std::size_t manual_count) {
-  tp::PanelFrameState& s = cx.state;
+toolpath_panel::TabEdits show_laser_tabs_section(Region& ui, CncSectionContext& cx, std::size_t manual_count) {
+  toolpath_panel::PanelFrameState& s = cx.state;
   const core_types::units::Unit unit = s.project != nullptr ? s.project->unit : core_types::units::Unit::Millimeter;
-  tp::TabFields tabs = tp::laser_tab_fields(s);
-  tp::TabEdits edits{false, false, tp::read_laser_tab_place_active(cx.memory, s.laser_tabs_enabled, s.laser_tab_auto)};
-  const tsv::GroupText text{"toolpath_laser_tabs",
+  toolpath_panel::TabFields tabs = toolpath_panel::laser_tab_fields(s);
+  toolpath_panel::TabEdits edits{false, false, toolpath_panel::read_laser_tab_place_active(cx.memory, s.laser_tabs_enabled, s.laser_tab_auto)};
+  const tabs_section_view::GroupText text{"toolpath_laser_tabs",
                             "Keep short reduced-power spans on the cut so parts stay attached to the sheet.",
                             "Center-to-center distance between tabs along each shape's cut path.",
                             "Upper limit per shape so larger shapes in a mixed selection don't get too many tabs.",
@@ -349,13 +343,13 @@ tp::TabEdits show_laser_tabs_section(Region& ui, CncSectionContext& cx, std::siz
                             "remove it).",
                             "mm",
                             s.length_decimals};
-  if (tsv::group_head(ui, tabs, edits, text)) {
+  if (tabs_section_view::group_head(ui, tabs, edits, text)) {
     ui.add_space(4.0f);
     widgets::label(ui, "Tab size (mm):");
-    float size = tp::laser_length_shown_mm(s.laser_tab_size, unit);
-    if (panel_fields::value_field(ui, cx.memory, "toolpath_laser_tabs_size", size, s.length_decimals, -tsv::kHuge,
-                                  tsv::kHuge)) {
-      s.laser_tab_size = tp::laser_length_entered_mm(size, unit);
+    float size = toolpath_panel::laser_length_shown_mm(s.laser_tab_size, unit);
+    if (panel_fields::value_field(ui, cx.memory, "toolpath_laser_tabs_size", size, s.length_decimals, -tabs_section_view::kHuge,
+                                  tabs_section_view::kHuge)) {
+      s.laser_tab_size = toolpath_panel::laser_length_entered_mm(size, unit);
       edits.changed = true;
     }
     ui.add_space(4.0f);
@@ -366,12 +360,12 @@ tp::TabEdits show_laser_tabs_section(Region& ui, CncSectionContext& cx, std::siz
     panel_fields::hover_label(ui, "Tab power (% of max):", kPowerHover);
     edits.changed |= panel_fields::value_field(ui, cx.memory, "toolpath_laser_tabs_power", s.laser_tab_power_pct, 1,
                                                0.0f, 100.0f, kPowerHover);
-    if (const auto warning = tp::tab_power_warning(s.laser_tab_power_pct, s.laser_power)) {
-      panel_fields::colored_label(ui, *warning, tsv::kOrange);
+    if (const auto warning = toolpath_panel::tab_power_warning(s.laser_tab_power_pct, s.laser_power)) {
+      panel_fields::colored_label(ui, *warning, tabs_section_view::kOrange);
     }
-    const auto shown = [unit](float v) { return tp::laser_length_shown_mm(v, unit); };
-    const auto stored = [unit](float v) { return tp::laser_length_entered_mm(v, unit); };
-    tsv::placement_rows(ui, cx, tabs, edits, text, manual_count, shown, stored, false);
+    const auto shown = [unit](float v) { return toolpath_panel::laser_length_shown_mm(v, unit); };
+    const auto stored = [unit](float v) { return toolpath_panel::laser_length_entered_mm(v, unit); };
+    tabs_section_view::placement_rows(ui, cx, tabs, edits, text, manual_count, shown, stored, false);
   }
   return edits;
 }

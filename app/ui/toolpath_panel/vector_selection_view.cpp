@@ -22,9 +22,6 @@
 namespace app::toolpath_panel_view {
 
 namespace vector_selection_view {
-
-namespace tp = app::toolpath_panel;
-namespace pf = panel_fields;
 using widgets::Color32;
 using widgets::Rect;
 using widgets::Region;
@@ -34,11 +31,11 @@ constexpr char kRowPayload[] = "TOOLPATH_VECTOR_ROW";
 constexpr Color32 kAmber{230, 149, 0, 255};
 constexpr Color32 kOrange{255, 165, 0, 255};
 
-bool laser_project(const tp::PanelFrameState& s) {
+bool laser_project(const toolpath_panel::PanelFrameState& s) {
   return s.project != nullptr && s.project->machine_type == core_types::machine::MachineType::LaserCutter;
 }
 
-std::span<const core::drawing::Shape> sheet_shapes(const tp::PanelFrameState& s) {
+std::span<const core::drawing::Shape> sheet_shapes(const toolpath_panel::PanelFrameState& s) {
   if (s.project == nullptr) return {};
   return s.project->drawing().shapes();
 }
@@ -74,12 +71,12 @@ void show_ghost(const std::string& text) {
 
 // The numbered rows; a row dropped on another moves there.
 void ordered_list(Region& ui, CncSectionContext& cx, std::span<const core::drawing::Shape> shapes) {
-  tp::PanelFrameState& s = cx.state;
-  const std::vector<tp::OrderedRow> rows = tp::ordered_rows(shapes, s.panel_selection);
+  toolpath_panel::PanelFrameState& s = cx.state;
+  const std::vector<toolpath_panel::OrderedRow> rows = toolpath_panel::ordered_rows(shapes, s.panel_selection);
   const ImGuiPayload* payload = ImGui::GetDragDropPayload();
   const bool compatible = payload != nullptr && payload->IsDataType(kRowPayload);
   std::optional<std::pair<std::size_t, std::size_t>> move;
-  for (const tp::OrderedRow& row : rows) {
+  for (const toolpath_panel::OrderedRow& row : rows) {
     const float width = std::max(ui.available_width(), 1.0f);
     const float height = std::max(ui.style().spacing.interact_height, widgets::kDragHandleSize.y);
     const std::uint32_t drag_id = ui.make_id("toolpath_vector_row/" + std::to_string(row.position));
@@ -108,26 +105,26 @@ void ordered_list(Region& ui, CncSectionContext& cx, std::span<const core::drawi
       }
       ImGui::EndDragDropTarget();
     }
-    pf::note("toolpath_vector_row_" + std::to_string(row.shape), rect);
+    panel_fields::note("toolpath_vector_row_" + std::to_string(row.shape), rect);
     ui.add_space(2.0f);
   }
   if (!move) return;
-  if (auto order = tp::reordered(s.panel_selection, move->first, move->second)) {
-    tp::store_reordered_selection(cx.memory, s.vector_selection_mode, *order);
+  if (auto order = toolpath_panel::reordered(s.panel_selection, move->first, move->second)) {
+    toolpath_panel::store_reordered_selection(cx.memory, s.vector_selection_mode, *order);
     s.panel_selection = std::move(*order);
   }
 }
 
 // A new toolpath's shapes, those imported together under one header.
 void grouped_list(Region& ui, std::span<const core::drawing::Shape> shapes, std::span<const std::size_t> selection) {
-  for (const tp::GroupedRow& row : tp::grouped_rows(shapes, selection)) {
+  for (const toolpath_panel::GroupedRow& row : toolpath_panel::grouped_rows(shapes, selection)) {
     if (!row.group) {
       widgets::label(ui, row.label);
       continue;
     }
     const float height = ui.style().spacing.interact_height;
     const Rect place = ui.allocate_space({std::max(ui.available_width(), 1.0f), height});
-    pf::note("toolpath_vector_group_" + std::to_string(*row.group), place);
+    panel_fields::note("toolpath_vector_group_" + std::to_string(*row.group), place);
     ImGui::SetCursorScreenPos(ImVec2(place.min.x, place.min.y));
     const std::string id = row.label + "##toolpath_vector_group_" + std::to_string(*row.group);
     ImGui::PushItemWidth(place.width());
@@ -144,15 +141,15 @@ void grouped_list(Region& ui, std::span<const core::drawing::Shape> shapes, std:
 }
 
 void layer_list(Region& ui, CncSectionContext& cx) {
-  const tp::PanelFrameState& s = cx.state;
+  const toolpath_panel::PanelFrameState& s = cx.state;
   if (s.project == nullptr) return;
   const std::vector<std::uint64_t> layers =
-      cx.memory.get_or<std::vector<std::uint64_t>>(ui_memory::Id(tp::keys::vector_selected_layers), {});
-  for (const tp::LayerRow& row : tp::layer_rows(*s.project, layers)) {
+      cx.memory.get_or<std::vector<std::uint64_t>>(ui_memory::Id(toolpath_panel::keys::vector_selected_layers), {});
+  for (const toolpath_panel::LayerRow& row : toolpath_panel::layer_rows(*s.project, layers)) {
     const std::string control = "toolpath_vector_layer_" + std::to_string(row.layer);
     if (row.hidden) {
       const Response r = widgets::label(ui, row.label);
-      pf::note(control, r.rect);
+      panel_fields::note(control, r.rect);
       continue;
     }
     const Rect place = ui.allocate_space({std::max(ui.available_width(), 1.0f), ui.style().spacing.interact_height});
@@ -162,13 +159,13 @@ void layer_list(Region& ui, CncSectionContext& cx) {
     const bool changed = ImGui::Checkbox(id.c_str(), &ticked);
     const ImVec2 min = ImGui::GetItemRectMin();
     const ImVec2 max = ImGui::GetItemRectMax();
-    pf::note(control, Rect{{min.x, min.y}, {max.x, max.y}});
-    if (changed) tp::tick_layer(cx.memory, *s.project, row.layer, ticked);
+    panel_fields::note(control, Rect{{min.x, min.y}, {max.x, max.y}});
+    if (changed) toolpath_panel::tick_layer(cx.memory, *s.project, row.layer, ticked);
   }
 }
 
 void mode_radios(Region& ui, CncSectionContext& cx) {
-  tp::PanelFrameState& s = cx.state;
+  toolpath_panel::PanelFrameState& s = cx.state;
   ui.horizontal([&](Region& row) {
     row.set_item_spacing_x(12.0f);
     const std::array<std::pair<std::string_view, std::string_view>, 2> modes{
@@ -182,22 +179,20 @@ void mode_radios(Region& ui, CncSectionContext& cx) {
       if (ImGui::RadioButton(id.c_str(), s.vector_selection_mode == value)) s.vector_selection_mode = value;
       const ImVec2 min = ImGui::GetItemRectMin();
       const ImVec2 max = ImGui::GetItemRectMax();
-      pf::note("toolpath_vector_mode_" + std::string(value), Rect{{min.x, min.y}, {max.x, max.y}});
+      panel_fields::note("toolpath_vector_mode_" + std::string(value), Rect{{min.x, min.y}, {max.x, max.y}});
     }
   });
-  tp::apply_selection_mode(cx.memory, s.vector_selection_mode, s.panel_selection);
+  toolpath_panel::apply_selection_mode(cx.memory, s.vector_selection_mode, s.panel_selection);
 }
 
 }  // namespace vector_selection_view
-
-namespace vsv = vector_selection_view;
 
 void show_selection_summary(widgets::Region& ui, ui_memory::UiMemory& memory, std::size_t count) {
   ui.horizontal([&](widgets::Region& row) {
     row.set_item_spacing_x(4.0f);
     const std::string text = toolpath_panel::selection_summary_text(count);
     if (count == 0) {
-      const widgets::Response r = widgets::label(row, text, widgets::LabelStyle{.color = vsv::kAmber});
+      const widgets::Response r = widgets::label(row, text, widgets::LabelStyle{.color = vector_selection_view::kAmber});
       panel_fields::note("toolpath_selection_summary", r.rect);
       return;
     }
@@ -215,7 +210,7 @@ void show_selection_summary(widgets::Region& ui, ui_memory::UiMemory& memory, st
 
 void show_name_group(widgets::Region& ui, CncSectionContext& cx) {
   toolpath_panel::PanelFrameState& s = cx.state;
-  widgets::section_heading(ui, toolpath_panel::name_group_heading(vsv::laser_project(s), s.laser_frame()));
+  widgets::section_heading(ui, toolpath_panel::name_group_heading(vector_selection_view::laser_project(s), s.laser_frame()));
   widgets::Response r = widgets::shape_menu_text_edit_singleline_inner(ui, s.name, false, "toolpath_name_field");
   panel_fields::note("toolpath_name_field", r.rect);
   ui.add_space(4.0f);
@@ -229,7 +224,7 @@ void show_vector_selection_section(widgets::Region& ui, CncSectionContext& cx) {
   }
   const ui_memory::Id tab_key(toolpath_panel::selection_keys::tab);
   std::size_t tab = cx.memory.get_or<std::size_t>(tab_key, 0);
-  vsv::tabs_frame(ui).show(ui, [&](widgets::Region& well) {
+  vector_selection_view::tabs_frame(ui).show(ui, [&](widgets::Region& well) {
     well.horizontal([&](widgets::Region& row) {
       row.set_item_spacing_x(2.0f);
       const float width = std::max((row.available_width() - 2.0f) / 2.0f, 0.5f);
@@ -244,23 +239,23 @@ void show_vector_selection_section(widgets::Region& ui, CncSectionContext& cx) {
   ui.add_space(8.0f);
   cx.memory.set<std::size_t>(tab_key, tab);
   if (tab == 1) {
-    vsv::mode_radios(ui, cx);
+    vector_selection_view::mode_radios(ui, cx);
     if (s.vector_selection_mode == "layers") {
       ui.add_space(8.0f);
       widgets::label(ui, "Select Layers:");
-      vsv::layer_list(ui, cx);
+      vector_selection_view::layer_list(ui, cx);
     }
     return;
   }
   if (s.panel_selection.empty()) {
-    widgets::label(ui, "No vectors selected", widgets::LabelStyle{.color = vsv::kOrange});
+    widgets::label(ui, "No vectors selected", widgets::LabelStyle{.color = vector_selection_view::kOrange});
     return;
   }
-  const std::span<const core::drawing::Shape> shapes = vsv::sheet_shapes(s);
+  const std::span<const core::drawing::Shape> shapes = vector_selection_view::sheet_shapes(s);
   if (toolpath_panel::shows_grouped_list(s.edited_name.has_value(), shapes, s.panel_selection)) {
-    vsv::grouped_list(ui, shapes, s.panel_selection);
+    vector_selection_view::grouped_list(ui, shapes, s.panel_selection);
   } else {
-    vsv::ordered_list(ui, cx, shapes);
+    vector_selection_view::ordered_list(ui, cx, shapes);
   }
 }
 
