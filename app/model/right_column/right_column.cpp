@@ -127,6 +127,7 @@ void write_layers_back(FrameState& frame) {
   Project& project = frame.store.project;
   project.layers = frame.ui.layer_names;
   project.layer_colors = frame.ui.layer_colors;
+  project.current_layer = frame.ui.active_layer;
   project.has_unsaved_changes = true;
 }
 

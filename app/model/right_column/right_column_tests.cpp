@@ -285,5 +285,18 @@ TEST(JoinPanelColumn, AnEditMarksTheProjectAndTheToolpaths) {
   }
 }
 
+TEST(WriteLayersBack, TheProjectTakesNamesColoursAndTheCurrentLayer) {
+  Frame f;
+  f.ui.layer_names = {"Layer 1", "Top"};
+  f.ui.layer_colors = {core::project_store::kDefaultLayerColor, core::project_store::kKeepOutLayerColor};
+  f.ui.active_layer = 1;
+  project_screen::FrameState frame = f.state();
+  write_layers_back(frame);
+  EXPECT_EQ(f.project().layers, f.ui.layer_names);
+  EXPECT_EQ(f.project().layer_colors, f.ui.layer_colors);
+  EXPECT_EQ(f.project().current_layer, 1u) << "new shapes go onto the layer picked in the list";
+  EXPECT_TRUE(f.project().has_unsaved_changes);
+}
+
 }  // namespace right_column_tests
 }  // namespace app::right_column

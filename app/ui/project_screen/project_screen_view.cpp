@@ -202,7 +202,8 @@ void ProjectScreenView::show_drawing_screen(MyApp& app) {
                 ps::set_right_panel_open(memory, false);
               }
             });
-            show_right_column_body(frame, column, app.state.settings, [&app] { app.state.save_settings(); });
+            show_right_column_body(frame, column, app.state.settings, [&app] { app.state.save_settings(); },
+                                   &app.dialogs());
           });
         });
   edge_rule(ImVec2(right_pos.x + 0.5f, origin.y), ImVec2(right_pos.x + 0.5f, origin.y + height));

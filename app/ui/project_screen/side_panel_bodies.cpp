@@ -8,12 +8,15 @@
 namespace app::project_screen_view {
 
 void show_right_column_body(project_screen::FrameState& frame, widgets::Region& column,
-                            core::settings::AppSettings& settings, const std::function<void()>& save_settings) {
+                            core::settings::AppSettings& settings, const std::function<void()>& save_settings,
+                            native_dialogs::NativeDialogs* dialogs) {
   static right_column_view::ColumnPanels panels;
   toolpath_panel::SettingsRecentTools recent(settings, save_settings);
   panels.recent_tools = &recent;
+  panels.dialogs = dialogs;
   right_column_view::show_right_column_host(column, frame, panels);
   panels.recent_tools = nullptr;
+  panels.dialogs = nullptr;
 }
 
 void show_left_toolbar(project_screen::FrameState& frame, widgets::Region& column) {

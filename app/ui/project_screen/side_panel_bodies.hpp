@@ -13,9 +13,11 @@
 namespace app::project_screen_view {
 
 // `settings` keeps the recent tools of the toolpath panel; `save_settings`
-// writes them when a pick changed them.
+// writes them when a pick changed them; `dialogs` (may be null) report what
+// the Drawings tab's vector library entry did.
 void show_right_column_body(project_screen::FrameState& frame, widgets::Region& column,
-                            core::settings::AppSettings& settings, const std::function<void()>& save_settings);
+                            core::settings::AppSettings& settings, const std::function<void()>& save_settings,
+                            native_dialogs::NativeDialogs* dialogs = nullptr);
 void show_left_toolbar(project_screen::FrameState& frame, widgets::Region& column);
 
 }  // namespace app::project_screen_view

@@ -9,6 +9,7 @@
 #include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/test_state.hpp"
 #include "app/ui/drawing_ops/arc_menus.hpp"
+#include "app/ui/drawings_list/drawings_tab.hpp"
 #include "app/ui/drawing_ops/boolean_menu.hpp"
 #include "app/ui/drawing_ops/fillet_menu.hpp"
 #include "app/ui/drawing_ops/join_open_menu.hpp"
@@ -225,10 +226,7 @@ void ColumnPanels::show_trim_sidebar(Region& ui, FrameState& frame) {
 }
 
 bool ColumnPanels::show_drawings_tab(Region& ui, FrameState& frame) {
-  ui.add_space(8.0f);
-  const float width = ui.available_width();
-  sheets_view::show_sheets_panel(ui, frame.store, frame.memory, std::isfinite(width) ? width : 240.0f);
-  return false;
+  return drawings_list_view::show_drawings_tab(ui, frame, dialogs);
 }
 
 void show_right_column_host(Region& column, FrameState& frame, ColumnPanels& panels) {

@@ -13,13 +13,15 @@
 namespace app::toolpath_panel {
 class RecentToolsBook;
 }
+namespace app::native_dialogs {
+class NativeDialogs;
+}
 
 namespace app::right_column_view {
 
 // The panels the column hands its body to. Until each panel's own part
 // takes over, the plain versions here stand in: the toolpath panel shows
-// its heading and way out around the panel's frame, the Design tab holds
-// the sheets block, the rest draw nothing and report no edit.
+// its heading and way out around the panel's frame, the rest draw nothing and report no edit.
 class ColumnPanels {
  public:
   virtual ~ColumnPanels() = default;
@@ -32,7 +34,7 @@ class ColumnPanels {
   virtual bool show_fillet_menu(widgets::Region& ui, project_screen::FrameState& frame);
   // The trim tool's hints and its way back.
   virtual void show_trim_sidebar(widgets::Region& ui, project_screen::FrameState& frame);
-  // True when the interface's layer list changed.
+  // The Drawings view; true when the interface's layer list changed.
   virtual bool show_drawings_tab(widgets::Region& ui, project_screen::FrameState& frame);
   // The toolpath list with its toolbar.
   virtual void show_toolpaths_tab(widgets::Region& ui, project_screen::FrameState& frame);
@@ -46,6 +48,9 @@ class ColumnPanels {
   // The recent tools the toolpath panel offers and records picks in; none
   // while the column runs without the application's settings.
   toolpath_panel::RecentToolsBook* recent_tools = nullptr;
+  // The message dialogs the vector library entry reports through; without
+  // them the Drawings tab's rows offer no library entry.
+  native_dialogs::NativeDialogs* dialogs = nullptr;
 };
 
 // Draws the column for this frame into `column`.

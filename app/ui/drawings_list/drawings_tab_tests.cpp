@@ -1,0 +1,220 @@
+#include "app/ui/drawings_list/drawings_tab.hpp"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/model/drawings_list/drawings_list.hpp"
+#include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/right_column/right_column.hpp"
+#include "app/model/test_state.hpp"
+#include "app/model/toolpath_sync.hpp"
+#include "app/ui/widgets/headless_ui.hpp"
+#include "core/document/drawing/drawing.hpp"
+
+namespace app::drawings_list_view {
+namespace drawings_tab_tests {
+
+namespace d = core::drawing;
+using project_screen::testing::Frame;
+using ui_memory::Id;
+using widgets::HeadlessUi;
+using widgets::Region;
+using widgets::Vec2;
+using Names = std::vector<std::string>;
+
+// The tab alone in a 300 × 700 column, its controls gathered each frame.
+struct Tab {
+  HeadlessUi ui{false, {800.0f, 800.0f}};
+  Frame f;
+  std::map<std::string, test_state::Rect> controls;
+  bool layers_changed = false;
+
+  explicit Tab(const Names& shapes = {}) {
+    test_state::set_recording(true);
+    (void)test_state::take_controls();
+    core::undo_manager::UndoManager scratch;
+    float x = 0.0f;
+    for (const std::string& name : shapes) {
+      f.project().drawing().add_shape(d::Shape(name, 0, d::Square{x, 0, 10, 10}), scratch);
+      x += 20.0f;
+    }
+  }
+  ~Tab() { test_state::set_recording(false); }
+
+  void frame() {
+    ui.frame([&](Region& r) {
+      r.set_max_width(300.0f);
+      Region column = r.child_in(widgets::Rect::from_min_size(r.cursor(), {300.0f, 700.0f}), widgets::Direction::top_down);
+      project_screen::FrameState state = f.state();
+      layers_changed = show_drawings_tab(column, state);
+      r.end_child(column);
+    });
+    controls.clear();
+    for (test_state::NamedRect& named : test_state::take_controls()) controls[named.name] = named.rect;
+  }
+  Vec2 centre(const std::string& control) const {
+    const test_state::Rect r = controls.at(control);
+    return {r.x + r.width / 2.0f, r.y + r.height / 2.0f};
+  }
+  void click(const std::string& control) {
+    ASSERT_TRUE(controls.contains(control)) << control;
+    ui.pointer_at(centre(control));
+    frame();
+    ui.pointer_down();
+    frame();
+    ui.pointer_up();
+    frame();
+    ui.pointer_away();
+  }
+  void right_click(const std::string& control) {
+    ASSERT_TRUE(controls.contains(control)) << control;
+    ui.pointer_at(centre(control));
+    frame();
+    ImGui::SetCurrentContext(ui.imgui());
+    ImGui::GetIO().MouseDown[1] = true;
+    frame();
+    ImGui::GetIO().MouseDown[1] = false;
+    frame();
+    frame();
+  }
+  // Presses on the grip of row `from`, moves over row `to` and lets go.
+  void drag_row(std::size_t from, std::size_t to) {
+    const std::string grip = "vector_row_grip_" + std::to_string(from);
+    const std::string target = "vector_row_" + std::to_string(to);
+    ASSERT_TRUE(controls.contains(grip)) << grip;
+    const Vec2 start = centre(grip);
+    const Vec2 end = centre(target);
+    ui.pointer_at(start);
+    frame();
+    ui.pointer_down();
+    frame();
+    for (int step = 1; step <= 4; ++step) {
+      const float t = static_cast<float>(step) / 4.0f;
+      ui.pointer_at({start.x + (end.x - start.x) * t, start.y + (end.y - start.y) * t});
+      frame();
+    }
+    frame();
+    ui.pointer_up();
+    frame();
+    ui.pointer_away();
+    frame();
+  }
+  Names names() {
+    Names out;
+    for (const d::Shape& shape : f.project().drawing().shapes()) out.push_back(shape.name);
+    return out;
+  }
+  bool painted(std::string_view text) {
+    const std::vector<std::string> texts = ui.painter().texts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+};
+
+TEST(DrawingsTabView, EmptyDrawingSaysSo) {
+  Tab t;
+  t.frame();
+  EXPECT_TRUE(t.painted("No vectors added yet."));
+  EXPECT_TRUE(t.painted("Vectors"));
+  EXPECT_TRUE(t.painted("Layers"));
+  EXPECT_FALSE(t.controls.contains("vector_row_0"));
+}
+
+TEST(DrawingsTabView, RowsAreNamedInListOrder) {
+  Tab t({"A", "B", "C", "D"});
+  t.frame();
+  for (const char* row : {"vector_row_0", "vector_row_1", "vector_row_2", "vector_row_3"}) {
+    EXPECT_TRUE(t.controls.contains(row)) << row;
+  }
+  EXPECT_LT(t.centre("vector_row_0").y, t.centre("vector_row_3").y);
+  EXPECT_TRUE(t.painted("D"));
+}
+
+TEST(DrawingsTabView, ClickingARowEditsItsShape) {
+  Tab t({"A", "B", "C"});
+  t.frame();
+  t.click("vector_row_1");
+  EXPECT_EQ(t.f.ui.selected_shape, std::optional<std::size_t>(1));
+  EXPECT_EQ(t.f.canvas_selection(), std::vector<std::size_t>{1});
+  EXPECT_TRUE(t.f.memory.get_or<bool>(right_column::column_key(right_column::keys::edit_mode), false));
+}
+
+TEST(DrawingsTabView, QueuedDropIsAppliedAfterTheListWasDrawn) {
+  Tab t({"A", "B", "C", "D"});
+  t.f.project().toolpaths().insert({"Profile", project_screen::testing::toolpath("Profile", {1})});
+  toolpath_sync::sync_project_toolpaths(t.f.store, t.f.toolpaths);
+  t.frame();
+  drawings_list::queue_vector_dnd_reorder(drawings_list::VectorRowKey::shape(0), drawings_list::VectorRowKey::shape(2));
+  t.ui.painter().clear();
+  t.frame();
+  // The rows of this frame were drawn from the old order.
+  const std::vector<std::string> texts = t.ui.painter().texts();
+  const auto at = [&](std::string_view s) { return std::find(texts.begin(), texts.end(), s) - texts.begin(); };
+  EXPECT_LT(at("A"), at("B"));
+  EXPECT_EQ(t.names(), (Names{"B", "C", "A", "D"}));
+  EXPECT_EQ(t.f.toolpaths.toolpaths.at("Profile").shape_indices, std::vector<std::uint64_t>{0});
+  EXPECT_TRUE(t.f.memory.get_or<bool>(Id("toolpaths_updated"), false));
+  EXPECT_EQ(t.f.project().undo_manager().undo_stack.size(), 1u);
+
+  t.f.memory.set<bool>(Id("toolpaths_updated"), false);
+  t.frame();
+  EXPECT_FALSE(t.f.memory.get_or<bool>(Id("toolpaths_updated"), false)) << "a drop is applied once";
+  EXPECT_EQ(t.names(), (Names{"B", "C", "A", "D"}));
+}
+
+TEST(DrawingsTabView, DraggingARowOntoAnotherReorders) {
+  Tab t({"A", "B", "C", "D"});
+  t.frame();
+  t.drag_row(0, 2);
+  EXPECT_EQ(t.names(), (Names{"B", "C", "A", "D"}));
+}
+
+TEST(DrawingsTabView, RowMenuDuplicates) {
+  Tab t({"Box"});
+  t.frame();
+  t.right_click("vector_row_0");
+  ASSERT_TRUE(t.controls.contains("vector_menu_duplicate"));
+  t.click("vector_menu_duplicate");
+  EXPECT_EQ(t.names(), (Names{"Box", "Box copy"}));
+}
+
+TEST(DrawingsTabView, AddLayerNamesTheNextLayer) {
+  Tab t;
+  t.frame();
+  t.click("layers_add");
+  EXPECT_EQ(t.f.ui.layer_names, (Names{"Layer 1", "Layer 2"}));
+  EXPECT_EQ(t.f.ui.active_layer, 1u);
+  t.frame();
+  EXPECT_TRUE(t.controls.contains("layer_row_1"));
+}
+
+TEST(DrawingsTabView, DeletingTheCurrentThirdLayerShiftsTheStoresLayerChoices) {
+  Tab t;
+  core::project_store::Project& project = t.f.project();
+  project.layers = {"Layer 1", "Layer 2", "Layer 3"};
+  project.layer_colors.assign(3, core::project_store::kDefaultLayerColor);
+  core::project_store::Toolpath cut = project_screen::testing::toolpath("Cut");
+  cut.vector_selection_mode = "layers";
+  cut.vector_selected_layers = {0, 2};
+  project.toolpaths().insert({"Cut", cut});
+  toolpath_sync::sync_project_toolpaths(t.f.store, t.f.toolpaths);
+  t.f.ui.layer_names = project.layers;
+  t.f.ui.layer_colors = project.layer_colors;
+  t.f.ui.active_layer = 2;
+  t.frame();
+  EXPECT_FALSE(t.controls.contains("layer_delete_2")) << "shown only while the row is hovered";
+  t.ui.pointer_at(t.centre("layer_row_2"));
+  t.frame();
+  t.click("layer_delete_2");
+  EXPECT_EQ(t.f.ui.layer_names, (Names{"Layer 1", "Layer 2"}));
+  EXPECT_EQ(t.f.ui.active_layer, 1u);
+  EXPECT_EQ(t.f.toolpaths.toolpaths.at("Cut").vector_selected_layers, std::vector<std::uint64_t>{0});
+  EXPECT_EQ(project.layers, (Names{"Layer 1", "Layer 2"}));
+}
+
+}  // namespace drawings_tab_tests
+}  // namespace app::drawings_list_view
