@@ -368,8 +368,8 @@ void show_vectors_panel(Region& ui, FrameState& frame, const dl::VectorSidebarAu
   const float l = std::max(ui.available_height(), 1.0f);
   const float width = std::max(1.0f, ui.available_width());
   const Vec2 at = ui.cursor();
-  const float content = rows.empty() ? 20.0f : 30.0f * static_cast<float>(rows.size()) + 4.0f;
-  const float height = std::min(l, std::max(std::min(std::max(l / 2.0f, 32.0f), l), content));
+  // The list takes the section's height and scrolls inside it.
+  const float height = l;
   drawings_tab_detail::ListPass pass{frame, aux, dialogs, frame.memory.get_or<std::vector<std::size_t>>(
                                          Id(project_screen::keys::canvas_selected_indices), {}),
                 {}, false};

@@ -154,10 +154,13 @@ void show_layer_row(Region& list, PanelPass& pass, const std::vector<std::string
   const ps::LayerColor fallback = state::default_layer_color(frame.theme);
   const ps::LayerColor color = index < pass.working.colors.size() ? pass.working.colors[index] : fallback;
   std::array<std::uint8_t, 3> rgb{color[0], color[1], color[2]};
+  // A round swatch: the picker button at an interaction size of 12 × 12.
+  const theme::Spacing spacing = content.style().spacing;
+  content.style_mut().spacing.interact_width = 12.0f;
   content.style_mut().spacing.interact_height = 12.0f;
   Response swatch = widgets::layer_color_picker::color_edit_button_srgb_with_rounding(
       content, frame.memory, rgb, widgets::Rounding::same(6.0f));
-  content.style_mut().spacing.interact_height = list.style().spacing.interact_height;
+  content.style_mut().spacing = spacing;
   content.show_hover_text(swatch, is_keep_out ? "Keep-out layer colour" : "Layer colour");
   if (is_keep_out) paint_keep_out_hatch(content.painter(), swatch.rect);
   if (swatch.changed) {
@@ -217,6 +220,7 @@ void show_layer_row(Region& list, PanelPass& pass, const std::vector<std::string
   list.end_child(content);
   list.advance_past(row_rect);
   note(fmt::format("layer_row_{}", index), row_rect);
+  if (index < pass.working.names.size()) note("layer_" + pass.working.names[index], row_rect);
 
   if (layer_dragging && ImGui::BeginDragDropTargetCustom(
                             ImRect(row_rect.min.x, row_rect.min.y, row_rect.max.x, row_rect.max.y), row_id ^ 0x3c3c3c3cu)) {
@@ -299,9 +303,12 @@ bool show_layers_panel(Region& ui, FrameState& frame, float width) {
 
   const std::vector<std::string> names = pass.working.names;
   const std::optional<std::size_t> keep_out = project.keep_out_layer();
-  const float m = std::max(ui.available_height() - 8.0f - 24.0f - 17.0f, 1.0f);
-  const float content = static_cast<float>(names.size()) * (layers_panel_detail::kRowHeight + 1.0f);
-  const float height = std::min(m, std::max(std::min(std::max(m / 2.0f, 32.0f), m), content));
+  // Below the rows: the separator with its spaces, the keep-out row and,
+  // while keep-out is on, the zone count and the zone height.
+  const float below = 17.0f + 24.0f + (project.keep_out_enabled ? 16.0f + 4.0f + 24.0f : 0.0f);
+  const float m = std::max(ui.available_height() - 8.0f - below, 1.0f);
+  // The rows take the room the keep-out rows leave and scroll inside it.
+  const float height = m;
   const Vec2 at = ui.cursor();
   const float list_width = std::max(1.0f, ui.available_width());
   ImGui::SetCursorScreenPos({at.x, at.y});
