@@ -21,6 +21,7 @@
 #include "app/model/drawings_list/row_actions.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
+#include "app/model/vector_library/add_to_library.hpp"
 #include "app/ui/drawings_list/layers_panel.hpp"
 #include "app/ui/sheets/sheets_panel.hpp"
 #include "app/ui/toolpaths_tab/new_toolpath_menu.hpp"
@@ -168,18 +169,16 @@ void note_last_item(const std::string& name) {
   note(name, {{min.x, min.y}, {max.x, max.y}});
 }
 
-void move_to_layer_entries(ListPass& pass, const std::vector<std::size_t>& shapes) {
-  const core::project_store::Project& project = pass.frame.project();
-  if (!dl::move_to_layer_offered(project, shapes.size())) return;
-  if (!ImGui::BeginMenu("Move to layer")) return;
+// The layer buttons of "Move to layer"; true when one moved the shapes.
+bool move_to_layer_items_shown(FrameState& frame, const std::vector<std::size_t>& shapes) {
+  const core::project_store::Project& project = frame.project();
   const std::optional<std::size_t> keep_out = project.keep_out_layer();
+  bool moved = false;
   for (const auto& [layer, name] : dl::move_to_layer_items(project)) {
     ImGui::PushID(static_cast<int>(layer));
     if (ImGui::MenuItem(name.c_str())) {
-      const std::size_t target = layer;
-      pass.after_list = [&frame = pass.frame, shapes, target] {
-        (void)dl::move_shapes_to_layer(frame.store, frame.toolpaths, frame.memory, shapes, target);
-      };
+      (void)dl::move_shapes_to_layer(frame.store, frame.toolpaths, frame.memory, shapes, layer);
+      moved = true;
     }
     if (keep_out == layer && ImGui::IsItemHovered()) {
       ImGui::SetTooltip("Keep-out zones are never cut, and they come out of any toolpath.");
@@ -187,7 +186,7 @@ void move_to_layer_entries(ListPass& pass, const std::vector<std::size_t>& shape
     note_last_item("vector_menu_layer_" + name);
     ImGui::PopID();
   }
-  ImGui::EndMenu();
+  return moved;
 }
 
 void show_row_menu(ListPass& pass, const dl::VectorRowKey& key, const std::vector<std::size_t>& shapes) {
@@ -208,11 +207,13 @@ void show_row_menu(ListPass& pass, const dl::VectorRowKey& key, const std::vecto
   if (!material_test) {
     const bool cuttable =
         toolpaths_tab_view::new_toolpath_from_selection_menu(memory, frame.project(), shapes, pass.toolpath_opened);
+    if (cuttable) note_last_item("vector_menu_new_toolpath");
     if (pass.toolpath_opened) ImGui::CloseCurrentPopup();
     if (cuttable && pass.dialogs != nullptr) {
       vector_library_view::show_add_to_vector_library_menu(memory, frame.project(), shapes, *pass.dialogs, true);
+      if (vector_library::add_to_library::menu_applies(frame.project(), shapes)) note_last_item("vector_menu_library");
     }
-    move_to_layer_entries(pass, shapes);
+    if (move_to_layer_menu_button(frame, shapes)) ImGui::CloseCurrentPopup();
     if (ImGui::MenuItem("Duplicate")) {
       if (key.is_group()) {
         pass.after_list = [&frame, shapes] { dl::duplicate_group_at(frame, shapes); };
@@ -362,6 +363,28 @@ void vector_row_count(Region& ui, std::string_view count) {
   widgets::label(ui, count, {.points = 11.0f, .color = theme::weak_text_color(ui.dark())});
 }
 
+bool move_to_layer_menu_button(FrameState& frame, const std::vector<std::size_t>& shapes) {
+  if (!dl::move_to_layer_offered(frame.project(), shapes.size())) return false;
+  bool moved = false;
+  const bool inside_menu = (GImGui->CurrentWindow->Flags & ImGuiWindowFlags_Popup) != 0;
+  if (inside_menu) {
+    const bool open = ImGui::BeginMenu("Move to layer");
+    drawings_tab_detail::note_last_item("vector_menu_move_to_layer");
+    if (open) {
+      moved = drawings_tab_detail::move_to_layer_items_shown(frame, shapes);
+      ImGui::EndMenu();
+    }
+    return moved;
+  }
+  if (ImGui::Button("Move to layer")) ImGui::OpenPopup("move_to_layer_popup");
+  if (ImGui::BeginPopup("move_to_layer_popup")) {
+    moved = drawings_tab_detail::move_to_layer_items_shown(frame, shapes);
+    if (moved) ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+  }
+  return moved;
+}
+
 void show_vectors_panel(Region& ui, FrameState& frame, const dl::VectorSidebarAux& aux,
                         native_dialogs::NativeDialogs* dialogs) {
   const std::vector<dl::VectorRowKey> rows = dl::vector_rows(frame.project().drawing().shapes());
@@ -397,20 +420,34 @@ void show_vectors_panel(Region& ui, FrameState& frame, const dl::VectorSidebarAu
 
 bool show_drawings_tab(Region& ui, FrameState& frame, native_dialogs::NativeDialogs* dialogs) {
   const float width = std::max(1.0f, std::min(ui.available_width(), ui.max_rect().width()) - 2.0f);
+  // The tab fills what is left of the column without scrolling it: no
+  // more than the window shows below the cursor.
+  float available = ui.available_height();
+  if (ImGui::GetCurrentContext() != nullptr && ImGui::GetCurrentWindow() != nullptr) {
+    const float shown = ImGui::GetCurrentWindow()->InnerClipRect.Max.y - ui.cursor().y;
+    if (shown > 0.0f) available = std::min(available, shown);
+  }
   const dl::DrawingsTabHeights heights =
-      dl::drawings_tab_heights(std::max(ui.available_height(), 1.0f),
+      dl::drawings_tab_heights(std::max(available, 1.0f),
                                frame.project().sheets_stored() ? frame.project().sheets().size() : 0);
   const theme::Color32 title_color = ui.style().visuals.text;
   bool changed = false;
+  // Each section's frame, margins included, is exactly its share high.
+  const widgets::Frame nested = widgets::sidebar_nested_section_frame(ui.dark());
+  const float chrome = nested.inset_top() + nested.inset_bottom() + nested.outer_margin.sum_y();
   const auto section = [&](float height, auto&& body) {
     ui.cell({width, height}, widgets::Direction::top_down, [&](Region& cell) {
       widgets::sidebar_nested_section(cell, [&](Region& content, float) {
-        content.set_min_height(std::max(1.0f, height - 16.0f));
+        content.set_item_spacing({content.spacing().x, 0.0f});
+        content.set_min_height(std::max(1.0f, height - chrome));
         content.add_space(4.0f);
         body(content);
       });
     });
   };
+  // The sections are spaced by the 8-point gaps alone.
+  const Vec2 spacing = ui.spacing();
+  ui.set_item_spacing({spacing.x, 0.0f});
   section(heights.vectors, [&](Region& content) {
     widgets::label(content, "Vectors", {.points = 13.0f, .color = title_color});
     content.add_space(8.0f);
@@ -424,6 +461,7 @@ bool show_drawings_tab(Region& ui, FrameState& frame, native_dialogs::NativeDial
     const float inner = content.available_width();
     sheets_view::show_sheets_panel(content, frame.store, frame.memory, std::isfinite(inner) ? inner : 240.0f);
   });
+  ui.set_item_spacing(spacing);
   return changed;
 }
 

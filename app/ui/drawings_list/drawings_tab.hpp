@@ -4,7 +4,10 @@
 // clicked to select, right-clicked for its menu, dragged to reorder), the
 // layers section and the sheets section, stacked in the column.
 
+#include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/model/drawings_list/drawings_list.hpp"
 #include "app/model/project_screen/project_frame.hpp"
@@ -27,6 +30,12 @@ std::string_view vector_icon_hover_text(VectorIcon icon);
 void vector_row_icon(widgets::Region& ui, VectorIcon icon, std::string hover_text);
 // A group row's member count, small and weak.
 void vector_row_count(widgets::Region& ui, std::string_view count);
+
+// "Move to layer" for the shapes: a sub-menu inside a menu, else a button
+// opening the layer list; absent without shapes or with fewer than two
+// layers to offer. A picked layer takes the shapes at once (one undo step);
+// true when that happened.
+bool move_to_layer_menu_button(project_screen::FrameState& frame, const std::vector<std::size_t>& shapes);
 
 // The vector list; `dialogs` (may be null) serves the vector library entry.
 void show_vectors_panel(widgets::Region& ui, project_screen::FrameState& frame,

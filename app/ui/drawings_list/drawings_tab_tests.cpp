@@ -13,7 +13,9 @@
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/toolpath_sync.hpp"
+#include "app/platform/native_dialogs.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
+#include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "core/document/drawing/drawing.hpp"
 
 namespace app::drawings_list_view {
@@ -33,6 +35,7 @@ struct Tab {
   Frame f;
   std::map<std::string, test_state::Rect> controls;
   bool layers_changed = false;
+  native_dialogs::ScriptedDialogs dialogs;
 
   explicit Tab(const Names& shapes = {}) {
     test_state::set_recording(true);
@@ -51,7 +54,7 @@ struct Tab {
       r.set_max_width(300.0f);
       Region column = r.child_in(widgets::Rect::from_min_size(r.cursor(), {300.0f, 700.0f}), widgets::Direction::top_down);
       project_screen::FrameState state = f.state();
-      layers_changed = show_drawings_tab(column, state);
+      layers_changed = show_drawings_tab(column, state, &dialogs);
       r.end_child(column);
     });
     controls.clear();
@@ -114,6 +117,28 @@ struct Tab {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
   }
 };
+
+TEST(VectorIconOf, KindsAndStarPolylines) {
+  d::Polyline star;
+  star.points = drawing_ops::star_polyline_points_from_params({5, 0.0f, 0.0f, 10.0f, 0.5f, 0.0f});
+  d::Polyline zigzag;
+  zigzag.points = {{0.0f, 0.0f}, {5.0f, 5.0f}, {10.0f, 0.0f}};
+  const struct {
+    d::ShapeGeometry geometry;
+    VectorIcon icon;
+    const char* hover;
+  } cases[] = {
+      {d::Square{}, VectorIcon::rectangle, "Rectangle"}, {star, VectorIcon::star, "Star"},
+      {zigzag, VectorIcon::polyline, "Polyline"},        {d::JoinedPath{}, VectorIcon::path, "Path"},
+      {d::Region{}, VectorIcon::region, "Region"},       {d::RasterImage{}, VectorIcon::image, "Image"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hover);
+    const VectorIcon icon = vector_icon_of(d::Shape("", 0, c.geometry));
+    EXPECT_EQ(icon, c.icon);
+    EXPECT_EQ(vector_icon_hover_text(icon), c.hover);
+  }
+}
 
 TEST(DrawingsTabView, EmptyDrawingSaysSo) {
   Tab t;
@@ -180,6 +205,43 @@ TEST(DrawingsTabView, RowMenuDuplicates) {
   ASSERT_TRUE(t.controls.contains("vector_menu_duplicate"));
   t.click("vector_menu_duplicate");
   EXPECT_EQ(t.names(), (Names{"Box", "Box copy"}));
+}
+
+TEST(DrawingsTabView, RasterRowMenuOffersNoToolpathNorLibrary) {
+  Tab t({"Plate"});
+  core::undo_manager::UndoManager scratch;
+  t.f.project().drawing().add_shape(d::Shape("Photo", 0, d::RasterImage{0, 0, 10, 10}), scratch);
+  t.frame();
+  t.right_click("vector_row_0");
+  EXPECT_TRUE(t.controls.contains("vector_menu_new_toolpath"));
+  EXPECT_TRUE(t.controls.contains("vector_menu_library"));
+  EXPECT_TRUE(t.controls.contains("vector_menu_duplicate"));
+  t.f.memory.set<bool>(Id("escape_close_context_menus"), true);
+  t.frame();
+  t.f.memory.set<bool>(Id("escape_close_context_menus"), false);
+  t.frame();
+  ASSERT_FALSE(t.controls.contains("vector_menu_duplicate")) << "Escape closes the menu";
+  EXPECT_TRUE(t.f.memory.get_or<bool>(Id("escape_consumed"), false));
+  t.right_click("vector_row_1");
+  EXPECT_TRUE(t.controls.contains("vector_menu_duplicate"));
+  EXPECT_FALSE(t.controls.contains("vector_menu_new_toolpath"));
+  EXPECT_FALSE(t.controls.contains("vector_menu_library"));
+}
+
+TEST(DrawingsTabView, RowMenuMovesTheShapeToAnotherLayer) {
+  Tab t({"A", "B"});
+  t.f.project().layers = {"Layer 1", "Top"};
+  t.f.ui.layer_names = t.f.project().layers;
+  t.frame();
+  t.right_click("vector_row_1");
+  ASSERT_TRUE(t.controls.contains("vector_menu_move_to_layer"));
+  t.ui.pointer_at(t.centre("vector_menu_move_to_layer"));
+  for (int i = 0; i < 4; ++i) t.frame();
+  ASSERT_TRUE(t.controls.contains("vector_menu_layer_Top"));
+  t.click("vector_menu_layer_Top");
+  EXPECT_EQ(t.f.project().drawing().shapes()[1].layer_index, 1u);
+  EXPECT_EQ(t.f.project().drawing().shapes()[0].layer_index, 0u);
+  EXPECT_TRUE(t.f.memory.get_or<bool>(Id("toolpaths_updated"), false));
 }
 
 TEST(DrawingsTabView, AddLayerNamesTheNextLayer) {

@@ -285,6 +285,7 @@ bool show_layers_panel(Region& ui, FrameState& frame, float width) {
   layers_panel_detail::PanelPass pass{frame, {frame.ui.layer_names, frame.ui.layer_colors, frame.ui.active_layer}};
   ps::Project& project = frame.project();
   ui.set_width(std::max(width, 1.0f));
+  ui.set_item_spacing({ui.spacing().x, 0.0f});
 
   ui.horizontal([&](Region& row) {
     row.set_min_height(20.0f);
