@@ -278,5 +278,54 @@ TEST(DrawingsTabView, DeletingTheCurrentThirdLayerShiftsTheStoresLayerChoices) {
   EXPECT_EQ(project.layers, (Names{"Layer 1", "Layer 2"}));
 }
 
+TEST(DrawingsTabView, DroppingLayerZeroOnTheThirdRowMovesItsToolpaths) {
+  Tab t;
+  core::project_store::Project& project = t.f.project();
+  project.layers = {"Base", "Middle", "Top"};
+  project.layer_colors.assign(3, core::project_store::kDefaultLayerColor);
+  core::project_store::Toolpath cut = project_screen::testing::toolpath("Cut");
+  cut.vector_selection_mode = "layers";
+  cut.vector_selected_layers = {0};
+  project.toolpaths().insert({"Cut", cut});
+  toolpath_sync::sync_project_toolpaths(t.f.store, t.f.toolpaths);
+  t.f.ui.layer_names = project.layers;
+  t.f.ui.layer_colors = project.layer_colors;
+  t.frame();
+  const Vec2 start = t.centre("layer_handle_0");
+  const Vec2 end = t.centre("layer_row_2");
+  t.ui.pointer_at(start);
+  t.frame();
+  t.ui.pointer_down();
+  t.frame();
+  for (int step = 1; step <= 4; ++step) {
+    t.ui.pointer_at({start.x + (end.x - start.x) * step / 4.0f, start.y + (end.y - start.y) * step / 4.0f});
+    t.frame();
+  }
+  t.ui.pointer_up();
+  t.frame();
+  EXPECT_EQ(t.f.ui.layer_names, (Names{"Middle", "Top", "Base"}));
+  EXPECT_EQ(project.layers, (Names{"Middle", "Top", "Base"}));
+  EXPECT_EQ(t.f.toolpaths.toolpaths.at("Cut").vector_selected_layers, std::vector<std::uint64_t>{2});
+  EXPECT_EQ(project.toolpaths().at("Cut").vector_selected_layers, std::vector<std::uint64_t>{2});
+}
+
+TEST(DrawingsTabView, KeepOutSwitchAddsTheLayerAndItsZoneHeight) {
+  Tab t;
+  t.frame();
+  EXPECT_FALSE(t.controls.contains("layers_zone_height"));
+  t.click("layers_keep_out");
+  t.frame();
+  EXPECT_TRUE(t.f.project().keep_out_enabled);
+  EXPECT_EQ(t.f.ui.layer_names, (Names{"Layer 1", "Keep-out"}));
+  EXPECT_EQ(t.f.ui.active_layer, 1u);
+  EXPECT_TRUE(t.controls.contains("layers_zone_height"));
+  EXPECT_TRUE(t.controls.contains("layer_Keep-out"));
+  EXPECT_TRUE(t.painted("Draw on the Keep-out layer. Its shapes are never cut."));
+  t.click("layers_keep_out");
+  t.frame();
+  EXPECT_FALSE(t.f.project().keep_out_enabled);
+  EXPECT_FALSE(t.controls.contains("layer_Keep-out")) << "the keep-out row hides while keep-out is off";
+}
+
 }  // namespace drawings_tab_tests
 }  // namespace app::drawings_list_view

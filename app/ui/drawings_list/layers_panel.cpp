@@ -122,6 +122,7 @@ void show_layer_row(Region& list, PanelPass& pass, const std::vector<std::string
     ImGui::SetItemAllowOverlap();
     Response grip = content.interact(handle.rect, Sense::drag, drag_id);
     content.show_hover_text(grip, "Drag to reorder layers");
+    note(fmt::format("layer_handle_{}", index), handle.rect);
     content.request_cursor(grip, CursorShape::grab);
     if (ImGui::BeginDragDropSource(ImGuiDragDropFlags_SourceNoPreviewTooltip)) {
       ImGui::SetDragDropPayload(kLayerPayload, &index, sizeof index);
