@@ -89,8 +89,9 @@ struct VariableTextOffer {
 VariableTextOffer variable_text_offer(std::span<const std::size_t> listed,
                                       std::span<const core::drawing::Shape> shapes);
 
-// The largest list file read.
-inline constexpr std::uint64_t kMaxListFileBytes = std::uint64_t{4} << 20;
+// The largest list file read: a list is a few thousand short rows at most,
+// so anything bigger is not one.
+inline constexpr std::uint64_t kMaxListFileBytes = std::uint64_t{64} << 20;
 
 // The chooser's filter: "CSV or text" with the extensions csv and txt.
 std::vector<native_dialogs::FileFilter> list_file_filters();

@@ -1,6 +1,7 @@
 #include "app/model/drawing_ops/repeat_panels.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -233,6 +234,41 @@ TEST(LoadListFile, FailureSaysWhyAndKeepsTheList) {
     EXPECT_EQ(ui.message, c.message) << c.name;
     EXPECT_EQ(ui.list_text, "kept") << c.name;
     EXPECT_FALSE(ui.first_row_has_names) << c.name;
+  }
+}
+
+// Files at the list's own limit: the sizes are set without writing the
+// bytes, and a named pipe must be refused without waiting for a writer.
+TEST(LoadListFile, LargeFilesUpToTheLimitAndNoPipes) {
+  const TempFolder folder("list-limits");
+  const auto sized = [&](const char* name, std::uintmax_t bytes) {
+    const std::filesystem::path file = folder.write(name, "");
+    std::filesystem::resize_file(file, bytes);
+    return file;
+  };
+  const std::filesystem::path pipe = folder.path() / "names.csv";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::filesystem::path path;
+    std::optional<std::string> message;  // none: read
+  };
+  const Case cases[] = {
+      {"5 MiB", sized("five.txt", std::uintmax_t{5} << 20), std::nullopt},
+      {"65 MiB", sized("big.csv", std::uintmax_t{65} << 20),
+       "Could not read the file (file is too large for a list (more than 64 MiB))."},
+      {"a named pipe", pipe, "Could not read the file (not a regular file (a named pipe))."},
+  };
+  for (const Case& c : cases) {
+    VariableTextUi ui;
+    ui.list_text = "kept";
+    load_list_file(ui, c.path);
+    EXPECT_EQ(ui.message, c.message) << c.name;
+    if (c.message) {
+      EXPECT_EQ(ui.list_text, "kept") << c.name;
+    } else {
+      EXPECT_EQ(ui.list_text.size(), std::size_t{5} << 20) << c.name;
+    }
   }
 }
 
