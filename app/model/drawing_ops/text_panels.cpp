@@ -10,10 +10,12 @@
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/drawing_ops/text_draft.hpp"
 #include "app/model/drawing_ops/wrap_text.hpp"
 #include "app/model/number_text.hpp"
 #include "app/model/repaint_signal.hpp"
+#include "core/document/drawing/drawing.hpp"
 #include "core/shape_geometry/fonts/font_manager.hpp"
 #include "core/shape_geometry/fonts/text_on_path.hpp"
 
@@ -63,6 +65,7 @@ bool modify_text(Project& project, std::size_t index, Text text) {
 }
 
 void after_shape_change(UiMemory& memory, std::size_t index) {
+  selection_records::select_one(memory, index);
   edit_text_live::forget_canvas_shape(memory, index);
   repaint_signal::request_repaint();
 }
@@ -233,6 +236,30 @@ bool create_text_from_draft(UiMemory& memory, Project& project, std::optional<Te
   return true;
 }
 
+namespace {
+PointF32 draft_center_now(const TextDraftState& draft) {
+  return draft.anchored ? world_center_for_text_draft(draft) : draft.center;
+}
+}  // namespace
+
+std::string draft_center_field_text(UiMemory& memory, Id field, const TextDraftState& draft, int axis,
+                                    int decimals) {
+  const PointF32 center = draft_center_now(draft);
+  return draft_field_text(memory, field, axis == 0 ? center.x : center.y, decimals);
+}
+
+void apply_draft_center_text(UiMemory& memory, Id field, TextDraftState& draft, int axis, std::string_view text) {
+  const PointF32 before = draft_center_now(draft);
+  if (const std::optional<float> read = number_text::read_trimmed_number(text); read && std::isfinite(*read)) {
+    const float shift = *read - (axis == 0 ? before.x : before.y);
+    (axis == 0 ? draft.anchor.x : draft.anchor.y) += shift;
+    if (!draft.anchored) (axis == 0 ? draft.center.x : draft.center.y) += shift;
+  }
+  const PointF32 after = draft_center_now(draft);
+  memory.set<std::string>(field, std::string(text));
+  memory.set<float>(field.with(keys::draft_tracked_value), axis == 0 ? after.x : after.y);
+}
+
 void cancel_text_draft(UiMemory& memory, std::optional<TextDraftState>& draft) {
   draft.reset();
   end_wrap_picking(memory);
@@ -356,31 +383,36 @@ TextEditValues text_edit_values(const UiMemory& memory, std::size_t index, const
 bool apply_edit_text_alignment(UiMemory& memory, Project& project, std::size_t index, TextAlignment alignment) {
   const Text* stored = text_at(project, index);
   if (stored == nullptr) return false;
+  const TextAlignment old = memory.get_or<TextAlignment>(text_buffer(kAlignment, index), stored->alignment);
+  if (alignment == old) return false;
   const TextEditValues v = text_edit_values(memory, index, *stored);
+  // The whole text is rebuilt from the panel, so whatever it holds and has
+  // not been updated yet goes into this step too.
   Text text = *stored;
   text.text = memory.get_or<std::string>(text_buffer(kContent, index), stored->text);
   text.font_type = memory.get_or<core::fonts::FontType>(text_buffer(kFont, index), stored->font_type);
   text.bold = memory.get_or<bool>(text_buffer(kBold, index), stored->bold);
   text.italic = memory.get_or<bool>(text_buffer(kItalic, index), stored->italic);
-  text.font_size = v.font_size;
-  text.letter_spacing = v.letter_spacing;
-  text.line_height = v.line_height;
-  text.rotation = v.rotation;
+  text.curved = memory.get_or<bool>(text_buffer(kCurved, index), stored->curved);
+  text.curve_bulge = core::drawing::round_thousandth(memory.get_or<float>(text_buffer(kBulge, index), stored->curve_bulge));
+  text.font_size = core::drawing::round_thousandth(v.font_size);
+  text.letter_spacing = core::drawing::round_thousandth(v.letter_spacing);
+  text.line_height = core::drawing::round_thousandth(v.line_height);
+  text.rotation = core::drawing::round_thousandth(v.rotation);
   const auto [cx, cy] = text_storage_center_for_alignment_change(
-      text.text, text.font_type, text.bold, text.italic, stored->alignment, alignment, text.font_size,
-      text.letter_spacing, text.line_height, text.scale_x, text.scale_y, v.center_x, v.center_y);
-  text.center_x = cx;
-  text.center_y = cy;
-  text.alignment = alignment;
-  Shape shape = project.drawing().shapes()[index];
-  shape.geometry = text;
-  if (const std::optional<std::string> name = memory.get<std::string>(text_buffer(kName, index))) {
-    shape.name = *name;
-  }
-  project.drawing().modify_shape(index, std::move(shape), project.undo_manager());
-  memory.set<TextAlignment>(text_buffer(kAlignment, index), alignment);
+      text.text, text.font_type, text.bold, text.italic, old, alignment, text.font_size, text.letter_spacing,
+      text.line_height, text.scale_x, text.scale_y, v.center_x, v.center_y);
   const int decimals = project.unit == core_types::units::Unit::Inch ? 4 : 3;
+  memory.set<TextAlignment>(text_buffer(kAlignment, index), alignment);
   resync_text_center(memory, index, cx, cy, decimals);
+  text.center_x = core::drawing::round_thousandth(cx);
+  text.center_y = core::drawing::round_thousandth(cy);
+  text.alignment = alignment;
+  std::string name = memory.get_or<std::string>(text_buffer(kName, index), project.drawing().shapes()[index].name);
+  Shape shape(std::move(name), project.drawing().shapes()[index].layer_index, text);
+  shape.vector_group_id = project.drawing().shapes()[index].vector_group_id;
+  shape.geometry_revision = project.drawing().shapes()[index].geometry_revision;
+  project.drawing().modify_shape(index, std::move(shape), project.undo_manager());
   project.has_unsaved_changes = true;
   after_shape_change(memory, index);
   return true;
@@ -392,25 +424,25 @@ bool apply_edit_text_font(UiMemory& memory, Project& project, std::size_t index,
   memory.set<core::fonts::FontType>(text_buffer(kFont, index), font);
   Text text = *stored;
   text.font_type = font;
-  const bool changed = modify_text(project, index, std::move(text));
-  if (changed) project.has_unsaved_changes = true;
+  if (text == *stored) return false;
+  if (!modify_text(project, index, std::move(text))) return false;
+  project.has_unsaved_changes = true;
   after_shape_change(memory, index);
-  return changed;
+  return true;
 }
 
-bool apply_edit_text_font_size(UiMemory& memory, Project& project, std::size_t index, float size) {
+bool apply_edit_text_font_size(UiMemory& memory, Project& project, std::size_t index, bool merge, float size) {
   const Text* stored = text_at(project, index);
   if (stored == nullptr || !std::isfinite(size)) return false;
   Text text = *stored;
-  text.font_size = std::max(size, kSmallestSize);
+  text.font_size = core::drawing::round_thousandth(std::max(size, kSmallestSize));
+  if (text == *stored) return false;
   memory.set<float>(text_buffer(kSizeTracking, index), text.font_size);
-  const bool changed = modify_text(project, index, std::move(text));
-  if (changed) {
-    project.undo_manager().merge_last_shape_modifications(index);
-    project.has_unsaved_changes = true;
-  }
+  if (!modify_text(project, index, std::move(text))) return false;
+  if (merge) project.undo_manager().merge_last_shape_modifications(index);
+  project.has_unsaved_changes = true;
   after_shape_change(memory, index);
-  return changed;
+  return true;
 }
 
 void set_edit_text_curved(UiMemory& memory, std::size_t index, bool curved) {

@@ -106,6 +106,15 @@ float created_text_rotation(float rotation);
 bool create_text_from_draft(ui_memory::UiMemory& memory, core::project_store::Project& project,
                             std::optional<TextDraftState>& draft);
 
+// The X (axis 0) or Y (axis 1) field of the draft's centre: what it shows
+// (typing kept while the centre stays bit for bit, else the centre), and a
+// typed text that reads moves the draft so its centre is there; the text is
+// kept with the centre it left, so a partly typed value such as "-" stays.
+std::string draft_center_field_text(ui_memory::UiMemory& memory, ui_memory::Id field, const TextDraftState& draft,
+                                    int axis, int decimals);
+void apply_draft_center_text(ui_memory::UiMemory& memory, ui_memory::Id field, TextDraftState& draft, int axis,
+                             std::string_view text);
+
 // "Cancel": drops the draft and the wrap picking.
 void cancel_text_draft(ui_memory::UiMemory& memory, std::optional<TextDraftState>& draft);
 
@@ -151,21 +160,23 @@ struct TextEditValues {
 TextEditValues text_edit_values(const ui_memory::UiMemory& memory, std::size_t index,
                                 const core::drawing::Text& shape);
 
-// A new alignment: the shape takes it and the buffers' values, with its
-// stored centre moved so that the text stays put (one undo step); the
-// buffers take the alignment and the new centre. False for an index that
-// is not a text.
+// A new alignment: the shape is rebuilt from the buffers' values (numbers
+// to thousandths) with its stored centre moved so that the text stays put
+// (one undo step); the buffers take the alignment and the new centre.
+// False for an index that is not a text or the alignment the panel has.
 bool apply_edit_text_alignment(ui_memory::UiMemory& memory, core::project_store::Project& project,
                                std::size_t index, core::drawing::TextAlignment alignment);
 
 // A picked font, with one undo step; the canvas draws the shape afresh.
+// The text's own font changes nothing: no step, the canvas keeps its copy.
 bool apply_edit_text_font(ui_memory::UiMemory& memory, core::project_store::Project& project, std::size_t index,
                           const core::fonts::FontType& font);
 
-// A new size (at least 0.1), folded into the previous size step of the same
-// shape so a held spinner is one undo step.
+// A new size (at least 0.1, to thousandths), one undo step; with `merge`
+// (a later size change of one run of edits) folded into the step before, so
+// a run of spinner steps is one undo step. An unchanged size changes nothing.
 bool apply_edit_text_font_size(ui_memory::UiMemory& memory, core::project_store::Project& project,
-                               std::size_t index, float size);
+                               std::size_t index, bool merge, float size);
 
 // The Curve text switch: turning it on joins the content's lines; the
 // canvas shows the change at once as a live edit.

@@ -4,13 +4,16 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
+#include "app/model/canvas_draw/gfx_canvas.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
+#include "app/model/drawing_ops/text_draft.hpp"
 #include "app/model/drawing_ops/wrap_text.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/ui_memory.hpp"
@@ -230,6 +233,27 @@ TEST_F(TextPanels, CreatedTextIsNamedAfterTheTextsOfTheSheet) {
   EXPECT_FALSE(draft.has_value());
 }
 
+TEST_F(TextPanels, DraftCentreFieldsKeepTypingUntilTheTextMoves) {
+  UiMemory memory;
+  const Id x_field("x_field");
+  TextDraftState draft = anchored_draft("Hi");
+  const std::string shown = draft_center_field_text(memory, x_field, draft, 0, 3);
+  EXPECT_EQ(shown, format_coord(world_center_for_text_draft(draft).x, 3));
+
+  // A lone minus sign reads as nothing: the draft stays and so does the text.
+  apply_draft_center_text(memory, x_field, draft, 0, "-");
+  EXPECT_EQ(draft.anchor.x, 5.0f);
+  EXPECT_EQ(draft_center_field_text(memory, x_field, draft, 0, 3), "-");
+  // A number moves the draft's centre there and the typing stays.
+  apply_draft_center_text(memory, x_field, draft, 0, "-12");
+  EXPECT_NEAR(world_center_for_text_draft(draft).x, -12.0f, 1e-4f);
+  EXPECT_EQ(draft_center_field_text(memory, x_field, draft, 0, 3), "-12");
+  // Dragged on the canvas: the field shows where it went.
+  draft.anchor.x += 3.0f;
+  EXPECT_EQ(draft_center_field_text(memory, x_field, draft, 0, 3),
+            format_coord(world_center_for_text_draft(draft).x, 3));
+}
+
 TEST_F(TextPanels, WrapAndUnwrapADraft) {
   std::vector<Shape> shapes = {core::drawing::testing::circle(40, 40, 20)};
   UiMemory memory;
@@ -343,15 +367,75 @@ TEST_F(TextPanels, CurvingAnEditedTextJoinsItsLinesAndAppliesOnce) {
             core::fonts::FontType(core::fonts::OpenSansRegular{}));
 }
 
-TEST_F(TextPanels, FontSizeStepsFoldIntoOneUndoStep) {
+TEST_F(TextPanels, FontSizeIsKeptToThousandthsAndOneRunIsOneUndoStep) {
   Project project;
   project.drawing().add_shape(Shape("t", 0, sample_text()), project.undo_manager());
   UiMemory memory;
-  const std::size_t steps = project.undo_manager().undo_stack.size();
-  ASSERT_TRUE(apply_edit_text_font_size(memory, project, 0, 10.5f));
-  ASSERT_TRUE(apply_edit_text_font_size(memory, project, 0, 0.05f));
-  EXPECT_FLOAT_EQ(std::get<Text>(project.drawing().shapes()[0].geometry).font_size, 0.1f);
-  EXPECT_EQ(project.undo_manager().undo_stack.size(), steps + 1);
+  const auto size = [&] { return std::get<Text>(project.drawing().shapes()[0].geometry).font_size; };
+  const auto steps = [&] { return project.undo_manager().undo_stack.size(); };
+  const std::size_t before = steps();
+  ASSERT_TRUE(apply_edit_text_font_size(memory, project, 0, false, 12.34567f));
+  EXPECT_EQ(size(), 12.346f);
+  // Three spinner steps of one run: the first records, the others fold in.
+  ASSERT_TRUE(apply_edit_text_font_size(memory, project, 0, false, 12.5f));
+  ASSERT_TRUE(apply_edit_text_font_size(memory, project, 0, true, 13.0f));
+  ASSERT_TRUE(apply_edit_text_font_size(memory, project, 0, true, 0.05f));
+  EXPECT_EQ(size(), 0.1f);
+  EXPECT_EQ(steps(), before + 2);
+  // A pause ended the run: the next change is a step of its own.
+  ASSERT_TRUE(apply_edit_text_font_size(memory, project, 0, false, 9.0f));
+  EXPECT_EQ(steps(), before + 3);
+  EXPECT_FALSE(apply_edit_text_font_size(memory, project, 0, true, 9.0004f)) << "the same to thousandths";
+  EXPECT_EQ(steps(), before + 3);
+}
+
+TEST_F(TextPanels, TheTextsOwnFontChangesNothing) {
+  Project project;
+  project.drawing().add_shape(Shape("t", 0, sample_text()), project.undo_manager());
+  UiMemory memory;
+  auto canvas = std::make_shared<canvas_draw::GfxCanvas>();
+  canvas->shape_mesh_cache[0];
+  canvas->scene_signature = 7;
+  memory.set<std::shared_ptr<canvas_draw::GfxCanvas>>(Id(canvas_draw::keys::gfx_canvas_instance), canvas);
+  const std::size_t before = project.undo_manager().undo_stack.size();
+
+  EXPECT_FALSE(apply_edit_text_font(memory, project, 0, core::fonts::OpenSansRegular{}));
+  EXPECT_EQ(project.undo_manager().undo_stack.size(), before);
+  EXPECT_FALSE(project.has_unsaved_changes);
+  EXPECT_TRUE(canvas->shape_mesh_cache.contains(0)) << "the canvas keeps its drawing of the text";
+  EXPECT_EQ(canvas->scene_signature, 7u);
+
+  ASSERT_TRUE(apply_edit_text_font(memory, project, 0, core::fonts::OpenSansBold{}));
+  EXPECT_EQ(project.undo_manager().undo_stack.size(), before + 1);
+  EXPECT_FALSE(canvas->shape_mesh_cache.contains(0));
+  EXPECT_EQ(memory.get<std::vector<std::size_t>>(Id("canvas_selected_indices")), std::vector<std::size_t>{0});
+}
+
+TEST_F(TextPanels, AlignmentKeepsTheTextInPlaceAndTakesTheTypedValues) {
+  Project project;
+  project.drawing().add_shape(Shape("t", 0, sample_text("Wide text")), project.undo_manager());
+  UiMemory memory;
+  fill_text_edit_buffers(memory, 0, "t", sample_text("Wide text"), 3);
+  const auto stored = [&] { return std::get<Text>(project.drawing().shapes()[0].geometry); };
+  const std::size_t before = project.undo_manager().undo_stack.size();
+
+  // The same alignment: nothing, not even the typed X.
+  memory.set<std::string>(text_buffer("text_center_x_", 0), "60");
+  EXPECT_FALSE(apply_edit_text_alignment(memory, project, 0, TextAlignment::Left));
+  EXPECT_EQ(stored().center_x, 50.0f);
+  EXPECT_EQ(project.undo_manager().undo_stack.size(), before);
+
+  // Left to centre: the typed X goes in, moved right by half the width.
+  ASSERT_TRUE(apply_edit_text_alignment(memory, project, 0, TextAlignment::Center));
+  const float centred = stored().center_x;
+  EXPECT_GT(centred, 60.1f);
+  EXPECT_EQ(stored().center_y, 20.0f);
+  EXPECT_EQ(stored().alignment, TextAlignment::Center);
+  EXPECT_EQ(project.undo_manager().undo_stack.size(), before + 1);
+  EXPECT_EQ(memory.get<std::string>(text_buffer("text_center_x_", 0)), format_coord(centred, 3));
+  // And back: the left edge is where it was typed.
+  ASSERT_TRUE(apply_edit_text_alignment(memory, project, 0, TextAlignment::Left));
+  EXPECT_NEAR(stored().center_x, 60.0f, 0.002f);
 }
 
 }  // namespace text_panels_tests

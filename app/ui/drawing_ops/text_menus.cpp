@@ -16,6 +16,9 @@
 #include "app/model/drawing_ops/shape_bounds.hpp"
 #include "app/model/drawing_ops/text_draft.hpp"
 #include "app/model/drawing_ops/wrap_text.hpp"
+#include "app/model/project_screen/project_frame.hpp"
+#include "app/model/right_column/right_column.hpp"
+#include "app/model/shape_panels/text_update.hpp"
 #include "app/model/number_text.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/ui/drawing_ops/font_picker_combo.hpp"
@@ -229,6 +232,8 @@ void host_hint(Region& ui, UiMemory& memory, const std::vector<core::drawing::Sh
 
 bool show_text_creation_menu(Region& ui, UiMemory& memory, std::optional<TextDraftState>& draft,
                              core::project_store::Project& project, const TextPanelFrame& frame) {
+  panel_heading(ui, "New Text");
+  ui.add_space(kPanelGap);
   if (!draft) return false;
   TextDraftState& d = *draft;
   const Id panel("new_text_panel");
@@ -236,8 +241,6 @@ bool show_text_creation_menu(Region& ui, UiMemory& memory, std::optional<TextDra
   const std::string unit(unit_label(project.unit));
   if (d.anchored) d.center = world_center_for_text_draft(d);
 
-  panel_heading(ui, "New Text");
-  ui.add_space(kPanelGap);
   sidebar_group(ui, [&](Region& group) {
     section_heading(group, "Text Content");
     if (!d.anchored) weak(group, "Click the canvas to place the text cursor, then type.");
@@ -326,25 +329,17 @@ bool show_text_creation_menu(Region& ui, UiMemory& memory, std::optional<TextDra
   ui.add_space(kPanelGap);
   sidebar_group(ui, [&](Region& group) {
     section_heading(group, "Position");
-    const PointF32 center = d.anchored ? world_center_for_text_draft(d) : d.center;
+    const auto center_field = [&](Region& col, float width, int axis, std::string_view control) {
+      const Id key = panel.with(control);
+      std::string text = draft_center_field_text(memory, key, d, axis, decimals);
+      if (number_text_field(col, text, width, control, true).changed) {
+        apply_draft_center_text(memory, key, d, axis, text);
+      }
+    };
     two_columns(
         group, "X (" + unit + "):", "Y (" + unit + "):",
-        [&](Region& col, float width) {
-          const Id key = panel.with("text_center_x_input");
-          std::string text = memory.get_or<std::string>(key, format_coord(center.x, decimals));
-          if (number_text_field(col, text, width, "text_center_x_input", true).changed) {
-            memory.set<std::string>(key, text);
-            if (const auto x = number_text::read_number(text); x && std::isfinite(*x)) d.anchor.x += *x - center.x;
-          }
-        },
-        [&](Region& col, float width) {
-          const Id key = panel.with("text_center_y_input");
-          std::string text = memory.get_or<std::string>(key, format_coord(center.y, decimals));
-          if (number_text_field(col, text, width, "text_center_y_input", true).changed) {
-            memory.set<std::string>(key, text);
-            if (const auto y = number_text::read_number(text); y && std::isfinite(*y)) d.anchor.y += *y - center.y;
-          }
-        });
+        [&](Region& col, float width) { center_field(col, width, 0, "text_center_x_input"); },
+        [&](Region& col, float width) { center_field(col, width, 1, "text_center_y_input"); });
     captioned_row(group, "Rotation (\u00b0):", [&](Region& row, float width) {
       tracked_field(row, memory, panel.with("text_rotation_input"), d.rotation, 1, FieldRule::any, true, width,
                     "text_rotation_input");
@@ -372,53 +367,45 @@ bool show_text_creation_menu(Region& ui, UiMemory& memory, std::optional<TextDra
   return false;
 }
 
-bool show_edit_text(Region& ui, UiMemory& memory, core::project_store::Project& project, std::size_t index,
-                    const TextPanelFrame& frame) {
+bool show_edit_text(Region& ui, project_screen::FrameState& state, std::size_t index, const TextPanelFrame& frame) {
+  UiMemory& memory = state.memory;
+  core::project_store::Project& project = state.store.project;
   const auto& shapes = project.drawing().shapes();
   if (index >= shapes.size() || !std::holds_alternative<Text>(shapes[index].geometry)) return false;
   const int decimals = decimals_of(project);
   const std::string unit(unit_label(project.unit));
+  const Id edit_mode_key = right_column::column_key(right_column::keys::edit_mode);
+  panel_heading(ui, "Edit Text");
+  ui.add_space(6.0f);
   if (frame.begin_editing || !has_text_edit_buffers(memory, index)) {
-    fill_text_edit_buffers(memory, index, shapes[index].name, std::get<Text>(shapes[index].geometry), decimals);
+    shape_panels::reload_text_edit(memory, index, shapes[index], decimals);
+  } else {
+    shape_panels::follow_outside_text_edits(memory, index, std::get<Text>(shapes[index].geometry), decimals);
   }
   const Text shape = std::get<Text>(shapes[index].geometry);
-  {
-    // A centre changed elsewhere (a canvas drag) shows in the X and Y fields.
-    const PointF32 tracked = memory.get_or<PointF32>(text_buffer("text_center_tracking_", index), {});
-    if (tracked.x != shape.center_x || tracked.y != shape.center_y) {
-      resync_text_center(memory, index, shape.center_x, shape.center_y, decimals);
-    }
-  }
   bool changed = false;
-  panel_heading(ui, "Edit Text");
-  weak(ui, "Changes apply straight away; Undo takes them back.");
-  ui.add_space(kPanelGap);
 
   const auto text_of = [&](std::string_view pattern) {
     return memory.get_or<std::string>(text_buffer(pattern, index), {});
   };
-  bool typed_changed = false;
   const auto edit_text_field = [&](Region& row, std::string_view pattern, float width, std::string_view control) {
     std::string text = text_of(pattern);
     const Response r = number_text_field(row, text, width, control, true);
     if (r.changed) memory.set<std::string>(text_buffer(pattern, index), text);
     return r;
   };
-  const auto typed_field = [&](Region& row, std::string_view pattern, float width, std::string_view control) {
-    if (edit_text_field(row, pattern, width, control).changed) typed_changed = true;
-  };
 
   sidebar_group(ui, [&](Region& group) {
     section_heading(group, "Name");
     std::string name = text_of("text_name_");
-    if (shape_menu_text_edit_singleline_inner(group, name, false, "edit_text_name").changed) {
+    if (shape_menu_text_edit_singleline_inner(group, name, false, "text_name").changed) {
       memory.set<std::string>(text_buffer("text_name_", index), name);
     }
     group.add_space(8.0f);
     strong(group, "Text Content");
     std::string content = text_of("text_content_");
     const Response r = shape_menu_text_multiline(group, content, 3);
-    note_control("edit_text_content", r);
+    note_control("text_content", r);
     if (r.changed) {
       memory.set<std::string>(text_buffer("text_content_", index), content);
       edit_text_live::set_text(memory, index, content);
@@ -438,20 +425,27 @@ bool show_edit_text(Region& ui, UiMemory& memory, core::project_store::Project& 
     group.add_space(4.0f);
     captioned_row(group, "Font Size (" + unit + "):", [&](Region& row, float width) {
       const Response field =
-          edit_text_field(row, "text_font_size_", width - kSpinnerWidth - row.spacing().x, "edit_text_font_size");
-      int steps = spinner(row, memory, Id("text_size_spinner_edit", index), frame.now);
+          edit_text_field(row, "text_font_size_", width - kSpinnerWidth - row.spacing().x, "text_font_size");
+      const Id hold("text_size_spinner_edit", index);
+      int steps = spinner(row, memory, hold, frame.now);
       if (field.focused) steps += size_arrow_steps(frame.input);
       const float current = std::get<Text>(project.drawing().shapes()[index].geometry).font_size;
       std::optional<float> size;
       if (steps != 0) size = step_font_size(current, font_size_step(project.unit), steps);
       if (field.changed) {
-        if (const auto typed = number_text::read_number(text_of("text_font_size_")); typed && std::isfinite(*typed)) {
-          size = std::max(*typed, 0.1f);
-        }
+        const auto typed = number_text::read_trimmed_number(text_of("text_font_size_"));
+        if (typed && std::isfinite(*typed) && *typed >= 0.1f) size = *typed;
       }
       if (size && *size != current) {
-        changed = apply_edit_text_font_size(memory, project, index, *size) || changed;
+        const bool merge = shape_panels::font_size_run_going_on(memory, index);
+        if (apply_edit_text_font_size(memory, project, index, merge, *size)) {
+          changed = true;
+          shape_panels::set_font_size_run(memory, index, true);
+        }
         if (steps != 0) memory.set<std::string>(text_buffer("text_font_size_", index), format_coord(*size, decimals));
+      } else if (!field.focused && !memory.contains(hold)) {
+        // Neither the field nor its arrows are in use: the run has ended.
+        shape_panels::set_font_size_run(memory, index, false);
       }
     });
   });
@@ -471,13 +465,19 @@ bool show_edit_text(Region& ui, UiMemory& memory, core::project_store::Project& 
     if (chosen) changed = apply_edit_text_alignment(memory, project, index, *chosen) || changed;
   });
   ui.add_space(kPanelGap);
+  const bool curved_now = memory.get_or<bool>(text_buffer("text_curved_", index), shape.curved);
   sidebar_group(ui, [&](Region& group) {
     section_heading(group, "Spacing");
     two_columns(
         group, "Letter (" + unit + "):", "Line Height:",
-        [&](Region& col, float width) { typed_field(col, "text_letter_spacing_", width, "edit_text_letter"); },
-        [&](Region& col, float width) { typed_field(col, "text_line_height_", width, "edit_text_line_height"); });
-    if (memory.get_or<bool>(text_buffer("text_curved_", index), false)) {
+        [&](Region& col, float width) { edit_text_field(col, "text_letter_spacing_", width, "text_letter_spacing"); },
+        [&](Region& col, float width) {
+          col.scope([&](Region& cell) {
+            cell.set_enabled(!curved_now);
+            edit_text_field(cell, "text_line_height_", width, "text_line_height");
+          });
+        });
+    if (curved_now) {
       group.add_space(4.0f);
       weak(group, "Line height applies to straight text only.");
     }
@@ -486,27 +486,28 @@ bool show_edit_text(Region& ui, UiMemory& memory, core::project_store::Project& 
   bool picking = false;
   sidebar_group(ui, [&](Region& group) {
     section_heading(group, "Curve");
-    bool curved = memory.get_or<bool>(text_buffer("text_curved_", index), shape.curved);
+    bool curved = curved_now;
     if (labeled_switch(group, "Curve text", curved)) set_edit_text_curved(memory, index, curved);
     if (!curved) return;
-    bool around = memory.get_or<bool>(text_buffer("text_curve_tab_", index), false);
+    const Text now_shape = std::get<Text>(project.drawing().shapes()[index].geometry);
+    bool around = memory.get_or<bool>(text_buffer("text_curve_tab_", index), now_shape.curve_path.has_value());
     if (const std::optional<bool> first = sidebar_two_option_tab_bar(group, !around, "Manual", "Around shape")) {
       around = !*first;
       memory.set<bool>(text_buffer("text_curve_tab_", index), around);
     }
-    const Text now_shape = std::get<Text>(project.drawing().shapes()[index].geometry);
     if (around && now_shape.curve_path) {
-      const bool flipped = memory.get_or<bool>(text_buffer("text_curve_path_flipped_", index), false);
-      if (const std::optional<bool> inside = sidebar_two_option_tab_bar(group, flipped, "Inside", "Outside")) {
-        memory.set<bool>(text_buffer("text_curve_path_flipped_", index), *inside);
-        edit_text_live::set_curve_path_flipped(memory, index, *inside);
-      }
+      weak(group, "This text follows a shape. Remove it from the shape to bend it by hand.");
       label(group, "Position along shape (" + unit + "):");
       float start = memory.get_or<float>(text_buffer("text_curve_path_start_", index), now_shape.curve_path_start);
       const float travel = wrap_travel(now_shape).value_or(0.0f);
-      if (curve_bulge_slider(group, start, decimals, travel, "edit_text_path_start")) {
+      if (curve_bulge_slider(group, start, decimals, travel, "text_path_start")) {
         memory.set<float>(text_buffer("text_curve_path_start_", index), start);
         edit_text_live::set_curve_path_start(memory, index, start);
+      }
+      const bool flipped = memory.get_or<bool>(text_buffer("text_curve_path_flipped_", index), false);
+      if (const std::optional<bool> inside = sidebar_two_option_tab_bar(group, !flipped, "Inside", "Outside")) {
+        memory.set<bool>(text_buffer("text_curve_path_flipped_", index), !*inside);
+        edit_text_live::set_curve_path_flipped(memory, index, !*inside);
       }
       weak(group, "Slides the text around the shape.");
       if (pill_button(group, "Remove from shape").add(group).clicked) {
@@ -517,7 +518,7 @@ bool show_edit_text(Region& ui, UiMemory& memory, core::project_store::Project& 
       std::optional<std::size_t> host;
       host_hint(group, memory, project.drawing().shapes(), host);
       Response apply = primary_button(group, "Apply").with_enabled(host.has_value()).add(group);
-      note_control("edit_text_wrap_apply", apply);
+      note_control("text_wrap_apply", apply);
       if (apply.clicked && host && wrap_text_around(project.drawing(), index, *host, project.undo_manager())) {
         project.has_unsaved_changes = true;
         changed = true;
@@ -525,14 +526,12 @@ bool show_edit_text(Region& ui, UiMemory& memory, core::project_store::Project& 
         memory.set<float>(text_buffer("text_curve_path_start_", index), wrapped.curve_path_start);
         memory.set<bool>(text_buffer("text_curve_path_flipped_", index),
                          wrapped.curve_path && wrapped.curve_path->flipped);
-        memory.set<std::string>(text_buffer("text_content_", index), wrapped.text);
         memory.remove(Id(keys::text_wrap_picking));
-        memory.set<std::optional<std::size_t>>(Id(keys::text_wrap_host), std::nullopt);
+        memory.remove(Id(keys::text_wrap_host));
         edit_text_live::clear(memory);
+        memory.set<std::vector<std::size_t>>(Id("canvas_selected_indices"), {index});
         picking = false;
       }
-    } else if (now_shape.curve_path) {
-      weak(group, "This text follows a shape. Remove it from the shape to bend it by hand.");
     } else {
       label(group, "Bulge (" + unit + "):");
       const TextEditValues v = text_edit_values(memory, index, now_shape);
@@ -540,7 +539,7 @@ bool show_edit_text(Region& ui, UiMemory& memory, core::project_store::Project& 
                                                      now_shape.alignment, now_shape.bold, v.font_size,
                                                      v.letter_spacing);
       float bulge = memory.get_or<float>(text_buffer("text_curve_bulge_", index), now_shape.curve_bulge);
-      if (curve_bulge_slider(group, bulge, decimals, limit, "edit_text_bulge")) {
+      if (curve_bulge_slider(group, bulge, decimals, limit, "text_bulge")) {
         memory.set<float>(text_buffer("text_curve_bulge_", index), bulge);
         edit_text_live::set_curve_bulge(memory, index, bulge);
       } else {
@@ -550,39 +549,36 @@ bool show_edit_text(Region& ui, UiMemory& memory, core::project_store::Project& 
     }
   });
   if (picking) memory.set<std::uint64_t>(Id(keys::text_wrap_picking), frame.frame_number);
+  else memory.remove(Id(keys::text_wrap_picking));
   ui.add_space(kPanelGap);
   sidebar_group(ui, [&](Region& group) {
     section_heading(group, "Position");
     two_columns(
         group, "X (" + unit + "):", "Y (" + unit + "):",
-        [&](Region& col, float width) { typed_field(col, "text_center_x_", width, "edit_text_x"); },
-        [&](Region& col, float width) { typed_field(col, "text_center_y_", width, "edit_text_y"); });
+        [&](Region& col, float width) { edit_text_field(col, "text_center_x_", width, "text_center_x"); },
+        [&](Region& col, float width) { edit_text_field(col, "text_center_y_", width, "text_center_y"); });
     captioned_row(group, "Rotation (\u00b0):", [&](Region& row, float width) {
-      typed_field(row, "text_rotation_", width, "edit_text_rotation");
+      edit_text_field(row, "text_rotation_", width, "text_rotation");
     });
   });
-
-  // Typed spacing, position and rotation apply as they read; content and
-  // curve changes apply from the live record.
-  const Text current = std::get<Text>(project.drawing().shapes()[index].geometry);
-  const TextEditValues v = text_edit_values(memory, index, current);
-  Text typed = current;
-  typed.letter_spacing = v.letter_spacing;
-  typed.line_height = v.line_height;
-  typed.center_x = v.center_x;
-  typed.center_y = v.center_y;
-  typed.rotation = v.rotation;
-  if (typed_changed && !(typed == current)) {
-    core::drawing::Shape moved = project.drawing().shapes()[index];
-    moved.geometry = typed;
-    if (project.drawing().modify_shape(index, std::move(moved), project.undo_manager())) {
-      memory.set<PointF32>(text_buffer("text_center_tracking_", index), PointF32{typed.center_x, typed.center_y});
-      project.has_unsaved_changes = true;
-      edit_text_live::forget_canvas_shape(memory, index);
-      changed = true;
-    }
+  ui.add_space(kPanelGap);
+  bool update = false;
+  bool remove = false;
+  ui.horizontal([&](Region& row) {
+    Response u = primary_button(row, "Update Text").add(row);
+    row.request_cursor(u, CursorShape::pointing_hand);
+    note_control("text_update", u);
+    Response d = add_danger_button(row, "Delete");
+    note_control("text_delete", d);
+    update = u.clicked;
+    remove = d.clicked;
+  });
+  ui.add_space(8.0f);
+  if (update) return shape_panels::update_text(state, index, edit_mode_key) || changed;
+  if (remove) {
+    shape_panels::delete_text(state, index, edit_mode_key);
+    return true;
   }
-  changed = apply_pending_text_edits(memory, project, index) || changed;
   return changed;
 }
 

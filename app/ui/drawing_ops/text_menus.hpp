@@ -1,7 +1,7 @@
 #pragma once
 // The New Text panel, which drafts a text until "Create Text" adds it, and
-// the Edit Text panel of one selected text shape, whose changes apply
-// straight away. The logic is in app/model/drawing_ops/text_panels.hpp.
+// the Edit Text panel of one selected text shape. The logic is in
+// app/model/drawing_ops/text_panels.hpp and app/model/shape_panels/text_update.hpp.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,10 @@
 #include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/layout.hpp"
 #include "core/document/project/project.hpp"
+
+namespace app::project_screen {
+struct FrameState;
+}
 
 namespace app::drawing_ops {
 
@@ -29,9 +33,10 @@ struct TextPanelFrame {
 bool show_text_creation_menu(widgets::Region& ui, ui_memory::UiMemory& memory, std::optional<TextDraftState>& draft,
                              core::project_store::Project& project, const TextPanelFrame& frame);
 
-// The "Edit Text" panel of the text shape at `index`; true in a frame that
-// changed the drawing.
-bool show_edit_text(widgets::Region& ui, ui_memory::UiMemory& memory, core::project_store::Project& project,
-                    std::size_t index, const TextPanelFrame& frame);
+// The "Edit Text" panel of the text shape at `index`: font, size and
+// alignment apply at once, the other fields with "Update Text"; true in a
+// frame that changed the drawing.
+bool show_edit_text(widgets::Region& ui, project_screen::FrameState& state, std::size_t index,
+                    const TextPanelFrame& frame);
 
 }  // namespace app::drawing_ops

@@ -8,6 +8,7 @@
 
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/input_snapshot.hpp"
+#include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
@@ -102,34 +103,76 @@ TEST_F(TextMenus, NewTextShowsItsGroupsAndCreatesOnceItCan) {
   EXPECT_EQ(s.store.project.drawing().shapes()[0].name, "Text 1");
 }
 
-TEST_F(TextMenus, EditTextShowsTheShapesValues) {
-  Sidebar s;
-  core::drawing::Text text;
-  text.text = "Sign";
-  text.font_type = core::fonts::OpenSansRegular{};
-  text.font_size = 12.0f;
-  text.line_height = 1.0f;
-  s.store.project.drawing().add_shape(core::drawing::Shape("Sign", 0, text), s.store.project.undo_manager());
-  s.frame([&](Region& r) {
-    const TextPanelFrame f{s.input, 0.0, 1};
-    EXPECT_FALSE(show_edit_text(r, s.memory, s.store.project, 0, f)) << "nothing changes by being shown";
-  });
-  for (const char* wanted :
-       {"Edit Text", "Changes apply straight away; Undo takes them back.", "Name", "Text Content", "Curve text"}) {
+// The text editor in a project screen frame: fields edit buffers, and
+// "Update Text" writes them as one step and closes the editor.
+struct EditorSidebar : Sidebar {
+  project_screen::testing::Frame f;
+  bool begin = false;
+  EditorSidebar() {
+    core::drawing::Text text;
+    text.text = "Sign";
+    text.font_type = core::fonts::OpenSansRegular{};
+    text.font_size = 12.0f;
+    text.line_height = 1.0f;
+    f.project().drawing().add_shape(core::drawing::Shape("Sign", 0, text), f.project().undo_manager());
+  }
+  bool changed = false;
+  void body(Region& r) {
+    const TextPanelFrame tf{input, 0.0, 1, begin};
+    project_screen::FrameState state = f.state();
+    changed = show_edit_text(r, state, 0, tf) || changed;
+  }
+  const core::drawing::Text& text() { return std::get<core::drawing::Text>(f.project().drawing().shapes()[0].geometry); }
+};
+
+TEST_F(TextMenus, EditTextShowsTheShapesValuesAndUpdatesOnlyOnRequest) {
+  EditorSidebar s;
+  const auto body = [&](Region& r) { s.body(r); };
+  s.frame(body);
+  EXPECT_FALSE(s.changed) << "nothing changes by being shown";
+  for (const char* wanted : {"Edit Text", "Name", "Text Content", "Font", "Style", "Spacing", "Curve text",
+                             "Position", "Update Text", "Delete"}) {
     EXPECT_TRUE(s.painted(wanted)) << wanted;
   }
-  EXPECT_EQ(s.memory.get<std::string>(text_buffer("text_font_size_", 0)), "12.000");
+  EXPECT_EQ(s.f.memory.get<std::string>(text_buffer("text_font_size_", 0)), "12.000");
+  for (const char* control : {"text_content", "text_update", "text_delete", "text_center_x", "text_rotation"}) {
+    EXPECT_TRUE(s.controls.contains(control)) << control;
+  }
 
   // Typing stays while the shape stays selected; selecting it anew shows
   // the shape's own values again.
-  s.memory.set<std::string>(text_buffer("text_content_", 0), "typed");
+  s.f.memory.set<std::string>(text_buffer("text_content_", 0), "typed");
   for (const bool begin : {false, true}) {
-    s.frame([&](Region& r) {
-      const TextPanelFrame f{s.input, 0.0, 2, begin};
-      show_edit_text(r, s.memory, s.store.project, 0, f);
-    });
-    EXPECT_EQ(s.memory.get<std::string>(text_buffer("text_content_", 0)), begin ? "Sign" : "typed");
+    s.begin = begin;
+    s.frame(body);
+    EXPECT_EQ(s.f.memory.get<std::string>(text_buffer("text_content_", 0)), begin ? "Sign" : "typed");
   }
+  s.begin = false;
+
+  // Typed fields wait for "Update Text".
+  s.f.memory.set<std::string>(text_buffer("text_content_", 0), "World");
+  s.f.memory.set<std::string>(text_buffer("text_center_x_", 0), "40");
+  s.frame(body);
+  EXPECT_EQ(s.text().text, "Sign");
+  EXPECT_FALSE(s.changed);
+  const std::size_t before = s.f.project().undo_manager().undo_stack.size();
+  s.f.ui.selected_shape = 0;
+  s.click("text_update", body);
+  EXPECT_TRUE(s.changed);
+  EXPECT_EQ(s.text().text, "World");
+  EXPECT_EQ(s.text().center_x, 40.0f);
+  EXPECT_EQ(s.f.project().undo_manager().undo_stack.size(), before + 1);
+  EXPECT_FALSE(s.f.ui.selected_shape) << "the editor closed";
+}
+
+TEST_F(TextMenus, EditTextDeleteRemovesTheText) {
+  EditorSidebar s;
+  const auto body = [&](Region& r) {
+    if (!s.f.project().drawing().shapes().empty()) s.body(r);
+  };
+  s.click("text_delete", body);
+  EXPECT_TRUE(s.f.project().drawing().shapes().empty());
+  EXPECT_EQ(s.f.services.calls, std::vector<std::string>{"delete 0"});
 }
 
 TEST(QrCodeMenu, CaptionsCarryTheProjectUnit) {

@@ -139,7 +139,7 @@ bool show_edit_body(Region& body, FrameState& frame, ColumnPanels& panels, rc::E
           const drawing_ops::TextPanelFrame text_frame{no_input, ImGui::GetTime(),
                                                        static_cast<std::uint64_t>(ImGui::GetFrameCount()),
                                                        selection_changed};
-          return drawing_ops::show_edit_text(body, frame.memory, store.project, selection[0], text_frame);
+          return drawing_ops::show_edit_text(body, frame, selection[0], text_frame);
         }
         if (selection.size() == 1) {
           const std::optional<bool> edited =
