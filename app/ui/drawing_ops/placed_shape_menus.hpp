@@ -51,12 +51,16 @@ bool raster_opacity_section(widgets::Region& ui, project_screen::FrameState& fra
 // The raster editor frame: the image's name, Placement, Opacity and Delete.
 bool show_edit_raster(widgets::Region& ui, project_screen::FrameState& frame, std::size_t index);
 
+// The merged-vectors editor: its name, kept as typed until the region is
+// selected again (`reload`), and "Update name" while it differs.
+bool show_edit_region(widgets::Region& ui, project_screen::FrameState& frame, std::size_t index, bool reload);
+
 }  // namespace app::drawing_ops
 
 namespace app::drawing_ops {
 
-// The editor of a single selected arc, 3D model, raster image or joined
-// path; none when the shape at `index` is of another kind (its editor is
+// The editor of a single selected arc, 3D model, raster image, region or
+// joined path; none when the shape at `index` is of another kind (its editor is
 // elsewhere). Otherwise whether the drawing changed.
 std::optional<bool> show_own_shape_editor(widgets::Region& ui, project_screen::FrameState& frame, std::size_t index,
                                           bool selection_changed);

@@ -39,6 +39,8 @@ struct Editor {
   project_screen::testing::Frame f;
   std::map<std::string, Rect> controls;
   bool raster = false;
+  bool region = false;
+  bool reload = false;
 
   Editor() { test_state::set_recording(true); }
   ~Editor() { test_state::set_recording(false); }
@@ -46,7 +48,9 @@ struct Editor {
   void body(Region& r) {
     r.set_max_width(300.0f);
     project_screen::FrameState state = f.state();
-    if (raster) {
+    if (region) {
+      show_edit_region(r, state, 1, reload);
+    } else if (raster) {
       show_edit_raster(r, state, 1);
     } else {
       show_edit_model(r, state, 1);
@@ -131,7 +135,9 @@ TEST(EditModel, DepthWarningAndHeightLines) {
   add_model(same, 18.0f, m::ModelZero::StockBottom, 0.0f);
   same.frame();
   EXPECT_FALSE(same.painted_wrapped(kModelTooDeep));
-  EXPECT_TRUE(same.painted_wrapped("Model from Z -18.000 to Z 0.000 mm"));
+  EXPECT_TRUE(same.painted_wrapped("Model from Z -18.0 to Z 0.0 mm")) << "one decimal in millimetres";
+  EXPECT_TRUE(same.painted("3D model \u00b7 0 triangles"));
+  EXPECT_TRUE(same.painted_wrapped("Changes apply straight away; Undo takes them back."));
   EXPECT_TRUE(same.painted_wrapped("It is as deep as the material, so both options are the same."));
 }
 
@@ -142,7 +148,7 @@ TEST(EditModel, ZeroModeAndMirrorAreOneStepEachAndTheCurrentChoiceNone) {
   e.click("model_zero_top");
   e.pick_sizing(0);
   EXPECT_EQ(e.steps(), before) << "the choices the model already has";
-  e.pick_sizing(2);
+  e.pick_sizing(1);
   EXPECT_EQ(e.steps(), before + 1);
   EXPECT_EQ(std::get<d::Model3d>(e.shape().geometry).model.sizing, m::ModelSizing::Free);
   e.click("model_zero_bottom");
@@ -151,6 +157,26 @@ TEST(EditModel, ZeroModeAndMirrorAreOneStepEachAndTheCurrentChoiceNone) {
   e.frame();
   EXPECT_TRUE(e.controls.contains("model_base_height")) << "the new mode's rows from the next frame";
   EXPECT_EQ(e.f.memory.get<bool>(Id("toolpaths_updated")), true);
+}
+
+TEST(EditModel, FitToSheetAndCentreOnSheetApplyAtOnce) {
+  Editor e;
+  add_model(e, 10.0f, m::ModelZero::StockTop, 0.0f);
+  e.project().width() = 600.0f;
+  e.project().height() = 400.0f;
+  e.project().reference_point = core_types::units::ReferencePoint::BottomLeft;
+  const std::size_t before = e.steps();
+  e.pick_sizing(2);
+  const m::Model3d fitted = std::get<d::Model3d>(e.shape().geometry).model;
+  EXPECT_EQ(fitted.sizing, m::ModelSizing::FitToSheet);
+  EXPECT_NEAR(fitted.size[0], 533.333f, 0.001f) << "40 x 30 fitted to 600 x 400";
+  EXPECT_EQ(fitted.size[1], 400.0f);
+  EXPECT_EQ(e.steps(), before + 1);
+  e.pick_sizing(2);
+  EXPECT_EQ(e.steps(), before + 1) << "the sizing it has";
+  e.click("model_centre_on_sheet");
+  EXPECT_EQ(std::get<d::Model3d>(e.shape().geometry).model.center, (std::array<float, 2>{300.0f, 200.0f}));
+  EXPECT_EQ(e.steps(), before + 2);
 }
 
 TEST(EditModel, DeleteRemovesTheModelThroughTheServices) {
@@ -224,6 +250,33 @@ TEST(EditRaster, DeleteTakesTheLaserToolpath) {
   EXPECT_EQ(e.project().drawing().shapes().size(), 1u);
   EXPECT_EQ(e.f.toolpaths.toolpaths.count("Photo"), 0u);
   EXPECT_EQ(e.f.memory.get<bool>(Id("toolpaths_updated")), true);
+}
+
+TEST(EditRegion, TypedNameUntilReloadAndUpdateOnlyWhenItDiffers) {
+  Editor e;
+  e.region = true;
+  d::Region merged;
+  d::RegionComponent part;
+  part.exterior = {{0, 0}, {10, 0}, {10, 10}};
+  merged.components.push_back(part);
+  e.project().drawing().add_shape(d::Shape("Circle", 0, d::Circle{0, 0, 5}), e.project().undo_manager());
+  e.project().drawing().add_shape(d::Shape("Merged 1", 0, merged), e.project().undo_manager());
+  e.frame();
+  EXPECT_TRUE(e.painted("Edit merged vectors"));
+  EXPECT_TRUE(e.painted("Move and resize with the transform tool."));
+  EXPECT_FALSE(e.controls.contains("region_update_name")) << "hidden while unchanged";
+
+  e.f.memory.set<std::string>(Id("region_name_1"), "Lid");
+  e.reload = true;
+  e.frame();
+  EXPECT_FALSE(e.controls.contains("region_update_name")) << "a new selection shows the shape's name";
+  e.reload = false;
+
+  e.f.memory.set<std::string>(Id("region_name_1"), "Lid");
+  const std::size_t before = e.steps();
+  e.click("region_update_name");
+  EXPECT_EQ(e.shape().name, "Lid");
+  EXPECT_EQ(e.steps(), before + 1);
 }
 
 }  // namespace placed_shape_menus_tests

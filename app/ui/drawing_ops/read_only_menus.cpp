@@ -94,8 +94,11 @@ void joined_path_section(Region& ui, std::size_t segments, bool closed) {
 void show_measure_sidebar(Region& ui, state::MeasureState& measure, std::string_view unit, int decimals) {
   const Color32 weak = theme::weak_text_color(ui.dark());
   panel_heading(ui, "Measure Tool");
-  ui.add_space(6.0f);
-  group(ui, [&](Region& g) { labeled_switch(g, "Snap to points", measure.snap_to_points); });
+  ui.add_space(8.0f);
+  group(ui, [&](Region& g) {
+    section_heading(g, "Options");
+    labeled_switch(g, "Snap to points", measure.snap_to_points);
+  });
   group(ui, [&](Region& g) { measure_points_section(g, measure, unit, decimals, weak); });
   const MeasurePoints points = measure_points(measure);
   if (!points.first || !points.second) {

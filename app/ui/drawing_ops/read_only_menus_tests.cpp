@@ -23,6 +23,8 @@ using widgets::Region;
 struct Sidebar {
   HeadlessUi ui{false, {800.0f, 2000.0f}};
   state::MeasureState measure;
+  std::string unit = "mm";
+  int decimals = 3;
   std::map<std::string, Rect> controls;
 
   Sidebar() {
@@ -32,7 +34,7 @@ struct Sidebar {
   ~Sidebar() { test_state::set_recording(false); }
   void body(Region& r) {
     r.set_max_width(300.0f);
-    show_measure_sidebar(r, measure, "mm", 3);
+    show_measure_sidebar(r, measure, unit, decimals);
   }
   void frame() {
     controls.clear();
@@ -81,6 +83,20 @@ TEST(MeasureSidebar, RowsFollowThePointsSet) {
   s.ui.click(s.controls["measure_clear"].center(), [&](Region& r) { s.body(r); });
   EXPECT_FALSE(s.measure.second);
   EXPECT_FALSE(s.measure.live);
+}
+
+TEST(MeasureSidebar, InchProjectsReadFourDecimalsAndTheAngleOne) {
+  Sidebar s;
+  s.unit = "in";
+  s.decimals = 4;
+  s.measure.mode = 1;
+  s.measure.first = {0, 0};
+  s.measure.second = PointF32{3, 4};
+  s.frame();
+  for (const char* wanted : {"Options", "Snap to points", "(0.0000, 0.0000) in", "(3.0000, 4.0000) in", "5.0000 in",
+                             "53.1\u00b0", "X 3.0000, Y 4.0000 in"}) {
+    EXPECT_EQ(s.count(wanted), 1u) << wanted;
+  }
 }
 
 TEST(ReadOnlySidebars, JoinedPathAndNodeEditShowTheirLines) {
