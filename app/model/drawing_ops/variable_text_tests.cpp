@@ -237,5 +237,34 @@ TEST(VariableTextSection, PlanReadsTheTexts) {
   EXPECT_FALSE(plan_from_ui(ui).list);  // no rows: no list
 }
 
+TEST(VariableTextSection, NumberTextsFallBackToOneAndDigitsStayWithinTwelve) {
+  struct Case {
+    const char* start;
+    const char* step;
+    const char* digits;
+    std::vector<std::string> first_copies;
+  };
+  const Case cases[] = {
+      {"-5", "2", "1", {"-5", "-3", "-1", "1"}},
+      {"x", "1", "0", {"1", "2", "3", "4"}},
+      {"+7", "", "40", {"000000000007", "000000000008", "000000000009", "000000000010"}},
+      {"1", "99999999999999999999", "-3", {"1", "2", "3", "4"}},
+      {" 8 ", "-3", "2", {"08", "05", "02", "-01"}},
+  };
+  for (const Case& c : cases) {
+    VariableTextUi ui;
+    ui.start_text = c.start;
+    ui.step_text = c.step;
+    ui.digits_text = c.digits;
+    const VariableTextPlan plan = plan_from_ui(ui);
+    std::vector<std::string> copies;
+    for (std::size_t k = 0; k < 4; ++k) copies.push_back(copy_number_text(plan, k));
+    EXPECT_EQ(copies, c.first_copies) << c.start << " / " << c.step << " / " << c.digits;
+  }
+  VariableTextUi empty_list;
+  empty_list.values_from_list = true;
+  EXPECT_FALSE(plan_from_ui(empty_list).list) << "list on with no text";
+}
+
 }  // namespace variable_text_tests
 }  // namespace app::drawing_ops
