@@ -115,6 +115,11 @@ std::string to_json(const Snapshot& snapshot) {
     for (const std::string& kind : *snapshot.shape_kinds) kinds.push(json::Value::string(kind));
     root.push_member("shape_kinds", std::move(kinds));
   }
+  if (snapshot.shape_texts) {
+    json::Value texts = json::Value::array();
+    for (const std::string& text : *snapshot.shape_texts) texts.push(json::Value::string(text));
+    root.push_member("shape_texts", std::move(texts));
+  }
   if (snapshot.undo_steps) root.push_member("undo_steps", json::Value::unsigned_int(*snapshot.undo_steps));
   if (snapshot.toolpaths) {
     json::Value toolpaths = json::Value::array();
@@ -157,6 +162,11 @@ std::string shape_kind_name(const core::drawing::Shape& shape) {
                                            "JoinedPath", "Text", "RasterImage", "Model3d", "Region"};
   static_assert(std::size(kNames) == std::variant_size_v<core::drawing::ShapeGeometry>);
   return kNames[shape.geometry.index()];
+}
+
+std::string shape_text(const core::drawing::Shape& shape) {
+  const auto* text = std::get_if<core::drawing::Text>(&shape.geometry);
+  return text ? text->text : std::string();
 }
 
 std::optional<SelectionFacts> selection_facts(const std::vector<core::drawing::Shape>& shapes,

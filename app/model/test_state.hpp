@@ -16,6 +16,7 @@
 // the active sheet's shape names in drawing order and their number:
 // "shapes": ["Circle 1"], "shape_count": 1,
 // their kinds: "shape_kinds": ["Circle"],
+// the content of each text, "" for the other kinds: "shape_texts": [""],
 // the number of its undo steps: "undo_steps": 3,
 // the toolpath store in cut order with each toolpath's shapes:
 //    "toolpaths": [{"name": "Profile 1", "shapes": [1, 4]}],
@@ -125,6 +126,7 @@ struct Snapshot {
   std::optional<SelectionFacts> picked;     // the shape last picked on the canvas, the same way
   std::optional<std::vector<std::string>> shapes;  // only on the project screen
   std::optional<std::vector<std::string>> shape_kinds;  // "Square", "Polyline", ...; with `shapes`
+  std::optional<std::vector<std::string>> shape_texts;  // a text's content, else ""; with `shapes`
   // The active sheet's undo steps; only on the project screen.
   std::optional<std::uint64_t> undo_steps;
   std::optional<std::vector<ToolpathFacts>> toolpaths;  // only on the project screen
@@ -136,6 +138,9 @@ struct Snapshot {
 // The geometry kind's name: "Square", "Circle", "Ellipse", "Polygon",
 // "Polyline", "Arc", "JoinedPath", "Text", "RasterImage", "Model3d", "Region".
 std::string shape_kind_name(const core::drawing::Shape& shape);
+
+// A text shape's content; "" for the other kinds.
+std::string shape_text(const core::drawing::Shape& shape);
 
 // The store's toolpaths in cut order.
 std::vector<ToolpathFacts> toolpath_facts(const toolpath_model::ToolpathMap& toolpaths);

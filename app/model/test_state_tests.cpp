@@ -189,6 +189,16 @@ TEST(TestState, ShapeKindsFollowTheShapesByTheirGeometryNames) {
             std::string::npos);
 }
 
+TEST(TestState, ShapeTextsCarryEachTextsContent) {
+  Snapshot s;
+  s.shapes = std::vector<std::string>{"Greeting", "Box"};
+  core::drawing::Text hello;
+  hello.text = "Hello \"you\"";
+  s.shape_texts = std::vector<std::string>{shape_text(core::drawing::Shape("Greeting", 0, hello)),
+                                           shape_text(core::drawing::Shape("Box", 0, core::drawing::Square{}))};
+  EXPECT_NE(to_json(s).find("\"shape_texts\":[\"Hello \\\"you\\\"\",\"\"]"), std::string::npos) << to_json(s);
+}
+
 TEST(TestState, TheToolpathsAreListedInCutOrderWithTheirShapes) {
   toolpath_model::ToolpathMap store;
   toolpath_model::Toolpath later;

@@ -459,12 +459,15 @@ core_types::Status run_main_window() {
           test_state::selection_facts(open.drawing().shapes(), my_app_for_snapshot->state.ui.primary_shape);
       std::vector<std::string> shapes;
       std::vector<std::string> kinds;
+      std::vector<std::string> texts;
       for (const core::drawing::Shape& shape : open.drawing().shapes()) {
         shapes.push_back(shape.name);
         kinds.push_back(test_state::shape_kind_name(shape));
+        texts.push_back(test_state::shape_text(shape));
       }
       snapshot.shapes = std::move(shapes);
       snapshot.shape_kinds = std::move(kinds);
+      snapshot.shape_texts = std::move(texts);
       snapshot.undo_steps = open.undo_manager().undo_stack.size();
       snapshot.toolpaths = test_state::toolpath_facts(my_app_for_snapshot->state.toolpaths.toolpaths);
       const ToolpathSimulator shown =
