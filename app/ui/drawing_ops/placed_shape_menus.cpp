@@ -337,7 +337,7 @@ bool show_edit_raster(Region& ui, project_screen::FrameState& frame, std::size_t
   if (index >= shapes.size() || !std::holds_alternative<d::RasterImage>(shapes[index].geometry)) return false;
   const d::Shape shape = shapes[index];
   panel_heading(ui, shape.name);
-  ui.add_space(6.0f);
+  ui.add_space(8.0f);
   bool changed = false;
   group(ui, [&](Region& g) {
     changed = raster_placement_section(g, frame, index, shown_raster_rotation(shape)) || changed;
@@ -345,7 +345,11 @@ bool show_edit_raster(Region& ui, project_screen::FrameState& frame, std::size_t
   group(ui, [&](Region& g) {
     changed = raster_opacity_section(g, frame, index, shown_raster_opacity(shape)) || changed;
   });
-  return placed_shape_delete(ui, frame, index, right_column::column_key(right_column::keys::edit_mode)) || changed;
+  bool deleted = false;
+  group(ui, [&](Region& g) {
+    deleted = placed_shape_delete(g, frame, index, right_column::column_key(right_column::keys::edit_mode));
+  });
+  return deleted || changed;
 }
 
 bool show_edit_region(Region& ui, project_screen::FrameState& frame, std::size_t index, bool reload) {
