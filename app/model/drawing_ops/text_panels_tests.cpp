@@ -254,6 +254,19 @@ TEST_F(TextPanels, DraftCentreFieldsKeepTypingUntilTheTextMoves) {
             format_coord(world_center_for_text_draft(draft).x, 3));
 }
 
+TEST_F(TextPanels, ACurvedDraftAfterThreeTextsIsTextFourOnOneLine) {
+  Project project;
+  for (int i = 0; i < 3; ++i) project.drawing().add_shape(Shape("t", 0, sample_text()), project.undo_manager());
+  project.drawing().add_shape(core::drawing::testing::square(0, 0, 5), project.undo_manager());
+  UiMemory memory;
+  std::optional<TextDraftState> draft = anchored_draft("Up\nand over");
+  draft->curved = true;
+  ASSERT_TRUE(create_text_from_draft(memory, project, draft));
+  const Shape& made = project.drawing().shapes().back();
+  EXPECT_EQ(made.name, "Text 4");
+  EXPECT_EQ(std::get<Text>(made.geometry).text, "Upand over");
+}
+
 TEST_F(TextPanels, WrapAndUnwrapADraft) {
   std::vector<Shape> shapes = {core::drawing::testing::circle(40, 40, 20)};
   UiMemory memory;
