@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "app/model/sim/material_removal/deviation.hpp"
+
 namespace app::sim::material_removal {
 
 namespace stock_upload_plan {
@@ -155,6 +157,27 @@ StockFramePlan plan_stock_frame(StockGpuState& state, const GridSnapshot& grid, 
   }
   if (plan.redraw != StockRedraw::scissored) plan.scissor = {};
   return plan;
+}
+
+sim3d::PixelRect callback_viewport(const MaterialRemovalStockCallback& call, int screen_width, int screen_height) {
+  return sim3d::viewport_px(call.rect[0], call.rect[1], call.rect[2], call.rect[3], screen_width, screen_height,
+                            call.pixels_per_point);
+}
+
+std::optional<TargetRef> callback_target(const MaterialRemovalStockCallback& call) {
+  if (!call.target) return std::nullopt;
+  return TargetRef{call.target->serial, std::min(call.target->lo.size(), call.target->hi.size())};
+}
+
+HeightUniforms callback_uniforms(const MaterialRemovalStockCallback& call, const sim3d::PixelRect& viewport) {
+  HeightUniformInput in;
+  in.view = sim3d::view_uniforms(call.projection, call.depth_min, call.depth_max, viewport, call.pixels_per_point);
+  in.grid = &call.grid;
+  in.target = callback_target(call);
+  in.tolerance = call.tolerance;
+  in.ball_radius = call.ball_radius;
+  in.dark = call.dark;
+  return height_uniforms(in);
 }
 
 }  // namespace app::sim::material_removal

@@ -5,9 +5,11 @@
 // not at all. The renderer carries out the plan.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
+#include "app/model/sim/material_removal/cutter_mesh.hpp"
 #include "app/model/sim/material_removal/height_grid.hpp"
 #include "app/model/sim3d/gpu_blocks.hpp"
 
@@ -83,5 +85,32 @@ struct StockFramePlan {
 // the callback's viewport in pixels, and records the outcome in `state`.
 StockFramePlan plan_stock_frame(StockGpuState& state, const GridSnapshot& grid, const std::optional<TargetRef>& target,
                                 const HeightUniforms& uniforms, int viewport_width, int viewport_height);
+
+struct TargetSurface;
+
+// What the pane hands the GPU stock renderer each frame.
+struct MaterialRemovalStockCallback {
+  GridSnapshot grid;
+  std::shared_ptr<const TargetSurface> target;  // the deviation target, when shown
+  float tolerance = 0.0f;
+  float ball_radius = 0.0f;
+  CutterMesh cutter;  // none: no cutter drawn
+  sim3d::Projection projection;
+  float depth_min = -1.0f;
+  float depth_max = 1.0f;
+  // The pane's rectangle in points: left, top, right, bottom.
+  float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  float pixels_per_point = 1.0f;
+  bool dark = true;
+};
+
+// The callback's viewport in framebuffer pixels, counted from the top left.
+sim3d::PixelRect callback_viewport(const MaterialRemovalStockCallback& call, int screen_width, int screen_height);
+
+// The height uniforms of the callback drawn into `viewport`.
+HeightUniforms callback_uniforms(const MaterialRemovalStockCallback& call, const sim3d::PixelRect& viewport);
+
+// The target as the planner sees it; none without a target.
+std::optional<TargetRef> callback_target(const MaterialRemovalStockCallback& call);
 
 }  // namespace app::sim::material_removal
