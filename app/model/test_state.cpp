@@ -21,6 +21,7 @@ namespace json = core_types::json;
 bool g_recording = false;
 std::vector<NamedRect> g_controls;
 std::optional<CanvasView> g_canvas;
+std::optional<MaterialRemovalFacts> g_material_removal;
 
 // Whole pixels where the value is whole, else the shortest exact text.
 json::Value number(float value) { return json::Value::float32(value); }
@@ -140,6 +141,15 @@ std::string to_json(const Snapshot& snapshot) {
     simulator.push_member("load_running", json::Value::boolean(snapshot.simulator->load_running));
     simulator.push_member("playing", json::Value::boolean(snapshot.simulator->playing));
     simulator.push_member("playhead_index", json::Value::unsigned_int(snapshot.simulator->playhead_index));
+    if (const std::optional<std::uint64_t>& removed = snapshot.simulator->removed_pieces) {
+      simulator.push_member("removed_pieces", json::Value::unsigned_int(*removed));
+    }
+    if (const std::optional<Point>& at = snapshot.simulator->loose_piece) {
+      json::Value point = json::Value::object();
+      point.push_member("x", number(at->x));
+      point.push_member("y", number(at->y));
+      simulator.push_member("loose_piece", std::move(point));
+    }
     root.push_member("simulator", std::move(simulator));
   }
   if (snapshot.canvas_selected_indices) {
@@ -204,6 +214,7 @@ void set_recording(bool on) {
   if (!on) {
     g_controls.clear();
     g_canvas.reset();
+    g_material_removal.reset();
   }
 }
 
@@ -220,5 +231,13 @@ void note_canvas(CanvasView view) {
 }
 
 std::optional<CanvasView> take_canvas() { return std::exchange(g_canvas, std::nullopt); }
+
+void note_material_removal(MaterialRemovalFacts facts) {
+  if (g_recording) g_material_removal = std::move(facts);
+}
+
+std::optional<MaterialRemovalFacts> take_material_removal() {
+  return std::exchange(g_material_removal, std::nullopt);
+}
 
 }  // namespace app::test_state

@@ -27,7 +27,10 @@
 // and the simulator: its load generation, the number of loaded moves and
 // whether a load runs:
 //    "simulator": {"load_generation": 1, "segments": 240, "load_running": false,
-//                  "playing": true, "playhead_index": 17}
+//                  "playing": true, "playhead_index": 17, "removed_pieces": 1,
+//                  "loose_piece": {"x": 410, "y": 300}}
+// (the last two when the material-removal pane was drawn; "loose_piece" only
+// while a piece can be lifted out)
 // and the shapes selected on the canvas: "canvas_selected_indices": [0, 2]
 // The file is replaced whole (written beside it, then renamed), so a reader
 // never sees half a frame.
@@ -55,6 +58,12 @@ struct Rect {
 struct NamedRect {
   std::string name;
   Rect rect;
+};
+
+// A window position in pixels.
+struct Point {
+  float x = 0.0f;
+  float y = 0.0f;
 };
 
 // The canvas's zoom and pan (pixels), and the world-to-window mapping of
@@ -106,6 +115,10 @@ struct SimulatorFacts {
   bool load_running = false;
   bool playing = false;
   std::uint64_t playhead_index = 0;
+  // The material-removal pane, when it was drawn this frame: its removed
+  // pieces and where one piece cut free lies.
+  std::optional<std::uint64_t> removed_pieces;
+  std::optional<Point> loose_piece;
 };
 
 struct Snapshot {
@@ -165,6 +178,14 @@ void set_recording(bool on);
 bool recording();
 void note_control(std::string name, Rect rect);
 std::vector<NamedRect> take_controls();
+// The material-removal pane's pieces of the frame being drawn, taken the
+// same way.
+struct MaterialRemovalFacts {
+  std::uint64_t removed_pieces = 0;
+  std::optional<Point> loose_piece;
+};
+void note_material_removal(MaterialRemovalFacts facts);
+std::optional<MaterialRemovalFacts> take_material_removal();
 // The canvas's view of the frame being drawn, taken the same way.
 void note_canvas(CanvasView view);
 std::optional<CanvasView> take_canvas();

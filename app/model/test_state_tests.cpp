@@ -221,6 +221,27 @@ TEST(TestState, TheProjectScreenAddsItsSimulatorLoads) {
             "{\"frame\":0,\"screen\":\"\",\"title\":\"\",\"theme\":\"\",\"controls\":{},"
             "\"simulator\":{\"load_generation\":3,\"segments\":240,\"load_running\":true,"
             "\"playing\":true,\"playhead_index\":17}}");
+  // With the material-removal pane drawn: its pieces, and one loose piece.
+  s.simulator->removed_pieces = 2;
+  s.simulator->loose_piece = Point{410.5f, 300.0f};
+  EXPECT_NE(to_json(s).find("\"playhead_index\":17,\"removed_pieces\":2,\"loose_piece\":{\"x\":410.5,\"y\":300.0}}"),
+            std::string::npos)
+      << to_json(s);
+}
+
+TEST(TestState, TheMaterialPaneNotesItsPiecesOnlyWhileRecording) {
+  set_recording(false);
+  note_material_removal({1, Point{5.0f, 6.0f}});
+  EXPECT_FALSE(take_material_removal());
+  set_recording(true);
+  note_material_removal({1, Point{5.0f, 6.0f}});
+  const std::optional<MaterialRemovalFacts> taken = take_material_removal();
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->removed_pieces, 1u);
+  ASSERT_TRUE(taken->loose_piece);
+  EXPECT_EQ(taken->loose_piece->x, 5.0f);
+  EXPECT_FALSE(take_material_removal());
+  set_recording(false);
 }
 
 TEST(TestState, SnapshotReplacesTheFileWholeOrFails) {

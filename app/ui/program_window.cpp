@@ -60,6 +60,7 @@
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/welcome/new_project_screen.hpp"
 #include "app/ui/welcome/welcome_screen.hpp"
+#include "app/gfx/stock_gpu.hpp"
 #include "app/gfx/viewport_3d_gfx.hpp"
 #include "app/gfx/welcome_hero_gpu.hpp"
 #include "app/model/shell_slots.hpp"
@@ -475,6 +476,10 @@ core_types::Status run_main_window() {
       snapshot.simulator = test_state::SimulatorFacts{
           memory.get_or<std::uint64_t>(ui_memory::Id(sim::kLoadGenerationKey), 0), shown.segment_count(),
           sim::simulator_load_running(memory), shown.playing, shown.playhead_index};
+      if (const auto material = test_state::take_material_removal()) {
+        snapshot.simulator->removed_pieces = material->removed_pieces;
+        snapshot.simulator->loose_piece = material->loose_piece;
+      }
       const std::vector<std::size_t> canvas_selection =
           memory.get_or<std::vector<std::size_t>>(ui_memory::Id("canvas_selected_indices"), {});
       snapshot.canvas_selected_indices = std::vector<std::uint64_t>(canvas_selection.begin(), canvas_selection.end());
@@ -515,6 +520,11 @@ core_types::Status run_main_window() {
   }
   // The 3D renderers; without them no placed model is drawn.
   if (core_types::Status made = gfx::viewport_3d::initialize_viewport_3d_gfx(memory); !made) {
+    std::fprintf(stderr, "Quarn CNC: %s\n", made.message().c_str());
+  }
+  // The stock renderer of the material-removal view; without it the stock
+  // is not drawn.
+  if (core_types::Status made = gfx::stock::initialize_material_removal_gfx_resources(memory); !made) {
     std::fprintf(stderr, "Quarn CNC: %s\n", made.message().c_str());
   }
 

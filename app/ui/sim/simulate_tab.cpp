@@ -30,14 +30,6 @@ void with_simulator(ui_memory::UiMemory& memory, F&& body) {
 
 widgets::Rect to_widgets(const canvas::Rect& r) { return {{r.left, r.top}, {r.right, r.bottom}}; }
 
-// The material-removal pane's place until it is built.
-void show_material_placeholder(Region& ui, const widgets::Rect& rect) {
-  ui.painter().rect_filled(rect, ui.style().visuals.extreme_bg, {});
-  Region inside(rect, widgets::Direction::top_down, ui.style(), ui.make_id("simulate_material_pane"));
-  inside.add_space(rect.height() / 2.0f - 8.0f);
-  widgets::label(inside, "Material removal", {13.0f});
-}
-
 }  // namespace
 
 void show_cnc_simulate(Region& ui, SimulatorFrame& frame, core::settings::AppSettings& settings,
@@ -92,7 +84,7 @@ void show_cnc_simulate(Region& ui, SimulatorFrame& frame, core::settings::AppSet
       show_toolpath_simulator(pane, frame, simulator, sim::SimulatorPaneMode::View);
     });
   }
-  if (panes.material) show_material_placeholder(ui, to_widgets(*panes.material));
+  if (panes.material) show_material_removal(ui, frame, to_widgets(*panes.material));
 
   settings.simulate_layout = layout;
   if (save_now) save();

@@ -387,7 +387,8 @@ TEST(SimulateTab, ThePaneDrawsTheGridTheMovesAndTheToolWithoutTheGpu) {
     return d.color.r == 255 && d.color.g == 0 && d.color.b == 0;
   })) << "the tool marker";
   const std::vector<std::string> texts = tab.ui.painter().texts();
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "Material removal"), texts.end());
+  // The material pane has no moves of its own yet.
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Load toolpaths to simulate material removal."), texts.end());
 }
 
 }  // namespace simulate_tab_tests

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "app/model/sim/simulator_pane.hpp"
 
 namespace app::widgets {
 class Region;
+struct Rect;
 }
 namespace app::input {
 struct InputSnapshot;
@@ -49,6 +51,14 @@ void show_simulator_view_row(widgets::Region& ui, SimulatorFrame& frame, sim::To
 // One frame of the simulator pane in the given mode.
 void show_toolpath_simulator(widgets::Region& ui, SimulatorFrame& frame, sim::ToolpathSimulator& simulator,
                              sim::SimulatorPaneMode mode);
+
+// Asks for a new load of what `label` names: all toolpaths, or the one of
+// that name.
+void start_simulator_reload(SimulatorFrame& frame, const std::string& label);
+
+// One frame of the material-removal pane in `rect`: the stock cut up to the
+// shared playhead, the pieces, the deviation view and its legend.
+void show_material_removal(widgets::Region& ui, SimulatorFrame& frame, const widgets::Rect& rect);
 
 // The Simulate tab of a router project. Saves the settings (through
 // `save`) when an arrangement was picked or a divider drag ended.

@@ -68,14 +68,6 @@ struct ViewMap {
   }
 };
 
-void start_reload(SimulatorFrame& frame, const std::string& label) {
-  if (label == sim::kAllToolpathsLabel) {
-    sim::try_begin_simulator_load_all(frame.memory, frame.project.project, frame.store, frame.loads);
-  } else {
-    sim::try_begin_simulator_load_one(frame.memory, frame.project.project, label, frame.store, frame.loads);
-  }
-}
-
 void write_shared_playhead(ui_memory::UiMemory& memory, const sim::ToolpathSimulator& s) {
   sim::SharedPlayhead record = memory.get_or<sim::SharedPlayhead>(Id(sim::kSharedPlayheadKey), {});
   record.generation = memory.get_or<std::uint64_t>(Id(sim::kLoadGenerationKey), 0);
@@ -204,11 +196,19 @@ void draw_markers(widgets::Painter& painter, const ViewMap& map, const sim::Tool
 
 }  // namespace
 
+void start_simulator_reload(SimulatorFrame& frame, const std::string& label) {
+  if (label == sim::kAllToolpathsLabel) {
+    sim::try_begin_simulator_load_all(frame.memory, frame.project.project, frame.store, frame.loads);
+  } else {
+    sim::try_begin_simulator_load_one(frame.memory, frame.project.project, label, frame.store, frame.loads);
+  }
+}
+
 void show_toolpath_simulator(Region& ui, SimulatorFrame& frame, sim::ToolpathSimulator& simulator,
                              sim::SimulatorPaneMode mode) {
   const core::project_store::Project& project = frame.project.project;
   const sim::PaneUpkeep upkeep = sim::pane_upkeep(frame.memory, project, simulator, frame.store, mode);
-  if (upkeep.reload) start_reload(frame, *upkeep.reload);
+  if (upkeep.reload) start_simulator_reload(frame, *upkeep.reload);
   sim3d::SimCamera camera = upkeep.camera;
   const bool laser = simulator.project_is_laser;
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <utility>
 
+#include "app/gfx/stock_gpu.hpp"
 #include "app/gfx/viewport_3d_gfx.hpp"
 
 namespace app::sim3d_ui {
@@ -18,6 +19,7 @@ struct FrameCalls {
   int frame = -1;
   std::deque<sim3d::ModelsCall> models;
   std::deque<sim3d::LinesCall> lines;
+  std::deque<sim::material_removal::MaterialRemovalStockCallback> stock;
 };
 
 FrameCalls& frame_calls() {
@@ -27,6 +29,7 @@ FrameCalls& frame_calls() {
     calls.frame = now;
     calls.models.clear();
     calls.lines.clear();
+    calls.stock.clear();
   }
   return calls;
 }
@@ -46,6 +49,12 @@ void paint_lines_callback(const ImDrawList*, const ImDrawCmd* cmd) {
   gfx::viewport_3d::paint_lines(*static_cast<const sim3d::LinesCall*>(cmd->UserCallbackData), paint_target());
 }
 
+void paint_stock_callback(const ImDrawList*, const ImDrawCmd* cmd) {
+  const gfx::viewport_3d::PaintTarget target = paint_target();
+  gfx::stock::paint_stock(*static_cast<const sim::material_removal::MaterialRemovalStockCallback*>(cmd->UserCallbackData),
+                          target.width, target.height);
+}
+
 }  // namespace
 
 void add_models_paint(ImDrawList* list, sim3d::ModelsCall call) {
@@ -59,6 +68,13 @@ void add_lines_paint(ImDrawList* list, sim3d::LinesCall call) {
   FrameCalls& calls = frame_calls();
   calls.lines.push_back(std::move(call));
   list->AddCallback(paint_lines_callback, &calls.lines.back());
+  list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+}
+
+void add_stock_paint(ImDrawList* list, sim::material_removal::MaterialRemovalStockCallback call) {
+  FrameCalls& calls = frame_calls();
+  calls.stock.push_back(std::move(call));
+  list->AddCallback(paint_stock_callback, &calls.stock.back());
   list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
 }
 

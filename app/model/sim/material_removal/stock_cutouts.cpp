@@ -1,6 +1,7 @@
 #include "app/model/sim/material_removal/stock_cutouts.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 #include "app/model/sim/material_removal/sweep.hpp"
@@ -185,6 +186,56 @@ void restore_removed_pieces(MaterialRemovalSimulator& sim) {
   sim.stamped_index = 0;
   sim.stamped_fraction = 0.0f;
   follow_playhead(sim, false);
+}
+
+std::optional<std::array<float, 2>> loose_piece_centre(const MaterialRemovalSimulator& sim) {
+  const std::vector<float>& heights = sim.heights.read();
+  const std::uint64_t n = sim.cell_count();
+  if (n == 0 || heights.size() != n) return std::nullopt;
+  const float piece = piece_level(sim);
+  std::vector<std::uint8_t> seen(n, 0);
+  std::optional<std::array<float, 2>> best;
+  std::uint64_t best_size = 0;
+  std::vector<std::uint64_t> stack, component;
+  for (std::uint64_t start = 0; start < n; ++start) {
+    if (seen[start] || !(heights[start] > piece)) continue;
+    component.clear();
+    seen[start] = 1;
+    stack.push_back(start);
+    double sx = 0.0, sy = 0.0;
+    while (!stack.empty()) {
+      const std::uint64_t i = stack.back();
+      stack.pop_back();
+      component.push_back(i);
+      const std::uint64_t row = i / sim.cols, col = i % sim.cols;
+      sx += static_cast<double>(col);
+      sy += static_cast<double>(row);
+      const std::uint64_t around[4] = {col > 0 ? i - 1 : n, col + 1 < sim.cols ? i + 1 : n,
+                                       row > 0 ? i - sim.cols : n, row + 1 < sim.rows ? i + sim.cols : n};
+      for (const std::uint64_t j : around) {
+        if (j >= n || seen[j] || !(heights[j] > piece)) continue;
+        seen[j] = 1;
+        stack.push_back(j);
+      }
+    }
+    if (best && component.size() >= best_size) continue;
+    if (!waste_region(sim, start).message.empty()) continue;
+    const double cx = sx / static_cast<double>(component.size());
+    const double cy = sy / static_cast<double>(component.size());
+    std::uint64_t nearest = component.front();
+    double nearest_d = std::numeric_limits<double>::infinity();
+    for (const std::uint64_t i : component) {
+      const double dx = static_cast<double>(i % sim.cols) - cx, dy = static_cast<double>(i / sim.cols) - cy;
+      if (dx * dx + dy * dy < nearest_d) {
+        nearest_d = dx * dx + dy * dy;
+        nearest = i;
+      }
+    }
+    best_size = component.size();
+    best = std::array<float, 2>{sim.origin[0] + (static_cast<float>(nearest % sim.cols) + 0.5f) * sim.cell,
+                                sim.origin[1] + (static_cast<float>(nearest / sim.cols) + 0.5f) * sim.cell};
+  }
+  return best;
 }
 
 }  // namespace app::sim::material_removal

@@ -41,6 +41,11 @@ struct WasteRegion {
 };
 WasteRegion waste_region(const MaterialRemovalSimulator& sim, std::uint64_t cell);
 
+// The middle of the smallest piece that a double-click would lift out now
+// (the piece's cell nearest its centroid), as a world point; none when no
+// piece is cut free.
+std::optional<std::array<float, 2>> loose_piece_centre(const MaterialRemovalSimulator& sim);
+
 // The stock frame the pane draws with: the material box fitted to the pane.
 sim3d::StockFrame stock_frame_of(const MaterialRemovalSimulator& sim, const sim3d::SimCamera& camera,
                                  const sim3d::PaneRect& rect);

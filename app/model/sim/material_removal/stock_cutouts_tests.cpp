@@ -92,6 +92,20 @@ TEST(CutPieces, APartHeldByTabsIsItsOwnPieceAndTakesItsTabs) {
   EXPECT_EQ(tabs, (std::vector<std::uint64_t>{at(sim, 5, 3), at(sim, 6, 3)}));
 }
 
+TEST(CutPieces, TheLoosePiecePointIsTheMiddleOfTheSmallestFreePiece) {
+  // The 3 x 3 part is smaller than the frame around it.
+  const std::optional<std::array<float, 2>> part = loose_piece_centre(tabbed_board());
+  ASSERT_TRUE(part);
+  EXPECT_EQ((*part)[0], 3.5f);
+  EXPECT_EQ((*part)[1], 3.5f);
+  // Uncut stock, and a part still joined to the frame: nothing to lift.
+  EXPECT_FALSE(loose_piece_centre(drawn_grid({"###", "###"}, 12.0f, 2.0f, -10.0f)));
+  EXPECT_FALSE(loose_piece_centre(drawn_grid({"#####",  //
+                                              "#.#.#",  //
+                                              "#####"},
+                                             12.0f, 2.0f, -10.0f)));
+}
+
 TEST(CutPieces, RefusalsAndTheirMessages) {
   struct Case {
     std::string name;

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/model/shell_slots.hpp"
+#include "app/model/sim/material_removal/material_frame.hpp"
+#include "app/model/sim/material_removal/stock_cutouts.hpp"
+#include "app/model/sim/playback.hpp"
+#include "app/model/sim/sim_load.hpp"
+#include "app/model/sim/sim_records.hpp"
+#include "app/model/sim/simulate_layout.hpp"
+#include "app/model/test_state.hpp"
+#include "app/platform/native_dialogs.hpp"
+#include "app/ui/sim/simulator_ui.hpp"
+#include "app/ui/widgets/headless_ui.hpp"
+#include "core/document/project/project.hpp"
+
+namespace material_removal_pane_tests {
+
+namespace mr = app::sim::material_removal;
+using app::ui_memory::Id;
+using app::widgets::HeadlessUi;
+using app::widgets::Region;
+using Kind = app::widgets::Shape::Kind;
+
+class NoLoads final : public app::sim::SimLoadServices {
+ public:
+  app::native_dialogs::ScriptedDialogs scripted;
+  core_types::SharedText generate_body(const app::toolpath_model::Toolpath&,
+                                       const core::project_store::Project&) override {
+    ADD_FAILURE() << "no load expected";
+    return {};
+  }
+  void install_vcarve_progress(core::gcode::vcarve::ProgressSink) override {}
+  void remove_vcarve_progress() override {}
+  app::sim::WorkerRun run_workers(std::size_t, const std::function<void(std::size_t)>&) override { return {}; }
+  void start_thread(std::function<void()>) override { ADD_FAILURE() << "no load expected"; }
+  app::native_dialogs::NativeDialogs& dialogs() override { return scripted; }
+  void request_repaint() override {}
+};
+
+app::sim::ToolpathSegment move(app::sim::SimMoveKind kind, app::sim::Vec3 a, app::sim::Vec3 b) {
+  app::sim::ToolpathSegment s;
+  s.kind = kind;
+  s.start = a;
+  s.end = b;
+  s.tool_diameter = 4.0f;
+  return s;
+}
+
+// A square cut right through 12 mm stock around (50, 50), after a rapid
+// and a plunge: the square inside comes loose.
+std::vector<app::sim::ToolpathSegment> square_cut_out() {
+  using K = app::sim::SimMoveKind;
+  return {move(K::Rapid, {30, 30, 5}, {30, 30, 1}), move(K::LinearZ, {30, 30, 1}, {30, 30, -13}),
+          move(K::Linear, {30, 30, -13}, {70, 30, -13}), move(K::Linear, {70, 30, -13}, {70, 70, -13}),
+          move(K::Linear, {70, 70, -13}, {30, 70, -13}), move(K::Linear, {30, 70, -13}, {30, 30, -13})};
+}
+
+struct Pane {
+  HeadlessUi ui;
+  app::ui_memory::UiMemory memory;
+  core::project_store::ProjectStore project;
+  app::toolpath_sync::ToolpathStore store;
+  NoLoads loads;
+  std::uint64_t frame_number = 0;
+  app::widgets::Rect rect{{0.0f, 0.0f}, {600.0f, 500.0f}};
+
+  Pane() : ui(false, {600.0f, 500.0f}) {
+    project.project.width() = 100.0f;
+    project.project.height() = 100.0f;
+    project.project.thickness() = 12.0f;
+    project.project.reference_point = core_types::units::ReferencePoint::BottomLeft;
+  }
+
+  std::function<void(Region&)> body() {
+    return [this](Region& root) {
+      app::sim_ui::SimulatorFrame f{memory, project, store, loads, nullptr, false, ++frame_number, 1.0f / 60.0f};
+      app::sim_ui::show_material_removal(root, f, rect);
+    };
+  }
+  void frame() { ui.frame(body()); }
+  void load(std::vector<app::sim::ToolpathSegment> moves) {
+    app::sim::SimulatorLoadedSegments loaded;
+    loaded.loaded_label = std::string(app::sim::kAllToolpathsLabel);
+    loaded.segments = app::sim::make_segment_list(std::move(moves));
+    loaded.generation = 1;
+    memory.set(Id(app::shell_slots::keys::simulator_loaded_segments), loaded);
+    memory.set<std::uint64_t>(Id(app::sim::kLoadGenerationKey), 1);
+  }
+  mr::MaterialPaneState& state() { return *mr::material_pane_state(memory); }
+};
+
+TEST(MaterialRemovalPane, WithoutMovesOnlyTheBackgroundAndTheHint) {
+  Pane pane;
+  pane.frame();
+  const auto& shapes = pane.ui.painter().shapes();
+  ASSERT_EQ(shapes.size(), 2u);
+  EXPECT_EQ(shapes[0].kind, Kind::rect_filled);
+  EXPECT_EQ(shapes[0].color, (app::theme::Color32{22, 22, 26, 255}));
+  EXPECT_EQ(shapes[1].text, "Load toolpaths to simulate material removal.");
+  EXPECT_EQ(shapes[1].points, 15.0f);
+  EXPECT_FALSE(pane.memory.get<app::sim::SharedPlayhead>(Id(app::sim::kSharedPlayheadKey)));
+}
+
+TEST(MaterialRemovalPane, WithoutTheStockRendererTheMovesAreFlatLines) {
+  Pane pane;
+  pane.load(square_cut_out());
+  pane.memory.set<bool>(Id(app::sim::simulate_keys::paths_on_stock), true);
+  pane.frame();
+  const auto lines = pane.ui.painter().of_kind(Kind::polyline);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].color, (app::theme::Color32{255, 145, 145, 255}));
+  EXPECT_EQ(lines[1].color, (app::theme::Color32{255, 200, 0, 255}));
+  EXPECT_EQ(lines[2].color, (app::theme::Color32{0, 127, 255, 255}));
+  EXPECT_EQ(lines[2].path.size(), 5u);
+  for (const auto& l : lines) EXPECT_EQ(l.width, 1.5f);
+  // The pane made the playhead record at the end of the path.
+  const auto record = pane.memory.get<app::sim::SharedPlayhead>(Id(app::sim::kSharedPlayheadKey));
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->generation, 1u);
+  EXPECT_EQ(pane.state().sim.stamped_index, 6u);
+
+  // Rapids hidden: the rapid ends its line and is not drawn.
+  pane.memory.set<bool>(Id(app::sim::simulate_keys::show_rapids), false);
+  pane.ui.painter().clear();
+  pane.frame();
+  EXPECT_EQ(pane.ui.painter().of_kind(Kind::polyline).size(), 2u);
+}
+
+TEST(MaterialRemovalPane, ADoubleClickLiftsALoosePieceAndTheButtonPutsItBack) {
+  Pane pane;
+  pane.load(square_cut_out());
+  app::test_state::set_recording(true);
+  pane.frame();
+  const auto facts = app::test_state::take_material_removal();
+  ASSERT_TRUE(facts);
+  EXPECT_EQ(facts->removed_pieces, 0u);
+  ASSERT_TRUE(facts->loose_piece);
+  const app::widgets::Vec2 at{facts->loose_piece->x, facts->loose_piece->y};
+  const auto texts = pane.ui.painter().texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), mr::kPieceHint), texts.end());
+
+  pane.ui.click(at, pane.body());
+  pane.ui.click(at, pane.body());
+  ASSERT_EQ(pane.state().sim.removed_pieces.size(), 1u);
+  EXPECT_FALSE(mr::loose_piece_centre(pane.state().sim));
+
+  pane.ui.pointer_away();
+  pane.frame();
+  std::optional<app::test_state::Rect> button;
+  for (const auto& c : app::test_state::take_controls()) {
+    if (c.name == "material_restore_pieces") button = c.rect;
+  }
+  ASSERT_TRUE(button);
+  const auto shown = pane.ui.painter().texts();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Restore removed piece"), shown.end());
+
+  pane.ui.click({button->x + button->width / 2.0f, button->y + button->height / 2.0f}, pane.body());
+  EXPECT_TRUE(pane.state().sim.removed_pieces.empty());
+  EXPECT_TRUE(mr::loose_piece_centre(pane.state().sim));
+  app::test_state::set_recording(false);
+}
+
+}  // namespace material_removal_pane_tests
