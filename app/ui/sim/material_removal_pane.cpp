@@ -235,6 +235,8 @@ void show_material_removal(Region& ui, SimulatorFrame& frame, const widgets::Rec
   if (gfx_ready && ImGui::GetCurrentContext()) {
     mr::update_deviation_target(pane, show_deviation ? mr::visible_models(project) : std::vector<core::mesh::model::Model3d>{},
                                 show_deviation);
+    // The target is computed in the background: keep drawing until it arrives.
+    if (pane.targets.computing()) repaint_signal::request_repaint();
     const bool gpu_lines = paths_on_stock && lines_ready && n <= sim3d::kMaxLineInstances;
     if (gpu_lines) sim::refresh_line_cache(pane.line_cache, sim.segments, true);
     const bool have_lines = gpu_lines && pane.line_cache && pane.line_cache->list == sim.segments;

@@ -412,6 +412,8 @@ void show_simulator_view_row(Region& ui, SimulatorFrame& frame, sim::ToolpathSim
       if (!s.shown) continue;
       const float width = widgets::text_width(s.label, 13.0f) + widgets::kSwitchWidth + 2.0f * row.spacing().x + 8.0f;
       row.cell({width, 24.0f}, widgets::Direction::left_to_right, [&](Region& cell) {
+        const widgets::Rect at = cell.max_rect();
+        test_state::note_control(std::string("simulator_switch_") + s.label, {at.min.x, at.min.y, at.width(), at.height()});
         return widgets::labeled_switch_with_hover(cell, s.label, s.tooltip, *s.field);
       });
     }
