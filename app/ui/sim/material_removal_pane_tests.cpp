@@ -166,4 +166,47 @@ TEST(MaterialRemovalPane, ADoubleClickLiftsALoosePieceAndTheButtonPutsItBack) {
   app::test_state::set_recording(false);
 }
 
+TEST(MaterialRemovalPane, TheLegendNeedsTheDeviationViewAModelAndRoom) {
+  struct Case {
+    const char* what;
+    bool deviation;
+    bool model;
+    float width;
+    bool legend;
+  };
+  for (const Case& c : {Case{"shown", true, true, 600.0f, true}, Case{"deviation off", false, true, 600.0f, false},
+                        Case{"no model", true, false, 600.0f, false},
+                        Case{"narrower than 174", true, true, 170.0f, false}}) {
+    SCOPED_TRACE(c.what);
+    Pane pane;
+    pane.rect.max.x = c.width;
+    pane.load(square_cut_out());
+    pane.memory.set<bool>(Id(app::sim::simulate_keys::show_deviation), c.deviation);
+    if (c.model) {
+      core::drawing::Shape shape;
+      shape.name = "Block";
+      shape.geometry = core::drawing::Model3d{};
+      pane.project.project.drawing().add_shape(shape, pane.project.project.undo_manager());
+    }
+    pane.frame();
+    const auto texts = pane.ui.painter().texts();
+    const auto has = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+    EXPECT_EQ(has("Too deep"), c.legend);
+    EXPECT_EQ(has("On target"), c.legend);
+    EXPECT_EQ(has("Left on"), c.legend);
+    // No target yet: the statistics wait for it.
+    EXPECT_EQ(has("Reading the model\u2026"), c.legend);
+    if (!c.legend) continue;
+    const auto fills = pane.ui.painter().of_kind(Kind::rect_filled);
+    // The colour bar: 60 bins, the middle ones on target.
+    const auto on_target = std::count_if(fills.begin(), fills.end(), [](const app::widgets::Shape& f) {
+      return f.color == app::theme::Color32{230, 230, 217, 255};
+    });
+    EXPECT_GE(on_target, 2);
+    EXPECT_TRUE(std::any_of(fills.begin(), fills.end(), [](const app::widgets::Shape& f) {
+      return f.rect.min.x == 12.0f && f.rect.min.y == 12.0f && f.rect.width() == 250.0f;
+    })) << "the legend's frame";
+  }
+}
+
 }  // namespace material_removal_pane_tests
