@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "app/model/shell_slots.hpp"
+#include "app/model/sim/material_removal/stock_cutouts.hpp"
 #include "app/model/sim/playback.hpp"
 #include "app/model/sim/sim_load.hpp"
 #include "app/model/sim/sim_records.hpp"
@@ -206,6 +208,61 @@ TEST(MaterialFrame, TheStockCallCarriesTheCutterOnlyBeforeTheEnd) {
   set_playhead(memory, 1, 2, 0.0f, false, 0);
   begin_material_frame(memory, pane, kMaterial, false, 2, 1.0 / 60.0);
   EXPECT_FALSE(stock_call(pane, in).cutter);
+}
+
+// The slot cut, with a target 1 below the stock top everywhere.
+struct CutWithTarget {
+  ui_memory::UiMemory memory;
+  MaterialPaneState pane;
+  CutWithTarget() {
+    publish(memory, 1, slot());
+    begin_material_frame(memory, pane, kMaterial, false, 1, 1.0 / 60.0);
+    cut_to_playhead(pane, kMaterial, {});
+    auto target = std::make_shared<TargetSurface>();
+    target->lo.assign(pane.sim.cell_count(), -1.0f);
+    target->hi.assign(pane.sim.cell_count(), -1.0f);
+    target->serial = 41;
+    pane.target = target;
+  }
+};
+
+TEST(MaterialFrame, StatisticsAreKeptUntilGridTargetOrToleranceChange) {
+  CutWithTarget cut;
+  const std::optional<DeviationStats> first = deviation_statistics(cut.pane, false);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->cells, cut.pane.sim.cell_count());
+  EXPECT_EQ(first->within, 0u);
+  EXPECT_FLOAT_EQ(first->max_left, 1.0f);  // uncut stock 1 above the target
+  EXPECT_FLOAT_EQ(first->max_deep, 2.0f);  // the slot 2 below it
+
+  // The same serials: the kept statistics, even though the target's
+  // content changed behind them.
+  auto changed = std::make_shared<TargetSurface>(*cut.pane.target);
+  changed->lo.assign(changed->lo.size(), 0.0f);
+  changed->hi.assign(changed->hi.size(), 0.0f);
+  cut.pane.target = changed;
+  EXPECT_EQ(deviation_statistics(cut.pane, false)->max_deep, 2.0f);
+  // Another tolerance recomputes them.
+  cut.pane.tolerance_index = 3;
+  EXPECT_FLOAT_EQ(deviation_statistics(cut.pane, false)->max_left, 0.0f);
+  EXPECT_FLOAT_EQ(deviation_statistics(cut.pane, false)->max_deep, 3.0f);
+
+  cut.pane.target.reset();
+  EXPECT_FALSE(deviation_statistics(cut.pane, false));
+}
+
+TEST(MaterialFrame, TheReadoutIsTheDeviationOfTheCellUnderThePointer) {
+  CutWithTarget cut;
+  const sim3d::PaneRect rect{0.0f, 0.0f, 800.0f, 500.0f};
+  const sim3d::StockFrame frame = stock_frame_of(cut.pane.sim, cut.pane.camera, rect);
+  const sim3d::Vec2f in_slot = frame.project({60.0f, 20.0f, -3.0f});
+  const sim3d::Vec2f on_top = frame.project({60.0f, 70.0f, 0.0f});
+  ASSERT_TRUE(deviation_under(cut.pane, frame, in_slot));
+  EXPECT_FLOAT_EQ(*deviation_under(cut.pane, frame, in_slot), -2.0f);
+  EXPECT_FLOAT_EQ(*deviation_under(cut.pane, frame, on_top), 1.0f);
+  EXPECT_FALSE(deviation_under(cut.pane, frame, {-500.0f, -500.0f}));
+  cut.pane.target.reset();
+  EXPECT_FALSE(deviation_under(cut.pane, frame, on_top));
 }
 
 TEST(MaterialFrame, FlatLinesJoinRunsOfOneColourAndStopAtThePlayhead) {
