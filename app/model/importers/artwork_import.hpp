@@ -14,6 +14,7 @@
 
 #include "app/model/importers/import_commands.hpp"
 #include "app/model/importers/import_steps.hpp"
+#include "app/model/importers/pdf_import.hpp"
 #include "app/model/importers/svg_import.hpp"
 #include "app/model/menus/file_menu.hpp"
 #include "app/model/trace_dialog/trace_dialog.hpp"
@@ -36,15 +37,6 @@ std::string lower_extension(const std::filesystem::path& path);
 core_types::Result<ImportOutcome> dispatch_file_import(core::project_store::Project& project,
                                                        RasterFillInstaller& rasters,
                                                        const std::filesystem::path& path);
-
-// Stands in for the PDF and Illustrator importer until it exists.
-class PendingPdfImporter final : public PdfImporter {
- public:
-  core_types::Result<std::size_t> import(core::project_store::Project&, toolpath_sync::ToolpathStore&,
-                                         const std::filesystem::path&, bool) override {
-    return core_types::make_error("PDF and Illustrator files cannot be imported yet.");
-  }
-};
 
 class ArtworkCommands : public menus::ArtworkServices {
  public:
@@ -70,7 +62,7 @@ class ArtworkCommands : public menus::ArtworkServices {
   void show_waiting_messages(native_dialogs::NativeDialogs& dialogs);
 
   DeferredRasterFillInstaller svg_rasters;
-  PendingPdfImporter pdf;
+  pdf::MupdfPdfImporter pdf;
   PictureImportWorkers pictures;
   std::vector<std::string> notices;
   std::vector<std::string> errors;

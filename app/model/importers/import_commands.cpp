@@ -172,6 +172,34 @@ core_types::Status begin_picture_job(ImportServices& s, const std::filesystem::p
   return {};
 }
 
+// Vectors first; then, in laser projects, the largest embedded picture;
+// then a trace of the first page. When all fail the user reads the vector
+// route's error.
+core_types::Status import_pdf_routes(ImportServices& s, const std::filesystem::path& path, std::size_t first,
+                                     bool laser) {
+  std::string vector_error;
+  {
+    const ImportHistory history(s.project);
+    core_types::Result<std::size_t> vectors = s.pdf.import_vectors(s.project, path);
+    if (vectors.ok()) {
+      place_and_report(s, first);
+      return {};
+    }
+    vector_error = s.pdf.vector_error_hint(path, vectors.message());
+  }
+  if (laser && s.pdf.import_embedded_image(s.project, s.store, path).ok()) return {};
+  {
+    const ImportHistory history(s.project);
+    core_types::Result<std::size_t> traced =
+        s.pdf.trace_first_page(s.project, path, import_name_for(path.string(), "Import"));
+    if (traced.ok() && *traced > 0 && s.project.drawing().shapes().size() > first) {
+      place_and_report(s, first);
+      return {};
+    }
+  }
+  return core_types::Status::fail(std::move(vector_error));
+}
+
 }  // namespace
 
 core_types::Status dispatch_file_import(ImportServices& s, const std::filesystem::path& path) {
@@ -207,9 +235,8 @@ core_types::Status dispatch_file_import(ImportServices& s, const std::filesystem
     case ImportClass::pdf:
     case ImportClass::illustrator: {
       if (*kind == ImportClass::pdf && !laser) return core_types::Status::fail(std::string(kPdfNotSupported));
-      core_types::Result<std::size_t> imported = s.pdf.import(s.project, s.store, path, laser);
-      if (!imported.ok()) return imported.error();
-      if (s.project.drawing().shapes().size() > first) place_and_report(s, first);
+      core_types::Status imported = import_pdf_routes(s, path, first, laser);
+      if (!imported.ok()) return imported;
       break;
     }
   }

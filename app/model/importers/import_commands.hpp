@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,31 +48,56 @@ std::optional<ImportClass> import_class_of(const std::filesystem::path& path);
 inline constexpr std::string_view kUnsupportedImport = "Unsupported file type for import.";
 inline constexpr std::string_view kPdfNotSupported = "PDF import is not supported.";
 
-// PDF and Illustrator files. Stands in until their importer exists: the
-// dispatch only decides which files reach it.
+// PDF and Illustrator files, by route; the dispatch tries them in turn:
+// vectors, then (laser projects) the largest embedded picture, then a trace
+// of the rendered first page.
 class PdfImporter {
  public:
   virtual ~PdfImporter() = default;
-  // Imports the file into the project; `laser` allows the embedded-picture
-  // route. Returns how many shapes it appended.
-  virtual core_types::Result<std::size_t> import(core::project_store::Project& project,
-                                                 toolpath_sync::ToolpathStore& store,
-                                                 const std::filesystem::path& path, bool laser) = 0;
+  // The first page's vector paths; how many shapes were appended. A
+  // failure leaves no shape and no undo step of its own behind.
+  virtual core_types::Result<std::size_t> import_vectors(core::project_store::Project& project,
+                                                         const std::filesystem::path& path) = 0;
+  // The vector route's error as the user reads it.
+  virtual std::string vector_error_hint(const std::filesystem::path& path, std::string error) = 0;
+  // The largest embedded picture as a laser image toolpath; its name.
+  virtual core_types::Result<std::string> import_embedded_image(core::project_store::Project& project,
+                                                                toolpath_sync::ToolpathStore& store,
+                                                                const std::filesystem::path& path) = 0;
+  // The first page traced into outlines; how many shapes were appended.
+  virtual core_types::Result<std::size_t> trace_first_page(core::project_store::Project& project,
+                                                           const std::filesystem::path& path,
+                                                           const std::string& base_name) = 0;
 };
 
+// Answers as told and records which routes were asked, in order.
 class RecordingPdfImporter final : public PdfImporter {
  public:
-  core_types::Result<std::size_t> import(core::project_store::Project&, toolpath_sync::ToolpathStore&,
-                                         const std::filesystem::path& path, bool laser) override {
-    calls.push_back({path, laser});
-    return answer;
+  core_types::Result<std::size_t> import_vectors(core::project_store::Project&,
+                                                 const std::filesystem::path& path) override {
+    calls.push_back("vectors " + path.string());
+    return vectors;
   }
-  struct Call {
-    std::filesystem::path path;
-    bool laser = false;
-  };
-  std::vector<Call> calls;
-  core_types::Result<std::size_t> answer = core_types::make_error("No PDF importer yet.");
+  std::string vector_error_hint(const std::filesystem::path&, std::string error) override { return error + hint; }
+  core_types::Result<std::string> import_embedded_image(core::project_store::Project&, toolpath_sync::ToolpathStore&,
+                                                        const std::filesystem::path& path) override {
+    calls.push_back("image " + path.string());
+    return image;
+  }
+  core_types::Result<std::size_t> trace_first_page(core::project_store::Project& project,
+                                                   const std::filesystem::path& path,
+                                                   const std::string& base_name) override {
+    calls.push_back("trace " + path.string() + " as " + base_name);
+    if (trace_adds) trace_adds(project);
+    return trace;
+  }
+  std::vector<std::string> calls;
+  core_types::Result<std::size_t> vectors = core_types::make_error("No vectors.");
+  std::string hint;
+  core_types::Result<std::string> image = core_types::make_error("No image.");
+  core_types::Result<std::size_t> trace = core_types::make_error("No trace.");
+  // What the trace route appends, if anything.
+  std::function<void(core::project_store::Project&)> trace_adds;
 };
 
 // Pictures embedded in SVG files, installed once the import's own undo step

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -77,12 +78,62 @@ TEST(ImportCommands, ExtensionsGoToTheirImporters) {
   };
   for (const Case& c : cases) {
     Dispatch d(c.laser);
-    d.pdf.answer = std::size_t{0};
+    d.pdf.vectors = std::size_t{1};
     const core_types::Status r = dispatch_file_import(d.services, c.path);
     EXPECT_EQ(r.ok() ? std::string() : r.message(), c.error) << c.path;
     EXPECT_EQ(d.pdf.calls.size(), c.pdf_calls) << c.path;
     EXPECT_EQ(d.job() != nullptr, c.job) << c.path;
     if (c.job) d.wait_for_job();
+  }
+}
+
+TEST(ImportCommands, PdfRoutesAreTriedInTurn) {
+  struct Case {
+    const char* name;
+    const char* path;
+    bool laser;
+    bool image_ok;
+    std::optional<std::size_t> traced;  // shapes the trace appends; none: it fails
+    std::vector<std::string> calls;
+    std::string error;  // empty: success
+  };
+  const std::vector<Case> cases = {
+      {"laser: the embedded picture after the vectors", "a.pdf", true, true, 2,
+       {"vectors a.pdf", "image a.pdf"}, ""},
+      {"laser: the trace when there is no picture", "logo.pdf", true, false, 2,
+       {"vectors logo.pdf", "image logo.pdf", "trace logo.pdf as logo"}, ""},
+      {"router: Illustrator files skip the picture", "b.ai", false, true, 1,
+       {"vectors b.ai", "trace b.ai as b"}, ""},
+      {"a trace of nothing reports the vector error", "b.ai", false, true, 0,
+       {"vectors b.ai", "trace b.ai as b"}, "No vectors. (hint)"},
+      {"a failed trace reports the vector error", "c.pdf", true, false, std::nullopt,
+       {"vectors c.pdf", "image c.pdf", "trace c.pdf as c"}, "No vectors. (hint)"},
+  };
+  for (const Case& c : cases) {
+    Dispatch d(c.laser);
+    d.pdf.hint = " (hint)";
+    if (c.image_ok) d.pdf.image = std::string("Image 1");
+    if (c.traced) {
+      const std::size_t n = *c.traced;
+      d.pdf.trace = n;
+      d.pdf.trace_adds = [n](ps::Project& project) {
+        for (std::size_t i = 0; i < n; ++i) {
+          project.drawing().add_circle("t", 1000.0f + static_cast<float>(i), 0, 1, false, 0, 0, project.undo_manager());
+        }
+      };
+    }
+    const core_types::Status r = dispatch_file_import(d.services, c.path);
+    EXPECT_EQ(r.ok() ? std::string() : r.message(), c.error) << c.name;
+    EXPECT_EQ(d.pdf.calls, c.calls) << c.name;
+    const std::size_t shapes = d.project.drawing().shapes().size();
+    EXPECT_EQ(shapes, c.traced && c.calls.back().starts_with("trace") ? *c.traced : 0u) << c.name;
+    if (shapes > 0) {
+      // Placed: centred on the material, as one undo step.
+      EXPECT_NEAR(d.project.drawing().shapes()[0].bounding_box().min_x, -0.5f * static_cast<float>(shapes - 1) - 1.0f,
+                  1e-3)
+          << c.name;
+      EXPECT_EQ(d.project.undo_manager().undo_stack.size(), 1u) << c.name;
+    }
   }
 }
 

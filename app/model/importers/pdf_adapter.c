@@ -1,0 +1,538 @@
+/* The only code that calls MuPDF. Every entry point runs the library inside
+   fz_try and turns a failure into a return value plus the message kept in
+   the handle. Values written inside fz_try and read after it are volatile,
+   as setjmp requires. See pdf_adapter.h for what each function promises. */
+
+#include "app/model/importers/pdf_adapter.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+struct quarn_pdf {
+  fz_context* ctx;
+  pdf_document* doc;
+  unsigned char* bytes;
+  char error[256];
+};
+
+struct quarn_pdf_lexer {
+  quarn_pdf* pdf;
+  fz_stream* stream;
+  pdf_lexbuf buf;
+};
+
+static void quarn_pdf_silent(void* user, const char* message) {
+  (void)user;
+  (void)message;
+}
+
+static void quarn_pdf_copy_message(char* out, size_t out_size, const char* message) {
+  if (out == NULL || out_size == 0) return;
+  if (message == NULL) message = "unknown error";
+  size_t n = strlen(message);
+  if (n >= out_size) n = out_size - 1;
+  memcpy(out, message, n);
+  out[n] = '\0';
+}
+
+static void quarn_pdf_remember(quarn_pdf* pdf) {
+  quarn_pdf_copy_message(pdf->error, sizeof pdf->error, fz_caught_message(pdf->ctx));
+}
+
+quarn_pdf* quarn_pdf_open(const unsigned char* bytes, size_t size, char* error, size_t error_size) {
+  quarn_pdf* volatile pdf = (quarn_pdf*)calloc(1, sizeof(quarn_pdf));
+  if (pdf == NULL) {
+    quarn_pdf_copy_message(error, error_size, "out of memory");
+    return NULL;
+  }
+  pdf->ctx = fz_new_context(NULL, NULL, FZ_STORE_DEFAULT);
+  if (pdf->ctx == NULL) {
+    free(pdf);
+    quarn_pdf_copy_message(error, error_size, "cannot create the PDF reader");
+    return NULL;
+  }
+  fz_set_warning_callback(pdf->ctx, quarn_pdf_silent, NULL);
+  fz_set_error_callback(pdf->ctx, quarn_pdf_silent, NULL);
+  pdf->bytes = (unsigned char*)malloc(size > 0 ? size : 1);
+  if (pdf->bytes == NULL) {
+    fz_drop_context(pdf->ctx);
+    free(pdf);
+    quarn_pdf_copy_message(error, error_size, "out of memory");
+    return NULL;
+  }
+  if (size > 0) memcpy(pdf->bytes, bytes, size);
+  fz_stream* volatile stream = NULL;
+  pdf_document* volatile doc = NULL;
+  fz_var(stream);
+  fz_var(doc);
+  fz_try(pdf->ctx) {
+    stream = fz_open_memory(pdf->ctx, pdf->bytes, size);
+    doc = pdf_open_document_with_stream(pdf->ctx, stream);
+  }
+  fz_always(pdf->ctx) { fz_drop_stream(pdf->ctx, stream); }
+  fz_catch(pdf->ctx) {
+    quarn_pdf_copy_message(error, error_size, fz_caught_message(pdf->ctx));
+    pdf_drop_document(pdf->ctx, doc);
+    doc = NULL;
+  }
+  if (doc == NULL) {
+    fz_drop_context(pdf->ctx);
+    free(pdf->bytes);
+    free(pdf);
+    return NULL;
+  }
+  pdf->doc = doc;
+  return pdf;
+}
+
+void quarn_pdf_close(quarn_pdf* pdf) {
+  if (pdf == NULL) return;
+  pdf_drop_document(pdf->ctx, pdf->doc);
+  fz_drop_context(pdf->ctx);
+  free(pdf->bytes);
+  free(pdf);
+}
+
+const char* quarn_pdf_error(const quarn_pdf* pdf) { return pdf->error; }
+
+int quarn_pdf_page_count(quarn_pdf* pdf) {
+  volatile int count = -1;
+  fz_try(pdf->ctx) { count = pdf_count_pages(pdf->ctx, pdf->doc); }
+  fz_catch(pdf->ctx) {
+    quarn_pdf_remember(pdf);
+    count = -1;
+  }
+  return count;
+}
+
+const void* quarn_pdf_page(quarn_pdf* pdf, int index) {
+  pdf_obj* volatile page = NULL;
+  fz_try(pdf->ctx) { page = pdf_lookup_page_obj(pdf->ctx, pdf->doc, index); }
+  fz_catch(pdf->ctx) {
+    quarn_pdf_remember(pdf);
+    page = NULL;
+  }
+  return page;
+}
+
+const void* quarn_pdf_resolve(quarn_pdf* pdf, const void* object) {
+  pdf_obj* volatile out = NULL;
+  fz_try(pdf->ctx) { out = pdf_resolve_indirect_chain(pdf->ctx, (pdf_obj*)object); }
+  fz_catch(pdf->ctx) {
+    quarn_pdf_remember(pdf);
+    out = NULL;
+  }
+  return out;
+}
+
+int quarn_pdf_kind(quarn_pdf* pdf, const void* object) {
+  volatile int kind = QUARN_PDF_NULL;
+  fz_try(pdf->ctx) {
+    pdf_obj* o = pdf_resolve_indirect_chain(pdf->ctx, (pdf_obj*)object);
+    if (o == NULL) kind = QUARN_PDF_NULL;
+    else if (pdf_is_bool(pdf->ctx, o)) kind = QUARN_PDF_BOOL;
+    else if (pdf_is_int(pdf->ctx, o)) kind = QUARN_PDF_INT;
+    else if (pdf_is_real(pdf->ctx, o)) kind = QUARN_PDF_REAL;
+    else if (pdf_is_name(pdf->ctx, o)) kind = QUARN_PDF_NAME;
+    else if (pdf_is_string(pdf->ctx, o)) kind = QUARN_PDF_STRING;
+    else if (pdf_is_array(pdf->ctx, o)) kind = QUARN_PDF_ARRAY;
+    else if (pdf_is_dict(pdf->ctx, o)) kind = QUARN_PDF_DICT;
+  }
+  fz_catch(pdf->ctx) {
+    quarn_pdf_remember(pdf);
+    kind = QUARN_PDF_NULL;
+  }
+  return kind;
+}
+
+int quarn_pdf_is_reference(quarn_pdf* pdf, const void* object) {
+  return object != NULL && pdf_is_indirect(pdf->ctx, (pdf_obj*)object);
+}
+
+int quarn_pdf_is_stream(quarn_pdf* pdf, const void* object) {
+  volatile int yes = 0;
+  fz_try(pdf->ctx) {
+    /* A stream's dictionary, reached directly, knows the object it is. */
+    if (object != NULL) {
+      pdf_obj* o = (pdf_obj*)object;
+      if (pdf_is_indirect(pdf->ctx, o)) yes = pdf_is_stream(pdf->ctx, o);
+      else if (pdf_is_dict(pdf->ctx, o)) {
+        const int number = pdf_obj_parent_num(pdf->ctx, o);
+        if (number > 0 && pdf_obj_num_is_stream(pdf->ctx, pdf->doc, number)) {
+          pdf_obj* loaded = pdf_load_object(pdf->ctx, pdf->doc, number);
+          yes = loaded == o;
+          pdf_drop_obj(pdf->ctx, loaded);
+        }
+      }
+    }
+  }
+  fz_catch(pdf->ctx) {
+    quarn_pdf_remember(pdf);
+    yes = 0;
+  }
+  return yes;
+}
+
+const void* quarn_pdf_dict_get(quarn_pdf* pdf, const void* dict, const char* key) {
+  pdf_obj* volatile out = NULL;
+  fz_try(pdf->ctx) { out = pdf_dict_gets(pdf->ctx, (pdf_obj*)dict, key); }
+  fz_catch(pdf->ctx) {
+    quarn_pdf_remember(pdf);
+    out = NULL;
+  }
+  return out;
+}
+
+int quarn_pdf_array_length(quarn_pdf* pdf, const void* array) {
+  volatile int n = 0;
+  fz_try(pdf->ctx) { n = pdf_array_len(pdf->ctx, (pdf_obj*)array); }
+  fz_catch(pdf->ctx) {
+    quarn_pdf_remember(pdf);
+    n = 0;
+  }
+  return n;
+}
+
+const void* quarn_pdf_array_get(quarn_pdf* pdf, const void* array, int index) {
+  pdf_obj* volatile out = NULL;
+  fz_try(pdf->ctx) { out = pdf_array_get(pdf->ctx, (pdf_obj*)array, index); }
+  fz_catch(pdf->ctx) {
+    quarn_pdf_remember(pdf);
+    out = NULL;
+  }
+  return out;
+}
+
+long long quarn_pdf_int(quarn_pdf* pdf, const void* object) {
+  volatile long long v = 0;
+  fz_try(pdf->ctx) { v = pdf_to_int64(pdf->ctx, (pdf_obj*)object); }
+  fz_catch(pdf->ctx) {
+    quarn_pdf_remember(pdf);
+    v = 0;
+  }
+  return v;
+}
+
+double quarn_pdf_real(quarn_pdf* pdf, const void* object) {
+  volatile double v = 0.0;
+  fz_try(pdf->ctx) {
+    pdf_obj* o = pdf_resolve_indirect_chain(pdf->ctx, (pdf_obj*)object);
+    v = pdf_is_int(pdf->ctx, o) ? (double)pdf_to_int64(pdf->ctx, o) : (double)pdf_to_real(pdf->ctx, o);
+  }
+  fz_catch(pdf->ctx) {
+    quarn_pdf_remember(pdf);
+    v = 0.0;
+  }
+  return v;
+}
+
+const char* quarn_pdf_name(quarn_pdf* pdf, const void* object) {
+  const char* volatile out = "";
+  fz_try(pdf->ctx) { out = pdf_to_name(pdf->ctx, (pdf_obj*)object); }
+  fz_catch(pdf->ctx) {
+    quarn_pdf_remember(pdf);
+    out = "";
+  }
+  return out;
+}
+
+int quarn_pdf_object_count(quarn_pdf* pdf) {
+  volatile int n = 0;
+  fz_try(pdf->ctx) { n = pdf_xref_len(pdf->ctx, pdf->doc); }
+  fz_catch(pdf->ctx) {
+    quarn_pdf_remember(pdf);
+    n = 0;
+  }
+  return n;
+}
+
+const void* quarn_pdf_object(quarn_pdf* pdf, int number) {
+  pdf_obj* volatile out = NULL;
+  fz_try(pdf->ctx) {
+    /* The document keeps every loaded object, so the handle stays valid
+       after this reference is dropped. */
+    pdf_obj* loaded = pdf_load_object(pdf->ctx, pdf->doc, number);
+    out = loaded;
+    pdf_drop_obj(pdf->ctx, loaded);
+  }
+  fz_catch(pdf->ctx) {
+    quarn_pdf_remember(pdf);
+    out = NULL;
+  }
+  return out;
+}
+
+/* Reads the stream to its end into a malloc'd buffer; 1 when it holds more
+   than `max_bytes`. Throws the library's failures. */
+static int quarn_pdf_read_capped(fz_context* ctx, fz_stream* stream, size_t max_bytes, unsigned char** out,
+                                 size_t* out_size) {
+  volatile size_t capacity = 4096, size = 0;
+  unsigned char* volatile buffer = (unsigned char*)malloc(capacity);
+  if (buffer == NULL) fz_throw(ctx, FZ_ERROR_GENERIC, "out of memory");
+  fz_try(ctx) {
+    for (;;) {
+      if (size == capacity) {
+        size_t grown = capacity * 2;
+        unsigned char* bigger = (unsigned char*)realloc(buffer, grown);
+        if (bigger == NULL) fz_throw(ctx, FZ_ERROR_GENERIC, "out of memory");
+        buffer = bigger;
+        capacity = grown;
+      }
+      size_t n = fz_read(ctx, stream, buffer + size, capacity - size);
+      if (n == 0) break;
+      size += n;
+      if (size > max_bytes) break;
+    }
+  }
+  fz_catch(ctx) {
+    free(buffer);
+    fz_rethrow(ctx);
+  }
+  if (size > max_bytes) {
+    free(buffer);
+    return 1;
+  }
+  *out = buffer;
+  *out_size = size;
+  return 0;
+}
+
+int quarn_pdf_stream_bytes(quarn_pdf* pdf, const void* stream, int decoded, size_t max_bytes, unsigned char** out,
+                           size_t* out_size) {
+  fz_stream* volatile opened = NULL;
+  volatile int result = -1;
+  *out = NULL;
+  *out_size = 0;
+  fz_var(opened);
+  fz_try(pdf->ctx) {
+    pdf_obj* object = (pdf_obj*)stream;
+    if (!quarn_pdf_is_stream(pdf, object)) fz_throw(pdf->ctx, FZ_ERROR_GENERIC, "object is not a stream");
+    const int number = pdf_is_indirect(pdf->ctx, object) ? pdf_to_num(pdf->ctx, object)
+                                                          : pdf_obj_parent_num(pdf->ctx, object);
+    opened = decoded ? pdf_open_stream_number(pdf->ctx, pdf->doc, number)
+                     : pdf_open_raw_stream_number(pdf->ctx, pdf->doc, number);
+    result = quarn_pdf_read_capped(pdf->ctx, opened, max_bytes, out, out_size);
+  }
+  fz_always(pdf->ctx) { fz_drop_stream(pdf->ctx, opened); }
+  fz_catch(pdf->ctx) {
+    quarn_pdf_remember(pdf);
+    result = -1;
+  }
+  return result;
+}
+
+int quarn_pdf_page_content(quarn_pdf* pdf, const void* page, size_t max_bytes, unsigned char** out,
+                           size_t* out_size) {
+  *out = NULL;
+  *out_size = 0;
+  int count = 0;
+  const void* contents = quarn_pdf_dict_get(pdf, page, "Contents");
+  const int is_array = quarn_pdf_kind(pdf, contents) == QUARN_PDF_ARRAY;
+  count = is_array ? quarn_pdf_array_length(pdf, contents) : (contents != NULL ? 1 : 0);
+  unsigned char* joined = (unsigned char*)malloc(1);
+  size_t size = 0;
+  if (joined == NULL) {
+    quarn_pdf_copy_message(pdf->error, sizeof pdf->error, "out of memory");
+    return -1;
+  }
+  for (int i = 0; i < count; ++i) {
+    const void* part = is_array ? quarn_pdf_array_get(pdf, contents, i) : contents;
+    if (!quarn_pdf_is_stream(pdf, part)) continue;
+    unsigned char* bytes = NULL;
+    size_t n = 0;
+    const size_t room = max_bytes - size;
+    const int read = quarn_pdf_stream_bytes(pdf, part, 1, room, &bytes, &n);
+    if (read != 0) {
+      free(joined);
+      return read;
+    }
+    if (n + 1 > room) {
+      free(bytes);
+      free(joined);
+      return 1;
+    }
+    unsigned char* bigger = (unsigned char*)realloc(joined, size + n + 1);
+    if (bigger == NULL) {
+      free(bytes);
+      free(joined);
+      quarn_pdf_copy_message(pdf->error, sizeof pdf->error, "out of memory");
+      return -1;
+    }
+    joined = bigger;
+    if (n > 0) memcpy(joined + size, bytes, n);
+    size += n;
+    joined[size++] = '\n';
+    free(bytes);
+  }
+  *out = joined;
+  *out_size = size;
+  return 0;
+}
+
+void quarn_pdf_free(void* buffer) { free(buffer); }
+
+quarn_pdf_lexer* quarn_pdf_lexer_open(quarn_pdf* pdf, const unsigned char* bytes, size_t size) {
+  quarn_pdf_lexer* volatile lexer = (quarn_pdf_lexer*)calloc(1, sizeof(quarn_pdf_lexer));
+  if (lexer == NULL) return NULL;
+  lexer->pdf = pdf;
+  fz_try(pdf->ctx) {
+    lexer->stream = fz_open_memory(pdf->ctx, bytes, size);
+    pdf_lexbuf_init(pdf->ctx, &lexer->buf, PDF_LEXBUF_SMALL);
+  }
+  fz_catch(pdf->ctx) {
+    quarn_pdf_remember(pdf);
+    fz_drop_stream(pdf->ctx, lexer->stream);
+    free(lexer);
+    return NULL;
+  }
+  return lexer;
+}
+
+void quarn_pdf_lexer_close(quarn_pdf_lexer* lexer) {
+  if (lexer == NULL) return;
+  pdf_lexbuf_fin(lexer->pdf->ctx, &lexer->buf);
+  fz_drop_stream(lexer->pdf->ctx, lexer->stream);
+  free(lexer);
+}
+
+int quarn_pdf_lex(quarn_pdf_lexer* lexer, quarn_pdf_token* token) {
+  fz_context* ctx = lexer->pdf->ctx;
+  volatile pdf_token tok = PDF_TOK_ERROR;
+  fz_try(ctx) { tok = pdf_lex(ctx, lexer->stream, &lexer->buf); }
+  fz_catch(ctx) {
+    quarn_pdf_remember(lexer->pdf);
+    tok = PDF_TOK_ERROR;
+  }
+  token->number = 0.0;
+  token->text = lexer->buf.scratch;
+  token->length = lexer->buf.len;
+  switch (tok) {
+    case PDF_TOK_EOF: token->kind = QUARN_PDF_TOKEN_END; break;
+    case PDF_TOK_ERROR: token->kind = QUARN_PDF_TOKEN_ERROR; break;
+    case PDF_TOK_INT:
+      token->kind = QUARN_PDF_TOKEN_NUMBER;
+      token->number = (double)lexer->buf.i;
+      break;
+    case PDF_TOK_REAL:
+      token->kind = QUARN_PDF_TOKEN_NUMBER;
+      token->number = (double)lexer->buf.f;
+      break;
+    case PDF_TOK_NAME: token->kind = QUARN_PDF_TOKEN_NAME; break;
+    case PDF_TOK_KEYWORD: token->kind = QUARN_PDF_TOKEN_KEYWORD; break;
+    case PDF_TOK_STRING: token->kind = QUARN_PDF_TOKEN_STRING; break;
+    case PDF_TOK_OPEN_ARRAY: token->kind = QUARN_PDF_TOKEN_OPEN_ARRAY; break;
+    case PDF_TOK_CLOSE_ARRAY: token->kind = QUARN_PDF_TOKEN_CLOSE_ARRAY; break;
+    case PDF_TOK_OPEN_DICT: token->kind = QUARN_PDF_TOKEN_OPEN_DICT; break;
+    case PDF_TOK_CLOSE_DICT: token->kind = QUARN_PDF_TOKEN_CLOSE_DICT; break;
+    default: token->kind = QUARN_PDF_TOKEN_OTHER; break;
+  }
+  return token->kind;
+}
+
+static int quarn_pdf_is_white(int c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+int quarn_pdf_lexer_skip_inline_image(quarn_pdf_lexer* lexer) {
+  fz_context* ctx = lexer->pdf->ctx;
+  volatile int result = -1;
+  fz_try(ctx) {
+    /* The data ends at white space, "EI" and white space (or the end). */
+    int before = ' ', e = 0, c;
+    while ((c = fz_read_byte(ctx, lexer->stream)) != EOF) {
+      if (e == 2) {
+        if (quarn_pdf_is_white(c)) {
+          result = 0;
+          break;
+        }
+        e = 0;
+      }
+      if (e == 1) e = c == 'I' ? 2 : 0;
+      else if (c == 'E' && quarn_pdf_is_white(before)) e = 1;
+      before = c;
+    }
+    if (c == EOF && e == 2) result = 0;
+  }
+  fz_catch(ctx) {
+    quarn_pdf_remember(lexer->pdf);
+    result = -1;
+  }
+  return result;
+}
+
+long long quarn_pdf_count_tokens(quarn_pdf* pdf, const unsigned char* bytes, size_t size) {
+  fz_stream* volatile stream = NULL;
+  volatile long long count = 0;
+  pdf_lexbuf buf;
+  fz_var(stream);
+  pdf_lexbuf_init(pdf->ctx, &buf, PDF_LEXBUF_SMALL);
+  fz_try(pdf->ctx) {
+    stream = fz_open_memory(pdf->ctx, bytes, size);
+    long long n = 0;
+    for (;;) {
+      const pdf_token tok = pdf_lex(pdf->ctx, stream, &buf);
+      if (tok == PDF_TOK_EOF || tok == PDF_TOK_ERROR) break;
+      ++n;
+    }
+    count = n;
+  }
+  fz_always(pdf->ctx) {
+    fz_drop_stream(pdf->ctx, stream);
+    pdf_lexbuf_fin(pdf->ctx, &buf);
+  }
+  fz_catch(pdf->ctx) {
+    quarn_pdf_remember(pdf);
+    count = -1;
+  }
+  return count;
+}
+
+int quarn_pdf_render_page_gray(quarn_pdf* pdf, int index, int longest_side, unsigned char** out, int* width,
+                               int* height) {
+  fz_context* ctx = pdf->ctx;
+  fz_page* volatile page = NULL;
+  fz_pixmap* volatile pixmap = NULL;
+  unsigned char* volatile pixels = NULL;
+  volatile int result = -1;
+  *out = NULL;
+  *width = 0;
+  *height = 0;
+  fz_var(page);
+  fz_var(pixmap);
+  fz_var(pixels);
+  fz_try(ctx) {
+    page = fz_load_page(ctx, (fz_document*)pdf->doc, index);
+    const fz_rect box = fz_bound_page(ctx, page);
+    const float w = box.x1 - box.x0, h = box.y1 - box.y0;
+    if (!(w > 0.0f) || !(h > 0.0f)) fz_throw(ctx, FZ_ERROR_GENERIC, "the page has no size");
+    const float scale = (float)longest_side / (w > h ? w : h);
+    pixmap = fz_new_pixmap_from_page(ctx, page, fz_scale(scale, scale), fz_device_gray(ctx), 0);
+    const int pw = fz_pixmap_width(ctx, pixmap), ph = fz_pixmap_height(ctx, pixmap);
+    const ptrdiff_t stride = fz_pixmap_stride(ctx, pixmap);
+    if (pw <= 0 || ph <= 0 || fz_pixmap_components(ctx, pixmap) != 1) {
+      fz_throw(ctx, FZ_ERROR_GENERIC, "the page rendered to no pixels");
+    }
+    pixels = (unsigned char*)malloc((size_t)pw * (size_t)ph);
+    if (pixels == NULL) fz_throw(ctx, FZ_ERROR_GENERIC, "out of memory");
+    const unsigned char* samples = fz_pixmap_samples(ctx, pixmap);
+    for (int y = 0; y < ph; ++y) memcpy(pixels + (size_t)y * (size_t)pw, samples + y * stride, (size_t)pw);
+    *width = pw;
+    *height = ph;
+    result = 0;
+  }
+  fz_always(ctx) {
+    fz_drop_pixmap(ctx, pixmap);
+    fz_drop_page(ctx, page);
+  }
+  fz_catch(ctx) {
+    quarn_pdf_remember(pdf);
+    free(pixels);
+    pixels = NULL;
+    result = -1;
+  }
+  *out = pixels;
+  return result;
+}

@@ -1,0 +1,107 @@
+#pragma once
+/* The one door to the PDF library: plain C, plain data. A document is opened
+   from bytes in memory, each with a library context of its own (never shared
+   between threads); objects are borrowed handles that live as long as the
+   document. Every library failure becomes a return value and a message
+   (quarn_pdf_error); nothing escapes as a jump into the caller. */
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct quarn_pdf quarn_pdf;
+typedef struct quarn_pdf_lexer quarn_pdf_lexer;
+
+enum quarn_pdf_kind {
+  QUARN_PDF_NULL,
+  QUARN_PDF_BOOL,
+  QUARN_PDF_INT,
+  QUARN_PDF_REAL,
+  QUARN_PDF_NAME,
+  QUARN_PDF_STRING,
+  QUARN_PDF_ARRAY,
+  QUARN_PDF_DICT
+};
+
+/* Opens a document from `size` bytes (copied). NULL on failure, with the
+   reason written to `error` (at most `error_size` bytes, terminated). */
+quarn_pdf* quarn_pdf_open(const unsigned char* bytes, size_t size, char* error, size_t error_size);
+void quarn_pdf_close(quarn_pdf* pdf);
+/* The message of the last failure of a call on this document. */
+const char* quarn_pdf_error(const quarn_pdf* pdf);
+
+/* Number of pages, -1 on failure; the dictionary of page `index` (from 0),
+   NULL when there is none. */
+int quarn_pdf_page_count(quarn_pdf* pdf);
+const void* quarn_pdf_page(quarn_pdf* pdf, int index);
+
+/* Objects. A handle may be a reference; `kind`, `dict_get`, `array_*` and
+   the readers follow references themselves. `resolve` gives the object a
+   reference leads to (NULL when it leads nowhere). */
+int quarn_pdf_kind(quarn_pdf* pdf, const void* object);
+int quarn_pdf_is_reference(quarn_pdf* pdf, const void* object);
+int quarn_pdf_is_stream(quarn_pdf* pdf, const void* object);
+const void* quarn_pdf_resolve(quarn_pdf* pdf, const void* object);
+const void* quarn_pdf_dict_get(quarn_pdf* pdf, const void* dict, const char* key);
+int quarn_pdf_array_length(quarn_pdf* pdf, const void* array);
+const void* quarn_pdf_array_get(quarn_pdf* pdf, const void* array, int index);
+long long quarn_pdf_int(quarn_pdf* pdf, const void* object);
+double quarn_pdf_real(quarn_pdf* pdf, const void* object);
+const char* quarn_pdf_name(quarn_pdf* pdf, const void* object);
+
+/* Numbered objects: 1 .. count-1; `object` is NULL for a number that holds
+   nothing readable. */
+int quarn_pdf_object_count(quarn_pdf* pdf);
+const void* quarn_pdf_object(quarn_pdf* pdf, int number);
+
+/* A stream's bytes into a buffer made with malloc (free with quarn_pdf_free):
+   decoded through its filters with their parameters, or as stored. Returns
+   0 on success, 1 when it holds more than `max_bytes`, -1 on failure. */
+int quarn_pdf_stream_bytes(quarn_pdf* pdf, const void* stream, int decoded, size_t max_bytes, unsigned char** out,
+                           size_t* out_size);
+/* The page's content streams, decoded and joined by line feeds; as above. */
+int quarn_pdf_page_content(quarn_pdf* pdf, const void* page, size_t max_bytes, unsigned char** out,
+                           size_t* out_size);
+void quarn_pdf_free(void* buffer);
+
+/* Tokens of content-stream bytes (not copied: they must outlive the lexer). */
+enum quarn_pdf_token_kind {
+  QUARN_PDF_TOKEN_END,
+  QUARN_PDF_TOKEN_ERROR,
+  QUARN_PDF_TOKEN_NUMBER,
+  QUARN_PDF_TOKEN_NAME,
+  QUARN_PDF_TOKEN_KEYWORD,
+  QUARN_PDF_TOKEN_STRING,
+  QUARN_PDF_TOKEN_OPEN_ARRAY,
+  QUARN_PDF_TOKEN_CLOSE_ARRAY,
+  QUARN_PDF_TOKEN_OPEN_DICT,
+  QUARN_PDF_TOKEN_CLOSE_DICT,
+  QUARN_PDF_TOKEN_OTHER
+};
+typedef struct quarn_pdf_token {
+  int kind;
+  double number;
+  const char* text; /* names without the slash, keywords; valid until the next token */
+  size_t length;
+} quarn_pdf_token;
+
+quarn_pdf_lexer* quarn_pdf_lexer_open(quarn_pdf* pdf, const unsigned char* bytes, size_t size);
+void quarn_pdf_lexer_close(quarn_pdf_lexer* lexer);
+int quarn_pdf_lex(quarn_pdf_lexer* lexer, quarn_pdf_token* token);
+/* After the keyword ID of an inline image: skips its data up to and past
+   the keyword EI. Returns 0, or -1 when the bytes end first. */
+int quarn_pdf_lexer_skip_inline_image(quarn_pdf_lexer* lexer);
+/* Reads every token of the bytes and counts them; -1 on a failure. */
+long long quarn_pdf_count_tokens(quarn_pdf* pdf, const unsigned char* bytes, size_t size);
+
+/* Page `index` rendered in grey on white, its longer side `longest_side`
+   pixels (or less, keeping the page's proportions). 0 on success with a
+   malloc'd buffer of width × height bytes, rows from the top; -1 on failure. */
+int quarn_pdf_render_page_gray(quarn_pdf* pdf, int index, int longest_side, unsigned char** out, int* width,
+                               int* height);
+
+#ifdef __cplusplus
+}
+#endif

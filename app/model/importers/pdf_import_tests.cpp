@@ -1,0 +1,448 @@
+#include "app/model/importers/pdf_import.hpp"
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/model/importers/pdf_adapter.h"
+#include "app/model/importers/testing/import_fixtures.hpp"
+#include "app/model/importers/testing/pdf_fixtures.hpp"
+
+namespace pdf_import_tests {
+
+using app::importers::testing::make_pdf;
+using app::importers::testing::one_page_pdf;
+using app::importers::testing::pdf_stream;
+using app::importers::testing::TempFolder;
+using core::drawing::Polyline;
+using core::project_store::Project;
+namespace pdf = app::importers::pdf;
+
+constexpr float kPt = 0.35277778f;
+
+std::vector<std::vector<core::drawing::Point>> polylines(const Project& project) {
+  std::vector<std::vector<core::drawing::Point>> out;
+  for (const auto& shape : project.drawing().shapes()) {
+    if (const auto* p = std::get_if<Polyline>(&shape.geometry)) out.push_back(p->points);
+  }
+  return out;
+}
+
+core_types::Result<std::size_t> import_content(Project& project, std::string_view content,
+                                               std::string_view page_entries = "",
+                                               const std::vector<std::string>& extra = {}) {
+  return pdf::import_pdf_vector_bytes(project, one_page_pdf(content, page_entries, extra), "drawing");
+}
+
+std::string compress(std::string_view bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(),
+            9);
+  out.resize(size);
+  return out;
+}
+
+// A grey JPEG of the given size, mid grey all over.
+std::string grey_jpeg(int width, int height) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 1;
+  info.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(static_cast<std::size_t>(width), 128);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string out(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+  return out;
+}
+
+std::string image_object(int width, int height, std::string_view entries, std::string_view data) {
+  return pdf_stream("/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+                        std::to_string(height) + " /BitsPerComponent 8 " + std::string(entries),
+                    data);
+}
+
+TEST(PdfGate, TheMarkerMustLieWholeInTheFirst64KiB) {
+  struct Case {
+    const char* name;
+    std::size_t junk;  // bytes before the marker
+    bool accepted;
+  };
+  const Case cases[] = {{"at the start", 0, true},
+                        {"after a little junk", 7, true},
+                        {"ending at the last byte of the window", 65532, true},
+                        {"starting at byte 65,533", 65533, false}};
+  for (const Case& c : cases) {
+    const std::string bytes = std::string(c.junk, 'x') + "%PDF-1.4\n";
+    EXPECT_EQ(pdf::has_pdf_marker(bytes), c.accepted) << c.name;
+  }
+  EXPECT_FALSE(pdf::has_pdf_marker("%PD"));
+
+  TempFolder folder("pdf-gate");
+  const auto rejected = pdf::load_pdf_compatible_bytes(folder.write("a.ai", std::string(65533, ' ') + "%PDF"));
+  ASSERT_FALSE(rejected.ok());
+  EXPECT_EQ(rejected.message(),
+            "This file is not PDF-compatible (missing %PDF header). For .ai, save a PDF-compatible copy from your "
+            "design software, or export SVG or DXF.");
+  // Junk before the header still reads as a document.
+  Project project;
+  const auto imported = pdf::import_pdf_vectors_into_project(
+      project, folder.write("junk.pdf", one_page_pdf("0 0 10 5 re f", "", {}, "garbage\n")));
+  ASSERT_TRUE(imported.ok()) << imported.message();
+  EXPECT_EQ(*imported, 1u);
+  EXPECT_EQ(project.drawing().shapes()[0].name, "junk");
+}
+
+TEST(PdfGate, AFifoIsRefusedAtOnceWithTheReadersReason) {
+  TempFolder folder("pdf-fifo");
+  const std::filesystem::path fifo = folder.path() / "a.pdf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Project project;
+  const auto imported = pdf::import_pdf_vectors_into_project(project, fifo);
+  ASSERT_FALSE(imported.ok());
+  EXPECT_EQ(imported.message().rfind("Failed to read file: ", 0), 0u) << imported.message();
+  EXPECT_NE(imported.message().find("named pipe"), std::string::npos) << imported.message();
+}
+
+TEST(PdfVectors, MatricesConcatenateLaterFirst) {
+  const pdf::Matrix m = pdf::concat_pdf_cm(pdf::Matrix{2, 0, 0, 2, 0, 0}, pdf::Matrix{1, 0, 0, 1, 10, 20});
+  EXPECT_FLOAT_EQ(1 * m.a + 1 * m.c + m.e, 12.0f);
+  EXPECT_FLOAT_EQ(1 * m.b + 1 * m.d + m.f, 22.0f);
+
+  Project project;
+  ASSERT_TRUE(import_content(project, "1 0 0 1 10 20 cm 2 0 0 2 0 0 cm 1 1 m 2 1 l S").ok());
+  const auto lines = polylines(project);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_FLOAT_EQ(lines[0][0].x, 12.0f * kPt);
+  EXPECT_FLOAT_EQ(lines[0][0].y, 22.0f * kPt);
+  EXPECT_FLOAT_EQ(lines[0][1].x, 14.0f * kPt);
+}
+
+TEST(PdfVectors, PathsBecomePolylines) {
+  struct Case {
+    const char* content;
+    std::vector<std::size_t> points;  // of each shape; none: the no-paths error
+  };
+  const Case cases[] = {
+      {"0 0 10 5 re f", {5}},
+      {"0 0 m 10 0 l 10 10 l h S", {4}},
+      {"0 0 m 10 0 l 10 10 l 0 0 l h S", {4}},
+      {"0 0 m 0 10 10 10 10 0 c S", {17}},
+      {"0 0 m 5 5 10 0 v 10 0 5 -5 y S", {33}},
+      {"10 10 20 20 v 0 0 m 1 0 l S", {2}},  // v without a current point is ignored
+      {"0 0 m S", {}},
+      {"0 0 m 10 0 l n", {}},
+      {"0 0 m 10 0 l 10 10 l W n", {3}},
+      {"0 0 m 10 0 l", {2}},  // left unpainted at the end
+      {"BT 0 0 m 10 0 l S ET", {}},
+      {"BT BT ET 0 0 m 10 0 l S ET 0 0 m 1 1 l S", {2}},
+      {"BT /F1 12 Tf (Hello) Tj ET", {}},
+      {"0 0 m 10 0 l 0 0 m 0 10 l 5 5 l S", {2, 3}},
+      {"q 2 0 0 2 0 0 cm Q 0 0 m 10 0 l S", {2}},
+      {"[3 1] 0 d /GS1 gs 0 0 m BI /W 2 /H 1 /BPC 8 /CS /G ID \x01\x02 EI 10 0 l S", {2}},
+  };
+  for (const Case& c : cases) {
+    Project project;
+    const auto imported = import_content(project, c.content);
+    if (c.points.empty()) {
+      ASSERT_FALSE(imported.ok()) << c.content;
+      EXPECT_EQ(imported.message(), pdf::kNoVectorPaths) << c.content;
+      EXPECT_TRUE(project.drawing().shapes().empty()) << c.content;
+      continue;
+    }
+    ASSERT_TRUE(imported.ok()) << c.content << ": " << imported.message();
+    std::vector<std::size_t> got;
+    for (const auto& line : polylines(project)) got.push_back(line.size());
+    EXPECT_EQ(got, c.points) << c.content;
+  }
+}
+
+TEST(PdfVectors, ARectangleIsAClosedRingAtRealSize) {
+  struct Case {
+    const char* name;
+    core_types::units::Unit unit;
+    std::string page_entries;
+    float width;
+  };
+  const Case cases[] = {{"millimetres", core_types::units::Unit::Millimeter, "", 3.5277778f},
+                        {"UserUnit 2", core_types::units::Unit::Millimeter, "/UserUnit 2", 7.0555556f},
+                        {"a UserUnit below zero counts as 1", core_types::units::Unit::Millimeter, "/UserUnit -3",
+                         3.5277778f},
+                        {"inches", core_types::units::Unit::Inch, "", 10.0f / 72.0f}};
+  for (const Case& c : cases) {
+    Project project;
+    project.unit = c.unit;
+    ASSERT_TRUE(import_content(project, "0 0 10 5 re f", c.page_entries).ok()) << c.name;
+    const auto lines = polylines(project);
+    ASSERT_EQ(lines.size(), 1u) << c.name;
+    ASSERT_EQ(lines[0].size(), 5u) << c.name;
+    EXPECT_EQ(lines[0].front(), lines[0].back()) << c.name;
+    EXPECT_FLOAT_EQ(lines[0][1].x - lines[0][0].x, c.width) << c.name;
+    EXPECT_FLOAT_EQ(lines[0][2].y - lines[0][1].y, c.width / 2.0f) << c.name;
+  }
+}
+
+TEST(PdfVectors, MalformedOperatorsAbortTheImportAndLeaveNothing) {
+  struct Case {
+    const char* content;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"0 0 m 10 0 l S 0 /x m", "Malformed PDF path op."},
+      {"0 0 m 10 0 l S 0 0 1 1 (a) 2 c", "Malformed PDF `c`."},
+      {"0 0 m 10 0 l S 0 0 1 /a v", "Malformed PDF `v`."},
+      {"0 0 m 10 0 l S 0 0 1 /a y", "Malformed PDF `y`."},
+      {"0 0 m 10 0 l S 0 0 10 /x re", "Malformed PDF `re`."},
+      {"0 0 m 10 0 l S 1 0 0 1 0 cm", "Malformed PDF `cm` matrix."},
+      {"0 0 m 10 0 l S 1 0 0 /a 0 0 cm", "Malformed PDF `cm` operator (6 operands)"},
+  };
+  for (const Case& c : cases) {
+    Project project;
+    project.drawing().add_circle("kept", 0, 0, 1, false, 0, 0, project.undo_manager());
+    const std::size_t steps = project.undo_manager().undo_stack.size();
+    project.has_unsaved_changes = false;
+    const auto imported = import_content(project, c.content);
+    ASSERT_FALSE(imported.ok()) << c.content;
+    EXPECT_EQ(imported.message(), c.error) << c.content;
+    // The shape flushed before the error went again, with its undo step.
+    ASSERT_EQ(project.drawing().shapes().size(), 1u) << c.content;
+    EXPECT_EQ(project.drawing().shapes()[0].name, "kept") << c.content;
+    EXPECT_EQ(project.undo_manager().undo_stack.size(), steps) << c.content;
+    EXPECT_FALSE(project.has_unsaved_changes) << c.content;
+  }
+}
+
+// Forms 5 … 13: form i draws a rectangle at x = i and then form i + 1.
+std::vector<std::string> nested_forms(int count) {
+  std::vector<std::string> forms;
+  for (int i = 0; i < count; ++i) {
+    const int number = 5 + i;
+    std::string content = std::to_string(number) + " 0 1 1 re f";
+    std::string entries = "/Type /XObject /Subtype /Form /BBox [0 0 100 100]";
+    if (i + 1 < count) {
+      content += " /Fx Do";
+      entries += " /Resources << /XObject << /Fx " + std::to_string(number + 1) + " 0 R >> >>";
+    }
+    forms.push_back(pdf_stream(entries, content));
+  }
+  return forms;
+}
+
+TEST(PdfVectors, FormsAreDrawnEightDeep) {
+  Project project;
+  const auto imported =
+      import_content(project, "/Fx Do", "/Resources << /XObject << /Fx 5 0 R >> >>", nested_forms(9));
+  ASSERT_TRUE(imported.ok()) << imported.message();
+  // Levels 1 to 8 are drawn; the ninth (x = 13) is not.
+  ASSERT_EQ(*imported, 8u);
+  const auto lines = polylines(project);
+  EXPECT_FLOAT_EQ(lines.back()[0].x, 12.0f * kPt);
+}
+
+TEST(PdfVectors, FormsTakeTheirMatrixAndResourcesFromTheParentPage) {
+  const std::string form = pdf_stream("/Subtype /Form /Matrix [1 0 0 1 100 0]", "0 0 m 10 0 l S");
+  // The page has no resources of its own: its parent's serve.
+  const std::string doc = make_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                    "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /XObject << /A 5 0 R >> >> >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+                                    pdf_stream("", "2 0 0 2 0 0 cm /A Do /A Do /Missing Do 0 0 m 1 0 l S"), form});
+  Project project;
+  const auto imported = pdf::import_pdf_vector_bytes(project, doc, "forms");
+  ASSERT_TRUE(imported.ok()) << imported.message();
+  const auto lines = polylines(project);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_FLOAT_EQ(lines[0][0].x, 200.0f * kPt);  // the form's matrix, then the page's
+  EXPECT_FLOAT_EQ(lines[1][0].x, 200.0f * kPt);
+  EXPECT_FLOAT_EQ(lines[2][1].x, 2.0f * kPt);  // the page's matrix is its own again
+}
+
+TEST(PdfVectors, AFormThatDrawsItselfEnds) {
+  const std::string self = pdf_stream("/Subtype /Form /Resources << /XObject << /S 5 0 R >> >>",
+                                      "0 0 m 1 0 l S /S Do /S Do");
+  Project project;
+  const auto imported = import_content(project, "/S Do", "/Resources << /XObject << /S 5 0 R >> >>", {self});
+  ASSERT_TRUE(imported.ok()) << imported.message();
+  EXPECT_EQ(*imported, 255u);  // 1 + 2 + … + 128 at depths 1 to 8
+}
+
+TEST(PdfVectors, DocumentErrors) {
+  struct Case {
+    std::string bytes;
+    std::string prefix;
+  };
+  const Case cases[] = {
+      {"%PDF-1.4\nnothing else", "PDF load error: "},
+      {make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}), "PDF has no pages."},
+      {one_page_pdf("0 0 m 10 0 l S )"), "PDF content parse error: "},
+  };
+  for (const Case& c : cases) {
+    Project project;
+    const auto imported = pdf::import_pdf_vector_bytes(project, c.bytes, "x");
+    ASSERT_FALSE(imported.ok()) << c.prefix;
+    EXPECT_EQ(imported.message().rfind(c.prefix, 0), 0u) << imported.message();
+    EXPECT_TRUE(project.drawing().shapes().empty()) << c.prefix;
+  }
+}
+
+TEST(PdfVectors, ThePieceInfoHintIsAddedOnlyWhenTheDocumentCarriesIt) {
+  TempFolder folder("pdf-hint");
+  const auto plain = folder.write("plain.ai", one_page_pdf("BT ET"));
+  const auto packaged = folder.write(
+      "packaged.ai", make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /PieceInfo << >> >>"}));
+  EXPECT_EQ(pdf::append_ai_pdf_hint_if_applicable(plain, "E."), "E.");
+  EXPECT_EQ(pdf::append_ai_pdf_hint_if_applicable(packaged, "E."), "E." + std::string(pdf::kPieceInfoHint));
+  EXPECT_EQ(pdf::append_ai_pdf_hint_if_applicable(folder.path() / "missing.ai", "E."), "E.");
+}
+
+TEST(PdfImages, TheLargestDeclaredImageWins) {
+  const std::string raw_big(std::size_t{2000} * 1000 * 3, '\x40');
+  struct Case {
+    const char* name;
+    std::vector<std::string> images;
+    std::uint32_t width;  // of the winner
+  };
+  const Case cases[] = {
+      {"a large raw RGB image over a small JPEG",
+       {image_object(100, 100, "/ColorSpace /DeviceGray /Filter /DCTDecode", grey_jpeg(100, 100)),
+        image_object(2000, 1000, "/ColorSpace /DeviceRGB", raw_big)},
+       2000},
+      {"a large JPEG over a small raw image",
+       {image_object(30, 10, "/ColorSpace /DeviceGray", std::string(300, '\x10')),
+        image_object(300, 300, "/ColorSpace /DeviceGray /Filter [/DCTDecode]", grey_jpeg(300, 300))},
+       300},
+      {"equal areas keep the lower object number",
+       {image_object(20, 10, "/ColorSpace /DeviceGray", std::string(200, '\x10')),
+        image_object(10, 20, "/ColorSpace /DeviceGray", std::string(200, '\x20'))},
+       20},
+      {"too few samples skip the image",
+       {image_object(20, 10, "/ColorSpace /DeviceGray", std::string(200, '\x10')),
+        image_object(40, 40, "/ColorSpace /DeviceRGB", std::string(40, '\x20'))},
+       20},
+  };
+  for (const Case& c : cases) {
+    const auto found = pdf::decode_largest_pdf_embedded_image(one_page_pdf("", "", c.images));
+    ASSERT_TRUE(found.ok()) << c.name << ": " << found.message();
+    ASSERT_TRUE(found->has_value()) << c.name;
+    EXPECT_EQ((*found)->width, c.width) << c.name;
+  }
+}
+
+TEST(PdfImages, APngPredictedImageDecodesToItsTruePixels) {
+  // Two rows of four grey samples: the first as it is (type 0), the second
+  // as differences from the row above (type 2).
+  const std::string predicted("\x00\x0a\x14\x1e\x28\x02\x01\x01\x01\x01", 10);
+  const std::string image =
+      image_object(4, 2,
+                   "/ColorSpace /DeviceGray /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors 1 "
+                   "/BitsPerComponent 8 /Columns 4 >>",
+                   compress(predicted));
+  const auto found = pdf::decode_largest_pdf_embedded_image(one_page_pdf("", "", {image}));
+  ASSERT_TRUE(found.ok()) << found.message();
+  ASSERT_TRUE(found->has_value());
+  EXPECT_EQ((*found)->samples, (std::vector<std::uint8_t>{10, 20, 30, 40, 11, 21, 31, 41}));
+}
+
+TEST(PdfImages, OnlyCmykImagesOrARouterProjectGiveNoImage) {
+  TempFolder folder("pdf-images");
+  const auto cmyk = folder.write(
+      "cmyk.pdf", one_page_pdf("", "", {image_object(4, 4, "/ColorSpace /DeviceCMYK", std::string(64, '\x10'))}));
+  app::toolpath_sync::ToolpathStore store;
+  Project laser;
+  laser.machine_type = core_types::machine::MachineType::LaserCutter;
+  const auto none = pdf::import_pdf_or_ai_as_raster_fill_toolpath(laser, store, cmyk, 1.0f);
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.message(), pdf::kNoEmbeddedImage);
+  EXPECT_TRUE(laser.drawing().shapes().empty());
+
+  Project router;
+  const auto refused = pdf::import_pdf_or_ai_as_raster_fill_toolpath(router, store, cmyk, 1.0f);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.message(), pdf::kEmbeddedNotSupported);
+
+  const auto grey = folder.write(
+      "grey.pdf", one_page_pdf("", "", {image_object(4, 2, "/ColorSpace /DeviceGray", std::string(8, '\x10'))}));
+  const auto installed = pdf::import_pdf_or_ai_as_raster_fill_toolpath(laser, store, grey, 1.0f);
+  ASSERT_TRUE(installed.ok()) << installed.message();
+  ASSERT_EQ(laser.drawing().shapes().size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<core::drawing::RasterImage>(laser.drawing().shapes()[0].geometry));
+}
+
+TEST(PdfTrace, PageBoxes) {
+  struct Case {
+    std::string entries;  // of the page, instead of the MediaBox
+    std::string result;   // "w x h" or the error
+  };
+  const Case cases[] = {
+      {"/MediaBox [0 0 612 792]", "612 x 792"},
+      {"/MediaBox [612 792 0 0]", "612 x 792"},
+      {"/CropBox [10 10 110 60]", "100 x 50"},
+      {"/MediaBox 5 0 R", "100 x 200"},
+      {"", "PDF page has no MediaBox/CropBox."},
+      {"/MediaBox 6 0 R", "MediaBox reference is not an array."},
+      {"/MediaBox (a)", "MediaBox has unexpected type."},
+      {"/MediaBox [0 0 612]", "MediaBox array too short."},
+      {"/CropBox [0 0 /a 1]", "MediaBox x1"},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                        "<< /Type /Page /Parent 2 0 R " + c.entries + " >>", "<< >>",
+                                        "[0 0 100 200]", "42"});
+    auto document = pdf::PdfDocument::open(bytes);
+    ASSERT_TRUE(document.ok()) << document.message();
+    const void* page = quarn_pdf_page(document->handle(), 0);
+    ASSERT_NE(page, nullptr);
+    const auto size = pdf::mediabox_wh_pt(*document, page);
+    const std::string got = size.ok() ? std::to_string(static_cast<int>(size->first)) + " x " +
+                                            std::to_string(static_cast<int>(size->second))
+                                      : size.message();
+    EXPECT_EQ(got, c.result) << c.entries;
+  }
+}
+
+TEST(PdfTrace, TheRenderedPageIsTracedAtRealSize) {
+  Project project;
+  const std::string doc = one_page_pdf("0 g 100 200 200 300 re f");
+  const auto traced = pdf::append_traced_vectors_from_pdf_bytes(project, doc, "logo");
+  ASSERT_TRUE(traced.ok()) << traced.message();
+  ASSERT_GE(*traced, 1u);
+  const auto& shape = project.drawing().shapes()[0];
+  EXPECT_EQ(shape.name, "logo trace");
+  // The square sits 100 pt from the left and 200 pt from the bottom of a
+  // 215.9 × 279.4 mm page.
+  const auto box = shape.bounding_box();
+  EXPECT_NEAR(box.min_x, 100 * kPt, 0.5);
+  EXPECT_NEAR(box.max_x, 300 * kPt, 0.5);
+  EXPECT_NEAR(box.min_y, 200 * kPt, 0.5);
+  EXPECT_NEAR(box.max_y, 500 * kPt, 0.5);
+  EXPECT_NEAR(612 * kPt, 215.9f, 1e-3);
+  EXPECT_NEAR(792 * kPt, 279.4f, 1e-3);
+
+  Project blank;
+  const auto nothing = pdf::append_traced_vectors_from_pdf_bytes(blank, one_page_pdf("BT ET"), "empty");
+  ASSERT_TRUE(nothing.ok()) << nothing.message();
+  EXPECT_EQ(*nothing, 0u);
+  EXPECT_TRUE(blank.drawing().shapes().empty());
+}
+
+}  // namespace pdf_import_tests
