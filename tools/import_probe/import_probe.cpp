@@ -4,11 +4,13 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "app/model/importers/artwork_import.hpp"
 #include "app/model/importers/decode_image.hpp"
 #include "app/model/importers/import_commands.hpp"
+#include "app/model/importers/pdf_import.hpp"
 #include "app/model/trace_dialog/trace_dialog.hpp"
 
 namespace quarn_tools::import_probe {
@@ -134,6 +136,26 @@ std::string probe(const Options& options) {
       if (!name.ok()) return name.error();
       for (const auto& [key, toolpath] : store.toolpaths) operations.push_back(toolpath.laser_ui_operation);
       return im::ImportOutcome{0, project.drawing().shapes().size(), true, {}};
+    }
+    const std::optional<im::ImportClass> kind = im::import_class_of(options.file);
+    if (kind == im::ImportClass::pdf || kind == im::ImportClass::illustrator) {
+      // The import dispatch itself, with all of its PDF routes.
+      app::toolpath_sync::ToolpathStore store;
+      app::ui_memory::UiMemory memory;
+      im::DeferredRasterFillInstaller svg_rasters;
+      im::pdf::MupdfPdfImporter pdf;
+      im::PictureImportWorkers pictures;
+      im::ImportServices services{project, store, memory, svg_rasters, pdf, pictures, {}};
+      const core_types::Status imported = im::dispatch_file_import(services, options.file);
+      if (!imported.ok()) return imported.error();
+      for (const auto& [key, toolpath] : store.toolpaths) operations.push_back(toolpath.laser_ui_operation);
+      std::size_t count = 0;
+      for (const core::drawing::Shape& shape : project.drawing().shapes()) {
+        const auto* poly = std::get_if<core::drawing::Polyline>(&shape.geometry);
+        if (poly != nullptr && poly->points.size() > 2 && poly->points.front() == poly->points.back()) ++count;
+      }
+      closed = count;
+      return im::ImportOutcome{0, project.drawing().shapes().size(), !operations.empty(), {}};
     }
     im::RecordingRasterFillInstaller rasters;
     return im::dispatch_file_import(project, rasters, options.file);

@@ -23,8 +23,9 @@ std::optional<Options> parse_arguments(const std::vector<std::string>& args);
 
 // `{"ok": true, "shapes": …, "kinds": {…}, "bounds": […]}` or
 // `{"ok": false, "message": "…"}`. A picture in a laser project adds
-// `"raster": 1` and the operations of its new toolpaths; a trace adds
-// `"closed"`, the number of shapes whose last point is their first.
+// `"raster": 1` and the operations of its new toolpaths; a trace, and a PDF
+// or Illustrator file, add `"closed"`, the number of shapes whose last point
+// is their first.
 std::string probe(const Options& options);
 
 inline constexpr const char* kUsage = "usage: import_probe [--laser] [--inch] [--trace] [--material WxH] FILE";

@@ -38,6 +38,28 @@ TEST(ImportProbe, DescribesWhatTheFixturesImportAs) {
   EXPECT_EQ(notes.rfind("{\"ok\": false, \"message\": \"SVG parse error: ", 0), 0u) << notes;
 }
 
+TEST(ImportProbe, PdfFilesGoThroughTheirRoutes) {
+  const std::string rectangles = run({"--laser", fixture("two_rectangles.pdf")});
+  EXPECT_EQ(rectangles.rfind("{\"ok\": true, \"shapes\": 2, \"kinds\": {\"polyline\": 2}, \"bounds\": [", 0), 0u)
+      << rectangles;
+  EXPECT_NE(rectangles.find("\"closed\": 2"), std::string::npos) << rectangles;
+  EXPECT_EQ(run({fixture("not_pdf.ai")}),
+            "{\"ok\": false, \"message\": \"This file is not PDF-compatible (missing %PDF header). For .ai, save a "
+            "PDF-compatible copy from your design software, or export SVG or DXF.\"}");
+
+  // A named pipe is refused at once, not waited on.
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("quarn-probe-fifo-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path fifo = folder / "a.pdf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string piped = run({"--laser", fifo.string()});
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(piped.rfind("{\"ok\": false, \"message\": \"Failed to read file: ", 0), 0u) << piped;
+  EXPECT_NE(piped.find("named pipe"), std::string::npos) << piped;
+}
+
 TEST(ImportProbe, ArgumentsItDoesNotUnderstand) {
   const std::vector<std::vector<std::string>> bad{
       {}, {"--material", "300", "a.svg"}, {"--material", "0x5", "a.svg"}, {"--frobnicate", "a.svg"}, {"a.svg", "b.svg"}};
