@@ -275,7 +275,10 @@ static int quarn_pdf_read_capped(fz_context* ctx, fz_stream* stream, size_t max_
   fz_try(ctx) {
     for (;;) {
       if (size == capacity) {
+        /* Room for one byte more than allowed tells a stream that is too large. */
         size_t grown = capacity * 2;
+        if (grown > max_bytes + 1) grown = max_bytes + 1;
+        if (grown <= capacity) grown = capacity + 1;
         unsigned char* bigger = (unsigned char*)realloc(buffer, grown);
         if (bigger == NULL) fz_throw(ctx, FZ_ERROR_GENERIC, "out of memory");
         buffer = bigger;

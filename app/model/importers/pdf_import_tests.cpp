@@ -304,6 +304,40 @@ TEST(PdfVectors, DocumentErrors) {
   }
 }
 
+// `size` zero bytes, deflated a mebibyte at a time.
+std::string deflated_zeros(std::size_t size) {
+  z_stream z{};
+  deflateInit(&z, 1);
+  const std::string chunk(std::size_t{1} << 20, '\0');
+  std::string out;
+  std::vector<unsigned char> buffer(std::size_t{1} << 16);
+  for (std::size_t done = 0; done < size;) {
+    const std::size_t n = std::min(chunk.size(), size - done);
+    done += n;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+    z.avail_in = static_cast<uInt>(n);
+    const int flush = done == size ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = buffer.data();
+      z.avail_out = static_cast<uInt>(buffer.size());
+      deflate(&z, flush);
+      out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+TEST(PdfVectors, AContentStreamOver256MiBIsRefused) {
+  const std::string doc = make_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+                                    pdf_stream("/Filter /FlateDecode", deflated_zeros(pdf::kMaxContentBytes + 1))});
+  Project project;
+  const auto imported = pdf::import_pdf_vector_bytes(project, doc, "big");
+  ASSERT_FALSE(imported.ok());
+  EXPECT_EQ(imported.message(), "Failed to read page content: the content is larger than 256 MiB");
+}
+
 TEST(PdfVectors, ThePieceInfoHintIsAddedOnlyWhenTheDocumentCarriesIt) {
   TempFolder folder("pdf-hint");
   const auto plain = folder.write("plain.ai", one_page_pdf("BT ET"));
@@ -334,6 +368,10 @@ TEST(PdfImages, TheLargestDeclaredImageWins) {
       {"equal areas keep the lower object number",
        {image_object(20, 10, "/ColorSpace /DeviceGray", std::string(200, '\x10')),
         image_object(10, 20, "/ColorSpace /DeviceGray", std::string(200, '\x20'))},
+       20},
+      {"a picture of more than 2^28 pixels is refused unread",
+       {image_object(20, 10, "/ColorSpace /DeviceGray", std::string(200, '\x10')),
+        image_object(20000, 20000, "/ColorSpace /DeviceGray /Filter /DCTDecode", grey_jpeg(10, 10))},
        20},
       {"too few samples skip the image",
        {image_object(20, 10, "/ColorSpace /DeviceGray", std::string(200, '\x10')),
