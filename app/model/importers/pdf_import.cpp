@@ -9,6 +9,7 @@
 //   the routes for the dispatch
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -163,7 +164,7 @@ enum class Opcode : std::uint8_t {
 struct Operand {
   bool number = false;
   float value = 0.0f;
-  std::int32_t name = -1;  // index into the names, for a name operand
+  std::int32_t name = -1;  // index into the names: the first operand of Do, a name
 };
 
 struct Operation {
@@ -227,13 +228,20 @@ core_types::Result<Operations> parse_operations(quarn_pdf* pdf, std::string_view
   const Lexer lexer(quarn_pdf_lexer_open(pdf, bytes_of(bytes), bytes.size()));
   if (lexer.lexer == nullptr) return make_error(std::string(quarn_pdf_error(pdf)));
   Operations out;
-  std::vector<Operand> pending;
+  // The operands of the operator to come: the first and the latest ones.
+  std::array<Operand, kKeptOperands> pending;
+  std::size_t kept = 0;
   std::uint32_t total = 0;
+  // The text of the first operand when it is a name (only `Do` reads it).
+  std::string first_name;
   int nesting = 0;  // inside arrays and dictionaries
   quarn_pdf_token token{};
   const auto push = [&](Operand operand) {
-    if (pending.size() == kKeptOperands) pending.erase(pending.begin() + 1, pending.begin() + kKeptOperands / 2);
-    pending.push_back(operand);
+    if (kept == kKeptOperands) {
+      std::copy(pending.begin() + kKeptOperands / 2 + 1, pending.end(), pending.begin() + 1);
+      kept = kKeptOperands / 2;
+    }
+    pending[kept++] = operand;
     ++total;
   };
   for (;;) {
@@ -255,8 +263,8 @@ core_types::Result<Operations> parse_operations(quarn_pdf* pdf, std::string_view
     if (kind == QUARN_PDF_TOKEN_NUMBER) {
       push(Operand{true, static_cast<float>(token.number), -1});
     } else if (kind == QUARN_PDF_TOKEN_NAME) {
-      out.names.emplace_back(token.text, token.length);
-      push(Operand{false, 0.0f, static_cast<std::int32_t>(out.names.size() - 1)});
+      if (total == 0) first_name.assign(token.text, token.length);
+      push(Operand{false, 0.0f, total == 0 ? 0 : -1});
     } else if (kind == QUARN_PDF_TOKEN_KEYWORD) {
       const std::string_view word(token.text, token.length);
       if (word == "ID") {
@@ -265,11 +273,17 @@ core_types::Result<Operations> parse_operations(quarn_pdf* pdf, std::string_view
           return make_error("an inline image has no end (EI)");
         }
       } else if (const std::optional<Opcode> code = opcode_of(word)) {
+        if (*code == Opcode::Do && kept > 0 && pending[0].name == 0) {
+          out.names.push_back(first_name);
+          pending[0].name = static_cast<std::int32_t>(out.names.size() - 1);
+        } else if (kept > 0) {
+          pending[0].name = -1;
+        }
         out.ops.push_back(Operation{*code, static_cast<std::uint32_t>(out.operands.size()),
-                                    static_cast<std::uint32_t>(pending.size()), total});
-        out.operands.insert(out.operands.end(), pending.begin(), pending.end());
+                                    static_cast<std::uint32_t>(kept), total});
+        out.operands.insert(out.operands.end(), pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(kept));
       }
-      pending.clear();
+      kept = 0;
       total = 0;
     } else {
       push(Operand{});
