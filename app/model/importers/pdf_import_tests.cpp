@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/model/importers/pdf_adapter.h"
+#include "app/model/ui_memory.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
 #include "app/model/importers/testing/pdf_fixtures.hpp"
 
@@ -424,6 +425,32 @@ TEST(PdfImages, OnlyCmykImagesOrARouterProjectGiveNoImage) {
   ASSERT_TRUE(installed.ok()) << installed.message();
   ASSERT_EQ(laser.drawing().shapes().size(), 1u);
   EXPECT_TRUE(std::holds_alternative<core::drawing::RasterImage>(laser.drawing().shapes()[0].geometry));
+}
+
+TEST(PdfRoutes, AnAbortedVectorRouteLeavesNothingBeforeThePicture) {
+  // Two paths are flushed before the malformed matrix aborts the vectors;
+  // the picture then comes in alone.
+  TempFolder folder("pdf-routes");
+  const auto file = folder.write(
+      "mixed.pdf", one_page_pdf("0 0 m 10 0 l S 0 5 m 10 5 l S 1 0 0 cm",
+                                "", {image_object(4, 2, "/ColorSpace /DeviceGray", std::string(8, '\x10'))}));
+  Project project;
+  project.machine_type = core_types::machine::MachineType::LaserCutter;
+  app::toolpath_sync::ToolpathStore store;
+  app::ui_memory::UiMemory memory;
+  app::importers::DeferredRasterFillInstaller svg_rasters;
+  pdf::MupdfPdfImporter importer;
+  app::importers::PictureImportWorkers pictures;
+  app::importers::ImportServices services{project, store, memory, svg_rasters, importer, pictures, {}};
+  const core_types::Status imported = app::importers::dispatch_file_import(services, file);
+  ASSERT_TRUE(imported.ok()) << imported.message();
+  ASSERT_EQ(project.drawing().shapes().size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<core::drawing::RasterImage>(project.drawing().shapes()[0].geometry));
+  EXPECT_EQ(store.toolpaths.size(), 1u);
+  // Undoing everything leaves an empty drawing: no step of the vectors stayed.
+  while (project.drawing().undo_last_action(project.undo_manager())) {
+  }
+  EXPECT_TRUE(project.drawing().shapes().empty());
 }
 
 TEST(PdfTrace, PageBoxes) {
