@@ -725,6 +725,12 @@ core_types::Result<std::optional<DecodedImage>> decode_largest_pdf_embedded_imag
   return best;
 }
 
+core_types::Result<std::optional<DecodedImage>> decode_largest_pdf_embedded_image(const std::filesystem::path& path) {
+  core_types::Result<std::string> bytes = load_pdf_compatible_bytes(path);
+  if (!bytes.ok()) return bytes.error();
+  return decode_largest_pdf_embedded_image(std::string_view(*bytes));
+}
+
 core_types::Result<std::string> import_pdf_or_ai_as_raster_fill_toolpath(Project& project,
                                                                          toolpath_sync::ToolpathStore& store,
                                                                          const std::filesystem::path& path,
@@ -732,9 +738,7 @@ core_types::Result<std::string> import_pdf_or_ai_as_raster_fill_toolpath(Project
   if (project.machine_type != core_types::machine::MachineType::LaserCutter) {
     return make_error(std::string(kEmbeddedNotSupported));
   }
-  core_types::Result<std::string> bytes = load_pdf_compatible_bytes(path);
-  if (!bytes.ok()) return bytes.error();
-  core_types::Result<std::optional<DecodedImage>> found = decode_largest_pdf_embedded_image(*bytes);
+  core_types::Result<std::optional<DecodedImage>> found = decode_largest_pdf_embedded_image(path);
   if (!found.ok()) return found.error();
   if (!*found) return make_error(append_ai_pdf_hint_if_applicable(path, std::string(kNoEmbeddedImage)));
   return insert_laser_fill_toolpath_from_luma8(project, store, luma8_on_white(**found), scale);

@@ -102,6 +102,8 @@ core_types::Result<std::size_t> import_pdf_vector_bytes(core::project_store::Pro
 // The decoded largest image embedded anywhere in the document (by declared
 // Width × Height; the first of equal ones); none when no image decodes.
 core_types::Result<std::optional<DecodedImage>> decode_largest_pdf_embedded_image(std::string_view bytes);
+// The same for a file, read through the PDF gate.
+core_types::Result<std::optional<DecodedImage>> decode_largest_pdf_embedded_image(const std::filesystem::path& path);
 
 // Laser projects: the largest embedded image as a raster image shape with
 // a laser image toolpath; returns the toolpath's name.

@@ -380,7 +380,7 @@ TEST(PdfImages, TheLargestDeclaredImageWins) {
        20},
   };
   for (const Case& c : cases) {
-    const auto found = pdf::decode_largest_pdf_embedded_image(one_page_pdf("", "", c.images));
+    const auto found = pdf::decode_largest_pdf_embedded_image(std::string_view(one_page_pdf("", "", c.images)));
     ASSERT_TRUE(found.ok()) << c.name << ": " << found.message();
     ASSERT_TRUE(found->has_value()) << c.name;
     EXPECT_EQ((*found)->width, c.width) << c.name;
@@ -396,7 +396,7 @@ TEST(PdfImages, APngPredictedImageDecodesToItsTruePixels) {
                    "/ColorSpace /DeviceGray /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors 1 "
                    "/BitsPerComponent 8 /Columns 4 >>",
                    compress(predicted));
-  const auto found = pdf::decode_largest_pdf_embedded_image(one_page_pdf("", "", {image}));
+  const auto found = pdf::decode_largest_pdf_embedded_image(std::string_view(one_page_pdf("", "", {image})));
   ASSERT_TRUE(found.ok()) << found.message();
   ASSERT_TRUE(found->has_value());
   EXPECT_EQ((*found)->samples, (std::vector<std::uint8_t>{10, 20, 30, 40, 11, 21, 31, 41}));
