@@ -37,13 +37,13 @@ std::string generated_pdf() {
   for (int i = 0; i < kPagePaths; ++i) {
     page += path_text(i);
     if (i % (kPagePaths / kFormDraws) == 0) {
-      page += "q 1 0 0 1 " + std::to_string(i % 400) + " " + std::to_string(i % 600) + " cm /Part Do Q\n";
+      page += "q 1 0 0 1 " + std::to_string(i % 400) + " " + std::to_string(i % 600) + " cm /Tile Do Q\n";
     }
   }
   std::string form;
   for (int i = 0; i < kFormPaths; ++i) form += path_text(i);
   return app::importers::testing::one_page_pdf(
-      page, "/Resources << /XObject << /Part 5 0 R >> >>",
+      page, "/Resources << /XObject << /Tile 5 0 R >> >>",
       {app::importers::testing::pdf_stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", form)});
 }
 
