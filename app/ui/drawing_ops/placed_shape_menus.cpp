@@ -385,7 +385,6 @@ std::optional<bool> show_own_shape_editor(Region& ui, project_screen::FrameState
   const std::vector<d::Shape>& shapes = frame.store.project.drawing().shapes();
   if (index >= shapes.size()) return std::nullopt;
   const d::ShapeGeometry& geometry = shapes[index].geometry;
-  if (std::holds_alternative<d::Arc>(geometry)) return show_edit_arc(ui, frame, index, selection_changed);
   if (std::holds_alternative<d::Model3d>(geometry)) return show_edit_model(ui, frame, index);
   if (std::holds_alternative<d::RasterImage>(geometry)) return show_edit_raster(ui, frame, index);
   if (std::holds_alternative<d::Region>(geometry)) return show_edit_region(ui, frame, index, selection_changed);

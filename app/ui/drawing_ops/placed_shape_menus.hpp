@@ -59,8 +59,8 @@ bool show_edit_region(widgets::Region& ui, project_screen::FrameState& frame, st
 
 namespace app::drawing_ops {
 
-// The editor of a single selected arc, 3D model, raster image, region or
-// joined path; none when the shape at `index` is of another kind (its editor is
+// The editor of a single selected 3D model, raster image, region or joined
+// path; none when the shape at `index` is of another kind (its editor is
 // elsewhere). Otherwise whether the drawing changed.
 std::optional<bool> show_own_shape_editor(widgets::Region& ui, project_screen::FrameState& frame, std::size_t index,
                                           bool selection_changed);

@@ -16,6 +16,7 @@
 #include "app/model/repaint_signal.hpp"
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/shape_panels/shape_form.hpp"
+#include "app/ui/drawing_ops/arc_menus.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"
 #include "app/ui/drawing_ops/shape_sections.hpp"
 #include "app/ui/widgets/buttons.hpp"
@@ -42,7 +43,6 @@ constexpr std::string_view kForm = "shape_edit_form";
 // The fingerprint of the star or polyline the editor's texts were filled
 // from: another one (an undo, a node edit on the canvas) fills them again.
 constexpr std::string_view kLoadedGeometry = "shape_form_loaded_geometry";
-constexpr std::string_view kMessage = "shape_form_message";
 constexpr std::string_view kPolylineEntry = "polyline_entry_texts";
 constexpr std::string_view kPolylineEdit = "polyline_edit_texts";
 
@@ -85,9 +85,9 @@ void placement_hint(Region& ui, std::string_view text) {
   ui.add_space(kPanelGap);
 }
 
-void message_line(Region& ui, UiMemory& memory) {
-  const std::string message = memory.get_or<std::string>(form_key(kMessage), std::string());
-  // One line per reason.
+// The reasons a save or create was refused, one line each; drawn only in
+// the frame of that save.
+void message_line(Region& ui, const std::string& message) {
   std::size_t from = 0;
   while (from < message.size()) {
     const std::size_t end = std::min(message.find('\n', from), message.size());
@@ -123,7 +123,7 @@ ButtonRow button_row(Region& ui, bool draft) {
 // polygon and star editors say why.
 bool says_why(ShapeEditorKind kind) { return kind == ShapeEditorKind::polygon || kind == ShapeEditorKind::star; }
 
-bool save_edited(FormFrame& f, std::size_t index) {
+bool save_edited(FormFrame& f, std::size_t index, std::string& refusal) {
   d::Drawing& drawing = f.project().drawing();
   if (index >= drawing.shapes().size()) return false;
   const d::Shape& edited = drawing.shapes()[index];
@@ -148,26 +148,27 @@ bool save_edited(FormFrame& f, std::size_t index) {
   } else {
     const core_types::Status saved = shape_panels::save_edited_shape(f.frame, index, f.decimals);
     if (!saved) {
-      if (says_why(kind)) f.memory().set<std::string>(form_key(kMessage), saved.message());
+      if (says_why(kind)) refusal = saved.message();
       return false;
     }
   }
-  f.memory().remove(form_key(kMessage));
   return f.project().undo_manager().undo_stack.size() != steps;
 }
 
 bool editor_buttons(Region& ui, FormFrame& f, std::size_t index, ShapeEditorKind kind) {
   const ButtonRow row = button_row(ui, false);
-  message_line(ui, f.memory());
-  ui.add_space(kPanelGap);
   if (row.other) {
-    f.memory().remove(form_key(kMessage));
+    ui.add_space(kPanelGap);
     shape_panels::delete_edited_shape(f.frame, index);
     return true;
   }
+  std::string refusal;
+  bool saved = false;
   // Enter saves only in the star editor.
-  if (row.primary || (kind == ShapeEditorKind::star && enter_pressed())) return save_edited(f, index);
-  return false;
+  if (row.primary || (kind == ShapeEditorKind::star && enter_pressed())) saved = save_edited(f, index, refusal);
+  message_line(ui, refusal);
+  ui.add_space(kPanelGap);
+  return saved;
 }
 
 void polyline_editor(Region& ui, FormFrame& f, std::size_t index, const d::Shape& shape, bool reload) {
@@ -259,6 +260,12 @@ void show_edit_star(Region& ui, FormFrame& f, const d::Shape& shape) {
 
 bool show_editor(Region& ui, FormFrame& f, std::size_t index, bool selection_changed) {
   const d::Shape shape = f.project().drawing().shapes()[index];
+  if (std::holds_alternative<d::Arc>(shape.geometry)) {
+    // The arc editor keeps its texts per arc in the interface memory.
+    const bool reload = selection_changed || f.form().edit_target != index;
+    f.form().edit_target = index;
+    return show_edit_arc(ui, f.frame, index, reload);
+  }
   const ShapeEditorKind kind = shape_editor_kind(shape);
   if (kind == ShapeEditorKind::none) return false;
   // The texts are the user's between reloads; stars and polylines also
@@ -274,7 +281,6 @@ bool show_editor(Region& ui, FormFrame& f, std::size_t index, bool selection_cha
   if (reload) {
     load_shape_form(f.form(), shape, index, f.decimals);
     if (fingerprint) f.memory().set<std::uint64_t>(form_key(kLoadedGeometry), *fingerprint);
-    f.memory().remove(form_key(kMessage));
     if (const auto* square = std::get_if<d::Square>(&shape.geometry)) {
       remember_corner_radius_choice(f.memory(), panel, f.form().corner_radius_texts, corner_radii_differ(*square));
     }
@@ -298,19 +304,16 @@ bool show_editor(Region& ui, FormFrame& f, std::size_t index, bool selection_cha
 
 bool draft_buttons(Region& ui, FormFrame& f, ShapeEditorKind kind) {
   const ButtonRow row = button_row(ui, true);
-  message_line(ui, f.memory());
   if (row.other) {
-    f.memory().remove(form_key(kMessage));
     shape_panels::cancel_draft(f.frame, kind);
     return false;
   }
   if (!row.primary && !enter_pressed()) return false;
   const core_types::Status created = shape_panels::create_drafted_shape(f.frame, kind, f.decimals);
   if (!created) {
-    if (says_why(kind)) f.memory().set<std::string>(form_key(kMessage), created.message());
+    if (says_why(kind)) message_line(ui, created.message());
     return false;
   }
-  f.memory().remove(form_key(kMessage));
   return true;
 }
 

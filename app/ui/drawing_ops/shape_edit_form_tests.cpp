@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <variant>
@@ -11,6 +12,7 @@
 
 #include <imgui.h>
 
+#include "app/model/drawing_ops/arc_panel.hpp"
 #include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawing_ops/shape_editor_forms.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
@@ -143,13 +145,34 @@ TEST(PolygonEditor, ARefusalForRadiusAndSidesShowsBothLinesInOrder) {
   form.f.ui.shape_form.count_text = "2";
   form.f.ui.shape_form.radius_text = "0";
   form.click("shape_form_save");
-  form.frame();
   const std::optional<Rect> radius = form.painted_text("Error: Radius must be positive");
   const std::optional<Rect> sides = form.painted_text("Error: Number of sides must be at least 3");
   ASSERT_TRUE(radius);
   ASSERT_TRUE(sides);
   EXPECT_LT(radius->min.y, sides->min.y);
   EXPECT_EQ(std::get<d::Polygon>(form.shape(0).geometry).sides, 6u);
+  // The lines belong to the frame of the refused save only.
+  form.frame();
+  EXPECT_FALSE(form.painted_text("Error: Radius must be positive"));
+  EXPECT_FALSE(form.painted_text("Error: Number of sides must be at least 3"));
+}
+
+TEST(NewShapePanels, ARefusedCreateSaysWhyInItsOwnFrameOnly) {
+  Form form;
+  form.f.ui.star_draft = state::StarDraft{5, 0, 0, 10, 0.5f, 0};
+  state::ShapeEditForm& texts = form.f.ui.shape_form;
+  texts.x_text = "0";
+  texts.y_text = "0";
+  texts.radius_text = "10";
+  texts.count_text = "5";
+  texts.rotation_text = "0";
+  texts.inner_percent_text = "100";
+  form.click("shape_form_save");
+  EXPECT_TRUE(form.painted_text("Error: Inner radius percent must be between 0 and 100"));
+  EXPECT_TRUE(form.f.project().drawing().shapes().empty());
+  form.frame();
+  EXPECT_FALSE(form.painted_text("Error: Inner radius percent must be between 0 and 100"));
+  EXPECT_TRUE(form.painted_text("New Star"));
 }
 
 d::Shape open_polyline() {
@@ -243,6 +266,34 @@ TEST(ShapeEditForm, DraftsComeBeforeTheEditorAndOnlyTheFirstDraftShows) {
   form.frame();
   form.frame();
   EXPECT_FALSE(form.painted_line("Click and drag on the canvas"));
+}
+
+// An arc opens its own editor in the form, with its texts kept per arc.
+TEST(ShapeEditForm, AnArcOpensTheArcEditorWhoseUpdateKeepsTheCentreForANewRadius) {
+  Form form;
+  d::Arc arc;
+  arc.radius = 10;
+  arc.end_angle = std::numbers::pi_v<float> / 2;
+  // As built: adding would round the angles to thousandths.
+  form.f.project().drawing().add_shape_as_built(d::Shape("Arc 1", 0, arc), form.f.project().undo_manager());
+  form.select(0);
+  form.frame();
+  EXPECT_TRUE(form.painted_text("Edit Arc"));
+  EXPECT_TRUE(form.painted_line("Minimum: 7.071"));
+  EXPECT_EQ(form.f.memory.get<std::string>(arc_editor_key("start_x", 0)), "10.000");
+  EXPECT_EQ(form.f.memory.get<std::string>(arc_editor_key("start_y", 0)), "0.000");
+  EXPECT_EQ(form.f.memory.get<std::string>(arc_editor_key("end_y", 0)), "10.000");
+  ASSERT_TRUE(form.has("arc_radius"));
+
+  form.f.memory.set(arc_editor_key("radius", 0), std::string("20"));
+  form.click("arc_update");
+  const d::Arc& updated = std::get<d::Arc>(form.shape(0).geometry);
+  EXPECT_NEAR(updated.radius, 20.0f, 1e-5f);
+  EXPECT_EQ(updated.center_x, 0.0f);
+  EXPECT_EQ(updated.center_y, 0.0f);
+  EXPECT_NEAR(arc_end_point(updated).y, 20.0f, 1e-4f);
+  EXPECT_FALSE(form.f.ui.selected_shape);
+  EXPECT_FALSE(form.f.memory.contains(arc_editor_key("radius", 0)));
 }
 
 TEST(ShapeEditForm, AStarOpensTheStarEditorUntilItsPointsNoLongerFormAStar) {
