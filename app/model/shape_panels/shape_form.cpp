@@ -77,6 +77,10 @@ std::uint64_t polyline_edit_geometry_fingerprint(std::span<const core::geometry:
   return hasher.finish();
 }
 
+std::optional<drawing_ops::StarParams> star_params_from_shape(const d::Shape& shape) {
+  return drawing_ops::star_params_of_shape(shape);
+}
+
 int form_decimals(const core::project_store::Project& project) {
   return static_cast<int>(project_screen::length_decimals(project.unit));
 }

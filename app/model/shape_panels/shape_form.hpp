@@ -13,6 +13,7 @@
 
 #include "core/geometry/polygon.hpp"
 
+#include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawing_ops/shape_editor_forms.hpp"
 #include "app/model/ui_memory.hpp"
 
@@ -51,6 +52,11 @@ void open_picked_shape(project_screen::FrameState& frame);
 // patterns, in order): an editor reloads its texts when the fingerprint of
 // its shape moves away from the one it loaded. Compared only within a run.
 std::uint64_t polyline_edit_geometry_fingerprint(std::span<const core::geometry::PointF32> points, float rotation);
+
+// The star the form opens a polyline shape as: the star its points draw
+// with the polyline's own rotation added in; none when the shape is no
+// star, which opens the polyline editor instead.
+std::optional<drawing_ops::StarParams> star_params_from_shape(const core::drawing::Shape& shape);
 
 // 3 decimals in millimetre projects, 4 in inch projects.
 int form_decimals(const core::project_store::Project& project);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/model/drawing_ops/fillet_limits.hpp"
+#include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/drawing_ops/shape_editor_forms.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
@@ -190,6 +191,29 @@ TEST(PolylineFingerprint, AnyMovedPointOrTurnGivesAnotherFingerprint) {
 }
 
 // ---- the footer -------------------------------------------------------------------
+
+// The form opens a polyline as a star when its points draw one; the
+// polyline's own turn is part of the star's rotation.
+TEST(StarParamsFromShape, APolylinesOwnTurnIsAddedIntoTheStarsRotation) {
+  d::Polyline star;
+  star.points = drawing_ops::star_polyline_points_from_params({5, 2, 3, 10, 0.5f, 10});
+  struct Case {
+    const char* what;
+    float own_rotation;
+    float shown;
+  };
+  for (const Case c : {Case{"unturned", 0, 10}, Case{"turned 30", 30, 40}, Case{"turned 350", 350, 0}}) {
+    star.rotation = c.own_rotation;
+    const std::optional<drawing_ops::StarParams> params = star_params_from_shape(d::Shape("Star 1", 0, star));
+    ASSERT_TRUE(params) << c.what;
+    EXPECT_NEAR(params->rotation, c.shown, 1e-3f) << c.what;
+    EXPECT_EQ(params->points, 5u) << c.what;
+  }
+  d::Polyline path;
+  path.points = {{0, 0}, {10, 0}, {10, 10}};
+  EXPECT_FALSE(star_params_from_shape(d::Shape("Path", 0, path)));
+  EXPECT_FALSE(star_params_from_shape(box(10, 10)));
+}
 
 TEST(FormFooter, RunsOnlyWithFocusOrAnEditAndNeverInAToggleFrame) {
   struct Case {

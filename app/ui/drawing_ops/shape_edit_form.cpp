@@ -249,7 +249,7 @@ void show_edit_star(Region& ui, FormFrame& f, const d::Shape& shape) {
   show_star_param_fields(ui, form, f.unit, f.changed);
   // The canvas previews the star as typed, from the shape's own values
   // where a text does not read.
-  if (const std::optional<StarParams> own = star_params_of_shape(shape)) {
+  if (const std::optional<StarParams> own = shape_panels::star_params_from_shape(shape)) {
     state::StarDraft preview{own->points, own->center_x, own->center_y, own->outer_radius, own->inner_ratio,
                              own->rotation};
     read_star_draft(form, preview);
