@@ -121,6 +121,18 @@ std::string to_json(const Snapshot& snapshot) {
     for (const std::string& text : *snapshot.shape_texts) texts.push(json::Value::string(text));
     root.push_member("shape_texts", std::move(texts));
   }
+  if (snapshot.shape_details) {
+    json::Value details = json::Value::array();
+    for (const ShapeFacts& facts : *snapshot.shape_details) {
+      json::Value shape = json::Value::object();
+      shape.push_member("kind", json::Value::string(facts.kind));
+      shape.push_member("name", json::Value::string(facts.name));
+      shape.push_member("points", json::Value::unsigned_int(facts.points));
+      shape.push_member("radius", number(facts.radius));
+      details.push(std::move(shape));
+    }
+    root.push_member("shape_details", std::move(details));
+  }
   if (snapshot.undo_steps) root.push_member("undo_steps", json::Value::unsigned_int(*snapshot.undo_steps));
   if (snapshot.toolpaths) {
     json::Value toolpaths = json::Value::array();
@@ -165,6 +177,15 @@ std::vector<ToolpathFacts> toolpath_facts(const toolpath_model::ToolpathMap& too
   out.reserve(toolpaths.size());
   for (const auto& [name, toolpath] : toolpaths) out.push_back(ToolpathFacts{name, toolpath.shape_indices});
   return out;
+}
+
+ShapeFacts shape_facts(const core::drawing::Shape& shape) {
+  ShapeFacts facts{shape_kind_name(shape), shape.name, 0, 0.0f};
+  if (const auto* line = std::get_if<core::drawing::Polyline>(&shape.geometry)) facts.points = line->points.size();
+  if (const auto* circle = std::get_if<core::drawing::Circle>(&shape.geometry)) facts.radius = circle->radius;
+  if (const auto* polygon = std::get_if<core::drawing::Polygon>(&shape.geometry)) facts.radius = polygon->radius;
+  if (const auto* arc = std::get_if<core::drawing::Arc>(&shape.geometry)) facts.radius = arc->radius;
+  return facts;
 }
 
 std::string shape_kind_name(const core::drawing::Shape& shape) {

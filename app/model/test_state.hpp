@@ -17,6 +17,9 @@
 // "shapes": ["Circle 1"], "shape_count": 1,
 // their kinds: "shape_kinds": ["Circle"],
 // the content of each text, "" for the other kinds: "shape_texts": [""],
+// and per shape its kind, name, number of stored points (polylines; 0 for
+// the other kinds) and radius (circles, polygons and arcs; 0 otherwise):
+//    "shape_details": [{"kind": "Arc", "name": "Arc 1", "points": 0, "radius": 20}],
 // the number of its undo steps: "undo_steps": 3,
 // the toolpath store in cut order with each toolpath's shapes:
 //    "toolpaths": [{"name": "Profile 1", "shapes": [1, 4]}],
@@ -102,6 +105,14 @@ struct SelectionFacts {
   float max_y = 0.0f;
 };
 
+// One shape of the active sheet as the state file lists it.
+struct ShapeFacts {
+  std::string kind;
+  std::string name;
+  std::uint64_t points = 0;
+  float radius = 0.0f;
+};
+
 // One toolpath of the store: its name and the shapes it cuts.
 struct ToolpathFacts {
   std::string name;
@@ -140,6 +151,7 @@ struct Snapshot {
   std::optional<std::vector<std::string>> shapes;  // only on the project screen
   std::optional<std::vector<std::string>> shape_kinds;  // "Square", "Polyline", ...; with `shapes`
   std::optional<std::vector<std::string>> shape_texts;  // a text's content, else ""; with `shapes`
+  std::optional<std::vector<ShapeFacts>> shape_details;  // only on the project screen
   // The active sheet's undo steps; only on the project screen.
   std::optional<std::uint64_t> undo_steps;
   std::optional<std::vector<ToolpathFacts>> toolpaths;  // only on the project screen
@@ -154,6 +166,9 @@ std::string shape_kind_name(const core::drawing::Shape& shape);
 
 // A text shape's content; "" for the other kinds.
 std::string shape_text(const core::drawing::Shape& shape);
+
+// The shape's kind, name, point count and radius.
+ShapeFacts shape_facts(const core::drawing::Shape& shape);
 
 // The store's toolpaths in cut order.
 std::vector<ToolpathFacts> toolpath_facts(const toolpath_model::ToolpathMap& toolpaths);

@@ -199,6 +199,30 @@ TEST(TestState, ShapeTextsCarryEachTextsContent) {
   EXPECT_NE(to_json(s).find("\"shape_texts\":[\"Hello \\\"you\\\"\",\"\"]"), std::string::npos) << to_json(s);
 }
 
+TEST(TestState, ShapeDetailsGiveEachShapesPointCountOrRadius) {
+  namespace d = core::drawing;
+  d::Polyline path;
+  path.points = {{0, 0}, {10, 0}, {10, 5}};
+  d::Arc arc;
+  arc.radius = 20;
+  d::Circle circle;
+  circle.radius = 2.5f;
+  d::Polygon polygon;
+  polygon.radius = 7;
+  Snapshot s;
+  s.shape_details = std::vector<ShapeFacts>{
+      shape_facts(d::Shape("Polyline 1", 0, path)), shape_facts(d::Shape("Arc 1", 0, arc)),
+      shape_facts(d::Shape("Ring", 0, circle)), shape_facts(d::Shape("Hex", 0, polygon)),
+      shape_facts(d::Shape("Box", 0, d::Square{}))};
+  EXPECT_NE(to_json(s).find("\"shape_details\":[{\"kind\":\"Polyline\",\"name\":\"Polyline 1\",\"points\":3,"
+                            "\"radius\":0.0},{\"kind\":\"Arc\",\"name\":\"Arc 1\",\"points\":0,\"radius\":20.0},"
+                            "{\"kind\":\"Circle\",\"name\":\"Ring\",\"points\":0,\"radius\":2.5},"
+                            "{\"kind\":\"Polygon\",\"name\":\"Hex\",\"points\":0,\"radius\":7.0},"
+                            "{\"kind\":\"Square\",\"name\":\"Box\",\"points\":0,\"radius\":0.0}]"),
+            std::string::npos)
+      << to_json(s);
+}
+
 TEST(TestState, TheToolpathsAreListedInCutOrderWithTheirShapes) {
   toolpath_model::ToolpathMap store;
   toolpath_model::Toolpath later;

@@ -461,14 +461,17 @@ core_types::Status run_main_window() {
       std::vector<std::string> shapes;
       std::vector<std::string> kinds;
       std::vector<std::string> texts;
+      std::vector<test_state::ShapeFacts> details;
       for (const core::drawing::Shape& shape : open.drawing().shapes()) {
         shapes.push_back(shape.name);
         kinds.push_back(test_state::shape_kind_name(shape));
         texts.push_back(test_state::shape_text(shape));
+        details.push_back(test_state::shape_facts(shape));
       }
       snapshot.shapes = std::move(shapes);
       snapshot.shape_kinds = std::move(kinds);
       snapshot.shape_texts = std::move(texts);
+      snapshot.shape_details = std::move(details);
       snapshot.undo_steps = open.undo_manager().undo_stack.size();
       snapshot.toolpaths = test_state::toolpath_facts(my_app_for_snapshot->state.toolpaths.toolpaths);
       const ToolpathSimulator shown =

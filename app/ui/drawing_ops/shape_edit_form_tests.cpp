@@ -7,6 +7,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -600,6 +601,31 @@ TEST(PolylineDraft, SetStartPointNeedsBothTextsAndKeepsThem) {
   form.click("polyline_set_start");
   EXPECT_TRUE(form.f.ui.polyline_points->empty());
   EXPECT_EQ(form.f.memory.get_or<PolylineEntryTexts>(Id("polyline_entry_texts"), {}).start_x, "4");
+}
+
+// The X and Y cells keep their names from the starting point to the end
+// points, so points can be typed into the same two cells throughout.
+TEST(PolylineDraft, ThreePointsTypedIntoTheXAndYCellsFinishAsPolylineOne) {
+  Form form;
+  form.polyline_panel = true;
+  form.f.ui.polyline_points = std::vector<core::geometry::PointF32>{};
+  form.type("polyline_x", "1");
+  form.type("polyline_y", "2");
+  form.click("polyline_set_start");
+  form.click("polyline_mode_end");
+  for (const auto& [x, y] : {std::pair{"30", "2"}, std::pair{"30", "-15"}}) {
+    form.type("polyline_x", x);
+    form.type("polyline_y", y);
+    form.click("polyline_add_point");
+  }
+  ASSERT_TRUE(form.f.ui.polyline_points);
+  EXPECT_EQ(form.f.ui.polyline_points->size(), 3u);
+  form.click("polyline_finish");
+  ASSERT_EQ(form.f.project().drawing().shapes().size(), 1u);
+  EXPECT_EQ(form.shape(0).name, "Polyline 1");
+  const std::vector<core::geometry::PointF32> want{{1, 2}, {30, 2}, {30, -15}};
+  EXPECT_EQ(std::get<d::Polyline>(form.shape(0).geometry).points, want);
+  EXPECT_FALSE(form.f.ui.polyline_points);
 }
 
 TEST(PolylineDraft, MinusIsRefusedInTheLengthAndAcceptedFirstInTheAngle) {

@@ -321,6 +321,8 @@ void polyline_next_point_section(Region& ui, bool end_mode, PolylineEntryTexts& 
     widgets::section_heading(ui, "Next Point (End X/Y)");
     paired_field_row(ui, "", "X:", "Y:", texts.end_x, texts.end_y, DecimalField::signed_number, "", &places);
     note_places(places, "polyline_end_x", "polyline_end_y");
+    // The panel's X and Y cells, whichever row shows them.
+    note_places(places, "polyline_x", "polyline_y");
   } else {
     widgets::section_heading(ui, "Next Point (Angle/Length)");
     const PairedRowWidths widths = paired_row_widths(ui.available_width());
@@ -359,6 +361,7 @@ void polyline_starting_point_section(Region& ui, PolylineEntryTexts& texts,
   paired_field_row(ui, "Starting Point", "X:", "Y:", texts.start_x, texts.start_y, DecimalField::signed_number, "",
                    &places);
   note_places(places, "polyline_start_x", "polyline_start_y");
+  note_places(places, "polyline_x", "polyline_y");
   if (pill(ui, "Set Start Point", "polyline_set_start")) set_start_point(texts.start_x, texts.start_y, points);
 }
 
