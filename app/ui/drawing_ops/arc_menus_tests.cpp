@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include <imgui.h>
+
 #include "app/model/drawing_ops/arc_panel.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/right_column/right_column.hpp"
@@ -121,6 +123,18 @@ TEST(ArcCreationMenu, CreateArcAddsTheArcAndCancelEndsTheDraft) {
   EXPECT_EQ(p.f.project().drawing().shapes().size(), 1u);
   EXPECT_FALSE(p.f.ui.selected_shape) << "nothing is left open for editing";
   EXPECT_FALSE(p.f.memory.contains(Id("canvas_selected_indices")));
+}
+
+TEST(ArcCreationMenu, TypedCoordinatesKeepAtMostThreeDecimals) {
+  Panel p(creation_menu);
+  p.f.ui.arc_draft = ArcDraftState{};
+  p.frame();
+  store_arc_input_texts(p.f.memory, {"1.2", "0"});
+  p.click("arc_input_x");
+  for (const char c : std::string("34567")) ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(c));
+  p.frame();
+  p.frame();
+  EXPECT_EQ(arc_input_texts(p.f.memory).x, "1.234");
 }
 
 TEST(ArcCreationMenu, ModeRadioRestartsTheDraftInTheOtherMode) {

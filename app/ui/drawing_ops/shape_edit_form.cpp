@@ -482,7 +482,7 @@ bool show_polyline_inputs(Region& ui, FrameState& frame) {
   });
   if (cancel) {
     frame.ui.polyline_points.reset();
-    frame.ui.shape_form.edit_target.reset();
+    shape_panels::close_form(frame);
     rec::close_with_cleared_selection(memory, right_column::column_key(right_column::keys::edit_mode));
     return false;
   }

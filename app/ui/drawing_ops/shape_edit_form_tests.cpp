@@ -314,6 +314,22 @@ TEST(ShapeEditForm, AStarOpensTheStarEditorUntilItsPointsNoLongerFormAStar) {
   EXPECT_TRUE(form.painted_text("Edit Polyline"));
 }
 
+// Unlike the other editors, the star editor saves on Enter.
+TEST(StarEditor, EnterSavesTheTypedPointCount) {
+  Form form;
+  d::Polyline line;
+  line.points = star_polyline_points_from_params({5, 0, 0, 10, 0.5f, 0});
+  form.add(d::Shape("Star 1", 0, line));
+  form.select(0);
+  form.frame();
+  form.f.ui.shape_form.count_text = "6";
+  form.press_enter();
+  const std::optional<StarParams> saved = star_params_of_shape(form.shape(0));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->points, 6u);
+  EXPECT_FALSE(form.f.ui.selected_shape);
+}
+
 TEST(NewShapePanels, EnterCreatesTheRectangleAndLeavesTheSelection) {
   Form form;
   form.f.ui.square_draft.emplace();
@@ -591,6 +607,29 @@ TEST(PolylineDraft, StartsInAngleLengthAndReturnsToStartFromTwoPoints) {
   form.click("polyline_return_to_start");
   ASSERT_EQ(form.f.ui.polyline_points->size(), 3u);
   EXPECT_EQ(form.f.ui.polyline_points->back(), (core::geometry::PointF32{1, -2.5f}));
+}
+
+TEST(PolylineDraft, EnterFinishesOnlyFromTwoPointsAndCancelDiscards) {
+  Form form;
+  form.polyline_panel = true;
+  form.f.ui.polyline_points = std::vector<core::geometry::PointF32>{{0, 0}};
+  form.frame();
+  form.press_enter();
+  EXPECT_TRUE(form.f.project().drawing().shapes().empty());
+  ASSERT_TRUE(form.f.ui.polyline_points);
+
+  form.f.ui.polyline_points->push_back({10, 0});
+  form.press_enter();
+  ASSERT_EQ(form.f.project().drawing().shapes().size(), 1u);
+  EXPECT_EQ(form.shape(0).name, "Polyline 1");
+  EXPECT_FALSE(form.f.ui.polyline_points);
+
+  form.f.ui.polyline_points = std::vector<core::geometry::PointF32>{{0, 0}, {5, 5}};
+  form.f.ui.selected_shape = 0;
+  form.click("polyline_cancel");
+  EXPECT_FALSE(form.f.ui.polyline_points);
+  EXPECT_EQ(form.f.project().drawing().shapes().size(), 1u);
+  EXPECT_FALSE(form.f.ui.selected_shape);
 }
 
 TEST(PolylineDraft, SetStartPointNeedsBothTextsAndKeepsThem) {
