@@ -391,6 +391,41 @@ bool show_draft(Region& ui, FormFrame& f, shape_panels::FormPanel panel) {
   return false;
 }
 
+// "Finish Polyline" (also Enter, from two points on) and "Cancel" of the
+// polyline draft. Cancel drops the draft and closes the form with the
+// canvas selection; Finish takes the draft and adds it as "Polyline {n}".
+// Returns whether a polyline was added.
+bool polyline_finish_row(Region& ui, FrameState& frame) {
+  std::vector<core::geometry::PointF32>& points = *frame.ui.polyline_points;
+  bool finish = false;
+  bool cancel = false;
+  const bool can_finish = points.size() >= 2;
+  ui.horizontal([&](Region& row) {
+    Response done = widgets::primary_button(row, "Finish Polyline").with_enabled(can_finish).add(row);
+    row.request_cursor(done, widgets::CursorShape::pointing_hand);
+    note_control("polyline_finish", done);
+    Response back = widgets::add_cancel_button(row, "Cancel");
+    note_control("polyline_cancel", back);
+    finish = can_finish && done.clicked;
+    cancel = back.clicked;
+  });
+  if (cancel) {
+    frame.ui.polyline_points.reset();
+    shape_panels::close_form(frame);
+    rec::close_with_cleared_selection(frame.memory, right_column::column_key(right_column::keys::edit_mode));
+    return false;
+  }
+  if (!finish && !(can_finish && enter_pressed())) return false;
+  core::project_store::Project& project = frame.store.project;
+  const std::vector<core::geometry::PointF32> taken = std::move(points);
+  frame.ui.polyline_points.reset();
+  const std::optional<d::Shape> line = polyline_from_draft(taken, project.drawing().shapes(), project.current_layer);
+  if (!line) return false;
+  project.drawing().add_polyline(line->name, taken, project.current_layer, project.undo_manager());
+  project.has_unsaved_changes = true;
+  return true;
+}
+
 }  // namespace
 
 bool apply_shape_form_footer(FrameState& frame, bool window_focused, bool changed, bool checkbox_interaction) {
@@ -468,33 +503,19 @@ bool show_polyline_inputs(Region& ui, FrameState& frame) {
   ui.add_space(kPanelGap);
   memory.set<PolylineEntryTexts>(Id(kPolylineEntry), texts);
 
-  bool finish = false;
-  bool cancel = false;
-  const bool can_finish = points.size() >= 2;
-  ui.horizontal([&](Region& row) {
-    Response done = widgets::primary_button(row, "Finish Polyline").with_enabled(can_finish).add(row);
-    row.request_cursor(done, widgets::CursorShape::pointing_hand);
-    note_control("polyline_finish", done);
-    Response back = widgets::add_cancel_button(row, "Cancel");
-    note_control("polyline_cancel", back);
-    finish = can_finish && done.clicked;
-    cancel = back.clicked;
-  });
-  if (cancel) {
-    frame.ui.polyline_points.reset();
-    shape_panels::close_form(frame);
-    rec::close_with_cleared_selection(memory, right_column::column_key(right_column::keys::edit_mode));
-    return false;
-  }
-  if (!finish && !(can_finish && enter_pressed())) return false;
-  core::project_store::Project& project = frame.store.project;
-  const std::vector<core::geometry::PointF32> taken = std::move(points);
-  frame.ui.polyline_points.reset();
-  const std::optional<d::Shape> line = polyline_from_draft(taken, project.drawing().shapes(), project.current_layer);
-  if (!line) return false;
-  project.drawing().add_polyline(line->name, taken, project.current_layer, project.undo_manager());
-  project.has_unsaved_changes = true;
-  return true;
+  return polyline_finish_row(ui, frame);
+}
+
+bool show_polyline_draft(Region& ui, FrameState& frame) {
+  if (!frame.ui.polyline_points) return false;
+  panel_heading(ui, "New Polyline");
+  widgets::label(ui, "Points: " + std::to_string(frame.ui.polyline_points->size()));
+  widgets::LabelStyle wrapped;
+  wrapped.wrap = true;
+  widgets::label(ui, "Click on the canvas to add points. Hold Shift to snap segments horizontal or vertical.",
+                 wrapped);
+  ui.add_space(kPanelGap);
+  return polyline_finish_row(ui, frame);
 }
 
 }  // namespace app::drawing_ops

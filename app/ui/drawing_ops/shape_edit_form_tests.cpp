@@ -40,6 +40,7 @@ struct Form {
   std::map<std::string, Rect> controls;
   float width = 280.0f;
   bool polyline_panel = false;
+  bool polyline_draft_panel = false;
   bool drawing_changed = false;
 
   Form() { test_state::set_recording(true); }
@@ -48,7 +49,9 @@ struct Form {
   void body(Region& r) {
     r.set_max_width(width);
     project_screen::FrameState state = f.state();
-    const bool changed = polyline_panel ? show_polyline_inputs(r, state) : show_shape_edit_form(r, state, false);
+    const bool changed = polyline_draft_panel ? show_polyline_draft(r, state)
+                         : polyline_panel     ? show_polyline_inputs(r, state)
+                                              : show_shape_edit_form(r, state, false);
     drawing_changed = drawing_changed || changed;
   }
   void collect() {
@@ -630,6 +633,32 @@ TEST(PolylineDraft, EnterFinishesOnlyFromTwoPointsAndCancelDiscards) {
   EXPECT_FALSE(form.f.ui.polyline_points);
   EXPECT_EQ(form.f.project().drawing().shapes().size(), 1u);
   EXPECT_FALSE(form.f.ui.selected_shape);
+}
+
+TEST(NewPolyline, CountsThePointsAndFinishesFromTwoAsTheNextPolylineNumber) {
+  Form form;
+  form.polyline_draft_panel = true;
+  form.add(open_polyline());
+  d::Polyline star;
+  star.points = star_polyline_points_from_params({5, 0, 0, 10, 0.5f, 0});
+  form.add(d::Shape("Star 1", 0, star));
+  form.frame();
+  EXPECT_FALSE(form.painted_text("New Polyline")) << "no draft, no panel";
+
+  form.f.ui.polyline_points = std::vector<core::geometry::PointF32>{{0, 0}};
+  form.frame();
+  EXPECT_TRUE(form.painted_text("New Polyline"));
+  EXPECT_TRUE(form.painted_text("Points: 1"));
+  form.press_enter();
+  EXPECT_EQ(form.f.project().drawing().shapes().size(), 2u);
+
+  form.f.ui.polyline_points->push_back({0, 10});
+  form.click("polyline_finish");
+  ASSERT_EQ(form.f.project().drawing().shapes().size(), 3u);
+  EXPECT_EQ(form.shape(2).name, "Polyline 3") << "stars are polylines too";
+  EXPECT_TRUE(form.drawing_changed);
+  form.frame();
+  EXPECT_FALSE(form.painted_text("New Polyline"));
 }
 
 TEST(PolylineDraft, SetStartPointNeedsBothTextsAndKeepsThem) {

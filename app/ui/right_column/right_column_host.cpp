@@ -206,6 +206,10 @@ bool ColumnPanels::show_polyline_inputs(Region& ui, FrameState& frame) {
   return drawing_ops::show_polyline_inputs(ui, frame);
 }
 
+bool ColumnPanels::show_polyline_draft(Region& ui, FrameState& frame) {
+  return drawing_ops::show_polyline_draft(ui, frame);
+}
+
 bool ColumnPanels::show_edit_panel(Region& ui, FrameState& frame, rc::EditPanel panel, bool selection_changed) {
   if (panel != rc::EditPanel::shape_form) return false;
   return drawing_ops::show_shape_edit_form(ui, frame, selection_changed);

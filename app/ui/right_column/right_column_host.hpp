@@ -43,7 +43,8 @@ class ColumnPanels {
   // draw nothing yet.
   virtual bool show_edit_panel(widgets::Region& ui, project_screen::FrameState& frame, right_column::EditPanel panel,
                                bool selection_changed);
-  virtual bool show_polyline_draft(widgets::Region&, project_screen::FrameState&) { return false; }
+  // The polyline draft's short panel under the tab contents.
+  virtual bool show_polyline_draft(widgets::Region& ui, project_screen::FrameState& frame);
 
   // The recent tools the toolpath panel offers and records picks in; none
   // while the column runs without the application's settings.
