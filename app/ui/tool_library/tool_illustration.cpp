@@ -63,12 +63,28 @@ void paint_cutter_glyph(widgets::Painter& painter, const widgets::Rect& rect, th
   paint_steps(painter, steps);
 }
 
-void show_vbit_depth_diagram(double included_angle_deg, double tip_diameter) {
-  const tl::Box box = reserve(78.0f, 4.0f);
+namespace {
+
+void paint_vbit_depth_box(widgets::Painter& painter, const tl::Box& box, double included_angle_deg,
+                          double tip_diameter) {
   const tl::Rgba base = base_color();
   const auto steps = tl::vbit_cutter(box, {base, tl::multiply_linear(base, 0.1f), accent_color(), true, 0.5f,
                                            included_angle_deg, tip_diameter});
-  paint_steps(widgets::frame_context().painter(), steps);
+  paint_steps(painter, steps);
+}
+
+}  // namespace
+
+void show_vbit_depth_diagram(double included_angle_deg, double tip_diameter) {
+  paint_vbit_depth_box(widgets::frame_context().painter(), reserve(78.0f, 4.0f), included_angle_deg, tip_diameter);
+}
+
+void paint_vbit_depth_diagram(widgets::Painter& painter, const widgets::Rect& area, double included_angle_deg,
+                              double tip_diameter) {
+  constexpr float kInset = 4.0f;
+  paint_vbit_depth_box(painter,
+                       {area.min.x + kInset, area.min.y + kInset, area.max.x - kInset, area.max.y - kInset},
+                       included_angle_deg, tip_diameter);
 }
 
 void show_tool_type_illustration(tl::ToolType type, double included_angle_deg, double tip_diameter) {

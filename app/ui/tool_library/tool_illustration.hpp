@@ -18,6 +18,10 @@ void paint_cutter_glyph(widgets::Painter& painter, const widgets::Rect& rect, th
 
 // A 78 x 78 area with the V-bit sunk half way into the material.
 void show_vbit_depth_diagram(double included_angle_deg, double tip_diameter);
+// The same picture painted into `area` (78 x 78 points), for callers that
+// lay out their own space.
+void paint_vbit_depth_diagram(widgets::Painter& painter, const widgets::Rect& area, double included_angle_deg,
+                              double tip_diameter);
 
 // A 168 x 168 area with the cutter of the kind, and the kind's name on hover.
 void show_tool_type_illustration(tool_library::ToolType type, double included_angle_deg, double tip_diameter);

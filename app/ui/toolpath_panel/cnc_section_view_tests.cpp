@@ -508,6 +508,39 @@ TEST(OperationGroupsView, AVCarveOnAClosedRectangleShowsItsCalculatedDepth) {
   EXPECT_FALSE(p.painted("Calculated depth (valleys meet): select a closed shape."));
 }
 
+// The "Carve depth" section pictures the chosen V-bit: its cone is drawn
+// inside the 78-point square, longer for a sharper angle.
+TEST(OperationGroupsView, TheCarveDepthPictureDrawsTheVBitOfTheChosenAngle) {
+  const auto cone_length = [](float angle) {
+    Panel p("VCarve");
+    p.select({core::drawing::testing::square(0, 0, 20)});
+    p.frame();
+    p.tool("V-bit", 12.0f, 1.0f, app::toolpath_model::ToolType::v_bit);
+    p.temp<float>(Temp::tool_included_angle_deg, angle);
+    p.frame();
+    p.frame();
+    EXPECT_TRUE(p.controls.contains("toolpath_vcarve_depth_diagram"));
+    const app::test_state::Rect noted = p.controls.at("toolpath_vcarve_depth_diagram");
+    const app::widgets::Rect area = app::widgets::Rect::from_min_size({noted.x, noted.y}, {noted.width, noted.height});
+    float top = area.max.y;
+    float tip = area.min.y;
+    std::size_t inside = 0;
+    for (const app::widgets::Shape& s : p.ui.painter().of_kind(app::widgets::Shape::Kind::convex)) {
+      bool within = !s.path.empty();
+      for (const app::widgets::Vec2& v : s.path) within = within && area.expand(0.5f).contains(v);
+      if (!within) continue;
+      ++inside;
+      for (const app::widgets::Vec2& v : s.path) {
+        top = std::min(top, v.y);
+        tip = std::max(tip, v.y);
+      }
+    }
+    EXPECT_GT(inside, 0u) << angle;
+    return tip - top;
+  };
+  EXPECT_GT(cone_length(30.0f), cone_length(90.0f) + 1.0f);
+}
+
 TEST(OperationGroupsView, InlayKindsShowFourOrFiveFields) {
   struct Case {
     const char* mode;

@@ -16,6 +16,7 @@
 #include "app/model/generation_settings.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
+#include "app/ui/tool_library/tool_illustration.hpp"
 #include "app/ui/toolpath_panel/sidebar_icons.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/fields.hpp"
@@ -372,8 +373,11 @@ std::optional<float> frame_planned_depth(CncSectionContext& cx) {
                                                    toolpath_panel::cone_of(s.tool), s.tool.diameter);
 }
 
-widgets::Response show_vbit_depth_diagram(widgets::Region& ui, float /*included_angle*/, float /*tip_diameter*/) {
-  return ui.allocate({kDiagramSide, kDiagramSide}, widgets::Sense::none);
+widgets::Response show_vbit_depth_diagram(widgets::Region& ui, float included_angle, float tip_diameter) {
+  const widgets::Response r = ui.allocate({kDiagramSide, kDiagramSide}, widgets::Sense::none);
+  tool_library_ui::paint_vbit_depth_diagram(widgets::frame_context().painter(), r.rect, included_angle, tip_diameter);
+  osv::note_rect("toolpath_vcarve_depth_diagram", r.rect);
+  return r;
 }
 
 void show_vcarve_carve_depth(widgets::Region& ui, CncSectionContext& cx, std::optional<float> planned) {

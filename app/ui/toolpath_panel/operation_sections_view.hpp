@@ -37,7 +37,8 @@ void show_fluting_section(widgets::Region& ui, CncSectionContext& cx);
 std::optional<float> frame_planned_depth(CncSectionContext& cx);
 void show_vcarve_carve_depth(widgets::Region& ui, CncSectionContext& cx, std::optional<float> planned);
 void show_vcarve_sections(widgets::Region& ui, CncSectionContext& cx);
-// Stands in for the V-bit picture: an empty 78-point box.
+// The V-bit of the given included angle and tip sunk half way into the
+// material, in a 78-point square.
 widgets::Response show_vbit_depth_diagram(widgets::Region& ui, float included_angle, float tip_diameter);
 
 void show_inlay_settings(widgets::Region& ui, CncSectionContext& cx, bool end_mill);
