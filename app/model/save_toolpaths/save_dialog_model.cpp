@@ -4,8 +4,13 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/model/ui_memory.hpp"
+#include "core/document/drawing/drawing.hpp"
 #include "core/gcode/motion/vbit.hpp"
+#include "core/gcode/vcarve/vcarve_program.hpp"
 
 namespace app::save_toolpaths {
 
@@ -53,6 +58,36 @@ float cut_depth(const Toolpath& toolpath, const PlannedDepthLookup& planned_dept
   return std::max({start, std::abs(toolpath.finish_depth), 0.0f});
 }
 
+// The toolpaths that cut below the stock, by name, and the deepest cut.
+struct DeepCuts {
+  std::vector<std::string> names;
+  float deepest = 0.0f;
+};
+
+void note_deep_cut(DeepCuts& deep, const Toolpath& toolpath, const PlannedDepthLookup& planned_depth,
+                   float thickness) {
+  if (toolpath.is_laser) return;
+  const float depth = cut_depth(toolpath, planned_depth);
+  if (depth > thickness + 0.0001f) {
+    deep.names.push_back(toolpath.name);
+    deep.deepest = std::max(deep.deepest, depth);
+  }
+}
+
+std::optional<std::string> deep_cuts_warning(const DeepCuts& deep, std::string_view unit_text, int decimals,
+                                             float thickness) {
+  if (deep.names.empty()) return std::nullopt;
+  const std::string stock = fixed(thickness, decimals) + " " + std::string(unit_text);
+  const std::string lead = "The tool will break through the bottom of the material: ";
+  if (deep.names.size() == 1) {
+    return lead + deep.names.front() + " cuts to " + fixed(deep.deepest, decimals) + " " + std::string(unit_text) +
+           ", stock is " + stock + ".";
+  }
+  std::string joined;
+  for (const std::string& name : deep.names) joined += (joined.empty() ? "" : ", ") + name;
+  return lead + joined + " cut deeper than the " + stock + " stock.";
+}
+
 }  // namespace
 
 Nouns nouns_for(bool laser) {
@@ -67,11 +102,19 @@ std::string default_gcode_program_name_for_export(const std::optional<std::files
   return "Untitled";
 }
 
-PlannedDepthLookup vcarve_planned_depth_lookup() {
-  return [](const Toolpath& toolpath) -> std::optional<float> {
+PlannedDepthLookup vcarve_planned_depth_lookup(ui_memory::UiMemory& memory, const core::drawing::Drawing& drawing,
+                                               core_types::units::Unit unit) {
+  return vcarve_planned_depth_lookup(memory, drawing, unit,
+                                     toolpath_panel::DepthPlanner(&core::gcode::vcarve::planned_max_depth));
+}
+
+PlannedDepthLookup vcarve_planned_depth_lookup(ui_memory::UiMemory& memory, const core::drawing::Drawing& drawing,
+                                               core_types::units::Unit unit, toolpath_panel::DepthPlanner planner) {
+  return [&memory, &drawing, unit, planner = std::move(planner)](const Toolpath& toolpath) -> std::optional<float> {
     if (!toolpath.is_vcarve || toolpath.restrict_depth_enabled) return std::nullopt;
-    if (toolpath.shape_indices.empty() || toolpath.tool.included_angle_deg <= 0.001f) return std::nullopt;
-    return std::abs(toolpath.finish_depth);
+    return toolpath_panel::vcarve_planned_depth_memo(memory, drawing, unit, toolpath.shape_indices,
+                                                     toolpath_panel::cone_of(toolpath.tool), toolpath.tool.diameter,
+                                                     planner);
   };
 }
 
@@ -80,26 +123,19 @@ std::optional<std::string> material_breakthrough_warning_with(std::span<const To
                                                               const PlannedDepthLookup& planned_depth,
                                                               float thickness) {
   if (!(thickness > 0.0f)) return std::nullopt;
-  std::vector<std::string> names;
-  float deepest = 0.0f;
-  for (const Toolpath& toolpath : toolpaths) {
-    if (toolpath.is_laser) continue;
-    const float depth = cut_depth(toolpath, planned_depth);
-    if (depth > thickness + 0.0001f) {
-      names.push_back(toolpath.name);
-      deepest = std::max(deepest, depth);
-    }
-  }
-  if (names.empty()) return std::nullopt;
-  const std::string stock = fixed(thickness, decimals) + " " + std::string(unit_text);
-  const std::string lead = "The tool will break through the bottom of the material: ";
-  if (names.size() == 1) {
-    return lead + names.front() + " cuts to " + fixed(deepest, decimals) + " " + std::string(unit_text) +
-           ", stock is " + stock + ".";
-  }
-  std::string joined;
-  for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
-  return lead + joined + " cut deeper than the " + stock + " stock.";
+  DeepCuts deep;
+  for (const Toolpath& toolpath : toolpaths) note_deep_cut(deep, toolpath, planned_depth, thickness);
+  return deep_cuts_warning(deep, unit_text, decimals, thickness);
+}
+
+std::optional<std::string> material_breakthrough_warning_with(const toolpath_model::ToolpathMap& store,
+                                                              std::string_view unit_text, int decimals,
+                                                              const PlannedDepthLookup& planned_depth,
+                                                              float thickness) {
+  if (!(thickness > 0.0f)) return std::nullopt;
+  DeepCuts deep;
+  for (const auto& entry : store) note_deep_cut(deep, entry.second, planned_depth, thickness);
+  return deep_cuts_warning(deep, unit_text, decimals, thickness);
 }
 
 FooterSummary this_sheet_footer(const Nouns& nouns, std::size_t selected, std::size_t listed, bool combine) {

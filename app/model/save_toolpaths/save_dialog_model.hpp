@@ -13,6 +13,15 @@
 #include <vector>
 
 #include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/toolpath_panel/operation_sections.hpp"
+#include "core_types/units.hpp"
+
+namespace app::ui_memory {
+class UiMemory;
+}
+namespace core::drawing {
+class Drawing;
+}
 
 namespace app::save_toolpaths {
 
@@ -29,14 +38,25 @@ std::string default_gcode_program_name_for_export(const std::optional<std::files
 
 // The carve depth planned for a V-carve that is not restricted, or none.
 using PlannedDepthLookup = std::function<std::optional<float>(const toolpath_model::Toolpath&)>;
-// Until the carve planner's memo is reachable from here, the planned depth
-// of an unrestricted V-carve is its finish depth.
-PlannedDepthLookup vcarve_planned_depth_lookup();
+// The lookup through the settings panel's memo of planned carve depths in
+// `memory`: for an unrestricted V-carve, the depth planned for its shapes
+// in `drawing` with its V-bit; none for other toolpaths, for no shapes and
+// for a tool without an angle. The lookup keeps references to `memory`
+// and `drawing`.
+PlannedDepthLookup vcarve_planned_depth_lookup(ui_memory::UiMemory& memory, const core::drawing::Drawing& drawing,
+                                               core_types::units::Unit unit);
+PlannedDepthLookup vcarve_planned_depth_lookup(ui_memory::UiMemory& memory, const core::drawing::Drawing& drawing,
+                                               core_types::units::Unit unit, toolpath_panel::DepthPlanner planner);
 
 // "The tool will break through the bottom of the material: …", naming the
 // toolpaths that cut deeper than `thickness` (+0.0001); none when nothing
 // does, the thickness is 0 or less, or only lasers are given.
 std::optional<std::string> material_breakthrough_warning_with(std::span<const toolpath_model::Toolpath> toolpaths,
+                                                              std::string_view unit_text, int decimals,
+                                                              const PlannedDepthLookup& planned_depth,
+                                                              float thickness);
+// The same over the store's toolpaths in cut order.
+std::optional<std::string> material_breakthrough_warning_with(const toolpath_model::ToolpathMap& store,
                                                               std::string_view unit_text, int decimals,
                                                               const PlannedDepthLookup& planned_depth,
                                                               float thickness);

@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/toolpath_panel/operation_sections.hpp"
+#include "app/model/ui_memory.hpp"
+#include "core/document/drawing/drawing.hpp"
+
 namespace save_dialog_model_tests {
 
 namespace st = app::save_toolpaths;
@@ -22,9 +26,26 @@ Toolpath cut(std::string name, float start, float finish) {
   return t;
 }
 
+// A V-carve planner that answers `depth` and counts its calls.
+struct CountingPlanner {
+  std::optional<float> depth;
+  int calls = 0;
+  app::toolpath_panel::DepthPlanner planner() {
+    return [this](auto&&...) {
+      ++calls;
+      return depth;
+    };
+  }
+};
+
 std::optional<std::string> warning(const std::vector<Toolpath>& toolpaths, float thickness, bool inch = false) {
-  return st::material_breakthrough_warning_with(toolpaths, inch ? "in" : "mm", inch ? 4 : 3,
-                                                st::vcarve_planned_depth_lookup(), thickness);
+  app::ui_memory::UiMemory memory;
+  core::drawing::Drawing drawing;
+  CountingPlanner planned{std::nullopt};
+  return st::material_breakthrough_warning_with(
+      toolpaths, inch ? "in" : "mm", inch ? 4 : 3,
+      st::vcarve_planned_depth_lookup(memory, drawing, inch ? Unit::Inch : Unit::Millimeter, planned.planner()),
+      thickness);
 }
 
 TEST(Breakthrough, DepthAgainstThickness) {
@@ -70,6 +91,39 @@ TEST(Breakthrough, RestrictedVcarveIsJudgedByItsDepths) {
   v.restrict_depth_enabled = true;
   EXPECT_FALSE(warning({v}, 6.0f).has_value());
   EXPECT_TRUE(warning({v}, 4.0f).has_value());
+}
+
+// An unrestricted V-carve cuts as deep as its plan says; the plan is made
+// once for the dialog's list and the simulator's store alike.
+TEST(Breakthrough, AnUnrestrictedVcarveIsJudgedAtItsPlannedDepthPlannedOnce) {
+  Toolpath v = Toolpath::new_vcarve_for_unit("V", Unit::Millimeter);
+  v.shape_indices = {0};
+  v.start_depth = 0.0f;
+  v.finish_depth = -5.0f;
+  v.tool.included_angle_deg = 60.0f;
+  v.tool.diameter = 6.0f;
+  app::ui_memory::UiMemory memory;
+  core::drawing::Drawing drawing;
+  CountingPlanner planned{14.0f};
+  const st::PlannedDepthLookup lookup =
+      st::vcarve_planned_depth_lookup(memory, drawing, Unit::Millimeter, planned.planner());
+  const std::vector<Toolpath> list{v};
+  EXPECT_EQ(st::material_breakthrough_warning_with(list, "mm", 3, lookup, 12.0f),
+            "The tool will break through the bottom of the material: V cuts to 14.000 mm, stock is 12.000 mm.");
+  app::toolpath_model::ToolpathMap store;
+  store.insert({"V", v});
+  EXPECT_EQ(st::material_breakthrough_warning_with(store, "mm", 3, lookup, 12.0f),
+            st::material_breakthrough_warning_with(list, "mm", 3, lookup, 12.0f));
+  EXPECT_EQ(planned.calls, 1);
+
+  // Restricted, or without an angle, nothing is planned.
+  for (const bool restricted : {true, false}) {
+    Toolpath other = v;
+    other.restrict_depth_enabled = restricted;
+    if (!restricted) other.tool.included_angle_deg = 0.0f;
+    EXPECT_FALSE(lookup(other)) << restricted;
+  }
+  EXPECT_EQ(planned.calls, 1);
 }
 
 TEST(ProgramName, StemOfTheSavedProjectOrUntitled) {

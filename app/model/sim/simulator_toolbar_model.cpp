@@ -137,19 +137,16 @@ std::vector<StatusPart> status_parts(const sim::ToolpathSimulator& s) {
 }
 
 std::vector<std::string> planning_warnings(const core::project_store::Project& project,
-                                           const toolpath_sync::ToolpathStore& store) {
+                                           const toolpath_sync::ToolpathStore& store,
+                                           const save_toolpaths::PlannedDepthLookup& planned_depth) {
   std::vector<std::string> warnings;
   if (std::optional<std::string> order = toolpath_model::tied_pocket_pair_order_warning(store.toolpaths)) {
     warnings.push_back("\u26A0 " + *order);
   }
   if (project.machine_type == core_types::machine::MachineType::CNCRouter) {
-    std::vector<toolpath_model::Toolpath> toolpaths;
-    toolpaths.reserve(store.toolpaths.size());
-    for (const auto& [name, toolpath] : store.toolpaths) toolpaths.push_back(toolpath);
     const bool inch = project.unit == core_types::units::Unit::Inch;
     if (std::optional<std::string> deep = save_toolpaths::material_breakthrough_warning_with(
-            toolpaths, inch ? "in" : "mm", inch ? 4 : 3, save_toolpaths::vcarve_planned_depth_lookup(),
-            project.thickness())) {
+            store.toolpaths, inch ? "in" : "mm", inch ? 4 : 3, planned_depth, project.thickness())) {
       warnings.push_back("\u26A0 " + *deep);
     }
   }

@@ -73,9 +73,12 @@ std::vector<StatusPart> status_parts(const sim::ToolpathSimulator& simulator);
 
 // The planning warnings above the status line, each shown as "⚠ {}": the
 // store's passes out of cut order, then, in a router project, the toolpaths
-// that cut through the bottom of the material.
+// that cut through the bottom of the material (an unrestricted V-carve at
+// the depth `planned_depth` gives for it).
 std::vector<std::string> planning_warnings(const core::project_store::Project& project,
-                                           const toolpath_sync::ToolpathStore& store);
+                                           const toolpath_sync::ToolpathStore& store,
+                                           const std::function<std::optional<float>(const toolpath_model::Toolpath&)>&
+                                               planned_depth);
 
 // The arrangement tabs and the view tabs, full and short.
 struct TabText {

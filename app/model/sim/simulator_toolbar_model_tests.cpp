@@ -8,6 +8,7 @@
 
 #include "app/model/input_snapshot.hpp"
 #include "app/model/playback_progress_label.hpp"
+#include "app/model/save_toolpaths/save_dialog_model.hpp"
 #include "app/model/sim/sim_records.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
@@ -124,6 +125,10 @@ TEST(SimulatorToolbar, StatusLineParts) {
 }
 
 TEST(SimulatorToolbar, PlanningWarningsForOrderAndBreakthrough) {
+  // None of these toolpaths is a V-carve, so no depth is ever planned.
+  const app::save_toolpaths::PlannedDepthLookup no_vcarve_plans = [](const app::toolpath_model::Toolpath&) {
+    return std::optional<float>{};
+  };
   using core_types::machine::MachineType;
   using core_types::units::Unit;
   const auto toolpath = [](const std::string& name, float finish, Unit unit) {
@@ -163,7 +168,7 @@ TEST(SimulatorToolbar, PlanningWarningsForOrderAndBreakthrough) {
     project.thickness() = 12.0f;
     app::toolpath_sync::ToolpathStore store;
     for (const auto& [name, finish] : c.toolpaths) store.toolpaths.insert({name, toolpath(name, finish, c.unit)});
-    const std::vector<std::string> warnings = planning_warnings(project, store);
+    const std::vector<std::string> warnings = planning_warnings(project, store, no_vcarve_plans);
     ASSERT_EQ(warnings.size(), c.starts.size()) << c.name;
     for (std::size_t i = 0; i < warnings.size(); ++i) {
       EXPECT_EQ(warnings[i].substr(0, c.starts[i].size()), c.starts[i]) << c.name;
@@ -175,7 +180,7 @@ TEST(SimulatorToolbar, PlanningWarningsForOrderAndBreakthrough) {
   store.toolpaths.insert({"Bowl (finishing)", toolpath("Bowl (finishing)", -1.0f, Unit::Millimeter)});
   store.toolpaths.insert({"Bowl (roughing)", toolpath("Bowl (roughing)", -1.0f, Unit::Millimeter)});
   project.thickness() = 12.0f;
-  const std::vector<std::string> warnings = planning_warnings(project, store);
+  const std::vector<std::string> warnings = planning_warnings(project, store, no_vcarve_plans);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("Bowl"), std::string::npos) << warnings[0];
 }

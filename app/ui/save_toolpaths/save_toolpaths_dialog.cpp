@@ -258,7 +258,9 @@ SaveDialogAction show_save_toolpaths_dialog_content(Region& ui, widgets::EscapeS
     if (auto order = toolpath_model::tied_pocket_pair_order_warning(names)) warning_label(ui, *order);
     if (!inputs.laser && inputs.project != nullptr) {
       if (auto deep = st::material_breakthrough_warning_with(selected_toolpaths, unit_text, decimals,
-                                                             st::vcarve_planned_depth_lookup(),
+                                                             st::vcarve_planned_depth_lookup(
+                                                                 escape.memory, inputs.project->drawing(),
+                                                                 inputs.project->unit),
                                                              inputs.project->thickness())) {
         warning_label(ui, *deep);
       }

@@ -391,4 +391,27 @@ TEST(SimulateTab, ThePaneDrawsTheGridTheMovesAndTheToolWithoutTheGpu) {
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Load toolpaths to simulate material removal."), texts.end());
 }
 
+// The toolbar warns above its status line when a toolpath cuts below the
+// stock; a laser project never does.
+TEST(SimulateTab, TheToolbarWarnsOfCutsBelowTheStockOnRoutersOnly) {
+  for (const bool laser : {false, true}) {
+    Tab tab;
+    if (laser) tab.project.project.machine_type = core_types::machine::MachineType::LaserCutter;
+    tab.project.project.thickness() = 12.0f;
+    app::toolpath_model::Toolpath deep =
+        app::toolpath_model::Toolpath::new_for_unit("Profile 1", core_types::units::Unit::Millimeter);
+    deep.shape_indices = {0};
+    deep.finish_depth = -14.0f;
+    tab.store.toolpaths.insert({"Profile 1", deep});
+    EXPECT_EQ(tab.control("simulator_planning_warning_0").has_value(), !laser) << laser;
+    if (laser) continue;
+    const std::vector<std::string> texts = tab.ui.painter().texts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+      return t.starts_with("\u26a0 The tool will break through the bottom of the material");
+    }));
+    tab.store.toolpaths.begin().value().finish_depth = -6.0f;
+    EXPECT_FALSE(tab.control("simulator_planning_warning_0"));
+  }
+}
+
 }  // namespace simulate_tab_tests

@@ -10,6 +10,7 @@
 #include "app/model/input_snapshot.hpp"
 #include "app/model/keyboard_shortcuts.hpp"
 #include "app/model/repaint_signal.hpp"
+#include "app/model/save_toolpaths/save_dialog_model.hpp"
 #include "app/model/sim/sim_load.hpp"
 #include "app/model/sim/simulate_layout.hpp"
 #include "app/model/sim/simulator_toolbar_model.hpp"
@@ -296,8 +297,15 @@ void show_simulator_toolbar(Region& ui, SimulatorFrame& frame, sim::ToolpathSimu
     }
   }
   horizontal_separator(ui);
-  for (const std::string& warning : tb::planning_warnings(frame.project.project, frame.store)) {
-    widgets::label(ui, warning, {12.0f, kOrange, true});
+  {
+    const core::project_store::Project& project = frame.project.project;
+    const std::vector<std::string> warnings = tb::planning_warnings(
+        project, frame.store, save_toolpaths::vcarve_planned_depth_lookup(frame.memory, project.drawing(), project.unit));
+    for (std::size_t i = 0; i < warnings.size(); ++i) {
+      const widgets::Response r = widgets::label(ui, warnings[i], {12.0f, kOrange, true});
+      test_state::note_control("simulator_planning_warning_" + std::to_string(i),
+                               {r.rect.min.x, r.rect.min.y, r.rect.width(), r.rect.height()});
+    }
   }
 
   // The status line and the start-position controls: one row when both
