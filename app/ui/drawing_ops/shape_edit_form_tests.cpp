@@ -198,6 +198,30 @@ TEST(PolylineEditor, AnUnchangedSaveAddsNoUndoStepButClosesAndReselects) {
             std::optional<std::vector<std::size_t>>(std::vector<std::size_t>{0}));
 }
 
+// Typed point texts stay while the polyline stays as it was; a vertex
+// moved elsewhere (on the canvas) reloads every text from the shape.
+TEST(PolylineEditor, AMovedVertexReloadsTheTypedTexts) {
+  Form form;
+  form.add(open_polyline());
+  form.select(0);
+  form.frame();
+  const Id texts_key("polyline_edit_texts", 0);
+  PolylineEditTexts texts = form.f.memory.get_or<PolylineEditTexts>(texts_key, {});
+  ASSERT_EQ(texts.x.size(), 3u);
+  texts.x[0] = "99";
+  form.f.memory.set<PolylineEditTexts>(texts_key, texts);
+  form.frame();
+  EXPECT_EQ(form.f.memory.get_or<PolylineEditTexts>(texts_key, {}).x[0], "99");
+
+  d::Shape moved = form.shape(0);
+  std::get<d::Polyline>(moved.geometry).points[1].x = 12.0f;
+  form.f.project().drawing().modify_shape(0, moved, form.f.project().undo_manager());
+  form.frame();
+  texts = form.f.memory.get_or<PolylineEditTexts>(texts_key, {});
+  EXPECT_EQ(texts.x[0], "0.000");
+  EXPECT_EQ(texts.x[1], "12.000");
+}
+
 TEST(PolylineEditor, AnEmptyYTextBlocksTheSaveAndTheEditorStaysOpen) {
   Form form;
   form.add(open_polyline());
