@@ -5,7 +5,10 @@
 #include <variant>
 
 #include "app/model/canvas/rulers.hpp"
+#include "app/model/drawing_ops/polygon_vertices.hpp"
+#include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
+#include "app/model/importers/raster_laser_import.hpp"
 #include "app/model/project_screen/field_text.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "core/document/project/project.hpp"
@@ -29,12 +32,11 @@ const Shape* primary(const core::project_store::Project& project, const state::U
 
 float sized(float radius, bool use_diameter) { return use_diameter ? 2.0f * radius : radius; }
 
-void write_star(state::ShapeEditForm& form, const state::StarDraft& star, std::size_t d) {
+void write_star(state::ShapeEditForm& form, const drawing_ops::StarParams& star, std::size_t d) {
   form.x_text = fixed_field_text(star.center_x, d);
   form.y_text = fixed_field_text(star.center_y, d);
   form.radius_text = fixed_field_text(star.outer_radius, d);
-  const float ratio = star.outer_radius != 0.0f ? star.inner_radius / star.outer_radius : 0.0f;
-  form.inner_percent_text = fixed_field_text(ratio * 100.0f, d);
+  form.inner_percent_text = fixed_field_text(star.inner_ratio * 100.0f, d);
   form.rotation_text = fixed_field_text(star.rotation, d);
   form.count_text = std::to_string(star.points);
 }
@@ -68,8 +70,29 @@ void end_ghost_drag(ui_memory::UiMemory& memory) {
 
 }  // namespace
 
-void refresh_editor_fields(const core::project_store::Project& project, state::UiState& ui,
-                           EditFollowUpServices& services) {
+void ProjectFollowUpServices::sync_qr_edit_draft_from_installed(core::project_store::Project& project,
+                                                                state::QrCodeDraftState& draft, std::size_t decimals) {
+  drawing_ops::sync_qr_edit_draft_from_installed(project, draft, memory_, static_cast<int>(decimals));
+}
+
+void ProjectFollowUpServices::sync_qr_edit_draft_after_shape_drag(core::project_store::Project& project,
+                                                                  state::QrCodeDraftState& draft,
+                                                                  std::span<const std::size_t> moved,
+                                                                  std::size_t decimals) {
+  drawing_ops::sync_qr_edit_draft_after_shape_drag(project, draft, {moved.begin(), moved.end()}, memory_,
+                                                   static_cast<int>(decimals));
+}
+
+void ProjectFollowUpServices::sync_raster_image_toolpaths_after_drag(core::project_store::Project& project) {
+  importers::sync_raster_image_toolpaths_after_drag(project.drawing().shapes(), toolpaths_);
+}
+
+void ProjectFollowUpServices::sync_qr_code_groups_after_shape_drag(core::project_store::Project& project,
+                                                                   std::span<const std::size_t> moved) {
+  drawing_ops::sync_qr_code_groups_after_shape_drag(project, {moved.begin(), moved.end()});
+}
+
+void refresh_editor_fields(const core::project_store::Project& project, state::UiState& ui) {
   const Shape* shape = primary(project, ui);
   if (shape == nullptr) return;
   const std::size_t d = project_screen::length_decimals(project.unit);
@@ -95,7 +118,7 @@ void refresh_editor_fields(const core::project_store::Project& project, state::U
           form.radius_text = two(sized(g.radius, g.use_diameter));
           form.rotation_text = two(g.rotation);
         } else if constexpr (std::is_same_v<G, core::drawing::Polyline>) {
-          if (const auto star = services.parse_star_polyline(*shape))
+          if (const auto star = drawing_ops::sync_star_draft_from_shape(ui.star_draft, *shape))
             write_star(form, *star, d);
           else
             form.rotation_text = fixed_field_text(g.rotation, d);
@@ -114,7 +137,7 @@ void refresh_editor_fields(const core::project_store::Project& project, state::U
 
 void after_transform_change(core::project_store::Project& project, state::UiState& ui, ui_memory::UiMemory& memory,
                             bool handle_dragging, EditFollowUpServices& services) {
-  refresh_editor_fields(project, ui, services);
+  refresh_editor_fields(project, ui);
   const std::size_t d = project_screen::length_decimals(project.unit);
   if (ui.qr_code_draft) services.sync_qr_edit_draft_from_installed(project, *ui.qr_code_draft, d);
   if (handle_dragging) return;
@@ -140,9 +163,9 @@ void after_shape_drag(core::project_store::Project& project, state::UiState& ui,
   if (y) ui.shape_form.y_text = fixed_field_text(*y, kDragDecimals);
   if (const Shape* shape = primary(project, ui); shape != nullptr && ui.star_draft) {
     if (const auto* line = std::get_if<core::drawing::Polyline>(&shape->geometry)) {
-      if (auto star = services.parse_star_polyline(*shape)) {
-        star->rotation = star_draft_rotation(star->rotation, line->rotation);
-        ui.star_draft = *star;
+      if (const auto star = drawing_ops::parse_star_polyline(line->points)) {
+        ui.star_draft = state::StarDraft{star->points,       star->center_x,  star->center_y,
+                                         star->outer_radius, star->inner_ratio, star_draft_rotation(star->rotation, line->rotation)};
       }
     }
   }

@@ -4,8 +4,8 @@
 // raster-image toolpaths and QR groups of moved shapes and the toolpath
 // refresh flag. Also dragging a sized draft's ghost across the canvas.
 //
-// The star, QR-code and raster-image synchronisations belong to other
-// parts of the program; they are reached through EditFollowUpServices.
+// The QR-code and raster-image synchronisations are reached through
+// EditFollowUpServices; ProjectFollowUpServices is the program's own.
 
 #include <cstddef>
 #include <optional>
@@ -23,6 +23,9 @@ class Project;
 namespace app::state {
 struct UiState;
 }
+namespace app::toolpath_sync {
+struct ToolpathStore;
+}
 
 namespace app::canvas::follow_ups {
 
@@ -31,12 +34,9 @@ inline constexpr std::string_view draft_drag_active = "gfx_draft_drag_active";  
 inline constexpr std::string_view draft_drag_offset = "gfx_draft_drag_offset";  // Point, world
 }  // namespace keys
 
-// A star recognised in a polyline: its draft and whether it was one.
 class EditFollowUpServices {
  public:
   virtual ~EditFollowUpServices() = default;
-  // The star a polyline was made from; none for any other polyline.
-  virtual std::optional<state::StarDraft> parse_star_polyline(const core::drawing::Shape&) { return std::nullopt; }
   virtual void sync_qr_edit_draft_from_installed(core::project_store::Project&, state::QrCodeDraftState&,
                                                  std::size_t /*decimals*/) {}
   virtual void sync_qr_edit_draft_after_shape_drag(core::project_store::Project&, state::QrCodeDraftState&,
@@ -47,11 +47,30 @@ class EditFollowUpServices {
                                                     std::span<const std::size_t> /*moved*/) {}
 };
 
+// The QR-code drafts write their form texts into `memory`; the laser image
+// toolpaths of `toolpaths` follow their moved images.
+class ProjectFollowUpServices final : public EditFollowUpServices {
+ public:
+  ProjectFollowUpServices(ui_memory::UiMemory& memory, toolpath_sync::ToolpathStore& toolpaths)
+      : memory_(memory), toolpaths_(toolpaths) {}
+  void sync_qr_edit_draft_from_installed(core::project_store::Project& project, state::QrCodeDraftState& draft,
+                                         std::size_t decimals) override;
+  void sync_qr_edit_draft_after_shape_drag(core::project_store::Project& project, state::QrCodeDraftState& draft,
+                                           std::span<const std::size_t> moved, std::size_t decimals) override;
+  void sync_raster_image_toolpaths_after_drag(core::project_store::Project& project) override;
+  void sync_qr_code_groups_after_shape_drag(core::project_store::Project& project,
+                                            std::span<const std::size_t> moved) override;
+
+ private:
+  ui_memory::UiMemory& memory_;
+  toolpath_sync::ToolpathStore& toolpaths_;
+};
+
 // The shape editor's fields refreshed from the primary shape after the
 // transform tool changed it: centre with the unit's decimals, sizes and
-// rotation with 2 (a recognised star entirely with the unit's decimals).
-void refresh_editor_fields(const core::project_store::Project& project, state::UiState& ui,
-                           EditFollowUpServices& services);
+// rotation with 2 (a recognised star entirely with the unit's decimals; a
+// star draft that is open takes the star).
+void refresh_editor_fields(const core::project_store::Project& project, state::UiState& ui);
 
 // The follow-ups of a transform change; `handle_dragging` says the tool
 // still drags a handle, so the toolpaths wait for its end.

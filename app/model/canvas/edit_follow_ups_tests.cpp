@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,10 @@
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas/drafting.hpp"
+#include "app/model/drawing_ops/polygon_vertices.hpp"
+#include "app/model/drawing_ops/qr_code.hpp"
+#include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/toolpath_sync.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
@@ -25,16 +30,10 @@ using app::ui_memory::Id;
 using core::drawing::Shape;
 using core_types::units::Unit;
 
-// Records what the follow-ups asked of the other parts of the program; a
-// polyline named "star" parses as the star given.
+// Records what the follow-ups asked of the other parts of the program.
 struct RecordingServices : EditFollowUpServices {
   std::vector<std::string> calls;
-  app::state::StarDraft star{5, 1, 2, 10, 4, 30};
 
-  std::optional<app::state::StarDraft> parse_star_polyline(const Shape& shape) override {
-    if (shape.name != "star") return std::nullopt;
-    return star;
-  }
   void sync_qr_edit_draft_from_installed(core::project_store::Project&, app::state::QrCodeDraftState&,
                                          std::size_t decimals) override {
     calls.push_back("qr draft from installed " + std::to_string(decimals));
@@ -104,16 +103,39 @@ TEST(EditFollowUps, ATransformRewritesTheEditorFieldsOfThePrimaryShape) {
   }
 }
 
+// A five-pointed star centred (1, 2), tips 10 out, inner corners at 40 %,
+// its points turned by 30 degrees.
+core::drawing::Polyline star_polyline(float own_rotation) {
+  core::drawing::Polyline line;
+  line.points = app::drawing_ops::star_polyline_points_from_params({5, 1, 2, 10, 0.4f, 30});
+  line.rotation = own_rotation;
+  return line;
+}
+
 TEST(EditFollowUps, AStarPolylineFillsTheStarFieldsWithTheUnitsDecimals) {
   Rig r;
-  core::drawing::Polyline line;
-  line.rotation = 15;
-  r.add_primary(line, "star");
-  refresh_editor_fields(r.project(), r.ui, r.services);
+  r.add_primary(star_polyline(15));
+  r.ui.star_draft = app::state::StarDraft{};
+  refresh_editor_fields(r.project(), r.ui);
   const auto& f = r.ui.shape_form;
   EXPECT_EQ((std::vector<std::string>{f.x_text, f.y_text, f.radius_text, f.inner_percent_text, f.rotation_text,
                                       f.count_text}),
-            (std::vector<std::string>{"1.000", "2.000", "10.000", "40.000", "30.000", "5"}));
+            (std::vector<std::string>{"1.000", "2.000", "10.000", "40.000", "45.000", "5"}));
+  // The open star draft takes the star, its inner corners as a share.
+  ASSERT_TRUE(r.ui.star_draft);
+  EXPECT_EQ(r.ui.star_draft->points, 5u);
+  EXPECT_NEAR(r.ui.star_draft->inner_radius, 0.4f, 1e-4);
+  EXPECT_NEAR(r.ui.star_draft->rotation, 45.0f, 1e-3);
+
+  // A polyline that is no star shows only its rotation.
+  Rig plain;
+  core::drawing::Polyline line;
+  line.points = {{0, 0}, {4, 0}, {4, 3}};
+  line.rotation = 12.5f;
+  plain.add_primary(line);
+  refresh_editor_fields(plain.project(), plain.ui);
+  EXPECT_EQ(plain.ui.shape_form.rotation_text, "12.500");
+  EXPECT_EQ(plain.ui.shape_form.radius_text, "");
 }
 
 TEST(EditFollowUps, OnlyATransformThatEndedRefreshesTheToolpaths) {
@@ -159,14 +181,58 @@ TEST(EditFollowUps, StarDraftRotationIsReducedBelowAWholeTurn) {
     EXPECT_NEAR(star_draft_rotation(c.parsed, c.shape), c.expected, 1e-3);
   }
   Rig r;
-  core::drawing::Polyline line;
-  line.rotation = 330;
-  r.add_primary(line, "star");
+  r.add_primary(star_polyline(330));
   r.ui.star_draft = app::state::StarDraft{};
   after_shape_drag(r.project(), r.ui, r.memory, 1.0f, 2.0f, {}, false, r.services);
   ASSERT_TRUE(r.ui.star_draft);
   EXPECT_EQ(r.ui.star_draft->points, 5u);
+  EXPECT_NEAR(r.ui.star_draft->inner_radius, 0.4f, 1e-4);
   EXPECT_FLOAT_EQ(r.ui.star_draft->rotation, 0.0f);  // 30 + 330
+}
+
+// The program's own services: a dragged QR code and raster image take
+// their records, their edit draft and their laser toolpath along.
+TEST(EditFollowUps, ADragReleaseBringsQrRecordsDraftsAndImageToolpathsInLine) {
+  core::project_store::ProjectStore store;
+  store.project.machine_type = core_types::machine::MachineType::LaserCutter;
+  store.project.width() = 300;
+  store.project.height() = 200;
+  app::toolpath_sync::ToolpathStore toolpaths;
+  app::ui_memory::UiMemory memory;
+  app::state::UiState ui;
+  app::state::QrCodeDraftState made;
+  made.payload = "abc";
+  made.total_size_mm = 20;
+  const auto code = app::drawing_ops::install_qr_code_shapes(store, made, toolpaths);
+  ASSERT_TRUE(code.ok());
+  core::drawing::Drawing& drawing = store.project.drawing();
+  core::drawing::RasterImage picture;
+  picture.width = 40;
+  picture.height = 30;
+  drawing.add_shape(Shape("p", 0, picture), store.project.undo_manager());
+  auto image = app::toolpath_model::Toolpath::new_laser("Image 1", "Image");
+  image.laser_raster_preview = core::project_store::PersistedLaserLuma(1, 1, {0});
+  image.shape_indices = {1};
+  image.laser_raster_world_bounds = std::array{0.0f, 0.0f, 40.0f, 30.0f};
+  toolpaths.toolpaths.insert({"Image 1", image});
+  ui.qr_code_draft = app::drawing_ops::qr_draft_for_group(store.project, code->group_id);
+  ASSERT_TRUE(ui.qr_code_draft);
+
+  // Both shapes as a drag leaves them, 10 right and 5 down.
+  for (std::size_t i = 0; i < 2; ++i) drawing.modify_shape(i, drawing.shapes()[i].offset(10, -5), store.project.undo_manager());
+  ProjectFollowUpServices services(memory, toolpaths);
+  const std::size_t moved[] = {0, 1};
+  after_shape_drag(store.project, ui, memory, 10.0f, -5.0f, moved, false, services);
+  EXPECT_NEAR(ui.qr_code_draft->center_x, 10.0f, 1e-3) << "the edit draft follows every frame";
+  EXPECT_EQ(memory.get<std::string>(Id(app::drawing_ops::keys::qr_draft_center_x_form)), "10.000");
+  EXPECT_NEAR(drawing.qr_code_groups.at(code->group_id).center_x, 0.0f, 1e-3) << "the record waits for the release";
+  EXPECT_EQ(toolpaths.toolpaths.at("Image 1").laser_raster_world_bounds, (std::array{0.0f, 0.0f, 40.0f, 30.0f}));
+
+  after_shape_drag(store.project, ui, memory, 10.0f, -5.0f, moved, true, services);
+  EXPECT_NEAR(drawing.qr_code_groups.at(code->group_id).center_x, 10.0f, 1e-3);
+  EXPECT_NEAR(drawing.qr_code_groups.at(code->group_id).center_y, -5.0f, 1e-3);
+  EXPECT_EQ(toolpaths.toolpaths.at("Image 1").laser_raster_world_bounds, (std::array{10.0f, -5.0f, 50.0f, 25.0f}));
+  EXPECT_TRUE(memory.get_or<bool>(Id("toolpaths_updated"), false));
 }
 
 // ---- ghost dragging ----------------------------------------------------------

@@ -140,7 +140,8 @@ void install_drafting_handlers(canvas::CanvasHandlers& handlers, core::project_s
 // guidelines move, and the editor follows the shapes.
 void install_guideline_and_drag_hooks(canvas::selection::SelectionHooks& hooks, core::project_store::ProjectStore& store,
                                       state::UiState& ui, ui_memory::UiMemory& memory,
-                                      const input::InputSnapshot& input, const canvas::drafting::DraftFrameResult& drafts) {
+                                      const input::InputSnapshot& input, const canvas::drafting::DraftFrameResult& drafts,
+                                      canvas::follow_ups::EditFollowUpServices& follow_up_services) {
   hooks.place_guideline = [&store, &input](canvas::CanvasFrameContext& c) {
     canvas::guidelines::place_guideline(c, input, store.project);
   };
@@ -148,8 +149,7 @@ void install_guideline_and_drag_hooks(canvas::selection::SelectionHooks& hooks, 
   hooks.measure_click = [&store, &ui, &input](canvas::CanvasFrameContext& c) {
     canvas::guidelines::measure_click(c, input, store.project, ui);
   };
-  hooks.drag_selection = [&store, &ui, &memory, &input, &drafts](canvas::CanvasFrameContext& c) {
-    static canvas::follow_ups::EditFollowUpServices follow_up_services;
+  hooks.drag_selection = [&store, &ui, &memory, &input, &drafts, &follow_up_services](canvas::CanvasFrameContext& c) {
     core::project_store::Project& project = store.project;
     canvas::guidelines::measure_preview(c, input, project, ui);
     canvas::follow_ups::handle_draft_ghost_drag(c, memory, project, ui, drafts);
@@ -442,7 +442,9 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
   selection_input.shift_held = env.input.held.shift;
   selection_input.frame_number = static_cast<std::uint64_t>(ImGui::GetFrameCount());
   selection_input.model_covers = sim3d::canvas_model_cover;
-  install_guideline_and_drag_hooks(selection_input.hooks, store, app.state.ui, memory, env.input, drafts);
+  canvas::follow_ups::ProjectFollowUpServices follow_up_services(memory, app.state.toolpaths);
+  install_guideline_and_drag_hooks(selection_input.hooks, store, app.state.ui, memory, env.input, drafts,
+                                   follow_up_services);
   canvas::selection::install_selection_handlers(handlers, deps, std::move(selection_input));
   const canvas::direct_edit::DirectEditDeps edit_deps{memory, store, app.state.toolpaths, app.state.ui};
   canvas::direct_edit::DirectEditFrame direct_edit;
