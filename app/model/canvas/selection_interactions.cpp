@@ -92,10 +92,11 @@ bool run_transform_tool(CanvasFrameContext& ctx, CanvasFrameDeps deps, const Sel
   if (const auto cursor = canvas_cursor_of(result.cursor)) ctx.cursor = cursor;
   if (result.repaint || result.changed) ctx.repaint = true;
   if (result.changed) {
-    follow_ups::EditFollowUpServices services;
+    follow_ups::EditFollowUpServices none;
     const bool dragging =
         transform_tool::read_state(deps.memory).active_handle != transform_tool::TransformHandle::None;
-    follow_ups::after_transform_change(project, deps.ui, deps.memory, dragging, services);
+    follow_ups::after_transform_change(project, deps.ui, deps.memory, dragging,
+                                       in.follow_up_services != nullptr ? *in.follow_up_services : none);
   }
   return result.consumed;
 }

@@ -18,6 +18,10 @@
 #include "app/model/canvas/canvas_frame_steps.hpp"
 #include "app/model/canvas/shape_selection.hpp"
 
+namespace app::canvas::follow_ups {
+class EditFollowUpServices;
+}
+
 namespace app::canvas::selection {
 
 struct SelectionHooks {
@@ -36,6 +40,8 @@ struct SelectionFrameInput {
   std::uint64_t frame_number = 0;
   shape_selection::ModelCovers model_covers;
   SelectionHooks hooks;
+  // What follows a transform change outside the drawing; none: nothing.
+  follow_ups::EditFollowUpServices* follow_up_services = nullptr;
 };
 
 // Loads the flags the selection steps need into the frame record: the

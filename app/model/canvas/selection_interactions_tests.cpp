@@ -11,6 +11,7 @@
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas/selection_state.hpp"
 #include "app/model/canvas/shape_drag.hpp"
+#include "app/model/canvas/edit_follow_ups.hpp"
 #include "app/model/canvas/transform_tool.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/drawing_ops/fillet_panel.hpp"
@@ -322,6 +323,31 @@ TEST_F(Interactions, TheTransformToolTakesAPressOnItsHandleFromBoxesAndDrags) {
   const auto& square = std::get<core::drawing::Square>(store.project.drawing().shapes()[2].geometry);
   EXPECT_NEAR(square.width, 90.0f, 1e-3f);
   EXPECT_EQ(store.project.undo_manager().undo_stack.size(), 1u);
+}
+
+// Counts the raster-image syncs a transform asks for.
+struct CountingFollowUps : app::canvas::follow_ups::EditFollowUpServices {
+  int raster_syncs = 0;
+  void sync_raster_image_toolpaths_after_drag(core::project_store::Project&) override { ++raster_syncs; }
+};
+
+TEST_F(Interactions, TheEditorAndTheToolpathsFollowAHandleDragOnItsRelease) {
+  CountingFollowUps follow_ups;
+  input.follow_up_services = &follow_ups;
+  app::canvas::transform_tool::TransformState on;
+  on.active = true;
+  app::canvas::transform_tool::write_state(memory, on);
+  ui.primary_shape = 2;
+  memory.set<Indices>(Id(sk::canvas_selected_indices), Indices{2});
+  const Point handle{78, 200};
+  frame({handle, false, false, false});
+  frame(press(handle));
+  frame({{handle.x + 30, handle.y}, false, false, true});
+  EXPECT_EQ(ui.shape_form.width_text, "70.00") << "the editor follows every drag frame";
+  EXPECT_EQ(follow_ups.raster_syncs, 0) << "the toolpaths wait for the release";
+  frame(release({handle.x + 30, handle.y}));
+  EXPECT_EQ(follow_ups.raster_syncs, 1);
+  EXPECT_TRUE(memory.get_or<bool>(Id("toolpaths_updated"), false));
 }
 
 }  // namespace selection_interactions_tests

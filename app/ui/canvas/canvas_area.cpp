@@ -443,6 +443,7 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
   selection_input.frame_number = static_cast<std::uint64_t>(ImGui::GetFrameCount());
   selection_input.model_covers = sim3d::canvas_model_cover;
   canvas::follow_ups::ProjectFollowUpServices follow_up_services(memory, app.state.toolpaths);
+  selection_input.follow_up_services = &follow_up_services;
   install_guideline_and_drag_hooks(selection_input.hooks, store, app.state.ui, memory, env.input, drafts,
                                    follow_up_services);
   canvas::selection::install_selection_handlers(handlers, deps, std::move(selection_input));
