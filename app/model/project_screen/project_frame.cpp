@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "app/model/canvas/transform_tool.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/shape_panels/shape_form.hpp"
@@ -146,6 +147,15 @@ void ProjectServices::insert_laser_image_toolpath_for_appended_shape(FrameState&
 
 void ProjectServices::apply_toolpath_store_updates_before_shape_remove_redo(FrameState& frame) {
   toolpath_sync::apply_toolpath_store_updates_before_shape_remove_redo(frame.store, frame.toolpaths);
+}
+
+void ProjectServices::switch_off_transform_tool(FrameState& frame) {
+  namespace tt = canvas::transform_tool;
+  tt::TransformState state = tt::read_state(frame.memory);
+  state.active = false;
+  state.auto_activated = false;
+  tt::abort_transform_drag(state, frame.project().drawing());
+  tt::write_state(frame.memory, state);
 }
 
 // --- the frame ---------------------------------------------------------------------

@@ -78,8 +78,9 @@ class ProjectServices {
                                                               std::size_t index);
   // Before a redo that removes shapes.
   virtual void apply_toolpath_store_updates_before_shape_remove_redo(FrameState& frame);
-  // The transform tool off, any drag of it ended.
-  virtual void switch_off_transform_tool(FrameState&) {}
+  // The transform tool off; a drag of it ends with the shapes put back as
+  // they were at its press.
+  virtual void switch_off_transform_tool(FrameState& frame);
 };
 
 // Everything one frame of the project screen works on, borrowed.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/canvas/transform_tool.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 
@@ -186,6 +187,27 @@ TEST(EscapeKey, FinishesATwoPointPolylineAndDropsAOnePointOne) {
   f.run(testing::keys({Key::escape}));
   EXPECT_EQ(f.project().drawing().shapes().size(), 5u);
   EXPECT_FALSE(f.ui.polyline_points.has_value());
+}
+
+TEST(EscapeKey, EndsATransformDragWithTheShapesPutBack) {
+  Frame f;
+  core::drawing::Drawing& drawing = f.project().drawing();
+  drawing.add_shape(testing::circle("C", 0.0f), f.project().undo_manager());
+  f.run();
+  const Shape before = drawing.shapes()[0];
+  // A drag that has moved the circle: the drawing holds the live shape.
+  drawing.modify_shape(0, before.offset(25, 0), f.project().undo_manager());
+  canvas::transform_tool::TransformState dragging;
+  dragging.active = true;
+  dragging.active_handle = canvas::transform_tool::TransformHandle::Move;
+  dragging.snapshots = std::vector<std::pair<std::size_t, Shape>>{{0, before}};
+  dragging.live_revisions = {drawing.shapes()[0].geometry_revision};
+  canvas::transform_tool::write_state(f.memory, dragging);
+  f.run(testing::keys({Key::escape}));
+  const canvas::transform_tool::TransformState after = canvas::transform_tool::read_state(f.memory);
+  EXPECT_FALSE(after.active);
+  EXPECT_EQ(after.active_handle, canvas::transform_tool::TransformHandle::None);
+  EXPECT_EQ(drawing.shapes()[0], before);
 }
 
 TEST(EscapeKey, ATakenPressLeavesTheCanvasAlone) {

@@ -46,7 +46,10 @@ class RecordingServices final : public ProjectServices {
   void apply_toolpath_store_updates_before_shape_remove_redo(FrameState&) override {
     calls.push_back("before remove redo");
   }
-  void switch_off_transform_tool(FrameState&) override { calls.push_back("transform off"); }
+  void switch_off_transform_tool(FrameState& frame) override {
+    calls.push_back("transform off");
+    ProjectServices::switch_off_transform_tool(frame);
+  }
 };
 
 struct Frame {
