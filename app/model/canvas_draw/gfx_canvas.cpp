@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "app/model/canvas/transform_state.hpp"
 #include "app/model/canvas_draw/canvas_geometry.hpp"
 #include "app/model/canvas_draw/filleted_outlines.hpp"
 #include "app/model/canvas_draw/shape_tessellator.hpp"
@@ -185,6 +186,13 @@ std::atomic<bool>& toolpath_preview_bake_running() {
 std::atomic<std::uint64_t>& toolpath_preview_bake_cancel() {
   static std::atomic<std::uint64_t> generation{0};
   return generation;
+}
+
+void take_transform_tool_state(SceneInputs& inputs, const canvas::transform_tool::TransformState& state) {
+  inputs.transform_tool_active = state.active;
+  inputs.transform_rotate_dragged =
+      state.active && state.active_handle == canvas::transform_tool::TransformHandle::Rotate;
+  inputs.transform_qr_live_scale = state.active ? state.qr_live_scale : std::nullopt;
 }
 
 std::vector<std::size_t> scene_highlight(bool toolpath_panel_open, const std::vector<std::size_t>& panel_shapes,
@@ -383,7 +391,11 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     stats.bake_started = true;
   }
   stats.previews_deferred = with_toolpaths && deferred;
+  PreviewPassUi pass_ui;
+  pass_ui.rotate_handle_dragged = in.transform_rotate_dragged;
+  pass_ui.qr_scale = in.transform_qr_live_scale;
   PreviewPassInputs pass;
+  pass.ui = &pass_ui;
   if (with_toolpaths) {
     pass.project = in.project;
     pass.transformer = t;

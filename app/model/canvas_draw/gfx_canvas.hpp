@@ -39,6 +39,9 @@
 namespace core::project_store {
 class Project;
 }
+namespace app::canvas::transform_tool {
+struct TransformState;
+}
 
 namespace app::canvas_draw {
 
@@ -110,7 +113,11 @@ struct SceneInputs {
   std::uint64_t current_layer = 0;
   bool shape_drag_active = false;
   bool light_theme = false;
+  // The transform tool: on; dragging its rotate handle; the live scale of
+  // a QR code its box resizes (the QR fill previews are drawn at it).
   bool transform_tool_active = false;
+  bool transform_rotate_dragged = false;
+  std::optional<float> transform_qr_live_scale;
   std::vector<QrPreviewRect> qr_code_preview_rects;
   // The shape the text-wrap picker hovers while it is picking.
   std::optional<std::size_t> text_wrap_host;
@@ -194,6 +201,9 @@ struct GfxCanvas {
   // edits change a shape's look without a new revision).
   void forget_shape_mesh(std::size_t shape_index);
 };
+
+// What the scene takes from the transform tool: nothing while it is off.
+void take_transform_tool_state(SceneInputs& inputs, const canvas::transform_tool::TransformState& state);
 
 // The shapes the scene highlights: the open toolpath panel's shapes while
 // it is open, else the canvas selection, else the primary shape alone.

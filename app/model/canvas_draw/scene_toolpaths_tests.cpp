@@ -2,18 +2,23 @@
 // the rest over them, made on this thread or baked in the background.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <future>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/transform_state.hpp"
 #include "app/model/canvas_draw/gfx_canvas.hpp"
 #include "app/model/canvas_draw/preview_meshes.hpp"
 #include "app/model/canvas_draw/toolpath_preview_bake.hpp"
 #include "app/model/canvas_draw/toolpath_preview_pass.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "core/document/project/project.hpp"
+#include "core/shape_geometry/qr/qr_geometry.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
 namespace app::canvas_draw {
@@ -183,6 +188,67 @@ TEST(SceneToolpaths, HeavyPreviewsAreBakedWhileTheSceneDrawsWhatItHas) {
   canvas.tessellate_shapes(s.inputs(), &dragging);
   EXPECT_FALSE(dragging.bake_started);
   join_toolpath_preview_bake();
+}
+
+// The smallest x of the QR fill's dark cells in the scene.
+float qr_cells_left(const GfxCpuMesh& mesh) {
+  float left = std::numeric_limits<float>::infinity();
+  for (const ShapeVertex& v : mesh.vertices) {
+    if (v.color[0] == 0.0f && std::fabs(v.color[3] - 0.92f) < 1e-6f) left = std::min(left, v.position[0]);
+  }
+  return left;
+}
+
+TEST(SceneToolpaths, WhileTheTransformToolTurnsAQrCodeItsFillPreviewWaits) {
+  SceneWithToolpaths s;
+  core::qr_code::StoredQrCode code;
+  code.payload = "hello";
+  code.total_size_mm = 10.0f;
+  auto geometry = core::qr_code::rebuild_qr_region_geometry(code, 50.0f, 50.0f, 10.0f, 0.0f);
+  ASSERT_TRUE(geometry.ok()) << geometry.message();
+  core::drawing::Shape qr("QR", 0, std::move(geometry).value());
+  qr.vector_group_id = 7;
+  core::drawing::Drawing& drawing = s.project.drawing();
+  drawing.add_shape(std::move(qr), s.project.undo_manager());
+  drawing.qr_code_groups[7] = code;
+  s.add(Toolpath::new_laser("QR fill", "Fill")).shape_indices = {1};
+  GfxCanvas canvas;
+  for (int i = 0; i < 3; ++i) canvas.tessellate_shapes(s.inputs());
+  const float left = qr_cells_left(*canvas.cpu_mesh);
+  ASSERT_TRUE(std::isfinite(left));
+
+  // The code as the drag leaves it, 20 to the right; its preview key moves on.
+  drawing.modify_shape(1, drawing.shapes()[1].offset(20, 0), s.project.undo_manager());
+  s.service.key = 8;
+  canvas::transform_tool::TransformState tool;
+  tool.active = true;
+  tool.active_handle = canvas::transform_tool::TransformHandle::Rotate;
+  s.in.shape_drag_active = true;
+  take_transform_tool_state(s.in, tool);
+  canvas.tessellate_shapes(s.inputs());
+  EXPECT_FLOAT_EQ(qr_cells_left(*canvas.cpu_mesh), left) << "the cached cells, during the turn";
+
+  tool.active_handle = canvas::transform_tool::TransformHandle::Move;
+  take_transform_tool_state(s.in, tool);
+  s.in.highlighted = {1};  // anything that rebuilds
+  canvas.tessellate_shapes(s.inputs());
+  EXPECT_NEAR(qr_cells_left(*canvas.cpu_mesh), left + 20.0f, 1e-3) << "any other drag redraws them";
+}
+
+TEST(SceneToolpaths, TheSceneTakesTheTransformToolOnlyWhileItIsOn) {
+  canvas::transform_tool::TransformState tool;
+  tool.active_handle = canvas::transform_tool::TransformHandle::Rotate;
+  tool.qr_live_scale = 1.5f;
+  SceneInputs in;
+  take_transform_tool_state(in, tool);
+  EXPECT_FALSE(in.transform_tool_active);
+  EXPECT_FALSE(in.transform_rotate_dragged);
+  EXPECT_FALSE(in.transform_qr_live_scale);
+  tool.active = true;
+  take_transform_tool_state(in, tool);
+  EXPECT_TRUE(in.transform_tool_active);
+  EXPECT_TRUE(in.transform_rotate_dragged);
+  EXPECT_EQ(in.transform_qr_live_scale, 1.5f);
 }
 
 }  // namespace scene_toolpaths_tests

@@ -23,6 +23,7 @@
 #include "app/model/canvas/shape_drag.hpp"
 #include "app/model/canvas/selection_interactions.hpp"
 #include "app/model/canvas/simulate_tab.hpp"
+#include "app/model/canvas/transform_tool.hpp"
 #include "app/model/canvas_draw/canvas_paint.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/canvas_draw/gfx_canvas.hpp"
@@ -312,6 +313,7 @@ canvas_draw::SceneInputs scene_inputs(MyApp& app, const canvas::CanvasFrameConte
   in.drafts.text = ui.text_draft;
   in.current_layer = project.current_layer;
   in.shape_drag_active = canvas_draw::shape_drag_state(app.memory()).value_or(false);
+  canvas_draw::take_transform_tool_state(in, canvas::transform_tool::read_state(app.memory()));
   in.light_theme = !theme::is_dark();
   if (auto rects = canvas_draw::qr_code_preview_rects(app.memory())) {
     in.qr_code_preview_rects.assign(rects->begin(), rects->end());
