@@ -97,6 +97,7 @@ struct Frame {
       put_exact(drawing, index, shape);
       state.live_revisions[i] = shape.geometry_revision;
     }
+    state.resized_group_box.reset();
   }
 
   // Returns whether shapes changed.
@@ -133,6 +134,7 @@ struct Frame {
     step.live_text = live_text;
     std::vector<Shape> resized = resize_members(step, *state.snapshots);
     for (std::size_t i = 0; i < resized.size(); ++i) write(i, std::move(resized[i]));
+    if (state.group_box && state.member_indices.size() >= 2) state.resized_group_box = resized_box(step);
     return true;
   }
 
@@ -260,6 +262,9 @@ struct Frame {
       }
       return get_obb_previewed(a, !line || state.polyline_rotated, !region || state.region_rotated, pivot,
                                state.kept_angle, live_text);
+    }
+    if (state.group_box && state.resized_group_box && is_resize_handle(state.active_handle)) {
+      return *state.resized_group_box;
     }
     if (state.group_box) {
       Obb out = *state.group_box;
@@ -468,6 +473,12 @@ TransformFrameResult update_transform_tool(ui_memory::UiMemory& memory, core::dr
   if (in.released && state.active_handle != TransformHandle::None) {
     if (members.size() >= 2 && state.active_handle == TransformHandle::Rotate && state.group_box) {
       state.group_box->rotation_deg = normalize_angle(state.group_box->rotation_deg + state.applied_rotation);
+    }
+    // A resized group keeps its turned box, stretched as its shapes were.
+    if (members.size() >= 2 && is_resize_handle(state.active_handle) && state.group_box &&
+        state.resized_group_box) {
+      state.group_box = *state.resized_group_box;
+      state.kept_pivot = WorldVector{state.resized_group_box->center_x, state.resized_group_box->center_y};
     }
     if (state.snapshots) {
       const bool rebuild_qr = is_resize_handle(state.active_handle) &&

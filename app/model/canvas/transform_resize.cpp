@@ -3,6 +3,8 @@
 // stretch its own way.
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <variant>
 
@@ -214,11 +216,8 @@ Shape apply(const Shape& snapshot, const Stretch& st, bool one, TransformHandle 
   return out;
 }
 
-}  // namespace transform_resize
-
-std::vector<core::drawing::Shape> resize_members(
-    const ResizeStep& step, std::span<const std::pair<std::size_t, core::drawing::Shape>> snapshots) {
-  using namespace transform_resize;
+// The start box stretched by the step; `forced` keeps its proportions.
+Stretch stretch_of(const ResizeStep& step, bool forced) {
   const Obb& box = step.start_box;
   const float c = std::cos(box.rotation_deg * kRad);
   const float s = std::sin(box.rotation_deg * kRad);
@@ -234,45 +233,59 @@ std::vector<core::drawing::Shape> resize_members(
   const float sign_x = kSignX[code];
   const float sign_y = kSignY[code];
 
+  // The table: the dragged sides follow the pointer, the opposite ones stay.
+  float big_a = a + sign_x * u / 2.0f;
+  float big_b = b + sign_y * w / 2.0f;
+  float dx = sign_x != 0.0f ? u / 2.0f : 0.0f;
+  float dy = sign_y != 0.0f ? w / 2.0f : 0.0f;
+  if (forced) {
+    const float k = proportional_factor(a, b, big_a, big_b);
+    big_a = a * k;
+    big_b = b * k;
+    dx = (big_a - a) * sign_x;
+    dy = (big_b - b) * sign_y;
+  } else if (keep_aspect) {
+    const float k = std::abs(u) >= std::abs(w) ? big_a / a : big_b / b;
+    big_a = a * k;
+    big_b = b * k;
+    dx = (big_a - a) * sign_x;
+    dy = (code <= 1) ? (big_b - b) : -(big_b - b);
+  }
+  Stretch st;
+  st.box = box;
+  st.a = a;
+  st.b = b;
+  st.cx2 = box.center_x + (dx * c - dy * s);
+  st.cy2 = box.center_y + (dx * s + dy * c);
+  const float fa = std::max(std::abs(big_a), kHalfFloor);
+  const float fb = std::max(std::abs(big_b), kHalfFloor);
+  st.sx = fa / a;
+  st.sy = fb / b;
+  st.width = 2.0f * fa;
+  st.height = 2.0f * fb;
+  st.f = proportional_factor(a, b, fa, fb);
+  return st;
+}
+
+}  // namespace transform_resize
+
+std::vector<core::drawing::Shape> resize_members(
+    const ResizeStep& step, std::span<const std::pair<std::size_t, core::drawing::Shape>> snapshots) {
+  using namespace transform_resize;
   std::vector<core::drawing::Shape> out;
   out.reserve(snapshots.size());
   for (const auto& [index, snapshot] : snapshots) {
     (void)index;
-    // The table: the dragged sides follow the pointer, the opposite ones stay.
-    float big_a = a + sign_x * u / 2.0f;
-    float big_b = b + sign_y * w / 2.0f;
-    float dx = sign_x != 0.0f ? u / 2.0f : 0.0f;
-    float dy = sign_y != 0.0f ? w / 2.0f : 0.0f;
-    const bool forced = forced_proportions(snapshot, step.single_qr);
-    if (forced) {
-      const float k = proportional_factor(a, b, big_a, big_b);
-      big_a = a * k;
-      big_b = b * k;
-      dx = (big_a - a) * sign_x;
-      dy = (big_b - b) * sign_y;
-    } else if (keep_aspect) {
-      const float k = std::abs(u) >= std::abs(w) ? big_a / a : big_b / b;
-      big_a = a * k;
-      big_b = b * k;
-      dx = (big_a - a) * sign_x;
-      dy = (code <= 1) ? (big_b - b) : -(big_b - b);
-    }
-    Stretch st;
-    st.box = box;
-    st.a = a;
-    st.b = b;
-    st.cx2 = box.center_x + (dx * c - dy * s);
-    st.cy2 = box.center_y + (dx * s + dy * c);
-    const float fa = std::max(std::abs(big_a), kHalfFloor);
-    const float fb = std::max(std::abs(big_b), kHalfFloor);
-    st.sx = fa / a;
-    st.sy = fb / b;
-    st.width = 2.0f * fa;
-    st.height = 2.0f * fb;
-    st.f = proportional_factor(a, b, fa, fb);
+    const Stretch st = stretch_of(step, forced_proportions(snapshot, step.single_qr));
     out.push_back(apply(snapshot, st, snapshots.size() == 1, step.handle, step.live_text));
   }
   return out;
+}
+
+Obb resized_box(const ResizeStep& step) {
+  using namespace transform_resize;
+  const Stretch st = stretch_of(step, false);
+  return Obb{st.cx2, st.cy2, st.width / 2.0f, st.height / 2.0f, step.start_box.rotation_deg};
 }
 
 }  // namespace app::canvas::transform_tool

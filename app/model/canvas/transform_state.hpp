@@ -69,6 +69,9 @@ struct TransformState {
   bool region_rotated = false;
   std::optional<float> qr_base_size;
   std::optional<float> qr_live_scale;
+  // While a resize drag stretches a remembered group box: that box as the
+  // drag has stretched it so far; it becomes the group box on release.
+  std::optional<Obb> resized_group_box;
 
   // What a drag checks every frame to notice that the drawing changed under
   // it (an undo, a delete, a sheet switch): the shape count and the caller's

@@ -175,6 +175,7 @@ void TransformState::clear_drag() {
   rotation_pivot.reset();
   qr_base_size.reset();
   qr_live_scale.reset();
+  resized_group_box.reset();
   accumulated_rotation = 0.0f;
   applied_rotation = 0.0f;
   live_revisions.clear();

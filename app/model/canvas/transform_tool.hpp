@@ -129,6 +129,9 @@ struct ResizeStep {
 std::vector<core::drawing::Shape> resize_members(
     const ResizeStep& step, std::span<const std::pair<std::size_t, core::drawing::Shape>> snapshots);
 
+// The start box as the step stretches a shape that keeps no proportions.
+Obb resized_box(const ResizeStep& step);
+
 // --- the frame -------------------------------------------------------------------
 
 struct TransformFrameInput {

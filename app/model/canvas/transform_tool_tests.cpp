@@ -636,6 +636,36 @@ TEST(TransformFrame, ReselectingAfterAClearStartsAFreshBox) {
   EXPECT_FALSE(read_state(b.memory).kept_pivot);
 }
 
+TEST(TransformFrame, AResizedGroupKeepsItsTurnedBoxStretchedWithIt) {
+  // Two squares spanning x 90 to 160 and y 90 to 110, with the box a turn
+  // of the group left behind (unturned here, so the numbers stay plain).
+  Bench b({rect(100, 100, 20, 20), rect(150, 100, 20, 20)}, {0, 1});
+  b.layout();
+  TransformState state = read_state(b.memory);
+  state.group_box = Obb{125, 100, 35, 10, 0};
+  state.kept_pivot = WorldVector{125, 100};
+  write_state(b.memory, state);
+  const Point handle = b.layout().edge_handles[1];  // Right
+  b.frame(handle, true, true, false);
+  const TransformFrameResult dragging = b.frame({handle.x + 20, handle.y}, false, true, false);
+  ASSERT_TRUE(dragging.layout);
+  EXPECT_NEAR(dragging.layout->center.x, Bench::px(135, 100).x, 1e-3f) << "the box follows the drag";
+  b.frame({handle.x + 20, handle.y}, false, false, true);
+  EXPECT_NEAR(as<core::drawing::Square>(b.drawing.shapes()[1]).center_x, 135.0f + 25.0f * 45.0f / 35.0f, 1e-3f);
+  const TransformState after = read_state(b.memory);
+  ASSERT_TRUE(after.group_box);
+  EXPECT_NEAR(after.group_box->center_x, 135.0f, 1e-3f);
+  EXPECT_NEAR(after.group_box->half_width, 45.0f, 1e-3f);
+  EXPECT_NEAR(after.group_box->half_height, 10.0f, 1e-3f);
+  EXPECT_NEAR(b.layout().center.x, Bench::px(135, 100).x, 1e-3f);
+
+  // A press and release in place leaves the box as it was.
+  const Point again = b.layout().edge_handles[1];
+  b.frame(again, true, true, false);
+  b.frame(again, false, false, true);
+  EXPECT_NEAR(read_state(b.memory).group_box->half_width, 45.0f, 1e-3f);
+}
+
 TEST(TransformFrame, AResizedQrCodeIsRedrawnAtItsNewSizeInOneUndoStep) {
   core::qr_code::StoredQrCode code;
   code.payload = "hello";
