@@ -318,6 +318,8 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
   // tool's drags; those are the tool's, not a shape drag.
   if (transform_busy_after) ctx.shape_drag_in_progress = false;
   ctx.selection = drag_selection;
+  // The ghost drag and the guidelines leave the pointer to the tool.
+  ctx.transform_holds_pointer = transform_busy_after;
   if (in.hooks.drag_selection) in.hooks.drag_selection(ctx);
   if (ctx.primary_released) ctx.shape_drag_in_progress = false;
 
@@ -329,7 +331,6 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
 
   // 14. Box selection end.
   finish_box(ctx, deps);
-  ctx.transform_holds_pointer = transform_busy_after;
 }
 
 void install_selection_handlers(CanvasHandlers& handlers, CanvasFrameDeps deps, SelectionFrameInput in) {

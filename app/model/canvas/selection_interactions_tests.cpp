@@ -9,11 +9,13 @@
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/canvas/canvas_frame_steps.hpp"
 #include "app/model/canvas/canvas_view.hpp"
+#include "app/model/canvas/edit_follow_ups.hpp"
+#include "app/model/canvas/guidelines_measure.hpp"
 #include "app/model/canvas/selection_state.hpp"
 #include "app/model/canvas/shape_drag.hpp"
-#include "app/model/canvas/edit_follow_ups.hpp"
 #include "app/model/canvas/transform_tool.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
+#include "app/model/input_snapshot.hpp"
 #include "app/model/drawing_ops/fillet_panel.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/sheets/sheets_view.hpp"
@@ -348,6 +350,30 @@ TEST_F(Interactions, TheEditorAndTheToolpathsFollowAHandleDragOnItsRelease) {
   frame(release({handle.x + 30, handle.y}));
   EXPECT_EQ(follow_ups.raster_syncs, 1);
   EXPECT_TRUE(memory.get_or<bool>(Id("toolpaths_updated"), false));
+}
+
+TEST_F(Interactions, AGuidelineUnderADraggedTransformHandleStaysPut) {
+  store.project.show_guidelines = true;
+  store.project.guidelines().push_back(core::project_store::Guideline{"Guideline 1", 78, 0, 78, 400, false});
+  const app::input::InputSnapshot keys;
+  input.hooks.drag_selection = [this, &keys](CanvasFrameContext& c) {
+    app::canvas::guidelines::handle_guideline_interactions(c, memory, keys, store.project, ui);
+  };
+  app::canvas::transform_tool::TransformState on;
+  on.active = true;
+  app::canvas::transform_tool::write_state(memory, on);
+  ui.primary_shape = 2;
+  memory.set<Indices>(Id(sk::canvas_selected_indices), Indices{2});
+  // Square 2's Right handle, right on the guideline.
+  const Point handle{78, 200};
+  frame({handle, false, false, false});
+  frame(press(handle));
+  frame({{handle.x + 30, handle.y}, false, false, true});
+  EXPECT_FALSE(memory.get_or<bool>(Id(app::canvas::guidelines::keys::drag_active), false));
+  EXPECT_FALSE(ui.selected_guideline);
+  frame(release({handle.x + 30, handle.y}));
+  EXPECT_NEAR(std::get<core::drawing::Square>(store.project.drawing().shapes()[2].geometry).width, 70.0f, 1e-3f);
+  EXPECT_EQ(store.project.undo_manager().undo_stack.size(), 1u) << "the resize alone";
 }
 
 }  // namespace selection_interactions_tests
