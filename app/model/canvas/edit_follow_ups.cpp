@@ -179,12 +179,13 @@ void after_shape_drag(core::project_store::Project& project, state::UiState& ui,
 
 void handle_draft_ghost_drag(CanvasFrameContext& ctx, ui_memory::UiMemory& memory,
                              const core::project_store::Project& project, state::UiState& ui,
-                             const drafting::DraftFrameResult& drafts, const GhostGate& gate) {
+                             const drafting::DraftFrameResult& drafts) {
   const bool open = !ui.primary_shape && every_draft_sized(ui) &&
                     !memory.get_or<bool>(Id(drawing_ops::keys::draft_canvas_place_active), false) &&
                     !ctx.dialog_open && !ctx.zoom.is_panning && !ui.text_draft && !ui.polyline_points &&
-                    !ui.arc_draft && !gate.qr_waiting_for_position && !ctx.fillet_mode_active &&
-                    !ctx.node_edit_holds_pointer && !ctx.transform_holds_pointer && !ctx.trim_present;
+                    !ui.arc_draft && !drawing_ops::qr_draft_waits_for_position(ui.qr_code_draft) &&
+                    !ctx.fillet_mode_active && !ctx.node_edit_holds_pointer && !ctx.transform_holds_pointer &&
+                    !ctx.trim_present;
   bool active = memory.get_or<bool>(Id(keys::draft_drag_active), false);
   if (open) {
     if (!ctx.primary_pressed && !(active && ctx.primary_down)) {

@@ -88,15 +88,10 @@ void after_shape_drag(core::project_store::Project& project, state::UiState& ui,
 // whole turn.
 float star_draft_rotation(float parsed, float shape_rotation);
 
-// What besides the frame closes the ghost drag.
-struct GhostGate {
-  bool qr_waiting_for_position = false;
-};
-
 // One frame of dragging a sized draft's ghost; `drafts` is what the draft
 // step found this frame.
 void handle_draft_ghost_drag(CanvasFrameContext& ctx, ui_memory::UiMemory& memory,
                              const core::project_store::Project& project, state::UiState& ui,
-                             const drafting::DraftFrameResult& drafts, const GhostGate& gate = {});
+                             const drafting::DraftFrameResult& drafts);
 
 }  // namespace app::canvas::follow_ups

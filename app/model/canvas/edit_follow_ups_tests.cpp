@@ -297,6 +297,19 @@ TEST(DraftGhostDrag, AnEmptyDraftKeepsEveryGhostInPlace) {
   EXPECT_FLOAT_EQ(r.ui.square_draft->center_y, 20.0f);
 }
 
+TEST(DraftGhostDrag, ANewQrCodeWaitingForItsPlaceKeepsTheGhostStill) {
+  for (const bool editing : {false, true}) {
+    SCOPED_TRACE(editing ? "installed code being edited" : "new code");
+    GhostRig r;
+    r.ui.circle_draft = app::state::CircleDraft{50, 50, 10, false};
+    r.ui.qr_code_draft = app::state::QrCodeDraftState{};
+    if (editing) r.ui.qr_code_draft->editing_group = 3;
+    r.ghost_frame({52, 50}, true, true);
+    r.ghost_frame({80, 70}, false, true);
+    EXPECT_FLOAT_EQ(r.ui.circle_draft->center_x, editing ? 78.0f : 50.0f);
+  }
+}
+
 TEST(DraftGhostDrag, TheGhostKeepsItsGrabOffsetAndSnapsFromGridPointToGridPoint) {
   struct Case {
     const char* name;

@@ -11,6 +11,7 @@
 #include "app/model/canvas/transform_tool.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/drawing_ops/fillet_panel.hpp"
+#include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
 #include "app/model/drawing_ops/wrap_text.hpp"
 #include "app/model/settings/state_manager.hpp"
@@ -264,7 +265,8 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
       transform.active && (transform.active_handle != transform_tool::TransformHandle::None ||
                            transform.hovered_handle != transform_tool::TransformHandle::None);
   const bool picking_allowed = !ctx.toolpath_panel_open || toolpath_panel_takes_picks(memory);
-  const bool drafting = ui.text_draft || ui.polyline_points || ui.arc_draft || ui.qr_code_draft;
+  const bool drafting = ui.text_draft || ui.polyline_points || ui.arc_draft ||
+                        drawing_ops::qr_draft_waits_for_position(ui.qr_code_draft);
 
   // 5. Box selection start; a draft being sized takes the press.
   const bool draft_holds_pointer = ctx.draft_placement_pending || ctx.draft_took_pointer;

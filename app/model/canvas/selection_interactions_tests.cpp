@@ -148,6 +148,27 @@ TEST_F(Interactions, AClickGoesToTheFirstToolThatTakesIt) {
   }
 }
 
+TEST_F(Interactions, OnlyANewQrCodeWaitingForItsPlaceKeepsClicksAndBoxesAway) {
+  struct Case {
+    const char* name;
+    std::optional<std::uint32_t> editing_group;
+    bool takes_clicks;
+  };
+  for (const Case& c : {Case{"new code", std::nullopt, false}, Case{"installed code being edited", 3u, true}}) {
+    SCOPED_TRACE(c.name);
+    memory.remove(Id(sk::canvas_selected_indices));
+    ui = {};
+    ui.qr_code_draft = app::state::QrCodeDraftState{};
+    ui.qr_code_draft->editing_group = c.editing_group;
+    frame(press(kOnSquare2));
+    EXPECT_EQ(selection(), c.takes_clicks ? Indices{2} : Indices{});
+    frame(release(kOnSquare2));
+    frame(press({300, 350}));  // empty canvas
+    EXPECT_EQ(box_active(), c.takes_clicks);
+    frame(release({300, 350}));
+  }
+}
+
 TEST_F(Interactions, ABoxSelectsOnlyPastFivePixels) {
   struct Case {
     Point end;

@@ -242,6 +242,10 @@ std::optional<QrCodeDraftState> qr_draft_for_group(const Project& project, std::
   return draft;
 }
 
+bool qr_draft_waits_for_position(const std::optional<QrCodeDraftState>& draft) {
+  return draft.has_value() && !draft->editing_group.has_value();
+}
+
 void sync_qr_edit_draft_from_installed(const Project& project, QrCodeDraftState& draft, UiMemory& memory,
                                        int decimals) {
   if (!draft.editing_group) return;

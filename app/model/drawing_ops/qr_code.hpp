@@ -87,6 +87,11 @@ core_types::Result<InstalledQrCode> install_qr_code_shapes(core::project_store::
                                                            const QrCodeDraftState& draft,
                                                            toolpath_sync::ToolpathStore& toolpaths);
 
+// Whether the draft is a new code, not yet on the sheet: the canvas leaves
+// its clicks and box selections alone meanwhile. An edit draft's code is
+// on the sheet, among the shapes.
+bool qr_draft_waits_for_position(const std::optional<QrCodeDraftState>& draft);
+
 // The edit draft of an installed code: its record, centred on its shapes'
 // box, sized by the record (or the box's larger side when the record has no
 // size), turned as its first shape. None without record or shapes.
