@@ -164,8 +164,9 @@ void after_shape_drag(core::project_store::Project& project, state::UiState& ui,
   if (const Shape* shape = primary(project, ui); shape != nullptr && ui.star_draft) {
     if (const auto* line = std::get_if<core::drawing::Polyline>(&shape->geometry)) {
       if (const auto star = drawing_ops::parse_star_polyline(line->points)) {
-        ui.star_draft = state::StarDraft{star->points,       star->center_x,  star->center_y,
-                                         star->outer_radius, star->inner_ratio, star_draft_rotation(star->rotation, line->rotation)};
+        ui.star_draft = state::StarDraft{star->points,       star->center_x,
+                                         star->center_y,     star->outer_radius,
+                                         star->inner_ratio,  star_draft_rotation(star->rotation, line->rotation)};
       }
     }
   }

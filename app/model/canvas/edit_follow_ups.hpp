@@ -34,6 +34,8 @@ inline constexpr std::string_view draft_drag_active = "gfx_draft_drag_active";  
 inline constexpr std::string_view draft_drag_offset = "gfx_draft_drag_offset";  // Point, world
 }  // namespace keys
 
+// The parts outside the canvas that follow moved shapes; each default
+// does nothing.
 class EditFollowUpServices {
  public:
   virtual ~EditFollowUpServices() = default;
