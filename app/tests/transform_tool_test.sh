@@ -8,7 +8,9 @@
 #  2. a Shift drag on the rotate ring beside the top-right handle, a quarter of
 #     a circle about A's centre, turns A by a quarter turn (its box becomes
 #     30 x 40); a screenshot shows the box on the turned shape
-#     (turned.png); Ctrl+Z restores it.
+#     (turned.png); Ctrl+Z restores it;
+#  3. Escape halfway through another Right-handle drag switches the tool
+#     off, and A is back as it was at the press.
 #
 # usage: transform_tool_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
 set -uo pipefail
@@ -126,4 +128,36 @@ picked_size_is "30 40" || { snapshot failure; fail "after the quarter turn A mea
 shot turned
 undo
 retry_for 10 picked_size_is "40 30" || fail "Ctrl+Z after the turn left A at '$(picked_size)'"
-echo "transform tool test passed: the Right handle widened A by 50 px and Ctrl+Z undid it; a Shift ring drag gave a quarter turn in place and Ctrl+Z undid it; the screenshot is in $out"
+# 3. Escape while the Right handle is still held.
+read -r hx hy <<<"$(centre_of project_transform_handle_Right)" || fail "no Right handle after the undo"
+halfway=$(python3 -c "print(round(40 + 40 / $scale), 30)")
+for attempt in 1 2 3; do
+  hover "$hx" "$hy"
+  xdotool mousedown --window "$window" 1
+  wait_frames 1
+  hover $((hx + 20)) "$hy"
+  hover $((hx + 40)) "$hy"
+  retry_for 5 picked_size_is "$halfway" && break
+  xdotool mouseup --window "$window" 1
+  wait_frames 2
+  undo
+  retry_for 10 picked_size_is "40 30" || fail "a failed try left A at '$(picked_size)'"
+done
+picked_size_is "$halfway" || { snapshot failure; fail "halfway through the drag A measures '$(picked_size)', not $halfway"; }
+press_key Escape
+xdotool mouseup --window "$window" 1
+wait_frames 2
+wait_for_state_without '"project_transform_handle_Right"' ||
+  { snapshot failure; fail "Escape left the transform tool on: $(cat "$state")"; }
+for attempt in 1 2 3; do
+  read -r x y <<<"$(window_point -120 0)"
+  click_at "$x" "$y"
+  wait_for_value 0 canvas_selected_indices && break
+done
+picked_size_is "40 30" || { snapshot failure; fail "after Escape mid-drag A measures '$(picked_size)', not 40 30"; }
+wait_frames 2
+if grep -qF '"project_transform_handle_Right"' "$state"; then
+  snapshot failure
+  fail "selecting A again after Escape brought the transform handles back"
+fi
+echo "transform tool test passed: the Right handle widened A by 50 px and Ctrl+Z undid it; a Shift ring drag gave a quarter turn in place and Ctrl+Z undid it; Escape mid-drag put A back and switched the tool off; the screenshot is in $out"
