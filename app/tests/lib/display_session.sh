@@ -286,10 +286,12 @@ print(*(round(r[k]) for k in ("x", "y", "width", "height")))
 PY
 }
 
-# Moves the pointer to window point X Y and lets a frame see it.
+# Moves the pointer to window point X Y and lets a frame see it. A frame
+# already under way when the pointer moves may have read its input before
+# the move, so the move is seen for certain only by the frame after it.
 hover() {
   xdotool mousemove --window "$window" "$1" "$2"
-  wait_frames 1
+  wait_frames 2
 }
 
 # Moves the pointer to the centre of the named control once it is listed.
