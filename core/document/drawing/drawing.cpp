@@ -75,19 +75,16 @@ void round_geometry_for_add(ShapeGeometry& geometry) {
           round_corner_radii(g.corner_fillets);
           round_in_place(g.rotation);
         } else if constexpr (std::is_same_v<G, Arc>) {
-          for (float* v : {&g.center_x, &g.center_y, &g.radius, &g.start_angle, &g.end_angle, &g.rotation}) {
-            round_in_place(*v);
-          }
+          // Arc angles are radians: a thousandth of a radian moves an end by
+          // a thousandth of the radius, so they are kept as they are.
+          for (float* v : {&g.center_x, &g.center_y, &g.radius, &g.rotation}) round_in_place(*v);
         } else if constexpr (std::is_same_v<G, JoinedPath>) {
           for (auto& segment : g.segments) {
             if (auto* line = std::get_if<LineSegment>(&segment)) {
               for (float* v : {&line->start.x, &line->start.y, &line->end.x, &line->end.y}) round_in_place(*v);
             } else {
               auto& arc = std::get<ArcSegment>(segment);
-              for (float* v : {&arc.center_x, &arc.center_y, &arc.radius, &arc.start_angle, &arc.end_angle,
-                               &arc.rotation}) {
-                round_in_place(*v);
-              }
+              for (float* v : {&arc.center_x, &arc.center_y, &arc.radius, &arc.rotation}) round_in_place(*v);
             }
           }
         } else if constexpr (std::is_same_v<G, Text>) {
@@ -194,8 +191,8 @@ void Drawing::add_arc(std::string name, float center_x, float center_y, float ra
   a.center_x = round_thousandth(center_x);
   a.center_y = round_thousandth(center_y);
   a.radius = round_thousandth(radius);
-  a.start_angle = round_thousandth(start_angle);
-  a.end_angle = round_thousandth(end_angle);
+  a.start_angle = start_angle;
+  a.end_angle = end_angle;
   a.clockwise = clockwise;
   a.rotation = 0.0f;
   add_built(Shape(std::move(name), layer_index, a), undo, std::nullopt);

@@ -98,6 +98,30 @@ TEST(Drawing, ConstructorsRoundToThousandths) {
   for (float large : {kMax, -kMax, kMax / 100.0f}) EXPECT_EQ(round_thousandth(large), large) << large;
 }
 
+// Arc angles are radians: rounded to thousandths they would move an end
+// of a 1000 mm arc by up to half a millimetre, and open a joined path where
+// an arc meets a line.
+TEST(Drawing, ArcAnglesAreKeptWhileLengthsAreRounded) {
+  const float start = 0.7853982f;  // a quarter turn from pi / 4
+  const float end = 2.3561945f;
+  Drawing d;
+  UndoManager undo;
+  d.add_arc("a", 0.00049f, 0.0f, 1000.0004f, start, end, true, 0, undo);
+  JoinedPath path;
+  path.segments = {LineSegment{{0, 0}, {10, 0}},
+                   ArcSegment{.center_x = 10, .center_y = 5, .radius = 5, .start_angle = -1.5707964f,
+                              .end_angle = 1.5707964f, .clockwise = true}};
+  d.add_shape(Shape("p", 0, path), undo);
+  const auto& arc = std::get<Arc>(d.shapes()[0].geometry);
+  EXPECT_EQ(arc.center_x, 0.0f);
+  EXPECT_EQ(arc.radius, 1000.0f);
+  EXPECT_EQ(arc.start_angle, start);
+  EXPECT_EQ(arc.end_angle, end);
+  const auto& segment = std::get<ArcSegment>(std::get<JoinedPath>(d.shapes()[1].geometry).segments[1]);
+  EXPECT_EQ(segment.start_angle, -1.5707964f);
+  EXPECT_EQ(segment.end_angle, 1.5707964f);
+}
+
 TEST(Drawing, PolylineWindingFromTheRoundedPoints) {
   struct Case {
     Ring points;
