@@ -6,6 +6,7 @@
 #include <set>
 #include <variant>
 
+#include "app/model/drawings_list/layers_rules.hpp"
 #include "app/model/menus/file_menu.hpp"
 #include "app/model/menus/menu_entries.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
@@ -125,8 +126,9 @@ std::vector<Entry> menu_entries(const core::project_store::ProjectStore& store, 
   if (any) out.insert(out.end(), {Entry::cut, Entry::copy});
   if (facts.clipboard_filled) out.push_back(Entry::paste);
   if (any) {
-    out.insert(out.end(), {Entry::duplicate, Entry::remove, Entry::move_to_layer, Entry::move_to_sheet,
-                           Entry::copy_to_sheet, Entry::separator, Entry::center_on_canvas});
+    out.insert(out.end(), {Entry::duplicate, Entry::remove});
+    if (drawings_list::move_to_layer_offered(project, sel.size())) out.push_back(Entry::move_to_layer);
+    out.insert(out.end(), {Entry::move_to_sheet, Entry::copy_to_sheet, Entry::separator, Entry::center_on_canvas});
     if (sel.size() == 2) out.push_back(Entry::center_on_parent);
     const std::size_t units = selection_units(project, sel);
     if (units >= 2) out.push_back(Entry::align);

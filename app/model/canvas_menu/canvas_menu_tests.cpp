@@ -88,10 +88,36 @@ TEST(CanvasMenuEntries, WithoutASelectionAtMostPasteAndExportAll) {
 
 TEST(CanvasMenuEntries, OneShapeGetsTheSingleShapeEntries) {
   Menu m;
+  m.store.project.layers.push_back("Top");
   EXPECT_EQ(without_separators(m.entries({2})),
             (std::vector<Entry>{Entry::cut, Entry::copy, Entry::duplicate, Entry::remove, Entry::move_to_layer,
                                 Entry::move_to_sheet, Entry::copy_to_sheet, Entry::center_on_canvas,
                                 Entry::new_toolpath, Entry::add_to_vector_library, Entry::export_selection}));
+}
+
+TEST(CanvasMenuEntries, MoveToLayerNeedsTwoLayersToOffer) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra_layers;
+    bool keep_out_layer;
+    bool keep_out_on;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"one layer", {}, false, false, false},
+      {"two layers", {"Top"}, false, false, true},
+      {"second layer is an unused keep-out layer", {}, true, false, false},
+      {"second layer is the keep-out layer in use", {}, true, true, true},
+  };
+  for (const Case& c : cases) {
+    Menu m;
+    for (const std::string& name : c.extra_layers) m.store.project.layers.push_back(name);
+    if (c.keep_out_layer) {
+      ASSERT_TRUE(m.store.set_keep_out_enabled(true)) << c.name;
+      (void)m.store.set_keep_out_enabled(c.keep_out_on);
+    }
+    EXPECT_EQ(has(m.entries({2}), Entry::move_to_layer), c.offered) << c.name;
+  }
 }
 
 TEST(CanvasMenuEntries, AlignAndDistributeCountGroupsOnce) {

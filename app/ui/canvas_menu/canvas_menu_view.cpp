@@ -3,10 +3,13 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "app/model/canvas_menu/canvas_menu.hpp"
 #include "app/model/drawing_ops/align_selection.hpp"
+#include "app/model/drawing_ops/shape_editor_fields.hpp"
+#include "app/model/drawings_list/layers_rules.hpp"
 #include "app/model/menus/menu_entries.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/test_state.hpp"
@@ -29,6 +32,7 @@ constexpr std::string_view kOutlineHint =
     "Give the selected lines a width: each becomes a filled band with round ends, so the drawing can be V-carved, "
     "inlaid or pocketed.";
 constexpr std::string_view kDistributeHint = "Equal gaps between items. The outermost two stay put.";
+constexpr std::string_view kKeepOutLayerHint = "Keep-out zones are never cut, and they come out of any toolpath.";
 
 void note_item(std::string_view label) {
   const ImVec2 a = ImGui::GetItemRectMin();
@@ -61,6 +65,17 @@ void moved(ProjectStore& store, ui_memory::UiMemory& memory, CanvasMenuServices&
   services.after_selection_moved(store, selection);
   store.project.has_unsaved_changes = true;
   memory.set(Id("toolpaths_updated"), true);
+}
+
+// The Drawings list's move, which rebuilds the toolpath store when shapes
+// go onto the keep-out layer; without a store only the project follows.
+void move_selection_to_layer(ProjectStore& store, ui_memory::UiMemory& memory, CanvasMenuServices& services,
+                             const std::vector<std::size_t>& selection, std::size_t layer) {
+  if (services.toolpaths) {
+    (void)drawings_list::move_shapes_to_layer(store, *services.toolpaths, memory, selection, layer);
+  } else if (store.set_shapes_layer(selection, layer) > 0) {
+    drawing_ops::selection_records::mark_toolpaths_updated(memory);
+  }
 }
 
 }  // namespace
@@ -146,11 +161,15 @@ bool show_canvas_menu_body(ProjectStore& store, ui_memory::UiMemory& memory, sta
         break;
       case Entry::move_to_layer:
         submenu(label, [&] {
-          for (std::size_t layer = 0; layer < project.layers.size(); ++layer) {
+          const std::optional<std::size_t> keep_out = project.keep_out_layer();
+          for (const auto& [layer, name] : drawings_list::move_to_layer_items(project)) {
             ImGui::PushID(static_cast<int>(layer));
-            if (ImGui::MenuItem(project.layers[layer].c_str())) {
-              if (store.set_shapes_layer(sel, layer) > 0) project.has_unsaved_changes = true;
+            if (item(name)) {
+              move_selection_to_layer(store, memory, services, sel, layer);
               acted = true;
+            }
+            if (keep_out == layer && ImGui::IsItemHovered()) {
+              widgets::frame_context().show_tooltip(kKeepOutLayerHint);
             }
             ImGui::PopID();
           }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,60 @@ TEST(CanvasMenuView, MoveToANewSheetQueuesATransferOfTheSelection) {
   EXPECT_FALSE(transfer.target_sheet);
   EXPECT_EQ(transfer.shape_indices, std::vector<std::size_t>{0});
   EXPECT_FALSE(transfer.copy);
+}
+
+// Opens the "Move to layer" submenu and returns the layers it lists.
+std::vector<std::string> open_move_to_layer(Menu& m) {
+  m.frame();
+  const auto entry = m.controls.find("canvas_menu_item_Move to layer");
+  if (entry == m.controls.end()) return {};
+  const test_state::Rect r = entry->second;
+  m.ui.pointer_at({r.x + r.width / 2.0f, r.y + r.height / 2.0f});
+  for (int i = 0; i < 4; ++i) m.frame();
+  std::vector<std::string> layers;
+  for (const std::string& name : m.items()) {
+    if (name != "Move to layer" && std::find(m.store.project.layers.begin(), m.store.project.layers.end(), name) !=
+                                       m.store.project.layers.end()) {
+      layers.push_back(name);
+    }
+  }
+  return layers;
+}
+
+TEST(CanvasMenuView, MoveToLayerListsTheKeepOutLayerOnlyWhileKeepOutIsOn) {
+  Menu m;
+  m.store.project.layers.push_back("Top");
+  ASSERT_TRUE(m.store.set_keep_out_enabled(true));
+  (void)m.store.set_keep_out_enabled(false);
+  ASSERT_EQ(m.store.project.layers.size(), 3u);
+  m.ui_state.selected_shape = 0;
+  EXPECT_EQ(open_move_to_layer(m), (std::vector<std::string>{"Layer 1", "Top"}));
+
+  Menu on;
+  on.store.project.layers.push_back("Top");
+  ASSERT_TRUE(on.store.set_keep_out_enabled(true));
+  on.ui_state.selected_shape = 0;
+  EXPECT_EQ(open_move_to_layer(on).size(), 3u);
+}
+
+TEST(CanvasMenuView, MovingOntoTheKeepOutLayerRebuildsTheToolpathStore) {
+  Menu m;
+  const std::optional<std::size_t> keep_out = m.store.set_keep_out_enabled(true);
+  ASSERT_TRUE(keep_out);
+  toolpath_sync::ToolpathStore toolpaths;
+  toolpath_model::Toolpath profile = toolpath_model::Toolpath::new_for_unit("P", core_types::units::Unit::Millimeter);
+  profile.shape_indices = {0, 1};
+  toolpaths.toolpaths.insert({"P", profile});
+  m.services.toolpaths = &toolpaths;
+  m.memory.set(Id(project_screen::keys::canvas_selected_indices), std::vector<std::size_t>{1});
+
+  open_move_to_layer(m);
+  m.click(m.store.project.layers[*keep_out]);
+  EXPECT_EQ(m.store.project.drawing().shapes()[1].layer_index, *keep_out);
+  EXPECT_EQ(toolpaths.toolpaths.at("P").shape_indices, std::vector<std::uint64_t>{0});
+  EXPECT_EQ(m.store.project.toolpaths().at("P").shape_indices, std::vector<std::uint64_t>{0});
+  EXPECT_FALSE(toolpath_sync::has_unsaved_toolpaths(m.store, toolpaths));
+  EXPECT_TRUE(m.memory.get_or(Id("toolpaths_updated"), false));
 }
 
 TEST(CanvasMenuServicesPlain, AlignDistributeAndCentreOnTheParentMoveTheShapes) {
