@@ -409,8 +409,10 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
   const ImGuiID response_id = ImGui::GetItemID();
   pointer.over_canvas = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
   pointer.middle_dragging = ImGui::IsItemActive() && ImGui::IsMouseDown(ImGuiMouseButton_Middle);
+  canvas::follow_ups::ProjectFollowUpServices follow_up_services(memory, app.state.toolpaths);
   static SelectionMenuServices menu_services;
   menu_services.toolpaths = &app.state.toolpaths;
+  menu_services.follow_ups = &follow_up_services;
   menu_services.memory = &memory;
   menu_services.ui = &app.state.ui;
   menu_services.dialogs = &app.dialogs();
@@ -422,6 +424,7 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
                                             env.input.escape_pressed());
     ImGui::EndPopup();
   }
+  menu_services.follow_ups = nullptr;
   if (std::exchange(menu_services.toolpath_opened, false)) app.toolpath_panel_open = true;
   sheets_view::handle_ghost_pointer(ctx, project, memory, app.toolpath_panel_open, pointer.over_canvas, label_active);
 
@@ -444,7 +447,6 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
   selection_input.shift_held = env.input.held.shift;
   selection_input.frame_number = static_cast<std::uint64_t>(ImGui::GetFrameCount());
   selection_input.model_covers = sim3d::canvas_model_cover;
-  canvas::follow_ups::ProjectFollowUpServices follow_up_services(memory, app.state.toolpaths);
   selection_input.follow_up_services = &follow_up_services;
   install_guideline_and_drag_hooks(selection_input.hooks, store, app.state.ui, memory, env.input, drafts,
                                    follow_up_services);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/model/canvas/edit_follow_ups.hpp"
 #include "app/model/canvas_menu/canvas_menu.hpp"
 #include "app/model/drawing_ops/align_selection.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
@@ -93,6 +94,12 @@ void CanvasMenuServices::delete_selection(ProjectStore& store, ui_memory::UiMemo
   project.has_unsaved_changes = true;
   ui.selected_shape.reset();
   memory.remove(Id(project_screen::keys::canvas_selected_indices));
+}
+
+void CanvasMenuServices::after_selection_moved(ProjectStore& store, const std::vector<std::size_t>& selection) {
+  if (follow_ups == nullptr) return;
+  follow_ups->sync_raster_image_toolpaths_after_drag(store.project);
+  follow_ups->sync_qr_code_groups_after_shape_drag(store.project, selection);
 }
 
 bool CanvasMenuServices::center_on_parent(ProjectStore& store, const std::vector<std::size_t>& selection) {

@@ -11,6 +11,10 @@
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 
+namespace app::canvas::follow_ups {
+class EditFollowUpServices;
+}
+
 namespace app::canvas_menu_view {
 
 // The operations other parts own. Until they take over, the plain
@@ -22,6 +26,8 @@ class CanvasMenuServices {
   // The interface's toolpaths, kept in step when shapes are deleted; none:
   // only the project's follow.
   toolpath_sync::ToolpathStore* toolpaths = nullptr;
+  // What follows moved shapes outside the drawing; none: nothing follows.
+  canvas::follow_ups::EditFollowUpServices* follow_ups = nullptr;
 
   virtual ~CanvasMenuServices() = default;
   virtual void delete_selection(core::project_store::ProjectStore& store, ui_memory::UiMemory& memory,
@@ -44,7 +50,8 @@ class CanvasMenuServices {
     return {};
   }
   // After shapes moved: images' laser toolpaths and QR groups follow.
-  virtual void after_selection_moved(core::project_store::ProjectStore&, const std::vector<std::size_t>&) {}
+  virtual void after_selection_moved(core::project_store::ProjectStore& store,
+                                     const std::vector<std::size_t>& selection);
 };
 
 // The menu's body for one frame, inside an open popup; true while it stays

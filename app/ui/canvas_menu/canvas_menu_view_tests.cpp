@@ -4,11 +4,14 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/edit_follow_ups.hpp"
+#include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/sheets/sheet_requests.hpp"
@@ -209,6 +212,45 @@ TEST(CanvasMenuView, MovingOntoTheKeepOutLayerRebuildsTheToolpathStore) {
   EXPECT_EQ(m.store.project.toolpaths().at("P").shape_indices, std::vector<std::uint64_t>{0});
   EXPECT_FALSE(toolpath_sync::has_unsaved_toolpaths(m.store, toolpaths));
   EXPECT_TRUE(m.memory.get_or(Id("toolpaths_updated"), false));
+}
+
+// A QR code (shape 2) and a picture with its laser toolpath (shape 3)
+// centred from the menu take their record and toolpath along.
+TEST(CanvasMenuView, CentringTakesQrRecordsAndImageToolpathsAlong) {
+  Menu m;
+  m.store.project.machine_type = core_types::machine::MachineType::LaserCutter;
+  toolpath_sync::ToolpathStore toolpaths;
+  state::QrCodeDraftState made;
+  made.payload = "abc";
+  made.total_size_mm = 20;
+  const auto code = drawing_ops::install_qr_code_shapes(m.store, made, toolpaths);
+  ASSERT_TRUE(code.ok());
+  core::drawing::RasterImage picture;
+  picture.width = 40;
+  picture.height = 30;
+  auto& drawing = m.store.project.drawing();
+  drawing.add_shape(core::drawing::Shape("p", 0, picture).offset(70, 20), m.store.project.undo_manager());
+  ASSERT_EQ(drawing.shapes().size(), 4u);
+  toolpath_model::Toolpath image = toolpath_model::Toolpath::new_laser("Image 1", "Image");
+  image.laser_raster_preview = core::project_store::PersistedLaserLuma(1, 1, {0});
+  image.shape_indices = {3};
+  const auto before = drawing.shapes()[3].bounding_box();
+  image.laser_raster_world_bounds = std::array{before.min_x, before.min_y, before.max_x, before.max_y};
+  toolpaths.toolpaths.insert({"Image 1", image});
+  canvas::follow_ups::ProjectFollowUpServices follow_ups(m.memory, toolpaths);
+  m.services.toolpaths = &toolpaths;
+  m.services.follow_ups = &follow_ups;
+
+  m.memory.set(Id(project_screen::keys::canvas_selected_indices), std::vector<std::size_t>{2, 3});
+  m.frame();
+  m.click("Center on canvas");
+  const auto qr = drawing.shapes()[2].bounding_box();
+  const auto after = drawing.shapes()[3].bounding_box();
+  ASSERT_NE(after.min_x, before.min_x) << "the shapes moved";
+  EXPECT_NEAR(drawing.qr_code_groups.at(code->group_id).center_x, (qr.min_x + qr.max_x) / 2.0f, 1e-3);
+  EXPECT_NEAR(drawing.qr_code_groups.at(code->group_id).center_y, (qr.min_y + qr.max_y) / 2.0f, 1e-3);
+  EXPECT_EQ(toolpaths.toolpaths.at("Image 1").laser_raster_world_bounds,
+            (std::array{after.min_x, after.min_y, after.max_x, after.max_y}));
 }
 
 TEST(CanvasMenuServicesPlain, AlignDistributeAndCentreOnTheParentMoveTheShapes) {
