@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "app/model/canvas/transform_tool.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
@@ -314,10 +316,49 @@ struct Frame {
     }
   }
 
+  // A QR code moved or turned without a resize keeps its size; its stored
+  // centre follows its shapes' box, as part of the same step, so that an
+  // undo puts the record back with the shapes.
+  void recentre_moved_qr_codes(UndoManager& steps) {
+    const std::vector<Shape>& shapes = drawing.shapes();
+    std::vector<std::uint32_t> done;
+    for (const auto& [index, snapshot] : *state.snapshots) {
+      if (index >= shapes.size()) continue;
+      const Shape& current = shapes[index];
+      if (!current.vector_group_id || !core::qr_code::is_qr_code_shape(current, drawing.qr_code_groups)) continue;
+      const std::uint32_t id = *current.vector_group_id;
+      if (std::find(done.begin(), done.end(), id) != done.end()) continue;
+      done.push_back(id);
+      const auto record = drawing.qr_code_groups.find(id);
+      if (record == drawing.qr_code_groups.end()) continue;
+      float min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
+      for (const Shape& member : shapes) {
+        if (member.vector_group_id != id) continue;
+        const auto box = member.bounding_box();
+        min_x = std::min(min_x, box.min_x);
+        min_y = std::min(min_y, box.min_y);
+        max_x = std::max(max_x, box.max_x);
+        max_y = std::max(max_y, box.max_y);
+      }
+      if (!(std::max(max_x - min_x, max_y - min_y) > 0.0f)) continue;
+      const float cx = (min_x + max_x) / 2.0f;
+      const float cy = (min_y + max_y) / 2.0f;
+      if (record->second.center_x == cx && record->second.center_y == cy) continue;
+      core::qr_code::StoredQrCode before = record->second;
+      record->second.center_x = cx;
+      record->second.center_y = cy;
+      steps.add_qr_record_replaced_action(record->first, std::move(before), record->second);
+    }
+  }
+
   // Puts the snapshots back and records what changed as one undo step.
   bool commit(UndoManager& undo, bool rebuild_qr) {
     UndoManager steps = UndoManager::collecting();
-    if (rebuild_qr) rebuild_resized_qr_codes(steps);
+    if (rebuild_qr) {
+      rebuild_resized_qr_codes(steps);
+    } else {
+      recentre_moved_qr_codes(steps);
+    }
     bool changed = !steps.undo_stack.empty();
     for (const auto& [index, snapshot] : *state.snapshots) {
       if (index >= drawing.shapes().size()) continue;

@@ -696,4 +696,36 @@ TEST(TransformFrame, AResizedQrCodeIsRedrawnAtItsNewSizeInOneUndoStep) {
   EXPECT_FALSE(b.undo.can_undo());
 }
 
+TEST(TransformFrame, AMovedQrCodeTakesItsRecordAlongInOneUndoStep) {
+  core::qr_code::StoredQrCode code;
+  code.payload = "hello";
+  code.ecc = core::qr_code::QrEcLevel::Low;
+  code.total_size_mm = 10.0f;
+  code.center_x = 50.0f;
+  code.center_y = 50.0f;
+  auto geometry = core::qr_code::rebuild_qr_region_geometry(code, 50.0f, 50.0f, 10.0f, 0.0f);
+  ASSERT_TRUE(geometry.ok()) << geometry.message();
+  Shape qr("QR", 0, std::move(geometry).value());
+  qr.vector_group_id = 7;
+  Bench b({}, {0});
+  b.drawing.add_shape(std::move(qr), b.undo);
+  b.drawing.qr_code_groups[7] = code;
+  b.undo = {};
+  const Shape before = b.drawing.shapes()[0];
+  const Point centre = b.layout().center;
+  b.frame(centre, true, true, false);
+  b.frame({centre.x + 10, centre.y + 5}, false, true, false);
+  const TransformFrameResult end = b.frame({centre.x + 10, centre.y + 5}, false, false, true);
+  ASSERT_TRUE(end.changed);
+  const auto box = b.drawing.shapes()[0].bounding_box();
+  EXPECT_NEAR((box.min_x + box.max_x) / 2.0f, 60.0f, 1e-2f);
+  EXPECT_NEAR(b.drawing.qr_code_groups.at(7).center_x, 60.0f, 1e-2f);
+  EXPECT_NEAR(b.drawing.qr_code_groups.at(7).center_y, 45.0f, 1e-2f);
+  EXPECT_EQ(b.drawing.qr_code_groups.at(7).total_size_mm, 10.0f);
+  ASSERT_TRUE(b.drawing.undo_last_action(b.undo));
+  EXPECT_EQ(b.drawing.shapes()[0], before);
+  EXPECT_EQ(b.drawing.qr_code_groups.at(7), code);
+  EXPECT_FALSE(b.undo.can_undo());
+}
+
 }  // namespace transform_tool_tests
