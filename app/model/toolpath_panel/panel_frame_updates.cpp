@@ -35,6 +35,7 @@ bool apply_laser_settings(const PanelFrameState& s, Toolpath& t) {
   changed |= replace(t.cut_speed, s.laser_cut_speed);
   changed |= replace(t.travel_speed, s.laser_travel_speed);
   changed |= replace(t.passes, unsigned_count(s.laser_passes));
+  changed |= replace(t.kerf_compensation, s.laser_kerf);
   changed |= replace(t.air_assist, s.laser_air_assist);
   changed |= replace(t.dynamic_power, s.laser_dynamic_power);
   changed |= replace(t.laser_raster_overscan_enabled, s.laser_raster_overscan_enabled);

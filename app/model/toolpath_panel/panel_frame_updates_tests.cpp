@@ -207,6 +207,18 @@ TEST_F(UpdatesFixture, EditedImageIsNeverChangedLive) {
   EXPECT_FALSE(updated());
 }
 
+TEST_F(UpdatesFixture, EditedLineTakesItsKerfLive) {
+  Toolpath line = Toolpath::new_laser("Line 1", "Line");
+  line.travel_speed = 6000.0f;
+  line.kerf_compensation = 0.1f;
+  edit_stored(line);
+  run();
+  EXPECT_FALSE(updated());
+  run([](PanelFrameState& s) { s.laser_kerf = 0.15f; });
+  EXPECT_FLOAT_EQ(store.at("Line 1").kerf_compensation, 0.15f);
+  EXPECT_TRUE(updated());
+}
+
 TEST_F(UpdatesFixture, LiveApplyStoresTravelSpeedInTheProjectUnit) {
   project.unit = Unit::Inch;
   frame.panel = panel_id(3, Unit::Inch);
