@@ -8,6 +8,7 @@
 #include "app/model/importers/decode_image.hpp"
 #include "app/model/importers/dxf_import.hpp"
 #include "app/model/settings/state_manager.hpp"
+#include "app/model/toolpath_sync.hpp"
 #include "app/model/vector_export/export_command.hpp"
 
 namespace app::importers {
@@ -91,6 +92,26 @@ void ArtworkCommands::open_trace_from_file_picker(menus::MenuContext& context,
       trace_dialog::placement_from_file(project, gray.width, gray.height), name, true,
       project.unit == core_types::units::Unit::Inch ? 4 : 3);
   context.memory.set<bool>(ui_memory::Id("bitmap_trace_dialog_open"), true);
+}
+
+bool ArtworkCommands::open_for_canvas_image(menus::MenuContext& context,
+                                            const toolpath_sync::ToolpathStore& toolpaths, std::size_t index) {
+  const core::project_store::Project& project = context.state.store.project;
+  std::optional<trace_dialog::CanvasPicture> picture = trace_dialog::canvas_image_picture(project, toolpaths, index);
+  if (!picture) return false;
+  trace = std::make_unique<trace_dialog::TraceSession>();
+  trace->dialog = trace_dialog::open_trace_dialog(picture->picture, picture->placement, std::move(picture->name),
+                                                  false, project.unit == core_types::units::Unit::Inch ? 4 : 3);
+  context.memory.set<bool>(ui_memory::Id("bitmap_trace_dialog_open"), true);
+  return true;
+}
+
+void ArtworkCommands::open_requested_canvas_trace(menus::MenuContext& context) {
+  const ui_memory::Id key(trace_dialog::keys::canvas_trace_request);
+  const std::optional<std::size_t> index = context.memory.get<std::size_t>(key);
+  if (!index) return;
+  context.memory.remove(key);
+  open_for_canvas_image(context, context.state.toolpaths, *index);
 }
 
 void ArtworkCommands::close_trace(menus::MenuContext& context) {

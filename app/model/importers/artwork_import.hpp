@@ -47,6 +47,12 @@ class ArtworkCommands : public menus::ArtworkServices {
 
   // Asks for a picture and opens the trace window on it.
   void open_trace_from_file_picker(menus::MenuContext& context, native_dialogs::NativeDialogs& dialogs) override;
+  // Opens the trace window on raster image shape `index` of the active
+  // sheet; false when it is no image or no toolpath holds its picture.
+  bool open_for_canvas_image(menus::MenuContext& context, const toolpath_sync::ToolpathStore& toolpaths,
+                             std::size_t index);
+  // The canvas context menu's request, left in interface memory, taken.
+  void open_requested_canvas_trace(menus::MenuContext& context);
   // Closes the trace window (its running traces finish first).
   void close_trace(menus::MenuContext& context);
 

@@ -11,6 +11,7 @@
 #include "app/model/importers/testing/import_fixtures.hpp"
 #include "app/model/menus/raster_import.hpp"
 #include "app/model/settings/state_manager.hpp"
+#include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
 
@@ -198,6 +199,44 @@ TEST_F(ArtworkCommandsTest, TracingAPictureFromAFile) {
   EXPECT_EQ(memory.get<bool>(ui_memory::Id("bitmap_trace_dialog_open")), true);
   commands.close_trace(context);
   EXPECT_FALSE(memory.contains(ui_memory::Id("bitmap_trace_dialog_open")));
+}
+
+// The canvas context menu leaves the image's index; the next frame opens
+// the window on the image's stored picture at the image's place.
+TEST_F(ArtworkCommandsTest, TracingARasterImageOfTheCanvas) {
+  core::drawing::RasterImage image;
+  image.min_x = 10;
+  image.min_y = 20;
+  image.width = 30;
+  image.height = 15;
+  project().drawing().add_shape(core::drawing::Shape("Line", 0, core::drawing::Circle{0, 0, 5}),
+                                project().undo_manager());
+  project().drawing().add_shape(core::drawing::Shape("Photo", 0, image), project().undo_manager());
+  const ui_memory::Id request(trace_dialog::keys::canvas_trace_request);
+
+  memory.set<std::size_t>(request, 1);
+  commands.open_requested_canvas_trace(context);
+  EXPECT_FALSE(commands.trace) << "no toolpath holds the picture yet";
+  EXPECT_FALSE(memory.contains(request));
+
+  toolpath_model::Toolpath& toolpath = state.toolpaths.toolpaths["Image"];
+  toolpath.shape_indices = {1};
+  toolpath.laser_raster_image = core::project_store::PersistedLaserLuma(2, 2, {0, 0, 255, 255});
+  memory.set<std::size_t>(request, 0);
+  commands.open_requested_canvas_trace(context);
+  EXPECT_FALSE(commands.trace) << "a circle is not a picture";
+
+  memory.set<std::size_t>(request, 1);
+  commands.open_requested_canvas_trace(context);
+  ASSERT_TRUE(commands.trace);
+  const trace_dialog::TraceDialog& d = commands.trace->dialog;
+  EXPECT_EQ(d.name, "Photo trace");
+  EXPECT_FALSE(d.from_file);
+  EXPECT_FLOAT_EQ(d.placement.min_x, 10.0f);
+  EXPECT_FLOAT_EQ(d.placement.width, 30.0f);
+  EXPECT_EQ(d.full_image->pixels, (std::vector<std::uint8_t>{255, 255, 0, 0})) << "the top row first";
+  EXPECT_EQ(memory.get<bool>(ui_memory::Id("bitmap_trace_dialog_open")), true);
+  EXPECT_FALSE(memory.contains(request));
 }
 
 }  // namespace artwork_import_tests

@@ -5,8 +5,13 @@
 #include <charconv>
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "app/model/importers/import_steps.hpp"
+#include "app/model/toolpath_sync.hpp"
+#include "core/shapes/shape_queries.hpp"
 
 namespace app::trace_dialog {
 
@@ -119,6 +124,75 @@ std::vector<std::size_t> add_full_trace(core::project_store::Project& project, T
   std::vector<std::size_t> indices;
   for (std::size_t i = 0; i < added; ++i) indices.push_back(before + i);
   return indices;
+}
+
+std::vector<std::uint8_t> two_tone_rgba(const TraceImage& picture, std::uint8_t threshold, bool invert) {
+  constexpr std::uint8_t kTraced = 70;
+  constexpr std::uint8_t kLeft = 245;
+  std::vector<std::uint8_t> rgba;
+  rgba.reserve(picture.pixels.size() * 4);
+  for (const std::uint8_t v : picture.pixels) {
+    const std::uint8_t grey = ((v < threshold) != invert) ? kTraced : kLeft;
+    rgba.insert(rgba.end(), {grey, grey, grey, 255});
+  }
+  return rgba;
+}
+
+std::optional<PreviewTextureKey> stale_preview_texture(const TraceDialog& dialog) {
+  const PreviewTextureKey wanted{dialog.settings.threshold, dialog.settings.invert};
+  if (dialog.preview_texture == wanted) return std::nullopt;
+  return wanted;
+}
+
+namespace {
+
+using core::project_store::PersistedLaserLuma;
+
+bool trace_cuts_shape(const std::vector<std::uint64_t>& indices, std::size_t index) {
+  return std::find(indices.begin(), indices.end(), static_cast<std::uint64_t>(index)) != indices.end();
+}
+
+// The toolpath's stored picture: the full image, else the preview.
+template <class Record>
+const PersistedLaserLuma* trace_stored_picture(const Record& toolpath) {
+  if (toolpath.laser_raster_image) return &*toolpath.laser_raster_image;
+  if (toolpath.laser_raster_preview) return &*toolpath.laser_raster_preview;
+  return nullptr;
+}
+
+template <class Map>
+const PersistedLaserLuma* trace_first_picture_for(const Map& toolpaths, std::size_t index) {
+  for (const auto& [name, toolpath] : toolpaths) {
+    if (!trace_cuts_shape(toolpath.shape_indices, index)) continue;
+    if (const PersistedLaserLuma* picture = trace_stored_picture(toolpath)) return picture;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<CanvasPicture> canvas_image_picture(const core::project_store::Project& project,
+                                                  const toolpath_sync::ToolpathStore& toolpaths, std::size_t index) {
+  const auto& shapes = project.drawing().shapes();
+  if (index >= shapes.size()) return std::nullopt;
+  const auto* image = std::get_if<core::drawing::RasterImage>(&shapes[index].geometry);
+  if (image == nullptr) return std::nullopt;
+  const PersistedLaserLuma* stored = trace_first_picture_for(toolpaths.toolpaths, index);
+  if (stored == nullptr) stored = trace_first_picture_for(project.toolpaths(), index);
+  if (stored == nullptr) return std::nullopt;
+
+  CanvasPicture out;
+  const std::vector<std::uint8_t>& luma = stored->luma();
+  if (image->quarter_turns % 4 != 0 || image->mirrored) {
+    const core::drawing::OrientedLuma turned = core::drawing::orient_raster_luma(
+        stored->width(), stored->height(), luma, image->quarter_turns, image->mirrored);
+    out.picture = TraceImage::from_bottom_up(turned.width, turned.height, turned.luma);
+  } else {
+    out.picture = TraceImage::from_bottom_up(stored->width(), stored->height(), luma);
+  }
+  out.placement = {image->min_x, image->min_y, image->width, image->height, image->rotation};
+  out.name = shapes[index].name + " trace";
+  return out;
 }
 
 bool escape_closes(bool escape_pressed, bool full_trace_running) { return escape_pressed && !full_trace_running; }

@@ -17,6 +17,10 @@
 #include "app/model/importers/bitmap_trace.hpp"
 #include "core/document/project/project.hpp"
 
+namespace app::toolpath_sync {
+struct ToolpathStore;
+}
+
 namespace app::trace_dialog {
 
 using importers::bitmap_trace::Outline;
@@ -33,6 +37,12 @@ struct Placement {
   float rotation = 0.0f;
 };
 
+namespace keys {
+// The shape the canvas context menu asked to trace (std::size_t); the
+// window opens on it in the next frame.
+inline constexpr std::string_view canvas_trace_request = "bitmap_trace_canvas_request";
+}  // namespace keys
+
 inline constexpr std::uint32_t kFullSide = 2000;
 inline constexpr std::uint32_t kPreviewSide = 480;
 
@@ -45,6 +55,13 @@ std::uint8_t automatic_threshold(const TraceImage& picture);
 Placement placement_from_file(const core::project_store::Project& project, std::uint32_t width,
                               std::uint32_t height);
 
+// The threshold and invert setting a preview texture was drawn for.
+struct PreviewTextureKey {
+  std::uint8_t threshold = 0;
+  bool invert = false;
+  bool operator==(const PreviewTextureKey&) const = default;
+};
+
 struct TraceDialog {
   std::string name;
   std::string width_text;
@@ -55,6 +72,8 @@ struct TraceDialog {
   bool from_file = false;
   std::optional<std::variant<std::vector<Outline>, std::string>> result;
   TraceSettings result_settings;
+  // What the shown preview texture was drawn for; none before the first.
+  std::optional<PreviewTextureKey> preview_texture;
 };
 
 // The dialog for a picture: fitted to 2000 and then 480 pixels, speckle 4,
@@ -75,6 +94,31 @@ std::vector<Outline> map_full_outlines(const TraceDialog& dialog, std::vector<Ou
 // the result.
 std::vector<std::size_t> add_full_trace(core::project_store::Project& project, TraceDialog& dialog,
                                         std::vector<Outline> outlines);
+
+// The preview picture in two tones, RGBA with the top row first: opaque
+// grey 70 where the trace finds dark (darker than the threshold, or not
+// darker when inverted), else 245.
+std::vector<std::uint8_t> two_tone_rgba(const TraceImage& picture, std::uint8_t threshold, bool invert);
+
+// The key the preview texture must be drawn for when the one shown is
+// missing or was drawn for other settings; none while it is current.
+std::optional<PreviewTextureKey> stale_preview_texture(const TraceDialog& dialog);
+
+// A raster image shape ready for the trace window: its picture turned and
+// mirrored as placed, rows from the top; its rectangle; "{name} trace".
+struct CanvasPicture {
+  TraceImage picture;
+  Placement placement;
+  std::string name;
+};
+
+// The picture of shape `index` of the active sheet, taken from the first
+// toolpath of `toolpaths` that cuts the shape and holds a stored grey image
+// (the full image before the preview), else from the project's stored
+// toolpaths in the same way. None when the index names no raster image or
+// no toolpath holds its picture.
+std::optional<CanvasPicture> canvas_image_picture(const core::project_store::Project& project,
+                                                  const toolpath_sync::ToolpathStore& toolpaths, std::size_t index);
 
 // Escape closes the window only while no full trace runs.
 bool escape_closes(bool escape_pressed, bool full_trace_running);

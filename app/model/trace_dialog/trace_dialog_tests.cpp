@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/model/toolpath_sync.hpp"
 #include "core/document/project/project.hpp"
 
 namespace trace_dialog_tests {
@@ -151,6 +152,145 @@ TEST(TraceDialogFrames, EscapeClosesWhileOnlyAPreviewRuns) {
   ps::Project project;
   TraceSession session{open_trace_dialog(flat(50, 50, 0), Placement{0, 0, 50, 50, 0}, "t", false, 3), {}, {}};
   EXPECT_TRUE(step_trace_session(session, project, {true, false, false}).close);
+}
+
+TEST(TraceDialogPreviewTexture, DarkWhereTheTraceFindsShapes) {
+  const TraceImage picture{{0, 99, 100, 255}, 4, 1};
+  struct Case {
+    const char* name;
+    std::uint8_t threshold;
+    bool invert;
+    std::vector<std::uint8_t> greys;
+  };
+  const std::vector<Case> cases = {
+      {"below the threshold is dark", 100, false, {70, 70, 245, 245}},
+      {"inverted: the light parts are dark", 100, true, {245, 245, 70, 70}},
+      {"threshold 1 keeps only black", 1, false, {70, 245, 245, 245}},
+      {"threshold 255 takes all but white", 255, false, {70, 70, 70, 245}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::uint8_t> rgba = two_tone_rgba(picture, c.threshold, c.invert);
+    ASSERT_EQ(rgba.size(), 16u) << c.name;
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(rgba[4 * i], c.greys[i]) << c.name << " pixel " << i;
+      EXPECT_EQ(rgba[4 * i + 1], c.greys[i]) << c.name << " pixel " << i;
+      EXPECT_EQ(rgba[4 * i + 2], c.greys[i]) << c.name << " pixel " << i;
+      EXPECT_EQ(rgba[4 * i + 3], 255) << c.name << " pixel " << i;
+    }
+  }
+}
+
+TEST(TraceDialogPreviewTexture, RedrawnOnlyForAnotherThresholdOrInvert) {
+  TraceDialog d = open_trace_dialog(flat(8, 8, 0), Placement{0, 0, 8, 8, 0}, "t", false, 3);
+  const std::optional<PreviewTextureKey> first = stale_preview_texture(d);
+  ASSERT_TRUE(first) << "a new window has no texture yet";
+  EXPECT_EQ(first->threshold, d.settings.threshold);
+  d.preview_texture = first;
+  EXPECT_FALSE(stale_preview_texture(d));
+  d.settings.speckle = 30;
+  d.settings.smooth = false;
+  EXPECT_FALSE(stale_preview_texture(d)) << "speckle and smoothing do not change the picture";
+  d.settings.threshold = static_cast<std::uint8_t>(first->threshold + 1);
+  EXPECT_EQ(stale_preview_texture(d), (PreviewTextureKey{d.settings.threshold, false}));
+  d.settings.threshold = first->threshold;
+  d.settings.invert = true;
+  EXPECT_EQ(stale_preview_texture(d), (PreviewTextureKey{first->threshold, true}));
+}
+
+// A sheet of a circle (0) and a 40 × 20 raster image (1) at (5, 6) whose
+// picture, 3 × 2 pixels, is stored bottom row first.
+struct CanvasImageSheet {
+  ps::Project project;
+  app::toolpath_sync::ToolpathStore store;
+  const std::vector<std::uint8_t> bottom_up{1, 2, 3, 4, 5, 6};
+
+  explicit CanvasImageSheet(std::uint8_t quarter_turns = 0, bool mirrored = false) {
+    core::undo_manager::UndoManager scratch;
+    project.drawing().add_shape(core::drawing::Shape("Ring", 0, core::drawing::Circle{0, 0, 5}), scratch);
+    core::drawing::RasterImage image;
+    image.min_x = 5;
+    image.min_y = 6;
+    image.width = 40;
+    image.height = 20;
+    image.rotation = 30;
+    image.quarter_turns = quarter_turns;
+    image.mirrored = mirrored;
+    project.drawing().add_shape(core::drawing::Shape("Photo", 0, image), scratch);
+  }
+  app::toolpath_model::Toolpath& store_toolpath(const std::string& name, std::vector<std::uint64_t> indices) {
+    app::toolpath_model::Toolpath& t = store.toolpaths[name];
+    t.shape_indices = std::move(indices);
+    return t;
+  }
+};
+
+TEST(TraceDialogCanvasImage, TakesTheStoredPictureTopRowFirst) {
+  CanvasImageSheet sheet;
+  EXPECT_FALSE(canvas_image_picture(sheet.project, sheet.store, 1)) << "no toolpath holds the picture";
+  sheet.store_toolpath("Line", {1});  // cuts the image but stores nothing
+  sheet.store_toolpath("Image", {0, 1}).laser_raster_preview = ps::PersistedLaserLuma(3, 2, sheet.bottom_up);
+  const std::optional<CanvasPicture> preview = canvas_image_picture(sheet.project, sheet.store, 1);
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(preview->picture.width, 3u);
+  EXPECT_EQ(preview->picture.height, 2u);
+  EXPECT_EQ(preview->picture.pixels, (std::vector<std::uint8_t>{4, 5, 6, 1, 2, 3}));
+  EXPECT_EQ(preview->name, "Photo trace");
+  EXPECT_FLOAT_EQ(preview->placement.min_x, 5.0f);
+  EXPECT_FLOAT_EQ(preview->placement.min_y, 6.0f);
+  EXPECT_FLOAT_EQ(preview->placement.width, 40.0f);
+  EXPECT_FLOAT_EQ(preview->placement.height, 20.0f);
+  EXPECT_FLOAT_EQ(preview->placement.rotation, 30.0f);
+
+  // The full image wins over the preview of the same toolpath.
+  sheet.store.toolpaths["Image"].laser_raster_image = ps::PersistedLaserLuma(1, 2, {7, 8});
+  const std::optional<CanvasPicture> full = canvas_image_picture(sheet.project, sheet.store, 1);
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->picture.pixels, (std::vector<std::uint8_t>{8, 7}));
+
+  // Not an image, or past the shapes: nothing opens.
+  EXPECT_FALSE(canvas_image_picture(sheet.project, sheet.store, 0));
+  EXPECT_FALSE(canvas_image_picture(sheet.project, sheet.store, 2));
+}
+
+TEST(TraceDialogCanvasImage, FallsBackOnTheProjectsStoredToolpaths) {
+  CanvasImageSheet sheet;
+  sheet.store_toolpath("Other image", {3}).laser_raster_image = ps::PersistedLaserLuma(1, 1, {9});
+  ps::Toolpath stored;
+  stored.shape_indices = {1};
+  stored.laser_raster_preview = ps::PersistedLaserLuma(3, 2, sheet.bottom_up);
+  sheet.project.toolpaths()["Image"] = stored;
+  const std::optional<CanvasPicture> picture = canvas_image_picture(sheet.project, sheet.store, 1);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->picture.pixels, (std::vector<std::uint8_t>{4, 5, 6, 1, 2, 3}));
+}
+
+// The picture shows 4 5 6 over 1 2 3; as placed it is mirrored first and
+// then turned a quarter anticlockwise per step.
+TEST(TraceDialogCanvasImage, AMirroredOrTurnedImageIsTracedAsPlaced) {
+  struct Case {
+    const char* name;
+    std::uint8_t quarter_turns;
+    bool mirrored;
+    std::uint32_t width;
+    std::vector<std::uint8_t> top_down;
+  };
+  const std::vector<Case> cases = {
+      {"as stored", 4, false, 3, {4, 5, 6, 1, 2, 3}},
+      {"mirrored", 0, true, 3, {6, 5, 4, 3, 2, 1}},
+      {"one quarter turn", 1, false, 2, {6, 3, 5, 2, 4, 1}},
+      {"five quarter turns", 5, false, 2, {6, 3, 5, 2, 4, 1}},
+      {"half a turn", 2, false, 3, {3, 2, 1, 6, 5, 4}},
+      {"mirrored, then a quarter turn", 1, true, 2, {4, 1, 5, 2, 6, 3}},
+  };
+  for (const Case& c : cases) {
+    CanvasImageSheet sheet(c.quarter_turns, c.mirrored);
+    sheet.store_toolpath("Image", {1}).laser_raster_image = ps::PersistedLaserLuma(3, 2, sheet.bottom_up);
+    const std::optional<CanvasPicture> picture = canvas_image_picture(sheet.project, sheet.store, 1);
+    ASSERT_TRUE(picture) << c.name;
+    EXPECT_EQ(picture->picture.width, c.width) << c.name;
+    EXPECT_EQ(picture->picture.height, 6u / c.width) << c.name;
+    EXPECT_EQ(picture->picture.pixels, c.top_down) << c.name;
+  }
 }
 
 }  // namespace trace_dialog_tests
