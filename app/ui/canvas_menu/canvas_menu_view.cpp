@@ -14,6 +14,7 @@
 #include "app/model/menus/menu_entries.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/test_state.hpp"
+#include "app/model/trace_dialog/trace_dialog.hpp"
 #include "app/ui/sheets/sheets_panel.hpp"
 #include "app/ui/widgets/painter.hpp"
 
@@ -224,7 +225,8 @@ bool show_canvas_menu_body(ProjectStore& store, ui_memory::UiMemory& memory, sta
         break;
       case Entry::trace_image:
         if (item(label, kTraceHint)) {
-          services.trace_image(store, sel.front());
+          // The window's owner opens it on the image in the next frame.
+          memory.set<std::size_t>(Id(trace_dialog::keys::canvas_trace_request), sel.front());
           acted = true;
         }
         break;

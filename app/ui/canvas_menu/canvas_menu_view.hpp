@@ -40,7 +40,6 @@ class CanvasMenuServices {
   virtual bool align(core::project_store::ProjectStore& store, const std::vector<std::size_t>& selection, int mode);
   virtual bool distribute(core::project_store::ProjectStore& store, const std::vector<std::size_t>& selection,
                           int axis);
-  virtual void trace_image(core::project_store::ProjectStore&, std::size_t) {}
   // Draws the new-toolpath, vector library and export menus.
   virtual void new_toolpath_menu(core::project_store::ProjectStore&, const std::vector<std::size_t>&) {}
   virtual void vector_library_menu(core::project_store::ProjectStore&, const std::vector<std::size_t>&) {}

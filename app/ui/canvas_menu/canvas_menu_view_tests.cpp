@@ -18,6 +18,7 @@
 #include "app/model/test_state.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_sync.hpp"
+#include "app/model/trace_dialog/trace_dialog.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/shapes/shape.hpp"
 
@@ -274,6 +275,36 @@ TEST(CanvasMenuServicesPlain, AlignDistributeAndCentreOnTheParentMoveTheShapes) 
   EXPECT_FLOAT_EQ(centre_y(1), 0.0f);
   EXPECT_EQ(store.project.undo_manager().undo_stack.size(), 3u);
   EXPECT_FALSE(services.center_on_parent(store, {0, 1, 2}));
+}
+
+// A raster image (2) with its laser image toolpath in the interface's store.
+struct ImageMenu : Menu {
+  toolpath_sync::ToolpathStore toolpaths;
+  ImageMenu() {
+    core::undo_manager::UndoManager scratch;
+    core::drawing::RasterImage picture;
+    picture.min_x = 100;
+    picture.min_y = 50;
+    picture.width = 40;
+    picture.height = 30;
+    store.project.drawing().add_shape(core::drawing::Shape("photo", 0, picture), scratch);
+    auto image = toolpath_model::Toolpath::new_laser("Image 1", "Image");
+    image.laser_raster_preview = core::project_store::PersistedLaserLuma(1, 1, {0});
+    image.shape_indices = {2};
+    image.laser_raster_world_bounds = std::array{100.0f, 50.0f, 140.0f, 80.0f};
+    toolpaths.toolpaths.insert({"Image 1", image});
+    services.toolpaths = &toolpaths;
+    memory.set(Id(project_screen::keys::canvas_selected_indices), std::vector<std::size_t>{2});
+  }
+};
+
+TEST(CanvasMenuView, TraceImageAsksForTheTraceWindowOnTheImage) {
+  ImageMenu m;
+  m.frame();
+  m.click("Trace image\u2026");
+  EXPECT_EQ(m.memory.get<std::size_t>(Id(trace_dialog::keys::canvas_trace_request)), std::optional<std::size_t>(2));
+  m.frame();
+  EXPECT_FALSE(m.open);
 }
 
 }  // namespace canvas_menu_view_tests

@@ -4,14 +4,19 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "app/gfx/image_texture.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/toolpath_sync.hpp"
+#include "app/ui/theme/theme.hpp"
 
 namespace app::menus_view {
 
@@ -19,8 +24,29 @@ using ui_memory::Id;
 
 namespace {
 
-// The preview square: the picture's outline box and the preview outlines.
-void preview_square(const trace_dialog::TraceDialog& d, bool updating) {
+// The two-tone picture of the open window, uploaded once per threshold and
+// invert setting. Kept for the run and never destroyed at exit, when the
+// OpenGL context may already be gone; emptied when the window closes.
+std::unique_ptr<image_texture::ImageTexture>& trace_preview_texture() {
+  static auto* texture = new std::unique_ptr<image_texture::ImageTexture>();
+  return *texture;
+}
+
+void refresh_trace_preview_texture(trace_dialog::TraceDialog& d) {
+  const std::optional<trace_dialog::PreviewTextureKey> wanted = trace_dialog::stale_preview_texture(d);
+  if (!wanted) return;
+  const trace_dialog::TraceImage& preview = *d.preview_image;
+  const std::vector<std::uint8_t> rgba = trace_dialog::two_tone_rgba(preview, wanted->threshold, wanted->invert);
+  std::unique_ptr<image_texture::ImageTexture>& texture = trace_preview_texture();
+  texture.reset();  // the old one goes first
+  if (preview.width > 0 && preview.height > 0 && rgba.size() == std::size_t{preview.width} * preview.height * 4) {
+    texture = std::make_unique<image_texture::ImageTexture>(rgba, preview.width, preview.height);
+  }
+  d.preview_texture = wanted;
+}
+
+// The preview square: the two-tone picture and the preview outlines.
+void preview_square(const trace_dialog::TraceDialog& d, bool updating, bool dark) {
   constexpr float side = 360.0f;
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   ImDrawList* list = ImGui::GetWindowDrawList();
@@ -28,13 +54,17 @@ void preview_square(const trace_dialog::TraceDialog& d, bool updating) {
   const auto& preview = *d.preview_image;
   const float z = std::min(side / static_cast<float>(std::max<std::uint32_t>(1, std::max(preview.width, preview.height))), 4.0f);
   const ImVec2 corner(origin.x + (side - preview.width * z) / 2.0f, origin.y + (side - preview.height * z) / 2.0f);
-  list->AddRectFilled(corner, ImVec2(corner.x + preview.width * z, corner.y + preview.height * z), IM_COL32(245, 245, 245, 255));
+  const ImVec2 far_corner(corner.x + preview.width * z, corner.y + preview.height * z);
+  if (const auto& texture = trace_preview_texture()) {
+    list->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture->id())), corner, far_corner);
+  }
+  const ImU32 outline_colour = dark ? IM_COL32(59, 130, 246, 255) : IM_COL32(0, 149, 255, 255);
   if (d.result && std::holds_alternative<std::vector<trace_dialog::Outline>>(*d.result)) {
     for (const auto& outline : std::get<std::vector<trace_dialog::Outline>>(*d.result)) {
       std::vector<ImVec2> points;
       points.reserve(outline.size());
       for (const auto& p : outline) points.emplace_back(corner.x + p.x * z, corner.y + p.y * z);
-      list->AddPolyline(points.data(), static_cast<int>(points.size()), IM_COL32(59, 130, 246, 255), ImDrawFlags_Closed, 1.2f);
+      list->AddPolyline(points.data(), static_cast<int>(points.size()), outline_colour, ImDrawFlags_Closed, 1.2f);
     }
   }
   if (updating) {
@@ -55,13 +85,20 @@ void note_button(const std::string& name) {
 }  // namespace
 
 void show_trace_dialog_if_open(MyApp& app, importers::ArtworkCommands& artwork) {
-  if (!artwork.trace) return;
   menus::MenuContext context = app.menu_context();
+  artwork.open_requested_canvas_trace(context);
+  if (!artwork.trace) {
+    trace_preview_texture().reset();
+    return;
+  }
   trace_dialog::TraceSession& session = *artwork.trace;
   trace_dialog::TraceDialog& d = session.dialog;
   const bool escape = app.memory().get_or<bool>(Id(shell_slots::keys::escape_dismiss_dialog), false);
   const bool tracing = session.trace_job != nullptr;
   const char* unit = app.state.store.project.unit == core_types::units::Unit::Inch ? "in" : "mm";
+
+  const bool dark = theme::is_dark();
+  refresh_trace_preview_texture(d);
 
   trace_dialog::FrameInput input;
   input.escape = escape;
@@ -77,7 +114,7 @@ void show_trace_dialog_if_open(MyApp& app, importers::ArtworkCommands& artwork) 
     ImGui::PopTextWrapPos();
     ImGui::Dummy(ImVec2(0, 8));
     ImGui::BeginGroup();
-    preview_square(d, session.preview_job != nullptr);
+    preview_square(d, session.preview_job != nullptr, dark);
     ImGui::EndGroup();
     ImGui::SameLine(0, 8);
     ImGui::BeginGroup();
@@ -123,7 +160,7 @@ void show_trace_dialog_if_open(MyApp& app, importers::ArtworkCommands& artwork) 
         const std::size_t count = std::get<std::vector<trace_dialog::Outline>>(*d.result).size();
         ImGui::Text("About %zu outline%s in the preview.", count, count == 1 ? "" : "s");
         if (count >= 1501) {
-          ImGui::TextColored(ImVec4(1, 1, 0, 1),
+          ImGui::TextColored(dark ? ImVec4(1, 1, 0, 1) : ImVec4(146 / 255.0f, 64 / 255.0f, 14 / 255.0f, 1),
                              "That is a lot of outlines. Raise Ignore specks or move the threshold for a cleaner result.");
         }
       }
@@ -150,6 +187,7 @@ void show_trace_dialog_if_open(MyApp& app, importers::ArtworkCommands& artwork) 
     app.memory().set<bool>(Id("toolpaths_updated"), true);
   }
   if (outcome.close) {
+    trace_preview_texture().reset();
     if (escape) app.memory().set<bool>(Id("escape_consumed"), true);
     artwork.close_trace(context);
     return;
