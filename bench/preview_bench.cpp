@@ -9,7 +9,9 @@
 // BM_PreviewWarmPass: a preview pass over a canvas whose caches hold every
 // toolpath, against a cold pass on an empty canvas (the bodies themselves
 // come from the generation caches in both, so the cold pass measures
-// reading and stroking). The ratio should stay at or below 0.05.
+// reading and stroking). The ratio should stay at or below 0.05. Its
+// "handles" side is the same warm pass handing on the cached meshes
+// without copying them into one buffer.
 
 #include <benchmark/benchmark.h>
 
@@ -150,6 +152,13 @@ void BM_PreviewWarmPass(benchmark::State& state) {
       if (stats.generated != 0) state.SkipWithError("a warm pass generated a body");
       benchmark::DoNotOptimize(out);
     }));
+    rounds.measured("handles", [&] {
+      cd::PreviewMeshes meshes;
+      cd::PreviewPassStats stats;
+      cd::collect_toolpath_previews(warm, job.toolpaths, in, meshes, &stats);
+      if (stats.generated != 0) state.SkipWithError("a warm pass generated a body");
+      benchmark::DoNotOptimize(meshes);
+    });
   }
   rounds.report(state);
 }

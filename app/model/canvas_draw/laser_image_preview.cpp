@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <numbers>
 #include <type_traits>
 #include <utility>
@@ -169,10 +170,19 @@ void rotate_mesh_vertices(TessellatedMesh& mesh, float degrees, float cx, float 
 bool try_append_laser_image_preview_mesh(GfxCanvas& canvas, const toolpath_model::Toolpath& t,
                                          const std::vector<d::Shape>& shapes,
                                          const std::map<std::string, bool>& visibility, TessellatedMesh& out) {
-  if (!t.is_laser) return false;
-  if (const auto shown = visibility.find(t.name); shown != visibility.end() && !shown->second) return false;
-  if (toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation) != "Image") return false;
-  if (!t.laser_raster_image) return false;
+  std::optional<TessellatedMesh> mesh = laser_image_preview_mesh(canvas, t, shapes, visibility);
+  if (!mesh) return false;
+  out.append(*mesh);
+  return true;
+}
+
+std::optional<TessellatedMesh> laser_image_preview_mesh(GfxCanvas& canvas, const toolpath_model::Toolpath& t,
+                                                        const std::vector<d::Shape>& shapes,
+                                                        const std::map<std::string, bool>& visibility) {
+  if (!t.is_laser) return std::nullopt;
+  if (const auto shown = visibility.find(t.name); shown != visibility.end() && !shown->second) return std::nullopt;
+  if (toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation) != "Image") return std::nullopt;
+  if (!t.laser_raster_image) return std::nullopt;
   const d::RasterImage* image = nullptr;
   for (std::uint64_t index : t.shape_indices) {
     if (index < shapes.size()) {
@@ -180,7 +190,7 @@ bool try_append_laser_image_preview_mesh(GfxCanvas& canvas, const toolpath_model
       if (image) break;
     }
   }
-  if (!image) return false;
+  if (!image) return std::nullopt;
   canvas.toolpath_mesh_cache.erase(t.name);
 
   const core::project_store::PersistedLaserLuma& stored = *t.laser_raster_image;
@@ -231,9 +241,8 @@ bool try_append_laser_image_preview_mesh(GfxCanvas& canvas, const toolpath_model
   if (std::isfinite(image->rotation) && std::fabs(image->rotation) > 1e-4f) {
     rotate_mesh_vertices(mesh, image->rotation, (rect[0] + rect[2]) / 2.0f, (rect[1] + rect[3]) / 2.0f);
   }
-  if (mesh.empty()) return false;
-  out.append(mesh);
-  return true;
+  if (mesh.empty()) return std::nullopt;
+  return mesh;
 }
 
 }  // namespace app::canvas_draw

@@ -62,6 +62,11 @@ bool try_append_laser_image_preview_mesh(GfxCanvas& canvas, const toolpath_model
                                          const std::vector<core::drawing::Shape>& shapes,
                                          const std::map<std::string, bool>& toolpath_visibility,
                                          TessellatedMesh& out);
+// The same picture as a mesh of its own, for a pass that hands meshes on
+// without copying them; none where the above appends nothing.
+std::optional<TessellatedMesh> laser_image_preview_mesh(GfxCanvas& canvas, const toolpath_model::Toolpath& toolpath,
+                                                        const std::vector<core::drawing::Shape>& shapes,
+                                                        const std::map<std::string, bool>& visibility);
 
 // Turns the mesh's vertices by `degrees` (counter-clockwise, y up) about
 // the point.

@@ -1,5 +1,8 @@
 #include "app/model/canvas_draw/mesh.hpp"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace app::canvas_draw {
 
 void TessellatedMesh::append(const TessellatedMesh& other) {
@@ -10,6 +13,19 @@ void TessellatedMesh::append(const TessellatedMesh& other) {
   const std::size_t first = indices.size();
   indices.insert(indices.end(), other.indices.begin(), other.indices.end());
   for (std::size_t k = first; k < indices.size(); ++k) indices[k] += offset;
+}
+
+void append_meshes(TessellatedMesh& out, std::span<const TessellatedMesh* const> parts) {
+  std::size_t vertices = out.vertices.size(), indices = out.indices.size();
+  for (const TessellatedMesh* part : parts) {
+    vertices += part->vertices.size();
+    indices += part->indices.size();
+  }
+  // Room for all of them at once, yet never less than the geometric growth
+  // `insert` would give, so that repeated calls stay linear.
+  if (vertices > out.vertices.capacity()) out.vertices.reserve(std::max(vertices, 2 * out.vertices.capacity()));
+  if (indices > out.indices.capacity()) out.indices.reserve(std::max(indices, 2 * out.indices.capacity()));
+  for (const TessellatedMesh* part : parts) out.append(*part);
 }
 
 }  // namespace app::canvas_draw

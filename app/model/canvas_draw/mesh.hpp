@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace app::canvas_draw {
@@ -29,5 +30,10 @@ struct TessellatedMesh {
   void append(const TessellatedMesh& other);
   bool operator==(const TessellatedMesh&) const = default;
 };
+
+// Appends every mesh of `parts` in turn, as `append` one by one would, but
+// grows `out` at most once: a pass over many cached meshes copies each of
+// them exactly once.
+void append_meshes(TessellatedMesh& out, std::span<const TessellatedMesh* const> parts);
 
 }  // namespace app::canvas_draw

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <variant>
 #include <type_traits>
@@ -91,6 +92,14 @@ void make_room(Map& map, typename Map::key_type key) {
   if (map.size() >= kChunkCacheLimit && !map.contains(key)) map.erase(map.begin());
 }
 
+// Copies the meshes into `out` in turn, growing it once.
+void append_preview_meshes(TessellatedMesh& out, const PreviewMeshes& meshes) {
+  std::vector<const TessellatedMesh*> parts;
+  parts.reserve(meshes.size());
+  for (const auto& mesh : meshes) parts.push_back(mesh.get());
+  append_meshes(out, parts);
+}
+
 std::shared_ptr<const TessellatedMesh> make_mesh(std::span<const PreviewSegment> segments,
                                                  const canvas::GfxCoordinateTransformer& t, bool arrows, Rgba colour) {
   ShapeTessellator tess;
@@ -127,18 +136,18 @@ std::optional<double> word_number(std::string_view rest) {
 
 // The QR bitmap preview of a laser fill; false when there is none.
 bool try_qr_bitmap_preview(GfxCanvas& canvas, const Toolpath& t, const PreviewPassInputs& in, std::uint64_t key,
-                           TessellatedMesh& out) {
+                           PreviewMeshes& out) {
   const core::drawing::Drawing& drawing = in.project->drawing();
   if (in.ui && in.reuse_cached_previews && in.ui->rotate_handle_dragged) {
     if (const auto it = canvas.toolpath_mesh_cache.find(t.name);
         it != canvas.toolpath_mesh_cache.end() && has_mesh(it->second)) {
-      out.append(*it->second.mesh);
+      out.push_back(it->second.mesh);
       return true;
     }
   }
   if (const auto it = canvas.toolpath_mesh_cache.find(t.name);
       it != canvas.toolpath_mesh_cache.end() && it->second.preview_key == key && has_mesh(it->second)) {
-    out.append(*it->second.mesh);
+    out.push_back(it->second.mesh);
     return true;
   }
   const bool scaled = in.ui && in.ui->qr_scale.has_value();
@@ -157,7 +166,7 @@ bool try_qr_bitmap_preview(GfxCanvas& canvas, const Toolpath& t, const PreviewPa
   }
   if (mesh.empty()) return false;
   auto shared = std::make_shared<const TessellatedMesh>(std::move(mesh));
-  out.append(*shared);
+  out.push_back(shared);
   canvas.toolpath_mesh_cache[t.name] =
       CachedToolpathMesh{nullptr, key, shared, 0, kPreviewTolerance, kPreviewFormat, std::uint8_t{2}};
   return true;
@@ -342,9 +351,9 @@ std::vector<Toolpath> toolpaths_sorted_by_name(const toolpath_model::ToolpathMap
   return out;
 }
 
-std::size_t tessellate_toolpaths_inner_sorted(GfxCanvas& canvas, std::span<const Toolpath> toolpaths,
-                                              const PreviewPassInputs& in, TessellatedMesh& out,
-                                              PreviewPassStats* stats_out) {
+std::size_t collect_toolpath_previews_sorted(GfxCanvas& canvas, std::span<const Toolpath> toolpaths,
+                                             const PreviewPassInputs& in, PreviewMeshes& out,
+                                             PreviewPassStats* stats_out) {
   PreviewPassStats stats;
   PreviewService& service = in.service ? *in.service : generation_preview_service();
   const ps::Project& project = *in.project;
@@ -362,7 +371,8 @@ std::size_t tessellate_toolpaths_inner_sorted(GfxCanvas& canvas, std::span<const
     }
     if (const auto v = in.toolpath_visibility.find(t.name); v != in.toolpath_visibility.end() && !v->second) continue;
     if (toolpath_preview_layer(t) != in.layer) continue;
-    if (try_append_laser_image_preview_mesh(canvas, t, drawing.shapes(), in.toolpath_visibility, out)) {
+    if (auto picture = laser_image_preview_mesh(canvas, t, drawing.shapes(), in.toolpath_visibility)) {
+      out.push_back(std::make_shared<const TessellatedMesh>(std::move(*picture)));
       ++drawn;
       continue;
     }
@@ -394,7 +404,7 @@ std::size_t tessellate_toolpaths_inner_sorted(GfxCanvas& canvas, std::span<const
       const bool qualifies = entry.preview_key == key || in.reuse_cached_previews;
       if (qualifies && entry.arrows == arrows_byte && entry.zoom_bucket == in.zoom_bucket &&
           entry.tolerance == kPreviewTolerance && entry.format == kPreviewFormat && has_mesh(entry)) {
-        out.append(*entry.mesh);
+        out.push_back(entry.mesh);
         ++drawn;
         continue;
       }
@@ -404,12 +414,12 @@ std::size_t tessellate_toolpaths_inner_sorted(GfxCanvas& canvas, std::span<const
         entry.tolerance = kPreviewTolerance;
         entry.format = kPreviewFormat;
         entry.arrows = arrows_byte;
-        out.append(*entry.mesh);
+        out.push_back(entry.mesh);
         ++drawn;
         continue;
       }
       if (in.reuse_cached_previews && has_mesh(entry)) {
-        out.append(*entry.mesh);
+        out.push_back(entry.mesh);
         ++drawn;
         continue;
       }
@@ -430,20 +440,22 @@ std::size_t tessellate_toolpaths_inner_sorted(GfxCanvas& canvas, std::span<const
         continue;
       }
       auto mesh = make_mesh(*segments, in.transformer, arrows, colour);
-      out.append(*mesh);
+      out.push_back(mesh);
       ++drawn;
       cache[t.name] = CachedToolpathMesh{std::move(segments), key, std::move(mesh), in.zoom_bucket,
                                          kPreviewTolerance, kPreviewFormat, arrows_byte};
       continue;
     }
-    TessellatedMesh whole;
+    PreviewMeshes chunks;
+    bool any_chunk = false;
     for (std::string_view chunk : split_pocket_chunks(*body)) {
       if (trim(chunk).empty()) continue;
       const std::uint64_t content = pocket_chunk_content_key(chunk);
       const std::uint64_t mesh_key = chunk_mesh_key(content, in.zoom_bucket, arrows_byte, colour);
       if (const auto hit = canvas.chunk_mesh_cache.find(mesh_key); hit != canvas.chunk_mesh_cache.end() && hit->second) {
         ++stats.chunk_meshes_reused;
-        whole.append(*hit->second);
+        any_chunk = any_chunk || !hit->second->empty();
+        chunks.push_back(hit->second);
         continue;
       }
       PreviewSegments segments;
@@ -463,14 +475,17 @@ std::size_t tessellate_toolpaths_inner_sorted(GfxCanvas& canvas, std::span<const
       auto mesh = make_mesh(*segments, in.transformer, arrows, colour);
       make_room(canvas.chunk_mesh_cache, mesh_key);
       canvas.chunk_mesh_cache[mesh_key] = mesh;
-      whole.append(*mesh);
+      any_chunk = any_chunk || !mesh->empty();
+      chunks.push_back(std::move(mesh));
     }
-    if (whole.empty()) {
+    if (!any_chunk) {
       cache.erase(t.name);
       continue;
     }
+    TessellatedMesh whole;
+    append_preview_meshes(whole, chunks);
     auto shared = std::make_shared<const TessellatedMesh>(std::move(whole));
-    out.append(*shared);
+    out.push_back(shared);
     ++drawn;
     cache[t.name] = CachedToolpathMesh{nullptr, key, std::move(shared), in.zoom_bucket, kPreviewTolerance,
                                        kPreviewFormat, arrows_byte};
@@ -482,6 +497,21 @@ std::size_t tessellate_toolpaths_inner_sorted(GfxCanvas& canvas, std::span<const
   }
   if (stats_out) *stats_out = stats;
   return drawn;
+}
+
+std::size_t tessellate_toolpaths_inner_sorted(GfxCanvas& canvas, std::span<const Toolpath> toolpaths,
+                                              const PreviewPassInputs& in, TessellatedMesh& out,
+                                              PreviewPassStats* stats) {
+  PreviewMeshes meshes;
+  const std::size_t drawn = collect_toolpath_previews_sorted(canvas, toolpaths, in, meshes, stats);
+  append_preview_meshes(out, meshes);
+  return drawn;
+}
+
+std::size_t collect_toolpath_previews(GfxCanvas& canvas, const toolpath_model::ToolpathMap& store,
+                                      const PreviewPassInputs& in, PreviewMeshes& out, PreviewPassStats* stats) {
+  const std::vector<Toolpath> sorted = toolpaths_sorted_by_name(store);
+  return collect_toolpath_previews_sorted(canvas, sorted, in, out, stats);
 }
 
 std::size_t tessellate_toolpaths_append(GfxCanvas& canvas, const toolpath_model::ToolpathMap& store,

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -114,6 +115,20 @@ bool toolpath_previews_need_bake(const GfxCanvas& canvas, const core::project_st
 
 // The toolpaths in name order (bytes, a prefix first), copied.
 std::vector<toolpath_model::Toolpath> toolpaths_sorted_by_name(const toolpath_model::ToolpathMap& store);
+
+// The meshes a pass draws, in drawing order: the cached ones shared with
+// the canvas's caches, not copied.
+using PreviewMeshes = std::vector<std::shared_ptr<const TessellatedMesh>>;
+
+// One pass over toolpaths already in name order that hands the meshes it
+// draws to `out` in turn; returns how many toolpaths were drawn.
+std::size_t collect_toolpath_previews_sorted(GfxCanvas& canvas, std::span<const toolpath_model::Toolpath> toolpaths,
+                                             const PreviewPassInputs& inputs, PreviewMeshes& out,
+                                             PreviewPassStats* stats = nullptr);
+// The same over the store's toolpaths, copied and sorted first.
+std::size_t collect_toolpath_previews(GfxCanvas& canvas, const toolpath_model::ToolpathMap& store,
+                                      const PreviewPassInputs& inputs, PreviewMeshes& out,
+                                      PreviewPassStats* stats = nullptr);
 
 // One pass over toolpaths already in name order; returns how many were
 // drawn into `out`.

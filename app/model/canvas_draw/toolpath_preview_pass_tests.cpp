@@ -50,6 +50,8 @@ canvas::GfxCoordinateTransformer view() {
   return t;
 }
 
+std::string pocket_body(float second_start_x, const char* extra_rapid, const char* note);
+
 const std::string kProfileBody = "G0 X0 Y0\nG1 Z-1\nG1 X20 Y0\nG1 X20 Y20\nG1 X0 Y20\nG1 X0 Y0\nG0 Z5\n";
 
 struct Pass {
@@ -87,6 +89,35 @@ TEST(ToolpathPreviewPass, ToolpathsAreDrawnInNameOrder) {
   const auto sorted = toolpaths_sorted_by_name(p.store);
   ASSERT_EQ(sorted.size(), 2u);
   EXPECT_EQ(sorted[0].name, "Alpha");
+}
+
+TEST(ToolpathPreviewPass, AWarmPassHandsOnTheCachedMeshesThemselves) {
+  Pass p;
+  p.add("Beta", "G0 X0 Y0\nG1 Z-1\nG1 X40 Y0\nG1 X40 Y30\n");
+  p.add("Alpha");
+  Toolpath& pocket = p.add("Gamma", pocket_body(0, "", ""));
+  pocket.profile_type = ProfileType::Pocket;
+  // What the scene holds before the pass: the previews go after it.
+  TessellatedMesh drawn;
+  drawn.vertices.resize(3);
+  drawn.indices = {0, 1, 2};
+  const TessellatedMesh before = drawn;
+  ASSERT_EQ(p.run(&drawn), 3u);
+
+  PreviewMeshes meshes;
+  PreviewPassStats stats;
+  EXPECT_EQ(collect_toolpath_previews(p.canvas, p.store, p.in, meshes, &stats), 3u);
+  EXPECT_EQ(stats.generated, 0u);
+  const auto& cache = p.canvas.toolpath_mesh_cache;
+  ASSERT_EQ(meshes.size(), 3u);
+  EXPECT_EQ(meshes[0].get(), cache.at("Alpha").mesh.get());
+  EXPECT_EQ(meshes[1].get(), cache.at("Beta").mesh.get());
+  EXPECT_EQ(meshes[2].get(), cache.at("Gamma").mesh.get());
+  // Copied one after another behind what was there, they are the picture
+  // the appending pass drew.
+  TessellatedMesh again = before;
+  for (const auto& mesh : meshes) again.append(*mesh);
+  EXPECT_EQ(again, drawn);
 }
 
 TEST(ToolpathPreviewPass, LaserFillsAreTintedByPowerAndDrawnInLayerZeroOnly) {
