@@ -58,7 +58,7 @@ class LineDigits {
       const std::size_t letter = at - begin - 1;
       if (k > 0 && letter == previous_end) return false;  // packed words
       if (core_types::blank_text::skip_blanks(content, previous_end) != letter) return false;
-      words[k] = content.substr(letter, digits.size() + 1);
+      words[k] = std::string_view(content.data() + letter, digits.size() + 1);  // within the line, checked above
       previous_end = letter + digits.size() + 1;
     }
     if (core_types::blank_text::skip_blanks(content, previous_end) != content.size()) return false;

@@ -40,7 +40,7 @@ void for_each_line(std::string_view text, F&& each) {
     line.begin = start;
     line.line_feed = feed != std::string_view::npos;
     const std::size_t end = line.line_feed ? feed : text.size();
-    line.text = text.substr(start, end - start);
+    line.text = std::string_view(text.data() + start, end - start);  // start < end <= size
     line.next = line.line_feed ? end + 1 : end;
     start = line.next;
     each(line);
@@ -187,43 +187,83 @@ namespace detail {
 constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 constexpr bool is_number_char(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
+
+// What the word scan needs to know of a byte, looked up once: a byte of a
+// number, a letter, another printable ASCII byte (never a blank), an ASCII
+// blank. Bytes from 0x80 on are none of these.
+enum : unsigned char { kNumberByte = 1, kLetterByte = 2, kPrintableByte = 4, kAsciiBlankByte = 8 };
+struct ByteClasses {
+  unsigned char of[256] = {};
+  constexpr ByteClasses() {
+    for (int c = 0x21; c < 0x7F; ++c) {
+      of[c] = kPrintableByte;
+      if (is_number_char(static_cast<char>(c))) of[c] |= kNumberByte;
+      if (is_letter(static_cast<char>(c))) of[c] |= kLetterByte;
+    }
+    for (int c = 0x09; c <= 0x0D; ++c) of[c] = kAsciiBlankByte;
+    of[static_cast<unsigned char>(' ')] = kAsciiBlankByte;
+  }
+};
+inline constexpr ByteClasses kByteClasses;
+inline unsigned char byte_class(char c) { return kByteClasses.of[static_cast<unsigned char>(c)]; }
 }  // namespace detail
 
 template <class F>
 bool for_each_spaced_word(std::string_view line, std::string& buffer, F&& each) {
   using core_types::blank_text::blank_at;
   using core_types::blank_text::skip_blanks;
+  const char* const data = line.data();
+  const std::size_t size = line.size();
   std::size_t i = 0;
-  while (i < line.size()) {
-    const char c = line[i];
-    if (static_cast<unsigned char>(c) - 0x21u >= 0x5Fu) {  // not printable ASCII: may be a blank
-      if (const std::size_t blank = blank_at(line, i)) {
-        i += blank;
+  while (i < size) {
+    const char c = data[i];
+    const unsigned char kind = detail::byte_class(c);
+    if (!(kind & detail::kLetterByte)) {
+      if (kind & detail::kAsciiBlankByte) {
+        ++i;
         continue;
       }
+      if (!(kind & detail::kPrintableByte)) {  // may be a blank of more than one byte
+        if (const std::size_t blank = blank_at(line, i)) {
+          i += blank;
+          continue;
+        }
+      }
+      if (c == '%') {
+        ++i;
+        continue;
+      }
+      return false;
     }
-    if (c == '%') {
-      ++i;
-      continue;
-    }
-    if (!detail::is_letter(c)) return false;
     const char letter = detail::upper(c);
     ++i;
     const std::size_t begin = i;
-    while (i < line.size() && detail::is_number_char(line[i])) ++i;
-    std::string_view number = line.substr(begin, i - begin);
+    while (i < size && (detail::byte_class(data[i]) & detail::kNumberByte)) ++i;
+    std::string_view number(data + begin, i - begin);  // begin <= i <= size
+    // Most words end the line, or are followed by one space and the letter
+    // of the next word; printable bytes are never blanks.
+    if (i == size || (detail::byte_class(data[i]) & detail::kPrintableByte)) {
+      if (!each(letter, number)) return false;
+      continue;
+    }
+    if (data[i] == ' ' && i + 1 < size &&
+        (detail::byte_class(data[i + 1]) & (detail::kPrintableByte | detail::kNumberByte)) == detail::kPrintableByte) {
+      ++i;
+      if (!each(letter, number)) return false;
+      continue;
+    }
     // Blanks after the number usually end the word; the number goes on only
     // when more of its characters follow them.
     const std::size_t after_blanks = skip_blanks(line, i);
-    if (after_blanks < line.size() && after_blanks > i && !detail::is_number_char(line[after_blanks])) {
+    if (after_blanks < size && after_blanks > i && !detail::is_number_char(data[after_blanks])) {
       i = after_blanks;
     } else if (after_blanks > i) {
       buffer.assign(number);
-      while (i < line.size()) {
+      while (i < size) {
         if (const std::size_t blank = blank_at(line, i)) {
           i += blank;
-        } else if (detail::is_number_char(line[i])) {
-          buffer += line[i++];
+        } else if (detail::is_number_char(data[i])) {
+          buffer += data[i++];
         } else {
           break;
         }

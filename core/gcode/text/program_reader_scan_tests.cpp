@@ -206,6 +206,12 @@ TEST(ProgramReaderScan, SpacedWordsAndWordValues) {
       {"G1 X", true, {"G1", "X"}},
       {"G1 *", false, {"G1"}},
       {"G1 X(1)", false, {"G1", "X"}},
+      {"G1\xC2\xA0X1 \x0BY2", true, {"G1", "X1", "Y2"}},
+      {"G1 Z1\xE2\x80\x83" "5", true, {"G1", "Z15"}},
+      {"G1 X1 % Y2", true, {"G1", "X1", "Y2"}},
+      {"G1 X1 \x7F", false, {"G1", "X1"}},
+      {"G1 X1\x01", false, {"G1", "X1"}},
+      {"G1 X1 \xC3\xA9", false, {"G1", "X1"}},
   };
   std::string buffer;
   for (const Case& c : cases) {
@@ -216,6 +222,15 @@ TEST(ProgramReaderScan, SpacedWordsAndWordValues) {
     });
     EXPECT_EQ(read, c.read) << c.line;
     EXPECT_EQ(words, c.words) << c.line;
+  }
+  // Numbers that no blank splits are handed on in place, those gathered
+  // across blanks from the buffer.
+  for (const std::string_view line : {std::string_view("G1 X1.5 Y-2\tZ3 F300"), std::string_view("G1 X1 Y2 Z3 5")}) {
+    for_each_spaced_word(line, buffer, [&](char letter, std::string_view number) {
+      const bool in_line = number.data() >= line.data() && number.data() + number.size() <= line.data() + line.size();
+      EXPECT_EQ(in_line, number != "35") << line << " " << letter << number;
+      return true;
+    });
   }
   int seen = 0;
   EXPECT_FALSE(for_each_spaced_word("G1 X1 Y2", buffer, [&](char, std::string_view) { return ++seen < 2; }));
