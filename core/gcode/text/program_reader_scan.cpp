@@ -212,6 +212,13 @@ std::optional<WrittenDigits> written_digits(std::string_view text, std::uint64_t
 }
 
 std::optional<std::uint32_t> g_word_number(std::string_view word) {
+  // Most G words of a body are a G and a digit or two, with nothing to trim.
+  if (word.size() >= 2 && word.size() <= 10 && (word[0] == 'G' || word[0] == 'g')) {
+    std::uint32_t value = 0;
+    std::size_t k = 1;
+    for (; k < word.size() && is_digit(word[k]); ++k) value = value * 10 + static_cast<std::uint32_t>(word[k] - '0');
+    if (k == word.size()) return value;
+  }
   // Most words are not G words; only a blank in front needs the trim.
   if (word.empty() || (word[0] != 'G' && word[0] != 'g' && core_types::blank_text::blank_at(word, 0) == 0)) {
     return std::nullopt;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -164,8 +166,23 @@ TEST(ProgramReaderScan, MotionFeedAndRapidHeightWords) {
   };
   for (const auto& [content, height] : rapid_cases) EXPECT_EQ(rapid_to_height(content), height) << content;
 
-  EXPECT_EQ(g_word_number("G01"), 1u);
-  EXPECT_EQ(g_word_number("G1X5"), std::nullopt);
+  const std::pair<const char*, std::optional<std::uint32_t>> g_cases[] = {
+      {"G01", 1u},
+      {"g2", 2u},
+      {"G1X5", std::nullopt},
+      {"G", std::nullopt},
+      {"G+3", 3u},
+      {"G-3", std::nullopt},
+      {"G1.0", std::nullopt},
+      {" G4\t", 4u},
+      {"G1\xC2\xA0", 1u},
+      {"G123456789", 123456789u},
+      {"G4294967295", 4294967295u},
+      {"G4294967296", std::nullopt},
+      {"G0004294967295", 4294967295u},
+      {"X1", std::nullopt},
+  };
+  for (const auto& [word, number] : g_cases) EXPECT_EQ(g_word_number(word), number) << word;
 }
 
 // Words split as every other reader of the project splits them.
