@@ -94,15 +94,56 @@ bool add_import_shape_geometry(Project& project, core::drawing::ShapeGeometry ge
   return true;
 }
 
-bool add_import_polyline_shape(Project& project, std::vector<Point> points, const std::string& import_name,
-                               std::uint32_t vector_group_id) {
+std::optional<core::drawing::Polyline> import_polyline(std::vector<Point> points) {
   if (points.size() > kMaxImportPolylinePoints) points = decimate_polyline_uniform(points, kMaxImportPolylinePoints);
-  if (points.size() < 2) return false;
+  if (points.size() < 2) return std::nullopt;
   core::drawing::Polyline polyline;
   polyline.clockwise = ring_is_clockwise(points);
   polyline.points = std::move(points);
   polyline.start_point_index = 0;
-  return add_import_shape_geometry(project, std::move(polyline), import_name, vector_group_id);
+  return polyline;
+}
+
+bool add_import_polyline_shape(Project& project, std::vector<Point> points, const std::string& import_name,
+                               std::uint32_t vector_group_id) {
+  std::optional<core::drawing::Polyline> polyline = import_polyline(std::move(points));
+  if (!polyline) return false;
+  return add_import_shape_geometry(project, std::move(*polyline), import_name, vector_group_id);
+}
+
+ImportBatch::ImportBatch(const Project& project, std::string import_name, std::uint32_t vector_group_id)
+    : import_name_(std::move(import_name)), layer_index_(project.current_layer), vector_group_id_(vector_group_id) {}
+
+bool ImportBatch::add_geometry(core::drawing::ShapeGeometry geometry) {
+  if (!geometry_is_finite(geometry)) return false;
+  Shape& shape = shapes_.emplace_back();
+  shape.name = import_name_;
+  shape.layer_index = layer_index_;
+  shape.vector_group_id = vector_group_id_;
+  shape.geometry_revision = 0;
+  shape.geometry = std::move(geometry);
+  // As the drawing stores it, so that the batch is measured and moved as
+  // the stored shapes would be.
+  shape.wrap_stored_rotations();
+  return true;
+}
+
+bool ImportBatch::add_polyline(std::vector<Point> points) {
+  std::optional<core::drawing::Polyline> polyline = import_polyline(std::move(points));
+  if (!polyline) return false;
+  return add_geometry(std::move(*polyline));
+}
+
+void ImportBatch::scale_translate(float sx, float sy, float k, float tx, float ty) {
+  for (Shape& shape : shapes_) scale_translate_import_geometry(shape.geometry, sx, sy, k, tx, ty);
+}
+
+void ImportBatch::append_to(Project& project) {
+  if (shapes_.empty()) return;
+  core::drawing::Drawing& drawing = project.drawing();
+  for (Shape& shape : shapes_) drawing.add_shape_as_built(std::move(shape), project.undo_manager());
+  shapes_.clear();
+  project.has_unsaved_changes = true;
 }
 
 std::vector<Point> decimate_polyline_uniform(const std::vector<Point>& points, std::size_t target) {
@@ -120,6 +161,12 @@ std::vector<Point> decimate_polyline_uniform(const std::vector<Point>& points, s
 
 Shape scale_translate_import_shape(const Shape& shape, float sx, float sy, float k, float tx, float ty) {
   Shape out = shape;
+  scale_translate_import_geometry(out.geometry, sx, sy, k, tx, ty);
+  return out;
+}
+
+void scale_translate_import_geometry(core::drawing::ShapeGeometry& geometry, float sx, float sy, float k, float tx,
+                                     float ty) {
   std::visit(
       [&](auto& g) {
         using G = std::decay_t<decltype(g)>;
@@ -155,8 +202,7 @@ Shape scale_translate_import_shape(const Shape& shape, float sx, float sy, float
           if (samples.size() >= 2) g.clockwise = ring_is_clockwise(samples);
         }
       },
-      out.geometry);
-  return out;
+      geometry);
 }
 
 void transform_new_shapes(Project& project, std::size_t first, float sx, float sy, float k, float tx, float ty) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ bool add_import_shape_geometry(core::project_store::Project& project, core::draw
 bool add_import_polyline_shape(core::project_store::Project& project, std::vector<Point> points,
                                const std::string& import_name, std::uint32_t vector_group_id);
 
+// The polyline an importer stores for the points: thinned to 32,000, its
+// direction from the points; none when fewer than 2 points remain.
+std::optional<core::drawing::Polyline> import_polyline(std::vector<Point> points);
+
 // `target` points picked at even index spacing, first and last included;
 // the points unchanged when there are no more than `target`.
 std::vector<Point> decimate_polyline_uniform(const std::vector<Point>& points, std::size_t target);
@@ -56,6 +61,40 @@ std::vector<Point> decimate_polyline_uniform(const std::vector<Point>& points, s
 // every length times k; angles stay.
 core::drawing::Shape scale_translate_import_shape(const core::drawing::Shape& shape, float sx, float sy, float k,
                                                   float tx, float ty);
+
+// The same change made to the geometry in place.
+void scale_translate_import_geometry(core::drawing::ShapeGeometry& geometry, float sx, float sy, float k, float tx,
+                                     float ty);
+
+// The shapes of one import gathered before they are stored, so that they can
+// be moved into place first and each is stored once, where it ends up, with
+// one revision. Appended, they are what adding them one by one and then
+// moving them would have left, and they are recorded in the same way.
+class ImportBatch {
+ public:
+  ImportBatch(const core::project_store::Project& project, std::string import_name, std::uint32_t vector_group_id);
+
+  // As add_import_shape_geometry and add_import_polyline_shape, but kept
+  // in the batch.
+  bool add_geometry(core::drawing::ShapeGeometry geometry);
+  bool add_polyline(std::vector<Point> points);
+
+  const std::vector<core::drawing::Shape>& shapes() const { return shapes_; }
+  std::size_t size() const { return shapes_.size(); }
+
+  // Moves and scales every shape of the batch as transform_new_shapes does.
+  void scale_translate(float sx, float sy, float k, float tx, float ty);
+
+  // Adds the shapes to the active sheet in order, each with the undo step
+  // add_import_shape_geometry records, and empties the batch.
+  void append_to(core::project_store::Project& project);
+
+ private:
+  std::string import_name_;
+  std::uint64_t layer_index_;
+  std::uint32_t vector_group_id_;
+  std::vector<core::drawing::Shape> shapes_;
+};
 
 // Moves and scales every shape from `first` on. A shape that changes gets a
 // new revision; no undo step is recorded, but the steps that added the batch

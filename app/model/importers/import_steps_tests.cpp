@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -144,6 +145,85 @@ TEST(TransformNewShapes, IdentityChangesNothingButStillRefreshes) {
   transform_new_shapes(project, 0, 0, 0, 1, 0, 0);
   EXPECT_EQ(project.drawing().shapes(), before);
   EXPECT_FALSE(project.has_unsaved_changes);
+}
+
+// Shapes of every kind the importers make, one of them not finite and one
+// polyline too short, so that the batch has to drop the same ones.
+std::vector<core::drawing::ShapeGeometry> mixed_import_geometry() {
+  Circle circle;
+  circle.center_x = 3;
+  circle.center_y = -4;
+  circle.radius = 2;
+  circle.start_point_index = 2;
+  core::drawing::JoinedPath joined;
+  joined.segments.emplace_back(core::drawing::LineSegment{{0, 0}, {10, 0}});
+  core::drawing::ArcSegment arc;
+  arc.center_x = 10;
+  arc.center_y = 5;
+  arc.radius = 5;
+  arc.start_angle = -1.5707964f;
+  arc.end_angle = 1.5707964f;
+  arc.rotation = 400.0f;  // wrapped when stored
+  joined.segments.emplace_back(arc);
+  joined.closed = true;
+  Circle not_finite;
+  not_finite.radius = std::numeric_limits<float>::infinity();
+  return {circle, joined, not_finite};
+}
+
+TEST(ImportBatch, StoresWhatAddingThenMovingLeavesAndUndoesAsOneStep) {
+  const std::vector<std::vector<Point>> rings = {{{0, 0}, {0, 10}, {10, 10}}, {{1, 1}}, {{-3, 2}, {7, 8}}};
+  const auto add_all_one_by_one = [&](Project& project) {
+    for (const auto& geometry : mixed_import_geometry()) add_import_shape_geometry(project, geometry, "logo", 4);
+    for (const auto& ring : rings) add_import_polyline_shape(project, ring, "logo", 4);
+  };
+  Project expected;
+  expected.current_layer = 1;
+  add_all_one_by_one(expected);
+  transform_new_shapes(expected, 0, 5, 5, 0.5f, 100, -20);
+
+  Project project;
+  project.current_layer = 1;
+  add_import_polyline_shape(project, {{0, 0}, {2, 2}}, "earlier", 1);
+  const core::drawing::Shape earlier = project.drawing().shapes()[0];
+  {
+    const ImportHistory history(project);
+    ImportBatch batch(project, "logo", 4);
+    for (const auto& geometry : mixed_import_geometry()) batch.add_geometry(geometry);
+    for (const auto& ring : rings) batch.add_polyline(ring);
+    ASSERT_EQ(batch.size(), 4u);
+    batch.scale_translate(5, 5, 0.5f, 100, -20);
+    batch.append_to(project);
+    EXPECT_EQ(batch.size(), 0u);
+  }
+  const auto& shapes = project.drawing().shapes();
+  ASSERT_EQ(shapes.size(), 1 + expected.drawing().shapes().size());
+  EXPECT_EQ(shapes[0], earlier);
+  std::vector<std::uint64_t> revisions{shapes[0].geometry_revision};
+  for (std::size_t i = 0; i < expected.drawing().shapes().size(); ++i) {
+    core::drawing::Shape want = expected.drawing().shapes()[i];
+    want.geometry_revision = shapes[i + 1].geometry_revision;
+    EXPECT_EQ(shapes[i + 1], want) << i;
+    revisions.push_back(shapes[i + 1].geometry_revision);
+  }
+  std::sort(revisions.begin(), revisions.end());
+  EXPECT_EQ(std::adjacent_find(revisions.begin(), revisions.end()), revisions.end()) << "revisions are unique";
+
+  const auto placed = shapes;
+  ASSERT_TRUE(project.drawing().undo_last_action(project.undo_manager()));
+  ASSERT_EQ(project.drawing().shapes().size(), 1u);
+  ASSERT_TRUE(project.drawing().redo_last_action(project.undo_manager()));
+  EXPECT_EQ(project.drawing().shapes(), placed);
+}
+
+TEST(ImportBatch, AnEmptyBatchLeavesTheProjectUnchanged) {
+  Project project;
+  ImportBatch batch(project, "none", 1);
+  EXPECT_FALSE(batch.add_polyline({{1, 1}}));
+  batch.append_to(project);
+  EXPECT_TRUE(project.drawing().shapes().empty());
+  EXPECT_FALSE(project.has_unsaved_changes);
+  EXPECT_TRUE(project.undo_manager().undo_stack.empty());
 }
 
 TEST(PlaceImportedVectors, CentresAndShrinksOnlyWhatDoesNotFit) {

@@ -81,8 +81,7 @@ std::vector<sg::SvgContour> contours_of(const svg_document::SvgPath& path, doubl
   return out;
 }
 
-void add_contour(Project& project, const sg::SvgContour& contour, std::size_t& shape_count,
-                 std::uint32_t vector_group_id, const std::string& import_name) {
+void add_contour(ImportBatch& batch, const sg::SvgContour& contour) {
   sg::Classification result = sg::classify_svg_contour(contour, kSamplesPerCurve);
   if (auto* circle = std::get_if<sg::CircleResult>(&result)) {
     if (!(circle->radius > 0.0f)) return;
@@ -92,17 +91,17 @@ void add_contour(Project& project, const sg::SvgContour& contour, std::size_t& s
     g.radius = circle->radius;
     g.start_point_index = circle->start_index;
     g.use_diameter = false;
-    if (add_import_shape_geometry(project, g, import_name, vector_group_id)) ++shape_count;
+    batch.add_geometry(g);
   } else if (auto* joined = std::get_if<sg::JoinedPathResult>(&result)) {
     if (joined->segments.empty()) return;
     core::drawing::JoinedPath g;
     g.segments = std::move(joined->segments);
     g.closed = joined->closed;
     g.clockwise = joined->clockwise;
-    if (add_import_shape_geometry(project, std::move(g), import_name, vector_group_id)) ++shape_count;
+    batch.add_geometry(std::move(g));
   } else {
     auto& polyline = std::get<sg::PolylineResult>(result);
-    if (add_import_polyline_shape(project, std::move(polyline.points), import_name, vector_group_id)) ++shape_count;
+    batch.add_polyline(std::move(polyline.points));
   }
 }
 
@@ -131,12 +130,11 @@ core_types::Result<svg_document::SvgDocumentData> parse(std::string_view bytes) 
 
 // Fits the batch into 96% of the material, enlarging small artwork too,
 // and centres it.
-void fit_to_material(Project& project, std::size_t first) {
+void fit_to_material(const Project& project, ImportBatch& batch) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   float min_x = kInf, min_y = kInf, max_x = -kInf, max_y = -kInf;
-  const std::vector<core::drawing::Shape>& shapes = project.drawing().shapes();
-  for (std::size_t i = first; i < shapes.size(); ++i) {
-    const auto box = shapes[i].bounding_box();
+  for (const core::drawing::Shape& shape : batch.shapes()) {
+    const auto box = shape.bounding_box();
     if (!(box.width() > 0.0f) && !(box.height() > 0.0f)) continue;
     min_x = std::min(min_x, box.min_x);
     min_y = std::min(min_y, box.min_y);
@@ -153,7 +151,24 @@ void fit_to_material(Project& project, std::size_t first) {
   if (h > 1e-6f) factor = factor ? std::min(*factor, 0.96f * material_h / h) : 0.96f * material_h / h;
   if (!factor || !(*factor > 0.0f) || !std::isfinite(*factor)) return;
   const Point target = material_centre(project);
-  transform_new_shapes(project, first, (min_x + max_x) / 2.0f, (min_y + max_y) / 2.0f, *factor, target.x, target.y);
+  batch.scale_translate((min_x + max_x) / 2.0f, (min_y + max_y) / 2.0f, *factor, target.x, target.y);
+}
+
+void walk_node_into_batch(ImportBatch& batch, const SvgNode& node, double height) {
+  if (const auto* group = std::get_if<svg_document::SvgGroup>(&node.value)) {
+    for (const SvgNode& child : group->children) walk_node_into_batch(batch, child, height);
+    return;
+  }
+  const auto* path = std::get_if<svg_document::SvgPath>(&node.value);
+  if (path == nullptr || !path->visible) return;
+  for (const sg::SvgContour& contour : contours_of(*path, height)) add_contour(batch, contour);
+}
+
+ImportBatch tree_batch(const Project& project, const svg_document::SvgDocumentData& document,
+                       std::uint32_t vector_group_id, const std::string& import_name) {
+  ImportBatch batch(project, import_name, vector_group_id);
+  for (const SvgNode& node : document.nodes) walk_node_into_batch(batch, node, document.height);
+  return batch;
 }
 
 }  // namespace
@@ -195,17 +210,10 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> raster_declared_size(std:
 
 void walk_vdoc_node_for_import(Project& project, const SvgNode& node, std::size_t& shape_count,
                                std::uint32_t vector_group_id, const std::string& import_name, double height) {
-  if (const auto* group = std::get_if<svg_document::SvgGroup>(&node.value)) {
-    for (const SvgNode& child : group->children) {
-      walk_vdoc_node_for_import(project, child, shape_count, vector_group_id, import_name, height);
-    }
-    return;
-  }
-  const auto* path = std::get_if<svg_document::SvgPath>(&node.value);
-  if (path == nullptr || !path->visible) return;
-  for (const sg::SvgContour& contour : contours_of(*path, height)) {
-    add_contour(project, contour, shape_count, vector_group_id, import_name);
-  }
+  ImportBatch batch(project, import_name, vector_group_id);
+  walk_node_into_batch(batch, node, height);
+  shape_count += batch.size();
+  batch.append_to(project);
 }
 
 void walk_vdoc_nodes_for_embedded_raster(const std::vector<SvgNode>& nodes, std::optional<EmbeddedRaster>& best) {
@@ -231,10 +239,9 @@ void walk_vdoc_nodes_for_embedded_raster(const std::vector<SvgNode>& nodes, std:
 
 std::size_t import_vdoc_tree_as_polylines(Project& project, const svg_document::SvgDocumentData& document,
                                           std::uint32_t vector_group_id, const std::string& import_name) {
-  std::size_t count = 0;
-  for (const SvgNode& node : document.nodes) {
-    walk_vdoc_node_for_import(project, node, count, vector_group_id, import_name, document.height);
-  }
+  ImportBatch batch = tree_batch(project, document, vector_group_id, import_name);
+  const std::size_t count = batch.size();
+  batch.append_to(project);
   return count;
 }
 
@@ -249,12 +256,12 @@ core_types::Result<bool> import_svg_into_project(Project& project, RasterFillIns
   if (!bytes.ok()) return bytes.error();
   auto document = parse(*bytes);
   if (!document.ok()) return document.error();
-  const std::size_t first = project.drawing().shapes().size();
   const std::uint32_t group = project.drawing().take_vector_group_id();
   const std::string name = import_name_for(path.string(), "Imported SVG");
-  const std::size_t count = import_vdoc_tree_as_polylines(project, *document, group, name);
-  if (count == 0) return raster_fallback(project, rasters, document->nodes);
-  transform_new_shapes(project, first, 0.0f, 0.0f, unit_factor(project), 0.0f, 0.0f);
+  ImportBatch batch = tree_batch(project, *document, group, name);
+  if (batch.size() == 0) return raster_fallback(project, rasters, document->nodes);
+  batch.scale_translate(0.0f, 0.0f, unit_factor(project), 0.0f, 0.0f);
+  batch.append_to(project);
   return false;
 }
 
@@ -265,10 +272,11 @@ core_types::Result<bool> import_svg_bytes_into_project(Project& project, RasterF
   std::size_t count = 0;
   {
     const ImportHistory history(project);
-    const std::size_t first = project.drawing().shapes().size();
     const std::uint32_t group = project.drawing().take_vector_group_id();
-    count = import_vdoc_tree_as_polylines(project, *document, group, import_name);
-    if (count > 0) fit_to_material(project, first);
+    ImportBatch batch = tree_batch(project, *document, group, import_name);
+    count = batch.size();
+    if (count > 0) fit_to_material(project, batch);
+    batch.append_to(project);
   }
   if (count == 0) return raster_fallback(project, rasters, document->nodes);
   return false;
