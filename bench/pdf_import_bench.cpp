@@ -63,9 +63,10 @@ void BM_PdfImportAgainstBareTokens(benchmark::State& state) {
       {
         // One undo step for the import, as the import dispatch records it.
         const app::importers::ImportHistory history(project);
-        const auto result = app::importers::pdf::import_pdf_vector_bytes(project, pdf, "bench");
+        app::importers::Placement placed;
+        const auto result = app::importers::pdf::import_pdf_vector_bytes(project, pdf, "bench", &placed);
         if (!result.ok()) state.SkipWithError(result.message().c_str());
-        app::importers::place_imported_vectors_at_real_size(project, 0);
+        benchmark::DoNotOptimize(placed.factor);
       }
       benchmark::DoNotOptimize(project.drawing().shapes().size());
     }));

@@ -155,9 +155,12 @@ std::optional<std::string> install_finished_picture(ImportServices& services, co
 
 namespace {
 
-void place_and_report(ImportServices& s, std::size_t first) {
-  const Placement placement = place_imported_vectors_at_real_size(s.project, first);
+void report_placement(ImportServices& s, const Placement& placement) {
   if (placement.scaled_down) s.notices.push_back(scale_report_message(placement.factor));
+}
+
+void place_and_report(ImportServices& s, std::size_t first) {
+  report_placement(s, place_imported_vectors_at_real_size(s.project, first));
 }
 
 core_types::Status begin_picture_job(ImportServices& s, const std::filesystem::path& path) {
@@ -180,9 +183,10 @@ core_types::Status import_pdf_routes(ImportServices& s, const std::filesystem::p
   std::string vector_error;
   {
     const ImportHistory history(s.project);
-    core_types::Result<std::size_t> vectors = s.pdf.import_vectors(s.project, path);
+    Placement placement;
+    core_types::Result<std::size_t> vectors = s.pdf.import_vectors(s.project, path, placement);
     if (vectors.ok()) {
-      place_and_report(s, first);
+      report_placement(s, placement);
       return {};
     }
     vector_error = s.pdf.vector_error_hint(path, vectors.message());

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/model/importers/import_steps.hpp"
 #include "app/model/importers/raster_laser_import.hpp"
 #include "app/model/importers/svg_import.hpp"
 #include "app/model/menus/raster_import.hpp"
@@ -54,10 +55,12 @@ inline constexpr std::string_view kPdfNotSupported = "PDF import is not supporte
 class PdfImporter {
  public:
   virtual ~PdfImporter() = default;
-  // The first page's vector paths; how many shapes were appended. A
-  // failure leaves no shape and no undo step of its own behind.
+  // The first page's vector paths, placed on the material as
+  // place_imported_vectors_at_real_size places them (`placed` tells how);
+  // how many shapes were appended. A failure leaves no shape and no undo
+  // step of its own behind.
   virtual core_types::Result<std::size_t> import_vectors(core::project_store::Project& project,
-                                                         const std::filesystem::path& path) = 0;
+                                                         const std::filesystem::path& path, Placement& placed) = 0;
   // The vector route's error as the user reads it.
   virtual std::string vector_error_hint(const std::filesystem::path& path, std::string error) = 0;
   // The largest embedded picture as a laser image toolpath; its name.
@@ -73,8 +76,9 @@ class PdfImporter {
 // Answers as told and records which routes were asked, in order.
 class RecordingPdfImporter final : public PdfImporter {
  public:
-  core_types::Result<std::size_t> import_vectors(core::project_store::Project&,
-                                                 const std::filesystem::path& path) override {
+  core_types::Result<std::size_t> import_vectors(core::project_store::Project&, const std::filesystem::path& path,
+                                                 Placement& placed) override {
+    placed = placement;
     calls.push_back("vectors " + path.string());
     return vectors;
   }
@@ -93,6 +97,7 @@ class RecordingPdfImporter final : public PdfImporter {
   }
   std::vector<std::string> calls;
   core_types::Result<std::size_t> vectors = core_types::make_error("No vectors.");
+  Placement placement;
   std::string hint;
   core_types::Result<std::string> image = core_types::make_error("No image.");
   core_types::Result<std::size_t> trace = core_types::make_error("No trace.");

@@ -163,6 +163,24 @@ TEST(ImportCommands, DialogListsAndMessages) {
   }
 }
 
+TEST(ImportCommands, ThePdfVectorRoutesPlacementIsReported) {
+  struct Case {
+    Placement placement;
+    std::vector<std::string> notices;
+  };
+  const std::vector<Case> cases = {
+      {Placement{}, {}},
+      {Placement{true, 0.5f}, {scale_report_message(0.5f)}},
+  };
+  for (const Case& c : cases) {
+    Dispatch d(true);
+    d.pdf.vectors = std::size_t{1};
+    d.pdf.placement = c.placement;
+    ASSERT_TRUE(dispatch_file_import(d.services, "a.pdf").ok());
+    EXPECT_EQ(d.services.notices, c.notices) << c.placement.factor;
+  }
+}
+
 TEST(ImportCommands, APictureJobEndsInAnImageToolpath) {
   Dispatch d(true);
   ASSERT_TRUE(dispatch_file_import(d.services, "photo.png").ok());

@@ -128,6 +128,11 @@ bool ImportBatch::add_geometry(core::drawing::ShapeGeometry geometry) {
   return true;
 }
 
+void ImportBatch::reserve(std::size_t expected) {
+  constexpr std::size_t kMostReserved = std::size_t{1} << 16;
+  shapes_.reserve(std::min(expected, kMostReserved));
+}
+
 bool ImportBatch::add_polyline(std::vector<Point> points) {
   std::optional<core::drawing::Polyline> polyline = import_polyline(std::move(points));
   if (!polyline) return false;
@@ -235,9 +240,16 @@ Point material_centre(const Project& project) {
   return {0.0f, 0.0f};
 }
 
-Placement place_imported_vectors_at_real_size(Project& project, std::size_t first) {
-  const std::vector<Shape>& shapes = project.drawing().shapes();
-  if (first >= shapes.size()) return {};
+namespace {
+
+// Where the shapes go: centred on the material, shrunk when they do not fit.
+struct PlacementMove {
+  Point from;
+  float factor = 1.0f;
+  Point to;
+};
+
+std::optional<PlacementMove> placement_move(const Project& project, const Shape* begin, const Shape* end) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   float min_x = kInf, min_y = kInf, max_x = -kInf, max_y = -kInf;
   const auto extend = [&](Point p) {
@@ -247,16 +259,16 @@ Placement place_imported_vectors_at_real_size(Project& project, std::size_t firs
     max_x = std::max(max_x, p.x);
     max_y = std::max(max_y, p.y);
   };
-  for (std::size_t i = first; i < shapes.size(); ++i) {
-    if (const auto outline = core::geometry::outline::shape_outline(shapes[i])) {
+  for (const Shape* shape = begin; shape != end; ++shape) {
+    if (const auto outline = core::geometry::outline::shape_outline(*shape)) {
       for (const Point& p : outline->points) extend(p);
     } else {
-      const auto box = shapes[i].bounding_box();
+      const auto box = shape->bounding_box();
       extend({box.min_x, box.min_y});
       extend({box.max_x, box.max_y});
     }
   }
-  if (min_x > max_x || min_y > max_y) return {};
+  if (min_x > max_x || min_y > max_y) return std::nullopt;
   const float w = max_x - min_x;
   const float h = max_y - min_y;
   const float material_w = std::max(project.width(), 1e-9f);
@@ -268,9 +280,26 @@ Placement place_imported_vectors_at_real_size(Project& project, std::size_t firs
     factor = std::min(fx, fy);
     if (!(factor > 0.0f) || !std::isfinite(factor)) factor = 1.0f;
   }
-  const Point target = material_centre(project);
-  transform_new_shapes(project, first, (min_x + max_x) / 2.0f, (min_y + max_y) / 2.0f, factor, target.x, target.y);
-  return {factor < 1.0f, factor};
+  return PlacementMove{{(min_x + max_x) / 2.0f, (min_y + max_y) / 2.0f}, factor, material_centre(project)};
+}
+
+}  // namespace
+
+Placement place_imported_vectors_at_real_size(Project& project, std::size_t first) {
+  const std::vector<Shape>& shapes = project.drawing().shapes();
+  if (first >= shapes.size()) return {};
+  const std::optional<PlacementMove> move = placement_move(project, shapes.data() + first, shapes.data() + shapes.size());
+  if (!move) return {};
+  transform_new_shapes(project, first, move->from.x, move->from.y, move->factor, move->to.x, move->to.y);
+  return {move->factor < 1.0f, move->factor};
+}
+
+Placement place_import_batch_at_real_size(const Project& project, ImportBatch& batch) {
+  const std::vector<Shape>& shapes = batch.shapes();
+  const std::optional<PlacementMove> move = placement_move(project, shapes.data(), shapes.data() + shapes.size());
+  if (!move) return {};
+  batch.scale_translate(move->from.x, move->from.y, move->factor, move->to.x, move->to.y);
+  return {move->factor < 1.0f, move->factor};
 }
 
 ImportHistory::ImportHistory(Project& project)

@@ -79,6 +79,11 @@ class ImportBatch {
   bool add_geometry(core::drawing::ShapeGeometry geometry);
   bool add_polyline(std::vector<Point> points);
 
+  // Room for about `expected` shapes, so that gathering them does not move
+  // them again and again; at most 65,536, since the guess comes from the
+  // file and a hostile one can promise far more than it holds.
+  void reserve(std::size_t expected);
+
   const std::vector<core::drawing::Shape>& shapes() const { return shapes_; }
   std::size_t size() const { return shapes_.size(); }
 
@@ -115,6 +120,10 @@ struct Placement {
 // limiting side fills 96% of the material, when it does not fit. A batch
 // that fits keeps its size.
 Placement place_imported_vectors_at_real_size(core::project_store::Project& project, std::size_t first);
+
+// The same for a batch not stored yet: measured and moved in place, so
+// that, appended, it is what placing the stored shapes would have left.
+Placement place_import_batch_at_real_size(const core::project_store::Project& project, ImportBatch& batch);
 
 // One import as one undo step of the project's history (of the active
 // sheet): when it ends, the run of shapes appended while it lived is

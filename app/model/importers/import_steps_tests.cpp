@@ -258,6 +258,14 @@ TEST(PlaceImportedVectors, CentresAndShrinksOnlyWhatDoesNotFit) {
     const auto box = project.drawing().shapes()[0].bounding_box();
     EXPECT_NEAR((box.min_x + box.max_x) / 2, c.centre.x, 1e-3) << c.name;
     EXPECT_NEAR((box.min_y + box.max_y) / 2, c.centre.y, 1e-3) << c.name;
+
+    // Placed before it is stored, the batch ends up the same.
+    ImportBatch batch(project, "a", 1);
+    ASSERT_TRUE(batch.add_polyline(c.points));
+    const Placement batch_placed = place_import_batch_at_real_size(project, batch);
+    EXPECT_EQ(batch_placed.scaled_down, placed.scaled_down) << c.name;
+    EXPECT_EQ(batch_placed.factor, placed.factor) << c.name;
+    EXPECT_EQ(batch.shapes()[0].geometry, project.drawing().shapes()[0].geometry) << c.name;
   }
 }
 

@@ -307,8 +307,7 @@ struct PathScratch {
 
 class Interpreter {
  public:
-  Interpreter(Project& project, quarn_pdf* pdf, float scale, std::string name, std::uint32_t group)
-      : project_(project), pdf_(pdf), scale_(scale), name_(std::move(name)), group_(group) {}
+  Interpreter(ImportBatch& batch, quarn_pdf* pdf, float scale) : batch_(batch), pdf_(pdf), scale_(scale) {}
 
   core_types::Status run(const Operations& ops, int depth, const void* resources, Matrix m);
   void flush();
@@ -325,11 +324,9 @@ class Interpreter {
   core_types::Status draw_form(const Operations& ops, const Operation& op, int depth, const void* resources,
                                const Matrix& m);
 
-  Project& project_;
+  ImportBatch& batch_;
   quarn_pdf* pdf_;
   float scale_;
-  std::string name_;
-  std::uint32_t group_;
   PathScratch path_;
   std::vector<Matrix> stack_;
   std::size_t added_ = 0;
@@ -385,7 +382,7 @@ void Interpreter::close() {
 void Interpreter::flush() {
   if (path_.current.size() >= 2) path_.finished.push_back(std::move(path_.current));
   for (std::vector<Point>& points : path_.finished) {
-    if (add_import_polyline_shape(project_, std::move(points), name_, group_)) ++added_;
+    if (batch_.add_polyline(std::move(points))) ++added_;
   }
   path_ = PathScratch{};
 }
@@ -543,18 +540,10 @@ core_types::Status read_page_content(quarn_pdf* pdf, const void* page, AdapterBu
   return {};
 }
 
-// Takes away the shapes appended from `first` on and gives back the
-// history as it was.
-void remove_batch(Project& project, std::size_t first, core::undo_manager::UndoManager saved) {
-  core::undo_manager::UndoManager scratch;
-  while (project.drawing().shapes().size() > first) {
-    (void)project.drawing().remove_shape(project.drawing().shapes().size() - 1, scratch);
-  }
-  project.undo_manager() = std::move(saved);
-}
-
+// The shapes are gathered apart and stored only when the whole page was
+// read, so a route that fails leaves neither shapes nor undo steps.
 core_types::Result<std::size_t> import_vectors_of_document(Project& project, std::string_view bytes,
-                                                           const std::string& name) {
+                                                           const std::string& name, Placement* placed) {
   core_types::Result<PdfDocument> document = PdfDocument::open(bytes);
   if (!document.ok()) return document.error();
   quarn_pdf* pdf = document->handle();
@@ -567,33 +556,32 @@ core_types::Result<std::size_t> import_vectors_of_document(Project& project, std
   core_types::Result<Operations> ops = parse_operations(pdf, content.view());
   if (!ops.ok()) return make_error("PDF content parse error: " + ops.message());
   const std::uint32_t group = project.drawing().take_vector_group_id();
-  Interpreter interpreter(project, pdf, scale, name, group);
+  ImportBatch batch(project, name, group);
+  batch.reserve(static_cast<std::size_t>(std::count_if(ops->ops.begin(), ops->ops.end(), [](const Operation& op) {
+    return op.code == Opcode::paint || op.code == Opcode::close_paint;
+  })));
+  Interpreter interpreter(batch, pdf, scale);
   core_types::Status ran = interpreter.run(*ops, 0, page_resources(pdf, page), Matrix{});
   if (!ran.ok()) return ran.error();
   interpreter.flush();
   if (interpreter.added() == 0) return make_error(std::string(kNoVectorPaths));
+  if (placed != nullptr) *placed = place_import_batch_at_real_size(project, batch);
+  batch.append_to(project);
   return interpreter.added();
 }
 
 }  // namespace pdf_import_detail
 
 core_types::Result<std::size_t> import_pdf_vector_bytes(Project& project, std::string_view bytes,
-                                                        const std::string& name) {
-  const std::size_t first = project.drawing().shapes().size();
-  core::undo_manager::UndoManager saved = project.undo_manager();
-  const bool was_changed = project.has_unsaved_changes;
-  core_types::Result<std::size_t> added = import_vectors_of_document(project, bytes, name);
-  if (!added.ok()) {
-    remove_batch(project, first, std::move(saved));
-    project.has_unsaved_changes = was_changed;
-  }
-  return added;
+                                                        const std::string& name, Placement* placed) {
+  return import_vectors_of_document(project, bytes, name, placed);
 }
 
-core_types::Result<std::size_t> import_pdf_vectors_into_project(Project& project, const std::filesystem::path& path) {
+core_types::Result<std::size_t> import_pdf_vectors_into_project(Project& project, const std::filesystem::path& path,
+                                                                Placement* placed) {
   core_types::Result<std::string> bytes = load_pdf_compatible_bytes(path);
   if (!bytes.ok()) return bytes.error();
-  return import_pdf_vector_bytes(project, *bytes, import_name_for(path.string(), "Imported PDF"));
+  return import_pdf_vector_bytes(project, *bytes, import_name_for(path.string(), "Imported PDF"), placed);
 }
 
 core_types::Result<long long> count_pdf_page1_tokens(std::string_view bytes) {
@@ -814,8 +802,9 @@ core_types::Result<std::size_t> append_traced_vectors_from_pdf_page1(Project& pr
 
 // --- the routes for the dispatch ---------------------------------------------------
 
-core_types::Result<std::size_t> MupdfPdfImporter::import_vectors(Project& project, const std::filesystem::path& path) {
-  return import_pdf_vectors_into_project(project, path);
+core_types::Result<std::size_t> MupdfPdfImporter::import_vectors(Project& project, const std::filesystem::path& path,
+                                                                 Placement& placed) {
+  return import_pdf_vectors_into_project(project, path, &placed);
 }
 
 std::string MupdfPdfImporter::vector_error_hint(const std::filesystem::path& path, std::string error) {

@@ -92,12 +92,15 @@ std::string append_ai_pdf_hint_if_applicable(const std::filesystem::path& path, 
 // The vector paths of the first page, one polyline a subpath, all in one
 // new vector group named after the file; returns how many shapes were
 // added (at least 1). On failure nothing of the import stays: neither
-// shapes nor their undo steps.
+// shapes nor their undo steps. With `placed`, the shapes are placed on the
+// material before they are stored, as place_imported_vectors_at_real_size
+// places them, and `placed` tells how.
 core_types::Result<std::size_t> import_pdf_vectors_into_project(core::project_store::Project& project,
-                                                                const std::filesystem::path& path);
+                                                                const std::filesystem::path& path,
+                                                                Placement* placed = nullptr);
 // The same for bytes already read and a given shape name.
 core_types::Result<std::size_t> import_pdf_vector_bytes(core::project_store::Project& project, std::string_view bytes,
-                                                        const std::string& name);
+                                                        const std::string& name, Placement* placed = nullptr);
 
 // The decoded largest image embedded anywhere in the document (by declared
 // Width × Height; the first of equal ones); none when no image decodes.
@@ -132,7 +135,7 @@ core_types::Result<long long> count_pdf_page1_tokens(std::string_view bytes);
 class MupdfPdfImporter final : public PdfImporter {
  public:
   core_types::Result<std::size_t> import_vectors(core::project_store::Project& project,
-                                                 const std::filesystem::path& path) override;
+                                                 const std::filesystem::path& path, Placement& placed) override;
   std::string vector_error_hint(const std::filesystem::path& path, std::string error) override;
   core_types::Result<std::string> import_embedded_image(core::project_store::Project& project,
                                                         toolpath_sync::ToolpathStore& store,

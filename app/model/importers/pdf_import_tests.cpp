@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/importers/import_steps.hpp"
 #include "app/model/importers/pdf_adapter.h"
 #include "app/model/ui_memory.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
@@ -21,6 +22,8 @@ using app::importers::testing::make_pdf;
 using app::importers::testing::one_page_pdf;
 using app::importers::testing::pdf_stream;
 using app::importers::testing::TempFolder;
+using app::importers::Placement;
+using app::importers::place_imported_vectors_at_real_size;
 using core::drawing::Polyline;
 using core::project_store::Project;
 namespace pdf = app::importers::pdf;
@@ -200,6 +203,28 @@ TEST(PdfVectors, ARectangleIsAClosedRingAtRealSize) {
     EXPECT_EQ(lines[0].front(), lines[0].back()) << c.name;
     EXPECT_FLOAT_EQ(lines[0][1].x - lines[0][0].x, c.width) << c.name;
     EXPECT_FLOAT_EQ(lines[0][2].y - lines[0][1].y, c.width / 2.0f) << c.name;
+  }
+}
+
+TEST(PdfVectors, PlacedOnTheWayInTheShapesEndWhereThePlacementStepPutsThem) {
+  const std::string content = "0 0 10 5 re f 20 0 m 900 300 l S 5 5 m 6 9 l 8 2 l h f";
+  for (const float material : {2000.0f, 100.0f}) {
+    Project stored;
+    stored.width() = stored.height() = material;
+    stored.reference_point = core_types::units::ReferencePoint::BottomLeft;
+    ASSERT_TRUE(import_content(stored, content).ok());
+    const Placement want = place_imported_vectors_at_real_size(stored, 0);
+
+    Project placed;
+    placed.width() = placed.height() = material;
+    placed.reference_point = core_types::units::ReferencePoint::BottomLeft;
+    Placement got;
+    const auto imported = pdf::import_pdf_vector_bytes(placed, one_page_pdf(content, "", {}), "drawing", &got);
+    ASSERT_TRUE(imported.ok()) << material;
+    EXPECT_EQ(got.scaled_down, want.scaled_down) << material;
+    EXPECT_EQ(got.factor, want.factor) << material;
+    EXPECT_EQ(polylines(placed), polylines(stored)) << material;
+    EXPECT_EQ(placed.undo_manager().undo_stack.size(), stored.drawing().shapes().size()) << material;
   }
 }
 

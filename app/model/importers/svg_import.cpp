@@ -164,9 +164,22 @@ void walk_node_into_batch(ImportBatch& batch, const SvgNode& node, double height
   for (const sg::SvgContour& contour : contours_of(*path, height)) add_contour(batch, contour);
 }
 
+std::size_t count_visible_paths(const std::vector<SvgNode>& nodes) {
+  std::size_t count = 0;
+  for (const SvgNode& node : nodes) {
+    if (const auto* group = std::get_if<svg_document::SvgGroup>(&node.value)) {
+      count += count_visible_paths(group->children);
+    } else if (const auto* path = std::get_if<svg_document::SvgPath>(&node.value)) {
+      if (path->visible) ++count;
+    }
+  }
+  return count;
+}
+
 ImportBatch tree_batch(const Project& project, const svg_document::SvgDocumentData& document,
                        std::uint32_t vector_group_id, const std::string& import_name) {
   ImportBatch batch(project, import_name, vector_group_id);
+  batch.reserve(count_visible_paths(document.nodes));
   for (const SvgNode& node : document.nodes) walk_node_into_batch(batch, node, document.height);
   return batch;
 }
