@@ -33,12 +33,15 @@ std::size_t round_index(float value) { return static_cast<std::size_t>(std::roun
 bool ring_is_clockwise(const std::vector<Point>& points) {
   const std::size_t n = points.size();
   if (n < 3) return false;
+  // Summed in ring order, the closing edge last, without a division per
+  // point.
   float twice_area = 0.0f;
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i + 1 < n; ++i) {
     const Point& a = points[i];
-    const Point& b = points[(i + 1) % n];
+    const Point& b = points[i + 1];
     twice_area += a.x * b.y - b.x * a.y;
   }
+  twice_area += points[n - 1].x * points[0].y - points[0].x * points[n - 1].y;
   return 0.5f * twice_area < 0.0f;
 }
 
@@ -116,15 +119,11 @@ ImportBatch::ImportBatch(const Project& project, std::string import_name, std::u
 
 bool ImportBatch::add_geometry(core::drawing::ShapeGeometry geometry) {
   if (!geometry_is_finite(geometry)) return false;
-  Shape& shape = shapes_.emplace_back();
-  shape.name = import_name_;
-  shape.layer_index = layer_index_;
+  // Its rotations wrapped as the drawing stores them, so that the batch is
+  // measured and moved as the stored shapes would be.
+  Shape& shape = shapes_.emplace_back(import_name_, layer_index_, std::move(geometry));
   shape.vector_group_id = vector_group_id_;
   shape.geometry_revision = 0;
-  shape.geometry = std::move(geometry);
-  // As the drawing stores it, so that the batch is measured and moved as
-  // the stored shapes would be.
-  shape.wrap_stored_rotations();
   return true;
 }
 
