@@ -3,14 +3,14 @@
 // feed moves with changing S values, arcs, pass comments and a laser raster
 // block) is first split into lines with every number read by
 // std::from_chars, then joined with its tool lines, read into moves and
-// merged for display as a load does. Prints both times and their ratio;
-// target: the load within 4 times the plain loop.
+// merged for display as a load does. Both run in every round; the line
+// shows the minimum and median of each and their ratios (target: the load
+// within 4 times the plain loop).
 
 #include <benchmark/benchmark.h>
 
 #include <charconv>
-#include <chrono>
-#include <cstdio>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +21,10 @@
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "core/document/project/project.hpp"
 #include "core_types/shared_text.hpp"
+#include "bench/paired_rounds.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr std::size_t kLines = 2000000;
 
 void append_number(std::string& out, char letter, float value) {
@@ -128,24 +128,22 @@ void BM_SimulatorLoadAgainstPlainLoop(benchmark::State& state) {
   core::project_store::Project project;
   project.machine_type = core_types::machine::MachineType::LaserCutter;  // no plunge rewrite
 
+  bench::PairedRounds rounds;
+  std::size_t segments = 0;
   for (auto _ : state) {
-    const auto plain_start = Clock::now();
-    benchmark::DoNotOptimize(plain_loop(body));
-    const double plain = std::chrono::duration<double>(Clock::now() - plain_start).count();
-
-    const auto load_start = Clock::now();
-    const std::string joined =
-        app::sim::simulator_concat_toolpath_bodies_for_parse(stored, shown, project, false, false, 0.0f);
-    const app::sim::ParsedBody parsed = app::sim::parse_simulator_segments(joined, false, 3.175f);
-    benchmark::DoNotOptimize(parsed.segments.data());
-    const double load = std::chrono::duration<double>(Clock::now() - load_start).count();
-
-    state.counters["segments"] = static_cast<double>(parsed.segments.size());
-    std::printf("plain loop: %.3f s, join + parse + simplify: %.3f s\n", plain, load);
-    std::printf("ratio load / plain loop: %.2f (target <= 4)\n", load / plain);
+    rounds.baseline([&] { benchmark::DoNotOptimize(plain_loop(body)); });
+    state.SetIterationTime(rounds.measured([&] {
+      const std::string joined =
+          app::sim::simulator_concat_toolpath_bodies_for_parse(stored, shown, project, false, false, 0.0f);
+      const app::sim::ParsedBody parsed = app::sim::parse_simulator_segments(joined, false, 3.175f);
+      benchmark::DoNotOptimize(parsed.segments.data());
+      segments = parsed.segments.size();
+    }));
   }
+  rounds.report(state);
+  state.counters["segments"] = static_cast<double>(segments);
 }
 
 }  // namespace
 
-BENCHMARK(BM_SimulatorLoadAgainstPlainLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimulatorLoadAgainstPlainLoop)->Iterations(bench::kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
