@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -198,12 +199,33 @@ void read_pass_comment(ReaderState& st, std::string_view line) {
   }
 }
 
+// Lines of the text: one move each is the usual upper bound, arcs aside.
+std::size_t body_line_count(std::string_view text) {
+  std::size_t lines = 1;
+  const char* at = text.data();
+  const char* const stop = text.data() + text.size();
+  while (at < stop) {
+    const void* found = std::memchr(at, '\n', static_cast<std::size_t>(stop - at));
+    if (found == nullptr) break;
+    ++lines;
+    at = static_cast<const char*>(found) + 1;
+  }
+  return lines;
+}
+
+// The most moves one line can add: a full circle's pieces.
+constexpr std::size_t kMostMovesOfALine = 64;
+
 class BodyReader {
  public:
-  BodyReader(float tool_diameter, std::size_t text_length) {
+  BodyReader(float tool_diameter, std::string_view text)
+      : text_length_(text.size()), fine_(fine_merge_tolerances()) {
     st_.tool_diameter = tool_diameter;
-    if (text_length >= 24) out_.segments.reserve(std::min<std::size_t>(text_length / 24, 1000000));
+    out_.segments.reserve(body_line_count(text) + kMostMovesOfALine);
   }
+
+  // How far into the text the next line starts, for growing the list.
+  void set_bytes_read(std::size_t bytes) { bytes_read_ = bytes; }
 
   void line(std::string_view raw) {
     const std::string_view line = trim(raw);
@@ -287,6 +309,7 @@ class BodyReader {
         arc && std::fabs(target[0] - st_.position[0]) <= 1e-5f && std::fabs(target[1] - st_.position[1]) <= 1e-5f;
     const bool skip = same_xy && target[2] == st_.position[2] && !full_circle;
     if (!skip) {
+      make_room();
       if (arc) {
         const std::array<float, 2> centre{centre_x.value_or(st_.position[0]), centre_y.value_or(st_.position[1])};
         const SimMoveKind kind = motion == 2 ? SimMoveKind::ArcCw : SimMoveKind::ArcCcw;
@@ -298,10 +321,9 @@ class BodyReader {
         if (motion == 1 && z_word) kind = SimMoveKind::LinearZ;
         if (motion == 2) kind = SimMoveKind::ArcCw;
         if (motion == 3) kind = SimMoveKind::ArcCcw;
-        ToolpathSegment segment = st_.stamp(kind);
+        ToolpathSegment& segment = out_.segments.emplace_back(st_.stamp(kind));
         segment.start = st_.position;
         segment.end = target;
-        out_.segments.push_back(segment);
         merge_last();
       }
     }
@@ -309,12 +331,24 @@ class BodyReader {
     st_.position = target;
   }
 
+  // Room for the most one line adds. Arcs can outgrow the line count; the
+  // list then grows once to what the text read so far predicts for the
+  // whole, rather than doubling over and over.
+  void make_room() {
+    std::vector<ToolpathSegment>& list = out_.segments;
+    if (list.capacity() - list.size() >= kMostMovesOfALine) return;
+    const double share = bytes_read_ == 0 ? 1.0 : static_cast<double>(text_length_) / static_cast<double>(bytes_read_);
+    const double predicted = static_cast<double>(list.size()) * std::min(share, 64.0) * 1.1;
+    const std::size_t least = list.size() + list.size() / 4 + kMostMovesOfALine;
+    list.reserve(std::max(least, static_cast<std::size_t>(std::min(predicted, 1e12))));
+  }
+
   void merge_last() {
     std::vector<ToolpathSegment>& list = out_.segments;
     if (list.size() < 2) return;
     ToolpathSegment& a = list[list.size() - 2];
     const ToolpathSegment& b = list.back();
-    const MergeTolerances tol = fine_merge_tolerances();
+    const MergeTolerances& tol = fine_;
     if (display_linear_segments_mergeable_with(a, b, tol.gap, tol.min_cos)) {
       dropped_.push_back(a.end);
       if (chord_keeps_vertices(a.start, b.end, dropped_, tol.horizontal)) {
@@ -329,6 +363,9 @@ class BodyReader {
   ReaderState st_;
   ParsedBody out_;
   std::vector<Vec3> dropped_;
+  std::size_t text_length_ = 0;
+  std::size_t bytes_read_ = 0;
+  MergeTolerances fine_;
 };
 
 }  // namespace
@@ -432,7 +469,7 @@ void append_arc_segments(std::vector<ToolpathSegment>& pieces, std::array<float,
 }
 
 ParsedBody read_simulator_body(std::string_view text, float tool_diameter, ParseProgress progress) {
-  BodyReader reader(tool_diameter, text.size());
+  BodyReader reader(tool_diameter, text);
   const float length = text.size() < 2 ? 1.0f : static_cast<float>(text.size());
   std::uint64_t lines = 0;
   std::uint64_t bytes = 0;
@@ -447,6 +484,7 @@ ParsedBody read_simulator_body(std::string_view text, float tool_diameter, Parse
       simulator_job_progress(*progress.job, kParsing,
                              progress.base + progress.span * std::min(static_cast<float>(bytes) / length, 1.0f));
     }
+    reader.set_bytes_read(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, text.size())));
     reader.line(line);
     if (stop == text.size()) break;
     at = stop + 1;

@@ -139,7 +139,7 @@ void merge_near_colinear_linear_segments_for_display_with(std::vector<ToolpathSe
       }
     }
     ++w;
-    if (r != w) std::swap(segments[w], segments[r]);
+    if (r != w) segments[w] = segments[r];  // r is never read again
     dropped.clear();
   }
   segments.resize(w + 1);
