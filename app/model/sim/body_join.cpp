@@ -116,6 +116,11 @@ std::string simulator_concat_toolpath_bodies_for_parse(std::span<const core::pro
   const core_types::units::Unit unit = project_is_inch ? core_types::units::Unit::Inch : core_types::units::Unit::Millimeter;
   std::string text;
   const std::size_t pairs = std::min(stored.size(), interface_toolpaths.size());
+  // Room for the stored bodies and their tool lines; generated bodies may
+  // still grow it.
+  std::size_t expected = 0;
+  for (std::size_t i = 0; i < pairs; ++i) expected += stored[i].gcode.view().size() + 128;
+  text.reserve(expected);
   for (std::size_t i = 0; i < pairs; ++i) {
     const core::project_store::Toolpath& original = stored[i];
     const toolpath_model::Toolpath& shown = interface_toolpaths[i];
@@ -124,12 +129,19 @@ std::string simulator_concat_toolpath_bodies_for_parse(std::span<const core::pro
     std::optional<std::string> generated = core::laser::qr_fill::try_generate_qr_fill_toolpath_gcode(
         copy, project.drawing(), unit);
     if (!generated) generated = core::laser::image_engrave::try_generate_laser_bitmap_toolpath_gcode_in(copy, unit);
-    std::string body = generated ? std::move(*generated) : original.gcode.str();
+    // The stored body is read in place unless something rewrites it.
+    std::string body;
+    std::string_view source = original.gcode.view();
+    if (generated) {
+      body = std::move(*generated);
+      source = body;
+    }
     const bool laser = stored_is_laser(original);
     if (!laser && machine_is_router) {
-      body = core::gcode::plunge_height::rapid_to_plunge_height(body, project_is_inch ? 4 : 3, plunge_height);
+      body = core::gcode::plunge_height::rapid_to_plunge_height(source, project_is_inch ? 4 : 3, plunge_height);
+      source = body;
     }
-    const std::string_view trimmed = trim(body);
+    const std::string_view trimmed = trim(source);
     if (trimmed.empty()) continue;
     if (!text.empty()) text += '\n';
     if (!laser) text += simulator_tool_line(original, shown);

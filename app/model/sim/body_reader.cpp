@@ -258,6 +258,12 @@ class BodyReader {
     bool z_word = false;
     for_each_word(line, [&](std::string_view word) {
       const char letter = word.front();
+      switch (letter) {
+        case 'X': case 'Y': case 'Z': case 'I': case 'J': case 'F': case 'S': case 's':
+          break;
+        default:
+          return true;  // no other word has a value the reader uses
+      }
       const std::optional<float> value = parse_sim_float(word.substr(1));
       if (!value) return true;
       switch (letter) {
