@@ -52,6 +52,13 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text) {
   return value;
 }
 
+// A level or pass number of a note; past 32 bits it reads as the largest.
+std::optional<std::uint32_t> parse_note_number(std::string_view text) {
+  const std::optional<std::uint64_t> value = parse_unsigned(text);
+  if (!value) return std::nullopt;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(*value, std::numeric_limits<std::uint32_t>::max()));
+}
+
 // The value of a "(PREFIX=VALUE)" line, or none when the line is not one.
 std::optional<std::string_view> comment_value(std::string_view line, std::string_view prefix) {
   if (line.size() < prefix.size() + 1 || line.substr(0, prefix.size()) != prefix || line.back() != ')') {
@@ -80,8 +87,8 @@ struct ReaderState {
   std::optional<PocketPass> pocket_pass;
   bool in_pocket = false;
   bool zigzag = true;
-  std::uint64_t last_pass_number = 0;
-  std::optional<std::uint64_t> contour_level;
+  std::uint32_t last_pass_number = 0;
+  std::optional<std::uint32_t> contour_level;
   bool hole = false;
   bool waiting_for_first_cut = false;
 
@@ -155,7 +162,7 @@ void read_pass_comment(ReaderState& st, std::string_view line) {
       const std::string_view rest = line.substr(at + kOffset.size());
       const std::size_t stop = rest.find_first_of(" \t\n\r\v\f-");
       if (stop != std::string_view::npos) {
-        if (const auto number = parse_unsigned(rest.substr(0, stop))) st.last_pass_number = *number;
+        if (const auto number = parse_note_number(rest.substr(0, stop))) st.last_pass_number = *number;
       }
     }
     st.pocket_pass = PocketPass{.pass_strategy = static_cast<std::uint8_t>(st.zigzag ? 1 : 0),
@@ -182,7 +189,7 @@ void read_pass_comment(ReaderState& st, std::string_view line) {
     const std::string_view rest = line.substr(at + kLevel.size());
     const std::size_t stop = rest.find_first_of(" \t\n\r\v\f)-");
     if (stop == std::string_view::npos) return;
-    const auto number = parse_unsigned(rest.substr(0, stop));
+    const auto number = parse_note_number(rest.substr(0, stop));
     if (!number) return;
     st.contour_level = *number;
     st.hole = contains(line, "Hole");
@@ -344,7 +351,7 @@ class BodyReader {
     std::vector<ToolpathSegment>& list = out_.segments;
     if (list.capacity() - list.size() >= kMostMovesOfALine) return;
     const double share = bytes_read_ == 0 ? 1.0 : static_cast<double>(text_length_) / static_cast<double>(bytes_read_);
-    const double predicted = static_cast<double>(list.size()) * std::min(share, 64.0) * 1.1;
+    const double predicted = static_cast<double>(list.size()) * std::min(share, 8.0) * 1.1;
     const std::size_t least = list.size() + list.size() / 4 + kMostMovesOfALine;
     list.reserve(std::max(least, static_cast<std::size_t>(std::min(predicted, 1e12))));
   }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -193,6 +195,40 @@ TEST(SimBodyReader, PocketPassNotes) {
   EXPECT_EQ(s[0].pocket_pass, (PocketPass{.pass_strategy = 1, .pass_kind = 0, .pass_number = 0}));
   EXPECT_EQ(s[1].pocket_pass, (PocketPass{.pass_strategy = 1, .pass_kind = 1, .pass_number = 4}));
   EXPECT_EQ(s[2].pocket_pass, (PocketPass{.pass_strategy = 1, .pass_kind = 3, .pass_number = 4}));
+}
+
+TEST(SimBodyReader, NoteNumbersPast32BitsReadAsTheLargest) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint32_t> level;
+    std::uint32_t pass_number;
+  };
+  const Case cases[] = {
+      {"(Level 4294967295)\nG1 X5", 4294967295u, 0},
+      {"(Level 4294967296)\nG1 X5", 4294967295u, 0},
+      {"(Level 99999999999999999999)\nG1 X5", std::nullopt, 0},  // past 64 bits: no number at all
+      {"(Offset pass 4294967296 - interior)\nG1 X5", std::nullopt, 4294967295u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::vector<ToolpathSegment> s = read(c.text);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].contour_level, c.level);
+    EXPECT_EQ(s[0].pocket_pass ? s[0].pocket_pass->pass_number : 0u, c.pass_number);
+  }
+}
+
+TEST(SimBodyReader, ArcsOutnumberingTheLinesAreAllKeptInOrder) {
+  // Each line is a full circle of 64 pieces, far more moves than lines.
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += i % 2 == 0 ? "G2 X0 Y0 I5 J0\n" : "G3 X0 Y0 I5 J0\n";
+  const std::vector<ToolpathSegment> s = read(text);
+  ASSERT_EQ(s.size(), 3000u * 64u);
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    // A circle's last piece ends a rounding step away from where it began.
+    ASSERT_LE(std::hypot(s[i].start[0] - s[i - 1].end[0], s[i].start[1] - s[i - 1].end[1]), 1e-5f) << "piece " << i;
+  }
+  EXPECT_EQ(s.back().kind, SimMoveKind::ArcCcw);
 }
 
 TEST(SimBodyReader, LongRapidClearsTheLevelUnlessWaitingForTheFirstCut) {

@@ -32,16 +32,18 @@ struct SimVbit {
   bool operator==(const SimVbit&) const = default;
 };
 
-// The pass of a pocket toolpath that a move belongs to.
+// The pass of a pocket toolpath that a move belongs to. Numbers and levels
+// are held in 32 bits (larger ones read as the largest): a load holds
+// millions of moves, and every byte of a move is paid for millions of times.
 struct PocketPass {
   std::uint8_t pass_strategy = 0;  // 0 offset pocket, 1 zigzag pocket
   std::uint8_t pass_kind = 0;  // 0 clearing, 1 interior offset, 2 finishing, 3 finishing of a hole
-  std::uint64_t pass_number = 0;
+  std::uint32_t pass_number = 0;
   bool operator==(const PocketPass&) const = default;
 };
 
 struct ToolpathSegment {
-  std::optional<std::uint64_t> contour_level;
+  std::optional<std::uint32_t> contour_level;
   std::optional<float> ball_diameter;
   std::optional<std::uint32_t> spindle;
   std::optional<float> fill_power;
