@@ -52,6 +52,23 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text) {
   return value;
 }
 
+// A G word with digits: the first of a line decides its motion.
+bool is_motion_word(std::string_view word) {
+  return (word.front() == 'G' || word.front() == 'g') && word.size() >= 2 && is_digit(word[1]);
+}
+
+// 0 to 3 for G0 to G3; none for any other number (G90 and the like).
+std::optional<std::uint32_t> motion_of_word(std::string_view word) {
+  std::size_t i = 1;
+  std::uint64_t value = 0;
+  while (i < word.size() && is_digit(word[i])) {
+    value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(word[i] - '0'), 1000);
+    ++i;
+  }
+  if (value <= 3) return static_cast<std::uint32_t>(value);
+  return std::nullopt;
+}
+
 // A level or pass number of a note; past 32 bits it reads as the largest.
 std::optional<std::uint32_t> parse_note_number(std::string_view text) {
   const std::optional<std::uint64_t> value = parse_unsigned(text);
@@ -252,13 +269,10 @@ class BodyReader {
 
  private:
   void movement(std::string_view line) {
-    std::uint32_t motion = 1;
-    if (const auto first = gcode_line_first_movement_type(line)) {
-      motion = *first;
-      st_.last_g0 = motion == 0;
-    } else {
-      motion = st_.last_g0 ? 0 : 1;
-    }
+    // One pass over the words finds the motion (the line's first G word
+    // with digits, as gcode_line_first_movement_type) and the values.
+    bool motion_word_seen = false;
+    std::optional<std::uint32_t> first_motion;
     Vec3 target = st_.position;
     std::optional<float> centre_x;
     std::optional<float> centre_y;
@@ -268,6 +282,12 @@ class BodyReader {
       switch (letter) {
         case 'X': case 'Y': case 'Z': case 'I': case 'J': case 'F': case 'S': case 's':
           break;
+        case 'G': case 'g':
+          if (!motion_word_seen && is_motion_word(word)) {
+            motion_word_seen = true;
+            first_motion = motion_of_word(word);
+          }
+          return true;
         default:
           return true;  // no other word has a value the reader uses
       }
@@ -309,6 +329,13 @@ class BodyReader {
       }
       return true;
     });
+    std::uint32_t motion = 1;
+    if (first_motion) {
+      motion = *first_motion;
+      st_.last_g0 = motion == 0;
+    } else {
+      motion = st_.last_g0 ? 0 : 1;
+    }
 
     if (motion == 0 && !st_.waiting_for_first_cut &&
         std::hypot(target[0] - st_.position[0], target[1] - st_.position[1]) > sim_unit_scale()) {
@@ -398,14 +425,8 @@ std::optional<float> parse_sim_float(std::string_view text) {
 std::optional<std::uint32_t> gcode_line_first_movement_type(std::string_view line) {
   std::optional<std::uint32_t> found;
   for_each_word(line, [&](std::string_view word) {
-    if ((word.front() != 'G' && word.front() != 'g') || word.size() < 2 || !is_digit(word[1])) return true;
-    std::size_t i = 1;
-    std::uint64_t value = 0;
-    while (i < word.size() && is_digit(word[i])) {
-      value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(word[i] - '0'), 1000);
-      ++i;
-    }
-    if (value <= 3) found = static_cast<std::uint32_t>(value);
+    if (!is_motion_word(word)) return true;
+    found = motion_of_word(word);
     return false;
   });
   return found;

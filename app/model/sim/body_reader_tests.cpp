@@ -74,6 +74,8 @@ TEST(SimBodyReader, MotionKindsFollowTheWords) {
       {"G2 X5 Y0", SimMoveKind::ArcCw, 1},    // no centre: one move of the arc's kind
       {"G3 X5 Y0", SimMoveKind::ArcCcw, 1},
       {"G0 X1\nG90 G1 X5", SimMoveKind::Rapid, 2},  // G90 hides the G1
+      {"G0 X1\nX4 G1 Y3 G0", SimMoveKind::Linear, 2},  // the first G word decides, wherever it stands
+      {"G0 X1\ng01 X4", SimMoveKind::Linear, 2},
       {"G1 X1\nG1 X1 Z-2", SimMoveKind::LinearZ, 2},
   };
   for (const Case& c : cases) {
