@@ -10,6 +10,7 @@
 #include "app/model/canvas/frame_overlays.hpp"
 #include "app/model/canvas/rulers.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
+#include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
 #include "core/document/undo/undo_manager.hpp"
 
@@ -308,6 +309,10 @@ DragResult process_shape_dragging(const CanvasFrameContext& ctx, ui_memory::UiMe
   }
 
   if (released) {
+    // A moved QR code's stored record follows its shapes within the same
+    // step, so that Undo puts the record back with them.
+    if (!mover.steps.undo_stack.empty())
+      drawing_ops::sync_qr_code_groups_after_shape_drag(doc.drawing, ctx.selection, mover.steps);
     // The whole move is one step, however many shapes it moved, so that a
     // long history limit never splits it.
     doc.undo.add_batch_action(std::move(mover.steps.undo_stack));

@@ -13,8 +13,8 @@
 // While the button is held the moved shapes are written into the drawing
 // every frame without undo steps; on release the shapes are put back as
 // they were at the press and every moved shape is installed again with one
-// undo step for the whole move, so that one Undo returns the selection to
-// where the drag began.
+// undo step for the whole move (with the stored records of the QR codes
+// moved), so that one Undo returns the selection to where the drag began.
 
 #include <optional>
 #include <span>

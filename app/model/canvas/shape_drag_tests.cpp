@@ -16,7 +16,9 @@
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/guideline/guideline.hpp"
 #include "core/document/undo/undo_manager.hpp"
+#include "core/shape_geometry/qr/qr_geometry.hpp"
 #include "core/shapes/shape.hpp"
+#include "core/shapes/stored_qr_code.hpp"
 #include "core_types/units.hpp"
 
 namespace shape_drag_tests {
@@ -133,6 +135,33 @@ TEST(ShapeDrag, ReleaseRecordsOneStepThatUndoesTheWholeMove) {
   EXPECT_EQ(r.centre(59), std::make_pair(5.0f * 59 + 15, 120.0f));
   ASSERT_TRUE(r.drawing.undo_last_action(r.undo));
   for (std::size_t i = 0; i < 60; ++i) EXPECT_EQ(r.centre(i), before[i].center()) << i;
+}
+
+TEST(ShapeDrag, AMovedQrCodesRecordFollowsInTheSameUndoStep) {
+  Rig r;
+  core::qr_code::StoredQrCode record;
+  record.payload = "abc";
+  record.total_size_mm = 20;
+  record.center_x = 100;
+  record.center_y = 100;
+  auto geometry = core::qr_code::rebuild_qr_region_geometry(record, 100, 100, 20, 0);
+  ASSERT_TRUE(geometry.ok()) << geometry.message();
+  Shape code("QR", 0, std::move(geometry.value()));
+  code.vector_group_id = 5;
+  r.add(std::move(code));
+  r.drawing.qr_code_groups[5] = record;
+  r.selection = {0};
+
+  r.drag({100, 300}, {30, -20});
+  const auto& stored = r.drawing.qr_code_groups.at(5);
+  EXPECT_NEAR(stored.center_x, 130.0f, 1e-3);
+  EXPECT_NEAR(stored.center_y, 120.0f, 1e-3);
+  ASSERT_EQ(r.undo.undo_stack.size(), 1u) << "one step for the move and the record";
+
+  ASSERT_TRUE(r.drawing.undo_last_action(r.undo));
+  EXPECT_EQ(r.drawing.qr_code_groups.at(5), record);
+  ASSERT_TRUE(r.drawing.redo_last_action(r.undo));
+  EXPECT_NEAR(r.drawing.qr_code_groups.at(5).center_x, 130.0f, 1e-3);
 }
 
 TEST(ShapeDrag, LiveFramesRecordNothingAndADragBackToTheStartRecordsNothing) {

@@ -9,6 +9,8 @@
 
 #include "app/model/number_text.hpp"
 #include "app/model/repaint_signal.hpp"
+#include "core/document/drawing/drawing.hpp"
+#include "core/document/undo/undo_manager.hpp"
 #include "core/shape_geometry/qr/qr_geometry.hpp"
 #include "core/shapes/qr_payload.hpp"
 #include "core_types/number_text.hpp"
@@ -270,10 +272,16 @@ void sync_qr_edit_draft_after_shape_drag(const Project& project, QrCodeDraftStat
   if (touched) sync_qr_edit_draft_from_installed(project, draft, memory, decimals);
 }
 
-void sync_qr_code_groups_after_shape_drag(Project& project, const std::vector<std::size_t>& moved) {
-  core::drawing::Drawing& drawing = project.drawing();
+namespace {
+
+// The records of the QR groups met among `moved` follow their shapes; each
+// changed record is recorded in `steps` when there is one. True when a group
+// with a record was met.
+bool follow_moved_qr_group_records(core::drawing::Drawing& drawing, const std::vector<std::size_t>& moved,
+                                   core::undo_manager::UndoManager* steps) {
   const std::vector<Shape>& shapes = drawing.shapes();
   std::unordered_set<std::uint32_t> handled;
+  bool met = false;
   for (const std::size_t index : moved) {
     if (index >= shapes.size() || !shapes[index].vector_group_id) continue;
     if (!core::qr_code::is_qr_code_shape(shapes[index], drawing.qr_code_groups)) continue;
@@ -285,6 +293,7 @@ void sync_qr_code_groups_after_shape_drag(Project& project, const std::vector<st
     const auto found = drawing.qr_code_groups.find(id);
     if (found == drawing.qr_code_groups.end()) continue;
     core::qr_code::StoredQrCode& record = found->second;
+    const core::qr_code::StoredQrCode before = record;
     record.center_x = box->center_x();
     record.center_y = box->center_y();
     const Shape& first = shapes[members.front()];
@@ -296,8 +305,21 @@ void sync_qr_code_groups_after_shape_drag(Project& project, const std::vector<st
         record.total_size_mm = size.value();
       }
     }
-    project.has_unsaved_changes = true;
+    if (steps != nullptr && !(record == before)) steps->add_qr_record_replaced_action(id, before, record);
+    met = true;
   }
+  return met;
+}
+
+}  // namespace
+
+void sync_qr_code_groups_after_shape_drag(Project& project, const std::vector<std::size_t>& moved) {
+  if (follow_moved_qr_group_records(project.drawing(), moved, nullptr)) project.has_unsaved_changes = true;
+}
+
+void sync_qr_code_groups_after_shape_drag(core::drawing::Drawing& drawing, const std::vector<std::size_t>& moved,
+                                          core::undo_manager::UndoManager& steps) {
+  (void)follow_moved_qr_group_records(drawing, moved, &steps);
 }
 
 void remove_qr_code_group_metadata(Project& project, std::uint32_t group_id) {

@@ -19,7 +19,9 @@
 #include "app/model/settings/ui_drafts.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
+#include "core/document/drawing/drawing.hpp"
 #include "core/document/project/project.hpp"
+#include "core/document/undo/undo_manager.hpp"
 #include "core_types/result.hpp"
 #include "core_types/units.hpp"
 
@@ -112,6 +114,10 @@ void sync_qr_edit_draft_after_shape_drag(const core::project_store::Project& pro
 // the size measured from the box.
 void sync_qr_code_groups_after_shape_drag(core::project_store::Project& project,
                                           const std::vector<std::size_t>& moved);
+// The same on a drawing, each record it changes recorded in `steps`, so that
+// the change goes with the move's own undo step.
+void sync_qr_code_groups_after_shape_drag(core::drawing::Drawing& drawing, const std::vector<std::size_t>& moved,
+                                          core::undo_manager::UndoManager& steps);
 
 // Drops a group's record; the project is marked changed when there was one.
 void remove_qr_code_group_metadata(core::project_store::Project& project, std::uint32_t group_id);
