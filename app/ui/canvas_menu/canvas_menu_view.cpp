@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/model/canvas/edit_follow_ups.hpp"
 #include "app/model/canvas_menu/canvas_menu.hpp"
 #include "app/model/drawing_ops/align_selection.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
+#include "app/model/drawing_ops/split_text_letters.hpp"
 #include "app/model/drawings_list/layers_rules.hpp"
 #include "app/model/menus/menu_entries.hpp"
 #include "app/model/project_screen/project_frame.hpp"
@@ -116,6 +119,18 @@ bool CanvasMenuServices::align(ProjectStore& store, const std::vector<std::size_
 bool CanvasMenuServices::distribute(ProjectStore& store, const std::vector<std::size_t>& selection, int axis) {
   auto& project = store.project;
   return drawing_ops::distribute_selection(project.drawing(), selection, axis, project.undo_manager());
+}
+
+bool CanvasMenuServices::can_split_into_letters(const ProjectStore& store, std::size_t index) {
+  return drawing_ops::can_split_into_letters(store.project, index);
+}
+
+std::vector<std::size_t> CanvasMenuServices::split_text_into_letters(ProjectStore& store, std::size_t index) {
+  if (toolpaths != nullptr) toolpath_sync::save_toolpaths_to_project(store, *toolpaths);
+  std::optional<std::vector<std::size_t>> letters = drawing_ops::split_text_into_letters(store.project, index);
+  if (!letters) return {};
+  if (toolpaths != nullptr) toolpath_sync::sync_project_toolpaths(store, *toolpaths);
+  return std::move(*letters);
 }
 
 bool show_canvas_menu_body(ProjectStore& store, ui_memory::UiMemory& memory, state::UiState& ui,

@@ -19,8 +19,8 @@ namespace app::canvas_menu_view {
 
 // The operations other parts own. Until they take over, the plain
 // versions here stand in: deleting, moving to a layer, aligning,
-// distributing and centring on the parent do their work, the rest do
-// nothing and report no move.
+// distributing, centring on the parent and splitting a text into letters
+// do their work, the rest do nothing and report no move.
 class CanvasMenuServices {
  public:
   // The interface's toolpaths, kept in step when shapes are deleted; none:
@@ -44,10 +44,12 @@ class CanvasMenuServices {
   virtual void new_toolpath_menu(core::project_store::ProjectStore&, const std::vector<std::size_t>&) {}
   virtual void vector_library_menu(core::project_store::ProjectStore&, const std::vector<std::size_t>&) {}
   virtual void export_menu(core::project_store::ProjectStore&, const std::vector<std::size_t>&) {}
-  virtual bool can_split_into_letters(const core::project_store::ProjectStore&, std::size_t) { return false; }
-  virtual std::vector<std::size_t> split_text_into_letters(core::project_store::ProjectStore&, std::size_t) {
-    return {};
-  }
+  // A text of more than one letter, and its split into letter shapes (the
+  // letters' indices; none when nothing was split), with the interface's
+  // toolpaths written into the project before and rebuilt after.
+  virtual bool can_split_into_letters(const core::project_store::ProjectStore& store, std::size_t index);
+  virtual std::vector<std::size_t> split_text_into_letters(core::project_store::ProjectStore& store,
+                                                           std::size_t index);
   // After shapes moved: images' laser toolpaths and QR groups follow.
   virtual void after_selection_moved(core::project_store::ProjectStore& store,
                                      const std::vector<std::size_t>& selection);

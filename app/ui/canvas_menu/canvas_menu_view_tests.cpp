@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/model/canvas/edit_follow_ups.hpp"
@@ -20,6 +21,7 @@
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/trace_dialog/trace_dialog.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
+#include "core/shape_geometry/fonts/font_test_fixture.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::canvas_menu_view {
@@ -275,6 +277,46 @@ TEST(CanvasMenuServicesPlain, AlignDistributeAndCentreOnTheParentMoveTheShapes) 
   EXPECT_FLOAT_EQ(centre_y(1), 0.0f);
   EXPECT_EQ(store.project.undo_manager().undo_stack.size(), 3u);
   EXPECT_FALSE(services.center_on_parent(store, {0, 1, 2}));
+}
+
+class CanvasMenuLetters : public core::fonts::test::FontFixture {};
+
+TEST_F(CanvasMenuLetters, ConvertToLettersSplitsTheTextAndKeepsTheToolpathStoreInStep) {
+  // A text (2) with a profile made in the interface and not yet written
+  // into the project.
+  Menu m;
+  core::drawing::Text word;
+  word.text = "AB";
+  word.font_type = core::fonts::OpenSansRegular{};
+  word.font_size = 10.0f;
+  word.line_height = 1.0f;
+  word.center_x = 50.0f;
+  word.center_y = 50.0f;
+  core::undo_manager::UndoManager scratch;
+  m.store.project.drawing().add_shape(core::drawing::Shape("Word", 0, word), scratch);
+  toolpath_sync::ToolpathStore toolpaths;
+  toolpath_model::Toolpath profile = toolpath_model::Toolpath::new_for_unit("P", core_types::units::Unit::Millimeter);
+  profile.shape_indices = {2};
+  toolpaths.toolpaths.insert({"P", profile});
+  m.services.toolpaths = &toolpaths;
+
+  // One circle: no letters to offer.
+  m.memory.set(Id(project_screen::keys::canvas_selected_indices), std::vector<std::size_t>{0});
+  m.frame();
+  const std::vector<std::string> circle_items = m.items();
+  EXPECT_EQ(std::find(circle_items.begin(), circle_items.end(), "Convert to letters"), circle_items.end());
+
+  m.memory.set(Id(project_screen::keys::canvas_selected_indices), std::vector<std::size_t>{2});
+  m.frame();
+  m.click("Convert to letters");
+  const std::vector<std::size_t> letters{2, 3};
+  ASSERT_EQ(m.store.project.drawing().shapes().size(), 4u);
+  EXPECT_TRUE(std::holds_alternative<core::drawing::Region>(m.store.project.drawing().shapes()[2].geometry));
+  EXPECT_EQ(toolpaths.toolpaths.at("P").shape_indices, (std::vector<std::uint64_t>{2, 3}));
+  EXPECT_EQ(m.store.project.toolpaths().at("P").shape_indices, (std::vector<std::uint64_t>{2, 3}));
+  EXPECT_FALSE(toolpath_sync::has_unsaved_toolpaths(m.store, toolpaths));
+  EXPECT_EQ(m.memory.get_or(Id(project_screen::keys::canvas_selected_indices), std::vector<std::size_t>{}), letters);
+  EXPECT_TRUE(m.store.project.has_unsaved_changes);
 }
 
 // A raster image (2) with its laser image toolpath in the interface's store.
