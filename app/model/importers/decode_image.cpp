@@ -138,13 +138,20 @@ int gif_read(GifFileType* gif, GifByteType* to, int count) {
   return static_cast<int>(n);
 }
 
+// "GIF: " and the reader's words for `code`; the reader has no words for
+// some codes (it then gives none at all).
+std::string gif_error_message(int code) {
+  const char* text = GifErrorString(code);
+  return std::string("GIF: ") + (text != nullptr ? text : "the file could not be read");
+}
+
 // The first frame on the picture's canvas; what it leaves uncovered and its
 // transparent colour are transparent.
 Result<DecodedImage> decode_gif(std::string_view bytes) {
   GifSource source{bytes};
   int error = 0;
   GifFileType* gif = DGifOpen(&source, gif_read, &error);
-  if (gif == nullptr) return core_types::make_error(std::string("GIF: ") + GifErrorString(error));
+  if (gif == nullptr) return core_types::make_error(gif_error_message(error));
   const auto close = [&] {
     int ignored = 0;
     DGifCloseFile(gif, &ignored);
@@ -158,7 +165,7 @@ Result<DecodedImage> decode_gif(std::string_view bytes) {
     return too_large();
   }
   if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
-    std::string message = std::string("GIF: ") + GifErrorString(gif->Error);
+    std::string message = gif_error_message(gif->Error);
     close();
     return core_types::make_error(std::move(message));
   }

@@ -164,6 +164,20 @@ TEST(DecodeImage, DamagedDataIsRefusedWithTheFormatsName) {
   }
 }
 
+// A GIF whose only image is cut off in its pixel data: the reader stops
+// with an error code it has no text for, which must still give a message
+// rather than a crash.
+TEST(DecodeImage, AGifCutOffInItsPixelsIsRefusedWithAMessage) {
+  const unsigned char bytes[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x02, 0x00,
+                                 0x00, 0x00, 0xff, 0xff, 0xff, 0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2c,
+                                 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3b};
+  const auto r = decode_image_bytes(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes),
+                                    ImageFormat::Gif);
+  if (r.ok()) return;  // a reader that recovers the pixel is fine too
+  EXPECT_EQ(r.message().rfind("GIF: ", 0), 0u) << r.message();
+  EXPECT_GT(r.message().size(), 5u);
+}
+
 // A 1 × 1 PNG whose header is rewritten to declare another size.
 std::string png_declaring(std::uint32_t w, std::uint32_t h) {
   std::string bytes = png_bytes({0, 0, 0}, 1, 1);
