@@ -216,6 +216,12 @@ bool apply_width_text(TraceDialog& dialog, std::string_view text) {
   return true;
 }
 
+bool commit_width_field(TraceDialog& dialog, std::string_view text, bool edited, bool lost_focus) {
+  if (!edited && !lost_focus) return false;
+  dialog.width_text = std::string(text);
+  return apply_width_text(dialog, dialog.width_text);
+}
+
 }  // namespace app::trace_dialog
 
 namespace app::trace_dialog {

@@ -127,6 +127,12 @@ bool escape_closes(bool escape_pressed, bool full_trace_running);
 // centre, keeping its proportions; anything else changes nothing.
 bool apply_width_text(TraceDialog& dialog, std::string_view text);
 
+// The Width field in one frame: `text` as the field now reads, whether it
+// was edited and whether it lost the keyboard focus this frame. Either one
+// keeps the text in the field and applies it as apply_width_text does; an
+// idle frame changes nothing. True when the placement changed.
+bool commit_width_field(TraceDialog& dialog, std::string_view text, bool edited, bool lost_focus);
+
 }  // namespace app::trace_dialog
 
 namespace app::trace_dialog {

@@ -113,6 +113,33 @@ TEST(TraceDialogWindow, EscapeAndTheWidthField) {
   EXPECT_FLOAT_EQ(d.placement.min_y + 12.5f, 150.0f);
 }
 
+// The field applies what it reads when it was edited or when the focus
+// leaves it (text typed in a frame that did not apply it still counts);
+// a frame with neither leaves the placement alone, and text that is no
+// width stays in the field without effect.
+TEST(TraceDialogWindow, WidthFieldAppliesOnEditOrWhenTheFocusLeaves) {
+  struct Case {
+    const char* name;
+    const char* text;
+    bool edited;
+    bool lost_focus;
+    bool applied;
+    float width;
+  };
+  for (const Case c : {Case{"edited", "50", true, false, true, 50.0f},
+                       Case{"focus left", "50", false, true, true, 50.0f},
+                       Case{"edited as the focus left", "50", true, true, true, 50.0f},
+                       Case{"idle frame", "50", false, false, false, 480.0f},
+                       Case{"a word when the focus left", "wide", false, true, false, 480.0f},
+                       Case{"zero typed", "0", true, false, false, 480.0f}}) {
+    TraceDialog d = open_trace_dialog(flat(20, 10, 0), Placement{60, 30, 480, 240, 0}, "t", true, 3);
+    EXPECT_EQ(commit_width_field(d, c.text, c.edited, c.lost_focus), c.applied) << c.name;
+    EXPECT_FLOAT_EQ(d.placement.width, c.width) << c.name;
+    EXPECT_FLOAT_EQ(d.placement.min_x + d.placement.width / 2, 300.0f) << c.name;
+    EXPECT_EQ(d.width_text, c.edited || c.lost_focus ? c.text : "480.000") << c.name;
+  }
+}
+
 TEST(TraceDialogFrames, PreviewThenTraceThenClose) {
   ps::Project project;
   for (int i = 0; i < 10; ++i) project.drawing().add_circle("c", 0, 0, 1, false, 0, 0, project.undo_manager());
