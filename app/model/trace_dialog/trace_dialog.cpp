@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -193,6 +194,18 @@ std::optional<CanvasPicture> canvas_image_picture(const core::project_store::Pro
   out.placement = {image->min_x, image->min_y, image->width, image->height, image->rotation};
   out.name = shapes[index].name + " trace";
   return out;
+}
+
+std::string speckle_hover_text(const TraceDialog& dialog) {
+  const auto whole = [](std::uint32_t n) {
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, n);
+    return std::string(digits, written.ptr);
+  };
+  const std::uint32_t width = dialog.full_image ? dialog.full_image->width : 0;
+  const std::uint32_t height = dialog.full_image ? dialog.full_image->height : 0;
+  return "Spots smaller than this are left out (the picture is traced at " + whole(width) + " \u00d7 " +
+         whole(height) + " px).";
 }
 
 bool escape_closes(bool escape_pressed, bool full_trace_running) { return escape_pressed && !full_trace_running; }

@@ -120,6 +120,10 @@ struct CanvasPicture {
 std::optional<CanvasPicture> canvas_image_picture(const core::project_store::Project& project,
                                                   const toolpath_sync::ToolpathStore& toolpaths, std::size_t index);
 
+// The "Ignore specks" slider's hover text: the speckle is counted in pixels
+// of the full picture, whose size it names.
+std::string speckle_hover_text(const TraceDialog& dialog);
+
 // Escape closes the window only while no full trace runs.
 bool escape_closes(bool escape_pressed, bool full_trace_running);
 

@@ -113,6 +113,14 @@ TEST(TraceDialogWindow, EscapeAndTheWidthField) {
   EXPECT_FLOAT_EQ(d.placement.min_y + 12.5f, 150.0f);
 }
 
+// The speckle is set in pixels of the full picture, not of the preview the
+// window shows, so the hover text names the full size.
+TEST(TraceDialogWindow, SpeckleHoverTextNamesTheFullPictureSize) {
+  const TraceDialog d = open_trace_dialog(flat(5000, 2500, 0), Placement{0, 0, 480, 240, 0}, "t", true, 3);
+  EXPECT_EQ(speckle_hover_text(d),
+            "Spots smaller than this are left out (the picture is traced at 2000 \u00d7 1000 px).");
+}
+
 // The field applies what it reads when it was edited or when the focus
 // leaves it (text typed in a frame that did not apply it still counts);
 // a frame with neither leaves the placement alone, and text that is no
