@@ -3,8 +3,11 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +20,9 @@
 #include "app/model/repaint_signal.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/ui/theme/theme.hpp"
+#include "app/ui/widgets/buttons.hpp"
+#include "app/ui/widgets/layout.hpp"
+#include "app/ui/widgets/painter.hpp"
 
 namespace app::menus_view {
 
@@ -68,9 +74,12 @@ void preview_square(const trace_dialog::TraceDialog& d, bool updating, bool dark
     }
   }
   if (updating) {
+    constexpr float points = 11.0f;
     const char* text = "Updating\u2026";
-    const ImVec2 size = ImGui::CalcTextSize(text);
-    list->AddText(ImVec2(origin.x + side - 8.0f - size.x, origin.y + 8.0f), ImGui::GetColorU32(ImGuiCol_TextDisabled), text);
+    ImFont* font = ImGui::GetFont();
+    const ImVec2 size = font->CalcTextSizeA(points, FLT_MAX, 0.0f, text);
+    list->AddText(font, points, ImVec2(origin.x + side - 8.0f - size.x, origin.y + 8.0f),
+                  ImGui::GetColorU32(ImGuiCol_TextDisabled), text);
   }
   ImGui::Dummy(ImVec2(side, side));
 }
@@ -80,6 +89,31 @@ void note_button(const std::string& name) {
   const ImVec2 min = ImGui::GetItemRectMin();
   const ImVec2 max = ImGui::GetItemRectMax();
   test_state::note_control(name, {min.x, min.y, max.x - min.x, max.y - min.y});
+}
+
+// Three quarters of a ring, turning with the clock; the running trace asks
+// for a repaint every 30 ms, which keeps it moving.
+void tracing_spinner() {
+  constexpr float side = 16.0f;
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(ImVec2(side, side));
+  const ImVec2 centre(origin.x + side / 2.0f, origin.y + side / 2.0f);
+  const float start = static_cast<float>(std::fmod(ImGui::GetTime() * 6.0, 2.0 * std::numbers::pi));
+  ImVec2 arc[19];
+  for (int k = 0; k <= 18; ++k) {
+    const float a = start + static_cast<float>(k) * 1.5f * std::numbers::pi_v<float> / 18.0f;
+    arc[k] = ImVec2(centre.x + 6.0f * std::cos(a), centre.y + 6.0f * std::sin(a));
+  }
+  ImGui::GetWindowDrawList()->AddPolyline(arc, 19, ImGui::GetColorU32(ImGuiCol_CheckMark), ImDrawFlags_None, 2.0f);
+}
+
+// The pointing hand over the last item while it is hovered.
+void hand_when_hovered() {
+  if (ImGui::IsItemHovered()) widgets::frame_context().request_cursor(widgets::CursorShape::pointing_hand);
+}
+
+void hover_text(const std::string& text) {
+  if (ImGui::IsItemHovered()) widgets::frame_context().show_tooltip(text);
 }
 
 }  // namespace
@@ -123,13 +157,28 @@ void show_trace_dialog_if_open(MyApp& app, importers::ArtworkCommands& artwork) 
     ImGui::TextUnformatted("Threshold");
     int threshold = d.settings.threshold;
     if (ImGui::SliderInt("##threshold", &threshold, 1, 255)) d.settings.threshold = static_cast<std::uint8_t>(threshold);
+    hover_text("Pixels darker than this are traced.");
     ImGui::SameLine();
     if (ImGui::Button("Auto")) d.settings.threshold = trace_dialog::automatic_threshold(*d.full_image);
+    hover_text("Split the picture's dark and light tones.");
+    hand_when_hovered();
+    ImGui::Dummy(ImVec2(0, 4));
     ImGui::TextUnformatted("Ignore specks");
     int speckle = static_cast<int>(d.settings.speckle);
     if (ImGui::SliderInt("##speckle", &speckle, 1, 60, "%d px")) d.settings.speckle = static_cast<std::uint32_t>(speckle);
-    ImGui::Checkbox("Smooth curves", &d.settings.smooth);
-    ImGui::Checkbox("Trace light areas", &d.settings.invert);
+    hover_text(trace_dialog::speckle_hover_text(d));
+    note_button("trace_speckle_slider");
+    ImGui::Dummy(ImVec2(0, 4));
+    {
+      widgets::Region column = widgets::Region::root();
+      column.set_width(240.0f);
+      column.set_enabled(!tracing);
+      widgets::labeled_switch_with_hover(column, "Smooth curves", "Off follows the pixels with straight lines.",
+                                         d.settings.smooth);
+      widgets::labeled_switch_with_hover(column, "Trace light areas",
+                                         "Invert. Trace the light parts of the picture instead of the dark.",
+                                         d.settings.invert);
+    }
     if (d.from_file) {
       ImGui::Dummy(ImVec2(0, 8));
       ImGui::Text("Width (%s)", unit);
@@ -139,10 +188,8 @@ void show_trace_dialog_if_open(MyApp& app, importers::ArtworkCommands& artwork) 
       std::copy_n(d.width_text.data(), n, buffer);
       buffer[n] = '\0';
       ImGui::SetNextItemWidth(90);
-      if (ImGui::InputText("##width", buffer, sizeof buffer)) {
-        d.width_text = buffer;
-        trace_dialog::apply_width_text(d, d.width_text);
-      }
+      const bool edited = ImGui::InputText("##width", buffer, sizeof buffer);
+      trace_dialog::commit_width_field(d, buffer, edited, ImGui::IsItemDeactivated());
       char digits[64];
       const auto written = std::to_chars(digits, digits + sizeof digits, static_cast<double>(d.placement.height),
                                          std::chars_format::fixed, 2);
@@ -168,14 +215,19 @@ void show_trace_dialog_if_open(MyApp& app, importers::ArtworkCommands& artwork) 
     ImGui::EndGroup();
     ImGui::Dummy(ImVec2(0, 8));
     if (tracing) {
+      tracing_spinner();
+      ImGui::SameLine();
+      ImGui::AlignTextToFramePadding();
       ImGui::TextUnformatted("Tracing\u2026");
       ImGui::SameLine();
     }
     ImGui::BeginDisabled(tracing);
     if (ImGui::Button("Trace")) input.trace_clicked = true;
+    hand_when_hovered();
     note_button("dialog_button_Trace");
     ImGui::SameLine();
     if (ImGui::Button("Cancel", ImVec2(90, 24))) input.cancel_clicked = true;
+    hand_when_hovered();
     note_button("dialog_button_Cancel");
     ImGui::EndDisabled();
   }
