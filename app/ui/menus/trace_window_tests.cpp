@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,8 +16,10 @@
 #include "app/model/test_state.hpp"
 #include "app/model/testing/windowless_app.hpp"
 #include "app/model/trace_dialog/trace_dialog.hpp"
+#include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/layout.hpp"
+#include "app/ui/widgets/painter.hpp"
 
 namespace app::menus_view {
 namespace trace_window_tests {
@@ -50,7 +53,7 @@ struct TraceWindow : model_testing::WindowlessApp {
   }
   // The pointer over the middle of a noted control for two frames, once the
   // first preview trace has come back (its result line moves the buttons).
-  void hover(const std::string& control) {
+  void settle() {
     frame();
     for (int i = 0; i < 6000 && (artwork.trace->preview_job || !artwork.trace->dialog.result); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -58,6 +61,9 @@ struct TraceWindow : model_testing::WindowlessApp {
     }
     ASSERT_TRUE(artwork.trace->dialog.result.has_value());
     frame();
+  }
+  void hover(const std::string& control) {
+    settle();
     ASSERT_TRUE(controls.contains(control)) << control;
     const test_state::Rect r = controls.at(control);
     ui.pointer_at({r.x + r.width / 2.0f, r.y + r.height / 2.0f});
@@ -84,6 +90,31 @@ TEST(TraceWindowHover, ButtonsShowTheHandAndTheSpeckleSliderItsText) {
     w.hover(c.control);
     EXPECT_EQ(w.ui.context().cursor_request(), c.cursor) << c.control;
     EXPECT_EQ(w.ui.context().tooltips(), c.tooltips) << c.control;
+  }
+}
+
+// "Smooth curves" and "Trace light areas" are the widget kit's switches,
+// painted as tracks in that order; a click on a track flips its setting.
+TEST(TraceWindowSwitches, ClickingATrackFlipsItsSetting) {
+  struct Case {
+    std::size_t track;
+    bool smooth;
+    bool invert;
+  };
+  for (const Case c : {Case{0, false, false}, Case{1, true, true}}) {
+    TraceWindow w;
+    w.settle();
+    std::vector<widgets::Rect> tracks;
+    for (const widgets::Shape& shape : w.ui.painter().of_kind(widgets::Shape::Kind::rect_filled)) {
+      if (std::abs(shape.rect.width() - widgets::kSwitchWidth) < 0.01f &&
+          std::abs(shape.rect.height() - widgets::kSwitchHeight) < 0.01f) {
+        tracks.push_back(shape.rect);
+      }
+    }
+    ASSERT_EQ(tracks.size(), 2u);
+    w.ui.click(tracks[c.track].center(), [&](Region&) { show_trace_dialog_if_open(w.app, w.artwork); });
+    EXPECT_EQ(w.artwork.trace->dialog.settings.smooth, c.smooth) << c.track;
+    EXPECT_EQ(w.artwork.trace->dialog.settings.invert, c.invert) << c.track;
   }
 }
 
