@@ -144,8 +144,7 @@ void ImportBatch::scale_translate(float sx, float sy, float k, float tx, float t
 
 void ImportBatch::append_to(Project& project) {
   if (shapes_.empty()) return;
-  core::drawing::Drawing& drawing = project.drawing();
-  for (Shape& shape : shapes_) drawing.add_shape_as_built(std::move(shape), project.undo_manager());
+  project.drawing().add_shapes_as_one_step(std::move(shapes_), project.undo_manager());
   shapes_.clear();
   project.has_unsaved_changes = true;
 }

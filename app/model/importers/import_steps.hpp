@@ -90,8 +90,8 @@ class ImportBatch {
   // Moves and scales every shape of the batch as transform_new_shapes does.
   void scale_translate(float sx, float sy, float k, float tx, float ty);
 
-  // Adds the shapes to the active sheet in order, each with the undo step
-  // add_import_shape_geometry records, and empties the batch.
+  // Adds the shapes to the active sheet in order as one undo step, and
+  // empties the batch.
   void append_to(core::project_store::Project& project);
 
  private:

@@ -224,7 +224,10 @@ TEST(PdfVectors, PlacedOnTheWayInTheShapesEndWhereThePlacementStepPutsThem) {
     EXPECT_EQ(got.scaled_down, want.scaled_down) << material;
     EXPECT_EQ(got.factor, want.factor) << material;
     EXPECT_EQ(polylines(placed), polylines(stored)) << material;
-    EXPECT_EQ(placed.undo_manager().undo_stack.size(), stored.drawing().shapes().size()) << material;
+    // The page's shapes are stored as one step, which takes all of them away.
+    EXPECT_EQ(placed.undo_manager().undo_stack.size(), 1u) << material;
+    EXPECT_TRUE(placed.drawing().undo_last_action(placed.undo_manager())) << material;
+    EXPECT_TRUE(placed.drawing().shapes().empty()) << material;
   }
 }
 

@@ -224,6 +224,22 @@ void Drawing::add_shape(Shape shape, UndoManager& undo) { add_shape_with_laser_c
 
 void Drawing::add_shape_as_built(Shape shape, UndoManager& undo) { add_built(std::move(shape), undo, std::nullopt); }
 
+void Drawing::add_shapes_as_one_step(std::vector<Shape> shapes, UndoManager& undo) {
+  if (shapes.empty()) return;
+  const std::size_t start = shapes_.size();
+  for (Shape& shape : shapes) {
+    shape.wrap_stored_rotations();
+    shape.geometry_revision = next_shape_geometry_revision_;
+    ++next_shape_geometry_revision_;
+  }
+  // Grown geometrically, so that many small runs in a row (one per group
+  // of a file) do not move the whole drawing each time.
+  const std::size_t count = shapes.size();
+  if (start + count > shapes_.capacity()) shapes_.reserve(std::max(start + count, 2 * shapes_.capacity()));
+  shapes_.insert(shapes_.end(), shapes.begin(), shapes.end());
+  undo.add_shapes_repeated_action(start, count, std::move(shapes));
+}
+
 void Drawing::add_shape_with_laser_companion(Shape shape, UndoManager& undo, std::optional<Toolpath> companion) {
   round_geometry_for_add(shape.geometry);
   add_built(std::move(shape), undo, std::move(companion));

@@ -87,6 +87,10 @@ class Drawing {
   // Appends the shape exactly as given (its rotations normalised) with the
   // next revision, and records it as added.
   void add_shape_as_built(Shape shape, UndoManager& undo);
+  // Appends the shapes in order as add_shape_as_built would one by one (no
+  // rounding, rotations normalised, revisions in order), but records them
+  // as one step that adds the whole run. Nothing is recorded for none.
+  void add_shapes_as_one_step(std::vector<Shape> shapes, UndoManager& undo);
   // Rounds the shape's geometry to thousandths and adds it; the companion
   // toolpath of a raster image is kept in the recorded step only.
   void add_shape_with_laser_companion(Shape shape, UndoManager& undo, std::optional<Toolpath> companion);

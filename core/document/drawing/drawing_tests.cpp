@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "core_types/json/record.hpp"
 
@@ -81,6 +83,45 @@ TEST(Drawing, RevisionsComeFromTheCounter) {
   EXPECT_EQ(d.next_shape_geometry_revision(), 5u);
   EXPECT_EQ(undo.undo_stack.size(), steps);
   EXPECT_FALSE(d.modify_shape(3, changed, undo));
+}
+
+// A run added as one step leaves the drawing as adding its shapes one by one
+// does (unrounded, rotations wrapped, revisions in order), and one undo takes
+// the whole run away while the shape before it stays.
+TEST(Drawing, RunAddedAsOneStepMatchesAddingOneByOne) {
+  Square turned;
+  turned.width = 1.23456f;
+  turned.height = 2.0f;
+  turned.rotation = 400.5f;
+  const std::vector<Shape> run = {circle_shape(1.23456f, "a"), Shape("b", 2, turned), circle_shape(-7.0f, "c")};
+
+  Drawing one_by_one;
+  UndoManager singles;
+  one_by_one.add_shape(circle_shape(9.0f, "before"), singles);
+  for (const Shape& shape : run) one_by_one.add_shape_as_built(shape, singles);
+
+  Drawing together;
+  UndoManager undo;
+  together.add_shape(circle_shape(9.0f, "before"), undo);
+  together.add_shapes_as_one_step(run, undo);
+  EXPECT_EQ(together, one_by_one);
+  EXPECT_EQ(circle_of(together.shapes()[1]).center_x, 1.23456f);
+  EXPECT_EQ(std::get<Square>(together.shapes()[2].geometry).rotation, wrap_stored_rotation(400.5f));
+  EXPECT_EQ(together.shapes()[3].geometry_revision, 4u);
+  EXPECT_EQ(together.next_shape_geometry_revision(), 5u);
+  ASSERT_EQ(undo.undo_stack.size(), 2u);
+
+  const Drawing added = together;
+  ASSERT_TRUE(together.undo_last_action(undo));
+  ASSERT_EQ(together.shapes().size(), 1u);
+  EXPECT_EQ(together.shapes()[0].name, "before");
+  ASSERT_TRUE(together.redo_last_action(undo));
+  EXPECT_EQ(together, added);
+
+  const std::size_t steps = undo.undo_stack.size();
+  together.add_shapes_as_one_step({}, undo);
+  EXPECT_EQ(undo.undo_stack.size(), steps);
+  EXPECT_EQ(together, added);
 }
 
 TEST(Drawing, ConstructorsRoundToThousandths) {

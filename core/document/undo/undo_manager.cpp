@@ -147,6 +147,14 @@ bool refresh_in(UndoAction& step, const std::vector<Shape>& shapes, std::size_t 
     if (added.index < shapes.size()) added.shape = shapes[added.index];
     return true;
   }
+  if (step.is<ShapesRepeated>()) {
+    auto& run = step.as<ShapesRepeated>();
+    if (run.start_index < first_index) return false;
+    for (std::size_t k = 0; k < run.shapes.size() && run.start_index + k < shapes.size(); ++k) {
+      run.shapes[k] = shapes[run.start_index + k];
+    }
+    return true;
+  }
   if (step.is<Batch>()) {
     bool all = true;
     for (auto& inner : step.as<Batch>().actions) {

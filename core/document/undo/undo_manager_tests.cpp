@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace core::undo_manager {
 namespace undo_manager_tests {
 
@@ -115,6 +118,27 @@ TEST(UndoManager, RefreshAddedShapesStopsAtTheFirstOlderStep) {
     EXPECT_EQ(step.as<ShapeAdded>().shape.name, "final");
   }
   EXPECT_EQ(undo.undo_stack.front().as<ShapeAdded>().shape.name, "old");
+}
+
+// A run recorded as one step takes the finished shapes of its own range,
+// and one that begins before the first index ends the refreshing.
+TEST(UndoManager, RefreshAddedShapesTakesWholeRuns) {
+  UndoManager undo;
+  undo.add_shapes_repeated_action(0, 2, {named("old0"), named("old1")});
+  undo.add_shapes_repeated_action(2, 2, {named("raw2"), named("raw3")});
+  undo.add_shapes_repeated_action(4, 2, {named("raw4"), named("raw5")});
+
+  std::vector<Shape> finished;
+  for (int k = 0; k < 6; ++k) finished.push_back(named("final" + std::to_string(k)));
+  undo.refresh_added_shapes(finished, 2);
+  const auto names = [&](std::size_t step) {
+    std::vector<std::string> out;
+    for (const Shape& shape : undo.undo_stack[step].as<ShapesRepeated>().shapes) out.push_back(shape.name);
+    return out;
+  };
+  EXPECT_EQ(names(2), (std::vector<std::string>{"final4", "final5"}));
+  EXPECT_EQ(names(1), (std::vector<std::string>{"final2", "final3"}));
+  EXPECT_EQ(names(0), (std::vector<std::string>{"old0", "old1"}));
 }
 
 // A toolpath's body and images are shared by every copy: the history holds
