@@ -310,12 +310,23 @@ ImportHistory::ImportHistory(Project& project)
 }
 
 ImportHistory::~ImportHistory() {
-  project_.undo_manager() = std::move(saved_);
+  core::undo_manager::UndoManager inside = std::exchange(project_.undo_manager(), std::move(saved_));
   const std::vector<Shape>& shapes = project_.drawing().shapes();
   if (shapes.size() <= first_) return;
-  project_.undo_manager().add_shapes_repeated_action(
-      first_, shapes.size() - first_,
-      std::vector<Shape>(shapes.begin() + static_cast<std::ptrdiff_t>(first_), shapes.end()));
+  const std::size_t count = shapes.size() - first_;
+  const auto run_begin = shapes.begin() + static_cast<std::ptrdiff_t>(first_);
+  // A batch appended in one go was recorded as one step that already holds
+  // the run as it stands (moves refresh it): that copy is taken instead of
+  // a new one.
+  std::vector<Shape> added;
+  if (!inside.undo_stack.empty() && inside.undo_stack.back().is<core::undo_manager::ShapesRepeated>()) {
+    auto& run = inside.undo_stack.back().as<core::undo_manager::ShapesRepeated>();
+    const bool same = run.start_index == first_ && run.shapes.size() == count &&
+                      std::equal(run_begin, shapes.end(), run.shapes.begin());
+    if (same) added = std::move(run.shapes);
+  }
+  if (added.empty()) added.assign(run_begin, shapes.end());
+  project_.undo_manager().add_shapes_repeated_action(first_, count, std::move(added));
 }
 
 void request_import_canvas_refresh(ui_memory::UiMemory& memory) {
