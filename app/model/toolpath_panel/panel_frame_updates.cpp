@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/model/start_point_selection.hpp"
+#include "app/model/toolpath_panel/tabs_section.hpp"
 #include "core_types/shared_text.hpp"
 
 namespace app::toolpath_panel {
@@ -176,17 +177,7 @@ LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap&
         if (earlier != store.end()) draft.pocket_manual_toggles = earlier->second.pocket_manual_toggles;
       } else {
         draft.kerf_compensation = s.laser_kerf;
-        draft.laser_tabs_enabled = s.laser_tabs_enabled;
-        draft.laser_tab_auto = s.laser_tab_auto;
-        draft.laser_tab_size = s.laser_tab_size;
-        draft.laser_tab_power_pct = s.laser_tab_power_pct;
-        draft.laser_tab_count = unsigned_count(s.laser_tab_count);
-        draft.laser_tab_max_count = unsigned_count(s.laser_tab_max_count);
-        draft.laser_tab_max_count_enabled = s.laser_tab_max_count_enabled;
-        draft.laser_tab_auto_by_spacing = s.laser_tab_auto_by_spacing;
-        draft.laser_tab_spacing = s.laser_tab_spacing;
-        draft.laser_tab_auto_offset = s.laser_tab_auto_offset;
-        draft.laser_tab_skip_nested_shapes = s.laser_tab_skip_nested_shapes;
+        copy_laser_tab_settings(s, draft);
         if (earlier != store.end()) draft.laser_tabs_manual = earlier->second.laser_tabs_manual;
       }
       draft.gcode = core_types::SharedText(services.laser_gcode(draft, *s.project));

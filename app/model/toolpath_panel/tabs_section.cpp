@@ -32,19 +32,23 @@ void copy_cnc_tabs(const PanelFrameState& s, Toolpath& t) {
   t.cnc_tab_skip_nested_shapes = s.cnc_tab_skip_nested_shapes;
 }
 
-void copy_laser_tabs(const PanelFrameState& s, Toolpath& t) {
+}  // namespace tabs_section
+
+void copy_laser_tab_settings(const PanelFrameState& s, Toolpath& t) {
   t.laser_tabs_enabled = s.laser_tabs_enabled;
   t.laser_tab_auto = s.laser_tab_auto;
   t.laser_tab_size = s.laser_tab_size;
   t.laser_tab_power_pct = s.laser_tab_power_pct;
-  t.laser_tab_count = stored_count(s.laser_tab_count);
-  t.laser_tab_max_count = stored_count(s.laser_tab_max_count);
+  t.laser_tab_count = tabs_section::stored_count(s.laser_tab_count);
+  t.laser_tab_max_count = tabs_section::stored_count(s.laser_tab_max_count);
   t.laser_tab_max_count_enabled = s.laser_tab_max_count_enabled;
   t.laser_tab_auto_by_spacing = s.laser_tab_auto_by_spacing;
   t.laser_tab_spacing = s.laser_tab_spacing;
   t.laser_tab_auto_offset = s.laser_tab_auto_offset;
   t.laser_tab_skip_nested_shapes = s.laser_tab_skip_nested_shapes;
 }
+
+namespace tabs_section {
 
 std::string tabs_store_key(const PanelFrameState& s) { return s.toolpath_key.value_or(s.name); }
 
@@ -153,7 +157,7 @@ void finish_laser_tabs_group(UiMemory& memory, PanelFrameState& s, ToolpathMap& 
   if (!edits.changed && !edits.cleared) return;
   if (s.edited_name) {
     if (stored != store.end()) {
-      tabs_section::copy_laser_tabs(s, stored.value());
+      copy_laser_tab_settings(s, stored.value());
       if (edits.cleared) stored.value().laser_tabs_manual.clear();
     }
   } else if (!s.panel_selection.empty() && s.project != nullptr) {
@@ -170,7 +174,7 @@ void finish_laser_tabs_group(UiMemory& memory, PanelFrameState& s, ToolpathMap& 
     draft.kerf_compensation = s.laser_kerf;
     draft.air_assist = s.laser_air_assist;
     draft.dynamic_power = s.laser_dynamic_power;
-    tabs_section::copy_laser_tabs(s, draft);
+    copy_laser_tab_settings(s, draft);
     const auto earlier = store.find(s.name);
     if (edits.cleared) {
       draft.laser_tabs_manual.clear();
