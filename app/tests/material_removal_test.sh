@@ -80,26 +80,6 @@ playing_is() { [[ $(state_value simulator playing 2>/dev/null) == "$1" ]]; }
 removed_is() { [[ $(state_value simulator removed_pieces 2>/dev/null) == "$1" ]]; }
 has_loose_piece() { state_value simulator loose_piece >/dev/null 2>&1; }
 
-open_simulate_tab() {
-  local tries
-  for tries in 1 2 3; do
-    click project_tab_Simulate
-    wait_for_state '"simulate_tab":\{' && return 0
-  done
-  snapshot failure
-  fail "the Simulate tab did not open: $(cat "$state")"
-}
-
-click_until() {
-  local name=$1 tries
-  shift
-  for tries in 1 2 3; do
-    click "$name"
-    retry_for 5 "$@" && return 0
-  done
-  return 1
-}
-
 open_project material "$work/Cut Out.quarn-cnc"
 resize_window 1400 900 5 5
 open_simulate_tab
@@ -107,10 +87,10 @@ wait_for_state '"simulator_load":\{' || { snapshot failure; fail "no Load button
 
 # 1. Load and play to the end.
 menu_open() { grep -q '"simulator_load_all":{' "$state"; }
-click_until simulator_load menu_open || { snapshot failure; fail "the Load menu did not open"; }
-click_until simulator_load_all generation_is 1 ||
+click_control_until simulator_load menu_open || { snapshot failure; fail "the Load menu did not open"; }
+click_control_until simulator_load_all generation_is 1 ||
   retry_for 90 generation_is 1 || { snapshot failure; fail "the load did not finish: $(state_value simulator)"; }
-click_until simulator_start playing_is true || { snapshot failure; fail "Start did not play: $(state_value simulator)"; }
+click_control_until simulator_start playing_is true || { snapshot failure; fail "Start did not play: $(state_value simulator)"; }
 retry_for 60 playing_is false || { snapshot failure; fail "playback did not end: $(state_value simulator)"; }
 retry_for 30 has_loose_piece || { snapshot failure; fail "no loose piece after the job: $(state_value simulator)"; }
 removed_is 0 || fail "pieces removed before any double-click: $(state_value simulator)"
@@ -162,7 +142,7 @@ wait_for_state '"material_restore_pieces":\{' || { snapshot failure; fail "no re
 shot lifted
 
 # 4. The restore button puts it back.
-click_until material_restore_pieces removed_is 0 || { snapshot failure; fail "Restore did not bring the piece back"; }
+click_control_until material_restore_pieces removed_is 0 || { snapshot failure; fail "Restore did not bring the piece back"; }
 retry_for 10 has_loose_piece || fail "the piece is not back: $(state_value simulator)"
 shot restored
 stop_program

@@ -36,28 +36,6 @@ playhead() { state_value simulator playhead_index 2>/dev/null || echo 0; }
 playhead_above() { (($(playhead) > $1)); }
 split_below() { python3 -c 'import sys; sys.exit(0 if float(sys.argv[1]) < float(sys.argv[2]) else 1)' "$(settings_split || echo 1)" "$1"; }
 
-# Opens the Simulate tab, clicking again until the tab reports itself.
-open_simulate_tab() {
-  local tries
-  for tries in 1 2 3; do
-    click project_tab_Simulate
-    wait_for_state '"simulate_tab":\{' && return 0
-  done
-  snapshot failure
-  fail "the Simulate tab did not open: $(cat "$state")"
-}
-
-# Clicks the named control until CHECK succeeds (up to three times).
-click_until() {
-  local name=$1 tries
-  shift
-  for tries in 1 2 3; do
-    click "$name"
-    retry_for 5 "$@" && return 0
-  done
-  return 1
-}
-
 # 1. The tab.
 open_project tab "$work/Two Toolpaths.quarn-cnc"
 open_simulate_tab
@@ -70,7 +48,7 @@ shot side_by_side
 #    then load all toolpaths, play, pause.
 menu_open() { grep -q '"simulator_load_all":{' "$state"; }
 menu_closed() { ! menu_open; }
-click_until simulator_load menu_open || { snapshot failure; fail "the Load menu did not open"; }
+click_control_until simulator_load menu_open || { snapshot failure; fail "the Load menu did not open"; }
 shot load_menu
 read -r lx ly lw lh <<<"$(box_of simulate_divider)"
 for tries in 1 2 3; do
@@ -78,16 +56,16 @@ for tries in 1 2 3; do
   retry_for 5 menu_closed && break
 done
 menu_closed || { snapshot failure; fail "a click outside did not close the Load menu"; }
-click_until simulator_load menu_open || { snapshot failure; fail "the Load menu did not open again"; }
-click_until simulator_load_all generation_is 1 ||
+click_control_until simulator_load menu_open || { snapshot failure; fail "the Load menu did not open again"; }
+click_control_until simulator_load_all generation_is 1 ||
   retry_for 60 generation_is 1 || { snapshot failure; fail "the load did not finish: $(state_value simulator)"; }
 segments=$(state_value simulator segments)
 ((segments > 0)) || fail "the load holds no moves: $(state_value simulator)"
-click_until simulator_start playing_is true || { snapshot failure; fail "Start did not play: $(state_value simulator)"; }
+click_control_until simulator_start playing_is true || { snapshot failure; fail "Start did not play: $(state_value simulator)"; }
 first=$(playhead)
 retry_for 10 playhead_above "$first" || { snapshot failure; fail "the playhead did not move from $first"; }
 sleep 1
-click_until simulator_start playing_is false || { snapshot failure; fail "Stop did not pause: $(state_value simulator)"; }
+click_control_until simulator_start playing_is false || { snapshot failure; fail "Stop did not pause: $(state_value simulator)"; }
 paused=$(playhead)
 shot paused
 

@@ -145,6 +145,30 @@ retry_for() {
   done
 }
 
+# Clicks the named control until the command that follows succeeds
+# (each try waits up to 5 s for it; three tries).
+click_control_until() {
+  local name=$1 tries
+  shift
+  for tries in 1 2 3; do
+    click "$name"
+    retry_for 5 "$@" && return 0
+  done
+  return 1
+}
+
+# Opens the project screen's Simulate tab, clicking again until the tab
+# reports itself in the state file.
+open_simulate_tab() {
+  local tries
+  for tries in 1 2 3; do
+    click project_tab_Simulate
+    wait_for_state '"simulate_tab":\{' && return 0
+  done
+  snapshot failure
+  fail "the Simulate tab did not open: $(cat "$state")"
+}
+
 # Waits up to 30 s for a file to be written.
 wait_for_file() {
   timeout 30 bash -c 'until [[ -s $1 ]]; do sleep 0.05; done' _ "$1"
