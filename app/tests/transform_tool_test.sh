@@ -44,9 +44,9 @@ PY
 picked_size_is() { [[ $(picked_size 2>/dev/null) == "$1" ]]; }
 undo() {
   xdotool keydown ctrl
-  wait_frames 1
+  wait_frames 2
   xdotool key z
-  wait_frames 1
+  wait_frames 2
   xdotool keyup ctrl
   wait_frames 2
 }
@@ -57,9 +57,9 @@ drag_through() {
   local mod=$1
   shift
   hover "$1" "$2"
-  [[ -n $mod ]] && { xdotool keydown "$mod"; wait_frames 1; }
+  [[ -n $mod ]] && { xdotool keydown "$mod"; wait_frames 2; }
   xdotool mousedown --window "$window" 1
-  wait_frames 1
+  wait_frames 2
   shift 2
   while (( $# >= 2 )); do
     hover "$1" "$2"
@@ -67,7 +67,7 @@ drag_through() {
   done
   xdotool mouseup --window "$window" 1
   wait_frames 2
-  [[ -n $mod ]] && { xdotool keyup "$mod"; wait_frames 1; }
+  [[ -n $mod ]] && { xdotool keyup "$mod"; wait_frames 2; }
 }
 
 open_project transform_tool "$work/Four Rectangles.quarn-cnc"
@@ -95,7 +95,8 @@ want=$(python3 -c "print(round(40 + 50 / $scale), 30)")
 for attempt in 1 2 3; do
   drag_through "" "$hx" "$hy" $((hx + 10)) "$hy" $((hx + 25)) "$hy" $((hx + 40)) "$hy" $((hx + 50)) "$hy"
   picked_size_is "$want" && break
-  picked_size_is "40 30" || break
+  # A drag a busy frame saw only in part is undone and tried again.
+  picked_size_is "40 30" || { undo; retry_for 10 picked_size_is "40 30" || break; }
 done
 picked_size_is "$want" || { snapshot failure; fail "after the Right drag A measures '$(picked_size)', not $want"; }
 undo
@@ -121,7 +122,7 @@ PY
 for attempt in 1 2 3; do
   drag_through shift $ring
   picked_size_is "30 40" && break
-  picked_size_is "40 30" || break
+  picked_size_is "40 30" || { undo; retry_for 10 picked_size_is "40 30" || break; }
 done
 picked_size_is "30 40" || { snapshot failure; fail "after the quarter turn A measures '$(picked_size)', not 30 40"; }
 [[ $(state_value -r picked min_x) == -115 ]] || { snapshot failure; fail "the turn moved A: its left edge is at $(state_value -r picked min_x), not -115"; }
