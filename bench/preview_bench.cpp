@@ -9,9 +9,9 @@
 // BM_PreviewWarmPass: a preview pass over a canvas whose caches hold every
 // toolpath, against a cold pass on an empty canvas (the bodies themselves
 // come from the generation caches in both, so the cold pass measures
-// reading and stroking). The ratio should stay at or below 0.05. Its
-// "handles" side is the same warm pass handing on the cached meshes
-// without copying them into one buffer.
+// reading and stroking). Both hand their meshes on as the scene takes them,
+// shared rather than copied. The ratio should stay at or below 0.05. Its
+// "copied" side is the same warm pass copying the meshes into one buffer.
 
 #include <benchmark/benchmark.h>
 
@@ -135,29 +135,29 @@ void BM_PreviewWarmPass(benchmark::State& state) {
   in.layer = 1;
   in.zoom_bucket = 600;
   cd::GfxCanvas warm;
-  cd::TessellatedMesh scratch;
-  cd::tessellate_toolpaths_append(warm, job.toolpaths, in, scratch);
+  cd::PreviewMeshes first;
+  cd::collect_toolpath_previews(warm, job.toolpaths, in, first);
   bench::PairedRounds rounds;
   for (auto _ : state) {
     rounds.baseline([&] {
       cd::GfxCanvas cold;
-      cd::TessellatedMesh out;
-      cd::tessellate_toolpaths_append(cold, job.toolpaths, in, out);
-      benchmark::DoNotOptimize(out);
+      cd::PreviewMeshes meshes;
+      cd::collect_toolpath_previews(cold, job.toolpaths, in, meshes);
+      benchmark::DoNotOptimize(meshes);
     });
     state.SetIterationTime(rounds.measured([&] {
-      cd::TessellatedMesh out;
-      cd::PreviewPassStats stats;
-      cd::tessellate_toolpaths_append(warm, job.toolpaths, in, out, &stats);
-      if (stats.generated != 0) state.SkipWithError("a warm pass generated a body");
-      benchmark::DoNotOptimize(out);
-    }));
-    rounds.measured("handles", [&] {
       cd::PreviewMeshes meshes;
       cd::PreviewPassStats stats;
       cd::collect_toolpath_previews(warm, job.toolpaths, in, meshes, &stats);
       if (stats.generated != 0) state.SkipWithError("a warm pass generated a body");
       benchmark::DoNotOptimize(meshes);
+    }));
+    rounds.measured("copied", [&] {
+      cd::TessellatedMesh out;
+      cd::PreviewPassStats stats;
+      cd::tessellate_toolpaths_append(warm, job.toolpaths, in, out, &stats);
+      if (stats.generated != 0) state.SkipWithError("a warm pass generated a body");
+      benchmark::DoNotOptimize(out);
     });
   }
   rounds.report(state);

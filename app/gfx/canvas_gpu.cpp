@@ -76,6 +76,16 @@ void GpuResources::drop_chunks() {
 void GpuResources::update_buffers(std::span<const ShapeVertex> vertices, std::span<const std::uint32_t> indices) {
   drop_chunks();
   ++uploads_;
+  add_chunks(vertices, indices);
+}
+
+void GpuResources::update_buffers(const canvas_draw::SceneMesh& scene) {
+  drop_chunks();
+  ++uploads_;
+  for (const auto& part : scene.parts) add_chunks(part->vertices, part->indices);
+}
+
+void GpuResources::add_chunks(std::span<const ShapeVertex> vertices, std::span<const std::uint32_t> indices) {
   const auto pieces = canvas_draw::split_shape_mesh_for_gfx_limits(vertices, indices, limits_);
   if (const auto notice = canvas_draw::split_notice(pieces.size(), limits_)) std::fputs(notice->c_str(), stderr);
 

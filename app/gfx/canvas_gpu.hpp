@@ -40,6 +40,9 @@ class GpuResources {
   // Replaces every chunk by the chunks of this mesh (none for an empty
   // one). A split into more than one chunk is reported on standard error.
   void update_buffers(std::span<const ShapeVertex> vertices, std::span<const std::uint32_t> indices);
+  // The same for a mesh in parts: the chunks of each part in turn, drawn in
+  // that order.
+  void update_buffers(const canvas_draw::SceneMesh& scene);
 
   // Uploads the mesh when `serial` differs from the serial last uploaded;
   // returns whether it did.
@@ -78,6 +81,8 @@ class GpuResources {
 
   GpuResources() = default;
   void drop_chunks();
+  // Adds the chunks of one mesh after those held.
+  void add_chunks(std::span<const ShapeVertex> vertices, std::span<const std::uint32_t> indices);
   // Binds the block and the program and draws every non-empty chunk.
   void draw_with_program();
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/gfx/canvas_gpu.hpp"
 #include "app/gfx/testing/gl_context.hpp"
@@ -135,6 +137,47 @@ TEST_F(CanvasRender, SplitMeshDrawsTheSamePixels) {
       << notice;
   ASSERT_FALSE(pixels.empty());
   EXPECT_TRUE(pixels == expected);
+}
+
+// A filled rectangle in one colour: two triangles.
+std::shared_ptr<const TessellatedMesh> filled(float x0, float y0, float x1, float y1, Rgba colour) {
+  auto mesh = std::make_shared<TessellatedMesh>();
+  for (const auto& [x, y] : {std::pair{x0, y0}, std::pair{x1, y0}, std::pair{x1, y1}, std::pair{x0, y1}}) {
+    mesh->vertices.push_back({{x, y}, colour});
+  }
+  mesh->indices = {0, 1, 2, 0, 2, 3};
+  return mesh;
+}
+
+// A scene in parts shows what its meshes joined in order show: overlapping
+// parts cover each other in their order, and a later scene replaces all
+// of an earlier one.
+TEST_F(CanvasRender, AMeshInPartsDrawsItsPartsInOrder) {
+  auto parts = GpuResources::create();
+  auto joined = GpuResources::create();
+  ASSERT_TRUE(parts.ok() && joined.ok());
+  const ShapeTessellator t = at_zoom(4);
+  canvas_draw::SceneMesh scene;
+  scene.add(filled(5, 5, 30, 30, kRed));
+  scene.add(std::make_shared<const TessellatedMesh>(fixture(t)));
+  scene.add(filled(20, 20, 45, 45, Rgba{0, 1, 0, 0.5f}));
+  scene.add(filled(25, 5, 35, 15, kBlue));
+  (*parts)->update_buffers(scene);
+  EXPECT_EQ((*parts)->chunk_count(), 4u);
+  (*parts)->render(view(4), kBackground);
+  const std::vector<std::uint8_t> pixels = (*parts)->read_pixels().value_or(std::vector<std::uint8_t>{});
+  ASSERT_FALSE(pixels.empty());
+  EXPECT_TRUE(pixels == draw(**joined, scene.joined(), 4));
+  EXPECT_TRUE(near(at_world(pixels, 4, 28, 10), kBlue)) << "the last part lies over the first";
+
+  canvas_draw::SceneMesh later;
+  later.add(filled(20, 20, 45, 45, kBlue));
+  (*parts)->update_buffers(later);
+  EXPECT_EQ((*parts)->chunk_count(), 1u);
+  (*parts)->render(view(4), kBackground);
+  const std::vector<std::uint8_t> again = (*parts)->read_pixels().value_or(std::vector<std::uint8_t>{});
+  EXPECT_TRUE(near(at_world(again, 4, 10, 10), kBackground)) << "nothing of the earlier scene is left";
+  EXPECT_TRUE(again == draw(**joined, later.joined(), 4));
 }
 
 TEST_F(CanvasRender, UploadsOnlyForANewSerial) {

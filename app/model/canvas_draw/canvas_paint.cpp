@@ -43,15 +43,11 @@ GfxCanvasCallback make_canvas_callback(const GfxCanvas& canvas, const GfxCoordin
 void prepare_canvas_paint(const GfxCanvasCallback& cb, CallbackResources& resources, std::ostream* profile) {
   GfxCanvasResources* res = resources.canvas.get();
   if (!res || !res->gpu) return;
-  const std::size_t verts = cb.cpu_mesh ? cb.cpu_mesh->vertices.size() : 0;
-  const std::size_t idx = cb.cpu_mesh ? cb.cpu_mesh->indices.size() : 0;
+  const std::size_t verts = cb.cpu_mesh ? cb.cpu_mesh->vertex_count() : 0;
+  const std::size_t idx = cb.cpu_mesh ? cb.cpu_mesh->index_count() : 0;
   if (cb.cpu_mesh_serial != res->uploaded_serial) {
     const Clock::time_point start = Clock::now();
-    if (cb.cpu_mesh) {
-      res->gpu->update_buffers(cb.cpu_mesh->vertices, cb.cpu_mesh->indices);
-    } else {
-      res->gpu->update_buffers({}, {});
-    }
+    res->gpu->update_buffers(cb.cpu_mesh ? *cb.cpu_mesh : GfxCpuMesh{});
     res->uploaded_serial = cb.cpu_mesh_serial;
     if (profile) {
       *profile << "[canvas] gfx prepare: upload_buffers=" << milliseconds(Clock::now() - start)

@@ -20,8 +20,9 @@ namespace app::canvas_draw {
 class CanvasGpu {
  public:
   virtual ~CanvasGpu() = default;
-  // Replaces every chunk by the chunks of this mesh.
-  virtual void update_buffers(std::span<const ShapeVertex> vertices, std::span<const std::uint32_t> indices) = 0;
+  // Replaces every chunk by the chunks of the scene's meshes, in their
+  // order.
+  virtual void update_buffers(const GfxCpuMesh& scene) = 0;
   // Writes the 80-byte uniform block at offset 0.
   virtual void write_uniforms(const std::array<std::uint8_t, 80>& block) = 0;
   // The index count of each chunk, in order.

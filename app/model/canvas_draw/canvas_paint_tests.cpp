@@ -18,9 +18,10 @@ struct RecordingGpu : CanvasGpu {
   std::vector<std::uint32_t> counts;
   std::array<std::uint8_t, 80> last_block{};
 
-  void update_buffers(std::span<const ShapeVertex>, std::span<const std::uint32_t> indices) override {
+  void update_buffers(const GfxCpuMesh& scene) override {
     ++uploads;
-    counts = indices.empty() ? std::vector<std::uint32_t>{} : std::vector<std::uint32_t>{std::uint32_t(indices.size())};
+    counts.clear();
+    for (const auto& part : scene.parts) counts.push_back(static_cast<std::uint32_t>(part->indices.size()));
   }
   void write_uniforms(const std::array<std::uint8_t, 80>& block) override {
     ++uniform_writes;
@@ -31,9 +32,11 @@ struct RecordingGpu : CanvasGpu {
 };
 
 GfxCanvasCallback callback_with_serial(std::uint64_t serial) {
+  auto part = std::make_shared<TessellatedMesh>();
+  part->vertices.resize(3);
+  part->indices = {0, 1, 2};
   auto mesh = std::make_shared<GfxCpuMesh>();
-  mesh->vertices.resize(3);
-  mesh->indices = {0, 1, 2};
+  mesh->add(part);
   GfxCanvasCallback cb;
   cb.cpu_mesh = mesh;
   cb.cpu_mesh_serial = serial;
@@ -62,6 +65,32 @@ TEST(CanvasPaint, ASecondFrameWithTheSameSerialUploadsNothing) {
   EXPECT_NE(first.str().find("[canvas] gfx prepare: uniforms="), std::string::npos);
   prepare_canvas_paint(callback_with_serial(2), resources, nullptr);
   EXPECT_EQ(seen->uploads, 2);
+}
+
+// The scene's meshes go up in their order, each whole, and a new scene
+// replaces everything the last one uploaded.
+TEST(CanvasPaint, TheScenesMeshesAreUploadedInTheirOrder) {
+  CallbackResources resources;
+  auto gpu = std::make_unique<RecordingGpu>();
+  RecordingGpu* seen = gpu.get();
+  initialize_gfx_resources(resources, std::move(gpu));
+  auto mesh_of = [](std::size_t triangles) {
+    auto part = std::make_shared<TessellatedMesh>();
+    part->vertices.resize(3);
+    for (std::size_t t = 0; t < triangles; ++t) part->indices.insert(part->indices.end(), {0, 1, 2});
+    return part;
+  };
+  GfxCanvasCallback cb = callback_with_serial(5);
+  auto scene = std::make_shared<GfxCpuMesh>();
+  for (std::size_t n : {2, 1, 3}) scene->add(mesh_of(n));
+  scene->add(std::make_shared<TessellatedMesh>());  // empty: never a part
+  cb.cpu_mesh = scene;
+  std::ostringstream profile;
+  prepare_canvas_paint(cb, resources, &profile);
+  EXPECT_EQ(seen->counts, (std::vector<std::uint32_t>{6, 3, 9}));
+  EXPECT_NE(profile.str().find("verts=9 idx=18\n"), std::string::npos) << profile.str();
+  prepare_canvas_paint(callback_with_serial(6), resources, nullptr);
+  EXPECT_EQ(seen->counts, (std::vector<std::uint32_t>{3}));
 }
 
 // A second set-up replaces the first; its serial starts again from 0, so

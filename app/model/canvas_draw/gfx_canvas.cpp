@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <type_traits>
 #include <variant>
 
@@ -158,8 +159,8 @@ void print_profile_line(double total_ms, double shapes_ms, double drafts_ms, dou
                "verts=%zu idx=%zu\n",
                total_ms, shapes_ms, drafts_ms, toolpaths_ms, stats.cache_hits, stats.cache_misses, entries,
                stats.view_changed ? "true" : "false", drag ? "true" : "false",
-               stats.previews_deferred ? "true" : "false", stats.toolpaths_drawn, mesh.vertices.size(),
-               mesh.indices.size());
+               stats.previews_deferred ? "true" : "false", stats.toolpaths_drawn, mesh.vertex_count(),
+               mesh.index_count());
 }
 
 double ms_since(Clock::time_point start) {
@@ -370,10 +371,19 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   ShapeTessellator tess;
   const canvas_draw::ViewScale scale{static_cast<float>(sx), static_cast<float>(sy)};
   tess.set_view(scale, 1.0f, shapes.size());
-  TessellatedMesh out = std::move(scratch_mesh);
-  out.vertices.clear();
-  out.indices.clear();
-  scratch_mesh = {};
+  // The scene's own meshes are filled again where they are once nothing
+  // else holds them (a frame on the GPU side keeps its scene while it
+  // draws); otherwise fresh ones are made and the held ones stay as they are.
+  if (cpu_mesh.use_count() == 1) cpu_mesh.reset();
+  for (std::shared_ptr<TessellatedMesh>& own : own_meshes) {
+    if (!own || own.use_count() != 1) own = std::make_shared<TessellatedMesh>();
+    own->vertices.clear();
+    own->indices.clear();
+  }
+  TessellatedMesh& out = *own_meshes[0];
+  TessellatedMesh& highlight = *own_meshes[1];
+  PreviewMeshes under_shapes;
+  PreviewMeshes over_shapes;
 
   // Laser fill previews (layer 0), under the shapes. Previews are drawn
   // from the caches as they are while a bake runs or rebuilds are forced;
@@ -404,14 +414,15 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     pass.zoom_bucket = zoom_bucket;
     pass.service = in.preview_service;
   }
-  auto toolpath_layer = [&](std::uint8_t layer) {
+  auto toolpath_layer = [&](std::uint8_t layer, PreviewMeshes& meshes) {
     if (!with_toolpaths) return;
     pass.layer = layer;
-    stats.toolpaths_drawn += deferred ? append_deferred_toolpath_previews(*this, *in.project, in.toolpath_visibility,
-                                                                          out, layer, *in.toolpaths, in.preview_service)
-                                      : tessellate_toolpaths_append(*this, *in.toolpaths, pass, out);
+    stats.toolpaths_drawn += deferred ? collect_deferred_toolpath_previews(*this, *in.project, in.toolpath_visibility,
+                                                                           meshes, layer, *in.toolpaths,
+                                                                           in.preview_service)
+                                      : collect_toolpath_previews(*this, *in.toolpaths, pass, meshes);
   };
-  toolpath_layer(0);
+  toolpath_layer(0, under_shapes);
 
   // Shapes.
   const Clock::time_point shapes_started = Clock::now();
@@ -491,7 +502,7 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
 
   // The other toolpath previews (layer 1), over the shapes.
   const Clock::time_point toolpaths_started = Clock::now();
-  toolpath_layer(1);
+  toolpath_layer(1, over_shapes);
   const double toolpaths_ms = ms_since(toolpaths_started);
 
   if (was_forced && forced_rebuilds > 0) --forced_rebuilds;
@@ -506,11 +517,11 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     if (core::qr_code::is_qr_code_shape(shape, qr_groups)) {
       if (in.transform_tool_active) return;
       const core_types::bounds::BoundingBox2D box = shape.bounding_box();
-      out.append(tess.tessellate_square((box.min_x + box.max_x) / 2.0f, (box.min_y + box.max_y) / 2.0f, box.width(),
-                                        box.height(), 0.0f, colour, true));
+      highlight.append(tess.tessellate_square((box.min_x + box.max_x) / 2.0f, (box.min_y + box.max_y) / 2.0f,
+                                              box.width(), box.height(), 0.0f, colour, true));
       return;
     }
-    out.append(tessellate_shape_geometry_for_canvas(tess, t, shape.geometry, colour, true));
+    highlight.append(tessellate_shape_geometry_for_canvas(tess, t, shape.geometry, colour, true));
   };
   for (const std::size_t i : highlighted) {
     if (i >= shapes.size() || layer_hidden(in, shapes[i].layer_index)) continue;
@@ -524,7 +535,13 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   }
 
   // Publishing.
-  cpu_mesh = std::make_shared<const GfxCpuMesh>(std::move(out));
+  auto scene = std::make_shared<GfxCpuMesh>();
+  scene->parts.reserve(under_shapes.size() + over_shapes.size() + 2);
+  for (auto& mesh : under_shapes) scene->add(std::move(mesh));
+  scene->add(own_meshes[0]);
+  for (auto& mesh : over_shapes) scene->add(std::move(mesh));
+  scene->add(own_meshes[1]);
+  cpu_mesh = std::move(scene);
   this->scene_signature = signature;
   ++cpu_mesh_serial;
   if (canvas_profile_enabled()) {

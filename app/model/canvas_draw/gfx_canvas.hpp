@@ -6,9 +6,13 @@
 // view, unit or drag change asks for forced rebuilds, so an unchanged frame
 // costs one pass of hashing.
 //
-// The finished mesh is shared and never changed afterwards: the GPU side
-// uploads it when `cpu_mesh_serial` moves and may keep drawing an older one
-// while the next is built.
+// The finished scene is a list of meshes drawn in turn: the toolpath
+// previews under the shapes, the scene's own mesh of shapes and ghosts, the
+// previews over the shapes, then the selection highlight. The previews are
+// the caches' own meshes, handed on rather than copied. A published scene
+// is shared and never changed afterwards: the GPU side uploads it when
+// `cpu_mesh_serial` moves and may keep drawing an older one while the next
+// is built.
 //
 // Toolpath previews come from the four toolpath caches, filled by the
 // preview pass (toolpath_preview_pass.hpp) or by its background bake.
@@ -52,8 +56,8 @@ using canvas::GfxCoordinateTransformer;
 using LayerColor = std::array<std::uint8_t, 4>;
 using QrCodeGroups = std::unordered_map<std::uint32_t, core::qr_code::StoredQrCode>;
 
-// The scene mesh once published. Never changed after it is made.
-using GfxCpuMesh = TessellatedMesh;
+// The scene once published. Never changed after it is made.
+using GfxCpuMesh = SceneMesh;
 
 struct CachedShapeMesh {
   std::shared_ptr<const TessellatedMesh> mesh;
@@ -175,7 +179,10 @@ std::atomic<std::uint64_t>& toolpath_preview_bake_cancel();
 
 struct GfxCanvas {
   std::optional<std::uint64_t> document_generation;
-  TessellatedMesh scratch_mesh;
+  // The scene's own two meshes (shapes, previews and ghosts; the highlight),
+  // filled again in place by the next rebuild once no published scene
+  // holds them.
+  std::array<std::shared_ptr<TessellatedMesh>, 2> own_meshes;
   std::optional<std::int32_t> zoom_level;
   std::unordered_map<std::size_t, CachedShapeMesh> shape_mesh_cache;
   std::unordered_map<std::uint64_t, TessellatedMesh> font_preview_mesh_cache;

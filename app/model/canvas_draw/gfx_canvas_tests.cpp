@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,12 +88,12 @@ bool same_colour(const Rgba& a, const Rgba& b) {
 // The vertices of one colour, or their largest x.
 std::size_t count_of(const GfxCpuMesh& mesh, const Rgba& colour) {
   std::size_t n = 0;
-  for (const ShapeVertex& v : mesh.vertices) n += same_colour(v.color, colour) ? 1 : 0;
+  for (const ShapeVertex& v : mesh.joined().vertices) n += same_colour(v.color, colour) ? 1 : 0;
   return n;
 }
 float largest_x_of(const GfxCpuMesh& mesh, const Rgba& colour) {
   float x = -std::numeric_limits<float>::infinity();
-  for (const ShapeVertex& v : mesh.vertices) {
+  for (const ShapeVertex& v : mesh.joined().vertices) {
     if (same_colour(v.color, colour)) x = std::max(x, v.position[0]);
   }
   return x;
@@ -111,6 +112,30 @@ TEST(SceneRebuild, AChangeRebuildsOnceAndAnUnchangedFrameKeepsTheSerial) {
   EXPECT_FALSE(again);
   EXPECT_EQ(canvas.cpu_mesh_serial, serial + 1);
   EXPECT_EQ(canvas.cpu_mesh, mesh);
+}
+
+// The next rebuild fills the scene's meshes again in place only when no
+// frame still holds the last scene: one the GPU side holds stays as it was.
+TEST(SceneRebuild, AHeldSceneStaysAsItWasWhileTheNextIsBuilt) {
+  Scene scene;
+  GfxCanvas canvas = settled(scene.inputs());
+  SceneInputs in = scene.inputs();
+  in.highlighted = {0};
+  frame(canvas, in);
+  const std::shared_ptr<const GfxCpuMesh> held = canvas.cpu_mesh;
+  const TessellatedMesh drawn = held->joined();
+  in.highlighted = {1};
+  scene.shapes[0].geometry_revision = 5;
+  ASSERT_TRUE(frame(canvas, in).rebuilt);
+  EXPECT_EQ(held->joined(), drawn);
+  EXPECT_NE(canvas.cpu_mesh->joined(), drawn);
+  // Once let go, the next rebuilds show what a fresh canvas would.
+  const TessellatedMesh latest = canvas.cpu_mesh->joined();
+  in.highlighted = {0};
+  ASSERT_TRUE(frame(canvas, in).rebuilt);
+  in.highlighted = {1};
+  ASSERT_TRUE(frame(canvas, in).rebuilt);
+  EXPECT_EQ(canvas.cpu_mesh->joined(), latest);
 }
 
 // Two forced rebuilds ask for more frames; the third follows from the
@@ -312,7 +337,7 @@ TEST(SceneContent, AHiddenLayerIsNeitherDrawnNorHighlightedAndAnUnlistedLayerSho
   GfxCanvas canvas;
   frame(canvas, scene.inputs());
   ASSERT_NE(canvas.cpu_mesh, nullptr);
-  EXPECT_TRUE(canvas.cpu_mesh->vertices.empty());
+  EXPECT_EQ(canvas.cpu_mesh->vertex_count(), 0u);
 
   // Layer 5 has neither a visibility entry nor a colour: shown, in the
   // default layer colour of the theme.
@@ -353,7 +378,7 @@ TEST(SceneContent, ASquareDraftShowsAGhostFromTheSmallestDraftedSize) {
     frame(canvas, scene.inputs());
     const Rgba ghost{200 / 255.0f, 40 / 255.0f, 40 / 255.0f, 180 / 255.0f};
     EXPECT_EQ(count_of(*canvas.cpu_mesh, ghost) > 0, width >= 0.05f) << width;
-    EXPECT_EQ(canvas.cpu_mesh->vertices.size(), count_of(*canvas.cpu_mesh, ghost)) << width;
+    EXPECT_EQ(canvas.cpu_mesh->vertex_count(), count_of(*canvas.cpu_mesh, ghost)) << width;
   }
 }
 
@@ -371,7 +396,7 @@ TEST(SceneContent, AStarDraftShowsAGhostOfItsOutline) {
     frame(canvas, scene.inputs());
     const Rgba ghost{200 / 255.0f, 40 / 255.0f, 40 / 255.0f, 180 / 255.0f};
     EXPECT_EQ(count_of(*canvas.cpu_mesh, ghost) > 0, c.shown) << c.outer_radius;
-    EXPECT_EQ(canvas.cpu_mesh->vertices.size(), count_of(*canvas.cpu_mesh, ghost)) << c.outer_radius;
+    EXPECT_EQ(canvas.cpu_mesh->vertex_count(), count_of(*canvas.cpu_mesh, ghost)) << c.outer_radius;
   }
 }
 
@@ -454,7 +479,7 @@ TEST(SceneContent, A3dModelShowsItsFootprintOnlyWhenSelected) {
   scene.shapes = {d::Shape("Model", 0, model)};
   GfxCanvas canvas;
   frame(canvas, scene.inputs());
-  EXPECT_TRUE(canvas.cpu_mesh->vertices.empty());
+  EXPECT_EQ(canvas.cpu_mesh->vertex_count(), 0u);
   scene.in.highlighted = {0};
   frame(canvas, scene.inputs());
   EXPECT_GT(count_of(*canvas.cpu_mesh, selection_blue(false)), 0u);
@@ -475,7 +500,7 @@ TEST(SceneContent, NoViewMeansNoScene) {
     scene.in.transformer.material_width = 200;
     frame(canvas, scene.inputs());
     ASSERT_NE(canvas.cpu_mesh, nullptr) << size;
-    EXPECT_FALSE(canvas.cpu_mesh->vertices.empty()) << size;
+    EXPECT_NE(canvas.cpu_mesh->vertex_count(), 0u) << size;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 namespace app::canvas_draw {
 
@@ -26,6 +28,31 @@ void append_meshes(TessellatedMesh& out, std::span<const TessellatedMesh* const>
   if (vertices > out.vertices.capacity()) out.vertices.reserve(std::max(vertices, 2 * out.vertices.capacity()));
   if (indices > out.indices.capacity()) out.indices.reserve(std::max(indices, 2 * out.indices.capacity()));
   for (const TessellatedMesh* part : parts) out.append(*part);
+}
+
+void SceneMesh::add(std::shared_ptr<const TessellatedMesh> part) {
+  if (part && !part->empty()) parts.push_back(std::move(part));
+}
+
+std::size_t SceneMesh::vertex_count() const {
+  std::size_t n = 0;
+  for (const auto& part : parts) n += part->vertices.size();
+  return n;
+}
+
+std::size_t SceneMesh::index_count() const {
+  std::size_t n = 0;
+  for (const auto& part : parts) n += part->indices.size();
+  return n;
+}
+
+TessellatedMesh SceneMesh::joined() const {
+  std::vector<const TessellatedMesh*> all;
+  all.reserve(parts.size());
+  for (const auto& part : parts) all.push_back(part.get());
+  TessellatedMesh out;
+  append_meshes(out, all);
+  return out;
 }
 
 }  // namespace app::canvas_draw

@@ -4,7 +4,9 @@
 // they are (24 bytes each).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -35,5 +37,20 @@ struct TessellatedMesh {
 // grows `out` at most once: a pass over many cached meshes copies each of
 // them exactly once.
 void append_meshes(TessellatedMesh& out, std::span<const TessellatedMesh* const> parts);
+
+// A picture made of meshes drawn one after another, each shared and never
+// changed once made: the canvas scene hands cached previews on this way
+// instead of copying them into one buffer. Drawn in order, the parts show
+// what their meshes appended in order would show.
+struct SceneMesh {
+  std::vector<std::shared_ptr<const TessellatedMesh>> parts;  // in drawing order, none empty or null
+
+  // Adds `part` unless it is null or empty.
+  void add(std::shared_ptr<const TessellatedMesh> part);
+  std::size_t vertex_count() const;
+  std::size_t index_count() const;
+  // The parts as one mesh, appended in order.
+  TessellatedMesh joined() const;
+};
 
 }  // namespace app::canvas_draw

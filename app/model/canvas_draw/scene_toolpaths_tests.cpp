@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/model/canvas/transform_state.hpp"
@@ -33,13 +34,21 @@ class FakeService : public PreviewService {
  public:
   int calls = 0;
   std::uint64_t key = 7;
+  // Bodies of named toolpaths, each under the key plus its revision here;
+  // the others share one body.
+  std::map<std::string, std::pair<std::string, std::uint64_t>> bodies;
   // When set, bodies wait for it, so a bake is surely still running.
   std::shared_future<void> gate;
-  std::uint64_t preview_key(const Toolpath&, const ps::Project&) override { return key; }
-  generation_service::Body canvas_preview(const Toolpath&, const ps::Project&) override {
+  std::uint64_t preview_key(const Toolpath& t, const ps::Project&) override {
+    const auto it = bodies.find(t.name);
+    return it == bodies.end() ? key : key + 1000 * it->second.second;
+  }
+  generation_service::Body canvas_preview(const Toolpath& t, const ps::Project&) override {
     ++calls;
     if (gate.valid()) gate.wait();
-    return std::make_shared<const std::string>("G0 X0 Y0\nG1 X20 Y0\nG1 X20 Y20\n");
+    const auto it = bodies.find(t.name);
+    return std::make_shared<const std::string>(it == bodies.end() ? "G0 X0 Y0\nG1 X20 Y0\nG1 X20 Y20\n"
+                                                                  : it->second.first);
   }
   bool is_vbit_pair_roughing(const Toolpath&, const ps::Project&) override { return false; }
 };
@@ -76,7 +85,7 @@ struct SceneWithToolpaths {
 };
 
 // The index of the first vertex of the colour, or the vertex count.
-std::size_t first_of(const GfxCpuMesh& mesh, const Rgba& colour) {
+std::size_t first_of(const TessellatedMesh& mesh, const Rgba& colour) {
   for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
     if (mesh.vertices[i].color == colour) return i;
   }
@@ -103,7 +112,7 @@ TEST(SceneToolpaths, FillsGoUnderTheShapesAndTheRestOver) {
   EXPECT_FALSE(stats.previews_deferred);
   ASSERT_TRUE(canvas.cpu_mesh);
   EXPECT_EQ(stats.toolpaths_drawn, 2u);
-  const GfxCpuMesh& mesh = *canvas.cpu_mesh;
+  const TessellatedMesh mesh = canvas.cpu_mesh->joined();
   const std::size_t fill_at = first_of(mesh, toolpath_preview_color(fill));
   const std::size_t profile_at = first_of(mesh, kMillingPreviewColor);
   const std::size_t arrow_at = first_of(mesh, kArrowheadColor);
@@ -123,13 +132,54 @@ TEST(SceneToolpaths, FillsGoUnderTheShapesAndTheRestOver) {
   EXPECT_GT(shape_vertices, 0u);
 }
 
+// The scene hands the cached previews on as parts of its own: the fill,
+// the shapes, the other toolpaths in name order, then the highlight. A
+// toolpath whose body changed shows its new mesh, never the old one.
+TEST(SceneToolpaths, CachedPreviewsAreDrawnInTheirPlaceAndNeverStale) {
+  SceneWithToolpaths s;
+  s.service.bodies["Beta"] = {"G0 X0 Y0\nG1 X40 Y0\nG1 X40 Y30\n", 1};
+  s.service.bodies["Alpha"] = {"G0 X5 Y5\nG1 X15 Y5\n", 1};
+  s.add(Toolpath::new_for_unit("Beta", Unit::Millimeter));
+  s.add(Toolpath::new_for_unit("Alpha", Unit::Millimeter));
+  Toolpath fill = Toolpath::new_laser("Fill", "Fill");
+  fill.laser_raster_angle = 30.0f;
+  s.add(fill);
+  s.in.highlighted = {0};
+  GfxCanvas canvas;
+  for (int i = 0; i < 3; ++i) canvas.tessellate_shapes(s.inputs());
+  const auto& cache = canvas.toolpath_mesh_cache;
+  ASSERT_TRUE(canvas.cpu_mesh);
+  const auto& parts = canvas.cpu_mesh->parts;
+  ASSERT_EQ(parts.size(), 5u);
+  EXPECT_EQ(parts[0], cache.at("Fill").mesh);
+  // The shapes' own mesh, without previews or highlight; the highlight last.
+  EXPECT_EQ(first_of(*parts[1], kMillingPreviewColor), parts[1]->vertices.size());
+  EXPECT_EQ(first_of(*parts[1], selection_blue(false)), parts[1]->vertices.size());
+  EXPECT_EQ(parts[2], cache.at("Alpha").mesh);
+  EXPECT_EQ(parts[3], cache.at("Beta").mesh);
+  EXPECT_LT(first_of(*parts[4], selection_blue(false)), parts[4]->vertices.size());
+
+  // Beta's body changes: the next scene holds its new mesh in its place.
+  const std::shared_ptr<const TessellatedMesh> old_beta = parts[3];
+  s.service.bodies["Beta"] = {"G0 X0 Y0\nG1 X60 Y0\n", 2};
+  canvas.tessellate_shapes(s.inputs());
+  const auto& next = canvas.cpu_mesh->parts;
+  ASSERT_EQ(next.size(), 5u);
+  EXPECT_EQ(next[2], cache.at("Alpha").mesh);
+  EXPECT_EQ(next[3], cache.at("Beta").mesh);
+  EXPECT_NE(next[3], old_beta);
+  float reach = 0.0f;
+  for (const ShapeVertex& v : canvas.cpu_mesh->joined().vertices) reach = std::max(reach, v.position[0]);
+  EXPECT_GT(reach, 59.0f) << "the new Beta is drawn";
+}
+
 TEST(SceneToolpaths, AHoveredFontKeepsThePreviewsAsTheyAre) {
   SceneWithToolpaths s;
   s.add(Toolpath::new_for_unit("Profile", Unit::Millimeter));
   GfxCanvas canvas;
   for (int i = 0; i < 3; ++i) canvas.tessellate_shapes(s.inputs());
   ASSERT_EQ(s.service.calls, 1);
-  const GfxCpuMesh drawn = *canvas.cpu_mesh;
+  const TessellatedMesh drawn = canvas.cpu_mesh->joined();
   // The toolpath changed, but while a font is hovered its old mesh shows.
   s.service.key = 8;
   s.in.font_hover_preview = true;
@@ -139,7 +189,7 @@ TEST(SceneToolpaths, AHoveredFontKeepsThePreviewsAsTheyAre) {
   EXPECT_TRUE(hovered.previews_deferred);
   EXPECT_EQ(hovered.toolpaths_drawn, 1u);
   EXPECT_EQ(s.service.calls, 1);
-  EXPECT_EQ(*canvas.cpu_mesh, drawn);
+  EXPECT_EQ(canvas.cpu_mesh->joined(), drawn);
   s.in.font_hover_preview = false;
   s.in.highlighted = {0};  // anything that rebuilds
   canvas.tessellate_shapes(s.inputs());
@@ -177,7 +227,7 @@ TEST(SceneToolpaths, HeavyPreviewsAreBakedWhileTheSceneDrawsWhatItHas) {
   canvas.tessellate_shapes(s.inputs(), &settled);
   EXPECT_EQ(s.service.calls, 1);
   ASSERT_TRUE(canvas.cpu_mesh);
-  EXPECT_LT(first_of(*canvas.cpu_mesh, kMillingPreviewColor), canvas.cpu_mesh->vertices.size());
+  EXPECT_LT(first_of(canvas.cpu_mesh->joined(), kMillingPreviewColor), canvas.cpu_mesh->vertex_count());
   EXPECT_FALSE(settled.bake_started);
 
   // While shapes are dragged no bake starts.
@@ -193,7 +243,7 @@ TEST(SceneToolpaths, HeavyPreviewsAreBakedWhileTheSceneDrawsWhatItHas) {
 // The smallest x of the QR fill's dark cells in the scene.
 float qr_cells_left(const GfxCpuMesh& mesh) {
   float left = std::numeric_limits<float>::infinity();
-  for (const ShapeVertex& v : mesh.vertices) {
+  for (const ShapeVertex& v : mesh.joined().vertices) {
     if (v.color[0] == 0.0f && std::fabs(v.color[3] - 0.92f) < 1e-6f) left = std::min(left, v.position[0]);
   }
   return left;

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <charconv>
+#include <memory>
 #include <chrono>
 #include <cstdlib>
 #include <string_view>
@@ -163,31 +164,49 @@ bool try_append_stale_cached_gcode_toolpath_preview_mesh(const GfxCanvas& canvas
   return true;
 }
 
-std::size_t append_deferred_toolpath_previews(GfxCanvas& canvas, const ps::Project& project,
-                                              const std::map<std::string, bool>& visibility, TessellatedMesh& out,
-                                              std::uint8_t layer, const toolpath_model::ToolpathMap& store,
-                                              PreviewService* service_in) {
+std::size_t collect_deferred_toolpath_previews(GfxCanvas& canvas, const ps::Project& project,
+                                               const std::map<std::string, bool>& visibility, PreviewMeshes& out,
+                                               std::uint8_t layer, const toolpath_model::ToolpathMap& store,
+                                               PreviewService* service_in) {
   PreviewService& service = service_in ? *service_in : generation_preview_service();
   const core::drawing::Drawing& drawing = project.drawing();
+  // The toolpath's cached mesh whatever its stamps; false without one.
+  const auto stale = [&](const Toolpath& t) {
+    const auto it = canvas.toolpath_mesh_cache.find(t.name);
+    if (it == canvas.toolpath_mesh_cache.end() || !it->second.mesh || it->second.mesh->empty()) return false;
+    out.push_back(it->second.mesh);
+    return true;
+  };
   std::size_t drawn = 0;
   for (const Toolpath& t : toolpaths_sorted_by_name(store)) {
     if (const auto v = visibility.find(t.name); v != visibility.end() && !v->second) continue;
     if (toolpath_preview_layer(t) != layer) continue;
     const bool suppressed = toolpath_model::suppresses_gfx_toolpath_preview(t, drawing);
     if (layer == 0 && is_laser_fill(t) && suppressed) {
-      if (try_append_stale_cached_gcode_toolpath_preview_mesh(canvas, t, out)) ++drawn;
+      if (stale(t)) ++drawn;
       continue;
     }
     if (layer == 1) {
-      if (try_append_laser_image_preview_mesh(canvas, t, drawing.shapes(), visibility, out)) {
+      if (auto picture = laser_image_preview_mesh(canvas, t, drawing.shapes(), visibility)) {
+        out.push_back(std::make_shared<const TessellatedMesh>(std::move(*picture)));
         ++drawn;
         continue;
       }
       if (suppressed && !is_laser_line(t)) continue;
     }
     if (has_no_canvas_preview(t, project, service) || t.shape_indices.empty()) continue;
-    if (try_append_stale_cached_gcode_toolpath_preview_mesh(canvas, t, out)) ++drawn;
+    if (stale(t)) ++drawn;
   }
+  return drawn;
+}
+
+std::size_t append_deferred_toolpath_previews(GfxCanvas& canvas, const ps::Project& project,
+                                              const std::map<std::string, bool>& visibility, TessellatedMesh& out,
+                                              std::uint8_t layer, const toolpath_model::ToolpathMap& store,
+                                              PreviewService* service) {
+  PreviewMeshes meshes;
+  const std::size_t drawn = collect_deferred_toolpath_previews(canvas, project, visibility, meshes, layer, store, service);
+  for (const auto& mesh : meshes) out.append(*mesh);
   return drawn;
 }
 

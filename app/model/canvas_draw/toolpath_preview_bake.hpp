@@ -79,7 +79,12 @@ bool try_append_stale_cached_gcode_toolpath_preview_mesh(const GfxCanvas& canvas
                                                          TessellatedMesh& out);
 
 // Draws toolpaths from the canvas caches only (while a bake runs): nothing
-// is generated, read or stroked.
+// is generated, read or stroked. The first hands the meshes on in drawing
+// order, the second copies them into `out`.
+std::size_t collect_deferred_toolpath_previews(GfxCanvas& canvas, const core::project_store::Project& project,
+                                               const std::map<std::string, bool>& visibility, PreviewMeshes& out,
+                                               std::uint8_t layer, const toolpath_model::ToolpathMap& store,
+                                               PreviewService* service = nullptr);
 std::size_t append_deferred_toolpath_previews(GfxCanvas& canvas, const core::project_store::Project& project,
                                               const std::map<std::string, bool>& visibility, TessellatedMesh& out,
                                               std::uint8_t layer, const toolpath_model::ToolpathMap& store,

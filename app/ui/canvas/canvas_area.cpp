@@ -337,7 +337,7 @@ void show_gfx_canvas(MyApp& app, const canvas::CanvasFrameContext& ctx) {
                  ms(tessellation_started - previews_started), ms(Clock::now() - tessellation_started));
   }
   add_models_callback(app, ctx);
-  if (!scene->cpu_mesh || scene->cpu_mesh->vertices.empty()) return;
+  if (!scene->cpu_mesh || scene->cpu_mesh->vertex_count() == 0) return;
   g_frame_paint.callback = canvas_draw::make_canvas_callback(*scene, ctx.transformer);
   g_frame_paint.rect = ctx.transformer.canvas_rect;
   ImDrawList* list = ImGui::GetWindowDrawList();

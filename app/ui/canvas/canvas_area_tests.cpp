@@ -125,7 +125,7 @@ TEST(CanvasArea, TheSceneIsPaintedByOneCallbackOnlyWhenThereIsSomethingToDraw) {
     EXPECT_EQ(callbacks[1], ImDrawCallback_ResetRenderState) << c.name;
     const auto scene = canvas_draw::canvas_instance(a.memory);
     ASSERT_NE(scene->cpu_mesh, nullptr) << c.name;
-    EXPECT_FALSE(scene->cpu_mesh->vertices.empty()) << c.name;
+    EXPECT_NE(scene->cpu_mesh->vertex_count(), 0u) << c.name;
   }
 }
 
@@ -143,7 +143,8 @@ TEST(CanvasArea, TheCanvasSelectionIsHighlighted) {
     const auto scene = canvas_draw::canvas_instance(a.memory);
     ASSERT_NE(scene->cpu_mesh, nullptr);
     const canvas_draw::Rgba blue = canvas_draw::selection_blue(false);
-    const bool has_blue = std::any_of(scene->cpu_mesh->vertices.begin(), scene->cpu_mesh->vertices.end(),
+    const canvas_draw::TessellatedMesh mesh = scene->cpu_mesh->joined();
+    const bool has_blue = std::any_of(mesh.vertices.begin(), mesh.vertices.end(),
                                       [&](const canvas_draw::ShapeVertex& v) { return v.color == blue; });
     EXPECT_EQ(has_blue, selected);
   }
@@ -167,7 +168,8 @@ TEST(CanvasArea, TheOffsetPanelsPreviewIsDrawnInTheScene) {
     const auto scene = canvas_draw::canvas_instance(a.memory);
     ASSERT_NE(scene->cpu_mesh, nullptr);
     float right = -1e9f;
-    for (const canvas_draw::ShapeVertex& v : scene->cpu_mesh->vertices) right = std::max(right, v.position[0]);
+    const canvas_draw::TessellatedMesh mesh = scene->cpu_mesh->joined();
+    for (const canvas_draw::ShapeVertex& v : mesh.vertices) right = std::max(right, v.position[0]);
     // The rectangle reaches x = 25 (plus half its stroke); the offset 35.
     EXPECT_EQ(right > 34.0f, panel_open) << right;
   }
