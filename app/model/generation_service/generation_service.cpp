@@ -13,6 +13,7 @@
 #include "app/model/toolpath_model/toolpath_pairs.hpp"
 #include "core/gcode/cnc_tabs/tab_rewrite.hpp"
 #include "core/gcode/pocket/composite_pocket.hpp"
+#include "core/gcode/saving/posted_bodies.hpp"
 #include "core/gcode/output/drill_output.hpp"
 #include "core/gcode/output/fluting.hpp"
 #include "core/gcode/motion/lead_adjustments.hpp"
@@ -687,6 +688,7 @@ void clear_caches() {
   raised_only_cache().clear();
   clears_in_rows_cache().clear();
   saves_time_cache().clear();
+  core::gcode::format_toolpaths_for_saving::posted_body_cache().clear();
   // A mutex some generation still holds a reference to stays, so that
   // generation and a request after the clearing still exclude each other.
   GenerationLocks& locks = generation_locks();

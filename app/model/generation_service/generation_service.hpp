@@ -195,8 +195,9 @@ std::string laser_gcode_on_ui_thread(const Toolpath& toolpath, const core::proje
 // Clearing
 // ---------------------------------------------------------------------------
 
-// Empties every body, plan and answer cache and the failed-key sets, and
-// drops the per-key mutexes no generation holds.
+// Empties every body, plan and answer cache (also the bodies saving posted)
+// and the failed-key sets, and drops the per-key mutexes no generation
+// holds.
 void clear_caches();
 
 }  // namespace app::generation_service

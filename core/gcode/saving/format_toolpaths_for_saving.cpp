@@ -5,6 +5,7 @@
 #include <exception>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <thread>
 
 #include "core/gcode/text/body_warnings.hpp"
@@ -22,6 +23,7 @@
 #include "core/gcode/saving/export_issues.hpp"
 #include "core/gcode/saving/export_posting.hpp"
 #include "core/gcode/saving/laser_program.hpp"
+#include "core/gcode/saving/posted_bodies.hpp"
 #include "core/gcode/saving/program_assembly.hpp"
 #include "core/gcode/saving/program_text.hpp"
 
@@ -217,66 +219,88 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
   // Each body is made, checked and put in the controller's words on its
   // own; the problems are gathered in toolpath order afterwards.
   // Each is also compacted as far as it can be without what comes before it.
-  std::vector<std::string> posted(toolpaths.size());
-  std::vector<modal_feed::CompactedBody> compacted(toolpaths.size());
+  // A body saved before with the same settings is posted as it was then.
+  std::vector<std::shared_ptr<const PlungedAndPosted>> posted(toolpaths.size());
   std::vector<ExportProblems> found(toolpaths.size());
-  // The lines that change to each toolpath's first cutter, used where the
-  // cutter before is another: they depend on nothing before the body.
-  std::vector<std::vector<std::string>> change_lines(toolpaths.size());
+  std::vector<std::optional<std::string>> bodies(toolpaths.size());
+  std::vector<std::exception_ptr> faults(toolpaths.size());
   const std::uint64_t decimals = job.decimals();
   const std::thread::id caller = std::this_thread::get_id();
+  const auto take = [&](std::size_t k, std::shared_ptr<const PlungedAndPosted> read) {
+    check_body(toolpaths[k], read->plunged ? *read->plunged : *bodies[k], job, found[k]);
+    posted[k] = std::move(read);
+  };
   const auto prepare = [&](std::size_t k) {
     const WorkerLeadNotes notes(caller);
     const std::optional<VbitChange> vbit_change = vbit_change_for_cutters(plan[k]);
-    const std::string body = export_toolpath_body_before_plunge(toolpaths[k], job, vbit_change);
+    if (!bodies[k]) bodies[k] = export_toolpath_body_before_plunge(toolpaths[k], job, vbit_change);
     const std::optional<ChangeMessage> change = change_message(post, vbit_change);
-    PlungedAndPosted read =
-        plunged_and_posted(body, job.use_plunge_height, job.decimals(), job.plunge_height, post, job.inch(),
-                           post.format.line_numbers, change ? &*change : nullptr);
-    check_body(toolpaths[k], read.plunged ? *read.plunged : body, job, found[k]);
-    if (!plan[k].empty()) {
-      const PlannedCutter& next = plan[k].front();
-      const ToolChange change{next.tool->name, next.tool_number, whole_spindle_speed(next.tool->spindle_speed),
-                              first_cut_xy(read.posted)};
-      change_lines[k] = tool_change_lines(post, decimals, change, job.safe_z);
-    }
-    posted[k] = std::move(read.posted);
-    compacted[k] = std::move(*read.compacted);
+    take(k, posted_body_cache().posted(*bodies[k], job.use_plunge_height, decimals, job.plunge_height, post,
+                                       job.inch(), post.format.line_numbers, change ? &*change : nullptr));
   };
-  if (toolpaths.size() == 1) {
-    prepare(0);
-  } else {
+  // Stored bodies without a change of cutter are only copied without their
+  // comments; those posted before are taken here, so that a save repeated
+  // as it was wakes no worker. What is left is posted on the workers.
+  std::vector<std::size_t> left;
+  for (std::size_t k = 0; k < toolpaths.size(); ++k) {
+    const project_store::Toolpath& toolpath = toolpaths[k];
+    if (is_laser(toolpath) || white_space::is_blank(toolpath.gcode.view())) {
+      left.push_back(k);
+      continue;
+    }
+    try {
+      const std::optional<VbitChange> vbit_change = vbit_change_for_cutters(plan[k]);
+      if (!vbit_change) {
+        bodies[k] = export_toolpath_body_before_plunge(toolpath, job, vbit_change);
+        if (auto read = posted_body_cache().find(*bodies[k], job.use_plunge_height, decimals, job.plunge_height, post,
+                                                 job.inch(), post.format.line_numbers, nullptr)) {
+          take(k, std::move(read));
+          continue;
+        }
+      }
+    } catch (...) {
+      faults[k] = std::current_exception();
+      continue;
+    }
+    left.push_back(k);
+  }
+  if (left.size() == 1) {
+    try {
+      prepare(left.front());
+    } catch (...) {
+      faults[left.front()] = std::current_exception();
+    }
+  } else if (!left.empty()) {
     // The longest jobs first, so that none is left running alone at the
     // end: bodies made now, then stored ones from the longest.
-    std::vector<std::size_t> order(toolpaths.size());
-    std::vector<std::size_t> place(toolpaths.size());
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
     const auto stored_size = [&](std::size_t k) {
       const std::string_view stored = toolpaths[k].gcode.view();
       return white_space::is_blank(stored) ? std::numeric_limits<std::size_t>::max() : stored.size();
     };
-    std::stable_sort(order.begin(), order.end(),
+    std::stable_sort(left.begin(), left.end(),
                      [&](std::size_t a, std::size_t b) { return stored_size(a) > stored_size(b); });
-    for (std::size_t i = 0; i < order.size(); ++i) place[order[i]] = i;
-    const IndexedRun run = run_indexed_on_workers(toolpaths.size(), [&](std::size_t i) { prepare(order[i]); }, true);
-    // The fault of the first toolpath that failed, as if they ran in order.
-    for (std::size_t k = 0; k < toolpaths.size(); ++k) {
-      if (const std::exception_ptr& fault = run.faults[place[k]]) std::rethrow_exception(fault);
+    const IndexedRun run = run_indexed_on_workers(left.size(), [&](std::size_t i) { prepare(left[i]); }, true);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      if (run.faults[i]) faults[left[i]] = run.faults[i];
     }
+  }
+  // The fault of the first toolpath that failed, as if they ran in order.
+  for (const std::exception_ptr& fault : faults) {
+    if (fault) std::rethrow_exception(fault);
   }
   for (ExportProblems& one : found) {
     std::move(one.issues.begin(), one.issues.end(), std::back_inserter(problems.issues));
     std::move(one.warnings.begin(), one.warnings.end(), std::back_inserter(problems.warnings));
   }
   std::optional<std::pair<float, float>> start;
-  for (const std::string& body : posted) {
-    if ((start = first_cut_xy(body))) break;
+  for (const auto& body : posted) {
+    if ((start = first_cut_xy(body->posted))) break;
   }
 
   post_processor::formatter::GCodeFormatter formatter(post);
   std::string program;
   std::size_t posted_size = 0;
-  for (const modal_feed::CompactedBody& body : compacted) posted_size += body.tail.size() + body.head_size;
+  for (const auto& body : posted) posted_size += body->compacted->tail.size() + body->compacted->head_size;
   program.reserve(posted_size + posted_size / 4 + 4096);
   CompactingProgram compacting(program, formatter);
   std::string text;
@@ -294,11 +318,17 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
       const PlannedCutter& next = cutters.front();
       const bool same = current && current->tool_number == next.tool_number && same_tool(*current->tool, *next.tool);
       if (!same) {
-        for (const std::string& line : change_lines[k]) compacting.add_line(line);
+        // The lines that change to the toolpath's first cutter; they depend
+        // on nothing before the body.
+        const ToolChange change{next.tool->name, next.tool_number, whole_spindle_speed(next.tool->spindle_speed),
+                                first_cut_xy(posted[k]->posted)};
+        for (const std::string& line : tool_change_lines(post, decimals, change, job.safe_z)) {
+          compacting.add_line(line);
+        }
       }
       current = cutters.back();
     }
-    compacting.add_body(posted[k], compacted[k]);
+    compacting.add_body(posted[k]->posted, *posted[k]->compacted);
   }
   text.clear();
   header_footer::generate_gcode_footer_with_formatter(text, header_config, job.inch(), formatter, job.job_name);

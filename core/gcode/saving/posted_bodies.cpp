@@ -1,0 +1,150 @@
+#include "core/gcode/saving/posted_bodies.hpp"
+
+#include <bit>
+#include <functional>
+#include <utility>
+
+namespace core::gcode::format_toolpaths_for_saving {
+
+namespace posted_bodies {
+
+std::uint64_t body_hash(std::string_view body) { return std::hash<std::string_view>{}(body); }
+
+std::size_t bytes_of(const PlungedAndPosted& result) {
+  std::size_t bytes = result.posted.size();
+  if (result.plunged) bytes += result.plunged->size();
+  if (result.compacted) {
+    bytes += result.compacted->tail.size() + result.compacted->tail_places.size() * sizeof(std::uint32_t);
+  }
+  return bytes;
+}
+
+bool same_change(const std::optional<ChangeMessage>& kept, const ChangeMessage* asked) {
+  if (!kept || asked == nullptr) return !kept && asked == nullptr;
+  return kept->message == asked->message && kept->stop == asked->stop && kept->t_word == asked->t_word;
+}
+
+}  // namespace posted_bodies
+
+PostedBodyCache::PostedBodyCache(std::size_t max_entries, std::size_t max_bytes, Hash hash)
+    : max_entries_(max_entries), max_bytes_(max_bytes), hash_(hash ? hash : posted_bodies::body_hash) {}
+
+bool PostedBodyCache::matches(const Entry& entry, std::string_view body, bool plunge, std::uint64_t decimals,
+                              std::uint32_t height_bits, const post_processor::types::PostProcessor& post,
+                              bool is_inch, std::optional<bool> compact_numbered, const ChangeMessage* change) const {
+  return entry.plunge == plunge && entry.decimals == decimals && entry.height_bits == height_bits &&
+         entry.is_inch == is_inch && entry.compact_numbered == compact_numbered &&
+         posted_bodies::same_change(entry.change, change) && entry.body == body && *entry.post == post;
+}
+
+std::shared_ptr<const PlungedAndPosted> PostedBodyCache::kept(std::uint64_t hash, std::string_view body, bool plunge,
+                                                              std::uint64_t decimals, std::uint32_t height_bits,
+                                                              const post_processor::types::PostProcessor& post,
+                                                              bool is_inch, std::optional<bool> compact_numbered,
+                                                              const ChangeMessage* change) {
+  const auto [first, last] = by_hash_.equal_range(hash);
+  for (auto it = first; it != last; ++it) {
+    if (!matches(*it->second, body, plunge, decimals, height_bits, post, is_inch, compact_numbered, change)) continue;
+    order_.splice(order_.begin(), order_, it->second);
+    return it->second->result;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<const PlungedAndPosted> PostedBodyCache::find(std::string_view body, bool plunge,
+                                                              std::uint64_t decimals, float height,
+                                                              const post_processor::types::PostProcessor& post,
+                                                              bool is_inch, std::optional<bool> compact_numbered,
+                                                              const ChangeMessage* change) {
+  const std::uint64_t hash = hash_(body);
+  std::lock_guard lock(mutex_);
+  return kept(hash, body, plunge, decimals, std::bit_cast<std::uint32_t>(height), post, is_inch, compact_numbered,
+              change);
+}
+
+std::shared_ptr<const PlungedAndPosted> PostedBodyCache::posted(std::string_view body, bool plunge,
+                                                                std::uint64_t decimals, float height,
+                                                                const post_processor::types::PostProcessor& post,
+                                                                bool is_inch, std::optional<bool> compact_numbered,
+                                                                const ChangeMessage* change) {
+  // Heights are told apart by their bits: -0 and 0, and every NaN, are
+  // kept apart even where they would give the same text.
+  const auto height_bits = std::bit_cast<std::uint32_t>(height);
+  const std::uint64_t hash = hash_(body);
+  {
+    std::lock_guard lock(mutex_);
+    if (auto hit = kept(hash, body, plunge, decimals, height_bits, post, is_inch, compact_numbered, change)) {
+      return hit;
+    }
+  }
+
+  auto result = std::make_shared<const PlungedAndPosted>(
+      plunged_and_posted(body, plunge, decimals, height, post, is_inch, compact_numbered, change));
+  const std::size_t bytes = body.size() + posted_bodies::bytes_of(*result);
+  if (bytes > max_bytes_ || max_entries_ == 0) return result;
+
+  std::lock_guard lock(mutex_);
+  // Another thread may have kept the same result meanwhile.
+  if (auto hit = kept(hash, body, plunge, decimals, height_bits, post, is_inch, compact_numbered, change)) {
+    return hit;
+  }
+  Entry entry;
+  entry.hash = hash;
+  entry.body = std::string(body);
+  entry.plunge = plunge;
+  entry.decimals = decimals;
+  entry.height_bits = height_bits;
+  // Entries of one save share one copy of its definition.
+  if (!order_.empty() && *order_.front().post == post) {
+    entry.post = order_.front().post;
+  } else {
+    entry.post = std::make_shared<const post_processor::types::PostProcessor>(post);
+  }
+  entry.is_inch = is_inch;
+  entry.compact_numbered = compact_numbered;
+  if (change) entry.change = *change;
+  entry.result = result;
+  entry.bytes = bytes;
+  while (!order_.empty() && (order_.size() + 1 > max_entries_ || bytes_ + bytes > max_bytes_)) drop_least_recent();
+  order_.push_front(std::move(entry));
+  by_hash_.emplace(hash, order_.begin());
+  bytes_ += bytes;
+  return result;
+}
+
+void PostedBodyCache::drop_least_recent() {
+  const auto last = std::prev(order_.end());
+  const auto [first, past] = by_hash_.equal_range(last->hash);
+  for (auto it = first; it != past; ++it) {
+    if (it->second == last) {
+      by_hash_.erase(it);
+      break;
+    }
+  }
+  bytes_ -= last->bytes;
+  order_.erase(last);
+}
+
+std::size_t PostedBodyCache::size() const {
+  std::lock_guard lock(mutex_);
+  return order_.size();
+}
+
+std::size_t PostedBodyCache::bytes() const {
+  std::lock_guard lock(mutex_);
+  return bytes_;
+}
+
+void PostedBodyCache::clear() {
+  std::lock_guard lock(mutex_);
+  by_hash_.clear();
+  order_.clear();
+  bytes_ = 0;
+}
+
+PostedBodyCache& posted_body_cache() {
+  static PostedBodyCache cache;
+  return cache;
+}
+
+}  // namespace core::gcode::format_toolpaths_for_saving

@@ -1,0 +1,233 @@
+#include "core/gcode/saving/posted_bodies.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/gcode/saving/export_posting.hpp"
+#include "core/gcode/saving/format_toolpaths_for_saving.hpp"
+#include "core/gcode/saving/testing/builtin_posts.hpp"
+#include "core/gcode/text/post_processor_types.hpp"
+
+namespace core::gcode::format_toolpaths_for_saving {
+namespace posted_bodies_tests {
+
+namespace types = post_processor::types;
+using testing::builtin_named;
+
+// What plunged_and_posted reads, as one value a row can change.
+struct Input {
+  std::string body = "G0 Z5\nG0 X1 Y1\nG1 Z-1 F100\nG2 X3 Y1 I1 J0\nM0\nT2\nG1 X2.5\n";
+  bool plunge = true;
+  std::uint64_t decimals = 3;
+  float height = 2.0f;
+  types::PostProcessor post = builtin_named("GRBL 1.1");
+  bool inch = false;
+  std::optional<bool> numbered = false;
+  std::optional<ChangeMessage> change;
+
+  PlungedAndPosted made() const {
+    return plunged_and_posted(body, plunge, decimals, height, post, inch, numbered, change ? &*change : nullptr);
+  }
+  std::shared_ptr<const PlungedAndPosted> from(PostedBodyCache& cache) const {
+    return cache.posted(body, plunge, decimals, height, post, inch, numbered, change ? &*change : nullptr);
+  }
+};
+
+bool same(const PlungedAndPosted& a, const PlungedAndPosted& b) {
+  if (a.plunged != b.plunged || a.posted != b.posted || a.compacted.has_value() != b.compacted.has_value()) {
+    return false;
+  }
+  if (!a.compacted) return true;
+  return a.compacted->head_size == b.compacted->head_size && a.compacted->tail == b.compacted->tail &&
+         a.compacted->tail_places == b.compacted->tail_places && a.compacted->lines == b.compacted->lines;
+}
+
+// Every row changes one thing the posting reads, in a way that changes what
+// it gives; a store that left it out of its key would hand back the first
+// input's result.
+TEST(PostedBodyCache, EveryInputTheRewriteReadsKeepsResultsApart) {
+  struct Row {
+    const char* what;
+    std::function<void(Input&)> change;
+  };
+  const std::vector<Row> rows = {
+      {"another body", [](Input& in) { in.body += "G1 X4\n"; }},
+      {"no plunge height", [](Input& in) { in.plunge = false; }},
+      {"more decimals", [](Input& in) { in.decimals = 4; }},
+      {"another plunge height", [](Input& in) { in.height = 2.5f; }},
+      {"another rapid command", [](Input& in) { in.post.commands.rapid = "G00"; }},
+      {"arcs as lines", [](Input& in) { in.post.capabilities.arcs = false; }},
+      {"inch", [](Input& in) { in.inch = true; }},
+      {"not compacted", [](Input& in) { in.numbered.reset(); }},
+      {"numbered", [](Input& in) { in.numbered = true; }},
+      {"a change message", [](Input& in) { in.change = ChangeMessage{"(Change to the V-bit)", "M0", "T2"}; }},
+  };
+  const Input base;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Input changed = base;
+    row.change(changed);
+    const PlungedAndPosted expected = changed.made();
+    ASSERT_FALSE(same(expected, base.made())) << "the row changes nothing the posting gives";
+    PostedBodyCache cache;
+    ASSERT_TRUE(same(*base.from(cache), base.made()));
+    EXPECT_TRUE(same(*changed.from(cache), expected));
+    EXPECT_EQ(cache.size(), 2u);
+    // Both stay kept, each with its own result.
+    EXPECT_TRUE(same(*base.from(cache), base.made()));
+    EXPECT_EQ(cache.size(), 2u);
+  }
+}
+
+TEST(PostedBodyCache, ChangeMessagesDifferingInAnyPartAreApart) {
+  const ChangeMessage changes[] = {{"(Change to the V-bit)", "M0", "T2"},
+                                   {"(Change to the V-bit 2)", "M0", "T2"},
+                                   {"(Change to the V-bit)", "M1", "T2"},
+                                   {"(Change to the V-bit)", "M0", "T3"}};
+  Input in;
+  in.body = "G0 Z5\nM0\nT2\nM1\nT2\nM0\nT3\nG1 X1\n";
+  PostedBodyCache cache;
+  for (const ChangeMessage& change : changes) {
+    in.change = change;
+    (void)in.from(cache);
+  }
+  EXPECT_EQ(cache.size(), std::size(changes));
+  for (const ChangeMessage& change : changes) {
+    SCOPED_TRACE(change.message + " " + change.stop + " " + change.t_word);
+    in.change = change;
+    EXPECT_TRUE(same(*in.from(cache), in.made()));
+  }
+}
+
+TEST(PostedBodyCache, HeightsAreToldApartByTheirBits) {
+  PostedBodyCache cache;
+  Input in;
+  for (const float height : {0.0f, -0.0f, std::nanf(""), 2.0f}) {
+    in.height = height;
+    EXPECT_TRUE(same(*in.from(cache), in.made())) << height;
+  }
+  EXPECT_EQ(cache.size(), 4u);
+  in.height = std::nanf("");
+  (void)in.from(cache);
+  EXPECT_EQ(cache.size(), 4u) << "the same NaN is found again";
+}
+
+TEST(PostedBodyCache, BodiesOfOneHashAreComparedInFull) {
+  PostedBodyCache cache(PostedBodyCache::kEntries, PostedBodyCache::kBytes, [](std::string_view) -> std::uint64_t {
+    return 7;
+  });
+  Input a;
+  Input b;
+  b.body = "G0 Z5\nG1 X9 Y9 F100\nG1 Z-2\n";
+  ASSERT_TRUE(same(*a.from(cache), a.made()));
+  EXPECT_TRUE(same(*b.from(cache), b.made()));
+  EXPECT_TRUE(same(*a.from(cache), a.made()));
+  EXPECT_EQ(cache.size(), 2u);
+  EXPECT_EQ(cache.find(b.body, b.plunge, b.decimals, b.height, b.post, b.inch, b.numbered, nullptr)->posted,
+            b.made().posted);
+}
+
+TEST(PostedBodyCache, TheLeastRecentlyUsedGoesWhenFull) {
+  PostedBodyCache cache(2);
+  Input a, b, c;
+  b.body += "G1 X5\n";
+  c.body += "G1 X6\n";
+  const auto found = [&](const Input& in) {
+    return cache.find(in.body, in.plunge, in.decimals, in.height, in.post, in.inch, in.numbered, nullptr) != nullptr;
+  };
+  (void)a.from(cache);
+  (void)b.from(cache);
+  EXPECT_TRUE(found(a));  // a is now used after b
+  (void)c.from(cache);
+  EXPECT_EQ(cache.size(), 2u);
+  EXPECT_TRUE(found(a));
+  EXPECT_FALSE(found(b));
+  EXPECT_TRUE(found(c));
+}
+
+TEST(PostedBodyCache, BytesAreBoundedAndTooLargeAResultIsNotKept) {
+  Input a, b;
+  b.body += "G1 X5\n";
+  PostedBodyCache probe;
+  (void)a.from(probe);
+  const std::size_t one = probe.bytes();
+  ASSERT_GT(one, a.body.size());
+
+  PostedBodyCache cache(PostedBodyCache::kEntries, one + one / 2);
+  (void)a.from(cache);
+  EXPECT_TRUE(same(*b.from(cache), b.made()));
+  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_LE(cache.bytes(), one + one / 2);
+
+  PostedBodyCache small(PostedBodyCache::kEntries, one - 1);
+  EXPECT_TRUE(same(*a.from(small), a.made()));
+  EXPECT_EQ(small.size(), 0u);
+  EXPECT_EQ(small.bytes(), 0u);
+
+  cache.clear();
+  EXPECT_EQ(cache.size(), 0u);
+  EXPECT_EQ(cache.bytes(), 0u);
+}
+
+// A save repeated as it was takes every body from the store on the calling
+// thread; the program, the issues and the warnings are those of the first
+// save, and the tool changes between the bodies are still written.
+TEST(PostedBodyCache, ARepeatedSaveSaysWhatTheFirstSaid) {
+  std::vector<drawing::Shape> shapes = {drawing::Shape("a", 0, drawing::Circle{10, 10, 5}),
+                                        drawing::Shape("b", 0, drawing::Circle{30, 10, 5})};
+  const auto toolpath = [](std::string name, float diameter, std::uint32_t number, std::string body) {
+    project_store::Toolpath t;
+    t.name = std::move(name);
+    project_store::CncParams cnc;
+    cnc.profile_type = "Outside";
+    cnc.finish_depth = -2.0f;
+    cnc.tool.name = std::to_string(diameter) + " mm end mill";
+    cnc.tool.diameter = diameter;
+    cnc.tool.feed_rate = 1000.0f;
+    cnc.tool.plunge_rate = 300.0f;
+    cnc.tool.step_down = 1.0f;
+    cnc.tool.spindle_speed = 18000.0f;
+    cnc.tool.tool_number = number;
+    t.params = cnc;
+    t.shape_indices = {0};
+    t.gcode = core_types::SharedText(std::move(body));
+    return t;
+  };
+  const std::vector<project_store::Toolpath> toolpaths = {
+      toolpath("First", 6.0f, 1, "G0 Z5\nG0 X1 Y1\nG1 Z-1 F300\nG1 X5 Y1 F1000\n"),
+      toolpath("Warned", 3.0f, 2, "(Warning: part of the shape is too narrow)\nG0 Z5\nG0 X20 Y1\nG1 Z-1 F300\n"),
+      toolpath("Only a comment", 3.0f, 2, "(nothing here)\n"),
+  };
+  const types::PostProcessor& post = builtin_named("GRBL 1.1");
+  ExportJob job;
+  job.shapes = shapes;
+  job.post = &post;
+  job.job_name = "Repeat";
+  job.safe_z = 5.0f;
+  job.use_plunge_height = true;
+  job.plunge_height = 2.0f;
+
+  posted_body_cache().clear();
+  const GcodeExportResult first = export_multiple_toolpaths(toolpaths, job);
+  const std::size_t kept = posted_body_cache().size();
+  ASSERT_GT(kept, 0u);
+  const GcodeExportResult again = export_multiple_toolpaths(toolpaths, job);
+  EXPECT_EQ(posted_body_cache().size(), kept);
+  EXPECT_EQ(again.gcode, first.gcode);
+  EXPECT_EQ(again.issues, first.issues);
+  EXPECT_EQ(again.warnings, first.warnings);
+  EXPECT_FALSE(first.issues.empty());
+  EXPECT_FALSE(first.warnings.empty());
+  EXPECT_NE(first.gcode.find("T2"), std::string::npos);
+  posted_body_cache().clear();
+}
+
+}  // namespace posted_bodies_tests
+}  // namespace core::gcode::format_toolpaths_for_saving
