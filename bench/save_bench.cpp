@@ -5,12 +5,16 @@
 // cold save, then the warm one; the line shows the minimum and median of
 // both over the rounds and their ratios. Prints "ratio warm/cold" (of the
 // medians); target: the warm save takes at most 10 % of the cold one.
+// The two flushes of each write (file, then folder) are timed through the
+// write's flush step, which calls the real flush: "warm_flush" is their
+// time within the warm save, "warm_rest" the warm save without it.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -58,19 +62,31 @@ Job make_job() {
   return job;
 }
 
-double seconds_to_save(Job& job, st::PostProcessorManager& registry, const std::filesystem::path& file) {
+struct SaveTimes {
+  double seconds = 0.0;
+  double flush_seconds = 0.0;
+};
+
+SaveTimes seconds_to_save(Job& job, st::PostProcessorManager& registry, const std::filesystem::path& file) {
   app::native_dialogs::ScriptedDialogs dialogs;
   dialogs.save_answers = {file};
+  SaveTimes times;
   st::SaveRequest request;
+  request.file_steps.flush = [&times](int fd) {
+    const auto start = Clock::now();
+    const int result = ::fsync(fd);
+    times.flush_seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    return result;
+  };
   request.store = &job.store;
   request.selected = job.selected;
   request.project = &job.project;
   request.program_name = "Bench";
   const auto start = Clock::now();
   const bool saved = st::run_save_action(dialogs, registry, request);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  times.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (!saved) std::fprintf(stderr, "the save failed: %s\n", dialogs.asked.empty() ? "" : dialogs.asked.back().text.c_str());
-  return seconds;
+  return times;
 }
 
 void BM_SaveColdAndWarm(benchmark::State& state) {
@@ -85,17 +101,24 @@ void BM_SaveColdAndWarm(benchmark::State& state) {
   for (auto _ : state) {
     Job job = make_job();
     app::generation_service::clear_caches();
-    const double cold = seconds_to_save(job, registry, folder / "cold.gcode");
-    rounds.add_baseline(cold);
-    const double warm = seconds_to_save(job, registry, folder / "warm.gcode");
-    rounds.add_measured("warm", warm);
-    state.SetIterationTime(warm);
+    const SaveTimes cold = seconds_to_save(job, registry, folder / "cold.gcode");
+    rounds.add_baseline(cold.seconds);
+    const SaveTimes warm = seconds_to_save(job, registry, folder / "warm.gcode");
+    rounds.add_measured("warm", warm.seconds);
+    rounds.add_measured("warm_flush", warm.flush_seconds);
+    rounds.add_measured("warm_rest", warm.seconds - warm.flush_seconds);
+    state.SetIterationTime(warm.seconds);
   }
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   rounds.report(state);
   std::printf("ratio warm/cold: %.4f of the medians, %.4f of the minima (target <= 0.10)\n",
               state.counters["warm_ratio_med"].value, state.counters["warm_ratio_min"].value);
+  std::printf("warm flushes: %.3f ms median, %.3f ms min; warm without them: %.3f ms median, %.3f ms min "
+              "(%.4f of the cold median)\n",
+              state.counters["warm_flush_med_ms"].value, state.counters["warm_flush_min_ms"].value,
+              state.counters["warm_rest_med_ms"].value, state.counters["warm_rest_min_ms"].value,
+              state.counters["warm_rest_ratio_med"].value);
 }
 
 BENCHMARK(BM_SaveColdAndWarm)->Iterations(bench::kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -507,7 +507,8 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
   if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
     (void)::fchmod(fd, existing.st_mode & 07777);
   }
-  if (::fsync(fd) != 0) return discard(errno);
+  const auto flush = [&](int file) { return steps.flush ? steps.flush(file) : ::fsync(file); };
+  if (flush(fd) != 0) return discard(errno);
   if (::close(fd) != 0) {
     const int why = errno;
     ::unlink(temporary.c_str());
@@ -528,7 +529,7 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
   const auto folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
-    (void)::fsync(dir);
+    (void)flush(dir);
     ::close(dir);
   }
   return Status::success();

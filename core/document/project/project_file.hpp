@@ -83,6 +83,9 @@ struct FileSteps {
   // Moves the finished temporary file over the target.
   std::function<void(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec)>
       rename;
+  // Flushes an open file or folder to the disk; returns 0, or -1 with errno
+  // set. Benchmarks stand in one that times the real flush.
+  std::function<int(int fd)> flush;
 };
 
 // Writes `bytes` to `path` through a temporary file in the same folder:

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/document/project/sample_project.hpp"
@@ -410,6 +412,47 @@ TEST(ProjectSave, AFailedRenameLeavesThePreviousFileAsItWas) {
   std::vector<fs::path> left;
   for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename());
   EXPECT_EQ(left, std::vector<fs::path>{"keep.quarn-cnc"});
+}
+
+// A write survives a power cut: the temporary file is flushed before it
+// is renamed over the target, and the folder after, so that the rename is
+// on the disk too.
+TEST(ProjectSave, TheFileIsFlushedBeforeTheRenameAndTheFolderAfter) {
+  TempDir dir;
+  const fs::path target = dir / "program.nc";
+  std::vector<std::string> steps;
+  FileSteps watched;
+  watched.flush = [&](int fd) {
+    struct stat what {};
+    if (::fstat(fd, &what) != 0) return -1;
+    steps.push_back(S_ISDIR(what.st_mode) ? "folder" : "file of " + std::to_string(what.st_size) + " bytes");
+    return ::fsync(fd);
+  };
+  watched.rename = [&](const fs::path& from, const fs::path& to, std::error_code& ec) {
+    steps.push_back("rename");
+    fs::rename(from, to, ec);
+  };
+  ASSERT_TRUE(write_file_atomically(target, "G0 Z5\n", watched).ok());
+  EXPECT_EQ(steps, (std::vector<std::string>{"file of 6 bytes", "rename", "folder"}));
+  EXPECT_EQ(read_file(target), "G0 Z5\n");
+}
+
+TEST(ProjectSave, AFailedFlushLeavesThePreviousFileAsItWas) {
+  TempDir dir;
+  const fs::path target = dir / "program.nc";
+  write_file(target, "old");
+  FileSteps failing;
+  failing.flush = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  const auto written = write_file_atomically(target, "new", failing);
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.message(), "Failed to write file: " + std::generic_category().message(EIO));
+  EXPECT_EQ(read_file(target), "old");
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<fs::path>{"program.nc"});
 }
 
 TEST(ProjectSave, ATargetThatIsAFolderFailsToWrite) {
