@@ -187,7 +187,9 @@ bool center_on_canvas(Project& project, UiMemory& memory, const std::vector<std:
   const float dy = cy - (min_y + max_y) / 2.0f;
   if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0.0f && dy == 0.0f)) return false;
 
-  core::undo_manager::UndoManager steps;
+  // Collected without a history limit, so that a long selection stays one
+  // whole step.
+  core::undo_manager::UndoManager steps = core::undo_manager::UndoManager::collecting();
   for (std::size_t index : selection) {
     const Shape moved = project.drawing().shapes()[index].offset(dx, dy);
     project.drawing().modify_shape(index, moved, steps);

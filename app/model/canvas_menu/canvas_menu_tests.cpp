@@ -9,7 +9,9 @@
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "core/document/project/project.hpp"
+#include "core/document/undo/undo_manager.hpp"
 #include "core/shapes/shape.hpp"
+#include "core_types/units.hpp"
 
 namespace app::canvas_menu {
 namespace canvas_menu_tests {
@@ -201,6 +203,27 @@ TEST(CanvasMenuCentre, CentreOnCanvasMovesTheBoxCentreToTheMaterialCentre) {
   EXPECT_FALSE(center_on_canvas(m.store.project, m.memory, {2}));
   EXPECT_FALSE(m.store.project.has_unsaved_changes);
   EXPECT_FALSE(m.memory.contains(Id("toolpaths_updated")));
+}
+
+// More shapes than the history keeps steps: the centring is still one step
+// that one Undo takes back whole.
+TEST(CanvasMenuCentre, CentringManyShapesUndoesInOneStep) {
+  core::project_store::ProjectStore store;
+  ui_memory::UiMemory memory;
+  auto& project = store.project;
+  project.reference_point = core_types::units::ReferencePoint::Center;
+  core::undo_manager::UndoManager scratch;
+  const std::size_t count = core::undo_manager::UndoManager::kDefaultMaxHistory + 10;
+  std::vector<std::size_t> all;
+  for (std::size_t i = 0; i < count; ++i) {
+    project.drawing().add_shape_as_built(circle(100.0f + 12.0f * static_cast<float>(i)), scratch);
+    all.push_back(i);
+  }
+  const std::vector<Shape> before = project.drawing().shapes();
+  ASSERT_TRUE(center_on_canvas(project, memory, all));
+  ASSERT_EQ(project.undo_manager().undo_stack.size(), 1u);
+  ASSERT_TRUE(project.drawing().undo_last_action(project.undo_manager()));
+  EXPECT_TRUE(project.drawing().shapes() == before) << "every shape back in its place";
 }
 
 TEST(CanvasMenuGroups, GroupingSelectsEveryMemberAndUngroupingKeepsTheSelection) {
