@@ -23,6 +23,8 @@ using ui_memory::Id;
 
 constexpr std::size_t kSizeDecimals = 2;
 constexpr std::size_t kDragDecimals = 3;
+// A finished transform or shape drag is recorded as one undo step.
+constexpr std::size_t kOneStep = 1;
 
 const Shape* primary(const core::project_store::Project& project, const state::UiState& ui) {
   const auto& shapes = project.drawing().shapes();
@@ -88,8 +90,9 @@ void ProjectFollowUpServices::sync_raster_image_toolpaths_after_drag(core::proje
 }
 
 void ProjectFollowUpServices::sync_qr_code_groups_after_shape_drag(core::project_store::Project& project,
-                                                                   std::span<const std::size_t> moved) {
-  drawing_ops::sync_qr_code_groups_after_shape_drag(project, {moved.begin(), moved.end()});
+                                                                   std::span<const std::size_t> moved,
+                                                                   std::size_t move_steps) {
+  drawing_ops::sync_qr_code_groups_after_recorded_move(project, {moved.begin(), moved.end()}, move_steps);
 }
 
 void refresh_editor_fields(const core::project_store::Project& project, state::UiState& ui) {
@@ -144,7 +147,7 @@ void after_transform_change(core::project_store::Project& project, state::UiStat
   services.sync_raster_image_toolpaths_after_drag(project);
   if (ui.primary_shape) {
     const std::size_t only[] = {*ui.primary_shape};
-    services.sync_qr_code_groups_after_shape_drag(project, only);
+    services.sync_qr_code_groups_after_shape_drag(project, only, kOneStep);
   }
   drawing_ops::selection_records::mark_toolpaths_updated(memory);
 }
@@ -174,7 +177,7 @@ void after_shape_drag(core::project_store::Project& project, state::UiState& ui,
   if (ui.qr_code_draft) services.sync_qr_edit_draft_after_shape_drag(project, *ui.qr_code_draft, moved, d);
   if (!released) return;
   services.sync_raster_image_toolpaths_after_drag(project);
-  services.sync_qr_code_groups_after_shape_drag(project, moved);
+  services.sync_qr_code_groups_after_shape_drag(project, moved, kOneStep);
   drawing_ops::selection_records::mark_toolpaths_updated(memory);
 }
 

@@ -45,8 +45,11 @@ class EditFollowUpServices {
                                                    std::span<const std::size_t> /*moved*/,
                                                    std::size_t /*decimals*/) {}
   virtual void sync_raster_image_toolpaths_after_drag(core::project_store::Project&) {}
+  // The move is the newest `move_steps` steps of the project's undo history;
+  // a record that follows its shapes goes into their step.
   virtual void sync_qr_code_groups_after_shape_drag(core::project_store::Project&,
-                                                    std::span<const std::size_t> /*moved*/) {}
+                                                    std::span<const std::size_t> /*moved*/,
+                                                    std::size_t /*move_steps*/) {}
 };
 
 // The QR-code drafts write their form texts into `memory`; the laser image
@@ -61,7 +64,7 @@ class ProjectFollowUpServices final : public EditFollowUpServices {
                                            std::span<const std::size_t> moved, std::size_t decimals) override;
   void sync_raster_image_toolpaths_after_drag(core::project_store::Project& project) override;
   void sync_qr_code_groups_after_shape_drag(core::project_store::Project& project,
-                                            std::span<const std::size_t> moved) override;
+                                            std::span<const std::size_t> moved, std::size_t move_steps) override;
 
  private:
   ui_memory::UiMemory& memory_;

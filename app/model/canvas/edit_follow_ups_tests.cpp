@@ -19,7 +19,9 @@
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
+#include "core/document/undo/undo_manager.hpp"
 #include "core/shapes/shape.hpp"
+#include "core/shapes/stored_qr_code.hpp"
 #include "core_types/units.hpp"
 
 namespace edit_follow_ups_tests {
@@ -43,8 +45,8 @@ struct RecordingServices : EditFollowUpServices {
     calls.push_back("qr draft after drag " + std::to_string(moved.size()) + " " + std::to_string(decimals));
   }
   void sync_raster_image_toolpaths_after_drag(core::project_store::Project&) override { calls.push_back("raster"); }
-  void sync_qr_code_groups_after_shape_drag(core::project_store::Project&,
-                                            std::span<const std::size_t> moved) override {
+  void sync_qr_code_groups_after_shape_drag(core::project_store::Project&, std::span<const std::size_t> moved,
+                                            std::size_t) override {
     calls.push_back("qr groups " + std::to_string(moved.size()));
   }
 };
@@ -233,6 +235,51 @@ TEST(EditFollowUps, ADragReleaseBringsQrRecordsDraftsAndImageToolpathsInLine) {
   EXPECT_NEAR(drawing.qr_code_groups.at(code->group_id).center_y, -5.0f, 1e-3);
   EXPECT_EQ(toolpaths.toolpaths.at("Image 1").laser_raster_world_bounds, (std::array{10.0f, -5.0f, 50.0f, 25.0f}));
   EXPECT_TRUE(memory.get_or<bool>(Id("toolpaths_updated"), false));
+}
+
+// A QR code whose move was recorded as one step without its record, as a
+// transform or a drag may leave it: the record that follows its shapes goes
+// into that step, so one Undo brings both back and Redo takes both along.
+TEST(EditFollowUps, AQrRecordThatFollowsAMoveJoinsTheMovesUndoStep) {
+  for (const bool transform : {true, false}) {
+    SCOPED_TRACE(transform ? "transform" : "drag release");
+    core::project_store::ProjectStore store;
+    store.project.machine_type = core_types::machine::MachineType::LaserCutter;
+    app::toolpath_sync::ToolpathStore toolpaths;
+    app::ui_memory::UiMemory memory;
+    app::state::UiState ui;
+    app::state::QrCodeDraftState made;
+    made.payload = "abc";
+    made.total_size_mm = 20;
+    const auto code = app::drawing_ops::install_qr_code_shapes(store, made, toolpaths);
+    ASSERT_TRUE(code.ok());
+    core::drawing::Drawing& drawing = store.project.drawing();
+    core::undo_manager::UndoManager& history = store.project.undo_manager();
+    // Another shape's older step, which the record must not join.
+    drawing.add_shape(Shape("c", 0, core::drawing::Circle{60, 0, 5}), history);
+    const Shape shape_before = drawing.shapes()[0];
+    const core::qr_code::StoredQrCode record_before = drawing.qr_code_groups.at(code->group_id);
+    const std::size_t steps_before = history.undo_stack.size();
+
+    drawing.modify_shape(0, drawing.shapes()[0].offset(10, -5), history);
+    ProjectFollowUpServices services(memory, toolpaths);
+    ui.primary_shape = 0;
+    const std::size_t moved[] = {0};
+    if (transform) {
+      after_transform_change(store.project, ui, memory, false, services);
+    } else {
+      after_shape_drag(store.project, ui, memory, 10.0f, -5.0f, moved, true, services);
+    }
+    const core::qr_code::StoredQrCode record_moved = drawing.qr_code_groups.at(code->group_id);
+    EXPECT_NEAR(record_moved.center_x, record_before.center_x + 10.0f, 1e-3);
+    ASSERT_EQ(history.undo_stack.size(), steps_before + 1);
+
+    ASSERT_TRUE(drawing.undo_last_action(history));
+    EXPECT_EQ(drawing.shapes()[0], shape_before);
+    EXPECT_EQ(drawing.qr_code_groups.at(code->group_id), record_before);
+    ASSERT_TRUE(drawing.redo_last_action(history));
+    EXPECT_EQ(drawing.qr_code_groups.at(code->group_id), record_moved);
+  }
 }
 
 // ---- ghost dragging ----------------------------------------------------------

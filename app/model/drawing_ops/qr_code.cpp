@@ -322,6 +322,46 @@ void sync_qr_code_groups_after_shape_drag(core::drawing::Drawing& drawing, const
   (void)follow_moved_qr_group_records(drawing, moved, &steps);
 }
 
+namespace {
+
+// Whether the step changed a shape of vector group `id`, inside a batch too.
+bool step_changed_group_shape(const core::undo_manager::UndoAction& step, std::uint32_t id) {
+  using core::undo_manager::Batch;
+  using core::undo_manager::ShapeModified;
+  if (const auto* change = std::get_if<ShapeModified>(&step.kind)) {
+    return change->before.vector_group_id == id || change->after.vector_group_id == id;
+  }
+  if (const auto* batch = std::get_if<Batch>(&step.kind)) {
+    return std::any_of(batch->actions.begin(), batch->actions.end(),
+                       [id](const core::undo_manager::UndoAction& inner) { return step_changed_group_shape(inner, id); });
+  }
+  return false;
+}
+
+}  // namespace
+
+void sync_qr_code_groups_after_recorded_move(Project& project, const std::vector<std::size_t>& moved,
+                                             std::size_t move_steps) {
+  core::undo_manager::UndoManager changes = core::undo_manager::UndoManager::collecting();
+  if (!follow_moved_qr_group_records(project.drawing(), moved, &changes)) return;
+  project.has_unsaved_changes = true;
+  std::vector<core::undo_manager::UndoAction>& history = project.undo_manager().undo_stack;
+  const std::size_t oldest = history.size() - std::min(move_steps, history.size());
+  for (core::undo_manager::UndoAction& change : changes.undo_stack) {
+    const std::uint32_t id = change.as<core::undo_manager::QrRecordReplaced>().group_id;
+    for (std::size_t k = history.size(); k > oldest; --k) {
+      core::undo_manager::UndoAction& step = history[k - 1];
+      if (!step_changed_group_shape(step, id)) continue;
+      if (!step.is<core::undo_manager::Batch>()) {
+        core::undo_manager::UndoAction alone{step.action_id, std::move(step.kind)};
+        step.kind = core::undo_manager::Batch{{std::move(alone)}};
+      }
+      step.as<core::undo_manager::Batch>().actions.push_back(std::move(change));
+      break;
+    }
+  }
+}
+
 void remove_qr_code_group_metadata(Project& project, std::uint32_t group_id) {
   if (project.drawing().qr_code_groups.erase(group_id) > 0) project.has_unsaved_changes = true;
 }

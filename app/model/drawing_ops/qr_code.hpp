@@ -118,6 +118,13 @@ void sync_qr_code_groups_after_shape_drag(core::project_store::Project& project,
 // the change goes with the move's own undo step.
 void sync_qr_code_groups_after_shape_drag(core::drawing::Drawing& drawing, const std::vector<std::size_t>& moved,
                                           core::undo_manager::UndoManager& steps);
+// The same on the project after a move that its undo history holds as the
+// newest `move_steps` steps: each changed record joins the newest of those
+// steps that changed a shape of its group, so that Undo puts the record back
+// with its shapes and Redo takes it along again. A record none of those
+// steps concerns follows without a step.
+void sync_qr_code_groups_after_recorded_move(core::project_store::Project& project,
+                                             const std::vector<std::size_t>& moved, std::size_t move_steps);
 
 // Drops a group's record; the project is marked changed when there was one.
 void remove_qr_code_group_metadata(core::project_store::Project& project, std::uint32_t group_id);

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -65,9 +66,14 @@ void submenu(std::string_view label, Body&& body) {
   ImGui::EndMenu();
 }
 
+// The steps the undo history took since its next step id was `first`.
+std::size_t steps_since(const ProjectStore& store, std::uint64_t first) {
+  return static_cast<std::size_t>(store.project.undo_manager().next_action_id - first);
+}
+
 void moved(ProjectStore& store, ui_memory::UiMemory& memory, CanvasMenuServices& services,
-           const std::vector<std::size_t>& selection) {
-  services.after_selection_moved(store, selection);
+           const std::vector<std::size_t>& selection, std::uint64_t first) {
+  services.after_selection_moved(store, selection, steps_since(store, first));
   store.project.has_unsaved_changes = true;
   memory.set(Id("toolpaths_updated"), true);
 }
@@ -100,10 +106,11 @@ void CanvasMenuServices::delete_selection(ProjectStore& store, ui_memory::UiMemo
   memory.remove(Id(project_screen::keys::canvas_selected_indices));
 }
 
-void CanvasMenuServices::after_selection_moved(ProjectStore& store, const std::vector<std::size_t>& selection) {
+void CanvasMenuServices::after_selection_moved(ProjectStore& store, const std::vector<std::size_t>& selection,
+                                               std::size_t move_steps) {
   if (follow_ups == nullptr) return;
   follow_ups->sync_raster_image_toolpaths_after_drag(store.project);
-  follow_ups->sync_qr_code_groups_after_shape_drag(store.project, selection);
+  follow_ups->sync_qr_code_groups_after_shape_drag(store.project, selection, move_steps);
 }
 
 bool CanvasMenuServices::center_on_parent(ProjectStore& store, const std::vector<std::size_t>& selection) {
@@ -146,6 +153,8 @@ bool show_canvas_menu_body(ProjectStore& store, ui_memory::UiMemory& memory, sta
     facts.can_split_into_letters = services.can_split_into_letters(store, facts.selection.front());
   }
   const std::vector<std::size_t> sel = facts.selection;
+  // The id the undo history gives its next step, before a move records any.
+  const std::uint64_t first_step = project.undo_manager().next_action_id;
   bool acted = false;
   for (const Entry entry : canvas_menu::menu_entries(store, facts)) {
     const std::string_view label = canvas_menu::entry_label(entry);
@@ -205,13 +214,15 @@ bool show_canvas_menu_body(ProjectStore& store, ui_memory::UiMemory& memory, sta
       case Entry::copy_to_sheet: break;  // drawn with "Move to sheet"
       case Entry::center_on_canvas:
         if (item(label)) {
-          if (canvas_menu::center_on_canvas(project, memory, sel)) services.after_selection_moved(store, sel);
+          if (canvas_menu::center_on_canvas(project, memory, sel)) {
+            services.after_selection_moved(store, sel, steps_since(store, first_step));
+          }
           acted = true;
         }
         break;
       case Entry::center_on_parent:
         if (item(label)) {
-          if (services.center_on_parent(store, sel)) moved(store, memory, services, sel);
+          if (services.center_on_parent(store, sel)) moved(store, memory, services, sel, first_step);
           acted = true;
         }
         break;
@@ -221,8 +232,8 @@ bool show_canvas_menu_body(ProjectStore& store, ui_memory::UiMemory& memory, sta
                                                    "Top edges",  "Vertical centers",   "Bottom edges"};
           for (int k = 0; k < 6; ++k) {
             if (k == 3) ImGui::Separator();
-            if (ImGui::MenuItem(kModes[k])) {
-              if (services.align(store, sel, k)) moved(store, memory, services, sel);
+            if (item(kModes[k])) {
+              if (services.align(store, sel, k)) moved(store, memory, services, sel, first_step);
               acted = true;
             }
           }
@@ -232,7 +243,7 @@ bool show_canvas_menu_body(ProjectStore& store, ui_memory::UiMemory& memory, sta
         submenu(label, [&] {
           for (int d = 0; d < 2; ++d) {
             if (item(d == 0 ? "Horizontally" : "Vertically", kDistributeHint)) {
-              if (services.distribute(store, sel, d)) moved(store, memory, services, sel);
+              if (services.distribute(store, sel, d)) moved(store, memory, services, sel, first_step);
               acted = true;
             }
           }

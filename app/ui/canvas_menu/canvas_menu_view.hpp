@@ -50,9 +50,11 @@ class CanvasMenuServices {
   virtual bool can_split_into_letters(const core::project_store::ProjectStore& store, std::size_t index);
   virtual std::vector<std::size_t> split_text_into_letters(core::project_store::ProjectStore& store,
                                                            std::size_t index);
-  // After shapes moved: images' laser toolpaths and QR groups follow.
+  // After shapes moved, the move being the newest `move_steps` steps of the
+  // undo history: images' laser toolpaths and QR groups follow, a QR
+  // record within the step of its shapes.
   virtual void after_selection_moved(core::project_store::ProjectStore& store,
-                                     const std::vector<std::size_t>& selection);
+                                     const std::vector<std::size_t>& selection, std::size_t move_steps);
 };
 
 // The menu's body for one frame, inside an open popup; true while it stays

@@ -23,6 +23,7 @@
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/shape_geometry/fonts/font_test_fixture.hpp"
 #include "core/shapes/shape.hpp"
+#include "core/shapes/stored_qr_code.hpp"
 
 namespace app::canvas_menu_view {
 namespace canvas_menu_view_tests {
@@ -254,6 +255,76 @@ TEST(CanvasMenuView, CentringTakesQrRecordsAndImageToolpathsAlong) {
   EXPECT_NEAR(drawing.qr_code_groups.at(code->group_id).center_y, (qr.min_y + qr.max_y) / 2.0f, 1e-3);
   EXPECT_EQ(toolpaths.toolpaths.at("Image 1").laser_raster_world_bounds,
             (std::array{after.min_x, after.min_y, after.max_x, after.max_y}));
+}
+
+// Chooses a menu entry, or an entry of the submenu `path[0]` names.
+void choose(Menu& m, const std::vector<std::string>& path) {
+  m.frame();
+  if (path.size() == 2) {
+    const std::string submenu = "canvas_menu_item_" + path[0];
+    ASSERT_TRUE(m.controls.contains(submenu)) << submenu;
+    const test_state::Rect r = m.controls.at(submenu);
+    m.ui.pointer_at({r.x + r.width / 2.0f, r.y + r.height / 2.0f});
+    for (int i = 0; i < 4; ++i) m.frame();
+  }
+  m.click(path.back());
+}
+
+// Every move of the menu takes a QR code's record along within the move's
+// own undo step: one Undo brings shapes and record back together, Redo
+// takes both forward again. The circles are 0 (-5..5) and 1 (25..35); the
+// 6 mm code (2) sits between them, off the equal gap.
+TEST(CanvasMenuView, UndoingAMenuMoveOfAQrCodeBringsItsRecordBack) {
+  struct Case {
+    std::vector<std::string> path;
+    std::vector<std::size_t> selection;
+  };
+  const std::vector<Case> cases = {
+      {{"Center on canvas"}, {2}},
+      {{"Center on parent selection"}, {1, 2}},
+      {{"Align", "Left edges"}, {0, 2}},
+      {{"Align", "Bottom edges"}, {0, 2}},
+      {{"Distribute", "Horizontally"}, {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.back());
+    Menu m;
+    m.store.project.machine_type = core_types::machine::MachineType::LaserCutter;
+    toolpath_sync::ToolpathStore toolpaths;
+    state::QrCodeDraftState made;
+    made.payload = "abc";
+    made.total_size_mm = 6;
+    made.center_x = 10;
+    made.center_y = 20;
+    const auto code = drawing_ops::install_qr_code_shapes(m.store, made, toolpaths);
+    ASSERT_TRUE(code.ok());
+    auto& drawing = m.store.project.drawing();
+    auto& history = m.store.project.undo_manager();
+    ASSERT_EQ(drawing.shapes().size(), 3u);
+    const core::drawing::Shape shape_before = drawing.shapes()[2];
+    const core::qr_code::StoredQrCode record_before = drawing.qr_code_groups.at(code->group_id);
+    const std::size_t steps_before = history.undo_stack.size();
+    canvas::follow_ups::ProjectFollowUpServices follow_ups(m.memory, toolpaths);
+    m.services.toolpaths = &toolpaths;
+    m.services.follow_ups = &follow_ups;
+
+    m.memory.set(Id(project_screen::keys::canvas_selected_indices), c.selection);
+    choose(m, c.path);
+    const auto& record = drawing.qr_code_groups.at(code->group_id);
+    const auto moved = drawing.shapes()[2].bounding_box();
+    ASSERT_NE(drawing.shapes()[2], shape_before) << "the code moved";
+    EXPECT_NEAR(record.center_x, (moved.min_x + moved.max_x) / 2.0f, 1e-3);
+    EXPECT_NEAR(record.center_y, (moved.min_y + moved.max_y) / 2.0f, 1e-3);
+    const core::qr_code::StoredQrCode record_moved = record;
+    ASSERT_EQ(history.undo_stack.size(), steps_before + 1) << "one step for the move";
+
+    ASSERT_TRUE(drawing.undo_last_action(history));
+    EXPECT_EQ(drawing.shapes()[2], shape_before);
+    EXPECT_EQ(drawing.qr_code_groups.at(code->group_id), record_before);
+    ASSERT_TRUE(drawing.redo_last_action(history));
+    EXPECT_EQ(drawing.shapes()[2].bounding_box().min_x, moved.min_x);
+    EXPECT_EQ(drawing.qr_code_groups.at(code->group_id), record_moved);
+  }
 }
 
 TEST(CanvasMenuServicesPlain, AlignDistributeAndCentreOnTheParentMoveTheShapes) {
