@@ -30,7 +30,6 @@ namespace app::toolpath_panel_view {
 
 namespace operation_sections_view {
 
-namespace tp = app::toolpath_panel;
 using widgets::Color32;
 
 using widgets::Region;
@@ -95,22 +94,21 @@ std::optional<std::size_t> combo(Region& ui, std::string_view id, std::string_vi
 
 }  // namespace operation_sections_view
 
-namespace osv = operation_sections_view;
-
 // --- pocket strategy -----------------------------------------------------------------
 
 bool raster_angle_field(widgets::Region& ui, bool& vertical, float& angle) {
   const float shown = toolpath_panel::shown_raster_angle(angle, vertical);
   int value = static_cast<int>(std::lround(shown));
   ui.horizontal([&](widgets::Region& row) {
-    osv::hover_text_label(row, "Raster angle:",
-                          "Direction of the straight clearing rows, anticlockwise from left-to-right: 0\u00b0 runs "
-                          "left and right, 90\u00b0 up and down. Running along a job's longest edges often means fewer "
-                          "short rows.");
+    operation_sections_view::hover_text_label(
+        row, "Raster angle:",
+        "Direction of the straight clearing rows, anticlockwise from left-to-right: 0\u00b0 runs "
+        "left and right, 90\u00b0 up and down. Running along a job's longest edges often means fewer "
+        "short rows.");
     const float height = row.style().spacing.interact_height;
     const widgets::Rect place = row.allocate_space({std::max(row.available_width(), 40.0f), height});
-    osv::note_rect("toolpath_raster_angle", place);
-    if (!osv::imgui_ready()) return;
+    operation_sections_view::note_rect("toolpath_raster_angle", place);
+    if (!operation_sections_view::imgui_ready()) return;
     ImGui::SetCursorScreenPos(ImVec2(place.min.x, place.min.y));
     ImGui::SetNextItemWidth(place.width());
     ImGui::DragInt("##toolpath_raster_angle", &value, 1.0f, 0, 179, "%d\u00b0", ImGuiSliderFlags_AlwaysClamp);
@@ -127,14 +125,14 @@ void paint_pocket_clearing_strategy(widgets::Painter& painter, widgets::Vec2 cor
   painter.rect_stroke({at(square.x0, square.y0), at(square.x1, square.y1)}, foreground, {}, 1.5f);
   if (!zigzag) {
     for (const auto& r : toolpath_panel::offset_strategy_rects()) {
-      painter.rect_stroke({at(r.x0, r.y0), at(r.x1, r.y1)}, osv::kGreen, {}, 1.6f);
+      painter.rect_stroke({at(r.x0, r.y0), at(r.x1, r.y1)}, operation_sections_view::kGreen, {}, 1.6f);
     }
     return;
   }
-  widgets::Color32 join = osv::kGreen;
+  widgets::Color32 join = operation_sections_view::kGreen;
   join.a = static_cast<std::uint8_t>(std::lround(255.0f * 0.85f));
   for (const auto& l : toolpath_panel::zigzag_strategy_lines()) {
-    painter.line(at(l.x0, l.y0), at(l.x1, l.y1), l.width == 1.6f ? osv::kGreen : join, l.width);
+    painter.line(at(l.x0, l.y0), at(l.x1, l.y1), l.width == 1.6f ? operation_sections_view::kGreen : join, l.width);
   }
 }
 
@@ -163,13 +161,15 @@ bool show_pocket_strategy(widgets::Region& ui, CncSectionContext& cx) {
     const auto [clicked, index] = widgets::sidebar_section_tab_bar_pick(ui, zigzag ? 0 : 1, kTabs, 2);
     // The two tabs share the bar's width equally.
     const float bottom = ui.cursor().y;
-    osv::note_rect("toolpath_pocket_strategy_zigzag", {{left, top}, {left + width / 2.0f, bottom}});
-    osv::note_rect("toolpath_pocket_strategy_offset", {{left + width / 2.0f, top}, {left + width, bottom}});
+    operation_sections_view::note_rect("toolpath_pocket_strategy_zigzag", {{left, top}, {left + width / 2.0f, bottom}});
+    operation_sections_view::note_rect("toolpath_pocket_strategy_offset",
+                                       {{left + width / 2.0f, top}, {left + width, bottom}});
     if (clicked) {
       const auto chosen = index == 0 ? toolpath_model::PocketStrategy::Zigzag : toolpath_model::PocketStrategy::Offset;
       if (chosen != s.pocket_strategy) {
         s.pocket_strategy = chosen;
-        osv::change_stored(cx, [&](toolpath_model::Toolpath& t) { t.pocket_strategy_zigzag = chosen; });
+        operation_sections_view::change_stored(cx,
+                                               [&](toolpath_model::Toolpath& t) { t.pocket_strategy_zigzag = chosen; });
       }
     }
   }
@@ -177,7 +177,7 @@ bool show_pocket_strategy(widgets::Region& ui, CncSectionContext& cx) {
           ui, "Subtract nested shapes",
           "One pocket on the root: depth 1 nests are cut away, depth 2 filled again, and so on.",
           s.pocket_subtract_nested_shapes)) {
-    osv::change_stored(
+    operation_sections_view::change_stored(
         cx, [&](toolpath_model::Toolpath& t) { t.pocket_subtract_nested_shapes = s.pocket_subtract_nested_shapes; });
   }
   tp::PocketStrategyInputs in;
@@ -196,7 +196,7 @@ bool show_pocket_strategy(widgets::Region& ui, CncSectionContext& cx) {
   if (view.picture) {
     ui.add_space(8.0f);
     const widgets::Response picture = pocket_clearing_strategy_diagram(ui, in.zigzag);
-    osv::note_rect("toolpath_pocket_strategy_diagram", picture.rect);
+    operation_sections_view::note_rect("toolpath_pocket_strategy_diagram", picture.rect);
   }
   if (view.finishing_switch) {
     widgets::labeled_switch_with_hover(ui, "Finishing pass on boundary",
@@ -208,7 +208,7 @@ bool show_pocket_strategy(widgets::Region& ui, CncSectionContext& cx) {
   if (view.raster_angle_row) {
     ui.add_space(4.0f);
     if (raster_angle_field(ui, s.pocket_zigzag_vertical, s.pocket_zigzag_angle)) {
-      osv::change_stored(cx, [&](toolpath_model::Toolpath& t) {
+      operation_sections_view::change_stored(cx, [&](toolpath_model::Toolpath& t) {
         t.pocket_zigzag_vertical = s.pocket_zigzag_vertical;
         t.pocket_zigzag_angle = s.pocket_zigzag_angle;
       });
@@ -217,13 +217,14 @@ bool show_pocket_strategy(widgets::Region& ui, CncSectionContext& cx) {
   if (view.allowance_field) {
     ui.add_space(4.0f);
     widgets::label(ui, view.allowance_label);
-    osv::length_field(ui, cx.memory, tp::temp_id(s.panel, "pocket_finishing_allowance_field"),
-                      s.pocket_finishing_allowance, s.length_decimals, ui.available_width(), 0.0f, osv::kHuge,
-                      "toolpath_pocket_finishing_field");
+    operation_sections_view::length_field(ui, cx.memory, tp::temp_id(s.panel, "pocket_finishing_allowance_field"),
+                                          s.pocket_finishing_allowance, s.length_decimals, ui.available_width(), 0.0f,
+                                          operation_sections_view::kHuge, "toolpath_pocket_finishing_field");
     in.allowance = s.pocket_finishing_allowance;
     view = tp::pocket_strategy_view(in, s.pocket_finishing_pass);
     if (view.limit_warning)
-      widgets::label(ui, *view.limit_warning, widgets::LabelStyle{.color = osv::kOrange, .wrap = true});
+      widgets::label(ui, *view.limit_warning,
+                     widgets::LabelStyle{.color = operation_sections_view::kOrange, .wrap = true});
   }
   return tp::pocket_cut_with_tapered_ball(s.tool, raised_only);
 }
@@ -234,12 +235,14 @@ void show_manual_selection(widgets::Region& ui, CncSectionContext& cx) {
   if (widgets::labeled_switch_with_hover(ui, "Enable manual selection",
                                          "Choose which closed regions are pocketed by clicking them on the canvas.",
                                          s.pocket_manual_tune)) {
-    osv::change_stored(cx, [&](toolpath_model::Toolpath& t) { t.pocket_manual_tune = s.pocket_manual_tune; });
+    operation_sections_view::change_stored(
+        cx, [&](toolpath_model::Toolpath& t) { t.pocket_manual_tune = s.pocket_manual_tune; });
   }
   ui.add_space(4.0f);
-  osv::weak_text(ui,
-                 "Click a closed region on the canvas to pocket it if empty, or to remove pocketing if it is already "
-                 "pocketed. Click the same region again to undo.");
+  operation_sections_view::weak_text(
+      ui,
+      "Click a closed region on the canvas to pocket it if empty, or to remove pocketing if it is already "
+      "pocketed. Click the same region again to undo.");
 }
 
 // --- peck drilling -----------------------------------------------------------------
@@ -255,7 +258,7 @@ void show_peck_drilling(widgets::Region& ui, CncSectionContext& cx) {
   const toolpath_panel::PeckView view = toolpath_panel::peck_view(s.tool, s.drill_peck_retract_mode);
   ui.add_space(4.0f);
   widgets::label(ui, view.peck_depth);
-  osv::weak_text(ui, "(Peck depth is set to the tool step-down value)");
+  operation_sections_view::weak_text(ui, "(Peck depth is set to the tool step-down value)");
   ui.add_space(4.0f);
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kModes{
       std::pair{"Retract to previous peck height", "PreviousPeck"},
@@ -263,8 +266,9 @@ void show_peck_drilling(widgets::Region& ui, CncSectionContext& cx) {
   for (std::size_t i = 0; i < kModes.size(); ++i) {
     const widgets::Rect place =
         ui.allocate_space({std::max(ui.available_width(), 1.0f), ui.style().spacing.interact_height});
-    osv::note_rect(i == 0 ? "toolpath_peck_retract_previous" : "toolpath_peck_retract_above", place);
-    if (!osv::imgui_ready()) continue;
+    operation_sections_view::note_rect(i == 0 ? "toolpath_peck_retract_previous" : "toolpath_peck_retract_above",
+                                       place);
+    if (!operation_sections_view::imgui_ready()) continue;
     ImGui::SetCursorScreenPos(ImVec2(place.min.x, place.min.y));
     const std::string text(kModes[i].first);
     if (ImGui::RadioButton(text.c_str(), view.retract_choice == static_cast<int>(i))) {
@@ -274,9 +278,10 @@ void show_peck_drilling(widgets::Region& ui, CncSectionContext& cx) {
   if (s.drill_peck_retract_mode != "AboveStart") return;
   ui.add_space(4.0f);
   widgets::label(ui, "Clearance Z (" + s.unit_label + "):");
-  osv::length_field(ui, cx.memory, toolpath_panel::temp_id(s.panel, "drill_peck_clearance_field"),
-                    s.drill_peck_clearance_z, s.length_decimals, ui.available_width(), -osv::kHuge, osv::kHuge,
-                    "toolpath_peck_clearance_z");
+  operation_sections_view::length_field(ui, cx.memory, toolpath_panel::temp_id(s.panel, "drill_peck_clearance_field"),
+                                        s.drill_peck_clearance_z, s.length_decimals, ui.available_width(),
+                                        -operation_sections_view::kHuge, operation_sections_view::kHuge,
+                                        "toolpath_peck_clearance_z");
 }
 
 // --- fluting -----------------------------------------------------------------------
@@ -322,29 +327,32 @@ void show_fluting_section(widgets::Region& ui, CncSectionContext& cx) {
   const std::array<std::string_view, 3> type_names{toolpath_panel::flute_type_name(kTypes[0]),
                                                    toolpath_panel::flute_type_name(kTypes[1]),
                                                    toolpath_panel::flute_type_name(kTypes[2])};
-  if (auto picked = osv::combo(ui, "fluting_type_combo", toolpath_panel::flute_type_name(f.flute_type), type_names)) {
+  if (auto picked = operation_sections_view::combo(ui, "fluting_type_combo",
+                                                   toolpath_panel::flute_type_name(f.flute_type), type_names)) {
     f.flute_type = kTypes[*picked];
   }
   ui.add_space(4.0f);
-  osv::weak_text(ui, toolpath_panel::flute_type_description(f.flute_type));
+  operation_sections_view::weak_text(ui, toolpath_panel::flute_type_description(f.flute_type));
   ui.add_space(8.0f);
   widgets::section_heading(ui, "Ramp Type");
   const std::array<std::string_view, 2> ramp_names{"Linear", "Smooth curve"};
-  if (auto picked =
-          osv::combo(ui, "fluting_ramp_type_combo", toolpath_panel::flute_ramp_type_name(f.ramp_type), ramp_names)) {
+  if (auto picked = operation_sections_view::combo(ui, "fluting_ramp_type_combo",
+                                                   toolpath_panel::flute_ramp_type_name(f.ramp_type), ramp_names)) {
     f.ramp_type = *picked == 1 ? FluteRampType::Smooth : FluteRampType::Linear;
   }
   if (toolpath_panel::flute_shows_ramp_length(f.flute_type)) {
     ui.add_space(8.0f);
-    osv::hover_text_label(ui, "Ramp Length (" + s.unit_label + "):",
-                          "Distance along the vector each ramp takes. Shortened on vectors too short for it (to half "
-                          "the vector with ramps at both ends).");
-    osv::length_field(ui, cx.memory, toolpath_panel::temp_id(s.panel, "fluting_ramp_length_field"), f.ramp_length,
-                      s.length_decimals, ui.available_width(), 0.0f, osv::kHuge, "toolpath_fluting_ramp_length");
+    operation_sections_view::hover_text_label(
+        ui, "Ramp Length (" + s.unit_label + "):",
+        "Distance along the vector each ramp takes. Shortened on vectors too short for it (to half "
+        "the vector with ramps at both ends).");
+    operation_sections_view::length_field(ui, cx.memory, toolpath_panel::temp_id(s.panel, "fluting_ramp_length_field"),
+                                          f.ramp_length, s.length_decimals, ui.available_width(), 0.0f,
+                                          operation_sections_view::kHuge, "toolpath_fluting_ramp_length");
   }
   ui.add_space(8.0f);
   const widgets::Response picture = flute_profile_diagram(ui, f, s.start_depth, s.finish_depth, s.tool.step_down);
-  osv::note_rect("toolpath_flute_profile_diagram", picture.rect);
+  operation_sections_view::note_rect("toolpath_flute_profile_diagram", picture.rect);
   ui.add_space(8.0f);
   widgets::section_heading(ui, "Passes");
   widgets::labeled_switch_with_hover(ui, "Multiple passes",
@@ -376,7 +384,7 @@ std::optional<float> frame_planned_depth(CncSectionContext& cx) {
 widgets::Response show_vbit_depth_diagram(widgets::Region& ui, float included_angle, float tip_diameter) {
   const widgets::Response r = ui.allocate({kDiagramSide, kDiagramSide}, widgets::Sense::none);
   tool_library_ui::paint_vbit_depth_diagram(widgets::frame_context().painter(), r.rect, included_angle, tip_diameter);
-  osv::note_rect("toolpath_vcarve_depth_diagram", r.rect);
+  operation_sections_view::note_rect("toolpath_vcarve_depth_diagram", r.rect);
   return r;
 }
 
@@ -398,10 +406,11 @@ void show_vcarve_carve_depth(widgets::Region& ui, CncSectionContext& cx, std::op
     column.scope([&](widgets::Region& block) {
       block.set_enabled(restrict);
       widgets::label(block, "Restrict depth to (" + s.unit_label + "):");
-      osv::length_field(block, cx.memory, toolpath_panel::temp_id(s.panel, "vcarve_restrict_depth_field"),
-                        s.finish_depth, s.length_decimals, block.available_width(), 0.0f, osv::kHuge,
-                        "toolpath_vcarve_restrict_depth",
-                        "Deepest the V-bit may cut. Set this if calculated depth is deeper than the stock.");
+      operation_sections_view::length_field(
+          block, cx.memory, toolpath_panel::temp_id(s.panel, "vcarve_restrict_depth_field"), s.finish_depth,
+          s.length_decimals, block.available_width(), 0.0f, operation_sections_view::kHuge,
+          "toolpath_vcarve_restrict_depth",
+          "Deepest the V-bit may cut. Set this if calculated depth is deeper than the stock.");
     });
     row.end_child(column);
     show_vbit_depth_diagram(row, s.tool.included_angle_deg, s.tool.tip_diameter);
@@ -412,15 +421,15 @@ void show_vcarve_carve_depth(widgets::Region& ui, CncSectionContext& cx, std::op
                                         s.tool.included_angle_deg, s.length_decimals, s.unit_label);
   if (lines.calculated) {
     const widgets::Response r = widgets::label(ui, *lines.calculated);
-    osv::note_rect("toolpath_vcarve_calculated_depth", r.rect);
+    operation_sections_view::note_rect("toolpath_vcarve_calculated_depth", r.rect);
   }
   if (lines.stock_warning) {
     ui.horizontal([&](widgets::Region& row) {
-      widgets::label(row, "\u26a0", widgets::LabelStyle{.color = osv::kOrange});
+      widgets::label(row, "\u26a0", widgets::LabelStyle{.color = operation_sections_view::kOrange});
       widgets::label(row, *lines.stock_warning);
     });
   }
-  if (lines.weak_note) osv::weak_text(ui, *lines.weak_note);
+  if (lines.weak_note) operation_sections_view::weak_text(ui, *lines.weak_note);
 }
 
 void show_vcarve_sections(widgets::Region& ui, CncSectionContext& cx) {
@@ -432,7 +441,7 @@ void show_vcarve_sections(widgets::Region& ui, CncSectionContext& cx) {
   const std::vector<std::string> lines =
       toolpath_panel::vbit_section_lines(s.tool, depth, s.length_decimals, s.unit_label);
   if (s.tool.name.empty()) {
-    osv::weak_text(ui, lines.front());
+    operation_sections_view::weak_text(ui, lines.front());
     return;
   }
   for (const std::string& line : lines) widgets::label(ui, line);
@@ -447,9 +456,10 @@ void show_inlay_settings(widgets::Region& ui, CncSectionContext& cx, bool end_mi
   core::project_store::InlaySettings& settings = s.toolpath.inlay->settings;
   const std::vector<toolpath_panel::InlayField> fields = toolpath_panel::inlay_fields(end_mill, s.unit_label);
   const auto field = [&](widgets::Region& r, const toolpath_panel::InlayField& f, std::size_t i, float width) {
-    osv::length_field(r, cx.memory, toolpath_panel::temp_id(s.panel, "inlay_field_" + std::to_string(i)),
-                      settings.*f.value, s.length_decimals, width, 0.0f, osv::kHuge,
-                      "toolpath_inlay_field_" + std::to_string(i), f.hover);
+    operation_sections_view::length_field(
+        r, cx.memory, toolpath_panel::temp_id(s.panel, "inlay_field_" + std::to_string(i)), settings.*f.value,
+        s.length_decimals, width, 0.0f, operation_sections_view::kHuge, "toolpath_inlay_field_" + std::to_string(i),
+        f.hover);
   };
   for (std::size_t first = 0; first < 4; first += 2) {
     if (first > 0) ui.add_space(8.0f);
@@ -474,11 +484,12 @@ void show_inlay_settings(widgets::Region& ui, CncSectionContext& cx, bool end_mi
   ui.add_space(8.0f);
   const widgets::Response line =
       widgets::label(ui, toolpath_panel::plug_depth_line(settings, s.length_decimals, s.unit_label));
-  osv::note_rect("toolpath_inlay_plug_depth", line.rect);
-  osv::weak_text(ui,
-                 "Saving draws the plug as a mirrored copy beside your shapes, with room for the tool. Move either as "
-                 "you need. Each half saves to its own file. Trim the plug to its boundary before gluing, or the stock "
-                 "outside it will stop it seating.");
+  operation_sections_view::note_rect("toolpath_inlay_plug_depth", line.rect);
+  operation_sections_view::weak_text(
+      ui,
+      "Saving draws the plug as a mirrored copy beside your shapes, with room for the tool. Move either as "
+      "you need. Each half saves to its own file. Trim the plug to its boundary before gluing, or the stock "
+      "outside it will stop it seating.");
 }
 
 }  // namespace app::toolpath_panel_view
