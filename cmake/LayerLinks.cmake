@@ -66,15 +66,20 @@ quarn_embed_files(shape_geometry embedded_fonts
   NAMESPACE core::fonts::embedded
   FUNCTION font_files)
 
-# The interface font, Inter, from Debian's fonts-inter (installed by
+# The interface font, Inter, from Debian's fonts-inter, and Symbola from
+# fonts-symbola for the few symbols Inter lacks (both installed by
 # scripts/setup), compiled into the window layer. (Generated sources must
 # belong to a target of the folder that generates them: hence here.)
 set(QUARN_INTERFACE_FONT /usr/share/fonts/opentype/inter/Inter-Regular.otf)
 if(NOT EXISTS ${QUARN_INTERFACE_FONT})
   message(FATAL_ERROR "${QUARN_INTERFACE_FONT} is missing: run scripts/setup to install fonts-inter.")
 endif()
+set(QUARN_SYMBOL_FONT /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf)
+if(NOT EXISTS ${QUARN_SYMBOL_FONT})
+  message(FATAL_ERROR "${QUARN_SYMBOL_FONT} is missing: run scripts/setup to install fonts-symbola.")
+endif()
 quarn_embed_files(app_ui interface_font
-  FILES ${QUARN_INTERFACE_FONT}
+  FILES ${QUARN_INTERFACE_FONT} ${QUARN_SYMBOL_FONT}
   HEADER app/ui/theme/interface_font_file.hpp
   NAMESPACE app::theme::embedded
   FUNCTION interface_font_files)

@@ -188,10 +188,18 @@ const std::vector<std::uint16_t>& font_glyph_ranges() {
       0x2325, 0x2325,  // ⌥
       0x232B, 0x232B,  // ⌫
       0x25B6, 0x25B6,  // ▶
+      0x25BC, 0x25BC,  // ▼
       0x25C0, 0x25C0,  // ◀
       0x2713, 0x2713,  // ✓
       0x2717, 0x2717,  // ✗
       0x26A0, 0x26A0,  // ⚠
+      0};
+  return ranges;
+}
+
+const std::vector<std::uint16_t>& symbol_font_glyph_ranges() {
+  static const std::vector<std::uint16_t> ranges{
+      0x23F1, 0x23F1,  // ⏱
       0};
   return ranges;
 }

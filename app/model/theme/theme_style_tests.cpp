@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 namespace app::theme {
 namespace theme_style_tests {
 
@@ -91,8 +95,30 @@ TEST(ThemeStyle, GlyphRangesHoldTheSymbolsTheInterfaceWrites) {
     }
     return false;
   };
-  for (std::uint16_t c : {u'⌘', u'←', u'▶', u'◀', u'…', u'—', u'×', u'²', u'·', u'A', u'é', u'⚠'}) {
+  for (std::uint16_t c : {u'⌘', u'←', u'▶', u'◀', u'▼', u'…', u'—', u'×', u'²', u'·', u'A', u'é', u'⚠'}) {
     EXPECT_TRUE(covered(c)) << std::hex << c;
+  }
+}
+
+// The symbol font adds what the interface font lacks and takes none of the
+// interface font's own glyphs: merged into one font, a code point in both
+// would show the symbol font's.
+TEST(ThemeStyle, SymbolFontRangesAddTheStopwatchAndNothingOfTheInterfaceFont) {
+  const std::vector<std::uint16_t>& symbols = symbol_font_glyph_ranges();
+  const std::vector<std::uint16_t>& letters = font_glyph_ranges();
+  ASSERT_EQ(symbols.size() % 2, 1u);
+  EXPECT_EQ(symbols.back(), 0);
+  const auto covers = [](const std::vector<std::uint16_t>& ranges, std::uint16_t c) {
+    for (std::size_t i = 0; i + 1 < ranges.size(); i += 2) {
+      if (ranges[i] <= c && c <= ranges[i + 1]) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(covers(symbols, u'⏱'));
+  for (std::size_t i = 0; i + 1 < symbols.size(); i += 2) {
+    for (std::uint32_t c = symbols[i]; c <= symbols[i + 1]; ++c) {
+      EXPECT_FALSE(covers(letters, static_cast<std::uint16_t>(c))) << std::hex << c;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <span>
 
 #include "app/ui/theme/interface_font_file.hpp"
 
@@ -102,8 +103,10 @@ void write_style(const Style& s, ImGuiStyle& out) {
 void apply_to_context(bool light) {
   ImGuiIO& io = ImGui::GetIO();
   io.Fonts->Clear();
-  const embedded::EmbeddedFile& inter = embedded::interface_font_files().front();
+  const std::span<const embedded::EmbeddedFile> files = embedded::interface_font_files();
+  const embedded::EmbeddedFile& inter = files.front();
   const ImWchar* ranges = reinterpret_cast<const ImWchar*>(font_glyph_ranges().data());
+  const ImWchar* symbol_ranges = reinterpret_cast<const ImWchar*>(symbol_font_glyph_ranges().data());
   for (std::size_t i = 0; i < kFontSizes.size(); ++i) {
     ImFontConfig config;
     // The bytes live in the program's read-only data for the whole run.
@@ -114,6 +117,14 @@ void apply_to_context(bool light) {
     g_fonts[i] = io.Fonts->AddFontFromMemoryTTF(const_cast<char*>(inter.contents.data()),
                                                 static_cast<int>(inter.contents.size()), kFontSizes[i], &config,
                                                 ranges);
+    if (g_fonts[i] == nullptr || files.size() < 2) continue;
+    // The symbols Inter lacks, from Symbola, into the same font.
+    ImFontConfig symbols = config;
+    symbols.MergeMode = true;
+    std::snprintf(symbols.Name, sizeof symbols.Name, "Symbola, %gpx", double(kFontSizes[i]));
+    io.Fonts->AddFontFromMemoryTTF(const_cast<char*>(files[1].contents.data()),
+                                   static_cast<int>(files[1].contents.size()), kFontSizes[i], &symbols,
+                                   symbol_ranges);
   }
   // Without the font (a broken build) the toolkit's own stays in use.
   if (g_fonts[0] == nullptr || !io.Fonts->Build()) {

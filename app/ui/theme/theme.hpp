@@ -14,8 +14,9 @@ struct ImVec2;
 namespace app::theme {
 
 // Once, when the toolkit's context exists: the interface font (Inter, in
-// every size of kFontSizes, body size as the default), then the style of the
-// theme named by `light`.
+// every size of kFontSizes, body size as the default, with the symbols it
+// lacks merged in from Symbola), then the style of the theme named by
+// `light`.
 void apply_to_context(bool light);
 
 // Installs the complete style of the theme, replacing the current one.
