@@ -5,6 +5,7 @@
 
 #include "app/model/importers/pdf_adapter.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -22,6 +23,19 @@ struct quarn_pdf_lexer {
   quarn_pdf* pdf;
   fz_stream* stream;
   pdf_lexbuf buf;
+  /* The operands of the operator to come. */
+  unsigned total, kept, numbers;
+  float values[QUARN_PDF_KEPT_OPERANDS];
+  int nesting; /* inside arrays and dictionaries */
+  /* The first operand's name when it is one: an offset into `names`,
+     which holds the names of one run of operators, terminated. */
+  int first_is_name;
+  size_t first_name;
+  char* names;
+  size_t names_size, names_capacity;
+  /* For each operator of the run: its name's offset, or SIZE_MAX. */
+  size_t* name_of;
+  size_t name_of_capacity;
 };
 
 static void quarn_pdf_silent(void* user, const char* message) {
@@ -398,71 +412,156 @@ void quarn_pdf_lexer_close(quarn_pdf_lexer* lexer) {
   if (lexer == NULL) return;
   pdf_lexbuf_fin(lexer->pdf->ctx, &lexer->buf);
   fz_drop_stream(lexer->pdf->ctx, lexer->stream);
+  free(lexer->names);
+  free(lexer->name_of);
   free(lexer);
-}
-
-int quarn_pdf_lex(quarn_pdf_lexer* lexer, quarn_pdf_token* token) {
-  fz_context* ctx = lexer->pdf->ctx;
-  volatile pdf_token tok = PDF_TOK_ERROR;
-  fz_try(ctx) { tok = pdf_lex(ctx, lexer->stream, &lexer->buf); }
-  fz_catch(ctx) {
-    quarn_pdf_remember(lexer->pdf);
-    tok = PDF_TOK_ERROR;
-  }
-  token->number = 0.0;
-  token->text = lexer->buf.scratch;
-  token->length = lexer->buf.len;
-  switch (tok) {
-    case PDF_TOK_EOF: token->kind = QUARN_PDF_TOKEN_END; break;
-    case PDF_TOK_ERROR: token->kind = QUARN_PDF_TOKEN_ERROR; break;
-    case PDF_TOK_INT:
-      token->kind = QUARN_PDF_TOKEN_NUMBER;
-      token->number = (double)lexer->buf.i;
-      break;
-    case PDF_TOK_REAL:
-      token->kind = QUARN_PDF_TOKEN_NUMBER;
-      token->number = (double)lexer->buf.f;
-      break;
-    case PDF_TOK_NAME: token->kind = QUARN_PDF_TOKEN_NAME; break;
-    case PDF_TOK_KEYWORD: token->kind = QUARN_PDF_TOKEN_KEYWORD; break;
-    case PDF_TOK_STRING: token->kind = QUARN_PDF_TOKEN_STRING; break;
-    case PDF_TOK_OPEN_ARRAY: token->kind = QUARN_PDF_TOKEN_OPEN_ARRAY; break;
-    case PDF_TOK_CLOSE_ARRAY: token->kind = QUARN_PDF_TOKEN_CLOSE_ARRAY; break;
-    case PDF_TOK_OPEN_DICT: token->kind = QUARN_PDF_TOKEN_OPEN_DICT; break;
-    case PDF_TOK_CLOSE_DICT: token->kind = QUARN_PDF_TOKEN_CLOSE_DICT; break;
-    default: token->kind = QUARN_PDF_TOKEN_OTHER; break;
-  }
-  return token->kind;
 }
 
 static int quarn_pdf_is_white(int c) {
   return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
 }
 
-int quarn_pdf_lexer_skip_inline_image(quarn_pdf_lexer* lexer) {
-  fz_context* ctx = lexer->pdf->ctx;
-  volatile int result = -1;
-  fz_try(ctx) {
-    /* The data ends at white space, "EI" and white space (or the end). */
-    int before = ' ', e = 0, c;
-    while ((c = fz_read_byte(ctx, lexer->stream)) != EOF) {
-      if (e == 2) {
-        if (quarn_pdf_is_white(c)) {
-          result = 0;
-          break;
-        }
-        e = 0;
-      }
-      if (e == 1) e = c == 'I' ? 2 : 0;
-      else if (c == 'E' && quarn_pdf_is_white(before)) e = 1;
-      before = c;
+/* Skips an inline image's data: it ends at white space, "EI" and white
+   space (or the end). 0, or -1 when the bytes end first. Throws the
+   library's failures. */
+static int quarn_pdf_skip_inline_image(fz_context* ctx, fz_stream* stream) {
+  int before = ' ', e = 0, c;
+  while ((c = fz_read_byte(ctx, stream)) != EOF) {
+    if (e == 2) {
+      if (quarn_pdf_is_white(c)) return 0;
+      e = 0;
     }
-    if (c == EOF && e == 2) result = 0;
+    if (e == 1) e = c == 'I' ? 2 : 0;
+    else if (c == 'E' && quarn_pdf_is_white(before)) e = 1;
+    before = c;
+  }
+  return e == 2 ? 0 : -1;
+}
+
+/* One more operand for the operator to come. When all places are taken,
+   the first stays and the older half of the others makes room. */
+static void quarn_pdf_push_operand(quarn_pdf_lexer* lexer, int is_number, float value) {
+  enum { half = QUARN_PDF_KEPT_OPERANDS / 2 };
+  if (lexer->kept == QUARN_PDF_KEPT_OPERANDS) {
+    memmove(&lexer->values[1], &lexer->values[half + 1], (half - 1) * sizeof(float));
+    lexer->numbers = (lexer->numbers & 1u) | (((lexer->numbers >> (half + 1)) & ((1u << (half - 1)) - 1u)) << 1);
+    lexer->kept = half;
+  }
+  lexer->values[lexer->kept] = is_number ? value : 0.0f;
+  if (is_number) lexer->numbers |= 1u << lexer->kept;
+  else lexer->numbers &= ~(1u << lexer->kept);
+  ++lexer->kept;
+  ++lexer->total;
+}
+
+/* Keeps the name (the lexer's text) for the operator to come. Throws when
+   memory runs out. */
+static void quarn_pdf_keep_name(fz_context* ctx, quarn_pdf_lexer* lexer) {
+  const size_t n = lexer->buf.len;
+  if (lexer->names_capacity - lexer->names_size < n + 1) {
+    size_t grown = lexer->names_capacity > 0 ? lexer->names_capacity * 2 : 256;
+    while (grown - lexer->names_size < n + 1) grown *= 2;
+    char* bigger = (char*)realloc(lexer->names, grown);
+    if (bigger == NULL) fz_throw(ctx, FZ_ERROR_GENERIC, "out of memory");
+    lexer->names = bigger;
+    lexer->names_capacity = grown;
+  }
+  memcpy(lexer->names + lexer->names_size, lexer->buf.scratch, n);
+  lexer->names[lexer->names_size + n] = '\0';
+  lexer->first_is_name = 1;
+  lexer->first_name = lexer->names_size;
+  lexer->names_size += n + 1;
+}
+
+int quarn_pdf_lex_operators(quarn_pdf_lexer* lexer, quarn_pdf_operator* out, size_t room, size_t* count) {
+  fz_context* ctx = lexer->pdf->ctx;
+  volatile int result = 0;
+  volatile size_t n = 0;
+  *count = 0;
+  if (lexer->name_of_capacity < room) {
+    size_t* bigger = (size_t*)realloc(lexer->name_of, room * sizeof(size_t));
+    if (bigger == NULL) {
+      quarn_pdf_copy_message(lexer->pdf->error, sizeof lexer->pdf->error, "out of memory");
+      return -1;
+    }
+    lexer->name_of = bigger;
+    lexer->name_of_capacity = room;
+  }
+  /* The names of the last run are not needed any more. */
+  lexer->names_size = 0;
+  lexer->first_is_name = 0;
+  fz_try(ctx) {
+    size_t emitted = 0;
+    while (emitted < room) {
+      const pdf_token tok = pdf_lex(ctx, lexer->stream, &lexer->buf);
+      if (tok == PDF_TOK_EOF) {
+        result = 1;
+        break;
+      }
+      if (tok == PDF_TOK_ERROR) {
+        /* Nothing thrown: an unreadable token, with no message of its own. */
+        lexer->pdf->error[0] = '\0';
+        result = -1;
+        break;
+      }
+      if (tok == PDF_TOK_OPEN_ARRAY || tok == PDF_TOK_OPEN_DICT) {
+        ++lexer->nesting;
+        continue;
+      }
+      if (tok == PDF_TOK_CLOSE_ARRAY || tok == PDF_TOK_CLOSE_DICT) {
+        if (lexer->nesting > 0 && --lexer->nesting == 0) quarn_pdf_push_operand(lexer, 0, 0.0f);
+        continue;
+      }
+      if (lexer->nesting > 0) continue;
+      if (tok == PDF_TOK_INT) {
+        quarn_pdf_push_operand(lexer, 1, (float)(double)lexer->buf.i);
+      } else if (tok == PDF_TOK_REAL) {
+        quarn_pdf_push_operand(lexer, 1, (float)(double)lexer->buf.f);
+      } else if (tok == PDF_TOK_NAME) {
+        if (lexer->total == 0) quarn_pdf_keep_name(ctx, lexer);
+        quarn_pdf_push_operand(lexer, 0, 0.0f);
+      } else if (tok == PDF_TOK_KEYWORD) {
+        const char* word = lexer->buf.scratch;
+        const size_t length = lexer->buf.len;
+        if (length == 2 && word[0] == 'I' && word[1] == 'D') {
+          /* An inline image: its data is not tokens. */
+          if (quarn_pdf_skip_inline_image(ctx, lexer->stream) != 0) {
+            quarn_pdf_copy_message(lexer->pdf->error, sizeof lexer->pdf->error, "an inline image has no end (EI)");
+            result = -1;
+            break;
+          }
+        } else {
+          quarn_pdf_operator* op = &out[emitted++];
+          const size_t cut = length < sizeof op->word ? length : sizeof op->word - 1;
+          memcpy(op->word, word, cut);
+          op->word[cut] = '\0';
+          op->word_length = length;
+          op->total = lexer->total;
+          op->kept = lexer->kept;
+          op->numbers = lexer->numbers;
+          memcpy(op->values, lexer->values, lexer->kept * sizeof(float));
+          /* Made a pointer once the run is read: the names may move. */
+          lexer->name_of[emitted - 1] = lexer->first_is_name ? lexer->first_name : SIZE_MAX;
+        }
+        lexer->total = 0;
+        lexer->kept = 0;
+        lexer->numbers = 0;
+        lexer->first_is_name = 0;
+      } else {
+        quarn_pdf_push_operand(lexer, 0, 0.0f);
+      }
+    }
+    n = emitted;
   }
   fz_catch(ctx) {
     quarn_pdf_remember(lexer->pdf);
     result = -1;
   }
+  if (result < 0) return -1;
+  for (size_t i = 0; i < n; ++i) {
+    out[i].name = lexer->name_of[i] == SIZE_MAX ? NULL : lexer->names + lexer->name_of[i];
+  }
+  *count = n;
   return result;
 }
 

@@ -66,33 +66,36 @@ int quarn_pdf_page_content(quarn_pdf* pdf, const void* page, size_t max_bytes, u
                            size_t* out_size);
 void quarn_pdf_free(void* buffer);
 
-/* Tokens of content-stream bytes (not copied: they must outlive the lexer). */
-enum quarn_pdf_token_kind {
-  QUARN_PDF_TOKEN_END,
-  QUARN_PDF_TOKEN_ERROR,
-  QUARN_PDF_TOKEN_NUMBER,
-  QUARN_PDF_TOKEN_NAME,
-  QUARN_PDF_TOKEN_KEYWORD,
-  QUARN_PDF_TOKEN_STRING,
-  QUARN_PDF_TOKEN_OPEN_ARRAY,
-  QUARN_PDF_TOKEN_CLOSE_ARRAY,
-  QUARN_PDF_TOKEN_OPEN_DICT,
-  QUARN_PDF_TOKEN_CLOSE_DICT,
-  QUARN_PDF_TOKEN_OTHER
-};
-typedef struct quarn_pdf_token {
-  int kind;
-  double number;
-  const char* text; /* names without the slash, keywords; valid until the next token */
-  size_t length;
-} quarn_pdf_token;
+/* The operators of content-stream bytes, read a run at a time in plain data
+   (the bytes are not copied: they must outlive the lexer). Each operator
+   comes with the operands it was given: how many, and the first and the
+   latest of them (at most QUARN_PDF_KEPT_OPERANDS), which are all that any
+   drawing operator reads. Arrays and dictionaries count as one operand
+   each and are not looked into; the data of an inline image (after the
+   keyword ID) is skipped up to its EI. */
+#define QUARN_PDF_KEPT_OPERANDS 16
+
+typedef struct quarn_pdf_operator {
+  char word[4];          /* the keyword, cut after 3 bytes, terminated */
+  size_t word_length;    /* the whole keyword's length */
+  unsigned total;        /* operands given */
+  unsigned kept;         /* operands kept: the first, then the latest */
+  unsigned numbers;      /* bit i set: kept operand i is a number */
+  float values[QUARN_PDF_KEPT_OPERANDS]; /* the kept numbers (0 for others) */
+  const char* name;      /* the first operand, when it is a name, without
+                            the slash and terminated; NULL otherwise. Valid
+                            until the next read. */
+} quarn_pdf_operator;
 
 quarn_pdf_lexer* quarn_pdf_lexer_open(quarn_pdf* pdf, const unsigned char* bytes, size_t size);
 void quarn_pdf_lexer_close(quarn_pdf_lexer* lexer);
-int quarn_pdf_lex(quarn_pdf_lexer* lexer, quarn_pdf_token* token);
-/* After the keyword ID of an inline image: skips its data up to and past
-   the keyword EI. Returns 0, or -1 when the bytes end first. */
-int quarn_pdf_lexer_skip_inline_image(quarn_pdf_lexer* lexer);
+/* Reads at most `room` operators into `out` and stores how many in
+   `count`. Returns 0 when more may follow, 1 when the bytes have ended
+   (the operands after the last operator are dropped), -1 on a failure:
+   quarn_pdf_error then tells why, or is empty when the bytes hold a token
+   that cannot be read. The operators read before a failure are not
+   counted. */
+int quarn_pdf_lex_operators(quarn_pdf_lexer* lexer, quarn_pdf_operator* out, size_t room, size_t* count);
 /* Reads every token of the bytes and counts them; -1 on a failure. */
 long long quarn_pdf_count_tokens(quarn_pdf* pdf, const unsigned char* bytes, size_t size);
 

@@ -15,6 +15,8 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <span>
+#include <string>
 #include <utility>
 
 #include "app/model/importers/bitmap_trace.hpp"
@@ -161,29 +163,6 @@ enum class Opcode : std::uint8_t {
   m, l, c, v, y, re, h, paint, close_paint, n, q, Q, cm, Do, BT, ET
 };
 
-struct Operand {
-  bool number = false;
-  float value = 0.0f;
-  std::int32_t name = -1;  // index into the names: the first operand of Do, a name
-};
-
-struct Operation {
-  Opcode code = Opcode::h;
-  std::uint32_t first = 0;  // operands kept: [first, first + count)
-  std::uint32_t count = 0;
-  std::uint32_t total = 0;  // operands the operator was given
-};
-
-struct Operations {
-  std::vector<Operation> ops;
-  std::vector<Operand> operands;
-  std::vector<std::string> names;
-};
-
-// Operands kept for one operator: its first and its last ones, which are
-// all any operator here reads.
-constexpr std::size_t kKeptOperands = 16;
-
 std::optional<Opcode> opcode_of(std::string_view word) {
   switch (word.size()) {
     case 1:
@@ -214,82 +193,102 @@ std::optional<Opcode> opcode_of(std::string_view word) {
   }
 }
 
-struct Lexer {
-  quarn_pdf_lexer* lexer;
-  explicit Lexer(quarn_pdf_lexer* l) : lexer(l) {}
-  Lexer(const Lexer&) = delete;
-  Lexer& operator=(const Lexer&) = delete;
-  ~Lexer() { quarn_pdf_lexer_close(lexer); }
+// The drawing operator a keyword the lexer read stands for, if any.
+std::optional<Opcode> opcode_of(const quarn_pdf_operator& op) {
+  if (op.word_length > 2) return std::nullopt;
+  return opcode_of(std::string_view(op.word, op.word_length));
+}
+
+// One operator as the interpreter reads it: how many operands it was
+// given, and the first and the latest of them (see quarn_pdf_operator).
+struct OperatorView {
+  Opcode code = Opcode::h;
+  std::uint32_t total = 0;
+  std::uint32_t kept = 0;
+  std::uint32_t numbers = 0;  // bit i: kept operand i is a number
+  const float* values = nullptr;
+  const char* name = nullptr;  // the first operand, when `Do` is given a name
 };
 
-// The operations of content-stream bytes; the reason when they cannot be
-// read as such.
-core_types::Result<Operations> parse_operations(quarn_pdf* pdf, std::string_view bytes) {
-  const Lexer lexer(quarn_pdf_lexer_open(pdf, bytes_of(bytes), bytes.size()));
-  if (lexer.lexer == nullptr) return make_error(std::string(quarn_pdf_error(pdf)));
-  Operations out;
-  // The operands of the operator to come: the first and the latest ones.
-  std::array<Operand, kKeptOperands> pending;
-  std::size_t kept = 0;
+// A form's operators, read once however often the form is drawn.
+struct FormOperator {
+  Opcode code = Opcode::h;
+  std::uint8_t kept = 0;
+  std::uint16_t numbers = 0;
   std::uint32_t total = 0;
-  // The text of the first operand when it is a name (only `Do` reads it).
-  std::string first_name;
-  int nesting = 0;  // inside arrays and dictionaries
-  quarn_pdf_token token{};
-  const auto push = [&](Operand operand) {
-    if (kept == kKeptOperands) {
-      std::copy(pending.begin() + kKeptOperands / 2 + 1, pending.end(), pending.begin() + 1);
-      kept = kKeptOperands / 2;
-    }
-    pending[kept++] = operand;
-    ++total;
-  };
-  for (;;) {
-    const int kind = quarn_pdf_lex(lexer.lexer, &token);
-    if (kind == QUARN_PDF_TOKEN_END) break;
-    if (kind == QUARN_PDF_TOKEN_ERROR) {
-      const std::string reason = quarn_pdf_error(pdf);
+  std::uint32_t first = 0;  // the kept operands: values[first, first + kept)
+  std::int32_t name = -1;   // index into the names: the name `Do` was given
+};
+
+struct Operations {
+  std::vector<FormOperator> ops;
+  std::vector<float> values;
+  std::vector<std::string> names;
+
+  OperatorView view(const FormOperator& op) const {
+    return OperatorView{op.code, op.total, op.kept, op.numbers, values.data() + op.first,
+                        op.name < 0 ? nullptr : names[static_cast<std::size_t>(op.name)].c_str()};
+  }
+};
+
+OperatorView view_of(Opcode code, const quarn_pdf_operator& op) {
+  return OperatorView{code, op.total, op.kept, op.numbers, op.values, code == Opcode::Do ? op.name : nullptr};
+}
+
+// The operators of content-stream bytes, read a run at a time, so that they
+// are drawn as they are read and never all held at once.
+class OperatorReader {
+ public:
+  OperatorReader(quarn_pdf* pdf, std::string_view bytes)
+      : pdf_(pdf), lexer_(quarn_pdf_lexer_open(pdf, bytes_of(bytes), bytes.size())) {}
+  OperatorReader(const OperatorReader&) = delete;
+  OperatorReader& operator=(const OperatorReader&) = delete;
+  ~OperatorReader() { quarn_pdf_lexer_close(lexer_); }
+
+  // The next run of operators, empty once the bytes have ended; the reason
+  // when they cannot be read as operators. A run lasts until the next read.
+  core_types::Result<std::span<const quarn_pdf_operator>> next() {
+    if (lexer_ == nullptr) return make_error(std::string(quarn_pdf_error(pdf_)));
+    if (ended_) return std::span<const quarn_pdf_operator>();
+    std::size_t count = 0;
+    const int read = quarn_pdf_lex_operators(lexer_, run_.data(), run_.size(), &count);
+    if (read < 0) {
+      const std::string reason = quarn_pdf_error(pdf_);
       return make_error(reason.empty() ? "unexpected character in the content stream" : reason);
     }
-    if (kind == QUARN_PDF_TOKEN_OPEN_ARRAY || kind == QUARN_PDF_TOKEN_OPEN_DICT) {
-      ++nesting;
-      continue;
-    }
-    if (kind == QUARN_PDF_TOKEN_CLOSE_ARRAY || kind == QUARN_PDF_TOKEN_CLOSE_DICT) {
-      if (nesting > 0 && --nesting == 0) push(Operand{});
-      continue;
-    }
-    if (nesting > 0) continue;
-    if (kind == QUARN_PDF_TOKEN_NUMBER) {
-      push(Operand{true, static_cast<float>(token.number), -1});
-    } else if (kind == QUARN_PDF_TOKEN_NAME) {
-      if (total == 0) first_name.assign(token.text, token.length);
-      push(Operand{false, 0.0f, total == 0 ? 0 : -1});
-    } else if (kind == QUARN_PDF_TOKEN_KEYWORD) {
-      const std::string_view word(token.text, token.length);
-      if (word == "ID") {
-        // An inline image: its data is not tokens.
-        if (quarn_pdf_lexer_skip_inline_image(lexer.lexer) != 0) {
-          return make_error("an inline image has no end (EI)");
-        }
-      } else if (const std::optional<Opcode> code = opcode_of(word)) {
-        if (*code == Opcode::Do && kept > 0 && pending[0].name == 0) {
-          out.names.push_back(first_name);
-          pending[0].name = static_cast<std::int32_t>(out.names.size() - 1);
-        } else if (kept > 0) {
-          pending[0].name = -1;
-        }
-        out.ops.push_back(Operation{*code, static_cast<std::uint32_t>(out.operands.size()),
-                                    static_cast<std::uint32_t>(kept), total});
-        out.operands.insert(out.operands.end(), pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(kept));
+    ended_ = read == 1;
+    return std::span<const quarn_pdf_operator>(run_.data(), count);
+  }
+
+ private:
+  quarn_pdf* pdf_;
+  quarn_pdf_lexer* lexer_;
+  bool ended_ = false;
+  std::array<quarn_pdf_operator, 128> run_{};
+};
+
+// The drawing operators of a form's bytes; the reason when they cannot be
+// read as operators.
+core_types::Result<Operations> read_operations(quarn_pdf* pdf, std::string_view bytes) {
+  OperatorReader reader(pdf, bytes);
+  Operations out;
+  for (;;) {
+    core_types::Result<std::span<const quarn_pdf_operator>> run = reader.next();
+    if (!run.ok()) return run.error();
+    if (run->empty()) return out;
+    for (const quarn_pdf_operator& op : *run) {
+      const std::optional<Opcode> code = opcode_of(op);
+      if (!code) continue;
+      FormOperator kept{*code, static_cast<std::uint8_t>(op.kept), static_cast<std::uint16_t>(op.numbers), op.total,
+                        static_cast<std::uint32_t>(out.values.size()), -1};
+      if (*code == Opcode::Do && op.name != nullptr) {
+        out.names.emplace_back(op.name);
+        kept.name = static_cast<std::int32_t>(out.names.size() - 1);
       }
-      kept = 0;
-      total = 0;
-    } else {
-      push(Operand{});
+      out.values.insert(out.values.end(), op.values, op.values + op.kept);
+      out.ops.push_back(kept);
     }
   }
-  return out;
 }
 
 }  // namespace pdf_import_detail
@@ -298,20 +297,63 @@ core_types::Result<Operations> parse_operations(quarn_pdf* pdf, std::string_view
 
 namespace pdf_import_detail {
 
+// The path being built: its finished subpaths back to back, then the
+// current one. The buffers are kept from path to path.
 struct PathScratch {
-  std::vector<std::vector<Point>> finished;
-  std::vector<Point> current;
+  std::vector<Point> points;
+  std::vector<std::size_t> ends;  // where each finished subpath ends
+  std::size_t current = 0;        // where the current subpath begins
   bool has_current = false;
   float cx = 0.0f, cy = 0.0f;  // the current point in user space
+
+  std::size_t current_size() const { return points.size() - current; }
+  void finish_current() {
+    ends.push_back(points.size());
+    current = points.size();
+  }
+  void drop_current() { points.resize(current); }
+  void clear() {
+    points.clear();
+    ends.clear();
+    current = 0;
+    has_current = false;
+    cx = cy = 0.0f;
+  }
 };
+
+// The weights of a cubic's control points at t = i/16 for i = 1 … 16.
+struct CubicWeights {
+  float w0, w1, w2, w3;
+};
+constexpr std::array<CubicWeights, 16> kCubicWeights = [] {
+  std::array<CubicWeights, 16> weights{};
+  for (int i = 1; i <= 16; ++i) {
+    const float t = static_cast<float>(i) / 16.0f, u = 1.0f - t;
+    weights[static_cast<std::size_t>(i - 1)] = {u * u * u, 3.0f * u * u * t, 3.0f * u * t * t, t * t * t};
+  }
+  return weights;
+}();
 
 class Interpreter {
  public:
+  // What interpreting an operator leaves: go on, stop reading (the
+  // operation budget is spent), or fail with error().
+  enum class Step { go_on, stop, fail };
+
+  // A content stream being drawn: its own matrix and text nesting.
+  struct Stream {
+    Matrix m;
+    int depth = 0;
+    const void* resources = nullptr;
+    int text = 0;
+  };
+
   Interpreter(ImportBatch& batch, quarn_pdf* pdf, float scale) : batch_(batch), pdf_(pdf), scale_(scale) {}
 
-  core_types::Status run(const Operations& ops, int depth, const void* resources, Matrix m);
+  Step step(const OperatorView& op, Stream& stream);
   void flush();
   std::size_t added() const { return added_; }
+  const std::string& error() const { return error_; }
 
  private:
   Point map(const Matrix& m, float x, float y) const {
@@ -321,8 +363,11 @@ class Interpreter {
   void line_to(const Matrix& m, float x, float y);
   void cubic_to(const Matrix& m, float x1, float y1, float x2, float y2, float x3, float y3);
   void close();
-  core_types::Status draw_form(const Operations& ops, const Operation& op, int depth, const void* resources,
-                               const Matrix& m);
+  Step fail(std::string message) {
+    error_ = std::move(message);
+    return Step::fail;
+  }
+  Step draw_form(const OperatorView& op, const Stream& stream);
 
   ImportBatch& batch_;
   quarn_pdf* pdf_;
@@ -331,22 +376,23 @@ class Interpreter {
   std::vector<Matrix> stack_;
   std::size_t added_ = 0;
   std::uint64_t budget_ = kMaxInterpretedOperations;
+  std::string error_;
   // Forms already read, by their stream: a form drawn again is not read
   // again; none for a form whose bytes are not operations.
   std::map<const void*, std::shared_ptr<const Operations>> forms_;
 };
 
 void Interpreter::move_to(const Matrix& m, float x, float y) {
-  if (path_.current.size() >= 2) path_.finished.push_back(std::move(path_.current));
-  path_.current.clear();
-  path_.current.push_back(map(m, x, y));
+  if (path_.current_size() >= 2) path_.finish_current();
+  else path_.drop_current();
+  path_.points.push_back(map(m, x, y));
   path_.has_current = true;
   path_.cx = x;
   path_.cy = y;
 }
 
 void Interpreter::line_to(const Matrix& m, float x, float y) {
-  path_.current.push_back(map(m, x, y));
+  path_.points.push_back(map(m, x, y));
   path_.has_current = true;
   path_.cx = x;
   path_.cy = y;
@@ -358,149 +404,124 @@ void Interpreter::cubic_to(const Matrix& m, float x1, float y1, float x2, float 
     return;
   }
   const Point p0 = map(m, path_.cx, path_.cy), p1 = map(m, x1, y1), p2 = map(m, x2, y2), p3 = map(m, x3, y3);
-  if (path_.current.empty()) path_.current.push_back(p0);
-  for (int i = 1; i <= 16; ++i) {
-    const float t = static_cast<float>(i) / 16.0f, u = 1.0f - t;
-    const float w0 = u * u * u, w1 = 3.0f * u * u * t, w2 = 3.0f * u * t * t, w3 = t * t * t;
-    path_.current.push_back(Point{w0 * p0.x + w1 * p1.x + w2 * p2.x + w3 * p3.x,
-                                  w0 * p0.y + w1 * p1.y + w2 * p2.y + w3 * p3.y});
+  if (path_.current_size() == 0) path_.points.push_back(p0);
+  for (const CubicWeights& w : kCubicWeights) {
+    path_.points.push_back(Point{w.w0 * p0.x + w.w1 * p1.x + w.w2 * p2.x + w.w3 * p3.x,
+                                 w.w0 * p0.y + w.w1 * p1.y + w.w2 * p2.y + w.w3 * p3.y});
   }
   path_.cx = x3;
   path_.cy = y3;
 }
 
 void Interpreter::close() {
-  if (path_.current.size() >= 2) {
-    const Point first = path_.current.front(), last = path_.current.back();
-    if (std::fabs(first.x - last.x) > 1e-6f || std::fabs(first.y - last.y) > 1e-6f) path_.current.push_back(first);
-    path_.finished.push_back(std::move(path_.current));
+  if (path_.current_size() >= 2) {
+    const Point first = path_.points[path_.current], last = path_.points.back();
+    if (std::fabs(first.x - last.x) > 1e-6f || std::fabs(first.y - last.y) > 1e-6f) path_.points.push_back(first);
+    path_.finish_current();
+  } else {
+    path_.drop_current();
   }
-  path_.current.clear();
   path_.has_current = false;
 }
 
 void Interpreter::flush() {
-  if (path_.current.size() >= 2) path_.finished.push_back(std::move(path_.current));
-  for (std::vector<Point>& points : path_.finished) {
-    if (batch_.add_polyline(std::move(points))) ++added_;
+  if (path_.current_size() >= 2) path_.finish_current();
+  std::size_t begin = 0;
+  for (const std::size_t end : path_.ends) {
+    const auto first = path_.points.begin() + static_cast<std::ptrdiff_t>(begin);
+    if (batch_.add_polyline(std::vector<Point>(first, path_.points.begin() + static_cast<std::ptrdiff_t>(end)))) {
+      ++added_;
+    }
+    begin = end;
   }
-  path_ = PathScratch{};
+  path_.clear();
 }
 
-core_types::Status Interpreter::run(const Operations& ops, int depth, const void* resources, Matrix m) {
-  if (depth > kMaxFormDepth) return {};
-  int text = 0;
-  float v[6];
-  for (const Operation& op : ops.ops) {
-    if (budget_ == 0) return {};
-    --budget_;
-    if (text > 0) {
-      if (op.code == Opcode::BT) ++text;
-      else if (op.code == Opcode::ET) --text;
-      continue;
-    }
-    const Operand* operands = ops.operands.data() + op.first;
-    // The last `k` operands as numbers: false when there are fewer (the
-    // operator is ignored); an error when an operand is not a number.
-    const auto numbers = [&](std::uint32_t k, std::string_view malformed) -> core_types::Result<bool> {
-      for (std::uint32_t i = 0; i < op.count; ++i) {
-        if (!operands[i].number) return make_error(std::string(malformed));
-      }
-      if (op.count < k) return false;
-      for (std::uint32_t i = 0; i < k; ++i) v[i] = operands[op.count - k + i].value;
-      return true;
-    };
-    switch (op.code) {
-      case Opcode::m:
-      case Opcode::l: {
-        core_types::Result<bool> got = numbers(2, "Malformed PDF path op.");
-        if (!got.ok()) return got.error();
-        if (!*got) break;
-        if (op.code == Opcode::m) move_to(m, v[0], v[1]);
-        else line_to(m, v[0], v[1]);
-        break;
-      }
-      case Opcode::c: {
-        core_types::Result<bool> got = numbers(6, "Malformed PDF `c`.");
-        if (!got.ok()) return got.error();
-        if (*got) cubic_to(m, v[0], v[1], v[2], v[3], v[4], v[5]);
-        break;
-      }
-      case Opcode::v: {
-        core_types::Result<bool> got = numbers(4, "Malformed PDF `v`.");
-        if (!got.ok()) return got.error();
-        if (*got && path_.has_current) cubic_to(m, path_.cx, path_.cy, v[0], v[1], v[2], v[3]);
-        break;
-      }
-      case Opcode::y: {
-        core_types::Result<bool> got = numbers(4, "Malformed PDF `y`.");
-        if (!got.ok()) return got.error();
-        if (*got) cubic_to(m, v[0], v[1], v[2], v[3], v[2], v[3]);
-        break;
-      }
-      case Opcode::re: {
-        core_types::Result<bool> got = numbers(4, "Malformed PDF `re`.");
-        if (!got.ok()) return got.error();
-        if (!*got) break;
-        const float x = v[0], y = v[1], w = v[2], h = v[3];
-        move_to(m, x, y);
-        line_to(m, x + w, y);
-        line_to(m, x + w, y + h);
-        line_to(m, x, y + h);
-        close();
-        break;
-      }
-      case Opcode::h: close(); break;
-      case Opcode::paint: flush(); break;
-      case Opcode::close_paint:
-        close();
-        flush();
-        break;
-      case Opcode::n: path_ = PathScratch{}; break;
-      case Opcode::q: stack_.push_back(m); break;
-      case Opcode::Q:
-        if (!stack_.empty()) {
-          m = stack_.back();
-          stack_.pop_back();
-        }
-        break;
-      case Opcode::cm: {
-        for (std::uint32_t i = 0; i < op.count; ++i) {
-          if (!operands[i].number) {
-            return make_error("Malformed PDF `cm` operator (" + std::to_string(op.total) + " operands)");
-          }
-        }
-        if (op.total != 6) return make_error("Malformed PDF `cm` matrix.");
-        const Matrix given{operands[0].value, operands[1].value, operands[2].value,
-                           operands[3].value, operands[4].value, operands[5].value};
-        m = concat_pdf_cm(given, m);
-        break;
-      }
-      case Opcode::Do: {
-        core_types::Status drawn = draw_form(ops, op, depth, resources, m);
-        if (!drawn.ok()) return drawn;
-        break;
-      }
-      case Opcode::BT: text = 1; break;
-      case Opcode::ET: break;
-    }
+Interpreter::Step Interpreter::step(const OperatorView& op, Stream& stream) {
+  if (budget_ == 0) return Step::stop;
+  --budget_;
+  if (stream.text > 0) {
+    if (op.code == Opcode::BT) ++stream.text;
+    else if (op.code == Opcode::ET) --stream.text;
+    return Step::go_on;
   }
-  return {};
+  Matrix& m = stream.m;
+  // The last `k` operands as numbers: false when there are fewer (the
+  // operator is ignored); an error when a kept operand is not a number.
+  const std::uint32_t all_numbers = (std::uint32_t{1} << op.kept) - 1;
+  const auto enough = [&](std::uint32_t k) { return op.kept >= k; };
+  const auto last = [&](std::uint32_t k, std::uint32_t i) { return op.values[op.kept - k + i]; };
+  switch (op.code) {
+    case Opcode::m:
+    case Opcode::l:
+      if (op.numbers != all_numbers) return fail("Malformed PDF path op.");
+      if (!enough(2)) break;
+      if (op.code == Opcode::m) move_to(m, last(2, 0), last(2, 1));
+      else line_to(m, last(2, 0), last(2, 1));
+      break;
+    case Opcode::c:
+      if (op.numbers != all_numbers) return fail("Malformed PDF `c`.");
+      if (enough(6)) cubic_to(m, last(6, 0), last(6, 1), last(6, 2), last(6, 3), last(6, 4), last(6, 5));
+      break;
+    case Opcode::v:
+      if (op.numbers != all_numbers) return fail("Malformed PDF `v`.");
+      if (enough(4) && path_.has_current) {
+        cubic_to(m, path_.cx, path_.cy, last(4, 0), last(4, 1), last(4, 2), last(4, 3));
+      }
+      break;
+    case Opcode::y:
+      if (op.numbers != all_numbers) return fail("Malformed PDF `y`.");
+      if (enough(4)) cubic_to(m, last(4, 0), last(4, 1), last(4, 2), last(4, 3), last(4, 2), last(4, 3));
+      break;
+    case Opcode::re: {
+      if (op.numbers != all_numbers) return fail("Malformed PDF `re`.");
+      if (!enough(4)) break;
+      const float x = last(4, 0), y = last(4, 1), w = last(4, 2), h = last(4, 3);
+      move_to(m, x, y);
+      line_to(m, x + w, y);
+      line_to(m, x + w, y + h);
+      line_to(m, x, y + h);
+      close();
+      break;
+    }
+    case Opcode::h: close(); break;
+    case Opcode::paint: flush(); break;
+    case Opcode::close_paint:
+      close();
+      flush();
+      break;
+    case Opcode::n: path_.clear(); break;
+    case Opcode::q: stack_.push_back(m); break;
+    case Opcode::Q:
+      if (!stack_.empty()) {
+        m = stack_.back();
+        stack_.pop_back();
+      }
+      break;
+    case Opcode::cm: {
+      if (op.numbers != all_numbers) {
+        return fail("Malformed PDF `cm` operator (" + std::to_string(op.total) + " operands)");
+      }
+      if (op.total != 6) return fail("Malformed PDF `cm` matrix.");
+      const float* v = op.values;
+      m = concat_pdf_cm(Matrix{v[0], v[1], v[2], v[3], v[4], v[5]}, m);
+      break;
+    }
+    case Opcode::Do: return draw_form(op, stream);
+    case Opcode::BT: stream.text = 1; break;
+    case Opcode::ET: break;
+  }
+  return Step::go_on;
 }
 
-core_types::Status Interpreter::draw_form(const Operations& ops, const Operation& op, int depth,
-                                          const void* resources, const Matrix& m) {
-  if (resources == nullptr || op.count == 0) return {};
-  const Operand& first = ops.operands[op.first];
-  if (first.name < 0) return {};
-  const void* xobjects = resolve_dict(pdf_, quarn_pdf_dict_get(pdf_, resources, "XObject"));
-  if (xobjects == nullptr) return {};
-  const std::string& name = ops.names[static_cast<std::size_t>(first.name)];
-  const void* form = resolve_stream(pdf_, quarn_pdf_dict_get(pdf_, xobjects, name.c_str()));
-  if (form == nullptr || !name_is(pdf_, quarn_pdf_dict_get(pdf_, form, "Subtype"), "Form")) return {};
-  if (depth + 1 > kMaxFormDepth) return {};
+Interpreter::Step Interpreter::draw_form(const OperatorView& op, const Stream& stream) {
+  if (stream.resources == nullptr || op.name == nullptr) return Step::go_on;
+  const void* xobjects = resolve_dict(pdf_, quarn_pdf_dict_get(pdf_, stream.resources, "XObject"));
+  if (xobjects == nullptr) return Step::go_on;
+  const void* form = resolve_stream(pdf_, quarn_pdf_dict_get(pdf_, xobjects, op.name));
+  if (form == nullptr || !name_is(pdf_, quarn_pdf_dict_get(pdf_, form, "Subtype"), "Form")) return Step::go_on;
+  if (stream.depth + 1 > kMaxFormDepth) return Step::go_on;
   const void* own = resolve_dict(pdf_, quarn_pdf_dict_get(pdf_, form, "Resources"));
-  const void* form_resources = own != nullptr ? own : resources;
   const Matrix matrix = matrix_from_object(pdf_, quarn_pdf_dict_get(pdf_, form, "Matrix")).value_or(Matrix{});
 
   const void* key = quarn_pdf_resolve(pdf_, form);
@@ -509,17 +530,22 @@ core_types::Status Interpreter::draw_form(const Operations& ops, const Operation
     std::shared_ptr<const Operations> parsed;
     AdapterBuffer bytes;
     int read = quarn_pdf_stream_bytes(pdf_, form, 1, kMaxContentBytes, &bytes.data, &bytes.size);
-    if (read == 1) return make_error("Failed to read page content: a form's content is larger than 256 MiB");
+    if (read == 1) return fail("Failed to read page content: a form's content is larger than 256 MiB");
     if (read != 0) read = quarn_pdf_stream_bytes(pdf_, form, 0, kMaxContentBytes, &bytes.data, &bytes.size);
     if (read == 0) {
-      core_types::Result<Operations> operations = parse_operations(pdf_, bytes.view());
+      core_types::Result<Operations> operations = read_operations(pdf_, bytes.view());
       if (operations.ok()) parsed = std::make_shared<const Operations>(std::move(*operations));
     }
     found = forms_.emplace(key, std::move(parsed)).first;
   }
-  if (!found->second) return {};
+  if (!found->second) return Step::go_on;
   const std::shared_ptr<const Operations> body = found->second;
-  return run(*body, depth + 1, form_resources, concat_pdf_cm(matrix, m));
+  Stream inner{concat_pdf_cm(matrix, stream.m), stream.depth + 1, own != nullptr ? own : stream.resources};
+  for (const FormOperator& form_op : body->ops) {
+    const Step next = step(body->view(form_op), inner);
+    if (next != Step::go_on) return next;
+  }
+  return Step::go_on;
 }
 
 // The page's resources: its own, else the nearest of at most 31 ancestors'.
@@ -540,8 +566,14 @@ core_types::Status read_page_content(quarn_pdf* pdf, const void* page, AdapterBu
   return {};
 }
 
-// The shapes are gathered apart and stored only when the whole page was
-// read, so a route that fails leaves neither shapes nor undo steps.
+// Content bytes a painted subpath takes at least ("0 0 m 1 0 l f"): what
+// the shapes of a page are reserved by.
+constexpr std::size_t kFewestBytesPerShape = 12;
+
+// The page is drawn as it is read. Its shapes are gathered apart and stored
+// only when the whole page was read, so a route that fails leaves neither
+// shapes nor undo steps; a page that cannot be read as operators fails
+// whatever was drawn before the unreadable part, and takes no group number.
 core_types::Result<std::size_t> import_vectors_of_document(Project& project, std::string_view bytes,
                                                            const std::string& name, Placement* placed) {
   core_types::Result<PdfDocument> document = PdfDocument::open(bytes);
@@ -553,16 +585,28 @@ core_types::Result<std::size_t> import_vectors_of_document(Project& project, std
   AdapterBuffer content;
   core_types::Status read = read_page_content(pdf, page, content);
   if (!read.ok()) return read.error();
-  core_types::Result<Operations> ops = parse_operations(pdf, content.view());
-  if (!ops.ok()) return make_error("PDF content parse error: " + ops.message());
-  const std::uint32_t group = project.drawing().take_vector_group_id();
+  // The number take_vector_group_id gives next, taken once the page has
+  // been read whole.
+  const std::uint32_t group = std::max(project.drawing().next_vector_group_id(), std::uint32_t{1});
   ImportBatch batch(project, name, group);
-  batch.reserve(static_cast<std::size_t>(std::count_if(ops->ops.begin(), ops->ops.end(), [](const Operation& op) {
-    return op.code == Opcode::paint || op.code == Opcode::close_paint;
-  })));
+  batch.reserve(content.size / kFewestBytesPerShape);
   Interpreter interpreter(batch, pdf, scale);
-  core_types::Status ran = interpreter.run(*ops, 0, page_resources(pdf, page), Matrix{});
-  if (!ran.ok()) return ran.error();
+  Interpreter::Stream stream{Matrix{}, 0, page_resources(pdf, page)};
+  OperatorReader reader(pdf, content.view());
+  // After the interpreter stops or fails, the rest is still read: a page
+  // that cannot be read fails as such.
+  Interpreter::Step last = Interpreter::Step::go_on;
+  for (;;) {
+    core_types::Result<std::span<const quarn_pdf_operator>> run = reader.next();
+    if (!run.ok()) return make_error("PDF content parse error: " + run.message());
+    if (run->empty()) break;
+    for (std::size_t i = 0; i < run->size() && last == Interpreter::Step::go_on; ++i) {
+      const quarn_pdf_operator& op = (*run)[i];
+      if (const std::optional<Opcode> code = opcode_of(op)) last = interpreter.step(view_of(*code, op), stream);
+    }
+  }
+  project.drawing().take_vector_group_id();
+  if (last == Interpreter::Step::fail) return make_error(interpreter.error());
   interpreter.flush();
   if (interpreter.added() == 0) return make_error(std::string(kNoVectorPaths));
   if (placed != nullptr) *placed = place_import_batch_at_real_size(project, batch);

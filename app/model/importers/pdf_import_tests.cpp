@@ -164,6 +164,13 @@ TEST(PdfVectors, PathsBecomePolylines) {
       {"0 0 m 10 0 l 0 0 m 0 10 l 5 5 l S", {2, 3}},
       {"q 2 0 0 2 0 0 cm Q 0 0 m 10 0 l S", {2}},
       {"[3 1] 0 d /GS1 gs 0 0 m BI /W 2 /H 1 /BPC 8 /CS /G ID \x01\x02 EI 10 0 l S", {2}},
+      // Subpaths of one point are dropped wherever they stand.
+      {"0 0 m 5 5 m 10 0 l S", {2}},
+      {"0 0 m 10 0 l h 5 5 m S", {3}},
+      {"0 0 m 10 0 l 20 0 m 30 0 l n 0 0 m 1 1 l S", {2}},
+      {"0 0 m 10 0 l h 0 0 10 10 re 3 3 m f", {3, 5}},
+      {"0 0 m 10 0 l S 5 5 m 6 6 l 7 7 l 8 8 l S", {2, 4}},
+      {"0 0 m 10 0 l S 0 10 10 10 10 0 c S", {2}},  // a painted path leaves no current point
   };
   for (const Case& c : cases) {
     Project project;
@@ -178,6 +185,108 @@ TEST(PdfVectors, PathsBecomePolylines) {
     std::vector<std::size_t> got;
     for (const auto& line : polylines(project)) got.push_back(line.size());
     EXPECT_EQ(got, c.points) << c.content;
+  }
+}
+
+TEST(PdfVectors, CurvesAreSampledAtSixteenthsOfTheirParameter) {
+  Project project;
+  ASSERT_TRUE(import_content(project, "0 0 m 0 16 16 16 16 0 c S").ok());
+  const auto lines = polylines(project);
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines[0].size(), 17u);
+  struct Sample {
+    std::size_t index;
+    float x, y;  // points
+  };
+  // B(t) = (16·(3t² − 2t³), 48·t·(1 − t)); t = index / 16.
+  const Sample samples[] = {{0, 0.0f, 0.0f}, {1, 0.1796875f, 2.8125f}, {8, 8.0f, 12.0f}, {16, 16.0f, 0.0f}};
+  for (const Sample& s : samples) {
+    EXPECT_NEAR(lines[0][s.index].x, s.x * kPt, 1e-5f) << s.index;
+    EXPECT_NEAR(lines[0][s.index].y, s.y * kPt, 1e-5f) << s.index;
+  }
+}
+
+// Operators come from the lexer in runs; a name, the operands kept and the
+// text and form state carry over from one run to the next.
+TEST(PdfVectors, OperatorsReadInRunsDrawAsOne) {
+  const std::string form = pdf_stream("/Subtype /Form", "0 0 m 1 0 l S");
+  for (const int before : {126, 127, 128, 129, 255, 256, 300}) {
+    std::string content;
+    for (int i = 0; i < before; ++i) content += i % 2 == 0 ? "q " : "Q ";
+    content += "/Fx Do BT ";
+    for (int i = 0; i < 130; ++i) content += "0 0 m 1 1 l S ";
+    content += "ET 0 0 10 5 re f";
+    Project project;
+    const auto imported = import_content(project, content, "/Resources << /XObject << /Fx 5 0 R >> >>", {form});
+    ASSERT_TRUE(imported.ok()) << before << ": " << imported.message();
+    // The form's line and the rectangle; the text's paths are not drawn.
+    EXPECT_EQ(*imported, 2u) << before;
+  }
+}
+
+// Only the first and the latest operands are kept: the first, then up to 15
+// of the latest, dropping the older half of those when they fill up.
+TEST(PdfVectors, OperandsBeyondTheKeptOnesAreCountedNotRead) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::size_t points;  // of the one shape; 0: the import fails with `error`
+    const char* error;
+  };
+  const auto numbers = [](int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += std::to_string(i) + " ";
+    return out;
+  };
+  const Case cases[] = {
+      {"a name first is always read", "0 0 m /x " + numbers(30) + "l S", 0, "Malformed PDF path op."},
+      {"a name 15 places before l is still kept", "0 0 m 1 /x " + numbers(14) + "l S", 0, "Malformed PDF path op."},
+      {"a name dropped with the older operands", "0 0 m 1 /x " + numbers(15) + "l S", 2, ""},
+      {"a curve from the last six of many", "0 0 m 1 /x " + numbers(24) + "c S", 17, ""},
+  };
+  for (const Case& c : cases) {
+    Project project;
+    const auto imported = import_content(project, c.content);
+    if (c.points == 0) {
+      ASSERT_FALSE(imported.ok()) << c.name;
+      EXPECT_EQ(imported.message(), c.error) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(imported.ok()) << c.name << ": " << imported.message();
+    const auto lines = polylines(project);
+    ASSERT_EQ(lines.size(), 1u) << c.name;
+    EXPECT_EQ(lines[0].size(), c.points) << c.name;
+  }
+}
+
+// A page is drawn as it is read, but a page that cannot be read fails as
+// such, whatever went wrong before the unreadable part, and only a page
+// read whole takes a group number.
+TEST(PdfVectors, AnUnreadablePageFailsAsSuchAndTakesNoGroup) {
+  struct Case {
+    std::string content;
+    const char* error;  // its beginning
+    bool group_taken;
+  };
+  // Far more operators than are read at once.
+  std::string many;
+  for (int i = 0; i < 1000; ++i) many += "q Q ";
+  const Case cases[] = {
+      {"0 0 m 10 0 l S )", "PDF content parse error: ", false},
+      {"0 0 m /x 1 l S " + many + "0 0 m 1 1 l S )", "PDF content parse error: ", false},
+      {"0 0 m 10 0 l S " + many + "0 0 m BI /W 1 ID \x01", "PDF content parse error: an inline image has no end (EI)",
+       false},
+      {"0 0 m /x 1 l S " + many, "Malformed PDF path op.", true},
+      {"BT 0 0 m 1 1 l S ET", "No supported vector paths", true},
+  };
+  for (const Case& c : cases) {
+    Project project;
+    const std::uint32_t group = project.drawing().take_vector_group_id();
+    const auto imported = import_content(project, c.content);
+    ASSERT_FALSE(imported.ok()) << c.content;
+    EXPECT_EQ(imported.message().rfind(c.error, 0), 0u) << c.content << ": " << imported.message();
+    EXPECT_EQ(project.drawing().next_vector_group_id(), group + (c.group_taken ? 2u : 1u)) << c.content;
+    EXPECT_TRUE(project.drawing().shapes().empty()) << c.content;
   }
 }
 
