@@ -348,11 +348,14 @@ class Interpreter {
     int text = 0;
   };
 
-  Interpreter(ImportBatch& batch, quarn_pdf* pdf, float scale) : batch_(batch), pdf_(pdf), scale_(scale) {}
+  Interpreter(quarn_pdf* pdf, float scale) : pdf_(pdf), scale_(scale) {}
 
   Step step(const OperatorView& op, Stream& stream);
-  void flush();
-  std::size_t added() const { return added_; }
+  // Paints the path being built.
+  void paint();
+  // Adds the painted subpaths to the batch, each a polyline; returns how
+  // many were added.
+  std::size_t add_painted_to(ImportBatch& batch);
   const std::string& error() const { return error_; }
 
  private:
@@ -369,12 +372,12 @@ class Interpreter {
   }
   Step draw_form(const OperatorView& op, const Stream& stream);
 
-  ImportBatch& batch_;
   quarn_pdf* pdf_;
   float scale_;
   PathScratch path_;
+  // The subpaths painted so far, in order.
+  std::vector<std::vector<Point>> painted_;
   std::vector<Matrix> stack_;
-  std::size_t added_ = 0;
   std::uint64_t budget_ = kMaxInterpretedOperations;
   std::string error_;
   // Forms already read, by their stream: a form drawn again is not read
@@ -424,17 +427,25 @@ void Interpreter::close() {
   path_.has_current = false;
 }
 
-void Interpreter::flush() {
+void Interpreter::paint() {
   if (path_.current_size() >= 2) path_.finish_current();
   std::size_t begin = 0;
   for (const std::size_t end : path_.ends) {
-    const auto first = path_.points.begin() + static_cast<std::ptrdiff_t>(begin);
-    if (batch_.add_polyline(std::vector<Point>(first, path_.points.begin() + static_cast<std::ptrdiff_t>(end)))) {
-      ++added_;
-    }
+    painted_.emplace_back(path_.points.begin() + static_cast<std::ptrdiff_t>(begin),
+                          path_.points.begin() + static_cast<std::ptrdiff_t>(end));
     begin = end;
   }
   path_.clear();
+}
+
+std::size_t Interpreter::add_painted_to(ImportBatch& batch) {
+  batch.reserve(painted_.size());
+  std::size_t added = 0;
+  for (std::vector<Point>& points : painted_) {
+    if (batch.add_polyline(std::move(points))) ++added;
+  }
+  painted_.clear();
+  return added;
 }
 
 Interpreter::Step Interpreter::step(const OperatorView& op, Stream& stream) {
@@ -485,10 +496,10 @@ Interpreter::Step Interpreter::step(const OperatorView& op, Stream& stream) {
       break;
     }
     case Opcode::h: close(); break;
-    case Opcode::paint: flush(); break;
+    case Opcode::paint: paint(); break;
     case Opcode::close_paint:
       close();
-      flush();
+      paint();
       break;
     case Opcode::n: path_.clear(); break;
     case Opcode::q: stack_.push_back(m); break;
@@ -566,14 +577,10 @@ core_types::Status read_page_content(quarn_pdf* pdf, const void* page, AdapterBu
   return {};
 }
 
-// Content bytes a painted subpath takes at least ("0 0 m 1 0 l f"): what
-// the shapes of a page are reserved by.
-constexpr std::size_t kFewestBytesPerShape = 12;
-
-// The page is drawn as it is read. Its shapes are gathered apart and stored
-// only when the whole page was read, so a route that fails leaves neither
-// shapes nor undo steps; a page that cannot be read as operators fails
-// whatever was drawn before the unreadable part, and takes no group number.
+// The page is drawn as it is read. Its shapes are made and stored only when
+// the whole page was read, so a route that fails leaves neither shapes nor
+// undo steps; a page that cannot be read as operators fails whatever was
+// drawn before the unreadable part, and takes no group number.
 core_types::Result<std::size_t> import_vectors_of_document(Project& project, std::string_view bytes,
                                                            const std::string& name, Placement* placed) {
   core_types::Result<PdfDocument> document = PdfDocument::open(bytes);
@@ -585,12 +592,7 @@ core_types::Result<std::size_t> import_vectors_of_document(Project& project, std
   AdapterBuffer content;
   core_types::Status read = read_page_content(pdf, page, content);
   if (!read.ok()) return read.error();
-  // The number take_vector_group_id gives next, taken once the page has
-  // been read whole.
-  const std::uint32_t group = std::max(project.drawing().next_vector_group_id(), std::uint32_t{1});
-  ImportBatch batch(project, name, group);
-  batch.reserve(content.size / kFewestBytesPerShape);
-  Interpreter interpreter(batch, pdf, scale);
+  Interpreter interpreter(pdf, scale);
   Interpreter::Stream stream{Matrix{}, 0, page_resources(pdf, page)};
   OperatorReader reader(pdf, content.view());
   // After the interpreter stops or fails, the rest is still read: a page
@@ -605,13 +607,15 @@ core_types::Result<std::size_t> import_vectors_of_document(Project& project, std
       if (const std::optional<Opcode> code = opcode_of(op)) last = interpreter.step(view_of(*code, op), stream);
     }
   }
-  project.drawing().take_vector_group_id();
+  const std::uint32_t group = project.drawing().take_vector_group_id();
   if (last == Interpreter::Step::fail) return make_error(interpreter.error());
-  interpreter.flush();
-  if (interpreter.added() == 0) return make_error(std::string(kNoVectorPaths));
+  interpreter.paint();
+  ImportBatch batch(project, name, group);
+  const std::size_t added = interpreter.add_painted_to(batch);
+  if (added == 0) return make_error(std::string(kNoVectorPaths));
   if (placed != nullptr) *placed = place_import_batch_at_real_size(project, batch);
   batch.append_to(project);
-  return interpreter.added();
+  return added;
 }
 
 }  // namespace pdf_import_detail
