@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -247,6 +248,21 @@ struct PlacementMove {
   Point to;
 };
 
+// The points the outline of an unturned polyline is made of, found without
+// making it: all of them, or all but a last point that closes the ring
+// (the outline drops it); none when the outline is not just its points.
+std::optional<std::span<const Point>> unturned_polyline_outline(const Shape& shape) {
+  const auto* line = std::get_if<core::drawing::Polyline>(&shape.geometry);
+  if (line == nullptr || !(std::fabs(line->rotation) < 0.000001f) || line->points.size() < 2) return std::nullopt;
+  const std::span<const Point> points(line->points);
+  if (points.size() == 2) return points;
+  if (std::hypot(points.back().x - points.front().x, points.back().y - points.front().y) < 0.000001f) {
+    if (points.size() == 3) return std::nullopt;
+    return points.first(points.size() - 1);
+  }
+  return points;
+}
+
 std::optional<PlacementMove> placement_move(const Project& project, const Shape* begin, const Shape* end) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   float min_x = kInf, min_y = kInf, max_x = -kInf, max_y = -kInf;
@@ -258,7 +274,9 @@ std::optional<PlacementMove> placement_move(const Project& project, const Shape*
     max_y = std::max(max_y, p.y);
   };
   for (const Shape* shape = begin; shape != end; ++shape) {
-    if (const auto outline = core::geometry::outline::shape_outline(*shape)) {
+    if (const auto points = unturned_polyline_outline(*shape)) {
+      for (const Point& p : *points) extend(p);
+    } else if (const auto outline = core::geometry::outline::shape_outline(*shape)) {
       for (const Point& p : outline->points) extend(p);
     } else {
       const auto box = shape->bounding_box();

@@ -11,6 +11,7 @@
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
+#include "core/shape_geometry/outline.hpp"
 #include "core_types/json/record.hpp"
 
 namespace app::importers {
@@ -266,6 +267,53 @@ TEST(PlaceImportedVectors, CentresAndShrinksOnlyWhatDoesNotFit) {
     EXPECT_EQ(batch_placed.scaled_down, placed.scaled_down) << c.name;
     EXPECT_EQ(batch_placed.factor, placed.factor) << c.name;
     EXPECT_EQ(batch.shapes()[0].geometry, project.drawing().shapes()[0].geometry) << c.name;
+  }
+}
+
+// Polylines are measured by their outline: a last point that closes the
+// ring is not part of it, and a turned polyline's outline is turned.
+TEST(PlaceImportedVectors, PolylinesAreMeasuredByTheirOutlines) {
+  struct Case {
+    const char* name;
+    std::vector<Point> points;
+    float rotation;
+  };
+  const Case cases[] = {
+      {"two points", {{0, 0}, {3e-5f, 1e-5f}}, 0.0f},
+      {"open", {{0, 0}, {4e-5f, 0}, {4e-5f, 2e-5f}}, 0.0f},
+      {"closed by a copy of the first point", {{0, 0}, {1e-5f, 0}, {1e-5f, 1e-5f}, {0, 0}}, 0.0f},
+      {"closed by a point just beside the first", {{0, 0}, {1e-5f, 0}, {1e-5f, 1e-5f}, {-5e-7f, 0}}, 0.0f},
+      {"a last point just too far to close", {{0, 0}, {1e-5f, 0}, {1e-5f, 1e-5f}, {-2e-6f, 0}}, 0.0f},
+      {"three points closing", {{0, 0}, {1e-5f, 1e-5f}, {-5e-7f, 0}}, 0.0f},
+      {"turned", {{0, 0}, {4, 0}, {4, 2}}, 30.0f},
+  };
+  for (const Case& c : cases) {
+    Project project;
+    project.width() = project.height() = 100;
+    project.reference_point = ReferencePoint::Center;
+    Polyline line;
+    line.points = c.points;
+    line.rotation = c.rotation;
+    ImportBatch batch(project, "a", 1);
+    ASSERT_TRUE(batch.add_geometry(line)) << c.name;
+    // What the outline spans, else the bounding box, goes to the centre.
+    float min_x = std::numeric_limits<float>::infinity(), min_y = min_x, max_x = -min_x, max_y = -min_x;
+    if (const auto outline = core::geometry::outline::shape_outline(batch.shapes()[0])) {
+      for (const Point& p : outline->points) {
+        min_x = std::min(min_x, p.x);
+        min_y = std::min(min_y, p.y);
+        max_x = std::max(max_x, p.x);
+        max_y = std::max(max_y, p.y);
+      }
+    } else {
+      const auto box = batch.shapes()[0].bounding_box();
+      min_x = box.min_x, min_y = box.min_y, max_x = box.max_x, max_y = box.max_y;
+    }
+    const Point centre{(min_x + max_x) / 2.0f, (min_y + max_y) / 2.0f};
+    EXPECT_FALSE(place_import_batch_at_real_size(project, batch).scaled_down) << c.name;
+    const Point placed = std::get<Polyline>(batch.shapes()[0].geometry).points[0];
+    EXPECT_EQ(placed.x, c.points[0].x - centre.x) << c.name;
+    EXPECT_EQ(placed.y, c.points[0].y - centre.y) << c.name;
   }
 }
 
