@@ -16,7 +16,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,16 @@ namespace saving = core::gcode::format_toolpaths_for_saving;
 using core::project_store::Toolpath;
 
 constexpr std::size_t kToolpaths = 50;
+
+// A folder removed with what is in it when the benchmark leaves, however it
+// leaves.
+struct TemporaryFolder {
+  std::filesystem::path path;
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
 
 // The stored body with the V-bit change marker after its middle line.
 std::string with_marker(std::string_view body, const std::string& vbit_name) {
@@ -90,10 +102,16 @@ void BM_ExportCachedToolpaths(benchmark::State& state) {
     toolpaths.back().name += " #" + std::to_string(k / kinds.size() + 1);
   }
 
-  const auto folder = std::filesystem::temp_directory_path() / "quarn_export_cached_bench";
-  std::filesystem::create_directories(folder);
-  const auto baseline_path = folder / "written.nc";
-  const auto program_path = folder / "exported.nc";
+  // A folder of this run's own, so that runs side by side never write or
+  // remove each other's files.
+  std::string pattern = (std::filesystem::temp_directory_path() / "quarn_export_cached_bench-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    state.SkipWithError("No temporary folder could be made.");
+    return;
+  }
+  const TemporaryFolder folder{pattern};
+  const auto baseline_path = folder.path / "written.nc";
+  const auto program_path = folder.path / "exported.nc";
   const saving::GcodeExportResult first = saving::format_multiple_toolpaths_with_post_processor_export(toolpaths, job);
   if (first.gcode.empty() || !first.issues.empty()) {
     state.SkipWithError(first.issues.empty() ? "The export made no program." : first.issues.front().c_str());
@@ -121,7 +139,6 @@ void BM_ExportCachedToolpaths(benchmark::State& state) {
   }
   rounds.report(state);
   state.counters["program_bytes"] = static_cast<double>(bytes.size());
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_ExportCachedToolpaths)->Iterations(bench::kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 
