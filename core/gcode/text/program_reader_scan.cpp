@@ -159,37 +159,46 @@ std::optional<float> read_coordinate(std::string_view text) {
 
 std::optional<WrittenDigits> written_digits(std::string_view text, std::uint64_t decimals) {
   if (decimals > 9) return std::nullopt;
-  const std::size_t size = text.size();
-  std::size_t i = size > 0 && text[0] == '-' ? 1 : 0;
-  const bool negative = i == 1;
-  // Digits before the point, then after it.
-  const std::size_t whole_begin = i;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  // At most 15 digits and the point follow the sign: a longer text is no
+  // such decimal, and none of the sums below can overflow.
+  if (end - p > 16) return std::nullopt;
+  // Digits before the point, then the first `decimals` after it (kept),
+  // then the ones after those (the rest), each run read on its own.
+  const char* const whole_begin = p;
   std::uint64_t whole = 0;
-  while (i < size && is_digit(text[i])) whole = whole * 10 + static_cast<std::uint64_t>(text[i++] - '0');
-  const std::size_t whole_digits = i - whole_begin;
-  // The first `decimals` digits after the point are kept, the ones after
-  // those are the rest.
-  std::size_t fraction_begin = i;
+  for (; p != end; ++p) {
+    const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (d > 9) break;
+    whole = whole * 10 + d;
+  }
+  const auto whole_digits = static_cast<std::size_t>(p - whole_begin);
   std::uint64_t kept = 0;
   std::uint64_t rest = 0;
-  if (i < size) {
-    if (text[i] != '.') return std::nullopt;
-    fraction_begin = ++i;
-    const std::size_t kept_end = fraction_begin + decimals;
-    for (; i < size && is_digit(text[i]); ++i) {
-      const auto d = static_cast<std::uint64_t>(text[i] - '0');
-      if (i < kept_end) {
-        kept = kept * 10 + d;
-      } else {
-        rest = rest * 10 + d;
-      }
+  std::size_t fraction_digits = 0;
+  std::size_t kept_digits = 0;
+  if (p != end) {
+    if (*p != '.') return std::nullopt;
+    const char* const fraction_begin = ++p;
+    const char* const kept_end = static_cast<std::size_t>(end - p) > decimals ? p + decimals : end;
+    for (; p != kept_end; ++p) {
+      const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
+      if (d > 9) return std::nullopt;
+      kept = kept * 10 + d;
     }
-    if (i != size) return std::nullopt;
+    for (; p != end; ++p) {
+      const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
+      if (d > 9) return std::nullopt;
+      rest = rest * 10 + d;
+    }
+    fraction_digits = static_cast<std::size_t>(end - fraction_begin);
+    kept_digits = static_cast<std::size_t>(kept_end - fraction_begin);
   }
-  const std::size_t fraction_digits = size - fraction_begin;
   const std::size_t digits = whole_digits + fraction_digits;
   if (digits == 0 || digits > 15 || whole >= (std::uint64_t{1} << 24)) return std::nullopt;
-  const std::size_t kept_digits = fraction_digits < decimals ? fraction_digits : decimals;
   const std::size_t rest_digits = fraction_digits - kept_digits;
   // The decimal lies below 2^m, its float within 2^(m-25) of it; twice the
   // decimal's distance to the nearest halfway point, in units of its last

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "core/gcode/text/gcode.hpp"
 
 namespace core::gcode::program_reader::scan {
 namespace program_reader_scan_tests {
@@ -126,6 +129,26 @@ TEST(ProgramReaderScan, WrittenDigitsOnlyWhereTheFloatSurelyRoundsToThem) {
       {"1e3", 3, {}, false},
       {"+5", 3, {}, false},
       {"5", 10, {}, false},
+      {"5.", 3, 5000, false},          // a point with no digits after it
+      {".25", 3, 250, false},          // no digits before it
+      {"-.5", 1, 5, true},
+      {"1.6", 0, 2, false},            // no decimals: whole units
+      {"7.25", 3, 7250, false},        // fewer digits than decimals
+      {"", 3, {}, false},
+      {"-", 3, {}, false},
+      {".", 3, {}, false},
+      {"1.2.3", 3, {}, false},
+      {"1.2x", 3, {}, false},
+      {"1.23x", 1, {}, false},         // a stray byte among the digits past the kept ones
+      {"12-", 3, {}, false},
+      {"--1", 3, {}, false},
+      // Fifteen digits, the most, with the point and the sign around them;
+      // one digit more is too many.
+      {"-0.12345678901234", 3, 123, true},
+      {".000000000000001", 3, 0, false},
+      {".0000000000000001", 3, {}, false},
+      {"-1.23456789012345", 3, 1235, true},
+      {"-1.234567890123456", 3, {}, false},
   };
   for (const Case& c : cases) {
     const auto written = written_digits(c.text, c.decimals);
@@ -134,6 +157,43 @@ TEST(ProgramReaderScan, WrittenDigitsOnlyWhereTheFloatSurelyRoundsToThem) {
     EXPECT_EQ(written->units, *c.units) << c.text;
     EXPECT_EQ(written->negative, c.negative) << c.text;
   }
+}
+
+// Whatever digits written_digits gives are those the float nearest to the
+// text is written with: decimals of every length around the ones kept, on
+// and near the halfway points, with and without a sign.
+TEST(ProgramReaderScan, WrittenDigitsAgreeWithWritingTheNearestFloat) {
+  std::mt19937_64 random(64);
+  int given = 0;
+  for (int n = 0; n < 40000; ++n) {
+    std::string text = random() % 2 ? "-" : "";
+    const std::size_t whole_digits = random() % 9;
+    for (std::size_t k = 0; k < whole_digits; ++k) text += static_cast<char>('0' + random() % 10);
+    const std::uint64_t decimals = random() % 10;
+    if (random() % 8 != 0) {
+      text += '.';
+      const std::size_t fraction_digits = random() % 11;
+      for (std::size_t k = 0; k < fraction_digits; ++k) {
+        // Runs of 0, 4, 5 and 9 after the kept digits lie on and near the
+        // halfway points.
+        const int kind = static_cast<int>(random() % 3);
+        text += static_cast<char>(kind == 0 ? '0' + random() % 10 : kind == 1 ? '5' : (random() % 2 ? '4' : '9'));
+      }
+    }
+    const auto written = written_digits(text, decimals);
+    if (!written) continue;
+    ++given;
+    const std::optional<float> value = read_coordinate(text);
+    ASSERT_TRUE(value.has_value()) << text;
+    std::string expected;
+    gcode::append_length(expected, *value, decimals);
+    std::string digits = std::to_string(written->units);
+    if (digits.size() <= decimals) digits.insert(0, decimals + 1 - digits.size(), '0');
+    if (decimals > 0) digits.insert(digits.size() - decimals, ".");
+    if (written->negative && written->units != 0) digits.insert(0, "-");
+    ASSERT_EQ(digits, expected) << text << " at " << decimals << " decimals";
+  }
+  EXPECT_GT(given, 10000);
 }
 
 TEST(ProgramReaderScan, MotionFeedAndRapidHeightWords) {
