@@ -28,11 +28,8 @@ struct LineWords {
 bool near(double value, double target) { return std::abs(value - target) <= 1e-6; }
 
 // False when the line holds anything outside the understood subset.
-bool classify_g(double value, LineWords& words) {
-  const double whole = std::round(value);
-  if (std::abs(value - whole) > 1e-6) return near(value, 90.1) || near(value, 91.1) || near(value, 61.1);
-  if (whole > 94 || whole < 0) return false;
-  switch (static_cast<int>(whole)) {
+bool classify_whole_g(int whole, LineWords& words) {
+  switch (whole) {
     case 0: words.motion = Motion::Rapid; words.own_g1 = false; return true;
     case 1: words.motion = Motion::Feed; words.own_g1 = true; return true;
     case 2:
@@ -48,6 +45,13 @@ bool classify_g(double value, LineWords& words) {
   }
 }
 
+bool classify_g(double value, LineWords& words) {
+  const double whole = std::round(value);
+  if (std::abs(value - whole) > 1e-6) return near(value, 90.1) || near(value, 91.1) || near(value, 61.1);
+  if (whole > 94 || whole < 0) return false;
+  return classify_whole_g(static_cast<int>(whole), words);
+}
+
 // Takes one word of a line into `words`; false when the line falls outside
 // the understood subset. `reads` tells that the number is already known to
 // read.
@@ -56,6 +60,13 @@ bool take_word(char letter, std::string_view digits, LineWords& words, bool read
   switch (letter) {
     case 'D': case 'E': case 'O': return false;
     case 'G': {
+      // Most G words are one or two digits: a whole number with nothing to
+      // round.
+      if (const std::size_t n = digits.size(); n - 1 < 2) {
+        const unsigned first = static_cast<unsigned char>(digits[0]) - unsigned{'0'};
+        const unsigned last = static_cast<unsigned char>(digits[n - 1]) - unsigned{'0'};
+        if (first <= 9 && last <= 9) return classify_whole_g(static_cast<int>(n == 1 ? first : first * 10 + last), words);
+      }
       const std::optional<double> value = scan::read_number(digits);
       return value && classify_g(*value, words);
     }

@@ -43,6 +43,8 @@ TEST(PlungeHeight, PlungesFromAboveGetARapidToTheHeight) {
       {"spaces inside numbers", "G0 Z1 0\nG1 Z - 1 F300\n", "G0 Z1 0\nG0 Z2.000\nG1 Z - 1 F300\n"},
       {"modal words beside", "G21 G90 G17 G94\nM3 S1000\nG0 Z10\nG1 G64 Z-1 F300\n",
        "G21 G90 G17 G94\nM3 S1000\nG0 Z10\nG0 Z2.000\nG1 G64 Z-1 F300\n"},
+      {"G words with a leading zero or a point", "G00 Z10\nG1. Z-1 F300\nG0 Z5\nG001 Z-1\n",
+       "G00 Z10\nG0 Z2.000\nG1. Z-1 F300\nG0 Z5\nG0 Z2.000\nG001 Z-1\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(rapid_to_plunge_height(c.in, 3, 2.0f), c.out) << c.name;
 }
@@ -52,6 +54,7 @@ TEST(PlungeHeight, AnythingOutsideTheSubsetLeavesTheBodyUnchanged) {
       "G91\n",          "G54\n",         "O100\n",         "M3 Z5\n",       "G1 Z-1 E5\n",
       "D1\n",           "G28 X0\n",      "G95\n",          "G1.5 Z1\n",     "G1 X#1\n",
       "G1 Z\n",         "G1 Z1-2\n",     "X5 G91\n",       "/G1 Z-1\n",     "G1 X1 M5\n",
+      "G091\n",         "G9 1\n",        "G-1\n",          "G1-\n",         "G95.0\n",
   };
   for (const char* tail : tails) {
     const std::string body = std::string("G0 Z10\nG1 Z-1 F300\n") + tail;
