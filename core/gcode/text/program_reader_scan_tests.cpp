@@ -149,6 +149,18 @@ TEST(ProgramReaderScan, WrittenDigitsOnlyWhereTheFloatSurelyRoundsToThem) {
       {".0000000000000001", 3, {}, false},
       {"-1.23456789012345", 3, 1235, true},
       {"-1.234567890123456", 3, {}, false},
+      {"1234567890123456", 3, {}, false},
+      // The point at either end of a long text, or twice, and bytes that
+      // are no digits.
+      {"580.9790", 3, 580979, false},
+      {"-580.9790", 3, 580979, true},
+      {"1234567.", 0, 1234567, false},
+      {".1234567", 3, 123, false},
+      {"12.4.678", 3, {}, false},
+      {"1234-678", 3, {}, false},
+      {"12345.67:", 3, {}, false},
+      {"12345/67", 3, {}, false},
+      {"1234567.89012 ", 3, {}, false},
   };
   for (const Case& c : cases) {
     const auto written = written_digits(c.text, c.decimals);
@@ -180,6 +192,8 @@ TEST(ProgramReaderScan, WrittenDigitsAgreeWithWritingTheNearestFloat) {
         text += static_cast<char>(kind == 0 ? '0' + random() % 10 : kind == 1 ? '5' : (random() % 2 ? '4' : '9'));
       }
     }
+    // Now and then a byte that no such decimal has, or a second point.
+    if (!text.empty() && random() % 4 == 0) text[random() % text.size()] = "+-.e x/:"[random() % 8];
     const auto written = written_digits(text, decimals);
     if (!written) continue;
     ++given;
