@@ -56,12 +56,19 @@ class LineDigits {
       const auto at = reinterpret_cast<std::uintptr_t>(digits.data());
       if (at <= begin || at + digits.size() > end) return false;  // gathered across blanks
       const std::size_t letter = at - begin - 1;
-      if (k > 0 && letter == previous_end) return false;  // packed words
-      if (core_types::blank_text::skip_blanks(content, previous_end) != letter) return false;
+      // Most words follow the one before after a single space.
+      const bool one_space = k > 0 && letter == previous_end + 1 && content[previous_end] == ' ';
+      if (!one_space) {
+        if (k > 0 && letter == previous_end) return false;  // packed words
+        if (core_types::blank_text::skip_blanks(content, previous_end) != letter) return false;
+      }
       words[k] = std::string_view(content.data() + letter, digits.size() + 1);  // within the line, checked above
       previous_end = letter + digits.size() + 1;
     }
-    if (core_types::blank_text::skip_blanks(content, previous_end) != content.size()) return false;
+    if (previous_end != content.size() &&
+        core_types::blank_text::skip_blanks(content, previous_end) != content.size()) {
+      return false;
+    }
     const std::size_t first = static_cast<std::size_t>(words[0].data() - content.data());
     code = content.substr(first, previous_end - first);
     return true;

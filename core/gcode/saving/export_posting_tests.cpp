@@ -41,6 +41,7 @@ constexpr Case kCases[] = {
     {"packed words", "G0Z5\nG1X1Y1F100\nG1Z-1\nG1X3Y3\n"},
     {"digits split by blanks", "G0 Z 5\nG1 X1 Y 1 0 F100\nG1 Z- 1\nG1 X 3\n"},
     {"percent signs", "%\nG0 Z5 %\nG1 X1 Y1 F100\nG1 %Z-1\nG4 P2 %\nM5 %\n%\n"},
+    {"runs of blanks between words and after them", "G0 Z5\nG1  X1\tY1 F100 \nG1 Z-1  \n\tG1 X2 \t Y2\n"},
     {"blanks beyond ASCII", "G0\u00a0Z5\nG1\u2003X1 Y1 F100\nG1 Z-1\u3000\n\u00a0X2\n"},
     {"lower case", "g0 z5\ng1 x1 y1 f100\ng1 z-1\nx2 y2\n"},
     {"arcs", "G0 Z5\nG0 X0 Y0\nG1 Z-1 F100\nG2 X10 Y0 I5 J0\nG3 X0 Y0 I-5 J0 Z-2\nG2 X0 Y0 I3 J0\n"},
