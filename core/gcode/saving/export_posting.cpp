@@ -70,7 +70,7 @@ class LineDigits {
       return false;
     }
     const std::size_t first = static_cast<std::size_t>(words[0].data() - content.data());
-    code = content.substr(first, previous_end - first);
+    code = std::string_view(content.data() + first, previous_end - first);  // first <= previous_end <= size
     return true;
   }
 
@@ -115,12 +115,16 @@ class WrittenCompaction {
     const std::optional<post_processor::motion_transform::WrittenMove>& move = rewriter.written_move();
     const CommandFacts* command = move ? (move->rapid ? &rapid_ : &linear_) : nullptr;
     if (command && command->plain && posted.size() > mark) {
-      const std::string_view line = std::string_view(posted).substr(mark, posted.size() - 1 - mark);
+      // The line just written, without its line feed (posted.size() > mark).
+      const std::string_view line(posted.data() + mark, posted.size() - 1 - mark);
       if (!change_ || !stands_for_change(line)) {
-        if (pause_) mark += take_pause(posted, false);
+        std::string_view moved = line;
+        if (pause_) {
+          mark += take_pause(posted, false);
+          moved = std::string_view(posted).substr(mark, posted.size() - 1 - mark);
+        }
         modal_feed::LineFacts facts;
         facts.motion = command->motion;
-        const std::string_view moved = std::string_view(posted).substr(mark, posted.size() - 1 - mark);
         if (move->words < 2) facts.rapid_height = scan::rapid_to_height(moved);
         if (facts.motion && move->feed) facts.feed = scan::last_feed_word(moved);
         compaction_.known_line(moved, facts, posted.size());
