@@ -24,6 +24,82 @@ constexpr double kPi = std::numbers::pi;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
+// The value of a number already known to be well formed ("-1.25",
+// ".5e-3"), when it is exactly what the full conversion gives and cheaper to
+// reach: its digits, read as a whole number, are at most 2^53 and its power
+// of ten at most 22 either way, so the number is one multiplication or
+// division of two exact doubles, rounded once. None otherwise.
+std::optional<double> short_decimal(std::string_view text) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
+  std::size_t i = 0;
+  const bool negative = text[0] == '-';
+  if (text[0] == '-' || text[0] == '+') ++i;
+  std::uint64_t digits = 0;
+  int significant = 0;
+  int power = 0;
+  bool fraction = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.') {
+      fraction = true;
+      continue;
+    }
+    if (c < '0' || c > '9') break;
+    if (digits != 0 || c != '0') ++significant;
+    if (significant > 16) return std::nullopt;
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    if (fraction) --power;
+  }
+  if (i < text.size()) {  // an exponent, its digits already checked
+    ++i;
+    const bool negative_exponent = text[i] == '-';
+    if (text[i] == '-' || text[i] == '+') ++i;
+    if (text.size() - i > 3) return std::nullopt;
+    int exponent = 0;
+    for (; i < text.size(); ++i) exponent = exponent * 10 + (text[i] - '0');
+    power += negative_exponent ? -exponent : exponent;
+  }
+  if (digits > kExactLimit || power < -22 || power > 22) return std::nullopt;
+  const double whole = static_cast<double>(digits);
+  const double value = power < 0 ? whole / kPowers[-power] : whole * kPowers[power];
+  return negative ? -value : value;
+}
+
+// For a well-formed number out of the range of doubles: whether it is too
+// large rather than too small, from the place of its first significant
+// digit and its exponent.
+bool beyond_largest(std::string_view text) {
+  constexpr long kFarEnough = 1000000;
+  std::size_t i = 0;
+  if (text[0] == '-' || text[0] == '+') ++i;
+  long magnitude = 0;  // the power of ten just above the digits' value
+  bool significant = false;
+  bool fraction = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.') {
+      fraction = true;
+      continue;
+    }
+    if (c < '0' || c > '9') break;
+    if (c != '0') significant = true;
+    if (!fraction && significant) ++magnitude;
+    if (fraction && !significant) --magnitude;
+  }
+  if (!significant) return false;
+  long exponent = 0;
+  bool negative_exponent = false;
+  if (i < text.size()) {
+    ++i;
+    negative_exponent = text[i] == '-';
+    if (text[i] == '-' || text[i] == '+') ++i;
+    for (; i < text.size(); ++i) exponent = std::min(kFarEnough, exponent * 10 + (text[i] - '0'));
+  }
+  return magnitude + (negative_exponent ? -exponent : exponent) > 0;
+}
+
 // Reads numbers the way SVG writes them: "1.5.5" is 1.5 then .5, "-1-2" is
 // -1 then -2, exponents included. Separators (space, comma) are skipped.
 class NumberCursor {
@@ -76,13 +152,20 @@ class NumberCursor {
         i = j;
       }
     }
+    pos_ = i;
+    if (const auto exact = short_decimal(text_.substr(start, i - start))) return *exact;
     std::size_t from = start;
     if (text_[from] == '+') ++from;
     double value = 0.0;
     const auto [end, ec] = std::from_chars(text_.data() + from, text_.data() + i, value);
-    if (ec != std::errc() && ec != std::errc::result_out_of_range) return std::nullopt;
     (void)end;
-    pos_ = i;
+    if (ec == std::errc::result_out_of_range) {
+      // The conversion leaves the value as it was: a number too large is
+      // refused like any other that is not finite, one too small is zero.
+      if (beyond_largest(text_.substr(start, i - start))) return std::nullopt;
+      return 0.0;
+    }
+    if (ec != std::errc()) return std::nullopt;
     if (!std::isfinite(value)) return std::nullopt;
     return value;
   }

@@ -1,0 +1,66 @@
+#include "app/model/importers/svg_document.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace app::importers::svg_document {
+namespace svg_document_tests {
+
+// The document width a `width` attribute gives, read as a double.
+double width_of(const std::string& number) {
+  const auto document =
+      read_svg_document("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number + "\" height=\"1\"/>");
+  EXPECT_TRUE(document.ok()) << number;
+  return document.ok() ? document->width : 0.0;
+}
+
+TEST(SvgNumbers, ReadToTheNearestDouble) {
+  // Rows on both sides of the limits of the shortcut for short numbers
+  // (2^53 for the digits, 10^22 for the power), where a plain
+  // multiplication or division would round twice.
+  for (const char* text :
+       {"0.1", "1.5", ".5", "5.", "+2.5", "1e-3", "1E+3", "2.5e-7", "0.3e1", "123.456", "1e22", "1e-22", "3e23",
+        "1e-23", "4.35e-24", "9007199254740992", "900719925474099.5", "90071992547409.95", "12345678901234567890",
+        "0.000000000000000000000000001", "1.7976931348623157e308", "4.9e-324", "1e0005", "0.1e-0"}) {
+    EXPECT_EQ(width_of(text), std::strtod(text, nullptr)) << text;
+  }
+}
+
+struct PathRow {
+  const char* name;
+  const char* data;
+  std::vector<Point> points;  // the end point of every step
+};
+
+TEST(SvgNumbers, PackedAndUnusualFormsInPathData) {
+  const std::vector<PathRow> rows{
+      {"exponents", "M1e-3 2E+2", {{0.001f, 200.0f}}},
+      {"second point starts at the second dot", "M.5.5", {{0.5f, 0.5f}}},
+      {"signs separate numbers", "M-.5-.5L1-2", {{-0.5f, -0.5f}, {1.0f, -2.0f}}},
+      {"commas and spaces", "M1,2 3 , 4", {{1.0f, 2.0f}, {3.0f, 4.0f}}},
+      {"an exponent then a dot", "M1.5e1.5", {{15.0f, 0.5f}}},
+      {"a plus sign", "M+1+2", {{1.0f, 2.0f}}},
+      {"long digits", "M12345678901234567890 0.1", {{1.2345679e19f, 0.1f}}},
+      {"an e without digits ends the data", "M1e 2", {}},
+      {"a number too large ends the data", "M1 2 L1e400 3", {{1.0f, 2.0f}}},
+      {"a number too large after zeros ends the data", "M1 2 L0.001e312 3", {{1.0f, 2.0f}}},
+      {"a number too small is zero", "M1 2 L1e-400 3 L-123e-99999999999 4",
+       {{1.0f, 2.0f}, {0.0f, 3.0f}, {0.0f, 4.0f}}},
+      {"many zeros before the digits", "M1 2 L0.0000000000000000000000000000000000000000001e-300 3",
+       {{1.0f, 2.0f}, {0.0f, 3.0f}}},
+  };
+  for (const PathRow& row : rows) {
+    const std::vector<PathStep> steps = parse_path_data(row.data);
+    ASSERT_EQ(steps.size(), row.points.size()) << row.name;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      EXPECT_EQ(steps[i].points[0].x, row.points[i].x) << row.name << " step " << i;
+      EXPECT_EQ(steps[i].points[0].y, row.points[i].y) << row.name << " step " << i;
+    }
+  }
+}
+
+}  // namespace svg_document_tests
+}  // namespace app::importers::svg_document
