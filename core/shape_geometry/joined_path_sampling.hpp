@@ -1,10 +1,16 @@
 #pragma once
 // Points along a joined path of lines and arcs.
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <variant>
 #include <vector>
 
+#include "core/geometry/arc_sweep.hpp"
 #include "core/geometry/polygon.hpp"
 #include "core/shapes/shape.hpp"
+#include "core/shapes/shape_queries.hpp"
 
 namespace core::shape_fill {
 
@@ -15,5 +21,32 @@ namespace core::shape_fill {
 // angles sweep nothing.
 std::vector<core::geometry::PointF32> sample_joined_path_points(
     const std::vector<core::drawing::JoinedPathSegment>& segments);
+
+// The same points handed to `take` one by one, in order, for callers that
+// need no list of them.
+template <class Take>
+void for_each_joined_path_point(const std::vector<core::drawing::JoinedPathSegment>& segments, Take&& take) {
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const bool first = i == 0;
+    if (const auto* line = std::get_if<core::drawing::LineSegment>(&segments[i])) {
+      if (first) take(core::geometry::PointF32{line->start.x, line->start.y});
+      take(core::geometry::PointF32{line->end.x, line->end.y});
+      continue;
+    }
+    const auto& arc = std::get<core::drawing::ArcSegment>(segments[i]);
+    const float sweep = core::geometry::arc_sweep(
+        arc.end_angle - arc.start_angle,
+        arc.clockwise ? core::geometry::ArcTravel::Increasing : core::geometry::ArcTravel::Decreasing,
+        core::geometry::ZeroSweep::Point);
+    if (!std::isfinite(sweep)) continue;
+    const float rot = arc.rotation * core::drawing::kDegreesToRadians;
+    const std::uint32_t m =
+        std::max<std::uint32_t>(12, static_cast<std::uint32_t>(std::ceil(std::fabs(sweep) / 0.1308997f)));
+    for (std::uint32_t k = first ? 0 : 1; k <= m; ++k) {
+      const float a = arc.start_angle + rot + static_cast<float>(k) / static_cast<float>(m) * sweep;
+      take(core::geometry::PointF32{arc.center_x + arc.radius * std::cos(a), arc.center_y + arc.radius * std::sin(a)});
+    }
+  }
+}
 
 }  // namespace core::shape_fill

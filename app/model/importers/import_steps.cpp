@@ -31,19 +31,48 @@ std::size_t round_index(float value) { return static_cast<std::size_t>(std::roun
 
 }  // namespace
 
-bool ring_is_clockwise(const std::vector<Point>& points) {
-  const std::size_t n = points.size();
-  if (n < 3) return false;
-  // Summed in ring order, the closing edge last, without a division per
-  // point.
-  float twice_area = 0.0f;
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    const Point& a = points[i];
-    const Point& b = points[i + 1];
-    twice_area += a.x * b.y - b.x * a.y;
+namespace {
+
+// The signed area of a ring of points given one by one, summed in ring
+// order, the closing edge last, without a division per point.
+class ImportRingArea {
+ public:
+  void add(Point p) {
+    if (count_ == 0) {
+      first_ = p;
+    } else {
+      twice_area_ += last_.x * p.y - p.x * last_.y;
+    }
+    last_ = p;
+    ++count_;
   }
-  twice_area += points[n - 1].x * points[0].y - points[0].x * points[n - 1].y;
-  return 0.5f * twice_area < 0.0f;
+  std::size_t count() const { return count_; }
+  bool clockwise() const {
+    if (count_ < 3) return false;
+    const float twice_area = twice_area_ + (last_.x * first_.y - first_.x * last_.y);
+    return 0.5f * twice_area < 0.0f;
+  }
+
+ private:
+  Point first_{};
+  Point last_{};
+  float twice_area_ = 0.0f;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
+bool ring_is_clockwise(const std::vector<Point>& points) {
+  ImportRingArea ring;
+  for (const Point& p : points) ring.add(p);
+  return ring.clockwise();
+}
+
+std::optional<bool> joined_path_is_clockwise(const std::vector<core::drawing::JoinedPathSegment>& segments) {
+  ImportRingArea ring;
+  core::shape_fill::for_each_joined_path_point(segments, [&](Point p) { ring.add(p); });
+  if (ring.count() < 2) return std::nullopt;
+  return ring.clockwise();
 }
 
 Shape make_import_shape(const Project& project, core::drawing::ShapeGeometry geometry,
@@ -202,8 +231,7 @@ void scale_translate_import_geometry(core::drawing::ShapeGeometry& geometry, flo
               arc.radius *= k;
             }
           }
-          const std::vector<Point> samples = core::shape_fill::sample_joined_path_points(g.segments);
-          if (samples.size() >= 2) g.clockwise = ring_is_clockwise(samples);
+          if (const std::optional<bool> clockwise = joined_path_is_clockwise(g.segments)) g.clockwise = *clockwise;
         }
       },
       geometry);

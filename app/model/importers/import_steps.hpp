@@ -29,6 +29,10 @@ inline constexpr std::size_t kMaxImportPolylinePoints = 32000;
 // negative; false for fewer than 3 points.
 bool ring_is_clockwise(const std::vector<Point>& points);
 
+// ring_is_clockwise of the points sample_joined_path_points gives the
+// segments, found without listing them; none when there are fewer than 2.
+std::optional<bool> joined_path_is_clockwise(const std::vector<core::drawing::JoinedPathSegment>& segments);
+
 // The shape an importer adds: the import name, the project's current layer,
 // the import's vector group and revision 0.
 core::drawing::Shape make_import_shape(const core::project_store::Project& project,

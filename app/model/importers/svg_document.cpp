@@ -24,49 +24,6 @@ constexpr double kPi = std::numbers::pi;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-// The value of a number already known to be well formed ("-1.25",
-// ".5e-3"), when it is exactly what the full conversion gives and cheaper to
-// reach: its digits, read as a whole number, are at most 2^53 and its power
-// of ten at most 22 either way, so the number is one multiplication or
-// division of two exact doubles, rounded once. None otherwise.
-std::optional<double> short_decimal(std::string_view text) {
-  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
-  std::size_t i = 0;
-  const bool negative = text[0] == '-';
-  if (text[0] == '-' || text[0] == '+') ++i;
-  std::uint64_t digits = 0;
-  int significant = 0;
-  int power = 0;
-  bool fraction = false;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '.') {
-      fraction = true;
-      continue;
-    }
-    if (c < '0' || c > '9') break;
-    if (digits != 0 || c != '0') ++significant;
-    if (significant > 16) return std::nullopt;
-    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-    if (fraction) --power;
-  }
-  if (i < text.size()) {  // an exponent, its digits already checked
-    ++i;
-    const bool negative_exponent = text[i] == '-';
-    if (text[i] == '-' || text[i] == '+') ++i;
-    if (text.size() - i > 3) return std::nullopt;
-    int exponent = 0;
-    for (; i < text.size(); ++i) exponent = exponent * 10 + (text[i] - '0');
-    power += negative_exponent ? -exponent : exponent;
-  }
-  if (digits > kExactLimit || power < -22 || power > 22) return std::nullopt;
-  const double whole = static_cast<double>(digits);
-  const double value = power < 0 ? whole / kPowers[-power] : whole * kPowers[power];
-  return negative ? -value : value;
-}
-
 // For a well-formed number out of the range of doubles: whether it is too
 // large rather than too small, from the place of its first significant
 // digit and its exponent.
@@ -129,31 +86,65 @@ class NumberCursor {
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
   }
 
+  // One pass over the number's characters: a number of at most 16
+  // significant digits (as a whole number at most 2^53) and a power of ten
+  // of at most 22 either way is one multiplication or division of two exact
+  // doubles, rounded once, which is exactly what the full conversion gives;
+  // any other takes the full conversion.
   std::optional<double> number() {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
+    constexpr int kMostDigits = 16;
     skip_separators();
     const std::size_t start = pos_;
+    const std::size_t n = text_.size();
+    const char* const s = text_.data();
     std::size_t i = pos_;
-    if (i < text_.size() && (text_[i] == '+' || text_[i] == '-')) ++i;
+    bool negative = false;
+    if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    std::uint64_t digits = 0;
+    int significant = 0;
+    int power = 0;
+    const auto take_digit = [&](char c) {
+      if (digits != 0 || c != '0') ++significant;
+      if (significant <= kMostDigits) digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    };
     const std::size_t digits_start = i;
-    while (i < text_.size() && text_[i] >= '0' && text_[i] <= '9') ++i;
+    for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i) take_digit(s[i]);
     bool any = i > digits_start;
-    if (i < text_.size() && text_[i] == '.') {
+    if (i < n && s[i] == '.') {
       ++i;
       const std::size_t frac = i;
-      while (i < text_.size() && text_[i] >= '0' && text_[i] <= '9') ++i;
+      for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i) {
+        take_digit(s[i]);
+        --power;
+      }
       any = any || i > frac;
     }
     if (!any) return std::nullopt;
-    if (i < text_.size() && (text_[i] == 'e' || text_[i] == 'E')) {
+    bool short_exponent = true;
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
       std::size_t j = i + 1;
-      if (j < text_.size() && (text_[j] == '+' || text_[j] == '-')) ++j;
-      if (j < text_.size() && text_[j] >= '0' && text_[j] <= '9') {
-        while (j < text_.size() && text_[j] >= '0' && text_[j] <= '9') ++j;
+      bool negative_exponent = false;
+      if (j < n && (s[j] == '+' || s[j] == '-')) negative_exponent = s[j++] == '-';
+      if (j < n && s[j] >= '0' && s[j] <= '9') {
+        const std::size_t exponent_start = j;
+        int exponent = 0;
+        for (; j < n && s[j] >= '0' && s[j] <= '9'; ++j) {
+          if (j - exponent_start < 3) exponent = exponent * 10 + (s[j] - '0');
+        }
+        short_exponent = j - exponent_start <= 3;
+        power += negative_exponent ? -exponent : exponent;
         i = j;
       }
     }
     pos_ = i;
-    if (const auto exact = short_decimal(text_.substr(start, i - start))) return *exact;
+    if (short_exponent && significant <= kMostDigits && digits <= kExactLimit && power >= -22 && power <= 22) {
+      const double whole = static_cast<double>(digits);
+      const double value = power < 0 ? whole / kPowers[-power] : whole * kPowers[power];
+      return negative ? -value : value;
+    }
     std::size_t from = start;
     if (text_[from] == '+') ++from;
     double value = 0.0;
@@ -302,6 +293,7 @@ class PathBuilder {
     closed_ = true;
   }
   RawPoint current() const { return current_; }
+  void reserve(std::size_t steps) { steps_.reserve(steps); }
 
   // An elliptical arc from the current point, as cubics of at most a
   // quarter turn each.
@@ -403,6 +395,10 @@ void PathBuilder::arc(double rx, double ry, double x_axis_degrees, bool large, b
 }
 
 void read_path_data(std::string_view data, PathBuilder& path) {
+  // A step per command letter, a close included, as most paths are written.
+  std::size_t letters = 0;
+  for (const char c : data) letters += (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ? 1 : 0;
+  path.reserve(letters);
   NumberCursor in(data);
   char command = '\0';
   RawPoint last_control{};
@@ -548,18 +544,77 @@ std::optional<double> parse_length(std::string_view text, double reference) {
   return std::nullopt;
 }
 
-double length_attr(const pugi::xml_node& node, const char* name, double reference, double fallback = 0.0) {
-  const pugi::xml_attribute attr = node.attribute(name);
-  if (!attr) return fallback;
-  return parse_length(attr.value(), reference).value_or(fallback);
+// The attributes the reader looks at, found in one pass over an element's
+// attributes; the first of a repeated name counts, as when asked by name.
+enum class Attr : std::uint8_t {
+  style,
+  display,
+  visibility,
+  transform,
+  d,
+  points,
+  x,
+  y,
+  width,
+  height,
+  rx,
+  ry,
+  cx,
+  cy,
+  r,
+  x1,
+  y1,
+  x2,
+  y2,
+  href,
+  xlink_href,
+  view_box,
+  preserve_aspect_ratio,
+  count
+};
+
+class Attributes {
+ public:
+  explicit Attributes(const pugi::xml_node& node) {
+    static constexpr std::array<std::string_view, static_cast<std::size_t>(Attr::count)> kNames{
+        "style", "display", "visibility", "transform", "d",  "points", "x",          "y",
+        "width", "height",  "rx",         "ry",        "cx", "cy",     "r",          "x1",
+        "y1",    "x2",      "y2",         "href",      "xlink:href", "viewBox", "preserveAspectRatio"};
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+      const std::string_view name = a.name();
+      for (std::size_t i = 0; i < kNames.size(); ++i) {
+        if (name == kNames[i]) {
+          if (values_[i] == nullptr) values_[i] = a.value();
+          break;
+        }
+      }
+    }
+  }
+  // The value, or nullptr when the element has no such attribute.
+  const char* find(Attr which) const { return values_[static_cast<std::size_t>(which)]; }
+  bool has(Attr which) const { return find(which) != nullptr; }
+  // The value, empty when missing.
+  std::string_view value(Attr which) const {
+    const char* v = find(which);
+    return v == nullptr ? std::string_view() : std::string_view(v);
+  }
+
+ private:
+  std::array<const char*, static_cast<std::size_t>(Attr::count)> values_{};
+};
+
+double length_attr(const Attributes& attributes, Attr which, double reference, double fallback = 0.0) {
+  const char* value = attributes.find(which);
+  if (value == nullptr) return fallback;
+  return parse_length(value, reference).value_or(fallback);
 }
 
 // The value of a presentation property: the `style` attribute's declaration
 // wins over the attribute of the same name.
-std::string property(const pugi::xml_node& node, std::string_view name) {
-  const std::string_view style = node.attribute("style").value();
-  if (style.empty()) return std::string(trim(node.attribute(std::string(name).c_str()).value()));
-  std::string found;
+std::string_view property(const Attributes& attributes, Attr which, std::string_view name) {
+  const std::string_view style = attributes.value(Attr::style);
+  if (style.empty()) return trim(attributes.value(which));
+  std::string_view found;
   bool in_style = false;
   std::size_t pos = 0;
   while (pos < style.size()) {
@@ -571,13 +626,13 @@ std::string property(const pugi::xml_node& node, std::string_view name) {
       std::string_view value = trim(decl.substr(colon + 1));
       const std::size_t important = value.find('!');
       if (important != std::string_view::npos) value = trim(value.substr(0, important));
-      found = std::string(value);
+      found = value;
       in_style = true;
     }
     pos = end + 1;
   }
   if (in_style) return found;
-  return std::string(trim(node.attribute(std::string(name).c_str()).value()));
+  return trim(attributes.value(which));
 }
 
 // The element name without a namespace prefix.
@@ -592,6 +647,7 @@ std::string_view local_name(const pugi::xml_node& node) {
 constexpr double kKappa = 0.5522847498307936;
 
 void ellipse_path(PathBuilder& path, double cx, double cy, double rx, double ry) {
+  path.reserve(6);
   path.move({cx + rx, cy});
   path.cubic({cx + rx, cy + ry * kKappa}, {cx + rx * kKappa, cy + ry}, {cx, cy + ry});
   path.cubic({cx - rx * kKappa, cy + ry}, {cx - rx, cy + ry * kKappa}, {cx - rx, cy});
@@ -601,6 +657,7 @@ void ellipse_path(PathBuilder& path, double cx, double cy, double rx, double ry)
 }
 
 void rect_path(PathBuilder& path, double x, double y, double w, double h, double rx, double ry) {
+  path.reserve(10);
   rx = std::min(rx, w / 2.0);
   ry = std::min(ry, h / 2.0);
   if (rx <= 0.0 || ry <= 0.0) {
@@ -663,8 +720,8 @@ struct Inherited {
 };
 
 // The four numbers of a `viewBox`, none when missing or not of positive size.
-std::optional<std::array<double, 4>> parse_viewbox(const pugi::xml_node& node) {
-  NumberCursor in(node.attribute("viewBox").value());
+std::optional<std::array<double, 4>> parse_viewbox(const Attributes& node) {
+  NumberCursor in(node.value(Attr::view_box));
   std::array<double, 4> vb{};
   for (double& v : vb) {
     const auto n = in.number();
@@ -677,12 +734,12 @@ std::optional<std::array<double, 4>> parse_viewbox(const pugi::xml_node& node) {
 
 // The transform that maps the viewBox onto a viewport of `width` × `height`
 // at (x, y), by preserveAspectRatio.
-Affine viewbox_transform(const pugi::xml_node& node, double x, double y, double width, double height) {
+Affine viewbox_transform(const Attributes& node, double x, double y, double width, double height) {
   const auto vb = parse_viewbox(node);
   if (!vb) return translate(x, y);
   double sx = width / (*vb)[2];
   double sy = height / (*vb)[3];
-  const std::string aspect = lower(trim(node.attribute("preserveAspectRatio").value()));
+  const std::string aspect = lower(trim(node.value(Attr::preserve_aspect_ratio)));
   double tx = x - (*vb)[0] * sx;
   double ty = y - (*vb)[1] * sy;
   if (aspect.rfind("none", 0) != 0) {
@@ -703,7 +760,7 @@ Affine viewbox_transform(const pugi::xml_node& node, double x, double y, double 
   return {sx, 0, 0, sy, tx, ty};
 }
 
-bool viewbox_size(const pugi::xml_node& node, double& width, double& height) {
+bool viewbox_size(const Attributes& node, double& width, double& height) {
   const auto vb = parse_viewbox(node);
   if (!vb) return false;
   width = (*vb)[2];
@@ -725,14 +782,15 @@ class Walker {
  private:
   void element(const pugi::xml_node& node, const Inherited& parent, int depth, std::vector<SvgNode>& out) {
     if (depth > kMaxElementDepth) return;
-    if (property(node, "display") == "none") return;
+    const Attributes attributes(node);
+    if (property(attributes, Attr::display, "display") == "none") return;
     const std::string_view name = local_name(node);
     Inherited here = parent;
-    const std::string visibility = property(node, "visibility");
+    const std::string_view visibility = property(attributes, Attr::visibility, "visibility");
     if (visibility == "hidden" || visibility == "collapse") here.visible = false;
     if (visibility == "visible") here.visible = true;
-    if (node.attribute("transform")) {
-      here.transform = here.transform.then_inner(parse_transform(node.attribute("transform").value()));
+    if (const char* transform = attributes.find(Attr::transform)) {
+      here.transform = here.transform.then_inner(parse_transform(transform));
     }
     const double vw = here.viewport.width;
     const double vh = here.viewport.height;
@@ -745,14 +803,14 @@ class Walker {
       return;
     }
     if (name == "svg") {
-      const double x = length_attr(node, "x", vw);
-      const double y = length_attr(node, "y", vh);
-      const double w = length_attr(node, "width", vw, vw);
-      const double h = length_attr(node, "height", vh, vh);
-      here.transform = here.transform.then_inner(viewbox_transform(node, x, y, w, h));
+      const double x = length_attr(attributes, Attr::x, vw);
+      const double y = length_attr(attributes, Attr::y, vh);
+      const double w = length_attr(attributes, Attr::width, vw, vw);
+      const double h = length_attr(attributes, Attr::height, vh, vh);
+      here.transform = here.transform.then_inner(viewbox_transform(attributes, x, y, w, h));
       double inner_w = w;
       double inner_h = h;
-      viewbox_size(node, inner_w, inner_h);
+      viewbox_size(attributes, inner_w, inner_h);
       here.viewport = {inner_w, inner_h};
       SvgGroup group;
       children(node, here, depth + 1, group.children);
@@ -764,37 +822,37 @@ class Walker {
       return;
     }
     if (name == "image") {
-      image(node, here, out);
+      image(attributes, here, out);
       return;
     }
     PathBuilder path;
     if (name == "path") {
-      read_path_data(node.attribute("d").value(), path);
+      read_path_data(attributes.value(Attr::d), path);
     } else if (name == "rect") {
-      const double w = length_attr(node, "width", vw);
-      const double h = length_attr(node, "height", vh);
+      const double w = length_attr(attributes, Attr::width, vw);
+      const double h = length_attr(attributes, Attr::height, vh);
       if (!(w > 0.0) || !(h > 0.0)) return;
-      const bool has_rx = static_cast<bool>(node.attribute("rx"));
-      const bool has_ry = static_cast<bool>(node.attribute("ry"));
-      double rx = length_attr(node, "rx", vw);
-      double ry = length_attr(node, "ry", vh);
+      const bool has_rx = attributes.has(Attr::rx);
+      const bool has_ry = attributes.has(Attr::ry);
+      double rx = length_attr(attributes, Attr::rx, vw);
+      double ry = length_attr(attributes, Attr::ry, vh);
       if (has_rx && !has_ry) ry = rx;
       if (has_ry && !has_rx) rx = ry;
-      rect_path(path, length_attr(node, "x", vw), length_attr(node, "y", vh), w, h, rx, ry);
+      rect_path(path, length_attr(attributes, Attr::x, vw), length_attr(attributes, Attr::y, vh), w, h, rx, ry);
     } else if (name == "circle") {
-      const double r = length_attr(node, "r", vd);
+      const double r = length_attr(attributes, Attr::r, vd);
       if (!(r > 0.0)) return;
-      ellipse_path(path, length_attr(node, "cx", vw), length_attr(node, "cy", vh), r, r);
+      ellipse_path(path, length_attr(attributes, Attr::cx, vw), length_attr(attributes, Attr::cy, vh), r, r);
     } else if (name == "ellipse") {
-      const double rx = length_attr(node, "rx", vw);
-      const double ry = length_attr(node, "ry", vh);
+      const double rx = length_attr(attributes, Attr::rx, vw);
+      const double ry = length_attr(attributes, Attr::ry, vh);
       if (!(rx > 0.0) || !(ry > 0.0)) return;
-      ellipse_path(path, length_attr(node, "cx", vw), length_attr(node, "cy", vh), rx, ry);
+      ellipse_path(path, length_attr(attributes, Attr::cx, vw), length_attr(attributes, Attr::cy, vh), rx, ry);
     } else if (name == "line") {
-      path.move({length_attr(node, "x1", vw), length_attr(node, "y1", vh)});
-      path.line({length_attr(node, "x2", vw), length_attr(node, "y2", vh)});
+      path.move({length_attr(attributes, Attr::x1, vw), length_attr(attributes, Attr::y1, vh)});
+      path.line({length_attr(attributes, Attr::x2, vw), length_attr(attributes, Attr::y2, vh)});
     } else if (name == "polyline" || name == "polygon") {
-      points_path(path, node.attribute("points").value(), name == "polygon");
+      points_path(path, attributes.value(Attr::points), name == "polygon");
     } else {
       return;  // defs, symbols, clip paths, styles and unknown elements draw nothing here
     }
@@ -804,10 +862,10 @@ class Walker {
     if (!svg_path.steps.empty()) out.push_back({std::move(svg_path)});
   }
 
-  void image(const pugi::xml_node& node, const Inherited& here, std::vector<SvgNode>& out) {
-    pugi::xml_attribute href = node.attribute("href");
-    if (!href) href = node.attribute("xlink:href");
-    const auto data = decode_data_url(href.value());
+  void image(const Attributes& attributes, const Inherited& here, std::vector<SvgNode>& out) {
+    const char* href = attributes.find(Attr::href);
+    if (href == nullptr) href = attributes.find(Attr::xlink_href);
+    const auto data = decode_data_url(href == nullptr ? "" : href);
     if (!data) return;  // only embedded data; other addresses are never opened
     SvgImage img;
     img.visible = here.visible;
@@ -905,23 +963,24 @@ core_types::Result<SvgDocumentData> read_svg_document(std::string_view bytes, in
   if (!root || local_name(root) != "svg") {
     return core_types::Error("the document's root element is not <svg>");
   }
+  const Attributes attributes(root);
   double vb_w = 0.0;
   double vb_h = 0.0;
-  const bool has_viewbox = viewbox_size(root, vb_w, vb_h);
+  const bool has_viewbox = viewbox_size(attributes, vb_w, vb_h);
   const double fallback_w = has_viewbox ? vb_w : 100.0;
   const double fallback_h = has_viewbox ? vb_h : 100.0;
-  double width = length_attr(root, "width", fallback_w, fallback_w);
-  double height = length_attr(root, "height", fallback_h, fallback_h);
+  double width = length_attr(attributes, Attr::width, fallback_w, fallback_w);
+  double height = length_attr(attributes, Attr::height, fallback_h, fallback_h);
   if (!(width > 0.0) || !std::isfinite(width)) width = fallback_w;
   if (!(height > 0.0) || !std::isfinite(height)) height = fallback_h;
   Inherited start;
-  start.transform = viewbox_transform(root, 0.0, 0.0, width, height);
+  start.transform = viewbox_transform(attributes, 0.0, 0.0, width, height);
   start.viewport = has_viewbox ? Viewport{vb_w, vb_h} : Viewport{width, height};
-  if (property(root, "display") == "none") return SvgDocumentData{width, height, {}};
-  const std::string visibility = property(root, "visibility");
+  if (property(attributes, Attr::display, "display") == "none") return SvgDocumentData{width, height, {}};
+  const std::string_view visibility = property(attributes, Attr::visibility, "visibility");
   if (visibility == "hidden" || visibility == "collapse") start.visible = false;
-  if (root.attribute("transform")) {
-    start.transform = parse_transform(root.attribute("transform").value()).then_inner(start.transform);
+  if (const char* transform = attributes.find(Attr::transform)) {
+    start.transform = parse_transform(transform).then_inner(start.transform);
   }
   SvgDocumentData document{width, height, {}};
   Walker(image_depth).children(root, start, 1, document.nodes);

@@ -5,7 +5,6 @@
 #include <numbers>
 
 #include "app/model/importers/import_steps.hpp"
-#include "core/shape_geometry/joined_path_sampling.hpp"
 
 namespace app::importers::svg_geometry {
 
@@ -62,6 +61,7 @@ std::optional<CircleResult> four_cubic_circle(const SvgContour& contour) {
 
 std::optional<JoinedPathResult> joined_lines_and_arcs(const SvgContour& contour) {
   std::vector<core::drawing::JoinedPathSegment> segments;
+  segments.reserve(contour.segments.size());
   bool has_arc = false;
   Point cursor = contour.start;
   for (const ContourSegment& segment : contour.segments) {
@@ -96,15 +96,20 @@ std::optional<JoinedPathResult> joined_lines_and_arcs(const SvgContour& contour)
       (std::fabs(cursor.x - contour.start.x) > 1e-4f || std::fabs(cursor.y - contour.start.y) > 1e-4f)) {
     return std::nullopt;
   }
-  const std::vector<Point> samples = core::shape_fill::sample_joined_path_points(segments);
-  if (samples.size() < 2) return std::nullopt;
-  const bool clockwise = ring_is_clockwise(samples);
-  return JoinedPathResult{std::move(segments), contour.closed, clockwise};
+  const std::optional<bool> clockwise = joined_path_is_clockwise(segments);
+  if (!clockwise) return std::nullopt;
+  return JoinedPathResult{std::move(segments), contour.closed, *clockwise};
 }
 
 std::vector<Point> sampled_points(const SvgContour& contour, int samples_per_curve) {
   const int m = std::max(samples_per_curve, 2);
-  std::vector<Point> points{contour.start};
+  std::size_t count = 2;
+  for (const ContourSegment& segment : contour.segments) {
+    count += std::holds_alternative<LineTo>(segment) ? 1 : static_cast<std::size_t>(m);
+  }
+  std::vector<Point> points;
+  points.reserve(count);
+  points.push_back(contour.start);
   for (const ContourSegment& segment : contour.segments) {
     const Point p = points.back();
     if (const auto* line = std::get_if<LineTo>(&segment)) {

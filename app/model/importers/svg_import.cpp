@@ -50,12 +50,18 @@ std::vector<sg::SvgContour> contours_of(const svg_document::SvgPath& path, doubl
     out.push_back(std::move(*building));
     building.reset();
   };
-  for (const PathStep& step : path.steps) {
+  const std::vector<PathStep>& steps = path.steps;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const PathStep& step = steps[i];
     switch (step.kind) {
-      case StepKind::move:
+      case StepKind::move: {
         finish(false);
         building = sg::SvgContour{{}, to_importer(step.points[0], height), false};
+        std::size_t end = i + 1;
+        while (end < steps.size() && steps[end].kind != StepKind::move && steps[end].kind != StepKind::close) ++end;
+        building->segments.reserve(end - i - 1);
         break;
+      }
       case StepKind::line:
         if (building) building->segments.emplace_back(sg::LineTo{to_importer(step.points[0], height)});
         break;
