@@ -74,10 +74,37 @@ std::pair<Point, Point> segment_ends(const JoinedPathSegment& segment) {
           arc_point(arc.center_x, arc.center_y, arc.radius, arc.end_angle + turn)};
 }
 
+// The points arc_extreme_points lists, handed to `take` in the same order.
+template <class Take>
+void for_each_arc_extreme_point(float center_x, float center_y, float radius, float start_angle, float end_angle,
+                                bool clockwise, Take&& take) {
+  // Whole turns are dropped first; a set flag makes the angles grow, and
+  // equal angles go once around.
+  const float sweep = core::geometry::arc_sweep(
+      std::fmod(end_angle - start_angle, kTwoPi),
+      clockwise ? core::geometry::ArcTravel::Increasing : core::geometry::ArcTravel::Decreasing,
+      core::geometry::ZeroSweep::FullTurn);
+  const float finish = start_angle + sweep;
+
+  take(arc_point(center_x, center_y, radius, start_angle));
+  take(arc_point(center_x, center_y, radius, finish));
+
+  const float lo = std::min(start_angle, finish);
+  const float hi = std::max(start_angle, finish);
+  // The count limit also keeps angles too large (or not finite) for whole
+  // quarter steps from looping forever.
+  float k = std::ceil(lo / kHalfPi);
+  for (int n = 0; n < kMaxQuarterPoints; ++n, k += 1.0f) {
+    const float angle = k * kHalfPi;
+    if (!(angle <= hi + 0.000001f)) break;
+    take(arc_point(center_x, center_y, radius, angle));
+  }
+}
+
 void add_arc_box(BoxBuilder& box, float cx, float cy, float radius, float start, float end, float rotation,
                  bool clockwise) {
   const float turn = rotation * kDegreesToRadians;
-  for (const Point& p : arc_extreme_points(cx, cy, radius, start + turn, end + turn, clockwise)) box.add(p);
+  for_each_arc_extreme_point(cx, cy, radius, start + turn, end + turn, clockwise, [&](Point p) { box.add(p); });
 }
 
 void add_region_points(BoxBuilder& box, const Region& region) {
@@ -195,29 +222,10 @@ std::vector<Point> polyline_world_points_about(std::span<const Point> points, fl
 
 std::vector<Point> arc_extreme_points(float center_x, float center_y, float radius, float start_angle,
                                       float end_angle, bool clockwise) {
-  // Whole turns are dropped first; a set flag makes the angles grow, and
-  // equal angles go once around.
-  const float sweep = core::geometry::arc_sweep(
-      std::fmod(end_angle - start_angle, kTwoPi),
-      clockwise ? core::geometry::ArcTravel::Increasing : core::geometry::ArcTravel::Decreasing,
-      core::geometry::ZeroSweep::FullTurn);
-  const float finish = start_angle + sweep;
-
   std::vector<Point> points;
   points.reserve(2 + kMaxQuarterPoints);
-  points.push_back(arc_point(center_x, center_y, radius, start_angle));
-  points.push_back(arc_point(center_x, center_y, radius, finish));
-
-  const float lo = std::min(start_angle, finish);
-  const float hi = std::max(start_angle, finish);
-  // The count limit also keeps angles too large (or not finite) for whole
-  // quarter steps from looping forever.
-  float k = std::ceil(lo / kHalfPi);
-  for (int n = 0; n < kMaxQuarterPoints; ++n, k += 1.0f) {
-    const float angle = k * kHalfPi;
-    if (!(angle <= hi + 0.000001f)) break;
-    points.push_back(arc_point(center_x, center_y, radius, angle));
-  }
+  for_each_arc_extreme_point(center_x, center_y, radius, start_angle, end_angle, clockwise,
+                             [&](Point p) { points.push_back(p); });
   return points;
 }
 
@@ -455,7 +463,12 @@ core_types::bounds::BoundingBox2D Shape::bounding_box() const {
                   g.center_y + g.font_size};
         } else if constexpr (std::is_same_v<G, Polyline>) {
           BoxBuilder box;
-          box.add_all(polyline_world_points(g.points, g.rotation));
+          // Unturned, the world points are the points themselves.
+          if (std::fabs(g.rotation) < 0.000001f) {
+            box.add_all(g.points);
+          } else {
+            box.add_all(polyline_world_points(g.points, g.rotation));
+          }
           return box.box();
         } else if constexpr (std::is_same_v<G, Arc>) {
           BoxBuilder box;
