@@ -22,6 +22,28 @@ namespace core::shape_fill {
 std::vector<core::geometry::PointF32> sample_joined_path_points(
     const std::vector<core::drawing::JoinedPathSegment>& segments);
 
+// How many points sample_joined_path_points gives, without making them.
+inline std::size_t count_joined_path_points(const std::vector<core::drawing::JoinedPathSegment>& segments) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const bool first = i == 0;
+    if (std::holds_alternative<core::drawing::LineSegment>(segments[i])) {
+      count += first ? 2 : 1;
+      continue;
+    }
+    const auto& arc = std::get<core::drawing::ArcSegment>(segments[i]);
+    const float sweep = core::geometry::arc_sweep(
+        arc.end_angle - arc.start_angle,
+        arc.clockwise ? core::geometry::ArcTravel::Increasing : core::geometry::ArcTravel::Decreasing,
+        core::geometry::ZeroSweep::Point);
+    if (!std::isfinite(sweep)) continue;
+    const std::uint32_t m =
+        std::max<std::uint32_t>(12, static_cast<std::uint32_t>(std::ceil(std::fabs(sweep) / 0.1308997f)));
+    count += first ? m + 1 : m;
+  }
+  return count;
+}
+
 // The same points handed to `take` one by one, in order, for callers that
 // need no list of them.
 template <class Take>

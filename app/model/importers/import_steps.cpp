@@ -172,6 +172,14 @@ void ImportBatch::scale_translate(float sx, float sy, float k, float tx, float t
   for (Shape& shape : shapes_) scale_translate_import_geometry(shape.geometry, sx, sy, k, tx, ty);
 }
 
+void ImportBatch::orient_joined_paths() {
+  for (Shape& shape : shapes_) {
+    auto* path = std::get_if<core::drawing::JoinedPath>(&shape.geometry);
+    if (path == nullptr) continue;
+    if (const std::optional<bool> clockwise = joined_path_is_clockwise(path->segments)) path->clockwise = *clockwise;
+  }
+}
+
 void ImportBatch::append_to(Project& project) {
   if (shapes_.empty()) return;
   project.drawing().add_shapes_as_one_step(std::move(shapes_), project.undo_manager());

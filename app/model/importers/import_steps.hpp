@@ -94,6 +94,10 @@ class ImportBatch {
   // Moves and scales every shape of the batch as transform_new_shapes does.
   void scale_translate(float sx, float sy, float k, float tx, float ty);
 
+  // Sets the orientation of every joined path from where it is now, as
+  // moving it does, for joined paths gathered without one.
+  void orient_joined_paths();
+
   // Adds the shapes to the active sheet in order as one undo step, and
   // empties the batch.
   void append_to(core::project_store::Project& project);

@@ -264,9 +264,12 @@ struct RawPoint {
   double y = 0.0;
 };
 
-// Collects steps in the path's own coordinates (doubles until the end).
+// Collects steps: read in the path's own coordinates (doubles), stored
+// through the path's transform.
 class PathBuilder {
  public:
+  explicit PathBuilder(const Affine& transform) : transform_(transform) {}
+
   void move(RawPoint p) {
     push(StepKind::move, {p});
     start_ = current_ = p;
@@ -288,7 +291,7 @@ class PathBuilder {
   }
   void close() {
     if (!started_) return;
-    steps_.push_back({StepKind::close, {}});
+    steps_.push_back(PathStep{StepKind::close, {}});
     current_ = start_;
     closed_ = true;
   }
@@ -299,28 +302,14 @@ class PathBuilder {
   // quarter turn each.
   void arc(double rx, double ry, double x_axis_degrees, bool large, bool sweep, RawPoint to);
 
-  std::vector<PathStep> take(const Affine& transform) && {
-    std::vector<PathStep> out;
-    out.reserve(steps_.size());
-    for (const RawStep& s : steps_) {
-      PathStep step;
-      step.kind = s.kind;
-      for (std::size_t i = 0; i < s.count; ++i) step.points[i] = transform.apply(s.points[i].x, s.points[i].y);
-      out.push_back(step);
-    }
-    return out;
-  }
+  std::vector<PathStep> take() && { return std::move(steps_); }
 
  private:
-  struct RawStep {
-    StepKind kind;
-    std::array<RawPoint, 3> points{};
-    std::size_t count = 0;
-  };
   void push(StepKind kind, std::initializer_list<RawPoint> points) {
-    RawStep step{kind, {}, points.size()};
-    std::copy(points.begin(), points.end(), step.points.begin());
-    steps_.push_back(step);
+    PathStep& step = steps_.emplace_back();
+    step.kind = kind;
+    std::size_t i = 0;
+    for (const RawPoint& p : points) step.points[i++] = transform_.apply(p.x, p.y);
     started_ = true;
     closed_ = false;
   }
@@ -329,7 +318,8 @@ class PathBuilder {
     if (closed_) move(start_);
   }
 
-  std::vector<RawStep> steps_;
+  Affine transform_;
+  std::vector<PathStep> steps_;
   RawPoint start_{};
   RawPoint current_{};
   bool started_ = false;
@@ -825,7 +815,7 @@ class Walker {
       image(attributes, here, out);
       return;
     }
-    PathBuilder path;
+    PathBuilder path(here.transform);
     if (name == "path") {
       read_path_data(attributes.value(Attr::d), path);
     } else if (name == "rect") {
@@ -857,7 +847,7 @@ class Walker {
       return;  // defs, symbols, clip paths, styles and unknown elements draw nothing here
     }
     SvgPath svg_path;
-    svg_path.steps = std::move(path).take(here.transform);
+    svg_path.steps = std::move(path).take();
     svg_path.visible = here.visible;
     if (!svg_path.steps.empty()) out.push_back({std::move(svg_path)});
   }
@@ -946,9 +936,9 @@ std::optional<DataUrl> decode_data_url(std::string_view href) {
 }
 
 std::vector<PathStep> parse_path_data(std::string_view data) {
-  PathBuilder path;
+  PathBuilder path{Affine{}};
   read_path_data(data, path);
-  return std::move(path).take(Affine{});
+  return std::move(path).take();
 }
 
 core_types::Result<SvgDocumentData> read_svg_document(std::string_view bytes) { return read_svg_document(bytes, 0); }

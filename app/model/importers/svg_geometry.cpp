@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "app/model/importers/import_steps.hpp"
+#include "core/shape_geometry/joined_path_sampling.hpp"
 
 namespace app::importers::svg_geometry {
 
@@ -59,7 +60,7 @@ std::optional<CircleResult> four_cubic_circle(const SvgContour& contour) {
   return CircleResult{circle->center, circle->radius, circle_start_index(circle->center, contour.start)};
 }
 
-std::optional<JoinedPathResult> joined_lines_and_arcs(const SvgContour& contour) {
+std::optional<JoinedPathResult> joined_lines_and_arcs(const SvgContour& contour, bool find_orientation) {
   std::vector<core::drawing::JoinedPathSegment> segments;
   segments.reserve(contour.segments.size());
   bool has_arc = false;
@@ -95,6 +96,10 @@ std::optional<JoinedPathResult> joined_lines_and_arcs(const SvgContour& contour)
   if (contour.closed &&
       (std::fabs(cursor.x - contour.start.x) > 1e-4f || std::fabs(cursor.y - contour.start.y) > 1e-4f)) {
     return std::nullopt;
+  }
+  if (!find_orientation) {
+    if (core::shape_fill::count_joined_path_points(segments) < 2) return std::nullopt;
+    return JoinedPathResult{std::move(segments), contour.closed, false};
   }
   const std::optional<bool> clockwise = joined_path_is_clockwise(segments);
   if (!clockwise) return std::nullopt;
@@ -221,10 +226,10 @@ std::optional<core::drawing::ArcSegment> try_cubic_as_arc(Point p0, Point c1, Po
   return arc;
 }
 
-Classification classify_svg_contour(const SvgContour& contour, int samples_per_curve) {
+Classification classify_svg_contour(const SvgContour& contour, int samples_per_curve, bool find_orientation) {
   if (contour.segments.empty()) return PolylineResult{{contour.start}};
   if (auto circle = four_cubic_circle(contour)) return *circle;
-  if (auto joined = joined_lines_and_arcs(contour)) return std::move(*joined);
+  if (auto joined = joined_lines_and_arcs(contour, find_orientation)) return std::move(*joined);
   std::vector<Point> points = sampled_points(contour, samples_per_curve);
   if (points.size() >= 8) {
     if (auto circle = circular_ring(points, contour.start)) return *circle;

@@ -55,8 +55,10 @@ struct PolylineResult {
 using Classification = std::variant<CircleResult, JoinedPathResult, PolylineResult>;
 
 // `samples_per_curve` is how finely curves are sampled when the contour
-// ends as a polyline (at least 2).
-Classification classify_svg_contour(const SvgContour& contour, int samples_per_curve);
+// ends as a polyline (at least 2). Without `find_orientation` a joined
+// path's `clockwise` is left false, for a caller that moves the path first
+// and finds its orientation where it ends up (joined_path_is_clockwise).
+Classification classify_svg_contour(const SvgContour& contour, int samples_per_curve, bool find_orientation = true);
 
 // The circular arc the cubic curve P0, C1, C2, P3 traces, or none.
 std::optional<core::drawing::ArcSegment> try_cubic_as_arc(Point p0, Point c1, Point c2, Point p3);

@@ -41,14 +41,17 @@ std::int32_t le32s(std::string_view b, std::size_t at) {
 
 Point to_importer(Point p, double height) { return {p.x, static_cast<float>(height - p.y)}; }
 
-std::vector<sg::SvgContour> contours_of(const svg_document::SvgPath& path, double height) {
-  std::vector<sg::SvgContour> out;
-  std::optional<sg::SvgContour> building;
+// Hands each subpath of the path to `take` as a contour in importer
+// coordinates, all built in the one `contour`, which keeps its room from
+// path to path.
+template <class Take>
+void for_each_contour(const svg_document::SvgPath& path, double height, sg::SvgContour& contour, Take&& take) {
+  bool building = false;
   const auto finish = [&](bool closed) {
     if (!building) return;
-    building->closed = closed;
-    out.push_back(std::move(*building));
-    building.reset();
+    contour.closed = closed;
+    take(static_cast<const sg::SvgContour&>(contour));
+    building = false;
   };
   const std::vector<PathStep>& steps = path.steps;
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -56,26 +59,29 @@ std::vector<sg::SvgContour> contours_of(const svg_document::SvgPath& path, doubl
     switch (step.kind) {
       case StepKind::move: {
         finish(false);
-        building = sg::SvgContour{{}, to_importer(step.points[0], height), false};
+        contour.segments.clear();
+        contour.start = to_importer(step.points[0], height);
+        contour.closed = false;
+        building = true;
         std::size_t end = i + 1;
         while (end < steps.size() && steps[end].kind != StepKind::move && steps[end].kind != StepKind::close) ++end;
-        building->segments.reserve(end - i - 1);
+        contour.segments.reserve(end - i - 1);
         break;
       }
       case StepKind::line:
-        if (building) building->segments.emplace_back(sg::LineTo{to_importer(step.points[0], height)});
+        if (building) contour.segments.emplace_back(sg::LineTo{to_importer(step.points[0], height)});
         break;
       case StepKind::quad:
         if (building) {
-          building->segments.emplace_back(
+          contour.segments.emplace_back(
               sg::QuadTo{to_importer(step.points[0], height), to_importer(step.points[1], height)});
         }
         break;
       case StepKind::cubic:
         if (building) {
-          building->segments.emplace_back(sg::CubicTo{to_importer(step.points[0], height),
-                                                      to_importer(step.points[1], height),
-                                                      to_importer(step.points[2], height)});
+          contour.segments.emplace_back(sg::CubicTo{to_importer(step.points[0], height),
+                                                    to_importer(step.points[1], height),
+                                                    to_importer(step.points[2], height)});
         }
         break;
       case StepKind::close:
@@ -84,11 +90,12 @@ std::vector<sg::SvgContour> contours_of(const svg_document::SvgPath& path, doubl
     }
   }
   finish(false);
-  return out;
 }
 
+// Joined paths are gathered without their orientation: whoever takes the
+// batch moves them (which finds it) or orients them where they are.
 void add_contour(ImportBatch& batch, const sg::SvgContour& contour) {
-  sg::Classification result = sg::classify_svg_contour(contour, kSamplesPerCurve);
+  sg::Classification result = sg::classify_svg_contour(contour, kSamplesPerCurve, false);
   if (auto* circle = std::get_if<sg::CircleResult>(&result)) {
     if (!(circle->radius > 0.0f)) return;
     core::drawing::Circle g;
@@ -135,7 +142,8 @@ core_types::Result<svg_document::SvgDocumentData> parse(std::string_view bytes) 
 }
 
 // Fits the batch into 96% of the material, enlarging small artwork too,
-// and centres it.
+// and centres it; a batch it cannot fit keeps its place and has its
+// joined paths oriented there.
 void fit_to_material(const Project& project, ImportBatch& batch) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   float min_x = kInf, min_y = kInf, max_x = -kInf, max_y = -kInf;
@@ -147,7 +155,10 @@ void fit_to_material(const Project& project, ImportBatch& batch) {
     max_x = std::max(max_x, box.max_x);
     max_y = std::max(max_y, box.max_y);
   }
-  if (min_x > max_x || min_y > max_y) return;
+  if (min_x > max_x || min_y > max_y) {
+    batch.orient_joined_paths();
+    return;
+  }
   const float w = max_x - min_x;
   const float h = max_y - min_y;
   const float material_w = std::max(project.width(), 1e-9f);
@@ -155,19 +166,22 @@ void fit_to_material(const Project& project, ImportBatch& batch) {
   std::optional<float> factor;
   if (w > 1e-6f) factor = 0.96f * material_w / w;
   if (h > 1e-6f) factor = factor ? std::min(*factor, 0.96f * material_h / h) : 0.96f * material_h / h;
-  if (!factor || !(*factor > 0.0f) || !std::isfinite(*factor)) return;
+  if (!factor || !(*factor > 0.0f) || !std::isfinite(*factor)) {
+    batch.orient_joined_paths();
+    return;
+  }
   const Point target = material_centre(project);
   batch.scale_translate((min_x + max_x) / 2.0f, (min_y + max_y) / 2.0f, *factor, target.x, target.y);
 }
 
-void walk_node_into_batch(ImportBatch& batch, const SvgNode& node, double height) {
+void walk_node_into_batch(ImportBatch& batch, const SvgNode& node, double height, sg::SvgContour& contour) {
   if (const auto* group = std::get_if<svg_document::SvgGroup>(&node.value)) {
-    for (const SvgNode& child : group->children) walk_node_into_batch(batch, child, height);
+    for (const SvgNode& child : group->children) walk_node_into_batch(batch, child, height, contour);
     return;
   }
   const auto* path = std::get_if<svg_document::SvgPath>(&node.value);
   if (path == nullptr || !path->visible) return;
-  for (const sg::SvgContour& contour : contours_of(*path, height)) add_contour(batch, contour);
+  for_each_contour(*path, height, contour, [&](const sg::SvgContour& c) { add_contour(batch, c); });
 }
 
 std::size_t count_visible_paths(const std::vector<SvgNode>& nodes) {
@@ -186,7 +200,8 @@ ImportBatch tree_batch(const Project& project, const svg_document::SvgDocumentDa
                        std::uint32_t vector_group_id, const std::string& import_name) {
   ImportBatch batch(project, import_name, vector_group_id);
   batch.reserve(count_visible_paths(document.nodes));
-  for (const SvgNode& node : document.nodes) walk_node_into_batch(batch, node, document.height);
+  sg::SvgContour contour;
+  for (const SvgNode& node : document.nodes) walk_node_into_batch(batch, node, document.height, contour);
   return batch;
 }
 
@@ -230,7 +245,9 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> raster_declared_size(std:
 void walk_vdoc_node_for_import(Project& project, const SvgNode& node, std::size_t& shape_count,
                                std::uint32_t vector_group_id, const std::string& import_name, double height) {
   ImportBatch batch(project, import_name, vector_group_id);
-  walk_node_into_batch(batch, node, height);
+  sg::SvgContour contour;
+  walk_node_into_batch(batch, node, height, contour);
+  batch.orient_joined_paths();
   shape_count += batch.size();
   batch.append_to(project);
 }
@@ -259,6 +276,7 @@ void walk_vdoc_nodes_for_embedded_raster(const std::vector<SvgNode>& nodes, std:
 std::size_t import_vdoc_tree_as_polylines(Project& project, const svg_document::SvgDocumentData& document,
                                           std::uint32_t vector_group_id, const std::string& import_name) {
   ImportBatch batch = tree_batch(project, document, vector_group_id, import_name);
+  batch.orient_joined_paths();
   const std::size_t count = batch.size();
   batch.append_to(project);
   return count;

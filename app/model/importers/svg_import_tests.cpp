@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/model/importers/import_steps.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
 #include "core/document/project/project.hpp"
+#include "core/shape_geometry/joined_path_sampling.hpp"
 
 namespace app::importers {
 namespace svg_import_tests {
@@ -319,6 +321,54 @@ TEST(ImportSvgBytes, AFlatIconIsFittedByItsWidth) {
       import_svg_bytes_into_project(project, rasters, svg("viewBox=\"0 0 24 24\"", "<path d=\"M0 12 H24\"/>"), "line")
           .ok());
   EXPECT_NEAR(project.drawing().shapes()[0].bounding_box().width(), 576.0f, 1e-3);
+}
+
+TEST(ImportSvg, JoinedPathsAreOrientedWhereTheyEndUp) {
+  // The same rounded rectangle drawn both ways round.
+  const std::string body =
+      "<path d=\"M5 0 H35 A5 5 0 0 1 40 5 V15 A5 5 0 0 1 35 20 H5 A5 5 0 0 1 0 15 V5 A5 5 0 0 1 5 0 Z\"/>"
+      "<path d=\"M35 0 H5 A5 5 0 0 0 0 5 V15 A5 5 0 0 0 5 20 H35 A5 5 0 0 0 40 15 V5 A5 5 0 0 0 35 0 Z\"/>";
+  const std::string text = svg96(body);
+  const auto document = svg_document::read_svg_document(text);
+  ASSERT_TRUE(document.ok());
+  struct Entry {
+    const char* name;
+    std::function<void(Project&)> import;
+  };
+  const std::vector<Entry> entries{
+      {"file",
+       [&](Project& project) {
+         RecordingRasterFillInstaller rasters;
+         ASSERT_TRUE(import_text(project, text, rasters).ok());
+       }},
+      {"bytes",
+       [&](Project& project) {
+         RecordingRasterFillInstaller rasters;
+         ASSERT_TRUE(import_svg_bytes_into_project(project, rasters, text, "icon").ok());
+       }},
+      {"one node at a time",
+       [&](Project& project) {
+         std::size_t count = 0;
+         for (const auto& node : document->nodes) walk_vdoc_node_for_import(project, node, count, 1, "n", 96.0);
+       }},
+      {"a tree read elsewhere", [&](Project& project) { import_vdoc_tree_as_polylines(project, *document, 1, "t"); }},
+  };
+  for (const Entry& entry : entries) {
+    Project project;
+    project.width() = 600;
+    project.height() = 300;
+    entry.import(project);
+    ASSERT_EQ(project.drawing().shapes().size(), 2u) << entry.name;
+    std::vector<bool> flags;
+    for (const core::drawing::Shape& shape : project.drawing().shapes()) {
+      const auto* path = std::get_if<core::drawing::JoinedPath>(&shape.geometry);
+      ASSERT_NE(path, nullptr) << entry.name;
+      EXPECT_EQ(path->clockwise, ring_is_clockwise(core::shape_fill::sample_joined_path_points(path->segments)))
+          << entry.name;
+      flags.push_back(path->clockwise);
+    }
+    EXPECT_NE(flags[0], flags[1]) << entry.name;
+  }
 }
 
 TEST(RasterDeclaredSize, ReadsTheHeaderOfEachKnownKind) {
