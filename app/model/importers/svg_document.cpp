@@ -64,7 +64,12 @@ class NumberCursor {
   explicit NumberCursor(std::string_view text) : text_(text) {}
 
   void skip_separators() {
-    while (pos_ < text_.size() && (is_space(text_[pos_]) || text_[pos_] == ',')) ++pos_;
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c > ' ' && c != ',') return;  // the usual case: a number or a command follows
+      if (!is_space(c) && c != ',') return;
+      ++pos_;
+    }
   }
   void skip_spaces() {
     while (pos_ < text_.size() && is_space(text_[pos_])) ++pos_;
@@ -86,16 +91,16 @@ class NumberCursor {
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
   }
 
-  // One pass over the number's characters: a number of at most 16
-  // significant digits (as a whole number at most 2^53) and a power of ten
-  // of at most 22 either way is one multiplication or division of two exact
+  // One pass over the number's characters: a number of at most 19 digits
+  // that make a whole number of at most 2^53, with a power of ten of at
+  // most 22 either way, is one multiplication or division of two exact
   // doubles, rounded once, which is exactly what the full conversion gives;
   // any other takes the full conversion.
   std::optional<double> number() {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
-    constexpr int kMostDigits = 16;
+    constexpr std::size_t kMostDigits = 19;  // below 2^64 whatever they are
     skip_separators();
     const std::size_t start = pos_;
     const std::size_t n = text_.size();
@@ -103,26 +108,25 @@ class NumberCursor {
     std::size_t i = pos_;
     bool negative = false;
     if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    // Past 19 digits the whole number may wrap; such numbers take the full
+    // conversion, so the wrapped value is never used.
     std::uint64_t digits = 0;
-    int significant = 0;
     int power = 0;
-    const auto take_digit = [&](char c) {
-      if (digits != 0 || c != '0') ++significant;
-      if (significant <= kMostDigits) digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-    };
     const std::size_t digits_start = i;
-    for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i) take_digit(s[i]);
-    bool any = i > digits_start;
+    for (; i < n && static_cast<unsigned char>(s[i] - '0') < 10; ++i) {
+      digits = digits * 10 + static_cast<std::uint64_t>(s[i] - '0');
+    }
+    std::size_t digit_count = i - digits_start;
     if (i < n && s[i] == '.') {
       ++i;
       const std::size_t frac = i;
-      for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i) {
-        take_digit(s[i]);
-        --power;
+      for (; i < n && static_cast<unsigned char>(s[i] - '0') < 10; ++i) {
+        digits = digits * 10 + static_cast<std::uint64_t>(s[i] - '0');
       }
-      any = any || i > frac;
+      power = -static_cast<int>(std::min<std::size_t>(i - frac, 1000));
+      digit_count += i - frac;
     }
-    if (!any) return std::nullopt;
+    if (digit_count == 0) return std::nullopt;
     bool short_exponent = true;
     if (i < n && (s[i] == 'e' || s[i] == 'E')) {
       std::size_t j = i + 1;
@@ -140,7 +144,7 @@ class NumberCursor {
       }
     }
     pos_ = i;
-    if (short_exponent && significant <= kMostDigits && digits <= kExactLimit && power >= -22 && power <= 22) {
+    if (short_exponent && digit_count <= kMostDigits && digits <= kExactLimit && power >= -22 && power <= 22) {
       const double whole = static_cast<double>(digits);
       const double value = power < 0 ? whole / kPowers[-power] : whole * kPowers[power];
       return negative ? -value : value;

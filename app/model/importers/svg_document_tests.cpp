@@ -20,11 +20,13 @@ double width_of(const std::string& number) {
 TEST(SvgNumbers, ReadToTheNearestDouble) {
   // Rows on both sides of the limits of the shortcut for short numbers
   // (2^53 for the digits, 10^22 for the power), where a plain
-  // multiplication or division would round twice.
+  // multiplication or division would round twice, and past 2^64, where
+  // the digits no longer fit a whole number.
   for (const char* text :
        {"0.1", "1.5", ".5", "5.", "+2.5", "1e-3", "1E+3", "2.5e-7", "0.3e1", "123.456", "1e22", "1e-22", "3e23",
         "1e-23", "4.35e-24", "9007199254740992", "900719925474099.5", "90071992547409.95", "12345678901234567890",
-        "0.000000000000000000000000001", "1.7976931348623157e308", "4.9e-324", "1e0005", "0.1e-0"}) {
+        "0.000000000000000000000000001", "1.7976931348623157e308", "4.9e-324", "1e0005", "0.1e-0",
+        "0.000000000000000001", "0000000000000000012", "18446744073709551617", "1844674407370955161.7e-5"}) {
     EXPECT_EQ(width_of(text), std::strtod(text, nullptr)) << text;
   }
 }
