@@ -39,12 +39,17 @@ core_types::Result<ImportOutcome> dispatch_file_import(Project& project, RasterF
     const core_types::Result<bool> imported = import_svg_into_project(project, rasters, path);
     if (!imported.ok()) return imported.error();
     outcome.raster = *imported;
-  } else {
-    const core_types::Result<std::size_t> imported = import_dxf_into_project(project, path);
-    if (!imported.ok()) return imported.error();
+    outcome.added = project.drawing().shapes().size() - outcome.first;
+    if (!outcome.raster) outcome.placement = place_imported_vectors_at_real_size(project, outcome.first);
+    return outcome;
   }
-  outcome.added = project.drawing().shapes().size() - outcome.first;
-  if (!outcome.raster) outcome.placement = place_imported_vectors_at_real_size(project, outcome.first);
+  // A drawing read whole is placed before it is stored, so that each shape
+  // is stored once.
+  core_types::Result<ImportBatch> batch = read_dxf_file_import_batch(project, path);
+  if (!batch.ok()) return batch.error();
+  outcome.placement = place_import_batch_at_real_size(project, *batch);
+  outcome.added = batch->size();
+  batch->append_to(project);
   return outcome;
 }
 

@@ -33,11 +33,6 @@ Point map(double x, double y, float s) {
   return {static_cast<float>(x) * s, static_cast<float>(y) * s};
 }
 
-void add_whole_shape(Project& project, core::drawing::ShapeGeometry geometry, const std::string& name,
-                     std::uint32_t group, std::size_t& count) {
-  if (add_import_shape_geometry(project, std::move(geometry), name, group)) ++count;
-}
-
 // A group value as a number; 0 when it is none.
 double value_number(const std::string& text) {
   std::string_view v = text;
@@ -62,12 +57,9 @@ std::vector<Point> bulged_points(const std::vector<std::array<double, 3>>& verti
   return points;
 }
 
-void import_entity(Project& project, const Entity& e, float s, const std::string& name, std::uint32_t group,
-                   std::size_t& count) {
+void import_entity(ImportBatch& batch, const Entity& e, float s) {
   if (e.integer(67) == 1 || e.integer(60) == 1) return;
-  const auto polyline = [&](std::vector<Point> points) {
-    if (add_import_polyline_shape(project, std::move(points), name, group)) ++count;
-  };
+  const auto polyline = [&](std::vector<Point> points) { batch.add_polyline(std::move(points)); };
   if (e.kind == "LINE") {
     polyline({map(e.number(10), e.number(20), s), map(e.number(11), e.number(21), s)});
   } else if (e.kind == "CIRCLE") {
@@ -79,7 +71,7 @@ void import_entity(Project& project, const Entity& e, float s, const std::string
     g.center_x = c.x;
     g.center_y = c.y;
     g.radius = r;
-    add_whole_shape(project, g, name, group, count);
+    batch.add_geometry(g);
   } else if (e.kind == "ARC") {
     if (!flat(e)) return;
     const float r = static_cast<float>(e.number(40)) * s;
@@ -95,7 +87,7 @@ void import_entity(Project& project, const Entity& e, float s, const std::string
     g.start_angle = static_cast<float>(start);
     g.end_angle = static_cast<float>(end);
     g.clockwise = false;
-    add_whole_shape(project, g, name, group, count);
+    batch.add_geometry(g);
   } else if (e.kind == "ELLIPSE") {
     if (!flat(e)) return;
     const double t0 = e.number(41, 0.0);
@@ -113,7 +105,7 @@ void import_entity(Project& project, const Entity& e, float s, const std::string
     g.radius_x = rx;
     g.radius_y = ry;
     g.rotation = static_cast<float>(std::atan2(my, mx) * 180.0 / kPi);
-    add_whole_shape(project, g, name, group, count);
+    batch.add_geometry(g);
   } else if (e.kind == "LWPOLYLINE") {
     if (!flat(e)) return;
     std::vector<std::array<double, 3>> vertices;
@@ -270,8 +262,8 @@ std::optional<std::vector<Point>> dxf_spline_to_polyline(const Entity& spline, f
   return points;
 }
 
-core_types::Result<std::size_t> import_dxf_text_into_project(Project& project, std::string_view text,
-                                                             const std::string& import_name) {
+core_types::Result<ImportBatch> read_dxf_import_batch(Project& project, std::string_view text,
+                                                      const std::string& import_name) {
   auto drawing = dxf_reader::read_dxf_text(text);
   if (!drawing.ok()) return core_types::Error("DXF load error: " + drawing.message());
   const long code = drawing->insunits.value_or(0);
@@ -281,15 +273,15 @@ core_types::Result<std::size_t> import_dxf_text_into_project(Project& project, s
     s = project.unit == core_types::units::Unit::Millimeter ? static_cast<float>(mm)
                                                              : static_cast<float>(mm / 25.4);
   }
-  const std::uint32_t group = project.drawing().take_vector_group_id();
-  std::size_t count = 0;
-  for (const Entity& entity : drawing->entities) import_entity(project, entity, s, import_name, group, count);
-  if (count == 0) return core_types::Error(std::string(kDxfNothingToImport));
-  return count;
+  ImportBatch batch(project, import_name, project.drawing().take_vector_group_id());
+  batch.reserve(drawing->entities.size());
+  for (const Entity& entity : drawing->entities) import_entity(batch, entity, s);
+  if (batch.size() == 0) return core_types::Error(std::string(kDxfNothingToImport));
+  return batch;
 }
 
-core_types::Result<std::size_t> import_dxf_into_project(Project& project, const std::filesystem::path& path,
-                                                        std::uint64_t max_bytes) {
+core_types::Result<ImportBatch> read_dxf_file_import_batch(Project& project, const std::filesystem::path& path,
+                                                           std::uint64_t max_bytes) {
   core_types::outside_file::ReadOptions options;
   options.max_bytes = max_bytes;
   options.kind = "a DXF drawing";
@@ -297,7 +289,28 @@ core_types::Result<std::size_t> import_dxf_into_project(Project& project, const 
   options.failure_prefix = "DXF load error: ";
   const core_types::Result<std::string> bytes = core_types::outside_file::read(path, options);
   if (!bytes.ok()) return bytes.error();
-  return import_dxf_text_into_project(project, *bytes, import_name_for(path.string(), "Imported DXF"));
+  return read_dxf_import_batch(project, *bytes, import_name_for(path.string(), "Imported DXF"));
+}
+
+namespace {
+
+core_types::Result<std::size_t> append_dxf_batch(Project& project, core_types::Result<ImportBatch> batch) {
+  if (!batch.ok()) return batch.error();
+  const std::size_t count = batch->size();
+  batch->append_to(project);
+  return count;
+}
+
+}  // namespace
+
+core_types::Result<std::size_t> import_dxf_text_into_project(Project& project, std::string_view text,
+                                                             const std::string& import_name) {
+  return append_dxf_batch(project, read_dxf_import_batch(project, text, import_name));
+}
+
+core_types::Result<std::size_t> import_dxf_into_project(Project& project, const std::filesystem::path& path,
+                                                        std::uint64_t max_bytes) {
+  return append_dxf_batch(project, read_dxf_file_import_batch(project, path, max_bytes));
 }
 
 }  // namespace app::importers

@@ -3,16 +3,19 @@
 // old-style polylines (bulges become arc points) and splines of the ENTITIES
 // section become shapes of one vector group at real size. Block contents,
 // paper space, invisible and tilted entities are left out. The batch is not
-// placed here; the caller centres it on the material.
+// placed here; the caller centres it on the material, best before it is
+// stored (read_dxf_file_import_batch).
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/model/importers/dxf_reader.hpp"
+#include "app/model/importers/import_steps.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
 #include "core_types/result.hpp"
@@ -37,7 +40,19 @@ std::vector<core::drawing::Point> bulge_arc_segment_points(core::drawing::Point 
 std::optional<std::vector<core::drawing::Point>> dxf_spline_to_polyline(const dxf_reader::Entity& spline,
                                                                         float scale);
 
-// The number of shapes added, or a message.
+// The shapes of DXF text gathered, not stored yet, under a vector group
+// taken for them; a message when the text cannot be read or holds nothing
+// to import (the group is taken all the same once it is read).
+core_types::Result<ImportBatch> read_dxf_import_batch(core::project_store::Project& project, std::string_view text,
+                                                      const std::string& import_name);
+
+// The same for a file, read through the outside-file reader.
+core_types::Result<ImportBatch> read_dxf_file_import_batch(core::project_store::Project& project,
+                                                           const std::filesystem::path& path,
+                                                           std::uint64_t max_bytes = kMaxDxfFileBytes);
+
+// The batch of a file appended as it is: the number of shapes added, or a
+// message.
 core_types::Result<std::size_t> import_dxf_into_project(core::project_store::Project& project,
                                                         const std::filesystem::path& path,
                                                         std::uint64_t max_bytes = kMaxDxfFileBytes);

@@ -227,10 +227,12 @@ core_types::Status dispatch_file_import(ImportServices& s, const std::filesystem
       break;
     }
     case ImportClass::dxf: {
+      // Placed before it is stored, so that each shape is stored once.
       const ImportHistory history(s.project);
-      core_types::Result<std::size_t> imported = import_dxf_into_project(s.project, path);
-      if (!imported.ok()) return imported.error();
-      place_and_report(s, first);
+      core_types::Result<ImportBatch> batch = read_dxf_file_import_batch(s.project, path);
+      if (!batch.ok()) return batch.error();
+      report_placement(s, place_import_batch_at_real_size(s.project, *batch));
+      batch->append_to(s.project);
       break;
     }
     case ImportClass::raster:
