@@ -36,15 +36,14 @@ core_types::Result<ImportOutcome> dispatch_file_import(Project& project, RasterF
   // The import and its placement make one undo step.
   const ImportHistory history(project);
   if (ext == "svg") {
-    const core_types::Result<bool> imported = import_svg_into_project(project, rasters, path);
+    const core_types::Result<bool> imported =
+        import_svg_into_project(project, rasters, path, kMaxSvgFileBytes, &outcome.placement);
     if (!imported.ok()) return imported.error();
     outcome.raster = *imported;
     outcome.added = project.drawing().shapes().size() - outcome.first;
-    if (!outcome.raster) outcome.placement = place_imported_vectors_at_real_size(project, outcome.first);
     return outcome;
   }
-  // A drawing read whole is placed before it is stored, so that each shape
-  // is stored once.
+  // Placed before it is stored, so that each shape is stored once.
   core_types::Result<ImportBatch> batch = read_dxf_file_import_batch(project, path);
   if (!batch.ok()) return batch.error();
   outcome.placement = place_import_batch_at_real_size(project, *batch);

@@ -216,8 +216,9 @@ core_types::Status dispatch_file_import(ImportServices& s, const std::filesystem
       core_types::Result<bool> imported = core_types::make_error("");
       {
         const ImportHistory history(s.project);
-        imported = import_svg_into_project(s.project, s.svg_rasters, path);
-        if (imported.ok() && !*imported) place_and_report(s, first);
+        Placement placement;
+        imported = import_svg_into_project(s.project, s.svg_rasters, path, kMaxSvgFileBytes, &placement);
+        if (imported.ok() && !*imported) report_placement(s, placement);
       }
       if (!imported.ok()) return imported.error();
       if (*imported) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -12,6 +13,7 @@
 
 #include "app/model/importers/dxf_import.hpp"
 #include "app/model/importers/import_steps.hpp"
+#include "app/model/importers/svg_import.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
 #include "app/model/menus/raster_import.hpp"
 #include "app/model/ui_memory.hpp"
@@ -148,38 +150,58 @@ TEST(ImportCommands, ADroppedUpperCaseDxfImportsAsDxf) {
   EXPECT_EQ(d.memory.get<bool>(Id("toolpaths_updated")), true);
 }
 
-TEST(ImportCommands, ADxfDrawingIsStoredWherePlacingItLeavesItAsOneStep) {
-  // Too wide for the material, so that it is shrunk as well as centred.
-  constexpr std::string_view kWide =
-      "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n1200\n21\n300\n"
-      "0\nCIRCLE\n10\n100\n20\n50\n40\n25\n0\nENDSEC\n0\nEOF\n";
-  app::importers::testing::TempFolder folder{"dispatch"};
-  const std::filesystem::path file = folder.write("wide.dxf", kWide);
-  ps::Project expected;
-  expected.width() = 600;
-  expected.height() = 600;
-  ASSERT_TRUE(import_dxf_into_project(expected, file).ok());
-  const Placement want = place_imported_vectors_at_real_size(expected, 0);
-  ASSERT_TRUE(want.scaled_down);
+TEST(ImportCommands, DrawingsAreStoredWherePlacingThemLeavesThemAsOneStep) {
+  // Too wide for the material, so that they are shrunk as well as centred.
+  struct Row {
+    const char* file;
+    std::string text;
+    std::function<void(ps::Project&, const std::filesystem::path&)> import_unplaced;
+  };
+  const std::vector<Row> rows{
+      {"wide.dxf",
+       "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n1200\n21\n300\n"
+       "0\nCIRCLE\n10\n100\n20\n50\n40\n25\n0\nENDSEC\n0\nEOF\n",
+       [](ps::Project& project, const std::filesystem::path& file) {
+         ASSERT_TRUE(import_dxf_into_project(project, file).ok());
+       }},
+      {"wide.svg",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1200mm\" height=\"300mm\" viewBox=\"0 0 1200 300\">"
+       "<path d=\"M0 0 L1200 300\"/><circle cx=\"100\" cy=\"50\" r=\"25\"/>"
+       "<rect x=\"300\" y=\"100\" width=\"200\" height=\"80\" rx=\"20\"/></svg>",
+       [](ps::Project& project, const std::filesystem::path& file) {
+         RecordingRasterFillInstaller rasters;
+         ASSERT_TRUE(import_svg_into_project(project, rasters, file).ok());
+       }},
+  };
+  for (const Row& row : rows) {
+    app::importers::testing::TempFolder folder{"dispatch"};
+    const std::filesystem::path file = folder.write(row.file, row.text);
+    ps::Project expected;
+    expected.width() = 600;
+    expected.height() = 600;
+    row.import_unplaced(expected, file);
+    const Placement want = place_imported_vectors_at_real_size(expected, 0);
+    ASSERT_TRUE(want.scaled_down) << row.file;
 
-  Dispatch d(false);
-  d.project.width() = 600;
-  d.project.height() = 600;
-  const core_types::Status r = dispatch_file_import(d.services, file);
-  ASSERT_TRUE(r.ok()) << r.message();
-  EXPECT_EQ(d.services.notices, std::vector<std::string>{scale_report_message(want.factor)});
-  const auto& shapes = d.project.drawing().shapes();
-  ASSERT_EQ(shapes.size(), expected.drawing().shapes().size());
-  for (std::size_t i = 0; i < shapes.size(); ++i) {
-    EXPECT_EQ(shapes[i].geometry, expected.drawing().shapes()[i].geometry) << i;
-    EXPECT_EQ(shapes[i].vector_group_id, expected.drawing().shapes()[i].vector_group_id) << i;
+    Dispatch d(false);
+    d.project.width() = 600;
+    d.project.height() = 600;
+    const core_types::Status r = dispatch_file_import(d.services, file);
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_EQ(d.services.notices, std::vector<std::string>{scale_report_message(want.factor)}) << row.file;
+    const auto& shapes = d.project.drawing().shapes();
+    ASSERT_EQ(shapes.size(), expected.drawing().shapes().size()) << row.file;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+      EXPECT_EQ(shapes[i].geometry, expected.drawing().shapes()[i].geometry) << row.file << " " << i;
+      EXPECT_EQ(shapes[i].vector_group_id, expected.drawing().shapes()[i].vector_group_id) << row.file << " " << i;
+    }
+    ASSERT_EQ(d.project.undo_manager().undo_stack.size(), 1u) << row.file;
+    const auto placed = shapes;
+    ASSERT_TRUE(d.project.drawing().undo_last_action(d.project.undo_manager()));
+    EXPECT_TRUE(d.project.drawing().shapes().empty()) << row.file;
+    ASSERT_TRUE(d.project.drawing().redo_last_action(d.project.undo_manager()));
+    EXPECT_EQ(d.project.drawing().shapes(), placed) << row.file;
   }
-  ASSERT_EQ(d.project.undo_manager().undo_stack.size(), 1u);
-  const auto placed = shapes;
-  ASSERT_TRUE(d.project.drawing().undo_last_action(d.project.undo_manager()));
-  EXPECT_TRUE(d.project.drawing().shapes().empty());
-  ASSERT_TRUE(d.project.drawing().redo_last_action(d.project.undo_manager()));
-  EXPECT_EQ(d.project.drawing().shapes(), placed);
 }
 
 TEST(ImportCommands, DialogListsAndMessages) {

@@ -283,7 +283,8 @@ std::size_t import_vdoc_tree_as_polylines(Project& project, const svg_document::
 }
 
 core_types::Result<bool> import_svg_into_project(Project& project, RasterFillInstaller& rasters,
-                                                 const std::filesystem::path& path, std::uint64_t max_bytes) {
+                                                 const std::filesystem::path& path, std::uint64_t max_bytes,
+                                                 Placement* placement) {
   core_types::outside_file::ReadOptions options;
   options.max_bytes = max_bytes;
   options.kind = "an SVG drawing";
@@ -298,6 +299,7 @@ core_types::Result<bool> import_svg_into_project(Project& project, RasterFillIns
   ImportBatch batch = tree_batch(project, *document, group, name);
   if (batch.size() == 0) return raster_fallback(project, rasters, document->nodes);
   batch.scale_translate(0.0f, 0.0f, unit_factor(project), 0.0f, 0.0f);
+  if (placement != nullptr) *placement = place_import_batch_at_real_size(project, batch);
   batch.append_to(project);
   return false;
 }

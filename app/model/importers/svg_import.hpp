@@ -19,6 +19,8 @@
 
 namespace app::importers {
 
+struct Placement;
+
 // Files larger than this are not read as drawings.
 inline constexpr std::uint64_t kMaxSvgFileBytes = std::uint64_t{256} << 20;
 // Embedded pictures declaring more pixels than this are passed over.
@@ -78,10 +80,13 @@ std::size_t import_vdoc_tree_as_polylines(core::project_store::Project& project,
                                           std::uint32_t vector_group_id, const std::string& import_name);
 
 // A file the user chose: shapes in project units, not yet placed. True when
-// a laser fill toolpath was made from an embedded picture instead.
+// a laser fill toolpath was made from an embedded picture instead. Given
+// `placement`, the shapes are placed at real size before they are stored
+// (place_import_batch_at_real_size), and how is written there.
 core_types::Result<bool> import_svg_into_project(core::project_store::Project& project,
                                                  RasterFillInstaller& rasters, const std::filesystem::path& path,
-                                                 std::uint64_t max_bytes = kMaxSvgFileBytes);
+                                                 std::uint64_t max_bytes = kMaxSvgFileBytes,
+                                                 Placement* placement = nullptr);
 
 // An SVG held in memory (an icon): the shapes fitted to 96% of the material
 // and centred on it.
