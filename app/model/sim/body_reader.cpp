@@ -223,29 +223,47 @@ void read_pass_comment(ReaderState& st, std::string_view line) {
   }
 }
 
-// Lines of the text: one move each is the usual upper bound, arcs aside.
-std::size_t body_line_count(std::string_view text) {
+// The most moves one line can add: a full circle's pieces.
+constexpr std::size_t kMostMovesOfALine = 64;
+
+// A line that begins with G2 or G3 (G02, G03; any case, after blanks).
+bool line_starts_an_arc(const char* at, const char* stop) {
+  while (at < stop && (*at == ' ' || *at == '\t')) ++at;
+  if (stop - at < 2 || (*at != 'G' && *at != 'g')) return false;
+  ++at;
+  if (*at == '0') ++at;
+  if (at == stop || (*at != '2' && *at != '3')) return false;
+  ++at;
+  return at == stop || !is_digit(*at);
+}
+
+// Room for the moves of the text: one per line, and a full circle's pieces
+// for each line that begins with an arc. The reserve is only address space
+// until written; it is held to a few times the line count, past which the
+// list grows as it fills.
+std::size_t body_move_estimate(std::string_view text) {
   std::size_t lines = 1;
+  std::size_t arcs = 0;
   const char* at = text.data();
   const char* const stop = text.data() + text.size();
-  while (at < stop) {
+  while (true) {
+    if (line_starts_an_arc(at, stop)) ++arcs;
     const void* found = std::memchr(at, '\n', static_cast<std::size_t>(stop - at));
     if (found == nullptr) break;
     ++lines;
     at = static_cast<const char*>(found) + 1;
   }
-  return lines;
+  constexpr std::size_t kMostMovesPerLine = 4;
+  const std::size_t with_arcs = lines + arcs * (kMostMovesOfALine - 1);
+  return std::min(with_arcs, lines * kMostMovesPerLine) + kMostMovesOfALine;
 }
-
-// The most moves one line can add: a full circle's pieces.
-constexpr std::size_t kMostMovesOfALine = 64;
 
 class BodyReader {
  public:
   BodyReader(float tool_diameter, std::string_view text)
       : text_length_(text.size()), fine_(fine_merge_tolerances()) {
     st_.tool_diameter = tool_diameter;
-    out_.segments.reserve(body_line_count(text) + kMostMovesOfALine);
+    out_.segments.reserve(body_move_estimate(text));
   }
 
   // How far into the text the next line starts, for growing the list.
