@@ -125,30 +125,88 @@ bool display_linear_segments_mergeable_with(const ToolpathSegment& a, const Tool
   return true;
 }
 
+namespace {
+
+// One greedy merging pass fed with moves in order: each joins the move
+// being built when the pair may merge and the chord keeps every corner
+// dropped so far, else it starts the next one. The result is written over
+// the list from its front, never past the move being fed.
+class GreedyMerge {
+ public:
+  GreedyMerge(std::vector<ToolpathSegment>& segments, float gap, float min_cos, float tol)
+      : segments_(segments), gap_(gap), min_cos_(min_cos), tol_(tol) {}
+
+  void feed(const ToolpathSegment& next) {
+    if (count_ != 0) {
+      ToolpathSegment& built = segments_[count_ - 1];
+      if (display_linear_segments_mergeable_with(built, next, gap_, min_cos_)) {
+        dropped_.push_back(built.end);
+        if (chord_keeps_vertices(built.start, next.end, dropped_, tol_)) {
+          built.end = next.end;
+          return;
+        }
+      }
+      dropped_.clear();
+    }
+    ToolpathSegment& slot = segments_[count_];
+    if (&slot != &next) slot = next;
+    ++count_;
+  }
+
+  // Moves built so far, the last still open.
+  std::size_t count() const { return count_; }
+
+ private:
+  std::vector<ToolpathSegment>& segments_;
+  float gap_;
+  float min_cos_;
+  float tol_;
+  std::size_t count_ = 0;
+  std::vector<Vec3> dropped_;
+};
+
+}  // namespace
+
 void merge_near_colinear_linear_segments_for_display_with(std::vector<ToolpathSegment>& segments, float gap,
                                                           float min_cos, float tol) {
-  if (segments.size() < 2) return;
-  std::size_t w = 0;
-  std::vector<Vec3> dropped;
-  for (std::size_t r = 1; r < segments.size(); ++r) {
-    if (display_linear_segments_mergeable_with(segments[w], segments[r], gap, min_cos)) {
-      dropped.push_back(segments[w].end);
-      if (chord_keeps_vertices(segments[w].start, segments[r].end, dropped, tol)) {
-        segments[w].end = segments[r].end;
-        continue;
-      }
-    }
-    ++w;
-    if (r != w) segments[w] = segments[r];  // r is never read again
-    dropped.clear();
-  }
-  segments.resize(w + 1);
+  GreedyMerge pass(segments, gap, min_cos, tol);
+  for (const ToolpathSegment& s : segments) pass.feed(s);
+  segments.resize(pass.count());
 }
 
 void simplify_for_display(std::vector<ToolpathSegment>& segments) {
+  // The fine pass and the first coarse one run as one sweep: a move the
+  // fine pass has closed is final and goes straight on to the coarse pass.
+  // The coarse pass only runs when the fine one leaves more than the cap;
+  // it joins in once the fine pass has closed that many moves, starting
+  // with those.
   const MergeTolerances fine = fine_merge_tolerances();
-  merge_near_colinear_linear_segments_for_display_with(segments, fine.gap, fine.min_cos, fine.horizontal);
   const MergeTolerances coarse = coarse_merge_tolerances();
+  GreedyMerge fine_pass(segments, fine.gap, fine.min_cos, fine.horizontal);
+  GreedyMerge coarse_pass(segments, coarse.gap, coarse.min_cos, coarse.horizontal);
+  bool coarse_joined = false;
+  std::size_t closed = 0;  // fine moves handed to the coarse pass
+  for (const ToolpathSegment& s : segments) {
+    fine_pass.feed(s);
+    // All but the fine pass's last move are closed.
+    const std::size_t fine_closed = fine_pass.count() - 1;
+    if (!coarse_joined) {
+      if (fine_closed < kDisplaySegmentCap) continue;
+      coarse_joined = true;
+    }
+    for (; closed < fine_closed; ++closed) coarse_pass.feed(segments[closed]);
+  }
+  std::size_t size = fine_pass.count();
+  if (coarse_joined) {
+    for (; closed < size; ++closed) coarse_pass.feed(segments[closed]);
+    const std::size_t before = size;
+    size = coarse_pass.count();
+    segments.resize(size);
+    if (size >= before) return;
+  } else {
+    segments.resize(size);
+    return;
+  }
   while (segments.size() > kDisplaySegmentCap) {
     const std::size_t before = segments.size();
     merge_near_colinear_linear_segments_for_display_with(segments, coarse.gap, coarse.min_cos, coarse.horizontal);
@@ -159,21 +217,30 @@ void simplify_for_display(std::vector<ToolpathSegment>& segments) {
 void classify_contours_for_segments(std::vector<ToolpathSegment>& segments, bool project_is_inch) {
   const float break_distance = project_is_inch ? 0.19685039f : 5.0f;
   // A run is held as the range from its first to its last cutting segment;
-  // the rapids inside that range are not part of it.
+  // the rapids inside that range are not part of it. Its box and whether a
+  // cut of it carries a level are gathered as it grows.
   struct Run {
     std::size_t first;
     std::size_t last;
+    bool has_level;
+    float x0, y0, x1, y1;
   };
   std::vector<Run> runs;
   std::optional<Run> open;
   for (std::size_t i = 0; i < segments.size(); ++i) {
     const ToolpathSegment& s = segments[i];
     if (is_cutting(s.kind)) {
-      if (open) {
-        open->last = i;
-      } else {
-        open = Run{i, i};
+      if (!open) {
+        const float inf = std::numeric_limits<float>::infinity();
+        open = Run{i, i, false, inf, inf, -inf, -inf};
       }
+      Run& run = *open;
+      run.last = i;
+      if (s.contour_level) run.has_level = true;
+      run.x0 = std::min({run.x0, s.start[0], s.end[0]});
+      run.x1 = std::max({run.x1, s.start[0], s.end[0]});
+      run.y0 = std::min({run.y0, s.start[1], s.end[1]});
+      run.y1 = std::max({run.y1, s.start[1], s.end[1]});
       continue;
     }
     if (open) {
@@ -193,19 +260,8 @@ void classify_contours_for_segments(std::vector<ToolpathSegment>& segments, bool
   };
   std::vector<Boxed> boxed;
   for (std::size_t r = 0; r < runs.size(); ++r) {
-    bool has_level = false;
-    float x0 = std::numeric_limits<float>::infinity(), y0 = x0;
-    float x1 = -x0, y1 = -x0;
-    for (std::size_t i = runs[r].first; i <= runs[r].last; ++i) {
-      const ToolpathSegment& s = segments[i];
-      if (!is_cutting(s.kind)) continue;
-      if (s.contour_level) has_level = true;
-      x0 = std::min({x0, s.start[0], s.end[0]});
-      x1 = std::max({x1, s.start[0], s.end[0]});
-      y0 = std::min({y0, s.start[1], s.end[1]});
-      y1 = std::max({y1, s.start[1], s.end[1]});
-    }
-    if (!has_level) boxed.push_back({r, (x1 - x0) * (y1 - y0)});
+    const Run& run = runs[r];
+    if (!run.has_level) boxed.push_back({r, (run.x1 - run.x0) * (run.y1 - run.y0)});
   }
   std::stable_sort(boxed.begin(), boxed.end(), [](const Boxed& a, const Boxed& b) { return a.area > b.area; });
   for (std::size_t k = 0; k < boxed.size(); ++k) {

@@ -120,6 +120,48 @@ TEST(SimMerge, HugeJobsThatCannotShrinkStopAboveTheCap) {
   EXPECT_EQ(s.size(), 2000000u);
 }
 
+// The fine pass once, then coarse passes while above the cap and still
+// shortening, each over the whole list.
+std::vector<ToolpathSegment> simplified_pass_by_pass(std::vector<ToolpathSegment> s) {
+  const MergeTolerances fine = fine_merge_tolerances();
+  const MergeTolerances coarse = coarse_merge_tolerances();
+  merge_near_colinear_linear_segments_for_display_with(s, fine.gap, fine.min_cos, fine.horizontal);
+  while (s.size() > kDisplaySegmentCap) {
+    const std::size_t before = s.size();
+    merge_near_colinear_linear_segments_for_display_with(s, coarse.gap, coarse.min_cos, coarse.horizontal);
+    if (s.size() >= before) break;
+  }
+  return s;
+}
+
+TEST(SimMerge, CoarsePassJoinsOnlyWhenTheFinePassLeavesMoreThanTheCap) {
+  // Every move of the zigzag is cut in two halves, which the fine pass puts
+  // back together; what it leaves is the cap or one move more, and only the
+  // latter is merged coarsely. The coarse pass must see the fine result
+  // from its very first move.
+  struct Case {
+    std::size_t moves;
+    bool coarse;
+  };
+  for (const Case c : {Case{kDisplaySegmentCap, false}, Case{kDisplaySegmentCap + 1, true}}) {
+    SCOPED_TRACE(c.moves);
+    std::vector<ToolpathSegment> whole = back_and_forth(3.0f, 8);
+    whole.resize(c.moves);
+    std::vector<ToolpathSegment> halves;
+    halves.reserve(2 * whole.size());
+    for (const ToolpathSegment& m : whole) {
+      const Vec3 mid{(m.start[0] + m.end[0]) / 2.0f, (m.start[1] + m.end[1]) / 2.0f, 0.0f};
+      halves.push_back(linear(m.start, mid));
+      halves.push_back(linear(mid, m.end));
+    }
+    const std::vector<ToolpathSegment> expected = simplified_pass_by_pass(halves);
+    ASSERT_EQ(expected.size() < c.moves, c.coarse);
+    simplify_for_display(halves);
+    ASSERT_EQ(halves.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(halves[i], expected[i]) << "move " << i;
+  }
+}
+
 TEST(SimClassify, OuterLetterAndCounter) {
   // An outer square 0..10 and a counter 3..6, joined by a long rapid.
   std::vector<ToolpathSegment> s = {linear({0, 0, -1}, {10, 0, -1}), linear({10, 0, -1}, {10, 10, -1}),
