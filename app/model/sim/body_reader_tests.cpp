@@ -179,6 +179,7 @@ TEST(SimBodyReader, FillPowerComment) {
   };
   const std::vector<Case> cases = {
       {"(SIM_LASER_FILL_POWER=150)\nG1 X1", 100.0f},
+      {"(SIM_LASER_FILL_POWER=0)\nG1 X1", 0.0f},
       {"(SIM_LASER_FILL_POWER=40)\n(SIM_LASER_FILL_POWER=)\nG1 X1", std::nullopt},
       {"(SIM_LASER_FILL_POWER=40)\n(SIM_LASER_FILL_POWER=nan)\nG1 X1", 40.0f},
   };
@@ -197,6 +198,11 @@ TEST(SimBodyReader, PocketPassNotes) {
   EXPECT_EQ(s[0].pocket_pass, (PocketPass{.pass_strategy = 1, .pass_kind = 0, .pass_number = 0}));
   EXPECT_EQ(s[1].pocket_pass, (PocketPass{.pass_strategy = 1, .pass_kind = 1, .pass_number = 4}));
   EXPECT_EQ(s[2].pocket_pass, (PocketPass{.pass_strategy = 1, .pass_kind = 3, .pass_number = 4}));
+  // An offset pocket's clearing is a pass whose every number is 0.
+  const std::vector<ToolpathSegment> offset = read("(Pocket clearing)\nG1 X1");
+  ASSERT_EQ(offset.size(), 1u);
+  ASSERT_TRUE(offset[0].pocket_pass.has_value());
+  EXPECT_EQ(*offset[0].pocket_pass, PocketPass{});
 }
 
 TEST(SimBodyReader, NoteNumbersPast32BitsReadAsTheLargest) {

@@ -6,11 +6,14 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -42,13 +45,80 @@ struct PocketPass {
   bool operator==(const PocketPass&) const = default;
 };
 
+// An optional value of a move held in the value's own bytes: a value no
+// move carries stands for none (`Blank` gives it and recognises it), so
+// the flag of std::optional and its padding are not paid for millions of
+// times. It reads and writes as std::optional; setting the blank value
+// itself leaves it empty.
+template <class T, class Blank>
+class PackedOptional {
+ public:
+  constexpr PackedOptional() noexcept : value_(Blank::value()) {}
+  constexpr PackedOptional(std::nullopt_t) noexcept : value_(Blank::value()) {}
+  constexpr PackedOptional(const T& value) : value_(value) {}
+  template <class U>
+    requires(std::is_convertible_v<const U&, T> && !std::is_same_v<std::remove_cvref_t<U>, T>)
+  constexpr PackedOptional(const U& value) : value_(static_cast<T>(value)) {}
+  constexpr PackedOptional(const std::optional<T>& value) : value_(value ? *value : Blank::value()) {}
+
+  constexpr operator std::optional<T>() const { return has_value() ? std::optional<T>(value_) : std::nullopt; }
+
+  constexpr bool has_value() const { return !Blank::is_blank(value_); }
+  constexpr explicit operator bool() const { return has_value(); }
+  constexpr const T& operator*() const { return value_; }
+  constexpr T& operator*() { return value_; }
+  constexpr const T* operator->() const { return &value_; }
+  constexpr T* operator->() { return &value_; }
+  template <class U>
+  constexpr T value_or(U&& fallback) const {
+    return has_value() ? value_ : static_cast<T>(std::forward<U>(fallback));
+  }
+  constexpr void reset() { value_ = Blank::value(); }
+
+  friend constexpr bool operator==(const PackedOptional& a, const PackedOptional& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a.has_value() || a.value_ == b.value_;
+  }
+  friend constexpr bool operator==(const PackedOptional& a, std::nullopt_t) { return !a.has_value(); }
+  template <class U>
+  friend constexpr bool operator==(const PackedOptional& a, const std::optional<U>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a.has_value() || a.value_ == *b;
+  }
+  template <class U>
+    requires(!std::is_same_v<U, PackedOptional> && !std::is_same_v<U, std::nullopt_t>)
+  friend constexpr bool operator==(const PackedOptional& a, const U& b) {
+    return a.has_value() && a.value_ == b;
+  }
+
+ private:
+  T value_;
+};
+
+// NaN is no size or power.
+struct BlankFloat {
+  static constexpr float value() { return std::numeric_limits<float>::quiet_NaN(); }
+  static constexpr bool is_blank(float v) { return !(v == v); }
+};
+// A cone with no angle.
+struct BlankVbit {
+  static constexpr SimVbit value() { return SimVbit{std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, false}; }
+  static constexpr bool is_blank(const SimVbit& v) { return !(v.angle == v.angle); }
+};
+// A pass of no strategy.
+struct BlankPocketPass {
+  static constexpr std::uint8_t kNoStrategy = 0xff;
+  static constexpr PocketPass value() { return PocketPass{kNoStrategy, 0, 0}; }
+  static constexpr bool is_blank(const PocketPass& p) { return p.pass_strategy == kNoStrategy; }
+};
+
 struct ToolpathSegment {
   std::optional<std::uint32_t> contour_level;
-  std::optional<float> ball_diameter;
+  PackedOptional<float, BlankFloat> ball_diameter;
   std::optional<std::uint32_t> spindle;
-  std::optional<float> fill_power;
-  std::optional<PocketPass> pocket_pass;
-  std::optional<SimVbit> vbit;
+  PackedOptional<float, BlankFloat> fill_power;
+  PackedOptional<PocketPass, BlankPocketPass> pocket_pass;
+  PackedOptional<SimVbit, BlankVbit> vbit;
   Vec3 start{0.0f, 0.0f, 0.0f};
   Vec3 end{0.0f, 0.0f, 0.0f};
   float feed = 1000.0f;

@@ -51,6 +51,33 @@ TEST(SimMerge, AngleOfTheJoint) {
   }
 }
 
+TEST(SimMerge, AttributesAtTheirZeroValuesStillKeepMovesApart) {
+  // A fill power of 0, a pass whose numbers are all 0 and a cone or ball
+  // of no size are set, unlike none; two moves with none alike still merge.
+  struct Case {
+    const char* name;
+    void (*set)(ToolpathSegment&);
+    bool on_both;
+    bool merges;
+  };
+  const std::vector<Case> cases = {
+      {"none on either", [](ToolpathSegment&) {}, true, true},
+      {"fill power 0 on one", [](ToolpathSegment& s) { s.fill_power = 0.0f; }, false, false},
+      {"fill power 0 on both", [](ToolpathSegment& s) { s.fill_power = 0.0f; }, true, true},
+      {"offset clearing pass on one", [](ToolpathSegment& s) { s.pocket_pass = PocketPass{}; }, false, false},
+      {"offset clearing pass on both", [](ToolpathSegment& s) { s.pocket_pass = PocketPass{}; }, true, true},
+      {"zero cone on one", [](ToolpathSegment& s) { s.vbit = SimVbit{0.0f, 0.0f, 0.0f, false}; }, false, false},
+      {"ball of 0 on one", [](ToolpathSegment& s) { s.ball_diameter = 0.0f; }, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ToolpathSegment> s = {linear({0, 0, 0}, {10, 0, 0}), linear({10, 0, 0}, {20, 0, 0})};
+    c.set(s[1]);
+    if (c.on_both) c.set(s[0]);
+    EXPECT_EQ(display_linear_segments_mergeable_with(s[0], s[1], 0.05f, 0.9975f), c.merges);
+  }
+}
+
 TEST(SimMerge, APlungeNeverMerges) {
   ToolpathSegment plunge = linear({10, 0, 0}, {10, 0, -1});
   plunge.kind = SimMoveKind::LinearZ;
