@@ -548,8 +548,11 @@ ParsedBody parse_simulator_segments(std::string_view text, bool project_is_inch,
                                     ParseProgress progress) {
   const ScopedSimUnitScale scale(project_is_inch);
   ParsedBody parsed = read_simulator_body(text, tool_diameter, progress);
-  if (!parsed.ends_in_pocket) classify_contours_for_segments(parsed.segments, project_is_inch);
-  simplify_for_display(parsed.segments);
+  if (parsed.ends_in_pocket) {
+    simplify_for_display(parsed.segments);
+  } else {
+    classify_and_simplify_for_display(parsed.segments, project_is_inch);
+  }
   if (progress.job != nullptr) simulator_job_progress(*progress.job, kParsing, 1.0f);
   return parsed;
 }

@@ -174,47 +174,17 @@ void merge_near_colinear_linear_segments_for_display_with(std::vector<ToolpathSe
   segments.resize(pass.count());
 }
 
-void simplify_for_display(std::vector<ToolpathSegment>& segments) {
-  // The fine pass and the first coarse one run as one sweep: a move the
-  // fine pass has closed is final and goes straight on to the coarse pass.
-  // The coarse pass only runs when the fine one leaves more than the cap;
-  // it joins in once the fine pass has closed that many moves, starting
-  // with those.
-  const MergeTolerances fine = fine_merge_tolerances();
-  const MergeTolerances coarse = coarse_merge_tolerances();
-  GreedyMerge fine_pass(segments, fine.gap, fine.min_cos, fine.horizontal);
-  GreedyMerge coarse_pass(segments, coarse.gap, coarse.min_cos, coarse.horizontal);
-  bool coarse_joined = false;
-  std::size_t closed = 0;  // fine moves handed to the coarse pass
-  for (const ToolpathSegment& s : segments) {
-    fine_pass.feed(s);
-    // All but the fine pass's last move are closed.
-    const std::size_t fine_closed = fine_pass.count() - 1;
-    if (!coarse_joined) {
-      if (fine_closed < kDisplaySegmentCap) continue;
-      coarse_joined = true;
-    }
-    for (; closed < fine_closed; ++closed) coarse_pass.feed(segments[closed]);
-  }
-  std::size_t size = fine_pass.count();
-  if (coarse_joined) {
-    for (; closed < size; ++closed) coarse_pass.feed(segments[closed]);
-    const std::size_t before = size;
-    size = coarse_pass.count();
-    segments.resize(size);
-    if (size >= before) return;
-  } else {
-    segments.resize(size);
-    return;
-  }
-  while (segments.size() > kDisplaySegmentCap) {
-    const std::size_t before = segments.size();
-    merge_near_colinear_linear_segments_for_display_with(segments, coarse.gap, coarse.min_cos, coarse.horizontal);
-    if (segments.size() >= before) break;
-  }
-}
+namespace {
 
-void classify_contours_for_segments(std::vector<ToolpathSegment>& segments, bool project_is_inch) {
+// The runs of cuts that take a contour class: their first and last move
+// and whether they are a hole, in the order of the list.
+struct ClassedRun {
+  std::size_t first;
+  std::size_t last;
+  bool hole;
+};
+
+std::vector<ClassedRun> contour_classes_of(const std::vector<ToolpathSegment>& segments, bool project_is_inch) {
   const float break_distance = project_is_inch ? 0.19685039f : 5.0f;
   // A run is held as the range from its first to its last cutting segment;
   // the rapids inside that range are not part of it. Its box and whether a
@@ -252,7 +222,7 @@ void classify_contours_for_segments(std::vector<ToolpathSegment>& segments, bool
     }
   }
   if (open) runs.push_back(*open);
-  if (runs.size() < 2) return;
+  if (runs.size() < 2) return {};
 
   struct Boxed {
     std::size_t run;
@@ -264,14 +234,94 @@ void classify_contours_for_segments(std::vector<ToolpathSegment>& segments, bool
     if (!run.has_level) boxed.push_back({r, (run.x1 - run.x0) * (run.y1 - run.y0)});
   }
   std::stable_sort(boxed.begin(), boxed.end(), [](const Boxed& a, const Boxed& b) { return a.area > b.area; });
+  std::vector<ClassedRun> classed;
+  classed.reserve(boxed.size());
   for (std::size_t k = 0; k < boxed.size(); ++k) {
-    for (std::size_t i = runs[boxed[k].run].first; i <= runs[boxed[k].run].last; ++i) {
-      ToolpathSegment& s = segments[i];
-      if (!is_cutting(s.kind) || s.contour_level || s.pocket_pass) continue;
-      s.contour_level = k == 0 ? 0 : 1;
-      s.hole = k != 0;
-    }
+    classed.push_back({runs[boxed[k].run].first, runs[boxed[k].run].last, k != 0});
   }
+  std::sort(classed.begin(), classed.end(), [](const ClassedRun& a, const ClassedRun& b) { return a.first < b.first; });
+  return classed;
+}
+
+// Gives the moves of classed runs their class, called for every move in
+// the order of the list.
+class ContourClassWriter {
+ public:
+  explicit ContourClassWriter(std::vector<ClassedRun> runs) : runs_(std::move(runs)) {}
+
+  void write(std::size_t index, ToolpathSegment& s) {
+    while (next_ < runs_.size() && runs_[next_].last < index) ++next_;
+    if (next_ == runs_.size() || runs_[next_].first > index) return;
+    if (!is_cutting(s.kind) || s.contour_level || s.pocket_pass) return;
+    s.contour_level = runs_[next_].hole ? 1 : 0;
+    s.hole = runs_[next_].hole;
+  }
+
+ private:
+  std::vector<ClassedRun> runs_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+
+void classify_contours_for_segments(std::vector<ToolpathSegment>& segments, bool project_is_inch) {
+  ContourClassWriter writer(contour_classes_of(segments, project_is_inch));
+  for (std::size_t i = 0; i < segments.size(); ++i) writer.write(i, segments[i]);
+}
+
+namespace {
+
+// The display merges, each move first given its contour class when
+// `classes` is set.
+void simplify_for_display_classing(std::vector<ToolpathSegment>& segments, ContourClassWriter* classes) {
+  // The fine pass and the first coarse one run as one sweep: a move the
+  // fine pass has closed is final and goes straight on to the coarse pass.
+  // The coarse pass only runs when the fine one leaves more than the cap;
+  // it joins in once the fine pass has closed that many moves, starting
+  // with those.
+  const MergeTolerances fine = fine_merge_tolerances();
+  const MergeTolerances coarse = coarse_merge_tolerances();
+  GreedyMerge fine_pass(segments, fine.gap, fine.min_cos, fine.horizontal);
+  GreedyMerge coarse_pass(segments, coarse.gap, coarse.min_cos, coarse.horizontal);
+  bool coarse_joined = false;
+  std::size_t closed = 0;  // fine moves handed to the coarse pass
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    ToolpathSegment& s = segments[i];
+    if (classes != nullptr) classes->write(i, s);
+    fine_pass.feed(s);
+    // All but the fine pass's last move are closed.
+    const std::size_t fine_closed = fine_pass.count() - 1;
+    if (!coarse_joined) {
+      if (fine_closed < kDisplaySegmentCap) continue;
+      coarse_joined = true;
+    }
+    for (; closed < fine_closed; ++closed) coarse_pass.feed(segments[closed]);
+  }
+  std::size_t size = fine_pass.count();
+  if (coarse_joined) {
+    for (; closed < size; ++closed) coarse_pass.feed(segments[closed]);
+    const std::size_t before = size;
+    size = coarse_pass.count();
+    segments.resize(size);
+    if (size >= before) return;
+  } else {
+    segments.resize(size);
+    return;
+  }
+  while (segments.size() > kDisplaySegmentCap) {
+    const std::size_t before = segments.size();
+    merge_near_colinear_linear_segments_for_display_with(segments, coarse.gap, coarse.min_cos, coarse.horizontal);
+    if (segments.size() >= before) break;
+  }
+}
+
+}  // namespace
+
+void simplify_for_display(std::vector<ToolpathSegment>& segments) { simplify_for_display_classing(segments, nullptr); }
+
+void classify_and_simplify_for_display(std::vector<ToolpathSegment>& segments, bool project_is_inch) {
+  ContourClassWriter classes(contour_classes_of(segments, project_is_inch));
+  simplify_for_display_classing(segments, &classes);
 }
 
 bool sidebar_tool_is_vbit(const toolpath_model::Toolpath& toolpath) {

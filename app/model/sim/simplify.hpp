@@ -46,6 +46,10 @@ void simplify_for_display(std::vector<ToolpathSegment>& segments);
 // Outer contour and holes of profiles whose moves carry no level.
 void classify_contours_for_segments(std::vector<ToolpathSegment>& segments, bool project_is_inch);
 
+// The classes, then the pass after reading, with the classes written in
+// the merging sweep: the same as one after the other.
+void classify_and_simplify_for_display(std::vector<ToolpathSegment>& segments, bool project_is_inch);
+
 // Gives the moves the cone or ball of the toolpath's tool where the body
 // carried none.
 void apply_shaped_cutter_from_sidebar(std::vector<ToolpathSegment>& segments, const toolpath_model::Toolpath& toolpath);

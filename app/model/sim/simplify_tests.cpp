@@ -216,6 +216,49 @@ TEST(SimClassify, OuterLetterAndCounter) {
   }
 }
 
+TEST(SimClassify, ClassesWrittenWhileMergingMatchClassesWrittenFirst) {
+  // Three squares apart (outer 0..10, counters at 3 and at 40), each side
+  // cut in two collinear halves so that the merging sweep shortens the list
+  // as it writes the classes; the last square's first side carries a pass.
+  const auto square = [](float x0, float size, std::vector<ToolpathSegment>& out) {
+    const std::vector<Vec3> corners = {
+        {x0, 0, -1}, {x0 + size, 0, -1}, {x0 + size, size, -1}, {x0, size, -1}, {x0, 0, -1}};
+    for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
+      const Vec3& a = corners[i];
+      const Vec3& b = corners[i + 1];
+      const Vec3 mid{(a[0] + b[0]) / 2.0f, (a[1] + b[1]) / 2.0f, -1.0f};
+      out.push_back(linear(a, mid));
+      out.push_back(linear(mid, b));
+    }
+    ToolpathSegment up = linear({x0, 0, -1}, {x0, 0, 5});
+    up.kind = SimMoveKind::Rapid;
+    out.push_back(up);
+    ToolpathSegment away = linear({x0, 0, 5}, {x0 + 20, 40, 5});
+    away.kind = SimMoveKind::Rapid;
+    out.push_back(away);
+    // A run ends at a rapid that starts away from its last cut.
+    ToolpathSegment beyond = linear(away.end, {x0 + 20, 40, 6});
+    beyond.kind = SimMoveKind::Rapid;
+    out.push_back(beyond);
+  };
+  std::vector<ToolpathSegment> s;
+  square(3, 3, s);
+  square(0, 10, s);
+  square(40, 2, s);
+  s[s.size() - 11].pocket_pass = PocketPass{};
+  std::vector<ToolpathSegment> expected = s;
+  classify_contours_for_segments(expected, false);
+  simplify_for_display(expected);
+  ASSERT_LT(expected.size(), s.size());
+  classify_and_simplify_for_display(s, false);
+  ASSERT_EQ(s.size(), expected.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(s[i], expected[i]);
+  }
+  EXPECT_EQ(s[0].contour_level, std::optional<std::uint32_t>(1));
+}
+
 TEST(SimClassify, ASingleProfileStaysUnclassified) {
   std::vector<ToolpathSegment> s = {linear({0, 0, -1}, {10, 0, -1}), linear({10, 0, -1}, {0, 0, -1})};
   ToolpathSegment away = linear({0, 0, 5}, {50, 50, 5});
