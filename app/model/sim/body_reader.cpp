@@ -260,8 +260,9 @@ std::size_t body_move_estimate(std::string_view text) {
 
 class BodyReader {
  public:
-  BodyReader(float tool_diameter, std::string_view text)
-      : text_length_(text.size()), fine_(fine_merge_tolerances()) {
+  // `runs`, when set, is given every move once it is final.
+  BodyReader(float tool_diameter, std::string_view text, ContourRunFinder* runs)
+      : text_length_(text.size()), fine_(fine_merge_tolerances()), runs_(runs) {
     st_.tool_diameter = tool_diameter;
     out_.segments.reserve(body_move_estimate(text));
   }
@@ -280,6 +281,7 @@ class BodyReader {
   }
 
   ParsedBody finish() {
+    hand_on_final_moves(0);
     out_.max_spindle = st_.max_spindle;
     out_.ends_in_pocket = st_.in_pocket;
     return std::move(out_);
@@ -387,6 +389,15 @@ class BodyReader {
     }
     if (motion != 0) st_.waiting_for_first_cut = false;
     st_.position = target;
+    hand_on_final_moves(1);
+  }
+
+  // Hands the moves on to the run finder while they are at hand, all but
+  // the last `open` ones, which a later line may still lengthen.
+  void hand_on_final_moves(std::size_t open) {
+    if (runs_ == nullptr) return;
+    const std::vector<ToolpathSegment>& list = out_.segments;
+    for (; handed_ + open < list.size(); ++handed_) runs_->add(handed_, list[handed_]);
   }
 
   // Room for the most one line adds. Arcs can outgrow the line count; the
@@ -424,6 +435,8 @@ class BodyReader {
   std::size_t text_length_ = 0;
   std::size_t bytes_read_ = 0;
   MergeTolerances fine_;
+  ContourRunFinder* runs_ = nullptr;
+  std::size_t handed_ = 0;
 };
 
 }  // namespace
@@ -520,8 +533,11 @@ void append_arc_segments(std::vector<ToolpathSegment>& pieces, std::array<float,
   }
 }
 
-ParsedBody read_simulator_body(std::string_view text, float tool_diameter, ParseProgress progress) {
-  BodyReader reader(tool_diameter, text);
+namespace {
+
+ParsedBody read_body_finding_runs(std::string_view text, float tool_diameter, ParseProgress progress,
+                                  ContourRunFinder* runs) {
+  BodyReader reader(tool_diameter, text, runs);
   const float length = text.size() < 2 ? 1.0f : static_cast<float>(text.size());
   std::uint64_t lines = 0;
   std::uint64_t bytes = 0;
@@ -544,14 +560,22 @@ ParsedBody read_simulator_body(std::string_view text, float tool_diameter, Parse
   return reader.finish();
 }
 
+}  // namespace
+
+ParsedBody read_simulator_body(std::string_view text, float tool_diameter, ParseProgress progress) {
+  return read_body_finding_runs(text, tool_diameter, progress, nullptr);
+}
+
 ParsedBody parse_simulator_segments(std::string_view text, bool project_is_inch, float tool_diameter,
                                     ParseProgress progress) {
   const ScopedSimUnitScale scale(project_is_inch);
-  ParsedBody parsed = read_simulator_body(text, tool_diameter, progress);
+  // The runs of the classes are found while the moves are written.
+  ContourRunFinder runs(project_is_inch);
+  ParsedBody parsed = read_body_finding_runs(text, tool_diameter, progress, &runs);
   if (parsed.ends_in_pocket) {
     simplify_for_display(parsed.segments);
   } else {
-    classify_and_simplify_for_display(parsed.segments, project_is_inch);
+    classify_and_simplify_for_display(parsed.segments, runs.finish());
   }
   if (progress.job != nullptr) simulator_job_progress(*progress.job, kParsing, 1.0f);
   return parsed;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/model/sim/sim_records.hpp"
+#include "app/model/sim/simplify.hpp"
 
 namespace app::sim {
 namespace body_reader_tests {
@@ -237,6 +238,25 @@ TEST(SimBodyReader, ArcsOutnumberingTheLinesAreAllKeptInOrder) {
     ASSERT_LE(std::hypot(s[i].start[0] - s[i - 1].end[0], s[i].start[1] - s[i - 1].end[1]), 1e-5f) << "piece " << i;
   }
   EXPECT_EQ(s.back().kind, SimMoveKind::ArcCcw);
+}
+
+TEST(SimBodyReader, ContourRunsAreFoundFromEachMoveAtItsFinalLength) {
+  // The first profile's last cut is lengthened by the line after it, from
+  // x 5 to x 30, which makes it the larger one (30 x 10 against 10 x 10);
+  // the third rapid, starting away from the last cut, ends the first run.
+  const std::string text =
+      "G1 X0 Y10\nG1 X5 Y10\nG1 X30 Y10\nG0 Z5\nG0 X100 Y0\nG0 Z0\n"
+      "G1 X110 Y0\nG1 X110 Y10\nG1 X100 Y10\nG1 X100 Y0\n";
+  const ParsedBody parsed = parse_simulator_segments(text, false, 3.0f);
+  ParsedBody expected = read_simulator_body(text, 3.0f);
+  classify_contours_for_segments(expected.segments, false);
+  simplify_for_display(expected.segments);
+  ASSERT_EQ(parsed.segments, expected.segments);
+  ASSERT_EQ(parsed.segments.size(), 9u);
+  EXPECT_EQ(parsed.segments[1].end, (Vec3{30.0f, 10.0f, 0.0f}));
+  EXPECT_EQ(parsed.segments[1].contour_level, std::optional<std::uint32_t>(0));
+  EXPECT_EQ(parsed.segments.back().contour_level, std::optional<std::uint32_t>(1));
+  EXPECT_TRUE(parsed.segments.back().hole);
 }
 
 TEST(SimBodyReader, LongRapidClearsTheLevelUnlessWaitingForTheFirstCut) {

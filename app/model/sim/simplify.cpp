@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 #include "core/gcode/motion/vbit.hpp"
 
@@ -174,73 +175,61 @@ void merge_near_colinear_linear_segments_for_display_with(std::vector<ToolpathSe
   segments.resize(pass.count());
 }
 
-namespace {
+ContourRunFinder::ContourRunFinder(bool project_is_inch)
+    : break_distance_(project_is_inch ? 0.19685039f : 5.0f) {}
 
-// The runs of cuts that take a contour class: their first and last move
-// and whether they are a hole, in the order of the list.
-struct ClassedRun {
-  std::size_t first;
-  std::size_t last;
-  bool hole;
-};
-
-std::vector<ClassedRun> contour_classes_of(const std::vector<ToolpathSegment>& segments, bool project_is_inch) {
-  const float break_distance = project_is_inch ? 0.19685039f : 5.0f;
-  // A run is held as the range from its first to its last cutting segment;
-  // the rapids inside that range are not part of it. Its box and whether a
-  // cut of it carries a level are gathered as it grows.
-  struct Run {
-    std::size_t first;
-    std::size_t last;
-    bool has_level;
-    float x0, y0, x1, y1;
-  };
-  std::vector<Run> runs;
-  std::optional<Run> open;
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    const ToolpathSegment& s = segments[i];
-    if (is_cutting(s.kind)) {
-      if (!open) {
-        const float inf = std::numeric_limits<float>::infinity();
-        open = Run{i, i, false, inf, inf, -inf, -inf};
-      }
-      Run& run = *open;
-      run.last = i;
-      if (s.contour_level) run.has_level = true;
-      run.x0 = std::min({run.x0, s.start[0], s.end[0]});
-      run.x1 = std::max({run.x1, s.start[0], s.end[0]});
-      run.y0 = std::min({run.y0, s.start[1], s.end[1]});
-      run.y1 = std::max({run.y1, s.start[1], s.end[1]});
-      continue;
+void ContourRunFinder::add(std::size_t index, const ToolpathSegment& s) {
+  if (is_cutting(s.kind)) {
+    if (!open_) {
+      const float inf = std::numeric_limits<float>::infinity();
+      open_ = Run{index, index, false, inf, inf, -inf, -inf, 0.0f, 0.0f};
     }
-    if (open) {
-      const ToolpathSegment& last = segments[open->last];
-      if (std::hypot(s.start[0] - last.end[0], s.start[1] - last.end[1]) > break_distance) {
-        runs.push_back(*open);
-        open.reset();
-      }
-    }
+    Run& run = *open_;
+    run.last = index;
+    if (s.contour_level) run.has_level = true;
+    run.x0 = std::min({run.x0, s.start[0], s.end[0]});
+    run.x1 = std::max({run.x1, s.start[0], s.end[0]});
+    run.y0 = std::min({run.y0, s.start[1], s.end[1]});
+    run.y1 = std::max({run.y1, s.start[1], s.end[1]});
+    run.end_x = s.end[0];
+    run.end_y = s.end[1];
+    return;
   }
-  if (open) runs.push_back(*open);
-  if (runs.size() < 2) return {};
+  if (open_ && std::hypot(s.start[0] - open_->end_x, s.start[1] - open_->end_y) > break_distance_) {
+    runs_.push_back(*open_);
+    open_.reset();
+  }
+}
 
+std::vector<ClassedRun> ContourRunFinder::finish() {
+  if (open_) runs_.push_back(*open_);
+  open_.reset();
+  if (runs_.size() < 2) return {};
   struct Boxed {
     std::size_t run;
     float area;
   };
   std::vector<Boxed> boxed;
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    const Run& run = runs[r];
+  for (std::size_t r = 0; r < runs_.size(); ++r) {
+    const Run& run = runs_[r];
     if (!run.has_level) boxed.push_back({r, (run.x1 - run.x0) * (run.y1 - run.y0)});
   }
   std::stable_sort(boxed.begin(), boxed.end(), [](const Boxed& a, const Boxed& b) { return a.area > b.area; });
   std::vector<ClassedRun> classed;
   classed.reserve(boxed.size());
   for (std::size_t k = 0; k < boxed.size(); ++k) {
-    classed.push_back({runs[boxed[k].run].first, runs[boxed[k].run].last, k != 0});
+    classed.push_back({runs_[boxed[k].run].first, runs_[boxed[k].run].last, k != 0});
   }
   std::sort(classed.begin(), classed.end(), [](const ClassedRun& a, const ClassedRun& b) { return a.first < b.first; });
   return classed;
+}
+
+namespace {
+
+std::vector<ClassedRun> contour_classes_of(const std::vector<ToolpathSegment>& segments, bool project_is_inch) {
+  ContourRunFinder finder(project_is_inch);
+  for (std::size_t i = 0; i < segments.size(); ++i) finder.add(i, segments[i]);
+  return finder.finish();
 }
 
 // Gives the moves of classed runs their class, called for every move in
@@ -320,8 +309,12 @@ void simplify_for_display_classing(std::vector<ToolpathSegment>& segments, Conto
 void simplify_for_display(std::vector<ToolpathSegment>& segments) { simplify_for_display_classing(segments, nullptr); }
 
 void classify_and_simplify_for_display(std::vector<ToolpathSegment>& segments, bool project_is_inch) {
-  ContourClassWriter classes(contour_classes_of(segments, project_is_inch));
-  simplify_for_display_classing(segments, &classes);
+  classify_and_simplify_for_display(segments, contour_classes_of(segments, project_is_inch));
+}
+
+void classify_and_simplify_for_display(std::vector<ToolpathSegment>& segments, std::vector<ClassedRun> classes) {
+  ContourClassWriter writer(std::move(classes));
+  simplify_for_display_classing(segments, &writer);
 }
 
 bool sidebar_tool_is_vbit(const toolpath_model::Toolpath& toolpath) {

@@ -5,7 +5,9 @@
 // not name them, the cutter shape of the toolpath's tool, and the summary
 // figures of a load. Distances scale with sim_unit_scale().
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "app/model/sim/sim_records.hpp"
@@ -46,9 +48,44 @@ void simplify_for_display(std::vector<ToolpathSegment>& segments);
 // Outer contour and holes of profiles whose moves carry no level.
 void classify_contours_for_segments(std::vector<ToolpathSegment>& segments, bool project_is_inch);
 
+// A run of cuts that takes a contour class: its first and last move and
+// whether it is a hole.
+struct ClassedRun {
+  std::size_t first;
+  std::size_t last;
+  bool hole;
+};
+
+// Finds the runs of cuts of a list from its moves in order, each in its
+// final form, so that a reader can find them as it writes the list.
+class ContourRunFinder {
+ public:
+  explicit ContourRunFinder(bool project_is_inch);
+  // The move at `index`; indices rise by one from 0.
+  void add(std::size_t index, const ToolpathSegment& s);
+  // The runs whose moves carry no level, in the order of the list; none
+  // when there are fewer than two runs.
+  std::vector<ClassedRun> finish();
+
+ private:
+  // From the first to the last cut; the rapids inside are not part of it.
+  struct Run {
+    std::size_t first;
+    std::size_t last;
+    bool has_level;
+    float x0, y0, x1, y1;
+    float end_x, end_y;  // of the last cut
+  };
+  float break_distance_;
+  std::vector<Run> runs_;
+  std::optional<Run> open_;
+};
+
 // The classes, then the pass after reading, with the classes written in
 // the merging sweep: the same as one after the other.
 void classify_and_simplify_for_display(std::vector<ToolpathSegment>& segments, bool project_is_inch);
+// The same with the classes the finder found over the list.
+void classify_and_simplify_for_display(std::vector<ToolpathSegment>& segments, std::vector<ClassedRun> classes);
 
 // Gives the moves the cone or ball of the toolpath's tool where the body
 // carried none.
