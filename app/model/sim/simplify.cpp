@@ -140,7 +140,10 @@ class GreedyMerge {
   void feed(const ToolpathSegment& next) {
     if (count_ != 0) {
       ToolpathSegment& built = segments_[count_ - 1];
-      if (display_linear_segments_mergeable_with(built, next, gap_, min_cos_)) {
+      // Most moves of a large load are arc pieces and rapids, which never
+      // merge; they are passed over before the full test.
+      if (straight_for_merge(next) && straight_for_merge(built) &&
+          display_linear_segments_mergeable_with(built, next, gap_, min_cos_)) {
         dropped_.push_back(built.end);
         if (chord_keeps_vertices(built.start, next.end, dropped_, tol_)) {
           built.end = next.end;
