@@ -135,7 +135,10 @@ TEST(DeviationTargetCache, AStaleTargetStaysOnAnEqualGridAndACancelledRunChanges
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->lo.size(), 20u);
 
-    threads.gates.push_back(held.get_future().share());
+    // Both later runs wait, so neither can deliver before it is cancelled.
+    const std::shared_future<void> gate = held.get_future().share();
+    threads.gates.push_back(gate);
+    threads.gates.push_back(gate);
     EXPECT_EQ(cache.update(models_named("b"), grid_of(5), 12.0f), first) << "stale but on the same grid";
     EXPECT_EQ(cache.update(models_named("b"), grid_of(6), 12.0f), nullptr) << "never on another grid";
     EXPECT_EQ(threads.started, 3);
