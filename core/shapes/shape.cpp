@@ -5,6 +5,10 @@
 namespace core::drawing {
 
 float wrap_stored_rotation(float degrees) {
+  // The usual case, a rotation already in range, needs no division.
+  const float size = std::fabs(degrees);
+  if (size < 0.0001f) return 0.0f;
+  if (size < 359.9999f) return degrees;
   if (!std::isfinite(degrees)) return 0.0f;
   // fmod is exact and keeps the sign of the dividend.
   const float r = std::fmod(degrees, 360.0f);

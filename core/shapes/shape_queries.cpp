@@ -43,11 +43,13 @@ struct BoxBuilder {
   float max_y = -std::numeric_limits<float>::infinity();
   bool any = false;
 
+  // As std::fmin and std::fmax would (the kept side when equal too), but
+  // inline rather than a call per coordinate.
   void add(Point p) {
-    min_x = std::fmin(min_x, p.x);
-    min_y = std::fmin(min_y, p.y);
-    max_x = std::fmax(max_x, p.x);
-    max_y = std::fmax(max_y, p.y);
+    min_x = (min_x < p.x || std::isnan(p.x)) ? min_x : p.x;
+    min_y = (min_y < p.y || std::isnan(p.y)) ? min_y : p.y;
+    max_x = (max_x > p.x || std::isnan(p.x)) ? max_x : p.x;
+    max_y = (max_y > p.y || std::isnan(p.y)) ? max_y : p.y;
     any = true;
   }
   void add_all(std::span<const Point> points) {
@@ -205,6 +207,8 @@ std::optional<Point> vertex_average(std::span<const Point> points) {
 Point polyline_centroid(std::span<const Point> points) { return vertex_average(points).value_or(Point{}); }
 
 std::vector<Point> polyline_world_points(std::span<const Point> points, float rotation) {
+  // Unturned, the pivot is not needed.
+  if (std::fabs(rotation) < 0.000001f) return {points.begin(), points.end()};
   const Point pivot = polyline_centroid(points);
   return polyline_world_points_about(points, rotation, pivot.x, pivot.y);
 }

@@ -120,6 +120,17 @@ TEST(ShapeBounds, RegionAndJoinedPathUseTheirPoints) {
   expect_box_near(Shape("r", 0, region).bounding_box(), {-1, 0, 4, 6});
 }
 
+TEST(ShapeBounds, NotANumberPointsArePassedOver) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // First, in the middle and last, in either coordinate.
+  const Polyline line{.points = {{nan, 7}, {1, 2}, {4, nan}, {-3, 5}, {nan, nan}}};
+  const BoundingBox2D box = Shape("l", 0, line).bounding_box();
+  EXPECT_EQ(box.min_x, -3.0f);
+  EXPECT_EQ(box.min_y, 2.0f);
+  EXPECT_EQ(box.max_x, 4.0f);
+  EXPECT_EQ(box.max_y, 7.0f);
+}
+
 TEST(ShapeBounds, PolylineUsesItsTurnedPoints) {
   Polyline line{.points = {{0, 0}, {4, 0}}, .rotation = 90};
   // Turned about (2, 0).

@@ -35,6 +35,9 @@ TEST(ShapeRotation, NewShapeWrapsRotationKeepingItsSign) {
       {0.00005f, 0.0f},    {-0.00005f, 0.0f}, {720.0f, 0.0f},     {kNaN, 0.0f},       {kInf, 0.0f},
       {-kInf, 0.0f},       {-0.0f, 0.0f},     {359.9f, 359.9f},   {-359.9f, -359.9f}, {0.0002f, 0.0002f},
       {1080.5f, 0.5f},
+      // Either side of the limits of a rotation kept as given.
+      {0.0001f, 0.0001f},  {-0.0001f, -0.0001f}, {0.0000999f, 0.0f}, {359.9998f, 359.9998f}, {359.9999f, 0.0f},
+      {-359.9999f, 0.0f},  {360.0f, 0.0f},       {-360.0f, 0.0f},    {360.0001f, 0.0f},      {360.001f, 360.001f - 360.0f},
   };
   for (const Case& c : cases) {
     Shape s = square_with_rotation(c.given);
