@@ -217,6 +217,48 @@ TEST(ImportBatch, StoresWhatAddingThenMovingLeavesAndUndoesAsOneStep) {
   EXPECT_EQ(project.drawing().shapes(), placed);
 }
 
+// The step an appended batch recorded is kept only while it still holds the
+// shapes as they are; a change it did not follow (a shape changed without
+// refreshing it, or a second step) makes the history record the run anew.
+TEST(ImportHistory, RedoRestoresTheRunAsItWasWhenTheImportEnded) {
+  enum class Change { None, Unrecorded, Recorded };
+  struct Case {
+    const char* name;
+    Change change;  // of one appended shape, after the batch was appended
+  };
+  const Case cases[] = {
+      {"unchanged after appending", Change::None},
+      {"changed without refreshing the step", Change::Unrecorded},
+      {"changed as a step of its own", Change::Recorded},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project project;
+    ASSERT_TRUE(add_import_polyline_shape(project, {{0, 0}, {2, 2}}, "earlier", 1));
+    {
+      const ImportHistory history(project);
+      ImportBatch batch(project, "logo", 4);
+      ASSERT_TRUE(batch.add_polyline({{0, 0}, {10, 0}, {10, 10}}));
+      ASSERT_TRUE(batch.add_geometry(Circle{.center_x = 3, .center_y = 4, .radius = 2}));
+      batch.append_to(project);
+      if (c.change != Change::None) {
+        core::drawing::Shape moved = project.drawing().shapes()[2];
+        std::get<Circle>(moved.geometry).center_x = 30;
+        core::undo_manager::UndoManager elsewhere;
+        project.drawing().modify_shape(2, std::move(moved),
+                                       c.change == Change::Recorded ? project.undo_manager() : elsewhere);
+      }
+    }
+    const std::vector<core::drawing::Shape> after_import = project.drawing().shapes();
+    ASSERT_EQ(after_import.size(), 3u);
+    ASSERT_EQ(project.undo_manager().undo_stack.size(), 2u) << "the earlier shape and the import";
+    ASSERT_TRUE(project.drawing().undo_last_action(project.undo_manager()));
+    ASSERT_EQ(project.drawing().shapes().size(), 1u);
+    ASSERT_TRUE(project.drawing().redo_last_action(project.undo_manager()));
+    EXPECT_EQ(project.drawing().shapes(), after_import);
+  }
+}
+
 TEST(ImportBatch, AnEmptyBatchLeavesTheProjectUnchanged) {
   Project project;
   ImportBatch batch(project, "none", 1);
