@@ -24,6 +24,11 @@ constexpr double kPi = std::numbers::pi;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
+// ASCII letters only, whatever the locale: path commands are ASCII.
+bool is_path_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_lower_path_letter(char c) { return c >= 'a' && c <= 'z'; }
+char upper_path_letter(char c) { return is_lower_path_letter(c) ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // For a well-formed number out of the range of doubles: whether it is too
 // large rather than too small, from the place of its first significant
 // digit and its exponent.
@@ -391,7 +396,7 @@ void PathBuilder::arc(double rx, double ry, double x_axis_degrees, bool large, b
 void read_path_data(std::string_view data, PathBuilder& path) {
   // A step per command letter, a close included, as most paths are written.
   std::size_t letters = 0;
-  for (const char c : data) letters += (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ? 1 : 0;
+  for (const char c : data) letters += is_path_letter(c) ? 1 : 0;
   path.reserve(letters);
   NumberCursor in(data);
   char command = '\0';
@@ -402,7 +407,7 @@ void read_path_data(std::string_view data, PathBuilder& path) {
     in.skip_separators();
     if (in.position() >= data.size()) break;
     const char c = in.peek();
-    if (std::isalpha(static_cast<unsigned char>(c))) {
+    if (is_path_letter(c)) {
       command = c;
       in.advance();
     } else if (command == '\0' || command == 'Z' || command == 'z') {
@@ -412,12 +417,12 @@ void read_path_data(std::string_view data, PathBuilder& path) {
     } else if (command == 'm') {
       command = 'l';
     }
-    const bool relative = std::islower(static_cast<unsigned char>(command)) != 0;
+    const bool relative = is_lower_path_letter(command);
     const RawPoint cur = path.current();
     const auto pt = [&](double x, double y) {
       return relative ? RawPoint{cur.x + x, cur.y + y} : RawPoint{x, y};
     };
-    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(command)));
+    const char upper = upper_path_letter(command);
     if (!have_start && upper != 'M') return;  // path data must start with a move
     switch (upper) {
       case 'Z':

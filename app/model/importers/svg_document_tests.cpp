@@ -53,6 +53,10 @@ TEST(SvgNumbers, PackedAndUnusualFormsInPathData) {
        {{1.0f, 2.0f}, {0.0f, 3.0f}, {0.0f, 4.0f}}},
       {"many zeros before the digits", "M1 2 L0.0000000000000000000000000000000000000000001e-300 3",
        {{1.0f, 2.0f}, {0.0f, 3.0f}}},
+      {"relative commands from the current point", "m1 2 l3 4 h1 v-1 L0 0 l1 1",
+       {{1.0f, 2.0f}, {4.0f, 6.0f}, {5.0f, 6.0f}, {5.0f, 5.0f}, {0.0f, 0.0f}, {1.0f, 1.0f}}},
+      {"pairs after a relative move are relative lines", "m1 2 3 4 5 6", {{1.0f, 2.0f}, {4.0f, 6.0f}, {9.0f, 12.0f}}},
+      {"a letter outside ASCII ends the data", "M1 2 L3 4 \xC3\xA9 5 6", {{1.0f, 2.0f}, {3.0f, 4.0f}}},
   };
   for (const PathRow& row : rows) {
     const std::vector<PathStep> steps = parse_path_data(row.data);
