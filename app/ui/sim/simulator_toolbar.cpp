@@ -2,6 +2,7 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <imgui.h>
@@ -36,6 +37,9 @@ using widgets::Region;
 namespace tb = simulator_toolbar;
 
 namespace {
+
+// The loaded-toolpaths sign at the head of a status part.
+constexpr std::string_view kClipboardSign = "\U0001F4CB ";
 
 constexpr theme::Color32 kOrange{230, 149, 0, 255};
 
@@ -317,7 +321,21 @@ void show_simulator_toolbar(Region& ui, SimulatorFrame& frame, sim::ToolpathSimu
     for (const tb::StatusPart& part : parts) {
       if (!first) vertical_separator(row);
       first = false;
-      widgets::Response r = widgets::label(row, part.text, {12.0f, part.warning ? kOrange : theme::kTransparent});
+      std::string_view text = part.text;
+      if (text.starts_with(kClipboardSign)) {
+        // The interface font cannot hold this sign, so its picture is
+        // painted in its place.
+        const float side = 12.0f;
+        widgets::Response icon = row.allocate({side, side}, widgets::Sense::hover);
+        ImGuiContext* g = ImGui::GetCurrentContext();
+        if (row.is_visible(icon.rect) && g != nullptr && g->WithinFrameScope) {
+          theme::paint_clipboard_icon(ImGui::GetWindowDrawList(), ImVec2(icon.rect.min.x, icon.rect.min.y), side,
+                                      row.style().visuals.noninteractive.fg_stroke.color);
+        }
+        if (!part.hover.empty()) row.show_hover_text(icon, part.hover);
+        text.remove_prefix(kClipboardSign.size());
+      }
+      widgets::Response r = widgets::label(row, text, {12.0f, part.warning ? kOrange : theme::kTransparent});
       if (!part.hover.empty()) row.show_hover_text(r, part.hover);
     }
   };
