@@ -5,7 +5,10 @@
 //
 // Every round first writes the bytes of the program with the atomic writer
 // (the baseline), then exports the toolpaths and writes the program the
-// same way (export_and_write), then exports without writing (export_only).
+// same way (export_and_write), then exports without writing (export_only);
+// these find every body posted by the saves before them. Last it forgets
+// the posted bodies and exports once more (export_fresh), as the first save
+// after the bodies were made.
 // The counters give the minimum and median of each and their ratios to the
 // baseline.
 //
@@ -26,6 +29,7 @@
 #include "core/document/project/project_file.hpp"
 #include "core/document/project/sample_project.hpp"
 #include "core/gcode/saving/format_toolpaths_for_saving.hpp"
+#include "core/gcode/saving/posted_bodies.hpp"
 #include "core/gcode/post_processor/manager.hpp"
 #include "core/gcode/text/tool_comments.hpp"
 
@@ -129,6 +133,13 @@ void BM_ExportCachedToolpaths(benchmark::State& state) {
     }));
     std::string exported;
     rounds.measured("export_only", [&] {
+      exported = saving::format_multiple_toolpaths_with_post_processor_export(toolpaths, job).gcode;
+    });
+    failed |= exported != bytes;
+    // The same with no body posted before, as the first save after the
+    // bodies changed.
+    core::gcode::format_toolpaths_for_saving::posted_body_cache().clear();
+    rounds.measured("export_fresh", [&] {
       exported = saving::format_multiple_toolpaths_with_post_processor_export(toolpaths, job).gcode;
     });
     failed |= exported != bytes;
