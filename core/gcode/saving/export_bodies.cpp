@@ -325,15 +325,17 @@ std::string export_toolpath_body_for_save(const project_store::Toolpath& toolpat
   return body;
 }
 
+bool exported_as_stored(const project_store::Toolpath& toolpath, const std::optional<VbitChange>& vbit_change) {
+  const std::string_view kept = toolpath.gcode.view();
+  return !vbit_change && !std::holds_alternative<project_store::LaserParams>(toolpath.params) &&
+         !post_processor::white_space::is_blank(kept) && !starts_with_failure_comment(kept);
+}
+
 std::string export_toolpath_body_before_plunge(const project_store::Toolpath& toolpath, const ExportJob& job,
                                                const std::optional<VbitChange>& vbit_change) {
   // A stored milling, drilling, fluting or V-carve body without a change of
   // tool is copied once, as its comments are taken out.
-  const std::string_view kept = toolpath.gcode.view();
-  if (!vbit_change && !std::holds_alternative<project_store::LaserParams>(toolpath.params) &&
-      !post_processor::white_space::is_blank(kept) && !starts_with_failure_comment(kept)) {
-    return strip_gcode_comments(kept);
-  }
+  if (exported_as_stored(toolpath, vbit_change)) return strip_gcode_comments(toolpath.gcode.view());
   std::string body = made_toolpath_body(toolpath, job);
   const bool stored = !post_processor::white_space::is_blank(toolpath.gcode.view());
   const bool regenerated_cnc = std::holds_alternative<CncParams>(toolpath.params) && !stored;

@@ -91,4 +91,9 @@ std::string export_toolpath_body_for_save(const project_store::Toolpath& toolpat
 std::string export_toolpath_body_before_plunge(const project_store::Toolpath& toolpath, const ExportJob& job,
                                                const std::optional<VbitChange>& vbit_change);
 
+// Whether export_toolpath_body_before_plunge gives the toolpath's stored
+// text with its comments taken out (strip_gcode_comments) and nothing more,
+// so that the same stored text always gives the same body.
+bool exported_as_stored(const project_store::Toolpath& toolpath, const std::optional<VbitChange>& vbit_change);
+
 }  // namespace core::gcode::format_toolpaths_for_saving

@@ -20,12 +20,14 @@
 #include "core/gcode/post_processor/white_space.hpp"
 #include "core/gcode/text/program_reader.hpp"
 #include "core/gcode/text/program_reader_scan.hpp"
+#include "core/gcode/saving/export_bodies.hpp"
 #include "core/gcode/saving/export_issues.hpp"
 #include "core/gcode/saving/export_posting.hpp"
 #include "core/gcode/saving/laser_program.hpp"
 #include "core/gcode/saving/posted_bodies.hpp"
 #include "core/gcode/saving/program_assembly.hpp"
 #include "core/gcode/saving/program_text.hpp"
+#include "core_types/shared_text.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 
@@ -223,24 +225,33 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
   std::vector<std::shared_ptr<const PlungedAndPosted>> posted(toolpaths.size());
   std::vector<ExportProblems> found(toolpaths.size());
   std::vector<std::optional<std::string>> bodies(toolpaths.size());
+  std::vector<std::shared_ptr<const std::string>> kept_bodies(toolpaths.size());
   std::vector<std::exception_ptr> faults(toolpaths.size());
   const std::uint64_t decimals = job.decimals();
   const std::thread::id caller = std::this_thread::get_id();
-  const auto take = [&](std::size_t k, std::shared_ptr<const PlungedAndPosted> read) {
-    check_body(toolpaths[k], read->plunged ? *read->plunged : *bodies[k], job, found[k]);
+  const auto take = [&](std::size_t k, std::shared_ptr<const PlungedAndPosted> read, std::string_view body) {
+    check_body(toolpaths[k], read->plunged ? std::string_view(*read->plunged) : body, job, found[k]);
     posted[k] = std::move(read);
+  };
+  // The stored text a body is its comment-free copy of, for the store to
+  // know it by next time.
+  const auto stored_of = [&](std::size_t k, const std::optional<VbitChange>& vbit_change) {
+    return exported_as_stored(toolpaths[k], vbit_change) ? &toolpaths[k].gcode : nullptr;
   };
   const auto prepare = [&](std::size_t k) {
     const WorkerLeadNotes notes(caller);
     const std::optional<VbitChange> vbit_change = vbit_change_for_cutters(plan[k]);
     if (!bodies[k]) bodies[k] = export_toolpath_body_before_plunge(toolpaths[k], job, vbit_change);
     const std::optional<ChangeMessage> change = change_message(post, vbit_change);
-    take(k, posted_body_cache().posted(*bodies[k], job.use_plunge_height, decimals, job.plunge_height, post,
-                                       job.inch(), post.format.line_numbers, change ? &*change : nullptr));
+    take(k,
+         posted_body_cache().posted(*bodies[k], job.use_plunge_height, decimals, job.plunge_height, post, job.inch(),
+                                    post.format.line_numbers, change ? &*change : nullptr, stored_of(k, vbit_change)),
+         *bodies[k]);
   };
   // Stored bodies without a change of cutter are only copied without their
   // comments; those posted before are taken here, so that a save repeated
-  // as it was wakes no worker. What is left is posted on the workers.
+  // as it was wakes no worker. One whose stored text is the very text
+  // posted before is not even copied. What is left is posted on the workers.
   std::vector<std::size_t> left;
   for (std::size_t k = 0; k < toolpaths.size(); ++k) {
     const project_store::Toolpath& toolpath = toolpaths[k];
@@ -251,10 +262,21 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
     try {
       const std::optional<VbitChange> vbit_change = vbit_change_for_cutters(plan[k]);
       if (!vbit_change) {
+        const core_types::SharedText* stored = stored_of(k, vbit_change);
+        if (stored) {
+          PostedBodyCache::StoredFound kept = posted_body_cache().find_stored(
+              *stored, job.use_plunge_height, decimals, job.plunge_height, post, job.inch(), post.format.line_numbers,
+              nullptr);
+          if (kept.result) {
+            kept_bodies[k] = std::move(kept.body);
+            take(k, std::move(kept.result), *kept_bodies[k]);
+            continue;
+          }
+        }
         bodies[k] = export_toolpath_body_before_plunge(toolpath, job, vbit_change);
         if (auto read = posted_body_cache().find(*bodies[k], job.use_plunge_height, decimals, job.plunge_height, post,
-                                                 job.inch(), post.format.line_numbers, nullptr)) {
-          take(k, std::move(read));
+                                                 job.inch(), post.format.line_numbers, nullptr, stored)) {
+          take(k, std::move(read), *bodies[k]);
           continue;
         }
       }

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <functional>
+#include <iterator>
 #include <utility>
 
 namespace core::gcode::format_toolpaths_for_saving {
@@ -29,24 +30,58 @@ bool same_change(const std::optional<ChangeMessage>& kept, const ChangeMessage* 
 PostedBodyCache::PostedBodyCache(std::size_t max_entries, std::size_t max_bytes, Hash hash)
     : max_entries_(max_entries), max_bytes_(max_bytes), hash_(hash ? hash : posted_bodies::body_hash) {}
 
-bool PostedBodyCache::matches(const Entry& entry, std::string_view body, bool plunge, std::uint64_t decimals,
-                              std::uint32_t height_bits, const post_processor::types::PostProcessor& post,
-                              bool is_inch, std::optional<bool> compact_numbered, const ChangeMessage* change) const {
+bool PostedBodyCache::matches_settings(const Entry& entry, bool plunge, std::uint64_t decimals,
+                                       std::uint32_t height_bits, const post_processor::types::PostProcessor& post,
+                                       bool is_inch, std::optional<bool> compact_numbered,
+                                       const ChangeMessage* change) const {
   return entry.plunge == plunge && entry.decimals == decimals && entry.height_bits == height_bits &&
          entry.is_inch == is_inch && entry.compact_numbered == compact_numbered &&
-         posted_bodies::same_change(entry.change, change) && entry.body == body && *entry.post == post;
+         posted_bodies::same_change(entry.change, change) && *entry.post == post;
+}
+
+void PostedBodyCache::remember_stored(Order::iterator entry, const core_types::SharedText& stored) {
+  if (stored.empty() || entry->stored.shares_buffer_with(stored)) return;
+  // The entry keeps the stored text alive, so it counts towards the bytes.
+  if (entry->bytes - entry->stored.size() + stored.size() > max_bytes_) return;
+  forget_stored(entry);
+  entry->stored = stored;
+  entry->bytes += stored.size();
+  bytes_ += stored.size();
+  by_stored_.emplace(entry->stored.data(), entry);
+  while (bytes_ > max_bytes_ && std::prev(order_.end()) != entry) drop_least_recent();
+}
+
+void PostedBodyCache::forget_stored(Order::iterator entry) {
+  if (entry->stored.empty()) return;
+  const auto [first, past] = by_stored_.equal_range(entry->stored.data());
+  for (auto it = first; it != past; ++it) {
+    if (it->second == entry) {
+      by_stored_.erase(it);
+      break;
+    }
+  }
+  entry->bytes -= entry->stored.size();
+  bytes_ -= entry->stored.size();
+  entry->stored.clear();
 }
 
 std::shared_ptr<const PlungedAndPosted> PostedBodyCache::kept(std::uint64_t hash, std::string_view body, bool plunge,
                                                               std::uint64_t decimals, std::uint32_t height_bits,
                                                               const post_processor::types::PostProcessor& post,
                                                               bool is_inch, std::optional<bool> compact_numbered,
-                                                              const ChangeMessage* change) {
+                                                              const ChangeMessage* change,
+                                                              const core_types::SharedText* stored) {
   const auto [first, last] = by_hash_.equal_range(hash);
   for (auto it = first; it != last; ++it) {
-    if (!matches(*it->second, body, plunge, decimals, height_bits, post, is_inch, compact_numbered, change)) continue;
-    order_.splice(order_.begin(), order_, it->second);
-    return it->second->result;
+    const Entry& entry = *it->second;
+    if (!matches_settings(entry, plunge, decimals, height_bits, post, is_inch, compact_numbered, change) ||
+        *entry.body != body) {
+      continue;
+    }
+    const Order::iterator found = it->second;
+    order_.splice(order_.begin(), order_, found);
+    if (stored) remember_stored(found, *stored);
+    return found->result;
   }
   return nullptr;
 }
@@ -55,25 +90,48 @@ std::shared_ptr<const PlungedAndPosted> PostedBodyCache::find(std::string_view b
                                                               std::uint64_t decimals, float height,
                                                               const post_processor::types::PostProcessor& post,
                                                               bool is_inch, std::optional<bool> compact_numbered,
-                                                              const ChangeMessage* change) {
+                                                              const ChangeMessage* change,
+                                                              const core_types::SharedText* stored) {
   const std::uint64_t hash = hash_(body);
   std::lock_guard lock(mutex_);
   return kept(hash, body, plunge, decimals, std::bit_cast<std::uint32_t>(height), post, is_inch, compact_numbered,
-              change);
+              change, stored);
+}
+
+PostedBodyCache::StoredFound PostedBodyCache::find_stored(const core_types::SharedText& stored, bool plunge,
+                                                          std::uint64_t decimals, float height,
+                                                          const post_processor::types::PostProcessor& post,
+                                                          bool is_inch, std::optional<bool> compact_numbered,
+                                                          const ChangeMessage* change) {
+  if (stored.empty()) return {};
+  const auto height_bits = std::bit_cast<std::uint32_t>(height);
+  std::lock_guard lock(mutex_);
+  const auto [first, past] = by_stored_.equal_range(stored.data());
+  for (auto it = first; it != past; ++it) {
+    const Entry& entry = *it->second;
+    if (!entry.stored.shares_buffer_with(stored) ||
+        !matches_settings(entry, plunge, decimals, height_bits, post, is_inch, compact_numbered, change)) {
+      continue;
+    }
+    order_.splice(order_.begin(), order_, it->second);
+    return {entry.result, entry.body};
+  }
+  return {};
 }
 
 std::shared_ptr<const PlungedAndPosted> PostedBodyCache::posted(std::string_view body, bool plunge,
                                                                 std::uint64_t decimals, float height,
                                                                 const post_processor::types::PostProcessor& post,
                                                                 bool is_inch, std::optional<bool> compact_numbered,
-                                                                const ChangeMessage* change) {
+                                                                const ChangeMessage* change,
+                                                                const core_types::SharedText* stored) {
   // Heights are told apart by their bits: -0 and 0, and every NaN, are
   // kept apart even where they would give the same text.
   const auto height_bits = std::bit_cast<std::uint32_t>(height);
   const std::uint64_t hash = hash_(body);
   {
     std::lock_guard lock(mutex_);
-    if (auto hit = kept(hash, body, plunge, decimals, height_bits, post, is_inch, compact_numbered, change)) {
+    if (auto hit = kept(hash, body, plunge, decimals, height_bits, post, is_inch, compact_numbered, change, stored)) {
       return hit;
     }
   }
@@ -85,12 +143,12 @@ std::shared_ptr<const PlungedAndPosted> PostedBodyCache::posted(std::string_view
 
   std::lock_guard lock(mutex_);
   // Another thread may have kept the same result meanwhile.
-  if (auto hit = kept(hash, body, plunge, decimals, height_bits, post, is_inch, compact_numbered, change)) {
+  if (auto hit = kept(hash, body, plunge, decimals, height_bits, post, is_inch, compact_numbered, change, stored)) {
     return hit;
   }
   Entry entry;
   entry.hash = hash;
-  entry.body = std::string(body);
+  entry.body = std::make_shared<const std::string>(body);
   entry.plunge = plunge;
   entry.decimals = decimals;
   entry.height_bits = height_bits;
@@ -108,6 +166,7 @@ std::shared_ptr<const PlungedAndPosted> PostedBodyCache::posted(std::string_view
   while (!order_.empty() && (order_.size() + 1 > max_entries_ || bytes_ + bytes > max_bytes_)) drop_least_recent();
   order_.push_front(std::move(entry));
   by_hash_.emplace(hash, order_.begin());
+  if (stored) remember_stored(order_.begin(), *stored);
   bytes_ += bytes;
   return result;
 }
@@ -121,6 +180,7 @@ void PostedBodyCache::drop_least_recent() {
       break;
     }
   }
+  forget_stored(last);
   bytes_ -= last->bytes;
   order_.erase(last);
 }
@@ -138,6 +198,7 @@ std::size_t PostedBodyCache::bytes() const {
 void PostedBodyCache::clear() {
   std::lock_guard lock(mutex_);
   by_hash_.clear();
+  by_stored_.clear();
   order_.clear();
   bytes_ = 0;
 }

@@ -8,6 +8,11 @@
 // numbering and the change message), so two inputs of one hash never share
 // a result. The store is bounded by entries and by bytes; the entry used
 // least recently goes first.
+//
+// A body that is a toolpath's stored text with its comments taken out
+// (strip_gcode_comments) may be given with that stored text; its entry then
+// also answers find_stored, which knows the stored text by its shared
+// buffer and so reads neither the text nor the body again.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +26,7 @@
 
 #include "core/gcode/saving/export_posting.hpp"
 #include "core/gcode/text/post_processor_types.hpp"
+#include "core_types/shared_text.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 
@@ -37,16 +43,32 @@ class PostedBodyCache {
 
   // What plunged_and_posted gives for these arguments: the kept result, or
   // one made now and kept when it fits. Safe to call from several threads.
+  // `stored`, when given, is the text `body` was made from by taking out
+  // its comments and nothing else; the entry remembers it for find_stored.
   std::shared_ptr<const PlungedAndPosted> posted(std::string_view body, bool plunge, std::uint64_t decimals,
                                                  float height, const post_processor::types::PostProcessor& post,
                                                  bool is_inch, std::optional<bool> compact_numbered,
-                                                 const ChangeMessage* change);
+                                                 const ChangeMessage* change,
+                                                 const core_types::SharedText* stored = nullptr);
 
   // The kept result for these arguments, or none; counts as a use.
+  // `stored` is as for posted.
   std::shared_ptr<const PlungedAndPosted> find(std::string_view body, bool plunge, std::uint64_t decimals,
                                                float height, const post_processor::types::PostProcessor& post,
                                                bool is_inch, std::optional<bool> compact_numbered,
-                                               const ChangeMessage* change);
+                                               const ChangeMessage* change,
+                                               const core_types::SharedText* stored = nullptr);
+
+  // The kept result and the body it was made from, for the body that
+  // `stored` gives without its comments, found by the stored text's buffer
+  // (an equal text in another buffer is not found); counts as a use.
+  struct StoredFound {
+    std::shared_ptr<const PlungedAndPosted> result;  // none when nothing is kept
+    std::shared_ptr<const std::string> body;
+  };
+  StoredFound find_stored(const core_types::SharedText& stored, bool plunge, std::uint64_t decimals, float height,
+                          const post_processor::types::PostProcessor& post, bool is_inch,
+                          std::optional<bool> compact_numbered, const ChangeMessage* change);
 
   std::size_t size() const;
   std::size_t bytes() const;
@@ -56,7 +78,8 @@ class PostedBodyCache {
  private:
   struct Entry {
     std::uint64_t hash = 0;
-    std::string body;
+    std::shared_ptr<const std::string> body;
+    core_types::SharedText stored;  // the text the body was made from, when known
     bool plunge = false;
     std::uint64_t decimals = 0;
     std::uint32_t height_bits = 0;
@@ -69,20 +92,28 @@ class PostedBodyCache {
   };
   using Order = std::list<Entry>;
 
-  // The entry kept for the arguments, moved to the front; the caller holds
-  // the lock.
+  // The entry kept for the arguments, moved to the front and given
+  // `stored` when that is known; the caller holds the lock.
   std::shared_ptr<const PlungedAndPosted> kept(std::uint64_t hash, std::string_view body, bool plunge,
                                                std::uint64_t decimals, std::uint32_t height_bits,
                                                const post_processor::types::PostProcessor& post, bool is_inch,
-                                               std::optional<bool> compact_numbered, const ChangeMessage* change);
-  bool matches(const Entry& entry, std::string_view body, bool plunge, std::uint64_t decimals,
-               std::uint32_t height_bits, const post_processor::types::PostProcessor& post, bool is_inch,
-               std::optional<bool> compact_numbered, const ChangeMessage* change) const;
+                                               std::optional<bool> compact_numbered, const ChangeMessage* change,
+                                               const core_types::SharedText* stored);
+  bool matches_settings(const Entry& entry, bool plunge, std::uint64_t decimals, std::uint32_t height_bits,
+                        const post_processor::types::PostProcessor& post, bool is_inch,
+                        std::optional<bool> compact_numbered, const ChangeMessage* change) const;
+  // Makes the entry the one found by `stored`'s buffer; the caller holds
+  // the lock.
+  void remember_stored(Order::iterator entry, const core_types::SharedText& stored);
+  void forget_stored(Order::iterator entry);
   void drop_least_recent();
 
   mutable std::mutex mutex_;
   Order order_;  // most recently used first
   std::unordered_multimap<std::uint64_t, Order::iterator> by_hash_;
+  // Entries by the buffer of the stored text they were made from; each
+  // entry holds its stored text, so a buffer listed here is alive.
+  std::unordered_multimap<const char*, Order::iterator> by_stored_;
   std::size_t bytes_ = 0;
   std::size_t max_entries_;
   std::size_t max_bytes_;

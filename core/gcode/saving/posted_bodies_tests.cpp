@@ -12,8 +12,10 @@
 
 #include "core/gcode/saving/export_posting.hpp"
 #include "core/gcode/saving/format_toolpaths_for_saving.hpp"
+#include "core/gcode/saving/program_text.hpp"
 #include "core/gcode/saving/testing/builtin_posts.hpp"
 #include "core/gcode/text/post_processor_types.hpp"
+#include "core_types/shared_text.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 namespace posted_bodies_tests {
@@ -52,12 +54,13 @@ bool same(const PlungedAndPosted& a, const PlungedAndPosted& b) {
 // Every row changes one thing the posting reads, in a way that changes what
 // it gives; a store that left it out of its key would hand back the first
 // input's result.
-TEST(PostedBodyCache, EveryInputTheRewriteReadsKeepsResultsApart) {
-  struct Row {
-    const char* what;
-    std::function<void(Input&)> change;
-  };
-  const std::vector<Row> rows = {
+// One change of everything the posting reads, a row each.
+struct Row {
+  const char* what;
+  std::function<void(Input&)> change;
+};
+std::vector<Row> input_changes() {
+  return {
       {"another body", [](Input& in) { in.body += "G1 X4\n"; }},
       {"no plunge height", [](Input& in) { in.plunge = false; }},
       {"more decimals", [](Input& in) { in.decimals = 4; }},
@@ -69,8 +72,11 @@ TEST(PostedBodyCache, EveryInputTheRewriteReadsKeepsResultsApart) {
       {"numbered", [](Input& in) { in.numbered = true; }},
       {"a change message", [](Input& in) { in.change = ChangeMessage{"(Change to the V-bit)", "M0", "T2"}; }},
   };
+}
+
+TEST(PostedBodyCache, EveryInputTheRewriteReadsKeepsResultsApart) {
   const Input base;
-  for (const Row& row : rows) {
+  for (const Row& row : input_changes()) {
     SCOPED_TRACE(row.what);
     Input changed = base;
     row.change(changed);
@@ -84,6 +90,92 @@ TEST(PostedBodyCache, EveryInputTheRewriteReadsKeepsResultsApart) {
     EXPECT_TRUE(same(*base.from(cache), base.made()));
     EXPECT_EQ(cache.size(), 2u);
   }
+}
+
+// A stored text with a comment, and the body it gives.
+struct Stored {
+  core_types::SharedText text;
+  Input in;
+  explicit Stored(const Input& base) : text("(Profile 1)\n" + base.body), in(base) {
+    in.body = strip_gcode_comments(text.view());
+  }
+  std::shared_ptr<const PlungedAndPosted> from(PostedBodyCache& cache) const {
+    return cache.posted(in.body, in.plunge, in.decimals, in.height, in.post, in.inch, in.numbered,
+                        in.change ? &*in.change : nullptr, &text);
+  }
+  PostedBodyCache::StoredFound found(PostedBodyCache& cache, const Input& asked,
+                                     const core_types::SharedText* other = nullptr) const {
+    return cache.find_stored(other ? *other : text, asked.plunge, asked.decimals, asked.height, asked.post,
+                             asked.inch, asked.numbered, asked.change ? &*asked.change : nullptr);
+  }
+};
+
+// The stored text is known by its buffer: the same settings find the result
+// and the body it was made from; any other setting, or an equal text in
+// another buffer, finds nothing.
+TEST(PostedBodyCache, AStoredTextIsFoundByItsBufferAndTheSameSettings) {
+  const Stored stored{Input{}};
+  ASSERT_NE(stored.in.body, stored.text.view());
+  PostedBodyCache cache;
+  ASSERT_FALSE(stored.found(cache, stored.in).result);
+  (void)stored.from(cache);
+  const PostedBodyCache::StoredFound hit = stored.found(cache, stored.in);
+  ASSERT_TRUE(hit.result);
+  EXPECT_TRUE(same(*hit.result, stored.in.made()));
+  ASSERT_TRUE(hit.body);
+  EXPECT_EQ(*hit.body, stored.in.body);
+
+  const core_types::SharedText equal{std::string(stored.text.view())};
+  EXPECT_FALSE(stored.found(cache, stored.in, &equal).result);
+  for (const Row& row : input_changes()) {
+    SCOPED_TRACE(row.what);
+    Input changed = stored.in;
+    row.change(changed);
+    if (changed.body != stored.in.body) continue;  // the buffer stands for the body
+    EXPECT_FALSE(stored.found(cache, changed).result);
+  }
+
+  // A body found by its text learns the buffer it was asked with.
+  EXPECT_TRUE(cache.find(stored.in.body, stored.in.plunge, stored.in.decimals, stored.in.height, stored.in.post,
+                         stored.in.inch, stored.in.numbered, nullptr, &equal));
+  EXPECT_TRUE(stored.found(cache, stored.in, &equal).result);
+  EXPECT_EQ(cache.size(), 1u);
+}
+
+// The stored text an entry keeps alive counts towards its bytes, and goes
+// with the entry: once dropped, its buffer finds nothing.
+TEST(PostedBodyCache, AStoredTextCountsAndGoesWithItsEntry) {
+  const Stored a{Input{}};
+  Input other;
+  other.body += "G1 X5\n";
+  const Stored b{other};
+
+  PostedBodyCache probe;
+  (void)a.in.from(probe);
+  const std::size_t without = probe.bytes();
+  (void)a.from(probe);
+  EXPECT_EQ(probe.bytes(), without + a.text.size());
+
+  PostedBodyCache one(1);
+  (void)a.from(one);
+  (void)b.from(one);
+  EXPECT_EQ(one.size(), 1u);
+  EXPECT_FALSE(a.found(one, a.in).result);
+  EXPECT_TRUE(b.found(one, b.in).result);
+  PostedBodyCache only_b;
+  (void)b.from(only_b);
+  EXPECT_EQ(one.bytes(), only_b.bytes()) << "the dropped entry's text still counts";
+
+  // Room for the result but not for the text too: the result is kept, the
+  // text is not.
+  PostedBodyCache tight(PostedBodyCache::kEntries, without + a.text.size() - 1);
+  (void)a.from(tight);
+  EXPECT_EQ(tight.size(), 1u);
+  EXPECT_EQ(tight.bytes(), without);
+  EXPECT_FALSE(a.found(tight, a.in).result);
+
+  one.clear();
+  EXPECT_FALSE(b.found(one, b.in).result);
 }
 
 TEST(PostedBodyCache, ChangeMessagesDifferingInAnyPartAreApart) {
