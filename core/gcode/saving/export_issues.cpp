@@ -335,6 +335,41 @@ std::optional<std::string> vcarve_long_vbit_only_job(const project_store::Toolpa
          time_estimate::format_duration(seconds) + ". " + advice;
 }
 
+namespace export_issues_depth {
+
+constexpr bool is_ascii_blank(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+// `lowest` lowered to the value of every Z word of the line whose number
+// reads, the words split at blanks as scan::for_each_word splits them. Only
+// the Z words are looked at: in ASCII a word starts after a blank and runs
+// to the next one. Where a byte from 0x80 on stands before a Z or inside
+// its word, the line is read word by word; the values taken before are
+// taken again, which leaves the lowest as it is.
+void fold_lowest_z(std::string_view line, float& lowest) {
+  const auto fold = [&](float z) { lowest = std::min(lowest, z); };
+  std::size_t at = line.find('Z');
+  while (at != std::string_view::npos) {
+    if (at > 0) {
+      const auto before = static_cast<unsigned char>(line[at - 1]);
+      if (before >= 0x80) return scan::for_each_word_value(line, 'Z', fold);
+      if (!is_ascii_blank(before)) {  // inside a word
+        at = line.find('Z', at + 1);
+        continue;
+      }
+    }
+    std::size_t end = at + 1;
+    for (; end < line.size(); ++end) {
+      const auto c = static_cast<unsigned char>(line[end]);
+      if (c >= 0x80) return scan::for_each_word_value(line, 'Z', fold);
+      if (is_ascii_blank(c)) break;
+    }
+    if (const auto z = scan::read_number_float(line.substr(at + 1, end - at - 1))) fold(*z);
+    at = line.find('Z', end);
+  }
+}
+
+}  // namespace export_issues_depth
+
 std::optional<std::string> vcarve_deeper_than_vbit(const project_store::Toolpath& toolpath, std::string_view body,
                                                    Unit unit) {
   const auto* vcarve = std::get_if<VCarveParams>(&toolpath.params);
@@ -365,7 +400,7 @@ std::optional<std::string> vcarve_deeper_than_vbit(const project_store::Toolpath
   // Only a line with a "Z" in it has a Z word.
   scan::for_each_line(body, [&](const scan::Line& line) {
     if (line.text.find('Z') == std::string_view::npos) return;
-    scan::for_each_word_value(line.text, 'Z', [&](float z) { lowest = std::min(lowest, z); });
+    export_issues_depth::fold_lowest_z(line.text, lowest);
   });
   const float depth = top - lowest;
   const bool inch = unit == Unit::Inch;

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <span>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "core/gcode/post_processor/builtin.hpp"
 #include "core/gcode/post_processor/reader.hpp"
@@ -180,6 +183,44 @@ TEST(ExportIssues, VcarveDeeperThanTheVbitEdge) {
   ASSERT_TRUE(inch.has_value());
   EXPECT_NE(inch->find("cuts 6.500 in deep"), std::string::npos) << *inch;
   EXPECT_TRUE(inch->ends_with("or turn on Restrict depth.")) << *inch;
+}
+
+// The depth is read from the Z words of the body, split at blanks, ASCII or
+// not; a Z inside a word is no Z word, and a word that does not read as a
+// number counts for nothing.
+TEST(ExportIssues, VcarveDepthIsReadFromWholeZWords) {
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* depth;  // none: no warning
+  };
+  const std::vector<Case> cases = {
+      {"the lowest of several", "G1 Z-6.2\nG1 X1 Z-6.5\nG1 Z-6.3\n", "6.5"},
+      {"at the start of a line", "Z-6.5\n", "6.5"},
+      {"after a tab", "G1 X1\tZ-6.5\n", "6.5"},
+      {"after a carriage return", "G1 X1\rZ-6.5\n", "6.5"},
+      {"ended by a carriage return", "G1 Z-6.5\r\n", "6.5"},
+      {"inside a word", "G1 AZ-9 Z-6.5\n", "6.5"},
+      {"a Z after a Z", "G1 ZZ-9\n", nullptr},
+      {"a number that does not read", "G1 Z-9x Z-6.5\n", "6.5"},
+      {"after a no-break space", "G1 X1\u00a0Z-7.5\n", "7.5"},
+      {"after an em space", "G1 X1\u2003Z-7.5\n", "7.5"},
+      {"ended by an em space", "G1 Z-7.5\u2003X1\n", "7.5"},
+      {"after a letter outside ASCII", "G1 \u00e9Z-9 Z-6.5\n", "6.5"},
+      {"ended by a letter outside ASCII", "G1 Z-9\u00e9 Z-6.5\n", "6.5"},
+      {"after an ASCII Z word, one outside ASCII", "G1 Z-6.5 X1\u2003Z-8.5\n", "8.5"},
+      {"the lower before one outside ASCII", "G1 Z-8.5 \u00e9Z-9\n", "8.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto warning = vcarve_deeper_than_vbit(carve(), c.body, Unit::Millimeter);
+    if (!c.depth) {
+      EXPECT_EQ(warning, std::nullopt);
+      continue;
+    }
+    EXPECT_TRUE(warning && warning->find("cuts " + std::string(c.depth) + " mm deep") != std::string::npos)
+        << warning.value_or("no warning");
+  }
 }
 
 TEST(ExportIssues, LongVbitOnlyJobAtAnHour) {
