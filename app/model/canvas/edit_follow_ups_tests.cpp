@@ -192,21 +192,33 @@ TEST(EditFollowUps, StarDraftRotationIsReducedBelowAWholeTurn) {
   EXPECT_FLOAT_EQ(r.ui.star_draft->rotation, 0.0f);  // 30 + 330
 }
 
-// The program's own services: a dragged QR code and raster image take
-// their records, their edit draft and their laser toolpath along.
-TEST(EditFollowUps, ADragReleaseBringsQrRecordsDraftsAndImageToolpathsInLine) {
+// A laser project with the stores a follow-up reaches; `install` puts a
+// 20 mm QR code of "abc" on it.
+struct QrCodeRig {
   core::project_store::ProjectStore store;
-  store.project.machine_type = core_types::machine::MachineType::LaserCutter;
-  store.project.width() = 300;
-  store.project.height() = 200;
   app::toolpath_sync::ToolpathStore toolpaths;
   app::ui_memory::UiMemory memory;
   app::state::UiState ui;
-  app::state::QrCodeDraftState made;
-  made.payload = "abc";
-  made.total_size_mm = 20;
-  const auto code = app::drawing_ops::install_qr_code_shapes(store, made, toolpaths);
+
+  QrCodeRig() { store.project.machine_type = core_types::machine::MachineType::LaserCutter; }
+
+  core_types::Result<app::drawing_ops::InstalledQrCode> install() {
+    app::state::QrCodeDraftState made;
+    made.payload = "abc";
+    made.total_size_mm = 20;
+    return app::drawing_ops::install_qr_code_shapes(store, made, toolpaths);
+  }
+};
+
+// The program's own services: a dragged QR code and raster image take
+// their records, their edit draft and their laser toolpath along.
+TEST(EditFollowUps, ADragReleaseBringsQrRecordsDraftsAndImageToolpathsInLine) {
+  QrCodeRig rig;
+  rig.store.project.width() = 300;
+  rig.store.project.height() = 200;
+  const auto code = rig.install();
   ASSERT_TRUE(code.ok());
+  auto& [store, toolpaths, memory, ui] = rig;
   core::drawing::Drawing& drawing = store.project.drawing();
   core::drawing::RasterImage picture;
   picture.width = 40;
@@ -243,16 +255,10 @@ TEST(EditFollowUps, ADragReleaseBringsQrRecordsDraftsAndImageToolpathsInLine) {
 TEST(EditFollowUps, AQrRecordThatFollowsAMoveJoinsTheMovesUndoStep) {
   for (const bool transform : {true, false}) {
     SCOPED_TRACE(transform ? "transform" : "drag release");
-    core::project_store::ProjectStore store;
-    store.project.machine_type = core_types::machine::MachineType::LaserCutter;
-    app::toolpath_sync::ToolpathStore toolpaths;
-    app::ui_memory::UiMemory memory;
-    app::state::UiState ui;
-    app::state::QrCodeDraftState made;
-    made.payload = "abc";
-    made.total_size_mm = 20;
-    const auto code = app::drawing_ops::install_qr_code_shapes(store, made, toolpaths);
+    QrCodeRig rig;
+    const auto code = rig.install();
     ASSERT_TRUE(code.ok());
+    auto& [store, toolpaths, memory, ui] = rig;
     core::drawing::Drawing& drawing = store.project.drawing();
     core::undo_manager::UndoManager& history = store.project.undo_manager();
     // Another shape's older step, which the record must not join.
