@@ -218,16 +218,25 @@ TEST(CanvasMenuView, MovingOntoTheKeepOutLayerRebuildsTheToolpathStore) {
   EXPECT_TRUE(m.memory.get_or(Id("toolpaths_updated"), false));
 }
 
+// Makes the menu's project a laser project and puts on it a QR code of
+// "abc", `size` mm wide, centred at (x, y).
+core_types::Result<drawing_ops::InstalledQrCode> install_laser_qr_code(Menu& m, toolpath_sync::ToolpathStore& toolpaths,
+                                                                       float size, float x, float y) {
+  m.store.project.machine_type = core_types::machine::MachineType::LaserCutter;
+  state::QrCodeDraftState made;
+  made.payload = "abc";
+  made.total_size_mm = size;
+  made.center_x = x;
+  made.center_y = y;
+  return drawing_ops::install_qr_code_shapes(m.store, made, toolpaths);
+}
+
 // A QR code (shape 2) and a picture with its laser toolpath (shape 3)
 // centred from the menu take their record and toolpath along.
 TEST(CanvasMenuView, CentringTakesQrRecordsAndImageToolpathsAlong) {
   Menu m;
-  m.store.project.machine_type = core_types::machine::MachineType::LaserCutter;
   toolpath_sync::ToolpathStore toolpaths;
-  state::QrCodeDraftState made;
-  made.payload = "abc";
-  made.total_size_mm = 20;
-  const auto code = drawing_ops::install_qr_code_shapes(m.store, made, toolpaths);
+  const auto code = install_laser_qr_code(m, toolpaths, 20, 0, 0);
   ASSERT_TRUE(code.ok());
   core::drawing::RasterImage picture;
   picture.width = 40;
@@ -289,14 +298,8 @@ TEST(CanvasMenuView, UndoingAMenuMoveOfAQrCodeBringsItsRecordBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.back());
     Menu m;
-    m.store.project.machine_type = core_types::machine::MachineType::LaserCutter;
     toolpath_sync::ToolpathStore toolpaths;
-    state::QrCodeDraftState made;
-    made.payload = "abc";
-    made.total_size_mm = 6;
-    made.center_x = 10;
-    made.center_y = 20;
-    const auto code = drawing_ops::install_qr_code_shapes(m.store, made, toolpaths);
+    const auto code = install_laser_qr_code(m, toolpaths, 6, 10, 20);
     ASSERT_TRUE(code.ok());
     auto& drawing = m.store.project.drawing();
     auto& history = m.store.project.undo_manager();
