@@ -22,6 +22,22 @@ namespace core::shape_fill {
 std::vector<core::geometry::PointF32> sample_joined_path_points(
     const std::vector<core::drawing::JoinedPathSegment>& segments);
 
+// An arc segment's sweep and the number of equal steps it is cut into; no
+// steps when the sweep is not finite.
+struct JoinedArcSteps {
+  float sweep = 0.0f;
+  std::uint32_t count = 0;
+};
+
+inline JoinedArcSteps joined_arc_steps(const core::drawing::ArcSegment& arc) {
+  const float sweep = core::geometry::arc_sweep(
+      arc.end_angle - arc.start_angle,
+      arc.clockwise ? core::geometry::ArcTravel::Increasing : core::geometry::ArcTravel::Decreasing,
+      core::geometry::ZeroSweep::Point);
+  if (!std::isfinite(sweep)) return {};
+  return {sweep, std::max<std::uint32_t>(12, static_cast<std::uint32_t>(std::ceil(std::fabs(sweep) / 0.1308997f)))};
+}
+
 // How many points sample_joined_path_points gives, without making them.
 inline std::size_t count_joined_path_points(const std::vector<core::drawing::JoinedPathSegment>& segments) {
   std::size_t count = 0;
@@ -31,15 +47,9 @@ inline std::size_t count_joined_path_points(const std::vector<core::drawing::Joi
       count += first ? 2 : 1;
       continue;
     }
-    const auto& arc = std::get<core::drawing::ArcSegment>(segments[i]);
-    const float sweep = core::geometry::arc_sweep(
-        arc.end_angle - arc.start_angle,
-        arc.clockwise ? core::geometry::ArcTravel::Increasing : core::geometry::ArcTravel::Decreasing,
-        core::geometry::ZeroSweep::Point);
-    if (!std::isfinite(sweep)) continue;
-    const std::uint32_t m =
-        std::max<std::uint32_t>(12, static_cast<std::uint32_t>(std::ceil(std::fabs(sweep) / 0.1308997f)));
-    count += first ? m + 1 : m;
+    const JoinedArcSteps steps = joined_arc_steps(std::get<core::drawing::ArcSegment>(segments[i]));
+    if (steps.count == 0) continue;
+    count += first ? steps.count + 1 : steps.count;
   }
   return count;
 }
@@ -56,14 +66,11 @@ void for_each_joined_path_point(const std::vector<core::drawing::JoinedPathSegme
       continue;
     }
     const auto& arc = std::get<core::drawing::ArcSegment>(segments[i]);
-    const float sweep = core::geometry::arc_sweep(
-        arc.end_angle - arc.start_angle,
-        arc.clockwise ? core::geometry::ArcTravel::Increasing : core::geometry::ArcTravel::Decreasing,
-        core::geometry::ZeroSweep::Point);
-    if (!std::isfinite(sweep)) continue;
+    const JoinedArcSteps steps = joined_arc_steps(arc);
+    if (steps.count == 0) continue;
     const float rot = arc.rotation * core::drawing::kDegreesToRadians;
-    const std::uint32_t m =
-        std::max<std::uint32_t>(12, static_cast<std::uint32_t>(std::ceil(std::fabs(sweep) / 0.1308997f)));
+    const std::uint32_t m = steps.count;
+    const float sweep = steps.sweep;
     for (std::uint32_t k = first ? 0 : 1; k <= m; ++k) {
       const float a = arc.start_angle + rot + static_cast<float>(k) / static_cast<float>(m) * sweep;
       take(core::geometry::PointF32{arc.center_x + arc.radius * std::cos(a), arc.center_y + arc.radius * std::sin(a)});
