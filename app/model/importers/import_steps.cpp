@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <span>
@@ -10,8 +11,10 @@
 #include <variant>
 
 #include "app/model/canvas/canvas_frame.hpp"
+#include "core/geometry/arc_sweep.hpp"
 #include "core/shape_geometry/joined_path_sampling.hpp"
 #include "core/shape_geometry/outline.hpp"
+#include "core/shapes/shape_queries.hpp"
 #include "core_types/utf8.hpp"
 
 namespace app::importers {
@@ -68,7 +71,104 @@ bool ring_is_clockwise(const std::vector<Point>& points) {
   return ring.clockwise();
 }
 
+namespace {
+
+// The sign of the area joined_path_is_clockwise finds, worked out from the
+// segments' ends instead of from every point along the arcs: the ring of
+// segment ends, with each arc's run of m equal chords adding
+// r²·(m·sin(θ/m) − sin θ) to its own chord. The point-by-point float sum
+// can come out with the other sign only when the area is within its
+// rounding, bounded here from the number of points, how far they lie from
+// the origin and how far each arc point can be off; such a path (and one
+// with anything that is not finite) gets none, and its points are summed.
+std::optional<bool> joined_path_orientation_from_ends(const std::vector<core::drawing::JoinedPathSegment>& segments) {
+  constexpr double kUnitRoundoff = 5.9604644775390625e-8;  // 2^-24, float's
+  double twice_area = 0.0;
+  double first_x = 0.0, first_y = 0.0, last_x = 0.0, last_y = 0.0;
+  double reach_x = 0.0, reach_y = 0.0;  // no sampled point lies further out
+  double point_error = 0.0;             // the sum of each point's possible error
+  double most_off = 0.0;                // and the largest of them
+  std::size_t count = 0;
+  const auto corner = [&](double x, double y) {
+    if (count == 0) {
+      first_x = x;
+      first_y = y;
+    } else {
+      twice_area += last_x * y - x * last_y;
+    }
+    last_x = x;
+    last_y = y;
+  };
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const bool first = i == 0;
+    if (const auto* line = std::get_if<core::drawing::LineSegment>(&segments[i])) {
+      if (first) {
+        corner(line->start.x, line->start.y);
+        ++count;
+        reach_x = std::max(reach_x, std::fabs(static_cast<double>(line->start.x)));
+        reach_y = std::max(reach_y, std::fabs(static_cast<double>(line->start.y)));
+      }
+      corner(line->end.x, line->end.y);
+      ++count;
+      reach_x = std::max(reach_x, std::fabs(static_cast<double>(line->end.x)));
+      reach_y = std::max(reach_y, std::fabs(static_cast<double>(line->end.y)));
+      continue;
+    }
+    const auto& arc = std::get<core::drawing::ArcSegment>(segments[i]);
+    // The same sweep, steps and start angle as the sampler's, in float.
+    const float sweep = core::geometry::arc_sweep(
+        arc.end_angle - arc.start_angle,
+        arc.clockwise ? core::geometry::ArcTravel::Increasing : core::geometry::ArcTravel::Decreasing,
+        core::geometry::ZeroSweep::Point);
+    const float start = arc.start_angle + arc.rotation * core::drawing::kDegreesToRadians;
+    if (!std::isfinite(sweep) || !std::isfinite(start) || !std::isfinite(arc.center_x) ||
+        !std::isfinite(arc.center_y) || !std::isfinite(arc.radius)) {
+      return std::nullopt;
+    }
+    const std::uint32_t m =
+        std::max<std::uint32_t>(12, static_cast<std::uint32_t>(std::ceil(std::fabs(sweep) / 0.1308997f)));
+    const double cx = arc.center_x, cy = arc.center_y, r = arc.radius;
+    const double a0 = start, theta = sweep;
+    // Its first point in the ring is its start on the first segment and the
+    // end of its first step otherwise; from there the steps add their fan
+    // about the centre to the chord to its end.
+    const double step = theta / static_cast<double>(m);
+    const std::uint32_t steps = first ? m : m - 1;
+    const double from = first ? a0 : a0 + step;
+    corner(cx + r * std::cos(from), cy + r * std::sin(from));
+    corner(cx + r * std::cos(a0 + theta), cy + r * std::sin(a0 + theta));
+    twice_area += r * r * (static_cast<double>(steps) * std::sin(step) - std::sin(static_cast<double>(steps) * step));
+    const std::size_t points = first ? m + 1 : m;
+    count += points;
+    reach_x = std::max(reach_x, std::fabs(cx) + std::fabs(r));
+    reach_y = std::max(reach_y, std::fabs(cy) + std::fabs(r));
+    // The float angle, its cosine and sine, the product and the sum each
+    // round once.
+    const double off = 4.0 * kUnitRoundoff *
+                       (std::fabs(r) * (std::fabs(a0) + std::fabs(theta) + 2.0) + std::max(std::fabs(cx), std::fabs(cy)) +
+                        std::fabs(r));
+    point_error += off * static_cast<double>(points);
+    most_off = std::max(most_off, off);
+  }
+  if (count < 3) return std::nullopt;
+  twice_area += last_x * first_y - first_x * last_y;
+  const double n = static_cast<double>(count);
+  reach_x += most_off;
+  reach_y += most_off;
+  // Each of the n terms rounds its two products, their difference and the
+  // running sum; a point off by e moves the sum by at most e times twice
+  // the reach in the other axis, in each of its two terms.
+  const double rounding = 2.0 * (n + 3.0) * kUnitRoundoff * (2.0 * n * reach_x * reach_y);
+  const double moved = 4.0 * (reach_x + reach_y + point_error) * point_error;
+  const double bound = 2.0 * (rounding + moved) + 1e-30;
+  if (!std::isfinite(twice_area) || !(bound < 1e30) || !(std::fabs(twice_area) > bound)) return std::nullopt;
+  return twice_area < 0.0;
+}
+
+}  // namespace
+
 std::optional<bool> joined_path_is_clockwise(const std::vector<core::drawing::JoinedPathSegment>& segments) {
+  if (const std::optional<bool> clockwise = joined_path_orientation_from_ends(segments)) return clockwise;
   ImportRingArea ring;
   core::shape_fill::for_each_joined_path_point(segments, [&](Point p) { ring.add(p); });
   if (ring.count() < 2) return std::nullopt;

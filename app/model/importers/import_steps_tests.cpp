@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
+#include "core/shape_geometry/joined_path_sampling.hpp"
 #include "core/shape_geometry/outline.hpp"
 #include "core_types/json/record.hpp"
 
@@ -380,6 +384,112 @@ TEST(PlaceImportedVectors, UndoRemovesThePlacedShapesAndRedoRestoresThemPlaced) 
   ASSERT_EQ(project.drawing().shapes().size(), 1u);
   EXPECT_EQ(std::get<Polyline>(project.drawing().shapes()[0].geometry).points,
             std::get<Polyline>(placed.geometry).points);
+}
+
+// The orientation of a joined path must be the sign of the ring of points
+// the sampler gives, also where that sign is decided by the float rounding
+// of a near-zero area.
+std::optional<bool> sampled_orientation(const std::vector<core::drawing::JoinedPathSegment>& segments) {
+  const std::vector<Point> points = core::shape_fill::sample_joined_path_points(segments);
+  if (points.size() < 2) return std::nullopt;
+  return ring_is_clockwise(points);
+}
+
+core::drawing::JoinedPathSegment line_piece(float x0, float y0, float x1, float y1) {
+  return core::drawing::LineSegment{{x0, y0}, {x1, y1}};
+}
+
+core::drawing::JoinedPathSegment arc_piece(float cx, float cy, float r, float a0, float a1, bool clockwise,
+                                           float rotation = 0.0f) {
+  core::drawing::ArcSegment arc;
+  arc.center_x = cx;
+  arc.center_y = cy;
+  arc.radius = r;
+  arc.start_angle = a0;
+  arc.end_angle = a1;
+  arc.clockwise = clockwise;
+  arc.rotation = rotation;
+  return arc;
+}
+
+TEST(JoinedPathIsClockwise, MatchesTheSampledRing) {
+  constexpr float kHalf = 1.5707964f;
+  constexpr float kPi = 3.1415927f;
+  struct Case {
+    const char* name;
+    std::vector<core::drawing::JoinedPathSegment> segments;
+  };
+  const Case cases[] = {
+      {"rounded rectangle, angles growing",
+       {line_piece(3, 0, 17, 0), arc_piece(17, 3, 3, -kHalf, 0, true), line_piece(20, 3, 20, 9),
+        arc_piece(17, 9, 3, 0, kHalf, true), line_piece(17, 12, 3, 12), arc_piece(3, 9, 3, kHalf, kPi, true),
+        line_piece(0, 9, 0, 3), arc_piece(3, 3, 3, kPi, -kHalf, true)}},
+      {"the same run backwards",
+       {arc_piece(3, 3, 3, -kHalf, kPi, false), line_piece(0, 3, 0, 9), arc_piece(3, 9, 3, kPi, kHalf, false),
+        line_piece(3, 12, 17, 12), arc_piece(17, 9, 3, kHalf, 0, false), line_piece(20, 9, 20, 3),
+        arc_piece(17, 3, 3, 0, -kHalf, false), line_piece(17, 0, 3, 0)}},
+      {"half disc closed by its chord", {arc_piece(0, 0, 5, 0, kPi, true), line_piece(-5, 0, 5, 0)}},
+      {"open arc closed by the ring", {arc_piece(2, -1, 4, 1, 2.5f, false)}},
+      {"arc wound far past a turn", {arc_piece(0, 0, 1, 1000.0f, 1001.5f, true), line_piece(0, 0, 0, 0)}},
+      {"rotated arc", {arc_piece(1, 1, 2, 0, 1, true, 90.0f), line_piece(1, 1, 1, 1)}},
+      {"arc of no sweep between lines",
+       {line_piece(0, 0, 4, 0), arc_piece(4, 1, 1, -kHalf, -kHalf, true), line_piece(4, 0, 0, 3)}},
+      {"out and back along one line", {line_piece(0, 0, 7, 3), line_piece(7, 3, 0, 0)}},
+      {"out along an arc and back along its chord, far out",
+       {arc_piece(40000, 40000, 0.01f, 0, 0.05f, true), line_piece(40000.01f, 40000.0005f, 40000.01f, 40000)}},
+      {"sliver far from the origin",
+       {line_piece(10000, 10000, 10001, 10000.001f), line_piece(10001, 10000.001f, 10002, 10000),
+        line_piece(10002, 10000, 10000, 10000)}},
+      {"one point", {line_piece(1, 1, 1, 1)}},
+      {"radius not a number", {arc_piece(0, 0, std::numeric_limits<float>::quiet_NaN(), 0, 1, true)}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(joined_path_is_clockwise(c.segments), sampled_orientation(c.segments)) << c.name;
+
+  // Paths that go somewhere along lines and arcs and come back nearly the
+  // same way, at several distances from the origin, so that many of them
+  // have areas within the sum's rounding.
+  std::mt19937 random(111);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  const float offsets[] = {0.0f, 300.0f, 20000.0f};
+  const float sizes[] = {0.001f, 1.0f, 80.0f};
+  int mismatches = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const float offset = offsets[i % 3];
+    const float size = sizes[(i / 3) % 3];
+    const float wobble = size * (i % 2 == 0 ? 1e-6f : 1e-2f) * unit(random);
+    std::vector<core::drawing::JoinedPathSegment> out;
+    Point cursor{offset + size * unit(random), offset + size * unit(random)};
+    const Point start = cursor;
+    for (int k = 0; k < 2; ++k) {
+      if (unit(random) < 0.0f) {
+        const Point next{offset + size * unit(random), offset + size * unit(random)};
+        out.push_back(line_piece(cursor.x, cursor.y, next.x, next.y));
+        cursor = next;
+      } else {
+        const float cx = offset + size * unit(random);
+        const float cy = offset + size * unit(random);
+        const float r = std::hypot(cursor.x - cx, cursor.y - cy);
+        const float a0 = std::atan2(cursor.y - cy, cursor.x - cx);
+        const float a1 = a0 + 3.0f * unit(random);
+        const bool grows = a1 > a0;
+        out.push_back(arc_piece(cx, cy, r, a0, a1, grows));
+        cursor = {cx + r * std::cos(a1), cy + r * std::sin(a1)};
+      }
+    }
+    std::vector<core::drawing::JoinedPathSegment> path = out;
+    for (auto it = out.rbegin(); it != out.rend(); ++it) {
+      if (const auto* line = std::get_if<core::drawing::LineSegment>(&*it)) {
+        path.push_back(line_piece(line->end.x, line->end.y + wobble, line->start.x, line->start.y));
+      } else {
+        const auto& arc = std::get<core::drawing::ArcSegment>(*it);
+        path.push_back(arc_piece(arc.center_x, arc.center_y, arc.radius + wobble, arc.end_angle, arc.start_angle,
+                                 !arc.clockwise));
+      }
+    }
+    path.push_back(line_piece(start.x, start.y, start.x, start.y));
+    if (joined_path_is_clockwise(path) != sampled_orientation(path)) ++mismatches;
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(RequestImportCanvasRefresh, AsksForAViewResetAndToolpathReload) {
