@@ -121,7 +121,9 @@ std::optional<bool> joined_path_orientation_from_ends(const std::vector<core::dr
         arc.clockwise ? core::geometry::ArcTravel::Increasing : core::geometry::ArcTravel::Decreasing,
         core::geometry::ZeroSweep::Point);
     const float start = arc.start_angle + arc.rotation * core::drawing::kDegreesToRadians;
-    if (!std::isfinite(sweep) || !std::isfinite(start) || !std::isfinite(arc.center_x) ||
+    // Beyond a few turns the sampler's step count runs away; such arcs are
+    // left to it.
+    if (!(std::fabs(sweep) <= 64.0f) || !std::isfinite(start) || !std::isfinite(arc.center_x) ||
         !std::isfinite(arc.center_y) || !std::isfinite(arc.radius)) {
       return std::nullopt;
     }
@@ -135,9 +137,18 @@ std::optional<bool> joined_path_orientation_from_ends(const std::vector<core::dr
     const double step = theta / static_cast<double>(m);
     const std::uint32_t steps = first ? m : m - 1;
     const double from = first ? a0 : a0 + step;
-    corner(cx + r * std::cos(from), cy + r * std::sin(from));
-    corner(cx + r * std::cos(a0 + theta), cy + r * std::sin(a0 + theta));
-    twice_area += r * r * (static_cast<double>(steps) * std::sin(step) - std::sin(static_cast<double>(steps) * step));
+    const double to = a0 + theta;
+    const double cos_from = std::cos(from), sin_from = std::sin(from);
+    const double cos_to = std::cos(to), sin_to = std::sin(to);
+    corner(cx + r * cos_from, cy + r * sin_from);
+    corner(cx + r * cos_to, cy + r * sin_to);
+    // A step is at most 7.5°, where the series' first five terms give its
+    // sine to the last bit; the chord's sine comes from its two ends.
+    const double step2 = step * step;
+    const double sin_step =
+        step * (1.0 - step2 / 6.0 * (1.0 - step2 / 20.0 * (1.0 - step2 / 42.0 * (1.0 - step2 / 72.0))));
+    const double sin_chord = sin_to * cos_from - cos_to * sin_from;
+    twice_area += r * r * (static_cast<double>(steps) * sin_step - sin_chord);
     const std::size_t points = first ? m + 1 : m;
     count += points;
     reach_x = std::max(reach_x, std::fabs(cx) + std::fabs(r));
