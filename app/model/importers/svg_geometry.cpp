@@ -61,6 +61,10 @@ std::optional<CircleResult> four_cubic_circle(const SvgContour& contour) {
 }
 
 std::optional<JoinedPathResult> joined_lines_and_arcs(const SvgContour& contour, bool find_orientation) {
+  // Only curves can make arcs; a run of lines stays a polyline.
+  const bool any_curve = std::any_of(contour.segments.begin(), contour.segments.end(),
+                                     [](const ContourSegment& s) { return !std::holds_alternative<LineTo>(s); });
+  if (!any_curve) return std::nullopt;
   std::vector<core::drawing::JoinedPathSegment> segments;
   segments.reserve(contour.segments.size());
   bool has_arc = false;
