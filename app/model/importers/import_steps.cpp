@@ -116,19 +116,16 @@ std::optional<bool> joined_path_orientation_from_ends(const std::vector<core::dr
     }
     const auto& arc = std::get<core::drawing::ArcSegment>(segments[i]);
     // The same sweep, steps and start angle as the sampler's, in float.
-    const float sweep = core::geometry::arc_sweep(
-        arc.end_angle - arc.start_angle,
-        arc.clockwise ? core::geometry::ArcTravel::Increasing : core::geometry::ArcTravel::Decreasing,
-        core::geometry::ZeroSweep::Point);
+    const core::shape_fill::JoinedArcSteps arc_steps = core::shape_fill::joined_arc_steps(arc);
+    const float sweep = arc_steps.sweep;
     const float start = arc.start_angle + arc.rotation * core::drawing::kDegreesToRadians;
-    // Beyond a few turns the sampler's step count runs away; such arcs are
-    // left to it.
-    if (!(std::fabs(sweep) <= 64.0f) || !std::isfinite(start) || !std::isfinite(arc.center_x) ||
-        !std::isfinite(arc.center_y) || !std::isfinite(arc.radius)) {
+    // Beyond a few turns the sampler's step count runs away; such arcs, and
+    // those it skips, are left to it.
+    if (arc_steps.count == 0 || !(std::fabs(sweep) <= 64.0f) || !std::isfinite(start) ||
+        !std::isfinite(arc.center_x) || !std::isfinite(arc.center_y) || !std::isfinite(arc.radius)) {
       return std::nullopt;
     }
-    const std::uint32_t m =
-        std::max<std::uint32_t>(12, static_cast<std::uint32_t>(std::ceil(std::fabs(sweep) / 0.1308997f)));
+    const std::uint32_t m = arc_steps.count;
     const double cx = arc.center_x, cy = arc.center_y, r = arc.radius;
     const double a0 = start, theta = sweep;
     // Its first point in the ring is its start on the first segment and the
