@@ -133,9 +133,9 @@ void BM_SimulatorLoadAgainstPlainLoop(benchmark::State& state) {
   for (auto _ : state) {
     rounds.baseline([&] { benchmark::DoNotOptimize(plain_loop(body)); });
     state.SetIterationTime(rounds.measured([&] {
-      const std::string joined =
-          app::sim::simulator_concat_toolpath_bodies_for_parse(stored, shown, project, false, false, 0.0f);
-      const app::sim::ParsedBody parsed = app::sim::parse_simulator_segments(joined, false, 3.175f);
+      const app::sim::JoinedBodies joined =
+          app::sim::simulator_join_toolpath_bodies(stored, shown, project, false, false, 0.0f);
+      const app::sim::ParsedBody parsed = app::sim::parse_simulator_segments(joined.pieces(), false, 3.175f);
       benchmark::DoNotOptimize(parsed.segments.data());
       segments = parsed.segments.size();
     }));

@@ -107,20 +107,36 @@ std::string simulator_tool_line(const core::project_store::Toolpath& stored,
   return "(SIM_TOOL_DIAMETER=" + float_text(diameter) + ")\n";
 }
 
-std::string simulator_concat_toolpath_bodies_for_parse(std::span<const core::project_store::Toolpath> stored,
-                                                       std::span<const toolpath_model::Toolpath> interface_toolpaths,
-                                                       const core::project_store::Project& project,
-                                                       bool project_is_inch, bool machine_is_router,
-                                                       float plunge_height) {
+std::size_t JoinedBodies::size() const {
+  std::size_t total = 0;
+  for (const std::string_view piece : pieces_) total += piece.size();
+  return total;
+}
+
+std::string JoinedBodies::text() const {
+  std::string joined;
+  joined.reserve(size());
+  for (const std::string_view piece : pieces_) joined += piece;
+  return joined;
+}
+
+void JoinedBodies::add_view(std::string_view piece) {
+  if (!piece.empty()) pieces_.push_back(piece);
+}
+
+void JoinedBodies::add_held(std::string piece) {
+  if (piece.empty()) return;
+  pieces_.push_back(held_.emplace_back(std::move(piece)));
+}
+
+JoinedBodies simulator_join_toolpath_bodies(std::span<const core::project_store::Toolpath> stored,
+                                            std::span<const toolpath_model::Toolpath> interface_toolpaths,
+                                            const core::project_store::Project& project, bool project_is_inch,
+                                            bool machine_is_router, float plunge_height) {
   namespace saving = core::gcode::format_toolpaths_for_saving;
   const core_types::units::Unit unit = project_is_inch ? core_types::units::Unit::Inch : core_types::units::Unit::Millimeter;
-  std::string text;
+  JoinedBodies joined;
   const std::size_t pairs = std::min(stored.size(), interface_toolpaths.size());
-  // Room for the stored bodies and their tool lines; generated bodies may
-  // still grow it.
-  std::size_t expected = 0;
-  for (std::size_t i = 0; i < pairs; ++i) expected += stored[i].gcode.view().size() + 128;
-  text.reserve(expected);
   for (std::size_t i = 0; i < pairs; ++i) {
     const core::project_store::Toolpath& original = stored[i];
     const toolpath_model::Toolpath& shown = interface_toolpaths[i];
@@ -143,21 +159,41 @@ std::string simulator_concat_toolpath_bodies_for_parse(std::span<const core::pro
     }
     const std::string_view trimmed = trim(source);
     if (trimmed.empty()) continue;
-    if (!text.empty()) text += '\n';
-    if (!laser) text += simulator_tool_line(original, shown);
+    // An empty line between bodies, then the lines that set up this one.
+    std::string head = joined.empty() ? std::string() : std::string("\n");
+    if (!laser) head += simulator_tool_line(original, shown);
     if (!shown.is_laser) {
-      text += "(SIM_LASER_FILL_POWER=)\n(SIM_LASER_LINE=0)\n";
+      head += "(SIM_LASER_FILL_POWER=)\n(SIM_LASER_LINE=0)\n";
     } else {
       const float power = std::isnan(shown.power) ? 0.0f : std::clamp(shown.power, 0.0f, 100.0f);
-      text += "(SIM_LASER_FILL_POWER=" + float_text(power) + ")\n";
-      text += toolpath_model::canonical_laser_operation_stored(shown.laser_ui_operation) == "Line"
+      head += "(SIM_LASER_FILL_POWER=" + float_text(power) + ")\n";
+      head += toolpath_model::canonical_laser_operation_stored(shown.laser_ui_operation) == "Line"
                   ? "(SIM_LASER_LINE=1)\n"
                   : "(SIM_LASER_LINE=0)\n";
     }
-    text += trimmed;
-    if (text.back() != '\n') text += '\n';
+    joined.add_held(std::move(head));
+    // The trimmed body never ends in a line feed: one closes its last line.
+    if (body.empty()) {
+      joined.add_view(trimmed);
+    } else {
+      const std::size_t offset = static_cast<std::size_t>(trimmed.data() - body.data());
+      body.resize(offset + trimmed.size());
+      body.erase(0, offset);
+      joined.add_held(std::move(body));
+    }
+    joined.add_view("\n");
   }
-  return text;
+  return joined;
+}
+
+std::string simulator_concat_toolpath_bodies_for_parse(std::span<const core::project_store::Toolpath> stored,
+                                                       std::span<const toolpath_model::Toolpath> interface_toolpaths,
+                                                       const core::project_store::Project& project,
+                                                       bool project_is_inch, bool machine_is_router,
+                                                       float plunge_height) {
+  return simulator_join_toolpath_bodies(stored, interface_toolpaths, project, project_is_inch, machine_is_router,
+                                        plunge_height)
+      .text();
 }
 
 }  // namespace app::sim

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/sim/body_reader.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "core/document/project/project.hpp"
@@ -135,6 +136,51 @@ TEST(SimBodyJoin, PlungeHeightRewriteOnlyOnRouters) {
                                                                        false, 2.0f);
   EXPECT_NE(router.find("G0 Z2.000"), std::string::npos) << router;
   EXPECT_EQ(laser.find("G0 Z2"), std::string::npos) << laser;
+}
+
+// The bodies are read where they lie, but the reader must see the same
+// lines as in the joined text: a body without a final line feed or ending in
+// a comment must not run on into the next toolpath's tool line.
+TEST(SimBodyJoin, BodiesAreReadInPlaceWithTheSameBoundaries) {
+  Pairs pairs;
+  pairs.add(end_mill("A", 6.0f), "G1 X5 Y0");
+  pairs.add(end_mill("Blank", 5.0f), " \r\n");
+  pairs.add(end_mill("B", 3.0f), "\r\nG1 X5 Y5\r\n(Level 2 Hole)");
+  pairs.add(end_mill("C", 4.0f), "G1 X0 Y5 ;end\n\n");
+  core::project_store::Project project;
+  const JoinedBodies joined = simulator_join_toolpath_bodies(pairs.stored, pairs.shown, project, false, false, 0.0f);
+  EXPECT_EQ(joined.text(),
+            "(SIM_TOOL_DIAMETER=6)\n(SIM_LASER_FILL_POWER=)\n(SIM_LASER_LINE=0)\nG1 X5 Y0\n"
+            "\n"
+            "(SIM_TOOL_DIAMETER=3)\n(SIM_LASER_FILL_POWER=)\n(SIM_LASER_LINE=0)\nG1 X5 Y5\r\n(Level 2 Hole)\n"
+            "\n"
+            "(SIM_TOOL_DIAMETER=4)\n(SIM_LASER_FILL_POWER=)\n(SIM_LASER_LINE=0)\nG1 X0 Y5 ;end\n");
+  // The stored bodies are viewed, not copied.
+  const std::string_view first_body = pairs.stored[0].gcode.view();
+  bool viewed = false;
+  for (const std::string_view piece : joined.pieces()) viewed = viewed || piece.data() == first_body.data();
+  EXPECT_TRUE(viewed);
+
+  const ParsedBody in_place = parse_simulator_segments(joined.pieces(), false, 3.175f);
+  const ParsedBody as_text = parse_simulator_segments(joined.text(), false, 3.175f);
+  EXPECT_EQ(in_place.segments, as_text.segments);
+  ASSERT_EQ(in_place.segments.size(), 3u);
+  EXPECT_EQ(in_place.segments[0].tool_diameter, 6.0f);
+  EXPECT_EQ(in_place.segments[1].tool_diameter, 3.0f);
+  EXPECT_EQ(in_place.segments[2].tool_diameter, 4.0f);
+}
+
+TEST(SimBodyJoin, RewrittenBodiesAreHeldByTheJoin) {
+  Pairs pairs;
+  pairs.add(end_mill("A", 3.0f), "G0 Z5\nG0 X0 Y0\nG1 Z-1 F100\nG1 X10\n");
+  core::project_store::Project project;
+  const JoinedBodies joined = [&] {
+    JoinedBodies made = simulator_join_toolpath_bodies(pairs.stored, pairs.shown, project, false, true, 2.0f);
+    return made;  // moved out: the held texts stay where the views point
+  }();
+  EXPECT_EQ(joined.text(),
+            "(SIM_TOOL_DIAMETER=3)\n(SIM_LASER_FILL_POWER=)\n(SIM_LASER_LINE=0)\n"
+            "G0 Z5\nG0 X0 Y0\nG0 Z2.000\nG1 Z-1 F100\nG1 X10\n");
 }
 
 }  // namespace body_join_tests

@@ -263,17 +263,25 @@ bool line_starts_an_arc(const char* at, const char* stop) {
 // for each line that begins with an arc. The reserve is only address space
 // until written; it is held to a few times the line count, past which the
 // list grows as it fills.
-std::size_t body_move_estimate(std::string_view text) {
+std::size_t body_move_estimate(std::span<const std::string_view> pieces) {
   std::size_t lines = 1;
   std::size_t arcs = 0;
-  const char* at = text.data();
-  const char* const stop = text.data() + text.size();
-  while (true) {
-    if (line_starts_an_arc(at, stop)) ++arcs;
-    const void* found = std::memchr(at, '\n', static_cast<std::size_t>(stop - at));
-    if (found == nullptr) break;
-    ++lines;
-    at = static_cast<const char*>(found) + 1;
+  bool at_line_start = true;
+  for (const std::string_view piece : pieces) {
+    const char* at = piece.data();
+    const char* const stop = piece.data() + piece.size();
+    while (true) {
+      if (at_line_start && line_starts_an_arc(at, stop)) ++arcs;
+      const void* found = std::memchr(at, '\n', static_cast<std::size_t>(stop - at));
+      if (found == nullptr) {
+        // A line left open runs on into the next piece.
+        at_line_start = at == stop;
+        break;
+      }
+      ++lines;
+      at = static_cast<const char*>(found) + 1;
+      at_line_start = true;
+    }
   }
   constexpr std::size_t kMostMovesPerLine = 4;
   const std::size_t with_arcs = lines + arcs * (kMostMovesOfALine - 1);
@@ -283,10 +291,11 @@ std::size_t body_move_estimate(std::string_view text) {
 class BodyReader {
  public:
   // `runs`, when set, is given every move once it is final.
-  BodyReader(float tool_diameter, std::string_view text, ContourRunFinder* runs)
-      : text_length_(text.size()), fine_(fine_merge_tolerances()), runs_(runs) {
+  BodyReader(float tool_diameter, std::span<const std::string_view> pieces, std::size_t text_length,
+             ContourRunFinder* runs)
+      : text_length_(text_length), fine_(fine_merge_tolerances()), runs_(runs) {
     st_.tool_diameter = tool_diameter;
-    out_.segments.reserve(body_move_estimate(text));
+    out_.segments.reserve(body_move_estimate(pieces));
     advise_huge_pages(out_.segments);
   }
 
@@ -559,43 +568,68 @@ void append_arc_segments(std::vector<ToolpathSegment>& pieces, std::array<float,
 
 namespace {
 
-ParsedBody read_body_finding_runs(std::string_view text, float tool_diameter, ParseProgress progress,
-                                  ContourRunFinder* runs) {
-  BodyReader reader(tool_diameter, text, runs);
-  const float length = text.size() < 2 ? 1.0f : static_cast<float>(text.size());
+ParsedBody read_body_finding_runs(std::span<const std::string_view> pieces, float tool_diameter,
+                                  ParseProgress progress, ContourRunFinder* runs) {
+  std::size_t text_length = 0;
+  for (const std::string_view piece : pieces) text_length += piece.size();
+  BodyReader reader(tool_diameter, pieces, text_length, runs);
+  const float length = text_length < 2 ? 1.0f : static_cast<float>(text_length);
   std::uint64_t lines = 0;
   std::uint64_t bytes = 0;
-  std::size_t at = 0;
-  while (at <= text.size()) {
-    std::size_t stop = text.find('\n', at);
-    if (stop == std::string_view::npos) stop = text.size();
-    const std::string_view line = text.substr(at, stop - at);
+  const auto each_line = [&](std::string_view line) {
     if (lines != std::numeric_limits<std::uint64_t>::max()) ++lines;
     bytes += line.size() + 1;
     if (progress.job != nullptr && lines % kProgressEveryLines == 0) {
       simulator_job_progress(*progress.job, kParsing,
                              progress.base + progress.span * std::min(static_cast<float>(bytes) / length, 1.0f));
     }
-    reader.set_bytes_read(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, text.size())));
+    reader.set_bytes_read(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, text_length)));
     reader.line(line);
-    if (stop == text.size()) break;
-    at = stop + 1;
+  };
+  // The start of a line that runs on past the end of its piece.
+  std::string open_line;
+  for (const std::string_view piece : pieces) {
+    std::size_t at = 0;
+    while (true) {
+      const std::size_t stop = piece.find('\n', at);
+      if (stop == std::string_view::npos) {
+        open_line.append(piece.substr(at));
+        break;
+      }
+      const std::string_view line = piece.substr(at, stop - at);
+      if (open_line.empty()) {
+        each_line(line);
+      } else {
+        open_line.append(line);
+        each_line(open_line);
+        open_line.clear();
+      }
+      at = stop + 1;
+    }
   }
+  // The text's last line, after its last line feed (empty when it ends in one).
+  each_line(open_line);
   return reader.finish();
 }
 
 }  // namespace
 
 ParsedBody read_simulator_body(std::string_view text, float tool_diameter, ParseProgress progress) {
-  return read_body_finding_runs(text, tool_diameter, progress, nullptr);
+  return read_body_finding_runs(std::span<const std::string_view>(&text, 1), tool_diameter, progress, nullptr);
 }
 
 ParsedBody parse_simulator_segments(std::string_view text, bool project_is_inch, float tool_diameter,
                                     ParseProgress progress) {
+  return parse_simulator_segments(std::span<const std::string_view>(&text, 1), project_is_inch, tool_diameter,
+                                  progress);
+}
+
+ParsedBody parse_simulator_segments(std::span<const std::string_view> pieces, bool project_is_inch,
+                                    float tool_diameter, ParseProgress progress) {
   const ScopedSimUnitScale scale(project_is_inch);
   // The runs of the classes are found while the moves are written.
   ContourRunFinder runs(project_is_inch);
-  ParsedBody parsed = read_body_finding_runs(text, tool_diameter, progress, &runs);
+  ParsedBody parsed = read_body_finding_runs(pieces, tool_diameter, progress, &runs);
   if (parsed.ends_in_pocket) {
     simplify_for_display(parsed.segments);
   } else {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -55,5 +56,9 @@ ParsedBody read_simulator_body(std::string_view text, float tool_diameter, Parse
 // ended inside a pocket) and the display merges, then progress 1.
 ParsedBody parse_simulator_segments(std::string_view text, bool project_is_inch, float tool_diameter,
                                     ParseProgress progress = {});
+// The same for a text given in pieces, read one after another as one text
+// (a line may run on from one piece into the next).
+ParsedBody parse_simulator_segments(std::span<const std::string_view> pieces, bool project_is_inch,
+                                    float tool_diameter, ParseProgress progress = {});
 
 }  // namespace app::sim

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/model/sim/sim_records.hpp"
@@ -296,6 +299,24 @@ TEST(SimBodyReader, ProgressEvery8192Lines) {
   (void)read_simulator_body(text, 3.0f, {&job, 0.58f, 0.42f});
   EXPECT_NEAR(job.state.progress, 1.0f, 1e-6f);
   EXPECT_EQ(job.state.status, "Parsing toolpath\u2026");
+}
+
+// A text given in pieces reads as the same text whole, wherever it is cut:
+// inside a word, a number, a comment, between a line and its line feed.
+TEST(SimBodyReader, PiecesReadAsOneTextWhereverCut) {
+  const std::string text =
+      "(SIM_TOOL_DIAMETER=6)\nG1 X10 Y0 S1200\r\nG2 X0 Y0 I-5 J0\n(Level 1 Hole)\nG1 X3 Y-2\n\nG0 X40\nG1 Z-1";
+  const ParsedBody whole = parse_simulator_segments(text, false, 3.0f);
+  ASSERT_GT(whole.segments.size(), 4u);
+  const std::string_view all = text;
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    const std::size_t second = std::min(cut + 3, text.size());
+    const std::string_view pieces[] = {all.substr(0, cut), all.substr(cut, second - cut), all.substr(second)};
+    const ParsedBody cut_up = parse_simulator_segments(pieces, false, 3.0f);
+    EXPECT_EQ(cut_up.segments, whole.segments);
+    EXPECT_EQ(cut_up.max_spindle, whole.max_spindle);
+  }
 }
 
 TEST(SimBodyReader, FirstMovementWord) {

@@ -138,12 +138,14 @@ std::optional<SimulatorLoadSuccess> summarise(SimulatorLoadJob& job, const Proje
     stored.push_back(p.stored);
     shown.push_back(p.shown);
   }
-  const std::string text =
-      simulator_concat_toolpath_bodies_for_parse(stored, shown, project, inch, !laser, simulator_plunge_height(project));
-  if (text.find_first_not_of(" \t\r\n\v\f") == std::string::npos) return std::nullopt;
+  // The bodies are read where they lie; only the time estimate needs them
+  // as one text.
+  const JoinedBodies joined =
+      simulator_join_toolpath_bodies(stored, shown, project, inch, !laser, simulator_plunge_height(project));
+  if (joined.empty()) return std::nullopt;
 
   const ScopedSimUnitScale scale(inch);
-  ParsedBody parsed = parse_simulator_segments(text, inch, initial_tool_diameter(project), progress);
+  ParsedBody parsed = parse_simulator_segments(joined.pieces(), inch, initial_tool_diameter(project), progress);
 
   if (single || shown.size() == 1) {
     apply_shaped_cutter_from_sidebar(parsed.segments, shown.front());
@@ -177,7 +179,7 @@ std::optional<SimulatorLoadSuccess> summarise(SimulatorLoadJob& job, const Proje
     for (const Vec3& point : drill_points_of(p.shown, project)) success.drill_points.push_back(point);
     unite(success.raster_backdrop_bounds, backdrop_bounds(p.shown, project));
   }
-  success.job_estimate = job_estimate_secs(laser, inch, text);
+  success.job_estimate = job_estimate_secs(laser, inch, joined.pieces());
   for (const Pair& p : pairs) {
     const auto crossings = core::keep_out::check_toolpath(project, p.stored, p.stored.gcode.str());
     if (!crossings.empty()) success.keep_out_warnings.push_back(core::keep_out::describe(project, p.shown.name, crossings));
@@ -329,9 +331,16 @@ void begin(ui_memory::UiMemory& memory, const Project& project, std::vector<Tool
 }  // namespace
 
 float job_estimate_secs(bool machine_is_laser, bool project_is_inch, std::string_view text) {
+  return job_estimate_secs(machine_is_laser, project_is_inch, std::span<const std::string_view>(&text, 1));
+}
+
+float job_estimate_secs(bool machine_is_laser, bool project_is_inch, std::span<const std::string_view> pieces) {
   namespace te = core::gcode::time_estimate;
   std::string program = project_is_inch ? "G20\n" : "G21\n";
-  program += text;
+  std::size_t length = program.size();
+  for (const std::string_view piece : pieces) length += piece.size();
+  program.reserve(length);
+  for (const std::string_view piece : pieces) program += piece;
   return te::estimate_job_time(program, machine_is_laser ? te::current_machine_limits() : te::current_cnc_limits())
       .total_seconds;
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,6 +98,8 @@ void finish_simulator_load_one(SimulatorLoadJob& job, const core::project_store:
 
 // Seconds of the joined text on the machine's limits.
 float job_estimate_secs(bool machine_is_laser, bool project_is_inch, std::string_view text);
+// The same for a text given in pieces.
+float job_estimate_secs(bool machine_is_laser, bool project_is_inch, std::span<const std::string_view> pieces);
 
 // What the progress window shows while a load runs.
 struct LoadProgressView {
