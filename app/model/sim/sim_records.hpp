@@ -75,9 +75,10 @@ class PackedOptional {
   }
   constexpr void reset() { value_ = Blank::value(); }
 
+  // Equal values first: a blank value never equals a held one (its NaN
+  // or its blank field differs), so only two blanks need the blank test.
   friend constexpr bool operator==(const PackedOptional& a, const PackedOptional& b) {
-    if (a.has_value() != b.has_value()) return false;
-    return !a.has_value() || a.value_ == b.value_;
+    return a.value_ == b.value_ || (!a.has_value() && !b.has_value());
   }
   friend constexpr bool operator==(const PackedOptional& a, std::nullopt_t) { return !a.has_value(); }
   template <class U>
