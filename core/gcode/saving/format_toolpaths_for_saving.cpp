@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <thread>
+#include <unordered_set>
 
 #include "core/gcode/text/body_warnings.hpp"
 #include "core/gcode/saving/generate_gcode_header_footer.hpp"
@@ -226,6 +227,8 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
   std::vector<ExportProblems> found(toolpaths.size());
   std::vector<std::optional<std::string>> bodies(toolpaths.size());
   std::vector<std::shared_ptr<const std::string>> kept_bodies(toolpaths.size());
+  // The store's hash of a body made on the calling thread, read once.
+  std::vector<std::optional<std::uint64_t>> hashes(toolpaths.size());
   std::vector<std::exception_ptr> faults(toolpaths.size());
   const std::uint64_t decimals = job.decimals();
   const std::thread::id caller = std::this_thread::get_id();
@@ -245,7 +248,8 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
     const std::optional<ChangeMessage> change = change_message(post, vbit_change);
     take(k,
          posted_body_cache().posted(*bodies[k], job.use_plunge_height, decimals, job.plunge_height, post, job.inch(),
-                                    post.format.line_numbers, change ? &*change : nullptr, stored_of(k, vbit_change)),
+                                    post.format.line_numbers, change ? &*change : nullptr, stored_of(k, vbit_change),
+                                    hashes[k]),
          *bodies[k]);
   };
   // Stored bodies without a change of cutter are only copied without their
@@ -274,8 +278,9 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
           }
         }
         bodies[k] = export_toolpath_body_before_plunge(toolpath, job, vbit_change);
+        hashes[k] = posted_body_cache().hash_of(*bodies[k]);
         if (auto read = posted_body_cache().find(*bodies[k], job.use_plunge_height, decimals, job.plunge_height, post,
-                                                 job.inch(), post.format.line_numbers, nullptr, stored)) {
+                                                 job.inch(), post.format.line_numbers, nullptr, stored, hashes[k])) {
           take(k, std::move(read), *bodies[k]);
           continue;
         }
@@ -294,13 +299,26 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
     }
   } else if (!left.empty()) {
     // The longest jobs first, so that none is left running alone at the
-    // end: bodies made now, then stored ones from the longest.
+    // end: bodies made now, then stored ones from the longest. A toolpath
+    // whose stored text is one an earlier toolpath has too goes after all
+    // the others: its body is most likely posted by then, where side by
+    // side it would wait for the same posting.
     const auto stored_size = [&](std::size_t k) {
       const std::string_view stored = toolpaths[k].gcode.view();
       return white_space::is_blank(stored) ? std::numeric_limits<std::size_t>::max() : stored.size();
     };
-    std::stable_sort(left.begin(), left.end(),
-                     [&](std::size_t a, std::size_t b) { return stored_size(a) > stored_size(b); });
+    std::vector<char> repeated(toolpaths.size(), 0);
+    {
+      std::unordered_set<const char*> seen;
+      for (std::size_t k : left) {
+        const core_types::SharedText& stored = toolpaths[k].gcode;
+        if (!stored.empty() && !seen.insert(stored.data()).second) repeated[k] = 1;
+      }
+    }
+    std::stable_sort(left.begin(), left.end(), [&](std::size_t a, std::size_t b) {
+      if (repeated[a] != repeated[b]) return repeated[a] < repeated[b];
+      return stored_size(a) > stored_size(b);
+    });
     const IndexedRun run = run_indexed_on_workers(left.size(), [&](std::size_t i) { prepare(left[i]); }, true);
     for (std::size_t i = 0; i < left.size(); ++i) {
       if (run.faults[i]) faults[left[i]] = run.faults[i];

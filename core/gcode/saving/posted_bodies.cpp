@@ -1,6 +1,7 @@
 #include "core/gcode/saving/posted_bodies.hpp"
 
 #include <bit>
+#include <exception>
 #include <functional>
 #include <iterator>
 #include <utility>
@@ -20,9 +21,13 @@ std::size_t bytes_of(const PlungedAndPosted& result) {
   return bytes;
 }
 
-bool same_change(const std::optional<ChangeMessage>& kept, const ChangeMessage* asked) {
-  if (!kept || asked == nullptr) return !kept && asked == nullptr;
+bool same_change(const ChangeMessage* kept, const ChangeMessage* asked) {
+  if (kept == nullptr || asked == nullptr) return kept == nullptr && asked == nullptr;
   return kept->message == asked->message && kept->stop == asked->stop && kept->t_word == asked->t_word;
+}
+
+bool same_change(const std::optional<ChangeMessage>& kept, const ChangeMessage* asked) {
+  return same_change(kept ? &*kept : nullptr, asked);
 }
 
 }  // namespace posted_bodies
@@ -91,8 +96,9 @@ std::shared_ptr<const PlungedAndPosted> PostedBodyCache::find(std::string_view b
                                                               const post_processor::types::PostProcessor& post,
                                                               bool is_inch, std::optional<bool> compact_numbered,
                                                               const ChangeMessage* change,
-                                                              const core_types::SharedText* stored) {
-  const std::uint64_t hash = hash_(body);
+                                                              const core_types::SharedText* stored,
+                                                              std::optional<std::uint64_t> known_hash) {
+  const std::uint64_t hash = known_hash ? *known_hash : hash_(body);
   std::lock_guard lock(mutex_);
   return kept(hash, body, plunge, decimals, std::bit_cast<std::uint32_t>(height), post, is_inch, compact_numbered,
               change, stored);
@@ -124,24 +130,60 @@ std::shared_ptr<const PlungedAndPosted> PostedBodyCache::posted(std::string_view
                                                                 const post_processor::types::PostProcessor& post,
                                                                 bool is_inch, std::optional<bool> compact_numbered,
                                                                 const ChangeMessage* change,
-                                                                const core_types::SharedText* stored) {
+                                                                const core_types::SharedText* stored,
+                                                                std::optional<std::uint64_t> known_hash) {
   // Heights are told apart by their bits: -0 and 0, and every NaN, are
   // kept apart even where they would give the same text.
   const auto height_bits = std::bit_cast<std::uint32_t>(height);
-  const std::uint64_t hash = hash_(body);
+  const std::uint64_t hash = known_hash ? *known_hash : hash_(body);
+  std::promise<std::shared_ptr<const PlungedAndPosted>> promise;
+  std::list<Posting>::iterator mine;
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (auto hit = kept(hash, body, plunge, decimals, height_bits, post, is_inch, compact_numbered, change, stored)) {
       return hit;
     }
+    // The same result being made on another thread is waited for, not made
+    // a second time.
+    for (const Posting& other : postings_) {
+      if (other.hash != hash || other.plunge != plunge || other.decimals != decimals ||
+          other.height_bits != height_bits || other.is_inch != is_inch ||
+          other.compact_numbered != compact_numbered || !posted_bodies::same_change(other.change, change) ||
+          other.body != body || !(other.post == &post || *other.post == post)) {
+        continue;
+      }
+      const std::shared_future<std::shared_ptr<const PlungedAndPosted>> result = other.result;
+      lock.unlock();
+      std::shared_ptr<const PlungedAndPosted> made = result.get();
+      if (stored) {
+        // The entry, when one was kept, also answers for this stored text.
+        lock.lock();
+        kept(hash, body, plunge, decimals, height_bits, post, is_inch, compact_numbered, change, stored);
+      }
+      return made;
+    }
+    mine = postings_.insert(postings_.end(), Posting{hash, body, plunge, decimals, height_bits, &post, is_inch,
+                                                     compact_numbered, change, promise.get_future().share()});
   }
 
-  auto result = std::make_shared<const PlungedAndPosted>(
-      plunged_and_posted(body, plunge, decimals, height, post, is_inch, compact_numbered, change));
+  std::shared_ptr<const PlungedAndPosted> result;
+  try {
+    result = std::make_shared<const PlungedAndPosted>(
+        plunged_and_posted(body, plunge, decimals, height, post, is_inch, compact_numbered, change));
+  } catch (...) {
+    {
+      std::lock_guard lock(mutex_);
+      postings_.erase(mine);
+    }
+    promise.set_exception(std::current_exception());
+    throw;
+  }
+  std::lock_guard lock(mutex_);
+  postings_.erase(mine);
+  promise.set_value(result);
   const std::size_t bytes = body.size() + posted_bodies::bytes_of(*result);
   if (bytes > max_bytes_ || max_entries_ == 0) return result;
 
-  std::lock_guard lock(mutex_);
   // Another thread may have kept the same result meanwhile.
   if (auto hit = kept(hash, body, plunge, decimals, height_bits, post, is_inch, compact_numbered, change, stored)) {
     return hit;

@@ -13,9 +13,13 @@
 // (strip_gcode_comments) may be given with that stored text; its entry then
 // also answers find_stored, which knows the stored text by its shared
 // buffer and so reads neither the text nor the body again.
+//
+// Threads asking at the same time for one result make it once: the first
+// posts the body, the others wait for its result (or its fault).
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -45,19 +49,26 @@ class PostedBodyCache {
   // one made now and kept when it fits. Safe to call from several threads.
   // `stored`, when given, is the text `body` was made from by taking out
   // its comments and nothing else; the entry remembers it for find_stored.
+  // `known_hash`, when given, is hash_of(body), worked out before.
   std::shared_ptr<const PlungedAndPosted> posted(std::string_view body, bool plunge, std::uint64_t decimals,
                                                  float height, const post_processor::types::PostProcessor& post,
                                                  bool is_inch, std::optional<bool> compact_numbered,
                                                  const ChangeMessage* change,
-                                                 const core_types::SharedText* stored = nullptr);
+                                                 const core_types::SharedText* stored = nullptr,
+                                                 std::optional<std::uint64_t> known_hash = std::nullopt);
 
   // The kept result for these arguments, or none; counts as a use.
-  // `stored` is as for posted.
+  // `stored` and `known_hash` are as for posted.
   std::shared_ptr<const PlungedAndPosted> find(std::string_view body, bool plunge, std::uint64_t decimals,
                                                float height, const post_processor::types::PostProcessor& post,
                                                bool is_inch, std::optional<bool> compact_numbered,
                                                const ChangeMessage* change,
-                                               const core_types::SharedText* stored = nullptr);
+                                               const core_types::SharedText* stored = nullptr,
+                                               std::optional<std::uint64_t> known_hash = std::nullopt);
+
+  // The hash the store knows `body` by, for a caller that asks find and
+  // then posted for one body to read it once.
+  std::uint64_t hash_of(std::string_view body) const { return hash_(body); }
 
   // The kept result and the body it was made from, for the body that
   // `stored` gives without its comments, found by the stored text's buffer
@@ -92,6 +103,21 @@ class PostedBodyCache {
   };
   using Order = std::list<Entry>;
 
+  // A result being made on some thread. What it points to is the posting
+  // thread's and lives while the posting is listed.
+  struct Posting {
+    std::uint64_t hash = 0;
+    std::string_view body;
+    bool plunge = false;
+    std::uint64_t decimals = 0;
+    std::uint32_t height_bits = 0;
+    const post_processor::types::PostProcessor* post = nullptr;
+    bool is_inch = false;
+    std::optional<bool> compact_numbered;
+    const ChangeMessage* change = nullptr;
+    std::shared_future<std::shared_ptr<const PlungedAndPosted>> result;
+  };
+
   // The entry kept for the arguments, moved to the front and given
   // `stored` when that is known; the caller holds the lock.
   std::shared_ptr<const PlungedAndPosted> kept(std::uint64_t hash, std::string_view body, bool plunge,
@@ -114,6 +140,7 @@ class PostedBodyCache {
   // Entries by the buffer of the stored text they were made from; each
   // entry holds its stored text, so a buffer listed here is alive.
   std::unordered_multimap<const char*, Order::iterator> by_stored_;
+  std::list<Posting> postings_;  // results being made now
   std::size_t bytes_ = 0;
   std::size_t max_entries_;
   std::size_t max_bytes_;

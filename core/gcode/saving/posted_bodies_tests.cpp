@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <latch>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/gcode/saving/export_posting.hpp"
@@ -176,6 +179,48 @@ TEST(PostedBodyCache, AStoredTextCountsAndGoesWithItsEntry) {
 
   one.clear();
   EXPECT_FALSE(b.found(one, b.in).result);
+}
+
+// Threads asking at once for one body under different settings each get
+// their own text, and those asking for the same input get the text a lone
+// posting gives, whether the store keeps results or keeps none (then only
+// a posting under way can be shared). The body is long so that the
+// postings overlap.
+TEST(PostedBodyCache, PostingsAskedForAtOnceGiveEachInputItsOwnText) {
+  Input base;
+  for (int k = 0; k < 400; ++k) base.body += "G1 X" + std::to_string(k) + " Y1 F900\nM0\nT2\n";
+  std::vector<Input> inputs = {base};
+  for (const Row& row : input_changes()) {
+    inputs.push_back(base);
+    row.change(inputs.back());
+  }
+  std::vector<PlungedAndPosted> expected;
+  for (const Input& in : inputs) expected.push_back(in.made());
+
+  constexpr std::size_t kEach = 3;
+  for (const std::size_t entries : {std::size_t{0}, PostedBodyCache::kEntries}) {
+    SCOPED_TRACE(entries == 0 ? "a store that keeps nothing" : "a store that keeps results");
+    for (int round = 0; round < 4; ++round) {
+      PostedBodyCache cache(entries);
+      std::vector<std::shared_ptr<const PlungedAndPosted>> got(inputs.size() * kEach);
+      std::latch start(static_cast<std::ptrdiff_t>(got.size()));
+      {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+          threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            got[i] = inputs[i % inputs.size()].from(cache);
+          });
+        }
+      }
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        const std::size_t k = i % inputs.size();
+        SCOPED_TRACE(k == 0 ? "the base input" : input_changes()[k - 1].what);
+        ASSERT_TRUE(got[i]);
+        EXPECT_TRUE(same(*got[i], expected[k]));
+      }
+    }
+  }
 }
 
 TEST(PostedBodyCache, ChangeMessagesDifferingInAnyPartAreApart) {
