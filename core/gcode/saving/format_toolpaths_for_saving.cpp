@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/gcode/text/body_warnings.hpp"
@@ -229,6 +230,12 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
   std::vector<std::shared_ptr<const std::string>> kept_bodies(toolpaths.size());
   // The store's hash of a body made on the calling thread, read once.
   std::vector<std::optional<std::uint64_t>> hashes(toolpaths.size());
+  // The toolpath whose body a toolpath takes: its own, or that of an
+  // earlier one of this save made from the very same stored text.
+  std::vector<std::size_t> body_of(toolpaths.size());
+  for (std::size_t k = 0; k < toolpaths.size(); ++k) body_of[k] = k;
+  // Stored texts whose body this save has made, by their buffer.
+  std::unordered_map<const char*, std::size_t> made_from;
   std::vector<std::exception_ptr> faults(toolpaths.size());
   const std::uint64_t decimals = job.decimals();
   const std::thread::id caller = std::this_thread::get_id();
@@ -244,13 +251,15 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
   const auto prepare = [&](std::size_t k) {
     const WorkerLeadNotes notes(caller);
     const std::optional<VbitChange> vbit_change = vbit_change_for_cutters(plan[k]);
-    if (!bodies[k]) bodies[k] = export_toolpath_body_before_plunge(toolpaths[k], job, vbit_change);
+    const std::size_t source = body_of[k];
+    if (source == k && !bodies[k]) bodies[k] = export_toolpath_body_before_plunge(toolpaths[k], job, vbit_change);
+    const std::string& body = *bodies[source];
     const std::optional<ChangeMessage> change = change_message(post, vbit_change);
     take(k,
-         posted_body_cache().posted(*bodies[k], job.use_plunge_height, decimals, job.plunge_height, post, job.inch(),
+         posted_body_cache().posted(body, job.use_plunge_height, decimals, job.plunge_height, post, job.inch(),
                                     post.format.line_numbers, change ? &*change : nullptr, stored_of(k, vbit_change),
-                                    hashes[k]),
-         *bodies[k]);
+                                    hashes[source]),
+         body);
   };
   // Stored bodies without a change of cutter are only copied without their
   // comments; those posted before are taken here, so that a save repeated
@@ -276,8 +285,17 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
             take(k, std::move(kept.result), *kept_bodies[k]);
             continue;
           }
+          // Not found by its buffer, so neither was the earlier toolpath
+          // made from the same text: the body is that one's, still to post.
+          const auto earlier = made_from.find(stored->data());
+          if (earlier != made_from.end() && toolpaths[earlier->second].gcode.shares_buffer_with(*stored)) {
+            body_of[k] = earlier->second;
+            left.push_back(k);
+            continue;
+          }
         }
         bodies[k] = export_toolpath_body_before_plunge(toolpath, job, vbit_change);
+        if (stored) made_from.emplace(stored->data(), k);
         hashes[k] = posted_body_cache().hash_of(*bodies[k]);
         if (auto read = posted_body_cache().find(*bodies[k], job.use_plunge_height, decimals, job.plunge_height, post,
                                                  job.inch(), post.format.line_numbers, nullptr, stored, hashes[k])) {

@@ -313,30 +313,34 @@ TEST(PostedBodyCache, BytesAreBoundedAndTooLargeAResultIsNotKept) {
   EXPECT_EQ(cache.bytes(), 0u);
 }
 
+// A profile toolpath of the first shape carrying `body` as its stored text.
+project_store::Toolpath milling_toolpath(std::string name, float diameter, std::uint32_t number,
+                                         std::string body) {
+  project_store::Toolpath t;
+  t.name = std::move(name);
+  project_store::CncParams cnc;
+  cnc.profile_type = "Outside";
+  cnc.finish_depth = -2.0f;
+  cnc.tool.name = std::to_string(diameter) + " mm end mill";
+  cnc.tool.diameter = diameter;
+  cnc.tool.feed_rate = 1000.0f;
+  cnc.tool.plunge_rate = 300.0f;
+  cnc.tool.step_down = 1.0f;
+  cnc.tool.spindle_speed = 18000.0f;
+  cnc.tool.tool_number = number;
+  t.params = cnc;
+  t.shape_indices = {0};
+  t.gcode = core_types::SharedText(std::move(body));
+  return t;
+}
+
 // A save repeated as it was takes every body from the store on the calling
 // thread; the program, the issues and the warnings are those of the first
 // save, and the tool changes between the bodies are still written.
 TEST(PostedBodyCache, ARepeatedSaveSaysWhatTheFirstSaid) {
   std::vector<drawing::Shape> shapes = {drawing::Shape("a", 0, drawing::Circle{10, 10, 5}),
                                         drawing::Shape("b", 0, drawing::Circle{30, 10, 5})};
-  const auto toolpath = [](std::string name, float diameter, std::uint32_t number, std::string body) {
-    project_store::Toolpath t;
-    t.name = std::move(name);
-    project_store::CncParams cnc;
-    cnc.profile_type = "Outside";
-    cnc.finish_depth = -2.0f;
-    cnc.tool.name = std::to_string(diameter) + " mm end mill";
-    cnc.tool.diameter = diameter;
-    cnc.tool.feed_rate = 1000.0f;
-    cnc.tool.plunge_rate = 300.0f;
-    cnc.tool.step_down = 1.0f;
-    cnc.tool.spindle_speed = 18000.0f;
-    cnc.tool.tool_number = number;
-    t.params = cnc;
-    t.shape_indices = {0};
-    t.gcode = core_types::SharedText(std::move(body));
-    return t;
-  };
+  const auto toolpath = milling_toolpath;
   const std::vector<project_store::Toolpath> toolpaths = {
       toolpath("First", 6.0f, 1, "G0 Z5\nG0 X1 Y1\nG1 Z-1 F300\nG1 X5 Y1 F1000\n"),
       toolpath("Warned", 3.0f, 2, "(Warning: part of the shape is too narrow)\nG0 Z5\nG0 X20 Y1\nG1 Z-1 F300\n"),
@@ -363,6 +367,53 @@ TEST(PostedBodyCache, ARepeatedSaveSaysWhatTheFirstSaid) {
   EXPECT_FALSE(first.issues.empty());
   EXPECT_FALSE(first.warnings.empty());
   EXPECT_NE(first.gcode.find("T2"), std::string::npos);
+  posted_body_cache().clear();
+}
+
+// Toolpaths of one save sharing one stored text (copies of a toolpath),
+// with other toolpaths and other tools between them, are saved as the same
+// toolpaths each with a text of its own, on a first save and on a repeated
+// one: each takes the body of its own text, whichever of them posts it.
+TEST(PostedBodyCache, ToolpathsSharingAStoredTextSaveAsIfEachHadItsOwn) {
+  std::vector<drawing::Shape> shapes = {drawing::Shape("a", 0, drawing::Circle{10, 10, 5})};
+  const std::vector<project_store::Toolpath> kinds = {
+      milling_toolpath("A", 6.0f, 1, "(A)\nG0 Z5\nG0 X1 Y1\nG1 Z-1 F300\nG1 X5 Y1 F1000\n"),
+      milling_toolpath("B", 3.0f, 2, "(B)\nG0 Z5\nG0 X2 Y2\nG1 Z-2 F300\nG1 X6 Y2 F800\n"),
+      milling_toolpath("C", 6.0f, 1, "(C)\nG0 Z5\nG0 X3 Y3\nG1 Z-1.5 F300\nG2 X7 Y3 I2 J0 F900\n"),
+  };
+  // Copies share their stored text's buffer; the tool of a copy may differ.
+  std::vector<project_store::Toolpath> shared;
+  for (const std::size_t k : {0, 1, 0, 2, 1, 0, 2, 2}) {
+    shared.push_back(kinds[k]);
+    shared.back().name += " #" + std::to_string(shared.size());
+  }
+  std::get<project_store::CncParams>(shared[5].params).tool.tool_number = 3;
+  std::vector<project_store::Toolpath> own = shared;
+  for (project_store::Toolpath& t : own) t.gcode = core_types::SharedText(std::string(t.gcode.view()));
+  ASSERT_FALSE(own[0].gcode.shares_buffer_with(own[2].gcode));
+  ASSERT_TRUE(shared[0].gcode.shares_buffer_with(shared[2].gcode));
+
+  const types::PostProcessor& post = builtin_named("GRBL 1.1");
+  ExportJob job;
+  job.shapes = shapes;
+  job.post = &post;
+  job.job_name = "Shared";
+  job.safe_z = 5.0f;
+  job.use_plunge_height = true;
+  job.plunge_height = 2.0f;
+
+  posted_body_cache().clear();
+  const GcodeExportResult expected = export_multiple_toolpaths(own, job);
+  ASSERT_FALSE(expected.gcode.empty());
+  ASSERT_TRUE(expected.issues.empty()) << expected.issues.front();
+  for (const char* save : {"first save", "repeated save"}) {
+    SCOPED_TRACE(save);
+    if (std::string_view(save) == "first save") posted_body_cache().clear();
+    const GcodeExportResult got = export_multiple_toolpaths(shared, job);
+    EXPECT_EQ(got.gcode, expected.gcode);
+    EXPECT_EQ(got.warnings, expected.warnings);
+  }
+  EXPECT_EQ(posted_body_cache().size(), kinds.size());
   posted_body_cache().clear();
 }
 
