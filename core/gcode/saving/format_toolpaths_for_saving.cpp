@@ -8,7 +8,6 @@
 #include <memory>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "core/gcode/text/body_warnings.hpp"
 #include "core/gcode/saving/generate_gcode_header_footer.hpp"
@@ -318,23 +317,17 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
   } else if (!left.empty()) {
     // The longest jobs first, so that none is left running alone at the
     // end: bodies made now, then stored ones from the longest. A toolpath
-    // whose stored text is one an earlier toolpath has too goes after all
-    // the others: its body is most likely posted by then, where side by
-    // side it would wait for the same posting.
+    // that takes the body of an earlier one has nothing of its own to do
+    // and goes after all the others: that body is most likely posted by
+    // then, where side by side it would wait for the same posting.
     const auto stored_size = [&](std::size_t k) {
       const std::string_view stored = toolpaths[k].gcode.view();
       return white_space::is_blank(stored) ? std::numeric_limits<std::size_t>::max() : stored.size();
     };
-    std::vector<char> repeated(toolpaths.size(), 0);
-    {
-      std::unordered_set<const char*> seen;
-      for (std::size_t k : left) {
-        const core_types::SharedText& stored = toolpaths[k].gcode;
-        if (!stored.empty() && !seen.insert(stored.data()).second) repeated[k] = 1;
-      }
-    }
     std::stable_sort(left.begin(), left.end(), [&](std::size_t a, std::size_t b) {
-      if (repeated[a] != repeated[b]) return repeated[a] < repeated[b];
+      const bool a_shares = body_of[a] != a;
+      const bool b_shares = body_of[b] != b;
+      if (a_shares != b_shares) return b_shares;
       return stored_size(a) > stored_size(b);
     });
     const IndexedRun run = run_indexed_on_workers(left.size(), [&](std::size_t i) { prepare(left[i]); }, true);
