@@ -8,6 +8,7 @@
 #include <latch>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -334,6 +335,19 @@ project_store::Toolpath milling_toolpath(std::string name, float diameter, std::
   return t;
 }
 
+// A GRBL 1.1 job named `name` over `shapes`, plunging fast to 2 mm, safe
+// height 5 mm.
+ExportJob grbl_job(std::span<const drawing::Shape> shapes, std::string name) {
+  ExportJob job;
+  job.shapes = shapes;
+  job.post = &builtin_named("GRBL 1.1");
+  job.job_name = std::move(name);
+  job.safe_z = 5.0f;
+  job.use_plunge_height = true;
+  job.plunge_height = 2.0f;
+  return job;
+}
+
 // A save repeated as it was takes every body from the store on the calling
 // thread; the program, the issues and the warnings are those of the first
 // save, and the tool changes between the bodies are still written.
@@ -346,14 +360,7 @@ TEST(PostedBodyCache, ARepeatedSaveSaysWhatTheFirstSaid) {
       toolpath("Warned", 3.0f, 2, "(Warning: part of the shape is too narrow)\nG0 Z5\nG0 X20 Y1\nG1 Z-1 F300\n"),
       toolpath("Only a comment", 3.0f, 2, "(nothing here)\n"),
   };
-  const types::PostProcessor& post = builtin_named("GRBL 1.1");
-  ExportJob job;
-  job.shapes = shapes;
-  job.post = &post;
-  job.job_name = "Repeat";
-  job.safe_z = 5.0f;
-  job.use_plunge_height = true;
-  job.plunge_height = 2.0f;
+  const ExportJob job = grbl_job(shapes, "Repeat");
 
   posted_body_cache().clear();
   const GcodeExportResult first = export_multiple_toolpaths(toolpaths, job);
@@ -393,14 +400,7 @@ TEST(PostedBodyCache, ToolpathsSharingAStoredTextSaveAsIfEachHadItsOwn) {
   ASSERT_FALSE(own[0].gcode.shares_buffer_with(own[2].gcode));
   ASSERT_TRUE(shared[0].gcode.shares_buffer_with(shared[2].gcode));
 
-  const types::PostProcessor& post = builtin_named("GRBL 1.1");
-  ExportJob job;
-  job.shapes = shapes;
-  job.post = &post;
-  job.job_name = "Shared";
-  job.safe_z = 5.0f;
-  job.use_plunge_height = true;
-  job.plunge_height = 2.0f;
+  const ExportJob job = grbl_job(shapes, "Shared");
 
   posted_body_cache().clear();
   const GcodeExportResult expected = export_multiple_toolpaths(own, job);
