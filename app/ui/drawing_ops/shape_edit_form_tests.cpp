@@ -185,6 +185,15 @@ d::Shape open_polyline() {
   return d::Shape("Path", 0, line);
 }
 
+// Opens the editor on the open polyline alone and gives its point texts,
+// kept under `texts_key`.
+PolylineEditTexts open_polyline_editor(Form& form, const Id& texts_key) {
+  form.add(open_polyline());
+  form.select(0);
+  form.frame();
+  return form.f.memory.get_or<PolylineEditTexts>(texts_key, {});
+}
+
 TEST(PolylineEditor, AnUnchangedSaveAddsNoUndoStepButClosesAndReselects) {
   Form form;
   form.add(open_polyline());
@@ -202,11 +211,8 @@ TEST(PolylineEditor, AnUnchangedSaveAddsNoUndoStepButClosesAndReselects) {
 // moved elsewhere (on the canvas) reloads every text from the shape.
 TEST(PolylineEditor, AMovedVertexReloadsTheTypedTexts) {
   Form form;
-  form.add(open_polyline());
-  form.select(0);
-  form.frame();
   const Id texts_key("polyline_edit_texts", 0);
-  PolylineEditTexts texts = form.f.memory.get_or<PolylineEditTexts>(texts_key, {});
+  PolylineEditTexts texts = open_polyline_editor(form, texts_key);
   ASSERT_EQ(texts.x.size(), 3u);
   texts.x[0] = "99";
   form.f.memory.set<PolylineEditTexts>(texts_key, texts);
@@ -224,11 +230,8 @@ TEST(PolylineEditor, AMovedVertexReloadsTheTypedTexts) {
 
 TEST(PolylineEditor, AnEmptyYTextBlocksTheSaveAndTheEditorStaysOpen) {
   Form form;
-  form.add(open_polyline());
-  form.select(0);
-  form.frame();
   const Id texts_key("polyline_edit_texts", 0);
-  PolylineEditTexts texts = form.f.memory.get_or<PolylineEditTexts>(texts_key, {});
+  PolylineEditTexts texts = open_polyline_editor(form, texts_key);
   ASSERT_EQ(texts.y.size(), 3u);
   texts.y[1] = "";
   form.f.memory.set<PolylineEditTexts>(texts_key, texts);
