@@ -101,6 +101,14 @@ struct Interactions : ::testing::Test {
     return ctx;
   }
   Indices selection() const { return memory.get_or<Indices>(Id(sk::canvas_selected_indices), {}); }
+  // Square 2 alone selected, with the transform tool on.
+  void select_square2_under_the_transform_tool() {
+    app::canvas::transform_tool::TransformState on;
+    on.active = true;
+    app::canvas::transform_tool::write_state(memory, on);
+    ui.primary_shape = 2;
+    memory.set<Indices>(Id(sk::canvas_selected_indices), Indices{2});
+  }
   bool box_active() const { return memory.get_or<bool>(Id(app::canvas::keys::box_select_active), false); }
 };
 
@@ -329,11 +337,7 @@ TEST_F(Interactions, ASizingDraftOrAHoveredGuidelineKeepsTheBoxSelectionAndClick
 namespace selection_interactions_tests {
 
 TEST_F(Interactions, TheTransformToolTakesAPressOnItsHandleFromBoxesAndDrags) {
-  app::canvas::transform_tool::TransformState on;
-  on.active = true;
-  app::canvas::transform_tool::write_state(memory, on);
-  ui.primary_shape = 2;
-  memory.set<Indices>(Id(sk::canvas_selected_indices), Indices{2});
+  select_square2_under_the_transform_tool();
   // Square 2 spans window columns 30 to 70; its Right handle sits 8 further out.
   const Point handle{78, 200};
   EXPECT_EQ(frame({handle, false, false, false}).cursor, CanvasCursor::resize_horizontal);
@@ -357,11 +361,7 @@ struct CountingFollowUps : app::canvas::follow_ups::EditFollowUpServices {
 TEST_F(Interactions, TheEditorAndTheToolpathsFollowAHandleDragOnItsRelease) {
   CountingFollowUps follow_ups;
   input.follow_up_services = &follow_ups;
-  app::canvas::transform_tool::TransformState on;
-  on.active = true;
-  app::canvas::transform_tool::write_state(memory, on);
-  ui.primary_shape = 2;
-  memory.set<Indices>(Id(sk::canvas_selected_indices), Indices{2});
+  select_square2_under_the_transform_tool();
   const Point handle{78, 200};
   frame({handle, false, false, false});
   frame(press(handle));
@@ -380,11 +380,7 @@ TEST_F(Interactions, AGuidelineUnderADraggedTransformHandleStaysPut) {
   input.hooks.drag_selection = [this, &keys](CanvasFrameContext& c) {
     app::canvas::guidelines::handle_guideline_interactions(c, memory, keys, store.project, ui);
   };
-  app::canvas::transform_tool::TransformState on;
-  on.active = true;
-  app::canvas::transform_tool::write_state(memory, on);
-  ui.primary_shape = 2;
-  memory.set<Indices>(Id(sk::canvas_selected_indices), Indices{2});
+  select_square2_under_the_transform_tool();
   // Square 2's Right handle, right on the guideline.
   const Point handle{78, 200};
   frame({handle, false, false, false});
