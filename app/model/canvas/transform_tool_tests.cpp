@@ -666,19 +666,25 @@ TEST(TransformFrame, AResizedGroupKeepsItsTurnedBoxStretchedWithIt) {
   EXPECT_NEAR(read_state(b.memory).group_box->half_width, 45.0f, 1e-3f);
 }
 
+// Draws `code` 10 mm wide about (50, 50) as group 7 with its record, and
+// leaves an empty history.
+void add_qr_code(Bench& b, const core::qr_code::StoredQrCode& code) {
+  auto geometry = core::qr_code::rebuild_qr_region_geometry(code, 50.0f, 50.0f, 10.0f, 0.0f);
+  ASSERT_TRUE(geometry.ok()) << geometry.message();
+  Shape qr("QR", 0, std::move(geometry).value());
+  qr.vector_group_id = 7;
+  b.drawing.add_shape(std::move(qr), b.undo);
+  b.drawing.qr_code_groups[7] = code;
+  b.undo = {};
+}
+
 TEST(TransformFrame, AResizedQrCodeIsRedrawnAtItsNewSizeInOneUndoStep) {
   core::qr_code::StoredQrCode code;
   code.payload = "hello";
   code.ecc = core::qr_code::QrEcLevel::Low;
   code.total_size_mm = 10.0f;
-  auto geometry = core::qr_code::rebuild_qr_region_geometry(code, 50.0f, 50.0f, 10.0f, 0.0f);
-  ASSERT_TRUE(geometry.ok()) << geometry.message();
-  Shape qr("QR", 0, std::move(geometry).value());
-  qr.vector_group_id = 7;
   Bench b({}, {0});
-  b.drawing.add_shape(std::move(qr), b.undo);
-  b.drawing.qr_code_groups[7] = code;
-  b.undo = {};
+  ASSERT_NO_FATAL_FAILURE(add_qr_code(b, code));
   const Shape before = b.drawing.shapes()[0];
   const Point handle = b.layout().edge_handles[1];
   b.frame(handle, true, true, false);
@@ -703,14 +709,8 @@ TEST(TransformFrame, AMovedQrCodeTakesItsRecordAlongInOneUndoStep) {
   code.total_size_mm = 10.0f;
   code.center_x = 50.0f;
   code.center_y = 50.0f;
-  auto geometry = core::qr_code::rebuild_qr_region_geometry(code, 50.0f, 50.0f, 10.0f, 0.0f);
-  ASSERT_TRUE(geometry.ok()) << geometry.message();
-  Shape qr("QR", 0, std::move(geometry).value());
-  qr.vector_group_id = 7;
   Bench b({}, {0});
-  b.drawing.add_shape(std::move(qr), b.undo);
-  b.drawing.qr_code_groups[7] = code;
-  b.undo = {};
+  ASSERT_NO_FATAL_FAILURE(add_qr_code(b, code));
   const Shape before = b.drawing.shapes()[0];
   const Point centre = b.layout().center;
   b.frame(centre, true, true, false);
