@@ -33,9 +33,7 @@ void put_exact(Drawing& drawing, std::size_t index, Shape shape) {
   if (index >= drawing.shapes().size()) return;
   UndoManager scratch = UndoManager::collecting();
   scratch.add_shape_modified_action(index, std::move(shape), drawing.shapes()[index]);
-  if (std::optional<core::undo_manager::UndoAction> step = scratch.undo_last_action()) {
-    drawing.apply_undo(std::move(*step));
-  }
+  if (core::undo_manager::UndoAction* step = scratch.undo_last_action()) drawing.apply_undo(*step);
 }
 
 // Writes a shape with a new revision and no step; returns the revision it

@@ -46,17 +46,8 @@ float read_repeat_spacing(std::string_view text, float fallback) {
 
 std::size_t append_as_repeat_step(core::drawing::Drawing& drawing, std::vector<Shape> shapes,
                                   core::undo_manager::UndoManager& undo) {
-  if (shapes.empty()) return 0;
-  const std::size_t first = drawing.shapes().size();
-  core::undo_manager::UndoManager scratch = core::undo_manager::UndoManager::collecting();
-  scratch.undo_stack.reserve(shapes.size());
-  for (Shape& shape : shapes) drawing.add_shape_as_built(std::move(shape), scratch);
-  // The recorder holds each shape as it was stored; they become the step.
-  shapes.clear();
-  for (auto& action : scratch.undo_stack)
-    if (auto* added = std::get_if<core::undo_manager::ShapeAdded>(&action.kind)) shapes.push_back(std::move(added->shape));
   const std::size_t count = shapes.size();
-  undo.add_shapes_repeated_action(first, count, std::move(shapes));
+  drawing.add_shapes_as_one_step(std::move(shapes), undo);
   return count;
 }
 

@@ -191,12 +191,7 @@ std::pair<float, float> mirror_line(std::span<const Shape> shapes, const std::ve
 void append_as_one_step(core::drawing::Drawing& drawing, std::vector<Shape> shapes,
                         core::undo_manager::UndoManager& undo) {
   if (shapes.empty()) return;
-  const std::size_t first = drawing.shapes().size();
-  core::undo_manager::UndoManager scratch = core::undo_manager::UndoManager::collecting();
-  for (Shape& shape : shapes) drawing.add_shape_as_built(std::move(shape), scratch);
-  const std::vector<Shape> added(drawing.shapes().begin() + static_cast<std::ptrdiff_t>(first),
-                                 drawing.shapes().end());
-  undo.add_shapes_repeated_action(first, added.size(), added);
+  drawing.add_shapes_as_one_step(std::move(shapes), undo);
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ TEST(RasterEditor, OneOpacityDragIsOneUndoStep) {
     ASSERT_TRUE(apply_raster_opacity(project, memory, 1, 0.79f - 0.01f * static_cast<float>(frame), frame > 0));
   }
   core::undo_manager::UndoManager& undo = project.undo_manager();
-  const std::optional<core::undo_manager::UndoAction> drag = undo.undo_last_action();
+  const core::undo_manager::UndoAction* drag = undo.undo_last_action();
   ASSERT_TRUE(drag);
   ASSERT_TRUE(drag->is<core::undo_manager::ShapeModified>());
   EXPECT_EQ(std::get<d::RasterImage>(drag->as<core::undo_manager::ShapeModified>().before.geometry).opacity, 0.8f);

@@ -284,7 +284,6 @@ void apply_nest(core::project_store::Project& project, const NestPlan& plan, con
   });
   std::unordered_map<std::uint64_t, std::vector<std::size_t>> copy_indices;
   const std::size_t first_copy = drawing.shapes().size();
-  std::vector<Shape> added;
   core::undo_manager::UndoManager scratch = core::undo_manager::UndoManager::collecting();
   for (const Placement& placement : copies) {
     std::unordered_map<std::uint32_t, std::uint32_t> groups;
@@ -304,10 +303,11 @@ void apply_nest(core::project_store::Project& project, const NestPlan& plan, con
       }
       indices.push_back(drawing.shapes().size());
       drawing.add_shape_as_built(std::move(shape), scratch);
-      added.push_back(drawing.shapes().back());
     }
   }
-  if (!added.empty()) recorder.add_shapes_repeated_action(first_copy, added.size(), added);
+  if (drawing.shapes().size() > first_copy) {
+    recorder.add_shapes_repeated_action(first_copy, drawing.shapes().size() - first_copy);
+  }
 
   // Toolpaths follow their shapes.
   std::size_t k = 0;

@@ -156,8 +156,8 @@ TEST(QrCodeGroups, AnEditKeepsItsToolpathAndOneUndoRestoresEverything) {
   EXPECT_EQ(b.project().toolpaths().at("Fill 1").shape_indices, std::vector<std::uint64_t>{2});
   ASSERT_EQ(b.project().undo_manager().undo_stack.size(), steps + 1) << "one step";
 
-  const auto step = b.project().undo_manager().undo_last_action();
-  ASSERT_TRUE(step.has_value());
+  core::undo_manager::UndoAction* step = b.project().undo_manager().undo_last_action();
+  ASSERT_NE(step, nullptr);
   project_screen::toolpath_undo::apply_batch_undo(b.store, b.toolpaths, *step);
   EXPECT_EQ(b.shapes(), shapes_before);
   EXPECT_EQ(b.project().drawing().qr_code_groups, groups_before);

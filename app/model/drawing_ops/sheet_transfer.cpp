@@ -136,7 +136,6 @@ TransferOutcome put_shapes_on_sheet(core::project_store::Project& project, std::
   const std::size_t base = drawing.shapes().size();
 
   std::unordered_map<std::uint32_t, std::uint32_t> groups;
-  std::vector<Shape> appended;
   core::undo_manager::UndoManager scratch = core::undo_manager::UndoManager::collecting();
   for (Shape shape : shapes) {
     if (shape.vector_group_id) {
@@ -150,15 +149,15 @@ TransferOutcome put_shapes_on_sheet(core::project_store::Project& project, std::
       }
     }
     drawing.add_shape_as_built(std::move(shape), scratch);
-    appended.push_back(drawing.shapes().back());
   }
-  if (!appended.empty()) recorder.add_shapes_repeated_action(base, appended.size(), appended);
+  const std::size_t appended = drawing.shapes().size() - base;
+  if (appended > 0) recorder.add_shapes_repeated_action(base, appended);
 
   std::uint64_t next_order = 0;
   for (const auto& [name, toolpath] : project.toolpaths()) next_order = std::max(next_order, toolpath.creation_order + 1);
 
   TransferOutcome outcome;
-  outcome.shapes_put = appended.size();
+  outcome.shapes_put = appended;
   for (const SheetTransferEntry& entry : entries) {
     MovedSet referenced;
     for (std::uint64_t index : entry.toolpath.shape_indices) referenced.insert(static_cast<std::size_t>(index));

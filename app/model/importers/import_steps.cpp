@@ -472,28 +472,13 @@ ImportHistory::ImportHistory(Project& project)
 }
 
 ImportHistory::~ImportHistory() {
-  core::undo_manager::UndoManager inside = std::exchange(project_.undo_manager(), std::move(saved_));
-  const std::vector<Shape>& shapes = project_.drawing().shapes();
-  if (shapes.size() <= first_) return;
-  const std::size_t count = shapes.size() - first_;
-  const auto run_begin = shapes.begin() + static_cast<std::ptrdiff_t>(first_);
-  // A batch appended in one go, and nothing else recorded, left one step
-  // that already holds the run as it stands (moves refresh it): that copy
-  // is taken instead of a new one. Every change the drawing makes to a
-  // shape gives it a new revision, so matching revisions show the step is
-  // current without comparing the shapes whole.
-  std::vector<Shape> added;
-  const bool only_step = inside.undo_stack.size() == 1 && inside.next_action_id == 2;
-  if (only_step && inside.undo_stack.back().is<core::undo_manager::ShapesRepeated>()) {
-    auto& run = inside.undo_stack.back().as<core::undo_manager::ShapesRepeated>();
-    const bool same = run.start_index == first_ && run.count == count && run.shapes.size() == count &&
-                      std::equal(run_begin, shapes.end(), run.shapes.begin(), [](const Shape& a, const Shape& b) {
-                        return a.geometry_revision == b.geometry_revision;
-                      });
-    if (same) added = std::move(run.shapes);
-  }
-  if (added.empty()) added.assign(run_begin, shapes.end());
-  project_.undo_manager().add_shapes_repeated_action(first_, count, std::move(added));
+  // The steps recorded inside are dropped: the run they made is in the
+  // drawing as it stands now, and the step recorded for it holds nothing
+  // but its place (see ShapesRepeated).
+  project_.undo_manager() = std::move(saved_);
+  const std::size_t size = project_.drawing().shapes().size();
+  if (size <= first_) return;
+  project_.undo_manager().add_shapes_repeated_action(first_, size - first_);
 }
 
 void request_import_canvas_refresh(ui_memory::UiMemory& memory) {

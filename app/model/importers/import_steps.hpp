@@ -135,8 +135,8 @@ Placement place_import_batch_at_real_size(const core::project_store::Project& pr
 
 // One import as one undo step of the project's history (of the active
 // sheet): when it ends, the run of shapes appended while it lived is
-// recorded as one step, as the shapes are then (placed), none lost to the
-// history's length limit. Other steps recorded meanwhile are not kept, so
+// recorded as one step, which undoing takes from the drawing as the shapes
+// are then (placed), none lost to the history's length limit. Other steps recorded meanwhile are not kept, so
 // nothing but appending shapes and moving them may happen inside it. An
 // import that appended nothing leaves the history as it was, its redo list
 // included.

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/model/canvas/canvas_frame.hpp"
@@ -260,6 +262,81 @@ TEST(ImportHistory, RedoRestoresTheRunAsItWasWhenTheImportEnded) {
     ASSERT_EQ(project.drawing().shapes().size(), 1u);
     ASSERT_TRUE(project.drawing().redo_last_action(project.undo_manager()));
     EXPECT_EQ(project.drawing().shapes(), after_import);
+  }
+}
+
+// An earlier shape, then an import of a polyline and a circle, as the
+// importers record it: one step that holds none of the shapes it added.
+Project project_with_an_import() {
+  Project project;
+  add_import_polyline_shape(project, {{0, 0}, {2, 2}}, "earlier", 1);
+  {
+    const ImportHistory history(project);
+    ImportBatch batch(project, "logo", 4);
+    batch.add_polyline({{0, 0}, {10, 0}, {10, 10}});
+    batch.add_geometry(Circle{.center_x = 3, .center_y = 4, .radius = 2});
+    batch.append_to(project);
+  }
+  return project;
+}
+
+const Point* points_of(const core::drawing::Shape& shape) { return std::get<Polyline>(shape.geometry).points.data(); }
+
+// The imported shapes are the drawing's alone; undo moves them into the
+// step and redo moves them back, the same storage throughout.
+TEST(ImportHistory, TheImportIsStoredOnceAndUndoAndRedoMoveIt) {
+  Project project = project_with_an_import();
+  using core::undo_manager::ShapesRepeated;
+  auto& undo = project.undo_manager();
+  ASSERT_EQ(project.drawing().shapes().size(), 3u);
+  ASSERT_TRUE(undo.undo_stack.back().is<ShapesRepeated>());
+  EXPECT_TRUE(undo.undo_stack.back().as<ShapesRepeated>().shapes.empty()) << "no second copy";
+  const std::vector<core::drawing::Shape> imported = project.drawing().shapes();
+  const Point* points = points_of(project.drawing().shapes()[1]);
+
+  ASSERT_TRUE(project.drawing().undo_last_action(undo));
+  ASSERT_EQ(project.drawing().shapes().size(), 1u);
+  const auto& undone = undo.redo_stack.back().as<ShapesRepeated>().shapes;
+  ASSERT_EQ(undone.size(), 2u) << "the run waits in the step";
+  EXPECT_EQ(points_of(undone[0]), points);
+
+  ASSERT_TRUE(project.drawing().redo_last_action(undo));
+  EXPECT_EQ(project.drawing().shapes(), imported);
+  EXPECT_EQ(points_of(project.drawing().shapes()[1]), points);
+  EXPECT_TRUE(undo.undo_stack.back().as<ShapesRepeated>().shapes.empty());
+}
+
+// Edits after an import, undone and redone in every order the two lists
+// allow: each state comes back exactly, the imported shapes unchanged by
+// the edits made to them since.
+TEST(ImportHistory, UndoAndRedoAroundLaterEditsGiveBackEachState) {
+  Project project = project_with_an_import();
+  std::vector<std::vector<core::drawing::Shape>> states;
+  states.push_back({project.drawing().shapes()[0]});  // before the import
+  states.push_back(project.drawing().shapes());       // imported
+  core::drawing::Shape moved = project.drawing().shapes()[2];
+  std::get<Circle>(moved.geometry).center_x = 30;
+  ASSERT_TRUE(project.drawing().modify_shape(2, std::move(moved), project.undo_manager()));
+  states.push_back(project.drawing().shapes());  // the imported circle moved
+  ASSERT_TRUE(project.drawing().remove_shape(1, project.undo_manager()));
+  states.push_back(project.drawing().shapes());  // the imported polyline deleted
+
+  struct Move {
+    bool undo;
+    std::size_t state;  // expected after it
+  };
+  const Move walk[] = {{true, 2},  {true, 1},  {true, 0},  {false, 1}, {true, 0},  {false, 1},
+                       {false, 2}, {true, 1},  {false, 2}, {false, 3}, {true, 2},  {true, 1},
+                       {true, 0},  {false, 1}, {false, 2}, {false, 3}, {true, 2},  {false, 3}};
+  std::size_t at = 3;
+  for (std::size_t k = 0; k < std::size(walk); ++k) {
+    const Move& move = walk[k];
+    SCOPED_TRACE("move " + std::to_string(k) + (move.undo ? ": undo from " : ": redo from ") + std::to_string(at));
+    core::drawing::Drawing& drawing = project.drawing();
+    ASSERT_TRUE(move.undo ? drawing.undo_last_action(project.undo_manager())
+                          : drawing.redo_last_action(project.undo_manager()));
+    EXPECT_EQ(drawing.shapes(), states[move.state]);
+    at = move.state;
   }
 }
 

@@ -173,7 +173,7 @@ void undo_dispatch(FrameState& frame) {
   const undo::UndoAction& newest = history.undo_stack.back();
 
   if (newest.is<undo::Batch>() || toolpath_undo::is_toolpath_action(newest)) {
-    const std::optional<undo::UndoAction> action = history.undo_last_action();
+    undo::UndoAction* action = history.undo_last_action();
     if (action->is<undo::Batch>()) toolpath_undo::apply_batch_undo(frame.store, frame.toolpaths, *action);
     else toolpath_undo::apply_toolpath_undo(frame.store, frame.toolpaths, *action);
     return;
@@ -206,7 +206,7 @@ void redo_dispatch(FrameState& frame) {
   const undo::UndoAction& newest = history.redo_stack.back();
 
   if (newest.is<undo::Batch>() || toolpath_undo::is_toolpath_action(newest)) {
-    const std::optional<undo::UndoAction> action = history.redo_last_action();
+    undo::UndoAction* action = history.redo_last_action();
     if (action->is<undo::Batch>()) toolpath_undo::apply_batch_redo(frame.store, frame.toolpaths, *action);
     else toolpath_undo::apply_toolpath_redo(frame.store, frame.toolpaths, *action);
     return;

@@ -210,8 +210,8 @@ void apply_toolpath_redo(ProjectStore& project, ToolpathStore& store, const Undo
   after_applied(project, store);
 }
 
-void apply_batch_undo(ProjectStore& project, ToolpathStore& store, const UndoAction& action) {
-  const auto* batch = std::get_if<undo::Batch>(&action.kind);
+void apply_batch_undo(ProjectStore& project, ToolpathStore& store, UndoAction& action) {
+  auto* batch = std::get_if<undo::Batch>(&action.kind);
   if (!batch) return;
   for (auto member = batch->actions.rbegin(); member != batch->actions.rend(); ++member) {
     if (is_toolpath_action(*member)) apply_toolpath_undo(project, store, *member);
@@ -220,10 +220,10 @@ void apply_batch_undo(ProjectStore& project, ToolpathStore& store, const UndoAct
   after_applied(project, store);
 }
 
-void apply_batch_redo(ProjectStore& project, ToolpathStore& store, const UndoAction& action) {
-  const auto* batch = std::get_if<undo::Batch>(&action.kind);
+void apply_batch_redo(ProjectStore& project, ToolpathStore& store, UndoAction& action) {
+  auto* batch = std::get_if<undo::Batch>(&action.kind);
   if (!batch) return;
-  for (const UndoAction& member : batch->actions) {
+  for (UndoAction& member : batch->actions) {
     if (is_toolpath_action(member)) apply_toolpath_redo(project, store, member);
     else project.project.drawing().apply_redo(member);
   }

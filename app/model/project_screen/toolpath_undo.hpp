@@ -102,9 +102,10 @@ void apply_toolpath_redo(ProjectStore& project, ToolpathStore& store, const Undo
 
 // A batch's members, last to first (undo) or first to last (redo): toolpath
 // members as above, the others by the active sheet's drawing. Any other
-// step is dropped unapplied.
-void apply_batch_undo(ProjectStore& project, ToolpathStore& store, const UndoAction& action);
-void apply_batch_redo(ProjectStore& project, ToolpathStore& store, const UndoAction& action);
+// step is dropped unapplied. The batch is left ready to be applied the other
+// way (see `Drawing::apply_undo`).
+void apply_batch_undo(ProjectStore& project, ToolpathStore& store, UndoAction& action);
+void apply_batch_redo(ProjectStore& project, ToolpathStore& store, UndoAction& action);
 
 // Whether the step is one of the three toolpath kinds.
 bool is_toolpath_action(const UndoAction& action);

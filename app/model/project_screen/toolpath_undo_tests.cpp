@@ -173,7 +173,7 @@ TEST(ToolpathUndo, APairSaveIsTwoStepsUndoneOneAtATime) {
 TEST(ToolpathUndo, BatchesApplyTheirMembersAndOtherStepsAreDropped) {
   ThreeToolpaths f;
   const core::project_store::Project untouched = f.project();
-  const undo::UndoAction lone{1, undo::ToolpathRemoved{"B", testing::toolpath("B"), true, false, 1}};
+  undo::UndoAction lone{1, undo::ToolpathRemoved{"B", testing::toolpath("B"), true, false, 1}};
   apply_batch_undo(f.store, f.toolpaths, lone);
   apply_batch_redo(f.store, f.toolpaths, lone);
   EXPECT_EQ(f.project(), untouched);
@@ -183,7 +183,7 @@ TEST(ToolpathUndo, BatchesApplyTheirMembersAndOtherStepsAreDropped) {
   undo::UndoAction added_shape = f.project().undo_manager().undo_stack.back();
   f.project().undo_manager().undo_stack.clear();
   f.project().toolpaths().insert({"D", testing::toolpath("D", {0})});
-  const undo::UndoAction batch{
+  undo::UndoAction batch{
       2, undo::Batch{{added_shape, undo::UndoAction{3, undo::ToolpathInserted{"D", testing::toolpath("D", {0}),
                                                                               true, false, 3}}}}};
   apply_batch_undo(f.store, f.toolpaths, batch);

@@ -105,8 +105,7 @@ void apply_inlay_plug_edit(core::project_store::Project& project, const InlayPlu
     shape.vector_group_id = group;
     drawing.add_shape_as_built(std::move(shape), scratch);
   }
-  const std::vector<Shape> added(drawing.shapes().begin() + static_cast<std::ptrdiff_t>(first), drawing.shapes().end());
-  project.undo_manager().add_shapes_repeated_action(first, added.size(), added);
+  project.undo_manager().add_shapes_repeated_action(first, drawing.shapes().size() - first);
 }
 
 std::vector<std::string> InlayPlugProblems::warnings() const {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 namespace core::drawing {
 
@@ -227,17 +229,23 @@ void Drawing::add_shape_as_built(Shape shape, UndoManager& undo) { add_built(std
 void Drawing::add_shapes_as_one_step(std::vector<Shape> shapes, UndoManager& undo) {
   if (shapes.empty()) return;
   const std::size_t start = shapes_.size();
+  const std::size_t count = shapes.size();
   for (Shape& shape : shapes) {
     shape.wrap_stored_rotations();
     shape.geometry_revision = next_shape_geometry_revision_;
     ++next_shape_geometry_revision_;
   }
-  // Grown geometrically, so that many small runs in a row (one per group
-  // of a file) do not move the whole drawing each time.
-  const std::size_t count = shapes.size();
-  if (start + count > shapes_.capacity()) shapes_.reserve(std::max(start + count, 2 * shapes_.capacity()));
-  shapes_.insert(shapes_.end(), shapes.begin(), shapes.end());
-  undo.add_shapes_repeated_action(start, count, std::move(shapes));
+  // The shapes are moved, not copied: the step records only where the run
+  // lies, and an empty drawing takes the whole list as it is.
+  if (shapes_.empty()) {
+    shapes_ = std::move(shapes);
+  } else {
+    // Grown geometrically, so that many small runs in a row (one per group
+    // of a file) do not move the whole drawing each time.
+    if (start + count > shapes_.capacity()) shapes_.reserve(std::max(start + count, 2 * shapes_.capacity()));
+    shapes_.insert(shapes_.end(), std::make_move_iterator(shapes.begin()), std::make_move_iterator(shapes.end()));
+  }
+  undo.add_shapes_repeated_action(start, count);
 }
 
 void Drawing::add_shape_with_laser_companion(Shape shape, UndoManager& undo, std::optional<Toolpath> companion) {
@@ -312,7 +320,7 @@ std::vector<std::size_t> Drawing::indices_sharing_vector_group(std::size_t index
   return out;
 }
 
-bool Drawing::apply_undo(UndoAction step) {
+bool Drawing::apply_undo(UndoAction& step) {
   const auto at = [&](std::size_t i) { return shapes_.begin() + static_cast<std::ptrdiff_t>(i); };
   return std::visit(
       [&](auto& k) -> bool {
@@ -324,23 +332,32 @@ bool Drawing::apply_undo(UndoAction step) {
           return true;
         } else if constexpr (std::is_same_v<K, ShapeRemoved>) {
           if (k.index > shapes_.size()) return false;
-          shapes_.insert(at(k.index), std::move(k.shape));
+          shapes_.insert(at(k.index), k.shape);
           return true;
         } else if constexpr (std::is_same_v<K, ShapeModified>) {
           if (k.index >= shapes_.size()) return false;
-          shapes_[k.index] = std::move(k.before);
+          shapes_[k.index] = k.before;
           return true;
         } else if constexpr (std::is_same_v<K, ShapesRepeated>) {
           if (k.count < 1 || k.start_index >= shapes_.size() || k.start_index + k.count > shapes_.size()) return false;
+          // The run leaves the drawing for the step, which holds it until
+          // it is redone.
+          if (k.count == shapes_.size()) {
+            k.shapes = std::move(shapes_);
+            shapes_.clear();
+            return true;
+          }
+          k.shapes.assign(std::make_move_iterator(at(k.start_index)),
+                          std::make_move_iterator(at(k.start_index + k.count)));
           shapes_.erase(at(k.start_index), at(k.start_index + k.count));
           return true;
         } else if constexpr (std::is_same_v<K, QrRecordReplaced>) {
-          restore_qr_record(qr_code_groups, k.group_id, std::move(k.before));
+          restore_qr_record(qr_code_groups, k.group_id, k.before);
           return true;
         } else if constexpr (std::is_same_v<K, Batch>) {
           bool any = false;
           for (auto it = k.actions.rbegin(); it != k.actions.rend(); ++it) {
-            if (apply_undo(std::move(*it))) any = true;
+            if (apply_undo(*it)) any = true;
           }
           return any;
         } else {
@@ -350,14 +367,14 @@ bool Drawing::apply_undo(UndoAction step) {
       step.kind);
 }
 
-bool Drawing::apply_redo(UndoAction step) {
+bool Drawing::apply_redo(UndoAction& step) {
   const auto at = [&](std::size_t i) { return shapes_.begin() + static_cast<std::ptrdiff_t>(i); };
   return std::visit(
       [&](auto& k) -> bool {
         using K = std::decay_t<decltype(k)>;
         if constexpr (std::is_same_v<K, ShapeAdded>) {
           if (k.index > shapes_.size()) return false;
-          shapes_.insert(at(k.index), std::move(k.shape));
+          shapes_.insert(at(k.index), k.shape);
           return true;
         } else if constexpr (std::is_same_v<K, ShapeRemoved>) {
           if (k.index >= shapes_.size()) return false;
@@ -365,20 +382,26 @@ bool Drawing::apply_redo(UndoAction step) {
           return true;
         } else if constexpr (std::is_same_v<K, ShapeModified>) {
           if (k.index >= shapes_.size()) return false;
-          shapes_[k.index] = std::move(k.after);
+          shapes_[k.index] = k.after;
           return true;
         } else if constexpr (std::is_same_v<K, ShapesRepeated>) {
           if (k.start_index > shapes_.size()) return false;
-          shapes_.insert(at(k.start_index), std::make_move_iterator(k.shapes.begin()),
-                        std::make_move_iterator(k.shapes.end()));
+          // The run goes back into the drawing and the step holds none of it.
+          if (shapes_.empty()) {
+            shapes_ = std::move(k.shapes);
+          } else {
+            shapes_.insert(at(k.start_index), std::make_move_iterator(k.shapes.begin()),
+                           std::make_move_iterator(k.shapes.end()));
+          }
+          k.shapes = std::vector<Shape>();
           return true;
         } else if constexpr (std::is_same_v<K, QrRecordReplaced>) {
-          restore_qr_record(qr_code_groups, k.group_id, std::move(k.after));
+          restore_qr_record(qr_code_groups, k.group_id, k.after);
           return true;
         } else if constexpr (std::is_same_v<K, Batch>) {
           bool any = false;
           for (auto& inner : k.actions) {
-            if (apply_redo(std::move(inner))) any = true;
+            if (apply_redo(inner)) any = true;
           }
           return any;
         } else {
@@ -411,15 +434,13 @@ std::size_t Drawing::fit_models_to_sheet(float width, float height) {
 }
 
 bool Drawing::undo_last_action(UndoManager& undo) {
-  auto step = undo.undo_last_action();
-  if (!step) return false;
-  return apply_undo(std::move(*step));
+  UndoAction* step = undo.undo_last_action();
+  return step != nullptr && apply_undo(*step);
 }
 
 bool Drawing::redo_last_action(UndoManager& undo) {
-  auto step = undo.redo_last_action();
-  if (!step) return false;
-  return apply_redo(std::move(*step));
+  UndoAction* step = undo.redo_last_action();
+  return step != nullptr && apply_redo(*step);
 }
 
 }  // namespace core::drawing

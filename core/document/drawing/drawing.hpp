@@ -89,7 +89,9 @@ class Drawing {
   void add_shape_as_built(Shape shape, UndoManager& undo);
   // Appends the shapes in order as add_shape_as_built would one by one (no
   // rounding, rotations normalised, revisions in order), but records them
-  // as one step that adds the whole run. Nothing is recorded for none.
+  // as one step that adds the whole run. The shapes are moved in and the
+  // step holds none of them (see ShapesRepeated). Nothing is recorded for
+  // none.
   void add_shapes_as_one_step(std::vector<Shape> shapes, UndoManager& undo);
   // Rounds the shape's geometry to thousandths and adds it; the companion
   // toolpath of a raster image is kept in the recorded step only.
@@ -111,8 +113,11 @@ class Drawing {
   std::vector<std::size_t> indices_sharing_vector_group(std::size_t index) const;
 
   // --- undo and redo of the shape side of a step ---------------------------
-  bool apply_undo(UndoAction step);
-  bool apply_redo(UndoAction step);
+  // Applies the step as it stands in the list it was moved to, leaving it
+  // ready to be applied the other way (a run of shapes moves between the
+  // drawing and the step; everything else is copied from it).
+  bool apply_undo(UndoAction& step);
+  bool apply_redo(UndoAction& step);
   bool undo_last_action(UndoManager& undo);
   bool redo_last_action(UndoManager& undo);
 

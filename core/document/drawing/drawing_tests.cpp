@@ -278,10 +278,9 @@ TEST(Drawing, StepsThatNoLongerFitReportFalse) {
   EXPECT_FALSE(d.undo_last_action(undo));  // nothing to remove
   EXPECT_EQ(undo.redo_stack.size(), 1u);   // but the step moved
 
-  UndoManager repeats;
-  repeats.add_shapes_repeated_action(2, 3, {circle_shape(7), circle_shape(8), circle_shape(9)});
+  // A run as it waits in the redo list, holding its shapes.
+  UndoAction step{1, undo_manager::ShapesRepeated{{circle_shape(7), circle_shape(8), circle_shape(9)}, 2, 3}};
   Drawing two = drawing_of({circle_shape(0), circle_shape(1)});
-  auto step = repeats.undo_stack.back();
   EXPECT_TRUE(two.apply_redo(step));
   ASSERT_EQ(two.shapes().size(), 5u);
   EXPECT_EQ(circle_of(two.shapes()[4]).center_x, 9.0f);

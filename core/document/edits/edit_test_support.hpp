@@ -36,10 +36,10 @@ inline void undo_toolpaths(Project& project, const UndoAction& step) {
 
 // Undoes the newest step; false when there is none.
 inline bool undo_step(Project& project) {
-  std::optional<UndoAction> step = project.undo_manager().undo_last_action();
+  UndoAction* step = project.undo_manager().undo_last_action();
   if (!step) return false;
   undo_toolpaths(project, *step);
-  project.drawing().apply_undo(std::move(*step));
+  project.drawing().apply_undo(*step);
   return true;
 }
 

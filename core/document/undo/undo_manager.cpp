@@ -31,8 +31,8 @@ void UndoManager::add_shape_modified_action(std::size_t index, Shape before, Sha
   record(ShapeModified{index, std::move(before), std::move(after)});
 }
 
-void UndoManager::add_shapes_repeated_action(std::size_t start_index, std::size_t count, std::vector<Shape> shapes) {
-  record(ShapesRepeated{std::move(shapes), start_index, count});
+void UndoManager::add_shapes_repeated_action(std::size_t start_index, std::size_t count) {
+  record(ShapesRepeated{{}, start_index, count});
 }
 
 void UndoManager::add_guideline_added_action(std::size_t index, Guideline guideline) {
@@ -85,20 +85,18 @@ void UndoManager::add_batch_action(std::vector<UndoAction> actions) {
   record(Batch{std::move(actions)});
 }
 
-std::optional<UndoAction> UndoManager::undo_last_action() {
-  if (undo_stack.empty()) return std::nullopt;
-  UndoAction step = std::move(undo_stack.back());
+UndoAction* UndoManager::undo_last_action() {
+  if (undo_stack.empty()) return nullptr;
+  redo_stack.push_back(std::move(undo_stack.back()));
   undo_stack.pop_back();
-  redo_stack.push_back(step);
-  return step;
+  return &redo_stack.back();
 }
 
-std::optional<UndoAction> UndoManager::redo_last_action() {
-  if (redo_stack.empty()) return std::nullopt;
-  UndoAction step = std::move(redo_stack.back());
+UndoAction* UndoManager::redo_last_action() {
+  if (redo_stack.empty()) return nullptr;
+  undo_stack.push_back(std::move(redo_stack.back()));
   redo_stack.pop_back();
-  undo_stack.push_back(step);
-  return step;
+  return &undo_stack.back();
 }
 
 bool UndoManager::merge_last_shape_modifications(std::size_t index) {
@@ -147,14 +145,8 @@ bool refresh_in(UndoAction& step, const std::vector<Shape>& shapes, std::size_t 
     if (added.index < shapes.size()) added.shape = shapes[added.index];
     return true;
   }
-  if (step.is<ShapesRepeated>()) {
-    auto& run = step.as<ShapesRepeated>();
-    if (run.start_index < first_index) return false;
-    for (std::size_t k = 0; k < run.shapes.size() && run.start_index + k < shapes.size(); ++k) {
-      run.shapes[k] = shapes[run.start_index + k];
-    }
-    return true;
-  }
+  // The run is in the drawing while its step waits to be undone.
+  if (step.is<ShapesRepeated>()) return step.as<ShapesRepeated>().start_index >= first_index;
   if (step.is<Batch>()) {
     bool all = true;
     for (auto& inner : step.as<Batch>().actions) {

@@ -44,6 +44,11 @@ struct ShapeModified {
   bool operator==(const ShapeModified&) const = default;
 };
 
+// A run of `count` shapes appended from `start_index` on in one step. While
+// the step waits to be undone the run is in the drawing and the step holds
+// none of it: undoing moves the run out of the drawing into `shapes`, and
+// redoing moves it back, leaving `shapes` empty again. So the shapes of an
+// import are stored once, wherever they are.
 struct ShapesRepeated {
   std::vector<Shape> shapes;
   std::size_t start_index = 0;
@@ -174,7 +179,8 @@ class UndoManager {
   void add_shape_added_action(std::size_t index, Shape shape, std::optional<Toolpath> laser_companion);
   void add_shape_removed_action(std::size_t index, Shape shape, std::optional<Toolpath> laser_companion);
   void add_shape_modified_action(std::size_t index, Shape before, Shape after);
-  void add_shapes_repeated_action(std::size_t start_index, std::size_t count, std::vector<Shape> shapes);
+  // The run must already be in the drawing (see ShapesRepeated).
+  void add_shapes_repeated_action(std::size_t start_index, std::size_t count);
   void add_guideline_added_action(std::size_t index, Guideline guideline);
   void add_guideline_removed_action(std::size_t index, Guideline guideline);
   void add_guideline_moved_action(std::size_t index, Guideline old_guideline, Guideline new_guideline);
@@ -191,10 +197,11 @@ class UndoManager {
   // it is, with its own id; more become one Batch step.
   void add_batch_action(std::vector<UndoAction> actions);
 
-  // Moves the newest step to the other list and returns it; none when empty.
-  // The caller applies the step.
-  std::optional<UndoAction> undo_last_action();
-  std::optional<UndoAction> redo_last_action();
+  // Moves the newest step to the other list, as it is, and returns it there;
+  // null when the list is empty. The caller applies the step in place (see
+  // `Drawing::apply_undo`); the pointer holds until either list changes.
+  UndoAction* undo_last_action();
+  UndoAction* redo_last_action();
 
   bool can_undo() const { return !undo_stack.empty(); }
   bool can_redo() const { return !redo_stack.empty(); }
@@ -216,7 +223,8 @@ class UndoManager {
   void renumber_layers(const LayerRenumbering& renumbering);
 
   // Puts the finished shapes from `shapes` into the newest steps that
-  // recorded them as added, from index `first_index` on.
+  // recorded them as added, from index `first_index` on. A run recorded as
+  // one step holds nothing to refresh: its shapes are the drawing's.
   void refresh_added_shapes(const std::vector<Shape>& shapes, std::size_t first_index);
 
  private:

@@ -18,20 +18,19 @@ TEST(UndoManager, KeepsAtMostFiftySteps) {
   ASSERT_EQ(undo.undo_stack.size(), 50u);
   EXPECT_EQ(undo.undo_stack.front().as<GuidelineAdded>().index, 1u);  // the first is gone
   EXPECT_EQ(undo.next_action_id, 52u);
-  for (int k = 0; k < 50; ++k) EXPECT_TRUE(undo.undo_last_action().has_value());
-  EXPECT_FALSE(undo.undo_last_action().has_value());
+  for (int k = 0; k < 50; ++k) EXPECT_NE(undo.undo_last_action(), nullptr);
+  EXPECT_EQ(undo.undo_last_action(), nullptr);
   EXPECT_EQ(undo.redo_stack.size(), 50u);
 }
 
 TEST(UndoManager, RecordingEmptiesTheRedoList) {
   UndoManager undo;
   undo.add_shape_added_action(0, named("A"), std::nullopt);
-  auto a = undo.undo_last_action();
-  ASSERT_TRUE(a.has_value());
+  ASSERT_NE(undo.undo_last_action(), nullptr);
   EXPECT_EQ(undo.redo_stack.size(), 1u);
   undo.add_shape_added_action(0, named("B"), std::nullopt);
   EXPECT_TRUE(undo.redo_stack.empty());
-  EXPECT_FALSE(undo.redo_last_action().has_value());
+  EXPECT_EQ(undo.redo_last_action(), nullptr);
 }
 
 TEST(UndoManager, Batches) {
@@ -120,25 +119,71 @@ TEST(UndoManager, RefreshAddedShapesStopsAtTheFirstOlderStep) {
   EXPECT_EQ(undo.undo_stack.front().as<ShapeAdded>().shape.name, "old");
 }
 
-// A run recorded as one step takes the finished shapes of its own range,
-// and one that begins before the first index ends the refreshing.
-TEST(UndoManager, RefreshAddedShapesTakesWholeRuns) {
+// A run recorded as one step holds none of its shapes while it waits to be
+// undone (they are the drawing's): refreshing passes over it to the older
+// single additions, and stops at a run that begins before the first index
+// as at any other older step.
+TEST(UndoManager, RefreshAddedShapesPassesOverRunsFromTheFirstIndex) {
   UndoManager undo;
-  undo.add_shapes_repeated_action(0, 2, {named("old0"), named("old1")});
-  undo.add_shapes_repeated_action(2, 2, {named("raw2"), named("raw3")});
-  undo.add_shapes_repeated_action(4, 2, {named("raw4"), named("raw5")});
+  undo.add_shape_added_action(0, named("old0"), std::nullopt);
+  undo.add_shape_added_action(2, named("raw2"), std::nullopt);
+  undo.add_shapes_repeated_action(3, 2);
+  undo.add_shape_added_action(5, named("raw5"), std::nullopt);
 
   std::vector<Shape> finished;
   for (int k = 0; k < 6; ++k) finished.push_back(named("final" + std::to_string(k)));
   undo.refresh_added_shapes(finished, 2);
-  const auto names = [&](std::size_t step) {
-    std::vector<std::string> out;
-    for (const Shape& shape : undo.undo_stack[step].as<ShapesRepeated>().shapes) out.push_back(shape.name);
-    return out;
+  EXPECT_EQ(undo.undo_stack[3].as<ShapeAdded>().shape.name, "final5");
+  EXPECT_TRUE(undo.undo_stack[2].as<ShapesRepeated>().shapes.empty());
+  EXPECT_EQ(undo.undo_stack[1].as<ShapeAdded>().shape.name, "final2");
+  EXPECT_EQ(undo.undo_stack[0].as<ShapeAdded>().shape.name, "old0");
+
+  // The step behind the early run is not reached, whatever its index.
+  UndoManager earlier_run;
+  earlier_run.add_shape_added_action(4, named("behind"), std::nullopt);
+  earlier_run.add_shapes_repeated_action(1, 2);
+  earlier_run.add_shape_added_action(3, named("raw3"), std::nullopt);
+  earlier_run.refresh_added_shapes(finished, 2);
+  EXPECT_EQ(earlier_run.undo_stack[2].as<ShapeAdded>().shape.name, "final3");
+  EXPECT_EQ(earlier_run.undo_stack[0].as<ShapeAdded>().shape.name, "behind");
+}
+
+// Undo and redo move the step between the lists: what it holds is the same
+// storage on the other side, not a copy made for it.
+TEST(UndoManager, UndoAndRedoMoveTheStepWithoutCopyingIt) {
+  const auto outline = [](float x) {
+    core::drawing::Polyline p;
+    p.points = {{x, 0}, {x + 1, 0}, {x + 1, 1}};
+    return Shape("p", 0, p);
   };
-  EXPECT_EQ(names(2), (std::vector<std::string>{"final4", "final5"}));
-  EXPECT_EQ(names(1), (std::vector<std::string>{"final2", "final3"}));
-  EXPECT_EQ(names(0), (std::vector<std::string>{"old0", "old1"}));
+  const auto points_of = [](const Shape& shape) {
+    return std::get<core::drawing::Polyline>(shape.geometry).points.data();
+  };
+  UndoManager undo;
+  undo.add_shape_modified_action(0, outline(0), outline(5));
+  undo.add_shape_added_action(1, outline(9), std::nullopt);
+  const auto* before = points_of(undo.undo_stack[0].as<ShapeModified>().before);
+  const auto* added = points_of(undo.undo_stack[1].as<ShapeAdded>().shape);
+
+  UndoAction* step = undo.undo_last_action();
+  ASSERT_NE(step, nullptr);
+  EXPECT_EQ(step, &undo.redo_stack.back()) << "the step as it stands in the redo list";
+  EXPECT_EQ(points_of(step->as<ShapeAdded>().shape), added);
+  step = undo.undo_last_action();
+  ASSERT_NE(step, nullptr);
+  EXPECT_EQ(points_of(step->as<ShapeModified>().before), before);
+  ASSERT_EQ(undo.redo_stack.size(), 2u);
+  EXPECT_TRUE(undo.undo_stack.empty());
+
+  step = undo.redo_last_action();
+  ASSERT_NE(step, nullptr);
+  EXPECT_EQ(step, &undo.undo_stack.back());
+  EXPECT_EQ(points_of(step->as<ShapeModified>().before), before);
+  step = undo.redo_last_action();
+  ASSERT_NE(step, nullptr);
+  EXPECT_EQ(points_of(step->as<ShapeAdded>().shape), added);
+  EXPECT_TRUE(undo.redo_stack.empty());
+  EXPECT_EQ(undo.redo_last_action(), nullptr);
 }
 
 // A toolpath's body and images are shared by every copy: the history holds
@@ -167,12 +212,11 @@ TEST(UndoManager, RecordedToolpathsShareTheBodyAndImages) {
   EXPECT_TRUE(shares_all(updated.new_toolpath, t));
 
   // Undo and redo move the step between the lists; the body stays the same.
-  auto step = undo.undo_last_action();
-  ASSERT_TRUE(step.has_value());
+  const UndoAction* step = undo.undo_last_action();
+  ASSERT_NE(step, nullptr);
   EXPECT_TRUE(shares_all(step->as<ToolpathRemoved>().toolpath, t));
   EXPECT_TRUE(shares_all(undo.redo_stack.back().as<ToolpathRemoved>().toolpath, t));
-  auto again = undo.redo_last_action();
-  ASSERT_TRUE(again.has_value());
+  ASSERT_NE(undo.redo_last_action(), nullptr);
   EXPECT_TRUE(shares_all(undo.undo_stack.back().as<ToolpathRemoved>().toolpath, t));
 
   // A new body given to the edited toolpath leaves the recorded ones alone.
