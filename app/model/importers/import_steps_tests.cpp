@@ -223,9 +223,9 @@ TEST(ImportBatch, StoresWhatAddingThenMovingLeavesAndUndoesAsOneStep) {
   EXPECT_EQ(project.drawing().shapes(), placed);
 }
 
-// The step an appended batch recorded is kept only while it still holds the
-// shapes as they are; a change it did not follow (a shape changed without
-// refreshing it, or a second step) makes the history record the run anew.
+// Redo gives back the run as the import left it, also when a shape of it
+// was changed inside the import after the batch was appended, with a step
+// of its own or none.
 TEST(ImportHistory, RedoRestoresTheRunAsItWasWhenTheImportEnded) {
   enum class Change { None, Unrecorded, Recorded };
   struct Case {
