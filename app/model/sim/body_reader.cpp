@@ -290,10 +290,10 @@ std::size_t body_move_estimate(std::span<const std::string_view> pieces) {
 
 class BodyReader {
  public:
-  // `runs`, when set, is given every move once it is final.
+  // `runs` and `stretches`, when set, are given every move once it is final.
   BodyReader(float tool_diameter, std::span<const std::string_view> pieces, std::size_t text_length,
-             ContourRunFinder* runs)
-      : text_length_(text_length), fine_(fine_merge_tolerances()), runs_(runs) {
+             ContourRunFinder* runs, MergeStretchFinder* stretches)
+      : text_length_(text_length), fine_(fine_merge_tolerances()), runs_(runs), stretches_(stretches) {
     st_.tool_diameter = tool_diameter;
     out_.segments.reserve(body_move_estimate(pieces));
     advise_huge_pages(out_.segments);
@@ -424,12 +424,15 @@ class BodyReader {
     hand_on_final_moves(1);
   }
 
-  // Hands the moves on to the run finder while they are at hand, all but
+  // Hands the moves on to the finders while they are at hand, all but
   // the last `open` ones, which a later line may still lengthen.
   void hand_on_final_moves(std::size_t open) {
     if (runs_ == nullptr) return;
     const std::vector<ToolpathSegment>& list = out_.segments;
-    for (; handed_ + open < list.size(); ++handed_) runs_->add(handed_, list[handed_]);
+    for (; handed_ + open < list.size(); ++handed_) {
+      runs_->add(handed_, list[handed_]);
+      if (handed_ != 0) stretches_->add(handed_, list[handed_ - 1], list[handed_]);
+    }
   }
 
   // Room for the most one line adds. Arcs can outgrow the line count; the
@@ -469,6 +472,7 @@ class BodyReader {
   std::size_t bytes_read_ = 0;
   MergeTolerances fine_;
   ContourRunFinder* runs_ = nullptr;
+  MergeStretchFinder* stretches_ = nullptr;
   std::size_t handed_ = 0;
 };
 
@@ -569,10 +573,11 @@ void append_arc_segments(std::vector<ToolpathSegment>& pieces, std::array<float,
 namespace {
 
 ParsedBody read_body_finding_runs(std::span<const std::string_view> pieces, float tool_diameter,
-                                  ParseProgress progress, ContourRunFinder* runs) {
+                                  ParseProgress progress, ContourRunFinder* runs,
+                                  MergeStretchFinder* stretches) {
   std::size_t text_length = 0;
   for (const std::string_view piece : pieces) text_length += piece.size();
-  BodyReader reader(tool_diameter, pieces, text_length, runs);
+  BodyReader reader(tool_diameter, pieces, text_length, runs, stretches);
   const float length = text_length < 2 ? 1.0f : static_cast<float>(text_length);
   std::uint64_t lines = 0;
   std::uint64_t bytes = 0;
@@ -615,7 +620,7 @@ ParsedBody read_body_finding_runs(std::span<const std::string_view> pieces, floa
 }  // namespace
 
 ParsedBody read_simulator_body(std::string_view text, float tool_diameter, ParseProgress progress) {
-  return read_body_finding_runs(std::span<const std::string_view>(&text, 1), tool_diameter, progress, nullptr);
+  return read_body_finding_runs(std::span<const std::string_view>(&text, 1), tool_diameter, progress, nullptr, nullptr);
 }
 
 ParsedBody parse_simulator_segments(std::string_view text, bool project_is_inch, float tool_diameter,
@@ -627,13 +632,15 @@ ParsedBody parse_simulator_segments(std::string_view text, bool project_is_inch,
 ParsedBody parse_simulator_segments(std::span<const std::string_view> pieces, bool project_is_inch,
                                     float tool_diameter, ParseProgress progress) {
   const ScopedSimUnitScale scale(project_is_inch);
-  // The runs of the classes are found while the moves are written.
+  // The runs of the classes and the stretches the merges look into are
+  // found while the moves are written.
   ContourRunFinder runs(project_is_inch);
-  ParsedBody parsed = read_body_finding_runs(pieces, tool_diameter, progress, &runs);
+  MergeStretchFinder stretches;
+  ParsedBody parsed = read_body_finding_runs(pieces, tool_diameter, progress, &runs, &stretches);
   if (parsed.ends_in_pocket) {
-    simplify_for_display(parsed.segments);
+    simplify_for_display(parsed.segments, stretches.finish());
   } else {
-    classify_and_simplify_for_display(parsed.segments, runs.finish());
+    classify_and_simplify_for_display(parsed.segments, runs.finish(), stretches.finish());
   }
   if (progress.job != nullptr) simulator_job_progress(*progress.job, kParsing, 1.0f);
   return parsed;

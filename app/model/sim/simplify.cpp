@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -126,6 +127,27 @@ bool display_linear_segments_mergeable_with(const ToolpathSegment& a, const Tool
   return true;
 }
 
+bool moves_may_join(const ToolpathSegment& a, const ToolpathSegment& b) {
+  // Merging keeps the kind and attributes of a move's first piece, and
+  // contour classes only ever set the level and hole, so a pair that fails
+  // here fails the full test in every pass.
+  const auto straight_kind = [](SimMoveKind kind) {
+    return kind == SimMoveKind::Linear || kind == SimMoveKind::LinearZ;
+  };
+  if (!straight_kind(a.kind) || !straight_kind(b.kind)) return false;
+  return !(a.pocket_pass != b.pocket_pass || a.spindle != b.spindle || a.fill_power != b.fill_power ||
+           a.laser_line != b.laser_line || a.vbit != b.vbit || a.ball_diameter != b.ball_diameter);
+}
+
+void MergeStretchFinder::add(std::size_t index, const ToolpathSegment& previous, const ToolpathSegment& s) {
+  if (!moves_may_join(previous, s)) return;
+  if (!stretches_.empty() && stretches_.back().last == index) {
+    stretches_.back().last = index + 1;
+  } else {
+    stretches_.push_back({index - 1, index + 1});
+  }
+}
+
 namespace {
 
 // One greedy merging pass fed with moves in order: each joins the move
@@ -138,7 +160,7 @@ class GreedyMerge {
       : segments_(segments), gap_(gap), min_cos_(min_cos), tol_(tol) {}
 
   void feed(const ToolpathSegment& next) {
-    if (count_ != 0) {
+    if (count_ > floor_) {
       ToolpathSegment& built = segments_[count_ - 1];
       // Most moves of a large load are arc pieces and rapids, which never
       // merge; they are passed over before the full test.
@@ -157,6 +179,29 @@ class GreedyMerge {
     ++count_;
   }
 
+  // The move fed next joins none before it.
+  void start_fresh() {
+    floor_ = count_;
+    dropped_.clear();
+  }
+
+  // Hands on the `n` moves from `from` on, which join no neighbour.
+  void pass_on(std::size_t from, std::size_t n) {
+    if (from != count_) {
+      const auto source = segments_.begin() + static_cast<std::ptrdiff_t>(from);
+      std::move(source, source + static_cast<std::ptrdiff_t>(n),
+                segments_.begin() + static_cast<std::ptrdiff_t>(count_));
+    }
+    count_ += n;
+    start_fresh();
+  }
+
+  // Builds afresh from `at` on, over moves from there on.
+  void restart_at(std::size_t at) {
+    count_ = at;
+    start_fresh();
+  }
+
   // Moves built so far, the last still open.
   std::size_t count() const { return count_; }
 
@@ -166,6 +211,7 @@ class GreedyMerge {
   float min_cos_;
   float tol_;
   std::size_t count_ = 0;
+  std::size_t floor_ = 0;  // moves below this one are closed
   std::vector<Vec3> dropped_;
 };
 
@@ -241,12 +287,22 @@ class ContourClassWriter {
  public:
   explicit ContourClassWriter(std::vector<ClassedRun> runs) : runs_(std::move(runs)) {}
 
-  void write(std::size_t index, ToolpathSegment& s) {
-    while (next_ < runs_.size() && runs_[next_].last < index) ++next_;
-    if (next_ == runs_.size() || runs_[next_].first > index) return;
-    if (!is_cutting(s.kind) || s.contour_level || s.pocket_pass) return;
-    s.contour_level = runs_[next_].hole ? 1 : 0;
-    s.hole = runs_[next_].hole;
+  // Moves [first, last); ranges come in the order of the list.
+  void write(std::vector<ToolpathSegment>& segments, std::size_t first, std::size_t last) {
+    std::size_t index = first;
+    while (index < last) {
+      while (next_ < runs_.size() && runs_[next_].last < index) ++next_;
+      if (next_ == runs_.size()) return;
+      const ClassedRun& run = runs_[next_];
+      index = std::max(index, run.first);
+      const std::size_t stop = std::min(last, run.last + 1);
+      for (; index < stop; ++index) {
+        ToolpathSegment& s = segments[index];
+        if (!is_cutting(s.kind) || s.contour_level || s.pocket_pass) continue;
+        s.contour_level = run.hole ? 1 : 0;
+        s.hole = run.hole;
+      }
+    }
   }
 
  private:
@@ -258,66 +314,209 @@ class ContourClassWriter {
 
 void classify_contours_for_segments(std::vector<ToolpathSegment>& segments, bool project_is_inch) {
   ContourClassWriter writer(contour_classes_of(segments, project_is_inch));
-  for (std::size_t i = 0; i < segments.size(); ++i) writer.write(i, segments[i]);
+  writer.write(segments, 0, segments.size());
 }
 
 namespace {
 
+std::vector<MergeStretch> merge_stretches_of(const std::vector<ToolpathSegment>& segments) {
+  MergeStretchFinder finder;
+  for (std::size_t i = 1; i < segments.size(); ++i) finder.add(i, segments[i - 1], segments[i]);
+  return finder.finish();
+}
+
 // The display merges, each move first given its contour class when
 // `classes` is set.
-void simplify_for_display_classing(std::vector<ToolpathSegment>& segments, ContourClassWriter* classes) {
-  // The fine pass and the first coarse one run as one sweep: a move the
-  // fine pass has closed is final and goes straight on to the coarse pass.
-  // The coarse pass only runs when the fine one leaves more than the cap;
-  // it joins in once the fine pass has closed that many moves, starting
-  // with those.
-  const MergeTolerances fine = fine_merge_tolerances();
-  const MergeTolerances coarse = coarse_merge_tolerances();
-  GreedyMerge fine_pass(segments, fine.gap, fine.min_cos, fine.horizontal);
-  GreedyMerge coarse_pass(segments, coarse.gap, coarse.min_cos, coarse.horizontal);
-  bool coarse_joined = false;
-  std::size_t closed = 0;  // fine moves handed to the coarse pass
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    ToolpathSegment& s = segments[i];
-    if (classes != nullptr) classes->write(i, s);
-    fine_pass.feed(s);
-    // All but the fine pass's last move are closed.
-    const std::size_t fine_closed = fine_pass.count() - 1;
-    if (!coarse_joined) {
-      if (fine_closed < kDisplaySegmentCap) continue;
-      coarse_joined = true;
+//
+// Stretches are independent: the move before a stretch and the one after
+// it join nothing, so a pass over the list is a pass over each stretch,
+// the moves between them handed on as they are. A stretch a pass leaves as
+// it was is left as it is by every later pass with the same tolerances.
+//
+// The fine pass and the first coarse one run as one sweep: a move the fine
+// pass has closed is final and goes on to the coarse pass, which only runs
+// when the fine one leaves more than the cap; it joins in once the fine
+// pass has closed that many moves, starting with those. The stretches are
+// rewritten in the places of the fine result, then of the coarse one.
+class DisplaySimplifier {
+ public:
+  DisplaySimplifier(std::vector<ToolpathSegment>& segments, std::vector<MergeStretch>& stretches,
+                    ContourClassWriter* classes)
+      : segments_(segments),
+        stretches_(stretches),
+        classes_(classes),
+        fine_(segments, fine_merge_tolerances().gap, fine_merge_tolerances().min_cos,
+              fine_merge_tolerances().horizontal),
+        coarse_tolerances_(coarse_merge_tolerances()),
+        coarse_(segments, coarse_tolerances_.gap, coarse_tolerances_.min_cos, coarse_tolerances_.horizontal) {}
+
+  void run() {
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < stretches_.size(); ++k) {
+      const MergeStretch stretch = stretches_[k];
+      hand_on(at, stretch.first);
+      stretches_[k].first = fine_.count();
+      fine_started_ = k + 1;
+      fine_.start_fresh();
+      for (std::size_t from = stretch.first; from < stretch.last; from += kChunk) {
+        const std::size_t to = std::min(from + kChunk, stretch.last);
+        if (classes_ != nullptr) classes_->write(segments_, from, to);
+        for (std::size_t i = from; i < to; ++i) fine_.feed(segments_[i]);
+        advance(fine_.count() - 1);
+      }
+      stretches_[k].last = fine_.count();
+      fine_done_ = k + 1;
+      advance(fine_.count());
+      at = stretch.last;
     }
-    for (; closed < fine_closed; ++closed) coarse_pass.feed(segments[closed]);
+    hand_on(at, segments_.size());
+
+    const std::size_t fine_size = fine_.count();
+    if (!coarse_joined_) {
+      segments_.resize(fine_size);
+      return;
+    }
+    catch_up(fine_size);
+    if (coarse_.count() >= fine_size) {
+      segments_.resize(coarse_.count());
+      return;
+    }
+    repeat_coarse_passes();
   }
-  std::size_t size = fine_pass.count();
-  if (coarse_joined) {
-    for (; closed < size; ++closed) coarse_pass.feed(segments[closed]);
-    const std::size_t before = size;
-    size = coarse_pass.count();
-    segments.resize(size);
-    if (size >= before) return;
-  } else {
-    segments.resize(size);
-    return;
+
+ private:
+  // Moves handled between looks at the coarse pass.
+  static constexpr std::size_t kChunk = 4096;
+
+  // Moves [first, last) of the list as read, outside every stretch.
+  void hand_on(std::size_t first, std::size_t last) {
+    for (std::size_t from = first; from < last; from += kChunk) {
+      const std::size_t to = std::min(from + kChunk, last);
+      if (classes_ != nullptr) classes_->write(segments_, from, to);
+      fine_.pass_on(from, to - from);
+      advance(fine_.count());
+    }
   }
-  while (segments.size() > kDisplaySegmentCap) {
-    const std::size_t before = segments.size();
-    merge_near_colinear_linear_segments_for_display_with(segments, coarse.gap, coarse.min_cos, coarse.horizontal);
-    if (segments.size() >= before) break;
+
+  // The fine pass has closed its moves below `closed`.
+  void advance(std::size_t closed) {
+    if (!coarse_joined_) {
+      // Once the fine pass holds more moves than the cap it can only end
+      // with more.
+      if (fine_.count() <= kDisplaySegmentCap) return;
+      coarse_joined_ = true;
+      shortened_.assign(stretches_.size(), 0);
+    }
+    catch_up(closed);
   }
-}
+
+  // Feeds the coarse pass the fine result up to `closed`.
+  void catch_up(std::size_t closed) {
+    while (fed_ < closed) {
+      if (in_stretch_) {
+        const bool whole = next_ < fine_done_;
+        const std::size_t stop = whole ? std::min(closed, stretches_[next_].last) : closed;
+        for (; fed_ < stop; ++fed_) coarse_.feed(segments_[fed_]);
+        if (whole && fed_ == stretches_[next_].last) {
+          MergeStretch& stretch = stretches_[next_];
+          shortened_[next_] = coarse_.count() - coarse_first_ < stretch.last - stretch.first;
+          stretch = {coarse_first_, coarse_.count()};
+          ++next_;
+          in_stretch_ = false;
+        }
+      } else if (next_ < fine_started_ && fed_ == stretches_[next_].first) {
+        in_stretch_ = true;
+        coarse_.start_fresh();
+        coarse_first_ = coarse_.count();
+      } else {
+        const std::size_t stop = next_ < fine_started_ ? std::min(closed, stretches_[next_].first) : closed;
+        coarse_.pass_on(fed_, stop - fed_);
+        fed_ = stop;
+      }
+    }
+  }
+
+  // Further coarse passes over the stretches the pass before shortened,
+  // each in its place; the gaps they leave are closed at the end.
+  void repeat_coarse_passes() {
+    std::size_t size = coarse_.count();
+    std::vector<std::size_t> ends(stretches_.size());
+    std::vector<std::size_t> live;
+    for (std::size_t k = 0; k < stretches_.size(); ++k) {
+      ends[k] = stretches_[k].last;
+      if (shortened_[k] != 0) live.push_back(k);
+    }
+    GreedyMerge pass(segments_, coarse_tolerances_.gap, coarse_tolerances_.min_cos, coarse_tolerances_.horizontal);
+    while (size > kDisplaySegmentCap && !live.empty()) {
+      std::size_t kept = 0;
+      for (const std::size_t k : live) {
+        MergeStretch& stretch = stretches_[k];
+        pass.restart_at(stretch.first);
+        for (std::size_t i = stretch.first; i < stretch.last; ++i) pass.feed(segments_[i]);
+        if (pass.count() == stretch.last) continue;
+        size -= stretch.last - pass.count();
+        stretch.last = pass.count();
+        live[kept++] = k;
+      }
+      live.resize(kept);
+    }
+    std::size_t write = 0;
+    std::size_t read = 0;
+    const auto keep = [&](std::size_t last) {
+      if (write != read) {
+        std::move(segments_.begin() + static_cast<std::ptrdiff_t>(read),
+                  segments_.begin() + static_cast<std::ptrdiff_t>(last),
+                  segments_.begin() + static_cast<std::ptrdiff_t>(write));
+      }
+      write += last - read;
+    };
+    for (std::size_t k = 0; k < stretches_.size(); ++k) {
+      keep(stretches_[k].last);
+      read = ends[k];
+    }
+    keep(coarse_.count());
+    segments_.resize(write);
+  }
+
+  std::vector<ToolpathSegment>& segments_;
+  std::vector<MergeStretch>& stretches_;
+  ContourClassWriter* classes_;
+  GreedyMerge fine_;
+  MergeTolerances coarse_tolerances_;
+  GreedyMerge coarse_;
+  std::size_t fine_started_ = 0;  // stretches whose first move the fine pass has placed
+  std::size_t fine_done_ = 0;     // stretches the fine pass has finished
+  bool coarse_joined_ = false;
+  std::size_t fed_ = 0;   // fine moves handed to the coarse pass
+  std::size_t next_ = 0;  // the stretch the coarse pass is in or comes to next
+  bool in_stretch_ = false;
+  std::size_t coarse_first_ = 0;
+  std::vector<char> shortened_;  // by the first coarse pass, per stretch
+};
 
 }  // namespace
 
-void simplify_for_display(std::vector<ToolpathSegment>& segments) { simplify_for_display_classing(segments, nullptr); }
+void simplify_for_display(std::vector<ToolpathSegment>& segments) {
+  simplify_for_display(segments, merge_stretches_of(segments));
+}
+
+void simplify_for_display(std::vector<ToolpathSegment>& segments, std::vector<MergeStretch> stretches) {
+  DisplaySimplifier(segments, stretches, nullptr).run();
+}
 
 void classify_and_simplify_for_display(std::vector<ToolpathSegment>& segments, bool project_is_inch) {
-  classify_and_simplify_for_display(segments, contour_classes_of(segments, project_is_inch));
+  std::vector<ClassedRun> classes = contour_classes_of(segments, project_is_inch);
+  classify_and_simplify_for_display(segments, std::move(classes), merge_stretches_of(segments));
 }
 
 void classify_and_simplify_for_display(std::vector<ToolpathSegment>& segments, std::vector<ClassedRun> classes) {
+  classify_and_simplify_for_display(segments, std::move(classes), merge_stretches_of(segments));
+}
+
+void classify_and_simplify_for_display(std::vector<ToolpathSegment>& segments, std::vector<ClassedRun> classes,
+                                       std::vector<MergeStretch> stretches) {
   ContourClassWriter writer(std::move(classes));
-  simplify_for_display_classing(segments, &writer);
+  DisplaySimplifier(segments, stretches, &writer).run();
 }
 
 bool sidebar_tool_is_vbit(const toolpath_model::Toolpath& toolpath) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/model/sim/sim_records.hpp"
@@ -41,9 +42,37 @@ bool display_linear_segments_mergeable_with(const ToolpathSegment& a, const Tool
 void merge_near_colinear_linear_segments_for_display_with(std::vector<ToolpathSegment>& segments, float gap,
                                                           float min_cos, float tol);
 
+// Moves [first, last) of a list, at least two, of which each may join the
+// one before it. A move outside every stretch never joins a neighbour,
+// whatever the tolerances, nor after contour classes are written.
+struct MergeStretch {
+  std::size_t first;
+  std::size_t last;
+};
+
+// Whether `b`, straight after `a`, could ever join it: both straight kinds
+// with the same attributes, contour classes aside.
+bool moves_may_join(const ToolpathSegment& a, const ToolpathSegment& b);
+
+// Finds the stretches of a list from its moves in order, each in its final
+// form, so that a reader can find them as it writes the list.
+class MergeStretchFinder {
+ public:
+  // The move at `index` (from 1, rising by one) after `previous`.
+  void add(std::size_t index, const ToolpathSegment& previous, const ToolpathSegment& s);
+  std::vector<MergeStretch> finish() { return std::move(stretches_); }
+
+ private:
+  std::vector<MergeStretch> stretches_;
+};
+
 // The pass after reading: once with the fine tolerances, then with the
 // coarse ones while above the cap and a pass still shortens the list.
+// Passes only look into the stretches, and a repeat only into those the
+// pass before shortened; the result is that of whole passes.
 void simplify_for_display(std::vector<ToolpathSegment>& segments);
+// The same with the stretches a finder found over the list.
+void simplify_for_display(std::vector<ToolpathSegment>& segments, std::vector<MergeStretch> stretches);
 
 // Outer contour and holes of profiles whose moves carry no level.
 void classify_contours_for_segments(std::vector<ToolpathSegment>& segments, bool project_is_inch);
@@ -84,8 +113,10 @@ class ContourRunFinder {
 // The classes, then the pass after reading, with the classes written in
 // the merging sweep: the same as one after the other.
 void classify_and_simplify_for_display(std::vector<ToolpathSegment>& segments, bool project_is_inch);
-// The same with the classes the finder found over the list.
+// The same with the classes and stretches the finders found over the list.
 void classify_and_simplify_for_display(std::vector<ToolpathSegment>& segments, std::vector<ClassedRun> classes);
+void classify_and_simplify_for_display(std::vector<ToolpathSegment>& segments, std::vector<ClassedRun> classes,
+                                       std::vector<MergeStretch> stretches);
 
 // Gives the moves the cone or ball of the toolpath's tool where the body
 // carried none.

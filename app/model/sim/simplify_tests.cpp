@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -186,6 +188,215 @@ TEST(SimMerge, CoarsePassJoinsOnlyWhenTheFinePassLeavesMoreThanTheCap) {
     simplify_for_display(halves);
     ASSERT_EQ(halves.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(halves[i], expected[i]) << "move " << i;
+  }
+}
+
+// Builds lists of small moves from a running point, each kind of stretch
+// behaving differently under the merges.
+class MoveTrail {
+ public:
+  std::vector<ToolpathSegment> moves;
+
+  // Steps of 0.01 whose directions turn 0, 8, 16, 8 degrees, over and
+  // over: too sharp for the fine pass; the coarse pass joins them in pairs
+  // and keeps joining the pairs in the passes after.
+  void curve(int n) { turning(n, {0.0f, 8.0f, 16.0f, 8.0f}); }
+  // Pairs 8 degrees apart, each pair turned 60 degrees from the last: the
+  // first coarse pass joins the pairs, no later one anything.
+  void pairs(int n) { turning(n, {0.0f, 8.0f, 60.0f, 68.0f, 120.0f, 128.0f}); }
+  // Each step in two collinear halves, which the fine pass puts together.
+  void halves(int n) {
+    for (int i = 0; i < n; ++i) step(i % 4 < 2 ? 0.0f : 90.0f, 0.005f, SimMoveKind::Linear);
+  }
+  // Pieces of an arc and straight moves whose power alternates: neither
+  // ever joins a neighbour.
+  void arc(int pieces) {
+    for (int i = 0; i < pieces; ++i) step(11.25f * static_cast<float>(i), 0.01f, SimMoveKind::ArcCw);
+  }
+  void raster(int n) {
+    for (int i = 0; i < n; ++i) {
+      step(0.0f, 0.01f, SimMoveKind::Linear);
+      moves.back().spindle = i % 2 == 0 ? 100u : 200u;
+    }
+  }
+  void rapids(std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) step(45.0f, 0.01f, SimMoveKind::Rapid);
+  }
+
+ private:
+  void turning(int n, std::vector<float> directions) {
+    for (int i = 0; i < n; ++i) step(directions[static_cast<std::size_t>(i) % directions.size()], 0.01f,
+                                     SimMoveKind::Linear);
+  }
+  void step(float degrees, float length, SimMoveKind kind) {
+    const float r = degrees * 3.14159265f / 180.0f;
+    const Vec3 next{at_[0] + length * std::cos(r), at_[1] + length * std::sin(r), 0.0f};
+    ToolpathSegment s = linear(at_, next);
+    s.kind = kind;
+    moves.push_back(s);
+    at_ = next;
+    // Back to the origin now and then, so that coordinates stay small.
+    if (std::fabs(at_[0]) + std::fabs(at_[1]) > 20.0f) at_ = {0.0f, 0.0f, 0.0f};
+  }
+  Vec3 at_{0.0f, 0.0f, 0.0f};
+};
+
+// The passes of simplified_pass_by_pass, counted.
+std::size_t coarse_passes_run(std::vector<ToolpathSegment> s) {
+  const MergeTolerances fine = fine_merge_tolerances();
+  const MergeTolerances coarse = coarse_merge_tolerances();
+  merge_near_colinear_linear_segments_for_display_with(s, fine.gap, fine.min_cos, fine.horizontal);
+  std::size_t passes = 0;
+  while (s.size() > kDisplaySegmentCap) {
+    const std::size_t before = s.size();
+    merge_near_colinear_linear_segments_for_display_with(s, coarse.gap, coarse.min_cos, coarse.horizontal);
+    ++passes;
+    if (s.size() >= before) break;
+  }
+  return passes;
+}
+
+std::size_t fine_result_size(std::vector<ToolpathSegment> s) {
+  const MergeTolerances fine = fine_merge_tolerances();
+  merge_near_colinear_linear_segments_for_display_with(s, fine.gap, fine.min_cos, fine.horizontal);
+  return s.size();
+}
+
+// Stretches that keep shrinking over several coarse passes, stretches that
+// stop after the first, stretches no pass shortens, and arc pieces, rapids
+// and moves of alternating power between them; `first` and `last` decide
+// what starts and ends the list.
+std::vector<ToolpathSegment> mixed_job(int blocks, bool arc_first, bool curve_last) {
+  MoveTrail trail;
+  if (arc_first) trail.arc(16);
+  for (int b = 0; b < blocks; ++b) {
+    trail.curve(64);
+    trail.arc(b % 3 == 0 ? 1 : 16);
+    trail.pairs(12);
+    trail.raster(5);
+    trail.halves(8);
+    trail.rapids(1);
+    trail.curve(32);
+    trail.pairs(6);  // straight on from the curve: one stretch
+    trail.arc(3);
+  }
+  if (curve_last) trail.curve(64);
+  return trail.moves;
+}
+
+void expect_same_moves(const std::vector<ToolpathSegment>& got, const std::vector<ToolpathSegment>& expected) {
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "move " << i;
+}
+
+TEST(SimMerge, PassesOverStretchesGiveTheResultOfWholePasses) {
+  // Rows whose fine result is the cap or one move more (filled up with
+  // rapids before or after the stretches, so that the coarse pass joins in
+  // while the stretches are merged or at the very end), and rows further
+  // above it that take several coarse passes, with holes left by stretches
+  // that stop shrinking while others go on.
+  struct Case {
+    const char* name;
+    int blocks;
+    bool arc_first;
+    bool curve_last;
+    std::ptrdiff_t fine_size_over_cap;  // filled up to this with rapids
+    bool rapids_first;
+    std::size_t least_coarse_passes;
+  };
+  const Case cases[] = {
+      {"cap exactly, rapids after", 200, true, true, 0, false, 0},
+      {"cap + 1, rapids after", 200, true, true, 1, false, 1},
+      {"cap exactly, rapids first", 200, false, false, 0, true, 0},
+      {"cap + 1, rapids first", 200, false, false, 1, true, 1},
+      {"several passes, arc first, curve last", 200, true, true, 24000, false, 3},
+      {"several passes, curve first, arc last", 200, false, false, 24000, true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ToolpathSegment> s = mixed_job(c.blocks, c.arc_first, c.curve_last);
+    const std::ptrdiff_t want = static_cast<std::ptrdiff_t>(kDisplaySegmentCap) + c.fine_size_over_cap;
+    const std::ptrdiff_t missing = want - static_cast<std::ptrdiff_t>(fine_result_size(s));
+    ASSERT_GT(missing, 0);
+    MoveTrail fill;
+    fill.rapids(static_cast<std::size_t>(missing));
+    s.insert(c.rapids_first ? s.begin() : s.end(), fill.moves.begin(), fill.moves.end());
+    ASSERT_EQ(fine_result_size(s), static_cast<std::size_t>(want));
+    const std::size_t passes = coarse_passes_run(s);
+    ASSERT_GE(passes, c.least_coarse_passes);
+    if (c.least_coarse_passes == 0) ASSERT_EQ(passes, 0u);
+    const std::vector<ToolpathSegment> expected = simplified_pass_by_pass(s);
+    simplify_for_display(s);
+    expect_same_moves(s, expected);
+  }
+}
+
+TEST(SimMerge, StretchesFoundWhileReadingGiveTheResultOfWholePasses) {
+  // Profiles apart (so contour classes are written), each a curve of short
+  // moves too sharp for the fine pass with arcs in it and power changing
+  // along some, and a long raster of alternating power: more moves than
+  // the cap, several coarse passes.
+  std::string text;
+  text.reserve(12000000);
+  const float step[4][2] = {{0.01f, 0.0f}, {0.0099f, 0.0014f}, {0.0096f, 0.0028f}, {0.0099f, 0.0014f}};
+  for (int profile = 0; profile < 100; ++profile) {
+    const float x0 = static_cast<float>(profile % 10) * 30.0f;
+    const float y0 = static_cast<float>(profile / 10) * 30.0f;
+    text += "G0 X" + std::to_string(x0) + " Y" + std::to_string(y0) + "\nG0 Z0\nG1 Z-1\n";
+    float x = x0;
+    float y = y0;
+    for (int i = 0; i < 300; ++i) {
+      x += step[i % 4][0];
+      y += step[i % 4][1];
+      text += "G1 X" + std::to_string(x) + " Y" + std::to_string(y);
+      if (profile % 4 == 1 && i >= 250) text += i % 2 == 0 ? " S100" : " S200";
+      text += "\n";
+      if (i % 100 == 99) text += "G2 X" + std::to_string(x) + " Y" + std::to_string(y + 0.2f) + " I0 J0.1\n";
+    }
+    text += "G0 Z5\n";
+  }
+  text += "G0 X0 Y-50\nG0 Z0\nG1 Z-1\n";
+  for (int i = 1; i <= 310000; ++i) {
+    text += "G1 X" + std::to_string(static_cast<float>(i % 1000) * 0.01f) + (i % 2 == 0 ? " S100\n" : " S200\n");
+  }
+  ParsedBody expected = read_simulator_body(text, 3.0f);
+  classify_contours_for_segments(expected.segments, false);
+  ASSERT_GE(coarse_passes_run(expected.segments), 2u);
+  const std::vector<ToolpathSegment> whole_passes = simplified_pass_by_pass(expected.segments);
+  const ParsedBody parsed = parse_simulator_segments(text, false, 3.0f);
+  ASSERT_TRUE(std::any_of(whole_passes.begin(), whole_passes.end(),
+                          [](const ToolpathSegment& s) { return s.hole; }));
+  expect_same_moves(parsed.segments, whole_passes);
+}
+
+TEST(SimMerge, OnlyStraightMovesAlikeButForTheirClassMayJoin) {
+  struct Case {
+    const char* name;
+    void (*change)(ToolpathSegment& a, ToolpathSegment& b);
+    bool may_join;
+  };
+  const Case cases[] = {
+      {"alike", [](ToolpathSegment&, ToolpathSegment&) {}, true},
+      {"other level and hole", [](ToolpathSegment&, ToolpathSegment& b) {
+         b.contour_level = 1;
+         b.hole = true;
+       }, true},
+      {"a plunge and a line", [](ToolpathSegment& a, ToolpathSegment&) { a.kind = SimMoveKind::LinearZ; }, true},
+      {"arc piece", [](ToolpathSegment&, ToolpathSegment& b) { b.kind = SimMoveKind::ArcCcw; }, false},
+      {"rapid", [](ToolpathSegment& a, ToolpathSegment&) { a.kind = SimMoveKind::Rapid; }, false},
+      {"spindle", [](ToolpathSegment&, ToolpathSegment& b) { b.spindle = 5u; }, false},
+      {"fill power", [](ToolpathSegment& a, ToolpathSegment&) { a.fill_power = 50.0f; }, false},
+      {"laser line", [](ToolpathSegment&, ToolpathSegment& b) { b.laser_line = true; }, false},
+      {"pass", [](ToolpathSegment& a, ToolpathSegment&) { a.pocket_pass = PocketPass{}; }, false},
+      {"cone", [](ToolpathSegment&, ToolpathSegment& b) { b.vbit = SimVbit{}; }, false},
+      {"ball", [](ToolpathSegment& a, ToolpathSegment&) { a.ball_diameter = 3.0f; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolpathSegment a = linear({0, 0, 0}, {1, 0, 0});
+    ToolpathSegment b = linear({1, 0, 0}, {2, 0, 0});
+    c.change(a, b);
+    EXPECT_EQ(moves_may_join(a, b), c.may_join);
   }
 }
 
