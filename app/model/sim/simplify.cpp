@@ -29,6 +29,8 @@ bool straight_for_merge(const ToolpathSegment& s) {
   return s.kind == SimMoveKind::LinearZ && horizontal_length_sq(s) > 1e-8f;
 }
 
+bool joint_keeps_the_path(const ToolpathSegment& a, const ToolpathSegment& b, float gap, float min_cos);
+
 float norm3(const Vec3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 Vec3 minus(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
@@ -109,6 +111,13 @@ bool display_linear_segments_mergeable_with(const ToolpathSegment& a, const Tool
       a.ball_diameter != b.ball_diameter) {
     return false;
   }
+  return joint_keeps_the_path(a, b, gap, min_cos);
+}
+
+namespace {
+
+// The geometric part of the test above.
+bool joint_keeps_the_path(const ToolpathSegment& a, const ToolpathSegment& b, float gap, float min_cos) {
   if (!(norm3(minus(b.start, a.end)) <= gap)) return false;
   if (!vbit_z_ramp_mergeable(a, b)) {
     if (!(std::fabs(a.start[2] - a.end[2]) <= gap) || !(std::fabs(b.start[2] - b.end[2]) <= gap) ||
@@ -127,6 +136,8 @@ bool display_linear_segments_mergeable_with(const ToolpathSegment& a, const Tool
   return true;
 }
 
+}  // namespace
+
 bool moves_may_join(const ToolpathSegment& a, const ToolpathSegment& b) {
   // Merging keeps the kind and attributes of a move's first piece, and
   // contour classes only ever set the level and hole, so a pair that fails
@@ -139,7 +150,7 @@ bool moves_may_join(const ToolpathSegment& a, const ToolpathSegment& b) {
            a.laser_line != b.laser_line || a.vbit != b.vbit || a.ball_diameter != b.ball_diameter);
 }
 
-void MergeStretchFinder::add(std::size_t index, const ToolpathSegment& previous, const ToolpathSegment& s) {
+void MergeStretchFinder::add_straight(std::size_t index, const ToolpathSegment& previous, const ToolpathSegment& s) {
   if (!moves_may_join(previous, s)) return;
   if (!stretches_.empty() && stretches_.back().last == index) {
     stretches_.back().last = index + 1;
@@ -164,8 +175,7 @@ class GreedyMerge {
       ToolpathSegment& built = segments_[count_ - 1];
       // Most moves of a large load are arc pieces and rapids, which never
       // merge; they are passed over before the full test.
-      if (straight_for_merge(next) && straight_for_merge(built) &&
-          display_linear_segments_mergeable_with(built, next, gap_, min_cos_)) {
+      if (straight_for_merge(next) && straight_for_merge(built) && may_merge(built, next)) {
         dropped_.push_back(built.end);
         if (chord_keeps_vertices(built.start, next.end, dropped_, tol_)) {
           built.end = next.end;
@@ -178,6 +188,10 @@ class GreedyMerge {
     if (&slot != &next) slot = next;
     ++count_;
   }
+
+  // Set while the moves fed are those of one stretch, whose attributes
+  // but the contour class are known to be alike.
+  void set_within_stretch(bool within) { within_stretch_ = within; }
 
   // The move fed next joins none before it.
   void start_fresh() {
@@ -212,7 +226,14 @@ class GreedyMerge {
   float tol_;
   std::size_t count_ = 0;
   std::size_t floor_ = 0;  // moves below this one are closed
+  bool within_stretch_ = false;
   std::vector<Vec3> dropped_;
+
+  bool may_merge(const ToolpathSegment& built, const ToolpathSegment& next) const {
+    if (!within_stretch_) return display_linear_segments_mergeable_with(built, next, gap_, min_cos_);
+    return built.contour_level == next.contour_level && built.hole == next.hole &&
+           joint_keeps_the_path(built, next, gap_, min_cos_);
+  }
 };
 
 }  // namespace
@@ -348,7 +369,11 @@ class DisplaySimplifier {
         fine_(segments, fine_merge_tolerances().gap, fine_merge_tolerances().min_cos,
               fine_merge_tolerances().horizontal),
         coarse_tolerances_(coarse_merge_tolerances()),
-        coarse_(segments, coarse_tolerances_.gap, coarse_tolerances_.min_cos, coarse_tolerances_.horizontal) {}
+        coarse_(segments, coarse_tolerances_.gap, coarse_tolerances_.min_cos, coarse_tolerances_.horizontal) {
+    // Both passes are only ever fed the moves of stretches.
+    fine_.set_within_stretch(true);
+    coarse_.set_within_stretch(true);
+  }
 
   void run() {
     std::size_t at = 0;
@@ -447,6 +472,7 @@ class DisplaySimplifier {
       if (shortened_[k] != 0) live.push_back(k);
     }
     GreedyMerge pass(segments_, coarse_tolerances_.gap, coarse_tolerances_.min_cos, coarse_tolerances_.horizontal);
+    pass.set_within_stretch(true);
     while (size > kDisplaySegmentCap && !live.empty()) {
       std::size_t kept = 0;
       for (const std::size_t k : live) {

@@ -59,10 +59,16 @@ bool moves_may_join(const ToolpathSegment& a, const ToolpathSegment& b);
 class MergeStretchFinder {
  public:
   // The move at `index` (from 1, rising by one) after `previous`.
-  void add(std::size_t index, const ToolpathSegment& previous, const ToolpathSegment& s);
+  void add(std::size_t index, const ToolpathSegment& previous, const ToolpathSegment& s) {
+    // Most moves of a large load are arc pieces and rapids.
+    if (straight_kind(previous.kind) && straight_kind(s.kind)) add_straight(index, previous, s);
+  }
   std::vector<MergeStretch> finish() { return std::move(stretches_); }
 
  private:
+  static bool straight_kind(SimMoveKind kind) { return kind == SimMoveKind::Linear || kind == SimMoveKind::LinearZ; }
+  void add_straight(std::size_t index, const ToolpathSegment& previous, const ToolpathSegment& s);
+
   std::vector<MergeStretch> stretches_;
 };
 
