@@ -295,6 +295,68 @@ void ImportBatch::append_to(Project& project) {
   project.has_unsaved_changes = true;
 }
 
+namespace {
+
+// A box that holds the joined path's Shape::bounding_box, from the lines'
+// ends and the arcs' centres and radii, without a sine or cosine: an arc
+// point x + r·cos t rounds to within x ± |r| (the radius taken a few units
+// in the last place larger, should a cosine come out a hair above 1), since
+// rounding keeps order. Coordinates that are not numbers are passed over,
+// as the box passes over the points they make.
+struct ImportOuterBox {
+  float min_x = std::numeric_limits<float>::infinity();
+  float min_y = std::numeric_limits<float>::infinity();
+  float max_x = -std::numeric_limits<float>::infinity();
+  float max_y = -std::numeric_limits<float>::infinity();
+
+  void add(float lo_x, float lo_y, float hi_x, float hi_y) {
+    min_x = lo_x < min_x ? lo_x : min_x;
+    min_y = lo_y < min_y ? lo_y : min_y;
+    max_x = hi_x > max_x ? hi_x : max_x;
+    max_y = hi_y > max_y ? hi_y : max_y;
+  }
+};
+
+ImportOuterBox joined_path_outer_box(const core::drawing::JoinedPath& path) {
+  constexpr float kCosineReach = 1.0000005f;
+  ImportOuterBox box;
+  for (const core::drawing::JoinedPathSegment& segment : path.segments) {
+    if (const auto* line = std::get_if<core::drawing::LineSegment>(&segment)) {
+      box.add(line->start.x, line->start.y, line->start.x, line->start.y);
+      box.add(line->end.x, line->end.y, line->end.x, line->end.y);
+    } else {
+      const auto& arc = std::get<core::drawing::ArcSegment>(segment);
+      const float reach = std::fabs(arc.radius) * kCosineReach;
+      box.add(arc.center_x - reach, arc.center_y - reach, arc.center_x + reach, arc.center_y + reach);
+    }
+  }
+  return box;
+}
+
+}  // namespace
+
+ImportExtent import_shapes_extent(const std::vector<Shape>& shapes) {
+  ImportExtent extent;
+  for (const Shape& shape : shapes) {
+    // A joined path whose outer box lies strictly inside the extremes so
+    // far cannot move them, whatever its own box: it is not measured.
+    if (const auto* path = std::get_if<core::drawing::JoinedPath>(&shape.geometry)) {
+      const ImportOuterBox outer = joined_path_outer_box(*path);
+      if (outer.min_x > extent.min_x && outer.min_y > extent.min_y && outer.max_x < extent.max_x &&
+          outer.max_y < extent.max_y) {
+        continue;
+      }
+    }
+    const auto box = shape.bounding_box();
+    if (!(box.width() > 0.0f) && !(box.height() > 0.0f)) continue;
+    extent.min_x = std::min(extent.min_x, box.min_x);
+    extent.min_y = std::min(extent.min_y, box.min_y);
+    extent.max_x = std::max(extent.max_x, box.max_x);
+    extent.max_y = std::max(extent.max_y, box.max_y);
+  }
+  return extent;
+}
+
 std::vector<Point> decimate_polyline_uniform(const std::vector<Point>& points, std::size_t target) {
   const std::size_t n = points.size();
   if (n <= target) return points;

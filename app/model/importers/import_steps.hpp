@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,6 +109,17 @@ class ImportBatch {
   std::uint32_t vector_group_id_;
   std::vector<core::drawing::Shape> shapes_;
 };
+
+// The extremes of the shapes' boxes (Shape::bounding_box), leaving out a
+// box with neither width nor height, as std::min and std::max taken over the
+// boxes in order leave them: min above max (infinite) when no box counts.
+struct ImportExtent {
+  float min_x = std::numeric_limits<float>::infinity();
+  float min_y = std::numeric_limits<float>::infinity();
+  float max_x = -std::numeric_limits<float>::infinity();
+  float max_y = -std::numeric_limits<float>::infinity();
+};
+ImportExtent import_shapes_extent(const std::vector<core::drawing::Shape>& shapes);
 
 // Moves and scales every shape from `first` on. A shape that changes gets a
 // new revision; no undo step is recorded, but the steps that added the batch

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -565,6 +567,98 @@ TEST(JoinedPathIsClockwise, MatchesTheSampledRing) {
     }
     path.push_back(line_piece(start.x, start.y, start.x, start.y));
     if (joined_path_is_clockwise(path) != sampled_orientation(path)) ++mismatches;
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// The extent as the boxes of all the shapes give it, each one measured.
+std::array<std::uint32_t, 4> measured_extent_bits(const std::vector<core::drawing::Shape>& shapes) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  float min_x = kInf, min_y = kInf, max_x = -kInf, max_y = -kInf;
+  for (const core::drawing::Shape& shape : shapes) {
+    const auto box = shape.bounding_box();
+    if (!(box.width() > 0.0f) && !(box.height() > 0.0f)) continue;
+    min_x = std::min(min_x, box.min_x);
+    min_y = std::min(min_y, box.min_y);
+    max_x = std::max(max_x, box.max_x);
+    max_y = std::max(max_y, box.max_y);
+  }
+  return {std::bit_cast<std::uint32_t>(min_x), std::bit_cast<std::uint32_t>(min_y),
+          std::bit_cast<std::uint32_t>(max_x), std::bit_cast<std::uint32_t>(max_y)};
+}
+
+std::array<std::uint32_t, 4> extent_bits(const ImportExtent& e) {
+  return {std::bit_cast<std::uint32_t>(e.min_x), std::bit_cast<std::uint32_t>(e.min_y),
+          std::bit_cast<std::uint32_t>(e.max_x), std::bit_cast<std::uint32_t>(e.max_y)};
+}
+
+core::drawing::Shape extent_shape(core::drawing::ShapeGeometry geometry) {
+  return core::drawing::Shape("s", 0, std::move(geometry));
+}
+
+core::drawing::Shape square_polyline(float lo, float hi) {
+  Polyline line;
+  line.points = {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}, {lo, lo}};
+  return extent_shape(line);
+}
+
+core::drawing::Shape joined(std::vector<core::drawing::JoinedPathSegment> segments) {
+  core::drawing::JoinedPath path;
+  path.segments = std::move(segments);
+  return extent_shape(path);
+}
+
+TEST(ImportShapesExtent, IsWhatMeasuringEveryShapeGives) {
+  struct Case {
+    const char* name;
+    std::vector<core::drawing::Shape> shapes;
+  };
+  const Case cases[] = {
+      {"nothing", {}},
+      {"an arc bulging past the box through its quarter point",
+       {square_polyline(0, 10), joined({arc_piece(5, 5, 6, -0.3f, 0.3f, true), line_piece(10.7f, 1.8f, 10.7f, 8.2f)})}},
+      {"a small arc inside with a line reaching out",
+       {square_polyline(0, 10), joined({arc_piece(5, 5, 1, 0, 1, true), line_piece(5.5f, 5.8f, 14, 5)})}},
+      {"a radius below zero reaching past the box",
+       {square_polyline(0, 10), joined({arc_piece(9, 5, -3, 2.5f, 3.8f, true), line_piece(8, 4, 8, 6)})}},
+      {"an arc reaching a hair past the box", {square_polyline(0, 10), joined({arc_piece(5, 5, 5.0001f, -0.2f, 0.2f, true)})}},
+      {"a path well inside", {square_polyline(0, 100), joined({arc_piece(50, 50, 3, 0, 6, true)})}},
+      {"a path touching the box's sides",
+       {square_polyline(0, 10), joined({line_piece(0, 5, 10, 5), arc_piece(5, 5, 5, 1, 2, true)})}},
+      {"a box without width or height left out",
+       {square_polyline(0, 10), square_polyline(20, 20), joined({line_piece(30, 30, 30, 30)})}},
+      {"a first path measured before anything else", {joined({arc_piece(-4, 2, 1, 3, 4, false)})}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(extent_bits(import_shapes_extent(c.shapes)), measured_extent_bits(c.shapes)) << c.name;
+  }
+
+  // Batches of a few paths of lines and arcs at several scales and distances
+  // from the origin, so that arcs often set the extremes.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  const float offsets[] = {0.0f, 500.0f, -70000.0f};
+  const float sizes[] = {0.01f, 3.0f, 200.0f};
+  int mismatches = 0;
+  for (int batch = 0; batch < 600; ++batch) {
+    const float offset = offsets[batch % 3];
+    const float size = sizes[(batch / 3) % 3];
+    std::vector<core::drawing::Shape> shapes;
+    for (int n = 0; n < 6; ++n) {
+      std::vector<core::drawing::JoinedPathSegment> segments;
+      for (int k = 0; k < 3; ++k) {
+        const float x = offset + size * unit(random), y = offset + size * unit(random);
+        if (unit(random) < -0.3f) {
+          segments.push_back(line_piece(x, y, x + size * unit(random), y + size * unit(random)));
+        } else {
+          const float a0 = 4.0f * unit(random);
+          segments.push_back(arc_piece(x, y, size * unit(random), a0, a0 + 3.0f * unit(random), unit(random) < 0.0f,
+                                       unit(random) < 0.0f ? 0.0f : 90.0f * unit(random)));
+        }
+      }
+      shapes.push_back(joined(std::move(segments)));
+    }
+    if (extent_bits(import_shapes_extent(shapes)) != measured_extent_bits(shapes)) ++mismatches;
   }
   EXPECT_EQ(mismatches, 0);
 }

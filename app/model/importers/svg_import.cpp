@@ -145,16 +145,7 @@ core_types::Result<svg_document::SvgDocumentData> parse(std::string_view bytes) 
 // and centres it; a batch it cannot fit keeps its place and has its
 // joined paths oriented there.
 void fit_to_material(const Project& project, ImportBatch& batch) {
-  constexpr float kInf = std::numeric_limits<float>::infinity();
-  float min_x = kInf, min_y = kInf, max_x = -kInf, max_y = -kInf;
-  for (const core::drawing::Shape& shape : batch.shapes()) {
-    const auto box = shape.bounding_box();
-    if (!(box.width() > 0.0f) && !(box.height() > 0.0f)) continue;
-    min_x = std::min(min_x, box.min_x);
-    min_y = std::min(min_y, box.min_y);
-    max_x = std::max(max_x, box.max_x);
-    max_y = std::max(max_y, box.max_y);
-  }
+  const auto [min_x, min_y, max_x, max_y] = import_shapes_extent(batch.shapes());
   if (min_x > max_x || min_y > max_y) {
     batch.orient_joined_paths();
     return;
