@@ -194,29 +194,43 @@ Shape make_import_shape(const Project& project, core::drawing::ShapeGeometry geo
   return shape;
 }
 
+namespace {
+
+template <class... Values>
+bool import_values_finite(Values... values) {
+  return (std::isfinite(values) && ...);
+}
+
+}  // namespace
+
 bool geometry_is_finite(const core::drawing::ShapeGeometry& geometry) {
-  const auto finite = [](std::initializer_list<float> values) {
-    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
-  };
   return std::visit(
-      [&](const auto& g) {
+      [](const auto& g) {
         using G = std::decay_t<decltype(g)>;
         if constexpr (std::is_same_v<G, core::drawing::Circle>) {
-          return finite({g.center_x, g.center_y, g.radius});
+          return import_values_finite(g.center_x, g.center_y, g.radius);
         } else if constexpr (std::is_same_v<G, core::drawing::Ellipse>) {
-          return finite({g.center_x, g.center_y, g.radius_x, g.radius_y, g.rotation});
+          return import_values_finite(g.center_x, g.center_y, g.radius_x, g.radius_y, g.rotation);
         } else if constexpr (std::is_same_v<G, core::drawing::Arc>) {
-          return finite({g.center_x, g.center_y, g.radius, g.start_angle, g.end_angle, g.rotation});
+          return import_values_finite(g.center_x, g.center_y, g.radius, g.start_angle, g.end_angle, g.rotation);
         } else if constexpr (std::is_same_v<G, core::drawing::Polyline>) {
-          return std::all_of(g.points.begin(), g.points.end(), [&](const Point& p) { return finite({p.x, p.y}); });
+          for (const Point& p : g.points) {
+            if (!import_values_finite(p.x, p.y)) return false;
+          }
+          return true;
         } else if constexpr (std::is_same_v<G, core::drawing::JoinedPath>) {
-          return std::all_of(g.segments.begin(), g.segments.end(), [&](const core::drawing::JoinedPathSegment& s) {
+          for (const core::drawing::JoinedPathSegment& s : g.segments) {
             if (const auto* line = std::get_if<core::drawing::LineSegment>(&s)) {
-              return finite({line->start.x, line->start.y, line->end.x, line->end.y});
+              if (!import_values_finite(line->start.x, line->start.y, line->end.x, line->end.y)) return false;
+              continue;
             }
             const auto& arc = std::get<core::drawing::ArcSegment>(s);
-            return finite({arc.center_x, arc.center_y, arc.radius, arc.start_angle, arc.end_angle, arc.rotation});
-          });
+            if (!import_values_finite(arc.center_x, arc.center_y, arc.radius, arc.start_angle, arc.end_angle,
+                                      arc.rotation)) {
+              return false;
+            }
+          }
+          return true;
         } else {
           return true;
         }

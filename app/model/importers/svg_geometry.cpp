@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "app/model/importers/import_steps.hpp"
@@ -28,11 +29,11 @@ std::optional<Circumcircle> circumcircle(Point a, Point b, Point c) {
   const float c2 = c.x * c.x + c.y * c.y;
   const Point center{(a2 * (b.y - c.y) + b2 * (c.y - a.y) + c2 * (a.y - b.y)) / d,
                      (a2 * (c.x - b.x) + b2 * (a.x - c.x) + c2 * (b.x - a.x)) / d};
-  return Circumcircle{center, std::hypot(a.x - center.x, a.y - center.y)};
+  return Circumcircle{center, contour_hypot(a.x - center.x, a.y - center.y)};
 }
 
 bool on_circle(Point p, const Circumcircle& circle, float tolerance) {
-  return std::fabs(std::hypot(p.x - circle.center.x, p.y - circle.center.y) - circle.radius) <= tolerance;
+  return std::fabs(contour_hypot(p.x - circle.center.x, p.y - circle.center.y) - circle.radius) <= tolerance;
 }
 
 Point combine(float w0, Point p0, float w1, Point p1, float w2, Point p2, float w3, Point p3) {
@@ -60,6 +61,24 @@ std::optional<CircleResult> four_cubic_circle(const SvgContour& contour) {
   return CircleResult{circle->center, circle->radius, circle_start_index(circle->center, contour.start)};
 }
 
+// Whether sampling the segments gives at least 2 points (their count is at
+// least 2), found from the first segments that give any.
+bool gives_two_points(const std::vector<core::drawing::JoinedPathSegment>& segments) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < segments.size() && count < 2; ++i) {
+    const bool first = i == 0;
+    if (std::holds_alternative<core::drawing::LineSegment>(segments[i])) {
+      count += first ? 2 : 1;
+      continue;
+    }
+    const core::shape_fill::JoinedArcSteps steps =
+        core::shape_fill::joined_arc_steps(std::get<core::drawing::ArcSegment>(segments[i]));
+    if (steps.count == 0) continue;
+    count += first ? steps.count + 1 : steps.count;
+  }
+  return count >= 2;
+}
+
 std::optional<JoinedPathResult> joined_lines_and_arcs(const SvgContour& contour, bool find_orientation) {
   // Only curves can make arcs; a run of lines stays a polyline.
   const bool any_curve = std::any_of(contour.segments.begin(), contour.segments.end(),
@@ -71,7 +90,7 @@ std::optional<JoinedPathResult> joined_lines_and_arcs(const SvgContour& contour,
   Point cursor = contour.start;
   for (const ContourSegment& segment : contour.segments) {
     if (const auto* line = std::get_if<LineTo>(&segment)) {
-      if (std::hypot(line->end.x - cursor.x, line->end.y - cursor.y) > 1e-6f) {
+      if (contour_hypot(line->end.x - cursor.x, line->end.y - cursor.y) > 1e-6f) {
         segments.emplace_back(core::drawing::LineSegment{cursor, line->end});
       }
       cursor = line->end;
@@ -102,7 +121,7 @@ std::optional<JoinedPathResult> joined_lines_and_arcs(const SvgContour& contour,
     return std::nullopt;
   }
   if (!find_orientation) {
-    if (core::shape_fill::count_joined_path_points(segments) < 2) return std::nullopt;
+    if (!gives_two_points(segments)) return std::nullopt;
     return JoinedPathResult{std::move(segments), contour.closed, false};
   }
   const std::optional<bool> clockwise = joined_path_is_clockwise(segments);
@@ -166,7 +185,7 @@ std::optional<CircleResult> circular_ring(const std::vector<Point>& points, Poin
   std::vector<float> d(k);
   float mean = 0.0f;
   for (std::size_t i = 0; i < k; ++i) {
-    d[i] = std::hypot(points[i].x - c.x, points[i].y - c.y);
+    d[i] = contour_hypot(points[i].x - c.x, points[i].y - c.y);
     mean += d[i];
   }
   mean /= static_cast<float>(k);
@@ -179,11 +198,15 @@ std::optional<CircleResult> circular_ring(const std::vector<Point>& points, Poin
     if (delta < -kPi) return delta + kTwoPi;
     return delta;
   };
+  // Each point's angle is taken once and kept for the step after it.
   float turn = 0.0f;
+  const float first_angle = std::atan2(points[0].y - c.y, points[0].x - c.x);
+  float angle = first_angle;
   for (std::size_t i = 0; i < k; ++i) {
-    const Point& a = points[i];
     const Point& b = points[(i + 1) % k];
-    turn += step(std::atan2(b.y - c.y, b.x - c.x) - std::atan2(a.y - c.y, a.x - c.x));
+    const float next = i + 1 == k ? first_angle : std::atan2(b.y - c.y, b.x - c.x);
+    turn += step(next - angle);
+    angle = next;
   }
   if (!(std::fabs(turn) >= 5.4977875f)) return std::nullopt;
   return CircleResult{c, mean, circle_start_index(c, start)};
@@ -191,8 +214,41 @@ std::optional<CircleResult> circular_ring(const std::vector<Point>& points, Poin
 
 }  // namespace
 
+float contour_hypot(float x, float y) {
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  if (!(std::fabs(x) <= kLargest) || !(std::fabs(y) <= kLargest)) return std::hypot(x, y);
+  const double xx = static_cast<double>(x) * static_cast<double>(x);
+  const double yy = static_cast<double>(y) * static_cast<double>(y);
+  return static_cast<float>(std::sqrt(xx + yy));
+}
+
 std::uint64_t circle_start_index(Point center, Point start) {
-  const float theta = std::atan2(start.y - center.y, start.x - center.x);
+  const float dx = start.x - center.x;
+  const float dy = start.y - center.y;
+  // The nearest eighth of a turn, told by the slope where it is clear of
+  // the halfway lines (22.5° either side of each eighth) by far more than
+  // any rounding of the angle: then the angle, rounded to eighths below,
+  // lands on the same one. Near a halfway line, at or next to the centre
+  // (a difference of a few digits) and for anything not finite, the angle
+  // decides.
+  const float ax = std::fabs(dx);
+  const float ay = std::fabs(dy);
+  constexpr float kBelow = 0.41411356f;  // tan 22.5° less 1e-4
+  constexpr float kAbove = 0.41431356f;  // and more
+  if (std::max(ax, ay) >= 1e-30f && ax <= std::numeric_limits<float>::max() &&
+      ay <= std::numeric_limits<float>::max()) {
+    int eighth = -1;  // anticlockwise from the +x direction
+    if (ay < kBelow * ax) {
+      eighth = dx > 0.0f ? 0 : 4;
+    } else if (ax < kBelow * ay) {
+      eighth = dy > 0.0f ? 2 : 6;
+    } else if (ay > kAbove * ax && ax > kAbove * ay) {
+      eighth = dx > 0.0f ? (dy > 0.0f ? 1 : 7) : (dy > 0.0f ? 3 : 5);
+    }
+    // The index counts from below the centre, two eighths before +x.
+    if (eighth >= 0) return static_cast<std::uint64_t>((eighth + 2) % 8);
+  }
+  const float theta = std::atan2(dy, dx);
   const long k = std::lround((theta + kPi / 2.0f) / (kPi / 4.0f));
   return static_cast<std::uint64_t>(((k % 8) + 8) % 8);
 }
@@ -204,12 +260,14 @@ std::optional<core::drawing::ArcSegment> try_cubic_as_arc(Point p0, Point c1, Po
   const float r = circle->radius;
   if (!(r > 1e-6f) || !std::isfinite(r)) return std::nullopt;
   const float tolerance = std::max(r, 1e-6f) * 0.025f;
-  if (!on_circle(c1, *circle, tolerance) || !on_circle(c2, *circle, tolerance)) {
-    const Point quarter = combine(0.421875f, p0, 0.421875f, c1, 0.140625f, c2, 0.015625f, p3);
-    const Point three_quarters = combine(0.015625f, p0, 0.140625f, c1, 0.421875f, c2, 0.421875f, p3);
-    if (!on_circle(quarter, *circle, tolerance) || !on_circle(three_quarters, *circle, tolerance)) {
-      return std::nullopt;
-    }
+  // On the circle are either both control points or the curve at a quarter
+  // and three quarters of the way. The points of the curve are tried first:
+  // on a true arc of more than about 40° they lie on it and the control
+  // points do not.
+  const Point quarter = combine(0.421875f, p0, 0.421875f, c1, 0.140625f, c2, 0.015625f, p3);
+  const Point three_quarters = combine(0.015625f, p0, 0.140625f, c1, 0.421875f, c2, 0.421875f, p3);
+  if (!on_circle(quarter, *circle, tolerance) || !on_circle(three_quarters, *circle, tolerance)) {
+    if (!on_circle(c1, *circle, tolerance) || !on_circle(c2, *circle, tolerance)) return std::nullopt;
   }
   const Point c = circle->center;
   const float a0 = std::atan2(p0.y - c.y, p0.x - c.x);

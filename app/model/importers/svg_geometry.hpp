@@ -63,6 +63,11 @@ Classification classify_svg_contour(const SvgContour& contour, int samples_per_c
 // The circular arc the cubic curve P0, C1, C2, P3 traces, or none.
 std::optional<core::drawing::ArcSegment> try_cubic_as_arc(Point p0, Point c1, Point c2, Point p3);
 
+// std::hypot(x, y) for floats as the C library here computes it (the
+// squares, exact in double, summed and rooted there and rounded once),
+// without the call; what is not finite is handed to the library.
+float contour_hypot(float x, float y);
+
 // The start index of a circle whose outline starts at `start`.
 std::uint64_t circle_start_index(Point center, Point start);
 

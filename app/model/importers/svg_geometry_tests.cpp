@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -194,6 +198,103 @@ TEST(CircleStartIndex, CountsEighthsAnticlockwiseFromBelow) {
   for (const Case& c : cases) {
     EXPECT_EQ(circle_start_index({0, 0}, c.start), c.index) << c.start.x << "," << c.start.y;
   }
+}
+
+// The index as the angle of the start point rounded to eighths gives it.
+std::uint64_t index_from_angle(Point center, Point start) {
+  const float theta = std::atan2(start.y - center.y, start.x - center.x);
+  const long k = std::lround((theta + 3.1415927f / 2.0f) / (3.1415927f / 4.0f));
+  return static_cast<std::uint64_t>(((k % 8) + 8) % 8);
+}
+
+TEST(CircleStartIndex, IsTheAngleRoundedToEighthsAlsoNearTheHalfwayLines) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  // The point r away from `from` in the direction of the angle.
+  const auto at = [](double degrees, double r, Point from = {0, 0}) {
+    return Point{from.x + static_cast<float>(r * std::cos(degrees * kPi / 180.0)),
+                 from.y + static_cast<float>(r * std::sin(degrees * kPi / 180.0))};
+  };
+  struct Case {
+    const char* name;
+    Point center;
+    Point start;
+  };
+  const Case cases[] = {
+      {"on the centre", {0, 0}, {0, 0}},
+      {"on the centre, signed zeros", {0, 0}, {-0.0f, -0.0f}},
+      {"just left of the centre on the axis", {0, 0}, {-1, -0.0f}},
+      {"just left of the centre, +0", {0, 0}, {-1, 0.0f}},
+      {"below the centre, x = -0", {0, 0}, {-0.0f, -5}},
+      {"smallest step off the centre", {0, 0}, {1e-45f, 0}},
+      {"tiny but at the slope's limit", {0, 0}, {1e-30f, 4.2e-31f}},
+      {"below the slope's limit", {0, 0}, {9e-31f, 9e-31f}},
+      {"far out", {0, 0}, {3e38f, -1e38f}},
+      {"not a number", {0, 0}, {kNaN, 1}},
+      {"infinite", {0, 0}, {kInf, 1}},
+      {"halfway at 22.5°", {0, 0}, at(22.5, 1)},
+      {"a hair past 22.5°", {0, 0}, at(22.5 + 1e-5, 1)},
+      {"clear of 22.5° by 0.01°", {0, 0}, at(22.5 + 0.01, 1)},
+      {"short of 22.5° by 0.01°", {0, 0}, at(22.5 - 0.01, 1)},
+      {"halfway at -157.5°, far out", {30000, -30000}, at(-157.5, 0.5, {30000, -30000})},
+      {"halfway at 112.5°", {3, 4}, at(112.5, 2, {3, 4})},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(circle_start_index(c.center, c.start), index_from_angle(c.center, c.start)) << c.name;
+  }
+
+  // Start points all round, many of them within a hair of a halfway line.
+  std::mt19937 random(22);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  int mismatches = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const double halfway = 22.5 + 45.0 * static_cast<double>(i % 8);
+    const double near = i % 2 == 0 ? 1e-6 : (i % 4 == 1 ? 0.05 : 30.0);
+    const double r = std::pow(10.0, 4.0 * unit(random));
+    const Point center{static_cast<float>(1000.0 * unit(random)), static_cast<float>(1000.0 * unit(random))};
+    const Point start = at(halfway + near * unit(random), r, center);
+    if (circle_start_index(center, start) != index_from_angle(center, start)) ++mismatches;
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(ContourHypot, IsTheLibrarysHypot) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kMax = std::numeric_limits<float>::max();
+  struct Case {
+    const char* name;
+    float x;
+    float y;
+  };
+  const Case cases[] = {
+      {"zero", 0, 0},
+      {"signed zeros", -0.0f, -0.0f},
+      {"3, 4", 3, -4},
+      {"smallest steps", 1e-45f, 1e-45f},
+      {"squares below float's range", 3e-30f, 1e-25f},
+      {"squares beyond float's range", 1e20f, -3e19f},
+      {"sum beyond float's range", kMax, kMax},
+      {"largest and a unit", kMax, 1},
+      {"digits far apart", 16777215.0f, 1.0f},
+      {"one infinite", kInf, 1},
+      {"infinite and not a number", kNaN, -kInf},
+      {"not a number", kNaN, 2},
+  };
+  const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for (const Case& c : cases) {
+    EXPECT_EQ(bits(contour_hypot(c.x, c.y)), bits(std::hypot(c.x, c.y))) << c.name;
+  }
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> exponent(-40, 40);
+  int mismatches = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const float x = std::ldexp(unit(random), exponent(random));
+    const float y = i % 3 == 0 ? std::ldexp(unit(random), exponent(random)) : x * (1.0f + 1e-3f * unit(random));
+    if (bits(contour_hypot(x, y)) != bits(std::hypot(x, y))) ++mismatches;
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace svg_geometry_tests
