@@ -88,6 +88,8 @@ std::optional<bool> joined_path_orientation_from_ends(const std::vector<core::dr
   double reach_x = 0.0, reach_y = 0.0;  // no sampled point lies further out
   double point_error = 0.0;             // the sum of each point's possible error
   double most_off = 0.0;                // and the largest of them
+  double ends_moved = 0.0;              // how far the arcs' ends may be off, summed
+  double chords_off = 0.0;              // and the arcs' chord terms
   std::size_t count = 0;
   const auto corner = [&](double x, double y) {
     if (count == 0) {
@@ -135,8 +137,16 @@ std::optional<bool> joined_path_orientation_from_ends(const std::vector<core::dr
     const std::uint32_t steps = first ? m : m - 1;
     const double from = first ? a0 : a0 + step;
     const double to = a0 + theta;
-    const double cos_from = std::cos(from), sin_from = std::sin(from);
-    const double cos_to = std::cos(to), sin_to = std::sin(to);
+    // The ends' sines and cosines in float: the angle rounds once and the
+    // functions are off by at most a unit in the last place (counted as 4
+    // units of float rounding); each end moves by at most √2·|r| times
+    // that, and the chord's sine by 4 times it.
+    const float from_f = static_cast<float>(from), to_f = static_cast<float>(to);
+    const double cos_from = std::cos(from_f), sin_from = std::sin(from_f);
+    const double cos_to = std::cos(to_f), sin_to = std::sin(to_f);
+    const double trig_error = kUnitRoundoff * (4.0 + std::max(std::fabs(from), std::fabs(to)));
+    ends_moved += 2.0 * 1.4142136 * std::fabs(r) * trig_error;
+    chords_off += 4.0 * r * r * trig_error;
     corner(cx + r * cos_from, cy + r * sin_from);
     corner(cx + r * cos_to, cy + r * sin_to);
     // A step is at most 7.5°, where the series' first five terms give its
@@ -168,7 +178,10 @@ std::optional<bool> joined_path_orientation_from_ends(const std::vector<core::dr
   // the reach in the other axis, in each of its two terms.
   const double rounding = 2.0 * (n + 3.0) * kUnitRoundoff * (2.0 * n * reach_x * reach_y);
   const double moved = 4.0 * (reach_x + reach_y + point_error) * point_error;
-  const double bound = 2.0 * (rounding + moved) + 1e-30;
+  // An arc's end moved by e moves its two terms by at most e times the
+  // reach of their other points.
+  const double ends = 2.0 * (reach_x + reach_y) * ends_moved + chords_off;
+  const double bound = 2.0 * (rounding + moved + ends) + 1e-30;
   if (!std::isfinite(twice_area) || !(bound < 1e30) || !(std::fabs(twice_area) > bound)) return std::nullopt;
   return twice_area < 0.0;
 }

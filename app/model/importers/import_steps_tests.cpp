@@ -571,6 +571,89 @@ TEST(JoinedPathIsClockwise, MatchesTheSampledRing) {
   EXPECT_EQ(mismatches, 0);
 }
 
+// Rings of lines with single arcs between them, as rounded rectangles and
+// slots are imported, from sharp corners to pills and slivers whose area is
+// within the rounding.
+std::vector<core::drawing::JoinedPathSegment> rounded_rectangle_path(float x, float y, float w, float h, float r,
+                                                                     bool growing) {
+  constexpr float kHalf = 1.5707964f;
+  constexpr float kPi = 3.1415927f;
+  std::vector<core::drawing::JoinedPathSegment> path = {
+      line_piece(x + r, y, x + w - r, y),         arc_piece(x + w - r, y + r, r, -kHalf, 0, true),
+      line_piece(x + w, y + r, x + w, y + h - r), arc_piece(x + w - r, y + h - r, r, 0, kHalf, true),
+      line_piece(x + w - r, y + h, x + r, y + h), arc_piece(x + r, y + h - r, r, kHalf, kPi, true),
+      line_piece(x, y + h - r, x, y + r),         arc_piece(x + r, y + r, r, kPi, -kHalf, true)};
+  if (growing) return path;
+  std::vector<core::drawing::JoinedPathSegment> back;
+  back.push_back(line_piece(x + r, y, x + r, y));
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    if (const auto* line = std::get_if<core::drawing::LineSegment>(&*it)) {
+      back.push_back(line_piece(line->end.x, line->end.y, line->start.x, line->start.y));
+    } else {
+      const auto& arc = std::get<core::drawing::ArcSegment>(*it);
+      back.push_back(arc_piece(arc.center_x, arc.center_y, arc.radius, arc.end_angle, arc.start_angle, false));
+    }
+  }
+  return back;
+}
+
+TEST(JoinedPathIsClockwise, PathsOfLinesAndSingleArcsMatchTheSampledRing) {
+  constexpr float kPi = 3.1415927f;
+  struct Case {
+    const char* name;
+    std::vector<core::drawing::JoinedPathSegment> segments;
+  };
+  std::vector<Case> cases = {
+      {"half disc, the arc closing the ring", {line_piece(-5, 0, 5, 0), arc_piece(0, 0, 5, 0, kPi, true)}},
+      {"half disc the other way", {line_piece(5, 0, -5, 0), arc_piece(0, 0, 5, kPi, 0, false)}},
+      {"an arc out and a line back", {line_piece(0, 0, 10, 0), arc_piece(5, 0, 5, 0, kPi, true), line_piece(0, 0, 0, 0)}},
+      {"an arc wound far past a turn", {line_piece(0, 0, 1, 0), arc_piece(0, 0, 1, 0, 40, true), line_piece(0, 0, 0, 0)}},
+      {"an arc of negative radius", {line_piece(0, 0, 4, 0), arc_piece(2, 0, -2, kPi, 0, false), line_piece(0, 0, 0, 0)}},
+      {"a sliver with rounded ends far out", rounded_rectangle_path(20000, 20000, 20, 0.0002f, 0.0001f, true)},
+      {"the sliver the other way", rounded_rectangle_path(20000, 20000, 20, 0.0002f, 0.0001f, false)},
+      {"a line there and back with an arc between, far out",
+       {line_piece(30000, 30000, 30001, 30000), arc_piece(30001, 30000.0005f, 0.0005f, -1.5707964f, 1.5707964f, true),
+        line_piece(30001, 30000.001f, 30000, 30000)}},
+  };
+  // Rounded rectangles from sharp corners to a pill, both ways round.
+  for (const float r : {0.001f, 0.5f, 3.0f, 4.5f, 5.9f, 6.0f}) {
+    cases.push_back({"rounded rectangle, angles growing", rounded_rectangle_path(-3, 7, 20, 12, r, true)});
+    cases.push_back({"rounded rectangle, angles falling", rounded_rectangle_path(-3, 7, 20, 12, r, false)});
+  }
+  for (const Case& c : cases) EXPECT_EQ(joined_path_is_clockwise(c.segments), sampled_orientation(c.segments)) << c.name;
+
+  // Out along a line, an arc and a line, and back the same way nearly, so
+  // that many of them have areas within the sum's rounding.
+  std::mt19937 random(1111);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  const float offsets[] = {0.0f, 300.0f, 20000.0f};
+  const float sizes[] = {0.001f, 1.0f, 80.0f};
+  int mismatches = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const float offset = offsets[i % 3];
+    const float size = sizes[(i / 3) % 3];
+    const float wobble = size * (i % 2 == 0 ? 1e-6f : 1e-2f) * unit(random);
+    const auto near = [&] { return Point{offset + size * unit(random), offset + size * unit(random)}; };
+    const Point start = near();
+    const Point bend = near();
+    const Point centre = near();
+    const float r = std::hypot(bend.x - centre.x, bend.y - centre.y);
+    const float a0 = std::atan2(bend.y - centre.y, bend.x - centre.x);
+    const float a1 = a0 + 3.0f * unit(random);
+    const Point after{centre.x + r * std::cos(a1), centre.y + r * std::sin(a1)};
+    const Point end = near();
+    const std::vector<core::drawing::JoinedPathSegment> path = {
+        line_piece(start.x, start.y, bend.x, bend.y),
+        arc_piece(centre.x, centre.y, r, a0, a1, a1 > a0),
+        line_piece(after.x, after.y, end.x, end.y),
+        line_piece(end.x, end.y, after.x, after.y + wobble),
+        arc_piece(centre.x, centre.y, r + wobble, a1, a0, !(a1 > a0)),
+        line_piece(bend.x, bend.y, start.x + wobble, start.y)};
+    if (joined_path_is_clockwise(path) != sampled_orientation(path)) ++mismatches;
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 // The extent as the boxes of all the shapes give it, each one measured.
 std::array<std::uint32_t, 4> measured_extent_bits(const std::vector<core::drawing::Shape>& shapes) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
