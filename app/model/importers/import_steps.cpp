@@ -284,11 +284,16 @@ ImportBatch::ImportBatch(const Project& project, std::string import_name, std::u
 
 bool ImportBatch::add_geometry(core::drawing::ShapeGeometry geometry) {
   if (!geometry_is_finite(geometry)) return false;
-  // Its rotations wrapped as the drawing stores them, so that the batch is
-  // measured and moved as the stored shapes would be.
-  Shape& shape = shapes_.emplace_back(import_name_, layer_index_, std::move(geometry));
+  // Made as Shape(name, layer, geometry) makes it, the geometry moved in
+  // once: its rotations wrapped as the drawing stores them, so that the
+  // batch is measured and moved as the stored shapes would be.
+  Shape& shape = shapes_.emplace_back();
+  shape.name = import_name_;
+  shape.layer_index = layer_index_;
   shape.vector_group_id = vector_group_id_;
   shape.geometry_revision = 0;
+  shape.geometry = std::move(geometry);
+  shape.wrap_stored_rotations();
   return true;
 }
 
