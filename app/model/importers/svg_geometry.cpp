@@ -214,14 +214,6 @@ std::optional<CircleResult> circular_ring(const std::vector<Point>& points, Poin
 
 }  // namespace
 
-float contour_hypot(float x, float y) {
-  constexpr float kLargest = std::numeric_limits<float>::max();
-  if (!(std::fabs(x) <= kLargest) || !(std::fabs(y) <= kLargest)) return std::hypot(x, y);
-  const double xx = static_cast<double>(x) * static_cast<double>(x);
-  const double yy = static_cast<double>(y) * static_cast<double>(y);
-  return static_cast<float>(std::sqrt(xx + yy));
-}
-
 std::uint64_t circle_start_index(Point center, Point start) {
   const float dx = start.x - center.x;
   const float dy = start.y - center.y;

@@ -6,7 +6,9 @@
 // sampled ring close enough to a circle; anything else is kept as a polyline
 // of sampled points. Pure 32-bit arithmetic; importer coordinates (y up).
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -66,7 +68,13 @@ std::optional<core::drawing::ArcSegment> try_cubic_as_arc(Point p0, Point c1, Po
 // std::hypot(x, y) for floats as the C library here computes it (the
 // squares, exact in double, summed and rooted there and rounded once),
 // without the call; what is not finite is handed to the library.
-float contour_hypot(float x, float y);
+inline float contour_hypot(float x, float y) {
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  if (!(std::fabs(x) <= kLargest) || !(std::fabs(y) <= kLargest)) return std::hypot(x, y);
+  const double xx = static_cast<double>(x) * static_cast<double>(x);
+  const double yy = static_cast<double>(y) * static_cast<double>(y);
+  return static_cast<float>(std::sqrt(xx + yy));
+}
 
 // The start index of a circle whose outline starts at `start`.
 std::uint64_t circle_start_index(Point center, Point start);
