@@ -95,6 +95,7 @@ void for_each_contour(const svg_document::SvgPath& path, double height, sg::SvgC
 // Joined paths are gathered without their orientation: whoever takes the
 // batch moves them (which finds it) or orients them where they are.
 void add_contour(ImportBatch& batch, const sg::SvgContour& contour) {
+  if (contour.segments.empty()) return;  // a lone move: a point, not a shape
   sg::Classification result = sg::classify_svg_contour(contour, kSamplesPerCurve, false);
   if (auto* circle = std::get_if<sg::CircleResult>(&result)) {
     if (!(circle->radius > 0.0f)) return;

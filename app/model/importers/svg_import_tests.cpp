@@ -143,6 +143,29 @@ TEST(ImportSvgFile, HiddenPathsAndTextAreLeftOut) {
   EXPECT_NEAR(polyline_points(project, 1)[1].x, 40.0f * 25.4f / 96.0f, 1e-4);
 }
 
+TEST(ImportSvgFile, MovesWithNothingDrawnAddNoShape) {
+  struct Case {
+    const char* name;
+    const char* data;
+    std::size_t shapes;
+  };
+  const Case cases[] = {
+      {"a lone move", "M5 5", 0},
+      {"moves before, between and after two lines", "M5 5 M0 0 H10 M7 7 m1 1 M0 20 H10 M9 9", 2},
+      {"a move then a close", "M5 5 Z", 0},
+  };
+  for (const Case& c : cases) {
+    Project project;
+    RecordingRasterFillInstaller rasters;
+    const auto result = import_text(project, svg96(std::string("<path d=\"") + c.data + "\"/>"), rasters);
+    EXPECT_EQ(result.ok(), c.shapes > 0) << c.name;  // nothing drawn is reported
+    EXPECT_EQ(project.drawing().shapes().size(), c.shapes) << c.name;
+    for (const core::drawing::Shape& shape : project.drawing().shapes()) {
+      EXPECT_EQ(std::get<Polyline>(shape.geometry).points.size(), 2u) << c.name;
+    }
+  }
+}
+
 TEST(ImportSvgFile, CoordinatesBeyondFloatRangeAreLeftOut) {
   Project project;
   RecordingRasterFillInstaller rasters;
