@@ -45,15 +45,30 @@ struct BoxBuilder {
 
   // As std::fmin and std::fmax would (the kept side when equal too), but
   // inline rather than a call per coordinate.
+  static float lower(float kept, float v) { return (kept < v || std::isnan(v)) ? kept : v; }
+  static float higher(float kept, float v) { return (kept > v || std::isnan(v)) ? kept : v; }
   void add(Point p) {
-    min_x = (min_x < p.x || std::isnan(p.x)) ? min_x : p.x;
-    min_y = (min_y < p.y || std::isnan(p.y)) ? min_y : p.y;
-    max_x = (max_x > p.x || std::isnan(p.x)) ? max_x : p.x;
-    max_y = (max_y > p.y || std::isnan(p.y)) ? max_y : p.y;
+    min_x = lower(min_x, p.x);
+    min_y = lower(min_y, p.y);
+    max_x = higher(max_x, p.x);
+    max_y = higher(max_y, p.y);
     any = true;
   }
+  // The same for each point, the extremes kept in locals along the way.
   void add_all(std::span<const Point> points) {
-    for (const Point& p : points) add(p);
+    if (points.empty()) return;
+    float lo_x = min_x, lo_y = min_y, hi_x = max_x, hi_y = max_y;
+    for (const Point& p : points) {
+      lo_x = lower(lo_x, p.x);
+      lo_y = lower(lo_y, p.y);
+      hi_x = higher(hi_x, p.x);
+      hi_y = higher(hi_y, p.y);
+    }
+    min_x = lo_x;
+    min_y = lo_y;
+    max_x = hi_x;
+    max_y = hi_y;
+    any = true;
   }
   // All zero when nothing was added.
   BoundingBox2D box() const {
