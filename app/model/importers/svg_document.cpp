@@ -273,11 +273,13 @@ struct RawPoint {
   double y = 0.0;
 };
 
-// Collects steps: read in the path's own coordinates (doubles), stored
-// through the path's transform.
+// Collects steps into `steps` (emptied first, its room kept): read in the
+// path's own coordinates (doubles), stored through the path's transform.
 class PathBuilder {
  public:
-  explicit PathBuilder(const Affine& transform) : transform_(transform) {}
+  PathBuilder(const Affine& transform, std::vector<PathStep>& steps) : transform_(transform), steps_(steps) {
+    steps_.clear();
+  }
 
   void move(RawPoint p) {
     push(StepKind::move, {p});
@@ -311,8 +313,6 @@ class PathBuilder {
   // quarter turn each.
   void arc(double rx, double ry, double x_axis_degrees, bool large, bool sweep, RawPoint to);
 
-  std::vector<PathStep> take() && { return std::move(steps_); }
-
  private:
   void push(StepKind kind, std::initializer_list<RawPoint> points) {
     PathStep& step = steps_.emplace_back();
@@ -328,7 +328,7 @@ class PathBuilder {
   }
 
   Affine transform_;
-  std::vector<PathStep> steps_;
+  std::vector<PathStep>& steps_;
   RawPoint start_{};
   RawPoint current_{};
   bool started_ = false;
@@ -394,10 +394,6 @@ void PathBuilder::arc(double rx, double ry, double x_axis_degrees, bool large, b
 }
 
 void read_path_data(std::string_view data, PathBuilder& path) {
-  // A step per command letter, a close included, as most paths are written.
-  std::size_t letters = 0;
-  for (const char c : data) letters += is_path_letter(c) ? 1 : 0;
-  path.reserve(letters);
   NumberCursor in(data);
   char command = '\0';
   RawPoint last_control{};
@@ -767,19 +763,28 @@ bool viewbox_size(const Attributes& node, double& width, double& height) {
   return true;
 }
 
+// Hands each element to the sink as it meets it; the state inherited from
+// the enclosing elements lives on the walk's own call stack, and one step
+// buffer serves every path.
 class Walker {
  public:
-  explicit Walker(int image_depth) : image_depth_(image_depth) {}
+  Walker(int image_depth, SvgSink& sink) : image_depth_(image_depth), sink_(sink) {}
 
-  void children(const pugi::xml_node& parent, const Inherited& inherited, int depth, std::vector<SvgNode>& out) {
-    for (const pugi::xml_node& child : parent.children()) {
+  void children(const pugi::xml_node& parent, const Inherited& inherited, int depth) {
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
       if (child.type() != pugi::node_element) continue;
-      element(child, inherited, depth, out);
+      element(child, inherited, depth);
     }
   }
 
  private:
-  void element(const pugi::xml_node& node, const Inherited& parent, int depth, std::vector<SvgNode>& out) {
+  void group(const pugi::xml_node& node, const Inherited& here, int depth) {
+    sink_.group_begin();
+    children(node, here, depth + 1);
+    sink_.group_end();
+  }
+
+  void element(const pugi::xml_node& node, const Inherited& parent, int depth) {
     if (depth > kMaxElementDepth) return;
     const Attributes attributes(node);
     if (property(attributes, Attr::display, "display") == "none") return;
@@ -796,9 +801,7 @@ class Walker {
     const double vd = std::sqrt((vw * vw + vh * vh) / 2.0);
 
     if (name == "g" || name == "a" || name == "switch") {
-      SvgGroup group;
-      children(node, here, depth + 1, group.children);
-      out.push_back({std::move(group)});
+      group(node, here, depth);
       return;
     }
     if (name == "svg") {
@@ -811,20 +814,19 @@ class Walker {
       double inner_h = h;
       viewbox_size(attributes, inner_w, inner_h);
       here.viewport = {inner_w, inner_h};
-      SvgGroup group;
-      children(node, here, depth + 1, group.children);
-      out.push_back({std::move(group)});
+      group(node, here, depth);
       return;
     }
     if (name == "text") {
-      out.push_back({SvgText{}});
+      sink_.text();
       return;
     }
     if (name == "image") {
-      image(attributes, here, out);
+      image(attributes, here);
       return;
     }
-    PathBuilder path(here.transform);
+    if (!here.visible && !sink_.wants_hidden_paths()) return;
+    PathBuilder path(here.transform, steps_);
     if (name == "path") {
       read_path_data(attributes.value(Attr::d), path);
     } else if (name == "rect") {
@@ -855,13 +857,10 @@ class Walker {
     } else {
       return;  // defs, symbols, clip paths, styles and unknown elements draw nothing here
     }
-    SvgPath svg_path;
-    svg_path.steps = std::move(path).take();
-    svg_path.visible = here.visible;
-    if (!svg_path.steps.empty()) out.push_back({std::move(svg_path)});
+    if (!steps_.empty()) sink_.path(steps_, here.visible);
   }
 
-  void image(const Attributes& attributes, const Inherited& here, std::vector<SvgNode>& out) {
+  void image(const Attributes& attributes, const Inherited& here) {
     const char* href = attributes.find(Attr::href);
     if (href == nullptr) href = attributes.find(Attr::xlink_href);
     const auto data = decode_data_url(href == nullptr ? "" : href);
@@ -877,10 +876,35 @@ class Walker {
     } else {
       img.bytes = std::move(data->bytes);
     }
-    out.push_back({std::move(img)});
+    sink_.image(std::move(img));
   }
 
   int image_depth_ = 0;
+  SvgSink& sink_;
+  std::vector<PathStep> steps_;
+};
+
+// Builds the tree of groups, paths, images and text.
+class TreeSink final : public SvgSink {
+ public:
+  TreeSink() { levels_.emplace_back(); }
+
+  void group_begin() override { levels_.emplace_back(); }
+  void group_end() override {
+    SvgGroup group{std::move(levels_.back())};
+    levels_.pop_back();
+    levels_.back().push_back({std::move(group)});
+  }
+  void path(std::span<const PathStep> steps, bool visible) override {
+    levels_.back().push_back({SvgPath{std::vector<PathStep>(steps.begin(), steps.end()), visible}});
+  }
+  void image(SvgImage image) override { levels_.back().push_back({std::move(image)}); }
+  void text() override { levels_.back().push_back({SvgText{}}); }
+
+  std::vector<SvgNode> take() && { return std::move(levels_.front()); }
+
+ private:
+  std::vector<std::vector<SvgNode>> levels_;
 };
 
 // --- data addresses ---------------------------------------------------------------
@@ -945,20 +969,41 @@ std::optional<DataUrl> decode_data_url(std::string_view href) {
 }
 
 std::vector<PathStep> parse_path_data(std::string_view data) {
-  PathBuilder path{Affine{}};
+  std::vector<PathStep> steps;
+  PathBuilder path{Affine{}, steps};
   read_path_data(data, path);
-  return std::move(path).take();
+  return steps;
 }
 
-core_types::Result<SvgDocumentData> read_svg_document(std::string_view bytes) { return read_svg_document(bytes, 0); }
-
-core_types::Result<SvgDocumentData> read_svg_document(std::string_view bytes, int image_depth) {
+struct SvgSource::Parsed {
   pugi::xml_document xml;
-  const pugi::xml_parse_result parsed = xml.load_buffer(bytes.data(), bytes.size());
-  if (!parsed) {
-    return core_types::Error(std::string(parsed.description()) + " at offset " + std::to_string(parsed.offset));
+  pugi::xml_node root;
+  double width = 0.0;
+  double height = 0.0;
+  bool hidden = false;  // the root is not displayed
+  // What the root's children inherit.
+  std::array<double, 6> transform{1, 0, 0, 1, 0, 0};
+  bool visible = true;
+  double viewport_width = 0.0;
+  double viewport_height = 0.0;
+  int image_depth = 0;
+};
+
+SvgSource::SvgSource(std::unique_ptr<Parsed> parsed) : parsed_(std::move(parsed)) {}
+SvgSource::SvgSource(SvgSource&&) noexcept = default;
+SvgSource& SvgSource::operator=(SvgSource&&) noexcept = default;
+SvgSource::~SvgSource() = default;
+
+double SvgSource::width() const { return parsed_->width; }
+double SvgSource::height() const { return parsed_->height; }
+
+core_types::Result<SvgSource> SvgSource::read(std::string_view bytes, int image_depth) {
+  auto parsed = std::make_unique<Parsed>();
+  const pugi::xml_parse_result result = parsed->xml.load_buffer(bytes.data(), bytes.size());
+  if (!result) {
+    return core_types::Error(std::string(result.description()) + " at offset " + std::to_string(result.offset));
   }
-  const pugi::xml_node root = xml.document_element();
+  const pugi::xml_node root = parsed->xml.document_element();
   if (!root || local_name(root) != "svg") {
     return core_types::Error("the document's root element is not <svg>");
   }
@@ -972,18 +1017,70 @@ core_types::Result<SvgDocumentData> read_svg_document(std::string_view bytes, in
   double height = length_attr(attributes, Attr::height, fallback_h, fallback_h);
   if (!(width > 0.0) || !std::isfinite(width)) width = fallback_w;
   if (!(height > 0.0) || !std::isfinite(height)) height = fallback_h;
-  Inherited start;
-  start.transform = viewbox_transform(attributes, 0.0, 0.0, width, height);
-  start.viewport = has_viewbox ? Viewport{vb_w, vb_h} : Viewport{width, height};
-  if (property(attributes, Attr::display, "display") == "none") return SvgDocumentData{width, height, {}};
-  const std::string_view visibility = property(attributes, Attr::visibility, "visibility");
-  if (visibility == "hidden" || visibility == "collapse") start.visible = false;
-  if (const char* transform = attributes.find(Attr::transform)) {
-    start.transform = parse_transform(transform).then_inner(start.transform);
+  parsed->root = root;
+  parsed->width = width;
+  parsed->height = height;
+  parsed->image_depth = image_depth;
+  parsed->hidden = property(attributes, Attr::display, "display") == "none";
+  if (!parsed->hidden) {
+    Inherited start;
+    start.transform = viewbox_transform(attributes, 0.0, 0.0, width, height);
+    start.viewport = has_viewbox ? Viewport{vb_w, vb_h} : Viewport{width, height};
+    const std::string_view visibility = property(attributes, Attr::visibility, "visibility");
+    if (visibility == "hidden" || visibility == "collapse") start.visible = false;
+    if (const char* transform = attributes.find(Attr::transform)) {
+      start.transform = parse_transform(transform).then_inner(start.transform);
+    }
+    const Affine& t = start.transform;
+    parsed->transform = {t.a, t.b, t.c, t.d, t.e, t.f};
+    parsed->visible = start.visible;
+    parsed->viewport_width = start.viewport.width;
+    parsed->viewport_height = start.viewport.height;
   }
-  SvgDocumentData document{width, height, {}};
-  Walker(image_depth).children(root, start, 1, document.nodes);
-  return document;
+  return SvgSource(std::move(parsed));
+}
+
+void SvgSource::walk(SvgSink& sink) const {
+  if (parsed_->hidden) return;
+  const auto& t = parsed_->transform;
+  Inherited start;
+  start.transform = {t[0], t[1], t[2], t[3], t[4], t[5]};
+  start.visible = parsed_->visible;
+  start.viewport = {parsed_->viewport_width, parsed_->viewport_height};
+  Walker(parsed_->image_depth, sink).children(parsed_->root, start, 1);
+}
+
+std::size_t SvgSource::drawing_elements() const {
+  std::size_t count = 0;
+  const pugi::xml_node root = parsed_->root;
+  pugi::xml_node node = root.first_child();
+  while (node) {
+    if (node.type() == pugi::node_element) {
+      const std::string_view name = local_name(node);
+      if (name == "path" || name == "rect" || name == "circle" || name == "ellipse" || name == "line" ||
+          name == "polyline" || name == "polygon") {
+        ++count;
+      }
+    }
+    if (const pugi::xml_node child = node.first_child()) {
+      node = child;
+      continue;
+    }
+    while (node != root && !node.next_sibling()) node = node.parent();
+    if (node == root) break;
+    node = node.next_sibling();
+  }
+  return count;
+}
+
+core_types::Result<SvgDocumentData> read_svg_document(std::string_view bytes) { return read_svg_document(bytes, 0); }
+
+core_types::Result<SvgDocumentData> read_svg_document(std::string_view bytes, int image_depth) {
+  auto source = SvgSource::read(bytes, image_depth);
+  if (!source.ok()) return source.error();
+  TreeSink tree;
+  source->walk(tree);
+  return SvgDocumentData{source->width(), source->height(), std::move(tree).take()};
 }
 
 }  // namespace app::importers::svg_document

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -70,7 +71,46 @@ struct SvgDocumentData {
   std::vector<SvgNode> nodes;
 };
 
-// The document, or the parser's reason (without any prefix) why not.
+// Takes what a walk over a document finds, in document order. A path's
+// steps are lent for the call only.
+class SvgSink {
+ public:
+  virtual ~SvgSink() = default;
+  // Without them, paths that are not visible are passed over unread.
+  virtual bool wants_hidden_paths() const { return true; }
+  virtual void group_begin() {}
+  virtual void group_end() {}
+  virtual void path(std::span<const PathStep> steps, bool visible) = 0;
+  virtual void image(SvgImage image) = 0;
+  virtual void text() {}
+};
+
+// A document parsed but not yet walked: its size is known, and each walk
+// hands its elements to a sink as it meets them, without keeping a tree.
+class SvgSource {
+ public:
+  // The parsed document, or the parser's reason (without any prefix) why not.
+  static core_types::Result<SvgSource> read(std::string_view bytes, int image_depth = 0);
+
+  SvgSource(SvgSource&&) noexcept;
+  SvgSource& operator=(SvgSource&&) noexcept;
+  ~SvgSource();
+
+  double width() const;   // user units
+  double height() const;  // user units
+  void walk(SvgSink& sink) const;
+
+  // How many path and basic shape elements the document holds, hidden and
+  // nested ones included: room to keep for the shapes a walk will give.
+  std::size_t drawing_elements() const;
+
+ private:
+  struct Parsed;
+  explicit SvgSource(std::unique_ptr<Parsed> parsed);
+  std::unique_ptr<Parsed> parsed_;
+};
+
+// The document as a tree, or the parser's reason (without any prefix) why not.
 core_types::Result<SvgDocumentData> read_svg_document(std::string_view bytes);
 
 // Nested documents read while reading `bytes` count from `image_depth`.

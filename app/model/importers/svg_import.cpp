@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <utility>
 
 #include "app/model/importers/import_steps.hpp"
@@ -45,7 +46,7 @@ Point to_importer(Point p, double height) { return {p.x, static_cast<float>(heig
 // coordinates, all built in the one `contour`, which keeps its room from
 // path to path.
 template <class Take>
-void for_each_contour(const svg_document::SvgPath& path, double height, sg::SvgContour& contour, Take&& take) {
+void for_each_contour(std::span<const PathStep> steps, double height, sg::SvgContour& contour, Take&& take) {
   bool building = false;
   const auto finish = [&](bool closed) {
     if (!building) return;
@@ -53,7 +54,6 @@ void for_each_contour(const svg_document::SvgPath& path, double height, sg::SvgC
     take(static_cast<const sg::SvgContour&>(contour));
     building = false;
   };
-  const std::vector<PathStep>& steps = path.steps;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const PathStep& step = steps[i];
     switch (step.kind) {
@@ -136,10 +136,10 @@ core_types::Result<bool> raster_fallback(Project& project, RasterFillInstaller& 
   return true;
 }
 
-core_types::Result<svg_document::SvgDocumentData> parse(std::string_view bytes) {
-  auto document = svg_document::read_svg_document(bytes);
-  if (!document.ok()) return core_types::Error("SVG parse error: " + document.message());
-  return document;
+core_types::Result<svg_document::SvgSource> parse(std::string_view bytes) {
+  auto source = svg_document::SvgSource::read(bytes);
+  if (!source.ok()) return core_types::Error("SVG parse error: " + source.message());
+  return source;
 }
 
 // Fits the batch into 96% of the material, enlarging small artwork too,
@@ -173,7 +173,7 @@ void walk_node_into_batch(ImportBatch& batch, const SvgNode& node, double height
   }
   const auto* path = std::get_if<svg_document::SvgPath>(&node.value);
   if (path == nullptr || !path->visible) return;
-  for_each_contour(*path, height, contour, [&](const sg::SvgContour& c) { add_contour(batch, c); });
+  for_each_contour(path->steps, height, contour, [&](const sg::SvgContour& c) { add_contour(batch, c); });
 }
 
 std::size_t count_visible_paths(const std::vector<SvgNode>& nodes) {
@@ -196,6 +196,27 @@ ImportBatch tree_batch(const Project& project, const svg_document::SvgDocumentDa
   for (const SvgNode& node : document.nodes) walk_node_into_batch(batch, node, document.height, contour);
   return batch;
 }
+
+// Makes the shapes of each visible path as the walk meets it, as walking
+// the document's tree would, and keeps the pictures for the raster search.
+class BatchSink final : public svg_document::SvgSink {
+ public:
+  BatchSink(ImportBatch& batch, double height) : batch_(batch), height_(height) {}
+
+  bool wants_hidden_paths() const override { return false; }
+  void path(std::span<const PathStep> steps, bool visible) override {
+    if (!visible) return;
+    for_each_contour(steps, height_, contour_, [&](const sg::SvgContour& c) { add_contour(batch_, c); });
+  }
+  void image(svg_document::SvgImage image) override { images.push_back({std::move(image)}); }
+
+  std::vector<SvgNode> images;
+
+ private:
+  ImportBatch& batch_;
+  double height_;
+  sg::SvgContour contour_;
+};
 
 }  // namespace
 
@@ -284,12 +305,15 @@ core_types::Result<bool> import_svg_into_project(Project& project, RasterFillIns
   options.failure_prefix = "Failed to read SVG: ";
   const core_types::Result<std::string> bytes = core_types::outside_file::read(path, options);
   if (!bytes.ok()) return bytes.error();
-  auto document = parse(*bytes);
-  if (!document.ok()) return document.error();
+  const auto source = parse(*bytes);
+  if (!source.ok()) return source.error();
   const std::uint32_t group = project.drawing().take_vector_group_id();
   const std::string name = import_name_for(path.string(), "Imported SVG");
-  ImportBatch batch = tree_batch(project, *document, group, name);
-  if (batch.size() == 0) return raster_fallback(project, rasters, document->nodes);
+  ImportBatch batch(project, name, group);
+  batch.reserve(source->drawing_elements());
+  BatchSink sink(batch, source->height());
+  source->walk(sink);
+  if (batch.size() == 0) return raster_fallback(project, rasters, sink.images);
   batch.scale_translate(0.0f, 0.0f, unit_factor(project), 0.0f, 0.0f);
   if (placement != nullptr) *placement = place_import_batch_at_real_size(project, batch);
   batch.append_to(project);
@@ -298,18 +322,23 @@ core_types::Result<bool> import_svg_into_project(Project& project, RasterFillIns
 
 core_types::Result<bool> import_svg_bytes_into_project(Project& project, RasterFillInstaller& rasters,
                                                        std::string_view bytes, const std::string& import_name) {
-  auto document = parse(bytes);
-  if (!document.ok()) return document.error();
+  const auto source = parse(bytes);
+  if (!source.ok()) return source.error();
   std::size_t count = 0;
+  std::vector<SvgNode> images;
   {
     const ImportHistory history(project);
     const std::uint32_t group = project.drawing().take_vector_group_id();
-    ImportBatch batch = tree_batch(project, *document, group, import_name);
+    ImportBatch batch(project, import_name, group);
+    batch.reserve(source->drawing_elements());
+    BatchSink sink(batch, source->height());
+    source->walk(sink);
+    images = std::move(sink.images);
     count = batch.size();
     if (count > 0) fit_to_material(project, batch);
     batch.append_to(project);
   }
-  if (count == 0) return raster_fallback(project, rasters, document->nodes);
+  if (count == 0) return raster_fallback(project, rasters, images);
   return false;
 }
 

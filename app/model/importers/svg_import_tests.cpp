@@ -346,6 +346,45 @@ TEST(ImportSvgBytes, AFlatIconIsFittedByItsWidth) {
   EXPECT_NEAR(project.drawing().shapes()[0].bounding_box().width(), 576.0f, 1e-3);
 }
 
+TEST(ImportSvgFile, WalkingTheParsedDocumentGivesWhatItsTreeGives) {
+  // Every kind of element, hidden and shown ones mixed, in nested and
+  // transformed groups and an inner <svg>, with a picture and text between.
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "<g>";
+  deep += "<rect width=\"3\" height=\"3\"/>";
+  for (int i = 0; i < 300; ++i) deep += "</g>";
+  const std::string body =
+      "<g transform=\"translate(10 5) rotate(30)\">"
+      "<path d=\"M0 0 L20 0 L20 10 Z M30 0 l5 5 m10 0 h4 v4 z l2 2\"/>"
+      "<rect x=\"2\" y=\"3\" width=\"20\" height=\"12\" rx=\"3\"/>"
+      "<g visibility=\"hidden\"><circle r=\"4\"/><line x1=\"1\" y1=\"1\" x2=\"9\" y2=\"9\" "
+      "visibility=\"visible\"/></g>"
+      "<text>words</text>"
+      "<image href=\"data:image/png;base64,iVBORw0KGgo=\"/>"
+      "<ellipse cx=\"40\" cy=\"40\" rx=\"10\" ry=\"14\" style=\"display:none\"/>"
+      "<ellipse cx=\"40\" cy=\"40\" rx=\"10\" ry=\"12\"/>"
+      "</g>"
+      "<svg x=\"50\" y=\"50\" width=\"20\" height=\"20\" viewBox=\"0 0 10 10\">"
+      "<polygon points=\"0,0 10,0 5,8\"/><polyline points=\"0 10 5 5 10 10\"/>"
+      "<path d=\"M1 1 C2 0 4 0 5 1 S8 2 9 1 Q9 5 5 9 T1 1 A3 2 20 1 0 4 4\" visibility=\"collapse\"/>"
+      "<path d=\"M1 1 C2 0 4 0 5 1 S8 2 9 1 Q9 5 5 9 T1 1 A3 2 20 1 0 4 4\"/>"
+      "</svg>" +
+      deep;
+  const std::string text = svg("width=\"200\" height=\"150\"", body);
+  const auto document = svg_document::read_svg_document(text);
+  ASSERT_TRUE(document.ok());
+  Project from_tree;
+  ASSERT_GT(import_vdoc_tree_as_polylines(from_tree, *document, 1, "t"), 0u);
+  transform_new_shapes(from_tree, 0, 0.0f, 0.0f, 25.4f / 96.0f, 0.0f, 0.0f);
+  Project walked;
+  RecordingRasterFillInstaller rasters;
+  ASSERT_TRUE(import_text(walked, text, rasters).ok());
+  const auto& expected = from_tree.drawing().shapes();
+  const auto& got = walked.drawing().shapes();
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i].geometry == expected[i].geometry) << "shape " << i;
+}
+
 TEST(ImportSvg, JoinedPathsAreOrientedWhereTheyEndUp) {
   // The same rounded rectangle drawn both ways round.
   const std::string body =
