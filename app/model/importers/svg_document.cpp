@@ -96,17 +96,69 @@ class NumberCursor {
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
   }
 
-  // One pass over the number's characters: a number of at most 19 digits
-  // that make a whole number of at most 2^53, with a power of ten of at
-  // most 22 either way, is one multiplication or division of two exact
-  // doubles, rounded once, which is exactly what the full conversion gives;
-  // any other takes the full conversion.
-  std::optional<double> number() {
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
-    constexpr std::size_t kMostDigits = 19;  // below 2^64 whatever they are
+  // The common form, a sign, up to 19 digits making at most 2^53 and at
+  // most 22 of them after the point, without an exponent, is read here
+  // and is one division of two exact doubles (see number_in_full); any
+  // other is read again in full.
+  [[gnu::always_inline]] std::optional<double> number() {
     skip_separators();
+    const std::size_t n = text_.size();
+    const char* const s = text_.data();
+    std::size_t i = pos_;
+    bool negative = false;
+    if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    std::uint64_t digits = 0;
+    const std::size_t digits_start = i;
+    for (; i < n; ++i) {
+      const unsigned digit = static_cast<unsigned char>(s[i] - '0');
+      if (digit >= 10) break;
+      digits = digits * 10 + digit;
+    }
+    std::size_t digit_count = i - digits_start;
+    std::size_t fraction_digits = 0;
+    if (i < n && s[i] == '.') {
+      const std::size_t fraction_start = ++i;
+      for (; i < n; ++i) {
+        const unsigned digit = static_cast<unsigned char>(s[i] - '0');
+        if (digit >= 10) break;
+        digits = digits * 10 + digit;
+      }
+      fraction_digits = i - fraction_start;
+      digit_count += fraction_digits;
+    }
+    if (digit_count == 0) return std::nullopt;
+    const bool exponent = i < n && (s[i] == 'e' || s[i] == 'E');
+    if (exponent || digit_count > kMostDigits || digits > kExactLimit || fraction_digits > 22) {
+      return number_in_full();
+    }
+    pos_ = i;
+    const double whole = static_cast<double>(digits);
+    const double value = fraction_digits == 0 ? whole : whole / kPowers[fraction_digits];
+    return negative ? -value : value;
+  }
+
+  // An arc flag: a single '0' or '1', which may be packed with what follows.
+  std::optional<bool> flag() {
+    skip_separators();
+    const char c = peek();
+    if (c != '0' && c != '1') return std::nullopt;
+    ++pos_;
+    return c == '1';
+  }
+
+ private:
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
+  static constexpr std::size_t kMostDigits = 19;  // below 2^64 whatever they are
+
+  // One pass over the number's characters at the cursor (after its
+  // separators): a number of at most 19 digits that make a whole number of
+  // at most 2^53, with a power of ten of at most 22 either way, is one
+  // multiplication or division of two exact doubles, rounded once, which is
+  // exactly what the full conversion gives; any other takes the full
+  // conversion.
+  [[gnu::noinline]] std::optional<double> number_in_full() {
     const std::size_t start = pos_;
     const std::size_t n = text_.size();
     const char* const s = text_.data();
@@ -170,16 +222,6 @@ class NumberCursor {
     return value;
   }
 
-  // An arc flag: a single '0' or '1', which may be packed with what follows.
-  std::optional<bool> flag() {
-    skip_separators();
-    const char c = peek();
-    if (c != '0' && c != '1') return std::nullopt;
-    ++pos_;
-    return c == '1';
-  }
-
- private:
   std::string_view text_;
   std::size_t pos_ = 0;
 };
@@ -282,22 +324,29 @@ class PathBuilder {
   }
 
   void move(RawPoint p) {
-    push(StepKind::move, {p});
+    Point* out = push(StepKind::move);
+    out[0] = transform_.apply(p.x, p.y);
     start_ = current_ = p;
   }
   void line(RawPoint p) {
     ensure_started();
-    push(StepKind::line, {p});
+    Point* out = push(StepKind::line);
+    out[0] = transform_.apply(p.x, p.y);
     current_ = p;
   }
   void quad(RawPoint c, RawPoint p) {
     ensure_started();
-    push(StepKind::quad, {c, p});
+    Point* out = push(StepKind::quad);
+    out[0] = transform_.apply(c.x, c.y);
+    out[1] = transform_.apply(p.x, p.y);
     current_ = p;
   }
   void cubic(RawPoint c1, RawPoint c2, RawPoint p) {
     ensure_started();
-    push(StepKind::cubic, {c1, c2, p});
+    Point* out = push(StepKind::cubic);
+    out[0] = transform_.apply(c1.x, c1.y);
+    out[1] = transform_.apply(c2.x, c2.y);
+    out[2] = transform_.apply(p.x, p.y);
     current_ = p;
   }
   void close() {
@@ -314,13 +363,13 @@ class PathBuilder {
   void arc(double rx, double ry, double x_axis_degrees, bool large, bool sweep, RawPoint to);
 
  private:
-  void push(StepKind kind, std::initializer_list<RawPoint> points) {
+  // A new step of `kind`, its points (all zero) to be written.
+  Point* push(StepKind kind) {
     PathStep& step = steps_.emplace_back();
     step.kind = kind;
-    std::size_t i = 0;
-    for (const RawPoint& p : points) step.points[i++] = transform_.apply(p.x, p.y);
     started_ = true;
     closed_ = false;
+    return step.points;
   }
   // A drawing step right after a close starts again at the subpath's start.
   void ensure_started() {
@@ -526,16 +575,26 @@ std::optional<double> parse_length(std::string_view text, double reference) {
   NumberCursor in(text);
   const auto value = in.number();
   if (!value) return std::nullopt;
-  const std::string unit = lower(trim(in.rest()));
-  if (unit.empty() || unit == "px") return *value;
-  if (unit == "in") return *value * 96.0;
-  if (unit == "mm") return *value * 96.0 / 25.4;
-  if (unit == "cm") return *value * 96.0 / 2.54;
-  if (unit == "pt") return *value * 96.0 / 72.0;
-  if (unit == "pc") return *value * 16.0;
-  if (unit == "em") return *value * 16.0;
-  if (unit == "ex") return *value * 8.0;
-  if (unit == "%") return *value / 100.0 * reference;
+  const std::string_view unit = trim(in.rest());
+  if (unit.empty()) return *value;
+  // Units in any case, compared as lower case.
+  const auto is = [&](std::string_view name) {
+    if (unit.size() != name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      const char c = unit[i];
+      if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != name[i]) return false;
+    }
+    return true;
+  };
+  if (is("px")) return *value;
+  if (is("in")) return *value * 96.0;
+  if (is("mm")) return *value * 96.0 / 25.4;
+  if (is("cm")) return *value * 96.0 / 2.54;
+  if (is("pt")) return *value * 96.0 / 72.0;
+  if (is("pc")) return *value * 16.0;
+  if (is("em")) return *value * 16.0;
+  if (is("ex")) return *value * 8.0;
+  if (is("%")) return *value / 100.0 * reference;
   return std::nullopt;
 }
 

@@ -31,6 +31,22 @@ TEST(SvgNumbers, ReadToTheNearestDouble) {
   }
 }
 
+TEST(SvgLengths, UnitsInAnyCaseAndSpacing) {
+  // The root's width: 100 user units stand for 100% and for a length that
+  // cannot be read.
+  const struct {
+    const char* text;
+    double width;
+  } rows[] = {
+      {"7", 7.0},         {"7px", 7.0},          {" 7 PX ", 7.0},     {"1in", 96.0},      {"1IN", 96.0},
+      {"25.4mm", 96.0},   {"25.4Mm", 96.0},      {"2.54cm", 96.0},    {"2.54cM", 96.0},   {"72pt", 96.0},
+      {"6pc", 96.0},      {"6Pc", 96.0},         {"2em", 32.0},       {"2EX", 16.0},      {"50%", 50.0},
+      {"1.5e1 px", 15.0}, {"1 furlong", 100.0},  {"1p", 100.0},       {"1pxx", 100.0},    {"1 p x", 100.0},
+      {"1mmm", 100.0},    {"1 %%", 100.0},       {"px", 100.0},
+  };
+  for (const auto& row : rows) EXPECT_DOUBLE_EQ(width_of(row.text), row.width) << row.text;
+}
+
 struct PathRow {
   const char* name;
   const char* data;
