@@ -634,9 +634,23 @@ class Attributes {
         "style", "display", "visibility", "transform", "d",  "points", "x",          "y",
         "width", "height",  "rx",         "ry",        "cx", "cy",     "r",          "x1",
         "y1",    "x2",      "y2",         "href",      "xlink:href", "viewBox", "preserveAspectRatio"};
+    // The names of each length, in the order of the list: a name is looked
+    // for among those of its own length only.
+    static constexpr auto kByLength = [] {
+      std::array<std::array<std::uint8_t, 9>, 20> by_length{};
+      std::array<std::uint8_t, 20> used{};
+      for (std::size_t i = 0; i < kNames.size(); ++i) {
+        const std::size_t length = kNames[i].size();
+        by_length[length][used[length]++] = static_cast<std::uint8_t>(i + 1);
+      }
+      return by_length;
+    }();
     for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
       const std::string_view name = a.name();
-      for (std::size_t i = 0; i < kNames.size(); ++i) {
+      if (name.size() >= kByLength.size()) continue;
+      for (const std::uint8_t entry : kByLength[name.size()]) {
+        if (entry == 0) break;
+        const std::size_t i = entry - 1u;
         if (name == kNames[i]) {
           if (values_[i] == nullptr) values_[i] = a.value();
           break;
