@@ -68,13 +68,18 @@ class NumberCursor {
  public:
   explicit NumberCursor(std::string_view text) : text_(text) {}
 
-  void skip_separators() {
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
-      if (c > ' ' && c != ',') return;  // the usual case: a number or a command follows
-      if (!is_space(c) && c != ',') return;
-      ++pos_;
+  [[gnu::always_inline]] void skip_separators() {
+    // The usual cases, a number or a command at once or after one space,
+    // without a call.
+    if (pos_ < text_.size()) {
+      char c = text_[pos_];
+      if (c == ' ') {
+        if (++pos_ == text_.size()) return;
+        c = text_[pos_];
+      }
+      if (c > ' ' && c != ',') return;
     }
+    skip_separator_run();
   }
   void skip_spaces() {
     while (pos_ < text_.size() && is_space(text_[pos_])) ++pos_;
@@ -220,6 +225,15 @@ class NumberCursor {
     if (ec != std::errc()) return std::nullopt;
     if (!std::isfinite(value)) return std::nullopt;
     return value;
+  }
+
+  [[gnu::noinline]] void skip_separator_run() {
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c > ' ' && c != ',') return;
+      if (!is_space(c) && c != ',') return;
+      ++pos_;
+    }
   }
 
   std::string_view text_;
