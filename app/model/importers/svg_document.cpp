@@ -24,6 +24,15 @@ constexpr double kPi = std::numbers::pi;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
+// Two short names alike, compared in place.
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // ASCII letters only, whatever the locale: path commands are ASCII.
 bool is_path_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_lower_path_letter(char c) { return c >= 'a' && c <= 'z'; }
@@ -665,7 +674,7 @@ class Attributes {
       for (const std::uint8_t entry : kByLength[name.size()]) {
         if (entry == 0) break;
         const std::size_t i = entry - 1u;
-        if (name == kNames[i]) {
+        if (same_name(name, kNames[i])) {
           if (values_[i] == nullptr) values_[i] = a.value();
           break;
         }
@@ -722,6 +731,56 @@ std::string_view local_name(const pugi::xml_node& node) {
   std::string_view name = node.name();
   const std::size_t colon = name.find(':');
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// The elements the reader tells apart.
+enum class Tag : std::uint8_t { group, svg, text, image, path, rect, circle, ellipse, line, polyline, polygon, other };
+
+// What an element is, from its name without a namespace prefix (what
+// follows the first colon, as local_name), in one pass over the name.
+Tag tag_of(const pugi::xml_node& node) {
+  const char* const full = node.name();
+  std::size_t length = 0;
+  std::size_t local = 0;
+  bool prefixed = false;
+  for (; full[length] != '\0'; ++length) {
+    if (!prefixed && full[length] == ':') {
+      prefixed = true;
+      local = length + 1;
+    }
+  }
+  const std::string_view name(full + local, length - local);
+  switch (name.size()) {
+    case 1:
+      if (name[0] == 'g' || name[0] == 'a') return Tag::group;
+      break;
+    case 3:
+      if (same_name(name, "svg")) return Tag::svg;
+      break;
+    case 4:
+      if (same_name(name, "path")) return Tag::path;
+      if (same_name(name, "rect")) return Tag::rect;
+      if (same_name(name, "line")) return Tag::line;
+      if (same_name(name, "text")) return Tag::text;
+      break;
+    case 5:
+      if (same_name(name, "image")) return Tag::image;
+      break;
+    case 6:
+      if (same_name(name, "circle")) return Tag::circle;
+      if (same_name(name, "switch")) return Tag::group;
+      break;
+    case 7:
+      if (same_name(name, "ellipse")) return Tag::ellipse;
+      if (same_name(name, "polygon")) return Tag::polygon;
+      break;
+    case 8:
+      if (same_name(name, "polyline")) return Tag::polyline;
+      break;
+    default:
+      break;
+  }
+  return Tag::other;
 }
 
 // --- basic shapes ------------------------------------------------------------------
@@ -873,9 +932,10 @@ class Walker {
 
   void element(const pugi::xml_node& node, const Inherited& parent, int depth) {
     if (depth > kMaxElementDepth) return;
+    const Tag tag = tag_of(node);
+    if (tag == Tag::other) return;  // defs, symbols, clip paths, styles and unknown elements draw nothing here
     const Attributes attributes(node);
     if (property(attributes, Attr::display, "display") == "none") return;
-    const std::string_view name = local_name(node);
     Inherited here = parent;
     const std::string_view visibility = property(attributes, Attr::visibility, "visibility");
     if (visibility == "hidden" || visibility == "collapse") here.visible = false;
@@ -887,11 +947,11 @@ class Walker {
     const double vh = here.viewport.height;
     const double vd = std::sqrt((vw * vw + vh * vh) / 2.0);
 
-    if (name == "g" || name == "a" || name == "switch") {
+    if (tag == Tag::group) {
       group(node, here, depth);
       return;
     }
-    if (name == "svg") {
+    if (tag == Tag::svg) {
       const double x = length_attr(attributes, Attr::x, vw);
       const double y = length_attr(attributes, Attr::y, vh);
       const double w = length_attr(attributes, Attr::width, vw, vw);
@@ -904,19 +964,19 @@ class Walker {
       group(node, here, depth);
       return;
     }
-    if (name == "text") {
+    if (tag == Tag::text) {
       sink_.text();
       return;
     }
-    if (name == "image") {
+    if (tag == Tag::image) {
       image(attributes, here);
       return;
     }
     if (!here.visible && !sink_.wants_hidden_paths()) return;
     PathBuilder path(here.transform, steps_);
-    if (name == "path") {
+    if (tag == Tag::path) {
       read_path_data(attributes.value(Attr::d), path);
-    } else if (name == "rect") {
+    } else if (tag == Tag::rect) {
       const double w = length_attr(attributes, Attr::width, vw);
       const double h = length_attr(attributes, Attr::height, vh);
       if (!(w > 0.0) || !(h > 0.0)) return;
@@ -927,22 +987,20 @@ class Walker {
       if (has_rx && !has_ry) ry = rx;
       if (has_ry && !has_rx) rx = ry;
       rect_path(path, length_attr(attributes, Attr::x, vw), length_attr(attributes, Attr::y, vh), w, h, rx, ry);
-    } else if (name == "circle") {
+    } else if (tag == Tag::circle) {
       const double r = length_attr(attributes, Attr::r, vd);
       if (!(r > 0.0)) return;
       ellipse_path(path, length_attr(attributes, Attr::cx, vw), length_attr(attributes, Attr::cy, vh), r, r);
-    } else if (name == "ellipse") {
+    } else if (tag == Tag::ellipse) {
       const double rx = length_attr(attributes, Attr::rx, vw);
       const double ry = length_attr(attributes, Attr::ry, vh);
       if (!(rx > 0.0) || !(ry > 0.0)) return;
       ellipse_path(path, length_attr(attributes, Attr::cx, vw), length_attr(attributes, Attr::cy, vh), rx, ry);
-    } else if (name == "line") {
+    } else if (tag == Tag::line) {
       path.move({length_attr(attributes, Attr::x1, vw), length_attr(attributes, Attr::y1, vh)});
       path.line({length_attr(attributes, Attr::x2, vw), length_attr(attributes, Attr::y2, vh)});
-    } else if (name == "polyline" || name == "polygon") {
-      points_path(path, attributes.value(Attr::points), name == "polygon");
     } else {
-      return;  // defs, symbols, clip paths, styles and unknown elements draw nothing here
+      points_path(path, attributes.value(Attr::points), tag == Tag::polygon);
     }
     if (!steps_.empty()) sink_.path(steps_, here.visible);
   }
@@ -1143,9 +1201,8 @@ std::size_t SvgSource::drawing_elements() const {
   pugi::xml_node node = root.first_child();
   while (node) {
     if (node.type() == pugi::node_element) {
-      const std::string_view name = local_name(node);
-      if (name == "path" || name == "rect" || name == "circle" || name == "ellipse" || name == "line" ||
-          name == "polyline" || name == "polygon") {
+      const Tag tag = tag_of(node);
+      if (tag != Tag::other && tag != Tag::group && tag != Tag::svg && tag != Tag::text && tag != Tag::image) {
         ++count;
       }
     }

@@ -346,6 +346,38 @@ TEST(ImportSvgBytes, AFlatIconIsFittedByItsWidth) {
   EXPECT_NEAR(project.drawing().shapes()[0].bounding_box().width(), 576.0f, 1e-3);
 }
 
+TEST(ImportSvgFile, ElementsAreKnownByTheirLocalNames) {
+  // Each body sits beside one square, so that every import has a shape.
+  const struct {
+    const char* body;
+    std::size_t shapes;  // besides the square
+  } rows[] = {
+      {"<path d=\"M0 0 L5 5\"/>", 1},
+      {"<rect width=\"4\" height=\"4\"/>", 1},
+      {"<circle r=\"4\"/>", 1},
+      {"<ellipse rx=\"4\" ry=\"2\"/>", 1},
+      {"<line x2=\"4\"/>", 1},
+      {"<polyline points=\"0 0 4 4\"/>", 1},
+      {"<polygon points=\"0 0 4 4 0 4\"/>", 1},
+      {"<svg:rect width=\"4\" height=\"4\"/>", 1},
+      {"<g><a><switch><rect width=\"4\" height=\"4\"/></switch></a></g>", 1},
+      {"<svg width=\"10\" height=\"10\"><rect width=\"4\" height=\"4\"/></svg>", 1},
+      {"<x:y:rect width=\"4\" height=\"4\"/>", 0},
+      {"<Rect width=\"4\" height=\"4\"/>", 0},
+      {"<rects width=\"4\" height=\"4\"/>", 0},
+      {"<defs><rect width=\"4\" height=\"4\"/></defs>", 0},
+      {"<symbol><path d=\"M0 0 L5 5\"/></symbol>", 0},
+      {"<text>M0 0 L5 5</text>", 0},
+  };
+  for (const auto& row : rows) {
+    Project project;
+    RecordingRasterFillInstaller rasters;
+    const std::string body = std::string("<path d=\"M50 50 h9 v9 h-9 z\"/>") + row.body;
+    ASSERT_TRUE(import_text(project, svg96(body), rasters).ok()) << row.body;
+    EXPECT_EQ(project.drawing().shapes().size(), 1 + row.shapes) << row.body;
+  }
+}
+
 TEST(ImportSvgFile, WalkingTheParsedDocumentGivesWhatItsTreeGives) {
   // Every kind of element, hidden and shown ones mixed, in nested and
   // transformed groups and an inner <svg>, with a picture and text between.
