@@ -736,20 +736,8 @@ std::string_view local_name(const pugi::xml_node& node) {
 // The elements the reader tells apart.
 enum class Tag : std::uint8_t { group, svg, text, image, path, rect, circle, ellipse, line, polyline, polygon, other };
 
-// What an element is, from its name without a namespace prefix (what
-// follows the first colon, as local_name), in one pass over the name.
-Tag tag_of(const pugi::xml_node& node) {
-  const char* const full = node.name();
-  std::size_t length = 0;
-  std::size_t local = 0;
-  bool prefixed = false;
-  for (; full[length] != '\0'; ++length) {
-    if (!prefixed && full[length] == ':') {
-      prefixed = true;
-      local = length + 1;
-    }
-  }
-  const std::string_view name(full + local, length - local);
+// What an element is, from its name without a namespace prefix.
+Tag tag_named(std::string_view name) {
   switch (name.size()) {
     case 1:
       if (name[0] == 'g' || name[0] == 'a') return Tag::group;
@@ -782,6 +770,26 @@ Tag tag_of(const pugi::xml_node& node) {
   }
   return Tag::other;
 }
+
+// What an element is, from what follows the first colon of its name, as
+// local_name, in one pass over the name.
+Tag tag_of(const pugi::xml_node& node) {
+  const char* const full = node.name();
+  std::size_t length = 0;
+  std::size_t local = 0;
+  bool prefixed = false;
+  for (; full[length] != '\0'; ++length) {
+    if (!prefixed && full[length] == ':') {
+      prefixed = true;
+      local = length + 1;
+    }
+  }
+  return tag_named(std::string_view(full + local, length - local));
+}
+
+// Paths and basic shapes.
+bool draws(Tag tag) { return tag >= Tag::path && tag <= Tag::polygon; }
+
 
 // --- basic shapes ------------------------------------------------------------------
 
@@ -1195,24 +1203,20 @@ void SvgSource::walk(SvgSink& sink) const {
   Walker(parsed_->image_depth, sink).children(parsed_->root, start, 1);
 }
 
-std::size_t SvgSource::drawing_elements() const {
+std::size_t count_drawing_tags(std::string_view text) {
   std::size_t count = 0;
-  const pugi::xml_node root = parsed_->root;
-  pugi::xml_node node = root.first_child();
-  while (node) {
-    if (node.type() == pugi::node_element) {
-      const Tag tag = tag_of(node);
-      if (tag != Tag::other && tag != Tag::group && tag != Tag::svg && tag != Tag::text && tag != Tag::image) {
-        ++count;
-      }
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+    if (p == nullptr) break;
+    const char* const name = ++p;
+    const char* local = name;
+    while (p < end && !is_space(*p) && *p != '/' && *p != '>' && *p != '<') {
+      if (*p == ':' && local == name) local = p + 1;
+      ++p;
     }
-    if (const pugi::xml_node child = node.first_child()) {
-      node = child;
-      continue;
-    }
-    while (node != root && !node.next_sibling()) node = node.parent();
-    if (node == root) break;
-    node = node.next_sibling();
+    if (draws(tag_named(std::string_view(local, static_cast<std::size_t>(p - local))))) ++count;
   }
   return count;
 }

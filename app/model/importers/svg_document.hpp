@@ -100,15 +100,17 @@ class SvgSource {
   double height() const;  // user units
   void walk(SvgSink& sink) const;
 
-  // How many path and basic shape elements the document holds, hidden and
-  // nested ones included: room to keep for the shapes a walk will give.
-  std::size_t drawing_elements() const;
-
  private:
   struct Parsed;
   explicit SvgSource(std::unique_ptr<Parsed> parsed);
   std::unique_ptr<Parsed> parsed_;
 };
+
+// How many tags of the text open a path or a basic shape: at least as many
+// as such elements in the document read from it, since each was read from
+// one (tags within comments or character data count too); room to keep
+// for the shapes a walk will give.
+std::size_t count_drawing_tags(std::string_view bytes);
 
 // The document as a tree, or the parser's reason (without any prefix) why not.
 core_types::Result<SvgDocumentData> read_svg_document(std::string_view bytes);

@@ -47,6 +47,23 @@ TEST(SvgLengths, UnitsInAnyCaseAndSpacing) {
   for (const auto& row : rows) EXPECT_DOUBLE_EQ(width_of(row.text), row.width) << row.text;
 }
 
+TEST(SvgDrawingTags, CountsTagsOpeningPathsAndBasicShapes) {
+  const struct {
+    const char* text;
+    std::size_t count;
+  } rows[] = {
+      {"<svg><path d=\"M0 0\"/><rect/><circle/><ellipse/><line/><polyline/><polygon/></svg>", 7},
+      {"<g><text>a</text><image/></g></path></rect>", 0},
+      {"<svg:rect/><x:y:rect/><Rect/><rects/><rect\n/><rect\twidth=\"1\"></rect>", 3},
+      {"<!-- <path/> --><![CDATA[<line/>]]>", 2},
+      {"<", 0},
+      {"<path", 1},
+      {"a<b<line", 1},
+      {"", 0},
+  };
+  for (const auto& row : rows) EXPECT_EQ(count_drawing_tags(row.text), row.count) << row.text;
+}
+
 struct PathRow {
   const char* name;
   const char* data;

@@ -310,7 +310,7 @@ core_types::Result<bool> import_svg_into_project(Project& project, RasterFillIns
   const std::uint32_t group = project.drawing().take_vector_group_id();
   const std::string name = import_name_for(path.string(), "Imported SVG");
   ImportBatch batch(project, name, group);
-  batch.reserve(source->drawing_elements());
+  batch.reserve(svg_document::count_drawing_tags(*bytes));
   BatchSink sink(batch, source->height());
   source->walk(sink);
   if (batch.size() == 0) return raster_fallback(project, rasters, sink.images);
@@ -330,7 +330,7 @@ core_types::Result<bool> import_svg_bytes_into_project(Project& project, RasterF
     const ImportHistory history(project);
     const std::uint32_t group = project.drawing().take_vector_group_id();
     ImportBatch batch(project, import_name, group);
-    batch.reserve(source->drawing_elements());
+    batch.reserve(svg_document::count_drawing_tags(bytes));
     BatchSink sink(batch, source->height());
     source->walk(sink);
     images = std::move(sink.images);
