@@ -54,8 +54,7 @@ void for_each_contour(std::span<const PathStep> steps, double height, sg::SvgCon
     take(static_cast<const sg::SvgContour&>(contour));
     building = false;
   };
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    const PathStep& step = steps[i];
+  for (const PathStep& step : steps) {
     switch (step.kind) {
       case StepKind::move: {
         finish(false);
@@ -63,9 +62,6 @@ void for_each_contour(std::span<const PathStep> steps, double height, sg::SvgCon
         contour.start = to_importer(step.points[0], height);
         contour.closed = false;
         building = true;
-        std::size_t end = i + 1;
-        while (end < steps.size() && steps[end].kind != StepKind::move && steps[end].kind != StepKind::close) ++end;
-        contour.segments.reserve(end - i - 1);
         break;
       }
       case StepKind::line:
