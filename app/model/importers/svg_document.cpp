@@ -110,10 +110,10 @@ class NumberCursor {
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
   }
 
-  // The common form, a sign, up to 19 digits making at most 2^53 and at
-  // most 22 of them after the point, without an exponent, is read here
-  // and is one division of two exact doubles (see number_in_full); any
-  // other is read again in full.
+  // The common form, a sign and at most 15 digits (so below 2^53, at most
+  // 15 of them after the point) without an exponent, is read here and is
+  // one division of two exact doubles (see number_in_full); any other is
+  // read again in full.
   [[gnu::always_inline]] std::optional<double> number() {
     skip_separators();
     const std::size_t n = text_.size();
@@ -141,10 +141,8 @@ class NumberCursor {
       digit_count += fraction_digits;
     }
     if (digit_count == 0) return std::nullopt;
-    const bool exponent = i < n && (s[i] == 'e' || s[i] == 'E');
-    if (exponent || digit_count > kMostDigits || digits > kExactLimit || fraction_digits > 22) {
-      return number_in_full();
-    }
+    const char next = i < n ? s[i] : '\0';
+    if ((next | 0x20) == 'e' || digit_count > kMostShortDigits) return number_in_full();
     pos_ = i;
     const double whole = static_cast<double>(digits);
     const double value = fraction_digits == 0 ? whole : whole / kPowers[fraction_digits];
@@ -165,6 +163,7 @@ class NumberCursor {
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   static constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
   static constexpr std::size_t kMostDigits = 19;  // below 2^64 whatever they are
+  static constexpr std::size_t kMostShortDigits = 15;  // below 2^53 whatever they are
 
   // One pass over the number's characters at the cursor (after its
   // separators): a number of at most 19 digits that make a whole number of
