@@ -88,7 +88,7 @@ class NumberCursor {
       }
       if (c > ' ' && c != ',') return;
     }
-    skip_separator_run();
+    pos_ = separator_run_end(text_, pos_);
   }
   void skip_spaces() {
     while (pos_ < text_.size() && is_space(text_[pos_])) ++pos_;
@@ -142,7 +142,12 @@ class NumberCursor {
     }
     if (digit_count == 0) return std::nullopt;
     const char next = i < n ? s[i] : '\0';
-    if ((next | 0x20) == 'e' || digit_count > kMostShortDigits) return number_in_full();
+    if ((next | 0x20) == 'e' || digit_count > kMostShortDigits) {
+      std::size_t end = pos_;
+      const std::optional<double> value = number_in_full(text_, pos_, end);
+      pos_ = end;
+      return value;
+    }
     pos_ = i;
     const double whole = static_cast<double>(digits);
     const double value = fraction_digits == 0 ? whole : whole / kPowers[fraction_digits];
@@ -165,17 +170,18 @@ class NumberCursor {
   static constexpr std::size_t kMostDigits = 19;  // below 2^64 whatever they are
   static constexpr std::size_t kMostShortDigits = 15;  // below 2^53 whatever they are
 
-  // One pass over the number's characters at the cursor (after its
+  // One pass over the number's characters from `start` (after its
   // separators): a number of at most 19 digits that make a whole number of
   // at most 2^53, with a power of ten of at most 22 either way, is one
   // multiplication or division of two exact doubles, rounded once, which is
   // exactly what the full conversion gives; any other takes the full
-  // conversion.
-  [[gnu::noinline]] std::optional<double> number_in_full() {
-    const std::size_t start = pos_;
-    const std::size_t n = text_.size();
-    const char* const s = text_.data();
-    std::size_t i = pos_;
+  // conversion. Where the number ends is handed back, and the cursor itself
+  // is never passed out, so that it can stay in the caller's registers.
+  [[gnu::noinline]] static std::optional<double> number_in_full(std::string_view text, std::size_t start,
+                                                                std::size_t& number_end) {
+    const std::size_t n = text.size();
+    const char* const s = text.data();
+    std::size_t i = start;
     bool negative = false;
     if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
     // Past 19 digits the whole number may wrap; such numbers take the full
@@ -213,21 +219,21 @@ class NumberCursor {
         i = j;
       }
     }
-    pos_ = i;
+    number_end = i;
     if (short_exponent && digit_count <= kMostDigits && digits <= kExactLimit && power >= -22 && power <= 22) {
       const double whole = static_cast<double>(digits);
       const double value = power < 0 ? whole / kPowers[-power] : whole * kPowers[power];
       return negative ? -value : value;
     }
     std::size_t from = start;
-    if (text_[from] == '+') ++from;
+    if (text[from] == '+') ++from;
     double value = 0.0;
-    const auto [end, ec] = std::from_chars(text_.data() + from, text_.data() + i, value);
+    const auto [end, ec] = std::from_chars(text.data() + from, text.data() + i, value);
     (void)end;
     if (ec == std::errc::result_out_of_range) {
       // The conversion leaves the value as it was: a number too large is
       // refused like any other that is not finite, one too small is zero.
-      if (beyond_largest(text_.substr(start, i - start))) return std::nullopt;
+      if (beyond_largest(text.substr(start, i - start))) return std::nullopt;
       return 0.0;
     }
     if (ec != std::errc()) return std::nullopt;
@@ -235,13 +241,14 @@ class NumberCursor {
     return value;
   }
 
-  [[gnu::noinline]] void skip_separator_run() {
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
-      if (c > ' ' && c != ',') return;
-      if (!is_space(c) && c != ',') return;
-      ++pos_;
+  [[gnu::noinline]] static std::size_t separator_run_end(std::string_view text, std::size_t pos) {
+    while (pos < text.size()) {
+      const char c = text[pos];
+      if (c > ' ' && c != ',') break;
+      if (!is_space(c) && c != ',') break;
+      ++pos;
     }
+    return pos;
   }
 
   std::string_view text_;
