@@ -214,6 +214,15 @@ class BatchSink final : public svg_document::SvgSink {
   sg::SvgContour contour_;
 };
 
+// Walks the document into the batch and returns its pictures; the parsed
+// document is let go on return, so that its memory can serve the shapes
+// stored next.
+std::vector<SvgNode> walk_into(svg_document::SvgSource source, ImportBatch& batch) {
+  BatchSink sink(batch, source.height());
+  source.walk(sink);
+  return std::move(sink.images);
+}
+
 }  // namespace
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> raster_declared_size(std::string_view b) {
@@ -301,15 +310,14 @@ core_types::Result<bool> import_svg_into_project(Project& project, RasterFillIns
   options.failure_prefix = "Failed to read SVG: ";
   const core_types::Result<std::string> bytes = core_types::outside_file::read(path, options);
   if (!bytes.ok()) return bytes.error();
-  const auto source = parse(*bytes);
+  auto source = parse(*bytes);
   if (!source.ok()) return source.error();
   const std::uint32_t group = project.drawing().take_vector_group_id();
   const std::string name = import_name_for(path.string(), "Imported SVG");
   ImportBatch batch(project, name, group);
   batch.reserve(svg_document::count_drawing_tags(*bytes));
-  BatchSink sink(batch, source->height());
-  source->walk(sink);
-  if (batch.size() == 0) return raster_fallback(project, rasters, sink.images);
+  const std::vector<SvgNode> images = walk_into(std::move(source).value(), batch);
+  if (batch.size() == 0) return raster_fallback(project, rasters, images);
   batch.scale_translate(0.0f, 0.0f, unit_factor(project), 0.0f, 0.0f);
   if (placement != nullptr) *placement = place_import_batch_at_real_size(project, batch);
   batch.append_to(project);
@@ -318,7 +326,7 @@ core_types::Result<bool> import_svg_into_project(Project& project, RasterFillIns
 
 core_types::Result<bool> import_svg_bytes_into_project(Project& project, RasterFillInstaller& rasters,
                                                        std::string_view bytes, const std::string& import_name) {
-  const auto source = parse(bytes);
+  auto source = parse(bytes);
   if (!source.ok()) return source.error();
   std::size_t count = 0;
   std::vector<SvgNode> images;
@@ -327,9 +335,7 @@ core_types::Result<bool> import_svg_bytes_into_project(Project& project, RasterF
     const std::uint32_t group = project.drawing().take_vector_group_id();
     ImportBatch batch(project, import_name, group);
     batch.reserve(svg_document::count_drawing_tags(bytes));
-    BatchSink sink(batch, source->height());
-    source->walk(sink);
-    images = std::move(sink.images);
+    images = walk_into(std::move(source).value(), batch);
     count = batch.size();
     if (count > 0) fit_to_material(project, batch);
     batch.append_to(project);
