@@ -1,9 +1,11 @@
 #pragma once
-// An SVG document read into the little the importer needs: a tree of
-// groups, paths, images and text, where every path already carries its
-// absolute transform and is made of move, line, quadratic, cubic and close
-// steps (elliptical arcs become cubics, basic shapes become paths), and the
-// document's size in user units (1 user unit = 1/96 in).
+// An SVG document read into the little the importer needs: groups, paths,
+// images and text, where every path already carries its absolute transform
+// and is made of move, line, quadratic, cubic and close steps (elliptical
+// arcs become cubics, basic shapes become paths), and the document's size
+// in user units (1 user unit = 1/96 in). They are handed to a sink one by
+// one as a walk over the parsed document meets them (SvgSource), or
+// gathered into a tree (read_svg_document).
 //
 // Read with the XML parser's default settings, which neither read a DOCTYPE
 // nor expand entities. Images are taken only from `data:` addresses; any
