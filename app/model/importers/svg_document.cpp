@@ -149,7 +149,8 @@ class NumberCursor {
       return value;
     }
     pos_ = i;
-    const double whole = static_cast<double>(digits);
+    // Below 2^53, so a signed conversion, one instruction, is exact.
+    const double whole = static_cast<double>(static_cast<std::int64_t>(digits));
     const double value = fraction_digits == 0 ? whole : whole / kPowers[fraction_digits];
     return negative ? -value : value;
   }
