@@ -136,7 +136,7 @@ void BM_SimulatorLoadAgainstPlainLoop(benchmark::State& state) {
       const app::sim::JoinedBodies joined =
           app::sim::simulator_join_toolpath_bodies(stored, shown, project, false, false, 0.0f);
       const app::sim::ParsedBody parsed = app::sim::parse_simulator_segments(joined.pieces(), false, 3.175f);
-      benchmark::DoNotOptimize(parsed.segments.data());
+      benchmark::DoNotOptimize(parsed.segments.moves().data());
       segments = parsed.segments.size();
     }));
   }

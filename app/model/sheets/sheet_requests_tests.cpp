@@ -192,7 +192,7 @@ TEST(SheetRequests, AChangeEmptiesTheSimulatorForgetsTheSelectionAndKeepsTheView
   ToolpathSimulator loaded;
   sim::SimulatorLoadSuccess job;
   job.loaded_label = "job";
-  job.segments.resize(1);
+  job.segments = std::vector<sim::ToolpathSegment>(1);
   loaded.apply_simulator_load_success(job);
   s.f.memory.set(Id(shell_slots::keys::toolpath_simulator), loaded);
   s.f.memory.set(Id(shell_slots::keys::simulator_loaded_segments), std::size_t{3});

@@ -114,20 +114,17 @@ struct ReaderState {
   bool hole = false;
   bool waiting_for_first_cut = false;
 
-  ToolpathSegment stamp(SimMoveKind kind) const {
-    ToolpathSegment s;
-    s.contour_level = contour_level;
-    s.ball_diameter = ball_diameter;
-    s.spindle = spindle;
-    s.fill_power = fill_power;
-    s.pocket_pass = pocket_pass;
-    s.vbit = vbit;
-    s.feed = feed;
-    s.tool_diameter = tool_diameter;
-    s.hole = hole;
-    s.laser_line = laser_line;
-    s.kind = kind;
-    return s;
+  MoveAttributes attributes() const {
+    MoveAttributes a;
+    a.contour_level = contour_level;
+    a.ball_diameter = ball_diameter;
+    a.spindle = spindle;
+    a.fill_power = fill_power;
+    a.pocket_pass = pocket_pass;
+    a.vbit = vbit;
+    a.feed = feed;
+    a.tool_diameter = tool_diameter;
+    return a;
   }
 };
 
@@ -232,11 +229,11 @@ void read_pass_comment(ReaderState& st, std::string_view line) {
 // load writes hundreds of megabytes of fresh memory, and the system then
 // sets up a page at a time 512 times more seldom. Only advice: where it is
 // refused the pages are simply small.
-void advise_huge_pages(const std::vector<ToolpathSegment>& list) {
+void advise_huge_pages(const std::vector<PackedMove>& list) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
   const auto begin = reinterpret_cast<std::uintptr_t>(list.data());
-  const std::uintptr_t end = begin + list.capacity() * sizeof(ToolpathSegment);
+  const std::uintptr_t end = begin + list.capacity() * sizeof(PackedMove);
   const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
   const std::uintptr_t last = end & ~(kHugePage - 1);
   if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
@@ -296,7 +293,7 @@ class BodyReader {
       : text_length_(text_length), fine_(fine_merge_tolerances()), runs_(runs), stretches_(stretches) {
     st_.tool_diameter = tool_diameter;
     out_.segments.reserve(body_move_estimate(pieces));
-    advise_huge_pages(out_.segments);
+    advise_huge_pages(out_.segments.moves());
   }
 
   // How far into the text the next line starts, for growing the list.
@@ -306,6 +303,7 @@ class BodyReader {
     const std::string_view line = trim(raw);
     if (line.empty()) return;
     if (line.front() == '(' || line.front() == ';') {
+      attributes_changed_ = true;
       if (!read_tool_comment(st_, line)) read_pass_comment(st_, line);
       return;
     }
@@ -365,7 +363,10 @@ class BodyReader {
           if (std::isfinite(*value)) centre_y = st_.position[1] + *value;
           break;
         case 'F':
-          if (std::isfinite(*value)) st_.feed = *value;
+          if (std::isfinite(*value)) {
+            st_.feed = *value;
+            attributes_changed_ = true;
+          }
           break;
         case 'S':
         case 's':
@@ -374,6 +375,7 @@ class BodyReader {
             const std::uint32_t s = saturate_u32(rounded);
             st_.spindle = s;
             st_.max_spindle = std::max(st_.max_spindle, s);
+            attributes_changed_ = true;
           }
           break;
         default:
@@ -393,6 +395,7 @@ class BodyReader {
         std::hypot(target[0] - st_.position[0], target[1] - st_.position[1]) > sim_unit_scale()) {
       st_.contour_level.reset();
       st_.hole = false;
+      attributes_changed_ = true;
     }
     const bool has_centre = centre_x || centre_y;
     const bool arc = (motion == 2 || motion == 3) && has_centre;
@@ -405,7 +408,7 @@ class BodyReader {
       if (arc) {
         const std::array<float, 2> centre{centre_x.value_or(st_.position[0]), centre_y.value_or(st_.position[1])};
         const SimMoveKind kind = motion == 2 ? SimMoveKind::ArcCw : SimMoveKind::ArcCcw;
-        append_arc_segments(out_.segments, centre, st_.position, target, motion == 2, st_.stamp(kind));
+        append_arc_segments(out_.segments.moves(), centre, st_.position, target, motion == 2, stamp(kind));
         dropped_.clear();
       } else {
         SimMoveKind kind = SimMoveKind::Linear;
@@ -413,7 +416,7 @@ class BodyReader {
         if (motion == 1 && z_word) kind = SimMoveKind::LinearZ;
         if (motion == 2) kind = SimMoveKind::ArcCw;
         if (motion == 3) kind = SimMoveKind::ArcCcw;
-        ToolpathSegment& segment = out_.segments.emplace_back(st_.stamp(kind));
+        PackedMove& segment = out_.segments.moves().emplace_back(stamp(kind));
         segment.start = st_.position;
         segment.end = target;
         merge_last();
@@ -428,18 +431,38 @@ class BodyReader {
   // the last `open` ones, which a later line may still lengthen.
   void hand_on_final_moves(std::size_t open) {
     if (runs_ == nullptr) return;
-    const std::vector<ToolpathSegment>& list = out_.segments;
+    const std::vector<PackedMove>& list = out_.segments.moves();
     for (; handed_ + open < list.size(); ++handed_) {
-      runs_->add(handed_, list[handed_]);
-      if (handed_ != 0) stretches_->add(handed_, list[handed_ - 1], list[handed_]);
+      runs_->add(handed_, list[handed_], out_.segments.attributes(list[handed_]));
+      if (handed_ != 0) stretches_->add(handed_, out_.segments, list[handed_ - 1], list[handed_]);
     }
+  }
+
+  // A move of the given kind with the reader's attributes. The set is
+  // looked up only when a line may have changed it and it differs from the
+  // set of the last move.
+  PackedMove stamp(SimMoveKind kind) {
+    if (attributes_changed_) {
+      attributes_changed_ = false;
+      const MoveAttributes now = st_.attributes();
+      if (!has_set_ || !identical_attributes(now, set_)) {
+        set_ = now;
+        set_index_ = out_.segments.intern(now);
+        has_set_ = true;
+      }
+    }
+    PackedMove m;
+    m.attributes = set_index_;
+    m.kind = kind;
+    m.flags = packed_move_flags(st_.hole, st_.laser_line);
+    return m;
   }
 
   // Room for the most one line adds. Arcs can outgrow the line count; the
   // list then grows once to what the text read so far predicts for the
   // whole, rather than doubling over and over.
   void make_room() {
-    std::vector<ToolpathSegment>& list = out_.segments;
+    std::vector<PackedMove>& list = out_.segments.moves();
     if (list.capacity() - list.size() >= kMostMovesOfALine) return;
     const double share = bytes_read_ == 0 ? 1.0 : static_cast<double>(text_length_) / static_cast<double>(bytes_read_);
     const double predicted = static_cast<double>(list.size()) * std::min(share, 8.0) * 1.1;
@@ -449,12 +472,12 @@ class BodyReader {
   }
 
   void merge_last() {
-    std::vector<ToolpathSegment>& list = out_.segments;
+    std::vector<PackedMove>& list = out_.segments.moves();
     if (list.size() < 2) return;
-    ToolpathSegment& a = list[list.size() - 2];
-    const ToolpathSegment& b = list.back();
+    PackedMove& a = list[list.size() - 2];
+    const PackedMove& b = list.back();
     const MergeTolerances& tol = fine_;
-    if (display_linear_segments_mergeable_with(a, b, tol.gap, tol.min_cos)) {
+    if (packed_moves_mergeable(out_.segments, a, b, tol.gap, tol.min_cos)) {
       dropped_.push_back(a.end);
       if (chord_keeps_vertices(a.start, b.end, dropped_, tol.horizontal)) {
         a.end = b.end;
@@ -474,6 +497,11 @@ class BodyReader {
   ContourRunFinder* runs_ = nullptr;
   MergeStretchFinder* stretches_ = nullptr;
   std::size_t handed_ = 0;
+  // The set of the last move and its index in the list's table.
+  bool attributes_changed_ = true;
+  bool has_set_ = false;
+  MoveAttributes set_;
+  std::uint32_t set_index_ = 0;
 };
 
 }  // namespace
@@ -527,15 +555,18 @@ SimVbit parse_sim_vbit_comment(std::string_view text) {
 
 std::vector<ToolpathSegment> generate_arc_segments(std::array<float, 2> centre, const Vec3& start, const Vec3& end,
                                                    bool clockwise, const ToolpathSegment& attributes) {
-  std::vector<ToolpathSegment> pieces;
-  append_arc_segments(pieces, centre, start, end, clockwise, attributes);
-  return pieces;
+  SegmentStore store;
+  store.push_back(attributes);
+  std::vector<PackedMove> pieces;
+  append_arc_segments(pieces, centre, start, end, clockwise, store.moves().front());
+  store.moves() = std::move(pieces);
+  return store.values();
 }
 
-void append_arc_segments(std::vector<ToolpathSegment>& pieces, std::array<float, 2> centre, const Vec3& start,
-                         const Vec3& end, bool clockwise, const ToolpathSegment& attributes) {
+void append_arc_segments(std::vector<PackedMove>& pieces, std::array<float, 2> centre, const Vec3& start,
+                         const Vec3& end, bool clockwise, const PackedMove& attributes) {
   const auto straight = [&] {
-    ToolpathSegment s = attributes;
+    PackedMove s = attributes;
     s.start = start;
     s.end = end;
     pieces.push_back(s);
@@ -562,7 +593,7 @@ void append_arc_segments(std::vector<ToolpathSegment>& pieces, std::array<float,
     const float t = static_cast<float>(i) / static_cast<float>(n);
     const float a = a0 + (a1 - a0) * t;
     const Vec3 point{centre[0] + r * std::cos(a), centre[1] + r * std::sin(a), start[2] + (end[2] - start[2]) * t};
-    ToolpathSegment s = attributes;
+    PackedMove s = attributes;
     s.start = previous;
     s.end = point;
     pieces.push_back(s);

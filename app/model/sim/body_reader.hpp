@@ -31,9 +31,10 @@ std::optional<float> parse_sim_float(std::string_view text);
 std::vector<ToolpathSegment> generate_arc_segments(std::array<float, 2> centre, const Vec3& start, const Vec3& end,
                                                    bool clockwise, const ToolpathSegment& attributes);
 
-// The same pieces appended to `out`.
-void append_arc_segments(std::vector<ToolpathSegment>& out, std::array<float, 2> centre, const Vec3& start,
-                         const Vec3& end, bool clockwise, const ToolpathSegment& attributes);
+// The same pieces appended to `out`, each a copy of `attributes` with its
+// own ends.
+void append_arc_segments(std::vector<PackedMove>& out, std::array<float, 2> centre, const Vec3& start,
+                         const Vec3& end, bool clockwise, const PackedMove& attributes);
 
 struct ParseProgress {
   SimulatorLoadJob* job = nullptr;  // none: nothing reported
@@ -43,7 +44,7 @@ struct ParseProgress {
 inline constexpr std::uint64_t kProgressEveryLines = 8192;
 
 struct ParsedBody {
-  std::vector<ToolpathSegment> segments;
+  SegmentStore segments;
   std::uint32_t max_spindle = 0;
   bool ends_in_pocket = false;
 };

@@ -17,7 +17,7 @@
 namespace app::sim {
 namespace body_reader_tests {
 
-std::vector<ToolpathSegment> read(std::string_view text) { return read_simulator_body(text, 3.175f).segments; }
+std::vector<ToolpathSegment> read(std::string_view text) { return read_simulator_body(text, 3.175f).segments.values(); }
 
 TEST(SimBodyReader, ArcsBecomePiecesByTheirSweep) {
   struct Case {
@@ -149,7 +149,8 @@ TEST(SimBodyReader, ToolComments) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comment);
-    const std::vector<ToolpathSegment> s = read_simulator_body(std::string(c.comment) + "\nG1 X1", 3.0f).segments;
+    const std::vector<ToolpathSegment> s =
+        read_simulator_body(std::string(c.comment) + "\nG1 X1", 3.0f).segments.values();
     ASSERT_EQ(s.size(), 1u);
     EXPECT_EQ(s[0].tool_diameter, c.tool);
     EXPECT_EQ(s[0].ball_diameter, c.ball);

@@ -60,7 +60,7 @@ Vec3 direction(const ToolpathSegment& s, float& length) {
 }
 
 // Alike moves joined end to start and running in one direction.
-bool straight_run(const std::vector<ToolpathSegment>& s, std::uint64_t from, std::uint64_t to, const PaintFacts& f) {
+bool straight_run(const SegmentStore& s, std::uint64_t from, std::uint64_t to, const PaintFacts& f) {
   const bool compare_spindle = f.laser && (f.raster_preview || f.spindle_varies);
   const float join = 0.05f * (f.inch ? kInchScale : 1.0f);
   for (std::uint64_t i = from + 1; i < to; ++i) {
@@ -79,7 +79,7 @@ bool straight_run(const std::vector<ToolpathSegment>& s, std::uint64_t from, std
   return true;
 }
 
-void draw_range(LineSink& sink, const std::vector<ToolpathSegment>& s, std::uint64_t from, std::uint64_t to,
+void draw_range(LineSink& sink, const SegmentStore& s, std::uint64_t from, std::uint64_t to,
                 std::uint64_t k, std::optional<std::uint64_t> current) {
   if (from >= to) return;
   const std::uint64_t m = to - from;
@@ -180,7 +180,7 @@ LodPlan lod_plan(std::uint64_t n, std::uint64_t end, bool playing, bool raster_p
 std::vector<PainterLine> painter_lines(const ToolpathSimulator& simulator, bool laser) {
   const PaintFacts facts = paint_facts(simulator, laser);
   if (!simulator.segments) return {};
-  const std::vector<ToolpathSegment>& s = *simulator.segments;
+  const SegmentStore& s = *simulator.segments;
   const std::uint64_t n = s.size();
   const std::uint64_t end = visible_end(simulator);
   const LodPlan plan = lod_plan(n, end, simulator.playing, laser && simulator.raster_preview);

@@ -19,7 +19,7 @@ float clamp_frame(float seconds, float cap) {
 
 }  // namespace
 
-AdvanceResult advance_by_distance(const std::vector<ToolpathSegment>& segments, std::uint64_t n, std::uint64_t index,
+AdvanceResult advance_by_distance(const SegmentStore& segments, std::uint64_t n, std::uint64_t index,
                                   std::uint64_t max_steps, float fraction, float distance) {
   n = std::min<std::uint64_t>(n, segments.size());
   if (index >= n || max_steps == 0) return {std::min(index, n), fraction};

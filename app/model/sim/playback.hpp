@@ -24,7 +24,7 @@ struct AdvanceResult {
 
 // Walks `distance` along the moves from (index, fraction), taking at most
 // `max_steps` moves; zero-length moves are passed over as steps.
-AdvanceResult advance_by_distance(const std::vector<ToolpathSegment>& segments, std::uint64_t n, std::uint64_t index,
+AdvanceResult advance_by_distance(const SegmentStore& segments, std::uint64_t n, std::uint64_t index,
                                   std::uint64_t max_steps, float fraction, float distance);
 
 // The value under "simulator_shared_playhead".

@@ -197,8 +197,9 @@ TEST(SimLoadApply, RunningMaximumOnlyForLargeRasterPreviews) {
     SCOPED_TRACE(c.count);
     SimulatorLoadSuccess success;
     success.raster_preview = c.raster;
-    success.segments.assign(c.count, move(0.0f, 1.0f));
-    success.segments[5].end[1] = 4.0f;
+    std::vector<ToolpathSegment> moves(c.count, move(0.0f, 1.0f));
+    moves[5].end[1] = 4.0f;
+    success.segments = moves;
     ToolpathSimulator sim;
     sim.playing = true;
     sim.apply_simulator_load_success(std::move(success));

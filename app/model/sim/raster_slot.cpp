@@ -44,7 +44,7 @@ bool is_raster_segment(const ToolpathSegment& segment) {
   return segment.kind == SimMoveKind::Linear && segment.spindle.has_value() && *segment.spindle != 0;
 }
 
-std::optional<RasterSimImage> build_raster_image(const std::vector<ToolpathSegment>& segments, float power_reference) {
+std::optional<RasterSimImage> build_raster_image(const SegmentStore& segments, float power_reference) {
   std::vector<float> heights;
   float xmin = std::numeric_limits<float>::infinity();
   float xmax = -std::numeric_limits<float>::infinity();
@@ -177,7 +177,7 @@ std::optional<RasterQuad> RasterImageSlot::prepare(RasterTextureHost& host, cons
   std::lock_guard lock(mutex_);
   if (!built_ || source_ != segments) {
     clear_locked();
-    static const std::vector<ToolpathSegment> kNone;
+    static const SegmentStore kNone;
     image_ = build_raster_image(segments ? *segments : kNone, power_reference);
     source_ = segments;
     built_ = true;

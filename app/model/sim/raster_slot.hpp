@@ -87,7 +87,7 @@ class RasterImageSlot {
 bool is_raster_segment(const ToolpathSegment& segment);
 
 // The image of a list, or none when the list is not a raster.
-std::optional<RasterSimImage> build_raster_image(const std::vector<ToolpathSegment>& segments, float power_reference);
+std::optional<RasterSimImage> build_raster_image(const SegmentStore& segments, float power_reference);
 
 // Paints one move; non-raster moves are skipped.
 void paint_raster_segment(RasterSimImage& image, const ToolpathSegment& segment);

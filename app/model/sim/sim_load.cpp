@@ -150,8 +150,9 @@ std::optional<SimulatorLoadSuccess> summarise(SimulatorLoadJob& job, const Proje
   if (single || shown.size() == 1) {
     apply_shaped_cutter_from_sidebar(parsed.segments, shown.front());
   } else {
-    const bool some_vbit =
-        std::any_of(parsed.segments.begin(), parsed.segments.end(), [](const ToolpathSegment& s) { return s.vbit; });
+    const SegmentStore& list = parsed.segments;
+    const bool some_vbit = std::any_of(list.moves().begin(), list.moves().end(),
+                                       [&](const PackedMove& m) { return list.attributes(m).vbit.has_value(); });
     if (!some_vbit) {
       for (const Toolpath& t : shown) {
         if (!t.is_laser && sidebar_tool_is_vbit(t)) {

@@ -118,7 +118,7 @@ struct Fixture {
     ToolpathSimulator sim;
     SimulatorLoadSuccess old;
     old.loaded_label = "Old";
-    old.segments.resize(3);
+    old.segments = std::vector<ToolpathSegment>(3);
     sim.apply_simulator_load_success(old);
     memory.set(Id(keys::toolpath_simulator), sim);
     memory.set<std::uint64_t>(Id(kLoadGenerationKey), 4);

@@ -1,6 +1,10 @@
 #include "app/model/sim/sim_records.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -18,8 +22,136 @@ float ToolpathSegment::length() const {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-SegmentList make_segment_list(std::vector<ToolpathSegment> segments) {
-  return std::make_shared<const std::vector<ToolpathSegment>>(std::move(segments));
+float PackedMove::length() const {
+  const float dx = end[0] - start[0];
+  const float dy = end[1] - start[1];
+  const float dz = end[2] - start[2];
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+std::uint8_t packed_move_flags(bool hole, bool laser_line) {
+  return static_cast<std::uint8_t>((hole ? PackedMove::kHole : 0) | (laser_line ? PackedMove::kLaserLine : 0));
+}
+
+namespace {
+
+constexpr std::uint32_t kEmptySlot = std::numeric_limits<std::uint32_t>::max();
+
+std::uint32_t float_bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+// The fields of a set as numbers, the same for identical sets.
+template <class F>
+void for_each_attribute_word(const MoveAttributes& a, F&& each) {
+  each(a.contour_level ? std::uint64_t{*a.contour_level} : std::uint64_t{1} << 32);
+  each(a.spindle ? std::uint64_t{*a.spindle} : std::uint64_t{1} << 32);
+  each(float_bits(*a.ball_diameter));
+  each(float_bits(*a.fill_power));
+  const PocketPass& pass = *a.pocket_pass;
+  each(std::uint64_t{pass.pass_strategy} | std::uint64_t{pass.pass_kind} << 8 | std::uint64_t{pass.pass_number} << 16);
+  const SimVbit& cone = *a.vbit;
+  each(float_bits(cone.angle) | std::uint64_t{float_bits(cone.tip)} << 32);
+  each(float_bits(cone.max_diameter) | std::uint64_t{cone.ball_tip} << 32);
+  each(float_bits(a.feed) | std::uint64_t{float_bits(a.tool_diameter)} << 32);
+}
+
+std::uint64_t attributes_hash(const MoveAttributes& a) {
+  std::uint64_t h = 0x9e3779b97f4a7c15ull;
+  for_each_attribute_word(a, [&](std::uint64_t word) {
+    h ^= word;
+    h *= 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 29;
+  });
+  return h;
+}
+
+}  // namespace
+
+bool identical_attributes(const MoveAttributes& a, const MoveAttributes& b) {
+  const PocketPass& pa = *a.pocket_pass;
+  const PocketPass& pb = *b.pocket_pass;
+  const SimVbit& ca = *a.vbit;
+  const SimVbit& cb = *b.vbit;
+  return a.spindle.has_value() == b.spindle.has_value() && (!a.spindle || *a.spindle == *b.spindle) &&
+         float_bits(a.feed) == float_bits(b.feed) && float_bits(*a.fill_power) == float_bits(*b.fill_power) &&
+         a.contour_level.has_value() == b.contour_level.has_value() &&
+         (!a.contour_level || *a.contour_level == *b.contour_level) &&
+         float_bits(a.tool_diameter) == float_bits(b.tool_diameter) &&
+         float_bits(*a.ball_diameter) == float_bits(*b.ball_diameter) && pa.pass_strategy == pb.pass_strategy &&
+         pa.pass_kind == pb.pass_kind && pa.pass_number == pb.pass_number &&
+         float_bits(ca.angle) == float_bits(cb.angle) && float_bits(ca.tip) == float_bits(cb.tip) &&
+         float_bits(ca.max_diameter) == float_bits(cb.max_diameter) && ca.ball_tip == cb.ball_tip;
+}
+
+SegmentStore::SegmentStore(std::initializer_list<ToolpathSegment> segments) {
+  moves_.reserve(segments.size());
+  for (const ToolpathSegment& s : segments) push_back(s);
+}
+
+SegmentStore::SegmentStore(const std::vector<ToolpathSegment>& segments) {
+  moves_.reserve(segments.size());
+  for (const ToolpathSegment& s : segments) push_back(s);
+}
+
+void SegmentStore::clear() {
+  moves_.clear();
+  sets_.clear();
+  slots_.clear();
+}
+
+bool operator==(const SegmentStore& a, const SegmentStore& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!(a[i] == b[i])) return false;
+  }
+  return true;
+}
+
+PackedMove SegmentStore::pack(const ToolpathSegment& s) {
+  PackedMove m;
+  m.start = s.start;
+  m.end = s.end;
+  m.attributes = intern(s);
+  m.kind = s.kind;
+  m.flags = packed_move_flags(s.hole, s.laser_line);
+  return m;
+}
+
+std::uint32_t SegmentStore::intern(const MoveAttributes& attributes) {
+  if ((sets_.size() + 1) * 2 > slots_.size()) rebuild_index(sets_.size() + 1);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = attributes_hash(attributes) & mask;; at = (at + 1) & mask) {
+    const std::uint32_t held = slots_[at];
+    if (held == kEmptySlot) {
+      // A list of more sets than 32 bits can count would not fit in memory.
+      const auto index = static_cast<std::uint32_t>(sets_.size());
+      sets_.push_back(attributes);
+      slots_[at] = index;
+      return index;
+    }
+    if (identical_attributes(sets_[held], attributes)) return held;
+  }
+}
+
+void SegmentStore::rebuild_index(std::size_t room) {
+  std::size_t n = 16;
+  while (room * 2 > n) n *= 2;
+  slots_.assign(n, kEmptySlot);
+  const std::size_t mask = n - 1;
+  for (std::uint32_t index = 0; index < sets_.size(); ++index) {
+    std::size_t at = attributes_hash(sets_[index]) & mask;
+    while (slots_[at] != kEmptySlot && !identical_attributes(sets_[slots_[at]], sets_[index])) at = (at + 1) & mask;
+    if (slots_[at] == kEmptySlot) slots_[at] = index;
+  }
+}
+
+std::vector<bool> SegmentStore::sets_in_use() const {
+  std::vector<bool> used(sets_.size(), false);
+  for (const PackedMove& m : moves_) used[m.attributes] = true;
+  return used;
+}
+
+SegmentList make_segment_list(SegmentStore segments) {
+  return std::make_shared<const SegmentStore>(std::move(segments));
 }
 
 SharedLoadJob make_load_job() { return std::make_shared<SimulatorLoadJob>(); }

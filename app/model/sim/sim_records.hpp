@@ -3,7 +3,12 @@
 // with the interface thread. Lengths are project units held as 32-bit
 // floats.
 
+#include <algorithm>
 #include <array>
+#include <compare>
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
 #include <atomic>
 #include <cstdint>
 #include <limits>
@@ -113,17 +118,24 @@ struct BlankPocketPass {
   static constexpr bool is_blank(const PocketPass& p) { return p.pass_strategy == kNoStrategy; }
 };
 
-struct ToolpathSegment {
+// What a move carries besides its ends and kind. Long runs of moves share
+// one set, so a list stores each set once (see SegmentStore).
+struct MoveAttributes {
   std::optional<std::uint32_t> contour_level;
   PackedOptional<float, BlankFloat> ball_diameter;
   std::optional<std::uint32_t> spindle;
   PackedOptional<float, BlankFloat> fill_power;
   PackedOptional<PocketPass, BlankPocketPass> pocket_pass;
   PackedOptional<SimVbit, BlankVbit> vbit;
-  Vec3 start{0.0f, 0.0f, 0.0f};
-  Vec3 end{0.0f, 0.0f, 0.0f};
   float feed = 1000.0f;
   float tool_diameter = 3.175f;
+  bool operator==(const MoveAttributes&) const = default;
+};
+
+// One move as callers see it: its attributes, ends, kind and flags.
+struct ToolpathSegment : MoveAttributes {
+  Vec3 start{0.0f, 0.0f, 0.0f};
+  Vec3 end{0.0f, 0.0f, 0.0f};
   bool hole = false;
   bool laser_line = false;
   SimMoveKind kind = SimMoveKind::Rapid;
@@ -133,13 +145,161 @@ struct ToolpathSegment {
   bool operator==(const ToolpathSegment&) const = default;
 };
 
+// One move as a list stores it: its ends, kind and flags, and the index of
+// its attribute set in the list's table. A load writes millions of moves;
+// a third of the bytes of the full value is a third of the fresh memory.
+struct PackedMove {
+  static constexpr std::uint8_t kHole = 1;
+  static constexpr std::uint8_t kLaserLine = 2;
+
+  Vec3 start{0.0f, 0.0f, 0.0f};
+  Vec3 end{0.0f, 0.0f, 0.0f};
+  std::uint32_t attributes = 0;
+  SimMoveKind kind = SimMoveKind::Rapid;
+  std::uint8_t flags = 0;
+
+  bool hole() const { return (flags & kHole) != 0; }
+  bool laser_line() const { return (flags & kLaserLine) != 0; }
+  float length() const;
+};
+
+std::uint8_t packed_move_flags(bool hole, bool laser_line);
+
+// Attribute sets that are the same to the last bit: a list keeps one of
+// each. (Not ==, which takes a signed zero for zero and a NaN for unequal.)
+bool identical_attributes(const MoveAttributes& a, const MoveAttributes& b);
+
+// A list of moves that reads as a list of ToolpathSegment values. Each
+// distinct attribute set is kept once in a table and every move holds its
+// index there, so a move takes 32 bytes instead of the value's 84. The
+// load's own passes work on the packed moves and the table directly.
+class SegmentStore {
+ public:
+  class const_iterator {
+   public:
+    using iterator_concept = std::random_access_iterator_tag;
+    using iterator_category = std::input_iterator_tag;
+    using value_type = ToolpathSegment;
+    using difference_type = std::ptrdiff_t;
+    using reference = ToolpathSegment;
+
+    const_iterator() = default;
+    const_iterator(const SegmentStore* store, std::size_t index) : store_(store), index_(index) {}
+    ToolpathSegment operator*() const { return (*store_)[index_]; }
+    ToolpathSegment operator[](difference_type n) const { return (*store_)[index_ + static_cast<std::size_t>(n)]; }
+    const_iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++index_;
+      return before;
+    }
+    const_iterator& operator--() {
+      --index_;
+      return *this;
+    }
+    const_iterator operator--(int) {
+      const_iterator before = *this;
+      --index_;
+      return before;
+    }
+    const_iterator& operator+=(difference_type n) {
+      index_ = static_cast<std::size_t>(static_cast<difference_type>(index_) + n);
+      return *this;
+    }
+    const_iterator& operator-=(difference_type n) { return *this += -n; }
+    friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
+    friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
+    friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
+      return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.index_ == b.index_; }
+    friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.index_ <=> b.index_; }
+
+   private:
+    const SegmentStore* store_ = nullptr;
+    std::size_t index_ = 0;
+  };
+
+  SegmentStore() = default;
+  SegmentStore(std::initializer_list<ToolpathSegment> segments);
+  SegmentStore(const std::vector<ToolpathSegment>& segments);  // NOLINT: lists are written as values
+  template <class It>
+    requires(!std::is_integral_v<It>)
+  SegmentStore(It first, It last) {
+    for (; first != last; ++first) push_back(*first);
+  }
+
+  std::size_t size() const { return moves_.size(); }
+  bool empty() const { return moves_.empty(); }
+  std::size_t capacity() const { return moves_.capacity(); }
+  void reserve(std::size_t n) { moves_.reserve(n); }
+  void clear();
+  // Keeps the first n moves (n no more than the size).
+  void shrink_to(std::size_t n) { moves_.resize(std::min(n, moves_.size())); }
+
+  ToolpathSegment operator[](std::size_t i) const {
+    const PackedMove& m = moves_[i];
+    ToolpathSegment s;
+    static_cast<MoveAttributes&>(s) = sets_[m.attributes];
+    s.start = m.start;
+    s.end = m.end;
+    s.hole = m.hole();
+    s.laser_line = m.laser_line();
+    s.kind = m.kind;
+    return s;
+  }
+  ToolpathSegment front() const { return (*this)[0]; }
+  ToolpathSegment back() const { return (*this)[size() - 1]; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+
+  void push_back(const ToolpathSegment& s) { moves_.push_back(pack(s)); }
+  void set(std::size_t i, const ToolpathSegment& s) { moves_[i] = pack(s); }
+  std::vector<ToolpathSegment> values() const { return {begin(), end()}; }
+
+  // The same moves with the same values, however their sets are held.
+  friend bool operator==(const SegmentStore& a, const SegmentStore& b);
+
+  // The packed moves and their table.
+  const std::vector<PackedMove>& moves() const { return moves_; }
+  std::vector<PackedMove>& moves() { return moves_; }
+  const MoveAttributes& attributes(const PackedMove& m) const { return sets_[m.attributes]; }
+  const MoveAttributes& attribute_set(std::uint32_t index) const { return sets_[index]; }
+  std::size_t attribute_set_count() const { return sets_.size(); }
+  // The index of the set, added to the table when it is new.
+  std::uint32_t intern(const MoveAttributes& attributes);
+  // Rewrites every set of the table in place, for a change made to all
+  // moves alike. Sets that become identical stay apart; that is harmless.
+  template <class F>
+  void rewrite_attribute_sets(F&& rewrite) {
+    for (MoveAttributes& set : sets_) rewrite(set);
+    rebuild_index(sets_.size());
+  }
+  // For every set, whether some move holds it.
+  std::vector<bool> sets_in_use() const;
+
+ private:
+  PackedMove pack(const ToolpathSegment& s);
+  // Sizes the index for `room` sets and enters the table's sets.
+  void rebuild_index(std::size_t room);
+
+  std::vector<PackedMove> moves_;
+  std::vector<MoveAttributes> sets_;
+  // Open addressing over the table: indices of sets, kEmptySlot for none.
+  std::vector<std::uint32_t> slots_;
+};
+
 // Shared immutable lists: copies of a record share one list.
-using SegmentList = std::shared_ptr<const std::vector<ToolpathSegment>>;
-SegmentList make_segment_list(std::vector<ToolpathSegment> segments = {});
+using SegmentList = std::shared_ptr<const SegmentStore>;
+SegmentList make_segment_list(SegmentStore segments = {});
 
 // The result of a load that got as far as something to show.
 struct SimulatorLoadSuccess {
-  std::vector<ToolpathSegment> segments;
+  SegmentStore segments;
   std::vector<std::string> keep_out_warnings;
   std::optional<float> job_estimate;
   Vec3 bounds_min{-50.0f, -50.0f, 0.0f};

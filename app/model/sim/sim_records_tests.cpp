@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -73,6 +75,70 @@ TEST(SimPackedOptional, ComparesAsAnOptional) {
     EXPECT_EQ(c.a == c.b, c.equal);
     EXPECT_EQ(c.b == c.a, c.equal);
   }
+}
+
+// Every float of a move as its bits, and every other field.
+std::vector<std::uint64_t> move_bits(const ToolpathSegment& s) {
+  const auto bits = [](float v) { return std::uint64_t{std::bit_cast<std::uint32_t>(v)}; };
+  std::vector<std::uint64_t> out = {
+      s.contour_level.has_value(), s.contour_level.value_or(0), s.spindle.has_value(), s.spindle.value_or(0),
+      bits(*s.ball_diameter), bits(*s.fill_power), s.pocket_pass->pass_strategy, s.pocket_pass->pass_kind,
+      s.pocket_pass->pass_number, bits(s.vbit->angle), bits(s.vbit->tip), bits(s.vbit->max_diameter),
+      s.vbit->ball_tip, bits(s.feed), bits(s.tool_diameter), s.hole, s.laser_line, static_cast<std::uint64_t>(s.kind)};
+  for (const Vec3& p : {s.start, s.end}) {
+    for (const float v : p) out.push_back(bits(v));
+  }
+  return out;
+}
+
+// A list keeps each attribute set once, yet every move reads back to the
+// last bit, however alike two values compare: a signed zero, a blank of
+// other bytes, a level or spindle of 0 beside none.
+TEST(SimSegmentStore, MovesReadBackToTheBit) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    void (*set)(ToolpathSegment&);
+  };
+  const std::vector<Case> cases = {
+      {"feed of -0", [](ToolpathSegment& s) { s.feed = -0.0f; }},
+      {"feed of 0", [](ToolpathSegment& s) { s.feed = 0.0f; }},
+      {"blank ball of the other sign",
+       [](ToolpathSegment& s) { s.ball_diameter = -std::numeric_limits<float>::quiet_NaN(); }},
+      {"fill power 0", [](ToolpathSegment& s) { s.fill_power = 0.0f; }},
+      {"blank pass with other fields",
+       [](ToolpathSegment& s) { s.pocket_pass = PocketPass{BlankPocketPass::kNoStrategy, 3, 7}; }},
+      {"offset pass 0", [](ToolpathSegment& s) { s.pocket_pass = PocketPass{}; }},
+      {"level 0", [](ToolpathSegment& s) { s.contour_level = 0; }},
+      {"level past 31 bits", [](ToolpathSegment& s) { s.contour_level = 4294967295u; }},
+      {"spindle 0", [](ToolpathSegment& s) { s.spindle = 0; }},
+      {"cone of NaN tip",
+       [](ToolpathSegment& s) { s.vbit = SimVbit{60.0f, std::numeric_limits<float>::quiet_NaN(), 6.0f, true}; }},
+      {"hole on a laser line", [](ToolpathSegment& s) {
+         s.hole = true;
+         s.laser_line = true;
+         s.kind = SimMoveKind::ArcCcw;
+       }},
+  };
+  std::vector<ToolpathSegment> values;
+  for (const Case& c : cases) {
+    ToolpathSegment s;
+    s.start = {1.0f, -0.0f, nan};
+    s.end = {2.0f, 3.0f, -4.0f};
+    s.kind = SimMoveKind::Linear;
+    c.set(s);
+    values.push_back(s);
+    values.push_back(ToolpathSegment{});
+  }
+  const SegmentStore list = values;
+  ASSERT_EQ(list.size(), values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    SCOPED_TRACE(cases[i / 2].name);
+    EXPECT_EQ(move_bits(list[i]), move_bits(values[i]));
+  }
+  // Moves of one set share it: a set for each row but the last, whose
+  // attributes are those of the plain moves in between.
+  EXPECT_EQ(list.attribute_set_count(), cases.size());
 }
 
 }  // namespace sim_records_tests

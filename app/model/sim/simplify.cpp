@@ -18,18 +18,19 @@ using toolpath_model::ToolType;
 
 constexpr float kRampTolerance = 0.08f;
 
-float horizontal_length_sq(const ToolpathSegment& s) {
+// Either form of a move: a value or a packed move.
+template <class Move>
+float horizontal_length_sq(const Move& s) {
   const float dx = s.end[0] - s.start[0];
   const float dy = s.end[1] - s.start[1];
   return dx * dx + dy * dy;
 }
 
-bool straight_for_merge(const ToolpathSegment& s) {
+template <class Move>
+bool straight_for_merge(const Move& s) {
   if (s.kind == SimMoveKind::Linear) return true;
   return s.kind == SimMoveKind::LinearZ && horizontal_length_sq(s) > 1e-8f;
 }
-
-bool joint_keeps_the_path(const ToolpathSegment& a, const ToolpathSegment& b, float gap, float min_cos);
 
 float norm3(const Vec3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
@@ -50,13 +51,113 @@ bool looks_ball(const ToolInfo& tool) {
 
 float valid_angle(float angle) { return std::isfinite(angle) && angle > 0.001f ? angle : 0.0f; }
 
-void ball_path(std::vector<ToolpathSegment>& segments, float diameter) {
-  if (!(diameter > 0.0f)) return;
-  if (std::any_of(segments.begin(), segments.end(), [](const ToolpathSegment& s) { return s.ball_diameter; })) return;
-  for (ToolpathSegment& s : segments) {
-    s.ball_diameter = diameter;
-    s.vbit.reset();
+// How the moves of a list use each attribute set.
+struct SetUse {
+  static constexpr std::uint8_t kAny = 1;
+  static constexpr std::uint8_t kCut = 2;
+  std::vector<std::uint8_t> of_set;
+
+  explicit SetUse(const SegmentStore& segments) : of_set(segments.attribute_set_count(), 0) {
+    for (const PackedMove& m : segments.moves()) {
+      of_set[m.attributes] |= static_cast<std::uint8_t>(kAny | (is_cutting(m.kind) ? kCut : 0));
+    }
   }
+  // Some move, or some cut with `use` kCut, holds a set for which `test` holds.
+  template <class F>
+  bool any(const SegmentStore& segments, std::uint8_t use, F&& test) const {
+    for (std::uint32_t i = 0; i < of_set.size(); ++i) {
+      if ((of_set[i] & use) != 0 && test(segments.attribute_set(i))) return true;
+    }
+    return false;
+  }
+};
+
+void ball_path(SegmentStore& segments, const SetUse& use, float diameter) {
+  if (!(diameter > 0.0f)) return;
+  if (use.any(segments, SetUse::kAny, [](const MoveAttributes& a) { return a.ball_diameter.has_value(); })) return;
+  segments.rewrite_attribute_sets([&](MoveAttributes& a) {
+    a.ball_diameter = diameter;
+    a.vbit.reset();
+  });
+}
+
+// A view of either form of a move for the merge test.
+struct MergeSide {
+  const Vec3& start;
+  const Vec3& end;
+  SimMoveKind kind;
+  bool hole;
+  bool laser_line;
+  const MoveAttributes& attributes;
+};
+
+MergeSide merge_side(const ToolpathSegment& s) { return {s.start, s.end, s.kind, s.hole, s.laser_line, s}; }
+MergeSide merge_side(const SegmentStore& list, const PackedMove& m) {
+  return {m.start, m.end, m.kind, m.hole(), m.laser_line(), list.attributes(m)};
+}
+
+bool vbit_ramp_holds(const MergeSide& a, const MergeSide& b) {
+  const auto& cone_a = a.attributes.vbit;
+  const auto& cone_b = b.attributes.vbit;
+  if (!cone_a || !cone_b || !(*cone_a == *cone_b)) return false;
+  const float dx = b.end[0] - a.start[0];
+  const float dy = b.end[1] - a.start[1];
+  const float d2 = dx * dx + dy * dy;
+  float deviation = 0.0f;
+  if (d2 <= 1e-10f) {
+    deviation = a.end[2] - b.end[2];
+  } else {
+    const float t =
+        std::clamp((dx * (a.end[0] - a.start[0]) + dy * (a.end[1] - a.start[1])) / d2, 0.0f, 1.0f);
+    deviation = a.end[2] - (a.start[2] + (b.end[2] - a.start[2]) * t);
+  }
+  return std::fabs(deviation) <= kRampTolerance * sim_unit_scale();
+}
+
+// Two moves of one attribute set are alike, unless the set holds a cone
+// with a NaN that makes it unequal to itself.
+bool alike_as_one_set(const MoveAttributes& x) { return !x.vbit || *x.vbit == *x.vbit; }
+
+// The attributes the merge compares are alike, contour classes aside.
+// `one_set`: both moves hold the same set of a list.
+bool alike_but_class(const MergeSide& a, const MergeSide& b, bool one_set) {
+  const MoveAttributes& x = a.attributes;
+  const MoveAttributes& y = b.attributes;
+  if (a.laser_line != b.laser_line) return false;
+  if (one_set && alike_as_one_set(x)) return true;
+  return !(x.pocket_pass != y.pocket_pass || x.spindle != y.spindle || x.fill_power != y.fill_power ||
+           x.vbit != y.vbit || x.ball_diameter != y.ball_diameter);
+}
+
+bool same_class(const MergeSide& a, const MergeSide& b) {
+  return a.hole == b.hole && a.attributes.contour_level == b.attributes.contour_level;
+}
+
+// The geometric part of the merge test.
+bool joint_keeps_the_path(const MergeSide& a, const MergeSide& b, float gap, float min_cos) {
+  if (!(norm3(minus(b.start, a.end)) <= gap)) return false;
+  if (!vbit_ramp_holds(a, b)) {
+    if (!(std::fabs(a.start[2] - a.end[2]) <= gap) || !(std::fabs(b.start[2] - b.end[2]) <= gap) ||
+        !(std::fabs(a.end[2] - b.end[2]) <= gap)) {
+      return false;
+    }
+  }
+  const Vec3 u = minus(a.end, a.start);
+  const Vec3 v = minus(b.end, b.start);
+  const float lu = norm3(u);
+  const float lv = norm3(v);
+  if (lu > 1e-6f && lv > 1e-6f) {
+    const float cosine = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / (lu * lv);
+    if (!(cosine >= min_cos)) return false;
+  }
+  return true;
+}
+
+// Every test must pass; the cheap comparisons of attributes go first.
+bool mergeable(const MergeSide& a, const MergeSide& b, float gap, float min_cos, bool one_set = false) {
+  if (!straight_for_merge(a) || !straight_for_merge(b)) return false;
+  if (!same_class(a, b) || !alike_but_class(a, b, one_set)) return false;
+  return joint_keeps_the_path(a, b, gap, min_cos);
 }
 
 }  // namespace
@@ -72,19 +173,7 @@ MergeTolerances coarse_merge_tolerances() {
 }
 
 bool vbit_z_ramp_mergeable(const ToolpathSegment& a, const ToolpathSegment& b) {
-  if (!a.vbit || !b.vbit || !(*a.vbit == *b.vbit)) return false;
-  const float dx = b.end[0] - a.start[0];
-  const float dy = b.end[1] - a.start[1];
-  const float d2 = dx * dx + dy * dy;
-  float deviation = 0.0f;
-  if (d2 <= 1e-10f) {
-    deviation = a.end[2] - b.end[2];
-  } else {
-    const float t =
-        std::clamp((dx * (a.end[0] - a.start[0]) + dy * (a.end[1] - a.start[1])) / d2, 0.0f, 1.0f);
-    deviation = a.end[2] - (a.start[2] + (b.end[2] - a.start[2]) * t);
-  }
-  return std::fabs(deviation) <= kRampTolerance * sim_unit_scale();
+  return vbit_ramp_holds(merge_side(a), merge_side(b));
 }
 
 bool chord_keeps_vertices(const Vec3& s, const Vec3& e, const std::vector<Vec3>& points, float tol) {
@@ -104,54 +193,34 @@ bool chord_keeps_vertices(const Vec3& s, const Vec3& e, const std::vector<Vec3>&
 
 bool display_linear_segments_mergeable_with(const ToolpathSegment& a, const ToolpathSegment& b, float gap,
                                             float min_cos) {
-  // Every test must pass; the cheap comparisons of attributes go first.
-  if (!straight_for_merge(a) || !straight_for_merge(b)) return false;
-  if (a.pocket_pass != b.pocket_pass || a.contour_level != b.contour_level || a.hole != b.hole) return false;
-  if (a.spindle != b.spindle || a.fill_power != b.fill_power || a.laser_line != b.laser_line || a.vbit != b.vbit ||
-      a.ball_diameter != b.ball_diameter) {
-    return false;
-  }
-  return joint_keeps_the_path(a, b, gap, min_cos);
+  return mergeable(merge_side(a), merge_side(b), gap, min_cos);
+}
+
+bool packed_moves_mergeable(const SegmentStore& list, const PackedMove& a, const PackedMove& b, float gap,
+                            float min_cos) {
+  return mergeable(merge_side(list, a), merge_side(list, b), gap, min_cos, a.attributes == b.attributes);
 }
 
 namespace {
 
-// The geometric part of the test above.
-bool joint_keeps_the_path(const ToolpathSegment& a, const ToolpathSegment& b, float gap, float min_cos) {
-  if (!(norm3(minus(b.start, a.end)) <= gap)) return false;
-  if (!vbit_z_ramp_mergeable(a, b)) {
-    if (!(std::fabs(a.start[2] - a.end[2]) <= gap) || !(std::fabs(b.start[2] - b.end[2]) <= gap) ||
-        !(std::fabs(a.end[2] - b.end[2]) <= gap)) {
-      return false;
-    }
-  }
-  const Vec3 u = minus(a.end, a.start);
-  const Vec3 v = minus(b.end, b.start);
-  const float lu = norm3(u);
-  const float lv = norm3(v);
-  if (lu > 1e-6f && lv > 1e-6f) {
-    const float cosine = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / (lu * lv);
-    if (!(cosine >= min_cos)) return false;
-  }
-  return true;
+bool straight_kind(SimMoveKind kind) { return kind == SimMoveKind::Linear || kind == SimMoveKind::LinearZ; }
+
+// Merging keeps the kind and attributes of a move's first piece, and
+// contour classes only ever set the level and hole, so a pair that fails
+// here fails the full test in every pass.
+bool sides_may_join(const MergeSide& a, const MergeSide& b, bool one_set) {
+  return straight_kind(a.kind) && straight_kind(b.kind) && alike_but_class(a, b, one_set);
 }
 
 }  // namespace
 
 bool moves_may_join(const ToolpathSegment& a, const ToolpathSegment& b) {
-  // Merging keeps the kind and attributes of a move's first piece, and
-  // contour classes only ever set the level and hole, so a pair that fails
-  // here fails the full test in every pass.
-  const auto straight_kind = [](SimMoveKind kind) {
-    return kind == SimMoveKind::Linear || kind == SimMoveKind::LinearZ;
-  };
-  if (!straight_kind(a.kind) || !straight_kind(b.kind)) return false;
-  return !(a.pocket_pass != b.pocket_pass || a.spindle != b.spindle || a.fill_power != b.fill_power ||
-           a.laser_line != b.laser_line || a.vbit != b.vbit || a.ball_diameter != b.ball_diameter);
+  return sides_may_join(merge_side(a), merge_side(b), false);
 }
 
-void MergeStretchFinder::add_straight(std::size_t index, const ToolpathSegment& previous, const ToolpathSegment& s) {
-  if (!moves_may_join(previous, s)) return;
+void MergeStretchFinder::add_straight(std::size_t index, const SegmentStore& list, const PackedMove& previous,
+                                      const PackedMove& s) {
+  if (!sides_may_join(merge_side(list, previous), merge_side(list, s), previous.attributes == s.attributes)) return;
   if (!stretches_.empty() && stretches_.back().last == index) {
     stretches_.back().last = index + 1;
   } else {
@@ -167,12 +236,12 @@ namespace {
 // the list from its front, never past the move being fed.
 class GreedyMerge {
  public:
-  GreedyMerge(std::vector<ToolpathSegment>& segments, float gap, float min_cos, float tol)
-      : segments_(segments), gap_(gap), min_cos_(min_cos), tol_(tol) {}
+  GreedyMerge(SegmentStore& segments, float gap, float min_cos, float tol)
+      : list_(segments), segments_(segments.moves()), gap_(gap), min_cos_(min_cos), tol_(tol) {}
 
-  void feed(const ToolpathSegment& next) {
+  void feed(const PackedMove& next) {
     if (count_ > floor_) {
-      ToolpathSegment& built = segments_[count_ - 1];
+      PackedMove& built = segments_[count_ - 1];
       // Most moves of a large load are arc pieces and rapids, which never
       // merge; they are passed over before the full test.
       if (straight_for_merge(next) && straight_for_merge(built) && may_merge(built, next)) {
@@ -184,7 +253,7 @@ class GreedyMerge {
       }
       dropped_.clear();
     }
-    ToolpathSegment& slot = segments_[count_];
+    PackedMove& slot = segments_[count_];
     if (&slot != &next) slot = next;
     ++count_;
   }
@@ -220,7 +289,8 @@ class GreedyMerge {
   std::size_t count() const { return count_; }
 
  private:
-  std::vector<ToolpathSegment>& segments_;
+  const SegmentStore& list_;
+  std::vector<PackedMove>& segments_;
   float gap_;
   float min_cos_;
   float tol_;
@@ -229,26 +299,27 @@ class GreedyMerge {
   bool within_stretch_ = false;
   std::vector<Vec3> dropped_;
 
-  bool may_merge(const ToolpathSegment& built, const ToolpathSegment& next) const {
-    if (!within_stretch_) return display_linear_segments_mergeable_with(built, next, gap_, min_cos_);
-    return built.contour_level == next.contour_level && built.hole == next.hole &&
-           joint_keeps_the_path(built, next, gap_, min_cos_);
+  bool may_merge(const PackedMove& built, const PackedMove& next) const {
+    if (!within_stretch_) return packed_moves_mergeable(list_, built, next, gap_, min_cos_);
+    const MergeSide a = merge_side(list_, built);
+    const MergeSide b = merge_side(list_, next);
+    return same_class(a, b) && joint_keeps_the_path(a, b, gap_, min_cos_);
   }
 };
 
 }  // namespace
 
-void merge_near_colinear_linear_segments_for_display_with(std::vector<ToolpathSegment>& segments, float gap,
-                                                          float min_cos, float tol) {
+void merge_near_colinear_linear_segments_for_display_with(SegmentStore& segments, float gap, float min_cos,
+                                                          float tol) {
   GreedyMerge pass(segments, gap, min_cos, tol);
-  for (const ToolpathSegment& s : segments) pass.feed(s);
-  segments.resize(pass.count());
+  for (const PackedMove& s : segments.moves()) pass.feed(s);
+  segments.shrink_to(pass.count());
 }
 
 ContourRunFinder::ContourRunFinder(bool project_is_inch)
     : break_distance_(project_is_inch ? 0.19685039f : 5.0f) {}
 
-void ContourRunFinder::add(std::size_t index, const ToolpathSegment& s) {
+void ContourRunFinder::add(std::size_t index, const PackedMove& s, const MoveAttributes& attributes) {
   if (is_cutting(s.kind)) {
     if (!open_) {
       const float inf = std::numeric_limits<float>::infinity();
@@ -256,7 +327,7 @@ void ContourRunFinder::add(std::size_t index, const ToolpathSegment& s) {
     }
     Run& run = *open_;
     run.last = index;
-    if (s.contour_level) run.has_level = true;
+    if (attributes.contour_level) run.has_level = true;
     run.x0 = std::min({run.x0, s.start[0], s.end[0]});
     run.x1 = std::max({run.x1, s.start[0], s.end[0]});
     run.y0 = std::min({run.y0, s.start[1], s.end[1]});
@@ -296,9 +367,10 @@ std::vector<ClassedRun> ContourRunFinder::finish() {
 
 namespace {
 
-std::vector<ClassedRun> contour_classes_of(const std::vector<ToolpathSegment>& segments, bool project_is_inch) {
+std::vector<ClassedRun> contour_classes_of(const SegmentStore& segments, bool project_is_inch) {
   ContourRunFinder finder(project_is_inch);
-  for (std::size_t i = 0; i < segments.size(); ++i) finder.add(i, segments[i]);
+  const std::vector<PackedMove>& moves = segments.moves();
+  for (std::size_t i = 0; i < moves.size(); ++i) finder.add(i, moves[i], segments.attributes(moves[i]));
   return finder.finish();
 }
 
@@ -306,10 +378,10 @@ std::vector<ClassedRun> contour_classes_of(const std::vector<ToolpathSegment>& s
 // the order of the list.
 class ContourClassWriter {
  public:
-  explicit ContourClassWriter(std::vector<ClassedRun> runs) : runs_(std::move(runs)) {}
+  ContourClassWriter(SegmentStore& list, std::vector<ClassedRun> runs) : list_(list), runs_(std::move(runs)) {}
 
   // Moves [first, last); ranges come in the order of the list.
-  void write(std::vector<ToolpathSegment>& segments, std::size_t first, std::size_t last) {
+  void write(std::vector<PackedMove>& segments, std::size_t first, std::size_t last) {
     std::size_t index = first;
     while (index < last) {
       while (next_ < runs_.size() && runs_[next_].last < index) ++next_;
@@ -317,32 +389,50 @@ class ContourClassWriter {
       const ClassedRun& run = runs_[next_];
       index = std::max(index, run.first);
       const std::size_t stop = std::min(last, run.last + 1);
-      for (; index < stop; ++index) {
-        ToolpathSegment& s = segments[index];
-        if (!is_cutting(s.kind) || s.contour_level || s.pocket_pass) continue;
-        s.contour_level = run.hole ? 1 : 0;
-        s.hole = run.hole;
-      }
+      for (; index < stop; ++index) write_one(segments[index], run.hole);
     }
   }
 
  private:
+  void write_one(PackedMove& s, bool hole) {
+    if (!is_cutting(s.kind)) return;
+    const MoveAttributes& held = list_.attributes(s);
+    if (held.contour_level || held.pocket_pass) return;
+    // Neighbouring moves mostly share their set: the classed set of the
+    // last one is kept at hand.
+    if (!last_ || last_->from != s.attributes || last_->hole != hole) {
+      MoveAttributes classed = held;
+      classed.contour_level = hole ? 1 : 0;
+      last_ = Classed{s.attributes, hole, list_.intern(classed)};
+    }
+    s.attributes = last_->to;
+    s.flags = packed_move_flags(hole, s.laser_line());
+  }
+
+  struct Classed {
+    std::uint32_t from;
+    bool hole;
+    std::uint32_t to;
+  };
+  SegmentStore& list_;
   std::vector<ClassedRun> runs_;
   std::size_t next_ = 0;
+  std::optional<Classed> last_;
 };
 
 }  // namespace
 
-void classify_contours_for_segments(std::vector<ToolpathSegment>& segments, bool project_is_inch) {
-  ContourClassWriter writer(contour_classes_of(segments, project_is_inch));
-  writer.write(segments, 0, segments.size());
+void classify_contours_for_segments(SegmentStore& segments, bool project_is_inch) {
+  ContourClassWriter writer(segments, contour_classes_of(segments, project_is_inch));
+  writer.write(segments.moves(), 0, segments.size());
 }
 
 namespace {
 
-std::vector<MergeStretch> merge_stretches_of(const std::vector<ToolpathSegment>& segments) {
+std::vector<MergeStretch> merge_stretches_of(const SegmentStore& segments) {
   MergeStretchFinder finder;
-  for (std::size_t i = 1; i < segments.size(); ++i) finder.add(i, segments[i - 1], segments[i]);
+  const std::vector<PackedMove>& moves = segments.moves();
+  for (std::size_t i = 1; i < moves.size(); ++i) finder.add(i, segments, moves[i - 1], moves[i]);
   return finder.finish();
 }
 
@@ -361,15 +451,15 @@ std::vector<MergeStretch> merge_stretches_of(const std::vector<ToolpathSegment>&
 // rewritten in the places of the fine result, then of the coarse one.
 class DisplaySimplifier {
  public:
-  DisplaySimplifier(std::vector<ToolpathSegment>& segments, std::vector<MergeStretch>& stretches,
-                    ContourClassWriter* classes)
-      : segments_(segments),
+  DisplaySimplifier(SegmentStore& list, std::vector<MergeStretch>& stretches, ContourClassWriter* classes)
+      : list_(list),
+        segments_(list.moves()),
         stretches_(stretches),
         classes_(classes),
-        fine_(segments, fine_merge_tolerances().gap, fine_merge_tolerances().min_cos,
+        fine_(list, fine_merge_tolerances().gap, fine_merge_tolerances().min_cos,
               fine_merge_tolerances().horizontal),
         coarse_tolerances_(coarse_merge_tolerances()),
-        coarse_(segments, coarse_tolerances_.gap, coarse_tolerances_.min_cos, coarse_tolerances_.horizontal) {
+        coarse_(list, coarse_tolerances_.gap, coarse_tolerances_.min_cos, coarse_tolerances_.horizontal) {
     // Both passes are only ever fed the moves of stretches.
     fine_.set_within_stretch(true);
     coarse_.set_within_stretch(true);
@@ -398,12 +488,12 @@ class DisplaySimplifier {
 
     const std::size_t fine_size = fine_.count();
     if (!coarse_joined_) {
-      segments_.resize(fine_size);
+      list_.shrink_to(fine_size);
       return;
     }
     catch_up(fine_size);
     if (coarse_.count() >= fine_size) {
-      segments_.resize(coarse_.count());
+      list_.shrink_to(coarse_.count());
       return;
     }
     repeat_coarse_passes();
@@ -471,7 +561,7 @@ class DisplaySimplifier {
       ends[k] = stretches_[k].last;
       if (shortened_[k] != 0) live.push_back(k);
     }
-    GreedyMerge pass(segments_, coarse_tolerances_.gap, coarse_tolerances_.min_cos, coarse_tolerances_.horizontal);
+    GreedyMerge pass(list_, coarse_tolerances_.gap, coarse_tolerances_.min_cos, coarse_tolerances_.horizontal);
     pass.set_within_stretch(true);
     while (size > kDisplaySegmentCap && !live.empty()) {
       std::size_t kept = 0;
@@ -501,10 +591,11 @@ class DisplaySimplifier {
       read = ends[k];
     }
     keep(coarse_.count());
-    segments_.resize(write);
+    list_.shrink_to(write);
   }
 
-  std::vector<ToolpathSegment>& segments_;
+  SegmentStore& list_;
+  std::vector<PackedMove>& segments_;
   std::vector<MergeStretch>& stretches_;
   ContourClassWriter* classes_;
   GreedyMerge fine_;
@@ -522,26 +613,26 @@ class DisplaySimplifier {
 
 }  // namespace
 
-void simplify_for_display(std::vector<ToolpathSegment>& segments) {
+void simplify_for_display(SegmentStore& segments) {
   simplify_for_display(segments, merge_stretches_of(segments));
 }
 
-void simplify_for_display(std::vector<ToolpathSegment>& segments, std::vector<MergeStretch> stretches) {
+void simplify_for_display(SegmentStore& segments, std::vector<MergeStretch> stretches) {
   DisplaySimplifier(segments, stretches, nullptr).run();
 }
 
-void classify_and_simplify_for_display(std::vector<ToolpathSegment>& segments, bool project_is_inch) {
+void classify_and_simplify_for_display(SegmentStore& segments, bool project_is_inch) {
   std::vector<ClassedRun> classes = contour_classes_of(segments, project_is_inch);
   classify_and_simplify_for_display(segments, std::move(classes), merge_stretches_of(segments));
 }
 
-void classify_and_simplify_for_display(std::vector<ToolpathSegment>& segments, std::vector<ClassedRun> classes) {
+void classify_and_simplify_for_display(SegmentStore& segments, std::vector<ClassedRun> classes) {
   classify_and_simplify_for_display(segments, std::move(classes), merge_stretches_of(segments));
 }
 
-void classify_and_simplify_for_display(std::vector<ToolpathSegment>& segments, std::vector<ClassedRun> classes,
+void classify_and_simplify_for_display(SegmentStore& segments, std::vector<ClassedRun> classes,
                                        std::vector<MergeStretch> stretches) {
-  ContourClassWriter writer(std::move(classes));
+  ContourClassWriter writer(segments, std::move(classes));
   DisplaySimplifier(segments, stretches, &writer).run();
 }
 
@@ -553,15 +644,16 @@ bool sidebar_tool_is_vbit(const toolpath_model::Toolpath& toolpath) {
          ToolInfo::name_looks_like_vbit(tool.name);
 }
 
-void apply_shaped_cutter_from_sidebar(std::vector<ToolpathSegment>& segments, const toolpath_model::Toolpath& toolpath) {
+void apply_shaped_cutter_from_sidebar(SegmentStore& segments, const toolpath_model::Toolpath& toolpath) {
   if (toolpath.is_laser) return;
+  const SetUse use(segments);
   if (toolpath.is_vcarve && !toolpath.emit_carve) {
-    if (looks_ball(toolpath.clearance_tool)) ball_path(segments, toolpath.clearance_tool.diameter);
+    if (looks_ball(toolpath.clearance_tool)) ball_path(segments, use, toolpath.clearance_tool.diameter);
     return;
   }
-  const bool some_vbit = std::any_of(segments.begin(), segments.end(), [](const ToolpathSegment& s) { return s.vbit; });
-  const bool some_plain_cut = std::any_of(segments.begin(), segments.end(), [](const ToolpathSegment& s) {
-    return is_cutting(s.kind) && !s.vbit && !s.ball_diameter;
+  const bool some_vbit = use.any(segments, SetUse::kAny, [](const MoveAttributes& a) { return a.vbit.has_value(); });
+  const bool some_plain_cut = use.any(segments, SetUse::kCut, [](const MoveAttributes& a) {
+    return !a.vbit && !a.ball_diameter;
   });
   if (some_vbit && some_plain_cut) return;
   const ToolInfo& tool = toolpath.tool;
@@ -573,25 +665,26 @@ void apply_shaped_cutter_from_sidebar(std::vector<ToolpathSegment>& segments, co
     const SimVbit cone{angle, std::max(tool.tip_diameter, 0.0f), std::max(tool.diameter, 0.1f),
                        tool.tool_type == ToolType::tapered_ball_nose &&
                            !ToolInfo::name_looks_like_end_mill(tool.name)};
-    for (ToolpathSegment& s : segments) {
-      s.vbit = cone;
-      s.ball_diameter.reset();
-    }
+    segments.rewrite_attribute_sets([&](MoveAttributes& a) {
+      a.vbit = cone;
+      a.ball_diameter.reset();
+    });
     return;
   }
-  for (ToolpathSegment& s : segments) s.vbit.reset();
-  if (looks_ball(tool)) ball_path(segments, tool.diameter);
+  segments.rewrite_attribute_sets([](MoveAttributes& a) { a.vbit.reset(); });
+  if (looks_ball(tool)) ball_path(segments, use, tool.diameter);
 }
 
-LoadSummary summarize_segments(const std::vector<ToolpathSegment>& segments, bool project_is_inch,
+LoadSummary summarize_segments(const SegmentStore& list, bool project_is_inch,
                                bool laser_machine, bool raster_preview, std::uint32_t max_spindle) {
   LoadSummary summary;
   summary.max_spindle = max_spindle;
+  const std::vector<PackedMove>& segments = list.moves();
   if (!segments.empty()) {
     const float inf = std::numeric_limits<float>::infinity();
     Vec3 lo{inf, inf, inf};
     Vec3 hi{-inf, -inf, -inf};
-    for (const ToolpathSegment& s : segments) {
+    for (const PackedMove& s : segments) {
       for (int k = 0; k < 3; ++k) {
         lo[k] = std::min({lo[k], s.start[k], s.end[k]});
         hi[k] = std::max({hi[k], s.start[k], s.end[k]});
@@ -605,19 +698,23 @@ LoadSummary summarize_segments(const std::vector<ToolpathSegment>& segments, boo
   }
   if (laser_machine && !raster_preview) {
     std::optional<std::uint32_t> seen;
-    for (const ToolpathSegment& s : segments) {
+    for (const PackedMove& s : segments) {
       const bool drawn_cut =
           s.kind == SimMoveKind::Linear || s.kind == SimMoveKind::ArcCw || s.kind == SimMoveKind::ArcCcw;
-      if (!drawn_cut || !s.spindle) continue;
-      if (seen && *seen != *s.spindle) {
+      const std::optional<std::uint32_t>& spindle = list.attributes(s).spindle;
+      if (!drawn_cut || !spindle) continue;
+      if (seen && *seen != *spindle) {
         summary.spindle_varies = true;
         break;
       }
-      seen = s.spindle;
+      seen = spindle;
     }
   }
   float reference = 0.0f;
-  for (const ToolpathSegment& s : segments) {
+  const SetUse use(list);
+  for (std::uint32_t i = 0; i < use.of_set.size(); ++i) {
+    const MoveAttributes& s = list.attribute_set(i);
+    if (use.of_set[i] == 0) continue;
     if (!s.spindle || *s.spindle == 0 || !s.fill_power || !(*s.fill_power >= 1.0f)) continue;
     reference = std::max(reference, static_cast<float>(*s.spindle) / (*s.fill_power / 100.0f));
   }

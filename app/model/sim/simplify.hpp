@@ -37,9 +37,12 @@ bool chord_keeps_vertices(const Vec3& s, const Vec3& e, const std::vector<Vec3>&
 
 bool display_linear_segments_mergeable_with(const ToolpathSegment& a, const ToolpathSegment& b, float gap,
                                             float min_cos);
+// The same for two moves of a list.
+bool packed_moves_mergeable(const SegmentStore& list, const PackedMove& a, const PackedMove& b, float gap,
+                            float min_cos);
 
 // Rewrites the list in place, order kept.
-void merge_near_colinear_linear_segments_for_display_with(std::vector<ToolpathSegment>& segments, float gap,
+void merge_near_colinear_linear_segments_for_display_with(SegmentStore& segments, float gap,
                                                           float min_cos, float tol);
 
 // Moves [first, last) of a list, at least two, of which each may join the
@@ -58,16 +61,16 @@ bool moves_may_join(const ToolpathSegment& a, const ToolpathSegment& b);
 // form, so that a reader can find them as it writes the list.
 class MergeStretchFinder {
  public:
-  // The move at `index` (from 1, rising by one) after `previous`.
-  void add(std::size_t index, const ToolpathSegment& previous, const ToolpathSegment& s) {
+  // The move at `index` (from 1, rising by one) of the list, after `previous`.
+  void add(std::size_t index, const SegmentStore& list, const PackedMove& previous, const PackedMove& s) {
     // Most moves of a large load are arc pieces and rapids.
-    if (straight_kind(previous.kind) && straight_kind(s.kind)) add_straight(index, previous, s);
+    if (straight_kind(previous.kind) && straight_kind(s.kind)) add_straight(index, list, previous, s);
   }
   std::vector<MergeStretch> finish() { return std::move(stretches_); }
 
  private:
   static bool straight_kind(SimMoveKind kind) { return kind == SimMoveKind::Linear || kind == SimMoveKind::LinearZ; }
-  void add_straight(std::size_t index, const ToolpathSegment& previous, const ToolpathSegment& s);
+  void add_straight(std::size_t index, const SegmentStore& list, const PackedMove& previous, const PackedMove& s);
 
   std::vector<MergeStretch> stretches_;
 };
@@ -76,12 +79,12 @@ class MergeStretchFinder {
 // coarse ones while above the cap and a pass still shortens the list.
 // Passes only look into the stretches, and a repeat only into those the
 // pass before shortened; the result is that of whole passes.
-void simplify_for_display(std::vector<ToolpathSegment>& segments);
+void simplify_for_display(SegmentStore& segments);
 // The same with the stretches a finder found over the list.
-void simplify_for_display(std::vector<ToolpathSegment>& segments, std::vector<MergeStretch> stretches);
+void simplify_for_display(SegmentStore& segments, std::vector<MergeStretch> stretches);
 
 // Outer contour and holes of profiles whose moves carry no level.
-void classify_contours_for_segments(std::vector<ToolpathSegment>& segments, bool project_is_inch);
+void classify_contours_for_segments(SegmentStore& segments, bool project_is_inch);
 
 // A run of cuts that takes a contour class: its first and last move and
 // whether it is a hole.
@@ -97,7 +100,7 @@ class ContourRunFinder {
  public:
   explicit ContourRunFinder(bool project_is_inch);
   // The move at `index`; indices rise by one from 0.
-  void add(std::size_t index, const ToolpathSegment& s);
+  void add(std::size_t index, const PackedMove& s, const MoveAttributes& attributes);
   // The runs whose moves carry no level, in the order of the list; none
   // when there are fewer than two runs.
   std::vector<ClassedRun> finish();
@@ -118,15 +121,15 @@ class ContourRunFinder {
 
 // The classes, then the pass after reading, with the classes written in
 // the merging sweep: the same as one after the other.
-void classify_and_simplify_for_display(std::vector<ToolpathSegment>& segments, bool project_is_inch);
+void classify_and_simplify_for_display(SegmentStore& segments, bool project_is_inch);
 // The same with the classes and stretches the finders found over the list.
-void classify_and_simplify_for_display(std::vector<ToolpathSegment>& segments, std::vector<ClassedRun> classes);
-void classify_and_simplify_for_display(std::vector<ToolpathSegment>& segments, std::vector<ClassedRun> classes,
+void classify_and_simplify_for_display(SegmentStore& segments, std::vector<ClassedRun> classes);
+void classify_and_simplify_for_display(SegmentStore& segments, std::vector<ClassedRun> classes,
                                        std::vector<MergeStretch> stretches);
 
 // Gives the moves the cone or ball of the toolpath's tool where the body
 // carried none.
-void apply_shaped_cutter_from_sidebar(std::vector<ToolpathSegment>& segments, const toolpath_model::Toolpath& toolpath);
+void apply_shaped_cutter_from_sidebar(SegmentStore& segments, const toolpath_model::Toolpath& toolpath);
 
 // The toolpath's main tool is a V-bit by the rule of the cutter shape (a
 // V-carve: its carve pass on).
@@ -142,7 +145,7 @@ struct LoadSummary {
 
 // The box with its margin, the varying-spindle flag (laser machines without
 // a raster preview) and the laser power reference.
-LoadSummary summarize_segments(const std::vector<ToolpathSegment>& segments, bool project_is_inch,
+LoadSummary summarize_segments(const SegmentStore& segments, bool project_is_inch,
                                bool laser_machine, bool raster_preview, std::uint32_t max_spindle);
 
 }  // namespace app::sim

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -80,10 +82,50 @@ TEST(SimMerge, AttributesAtTheirZeroValuesStillKeepMovesApart) {
   }
 }
 
+TEST(SimMerge, MovesOfAListMergeAsTheirValuesWould) {
+  // A list holds each attribute set once; two moves of one set are still
+  // compared as values, so a cone unequal to itself (a NaN in it) never
+  // merges, and sets that differ only where the merge does not look merge.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::function<void(ToolpathSegment&)> first;
+    std::function<void(ToolpathSegment&)> second;
+    bool merges;
+  };
+  const auto cone = [](float tip, float max) {
+    return [=](ToolpathSegment& s) { s.vbit = SimVbit{60.0f, tip, max, false}; };
+  };
+  const auto none = [](ToolpathSegment&) {};
+  const std::vector<Case> cases = {
+      {"one plain set", none, none, true},
+      {"one set with a cone", cone(0.2f, 6.0f), cone(0.2f, 6.0f), true},
+      {"one set with a cone of NaN tip", cone(nan, 6.0f), cone(nan, 6.0f), false},
+      {"one set with a cone of NaN size", cone(0.2f, nan), cone(0.2f, nan), false},
+      {"a blank ball of either sign", [=](ToolpathSegment& s) { s.ball_diameter = -nan; }, none, true},
+      {"feeds of either zero", [](ToolpathSegment& s) { s.feed = -0.0f; }, [](ToolpathSegment& s) { s.feed = 0.0f; },
+       true},
+      {"other tool diameters", [](ToolpathSegment& s) { s.tool_diameter = 6.0f; }, none, true},
+      {"other spindles", [](ToolpathSegment& s) { s.spindle = 100; }, [](ToolpathSegment& s) { s.spindle = 200; },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ToolpathSegment> s = {linear({0, 0, 0}, {10, 0, 0}), linear({10, 0, 0}, {20, 0, 0})};
+    c.first(s[0]);
+    c.second(s[1]);
+    ASSERT_EQ(display_linear_segments_mergeable_with(s[0], s[1], 0.05f, 0.9975f), c.merges);
+    SegmentStore list = s;
+    EXPECT_EQ(packed_moves_mergeable(list, list.moves()[0], list.moves()[1], 0.05f, 0.9975f), c.merges);
+    merge_near_colinear_linear_segments_for_display_with(list, 0.05f, 0.9975f, 0.01f);
+    EXPECT_EQ(list.size(), c.merges ? 1u : 2u);
+  }
+}
+
 TEST(SimMerge, APlungeNeverMerges) {
   ToolpathSegment plunge = linear({10, 0, 0}, {10, 0, -1});
   plunge.kind = SimMoveKind::LinearZ;
-  std::vector<ToolpathSegment> s = {linear({0, 0, 0}, {10, 0, 0}), plunge, linear({10, 0, -1}, {20, 0, -1})};
+  SegmentStore s = {linear({0, 0, 0}, {10, 0, 0}), plunge, linear({10, 0, -1}, {20, 0, -1})};
   merge_near_colinear_linear_segments_for_display_with(s, 1.0f, 0.0f, 1.0f);
   EXPECT_EQ(s.size(), 3u);
 }
@@ -95,9 +137,9 @@ TEST(SimMerge, RampMergesWithAVbitNotWithAFlatCutter) {
     s.kind = SimMoveKind::LinearZ;
     ramp.push_back(s);
   }
-  std::vector<ToolpathSegment> flat = ramp;
-  std::vector<ToolpathSegment> cone = ramp;
-  for (ToolpathSegment& s : cone) s.vbit = SimVbit{60.0f, 0.0f, 6.0f, false};
+  SegmentStore flat = ramp;
+  for (ToolpathSegment& s : ramp) s.vbit = SimVbit{60.0f, 0.0f, 6.0f, false};
+  SegmentStore cone = ramp;
   merge_near_colinear_linear_segments_for_display_with(cone, 0.05f, 0.9975f, 0.01f);
   merge_near_colinear_linear_segments_for_display_with(flat, 0.05f, 0.9975f, 0.01f);
   EXPECT_EQ(cone.size(), 1u);
@@ -133,8 +175,8 @@ std::vector<ToolpathSegment> back_and_forth(float degrees, int group) {
 TEST(SimMerge, HugeJobsAreRemergedCoarselyUntilUnderTheCap) {
   // 6 degrees between neighbours: too sharp for the fine pass, fine for the
   // coarse one.
-  std::vector<ToolpathSegment> s = back_and_forth(3.0f, 8);
-  std::vector<ToolpathSegment> fine_only = s;
+  SegmentStore s = back_and_forth(3.0f, 8);
+  SegmentStore fine_only = s;
   const MergeTolerances fine = fine_merge_tolerances();
   merge_near_colinear_linear_segments_for_display_with(fine_only, fine.gap, fine.min_cos, fine.horizontal);
   ASSERT_EQ(fine_only.size(), 2000000u);
@@ -144,14 +186,14 @@ TEST(SimMerge, HugeJobsAreRemergedCoarselyUntilUnderTheCap) {
 }
 
 TEST(SimMerge, HugeJobsThatCannotShrinkStopAboveTheCap) {
-  std::vector<ToolpathSegment> s = back_and_forth(45.0f, 8);
+  SegmentStore s = back_and_forth(45.0f, 8);
   simplify_for_display(s);
   EXPECT_EQ(s.size(), 2000000u);
 }
 
 // The fine pass once, then coarse passes while above the cap and still
 // shortening, each over the whole list.
-std::vector<ToolpathSegment> simplified_pass_by_pass(std::vector<ToolpathSegment> s) {
+SegmentStore simplified_pass_by_pass(SegmentStore s) {
   const MergeTolerances fine = fine_merge_tolerances();
   const MergeTolerances coarse = coarse_merge_tolerances();
   merge_near_colinear_linear_segments_for_display_with(s, fine.gap, fine.min_cos, fine.horizontal);
@@ -183,11 +225,12 @@ TEST(SimMerge, CoarsePassJoinsOnlyWhenTheFinePassLeavesMoreThanTheCap) {
       halves.push_back(linear(m.start, mid));
       halves.push_back(linear(mid, m.end));
     }
-    const std::vector<ToolpathSegment> expected = simplified_pass_by_pass(halves);
+    const SegmentStore expected = simplified_pass_by_pass(halves);
     ASSERT_EQ(expected.size() < c.moves, c.coarse);
-    simplify_for_display(halves);
-    ASSERT_EQ(halves.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(halves[i], expected[i]) << "move " << i;
+    SegmentStore merged = halves;
+    simplify_for_display(merged);
+    ASSERT_EQ(merged.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(merged[i], expected[i]) << "move " << i;
   }
 }
 
@@ -242,7 +285,7 @@ class MoveTrail {
 };
 
 // The passes of simplified_pass_by_pass, counted.
-std::size_t coarse_passes_run(std::vector<ToolpathSegment> s) {
+std::size_t coarse_passes_run(SegmentStore s) {
   const MergeTolerances fine = fine_merge_tolerances();
   const MergeTolerances coarse = coarse_merge_tolerances();
   merge_near_colinear_linear_segments_for_display_with(s, fine.gap, fine.min_cos, fine.horizontal);
@@ -256,7 +299,7 @@ std::size_t coarse_passes_run(std::vector<ToolpathSegment> s) {
   return passes;
 }
 
-std::size_t fine_result_size(std::vector<ToolpathSegment> s) {
+std::size_t fine_result_size(SegmentStore s) {
   const MergeTolerances fine = fine_merge_tolerances();
   merge_near_colinear_linear_segments_for_display_with(s, fine.gap, fine.min_cos, fine.horizontal);
   return s.size();
@@ -284,7 +327,7 @@ std::vector<ToolpathSegment> mixed_job(int blocks, bool arc_first, bool curve_la
   return trail.moves;
 }
 
-void expect_same_moves(const std::vector<ToolpathSegment>& got, const std::vector<ToolpathSegment>& expected) {
+void expect_same_moves(const SegmentStore& got, const SegmentStore& expected) {
   ASSERT_EQ(got.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "move " << i;
 }
@@ -325,9 +368,10 @@ TEST(SimMerge, PassesOverStretchesGiveTheResultOfWholePasses) {
     const std::size_t passes = coarse_passes_run(s);
     ASSERT_GE(passes, c.least_coarse_passes);
     if (c.least_coarse_passes == 0) ASSERT_EQ(passes, 0u);
-    const std::vector<ToolpathSegment> expected = simplified_pass_by_pass(s);
-    simplify_for_display(s);
-    expect_same_moves(s, expected);
+    const SegmentStore expected = simplified_pass_by_pass(s);
+    SegmentStore merged = s;
+    simplify_for_display(merged);
+    expect_same_moves(merged, expected);
   }
 }
 
@@ -362,7 +406,7 @@ TEST(SimMerge, StretchesFoundWhileReadingGiveTheResultOfWholePasses) {
   ParsedBody expected = read_simulator_body(text, 3.0f);
   classify_contours_for_segments(expected.segments, false);
   ASSERT_GE(coarse_passes_run(expected.segments), 2u);
-  const std::vector<ToolpathSegment> whole_passes = simplified_pass_by_pass(expected.segments);
+  const SegmentStore whole_passes = simplified_pass_by_pass(expected.segments);
   const ParsedBody parsed = parse_simulator_segments(text, false, 3.0f);
   ASSERT_TRUE(std::any_of(whole_passes.begin(), whole_passes.end(),
                           [](const ToolpathSegment& s) { return s.hole; }));
@@ -416,9 +460,10 @@ TEST(SimClassify, OuterLetterAndCounter) {
   std::vector<ToolpathSegment> counter_first(s.begin() + 5, s.end());
   counter_first.push_back(far);
   counter_first.insert(counter_first.end(), s.begin(), s.begin() + 3);
-  for (std::vector<ToolpathSegment>* list : {&s, &counter_first}) {
-    classify_contours_for_segments(*list, false);
-    for (const ToolpathSegment& seg : *list) {
+  for (const std::vector<ToolpathSegment>* moves : {&s, &counter_first}) {
+    SegmentStore list = *moves;
+    classify_contours_for_segments(list, false);
+    for (const ToolpathSegment& seg : list) {
       if (!is_cutting(seg.kind)) continue;
       const bool outer = seg.start[0] == 0.0f || seg.start[0] == 10.0f;
       EXPECT_EQ(seg.contour_level, std::optional<std::uint64_t>(outer ? 0 : 1));
@@ -457,21 +502,22 @@ TEST(SimClassify, ClassesWrittenWhileMergingMatchClassesWrittenFirst) {
   square(0, 10, s);
   square(40, 2, s);
   s[s.size() - 11].pocket_pass = PocketPass{};
-  std::vector<ToolpathSegment> expected = s;
+  SegmentStore expected = s;
   classify_contours_for_segments(expected, false);
   simplify_for_display(expected);
   ASSERT_LT(expected.size(), s.size());
-  classify_and_simplify_for_display(s, false);
-  ASSERT_EQ(s.size(), expected.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
+  SegmentStore merged = s;
+  classify_and_simplify_for_display(merged, false);
+  ASSERT_EQ(merged.size(), expected.size());
+  for (std::size_t i = 0; i < merged.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(s[i], expected[i]);
+    EXPECT_EQ(merged[i], expected[i]);
   }
-  EXPECT_EQ(s[0].contour_level, std::optional<std::uint32_t>(1));
+  EXPECT_EQ(merged[0].contour_level, std::optional<std::uint32_t>(1));
 }
 
 TEST(SimClassify, ASingleProfileStaysUnclassified) {
-  std::vector<ToolpathSegment> s = {linear({0, 0, -1}, {10, 0, -1}), linear({10, 0, -1}, {0, 0, -1})};
+  SegmentStore s = {linear({0, 0, -1}, {10, 0, -1}), linear({10, 0, -1}, {0, 0, -1})};
   ToolpathSegment away = linear({0, 0, 5}, {50, 50, 5});
   away.kind = SimMoveKind::Rapid;
   s.push_back(away);
@@ -526,7 +572,7 @@ TEST(SimCutterShape, MainToolDecides) {
     toolpath.tool.name = c.name;
     toolpath.tool.tool_type = c.type;
     toolpath.tool.diameter = 6.0f;
-    std::vector<ToolpathSegment> s = {linear({0, 0, 0}, {1, 0, 0})};
+    SegmentStore s = {linear({0, 0, 0}, {1, 0, 0})};
     apply_shaped_cutter_from_sidebar(s, toolpath);
     EXPECT_EQ(s[0].vbit.has_value(), c.vbit);
     EXPECT_EQ(s[0].ball_diameter, c.ball);
@@ -539,7 +585,7 @@ TEST(SimCutterShape, VbitAngleFromTheName) {
   toolpath.tool.tool_type = toolpath_model::ToolType::v_bit;
   toolpath.tool.diameter = 0.05f;
   toolpath.tool.tip_diameter = -1.0f;
-  std::vector<ToolpathSegment> s = {linear({0, 0, 0}, {1, 0, 0})};
+  SegmentStore s = {linear({0, 0, 0}, {1, 0, 0})};
   apply_shaped_cutter_from_sidebar(s, toolpath);
   ASSERT_TRUE(s[0].vbit);
   EXPECT_EQ(*s[0].vbit, (SimVbit{30.0f, 0.0f, 0.1f, false}));

@@ -48,7 +48,7 @@ std::string fixed(float value, int decimals) {
 
 }  // namespace
 
-std::vector<sim3d::LineInstance> simulator_line_instances(const std::vector<ToolpathSegment>& segments) {
+std::vector<sim3d::LineInstance> simulator_line_instances(const SegmentStore& segments) {
   std::vector<sim3d::LineInstance> out;
   out.reserve(segments.size());
   for (const ToolpathSegment& s : segments) {
@@ -68,7 +68,7 @@ bool refresh_line_cache(std::optional<SimulatorLineCache>& cache, const SegmentL
 std::vector<sim3d::LineInstance> highlight_instances(const ToolpathSimulator& simulator) {
   std::vector<sim3d::LineInstance> out;
   if (!simulator.segments) return out;
-  const std::vector<ToolpathSegment>& s = *simulator.segments;
+  const SegmentStore& s = *simulator.segments;
   const std::uint64_t n = s.size();
   const std::uint64_t end = visible_end(simulator);
   const auto width = [](const ToolpathSegment& m) { return m.kind == SimMoveKind::Rapid ? 2.0f : 3.0f; };

@@ -42,7 +42,7 @@ struct SimulatorLineCache {
 };
 
 // One line per move, coloured by kind and pocket pass.
-std::vector<sim3d::LineInstance> simulator_line_instances(const std::vector<ToolpathSegment>& segments);
+std::vector<sim3d::LineInstance> simulator_line_instances(const SegmentStore& segments);
 
 // Builds the set when there are 1 to 2,000,000 moves, the GPU is ready and
 // the cache is empty or of another list. True when it built one.

@@ -43,7 +43,7 @@ TEST(SimulatorPane, LineCacheHoldsItsListSoANewListIsNeverMistakenForIt) {
   const std::uint64_t first_id = cache->set.id;
   // The simulator drops its list; the cache keeps it alive, so its address
   // cannot be handed to the next list.
-  std::weak_ptr<const std::vector<ToolpathSegment>> watch = first;
+  std::weak_ptr<const SegmentStore> watch = first;
   first.reset();
   EXPECT_FALSE(watch.expired());
   SegmentList next = make_segment_list(two_moves());

@@ -70,7 +70,7 @@ void ToolpathSimulator::apply_simulator_load_success(SimulatorLoadSuccess succes
   raster_progress = 0.0f;
   raster_sweep_y = 0.0f;
 
-  const std::vector<ToolpathSegment>& list = *segments;
+  const SegmentStore& list = *segments;
   if (raster_preview && list.size() >= kRunningMaxThreshold) {
     float lo = std::numeric_limits<float>::infinity();
     float hi = -std::numeric_limits<float>::infinity();
@@ -134,7 +134,7 @@ void ToolpathSimulator::seek_to_progress(float p) {
     playhead_index = n;
     return;
   }
-  const std::vector<ToolpathSegment>& list = *segments;
+  const SegmentStore& list = *segments;
   float total = 0.0f;
   for (const ToolpathSegment& s : list) total += s.length();
   if (total <= 1e-9f) {
@@ -171,7 +171,7 @@ float ToolpathSimulator::playback_progress() const {
   if (raster_sweep() && playing) return raster_progress;
   const float total = path_length();
   if (total <= 1e-6f) return static_cast<float>(playhead_index) / static_cast<float>(n);
-  const std::vector<ToolpathSegment>& list = *segments;
+  const SegmentStore& list = *segments;
   const std::uint64_t upto = std::min<std::uint64_t>(playhead_index, n);
   float sum = 0.0f;
   for (std::uint64_t i = 0; i < upto; ++i) sum += list[i].length();

@@ -81,7 +81,7 @@ void append_lathe(const LatheProfile& profile, std::vector<CutterVertex>& out, f
 }
 
 std::optional<CutterMesh> cutter_mesh(const MaterialRemovalSimulator& sim) {
-  const std::vector<ToolpathSegment>& segments = *sim.segments;
+  const SegmentStore& segments = *sim.segments;
   if (sim.target_index >= segments.size()) return std::nullopt;
   const CutterPlacement placed = cutter_placement(segments[sim.target_index], sim.target_fraction, sim.unit_scale);
   auto vertices = std::make_shared<std::vector<CutterVertex>>();

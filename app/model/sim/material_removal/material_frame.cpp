@@ -32,7 +32,7 @@ MaterialSize material_size_of(const core::project_store::Project& project) {
 
 namespace material_frame {
 
-float path_length(const std::vector<ToolpathSegment>& segments) {
+float path_length(const SegmentStore& segments) {
   float total = 0.0f;
   for (const ToolpathSegment& s : segments) {
     const float dx = s.end[0] - s.start[0], dy = s.end[1] - s.start[1], dz = s.end[2] - s.start[2];
@@ -296,7 +296,7 @@ MaterialRemovalStockCallback stock_call(MaterialPaneState& pane, const StockCall
   return call;
 }
 
-std::vector<PanePolyline> flat_path_lines(const std::vector<ToolpathSegment>& segments, std::uint64_t target_index,
+std::vector<PanePolyline> flat_path_lines(const SegmentStore& segments, std::uint64_t target_index,
                                           float target_fraction, bool played, bool show_rapids) {
   std::vector<PanePolyline> out;
   const std::uint64_t n = segments.size();

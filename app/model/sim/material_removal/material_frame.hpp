@@ -145,7 +145,7 @@ struct PanePolyline {
 // The moves up to the playhead (all of them before playback has run), the
 // last one cut at the target fraction; runs of one colour that join within
 // 0.0001 make one polyline; rapids only when shown.
-std::vector<PanePolyline> flat_path_lines(const std::vector<ToolpathSegment>& segments, std::uint64_t target_index,
+std::vector<PanePolyline> flat_path_lines(const SegmentStore& segments, std::uint64_t target_index,
                                           float target_fraction, bool played, bool show_rapids);
 
 }  // namespace app::sim::material_removal

@@ -20,7 +20,7 @@ float playback_distance(double frame_interval, float total_length, float speed) 
   return std::isfinite(distance) ? distance : 0.0f;
 }
 
-float common_ball_radius(const std::vector<ToolpathSegment>& segments) {
+float common_ball_radius(const SegmentStore& segments) {
   std::optional<float> first;
   for (const ToolpathSegment& s : segments) {
     if (!s.ball_diameter) continue;

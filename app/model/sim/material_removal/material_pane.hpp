@@ -26,7 +26,7 @@ float playback_distance(double frame_interval, float total_length, float speed);
 
 // Half the ball diameter shared by every ball-nose move (within 1e-4), else
 // 0; 0 also without ball-nose moves.
-float common_ball_radius(const std::vector<ToolpathSegment>& segments);
+float common_ball_radius(const SegmentStore& segments);
 
 // The ball radius kept per loaded list, keyed by the load generation and the
 // list itself so that a new list is never taken for the old one.

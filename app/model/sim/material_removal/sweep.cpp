@@ -366,7 +366,7 @@ DirtyRect apply_stamps(MaterialRemovalSimulator& sim, const std::vector<Stamp>& 
 }
 
 void follow_playhead(MaterialRemovalSimulator& sim, bool hold_rewind, const ApplyOptions& options) {
-  const std::vector<ToolpathSegment>& segments = *sim.segments;
+  const SegmentStore& segments = *sim.segments;
   const std::uint64_t n = segments.size();
   const std::uint64_t ti = std::min(sim.target_index, n);
   const float tf = sim.target_index < n ? sim.target_fraction : 0.0f;
