@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace app::sim {
 
@@ -44,7 +45,7 @@ void ToolpathSimulator::clear() {
 
 void ToolpathSimulator::apply_simulator_load_success(SimulatorLoadSuccess success) {
   float total = 0.0f;
-  for (const ToolpathSegment& s : success.segments) total += s.length();
+  for (const PackedMove& m : success.segments.moves()) total += m.length();
   segments = make_segment_list(std::move(success.segments));
   total_length = total;
   max_spindle = success.max_spindle;
@@ -70,13 +71,13 @@ void ToolpathSimulator::apply_simulator_load_success(SimulatorLoadSuccess succes
   raster_progress = 0.0f;
   raster_sweep_y = 0.0f;
 
-  const SegmentStore& list = *segments;
+  const std::vector<PackedMove>& list = segments->moves();
   if (raster_preview && list.size() >= kRunningMaxThreshold) {
     float lo = std::numeric_limits<float>::infinity();
     float hi = -std::numeric_limits<float>::infinity();
     std::vector<float> running;
     running.reserve(list.size());
-    for (const ToolpathSegment& s : list) {
+    for (const PackedMove& s : list) {
       lo = std::min({lo, s.start[1], s.end[1]});
       hi = std::max({hi, s.start[1], s.end[1]});
       running.push_back(hi);
@@ -97,7 +98,7 @@ void ToolpathSimulator::apply_simulator_load_success(SimulatorLoadSuccess succes
 float ToolpathSimulator::path_length() const {
   if (total_length > 1e-6f) return total_length;
   float sum = 0.0f;
-  for (const ToolpathSegment& s : *segments) sum += s.length();
+  for (const PackedMove& m : segments->moves()) sum += m.length();
   return sum;
 }
 
@@ -134,9 +135,9 @@ void ToolpathSimulator::seek_to_progress(float p) {
     playhead_index = n;
     return;
   }
-  const SegmentStore& list = *segments;
+  const std::vector<PackedMove>& list = segments->moves();
   float total = 0.0f;
-  for (const ToolpathSegment& s : list) total += s.length();
+  for (const PackedMove& m : list) total += m.length();
   if (total <= 1e-9f) {
     const auto k = static_cast<std::uint64_t>(p * static_cast<float>(n));
     playhead_index = std::min(k, n - 1);
@@ -171,7 +172,7 @@ float ToolpathSimulator::playback_progress() const {
   if (raster_sweep() && playing) return raster_progress;
   const float total = path_length();
   if (total <= 1e-6f) return static_cast<float>(playhead_index) / static_cast<float>(n);
-  const SegmentStore& list = *segments;
+  const std::vector<PackedMove>& list = segments->moves();
   const std::uint64_t upto = std::min<std::uint64_t>(playhead_index, n);
   float sum = 0.0f;
   for (std::uint64_t i = 0; i < upto; ++i) sum += list[i].length();
