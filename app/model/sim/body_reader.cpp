@@ -1,6 +1,7 @@
 #include "app/model/sim/body_reader.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -303,7 +304,7 @@ class BodyReader {
     const std::string_view line = trim(raw);
     if (line.empty()) return;
     if (line.front() == '(' || line.front() == ';') {
-      attributes_changed_ = true;
+      others_changed();
       if (!read_tool_comment(st_, line)) read_pass_comment(st_, line);
       return;
     }
@@ -365,7 +366,7 @@ class BodyReader {
         case 'F':
           if (std::isfinite(*value)) {
             st_.feed = *value;
-            attributes_changed_ = true;
+            others_changed();
           }
           break;
         case 'S':
@@ -395,7 +396,7 @@ class BodyReader {
         std::hypot(target[0] - st_.position[0], target[1] - st_.position[1]) > sim_unit_scale()) {
       st_.contour_level.reset();
       st_.hole = false;
-      attributes_changed_ = true;
+      others_changed();
     }
     const bool has_centre = centre_x || centre_y;
     const bool arc = (motion == 2 || motion == 3) && has_centre;
@@ -438,17 +439,30 @@ class BodyReader {
     }
   }
 
+  // A line may have changed an attribute other than the spindle.
+  void others_changed() {
+    attributes_changed_ = true;
+    others_changed_ = true;
+  }
+
   // A move of the given kind with the reader's attributes. The set is
-  // looked up only when a line may have changed it and it differs from the
-  // set of the last move.
+  // looked up only when a line may have changed it. A line that changes
+  // only the spindle (as every line of a raster may) finds the set in a
+  // small memo by spindle value, kept while the other attributes stay.
   PackedMove stamp(SimMoveKind kind) {
     if (attributes_changed_) {
       attributes_changed_ = false;
-      const MoveAttributes now = st_.attributes();
-      if (!has_set_ || !identical_attributes(now, set_)) {
-        set_ = now;
-        set_index_ = out_.segments.intern(now);
-        has_set_ = true;
+      if (others_changed_) {
+        others_changed_ = false;
+        ++others_generation_;
+      }
+      const std::uint32_t slot = st_.spindle ? (*st_.spindle * 0x9e3779b1u) >> 26 : 0;
+      SpindleMemo& memo = spindle_memo_[slot];
+      if (memo.generation == others_generation_ && memo.spindle == st_.spindle) {
+        set_index_ = memo.index;
+      } else {
+        set_index_ = out_.segments.intern(st_.attributes());
+        memo = {others_generation_, st_.spindle, set_index_};
       }
     }
     PackedMove m;
@@ -497,11 +511,18 @@ class BodyReader {
   ContourRunFinder* runs_ = nullptr;
   MergeStretchFinder* stretches_ = nullptr;
   std::size_t handed_ = 0;
-  // The set of the last move and its index in the list's table.
+  // The set of the last move's attributes, and sets by spindle value for
+  // the other attributes of the generation (0: an empty memo slot).
+  struct SpindleMemo {
+    std::uint64_t generation = 0;
+    std::optional<std::uint32_t> spindle;
+    std::uint32_t index = 0;
+  };
   bool attributes_changed_ = true;
-  bool has_set_ = false;
-  MoveAttributes set_;
+  bool others_changed_ = true;
+  std::uint64_t others_generation_ = 0;
   std::uint32_t set_index_ = 0;
+  std::array<SpindleMemo, 64> spindle_memo_{};
 };
 
 }  // namespace

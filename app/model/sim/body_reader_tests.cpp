@@ -118,6 +118,40 @@ TEST(SimBodyReader, SpindleWords) {
   }
 }
 
+// A spindle value met again takes the other attributes in force on its
+// line, whatever changed since it was last seen.
+TEST(SimBodyReader, ARepeatedSpindleValueKeepsTheOtherAttributesOfItsLine) {
+  struct Case {
+    const char* name;
+    const char* text;
+    void (*expected)(MoveAttributes&);
+  };
+  const std::vector<Case> cases = {
+      {"nothing else", "G1 X1 S100\nG1 X2 S200\nG1 X3 S100", [](MoveAttributes&) {}},
+      {"a feed on a line of its own", "G1 X1 S100\nG1 X2 S200\nF500\nG1 X3 S100",
+       [](MoveAttributes& a) { a.feed = 500.0f; }},
+      {"a feed beside the spindle", "G1 X1 S100\nG1 X2 S200\nG1 X3 S100 F500",
+       [](MoveAttributes& a) { a.feed = 500.0f; }},
+      {"a tool comment", "G1 X1 S100\nG1 X2 S200\n(SIM_TOOL_DIAMETER=6)\nG1 X3 S100",
+       [](MoveAttributes& a) { a.tool_diameter = 6.0f; }},
+      {"fill power ended", "(SIM_LASER_FILL_POWER=40)\nG1 X1 S100\nG1 X2 S200\n(SIM_LASER_FILL_POWER=)\nG1 X3 S100",
+       [](MoveAttributes&) {}},
+      {"a level ended by a long rapid", "(Level 3 OnLine)\nG1 X1 S100\nG1 X2 S200\nG0 X50 Y50\nG1 X51 S100",
+       [](MoveAttributes&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<ToolpathSegment> moves = read(c.text);
+    ASSERT_GE(moves.size(), 3u);
+    MoveAttributes expected;
+    expected.spindle = 100;
+    expected.tool_diameter = 3.175f;
+    c.expected(expected);
+    EXPECT_EQ(static_cast<const MoveAttributes&>(moves.back()), expected);
+    EXPECT_EQ(moves[moves.size() - 2].spindle, std::optional<std::uint32_t>(200));
+  }
+}
+
 TEST(SimBodyReader, SpindleAloneAddsNoMoveButCounts) {
   const ParsedBody parsed = read_simulator_body("M3 S12000", 3.0f);
   EXPECT_TRUE(parsed.segments.empty());
