@@ -77,9 +77,11 @@ class RasterViews final : public SimulatorViews {
 };
 
 TEST(SimulateTab, TheLaserSimulatorKeepsItsRasterImageBetweenFrames) {
+  // The views host the slot's texture: they must outlive the simulator that
+  // the memory holds, which gives the texture back when it goes.
+  RasterViews views;
   ui_memory::UiMemory memory;
   state::UiState ui;
-  RasterViews views;
   run_simulate_tab(memory, MachineType::LaserCutter, false, ui, views);
   run_simulate_tab(memory, MachineType::LaserCutter, false, ui, views);
   EXPECT_EQ(views.slot_empty, (std::vector<bool>{true, false}));
