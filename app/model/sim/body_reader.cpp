@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/model/sim/simplify.hpp"
+#include "core/gcode/text/gcode_text.hpp"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -533,6 +534,8 @@ std::optional<float> parse_sim_float(std::string_view text) {
     text.remove_prefix(1);
     if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
   }
+  // Most words are plain decimals, read exactly without the general reader.
+  if (const std::optional<float> plain = core::gcode::text::read_plain_decimal_float(text)) return plain;
   float value = 0.0f;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -156,6 +158,48 @@ TEST(SimBodyReader, SpindleAloneAddsNoMoveButCounts) {
   const ParsedBody parsed = read_simulator_body("M3 S12000", 3.0f);
   EXPECT_TRUE(parsed.segments.empty());
   EXPECT_EQ(parsed.max_spindle, 12000u);
+}
+
+// Plain decimals take a shorter road than other number words; both must
+// give the float the general reader gives, to the bit, around the limits
+// of the short road: digits near 2^24 (a float's whole numbers) and 2^53,
+// 15 and 16 digits, many decimals, values below the normal floats.
+TEST(SimBodyReader, NumberWordsReadAsTheGeneralReaderReadsThem) {
+  const std::vector<std::string> digit_runs = {
+      "0",          "5",          "16777215",        "16777216",        "16777217",         "16777219",
+      "33554431",   "33554433",   "100000005",       "1000000059604645", "100000005960464", "9007199254740993",
+      "123456789012345", "1234567890123456", "999999999999999", "000000000000001", "14012984643248171",
+      "11754942", "117549435", "100000000000000"};
+  std::vector<std::string> words;
+  for (const std::string& digits : digit_runs) {
+    for (std::size_t point = 0; point <= digits.size(); ++point) {
+      std::string word = digits;
+      if (point < digits.size()) word.insert(point, ".");
+      if (point == digits.size()) word += ".";
+      for (const char* sign : {"", "-"}) words.push_back(sign + word);
+      words.push_back(word.substr(0, point));
+    }
+  }
+  for (const char* word : {"0.00000000000000000000000000000000000001", "-0", "-0.0", ".5", "-.5", "1e3", "2.5E-3",
+                           "1e999", "nan", "inf", "-", ".", "1.2.3", "--1", "1-", "0x10", " 1", "1 "}) {
+    words.push_back(word);
+  }
+  for (const std::string& word : words) {
+    SCOPED_TRACE(word);
+    float expected = 0.0f;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), expected);
+    const std::optional<float> read = parse_sim_float(word);
+    if (word.empty() || ec != std::errc() || end != word.data() + word.size()) {
+      EXPECT_FALSE(read.has_value());
+      continue;
+    }
+    ASSERT_TRUE(read.has_value());
+    if (std::isnan(expected)) {
+      EXPECT_TRUE(std::isnan(*read));
+    } else {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(*read), std::bit_cast<std::uint32_t>(expected));
+    }
+  }
 }
 
 TEST(SimBodyReader, WordsMustBeSeparated) {
