@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -23,7 +24,12 @@ namespace {
 constexpr float kTwoPi = 6.2831855f;
 constexpr std::string_view kParsing = "Parsing toolpath\u2026";
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+// Blank, tab, line feed, vertical tab, form feed, carriage return: one
+// comparison for the bytes above the blank, which most are.
+bool is_space(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= ' ' && ((std::uint64_t{0x100003E00} >> byte) & 1u) != 0;
+}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
@@ -365,7 +371,8 @@ class BodyReader {
           if (std::isfinite(*value)) centre_y = st_.position[1] + *value;
           break;
         case 'F':
-          if (std::isfinite(*value)) {
+          // A feed repeated on every line changes nothing.
+          if (std::isfinite(*value) && std::bit_cast<std::uint32_t>(*value) != std::bit_cast<std::uint32_t>(st_.feed)) {
             st_.feed = *value;
             others_changed();
           }
@@ -395,9 +402,13 @@ class BodyReader {
 
     if (motion == 0 && !st_.waiting_for_first_cut &&
         std::hypot(target[0] - st_.position[0], target[1] - st_.position[1]) > sim_unit_scale()) {
-      st_.contour_level.reset();
+      // Only a level ended changes the set; rapids between the rows of a
+      // raster end none.
+      if (st_.contour_level) {
+        st_.contour_level.reset();
+        others_changed();
+      }
       st_.hole = false;
-      others_changed();
     }
     const bool has_centre = centre_x || centre_y;
     const bool arc = (motion == 2 || motion == 3) && has_centre;

@@ -140,6 +140,10 @@ TEST(SimBodyReader, ARepeatedSpindleValueKeepsTheOtherAttributesOfItsLine) {
        [](MoveAttributes&) {}},
       {"a level ended by a long rapid", "(Level 3 OnLine)\nG1 X1 S100\nG1 X2 S200\nG0 X50 Y50\nG1 X51 S100",
        [](MoveAttributes&) {}},
+      {"a level ended by an earlier rapid",
+       "(Level 3 OnLine)\nG1 X1 S100\nG0 X50 Y50\nG1 X51 S200\nG0 X0 Y0\nG1 X1 S100", [](MoveAttributes&) {}},
+      {"the same feed again", "G1 X1 S100 F500\nG1 X2 S200 F500\nG1 X3 S100 F500",
+       [](MoveAttributes& a) { a.feed = 500.0f; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,6 +156,14 @@ TEST(SimBodyReader, ARepeatedSpindleValueKeepsTheOtherAttributesOfItsLine) {
     EXPECT_EQ(static_cast<const MoveAttributes&>(moves.back()), expected);
     EXPECT_EQ(moves[moves.size() - 2].spindle, std::optional<std::uint32_t>(200));
   }
+}
+
+// A feed of the other zero is a change: the set of the line holds it.
+TEST(SimBodyReader, AFeedOfTheOtherZeroIsKept) {
+  const std::vector<ToolpathSegment> moves = read("G1 X1 S100 F0\nG1 X2 S200\nG1 X3 S100 F-0");
+  ASSERT_EQ(moves.size(), 3u);
+  EXPECT_FALSE(std::signbit(moves[0].feed));
+  EXPECT_TRUE(std::signbit(moves[2].feed));
 }
 
 TEST(SimBodyReader, SpindleAloneAddsNoMoveButCounts) {
@@ -204,6 +216,24 @@ TEST(SimBodyReader, NumberWordsReadAsTheGeneralReaderReadsThem) {
 
 TEST(SimBodyReader, WordsMustBeSeparated) {
   EXPECT_TRUE(read("G1 X1Y2").empty());
+  // Only the six ASCII blanks part words (a line feed parts lines, the
+  // next then moving on in G1): every other byte, NUL and those past 0x7f
+  // among them, joins X1 and Y2 into one word that reads as no number.
+  for (int byte = 0; byte < 256; ++byte) {
+    SCOPED_TRACE(byte);
+    const char c = static_cast<char>(byte);
+    std::string text = "G1 X1";
+    text += c;
+    text += "Y2";
+    const std::vector<ToolpathSegment> moves = read(text);
+    const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    if (blank) {
+      ASSERT_FALSE(moves.empty());
+      EXPECT_EQ(moves.back().end, (Vec3{1.0f, 2.0f, 0.0f}));
+    } else {
+      EXPECT_TRUE(moves.empty());
+    }
+  }
 }
 
 TEST(SimBodyReader, RepeatedTargetAddsOneMove) { EXPECT_EQ(read("G1 X5 Y5\nG1 X5 Y5").size(), 1u); }
