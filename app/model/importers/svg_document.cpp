@@ -353,12 +353,12 @@ class PathBuilder {
     steps_.clear();
   }
 
-  void move(RawPoint p) {
+  [[gnu::always_inline]] void move(RawPoint p) {
     Point* out = push(StepKind::move);
     out[0] = transform_.apply(p.x, p.y);
     start_ = current_ = p;
   }
-  void line(RawPoint p) {
+  [[gnu::always_inline]] void line(RawPoint p) {
     ensure_started();
     Point* out = push(StepKind::line);
     out[0] = transform_.apply(p.x, p.y);
@@ -371,7 +371,7 @@ class PathBuilder {
     out[1] = transform_.apply(p.x, p.y);
     current_ = p;
   }
-  void cubic(RawPoint c1, RawPoint c2, RawPoint p) {
+  [[gnu::always_inline]] void cubic(RawPoint c1, RawPoint c2, RawPoint p) {
     ensure_started();
     Point* out = push(StepKind::cubic);
     out[0] = transform_.apply(c1.x, c1.y);
@@ -394,7 +394,7 @@ class PathBuilder {
 
  private:
   // A new step of `kind`, its points (all zero) to be written.
-  Point* push(StepKind kind) {
+  [[gnu::always_inline]] Point* push(StepKind kind) {
     PathStep& step = steps_.emplace_back();
     step.kind = kind;
     started_ = true;
@@ -704,6 +704,17 @@ class Attributes {
 double length_attr(const Attributes& attributes, Attr which, double reference, double fallback = 0.0) {
   const char* value = attributes.find(which);
   if (value == nullptr) return fallback;
+  // The usual form, a bare whole number of at most 9 digits, is its value
+  // at once; anything else (spaces, a sign, a point, an exponent, a unit,
+  // more digits) is read in full.
+  std::uint32_t whole = 0;
+  int digits = 0;
+  for (; digits < 9; ++digits) {
+    const unsigned digit = static_cast<unsigned char>(value[digits] - '0');
+    if (digit >= 10) break;
+    whole = whole * 10 + digit;
+  }
+  if (digits > 0 && value[digits] == '\0') return static_cast<double>(whole);
   return parse_length(value, reference).value_or(fallback);
 }
 

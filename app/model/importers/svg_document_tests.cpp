@@ -50,6 +50,23 @@ TEST(SvgLengths, UnitsInAnyCaseAndSpacing) {
   for (const auto& row : rows) EXPECT_DOUBLE_EQ(width_of(row.text), row.width) << row.text;
 }
 
+TEST(SvgLengths, BareWholeNumbersAndWhatFollowsThem) {
+  // Bare whole numbers are taken at once up to 9 digits; rows either side
+  // of that, and digits followed by anything at all, which must still be
+  // read in full (100 user units stand for a length that cannot be read).
+  const struct {
+    const char* text;
+    double width;
+  } rows[] = {
+      {"1", 1.0},         {"0012", 12.0},         {"123456789", 123456789.0}, {"999999999", 999999999.0},
+      {"1234567890", 1234567890.0},                {"4294967296", 4294967296.0},
+      {"9999999999", 9999999999.0},                {"12345678901234", 12345678901234.0},
+      {"12.", 12.0},      {"12.5", 12.5},         {"12e1", 120.0},          {"12 ", 12.0},
+      {"12x", 100.0},     {"12mm", 12.0 * 96.0 / 25.4},                      {"", 100.0},
+  };
+  for (const auto& row : rows) EXPECT_EQ(width_of(row.text), row.width) << row.text;
+}
+
 TEST(SvgDrawingTags, CountsTagsOpeningPathsAndBasicShapes) {
   const struct {
     const char* text;
