@@ -114,7 +114,16 @@ class NumberCursor {
   // 15 of them after the point) without an exponent, is read here and is
   // one division of two exact doubles (see number_in_full); any other is
   // read again in full.
-  [[gnu::always_inline]] std::optional<double> number() {
+  std::optional<double> number() {
+    double value = 0.0;
+    if (!read(value)) return std::nullopt;
+    return value;
+  }
+
+  // As number(), into `out` (left alone when no number is there): without
+  // the optional, which the path reader's loop would otherwise carry
+  // through memory.
+  [[gnu::always_inline]] bool read(double& out) {
     skip_separators();
     const std::size_t n = text_.size();
     const char* const s = text_.data();
@@ -140,19 +149,22 @@ class NumberCursor {
       fraction_digits = i - fraction_start;
       digit_count += fraction_digits;
     }
-    if (digit_count == 0) return std::nullopt;
+    if (digit_count == 0) return false;
     const char next = i < n ? s[i] : '\0';
     if ((next | 0x20) == 'e' || digit_count > kMostShortDigits) {
       std::size_t end = pos_;
       const std::optional<double> value = number_in_full(text_, pos_, end);
       pos_ = end;
-      return value;
+      if (!value) return false;
+      out = *value;
+      return true;
     }
     pos_ = i;
     // Below 2^53, so a signed conversion, one instruction, is exact.
     const double whole = static_cast<double>(static_cast<std::int64_t>(digits));
     const double value = fraction_digits == 0 ? whole : whole / kPowers[fraction_digits];
-    return negative ? -value : value;
+    out = negative ? -value : value;
+    return true;
   }
 
   // An arc flag: a single '0' or '1', which may be packed with what follows.
@@ -504,38 +516,36 @@ void read_path_data(std::string_view data, PathBuilder& path) {
         path.close();
         break;
       case 'M': {
-        const auto x = in.number();
-        const auto y = x ? in.number() : std::nullopt;
-        if (!y) return;
-        path.move(pt(*x, *y));
+        double x = 0.0;
+        double y = 0.0;
+        if (!in.read(x) || !in.read(y)) return;
+        path.move(pt(x, y));
         have_start = true;
         break;
       }
       case 'L': {
-        const auto x = in.number();
-        const auto y = x ? in.number() : std::nullopt;
-        if (!y) return;
-        path.line(pt(*x, *y));
+        double x = 0.0;
+        double y = 0.0;
+        if (!in.read(x) || !in.read(y)) return;
+        path.line(pt(x, y));
         break;
       }
       case 'H': {
-        const auto x = in.number();
-        if (!x) return;
-        path.line({relative ? cur.x + *x : *x, cur.y});
+        double x = 0.0;
+        if (!in.read(x)) return;
+        path.line({relative ? cur.x + x : x, cur.y});
         break;
       }
       case 'V': {
-        const auto y = in.number();
-        if (!y) return;
-        path.line({cur.x, relative ? cur.y + *y : *y});
+        double y = 0.0;
+        if (!in.read(y)) return;
+        path.line({cur.x, relative ? cur.y + y : y});
         break;
       }
       case 'C': {
         std::array<double, 6> v{};
         for (double& n : v) {
-          const auto got = in.number();
-          if (!got) return;
-          n = *got;
+          if (!in.read(n)) return;
         }
         const RawPoint c2 = pt(v[2], v[3]);
         path.cubic(pt(v[0], v[1]), c2, pt(v[4], v[5]));
@@ -545,9 +555,7 @@ void read_path_data(std::string_view data, PathBuilder& path) {
       case 'S': {
         std::array<double, 4> v{};
         for (double& n : v) {
-          const auto got = in.number();
-          if (!got) return;
-          n = *got;
+          if (!in.read(n)) return;
         }
         const bool follows_cubic = last_command == 'C' || last_command == 'S';
         const RawPoint c1 = follows_cubic ? RawPoint{2 * cur.x - last_control.x, 2 * cur.y - last_control.y} : cur;
@@ -559,9 +567,7 @@ void read_path_data(std::string_view data, PathBuilder& path) {
       case 'Q': {
         std::array<double, 4> v{};
         for (double& n : v) {
-          const auto got = in.number();
-          if (!got) return;
-          n = *got;
+          if (!in.read(n)) return;
         }
         const RawPoint q = pt(v[0], v[1]);
         path.quad(q, pt(v[2], v[3]));
@@ -569,25 +575,26 @@ void read_path_data(std::string_view data, PathBuilder& path) {
         break;
       }
       case 'T': {
-        const auto x = in.number();
-        const auto y = x ? in.number() : std::nullopt;
-        if (!y) return;
+        double x = 0.0;
+        double y = 0.0;
+        if (!in.read(x) || !in.read(y)) return;
         const bool follows_quad = last_command == 'Q' || last_command == 'T';
         const RawPoint q = follows_quad ? RawPoint{2 * cur.x - last_control.x, 2 * cur.y - last_control.y} : cur;
-        path.quad(q, pt(*x, *y));
+        path.quad(q, pt(x, y));
         last_control = q;
         break;
       }
       case 'A': {
-        const auto rx = in.number();
-        const auto ry = rx ? in.number() : std::nullopt;
-        const auto rot = ry ? in.number() : std::nullopt;
-        const auto large = rot ? in.flag() : std::nullopt;
+        double rx = 0.0;
+        double ry = 0.0;
+        double rot = 0.0;
+        if (!in.read(rx) || !in.read(ry) || !in.read(rot)) return;
+        const auto large = in.flag();
         const auto sweep = large ? in.flag() : std::nullopt;
-        const auto x = sweep ? in.number() : std::nullopt;
-        const auto y = x ? in.number() : std::nullopt;
-        if (!y) return;
-        path.arc(*rx, *ry, *rot, *large, *sweep, pt(*x, *y));
+        double x = 0.0;
+        double y = 0.0;
+        if (!sweep || !in.read(x) || !in.read(y)) return;
+        path.arc(rx, ry, rot, *large, *sweep, pt(x, y));
         break;
       }
       default:
