@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <span>
 #include <utility>
 
 namespace app::importers::svg_document {
@@ -357,13 +358,12 @@ struct RawPoint {
   double y = 0.0;
 };
 
-// Collects steps into `steps` (emptied first, its room kept): read in the
-// path's own coordinates (doubles), stored through the path's transform.
+// Collects steps, read in the path's own coordinates (doubles) and stored
+// through the path's transform. `steps` is room kept from path to path:
+// its size is the room, not the count; the steps made are steps().
 class PathBuilder {
  public:
-  PathBuilder(const Affine& transform, std::vector<PathStep>& steps) : transform_(transform), steps_(steps) {
-    steps_.clear();
-  }
+  PathBuilder(const Affine& transform, std::vector<PathStep>& steps) : transform_(transform), steps_(steps) {}
 
   [[gnu::always_inline]] void move(RawPoint p) {
     Point* out = push(StepKind::move);
@@ -393,12 +393,16 @@ class PathBuilder {
   }
   void close() {
     if (!started_) return;
-    steps_.push_back(PathStep{StepKind::close, {}});
+    slot().kind = StepKind::close;
     current_ = start_;
     closed_ = true;
   }
   RawPoint current() const { return current_; }
-  void reserve(std::size_t steps) { steps_.reserve(steps); }
+  void reserve(std::size_t steps) {
+    if (steps_.size() < count_ + steps) steps_.resize(count_ + steps);
+  }
+  // The steps made so far.
+  std::span<const PathStep> steps() const { return {steps_.data(), count_}; }
 
   // An elliptical arc from the current point, as cubics of at most a
   // quarter turn each.
@@ -407,12 +411,21 @@ class PathBuilder {
  private:
   // A new step of `kind`, its points (all zero) to be written.
   [[gnu::always_inline]] Point* push(StepKind kind) {
-    PathStep& step = steps_.emplace_back();
+    PathStep& step = slot();
     step.kind = kind;
     started_ = true;
     closed_ = false;
     return step.points;
   }
+  // The next step, cleared. The room is grown out of line, seldom; the
+  // vector's own growth, called for every step, cost more than the step.
+  [[gnu::always_inline]] PathStep& slot() {
+    if (count_ == steps_.size()) [[unlikely]] grow();
+    PathStep& step = steps_[count_++];
+    step = PathStep{};
+    return step;
+  }
+  [[gnu::noinline]] void grow() { steps_.resize(std::max<std::size_t>(16, 2 * steps_.size())); }
   // A drawing step right after a close starts again at the subpath's start.
   void ensure_started() {
     if (closed_) move(start_);
@@ -420,6 +433,7 @@ class PathBuilder {
 
   Affine transform_;
   std::vector<PathStep>& steps_;
+  std::size_t count_ = 0;
   RawPoint start_{};
   RawPoint current_{};
   bool started_ = false;
@@ -1035,7 +1049,7 @@ class Walker {
     } else {
       points_path(path, attributes.value(Attr::points), tag == Tag::polygon);
     }
-    if (!steps_.empty()) sink_.path(steps_, here.visible);
+    if (!path.steps().empty()) sink_.path(path.steps(), here.visible);
   }
 
   void image(const Attributes& attributes, const Inherited& here) {
@@ -1150,6 +1164,7 @@ std::vector<PathStep> parse_path_data(std::string_view data) {
   std::vector<PathStep> steps;
   PathBuilder path{Affine{}, steps};
   read_path_data(data, path);
+  steps.resize(path.steps().size());
   return steps;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace app::importers::svg_document {
@@ -122,6 +123,51 @@ TEST(SvgNumbers, PackedAndUnusualFormsInPathData) {
       EXPECT_EQ(steps[i].points[0].y, row.points[i].y) << row.name << " step " << i;
     }
   }
+}
+
+// A path of `lines` lines from the origin, closed when asked.
+std::string line_path(int lines, bool closed) {
+  std::string d = "M0 0";
+  for (int i = 1; i <= lines; ++i) d += " L" + std::to_string(i) + " " + std::to_string(i % 7);
+  if (closed) d += " Z";
+  return d;
+}
+
+TEST(SvgPaths, EachPathKeepsItsOwnStepsWhateverCameBefore) {
+  // Paths one after another, shorter after longer and longer than any
+  // before, each read into the room the previous ones left: every path
+  // has its own steps and no more, as read alone.
+  const std::vector<std::string> data{line_path(2, false), line_path(40, true), "M5 5 C1 2 3 4 5 6",
+                                      line_path(1, false), line_path(100, false), "M1 1 Q2 2 3 3 Z L4 4",
+                                      line_path(15, false)};
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
+  for (const std::string& d : data) svg += "<path d=\"" + d + "\"/>";
+  svg += "</svg>";
+  const auto document = read_svg_document(svg);
+  ASSERT_TRUE(document.ok()) << document.message();
+  ASSERT_EQ(document->nodes.size(), data.size());
+  for (std::size_t n = 0; n < data.size(); ++n) {
+    const auto* path = std::get_if<SvgPath>(&document->nodes[n].value);
+    ASSERT_NE(path, nullptr) << data[n];
+    const std::vector<PathStep> alone = parse_path_data(data[n]);
+    ASSERT_EQ(path->steps.size(), alone.size()) << data[n];
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+      EXPECT_EQ(path->steps[i].kind, alone[i].kind) << data[n] << " step " << i;
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(path->steps[i].points[k].x, alone[i].points[k].x) << data[n] << " step " << i;
+        EXPECT_EQ(path->steps[i].points[k].y, alone[i].points[k].y) << data[n] << " step " << i;
+      }
+    }
+  }
+  // Read alone, the steps are as written: a close, then a line that starts
+  // again at the subpath's start.
+  const std::vector<PathStep> reopened = parse_path_data("M1 1 Q2 2 3 3 Z L4 4");
+  ASSERT_EQ(reopened.size(), 5u);
+  EXPECT_EQ(reopened[2].kind, StepKind::close);
+  EXPECT_EQ(reopened[3].kind, StepKind::move);
+  EXPECT_EQ(reopened[3].points[0].x, 1.0f);
+  EXPECT_EQ(reopened[4].points[0].x, 4.0f);
+  EXPECT_EQ(parse_path_data(line_path(100, false)).size(), 101u);
 }
 
 }  // namespace svg_document_tests
