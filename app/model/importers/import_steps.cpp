@@ -32,6 +32,9 @@ Point map_point(Point p, float sx, float sy, float k, float tx, float ty) {
 // Rounded to the nearest whole number, halves away from zero.
 std::size_t round_index(float value) { return static_cast<std::size_t>(std::round(value)); }
 
+void move_import_geometry(core::drawing::ShapeGeometry& geometry, float sx, float sy, float k, float tx, float ty,
+                          bool orient);
+
 }  // namespace
 
 namespace {
@@ -303,25 +306,61 @@ void ImportBatch::reserve(std::size_t expected) {
 }
 
 bool ImportBatch::add_polyline(std::vector<Point> points) {
-  std::optional<core::drawing::Polyline> polyline = import_polyline(std::move(points));
-  if (!polyline) return false;
-  return add_geometry(std::move(*polyline));
+  if (points.size() > kMaxImportPolylinePoints) points = decimate_polyline_uniform(points, kMaxImportPolylinePoints);
+  if (points.size() < 2) return false;
+  for (const Point& p : points) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+  }
+  // Made where it is kept, its direction left until the batch is moved,
+  // oriented or appended: found now, it would be found again after the move.
+  // Its rotation is 0 and it has no corners, so there is nothing to wrap.
+  Shape& shape = shapes_.emplace_back();
+  shape.name = import_name_;
+  shape.layer_index = layer_index_;
+  shape.vector_group_id = vector_group_id_;
+  shape.geometry_revision = 0;
+  auto& polyline = shape.geometry.emplace<core::drawing::Polyline>();
+  polyline.points = std::move(points);
+  polyline.start_point_index = 0;
+  polylines_unoriented_ = true;
+  return true;
 }
 
 void ImportBatch::scale_translate(float sx, float sy, float k, float tx, float ty) {
-  for (Shape& shape : shapes_) scale_translate_import_geometry(shape.geometry, sx, sy, k, tx, ty);
+  for (Shape& shape : shapes_) move_import_geometry(shape.geometry, sx, sy, k, tx, ty, true);
+  polylines_unoriented_ = false;
+  paths_unoriented_ = false;
+}
+
+void ImportBatch::scale_translate_unoriented(float sx, float sy, float k, float tx, float ty) {
+  for (Shape& shape : shapes_) move_import_geometry(shape.geometry, sx, sy, k, tx, ty, false);
+  if (shapes_.empty()) return;
+  polylines_unoriented_ = true;
+  paths_unoriented_ = true;
+}
+
+void ImportBatch::orient_polylines() {
+  if (!polylines_unoriented_) return;
+  for (Shape& shape : shapes_) {
+    if (auto* line = std::get_if<core::drawing::Polyline>(&shape.geometry)) line->clockwise = ring_is_clockwise(line->points);
+  }
+  polylines_unoriented_ = false;
 }
 
 void ImportBatch::orient_joined_paths() {
+  orient_polylines();
   for (Shape& shape : shapes_) {
     auto* path = std::get_if<core::drawing::JoinedPath>(&shape.geometry);
     if (path == nullptr) continue;
     if (const std::optional<bool> clockwise = joined_path_is_clockwise(path->segments)) path->clockwise = *clockwise;
   }
+  paths_unoriented_ = false;
 }
 
 void ImportBatch::append_to(Project& project) {
   if (shapes_.empty()) return;
+  if (paths_unoriented_) orient_joined_paths();
+  orient_polylines();
   project.drawing().add_shapes_as_one_step(std::move(shapes_), project.undo_manager());
   shapes_.clear();
   project.has_unsaved_changes = true;
@@ -408,8 +447,12 @@ Shape scale_translate_import_shape(const Shape& shape, float sx, float sy, float
   return out;
 }
 
-void scale_translate_import_geometry(core::drawing::ShapeGeometry& geometry, float sx, float sy, float k, float tx,
-                                     float ty) {
+namespace {
+
+// scale_translate_import_geometry, the orientation of polylines and joined
+// paths found again only when `orient` is set.
+void move_import_geometry(core::drawing::ShapeGeometry& geometry, float sx, float sy, float k, float tx, float ty,
+                          bool orient) {
   std::visit(
       [&](auto& g) {
         using G = std::decay_t<decltype(g)>;
@@ -427,7 +470,7 @@ void scale_translate_import_geometry(core::drawing::ShapeGeometry& geometry, flo
         } else if constexpr (std::is_same_v<G, core::drawing::Polyline>) {
           for (Point& p : g.points) p = map_point(p, sx, sy, k, tx, ty);
           for (auto& entry : g.corner_fillets) entry.second *= k;
-          g.clockwise = ring_is_clockwise(g.points);
+          if (orient) g.clockwise = ring_is_clockwise(g.points);
         } else if constexpr (std::is_same_v<G, core::drawing::JoinedPath>) {
           for (core::drawing::JoinedPathSegment& segment : g.segments) {
             if (auto* line = std::get_if<core::drawing::LineSegment>(&segment)) {
@@ -441,10 +484,18 @@ void scale_translate_import_geometry(core::drawing::ShapeGeometry& geometry, flo
               arc.radius *= k;
             }
           }
+          if (!orient) return;
           if (const std::optional<bool> clockwise = joined_path_is_clockwise(g.segments)) g.clockwise = *clockwise;
         }
       },
       geometry);
+}
+
+}  // namespace
+
+void scale_translate_import_geometry(core::drawing::ShapeGeometry& geometry, float sx, float sy, float k, float tx,
+                                     float ty) {
+  move_import_geometry(geometry, sx, sy, k, tx, ty, true);
 }
 
 void transform_new_shapes(Project& project, std::size_t first, float sx, float sy, float k, float tx, float ty) {

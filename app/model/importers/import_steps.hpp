@@ -80,7 +80,8 @@ class ImportBatch {
   ImportBatch(const core::project_store::Project& project, std::string import_name, std::uint32_t vector_group_id);
 
   // As add_import_shape_geometry and add_import_polyline_shape, but kept
-  // in the batch.
+  // in the batch. A polyline's `clockwise` is set once the batch is moved,
+  // oriented or appended, from where its points are then.
   bool add_geometry(core::drawing::ShapeGeometry geometry);
   bool add_polyline(std::vector<Point> points);
 
@@ -95,8 +96,14 @@ class ImportBatch {
   // Moves and scales every shape of the batch as transform_new_shapes does.
   void scale_translate(float sx, float sy, float k, float tx, float ty);
 
+  // The same move for one that another move follows: the polylines and
+  // joined paths are oriented by whatever next moves, orients or appends
+  // the batch, as they would be there, and not here as well.
+  void scale_translate_unoriented(float sx, float sy, float k, float tx, float ty);
+
   // Sets the orientation of every joined path from where it is now, as
-  // moving it does, for joined paths gathered without one.
+  // moving it does, for joined paths gathered without one; polylines not
+  // oriented yet are too.
   void orient_joined_paths();
 
   // Adds the shapes to the active sheet in order as one undo step, and
@@ -108,6 +115,12 @@ class ImportBatch {
   std::uint64_t layer_index_;
   std::uint32_t vector_group_id_;
   std::vector<core::drawing::Shape> shapes_;
+  // Polylines whose direction is not set yet (added, or moved unoriented),
+  // and joined paths moved unoriented.
+  bool polylines_unoriented_ = false;
+  bool paths_unoriented_ = false;
+
+  void orient_polylines();
 };
 
 // The extremes of the shapes' boxes (Shape::bounding_box), leaving out a

@@ -225,6 +225,65 @@ TEST(ImportBatch, StoresWhatAddingThenMovingLeavesAndUndoesAsOneStep) {
   EXPECT_EQ(project.drawing().shapes(), placed);
 }
 
+// However the batch leaves, its polylines end up with the direction of the
+// points they are stored with, and its joined paths with theirs once the
+// batch has been moved or oriented (their flag is the caller's before).
+TEST(ImportBatch, PolylinesAndJoinedPathsAreOrientedWhereTheBatchLeavesThem) {
+  struct Case {
+    const char* name;
+    void (*leave)(ImportBatch&);
+    bool joined_oriented;
+  };
+  const Case cases[] = {
+      {"appended as added", [](ImportBatch&) {}, false},
+      {"oriented", [](ImportBatch& b) { b.orient_joined_paths(); }, true},
+      {"moved", [](ImportBatch& b) { b.scale_translate(5, 5, -2, 1, 1); }, true},
+      {"moved unoriented", [](ImportBatch& b) { b.scale_translate_unoriented(5, 5, -2, 1, 1); }, true},
+      {"moved unoriented, then oriented",
+       [](ImportBatch& b) {
+         b.scale_translate_unoriented(0, 0, 0.5f, 0, 0);
+         b.orient_joined_paths();
+       },
+       true},
+      {"moved unoriented, then moved",
+       [](ImportBatch& b) {
+         b.scale_translate_unoriented(0, 0, 0.5f, 0, 0);
+         b.scale_translate(5, 5, 3, -1, 2);
+       },
+       true},
+      {"oriented, then added to",
+       [](ImportBatch& b) {
+         b.orient_joined_paths();
+         ASSERT_TRUE(b.add_polyline({{0, 0}, {0, 4}, {4, 4}}));
+       },
+       true},
+  };
+  core::drawing::JoinedPath joined = std::get<core::drawing::JoinedPath>(mixed_import_geometry()[1]);
+  const std::optional<bool> joined_clockwise = joined_path_is_clockwise(joined.segments);
+  ASSERT_TRUE(joined_clockwise.has_value());
+  joined.clockwise = !*joined_clockwise;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project project;
+    ImportBatch batch(project, "logo", 4);
+    ASSERT_TRUE(batch.add_polyline({{0, 0}, {0, 10}, {10, 10}}));  // clockwise
+    ASSERT_TRUE(batch.add_polyline({{0, 0}, {10, 0}, {10, 10}}));  // anticlockwise
+    ASSERT_TRUE(batch.add_geometry(joined));
+    c.leave(batch);
+    batch.append_to(project);
+    const auto& shapes = project.drawing().shapes();
+    ASSERT_GE(shapes.size(), 3u);
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+      if (const auto* line = std::get_if<Polyline>(&shapes[i].geometry)) {
+        EXPECT_EQ(line->clockwise, ring_is_clockwise(line->points)) << i;
+      }
+    }
+    EXPECT_TRUE(std::get<Polyline>(shapes[0].geometry).clockwise);
+    const auto& path = std::get<core::drawing::JoinedPath>(shapes[2].geometry);
+    EXPECT_EQ(path.clockwise, c.joined_oriented ? joined_path_is_clockwise(path.segments).value() : joined.clockwise);
+  }
+}
+
 // Redo gives back the run as the import left it, also when a shape of it
 // was changed inside the import after the batch was appended, with a step
 // of its own or none.

@@ -318,8 +318,13 @@ core_types::Result<bool> import_svg_into_project(Project& project, RasterFillIns
   batch.reserve(svg_document::count_drawing_tags(*bytes));
   const std::vector<SvgNode> images = walk_into(std::move(source).value(), batch);
   if (batch.size() == 0) return raster_fallback(project, rasters, images);
-  batch.scale_translate(0.0f, 0.0f, unit_factor(project), 0.0f, 0.0f);
-  if (placement != nullptr) *placement = place_import_batch_at_real_size(project, batch);
+  if (placement != nullptr) {
+    // Oriented once, where the placement leaves the shapes.
+    batch.scale_translate_unoriented(0.0f, 0.0f, unit_factor(project), 0.0f, 0.0f);
+    *placement = place_import_batch_at_real_size(project, batch);
+  } else {
+    batch.scale_translate(0.0f, 0.0f, unit_factor(project), 0.0f, 0.0f);
+  }
   batch.append_to(project);
   return false;
 }
