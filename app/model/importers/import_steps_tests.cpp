@@ -550,6 +550,20 @@ core::drawing::JoinedPathSegment arc_piece(float cx, float cy, float r, float a0
   return arc;
 }
 
+// Where the i-th of the nearly closed random paths lies: its distance from
+// the origin, its size, and how far its way back strays from its way out.
+struct NearPathScale {
+  float offset;
+  float size;
+  float wobble;
+};
+NearPathScale near_path_scale(int i, std::mt19937& random, std::uniform_real_distribution<float>& unit) {
+  const float offsets[] = {0.0f, 300.0f, 20000.0f};
+  const float sizes[] = {0.001f, 1.0f, 80.0f};
+  const float size = sizes[(i / 3) % 3];
+  return {offsets[i % 3], size, size * (i % 2 == 0 ? 1e-6f : 1e-2f) * unit(random)};
+}
+
 TEST(JoinedPathIsClockwise, MatchesTheSampledRing) {
   constexpr float kHalf = 1.5707964f;
   constexpr float kPi = 3.1415927f;
@@ -588,13 +602,10 @@ TEST(JoinedPathIsClockwise, MatchesTheSampledRing) {
   // have areas within the sum's rounding.
   std::mt19937 random(111);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  const float offsets[] = {0.0f, 300.0f, 20000.0f};
-  const float sizes[] = {0.001f, 1.0f, 80.0f};
   int mismatches = 0;
   for (int i = 0; i < 3000; ++i) {
-    const float offset = offsets[i % 3];
-    const float size = sizes[(i / 3) % 3];
-    const float wobble = size * (i % 2 == 0 ? 1e-6f : 1e-2f) * unit(random);
+    const NearPathScale scale = near_path_scale(i, random, unit);
+    const float offset = scale.offset, size = scale.size, wobble = scale.wobble;
     std::vector<core::drawing::JoinedPathSegment> out;
     Point cursor{offset + size * unit(random), offset + size * unit(random)};
     const Point start = cursor;
@@ -685,13 +696,10 @@ TEST(JoinedPathIsClockwise, PathsOfLinesAndSingleArcsMatchTheSampledRing) {
   // that many of them have areas within the sum's rounding.
   std::mt19937 random(1111);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  const float offsets[] = {0.0f, 300.0f, 20000.0f};
-  const float sizes[] = {0.001f, 1.0f, 80.0f};
   int mismatches = 0;
   for (int i = 0; i < 3000; ++i) {
-    const float offset = offsets[i % 3];
-    const float size = sizes[(i / 3) % 3];
-    const float wobble = size * (i % 2 == 0 ? 1e-6f : 1e-2f) * unit(random);
+    const NearPathScale scale = near_path_scale(i, random, unit);
+    const float offset = scale.offset, size = scale.size, wobble = scale.wobble;
     const auto near = [&] { return Point{offset + size * unit(random), offset + size * unit(random)}; };
     const Point start = near();
     const Point bend = near();
