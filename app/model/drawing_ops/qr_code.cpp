@@ -313,10 +313,6 @@ bool follow_moved_qr_group_records(core::drawing::Drawing& drawing, const std::v
 
 }  // namespace
 
-void sync_qr_code_groups_after_shape_drag(Project& project, const std::vector<std::size_t>& moved) {
-  if (follow_moved_qr_group_records(project.drawing(), moved, nullptr)) project.has_unsaved_changes = true;
-}
-
 void sync_qr_code_groups_after_shape_drag(core::drawing::Drawing& drawing, const std::vector<std::size_t>& moved,
                                           core::undo_manager::UndoManager& steps) {
   (void)follow_moved_qr_group_records(drawing, moved, &steps);

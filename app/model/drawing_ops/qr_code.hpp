@@ -111,18 +111,16 @@ void sync_qr_edit_draft_after_shape_drag(const core::project_store::Project& pro
 
 // After shapes were moved: the record of each QR group met among them (once
 // a group) takes its shapes' box centre, and, unless the code is turned,
-// the size measured from the box.
-void sync_qr_code_groups_after_shape_drag(core::project_store::Project& project,
-                                          const std::vector<std::size_t>& moved);
-// The same on a drawing, each record it changes recorded in `steps`, so that
-// the change goes with the move's own undo step.
+// the size measured from the box. Each record it changes is recorded in
+// `steps`, so that the change goes with the move's own undo step.
 void sync_qr_code_groups_after_shape_drag(core::drawing::Drawing& drawing, const std::vector<std::size_t>& moved,
                                           core::undo_manager::UndoManager& steps);
 // The same on the project after a move that its undo history holds as the
 // newest `move_steps` steps: each changed record joins the newest of those
 // steps that changed a shape of its group, so that Undo puts the record back
 // with its shapes and Redo takes it along again. A record none of those
-// steps concerns follows without a step.
+// steps concerns (all of them with no steps) follows without a step; the
+// project is marked changed when a record follows.
 void sync_qr_code_groups_after_recorded_move(core::project_store::Project& project,
                                              const std::vector<std::size_t>& moved, std::size_t move_steps);
 

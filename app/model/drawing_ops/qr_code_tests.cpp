@@ -205,7 +205,7 @@ TEST(QrCodeGroups, RecordsFollowADrag) {
     record.total_size_mm = 7;  // as if sized differently before: a drag measures it again
     b.project().has_unsaved_changes = false;
     drag(b, 0, 30, -10);
-    sync_qr_code_groups_after_shape_drag(b.project(), {0});
+    sync_qr_code_groups_after_recorded_move(b.project(), {0}, 0);
     const auto box = b.shapes()[0].bounding_box();
     EXPECT_NEAR(record.center_x, 30.0f, 1e-3) << c.rotation;
     EXPECT_NEAR(record.center_y, -10.0f, 1e-3) << c.rotation;
@@ -224,13 +224,13 @@ TEST(QrCodeGroups, TwoShapesOfOneGroupInOneDragUpdateItOnce) {
   core::drawing::Shape twin = b.shapes()[0].offset(40, 0);
   b.project().drawing().add_shape(twin, b.project().undo_manager());
   auto& record = b.project().drawing().qr_code_groups.at(code->group_id);
-  sync_qr_code_groups_after_shape_drag(b.project(), {0, 1, 0, 7});
+  sync_qr_code_groups_after_recorded_move(b.project(), {0, 1, 0, 7}, 0);
   EXPECT_NEAR(record.center_x, 20.0f, 1e-3) << "the centre of both";
 
   // A group without record, or a shape of no group, is left alone.
   Bench plain;
   plain.project().drawing().add_shape(core::drawing::testing::square(0, 0, 5), plain.project().undo_manager());
-  sync_qr_code_groups_after_shape_drag(plain.project(), {0});
+  sync_qr_code_groups_after_recorded_move(plain.project(), {0}, 0);
   EXPECT_FALSE(plain.project().has_unsaved_changes);
 }
 
