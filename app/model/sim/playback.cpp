@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace app::sim {
 
@@ -23,18 +24,20 @@ AdvanceResult advance_by_distance(const SegmentStore& segments, std::uint64_t n,
                                   std::uint64_t max_steps, float fraction, float distance) {
   n = std::min<std::uint64_t>(n, segments.size());
   if (index >= n || max_steps == 0) return {std::min(index, n), fraction};
+  // Only the ends matter here: the packed moves, not whole values.
+  const std::vector<PackedMove>& moves = segments.moves();
   std::uint64_t steps = 0;
   float d = distance;
   while (d > 0.0f && steps < max_steps && index < n) {
-    float length = segments[index].length();
+    float length = moves[index].length();
     if (length <= 1e-9f) {
-      while (index < n && steps < max_steps && segments[index].length() <= 1e-9f) {
+      while (index < n && steps < max_steps && moves[index].length() <= 1e-9f) {
         ++index;
         ++steps;
       }
       fraction = 0.0f;
       if (index >= n || steps >= max_steps) break;
-      length = segments[index].length();
+      length = moves[index].length();
     }
     const float remaining = (1.0f - fraction) * length;
     if (d + 1e-9f < remaining) {

@@ -320,7 +320,10 @@ std::vector<PanePolyline> flat_path_lines(const SegmentStore& segments, std::uin
     out.push_back({{s.start, end}, colour});
     open = true;
   };
-  for (std::uint64_t i = 0; i < whole; ++i) add(segments[i], segments[i].end);
+  for (std::uint64_t i = 0; i < whole; ++i) {
+    const ToolpathSegment s = segments[i];
+    add(s, s.end);
+  }
   if (partial) {
     const ToolpathSegment& s = segments[target_index];
     const float t = std::clamp(target_fraction, 0.0f, 1.0f);
