@@ -588,16 +588,6 @@ SimVbit parse_sim_vbit_comment(std::string_view text) {
   return cone;
 }
 
-std::vector<ToolpathSegment> generate_arc_segments(std::array<float, 2> centre, const Vec3& start, const Vec3& end,
-                                                   bool clockwise, const ToolpathSegment& attributes) {
-  SegmentStore store;
-  store.push_back(attributes);
-  std::vector<PackedMove> pieces;
-  append_arc_segments(pieces, centre, start, end, clockwise, store.moves().front());
-  store.moves() = std::move(pieces);
-  return store.values();
-}
-
 void append_arc_segments(std::vector<PackedMove>& pieces, std::array<float, 2> centre, const Vec3& start,
                          const Vec3& end, bool clockwise, const PackedMove& attributes) {
   const auto straight = [&] {

@@ -27,12 +27,8 @@ SimVbit parse_sim_vbit_comment(std::string_view text);
 // None for anything else, for trailing text and for values beyond a float.
 std::optional<float> parse_sim_float(std::string_view text);
 
-// The pieces of one arc about `centre` (x, y) from start to end.
-std::vector<ToolpathSegment> generate_arc_segments(std::array<float, 2> centre, const Vec3& start, const Vec3& end,
-                                                   bool clockwise, const ToolpathSegment& attributes);
-
-// The same pieces appended to `out`, each a copy of `attributes` with its
-// own ends.
+// The pieces of one arc about `centre` (x, y) from start to end appended to
+// `out`, each a copy of `attributes` with its own ends.
 void append_arc_segments(std::vector<PackedMove>& out, std::array<float, 2> centre, const Vec3& start,
                          const Vec3& end, bool clockwise, const PackedMove& attributes);
 

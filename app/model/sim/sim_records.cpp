@@ -13,21 +13,18 @@ namespace app::sim {
 
 namespace {
 thread_local float t_unit_scale = 1.0f;
+
+float distance_between(const Vec3& start, const Vec3& end) {
+  const float dx = end[0] - start[0];
+  const float dy = end[1] - start[1];
+  const float dz = end[2] - start[2];
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
 }  // namespace
 
-float ToolpathSegment::length() const {
-  const float dx = end[0] - start[0];
-  const float dy = end[1] - start[1];
-  const float dz = end[2] - start[2];
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
+float ToolpathSegment::length() const { return distance_between(start, end); }
 
-float PackedMove::length() const {
-  const float dx = end[0] - start[0];
-  const float dy = end[1] - start[1];
-  const float dz = end[2] - start[2];
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
+float PackedMove::length() const { return distance_between(start, end); }
 
 std::uint8_t packed_move_flags(bool hole, bool laser_line) {
   return static_cast<std::uint8_t>((hole ? PackedMove::kHole : 0) | (laser_line ? PackedMove::kLaserLine : 0));
@@ -64,23 +61,21 @@ std::uint64_t attributes_hash(const MoveAttributes& a) {
   return h;
 }
 
-}  // namespace
+// Sets that are the same to the last bit: a list keeps one of each. (Not
+// ==, which takes a signed zero for zero and a NaN for unequal.) The words
+// stand for the fields one to one.
+std::array<std::uint64_t, 8> attribute_words(const MoveAttributes& a) {
+  std::array<std::uint64_t, 8> words{};
+  std::size_t at = 0;
+  for_each_attribute_word(a, [&](std::uint64_t word) { words[at++] = word; });
+  return words;
+}
 
 bool identical_attributes(const MoveAttributes& a, const MoveAttributes& b) {
-  const PocketPass& pa = *a.pocket_pass;
-  const PocketPass& pb = *b.pocket_pass;
-  const SimVbit& ca = *a.vbit;
-  const SimVbit& cb = *b.vbit;
-  return a.spindle.has_value() == b.spindle.has_value() && (!a.spindle || *a.spindle == *b.spindle) &&
-         float_bits(a.feed) == float_bits(b.feed) && float_bits(*a.fill_power) == float_bits(*b.fill_power) &&
-         a.contour_level.has_value() == b.contour_level.has_value() &&
-         (!a.contour_level || *a.contour_level == *b.contour_level) &&
-         float_bits(a.tool_diameter) == float_bits(b.tool_diameter) &&
-         float_bits(*a.ball_diameter) == float_bits(*b.ball_diameter) && pa.pass_strategy == pb.pass_strategy &&
-         pa.pass_kind == pb.pass_kind && pa.pass_number == pb.pass_number &&
-         float_bits(ca.angle) == float_bits(cb.angle) && float_bits(ca.tip) == float_bits(cb.tip) &&
-         float_bits(ca.max_diameter) == float_bits(cb.max_diameter) && ca.ball_tip == cb.ball_tip;
+  return attribute_words(a) == attribute_words(b);
 }
+
+}  // namespace
 
 SegmentStore::SegmentStore(std::initializer_list<ToolpathSegment> segments) {
   moves_.reserve(segments.size());
@@ -142,12 +137,6 @@ void SegmentStore::rebuild_index(std::size_t room) {
     while (slots_[at] != kEmptySlot && !identical_attributes(sets_[slots_[at]], sets_[index])) at = (at + 1) & mask;
     if (slots_[at] == kEmptySlot) slots_[at] = index;
   }
-}
-
-std::vector<bool> SegmentStore::sets_in_use() const {
-  std::vector<bool> used(sets_.size(), false);
-  for (const PackedMove& m : moves_) used[m.attributes] = true;
-  return used;
 }
 
 SegmentList make_segment_list(SegmentStore segments) {

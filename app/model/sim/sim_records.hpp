@@ -165,10 +165,6 @@ struct PackedMove {
 
 std::uint8_t packed_move_flags(bool hole, bool laser_line);
 
-// Attribute sets that are the same to the last bit: a list keeps one of
-// each. (Not ==, which takes a signed zero for zero and a NaN for unequal.)
-bool identical_attributes(const MoveAttributes& a, const MoveAttributes& b);
-
 // A list of moves that reads as a list of ToolpathSegment values. Each
 // distinct attribute set is kept once in a table and every move holds its
 // index there, so a move takes 32 bytes instead of the value's 84. The
@@ -227,15 +223,9 @@ class SegmentStore {
   SegmentStore() = default;
   SegmentStore(std::initializer_list<ToolpathSegment> segments);
   SegmentStore(const std::vector<ToolpathSegment>& segments);  // NOLINT: lists are written as values
-  template <class It>
-    requires(!std::is_integral_v<It>)
-  SegmentStore(It first, It last) {
-    for (; first != last; ++first) push_back(*first);
-  }
 
   std::size_t size() const { return moves_.size(); }
   bool empty() const { return moves_.empty(); }
-  std::size_t capacity() const { return moves_.capacity(); }
   void reserve(std::size_t n) { moves_.reserve(n); }
   void clear();
   // Keeps the first n moves (n no more than the size).
@@ -258,7 +248,6 @@ class SegmentStore {
   const_iterator end() const { return {this, size()}; }
 
   void push_back(const ToolpathSegment& s) { moves_.push_back(pack(s)); }
-  void set(std::size_t i, const ToolpathSegment& s) { moves_[i] = pack(s); }
   std::vector<ToolpathSegment> values() const { return {begin(), end()}; }
 
   // The same moves with the same values, however their sets are held.
@@ -279,8 +268,6 @@ class SegmentStore {
     for (MoveAttributes& set : sets_) rewrite(set);
     rebuild_index(sets_.size());
   }
-  // For every set, whether some move holds it.
-  std::vector<bool> sets_in_use() const;
 
  private:
   PackedMove pack(const ToolpathSegment& s);

@@ -172,10 +172,6 @@ MergeTolerances coarse_merge_tolerances() {
   return {0.12f * scale, 0.985f, 0.05f * scale};
 }
 
-bool vbit_z_ramp_mergeable(const ToolpathSegment& a, const ToolpathSegment& b) {
-  return vbit_ramp_holds(merge_side(a), merge_side(b));
-}
-
 bool chord_keeps_vertices(const Vec3& s, const Vec3& e, const std::vector<Vec3>& points, float tol) {
   const float dx = e[0] - s[0];
   const float dy = e[1] - s[1];
@@ -623,10 +619,6 @@ void simplify_for_display(SegmentStore& segments, std::vector<MergeStretch> stre
 
 void classify_and_simplify_for_display(SegmentStore& segments, bool project_is_inch) {
   std::vector<ClassedRun> classes = contour_classes_of(segments, project_is_inch);
-  classify_and_simplify_for_display(segments, std::move(classes), merge_stretches_of(segments));
-}
-
-void classify_and_simplify_for_display(SegmentStore& segments, std::vector<ClassedRun> classes) {
   classify_and_simplify_for_display(segments, std::move(classes), merge_stretches_of(segments));
 }
 

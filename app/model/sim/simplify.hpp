@@ -27,9 +27,6 @@ MergeTolerances fine_merge_tolerances();
 MergeTolerances coarse_merge_tolerances();
 inline constexpr std::size_t kDisplaySegmentCap = 320000;
 
-// The joint of a and b lies on the straight ramp from a's start to b's end,
-// both with the same cone.
-bool vbit_z_ramp_mergeable(const ToolpathSegment& a, const ToolpathSegment& b);
 
 // Every dropped point lies within `tol` horizontally, and 0.08 vertically,
 // of the chord from s to e.
@@ -123,7 +120,6 @@ class ContourRunFinder {
 // the merging sweep: the same as one after the other.
 void classify_and_simplify_for_display(SegmentStore& segments, bool project_is_inch);
 // The same with the classes and stretches the finders found over the list.
-void classify_and_simplify_for_display(SegmentStore& segments, std::vector<ClassedRun> classes);
 void classify_and_simplify_for_display(SegmentStore& segments, std::vector<ClassedRun> classes,
                                        std::vector<MergeStretch> stretches);
 
