@@ -208,8 +208,10 @@ std::shared_ptr<const PlungedAndPosted> PostedBodyCache::posted(std::string_view
   while (!order_.empty() && (order_.size() + 1 > max_entries_ || bytes_ + bytes > max_bytes_)) drop_least_recent();
   order_.push_front(std::move(entry));
   by_hash_.emplace(hash, order_.begin());
-  if (stored) remember_stored(order_.begin(), *stored);
+  // Counted before its text, so that room for the text is made counting the
+  // new entry too.
   bytes_ += bytes;
+  if (stored) remember_stored(order_.begin(), *stored);
   return result;
 }
 

@@ -178,6 +178,19 @@ TEST(PostedBodyCache, AStoredTextCountsAndGoesWithItsEntry) {
   EXPECT_EQ(tight.bytes(), without);
   EXPECT_FALSE(a.found(tight, a.in).result);
 
+  // A new entry whose text leaves no room for an older entry makes the older
+  // one go, its own bytes counted with the text's.
+  PostedBodyCache b_probe;
+  (void)b.in.from(b_probe);
+  const std::size_t b_without = b_probe.bytes();
+  const std::size_t limit = without + b_without + b.text.size() - 1;
+  PostedBodyCache full(PostedBodyCache::kEntries, limit);
+  (void)a.in.from(full);
+  (void)b.from(full);
+  EXPECT_LE(full.bytes(), limit);
+  EXPECT_EQ(full.size(), 1u);
+  EXPECT_TRUE(b.found(full, b.in).result);
+
   one.clear();
   EXPECT_FALSE(b.found(one, b.in).result);
 }
