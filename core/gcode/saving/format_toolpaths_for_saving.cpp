@@ -226,7 +226,6 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
   std::vector<std::shared_ptr<const PlungedAndPosted>> posted(toolpaths.size());
   std::vector<ExportProblems> found(toolpaths.size());
   std::vector<std::optional<std::string>> bodies(toolpaths.size());
-  std::vector<std::shared_ptr<const std::string>> kept_bodies(toolpaths.size());
   // The store's hash of a body made on the calling thread, read once.
   std::vector<std::optional<std::uint64_t>> hashes(toolpaths.size());
   // The toolpath whose body a toolpath takes: its own, or that of an
@@ -280,8 +279,7 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
               *stored, job.use_plunge_height, decimals, job.plunge_height, post, job.inch(), post.format.line_numbers,
               nullptr);
           if (kept.result) {
-            kept_bodies[k] = std::move(kept.body);
-            take(k, std::move(kept.result), *kept_bodies[k]);
+            take(k, std::move(kept.result), *kept.body);
             continue;
           }
           // Not found by its buffer, so neither was the earlier toolpath
