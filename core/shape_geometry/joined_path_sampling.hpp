@@ -38,24 +38,8 @@ inline JoinedArcSteps joined_arc_steps(const core::drawing::ArcSegment& arc) {
   return {sweep, std::max<std::uint32_t>(12, static_cast<std::uint32_t>(std::ceil(std::fabs(sweep) / 0.1308997f)))};
 }
 
-// How many points sample_joined_path_points gives, without making them.
-inline std::size_t count_joined_path_points(const std::vector<core::drawing::JoinedPathSegment>& segments) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    const bool first = i == 0;
-    if (std::holds_alternative<core::drawing::LineSegment>(segments[i])) {
-      count += first ? 2 : 1;
-      continue;
-    }
-    const JoinedArcSteps steps = joined_arc_steps(std::get<core::drawing::ArcSegment>(segments[i]));
-    if (steps.count == 0) continue;
-    count += first ? steps.count + 1 : steps.count;
-  }
-  return count;
-}
-
-// The same points handed to `take` one by one, in order, for callers that
-// need no list of them.
+// The points sample_joined_path_points gives handed to `take` one by one,
+// in order, for callers that need no list of them.
 template <class Take>
 void for_each_joined_path_point(const std::vector<core::drawing::JoinedPathSegment>& segments, Take&& take) {
   for (std::size_t i = 0; i < segments.size(); ++i) {

@@ -374,31 +374,24 @@ namespace {
 // in the last place larger, should a cosine come out a hair above 1), since
 // rounding keeps order. Coordinates that are not numbers are passed over,
 // as the box passes over the points they make.
-struct ImportOuterBox {
-  float min_x = std::numeric_limits<float>::infinity();
-  float min_y = std::numeric_limits<float>::infinity();
-  float max_x = -std::numeric_limits<float>::infinity();
-  float max_y = -std::numeric_limits<float>::infinity();
+void widen_import_extent(ImportExtent& box, float lo_x, float lo_y, float hi_x, float hi_y) {
+  box.min_x = std::min(box.min_x, lo_x);
+  box.min_y = std::min(box.min_y, lo_y);
+  box.max_x = std::max(box.max_x, hi_x);
+  box.max_y = std::max(box.max_y, hi_y);
+}
 
-  void add(float lo_x, float lo_y, float hi_x, float hi_y) {
-    min_x = lo_x < min_x ? lo_x : min_x;
-    min_y = lo_y < min_y ? lo_y : min_y;
-    max_x = hi_x > max_x ? hi_x : max_x;
-    max_y = hi_y > max_y ? hi_y : max_y;
-  }
-};
-
-ImportOuterBox joined_path_outer_box(const core::drawing::JoinedPath& path) {
+ImportExtent joined_path_outer_box(const core::drawing::JoinedPath& path) {
   constexpr float kCosineReach = 1.0000005f;
-  ImportOuterBox box;
+  ImportExtent box;
   for (const core::drawing::JoinedPathSegment& segment : path.segments) {
     if (const auto* line = std::get_if<core::drawing::LineSegment>(&segment)) {
-      box.add(line->start.x, line->start.y, line->start.x, line->start.y);
-      box.add(line->end.x, line->end.y, line->end.x, line->end.y);
+      widen_import_extent(box, line->start.x, line->start.y, line->start.x, line->start.y);
+      widen_import_extent(box, line->end.x, line->end.y, line->end.x, line->end.y);
     } else {
       const auto& arc = std::get<core::drawing::ArcSegment>(segment);
       const float reach = std::fabs(arc.radius) * kCosineReach;
-      box.add(arc.center_x - reach, arc.center_y - reach, arc.center_x + reach, arc.center_y + reach);
+      widen_import_extent(box, arc.center_x - reach, arc.center_y - reach, arc.center_x + reach, arc.center_y + reach);
     }
   }
   return box;
@@ -412,7 +405,7 @@ ImportExtent import_shapes_extent(const std::vector<Shape>& shapes) {
     // A joined path whose outer box lies strictly inside the extremes so
     // far cannot move them, whatever its own box: it is not measured.
     if (const auto* path = std::get_if<core::drawing::JoinedPath>(&shape.geometry)) {
-      const ImportOuterBox outer = joined_path_outer_box(*path);
+      const ImportExtent outer = joined_path_outer_box(*path);
       if (outer.min_x > extent.min_x && outer.min_y > extent.min_y && outer.max_x < extent.max_x &&
           outer.max_y < extent.max_y) {
         continue;
