@@ -326,6 +326,12 @@ bool ImportBatch::add_polyline(std::vector<Point> points) {
   return true;
 }
 
+bool ImportBatch::add_unoriented_path(core::drawing::JoinedPath path) {
+  if (!add_geometry(std::move(path))) return false;
+  paths_unoriented_ = true;
+  return true;
+}
+
 void ImportBatch::scale_translate(float sx, float sy, float k, float tx, float ty) {
   for (Shape& shape : shapes_) move_import_geometry(shape.geometry, sx, sy, k, tx, ty, true);
   polylines_unoriented_ = false;

@@ -84,6 +84,9 @@ class ImportBatch {
   // oriented or appended, from where its points are then.
   bool add_geometry(core::drawing::ShapeGeometry geometry);
   bool add_polyline(std::vector<Point> points);
+  // A joined path gathered without its direction: like a polyline's, it is
+  // set once the batch is moved, oriented or appended.
+  bool add_unoriented_path(core::drawing::JoinedPath path);
 
   // Room for about `expected` shapes, so that gathering them does not move
   // them again and again; at most 65,536, since the guess comes from the

@@ -108,7 +108,7 @@ void add_contour(ImportBatch& batch, const sg::SvgContour& contour) {
     g.segments = std::move(joined->segments);
     g.closed = joined->closed;
     g.clockwise = joined->clockwise;
-    batch.add_geometry(std::move(g));
+    batch.add_unoriented_path(std::move(g));
   } else {
     auto& polyline = std::get<sg::PolylineResult>(result);
     batch.add_polyline(std::move(polyline.points));
@@ -139,14 +139,10 @@ core_types::Result<svg_document::SvgSource> parse(std::string_view bytes) {
 }
 
 // Fits the batch into 96% of the material, enlarging small artwork too,
-// and centres it; a batch it cannot fit keeps its place and has its
-// joined paths oriented there.
+// and centres it; a batch it cannot fit keeps its place.
 void fit_to_material(const Project& project, ImportBatch& batch) {
   const auto [min_x, min_y, max_x, max_y] = import_shapes_extent(batch.shapes());
-  if (min_x > max_x || min_y > max_y) {
-    batch.orient_joined_paths();
-    return;
-  }
+  if (min_x > max_x || min_y > max_y) return;
   const float w = max_x - min_x;
   const float h = max_y - min_y;
   const float material_w = std::max(project.width(), 1e-9f);
@@ -154,10 +150,7 @@ void fit_to_material(const Project& project, ImportBatch& batch) {
   std::optional<float> factor;
   if (w > 1e-6f) factor = 0.96f * material_w / w;
   if (h > 1e-6f) factor = factor ? std::min(*factor, 0.96f * material_h / h) : 0.96f * material_h / h;
-  if (!factor || !(*factor > 0.0f) || !std::isfinite(*factor)) {
-    batch.orient_joined_paths();
-    return;
-  }
+  if (!factor || !(*factor > 0.0f) || !std::isfinite(*factor)) return;
   const Point target = material_centre(project);
   batch.scale_translate((min_x + max_x) / 2.0f, (min_y + max_y) / 2.0f, *factor, target.x, target.y);
 }
@@ -265,7 +258,6 @@ void walk_vdoc_node_for_import(Project& project, const SvgNode& node, std::size_
   ImportBatch batch(project, import_name, vector_group_id);
   sg::SvgContour contour;
   walk_node_into_batch(batch, node, height, contour);
-  batch.orient_joined_paths();
   shape_count += batch.size();
   batch.append_to(project);
 }
@@ -294,7 +286,6 @@ void walk_vdoc_nodes_for_embedded_raster(const std::vector<SvgNode>& nodes, std:
 std::size_t import_vdoc_tree_as_polylines(Project& project, const svg_document::SvgDocumentData& document,
                                           std::uint32_t vector_group_id, const std::string& import_name) {
   ImportBatch batch = tree_batch(project, document, vector_group_id, import_name);
-  batch.orient_joined_paths();
   const std::size_t count = batch.size();
   batch.append_to(project);
   return count;
