@@ -265,9 +265,18 @@ bool add_import_shape_geometry(Project& project, core::drawing::ShapeGeometry ge
   return true;
 }
 
-std::optional<core::drawing::Polyline> import_polyline(std::vector<Point> points) {
+namespace {
+
+// Thins a list beyond the cap to the cap; false for one too short to keep.
+bool thin_import_polyline_points(std::vector<Point>& points) {
   if (points.size() > kMaxImportPolylinePoints) points = decimate_polyline_uniform(points, kMaxImportPolylinePoints);
-  if (points.size() < 2) return std::nullopt;
+  return points.size() >= 2;
+}
+
+}  // namespace
+
+std::optional<core::drawing::Polyline> import_polyline(std::vector<Point> points) {
+  if (!thin_import_polyline_points(points)) return std::nullopt;
   core::drawing::Polyline polyline;
   polyline.clockwise = ring_is_clockwise(points);
   polyline.points = std::move(points);
@@ -290,11 +299,7 @@ bool ImportBatch::add_geometry(core::drawing::ShapeGeometry geometry) {
   // Made as Shape(name, layer, geometry) makes it, the geometry moved in
   // once: its rotations wrapped as the drawing stores them, so that the
   // batch is measured and moved as the stored shapes would be.
-  Shape& shape = shapes_.emplace_back();
-  shape.name = import_name_;
-  shape.layer_index = layer_index_;
-  shape.vector_group_id = vector_group_id_;
-  shape.geometry_revision = 0;
+  Shape& shape = emplace_shape();
   shape.geometry = std::move(geometry);
   shape.wrap_stored_rotations();
   return true;
@@ -306,24 +311,27 @@ void ImportBatch::reserve(std::size_t expected) {
 }
 
 bool ImportBatch::add_polyline(std::vector<Point> points) {
-  if (points.size() > kMaxImportPolylinePoints) points = decimate_polyline_uniform(points, kMaxImportPolylinePoints);
-  if (points.size() < 2) return false;
+  if (!thin_import_polyline_points(points)) return false;
   for (const Point& p : points) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
   }
   // Made where it is kept, its direction left until the batch is moved,
   // oriented or appended: found now, it would be found again after the move.
   // Its rotation is 0 and it has no corners, so there is nothing to wrap.
+  auto& polyline = emplace_shape().geometry.emplace<core::drawing::Polyline>();
+  polyline.points = std::move(points);
+  polyline.start_point_index = 0;
+  polylines_unoriented_ = true;
+  return true;
+}
+
+Shape& ImportBatch::emplace_shape() {
   Shape& shape = shapes_.emplace_back();
   shape.name = import_name_;
   shape.layer_index = layer_index_;
   shape.vector_group_id = vector_group_id_;
   shape.geometry_revision = 0;
-  auto& polyline = shape.geometry.emplace<core::drawing::Polyline>();
-  polyline.points = std::move(points);
-  polyline.start_point_index = 0;
-  polylines_unoriented_ = true;
-  return true;
+  return shape;
 }
 
 bool ImportBatch::add_unoriented_path(core::drawing::JoinedPath path) {

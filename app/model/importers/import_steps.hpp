@@ -124,6 +124,8 @@ class ImportBatch {
   bool paths_unoriented_ = false;
 
   void orient_polylines();
+  // A new shape at the end, named, layered and grouped as the batch's.
+  core::drawing::Shape& emplace_shape();
 };
 
 // The extremes of the shapes' boxes (Shape::bounding_box), leaving out a
