@@ -12,7 +12,13 @@
 #  3. Ctrl+C puts "Quarn shapes: 2" on the CLIPBOARD; Ctrl+V adds two
 #     copies, which become the selection; Delete takes them away again;
 #  4. with C and D boxed again, a right click opens the canvas menu with
-#     "Align" (align_menu.png).
+#     "Align" (align_menu.png);
+#  5. with A picked, the canvas menu's Cut takes A away and leaves nothing
+#     picked; Ctrl+V brings "A copy", not a copy of the shape that moved
+#     into A's place;
+#  6. with B picked, Delete takes B away and leaves nothing picked: Ctrl+C
+#     then copies nothing (the clipboard still names A) and Ctrl+V pastes
+#     A's copy again.
 # Screenshots are left in OUT_DIR.
 #
 # usage: canvas_selection_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
@@ -116,4 +122,37 @@ wait_for_state '"canvas_menu_item_Align":\{' || { snapshot failure; fail "the ca
 shot align_menu
 press_key Escape
 
-echo "canvas selection test passed: clicks, Shift and Ctrl clicks, a box, copy, paste and delete acted on the selection; screenshots in $out"
+# Whether no shape is picked now.
+nothing_picked() { ! state_value picked >/dev/null 2>&1 && [[ -z $(selected) ]]; }
+
+# 5. Cut from the canvas menu, then paste.
+click_world -120 0
+expect_selected 0 "a click on A's left edge before Cut"
+at=$(world_to_window 140 -30)
+click_at ${at} 3
+wait_for_state '"canvas_menu_item_Cut":\{' || { snapshot failure; fail "the canvas menu has no Cut: $(cat "$state")"; }
+click canvas_menu_item_Cut
+expect_shape_count 3 "after Cut"
+[[ $(state_value shapes) == "B,C,D" ]] || fail "after Cut the shapes are '$(state_value shapes)'"
+retry_for 10 nothing_picked || fail "after Cut a shape is still picked: $(state_value picked) / '$(selected)'"
+text=$("$tool" clipboard "$window") || fail "the clipboard could not be read after Cut"
+[[ $text == "Quarn shape: A" ]] || fail "after Cut the clipboard reads '$text'"
+ctrl_key v
+expect_shape_count 4 "Ctrl+V after Cut"
+[[ $(state_value shapes) == "B,C,D,A copy" ]] || fail "Ctrl+V after Cut pasted '$(state_value shapes)'"
+shot cut_pasted
+
+# 6. Delete, then copy and paste with nothing picked.
+click_world -20 0
+expect_selected 0 "a click on B's left edge before Delete"
+press_key Delete
+expect_shape_count 3 "after Delete of B"
+retry_for 10 nothing_picked || fail "after Delete a shape is still picked: $(state_value picked) / '$(selected)'"
+ctrl_key c
+text=$("$tool" clipboard "$window") || fail "the clipboard could not be read after Delete and Ctrl+C"
+[[ $text == "Quarn shape: A" ]] || fail "Ctrl+C with nothing picked put '$text' on the clipboard"
+ctrl_key v
+expect_shape_count 4 "Ctrl+V after Delete"
+[[ $(state_value shapes) == "C,D,A copy,A copy (2)" ]] || fail "Ctrl+V after Delete pasted '$(state_value shapes)'"
+
+echo "canvas selection test passed: clicks, Shift and Ctrl clicks, a box, copy, paste, delete and the canvas menu's Cut acted on the selection; screenshots in $out"

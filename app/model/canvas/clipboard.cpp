@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <utility>
 #include <variant>
@@ -97,16 +98,21 @@ std::string unused_name(const std::string& base, const std::vector<std::string>&
   }
 }
 
-void perform_copy(ui_memory::UiMemory& memory, const core::project_store::Project& project,
-                  std::optional<std::size_t> primary, const SystemClipboard& system_clipboard) {
+void copy_shapes(ui_memory::UiMemory& memory, const core::project_store::Project& project,
+                 const std::vector<std::size_t>& indices, const SystemClipboard& system_clipboard) {
   const std::vector<Shape>& shapes = project.drawing().shapes();
   std::vector<Shape> copies;
-  for (const std::size_t i : effective_selection(memory, primary))
+  for (const std::size_t i : indices)
     if (i < shapes.size()) copies.push_back(shapes[i]);
   if (copies.empty()) return;
   if (system_clipboard) system_clipboard(clipboard_summary(copies));
   memory.set<std::vector<Shape>>(Id(keys::copied_shapes), std::move(copies));
   memory.set<std::size_t>(Id(keys::copied_shapes_sheet), current_sheet(project));
+}
+
+void perform_copy(ui_memory::UiMemory& memory, const core::project_store::Project& project,
+                  std::optional<std::size_t> primary, const SystemClipboard& system_clipboard) {
+  copy_shapes(memory, project, effective_selection(memory, primary), system_clipboard);
 }
 
 void perform_paste(ui_memory::UiMemory& memory, core::project_store::ProjectStore& store,
@@ -199,19 +205,69 @@ void perform_duplicate(ui_memory::UiMemory& memory, core::project_store::Project
   select_range(memory, primary, count, project.drawing().shapes().size());
 }
 
-void delete_effective_canvas_selection(ui_memory::UiMemory& memory, core::project_store::ProjectStore& store,
-                                       std::optional<std::size_t>& primary, toolpath_sync::ToolpathStore& toolpaths) {
-  const std::size_t count = store.project.drawing().shapes().size();
-  Indices indices = effective_selection(memory, primary);
+std::vector<std::size_t> chosen_shapes(const ui_memory::UiMemory& memory, const state::UiState& ui,
+                                       std::size_t shape_count) {
+  Indices chosen = memory.get_or<Indices>(Id(keys::canvas_selected_indices), {});
+  std::erase_if(chosen, [&](std::size_t i) { return i >= shape_count; });
+  for (const std::optional<std::size_t>& alone : {ui.primary_shape, ui.selected_shape}) {
+    if (!chosen.empty()) break;
+    if (alone && *alone < shape_count) chosen.push_back(*alone);
+  }
+  std::sort(chosen.begin(), chosen.end());
+  chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+  return chosen;
+}
+
+bool delete_shapes(ui_memory::UiMemory& memory, core::project_store::Project& project, state::UiState& ui,
+                   std::vector<std::size_t> indices, const ShapeRemover& remove) {
+  const std::size_t count = project.drawing().shapes().size();
   std::erase_if(indices, [&](std::size_t i) { return i >= count; });
   std::sort(indices.begin(), indices.end());
   indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-  if (indices.empty()) return;
-  for (auto it = indices.rbegin(); it != indices.rend(); ++it)
-    toolpath_sync::delete_drawing_shape_at_index(store, *it, toolpaths);
-  store.project.has_unsaved_changes = true;
-  primary.reset();
+  if (indices.empty()) return false;
+
+  // Each removal records its own step; the history keeps all of them until
+  // they are folded into one.
+  core::undo_manager::UndoManager& history = project.undo_manager();
+  const std::size_t kept_steps = history.undo_stack.size();
+  const std::size_t max_history = std::exchange(history.max_history, std::numeric_limits<std::size_t>::max());
+  for (auto it = indices.rbegin(); it != indices.rend(); ++it) remove(*it);
+  const auto first_new = history.undo_stack.begin() + static_cast<std::ptrdiff_t>(kept_steps);
+  std::vector<core::undo_manager::UndoAction> steps;
+  for (auto it = first_new; it != history.undo_stack.end(); ++it) {
+    if (auto* batch = std::get_if<core::undo_manager::Batch>(&it->kind)) {
+      for (core::undo_manager::UndoAction& member : batch->actions) steps.push_back(std::move(member));
+    } else {
+      steps.push_back(std::move(*it));
+    }
+  }
+  history.undo_stack.erase(first_new, history.undo_stack.end());
+  history.max_history = max_history;
+  history.add_batch_action(std::move(steps));
+
+  project.has_unsaved_changes = true;
+  ui.primary_shape.reset();
+  ui.selected_shape.reset();
   memory.remove(Id(keys::canvas_selected_indices));
+  return true;
+}
+
+bool cut_shapes(ui_memory::UiMemory& memory, core::project_store::Project& project, state::UiState& ui,
+                const std::vector<std::size_t>& indices, const SystemClipboard& system_clipboard,
+                const ShapeRemover& remove) {
+  copy_shapes(memory, project, indices, system_clipboard);
+  return delete_shapes(memory, project, ui, indices, remove);
+}
+
+ShapeRemover shape_remover(core::project_store::ProjectStore& store, toolpath_sync::ToolpathStore& toolpaths) {
+  return [&store, &toolpaths](std::size_t index) {
+    toolpath_sync::delete_drawing_shape_at_index(store, index, toolpaths);
+  };
+}
+
+bool delete_effective_canvas_selection(ui_memory::UiMemory& memory, core::project_store::Project& project,
+                                       state::UiState& ui, const ShapeRemover& remove) {
+  return delete_shapes(memory, project, ui, chosen_shapes(memory, ui, project.drawing().shapes().size()), remove);
 }
 
 bool context_menu_allowed(const ui_memory::UiMemory& memory, const core::project_store::Project& project,

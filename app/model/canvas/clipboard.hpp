@@ -3,8 +3,10 @@
 // The copied shapes stay inside the program, in interface memory; the
 // system clipboard only receives one line naming what was copied.
 //
-// Every operation acts on the effective selection: "canvas_selected_indices"
-// when it holds anything, else the primary shape alone, else nothing.
+// Copy, paste and duplicate act on the effective selection:
+// "canvas_selected_indices" when it holds anything, else the primary shape
+// alone, else nothing. Delete and cut act on the chosen shapes (below) and
+// leave nothing selected, whichever way they are reached.
 
 #include <cstddef>
 #include <functional>
@@ -13,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/settings/state_manager.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
@@ -40,9 +43,13 @@ std::string clipboard_summary(const std::vector<core::drawing::Shape>& shapes);
 // The first of base, "base (2)", "base (3)", … not in `taken`.
 std::string unused_name(const std::string& base, const std::vector<std::string>& taken);
 
-// Stores the effective selection's shapes (in selection order) as the copy
-// and puts the summary on the system clipboard. Nothing to copy: nothing
+// Stores the shapes of `indices` that exist (in that order) as the copy and
+// puts the summary on the system clipboard. Nothing to copy: nothing
 // happens.
+void copy_shapes(ui_memory::UiMemory& memory, const core::project_store::Project& project,
+                 const std::vector<std::size_t>& indices, const SystemClipboard& system_clipboard);
+
+// `copy_shapes` of the effective selection.
 void perform_copy(ui_memory::UiMemory& memory, const core::project_store::Project& project,
                   std::optional<std::size_t> primary, const SystemClipboard& system_clipboard);
 
@@ -59,9 +66,37 @@ void perform_paste(ui_memory::UiMemory& memory, core::project_store::ProjectStor
 void perform_duplicate(ui_memory::UiMemory& memory, core::project_store::ProjectStore& store,
                        std::optional<std::size_t>& primary, toolpath_sync::ToolpathStore& toolpaths);
 
-// Deletes the effective selection, highest index first.
-void delete_effective_canvas_selection(ui_memory::UiMemory& memory, core::project_store::ProjectStore& store,
-                                       std::optional<std::size_t>& primary, toolpath_sync::ToolpathStore& toolpaths);
+// The shapes delete and cut act on: the canvas selection's indices that
+// name a shape; when none does, the primary shape; else the shape open in
+// the edit form; else nothing. Ascending, without repeats.
+std::vector<std::size_t> chosen_shapes(const ui_memory::UiMemory& memory, const state::UiState& ui,
+                                       std::size_t shape_count);
+
+// Removes one shape with its undo step.
+using ShapeRemover = std::function<void(std::size_t)>;
+
+// Deletes the shapes of `indices` that exist, highest index first, each
+// through `remove`, and folds their undo steps into one, so that one undo
+// brings them all back. Then nothing is selected: the canvas selection, the
+// primary shape and the selected shape are cleared, and the project is
+// marked changed. False, and nothing changed, when no index names a shape.
+bool delete_shapes(ui_memory::UiMemory& memory, core::project_store::Project& project, state::UiState& ui,
+                   std::vector<std::size_t> indices, const ShapeRemover& remove);
+
+// Copies the shapes of `indices`, then deletes them, in that order and in
+// one call: the copy holds the shapes the user chose, not the ones that
+// move into their places.
+bool cut_shapes(ui_memory::UiMemory& memory, core::project_store::Project& project, state::UiState& ui,
+                const std::vector<std::size_t>& indices, const SystemClipboard& system_clipboard,
+                const ShapeRemover& remove);
+
+// The plain remover: the shape goes with its undo step and the toolpaths'
+// shape lists follow (`toolpath_sync::delete_drawing_shape_at_index`).
+ShapeRemover shape_remover(core::project_store::ProjectStore& store, toolpath_sync::ToolpathStore& toolpaths);
+
+// `delete_shapes` of the chosen shapes: the Delete key's routine.
+bool delete_effective_canvas_selection(ui_memory::UiMemory& memory, core::project_store::Project& project,
+                                       state::UiState& ui, const ShapeRemover& remove);
 
 // Whether a right click on the canvas offers the context menu: never while
 // a dialog blocks the canvas; always with something copied, a canvas

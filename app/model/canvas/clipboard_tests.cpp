@@ -58,6 +58,7 @@ struct Clip : ::testing::Test {
   app::toolpath_sync::ToolpathStore toolpaths;
   RecordingDialogs dialogs;
   std::optional<std::size_t> primary;
+  app::state::UiState ui;
   std::vector<std::string> clipboard;
 
   void add(Shape shape) { store.project.drawing().add_shape_as_built(std::move(shape), scratch); }
@@ -180,16 +181,66 @@ TEST_F(Clip, DuplicateTakesEachShapeOnceInAscendingOrder) {
 TEST_F(Clip, DeleteRemovesTheHighestIndexFirst) {
   for (const char* name : {"A", "B", "C", "D"}) add(circle(name, 0));
   select({0, 2, 7});
-  primary = 2;
-  delete_effective_canvas_selection(memory, store, primary, toolpaths);
+  ui.primary_shape = 2;
+  delete_effective_canvas_selection(memory, store.project, ui, shape_remover(store, toolpaths));
   EXPECT_EQ(names(), (std::vector<std::string>{"B", "D"}));
-  EXPECT_FALSE(primary);
+  EXPECT_FALSE(ui.primary_shape);
   EXPECT_FALSE(memory.get<Indices>(Id(keys::canvas_selected_indices)));
   // Nothing selected and no primary shape: nothing happens.
   store.project.has_unsaved_changes = false;
-  delete_effective_canvas_selection(memory, store, primary, toolpaths);
+  delete_effective_canvas_selection(memory, store.project, ui, shape_remover(store, toolpaths));
   EXPECT_EQ(shapes().size(), 2u);
   EXPECT_FALSE(store.project.has_unsaved_changes);
+}
+
+TEST_F(Clip, ChosenShapesAreTheCanvasSelectionElseThePrimaryElseTheSelectedShape) {
+  for (const char* name : {"A", "B", "C"}) add(circle(name, 0));
+  struct Case {
+    Indices canvas;
+    std::optional<std::size_t> primary;
+    std::optional<std::size_t> selected;
+    Indices chosen;
+  };
+  const std::vector<Case> cases = {
+      {{2, 0, 2, 9}, 1, 1, {0, 2}},
+      {{}, 1, 2, {1}},
+      {{9}, std::nullopt, 2, {2}},  // an index past the shapes counts as none
+      {{}, 7, 0, {0}},
+      {{}, std::nullopt, std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    select(c.canvas);
+    ui.primary_shape = c.primary;
+    ui.selected_shape = c.selected;
+    EXPECT_EQ(chosen_shapes(memory, ui, shapes().size()), c.chosen);
+  }
+}
+
+TEST_F(Clip, CutHoldsTheChosenShapesNotTheOnesThatMoveIntoTheirPlaces) {
+  for (const char* name : {"Star", "Polygon 1", "Text 1"}) add(circle(name, 0));
+  select({0});
+  ui.primary_shape = 0;
+  ui.selected_shape = 0;
+  const auto to_clipboard = [&](std::string_view text) { clipboard.emplace_back(text); };
+  EXPECT_TRUE(cut_shapes(memory, store.project, ui, {0}, to_clipboard, shape_remover(store, toolpaths)));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Polygon 1", "Text 1"}));
+  EXPECT_EQ(clipboard, (std::vector<std::string>{"Quarn shape: Star"}));
+  EXPECT_FALSE(ui.primary_shape);
+  EXPECT_FALSE(ui.selected_shape);
+  EXPECT_TRUE(selection().empty());
+  EXPECT_TRUE(store.project.has_unsaved_changes);
+
+  // Copy with nothing chosen keeps the cut shapes; paste brings them in.
+  copy();
+  paste();
+  EXPECT_EQ(names(), (std::vector<std::string>{"Polygon 1", "Text 1", "Star copy"}));
+
+  // Nothing left to cut: nothing changes, the stored copy neither.
+  store.project.has_unsaved_changes = false;
+  EXPECT_FALSE(cut_shapes(memory, store.project, ui, {9}, to_clipboard, shape_remover(store, toolpaths)));
+  EXPECT_EQ(shapes().size(), 3u);
+  EXPECT_FALSE(store.project.has_unsaved_changes);
+  EXPECT_EQ(clipboard.size(), 1u);
 }
 
 TEST_F(Clip, CopiesOfAGroupJoinAFreshGroupWithTheirQrRecord) {

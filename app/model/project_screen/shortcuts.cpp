@@ -4,6 +4,7 @@
 #include <string>
 #include <tuple>
 
+#include "app/model/canvas/clipboard.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/toolpath_undo.hpp"
 
@@ -69,16 +70,9 @@ void close_fillet_tool(FrameState& frame) {
 }
 
 void delete_selection(FrameState& frame) {
-  Project& project = frame.project();
-  const std::vector<std::size_t> selection =
-      effective_selection(frame.memory, frame.ui.selected_shape, project.drawing().shapes().size());
-  if (selection.empty()) return;
-  for (auto index = selection.rbegin(); index != selection.rend(); ++index) {
-    frame.services.delete_drawing_shape_at_index(frame, *index);
-  }
-  project.has_unsaved_changes = true;
-  frame.ui.selected_shape.reset();
-  frame.memory.remove(Id(keys::canvas_selected_indices));
+  canvas::clipboard::delete_effective_canvas_selection(
+      frame.memory, frame.project(), frame.ui,
+      [&frame](std::size_t index) { frame.services.delete_drawing_shape_at_index(frame, index); });
 }
 
 void nudge_selection(FrameState& frame, float dx, float dy) {
@@ -138,6 +132,7 @@ void escape(FrameState& frame) {
     frame.memory.set<std::optional<std::size_t>>(Id(keys::selected_guideline_index), std::nullopt);
   }
   ui.selected_shape.reset();
+  ui.primary_shape.reset();
   frame.memory.remove(Id(keys::canvas_selected_indices));
   close_fillet_tool(frame);
   frame.services.switch_off_transform_tool(frame);

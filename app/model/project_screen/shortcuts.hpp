@@ -4,10 +4,11 @@
 //
 //   Ctrl+Z (with or without Shift)  undo, also while a text field is focused
 //   Ctrl+Y                          redo, also while a text field is focused
-//   Delete / Backspace              delete the selection
+//   Delete / Backspace              delete the chosen shapes, select nothing
 //   arrows (Shift: larger step)     move the selection
 //   Ctrl+A                          select every shape
-//   Escape                          finish a polyline, end every tool
+//   Escape                          finish a polyline, end every tool,
+//                                   select nothing
 //   Ctrl+K                          trim tool on / off
 
 #include <cstddef>
@@ -19,7 +20,7 @@
 
 namespace app::project_screen {
 
-// The shapes that copy, delete and nudge act on: the canvas selection when
+// The shapes that nudge and the edit form act on: the canvas selection when
 // it holds any index, else the selected shape; indices past the last shape
 // dropped, ascending, without repeats.
 std::vector<std::size_t> effective_selection(const ui_memory::UiMemory& memory,

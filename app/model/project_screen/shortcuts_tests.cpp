@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/canvas/clipboard.hpp"
 #include "app/model/canvas/transform_tool.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
@@ -78,6 +79,59 @@ TEST(DeleteKey, RemovesTheEffectiveSelectionFromTheHighestIndexDown) {
   f.ui.selected_shape = 1;
   f.run(testing::keys({Key::delete_key}));
   EXPECT_EQ(f.names(), (std::vector<std::string>{"S1"}));
+}
+
+TEST(DeleteKey, OneUndoBringsEveryDeletedShapeBackWithItsToolpath) {
+  // A profile over S1 and S3; S0 and S2 go. The second case keeps a
+  // history shorter than the deletion.
+  for (const std::size_t history_limit : {std::size_t{50}, std::size_t{1}}) {
+    Drawn f(4);
+    f.toolpaths.toolpaths.insert({"P", testing::ui_toolpath("P", {1, 3})});
+    toolpath_sync::save_toolpaths_to_project(f.store, f.toolpaths);
+    f.run();
+    core::undo_manager::UndoManager& history = f.project().undo_manager();
+    history.max_history = history_limit;
+    while (history.undo_stack.size() > history_limit) history.undo_stack.erase(history.undo_stack.begin());
+    const std::size_t steps = history.undo_stack.size();
+    f.memory.set<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {0, 2});
+    f.run(testing::keys({Key::delete_key}));
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"S1", "S3"}));
+    EXPECT_EQ(f.project().toolpaths().at("P").shape_indices, (std::vector<std::uint64_t>{0, 1}));
+    EXPECT_EQ(history.undo_stack.size(), std::min(steps + 1, history_limit)) << history_limit;
+
+    f.run(testing::ctrl(Key::z));
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"S0", "S1", "S2", "S3"})) << history_limit;
+    EXPECT_EQ(f.project().toolpaths().at("P").shape_indices, (std::vector<std::uint64_t>{1, 3}));
+    EXPECT_EQ(f.toolpaths.toolpaths.at("P").shape_indices, (std::vector<std::uint64_t>{1, 3}));
+
+    f.run(testing::ctrl(Key::y));
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"S1", "S3"}));
+    EXPECT_EQ(f.toolpaths.toolpaths.at("P").shape_indices, (std::vector<std::uint64_t>{0, 1}));
+  }
+}
+
+TEST(DeleteAndEscapeKeys, LeaveNothingForCopyDuplicateOrAnotherDelete) {
+  // The canvas selection, the primary shape and the shape in the edit form
+  // all name S1; afterwards none of them names anything.
+  const std::vector<std::pair<Key, const char*>> cases = {
+      {Key::delete_key, "Delete"}, {Key::backspace, "Backspace"}, {Key::escape, "Escape"}};
+  for (const auto& [key, name] : cases) {
+    Drawn f(3);
+    f.memory.set<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {1});
+    f.ui.primary_shape = 1;
+    f.ui.selected_shape = 1;
+    f.run(testing::keys({key}));
+    EXPECT_FALSE(f.ui.primary_shape.has_value()) << name;
+    EXPECT_FALSE(f.ui.selected_shape.has_value()) << name;
+    EXPECT_TRUE(f.canvas_selection().empty()) << name;
+
+    const std::vector<std::string> left = f.names();
+    canvas::clipboard::perform_copy(f.memory, f.project(), f.ui.primary_shape, {});
+    EXPECT_FALSE(f.memory.contains(Id(canvas::clipboard::keys::copied_shapes))) << name;
+    canvas::clipboard::perform_duplicate(f.memory, f.store, f.ui.primary_shape, f.toolpaths);
+    f.run(testing::keys({Key::delete_key}));
+    EXPECT_EQ(f.names(), left) << name;
+  }
 }
 
 TEST(ArrowKeys, MoveByStepsOfTheProjectUnit) {

@@ -89,21 +89,17 @@ void move_selection_to_layer(ProjectStore& store, ui_memory::UiMemory& memory, C
   }
 }
 
+void set_system_clipboard(std::string_view text) { ImGui::SetClipboardText(std::string(text).c_str()); }
+
 }  // namespace
 
-void CanvasMenuServices::delete_selection(ProjectStore& store, ui_memory::UiMemory& memory, state::UiState& ui,
-                                          const std::vector<std::size_t>& selection) {
-  auto& project = store.project;
-  for (auto it = selection.rbegin(); it != selection.rend(); ++it) {
-    if (toolpaths) {
-      toolpath_sync::delete_drawing_shape_at_index(store, *it, *toolpaths);
-    } else if (project.drawing().remove_shape(*it, project.undo_manager())) {
-      project.update_toolpath_indices_after_shape_deletion(*it);
+canvas::clipboard::ShapeRemover CanvasMenuServices::shape_remover(ProjectStore& store) {
+  if (toolpaths != nullptr) return canvas::clipboard::shape_remover(store, *toolpaths);
+  return [&project = store.project](std::size_t index) {
+    if (project.drawing().remove_shape(index, project.undo_manager())) {
+      project.update_toolpath_indices_after_shape_deletion(index);
     }
-  }
-  project.has_unsaved_changes = true;
-  ui.selected_shape.reset();
-  memory.remove(Id(project_screen::keys::canvas_selected_indices));
+  };
 }
 
 void CanvasMenuServices::after_selection_moved(ProjectStore& store, const std::vector<std::size_t>& selection,
@@ -162,8 +158,7 @@ bool show_canvas_menu_body(ProjectStore& store, ui_memory::UiMemory& memory, sta
       case Entry::separator: ImGui::Separator(); break;
       case Entry::cut:
         if (item(label)) {
-          memory.set(Id(menus::keys::do_copy), true);
-          services.delete_selection(store, memory, ui, sel);
+          canvas::clipboard::cut_shapes(memory, project, ui, sel, set_system_clipboard, services.shape_remover(store));
           acted = true;
         }
         break;
@@ -187,7 +182,7 @@ bool show_canvas_menu_body(ProjectStore& store, ui_memory::UiMemory& memory, sta
         break;
       case Entry::remove:
         if (item(label)) {
-          services.delete_selection(store, memory, ui, sel);
+          canvas::clipboard::delete_shapes(memory, project, ui, sel, services.shape_remover(store));
           acted = true;
         }
         break;

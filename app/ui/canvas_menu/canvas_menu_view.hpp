@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "app/model/canvas/clipboard.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
@@ -30,8 +31,9 @@ class CanvasMenuServices {
   canvas::follow_ups::EditFollowUpServices* follow_ups = nullptr;
 
   virtual ~CanvasMenuServices() = default;
-  virtual void delete_selection(core::project_store::ProjectStore& store, ui_memory::UiMemory& memory,
-                                state::UiState& ui, const std::vector<std::size_t>& selection);
+  // Removes one shape with its undo step: through the toolpaths above when
+  // there are any, else only the project's toolpaths follow.
+  canvas::clipboard::ShapeRemover shape_remover(core::project_store::ProjectStore& store);
   virtual void duplicate(core::project_store::ProjectStore&, const std::vector<std::size_t>&) {}
   // The smaller of two shapes centred on the other, on the active sheet.
   virtual bool center_on_parent(core::project_store::ProjectStore& store, const std::vector<std::size_t>& selection);

@@ -128,6 +128,36 @@ TEST(CanvasMenuView, DeletingKeepsTheToolpathStoreInStep) {
   EXPECT_FALSE(toolpath_sync::has_unsaved_toolpaths(m.store, toolpaths));
 }
 
+TEST(CanvasMenuView, CutAndDeleteTakeTheChosenShapeInOneStepAndLeaveNothingChosen) {
+  for (const std::string entry : {"Cut", "Delete"}) {
+    // A third shape, which moves into the second one's place.
+    Menu m;
+    core::undo_manager::UndoManager scratch;
+    m.store.project.drawing().add_shape(core::drawing::Shape("c", 0, core::drawing::Circle{60, 0, 5}), scratch);
+    m.memory.set(Id(project_screen::keys::canvas_selected_indices), std::vector<std::size_t>{1});
+    m.ui_state.primary_shape = 1;
+    m.ui_state.selected_shape = 1;
+    m.frame();
+    m.click(entry);
+
+    const std::vector<core::drawing::Shape>& shapes = m.store.project.drawing().shapes();
+    ASSERT_EQ(shapes.size(), 2u) << entry;
+    EXPECT_EQ(shapes[1].name, "c") << entry;
+    EXPECT_EQ(m.store.project.undo_manager().undo_stack.size(), 1u) << entry;
+    EXPECT_FALSE(m.ui_state.primary_shape) << entry;
+    EXPECT_FALSE(m.ui_state.selected_shape) << entry;
+    EXPECT_FALSE(m.memory.contains(Id(project_screen::keys::canvas_selected_indices))) << entry;
+    // Cut holds "b" at once; nothing is left for a copy in a later frame.
+    const std::vector<core::drawing::Shape> copied =
+        m.memory.get_or<std::vector<core::drawing::Shape>>(Id(canvas::clipboard::keys::copied_shapes), {});
+    ASSERT_EQ(copied.size(), entry == "Cut" ? 1u : 0u) << entry;
+    if (!copied.empty()) {
+      EXPECT_EQ(copied.front().name, "b");
+    }
+    EXPECT_FALSE(m.memory.get_or(Id(project_screen::keys::do_copy), false)) << entry;
+  }
+}
+
 TEST(CanvasMenuView, EscapeClosesTheMenuAndIsSpent) {
   Menu m;
   m.frame();
