@@ -12,7 +12,10 @@
 #  3. the arc tool takes a start and an end click and shows its preview
 #     bulging towards the pointer (arc_ghost.png);
 #  4. the polyline tool takes two clicks and shows the dashed segment to
-#     the pointer (polyline_ghost.png); Escape adds "Polyline 1".
+#     the pointer (polyline_ghost.png); Escape adds "Polyline 1";
+#  5. with A picked, the circle tool leaves nothing picked, so a drag from
+#     (60, 60) to (75, 60) sizes its draft (circle_draft.png) and the
+#     form's save adds "Circle 1" of radius 15 there, A unchanged.
 # Screenshots are left in OUT_DIR.
 #
 # usage: drag_drafting_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
@@ -124,4 +127,32 @@ press_key Escape
 wait_for_value 6 shape_count || fail "Escape after two polyline clicks left the shapes '$(state_value shapes)'"
 [[ $(state_value shapes) == "A,B,C,D,Square 5,Polyline 1" ]] || fail "the shapes are '$(state_value shapes)'"
 
-echo "drag and drafting test passed: a Shift drag aligned A with B and Ctrl+Z undid it in one step; a dragged rectangle draft became Square 5; two polyline clicks made Polyline 1; the draft screenshots are in $out"
+# 5. The circle tool while A is picked.
+for attempt in 1 2 3; do
+  click_world -120 0
+  wait_for_value 0 canvas_selected_indices && break
+done
+state_value_is 0 canvas_selected_indices || fail "a click on A's left edge did not select it again: $(cat "$state")"
+click project_tool_Circle
+wait_frames 2
+! state_value picked >/dev/null 2>&1 || fail "the Circle button left shape $(state_value picked shape) picked"
+drag_world 60 60 75 60
+shot circle_draft
+[[ $(state_value shape_count) == 6 ]] || fail "sizing the circle draft changed the shapes: $(state_value shapes)"
+click shape_form_save
+wait_for_value 7 shape_count || { snapshot failure; fail "saving the circle draft left the shapes '$(state_value shapes)'"; }
+[[ $(state_value shapes) == "A,B,C,D,Square 5,Polyline 1,Circle 1" ]] || fail "after saving the circle the shapes are '$(state_value shapes)'"
+for attempt in 1 2 3; do
+  click_world 45 60
+  wait_for_value 6 picked shape && break
+done
+box=$(state_value -r picked min_x),$(state_value -r picked min_y),$(state_value -r picked max_x),$(state_value -r picked max_y)
+[[ $box == "45,45,75,75" ]] || fail "the new circle's box is '$box', not 45,45,75,75"
+for attempt in 1 2 3; do
+  click_world -120 0
+  wait_for_value 0 picked shape && break
+done
+box=$(state_value -r picked min_x),$(state_value -r picked min_y),$(state_value -r picked max_x),$(state_value -r picked max_y)
+[[ $box == "-120,-15,-80,15" ]] || fail "A's box is '$box' after the circle, not -120,-15,-80,15"
+
+echo "drag and drafting test passed: a Shift drag aligned A with B and Ctrl+Z undid it in one step; a dragged rectangle draft became Square 5; two polyline clicks made Polyline 1; a circle dragged while A was picked became Circle 1; the draft screenshots are in $out"

@@ -475,6 +475,10 @@ void press(Tool tool, FrameState& frame, ToolbarServices& services) {
     case Tool::arc:
     case Tool::text:
       close_all_menus_and_clear_state(frame, true);
+      // A draw tool starts a new shape: nothing stays selected, so the edit
+      // form is the new shape's and a drag on the canvas draws it.
+      ui.primary_shape.reset();
+      frame.memory.remove(Id(ps::keys::canvas_selected_indices));
       start_draw_tool(tool, frame);
       return;
     case Tool::fillet:

@@ -482,6 +482,23 @@ TEST(DrawTools, EveryDrawButtonClearsTheSelectedShapeAndShowsTheEditView) {
   EXPECT_EQ(empty.view(), "tabs");
 }
 
+TEST(DrawTools, EveryDrawButtonLeavesNoShapeChosenOnTheCanvas) {
+  // A shape picked on the canvas would keep its edit form open and keep the
+  // canvas from drawing the new shape.
+  for (Tool tool : {Tool::square, Tool::circle, Tool::ellipse, Tool::polygon, Tool::star, Tool::polyline, Tool::arc,
+                    Tool::text, Tool::qr_code}) {
+    Bench b;
+    b.f.project().machine_type = MachineType::LaserCutter;
+    b.set_list(ps::keys::canvas_selected_indices, {1});
+    b.f.ui.primary_shape = 1;
+    b.f.ui.selected_shape = 1;
+    b.press(tool);
+    EXPECT_TRUE(b.list(ps::keys::canvas_selected_indices).empty()) << tool_name(tool);
+    EXPECT_FALSE(b.f.ui.primary_shape) << tool_name(tool);
+    EXPECT_FALSE(b.f.ui.selected_shape) << tool_name(tool);
+  }
+}
+
 // --- editing tools ------------------------------------------------------------------------------
 
 TEST(EditingTools, TransformKeepsTheSelectionWhenSwitchedOnAndClearsItWhenSwitchedOff) {
