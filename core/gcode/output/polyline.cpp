@@ -62,6 +62,9 @@ void write_polyline(ShapeEmissionContext& ctx) {
     write_polyline_passes(ctx, world, polyline->corner_fillets, polyline->fillet_type, polyline->clockwise, false);
     return;
   }
+  // A closed outline's side comes from its points: a stored flag that a
+  // reflection left behind must not put the cut on the other side.
+  const bool clockwise = common::ring_is_clockwise(world);
   if (polyline->start_point_index) {
     config.start_point_index = *polyline->start_point_index;
     config.start_point_mid_edge = polyline->start_point_mid_edge;
@@ -74,10 +77,10 @@ void write_polyline(ShapeEmissionContext& ctx) {
   }
   if ((config.profile_type == ProfileType::Inside || config.profile_type == ProfileType::Outside) &&
       common::write_closed_polyline_clipper_compensated_profile(ctx.output, config, world, polyline->corner_fillets,
-                                                                polyline->fillet_type, polyline->clockwise)) {
+                                                                polyline->fillet_type, clockwise)) {
     return;
   }
-  write_polyline_passes(ctx, world, polyline->corner_fillets, polyline->fillet_type, polyline->clockwise, true);
+  write_polyline_passes(ctx, world, polyline->corner_fillets, polyline->fillet_type, clockwise, true);
 }
 
 }  // namespace core::gcode::output
