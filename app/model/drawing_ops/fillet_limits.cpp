@@ -146,4 +146,29 @@ std::array<float, 4> clamp_square_corner_radii_for_ui(std::array<float, 4> radii
   return radii;
 }
 
+float clamp_equal_square_corner_radius(float radius, float center_x, float center_y, float width, float height,
+                                       float rotation_degrees) {
+  if (!(width > 0.0f) || !(height > 0.0f) || !(radius > 0.0f)) return 0.0f;
+  // With r on both neighbours a right-angled corner keeps (side - r) of its
+  // shorter side, and its cap is that times s / (s + 1), s = sin 45°; the
+  // shared radius is where the cap meets r.
+  const float s = std::sin(static_cast<float>(M_PI) / 4.0f);
+  const float k = s / (s + 1.0f);
+  const float shared = std::min(width, height) * k / (1.0f + k);
+  const float wanted = std::min(radius, shared);
+  // Rounding in the turned corners may leave a cap a hair below the shared
+  // radius: take the least corner the clamp leaves until the clamp keeps
+  // all four as they are.
+  float shared_radius = wanted;
+  for (int round = 0; round < 4; ++round) {
+    const std::array<float, 4> settled =
+        clamp_square_corner_radii_for_ui({shared_radius, shared_radius, shared_radius, shared_radius}, center_x,
+                                         center_y, width, height, rotation_degrees);
+    const float least = *std::min_element(settled.begin(), settled.end());
+    if (least == shared_radius) break;
+    shared_radius = least;
+  }
+  return shared_radius;
+}
+
 }  // namespace app::drawing_ops

@@ -51,6 +51,13 @@ float ui_min_fillet_cap_polyline(std::span<const PointF32> points, const core::d
 std::array<float, 4> clamp_square_corner_radii_for_ui(std::array<float, 4> radii, float center_x, float center_y,
                                                       float width, float height, float rotation_degrees);
 
+// One radius for all four corners of a rectangle: `radius` (negative taken
+// as 0) cut to the largest radius that all four corners can share, so that
+// `clamp_square_corner_radii_for_ui` keeps the four equal. 0 when the width
+// or height is not above 0.
+float clamp_equal_square_corner_radius(float radius, float center_x, float center_y, float width, float height,
+                                       float rotation_degrees);
+
 // The rectangle's corner points in that corner order, turned by the
 // rotation about the centre.
 std::array<PointF32, 4> square_corner_points(float center_x, float center_y, float width, float height,

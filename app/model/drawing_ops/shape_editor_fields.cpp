@@ -152,8 +152,16 @@ void clamp_square_corner_radius_strings(std::array<std::string, 4>& corners, int
 std::string apply_single_corner_radius(std::string_view typed, std::array<std::string, 4>& corners, int decimals,
                                        const RectangleNumbers& rectangle) {
   const std::string filtered = filter_unsigned_decimal(typed);
-  corners.fill(filtered);
-  clamp_square_corner_radius_strings(corners, decimals, rectangle);
+  const std::optional<float> radius = finite(filtered);
+  if (!radius) {
+    corners.fill(filtered);
+    return filtered;
+  }
+  // One typed radius stays one radius: all four corners share the largest
+  // that fits, rather than the first corners giving way to the later ones.
+  const float shared = clamp_equal_square_corner_radius(*radius, rectangle.x, rectangle.y, rectangle.width,
+                                                        rectangle.height, rectangle.rotation);
+  corners.fill(format_coord(shared, decimals));
   return corners[0];
 }
 

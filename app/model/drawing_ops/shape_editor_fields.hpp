@@ -115,8 +115,9 @@ void clamp_square_corner_radius_strings(std::array<std::string, 4>& corners, int
                                         const RectangleNumbers& rectangle);
 
 // The single-radius field edited to `typed`: the text filtered as an
-// unsigned number and copied to all four corners, the corners clamped, and
-// the single text set to the first corner's. Returns the single text.
+// unsigned number; when it reads, all four corners take the same radius cut
+// to the largest that all four can share, with `decimals`; otherwise all
+// four take the filtered text. Returns the single text (the first corner's).
 std::string apply_single_corner_radius(std::string_view typed, std::array<std::string, 4>& corners, int decimals,
                                        const RectangleNumbers& rectangle);
 

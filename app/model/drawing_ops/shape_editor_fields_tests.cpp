@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/model/drawing_ops/fillet_limits.hpp"
 #include "app/model/drawing_ops/geometry_panels.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/settings/ui_drafts.hpp"
@@ -188,6 +190,49 @@ TEST(CornerRadii, SingleRadiusGoesToAllFourCornersClampedAndTheSingleTextFollows
     const float value = std::stof(corner);
     EXPECT_LE(value, 5.0f) << corner;
     EXPECT_GT(value, 0.0f) << corner;
+  }
+}
+
+TEST(CornerRadii, OneTypedRadiusStaysOneRadiusAtTheLargestThatAllFourShare) {
+  struct Case {
+    const char* name;
+    RectangleNumbers rectangle;
+    const char* typed;
+    float expected;  // the radius every corner shows
+  };
+  // The largest shared radius of a rectangle whose shorter side is d:
+  // d · k / (1 + k) with k = sin 45° / (sin 45° + 1).
+  const float share = 0.29289322f;
+  const Case cases[] = {
+      {"fits as typed", {0, 0, 20, 10, 0}, "2.5", 2.5f},
+      {"too large for the short side", {0, 0, 20, 10, 0}, "9", 10.0f * share},
+      {"far too large on a square", {0, 0, 10, 10, 0}, "50", 10.0f * share},
+      {"turned and off the origin", {7, -3, 8, 30, 35}, "100", 8.0f * share},
+      {"tall rectangle", {0, 0, 6, 40, 0}, "2", 6.0f * share},
+      {"zero typed", {0, 0, 20, 10, 0}, "0", 0.0f},
+      {"no height", {0, 0, 20, 0, 0}, "3", 0.0f},
+  };
+  for (const Case& c : cases) {
+    std::array<std::string, 4> corners{"1", "2", "3", "4"};
+    const std::string single = apply_single_corner_radius(c.typed, corners, 3, c.rectangle);
+    EXPECT_EQ(single, corners[0]) << c.name;
+    for (const std::string& corner : corners) {
+      EXPECT_EQ(corner, corners[0]) << c.name;
+      EXPECT_NEAR(std::stof(corner), c.expected, 1e-3f) << c.name;
+    }
+    // Saving limits the radii again: the shared radius must come through
+    // unchanged, and a hair more must not.
+    const RectangleNumbers& r = c.rectangle;
+    const float shared = clamp_equal_square_corner_radius(std::stof(c.typed), r.x, r.y, r.width, r.height, r.rotation);
+    const std::array<float, 4> saved =
+        clamp_square_corner_radii_for_ui({shared, shared, shared, shared}, r.x, r.y, r.width, r.height, r.rotation);
+    for (const float radius : saved) EXPECT_EQ(radius, shared) << c.name;
+    if (shared > 0.0f && shared < std::stof(c.typed)) {
+      const float more = shared + 0.01f;
+      const std::array<float, 4> over =
+          clamp_square_corner_radii_for_ui({more, more, more, more}, r.x, r.y, r.width, r.height, r.rotation);
+      EXPECT_LT(*std::min_element(over.begin(), over.end()), more) << c.name;
+    }
   }
 }
 
