@@ -458,8 +458,14 @@ void apply_endpoint_target(ShapeGeometry& geometry, const EndpointRef& end, ArcS
                            Point target) {
   if (auto* polyline = std::get_if<Polyline>(&geometry)) {
     if (polyline->points.empty()) return;
-    if (end.kind == EndKind::path_start) polyline->points.front() = target;
-    if (end.kind == EndKind::path_end) polyline->points.back() = target;
+    if (end.kind != EndKind::path_start && end.kind != EndKind::path_end) return;
+    // The target is a sheet point: the end moves on the sheet and the stored
+    // points are worked out back from there, about the pivot of the new
+    // points, so that a turned polyline keeps its other points in place.
+    std::vector<Point> sheet = core::drawing::polyline_world_points(polyline->points, polyline->rotation);
+    (end.kind == EndKind::path_start ? sheet.front() : sheet.back()) = target;
+    const Point pivot = core::drawing::polyline_centroid(sheet);
+    polyline->points = core::drawing::polyline_world_points_about(sheet, -polyline->rotation, pivot.x, pivot.y);
   } else if (std::holds_alternative<Arc>(geometry)) {
     if (end.kind != EndKind::arc_start && end.kind != EndKind::arc_end) return;
     ArcShift& shift = arc_shifts[end.shape_index];

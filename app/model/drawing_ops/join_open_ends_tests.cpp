@@ -8,6 +8,7 @@
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "core/shapes/shape_queries.hpp"
 
 namespace app::drawing_ops {
 namespace join_open_ends_tests {
@@ -158,6 +159,39 @@ TEST(ApplyEndpointTarget, JoinedPathArcSegmentMovesWholeAndItsLineFollows) {
   EXPECT_DOUBLE_EQ(shifts.at(4).sum_y, 3.0);
 }
 
+TEST(ApplyEndpointTarget, TurnedPolylineEndLandsOnItsSheetTargetAndTheRestStays) {
+  struct Case {
+    const char* name;
+    std::vector<Point> points;
+    float rotation;
+    EndKind kind;
+    Point target;
+  };
+  const Case cases[] = {
+      {"unturned end", {{0, 0}, {10, 0}, {10, 5}}, 0.0f, EndKind::path_end, {12, 7}},
+      {"quarter turn end", {{0, 0}, {10, 0}, {10, 5}}, 90.0f, EndKind::path_end, {-3, 12}},
+      {"quarter turn start", {{0, 0}, {10, 0}, {10, 5}}, 90.0f, EndKind::path_start, {9, -4}},
+      {"odd turn, two points", {{-4, 2}, {6, 9}}, 37.5f, EndKind::path_start, {1, 1}},
+      {"negative turn, many points", {{0, 0}, {3, 4}, {8, 4}, {12, 0}, {15, -6}}, -120.0f, EndKind::path_end, {30, 2}},
+  };
+  for (const Case& c : cases) {
+    core::drawing::ShapeGeometry geometry = polyline("p", c.points, c.rotation).geometry;
+    const std::vector<Point> before = core::drawing::polyline_world_points(c.points, c.rotation);
+    ArcShiftSums shifts;
+    apply_endpoint_target(geometry, {0, c.kind == EndKind::path_start ? before.front() : before.back(), c.kind},
+                          shifts, c.target);
+    const Polyline& moved = std::get<Polyline>(geometry);
+    EXPECT_EQ(moved.rotation, c.rotation) << c.name;
+    const std::vector<Point> after = core::drawing::polyline_world_points(moved.points, moved.rotation);
+    ASSERT_EQ(after.size(), before.size()) << c.name;
+    const std::size_t moved_index = c.kind == EndKind::path_start ? 0 : after.size() - 1;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      expect_near(after[i], i == moved_index ? c.target : before[i], 1e-4f, std::string(c.name) + " point " +
+                                                                                 std::to_string(i));
+    }
+  }
+}
+
 TEST(MoveArcRigidly, FirstEndLandsOnItsTargetAndTheTurnIsKeptInTheRotation) {
   Arc a = std::get<Arc>(arc("a", 0, 0, 1, 0, kHalfPi).geometry);  // ends (1, 0) and (0, 1)
   // The chord turns from 135° to -135°: by -270°, the sign kept.
@@ -296,6 +330,34 @@ TEST(QuickJoin, DeformBendsTheLargerArcToTheSmallerRadiusAndPullsTheEndsTogether
     EXPECT_NE(ends[a].shape_index, ends[b].shape_index);
     EXPECT_LT(std::hypot(ends[a].point.x - ends[b].point.x, ends[a].point.y - ends[b].point.y), 0.05f);
   }
+}
+
+TEST(QuickJoin, DeformMeetsTurnedPolylinesOnTheSheet) {
+  // Deforming pulls each pair of sheet ends to its midpoint; the corner of
+  // the turned polyline stays where it is on the sheet.
+  Sheet sheet;
+  put_shapes(sheet.store, {polyline("a", {{0, 0}, {10, 0}, {10, 6}}, 90.0f),
+                           polyline("b", {{20, 0}, {30, 0}}, 30.0f)});
+  const auto& shapes = sheet.project().drawing().shapes();
+  const Point corner = core::drawing::polyline_world_points(std::get<Polyline>(shapes[0].geometry).points, 90.0f)[1];
+  const std::vector<std::size_t> picked{0, 1};
+  const std::vector<EndpointRef> ends = collect_endpoints(shapes, picked);
+  const ClosestPairs closest = build_closest_pairs(ends);
+  ASSERT_EQ(closest.pairs.size(), 2u);
+  const JoinCounts counts =
+      apply_join_selected_shapes(sheet.project().drawing(), picked, sheet.project().undo_manager(), 2);
+  EXPECT_EQ(counts.changed, 2u);
+  const std::vector<EndpointRef> after = collect_endpoints(shapes, picked);
+  ASSERT_EQ(after.size(), ends.size());
+  for (const auto& [first, second] : closest.pairs) {
+    const Point meet{(ends[first].point.x + ends[second].point.x) / 2.0f,
+                     (ends[first].point.y + ends[second].point.y) / 2.0f};
+    expect_near(after[first].point, meet, 1e-3f, "end " + std::to_string(first));
+    expect_near(after[second].point, meet, 1e-3f, "end " + std::to_string(second));
+  }
+  const Polyline& a = std::get<Polyline>(shapes[0].geometry);
+  EXPECT_EQ(a.rotation, 90.0f);
+  expect_near(core::drawing::polyline_world_points(a.points, a.rotation)[1], corner, 1e-3f, "corner");
 }
 
 TEST(QuickJoin, OneShapeGivesNoPairsToSnapOrDeform) {
