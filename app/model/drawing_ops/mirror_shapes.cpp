@@ -9,7 +9,9 @@
 #include <variant>
 
 #include "app/model/drawing_ops/geometry_panels.hpp"
+#include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
+#include "core/shapes/ring_winding.hpp"
 #include "core/shapes/shape_queries.hpp"
 
 namespace app::drawing_ops {
@@ -108,6 +110,11 @@ void mirror_geometry(core::drawing::ShapeGeometry& geometry, const Reflection& r
           std::vector<Point> sheet = core::drawing::polyline_world_points(g.points, g.rotation);
           for (Point& p : sheet) p = r.point(p);
           g.points = std::move(sheet);
+          // The reflection turns the winding over; the profile writer takes
+          // the cutting side from it. A closed outline takes it from its
+          // points again, an open one keeps its side of the path.
+          const bool closed = g.points.size() >= 3 && g.points.front() == g.points.back();
+          g.clockwise = closed ? core::drawing::ring_runs_clockwise(g.points) : !g.clockwise;
           g.corner_fillets.clear();
           g.rotation = 0.0f;
           g.start_point_index.reset();
@@ -123,6 +130,8 @@ void mirror_geometry(core::drawing::ShapeGeometry& geometry, const Reflection& r
               mirror_path_arc(std::get<core::drawing::ArcSegment>(segment), r);
             }
           }
+          // Travel order is kept, so the reflected path runs the other way round.
+          g.clockwise = !g.clockwise;
         } else if constexpr (std::is_same_v<G, core::drawing::Text>) {
           g.center_x = r.x(g.center_x);
           g.center_y = r.y(g.center_y);
@@ -231,12 +240,29 @@ bool mirror_shapes(core::drawing::Drawing& drawing, std::span<const std::size_t>
     return true;
   }
   const auto [line_x, line_y] = mirror_line(drawing.shapes(), indices, direction);
-  bool changed = false;
+  // One undo step per shape; a QR record that follows its code joins the
+  // step of the code's last shape.
+  std::vector<std::pair<std::size_t, std::vector<core::undo_manager::UndoAction>>> steps;
   for (const std::size_t index : indices) {
-    Shape mirrored = create_mirrored_shape(drawing.shapes()[index], direction, false, line_x, line_y);
-    if (drawing.modify_shape(index, std::move(mirrored), undo)) changed = true;
+    const Shape& source = drawing.shapes()[index];
+    Shape mirrored = create_mirrored_shape(source, direction, false, line_x, line_y);
+    // In place the shape stays a member of its group (an imported group, a
+    // QR code and its record).
+    mirrored.vector_group_id = source.vector_group_id;
+    core::undo_manager::UndoManager step = core::undo_manager::UndoManager::collecting();
+    if (drawing.modify_shape(index, std::move(mirrored), step)) steps.emplace_back(index, std::move(step.undo_stack));
   }
-  return changed;
+  core::undo_manager::UndoManager records = core::undo_manager::UndoManager::collecting();
+  sync_qr_code_groups_after_shape_drag(drawing, indices, records);
+  for (core::undo_manager::UndoAction& record : records.undo_stack) {
+    const std::uint32_t group = record.as<core::undo_manager::QrRecordReplaced>().group_id;
+    const auto last = std::find_if(steps.rbegin(), steps.rend(), [&](const auto& entry) {
+      return drawing.shapes()[entry.first].vector_group_id == group;
+    });
+    if (last != steps.rend()) last->second.push_back(std::move(record));
+  }
+  for (auto& [index, actions] : steps) undo.add_batch_action(std::move(actions));
+  return !steps.empty();
 }
 
 std::string unique_duplicate_shape_name(std::span<const Shape> shapes, std::string_view name) {

@@ -2,13 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
+#include "app/model/toolpath_sync.hpp"
+#include "core/document/project/project.hpp"
+#include "core/gcode/output/cnc_output.hpp"
+#include "core/gcode/output/testing/plane_segments.hpp"
+#include "core/gcode/text/program_reader.hpp"
+#include "core/shapes/qr_payload.hpp"
+#include "core/shapes/ring_winding.hpp"
 #include "core/shapes/shape_queries.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
@@ -337,4 +348,411 @@ TEST(MirrorPanelModel, DuplicateNames) {
 }
 
 }  // namespace mirror_shapes_tests
+}  // namespace app::drawing_ops
+
+namespace app::drawing_ops {
+namespace mirror_side_tests {
+
+// Inside and outside profiles of mirrored and flipped outlines stay on their
+// side. The outline a profile is measured against is sampled and reflected
+// here, from the shapes as they were drawn; the cut is read back from the
+// program. Nothing of the profile writer's own geometry is used.
+
+using core::drawing::ArcSegment;
+using core::drawing::JoinedPath;
+using core::drawing::LineSegment;
+using core::drawing::Point;
+using core::drawing::Polyline;
+using core::drawing::Region;
+using core::drawing::Shape;
+using core::gcode::tool_compensation::ProfileType;
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kTolerance = 0.01;
+
+using P = core::gcode::output::testing::Pt;
+using Ring = std::vector<P>;  // closed: the last point repeats the first
+
+// --- the drawn outlines, sampled here ------------------------------------------
+
+void add_arc_samples(Ring& ring, const ArcSegment& a) {
+  // `clockwise` set: the angle grows from start to end.
+  const double turn = a.rotation * kPi / 180.0;
+  double start = a.start_angle + turn;
+  double end = a.end_angle + turn;
+  if (a.clockwise) {
+    while (end <= start) end += 2.0 * kPi;
+  } else {
+    while (end >= start) end -= 2.0 * kPi;
+  }
+  const int steps = std::max(8, static_cast<int>(std::fabs(end - start) / (kPi / 720.0)));
+  for (int k = 0; k <= steps; ++k) {
+    const double t = start + (end - start) * k / steps;
+    ring.push_back({a.center_x + a.radius * std::cos(t), a.center_y + a.radius * std::sin(t)});
+  }
+}
+
+std::vector<Ring> outline_rings(const Shape& shape) {
+  std::vector<Ring> rings;
+  if (const auto* line = std::get_if<Polyline>(&shape.geometry)) {
+    Ring ring;
+    for (const Point& p : core::drawing::polyline_world_points(line->points, line->rotation)) {
+      ring.push_back({p.x, p.y});
+    }
+    rings.push_back(ring);
+  } else if (const auto* path = std::get_if<JoinedPath>(&shape.geometry)) {
+    Ring ring;
+    for (const auto& segment : path->segments) {
+      if (const auto* l = std::get_if<LineSegment>(&segment)) {
+        ring.push_back({l->start.x, l->start.y});
+        ring.push_back({l->end.x, l->end.y});
+      } else {
+        add_arc_samples(ring, std::get<ArcSegment>(segment));
+      }
+    }
+    ring.push_back(ring.front());
+    rings.push_back(ring);
+  } else if (const auto* region = std::get_if<Region>(&shape.geometry)) {
+    for (const auto& component : region->components) {
+      auto add = [&](const core::drawing::Ring& points) {
+        Ring ring;
+        for (const Point& p : points) ring.push_back({p.x, p.y});
+        if (!ring.empty()) ring.push_back(ring.front());
+        rings.push_back(ring);
+      };
+      add(component.exterior);
+      for (const auto& hole : component.holes) add(hole);
+    }
+  }
+  return rings;
+}
+
+struct Box {
+  double min_x = std::numeric_limits<double>::infinity();
+  double min_y = min_x;
+  double max_x = -min_x;
+  double max_y = -min_x;
+};
+
+Box box_of(const std::vector<std::vector<Ring>>& outlines) {
+  Box b;
+  for (const auto& rings : outlines) {
+    for (const Ring& ring : rings) {
+      for (const P& p : ring) {
+        b.min_x = std::min(b.min_x, p.x);
+        b.min_y = std::min(b.min_y, p.y);
+        b.max_x = std::max(b.max_x, p.x);
+        b.max_y = std::max(b.max_y, p.y);
+      }
+    }
+  }
+  return b;
+}
+
+// The rings reflected across x = line (across_x) or y = line.
+std::vector<Ring> reflected(std::vector<Ring> rings, bool across_x, double line) {
+  for (Ring& ring : rings) {
+    for (P& p : ring) (across_x ? p.x : p.y) = 2.0 * line - (across_x ? p.x : p.y);
+  }
+  return rings;
+}
+
+// --- measuring a cut ------------------------------------------------------------
+
+double distance_to_rings(P p, const std::vector<Ring>& rings) {
+  double best = std::numeric_limits<double>::infinity();
+  for (const Ring& ring : rings) {
+    for (std::size_t k = 0; k + 1 < ring.size(); ++k) {
+      best = std::min(best, core::gcode::output::testing::distance_to_segment(p, {ring[k], ring[k + 1]}));
+    }
+  }
+  return best;
+}
+
+// Even-odd over all rings, so that a hole counts as outside.
+bool inside_rings(P p, const std::vector<Ring>& rings) {
+  bool inside = false;
+  for (const Ring& ring : rings) {
+    for (std::size_t k = 0; k + 1 < ring.size(); ++k) {
+      const P a = ring[k], b = ring[k + 1];
+      if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
+    }
+  }
+  return inside;
+}
+
+// Every point the cutter centre passes below the surface, arcs sampled
+// every quarter degree.
+std::vector<P> cut_points(const std::string& program) {
+  std::vector<P> out;
+  P at;
+  double z = 0.0;
+  int motion = 0;
+  for (const auto& block : core::gcode::program_reader::read_program(program)) {
+    if (const auto* g = block.find('G'); g != nullptr && g->value >= 0 && g->value <= 3) {
+      motion = static_cast<int>(g->value);
+    }
+    P to = at;
+    double next_z = z;
+    if (const auto* w = block.find('X')) to.x = w->value;
+    if (const auto* w = block.find('Y')) to.y = w->value;
+    if (const auto* w = block.find('Z')) next_z = w->value;
+    const bool below = z < -1e-6 || next_z < -1e-6;
+    if (below && (motion == 2 || motion == 3)) {
+      const auto* i = block.find('I');
+      const auto* j = block.find('J');
+      const P c{at.x + (i != nullptr ? i->value : 0.0), at.y + (j != nullptr ? j->value : 0.0)};
+      const double r = std::hypot(at.x - c.x, at.y - c.y);
+      const double a0 = std::atan2(at.y - c.y, at.x - c.x);
+      double a1 = std::atan2(to.y - c.y, to.x - c.x);
+      if (motion == 2) {
+        while (a1 >= a0) a1 -= 2.0 * kPi;
+      } else {
+        while (a1 <= a0) a1 += 2.0 * kPi;
+      }
+      const int steps = std::max(2, static_cast<int>(std::fabs(a1 - a0) / (kPi / 720.0)));
+      for (int k = 0; k <= steps; ++k) {
+        const double t = a0 + (a1 - a0) * k / steps;
+        out.push_back({c.x + r * std::cos(t), c.y + r * std::sin(t)});
+      }
+    } else if (below && motion == 1) {
+      const double length = std::hypot(to.x - at.x, to.y - at.y);
+      const int steps = std::max(1, static_cast<int>(length / 0.25));
+      for (int k = 0; k <= steps; ++k) {
+        out.push_back({at.x + (to.x - at.x) * k / steps, at.y + (to.y - at.y) * k / steps});
+      }
+    }
+    at = to;
+    z = next_z;
+  }
+  return out;
+}
+
+core::gcode::gcode::GCodeConfig profile_config(ProfileType side, float cutter) {
+  core::gcode::gcode::GCodeConfig c;
+  c.unit = core_types::units::Unit::Millimeter;
+  c.decimals = 4;
+  c.feed_rate = 1000;
+  c.plunge_rate = 300;
+  c.safe_z = 5;
+  c.cutter_diameter = cutter;
+  c.tool_diameter = cutter;
+  c.finish_depth = 2;
+  c.step_down = 2;
+  c.profile_type = side;
+  return c;
+}
+
+// Checks one shape's inside and outside cuts against the rings it should
+// have: every cut point on the named side and at least the cutter radius
+// (less the tolerance) from the outline.
+void expect_cuts_on_their_side(const Shape& shape, const std::vector<Ring>& rings, float cutter,
+                               const std::string& what) {
+  const double r = cutter / 2.0;
+  for (const ProfileType side : {ProfileType::Inside, ProfileType::Outside}) {
+    const bool want_inside = side == ProfileType::Inside;
+    const std::string label = what + (want_inside ? ", inside" : ", outside");
+    core::gcode::gcode::GCodeConfig config = profile_config(side, cutter);
+    const std::string program = core::gcode::cnc_output::generate_cnc_output_for_shape(shape, config).text;
+    const std::vector<P> points = cut_points(program);
+    ASSERT_FALSE(points.empty()) << label << "\n" << program;
+    std::size_t wrong_side = 0;
+    double closest = std::numeric_limits<double>::infinity();
+    P where;
+    for (const P& p : points) {
+      if (inside_rings(p, rings) != want_inside) ++wrong_side;
+      const double d = distance_to_rings(p, rings);
+      if (d < closest) {
+        closest = d;
+        where = p;
+      }
+    }
+    EXPECT_EQ(wrong_side, 0u) << label << ": " << wrong_side << " of " << points.size() << " points";
+    EXPECT_GE(closest, r - kTolerance) << label << ": near " << where.x << ", " << where.y;
+  }
+}
+
+// --- the shapes -----------------------------------------------------------------
+
+// A closed polyline of `count` distinct points around (cx, cy): a star whose
+// points alternate between two radii (a regular polygon for fewer than 6).
+Shape star_polyline(std::size_t count, bool clockwise, float cx, float cy) {
+  Polyline line;
+  for (std::size_t k = 0; k < count; ++k) {
+    const double t = 2.0 * kPi * static_cast<double>(k) / static_cast<double>(count) * (clockwise ? -1.0 : 1.0);
+    const double radius = count >= 6 && k % 2 == 1 ? 34.0 : 40.0;
+    line.points.push_back(
+        {static_cast<float>(cx + radius * std::cos(t)), static_cast<float>(cy + radius * std::sin(t))});
+  }
+  line.points.push_back(line.points.front());
+  line.clockwise = core::drawing::ring_runs_clockwise(line.points);
+  return Shape("star", 0, line);
+}
+
+// A slot of two straight sides and two half circles.
+Shape slot_path(bool clockwise) {
+  JoinedPath path;
+  const float half = static_cast<float>(kPi / 2.0);
+  path.segments = {LineSegment{{10, 10}, {60, 10}}, ArcSegment{60, 25, 15, -half, half, true, 0},
+                   LineSegment{{60, 40}, {10, 40}}, ArcSegment{10, 25, 15, half, 3 * half, true, 0}};
+  path.closed = true;
+  if (clockwise) {
+    std::vector<core::drawing::JoinedPathSegment> back;
+    for (auto it = path.segments.rbegin(); it != path.segments.rend(); ++it) {
+      if (const auto* l = std::get_if<LineSegment>(&*it)) {
+        back.emplace_back(LineSegment{l->end, l->start});
+      } else {
+        ArcSegment a = std::get<ArcSegment>(*it);
+        std::swap(a.start_angle, a.end_angle);
+        a.clockwise = !a.clockwise;
+        back.emplace_back(a);
+      }
+    }
+    path.segments = std::move(back);
+  }
+  path.clockwise = clockwise;
+  return Shape("slot", 0, path);
+}
+
+struct Case {
+  std::string name;
+  std::vector<Shape> shapes;  // mirrored together
+  float cutter;
+};
+
+std::vector<Case> cases() {
+  std::vector<Case> out;
+  for (const std::size_t count : {3u, 4u, 7u, 12u, 40u}) {
+    for (const bool clockwise : {false, true}) {
+      out.push_back({std::to_string(count) + "-point polyline" + (clockwise ? ", clockwise" : ""),
+                     {star_polyline(count, clockwise, 50, 60)}, 6});
+    }
+  }
+  Shape turned = star_polyline(7, false, 50, 60);
+  std::get<Polyline>(turned.geometry).rotation = 30.0f;
+  out.push_back({"turned 7-point polyline", {turned}, 6});
+  out.push_back({"slot with arcs", {slot_path(false)}, 6});
+  out.push_back({"slot with arcs, clockwise", {slot_path(true)}, 6});
+  Shape left = star_polyline(5, false, 50, 60);
+  Shape right = star_polyline(12, true, 150, 60);
+  left.vector_group_id = 4;
+  right.vector_group_id = 4;
+  out.push_back({"imported group", {left, right}, 6});
+  return out;
+}
+
+core::drawing::Drawing drawing_of(const std::vector<Shape>& shapes) {
+  core::drawing::Drawing drawing;
+  core::undo_manager::UndoManager scratch;
+  for (const Shape& s : shapes) drawing.add_shape_as_built(s, scratch);
+  return drawing;
+}
+
+void check_mirrors(const Case& c) {
+  std::vector<std::vector<Ring>> drawn;
+  for (const Shape& s : c.shapes) drawn.push_back(outline_rings(s));
+  for (std::size_t i = 0; i < c.shapes.size(); ++i) {
+    expect_cuts_on_their_side(c.shapes[i], drawn[i], c.cutter, c.name + " as drawn");
+  }
+  const Box box = box_of(drawn);
+  const struct {
+    MirrorDirection direction;
+    bool across_x;
+    double line;
+    const char* name;
+  } mirrors[] = {{MirrorDirection::left, true, box.min_x, "left"},
+                 {MirrorDirection::right, true, box.max_x, "right"},
+                 {MirrorDirection::up, false, box.max_y, "up"},
+                 {MirrorDirection::down, false, box.min_y, "down"}};
+  std::vector<std::size_t> all(c.shapes.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  for (const auto& m : mirrors) {
+    for (const bool copy : {false, true}) {
+      core::drawing::Drawing drawing = drawing_of(c.shapes);
+      core::undo_manager::UndoManager undo;
+      ASSERT_TRUE(mirror_shapes(drawing, all, m.direction, copy, undo)) << c.name;
+      const std::size_t first = copy ? c.shapes.size() : 0;
+      for (std::size_t i = 0; i < c.shapes.size(); ++i) {
+        const Shape& result = drawing.shapes().at(first + i);
+        const std::string what = c.name + (copy ? " mirrored copy " : " mirrored ") + m.name;
+        if (!copy) {
+          EXPECT_EQ(result.vector_group_id, c.shapes[i].vector_group_id) << what;
+        }
+        expect_cuts_on_their_side(result, reflected(drawn[i], m.across_x, m.line), c.cutter, what);
+      }
+    }
+  }
+}
+
+TEST(MirroredProfiles, InsideAndOutsideStayOnTheirSide) {
+  for (const Case& c : cases()) check_mirrors(c);
+}
+
+TEST(MirroredProfiles, AQrCodeKeepsItsRecordAndItsSide) {
+  core::project_store::ProjectStore store;
+  store.project.machine_type = core_types::machine::MachineType::LaserCutter;
+  store.project.width() = 300;
+  store.project.height() = 200;
+  toolpath_sync::ToolpathStore toolpaths;
+  QrCodeDraftState draft;
+  draft.payload = "mirror";
+  draft.total_size_mm = 60;
+  draft.center_x = 80;
+  draft.center_y = 70;
+  const auto installed = install_qr_code_shapes(store, draft, toolpaths);
+  ASSERT_TRUE(installed.ok()) << installed.message();
+  core::drawing::Drawing& drawing = store.project.drawing();
+  const std::uint32_t group = installed->group_id;
+  const core::qr_code::StoredQrCode before = drawing.qr_code_groups.at(group);
+  std::vector<std::size_t> members;
+  std::vector<std::vector<Ring>> drawn;
+  for (std::size_t i = 0; i < drawing.shapes().size(); ++i) {
+    if (drawing.shapes()[i].vector_group_id != group) continue;
+    members.push_back(i);
+    drawn.push_back(outline_rings(drawing.shapes()[i]));
+  }
+  ASSERT_FALSE(members.empty());
+  const Box box = box_of(drawn);
+  const std::vector<Shape> shapes_before = drawing.shapes();
+  core::undo_manager::UndoManager& undo = store.project.undo_manager();
+  const std::size_t steps_before = undo.undo_stack.size();
+  ASSERT_TRUE(mirror_shapes(drawing, members, MirrorDirection::right, false, undo));
+
+  for (std::size_t k = 0; k < members.size(); ++k) {
+    const Shape& result = drawing.shapes()[members[k]];
+    EXPECT_EQ(result.vector_group_id, group);
+    EXPECT_TRUE(core::qr_code::is_qr_code_shape(result, drawing.qr_code_groups));
+    expect_cuts_on_their_side(result, reflected(drawn[k], true, box.max_x), 1.0f, "QR code mirrored right");
+  }
+  // The record stays and follows the code to the other side of the line.
+  ASSERT_TRUE(drawing.qr_code_groups.contains(group));
+  const core::qr_code::StoredQrCode& after = drawing.qr_code_groups.at(group);
+  EXPECT_NEAR(after.center_x, 2.0 * box.max_x - before.center_x, 0.01);
+  EXPECT_NEAR(after.center_y, before.center_y, 0.01);
+  EXPECT_EQ(after.payload, before.payload);
+  EXPECT_NEAR(after.total_size_mm, before.total_size_mm, 0.01);
+
+  // One step per shape; undoing them all gives back the code and its record.
+  EXPECT_EQ(undo.undo_stack.size(), steps_before + members.size());
+  while (undo.undo_stack.size() > steps_before) ASSERT_TRUE(drawing.undo_last_action(undo));
+  EXPECT_EQ(drawing.shapes(), shapes_before);
+  EXPECT_EQ(drawing.qr_code_groups.at(group), before);
+}
+
+// A flip made by a transform that leaves the stored winding behind (a
+// negative scale of the points): the cut still follows the points.
+TEST(MirroredProfiles, AFlipThatKeepsTheOldWindingStillCutsOnTheSide) {
+  for (const std::size_t count : {3u, 4u, 12u, 40u}) {
+    for (const bool clockwise : {false, true}) {
+      Shape shape = star_polyline(count, clockwise, 50, 60);
+      auto& line = std::get<Polyline>(shape.geometry);
+      for (Point& p : line.points) p.x = -p.x;  // x scaled by -1, flag untouched
+      const std::string what =
+          std::to_string(count) + "-point polyline scaled by -1" + (clockwise ? ", clockwise" : "");
+      expect_cuts_on_their_side(shape, outline_rings(shape), 6.0f, what);
+    }
+  }
+}
+
+}  // namespace mirror_side_tests
 }  // namespace app::drawing_ops

@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "core/shapes/ring_winding.hpp"
+
 namespace core::drawing {
 
 using core::undo_manager::Batch;
@@ -42,18 +44,6 @@ void round_points(Ring& ring) {
 
 void round_corner_radii(CornerMap<float>& fillets) {
   for (auto& entry : fillets) round_in_place(entry.second);
-}
-
-// Signed area with y up, summed in 32-bit arithmetic in point order.
-bool ring_is_clockwise(const Ring& points) {
-  const std::size_t n = points.size();
-  if (n < 3) return false;
-  float sum = 0.0f;
-  for (std::size_t i = 1; i < n; ++i) {
-    sum += points[i - 1].x * points[i].y - points[i].x * points[i - 1].y;
-  }
-  sum += points[n - 1].x * points[0].y - points[0].x * points[n - 1].y;
-  return sum / 2.0f < 0.0f;
 }
 
 }  // namespace
@@ -182,7 +172,7 @@ void Drawing::add_polygon(std::string name, float center_x, float center_y, floa
 void Drawing::add_polyline(std::string name, Ring points, std::uint64_t layer_index, UndoManager& undo) {
   Polyline p;
   round_points(points);
-  p.clockwise = ring_is_clockwise(points);
+  p.clockwise = ring_runs_clockwise(points);
   p.points = std::move(points);
   add_built(Shape(std::move(name), layer_index, std::move(p)), undo, std::nullopt);
 }
