@@ -21,6 +21,10 @@ constexpr std::string_view kMergedPrefix = "Merged vectors ";
 void delete_shape_keeping_toolpaths(core::project_store::ProjectStore& store,
                                     toolpath_sync::ToolpathStore& toolpaths, std::size_t index) {
   core::project_store::Project& project = store.project;
+  if (index >= project.drawing().shapes().size()) return;
+  // The indices are renumbered in the project's toolpaths, so they must hold
+  // what the interface holds before the store is rebuilt from them.
+  toolpath_sync::save_toolpaths_to_project(store, toolpaths);
   if (!project.drawing().remove_shape(index, project.undo_manager())) return;
   project.update_toolpath_indices_after_shape_deletion(index);
   toolpath_sync::sync_project_toolpaths(store, toolpaths);

@@ -588,6 +588,9 @@ std::optional<std::size_t> merge_selection_into_joined_path(core::project_store:
   std::vector<std::size_t> removed = picked;
   std::erase_if(removed, [&](std::size_t i) { return i >= shapes.size(); });
 
+  // The renumbering below works on the project's toolpaths and the store is
+  // rebuilt from them: they must first hold what the interface holds.
+  toolpath_sync::save_toolpaths_to_project(store, toolpaths);
   UndoManager steps = UndoManager::collecting();
   for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
     drawing.remove_shape_with_laser_companion(*it, steps, std::nullopt);

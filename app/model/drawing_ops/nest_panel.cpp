@@ -265,6 +265,9 @@ std::string_view corner_name(std::uint8_t corner) {
 bool nest_now(ui_memory::UiMemory& memory, core::project_store::ProjectStore& store,
               toolpath_sync::ToolpathStore& toolpaths, const NestFrame& frame, const ShapeTurner& turner) {
   if (!frame.nest_enabled) return false;
+  // The nest moves the project's toolpaths with their shapes and the store
+  // is rebuilt from them: they must first hold what the interface holds.
+  toolpath_sync::save_toolpaths_to_project(store, toolpaths);
   apply_nest(store.project, *frame.plan, turner);
   toolpath_sync::sync_project_toolpaths(store, toolpaths);
   store.project.has_unsaved_changes = true;

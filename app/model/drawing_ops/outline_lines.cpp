@@ -47,6 +47,9 @@ std::optional<std::size_t> outline_and_select(ui_memory::UiMemory& memory, core:
                                               toolpath_sync::ToolpathStore& toolpaths,
                                               std::span<const std::size_t> indices, double width) {
   if (!std::isfinite(width) || !(width > 0.0) || !(width <= std::numeric_limits<float>::max())) return std::nullopt;
+  // The outline renumbers the project's toolpaths and the store is rebuilt
+  // from them: they must first hold what the interface holds.
+  toolpath_sync::save_toolpaths_to_project(store, toolpaths);
   const std::optional<core::geometry::line_outline::OutlinedLines> outlined =
       core::geometry::line_outline::outline_open_lines(store.project, indices, static_cast<float>(width));
   if (!outlined) return std::nullopt;
