@@ -30,11 +30,6 @@ std::uint64_t key_of(std::uint32_t part, std::uint32_t copy) {
   return (static_cast<std::uint64_t>(part) << 32) | copy;
 }
 
-bool flag_or(const core::project_store::ToolpathFlags& flags, const std::string& name, bool fallback) {
-  const auto it = flags.find(name);
-  return it == flags.end() ? fallback : it->second;
-}
-
 bool moves_anything(const Placement& placement) {
   return std::abs(placement.angle_deg) > 1e-9 || placement.dx != 0.0 || placement.dy != 0.0;
 }
@@ -59,9 +54,35 @@ FillManualIsland place_island(const Placement& placement, const FillManualIsland
   return out;
 }
 
+// A QR code's record for its shapes placed elsewhere: its centre goes with
+// them.
+core::qr_code::StoredQrCode placed_record(const Placement& placement, core::qr_code::StoredQrCode record) {
+  const PointF32 centre = place_point(placement, {record.center_x, record.center_y});
+  record.center_x = centre.x;
+  record.center_y = centre.y;
+  return record;
+}
+
+// The records of the source groups under the ids their placed copies got
+// (`renamed`: source id → new id), the QR centres placed with them.
+GroupRecords renamed_records(const GroupRecords& source, const std::unordered_map<std::uint32_t, std::uint32_t>& renamed,
+                             const Placement& placement) {
+  GroupRecords out;
+  for (const auto& [old_id, fresh] : renamed) {
+    if (const auto qr = source.qr_codes.find(old_id); qr != source.qr_codes.end()) {
+      out.qr_codes.emplace(fresh, placed_record(placement, qr->second));
+    }
+    if (const auto test = source.material_tests.find(old_id); test != source.material_tests.end()) {
+      out.material_tests.emplace(fresh, test->second);
+    }
+  }
+  return out;
+}
+
 // What apply_nest reads: the sheet as it stood before the nest.
 struct Snapshot {
   std::vector<Shape> shapes;
+  GroupRecords records;
   core::project_store::ToolpathMap toolpaths;
   core_types::units::Unit unit;
   const NestPlan& plan;
@@ -71,7 +92,9 @@ struct Snapshot {
   std::vector<std::optional<ShapeBounds>> boxes;
 
   Snapshot(const core::project_store::Project& project, const NestPlan& nest_plan)
-      : shapes(project.drawing().shapes()), toolpaths(project.toolpaths()), unit(project.unit), plan(nest_plan) {
+      : shapes(project.drawing().shapes()),
+        records(group_records_of(project.drawing())),
+        toolpaths(project.toolpaths()), unit(project.unit), plan(nest_plan) {
     for (const Placement& placement : plan.placements) {
       here.emplace(key_of(placement.part, placement.copy), placement);
       highest_copy = std::max(highest_copy, placement.copy);
@@ -168,6 +191,7 @@ void fill_added_sheet(core::project_store::Project& project, Snapshot& snap, con
   const std::size_t target = project.add_sheet();
   std::vector<Shape> shapes;
   std::vector<std::size_t> moved;
+  GroupRecords records;
   std::uint32_t next_temporary = std::numeric_limits<std::uint32_t>::max() - 1;
   for (const Placement& placement : sheet) {
     if (placement.part >= snap.plan.parts.size()) continue;
@@ -184,6 +208,9 @@ void fill_added_sheet(core::project_store::Project& project, Snapshot& snap, con
       shapes.push_back(std::move(shape));
       moved.push_back(index);
     }
+    GroupRecords placed = renamed_records(snap.records, temporary, placement);
+    records.qr_codes.merge(placed.qr_codes);
+    records.material_tests.merge(placed.material_tests);
   }
   MovedSet moved_set(moved.begin(), moved.end());
   std::vector<SheetTransferEntry> entries;
@@ -197,8 +224,8 @@ void fill_added_sheet(core::project_store::Project& project, Snapshot& snap, con
     SheetTransferEntry entry;
     entry.name = name;
     entry.toolpath = toolpath;
-    entry.visible = flag_or(project.toolpath_visibility(), name, true);
-    entry.tool_is_imperial = flag_or(project.toolpath_tool_is_imperial(), name, false);
+    entry.visible = toolpath_flag(project.toolpath_visibility(), name, true);
+    entry.tool_is_imperial = toolpath_flag(project.toolpath_tool_is_imperial(), name, false);
     auto carry_tabs = [&](const std::vector<TabPoint>& tabs, std::vector<TabPoint>& carried) {
       for (const TabPoint& tab : tabs) {
         const std::optional<std::size_t> part = snap.tab_part(toolpath, tab);
@@ -219,7 +246,7 @@ void fill_added_sheet(core::project_store::Project& project, Snapshot& snap, con
     }
     entries.push_back(std::move(entry));
   }
-  put_shapes_on_sheet(project, target, shapes, moved, entries);
+  put_shapes_on_sheet(project, target, shapes, moved, entries, records);
 }
 
 }  // namespace
@@ -264,13 +291,21 @@ void apply_nest(core::project_store::Project& project, const NestPlan& plan, con
   core::undo_manager::UndoManager recorder = core::undo_manager::UndoManager::collecting();
   core::drawing::Drawing& drawing = project.drawing();
 
-  // The parts themselves.
+  // The parts themselves, with the centres of their QR codes.
+  std::set<std::uint32_t> qr_moved;
   for (std::size_t p = 0; p < plan.parts.size(); ++p) {
     const Placement* placement = snap.placed_here(p, 0);
     if (placement == nullptr) continue;
     for (std::size_t index : plan.parts[p]) {
       if (index >= snap.shapes.size()) continue;
       drawing.modify_shape(index, place_shape(snap.shapes[index], *placement, turner), recorder);
+      const std::optional<std::uint32_t> group = snap.shapes[index].vector_group_id;
+      if (!group || !moves_anything(*placement) || !qr_moved.insert(*group).second) continue;
+      const auto record = drawing.qr_code_groups.find(*group);
+      if (record == drawing.qr_code_groups.end()) continue;
+      const core::qr_code::StoredQrCode before = record->second;
+      record->second = placed_record(*placement, before);
+      recorder.add_qr_record_replaced_action(*group, before, record->second);
     }
   }
 
@@ -283,6 +318,7 @@ void apply_nest(core::project_store::Project& project, const NestPlan& plan, con
     return std::pair(a.part, a.copy) < std::pair(b.part, b.copy);
   });
   std::unordered_map<std::uint64_t, std::vector<std::size_t>> copy_indices;
+  GroupRecords copied_records;
   const std::size_t first_copy = drawing.shapes().size();
   core::undo_manager::UndoManager scratch = core::undo_manager::UndoManager::collecting();
   for (const Placement& placement : copies) {
@@ -304,10 +340,21 @@ void apply_nest(core::project_store::Project& project, const NestPlan& plan, con
       indices.push_back(drawing.shapes().size());
       drawing.add_shape_as_built(std::move(shape), scratch);
     }
+    const GroupRecords placed = renamed_records(snap.records, groups, placement);
+    copied_records.qr_codes.insert(placed.qr_codes.begin(), placed.qr_codes.end());
+    copied_records.material_tests.insert(placed.material_tests.begin(), placed.material_tests.end());
   }
   if (drawing.shapes().size() > first_copy) {
     recorder.add_shapes_repeated_action(first_copy, drawing.shapes().size() - first_copy);
   }
+  // The copies' records, after the run that brings their shapes: in id order,
+  // so that the steps read the same each time.
+  for (const auto& [id, record] : std::map(copied_records.qr_codes.begin(), copied_records.qr_codes.end())) {
+    recorder.add_qr_record_replaced_action(id, std::nullopt, record);
+    drawing.qr_code_groups.insert_or_assign(id, record);
+  }
+  // No history step holds material-test records (see put_shapes_on_sheet).
+  for (const auto& [id, record] : copied_records.material_tests) drawing.material_test_groups.insert_or_assign(id, record);
 
   // Toolpaths follow their shapes.
   std::size_t k = 0;
@@ -342,8 +389,8 @@ void apply_nest(core::project_store::Project& project, const NestPlan& plan, con
     // would cut the old places: it is made again.
     if (moved_part || updated.shape_indices != old_toolpath.shape_indices) updated.gcode = core_types::SharedText();
     if (updated == old_toolpath) continue;
-    const bool visible = flag_or(project.toolpath_visibility(), name, true);
-    const bool imperial = flag_or(project.toolpath_tool_is_imperial(), name, false);
+    const bool visible = toolpath_flag(project.toolpath_visibility(), name, true);
+    const bool imperial = toolpath_flag(project.toolpath_tool_is_imperial(), name, false);
     recorder.add_toolpath_updated_action(name, name, old_toolpath, updated, visible, visible, imperial, imperial,
                                          position);
     project.toolpaths()[name] = std::move(updated);

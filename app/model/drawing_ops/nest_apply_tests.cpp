@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/model/drawing_ops/nest_prepare.hpp"
@@ -355,6 +357,55 @@ TEST(ApplyNest, PartsForAddedSheetsLeaveWithTheirToolpaths) {
   EXPECT_TRUE(profile.gcode.empty());
   EXPECT_EQ(b.project.toolpaths().count("Other"), 0u);
   EXPECT_EQ(b.project.undo_manager().undo_stack.size(), 1u);
+}
+
+TEST(ApplyNest, GroupRecordsFollowTheirPartAndItsCopies) {
+  // Both kinds of record on the bracket's group, to see each one follow.
+  core::qr_code::StoredQrCode code;
+  code.payload = "part 7";
+  core::material_test::StoredMaterialTest test;
+  test.rows = 2;
+  const auto with_centre = [&](float x, float y) {
+    core::qr_code::StoredQrCode placed = code;
+    placed.center_x = x;
+    placed.center_y = y;
+    return placed;
+  };
+  const auto records_of = [](const core::project_store::Project& project, std::optional<std::uint32_t> group) {
+    const auto& qr = project.drawing().qr_code_groups;
+    const auto& tests = project.drawing().material_test_groups;
+    return std::pair(group && qr.contains(*group) ? std::optional(qr.at(*group)) : std::nullopt,
+                     group && tests.contains(*group) ? std::optional(tests.at(*group)) : std::nullopt);
+  };
+
+  {  // Moved on this sheet, with a copy beside it.
+    Bracket b;
+    b.project.drawing().qr_code_groups.emplace(3u, code);
+    b.project.drawing().material_test_groups.emplace(3u, test);
+    apply_nest(b.project, b.plan({at(0, 0, 100, 0), at(0, 1, 0, 50)}));
+    const std::vector<Shape>& shapes = b.project.drawing().shapes();
+    EXPECT_EQ(records_of(b.project, 3u), std::pair(std::optional(with_centre(100, 0)), std::optional(test)));
+    EXPECT_EQ(records_of(b.project, shapes[3].vector_group_id),
+              std::pair(std::optional(with_centre(0, 50)), std::optional(test)));
+    ASSERT_TRUE(core::edits::test::undo_step(b.project));
+    EXPECT_EQ(b.project.drawing().qr_code_groups,
+              (std::unordered_map<std::uint32_t, core::qr_code::StoredQrCode>{{3u, code}}))
+        << "undo puts the centre back and takes the copy's code away";
+  }
+  {  // Sent with a copy to an added sheet.
+    Bracket b;
+    b.project.drawing().qr_code_groups.emplace(3u, code);
+    b.project.drawing().material_test_groups.emplace(3u, test);
+    apply_nest(b.project, b.plan({}, {{at(0, 0, 5, 5), at(0, 1, 5, 60)}}));
+    EXPECT_FALSE(b.project.drawing().qr_code_groups.contains(3u)) << "no shape of the code is left here";
+    b.project.switch_sheet(1);
+    const std::vector<Shape>& shapes = b.project.drawing().shapes();
+    ASSERT_EQ(shapes.size(), 4u);
+    EXPECT_EQ(records_of(b.project, shapes[0].vector_group_id),
+              std::pair(std::optional(with_centre(5, 5)), std::optional(test)));
+    EXPECT_EQ(records_of(b.project, shapes[2].vector_group_id),
+              std::pair(std::optional(with_centre(5, 60)), std::optional(test)));
+  }
 }
 
 TEST(ApplyNest, PreparedRunOnTheRealPackerPlacesThreeRectangles) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <set>
 #include <unordered_map>
 
 #include "app/model/drawing_ops/nest_prepare.hpp"
@@ -16,11 +18,6 @@ using core::drawing::Shape;
 using core::geometry::fill_tune::FillManualIsland;
 using core::project_store::TabPoint;
 using core::project_store::Toolpath;
-
-bool flag_or(const core::project_store::ToolpathFlags& flags, const std::string& name, bool fallback) {
-  const auto it = flags.find(name);
-  return it == flags.end() ? fallback : it->second;
-}
 
 bool references_any(const Toolpath& toolpath, const MovedSet& moved) {
   return std::any_of(toolpath.shape_indices.begin(), toolpath.shape_indices.end(),
@@ -83,6 +80,15 @@ CarrySplit split_by_carry_rule(const std::vector<Shape>& shapes, const Toolpath&
   return out;
 }
 
+bool toolpath_flag(const core::project_store::ToolpathFlags& flags, const std::string& name, bool fallback) {
+  const auto it = flags.find(name);
+  return it == flags.end() ? fallback : it->second;
+}
+
+GroupRecords group_records_of(const core::drawing::Drawing& drawing) {
+  return {drawing.qr_code_groups, drawing.material_test_groups};
+}
+
 std::vector<SheetTransferEntry> transfer_entries(const core::project_store::Project& project, const MovedSet& moved) {
   std::vector<SheetTransferEntry> out;
   for (const auto& [name, toolpath] : project.toolpaths()) {
@@ -91,8 +97,8 @@ std::vector<SheetTransferEntry> transfer_entries(const core::project_store::Proj
     entry.name = name;
     entry.toolpath = toolpath;
     entry.carried = split_by_carry_rule(project.drawing().shapes(), toolpath, project.unit, moved).carried;
-    entry.visible = flag_or(project.toolpath_visibility(), name, true);
-    entry.tool_is_imperial = flag_or(project.toolpath_tool_is_imperial(), name, false);
+    entry.visible = toolpath_flag(project.toolpath_visibility(), name, true);
+    entry.tool_is_imperial = toolpath_flag(project.toolpath_tool_is_imperial(), name, false);
     out.push_back(std::move(entry));
   }
   return out;
@@ -118,17 +124,30 @@ void take_shapes_out(core::project_store::Project& project, const std::vector<st
                                : old_toolpath;
     copy.shape_indices = std::move(indices);
     if (referenced) copy.gcode = core_types::SharedText();
-    const bool visible = flag_or(project.toolpath_visibility(), name, true);
-    const bool imperial = flag_or(project.toolpath_tool_is_imperial(), name, false);
+    const bool visible = toolpath_flag(project.toolpath_visibility(), name, true);
+    const bool imperial = toolpath_flag(project.toolpath_tool_is_imperial(), name, false);
     undo.add_toolpath_updated_action(name, name, old_toolpath, copy, visible, visible, imperial, imperial, k);
     project.toolpaths()[name] = std::move(copy);
   }
-  for (auto it = moved.rbegin(); it != moved.rend(); ++it) project.drawing().remove_shape(*it, undo);
+  std::set<std::uint32_t> groups;
+  for (std::size_t index : moved) {
+    if (index < shapes.size() && shapes[index].vector_group_id) groups.insert(*shapes[index].vector_group_id);
+  }
+  core::drawing::Drawing& drawing = project.drawing();
+  for (auto it = moved.rbegin(); it != moved.rend(); ++it) drawing.remove_shape(*it, undo);
+  for (const std::uint32_t id : groups) {
+    const bool left = std::any_of(drawing.shapes().begin(), drawing.shapes().end(),
+                                  [&](const Shape& shape) { return shape.vector_group_id == id; });
+    const auto record = drawing.qr_code_groups.find(id);
+    if (left || record == drawing.qr_code_groups.end()) continue;
+    undo.add_qr_record_replaced_action(id, record->second, std::nullopt);
+    drawing.qr_code_groups.erase(record);
+  }
 }
 
 TransferOutcome put_shapes_on_sheet(core::project_store::Project& project, std::size_t target,
                                     const std::vector<Shape>& shapes, const std::vector<std::size_t>& moved,
-                                    const std::vector<SheetTransferEntry>& entries) {
+                                    const std::vector<SheetTransferEntry>& entries, const GroupRecords& records) {
   const std::size_t previous = project.active_index();
   project.switch_sheet(target);
   core::undo_manager::UndoManager recorder = core::undo_manager::UndoManager::collecting();
@@ -152,6 +171,20 @@ TransferOutcome put_shapes_on_sheet(core::project_store::Project& project, std::
   }
   const std::size_t appended = drawing.shapes().size() - base;
   if (appended > 0) recorder.add_shapes_repeated_action(base, appended);
+  // In new-id order, so that the step reads the same each time.
+  std::map<std::uint32_t, std::uint32_t> renamed;
+  for (const auto& [old_id, fresh] : groups) renamed.emplace(fresh, old_id);
+  for (const auto& [fresh, old_id] : renamed) {
+    if (const auto qr = records.qr_codes.find(old_id); qr != records.qr_codes.end()) {
+      recorder.add_qr_record_replaced_action(fresh, std::nullopt, qr->second);
+      drawing.qr_code_groups.insert_or_assign(fresh, qr->second);
+    }
+    // No history step holds these records: undo leaves one behind under an
+    // id no shape has any more, where nothing finds it.
+    if (const auto test = records.material_tests.find(old_id); test != records.material_tests.end()) {
+      drawing.material_test_groups.insert_or_assign(fresh, test->second);
+    }
+  }
 
   std::uint64_t next_order = 0;
   for (const auto& [name, toolpath] : project.toolpaths()) next_order = std::max(next_order, toolpath.creation_order + 1);
@@ -182,8 +215,8 @@ TransferOutcome put_shapes_on_sheet(core::project_store::Project& project, std::
       copy.pocket_manual_toggles.insert(copy.pocket_manual_toggles.end(), entry.carried.islands.begin(),
                                         entry.carried.islands.end());
       copy.gcode = core_types::SharedText();
-      const bool visible = flag_or(project.toolpath_visibility(), entry.name, true);
-      const bool imperial = flag_or(project.toolpath_tool_is_imperial(), entry.name, false);
+      const bool visible = toolpath_flag(project.toolpath_visibility(), entry.name, true);
+      const bool imperial = toolpath_flag(project.toolpath_tool_is_imperial(), entry.name, false);
       const auto position = static_cast<std::size_t>(existing - toolpaths.begin());
       recorder.add_toolpath_updated_action(entry.name, entry.name, old_toolpath, copy, visible, visible, imperial,
                                            imperial, position);

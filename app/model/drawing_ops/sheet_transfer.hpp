@@ -8,10 +8,14 @@
 //
 // What travels with a moved shape: the manual tab points that `tab_owner`
 // gives to it, and the manual fill islands whose first exterior point lies in
-// its bounds box. Each list keeps its order on both sides.
+// its bounds box. Each list keeps its order on both sides. The records the
+// drawing keeps for a group of shapes (QR codes, material tests) follow the
+// group to its new id on the target.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -42,6 +46,17 @@ struct SheetTransferEntry {
   bool tool_is_imperial = false;
 };
 
+// A toolpath's entry in one of the project's per-name flag maps
+// (visibility, inch tool), or `fallback` when it has none.
+bool toolpath_flag(const core::project_store::ToolpathFlags& flags, const std::string& name, bool fallback);
+
+// The records a drawing keeps for groups of shapes, by vector-group id.
+struct GroupRecords {
+  std::unordered_map<std::uint32_t, core::qr_code::StoredQrCode> qr_codes;
+  std::unordered_map<std::uint32_t, core::material_test::StoredMaterialTest> material_tests;
+};
+GroupRecords group_records_of(const core::drawing::Drawing& drawing);
+
 struct TransferOutcome {
   std::vector<std::string> created;
   std::vector<std::string> merged;
@@ -66,12 +81,14 @@ std::vector<SheetTransferEntry> transfer_entries(const core::project_store::Proj
 
 // On the active sheet: renumbers the toolpaths, strips what they carry from
 // those that referenced a moved shape (their G-code emptied), then removes
-// the moved shapes, last first. `moved` ascending without repeats.
+// the moved shapes, last first, and the QR record of each group that no
+// shape is left in. `moved` ascending without repeats.
 void take_shapes_out(core::project_store::Project& project, const std::vector<std::size_t>& moved,
                      const MovedSet& moved_set, core::undo_manager::UndoManager& undo);
 
 // Appends `shapes` (in the order of `moved`) to sheet `target` with fresh
-// group ids and revisions, gives each entry's toolpath its new indices
+// group ids and revisions; the record that `records` holds under a shape's
+// old group id goes to its new one. Gives each entry's toolpath its new indices
 // (merging into a target toolpath of the same name, else inserting it),
 // records one batch step on the target's history and makes the previously
 // active sheet active again. `moved` may repeat a source index (one per
@@ -80,6 +97,6 @@ void take_shapes_out(core::project_store::Project& project, const std::vector<st
 TransferOutcome put_shapes_on_sheet(core::project_store::Project& project, std::size_t target,
                                     const std::vector<core::drawing::Shape>& shapes,
                                     const std::vector<std::size_t>& moved,
-                                    const std::vector<SheetTransferEntry>& entries);
+                                    const std::vector<SheetTransferEntry>& entries, const GroupRecords& records);
 
 }  // namespace app::drawing_ops

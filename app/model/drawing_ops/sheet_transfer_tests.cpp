@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
@@ -122,7 +123,7 @@ TEST(SheetTransferHalves, PuttingOnAppendsRegroupsAndMergesToolpaths) {
   std::vector<Shape> shapes;
   for (std::size_t index : moved) shapes.push_back(f.project.drawing().shapes()[index]);
 
-  const TransferOutcome outcome = put_shapes_on_sheet(f.project, target, shapes, moved, entries);
+  const TransferOutcome outcome = put_shapes_on_sheet(f.project, target, shapes, moved, entries, group_records_of(f.project.drawing()));
   EXPECT_EQ(outcome.created, std::vector<std::string>{"A"});
   EXPECT_EQ(outcome.merged, std::vector<std::string>{"B"});
   EXPECT_EQ(outcome.shapes_put, 3u);
@@ -173,11 +174,64 @@ TEST(SheetTransferHalves, ARepeatedSourceIndexGivesEveryPositionToItsToolpaths) 
   const std::vector<std::size_t> moved{4, 4};
   const std::vector<SheetTransferEntry> entries = transfer_entries(f.project, MovedSet{4});
   std::vector<Shape> shapes{f.project.drawing().shapes()[4], f.project.drawing().shapes()[4].offset(0, 30)};
-  put_shapes_on_sheet(f.project, target, shapes, moved, entries);
+  put_shapes_on_sheet(f.project, target, shapes, moved, entries, group_records_of(f.project.drawing()));
   f.project.switch_sheet(target);
   EXPECT_EQ(f.project.toolpaths().at("A").shape_indices, (Indices{0, 1}));
   EXPECT_EQ(f.project.toolpaths().at("B").shape_indices, (Indices{0, 1}));
   EXPECT_FALSE(f.project.toolpath_visibility().at("B")) << "the entry's flags come along";
+}
+
+// Group 9 (shapes 1 and 3) is a QR code, shape 4 alone is a material test
+// in group 12.
+TEST(SheetTransferHalves, GroupRecordsFollowTheirShapesToTheNewIds) {
+  core::qr_code::StoredQrCode code;
+  code.payload = "hello";
+  code.center_x = 60.0f;
+  core::material_test::StoredMaterialTest test;
+  test.rows = 3;
+  test.cols = 4;
+  struct Case {
+    std::vector<std::size_t> moved;
+    bool qr_stays;  // on the source: some of its shapes stay there
+  };
+  for (const Case& c : {Case{{1, 3, 4}, false}, Case{{1, 4}, true}}) {
+    const std::string what = "moving " + std::to_string(c.moved.size()) + " shapes";
+    Five f;
+    UndoManager scratch;
+    f.project.drawing().modify_shape(4, grouped(square(120, 0, 10), 12), scratch);
+    f.project.drawing().qr_code_groups.emplace(9u, code);
+    f.project.drawing().material_test_groups.emplace(12u, test);
+    const std::size_t target = f.project.add_sheet();
+    const MovedSet set(c.moved.begin(), c.moved.end());
+    const std::vector<SheetTransferEntry> entries = transfer_entries(f.project, set);
+    std::vector<Shape> shapes;
+    for (std::size_t index : c.moved) shapes.push_back(f.project.drawing().shapes()[index]);
+    const GroupRecords records = group_records_of(f.project.drawing());
+
+    put_shapes_on_sheet(f.project, target, shapes, c.moved, entries, records);
+    UndoManager taken = UndoManager::collecting();
+    take_shapes_out(f.project, c.moved, set, taken);
+
+    EXPECT_EQ(f.project.drawing().qr_code_groups.contains(9u), c.qr_stays) << what;
+    EXPECT_TRUE(f.project.drawing().material_test_groups.contains(12u)) << what << ": kept for undo";
+    f.project.undo_manager().add_batch_action(std::move(taken.undo_stack));
+    ASSERT_TRUE(f.project.drawing().undo_last_action(f.project.undo_manager())) << what;
+    EXPECT_EQ(f.project.drawing().qr_code_groups.at(9u), code) << what << ": undo brings the record back";
+
+    f.project.switch_sheet(target);
+    const core::drawing::Drawing& placed = f.project.drawing();
+    ASSERT_EQ(placed.shapes().size(), c.moved.size()) << what;
+    const std::optional<std::uint32_t> qr_id = placed.shapes().front().vector_group_id;
+    const std::optional<std::uint32_t> test_id = placed.shapes().back().vector_group_id;
+    ASSERT_TRUE(qr_id && test_id) << what;
+    EXPECT_EQ(placed.qr_code_groups, (std::unordered_map<std::uint32_t, core::qr_code::StoredQrCode>{{*qr_id, code}}))
+        << what;
+    EXPECT_EQ(placed.material_test_groups,
+              (std::unordered_map<std::uint32_t, core::material_test::StoredMaterialTest>{{*test_id, test}}))
+        << what;
+    ASSERT_TRUE(f.project.drawing().undo_last_action(f.project.undo_manager())) << what;
+    EXPECT_TRUE(f.project.drawing().qr_code_groups.empty()) << what << ": undo on the target takes it away";
+  }
 }
 
 }  // namespace sheet_transfer_tests

@@ -37,7 +37,8 @@ std::optional<TransferOutcome> ProgramSheetServices::put_shapes_on_sheet(
   std::size_t base = 0;
   project.with_sheet(target, [&] { base = project.drawing().shapes().size(); });
   const drawing_ops::TransferOutcome placed =
-      drawing_ops::put_shapes_on_sheet(project, target, shapes, indices, entries);
+      drawing_ops::put_shapes_on_sheet(project, target, shapes, indices, entries,
+                                       drawing_ops::group_records_of(project.drawing()));
   TransferOutcome outcome{target, {}};
   for (std::size_t k = 0; k < placed.shapes_put; ++k) outcome.placed_indices.push_back(base + k);
   return outcome;
