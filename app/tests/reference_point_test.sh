@@ -13,7 +13,9 @@
 #  3. Ctrl+A again: the box has moved by (-300, +200), so that it sits
 #     where it sat on the material, whose corners are now (-300, -200) and
 #     (300, 200); through the frame's world-to-window mapping it is drawn
-#     at the same window pixels as before (after.png).
+#     at the same window pixels as before (after.png);
+#  4. Ctrl+Z takes the change back as one step: the box has the
+#     coordinates it had before again (undone.png).
 # Screenshots are left in OUT_DIR.
 #
 # usage: reference_point_test.sh PROGRAM X11_WINDOW_TOOL OUT_DIR FIXTURE_DIR
@@ -140,4 +142,18 @@ expect_near "$(python3 -c "import sys; v=[float(x) for x in sys.argv[1:]]; print
 expect_near "${a[*]:4:4}" "${b[*]:4:4}" 0.5 "the box in window pixels"
 shot after
 
-echo "reference point: the rectangle moved from ${b[*]:0:4} to ${a[*]:0:4} and stayed at window pixels ${a[*]:4:4}"
+# 4. One undo: the history kept its steps and the change is the newest.
+xdotool mousemove --window "$window" 5 5
+wait_frames 1
+xdotool key --window "$window" ctrl+z
+for attempt in $(seq 1 20); do
+  select_all
+  undone=$(selection_box) || fail "no selection box in the state: $(cat "$state")"
+  read -r -a u <<<"$undone"
+  python3 -c 'import sys; sys.exit(0 if abs(float(sys.argv[1]) - 110) <= 0.001 else 1)' "${u[0]}" && break
+done
+expect_near "${u[*]:0:4}" "${b[*]:0:4}" 0.001 "the box after undoing the change"
+shot undone
+
+echo "reference point: the rectangle moved from ${b[*]:0:4} to ${a[*]:0:4} and stayed at window pixels ${a[*]:4:4};" \
+  "undo took it back to ${u[*]:0:4}"

@@ -1,7 +1,12 @@
 #include "app/model/drawing_ops/reference_point_change.hpp"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
 
+#include "app/model/drawing_ops/sheet_transfer.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"
 
@@ -51,18 +56,52 @@ void adjust_vector_position_for_reference_point_update(ReferencePoint old_point,
   const float dy = old_y - new_y;
   if (dx == 0.0f && dy == 0.0f) return;
 
-  core::undo_manager::UndoManager unrecorded;
+  // Every change is recorded, so that one undo puts the sheet back where
+  // the older steps of its history expect it.
+  core::undo_manager::UndoManager steps = core::undo_manager::UndoManager::collecting();
   auto& drawing = project.drawing();
   for (std::size_t i = 0; i < drawing.shapes().size(); ++i) {
     core::drawing::Shape moved = drawing.shapes()[i].offset(dx, dy);
     const auto [cx, cy] = moved.center();
     moved.set_center(core::drawing::round_thousandth(cx), core::drawing::round_thousandth(cy));
-    drawing.modify_shape(i, std::move(moved), unrecorded);
+    drawing.modify_shape(i, std::move(moved), steps);
   }
-  for (auto it = project.toolpaths().begin(); it != project.toolpaths().end(); ++it) {
-    shift_toolpath_points(it.value(), dx, dy);
+
+  std::size_t position = 0;
+  for (auto it = project.toolpaths().begin(); it != project.toolpaths().end(); ++it, ++position) {
+    core::project_store::Toolpath moved = it->second;
+    shift_toolpath_points(moved, dx, dy);
+    if (moved == it->second) continue;
+    const bool visible = toolpath_flag(project.toolpath_visibility(), it->first, true);
+    const bool imperial = toolpath_flag(project.toolpath_tool_is_imperial(), it->first, false);
+    steps.add_toolpath_updated_action(it->first, it->first, it->second, moved, visible, visible, imperial, imperial,
+                                      position);
+    it.value() = std::move(moved);
   }
-  project.undo_manager().offset_shapes(dx, dy);
+
+  // In id order, so that the step reads the same each time.
+  std::vector<std::uint32_t> qr_groups;
+  for (const auto& entry : drawing.qr_code_groups) qr_groups.push_back(entry.first);
+  std::sort(qr_groups.begin(), qr_groups.end());
+  for (const std::uint32_t id : qr_groups) {
+    core::qr_code::StoredQrCode& record = drawing.qr_code_groups.at(id);
+    const core::qr_code::StoredQrCode before = record;
+    record.center_x = core::drawing::round_thousandth(record.center_x + dx);
+    record.center_y = core::drawing::round_thousandth(record.center_y + dy);
+    steps.add_qr_record_replaced_action(id, before, record);
+  }
+
+  auto& guidelines = project.guidelines();
+  for (std::size_t i = 0; i < guidelines.size(); ++i) {
+    const core::project_store::Guideline before = guidelines[i];
+    guidelines[i].start_x += dx;
+    guidelines[i].start_y += dy;
+    guidelines[i].end_x += dx;
+    guidelines[i].end_y += dy;
+    steps.add_guideline_moved_action(i, before, guidelines[i]);
+  }
+
+  project.undo_manager().add_batch_action(std::move(steps.undo_stack));
 }
 
 void change_reference_point(core::project_store::Project& project, ReferencePoint new_point) {

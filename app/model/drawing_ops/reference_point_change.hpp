@@ -3,9 +3,10 @@
 // reference point (a corner or the centre of the material): every shape
 // moves by the distance between the old origin and the new one, and so do
 // the points that toolpaths keep in world coordinates (manual holding tabs,
-// laser bridges, pocket island rings) and the shapes held in the undo
-// history, so that later undo and redo steps land in the new coordinates.
-// The change itself is no undo step.
+// laser bridges, pocket island rings), the centres of the QR code records
+// and the guidelines. Each sheet records the move as one undo step, so its
+// older steps stay valid: undoing the move first puts back the positions
+// they were recorded in.
 
 #include <utility>
 
@@ -22,9 +23,9 @@ std::pair<float, float> reference_point_position(core_types::units::ReferencePoi
 
 // Moves the active sheet's shapes by position(old) − position(new) on the
 // active sheet's material, each shape's centre then rounded to the nearest
-// thousandth, without recording a step; moves the world points of the
-// sheet's toolpaths and the shapes of its undo history by the same amount.
-// Equal points change nothing.
+// thousandth; moves the world points of the sheet's toolpaths, its QR
+// centres (rounded alike) and its guidelines by the same amount, all as one
+// step of the sheet's history. Equal points change nothing.
 void adjust_vector_position_for_reference_point_update(core_types::units::ReferencePoint old_point,
                                                        core_types::units::ReferencePoint new_point,
                                                        core::project_store::Project& project);

@@ -118,7 +118,7 @@ TEST(ReferencePointChange, SamePointChangesNothingNotEvenTheRounding) {
   }
 }
 
-TEST(ReferencePointChange, LaterUndoLandsInTheNewCoordinates) {
+TEST(ReferencePointChange, TheMoveIsOneStepThatUndoTakesBackBeforeOlderOnes) {
   Project project;
   project.reference_point = ReferencePoint::TopLeft;
   project.set_size_for_all_sheets(600, 400, 10);
@@ -127,11 +127,13 @@ TEST(ReferencePointChange, LaterUndoLandsInTheNewCoordinates) {
   const std::size_t steps = project.undo_manager().undo_stack.size();
 
   change_reference_point(project, ReferencePoint::Center);
-  EXPECT_EQ(project.undo_manager().undo_stack.size(), steps);  // the change is no step
+  EXPECT_EQ(project.undo_manager().undo_stack.size(), steps + 1);
   EXPECT_EQ(project.drawing().shapes()[0].center(), (std::pair<float, float>{-150, 100}));
 
   ASSERT_TRUE(project.drawing().undo_last_action(project.undo_manager()));
-  EXPECT_EQ(project.drawing().shapes()[0].center(), (std::pair<float, float>{-200, 100}));
+  EXPECT_EQ(project.drawing().shapes()[0].center(), (std::pair<float, float>{150, -100}));
+  ASSERT_TRUE(project.drawing().undo_last_action(project.undo_manager()));
+  EXPECT_EQ(project.drawing().shapes()[0].center(), (std::pair<float, float>{100, -100}));
 }
 
 TEST(ReferencePointChange, TabsBridgesAndIslandsMoveWithTheirShapes) {

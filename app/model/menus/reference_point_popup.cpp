@@ -1,7 +1,5 @@
 #include "app/model/menus/reference_point_popup.hpp"
 
-#include <cstddef>
-
 #include "app/model/drawing_ops/reference_point_change.hpp"
 #include "core/shapes/shape.hpp"
 
@@ -10,19 +8,6 @@ namespace app::reference_point_popup {
 using core::project_store::Project;
 using core_types::machine::MachineType;
 using core_types::units::ReferencePoint;
-
-namespace {
-
-// Every sheet's undo and redo steps hold positions measured from the old
-// origin; they go when the point moves.
-void clear_every_history(Project& project) {
-  (void)project.for_each_sheet([&](std::size_t) {
-    project.undo_manager().undo_stack.clear();
-    project.undo_manager().redo_stack.clear();
-  });
-}
-
-}  // namespace
 
 EditReferencePointPopup make_reference_point_popup(const Project& project) {
   const ReferencePoint point =
@@ -50,7 +35,6 @@ bool save_reference_point(const EditReferencePointPopup& popup, Project& project
   if (chosen != popup.previous) {
     project.reference_point = popup.previous;
     drawing_ops::change_reference_point(project, chosen);
-    clear_every_history(project);
   }
   project.has_unsaved_changes = true;
   project.reference_point = chosen;
@@ -65,7 +49,6 @@ bool save_reference_point(const EditReferencePointPopup& popup, core::project_st
   }
   store.project.reference_point = popup.previous;
   drawing_ops::change_reference_point(store, toolpaths, chosen);
-  clear_every_history(store.project);
   store.project.has_unsaved_changes = true;
   return false;
 }

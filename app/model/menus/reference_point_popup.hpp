@@ -30,9 +30,8 @@ core_types::units::ReferencePoint point_of(int selected);
 // Save. Router projects: every sheet's shapes, and the toolpaths' world
 // points, move by their sheet's offset (the drawing's reference point
 // change); the sheet that was active stays active, the project takes the
-// new point and is marked changed. The undo and redo lists of every sheet are
-// cleared when the point moved: their steps hold positions measured from
-// the old origin. Laser projects: the point goes to the settings' profile
+// new point and is marked changed. Each sheet's history gets the move as
+// one step, which undo takes back before any older step. Laser projects: the point goes to the settings' profile
 // of the project's laser machine (nothing when none matches); the project
 // is not changed. True when the settings changed and need saving.
 bool save_reference_point(const EditReferencePointPopup& popup, core::project_store::Project& project,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/model/drawing_ops/reference_point_change.hpp"
+#include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "core/shapes/shape.hpp"
 
@@ -13,6 +14,7 @@ namespace app::reference_point_popup {
 namespace reference_point_popup_tests {
 
 using core::project_store::Project;
+using project_screen::FrameState;
 using core_types::machine::MachineType;
 using core_types::units::ReferencePoint;
 
@@ -79,9 +81,10 @@ TEST(ReferencePointPopup, SavingThePointItHasMovesAndForgetsNothingButMarksThePr
 }
 
 // Every sheet moves by its own size, the active sheet stays active, and
-// no undo step can bring back a position measured from the old origin.
-TEST(ReferencePointPopup, EverySheetMovesAndLosesItsHistory) {
-  Project project;
+// each sheet's history keeps its steps with the move as the newest one.
+TEST(ReferencePointPopup, EverySheetMovesAndKeepsItsHistory) {
+  project_screen::testing::Frame f;
+  Project& project = f.project();
   project.add_sheet();
   project.add_sheet();
   const std::vector<std::pair<float, float>> sizes = {{100.0f, 100.0f}, {200.0f, 40.0f}, {60.0f, 80.0f}};
@@ -90,28 +93,78 @@ TEST(ReferencePointPopup, EverySheetMovesAndLosesItsHistory) {
       project.width() = sizes[i].first;
       project.height() = sizes[i].second;
       project.drawing().add_shape(project_screen::testing::circle("c", 1.0f, 2.0f), project.undo_manager());
-      project.drawing().add_shape(project_screen::testing::circle("d", 3.0f, 4.0f), project.undo_manager());
-      project.drawing().undo_last_action(project.undo_manager());  // one step to redo as well
     });
   }
   project.switch_sheet(1);
   core::settings::AppSettings settings;
   EditReferencePointPopup popup = make_reference_point_popup(project);
   popup.selected = static_cast<int>(ReferencePoint::BottomLeft);
-  save_reference_point(popup, project, settings);
+  save_reference_point(popup, f.store, f.toolpaths, settings);
 
   EXPECT_EQ(project.active_index(), 1u);
   for (std::size_t i = 0; i < 3; ++i) {
     project.with_sheet(i, [&] {
       ASSERT_EQ(project.drawing().shapes().size(), 1u) << i;
       EXPECT_EQ(centre_of(project), std::make_pair(1.0f + sizes[i].first / 2, 2.0f + sizes[i].second / 2)) << i;
-      EXPECT_TRUE(project.undo_manager().undo_stack.empty()) << i;
-      EXPECT_TRUE(project.undo_manager().redo_stack.empty()) << i;
-      // Undo now moves nothing.
-      EXPECT_FALSE(project.drawing().undo_last_action(project.undo_manager())) << i;
-      EXPECT_EQ(centre_of(project), std::make_pair(1.0f + sizes[i].first / 2, 2.0f + sizes[i].second / 2)) << i;
+      EXPECT_EQ(project.undo_manager().undo_stack.size(), 2u) << i;
+      FrameState frame = f.state();
+      project_screen::undo_dispatch(frame);
+      ASSERT_EQ(project.drawing().shapes().size(), 1u) << i;
+      EXPECT_EQ(centre_of(project), std::make_pair(1.0f, 2.0f)) << i;
+      project_screen::undo_dispatch(frame);
+      EXPECT_TRUE(project.drawing().shapes().empty()) << i << ": the older step still applies";
     });
   }
+}
+
+// One undo gives back every position the move changed; redo moves them
+// again.
+TEST(ReferencePointPopup, UndoOfTheMoveBringsBackShapesQrCentresGuidelinesAndTabs) {
+  using Points = std::vector<std::pair<float, float>>;
+  project_screen::testing::Frame f;
+  Project& project = f.project();  // 100 x 100, centre
+  project.drawing().add_shape(project_screen::testing::circle("c", 10.0f, 20.0f), project.undo_manager());
+  core::qr_code::StoredQrCode code;
+  code.payload = "hello";
+  code.total_size_mm = 8.0f;
+  code.center_x = 10.0f;
+  code.center_y = 20.0f;
+  project.drawing().qr_code_groups.emplace(7u, code);
+  project.guidelines().push_back({"g", 0.0f, 0.0f, 10.0f, 0.0f, false});
+  core::project_store::Toolpath profile;
+  profile.shape_indices = {0};
+  profile.cnc_tabs_manual = {{15.0f, 20.0f}};
+  project.toolpaths().insert({"Profile", profile});
+  toolpath_sync::sync_project_toolpaths(f.store, f.toolpaths);
+
+  const auto positions = [&] {
+    const auto& qr = project.drawing().qr_code_groups.at(7u);
+    const auto& g = project.guidelines().at(0);
+    return std::vector<Points>{{centre_of(project)},
+                               {{qr.center_x, qr.center_y}},
+                               {{g.start_x, g.start_y}, {g.end_x, g.end_y}},
+                               project.toolpaths().at("Profile").cnc_tabs_manual,
+                               f.toolpaths.toolpaths.at("Profile").cnc_tabs_manual};
+  };
+  const std::vector<Points> before = positions();
+  const std::vector<Points> moved = {{{60.0f, -30.0f}},
+                                     {{60.0f, -30.0f}},
+                                     {{50.0f, -50.0f}, {60.0f, -50.0f}},
+                                     {{65.0f, -30.0f}},
+                                     {{65.0f, -30.0f}}};
+
+  core::settings::AppSettings settings;
+  EditReferencePointPopup popup = make_reference_point_popup(project);
+  popup.selected = static_cast<int>(ReferencePoint::TopLeft);
+  save_reference_point(popup, f.store, f.toolpaths, settings);
+  EXPECT_EQ(positions(), moved);
+  EXPECT_EQ(project.undo_manager().undo_stack.size(), 2u);
+
+  FrameState frame = f.state();
+  project_screen::undo_dispatch(frame);
+  EXPECT_EQ(positions(), before);
+  project_screen::redo_dispatch(frame);
+  EXPECT_EQ(positions(), moved);
 }
 
 TEST(ReferencePointPopup, ALaserProjectStoresThePointOnItsMachine) {

@@ -32,35 +32,6 @@ void after_history_step(FrameState& frame) {
   frame.ui.selected_shape.reset();
 }
 
-void undo_guideline(std::vector<core::project_store::Guideline>& guidelines, const undo::UndoAction& action) {
-  if (const auto* added = std::get_if<undo::GuidelineAdded>(&action.kind)) {
-    if (added->index < guidelines.size()) guidelines.erase(guidelines.begin() + static_cast<std::ptrdiff_t>(added->index));
-  } else if (const auto* removed = std::get_if<undo::GuidelineRemoved>(&action.kind)) {
-    const std::size_t at = std::min(removed->index, guidelines.size());
-    guidelines.insert(guidelines.begin() + static_cast<std::ptrdiff_t>(at), removed->guideline);
-  } else if (const auto* moved = std::get_if<undo::GuidelineMoved>(&action.kind)) {
-    if (moved->index < guidelines.size()) guidelines[moved->index] = moved->old_guideline;
-  }
-}
-
-void redo_guideline(std::vector<core::project_store::Guideline>& guidelines, const undo::UndoAction& action) {
-  if (const auto* added = std::get_if<undo::GuidelineAdded>(&action.kind)) {
-    const std::size_t at = std::min(added->index, guidelines.size());
-    guidelines.insert(guidelines.begin() + static_cast<std::ptrdiff_t>(at), added->guideline);
-  } else if (const auto* removed = std::get_if<undo::GuidelineRemoved>(&action.kind)) {
-    if (removed->index < guidelines.size()) {
-      guidelines.erase(guidelines.begin() + static_cast<std::ptrdiff_t>(removed->index));
-    }
-  } else if (const auto* moved = std::get_if<undo::GuidelineMoved>(&action.kind)) {
-    if (moved->index < guidelines.size()) guidelines[moved->index] = moved->new_guideline;
-  }
-}
-
-bool is_guideline_action(const undo::UndoAction& action) {
-  return action.is<undo::GuidelineAdded>() || action.is<undo::GuidelineRemoved>() ||
-         action.is<undo::GuidelineMoved>();
-}
-
 // Ends the fillet tool: its picks and the canvas fillet mode's keys.
 void close_fillet_tool(FrameState& frame) {
   frame.ui.fillet.picks.reset();
@@ -173,8 +144,8 @@ void undo_dispatch(FrameState& frame) {
     else toolpath_undo::apply_toolpath_undo(frame.store, frame.toolpaths, *action);
     return;
   }
-  if (is_guideline_action(newest)) {
-    undo_guideline(project.guidelines(), *history.undo_last_action());
+  if (toolpath_undo::is_guideline_action(newest)) {
+    toolpath_undo::apply_guideline_undo(project.guidelines(), *history.undo_last_action());
     return;
   }
 
@@ -206,8 +177,8 @@ void redo_dispatch(FrameState& frame) {
     else toolpath_undo::apply_toolpath_redo(frame.store, frame.toolpaths, *action);
     return;
   }
-  if (is_guideline_action(newest)) {
-    redo_guideline(project.guidelines(), *history.redo_last_action());
+  if (toolpath_undo::is_guideline_action(newest)) {
+    toolpath_undo::apply_guideline_redo(project.guidelines(), *history.redo_last_action());
     return;
   }
 

@@ -210,11 +210,41 @@ void apply_toolpath_redo(ProjectStore& project, ToolpathStore& store, const Undo
   after_applied(project, store);
 }
 
+bool is_guideline_action(const UndoAction& action) {
+  return action.is<undo::GuidelineAdded>() || action.is<undo::GuidelineRemoved>() ||
+         action.is<undo::GuidelineMoved>();
+}
+
+void apply_guideline_undo(std::vector<core::project_store::Guideline>& guidelines, const UndoAction& action) {
+  if (const auto* added = std::get_if<undo::GuidelineAdded>(&action.kind)) {
+    if (added->index < guidelines.size()) guidelines.erase(guidelines.begin() + static_cast<std::ptrdiff_t>(added->index));
+  } else if (const auto* removed = std::get_if<undo::GuidelineRemoved>(&action.kind)) {
+    const std::size_t at = std::min(removed->index, guidelines.size());
+    guidelines.insert(guidelines.begin() + static_cast<std::ptrdiff_t>(at), removed->guideline);
+  } else if (const auto* moved = std::get_if<undo::GuidelineMoved>(&action.kind)) {
+    if (moved->index < guidelines.size()) guidelines[moved->index] = moved->old_guideline;
+  }
+}
+
+void apply_guideline_redo(std::vector<core::project_store::Guideline>& guidelines, const UndoAction& action) {
+  if (const auto* added = std::get_if<undo::GuidelineAdded>(&action.kind)) {
+    const std::size_t at = std::min(added->index, guidelines.size());
+    guidelines.insert(guidelines.begin() + static_cast<std::ptrdiff_t>(at), added->guideline);
+  } else if (const auto* removed = std::get_if<undo::GuidelineRemoved>(&action.kind)) {
+    if (removed->index < guidelines.size()) {
+      guidelines.erase(guidelines.begin() + static_cast<std::ptrdiff_t>(removed->index));
+    }
+  } else if (const auto* moved = std::get_if<undo::GuidelineMoved>(&action.kind)) {
+    if (moved->index < guidelines.size()) guidelines[moved->index] = moved->new_guideline;
+  }
+}
+
 void apply_batch_undo(ProjectStore& project, ToolpathStore& store, UndoAction& action) {
   auto* batch = std::get_if<undo::Batch>(&action.kind);
   if (!batch) return;
   for (auto member = batch->actions.rbegin(); member != batch->actions.rend(); ++member) {
     if (is_toolpath_action(*member)) apply_toolpath_undo(project, store, *member);
+    else if (is_guideline_action(*member)) apply_guideline_undo(project.project.guidelines(), *member);
     else project.project.drawing().apply_undo(*member);
   }
   after_applied(project, store);
@@ -225,6 +255,7 @@ void apply_batch_redo(ProjectStore& project, ToolpathStore& store, UndoAction& a
   if (!batch) return;
   for (UndoAction& member : batch->actions) {
     if (is_toolpath_action(member)) apply_toolpath_redo(project, store, member);
+    else if (is_guideline_action(member)) apply_guideline_redo(project.project.guidelines(), member);
     else project.project.drawing().apply_redo(member);
   }
   after_applied(project, store);

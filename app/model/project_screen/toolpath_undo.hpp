@@ -100,14 +100,21 @@ void insert_toolpath_into_project(Project& project, const std::string& name, Too
 void apply_toolpath_undo(ProjectStore& project, ToolpathStore& store, const UndoAction& action);
 void apply_toolpath_redo(ProjectStore& project, ToolpathStore& store, const UndoAction& action);
 
+// Revert or repeat one guideline step on the sheet's guidelines; an index
+// past the list changes nothing. Other steps are left alone.
+void apply_guideline_undo(std::vector<core::project_store::Guideline>& guidelines, const UndoAction& action);
+void apply_guideline_redo(std::vector<core::project_store::Guideline>& guidelines, const UndoAction& action);
+
 // A batch's members, last to first (undo) or first to last (redo): toolpath
-// members as above, the others by the active sheet's drawing. Any other
-// step is dropped unapplied. The batch is left ready to be applied the other
+// and guideline members as above, the others by the active sheet's drawing.
+// Any other step is dropped unapplied. The batch is left ready to be applied the other
 // way (see `Drawing::apply_undo`).
 void apply_batch_undo(ProjectStore& project, ToolpathStore& store, UndoAction& action);
 void apply_batch_redo(ProjectStore& project, ToolpathStore& store, UndoAction& action);
 
 // Whether the step is one of the three toolpath kinds.
 bool is_toolpath_action(const UndoAction& action);
+// Whether the step is one of the three guideline kinds.
+bool is_guideline_action(const UndoAction& action);
 
 }  // namespace app::project_screen::toolpath_undo
