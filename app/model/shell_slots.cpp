@@ -41,6 +41,16 @@ std::vector<std::size_t> selected_indices(const UiMemory& memory, std::optional<
   return {};
 }
 
+void start_panel_from_canvas_selection(UiMemory& memory, std::optional<std::size_t> selected_shape) {
+  std::vector<std::size_t> shown = memory.get_or<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {});
+  if (shown.empty() && selected_shape) shown.push_back(*selected_shape);
+  if (shown.empty()) {
+    memory.remove(Id(keys::selected_indices));
+  } else {
+    memory.set<std::vector<std::size_t>>(Id(keys::selected_indices), std::move(shown));
+  }
+}
+
 void close_toolpath_panel(UiMemory& memory) {
   memory.remove(Id(keys::show_toolpath_panel));
   memory.remove(Id(keys::selected_indices));

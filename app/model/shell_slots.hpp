@@ -125,6 +125,11 @@ void store_chosen_tool(UiMemory& memory, ToolInfo tool);
 // selected shape as a one-element list, or nothing.
 std::vector<std::size_t> selected_indices(const UiMemory& memory, std::optional<std::size_t> selected_shape);
 
+// A new toolpath starts from what the canvas shows selected: the panel's
+// shapes become "canvas_selected_indices", or the selected shape alone when
+// that list is missing or empty; with neither, the panel's list is removed.
+void start_panel_from_canvas_selection(UiMemory& memory, std::optional<std::size_t> selected_shape);
+
 // Closing the toolpath panel removes its flag and its shapes together.
 void close_toolpath_panel(UiMemory& memory);
 

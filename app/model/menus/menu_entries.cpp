@@ -1,6 +1,7 @@
 #include "app/model/menus/menu_entries.hpp"
 
 #include "app/model/project_screen/shortcuts.hpp"
+#include "app/model/shell_slots.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::menus {
@@ -105,7 +106,7 @@ void start_new_toolpath(project_screen::FrameState& frame, const NewToolpathEntr
   ui_memory::UiMemory& memory = frame.memory;
   memory.remove(Id(keys::edit_toolpath_name));
   memory.remove(Id(keys::current_project_id));
-  memory.remove(Id(keys::selected_indices));
+  shell_slots::start_panel_from_canvas_selection(memory, frame.ui.selected_shape);
   if (entry.mode) {
     memory.set<std::string>(Id(keys::toolpath_panel_mode), std::string(*entry.mode));
   } else {

@@ -104,7 +104,7 @@ struct NewToolpathEntry {
 std::vector<NewToolpathEntry> new_toolpath_entries(core_types::machine::MachineType machine);
 
 // Opens the toolpath settings panel on a new toolpath of the entry's kind,
-// with an empty shape selection.
+// made from the shapes selected on the canvas.
 void start_new_toolpath(project_screen::FrameState& frame, const NewToolpathEntry& entry);
 
 // "Save toolpaths" and "Toolpath summary" (in laser projects "Save laser

@@ -160,7 +160,8 @@ TEST(ToolpathsMenu, ANewToolpathStartsTheEmptyPanelOfItsKind) {
   start_new_toolpath(frame, router[1]);  // pocket
   EXPECT_EQ(mode(), std::optional<std::string>("Pocket"));
   EXPECT_FALSE(f.ui.selected_shape.has_value());
-  EXPECT_FALSE(f.memory.contains(Id(keys::selected_indices)));
+  EXPECT_EQ(f.memory.get<std::vector<std::size_t>>(Id(keys::selected_indices)), (std::vector<std::size_t>{1}))
+      << "the edited shape, not the last panel's shapes";
   EXPECT_FALSE(f.memory.contains(Id(keys::edit_toolpath_name)));
   EXPECT_EQ(f.memory.get<std::string>(Id(keys::vector_selection_mode)), std::optional<std::string>("manual"));
   EXPECT_TRUE(f.toolpath_panel_open);
@@ -172,6 +173,33 @@ TEST(ToolpathsMenu, ANewToolpathStartsTheEmptyPanelOfItsKind) {
 
   start_new_toolpath(frame, new_toolpath_entries(MachineType::LaserCutter)[1]);
   EXPECT_EQ(mode(), std::optional<std::string>("LaserFill"));
+}
+
+TEST(ToolpathsMenu, ANewToolpathIsMadeFromTheShapesSelectedOnTheCanvas) {
+  using Indices = std::vector<std::size_t>;
+  const struct Case {
+    const char* what;
+    std::optional<Indices> canvas;
+    std::optional<std::size_t> selected_shape;
+    std::optional<Indices> panel;
+  } cases[] = {
+      {"a box selection", Indices{0, 2, 3}, std::nullopt, Indices{0, 2, 3}},
+      {"the canvas list before the edited shape", Indices{2}, 0, Indices{2}},
+      {"only a shape in the edit form", std::nullopt, 3, Indices{3}},
+      {"an emptied canvas list", Indices{}, 1, Indices{1}},
+      {"nothing selected", Indices{}, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frame f;
+    f.ui.selected_shape = c.selected_shape;
+    if (c.canvas) f.memory.set<Indices>(Id(keys::canvas_selected_indices), *c.canvas);
+    f.memory.set<Indices>(Id(keys::selected_indices), {7});  // left by an earlier panel
+    FrameState frame = f.state();
+    start_new_toolpath(frame, new_toolpath_entries(MachineType::CNCRouter)[0]);
+    EXPECT_EQ(f.memory.get<Indices>(Id(keys::selected_indices)), c.panel);
+    EXPECT_EQ(f.memory.get<Indices>(Id(keys::canvas_selected_indices)), c.canvas) << "the canvas keeps its selection";
+  }
 }
 
 TEST(ToolpathsMenu, TheCommonEntriesWaitForAToolpathAndSayWhy) {

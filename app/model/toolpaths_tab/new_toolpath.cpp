@@ -152,7 +152,7 @@ void start_new_toolpath_from_toolbar(UiMemory& memory, NewToolpathKind kind, std
                                      bool& panel_open) {
   memory.remove(Id(slot_keys::edit_toolpath_name));
   memory.remove(Id(slot_keys::current_project_id));
-  memory.remove(Id(slot_keys::selected_indices));
+  shell_slots::start_panel_from_canvas_selection(memory, edited_shape);
   write_panel_mode(memory, kind);
   write_vector_selection_keys(memory);
   edited_shape.reset();

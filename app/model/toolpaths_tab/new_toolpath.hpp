@@ -70,10 +70,9 @@ void open_new_toolpath_from_vector_selection(ui_memory::UiMemory& memory, const 
                                              bool is_laser, NewToolpathKind kind, std::vector<std::size_t> selection,
                                              bool& opened);
 
-// A toolbar button's start: no checks and no shape selection. The panel's
-// keys of an earlier edit and "selected_indices" are removed (the canvas
-// selection stays), the mode set, the edited shape cleared and the panel
-// flag set.
+// A toolbar button's start: no checks. The panel's keys of an earlier edit
+// are removed, the panel takes the canvas selection (or the edited shape),
+// the mode is set, the edited shape cleared and the panel flag set.
 void start_new_toolpath_from_toolbar(ui_memory::UiMemory& memory, NewToolpathKind kind,
                                      std::optional<std::size_t>& edited_shape, bool& panel_open);
 

@@ -201,7 +201,7 @@ TEST(OpenFromSelection, VcarveDropsOpenShapesAndFlagsThem) {
   EXPECT_FALSE(closed_only.contains(Id(keys::vcarve_blocked_open_lines)));
 }
 
-TEST(StartFromToolbar, PanelOpensWithoutASelection) {
+TEST(StartFromToolbar, PanelOpensOnTheCanvasSelection) {
   const struct {
     NewToolpathKind kind;
     std::optional<std::string> mode;
@@ -225,9 +225,21 @@ TEST(StartFromToolbar, PanelOpensWithoutASelection) {
     EXPECT_FALSE(edited);
     EXPECT_EQ(memory.get<std::string>(Id(keys::toolpath_panel_mode)), c.mode);
     EXPECT_FALSE(memory.contains(Id(keys::edit_toolpath_name)));
-    EXPECT_FALSE(memory.contains(Id(keys::selected_indices)));
+    EXPECT_EQ(memory.get<Indices>(Id(keys::selected_indices)), (Indices{3, 4}));
     EXPECT_EQ(memory.get<Indices>(Id(keys::canvas_selected_indices)), (Indices{3, 4}));
     EXPECT_EQ(memory.get<std::string>(Id(keys::vector_selection_mode)), "manual");
+  }
+}
+
+TEST(StartFromToolbar, WithoutACanvasSelectionThePanelTakesTheEditedShapeOrNothing) {
+  for (const std::optional<std::size_t> edited_before : {std::optional<std::size_t>(2), std::optional<std::size_t>()}) {
+    UiMemory memory;
+    memory.set<Indices>(Id(keys::selected_indices), {1});  // an earlier panel's shapes
+    std::optional<std::size_t> edited = edited_before;
+    bool panel_open = false;
+    start_new_toolpath_from_toolbar(memory, NewToolpathKind::profile, edited, panel_open);
+    EXPECT_EQ(memory.get<Indices>(Id(keys::selected_indices)),
+              edited_before ? std::optional<Indices>(Indices{*edited_before}) : std::nullopt);
   }
 }
 
