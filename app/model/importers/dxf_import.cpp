@@ -42,6 +42,12 @@ double value_number(const std::string& text) {
   return ec == std::errc() && end == v.data() + v.size() && std::isfinite(value) ? value : 0.0;
 }
 
+// Degrees brought into [0, 360).
+double within_one_turn(double degrees) {
+  const double d = std::fmod(degrees, 360.0);
+  return d < 0.0 ? d + 360.0 : d;
+}
+
 // Vertices (x, y, bulge) into a polyline's points, closing it when asked.
 std::vector<Point> bulged_points(const std::vector<std::array<double, 3>>& vertices, bool closed, float s) {
   std::vector<Point> points{map(vertices[0][0], vertices[0][1], s)};
@@ -76,8 +82,10 @@ void import_entity(ImportBatch& batch, const Entity& e, float s) {
     if (!flat(e)) return;
     const float r = static_cast<float>(e.number(40)) * s;
     if (!(r > 0.0f)) return;
-    const double start = e.number(50) * kPi / 180.0;
-    double end = e.number(51) * kPi / 180.0;
+    // The arc turns anticlockwise from the start angle to the end angle, both
+    // read within one turn (350° to 10° crosses 0°; equal angles close it).
+    const double start = within_one_turn(e.number(50)) * kPi / 180.0;
+    double end = within_one_turn(e.number(51)) * kPi / 180.0;
     if (end <= start) end += 2.0 * kPi;
     core::drawing::Arc g;
     const Point c = map(e.number(10), e.number(20), s);
@@ -86,7 +94,7 @@ void import_entity(ImportBatch& batch, const Entity& e, float s) {
     g.radius = r;
     g.start_angle = static_cast<float>(start);
     g.end_angle = static_cast<float>(end);
-    g.clockwise = false;
+    g.clockwise = true;  // the shape's flag for rising angles
     batch.add_geometry(g);
   } else if (e.kind == "ELLIPSE") {
     if (!flat(e)) return;

@@ -10,6 +10,7 @@
 
 #include "app/model/importers/testing/import_fixtures.hpp"
 #include "core/document/project/project.hpp"
+#include "core/shape_geometry/outline.hpp"
 
 namespace app::importers {
 namespace dxf_import_tests {
@@ -83,20 +84,81 @@ TEST(ImportDxf, DrawingUnitsScaleToTheProjectUnit) {
   EXPECT_EQ(dxf_unit_millimetres(23), 914.4018288036576);
 }
 
-TEST(ImportDxf, ArcsRunAnticlockwiseThroughZero) {
-  const auto arc_of = [](double from, double to) {
-    Project project;
-    const std::string entity = groups({{0, "ARC"}, {10, "0"}, {20, "0"}, {40, "5"}, {50, std::to_string(from)},
-                                       {51, std::to_string(to)}});
-    EXPECT_TRUE(run(project, dxf(4, entity)).ok());
-    return std::get<Arc>(project.drawing().shapes().at(0).geometry);
+// A DXF ARC runs counter-clockwise from its start angle (group 50) to its end
+// angle (group 51), both read modulo a full turn; equal angles give a full
+// circle. The outline drawn and cut from the imported shape must be that arc,
+// not the rest of its circle.
+TEST(ImportDxf, ArcsRunAnticlockwiseFromTheStartToTheEndAngle) {
+  struct Case {
+    const char* name;
+    double cx, cy, r;
+    double from, to;  // degrees, as written in the file
+    double sweep;     // degrees the arc turns anticlockwise
   };
-  const Arc wrap = arc_of(350, 10);
+  const Case cases[] = {
+      {"first quadrant", 0, 0, 5, 0, 90, 90},
+      {"second quadrant", 0, 0, 5, 90, 180, 90},
+      {"third quadrant, centre off the origin", 2, -3, 5, 180, 270, 90},
+      {"fourth quadrant", 0, 0, 5, 270, 360, 90},
+      {"upper half", 0, 0, 5, 0, 180, 180},
+      {"right half, through 0", 10, 10, 2, 270, 90, 180},
+      {"20 degrees through 0", 0, 0, 5, 350, 10, 20},
+      {"three quarters", 0, 0, 5, 90, 0, 270},
+      {"negative start", 0, 0, 5, -90, 0, 90},
+      {"both negative", 0, 0, 5, -180, -90, 90},
+      {"both past a full turn", 0, 0, 5, 450, 540, 90},
+      {"end past a full turn", 0, 0, 5, 30, 400, 10},
+      {"equal angles", 0, 0, 5, 30, 30, 360},
+  };
+  constexpr double kDegree = std::numbers::pi / 180.0;
+  for (const Case& c : cases) {
+    Project project;
+    const std::string entity =
+        groups({{0, "ARC"}, {10, std::to_string(c.cx)}, {20, std::to_string(c.cy)}, {40, std::to_string(c.r)},
+                {50, std::to_string(c.from)}, {51, std::to_string(c.to)}});
+    ASSERT_TRUE(run(project, dxf(4, entity)).ok()) << c.name;
+    const core::drawing::Shape& shape = project.drawing().shapes().at(0);
+    const Arc& arc = std::get<Arc>(shape.geometry);
+    // The stored angles span the sweep itself, so that a cut of the shape
+    // turns no further than the arc.
+    EXPECT_NEAR(arc.end_angle - arc.start_angle, c.sweep * kDegree, 1e-5) << c.name;
+
+    const auto outline = core::geometry::outline::shape_outline(shape);
+    ASSERT_TRUE(outline.has_value()) << c.name;
+    const std::vector<Point>& points = outline->points;
+    ASSERT_GE(points.size(), 3u) << c.name;
+    const auto at = [&](double degrees) {
+      return Point{static_cast<float>(c.cx + c.r * std::cos(degrees * kDegree)),
+                   static_cast<float>(c.cy + c.r * std::sin(degrees * kDegree))};
+    };
+    const auto near = [&](Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y) < 1e-3 * c.r; };
+    const Point first = at(c.from);
+    const Point last = at(c.to);
+    EXPECT_TRUE(near(points.front(), first)) << c.name << ": starts at " << points.front().x << ", " << points.front().y;
+    EXPECT_TRUE(near(points.back(), last)) << c.name << ": ends at " << points.back().x << ", " << points.back().y;
+    // Every step turns anticlockwise about the centre, and the steps add up
+    // to the sweep.
+    double turned = 0.0;
+    std::size_t backward_steps = 0;
+    for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+      const double ax = points[k].x - c.cx, ay = points[k].y - c.cy;
+      const double bx = points[k + 1].x - c.cx, by = points[k + 1].y - c.cy;
+      const double step = std::atan2(ax * by - ay * bx, ax * bx + ay * by);
+      if (!(step > 0.0)) ++backward_steps;
+      turned += step;
+    }
+    EXPECT_EQ(backward_steps, 0u) << c.name;
+    EXPECT_NEAR(turned / kDegree, c.sweep, 0.01) << c.name;
+  }
+}
+
+TEST(ImportDxf, ArcAnglesKeepTheirValueWithinTheFirstTurn) {
+  Project project;
+  const std::string entity = groups({{0, "ARC"}, {10, "0"}, {20, "0"}, {40, "5"}, {50, "350"}, {51, "10"}});
+  ASSERT_TRUE(run(project, dxf(4, entity)).ok());
+  const Arc& wrap = std::get<Arc>(project.drawing().shapes().at(0).geometry);
   EXPECT_NEAR(wrap.start_angle, 6.10865, 1e-5);
   EXPECT_NEAR(wrap.end_angle, 6.45772, 1e-5);
-  EXPECT_FALSE(wrap.clockwise);
-  const Arc full = arc_of(30, 30);
-  EXPECT_NEAR(full.end_angle - full.start_angle, 2 * std::numbers::pi, 1e-5);
 }
 
 TEST(ImportDxf, DegenerateAndUnsupportedEntitiesAddNothing) {
@@ -171,6 +233,10 @@ TEST(BulgeArcSegmentPoints, StepsOfAtMostASixteenthTurn) {
   EXPECT_NEAR(points.back().y, 0.0f, 1e-5);
   // A positive bulge runs anticlockwise: from (0,0) to (10,0) below the chord.
   EXPECT_LT(points[4].y, 0.0f);
+  // A negative one runs clockwise, above the chord.
+  const auto back = bulge_arc_segment_points({0, 0}, {10, 0}, -0.5);
+  ASSERT_EQ(back.size(), 10u);
+  EXPECT_GT(back[4].y, 0.0f);
   const std::vector<Point> straight = bulge_arc_segment_points({0, 0}, {10, 0}, 1e-13);
   ASSERT_EQ(straight.size(), 1u);
   EXPECT_EQ(straight[0], (Point{10, 0}));
