@@ -89,20 +89,24 @@ void run_file_action(MenuContext& context, native_dialogs::NativeDialogs& dialog
 
 std::vector<std::size_t> export_shape_indices(const core::project_store::ProjectStore& store,
                                               std::vector<std::size_t> selection) {
+  const core::project_store::Project& project = store.project;
+  const std::vector<core::drawing::Shape>& shapes = project.drawing().shapes();
+  const auto raster = [&](std::size_t i) {
+    return std::holds_alternative<core::drawing::RasterImage>(shapes[i].geometry);
+  };
   if (!selection.empty()) {
+    std::erase_if(selection, [&](std::size_t i) { return i >= shapes.size() || raster(i); });
     std::sort(selection.begin(), selection.end());
     selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
     return selection;
   }
-  const core::project_store::Project& project = store.project;
   const std::vector<std::size_t> keep_out = project.keep_out_shape_indices();
+  const std::vector<bool>& visible = project.layer_visibility;
   std::vector<std::size_t> out;
-  const std::vector<core::drawing::Shape>& shapes = project.drawing().shapes();
   for (std::size_t i = 0; i < shapes.size(); ++i) {
-    const core::drawing::ShapeGeometry& g = shapes[i].geometry;
-    if (std::holds_alternative<core::drawing::RasterImage>(g) || std::holds_alternative<core::drawing::Model3d>(g)) {
-      continue;
-    }
+    if (raster(i) || std::holds_alternative<core::drawing::Model3d>(shapes[i].geometry)) continue;
+    const std::uint64_t layer = shapes[i].layer_index;
+    if (layer < visible.size() && !visible[layer]) continue;
     if (std::binary_search(keep_out.begin(), keep_out.end(), i)) continue;
     out.push_back(i);
   }

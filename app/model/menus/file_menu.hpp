@@ -78,8 +78,9 @@ void run_file_action(MenuContext& context, native_dialogs::NativeDialogs& dialog
 // --- what the menu shows -------------------------------------------------------
 
 // The shapes an export without a selection writes: every shape that is not a
-// raster image or a 3D model and is not on a keep-out layer. With a
-// selection: the selection, ascending, without repeats.
+// raster image or a 3D model and lies on a visible layer that is not a
+// keep-out layer. With a selection: the selected shapes that exist and are
+// not raster images, on whatever layer, ascending, without repeats.
 std::vector<std::size_t> export_shape_indices(const core::project_store::ProjectStore& store,
                                               std::vector<std::size_t> selection);
 

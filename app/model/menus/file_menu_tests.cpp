@@ -374,8 +374,11 @@ TEST_F(FileMenuTest, TheExportEntryFollowsTheSelectionThatExists) {
   p.drawing().add_shape(circle(1), p.undo_manager());                        // 1, keep-out layer
   p.drawing().add_shape(core::drawing::Shape("img", 0, core::drawing::RasterImage{}), p.undo_manager());  // 2
   p.drawing().add_shape(circle(), p.undo_manager());                         // 3
-  p.layers = {"Layer 1", "Keep out"};
-  p.layer_keep_out = {false, true};
+  p.drawing().add_shape(circle(2), p.undo_manager());                        // 4, hidden layer
+  p.drawing().add_shape(circle(3), p.undo_manager());                        // 5, layer past the visibility list
+  p.layers = {"Layer 1", "Keep out", "Hidden", "Late"};
+  p.layer_keep_out = {false, true, false, false};
+  p.layer_visibility = {true, true, false};
   struct Case {
     const char* name;
     std::vector<std::size_t> canvas;
@@ -384,10 +387,12 @@ TEST_F(FileMenuTest, TheExportEntryFollowsTheSelectionThatExists) {
     std::vector<std::size_t> indices;
   };
   const std::vector<Case> cases = {
-      {"nothing selected: every exportable shape", {}, std::nullopt, "Export vectors", {0, 3}},
-      {"only indices past the shapes", {4, 9}, std::nullopt, "Export vectors", {0, 3}},
+      {"nothing selected: every visible exportable shape", {}, std::nullopt, "Export vectors", {0, 3, 5}},
+      {"only indices past the shapes", {6, 9}, std::nullopt, "Export vectors", {0, 3, 5}},
       {"a selection, unordered with a repeat", {3, 1, 3, 7}, std::nullopt, "Export selection", {1, 3}},
-      {"only the selected shape", {}, 2, "Export selection", {2}},
+      {"a selection on a hidden layer, with a raster image", {4, 2, 0}, std::nullopt, "Export selection", {0, 4}},
+      {"only the selected shape", {}, 3, "Export selection", {3}},
+      {"only a raster image selected", {}, 2, "Export selection", {}},
       {"the canvas selection before the selected shape", {0}, 3, "Export selection", {0}},
   };
   for (const Case& c : cases) {
@@ -396,6 +401,8 @@ TEST_F(FileMenuTest, TheExportEntryFollowsTheSelectionThatExists) {
     EXPECT_EQ(entry.label, c.label) << c.name;
     EXPECT_EQ(entry.indices, c.indices) << c.name;
   }
+  // The canvas menu passes its selection straight in.
+  EXPECT_EQ(export_shape_indices(state.store, {9, 2, 4}), (std::vector<std::size_t>{4}));
 
   // Export carries the list worked out when it runs.
   RecordingArtwork artwork;
