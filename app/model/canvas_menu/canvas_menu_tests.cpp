@@ -166,7 +166,9 @@ TEST(CanvasMenuEntries, ARasterImageOffersTracingButNoToolpath) {
   EXPECT_TRUE(has(alone, Entry::trace_image));
   EXPECT_FALSE(has(alone, Entry::new_toolpath));
   EXPECT_FALSE(has(alone, Entry::add_to_vector_library));
+  EXPECT_FALSE(has(alone, Entry::export_selection));  // a picture has no vectors to write
   const std::vector<Entry> with_circle = m.entries({2, 3});
+  EXPECT_TRUE(has(with_circle, Entry::export_selection));
   EXPECT_FALSE(has(with_circle, Entry::trace_image));
   EXPECT_FALSE(has(with_circle, Entry::new_toolpath));
 }
