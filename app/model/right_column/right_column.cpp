@@ -1,9 +1,15 @@
 #include "app/model/right_column/right_column.hpp"
 
+#include <cstdint>
+#include <iterator>
+#include <optional>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "app/model/drawing_ops/nest_panel.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
+#include "app/model/save_toolpaths/inlay_plugs.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
 #include "core_types/units.hpp"
@@ -62,6 +68,17 @@ void drop_qr_draft(FrameState& frame) {
 
 void set_edit_mode(UiMemory& memory, bool on) { memory.set(column_key(keys::edit_mode), on); }
 
+// The steps recorded from `first_id` on become one step, so that one undo
+// takes back the whole save.
+void join_steps_since(core::undo_manager::UndoManager& history, std::uint64_t first_id) {
+  auto first = history.undo_stack.end();
+  while (first != history.undo_stack.begin() && std::prev(first)->action_id >= first_id) --first;
+  std::vector<core::undo_manager::UndoAction> steps(std::make_move_iterator(first),
+                                                    std::make_move_iterator(history.undo_stack.end()));
+  history.undo_stack.erase(first, history.undo_stack.end());
+  history.add_batch_action(std::move(steps));
+}
+
 }  // namespace
 
 Id column_key(std::string_view key) { return Id(keys::column).with(key); }
@@ -98,8 +115,20 @@ void finish_toolpath_panel(FrameState& frame, const ToolpathPanelAnswer& given) 
     answer.stay_open = false;
     answer.drop_selection = true;
   }
+  // A saved inlay's plug shapes were planned by the panel; they go into the
+  // drawing before the save is recorded, and with it as one undo step.
+  const std::optional<save_toolpaths::InlayPlugEdit> plug =
+      frame.memory.take<save_toolpaths::InlayPlugEdit>(Id(shell_slots::keys::pending_inlay_plug_edit));
   if (answer.commit) {
+    using project_screen::toolpath_undo::ToolpathUndoCommit;
+    const bool saved = std::holds_alternative<ToolpathUndoCommit::Saved>(answer.commit->form);
+    const std::uint64_t first_step = project.undo_manager().next_action_id;
+    if (plug && saved) {
+      save_toolpaths::apply_inlay_plug_edit(project, *plug);
+      project.has_unsaved_changes = true;
+    }
     project_screen::toolpath_undo::commit_toolpath_panel_undo(frame.store, frame.toolpaths, *answer.commit);
+    if (plug && saved) join_steps_since(project.undo_manager(), first_step);
     frame.memory.set(Id(keys::toolpaths_updated), true);
   }
   if (std::optional<std::string> name = shell_slots::take_pending_delete_project_toolpath(frame.memory)) {

@@ -56,8 +56,9 @@ struct ToolpathPanelAnswer {
 // Before the panel runs: the panel flag set, the selected shape dropped while
 // no toolpath is edited; returns the shapes the panel works on.
 std::vector<std::size_t> begin_toolpath_panel(project_screen::FrameState& frame);
-// After it ran: its commit recorded, a pending project toolpath deletion
-// carried out, and the panel closed or its selection dropped as it asked;
+// After it ran: a saved inlay's planned plug shapes put into the drawing
+// and recorded with the save as one undo step, its commit recorded, a
+// pending project toolpath deletion carried out, and the panel closed or its selection dropped as it asked;
 // an Escape routed to the panel closes it as its back button does.
 void finish_toolpath_panel(project_screen::FrameState& frame, const ToolpathPanelAnswer& answer);
 // Every other frame: the panel's keys go.

@@ -8,9 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
+#include "app/model/toolpath_panel/panel_entry.hpp"
+#include "app/model/toolpath_panel/panel_frame_state.hpp"
+#include "app/model/toolpath_panel/panel_saving.hpp"
+#include "app/model/toolpath_panel/panel_temps.hpp"
+#include "app/model/toolpath_panel/save_checks.hpp"
+#include "core/gcode/vcarve/inlay.hpp"
+#include "core/shapes/testing/shape_makers.hpp"
 
 namespace app::right_column {
 namespace right_column_tests {
@@ -273,6 +281,76 @@ TEST(ToolpathPanelColumn, ACommitGoesToTheToolpathUndoAndAsksForAPreviewUpdate) 
   EXPECT_TRUE(f.memory.get_or(Id(keys::toolpaths_updated), false));
   EXPECT_EQ(f.project().undo_manager().undo_stack.size(), 1u);
   EXPECT_TRUE(f.toolpath_panel_open);
+}
+
+// A wide bar with a small square off its right end: mirrored, the square
+// lies off the left end, so a plug cut from the pocket's own shapes would
+// not seat.
+TEST(ToolpathPanelColumn, AnInlaySavedFromThePanelCutsMirroredPlugShapesAndUndoesAsOneStep) {
+  using core::drawing::testing::rectangle;
+  using core::drawing::testing::square;
+  using core_types::units::Unit;
+  namespace tp = toolpath_panel;
+  Frame f;
+  f.project().width() = 400.0f;
+  f.project().drawing().add_shape(rectangle(0.0f, 0.0f, 20.0f, 10.0f), f.project().undo_manager());
+  f.project().drawing().add_shape(square(20.0f, 3.0f, 6.0f), f.project().undo_manager());
+  const std::vector<std::uint64_t> pocket = {0, 1};
+  ASSERT_FALSE(core::gcode::vcarve::inlay_plug_matches_pocket(f.project().drawing().shapes(), pocket, pocket, false));
+  const std::size_t steps_before = f.project().undo_manager().undo_stack.size();
+
+  tp::Toolpath carve = tp::Toolpath::new_vcarve_for_unit("Inlay 1", Unit::Millimeter);
+  carve.tool = tp::ToolInfo::new_for_unit(Unit::Millimeter);
+  carve.tool.name = "60 V-bit";
+  carve.tool.diameter = 12.0f;
+  carve.tool.tool_type = toolpath_model::ToolType::v_bit;
+  carve.tool.included_angle_deg = 60.0f;
+  core::project_store::InlayToolpath inlay;
+  inlay.settings = {.pocket_depth = 3.0f, .glue_gap = 0.5f, .proud = 1.0f, .boundary_margin = 2.0f};
+  carve.inlay = inlay;
+  tp::PanelFrame panel;
+  panel.panel = tp::panel_id(3, Unit::Millimeter);
+  panel.temps_in_use = true;
+  panel.panel_selection = {0, 1};
+  panel.kind = {.vcarve = true, .inlay = true};
+  tp::FrameServices services;
+  tp::PanelFrameState s = tp::build_frame_state(f.memory, panel, carve, f.project(), services);
+  tp::FooterModel footer;
+  footer.vector_selection = {"manual", {}};
+  tp::SaveGeneration generation;
+  tp::save_toolpath(s, f.memory, f.toolpaths.toolpaths, footer, generation);
+  f.toolpath_panel_open = true;
+  {
+    project_screen::FrameState frame = f.state();
+    finish_toolpath_panel(frame, ToolpathPanelAnswer{false, true, s.undo});
+  }
+
+  const auto& shapes = f.project().drawing().shapes();
+  ASSERT_EQ(shapes.size(), 4u) << "the plug's two mirrored outlines are drawn";
+  const auto& plug = f.project().toolpaths().at("Inlay 1 (plug)");
+  EXPECT_EQ(plug.shape_indices, (std::vector<std::uint64_t>{2, 3}));
+  EXPECT_EQ(f.toolpaths.toolpaths.at("Inlay 1 (plug)").shape_indices, plug.shape_indices);
+  EXPECT_EQ(f.project().toolpaths().at("Inlay 1 (pocket)").shape_indices, pocket);
+  EXPECT_TRUE(core::gcode::vcarve::inlay_plug_matches_pocket(shapes, pocket, plug.shape_indices, false));
+  EXPECT_FALSE(f.memory.contains(Id(shell_slots::keys::pending_inlay_plug_edit)));
+  EXPECT_EQ(f.project().undo_manager().undo_stack.size(), steps_before + 1);
+
+  {
+    project_screen::FrameState frame = f.state();
+    project_screen::undo_dispatch(frame);
+  }
+  EXPECT_EQ(f.project().drawing().shapes().size(), 2u);
+  EXPECT_TRUE(f.project().toolpaths().empty());
+  EXPECT_TRUE(f.toolpaths.toolpaths.empty());
+
+  {
+    project_screen::FrameState frame = f.state();
+    project_screen::redo_dispatch(frame);
+  }
+  ASSERT_EQ(f.project().drawing().shapes().size(), 4u);
+  EXPECT_EQ(f.project().toolpaths().at("Inlay 1 (plug)").shape_indices, (std::vector<std::uint64_t>{2, 3}));
+  EXPECT_TRUE(core::gcode::vcarve::inlay_plug_matches_pocket(f.project().drawing().shapes(), pocket,
+                                                             std::vector<std::uint64_t>{2, 3}, false));
 }
 
 TEST(JoinPanelColumn, AnEditMarksTheProjectAndTheToolpaths) {
