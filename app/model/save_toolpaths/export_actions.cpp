@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "app/model/generation_service/generation_service.hpp"
+#include "app/model/tool_library/library_file.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core/document/project/project_file.hpp"
 #include "core/gcode/passes/keep_out.hpp"
@@ -522,7 +523,7 @@ bool run_save_action(NativeDialogs& dialogs, PostProcessorManager& registry, con
   // Programs are written in the project's unit: the milling bodies come in
   // that unit, and the export writes them unconverted.
   SaveSettings settings = save_settings_for(request.project, std::move(post), extensions, request.program_name);
-  settings.tool_numbers = request.tool_numbers;
+  settings.tool_numbers = tool_library::library_tool_numbers_by_name(request.tool_library);
   if (request.generate) settings.generate = request.generate;
   settings.file_steps = request.file_steps;
 

@@ -150,7 +150,9 @@ struct SaveRequest {
   std::string combined_file_name = "combined_toolpaths";
   bool combine = true;
   bool all_sheets = false;
-  ToolNumbers tool_numbers;
+  // The tool library file, read at each press: a tool found there by name
+  // is written with its library number. None: the built-in tools alone.
+  std::optional<std::filesystem::path> tool_library;
   GenerateBody generate;  // none: the generation service
   core::project_store::FileSteps file_steps;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,9 +14,11 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/model/generation_service/generation_service.hpp"
+#include "app/model/tool_library/library_file.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core/gcode/saving/testing/laser_toolpath.hpp"
 #include "core/gcode/text/program_reader.hpp"
@@ -348,6 +352,95 @@ TEST(SaveToolNumbers, LibraryNumbersReplaceStoredOnesUnlessZeroOrUnknown) {
     ASSERT_TRUE(made.ok()) << made.message();
     EXPECT_EQ(made->tool().value().tool_number, c.expected) << c.tool;
   }
+}
+
+// --- tool numbers from the library ------------------------------------------------
+
+void put_library(const fs::path& file, const std::vector<std::pair<std::string, std::uint32_t>>& mills) {
+  namespace tl = app::tool_library;
+  tl::Section section{"End Mills", {}};
+  for (const auto& [name, number] : mills) {
+    tl::LibraryTool tool;
+    tool.name = name;
+    tool.diameter = 3.0;
+    tool.feed_rate = 1000.0;
+    tool.step_over = 1.0;
+    tool.step_down = 1.0;
+    tool.plunge_rate = 300.0;
+    tool.spindle_speed = 18000.0;
+    tool.tool_number = number;
+    section.tools.push_back(tool);
+  }
+  fs::create_directories(file.parent_path());
+  write_file(file, tl::library_text({tl::Category{"Mine", {section}}}, {}));
+}
+
+// A, B and C cut with three different end mills; only the first kept the
+// number it was picked with.
+Fixture three_tools(const std::vector<std::string>& tool_names) {
+  Fixture f = three_profiles();
+  const char* names[] = {"A", "B", "C"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    Toolpath& t = f.store.at(names[i]);
+    t.tool.name = tool_names[i];
+    t.tool.diameter = 1.0f + static_cast<float>(i);
+    t.tool.tool_number = i == 0 ? 3 : 0;
+  }
+  return f;
+}
+
+// The tool numbers of the program's T words, each once, in the order met.
+std::vector<std::uint32_t> t_words(const std::string& program) {
+  std::vector<std::uint32_t> numbers;
+  for (const auto& block : core::gcode::program_reader::read_program(program)) {
+    for (const auto& word : block.words) {
+      const auto number = static_cast<std::uint32_t>(word.value);
+      if (word.letter == 'T' && std::find(numbers.begin(), numbers.end(), number) == numbers.end()) {
+        numbers.push_back(number);
+      }
+    }
+  }
+  return numbers;
+}
+
+TEST_F(SaveFolder, EveryPostWritesTheLibraryNumberOfEachToolOfACombinedJob) {
+  const fs::path library = root_ / "library" / "tools.json";
+  put_library(library, {{"Mill 1", 3}, {"Mill 2", 11}, {"Mill 3", 17}});
+  const auto posts = registry_.get_available_for_machine(core_types::machine::MachineType::CNCRouter);
+  ASSERT_GT(posts.size(), 1u);
+  for (const auto* post : posts) {
+    SCOPED_TRACE(post->meta.name);
+    Fixture f = three_tools({"Mill 1", "Mill 2", "Mill 3"});
+    ScriptedDialogs dialogs;
+    const fs::path out = root_ / "job.out";
+    dialogs.save_answers = {out};
+    st::SaveRequest r = request(f, {"A", "B", "C"});
+    r.selector.selected_name = post->meta.name;
+    r.tool_library = library;
+    const bool saved = st::run_save_action(dialogs, registry_, r);
+    const ScriptedDialogs::Asked* message = last_message(dialogs);
+    ASSERT_TRUE(saved) << (message != nullptr ? message->text : std::string());
+    std::vector<std::uint32_t> numbers = t_words(read_file(out));
+    // The first tool's T word is the header's, which not every post writes.
+    if (!numbers.empty() && numbers.front() == 3) numbers.erase(numbers.begin());
+    EXPECT_EQ(numbers, (std::vector<std::uint32_t>{11, 17}));
+  }
+}
+
+TEST_F(SaveFolder, ASaveAfterTheLibraryRenumberedAToolWritesTheNewNumber) {
+  const fs::path library = root_ / "library" / "tools.json";
+  ScriptedDialogs dialogs;
+  dialogs.save_answers = {root_ / "first.gcode", root_ / "second.gcode"};
+  // "Own" is not in the library: it takes the lowest number no other tool holds.
+  Fixture f = three_tools({"Mill 1", "Mill 2", "Own"});
+  st::SaveRequest r = request(f, {"A", "B", "C"});
+  r.tool_library = library;
+  put_library(library, {{"Mill 1", 3}, {"Mill 2", 11}});
+  ASSERT_TRUE(st::run_save_action(dialogs, registry_, r));
+  put_library(library, {{"Mill 1", 3}, {"Mill 2", 12}});
+  ASSERT_TRUE(st::run_save_action(dialogs, registry_, r));
+  EXPECT_EQ(t_words(read_file(root_ / "first.gcode")), (std::vector<std::uint32_t>{3, 11, 1}));
+  EXPECT_EQ(t_words(read_file(root_ / "second.gcode")), (std::vector<std::uint32_t>{3, 12, 1}));
 }
 
 TEST_F(SaveFolder, ImportRequestSelectsTheImportedDefinition) {

@@ -12,6 +12,7 @@
 #include <imgui.h>
 
 #include "app/model/save_toolpaths/export_actions.hpp"
+#include "app/platform/app_paths.hpp"
 #include "app/model/save_toolpaths/inlay_plugs.hpp"
 #include "app/model/save_toolpaths/save_dialog_model.hpp"
 #include "app/model/test_state.hpp"
@@ -477,8 +478,7 @@ void show_save_toolpaths_dialog_if_needed(MyApp& app) {
     request.combined_file_name = values.combined_filename;
     request.combine = values.combine;
     request.all_sheets = values.all_sheets;
-    // Tool library numbers are not reachable from here yet: every tool keeps
-    // the number stored with its toolpath.
+    request.tool_library = app_paths::AppPaths::tool_library_file();
     // The save runs on a copy of the registry, so that no lock is held
     // while the native dialogs are open.
     std::optional<st::PostProcessorManager> registry_copy;
