@@ -70,7 +70,7 @@ void copy_laser(const PanelFrameState& s, const ToolpathMap& store, Toolpath& t)
   t.power = s.laser_power;
   t.max_power_value = 1000;
   t.cut_speed = s.laser_cut_speed;
-  t.travel_speed = 6000.0f;
+  t.travel_speed = s.laser_travel_speed;
   t.passes = static_cast<std::uint32_t>(std::max(0, s.laser_passes));
   t.kerf_compensation = s.laser_kerf;
   t.air_assist = s.laser_air_assist;

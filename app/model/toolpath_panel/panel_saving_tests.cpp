@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "app/model/project_screen/toolpath_undo.hpp"
+#include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_panel/panel_entry.hpp"
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
@@ -19,6 +22,8 @@
 #include "app/model/toolpath_panel/warmup_jobs.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
+#include "core/gcode/laser/image_engrave.hpp"
+#include "core/gcode/text/program_reader.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace panel_saving_tests {
@@ -378,6 +383,59 @@ TEST_F(Saving, LaserTakesItsKeptBodyAndNeedsNoWarmup) {
   EXPECT_EQ(saved.gcode.view(), "laser body");
   EXPECT_TRUE(effects.warmups.empty());
   EXPECT_EQ(generation.lead_calls, 0);
+}
+
+// One image engraving saved in a millimetre project and again in an inch
+// project, its settings in each project's unit: read as millimetres, every
+// number of the inch body is the millimetre body's to within the rounding
+// of its three written decimals, the rapids' travel feed included.
+TEST_F(Saving, LaserSavedInInchesMovesAsTheSameJobInMillimetres) {
+  const auto saved_body = [&](Unit unit) {
+    const float per_mm = unit == Unit::Inch ? 1.0f / 25.4f : 1.0f;
+    project.unit = unit;
+    frame.panel = panel_id(3, unit);
+    store.clear();
+    Toolpath image = Toolpath::new_laser("Image 1", "Image");
+    image.shape_indices = {0};
+    // Two dark columns 20 mm apart: the white between them is crossed by a
+    // rapid at the travel feed.
+    image.laser_raster_image = core::project_store::PersistedLaserLuma(4, 2, {0, 255, 255, 0, 0, 255, 255, 0});
+    image.laser_raster_world_bounds = std::array{0.0f, 0.0f, 40.0f * per_mm, 2.0f * per_mm};
+    image.laser_image_fast_travel = true;
+    image.laser_image_white_threshold = 0.0f;
+    PanelFrameState s = fresh(image, {.laser = true});
+    s.laser_cut_speed = 1000.0f * per_mm;
+    s.laser_raster_line_spacing = 1.0f * per_mm;
+    s.laser_raster_overscan_enabled = false;
+    s.laser_image_fast_travel = true;
+    save(s);
+    const Toolpath& saved = store.at("Image 1");
+    EXPECT_NEAR(saved.travel_speed / per_mm, 6000.0f, 0.01f) << (unit == Unit::Inch ? "inch" : "mm");
+    const auto body = core::laser::image_engrave::try_generate_laser_bitmap_toolpath_gcode_in(
+        app::toolpath_model::project_toolpath_from_ui(saved), unit);
+    return core::gcode::program_reader::read_program(body.value_or(""));
+  };
+  const auto mm = saved_body(Unit::Millimeter);
+  const auto inch = saved_body(Unit::Inch);
+  ASSERT_EQ(inch.size(), mm.size());
+  ASSERT_TRUE(std::any_of(mm.begin(), mm.end(), [](const auto& b) {
+    const auto* g = b.find('G');
+    return g != nullptr && g->value == 0.0 && b.find('F') != nullptr;
+  })) << "the job should hold a rapid with its travel feed";
+  for (std::size_t k = 0; k < mm.size(); ++k) {
+    ASSERT_EQ(inch[k].words.size(), mm[k].words.size()) << "line " << mm[k].line;
+    for (std::size_t w = 0; w < mm[k].words.size(); ++w) {
+      const auto& a = inch[k].words[w];
+      const auto& b = mm[k].words[w];
+      ASSERT_EQ(a.letter, b.letter) << "line " << mm[k].line;
+      if (std::string_view("XYIJF").find(a.letter) == std::string_view::npos) {
+        EXPECT_EQ(a.value, b.value) << "line " << mm[k].line << " " << a.letter;
+      } else {
+        // Half a unit of the last decimal on each side, the inch one 25.4 times as large.
+        EXPECT_NEAR(a.value * 25.4, b.value, 0.0005 * 25.4 + 0.0005) << "line " << mm[k].line << " " << a.letter;
+      }
+    }
+  }
 }
 
 TEST_F(Saving, EditedPlugWithoutItsPocketIsSavedAlone) {
