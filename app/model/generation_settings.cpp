@@ -6,6 +6,7 @@
 
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_pairs.hpp"
+#include "core/gcode/saving/export_bodies.hpp"
 #include "core/gcode/saving/tool_changes.hpp"
 #include "core/gcode/motion/vbit.hpp"
 #include "core/gcode/vcarve/vcarve_program.hpp"
@@ -53,12 +54,9 @@ float length_with_default(float value, bool in_inches) {
 }
 
 float full_depth_overcut(const Toolpath& t, bool plain_pocket, bool in_inches) {
-  if (!pocket(t) || !plain_pocket || !t.pocket_keep_full_depth || ToolInfo::name_looks_like_end_mill(t.tool.name)) {
-    return 0.0f;
-  }
-  const float v = t.pocket_full_depth_overcut;
-  if (!in_inches) return v > 1e-6f ? v : 0.2f;
-  return v <= 1e-6f || std::fabs(v - 0.2f) <= 0.001f ? 0.008f : v;
+  return core::gcode::format_toolpaths_for_saving::pocket_full_depth_overcut(
+      toolpath_model::core_tool_from_sidebar(t.tool), pocket(t) && plain_pocket, t.pocket_keep_full_depth,
+      t.pocket_full_depth_overcut, in_inches);
 }
 
 bool ball_nose(const ToolInfo& tool) {

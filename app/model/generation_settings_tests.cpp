@@ -166,30 +166,40 @@ TEST(GenerationSettings, VbitAnglesAndCutterWidth) {
 }
 
 TEST(GenerationSettings, FullDepthOvercut) {
+  // Only a tapered ball tool keeps full depth with an overcut: a pointed
+  // V-bit's pocket is cut as drawn, as the saved program cuts it.
   struct Case {
     const char* what;
     Unit unit;
     const char* tool;
+    ToolType type;
     bool keep;
     ProfileType side;
     float value;
     float used;
   };
+  constexpr ToolType kTaper = ToolType::tapered_ball_nose;
   const Case cases[] = {
-      {"mm default", Unit::Millimeter, "V-bit", true, ProfileType::Pocket, 0.0f, 0.2f},
-      {"mm own", Unit::Millimeter, "V-bit", true, ProfileType::Pocket, 0.5f, 0.5f},
-      {"inch default", Unit::Inch, "V-bit", true, ProfileType::Pocket, 0.0f, 0.008f},
-      {"mm default left in inches", Unit::Inch, "V-bit", true, ProfileType::Pocket, 0.2f, 0.008f},
-      {"inch own", Unit::Inch, "V-bit", true, ProfileType::Pocket, 0.02f, 0.02f},
-      {"named an end mill", Unit::Millimeter, "End mill", true, ProfileType::Pocket, 0.5f, 0.0f},
-      {"not kept", Unit::Millimeter, "V-bit", false, ProfileType::Pocket, 0.5f, 0.0f},
-      {"a profile", Unit::Millimeter, "V-bit", true, ProfileType::Inside, 0.5f, 0.0f},
+      {"mm default", Unit::Millimeter, "Taper", kTaper, true, ProfileType::Pocket, 0.0f, 0.2f},
+      {"mm own", Unit::Millimeter, "Taper", kTaper, true, ProfileType::Pocket, 0.5f, 0.5f},
+      {"inch default", Unit::Inch, "Taper", kTaper, true, ProfileType::Pocket, 0.0f, 0.008f},
+      {"mm default left in inches", Unit::Inch, "Taper", kTaper, true, ProfileType::Pocket, 0.2f, 0.008f},
+      {"inch own", Unit::Inch, "Taper", kTaper, true, ProfileType::Pocket, 0.02f, 0.02f},
+      {"named an end mill", Unit::Millimeter, "End mill", kTaper, true, ProfileType::Pocket, 0.5f, 0.0f},
+      {"not kept", Unit::Millimeter, "Taper", kTaper, false, ProfileType::Pocket, 0.5f, 0.0f},
+      {"a profile", Unit::Millimeter, "Taper", kTaper, true, ProfileType::Inside, 0.5f, 0.0f},
+      {"a pointed V-bit", Unit::Millimeter, "V-bit", ToolType::v_bit, true, ProfileType::Pocket, 0.0f, 0.0f},
+      {"a pointed V-bit with its own", Unit::Millimeter, "V-bit", ToolType::v_bit, true, ProfileType::Pocket, 0.5f,
+       0.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Toolpath t = Toolpath::new_for_unit("P", c.unit);
     t.profile_type = c.side;
     t.tool.name = c.tool;
+    t.tool.tool_type = c.type;
+    t.tool.included_angle_deg = 15.0f;
+    t.tool.tip_diameter = 0.5f;
     t.pocket_keep_full_depth = c.keep;
     t.pocket_full_depth_overcut = c.value;
     EXPECT_EQ(gcode_config_for_toolpath(t, project_in(c.unit)).pocket_full_depth_overcut, c.used);
@@ -299,8 +309,6 @@ const std::vector<Field>& fields_of_milling() {
 #undef QUARN_FIELD
 
 TEST(GenerationSettings, AgreesWithTheExportBuilder) {
-  // The export gives the full-depth overcut to tapered ball tools only, so
-  // the V-bit pocket keeps no full depth here.
   struct Row {
     const char* what;
     Unit unit;
@@ -323,6 +331,9 @@ TEST(GenerationSettings, AgreesWithTheExportBuilder) {
     vbit_pocket.finish_depth = -2.0f;
     vbit_pocket.pocket_zigzag_angle = 30.0f;
     rows.push_back({"V-bit pocket", unit, vbit_pocket});
+    vbit_pocket.pocket_keep_full_depth = true;
+    vbit_pocket.pocket_full_depth_overcut = 0.2f;
+    rows.push_back({"V-bit pocket keeping full depth", unit, vbit_pocket});
 
     Toolpath tapered = Toolpath::new_for_unit("Tapered", unit);
     tapered.profile_type = ProfileType::Pocket;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <barrier>
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -21,6 +23,9 @@
 #include "app/model/toolpath_sync.hpp"
 #include "core/gcode/cnc_tabs/tab_rewrite.hpp"
 #include "core/gcode/output/selected_shapes.hpp"
+#include "core/gcode/saving/export_bodies.hpp"
+#include "core/gcode/saving/testing/builtin_posts.hpp"
+#include "core/gcode/text/program_reader.hpp"
 #include "core/gcode/vcarve/vcarve_program.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
@@ -259,6 +264,69 @@ TEST_F(GenerationService, AVbitPocketOfRaisedShapesIsCarvedUnlessToggledOrNotSub
     EXPECT_NE(body, carved);
     EXPECT_EQ(body, *gs::generate_toolpath_raw_before_cnc_tabs_cached(*plain, project));
   }
+}
+
+// The point each feed move of a body reaches, X, Y and Z carried over from
+// the blocks before it.
+std::vector<std::array<double, 3>> feed_points(std::string_view body) {
+  std::vector<std::array<double, 3>> out;
+  std::array<double, 3> at{0.0, 0.0, 0.0};
+  bool feeding = false;
+  for (const auto& block : core::gcode::program_reader::read_program(body)) {
+    if (const auto* g = block.find('G')) feeding = g->value >= 0.5 && g->value < 3.5;
+    bool moved = false;
+    for (const auto& [letter, axis] : {std::pair{'X', 0}, std::pair{'Y', 1}, std::pair{'Z', 2}}) {
+      if (const auto* word = block.find(letter)) {
+        at[static_cast<std::size_t>(axis)] = word->value;
+        moved = true;
+      }
+    }
+    if (feeding && moved) out.push_back(at);
+  }
+  return out;
+}
+
+TEST_F(GenerationService, AVbitPocketKeepingFullDepthIsCutAsTheCanvasShowsIt) {
+  // A channel narrower than the cone at the pocket's depth: the valley pass
+  // runs down its middle, as deep as the cone fits.
+  ps::Project project;
+  add(project, core::drawing::testing::rectangle(0.0f, 0.0f, 30.0f, 2.5f));
+  Toolpath t = cnc("Pocket 1", ProfileType::Pocket, {0});
+  t.tool.name = "90 deg V-bit";
+  t.tool.tool_type = ToolType::v_bit;
+  t.tool.included_angle_deg = 90.0f;
+  t.tool.diameter = 6.0f;
+  t.finish_depth = 3.0f;
+  t.pocket_keep_full_depth = true;
+  t.pocket_full_depth_overcut = 0.2f;
+  const std::string shown = *gs::generate_toolpath_raw_cached(t, project);
+  ASSERT_NE(shown.find("(V-bit valleys"), std::string::npos) << shown;
+
+  namespace fts = core::gcode::format_toolpaths_for_saving;
+  const core::gcode::post_processor::types::PostProcessor post = fts::testing::builtin_named("GRBL 1.1");
+  fts::ExportJob job;
+  job.shapes = project.drawing().shapes();
+  job.post = &post;
+  job.safe_z = project.safe_z;
+  const ps::Toolpath stored = app::toolpath_model::project_toolpath_from_ui(t);
+  ASSERT_TRUE(stored.gcode.view().empty());
+  const std::string saved = fts::export_toolpath_body_for_save(stored, job, std::nullopt);
+
+  const auto a = feed_points(shown);
+  const auto b = feed_points(saved);
+  ASSERT_FALSE(a.empty());
+  ASSERT_EQ(a.size(), b.size());
+  double apart = 0.0;
+  std::size_t worst = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (std::fabs(a[i][k] - b[i][k]) > apart) {
+        apart = std::fabs(a[i][k] - b[i][k]);
+        worst = i;
+      }
+    }
+  }
+  EXPECT_LE(apart, 0.001) << "feed move " << worst;
 }
 
 TEST_F(GenerationService, TheEndMillHalfOfAVbitPairClearsForTheCarve) {

@@ -157,6 +157,13 @@ std::string regenerate_cnc_body(const project_store::Toolpath& toolpath, const E
 
 }  // namespace
 
+float pocket_full_depth_overcut(const ToolInfo& tool, bool pocket, bool keep_full_depth, float stored, bool inch) {
+  if (!pocket || !keep_full_depth || !tapered_ball(tool) || ToolInfo::name_looks_like_end_mill(tool.name)) return 0.0f;
+  if (unset(stored)) return inch ? 0.008f : 0.2f;
+  if (inch && near(stored, 0.2f)) return 0.008f;
+  return stored;
+}
+
 std::uint64_t ExportJob::decimals() const {
   return inch() ? post->format.decimal_places_inch : post->format.decimal_places_mm;
 }
@@ -235,13 +242,9 @@ gcode::GCodeConfig create_full_gcode_config_from_toolpath(const project_store::T
   c.pocket_zigzag_angle = toolpath.pocket_zigzag_angle;
   c.pocket_manual_toggles = toolpath.pocket_manual_toggles;
 
-  if (cnc && cnc->profile_type == "Pocket" && toolpath.pocket_keep_full_depth && tapered_ball(tool) &&
-      !ToolInfo::name_looks_like_end_mill(tool.name)) {
-    float overcut = toolpath.pocket_full_depth_overcut;
-    if (unset(overcut)) overcut = inch ? 0.008f : 0.2f;
-    if (inch && near(overcut, 0.2f)) overcut = 0.008f;
-    c.pocket_full_depth_overcut = overcut;
-  }
+  c.pocket_full_depth_overcut =
+      pocket_full_depth_overcut(tool, cnc && cnc->profile_type == "Pocket", toolpath.pocket_keep_full_depth,
+                                toolpath.pocket_full_depth_overcut, inch);
 
   const std::string_view ramp = cnc ? std::string_view(cnc->ramp_mode)
                                     : vcarve ? std::string_view(vcarve->ramp_mode) : std::string_view("None");

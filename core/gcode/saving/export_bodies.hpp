@@ -57,6 +57,15 @@ const project_store::ToolInfo& main_tool_or_throw(const project_store::Toolpath&
 // toolpath's depth span, capped at its diameter.
 float saved_profile_tool_diameter(const project_store::Toolpath& toolpath);
 
+// How much deeper than drawn a pocket with "keep full depth" may cut the
+// channels too narrow for its cutter: only a pocket cut with a tapered ball
+// tool (a ball tip on a cone, not named like an end mill) does. A stored
+// value of at most 1e-6 means 0.2 mm or 0.008 in, and in inches a stored
+// 0.2 (the millimetre default) also means 0.008. 0 for every other cut.
+// The canvas builds its bodies with the same rule.
+float pocket_full_depth_overcut(const project_store::ToolInfo& tool, bool pocket, bool keep_full_depth, float stored,
+                                bool inch);
+
 // The settings a milling body is regenerated with, from every cutting field
 // of the stored toolpath.
 gcode::GCodeConfig create_full_gcode_config_from_toolpath(const project_store::Toolpath& toolpath,
