@@ -138,6 +138,16 @@ std::optional<std::string> material_breakthrough_warning_with(const toolpath_mod
   return deep_cuts_warning(deep, unit_text, decimals, thickness);
 }
 
+std::string depth_chip_text(const Toolpath& toolpath, std::string_view unit_text,
+                            const PlannedDepthLookup& planned_depth) {
+  float finish = toolpath.finish_depth;
+  if (toolpath.is_vcarve && !toolpath.is_laser && !toolpath.restrict_depth_enabled) {
+    const float reached = cut_depth(toolpath, planned_depth);
+    finish = toolpath.finish_depth < 0.0f && !(toolpath.start_depth > 0.0f) ? -reached : reached;
+  }
+  return fixed(toolpath.start_depth, 1) + " → " + fixed(finish, 1) + " " + std::string(unit_text);
+}
+
 FooterSummary this_sheet_footer(const Nouns& nouns, std::size_t selected, std::size_t listed, bool combine) {
   FooterSummary footer;
   footer.save_enabled = selected > 0 && listed > 0;

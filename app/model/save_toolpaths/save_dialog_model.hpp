@@ -61,6 +61,14 @@ std::optional<std::string> material_breakthrough_warning_with(const toolpath_mod
                                                               const PlannedDepthLookup& planned_depth,
                                                               float thickness);
 
+// The depths of a milling, drilling or V-carve row, one decimal each:
+// "{start} → {finish} {unit}". The finish is the depth the program
+// reaches: for a V-carve without Restrict depth the depth the stock
+// warning above takes for it (on the side of the stored finish depth),
+// for every other toolpath the stored finish depth.
+std::string depth_chip_text(const toolpath_model::Toolpath& toolpath, std::string_view unit_text,
+                            const PlannedDepthLookup& planned_depth);
+
 struct FooterSummary {
   std::string text;
   bool save_enabled = false;

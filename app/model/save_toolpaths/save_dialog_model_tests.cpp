@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,7 +13,11 @@
 
 #include "app/model/toolpath_panel/operation_sections.hpp"
 #include "app/model/ui_memory.hpp"
+#include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core/document/drawing/drawing.hpp"
+#include "core/document/project/project.hpp"
+#include "core/gcode/vcarve/vcarve_program.hpp"
+#include "core/shapes/testing/shape_makers.hpp"
 
 namespace save_dialog_model_tests {
 
@@ -152,6 +159,80 @@ TEST(SaveFooter, ThisSheet) {
     EXPECT_EQ(footer.save_enabled, c.enabled) << c.text;
   }
   EXPECT_EQ(st::this_sheet_footer(st::nouns_for(true), 0, 2, true).text, "Select at least one laser operation");
+}
+
+Toolpath carve(float start, float finish, bool restrict_depth) {
+  Toolpath t = Toolpath::new_vcarve_for_unit("Carve", Unit::Millimeter);
+  t.shape_indices = {0};
+  t.start_depth = start;
+  t.finish_depth = finish;
+  t.restrict_depth_enabled = restrict_depth;
+  t.tool.diameter = 6.0f;
+  t.tool.tip_diameter = 0.0f;
+  t.tool.included_angle_deg = 90.0f;
+  return t;
+}
+
+TEST(DepthChip, ShowsTheDepthTheProgramReaches) {
+  struct Case {
+    const char* what;
+    Toolpath toolpath;
+    std::optional<float> planned;
+    const char* text;
+  };
+  Toolpath profile = cut("Profile", 0.0f, 5.0f);
+  const std::vector<Case> cases = {
+      {"planned deeper than stored", carve(0.0f, 5.0f, false), 5.227f, "0.0 → 5.2 mm"},
+      {"a wide carve", carve(0.0f, 5.0f, false), 34.7f, "0.0 → 34.7 mm"},
+      {"planned shallower than stored", carve(0.0f, 5.0f, false), 1.25f, "0.0 → 1.2 mm"},
+      {"stored below zero", carve(0.0f, -5.0f, false), 5.227f, "0.0 → -5.2 mm"},
+      {"below a lowered start", carve(-1.0f, -5.0f, false), 5.227f, "-1.0 → -6.2 mm"},
+      {"nothing planned: the cone at the tool's width", carve(0.0f, 5.0f, false), std::nullopt, "0.0 → 3.0 mm"},
+      {"restricted", carve(0.0f, 5.0f, true), 34.7f, "0.0 → 5.0 mm"},
+      {"a profile", profile, 34.7f, "0.0 → 5.0 mm"},
+  };
+  for (const Case& c : cases) {
+    app::ui_memory::UiMemory memory;
+    core::drawing::Drawing drawing;
+    CountingPlanner planned{c.planned};
+    EXPECT_EQ(st::depth_chip_text(c.toolpath, "mm",
+                                  st::vcarve_planned_depth_lookup(memory, drawing, Unit::Millimeter, planned.planner())),
+              c.text)
+        << c.what;
+  }
+}
+
+// The lowest Z word of a body.
+float deepest_z(const std::string& body) {
+  float lowest = std::numeric_limits<float>::infinity();
+  for (std::size_t at = body.find('Z'); at != std::string::npos; at = body.find('Z', at + 1)) {
+    float z = 0.0f;
+    const auto [end, ec] = std::from_chars(body.data() + at + 1, body.data() + body.size(), z);
+    if (ec == std::errc()) lowest = std::min(lowest, z);
+  }
+  return lowest;
+}
+
+TEST(DepthChip, AgreesWithTheCarveOfAWideShape) {
+  // A square much wider than the V-bit: its valleys meet far below the
+  // cone's own height, and the carve follows them down.
+  core::project_store::Project project;
+  project.drawing().add_shape(core::drawing::testing::square(0.0f, 0.0f, 16.0f), project.undo_manager());
+  const Toolpath t = carve(0.0f, 2.0f, false);
+  app::ui_memory::UiMemory memory;
+  const std::string chip =
+      st::depth_chip_text(t, "mm", st::vcarve_planned_depth_lookup(memory, project.drawing(), Unit::Millimeter));
+
+  const core::project_store::Toolpath stored = app::toolpath_model::project_toolpath_from_ui(t);
+  const std::string body =
+      core::gcode::vcarve::generate_vcarve_gcode(stored, project.drawing().shapes(), false, project.safe_z);
+  const float reached = -deepest_z(body);
+  ASSERT_GT(reached, 3.0f) << body;
+  char expected[32];
+  const auto [end, ec] = std::to_chars(expected, expected + sizeof expected, static_cast<double>(reached),
+                                       std::chars_format::fixed, 1);
+  ASSERT_EQ(ec, std::errc());
+  EXPECT_EQ(chip, "0.0 → " + std::string(expected, end) + " mm");
 }
 
 TEST(SaveFooter, AllSheets) {

@@ -134,7 +134,7 @@ std::string profile_type_text(toolpath_model::ProfileType type) {
 
 // One toolpath's row; true when its tick changed.
 bool save_dialog_toolpath_row(Region& ui, const std::string& name, const Toolpath& toolpath, bool& ticked,
-                              std::string_view unit_text, int decimals) {
+                              std::string_view unit_text, int decimals, const st::PlannedDepthLookup& planned_depth) {
   bool changed = false;
   ui.horizontal([&](Region& row) {
     row.add_space(8.0f);
@@ -163,8 +163,7 @@ bool save_dialog_toolpath_row(Region& ui, const std::string& name, const Toolpat
           chips.show_hover_text(tool, "Diameter " + fixed(toolpath.tool.diameter, decimals) + " " +
                                           std::string(unit_text));
         }
-        Response depth = widgets::spec_chip(chips, fixed(toolpath.start_depth, 1) + " → " +
-                                                       fixed(toolpath.finish_depth, 1) + " " + std::string(unit_text));
+        Response depth = widgets::spec_chip(chips, st::depth_chip_text(toolpath, unit_text, planned_depth));
         chips.show_hover_text(depth, "Start and finish depth");
       }
       const std::size_t shapes = toolpath.shape_indices.size();
@@ -242,13 +241,17 @@ SaveDialogAction show_save_toolpaths_dialog_content(Region& ui, widgets::EscapeS
       }
     });
     ui.add_space(4.0f);
+    const st::PlannedDepthLookup planned_depth =
+        inputs.project != nullptr
+            ? st::vcarve_planned_depth_lookup(escape.memory, inputs.project->drawing(), inputs.project->unit)
+            : st::PlannedDepthLookup();
     section_frame(ui.dark()).show(ui, [&](Region& list) {
       bool first = true;
       for (const auto& [name, toolpath] : store) {
         if (!first) list.painter().line({list.cursor().x, list.cursor().y}, {list.cursor().x + list.available_width(), list.cursor().y}, weak(list), 0.5f);
         first = false;
         bool ticked = values.selected.contains(name);
-        if (save_dialog_toolpath_row(list, name, toolpath, ticked, unit_text, decimals)) {
+        if (save_dialog_toolpath_row(list, name, toolpath, ticked, unit_text, decimals, planned_depth)) {
           if (ticked) values.selected.insert(name);
           else values.selected.erase(name);
         }
