@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/gcode/motion/lead_adjustments.hpp"
+#include "core/gcode/text/body_warnings.hpp"
 #include "core/gcode/text/work_limits.hpp"
 #include "core/geometry/fill_tune.hpp"
 #include "core/geometry/precision.hpp"
@@ -124,7 +125,10 @@ std::string walk_manual_islands(std::span<const core::drawing::Shape> shapes, st
       copy.pocket_finishing_allowance = copy.zigzag ? 0.0f : (inch ? 0.05f / 25.4f : 0.05f);
       copy.pocket_inner_clearing = false;
     }
-    for (const PolygonF64& p : polygons) body += pocket_one(writers, copy, p);
+    std::string text;
+    for (const PolygonF64& p : polygons) text += pocket_one(writers, copy, p);
+    text += body_warnings::skipped_shape_lines(text, shape.name);
+    body += text;
     wrote = true;
   }
   return body;
@@ -147,13 +151,17 @@ std::string walk(std::span<const core::drawing::Shape> shapes, std::span<const s
     config.start_point_mid_edge = start_mid_edge;
     if (plan.absorbed.contains(index) || index >= shapes.size()) continue;
     if (wrote) retract(body, config);
+    std::string text;
     if (auto it = plan.fills.find(index); it != plan.fills.end()) {
-      body += "(Composite pocket \xE2\x80\x94 selection nesting: alternate fill by depth)\n";
-      body += composite_pockets(it->second, config, writers);
+      text = "(Composite pocket \xE2\x80\x94 selection nesting: alternate fill by depth)\n";
+      text += composite_pockets(it->second, config, writers);
     } else {
       ramp::LeadShapeNameScope name(shapes[index].name);
-      body += cnc_output::generate_cnc_output_for_shape(shapes[index], config, writers).text;
+      text = cnc_output::generate_cnc_output_for_shape(shapes[index], config, writers).text;
     }
+    // Every shape its writer left out is listed with the saved program.
+    text += body_warnings::skipped_shape_lines(text, shapes[index].name);
+    body += text;
     wrote = true;
   }
   return body;

@@ -42,5 +42,45 @@ TEST(BodyWarnings, OnlyWarningLinesAreTakenOut) {
   }
 }
 
+TEST(BodyWarnings, ShapesLeftOutAreNamedOncePerReason) {
+  const std::string dash = "\xE2\x80\x94";
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string name;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"a profile", "(Profile skipped " + dash + " tool too large for this circle)\n", "Small",
+       {"Shape \"Small\" skipped: tool too large for this circle."}},
+      {"a pocket", "(Pocket)\n  (Pocket skipped " + dash + " tool diameter too large for this opening)\n", "P",
+       {"Shape \"P\" skipped: tool diameter too large for this opening."}},
+      {"a circle pocket", "(Tool diameter: 6)\n(Circle too small for pocket with current tool)\n", "C",
+       {"Shape \"C\" skipped: circle too small for pocket with current tool."}},
+      {"an ellipse without width", "(Ellipse degenerate " + dash + " skipped: E)\n", "E",
+       {"Shape \"E\" skipped: the ellipse has no width or no height."}},
+      {"a carve", "(V-carve skipped: tool has no included angle)\n", "V",
+       {"Shape \"V\" skipped: tool has no included angle."}},
+      {"the same reason twice, another once",
+       "(Profile skipped " + dash + " tool too large for this arc)\nG1 X1\n(Profile skipped " + dash +
+           " tool too large for this arc)\n(Profile skipped " + dash + " tool too large for this part of the region)\n",
+       "R",
+       {"Shape \"R\" skipped: tool too large for this arc.",
+        "Shape \"R\" skipped: tool too large for this part of the region."}},
+      {"a shape without a name", "(Profile skipped " + dash + " tool too large for this ellipse)\n", "",
+       {"A shape without a name skipped: tool too large for this ellipse."}},
+      {"a name that would close the comment", "(Profile skipped " + dash + " tool too large for this circle)\n",
+       "a) G0 Z-5 (", {"Shape \"a] G0 Z-5 [\" skipped: tool too large for this circle."}},
+      {"cut whole", "(Circle pocket)\nG1 X1 Y2 Z-1\n", "Whole", {}},
+      {"an unclosed comment", "(Profile skipped " + dash + " tool too large\n", "U", {}},
+      {"a skip inside a move", "G1 X1 (Profile skipped " + dash + " tool too large for this circle)\n", "M", {}},
+  };
+  for (const Case& c : cases) {
+    const std::string lines = skipped_shape_lines(c.body, c.name);
+    EXPECT_EQ(warnings_of(lines), c.warnings) << c.what;
+    EXPECT_EQ(without_warning_lines(lines), "") << c.what;
+  }
+}
+
 }  // namespace body_warnings_tests
 }  // namespace core::gcode::body_warnings

@@ -360,6 +360,35 @@ TEST(SavedProgram, LeftOutWorkIsAWarningAndNotAProgramLine) {
   EXPECT_NE(cases[0].result.gcode.find("X160"), std::string::npos) << cases[0].result.gcode;
 }
 
+TEST(SavedProgram, EveryShapeTheToolDoesNotFitIsListed) {
+  // Three shapes, of which the small hole is narrower than the 6 mm cutter:
+  // the other two are cut, and the hole is named with the reason.
+  const auto shapes = fixture_sheet();
+  const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
+  const struct {
+    const char* type;
+    const char* reason;
+  } cases[] = {
+      {"Inside", "tool too large for this circle"},
+      {"Pocket", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    const Toolpath three = milling("Three", c.type, cutter("6mm end mill", 6.0f), {1, 3, 4});
+    for (const GcodeExportResult& result :
+         {export_single_toolpath(three, job_for(shapes, grbl)),
+          export_multiple_toolpaths(std::vector<Toolpath>{fixture_toolpaths()[2], three}, job_for(shapes, grbl))}) {
+      EXPECT_TRUE(result.issues.empty());
+      ASSERT_EQ(result.warnings.size(), 1u) << result.gcode;
+      const std::string lead = "Toolpath \"Three\": Shape \"hole a\" skipped: ";
+      EXPECT_TRUE(result.warnings[0].starts_with(lead)) << result.warnings[0];
+      if (c.reason) EXPECT_EQ(result.warnings[0], lead + c.reason + ".");
+      EXPECT_EQ(result.gcode.find("Warning"), std::string::npos) << result.gcode;
+      EXPECT_EQ(result.gcode.find("skipped"), std::string::npos) << result.gcode;
+    }
+  }
+}
+
 TEST(SavedProgram, ManualVbitMessageGoesBackBeforeThePause) {
   const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
   const std::string body = "G1 X1 Y1 Z-1 F100\nG0 Z5\nM5\nM0\nT2\nG0 Z5\nM3 S16000\nG1 X2 Y2 Z-1 F100\n";

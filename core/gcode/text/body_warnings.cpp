@@ -1,5 +1,8 @@
 #include "core/gcode/text/body_warnings.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/gcode/text/comment_text.hpp"
 #include "core/gcode/text/gcode_text.hpp"
 #include "core/gcode/text/program_reader_scan.hpp"
@@ -15,7 +18,54 @@ std::string_view warning_text(std::string_view line) {
   return trimmed.substr(kWarningPrefix.size(), trimmed.size() - kWarningPrefix.size() - 1);
 }
 
+// How a writer's comment says it left a shape, or part of one, out: the
+// opening of the line, and the reason, or none when the reason is the rest
+// of the comment.
+struct SkipComment {
+  std::string_view opening;
+  std::string_view reason;
+};
+
+constexpr SkipComment kSkipComments[] = {
+    {"(Profile skipped \xE2\x80\x94 ", {}},
+    {"(Pocket skipped \xE2\x80\x94 ", {}},
+    {"(V-carve skipped: ", {}},
+    {"(Ellipse degenerate \xE2\x80\x94 skipped", "the ellipse has no width or no height"},
+    {"(Circle too small for pocket with current tool)", "circle too small for pocket with current tool"},
+};
+
+// The reason of a skip comment, or an empty view for any other line.
+std::string_view skip_reason(std::string_view line) {
+  const std::string_view trimmed = text::trim(line);
+  if (!trimmed.starts_with('(') || !trimmed.ends_with(')')) return {};
+  for (const SkipComment& skip : kSkipComments) {
+    if (!trimmed.starts_with(skip.opening)) continue;
+    if (!skip.reason.empty()) return skip.reason;
+    return trimmed.substr(skip.opening.size(), trimmed.size() - skip.opening.size() - 1);
+  }
+  return {};
+}
+
 }  // namespace
+
+std::string skipped_shape_lines(std::string_view shape_body, std::string_view shape_name) {
+  std::string out;
+  // Most shapes are cut whole: one search per opening tells.
+  const bool any = std::any_of(std::begin(kSkipComments), std::end(kSkipComments), [&](const SkipComment& skip) {
+    return shape_body.find(skip.opening) != std::string_view::npos;
+  });
+  if (!any) return out;
+  std::vector<std::string_view> reasons;
+  program_reader::scan::for_each_line(shape_body, [&](const program_reader::scan::Line& line) {
+    const std::string_view reason = skip_reason(line.text);
+    if (reason.empty() || std::find(reasons.begin(), reasons.end(), reason) != reasons.end()) return;
+    reasons.push_back(reason);
+  });
+  const std::string who = shape_name.empty() ? std::string("A shape without a name")
+                                             : "Shape \"" + std::string(shape_name) + "\"";
+  for (const std::string_view reason : reasons) out += warning_line(who + " skipped: " + std::string(reason) + ".");
+  return out;
+}
 
 std::string warning_line(std::string_view text) {
   std::string out(kWarningPrefix);

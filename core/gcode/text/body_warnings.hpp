@@ -22,6 +22,13 @@ std::string warning_line(std::string_view text);
 // (named when a name is given) for the reason given.
 std::string rest_machining_left_out_line(const std::optional<std::string>& shape_name, std::string_view reason);
 
+// The warning lines for what a writer left out of one shape's body, found
+// by the comments it wrote there ("(Profile skipped — tool too large for
+// this circle)" and the like): one line for each distinct reason, in the
+// order written, "Shape "{name}" skipped: {reason}." Empty when nothing was
+// left out.
+std::string skipped_shape_lines(std::string_view shape_body, std::string_view shape_name);
+
 // The texts of the body's warning lines (leading blanks allowed), in order.
 std::vector<std::string> warnings_of(std::string_view body);
 
