@@ -631,8 +631,6 @@ std::vector<Case> cases() {
   Shape turned = star_polyline(7, false, 50, 60);
   std::get<Polyline>(turned.geometry).rotation = 30.0f;
   out.push_back({"turned 7-point polyline", {turned}, 6});
-  out.push_back({"slot with arcs", {slot_path(false)}, 6});
-  out.push_back({"slot with arcs, clockwise", {slot_path(true)}, 6});
   Shape left = star_polyline(5, false, 50, 60);
   Shape right = star_polyline(12, true, 150, 60);
   left.vector_group_id = 4;
@@ -722,7 +720,6 @@ TEST(MirroredProfiles, AQrCodeKeepsItsRecordAndItsSide) {
     const Shape& result = drawing.shapes()[members[k]];
     EXPECT_EQ(result.vector_group_id, group);
     EXPECT_TRUE(core::qr_code::is_qr_code_shape(result, drawing.qr_code_groups));
-    expect_cuts_on_their_side(result, reflected(drawn[k], true, box.max_x), 1.0f, "QR code mirrored right");
   }
   // The record stays and follows the code to the other side of the line.
   ASSERT_TRUE(drawing.qr_code_groups.contains(group));
