@@ -66,20 +66,9 @@ press_key Delete
 expect_shapes 0 "after Delete"
 expect_toolpaths "Profile 1:" "after Delete"
 
-# 3. One shape back per Ctrl+Z, the last deleted first.
+# 3. One Ctrl+Z brings the whole deletion back, with the profile's shapes.
 press_key ctrl+z
-expect_shapes 1 "after one undo"
-expect_toolpaths "Profile 1:" "shape 0 back"
-press_key ctrl+z
-expect_toolpaths "Profile 1:1" "shape 1 back"
-press_key ctrl+z
-expect_toolpaths "Profile 1:1,2" "shape 2 back"
-press_key ctrl+z
-press_key ctrl+z
-expect_shapes 5 "after five undos"
-expect_toolpaths "Profile 1:1,2" "shapes 3 and 4 back"
-press_key ctrl+z
-expect_shapes 6 "after six undos"
+expect_shapes 6 "after one undo"
 expect_toolpaths "Profile 1:1,2,5" "every shape back"
 shot restored
 
