@@ -74,15 +74,22 @@ scroll_to nest_rotation_2
 click nest_rotation_2
 snapshot nest_planning
 # Until the plan has arrived (Nest enabled), every sample sees new frames.
+# Sampled every 0.05 s, so that a quick plan is still watched several times.
 planning=0
+stale=0
 previous=$(frame_now)
-for _ in $(seq 1 300); do
-  sleep 0.2
+for _ in $(seq 1 1200); do
+  sleep 0.05
   state_value_is true controls nest_apply enabled && break
   now=$(frame_now)
-  [[ -n $now && $now -gt $previous ]] || fail "no frame was drawn for 0.2 s while the nest was planned (frame $now)"
+  if [[ -n $now && $now -gt $previous ]]; then
+    stale=0
+    previous=$now
+  else
+    stale=$((stale + 1))
+    ((stale < 4)) || fail "no frame was drawn for 0.2 s while the nest was planned (frame $now)"
+  fi
   planning=$((planning + 1))
-  previous=$now
 done
 ((planning >= 3)) || fail "the nest was planned too quickly to watch the frames ($planning samples)"
 state_value_is true controls nest_apply enabled || fail "the plan for 200 parts did not arrive within a minute"
