@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cmath>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "app/model/canvas_draw/toolpath_preview_bake.hpp"
 #include "app/model/frame_pacer.hpp"
 #include "app/model/generation_service/generation_service.hpp"
+#include "app/model/input_queue.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/open_documents.hpp"
 #include "app/model/open_files.hpp"
@@ -268,34 +270,25 @@ void draw_frame(GLFWwindow* window, const std::function<void()>& body) {
 struct WindowEvents {
   FramePacer* pacer = nullptr;
   input::InputCollector* input = nullptr;
+  input::InputQueue* queue = nullptr;
 };
 
 WindowEvents& events_of(GLFWwindow* window) { return *static_cast<WindowEvents*>(glfwGetWindowUserPointer(window)); }
 void redraw(GLFWwindow* window) { events_of(window).pacer->request_frames(); }
 
-// Every event of the window asks for a redraw, and keys, buttons, wheel
-// steps and dropped files go into the frame's input snapshot. The callbacks
-// are installed before the ImGui backend, which keeps them and calls them
-// first, before its own handling.
+// Every event of the window asks for a redraw; wheel steps and dropped
+// files go into the frame's input snapshot. These callbacks are installed
+// before the ImGui backend, which keeps them and calls them first, before
+// its own handling. Keys, buttons and typed characters go through the input
+// queue instead (queue_window_input).
 void watch_window_events(GLFWwindow* window, WindowEvents* events) {
   glfwSetWindowUserPointer(window, events);
   glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { redraw(w); });
   glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { redraw(w); });
-  glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int mods) {
-    events_of(w).input->button(glfw_input::button_from_glfw(button), action == GLFW_PRESS,
-                               glfw_input::modifiers_from_glfw(mods));
-    redraw(w);
-  });
   glfwSetScrollCallback(window, [](GLFWwindow* w, double dx, double dy) {
     events_of(w).input->wheel(dx, dy, glfw_input::modifiers_held(w));
     redraw(w);
   });
-  glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
-    events_of(w).input->key(glfw_input::key_from_glfw(key, scancode), action != GLFW_RELEASE, action == GLFW_REPEAT,
-                            glfw_input::modifiers_from_glfw(mods));
-    redraw(w);
-  });
-  glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int) { redraw(w); });
   glfwSetDropCallback(window, [](GLFWwindow* w, int count, const char** paths) {
     // The addresses as the source sent them, so that the host and every
     // escape are checked; GLFW's own decoding drops the host and ends a
@@ -322,6 +315,61 @@ void watch_window_events(GLFWwindow* window, WindowEvents* events) {
   glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float, float) { redraw(w); });
   glfwSetWindowIconifyCallback(window, [](GLFWwindow* w, int) { redraw(w); });
   glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { redraw(w); });
+}
+
+input::QueuedEvent::Action queued_action(int action) {
+  if (action == GLFW_PRESS) return input::QueuedEvent::Action::press;
+  if (action == GLFW_REPEAT) return input::QueuedEvent::Action::repeat;
+  return input::QueuedEvent::Action::release;
+}
+
+// Keys, buttons and typed characters wait in the input queue until a frame
+// takes them (take_frame_input). Installed after the ImGui backend, in
+// place of its own callbacks for these, which take_frame_input calls.
+void queue_window_input(GLFWwindow* window) {
+  glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
+    events_of(w).queue->push({input::QueuedEvent::Kind::key, queued_action(action), key, scancode, mods, 0});
+    redraw(w);
+  });
+  glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int mods) {
+    events_of(w).queue->push({input::QueuedEvent::Kind::button, queued_action(action), button, 0, mods, 0});
+    redraw(w);
+  });
+  glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int character) {
+    events_of(w).queue->push({input::QueuedEvent::Kind::character, input::QueuedEvent::Action::press, 0, 0, 0,
+                              static_cast<std::uint32_t>(character)});
+    redraw(w);
+  });
+}
+
+// The next frame's share of the queued input, handed to the interface
+// toolkit and to the frame's input snapshot alike, so that the program's
+// own shortcuts and the toolkit see each press in the same frame. Input
+// left over keeps frames coming.
+input::InputSnapshot take_frame_input(GLFWwindow* window) {
+  WindowEvents& events = events_of(window);
+  for (const input::QueuedEvent& event : events.queue->take_frame()) {
+    const bool pressed = event.action != input::QueuedEvent::Action::release;
+    const bool repeat = event.action == input::QueuedEvent::Action::repeat;
+    switch (event.kind) {
+      case input::QueuedEvent::Kind::key:
+        events.input->key(glfw_input::key_from_glfw(event.code, event.scancode), pressed, repeat,
+                          glfw_input::modifiers_from_glfw(event.mods));
+        ImGui_ImplGlfw_KeyCallback(window, event.code, event.scancode,
+                                   repeat ? GLFW_REPEAT : (pressed ? GLFW_PRESS : GLFW_RELEASE), event.mods);
+        break;
+      case input::QueuedEvent::Kind::button:
+        events.input->button(glfw_input::button_from_glfw(event.code), pressed,
+                             glfw_input::modifiers_from_glfw(event.mods));
+        ImGui_ImplGlfw_MouseButtonCallback(window, event.code, pressed ? GLFW_PRESS : GLFW_RELEASE, event.mods);
+        break;
+      case input::QueuedEvent::Kind::character:
+        ImGui_ImplGlfw_CharCallback(window, event.character);
+        break;
+    }
+  }
+  if (events.queue->pending()) events.pacer->request_frames();
+  return events.input->take();
 }
 
 // The window icon from the program's SVG icon.
@@ -382,7 +430,8 @@ core_types::Status run_main_window() {
   // Outlive the window, whose event callbacks reach them.
   FramePacer pacer;
   input::InputCollector input_collector;
-  WindowEvents events{&pacer, &input_collector};
+  input::InputQueue input_queue;
+  WindowEvents events{&pacer, &input_collector, &input_queue};
 
   g_last_glfw_error.clear();
   Window window(size, kAppName);
@@ -398,6 +447,7 @@ core_types::Status run_main_window() {
   ImGuiSession imgui(window.get());
   if (stop_requested()) return core_types::Status::success();
   if (!imgui.ok()) return start_error("Could not set up drawing in the main window");
+  queue_window_input(window.get());
   // The application object: settings, recent projects and an untitled
   // project; the theme of the settings goes into the toolkit with the font.
   state::StateManager state = state::StateManager::with_app_paths();
@@ -500,7 +550,7 @@ core_types::Status run_main_window() {
     if (stop_requested()) glfwSetWindowShouldClose(window.get(), GLFW_TRUE);
     if (glfwWindowShouldClose(window.get())) return false;
     glfwWaitEventsTimeout(0.1);
-    const input::InputSnapshot input = input_collector.take();
+    const input::InputSnapshot input = take_frame_input(window.get());
     queue_dropped_files(input);
     draw_frame(window.get(), [&] { body(input); });
     write_test_state();
@@ -558,7 +608,7 @@ core_types::Status run_main_window() {
     if (stop_requested()) break;
 
     FrameEnvironment env;
-    env.input = input_collector.take();
+    env.input = take_frame_input(window.get());
     queue_dropped_files(env.input);
     env.text_field_focused = ImGui::GetIO().WantTextInput;
     env.close_requested = glfwWindowShouldClose(window.get());
