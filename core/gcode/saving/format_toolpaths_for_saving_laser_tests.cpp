@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/gcode/saving/format_toolpaths_for_saving.hpp"
+#include "core/gcode/laser/cnc_bridge.hpp"
 #include "core/gcode/post_processor/manager.hpp"
 #include "core/gcode/saving/testing/builtin_posts.hpp"
+#include "core/gcode/text/program_reader.hpp"
 
 namespace core::gcode::format_toolpaths_for_saving {
 namespace format_toolpaths_for_saving_laser_tests {
@@ -96,7 +101,7 @@ TEST(SavedLaserProgram, NothingToEngrave) {
   const std::vector<Toolpath> both = {laser_toolpath("Lines", "G1 X1 S5 F100\n", {0}),
                                       laser_toolpath("Blank", "(Pass 1 of 1)\n", {0})};
   const auto combined = export_multiple_toolpaths(both, job);
-  EXPECT_EQ(combined.gcode, joined(program_lines({"G1 X1 S5 F100", ""})));
+  EXPECT_EQ(combined.gcode, joined(program_lines({"M3 S0", "G1 X1 S5 F100", "M5", ""})));
   EXPECT_EQ(combined.issues, issue);
 
   // Problems of the job come first and stay.
@@ -115,7 +120,8 @@ TEST(SavedLaserProgram, CombinedToolpathsInCutOrder) {
                                            laser_toolpath("First", "G1 X1.000 S5 F100.000\n", {0})};
   const auto result =
       format_multiple_toolpaths_with_post_processor_export(toolpaths, job_for(shapes, builtin_named("GRBL 1.1 Laser")));
-  EXPECT_EQ(result.gcode, joined(program_lines({"G1 X2 S5 F100", "", "G1 X1 S5 F100"})));
+  EXPECT_EQ(result.gcode,
+            joined(program_lines({"M3 S0", "G1 X2 S5 F100", "M5", "", "M3 S0", "G1 X1 S5 F100", "M5"})));
   EXPECT_TRUE(result.issues.empty());
 }
 
@@ -132,6 +138,104 @@ TEST(SavedLaserProgram, ImageFollowsItsShapeInTheDrawing) {
                                          "X11 S1000",      "M5"};
   EXPECT_EQ(export_single_toolpath(photo, job).gcode, joined(program_lines(body)));
   EXPECT_EQ(export_multiple_toolpaths(std::span(&photo, 1), job).gcode, joined(program_lines(body)));
+}
+
+// What a controller running the program would do with its laser, line by
+// line: the lines of moves that would burn with the laser switched off, and
+// of rapids that would run with it switched on at a power above 0.
+struct LaserUse {
+  std::size_t burns = 0;
+  std::vector<std::size_t> dark_burns;
+  std::vector<std::size_t> lit_rapids;
+  bool on_at_end = false;
+};
+
+LaserUse laser_use(std::string_view program) {
+  LaserUse use;
+  std::optional<double> motion;
+  double power = 0.0;
+  bool on = false;
+  for (const program_reader::Block& block : program_reader::read_program(program)) {
+    bool axis = false;
+    bool off = false;
+    for (const program_reader::Word& w : block.words) {
+      if (w.letter == 'G' && (w.value == 0.0 || w.value == 1.0 || w.value == 2.0 || w.value == 3.0)) motion = w.value;
+      if (w.letter == 'M' && (w.value == 3.0 || w.value == 4.0)) on = true;
+      if (w.letter == 'M' && w.value == 5.0) off = true;
+      if (w.letter == 'S') power = w.value;
+      if (std::string_view("XYZIJ").find(w.letter) != std::string_view::npos) axis = true;
+    }
+    if (axis && motion && *motion != 0.0 && power > 0.0) {
+      ++use.burns;
+      if (!on) use.dark_burns.push_back(block.line);
+    }
+    if (axis && motion == 0.0 && on && power > 0.0) use.lit_rapids.push_back(block.line);
+    if (off) on = false;
+  }
+  use.on_at_end = on;
+  return use;
+}
+
+// The laser cuts a saved program can hold, each saved alone and after an
+// engraving that switches the laser itself, through every built-in laser
+// definition and through router definitions used for a laser job (whose
+// controllers may have no laser mode, so that nothing but the laser-off
+// command or no power darkens a rapid), with constant and with dynamic
+// power: every burning move finds the laser on, no rapid runs lit, and the
+// program leaves the laser off.
+TEST(SavedLaserProgram, NoRapidRunsLitOnAnyDefinition) {
+  const std::vector<Shape> shapes = {Shape("circle", 0, drawing::Circle{15, 15, 10}),
+                                     Shape("square", 0, drawing::Square{50, 15, 20, 20})};
+  core::laser::LaserOutputSettings settings;
+  settings.power_percent = 60.0f;
+  settings.cut_feed = 1000.0f;
+  settings.travel_feed = 6000.0f;
+  const std::string circle = core::laser::cnc_bridge::on_line_cnc_path_xy_stripped_for_raster(shapes[0], settings);
+  const std::string square = core::laser::cnc_bridge::on_line_cnc_path_xy_stripped_for_raster(shapes[1], settings);
+  ASSERT_NE(circle.find("S600"), std::string::npos) << circle;
+  const struct {
+    const char* name;
+    std::string body;
+  } cuts[] = {
+      {"bridged circle", circle},
+      {"bridged circle and square", circle + square},
+      {"travel at the power in force",
+       joined({"G0 X0 Y0 F6000", "G1 X10 S600 F1000", "G1 Y10", "G0 X20", "G1 X30", "G0 Y20 F6000", "G2 X40 I5 J0 F1000"})},
+      {"switched by the body, travel lit",
+       joined({"M4 S600", "G0 X0 Y0 F6000", "G1 X10 F1000", "G0 X20", "G1 X30", "M5"})},
+  };
+
+  static const post_processor::manager::PostProcessorManager registry;
+  std::size_t laser_posts = 0;
+  for (const auto& [name, post] : registry.definitions()) {
+    const bool laser = post.meta.target == types::PostProcessorTarget::Laser;
+    if (!laser && name != "GRBL 1.1" && name != "LinuxCNC") continue;
+    laser_posts += laser ? 1 : 0;
+    for (const auto& cut_body : cuts) {
+      for (const bool dynamic : {false, true}) {
+        Toolpath cut = laser_toolpath("Cut", cut_body.body, {0, 1});
+        std::get<LaserParams>(cut.params).dynamic_power = dynamic;
+        const std::vector<Toolpath> both = {laser_toolpath("Photo", kEngraving, {0}), cut};
+        const ExportJob job = job_for(shapes, post);
+        const struct {
+          const char* what;
+          GcodeExportResult result;
+        } saves[] = {{"alone", export_single_toolpath(cut, job)}, {"after an engraving", export_multiple_toolpaths(both, job)}};
+        for (const auto& save : saves) {
+          SCOPED_TRACE(name + ", " + cut_body.name + (dynamic ? ", dynamic power, " : ", constant power, ") + save.what);
+          ASSERT_TRUE(save.result.issues.empty()) << save.result.issues.front();
+          const LaserUse use = laser_use(save.result.gcode);
+          EXPECT_GE(use.burns, 2u) << save.result.gcode;
+          EXPECT_TRUE(use.dark_burns.empty()) << "first dark burn on line " << use.dark_burns.front() << "\n"
+                                              << save.result.gcode;
+          EXPECT_TRUE(use.lit_rapids.empty()) << "first lit rapid on line " << use.lit_rapids.front() << "\n"
+                                              << save.result.gcode;
+          EXPECT_FALSE(use.on_at_end) << save.result.gcode;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(laser_posts, 6u);
 }
 
 }  // namespace format_toolpaths_for_saving_laser_tests

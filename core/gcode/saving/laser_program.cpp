@@ -172,6 +172,82 @@ std::string rewrite_laser_line_m4_laser_on_to_m3(std::string_view line) {
 
 namespace laser_body {
 
+std::string switch_laser_for_burning_moves(std::string_view body, bool dynamic_power) {
+  std::string out;
+  out.reserve(body.size() + 16);
+  std::optional<double> motion;  // G0 to G3 in force
+  double power = 0.0;            // the S in force
+  std::string power_text = "0";  // as it was written
+  bool on = false;
+  bool changed = false;
+  std::size_t after_last_move = std::string::npos;  // in `out`: after the last move or switch while on
+  reader::for_each_line(body, [&](std::string_view line) {
+    std::optional<double> own_power;
+    std::string_view own_power_text;
+    bool axis = false;
+    bool switch_on = false;
+    bool switch_off = false;
+    reader::for_each_word(line, [&](const reader::WordView& w) {
+      const std::optional<double> value = w.read();
+      if (!value) return;
+      switch (w.letter) {
+        case 'G':
+          if (*value == 0.0 || *value == 1.0 || *value == 2.0 || *value == 3.0) motion = value;
+          break;
+        case 'M':
+          switch_on = switch_on || *value == 3.0 || *value == 4.0;
+          switch_off = switch_off || *value == 5.0;
+          break;
+        case 'S':
+          own_power = value;
+          own_power_text = w.number;
+          break;
+        case 'X': case 'Y': case 'Z': case 'I': case 'J':
+          axis = true;
+          break;
+        default:
+          break;
+      }
+    });
+    const bool moves = axis && motion.has_value();
+    const double line_power = own_power.value_or(power);
+    // A rapid never runs lit: where the laser is on at a power above 0 it
+    // goes off first, and the next burning move switches it on again.
+    if (on && moves && *motion == 0.0 && line_power > 0.0) {
+      out += "M5\n";
+      on = false;
+      changed = true;
+    }
+    on = on || switch_on;
+    if (!on && moves && *motion != 0.0 && line_power > 0.0) {
+      out += dynamic_power ? "M4 S" : "M3 S";
+      out += own_power ? std::string_view("0") : std::string_view(power_text);
+      out += '\n';
+      on = true;
+      changed = true;
+    }
+    if (own_power) {
+      power = *own_power;
+      power_text = own_power_text;
+    }
+    out += line;
+    out += '\n';
+    if (switch_off) {
+      on = false;
+    } else if (on && (moves || switch_on)) {
+      after_last_move = out.size();
+    }
+  });
+  // Off after the last move, before what only follows it (air assist off):
+  // the footer never switches the laser off.
+  if (on) {
+    out.insert(std::min(after_last_move, out.size()), "M5\n");
+    changed = true;
+  }
+  if (!changed) return std::string(body);
+  return out;
+}
+
 std::string tidy_numbers(std::string_view body) {
   std::string out;
   out.reserve(body.size());
@@ -293,7 +369,9 @@ LaserProgram format_laser_program(std::span<const project_store::Toolpath> toolp
   const auto scan_offset = core::laser::scan_offset::current_scan_offset();
   for (std::size_t i = 0; i < toolpaths.size(); ++i) {
     if (i > 0) out += '\n';
-    const std::string body = strip_gcode_comments(chosen_body(toolpaths[i], drawing, job.inch));
+    const auto* laser = std::get_if<LaserParams>(&toolpaths[i].params);
+    const std::string body = laser_body::switch_laser_for_burning_moves(
+        strip_gcode_comments(chosen_body(toolpaths[i], drawing, job.inch)), laser != nullptr && laser->dynamic_power);
     if (white_space::is_blank(body)) program.nothing_to_engrave.push_back(i);
     if (auto reason = work_limits::skipped_reason(body)) program.refused.emplace_back(i, std::move(*reason));
     const std::string numbered = generate_gcode_header_footer::format_toolpath_lines_with_formatter(

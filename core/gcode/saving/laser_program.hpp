@@ -1,8 +1,10 @@
 #pragma once
 // The program of a laser job: the definition's header with the laser kept
 // off, each toolpath's body adapted to the controller, and the footer.
-// Laser bodies already hold their power, feeds, passes, laser on and off
-// and air assist; here they lose their comments, get the scan-offset
+// Laser bodies already hold their power, feeds, passes and air assist, and
+// most their laser on and off; here they lose their comments, have the
+// laser switched where the body leaves it off for a burning move or on for
+// a rapid (laser_body::switch_laser_for_burning_moves), get the scan-offset
 // correction of raster engravings, have "M4 S…" turned into "M3 S…" where
 // the controller reads M4 otherwise, go through the motion rewrite, have
 // their numbers tidied, their power rescaled to the controller's S range
@@ -79,6 +81,20 @@ std::string tidy_numbers(std::string_view body);
 // `max_power_value`: 3 decimals for a scale of 0 or 1, 1 up to 100, none
 // above; "S0" for no power.
 std::string rescale_power(std::string_view body, std::uint32_t max_power_value, std::uint32_t full_scale);
+
+// The body with the laser switched on for its burning moves and never lit
+// on a rapid: a body made as bare motion (a shape's cut rewritten for the
+// laser) burns nothing on its own, and the footer never switches the laser
+// off. A burning move is a G1, G2 or G3 (written or in force) with an X, Y,
+// Z, I or J word while the power in force (its own S first) is above 0;
+// before one that would find the laser off goes "M4" with dynamic power,
+// else "M3", with "S0" when the move sets its own power, else the power in
+// force. A rapid with such a word that would run with the laser on at a
+// power above 0 gets "M5" before it; one at "S0" keeps the laser on at no
+// power, as the bodies that switch the laser themselves write their
+// travel. A body that leaves the laser on gets "M5" after its last move or
+// laser-on line. Any other body comes back unchanged.
+std::string switch_laser_for_burning_moves(std::string_view body, bool dynamic_power);
 
 // Laser-on (M3, M03, M4, M04) and laser-off (M5, M05) lines without an I
 // word get one: "M3 I S1000", "M5 I".

@@ -112,6 +112,62 @@ TEST(LaserBody, InlineFlag) {
 
 // --- whole programs --------------------------------------------------------------------------
 
+TEST(LaserBody, LaserSwitchedForBurningMoves) {
+  struct Case {
+    const char* name;
+    bool dynamic;
+    std::vector<std::string> in;
+    std::vector<std::string> out;
+  };
+  const Case cases[] = {
+      {"bare motion",
+       false,
+       {"G0 X0 Y0 S0 F3000", "G1 X1 S600 F1000", "G1 X2"},
+       {"G0 X0 Y0 S0 F3000", "M3 S0", "G1 X1 S600 F1000", "G1 X2", "M5"}},
+      {"bare motion with dynamic power",
+       true,
+       {"G0 X0 Y0 S0 F3000", "G2 X1 Y1 I1 J0 S600 F1000"},
+       {"G0 X0 Y0 S0 F3000", "M4 S0", "G2 X1 Y1 I1 J0 S600 F1000", "M5"}},
+      {"power set on an earlier line", false, {"G1 S600", "G1 X1 F100"}, {"G1 S600", "M3 S600", "G1 X1 F100", "M5"}},
+      {"motion in force", false, {"G1 X1 S0 F100", "X2 S5"}, {"G1 X1 S0 F100", "M3 S0", "X2 S5", "M5"}},
+      {"an arc by its centre alone", false, {"G2 I1 S5 F100"}, {"M3 S0", "G2 I1 S5 F100", "M5"}},
+      {"off before air assist stops", false, {"M8", "G1 X1 S5 F100", "M9"}, {"M8", "M3 S0", "G1 X1 S5 F100", "M5", "M9"}},
+      {"switched off and burning again",
+       false,
+       {"M3 S0", "G1 X1 S5 F100", "M5", "G1 X2 S5"},
+       {"M3 S0", "G1 X1 S5 F100", "M5", "M3 S0", "G1 X2 S5", "M5"}},
+      {"switched by the body", true, {"M3 S0", "G1 X1 S5 F100", "M5"}, {"M3 S0", "G1 X1 S5 F100", "M5"}},
+      {"switched on the burning line", false, {"M3 G1 X1 S5 F100", "M5"}, {"M3 G1 X1 S5 F100", "M5"}},
+      {"nothing burns", false, {"G0 X1 S0", "G1 X2 S0", "G1 X3"}, {"G0 X1 S0", "G1 X2 S0", "G1 X3"}},
+      {"a lit rapid is no burning move", false, {"G0 X1 S5"}, {"G0 X1 S5"}},
+      {"travel at the power in force goes dark",
+       false,
+       {"G1 X1 S5 F100", "G0 X2", "G1 X3"},
+       {"M3 S0", "G1 X1 S5 F100", "M5", "G0 X2", "M3 S5", "G1 X3", "M5"}},
+      {"travel at its own power goes dark",
+       false,
+       {"G1 X1 S5 F100", "G0 X2 S7"},
+       {"M3 S0", "G1 X1 S5 F100", "M5", "G0 X2 S7"}},
+      {"a rise in Z is travel too", false, {"G1 X1 S5 F100", "G0 Z3"}, {"M3 S0", "G1 X1 S5 F100", "M5", "G0 Z3"}},
+      {"travel at no power keeps the laser on",
+       false,
+       {"G1 X1 S5 F100", "G0 X2 S0", "G1 X3 S5"},
+       {"M3 S0", "G1 X1 S5 F100", "G0 X2 S0", "G1 X3 S5", "M5"}},
+      {"switched by the body, travel lit",
+       false,
+       {"M3 S5", "G1 X1 F100", "G0 X2", "G1 X3", "M5"},
+       {"M3 S5", "G1 X1 F100", "M5", "G0 X2", "M3 S5", "G1 X3", "M5"}},
+      {"left on by the body", true, {"M4 S0", "G1 X1 S5 F100", "M9"}, {"M4 S0", "G1 X1 S5 F100", "M5", "M9"}},
+      {"switched on again after the last move",
+       false,
+       {"G1 X1 S5 F100", "M5", "M3 S0", "M8"},
+       {"M3 S0", "G1 X1 S5 F100", "M5", "M3 S0", "M5", "M8"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(laser_body::switch_laser_for_burning_moves(joined(c.in), c.dynamic), joined(c.out)) << c.name;
+  }
+}
+
 TEST(LaserProgram, MarlinTurnsDynamicPowerIntoInlinePower) {
   const Toolpath image = laser_toolpath(kImageBody);
   EXPECT_EQ(format_multiple_laser_toolpaths(std::span(&image, 1), job_for(builtin_named("Marlin Laser"))),
@@ -175,14 +231,14 @@ TEST(LaserProgram, FooterLeavesOutWhatRepeatsTheLastLine) {
     std::vector<std::string> out;
   };
   const Case cases[] = {
-      {"coolant off after M9", false, {"{coolant_off}", "{coolant_off}", "{program_end}"}, {"M8", "G1 X1 S5 F100", "M9", "M2"}},
+      {"coolant off after M9", false, {"{coolant_off}", "{coolant_off}", "{program_end}"}, {"M8", "M3 S0", "G1 X1 S5 F100", "M5", "M9", "M2"}},
       {"with line numbers",
        true,
        {"{coolant_off}", "{coolant_off}", "{program_end}"},
-       {"N10 M8", "N20 G1 X1 S5 F100", "N30 M9", "N40 M2"}},
-      {"any letter case and the laser off", false, {"m9", "{spindle_off}", "M5", "{program_end}"}, {"M8", "G1 X1 S5 F100", "M9", "M2"}},
-      {"only the last line counts", false, {"M8", "M9"}, {"M8", "G1 X1 S5 F100", "M9", "M8", "M9"}},
-      {"no Z and no tool change", false, {"G0 Z{safe_z}", "{tool_change}", "{program_end}"}, {"M8", "G1 X1 S5 F100", "M9", "M2"}},
+       {"N10 M8", "N20 M3 S0", "N30 G1 X1 S5 F100", "N40 M5", "N50 M9", "N60 M2"}},
+      {"any letter case and the laser off", false, {"m9", "{spindle_off}", "M5", "{program_end}"}, {"M8", "M3 S0", "G1 X1 S5 F100", "M5", "M9", "M2"}},
+      {"only the last line counts", false, {"M8", "M9"}, {"M8", "M3 S0", "G1 X1 S5 F100", "M5", "M9", "M8", "M9"}},
+      {"no Z and no tool change", false, {"G0 Z{safe_z}", "{tool_change}", "{program_end}"}, {"M8", "M3 S0", "G1 X1 S5 F100", "M5", "M9", "M2"}},
   };
   for (const Case& c : cases) {
     types::PostProcessor post = builtin_named("GRBL 1.1 Laser");
@@ -207,7 +263,8 @@ TEST(LaserProgram, TwoBodiesShareTheLineNumbers) {
   const std::vector<Toolpath> toolpaths = {laser_toolpath("(Pass 1 of 1)\nG1 X1.000 S5 F100.000\n"),
                                            laser_toolpath("G1 X2.000 S5 F100.000\n")};
   const LaserProgram program = format_laser_program(toolpaths, job_for(post));
-  EXPECT_EQ(program.text, joined({"N10 G21", "N20 G1 X1 S5 F100", "", "N30 G1 X2 S5 F100", "N40 M2"}));
+  EXPECT_EQ(program.text, joined({"N10 G21", "N20 M3 S0", "N30 G1 X1 S5 F100", "N40 M5", "", "N50 M3 S0",
+                                   "N60 G1 X2 S5 F100", "N70 M5", "N80 M2"}));
   EXPECT_TRUE(program.nothing_to_engrave.empty());
 }
 
@@ -226,16 +283,19 @@ class LaserProgramScanOffset : public ::testing::Test {
   void TearDown() override { core::laser::scan_offset::set_current_scan_offset(std::nullopt); }
 
   static Toolpath raster(core_types::machine::LaserOperation operation, bool crosshatch) {
-    // Two lines along X, then two along Y.
+    // Two lines along X, then two along Y, travelling at no power as an
+    // engraving does.
     Toolpath t = laser_toolpath(joined({
+        "M3 S0",
         "G0 X0 Y0 F6000",
         "G1 X10 S500",
-        "G0 Y1",
+        "G0 Y1 S0",
         "G1 X0 S500",
-        "G0 X5 Y20",
+        "G0 X5 Y20 S0",
         "G1 Y30 S500",
-        "G0 X6",
+        "G0 X6 S0",
         "G1 Y20 S500",
+        "M5",
     }));
     std::get<LaserParams>(t.params).operation = operation;
     t.laser_raster_crosshatch = crosshatch;
@@ -253,13 +313,14 @@ class LaserProgramScanOffset : public ::testing::Test {
 TEST_F(LaserProgramScanOffset, OnlyRasterEngravingsAreCorrected) {
   const core_types::machine::RasterEngrave along_x{0.1f, 0.0f};
   EXPECT_EQ(body_of(raster(along_x, false)),
-            joined({"G0 X-0.1 Y0 F6000", "G1 X9.9 S500", "G0 X10.1 Y1", "G1 X0.1", "G0 X5 Y20", "G1 Y30", "G0 X6",
-                    "G1 Y20"}));
+            joined({"M3 S0", "G0 X-0.1 Y0 F6000", "G1 X9.9 S500", "G0 X10.1 Y1 S0", "G1 X0.1 S500", "G0 X5 Y20 S0",
+                    "G1 Y30 S500", "G0 X6 S0", "G1 Y20 S500", "M5"}));
   EXPECT_EQ(body_of(raster(along_x, true)),
-            joined({"G0 X-0.1 Y0 F6000", "G1 X9.9 S500", "G0 X10.1 Y1", "G1 X0.1", "G0 X5 Y19.9", "G1 Y29.9",
-                    "G0 X6 Y30.1", "G1 Y20.1"}));
+            joined({"M3 S0", "G0 X-0.1 Y0 F6000", "G1 X9.9 S500", "G0 X10.1 Y1 S0", "G1 X0.1 S500", "G0 X5 Y19.9 S0",
+                    "G1 Y29.9 S500", "G0 X6 Y30.1 S0", "G1 Y20.1 S500", "M5"}));
   EXPECT_EQ(body_of(raster(core_types::machine::VectorEngrave{}, true)),
-            joined({"G0 X0 Y0 F6000", "G1 X10 S500", "G0 Y1", "G1 X0", "G0 X5 Y20", "G1 Y30", "G0 X6", "G1 Y20"}));
+            joined({"M3 S0", "G0 X0 Y0 F6000", "G1 X10 S500", "G0 Y1 S0", "G1 X0 S500", "G0 X5 Y20 S0", "G1 Y30 S500",
+                    "G0 X6 S0", "G1 Y20 S500", "M5"}));
 }
 
 }  // namespace laser_program_tests
