@@ -389,6 +389,34 @@ TEST(SavedProgram, EveryShapeTheToolDoesNotFitIsListed) {
   }
 }
 
+TEST(SavedProgram, EveryShapeAVcarveLeavesOutIsListed) {
+  // Three shapes, of which a rectangle drawn without height has nothing to
+  // carve: the other two are carved, and it is named with the reason.
+  std::vector<Shape> shapes = fixture_sheet();
+  drawing::Square flat;
+  flat.center_x = 40;
+  flat.center_y = 120;
+  flat.width = 30;
+  shapes.push_back(Shape("flat", 0, flat));
+  Toolpath carve;
+  carve.name = "Carve";
+  project_store::VCarveParams v;
+  v.tool = cutter("90 V-bit", 6.35f);
+  v.tool.included_angle_deg = 90.0f;
+  v.finish_depth = -1.0f;
+  v.restrict_depth_enabled = true;
+  v.milling_direction = "Conventional";
+  carve.params = v;
+  carve.shape_indices = {0, shapes.size() - 1, 1};
+  const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
+  const GcodeExportResult result = export_single_toolpath(carve, job_for(shapes, grbl));
+  EXPECT_TRUE(result.issues.empty()) << result.issues.front();
+  EXPECT_EQ(result.warnings,
+            std::vector<std::string>{"Toolpath \"Carve\": Shape \"flat\" skipped: the shape encloses no area to carve."});
+  EXPECT_EQ(result.gcode.find("Warning"), std::string::npos) << result.gcode;
+  EXPECT_NE(result.gcode.find("G1 "), std::string::npos) << result.gcode;
+}
+
 TEST(SavedProgram, ManualVbitMessageGoesBackBeforeThePause) {
   const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
   const std::string body = "G1 X1 Y1 Z-1 F100\nG0 Z5\nM5\nM0\nT2\nG0 Z5\nM3 S16000\nG1 X2 Y2 Z-1 F100\n";

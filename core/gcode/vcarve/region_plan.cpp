@@ -1,6 +1,7 @@
 #include "core/gcode/vcarve/region_plan.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <compare>
 #include <variant>
 
@@ -116,16 +117,22 @@ VCarvePlan plan_vcarve_regions_in_clipper_units(std::span<const core::drawing::S
                                                 std::span<const std::uint64_t> selected, bool inch) {
   const double tolerance = 0.005 * millimetre_units();
   composite_pocket::FillGroup group;
+  VCarvePlan plan;
   for (std::uint64_t index : selected) {
     if (index >= shapes.size()) continue;
     std::vector<PolygonF64> polygons;
     for (PolygonF64& p : vcarve_fill_polygons(shapes[index], inch)) {
+      // A ring without area (a rectangle of no height) has nothing to carve.
+      if (!(std::fabs(core::geometry::ring_shoelace_signed_area(p.exterior)) > tolerance * tolerance)) continue;
       if (auto s = simplified(std::move(p), tolerance)) polygons.push_back(std::move(*s));
     }
-    if (!polygons.empty()) group.push_back({static_cast<std::size_t>(index), std::move(polygons)});
+    if (polygons.empty()) {
+      plan.left_out.push_back(static_cast<std::size_t>(index));
+    } else {
+      group.push_back({static_cast<std::size_t>(index), std::move(polygons)});
+    }
   }
 
-  VCarvePlan plan;
   if (group.size() < 2) {
     for (composite_pocket::FillEntry& e : group) {
       plan.regions.insert(plan.regions.end(), e.polygons.begin(), e.polygons.end());

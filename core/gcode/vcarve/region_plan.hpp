@@ -25,6 +25,10 @@ struct VCarvePlan {
   std::vector<core::geometry::PolygonF64> regions;
   // Composite regions carved raised, in selection order of their outer shapes.
   std::vector<core::geometry::PolygonF64> raised_regions;
+  // Selected shapes (indices into the shape list) that gave no region, in
+  // selection order; shapes nested in a raised region are carved with it
+  // and are not among them.
+  std::vector<std::size_t> left_out;
 
   bool empty() const { return regions.empty() && raised_regions.empty(); }
 };
@@ -33,8 +37,10 @@ struct VCarvePlan {
 // included) are simplified before planning.
 inline constexpr std::size_t kLargePolygonPoints = 1000;
 
-// Indices past the shape list, shapes without fill and polygons that
-// simplification leaves with fewer than four exterior points are left out.
+// Indices past the shape list, shapes without fill, polygons whose outer
+// ring encloses no area and polygons that simplification leaves with fewer
+// than four exterior points are left out; shapes that keep no polygon are
+// listed in `left_out`.
 VCarvePlan plan_vcarve_regions_in_clipper_units(std::span<const core::drawing::Shape> shapes,
                                                 std::span<const std::uint64_t> selected, bool inch);
 

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/gcode/text/body_warnings.hpp"
 #include "core/gcode/text/comment_text.hpp"
 #include "core/gcode/text/gcode.hpp"
 #include "core/gcode/text/generation_fault.hpp"
@@ -21,6 +22,7 @@
 #include "core/gcode/vcarve/vcarve_ramps.hpp"
 #include "core/gcode/text/work_limits.hpp"
 #include "core/geometry/precision.hpp"
+#include "core/shape_geometry/line_outline.hpp"
 #include "core_types/blank_text.hpp"
 
 namespace core::gcode::vcarve {
@@ -358,6 +360,23 @@ std::optional<std::string> clearing_steps_refusal(const VCarveParams& p, const V
   return std::nullopt;
 }
 
+// For every selected shape the plan left out, the comment that says why and
+// the warning that names it with the saved program.
+std::string left_out_lines(const VCarvePlan& plan, std::span<const core::drawing::Shape> shapes) {
+  std::string out;
+  for (const std::size_t index : plan.left_out) {
+    const core::drawing::Shape& shape = shapes[index];
+    const std::string comment =
+        std::string("(V-carve skipped: ") +
+        (core::geometry::line_outline::is_open_line(shape) ? "an open line encloses nothing to carve"
+                                                           : "the shape encloses no area to carve") +
+        ")\n";
+    out += comment;
+    out += body_warnings::skipped_shape_lines(comment, shape.name);
+  }
+  return out;
+}
+
 std::string failure_or(core_types::Result<std::string> result) {
   if (result) return std::move(*result);
   return generation_failed_line(result.error().message);
@@ -434,6 +453,8 @@ std::string emit_vcarve_program(const Toolpath& toolpath, std::span<const core::
             gcode::clean_comment_text(p.clearance_tool->name) + " " + std::string(kDash) + " " +
             std::to_string(region_count) + " regions)\n";
   }
+
+  text += left_out_lines(plan, shapes);
 
   const bool cleanup = floor.kind != ClearanceFloor::Kind::AutoRaw && quality == VCarveEmitQuality::Fine;
   const bool clearance_wanted = p.emit_clearance && p.clearance_enabled && clearance_tool_present;

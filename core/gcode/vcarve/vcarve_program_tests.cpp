@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gcode/text/body_warnings.hpp"
 #include "core/gcode/vcarve/air_cut.hpp"
 #include "core/gcode/vcarve/vcarve_merge.hpp"
 #include "core/gcode/vcarve/vcarve_progress.hpp"
@@ -113,6 +114,44 @@ TEST(VCarveProgram, NotesOfToolsAndSelections) {
   EXPECT_EQ(kAngleTooWideNote, "(V-carve requires a V-bit included angle below 180\xC2\xB0)\n");
   const std::string wide = generate_vcarve_gcode(carve({0}, vbit(179.4f)), shapes, false, 5.0f);
   EXPECT_TRUE(wide.starts_with("(V-carve 90 V-bit \xE2\x80\x94 1 regions)\n")) << wide.substr(0, 200);
+}
+
+TEST(VCarveProgram, EveryShapeLeftOutIsNamedWithItsReason) {
+  using core::drawing::Polyline;
+  const std::string open = "an open line encloses nothing to carve";
+  const std::string flat = "the shape encloses no area to carve";
+  std::vector<Shape> shapes{rectangle(0, 0, 30, 4), Shape("line", 0, Polyline{{{0, 10}, {10, 10}}}),
+                            Shape("arc", 0, core::drawing::Arc{0, 0, 5, 0.0f, 1.0f}), circle(50, 0, 0.0f),
+                            rectangle(0, 30, 20, 0.0f), rectangle(0, 0, 10, 2)};
+  shapes[3].name = "dot";
+  shapes[4].name = "flat";
+  shapes[5].name = "inside";  // nested in the first: carved raised with it
+  struct Case {
+    const char* what;
+    std::vector<std::uint64_t> selection;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"all carved", {0}, {}},
+      {"a nested shape is carved with its outer one", {0, 5}, {}},
+      {"open lines",
+       {1, 0, 2},
+       {"Shape \"line\" skipped: " + open + ".", "Shape \"arc\" skipped: " + open + "."}},
+      {"closed shapes without area", {3, 0, 4}, {"Shape \"dot\" skipped: " + flat + ".", "Shape \"flat\" skipped: " + flat + "."}},
+      {"past the drawing", {0, 9}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string body = generate_vcarve_gcode(carve(c.selection), shapes, false, 5.0f);
+    EXPECT_EQ(body_warnings::warnings_of(body), c.warnings) << body.substr(0, 400);
+    std::size_t comments = 0;
+    for (std::size_t at = body.find("(V-carve skipped: "); at != std::string::npos;
+         at = body.find("(V-carve skipped: ", at + 1)) {
+      ++comments;
+    }
+    EXPECT_EQ(comments, c.warnings.size()) << body.substr(0, 400);
+    EXPECT_NE(body.find("\nG1 "), std::string::npos) << body.substr(0, 400);
+  }
 }
 
 TEST(VCarveProgram, HeaderNamesTheToolAndTheSimulatorCutter) {
