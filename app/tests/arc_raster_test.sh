@@ -38,7 +38,7 @@ selected_shape_is() { state_value_is "$1" selection shape; }
 retype() {
   click "$1"
   wait_frames 2
-  for _ in 1 2 3 4 5 6 7 8; do press_key BackSpace; done
+  tap_keys BackSpace 8
   xdotool type --window "$window" --delay 60 "$2"
   wait_frames 2
 }

@@ -47,8 +47,7 @@ click project_menu_File
 click "project_menu_item_Import…"
 wait_for_file "$work/zenity.args" || fail "Import… asked no file dialog"
 grep -qxF -- "--file-selection" "$work/zenity.args" || fail "zenity was asked: $(cat "$work/zenity.args")"
-retry_for 30 bash -c '[[ $(python3 -c "import json,sys; print(len(json.load(open(sys.argv[1])).get(\"shapes\", [])))" "$1") == "$2" ]]' \
-  _ "$state" $((before + 2)) || fail "the import did not add two shapes to $before: $(cat "$state")"
+retry_for 30 shape_count_is $((before + 2)) || fail "the import did not add two shapes to $before: $(cat "$state")"
 shot imported
 
 # 3. Export as DXF to the path the stand-in names.

@@ -60,8 +60,7 @@ shot trace_window
 
 # 3. Trace.
 click dialog_button_Trace
-retry_for 60 bash -c '[[ $(python3 -c "import json,sys; print(len(json.load(open(sys.argv[1])).get(\"shapes\", [])))" "$1") == "$2" ]]' \
-  _ "$state" $((before + 1)) || fail "the trace did not add one shape to $before: $(cat "$state")"
+retry_for 60 shape_count_is $((before + 1)) || fail "the trace did not add one shape to $before: $(cat "$state")"
 wait_frames 2
 shot traced
 

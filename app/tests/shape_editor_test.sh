@@ -59,7 +59,7 @@ box_width_is 20 || fail "Square 6 is $(box_width) wide before the edit, not 20"
 steps_before=$(undo_steps)
 click shape_width
 wait_frames 2
-for _ in 1 2 3 4 5 6 7 8; do press_key BackSpace; done
+tap_keys BackSpace 8
 wait_frames 2
 xdotool type --window "$window" --delay 60 "40"
 wait_frames 2

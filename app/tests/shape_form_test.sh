@@ -46,9 +46,7 @@ open_editor_at() {
 replace_text() {
   click "$1"
   wait_frames 2
-  local _
-  for _ in 1 2 3 4 5 6 7 8 9 10; do press_key BackSpace; done
-  wait_frames 1
+  tap_keys BackSpace 10
   xdotool type --window "$window" --delay 60 "$2"
   wait_frames 3
 }

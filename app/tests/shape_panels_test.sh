@@ -51,10 +51,8 @@ shape_detail_is() { [[ $(shape_detail "$2" "$3" 2>/dev/null) == "$1" ]]; }
 replace_text() {
   click "$1"
   wait_frames 2
-  local _
-  for _ in 1 2 3 4 5 6 7 8 9 10; do press_key BackSpace; done
-  wait_frames 1
-  xdotool type --window "$window" --delay 60 "$2"
+  tap_keys BackSpace 10
+  xdotool type --window "$window" --delay 20 "$2"
   wait_frames 3
 }
 

@@ -64,8 +64,7 @@ wait_for_state '"vector_library_card_0":\{' || { snapshot failure; fail "no card
 placed=""
 for attempt in 1 2 3 4 5; do
   click vector_library_card_0
-  if retry_for 5 bash -c '[[ $(python3 -c "import json,sys; print(len(json.load(open(sys.argv[1])).get(\"shapes\", [])))" "$1") -gt $2 ]]' \
-    _ "$state" "$before"; then
+  if retry_for 5 shape_count_above "$before"; then
     placed=yes
     break
   fi

@@ -10,11 +10,15 @@
 # $window. A script may define on_session_end to tidy up more on exit.
 #
 # The program draws a frame only when something happens, and the interface
-# sees the pointer, its buttons and the keys once a frame: a move, a press
-# and a release that all land between two frames look like nothing at all.
-# So every press here is held across a drawn frame.
+# sees the pointer once a frame: a move that lands between two frames is
+# seen only where the pointer ends. Presses and releases of keys and buttons
+# are queued by the program and shown a frame at a time, so quick taps
+# (tap_keys) count; press_key and press_button still hold each press across
+# a drawn frame, as a person's press lasts.
 
 session_lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+python3_path=""
+python3() { "${python3_path:-$(type -P python3)}" "$@"; }
 app_pid=""
 xvfb_pid=""
 
@@ -48,6 +52,10 @@ begin_session() {
   trap end_session EXIT
   trap 'exit 1' INT TERM HUP
   require_commands Xvfb xdotool timeout python3
+  # The interpreter itself, found once: a version manager's wrapper on PATH
+  # can take longer to start than the check it runs, and the checks run
+  # many times a second.
+  python3_path=$(command python3 -c 'import sys; print(sys.executable)') || fail "python3 does not start"
   rm -rf "$out"
   mkdir -p "$out"
   start_display
@@ -238,6 +246,12 @@ with open(sys.argv[1]) as f:
 PY
 }
 
+# Whether the state file lists more than N shapes now.
+shape_count_above() { (($(state_shape_count 2>/dev/null || echo 0) > $1)); }
+
+# Whether the state file lists exactly N shapes now.
+shape_count_is() { [[ $(state_shape_count 2>/dev/null) == "$1" ]]; }
+
 # Whether the value under the KEYs reads EXPECTED now.
 state_value_is() {
   local want=$1
@@ -354,6 +368,18 @@ press_key() {
   wait_frames 1
 }
 
+# Taps KEY COUNT times (default once), sent all at once: the program queues
+# presses and releases and shows each tap in a frame of its own, so this
+# waits for as many frames (up to 5 s and a second a tap).
+tap_keys() {
+  local key=$1 count=${2:-1} keys=() from
+  for ((i = 0; i < count; i++)); do keys+=("$key"); done
+  from=$(frame_now)
+  xdotool key --window "$window" --delay 5 "${keys[@]}"
+  timeout $((5 + count)) bash -c 'until f=$(grep -o "\"frame\":[0-9]*" "$1" | cut -d: -f2) && [[ -n $f && $f -ge $(($2 + $3)) ]]; do sleep 0.05; done' \
+    _ "$state" "${from:-0}" $((count + 2)) || true
+}
+
 # Moves the pointer to world point X Y (mm) on the canvas.
 hover_world() {
   local at
@@ -400,12 +426,9 @@ retype_field() {
   scroll_to "$1"
   click "$1"
   wait_frames 2
-  # Each key held across a drawn frame: a slow frame must not swallow it.
-  press_key End
-  for _ in 1 2 3 4 5 6; do
-    press_key BackSpace
-  done
-  xdotool type --window "$window" --delay 60 "$2"
+  tap_keys End
+  tap_keys BackSpace 6
+  xdotool type --window "$window" --delay 20 "$2"
   wait_frames 3
 }
 
