@@ -26,18 +26,29 @@ click "project_menu_item_Save toolpaths"
 wait_for_state '"dialog_button_Save…":\{' || { snapshot failure; fail "the save dialog did not open"; }
 click "dialog_button_Save…"
 
-chooser=$(timeout 60 xdotool search --sync --onlyvisible --name '^Save G-code$' | head -n1) ||
-  fail "zenity's save dialog did not appear"
-xdotool windowfocus --sync "$chooser" 2>/dev/null
-sleep 1
+# zenity's first start on a busy machine may take a while (GTK, fonts).
+chooser=$(timeout 120 xdotool search --sync --onlyvisible --name '^Save G-code$' | head -n1) ||
+  { snapshot failure; fail "zenity's save dialog did not appear"; }
 "$tool" snapshot "$chooser" "$out/zenity.png" >/dev/null 2>&1
-xdotool key --window "$chooser" ctrl+a
-xdotool type --window "$chooser" --delay 20 "$work/out/typed.gcode"
-xdotool key --window "$chooser" Return
 
-message=$(timeout 60 xdotool search --sync --onlyvisible --name '^Success$' | head -n1) ||
-  fail "no Success message from zenity"
-xdotool windowfocus --sync "$message" 2>/dev/null
+# The chooser may still be filling its folder list when the first keys
+# come, and keys it was not ready for go elsewhere: while it stays open
+# without the Success message, the path is typed again.
+message=""
+for attempt in 1 2 3; do
+  timeout 10 xdotool windowfocus --sync "$chooser" 2>/dev/null
+  xdotool key --window "$chooser" ctrl+a
+  xdotool type --window "$chooser" --delay 20 "$work/out/typed.gcode"
+  xdotool key --window "$chooser" Return
+  message=$(timeout 40 xdotool search --sync --onlyvisible --name '^Success$' | head -n1) && break
+  message=""
+  xdotool search --onlyvisible --name '^Save G-code$' >/dev/null || break
+done
+[[ -n $message ]] || {
+  "$tool" snapshot "$chooser" "$out/failure_chooser.png" >/dev/null 2>&1
+  fail "no Success message from zenity; windows shown: $(for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do printf '"%s" ' "$(xdotool getwindowname "$w" 2>/dev/null)"; done)"
+}
+timeout 10 xdotool windowfocus --sync "$message" 2>/dev/null
 xdotool key --window "$message" Return
 wait_for_file "$work/out/typed.gcode" || fail "the typed path was not written"
 grep -q '^M2$' "$work/out/typed.gcode" || fail "the program does not end with M2"
