@@ -26,6 +26,9 @@ struct QueuedEvent {
   int scancode = 0;        // keys only
   int mods = 0;            // the window system's modifier bits
   std::uint32_t character = 0;  // characters only
+  double time = 0.0;            // seconds, when the window delivered it
+  float x = 0.0f;               // the pointer then, in window pixels
+  float y = 0.0f;
 };
 
 class InputQueue {

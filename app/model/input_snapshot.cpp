@@ -1,5 +1,6 @@
 #include "app/model/input_snapshot.hpp"
 
+#include <cmath>
 #include <utility>
 
 namespace app::input {
@@ -34,8 +35,26 @@ void InputCollector::key(Key key, bool pressed, bool repeat, Modifiers modifiers
   current_.held = modifiers;
 }
 
-void InputCollector::button(Button button, bool pressed, Modifiers modifiers) {
-  current_.buttons.push_back({button, pressed, modifiers});
+bool InputSnapshot::double_clicked(Button button) const {
+  for (const ButtonEvent& event : buttons) {
+    if (event.button == button && event.pressed && event.double_click) return true;
+  }
+  return false;
+}
+
+void InputCollector::button(Button button, bool pressed, Modifiers modifiers, double time,
+                            std::array<float, 2> at) {
+  bool double_click = false;
+  if (pressed) {
+    if (last_press_ && last_press_->button == button && time - last_press_->time <= rule_.seconds &&
+        time >= last_press_->time && std::hypot(at[0] - last_press_->at[0], at[1] - last_press_->at[1]) <= rule_.distance) {
+      double_click = true;
+      last_press_.reset();
+    } else {
+      last_press_ = LastPress{button, time, at};
+    }
+  }
+  current_.buttons.push_back({button, pressed, modifiers, double_click});
   current_.held = modifiers;
 }
 

@@ -48,6 +48,18 @@ struct ButtonEvent {
   Button button = Button::primary;
   bool pressed = true;
   Modifiers modifiers;
+  // A press that is the second of a double-click (double_click_rule).
+  bool double_click = false;
+};
+
+// Two presses of one button make a double-click when the second comes
+// within `seconds` of the first and within `distance` window pixels of it,
+// measured between the presses themselves, not between the frames that
+// show them: a slow frame neither makes nor breaks a double-click. A
+// third quick press starts a new pair.
+struct DoubleClickRule {
+  double seconds = 0.4;
+  float distance = 5.0f;
 };
 
 // What a wheel step counts in. The window system reports steps with no
@@ -82,14 +94,22 @@ struct InputSnapshot {
 
   // Every wheel step of the frame added up.
   WheelEvent wheel_total() const;
+
+  // A press of `button` this frame completed a double-click.
+  bool double_clicked(Button button) const;
 };
 
 // Gathers events as the window's callbacks deliver them; `take` hands the
 // frame's snapshot over and starts the next one.
 class InputCollector {
  public:
+  explicit InputCollector(DoubleClickRule rule = {}) : rule_(rule) {}
+
   void key(Key key, bool pressed, bool repeat, Modifiers modifiers);
-  void button(Button button, bool pressed, Modifiers modifiers);
+  // `time` in seconds on a steady clock and `at` in window pixels, both as
+  // the window delivered the event, decide double-clicks.
+  void button(Button button, bool pressed, Modifiers modifiers, double time = 0.0,
+              std::array<float, 2> at = {0.0f, 0.0f});
   void wheel(double dx, double dy, Modifiers held);
   void drop(std::vector<std::string> paths, std::optional<std::array<float, 2>> at = std::nullopt);
   // Modifiers change with key events; this records the latest state.
@@ -98,7 +118,16 @@ class InputCollector {
   InputSnapshot take();
 
  private:
+  struct LastPress {
+    Button button;
+    double time;
+    std::array<float, 2> at;
+  };
+  DoubleClickRule rule_;
   InputSnapshot current_;
+  // The press that a next press of the same button may pair with; none
+  // after a double-click.
+  std::optional<LastPress> last_press_;
 };
 
 // A shortcut label with the Mac key symbols written out: "⌘N" gives

@@ -85,5 +85,57 @@ TEST(ShortcutLabel, MacSymbolsAreWrittenOut) {
   for (const Case& c : cases) EXPECT_EQ(shortcut_label(c.mac), c.expected) << c.mac;
 }
 
+TEST(InputSnapshot, DoubleClicksAreToldByTheTimeAndPlaceOfThePressesNotByFrames) {
+  struct Press {
+    Button button;
+    double time;
+    std::array<float, 2> at;
+    bool new_frame_before;  // the press lands in a frame of its own
+  };
+  struct Case {
+    const char* name;
+    std::vector<Press> presses;
+    std::vector<bool> double_clicks;  // per press
+  };
+  const Case cases[] = {
+      {"two quick presses in one frame", {{Button::primary, 1.0, {10, 10}, false}, {Button::primary, 1.2, {10, 10}, false}},
+       {false, true}},
+      {"two quick presses three slow frames apart",
+       {{Button::primary, 1.0, {10, 10}, true}, {Button::primary, 1.3, {12, 11}, true}}, {false, true}},
+      {"too slow", {{Button::primary, 1.0, {10, 10}, false}, {Button::primary, 1.5, {10, 10}, false}}, {false, false}},
+      {"too far apart", {{Button::primary, 1.0, {10, 10}, false}, {Button::primary, 1.1, {20, 10}, false}},
+       {false, false}},
+      {"different buttons", {{Button::primary, 1.0, {10, 10}, false}, {Button::secondary, 1.1, {10, 10}, false}},
+       {false, false}},
+      {"a third quick press starts a new pair",
+       {{Button::primary, 1.0, {10, 10}, false},
+        {Button::primary, 1.1, {10, 10}, false},
+        {Button::primary, 1.2, {10, 10}, false},
+        {Button::primary, 1.3, {10, 10}, false}},
+       {false, true, false, true}},
+      {"a slow first press, then a quick pair", {{Button::primary, 1.0, {10, 10}, true},
+                                                {Button::primary, 2.0, {10, 10}, true},
+                                                {Button::primary, 2.2, {10, 10}, true}},
+       {false, false, true}},
+  };
+  for (const Case& c : cases) {
+    InputCollector collector;
+    std::vector<bool> seen;
+    std::vector<InputSnapshot> frames;
+    for (const Press& press : c.presses) {
+      if (press.new_frame_before) frames.push_back(collector.take());
+      collector.button(press.button, true, {}, press.time, press.at);
+      collector.button(press.button, false, {}, press.time + 0.02, press.at);
+    }
+    frames.push_back(collector.take());
+    for (const InputSnapshot& frame : frames) {
+      for (const ButtonEvent& event : frame.buttons) {
+        if (event.pressed) seen.push_back(event.double_click);
+      }
+    }
+    EXPECT_EQ(seen, c.double_clicks) << c.name;
+  }
+}
+
 }  // namespace input_snapshot_tests
 }  // namespace app::input

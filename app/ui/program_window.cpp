@@ -332,7 +332,12 @@ void queue_window_input(GLFWwindow* window) {
     redraw(w);
   });
   glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int mods) {
-    events_of(w).queue->push({input::QueuedEvent::Kind::button, queued_action(action), button, 0, mods, 0});
+    // When and where, for double-clicks.
+    double x = 0.0;
+    double y = 0.0;
+    glfwGetCursorPos(w, &x, &y);
+    events_of(w).queue->push({input::QueuedEvent::Kind::button, queued_action(action), button, 0, mods, 0,
+                              glfwGetTime(), static_cast<float>(x), static_cast<float>(y)});
     redraw(w);
   });
   glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int character) {
@@ -360,7 +365,7 @@ input::InputSnapshot take_frame_input(GLFWwindow* window) {
         break;
       case input::QueuedEvent::Kind::button:
         events.input->button(glfw_input::button_from_glfw(event.code), pressed,
-                             glfw_input::modifiers_from_glfw(event.mods));
+                             glfw_input::modifiers_from_glfw(event.mods), event.time, {event.x, event.y});
         ImGui_ImplGlfw_MouseButtonCallback(window, event.code, pressed ? GLFW_PRESS : GLFW_RELEASE, event.mods);
         break;
       case input::QueuedEvent::Kind::character:

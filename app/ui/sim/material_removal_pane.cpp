@@ -216,7 +216,11 @@ void show_material_removal(Region& ui, SimulatorFrame& frame, const widgets::Rec
   const std::uint8_t gizmo = memory.get_or<std::uint8_t>(Id(sim::simulate_keys::gizmo_pane), 2);
   mr::CutInput cut;
   cut.primary_down = io && io->MouseDown[0];
-  if (io && response.hovered && pointer && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) cut.double_click = pointer;
+  // Told by the times of the presses, not of the frames: a slow frame
+  // must not turn a double-click into two clicks.
+  if (response.hovered && pointer && frame.input && frame.input->double_clicked(input::Button::primary)) {
+    cut.double_click = pointer;
+  }
   cut.gizmo_in_pane = gizmo == 1;
   cut.now = io ? ImGui::GetTime() : 0.0;
   cut.tab_allowance = mr::tab_allowance_of(frame.store);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/input_snapshot.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/sim/material_removal/material_frame.hpp"
 #include "app/model/sim/material_removal/stock_cutouts.hpp"
@@ -77,9 +78,13 @@ struct Pane {
     project.project.reference_point = core_types::units::ReferencePoint::BottomLeft;
   }
 
+  // Presses as the window reports them, with their times; each frame
+  // takes what came since the one before.
+  app::input::InputCollector input;
   std::function<void(Region&)> body() {
     return [this](Region& root) {
-      app::sim_ui::SimulatorFrame f{memory, project, store, loads, nullptr, false, ++frame_number, 1.0f / 60.0f};
+      const app::input::InputSnapshot events = input.take();
+      app::sim_ui::SimulatorFrame f{memory, project, store, loads, &events, false, ++frame_number, 1.0f / 60.0f};
       app::sim_ui::show_material_removal(root, f, rect);
     };
   }
@@ -93,6 +98,12 @@ struct Pane {
     memory.set<std::uint64_t>(Id(app::sim::kLoadGenerationKey), 1);
   }
   mr::MaterialPaneState& state() { return *mr::material_pane_state(memory); }
+  // A click at `at`, its press `time` seconds into the session.
+  void click(app::widgets::Vec2 at, double time) {
+    input.button(app::input::Button::primary, true, {}, time, {at.x, at.y});
+    input.button(app::input::Button::primary, false, {}, time + 0.05, {at.x, at.y});
+    ui.click(at, body());
+  }
 };
 
 TEST(MaterialRemovalPane, WithoutMovesOnlyTheBackgroundAndTheHint) {
@@ -145,8 +156,11 @@ TEST(MaterialRemovalPane, ADoubleClickLiftsALoosePieceAndTheButtonPutsItBack) {
   const auto texts = pane.ui.painter().texts();
   EXPECT_NE(std::find(texts.begin(), texts.end(), mr::kPieceHint), texts.end());
 
-  pane.ui.click(at, pane.body());
-  pane.ui.click(at, pane.body());
+  // Two clicks a second apart are two clicks, whatever the frames.
+  pane.click(at, 1.0);
+  pane.click(at, 2.0);
+  EXPECT_TRUE(pane.state().sim.removed_pieces.empty());
+  pane.click(at, 2.25);
   ASSERT_EQ(pane.state().sim.removed_pieces.size(), 1u);
   EXPECT_FALSE(mr::loose_piece_centre(pane.state().sim));
 
