@@ -20,8 +20,20 @@ set(QUARN_THREADED_TEST_FILES
   core/gcode/pocket/rest_groups_tests.cpp
   core/gcode/vcarve/bevel_rings_tests.cpp
   core/gcode/vcarve/vcarve_progress_tests.cpp
+  core/gcode/saving/posted_bodies_tests.cpp
+  core/gcode/saving/format_toolpaths_for_saving_tests.cpp
+  core/gcode/text/indexed_workers_tests.cpp
   app/model/repaint_signal_tests.cpp
   app/model/updates/update_service_tests.cpp
+  app/model/canvas_draw/toolpath_preview_bake_tests.cpp
+  app/model/generation_service/generation_service_tests.cpp
+  app/model/sim/sim_load_tests.cpp
+  app/model/sim/material_removal/deviation_tests.cpp
+  app/model/sim/material_removal/sweep_tests.cpp
+  app/model/sim/material_removal/model_heightmap_tests.cpp
+  app/model/drawing_ops/nest_runner_tests.cpp
+  app/model/trace_dialog/trace_dialog_tests.cpp
+  app/model/importers/import_commands_tests.cpp
   app/platform/curl_transport_tests.cpp)
 
 # quarn_threaded_tests(name folder name folder ...): the layer table.
