@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/model/deferred_dialogs.hpp"
 #include "app/model/keyboard_shortcuts.hpp"
 #include "app/model/menus/file_menu.hpp"
 #include "app/model/open_files.hpp"
@@ -97,6 +98,9 @@ FrameRequests MyApp::begin_frame(const FrameEnvironment& env) {
     pending_error.reset();
     dialogs().message(native_dialogs::Level::info, "Error", text);
   }
+
+  // The dialogs the last frame asked for.
+  deferred_dialogs::run_deferred(memory(), dialogs());
 
   // What the welcome screen asked for in the last frame that waits in a
   // dialog.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
+#include "app/model/deferred_dialogs.hpp"
 #include "app/model/open_files.hpp"
 #include "app/model/shell_slots.hpp"
 #include "core/document/settings/settings_file.hpp"
@@ -82,7 +84,12 @@ class CountingProject final : public ProjectScreen {
   int copies = 0;
   int pastes = 0;
   void show_options_menu(MyApp&) override { ++menus; }
-  void show_drawing_screen(MyApp&) override { ++bodies; }
+  // Run inside the interface frame, with its body.
+  std::function<void(MyApp&)> during_body;
+  void show_drawing_screen(MyApp& app) override {
+    ++bodies;
+    if (during_body) during_body(app);
+  }
   void perform_copy(MyApp&) override { ++copies; }
   void perform_paste(MyApp&) override { ++pastes; }
 };
@@ -243,6 +250,29 @@ TEST_F(MyAppTest, ARefusedDropIsShownAndNothingOpens) {
             "Failed to load project: The dropped file is not on this computer, or its address is not valid.");
   frame();
   EXPECT_EQ(dialogs.asked.size(), 1u);  // shown once
+}
+
+TEST_F(MyAppTest, DialogsAskedForInsideTheFrameAreAskedBeforeTheNextOne) {
+  open_project("Asking.quarn-cnc");
+  dialogs.asked.clear();
+  dialogs.yes_no_answers = {true};
+  project->during_body = [](MyApp& a) {
+    deferred_dialogs::defer(a.memory(), [](native_dialogs::NativeDialogs& d, ui_memory::UiMemory& m) {
+      m.set<bool>(ui_memory::Id("test_answer"), d.ask_yes_no("Delete icon", "Delete it?"));
+    });
+  };
+  const FrameEnvironment env;
+  app->begin_frame(env);
+  app->draw_frame(env);
+  project->during_body = nullptr;
+  EXPECT_TRUE(dialogs.asked.empty()) << "nothing opens inside the frame";
+  app->begin_frame(env);
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_EQ(dialogs.asked[0].title, "Delete icon");
+  EXPECT_EQ(memory.get<bool>(ui_memory::Id("test_answer")), true) << "the next frame finds the answer";
+  app->draw_frame(env);
+  app->begin_frame(env);
+  EXPECT_EQ(dialogs.asked.size(), 1u) << "asked once";
 }
 
 TEST_F(MyAppTest, MachineLimitsComeFromTheSettingsEveryFrame) {

@@ -54,6 +54,9 @@ void start_panel_from_canvas_selection(UiMemory& memory, std::optional<std::size
 void close_toolpath_panel(UiMemory& memory) {
   memory.remove(Id(keys::show_toolpath_panel));
   memory.remove(Id(keys::selected_indices));
+  memory.remove(Id(keys::toolpath_panel_unsaved_changes));
+  memory.remove(Id(keys::toolpath_panel_leave_question));
+  memory.remove(Id(keys::toolpath_panel_leave_answer));
 }
 
 std::string edit_toolpath_name(const UiMemory& memory) {

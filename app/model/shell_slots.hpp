@@ -38,6 +38,17 @@ inline constexpr std::string_view escape_dismiss_dialog = "escape_dismiss_dialog
 inline constexpr std::string_view escape_consumed = "escape_consumed";
 inline constexpr std::string_view escape_close_context_menus = "escape_close_context_menus";
 inline constexpr std::string_view escape_close_toolpath_panel = "escape_close_toolpath_panel";
+// Another tool was chosen while the toolpath panel holds unsaved changes:
+// the panel asks before it closes, and the tool waits for the answer.
+inline constexpr std::string_view leave_toolpath_panel = "leave_toolpath_panel";
+inline constexpr std::string_view tool_after_toolpath_panel = "tool_after_toolpath_panel";
+// The open toolpath panel's footer found changes that are not saved.
+inline constexpr std::string_view toolpath_panel_unsaved_changes = "toolpath_panel_unsaved_changes";
+// The panel's question about its unsaved changes waits for the frame's
+// blocking step (a flag), and the user's answer for the panel's next
+// frame (a native_dialogs::Answer).
+inline constexpr std::string_view toolpath_panel_leave_question = "toolpath_panel_leave_question";
+inline constexpr std::string_view toolpath_panel_leave_answer = "toolpath_panel_leave_answer";
 // Whether a popup was open when the frame began; read by the canvas's pointer handling.
 inline constexpr std::string_view context_menu_open_at_frame_start = "context_menu_open_at_frame_start";
 inline constexpr std::string_view top_nav_menu_open = "top_nav_menu_open";

@@ -109,12 +109,8 @@ std::vector<std::size_t> begin_toolpath_panel(FrameState& frame) {
 
 void finish_toolpath_panel(FrameState& frame, const ToolpathPanelAnswer& given) {
   Project& project = frame.store.project;
-  ToolpathPanelAnswer answer = given;
-  // This frame's Escape was routed to the panel: it closes as by "← Back".
-  if (shell_slots::flag(frame.memory, shell_slots::keys::escape_close_toolpath_panel)) {
-    answer.stay_open = false;
-    answer.drop_selection = true;
-  }
+  // Escape reaches the panel itself, which may ask before it closes.
+  const ToolpathPanelAnswer& answer = given;
   // A saved inlay's plug shapes were planned by the panel; they go into the
   // drawing before the save is recorded, and with it as one undo step.
   const std::optional<save_toolpaths::InlayPlugEdit> plug =

@@ -256,16 +256,16 @@ TEST(ToolpathPanelColumn, APendingDeletionRemovesTheToolpathAndBothFlags) {
   EXPECT_FALSE(f.memory.contains(Id(shell_slots::keys::pending_delete_project_toolpath)));
 }
 
-TEST(ToolpathPanelColumn, AnEscapeRoutedToThePanelClosesIt) {
-  for (const bool routed : {false, true}) {
+TEST(ToolpathPanelColumn, OnEscapeThePanelsAnswerDecides) {
+  for (const bool stays : {false, true}) {
     Frame f;
     f.toolpath_panel_open = true;
     f.memory.set<bool>(Id(shell_slots::keys::show_toolpath_panel), true);
-    f.memory.set<bool>(Id(shell_slots::keys::escape_close_toolpath_panel), routed);
+    f.memory.set<bool>(Id(shell_slots::keys::escape_close_toolpath_panel), true);
     project_screen::FrameState frame = f.state();
-    finish_toolpath_panel(frame, ToolpathPanelAnswer{});
-    EXPECT_EQ(f.toolpath_panel_open, !routed);
-    EXPECT_EQ(f.memory.contains(Id(shell_slots::keys::show_toolpath_panel)), !routed);
+    finish_toolpath_panel(frame, ToolpathPanelAnswer{stays, !stays, std::nullopt});
+    EXPECT_EQ(f.toolpath_panel_open, stays) << "a question answered Cancel keeps the panel";
+    EXPECT_EQ(f.memory.contains(Id(shell_slots::keys::show_toolpath_panel)), stays);
   }
 }
 

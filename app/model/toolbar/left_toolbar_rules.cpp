@@ -10,6 +10,7 @@
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/project_screen/field_text.hpp"
+#include "app/model/shell_slots.hpp"
 #include "core/shapes/font_type.hpp"
 
 namespace app::toolbar {
@@ -460,7 +461,36 @@ void close_all_menus_and_clear_state(FrameState& frame, bool clear_selected_shap
   memory.set(Id(ps::keys::clear_trim_state), true);
 }
 
+namespace {
+
+// Whether pressing the tool ends the toolpath panel.
+bool closes_toolpath_panel(Tool tool, const FrameState& frame) {
+  switch (tool) {
+    case Tool::vector_library:
+    case Tool::import_artwork:
+    case Tool::join_line:
+    case Tool::join_snap:
+    case Tool::join_deform:
+      return false;
+    case Tool::qr_code:
+      return is_laser(frame);
+    case Tool::join_open_ends:
+      return !join_targets(frame).empty();
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
 void press(Tool tool, FrameState& frame, ToolbarServices& services) {
+  namespace slots = shell_slots::keys;
+  if (frame.toolpath_panel_open && shell_slots::flag(frame.memory, slots::toolpath_panel_unsaved_changes) &&
+      closes_toolpath_panel(tool, frame)) {
+    frame.memory.set<Tool>(Id(slots::tool_after_toolpath_panel), tool);
+    frame.memory.set<bool>(Id(slots::leave_toolpath_panel), true);
+    return;
+  }
   state::UiState& ui = frame.ui;
   switch (tool) {
     case Tool::qr_code:
@@ -554,6 +584,20 @@ void press(Tool tool, FrameState& frame, ToolbarServices& services) {
       press_quick_join(frame, services, JoinMode::deform);
       return;
   }
+}
+
+void press_waiting_tool(FrameState& frame, ToolbarServices& services) {
+  namespace slots = shell_slots::keys;
+  const std::optional<Tool> waiting = frame.memory.get<Tool>(Id(slots::tool_after_toolpath_panel));
+  if (!waiting) return;
+  // The panel has not taken the request yet, or its question is unanswered.
+  if (frame.toolpath_panel_open && (shell_slots::flag(frame.memory, slots::leave_toolpath_panel) ||
+                                    shell_slots::flag(frame.memory, slots::toolpath_panel_leave_question))) {
+    return;
+  }
+  frame.memory.remove(Id(slots::tool_after_toolpath_panel));
+  frame.memory.remove(Id(slots::leave_toolpath_panel));
+  if (!frame.toolpath_panel_open) press(*waiting, frame, services);
 }
 
 IndexList join_targets(const FrameState& frame) {

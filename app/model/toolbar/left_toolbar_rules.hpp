@@ -193,8 +193,14 @@ bool tool_is_on(Tool tool, const FrameState& frame);
 // the join, trim and guideline tools. The canvas selection stays.
 void close_all_menus_and_clear_state(FrameState& frame, bool clear_selected_shape);
 
-// A click on the button, in the frame of the click.
+// A click on the button, in the frame of the click. A tool that would close
+// a toolpath panel holding unsaved changes waits instead: the panel is
+// asked to leave, and asks the user first.
 void press(Tool tool, FrameState& frame, ToolbarServices& services);
+
+// The tool that waited for the toolpath panel, pressed once the panel has
+// closed; dropped when the panel stayed open. Run before the buttons.
+void press_waiting_tool(FrameState& frame, ToolbarServices& services);
 
 // The join targets: the first non-empty list of the canvas, repeat,
 // circular repeat and mirror selections, sorted without duplicates; else

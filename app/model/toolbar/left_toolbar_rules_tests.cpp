@@ -15,6 +15,7 @@
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/shell_slots.hpp"
 #include "app/model/toolbar/testing/recording_toolbar_services.hpp"
 
 namespace app::toolbar {
@@ -332,6 +333,72 @@ TEST(ToolbarReset, EveryButtonThatResetsClosesTheToolpathPanel) {
     EXPECT_EQ(b.f.memory.contains(Id(keys::show_toolpath_panel)), !resets) << tool_name(tool);
     EXPECT_EQ(b.f.memory.contains(Id(ps::keys::selected_indices)), !resets) << tool_name(tool);
   }
+}
+
+TEST(ToolbarReset, WithUnsavedToolpathChangesAButtonWaitsForThePanelsAnswer) {
+  namespace slots = shell_slots::keys;
+  for (std::size_t i = 0; i < kToolCount; ++i) {
+    const Tool tool = static_cast<Tool>(i);
+    SCOPED_TRACE(tool_name(tool));
+    Bench b;
+    b.f.project().machine_type = MachineType::LaserCutter;
+    b.set_list(ps::keys::canvas_selected_indices, {1});
+    b.f.toolpath_panel_open = true;
+    b.f.memory.set(Id(keys::show_toolpath_panel), true);
+    b.f.memory.set(Id(slots::toolpath_panel_unsaved_changes), true);
+    b.press(tool);
+    const bool resets = !(tool == Tool::vector_library || tool == Tool::import_artwork || tool == Tool::join_line ||
+                          tool == Tool::join_snap || tool == Tool::join_deform);
+    if (!resets) continue;
+    EXPECT_TRUE(b.f.toolpath_panel_open) << "the panel has not answered yet";
+    EXPECT_EQ(b.f.memory.get<Tool>(Id(slots::tool_after_toolpath_panel)), tool);
+    EXPECT_TRUE(b.flag(slots::leave_toolpath_panel));
+    EXPECT_EQ(b.view(), "toolpath_settings");
+  }
+}
+
+TEST(ToolbarReset, TheWaitingToolIsPressedOnceThePanelClosedAndDroppedWhenItStayed) {
+  namespace slots = shell_slots::keys;
+  const auto waiting_square = [](Bench& b) {
+    b.f.toolpath_panel_open = true;
+    b.f.memory.set(Id(slots::toolpath_panel_unsaved_changes), true);
+    b.press(Tool::square);
+    EXPECT_FALSE(b.f.ui.square_draft.has_value());
+  };
+  const auto press_waiting = [](Bench& b) {
+    FrameState frame = b.f.state();
+    press_waiting_tool(frame, b.services);
+  };
+
+  Bench asked;  // the question is still open
+  waiting_square(asked);
+  press_waiting(asked);
+  EXPECT_FALSE(asked.f.ui.square_draft.has_value());
+  EXPECT_TRUE(asked.f.memory.contains(Id(slots::tool_after_toolpath_panel)));
+
+  Bench question;  // the panel took the request; its question waits for the blocking step
+  waiting_square(question);
+  question.f.memory.remove(Id(slots::leave_toolpath_panel));
+  question.f.memory.set(Id(slots::toolpath_panel_leave_question), true);
+  press_waiting(question);
+  EXPECT_FALSE(question.f.ui.square_draft.has_value());
+  EXPECT_TRUE(question.f.memory.contains(Id(slots::tool_after_toolpath_panel))) << "kept until the answer";
+
+  Bench closed;  // answered No, or saved
+  waiting_square(closed);
+  closed.f.memory.remove(Id(slots::leave_toolpath_panel));
+  closed.f.toolpath_panel_open = false;
+  press_waiting(closed);
+  EXPECT_TRUE(closed.f.ui.square_draft.has_value());
+  EXPECT_FALSE(closed.f.memory.contains(Id(slots::tool_after_toolpath_panel)));
+
+  Bench stayed;  // answered Cancel
+  waiting_square(stayed);
+  stayed.f.memory.remove(Id(slots::leave_toolpath_panel));
+  press_waiting(stayed);
+  EXPECT_FALSE(stayed.f.ui.square_draft.has_value());
+  EXPECT_TRUE(stayed.f.toolpath_panel_open);
+  EXPECT_FALSE(stayed.f.memory.contains(Id(slots::tool_after_toolpath_panel)));
 }
 
 // --- draw tools ---------------------------------------------------------------------------

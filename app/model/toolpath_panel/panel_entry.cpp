@@ -137,11 +137,10 @@ EntryResult run_toolpath_options_frame(UiMemory& memory, const EntryInput& input
   const std::vector<Shape>& shapes = drawing.shapes();
   PanelFrame frame;
 
-  // 1. Escape: the frame still runs, then the panel closes.
-  if (memory.get_or<bool>(Id(keys::escape_close_toolpath_panel), false)) {
-    frame.close_request = true;
-    frame.deselect_request = true;
-  }
+  // 1. Escape, or another tool chosen: the frame still runs and its footer
+  // decides whether the panel closes.
+  const bool tool_waits = memory.take<bool>(Id(keys::leave_toolpath_panel)).value_or(false);
+  frame.leave_request = tool_waits || memory.get_or<bool>(Id(keys::escape_close_toolpath_panel), false);
 
   // 2. The temps belong to a drawing of this many shapes.
   const std::string drawing_id = "drawing-" + std::to_string(shapes.size());
@@ -243,6 +242,10 @@ EntryResult run_toolpath_options_frame(UiMemory& memory, const EntryInput& input
 
   // 13. The body.
   if (body) body(frame);
+  if (frame.leave_request) {
+    frame.close_request = true;
+    frame.deselect_request = true;
+  }
 
   // 14. The close.
   if (frame.close_request) run_closing_sequence(memory, frame.panel, frame.edited_name, input.store);

@@ -41,6 +41,10 @@ class EntryServices {
 struct PanelFrame {
   std::string title;
   std::string vector_selection_mode;
+  // Escape or another tool asks to leave: the footer closes the panel, or
+  // asks first when the toolpath has unsaved changes, and clears this.
+  // Left set by the body, the panel closes as by Back.
+  bool leave_request = false;
   bool close_request = false;
   bool deselect_request = false;
   std::optional<std::string> edited_name;  // none: a new toolpath

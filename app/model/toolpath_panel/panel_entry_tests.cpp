@@ -107,13 +107,35 @@ TEST_F(PanelFixture, EscapeStillDrawsThenClosesInTheSameFrame) {
   bool body_ran = false;
   const EntryResult result = frame([&](PanelFrame& f) {
     body_ran = true;
-    EXPECT_TRUE(f.close_request);
+    EXPECT_TRUE(f.leave_request);
     set_temp<std::string>(memory, f.panel, Temp::name, "Profile 1");
   });
   EXPECT_TRUE(body_ran);
   EXPECT_FALSE(result.keep_open);
   EXPECT_TRUE(result.deselect);
   EXPECT_FALSE(has_name_temp(memory, panel())) << "the close ran after the body";
+}
+
+TEST_F(PanelFixture, ABodyThatAnswersALeaveRequestByStayingKeepsThePanelAndItsTemps) {
+  add(t::square(0, 0, 10));
+  canvas = {0};
+  open_new("");
+  for (const bool by_escape : {true, false}) {
+    SCOPED_TRACE(by_escape ? "Escape" : "another tool");
+    memory.set<bool>(Id(keys::escape_close_toolpath_panel), by_escape);
+    if (!by_escape) memory.set<bool>(Id(keys::leave_toolpath_panel), true);
+    const EntryResult result = frame([&](PanelFrame& f) {
+      EXPECT_TRUE(f.leave_request);
+      set_temp<std::string>(memory, f.panel, Temp::name, "Profile 1");
+      f.leave_request = false;  // the user chose Cancel
+    });
+    EXPECT_TRUE(result.keep_open);
+    EXPECT_FALSE(result.deselect);
+    EXPECT_TRUE(has_name_temp(memory, panel()));
+    EXPECT_FALSE(memory.contains(Id(keys::leave_toolpath_panel))) << "the request is taken once";
+  }
+  memory.set<bool>(Id(keys::escape_close_toolpath_panel), false);
+  EXPECT_TRUE(frame([&](PanelFrame& f) { EXPECT_FALSE(f.leave_request); }).keep_open);
 }
 
 TEST_F(PanelFixture, OpenPanelStaysOpenWithoutARequest) {

@@ -334,6 +334,7 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
   s.temps_in_use = frame.temps_in_use;
   s.edited_name = frame.edited_name;
   s.unit_label = inch ? "in" : "mm";
+  s.leave_request = frame.leave_request;
   s.close_request = frame.close_request;
   s.deselect_request = frame.deselect_request;
   s.tool = working.tool;

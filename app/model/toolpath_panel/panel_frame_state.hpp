@@ -188,6 +188,8 @@ struct PanelFrameState {
   int length_decimals = 3;
   std::uint32_t laser_max_power = 1000;
 
+  // Escape or another tool asks to leave; the footer settles it.
+  bool leave_request = false;
   // What the footer asks for.
   bool close_request = false;
   bool deselect_request = false;

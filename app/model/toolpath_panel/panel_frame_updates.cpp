@@ -353,6 +353,7 @@ PanelFrameState begin_panel_frame(UiMemory& memory, const PanelFrame& frame, con
 
 LiveUpdateResult finish_panel_frame(UiMemory& memory, PanelFrame& frame, PanelFrameState& state, ToolpathMap& store,
                                     FrameServices& services, CanvasFlagSink& sink) {
+  frame.leave_request = state.leave_request;
   frame.close_request = frame.close_request || state.close_request;
   frame.deselect_request = frame.deselect_request || state.deselect_request;
   state.close_request = frame.close_request;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "app/model/deferred_dialogs.hpp"
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "app/model/project_screen/toolpath_undo.hpp"
@@ -611,6 +612,57 @@ SaveEffects save_toolpath(PanelFrameState& s, ui_memory::UiMemory& memory, Toolp
   s.close_request = true;
   s.deselect_request = true;
   return effects;
+}
+
+std::optional<SaveEffects> settle_leave_request(PanelFrameState& s, ui_memory::UiMemory& memory, ToolpathMap& store,
+                                                const FooterModel& footer, SaveGeneration& generation) {
+  using native_dialogs::Answer;
+  using ui_memory::Id;
+  memory.set<bool>(Id(keys::toolpath_panel_unsaved_changes), footer.unsaved_changes);
+  const auto close = [&] {
+    s.close_request = true;
+    s.deselect_request = true;
+  };
+  const std::string what = s.laser_frame() ? "laser operation" : "toolpath";
+
+  // The answer of the blocking step; a request to leave made meanwhile is
+  // answered by it too.
+  if (const std::optional<Answer> answer = memory.take<Answer>(Id(keys::toolpath_panel_leave_answer))) {
+    memory.remove(Id(keys::toolpath_panel_leave_question));
+    s.leave_request = false;
+    if (*answer == Answer::no) {
+      close();
+      return std::nullopt;
+    }
+    if (*answer == Answer::yes && footer.save_enabled) return save_toolpath(s, memory, store, footer, generation);
+    memory.remove(Id(keys::tool_after_toolpath_panel));
+    if (*answer == Answer::yes) {
+      // The footer's warning tells what is missing; a sign in front is the
+      // footer's own.
+      std::string why = footer.status && footer.status->colour == StatusColour::warning
+                            ? footer.status->text
+                            : "This " + what + " can't be saved yet.";
+      if (why.starts_with("\u26a0 ")) why.erase(0, std::string_view("\u26a0 ").size());
+      deferred_dialogs::defer_message(memory, native_dialogs::Level::warning, "Unsaved changes", std::move(why));
+    }
+    return std::nullopt;
+  }
+
+  if (!s.leave_request) return std::nullopt;
+  s.leave_request = false;
+  if (memory.get_or<bool>(Id(keys::toolpath_panel_leave_question), false)) return std::nullopt;
+  if (!footer.unsaved_changes) {
+    close();
+    return std::nullopt;
+  }
+  // Asked before the next frame; a panel closed meanwhile asks nothing.
+  memory.set<bool>(Id(keys::toolpath_panel_leave_question), true);
+  deferred_dialogs::defer(memory, [what](native_dialogs::NativeDialogs& dialogs, ui_memory::UiMemory& later) {
+    if (!later.get_or<bool>(Id(keys::toolpath_panel_leave_question), false)) return;
+    const Answer answer = dialogs.ask_yes_no_cancel("Unsaved changes", "Save changes to this " + what + " before closing?");
+    later.set<Answer>(Id(keys::toolpath_panel_leave_answer), answer);
+  });
+  return std::nullopt;
 }
 
 void delete_toolpath(PanelFrameState& s, ui_memory::UiMemory& memory, ToolpathMap& store) {

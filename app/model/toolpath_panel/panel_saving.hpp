@@ -70,6 +70,19 @@ std::string unique_pair_base(const toolpath_model::ToolpathMap& store, std::stri
 SaveEffects save_toolpath(PanelFrameState& state, ui_memory::UiMemory& memory, toolpath_model::ToolpathMap& store,
                           const FooterModel& footer, SaveGeneration& generation);
 
+// The frame's request to leave (Escape, or another tool chosen). Without
+// unsaved changes the panel closes. With them the user is asked first,
+// titled "Unsaved changes", by the frame's blocking step; the panel stays
+// until the answer comes in a later frame: Yes saves and closes, No closes
+// without saving, Cancel keeps the panel open. A Yes that Save cannot take
+// keeps the panel open and says why. Whenever the panel stays, the tool
+// waiting for the answer is dropped. Records the footer's unsaved-changes
+// finding for the toolbar in every frame; the effects of a save, when one
+// ran.
+std::optional<SaveEffects> settle_leave_request(PanelFrameState& state, ui_memory::UiMemory& memory,
+                                                toolpath_model::ToolpathMap& store, const FooterModel& footer,
+                                                SaveGeneration& generation);
+
 // Delete of an edited toolpath: no question is asked. Nothing for a new one.
 void delete_toolpath(PanelFrameState& state, ui_memory::UiMemory& memory, toolpath_model::ToolpathMap& store);
 

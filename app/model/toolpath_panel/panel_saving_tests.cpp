@@ -12,7 +12,9 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/deferred_dialogs.hpp"
 #include "app/model/project_screen/toolpath_undo.hpp"
+#include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_panel/panel_entry.hpp"
@@ -21,6 +23,7 @@
 #include "app/model/toolpath_panel/save_checks.hpp"
 #include "app/model/toolpath_panel/warmup_jobs.hpp"
 #include "app/model/ui_memory.hpp"
+#include "app/platform/native_dialogs.hpp"
 #include "core/document/project/project.hpp"
 #include "core/gcode/laser/image_engrave.hpp"
 #include "core/gcode/text/program_reader.hpp"
@@ -139,6 +142,122 @@ TEST_F(Saving, RenameAppendsAndKeepsTheOthersInOrder) {
   EXPECT_EQ(store.at("Z").creation_order, 2u);
   const auto& commit = std::get<ToolpathUndoCommit::Saved>(s.undo->form);
   EXPECT_EQ(commit.previous_name, "B");
+}
+
+// Escape or another tool with a new toolpath open: nothing is asked inside
+// the frame; the question waits for the blocking step and its answer is
+// carried out by the panel's next frame, each answer doing what it says.
+TEST_F(Saving, LeavingAsksBeforeUnsavedChangesAreDropped) {
+  using app::native_dialogs::Answer;
+  using app::ui_memory::Id;
+  const struct Case {
+    const char* what;
+    bool unsaved;
+    bool save_enabled;
+    std::optional<Answer> answer;  // none: nothing is asked
+    bool closes;
+    bool saved;
+    bool warned;
+  } cases[] = {
+      {"nothing to lose", false, true, std::nullopt, true, false, false},
+      {"Yes", true, true, Answer::yes, true, true, false},
+      {"No", true, true, Answer::no, true, false, false},
+      {"Cancel", true, true, Answer::cancel, false, false, false},
+      {"Yes before Save can take it", true, false, Answer::yes, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store.clear();
+    memory.set<int>(Id(keys::tool_after_toolpath_panel), 4);
+    footer.unsaved_changes = c.unsaved;
+    footer.save_enabled = c.save_enabled;
+    footer.status = StatusLine{"\u26a0 You must select a tool before saving", StatusColour::warning};
+    app::native_dialogs::ScriptedDialogs dialogs;
+    if (c.answer) dialogs.yes_no_cancel_answers = {*c.answer};
+
+    // The frame of the request.
+    PanelFrameState s = fresh(stored("Profile 1", 0));
+    s.leave_request = true;
+    EXPECT_FALSE(settle_leave_request(s, memory, store, footer, generation));
+    EXPECT_FALSE(s.leave_request) << "settled";
+    EXPECT_EQ(s.close_request, !c.answer) << "only a panel with nothing to lose closes at once";
+    EXPECT_EQ(memory.get_or<bool>(Id(keys::toolpath_panel_unsaved_changes), !c.unsaved), c.unsaved);
+
+    // The blocking step, then the panel's next frame.
+    app::deferred_dialogs::run_deferred(memory, dialogs);
+    std::vector<std::string> asked;
+    for (const auto& a : dialogs.asked) asked.push_back(a.kind + ": " + a.title + ": " + a.text);
+    if (c.answer) {
+      EXPECT_EQ(asked, std::vector<std::string>{"yes_no_cancel: Unsaved changes: Save changes to this toolpath before closing?"});
+      PanelFrameState next = fresh(stored("Profile 1", 0));
+      const std::optional<SaveEffects> effects = settle_leave_request(next, memory, store, footer, generation);
+      EXPECT_EQ(next.close_request, c.closes);
+      EXPECT_EQ(next.deselect_request, c.closes);
+      EXPECT_EQ(effects.has_value(), c.saved);
+    } else {
+      EXPECT_TRUE(asked.empty());
+    }
+    EXPECT_EQ(store.contains("Profile 1"), c.saved);
+    EXPECT_EQ(memory.contains(Id(keys::tool_after_toolpath_panel)), c.closes) << "the waiting tool follows the close";
+    EXPECT_FALSE(memory.contains(Id(keys::toolpath_panel_leave_question))) << "the question is settled";
+
+    // The warning, if any, waits for the following blocking step too.
+    dialogs.asked.clear();
+    app::deferred_dialogs::run_deferred(memory, dialogs);
+    asked.clear();
+    for (const auto& a : dialogs.asked) asked.push_back(a.kind + ": " + a.title + ": " + a.text);
+    EXPECT_EQ(asked, c.warned ? std::vector<std::string>{"message: Unsaved changes: You must select a tool before saving"}
+                              : std::vector<std::string>{});
+  }
+}
+
+TEST_F(Saving, WithoutALeaveRequestNothingIsAskedAndThePanelStays) {
+  app::native_dialogs::ScriptedDialogs dialogs;
+  footer.unsaved_changes = true;
+  PanelFrameState s = fresh(stored("Fill 1", 0), KindFlags{.laser = true});
+  EXPECT_FALSE(settle_leave_request(s, memory, store, footer, generation));
+  EXPECT_FALSE(s.close_request);
+  app::deferred_dialogs::run_deferred(memory, dialogs);
+  EXPECT_TRUE(dialogs.asked.empty());
+  s.leave_request = true;
+  settle_leave_request(s, memory, store, footer, generation);
+  app::deferred_dialogs::run_deferred(memory, dialogs);
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_EQ(dialogs.asked[0].text, "Save changes to this laser operation before closing?");
+}
+
+// A second request before the answer (Escape pressed twice, or a tool
+// chosen while the question is out) asks once; a panel closed before the
+// blocking step asks nothing and leaves no answer for the next panel.
+TEST_F(Saving, OneQuestionAtATimeAndNoneForAPanelThatClosed) {
+  using app::native_dialogs::Answer;
+  app::native_dialogs::ScriptedDialogs dialogs;
+  dialogs.yes_no_cancel_answers = {Answer::no, Answer::no};
+  footer.unsaved_changes = true;
+  PanelFrameState s = fresh(stored("Profile 1", 0));
+  s.leave_request = true;
+  settle_leave_request(s, memory, store, footer, generation);
+  s.leave_request = true;
+  settle_leave_request(s, memory, store, footer, generation);
+  EXPECT_FALSE(s.close_request);
+  app::deferred_dialogs::run_deferred(memory, dialogs);
+  EXPECT_EQ(dialogs.asked.size(), 1u);
+
+  PanelFrameState again = fresh(stored("Profile 1", 0));
+  again.leave_request = true;
+  settle_leave_request(again, memory, store, footer, generation);
+  EXPECT_TRUE(again.close_request) << "the answer No closes the panel, the new request with it";
+  EXPECT_FALSE(again.leave_request);
+
+  PanelFrameState closing = fresh(stored("Profile 2", 0));
+  closing.leave_request = true;
+  settle_leave_request(closing, memory, store, footer, generation);
+  app::shell_slots::close_toolpath_panel(memory);
+  app::deferred_dialogs::run_deferred(memory, dialogs);
+  EXPECT_EQ(dialogs.asked.size(), 1u) << "nothing asked for a panel that is gone";
+  PanelFrameState next = fresh(stored("Profile 3", 0));
+  settle_leave_request(next, memory, store, footer, generation);
+  EXPECT_FALSE(next.close_request) << "no answer waits for the next panel";
 }
 
 TEST_F(Saving, DeleteKeepsTheOthersInOrderAndAsksNothing) {

@@ -145,6 +145,7 @@ void show_left_toolbar(Region& region, project_screen::FrameState& frame, toolba
   Toolbar bar{frame, services, layout, toolbar::layout_metrics(layout), toolbar::toolbar_colors(region.dark())};
   const core_types::machine::MachineType machine = frame.store.project.machine_type;
   const bool horizontal = layout == ToolbarLayout::horizontal;
+  toolbar::press_waiting_tool(frame, services);
 
   region.add_space(bar.metrics.space_before_first);
 

@@ -51,6 +51,10 @@ void show_action_buttons(Region& ui, ui_memory::UiMemory& memory, tp::PanelFrame
                          tp::ToolpathMap& store, tp::SaveGeneration& generation, tp::JobRegistry& jobs) {
   const float top = ui.cursor().y;
   tp::FooterModel model = tp::footer_model(state, memory, store);
+  const auto after_save = [&](const tp::SaveEffects& effects) {
+    if (state.project != nullptr) tp::start_warmups(effects.warmups, *state.project, jobs);
+    if (effects.lead_notes) tp::request_lead_notes(memory, *effects.lead_notes);
+  };
   if (model.status) show_status(ui, *model.status);
   if (model.outline_offer) show_outline_offer(ui, memory, state, *model.outline_offer);
 
@@ -66,11 +70,7 @@ void show_action_buttons(Region& ui, ui_memory::UiMemory& memory, tp::PanelFrame
     Response save = primary_button(row, "Save").with_enabled(model.save_enabled).add(row);
     if (model.save_enabled) row.request_cursor(save, CursorShape::pointing_hand);
     note("toolpath_panel_save", save.rect);
-    if (save.clicked && model.save_enabled) {
-      const tp::SaveEffects effects = tp::save_toolpath(state, memory, store, model, generation);
-      if (state.project != nullptr) tp::start_warmups(effects.warmups, *state.project, jobs);
-      if (effects.lead_notes) tp::request_lead_notes(memory, *effects.lead_notes);
-    }
+    if (save.clicked && model.save_enabled) after_save(tp::save_toolpath(state, memory, store, model, generation));
     if (state.edited_name) {
       const Response remove = add_danger_button(row, "Delete");
       note("toolpath_panel_delete", remove.rect);
@@ -78,6 +78,7 @@ void show_action_buttons(Region& ui, ui_memory::UiMemory& memory, tp::PanelFrame
     }
   });
   ui.add_space(8.0f);
+  if (auto effects = tp::settle_leave_request(state, memory, store, model, generation)) after_save(*effects);
   const Rect area{{ui.max_rect().min.x, top}, {ui.max_rect().min.x + ui.available_width(), ui.cursor().y}};
   note("toolpath_panel_footer", area);
 }

@@ -15,7 +15,8 @@ class JobRegistry;
 
 namespace app::toolpath_panel_view {
 
-// Saves started here hand their warm-ups to `jobs`.
+// Saves started here hand their warm-ups to `jobs`. A request to leave the
+// panel is settled here, after a question when there are unsaved changes.
 void show_action_buttons(widgets::Region& ui, ui_memory::UiMemory& memory, toolpath_panel::PanelFrameState& state,
                          toolpath_model::ToolpathMap& store, toolpath_panel::SaveGeneration& generation,
                          toolpath_panel::JobRegistry& jobs);
