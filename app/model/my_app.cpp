@@ -74,6 +74,10 @@ FrameRequests MyApp::begin_frame(const FrameEnvironment& env) {
   FrameRequests requests;
   skip_top_bar_ = false;
 
+  // The dialogs the last frame asked for, before anything of this frame
+  // (a document opened from outside could replace what they act on).
+  deferred_dialogs::run_deferred(memory(), dialogs());
+
   // 1. Escape routing for this frame.
   keyboard_shortcuts::begin_escape_frame(memory());
   project_->route_escape(*this, env.input);
@@ -98,9 +102,6 @@ FrameRequests MyApp::begin_frame(const FrameEnvironment& env) {
     pending_error.reset();
     dialogs().message(native_dialogs::Level::info, "Error", text);
   }
-
-  // The dialogs the last frame asked for.
-  deferred_dialogs::run_deferred(memory(), dialogs());
 
   // What the welcome screen asked for in the last frame that waits in a
   // dialog.

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "app/model/deferred_dialogs.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/menus/file_menu.hpp"
 #include "app/model/open_documents.hpp"
@@ -141,7 +142,11 @@ class MyApp {
   const FrameEnvironment* frame_environment() const { return frame_env_; }
 
   ui_memory::UiMemory& memory() { return services_.memory; }
+  // The dialogs, for the blocking step before the interface frame only.
   native_dialogs::NativeDialogs& dialogs() { return services_.dialogs; }
+  // For code inside the interface frame: its messages wait for the next
+  // blocking step; work that asks is left with deferred_dialogs::defer.
+  native_dialogs::NativeDialogs& frame_messages() { return frame_messages_; }
   StyleTarget& style() { return services_.style; }
   // What every way of opening a project does after a successful load.
   void after_project_opened();
@@ -163,6 +168,7 @@ class MyApp {
   void project_screen_extras(const FrameEnvironment& env);
 
   AppServices services_;
+  deferred_dialogs::MessagesAfterFrame frame_messages_{services_.memory};
   std::unique_ptr<WelcomeScreen> welcome_;
   std::unique_ptr<NewProjectScreen> new_project_;
   std::unique_ptr<ProjectScreen> project_;

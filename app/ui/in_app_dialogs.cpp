@@ -1,8 +1,10 @@
 #include "app/ui/in_app_dialogs.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -33,6 +35,14 @@ std::optional<std::filesystem::path> typed_path(int answer, const std::string& t
 
 int InAppDialogs::show(std::string_view title, std::string_view text, const std::vector<const char*>& buttons,
                        int dismissed, std::string* path) {
+  // The dialog's frames cannot start inside a frame being built. A dialog
+  // asked for there (all of them should wait for the blocking step) is
+  // answered as dismissed rather than stop the program.
+  if (const ImGuiContext* context = ImGui::GetCurrentContext(); context != nullptr && context->WithinFrameScope) {
+    std::fprintf(stderr, "Quarn CNC: the dialog \"%.*s\" was asked for inside a frame and was not shown\n",
+                 static_cast<int>(title.size()), title.data());
+    return dismissed;
+  }
   // "###" keeps the popup's identity apart from its visible title.
   const std::string popup_id = std::string(title) + "###quarn_in_app_dialog";
   std::array<char, 4096> buffer{};

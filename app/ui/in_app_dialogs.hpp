@@ -2,7 +2,8 @@
 // The program's own dialogs, drawn in its window, for when the system's
 // dialog program cannot be used. Each call blocks like a system dialog:
 // it draws frames of the window with the dialog in front until the user
-// answers. File choosers are a path field.
+// answers. File choosers are a path field. They open between frames only:
+// asked for inside a frame, a dialog is not shown and answers as dismissed.
 
 #include <functional>
 

@@ -10,11 +10,14 @@
 #include <system_error>
 #include <variant>
 
+#include "app/model/deferred_dialogs.hpp"
 #include "app/model/generation_service/generation_service.hpp"
+#include "app/model/save_toolpaths/save_dialog_state.hpp"
 #include "app/model/tool_library/library_file.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core/document/project/project_file.hpp"
 #include "core/gcode/passes/keep_out.hpp"
+#include "core/gcode/post_processor/manager.hpp"
 #include "core/gcode/saving/format_toolpaths_for_saving.hpp"
 #include "core/gcode/text/generation_fault.hpp"
 
@@ -561,6 +564,27 @@ bool run_save_action(NativeDialogs& dialogs, PostProcessorManager& registry, con
     }
   }
   return report_save_result(dialogs, result, post_name);
+}
+
+void defer_save_action(ui_memory::UiMemory& memory, PostProcessorManager registry, SaveRequest request) {
+  deferred_dialogs::defer(memory, [registry = std::move(registry), request = std::move(request)](
+                                      NativeDialogs& dialogs, ui_memory::UiMemory& later) mutable {
+    if (run_save_action(dialogs, registry, request)) set_save_dialog_open(later, false);
+  });
+}
+
+void defer_post_processor_import(ui_memory::UiMemory& memory) {
+  deferred_dialogs::defer(memory, [](NativeDialogs& dialogs, ui_memory::UiMemory& later) {
+    const ui_memory::Id id(keys::selector_state);
+    PostProcessorSelectorState selector = later.get_or(id, PostProcessorSelectorState{});
+    {
+      // The import must reach the shared registry; it stays locked while
+      // the chooser is open.
+      auto registry = core::gcode::post_processor::manager::POST_PROCESSOR_MANAGER().lock();
+      run_post_processor_import_request(dialogs, *registry, selector);
+    }
+    later.set(id, selector);
+  });
 }
 
 }  // namespace app::save_toolpaths

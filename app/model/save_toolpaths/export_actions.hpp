@@ -167,4 +167,11 @@ void run_post_processor_import_request(native_dialogs::NativeDialogs& dialogs, P
 bool run_save_action(native_dialogs::NativeDialogs& dialogs, PostProcessorManager& registry,
                      const SaveRequest& request);
 
+// The dialog's Save and its "Import…" entry ask through file choosers,
+// questions and messages, so the frame leaves them for its blocking step.
+// A save that succeeds closes the dialog there; an import selects the
+// imported post-processor in the dialog's stored choice.
+void defer_save_action(ui_memory::UiMemory& memory, PostProcessorManager registry, SaveRequest request);
+void defer_post_processor_import(ui_memory::UiMemory& memory);
+
 }  // namespace app::save_toolpaths

@@ -6,9 +6,6 @@
 
 namespace app::sheets {
 
-bool ProgramSheetServices::confirm_delete(std::string_view title, std::string_view text) {
-  return dialogs != nullptr && dialogs->ask_yes_no(title, text);
-}
 
 std::vector<core::undo_manager::UndoAction> ProgramSheetServices::take_shapes_out(
     core::project_store::Project& project, const std::vector<std::size_t>& indices) {

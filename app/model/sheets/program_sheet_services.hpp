@@ -12,15 +12,15 @@
 
 namespace app::sheets {
 
-// The delete question goes to the system's dialogs (none set: No). Shapes
-// move with the sheet transfer: their toolpaths follow them to the target
+// Shapes move with the sheet transfer: their toolpaths follow them to the target
 // sheet with the tab points and fill islands that belong to them, and the
 // source sheet's toolpaths are renumbered.
 class ProgramSheetServices final : public SheetServices {
  public:
+  // Where a paste reports what it left out; none set: the paste does
+  // nothing.
   native_dialogs::NativeDialogs* dialogs = nullptr;
 
-  bool confirm_delete(std::string_view title, std::string_view text) override;
   std::vector<core::undo_manager::UndoAction> take_shapes_out(core::project_store::Project& project,
                                                               const std::vector<std::size_t>& indices) override;
   std::optional<TransferOutcome> put_shapes_on_sheet(core::project_store::Project& project, std::size_t target,

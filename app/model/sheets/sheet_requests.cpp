@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/model/canvas/transform_tool.hpp"
+#include "app/model/deferred_dialogs.hpp"
 #include "app/model/drawing_ops/nest_panel.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/repaint_signal.hpp"
@@ -256,9 +257,16 @@ void apply_pending_sheet_request(FrameState& frame, SheetServices& services, con
                  },
                  [&](const request::Delete& r) {
                    if (r.sheet >= project.sheet_count() || project.sheet_count() < 2) return;
-                   const std::string text = "Delete \"" + project.sheet_name(r.sheet).value_or(std::string()) +
-                                            "\" with all its shapes and toolpaths? This can't be undone.";
-                   if (!services.confirm_delete("Delete sheet", text)) return;
+                   if (!r.confirmed) {
+                     // Asked before the next frame; closing the dialog is No.
+                     const std::string text = "Delete \"" + project.sheet_name(r.sheet).value_or(std::string()) +
+                                              "\" with all its shapes and toolpaths? This can't be undone.";
+                     deferred_dialogs::defer(memory, [sheet = r.sheet, text](native_dialogs::NativeDialogs& dialogs,
+                                                                            UiMemory& later) {
+                       if (dialogs.ask_yes_no("Delete sheet", text)) issue(later, request::Delete{sheet, true});
+                     });
+                     return;
+                   }
                    if (r.sheet == project.active_index()) {
                      change_active_sheet(frame, r.sheet);
                    } else {

@@ -43,8 +43,10 @@ struct Add {};
 struct Duplicate {
   std::size_t sheet = 0;
 };
+// Asks first; the user's Yes issues it again, confirmed.
 struct Delete {
   std::size_t sheet = 0;
+  bool confirmed = false;
 };
 struct Rename {
   std::size_t sheet = 0;
@@ -95,8 +97,6 @@ struct TransferOutcome {
 class SheetServices {
  public:
   virtual ~SheetServices() = default;
-  // The confirmation before a sheet is deleted; closing the dialog is No.
-  virtual bool confirm_delete(std::string_view title, std::string_view text) = 0;
   // Removes the shapes and their toolpath references from the active sheet
   // and returns the undo actions of the removal (recorded by the caller as
   // one batch).

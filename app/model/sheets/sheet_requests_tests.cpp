@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/deferred_dialogs.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/shell_slots.hpp"
@@ -23,16 +24,8 @@ using ui_memory::Id;
 class FakeServices final : public SheetServices {
  public:
   std::vector<std::string> calls;
-  std::vector<bool> answers;  // taken from the front; none left: No
   bool placement_fails = false;
 
-  bool confirm_delete(std::string_view title, std::string_view text) override {
-    calls.push_back("ask " + std::string(title) + ": " + std::string(text));
-    if (answers.empty()) return false;
-    const bool yes = answers.front();
-    answers.erase(answers.begin());
-    return yes;
-  }
   std::vector<core::undo_manager::UndoAction> take_shapes_out(core::project_store::Project& project,
                                                               const std::vector<std::size_t>& indices) override {
     calls.push_back("take out " + std::to_string(indices.size()));
@@ -64,6 +57,7 @@ class FakeServices final : public SheetServices {
 struct Sheets {
   Frame f;
   FakeServices services;
+  native_dialogs::ScriptedDialogs dialogs;  // an empty script answers No
   input::InputSnapshot input;
   bool text_focus = false;
 
@@ -83,8 +77,15 @@ struct Sheets {
     });
     project.rename_sheet(project.add_sheet(), "C");
   }
+  // The frame of the request, the blocking step after it, and the next
+  // frame when the blocking step issued a request.
   void run(std::optional<SheetRequest> request) {
     if (request) issue(f.memory, *request);
+    frame();
+    deferred_dialogs::run_deferred(f.memory, dialogs);
+    if (f.memory.contains(Id(keys::sheet_tabs_request))) frame();
+  }
+  void frame() {
     project_screen::FrameState frame = f.state();
     apply_pending_sheet_request(frame, services, KeyFacts{&input, text_focus});
   }
@@ -118,7 +119,7 @@ TEST(SheetRequests, TheBlockingReasonDropsOnlyWhatWouldLeaveTheSheet) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Sheets s;
-    s.services.answers = {true};
+    s.dialogs.yes_no_answers = {true};
     s.f.toolpath_panel_open = c.panel_open;
     if (c.dialog_open) s.f.memory.set(Id("save_toolpaths_dialog_open"), true);
     s.run(c.request);
@@ -134,13 +135,17 @@ TEST(SheetRequests, TheBlockingReasonDropsOnlyWhatWouldLeaveTheSheet) {
 
 TEST(SheetRequests, DeletingAsksFirstAndOnlyYesDeletes) {
   Sheets s;
-  s.run(request::Delete{1});
-  ASSERT_EQ(s.services.calls,
-            std::vector<std::string>{
-                "ask Delete sheet: Delete \"B\" with all its shapes and toolpaths? This can't be undone."});
+  issue(s.f.memory, request::Delete{1});
+  s.frame();
+  EXPECT_TRUE(s.dialogs.asked.empty()) << "nothing is asked inside the frame";
+  deferred_dialogs::run_deferred(s.f.memory, s.dialogs);
+  ASSERT_EQ(s.dialogs.asked.size(), 1u);
+  EXPECT_EQ(s.dialogs.asked[0].kind + " " + s.dialogs.asked[0].title + ": " + s.dialogs.asked[0].text,
+            "yes_no Delete sheet: Delete \"B\" with all its shapes and toolpaths? This can't be undone.");
+  EXPECT_FALSE(s.f.memory.contains(Id(keys::sheet_tabs_request))) << "No issues nothing";
   EXPECT_EQ(s.project().sheet_count(), 3u);
 
-  s.services.answers = {true};
+  s.dialogs.yes_no_answers = {true};
   s.run(request::Delete{0});
   EXPECT_EQ(s.project().sheet_names(), (std::vector<std::string>{"B", "C"}));
   EXPECT_TRUE(s.f.memory.get_or(Id(keys::sheet_tabs_keep_view), false));

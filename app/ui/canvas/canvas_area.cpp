@@ -415,7 +415,7 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
   menu_services.follow_ups = &follow_up_services;
   menu_services.memory = &memory;
   menu_services.ui = &app.state.ui;
-  menu_services.dialogs = &app.dialogs();
+  menu_services.dialogs = &app.frame_messages();
   const bool menu_allowed =
       canvas::clipboard::context_menu_allowed(memory, project, app.state.ui.primary_shape,
                                               app.state.ui.polyline_points.has_value(), ctx.dialog_open);

@@ -22,7 +22,8 @@ namespace app::project_screen_view {
 
 namespace {
 
-// The dialogs of the frame that asks; the load threads never show one.
+// The dialogs of the frame that asks (its messages wait for the blocking
+// step); the load threads never show one.
 class FrameDialogs final : public native_dialogs::NativeDialogs {
  public:
   native_dialogs::NativeDialogs* current = nullptr;
@@ -100,7 +101,7 @@ class LoadServices final : public sim::SimLoadServices {
 
 LoadServices& load_services(MyApp& app) {
   static LoadServices held;
-  held.frame_dialogs.current = &app.dialogs();
+  held.frame_dialogs.current = &app.frame_messages();
   return held;
 }
 

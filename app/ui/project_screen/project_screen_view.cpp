@@ -203,7 +203,7 @@ void ProjectScreenView::show_drawing_screen(MyApp& app) {
               }
             });
             show_right_column_body(frame, column, app.state.settings, [&app] { app.state.save_settings(); },
-                                   &app.dialogs());
+                                   &app.frame_messages());
           });
         });
   edge_rule(ImVec2(right_pos.x + 0.5f, origin.y), ImVec2(right_pos.x + 0.5f, origin.y + height));
@@ -277,7 +277,7 @@ void ProjectScreenView::show_drawing_screen(MyApp& app) {
 }
 
 void ProjectScreenView::connect_clipboard(MyApp& app) {
-  services_.sheets.dialogs = &app.dialogs();
+  services_.sheets.dialogs = &app.frame_messages();
   services_.system_clipboard = [](std::string_view text) { ImGui::SetClipboardText(std::string(text).c_str()); };
 }
 

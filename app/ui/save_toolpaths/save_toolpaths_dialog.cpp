@@ -489,17 +489,16 @@ void show_save_toolpaths_dialog_if_needed(MyApp& app) {
       auto registry = core::gcode::post_processor::manager::POST_PROCESSOR_MANAGER().lock();
       registry_copy.emplace(*registry);
     }
-    if (st::run_save_action(app.dialogs(), *registry_copy, request)) open = false;
+    st::defer_save_action(memory, std::move(*registry_copy), std::move(request));
   }
-  if (values.selector.import_requested) {
-    // The registry stays locked while the chooser is open; the import must
-    // reach the shared registry, not the copy the save used.
-    auto registry = core::gcode::post_processor::manager::POST_PROCESSOR_MANAGER().lock();
-    st::run_post_processor_import_request(app.dialogs(), *registry, values.selector);
-  }
+  const bool import_requested = values.selector.import_requested;
+  values.selector.import_requested = false;
 
   st::write_save_dialog_values(memory, values, sheet_count);
   st::set_save_dialog_open(memory, open);
+  // After the values are stored: the import selects its post-processor in
+  // them.
+  if (import_requested) st::defer_post_processor_import(memory);
 }
 
 }  // namespace app::save_toolpaths_view

@@ -139,7 +139,9 @@ void show_new_category_dialog_if_needed(MyApp& app) {
     outcome = show_new_category_content(root, {memory, env ? env->input : kNoInput}, name, pending.size());
   }
   ImGui::End();
-  if (outcome.save) report(app.dialogs(), add::save_into_library(memory, app.state.store.project, pending, name, std::nullopt));
+  if (outcome.save) {
+    report(app.frame_messages(), add::save_into_library(memory, app.state.store.project, pending, name, std::nullopt));
+  }
   add::finish_new_category_frame(memory, outcome.close, name);
 }
 

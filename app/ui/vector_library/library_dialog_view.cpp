@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/gfx/image_texture.hpp"
+#include "app/model/deferred_dialogs.hpp"
 #include "app/model/test_state.hpp"
 #include "app/platform/app_icon.hpp"
 #include "app/ui/widgets/buttons.hpp"
@@ -91,7 +92,9 @@ bool show_icon_preview(Region& ui, widgets::EscapeState escape, const LibraryVie
       bool close = escape_closes_menu(escape);
       {
         Region menu = Region::root();
-        if (widgets::add_danger_button(menu, "Delete").clicked) {
+        const Response remove = widgets::add_danger_button(menu, "Delete");
+        note("vector_library_card_delete", remove.rect);
+        if (remove.clicked) {
           delete_entry = entry;
           close = true;
         }
@@ -314,19 +317,23 @@ void show_vector_library_dialog_with(MyApp& app, const PreviewPainter& paint_pre
     if (placed.ok()) {
       close = true;
     } else {
-      app.dialogs().message(native_dialogs::Level::error, "Vector Library", placed.message());
+      app.frame_messages().message(native_dialogs::Level::error, "Vector Library", placed.message());
     }
   }
-  if (outcome.delete_entry &&
-      app.dialogs().ask_yes_no("Delete icon", dlg::delete_question(outcome.delete_entry->display_name))) {
-    const auto deleted = cat::delete_user_library_entry(*outcome.delete_entry);
-    if (deleted.ok()) {
-      forget_preview(*outcome.delete_entry);
-      cat::forget_cached_catalog(memory);
-      (void)cat::VectorLibraryCatalog::cached(memory);
-    } else {
-      app.dialogs().message(native_dialogs::Level::error, "Vector Library", deleted.message());
-    }
+  if (outcome.delete_entry) {
+    // Asked, and deleted on Yes, before the next frame.
+    deferred_dialogs::defer(memory, [entry = *outcome.delete_entry](native_dialogs::NativeDialogs& dialogs,
+                                                                    ui_memory::UiMemory& later) {
+      if (!dialogs.ask_yes_no("Delete icon", dlg::delete_question(entry.display_name))) return;
+      const auto deleted = cat::delete_user_library_entry(entry);
+      if (deleted.ok()) {
+        forget_preview(entry);
+        cat::forget_cached_catalog(later);
+        (void)cat::VectorLibraryCatalog::cached(later);
+      } else {
+        dialogs.message(native_dialogs::Level::error, "Vector Library", deleted.message());
+      }
+    });
   }
   if (close) dlg::close(memory);
 }

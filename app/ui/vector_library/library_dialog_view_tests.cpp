@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/deferred_dialogs.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/testing/windowless_app.hpp"
@@ -232,13 +233,18 @@ struct WholeDialog : model_testing::WindowlessApp {
     memory.set(ui_memory::Id("show_vector_library_dialog"), true);
   }
   ~WholeDialog() { test_state::set_recording(false); }
+  // One interface frame, which opens no dialog, then the blocking step
+  // after it, which asks what the frame left.
   void frame() {
+    const std::size_t asked_before = dialogs.asked.size();
     ui.frame([&](Region&) {
       show_vector_library_dialog_with(app, [](const cat::VectorLibraryEntry& e, const widgets::Rect&) {
         return !e.is_user;
       });
     });
+    EXPECT_EQ(dialogs.asked.size(), asked_before) << "a dialog opened inside the frame";
     for (test_state::NamedRect& named : test_state::take_controls()) controls[named.name] = named.rect;
+    deferred_dialogs::run_deferred(memory, dialogs);
   }
   widgets::Vec2 centre(const std::string& name) {
     const test_state::Rect r = controls.at(name);
