@@ -29,7 +29,6 @@ shape["geometry"] = {"RasterImage": {"min_x": -40, "min_y": -20, "width": 80, "h
 project["name"] = "Photo Plate"
 json.dump(project, open(sys.argv[2], "w"))
 PY
-program_timeout=240
 
 undo_steps() { state_value undo_steps; }
 selected_shape_is() { state_value_is "$1" selection shape; }

@@ -20,7 +20,6 @@ source "$(dirname "$0")/lib/display_session.sh"
 begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
-program_timeout=240
 
 # The project: the fixture rectangle's project with its shape replaced by
 # the model. The mesh is stored as the project file keeps meshes: point

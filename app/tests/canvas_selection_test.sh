@@ -30,7 +30,6 @@ begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
 cp "$fixtures/Four Rectangles.quarn-cnc" "$work/Four Rectangles.quarn-cnc"
-program_timeout=240
 
 selected() { state_value canvas_selected_indices 2>/dev/null; }
 expect_selected() {

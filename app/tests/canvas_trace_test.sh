@@ -40,7 +40,6 @@ project["toolpaths"] = {"Image 1": toolpath}
 project["name"] = "Photo Trace"
 json.dump(project, open(sys.argv[2], "w"))
 PY
-program_timeout=240
 
 selected_shape_is() { state_value_is "$1" selection shape; }
 menu_offers_trace() { grep -qF '"canvas_menu_item_Trace image…":{' "$state"; }

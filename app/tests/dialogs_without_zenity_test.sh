@@ -31,7 +31,6 @@ icon="$QUARN_DESIGNER_DATA_DIR/vector_library/mine/plate.svg"
 mkdir -p "$(dirname "$icon")"
 printf '%s' '<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect x="1" y="1" width="8" height="8"/></svg>' >"$icon"
 shot_frames=2
-program_timeout=300
 
 # The program alone sees a PATH without zenity.
 mkdir -p "$work/empty"

@@ -29,7 +29,6 @@ begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
 cp "$fixtures/One Rectangle.quarn-cnc" "$work/One Rectangle.quarn-cnc"
-program_timeout=240
 
 kinds() { state_value shape_kinds 2>/dev/null; }
 kinds_are() { [[ $(kinds) == "$1" ]]; }

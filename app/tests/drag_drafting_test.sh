@@ -27,7 +27,6 @@ begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
 cp "$fixtures/Four Rectangles.quarn-cnc" "$work/Four Rectangles.quarn-cnc"
-program_timeout=240
 
 click_world() {
   hover_world "$1" "$2"

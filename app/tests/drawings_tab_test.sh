@@ -20,7 +20,6 @@ source "$(dirname "$0")/lib/display_session.sh"
 begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
-program_timeout=240
 project="$work/Four Rectangles.quarn-cnc"
 cp "$fixtures/Four Rectangles.quarn-cnc" "$project"
 

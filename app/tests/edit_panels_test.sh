@@ -22,7 +22,6 @@ source "$(dirname "$0")/lib/display_session.sh"
 begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
-program_timeout=240
 
 python3 - "$fixtures" "$work" <<'PY'
 import base64, json, struct, sys, zlib

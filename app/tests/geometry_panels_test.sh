@@ -21,7 +21,6 @@ begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
 cp "$fixtures/Two Rectangles.quarn-cnc" "$work/Two Rectangles.quarn-cnc"
-program_timeout=180
 
 right_column() { state_value project right_column; }
 

@@ -24,7 +24,6 @@ use_private_folders
 write_settings '{"theme": "dark"}'
 cp "$fixtures/Sample Part.quarn-cnc" "$work/Bracket.quarn-cnc"
 shot_frames=2
-program_timeout=150
 
 open_project program "$work/Bracket.quarn-cnc"
 xdotool windowsize "$window" 1400 800

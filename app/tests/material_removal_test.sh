@@ -21,7 +21,6 @@ source "$(dirname "$0")/lib/display_session.sh"
 begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark", "simulate_layout": {"arrangement": "MaterialOnly", "split": 0.5}}'
-program_timeout=280
 
 python3 - "$fixtures/Two Toolpaths.quarn-cnc" "$work/Cut Out.quarn-cnc" <<'PY'
 import base64, json, struct, sys, zlib

@@ -22,7 +22,6 @@ begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
 cp "$fixtures/One Rectangle.quarn-cnc" "$work/One Rectangle.quarn-cnc"
-program_timeout=180
 
 right_column() { state_value project right_column; }
 undo_steps() { state_value undo_steps; }

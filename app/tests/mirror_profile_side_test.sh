@@ -22,7 +22,6 @@ begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
 cp "$fixtures/One Outline.quarn-cnc" "$work/One Outline.quarn-cnc"
-program_timeout=200
 
 mkdir -p "$work/out"
 zenity_stand_in "$work/out/program.gcode"

@@ -21,7 +21,6 @@ begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
 cp "$fixtures/Three Rectangles.quarn-cnc" "$work/Three Rectangles.quarn-cnc"
-program_timeout=200
 
 start_nest_panel() {
   xdotool windowsize "$window" 1400 900

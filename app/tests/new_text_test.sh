@@ -19,7 +19,6 @@ begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
 cp "$fixtures/One Rectangle.quarn-cnc" "$work/One Rectangle.quarn-cnc"
-program_timeout=180
 
 open_project new_text "$work/One Rectangle.quarn-cnc"
 resize_window 1400 900 700 5

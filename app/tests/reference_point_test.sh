@@ -28,7 +28,6 @@ begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
 cp "$fixtures/Reference Plate.quarn-cnc" "$work/Plate.quarn-cnc"
-program_timeout=150
 
 shot() {
   # The pointer off the canvas, so that no hover line crosses the drawing.

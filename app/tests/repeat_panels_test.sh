@@ -23,7 +23,6 @@ source "$(dirname "$0")/lib/display_session.sh"
 begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
-program_timeout=200
 
 undo_steps() { state_value undo_steps; }
 control_listed() { grep -qF "\"$1\":{" "$state"; }

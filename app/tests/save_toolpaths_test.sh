@@ -22,7 +22,6 @@ begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
 cp "$fixtures/Six Squares.quarn-cnc" "$work/Six Squares.quarn-cnc"
-program_timeout=200
 
 # The zenity stand-in: each call's arguments, one a line, then "--", into
 # $work/zenity.log; a file chooser is answered with $work/out/program.gcode.

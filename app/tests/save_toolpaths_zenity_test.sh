@@ -16,7 +16,6 @@ use_private_folders
 write_settings '{"theme": "dark"}'
 cp "$fixtures/Six Squares.quarn-cnc" "$work/Six Squares.quarn-cnc"
 mkdir -p "$work/out"
-program_timeout=200
 
 open_project save_zenity "$work/Six Squares.quarn-cnc"
 wait_for_state '"project_menu_Toolpaths":\{' || fail "no Toolpaths menu in the bar"

@@ -23,7 +23,6 @@ begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
 cp "$fixtures/Six Squares.quarn-cnc" "$work/Six Squares.quarn-cnc"
-program_timeout=240
 
 selected_shape_is() { state_value_is "$1" selection shape; }
 undo_steps() { state_value undo_steps; }

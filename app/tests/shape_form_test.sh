@@ -21,7 +21,6 @@ source "$(dirname "$0")/lib/display_session.sh"
 begin_session "$@"
 use_private_folders
 cp "$fixtures/One Rectangle.quarn-cnc" "$work/One Rectangle.quarn-cnc"
-program_timeout=240
 
 click_world() {
   hover_world "$1" "$2"

@@ -30,7 +30,6 @@ project["drawing"]["shapes"] = []
 project["name"] = "Empty Plate"
 json.dump(project, open(sys.argv[2], "w"))
 PY
-program_timeout=300
 
 # Prints KEY ("kind", "name", "points" or "radius", rounded) of shape
 # INDEX as the state file lists it.

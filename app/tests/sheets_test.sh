@@ -22,7 +22,6 @@ begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
 cp "$fixtures/Two Sheets.quarn-cnc" "$work/Two Sheets.quarn-cnc"
-program_timeout=150
 
 # The sheets as the state has them: "NAME,NAME|ACTIVE".
 sheets() { echo "$(state_value sheets names)|$(state_value sheets active)"; }

@@ -24,7 +24,6 @@ begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
 cp "$fixtures/Two Toolpaths.quarn-cnc" "$work/Two Toolpaths.quarn-cnc"
-program_timeout=200
 
 settings_split() {
   python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["simulate_layout"]["split"])' \

@@ -20,7 +20,6 @@ begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
 cp "$fixtures/Two Toolpaths.quarn-cnc" "$work/Two Toolpaths.quarn-cnc"
-program_timeout=150
 
 simulator() {
   echo "$(state_value simulator load_generation) $(state_value simulator load_running) $(state_value simulator segments)"

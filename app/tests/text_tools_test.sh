@@ -20,7 +20,6 @@ source "$(dirname "$0")/lib/display_session.sh"
 display_size=1280x800
 begin_session "$@"
 title_pattern='^Text tools gallery'
-program_timeout=150
 start_with_state gallery
 wait_for_state '"font_selector_pill":\{' || fail "no font pill in $(cat "$state" 2>/dev/null)"
 wait_for_value true gallery fonts_ready || fail "the font list never arrived: $(cat "$state")"

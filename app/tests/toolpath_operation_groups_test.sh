@@ -20,7 +20,6 @@ begin_session "$@"
 use_private_folders
 cp "$fixtures/Six Squares.quarn-cnc" "$work/Six Squares.quarn-cnc"
 shot_frames=2
-program_timeout=200
 
 right_column() { state_value project right_column; }
 

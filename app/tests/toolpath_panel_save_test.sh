@@ -18,7 +18,6 @@ begin_session "$@"
 use_private_folders
 cp "$fixtures/One Rectangle.quarn-cnc" "$work/One Rectangle.quarn-cnc"
 shot_frames=2
-program_timeout=200
 
 recent_tool=$(recent_end_mill)
 write_settings "{\"theme\": \"dark\", \"recent_tools\": [$recent_tool]}"

@@ -32,7 +32,6 @@ recent_tool=$(recent_end_mill)
 write_settings "{\"theme\": \"dark\", \"recent_tools\": [$recent_tool]}"
 cp "$fixtures/Two Rectangles.quarn-cnc" "$work/Two Rectangles.quarn-cnc"
 shot_frames=2
-program_timeout=300
 
 # The zenity stand-in: appends its arguments, one a line, to zenity.args and
 # answers as $work/answer says: "yes" leaves with OK, "no" writes the extra

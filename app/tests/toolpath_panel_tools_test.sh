@@ -17,7 +17,6 @@ begin_session "$@"
 use_private_folders
 cp "$fixtures/One Rectangle.quarn-cnc" "$work/One Rectangle.quarn-cnc"
 shot_frames=2
-program_timeout=200
 
 recent_tool=$(recent_end_mill)
 

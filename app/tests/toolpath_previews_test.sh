@@ -21,7 +21,6 @@ begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
 cp "$fixtures/Toolpath Previews.quarn-cnc" "$work/Previews.quarn-cnc"
-program_timeout=150
 
 # How many pixels of the canvas in the PNG are within 40 of "R G B" on
 # every channel.

@@ -25,7 +25,6 @@ begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
 cp "$fixtures/Six Squares.quarn-cnc" "$work/Six Squares.quarn-cnc"
-program_timeout=200
 
 # The store as "NAME:SHAPE,SHAPE;NAME:..." in cut order.
 toolpaths() {

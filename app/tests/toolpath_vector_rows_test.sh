@@ -22,7 +22,6 @@ begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
 shot_frames=2
-program_timeout=300
 cp "$fixtures/Three Rectangles.quarn-cnc" "$work/Three Rectangles.quarn-cnc"
 lasers="$work/Laser Operations.quarn-cnc"
 

@@ -23,7 +23,6 @@ source "$(dirname "$0")/lib/display_session.sh"
 begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
-program_timeout=240
 project="$work/Three Profiles.quarn-cnc"
 
 # Six Squares with its one profile copied to A, B and C.

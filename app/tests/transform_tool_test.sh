@@ -21,7 +21,6 @@ begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
 cp "$fixtures/Four Rectangles.quarn-cnc" "$work/Four Rectangles.quarn-cnc"
-program_timeout=240
 
 window_point() {
   python3 - "$state" "$1" "$2" <<'PY'

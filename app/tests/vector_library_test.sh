@@ -21,7 +21,6 @@ begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
 cp "$fixtures/One Rectangle.quarn-cnc" "$work/One Rectangle.quarn-cnc"
-program_timeout=200
 
 mkdir -p "$work/bin"
 cat >"$work/bin/zenity" <<STANDIN

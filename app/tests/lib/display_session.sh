@@ -107,14 +107,16 @@ recent_end_mill() {
 }
 
 # Starts the program with the arguments after NAME, in $run_dir (default
-# the current folder), ended after $program_timeout seconds (default 120)
-# at the latest, its output in OUT_DIR/NAME.out and NAME.err; waits for a
+# the current folder), ended after $program_timeout seconds at the latest
+# (default 900: only a safety net, for the test's own time limit, set where
+# CTest runs it, is what bounds a slow run; the exit trap ends the program
+# when the test ends), its output in OUT_DIR/NAME.out and NAME.err; waits for a
 # visible window whose title matches $title_pattern (default "^Quarn CNC")
 # and sets $window.
 start_program() {
   local name=$1
   shift
-  (cd "${run_dir:-.}" && exec timeout "${program_timeout:-120}" "$program" "$@") >"$out/$name.out" 2>"$out/$name.err" &
+  (cd "${run_dir:-.}" && exec timeout "${program_timeout:-900}" "$program" "$@") >"$out/$name.out" 2>"$out/$name.err" &
   app_pid=$!
   local found pattern=${title_pattern:-'^Quarn CNC'}
   found=$(timeout 30 xdotool search --sync --onlyvisible --name "$pattern") ||
