@@ -143,7 +143,9 @@ struct Codec<float> {
     if (!v.is_number()) invalid_type(v, "f32");
     double d = v.as_number().as_double();
     float f = static_cast<float>(d);
-    if (std::isinf(f) && !std::isinf(d)) invalid_value(v, "f32");
+    // Only a document parsed to repair a file holds a number that is not
+    // finite; no field takes one.
+    if (!std::isfinite(f)) invalid_value(v, "f32");
     return f;
   }
   static Value write(float f) {
@@ -160,7 +162,9 @@ template <>
 struct Codec<double> {
   static double read(const Value& v, const ReadContext&) {
     if (!v.is_number()) invalid_type(v, "f64");
-    return v.as_number().as_double();
+    const double d = v.as_number().as_double();
+    if (!std::isfinite(d)) invalid_value(v, "f64");
+    return d;
   }
   static Value write(double d) {
     if (!std::isfinite(d)) throw_non_finite(d);

@@ -122,6 +122,25 @@ TEST(Record, FloatsOutsideTheirRangeAreRefused) {
   EXPECT_EQ(r->width, 0.1f);
 }
 
+TEST(Record, FloatsThatAreNotFiniteAreRefused) {
+  const std::string_view texts[] = {R"({"name":"a","width":NaN,"count":1})",
+                                    R"({"name":"a","width":1e400,"count":1})",
+                                    R"({"name":"a","width":-Infinity,"count":1})"};
+  const std::string_view errors[] = {"invalid value: floating point `NaN`, expected f32",
+                                     "invalid value: floating point `inf`, expected f32",
+                                     "invalid value: floating point `-inf`, expected f32"};
+  for (std::size_t k = 0; k < std::size(texts); ++k) {
+    auto doc = parse(texts[k], ParseOptions{.non_finite_numbers = true});
+    ASSERT_TRUE(doc.ok()) << texts[k];
+    auto r = from_value<Sample>(doc.value());
+    ASSERT_FALSE(r.ok()) << texts[k];
+    EXPECT_EQ(r.message(), errors[k]);
+  }
+  auto wide = from_value<double>(Value::float64(std::numeric_limits<double>::quiet_NaN()));
+  ASSERT_FALSE(wide.ok());
+  EXPECT_EQ(wide.message(), "invalid value: floating point `NaN`, expected f64");
+}
+
 TEST(Record, MissingFieldNamesTheFirstInDeclarationOrderAfterPresentValues) {
   EXPECT_EQ(by_value(R"({"count": 1})").message(), "missing field `name`");
   // A bad present value is reported before any missing key.

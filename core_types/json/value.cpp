@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "core_types/json/text_writer.hpp"
 
@@ -101,7 +102,7 @@ struct ParseFailure {
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : s_(text) {}
+  Parser(std::string_view text, ParseOptions options) : s_(text), options_(options) {}
 
   Value parse_top() {
     skip_ws();
@@ -113,6 +114,7 @@ class Parser {
 
  private:
   std::string_view s_;
+  ParseOptions options_;
   std::size_t i_ = 0;
   std::uint32_t line_ = 1;
   std::size_t line_start_ = 0;
@@ -158,9 +160,26 @@ class Parser {
       case 'f': expect_word("false"); return finish(Value::boolean(false));
       case 'n': expect_word("null"); return finish(Value::null());
       default:
+        if (options_.non_finite_numbers) {
+          if (std::optional<double> named = named_non_finite()) return finish(Value::float64(*named));
+        }
         if (c == '-' || (c >= '0' && c <= '9')) return finish(parse_number());
         fail_here("expected value", 1);
     }
+  }
+
+  // `NaN`, `Infinity` or `-Infinity` at the reading place, taken.
+  std::optional<double> named_non_finite() {
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const std::pair<std::string_view, double> names[] = {
+        {"NaN", std::numeric_limits<double>::quiet_NaN()}, {"Infinity", kInfinity}, {"-Infinity", -kInfinity}};
+    for (const auto& [name, value] : names) {
+      if (s_.substr(i_).starts_with(name)) {
+        i_ += name.size();
+        return value;
+      }
+    }
+    return std::nullopt;
   }
 
   void expect_word(std::string_view word) {
@@ -407,7 +426,11 @@ class Parser {
       // Underflow to zero is fine; overflow is not.
       bool exponent_negative = text.find("e-") != std::string_view::npos ||
                                text.find("E-") != std::string_view::npos;
-      if (!exponent_negative) fail_here("number out of range");
+      if (!exponent_negative) {
+        if (!options_.non_finite_numbers) fail_here("number out of range");
+        return Value::float64(negative ? -std::numeric_limits<double>::infinity()
+                                       : std::numeric_limits<double>::infinity());
+      }
       d = negative ? -0.0 : 0.0;
     } else if (ec != std::errc() || p != text.data() + text.size()) {
       fail_here("invalid number");
@@ -418,9 +441,11 @@ class Parser {
 
 }  // namespace
 
-Result<Value> parse(std::string_view text) {
+Result<Value> parse(std::string_view text) { return parse(text, ParseOptions{}); }
+
+Result<Value> parse(std::string_view text, ParseOptions options) {
   try {
-    Parser p(text);
+    Parser p(text, options);
     return p.parse_top();
   } catch (const ParseFailure& f) {
     return Error(f.message);

@@ -146,6 +146,15 @@ inline constexpr int kMaxDepth = 128;
 // order and repeated keys. Errors read like "expected value at line 3 column 5".
 Result<Value> parse(std::string_view text);
 
+// What a reader that repairs damaged files accepts beyond JSON.
+struct ParseOptions {
+  // `NaN`, `Infinity` and `-Infinity` read as those floats, and a number too
+  // large for a double as an infinity of its sign, so that the value holding
+  // it can be found and dealt with instead of failing the whole text.
+  bool non_finite_numbers = false;
+};
+Result<Value> parse(std::string_view text, ParseOptions options);
+
 // Sorts every object's members by key bytes and keeps the last of repeated keys.
 void canonicalize(Value& v);
 Value canonical(Value v);

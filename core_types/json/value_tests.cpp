@@ -67,6 +67,24 @@ TEST(Parse, RejectsMalformedText) {
   for (const char* text : bad) EXPECT_FALSE(parse(text).ok()) << text;
 }
 
+TEST(Parse, NonFiniteNumbersReadOnlyWhenAskedFor) {
+  const std::string text = R"({"a": NaN, "b": [Infinity, -Infinity], "c": 1e400, "d": -2e308, "e": 1e-400})";
+  EXPECT_FALSE(parse(text).ok());
+  auto v = parse(text, ParseOptions{.non_finite_numbers = true});
+  ASSERT_TRUE(v.ok()) << v.message();
+  EXPECT_TRUE(std::isnan(v->find("a")->as_number().f));
+  EXPECT_EQ(v->find("b")->as_array()[0].as_number().f, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(v->find("b")->as_array()[1].as_number().f, -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(v->find("c")->as_number().f, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(v->find("d")->as_number().f, -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(v->find("e")->as_number().f, 0.0);
+
+  // Other words and broken numbers stay errors.
+  for (const char* bad : {"nan", "inf", "-NaN", "Infinit", "[NaNa]", "-", "1e"}) {
+    EXPECT_FALSE(parse(bad, ParseOptions{.non_finite_numbers = true}).ok()) << bad;
+  }
+}
+
 TEST(Parse, ErrorsCarryLineAndColumn) {
   auto r = parse("{\n  \"a\": 1\n} trailing");
   ASSERT_FALSE(r.ok());

@@ -291,6 +291,10 @@ struct ProjectLoadReport {
   std::uint64_t added_default_layers = 0;
   // Toolpath shape indices that named no shape of their sheet, dropped.
   std::uint64_t skipped_shape_indices = 0;
+  // One sentence for each value that was out of range and was put right, or
+  // for each shape or toolpath left out because a number of it is not
+  // finite: what it was, its name, and what became of it.
+  std::vector<std::string> repairs;
   bool operator==(const ProjectLoadReport&) const = default;
 };
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <set>
@@ -23,6 +24,7 @@
 #include "core_types/json/record.hpp"
 #include "core_types/outside_file.hpp"
 #include "core_types/project_file.hpp"
+#include "core_types/work_limits.hpp"
 
 namespace core::project_store {
 
@@ -377,10 +379,27 @@ std::uint64_t drop_indices_past_drawing(ToolpathMap& toolpaths, std::size_t shap
   return dropped;
 }
 
+// A polygon of more sides than any job needs keeps the most it may have, so
+// that nothing that draws or cuts it makes a point for each of its sides.
+void cap_polygon_sides(core::drawing::Drawing& drawing, ProjectLoadReport& report) {
+  using core_types::work_limits::kMaxPolygonSides;
+  UndoManager unrecorded;  // a read project starts without history
+  for (std::size_t k = 0; k < drawing.shapes().size(); ++k) {
+    const auto* polygon = std::get_if<core::drawing::Polygon>(&drawing.shapes()[k].geometry);
+    if (polygon == nullptr || polygon->sides <= kMaxPolygonSides) continue;
+    core::drawing::Shape capped = drawing.shapes()[k];
+    report.repairs.push_back(fmt::format("The polygon \"{}\" had {} sides, more than the {} a polygon may have; it "
+                                         "now has {}.",
+                                         capped.name, polygon->sides, kMaxPolygonSides, kMaxPolygonSides));
+    std::get<core::drawing::Polygon>(capped.geometry).sides = kMaxPolygonSides;
+    drawing.modify_shape(k, std::move(capped), unrecorded);
+  }
+}
+
 // Mends what reads well but cannot be worked with: a project without any
 // layer gets the one layer a new project has, a current layer that names no
-// layer becomes the first, and toolpaths let go of shapes their sheet does not
-// have.
+// layer becomes the first, toolpaths let go of shapes their sheet does not
+// have, and polygons keep at most kMaxPolygonSides sides.
 void repair_read_project(StoredProject& project, ProjectLoadReport& report) {
   if (project.layers.empty()) {
     const ProjectSettings fresh;
@@ -397,6 +416,56 @@ void repair_read_project(StoredProject& project, ProjectLoadReport& report) {
   for (Sheet& sheet : project.sheets) {
     report.skipped_shape_indices += drop_indices_past_drawing(sheet.toolpaths, sheet.drawing.shapes().size());
   }
+
+  cap_polygon_sides(project.drawing, report);
+  for (Sheet& sheet : project.sheets) cap_polygon_sides(sheet.drawing, report);
+}
+
+// The key path ("params.tool.feed_rate", "points[3]") of the first number in
+// `value` that is not finite, and that number; none when every one is.
+struct NonFinite {
+  std::string path;
+  double number = 0.0;
+};
+
+std::optional<NonFinite> first_non_finite(const json::Value& value) {
+  if (value.is_number()) {
+    const json::Number& n = value.as_number();
+    if (n.is_integer() || std::isfinite(n.f)) return std::nullopt;
+    return NonFinite{"", n.f};
+  }
+  auto inside = [](std::optional<NonFinite> found, std::string step) -> std::optional<NonFinite> {
+    if (!found) return found;
+    if (!found->path.empty() && found->path.front() != '[') step += '.';
+    found->path.insert(0, step);
+    return found;
+  };
+  if (value.is_array()) {
+    const auto& items = value.as_array();
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      if (auto found = first_non_finite(items[k])) return inside(found, "[" + std::to_string(k) + "]");
+    }
+  } else if (value.is_object()) {
+    for (const auto& member : value.as_object()) {
+      if (auto found = first_non_finite(member.value)) return inside(found, member.key);
+    }
+  }
+  return std::nullopt;
+}
+
+// "The toolpath "Pocket 1" was left out: its `params.finish_depth` is not a
+// number."
+std::string left_out_for(std::string_view what, std::string_view name, const NonFinite& found) {
+  const char* problem = std::isnan(found.number) ? "is not a number" : "is too large to be read";
+  if (found.path.empty()) return fmt::format("The {} \"{}\" was left out: it {}.", what, name, problem);
+  return fmt::format("The {} \"{}\" was left out: its `{}` {}.", what, name, found.path, problem);
+}
+
+std::string shape_name(const json::Value& shape, std::size_t position) {
+  if (shape.is_object()) {
+    if (const json::Value* name = shape.find("name"); name != nullptr && name->is_string()) return name->as_string();
+  }
+  return "at position " + std::to_string(position + 1);
 }
 
 // --- committing ------------------------------------------------------------------
@@ -573,6 +642,12 @@ RetainedItems retain_readable_sheet_items(json::Value& object) {
       json::Value::Array kept;
       kept.reserve(items.size());
       for (std::size_t k = 0; k < items.size(); ++k) {
+        if (const std::optional<NonFinite> found = first_non_finite(items[k])) {
+          out.dropped_shapes.push_back(k);
+          ++out.damaged_shapes;
+          out.damage.push_back(left_out_for("shape", shape_name(items[k], k), *found));
+          continue;
+        }
         if (json::from_value<core::drawing::Shape>(items[k])) {
           kept.push_back(std::move(items[k]));
           continue;
@@ -594,12 +669,17 @@ RetainedItems retain_readable_sheet_items(json::Value& object) {
     const std::size_t before = members.size();
     auto* images = persisted_luma_codec::ImageAllowance::current();
     std::erase_if(members, [&](const json::Member& m) {
+      if (const std::optional<NonFinite> found = first_non_finite(m.value)) {
+        ++out.damaged_toolpaths;
+        out.damage.push_back(left_out_for("toolpath", m.key, *found));
+        return true;
+      }
       const std::uint64_t left = images ? images->left() : 0;
       if (json::from_value<Toolpath>(m.value)) return false;
       if (images) images->restore(left);
       return true;
     });
-    out.dropped_toolpaths = before - members.size();
+    out.dropped_toolpaths = before - members.size() - out.damaged_toolpaths;
   }
   return out;
 }
@@ -622,7 +702,8 @@ Result<LoadedProject> deserialize_project_tolerant(std::string_view text, const 
   }
 
   // Tolerant read over the generic document.
-  auto parsed = json::parse(text);
+  // NaN and infinities are read, so that only what holds them is left out.
+  auto parsed = json::parse(text, {.non_finite_numbers = true});
   if (!parsed) return core_types::Error(fmt::format("This file is not a Quarn project: {}", parsed.message()));
   const json::Value& text_order = parsed.value();
   json::Value doc = json::canonical(text_order);
@@ -662,9 +743,10 @@ Result<LoadedProject> deserialize_project_tolerant(std::string_view text, const 
   std::uint64_t dropped_positions = 0;
   for (std::size_t k = 0; k < results.size(); ++k) {
     const RetainedItems& r = results[k];
-    dropped_positions += r.dropped_shapes.size();
+    dropped_positions += r.dropped_shapes.size() - r.damaged_shapes;
     report.skipped_models += r.dropped_models;
     report.skipped_toolpaths += r.dropped_toolpaths;
+    report.repairs.insert(report.repairs.end(), r.damage.begin(), r.damage.end());
     if (r.dropped_shapes.empty()) continue;
     if (k == 0) carry_dropped_shapes(project.toolpaths, r.dropped_shapes);
     else if (k - 1 < project.sheets.size()) {

@@ -107,12 +107,20 @@ struct RetainedItems {
   std::vector<std::size_t> dropped_shapes;  // positions in the shape list as it was, ascending
   std::uint64_t dropped_models = 0;         // how many of those were 3D models
   std::uint64_t dropped_toolpaths = 0;
+  // Shapes and toolpaths among those dropped because a number in them is not
+  // finite (NaN, an infinity, or too large for a double in the text): not a
+  // newer program's work but damage, told one sentence each.
+  std::uint64_t damaged_shapes = 0;
+  std::uint64_t damaged_toolpaths = 0;
+  std::vector<std::string> damage;
 };
 
 // Removes the shapes and toolpaths of a project or sheet object (of a generic
 // document) that do not read, in place. The images of the toolpaths it keeps
 // stay taken from the ImageAllowance in place, if any; those of the toolpaths
-// it drops are given back.
+// it drops are given back. A shape or toolpath holding a number that is not
+// finite is dropped before it is read, with a sentence naming it and the key
+// of that number.
 RetainedItems retain_readable_sheet_items(core_types::json::Value& object);
 
 struct LoadedProject {
@@ -129,8 +137,11 @@ struct DecodeLimits {
 };
 
 // Reads a project file's text: strictly, or else with the damaged parts left
-// out. Models and images beyond `limits` count as damaged parts. Then mends an
-// empty layer list and shape indices past the drawing.
+// out. Models and images beyond `limits` count as damaged parts, and so do
+// shapes and toolpaths holding NaN or an infinity (`NaN`, `Infinity` or a
+// number too large for a double in the text). Then mends an empty layer list,
+// shape indices past the drawing and polygons of more sides than
+// kMaxPolygonSides (which keep that many).
 core_types::Result<LoadedProject> deserialize_project_tolerant(std::string_view text,
                                                                const DecodeLimits& limits = {});
 

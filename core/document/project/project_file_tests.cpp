@@ -23,6 +23,7 @@
 #include "core_types/json/record.hpp"
 #include "core_types/json/value.hpp"
 #include "core_types/project_file.hpp"
+#include "core_types/work_limits.hpp"
 
 namespace core::project_store {
 namespace project_file_tests {
@@ -996,6 +997,124 @@ TEST(ProjectOpen, ShapeIndicesPastTheDrawingAreDropped) {
     EXPECT_EQ(loaded.value().report.skipped_shape_indices, 4u);
     EXPECT_EQ(loaded.value().report.skipped_shapes, 0u);
   }
+}
+
+Shape polygon(std::string name, std::uint64_t sides) {
+  core::drawing::Polygon g;
+  g.radius = 5.0f;
+  g.sides = sides;
+  return Shape(std::move(name), 0, g);
+}
+
+TEST(ProjectOpen, PolygonsOfTooManySidesKeepTheMostAPolygonMayHave) {
+  using core_types::work_limits::kMaxPolygonSides;
+  Project p;
+  p.drawing().add_shape(polygon("Huge", 1'000'000'000), p.undo_manager());
+  p.drawing().add_shape(polygon("At the cap", kMaxPolygonSides), p.undo_manager());
+  p.add_sheet();
+  p.with_sheet(1, [&] { p.drawing().add_shape(polygon("Far", UINT64_MAX), p.undo_manager()); });
+
+  for (const ReadingPath& path : kReadingPaths) {
+    SCOPED_TRACE(path.name);
+    auto loaded = deserialize_project_tolerant(file_read_by(path, p, [](json::Value&) {}));
+    ASSERT_TRUE(loaded.ok()) << loaded.message();
+    const Project& q = loaded->project;
+    auto sides = [](const Shape& shape) { return std::get<core::drawing::Polygon>(shape.geometry).sides; };
+    EXPECT_EQ(sides(q.sheets()[0].drawing.shapes()[0]), kMaxPolygonSides);
+    EXPECT_EQ(sides(q.sheets()[0].drawing.shapes()[1]), kMaxPolygonSides);
+    EXPECT_EQ(sides(q.sheets()[1].drawing.shapes()[0]), kMaxPolygonSides);
+    EXPECT_EQ(std::get<core::drawing::Polygon>(q.sheets()[0].drawing.shapes()[0].geometry).radius, 5.0f);
+    EXPECT_EQ(loaded->report.repairs,
+              (std::vector<std::string>{
+                  "The polygon \"Huge\" had 1000000000 sides, more than the 1048576 a polygon may have; it now has "
+                  "1048576.",
+                  "The polygon \"Far\" had 18446744073709551615 sides, more than the 1048576 a polygon may have; it "
+                  "now has 1048576."}));
+    // The capped shape is a changed shape: caches keyed on its revision
+    // see the change.
+    EXPECT_NE(q.sheets()[0].drawing.shapes()[0].geometry_revision, p.sheets()[0].drawing.shapes()[0].geometry_revision);
+    EXPECT_FALSE(q.undo_manager().can_undo());
+  }
+}
+
+// The file text of a project whose toolpaths and shapes hold the marker
+// numbers, with each marker's text replaced.
+std::string with_numbers_replaced(const Project& project,
+                                  std::initializer_list<std::pair<std::string_view, std::string_view>> swaps) {
+  std::string text = json::to_text(project).value();
+  for (const auto& [marker, written] : swaps) {
+    const std::size_t at = text.find(marker);
+    EXPECT_NE(at, std::string::npos) << marker;
+    if (at != std::string::npos) text.replace(at, marker.size(), written);
+  }
+  return text;
+}
+
+TEST(ProjectOpen, AToolpathHoldingNaNOrAHugeNumberIsLeftOutByName) {
+  Project p;
+  p.drawing().add_shape(circle(0, 0, 1), p.undo_manager());
+  p.drawing().add_shape(circle(5, 0, 1), p.undo_manager());
+  Toolpath deep = cnc_toolpath("Deep", {0}, "G1 X1\n");
+  std::get<CncParams>(deep.params).finish_depth = 1234.5f;
+  Toolpath fast = cnc_toolpath("Fast", {1}, "G1 X2\n");
+  std::get<CncParams>(fast.params).tool.feed_rate = 6789.5f;
+  p.toolpaths().insert({"Deep", deep});
+  p.toolpaths().insert({"Kept", cnc_toolpath("Kept", {0, 1}, "G1 X3\n")});
+  p.toolpaths().insert({"Fast", fast});
+
+  const std::string text = with_numbers_replaced(p, {{"1234.5", "NaN"}, {"6789.5", "1e400"}});
+  auto loaded = deserialize_project_tolerant(text);
+  ASSERT_TRUE(loaded.ok()) << loaded.message();
+  const Project& q = loaded->project;
+  ASSERT_EQ(q.toolpaths().size(), 1u);
+  EXPECT_EQ(q.toolpaths().at("Kept").shape_indices, (std::vector<std::uint64_t>{0, 1}));
+  EXPECT_EQ(q.toolpaths().at("Kept").gcode, "G1 X3\n");
+  EXPECT_EQ(q.drawing().shapes().size(), 2u);
+  // Damage, not a newer program's work: the count of toolpaths that a newer
+  // version made stays 0.
+  EXPECT_EQ(loaded->report.skipped_toolpaths, 0u);
+  EXPECT_EQ(loaded->report.repairs,
+            (std::vector<std::string>{"The toolpath \"Deep\" was left out: its `params.finish_depth` is not a number.",
+                                      "The toolpath \"Fast\" was left out: its `params.tool.feed_rate` is too large to "
+                                      "be read."}));
+}
+
+TEST(ProjectOpen, NonFiniteNumbersAreFoundWhereverTheyStand) {
+  struct Case {
+    const char* written;
+    const char* repair;
+  } cases[] = {
+      {"Infinity", "The shape \"circle\" was left out: its `geometry.Circle.radius` is too large to be read."},
+      {"-Infinity", "The shape \"circle\" was left out: its `geometry.Circle.radius` is too large to be read."},
+      {"-1e999", "The shape \"circle\" was left out: its `geometry.Circle.radius` is too large to be read."},
+      {"NaN", "The shape \"circle\" was left out: its `geometry.Circle.radius` is not a number."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    Project p;
+    p.drawing().add_shape(circle(0, 0, 1), p.undo_manager());
+    p.drawing().add_shape(circle(0, 0, 2468.5f), p.undo_manager());
+    p.drawing().add_shape(circle(9, 0, 1), p.undo_manager());
+    p.toolpaths().insert({"t", cnc_toolpath("t", {0, 1, 2}, "G1 X1\n")});
+    auto loaded = deserialize_project_tolerant(with_numbers_replaced(p, {{"2468.5", c.written}}));
+    ASSERT_TRUE(loaded.ok()) << loaded.message();
+    const Project& q = loaded->project;
+    ASSERT_EQ(q.drawing().shapes().size(), 2u);
+    EXPECT_EQ(std::get<Circle>(q.drawing().shapes()[1].geometry).center_x, 9.0f);
+    // The toolpath follows the shapes that remain.
+    EXPECT_EQ(q.toolpaths().at("t").shape_indices, (std::vector<std::uint64_t>{0, 1}));
+    EXPECT_EQ(loaded->report.skipped_shapes, 0u);
+    EXPECT_EQ(loaded->report.repairs, std::vector<std::string>{c.repair});
+  }
+
+  // In a value of the project itself nothing is left to leave out: the open
+  // fails and says where.
+  Project tall;
+  tall.height() = 13579.5f;
+  auto whole = deserialize_project_tolerant(with_numbers_replaced(tall, {{"13579.5", "NaN"}}));
+  ASSERT_FALSE(whole.ok());
+  EXPECT_NE(whole.message().find("invalid value: floating point `NaN`, expected f32"), std::string::npos)
+      << whole.message();
 }
 
 TEST(ProjectOpen, FailedOpensChangeNothing) {

@@ -12,10 +12,8 @@ std::string count_phrase(std::uint64_t count, std::string_view noun) {
   return out;
 }
 
-}  // namespace
-
-std::optional<std::string> version_note(const core::project_store::ProjectLoadReport& report,
-                                        std::uint32_t program_major) {
+std::optional<std::string> newer_version_note(const core::project_store::ProjectLoadReport& report,
+                                              std::uint32_t program_major) {
   std::optional<std::uint32_t> reader;
   if (report.needs_newer_reader) reader = report.required_major;
   const bool newer = reader && *reader > program_major;
@@ -40,6 +38,18 @@ std::optional<std::string> version_note(const core::project_store::ProjectLoadRe
            v + ".";
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> version_note(const core::project_store::ProjectLoadReport& report,
+                                        std::uint32_t program_major) {
+  std::optional<std::string> note = newer_version_note(report, program_major);
+  if (report.repairs.empty()) return note;
+  std::string repaired = "Parts of this project were damaged; opening it put them right:";
+  for (const std::string& repair : report.repairs) repaired += "\n" + repair;
+  if (!note) return repaired;
+  return *note + "\n\n" + repaired;
 }
 
 }  // namespace core::settings

@@ -48,5 +48,24 @@ TEST(VersionNote, NewerFileWithNothingLeftOut) {
   EXPECT_FALSE(version_note(report(0, 0, 0)).has_value());
 }
 
+TEST(VersionNote, RepairsAreListedOneALine) {
+  ProjectLoadReport repaired;
+  repaired.repairs = {"The polygon \"P\" had 9 sides.", "The toolpath \"T\" was left out."};
+  EXPECT_EQ(version_note(repaired),
+            "Parts of this project were damaged; opening it put them right:\nThe polygon \"P\" had 9 sides.\nThe "
+            "toolpath \"T\" was left out.");
+
+  // After what a newer version made, in a paragraph of its own.
+  ProjectLoadReport both = report(0, 1, 0);
+  both.repairs = {"The toolpath \"T\" was left out."};
+  const std::optional<std::string> note = version_note(both);
+  ASSERT_TRUE(note.has_value());
+  EXPECT_EQ(note->rfind("This project was saved with a newer version of Quarn. 1 toolpath use", 0), 0u) << *note;
+  EXPECT_TRUE(note->ends_with(
+      "newer version of Quarn.\n\nParts of this project were damaged; opening it put them right:\nThe toolpath "
+      "\"T\" was left out."))
+      << *note;
+}
+
 }  // namespace version_note_tests
 }  // namespace core::settings
