@@ -9,6 +9,7 @@
 
 #include "core/gcode/text/fixed_decimals.hpp"
 #include "core/gcode/text/gcode.hpp"
+#include "core/gcode/text/work_limits.hpp"
 #include "core/shapes/shape_queries.hpp"
 
 namespace core::gcode::drill_output {
@@ -83,6 +84,23 @@ std::string generate_drill_gcode(const core::project_store::Toolpath& toolpath,
   const bool pecking = params->peck_enabled && peck > kPeckTolerance && std::isfinite(top) &&
                        std::isfinite(bottom);
   const bool above_start = equals_ignoring_ascii_case(params->peck_retract_mode, "abovestart");
+
+  // Pecks are counted before any is written: a tiny peck over a deep hole
+  // asks for more lines than memory holds.
+  if (pecking) {
+    namespace limits = work_limits;
+    const double pecks = std::max(std::ceil((static_cast<double>(top) - bottom) / peck), 1.0);
+    if (!(pecks <= static_cast<double>(limits::kMaxDepthLevels))) {
+      return limits::skipped_line(
+          limits::too_much_work("hole", limits::kMaxDepthLevels, "pecks", "the peck depth and the depth"));
+    }
+    // A peck is its feed and two retracts; each hole adds its two moves.
+    const double lines = static_cast<double>(toolpath.shape_indices.size()) * (pecks * 3.0 + 2.0);
+    if (!(lines <= static_cast<double>(limits::kMaxBodyLines))) {
+      return limits::skipped_line(limits::too_much_work("drilling", limits::kMaxBodyLines, "lines",
+                                                        "the peck depth and the number of holes"));
+    }
+  }
 
   DrillWriter w(inch);
   std::string& out = w.text();

@@ -25,7 +25,9 @@ namespace core::gcode::drill_output {
 // the peck depth; pecking runs when it exceeds 0.0001 and the toolpath has
 // pecking on. Between pecks the tool goes back to where the peck began, or
 // with the retract mode "AboveStart" (any letter case) to the clearance
-// height, but never lower than the depth just reached.
+// height, but never lower than the depth just reached. A hole of more pecks
+// than kMaxDepthLevels, or a body of more lines than kMaxBodyLines, gives
+// the refusal line alone (core/gcode/text/work_limits.hpp).
 std::string generate_drill_gcode(const core::project_store::Toolpath& toolpath,
                                  std::span<const core::drawing::Shape> shapes, bool inch, float safe_z);
 

@@ -174,9 +174,49 @@ TEST(DrillOutput, NonFiniteSettingsAreNeverWritten) {
 // Pecks of 0.5 cannot change a depth near 1e8 in 32 bits; the hole is
 // finished in one feed rather than pecked for ever.
 TEST(DrillOutput, PecksThatCannotDeepenTheHoleEndIt) {
-  const DrillParams p = pecked(1e8f, 2e8f, 0.5f, "PreviousPeck");
+  // 2000 pecks asked for, well within the limit.
+  const DrillParams p = pecked(1e8f, 1.00001e8f, 0.5f, "PreviousPeck");
   EXPECT_EQ(generate_drill_gcode(drilling(p, {0}), kOneHole, false, 5),
-            "G0 X10.000 Y20.000 Z5.000\nG1 Z-200000000.000 F300.000\nG0 Z5.000\n");
+            "G0 X10.000 Y20.000 Z5.000\nG1 Z-100001000.000 F300.000\nG0 Z5.000\n");
+}
+
+TEST(DrillOutput, PecksBeyondTheLimitAreRefusedBeforeAnyIsWritten) {
+  const std::string too_many_pecks =
+      "(Skipped: this hole would need more than 100000 pecks, so check the peck depth and the depth)\n";
+  const std::string too_many_lines =
+      "(Skipped: this drilling would need more than 20000000 lines, so check the peck depth and the number of "
+      "holes)\n";
+  const std::vector<Shape> many_holes(100, hole(1, 2));
+  std::vector<std::uint64_t> all_holes(100);
+  for (std::uint64_t k = 0; k < 100; ++k) all_holes[k] = k;
+  struct Case {
+    const char* name;
+    DrillParams params;
+    std::vector<std::uint64_t> holes;
+    std::string refusal;  // empty: the hole is drilled
+  };
+  const Case cases[] = {
+      {"a thousandth over a metre", pecked(0, 1000, 0.001f, "PreviousPeck"), {0}, too_many_pecks},
+      {"a huge depth", pecked(0, 1e30f, 1, "AboveStart"), {0}, too_many_pecks},
+      {"just past the limit", pecked(0, 101, 0.001f, "PreviousPeck"), {0}, too_many_pecks},
+      {"at the limit", pecked(0, 100, 0.001f, "PreviousPeck"), {0}, ""},
+      {"at the limit in a hundred holes", pecked(0, 100, 0.001f, "PreviousPeck"), all_holes, too_many_lines},
+  };
+  for (const Case& c : cases) {
+    const std::string body = generate_drill_gcode(drilling(c.params, c.holes), many_holes, false, 5);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(body.find("Skipped"), std::string::npos) << c.name;
+      EXPECT_TRUE(body.ends_with("G1 Z-100.000 F300.000\nG0 Z5.000\n")) << c.name;
+    } else {
+      EXPECT_EQ(body, c.refusal) << c.name;
+    }
+  }
+
+  // Without pecking the same hole is one feed.
+  DrillParams plunged = pecked(0, 1000, 0.001f, "PreviousPeck");
+  plunged.peck_enabled = false;
+  EXPECT_EQ(generate_drill_gcode(drilling(plunged, {0}), kOneHole, false, 5),
+            "G0 X10.000 Y20.000 Z5.000\nG1 Z-1000.000 F300.000\nG0 Z5.000\n");
 }
 
 }  // namespace drill_output_tests
