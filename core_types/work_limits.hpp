@@ -34,6 +34,10 @@ inline constexpr std::uint64_t kMaxNestCopies = 10'000;
 // with (a tenth of its diameter) clear a disc 10,000 diameters across.
 inline constexpr std::uint64_t kMaxPocketRings = 100'000;
 
+// Rows of one zigzag pocket: as many as the rings, for a strip as wide as
+// that disc.
+inline constexpr std::uint64_t kMaxPocketRows = 100'000;
+
 // Holding tabs on one loop: a tab every 25 mm for 250 m of loop.
 inline constexpr std::uint64_t kMaxTabsPerLoop = 10'000;
 

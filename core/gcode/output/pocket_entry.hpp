@@ -75,7 +75,11 @@ struct JoinedPathSource {
 using PocketRequest = std::variant<PolygonPocket, CircleAtContact, ShapedCircle, RectangleSource,
                                    RegularPolygonSource, PolylineSource, JoinedPathSource>;
 
-// The body text of the pocket.
+// The body text of the pocket. A pocket of any source but a circle whose
+// zigzag rows would number more than kMaxPocketRows, or whose offset rings
+// more than kMaxPocketRings (counted inward from half the narrower side of
+// the outline's box), gives the refusal line alone
+// (core/gcode/text/work_limits.hpp); circles count their rings themselves.
 std::string pocket_body(const gcode::GCodeConfig& config, const PocketRequest& request);
 
 }  // namespace core::gcode::output::pocket_entry
