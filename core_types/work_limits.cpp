@@ -24,11 +24,12 @@ std::string too_much_work(std::string_view what, std::uint64_t limit, std::strin
   return out;
 }
 
-std::string beyond_machine_reach(std::string_view what) {
+std::string beyond_machine_reach(std::string_view what, std::string_view advice) {
   static_assert(kMachineReachMm == 100'000.0, "the sentence names the reach");
   std::string out = "this ";
   out += what;
-  out += " reaches more than 100 m from the origin, so check its coordinates";
+  out += " reaches more than 100 m from the origin, so check ";
+  out += advice;
   return out;
 }
 

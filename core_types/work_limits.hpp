@@ -62,9 +62,8 @@ bool is_beyond_machine_reach(double coordinate, bool inch);
 std::string too_much_work(std::string_view what, std::uint64_t limit, std::string_view counted,
                           std::string_view advice);
 
-// "this {what} reaches more than 100 m from the origin, so check its
-// coordinates".
-std::string beyond_machine_reach(std::string_view what);
+// "this {what} reaches more than 100 m from the origin, so check {advice}".
+std::string beyond_machine_reach(std::string_view what, std::string_view advice = "its coordinates");
 
 // The reason as a sentence of its own: its first letter in capitals and a
 // full stop after it.

@@ -5,6 +5,9 @@
 
 #include "app/model/project_screen/project_frame.hpp"
 #include "core/shape_geometry/boolean_shapes.hpp"
+#include "core/shapes/shape.hpp"
+#include "core_types/units.hpp"
+#include "core_types/work_limits.hpp"
 
 namespace app::drawing_ops {
 
@@ -23,8 +26,27 @@ std::vector<std::size_t> sync_offset_list(ui_memory::UiMemory& memory, state::Of
   return list;
 }
 
+namespace {
+
+namespace limits = core_types::work_limits;
+
+// The sentence of an offset whose outline would reach past any machine.
+std::string beyond_reach_refusal() { return limits::as_sentence(limits::beyond_machine_reach("offset", "the offset amount")); }
+
+bool region_beyond_reach(const core::drawing::ShapeGeometry& region, bool inch) {
+  const auto box = core::drawing::Shape("", 0, region).bounding_box();
+  return limits::is_beyond_machine_reach(box.min_x, inch) || limits::is_beyond_machine_reach(box.min_y, inch) ||
+         limits::is_beyond_machine_reach(box.max_x, inch) || limits::is_beyond_machine_reach(box.max_y, inch);
+}
+
+}  // namespace
+
 void publish_offset_preview(ui_memory::UiMemory& memory, const state::OffsetPanel& panel) {
-  memory.set<double>(Id(keys::offset_preview_amount), positive_length(panel.amount_text).value_or(0.0));
+  // An amount past the reach in millimetres, the longer of the units, is
+  // refused by Apply in either unit: no outline is worked out for it.
+  double amount = positive_length(panel.amount_text).value_or(0.0);
+  if (limits::is_beyond_machine_reach(amount, false)) amount = 0.0;
+  memory.set<double>(Id(keys::offset_preview_amount), amount);
   memory.set<std::uint8_t>(Id(keys::offset_preview_direction), panel.direction);
   memory.set<bool>(Id(keys::offset_preview_sharp), panel.sharp_corners);
 }
@@ -37,12 +59,19 @@ Result<std::vector<std::size_t>> offset_apply(core::project_store::ProjectStore&
   if (!amount) return Result<std::vector<std::size_t>>::fail("Enter a positive offset amount.");
 
   core::project_store::Project& project = store.project;
+  // An amount past the reach is refused before any outline is worked out;
+  // a smaller one may still carry an outline past it.
+  const bool inch = project.unit == core_types::units::Unit::Inch;
+  if (limits::is_beyond_machine_reach(*amount, inch)) return Result<std::vector<std::size_t>>::fail(beyond_reach_refusal());
   core::drawing::Drawing& drawing = project.drawing();
   std::vector<core::drawing::ShapeGeometry> regions = core::geometry::boolean::offset_operation_on_drawing_shapes(
       drawing.shapes(), listed, direction, sharp, project.unit, *amount);
   if (regions.empty()) {
     return Result<std::vector<std::size_t>>::fail(
         "Offset produced no region (the inward offset may exceed the shape size).");
+  }
+  for (const core::drawing::ShapeGeometry& region : regions) {
+    if (region_beyond_reach(region, inch)) return Result<std::vector<std::size_t>>::fail(beyond_reach_refusal());
   }
   std::vector<std::size_t> added;
   for (core::drawing::ShapeGeometry& region : regions) {

@@ -23,14 +23,16 @@ namespace app::drawing_ops {
 std::vector<std::size_t> sync_offset_list(ui_memory::UiMemory& memory, state::OffsetPanel& panel);
 
 // Writes the preview the canvas draws: the amount (0 when it does not read
-// as a number above 0), the direction and the corners.
+// as a number above 0 or lies past the machine reach in millimetres), the
+// direction and the corners.
 void publish_offset_preview(ui_memory::UiMemory& memory, const state::OffsetPanel& panel);
 
 // Offsets the listed shapes of the active sheet (direction 0 outward, 1
 // inward, 2 both; `sharp` for mitred corners) and adds each region as its
 // own undo step, named "Offset {n}" with n one above the highest in use, on
 // `layer`. The project counts as changed. The indices of the new shapes, or
-// the sentence that says why nothing was added.
+// the sentence that says why nothing was added: among others, that the
+// amount or an outline reaches past any machine (core_types/work_limits).
 core_types::Result<std::vector<std::size_t>> offset_apply(core::project_store::ProjectStore& store,
                                                           std::span<const std::size_t> listed,
                                                           std::string_view amount_text, std::uint8_t direction,

@@ -46,7 +46,8 @@ TEST(OffsetPanel, PreviewCarriesTheAmountOnlyWhenItIsPositive) {
     const char* text;
     double preview;
   };
-  for (const Case& c : {Case{" 2.5 ", 2.5}, Case{"0", 0.0}, Case{"-1", 0.0}, Case{"", 0.0}, Case{"abc", 0.0}}) {
+  for (const Case& c : {Case{" 2.5 ", 2.5}, Case{"0", 0.0}, Case{"-1", 0.0}, Case{"", 0.0}, Case{"abc", 0.0},
+                        Case{"100000", 100000.0}, Case{"100000.01", 0.0}, Case{"1e300", 0.0}}) {
     Panel p({0}, c.text);
     p.panel.direction = 2;
     p.panel.sharp_corners = true;
@@ -56,6 +57,8 @@ TEST(OffsetPanel, PreviewCarriesTheAmountOnlyWhenItIsPositive) {
     EXPECT_EQ(p.memory.get<bool>(Id(keys::offset_preview_sharp)), true);
   }
 }
+
+constexpr const char* kBeyondReach = "This offset reaches more than 100 m from the origin, so check the offset amount.";
 
 TEST(OffsetPanel, RefusalsKeepThePanelOpenAndTheDrawingUnchanged) {
   struct Case {
@@ -72,6 +75,10 @@ TEST(OffsetPanel, RefusalsKeepThePanelOpenAndTheDrawingUnchanged) {
       {"empty text", {0}, "", 0, "Enter a positive offset amount."},
       {"letters", {0}, "abc", 0, "Enter a positive offset amount."},
       {"inward beyond the shape", {0}, "6", 1, "Offset produced no region (the inward offset may exceed the shape size)."},
+      {"past any machine", {0}, "1e12", 0, kBeyondReach},
+      {"past any machine inward", {0}, "1e300", 1, kBeyondReach},
+      // The square at 60 reaches 65; 99,940 more carry its outline past 100 m.
+      {"an outline carried past the reach", {0, 2}, "99940", 2, kBeyondReach},
   };
   for (const Case& c : cases) {
     Panel p(c.listed, c.amount);
