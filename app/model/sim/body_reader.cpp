@@ -13,10 +13,6 @@
 #include "app/model/sim/simplify.hpp"
 #include "core/gcode/text/gcode_text.hpp"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace app::sim {
 
 namespace {
@@ -233,23 +229,6 @@ void read_pass_comment(ReaderState& st, std::string_view line) {
   }
 }
 
-// Asks for the whole pages of a move list's room to be huge ones: a large
-// load writes hundreds of megabytes of fresh memory, and the system then
-// sets up a page at a time 512 times more seldom. Only advice: where it is
-// refused the pages are simply small.
-void advise_huge_pages(const std::vector<PackedMove>& list) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-  const auto begin = reinterpret_cast<std::uintptr_t>(list.data());
-  const std::uintptr_t end = begin + list.capacity() * sizeof(PackedMove);
-  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t last = end & ~(kHugePage - 1);
-  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)list;
-#endif
-}
-
 // The most moves one line can add: a full circle's pieces.
 constexpr std::size_t kMostMovesOfALine = 64;
 
@@ -301,7 +280,6 @@ class BodyReader {
       : text_length_(text_length), fine_(fine_merge_tolerances()), runs_(runs), stretches_(stretches) {
     st_.tool_diameter = tool_diameter;
     out_.segments.reserve(body_move_estimate(pieces));
-    advise_huge_pages(out_.segments.moves());
   }
 
   // How far into the text the next line starts, for growing the list.
@@ -494,7 +472,6 @@ class BodyReader {
     const double predicted = static_cast<double>(list.size()) * std::min(share, 8.0) * 1.1;
     const std::size_t least = list.size() + list.size() / 4 + kMostMovesOfALine;
     list.reserve(std::max(least, static_cast<std::size_t>(std::min(predicted, 1e12))));
-    advise_huge_pages(list);
   }
 
   void merge_last() {

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <span>
 #include <string>
@@ -450,6 +451,48 @@ TEST(SimBodyReader, InchScaleShrinksTheRapidThreshold) {
   EXPECT_EQ(mm.segments.back().contour_level, std::optional<std::uint64_t>(1));
   EXPECT_EQ(inch.segments.back().contour_level, std::nullopt);
   EXPECT_EQ(sim_unit_scale(), 1.0f) << "the scale is put back";
+}
+
+// The memory flags of the mapping that holds `address`, as /proc lists them
+// ("rd wr mr ..."); none where the system does not say.
+std::optional<std::string> mapping_flags(const void* address) {
+  std::ifstream smaps("/proc/self/smaps");
+  if (!smaps) return std::nullopt;
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  bool inside = false;
+  std::string line;
+  while (std::getline(smaps, line)) {
+    std::uintptr_t from = 0;
+    std::uintptr_t to = 0;
+    const char* text = line.data();
+    const char* end = text + line.size();
+    const auto [dash, e1] = std::from_chars(text, end, from, 16);
+    if (e1 == std::errc() && dash < end && *dash == '-') {
+      const auto [space, e2] = std::from_chars(dash + 1, end, to, 16);
+      if (e2 == std::errc() && space < end && *space == ' ') {
+        inside = from <= at && at < to;
+        continue;
+      }
+    }
+    if (inside && line.starts_with("VmFlags:")) return line.substr(8) + " ";
+  }
+  return std::nullopt;
+}
+
+TEST(SimBodyReader, TheMoveListAsksForNoHugePages) {
+  // Huge pages for a fresh list stalled loads while the system gathered
+  // them; the list stays in ordinary pages.
+  std::string text;
+  for (int i = 0; i < 400000; ++i) text += i % 2 == 0 ? "G1 X1 Y2\n" : "G1 X2 Y1\n";
+  ParsedBody body = read_simulator_body(text, 3.0f);
+  const std::vector<PackedMove>& list = body.segments.moves();
+  ASSERT_GT(list.capacity() * sizeof(PackedMove), std::size_t{8} << 20) << "the list spans whole huge pages";
+  // The first 2 MiB boundary inside the list: where the request began.
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  const auto first = (reinterpret_cast<std::uintptr_t>(list.data()) + kHugePage - 1) & ~(kHugePage - 1);
+  const std::optional<std::string> flags = mapping_flags(reinterpret_cast<const void*>(first));
+  if (!flags) GTEST_SKIP() << "the system lists no mapping flags";
+  EXPECT_EQ(flags->find(" hg "), std::string::npos) << *flags;
 }
 
 }  // namespace body_reader_tests
