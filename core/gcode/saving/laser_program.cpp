@@ -91,14 +91,14 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
   }
 }
 
-// Appends the line, with "M4 S…" (the first word M4 in either case, an S
-// word after it) written as "M3 S…".
+// Appends the line, with "M4 S…" (the first word M4 or M04 in either case,
+// an S word after it) written as "M3 S…".
 void append_m4_laser_on_as_m3(std::string& out, std::string_view line) {
   std::optional<std::string_view> m4;  // the M4 word, when it opens the line
   bool first = true;
   bool laser_on = false;
   reader::for_each_word(line, [&](const reader::WordView& w) {
-    if (first && w.letter == 'M' && w.number == "4") m4 = w.text;
+    if (first && w.letter == 'M' && (w.number == "4" || w.number == "04")) m4 = w.text;
     first = false;
     laser_on = laser_on || (m4 && w.letter == 'S');
   });

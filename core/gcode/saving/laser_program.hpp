@@ -64,8 +64,9 @@ LaserProgram format_laser_program(std::span<const project_store::Toolpath> toolp
 std::string format_multiple_laser_toolpaths(std::span<const project_store::Toolpath> toolpaths,
                                             const LaserProgramJob& job);
 
-// "M4 S…" (after any indent, either case, blanks allowed before the S) as
-// "M3 S…" with everything after the M4 kept; any other line as it is.
+// "M4 S…" or "M04 S…" (after any indent, either case, blanks allowed before
+// the S) as "M3 S…" with everything after the M4 kept; any other line as it
+// is.
 std::string rewrite_laser_line_m4_laser_on_to_m3(std::string_view line);
 
 // The body steps after the motion rewrite, each line by line with a line

@@ -59,8 +59,9 @@ TEST(LaserLine, M4LaserOnBecomesM3) {
   };
   const Case cases[] = {
       {"M4 S1000", "M3 S1000"}, {"m4S255", "M3S255"}, {"  M4 S1", "  M3 S1"}, {"M4  s5", "M3  s5"},
-      {"M4", "M4"},             {"M40 S1", "M40 S1"}, {"M04 S1000", "M04 S1000"}, {"M4 P1", "M4 P1"},
-      {"G1 M4 S1", "G1 M4 S1"}, {"", ""},
+      {"M4", "M4"},             {"M40 S1", "M40 S1"}, {"M04 S1000", "M3 S1000"}, {"M4 P1", "M4 P1"},
+      {"G1 M4 S1", "G1 M4 S1"}, {"", ""},       {"m04s5", "M3s5"},    {"M004 S5", "M004 S5"},
+      {"M04", "M04"},
   };
   for (const Case& c : cases) EXPECT_EQ(rewrite_laser_line_m4_laser_on_to_m3(c.in), c.out) << c.in;
 }
@@ -201,6 +202,20 @@ TEST(LaserProgram, PowerRescaledToTheUnitRangeIsCompacted) {
   const std::string program =
       format_multiple_laser_toolpaths(std::span(&t, 1), job_for(builtin_named("Smoothieware Laser")));
   EXPECT_NE(program.find("\nM3 S0\nG1 X1 Y0 S0.5 F600\nM5\n"), std::string::npos) << program;
+}
+
+TEST(LaserProgram, DynamicPowerIsMappedToConstantOnlyWhereThePostAsksForIt) {
+  // Both spellings of the laser-on code; LinuxCNC maps them, GRBL keeps them.
+  for (const char* on : {"M4", "M04"}) {
+    const Toolpath t = laser_toolpath(std::string(on) + " S0\nG1 X1.000 Y0.000 S500 F600.000\nM5\n");
+    const std::string mapped =
+        format_multiple_laser_toolpaths(std::span(&t, 1), job_for(builtin_named("LinuxCNC Laser")));
+    EXPECT_NE(mapped.find(" M3 S0\n"), std::string::npos) << mapped;
+    EXPECT_EQ(mapped.find(std::string(on) + " S0"), std::string::npos) << mapped;
+    const std::string kept =
+        format_multiple_laser_toolpaths(std::span(&t, 1), job_for(builtin_named("GRBL 1.1 Laser")));
+    EXPECT_NE(kept.find(std::string("\n") + on + " S0\n"), std::string::npos) << kept;
+  }
 }
 
 TEST(LaserProgram, CncDefinitionKeepsZOutAndTheSpindleOff) {
