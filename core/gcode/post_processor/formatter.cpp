@@ -153,22 +153,23 @@ std::uint32_t GCodeFormatter::next_number() {
   return number;
 }
 
+void GCodeFormatter::append_template_lines(std::string& out, std::string_view expanded) {
+  program_reader::scan::for_each_line(expanded, [&](const program_reader::scan::Line& line) {
+    const std::string_view piece = line.text;
+    if (piece.empty()) return;
+    if (program_reader::scan::is_tape_mark_or_program_number(piece)) {
+      out.append(piece);
+      out += '\n';
+    } else {
+      append_line(out, piece);
+    }
+  });
+}
+
 std::string GCodeFormatter::generate_sequence(const std::vector<std::string>& sequence,
                                               const FormatContext& context) {
   std::string out;
-  for (const std::string& entry : sequence) {
-    const std::string expanded = process_template(entry, context);
-    program_reader::scan::for_each_line(expanded, [&](const program_reader::scan::Line& line) {
-      const std::string_view piece = line.text;
-      if (piece.empty()) return;
-      if (program_reader::scan::is_tape_mark_or_program_number(piece)) {
-        out.append(piece);
-        out += '\n';
-      } else {
-        append_line(out, piece);
-      }
-    });
-  }
+  for (const std::string& entry : sequence) append_template_lines(out, process_template(entry, context));
   return out;
 }
 

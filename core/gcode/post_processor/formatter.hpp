@@ -64,9 +64,13 @@ class GCodeFormatter {
   // lines a later pass drops still use up their numbers.
   void skip_lines(std::uint64_t count);
 
-  // Every entry of the header or footer sequence expanded and cut into
-  // lines; empty pieces give no line, and "%" and program numbers ("O"
-  // followed by a digit) are written without a line number.
+  // An expanded template cut into lines and appended to `out`: empty pieces
+  // give no line, "%" and program numbers ("O" followed by a digit) are
+  // written without a line number, every other piece as append_line does.
+  void append_template_lines(std::string& out, std::string_view expanded);
+
+  // Every entry of the header or footer sequence expanded and appended as
+  // append_template_lines does.
   std::string generate_header(const FormatContext& context);
   std::string generate_footer(const FormatContext& context);
 

@@ -360,8 +360,7 @@ LaserProgram format_laser_program(std::span<const project_store::Toolpath> toolp
     if (contains(entry, "Z") || contains(entry, "{tool_change}")) continue;
     std::string laser_off = entry;
     replace_all(laser_off, "{spindle_on}", "{spindle_off}");
-    const std::string expanded = lines.process_template(laser_off, context);
-    if (!expanded.empty()) out += lines.format_line(expanded);
+    lines.append_template_lines(out, lines.process_template(laser_off, context));
   }
 
   static const core::drawing::Drawing kNoDrawing;
@@ -389,7 +388,7 @@ LaserProgram format_laser_program(std::span<const project_store::Toolpath> toolp
                             gcode_line_payload_for_dedup(last_written_line(out)))) {
       continue;
     }
-    out += lines.format_line(expanded);
+    lines.append_template_lines(out, expanded);
   }
   return program;
 }

@@ -57,7 +57,9 @@ struct LaserProgram {
 // spindle on), each body (from the QR fill, else the image engraving, else
 // the stored body) with one empty unnumbered line between two bodies, then
 // the footer without its laser-off command and without a line that repeats
-// the last line written. Never fails; no toolpaths give header and footer.
+// the last line written. Header and footer entries are cut into lines as
+// the milling header is: "%" and program numbers take no line number.
+// Never fails; no toolpaths give header and footer.
 LaserProgram format_laser_program(std::span<const project_store::Toolpath> toolpaths, const LaserProgramJob& job);
 
 // The text of `format_laser_program`.

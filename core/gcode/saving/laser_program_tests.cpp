@@ -238,6 +238,21 @@ TEST(LaserProgram, CncDefinitionKeepsZOutAndTheSpindleOff) {
             }));
 }
 
+TEST(LaserProgram, ProgramStartAndEndMarkersAreNeverNumbered) {
+  // A router post that numbers its lines, used for a laser job.
+  const Toolpath t = laser_toolpath("M3 S0\nG1 X1.000 Y2.000 S500 F600.000\nM5\n");
+  const std::string program = format_multiple_laser_toolpaths(std::span(&t, 1), job_for(builtin_named("Fanuc")));
+  EXPECT_TRUE(program.starts_with("%\nO0001\nN10 (Program: Job)\n")) << program;
+  EXPECT_TRUE(program.ends_with(" M30\n%\n")) << program;
+
+  // Each line of an entry that expands to several gets a number of its own.
+  types::PostProcessor post = builtin_named("Fanuc");
+  post.header.sequence = {"%\nO0002\nG17\nG90", "O0003 G21"};
+  post.footer.sequence = {"{program_end}\n%"};
+  EXPECT_EQ(format_multiple_laser_toolpaths({}, job_for(post)),
+            joined({"%", "O0002", "N10 G17", "N20 G90", "O0003 G21", "N30 M30", "%"}));
+}
+
 TEST(LaserProgram, FooterLeavesOutWhatRepeatsTheLastLine) {
   struct Case {
     const char* name;
