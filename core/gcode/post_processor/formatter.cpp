@@ -46,6 +46,64 @@ std::string clean_job_name(std::string_view name, types::CommentStyle style) {
   return cleaned;
 }
 
+// The template with every "{name}" replaced by the cleaned job name. Where
+// the template itself opened a comment before it on its line (an unclosed
+// "(" or a ";"), the name stands there as it is. Anywhere else it would be
+// read as program words, so it goes into a comment of the definition's
+// style: in parentheses where it stood; after a ";" at the end of its line,
+// since a semicolon comment would take in what the template wrote after
+// it; and nowhere where the definition writes no comments.
+std::string with_job_name(std::string_view text, std::string_view cleaned, types::CommentStyle style) {
+  constexpr std::string_view kPlaceholder = "{name}";
+  std::string out;
+  out.reserve(text.size() + cleaned.size());
+  std::string owed;  // the semicolon comment owed at the end of the line
+  bool in_parentheses = false;
+  bool in_semicolon = false;
+  const auto end_line = [&] {
+    if (!owed.empty()) {
+      const bool carriage_return = !out.empty() && out.back() == '\r';
+      if (carriage_return) out.pop_back();
+      const std::size_t line_start = out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1;
+      if (out.size() > line_start && out.back() != ' ' && out.back() != '\t') out += ' ';
+      out += ';';
+      out += owed;
+      if (carriage_return) out += '\r';
+      owed.clear();
+    }
+    in_parentheses = false;
+    in_semicolon = false;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.substr(i, kPlaceholder.size()) == kPlaceholder) {
+      i += kPlaceholder.size();
+      if (in_parentheses || in_semicolon) {
+        out += cleaned;
+      } else if (style == types::CommentStyle::Parentheses) {
+        out += '(';
+        out += cleaned;
+        out += ')';
+      } else if (style == types::CommentStyle::Semicolon) {
+        owed += ' ';
+        owed += cleaned;
+      }
+      continue;
+    }
+    const char c = text[i++];
+    if (c == '\n') {
+      end_line();
+    } else if (in_parentheses) {
+      in_parentheses = c != ')';
+    } else if (!in_semicolon) {
+      in_parentheses = c == '(';
+      in_semicolon = c == ';';
+    }
+    out += c;
+  }
+  end_line();
+  return out;
+}
+
 }  // namespace
 
 std::string current_local_date_time() {
@@ -69,8 +127,7 @@ std::string GCodeFormatter::process_template(std::string_view text, const Format
   const std::uint32_t tool = context.tool_number.value_or(1);
   const std::string tool_text = unsigned_text(tool);
 
-  std::string out(text);
-  replace_all(out, "{name}", clean_job_name(context.job_name, p.format.comment_style));
+  std::string out = with_job_name(text, clean_job_name(context.job_name, p.format.comment_style), p.format.comment_style);
   replace_all(out, "{date}", context.date);
   replace_all(out, "{units}", context.is_inch ? cmd.units_inch : cmd.units_mm);
   replace_all(out, "{plane_xy}", cmd.plane_xy);

@@ -49,8 +49,11 @@ class GCodeFormatter {
   // each step also sees what the steps before it inserted. The job name is
   // inserted cleaned for a comment of the definition's style (see
   // comment_text.hpp) and with its braces as square brackets, so that it
-  // stays inside a comment and never brings in placeholders of its own. May
-  // hold several lines, or be empty.
+  // stays inside a comment and never brings in placeholders of its own.
+  // Where the template puts it outside a comment it is written as a comment
+  // of that style: "(name)" in place, "; name" at the end of its line, or
+  // not at all for a definition without comments. May hold several lines,
+  // or be empty.
   std::string process_template(std::string_view text, const FormatContext& context) const;
 
   // "N<number> " (when numbering is on), the line and a line feed. With

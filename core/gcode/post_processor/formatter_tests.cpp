@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace core::gcode::post_processor::formatter {
 namespace formatter_tests {
@@ -151,6 +152,32 @@ TEST(PostProcessorFormatter, JobNameIsCleanedForTheDefinitionsCommentStyle) {
     FormatContext context = job();
     context.job_name = c.name;
     EXPECT_EQ(expand(post, "(Program: {name})", context), c.expected) << c.name;
+  }
+}
+
+TEST(PostProcessorFormatter, JobNameOutsideACommentIsWrittenAsOne) {
+  using types::CommentStyle;
+  const struct {
+    CommentStyle style;
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {CommentStyle::Parentheses, "{name}", "(Sign)"},
+      {CommentStyle::Parentheses, "O1000 {name} G17", "O1000 (Sign) G17"},
+      {CommentStyle::Parentheses, "(a) {name} (b {name}) ; {name}", "(a) (Sign) (b Sign) ; Sign"},
+      {CommentStyle::Semicolon, "{name}", "; Sign"},
+      {CommentStyle::Semicolon, "G0 {name}X1\r\nM117 {name}", "G0 X1 ; Sign\r\nM117 ; Sign"},
+      {CommentStyle::Semicolon, "{name} {name}\n; {name}", " ; Sign Sign\n; Sign"},
+      {CommentStyle::None, "G17 {name}", "G17 "},
+      {CommentStyle::None, "(Program: {name})", "(Program: Sign)"},
+      {CommentStyle::Parentheses, "(open {name}", "(open Sign"},
+  };
+  for (const auto& c : cases) {
+    PostProcessor post = PostProcessor::grbl_default();
+    post.format.comment_style = c.style;
+    FormatContext context = job();
+    context.job_name = "Sign";
+    EXPECT_EQ(expand(post, c.text, context), c.expected) << c.text;
   }
 }
 

@@ -15,11 +15,13 @@
 #include "core/gcode/saving/format_toolpaths_for_saving.hpp"
 #include "core/gcode/laser/cnc_bridge.hpp"
 #include "core/gcode/post_processor/builtin.hpp"
+#include "core/gcode/post_processor/formatter.hpp"
 #include "core/gcode/post_processor/manager.hpp"
 #include "core/gcode/post_processor/white_space.hpp"
 #include "core/gcode/saving/testing/builtin_posts.hpp"
 #include "core/gcode/saving/testing/hostile_names.hpp"
 #include "core/gcode/saving/testing/laser_toolpath.hpp"
+#include "core/gcode/text/program_reader_scan.hpp"
 #include "core/shape_geometry/qr/qr_geometry.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
@@ -315,6 +317,71 @@ TEST(UserTextInPrograms, NamesNeverBecomeProgramLines) {
         }
         // The names change comments only: the motion is the motion of plain names.
         EXPECT_EQ(shape_of(program, style), shape_of(plain[k].gcode, style)) << label;
+      }
+    }
+  }
+}
+
+// The program words of a line: what is left outside parenthesised comments
+// and before a semicolon comment.
+std::string words_of(std::string_view line) {
+  std::string out;
+  bool in_parentheses = false;
+  for (const char c : line) {
+    if (in_parentheses) {
+      in_parentheses = c != ')';
+    } else if (c == ';') {
+      break;
+    } else if (c == '(') {
+      in_parentheses = true;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+TEST(UserTextInPrograms, TheJobNameNeverBecomesProgramWordsWhereverAPlaceholderStands) {
+  // Every placeholder next to the job name outside a comment, and every
+  // command of the definition holding the name outside a comment as well.
+  const std::vector<std::string> placeholders = {
+      "{name}",         "{date}",          "{units}",        "{plane_xy}",     "{absolute}",
+      "{incremental}",  "{spindle_on}",    "{spindle_off}",  "{spindle_speed}", "{speed}",
+      "{safe_z}",       "{home_x}",        "{home_y}",       "{home_z}",       "{feed}",
+      "{feed_rate}",    "{program_end}",   "{coolant_on}",   "{coolant_off}",  "{tool_number}",
+      "{tool_change}",  "{start_x}",       "{start_y}",      "{tool_change_retract}",
+      "{tool_length_offset}", "{spindle_dwell}", "{tool_diameter}"};
+  for (const types::CommentStyle style :
+       {types::CommentStyle::Parentheses, types::CommentStyle::Semicolon, types::CommentStyle::None}) {
+    types::PostProcessor post = types::PostProcessor::grbl_default();
+    post.format.comment_style = style;
+    post.format.line_numbers = true;
+    types::CommandMap& cmd = post.commands;
+    for (std::string* command : {&cmd.units_mm, &cmd.units_inch, &cmd.plane_xy, &cmd.absolute, &cmd.incremental,
+                                 &cmd.spindle_cw, &cmd.spindle_off, &cmd.program_end, &cmd.dwell}) {
+      *command += " {name}";
+    }
+    cmd.coolant_flood = "M8 {name}";
+    cmd.coolant_off = "M9 {name}";
+    cmd.tool_change = "{name} T{tool_number} M6";
+    cmd.tool_length_offset = "G43 H{tool_number} {name}";
+    cmd.tool_change_retract = {"{name}", "G53 G0 Z0 {name}"};
+    post.safety.spindle_spinup_seconds = 2.0f;
+    for (const std::string& placeholder : placeholders) {
+      post.header.sequence = {placeholder + " {name}", "{name}" + placeholder, "G0 " + placeholder + " {name} X1"};
+      for (const std::string& name : core::gcode::testing::hostile_names()) {
+        post_processor::formatter::FormatContext context;
+        context.date = "2025-03-07 14:05";
+        context.job_name = name;
+        context.tool_diameter = 6.0f;
+        const std::string header = post_processor::formatter::GCodeFormatter(post).generate_header(context);
+        SCOPED_TRACE(placeholder + " with " + name + " in\n" + header);
+        program_reader::scan::for_each_line(header, [&](const program_reader::scan::Line& line) {
+          EXPECT_EQ(words_of(line.text).find("Z-50"), std::string::npos) << line.text;
+          EXPECT_FALSE(line.text.starts_with("%")) << line.text;
+        });
+        // The name is still there to read, in a comment.
+        if (style != types::CommentStyle::None) EXPECT_NE(header.find("Z-50"), std::string::npos);
       }
     }
   }
