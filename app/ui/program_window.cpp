@@ -27,6 +27,7 @@
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/input_queue.hpp"
 #include "app/model/input_snapshot.hpp"
+#include "app/model/kept_threads.hpp"
 #include "app/model/open_documents.hpp"
 #include "app/model/open_files.hpp"
 #include "app/model/toolpath_panel/warmup_jobs.hpp"
@@ -651,6 +652,9 @@ int run(int argc, char** argv) {
   // Save warm-ups hold project copies and use the generation caches: they
   // are cancelled and waited for before those go away.
   toolpath_panel::shutdown_warmup_jobs();
+  // Work the interface let go of (a deviation target whose pane went, the
+  // traces of a closed window) has been told to stop; it is waited for here.
+  kept_threads::program_threads().join_all();
   if (!status) {
     std::fprintf(stderr, "Quarn CNC: %s\n", status.message().c_str());
     return 1;

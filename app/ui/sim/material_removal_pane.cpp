@@ -61,14 +61,20 @@ theme::Color32 scaled(theme::Color32 c, float k) {
 // The legend in the pane's top-left corner; the tolerance picked, if any.
 std::optional<float> show_legend(Region& ui, const widgets::Rect& rect, bool inches,
                                  const std::optional<mr::DeviationStats>& stats, std::optional<float> readout,
-                                 float tolerance) {
+                                 float tolerance, const std::optional<std::string>& failure) {
   const std::optional<float> width = mr::legend_width(rect.width());
   if (!width) return std::nullopt;
   const float w = *width;
   const bool dark = ui.dark();
   const theme::Color32 text = theme::text_color(dark);
   const float line = widgets::text_size("Ag", 12.0f).y + 4.0f;
-  const std::vector<mr::LegendLine> lines = mr::legend_statistics(stats, tolerance, inches);
+  // Long lines (a failure's sentence) are wrapped to the legend.
+  std::vector<mr::LegendLine> lines;
+  for (mr::LegendLine& l : mr::legend_statistics(stats, tolerance, inches, failure)) {
+    for (const std::string_view piece : widgets::wrap_lines(l.text, 12.0f, w - 16.0f)) {
+      lines.push_back({std::string(piece), l.warning});
+    }
+  }
   const float content = 12.0f + 4.0f + 16.0f + 4.0f + line * static_cast<float>(lines.size()) +
                         (readout ? line : 0.0f) + 4.0f + widgets::kPillHeight;
   const widgets::Rect frame{{rect.min.x + 12.0f, rect.min.y + 12.0f},
@@ -327,7 +333,7 @@ void show_material_removal(Region& ui, SimulatorFrame& frame, const widgets::Rec
     }
     const std::optional<mr::DeviationStats> stats = mr::deviation_statistics(pane, inches);
     const float tolerance = mr::tolerance_at(pane.tolerance_index, inches);
-    if (const std::optional<float> picked = show_legend(area, r, inches, stats, readout, tolerance)) {
+    if (const std::optional<float> picked = show_legend(area, r, inches, stats, readout, tolerance, pane.targets.failure())) {
       mr::pick_tolerance(pane, *picked, inches);
       repaint_signal::request_repaint();
     }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <new>
+#include <string>
 #include <utility>
 
 #include "app/model/repaint_signal.hpp"
@@ -86,98 +88,154 @@ bool TargetKey::operator==(const TargetKey& other) const {
   return thickness == other.thickness && models == other.models && same_grid(grid, other.grid);
 }
 
+// How a computation failed; made without allocating where memory ran out.
+struct ComputeFailure {
+  bool no_memory = false;
+  std::string detail;  // the error's own sentence, or what an exception said
+  bool exception = false;
+};
+
+// Pending (monostate), finished without a surface (nullptr), with one, or
+// failed.
+using SlotValue = std::variant<std::monostate, std::shared_ptr<const TargetSurface>, ComputeFailure>;
+
 // What a computation and the cache share: the result slot and the flags.
 struct TargetCache::Job {
   TargetKey key;
   std::atomic<bool> cancel{false};
-  std::atomic<bool> done{false};
+  // Set by the thread as the last thing it does, for the keeper.
+  std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
   std::mutex mutex;
-  // Pending (monostate), finished without a surface (nullptr) or with one.
-  std::variant<std::monostate, std::shared_ptr<const TargetSurface>> slot;
+  SlotValue slot;
   std::thread thread;
 };
 
+namespace deviation {
+
+std::string failure_text(const ComputeFailure& failure) {
+  if (failure.no_memory) return "There is not enough memory to compare the cut with the model.";
+  if (!failure.exception) return failure.detail;
+  if (failure.detail.empty()) return "The cut could not be compared with the model.";
+  return "The cut could not be compared with the model (" + failure.detail + ").";
+}
+
+// What one computation comes to; an exception is caught here, on the
+// computation's thread, so that the program keeps running.
+SlotValue computed(const TargetCache::Compute& compute, const std::vector<core::mesh::model::Model3d>& models,
+                   const HeightmapGrid& grid, float thickness, const std::atomic<bool>& cancel) {
+  try {
+    const HeightmapProgress progress = [&cancel](float) { return !cancel.load(); };
+    auto made = compute(models, grid, thickness, progress);
+    if (!made.ok()) return ComputeFailure{false, made.message(), false};
+    if (!made.value()) return std::shared_ptr<const TargetSurface>();
+    return std::make_shared<const TargetSurface>(std::move(*made.value()));
+  } catch (const std::bad_alloc&) {
+    return ComputeFailure{true, {}, true};
+  } catch (const std::exception& e) {
+    ComputeFailure failure{false, {}, true};
+    try {
+      failure.detail = e.what();
+    } catch (...) {
+      failure.no_memory = true;
+    }
+    return failure;
+  } catch (...) {
+    return ComputeFailure{false, {}, true};
+  }
+}
+
+}  // namespace deviation
+
+core_types::Result<std::optional<TargetSurface>> compute_target(const std::vector<core::mesh::model::Model3d>& models,
+                                                                const HeightmapGrid& grid, float thickness,
+                                                                const HeightmapProgress& progress) {
+  auto map = Heightmap::of_models(models, grid, progress, thickness);
+  if (!map.ok()) return map.error();
+  if (!map.value()) return std::optional<TargetSurface>{};
+  return std::optional<TargetSurface>{TargetSurface::of(*map.value(), thickness)};
+}
+
 TargetCache::TargetCache() : TargetCache([](std::function<void()> body) { return std::thread(std::move(body)); }) {}
 
-TargetCache::TargetCache(ThreadStarter starter) : starter_(std::move(starter)) {}
+TargetCache::TargetCache(ThreadStarter starter)
+    : TargetCache(std::move(starter), compute_target, kept_threads::program_threads()) {}
 
-TargetCache::~TargetCache() {
-  drop_job();
-  for (const std::shared_ptr<Job>& job : retired_) {
-    if (job->thread.joinable()) job->thread.join();
-  }
+TargetCache::TargetCache(ThreadStarter starter, Compute compute, kept_threads::ThreadKeeper& keeper)
+    : starter_(std::move(starter)), compute_(std::move(compute)), keeper_(keeper) {}
+
+TargetCache::~TargetCache() { drop_job(); }
+
+void TargetCache::retire(std::shared_ptr<Job> job) {
+  if (job->thread.joinable()) keeper_.keep(std::move(job->thread), job->ended);
 }
 
 void TargetCache::drop_job() {
   if (!job_) return;
   job_->cancel.store(true);
-  retired_.push_back(std::move(job_));
+  retire(std::move(job_));
   job_ = nullptr;
-}
-
-void TargetCache::join_finished() {
-  std::erase_if(retired_, [](const std::shared_ptr<Job>& job) {
-    if (!job->done.load()) return false;
-    if (job->thread.joinable()) job->thread.join();
-    return true;
-  });
 }
 
 void TargetCache::cancel() {
   drop_job();
   cached_key_.reset();
   cached_.reset();
-  join_finished();
+  failed_key_.reset();
+  failure_.reset();
+  keeper_.join_ended();
 }
 
 std::shared_ptr<const TargetSurface> TargetCache::update(std::vector<core::mesh::model::Model3d> models,
                                                          const HeightmapGrid& grid, float thickness) {
-  join_finished();
+  keeper_.join_ended();
   if (models.empty()) {
     cancel();
     return nullptr;
   }
   if (job_) {
-    std::variant<std::monostate, std::shared_ptr<const TargetSurface>> taken;
+    SlotValue taken;
     {
       const std::lock_guard<std::mutex> lock(job_->mutex);
       std::swap(taken, job_->slot);
     }
-    if (const auto* finished = std::get_if<std::shared_ptr<const TargetSurface>>(&taken)) {
-      if (*finished) {
+    if (!std::holds_alternative<std::monostate>(taken)) {
+      if (const auto* finished = std::get_if<std::shared_ptr<const TargetSurface>>(&taken); finished && *finished) {
         cached_key_ = job_->key;
         cached_ = *finished;
+      } else if (const auto* failed = std::get_if<ComputeFailure>(&taken)) {
+        failed_key_ = job_->key;
+        failure_ = deviation::failure_text(*failed);
       }
-      retired_.push_back(std::move(job_));
+      retire(std::move(job_));
       job_ = nullptr;
-      join_finished();
     }
   }
   TargetKey key{std::move(models), grid, thickness};
   if (cached_key_ && *cached_key_ == key) {
     drop_job();
+    failed_key_.reset();
+    failure_.reset();
     cached_key_->models = std::move(key.models);
     return cached_;
   }
-  if (!job_ || !(job_->key == key)) {
+  if (failed_key_ && !(*failed_key_ == key)) {
+    failed_key_.reset();
+    failure_.reset();
+  }
+  if (!failed_key_ && (!job_ || !(job_->key == key))) {
     drop_job();
     auto job = std::make_shared<Job>();
     job->key = key;
     // The body holds its own copy of the inputs and the job itself, so a
     // cancelled computation may finish after the cache moved on.
-    auto body = [job_state = job, models = key.models, grid, thickness]() {
-      auto progress = [&job_state](float) { return !job_state->cancel.load(); };
-      std::shared_ptr<const TargetSurface> surface;
-      auto map = Heightmap::of_models(models, grid, progress, thickness);
-      if (map && map.value()) {
-        surface = std::make_shared<const TargetSurface>(TargetSurface::of(*map.value(), thickness));
-      }
+    auto body = [job_state = job, compute = compute_, models = key.models, grid, thickness]() {
+      SlotValue result = deviation::computed(compute, models, grid, thickness, job_state->cancel);
       {
         const std::lock_guard<std::mutex> lock(job_state->mutex);
-        job_state->slot = std::move(surface);
+        job_state->slot = std::move(result);
       }
-      job_state->done.store(true);
       repaint_signal::request_repaint();
+      job_state->ended->store(true, std::memory_order_release);
     };
     try {
       job->thread = starter_(std::move(body));
@@ -248,13 +306,21 @@ std::optional<float> legend_width(float pane_width) {
   return w;
 }
 
-std::vector<LegendLine> legend_statistics(const std::optional<DeviationStats>& stats, float tolerance, bool inches) {
-  if (!stats) return {{"Reading the model\u2026", false}};
-  if (stats->cells == 0) return {{"The model is off the sheet.", false}};
-  const double share = 100.0 * static_cast<double>(stats->within) / static_cast<double>(stats->cells);
-  return {{deviation::fixed(share, 1) + "% on target", false},
-          {"Most left on: " + length_text(stats->max_left, inches), false},
-          {"Deepest gouge: " + length_text(stats->max_deep, inches), stats->max_deep > tolerance}};
+std::vector<LegendLine> legend_statistics(const std::optional<DeviationStats>& stats, float tolerance, bool inches,
+                                          const std::optional<std::string>& failure) {
+  std::vector<LegendLine> lines;
+  if (!stats) {
+    if (!failure) lines.push_back({"Reading the model\u2026", false});
+  } else if (stats->cells == 0) {
+    lines.push_back({"The model is off the sheet.", false});
+  } else {
+    const double share = 100.0 * static_cast<double>(stats->within) / static_cast<double>(stats->cells);
+    lines.push_back({deviation::fixed(share, 1) + "% on target", false});
+    lines.push_back({"Most left on: " + length_text(stats->max_left, inches), false});
+    lines.push_back({"Deepest gouge: " + length_text(stats->max_deep, inches), stats->max_deep > tolerance});
+  }
+  if (failure) lines.push_back({*failure, true});
+  return lines;
 }
 
 std::string deviation_readout(float v, float tolerance, bool inches) {

@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/kept_threads.hpp"
 #include "app/model/sim/material_removal/model_heightmap.hpp"
 #include "core/shapes/mesh/model.hpp"
 
@@ -51,15 +52,23 @@ struct TargetKey {
 
 // Keeps the target of the deviation view: one background computation at a
 // time, replaced when its inputs change; the last finished target stays
-// available on an equal grid while a new one is computed. Owns its threads
-// and joins them, cancelled ones included, by the time it is destroyed.
+// available on an equal grid while a new one is computed. A computation that
+// is no longer wanted is told to stop and its thread handed to a keeper
+// (kept_threads.hpp), so that nothing here waits for one.
 class TargetCache {
  public:
   // Starts a thread running the body; throws when it cannot.
   using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+  // Works out the target of the models on the grid; none once the progress
+  // callback has answered false. Runs on the computation's thread.
+  using Compute = std::function<core_types::Result<std::optional<TargetSurface>>(
+      const std::vector<core::mesh::model::Model3d>&, const HeightmapGrid&, float thickness,
+      const HeightmapProgress&)>;
 
   TargetCache();
   explicit TargetCache(ThreadStarter starter);
+  TargetCache(ThreadStarter starter, Compute compute, kept_threads::ThreadKeeper& keeper);
+  // Stops the running computation and hands its thread to the keeper.
   ~TargetCache();
   TargetCache(const TargetCache&) = delete;
   TargetCache& operator=(const TargetCache&) = delete;
@@ -67,25 +76,37 @@ class TargetCache {
   // The target to show this frame for the models (taken over), the stock grid
   // and the thickness. A computation that cannot be started is noted on
   // standard error and tried again at the next call; the previous target
-  // stays meanwhile.
+  // stays meanwhile. One that failed is not tried again until the inputs
+  // change; `failure` says why.
   std::shared_ptr<const TargetSurface> update(std::vector<core::mesh::model::Model3d> models,
                                               const HeightmapGrid& grid, float thickness);
   // The view was switched off: stop the computation and forget the target.
   void cancel();
 
   bool computing() const { return job_ != nullptr; }
+  // Why the computation for the current inputs failed, as a sentence to show
+  // in the pane; none while nothing failed.
+  const std::optional<std::string>& failure() const { return failure_; }
 
  private:
   struct Job;
   void drop_job();
-  void join_finished();
+  void retire(std::shared_ptr<Job> job);
 
   ThreadStarter starter_;
+  Compute compute_;
+  kept_threads::ThreadKeeper& keeper_;
   std::optional<TargetKey> cached_key_;
   std::shared_ptr<const TargetSurface> cached_;
   std::shared_ptr<Job> job_;
-  std::vector<std::shared_ptr<Job>> retired_;
+  std::optional<TargetKey> failed_key_;
+  std::optional<std::string> failure_;
 };
+
+// The target of the models on the grid, as the cache computes it by default.
+core_types::Result<std::optional<TargetSurface>> compute_target(const std::vector<core::mesh::model::Model3d>& models,
+                                                                const HeightmapGrid& grid, float thickness,
+                                                                const HeightmapProgress& progress);
 
 struct DeviationStats {
   std::uint64_t cells = 0;
@@ -119,12 +140,14 @@ std::string length_text(float value, bool inches);
 std::optional<float> legend_width(float pane_width);
 
 // The statistics lines of the legend; the flag marks a gouge beyond the
-// tolerance (drawn as a warning).
+// tolerance, or the reason the target could not be computed (drawn as a
+// warning).
 struct LegendLine {
   std::string text;
   bool warning = false;
 };
-std::vector<LegendLine> legend_statistics(const std::optional<DeviationStats>& stats, float tolerance, bool inches);
+std::vector<LegendLine> legend_statistics(const std::optional<DeviationStats>& stats, float tolerance, bool inches,
+                                          const std::optional<std::string>& failure = std::nullopt);
 
 // The readout of the deviation under the pointer.
 std::string deviation_readout(float v, float tolerance, bool inches);

@@ -9,6 +9,8 @@
 #include <future>
 #include <limits>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -175,6 +177,83 @@ TEST(DeviationTargetCache, AThreadThatCannotStartKeepsTheTargetAndIsTriedAgain) 
   EXPECT_NE(second, first);
 }
 
+TEST(DeviationTargetCache, GoingAwayDoesNotWaitForTheComputation) {
+  GatedStarter threads;
+  std::promise<void> gate;
+  threads.gates.push_back(gate.get_future().share());
+  auto cache = std::make_unique<TargetCache>(threads.starter());
+  cache->update(models_named("a"), grid_of(5), 12.0f);
+  ASSERT_TRUE(cache->computing());
+
+  // Should going away wait for the held computation, this opens the gate
+  // after a while, so that the test fails instead of hanging.
+  std::promise<void> closed;
+  std::atomic<bool> opened_by_fail_safe{false};
+  std::thread fail_safe([&, done = closed.get_future()]() {
+    if (done.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) {
+      opened_by_fail_safe = true;
+      gate.set_value();
+    }
+  });
+  cache.reset();
+  closed.set_value();
+  fail_safe.join();
+  EXPECT_FALSE(opened_by_fail_safe.load()) << "the pane waited for the computation";
+  if (!opened_by_fail_safe.load()) gate.set_value();  // the computation ends on its own
+}
+
+TEST(DeviationTargetCache, AFailedComputationIsReportedAndNotRepeated) {
+  struct Case {
+    std::string what;
+    std::function<void()> fail;  // throws, or does nothing to fail with an error
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"out of memory", [] { throw std::bad_alloc(); },
+       "There is not enough memory to compare the cut with the model."},
+      {"an exception", [] { throw std::length_error("grid too large"); },
+       "The cut could not be compared with the model (grid too large)."},
+      {"something else thrown", [] { throw 7; }, "The cut could not be compared with the model."},
+      {"an error", [] {}, "The model height map could not be built."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kept_threads::ThreadKeeper keeper;
+    std::atomic<int> runs{0};
+    std::atomic<bool> failing{false};
+    auto compute = [&](const std::vector<core::mesh::model::Model3d>& models, const HeightmapGrid& grid,
+                       float thickness, const HeightmapProgress& progress)
+        -> core_types::Result<std::optional<TargetSurface>> {
+      ++runs;
+      if (failing) {
+        c.fail();
+        return core_types::make_error("The model height map could not be built.");
+      }
+      return compute_target(models, grid, thickness, progress);
+    };
+    GatedStarter threads;
+    TargetCache cache(threads.starter(), compute, keeper);
+    cache.update(models_named("a"), grid_of(5), 12.0f);
+    const std::shared_ptr<const TargetSurface> first = wait_for(cache, "a", grid_of(5));
+    ASSERT_NE(first, nullptr);
+
+    failing = true;
+    EXPECT_EQ(cache.update(models_named("b"), grid_of(5), 12.0f), first);
+    EXPECT_EQ(wait_for(cache, "b", grid_of(5)), first) << "the last target stays on the same grid";
+    ASSERT_EQ(cache.failure(), c.message);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(cache.update(models_named("b"), grid_of(5), 12.0f), first);
+    EXPECT_FALSE(cache.computing()) << "not tried again for the same inputs";
+    EXPECT_EQ(runs, 2);
+
+    failing = false;
+    EXPECT_EQ(cache.update(models_named("c"), grid_of(5), 12.0f), first);
+    EXPECT_EQ(cache.failure(), std::nullopt) << "new inputs are tried again";
+    EXPECT_NE(wait_for(cache, "c", grid_of(5)), nullptr);
+    EXPECT_EQ(runs, 3);
+  }
+}
+
 TEST(DeviationStatistics, CountsOnlyCellsWithATarget) {
   TargetSurface t;
   t.lo = {-2.0f, -2.0f, -2.0f, -2.0f, kNoTarget};
@@ -243,6 +322,17 @@ TEST(DeviationLegend, StatisticsLines) {
   const std::vector<LegendLine> in = legend_statistics(DeviationStats{4, 4, 0.0f, 0.002f}, 0.002f, true);
   EXPECT_EQ(in[2].text, "Deepest gouge: 0.002 in");
   EXPECT_FALSE(in[2].warning) << "a gouge of exactly the tolerance";
+
+  // A failed computation says why, in place of the waiting line or after
+  // the statistics of the target that stays.
+  const std::string failure = "There is not enough memory to compare the cut with the model.";
+  const std::vector<LegendLine> failed = legend_statistics(std::nullopt, 0.05f, false, failure);
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].text, failure);
+  EXPECT_TRUE(failed[0].warning);
+  const std::vector<LegendLine> stale = legend_statistics(DeviationStats{3, 3, 0.0f, 0.0f}, 0.05f, false, failure);
+  ASSERT_EQ(stale.size(), 4u);
+  EXPECT_EQ(stale[3].text, failure);
 }
 
 TEST(DeviationLegend, ReadoutUnderThePointer) {
