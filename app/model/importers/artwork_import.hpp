@@ -53,7 +53,8 @@ class ArtworkCommands : public menus::ArtworkServices {
                              std::size_t index);
   // The canvas context menu's request, left in interface memory, taken.
   void open_requested_canvas_trace(menus::MenuContext& context);
-  // Closes the trace window (its running traces finish first).
+  // Closes the trace window; its running traces are told to stop and end
+  // on their own.
   void close_trace(menus::MenuContext& context);
 
   // A file dropped on the canvas: imported like a chosen one. The message

@@ -188,7 +188,9 @@ void collect_outlines(std::span<const PathSegment> segments, std::vector<Outline
   finish(current, out);
 }
 
-core_types::Result<std::vector<Outline>> trace_outlines(const TraceImage& picture, const TraceSettings& settings) {
+core_types::Result<std::vector<Outline>> trace_outlines(const TraceImage& picture, const TraceSettings& settings,
+                                                        const std::atomic<bool>* cancel) {
+  const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
   if (picture.width == 0 || picture.height == 0 ||
       picture.pixels.size() < static_cast<std::size_t>(picture.width) * picture.height) {
     return core_types::make_error(std::string(kEmptyPicture));
@@ -198,6 +200,7 @@ core_types::Result<std::vector<Outline>> trace_outlines(const TraceImage& pictur
     return core_types::make_error("Trace failed (the picture is too large).");
   }
   PotraceBitmap bitmap = two_tone(picture, settings);
+  if (cancelled()) return core_types::make_error(std::string(kTraceStopped));
   std::unique_ptr<potrace_param_t, void (*)(potrace_param_t*)> param(potrace_param_default(), potrace_param_free);
   if (!param) return core_types::make_error(std::string("Trace failed (") + std::strerror(errno) + ").");
   const std::uint64_t speck = std::max<std::uint32_t>(1, settings.speckle);
@@ -210,6 +213,7 @@ core_types::Result<std::vector<Outline>> trace_outlines(const TraceImage& pictur
   if (state->status != POTRACE_STATUS_OK) return core_types::make_error("Trace failed (the trace was not completed).");
   std::vector<Outline> out;
   for (const potrace_path_t* path = state->plist; path != nullptr; path = path->next) {
+    if (cancelled()) return core_types::make_error(std::string(kTraceStopped));
     const Segments segments = segments_of(path->curve);
     collect_outlines(segments, out);
   }

@@ -2,10 +2,12 @@
 // Tracing a grey picture into closed outlines, and adding the outlines to
 // the active sheet as polylines of one vector group in one undo step.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/document/project/project.hpp"
@@ -46,10 +48,15 @@ struct TraceSettings {
 
 inline constexpr std::string_view kEmptyPicture = "The picture is empty.";
 
+inline constexpr std::string_view kTraceStopped = "The trace was stopped.";
+
 // The outlines of the dark areas (the light ones under `invert`), in
 // picture pixels, x to the right and y down from the top-left corner. Curves
-// are flattened to 8 points a segment. Touches nothing shared.
-core_types::Result<std::vector<Outline>> trace_outlines(const TraceImage& picture, const TraceSettings& settings);
+// are flattened to 8 points a segment. Touches nothing shared but `cancel`:
+// once it is set, the trace stops at its next step with kTraceStopped (the
+// tracer itself runs to its end).
+core_types::Result<std::vector<Outline>> trace_outlines(const TraceImage& picture, const TraceSettings& settings,
+                                                        const std::atomic<bool>* cancel = nullptr);
 
 // One path as the tracer reads it: its segments in order.
 struct PathSegment {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -104,6 +105,19 @@ TEST(TraceOutlines, CountsRegionsAndHoles) {
     ASSERT_TRUE(r.ok()) << c.name << ": " << r.message();
     EXPECT_EQ(r->size(), c.outlines) << c.name;
   }
+}
+
+TEST(TraceOutlines, AStoppedTraceEndsWithoutOutlines) {
+  TraceImage square = blank(40, 40);
+  paint(square, 10, 10, 30, 30, 0);
+  std::atomic<bool> stop{true};
+  const auto stopped = trace_outlines(square, TraceSettings{}, &stop);
+  ASSERT_FALSE(stopped.ok());
+  EXPECT_EQ(stopped.message(), kTraceStopped);
+  stop = false;
+  const auto traced = trace_outlines(square, TraceSettings{}, &stop);
+  ASSERT_TRUE(traced.ok()) << traced.message();
+  EXPECT_EQ(traced->size(), 1u);
 }
 
 TEST(TraceOutlines, OutlinesAreInPicturePixelsYDown) {

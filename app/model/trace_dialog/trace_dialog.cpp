@@ -240,18 +240,28 @@ bool commit_width_field(TraceDialog& dialog, std::string_view text, bool edited,
 namespace app::trace_dialog {
 
 TraceJob::TraceJob(std::shared_ptr<const TraceImage> picture, TraceSettings settings)
-    : settings_(settings), slot_(std::make_shared<Slot>()) {
-  auto slot = slot_;
-  auto run = [slot, picture = std::move(picture), settings]() {
+    : TraceJob(std::move(picture), settings,
+               [](const TraceImage& image, const TraceSettings& with, const std::atomic<bool>& cancel) {
+                 return importers::bitmap_trace::trace_outlines(image, with, &cancel);
+               },
+               kept_threads::program_threads()) {}
+
+TraceJob::TraceJob(std::shared_ptr<const TraceImage> picture, TraceSettings settings, Tracer tracer,
+                   kept_threads::ThreadKeeper& keeper)
+    : settings_(settings), slot_(std::make_shared<Slot>()), keeper_(keeper) {
+  auto run = [slot = slot_, ended = ended_, picture = std::move(picture), settings, tracer = std::move(tracer)]() {
     Result result = core_types::make_error("Trace failed (the trace stopped unexpectedly).");
     try {
-      result = importers::bitmap_trace::trace_outlines(*picture, settings);
+      result = tracer(*picture, settings, slot->cancel);
     } catch (const std::exception& e) {
       result = core_types::make_error(std::string("Trace failed (") + e.what() + ").");
     } catch (...) {
     }
-    std::lock_guard lock(slot->mutex);
-    slot->result = std::move(result);
+    {
+      std::lock_guard lock(slot->mutex);
+      slot->result = std::move(result);
+    }
+    ended->store(true, std::memory_order_release);
   };
   try {
     thread_ = std::thread(std::move(run));
@@ -262,7 +272,8 @@ TraceJob::TraceJob(std::shared_ptr<const TraceImage> picture, TraceSettings sett
 }
 
 TraceJob::~TraceJob() {
-  if (thread_.joinable()) thread_.join();
+  slot_->cancel.store(true);
+  if (thread_.joinable()) keeper_.keep(std::move(thread_), ended_);
 }
 
 std::optional<TraceJob::Result> TraceJob::take() {

@@ -4,7 +4,9 @@
 // automatic threshold), the preview's settings, the mapping of a finished
 // trace onto the sheet and the Width field.
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "app/model/importers/bitmap_trace.hpp"
+#include "app/model/kept_threads.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::toolpath_sync {
@@ -142,12 +145,18 @@ bool commit_width_field(TraceDialog& dialog, std::string_view text, bool edited,
 namespace app::trace_dialog {
 
 // One trace on a thread of its own; its result is taken once it is there.
-// The thread is joined when the job goes (a closed window waits for at most
-// the trace it started).
+// A job that goes before its trace has ended (a closed window) tells the
+// trace to stop and hands its thread to a keeper (kept_threads.hpp) instead
+// of waiting for it.
 class TraceJob {
  public:
   using Result = core_types::Result<std::vector<Outline>>;
+  // Traces the picture on the job's thread; stops early once `cancel` is set.
+  using Tracer = std::function<Result(const TraceImage&, const TraceSettings&, const std::atomic<bool>& cancel)>;
+
   TraceJob(std::shared_ptr<const TraceImage> picture, TraceSettings settings);
+  TraceJob(std::shared_ptr<const TraceImage> picture, TraceSettings settings, Tracer tracer,
+           kept_threads::ThreadKeeper& keeper);
   ~TraceJob();
   TraceJob(const TraceJob&) = delete;
   TraceJob& operator=(const TraceJob&) = delete;
@@ -160,9 +169,12 @@ class TraceJob {
   struct Slot {
     std::mutex mutex;
     std::optional<Result> result;
+    std::atomic<bool> cancel{false};
   };
   TraceSettings settings_;
   std::shared_ptr<Slot> slot_;
+  kept_threads::ThreadKeeper& keeper_;
+  std::shared_ptr<std::atomic<bool>> ended_ = std::make_shared<std::atomic<bool>>(false);
   std::thread thread_;
 };
 

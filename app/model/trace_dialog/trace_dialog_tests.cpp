@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,6 +190,42 @@ TEST(TraceDialogFrames, EscapeClosesWhileOnlyAPreviewRuns) {
   ps::Project project;
   TraceSession session{open_trace_dialog(flat(50, 50, 0), Placement{0, 0, 50, 50, 0}, "t", false, 3), {}, {}};
   EXPECT_TRUE(step_trace_session(session, project, {true, false, false}).close);
+}
+
+TEST(TraceDialogFrames, ClosingDoesNotWaitForARunningTrace) {
+  app::kept_threads::ThreadKeeper keeper;
+  std::promise<void> open;
+  const std::shared_future<void> gate = open.get_future().share();
+  std::promise<void> started;
+  std::atomic<bool> saw_cancel{false};
+  const TraceJob::Tracer held = [&](const TraceImage&, const TraceSettings&, const std::atomic<bool>& cancel) {
+    started.set_value();
+    gate.wait();
+    saw_cancel = cancel.load();
+    return TraceJob::Result(std::vector<Outline>{});
+  };
+  TraceSession session{open_trace_dialog(flat(50, 50, 0), Placement{0, 0, 50, 50, 0}, "t", false, 3), {}, {}};
+  session.trace_job = std::make_unique<TraceJob>(session.dialog.full_image, session.dialog.settings, held, keeper);
+  started.get_future().wait();  // the trace is mid-way
+
+  // Should closing wait for the held trace, this opens the gate after a
+  // while, so that the test fails instead of hanging.
+  std::promise<void> closed;
+  std::atomic<bool> opened_by_fail_safe{false};
+  std::thread fail_safe([&, done = closed.get_future()]() {
+    if (done.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) {
+      opened_by_fail_safe = true;
+      open.set_value();
+    }
+  });
+  session.trace_job.reset();
+  closed.set_value();
+  fail_safe.join();
+  EXPECT_FALSE(opened_by_fail_safe.load()) << "closing waited for the trace";
+  EXPECT_EQ(keeper.held(), 1u) << "the trace's thread is kept until it ends";
+  if (!opened_by_fail_safe.load()) open.set_value();
+  keeper.join_all();
+  EXPECT_TRUE(saw_cancel.load()) << "the trace was told to stop";
 }
 
 TEST(TraceDialogPreviewTexture, DarkWhereTheTraceFindsShapes) {
