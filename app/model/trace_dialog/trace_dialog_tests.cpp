@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/model/testing/held_work.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "core/document/project/project.hpp"
 
@@ -208,22 +209,9 @@ TEST(TraceDialogFrames, ClosingDoesNotWaitForARunningTrace) {
   session.trace_job = std::make_unique<TraceJob>(session.dialog.full_image, session.dialog.settings, held, keeper);
   started.get_future().wait();  // the trace is mid-way
 
-  // Should closing wait for the held trace, this opens the gate after a
-  // while, so that the test fails instead of hanging.
-  std::promise<void> closed;
-  std::atomic<bool> opened_by_fail_safe{false};
-  std::thread fail_safe([&, done = closed.get_future()]() {
-    if (done.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) {
-      opened_by_fail_safe = true;
-      open.set_value();
-    }
-  });
-  session.trace_job.reset();
-  closed.set_value();
-  fail_safe.join();
-  EXPECT_FALSE(opened_by_fail_safe.load()) << "closing waited for the trace";
+  EXPECT_TRUE(app::model_testing::lets_go_without_waiting([&] { session.trace_job.reset(); }, open))
+      << "closing waited for the trace";
   EXPECT_EQ(keeper.held(), 1u) << "the trace's thread is kept until it ends";
-  if (!opened_by_fail_safe.load()) open.set_value();
   keeper.join_all();
   EXPECT_TRUE(saw_cancel.load()) << "the trace was told to stop";
 }

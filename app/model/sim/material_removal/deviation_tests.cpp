@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/model/sim/material_removal/model_heightmap.hpp"
+#include "app/model/testing/held_work.hpp"
 #include "core/shapes/mesh/model.hpp"
 
 namespace app::sim::material_removal {
@@ -185,21 +186,8 @@ TEST(DeviationTargetCache, GoingAwayDoesNotWaitForTheComputation) {
   cache->update(models_named("a"), grid_of(5), 12.0f);
   ASSERT_TRUE(cache->computing());
 
-  // Should going away wait for the held computation, this opens the gate
-  // after a while, so that the test fails instead of hanging.
-  std::promise<void> closed;
-  std::atomic<bool> opened_by_fail_safe{false};
-  std::thread fail_safe([&, done = closed.get_future()]() {
-    if (done.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) {
-      opened_by_fail_safe = true;
-      gate.set_value();
-    }
-  });
-  cache.reset();
-  closed.set_value();
-  fail_safe.join();
-  EXPECT_FALSE(opened_by_fail_safe.load()) << "the pane waited for the computation";
-  if (!opened_by_fail_safe.load()) gate.set_value();  // the computation ends on its own
+  EXPECT_TRUE(app::model_testing::lets_go_without_waiting([&] { cache.reset(); }, gate))
+      << "the pane waited for the computation";
 }
 
 TEST(DeviationTargetCache, AFailedComputationIsReportedAndNotRepeated) {
