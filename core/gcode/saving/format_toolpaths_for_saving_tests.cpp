@@ -417,6 +417,33 @@ TEST(SavedProgram, EveryShapeAVcarveLeavesOutIsListed) {
   EXPECT_NE(result.gcode.find("G1 "), std::string::npos) << result.gcode;
 }
 
+TEST(SavedProgram, ALetterTheToolDoesNotFitIsListed) {
+  // A circle, a hexagon and a small label cut Inside with a 6 mm cutter:
+  // the letters are narrower than the cutter, the other two are cut.
+  std::vector<Shape> shapes = fixture_sheet();
+  drawing::Text label;
+  label.text = "IO";
+  label.font_type = fonts::OpenSansRegular{};
+  label.font_size = 4.0f;
+  label.line_height = 1.2f;
+  label.center_x = 80.0f;
+  label.center_y = 140.0f;
+  shapes.emplace_back("label", 0, label);
+  const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
+  const Toolpath three = milling("Three", "Inside", cutter("6mm end mill", 6.0f), {1, 3, shapes.size() - 1});
+  for (const GcodeExportResult& result :
+       {export_single_toolpath(three, job_for(shapes, grbl)),
+        export_multiple_toolpaths(std::vector<Toolpath>{fixture_toolpaths()[2], three}, job_for(shapes, grbl))}) {
+    EXPECT_TRUE(result.issues.empty());
+    EXPECT_EQ(result.warnings,
+              std::vector<std::string>{"Toolpath \"Three\": Shape \"label\" skipped: tool too large to fit inside a "
+                                       "character."})
+        << result.gcode;
+    EXPECT_EQ(result.gcode.find("Warning"), std::string::npos) << result.gcode;
+    EXPECT_EQ(result.gcode.find("Skipped"), std::string::npos) << result.gcode;
+  }
+}
+
 TEST(SavedProgram, ManualVbitMessageGoesBackBeforeThePause) {
   const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
   const std::string body = "G1 X1 Y1 Z-1 F100\nG0 Z5\nM5\nM0\nT2\nG0 Z5\nM3 S16000\nG1 X2 Y2 Z-1 F100\n";

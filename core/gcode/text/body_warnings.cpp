@@ -19,11 +19,13 @@ std::string_view warning_text(std::string_view line) {
 }
 
 // How a writer's comment says it left a shape, or part of one, out: the
-// opening of the line, and the reason, or none when the reason is the rest
-// of the comment.
+// opening of the line, the closing it must end with when the middle varies
+// (a character's number), and the reason, or none when the reason is the
+// rest of the comment.
 struct SkipComment {
   std::string_view opening;
   std::string_view reason;
+  std::string_view closing = {};
 };
 
 constexpr SkipComment kSkipComments[] = {
@@ -32,6 +34,9 @@ constexpr SkipComment kSkipComments[] = {
     {"(V-carve skipped: ", {}},
     {"(Ellipse degenerate \xE2\x80\x94 skipped", "the ellipse has no width or no height"},
     {"(Circle too small for pocket with current tool)", "circle too small for pocket with current tool"},
+    {"(Character ", "tool too large to fit inside a character", " - Skipped: tool too large to fit inside)"},
+    {"(Character ", "a character outline too small or overlapping for the tool",
+     " - Skipped: Too small or overlapping)"},
 };
 
 // The reason of a skip comment, or an empty view for any other line.
@@ -40,6 +45,7 @@ std::string_view skip_reason(std::string_view line) {
   if (!trimmed.starts_with('(') || !trimmed.ends_with(')')) return {};
   for (const SkipComment& skip : kSkipComments) {
     if (!trimmed.starts_with(skip.opening)) continue;
+    if (!skip.closing.empty() && !trimmed.ends_with(skip.closing)) continue;
     if (!skip.reason.empty()) return skip.reason;
     return trimmed.substr(skip.opening.size(), trimmed.size() - skip.opening.size() - 1);
   }
