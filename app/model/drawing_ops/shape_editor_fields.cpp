@@ -9,6 +9,7 @@
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/number_text.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "core_types/work_limits.hpp"
 
 namespace app::drawing_ops {
 
@@ -229,7 +230,12 @@ void read_polygon_draft(const state::ShapeEditForm& form, state::PolygonDraft& d
     draft.radius = draft.use_diameter ? *v * 0.5f : *v;
   }
   draft.use_diameter = form.use_diameter;
-  if (const std::optional<std::uint32_t> sides = read_count(form.count_text)) draft.sides = std::max(*sides, 3u);
+  // The outline is made from the draft as it is typed: no more sides than
+  // a polygon may have.
+  if (const std::optional<std::uint32_t> sides = read_count(form.count_text)) {
+    draft.sides = static_cast<std::uint32_t>(
+        std::clamp<std::uint64_t>(*sides, 3, core_types::work_limits::kMaxPolygonSides));
+  }
   read_rotation(form.rotation_text, draft.rotation);
 }
 
@@ -237,7 +243,9 @@ void read_star_draft(const state::ShapeEditForm& form, state::StarDraft& draft) 
   read_into(form.x_text, draft.center_x);
   read_into(form.y_text, draft.center_y);
   if (const std::optional<float> v = finite(form.radius_text); v && *v > 0.0f) draft.outer_radius = *v;
-  if (const std::optional<std::uint32_t> points = read_count(form.count_text)) draft.points = std::max(*points, 2u);
+  if (const std::optional<std::uint32_t> points = read_count(form.count_text)) {
+    draft.points = std::clamp<std::uint32_t>(*points, 2, kMaxStarPoints);
+  }
   read_rotation(form.rotation_text, draft.rotation);
   if (const std::optional<float> percent = finite(form.inner_percent_text)) {
     draft.inner_radius = std::clamp(*percent / 100.0f, 0.0f, 1.0f);  // a share of the outer radius

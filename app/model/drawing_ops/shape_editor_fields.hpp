@@ -16,6 +16,7 @@
 
 #include "app/model/settings/ui_drafts.hpp"
 #include "app/model/ui_memory.hpp"
+#include "core_types/work_limits.hpp"
 #include "core/geometry/polygon.hpp"
 
 namespace app::drawing_ops {
@@ -95,6 +96,11 @@ std::string filter_unsigned_decimal(std::string_view text);
 // A count typed as a whole number with an optional leading "+" (blanks
 // around it allowed); none for anything else, such as "5.5" or "-3".
 std::optional<std::uint32_t> read_count(std::string_view text);
+
+// The most points a star may have: each point makes two corners, and a
+// star has no more corners than a polygon may have sides.
+inline constexpr std::uint32_t kMaxStarPoints =
+    static_cast<std::uint32_t>(core_types::work_limits::kMaxPolygonSides / 2);
 
 // ---- Rectangle corner radii ----------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/number_text.hpp"
 #include "core/geometry/polygon.hpp"
+#include "core_types/work_limits.hpp"
 
 namespace app::drawing_ops {
 
@@ -142,6 +143,10 @@ Result<d::Polygon> polygon_of(state::ShapeEditForm& form, d::Polygon polygon, in
   std::string refusal;
   if (*size <= 0.0f) refusal = "Radius must be positive";
   if (*sides < 3) refusal += (refusal.empty() ? "" : "\n") + std::string("Number of sides must be at least 3");
+  if (*sides > core_types::work_limits::kMaxPolygonSides) {
+    refusal += (refusal.empty() ? "" : "\n") + std::string("Number of sides must be at most ") +
+               std::to_string(core_types::work_limits::kMaxPolygonSides);
+  }
   if (!refusal.empty()) return Result<d::Polygon>::fail(refusal);
   polygon.center_x = *x;
   polygon.center_y = *y;
@@ -162,6 +167,9 @@ Result<d::Polyline> star_of(state::ShapeEditForm& form, d::Polyline line, int de
   if (!x || !y || !outer || !points || !percent || !rotation) return Result<d::Polyline>::fail(kInvalid);
   if (*outer <= 0.0f) return Result<d::Polyline>::fail("Outer radius must be positive");
   if (*points < 2) return Result<d::Polyline>::fail("Point count must be at least 2");
+  if (*points > kMaxStarPoints) {
+    return Result<d::Polyline>::fail("Point count must be at most " + std::to_string(kMaxStarPoints));
+  }
   const float ratio = *percent / 100.0f;
   if (!(ratio > 0.0f && ratio < 1.0f)) {
     return Result<d::Polyline>::fail("Inner radius percent must be between 0 and 100");
