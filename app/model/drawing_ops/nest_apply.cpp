@@ -353,8 +353,11 @@ void apply_nest(core::project_store::Project& project, const NestPlan& plan, con
     recorder.add_qr_record_replaced_action(id, std::nullopt, record);
     drawing.qr_code_groups.insert_or_assign(id, record);
   }
-  // No history step holds material-test records (see put_shapes_on_sheet).
-  for (const auto& [id, record] : copied_records.material_tests) drawing.material_test_groups.insert_or_assign(id, record);
+  for (const auto& [id, record] :
+       std::map(copied_records.material_tests.begin(), copied_records.material_tests.end())) {
+    recorder.add_material_test_record_replaced_action(id, std::nullopt, record);
+    drawing.material_test_groups.insert_or_assign(id, record);
+  }
 
   // Toolpaths follow their shapes.
   std::size_t k = 0;

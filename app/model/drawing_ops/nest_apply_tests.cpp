@@ -391,6 +391,9 @@ TEST(ApplyNest, GroupRecordsFollowTheirPartAndItsCopies) {
     EXPECT_EQ(b.project.drawing().qr_code_groups,
               (std::unordered_map<std::uint32_t, core::qr_code::StoredQrCode>{{3u, code}}))
         << "undo puts the centre back and takes the copy's code away";
+    EXPECT_EQ(b.project.drawing().material_test_groups,
+              (std::unordered_map<std::uint32_t, core::material_test::StoredMaterialTest>{{3u, test}}))
+        << "undo takes the copy's material test away";
   }
   {  // Sent with a copy to an added sheet.
     Bracket b;
@@ -398,6 +401,7 @@ TEST(ApplyNest, GroupRecordsFollowTheirPartAndItsCopies) {
     b.project.drawing().material_test_groups.emplace(3u, test);
     apply_nest(b.project, b.plan({}, {{at(0, 0, 5, 5), at(0, 1, 5, 60)}}));
     EXPECT_FALSE(b.project.drawing().qr_code_groups.contains(3u)) << "no shape of the code is left here";
+    EXPECT_FALSE(b.project.drawing().material_test_groups.contains(3u)) << "no shape of the test is left here";
     b.project.switch_sheet(1);
     const std::vector<Shape>& shapes = b.project.drawing().shapes();
     ASSERT_EQ(shapes.size(), 4u);
@@ -405,6 +409,12 @@ TEST(ApplyNest, GroupRecordsFollowTheirPartAndItsCopies) {
               std::pair(std::optional(with_centre(5, 5)), std::optional(test)));
     EXPECT_EQ(records_of(b.project, shapes[2].vector_group_id),
               std::pair(std::optional(with_centre(5, 60)), std::optional(test)));
+    ASSERT_TRUE(core::edits::test::undo_step(b.project));
+    EXPECT_TRUE(b.project.drawing().material_test_groups.empty()) << "undo on the added sheet takes both away";
+    b.project.switch_sheet(0);
+    ASSERT_TRUE(core::edits::test::undo_step(b.project));
+    EXPECT_EQ(records_of(b.project, 3u), std::pair(std::optional(code), std::optional(test)))
+        << "undo here brings the part's records back";
   }
 }
 

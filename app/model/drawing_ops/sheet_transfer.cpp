@@ -138,10 +138,15 @@ void take_shapes_out(core::project_store::Project& project, const std::vector<st
   for (const std::uint32_t id : groups) {
     const bool left = std::any_of(drawing.shapes().begin(), drawing.shapes().end(),
                                   [&](const Shape& shape) { return shape.vector_group_id == id; });
-    const auto record = drawing.qr_code_groups.find(id);
-    if (left || record == drawing.qr_code_groups.end()) continue;
-    undo.add_qr_record_replaced_action(id, record->second, std::nullopt);
-    drawing.qr_code_groups.erase(record);
+    if (left) continue;
+    if (const auto record = drawing.qr_code_groups.find(id); record != drawing.qr_code_groups.end()) {
+      undo.add_qr_record_replaced_action(id, record->second, std::nullopt);
+      drawing.qr_code_groups.erase(record);
+    }
+    if (const auto record = drawing.material_test_groups.find(id); record != drawing.material_test_groups.end()) {
+      undo.add_material_test_record_replaced_action(id, record->second, std::nullopt);
+      drawing.material_test_groups.erase(record);
+    }
   }
 }
 
@@ -179,9 +184,8 @@ TransferOutcome put_shapes_on_sheet(core::project_store::Project& project, std::
       recorder.add_qr_record_replaced_action(fresh, std::nullopt, qr->second);
       drawing.qr_code_groups.insert_or_assign(fresh, qr->second);
     }
-    // No history step holds these records: undo leaves one behind under an
-    // id no shape has any more, where nothing finds it.
     if (const auto test = records.material_tests.find(old_id); test != records.material_tests.end()) {
+      recorder.add_material_test_record_replaced_action(fresh, std::nullopt, test->second);
       drawing.material_test_groups.insert_or_assign(fresh, test->second);
     }
   }

@@ -81,8 +81,8 @@ std::vector<SheetTransferEntry> transfer_entries(const core::project_store::Proj
 
 // On the active sheet: renumbers the toolpaths, strips what they carry from
 // those that referenced a moved shape (their G-code emptied), then removes
-// the moved shapes, last first, and the QR record of each group that no
-// shape is left in. `moved` ascending without repeats.
+// the moved shapes, last first, and the QR and material-test records of each
+// group that no shape is left in. `moved` ascending without repeats.
 void take_shapes_out(core::project_store::Project& project, const std::vector<std::size_t>& moved,
                      const MovedSet& moved_set, core::undo_manager::UndoManager& undo);
 

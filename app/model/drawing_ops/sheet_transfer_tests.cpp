@@ -213,10 +213,13 @@ TEST(SheetTransferHalves, GroupRecordsFollowTheirShapesToTheNewIds) {
     take_shapes_out(f.project, c.moved, set, taken);
 
     EXPECT_EQ(f.project.drawing().qr_code_groups.contains(9u), c.qr_stays) << what;
-    EXPECT_TRUE(f.project.drawing().material_test_groups.contains(12u)) << what << ": kept for undo";
+    EXPECT_FALSE(f.project.drawing().material_test_groups.contains(12u)) << what << ": its only shape left";
     f.project.undo_manager().add_batch_action(std::move(taken.undo_stack));
     ASSERT_TRUE(f.project.drawing().undo_last_action(f.project.undo_manager())) << what;
     EXPECT_EQ(f.project.drawing().qr_code_groups.at(9u), code) << what << ": undo brings the record back";
+    EXPECT_EQ(f.project.drawing().material_test_groups,
+              (std::unordered_map<std::uint32_t, core::material_test::StoredMaterialTest>{{12u, test}}))
+        << what << ": undo brings the material test back";
 
     f.project.switch_sheet(target);
     const core::drawing::Drawing& placed = f.project.drawing();
@@ -231,6 +234,11 @@ TEST(SheetTransferHalves, GroupRecordsFollowTheirShapesToTheNewIds) {
         << what;
     ASSERT_TRUE(f.project.drawing().undo_last_action(f.project.undo_manager())) << what;
     EXPECT_TRUE(f.project.drawing().qr_code_groups.empty()) << what << ": undo on the target takes it away";
+    EXPECT_TRUE(f.project.drawing().material_test_groups.empty()) << what << ": undo on the target takes it away";
+    ASSERT_TRUE(f.project.drawing().redo_last_action(f.project.undo_manager())) << what;
+    EXPECT_EQ(f.project.drawing().material_test_groups,
+              (std::unordered_map<std::uint32_t, core::material_test::StoredMaterialTest>{{*test_id, test}}))
+        << what << ": redo puts it back under the shapes' id";
   }
 }
 

@@ -14,6 +14,7 @@ using core::undo_manager::Batch;
 using core::undo_manager::ShapeAdded;
 using core::undo_manager::ShapeModified;
 using core::undo_manager::ShapeRemoved;
+using core::undo_manager::MaterialTestRecordReplaced;
 using core::undo_manager::QrRecordReplaced;
 using core::undo_manager::ShapesRepeated;
 
@@ -27,8 +28,9 @@ float round_thousandth(float value) {
 
 namespace {
 
-void restore_qr_record(std::unordered_map<std::uint32_t, core::qr_code::StoredQrCode>& groups, std::uint32_t id,
-                       std::optional<core::qr_code::StoredQrCode> record) {
+template <class Record>
+void restore_record(std::unordered_map<std::uint32_t, Record>& groups, std::uint32_t id,
+                    std::optional<Record> record) {
   if (record) groups.insert_or_assign(id, std::move(*record));
   else groups.erase(id);
 }
@@ -342,7 +344,10 @@ bool Drawing::apply_undo(UndoAction& step) {
           shapes_.erase(at(k.start_index), at(k.start_index + k.count));
           return true;
         } else if constexpr (std::is_same_v<K, QrRecordReplaced>) {
-          restore_qr_record(qr_code_groups, k.group_id, k.before);
+          restore_record(qr_code_groups, k.group_id, k.before);
+          return true;
+        } else if constexpr (std::is_same_v<K, MaterialTestRecordReplaced>) {
+          restore_record(material_test_groups, k.group_id, k.before);
           return true;
         } else if constexpr (std::is_same_v<K, Batch>) {
           bool any = false;
@@ -386,7 +391,10 @@ bool Drawing::apply_redo(UndoAction& step) {
           k.shapes = std::vector<Shape>();
           return true;
         } else if constexpr (std::is_same_v<K, QrRecordReplaced>) {
-          restore_qr_record(qr_code_groups, k.group_id, k.after);
+          restore_record(qr_code_groups, k.group_id, k.after);
+          return true;
+        } else if constexpr (std::is_same_v<K, MaterialTestRecordReplaced>) {
+          restore_record(material_test_groups, k.group_id, k.after);
           return true;
         } else if constexpr (std::is_same_v<K, Batch>) {
           bool any = false;

@@ -12,7 +12,7 @@
 
 #include "core/shapes/shape.hpp"
 #include "core/shapes/shape_record.hpp"
-#include "core/document/drawing/material_test.hpp"
+#include "core/shapes/stored_material_test.hpp"
 #include "core/shapes/stored_qr_code.hpp"
 #include "core/document/undo/undo_manager.hpp"
 

@@ -72,6 +72,12 @@ void UndoManager::add_qr_record_replaced_action(std::uint32_t group_id,
   record(QrRecordReplaced{group_id, std::move(before), std::move(after)});
 }
 
+void UndoManager::add_material_test_record_replaced_action(
+    std::uint32_t group_id, std::optional<core::material_test::StoredMaterialTest> before,
+    std::optional<core::material_test::StoredMaterialTest> after) {
+  record(MaterialTestRecordReplaced{group_id, std::move(before), std::move(after)});
+}
+
 void UndoManager::add_batch_action(std::vector<UndoAction> actions) {
   if (actions.empty()) return;
   if (actions.size() == 1) {

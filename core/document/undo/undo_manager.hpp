@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/shapes/shape.hpp"
+#include "core/shapes/stored_material_test.hpp"
 #include "core/shapes/stored_qr_code.hpp"
 #include "core/document/guideline/guideline.hpp"
 #include "core/document/toolpath/toolpath.hpp"
@@ -115,6 +116,14 @@ struct QrRecordReplaced {
   bool operator==(const QrRecordReplaced&) const = default;
 };
 
+// The same for the record of a material-test group.
+struct MaterialTestRecordReplaced {
+  std::uint32_t group_id = 0;
+  std::optional<core::material_test::StoredMaterialTest> before;
+  std::optional<core::material_test::StoredMaterialTest> after;
+  bool operator==(const MaterialTestRecordReplaced&) const = default;
+};
+
 struct UndoAction;
 
 // Steps of one edit, in the order they were made.
@@ -125,7 +134,7 @@ struct Batch {
 
 using UndoKind = std::variant<ShapeAdded, ShapeRemoved, ShapeModified, ShapesRepeated, GuidelineAdded,
                               GuidelineRemoved, GuidelineMoved, ToolpathInserted, ToolpathRemoved,
-                              ToolpathUpdated, QrRecordReplaced, Batch>;
+                              ToolpathUpdated, QrRecordReplaced, MaterialTestRecordReplaced, Batch>;
 
 // One recorded step: its kind with the payload, and the id the manager gave
 // it when it was recorded.
@@ -193,6 +202,9 @@ class UndoManager {
                                    bool old_tool_is_imperial, bool new_tool_is_imperial, std::size_t index);
   void add_qr_record_replaced_action(std::uint32_t group_id, std::optional<core::qr_code::StoredQrCode> before,
                                      std::optional<core::qr_code::StoredQrCode> after);
+  void add_material_test_record_replaced_action(std::uint32_t group_id,
+                                                std::optional<core::material_test::StoredMaterialTest> before,
+                                                std::optional<core::material_test::StoredMaterialTest> after);
   // Nothing for an empty list (the redo list stays); one step is recorded as
   // it is, with its own id; more become one Batch step.
   void add_batch_action(std::vector<UndoAction> actions);

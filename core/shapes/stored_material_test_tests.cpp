@@ -1,4 +1,4 @@
-#include "core/document/drawing/material_test.hpp"
+#include "core/shapes/stored_material_test.hpp"
 
 #include <gtest/gtest.h>
 
