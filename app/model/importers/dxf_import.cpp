@@ -176,6 +176,13 @@ double dxf_unit_millimetres(long insunits) {
 }
 
 std::vector<Point> bulge_arc_segment_points(Point start, Point end, double bulge) {
+  // An end beyond float range (a huge coordinate times the unit scale) or a
+  // bulge that is no number has no arc: the segment stays straight, and the
+  // polyline holding that end is refused when it is added.
+  if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(end.x) || !std::isfinite(end.y) ||
+      !std::isfinite(bulge)) {
+    return {end};
+  }
   if (std::fabs(bulge) < 1e-12) return {end};
   const double px = start.x, py = start.y, qx = end.x, qy = end.y;
   const double dx = qx - px;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -241,6 +242,37 @@ TEST(BulgeArcSegmentPoints, StepsOfAtMostASixteenthTurn) {
   ASSERT_EQ(straight.size(), 1u);
   EXPECT_EQ(straight[0], (Point{10, 0}));
   EXPECT_TRUE(bulge_arc_segment_points({3, 3}, {3, 3}, 1.0).empty());
+}
+
+// A vertex far beyond float range becomes infinite once scaled; the arc
+// towards or from it must not be worked out from it.
+TEST(BulgeArcSegmentPoints, EndsOrBulgesThatAreNoNumberGiveNoArc) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    Point start;
+    Point end;
+    double bulge;
+  } cases[] = {
+      {{inf, 0}, {0, 0}, 0.5},  {{0, 0}, {0, -inf}, -0.5}, {{nan, 1}, {2, 3}, 1.0},
+      {{0, 0}, {10, 0}, std::numeric_limits<double>::quiet_NaN()},
+      {{0, 0}, {10, 0}, std::numeric_limits<double>::infinity()},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Point> points = bulge_arc_segment_points(c.start, c.end, c.bulge);
+    ASSERT_EQ(points.size(), 1u) << c.start.x << "," << c.start.y << " to " << c.end.x << "," << c.end.y;
+    EXPECT_EQ(points[0], c.end);
+  }
+}
+
+TEST(ImportDxf, APolylineWithAVertexBeyondFloatRangeIsLeftOutAndTheRestKept) {
+  Project project;
+  const std::string huge = groups({{0, "LWPOLYLINE"}, {8, "0"}, {70, "1"}, {10, "0"}, {20, "0"}, {42, "0.5"},
+                                   {10, "1e300"}, {20, "0"}, {42, "0.5"}, {10, "5"}, {20, "5"}});
+  const std::string fine = groups({{0, "CIRCLE"}, {8, "0"}, {10, "1"}, {20, "1"}, {40, "2"}});
+  ASSERT_TRUE(run(project, dxf(4, huge + fine)).ok());
+  ASSERT_EQ(project.drawing().shapes().size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<Circle>(project.drawing().shapes()[0].geometry));
 }
 
 std::string spline(std::vector<std::pair<int, std::string>> extra) {
