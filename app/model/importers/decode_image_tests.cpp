@@ -205,6 +205,31 @@ TEST(DecodeImage, RefusesHugeDeclaredSizesBeforeDecoding) {
   EXPECT_EQ(over.message(), "image too large");
 }
 
+// BMP rows are stored uncompressed, so a short file cannot hold the picture
+// it declares; read as black, it would cost its full size for a few bytes.
+TEST(DecodeImage, BmpFilesShorterThanTheirPixelsAreRefused) {
+  const std::string whole = bmp_bytes();  // two rows of 6 bytes, each padded to 8
+  std::string wide = whole;               // the same headers declaring 1024 × 1024
+  wide[18] = wide[22] = 0;
+  wide[19] = wide[23] = 4;
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool decodes;
+  } cases[] = {
+      {"whole", whole, true},
+      {"last row's padding left out", whole.substr(0, whole.size() - 2), true},
+      {"last row cut short", whole.substr(0, whole.size() - 3), false},
+      {"headers only", whole.substr(0, 54), false},
+      {"a megapixel declared in 70 bytes", wide, false},
+  };
+  for (const auto& c : cases) {
+    const auto r = decode_image_bytes(c.bytes, ImageFormat::Bmp);
+    EXPECT_EQ(r.ok(), c.decodes) << c.name;
+    if (!c.decodes && !r.ok()) EXPECT_EQ(r.message(), "BMP: the file is shorter than the pixels it declares") << c.name;
+  }
+}
+
 TEST(DecodeImage, ReadsFilesByExtensionAndOnlyRegularOnes) {
   TempDir dir;
   const fs::path png = dir.path / "Picture.PNG";
