@@ -49,7 +49,10 @@ hover_over project_sheet_row_1
 xdotool click --repeat 2 --delay 60 --window "$window" 1
 wait_for_state '"project_sheet_rename":\{' || fail "no rename field after a double-click: $(cat "$state")"
 wait_frames 2
-press_key ctrl+a
+# Emptied with End and Backspace: a Control chord sent to one window can
+# come back through the input method as a plain "a" once Control is up.
+tap_keys End
+tap_keys BackSpace 8
 xdotool type --window "$window" --delay 40 "Back panel"
 wait_frames 1
 press_key Return
