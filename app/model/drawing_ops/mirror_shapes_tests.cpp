@@ -17,6 +17,7 @@
 #include "core/document/project/project.hpp"
 #include "core/gcode/output/cnc_output.hpp"
 #include "core/gcode/output/testing/plane_segments.hpp"
+#include "core/gcode/output/testing/profile_config.hpp"
 #include "core/gcode/text/program_reader.hpp"
 #include "core/shapes/qr_payload.hpp"
 #include "core/shapes/ring_winding.hpp"
@@ -366,6 +367,7 @@ using core::drawing::Polyline;
 using core::drawing::Region;
 using core::drawing::Shape;
 using core::gcode::tool_compensation::ProfileType;
+using core::gcode::output::testing::profile_config;
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kTolerance = 0.01;
@@ -544,21 +546,6 @@ std::vector<P> cut_points(const std::string& program) {
     z = next_z;
   }
   return out;
-}
-
-core::gcode::gcode::GCodeConfig profile_config(ProfileType side, float cutter) {
-  core::gcode::gcode::GCodeConfig c;
-  c.unit = core_types::units::Unit::Millimeter;
-  c.decimals = 4;
-  c.feed_rate = 1000;
-  c.plunge_rate = 300;
-  c.safe_z = 5;
-  c.cutter_diameter = cutter;
-  c.tool_diameter = cutter;
-  c.finish_depth = 2;
-  c.step_down = 2;
-  c.profile_type = side;
-  return c;
 }
 
 // Checks one shape's inside and outside cuts against the rings it should

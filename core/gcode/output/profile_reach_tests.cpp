@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/gcode/output/testing/plane_segments.hpp"
+#include "core/gcode/output/testing/profile_config.hpp"
 #include "core/gcode/output/writers.hpp"
 #include "core/shape_geometry/text_letters.hpp"
 #include "core_types/units.hpp"
@@ -30,6 +31,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 using P = testing::Pt;
 using Segment = testing::Seg;
+using testing::profile_config;
 constexpr auto point_segment_distance = testing::distance_to_segment;
 
 double side(P a, P b, P c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
@@ -209,21 +211,6 @@ bool counter_clockwise(const std::vector<PointF32>& ring) {
     sum += static_cast<double>(ring[k].x) * ring[k + 1].y - static_cast<double>(ring[k + 1].x) * ring[k].y;
   }
   return sum > 0.0;
-}
-
-GCodeConfig profile_config(ProfileType side, float cutter) {
-  GCodeConfig c;
-  c.unit = core_types::units::Unit::Millimeter;
-  c.decimals = 4;
-  c.feed_rate = 1000;
-  c.plunge_rate = 300;
-  c.safe_z = 5;
-  c.cutter_diameter = cutter;
-  c.tool_diameter = cutter;
-  c.finish_depth = 2;
-  c.step_down = 2;
-  c.profile_type = side;
-  return c;
 }
 
 struct Outline {
