@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/project/project.hpp"
+#include "core/gcode/text/program_reader.hpp"
 #include "core/gcode/vcarve/vcarve_program.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
@@ -202,13 +202,13 @@ TEST(DepthChip, ShowsTheDepthTheProgramReaches) {
   }
 }
 
-// The lowest Z word of a body.
+// The lowest Z word of a body, read through the program reader.
 float deepest_z(const std::string& body) {
   float lowest = std::numeric_limits<float>::infinity();
-  for (std::size_t at = body.find('Z'); at != std::string::npos; at = body.find('Z', at + 1)) {
-    float z = 0.0f;
-    const auto [end, ec] = std::from_chars(body.data() + at + 1, body.data() + body.size(), z);
-    if (ec == std::errc()) lowest = std::min(lowest, z);
+  for (const core::gcode::program_reader::Block& block : core::gcode::program_reader::read_program(body)) {
+    if (const core::gcode::program_reader::Word* z = block.find('Z')) {
+      lowest = std::min(lowest, static_cast<float>(z->value));
+    }
   }
   return lowest;
 }
