@@ -213,7 +213,18 @@ LibraryOutcome show_vector_library_content(Region& ui, widgets::EscapeState esca
         widgets::scroll_area(card, escape.memory, options, [&](Region& grid) {
           const std::size_t columns = dlg::grid_columns(grid.available_width());
           const std::string_view label = dlg::toolpath_button_label(view.machine);
+          // Rows out of sight only take their room: their cards are not
+          // built and their previews not rendered until scrolled to. All
+          // rows are alike, so the first one drawn gives the room a row
+          // takes.
+          float row_height = 0.0f;
           for (std::size_t start = 0; start < results.size(); start += columns) {
+            const Vec2 at = grid.cursor();
+            if (row_height > 0.0f && !grid.is_visible(Rect{at, {at.x + grid.available_width(), at.y + row_height}})) {
+              grid.add_space(row_height);
+              grid.add_space(8.0f);
+              continue;
+            }
             grid.horizontal([&](Region& line) {
               line.set_item_spacing_x(8.0f);
               for (std::size_t i = start; i < std::min(start + columns, results.size()); ++i) {
@@ -224,6 +235,7 @@ LibraryOutcome show_vector_library_content(Region& ui, widgets::EscapeState esca
                 }
               }
             });
+            if (row_height <= 0.0f) row_height = grid.cursor().y - at.y;
             grid.add_space(8.0f);
           }
         });

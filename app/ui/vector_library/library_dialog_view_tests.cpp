@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <map>
 #include <memory>
 #include <string>
@@ -115,6 +116,25 @@ TEST(VectorLibraryDialogView, CardsPreviewsAndTheButtonLabel) {
   d.frame();
   EXPECT_TRUE(d.painted("1 icon. Right-click one you saved to delete it."));
   EXPECT_TRUE(d.painted("+ Profile toolpath"));
+}
+
+TEST(VectorLibraryDialogView, OnlyCardsInSightRenderTheirPreviews) {
+  Dialog d;
+  std::vector<cat::VectorLibraryEntry>& list = d.catalog.categories["Home"];
+  for (int i = 0; i < 300; ++i) list.push_back(entry("Home", "icon" + std::to_string(1000 + i), false));
+  std::set<std::string> painted;
+  d.view.paint_preview = [&](const cat::VectorLibraryEntry& e, const widgets::Rect&) {
+    painted.insert(e.stem);
+    return true;
+  };
+  d.frame();
+  EXPECT_TRUE(d.painted("300 icons. Right-click one you saved to delete it."));
+  EXPECT_TRUE(d.controls.contains("vector_library_card_0"));
+  EXPECT_FALSE(d.controls.contains("vector_library_card_299"));
+  EXPECT_TRUE(painted.contains("icon1000"));
+  EXPECT_FALSE(painted.contains("icon1299"));
+  // A few rows of a 1000-wide dialog are in sight, not a hundred.
+  EXPECT_LT(painted.size(), 60u);
 }
 
 TEST(VectorLibraryDialogView, ClickingAPreviewPlacesItsIcon) {
@@ -229,6 +249,9 @@ struct WholeDialog : model_testing::WindowlessApp {
     std::ofstream(icon) << "not an svg";
     test_state::set_recording(true);
     (void)test_state::take_controls();
+    // The user's own category, so that built-in icons of a like name stay
+    // out of the grid.
+    memory.set(ui_memory::Id("vector_library_dialog").with("category"), std::string("mine"));
     memory.set(ui_memory::Id("vector_library_dialog").with("search"), std::string("broken"));
     memory.set(ui_memory::Id("show_vector_library_dialog"), true);
   }
