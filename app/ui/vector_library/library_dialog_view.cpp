@@ -188,7 +188,10 @@ LibraryOutcome show_vector_library_content(Region& ui, widgets::EscapeState esca
           list.set_item_spacing({0.0f, 2.0f});
           for (const std::string& name : sidebar) {
             const std::size_t count = cat::VectorLibraryCatalog::entry_count_for_sidebar_category(catalog, name);
-            if (category_row(list, cat::human_category_name(name), count, name == category).clicked) category = name;
+            const Response row = category_row(list, cat::human_category_name(name), count, name == category);
+            note("vector_library_category_" + name, row.rect);
+            if (name == category) note("vector_library_category_selected_" + name, row.rect);
+            if (row.clicked) category = name;
           }
         });
       });

@@ -137,6 +137,20 @@ TEST(VectorLibraryDialogView, OnlyCardsInSightRenderTheirPreviews) {
   EXPECT_LT(painted.size(), 60u);
 }
 
+TEST(VectorLibraryDialogView, SidebarRowsAndTheSelectedOneAreNamedForTests) {
+  Dialog d;
+  d.catalog.categories["Home"] = {entry("Home", "clock", false)};
+  d.catalog.categories["Food_Drink"] = {entry("Food_Drink", "cup", false)};
+  d.category = "Food_Drink";
+  d.frame();
+  for (const char* name : {"vector_library_category___all__", "vector_library_category_Home",
+                           "vector_library_category_Food_Drink", "vector_library_category_selected_Food_Drink"}) {
+    EXPECT_TRUE(d.controls.contains(name)) << name;
+  }
+  EXPECT_FALSE(d.controls.contains("vector_library_category_selected___all__"));
+  EXPECT_FALSE(d.controls.contains("vector_library_category_selected_Home"));
+}
+
 TEST(VectorLibraryDialogView, ClickingAPreviewPlacesItsIcon) {
   Dialog d;
   d.catalog.categories["Home"] = {entry("Home", "clock", false), entry("Home", "lamp", false)};
