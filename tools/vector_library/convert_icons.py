@@ -382,11 +382,19 @@ def rule_matches(rule, name, meta):
     return bool(tags & set(words))
 
 
-def assign(icons, rules, room):
+def stem_for(name, key):
+    """The file name (without ".svg") of the set's icon in the category."""
+    stem = name.replace("-", "_")
+    if key == "Zodiac" and stem.startswith("zodiac_"):
+        stem = stem[len("zodiac_"):]
+    return stem
+
+
+def assign(icons, rules, room, taken):
     """Icon name -> (key, rule line): the first matching rule whose category
-    still has room (in `room`, counted down) decides; "exclude" always has
-    room. A names rule takes its icons in the order written, the others by
-    icon name."""
+    still has room (in `room`, counted down) and no file of that name (in
+    `taken`) decides; "exclude" always has room. A names rule takes its
+    icons in the order written, the others by icon name."""
     placed = {}
     for rule in rules:
         key = rule[1]
@@ -401,7 +409,7 @@ def assign(icons, rules, room):
             if name in placed or not rule_matches(rule, name, icons[name]):
                 continue
             if key != "exclude":
-                if room.get(key, 0) <= 0:
+                if room.get(key, 0) <= 0 or stem_for(name, key) in taken[key]:
                     continue
                 room[key] -= 1
             placed[name] = (key, rule[0])
@@ -830,7 +838,7 @@ def main():
         put(key, stem, HEADER + "\n".join(elements) + "\n" + FOOTER, "drawn", "drawn from parameters")
 
     rules = read_mapping(os.path.join(HERE, "icon_mapping.txt"))
-    placed = assign(icons, rules, {k: TARGETS[k] - counts[k] for k in TARGETS})
+    placed = assign(icons, rules, {k: TARGETS[k] - counts[k] for k in TARGETS}, hand_made)
     by_rule = {}
     for name, (key, line) in placed.items():
         by_rule.setdefault(line, []).append(name)
@@ -846,7 +854,7 @@ def main():
             except ValueError as e:
                 print("left out %s: %s" % (name, e), file=sys.stderr)
                 continue
-            put(key, name.replace("-", "_"), svg, "tabler:" + name, "icon_mapping.txt:%d %s" % (n, why))
+            put(key, stem_for(name, key), svg, "tabler:" + name, "icon_mapping.txt:%d %s" % (n, why))
 
     with open(manifest, "w", encoding="utf-8", newline="\n") as f:
         f.write("# Icons written by tools/vector_library/convert_icons.py from @tabler/icons %s\n" % version)
