@@ -21,24 +21,12 @@ use_private_folders
 write_settings '{"theme": "dark"}'
 cp "$fixtures/One Rectangle.quarn-cnc" "$work/One Rectangle.quarn-cnc"
 
-# Clicks the named control until the state shows the expected text (the
-# extended regular expression), for clicks a loaded machine may drop.
-click_until() {
-  local control=$1 expected=$2 attempt
-  for attempt in 1 2 3 4 5; do
-    click "$control"
-    retry_for 5 grep -qE "$expected" "$state" && return 0
-    echo "click $attempt on $control had no effect yet; again" >&2
-  done
-  return 1
-}
-
 open_project vector_library_browse "$work/One Rectangle.quarn-cnc"
 resize_window 1400 1300
 wait_for_state '"project_menu_Vector Library":\{' || fail "no Vector Library menu in the bar: $(cat "$state")"
-click_until "project_menu_Vector Library" '"project_menu_item_Browse…":\{' ||
+click_until_state "project_menu_Vector Library" '"project_menu_item_Browse…":\{' ||
   fail "the Vector Library menu did not open: $(cat "$state")"
-click_until "project_menu_item_Browse…" '"vector_library_category_selected___all__":\{' ||
+click_until_state "project_menu_item_Browse…" '"vector_library_category_selected___all__":\{' ||
   { snapshot failure; fail "the library dialog did not open on All: $(cat "$state")"; }
 shot all
 
@@ -48,13 +36,13 @@ mapfile -t keys < <(grep -oE '"vector_library_category_[^"]+":' "$state" | sed -
 ((${#keys[@]} == 28)) || { snapshot failure; fail "the sidebar lists ${#keys[@]} categories, not 28: ${keys[*]}"; }
 for key in "${keys[@]}"; do
   # The selected row and a card drawn in the same frame.
-  click_until "vector_library_category_$key" "\"vector_library_category_selected_$key\":\\{.*\"vector_library_card_0\":\\{|\"vector_library_card_0\":\\{.*\"vector_library_category_selected_$key\":\\{" ||
+  click_until_state "vector_library_category_$key" "\"vector_library_category_selected_$key\":\\{.*\"vector_library_card_0\":\\{|\"vector_library_card_0\":\\{.*\"vector_library_category_selected_$key\":\\{" ||
     { snapshot "failure_$key"; fail "the category $key shows no icons: $(cat "$state")"; }
 done
 shot last_category
 
 # 2. Searches under All.
-click_until "vector_library_category___all__" '"vector_library_category_selected___all__":\{' ||
+click_until_state "vector_library_category___all__" '"vector_library_category_selected___all__":\{' ||
   fail "All could not be selected again"
 for query in cat tree star; do
   click vector_library_search

@@ -31,27 +31,15 @@ exit 0
 STANDIN
 chmod +x "$work/bin/zenity"
 
-# Clicks the named control until the state shows the expected text (the
-# extended regular expression), for clicks a loaded machine may drop.
-click_until() {
-  local control=$1 expected=$2 attempt
-  for attempt in 1 2 3 4 5; do
-    click "$control"
-    retry_for 5 grep -qE "$expected" "$state" && return 0
-    echo "click $attempt on $control had no effect yet; again" >&2
-  done
-  return 1
-}
-
 PATH="$work/bin:$PATH" open_project vector_library "$work/One Rectangle.quarn-cnc"
 xdotool windowsize "$window" 1400 900
 wait_for_state '"project_menu_Vector Library":\{' || fail "no Vector Library menu in the bar: $(cat "$state")"
 before=$(state_shape_count)
 
 # 1. The dialog from the menu.
-click_until "project_menu_Vector Library" '"project_menu_item_Browse…":\{' ||
+click_until_state "project_menu_Vector Library" '"project_menu_item_Browse…":\{' ||
   fail "the Vector Library menu did not open: $(cat "$state")"
-click_until "project_menu_item_Browse…" '"vector_library_search":\{' ||
+click_until_state "project_menu_item_Browse…" '"vector_library_search":\{' ||
   { snapshot failure; fail "the library dialog did not open: $(cat "$state")"; }
 shot dialog
 
@@ -90,7 +78,7 @@ done
 hover_over "canvas_menu_item_Add to Vector Library"
 wait_for_state '"vector_library_menu_New category…":\{' || { snapshot failure; fail "no New category… entry: $(cat "$state")"; }
 shot add_menu
-click_until "vector_library_menu_New category…" '"vector_library_new_category_save":\{' ||
+click_until_state "vector_library_menu_New category…" '"vector_library_new_category_save":\{' ||
   { snapshot failure; fail "the new-category dialog did not open: $(cat "$state")"; }
 shot new_category
 click vector_library_new_category_save

@@ -167,6 +167,19 @@ click_control_until() {
   return 1
 }
 
+# Clicks the named control until the state shows the extended regular
+# expression (each try waits up to 5 s; five tries), for clicks a loaded
+# machine may drop.
+click_until_state() {
+  local control=$1 expected=$2 attempt
+  for attempt in 1 2 3 4 5; do
+    click "$control"
+    retry_for 5 grep -qE "$expected" "$state" && return 0
+    echo "click $attempt on $control had no effect yet; again" >&2
+  done
+  return 1
+}
+
 # Opens the project screen's Simulate tab, clicking again until the tab
 # reports itself in the state file.
 open_simulate_tab() {
