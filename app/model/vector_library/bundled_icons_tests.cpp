@@ -37,13 +37,24 @@ bool plain_stem(const std::string& stem) {
   });
 }
 
-TEST(BuiltInIcons, TheTreeHoldsTheTwentyEightCategoriesAndPlainNames) {
+// Every icon is a line drawing in the library's one form: the 100-unit view
+// box and a single stroked group, whole, as the file holds it.
+TEST(BuiltInIcons, TheTreeHoldsTheTwentyEightCategoriesOfLineDrawingsWithPlainNames) {
+  constexpr std::string_view kHead =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\">\n"
+      "<g fill=\"none\" stroke=\"#000\" stroke-width=\"3\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
+  constexpr std::string_view kTail = "</g>\n</svg>\n";
   const VectorLibraryCatalog catalog = VectorLibraryCatalog::build(bundled_vector_library(), std::nullopt);
   std::set<std::string> keys;
   for (const auto& [key, list] : catalog.categories) {
     keys.insert(key);
     EXPECT_FALSE(list.empty()) << key;
-    for (const VectorLibraryEntry& entry : list) EXPECT_TRUE(plain_stem(entry.stem)) << entry.id;
+    for (const VectorLibraryEntry& entry : list) {
+      EXPECT_TRUE(plain_stem(entry.stem)) << entry.id;
+      const std::string_view bytes = *entry.svg_bytes;
+      EXPECT_TRUE(bytes.starts_with(kHead) && bytes.ends_with(kTail)) << entry.id;
+      EXPECT_EQ(bytes.find("<g", 1), bytes.rfind("<g")) << entry.id << " has more than one group";
+    }
   }
   EXPECT_EQ(keys, kCategories);
 }
