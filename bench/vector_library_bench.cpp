@@ -6,11 +6,14 @@
 //  - the dialog's first frame, model side: headless ImGui, no window, the
 //    "All" grid with fresh preview images rendered from the icons' SVG (as
 //    the window does before it uploads them), for the first frame and for
-//    the first three (the scroll area learns its height on the first).
+//    the first three (the scroll area learns its height on the first),
+//    and the fourth alone, when every preview in sight is made (each frame
+//    copies the cached catalogue and searches it, as the window does).
 // Each reports min and median (ms) and the ratios to the baseline.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -54,14 +57,16 @@ cat::VectorLibraryCatalog first_build(const std::vector<cat::BundledFile>& table
 }
 
 // `frames` frames of a newly opened dialog: a fresh interface and fresh
-// previews, as on the dialog's first opening in a run.
-void open_dialog(const cat::VectorLibraryCatalog& catalog, int frames) {
+// previews, as on the dialog's first opening in a run. Each frame takes its
+// copy of the cached catalogue, as the window does. Returns the seconds of
+// the last frame.
+double open_dialog(const cat::VectorLibraryCatalog& catalog, int frames) {
   app::widgets::HeadlessUi ui(false, {1400.0f, 900.0f});
   app::ui_memory::UiMemory memory;
+  memory.set(app::ui_memory::Id(cat::kCatalogKey), catalog);
   app::input::InputSnapshot input;
   std::map<std::string, app::app_icon::IconImage> previews;
   view::LibraryView v;
-  v.catalog = &catalog;
   v.paint_preview = [&](const cat::VectorLibraryEntry& e, const app::widgets::Rect&) {
     if (previews.contains(e.id)) return true;
     auto image = app::app_icon::render_svg_fitted(
@@ -71,13 +76,19 @@ void open_dialog(const cat::VectorLibraryCatalog& catalog, int frames) {
     return true;
   };
   std::string category(cat::kAllCategories), search;
+  double last = 0.0;
   for (int i = 0; i < frames; ++i) {
+    const auto start = std::chrono::steady_clock::now();
     ui.frame([&](app::widgets::Region& r) {
+      const cat::VectorLibraryCatalog held = cat::VectorLibraryCatalog::cached(memory);
+      v.catalog = &held;
       r.set_min_size({1232.0f, 738.0f});
       r.set_max_width(1232.0f);
       benchmark::DoNotOptimize(view::show_vector_library_content(r, {memory, input}, v, category, search));
     });
+    last = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
+  return last;
 }
 
 void BM_VectorLibraryFirstBuild(benchmark::State& state) {
@@ -95,15 +106,18 @@ BENCHMARK(BM_VectorLibraryFirstBuild)->Iterations(bench::kRounds)->UseManualTime
 
 void BM_VectorLibraryDialogFirstFrame(benchmark::State& state) {
   const cat::VectorLibraryCatalog few = first_build(files(false)), all = first_build(files(true));
-  bench::PairedRounds first, opening;
+  bench::PairedRounds first, opening, later;
   for (auto _ : state) {
     first.baseline([&] { open_dialog(few, 1); });
     state.SetIterationTime(first.measured([&] { open_dialog(all, 1); }));
     opening.baseline([&] { open_dialog(few, 3); });
     opening.measured([&] { open_dialog(all, 3); });
+    later.add_baseline(open_dialog(few, 4));
+    later.add_measured("", open_dialog(all, 4));
   }
   first.report(state);
   opening.report(state, "three_frames_");
+  later.report(state, "fourth_frame_");
 }
 BENCHMARK(BM_VectorLibraryDialogFirstFrame)->Iterations(bench::kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 
