@@ -607,8 +607,7 @@ def generated_icons():
         (B, "triangle", [pts_path(regular(50, 60, 44, 3))]),
         (B, "diamond", [pts_path([(50, 4), (96, 50), (50, 96), (4, 50)])]),
         (B, "star_five", [star(50, 54, 46, 20, 5)]),
-        (B, "heart", ['<path d="M50 88 C20 66 6 50 6 32 C6 18 16 8 29 8 C38 8 46 13 50 21 '
-                      'C54 13 62 8 71 8 C84 8 94 18 94 32 C94 50 80 66 50 88 Z"/>']),
+        (B, "heart", [heart_path(50, 48, 88)]),
     ]
     # Frames: an outer and an inner outline, both closed.
     out += [
@@ -686,7 +685,7 @@ def generated_icons():
         (P, "dots", tile(10, 10, 90, 90, 16, 16, lambda x, y: ['<circle cx="%s" cy="%s" r="3"/>' % (num(x), num(y))])),
         (P, "squares_grid", tile(14, 14, 86, 86, 18, 18, lambda x, y: [pts_path([(x - 7, y - 7), (x + 7, y - 7), (x + 7, y + 7), (x - 7, y + 7)])])),
         (P, "diamonds_grid", tile(14, 14, 86, 86, 18, 18, lambda x, y: [pts_path([(x, y - 8), (x + 8, y), (x, y + 8), (x - 8, y)])])),
-        (P, "diamonds_offset", tile(12, 12, 88, 88, 19, 9.5, lambda x, y: [pts_path([(x, y - 8.5), (x + 8.5, y), (x, y + 8.5), (x - 8.5, y)])], 0.5)),
+        (P, "diamonds_offset", tile(12, 12, 88, 88, 19, 9.5, lambda x, y: [pts_path([(x, y - 6.5), (x + 6.5, y), (x, y + 6.5), (x - 6.5, y)])], 0.5)),
         (P, "triangles", tile(12, 16, 88, 88, 19, 18, lambda x, y: [pts_path(regular(x, y + 2, 9, 3))], 0.5)),
         (P, "stars_grid", tile(16, 16, 84, 84, 22.7, 22.7, lambda x, y: [star(x, y + 1, 9, 4, 5)])),
         (P, "hearts_grid", tile(18, 18, 82, 82, 32, 32, small_heart)),
@@ -715,14 +714,23 @@ def scallop_circle_d(cx, cy, r, n):
     return d + " Z"
 
 
+# The heart of the blanks, in the 100-unit box, as cubic segments.
+HEART = [(50, 88), (20, 66), (6, 50), (6, 32), (6, 18), (16, 8), (29, 8), (38, 8), (46, 13), (50, 21),
+         (54, 13), (62, 8), (71, 8), (84, 8), (94, 18), (94, 32), (94, 50), (80, 66), (50, 88)]
+
+
+def heart_path(cx, cy, width):
+    """The heart scaled to `width` across, centred on (cx, cy)."""
+    k = width / 88.0
+    p = [(cx + (x - 50) * k, cy + (y - 48) * k) for x, y in HEART]
+    d = "M%s %s" % (num(p[0][0]), num(p[0][1]))
+    for i in range(1, len(p), 3):
+        d += " C" + " ".join("%s %s" % (num(x), num(y)) for x, y in p[i:i + 3])
+    return '<path d="%s Z"/>' % d
+
+
 def small_heart(x, y):
-    s = 0.26
-    return ['<path d="M%s %s C%s %s %s %s %s %s C%s %s %s %s %s %s C%s %s %s %s %s %s C%s %s %s %s %s %s Z"/>' % tuple(
-        num(v) for v in (x, y + 38 * s - 8,
-                         x - 30 * s, y + 16 * s - 8, x - 44 * s, y, x - 44 * s, y - 18 * s,
-                         x - 44 * s, y - 40 * s, x - 10 * s, y - 44 * s, x, y - 26 * s,
-                         x + 10 * s, y - 44 * s, x + 44 * s, y - 40 * s, x + 44 * s, y - 18 * s,
-                         x + 44 * s, y, x + 30 * s, y + 16 * s - 8, x, y + 38 * s - 8))]
+    return [heart_path(x, y, 22)]
 
 
 def basket_weave():
