@@ -377,6 +377,22 @@ std::string left_out_lines(const VCarvePlan& plan, std::span<const core::drawing
   return out;
 }
 
+// What a carve is instead of a program when the V-bit or the selection
+// rules it out before any planning: the note (empty for no selection), or
+// none when the plan can go ahead.
+std::optional<std::string> refused_before_planning(const Toolpath& toolpath, const VCarveParams& p,
+                                                   std::span<const core::drawing::Shape> shapes, bool inch) {
+  const float angle = p.tool.included_angle_deg;
+  if (angle <= 0.001f) return std::string(kNoAngleNote);
+  if (!(angle < 179.5f)) return std::string(kAngleTooWideNote);
+  if (toolpath.shape_indices.empty()) return std::string();
+  for (const std::uint64_t index : toolpath.shape_indices) {
+    if (index >= shapes.size()) continue;
+    if (auto refusal = work_limits::shape_refusal(shapes[index], inch)) return refusal;
+  }
+  return std::nullopt;
+}
+
 std::string failure_or(core_types::Result<std::string> result) {
   if (result) return std::move(*result);
   return generation_failed_line(result.error().message);
@@ -397,14 +413,7 @@ std::string emit_vcarve_program(const Toolpath& toolpath, std::span<const core::
   const auto* params = std::get_if<VCarveParams>(&toolpath.params);
   if (!params) return {};
   const VCarveParams& p = *params;
-  const float angle = p.tool.included_angle_deg;
-  if (angle <= 0.001f) return std::string(kNoAngleNote);
-  if (!(angle < 179.5f)) return std::string(kAngleTooWideNote);
-  if (toolpath.shape_indices.empty()) return {};
-  for (const std::uint64_t index : toolpath.shape_indices) {
-    if (index >= shapes.size()) continue;
-    if (auto refusal = work_limits::shape_refusal(shapes[index], inch)) return std::move(*refusal);
-  }
+  if (auto refused = refused_before_planning(toolpath, p, shapes, inch)) return std::move(*refused);
 
   report_vcarve_progress("Planning V-carve\xE2\x80\xA6", 0.05f);
   const VCarvePlan plan = plan_vcarve_regions(shapes, toolpath.shape_indices, inch);
@@ -481,6 +490,13 @@ std::string emit_vcarve_program(const Toolpath& toolpath, std::span<const core::
                        plan,     carve, retract_line(safe_z, carve.decimals), cleanup, clearance_wanted};
   core::geometry::with_clipper_multiplier(unit_multiplier(inch), [&] { run_stages(run, text, prior, sim_line); });
   return text;
+}
+
+std::string vcarve_left_out_lines(const Toolpath& toolpath, std::span<const core::drawing::Shape> shapes, bool inch) {
+  const auto* params = std::get_if<VCarveParams>(&toolpath.params);
+  if (!params) return {};
+  if (refused_before_planning(toolpath, *params, shapes, inch)) return {};
+  return left_out_lines(plan_vcarve_regions(shapes, toolpath.shape_indices, inch), shapes);
 }
 
 std::string generation_failed_line(std::string_view message) {

@@ -66,6 +66,13 @@ std::string generate_vcarve_gcode_with_quality(const core::project_store::Toolpa
 std::string generate_vcarve_gcode(const core::project_store::Toolpath& toolpath,
                                   std::span<const core::drawing::Shape> shapes, bool inch, float safe_z);
 
+// The lines the program writes for the selected shapes the carve leaves
+// out (each a skip comment with its warning line), found by planning the
+// regions alone: what the carve skips can be told before it is made. Empty
+// for other kinds and for carves refused before planning.
+std::string vcarve_left_out_lines(const core::project_store::Toolpath& toolpath,
+                                  std::span<const core::drawing::Shape> shapes, bool inch);
+
 // The finish depth the carve works to: the stored one with Restrict depth
 // on; otherwise |start| + the planned depth, negative when the stored finish
 // is negative and the start is not positive. The stored one when nothing

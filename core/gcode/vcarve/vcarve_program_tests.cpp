@@ -151,7 +151,20 @@ TEST(VCarveProgram, EveryShapeLeftOutIsNamedWithItsReason) {
     }
     EXPECT_EQ(comments, c.warnings.size()) << body.substr(0, 400);
     EXPECT_NE(body.find("\nG1 "), std::string::npos) << body.substr(0, 400);
+    // Told without carving: the same lines the program holds.
+    const std::string told = vcarve_left_out_lines(carve(c.selection), shapes, false);
+    EXPECT_EQ(body_warnings::warnings_of(told), c.warnings) << told;
+    EXPECT_NE(body.find(told), std::string::npos) << told;
   }
+  // A selection of nothing but flat shapes has no program to hold them, yet
+  // they are still left out; a carve refused for its V-bit, or a toolpath of
+  // another kind, plans nothing and leaves nothing out.
+  EXPECT_EQ(body_warnings::warnings_of(vcarve_left_out_lines(carve({4}), shapes, false)),
+            (std::vector<std::string>{"Shape \"flat\" skipped: " + flat + "."}));
+  EXPECT_EQ(vcarve_left_out_lines(carve({4}, vbit(0.0f)), shapes, false), "");
+  Toolpath other = carve({4});
+  other.params = core::project_store::CncParams{};
+  EXPECT_EQ(vcarve_left_out_lines(other, shapes, false), "");
 }
 
 TEST(VCarveProgram, HeaderNamesTheToolAndTheSimulatorCutter) {
