@@ -61,13 +61,14 @@ struct EditTextFontHover {
   core::fonts::FontType font;
 };
 
-// The four toolpath caches of a canvas, as a background bake takes and
-// returns them.
+// The four toolpath caches of a canvas and the toolpaths' warnings, as a
+// background bake takes and returns them.
 struct ToolpathPreviewCaches {
   std::unordered_map<std::string, CachedToolpathMesh> toolpath_mesh_cache;
   std::unordered_map<std::string, CachedLaserFillRegions> laser_fill_region_cache;
   std::unordered_map<std::uint64_t, std::shared_ptr<const TessellatedMesh>> chunk_mesh_cache;
   std::unordered_map<std::uint64_t, PreviewSegments> chunk_segment_cache;
+  std::unordered_map<std::string, CachedToolpathWarnings> toolpath_warning_cache;
 };
 
 // A finished background toolpath-preview bake, waiting for the canvas.

@@ -315,6 +315,7 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     laser_fill_region_cache.clear();
     chunk_mesh_cache.clear();
     chunk_segment_cache.clear();
+    toolpath_warning_cache.clear();
   };
   if (document_generation != in.document_generation) {
     toolpath_preview_bake_cancel().fetch_add(1);

@@ -15,7 +15,8 @@
 // is built.
 //
 // Toolpath previews come from the four toolpath caches, filled by the
-// preview pass (toolpath_preview_pass.hpp) or by its background bake.
+// preview pass (toolpath_preview_pass.hpp) or by its background bake, which
+// fill the toolpaths' warnings beside them.
 
 #include <array>
 #include <atomic>
@@ -77,6 +78,15 @@ struct CachedToolpathMesh {
   float tolerance = 0.0f;
   std::uint8_t format = 0;
   std::uint8_t arrows = 0;  // 1 with arrowheads, 0 without, 2 a QR bitmap (never matches)
+};
+// The warnings of one toolpath as the canvas last made them (what its body
+// says it left out, worded as the save report words them; none is kept
+// too), stamped with the preview key they were made for. Kept apart from
+// the mesh entry, which goes when nothing is drawn: exactly when every
+// shape was left out.
+struct CachedToolpathWarnings {
+  std::uint64_t preview_key = 0;
+  std::vector<std::string> messages;
 };
 struct CachedLaserFillRegions {
   std::uint64_t preview_key = 0;
@@ -190,6 +200,7 @@ struct GfxCanvas {
   std::unordered_map<std::string, CachedLaserFillRegions> laser_fill_region_cache;
   std::unordered_map<std::uint64_t, std::shared_ptr<const TessellatedMesh>> chunk_mesh_cache;
   std::unordered_map<std::uint64_t, PreviewSegments> chunk_segment_cache;
+  std::unordered_map<std::string, CachedToolpathWarnings> toolpath_warning_cache;
   std::array<float, 4> view_size{};  // material rect width, height in pixels; material width, height
   std::shared_ptr<const GfxCpuMesh> cpu_mesh;
   std::uint64_t scene_signature = kNoSignature;

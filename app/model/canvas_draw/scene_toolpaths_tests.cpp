@@ -51,6 +51,7 @@ class FakeService : public PreviewService {
                                                                   : it->second.first);
   }
   bool is_vbit_pair_roughing(const Toolpath&, const ps::Project&) override { return false; }
+  std::string vcarve_left_out_lines(const Toolpath&, const ps::Project&) override { return {}; }
 };
 
 struct SceneWithToolpaths {

@@ -55,11 +55,13 @@ void move_caches_into(GfxCanvas& canvas, ToolpathPreviewCaches&& caches) {
   canvas.laser_fill_region_cache = std::move(caches.laser_fill_region_cache);
   canvas.chunk_mesh_cache = std::move(caches.chunk_mesh_cache);
   canvas.chunk_segment_cache = std::move(caches.chunk_segment_cache);
+  canvas.toolpath_warning_cache = std::move(caches.toolpath_warning_cache);
 }
 
 ToolpathPreviewCaches move_caches_out(GfxCanvas& canvas) {
   return ToolpathPreviewCaches{std::move(canvas.toolpath_mesh_cache), std::move(canvas.laser_fill_region_cache),
-                               std::move(canvas.chunk_mesh_cache), std::move(canvas.chunk_segment_cache)};
+                               std::move(canvas.chunk_mesh_cache), std::move(canvas.chunk_segment_cache),
+                               std::move(canvas.toolpath_warning_cache)};
 }
 
 bool is_laser_fill(const Toolpath& t) {
@@ -84,7 +86,7 @@ void wait_test_delay(std::uint64_t start_generation) {
 
 ToolpathPreviewCaches copy_toolpath_preview_caches(const GfxCanvas& canvas) {
   return ToolpathPreviewCaches{canvas.toolpath_mesh_cache, canvas.laser_fill_region_cache, canvas.chunk_mesh_cache,
-                               canvas.chunk_segment_cache};
+                               canvas.chunk_segment_cache, canvas.toolpath_warning_cache};
 }
 
 BakeSlot toolpath_preview_bake_result_slot(ui_memory::UiMemory& memory) { return preview_bake_slot(memory); }

@@ -2,10 +2,11 @@
 // The toolpath preview bake: the preview pass run on a background thread,
 // so that generating and stroking many toolpaths never holds up a frame.
 // At most one bake runs at a time. It works on copies (project, toolpaths,
-// view, visibility and the canvas's four toolpath caches) and hands the
-// caches it leaves behind back through a shared slot. A result is used only
-// while the process-wide cancel generation still holds the value the bake
-// started under; the canvas raises it whenever previews stop being valid.
+// view, visibility, the canvas's four toolpath caches and the toolpaths'
+// warnings) and hands the caches and warnings it leaves behind back through
+// a shared slot. A result is used only while the process-wide cancel
+// generation still holds the value the bake started under; the canvas
+// raises it whenever previews stop being valid.
 //
 // While a bake runs the canvas draws toolpaths from its caches only: a
 // toolpath drawn before keeps its old mesh, one never drawn shows nothing.

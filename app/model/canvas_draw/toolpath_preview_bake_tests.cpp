@@ -53,9 +53,12 @@ class FakeService : public PreviewService {
     std::unique_lock lock(mutex_);
     cv_.wait(lock, [&] { return !held_; });
     if (throws) throw std::runtime_error("generator failed");
-    return std::make_shared<const std::string>(kBody);
+    return std::make_shared<const std::string>(body);
   }
   bool is_vbit_pair_roughing(const Toolpath&, const ps::Project&) override { return false; }
+  std::string vcarve_left_out_lines(const Toolpath&, const ps::Project&) override { return {}; }
+  // Set before a bake starts.
+  std::string body = kBody;
 
  private:
   std::mutex mutex_;
@@ -197,6 +200,22 @@ TEST_F(ToolpathPreviewBake, AFailingBakeLeavesTheFlagClearAndTheNextStartBakes) 
   EXPECT_TRUE(start());
   join_toolpath_preview_bake();
   EXPECT_TRUE(slot_holds_result());
+}
+
+TEST_F(ToolpathPreviewBake, TheBakeInstallsTheWarningsOfTheBodiesItMade) {
+  // What the canvas held, at an older key and for a toolpath gone since.
+  canvas.toolpath_warning_cache["Drawn"] = CachedToolpathWarnings{99, {"Toolpath \"Drawn\": old."}};
+  canvas.toolpath_warning_cache["Gone"] = CachedToolpathWarnings{1, {"Toolpath \"Gone\": old."}};
+  // Every shape left out: the body draws nothing and only warns.
+  service.body = "(Profile skipped \xE2\x80\x94 tool too large for this circle)\n"
+                 "(Warning: Shape \"Dot\" skipped: tool too large for this circle.)\n";
+  ASSERT_TRUE(start());
+  join_toolpath_preview_bake();
+  ASSERT_TRUE(take_toolpath_preview_bake_result(canvas, *slot));
+  EXPECT_FALSE(canvas.toolpath_mesh_cache.contains("Drawn"));
+  EXPECT_FALSE(canvas.toolpath_warning_cache.contains("Gone"));
+  EXPECT_EQ(shown_toolpath_warnings(canvas, store, {}),
+            std::vector<std::string>{"Toolpath \"Drawn\": Shape \"Dot\" skipped: tool too large for this circle."});
 }
 
 TEST_F(ToolpathPreviewBake, TheSlotIsOneAndStartsEmpty) {

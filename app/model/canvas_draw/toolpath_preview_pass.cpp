@@ -19,6 +19,7 @@
 #include "app/model/toolpath_model/toolpath_list.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "core/gcode/laser/qr_fill.hpp"
+#include "core/gcode/saving/export_issues.hpp"
 #include "core/geometry/sip_hash.hpp"
 
 namespace app::canvas_draw {
@@ -37,6 +38,9 @@ class GenerationPreviewService final : public PreviewService {
   }
   bool is_vbit_pair_roughing(const Toolpath& t, const ps::Project& project) override {
     return generation_settings::is_vbit_pair_roughing(t, project);
+  }
+  std::string vcarve_left_out_lines(const Toolpath& t, const ps::Project& project) override {
+    return generation_service::vcarve_left_out_lines(t, project);
   }
 };
 
@@ -111,6 +115,26 @@ std::shared_ptr<const TessellatedMesh> make_mesh(std::span<const PreviewSegment>
 }
 
 bool has_mesh(const CachedToolpathMesh& entry) { return entry.mesh && !entry.mesh->empty(); }
+
+bool is_vcarve(const Toolpath& t) { return t.is_vcarve && !t.is_drill && !t.is_laser; }
+
+// Keeps the warnings of the body made under `key`, with the save report's
+// wording.
+void keep_warnings(GfxCanvas& canvas, const Toolpath& t, std::uint64_t key, std::string_view body) {
+  canvas.toolpath_warning_cache[t.name] =
+      CachedToolpathWarnings{key, core::gcode::format_toolpaths_for_saving::body_warning_messages(t.name, body)};
+}
+
+// A V-carve's warnings: planned again only when the key moved, and not
+// while a drag reuses what the canvas has.
+void keep_vcarve_warnings(GfxCanvas& canvas, const Toolpath& t, const PreviewPassInputs& in, PreviewService& service) {
+  const std::uint64_t key = service.preview_key(t, *in.project);
+  if (const auto it = canvas.toolpath_warning_cache.find(t.name);
+      it != canvas.toolpath_warning_cache.end() && (it->second.preview_key == key || in.reuse_cached_previews)) {
+    return;
+  }
+  keep_warnings(canvas, t, key, service.vcarve_left_out_lines(t, *in.project));
+}
 
 std::uint64_t chunk_mesh_key(std::uint64_t content, std::uint32_t zoom_bucket, std::uint8_t arrows, Rgba colour) {
   KeyBytes h;
@@ -343,6 +367,19 @@ bool toolpath_previews_need_bake(const GfxCanvas& canvas, const ps::Project& pro
   return false;
 }
 
+std::vector<std::string> shown_toolpath_warnings(const GfxCanvas& canvas, const toolpath_model::ToolpathMap& store,
+                                                 const std::map<std::string, bool>& visibility) {
+  std::vector<std::string> out;
+  if (canvas.toolpath_warning_cache.empty()) return out;
+  for (const auto& [name, t] : store) {
+    if (const auto v = visibility.find(name); v != visibility.end() && !v->second) continue;
+    const auto it = canvas.toolpath_warning_cache.find(name);
+    if (it == canvas.toolpath_warning_cache.end()) continue;
+    out.insert(out.end(), it->second.messages.begin(), it->second.messages.end());
+  }
+  return out;
+}
+
 std::vector<Toolpath> toolpaths_sorted_by_name(const toolpath_model::ToolpathMap& store) {
   std::vector<Toolpath> out;
   out.reserve(store.size());
@@ -359,6 +396,7 @@ std::size_t collect_toolpath_previews_sorted(GfxCanvas& canvas, std::span<const 
   const ps::Project& project = *in.project;
   const core::drawing::Drawing& drawing = project.drawing();
   auto& cache = canvas.toolpath_mesh_cache;
+  auto& warnings = canvas.toolpath_warning_cache;
   std::set<std::string, std::less<>> seen;
   std::size_t drawn = 0;
   bool stopped = false;
@@ -373,25 +411,36 @@ std::size_t collect_toolpath_previews_sorted(GfxCanvas& canvas, std::span<const 
     if (toolpath_preview_layer(t) != in.layer) continue;
     if (auto picture = laser_image_preview_mesh(canvas, t, drawing.shapes(), in.toolpath_visibility)) {
       out.push_back(std::make_shared<const TessellatedMesh>(std::move(*picture)));
+      warnings.erase(t.name);
       ++drawn;
       continue;
     }
     if (is_laser_fill(t) && std::fabs(t.laser_raster_angle) <= 0.001f &&
         core::laser::qr_fill::qr_fill_uses_bitmap_raster(drawing, t.shape_indices, t.laser_raster_angle)) {
       if (try_qr_bitmap_preview(canvas, t, in, service.preview_key(t, project), out)) {
+        warnings.erase(t.name);
         ++drawn;
         continue;
       }
     }
     if (toolpath_model::suppresses_gfx_toolpath_preview(t, drawing) && !is_laser_line(t)) {
       cache.erase(t.name);
+      warnings.erase(t.name);
       continue;
     }
     if (has_no_canvas_preview(t, project, service)) {
       cache.erase(t.name);
+      if (is_vcarve(t)) {
+        keep_vcarve_warnings(canvas, t, in, service);
+      } else {
+        warnings.erase(t.name);
+      }
       continue;
     }
-    if (t.shape_indices.empty()) continue;
+    if (t.shape_indices.empty()) {
+      warnings.erase(t.name);
+      continue;
+    }
 
     const std::uint64_t key = service.preview_key(t, project);
     const bool arrows = !t.is_laser;
@@ -430,8 +479,12 @@ std::size_t collect_toolpath_previews_sorted(GfxCanvas& canvas, std::span<const 
     const generation_service::Body body = service.canvas_preview(t, project);
     if (!body || body->empty()) {
       cache.erase(t.name);
+      warnings.erase(t.name);
       continue;
     }
+    // Before the mesh: a body that left every shape out draws nothing, and
+    // its warnings are all there is to show.
+    keep_warnings(canvas, t, key, *body);
     if (!is_pocket(t)) {
       ++stats.parsed;
       auto segments = std::make_shared<const std::vector<PreviewSegment>>(parse_gcode_for_visualization(*body));
@@ -494,6 +547,7 @@ std::size_t collect_toolpath_previews_sorted(GfxCanvas& canvas, std::span<const 
   if (!stopped) {
     std::erase_if(cache, [&](const auto& entry) { return !seen.contains(entry.first); });
     std::erase_if(canvas.laser_fill_region_cache, [&](const auto& entry) { return !seen.contains(entry.first); });
+    std::erase_if(warnings, [&](const auto& entry) { return !seen.contains(entry.first); });
   }
   if (stats_out) *stats_out = stats;
   return drawn;

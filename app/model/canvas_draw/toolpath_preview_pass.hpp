@@ -7,6 +7,11 @@
 // bodies, which can be very large, are read and stroked section by section
 // so that a section whose cut is unchanged keeps its mesh.
 //
+// Each body it asks for also gives the toolpath's warnings (the shapes left
+// out, worded as the save report words them), kept by name beside the
+// meshes; a V-carve, which has no preview body, gets them from its region
+// plan.
+//
 // Layer 0 holds laser fills, layer 1 everything else. The interface thread
 // runs a pass on copies of the store's toolpaths; the background bake runs
 // the same pass on a fresh canvas and hands its caches back.
@@ -48,6 +53,10 @@ class PreviewService {
                                                   const core::project_store::Project& project) = 0;
   virtual bool is_vbit_pair_roughing(const toolpath_model::Toolpath& toolpath,
                                      const core::project_store::Project& project) = 0;
+  // The lines a V-carve's program writes for the shapes it leaves out
+  // (its preview body is empty); empty for other kinds.
+  virtual std::string vcarve_left_out_lines(const toolpath_model::Toolpath& toolpath,
+                                            const core::project_store::Project& project) = 0;
 };
 PreviewService& generation_preview_service();
 
@@ -112,6 +121,11 @@ bool toolpath_previews_need_bake(const GfxCanvas& canvas, const core::project_st
                                  const toolpath_model::ToolpathMap& store,
                                  const std::map<std::string, bool>& visibility, std::uint32_t zoom_bucket,
                                  PreviewService* service = nullptr);
+
+// The warnings the canvas shows: those the caches hold for the store's
+// toolpaths that are not hidden, in the store's order.
+std::vector<std::string> shown_toolpath_warnings(const GfxCanvas& canvas, const toolpath_model::ToolpathMap& store,
+                                                 const std::map<std::string, bool>& visibility);
 
 // The toolpaths in name order (bytes, a prefix first), copied.
 std::vector<toolpath_model::Toolpath> toolpaths_sorted_by_name(const toolpath_model::ToolpathMap& store);

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/model/generation_service/generation_service.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "core/document/project/project.hpp"
+#include "core/gcode/saving/export_issues.hpp"
 #include "core/shape_geometry/qr/qr_geometry.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
@@ -38,6 +40,13 @@ class FakeService : public PreviewService {
     return std::make_shared<const std::string>(it == bodies.end() ? std::string{} : it->second);
   }
   bool is_vbit_pair_roughing(const Toolpath&, const ps::Project&) override { return false; }
+  std::map<std::string, std::string> left_out;  // V-carves' lines by name
+  std::vector<std::string> planned;             // V-carves, in order asked
+  std::string vcarve_left_out_lines(const Toolpath& t, const ps::Project&) override {
+    planned.push_back(t.name);
+    const auto it = left_out.find(t.name);
+    return it == left_out.end() ? std::string{} : it->second;
+  }
 };
 
 canvas::GfxCoordinateTransformer view() {
@@ -343,6 +352,162 @@ TEST(ToolpathPreviewPass, QrFillsAreDrawnFromTheirBitmap) {
   p.service.bodies["QR fill"] = kProfileBody;
   ASSERT_EQ(p.run(), 1u);
   EXPECT_EQ(p.service.generated, (std::vector<std::string>{"QR fill"}));
+}
+
+// A body's lines for one shape a writer left out, as the writers put them.
+std::string skipped(const std::string& shape) {
+  return "(Profile skipped \xE2\x80\x94 tool too large for this circle)\n(Warning: Shape \"" + shape +
+         "\" skipped: tool too large for this circle.)\n";
+}
+std::string skipped_message(const std::string& toolpath, const std::string& shape) {
+  return "Toolpath \"" + toolpath + "\": Shape \"" + shape + "\" skipped: tool too large for this circle.";
+}
+
+TEST(ToolpathPreviewWarnings, FollowTheBodiesTheStoreAndVisibility) {
+  Pass p;
+  Toolpath& carve = p.add("Carve");
+  carve.is_vcarve = true;
+  p.service.left_out["Carve"] = skipped("Flat");
+  p.add("Cut", kProfileBody + skipped("Dot"));
+  // Every shape left out: nothing to draw, and only the warning to show.
+  p.add("Nothing", skipped("Speck"));
+  p.add("Clean");
+  EXPECT_EQ(p.run(), 2u);
+  EXPECT_FALSE(p.canvas.toolpath_mesh_cache.contains("Nothing"));
+  const std::vector<std::string> all{skipped_message("Carve", "Flat"), skipped_message("Cut", "Dot"),
+                                     skipped_message("Nothing", "Speck")};
+  EXPECT_EQ(shown_toolpath_warnings(p.canvas, p.store, {}), all);
+
+  // Hidden: not shown, yet kept for when it is shown again. An unchanged
+  // key does not plan the V-carve again.
+  EXPECT_EQ(shown_toolpath_warnings(p.canvas, p.store, {{"Cut", false}}),
+            (std::vector<std::string>{all[0], all[2]}));
+  p.run();
+  EXPECT_EQ(p.service.planned, (std::vector<std::string>{"Carve"}));
+  EXPECT_EQ(shown_toolpath_warnings(p.canvas, p.store, {}), all);
+
+  // Fixed shapes give new keys and bodies without the lines.
+  p.service.keys["Nothing"] = 2;
+  p.service.bodies["Nothing"] = kProfileBody;
+  p.service.keys["Carve"] = 2;
+  p.service.left_out.erase("Carve");
+  p.run();
+  EXPECT_EQ(shown_toolpath_warnings(p.canvas, p.store, {}), (std::vector<std::string>{all[1]}));
+
+  // A removed toolpath shows nothing at once, and its entry goes with the
+  // next pass; so do the warnings of one without shapes, or whose body
+  // failed.
+  p.store.erase("Cut");
+  EXPECT_TRUE(shown_toolpath_warnings(p.canvas, p.store, {}).empty());
+  p.service.bodies["Nothing"] = skipped("Speck");
+  p.service.keys["Nothing"] = 3;
+  p.run();
+  EXPECT_FALSE(p.canvas.toolpath_warning_cache.contains("Cut"));
+  EXPECT_EQ(shown_toolpath_warnings(p.canvas, p.store, {}), (std::vector<std::string>{all[2]}));
+  p.store.at("Nothing").shape_indices.clear();
+  p.run();
+  EXPECT_TRUE(shown_toolpath_warnings(p.canvas, p.store, {}).empty());
+  p.store.at("Nothing").shape_indices = {0};
+  p.run();
+  ASSERT_EQ(shown_toolpath_warnings(p.canvas, p.store, {}).size(), 1u);
+  p.service.keys["Nothing"] = 4;
+  p.service.bodies["Nothing"] = "";
+  p.run();
+  EXPECT_TRUE(shown_toolpath_warnings(p.canvas, p.store, {}).empty());
+}
+
+// The real generators behind the pass: what the canvas shows for a
+// toolpath is what the save report says of its body.
+struct RealPass {
+  ps::Project project;
+  GfxCanvas canvas;
+  ToolpathMap store;
+  PreviewPassInputs in;
+
+  RealPass() {
+    in.project = &project;
+    in.transformer = view();
+    in.zoom_bucket = 600;
+  }
+  std::size_t add_shape(core::drawing::Shape shape, std::string name) {
+    shape.name = std::move(name);
+    project.drawing().add_shape(std::move(shape), project.undo_manager());
+    return project.drawing().shapes().size() - 1;
+  }
+  Toolpath& add(Toolpath t, std::vector<std::uint64_t> shapes) {
+    t.shape_indices = std::move(shapes);
+    const std::string name = t.name;
+    return store.insert_or_assign(name, std::move(t)).first.value();
+  }
+  std::vector<std::string> shown() {
+    TessellatedMesh scratch;
+    tessellate_toolpaths_append(canvas, store, in, scratch);
+    return shown_toolpath_warnings(canvas, store, {});
+  }
+  // What saving the toolpath reports of its body.
+  std::vector<std::string> save_report(const Toolpath& t) {
+    return core::gcode::format_toolpaths_for_saving::body_warning_messages(
+        t.name, *generation_service::generate_toolpath_raw_cached(t, project));
+  }
+};
+
+Toolpath cnc(std::string name, ProfileType type) {
+  Toolpath t = Toolpath::new_for_unit(std::move(name), Unit::Millimeter);
+  t.profile_type = type;
+  t.tool.diameter = 6.0f;
+  t.tool.step_over = 2.4f;
+  t.tool.step_down = 3.0f;
+  t.start_depth = 0.0f;
+  t.finish_depth = 2.0f;
+  return t;
+}
+
+TEST(ToolpathPreviewWarnings, NameTheShapesTheGeneratorsLeaveOut) {
+  using core::drawing::testing::circle;
+  using core::drawing::testing::rectangle;
+  using core::drawing::testing::square;
+  struct Case {
+    const char* what;
+    Toolpath toolpath;
+    core::drawing::Shape bad;  // left out
+    core::drawing::Shape good;  // what it is fixed into
+  };
+  Toolpath carve = Toolpath::new_vcarve_for_unit("Carve", Unit::Millimeter);
+  const Case cases[] = {
+      {"a profile inside a circle narrower than the tool", cnc("Inside", ProfileType::Inside), circle(50, 50, 1.0f),
+       circle(50, 50, 20.0f)},
+      {"a pocket of a circle narrower than the tool", cnc("Pocket", ProfileType::Pocket), circle(50, 50, 2.0f),
+       circle(50, 50, 20.0f)},
+      {"a V-carve of a rectangle without height", carve, rectangle(50, 50, 30, 0.0f), rectangle(50, 50, 30, 10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RealPass p;
+    const std::size_t kept = p.add_shape(square(20, 20, 20), "Kept");
+    const std::size_t bad = p.add_shape(c.bad, "Bad");
+    const Toolpath& t = p.add(c.toolpath, {kept, bad});
+    const std::vector<std::string> shown = p.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].starts_with("Toolpath \"" + t.name + "\": Shape \"Bad\" skipped: ")) << shown[0];
+    EXPECT_EQ(shown, p.save_report(t));
+
+    // Alone, the shape leaves nothing to draw; it is still named.
+    p.store.at(t.name).shape_indices = {bad};
+    ASSERT_EQ(p.shown().size(), 1u) << p.shown().front();
+
+    // Fixed, the warning goes; so it does with the toolpath.
+    core::drawing::Shape fixed = c.good;
+    fixed.name = "Bad";
+    ASSERT_TRUE(p.project.drawing().modify_shape(bad, fixed, p.project.undo_manager()));
+    EXPECT_EQ(p.shown(), std::vector<std::string>{});
+    core::drawing::Shape broken = c.bad;
+    broken.name = "Bad";
+    ASSERT_TRUE(p.project.drawing().modify_shape(bad, broken, p.project.undo_manager()));
+    ASSERT_EQ(p.shown().size(), 1u);
+    p.store.erase(t.name);
+    EXPECT_EQ(p.shown(), std::vector<std::string>{});
+    EXPECT_TRUE(p.canvas.toolpath_warning_cache.empty());
+  }
 }
 
 }  // namespace toolpath_preview_pass_tests

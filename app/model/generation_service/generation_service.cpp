@@ -623,6 +623,15 @@ Body generate_toolpath_canvas_preview(const Toolpath& t, const ps::Project& proj
                             [&] { return generate_toolpath_raw_gfx_preview_cached(t, project); });
 }
 
+std::string vcarve_left_out_lines(const Toolpath& t, const ps::Project& project) {
+  if (!t.is_vcarve || t.is_drill || t.is_laser) return {};
+  auto lines = core::gcode::generation_fault::catch_generation_panic([&] {
+    return core::gcode::vcarve::vcarve_left_out_lines(converted(t), shapes_of(project), inch(project));
+  });
+  // A plan that failed is the carve's own failure, told when it is made.
+  return lines ? std::move(lines).value() : std::string();
+}
+
 // ---------------------------------------------------------------------------
 // Save time and seeding
 // ---------------------------------------------------------------------------

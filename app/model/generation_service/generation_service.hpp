@@ -158,6 +158,10 @@ auto tab_placement_generation_or_nothing(const Toolpath& toolpath, const core::p
 // The preview body under the fault guard; empty, never cached, for a state
 // that failed before.
 Body generate_toolpath_canvas_preview(const Toolpath& toolpath, const core::project_store::Project& project);
+// The lines a V-carve's program writes for the selected shapes it leaves
+// out, found without carving (the canvas has no preview body of a V-carve
+// to read them from); empty for other kinds, and when planning fails.
+std::string vcarve_left_out_lines(const Toolpath& toolpath, const core::project_store::Project& project);
 // The guard of the preview: `produce` runs unless the key failed before; a
 // failure is remembered and gives the empty body.
 Body preview_or_nothing(std::uint64_t key, const std::function<Body()>& produce);
