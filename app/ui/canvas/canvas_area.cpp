@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -43,6 +44,7 @@
 #include "app/ui/canvas/canvas_frame_paint.hpp"
 #include "app/ui/canvas/direct_edit_paint.hpp"
 #include "app/ui/canvas/draft_ghosts_paint.hpp"
+#include "app/ui/canvas/toolpath_warnings_overlay.hpp"
 #include "app/ui/canvas_menu/canvas_menu_view.hpp"
 #include "app/ui/drawing_ops/text_draft_caret.hpp"
 #include "app/ui/sheets/sheets_canvas.hpp"
@@ -345,6 +347,16 @@ void show_gfx_canvas(MyApp& app, const canvas::CanvasFrameContext& ctx) {
   list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
 }
 
+// The warnings the canvas's toolpath previews found, of the toolpaths
+// shown.
+std::vector<std::string> visible_toolpath_warnings(MyApp& app) {
+  const std::shared_ptr<canvas_draw::GfxCanvas> scene = canvas_draw::canvas_instance(app.memory());
+  if (scene->toolpath_warning_cache.empty()) return {};
+  const auto& stored = app.state.store.project.toolpath_visibility();
+  const std::map<std::string, bool> visibility(stored.begin(), stored.end());
+  return canvas_draw::shown_toolpath_warnings(*scene, app.state.toolpaths.toolpaths, visibility);
+}
+
 // A drop of image or vector files near the canvas queues the first of
 // them; the window is focused so that the import's dialogs come to the
 // front.
@@ -501,6 +513,7 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
   if (direct_edit.text_curve) {
     paint_text_curve_handle(painter, *direct_edit.text_curve, theme::current_style().visuals.selection_stroke);
   }
+  show_toolpath_warnings(painter, visible_toolpath_warnings(app), layout->canvas, dark);
   if (ctx.cursor) widgets::frame_context().request_cursor(cursor_shape(*ctx.cursor));
   if (ctx.repaint) repaint_signal::request_repaint();
   const Point origin = ctx.transformer.to_screen({0.0f, 0.0f});
