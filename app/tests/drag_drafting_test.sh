@@ -34,27 +34,6 @@ click_world() {
 }
 selected_left() { state_value -r picked min_x 2>/dev/null; }
 
-# Drags with the left button from world point X1 Y1 to X2 Y2 (mm) in eight
-# steps, each seen by a frame, with the key MOD held if given.
-drag_world() {
-  local from to
-  from=$(world_to_window "$1" "$2")
-  to=$(world_to_window "$3" "$4")
-  read -r fx fy <<<"$from"
-  read -r tx ty <<<"$to"
-  hover "$fx" "$fy"
-  [[ -n ${5:-} ]] && { xdotool keydown "$5"; wait_frames 1; }
-  xdotool mousedown --window "$window" 1
-  wait_frames 1
-  local step
-  for step in 1 2 3 4 5 6 7 8; do
-    hover $((fx + (tx - fx) * step / 8)) $((fy + (ty - fy) * step / 8))
-  done
-  xdotool mouseup --window "$window" 1
-  wait_frames 2
-  [[ -n ${5:-} ]] && { xdotool keyup "$5"; wait_frames 1; }
-}
-
 open_project drag_drafting "$work/Four Rectangles.quarn-cnc"
 resize_window 1400 900 700 5
 wait_for_state '"canvas":\{[^}]*"scale"' || fail "no canvas mapping in the state: $(cat "$state")"

@@ -22,44 +22,27 @@ shot_frames=2
 recent_tool=$(recent_end_mill)
 write_settings "{\"theme\": \"dark\", \"recent_tools\": [$recent_tool]}"
 
-# The store's names in cut order, comma-separated.
-names() {
-  python3 -c 'import json, sys; print(",".join(t["name"] for t in json.load(open(sys.argv[1])).get("toolpaths", [])))' \
-    "$state" 2>/dev/null
-}
-saved() { [[ $(names) == "Profile 1" ]] && ! grep -q '"toolpath_panel_save":{' "$state"; }
+saved() { [[ $(toolpath_names) == "Profile 1" ]] && ! grep -q '"toolpath_panel_save":{' "$state"; }
 
 open_toolpaths_tab() {
-  local box
-  box=$(box_of right_column_tabs) || return 1
-  read -r x y w h <<<"$box"
-  click_at $((x + w * 3 / 4)) $((y + h / 2))
+  click_toolpaths_tab || return 1
   wait_for_state '"toolpaths_toolbar_profile":\{'
 }
 open_panel() {
   click toolpaths_toolbar_profile
   wait_for_state '"toolpath_recent_tool_0":\{'
 }
-pick_recent() {
-  click toolpath_recent_tool_0
-  wait_frames 2
-  state_value controls toolpath_tool_details >/dev/null 2>&1
-}
-# The selection is not in the state file: a Save that did not take selects
-# everything again before the next try.
 press_save() {
-  select_all_shapes
-  grep -q '"toolpath_panel_save":{' "$state" && click toolpath_panel_save
-  wait_frames 2
+  save_panel_with_all_shapes
   saved
 }
 
 open_project save "$work/One Rectangle.quarn-cnc"
 retry_for 30 open_toolpaths_tab || { snapshot failure; fail "the toolpaths tab did not open: $(cat "$state")"; }
-[[ -z $(names) ]] || fail "the project should start without toolpaths, it holds $(names)"
+[[ -z $(toolpath_names) ]] || fail "the project should start without toolpaths, it holds $(toolpath_names)"
 retry_for 30 open_panel || { snapshot failure; fail "the Profile button did not open the panel: $(cat "$state")"; }
-retry_for 30 pick_recent || { snapshot failure; fail "the recent tool was not taken: $(cat "$state")"; }
-retry_for 30 press_save || { snapshot failure; fail "Save did not store Profile 1: the store holds '$(names)'"; }
+retry_for 30 pick_recent_tool || { snapshot failure; fail "the recent tool was not taken: $(cat "$state")"; }
+retry_for 30 press_save || { snapshot failure; fail "Save did not store Profile 1: the store holds '$(toolpath_names)'"; }
 wait_for_state '"toolpath_row_Profile 1":\{' || { snapshot failure; fail "the tab shows no row for Profile 1"; }
 shot saved
 

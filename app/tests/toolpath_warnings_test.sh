@@ -22,34 +22,8 @@ use_private_folders
 cp "$fixtures/One Rectangle.quarn-cnc" "$work/One Rectangle.quarn-cnc"
 write_settings "{\"theme\": \"dark\", \"recent_tools\": [$(recent_end_mill)]}"
 
-# Drags with the left button from world point X1 Y1 to X2 Y2 (mm) in eight
-# steps, each seen by a frame.
-drag_world() {
-  local from to
-  from=$(world_to_window "$1" "$2")
-  to=$(world_to_window "$3" "$4")
-  read -r fx fy <<<"$from"
-  read -r tx ty <<<"$to"
-  hover "$fx" "$fy"
-  xdotool mousedown --window "$window" 1
-  wait_frames 1
-  local step
-  for step in 1 2 3 4 5 6 7 8; do
-    hover $((fx + (tx - fx) * step / 8)) $((fy + (ty - fy) * step / 8))
-  done
-  xdotool mouseup --window "$window" 1
-  wait_frames 2
-}
-# The store's names in cut order, comma-separated.
-names() {
-  python3 -c 'import json, sys; print(",".join(t["name"] for t in json.load(open(sys.argv[1])).get("toolpaths", [])))' \
-    "$state" 2>/dev/null
-}
 open_toolpaths_tab() {
-  local box
-  box=$(box_of right_column_tabs) || return 1
-  read -r x y w h <<<"$box"
-  click_at $((x + w * 3 / 4)) $((y + h / 2))
+  click_toolpaths_tab || return 1
   wait_for_state '"toolpaths_toolbar_pocket":\{'
 }
 open_panel() {
@@ -71,19 +45,10 @@ recent_above_footer() {
   wait_frames 2
   return 1
 }
-pick_recent() {
-  retry_for 20 recent_above_footer || return 1
-  click toolpath_recent_tool_0
-  wait_frames 2
-  state_value controls toolpath_tool_details >/dev/null 2>&1
-}
-# The selection is not in the state file: a Save that did not take selects
-# everything again before the next try.
+pick_recent() { retry_for 20 recent_above_footer && pick_recent_tool; }
 press_save() {
-  select_all_shapes
-  grep -q '"toolpath_panel_save":{' "$state" && click toolpath_panel_save
-  wait_frames 2
-  [[ $(names) == "Pocket 1" ]] && ! grep -q '"toolpath_panel_save":{' "$state"
+  save_panel_with_all_shapes
+  [[ $(toolpath_names) == "Pocket 1" ]] && ! grep -q '"toolpath_panel_save":{' "$state"
 }
 
 open_project warnings "$work/One Rectangle.quarn-cnc"
@@ -102,7 +67,7 @@ grep -q '"project_toolpath_warnings":{' "$state" && fail "the canvas lists warni
 retry_for 30 open_toolpaths_tab || { snapshot failure; fail "the toolpaths tab did not open: $(cat "$state")"; }
 retry_for 30 open_panel || { snapshot failure; fail "the Pocket button did not open the panel: $(cat "$state")"; }
 retry_for 30 pick_recent || { snapshot failure; fail "the recent tool was not taken: $(cat "$state")"; }
-retry_for 30 press_save || { snapshot failure; fail "Save did not store Pocket 1: the store holds '$(names)'"; }
+retry_for 30 press_save || { snapshot failure; fail "Save did not store Pocket 1: the store holds '$(toolpath_names)'"; }
 hover 5 5
 wait_for_state '"project_toolpath_warning_0":\{' ||
   { snapshot failure; fail "the canvas lists no warning for the circle: $(cat "$state")"; }

@@ -402,6 +402,58 @@ hover_world() {
   hover ${at}
 }
 
+# Drags with the left button from world point X1 Y1 to X2 Y2 (mm) in eight
+# steps, each seen by a frame, with the key KEY held if given.
+drag_world() {
+  local from to
+  from=$(world_to_window "$1" "$2")
+  to=$(world_to_window "$3" "$4")
+  read -r fx fy <<<"$from"
+  read -r tx ty <<<"$to"
+  hover "$fx" "$fy"
+  [[ -n ${5:-} ]] && { xdotool keydown "$5"; wait_frames 1; }
+  xdotool mousedown --window "$window" 1
+  wait_frames 1
+  local step
+  for step in 1 2 3 4 5 6 7 8; do
+    hover $((fx + (tx - fx) * step / 8)) $((fy + (ty - fy) * step / 8))
+  done
+  xdotool mouseup --window "$window" 1
+  wait_frames 2
+  [[ -n ${5:-} ]] && { xdotool keyup "$5"; wait_frames 1; }
+}
+
+# The toolpath store's names in cut order, comma-separated.
+toolpath_names() {
+  python3 -c 'import json, sys; print(",".join(t["name"] for t in json.load(open(sys.argv[1])).get("toolpaths", [])))' \
+    "$state" 2>/dev/null
+}
+
+# Clicks the right column's Toolpaths tab; fails without a tab bar.
+click_toolpaths_tab() {
+  local box
+  box=$(box_of right_column_tabs) || return 1
+  read -r x y w h <<<"$box"
+  click_at $((x + w * 3 / 4)) $((y + h / 2))
+}
+
+# In the open toolpath settings panel: takes the first recent tool, and
+# succeeds once the panel shows the tool's details.
+pick_recent_tool() {
+  click toolpath_recent_tool_0
+  wait_frames 2
+  state_value controls toolpath_tool_details >/dev/null 2>&1
+}
+
+# Selects every shape and clicks the panel's Save while it is there. The
+# selection is not in the state file: a Save that did not take is tried
+# again with everything selected again.
+save_panel_with_all_shapes() {
+  select_all_shapes
+  grep -q '"toolpath_panel_save":{' "$state" && click toolpath_panel_save
+  wait_frames 2
+}
+
 # Control+KEY with the pointer over the canvas at window point 700 450. The
 # modifier goes through the X test extension: keys sent to one window
 # cannot be held.
