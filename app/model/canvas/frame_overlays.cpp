@@ -9,6 +9,7 @@
 #include "app/model/drawing_ops/outline_lines.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
 #include "app/model/generation_settings.hpp"
+#include "app/model/toolpath_model/profile_start_anchors.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "core/shape_geometry/boolean_shapes.hpp"
 #include "core/shape_geometry/line_outline.hpp"
@@ -254,6 +255,14 @@ std::optional<std::pair<std::uint64_t, bool>> own_start(const drawing::Shape& sh
 }
 
 }  // namespace
+
+std::optional<Point> profile_start_point(const drawing::Shape& shape, const core::gcode::gcode::GCodeConfig& config,
+                                         std::uint64_t start_index, bool mid_edge) {
+  const std::optional<core::geometry::PointF32> at =
+      toolpath_model::profile_start_world_xy(shape, config, start_index, mid_edge);
+  if (!at) return std::nullopt;
+  return Point{at->x, at->y};
+}
 
 std::vector<Point> start_marker_positions(const core::project_store::Project& project,
                                           const toolpath_model::ToolpathMap& toolpaths,

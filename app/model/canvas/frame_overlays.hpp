@@ -140,6 +140,13 @@ using StartPointOf = std::function<std::optional<Point>(
     const core::drawing::Shape& shape, const core::gcode::gcode::GCodeConfig& config, std::uint64_t start_index,
     bool mid_edge)>;
 
+// The start point the profile generator uses for that choice (the shape's
+// start anchor, on the tool-offset path); none when the shape has no such
+// anchor. The canvas places its start markers with it.
+std::optional<Point> profile_start_point(const core::drawing::Shape& shape,
+                                         const core::gcode::gcode::GCodeConfig& config, std::uint64_t start_index,
+                                         bool mid_edge);
+
 // Where start-position markers go: for each shown toolpath that starts
 // somewhere (a laser toolpath whose stored operation is "Line"; any other
 // that is not a drill, fluting, V-carve or pocket toolpath), each of its

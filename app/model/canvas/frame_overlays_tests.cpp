@@ -296,6 +296,41 @@ TEST(StartMarkers, WhichToolpathsAndShapesGetOneAndWhereTheStartChoiceComesFrom)
   EXPECT_TRUE(start_marker_positions(project, toolpaths, memory, one_to_one(), fake_start).empty());
 }
 
+// With the canvas's own start-point source the markers sit where the cut
+// begins: on the tool-offset path, half the cutter outside (or inside) the
+// drawn circle of radius 10, at the compass point the shape stores.
+TEST(StartMarkers, TheCanvasSourcePutsThemOnTheToolOffsetPath) {
+  struct Case {
+    const char* name;
+    toolpath_model::ProfileType side;
+    std::uint64_t start;
+    Point want;  // on screen: world origin at (100, 50), y up
+  };
+  const Case cases[] = {
+      {"outside, top", toolpath_model::ProfileType::Outside, 0, {100, 50 - 13}},
+      {"outside, east", toolpath_model::ProfileType::Outside, 2, {100 + 13, 50}},
+      {"inside, west", toolpath_model::ProfileType::Inside, 6, {100 - 7, 50}},
+  };
+  for (const Case& c : cases) {
+    core::project_store::Project project;
+    project.show_toolpath_start_positions = true;
+    project.drawing().add_shape(
+        drawing::Shape("round", 0, drawing::Circle{.center_x = 0, .center_y = 0, .radius = 10, .start_point_index = c.start}),
+        project.undo_manager());
+    toolpath_model::Toolpath profile;
+    profile.name = "Profile";
+    profile.shape_indices = {0};
+    profile.profile_type = c.side;
+    profile.tool.diameter = 6.0f;
+    toolpath_model::ToolpathMap toolpaths;
+    toolpaths.emplace("Profile", profile);
+    const ui_memory::UiMemory memory;
+    const std::vector<Point> got = start_marker_positions(project, toolpaths, memory, one_to_one(), profile_start_point);
+    ASSERT_EQ(got.size(), 1u) << c.name;
+    expect_point(got[0], c.want, c.name);
+  }
+}
+
 TEST(Guidelines, NearlyStraightGuidelinesSpanTheWholeCanvas) {
   struct Case {
     const char* name;

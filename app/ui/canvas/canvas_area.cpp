@@ -476,10 +476,14 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
   const bool dark = theme::is_dark();
   widgets::Painter& painter = widgets::frame_context().painter();
   paint_tab_marks(painter, canvas::tab_placement::tab_markers(memory, ctx.transformer, project, app.state.toolpaths));
-  paint_frame_overlays(painter,
-                       plan_frame_overlays(project, memory, app.state.toolpaths.toolpaths, ctx.transformer,
-                                           pointer.hover, pointer.primary_down, env.input.held.shift),
-                       dark);
+  const FrameOverlayPlan overlays =
+      plan_frame_overlays(project, memory, app.state.toolpaths.toolpaths, ctx.transformer, pointer.hover,
+                          pointer.primary_down, env.input.held.shift, canvas::profile_start_point);
+  paint_frame_overlays(painter, overlays, dark);
+  for (std::size_t i = 0; i < overlays.start_markers.size(); ++i) {
+    const canvas::Point p = overlays.start_markers[i];
+    test_state::note_control("project_start_marker_" + std::to_string(i), {p.x - 8.0f, p.y - 8.0f, 17.0f, 17.0f});
+  }
   sheets_view::paint_other_sheets(ctx, project, app.state.ui, memory, dark, ctx.dialog_open);
   record_canvas_drops(memory, env.input, layout->canvas);
   const canvas::OverlayPlan plan = canvas::plan_overlays(ctx, deps);
