@@ -6,6 +6,7 @@
 #include <set>
 #include <variant>
 
+#include "app/model/drawing_ops/align_selection.hpp"
 #include "app/model/drawings_list/layers_rules.hpp"
 #include "app/model/menus/file_menu.hpp"
 #include "app/model/menus/menu_entries.hpp"
@@ -168,32 +169,11 @@ std::pair<float, float> material_centre(float w, float h, core_types::units::Ref
 }
 
 bool center_on_canvas(Project& project, UiMemory& memory, const std::vector<std::size_t>& selection) {
-  const auto& shapes = project.drawing().shapes();
-  if (selection.empty()) return false;
-  float min_x = std::numeric_limits<float>::infinity();
-  float min_y = min_x;
-  float max_x = -min_x;
-  float max_y = -min_x;
-  for (std::size_t index : selection) {
-    if (index >= shapes.size()) return false;
-    const auto box = shapes[index].bounding_box();
-    min_x = std::min(min_x, box.min_x);
-    min_y = std::min(min_y, box.min_y);
-    max_x = std::max(max_x, box.max_x);
-    max_y = std::max(max_y, box.max_y);
-  }
   const auto [cx, cy] = material_centre(project.width(), project.height(), project.reference_point);
-  const float dx = cx - (min_x + max_x) / 2.0f;
-  const float dy = cy - (min_y + max_y) / 2.0f;
-  if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0.0f && dy == 0.0f)) return false;
-
   // Collected without a history limit, so that a long selection stays one
   // whole step.
   core::undo_manager::UndoManager steps = core::undo_manager::UndoManager::collecting();
-  for (std::size_t index : selection) {
-    const Shape moved = project.drawing().shapes()[index].offset(dx, dy);
-    project.drawing().modify_shape(index, moved, steps);
-  }
+  if (!drawing_ops::center_shapes_on_point(project.drawing(), selection, cx, cy, steps)) return false;
   if (steps.undo_stack.empty()) return false;
   project.undo_manager().add_batch_action(std::move(steps.undo_stack));
   project.has_unsaved_changes = true;

@@ -73,8 +73,9 @@ std::optional<std::string_view> transfer_disabled_reason(const ui_memory::UiMemo
 // The material's centre in world coordinates for its reference point.
 std::pair<float, float> material_centre(float width, float height, core_types::units::ReferencePoint reference);
 
-// Moves the selection so that its bounding-box centre lies on the material's
-// centre, as one undo step; true when something moved (the project is then
+// Moves the selection so that the centre of its shapes' common box (texts
+// by their laid-out glyphs) lies on the material's centre, as one undo
+// step; true when something moved (the project is then
 // marked changed and "toolpaths_updated" set).
 bool center_on_canvas(core::project_store::Project& project, ui_memory::UiMemory& memory,
                       const std::vector<std::size_t>& selection);

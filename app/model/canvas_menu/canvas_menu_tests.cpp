@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/model/drawing_ops/shape_bounds.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "core/document/project/project.hpp"
 #include "core/document/undo/undo_manager.hpp"
+#include "core/shape_geometry/fonts/font_test_fixture.hpp"
 #include "core/shapes/shape.hpp"
 #include "core_types/units.hpp"
 
@@ -226,6 +228,39 @@ TEST(CanvasMenuCentre, CentringManyShapesUndoesInOneStep) {
   ASSERT_EQ(project.undo_manager().undo_stack.size(), 1u);
   ASSERT_TRUE(project.drawing().undo_last_action(project.undo_manager()));
   EXPECT_TRUE(project.drawing().shapes() == before) << "every shape back in its place";
+}
+
+class CanvasMenuCentreText : public core::fonts::test::FontFixture {};
+
+// A text reaches as far as its glyphs, not a font size either side of its
+// centre: a long line beside a rectangle centres by the box of both as laid
+// out.
+TEST_F(CanvasMenuCentreText, TextAndRectangleCentreByTheirLaidOutBox) {
+  core::project_store::ProjectStore store;
+  ui_memory::UiMemory memory;
+  auto& project = store.project;
+  project.width() = 200.0f;
+  project.height() = 100.0f;
+  project.reference_point = core_types::units::ReferencePoint::BottomLeft;
+  const core::drawing::Text line{.text = "A rather long line of text",
+                                 .font_type = core::fonts::OpenSansRegular{},
+                                 .font_size = 6.0f,
+                                 .center_x = 30.0f,
+                                 .center_y = 20.0f,
+                                 .line_height = 1.0f};
+  project.drawing().add_shape(Shape("t", 0, line), project.undo_manager());
+  project.drawing().add_shape(
+      Shape("r", 0, core::drawing::Square{.center_x = 5.0f, .center_y = 40.0f, .width = 4.0f, .height = 4.0f}),
+      project.undo_manager());
+  const auto text_box = drawing_ops::get_shape_bounds(project.drawing().shapes()[0]);
+  ASSERT_GT(text_box.max_x - text_box.min_x, 4.0f * line.font_size) << "the line is wider than the font size";
+
+  ASSERT_TRUE(center_on_canvas(project, memory, {0, 1}));
+  const auto a = drawing_ops::get_shape_bounds(project.drawing().shapes()[0]);
+  const auto b = drawing_ops::get_shape_bounds(project.drawing().shapes()[1]);
+  EXPECT_NEAR((std::min(a.min_x, b.min_x) + std::max(a.max_x, b.max_x)) / 2.0f, 100.0f, 1e-3f);
+  EXPECT_NEAR((std::min(a.min_y, b.min_y) + std::max(a.max_y, b.max_y)) / 2.0f, 50.0f, 1e-3f);
+  EXPECT_EQ(project.undo_manager().undo_stack.size(), 3u) << "two additions and one centring";
 }
 
 TEST(CanvasMenuGroups, GroupingSelectsEveryMemberAndUngroupingKeepsTheSelection) {
