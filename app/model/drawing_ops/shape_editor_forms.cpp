@@ -150,7 +150,7 @@ Result<d::Polygon> polygon_of(state::ShapeEditForm& form, d::Polygon polygon, in
   if (!refusal.empty()) return Result<d::Polygon>::fail(refusal);
   polygon.center_x = *x;
   polygon.center_y = *y;
-  polygon.radius = form.use_diameter ? *size * 0.5f : *size;
+  polygon.radius = snapped(form.use_diameter ? *size * 0.5f : *size, decimals);
   polygon.use_diameter = form.use_diameter;
   polygon.sides = *sides;
   polygon.rotation = *rotation;

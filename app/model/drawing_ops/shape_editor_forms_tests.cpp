@@ -309,6 +309,44 @@ TEST(ShapeFromForm, APolygonRefusedForRadiusAndSidesGivesBothReasonsInOrder) {
   EXPECT_EQ(saved.message(), "Radius must be positive\nNumber of sides must be at least 3");
 }
 
+// A typed diameter is halved and the radius kept to the form's decimals, the
+// same for a polygon as for a circle, in the editor and in the draft panel.
+TEST(ShapeFromForm, APolygonsHalvedDiameterIsRoundedLikeACirclesRadius) {
+  struct Case {
+    int decimals;
+    const char* diameter;
+    float unrounded;
+  };
+  for (const Case& c : {Case{3, "1.001", 0.5005f}, Case{3, "2.003", 1.0015f}, Case{4, "1.0003", 0.50015f}}) {
+    state::ShapeEditForm form;
+    form.x_text = "0";
+    form.y_text = "0";
+    form.rotation_text = "0";
+    form.count_text = "6";
+    form.radius_text = c.diameter;
+    form.use_diameter = true;
+    const auto circle = shape_from_draft_form(form, ShapeEditorKind::circle, {}, 0, c.decimals);
+    ASSERT_TRUE(circle) << circle.message();
+    const float want = std::get<d::Circle>(circle->geometry).radius;
+    ASSERT_NE(want, c.unrounded) << c.diameter;
+    const float scale = std::pow(10.0f, static_cast<float>(c.decimals));
+    EXPECT_NEAR(want * scale, std::round(want * scale), 1e-3f) << c.diameter;
+
+    const auto drafted = shape_from_draft_form(form, ShapeEditorKind::polygon, {}, 0, c.decimals);
+    ASSERT_TRUE(drafted) << drafted.message();
+    EXPECT_EQ(std::get<d::Polygon>(drafted->geometry).radius, want) << "new polygon, " << c.diameter;
+
+    d::Polygon hexagon;
+    hexagon.sides = 6;
+    hexagon.radius = 5;
+    hexagon.use_diameter = true;
+    const auto saved = shape_from_form(form, d::Shape("p", 0, hexagon), c.decimals);
+    ASSERT_TRUE(saved) << saved.message();
+    EXPECT_EQ(std::get<d::Polygon>(saved->geometry).radius, want) << "edited polygon, " << c.diameter;
+    EXPECT_TRUE(std::get<d::Polygon>(saved->geometry).use_diameter);
+  }
+}
+
 TEST(ShapeFromForm, StarLimitsOfTheInnerPercentAndThePointCount) {
   const d::Shape star = star_shape({5, 0, 0, 10, 0.5f, 0});
   struct Case {
