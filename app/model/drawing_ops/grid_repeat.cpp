@@ -77,7 +77,12 @@ core_types::Result<std::size_t> duplicate_shapes_in_grid(core::drawing::Drawing&
 
   std::uint64_t places = 0;
   if (__builtin_mul_overflow(rows, columns, &places)) places = std::numeric_limits<std::uint64_t>::max();
-  if (repeat_copy_count(places, selected.size()) > kMaxRepeatCopies)
+  // A plan's list numbers the copies: cells from its length on stay empty,
+  // so only the cells that get copies count against the limit.
+  std::uint64_t limit = places;
+  if (plan && plan->list && !plan->list->rows.empty())
+    limit = std::min<std::uint64_t>(limit, plan->list->rows.size());
+  if (repeat_copy_count(limit, selected.size()) > kMaxRepeatCopies)
     return core_types::Result<std::size_t>::fail(std::string(kTooManyCopiesMessage));
 
   float x_step = x_spacing;
@@ -94,9 +99,25 @@ core_types::Result<std::size_t> duplicate_shapes_in_grid(core::drawing::Drawing&
     y_step += tallest;
   }
 
-  std::uint64_t limit = places;
-  if (plan && plan->list && !plan->list->rows.empty())
-    limit = std::min<std::uint64_t>(limit, plan->list->rows.size());
+  // The cells that get copies, row by row, each with its copy index. Every
+  // cell has its own index below rows × columns and cell (0, 0) has 0, so
+  // the indices 1 to limit − 1 name exactly the filled cells; going by them
+  // keeps a tall grid with a short list from visiting empty cells.
+  struct Cell {
+    std::uint64_t row, column, copy_index;
+  };
+  std::vector<Cell> cells;
+  cells.reserve(static_cast<std::size_t>(limit > 0 ? limit - 1 : 0));
+  const bool down_columns = plan && !plan->across_rows;
+  for (std::uint64_t k = 1; k < limit; ++k) {
+    if (down_columns) cells.push_back({k % rows, k / rows, k});
+    else cells.push_back({k / columns, k % columns, k});
+  }
+  if (down_columns) {
+    std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
+      return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
+  }
 
   // The sources with their placeholders as written: every copy resolves its own.
   std::vector<Shape> sources;
@@ -110,18 +131,13 @@ core_types::Result<std::size_t> duplicate_shapes_in_grid(core::drawing::Drawing&
   }
 
   std::vector<Shape> copies;
-  for (std::uint64_t r = 0; r < rows; ++r) {
-    for (std::uint64_t c = 0; c < columns; ++c) {
-      if (r == 0 && c == 0) continue;
-      const std::uint64_t copy_index = (plan && !plan->across_rows) ? r + rows * c : r * columns + c;
-      if (plan && copy_index >= limit) continue;
-      const float dx = x_sign * x_step * static_cast<float>(c);
-      const float dy = y_sign * y_step * static_cast<float>(r);
-      for (const Shape& source : sources) {
-        Shape& copy = copies.emplace_back(source.offset(dx, dy));
-        if (plan) resolve_in_place(copy, *plan, static_cast<std::size_t>(copy_index));
-        copy.set_name(source.name + "_r" + decimal(r) + "_c" + decimal(c));
-      }
+  for (const Cell& cell : cells) {
+    const float dx = x_sign * x_step * static_cast<float>(cell.column);
+    const float dy = y_sign * y_step * static_cast<float>(cell.row);
+    for (const Shape& source : sources) {
+      Shape& copy = copies.emplace_back(source.offset(dx, dy));
+      if (plan) resolve_in_place(copy, *plan, static_cast<std::size_t>(cell.copy_index));
+      copy.set_name(source.name + "_r" + decimal(cell.row) + "_c" + decimal(cell.column));
     }
   }
   return append_as_repeat_step(drawing, std::move(copies), undo);

@@ -165,6 +165,44 @@ TEST(DuplicateShapesInGrid, RefusesMoreThanTheCopyLimit) {
   }
 }
 
+// With a list the limit counts the copies the list makes, not rows ×
+// columns: a tall grid over a short list is no reason to refuse.
+TEST(DuplicateShapesInGrid, TheCopyLimitCountsOnlyTheCellsAListFills) {
+  struct Case {
+    const char* name;
+    std::size_t list_rows;
+    std::uint64_t rows, columns;
+    bool across_rows;
+    std::size_t added;  // 0 with `refused`
+    bool refused;
+  };
+  const Case cases[] = {
+      {"a million rows, three entries", 3, 1000000, 1, true, 2, false},
+      {"the largest grid, three entries, down columns", 3, UINT64_MAX, UINT64_MAX, false, 2, false},
+      {"entries up to the limit", 10001, 20000, 1, true, 10000, false},
+      {"one entry past the limit", 10002, 20000, 1, false, 0, true},
+  };
+  for (const Case& c : cases) {
+    Drawing drawing = drawing_of({text_shape("{1}", "Tag")});
+    UndoManager undo;
+    VariableTextPlan plan;
+    plan.list = VariableList{{}, std::vector<std::vector<std::string>>(c.list_rows, {"x"})};
+    plan.across_rows = c.across_rows;
+    const IndexList selection{0};
+    const auto result = duplicate_shapes_in_grid(drawing, selection, c.rows, c.columns, true, plan, undo, 1, 1, 1, 1);
+    ASSERT_EQ(!result.ok(), c.refused) << c.name;
+    if (c.refused) {
+      EXPECT_EQ(result.error().message, "Too many copies (at most 10000).") << c.name;
+      EXPECT_EQ(drawing.shapes().size(), 1u) << c.name;
+      continue;
+    }
+    EXPECT_EQ(result.value(), c.added) << c.name;
+    ASSERT_EQ(drawing.shapes().size(), 1 + c.added) << c.name;
+    EXPECT_EQ(drawing.shapes()[1].name, "Tag_r1_c0") << c.name;
+    EXPECT_EQ(drawing.shapes().back().name, "Tag_r" + std::to_string(c.added) + "_c0") << c.name;
+  }
+}
+
 TEST(DuplicateShapesInGrid, OneUndoStepRemovesEveryCopy) {
   Drawing drawing = drawing_of({rectangle(0, 0, 1, 1), rectangle(5, 5, 1, 1)});
   const std::vector<Shape> before = drawing.shapes();
