@@ -23,6 +23,7 @@
 #include "app/ui/widgets/fields.hpp"
 #include "app/ui/widgets/label.hpp"
 #include "app/ui/widgets/sidebar_groups.hpp"
+#include "app/ui/widgets/sidebar_named_groups.hpp"
 #include "core/document/project/project.hpp"
 #include "core_types/units.hpp"
 
@@ -483,16 +484,19 @@ bool show_polyline_inputs(Region& ui, FrameState& frame) {
     group(ui, [&](Region& g) { polyline_input_mode_section(g, memory); });
     const bool end_mode = polyline_input_mode(memory);
     group(ui, [&](Region& g) { polyline_next_point_section(g, end_mode, texts, points); });
-    group(ui, [&](Region& g) {
-      widgets::section_heading(g, "Current Points");
+    // A long draft scrolls inside its list, so "Finish Polyline" stays put.
+    Response list;
+    list.rect = widgets::current_points_group(ui, memory, [&](Region& g) {
       for (std::size_t i = 0; i < points.size(); ++i) {
         // Written without the process locale, as every number of the form.
-        const std::string row = std::to_string(i + 1) + ": (" + format_coord(points[i].x, 3) + ", " +
-                                format_coord(points[i].y, 3) + ")";
+        const std::string row = "Point " + std::to_string(i + 1) + ": (" + format_coord(points[i].x, 2) + ", " +
+                                format_coord(points[i].y, 2) + ")";
         const Response r = widgets::label(g, row);
         note_control("polyline_point_row_" + std::to_string(i), r);
       }
     });
+    note_control("polyline_points_list", list);
+    ui.add_space(kPanelGap);
   }
   widgets::LabelStyle wrapped;
   wrapped.wrap = true;
@@ -503,18 +507,6 @@ bool show_polyline_inputs(Region& ui, FrameState& frame) {
   ui.add_space(kPanelGap);
   memory.set<PolylineEntryTexts>(Id(kPolylineEntry), texts);
 
-  return polyline_finish_row(ui, frame);
-}
-
-bool show_polyline_draft(Region& ui, FrameState& frame) {
-  if (!frame.ui.polyline_points) return false;
-  panel_heading(ui, "New Polyline");
-  widgets::label(ui, "Points: " + std::to_string(frame.ui.polyline_points->size()));
-  widgets::LabelStyle wrapped;
-  wrapped.wrap = true;
-  widgets::label(ui, "Click on the canvas to add points. Hold Shift to snap segments horizontal or vertical.",
-                 wrapped);
-  ui.add_space(kPanelGap);
   return polyline_finish_row(ui, frame);
 }
 

@@ -28,9 +28,4 @@ bool apply_shape_form_footer(project_screen::FrameState& frame, bool window_focu
 // drawing changed.
 bool show_polyline_inputs(widgets::Region& ui, project_screen::FrameState& frame);
 
-// The short polyline draft panel under the sidebar's contents: the point
-// count, how to add points, "Finish Polyline" and "Cancel". Nothing without
-// a draft. Returns whether the drawing changed.
-bool show_polyline_draft(widgets::Region& ui, project_screen::FrameState& frame);
-
 }  // namespace app::drawing_ops

@@ -40,7 +40,6 @@ struct Form {
   std::map<std::string, Rect> controls;
   float width = 280.0f;
   bool polyline_panel = false;
-  bool polyline_draft_panel = false;
   bool drawing_changed = false;
 
   Form() { test_state::set_recording(true); }
@@ -49,9 +48,7 @@ struct Form {
   void body(Region& r) {
     r.set_max_width(width);
     project_screen::FrameState state = f.state();
-    const bool changed = polyline_draft_panel ? show_polyline_draft(r, state)
-                         : polyline_panel     ? show_polyline_inputs(r, state)
-                                              : show_shape_edit_form(r, state, false);
+    const bool changed = polyline_panel ? show_polyline_inputs(r, state) : show_shape_edit_form(r, state, false);
     drawing_changed = drawing_changed || changed;
   }
   void collect() {
@@ -629,7 +626,7 @@ TEST(PolylineDraft, StartsInAngleLengthAndReturnsToStartFromTwoPoints) {
   form.f.ui.polyline_points = std::vector<core::geometry::PointF32>{{1, -2.5f}};
   form.frame();
   EXPECT_TRUE(form.painted_text("Next Point (Angle/Length)"));
-  EXPECT_TRUE(form.painted_text("1: (1.000, -2.500)"));
+  EXPECT_TRUE(form.painted_text("Point 1: (1.00, -2.50)"));
   EXPECT_FALSE(form.has("polyline_return_to_start"));
 
   form.f.ui.polyline_points->push_back({5, 2});
@@ -662,19 +659,18 @@ TEST(PolylineDraft, EnterFinishesOnlyFromTwoPointsAndCancelDiscards) {
   EXPECT_FALSE(form.f.ui.selected_shape);
 }
 
-TEST(NewPolyline, CountsThePointsAndFinishesFromTwoAsTheNextPolylineNumber) {
+TEST(PolylineDraft, CountsThePointsAndFinishesFromTwoAsTheNextPolylineNumber) {
   Form form;
-  form.polyline_draft_panel = true;
+  form.polyline_panel = true;
   form.add(open_polyline());
   d::Polyline star;
   star.points = star_polyline_points_from_params({5, 0, 0, 10, 0.5f, 0});
   form.add(d::Shape("Star 1", 0, star));
   form.frame();
-  EXPECT_FALSE(form.painted_text("New Polyline")) << "no draft, no panel";
+  EXPECT_FALSE(form.painted_text("Status")) << "no draft, no panel";
 
   form.f.ui.polyline_points = std::vector<core::geometry::PointF32>{{0, 0}};
   form.frame();
-  EXPECT_TRUE(form.painted_text("New Polyline"));
   EXPECT_TRUE(form.painted_text("Points: 1"));
   form.press_enter();
   EXPECT_EQ(form.f.project().drawing().shapes().size(), 2u);
@@ -685,7 +681,30 @@ TEST(NewPolyline, CountsThePointsAndFinishesFromTwoAsTheNextPolylineNumber) {
   EXPECT_EQ(form.shape(2).name, "Polyline 3") << "stars are polylines too";
   EXPECT_TRUE(form.drawing_changed);
   form.frame();
-  EXPECT_FALSE(form.painted_text("New Polyline"));
+  EXPECT_FALSE(form.painted_text("Status"));
+}
+
+// Each point reads "Point n: (x, y)" with two decimals, and a long draft
+// scrolls in a list no taller than 150 points, so the buttons under it stay
+// where they are however many points follow.
+TEST(PolylineDraft, PointRowsNameTheirNumberAndALongDraftKeepsFinishInPlace) {
+  Form form;
+  form.polyline_panel = true;
+  form.f.ui.polyline_points = std::vector<core::geometry::PointF32>{{1.25f, -2.5f}, {12.3456f, 0}};
+  form.frame();
+  EXPECT_TRUE(form.painted_text("Point 1: (1.25, -2.50)"));
+  EXPECT_TRUE(form.painted_text("Point 2: (12.35, 0.00)"));
+
+  const auto finish_top = [&](std::size_t count) {
+    form.f.ui.polyline_points->resize(count, {3, 4});
+    form.frame();
+    form.frame();
+    EXPECT_LE(form.controls["polyline_points_list"].height(), 150.0f) << count;
+    return form.controls["polyline_finish"].min.y;
+  };
+  const float forty = finish_top(40);
+  EXPECT_EQ(finish_top(120), forty);
+  EXPECT_GT(forty, finish_top(2)) << "a short list takes only its own height";
 }
 
 TEST(PolylineDraft, SetStartPointNeedsBothTextsAndKeepsThem) {

@@ -189,7 +189,6 @@ void show_right_sidebar(Region& column, FrameState& frame, ColumnPanels& panels)
           const rc::EditPanel panel = rc::edit_panel(frame.ui, frame.memory, laser);
           mark_changed(frame, show_edit_body(body, frame, panels, panel, step.selection_changed));
         }
-        mark_changed(frame, panels.show_polyline_draft(body, frame));
       });
   if (layers_changed) rc::write_layers_back(frame);
 }
@@ -204,10 +203,6 @@ rc::ToolpathPanelAnswer ColumnPanels::show_toolpath_options(Region& ui, FrameSta
 
 bool ColumnPanels::show_polyline_inputs(Region& ui, FrameState& frame) {
   return drawing_ops::show_polyline_inputs(ui, frame);
-}
-
-bool ColumnPanels::show_polyline_draft(Region& ui, FrameState& frame) {
-  return drawing_ops::show_polyline_draft(ui, frame);
 }
 
 bool ColumnPanels::show_edit_panel(Region& ui, FrameState& frame, rc::EditPanel panel, bool selection_changed) {

@@ -43,8 +43,6 @@ class ColumnPanels {
   // draw nothing yet.
   virtual bool show_edit_panel(widgets::Region& ui, project_screen::FrameState& frame, right_column::EditPanel panel,
                                bool selection_changed);
-  // The polyline draft's short panel under the tab contents.
-  virtual bool show_polyline_draft(widgets::Region& ui, project_screen::FrameState& frame);
 
   // The recent tools the toolpath panel offers and records picks in; none
   // while the column runs without the application's settings.
