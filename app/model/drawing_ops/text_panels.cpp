@@ -145,6 +145,13 @@ int take_size_arrow_steps(input::InputSnapshot& input) {
   return steps;
 }
 
+float curve_bulge_reach(float limit) {
+  const float reach = std::fabs(limit);
+  return reach >= 0.001f ? reach : 0.001f;
+}
+
+float snap_curve_bulge(float bulge, float reach) { return std::fabs(bulge) < 0.02f * reach ? 0.0f : bulge; }
+
 float curve_bulge_limit_for_text(std::string_view text, const core::fonts::FontType& font, TextAlignment alignment,
                                  bool bold, float font_size, float letter_spacing) {
   TextDraftState probe;

@@ -76,6 +76,13 @@ float curve_bulge_limit_for_text(std::string_view text, const core::fonts::FontT
                                  core::drawing::TextAlignment alignment, bool bold, float font_size,
                                  float letter_spacing);
 
+// The bulge slider's reach either side of 0: the limit's magnitude, at
+// least 0.001, so that a text too short to bend still gets a slider.
+float curve_bulge_reach(float limit);
+// A bulge being dragged within 2 % of the reach of 0 becomes exactly 0, so
+// the text can be put back on its straight baseline.
+float snap_curve_bulge(float bulge, float reach);
+
 // --- New Text -----------------------------------------------------------------------
 
 // The text with every line break removed (lines joined without separator).

@@ -54,6 +54,21 @@ TextDraftState anchored_draft(std::string text) {
   return d;
 }
 
+// The slider reaches at least 0.001 either way, and a bulge snaps to 0
+// only strictly inside 2 % of the reach.
+TEST(CurveBulgeSlider, ReachFloorAndSnapBoundary) {
+  EXPECT_EQ(curve_bulge_reach(0.0f), 0.001f);
+  EXPECT_EQ(curve_bulge_reach(-4.0f), 4.0f);
+  EXPECT_EQ(curve_bulge_reach(0.0005f), 0.001f);
+  struct Case {
+    float bulge, reach, want;
+  };
+  for (const Case& c : {Case{0.19f, 10.0f, 0.0f}, Case{-0.19f, 10.0f, 0.0f}, Case{0.25f, 10.0f, 0.25f},
+                        Case{-0.5f, 10.0f, -0.5f}, Case{0.00001f, 0.001f, 0.0f}, Case{0.0005f, 0.001f, 0.0005f}}) {
+    EXPECT_EQ(snap_curve_bulge(c.bulge, c.reach), c.want) << c.bulge << " of " << c.reach;
+  }
+}
+
 TEST(TextFields, TypedTextsByRule) {
   struct Case {
     const char* typed;

@@ -39,7 +39,9 @@ widgets::Response show_new_text_content_field(widgets::Region& ui, ui_memory::Ui
   if (memory.take<bool>(Id(canvas::drafting::keys::new_text_focus_requested)).value_or(false) &&
       ImGui::GetCurrentContext() != nullptr)
     ImGui::SetKeyboardFocusHere();
-  const widgets::Response field = widgets::shape_menu_text_multiline(ui, draft.text, rows);
+  // While empty the field says what comes next: place the text, then type.
+  const std::string_view hint = draft.anchored ? "Type here\u2026" : "Click canvas first\u2026";
+  const widgets::Response field = widgets::shape_menu_text_multiline(ui, draft.text, rows, hint);
   memory.set<std::uint32_t>(Id(keys::new_text_content_focus), field.id);
   // ImGui counts the cursor in characters of its own wide buffer.
   if (ImGuiInputTextState* state = content_state(memory); state != nullptr && field.focused) {

@@ -16,7 +16,9 @@
 namespace app::drawing_ops {
 
 // The multi-line content field over the draft's text, `rows` lines high at
-// least; it takes the keyboard when the canvas has just placed the draft.
+// least, hinting "Click canvas first…" until the draft is placed and "Type
+// here…" after; it takes the keyboard when the canvas has just placed the
+// draft.
 // Stores its id under "new_text_content_focus"; while it is being
 // edited the caret follows its cursor (in characters, never past the end).
 widgets::Response show_new_text_content_field(widgets::Region& ui, ui_memory::UiMemory& memory,

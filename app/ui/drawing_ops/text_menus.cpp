@@ -186,8 +186,10 @@ int size_arrow_steps(const input::InputSnapshot& frame_input) {
   return take_size_arrow_steps(keys);
 }
 
-// The bulge slider over `bulge` within ±limit; true when moved.
-bool curve_bulge_slider(Region& ui, float& bulge, int decimals, float limit, std::string_view control) {
+// The slider over `bulge` within ±limit (at least ±0.001); true when moved.
+// With `snap`, a drag that comes near 0 lands on the straight baseline.
+bool curve_bulge_slider(Region& ui, float& bulge, int decimals, float limit, std::string_view control,
+                        bool snap) {
   const Rect place = ui.allocate_space({std::max(ui.available_width(), 1.0f), ui.style().spacing.interact_height});
   Response r;
   r.rect = place;
@@ -197,13 +199,26 @@ bool curve_bulge_slider(Region& ui, float& bulge, int decimals, float limit, std
   ImGui::SetNextItemWidth(place.width());
   const std::string format = "%." + std::to_string(decimals) + "f";
   const std::string id = "##" + std::string(control);
-  const bool moved = ImGui::SliderFloat(id.c_str(), &bulge, -limit, limit, format.c_str());
+  const float reach = curve_bulge_reach(limit);
+  bool moved = ImGui::SliderFloat(id.c_str(), &bulge, -reach, reach, format.c_str());
+  if (snap && ImGui::IsItemActive()) {
+    const float snapped = snap_curve_bulge(bulge, reach);
+    moved = moved || snapped != bulge;
+    bulge = snapped;
+  }
   if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
   return moved;
 }
 
 // Alignment buttons and the Bold and Italic toggles; the chosen alignment.
-std::optional<TextAlignment> style_row(Region& ui, TextAlignment alignment, bool& bold, bool& italic) {
+// A toggle whose face the font lacks is disabled and says so on hover, and
+// is switched off: Bold needs a bold or bold-italic face, Italic the face
+// that goes with the current Bold (bold-italic or italic).
+std::optional<TextAlignment> style_row(Region& ui, TextAlignment alignment, bool& bold, bool& italic,
+                                       const core::fonts::FontType& font) {
+  const core::fonts::StyleSupport faces = core::fonts::FontManager::style_support_for(font);
+  const bool bold_face = faces.has_bold || faces.has_bold_italic;
+  const auto italic_face = [&] { return bold ? faces.has_bold_italic : faces.has_italic; };
   std::optional<TextAlignment> chosen;
   ui.horizontal([&](Region& row) {
     const std::pair<TextAlignment, const char*> kinds[] = {
@@ -213,9 +228,18 @@ std::optional<TextAlignment> style_row(Region& ui, TextAlignment alignment, bool
       Response b = alignment_icon_button(row, alignment == value, kind++, tip);
       if (b.clicked) chosen = value;
     }
-    if (sidebar_toggle_button(row, bold ? "Bold \u2713" : "Bold").clicked) bold = !bold;
-    if (sidebar_toggle_button(row, italic ? "Italic \u2713" : "Italic").clicked) italic = !italic;
+    Response b = sidebar_toggle_button(row, bold ? "Bold \u2713" : "Bold", bold_face);
+    if (!bold_face) row.show_hover_text(b, "This font has no bold face installed");
+    note_control("text_style_bold", b);
+    if (b.clicked && bold_face) bold = !bold;
+    const bool can_italic = italic_face();
+    Response i = sidebar_toggle_button(row, italic ? "Italic \u2713" : "Italic", can_italic);
+    if (!can_italic) row.show_hover_text(i, "This font has no italic face installed");
+    note_control("text_style_italic", i);
+    if (i.clicked && can_italic) italic = !italic;
   });
+  if (!bold_face) bold = false;
+  if (!italic_face()) italic = false;
   return chosen;
 }
 
@@ -266,7 +290,7 @@ bool show_text_creation_menu(Region& ui, UiMemory& memory, std::optional<TextDra
   sidebar_group(ui, [&](Region& group) {
     section_heading(group, "Style");
     strong(group, "Alignment");
-    if (const std::optional<TextAlignment> chosen = style_row(group, d.alignment, d.bold, d.italic)) {
+    if (const std::optional<TextAlignment> chosen = style_row(group, d.alignment, d.bold, d.italic, d.font)) {
       d.alignment = *chosen;
       if (d.anchored) d.center = world_center_for_text_draft(d);
     }
@@ -312,14 +336,14 @@ bool show_text_creation_menu(Region& ui, UiMemory& memory, std::optional<TextDra
       }
       label(group, "Position along shape:");
       const float travel = wrap_travel(draft_geometry(d)).value_or(0.0f);
-      curve_bulge_slider(group, d.curve_path_start, decimals, travel, "new_text_path_start");
+      curve_bulge_slider(group, d.curve_path_start, decimals, travel, "new_text_path_start", false);
       weak(group, "Slides the text around the shape.");
       if (pill_button(group, "Remove from shape").add(group).clicked) unwrap_draft(memory, panel, d);
     } else if (d.curve_path) {
       weak(group, "This text follows a shape. Remove it from the shape to bend it by hand.");
     } else {
       const float limit = curve_bulge_limit_for_text(d.text, d.font, d.alignment, d.bold, d.size, d.letter_spacing);
-      curve_bulge_slider(group, d.curve_bulge, decimals, limit, "new_text_bulge");
+      curve_bulge_slider(group, d.curve_bulge, decimals, limit, "new_text_bulge", true);
       weak(group, "Single line only. Centre is straight text.");
     }
   });
@@ -459,7 +483,9 @@ bool show_edit_text(Region& ui, project_screen::FrameState& state, std::size_t i
     bool italic = memory.get_or<bool>(text_buffer("text_italic_", index), shape.italic);
     const bool was_bold = bold;
     const bool was_italic = italic;
-    const std::optional<TextAlignment> chosen = style_row(group, alignment, bold, italic);
+    const core::fonts::FontType font =
+        memory.get_or<core::fonts::FontType>(text_buffer("text_font_type_", index), shape.font_type);
+    const std::optional<TextAlignment> chosen = style_row(group, alignment, bold, italic, font);
     if (bold != was_bold) memory.set<bool>(text_buffer("text_bold_", index), bold);
     if (italic != was_italic) memory.set<bool>(text_buffer("text_italic_", index), italic);
     if (chosen) changed = apply_edit_text_alignment(memory, project, index, *chosen) || changed;
@@ -500,7 +526,7 @@ bool show_edit_text(Region& ui, project_screen::FrameState& state, std::size_t i
       label(group, "Position along shape (" + unit + "):");
       float start = memory.get_or<float>(text_buffer("text_curve_path_start_", index), now_shape.curve_path_start);
       const float travel = wrap_travel(now_shape).value_or(0.0f);
-      if (curve_bulge_slider(group, start, decimals, travel, "text_path_start")) {
+      if (curve_bulge_slider(group, start, decimals, travel, "text_path_start", false)) {
         memory.set<float>(text_buffer("text_curve_path_start_", index), start);
         edit_text_live::set_curve_path_start(memory, index, start);
       }
@@ -539,7 +565,7 @@ bool show_edit_text(Region& ui, project_screen::FrameState& state, std::size_t i
                                                      now_shape.alignment, now_shape.bold, v.font_size,
                                                      v.letter_spacing);
       float bulge = memory.get_or<float>(text_buffer("text_curve_bulge_", index), now_shape.curve_bulge);
-      if (curve_bulge_slider(group, bulge, decimals, limit, "text_bulge")) {
+      if (curve_bulge_slider(group, bulge, decimals, limit, "text_bulge", true)) {
         memory.set<float>(text_buffer("text_curve_bulge_", index), bulge);
         edit_text_live::set_curve_bulge(memory, index, bulge);
       } else {

@@ -103,6 +103,107 @@ TEST_F(TextMenus, NewTextShowsItsGroupsAndCreatesOnceItCan) {
   EXPECT_EQ(s.store.project.drawing().shapes()[0].name, "Text 1");
 }
 
+// A New Text panel over a draft of its own.
+struct NewTextPanel : Sidebar {
+  std::optional<TextDraftState> draft = TextDraftState{};
+  NewTextPanel() {
+    draft->font = core::fonts::OpenSansRegular{};
+    draft->size = 20.0f;
+    draft->line_height = 1.0f;
+  }
+  void body(Region& r) {
+    const TextPanelFrame f{input, 0.0, 1};
+    show_text_creation_menu(r, memory, draft, store.project, f);
+  }
+  void frame() {
+    Sidebar::frame([&](Region& r) { body(r); });
+  }
+  std::vector<std::string> tooltips_over(const std::string& control) {
+    frame();
+    ui.pointer_at(controls[control].center());
+    frame();
+    std::vector<std::string> tips = ui.context().tooltips();
+    ui.pointer_away();
+    return tips;
+  }
+};
+
+TEST_F(TextMenus, TheEmptyContentFieldHintsAtTheNextStep) {
+  NewTextPanel s;
+  s.frame();
+  EXPECT_TRUE(s.painted("Click canvas first\u2026"));
+  EXPECT_FALSE(s.painted("Type here\u2026"));
+  s.draft->anchored = true;
+  s.frame();
+  EXPECT_TRUE(s.painted("Type here\u2026"));
+  EXPECT_FALSE(s.painted("Click canvas first\u2026"));
+  s.draft->text = "Hi";
+  s.frame();
+  EXPECT_FALSE(s.painted("Type here\u2026")) << "no hint over typed text";
+}
+
+// Bold needs a bold or bold-italic face, Italic the face that goes with the
+// current Bold; a toggle without its face says so on hover and is turned
+// off.
+TEST_F(TextMenus, StyleTogglesFollowTheFacesTheFontHas) {
+  use_fonts({{core::fonts::test::dejavu("DejaVuSans.ttf"), "DejaVuSans.ttf", ""},
+             {core::fonts::test::dejavu("DejaVuSans-Bold.ttf"), "DejaVuSans-Bold.ttf", ""},
+             {core::fonts::test::dejavu("DejaVuSerif.ttf"), "DejaVuSerif.ttf", ""}});
+  const std::vector<std::string> no_bold{"This font has no bold face installed"};
+  const std::vector<std::string> no_italic{"This font has no italic face installed"};
+  struct Case {
+    const char* family;
+    bool bold, italic;  // after a frame with both on
+    std::vector<std::string> bold_tip, italic_tip;
+  };
+  const Case cases[] = {
+      {"DejaVu Serif", false, false, no_bold, no_italic},
+      {"DejaVu Sans", true, false, {}, no_italic},
+  };
+  for (const Case& c : cases) {
+    NewTextPanel s;
+    s.draft->font = core::fonts::SystemFont{c.family, std::nullopt, core::fonts::FontFaceStyle::Regular};
+    s.draft->bold = true;
+    s.draft->italic = true;
+    s.frame();
+    EXPECT_EQ(s.draft->bold, c.bold) << c.family;
+    EXPECT_EQ(s.draft->italic, c.italic) << c.family;
+    EXPECT_EQ(s.tooltips_over("text_style_bold"), c.bold_tip) << c.family;
+    EXPECT_EQ(s.tooltips_over("text_style_italic"), c.italic_tip) << c.family;
+    s.click("text_style_italic", [&](Region& r) { s.body(r); });
+    EXPECT_FALSE(s.draft->italic) << "a disabled toggle does not switch on, " << c.family;
+  }
+}
+
+// Dragging the bulge slider close to the middle lands exactly on 0, the
+// straight baseline; further out it keeps the dragged value.
+TEST_F(TextMenus, TheBulgeSliderSnapsToStraightNearTheMiddle) {
+  NewTextPanel s;
+  s.draft->text = "A bent line of text";
+  s.draft->anchored = true;
+  s.draft->curved = true;
+  s.frame();
+  ASSERT_TRUE(s.controls.contains("new_text_bulge"));
+  const Rect slider = s.controls["new_text_bulge"];
+  const widgets::Vec2 middle = slider.center();
+  const auto drag_to = [&](float dx) {
+    s.ui.pointer_at(middle);
+    s.frame();
+    s.ui.pointer_down();
+    s.frame();
+    s.ui.pointer_at({middle.x + dx, middle.y});
+    s.frame();
+    const float value = s.draft->curve_bulge;
+    s.ui.pointer_up();
+    s.frame();
+    s.ui.pointer_away();
+    return value;
+  };
+  for (const float dx : {2.0f, -2.0f}) EXPECT_EQ(drag_to(dx), 0.0f) << dx;
+  EXPECT_GT(drag_to(40.0f), 0.0f);
+  EXPECT_LT(drag_to(-40.0f), 0.0f);
+}
+
 // The text editor in a project screen frame: fields edit buffers, and
 // "Update Text" writes them as one step and closes the editor.
 struct EditorSidebar : Sidebar {

@@ -112,9 +112,10 @@ Response add_danger_button(Region& region, std::string_view text) {
   return add_with_pointing_hand(region, small_text_button(text, hex(0xDC5050)));
 }
 
-Response sidebar_toggle_button(Region& region, std::string_view text) {
+Response sidebar_toggle_button(Region& region, std::string_view text, bool enabled) {
   Button b;
   b.text = std::string(text);
+  b.enabled = enabled;
   if (!region.dark()) b.fill = theme::kTransparent;
   return b.add(region);
 }

@@ -52,7 +52,7 @@ Button pill_button(const Region& region, std::string_view text);
 Button primary_button(const Region& region, std::string_view text);
 Response add_cancel_button(Region& region, std::string_view text);
 Response add_danger_button(Region& region, std::string_view text);
-Response sidebar_toggle_button(Region& region, std::string_view text);
+Response sidebar_toggle_button(Region& region, std::string_view text, bool enabled = true);
 // The painted wastebasket at exactly width × height, tooltip "Delete layer".
 Response layer_delete_icon_button(Region& region, float width, float height);
 

@@ -151,7 +151,8 @@ Response shape_menu_text_edit_singleline_inner(Region& region, std::string& text
   return add_editor(region, text, o);
 }
 
-Response shape_menu_text_multiline(Region& region, std::string& text, int rows) {
+Response shape_menu_text_multiline(Region& region, std::string& text, int rows,
+                                   std::optional<std::string_view> hint) {
   Response editor;
   const float line = ImGui::GetCurrentContext() != nullptr ? ImGui::GetTextLineHeight() : 13.0f;
   const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
@@ -165,6 +166,13 @@ Response shape_menu_text_multiline(Region& region, std::string& text, int rows) 
     o.height = float(std::max(rows, lines)) * line + 2.0f * kEditorMarginY;
     editor = add_editor(inner, text, o);
   });
+  // ImGui has no hint for a multi-line field: it is painted where the first
+  // line begins while the field is empty.
+  if (hint && text.empty() && region.is_visible(editor.rect)) {
+    const float points = ImGui::GetCurrentContext() != nullptr ? ImGui::GetFontSize() : 13.0f;
+    region.painter().text({editor.rect.min.x + kEditorMarginX, editor.rect.min.y + kEditorMarginY}, points,
+                          theme::weak_text_color(region.dark()), *hint);
+  }
   return editor;
 }
 

@@ -33,7 +33,8 @@ Response unit_text_field(Region& region, std::string& text, std::string_view uni
 // names the editor (its cursor and focus follow the name, not the place).
 Response shape_menu_text_edit_singleline_inner(Region& region, std::string& text, bool password = false,
                                                std::optional<std::string_view> identity = std::nullopt);
-Response shape_menu_text_multiline(Region& region, std::string& text, int rows);
+Response shape_menu_text_multiline(Region& region, std::string& text, int rows,
+                                   std::optional<std::string_view> hint = std::nullopt);
 
 void section_heading(Region& region, std::string_view text);
 void left_toolbar_section_heading(Region& region, std::string_view text);

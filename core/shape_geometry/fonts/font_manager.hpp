@@ -126,7 +126,7 @@ class FontManager {
   // Which styled faces an installed family offers; cached for the run.
   static StyleSupport family_style_support(std::string_view family);
   // For the embedded fonts: the system's "Open Sans", with bold always on.
-  StyleSupport style_support_for(const FontType& font);
+  static StyleSupport style_support_for(const FontType& font);
 
  private:
   core_types::Status load_system_font(const std::string& family, FontFaceStyle face);
