@@ -62,13 +62,18 @@ std::optional<std::size_t> ghost_under(const std::vector<GhostSheet>& ghosts, co
   return std::nullopt;
 }
 
+namespace {
+
+const core::drawing::Drawing& sheet_drawing(const Project& project, std::size_t index) {
+  return index == project.active_index() ? project.drawing() : project.sheets()[index].drawing;
+}
+
+}  // namespace
+
 std::vector<GhostPath> ghost_paths(const Project& project, std::size_t index) {
   std::vector<GhostPath> paths;
   if (index >= project.sheets().size()) return paths;
-  const auto& shapes = project.sheets()[index].drawing.shapes();
-  for (const core::drawing::Shape& shape : shapes) {
-    const std::size_t layer = static_cast<std::size_t>(shape.layer_index);
-    if (layer < project.layer_visibility.size() && !project.layer_visibility[layer]) continue;
+  for (const core::drawing::Shape& shape : sheet_drawing(project, index).shapes()) {
     if (std::holds_alternative<core::drawing::RasterImage>(shape.geometry) ||
         std::holds_alternative<core::drawing::Model3d>(shape.geometry)) {
       const auto box = shape.bounding_box();
@@ -79,11 +84,36 @@ std::vector<GhostPath> ghost_paths(const Project& project, std::size_t index) {
     }
     for (const core::geometry::trim::TrimPath& path : core::geometry::trim::flatten_shape(shape)) {
       GhostPath ghost{{}, shape.layer_index, path.closed};
+      ghost.points.reserve(path.points.size());
       for (const auto& p : path.points) ghost.points.push_back({p.x, p.y});
       paths.push_back(std::move(ghost));
     }
   }
   return paths;
+}
+
+bool ghost_path_shown(const Project& project, const GhostPath& path) {
+  return path.layer >= project.layer_visibility.size() || project.layer_visibility[path.layer];
+}
+
+std::shared_ptr<const std::vector<GhostPath>> cached_ghost_paths(ui_memory::UiMemory& memory, const Project& project,
+                                                                 std::size_t index, std::uint64_t view_generation) {
+  if (index >= project.sheets().size()) return nullptr;
+  const core::drawing::Drawing& drawing = sheet_drawing(project, index);
+  const std::uint64_t revision = drawing.next_shape_geometry_revision();
+  const std::size_t count = drawing.shapes().size();
+  const Id key(keys::sheets_view_ghost_cache);
+  GhostCache cache = memory.get_or<GhostCache>(key, {});
+  GhostCacheEntry& entry = cache[index];
+  if (entry.paths && entry.view_generation == view_generation && entry.geometry_revision == revision &&
+      entry.shape_count == count) {
+    return entry.paths;
+  }
+  entry = {std::make_shared<const std::vector<GhostPath>>(ghost_paths(project, index)), view_generation, revision,
+           count};
+  std::shared_ptr<const std::vector<GhostPath>> built = entry.paths;
+  memory.set<GhostCache>(key, std::move(cache));
+  return built;
 }
 
 std::pair<std::pair<float, float>, std::vector<Guide>> snap(const SheetRect& moving,

@@ -5,6 +5,9 @@
 // sheets) and the label menu's entries.
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +25,7 @@ inline constexpr std::string_view sheets_view_drag_raw = "sheets_view_drag_raw";
 inline constexpr std::string_view sheets_view_snap_guides = "sheets_view_snap_guides";
 inline constexpr std::string_view sheets_view_label_rects = "sheets_view_label_rects";
 inline constexpr std::string_view sheets_view_layout_camera = "sheets_view_layout_camera";  // SheetsViewCamera
+inline constexpr std::string_view sheets_view_ghost_cache = "sheets_view_ghost_cache";  // GhostCache
 }  // namespace keys
 
 struct GhostSheet {
@@ -45,8 +49,29 @@ struct GhostPath {
   std::uint64_t layer = 0;
   bool closed = false;
 };
-// The outlines of sheet `index` whose layers are shown.
+// The outlines of every shape of sheet `index`, hidden layers included: a
+// picture or 3D model as its box, any other shape as its flattened paths.
 std::vector<GhostPath> ghost_paths(const core::project_store::Project& project, std::size_t index);
+// Whether the path's layer is shown (a layer beyond the list is).
+bool ghost_path_shown(const core::project_store::Project& project, const GhostPath& path);
+
+// A sheet's outlines with what they were built from: the store's view
+// generation, the drawing's geometry revision counter and shape count.
+struct GhostCacheEntry {
+  std::shared_ptr<const std::vector<GhostPath>> paths;
+  std::uint64_t view_generation = 0;
+  std::uint64_t geometry_revision = 0;
+  std::size_t shape_count = 0;
+};
+using GhostCache = std::map<std::size_t, GhostCacheEntry>;
+
+// The outlines of sheet `index` (the active drawing for the active index)
+// from "sheets_view_ghost_cache" while its entry matches all three values;
+// otherwise they are built and the entry replaced. Entries are never
+// removed. None for an index past the sheets.
+std::shared_ptr<const std::vector<GhostPath>> cached_ghost_paths(ui_memory::UiMemory& memory,
+                                                                 const core::project_store::Project& project,
+                                                                 std::size_t index, std::uint64_t view_generation);
 
 // A snapping guide in layout coordinates: a vertical line at x = `at` from
 // `from` to `to` in y, or a horizontal one.

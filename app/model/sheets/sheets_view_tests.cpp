@@ -61,9 +61,44 @@ TEST(SheetsView, TheGhostSitsBesideTheActiveSheetAndIsFoundUnderThePointer) {
 
 TEST(SheetsView, HiddenLayersAreAbsentFromGhosts) {
   Layout l;
-  EXPECT_FALSE(ghost_paths(l.project, 1).empty());
+  const std::vector<GhostPath> paths = ghost_paths(l.project, 1);
+  ASSERT_FALSE(paths.empty());
+  for (const GhostPath& path : paths) EXPECT_TRUE(ghost_path_shown(l.project, path));
   l.project.layer_visibility[1] = false;
-  EXPECT_TRUE(ghost_paths(l.project, 1).empty());
+  for (const GhostPath& path : paths) EXPECT_FALSE(ghost_path_shown(l.project, path));
+}
+
+// The outlines of a sheet are built once and kept until the view
+// generation, the drawing's geometry revision or its shape count changes;
+// hiding a layer needs no rebuild, as hidden paths are left out when drawn.
+TEST(SheetsView, GhostOutlinesAreKeptUntilTheirSheetOrTheViewChanges) {
+  Layout l;
+  ui_memory::UiMemory memory;
+  const auto first = cached_ghost_paths(memory, l.project, 1, 7);
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->size(), 1u);
+  EXPECT_EQ(cached_ghost_paths(memory, l.project, 1, 7), first) << "nothing changed";
+  l.project.layer_visibility[1] = false;
+  EXPECT_EQ(cached_ghost_paths(memory, l.project, 1, 7), first) << "visibility is applied when drawing";
+
+  EXPECT_NE(cached_ghost_paths(memory, l.project, 1, 8), first) << "a new view generation";
+  const auto settled = cached_ghost_paths(memory, l.project, 1, 8);
+  EXPECT_EQ(cached_ghost_paths(memory, l.project, 1, 8), settled);
+
+  core::undo_manager::UndoManager scratch;
+  l.project.with_sheet(1, [&] {
+    core::drawing::Shape moved = l.project.drawing().shapes()[0].offset(10.0f, 0.0f);
+    l.project.drawing().modify_shape(0, std::move(moved), scratch);
+  });
+  const auto after_move = cached_ghost_paths(memory, l.project, 1, 8);
+  ASSERT_NE(after_move, settled) << "a shape of the sheet changed";
+  EXPECT_NE(after_move->front().points, settled->front().points);
+
+  l.project.with_sheet(1, [&] {
+    l.project.drawing().add_shape(core::drawing::Shape("d", 0, core::drawing::Circle{30.0f, 0.0f, 2.0f}), scratch);
+  });
+  EXPECT_EQ(cached_ghost_paths(memory, l.project, 1, 8)->size(), 2u) << "a shape was added";
+  EXPECT_FALSE(cached_ghost_paths(memory, l.project, 5, 8)) << "no such sheet";
 }
 
 TEST(SheetsView, ALabelDraggedHundredPixelsAtTwoPixelsAUnitMovesTheSheetFiftyUnits) {

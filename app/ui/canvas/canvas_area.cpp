@@ -484,7 +484,7 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
     const canvas::Point p = overlays.start_markers[i];
     test_state::note_control("project_start_marker_" + std::to_string(i), {p.x - 8.0f, p.y - 8.0f, 17.0f, 17.0f});
   }
-  sheets_view::paint_other_sheets(ctx, project, app.state.ui, memory, dark, ctx.dialog_open);
+  sheets_view::paint_other_sheets(ctx, project, app.state.ui, memory, dark, ctx.dialog_open, store.change_count);
   record_canvas_drops(memory, env.input, layout->canvas);
   const canvas::OverlayPlan plan = canvas::plan_overlays(ctx, deps);
   paint_overlays(plan, *layout, dark);

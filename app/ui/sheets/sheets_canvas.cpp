@@ -126,7 +126,7 @@ void handle_ghost_pointer(const canvas::CanvasFrameContext& ctx, Project& projec
 }
 
 void paint_other_sheets(const canvas::CanvasFrameContext& ctx, const Project& project, const state::UiState& ui,
-                        ui_memory::UiMemory& memory, bool dark, bool dialog_open) {
+                        ui_memory::UiMemory& memory, bool dark, bool dialog_open, std::uint64_t view_generation) {
   const std::vector<model::GhostSheet> ghosts = model::ghost_sheets(project, ctx.transformer);
   if (ghosts.empty()) return;
   ImDrawList* list = ImGui::GetWindowDrawList();
@@ -157,8 +157,10 @@ void paint_other_sheets(const canvas::CanvasFrameContext& ctx, const Project& pr
     list->AddRectFilled(a, b, dark ? IM_COL32(12, 12, 14, 140) : IM_COL32(140, 140, 140, 140));
     list->AddRect(a, b, hot ? accent(dark) : im(style.visuals.noninteractive.bg_stroke.color), 0.0f, 0,
                   hot ? 1.5f : 1.0f);
-    for (const model::GhostPath& path : model::ghost_paths(project, ghost.sheet_index)) {
-      if (path.points.size() < 2) continue;
+    const auto paths = model::cached_ghost_paths(memory, project, ghost.sheet_index, view_generation);
+    if (!paths) continue;
+    for (const model::GhostPath& path : *paths) {
+      if (path.points.size() < 2 || !model::ghost_path_shown(project, path)) continue;
       std::vector<ImVec2> points;
       for (const canvas::Point p : path.points) {
         const canvas::Point s =

@@ -3,6 +3,8 @@
 // outlines and names, the name labels that drag a sheet (and their menu),
 // and the double-click on a ghost that makes it the active sheet.
 
+#include <cstdint>
+
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/ui_memory.hpp"
@@ -22,7 +24,12 @@ void handle_ghost_pointer(const canvas::CanvasFrameContext& ctx, core::project_s
                           ui_memory::UiMemory& memory, bool toolpath_panel_open, bool canvas_hovered,
                           bool label_active);
 
+// The ghosts with their outlines and names, the snap guides and the active
+// sheet's name. Each ghost's outlines are kept between frames and built
+// again only when `view_generation` (the store's change count) or its
+// drawing changed.
 void paint_other_sheets(const canvas::CanvasFrameContext& ctx, const core::project_store::Project& project,
-                        const state::UiState& ui, ui_memory::UiMemory& memory, bool dark, bool dialog_open);
+                        const state::UiState& ui, ui_memory::UiMemory& memory, bool dark, bool dialog_open,
+                        std::uint64_t view_generation);
 
 }  // namespace app::sheets_view
