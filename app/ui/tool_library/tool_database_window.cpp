@@ -376,7 +376,9 @@ void show_list(tl::ToolDatabaseDialog& state, const tl::Role& role, float height
       const bool target_here = state.scroll_target && state.scroll_target->category == category->name &&
                                state.scroll_target->section == section.name;
       if (!query.empty() || target_here) ImGui::SetNextItemOpen(true);
-      const std::string id = view.header + "###tool_db_sec" + category->name + "|" + section.name + "|" + view.header;
+      // Keyed on the section alone, so the open state survives a change of
+      // the count in its header.
+      const std::string id = view.header + "###tool_db_sec" + category->name + "|" + section.name;
       if (!ImGui::CollapsingHeader(id.c_str())) continue;
       for (std::size_t index : view.tools) {
         const tl::LibraryTool& tool = section.tools[index];

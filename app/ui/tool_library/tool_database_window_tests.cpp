@@ -226,6 +226,35 @@ TEST(ToolDatabaseWindow, TheManufacturerPickerTakesANewName) {
   EXPECT_EQ(d.state.selected_tool->manufacturer, "Generic");
 }
 
+// A section the user opened stays open while its tools come and go, though
+// its header's count changes.
+TEST(ToolDatabaseWindow, AnOpenSectionStaysOpenWhenItsCountChanges) {
+  Dialog d;
+  d.open_for(false, "End Mill 6mm");
+  d.frame();
+  d.frame();
+  ASSERT_FALSE(d.state.scroll_target) << "the list has scrolled to the preselected tool";
+  ASSERT_TRUE(d.has("tool_db_row_0"));
+  const std::size_t before = d.state.groups.front().sections.front().tools.size();
+
+  tool_library::open_add_tool_form(d.state);
+  d.state.new_tool_name = "Extra cutter";
+  d.state.new_tool_diameter = 4.0;
+  d.state.new_tool_feed_rate = d.state.new_tool_plunge_rate = 500.0;
+  d.state.new_tool_step_over = d.state.new_tool_step_down = 1.0;
+  d.state.new_tool_spindle_speed = 18000.0;
+  ASSERT_TRUE(tool_library::add_new_tool(d.state));
+  ASSERT_EQ(d.state.groups.front().sections.front().tools.size(), before + 1);
+  d.frame();
+  d.frame();
+  EXPECT_TRUE(d.has("tool_db_row_" + std::to_string(before))) << "the added tool is listed in the open section";
+
+  ASSERT_TRUE(tool_library::delete_tool(d.state, {"Metric", "End Mills", "Extra cutter"}));
+  d.frame();
+  d.frame();
+  EXPECT_TRUE(d.has("tool_db_row_0")) << "a deletion leaves the section open";
+}
+
 TEST(ToolDatabaseWindow, TheToolNumberCellIsTwentySixByEighteen) {
   for (const bool light : {false, true}) {
     HeadlessUi ui{light};
