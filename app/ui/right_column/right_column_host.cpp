@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "app/model/project_screen/shortcuts.hpp"
+#include "app/model/vector_library/add_to_library.hpp"
 #include "app/model/test_state.hpp"
 #include "app/ui/drawing_ops/arc_menus.hpp"
 #include "app/ui/drawings_list/drawings_tab.hpp"
@@ -28,6 +29,7 @@
 #include "app/ui/sheets/sheets_panel.hpp"
 #include "app/ui/toolpath_panel/toolpath_options.hpp"
 #include "app/ui/toolpaths_tab/toolpaths_tab_view.hpp"
+#include "app/ui/vector_library/add_to_library_view.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/fields.hpp"
 #include "app/ui/widgets/label.hpp"
@@ -67,6 +69,41 @@ void mark_changed(FrameState& frame, bool edited) {
 // The geometry panels (grid and circular repeat, Boolean, Offset, outline of
 // open lines, Mirror, Nest) are drawn here; every other edit panel goes to
 // `panels`.
+// The editor of the selected shapes: a single text or a shape kind with an
+// editor of its own is edited in place, the rest in the shape edit form.
+bool show_shape_editor(Region& body, FrameState& frame, ColumnPanels& panels,
+                       const std::vector<std::size_t>& selection, bool selection_changed) {
+  const auto& shapes = frame.store.project.drawing().shapes();
+  if (selection.size() == 1 && std::holds_alternative<core::drawing::Text>(shapes[selection[0]].geometry)) {
+    const input::InputSnapshot no_input;
+    const drawing_ops::TextPanelFrame text_frame{no_input, ImGui::GetTime(),
+                                                 static_cast<std::uint64_t>(ImGui::GetFrameCount()),
+                                                 selection_changed};
+    return drawing_ops::show_edit_text(body, frame, selection[0], text_frame);
+  }
+  if (selection.size() == 1) {
+    const std::optional<bool> edited = drawing_ops::show_own_shape_editor(body, frame, selection[0], selection_changed);
+    if (edited) return *edited;
+  }
+  return panels.show_edit_panel(body, frame, rc::EditPanel::shape_form, selection_changed);
+}
+
+// Under the editor, the button that saves the selected shapes as a vector
+// library icon (nothing when the selection can't be saved).
+void show_add_to_library_button(Region& body, FrameState& frame, const std::vector<std::size_t>& selection,
+                                native_dialogs::NativeDialogs& dialogs) {
+  if (!vector_library::add_to_library::menu_applies(frame.store.project, selection)) return;
+  const Vec2 at = body.cursor();
+  ImGui::SetCursorScreenPos({at.x, at.y});
+  ImGui::BeginGroup();
+  vector_library_view::show_add_to_vector_library_menu(frame.memory, frame.store.project, selection, dialogs, false);
+  ImGui::EndGroup();
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const ImVec2 max = ImGui::GetItemRectMax();
+  note("design_add_to_vector_library", {{min.x, min.y}, {max.x, max.y}});
+  body.advance_past({{min.x, min.y}, {max.x, max.y}});
+}
+
 bool show_edit_body(Region& body, FrameState& frame, ColumnPanels& panels, rc::EditPanel panel,
                     bool selection_changed) {
   core::project_store::ProjectStore& store = frame.store;
@@ -129,23 +166,11 @@ bool show_edit_body(Region& body, FrameState& frame, ColumnPanels& panels, rc::E
       break;
     default:
       if (panel == rc::EditPanel::shape_form) {
-        // A single selected text is edited in place until the shape edit
-        // form hosts its editor.
         const std::vector<std::size_t> selection = project_screen::effective_selection(
             frame.memory, frame.ui.selected_shape, store.project.drawing().shapes().size());
-        if (selection.size() == 1 &&
-            std::holds_alternative<core::drawing::Text>(store.project.drawing().shapes()[selection[0]].geometry)) {
-          const input::InputSnapshot no_input;
-          const drawing_ops::TextPanelFrame text_frame{no_input, ImGui::GetTime(),
-                                                       static_cast<std::uint64_t>(ImGui::GetFrameCount()),
-                                                       selection_changed};
-          return drawing_ops::show_edit_text(body, frame, selection[0], text_frame);
-        }
-        if (selection.size() == 1) {
-          const std::optional<bool> edited =
-              drawing_ops::show_own_shape_editor(body, frame, selection[0], selection_changed);
-          if (edited) return *edited;
-        }
+        const bool edited = show_shape_editor(body, frame, panels, selection, selection_changed);
+        if (panels.dialogs != nullptr) show_add_to_library_button(body, frame, selection, *panels.dialogs);
+        return edited;
       }
       return panels.show_edit_panel(body, frame, panel, selection_changed);
   }

@@ -15,6 +15,7 @@
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
+#include "app/platform/native_dialogs.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
@@ -124,6 +125,29 @@ TEST(RightColumnHost, BackInTheEditViewReturnsToTheTabs) {
   EXPECT_FALSE(c.f.ui.selected_shape);
   c.frame();
   EXPECT_EQ(c.panels.calls, std::vector<std::string>{"design"});
+}
+
+// The editor of the selected shapes offers "Add to Vector Library" as a
+// button opening the category menu; a raster image can't be saved so.
+TEST(RightColumnHost, TheShapeEditorOffersTheVectorLibrary) {
+  Column c;
+  native_dialogs::ScriptedDialogs dialogs;
+  c.panels.dialogs = &dialogs;
+  core::undo_manager::UndoManager scratch;
+  c.f.project().drawing().add_shape(project_screen::testing::circle("c", 0.0f), scratch);
+  c.f.project().drawing().add_shape(core::drawing::Shape("Photo", 0, core::drawing::RasterImage{0, 0, 10, 10}),
+                                    scratch);
+  c.frame();
+  c.f.ui.selected_shape = 0;
+  c.frame();
+  ASSERT_TRUE(c.controls.contains("design_add_to_vector_library"));
+  c.click("design_add_to_vector_library");
+  EXPECT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel))
+      << "the button opens the category menu";
+
+  c.f.ui.selected_shape = 1;
+  c.frame();
+  EXPECT_FALSE(c.controls.contains("design_add_to_vector_library"));
 }
 
 TEST(RightColumnHost, APanelCommitGoesToTheToolpathUndoAndAPendingDeletionLeavesTheProject) {
