@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/model/tool_library/add_tool_form.hpp"
 #include "app/model/tool_library/builtin_tools.hpp"
 #include "app/model/tool_library/tool_check.hpp"
 
@@ -224,6 +225,9 @@ void open_add_tool_form(ToolDatabaseDialog& d) {
   const std::string_view section =
       bar == std::string::npos ? std::string_view(d.add_tool_section) : std::string_view(d.add_tool_section).substr(bar + 1);
   d.new_tool_type = tool_type_from_section_name(section).value_or(ToolType::end_mill);
+  // A tapered ball nose section starts the form with its own taper and ball
+  // rather than a V-bit's 90 degrees.
+  if (d.new_tool_type == ToolType::tapered_ball_nose) fit_new_tool_to_kind(d);
   d.add_tool_open = true;
 }
 

@@ -9,9 +9,11 @@
 #include <utility>
 
 #include "app/model/keyboard_shortcuts.hpp"
+#include "app/model/tool_library/add_tool_form.hpp"
 #include "app/model/tool_library/builtin_tools.hpp"
 #include "app/model/tool_library/details_text.hpp"
 #include "app/model/shell_slots.hpp"
+#include "app/model/test_state.hpp"
 #include "app/platform/app_paths.hpp"
 #include "app/ui/app_screens.hpp"
 #include "app/ui/theme/theme.hpp"
@@ -358,6 +360,7 @@ void show_list(tl::ToolDatabaseDialog& state, const tl::Role& role, float height
       if (ImGui::BeginTabItem(c.name.c_str(), nullptr, was_current ? flags : ImGuiTabItemFlags_None)) {
         ImGui::EndTabItem();
       }
+      app_screens::note_last_item(("tool_db_category_" + c.name).c_str());
       if (ImGui::IsItemClicked()) state.current_category = c.name;
     }
     ImGui::EndTabBar();
@@ -429,112 +432,142 @@ void show_list(tl::ToolDatabaseDialog& state, const tl::Role& role, float height
   ImGui::EndChild();
 }
 
-void show_add_tool(tl::ToolDatabaseDialog& state) {
-  ImGui::SetNextWindowSize(ImVec2(420, 0), ImGuiCond_Always);
-  if (!ImGui::Begin("Add Tool", nullptr, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize)) {
-    ImGui::End();
-    return;
-  }
-  ImGui::TextDisabled("Into %s", state.add_tool_section.c_str());
-  const int d = tl::length_decimals(state.new_tool_is_imperial);
-  const char* length = state.new_tool_is_imperial ? "in" : "mm";
-  const char* rate = state.new_tool_is_imperial ? "in/min" : "mm/min";
-  auto read_into = [](const std::string& text, double& value) {
-    if (auto v = tl::read_number_text(text)) value = *v;
-  };
-  const tl::ToolType kind_before = state.new_tool_type;
-  const bool unit_before = state.new_tool_is_imperial;
-  if (ImGui::BeginTable("tool_db_add", 2)) {
-    ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed, 130);
-    ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
-    ImGui::TableNextRow();
-    ImGui::TableNextColumn();
-    ImGui::TextDisabled("Name");
-    ImGui::TableNextColumn();
-    ImGui::SetNextItemWidth(170);
-    ImGui::InputText("##new_name", &state.new_tool_name);
-    ImGui::TableNextRow();
-    ImGui::TableNextColumn();
-    ImGui::TextDisabled("Type");
-    ImGui::TableNextColumn();
-    ImGui::SetNextItemWidth(170);
-    if (ImGui::BeginCombo("##new_type", kKindLabels[static_cast<std::size_t>(state.new_tool_type)])) {
-      for (std::size_t i = 0; i < std::size(kKindLabels); ++i) {
-        if (ImGui::Selectable(kKindLabels[i], i == static_cast<std::size_t>(state.new_tool_type))) {
-          state.new_tool_type = static_cast<tl::ToolType>(i);
-        }
-      }
-      ImGui::EndCombo();
+// One row of the add forms' grid: the label, then a text field; returns
+// whether the text changed this frame.
+bool form_text_row(const std::string& label, std::string& text, const char* control) {
+  ImGui::TableNextRow();
+  ImGui::TableNextColumn();
+  ImGui::TextUnformatted(label.c_str());
+  ImGui::TableNextColumn();
+  ImGui::SetNextItemWidth(160);
+  const bool changed = ImGui::InputText(("##" + std::string(control)).c_str(), &text);
+  app_screens::note_last_item(control);
+  return changed;
+}
+
+// The label cell of a grid row whose field the caller draws next.
+void form_label(const char* label) {
+  ImGui::TableNextRow();
+  ImGui::TableNextColumn();
+  ImGui::TextUnformatted(label);
+  ImGui::TableNextColumn();
+}
+
+// A drop-down of `lines` showing `shown`; returns the index chosen this
+// frame. Each line is noted as "{control}_item_{line}" for the tests.
+std::optional<std::size_t> form_combo(const char* control, float width, const std::string& shown,
+                                      const std::vector<std::string>& lines, std::optional<std::size_t> current) {
+  std::optional<std::size_t> chosen;
+  ImGui::SetNextItemWidth(width);
+  if (ImGui::BeginCombo(("##" + std::string(control)).c_str(), shown.c_str())) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      ImGui::PushID(static_cast<int>(i));
+      if (ImGui::Selectable(lines[i].c_str(), current == i)) chosen = i;
+      app_screens::note_last_item((std::string(control) + "_item_" + lines[i]).c_str());
+      ImGui::PopID();
     }
-    ImGui::TableNextRow();
-    ImGui::TableNextColumn();
-    ImGui::TextDisabled("Manufacturer:");
-    ImGui::TableNextColumn();
+    ImGui::EndCombo();
+  }
+  app_screens::note_last_item(control);
+  return chosen;
+}
+
+void show_add_tool_form(tl::ToolDatabaseDialog& state) {
+  using tl::NewToolText;
+  const bool inch = state.new_tool_is_imperial;
+  const std::string length = inch ? "in" : "mm";
+  const std::string rate = inch ? "in/min" : "mm/min";
+  const auto row = [&](const std::string& label, std::string& text, const char* control, NewToolText field) {
+    if (form_text_row(label, text, control)) tl::new_tool_text_changed(state, field);
+  };
+  ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(6, 3));
+  if (ImGui::BeginTable("add_tool_form", 2)) {
+    ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed);
+    ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthFixed);
+
+    form_label("Units:");
+    const std::vector<std::string> units{"Metric", "Imperial"};
+    if (const auto u = form_combo("add_tool_units_combo", 140, units[inch ? 1 : 0], units, inch ? 1u : 0u)) {
+      tl::choose_new_tool_units(state, *u == 1);
+    }
+
+    (void)form_text_row("Name:", state.new_tool_name, "add_tool_name");
+    row("Tool Number:", state.new_tool_number_text, "add_tool_number", NewToolText::tool_number);
+
+    form_label("Manufacturer:");
     (void)manufacturer_select("##add_tool_manufacturer", state.new_tool_manufacturer, tl::manufacturers(state.groups),
                               state.new_tool_manufacturer_entry, 160);
-    ImGui::TableNextRow();
-    ImGui::TableNextColumn();
-    ImGui::TextDisabled("Units");
-    ImGui::TableNextColumn();
-    ImGui::Checkbox("Inches", &state.new_tool_is_imperial);
-    if (text_row("Tool number", state.new_tool_number_text, -1, nullptr)) {
-      std::erase_if(state.new_tool_number_text, [](char c) { return c < '0' || c > '9'; });
+
+    form_label("Type:");
+    const std::vector<std::string> kinds(std::begin(kKindLabels), std::end(kKindLabels));
+    const auto kind_index = static_cast<std::size_t>(state.new_tool_type);
+    if (const auto k = form_combo("add_tool_type_combo", 160, kinds[kind_index], kinds, kind_index)) {
+      tl::choose_new_tool_kind(state, static_cast<tl::ToolType>(*k));
     }
-    if (text_row("Diameter", state.new_tool_diameter_text, d, length)) {
-      read_into(state.new_tool_diameter_text, state.new_tool_diameter);
-      if (state.clearance_follows_diameter) {
-        state.new_tool_clearance_step_over = tl::fifth_of(state.new_tool_diameter);
-        state.new_tool_clearance_text = tl::fixed_text(state.new_tool_clearance_step_over, d);
-      }
+
+    const tl::ToolType kind = state.new_tool_type;
+    row("Diameter (" + length + "):", state.new_tool_diameter_text, "add_tool_diameter", NewToolText::diameter);
+    if (vbit_kind(kind)) {
+      row("Included Angle (\xC2\xB0):", state.new_tool_angle_text, "add_tool_angle", NewToolText::included_angle);
+      row(std::string(tl::new_tool_tip_label(kind)) + " (" + length + "):", state.new_tool_tip_text, "add_tool_tip",
+          NewToolText::tip_diameter);
     }
-    const bool vbit = vbit_kind(state.new_tool_type);
-    if (vbit) {
-      if (text_row("Included angle", state.new_tool_angle_text, 1, "\xC2\xB0")) {
-        read_into(state.new_tool_angle_text, state.new_tool_included_angle);
+    if (kind == tl::ToolType::drill) {
+      row("Peck Depth (" + length + "):", state.new_tool_step_down_text, "add_tool_step_down", NewToolText::step_down);
+    } else {
+      row("Feed Rate (" + rate + "):", state.new_tool_feed_rate_text, "add_tool_feed_rate", NewToolText::feed_rate);
+      row("Step Over (" + length + "):", state.new_tool_step_over_text, "add_tool_step_over", NewToolText::step_over);
+      if (vbit_kind(kind)) {
+        row("Clearance Step Over (" + length + "):", state.new_tool_clearance_text, "add_tool_clearance",
+            NewToolText::clearance_step_over);
       }
-      if (text_row("Tip diameter", state.new_tool_tip_text, d, length)) {
-        read_into(state.new_tool_tip_text, state.new_tool_tip_diameter);
-      }
+      row("Step Down (" + length + "):", state.new_tool_step_down_text, "add_tool_step_down", NewToolText::step_down);
     }
-    if (state.new_tool_type != tl::ToolType::drill) {
-      if (text_row("Feed rate", state.new_tool_feed_rate_text, 1, rate)) {
-        read_into(state.new_tool_feed_rate_text, state.new_tool_feed_rate);
-      }
-      if (text_row("Step over", state.new_tool_step_over_text, d, length)) {
-        read_into(state.new_tool_step_over_text, state.new_tool_step_over);
-      }
-      if (vbit && text_row("Clearance step over", state.new_tool_clearance_text, d, length)) {
-        // A clearance typed by hand no longer follows the diameter.
-        state.clearance_follows_diameter = false;
-        read_into(state.new_tool_clearance_text, state.new_tool_clearance_step_over);
-      }
+    row("Plunge Rate (" + rate + "):", state.new_tool_plunge_rate_text, "add_tool_plunge_rate",
+        NewToolText::plunge_rate);
+    row("Spindle Speed (RPM):", state.new_tool_spindle_speed_text, "add_tool_spindle_speed",
+        NewToolText::spindle_speed);
+
+    form_label("Category / Section:");
+    const std::vector<tl::SectionChoice> choices = tl::new_tool_section_choices(state.groups);
+    std::vector<std::string> labels;
+    std::optional<std::size_t> current;
+    for (const tl::SectionChoice& c : choices) {
+      if (c.key == state.add_tool_section) current = labels.size();
+      labels.push_back(c.label);
     }
-    if (text_row(state.new_tool_type == tl::ToolType::drill ? "Peck depth" : "Step down",
-                 state.new_tool_step_down_text, d, length)) {
-      read_into(state.new_tool_step_down_text, state.new_tool_step_down);
-    }
-    if (text_row("Plunge rate", state.new_tool_plunge_rate_text, 1, rate)) {
-      read_into(state.new_tool_plunge_rate_text, state.new_tool_plunge_rate);
-    }
-    if (text_row("Spindle speed", state.new_tool_spindle_speed_text, 0, "RPM")) {
-      read_into(state.new_tool_spindle_speed_text, state.new_tool_spindle_speed);
+    if (const auto s = form_combo("add_tool_category_combo", 220, tl::section_choice_label(state.add_tool_section),
+                                  labels, current)) {
+      tl::choose_new_tool_section(state, choices[*s].key);
     }
     ImGui::EndTable();
   }
-  if (state.new_tool_type != kind_before || state.new_tool_is_imperial != unit_before) {
-    state.align_new_tool_section();
-  }
+  ImGui::PopStyleVar();
+
+  ImGui::Dummy(ImVec2(0, 8));
   const auto problem = tl::add_tool_problem(state);
   if (problem) {
     ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(230, 149, 0, 255));
     ImGui::TextWrapped("\xE2\x9A\xA0 %s", problem->c_str());
     ImGui::PopStyleColor();
+    ImGui::Dummy(ImVec2(0, 4));
   }
   if (ImGui::Button("Cancel")) state.add_tool_open = false;
+  app_screens::note_last_item("add_tool_cancel");
   ImGui::SameLine();
   ImGui::BeginDisabled(problem.has_value());
   if (ImGui::Button("Add")) (void)tl::add_new_tool(state);
   ImGui::EndDisabled();
+  if (test_state::recording()) {
+    const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    test_state::note_control("add_tool_add", {min.x, min.y, max.x - min.x, max.y - min.y, !problem});
+  }
+}
+
+void show_add_tool(tl::ToolDatabaseDialog& state) {
+  if (ImGui::Begin("Add Tool", nullptr, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize)) {
+    show_add_tool_form(state);
+  }
   ImGui::End();
 }
 
@@ -544,8 +577,26 @@ void show_add_section(tl::ToolDatabaseDialog& state) {
     ImGui::End();
     return;
   }
-  ImGui::InputText("Name", &name);
+  ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(6, 3));
+  if (ImGui::BeginTable("add_group_form", 2)) {
+    ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed);
+    ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthFixed);
+    form_label("Category:");
+    std::vector<std::string> categories;
+    std::optional<std::size_t> current;
+    for (const tl::Category& c : state.groups) {
+      if (c.name == state.current_category) current = categories.size();
+      categories.push_back(c.name);
+    }
+    if (const auto c = form_combo("add_group_category_combo", 140, state.current_category, categories, current)) {
+      state.current_category = categories[*c];
+    }
+    (void)form_text_row("Section Name:", name, "add_group_name");
+    ImGui::EndTable();
+  }
+  ImGui::PopStyleVar();
   ImGui::TextDisabled("e.g. End Mills, Ball Nose, V-bits, Engraving, Drills");
+  ImGui::Dummy(ImVec2(0, 8));
   if (ImGui::Button("Cancel")) state.add_section_open = false;
   ImGui::SameLine();
   ImGui::BeginDisabled(name.find_first_not_of(" \t\r\n") == std::string::npos);
@@ -554,6 +605,7 @@ void show_add_section(tl::ToolDatabaseDialog& state) {
     state.add_section_open = false;
   }
   ImGui::EndDisabled();
+  app_screens::note_last_item("add_group_add");
   ImGui::End();
 }
 
@@ -629,8 +681,10 @@ ToolLibraryDialog::Result show_tool_database(tl::ToolDatabaseDialog& state, MyAp
     ImGui::Separator();
 
     if (ImGui::Button("Add tool")) tl::open_add_tool_form(state);
+    app_screens::note_last_item("tool_db_add_tool");
     ImGui::SameLine();
     if (ImGui::Button("Add group")) state.add_section_open = true;
+    app_screens::note_last_item("tool_db_add_group");
     ImGui::SameLine();
     const float right = ImGui::GetWindowContentRegionMax().x;
     if (role.from_toolpath) {

@@ -255,6 +255,61 @@ TEST(ToolDatabaseWindow, AnOpenSectionStaysOpenWhenItsCountChanges) {
   EXPECT_TRUE(d.has("tool_db_row_0")) << "a deletion leaves the section open";
 }
 
+// The add-tool form picks its section, unit and kind from its own lists,
+// and the fields it shows follow the kind.
+TEST(ToolDatabaseWindow, TheAddToolFormPicksSectionUnitAndKind) {
+  Dialog d;
+  d.frame();
+  d.click("tool_db_add_tool");
+  ASSERT_TRUE(d.state.add_tool_open);
+  EXPECT_EQ(d.state.add_tool_section, "Metric|End Mills");
+  d.frame();  // the window sizes itself to the form over its first frames
+  d.frame();
+  const auto pick = [&](const std::string& combo, const std::string& line) {
+    d.click(combo);
+    d.frame();  // a list is placed in the frame after it opens
+    d.click(combo + "_item_" + line);
+  };
+  pick("add_tool_category_combo", "Imperial / Ball Nose");
+  EXPECT_EQ(d.state.add_tool_section, "Imperial|Ball Nose");
+  EXPECT_TRUE(d.state.new_tool_is_imperial);
+  EXPECT_EQ(d.state.new_tool_type, tool_library::ToolType::ball_nose);
+  EXPECT_FALSE(d.has("add_tool_tip"));
+
+  pick("add_tool_type_combo", "Tapered Ball Nose");
+  EXPECT_EQ(d.state.new_tool_type, tool_library::ToolType::tapered_ball_nose);
+  EXPECT_EQ(d.state.new_tool_angle_text, "7.2");
+  EXPECT_EQ(d.state.new_tool_tip_text, "0.02");
+  EXPECT_TRUE(d.has("add_tool_tip"));
+  EXPECT_TRUE(d.state.add_tool_section.starts_with("Imperial|"));
+
+  pick("add_tool_units_combo", "Metric");
+  EXPECT_FALSE(d.state.new_tool_is_imperial);
+  EXPECT_TRUE(d.state.add_tool_section.starts_with("Metric|"));
+  EXPECT_EQ(d.state.new_tool_tip_text, "0.02") << "typed values are not converted";
+
+  d.click("add_tool_cancel");
+  EXPECT_FALSE(d.state.add_tool_open);
+}
+
+// The add-section form adds to the category picked in it.
+TEST(ToolDatabaseWindow, TheAddSectionFormPicksItsCategory) {
+  Dialog d;
+  d.frame();
+  d.click("tool_db_add_group");
+  ASSERT_TRUE(d.state.add_section_open);
+  d.frame();
+  d.frame();
+  d.click("add_group_category_combo");
+  d.frame();
+  d.click("add_group_category_combo_item_Imperial");
+  EXPECT_EQ(d.state.current_category, "Imperial");
+  d.state.new_section_name = "Engraving";
+  d.click("add_group_add");
+  EXPECT_FALSE(d.state.add_section_open);
+  EXPECT_NE(tool_library::find_section(d.state.groups, "Imperial", "Engraving"), nullptr);
+}
+
 TEST(ToolDatabaseWindow, TheToolNumberCellIsTwentySixByEighteen) {
   for (const bool light : {false, true}) {
     HeadlessUi ui{light};
