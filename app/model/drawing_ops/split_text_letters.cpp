@@ -99,17 +99,4 @@ std::optional<std::vector<std::size_t>> split_text_into_letters(Project& project
   return result;
 }
 
-std::optional<std::vector<std::size_t>> convert_text_to_letters(core::project_store::ProjectStore& store,
-                                                                toolpath_sync::ToolpathStore& toolpaths,
-                                                                ui_memory::UiMemory& memory, std::size_t index) {
-  toolpath_sync::save_toolpaths_to_project(store, toolpaths);
-  std::optional<std::vector<std::size_t>> letters = split_text_into_letters(store.project, index);
-  if (!letters) return letters;
-  toolpath_sync::sync_project_toolpaths(store, toolpaths);
-  store.project.has_unsaved_changes = true;
-  memory.set<bool>(ui_memory::Id("toolpaths_updated"), true);
-  memory.set<std::vector<std::size_t>>(ui_memory::Id("canvas_selected_indices"), *letters);
-  return letters;
-}
-
 }  // namespace app::drawing_ops

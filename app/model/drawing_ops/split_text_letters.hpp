@@ -10,8 +10,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/model/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::drawing_ops {
@@ -26,14 +24,5 @@ bool can_split_into_letters(const core::project_store::Project& project, std::si
 // not text or a text without letter outlines.
 std::optional<std::vector<std::size_t>> split_text_into_letters(core::project_store::Project& project,
                                                                 std::size_t index);
-
-// The split with the interface kept in step: the interface's toolpaths are
-// written into the project first (so none of their edits is lost), the text
-// is split, and on success the interface's toolpaths are rebuilt from the
-// project, the project is marked changed, "toolpaths_updated" is set and
-// the letters become the canvas selection. Returns the split's result.
-std::optional<std::vector<std::size_t>> convert_text_to_letters(core::project_store::ProjectStore& store,
-                                                                toolpath_sync::ToolpathStore& toolpaths,
-                                                                ui_memory::UiMemory& memory, std::size_t index);
 
 }  // namespace app::drawing_ops

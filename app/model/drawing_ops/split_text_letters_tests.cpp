@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "app/model/toolpath_model/toolpath_record.hpp"
-#include "app/model/toolpath_sync.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/document/edits/edit_test_support.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shape_geometry/fonts/font_test_fixture.hpp"
@@ -123,39 +121,6 @@ TEST_F(SplitText, NothingToSplit) {
   }
   EXPECT_EQ(project.drawing().shapes(), before.drawing().shapes());
   EXPECT_EQ(project.undo_manager().undo_stack.size(), before.undo_manager().undo_stack.size());
-}
-
-}  // namespace split_text_letters_tests
-}  // namespace app::drawing_ops
-
-namespace app::drawing_ops {
-namespace split_text_letters_tests {
-
-TEST_F(SplitText, ConvertKeepsTheInterfaceToolpathsInStep) {
-  core::project_store::ProjectStore store;
-  store.project.drawing().add_shape(shapes::square(0, 0, 5), store.project.undo_manager());
-  store.project.drawing().add_shape(text_shape("AB"), store.project.undo_manager());
-  toolpath_sync::ToolpathStore toolpaths;
-  // Made in the interface and not yet written into the project.
-  auto profile = toolpath_model::Toolpath::new_for_unit("Profile 1", core_types::units::Unit::Millimeter);
-  profile.shape_indices = {1};
-  toolpaths.toolpaths["Profile 1"] = profile;
-  ui_memory::UiMemory memory;
-
-  const auto letters = convert_text_to_letters(store, toolpaths, memory, 1);
-  ASSERT_TRUE(letters.has_value());
-  EXPECT_EQ(*letters, (std::vector<std::size_t>{1, 2}));
-  ASSERT_TRUE(toolpaths.toolpaths.contains("Profile 1"));
-  EXPECT_EQ(toolpaths.toolpaths.at("Profile 1").shape_indices, (std::vector<std::uint64_t>{1, 2}));
-  EXPECT_EQ(store.project.toolpaths().at("Profile 1").shape_indices, (std::vector<std::uint64_t>{1, 2}));
-  EXPECT_TRUE(store.project.has_unsaved_changes);
-  EXPECT_TRUE(memory.get_or<bool>(ui_memory::Id("toolpaths_updated"), false));
-  EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(ui_memory::Id("canvas_selected_indices"), {}), *letters);
-
-  // Nothing to split: the interface state is left alone.
-  ui_memory::UiMemory untouched;
-  EXPECT_FALSE(convert_text_to_letters(store, toolpaths, untouched, 0).has_value());
-  EXPECT_FALSE(untouched.contains(ui_memory::Id("canvas_selected_indices")));
 }
 
 }  // namespace split_text_letters_tests

@@ -323,9 +323,4 @@ core_types::Result<std::size_t> import_dxf_text_into_project(Project& project, s
   return append_dxf_batch(project, read_dxf_import_batch(project, text, import_name));
 }
 
-core_types::Result<std::size_t> import_dxf_into_project(Project& project, const std::filesystem::path& path,
-                                                        std::uint64_t max_bytes) {
-  return append_dxf_batch(project, read_dxf_file_import_batch(project, path, max_bytes));
-}
-
 }  // namespace app::importers

@@ -51,13 +51,8 @@ core_types::Result<ImportBatch> read_dxf_file_import_batch(core::project_store::
                                                            const std::filesystem::path& path,
                                                            std::uint64_t max_bytes = kMaxDxfFileBytes);
 
-// The batch of a file appended as it is: the number of shapes added, or a
-// message.
-core_types::Result<std::size_t> import_dxf_into_project(core::project_store::Project& project,
-                                                        const std::filesystem::path& path,
-                                                        std::uint64_t max_bytes = kMaxDxfFileBytes);
-
-// The same for DXF text already in memory, named `import_name`.
+// The batch of DXF text already in memory, named `import_name`, appended as
+// it is: the number of shapes added, or a message.
 core_types::Result<std::size_t> import_dxf_text_into_project(core::project_store::Project& project,
                                                              std::string_view text, const std::string& import_name);
 

@@ -338,19 +338,20 @@ TEST(DxfSplineToPolyline, SamplesFollowTheCurveFromEndToEnd) {
 TEST(ImportDxfFile, ReadFailuresAndBadTextChangeNothing) {
   const testing::TempFolder folder("dxf");
   Project project;
-  const auto missing = import_dxf_into_project(project, folder.path() / "none.dxf");
+  const auto missing = read_dxf_file_import_batch(project, folder.path() / "none.dxf");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.message().rfind("DXF load error: ", 0), 0u);
-  const auto large = import_dxf_into_project(project, folder.write("big.dxf", std::string(4096, '\n')), 1024);
+  const auto large = read_dxf_file_import_batch(project, folder.write("big.dxf", std::string(4096, '\n')), 1024);
   ASSERT_FALSE(large.ok());
   EXPECT_EQ(large.message(), "DXF load error: file is too large for a DXF drawing (more than 1 KiB)");
-  const auto text = import_dxf_into_project(project, folder.write("words.dxf", "hello world\nagain\n"));
+  const auto text = read_dxf_file_import_batch(project, folder.write("words.dxf", "hello world\nagain\n"));
   ASSERT_FALSE(text.ok());
   EXPECT_EQ(text.message().rfind("DXF load error: ", 0), 0u);
   EXPECT_EQ(project.drawing().next_vector_group_id(), 1u);
 
-  const auto good = import_dxf_into_project(project, folder.write("bracket.dxf", dxf(4, line(0, 0, 1, 0))));
+  auto good = read_dxf_file_import_batch(project, folder.write("bracket.dxf", dxf(4, line(0, 0, 1, 0))));
   ASSERT_TRUE(good.ok()) << good.message();
+  good->append_to(project);
   EXPECT_EQ(project.drawing().shapes()[0].name, "bracket");
 }
 

@@ -162,7 +162,9 @@ TEST(ImportCommands, DrawingsAreStoredWherePlacingThemLeavesThemAsOneStep) {
        "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n1200\n21\n300\n"
        "0\nCIRCLE\n10\n100\n20\n50\n40\n25\n0\nENDSEC\n0\nEOF\n",
        [](ps::Project& project, const std::filesystem::path& file) {
-         ASSERT_TRUE(import_dxf_into_project(project, file).ok());
+         auto batch = read_dxf_file_import_batch(project, file);
+         ASSERT_TRUE(batch.ok());
+         batch->append_to(project);
        }},
       {"wide.svg",
        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1200mm\" height=\"300mm\" viewBox=\"0 0 1200 300\">"
