@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,7 +16,10 @@
 #include "app/model/menus/reference_point_popup.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
+#include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/toolpaths_tab/new_toolpath.hpp"
+#include "app/model/toolpaths_tab/operation_presets.hpp"
+#include "app/platform/app_paths.hpp"
 #include "app/model/toolpaths_tab/toolpaths_tab.hpp"
 #include "app/ui/toolpaths_tab/toolpath_icons.hpp"
 #include "app/ui/widgets/buttons.hpp"
@@ -336,6 +341,61 @@ void show_list_body(Region& ui, ListContext& list) {
   ui.advance_past({at, {at.x + width, at.y + content_height}});
 }
 
+// The operation presets of the data folder, read when first shown.
+tt::PresetLibrary& preset_library() {
+  static tt::PresetLibrary library([] {
+    std::optional<std::filesystem::path> tools = app_paths::AppPaths::tool_library_file();
+    return tools ? std::optional<std::filesystem::path>(tools->parent_path() / "operation_presets.json")
+                 : std::nullopt;
+  }());
+  return library;
+}
+
+// The "Preset library" sub-tab: what the last read or save had to say, then
+// one row per preset with "Use", which starts a new operation from it on the
+// selected shapes, and "Delete".
+void show_preset_library(Region& ui, project_screen::FrameState& frame, tt::PresetLibrary& library) {
+  core::project_store::Project& project = frame.project();
+  for (const std::string& problem : library.problems()) {
+    widgets::label(ui, "\u26A0 " + problem, {.points = 12.0f, .color = {230, 149, 0, 255}, .wrap = true});
+  }
+  if (library.presets().empty()) {
+    widgets::label(ui, "No presets yet. Right-click an operation and choose \u201CSave as preset\u2026\u201D.",
+                   {.points = 12.0f, .wrap = true});
+    return;
+  }
+  std::optional<std::size_t> use, remove;
+  for (std::size_t i = 0; i < library.presets().size(); ++i) {
+    const tt::OperationPreset& preset = library.presets()[i];
+    const std::optional<std::string> unusable = tt::preset_unusable(preset, project.unit);
+    ui.horizontal([&](Region& row) {
+      Response used = widgets::pill_button(row, "Use").with_enabled(!unusable).add(row);
+      note("preset_use_" + std::to_string(i), used.rect);
+      if (unusable) {
+        row.show_hover_text(used, *unusable);
+      } else {
+        row.request_cursor(used, CursorShape::pointing_hand);
+        row.show_hover_text(used, "Start a new operation with these settings on the selected shapes");
+      }
+      if (used.clicked) use = i;
+      Response deleted = widgets::pill_button(row, "Delete").add(row);
+      note("preset_delete_" + std::to_string(i), deleted.rect);
+      if (deleted.clicked) remove = i;
+      const std::string text = preset.name + " (" + std::string(core_types::units::short_name(preset.unit)) + ")";
+      note("preset_row_" + std::to_string(i), widgets::label(row, text).rect);
+    });
+    ui.add_space(4.0f);
+  }
+  if (use) {
+    const std::vector<std::size_t> selection = project_screen::effective_selection(
+        frame.memory, frame.ui.selected_shape, project.drawing().shapes().size());
+    (void)tt::new_operation_from_preset(frame.store, frame.toolpaths, frame.memory, library.presets()[*use],
+                                        selection, frame.toolpath_panel_open);
+  } else if (remove) {
+    (void)library.remove(*remove);
+  }
+}
+
 }  // namespace
 
 void show_toolpaths_tab(Region& ui, project_screen::FrameState& frame) {
@@ -378,6 +438,7 @@ void show_toolpaths_tab(Region& ui, project_screen::FrameState& frame) {
                    [&](Region& cell) { box.show(cell, [&](Region& body) { show_list_body(body, list); }); });
       } else {
         group.add_space(8.0f);
+        show_preset_library(group, frame, preset_library());
       }
       frame.memory.set<std::size_t>(Id(tt::keys::laser_sub_tab), tab);
     });
@@ -387,6 +448,10 @@ void show_toolpaths_tab(Region& ui, project_screen::FrameState& frame) {
 
   tt::apply_pending_reorder(frame.store, frame.toolpaths, frame.memory);
   tt::apply_pending_row_action(frame.store, frame.toolpaths, frame.memory, frame.toolpath_panel_open);
+  // A saved preset shows in the preset library; a refusal says why there.
+  if (tt::take_preset_save_request(frame.memory, preset_library(), frame.toolpaths, project.unit)) {
+    frame.memory.set<std::size_t>(Id(tt::keys::laser_sub_tab), 1);
+  }
 
   // The material size request opens the material popup of the project
   // screen.
