@@ -7,6 +7,7 @@
 #include "app/model/canvas/rulers.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/drawing_ops/outline_lines.hpp"
+#include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
 #include "app/model/generation_settings.hpp"
 #include "app/model/toolpath_model/profile_start_anchors.hpp"
@@ -156,6 +157,16 @@ std::optional<FilletPreview> fillet_preview(const ui_memory::UiMemory& memory,
   if (shape_index >= shapes.size()) return std::nullopt;
   return FilletPreview{shape_index, corner_index, radius, type,
                        with_fillet(shapes[shape_index].geometry, corner_index, radius, type)};
+}
+
+std::optional<std::size_t> shape_replaced_by_star_draft(std::optional<std::size_t> primary,
+                                                        const std::optional<state::StarDraft>& draft,
+                                                        std::span<const core::drawing::Shape> shapes) {
+  if (!primary || !draft || *primary >= shapes.size()) return std::nullopt;
+  const drawing_ops::StarParams star{draft->points,       draft->center_x,     draft->center_y,
+                                     draft->outer_radius, draft->inner_radius, draft->rotation};
+  if (drawing_ops::star_draft_matches_shape(star, shapes[*primary])) return std::nullopt;
+  return primary;
 }
 
 std::optional<WorldBox> mirror_or_repeat_bounds(const ui_memory::UiMemory& memory,

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_view.hpp"
+#include "app/model/settings/ui_drafts.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/guideline/guideline.hpp"
@@ -98,6 +99,13 @@ struct FilletPreview {
 // names the type) applied to a copy of the shape.
 std::optional<FilletPreview> fillet_preview(const ui_memory::UiMemory& memory,
                                             std::span<const core::drawing::Shape> shapes);
+
+// The primary shape while a star draft that does not describe it is drawn
+// (a star's editor with changed values): the canvas leaves the shape out so
+// that only the draft shows. None without a draft or a primary shape.
+std::optional<std::size_t> shape_replaced_by_star_draft(std::optional<std::size_t> primary,
+                                                        const std::optional<state::StarDraft>& draft,
+                                                        std::span<const core::drawing::Shape> shapes);
 
 // ---- Overlays --------------------------------------------------------------------
 

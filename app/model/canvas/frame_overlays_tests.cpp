@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
+#include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
@@ -360,6 +361,39 @@ TEST(PlacingGuideline, ShiftPlacesAHorizontalLineOnTheGridRow) {
   EXPECT_FALSE(placing_guideline(false, pointer, true, Unit::Millimeter, true, one_to_one()));
   EXPECT_FALSE(placing_guideline(true, Point{201, 35}, true, Unit::Millimeter, true, one_to_one()));
   EXPECT_FALSE(placing_guideline(true, std::nullopt, true, Unit::Millimeter, true, one_to_one()));
+}
+
+}  // namespace frame_overlays_tests
+}  // namespace app::canvas
+
+namespace app::canvas {
+namespace frame_overlays_tests {
+
+TEST(StarDraftReplacement, AnEditedStarIsLeftOutOnceItsDraftDiffers) {
+  drawing::Polyline line;
+  line.points = drawing_ops::star_polyline_points_from_params({5, 10, 20, 10, 0.5f, 0});
+  const std::vector<drawing::Shape> shapes{drawing::Shape("star", 0, line),
+                                           drawing::Shape("round", 0, drawing::Circle{0, 0, 10})};
+  const state::StarDraft same{5, 10, 20, 10, 0.5f, 0};
+  state::StarDraft more_tips = same;
+  more_tips.points = 6;
+  struct Case {
+    const char* what;
+    std::optional<std::size_t> primary;
+    std::optional<state::StarDraft> draft;
+    std::optional<std::size_t> hidden;
+  };
+  const Case cases[] = {
+      {"the draft is the star", 0, same, std::nullopt},
+      {"the draft has another tip count", 0, more_tips, 0},
+      {"no draft", 0, std::nullopt, std::nullopt},
+      {"no primary shape", std::nullopt, more_tips, std::nullopt},
+      {"a primary shape past the drawing", 5, more_tips, std::nullopt},
+      {"a primary shape that is no star", 1, same, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shape_replaced_by_star_draft(c.primary, c.draft, shapes), c.hidden) << c.what;
+  }
 }
 
 }  // namespace frame_overlays_tests

@@ -331,6 +331,13 @@ void show_gfx_canvas(MyApp& app, const canvas::CanvasFrameContext& ctx) {
   canvas_draw::SceneInputs inputs = scene_inputs(app, ctx);
   const Clock::time_point previews_started = Clock::now();
   add_previews(inputs, app.memory(), app.state.store.project);
+  // An edited star whose values changed shows as its draft alone.
+  if (const auto replaced = canvas::shape_replaced_by_star_draft(app.state.ui.primary_shape, inputs.drafts.star,
+                                                                   app.state.store.project.drawing().shapes());
+      replaced &&
+      std::find(inputs.hidden_shapes.begin(), inputs.hidden_shapes.end(), *replaced) == inputs.hidden_shapes.end()) {
+    inputs.hidden_shapes.push_back(*replaced);
+  }
   const Clock::time_point tessellation_started = Clock::now();
   if (scene->tessellate_shapes(inputs)) repaint_signal::request_repaint();
   if (canvas_draw::canvas_profile_enabled()) {
