@@ -109,8 +109,11 @@ void apply_to_context(bool light) {
   const ImWchar* symbol_ranges = reinterpret_cast<const ImWchar*>(symbol_font_glyph_ranges().data());
   for (std::size_t i = 0; i < kFontSizes.size(); ++i) {
     ImFontConfig config;
-    // The bytes live in the program's read-only data for the whole run.
-    config.FontDataOwnedByAtlas = false;
+    // The atlas copies the bytes of every font it does not own, once per
+    // size: 28 copies of the files, most of the time the font takes at
+    // start. It is handed the bytes as its own, which it reads in place, and
+    // they are taken back below before anything could free them.
+    config.FontDataOwnedByAtlas = true;
     config.OversampleH = 2;
     config.OversampleV = 1;
     std::snprintf(config.Name, sizeof config.Name, "Inter, %gpx", double(kFontSizes[i]));
@@ -126,6 +129,8 @@ void apply_to_context(bool light) {
                                    static_cast<int>(files[1].contents.size()), kFontSizes[i], &symbols,
                                    symbol_ranges);
   }
+  // The bytes live in the program's read-only data for the whole run.
+  for (ImFontConfig& added : io.Fonts->ConfigData) added.FontDataOwnedByAtlas = false;
   // Without the font (a broken build) the toolkit's own stays in use.
   if (g_fonts[0] == nullptr || !io.Fonts->Build()) {
     io.Fonts->Clear();

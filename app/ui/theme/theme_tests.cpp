@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <functional>
+
+#include "app/ui/theme/interface_font_file.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 
 namespace app::theme {
@@ -20,6 +23,35 @@ TEST(InterfaceFont, EverySizeHoldsTheSymbolsTheInterfaceWrites) {
       EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << size << " U+" << std::hex << int(c);
     }
   }
+}
+
+// The atlas reads the font files where the program holds them, for every
+// size, and never owns them: copying them once per size made most of the
+// font's cost at start, and an atlas owning them would free the program's
+// own bytes when it is cleared, as installing the font again does first.
+TEST(InterfaceFont, TheFontFilesAreReadInPlaceAndNeverFreedByTheAtlas) {
+  const widgets::HeadlessUi ui;
+  const auto files = embedded::interface_font_files();
+  const auto in_a_file = [&](const ImFontConfig& config) {
+    const auto* data = static_cast<const char*>(config.FontData);
+    for (const embedded::EmbeddedFile& file : files) {
+      const char* begin = file.contents.data();
+      if (std::less_equal<>()(begin, data) && std::less<>()(data, begin + file.contents.size())) return true;
+    }
+    return false;
+  };
+  const auto expect_read_in_place = [&](const char* install) {
+    const ImVector<ImFontConfig>& added = ImGui::GetIO().Fonts->ConfigData;
+    ASSERT_EQ(added.Size, static_cast<int>(2 * kFontSizes.size())) << install;
+    for (const ImFontConfig& config : added) {
+      EXPECT_TRUE(in_a_file(config)) << install << ": " << config.Name << " reads a copy";
+      EXPECT_FALSE(config.FontDataOwnedByAtlas) << install << ": " << config.Name;
+    }
+  };
+  expect_read_in_place("first install");
+  apply_to_context(false);
+  expect_read_in_place("installed again");
+  EXPECT_NE(interface_font(13.0f)->FindGlyphNoFallback(ImWchar(u'A')), nullptr);
 }
 
 }  // namespace theme_tests
