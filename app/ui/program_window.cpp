@@ -63,8 +63,6 @@
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/welcome/new_project_screen.hpp"
 #include "app/ui/welcome/welcome_screen.hpp"
-#include "app/gfx/stock_gpu.hpp"
-#include "app/gfx/viewport_3d_gfx.hpp"
 #include "app/gfx/welcome_hero_gpu.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/platform/system_opener.hpp"
@@ -576,15 +574,6 @@ core_types::Status run_main_window() {
     shell_slots::set_flag(memory, shell_slots::keys::welcome_hero_gfx_ready, true);
   } else {
     std::fprintf(stderr, "Quarn CNC: %s\n", hero.message().c_str());
-  }
-  // The 3D renderers; without them no placed model is drawn.
-  if (core_types::Status made = gfx::viewport_3d::initialize_viewport_3d_gfx(memory); !made) {
-    std::fprintf(stderr, "Quarn CNC: %s\n", made.message().c_str());
-  }
-  // The stock renderer of the material-removal view; without it the stock
-  // is not drawn.
-  if (core_types::Status made = gfx::stock::initialize_material_removal_gfx_resources(memory); !made) {
-    std::fprintf(stderr, "Quarn CNC: %s\n", made.message().c_str());
   }
 
   AppParts parts;

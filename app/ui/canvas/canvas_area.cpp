@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "app/gfx/canvas_renderer.hpp"
 #include "app/model/canvas/bottom_bar.hpp"
@@ -255,6 +256,12 @@ void paint_scene_callback(const ImDrawList*, const ImDrawCmd* cmd) {
 // draw and the 3D renderers exist.
 void add_models_callback(MyApp& app, const canvas::CanvasFrameContext& ctx) {
   const core::project_store::Project& project = app.state.store.project;
+  const std::vector<core::drawing::Shape>& shapes = project.drawing().shapes();
+  if (std::any_of(shapes.begin(), shapes.end(), [](const core::drawing::Shape& shape) {
+        return std::holds_alternative<core::drawing::Model3d>(shape.geometry);
+      })) {
+    sim3d_ui::make_3d_renderers_on_first_use(app.memory());
+  }
   std::optional<sim3d::ModelsCall> call = sim3d::canvas_models_callback(
       app.memory(), project.drawing().shapes(), project.layer_visibility, project.thickness(),
       ctx.transformer.canvas_rect, ctx.transformer, ImGui::GetIO().DisplayFramebufferScale.x);

@@ -237,6 +237,8 @@ void show_material_removal(Region& ui, SimulatorFrame& frame, const widgets::Rec
   const bool paths_on_stock = memory_flag(memory, sim::simulate_keys::paths_on_stock, false);
   const bool show_rapids = memory_flag(memory, sim::simulate_keys::show_rapids, true);
   const bool show_hidden = memory_flag(memory, sim::simulate_keys::show_hidden_paths, false);
+  sim3d_ui::make_stock_renderer_on_first_use(memory);
+  if (paths_on_stock) sim3d_ui::make_3d_renderers_on_first_use(memory);
   const bool gfx_ready = shell_slots::flag(memory, shell_slots::keys::material_removal_gfx_ready);
   const bool lines_ready = memory_flag(memory, sim3d::kViewport3dGfxReady, false);
   const std::uint64_t n = pane.segment_count;

@@ -322,6 +322,7 @@ void show_toolpath_simulator(Region& ui, SimulatorFrame& frame, sim::ToolpathSim
 
   // The toolpath: GPU lines for router jobs when the 3D renderers exist,
   // else painter lines.
+  if (!laser) sim3d_ui::make_3d_renderers_on_first_use(frame.memory);
   const bool gfx_ready = frame.memory.get<bool>(Id(sim3d::kViewport3dGfxReady)).value_or(false);
   std::optional<sim::SimulatorLineCache> cache = frame.memory.get<sim::SimulatorLineCache>(Id(sim::kLineCacheKey));
   if (!laser && sim::refresh_line_cache(cache, simulator.segments, gfx_ready)) {

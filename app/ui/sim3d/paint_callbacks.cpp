@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <utility>
 
@@ -55,7 +56,27 @@ void paint_stock_callback(const ImDrawList*, const ImDrawCmd* cmd) {
                           target.width, target.height);
 }
 
+// Runs `make` the first time only and reports its failure. Nothing is made
+// while the toolkit has no renderer, and so no GL context (tests that run
+// the interface without a window).
+template <class Make>
+void make_once(bool& tried, Make make) {
+  if (tried || ImGui::GetCurrentContext() == nullptr || ImGui::GetIO().BackendRendererName == nullptr) return;
+  tried = true;
+  if (core_types::Status made = make(); !made) std::fprintf(stderr, "Quarn CNC: %s\n", made.message().c_str());
+}
+
 }  // namespace
+
+void make_3d_renderers_on_first_use(ui_memory::UiMemory& memory) {
+  static bool tried = false;
+  make_once(tried, [&] { return gfx::viewport_3d::initialize_viewport_3d_gfx(memory); });
+}
+
+void make_stock_renderer_on_first_use(ui_memory::UiMemory& memory) {
+  static bool tried = false;
+  make_once(tried, [&] { return gfx::stock::initialize_material_removal_gfx_resources(memory); });
+}
 
 void add_models_paint(ImDrawList* list, sim3d::ModelsCall call) {
   FrameCalls& calls = frame_calls();

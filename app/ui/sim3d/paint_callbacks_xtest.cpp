@@ -1,0 +1,63 @@
+// The 3D and stock renderers made on first use, with the real driver under
+// a virtual display (run by app/tests/xvfb_run.sh).
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+
+#include "app/gfx/stock_gpu.hpp"
+#include "app/gfx/viewport_3d_gfx.hpp"
+#include "app/model/shell_slots.hpp"
+#include "app/model/sim3d/model_draws.hpp"
+#include "app/model/ui_memory.hpp"
+#include "app/ui/sim3d/paint_callbacks.hpp"
+
+namespace app::sim3d_ui {
+namespace paint_callbacks_xtest {
+
+bool ready_3d(const ui_memory::UiMemory& memory) { return shell_slots::flag(memory, sim3d::kViewport3dGfxReady); }
+bool ready_stock(const ui_memory::UiMemory& memory) {
+  return shell_slots::flag(memory, shell_slots::keys::material_removal_gfx_ready);
+}
+
+// Nothing is made while the toolkit has no renderer (as in the tests that
+// run the interface without a window); with one, the first ask makes both
+// kinds and sets their flags.
+TEST(RenderersOnFirstUse, AreMadeWhenAskedForOnceTheToolkitDraws) {
+  ASSERT_EQ(glfwInit(), GLFW_TRUE) << "no display";
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+  GLFWwindow* window = glfwCreateWindow(64, 64, "renderers", nullptr, nullptr);
+  ASSERT_NE(window, nullptr) << "no OpenGL 3.3 context";
+  glfwMakeContextCurrent(window);
+  ImGui::CreateContext();
+
+  ui_memory::UiMemory memory;
+  make_3d_renderers_on_first_use(memory);
+  make_stock_renderer_on_first_use(memory);
+  EXPECT_FALSE(ready_3d(memory));
+  EXPECT_FALSE(ready_stock(memory));
+  EXPECT_EQ(gfx::viewport_3d::resources().models, nullptr);
+  EXPECT_EQ(gfx::stock::resources(), nullptr);
+
+  ASSERT_TRUE(ImGui_ImplOpenGL3_Init("#version 330 core"));
+  make_3d_renderers_on_first_use(memory);
+  make_stock_renderer_on_first_use(memory);
+  EXPECT_TRUE(ready_3d(memory));
+  EXPECT_TRUE(ready_stock(memory));
+  EXPECT_NE(gfx::viewport_3d::resources().models, nullptr);
+  EXPECT_NE(gfx::viewport_3d::resources().lines, nullptr);
+  EXPECT_NE(gfx::stock::resources(), nullptr);
+
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui::DestroyContext();
+  glfwDestroyWindow(window);
+  glfwTerminate();
+}
+
+}  // namespace paint_callbacks_xtest
+}  // namespace app::sim3d_ui
