@@ -107,17 +107,25 @@ class StopSignals {
   struct sigaction old_int_ {};
 };
 
+// The whole positive number of milliseconds the environment variable
+// `name` holds; 0 when it is unset or holds anything else.
+long test_milliseconds(const char* name) {
+  const char* text = std::getenv(name);
+  if (!text || !*text) return 0;
+  long milliseconds = 0;
+  const char* end = text + std::strlen(text);
+  const auto [rest, error] = std::from_chars(text, end, milliseconds);
+  if (error != std::errc() || rest != end || milliseconds <= 0) return 0;
+  return milliseconds;
+}
+
 // Tests hold start-up here for QUARN_TEST_STARTUP_DELAY_MS milliseconds to
 // send a signal while the program is starting. The wait ends early when a
 // stop is asked for. Entering it is announced on standard error, so that a
 // test knows when to send the signal.
 void test_startup_delay() {
-  const char* text = std::getenv("QUARN_TEST_STARTUP_DELAY_MS");
-  if (!text || !*text) return;
-  long milliseconds = 0;
-  const char* end = text + std::strlen(text);
-  const auto [rest, error] = std::from_chars(text, end, milliseconds);
-  if (error != std::errc() || rest != end || milliseconds <= 0) return;
+  const long milliseconds = test_milliseconds("QUARN_TEST_STARTUP_DELAY_MS");
+  if (milliseconds == 0) return;
 
   // With both signals blocked, a signal can no longer slip in between the
   // check of the flag and the wait; sigtimedwait takes it instead of the
@@ -586,6 +594,11 @@ core_types::Status run_main_window() {
   my_app_for_snapshot = &my_app;
   my_app.install_theme();
 
+  // Tests make every frame take at least QUARN_TEST_SLOW_FRAMES_MS
+  // milliseconds, as on a loaded machine, to check that input arriving
+  // during a frame is neither lost nor taken twice.
+  const long slow_frames_ms = test_milliseconds("QUARN_TEST_SLOW_FRAMES_MS");
+
   while (true) {
     if (stop_requested()) break;
     const double now = glfwGetTime();
@@ -626,6 +639,10 @@ core_types::Status run_main_window() {
       app_screens::select_text_on_tab_focus(memory, env.input);
     });
     write_test_state();
+    if (slow_frames_ms > 0) {
+      const timespec pause{slow_frames_ms / 1000, (slow_frames_ms % 1000) * 1000000L};
+      nanosleep(&pause, nullptr);
+    }
     pacer.frame_drawn(now);
     if (requests.repaint_after) pacer.request_repaint_after(now, *requests.repaint_after);
   }
