@@ -1,12 +1,12 @@
 // The 3D and stock renderers made on first use, with the real driver under
 // a virtual display (run by app/tests/xvfb_run.sh).
 
-#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 
 #include "app/gfx/stock_gpu.hpp"
+#include "app/gfx/testing/gl_context.hpp"
 #include "app/gfx/viewport_3d_gfx.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/sim3d/model_draws.hpp"
@@ -24,16 +24,9 @@ bool ready_stock(const ui_memory::UiMemory& memory) {
 // Nothing is made while the toolkit has no renderer (as in the tests that
 // run the interface without a window); with one, the first ask makes both
 // kinds and sets their flags.
-TEST(RenderersOnFirstUse, AreMadeWhenAskedForOnceTheToolkitDraws) {
-  ASSERT_EQ(glfwInit(), GLFW_TRUE) << "no display";
-  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-  GLFWwindow* window = glfwCreateWindow(64, 64, "renderers", nullptr, nullptr);
-  ASSERT_NE(window, nullptr) << "no OpenGL 3.3 context";
-  glfwMakeContextCurrent(window);
+class RenderersOnFirstUse : public gfx_testing::GlContextTest {};
+
+TEST_F(RenderersOnFirstUse, AreMadeWhenAskedForOnceTheToolkitDraws) {
   ImGui::CreateContext();
 
   ui_memory::UiMemory memory;
@@ -55,8 +48,6 @@ TEST(RenderersOnFirstUse, AreMadeWhenAskedForOnceTheToolkitDraws) {
 
   ImGui_ImplOpenGL3_Shutdown();
   ImGui::DestroyContext();
-  glfwDestroyWindow(window);
-  glfwTerminate();
 }
 
 }  // namespace paint_callbacks_xtest
