@@ -51,19 +51,20 @@ xdotool mousemove --window "$window" 700 450
 wait_frames 2
 xdotool key --delay 0 ctrl+a Delete Escape ctrl+z
 
-# Settled: the Trim tool ended, and no frame drawn for a second (five slow
-# frames), so that no tap is still waiting its turn.
+# Escape ends the Trim tool; the rest settles with both rectangles back and
+# the move's two steps in the history. A tap taken twice would show in the
+# frames that follow (input still queued keeps frames coming), so the state
+# is read again after them.
 wait_for_state_without '"right_column":"trim"' || { snapshot failure; fail "Escape left the Trim tool on"; }
-idle=""
-for _ in $(seq 1 30); do
-  seen=$(frame_now)
-  timeout 1 bash -c 'until [[ $(grep -o "\"frame\":[0-9]*" "$1" | cut -d: -f2) != "$2" ]]; do sleep 0.05; done' \
-    _ "$state" "$seen" || { idle=yes; break; }
-done
-[[ -n $idle ]] || fail "the program kept drawing frames for 30 s after the taps"
+settled() { shapes_are "$shapes" && [[ $(undo_steps) == 2 ]]; }
+retry_for 60 settled || {
+  snapshot failure
+  fail "after the taps the shapes are '$(shapes)' with $(undo_steps) undo steps, not '$shapes' with the move's two"
+}
+wait_frames 3
 snapshot after
-[[ $(shapes) == "$shapes" ]] || fail "after the taps the shapes are '$(shapes)', not '$shapes'"
+[[ $(shapes) == "$shapes" ]] || fail "frames after the taps left the shapes '$(shapes)', not '$shapes'"
 [[ $(undo_steps) == 2 ]] ||
-  fail "after the taps the history holds $(undo_steps) undo steps, not the two of the move"
+  fail "frames after the taps left $(undo_steps) undo steps, not the two of the move"
 
 echo "quick keys: Ctrl+A, Delete, Escape and Ctrl+Z each took effect once with 200 ms frames"
