@@ -212,6 +212,28 @@ std::string nothing_to_engrave_message(std::string_view toolpath_name) {
   return "Toolpath " + in_quotes(toolpath_name) + " has nothing to engrave.";
 }
 
+std::optional<std::string> laser_among_cnc_issue(std::span<const project_store::Toolpath> toolpaths) {
+  std::vector<std::string_view> lasers;
+  bool cnc = false;
+  for (const project_store::Toolpath& toolpath : toolpaths) {
+    if (std::holds_alternative<project_store::LaserParams>(toolpath.params)) {
+      lasers.push_back(toolpath.name);
+    } else {
+      cnc = true;
+    }
+  }
+  if (lasers.empty() || !cnc) return std::nullopt;
+  std::string names;
+  for (std::size_t i = 0; i < lasers.size(); ++i) {
+    if (i > 0) names += i + 1 == lasers.size() ? " and " : ", ";
+    names += in_quotes(lasers[i]);
+  }
+  const bool one = lasers.size() == 1;
+  return std::string(one ? "Laser operation " : "Laser operations ") + names +
+         " cannot be saved in one program with CNC toolpaths: the laser and the spindle need programs of their "
+         "own. Save " + (one ? "it" : "them") + " in a separate file.";
+}
+
 ExportProblems gather_export_issues(const post_processor::types::PostProcessor& post,
                                     std::span<const project_store::Toolpath> toolpaths,
                                     std::span<const core::drawing::Shape> shapes, Unit unit) {

@@ -80,4 +80,9 @@ std::vector<std::string> body_warning_messages(std::string_view toolpath_name, s
 // "Toolpath "{}" has nothing to engrave."
 std::string nothing_to_engrave_message(std::string_view toolpath_name);
 
+// The issue of a job that puts laser operations in one program with CNC
+// toolpaths (milling, drilling, fluting, V-carving), naming the laser ones;
+// none when the job holds only one of the two. Such a program is not made.
+std::optional<std::string> laser_among_cnc_issue(std::span<const project_store::Toolpath> toolpaths);
+
 }  // namespace core::gcode::format_toolpaths_for_saving

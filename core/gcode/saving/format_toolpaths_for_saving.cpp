@@ -205,6 +205,11 @@ GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolp
   ExportProblems problems = gather_export_issues(post, toolpaths, job.shapes, job.unit);
   if (toolpaths.empty() || has_invalid_settings(toolpaths)) return no_program(std::move(problems));
   if (std::all_of(toolpaths.begin(), toolpaths.end(), is_laser)) return laser_job(toolpaths, job, std::move(problems));
+  // The milling road has no laser in it, nor the laser road a spindle.
+  if (auto issue = laser_among_cnc_issue(toolpaths)) {
+    problems.issues.push_back(std::move(*issue));
+    return no_program(std::move(problems));
+  }
 
   const CutterPlan plan = planned_spindle_cutters(toolpaths);
   const auto first_cnc = std::find_if_not(toolpaths.begin(), toolpaths.end(), is_laser);

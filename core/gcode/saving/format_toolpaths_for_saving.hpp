@@ -44,7 +44,9 @@ GcodeExportResult export_single_toolpath(const project_store::Toolpath& toolpath
 // is not a finite number): header, then each body, from the second
 // on after a rapid to safe Z and, when the cutter is another tool than the
 // one in the spindle, the tool change; then the footer. A job of laser
-// toolpaths only is one laser program with the bodies in the given order.
+// toolpaths only is one laser program with the bodies in the given order;
+// laser toolpaths among CNC ones give no program and the issue that names
+// them (laser_among_cnc_issue).
 GcodeExportResult export_multiple_toolpaths(std::span<const project_store::Toolpath> toolpaths,
                                             const ExportJob& job);
 

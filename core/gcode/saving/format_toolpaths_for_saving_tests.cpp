@@ -231,10 +231,6 @@ TEST(SavedProgram, ProblemsTable) {
   types::PostProcessor broken = grbl;
   broken.footer.sequence.clear();
   Toolpath empty = milling("Empty", "Outside", cutter("6mm", 6.0f), {}, "G0 X1 Y1\nG1 Z-1 F100\n");
-  Toolpath laser;
-  laser.name = "Engrave";
-  laser.params = LaserParams{};
-  laser.shape_indices = {0};
 
   const auto broken_post = export_single_toolpath(fixture_toolpaths()[1], job_for(shapes, broken));
   ASSERT_EQ(broken_post.issues.size(), 1u);
@@ -254,15 +250,53 @@ TEST(SavedProgram, ProblemsTable) {
   const auto none = export_multiple_toolpaths({}, job_for(shapes, broken));
   EXPECT_EQ(none.gcode, "");
   EXPECT_EQ(none.issues.size(), 1u);
+}
 
-  // A laser toolpath in a milling program stops generation: no program, one
-  // issue over every name of the call.
-  const std::vector<Toolpath> mixed = {fixture_toolpaths()[1], laser};
-  const auto faulted = format_multiple_toolpaths_with_post_processor_export(mixed, job_for(shapes, grbl));
-  EXPECT_EQ(faulted.gcode, "");
-  ASSERT_EQ(faulted.issues.size(), 1u);
-  EXPECT_NE(faulted.issues[0].find("\"Inside\", \"Engrave\""), std::string::npos) << faulted.issues[0];
-  EXPECT_TRUE(faulted.warnings.empty());
+// Laser operations among CNC toolpaths in one program are refused by name,
+// whatever the definition and wherever they stand in the cut order; the
+// problems of the job stay in front.
+TEST(SavedProgram, LaserOperationsAmongCncToolpathsAreRefusedByName) {
+  const auto shapes = fixture_sheet();
+  const auto laser = [](std::string name) {
+    Toolpath t;
+    t.name = std::move(name);
+    t.params = LaserParams{};
+    t.shape_indices = {0};
+    t.gcode = core_types::SharedText(std::string("G1 X1 S5 F100\n"));
+    return t;
+  };
+  const Toolpath inside = fixture_toolpaths()[1];
+  types::PostProcessor broken = builtin_named("GRBL 1.1");
+  broken.footer.sequence.clear();
+  const std::string one =
+      "Laser operation \"Engrave\" cannot be saved in one program with CNC toolpaths: the laser and the spindle "
+      "need programs of their own. Save it in a separate file.";
+  const struct {
+    const char* what;
+    std::vector<Toolpath> toolpaths;
+    const types::PostProcessor* post;
+    std::vector<std::string> issues;
+  } cases[] = {
+      {"after a profile", {inside, laser("Engrave")}, &builtin_named("GRBL 1.1"), {one}},
+      {"first, on a laser definition", {laser("Engrave"), inside}, &builtin_named("GRBL 1.1 Laser"), {one}},
+      {"three around two CNC toolpaths",
+       {laser("Mark"), inside, laser("Cut"), fixture_toolpaths()[5], laser("Score")},
+       &builtin_named("GRBL 1.1"),
+       {"Laser operations \"Mark\", \"Cut\" and \"Score\" cannot be saved in one program with CNC toolpaths: "
+        "the laser and the spindle need programs of their own. Save them in a separate file."}},
+  };
+  for (const auto& c : cases) {
+    const GcodeExportResult result =
+        format_multiple_toolpaths_with_post_processor_export(c.toolpaths, job_for(shapes, *c.post));
+    EXPECT_EQ(result.gcode, "") << c.what;
+    EXPECT_EQ(result.issues, c.issues) << c.what;
+  }
+  const std::vector<Toolpath> mixed = {inside, laser("Engrave")};
+  const GcodeExportResult checked =
+      format_multiple_toolpaths_with_post_processor_export(mixed, job_for(shapes, broken));
+  ASSERT_EQ(checked.issues.size(), 2u);
+  EXPECT_TRUE(checked.issues[0].starts_with("Post-processor: ")) << checked.issues[0];
+  EXPECT_EQ(checked.issues[1], one);
 }
 
 // A toolpath whose settings hold a NaN or an infinity is refused before any
