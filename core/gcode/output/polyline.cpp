@@ -7,6 +7,7 @@
 #include "core/gcode/motion/multi_depth_functions.hpp"
 #include "core/gcode/profile/common.hpp"
 #include "core/gcode/output/pocket_entry.hpp"
+#include "core/gcode/pocket/polyline_pocket.hpp"
 #include "core/gcode/output/writers.hpp"
 #include "core/gcode/profile/polyline_profile.hpp"
 #include "core/shapes/shape_queries.hpp"
@@ -59,6 +60,11 @@ void write_polyline(ShapeEmissionContext& ctx) {
   const bool closed = world.size() >= 3 && std::fabs(world.front().x - world.back().x) < 1e-6f &&
                       std::fabs(world.front().y - world.back().y) < 1e-6f;
   if (!closed) {
+    // An open line has no inside: a pocket of it is left out, and said so.
+    if (config.profile_type == ProfileType::Pocket) {
+      ctx.output += core::gcode::pocket::kPolylineNotClosedLine;
+      return;
+    }
     write_polyline_passes(ctx, world, polyline->corner_fillets, polyline->fillet_type, polyline->clockwise, false);
     return;
   }

@@ -32,7 +32,7 @@ std::string generate_polyline_pocket_with_fillets_at_contact(
   const PointF32 first = points.front();
   const PointF32 last = points.back();
   if (!(std::fabs(first.x - last.x) < 1e-6f && std::fabs(first.y - last.y) < 1e-6f)) {
-    return "(Polyline not closed, cannot generate pocket)\n";
+    return std::string(kPolylineNotClosedLine);
   }
   const float unit = config.is_inch() ? 0.03937008f : 1.0f;
   return generate_polyline_pocket(core::gcode::output::common::bake_fillets_to_contour(points, radii, types, unit),

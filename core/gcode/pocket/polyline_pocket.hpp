@@ -5,6 +5,7 @@
 // T-bones) are baked into the points first.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/gcode/text/gcode.hpp"
@@ -12,6 +13,10 @@
 #include "core/shapes/shape.hpp"
 
 namespace core::gcode::pocket {
+
+// The whole body of a pocket asked of a polyline that is not closed: it
+// has no inside to clear.
+inline constexpr std::string_view kPolylineNotClosedLine = "(Polyline not closed, cannot generate pocket)\n";
 
 // The pocket of the points as one polygon; a first point differing from the
 // last by more than 0.001 in x or y is repeated at the end. Two points or
@@ -21,7 +26,7 @@ std::string generate_polyline_pocket(const std::vector<core::geometry::PointF32>
 
 // The pocket of a closed polyline (first and last points within 1e-6) with
 // its corner treatments; an open one gives the single comment line
-// "(Polyline not closed, cannot generate pocket)". The configuration may be
+// kPolylineNotClosedLine. The configuration may be
 // a level copy of the shaped-cutter passes.
 std::string generate_polyline_pocket_with_fillets_at_contact(
     const std::vector<core::geometry::PointF32>& points, const core::drawing::CornerMap<float>& radii,

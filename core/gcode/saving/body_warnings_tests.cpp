@@ -57,6 +57,8 @@ TEST(BodyWarnings, ShapesLeftOutAreNamedOncePerReason) {
        {"Shape \"P\" skipped: tool diameter too large for this opening."}},
       {"a circle pocket", "(Tool diameter: 6)\n(Circle too small for pocket with current tool)\n", "C",
        {"Shape \"C\" skipped: circle too small for pocket with current tool."}},
+      {"an open polyline pocket", "(Polyline not closed, cannot generate pocket)\n", "Line",
+       {"Shape \"Line\" skipped: the polyline is not closed, so it has no inside to pocket."}},
       {"an ellipse without width", "(Ellipse degenerate " + dash + " skipped: E)\n", "E",
        {"Shape \"E\" skipped: the ellipse has no width or no height."}},
       {"a carve", "(V-carve skipped: tool has no included angle)\n", "V",

@@ -423,6 +423,44 @@ TEST(SavedProgram, EveryShapeTheToolDoesNotFitIsListed) {
   }
 }
 
+// A pocket of an open polyline would cut along the line; it is left out
+// and named instead, alone or beside a shape that is pocketed.
+TEST(SavedProgram, AnOpenPolylineIsNotPocketedButListed) {
+  const auto shapes = fixture_sheet();
+  const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
+  const std::string warning =
+      "Toolpath \"Pockets\": Shape \"line\" skipped: the polyline is not closed, so it has no inside to pocket.";
+  const Toolpath alone = milling("Pockets", "Pocket", cutter("3mm end mill", 3.0f), {2});
+  const Toolpath beside = milling("Pockets", "Pocket", cutter("3mm end mill", 3.0f), {2, 1});
+  const struct {
+    const char* what;
+    GcodeExportResult result;
+    std::vector<std::string> issues;
+  } cases[] = {
+      {"alone", export_single_toolpath(alone, job_for(shapes, grbl)), {"Toolpath \"Pockets\" has no shapes to cut."}},
+      {"beside a circle", export_single_toolpath(beside, job_for(shapes, grbl)), {}},
+      {"beside a circle, after another toolpath",
+       export_multiple_toolpaths(std::vector<Toolpath>{fixture_toolpaths()[1], beside}, job_for(shapes, grbl)),
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.result.warnings, std::vector<std::string>{warning});
+    EXPECT_EQ(c.result.issues, c.issues);
+    EXPECT_EQ(c.result.gcode.find("Polyline"), std::string::npos) << c.result.gcode;
+  }
+  // The circle is pocketed (around X 110); nothing is cut along the line
+  // (X 10 to 70).
+  const std::vector<std::string> lines = lines_of(cases[1].result.gcode);
+  std::size_t cuts = 0;
+  for (const std::string& line : lines) {
+    if (!line.starts_with("G1") || line.find('X') == std::string::npos) continue;
+    ++cuts;
+    EXPECT_GT(std::stof(line.substr(line.find('X') + 1)), 90.0f) << line;
+  }
+  EXPECT_GT(cuts, 0u);
+}
+
 TEST(SavedProgram, EveryShapeAVcarveLeavesOutIsListed) {
   // Three shapes, of which a rectangle drawn without height has nothing to
   // carve: the other two are carved, and it is named with the reason.
