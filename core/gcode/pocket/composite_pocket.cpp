@@ -9,6 +9,7 @@
 #include "core/geometry/clipper_binding.hpp"
 #include "core/geometry/convert.hpp"
 #include "core/geometry/precision.hpp"
+#include "core/shape_geometry/line_outline.hpp"
 #include "core/shape_geometry/shape_fill.hpp"
 
 namespace core::gcode::composite_pocket {
@@ -220,7 +221,18 @@ CompositePocketPlan plan_composite_pockets_in_clipper_units(std::span<const core
                                                             std::span<const std::size_t> selected, Unit unit,
                                                             tool_compensation::ProfileType profile) {
   if (selected.size() <= 1 || profile != tool_compensation::ProfileType::Pocket) return {};
-  return plan_composite_from_fills(shapes, fill_group_for_selection(shapes, selected, unit));
+  // An open polyline has no inside: it neither holds an island nor is one,
+  // and the polyline writer reports it as left out.
+  std::vector<std::size_t> closed;
+  closed.reserve(selected.size());
+  for (std::size_t index : selected) {
+    if (index < shapes.size() && std::holds_alternative<core::drawing::Polyline>(shapes[index].geometry) &&
+        core::geometry::line_outline::is_open_line(shapes[index])) {
+      continue;
+    }
+    closed.push_back(index);
+  }
+  return plan_composite_from_fills(shapes, fill_group_for_selection(shapes, closed, unit));
 }
 
 CompositePocketPlan plan_composite_pockets(std::span<const core::drawing::Shape> shapes,

@@ -41,6 +41,7 @@ using ParentMap = std::unordered_map<std::size_t, std::optional<std::size_t>>;
 // The plan of a pocket toolpath under the unit's precision multiplier (the
 // caller's is restored afterwards, also when planning throws). Empty unless
 // the selection holds more than one index and the profile is a pocket.
+// Open polylines take no part in it.
 CompositePocketPlan plan_composite_pockets(std::span<const core::drawing::Shape> shapes,
                                            std::span<const std::size_t> selected, Unit unit,
                                            tool_compensation::ProfileType profile);

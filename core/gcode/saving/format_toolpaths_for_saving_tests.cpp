@@ -461,6 +461,25 @@ TEST(SavedProgram, AnOpenPolylineIsNotPocketedButListed) {
   EXPECT_GT(cuts, 0u);
 }
 
+// An open polyline inside a pocketed rectangle is no island: the rectangle
+// is cleared whole, as if the line were not selected, and the line is named.
+TEST(SavedProgram, AnOpenPolylineInsideAPocketIsNoIsland) {
+  std::vector<Shape> shapes = fixture_sheet();
+  drawing::Polyline inside;
+  inside.points = {{30, 20}, {50, 20}, {40, 40}};
+  shapes.push_back(Shape("inner line", 0, inside));
+  const types::PostProcessor& grbl = builtin_named("GRBL 1.1");
+  const ToolInfo tool = cutter("3mm end mill", 3.0f);
+  const GcodeExportResult whole = export_single_toolpath(milling("Pocket", "Pocket", tool, {0}), job_for(shapes, grbl));
+  const GcodeExportResult with_line =
+      export_single_toolpath(milling("Pocket", "Pocket", tool, {0, shapes.size() - 1}), job_for(shapes, grbl));
+  EXPECT_TRUE(with_line.issues.empty());
+  EXPECT_EQ(with_line.warnings,
+            std::vector<std::string>{"Toolpath \"Pocket\": Shape \"inner line\" skipped: the polyline is not "
+                                     "closed, so it has no inside to pocket."});
+  EXPECT_EQ(with_line.gcode, whole.gcode);
+}
+
 TEST(SavedProgram, EveryShapeAVcarveLeavesOutIsListed) {
   // Three shapes, of which a rectangle drawn without height has nothing to
   // carve: the other two are carved, and it is named with the reason.
