@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
 #include <optional>
 #include <variant>
 
@@ -94,6 +95,12 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 // Appends the line, with "M4 S…" (the first word M4 or M04 in either case,
 // an S word after it) written as "M3 S…".
 void append_m4_laser_on_as_m3(std::string& out, std::string_view line) {
+  // Only a line whose first piece is an M word can change.
+  const std::size_t start = text::skip_blanks(line, 0);
+  if (start == line.size() || text::upper(line[start]) != 'M') {
+    out += line;
+    return;
+  }
   std::optional<std::string_view> m4;  // the M4 word, when it opens the line
   bool first = true;
   bool laser_on = false;
@@ -112,76 +119,45 @@ void append_m4_laser_on_as_m3(std::string& out, std::string_view line) {
   out += line.substr(at + m4->size());
 }
 
-// The body the toolpath is engraved with: its QR fill, else its image
-// engraving, else what is stored with it.
-std::string chosen_body(const project_store::Toolpath& toolpath, const core::drawing::Drawing& drawing, bool inch) {
+// The body the toolpath is engraved with when it is made here: its QR fill,
+// else its image engraving; none when what is stored with it is the body.
+std::optional<std::string> generated_body(const project_store::Toolpath& toolpath,
+                                          const core::drawing::Drawing& drawing, bool inch) {
   const Unit unit = inch ? Unit::Inch : Unit::Millimeter;
-  if (auto qr = core::laser::qr_fill::try_generate_qr_fill_toolpath_gcode(toolpath, drawing, unit)) return std::move(*qr);
-  if (auto image = core::laser::image_engrave::try_generate_laser_bitmap_toolpath_gcode_in(toolpath, unit)) {
-    return std::move(*image);
-  }
-  return std::string(toolpath.gcode.view());
+  if (auto qr = core::laser::qr_fill::try_generate_qr_fill_toolpath_gcode(toolpath, drawing, unit)) return qr;
+  return core::laser::image_engrave::try_generate_laser_bitmap_toolpath_gcode_in(toolpath, unit);
 }
 
-// The body of one toolpath in the controller's words, before numbering.
-std::string adapted_body(std::string body, const project_store::Toolpath& toolpath, const LaserProgramJob& job,
-                         const std::optional<core::laser::scan_offset::ScanOffsetTable>& scan_offset) {
-  const post_processor::types::PostProcessor& post = *job.post;
-  const post_processor::types::LaserExportRewrite& rewrite = post.laser_export_rewrite;
-  const auto* laser = std::get_if<LaserParams>(&toolpath.params);
-
-  if (scan_offset && laser) {
-    if (const auto* raster = std::get_if<core_types::machine::RasterEngrave>(&laser->operation)) {
-      const float scale = job.inch ? kInchesPerMillimetre : 1.0f;
-      body = core::laser::scan_offset::apply_scan_offset(body, *scan_offset, raster->angle, scale);
-      if (toolpath.laser_raster_crosshatch) {
-        body = core::laser::scan_offset::apply_scan_offset(body, *scan_offset, raster->angle + 90.0f, scale);
-      }
-    }
-  }
-  if (rewrite.map_m4_laser_on_to_m3) {
-    std::string mapped;
-    mapped.reserve(body.size());
-    reader::for_each_line_with_feed(body, [&](std::string_view line) {
-      const bool ended = line.ends_with('\n');
-      if (ended) line.remove_suffix(1);
-      append_m4_laser_on_as_m3(mapped, line);
-      if (ended) mapped += '\n';
-    });
-    body = std::move(mapped);
-  }
-  body = post_processor::motion_transform::transform_toolpath_body_for_post_processor(body, post, job.inch);
-  body = laser_body::tidy_numbers(body);
-  if (rewrite.power_full_scale && laser && laser->max_power_value != *rewrite.power_full_scale) {
-    body = laser_body::rescale_power(body, laser->max_power_value, *rewrite.power_full_scale);
-  }
-  if (rewrite.inline_laser_mode) body = laser_body::add_inline_flag(body);
-  if (post.format.coordinate_spacing) {
-    body = laser_compaction::compact_laser_motion_lines(body, post.format.modal_groups);
-  }
-  return body;
-}
-
-}  // namespace
-
-std::string rewrite_laser_line_m4_laser_on_to_m3(std::string_view line) {
-  std::string out;
-  append_m4_laser_on_as_m3(out, line);
-  return out;
-}
-
-namespace laser_body {
-
-std::string switch_laser_for_burning_moves(std::string_view body, bool dynamic_power) {
-  std::string out;
-  out.reserve(body.size() + 16);
+// laser_body::switch_laser_for_burning_moves; none when the body stays as
+// it is. The lines are written out only from the first one that changes, so
+// that a body that stays costs no copy.
+std::optional<std::string> switched_laser(std::string_view body, bool dynamic_power) {
+  std::string out;          // the lines as written, once one changes
+  bool writing = false;     // a line has changed
+  std::size_t written = 0;  // the length of the lines so far as written
   std::optional<double> motion;  // G0 to G3 in force
   double power = 0.0;            // the S in force
   std::string power_text = "0";  // as it was written
   bool on = false;
-  bool changed = false;
-  std::size_t after_last_move = std::string::npos;  // in `out`: after the last move or switch while on
+  std::size_t after_last_move = std::string::npos;  // in what is written: after the last move or switch while on
+  // Starts writing with the lines before `offset` in the body (a line's
+  // start, or its end), each with its line feed, as the walk below writes
+  // them.
+  const auto start_writing = [&](std::size_t offset) {
+    if (writing) return;
+    writing = true;
+    out.reserve(body.size() + 16);
+    reader::for_each_line(body.substr(0, offset), [&](std::string_view line) {
+      out += line;
+      out += '\n';
+    });
+  };
+  const auto put = [&](std::string_view piece) {
+    written += piece.size();
+    if (writing) out += piece;
+  };
   reader::for_each_line(body, [&](std::string_view line) {
+    const auto line_start = static_cast<std::size_t>(line.data() - body.data());
     std::optional<double> own_power;
     std::string_view own_power_text;
     bool axis = false;
@@ -214,67 +190,74 @@ std::string switch_laser_for_burning_moves(std::string_view body, bool dynamic_p
     // A rapid never runs lit: where the laser is on at a power above 0 it
     // goes off first, and the next burning move switches it on again.
     if (on && moves && *motion == 0.0 && line_power > 0.0) {
-      out += "M5\n";
+      start_writing(line_start);
+      put("M5\n");
       on = false;
-      changed = true;
     }
     on = on || switch_on;
     if (!on && moves && *motion != 0.0 && line_power > 0.0) {
-      out += dynamic_power ? "M4 S" : "M3 S";
-      out += own_power ? std::string_view("0") : std::string_view(power_text);
-      out += '\n';
+      start_writing(line_start);
+      put(dynamic_power ? "M4 S" : "M3 S");
+      put(own_power ? std::string_view("0") : std::string_view(power_text));
+      put("\n");
       on = true;
-      changed = true;
     }
     if (own_power) {
       power = *own_power;
       power_text = own_power_text;
     }
-    out += line;
-    out += '\n';
+    put(line);
+    put("\n");
     if (switch_off) {
       on = false;
     } else if (on && (moves || switch_on)) {
-      after_last_move = out.size();
+      after_last_move = written;
     }
   });
   // Off after the last move, before what only follows it (air assist off):
   // the footer never switches the laser off.
   if (on) {
+    start_writing(body.size());
     out.insert(std::min(after_last_move, out.size()), "M5\n");
-    changed = true;
   }
-  if (!changed) return std::string(body);
+  if (!writing) return std::nullopt;
   return out;
 }
 
-std::string tidy_numbers(std::string_view body) {
-  std::string out;
-  out.reserve(body.size());
-  reader::for_each_line(body, [&](std::string_view line) {
-    // Words that stand between blanks are tidied; the rest of the line is
-    // copied as it stands.
-    std::size_t copied = 0;
-    reader::for_each_word(line, [&](const reader::WordView& w) {
-      if (!reader::stands_alone(line, w.text)) return;
-      const auto at = static_cast<std::size_t>(w.text.data() - line.data());
-      out += line.substr(copied, at - copied);
-      copied = at + w.text.size();
-      tidy_word(out, w.text);
-    });
-    out += line.substr(copied);
-    out += '\n';
+// Calls `step(out, line)` with every line of `text`, as the whole-body
+// passes split it.
+template <class Step>
+void each_line_into(std::string_view text, std::string& out, Step&& step) {
+  reader::for_each_line(text, [&](std::string_view line) { step(out, line); });
+}
+
+// The line with its numbers tidied (laser_body::tidy_numbers) and a line
+// feed, appended to `out`.
+void tidy_line(std::string& out, std::string_view line) {
+  // Words that stand between blanks are tidied; the rest of the line is
+  // copied as it stands.
+  std::size_t copied = 0;
+  reader::for_each_word(line, [&](const reader::WordView& w) {
+    if (!reader::stands_alone(line, w.text)) return;
+    const auto at = static_cast<std::size_t>(w.text.data() - line.data());
+    out += line.substr(copied, at - copied);
+    copied = at + w.text.size();
+    tidy_word(out, w.text);
   });
-  return out;
+  out += line.substr(copied);
+  out += '\n';
 }
 
-std::string rescale_power(std::string_view body, std::uint32_t max_power_value, std::uint32_t full_scale) {
-  const double from = std::max<std::uint32_t>(max_power_value, 1);
-  const double to = full_scale;
-  const int decimals = full_scale <= 1 ? 3 : full_scale <= 100 ? 1 : 0;
-  std::string out;
-  out.reserve(body.size());
-  reader::for_each_line(body, [&](std::string_view line) {
+// The power of a line's S words rescaled (laser_body::rescale_power).
+class PowerRescale {
+ public:
+  PowerRescale(std::uint32_t max_power_value, std::uint32_t full_scale)
+      : from_(std::max<std::uint32_t>(max_power_value, 1)),
+        to_(full_scale),
+        decimals_(full_scale <= 1 ? 3 : full_scale <= 100 ? 1 : 0) {}
+
+  // The line rescaled, with a line feed, appended to `out`.
+  void line(std::string& out, std::string_view line) const {
     // Every S word that stands between blanks is written anew; the rest of
     // the line is copied as it stands.
     std::size_t copied = 0;
@@ -285,58 +268,179 @@ std::string rescale_power(std::string_view body, std::uint32_t max_power_value, 
       const auto at = static_cast<std::size_t>(w.text.data() - line.data());
       out += line.substr(copied, at - copied);
       copied = at + w.text.size();
-      const double value = *power / from * to;
+      const double value = *power / from_ * to_;
       out += 'S';
       if (value == 0.0) {
         out += '0';
       } else {
-        append_fixed(out, value, decimals);
+        append_fixed(out, value, decimals_);
       }
     });
     out += line.substr(copied);
     out += '\n';
+  }
+
+ private:
+  double from_;
+  double to_;
+  int decimals_;
+};
+
+// The line with the inline flag (laser_body::add_inline_flag) and a line
+// feed, appended to `out`.
+void add_inline_flag_to_line(std::string& out, std::string_view line) {
+  const std::string_view trimmed = white_space::trim(line);
+  if (trimmed.empty() || (trimmed[0] != 'M' && trimmed[0] != 'm')) {  // neither laser on nor off
+    out += line;
+    out += '\n';
+    return;
+  }
+  // The first piece, upper-cased, and whether the line already has the flag.
+  std::string first;
+  std::size_t first_end = 0;
+  bool has_i = false;
+  reader::for_each_token(trimmed, [&](const reader::Token& t) {
+    if (first.empty()) {
+      first = t.written;
+      for (char& c : first) c = text::upper(c);
+      first_end = static_cast<std::size_t>(t.written.data() - trimmed.data()) + t.written.size();
+    }
+    has_i = has_i || (t.kind == reader::TokenKind::Unknown && (t.text == "I" || t.text == "i"));
   });
+  if (!has_i && (first == "M3" || first == "M03" || first == "M4" || first == "M04")) {
+    out += first;
+    out += " I";
+    const std::string_view after = white_space::trim(trimmed.substr(first_end));
+    if (!after.empty()) {
+      out += ' ';
+      out += after;
+    }
+  } else if (!has_i && (first == "M5" || first == "M05")) {
+    out += trimmed;
+    out += " I";
+  } else {
+    out += line;
+  }
+  out += '\n';
+}
+
+// The body with the scan-offset correction of a raster engraving (along the
+// raster angle, and across it too for a crosshatch); any other body as it is.
+std::string with_scan_offset(std::string body, const project_store::Toolpath& toolpath, const LaserProgramJob& job,
+                             const core::laser::scan_offset::ScanOffsetTable& scan_offset) {
+  const auto* laser = std::get_if<LaserParams>(&toolpath.params);
+  const auto* raster = laser ? std::get_if<core_types::machine::RasterEngrave>(&laser->operation) : nullptr;
+  if (!raster) return body;
+  const float scale = job.inch ? kInchesPerMillimetre : 1.0f;
+  body = core::laser::scan_offset::apply_scan_offset(body, scan_offset, raster->angle, scale);
+  if (toolpath.laser_raster_crosshatch) {
+    body = core::laser::scan_offset::apply_scan_offset(body, scan_offset, raster->angle + 90.0f, scale);
+  }
+  return body;
+}
+
+// The steps that adapt a body to the controller after its laser switching,
+// run a line at a time: each line of the body goes through every step in
+// small buffers that are reused, and on into the program. Every step but the
+// first ends each line it writes with a line feed, so the lines a step sees
+// are those it would see in the whole body, and no step writes a copy of
+// the body.
+class BodyAdapter {
+ public:
+  BodyAdapter(const project_store::Toolpath& toolpath, const LaserProgramJob& job)
+      : post_(*job.post), rewriter_(post_, job.inch), compactor_(post_.format.modal_groups) {
+    const post_processor::types::LaserExportRewrite& rewrite = post_.laser_export_rewrite;
+    const auto* laser = std::get_if<LaserParams>(&toolpath.params);
+    if (rewrite.power_full_scale && laser && laser->max_power_value != *rewrite.power_full_scale) {
+      rescale_.emplace(laser->max_power_value, *rewrite.power_full_scale);
+    }
+  }
+
+  // The body adapted and appended to `out` through the formatter's line
+  // numbering.
+  void append(std::string_view body, formatter::GCodeFormatter& lines, std::string& out) {
+    const post_processor::types::LaserExportRewrite& rewrite = post_.laser_export_rewrite;
+    reader::for_each_line_with_feed(body, [&](std::string_view line) {
+      if (rewrite.map_m4_laser_on_to_m3) {
+        mapping_.clear();
+        const bool ended = line.ends_with('\n');
+        append_m4_laser_on_as_m3(mapping_, ended ? line.substr(0, line.size() - 1) : line);
+        if (ended) mapping_ += '\n';
+        // The motion rewrite keeps views of the numbers of earlier lines,
+        // so a changed line is kept for the rest of the body.
+        if (mapping_ != line) line = mapped_.emplace_back(mapping_);
+      }
+      moved_.clear();
+      program_reader::scan::for_each_line(line, [&](const program_reader::scan::Line& l) {
+        rewriter_.line(program_reader::scan::without_final_carriage_return(l.text), moved_);
+      });
+      tidied_.clear();
+      each_line_into(moved_, tidied_, tidy_line);
+      std::string_view adapted = tidied_;
+      if (rescale_) {
+        rescaled_.clear();
+        each_line_into(adapted, rescaled_, [&](std::string& to, std::string_view l) { rescale_->line(to, l); });
+        adapted = rescaled_;
+      }
+      if (rewrite.inline_laser_mode) {
+        flagged_.clear();
+        each_line_into(adapted, flagged_, add_inline_flag_to_line);
+        adapted = flagged_;
+      }
+      if (post_.format.coordinate_spacing) {
+        compacted_.clear();
+        each_line_into(adapted, compacted_, [&](std::string& to, std::string_view l) { compactor_.line(l, to); });
+        adapted = compacted_;
+      }
+      generate_gcode_header_footer::append_toolpath_lines_with_formatter(out, adapted, lines);
+    });
+  }
+
+ private:
+  const post_processor::types::PostProcessor& post_;
+  post_processor::motion_transform::BodyRewriter rewriter_;
+  laser_compaction::LaserMotionCompactor compactor_;
+  std::optional<PowerRescale> rescale_;
+  std::string mapping_;             // the line through the M4 mapping
+  std::deque<std::string> mapped_;  // the lines it changed
+  // The line after each later step.
+  std::string moved_, tidied_, rescaled_, flagged_, compacted_;
+};
+
+}  // namespace
+
+std::string rewrite_laser_line_m4_laser_on_to_m3(std::string_view line) {
+  std::string out;
+  append_m4_laser_on_as_m3(out, line);
+  return out;
+}
+
+namespace laser_body {
+
+std::string switch_laser_for_burning_moves(std::string_view body, bool dynamic_power) {
+  std::optional<std::string> switched = switched_laser(body, dynamic_power);
+  return switched ? std::move(*switched) : std::string(body);
+}
+
+std::string tidy_numbers(std::string_view body) {
+  std::string out;
+  out.reserve(body.size());
+  each_line_into(body, out, tidy_line);
+  return out;
+}
+
+std::string rescale_power(std::string_view body, std::uint32_t max_power_value, std::uint32_t full_scale) {
+  const PowerRescale rescale(max_power_value, full_scale);
+  std::string out;
+  out.reserve(body.size());
+  each_line_into(body, out, [&](std::string& to, std::string_view line) { rescale.line(to, line); });
   return out;
 }
 
 std::string add_inline_flag(std::string_view body) {
   std::string out;
   out.reserve(body.size() + body.size() / 16);
-  reader::for_each_line(body, [&](std::string_view line) {
-    const std::string_view trimmed = white_space::trim(line);
-    if (trimmed.empty() || (trimmed[0] != 'M' && trimmed[0] != 'm')) {  // neither laser on nor off
-      out += line;
-      out += '\n';
-      return;
-    }
-    // The first piece, upper-cased, and whether the line already has the flag.
-    std::string first;
-    std::size_t first_end = 0;
-    bool has_i = false;
-    reader::for_each_token(trimmed, [&](const reader::Token& t) {
-      if (first.empty()) {
-        first = t.written;
-        for (char& c : first) c = text::upper(c);
-        first_end = static_cast<std::size_t>(t.written.data() - trimmed.data()) + t.written.size();
-      }
-      has_i = has_i || (t.kind == reader::TokenKind::Unknown && (t.text == "I" || t.text == "i"));
-    });
-    if (!has_i && (first == "M3" || first == "M03" || first == "M4" || first == "M04")) {
-      out += first;
-      out += " I";
-      const std::string_view after = white_space::trim(trimmed.substr(first_end));
-      if (!after.empty()) {
-        out += ' ';
-        out += after;
-      }
-    } else if (!has_i && (first == "M5" || first == "M05")) {
-      out += trimmed;
-      out += " I";
-    } else {
-      out += line;
-    }
-    out += '\n';
-  });
+  each_line_into(body, out, add_inline_flag_to_line);
   return out;
 }
 
@@ -368,15 +472,18 @@ LaserProgram format_laser_program(std::span<const project_store::Toolpath> toolp
   const auto scan_offset = core::laser::scan_offset::current_scan_offset();
   for (std::size_t i = 0; i < toolpaths.size(); ++i) {
     if (i > 0) out += '\n';
-    const auto* laser = std::get_if<LaserParams>(&toolpaths[i].params);
-    const std::string body = laser_body::switch_laser_for_burning_moves(
-        strip_gcode_comments(chosen_body(toolpaths[i], drawing, job.inch)), laser != nullptr && laser->dynamic_power);
+    const project_store::Toolpath& toolpath = toolpaths[i];
+    const auto* laser = std::get_if<LaserParams>(&toolpath.params);
+    const std::optional<std::string> generated = generated_body(toolpath, drawing, job.inch);
+    std::string body = strip_gcode_comments(generated ? std::string_view(*generated) : toolpath.gcode.view());
+    if (auto switched = switched_laser(body, laser != nullptr && laser->dynamic_power)) body = std::move(*switched);
     if (white_space::is_blank(body)) program.nothing_to_engrave.push_back(i);
     if (auto reason = work_limits::skipped_reason(body)) program.refused.emplace_back(i, std::move(*reason));
-    const std::string numbered = generate_gcode_header_footer::format_toolpath_lines_with_formatter(
-        adapted_body(body, toolpaths[i], job, scan_offset), lines);
-    out.reserve(out.size() + numbered.size() + 256);  // room for the footer
-    out += numbered;
+    if (scan_offset) body = with_scan_offset(std::move(body), toolpath, job, *scan_offset);
+    // Room for the body as long as the controller's words make it, and the
+    // footer; the text grows on its own past that.
+    out.reserve(out.size() + body.size() + body.size() / 4 + 256);
+    BodyAdapter(toolpath, job).append(body, lines, out);
   }
 
   for (const std::string& entry : post.footer.sequence) {

@@ -169,6 +169,25 @@ TEST(LaserBody, LaserSwitchedForBurningMoves) {
   }
 }
 
+TEST(LaserBody, SwitchedBodyHasEveryLineEndedByOneLineFeed) {
+  // Once a line is added, the lines before it are written as the rest are,
+  // whatever ended them; a body that needs no switching stays as it was.
+  struct Case {
+    const char* name;
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"switched on after carriage returns", "G0 X0 S0\r\nG1 X1 S5 F100\r\n",
+       "G0 X0 S0\nM3 S0\nG1 X1 S5 F100\nM5\n"},
+      {"left on without a closing line feed", "M3 S5\nG1 X1 F100", "M3 S5\nG1 X1 F100\nM5\n"},
+      {"switched off before what follows the last move", "M3 S5\r\nG1 X1 F100\r\nM9\r\n",
+       "M3 S5\nG1 X1 F100\nM5\nM9\n"},
+      {"nothing to switch", "M3 S5\r\nG1 X1 F100\r\nM5", "M3 S5\r\nG1 X1 F100\r\nM5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(laser_body::switch_laser_for_burning_moves(c.in, false), c.out) << c.name;
+}
+
 TEST(LaserProgram, MarlinTurnsDynamicPowerIntoInlinePower) {
   const Toolpath image = laser_toolpath(kImageBody);
   EXPECT_EQ(format_multiple_laser_toolpaths(std::span(&image, 1), job_for(builtin_named("Marlin Laser"))),
@@ -216,6 +235,18 @@ TEST(LaserProgram, DynamicPowerIsMappedToConstantOnlyWhereThePostAsksForIt) {
         format_multiple_laser_toolpaths(std::span(&t, 1), job_for(builtin_named("GRBL 1.1 Laser")));
     EXPECT_NE(kept.find(std::string("\n") + on + " S0\n"), std::string::npos) << kept;
   }
+}
+
+TEST(LaserProgram, ArcSplitStartsWhereAMappedLaserOnLineLeftTheBeam) {
+  // The laser-on line that moves is rewritten to M3 before the motion
+  // rewrite, which reads the position from it when it splits the arc that
+  // follows into straight moves.
+  types::PostProcessor post = builtin_named("Marlin Laser");
+  post.capabilities.arcs = false;
+  const Toolpath t = laser_toolpath("G1 X0 Y0 S0 F100\nM4 S0 X2 Y0\nG3 X0.000 Y2.000 I-2 J0 S1000\nM5\n");
+  const std::string program = format_multiple_laser_toolpaths(std::span(&t, 1), job_for(post));
+  EXPECT_NE(program.find("\nG1 X2\nG1 X1.985 Y0.241 S255\nG1 X1.942 Y0.479\n"), std::string::npos) << program;
+  EXPECT_NE(program.find("\nG1 X0.241 Y1.985\nG1 X0 Y2\nM5 I\n"), std::string::npos) << program;
 }
 
 TEST(LaserProgram, CncDefinitionKeepsZOutAndTheSpindleOff) {
