@@ -54,8 +54,10 @@ void LaserMotionCompactor::line(std::string_view line, std::string& out) {
       other = true;
       return;
     }
-    const std::string_view digits = trim_number(word.substr(1));
-    words[*slot] = Word{true, digits, text::read_double(digits).value_or(*value)};
+    // The value read serves for the trimmed number too: trimming zeros
+    // after the point changes at most the sign of a zero, and both zeros
+    // compare equal.
+    words[*slot] = Word{true, trim_number(word.substr(1)), *value};
   });
 
   const bool has_axis = words[kX].present || words[kY].present || words[kZ].present;

@@ -35,25 +35,25 @@ constexpr float kInchesPerMillimetre = 0.03937008f;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-void tidy_word(std::string& out, std::string_view word) {
+// The word tidied: a power word without its fraction of zeros, an axis or
+// arc-centre word of a negative zero without its sign; none for a word that
+// stays as it is.
+std::optional<std::pair<std::string_view, std::string_view>> tidied_word(std::string_view word) {
   // S, digits, a point and nothing but zeros after it.
   if (word.size() >= 3 && word[0] == 'S') {
     std::size_t k = 1;
     while (k < word.size() && is_digit(word[k])) ++k;
     if (k > 1 && k < word.size() && word[k] == '.' &&
         word.find_first_not_of('0', k + 1) == std::string_view::npos) {
-      out += word.substr(0, k);
-      return;
+      return std::pair{word.substr(0, k), std::string_view()};
     }
   }
   // A negative zero of an axis or arc centre.
   if (word.size() >= 3 && word[1] == '-' && std::string_view("IJXYZ").find(word[0]) != std::string_view::npos &&
       word.find_first_not_of("0.", 2) == std::string_view::npos) {
-    out += word[0];
-    out += word.substr(2);
-    return;
+    return std::pair{word.substr(0, 1), word.substr(2)};
   }
-  out += word;
+  return std::nullopt;
 }
 
 void append_fixed(std::string& out, double value, int decimals) {
@@ -164,6 +164,13 @@ std::optional<std::string> switched_laser(std::string_view body, bool dynamic_po
     bool switch_on = false;
     bool switch_off = false;
     reader::for_each_word(line, [&](const reader::WordView& w) {
+      // Only the values of G, M and S words count; an axis word counts when
+      // its number reads, as every number of 15 digits or fewer does.
+      if (w.letter == 'X' || w.letter == 'Y' || w.letter == 'Z' || w.letter == 'I' || w.letter == 'J') {
+        axis = axis || w.number.size() <= 15 || w.read().has_value();
+        return;
+      }
+      if (w.letter != 'G' && w.letter != 'M' && w.letter != 'S') return;
       const std::optional<double> value = w.read();
       if (!value) return;
       switch (w.letter) {
@@ -174,14 +181,9 @@ std::optional<std::string> switched_laser(std::string_view body, bool dynamic_po
           switch_on = switch_on || *value == 3.0 || *value == 4.0;
           switch_off = switch_off || *value == 5.0;
           break;
-        case 'S':
+        default:  // S
           own_power = value;
           own_power_text = w.number;
-          break;
-        case 'X': case 'Y': case 'Z': case 'I': case 'J':
-          axis = true;
-          break;
-        default:
           break;
       }
     });
@@ -238,11 +240,13 @@ void tidy_line(std::string& out, std::string_view line) {
   // copied as it stands.
   std::size_t copied = 0;
   reader::for_each_word(line, [&](const reader::WordView& w) {
-    if (!reader::stands_alone(line, w.text)) return;
+    const auto tidied = tidied_word(w.text);
+    if (!tidied || !reader::stands_alone(line, w.text)) return;
     const auto at = static_cast<std::size_t>(w.text.data() - line.data());
     out += line.substr(copied, at - copied);
     copied = at + w.text.size();
-    tidy_word(out, w.text);
+    out += tidied->first;
+    out += tidied->second;
   });
   out += line.substr(copied);
   out += '\n';

@@ -140,7 +140,7 @@ constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The length of the number at the start of `text` (sign, digits, one
 // point, at least one digit), 0 when there is none.
-constexpr std::size_t number_length(std::string_view text) {
+[[gnu::always_inline]] constexpr std::size_t number_length(std::string_view text) {
   std::size_t k = 0;
   if (k < text.size() && (text[k] == '+' || text[k] == '-')) ++k;
   bool digits = false;
@@ -230,16 +230,17 @@ void for_each_token_while(std::string_view line, F&& each) {
       if (!each(static_cast<const Token&>(t))) return;
       ++k;
     } else if (text::is_letter(c) && detail::is_address(text::upper(c))) {
-      const std::size_t n = detail::number_length(line.substr(k + 1));
+      // Views made in place: every line is read here, and k < size.
+      const std::size_t n = detail::number_length(std::string_view(line.data() + k + 1, line.size() - k - 1));
       if (n == 0) {
         unknown_start = k++;
         continue;
       }
       Token t;
       t.kind = TokenKind::Word;
-      t.text = line.substr(k, n + 1);
+      t.text = std::string_view(line.data() + k, n + 1);
       t.word.letter = text::upper(c);
-      t.word.number = line.substr(k + 1, n);
+      t.word.number = std::string_view(line.data() + k + 1, n);
       t.word.text = t.text;
       t.written = t.text;
       any_word = true;
