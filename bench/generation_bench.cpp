@@ -1,16 +1,19 @@
-// The generation service on a 100-shape pocket and 20 profiles, all in one
-// run: every body made cold, then one pocket shape moved and all fetched
-// again (only that shape's body is made), then all fetched from the cache.
-// Prints one "ratio" line per comparison with the cold time; targets: the
-// one-shape edit at most 5 % of cold, the cached fetch at most 0.1 %.
+// The generation service on a 100-shape pocket and 20 profiles. Each round
+// fetches every body cold as the baseline (bench/paired_rounds.hpp), then
+// moves one pocket shape and fetches all again ("edit": only that shape's
+// body is made), then fetches all from the cache ("cached"). The counters
+// give the minimum and median of each and their ratios to the cold fetch;
+// targets: the one-shape edit at most 5 % of cold, the cached fetch at most
+// 0.1 %.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdio>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/model/generation_service/generation_service.hpp"
+#include "bench/paired_rounds.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
@@ -19,7 +22,6 @@ namespace {
 namespace gs = app::generation_service;
 using app::toolpath_model::ProfileType;
 using app::toolpath_model::Toolpath;
-using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kPocketShapes = 100;
 constexpr std::size_t kProfiles = 20;
@@ -41,19 +43,21 @@ Toolpath toolpath(std::string name, ProfileType type, std::vector<std::uint64_t>
   return t;
 }
 
-double seconds_to_fetch_all(const std::vector<Toolpath>& toolpaths, const core::project_store::Project& project) {
-  const auto start = Clock::now();
+void fetch_all(const std::vector<Toolpath>& toolpaths, const core::project_store::Project& project) {
   for (const Toolpath& t : toolpaths) benchmark::DoNotOptimize(gs::generate_toolpath_raw_cached(t, project));
-  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 void BM_GenerationCacheRounds(benchmark::State& state) {
-  double cold = 0, edit = 0, cached = 0;
+  bench::PairedRounds rounds;
+  float shift = 0.0f;
   for (auto _ : state) {
     gs::clear_caches();
+    // Every round draws the shapes a little further along, so that no
+    // cache below the service's still holds the work of an earlier round.
+    shift += 0.25f;
     core::project_store::Project project;
     for (std::size_t i = 0; i < kPocketShapes; ++i) {
-      project.drawing().add_shape(shape_at(i, 0.0f), project.undo_manager());
+      project.drawing().add_shape(shape_at(i, shift), project.undo_manager());
     }
     std::vector<Toolpath> toolpaths;
     std::vector<std::uint64_t> all(kPocketShapes);
@@ -62,19 +66,15 @@ void BM_GenerationCacheRounds(benchmark::State& state) {
     for (std::size_t i = 0; i < kProfiles; ++i) {
       toolpaths.push_back(toolpath("Profile " + std::to_string(i + 1), ProfileType::Outside, {i * 5}));
     }
-    cold = seconds_to_fetch_all(toolpaths, project);
+    rounds.baseline([&] { fetch_all(toolpaths, project); });
     // Move one pocket shape that no profile cuts.
-    project.drawing().modify_shape(1, shape_at(1, 2.0f), project.undo_manager());
-    edit = seconds_to_fetch_all(toolpaths, project);
-    cached = seconds_to_fetch_all(toolpaths, project);
+    project.drawing().modify_shape(1, shape_at(1, shift + 2.0f), project.undo_manager());
+    state.SetIterationTime(rounds.measured("edit", [&] { fetch_all(toolpaths, project); }));
+    rounds.measured("cached", [&] { fetch_all(toolpaths, project); });
   }
-  state.counters["cold_s"] = cold;
-  state.counters["edit_s"] = edit;
-  state.counters["cached_s"] = cached;
-  std::printf("ratio one-shape edit / cold: %.4f (target <= 0.05)\n", edit / cold);
-  std::printf("ratio cached fetch / cold: %.6f (target <= 0.001)\n", cached / cold);
+  rounds.report(state);
 }
 
-BENCHMARK(BM_GenerationCacheRounds)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerationCacheRounds)->Iterations(bench::kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
