@@ -1,25 +1,27 @@
 // Picking on a large placed model. A generated mesh of 1,000,000 triangles
 // (a wavy height surface) is searched by a plain loop that tests one line
 // against every triangle, and by the search tree for 10,000 lines after one
-// build. Prints the build time, both per-query times and their ratio;
-// targets: the tree at least 100 times faster per query, the build within
-// 2 s on one core.
+// build. Each round times the plain loop for one line as the baseline
+// (bench/paired_rounds.hpp), then the tree's build ("build") and its mean
+// time a line ("query"); the counters give the minimum and median of each
+// and their ratios to the plain loop. Targets: the tree at least 100 times
+// faster a line (query ratio at most 0.01), the build within 2 s on one core
+// (run under `taskset -c N`).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
 #include "app/model/sim3d/mesh_bvh.hpp"
+#include "bench/paired_rounds.hpp"
 #include "core/shapes/mesh/mesh.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using app::sim3d::DVec3;
 
 // A grid of (nx - 1) * (ny - 1) * 2 triangles over [0, nx) x [0, ny).
@@ -57,41 +59,31 @@ std::optional<double> plain_first_hit(const core::mesh::Mesh& mesh, const DVec3&
   return best;
 }
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 void BM_MeshPickAgainstPlainLoop(benchmark::State& state) {
   const auto mesh = generated_mesh(1001, 501);  // 1,000,000 triangles
+  // A slanted line from above, as a turned camera casts it.
+  const DVec3 dir{0.3, -0.2, -1.0};
+  constexpr int kQueries = 10000;
+  bench::PairedRounds rounds;
+  int hits = 0;
   for (auto _ : state) {
-    // A slanted line from above, as a turned camera casts it.
-    const DVec3 dir{0.3, -0.2, -1.0};
-    auto t0 = Clock::now();
-    const auto plain = plain_first_hit(mesh, {500.5, 250.25, 20.0}, dir);
-    const double plain_time = seconds_since(t0);
-
-    t0 = Clock::now();
-    const auto tree = app::sim3d::MeshBvh::build(mesh);
-    const double build_time = seconds_since(t0);
-
-    constexpr int kQueries = 10000;
-    int hits = 0;
-    t0 = Clock::now();
+    rounds.baseline([&] { benchmark::DoNotOptimize(plain_first_hit(mesh, {500.5, 250.25, 20.0}, dir)); });
+    std::optional<app::sim3d::MeshBvh> tree;
+    state.SetIterationTime(rounds.measured("build", [&] { tree.emplace(app::sim3d::MeshBvh::build(mesh)); }));
+    hits = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kQueries; ++i) {
       const DVec3 o{10.0 + (i % 100) * 9.8, 10.0 + (i / 100) * 4.8, 20.0};
-      if (tree.first_hit(mesh, o, dir)) ++hits;
+      if (tree->first_hit(mesh, o, dir)) ++hits;
     }
-    const double query_time = seconds_since(t0) / kQueries;
-    benchmark::DoNotOptimize(plain);
-    benchmark::DoNotOptimize(hits);
-
-    std::printf("triangles: %zu, build: %.3f s (target <= 2 s)\n", mesh.triangles().size(), build_time);
-    std::printf("plain loop: %.3f ms a line, tree: %.4f ms a line (%d of %d hit)\n", plain_time * 1e3,
-                query_time * 1e3, hits, kQueries);
-    std::printf("ratio plain loop / tree query: %.0f (target >= 100)\n", plain_time / query_time);
+    const std::chrono::duration<double> queries = std::chrono::steady_clock::now() - start;
+    rounds.add_measured("query", queries.count() / kQueries);
   }
+  rounds.report(state);
+  state.counters["triangles"] = static_cast<double>(mesh.triangles().size());
+  state.counters["hits"] = hits;
 }
 
 }  // namespace
 
-BENCHMARK(BM_MeshPickAgainstPlainLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshPickAgainstPlainLoop)->Iterations(bench::kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
