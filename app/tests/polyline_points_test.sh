@@ -16,13 +16,7 @@ source "$(dirname "$0")/lib/display_session.sh"
 begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
-python3 - "$fixtures/One Rectangle.quarn-cnc" "$work/Empty Plate.quarn-cnc" <<'PY'
-import json, sys
-project = json.load(open(sys.argv[1]))
-project["drawing"]["shapes"] = []
-project["name"] = "Empty Plate"
-json.dump(project, open(sys.argv[2], "w"))
-PY
+write_empty_plate
 
 # The rounded VALUE ("y" or "height") of the named control.
 control_value() { state_value -r controls "$1" "$2"; }

@@ -23,13 +23,7 @@ source "$(dirname "$0")/lib/display_session.sh"
 begin_session "$@"
 use_private_folders
 write_settings '{"theme": "dark"}'
-python3 - "$fixtures/One Rectangle.quarn-cnc" "$work/Empty Plate.quarn-cnc" <<'PY'
-import json, sys
-project = json.load(open(sys.argv[1]))
-project["drawing"]["shapes"] = []
-project["name"] = "Empty Plate"
-json.dump(project, open(sys.argv[2], "w"))
-PY
+write_empty_plate
 
 # Prints KEY ("kind", "name", "points" or "radius", rounded) of shape
 # INDEX as the state file lists it.

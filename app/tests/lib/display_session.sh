@@ -99,6 +99,18 @@ write_settings() {
   printf '%s' "$1" >"$QUARN_DESIGNER_CONFIG_DIR/settings.json"
 }
 
+# Writes $work/Empty Plate.quarn-cnc: the fixture "One Rectangle" with its
+# shape taken out.
+write_empty_plate() {
+  python3 - "$fixtures/One Rectangle.quarn-cnc" "$work/Empty Plate.quarn-cnc" <<'PY'
+import json, sys
+project = json.load(open(sys.argv[1]))
+project["drawing"]["shapes"] = []
+project["name"] = "Empty Plate"
+json.dump(project, open(sys.argv[2], "w"))
+PY
+}
+
 # Prints a recent tools entry of the settings file, a 6 mm end mill, as JSON.
 recent_end_mill() {
   printf '%s' '{"name": "6 mm end mill", "manufacturer": "", "diameter": 6.0, "feed_rate": 1000.0,
