@@ -226,10 +226,14 @@ frame_now() {
 # Waits until the program has drawn N more frames (input wakes it; an idle
 # window draws none, so the wait is bounded and never fails by itself).
 wait_frames() {
-  local from
-  from=$(frame_now)
-  timeout 5 bash -c 'until f=$(grep -o "\"frame\":[0-9]*" "$1" | cut -d: -f2) && [[ -n $f && $f -ge $(($2 + $3)) ]]; do sleep 0.05; done' \
-    _ "$state" "${from:-0}" "$1" || true
+  wait_frames_after "$(frame_now)" "$1" 5
+}
+
+# Waits (at most SECONDS) until the program has drawn N frames after frame
+# FROM; like wait_frames, it never fails by itself.
+wait_frames_after() {
+  timeout "$3" bash -c 'until f=$(grep -o "\"frame\":[0-9]*" "$1" | cut -d: -f2) && [[ -n $f && $f -ge $(($2 + $3)) ]]; do sleep 0.05; done' \
+    _ "$state" "${1:-0}" "$2" || true
 }
 
 # Prints the value under the KEYs of the last frame's state, e.g.
@@ -387,12 +391,12 @@ click() {
   press_button "${2:-1}"
 }
 
-# Presses a key (or a combination such as ctrl+a) in the window.
+# Taps a key (or a combination such as ctrl+a) in the window. The press and
+# the release go together, as a quick tap does: the program queues them and
+# shows the press in a frame of its own. Holding the key down until a frame
+# had seen it would let a slow frame turn the hold into a key repeat.
 press_key() {
-  xdotool keydown --window "$window" "$1"
-  wait_frames 1
-  xdotool keyup --window "$window" "$1"
-  wait_frames 1
+  tap_keys "$1" 1
 }
 
 # Taps KEY COUNT times (default once), sent all at once: the program queues
@@ -403,8 +407,7 @@ tap_keys() {
   for ((i = 0; i < count; i++)); do keys+=("$key"); done
   from=$(frame_now)
   xdotool key --window "$window" --delay 5 "${keys[@]}"
-  timeout $((5 + count)) bash -c 'until f=$(grep -o "\"frame\":[0-9]*" "$1" | cut -d: -f2) && [[ -n $f && $f -ge $(($2 + $3)) ]]; do sleep 0.05; done' \
-    _ "$state" "${from:-0}" $((count + 2)) || true
+  wait_frames_after "$from" $((count + 2)) $((5 + count))
 }
 
 # Moves the pointer to world point X Y (mm) on the canvas.
