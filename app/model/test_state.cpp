@@ -86,6 +86,12 @@ std::string to_json(const Snapshot& snapshot) {
   if (snapshot.preview_bake_running) {
     root.push_member("preview_bake_running", json::Value::boolean(*snapshot.preview_bake_running));
   }
+  if (snapshot.model_tree_builds_started) {
+    root.push_member("model_tree_builds_started", json::Value::unsigned_int(*snapshot.model_tree_builds_started));
+  }
+  if (snapshot.model_tree_builds_running) {
+    root.push_member("model_tree_builds_running", json::Value::unsigned_int(*snapshot.model_tree_builds_running));
+  }
   if (snapshot.sheets) {
     json::Value names = json::Value::array();
     for (const std::string& name : snapshot.sheets->names) names.push(json::Value::string(name));

@@ -145,6 +145,10 @@ struct Snapshot {
   std::optional<std::uint64_t> generator_runs;
   // Whether a toolpath preview bake runs; the program sets it in every file.
   std::optional<bool> preview_bake_running;
+  // The search trees over placed models' meshes: builds started since start
+  // and builds running; the program sets both in every file.
+  std::optional<std::uint64_t> model_tree_builds_started;
+  std::optional<std::uint64_t> model_tree_builds_running;
   std::optional<SheetFacts> sheets;     // only on the project screen
   std::optional<SelectionFacts> selection;  // only on the project screen
   std::optional<SelectionFacts> picked;     // the shape last picked on the canvas, the same way

@@ -88,6 +88,14 @@ TEST(TestState, TheBakeFlagIsWrittenWhenGiven) {
   }
 }
 
+TEST(TestState, ModelTreeBuildsAreWrittenWhenCounted) {
+  Snapshot s;
+  EXPECT_EQ(to_json(s).find("model_tree_builds"), std::string::npos);
+  s.model_tree_builds_started = 3;
+  s.model_tree_builds_running = 0;
+  EXPECT_NE(to_json(s).find("\"model_tree_builds_started\":3,\"model_tree_builds_running\":0"), std::string::npos);
+}
+
 TEST(TestState, TheProjectScreenAddsItsSheets) {
   Snapshot s;
   s.screen = "project";

@@ -118,8 +118,12 @@ retry_for 30 drawn || fail "the block at $block_at reads '$block_colour', not ne
 read -r gx gy <<<"$gap_at"
 read -r bx by <<<"$block_at"
 hover "$gx" "$gy"
-wait_frames 3
-sleep 1
+trees_built() {
+  local started
+  started=$(state_value model_tree_builds_started 2>/dev/null) && ((started > 0)) &&
+    state_value_is 0 model_tree_builds_running
+}
+retry_for 60 trees_built || fail "the model's search tree was not built: $(cat "$state")"
 hover $((gx + 1)) "$gy"
 press_button
 wait_frames 3

@@ -176,7 +176,7 @@ PATH="$work/bindrop:$PATH" start_program dropped_elsewhere
 wait_for_file "$work/zenitydrop.args" || fail "dropped_elsewhere: the refusal was not shown"
 grep -qx -- "--text=Failed to load project: The dropped file is not on this computer, or its address is not valid." \
   "$work/zenitydrop.args" || fail "dropped_elsewhere: zenity got: $(cat "$work/zenitydrop.args")"
-sleep 0.5
+wait_frames 3
 [[ $(xdotool getwindowname "$window") == "Quarn CNC" ]] ||
   fail "dropped_elsewhere: a refused project was opened: $(xdotool getwindowname "$window")"
 close_window

@@ -30,6 +30,7 @@
 #include "app/model/kept_threads.hpp"
 #include "app/model/open_documents.hpp"
 #include "app/model/open_files.hpp"
+#include "app/model/sim3d/model_bvh.hpp"
 #include "app/model/toolpath_panel/warmup_jobs.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/cursor.hpp"
@@ -505,6 +506,8 @@ core_types::Status run_main_window() {
     snapshot.controls = std::move(controls);
     snapshot.generator_runs = generation_service::generator_runs();
     snapshot.preview_bake_running = canvas_draw::toolpath_preview_bake_running().load(std::memory_order_acquire);
+    snapshot.model_tree_builds_started = sim3d::model_bvh::cache().builds_started();
+    snapshot.model_tree_builds_running = sim3d::model_bvh::cache().builds_running();
     if (my_app_for_snapshot->screen == Screen::project) {
       const ui_memory::UiMemory& memory = my_app_for_snapshot->memory();
       test_state::ProjectFacts project;

@@ -98,6 +98,12 @@ class MeshCache {
     return started_;
   }
 
+  // Builds running now (for tests and diagnostics).
+  std::size_t builds_running() const {
+    std::lock_guard lock(mutex_);
+    return running_;
+  }
+
  private:
   struct Entry {
     std::weak_ptr<const core::mesh::Mesh> mesh;

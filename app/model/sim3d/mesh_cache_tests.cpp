@@ -51,8 +51,10 @@ TEST(MeshCache, TwoGetsWhileBuildingStartOneBuilder) {
   EXPECT_EQ(second.state, BuildState::Building);
   EXPECT_EQ(second.value, nullptr);
   EXPECT_EQ(cache.builds_started(), 1u);
+  EXPECT_EQ(cache.builds_running(), 1u);
   gate.release();
   cache.wait_idle();
+  EXPECT_EQ(cache.builds_running(), 0u);
   const auto done = cache.get(mesh, builder);
   ASSERT_EQ(done.state, BuildState::Ready);
   EXPECT_EQ(*done.value, 12);
