@@ -279,7 +279,9 @@ core::gcode::gcode::GCodeConfig star_pocket_config(const core::project_store::VC
   return c;
 }
 
-void BM_VCarveWideStar(benchmark::State& state) {
+// One round after another of the star's zigzag pocket (the baseline) and its
+// V-carve, with Restrict depth as given.
+void wide_star_rounds(benchmark::State& state, bool restrict_depth) {
   bench::PairedRounds rounds;
   std::size_t bytes = 0, pocket_bytes = 0;
   double boundary = 0;
@@ -307,7 +309,9 @@ void BM_VCarveWideStar(benchmark::State& state) {
       });
     });
     Fixture f = make_star_fixture(0.01 * run + 0.005);
-    std::get<core::project_store::VCarveParams>(f.toolpath.params).tool.step_over = pv.tool.step_over;
+    auto& v = std::get<core::project_store::VCarveParams>(f.toolpath.params);
+    v.tool.step_over = pv.tool.step_over;
+    v.restrict_depth_enabled = restrict_depth;
     state.SetIterationTime(rounds.measured([&] {
       const std::string body = vc::generate_vcarve_gcode(f.toolpath, f.shapes, false, 5.0f);
       bytes = body.size();
@@ -322,6 +326,17 @@ void BM_VCarveWideStar(benchmark::State& state) {
   state.counters["body_kb"] = static_cast<double>(bytes) / 1024.0;
   state.counters["pocket_body_kb"] = static_cast<double>(pocket_bytes) / 1024.0;
 }
+
+void BM_VCarveWideStar(benchmark::State& state) { wide_star_rounds(state, false); }
 BENCHMARK(BM_VCarveWideStar)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::kRounds);
+
+// The same star with Restrict depth on at the stored -3 mm, as users carve
+// wide letters and signs: the V-bit pockets the flat floor in offset rings,
+// level by level, with rest rings where a level's rings leave material, then
+// cuts the floor's seams and cleans the rest, and carves only the narrow
+// points along their centrelines. Run it under `taskset -c 0` for the
+// one-core figure; the rest bands of each level are shared among threads.
+void BM_VCarveWideStarRestricted(benchmark::State& state) { wide_star_rounds(state, true); }
+BENCHMARK(BM_VCarveWideStarRestricted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::kRounds);
 
 }  // namespace
