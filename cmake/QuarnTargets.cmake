@@ -209,9 +209,8 @@ function(quarn_layer name dir below)
   if(QUARN_BUILD_TESTS AND tests)
     quarn_test_program(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gtest_main)
-    gtest_discover_tests(${name}_tests
+    quarn_gtest_suites(${name}_tests PREFIX ${name}
       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-      DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "QUARN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endif()
 endfunction()
