@@ -24,6 +24,9 @@ function(quarn_collect_sources dir out_lib out_tests)
   set(${out_tests} ${tests} PARENT_SCOPE)
 endfunction()
 
+# Sixteen test files at a time compiled the application model's tests in no
+# less CPU time than eight (their time goes on their own code, not on the
+# headers they share) and took a fifth more memory per compiler.
 set(QUARN_UNITY_BATCH 8 CACHE STRING "Test sources compiled together as one file (0: all of a program)")
 
 # quarn_unity_files(OUT STEM BATCH SOURCES...): writes the sources, sorted,
