@@ -6,9 +6,10 @@
 // runs the baseline, a shelf packing of bounding boxes (decreasing height,
 // left to right, rows upward), and the benchmark prints for the method and
 // for the shelf the sheets used and the utilisation, with the minimum and
-// median time of both and their ratios (see bench/paired_rounds.hpp). Each
-// layout is also written as an SVG into the working directory
-// (nesting_<set>_<method>.svg).
+// median time of both and their ratios (see bench/paired_rounds.hpp).
+// BM_NestAnyAngle nests 200 circles and the 200 outlines with parts free to
+// turn in 15-degree steps, beside the same shelf. Each layout is also written
+// as an SVG into the working directory (nesting_<set>_<method>.svg).
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <string>
@@ -31,6 +33,23 @@ constexpr double kSheetW = 600.0;
 constexpr double kSheetH = 400.0;
 constexpr double kMargin = 5.0;
 constexpr double kGap = 3.0;
+
+// Circles of 20 to 100 mm across, 72 points each, one copy of each.
+std::vector<NestPart> make_circles(int count, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<NestPart> parts;
+  for (int i = 0; i < count; ++i) {
+    const double r = 10.0 + 40.0 * unit(rng);
+    PolygonF64 polygon;
+    for (int k = 0; k <= 72; ++k) {
+      const double a = 2.0 * std::numbers::pi * (k % 72) / 72.0;
+      polygon.exterior.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    parts.push_back(NestPart{{polygon}, 1});
+  }
+  return parts;
+}
 
 // Concave outlines: stars, combs and L shapes, 30 to 300 mm, some with holes.
 std::vector<NestPart> make_parts(int distinct, std::uint32_t copies, unsigned seed) {
@@ -102,7 +121,7 @@ struct Outcome {
   }
 };
 
-Outcome nest_all(const std::vector<NestPart>& parts, bool true_shape) {
+Outcome nest_all(const std::vector<NestPart>& parts, bool true_shape, Rotation rotation = Rotation::QuarterTurns) {
   const auto start = std::chrono::steady_clock::now();
   NestSettings settings;
   settings.sheet_max_x = kSheetW;
@@ -111,7 +130,7 @@ Outcome nest_all(const std::vector<NestPart>& parts, bool true_shape) {
   settings.gap = kGap;
   settings.true_shape = true_shape;
   settings.parts_in_holes = true;
-  settings.rotation = Rotation::QuarterTurns;
+  settings.rotation = rotation;
   std::atomic<bool> cancel{false};
   Outcome out;
   std::vector<NestPart> remaining = parts;
@@ -244,6 +263,122 @@ void BM_Nest(benchmark::State& state) {
 BENCHMARK(BM_Nest)
     ->ArgsProduct({{40, 200}, {0, 1}})
     ->ArgNames({"distinct", "true_shape"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::kRounds);
+
+// --- the gap, measured on the placed outlines --------------------------------
+
+double point_segment(const PointF64& p, const PointF64& a, const PointF64& b) {
+  const double ux = b.x - a.x;
+  const double uy = b.y - a.y;
+  const double len2 = ux * ux + uy * uy;
+  const double t = len2 > 0.0 ? std::clamp(((p.x - a.x) * ux + (p.y - a.y) * uy) / len2, 0.0, 1.0) : 0.0;
+  return std::hypot(p.x - (a.x + t * ux), p.y - (a.y + t * uy));
+}
+
+double cross(const PointF64& o, const PointF64& a, const PointF64& b) {
+  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+double segment_distance(const PointF64& a, const PointF64& b, const PointF64& c, const PointF64& d) {
+  const double d1 = cross(a, b, c), d2 = cross(a, b, d), d3 = cross(c, d, a), d4 = cross(c, d, b);
+  if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return 0.0;
+  return std::min({point_segment(a, c, d), point_segment(b, c, d), point_segment(c, a, b), point_segment(d, a, b)});
+}
+
+// Every ring of the placed part, holes included.
+std::vector<RingF64> placed_rings(const NestPart& part, const Placement& p) {
+  std::vector<RingF64> out;
+  for (const PolygonF64& polygon : part.polygons) {
+    out.emplace_back();
+    for (const PointF64& q : polygon.exterior) out.back().push_back(place(p, q));
+    for (const RingF64& hole : polygon.holes) {
+      out.emplace_back();
+      for (const PointF64& q : hole) out.back().push_back(place(p, q));
+    }
+  }
+  return out;
+}
+
+bool inside(const PointF64& p, const std::vector<RingF64>& rings) {
+  bool in = false;
+  for (const RingF64& ring : rings) {
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+      if ((ring[i].y > p.y) != (ring[j].y > p.y) &&
+          p.x < ring[j].x + (p.y - ring[j].y) * (ring[i].x - ring[j].x) / (ring[i].y - ring[j].y)) {
+        in = !in;
+      }
+    }
+  }
+  return in;
+}
+
+// The least distance between two parts on one sheet, over pairs whose boxes
+// come within the gap (0 when two overlap); infinite when none do.
+double least_gap(const std::vector<NestPart>& parts, const Outcome& outcome) {
+  double least = std::numeric_limits<double>::infinity();
+  for (const Sheet& sheet : outcome.sheets) {
+    std::vector<std::vector<RingF64>> rings;
+    std::vector<Bounds> boxes;
+    for (const auto& [part, placement] : sheet.placed) {
+      rings.push_back(placed_rings(parts[part], placement));
+      Bounds b{1e300, 1e300, -1e300, -1e300};
+      for (const RingF64& ring : rings.back()) {
+        for (const PointF64& q : ring) b = Bounds{std::min(b.min_x, q.x), std::min(b.min_y, q.y), std::max(b.max_x, q.x), std::max(b.max_y, q.y)};
+      }
+      boxes.push_back(b);
+    }
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+      for (std::size_t j = i + 1; j < rings.size(); ++j) {
+        const Bounds& a = boxes[i];
+        const Bounds& b = boxes[j];
+        if (a.min_x - b.max_x >= kGap || b.min_x - a.max_x >= kGap || a.min_y - b.max_y >= kGap ||
+            b.min_y - a.max_y >= kGap) {
+          continue;
+        }
+        if (inside(rings[i].front().front(), rings[j]) || inside(rings[j].front().front(), rings[i])) return 0.0;
+        for (const RingF64& ra : rings[i]) {
+          for (const RingF64& rb : rings[j]) {
+            for (std::size_t p = 0, q = ra.size() - 1; p < ra.size(); q = p++) {
+              for (std::size_t k = 0, l = rb.size() - 1; k < rb.size(); l = k++) {
+                least = std::min(least, segment_distance(ra[q], ra[p], rb[l], rb[k]));
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  return least;
+}
+
+// "Any angle" on 200 circles and on the 200 concave outlines of BM_Nest, with
+// the least distance between placed parts, which keeps the gap.
+void BM_NestAnyAngle(benchmark::State& state) {
+  const bool circles = state.range(0) == 0;
+  const std::vector<NestPart> parts = circles ? make_circles(200, 20261216u) : make_parts(200, 1, 20261214u + 200u);
+  bench::PairedRounds rounds;
+  Outcome ours, baseline;
+  for (auto _ : state) {
+    rounds.baseline([&] { baseline = shelf_baseline(parts); });
+    state.SetIterationTime(rounds.measured([&] { ours = nest_all(parts, true, Rotation::AnyAngle); }));
+  }
+  rounds.report(state);
+  state.counters["sheets"] = static_cast<double>(ours.sheets.size());
+  state.counters["utilisation"] = ours.utilisation();
+  state.counters["unplaced"] = static_cast<double>(ours.unplaced);
+  state.counters["shelf_sheets"] = static_cast<double>(baseline.sheets.size());
+  state.counters["shelf_utilisation"] = baseline.utilisation();
+  // At least the gap less the nesting's own tolerance (0.005 mm).
+  state.counters["least_gap_mm"] = least_gap(parts, ours);
+  const std::string name = circles ? "circles_any_angle" : "200_any_angle";
+  write_svg("nesting_" + name + ".svg", parts, ours);
+}
+BENCHMARK(BM_NestAnyAngle)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("concave")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(bench::kRounds);
