@@ -24,6 +24,7 @@
 
 #include "bench/paired_rounds.hpp"
 #include "core/geometry/nesting/nesting.hpp"
+#include "core/geometry/nesting/nesting_test_support.hpp"
 
 namespace {
 
@@ -269,51 +270,6 @@ BENCHMARK(BM_Nest)
 
 // --- the gap, measured on the placed outlines --------------------------------
 
-double point_segment(const PointF64& p, const PointF64& a, const PointF64& b) {
-  const double ux = b.x - a.x;
-  const double uy = b.y - a.y;
-  const double len2 = ux * ux + uy * uy;
-  const double t = len2 > 0.0 ? std::clamp(((p.x - a.x) * ux + (p.y - a.y) * uy) / len2, 0.0, 1.0) : 0.0;
-  return std::hypot(p.x - (a.x + t * ux), p.y - (a.y + t * uy));
-}
-
-double cross(const PointF64& o, const PointF64& a, const PointF64& b) {
-  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-}
-
-double segment_distance(const PointF64& a, const PointF64& b, const PointF64& c, const PointF64& d) {
-  const double d1 = cross(a, b, c), d2 = cross(a, b, d), d3 = cross(c, d, a), d4 = cross(c, d, b);
-  if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return 0.0;
-  return std::min({point_segment(a, c, d), point_segment(b, c, d), point_segment(c, a, b), point_segment(d, a, b)});
-}
-
-// Every ring of the placed part, holes included.
-std::vector<RingF64> placed_rings(const NestPart& part, const Placement& p) {
-  std::vector<RingF64> out;
-  for (const PolygonF64& polygon : part.polygons) {
-    out.emplace_back();
-    for (const PointF64& q : polygon.exterior) out.back().push_back(place(p, q));
-    for (const RingF64& hole : polygon.holes) {
-      out.emplace_back();
-      for (const PointF64& q : hole) out.back().push_back(place(p, q));
-    }
-  }
-  return out;
-}
-
-bool inside(const PointF64& p, const std::vector<RingF64>& rings) {
-  bool in = false;
-  for (const RingF64& ring : rings) {
-    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-      if ((ring[i].y > p.y) != (ring[j].y > p.y) &&
-          p.x < ring[j].x + (p.y - ring[j].y) * (ring[i].x - ring[j].x) / (ring[i].y - ring[j].y)) {
-        in = !in;
-      }
-    }
-  }
-  return in;
-}
-
 // The least distance between two parts on one sheet, over pairs whose boxes
 // come within the gap (0 when two overlap); infinite when none do.
 double least_gap(const std::vector<NestPart>& parts, const Outcome& outcome) {
@@ -322,12 +278,9 @@ double least_gap(const std::vector<NestPart>& parts, const Outcome& outcome) {
     std::vector<std::vector<RingF64>> rings;
     std::vector<Bounds> boxes;
     for (const auto& [part, placement] : sheet.placed) {
-      rings.push_back(placed_rings(parts[part], placement));
-      Bounds b{1e300, 1e300, -1e300, -1e300};
-      for (const RingF64& ring : rings.back()) {
-        for (const PointF64& q : ring) b = Bounds{std::min(b.min_x, q.x), std::min(b.min_y, q.y), std::max(b.max_x, q.x), std::max(b.max_y, q.y)};
-      }
-      boxes.push_back(b);
+      const std::vector<PolygonF64> polygons = core::nesting::testing::placed_polygons(parts[part], placement);
+      rings.push_back(core::nesting::testing::rings_of(polygons));
+      boxes.push_back(*outline_bounds(polygons));
     }
     for (std::size_t i = 0; i < rings.size(); ++i) {
       for (std::size_t j = i + 1; j < rings.size(); ++j) {
@@ -337,16 +290,7 @@ double least_gap(const std::vector<NestPart>& parts, const Outcome& outcome) {
             b.min_y - a.max_y >= kGap) {
           continue;
         }
-        if (inside(rings[i].front().front(), rings[j]) || inside(rings[j].front().front(), rings[i])) return 0.0;
-        for (const RingF64& ra : rings[i]) {
-          for (const RingF64& rb : rings[j]) {
-            for (std::size_t p = 0, q = ra.size() - 1; p < ra.size(); q = p++) {
-              for (std::size_t k = 0, l = rb.size() - 1; k < rb.size(); l = k++) {
-                least = std::min(least, segment_distance(ra[q], ra[p], rb[l], rb[k]));
-              }
-            }
-          }
-        }
+        least = std::min(least, core::nesting::testing::part_distance(rings[i], rings[j]));
       }
     }
   }

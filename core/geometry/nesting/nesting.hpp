@@ -7,7 +7,9 @@
 // outlines, and rectangle packing (rect_pack.hpp), which packs bounding
 // boxes. Both give the same `NestResult`. The call has no side effects, uses
 // nothing random and may run on any thread; the clipping work of the
-// true-shape method runs at the calling thread's precision multiplier.
+// true-shape method runs at the calling thread's precision multiplier. The
+// true-shape method shares its independent searches among threads of its
+// own, all joined before it returns; the plan does not depend on how many.
 
 #include <atomic>
 #include <cstdint>

@@ -14,7 +14,9 @@
 namespace core::nesting {
 namespace nesting_tests {
 
+using testing::part_distance;
 using testing::rect_part;
+using testing::rings_of;
 
 std::atomic<bool> no_cancel{false};
 
@@ -258,68 +260,6 @@ TEST_P(BothMethods, PlacedPartsNeverOverlapAndStayOnTheSheet) {
 }
 
 // --- randomised: the gap is kept ----------------------------------------------
-
-// Distances are measured edge to edge on the placed outlines, so that nothing
-// of the nesting code's growth or fit test takes part in the measurement.
-double point_segment(const PointF64& p, const PointF64& a, const PointF64& b) {
-  const double ux = b.x - a.x;
-  const double uy = b.y - a.y;
-  const double len2 = ux * ux + uy * uy;
-  const double t = len2 > 0.0 ? std::clamp(((p.x - a.x) * ux + (p.y - a.y) * uy) / len2, 0.0, 1.0) : 0.0;
-  return std::hypot(p.x - (a.x + t * ux), p.y - (a.y + t * uy));
-}
-
-double cross(const PointF64& o, const PointF64& a, const PointF64& b) {
-  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-}
-
-double segment_segment(const PointF64& a, const PointF64& b, const PointF64& c, const PointF64& d) {
-  const double d1 = cross(a, b, c);
-  const double d2 = cross(a, b, d);
-  const double d3 = cross(c, d, a);
-  const double d4 = cross(c, d, b);
-  if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return 0.0;
-  return std::min({point_segment(a, c, d), point_segment(b, c, d), point_segment(c, a, b), point_segment(d, a, b)});
-}
-
-std::vector<RingF64> rings_of(const std::vector<PolygonF64>& polygons) {
-  std::vector<RingF64> out;
-  for (const PolygonF64& polygon : polygons) {
-    out.push_back(polygon.exterior);
-    for (const RingF64& hole : polygon.holes) out.push_back(hole);
-  }
-  return out;
-}
-
-// Even-odd over all rings.
-bool inside(const PointF64& p, const std::vector<RingF64>& rings) {
-  bool in = false;
-  for (const RingF64& ring : rings) {
-    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-      if ((ring[i].y > p.y) != (ring[j].y > p.y) &&
-          p.x < ring[j].x + (p.y - ring[j].y) * (ring[i].x - ring[j].x) / (ring[i].y - ring[j].y)) {
-        in = !in;
-      }
-    }
-  }
-  return in;
-}
-
-// 0 when the parts cross or one lies inside the other's material.
-double part_distance(const std::vector<RingF64>& a, const std::vector<RingF64>& b) {
-  if (inside(a.front().front(), b) || inside(b.front().front(), a)) return 0.0;
-  double best = std::numeric_limits<double>::infinity();
-  for (const RingF64& ra : a) {
-    for (const RingF64& rb : b) {
-      for (std::size_t i = 0, j = ra.size() - 1; i < ra.size(); j = i++) {
-        for (std::size_t k = 0, l = rb.size() - 1; k < rb.size(); l = k++) {
-          best = std::min(best, segment_segment(ra[j], ra[i], rb[l], rb[k]));
-        }
-      }
-    }
-  }
-  return best;
-}
 
 // A star of sharp points: contacts meet at corners, where the grown outlines
 // are round.

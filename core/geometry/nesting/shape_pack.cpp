@@ -1,10 +1,19 @@
 #include "core/geometry/nesting/shape_pack.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <numbers>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "core/geometry/clipper_binding.hpp"
 #include "core/geometry/precision.hpp"
@@ -269,6 +278,68 @@ bool Board::mask_fits(const Variant& v, std::uint32_t col, std::uint32_t row) co
   return true;
 }
 
+namespace {
+
+constexpr std::uint32_t kNoCell = std::numeric_limits<std::uint32_t>::max();
+
+// The first set cell of the row in [from, to), or kNoCell.
+std::uint32_t next_set(const std::uint64_t* row, std::uint32_t from, std::uint32_t to) {
+  std::uint32_t w = from >> 6;
+  std::uint64_t word = row[w] & (~std::uint64_t{0} << (from & 63));
+  for (;;) {
+    if (word != 0) {
+      const std::uint32_t cell = (w << 6) + static_cast<std::uint32_t>(std::countr_zero(word));
+      return cell < to ? cell : kNoCell;
+    }
+    ++w;
+    if ((w << 6) >= to) return kNoCell;
+    word = row[w];
+  }
+}
+
+// The first clear cell of the row at or after `from`; `cols` when the row is
+// set up to its end.
+std::uint32_t next_clear(const std::uint64_t* row, std::uint32_t words, std::uint32_t cols, std::uint32_t from) {
+  std::uint32_t w = from >> 6;
+  std::uint64_t word = ~row[w] & (~std::uint64_t{0} << (from & 63));
+  for (;;) {
+    if (word != 0) return std::min((w << 6) + static_cast<std::uint32_t>(std::countr_zero(word)), cols);
+    ++w;
+    if (w >= words) return cols;
+    word = ~row[w];
+  }
+}
+
+}  // namespace
+
+std::uint64_t Board::first_fit(const Variant& v, std::uint64_t from) const {
+  const std::uint64_t px = cols - v.mask_cols + 1;
+  const std::uint64_t py = rows - v.mask_rows + 1;
+  if (from >= px * py) return px * py;
+  auto row = static_cast<std::uint32_t>(from / px);
+  auto col = static_cast<std::uint32_t>(from % px);
+  while (row < py) {
+    bool fits = true;
+    for (const MaskSpan& span : v.spans) {
+      const std::uint64_t* grid = bits.data() + static_cast<std::size_t>(row + span.row) * words_per_row;
+      const std::uint32_t begin = col + span.start;
+      const std::uint32_t blocked = next_set(grid, begin, begin + span.length);
+      if (blocked == kNoCell) continue;
+      // Every position whose run would still hold a cell of this blocked
+      // stretch fails: go to where the run starts just past it.
+      col = next_clear(grid, words_per_row, cols, blocked) - span.start;
+      fits = false;
+      break;
+    }
+    if (fits) return static_cast<std::uint64_t>(row) * px + col;
+    if (col >= px) {
+      ++row;
+      col = 0;
+    }
+  }
+  return px * py;
+}
+
 std::optional<Variant> build_variant(const std::vector<PolygonF64>& polygons, const Frame& frame, bool keep_holes,
                                      double pivot_x, double pivot_y, double angle_deg, double half_gap, double cell,
                                      std::uint32_t grid_cols, std::uint32_t grid_rows) {
@@ -306,6 +377,18 @@ std::optional<Variant> build_variant(const std::vector<PolygonF64>& polygons, co
     }
     std::stable_sort(v.row_order.begin(), v.row_order.end(),
                      [&filled](std::uint32_t a, std::uint32_t b) { return filled[a] > filled[b]; });
+    for (std::uint32_t r : v.row_order) {
+      const std::uint64_t* mask = v.mask.data() + static_cast<std::size_t>(r) * v.mask_words_per_row;
+      std::uint32_t cell = 0;
+      while ((cell = next_set(mask, cell, v.mask_cols)) != kNoCell) {
+        const std::uint32_t end = next_clear(mask, v.mask_words_per_row, v.mask_cols, cell);
+        v.spans.push_back(MaskSpan{r, cell, end - cell});
+        cell = end;
+        if (cell >= v.mask_cols) break;
+      }
+    }
+    std::stable_sort(v.spans.begin(), v.spans.end(),
+                     [](const MaskSpan& a, const MaskSpan& b) { return a.length > b.length; });
   }
 
   double area = 0.0;
@@ -335,8 +418,12 @@ std::optional<Variant> build_variant(const std::vector<PolygonF64>& polygons, co
 // 3. Exact fit test
 // =============================================================================
 
-std::vector<Segment> segments_in(const Region& region, const Bounds& window, double dx, double dy) {
-  std::vector<Segment> out;
+namespace {
+
+// Appends to `out` the edges segments_in returns, and their bounds to
+// `boxes` when given.
+void append_segments_in(const Region& region, const Bounds& window, double dx, double dy, std::vector<Segment>& out,
+                        std::vector<Bounds>* boxes = nullptr) {
   for (std::size_t r = 0; r < region.rings.size(); ++r) {
     if (!meet(moved(region.ring_bounds[r], dx, dy), window)) continue;
     const Ring& ring = region.rings[r];
@@ -344,17 +431,22 @@ std::vector<Segment> segments_in(const Region& region, const Bounds& window, dou
       const PointF64 a{ring[prev].x + dx, ring[prev].y + dy};
       const PointF64 b{ring[k].x + dx, ring[k].y + dy};
       const Bounds eb{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-      if (meet(eb, window)) out.push_back(Segment{a, b});
+      if (!meet(eb, window)) continue;
+      out.push_back(Segment{a, b});
+      if (boxes) boxes->push_back(eb);
     }
   }
+}
+
+}  // namespace
+
+std::vector<Segment> segments_in(const Region& region, const Bounds& window, double dx, double dy) {
+  std::vector<Segment> out;
+  append_segments_in(region, window, dx, dy, out);
   return out;
 }
 
 namespace {
-
-Bounds segment_bounds(const Segment& s) {
-  return Bounds{std::min(s.a.x, s.b.x), std::min(s.a.y, s.b.y), std::max(s.a.x, s.b.x), std::max(s.a.y, s.b.y)};
-}
 
 bool in_bounds(const PointF64& p, const Bounds& b) {
   return p.x >= b.min_x && p.x <= b.max_x && p.y >= b.min_y && p.y <= b.max_y;
@@ -404,19 +496,22 @@ bool Layout::valid(const Variant& v, double dx, double dy) const {
     return false;
   }
   const Bounds ob = moved(v.outline.bounds, dx, dy);
-  std::vector<Bounds> mine_bounds;
-  std::vector<Bounds> theirs_bounds;
+  // Scratch kept per thread: this runs for every candidate and every slide.
+  thread_local std::vector<Segment> mine;
+  thread_local std::vector<Segment> theirs;
+  thread_local std::vector<Bounds> mine_bounds;
+  thread_local std::vector<Bounds> theirs_bounds;
   for (const Placed& placed_piece : placed) {
     const Region& other = placed_piece.outline;
     if (!meet(ob, other.bounds)) continue;
     const Bounds window{std::max(ob.min_x, other.bounds.min_x), std::max(ob.min_y, other.bounds.min_y),
                         std::min(ob.max_x, other.bounds.max_x), std::min(ob.max_y, other.bounds.max_y)};
-    const std::vector<Segment> mine = segments_in(v.outline, window, dx, dy);
-    const std::vector<Segment> theirs = segments_in(other, window, 0.0, 0.0);
+    mine.clear();
+    theirs.clear();
     mine_bounds.clear();
     theirs_bounds.clear();
-    for (const Segment& s : mine) mine_bounds.push_back(segment_bounds(s));
-    for (const Segment& s : theirs) theirs_bounds.push_back(segment_bounds(s));
+    append_segments_in(v.outline, window, dx, dy, mine, &mine_bounds);
+    append_segments_in(other, window, 0.0, 0.0, theirs, &theirs_bounds);
     for (std::size_t i = 0; i < mine.size(); ++i) {
       for (std::size_t j = 0; j < theirs.size(); ++j) {
         if (!meet(mine_bounds[i], theirs_bounds[j])) continue;
@@ -438,6 +533,115 @@ bool Layout::valid(const Variant& v, double dx, double dy) const {
 // =============================================================================
 
 namespace {
+
+// Threads that share the independent steps of one nesting call: building
+// pieces, searching the grid and testing candidates. Every job writes only
+// its own slot and the slots are read in a fixed order afterwards, so the
+// plan is the same on any number of threads. The threads live for the call
+// and are joined when it ends.
+class Workers {
+ public:
+  explicit Workers(std::size_t threads) : multiplier_(core::geometry::clipper_multiplier()) {
+    for (std::size_t i = 1; i < threads; ++i) {
+      try {
+        threads_.emplace_back([this] { serve(); });
+      } catch (const std::system_error&) {
+        break;  // fewer threads to be had: the caller works with those started
+      }
+    }
+  }
+  ~Workers() {
+    {
+      std::lock_guard lock(mutex_);
+      ending_ = true;
+    }
+    wake_.notify_all();
+    threads_.clear();  // joins
+  }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+
+  // Runs job(i) for every i in [0, n) and returns once all have ended; the
+  // calling thread takes part. The first exception a job throws is thrown
+  // here, after the others have ended. A worker that wakes only after the
+  // others have done every job is not waited for.
+  // With `share` clear the calling thread does every job itself.
+  void run(std::size_t n, const std::function<void(std::size_t)>& job, bool share = true) {
+    if (n == 0) return;
+    if (!share || threads_.empty() || n == 1) {
+      for (std::size_t i = 0; i < n; ++i) job(i);
+      return;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      job_ = &job;
+      count_ = n;
+      next_.store(0);
+      finished_.store(0);
+      fault_ = nullptr;
+      ++batch_;
+    }
+    wake_.notify_all();
+    work();
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return finished_.load() == count_ && active_ == 0; });
+    job_ = nullptr;
+    if (fault_) std::rethrow_exception(std::exchange(fault_, nullptr));
+  }
+
+ private:
+  // Takes jobs until none is left; job_ and count_ stay put meanwhile,
+  // since the batch cannot end while this thread is counted as active or
+  // has a job unfinished.
+  void work() {
+    for (std::size_t i; (i = next_.fetch_add(1)) < count_;) {
+      std::exception_ptr fault;
+      try {
+        (*job_)(i);
+      } catch (...) {
+        fault = std::current_exception();
+      }
+      if (fault) {
+        std::lock_guard lock(mutex_);
+        if (!fault_) fault_ = fault;
+      }
+      if (finished_.fetch_add(1) + 1 == count_) {
+        std::lock_guard lock(mutex_);
+        done_.notify_all();
+      }
+    }
+  }
+  void serve() {
+    core::geometry::ClipperMultiplierScope scope(multiplier_);
+    std::uint64_t seen = 0;
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return ending_ || (batch_ != seen && job_ != nullptr); });
+        if (ending_) return;
+        seen = batch_;
+        ++active_;
+      }
+      work();
+      std::lock_guard lock(mutex_);
+      if (--active_ == 0) done_.notify_all();
+    }
+  }
+
+  const double multiplier_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  const std::function<void(std::size_t)>* job_ = nullptr;
+  std::size_t count_ = 0;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<std::size_t> finished_{0};
+  std::size_t active_ = 0;  // workers inside work()
+  std::uint64_t batch_ = 0;
+  bool ending_ = false;
+  std::exception_ptr fault_;
+  std::vector<std::jthread> threads_;  // last: joined before the rest goes
+};
 
 struct Candidate {
   std::uint32_t piece = 0;
@@ -470,9 +674,8 @@ double lo(const Bounds& b, int axis) { return axis == 0 ? b.min_x : b.min_y; }
 double hi(const Bounds& b, int axis) { return axis == 0 ? b.max_x : b.max_y; }
 double coord(const PointF64& p, int axis) { return axis == 0 ? p.x : p.y; }
 
-// The nearest distance along −axis from the mover's vertices to the fixed
-// outline's edges and from the fixed vertices back to the mover's edges,
-// within the band of the other axis. Infinite when nothing meets.
+}  // namespace
+
 double contact_distance(const Region& mover, double dx, double dy, const Region& fixed, double band_lo,
                         double band_hi, int axis) {
   const int other = 1 - axis;
@@ -487,7 +690,11 @@ double contact_distance(const Region& mover, double dx, double dy, const Region&
     struct Edge {
       double o0, a0, o1, a1;
     };
-    std::vector<Edge> edges;
+    // Scratch kept per thread: this runs for every blocker of every slide.
+    thread_local std::vector<Edge> edges;
+    thread_local std::vector<std::uint32_t> bucket_start;
+    thread_local std::vector<std::uint32_t> bucket_edges;
+    edges.clear();
     for (std::size_t r = 0; r < onto.rings.size(); ++r) {
       const Bounds& rb = onto.ring_bounds[r];
       if (lo(rb, other) + o_off_o > band_hi || hi(rb, other) + o_off_o < band_lo) continue;
@@ -501,6 +708,34 @@ double contact_distance(const Region& mover, double dx, double dy, const Region&
       }
     }
     if (edges.empty()) return;
+    // Edges filed into equal slices of the band by the slices their extent
+    // meets, so that a vertex meets only the edges of its own slice. The
+    // slice of a coordinate only grows with it, so an edge holding the
+    // vertex's coordinate is always filed in the vertex's slice.
+    const std::size_t slices = std::min<std::size_t>(edges.size(), 256);
+    const double per_unit = band_hi > band_lo ? static_cast<double>(slices) / (band_hi - band_lo) : 0.0;
+    auto slice_of = [&](double o) {
+      const double k = std::floor((o - band_lo) * per_unit);
+      return static_cast<std::size_t>(std::clamp(k, 0.0, static_cast<double>(slices - 1)));
+    };
+    bucket_start.assign(slices + 1, 0);
+    for (const Edge& e : edges) {
+      for (std::size_t k = slice_of(std::min(e.o0, e.o1)), end = slice_of(std::max(e.o0, e.o1)); k <= end; ++k) {
+        ++bucket_start[k + 1];
+      }
+    }
+    for (std::size_t k = 0; k < slices; ++k) bucket_start[k + 1] += bucket_start[k];
+    bucket_edges.resize(bucket_start[slices]);
+    {
+      thread_local std::vector<std::uint32_t> fill;
+      fill.assign(bucket_start.begin(), bucket_start.end() - 1);
+      for (std::uint32_t i = 0; i < edges.size(); ++i) {
+        const Edge& e = edges[i];
+        for (std::size_t k = slice_of(std::min(e.o0, e.o1)), end = slice_of(std::max(e.o0, e.o1)); k <= end; ++k) {
+          bucket_edges[fill[k]++] = i;
+        }
+      }
+    }
     for (std::size_t r = 0; r < from.rings.size(); ++r) {
       const Bounds& rb = from.ring_bounds[r];
       if (lo(rb, other) + f_off_o > band_hi || hi(rb, other) + f_off_o < band_lo) continue;
@@ -508,7 +743,9 @@ double contact_distance(const Region& mover, double dx, double dy, const Region&
         const double o = coord(p, other) + f_off_o;
         if (o < band_lo || o > band_hi) continue;
         const double a = coord(p, axis) + f_off_a;
-        for (const Edge& e : edges) {
+        const std::size_t slice = slice_of(o);
+        for (std::uint32_t i = bucket_start[slice]; i < bucket_start[slice + 1]; ++i) {
+          const Edge& e = edges[bucket_edges[i]];
           if (o < std::min(e.o0, e.o1) || o > std::max(e.o0, e.o1)) continue;
           const double edge_a = e.a0 + (o - e.o0) * (e.a1 - e.a0) / (e.o1 - e.o0);
           const double d = sign * (a - edge_a);
@@ -522,6 +759,8 @@ double contact_distance(const Region& mover, double dx, double dy, const Region&
   return best;
 }
 
+namespace {
+
 // How far the piece at (dx, dy) can move towards −axis: to the usable edge
 // or to 0.005 short of the nearest placed outline.
 double slide_distance(const Layout& layout, const Variant& v, double dx, double dy, int axis) {
@@ -529,7 +768,8 @@ double slide_distance(const Layout& layout, const Variant& v, double dx, double 
   const Bounds tb = moved(v.true_bounds, dx, dy);
   const Bounds ob = moved(v.outline.bounds, dx, dy);
   const double limit = lo(tb, axis) - lo(layout.usable, axis);
-  std::vector<std::pair<double, std::size_t>> blockers;
+  thread_local std::vector<std::pair<double, std::size_t>> blockers;
+  blockers.clear();
   for (std::size_t i = 0; i < layout.placed.size(); ++i) {
     const Bounds& qb = layout.placed[i].outline.bounds;
     if (lo(ob, other) > hi(qb, other) || lo(qb, other) > hi(ob, other)) continue;
@@ -556,21 +796,51 @@ bool contains(const std::vector<std::uint32_t>& list, std::uint32_t value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-std::optional<Run> run_once(const Setup& setup, std::span<const double> angles, const std::atomic<bool>& cancel) {
+// The processors this process may run on: more threads than that only take
+// turns on them.
+std::size_t usable_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) return static_cast<std::size_t>(std::max(CPU_COUNT(&set), 1));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Parts with fewer pieces than this search for each copy on one thread.
+constexpr std::size_t kPiecesWorthSharing = 8;
+
+// What became of one candidate once slid: where it ends and its score.
+struct Evaluated {
+  double x = 0.0;
+  double y = 0.0;
+  double area = 0.0;
+  PointF64 centre;
+};
+
+std::optional<Run> run_once(const Setup& setup, std::span<const double> angles, const std::atomic<bool>& cancel,
+                            Workers& workers) {
   const NestSettings& settings = *setup.settings;
   const std::size_t n = setup.parts.size();
   Run run;
+  // Every piece of every part is built on its own; a part's pieces keep the
+  // order of the angles, leaving out those that could not be built.
   std::vector<std::vector<Variant>> pieces(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (cancel.load(std::memory_order_relaxed)) return std::nullopt;
-    if (!setup.part_bounds[i]) continue;
-    const Bounds& b = *setup.part_bounds[i];
-    const double pivot_x = (b.min_x + b.max_x) * 0.5 * setup.frame.scale * setup.frame.sx;
-    const double pivot_y = (b.min_y + b.max_y) * 0.5 * setup.frame.scale * setup.frame.sy;
-    for (double angle : angles) {
-      auto v = build_variant(setup.parts[i].polygons, setup.frame, settings.parts_in_holes, pivot_x, pivot_y, angle,
-                             setup.half_gap, setup.cell, setup.cols, setup.rows);
-      if (v) pieces[i].push_back(std::move(*v));
+  {
+    const std::size_t per_part = angles.size();
+    std::vector<std::optional<Variant>> built(n * per_part);
+    std::atomic<bool> cancelled{false};
+    workers.run(built.size(), [&](std::size_t job) {
+      const std::size_t i = job / per_part;
+      if (job % per_part == 0 && cancel.load(std::memory_order_relaxed)) cancelled.store(true);
+      if (cancelled.load(std::memory_order_relaxed) || !setup.part_bounds[i]) return;
+      const Bounds& b = *setup.part_bounds[i];
+      const double pivot_x = (b.min_x + b.max_x) * 0.5 * setup.frame.scale * setup.frame.sx;
+      const double pivot_y = (b.min_y + b.max_y) * 0.5 * setup.frame.scale * setup.frame.sy;
+      built[job] = build_variant(setup.parts[i].polygons, setup.frame, settings.parts_in_holes, pivot_x, pivot_y,
+                                 angles[job % per_part], setup.half_gap, setup.cell, setup.cols, setup.rows);
+    });
+    if (cancelled.load()) return std::nullopt;
+    for (std::size_t job = 0; job < built.size(); ++job) {
+      if (built[job]) pieces[job / per_part].push_back(std::move(*built[job]));
     }
   }
   std::vector<std::uint32_t> order;
@@ -622,65 +892,88 @@ std::optional<Run> run_once(const Setup& setup, std::span<const double> angles, 
       if (cancel.load(std::memory_order_relaxed)) return std::nullopt;
       candidates.clear();
 
-      // Grid search, resuming at each piece's cursor.
-      for (std::uint32_t vi = 0; vi < variants.size(); ++vi) {
-        Variant& v = variants[vi];
-        if (v.cursor == kCursorDone) continue;
-        if (v.mask_rows > board.rows || v.mask_cols > board.cols) {
-          v.cursor = kCursorDone;
-          continue;
-        }
-        const std::uint64_t px = board.cols - v.mask_cols + 1;
-        const std::uint64_t py = board.rows - v.mask_rows + 1;
-        const std::uint64_t total = px * py;
-        std::uint64_t p = v.cursor;
-        bool found = false;
-        for (; p < total; ++p) {
-          const auto col = static_cast<std::uint32_t>(p % px);
-          const auto row = static_cast<std::uint32_t>(p / px);
-          if (board.mask_fits(v, col, row)) {
-            found = true;
-            candidates.push_back(Candidate{vi, board.origin_x + c * col - v.raster_outline.bounds.min_x,
-                                           board.origin_y + c * row - v.raster_outline.bounds.min_y});
-            break;
-          }
-        }
-        v.cursor = found ? static_cast<std::uint32_t>(p) : kCursorDone;
-      }
-
-      // The start corner.
-      for (std::uint32_t vi = 0; vi < variants.size(); ++vi) {
-        const Variant& v = variants[vi];
-        const double x = u.min_x - v.true_bounds.min_x;
-        const double y = u.min_y - v.true_bounds.min_y;
-        if (layout.valid(v, x, y)) candidates.push_back(Candidate{vi, x, y});
-      }
-
-      // Contacts with the most recent entries.
+      // The searches are independent: each piece's grid search (resuming at
+      // its cursor), each piece at the start corner, and each piece at the
+      // five spots next to each of the most recent entries. They run
+      // together and their finds are gathered below in this order.
+      const std::uint32_t nv = static_cast<std::uint32_t>(variants.size());
+      // A copy's searches are shared among the threads only when the part
+      // has many pieces: with a few, waking the threads and waiting for the
+      // last of them costs more than the searches.
+      const bool share = nv >= kPiecesWorthSharing;
       const std::size_t from = layout.placed.size() > 16 ? layout.placed.size() - 16 : 0;
-      for (std::size_t e = from; e < layout.placed.size(); ++e) {
-        if (contains(layout.placed[e].refused, part)) continue;
-        const Bounds pb = layout.placed[e].outline.bounds;
-        bool any = false;
-        for (std::uint32_t vi = 0; vi < variants.size(); ++vi) {
+      const std::size_t entries = layout.placed.size() - from;
+      std::vector<std::optional<Candidate>> grid_found(nv);
+      std::vector<std::uint8_t> corner_valid(nv, 0);
+      std::vector<std::array<PointF64, 5>> spots(entries * nv);
+      std::vector<std::uint8_t> spot_valid(entries * nv, 0);  // bit k: spot k is valid
+      std::vector<std::uint8_t> entry_asked(entries, 0);
+      for (std::size_t e = 0; e < entries; ++e) entry_asked[e] = !contains(layout.placed[from + e].refused, part);
+      workers.run(static_cast<std::size_t>(nv) * (2 + entries), [&](std::size_t job) {
+        const auto vi = static_cast<std::uint32_t>(job % nv);
+        const std::size_t kind = job / nv;
+        if (kind == 0) {
+          Variant& v = variants[vi];
+          if (v.cursor == kCursorDone) return;
+          if (v.mask_rows > board.rows || v.mask_cols > board.cols) {
+            v.cursor = kCursorDone;
+            return;
+          }
+          const std::uint64_t px = board.cols - v.mask_cols + 1;
+          const std::uint64_t py = board.rows - v.mask_rows + 1;
+          const std::uint64_t p = board.first_fit(v, v.cursor);
+          if (p < px * py) {
+            const auto col = static_cast<std::uint32_t>(p % px);
+            const auto row = static_cast<std::uint32_t>(p / px);
+            grid_found[vi] = Candidate{vi, board.origin_x + c * col - v.raster_outline.bounds.min_x,
+                                       board.origin_y + c * row - v.raster_outline.bounds.min_y};
+          }
+          v.cursor = p < px * py ? static_cast<std::uint32_t>(p) : kCursorDone;
+        } else if (kind == 1) {
+          const Variant& v = variants[vi];
+          corner_valid[vi] = layout.valid(v, u.min_x - v.true_bounds.min_x, u.min_y - v.true_bounds.min_y);
+        } else {
+          const std::size_t e = kind - 2;
+          if (!entry_asked[e]) return;
+          const Bounds pb = layout.placed[from + e].outline.bounds;
           const Variant& v = variants[vi];
           const Bounds& g = v.outline.bounds;
           const Bounds& t = v.true_bounds;
-          const std::array<PointF64, 5> spots{{
+          std::array<PointF64, 5>& at = spots[e * nv + vi];
+          at = {{
               {pb.max_x - g.min_x + 0.02, pb.min_y - g.min_y},
               {pb.max_x - g.min_x + 0.02, u.min_y - t.min_y},
               {pb.min_x - g.min_x, pb.max_y - g.min_y + 0.02},
               {u.min_x - t.min_x, pb.max_y - g.min_y + 0.02},
               {pb.max_x - g.max_x, pb.max_y - g.min_y + 0.02},
           }};
-          for (const PointF64& s : spots) {
-            if (layout.valid(v, s.x, s.y)) {
-              candidates.push_back(Candidate{vi, s.x, s.y});
+          std::uint8_t valid = 0;
+          for (std::size_t k = 0; k < at.size(); ++k) {
+            if (layout.valid(v, at[k].x, at[k].y)) valid |= static_cast<std::uint8_t>(1u << k);
+          }
+          spot_valid[e * nv + vi] = valid;
+        }
+      }, share);
+      for (const std::optional<Candidate>& found : grid_found) {
+        if (found) candidates.push_back(*found);
+      }
+      for (std::uint32_t vi = 0; vi < nv; ++vi) {
+        const Variant& v = variants[vi];
+        if (corner_valid[vi]) candidates.push_back(Candidate{vi, u.min_x - v.true_bounds.min_x, u.min_y - v.true_bounds.min_y});
+      }
+      for (std::size_t e = 0; e < entries; ++e) {
+        if (!entry_asked[e]) continue;
+        bool any = false;
+        for (std::uint32_t vi = 0; vi < nv; ++vi) {
+          const std::array<PointF64, 5>& at = spots[e * nv + vi];
+          for (std::size_t k = 0; k < at.size(); ++k) {
+            if (spot_valid[e * nv + vi] & (1u << k)) {
+              candidates.push_back(Candidate{vi, at[k].x, at[k].y});
               any = true;
             }
           }
         }
-        if (!any) layout.placed[e].refused.push_back(part);
+        if (!any) layout.placed[from + e].refused.push_back(part);
       }
 
       // One candidate per piece and quarter cell.
@@ -697,12 +990,11 @@ std::optional<Run> run_once(const Setup& setup, std::span<const double> angles, 
       };
       candidates.erase(std::unique(candidates.begin(), candidates.end(), same), candidates.end());
 
-      // Slide each towards the corner and keep the best.
-      bool have_best = false;
-      Candidate best;
-      double best_area = 0.0;
-      PointF64 best_centre;
-      for (const Candidate& cand : candidates) {
+      // Slide each towards the corner, all together, then keep the best in
+      // the candidates' order.
+      std::vector<Evaluated> evaluated(candidates.size());
+      workers.run(candidates.size(), [&](std::size_t k) {
+        const Candidate& cand = candidates[k];
         const Variant& v = variants[cand.piece];
         double x = cand.x;
         double y = cand.y;
@@ -718,8 +1010,15 @@ std::optional<Run> run_once(const Setup& setup, std::span<const double> angles, 
         }
         Bounds reach = moved(v.true_bounds, x, y);
         if (layout.envelope) reach = unite(reach, *layout.envelope);
-        const double area = reach.width() * reach.height();
-        const PointF64 centre{x + v.centroid.x, y + v.centroid.y};
+        evaluated[k] = Evaluated{x, y, reach.width() * reach.height(), PointF64{x + v.centroid.x, y + v.centroid.y}};
+      }, share);
+      bool have_best = false;
+      Candidate best;
+      double best_area = 0.0;
+      PointF64 best_centre;
+      for (std::size_t k = 0; k < candidates.size(); ++k) {
+        const double area = evaluated[k].area;
+        const PointF64 centre = evaluated[k].centre;
         bool better = !have_best;
         if (have_best) {
           if (std::fabs(area - best_area) > std::sqrt(std::max({area, best_area, 0.0})) * 2.0 * c) {
@@ -732,7 +1031,7 @@ std::optional<Run> run_once(const Setup& setup, std::span<const double> angles, 
         }
         if (better) {
           have_best = true;
-          best = Candidate{cand.piece, x, y};
+          best = Candidate{candidates[k].piece, evaluated[k].x, evaluated[k].y};
           best_area = area;
           best_centre = centre;
         }
@@ -799,6 +1098,11 @@ std::vector<double> fifteen_degree_steps() {
 
 std::optional<NestResult> nest_true_shape(std::span<const NestPart> parts, const NestSettings& settings,
                                           const std::atomic<bool>& cancel) {
+  return nest_true_shape(parts, settings, cancel, usable_processors());
+}
+
+std::optional<NestResult> nest_true_shape(std::span<const NestPart> parts, const NestSettings& settings,
+                                          const std::atomic<bool>& cancel, std::size_t threads) {
   const Bounds usable = detail::usable_rectangle(settings);
   if (!detail::usable_is_valid(usable)) {
     NestResult result = detail::nothing_placed(parts);
@@ -845,9 +1149,10 @@ std::optional<NestResult> nest_true_shape(std::span<const NestPart> parts, const
       break;
   }
 
+  Workers workers(threads);
   std::optional<Run> best;
   for (std::span<const double> angles : sets) {
-    std::optional<Run> run = run_once(setup, angles, cancel);
+    std::optional<Run> run = run_once(setup, angles, cancel, workers);
     if (!run) return std::nullopt;
     if (!best || run->placed > best->placed ||
         (run->placed == best->placed && run->result.utilization > best->result.utilization + 1e-9)) {

@@ -40,6 +40,13 @@ struct Region {
 
 inline constexpr std::uint32_t kCursorDone = std::numeric_limits<std::uint32_t>::max();
 
+// A run of set cells in one mask row: cells start … start + length − 1.
+struct MaskSpan {
+  std::uint32_t row = 0;
+  std::uint32_t start = 0;
+  std::uint32_t length = 0;
+};
+
 // One part at one angle.
 struct Variant {
   Region outline;         // grown by the exact growth
@@ -50,6 +57,9 @@ struct Variant {
   std::uint32_t mask_words_per_row = 0;
   // Mask rows fullest first: the board test meets an occupied cell sooner.
   std::vector<std::uint32_t> row_order;
+  // The mask's set cells as runs, longest first: a blocked run tells how far
+  // the search may jump.
+  std::vector<MaskSpan> spans;
   double angle = 0.0;  // degrees, in the frame
   Bounds true_bounds;
   PointF64 centroid;
@@ -75,6 +85,12 @@ struct Board {
   // Whether the variant's mask, its cell (0, 0) on grid cell (col, row),
   // meets no occupied cell. The mask must lie within the grid.
   bool mask_fits(const Variant& v, std::uint32_t col, std::uint32_t row) const;
+
+  // The first position p ≥ from, numbered row × px + col with
+  // px = cols − mask_cols + 1, at which the variant's mask fits; the number
+  // of positions when none does. The mask must lie within the grid. Blocked
+  // stretches are jumped over whole rather than tested cell by cell.
+  std::uint64_t first_fit(const Variant& v, std::uint64_t from) const;
 };
 
 // A placed piece or the obstacles.
@@ -114,6 +130,15 @@ std::optional<Region> grow(const std::vector<Ring>& rings, double d);
 // Edges of the region moved by (dx, dy) whose bounds meet the window.
 std::vector<Segment> segments_in(const Region& region, const Bounds& window, double dx, double dy);
 
+// How far the mover, at (dx, dy), can move towards −axis (0 for x, 1 for y)
+// before it meets the fixed region: the least distance along the move from a
+// vertex of either to an edge of the other, over the vertices whose other
+// coordinate lies in [band_lo, band_hi] and the edges not parallel to the
+// move. Distances below −1e-9 do not count, and those above count as at
+// least 0. Infinite when nothing meets.
+double contact_distance(const Region& mover, double dx, double dy, const Region& fixed, double band_lo,
+                        double band_hi, int axis);
+
 // The exact and raster growth distances for half gap h and cell c, at the
 // thread's precision multiplier. For h > 0 every point of the exactly grown
 // outline lies at least h from the part, and of the raster outline at least
@@ -128,7 +153,13 @@ std::optional<Variant> build_variant(const std::vector<PolygonF64>& polygons, co
                                      double pivot_x, double pivot_y, double angle_deg, double half_gap, double cell,
                                      std::uint32_t grid_cols, std::uint32_t grid_rows);
 
+// Shares its work among one thread per processor the process may run on.
 std::optional<NestResult> nest_true_shape(std::span<const NestPart> parts, const NestSettings& settings,
                                           const std::atomic<bool>& cancel);
+
+// The same on at most `threads` threads, the calling one among them; the
+// plan does not depend on the number.
+std::optional<NestResult> nest_true_shape(std::span<const NestPart> parts, const NestSettings& settings,
+                                          const std::atomic<bool>& cancel, std::size_t threads);
 
 }  // namespace core::nesting::shape_pack

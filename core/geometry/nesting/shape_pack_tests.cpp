@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
 
 #include "core/geometry/nesting/nesting_test_support.hpp"
 #include "core/geometry/nesting/shape_pack.hpp"
@@ -67,6 +68,132 @@ TEST(FrameRings, TurnAndCornerSignsMapAboutThePivot) {
   EXPECT_NEAR(b.min_y, -2.0, 1e-9);
   EXPECT_NEAR(b.max_y, 6.0, 1e-9);
   EXPECT_GT(ring_area(rings[0]), 0.0);
+}
+
+// --- grid search -------------------------------------------------------------
+
+// The first fitting position found by testing every position in turn.
+std::uint64_t first_fit_cell_by_cell(const Board& board, const Variant& v, std::uint64_t from) {
+  const std::uint64_t px = board.cols - v.mask_cols + 1;
+  const std::uint64_t py = board.rows - v.mask_rows + 1;
+  for (std::uint64_t p = from; p < px * py; ++p) {
+    if (board.mask_fits(v, static_cast<std::uint32_t>(p % px), static_cast<std::uint32_t>(p / px))) return p;
+  }
+  return px * py;
+}
+
+TEST(GridSearch, JumpingOverBlockedStretchesFindsTheSamePositionAsTestingEach) {
+  // A star (one run per row near its tips, two across its notches) and a
+  // frame whose window is kept (two runs per row through the window).
+  const NestPart star = [] {
+    RingF64 ring;
+    for (int i = 0; i < 10; ++i) {
+      const double r = i % 2 == 0 ? 30.0 : 12.0;
+      ring.push_back(PointF64{r * std::cos(std::numbers::pi * i / 5), r * std::sin(std::numbers::pi * i / 5)});
+    }
+    ring.push_back(ring.front());
+    return NestPart{{PolygonF64{ring, {}}}, 1};
+  }();
+  const NestPart frame = frame_part(50, 30, 1);
+  std::mt19937 rng(7);
+  for (const NestPart* part : {&star, &frame}) {
+    // Boards of 150 and 64 columns: rows of several words, and of exactly one.
+    for (const std::uint32_t cols : {150u, 64u}) {
+      auto v = build_variant(part->polygons, Frame{1.0, 1.0, 1.0}, true, 0, 0, 15.0, 0.0, 1.5, cols, 90);
+      ASSERT_TRUE(v);
+      ASSERT_FALSE(v->spans.empty());
+      for (const double density : {0.0, 0.002, 0.01, 0.05, 0.3}) {
+        Board board(0, 0, 1.5, cols, 90);
+        std::bernoulli_distribution occupied(density);
+        for (std::uint32_t r = 0; r < board.rows; ++r) {
+          for (std::uint32_t c = 0; c < board.cols; ++c) {
+            if (occupied(rng)) board.bits[r * board.words_per_row + c / 64] |= std::uint64_t{1} << (c % 64);
+          }
+        }
+        // Solid blocks, like placed parts.
+        board.take(*Region::make({Ring{{20, 10}, {80, 10}, {80, 50}, {20, 50}}}), 0, 0);
+        board.take(*Region::make({Ring{{0, 70}, {30, 70}, {30, 120}, {0, 120}}}), density * 100, 0);
+        const std::uint64_t positions =
+            std::uint64_t{board.cols - v->mask_cols + 1} * (board.rows - v->mask_rows + 1);
+        for (std::uint64_t from : {std::uint64_t{0}, std::uint64_t{1}, positions / 3, positions - 1, positions}) {
+          EXPECT_EQ(board.first_fit(*v, from), first_fit_cell_by_cell(board, *v, from))
+              << "density " << density << ", from " << from << ", " << cols << " columns";
+        }
+      }
+    }
+  }
+}
+
+// --- slides --------------------------------------------------------------------
+
+// The contact distance by casting every vertex against every edge.
+double contact_every_pair(const Region& mover, double dx, double dy, const Region& fixed, double band_lo,
+                          double band_hi, int axis) {
+  const int other = 1 - axis;
+  auto at = [](const PointF64& p, int a, double ox, double oy) { return a == 0 ? p.x + ox : p.y + oy; };
+  double best = std::numeric_limits<double>::infinity();
+  auto cast = [&](const Region& from, double fx, double fy, const Region& onto, double ox, double oy, double sign) {
+    for (const Ring& target : onto.rings) {
+      for (std::size_t k = 0, prev = target.size() - 1; k < target.size(); prev = k++) {
+        const double o0 = at(target[prev], other, ox, oy);
+        const double o1 = at(target[k], other, ox, oy);
+        if (o0 == o1) continue;
+        const double a0 = at(target[prev], axis, ox, oy);
+        const double a1 = at(target[k], axis, ox, oy);
+        for (const Ring& ring : from.rings) {
+          for (const PointF64& p : ring) {
+            const double o = at(p, other, fx, fy);
+            if (o < band_lo || o > band_hi || o < std::min(o0, o1) || o > std::max(o0, o1)) continue;
+            const double d = sign * (at(p, axis, fx, fy) - (a0 + (o - o0) * (a1 - a0) / (o1 - o0)));
+            if (d >= -1e-9) best = std::min(best, std::max(d, 0.0));
+          }
+        }
+      }
+    }
+  };
+  cast(mover, dx, dy, fixed, 0.0, 0.0, 1.0);
+  cast(fixed, 0.0, 0.0, mover, dx, dy, -1.0);
+  return best;
+}
+
+TEST(Slide, ContactDistanceMeetsTheSameEdgesAsCastingEveryPair) {
+  // Jagged rings with long and short edges and a hole, so that edges span
+  // one or many slices of the band and some lie along the move.
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  auto jagged = [&](double cx, double cy, double size, int points) {
+    Ring ring;
+    for (int i = 0; i < points; ++i) {
+      const double a = 2.0 * std::numbers::pi * i / points;
+      const double r = size * (i % 7 == 0 ? 1.0 : 0.4 + 0.5 * unit(rng));
+      ring.push_back(PointF64{cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    ring.push_back(PointF64{cx + size, ring.back().y});  // a step along x
+    return ring;
+  };
+  int met = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    Ring hole = jagged(0, 0, 8, 9);
+    std::reverse(hole.begin(), hole.end());
+    const auto fixed = Region::make({jagged(0, 0, 40, 60), hole});
+    const auto mover = Region::make({jagged(0, 0, 15 + 20 * unit(rng), 5 + trial % 50)});
+    ASSERT_TRUE(fixed && mover);
+    const int axis = trial % 2;
+    // The mover starts beyond the fixed region along the axis, offset across.
+    const double across = (unit(rng) - 0.5) * 80.0;
+    const double along = 30.0 + 50.0 * unit(rng);
+    const double dx = axis == 0 ? along : across;
+    const double dy = axis == 0 ? across : along;
+    const Bounds a = mover->bounds;
+    const Bounds& b = fixed->bounds;
+    const double band_lo = axis == 0 ? std::max(a.min_y + dy, b.min_y) : std::max(a.min_x + dx, b.min_x);
+    const double band_hi = axis == 0 ? std::min(a.max_y + dy, b.max_y) : std::min(a.max_x + dx, b.max_x);
+    if (band_lo > band_hi) continue;
+    const double expected = contact_every_pair(*mover, dx, dy, *fixed, band_lo, band_hi, axis);
+    EXPECT_EQ(contact_distance(*mover, dx, dy, *fixed, band_lo, band_hi, axis), expected) << "trial " << trial;
+    met += std::isfinite(expected);
+  }
+  EXPECT_GT(met, 100) << "most trials are meant to meet";
 }
 
 // A piece whose exact outline is the square itself.
@@ -264,6 +391,49 @@ TEST(TrueShape, ALineCanBeNested) {
   auto r = nest_cancellable(parts, sheet(100, 100), no_cancel);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->placements.size(), 3u);
+}
+
+TEST(TrueShape, ThePlanDoesNotDependOnTheNumberOfThreads) {
+  // Turned L shapes, frames with windows and small squares: the search
+  // gathers candidates from the grid, the corner and contacts, and many tie.
+  auto l_part = [](double w, double h, double t, std::uint32_t copies) {
+    return NestPart{{PolygonF64{RingF64{{0, 0}, {w, 0}, {w, t}, {t, t}, {t, h}, {0, h}, {0, 0}}, {}}}, copies};
+  };
+  const std::vector<NestPart> parts{l_part(40, 30, 9, 7), frame_part(35, 21, 3), rect_part(8, 8, 12),
+                                    l_part(22, 22, 6, 9), rect_part(30, 5, 5)};
+  NestSettings s = sheet(120, 90);
+  s.margin = 2;
+  s.gap = 1.5;
+  s.parts_in_holes = true;
+  s.rotation = Rotation::AnyAngle;
+  s.start_corner = StartCorner::TopRight;
+  s.obstacles.push_back(PolygonF64{rect_ring(70, 40, 85, 60), {}});
+  // A coarse precision, which worker threads must use as the caller does.
+  const double coarse = 2.0;
+  const auto alone = core::geometry::with_clipper_multiplier(coarse, [&] { return nest_true_shape(parts, s, no_cancel, 1); });
+  ASSERT_TRUE(alone);
+  ASSERT_GT(alone->placements.size(), 20u);
+  ASSERT_FALSE(alone->unplaced.empty()) << "the sheet is meant to run out of room";
+  for (std::size_t threads : {2u, 3u, 8u}) {
+    const auto shared =
+        core::geometry::with_clipper_multiplier(coarse, [&] { return nest_true_shape(parts, s, no_cancel, threads); });
+    ASSERT_TRUE(shared);
+    ASSERT_EQ(shared->placements.size(), alone->placements.size()) << threads << " threads";
+    for (std::size_t i = 0; i < alone->placements.size(); ++i) {
+      const Placement& a = alone->placements[i];
+      const Placement& b = shared->placements[i];
+      EXPECT_TRUE(a.part == b.part && a.copy == b.copy && a.angle_deg == b.angle_deg && a.dx == b.dx &&
+                  a.dy == b.dy && a.min_x == b.min_x && a.max_y == b.max_y)
+          << threads << " threads, placement " << i;
+    }
+    ASSERT_EQ(shared->unplaced.size(), alone->unplaced.size());
+    for (std::size_t i = 0; i < alone->unplaced.size(); ++i) {
+      EXPECT_EQ(shared->unplaced[i].part, alone->unplaced[i].part);
+      EXPECT_EQ(shared->unplaced[i].copy, alone->unplaced[i].copy);
+      EXPECT_EQ(shared->unplaced[i].reason, alone->unplaced[i].reason);
+    }
+    EXPECT_EQ(shared->utilization, alone->utilization);
+  }
 }
 
 }  // namespace shape_pack_tests
