@@ -77,9 +77,18 @@ struct Nearest {
   float d2 = 0.0f;
 };
 
+// clamp(along / len2, 0, 1) for len2 > 0. Past either end the quotient
+// would only be clamped, so it is taken only between them: most cells of a
+// short move lie beyond its ends.
+float clamped_fraction(float along, float len2) {
+  if (!(along > 0.0f)) return along == along ? 0.0f : std::clamp(along / len2, 0.0f, 1.0f);
+  if (along >= len2) return 1.0f;
+  return std::clamp(along / len2, 0.0f, 1.0f);
+}
+
 Nearest nearest_on_move(const Stamp& st, float px, float py) {
   Nearest n;
-  if (st.len2 > 1e-12f) n.t = std::clamp((px * st.delta[0] + py * st.delta[1]) / st.len2, 0.0f, 1.0f);
+  if (st.len2 > 1e-12f) n.t = clamped_fraction(px * st.delta[0] + py * st.delta[1], st.len2);
   const float qx = px - n.t * st.delta[0];
   const float qy = py - n.t * st.delta[1];
   n.d2 = qx * qx + qy * qy;
@@ -172,6 +181,16 @@ float swept_shaped(const Stamp& st, float px, float py) {
   return std::min(za, zb);
 }
 
+// The squared distance from a cut edge within which a cell's coverage comes
+// out as exactly 1 however the arithmetic rounds: the coverage is 1 from
+// radius - ramp inwards, and both bounds are taken one step towards zero,
+// so a cell inside needs neither the root nor the division.
+float whole_coverage_d2(float radius, float ramp) {
+  const float inner = std::nextafter(radius - ramp, 0.0f);
+  if (!(inner > 0.0f)) return -1.0f;
+  return std::nextafter(inner * inner, 0.0f);
+}
+
 }  // namespace
 
 BandContext BandContext::of(const MaterialRemovalSimulator& sim) {
@@ -199,6 +218,10 @@ DirtyRect stamp_band(const Fields& f, std::uint64_t first_row, const BandContext
                               st.edge->len2 == st.len2;
     const std::uint64_t r_from = std::max(st.row0, first_row);
     const std::uint64_t r_to = std::min(st.row1 + 1, end_row);
+    const float outer = st.radius + ctx.ramp;
+    const float outer2 = outer * outer;
+    const float whole2 = whole_coverage_d2(st.radius, ctx.ramp);
+    const float ramp_width = 2.0f * ctx.ramp;
     for (std::uint64_t row = r_from; row < r_to; ++row) {
       const float y = ctx.origin[1] + (static_cast<float>(row) + 0.5f) * ctx.cell;
       const Span span = row_span(st, y);
@@ -210,8 +233,13 @@ DirtyRect stamp_band(const Fields& f, std::uint64_t first_row, const BandContext
       const std::uint64_t c_to = std::min(static_cast<std::uint64_t>(b), st.col1);
       const std::uint64_t base = (row - first_row) * ctx.cols;
       const float py = y - st.start[1];
-      const float outer = st.radius + ctx.ramp;
-      const float outer2 = outer * outer;
+      // The columns changed on this row, entered in the rectangle once.
+      std::uint64_t changed_from = std::numeric_limits<std::uint64_t>::max();
+      std::uint64_t changed_to = 0;
+      const auto mark = [&](std::uint64_t col) {
+        changed_from = std::min(changed_from, col);
+        changed_to = col;
+      };
       for (std::uint64_t col = c_from; col <= c_to; ++col) {
         const float x = ctx.origin[0] + (static_cast<float>(col) + 0.5f) * ctx.cell;
         const float px = x - st.start[0];
@@ -246,18 +274,19 @@ DirtyRect stamp_band(const Fields& f, std::uint64_t first_row, const BandContext
           } else {
             const float qx = x - e.x;
             const float qy = y - e.y;
-            const float t = e.len2 > 1e-12f ? std::clamp((qx * e.dx + qy * e.dy) / e.len2, 0.0f, 1.0f) : 0.0f;
+            const float t = e.len2 > 1e-12f ? clamped_fraction(qx * e.dx + qy * e.dy, e.len2) : 0.0f;
             const float rx = qx - t * e.dx;
             const float ry = qy - t * e.dy;
             dist2 = rx * rx + ry * ry;
           }
           // Beyond the ramp the coverage is 0, which changes no field.
           if (dist2 >= outer2) {
-            if (changed) rect = rect.united(DirtyRect{col, row, col + 1, row + 1});
+            if (changed) mark(col);
             continue;
           }
-          const float dist = std::sqrt(dist2);
-          const float cv = std::clamp(0.5f - (dist - st.radius) / (2.0f * ctx.ramp), 0.0f, 1.0f);
+          const float cv = dist2 <= whole2
+                               ? 1.0f
+                               : std::clamp(0.5f - (std::sqrt(dist2) - st.radius) / ramp_width, 0.0f, 1.0f);
           const float tol = ctx.floor_tolerance;
           const bool step = st.feeds_step && (st.zmin < f.step_z[i] - tol ||
                                               (f.step_edge[i] < 1.0f && st.zmin < f.step_z[i] + tol));
@@ -288,8 +317,9 @@ DirtyRect stamp_band(const Fields& f, std::uint64_t first_row, const BandContext
             }
           }
         }
-        if (changed) rect = rect.united(DirtyRect{col, row, col + 1, row + 1});
+        if (changed) mark(col);
       }
+      if (changed_from <= changed_to) rect = rect.united(DirtyRect{changed_from, row, changed_to + 1, row + 1});
     }
   }
   return rect;

@@ -358,5 +358,78 @@ TEST(ApplyStamps, SmallBatchesStayOnTheCallingThread) {
   EXPECT_EQ(worker_bands, 0);
 }
 
+// A long job like the one the speed measurement follows: a 6 mm flat end
+// mill in short zigzag moves at two depths, then ramps of a ball nose and
+// of the flat mill, then a V-bit round a spiral.
+std::vector<ToolpathSegment> long_job() {
+  std::vector<ToolpathSegment> out;
+  for (int pass = 0; pass < 2; ++pass) {
+    const float z = pass == 0 ? -2.0f : -4.0f;
+    int made = 0;
+    for (int row = 0; made < 10000; ++row) {
+      const float y = 5.0f + std::fmod(2.5f * static_cast<float>(row), 90.0f);
+      const bool back = row % 2 == 1;
+      for (int k = 0; k < 250 && made < 10000; ++k, ++made) {
+        const float a = 5.0f + 0.36f * static_cast<float>(k);
+        const float b = a + 0.36f;
+        out.push_back(feed({back ? 100.0f - a : a, y, z}, {back ? 100.0f - b : b, y, z}));
+      }
+    }
+  }
+  for (int k = 0; k < 400; ++k) {
+    const float x = 10.0f + 0.2f * static_cast<float>(k);
+    const float z = -1.0f - 0.01f * static_cast<float>(k % 200);
+    ToolpathSegment s = feed({x, 20.0f, z}, {x + 0.2f, 20.0f, z - 0.01f}, k < 200 ? 4.0f : 6.0f);
+    if (k < 200) s.ball_diameter = 4.0f;
+    out.push_back(s);
+  }
+  for (int k = 0; k < 5000; ++k) {
+    const float t0 = 0.01f * static_cast<float>(k);
+    const float t1 = t0 + 0.01f;
+    const float r0 = 10.0f + 0.006f * static_cast<float>(k);
+    const float r1 = r0 + 0.006f;
+    ToolpathSegment s = feed({50.0f + r0 * std::cos(t0), 50.0f + r0 * std::sin(t0), -1.5f},
+                             {50.0f + r1 * std::cos(t1), 50.0f + r1 * std::sin(t1), -1.5f}, 0.0f);
+    s.vbit = SimVbit{60.0f, 0.0f, 12.0f, false};
+    out.push_back(s);
+  }
+  return out;
+}
+
+// FNV-1a over the bytes of the six lists and the changed rectangle.
+std::uint64_t fingerprint(const MaterialRemovalSimulator& sim) {
+  std::uint64_t h = 0xcbf29ce484222325u;
+  const auto add = [&](const void* data, std::size_t bytes) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 0x100000001b3u;
+  };
+  for (const SharedList<float>* list : {&sim.heights, &sim.edge, &sim.step_edge, &sim.step_z, &sim.ball_edge,
+                                        &sim.ball_z}) {
+    add(list->read().data(), list->size() * sizeof(float));
+  }
+  const std::uint64_t rect[4] = {sim.dirty.col0, sim.dirty.row0, sim.dirty.col1, sim.dirty.row1};
+  add(rect, sizeof rect);
+  return h;
+}
+
+// The grid a long job leaves is held to the one recorded when the sweep
+// was written, on one thread and on several: a faster sweep must cut the
+// very same stock.
+TEST(FollowPlayhead, LongJobLeavesTheRecordedGrid) {
+  const SegmentList job = make_segment_list(long_job());
+  for (const std::uint64_t threads : {1u, 8u}) {
+    MaterialRemovalSimulator sim;
+    size_for_material(sim, 100.0f, 100.0f, 20.0f, ReferencePoint::BottomLeft, Unit::Millimeter);
+    allocate_heightmap(sim);
+    sim.segments = job;
+    sim.target_index = job->size();
+    ApplyOptions options;
+    options.max_threads = threads;
+    follow_playhead(sim, false, options);
+    ASSERT_EQ(sim.cols, 556u);
+    EXPECT_EQ(fingerprint(sim), 14691095724863752117u) << threads << " threads";
+  }
+}
+
 }  // namespace sweep_tests
 }  // namespace app::sim::material_removal
