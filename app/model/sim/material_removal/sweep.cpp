@@ -80,7 +80,7 @@ struct Nearest {
 // clamp(along / len2, 0, 1) for len2 > 0. Past either end the quotient
 // would only be clamped, so it is taken only between them: most cells of a
 // short move lie beyond its ends.
-float clamped_fraction(float along, float len2) {
+[[gnu::always_inline]] inline float clamped_fraction(float along, float len2) {
   if (!(along > 0.0f)) return along == along ? 0.0f : std::clamp(along / len2, 0.0f, 1.0f);
   if (along >= len2) return 1.0f;
   return std::clamp(along / len2, 0.0f, 1.0f);
@@ -181,6 +181,15 @@ float swept_shaped(const Stamp& st, float px, float py) {
   return std::min(za, zb);
 }
 
+// Whether no coverage of the stamp could change the wall fields of cell i:
+// its edge is whole and the floors the stamp feeds are whole at its depth.
+bool walls_settled(const Fields& f, std::uint64_t i, const Stamp& st, float tol) {
+  if (f.edge[i] < 1.0f) return false;
+  if (st.feeds_step && (st.zmin < f.step_z[i] - tol || f.step_edge[i] < 1.0f)) return false;
+  if (st.feeds_ball && (st.zmin < f.ball_z[i] - tol || f.ball_edge[i] < 1.0f)) return false;
+  return true;
+}
+
 // The squared distance from a cut edge within which a cell's coverage comes
 // out as exactly 1 however the arithmetic rounds: the coverage is 1 from
 // radius - ramp inwards, and both bounds are taken one step towards zero,
@@ -241,11 +250,14 @@ DirtyRect stamp_band(const Fields& f, std::uint64_t first_row, const BandContext
         changed_to = col;
       };
       for (std::uint64_t col = c_from; col <= c_to; ++col) {
+        const std::uint64_t i = base + col;
+        const float h = f.heights[i];
+        // A cell already at the stamp's depth whose walls are settled stays
+        // as it is wherever it lies: most cells a long job passes over again.
+        if (!(h > st.zmin) && (!st.edge || walls_settled(f, i, st, ctx.floor_tolerance))) continue;
         const float x = ctx.origin[0] + (static_cast<float>(col) + 0.5f) * ctx.cell;
         const float px = x - st.start[0];
-        const std::uint64_t i = base + col;
         bool changed = false;
-        const float h = f.heights[i];
         Nearest near;
         bool have_near = false;
         if (h > st.zmin) {

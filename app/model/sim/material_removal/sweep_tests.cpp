@@ -359,8 +359,8 @@ TEST(ApplyStamps, SmallBatchesStayOnTheCallingThread) {
 }
 
 // A long job like the one the speed measurement follows: a 6 mm flat end
-// mill in short zigzag moves at two depths, then ramps of a ball nose and
-// of the flat mill, then a V-bit round a spiral.
+// mill in short zigzag moves at two depths, then level moves of a ball
+// nose and ramps of the flat mill, then a V-bit round a spiral.
 std::vector<ToolpathSegment> long_job() {
   std::vector<ToolpathSegment> out;
   for (int pass = 0; pass < 2; ++pass) {
@@ -377,11 +377,18 @@ std::vector<ToolpathSegment> long_job() {
     }
   }
   for (int k = 0; k < 400; ++k) {
-    const float x = 10.0f + 0.2f * static_cast<float>(k);
-    const float z = -1.0f - 0.01f * static_cast<float>(k % 200);
-    ToolpathSegment s = feed({x, 20.0f, z}, {x + 0.2f, 20.0f, z - 0.01f}, k < 200 ? 4.0f : 6.0f);
-    if (k < 200) s.ball_diameter = 4.0f;
-    out.push_back(s);
+    const float x = 10.0f + 0.2f * static_cast<float>(k % 200);
+    if (k < 200) {
+      // Level ball-nose moves, stepping down, deep enough to feed the
+      // ball floor.
+      const float z = -2.5f - 0.005f * static_cast<float>(k);
+      ToolpathSegment s = feed({x, 30.0f, z}, {x + 0.2f, 30.0f, z}, 4.0f);
+      s.ball_diameter = 4.0f;
+      out.push_back(s);
+    } else {
+      const float z = -1.0f - 0.01f * static_cast<float>(k - 200);
+      out.push_back(feed({x, 20.0f, z}, {x + 0.2f, 20.0f, z - 0.01f}));
+    }
   }
   for (int k = 0; k < 5000; ++k) {
     const float t0 = 0.01f * static_cast<float>(k);
@@ -427,7 +434,7 @@ TEST(FollowPlayhead, LongJobLeavesTheRecordedGrid) {
     options.max_threads = threads;
     follow_playhead(sim, false, options);
     ASSERT_EQ(sim.cols, 556u);
-    EXPECT_EQ(fingerprint(sim), 14691095724863752117u) << threads << " threads";
+    EXPECT_EQ(fingerprint(sim), 1460546745779153513u) << threads << " threads";
   }
 }
 
