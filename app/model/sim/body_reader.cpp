@@ -13,6 +13,10 @@
 #include "app/model/sim/simplify.hpp"
 #include "core/gcode/text/gcode_text.hpp"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace app::sim {
 
 namespace {
@@ -228,6 +232,40 @@ void read_pass_comment(ReaderState& st, std::string_view line) {
     st.waiting_for_first_cut = true;
   }
 }
+
+// Sets up the pages of a move list ahead of the moves written, a batch at a
+// time: a large load writes hundreds of megabytes of fresh memory, and the
+// system then enters once per batch instead of once per page. Only a
+// request: where it is refused the pages come one by one as they are
+// written.
+class PagesAhead {
+ public:
+  void keep_ahead_of(const std::vector<PackedMove>& list) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const auto begin = reinterpret_cast<std::uintptr_t>(list.data());
+    if (begin != list_begin_) {
+      list_begin_ = begin;
+      ready_ = begin;
+    }
+    const std::uintptr_t written = begin + list.size() * sizeof(PackedMove);
+    if (written + kMargin <= ready_) return;
+    const std::uintptr_t end = begin + list.capacity() * sizeof(PackedMove);
+    const std::uintptr_t from = std::max(ready_, written) & ~(kPage - 1);
+    const std::uintptr_t to = std::min((from + kBatch) & ~(kPage - 1), end & ~(kPage - 1));
+    if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    ready_ = std::max(to, written + kMargin);
+#else
+    (void)list;
+#endif
+  }
+
+ private:
+  static constexpr std::uintptr_t kPage = 4096;
+  static constexpr std::uintptr_t kBatch = std::uintptr_t{1} << 20;
+  static constexpr std::uintptr_t kMargin = 64 * 64 * sizeof(PackedMove);
+  std::uintptr_t list_begin_ = 0;
+  std::uintptr_t ready_ = 0;
+};
 
 // The most moves one line can add: a full circle's pieces.
 constexpr std::size_t kMostMovesOfALine = 64;
@@ -467,6 +505,7 @@ class BodyReader {
   // whole, rather than doubling over and over.
   void make_room() {
     std::vector<PackedMove>& list = out_.segments.moves();
+    pages_.keep_ahead_of(list);
     if (list.capacity() - list.size() >= kMostMovesOfALine) return;
     const double share = bytes_read_ == 0 ? 1.0 : static_cast<double>(text_length_) / static_cast<double>(bytes_read_);
     const double predicted = static_cast<double>(list.size()) * std::min(share, 8.0) * 1.1;
@@ -494,6 +533,7 @@ class BodyReader {
   ReaderState st_;
   ParsedBody out_;
   std::vector<Vec3> dropped_;
+  PagesAhead pages_;
   std::size_t text_length_ = 0;
   std::size_t bytes_read_ = 0;
   MergeTolerances fine_;

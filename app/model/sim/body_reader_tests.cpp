@@ -17,6 +17,11 @@
 #include "app/model/sim/sim_records.hpp"
 #include "app/model/sim/simplify.hpp"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace app::sim {
 namespace body_reader_tests {
 
@@ -494,6 +499,146 @@ TEST(SimBodyReader, TheMoveListAsksForNoHugePages) {
   if (!flags) GTEST_SKIP() << "the system lists no mapping flags";
   EXPECT_EQ(flags->find(" hg "), std::string::npos) << *flags;
 }
+
+// A large job's text: zigzag rows with spindle changes, an arc at each row
+// end and a pass note every 50 rows, then a laser raster whose power
+// changes along its lines.
+std::string long_body(std::size_t lines) {
+  std::string body;
+  std::size_t written = 0;
+  const auto number = [&](char letter, float value) {
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    body += letter;
+    body.append(buffer, ec == std::errc() ? end : buffer);
+  };
+  const auto line_end = [&] {
+    body += '\n';
+    ++written;
+  };
+  for (std::size_t row = 0; written < lines * 3 / 4; ++row) {
+    if (row % 50 == 0) {
+      body += "(Offset pass " + std::to_string(row / 50 + 1) + " - interior)";
+      line_end();
+    }
+    const float y = 0.5f * static_cast<float>(row % 400);
+    for (int i = 0; i < 20; ++i) {
+      body += "G1 ";
+      number('X', row % 2 == 0 ? static_cast<float>(i) * 2.0f : 40.0f - static_cast<float>(i) * 2.0f);
+      body += ' ';
+      number('Y', y + (i % 2 == 0 ? 0.0f : 0.2f));
+      if (i % 5 == 0) body += " S" + std::to_string(10000 + (i % 3) * 500);
+      line_end();
+    }
+    body += "G2 ";
+    number('X', row % 2 == 0 ? 38.0f : 2.0f);
+    body += ' ';
+    number('Y', y + 0.5f);
+    body += " I0 J0.25";
+    line_end();
+  }
+  body += "(SIM_LASER_FILL_POWER=80)";
+  line_end();
+  for (std::size_t row = 0; written < lines; ++row) {
+    body += "G0 X0 ";
+    number('Y', 100.0f + 0.1f * static_cast<float>(row));
+    line_end();
+    for (int i = 1; i <= 40 && written < lines; ++i) {
+      body += "G1 ";
+      number('X', static_cast<float>(i) * 0.5f);
+      body += " S" + std::to_string((i * 37) % 1000);
+      line_end();
+    }
+  }
+  return body;
+}
+
+// FNV-1a over every value of every move, as callers see them.
+std::uint64_t fingerprint(const ParsedBody& parsed) {
+  std::uint64_t h = 0xcbf29ce484222325u;
+  const auto add = [&](std::uint64_t value) {
+    for (int byte = 0; byte < 8; ++byte) h = (h ^ ((value >> (8 * byte)) & 0xffu)) * 0x100000001b3u;
+  };
+  const auto add_float = [&](float value) { add(std::bit_cast<std::uint32_t>(value)); };
+  for (const ToolpathSegment& s : parsed.segments) {
+    for (const float v : s.start) add_float(v);
+    for (const float v : s.end) add_float(v);
+    add(static_cast<std::uint64_t>(s.kind) | (s.hole ? 0x100u : 0u) | (s.laser_line ? 0x200u : 0u));
+    add(s.contour_level ? std::uint64_t{*s.contour_level} : ~std::uint64_t{0});
+    add(s.spindle ? std::uint64_t{*s.spindle} : ~std::uint64_t{0});
+    add_float(s.ball_diameter.value_or(-1.0f));
+    add_float(s.fill_power.value_or(-1.0f));
+    if (s.pocket_pass) {
+      add(s.pocket_pass->pass_strategy | (std::uint64_t{s.pocket_pass->pass_kind} << 8) |
+          (std::uint64_t{s.pocket_pass->pass_number} << 16));
+    } else {
+      add(~std::uint64_t{0});
+    }
+    if (s.vbit) {
+      add_float(s.vbit->angle);
+      add_float(s.vbit->tip);
+      add_float(s.vbit->max_diameter);
+      add(s.vbit->ball_tip ? 1u : 0u);
+    } else {
+      add(~std::uint64_t{0});
+    }
+    add_float(s.feed);
+    add_float(s.tool_diameter);
+  }
+  add(parsed.segments.size());
+  add(parsed.max_spindle);
+  add(parsed.ends_in_pocket ? 1u : 0u);
+  return h;
+}
+
+// A large job reads into the moves recorded when the reader was written,
+// whether its text comes whole or in pieces: a faster reader must load the
+// very same moves.
+TEST(SimBodyReader, LongJobReadsIntoTheRecordedMoves) {
+  const std::string body = long_body(200000);
+  const ParsedBody whole = parse_simulator_segments(body, false, 3.175f);
+  EXPECT_EQ(fingerprint(whole), 10339108795519117881u);
+  const std::string_view text = body;
+  const std::string_view pieces[] = {text.substr(0, 1000003), text.substr(1000003, 7), text.substr(1000010)};
+  EXPECT_EQ(fingerprint(parse_simulator_segments(std::span<const std::string_view>(pieces), false, 3.175f)),
+            fingerprint(whole));
+}
+
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+// Whether the page holding `address` is set up in memory.
+bool page_resident(const void* address) {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(address) & ~(page - 1);
+  unsigned char resident = 0;
+  if (mincore(reinterpret_cast<void*>(start), page, &resident) != 0) return false;
+  return (resident & 1u) != 0;
+}
+
+TEST(SimBodyReader, PagesAheadOfTheWrittenMovesAreSetUpInBatches) {
+  // Whether the system takes the request at all.
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(probe, MAP_FAILED);
+  const bool taken = madvise(probe, page, MADV_POPULATE_WRITE) == 0;
+  munmap(probe, page);
+  if (!taken) GTEST_SKIP() << "the system sets up no pages on request";
+
+  // Arcs about their own start: the room is reserved for their pieces,
+  // but each is one straight move.
+  std::string text;
+  for (int i = 0; i < 400000; ++i) text += i % 2 == 0 ? "G2 X1 Y2 I0 J0\n" : "G2 X2 Y1 I0 J0\n";
+  ParsedBody body = read_simulator_body(text, 3.0f);
+  const std::vector<PackedMove>& list = body.segments.moves();
+  ASSERT_EQ(list.size(), 400000u);
+  // The room left is far larger than a batch, and no move was written
+  // past the end: only the request can have set up the page a little way
+  // past it.
+  ASSERT_GT((list.capacity() - list.size()) * sizeof(PackedMove), std::size_t{4} << 20);
+  EXPECT_TRUE(page_resident(list.data() + list.size() + 2048));
+  EXPECT_FALSE(page_resident(list.data() + list.size() + (std::size_t{4} << 20) / sizeof(PackedMove)))
+      << "pages far past the moves stay untouched";
+}
+#endif
 
 }  // namespace body_reader_tests
 }  // namespace app::sim
