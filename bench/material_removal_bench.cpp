@@ -14,6 +14,7 @@
 
 #include "app/model/sim/material_removal/height_grid.hpp"
 #include "app/model/sim/material_removal/sweep.hpp"
+#include "app/model/sim/material_removal/testing/long_jobs.hpp"
 #include "app/model/sim/material_removal/tool_stamps.hpp"
 #include "app/model/sim/sim_records.hpp"
 #include "bench/paired_rounds.hpp"
@@ -26,39 +27,8 @@ using app::sim::ToolpathSegment;
 
 std::vector<ToolpathSegment> job() {
   std::vector<ToolpathSegment> out;
-  const auto add = [&](float x0, float y0, float x1, float y1, float z, float diameter, bool vee) {
-    ToolpathSegment s;
-    s.kind = app::sim::SimMoveKind::Linear;
-    s.start = {x0, y0, z};
-    s.end = {x1, y1, z};
-    s.tool_diameter = diameter;
-    if (vee) s.vbit = app::sim::SimVbit{60.0f, 0.0f, 12.0f, false};
-    out.push_back(s);
-  };
-  // 20,000 zigzag moves: two depths of 10,000 moves, rows 2.5 mm apart,
-  // each row cut into short moves.
-  for (int pass = 0; pass < 2; ++pass) {
-    const float z = pass == 0 ? -2.0f : -4.0f;
-    int made = 0;
-    for (int row = 0; made < 10000; ++row) {
-      const float y = 5.0f + std::fmod(2.5f * static_cast<float>(row), 90.0f);
-      const bool back = row % 2 == 1;
-      for (int k = 0; k < 250 && made < 10000; ++k, ++made) {
-        const float a = 5.0f + 0.36f * static_cast<float>(k);
-        const float b = a + 0.36f;
-        add(back ? 100.0f - a : a, y, back ? 100.0f - b : b, y, z, 6.0f, false);
-      }
-    }
-  }
-  // 5,000 V-bit moves round a spiral.
-  for (int k = 0; k < 5000; ++k) {
-    const float t0 = 0.01f * static_cast<float>(k);
-    const float t1 = t0 + 0.01f;
-    const float r0 = 10.0f + 0.006f * static_cast<float>(k);
-    const float r1 = r0 + 0.006f;
-    add(50.0f + r0 * std::cos(t0), 50.0f + r0 * std::sin(t0), 50.0f + r1 * std::cos(t1), 50.0f + r1 * std::sin(t1),
-        -1.5f, 0.0f, true);
-  }
+  mr::test_jobs::append_zigzag(out);
+  mr::test_jobs::append_spiral(out);
   return out;
 }
 

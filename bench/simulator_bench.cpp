@@ -17,6 +17,7 @@
 
 #include "app/model/sim/body_join.hpp"
 #include "app/model/sim/body_reader.hpp"
+#include "app/model/sim/testing/long_bodies.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "core/document/project/project.hpp"
@@ -27,70 +28,7 @@ namespace {
 
 constexpr std::size_t kLines = 2000000;
 
-void append_number(std::string& out, char letter, float value) {
-  char buffer[32];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out += letter;
-  out.append(buffer, ec == std::errc() ? end : buffer);
-}
-
-std::string generated_body() {
-  std::string body;
-  body.reserve(kLines * 24);
-  std::size_t lines = 0;
-  const auto line_end = [&] {
-    body += '\n';
-    ++lines;
-  };
-  // Routed part: zigzag rows with S changes, an arc at each row end and a
-  // pass note every 50 rows.
-  std::size_t row = 0;
-  while (lines < kLines * 3 / 4) {
-    if (row % 50 == 0) {
-      body += "(Offset pass " + std::to_string(row / 50 + 1) + " - interior)";
-      line_end();
-    }
-    const float y = 0.5f * static_cast<float>(row % 400);
-    for (int i = 0; i < 20; ++i) {
-      const float x = row % 2 == 0 ? static_cast<float>(i) * 2.0f : 40.0f - static_cast<float>(i) * 2.0f;
-      body += "G1 ";
-      append_number(body, 'X', x);
-      body += ' ';
-      append_number(body, 'Y', y + (i % 2 == 0 ? 0.0f : 0.2f));
-      if (i % 5 == 0) {
-        body += " S";
-        body += std::to_string(10000 + (i % 3) * 500);
-      }
-      line_end();
-    }
-    body += "G2 ";
-    append_number(body, 'X', row % 2 == 0 ? 38.0f : 2.0f);
-    body += ' ';
-    append_number(body, 'Y', y + 0.5f);
-    body += " I0 J0.25";
-    line_end();
-    ++row;
-  }
-  // Laser raster block: horizontal lines whose power changes along them.
-  body += "(SIM_LASER_FILL_POWER=80)";
-  line_end();
-  std::size_t raster_row = 0;
-  while (lines < kLines) {
-    const float y = 100.0f + 0.1f * static_cast<float>(raster_row);
-    body += "G0 X0 ";
-    append_number(body, 'Y', y);
-    line_end();
-    for (int i = 1; i <= 40 && lines < kLines; ++i) {
-      body += "G1 ";
-      append_number(body, 'X', static_cast<float>(i) * 0.5f);
-      body += " S";
-      body += std::to_string((i * 37) % 1000);
-      line_end();
-    }
-    ++raster_row;
-  }
-  return body;
-}
+std::string generated_body() { return app::sim::test_jobs::long_body(kLines); }
 
 // The least a reader does: every line found, every number read.
 double plain_loop(std::string_view text) {

@@ -16,6 +16,7 @@
 
 #include "app/model/sim/sim_records.hpp"
 #include "app/model/sim/simplify.hpp"
+#include "app/model/sim/testing/long_bodies.hpp"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -500,59 +501,6 @@ TEST(SimBodyReader, TheMoveListAsksForNoHugePages) {
   EXPECT_EQ(flags->find(" hg "), std::string::npos) << *flags;
 }
 
-// A large job's text: zigzag rows with spindle changes, an arc at each row
-// end and a pass note every 50 rows, then a laser raster whose power
-// changes along its lines.
-std::string long_body(std::size_t lines) {
-  std::string body;
-  std::size_t written = 0;
-  const auto number = [&](char letter, float value) {
-    char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    body += letter;
-    body.append(buffer, ec == std::errc() ? end : buffer);
-  };
-  const auto line_end = [&] {
-    body += '\n';
-    ++written;
-  };
-  for (std::size_t row = 0; written < lines * 3 / 4; ++row) {
-    if (row % 50 == 0) {
-      body += "(Offset pass " + std::to_string(row / 50 + 1) + " - interior)";
-      line_end();
-    }
-    const float y = 0.5f * static_cast<float>(row % 400);
-    for (int i = 0; i < 20; ++i) {
-      body += "G1 ";
-      number('X', row % 2 == 0 ? static_cast<float>(i) * 2.0f : 40.0f - static_cast<float>(i) * 2.0f);
-      body += ' ';
-      number('Y', y + (i % 2 == 0 ? 0.0f : 0.2f));
-      if (i % 5 == 0) body += " S" + std::to_string(10000 + (i % 3) * 500);
-      line_end();
-    }
-    body += "G2 ";
-    number('X', row % 2 == 0 ? 38.0f : 2.0f);
-    body += ' ';
-    number('Y', y + 0.5f);
-    body += " I0 J0.25";
-    line_end();
-  }
-  body += "(SIM_LASER_FILL_POWER=80)";
-  line_end();
-  for (std::size_t row = 0; written < lines; ++row) {
-    body += "G0 X0 ";
-    number('Y', 100.0f + 0.1f * static_cast<float>(row));
-    line_end();
-    for (int i = 1; i <= 40 && written < lines; ++i) {
-      body += "G1 ";
-      number('X', static_cast<float>(i) * 0.5f);
-      body += " S" + std::to_string((i * 37) % 1000);
-      line_end();
-    }
-  }
-  return body;
-}
-
 // FNV-1a over every value of every move, as callers see them.
 std::uint64_t fingerprint(const ParsedBody& parsed) {
   std::uint64_t h = 0xcbf29ce484222325u;
@@ -595,7 +543,7 @@ std::uint64_t fingerprint(const ParsedBody& parsed) {
 // whether its text comes whole or in pieces: a faster reader must load the
 // very same moves.
 TEST(SimBodyReader, LongJobReadsIntoTheRecordedMoves) {
-  const std::string body = long_body(200000);
+  const std::string body = test_jobs::long_body(200000);
   const ParsedBody whole = parse_simulator_segments(body, false, 3.175f);
   EXPECT_EQ(fingerprint(whole), 10339108795519117881u);
   const std::string_view text = body;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/model/sim/material_removal/height_grid.hpp"
+#include "app/model/sim/material_removal/testing/long_jobs.hpp"
 #include "app/model/sim/material_removal/tool_stamps.hpp"
 #include "app/model/sim/sim_records.hpp"
 #include "core_types/units.hpp"
@@ -28,14 +29,7 @@ MaterialRemovalSimulator stock(float size, float thickness) {
   return sim;
 }
 
-ToolpathSegment feed(Vec3 a, Vec3 b, float diameter = 6.0f) {
-  ToolpathSegment s;
-  s.kind = SimMoveKind::Linear;
-  s.start = a;
-  s.end = b;
-  s.tool_diameter = diameter;
-  return s;
-}
+ToolpathSegment feed(Vec3 a, Vec3 b, float diameter = 6.0f) { return test_jobs::feed_move(a, b, diameter); }
 
 float centre(const MaterialRemovalSimulator& sim, std::uint64_t i, int axis) {
   return sim.origin[axis] + (static_cast<float>(i) + 0.5f) * sim.cell;
@@ -363,19 +357,7 @@ TEST(ApplyStamps, SmallBatchesStayOnTheCallingThread) {
 // nose and ramps of the flat mill, then a V-bit round a spiral.
 std::vector<ToolpathSegment> long_job() {
   std::vector<ToolpathSegment> out;
-  for (int pass = 0; pass < 2; ++pass) {
-    const float z = pass == 0 ? -2.0f : -4.0f;
-    int made = 0;
-    for (int row = 0; made < 10000; ++row) {
-      const float y = 5.0f + std::fmod(2.5f * static_cast<float>(row), 90.0f);
-      const bool back = row % 2 == 1;
-      for (int k = 0; k < 250 && made < 10000; ++k, ++made) {
-        const float a = 5.0f + 0.36f * static_cast<float>(k);
-        const float b = a + 0.36f;
-        out.push_back(feed({back ? 100.0f - a : a, y, z}, {back ? 100.0f - b : b, y, z}));
-      }
-    }
-  }
+  test_jobs::append_zigzag(out);
   for (int k = 0; k < 400; ++k) {
     const float x = 10.0f + 0.2f * static_cast<float>(k % 200);
     if (k < 200) {
@@ -390,16 +372,7 @@ std::vector<ToolpathSegment> long_job() {
       out.push_back(feed({x, 20.0f, z}, {x + 0.2f, 20.0f, z - 0.01f}));
     }
   }
-  for (int k = 0; k < 5000; ++k) {
-    const float t0 = 0.01f * static_cast<float>(k);
-    const float t1 = t0 + 0.01f;
-    const float r0 = 10.0f + 0.006f * static_cast<float>(k);
-    const float r1 = r0 + 0.006f;
-    ToolpathSegment s = feed({50.0f + r0 * std::cos(t0), 50.0f + r0 * std::sin(t0), -1.5f},
-                             {50.0f + r1 * std::cos(t1), 50.0f + r1 * std::sin(t1), -1.5f}, 0.0f);
-    s.vbit = SimVbit{60.0f, 0.0f, 12.0f, false};
-    out.push_back(s);
-  }
+  test_jobs::append_spiral(out);
   return out;
 }
 
