@@ -3,10 +3,13 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <type_traits>
+#include <variant>
 
 #include "app/model/generation_settings.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_pairs.hpp"
+#include "app/model/toolpath_model/toolpath_settings.hpp"
 #include "core/geometry/fill_tune.hpp"
 
 namespace app::generation_service {
@@ -66,12 +69,34 @@ namespace {
 
 using generation_settings::finishing_rest_from_tool_diameter;
 
+// A plain setting in the encoding of its value type.
+void feed_setting(const toolpath_model::SettingRow& row, const Toolpath& t, KeyHasher& h) {
+  std::visit(
+      [&]<class V>(V Toolpath::*field) {
+        const V& value = t.*field;
+        if constexpr (std::is_same_v<V, bool>) {
+          h.flag(value);
+        } else if constexpr (std::is_same_v<V, float>) {
+          h.f32(value);
+        } else if constexpr (std::is_same_v<V, std::uint32_t>) {
+          h.u32(value);
+        } else {
+          h.enumeration(value);
+        }
+      },
+      row.field);
+}
+
 // Feeds field `n` (2 to 95) of the generation key fields. Besides the listed
 // tool fields, the tool's name and its shown included angle follow its tip
 // diameter: the settings read both (V-bit and ball-nose tests by name, the
 // angle a V-bit falls back to), so a renamed tool must not find the body of
 // the old one.
 void feed_field(int n, const Toolpath& t, const ps::Project& project, KeyHasher& h) {
+  if (const toolpath_model::SettingRow* row = toolpath_model::setting_of_key_field(n)) {
+    feed_setting(*row, t, h);
+    return;
+  }
   switch (n) {
     case 2: h.enumeration(t.profile_type); break;
     case 3: h.flag(t.sharp_corners); break;
@@ -153,30 +178,7 @@ void feed_field(int n, const Toolpath& t, const ps::Project& project, KeyHasher&
     case 62: h.f32(t.laser_raster_angle); break;
     case 63: h.flag(t.laser_raster_overscan_enabled); break;
     case 64: h.f32(t.laser_raster_overscan_percent); break;
-    case 65: h.flag(t.laser_tabs_enabled); break;
-    case 66: h.flag(t.laser_tab_auto); break;
-    case 67: h.f32(t.laser_tab_size); break;
-    case 68: h.f32(t.laser_tab_power_pct); break;
-    case 69: h.u32(t.laser_tab_count); break;
-    case 70: h.u32(t.laser_tab_max_count); break;
-    case 71: h.flag(t.laser_tab_max_count_enabled); break;
-    case 72: h.flag(t.laser_tab_auto_by_spacing); break;
-    case 73: h.f32(t.laser_tab_spacing); break;
-    case 74: h.f32(t.laser_tab_auto_offset); break;
-    case 75: h.flag(t.laser_tab_skip_nested_shapes); break;
     case 76: h.points(t.laser_tabs_manual); break;
-    case 77: h.flag(t.cnc_tabs_enabled); break;
-    case 78: h.enumeration(t.cnc_tab_style_3d); break;
-    case 79: h.f32(t.cnc_tab_length); break;
-    case 80: h.f32(t.cnc_tab_thickness); break;
-    case 81: h.flag(t.cnc_tab_auto); break;
-    case 82: h.u32(t.cnc_tab_count); break;
-    case 83: h.u32(t.cnc_tab_max_count); break;
-    case 84: h.flag(t.cnc_tab_max_count_enabled); break;
-    case 85: h.flag(t.cnc_tab_auto_by_spacing); break;
-    case 86: h.f32(t.cnc_tab_spacing); break;
-    case 87: h.f32(t.cnc_tab_auto_offset); break;
-    case 88: h.flag(t.cnc_tab_skip_nested_shapes); break;
     case 89: h.points(t.cnc_tabs_manual); break;
     case 90: h.enumeration(project.unit); break;
     case 91: h.f32(project.safe_z); break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "app/model/toolpath_model/toolpath_settings.hpp"
 #include "core/gcode/laser/operation_ui.hpp"
 
 namespace app::toolpath_model {
@@ -33,36 +34,8 @@ void copy_laser_image(To& to, const From& from) {
   to.laser_raster_overscan_percent = from.laser_raster_overscan_percent;
 }
 
-template <class To, class From>
-void copy_laser_tabs(To& to, const From& from) {
-  to.laser_tabs_enabled = from.laser_tabs_enabled;
-  to.laser_tab_auto = from.laser_tab_auto;
-  to.laser_tab_size = from.laser_tab_size;
-  to.laser_tab_power_pct = from.laser_tab_power_pct;
-  to.laser_tab_count = from.laser_tab_count;
-  to.laser_tab_max_count = from.laser_tab_max_count;
-  to.laser_tab_max_count_enabled = from.laser_tab_max_count_enabled;
-  to.laser_tab_auto_by_spacing = from.laser_tab_auto_by_spacing;
-  to.laser_tab_spacing = from.laser_tab_spacing;
-  to.laser_tab_auto_offset = from.laser_tab_auto_offset;
-  to.laser_tab_skip_nested_shapes = from.laser_tab_skip_nested_shapes;
-  to.laser_tabs_manual = from.laser_tabs_manual;
-}
-
-// The bridges' rules; their style is stored as text.
-template <class To, class From>
-void copy_cnc_tab_rules(To& to, const From& from) {
-  to.cnc_tabs_enabled = from.cnc_tabs_enabled;
-  to.cnc_tab_auto = from.cnc_tab_auto;
-  to.cnc_tab_count = from.cnc_tab_count;
-  to.cnc_tab_max_count = from.cnc_tab_max_count;
-  to.cnc_tab_max_count_enabled = from.cnc_tab_max_count_enabled;
-  to.cnc_tab_auto_by_spacing = from.cnc_tab_auto_by_spacing;
-  to.cnc_tab_auto_offset = from.cnc_tab_auto_offset;
-  to.cnc_tab_skip_nested_shapes = from.cnc_tab_skip_nested_shapes;
-  to.cnc_tabs_manual = from.cnc_tabs_manual;
-}
-
+// The three tab lengths, read back for every router kind; the other tab
+// settings only by the kinds that cut them.
 template <class To, class From>
 void copy_cnc_tab_sizes(To& to, const From& from) {
   to.cnc_tab_length = from.cnc_tab_length;
@@ -105,7 +78,8 @@ void write_common(const Toolpath& t, ps::Toolpath& s) {
   s.creation_order = t.creation_order;
 
   copy_laser_image(s, t);
-  copy_laser_tabs(s, t);
+  write_stored_settings(t, s);
+  s.laser_tabs_manual = t.laser_tabs_manual;
 
   s.pocket_manual_tune = t.pocket_manual_tune;
   s.pocket_zigzag_vertical = t.pocket_zigzag_vertical;
@@ -119,9 +93,8 @@ void write_common(const Toolpath& t, ps::Toolpath& s) {
   s.pocket_rest_from_tool_diameter = t.pocket_rest_from_tool_diameter;
   s.pocket_manual_toggles = t.pocket_manual_toggles;
 
-  copy_cnc_tab_rules(s, t);
   s.cnc_tab_style = std::string(core::gcode::cnc_tabs::stored_text(t.cnc_tab_style_3d));
-  copy_cnc_tab_sizes(s, t);
+  s.cnc_tabs_manual = t.cnc_tabs_manual;
 
   s.vector_selection_mode = t.vector_selection_mode;
   s.vector_selected_layers = t.vector_selected_layers;
@@ -224,9 +197,9 @@ Toolpath load_defaults(Unit unit) {
 }
 
 void take_cnc_tabs(const ps::Toolpath& s, Toolpath& t) {
-  copy_cnc_tab_rules(t, s);
+  read_stored_settings(s, t, kProfileKind);
   t.cnc_tab_style_3d = core::gcode::cnc_tabs::cnc_tab_style_from_str(s.cnc_tab_style);
-  copy_cnc_tab_sizes(t, s);
+  t.cnc_tabs_manual = s.cnc_tabs_manual;
 }
 
 // The laser record built from the stored name and operation, with the
@@ -246,7 +219,8 @@ Toolpath laser_from_core(const ps::Toolpath& s, const ps::LaserParams& p) {
   t.shape_indices = s.shape_indices;
   t.gcode = s.gcode;
   copy_laser_image(t, s);
-  copy_laser_tabs(t, s);
+  read_stored_settings(s, t, kLaserLineKind);
+  t.laser_tabs_manual = s.laser_tabs_manual;
   // "Image" is stored beside the operation, which only says "Fill".
   t.laser_ui_operation = s.laser_ui_operation.value_or(label);
   return t;

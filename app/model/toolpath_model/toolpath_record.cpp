@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "app/model/toolpath_model/toolpath_settings.hpp"
+
 namespace app::toolpath_model {
 
 namespace {
@@ -148,11 +150,7 @@ void Toolpath::scale_project_units(bool now_imperial, float f) {
     for (float& v : *laser_raster_world_bounds) v *= f;
   }
 
-  laser_tab_size *= f;
-  laser_tab_spacing *= f;
-  cnc_tab_length *= f;
-  cnc_tab_thickness *= f;
-  cnc_tab_spacing *= f;
+  scale_setting_lengths(*this, f);
   scale_points(laser_tabs_manual, f);
   scale_points(cnc_tabs_manual, f);
   for (auto& island : pocket_manual_toggles) {

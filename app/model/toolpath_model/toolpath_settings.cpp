@@ -1,0 +1,144 @@
+#include "app/model/toolpath_model/toolpath_settings.hpp"
+
+#include <array>
+#include <type_traits>
+
+namespace app::toolpath_model {
+namespace {
+
+namespace ps = core::project_store;
+
+namespace setting_rows {
+
+using S = Setting;
+using U = UnitRule;
+using T = Toolpath;
+using P = ps::Toolpath;
+constexpr std::uint8_t kLine = kLaserLineKind;
+constexpr std::uint8_t kProfile = kProfileKind;
+
+constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
+    {S::laser_tabs_enabled, "laser_tabs_enabled", &T::laser_tabs_enabled, &P::laser_tabs_enabled, U::keep, 65, kLine},
+    {S::laser_tab_auto, "laser_tab_auto", &T::laser_tab_auto, &P::laser_tab_auto, U::keep, 66, kLine},
+    {S::laser_tab_size, "laser_tab_size", &T::laser_tab_size, &P::laser_tab_size, U::length, 67, kLine},
+    {S::laser_tab_power_pct, "laser_tab_power_pct", &T::laser_tab_power_pct, &P::laser_tab_power_pct, U::keep, 68,
+     kLine},
+    {S::laser_tab_count, "laser_tab_count", &T::laser_tab_count, &P::laser_tab_count, U::keep, 69, kLine},
+    {S::laser_tab_max_count, "laser_tab_max_count", &T::laser_tab_max_count, &P::laser_tab_max_count, U::keep, 70,
+     kLine},
+    {S::laser_tab_max_count_enabled, "laser_tab_max_count_enabled", &T::laser_tab_max_count_enabled,
+     &P::laser_tab_max_count_enabled, U::keep, 71, kLine},
+    {S::laser_tab_auto_by_spacing, "laser_tab_auto_by_spacing", &T::laser_tab_auto_by_spacing,
+     &P::laser_tab_auto_by_spacing, U::keep, 72, kLine},
+    {S::laser_tab_spacing, "laser_tab_spacing", &T::laser_tab_spacing, &P::laser_tab_spacing, U::length, 73, kLine},
+    // A fraction of the profile's length, so no unit.
+    {S::laser_tab_auto_offset, "laser_tab_auto_offset", &T::laser_tab_auto_offset, &P::laser_tab_auto_offset,
+     U::keep, 74, kLine},
+    {S::laser_tab_skip_nested_shapes, "laser_tab_skip_nested_shapes", &T::laser_tab_skip_nested_shapes,
+     &P::laser_tab_skip_nested_shapes, U::keep, 75, kLine},
+
+    {S::cnc_tabs_enabled, "cnc_tabs_enabled", &T::cnc_tabs_enabled, &P::cnc_tabs_enabled, U::keep, 77, kProfile},
+    // Stored as its text; the conversion writes it.
+    {S::cnc_tab_style, "cnc_tab_style", &T::cnc_tab_style_3d, std::monostate{}, U::keep, 78, kProfile},
+    {S::cnc_tab_length, "cnc_tab_length", &T::cnc_tab_length, &P::cnc_tab_length, U::length, 79, kProfile},
+    {S::cnc_tab_thickness, "cnc_tab_thickness", &T::cnc_tab_thickness, &P::cnc_tab_thickness, U::length, 80,
+     kProfile},
+    {S::cnc_tab_auto, "cnc_tab_auto", &T::cnc_tab_auto, &P::cnc_tab_auto, U::keep, 81, kProfile},
+    {S::cnc_tab_count, "cnc_tab_count", &T::cnc_tab_count, &P::cnc_tab_count, U::keep, 82, kProfile},
+    {S::cnc_tab_max_count, "cnc_tab_max_count", &T::cnc_tab_max_count, &P::cnc_tab_max_count, U::keep, 83,
+     kProfile},
+    {S::cnc_tab_max_count_enabled, "cnc_tab_max_count_enabled", &T::cnc_tab_max_count_enabled,
+     &P::cnc_tab_max_count_enabled, U::keep, 84, kProfile},
+    {S::cnc_tab_auto_by_spacing, "cnc_tab_auto_by_spacing", &T::cnc_tab_auto_by_spacing,
+     &P::cnc_tab_auto_by_spacing, U::keep, 85, kProfile},
+    {S::cnc_tab_spacing, "cnc_tab_spacing", &T::cnc_tab_spacing, &P::cnc_tab_spacing, U::length, 86, kProfile},
+    {S::cnc_tab_auto_offset, "cnc_tab_auto_offset", &T::cnc_tab_auto_offset, &P::cnc_tab_auto_offset, U::keep, 87,
+     kProfile},
+    {S::cnc_tab_skip_nested_shapes, "cnc_tab_skip_nested_shapes", &T::cnc_tab_skip_nested_shapes,
+     &P::cnc_tab_skip_nested_shapes, U::keep, 88, kProfile},
+}};
+
+}  // namespace setting_rows
+
+constexpr const auto& kSettingRows = setting_rows::kRows;
+
+constexpr bool setting_rows_in_enum_order() {
+  for (std::size_t i = 0; i < kSettingRows.size(); ++i) {
+    if (static_cast<std::size_t>(kSettingRows[i].setting) != i) return false;
+  }
+  return true;
+}
+static_assert(setting_rows_in_enum_order(), "every Setting has its row, in the enum's order");
+
+// The generation key has fields 2 to 95.
+constexpr std::size_t kKeyFields = 96;
+
+constexpr std::array<std::int8_t, kKeyFields> key_field_rows() {
+  std::array<std::int8_t, kKeyFields> rows{};
+  for (std::int8_t& r : rows) r = -1;
+  for (std::size_t i = 0; i < kSettingRows.size(); ++i) {
+    if (kSettingRows[i].key_field != 0) rows[kSettingRows[i].key_field] = static_cast<std::int8_t>(i);
+  }
+  return rows;
+}
+constexpr std::array<std::int8_t, kKeyFields> kKeyFieldRows = key_field_rows();
+
+constexpr bool key_fields_unique() {
+  std::size_t used = 0;
+  for (const SettingRow& row : kSettingRows) used += row.key_field != 0 ? 1 : 0;
+  std::size_t found = 0;
+  for (const std::int8_t r : kKeyFieldRows) found += r >= 0 ? 1 : 0;
+  return used == found;
+}
+static_assert(key_fields_unique(), "no two settings feed the same generation key field");
+
+// Copies the field of `from` to the field of `to` when both rows name one
+// of the same value type.
+template <class To, class From>
+void copy_row(const SettingRow& row, To& to, const From& from) {
+  std::visit(
+      [&]<class R, class St>(R record, St stored) {
+        if constexpr (!std::is_same_v<St, std::monostate>) {
+          if constexpr (std::is_same_v<member_value_t<R>, member_value_t<St>>) {
+            if constexpr (std::is_same_v<To, Toolpath>) {
+              to.*record = from.*stored;
+            } else {
+              to.*stored = from.*record;
+            }
+          }
+        }
+      },
+      row.field, row.stored);
+}
+
+}  // namespace
+
+std::span<const SettingRow> setting_table() { return kSettingRows; }
+
+const SettingRow& setting_row(Setting setting) { return kSettingRows[static_cast<std::size_t>(setting)]; }
+
+const SettingRow* setting_of_key_field(int n) {
+  if (n < 0 || static_cast<std::size_t>(n) >= kKeyFields || kKeyFieldRows[static_cast<std::size_t>(n)] < 0) {
+    return nullptr;
+  }
+  return &kSettingRows[static_cast<std::size_t>(kKeyFieldRows[static_cast<std::size_t>(n)])];
+}
+
+void write_stored_settings(const Toolpath& from, ps::Toolpath& to) {
+  for (const SettingRow& row : kSettingRows) copy_row(row, to, from);
+}
+
+void read_stored_settings(const ps::Toolpath& from, Toolpath& to, std::uint8_t kinds) {
+  for (const SettingRow& row : kSettingRows) {
+    if ((row.kinds & kinds) != 0) copy_row(row, to, from);
+  }
+}
+
+void scale_setting_lengths(Toolpath& toolpath, float factor) {
+  for (const SettingRow& row : kSettingRows) {
+    if (row.unit != UnitRule::length) continue;
+    if (const auto* field = std::get_if<float Toolpath::*>(&row.field)) toolpath.*(*field) *= factor;
+  }
+}
+
+}  // namespace app::toolpath_model

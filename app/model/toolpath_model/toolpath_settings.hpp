@@ -1,0 +1,87 @@
+#pragma once
+// The plain settings of a toolpath, listed once. A row names the key the
+// panel and the project file know the setting by, the record field that
+// holds it, the stored toolpath's field, whether it is a length in the
+// project unit, the generation key field it feeds and the kinds of
+// toolpath it belongs to. The copies between the record and the stored
+// toolpath, the unit change and the generation key walk these rows instead
+// of naming each field; the settings panel keeps its own columns for the
+// same rows (app/model/toolpath_panel/panel_settings.hpp).
+//
+// A new plain setting is one row here, its field in both records and its
+// key in the stored toolpath's field list, which keeps the file's order.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <variant>
+
+#include "app/model/toolpath_model/toolpath_record.hpp"
+#include "core/document/toolpath/toolpath.hpp"
+
+namespace app::toolpath_model {
+
+enum class Setting : std::uint8_t {
+  // Laser bridges.
+  laser_tabs_enabled, laser_tab_auto, laser_tab_size, laser_tab_power_pct, laser_tab_count,
+  laser_tab_max_count, laser_tab_max_count_enabled, laser_tab_auto_by_spacing, laser_tab_spacing,
+  laser_tab_auto_offset, laser_tab_skip_nested_shapes,
+  // CNC holding tabs.
+  cnc_tabs_enabled, cnc_tab_style, cnc_tab_length, cnc_tab_thickness, cnc_tab_auto, cnc_tab_count,
+  cnc_tab_max_count, cnc_tab_max_count_enabled, cnc_tab_auto_by_spacing, cnc_tab_spacing,
+  cnc_tab_auto_offset, cnc_tab_skip_nested_shapes,
+  count_
+};
+
+// How a change of the project unit treats the value.
+enum class UnitRule : std::uint8_t {
+  keep,   // a count, switch, choice, fraction or percentage
+  length  // a length in the project unit: times the factor
+};
+
+// The kinds a setting belongs to, as bits.
+inline constexpr std::uint8_t kProfileKind = 1;    // a CNC profile
+inline constexpr std::uint8_t kLaserLineKind = 2;  // a laser line
+
+using RecordField =
+    std::variant<bool Toolpath::*, float Toolpath::*, std::uint32_t Toolpath::*, CncTabStyle Toolpath::*>;
+// The stored toolpath's field; none where the stored form differs and the
+// conversion writes it by hand (the tab style is stored as its text).
+using StoredField = std::variant<std::monostate, bool core::project_store::Toolpath::*,
+                                 float core::project_store::Toolpath::*, std::uint32_t core::project_store::Toolpath::*>;
+
+// The value type of a field pointer.
+template <class M>
+struct MemberValue;
+template <class C, class V>
+struct MemberValue<V C::*> {
+  using type = V;
+};
+template <class M>
+using member_value_t = typename MemberValue<M>::type;
+
+struct SettingRow {
+  Setting setting;
+  std::string_view key;
+  RecordField field;
+  StoredField stored;
+  UnitRule unit;
+  std::uint8_t key_field;  // its field of the generation key, 0 for none
+  std::uint8_t kinds;
+};
+
+// Every row, in the order of `Setting`.
+std::span<const SettingRow> setting_table();
+const SettingRow& setting_row(Setting setting);
+// The row feeding generation key field `n`, or null.
+const SettingRow* setting_of_key_field(int n);
+
+// The settings with a stored field copied from the record to the stored
+// toolpath; back only those of the kinds in `kinds` (bits).
+void write_stored_settings(const Toolpath& from, core::project_store::Toolpath& to);
+void read_stored_settings(const core::project_store::Toolpath& from, Toolpath& to, std::uint8_t kinds);
+
+// Every length setting of the record times `factor`.
+void scale_setting_lengths(Toolpath& toolpath, float factor);
+
+}  // namespace app::toolpath_model

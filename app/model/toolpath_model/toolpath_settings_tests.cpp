@@ -1,0 +1,124 @@
+#include "app/model/toolpath_model/toolpath_settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <tuple>
+#include <type_traits>
+#include <variant>
+
+#include "app/model/generation_service/generation_keys.hpp"
+#include "core/document/project/project.hpp"
+#include "core_types/json/record_decl.hpp"
+
+namespace toolpath_settings_tests {
+
+using namespace app::toolpath_model;
+using core_types::units::Unit;
+namespace ps = core::project_store;
+
+// The record's value of the row moved off what it holds.
+void change(const SettingRow& row, Toolpath& t) {
+  std::visit(
+      [&]<class V>(V Toolpath::*field) {
+        V& value = t.*field;
+        if constexpr (std::is_same_v<V, bool>) {
+          value = !value;
+        } else if constexpr (std::is_same_v<V, float>) {
+          value += 0.75f;
+        } else if constexpr (std::is_same_v<V, std::uint32_t>) {
+          value += 3;
+        } else {
+          value = value == CncTabStyle::Regular ? CncTabStyle::ThreeD : CncTabStyle::Regular;
+        }
+      },
+      row.field);
+}
+
+Toolpath of_kind(const SettingRow& row) {
+  return (row.kinds & kLaserLineKind) != 0 ? Toolpath::new_laser("Line 1", "Line")
+                                           : Toolpath::new_for_unit("Profile 1", Unit::Millimeter);
+}
+
+// The stored toolpath keeps its own field list for the file's order; every
+// row names one of its keys, and the field the row copies is that key's.
+TEST(SettingRows, StoredFieldsAreTheProjectFileKeys) {
+  const auto stored_fields = core_types::json::Record<ps::Toolpath>::fields();
+  for (const SettingRow& row : setting_table()) {
+    int named = 0;
+    std::apply(
+        [&](const auto&... field) {
+          const auto check = [&](const auto& f) {
+            if (f.key != row.key) return;
+            ++named;
+            std::visit(
+                [&](auto member) {
+                  if constexpr (std::is_same_v<decltype(member), decltype(f.member)>) {
+                    EXPECT_EQ(member, f.member) << row.key;
+                  }
+                },
+                row.stored);
+          };
+          (check(field), ...);
+        },
+        stored_fields);
+    EXPECT_EQ(named, 1) << row.key << " is not a key of the project file";
+  }
+}
+
+TEST(SettingRows, WriteAndReadCopyOnlyTheKindsAsked) {
+  for (const SettingRow& row : setting_table()) {
+    const Toolpath base = of_kind(row);
+    Toolpath t = base;
+    change(row, t);
+    ps::Toolpath stored;
+    write_stored_settings(t, stored);
+    Toolpath back = base;
+    read_stored_settings(stored, back, static_cast<std::uint8_t>(~row.kinds));
+    EXPECT_EQ(back, base) << row.key << " read for another kind";
+    read_stored_settings(stored, back, row.kinds);
+    // The tab style is stored as its text, which the conversion writes.
+    if (std::holds_alternative<std::monostate>(row.stored)) continue;
+    EXPECT_EQ(back, t) << row.key;
+  }
+}
+
+// Settings that never change a generated body, so feed no generation key
+// field. Any other setting without one would leave a stale body in use.
+constexpr std::array<Setting, 0> kOutsideTheKey{};
+
+TEST(SettingRows, EachRowChangesTheGenerationKeyWhereItFeedsOne) {
+  const ps::Project project;
+  for (const SettingRow& row : setting_table()) {
+    const bool outside = std::find(kOutsideTheKey.begin(), kOutsideTheKey.end(), row.setting) != kOutsideTheKey.end();
+    EXPECT_EQ(row.key_field == 0, outside) << row.key;
+    const Toolpath before = of_kind(row);
+    Toolpath after = before;
+    change(row, after);
+    const bool key_changed = app::generation_service::raw_generation_key(before, project) !=
+                             app::generation_service::raw_generation_key(after, project);
+    EXPECT_EQ(key_changed, row.key_field != 0) << row.key;
+    EXPECT_EQ(setting_of_key_field(row.key_field), row.key_field != 0 ? &row : nullptr) << row.key;
+  }
+}
+
+TEST(SettingRows, UnitChangeScalesTheLengthsOnly) {
+  Toolpath t = Toolpath::new_laser("Line 1", "Line");
+  const Toolpath before = t;
+  t.scale_project_units(true, 0.5f);
+  for (const SettingRow& row : setting_table()) {
+    std::visit(
+        [&]<class V>(V Toolpath::*field) {
+          if constexpr (std::is_same_v<V, float>) {
+            const float expected = row.unit == UnitRule::length ? before.*field * 0.5f : before.*field;
+            EXPECT_EQ(t.*field, expected) << row.key;
+          } else {
+            EXPECT_EQ(t.*field, before.*field) << row.key;
+          }
+        },
+        row.field);
+  }
+}
+
+}  // namespace toolpath_settings_tests
