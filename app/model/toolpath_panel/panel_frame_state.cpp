@@ -7,6 +7,7 @@
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "app/model/toolpath_model/toolpath_pairs.hpp"
+#include "app/model/toolpath_panel/panel_settings.hpp"
 #include "core/shapes/shape_queries.hpp"
 
 namespace app::toolpath_panel {
@@ -271,31 +272,7 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
   s.laser_kerf = read(Temp::laser_kerf, working.kerf_compensation);
   s.laser_air_assist = read(Temp::laser_air_assist, working.air_assist);
   s.laser_dynamic_power = read(Temp::laser_dynamic_power, working.dynamic_power);
-  s.laser_tabs_enabled = read(Temp::laser_tabs_enabled, working.laser_tabs_enabled);
-  s.laser_tab_auto = read(Temp::laser_tab_auto, working.laser_tab_auto);
-  s.laser_tab_size = length_fallback(read(Temp::laser_tab_size, working.laser_tab_size), 0.5f, 0.02f, unit);
-  s.laser_tab_power_pct = read(Temp::laser_tab_power_pct, working.laser_tab_power_pct);
-  s.laser_tab_count = read(Temp::laser_tab_count, static_cast<std::int32_t>(working.laser_tab_count));
-  s.laser_tab_max_count = read(Temp::laser_tab_max_count, static_cast<std::int32_t>(working.laser_tab_max_count));
-  s.laser_tab_max_count_enabled = read(Temp::laser_tab_max_count_enabled, working.laser_tab_max_count_enabled);
-  s.laser_tab_auto_by_spacing = read(Temp::laser_tab_auto_by_spacing, working.laser_tab_auto_by_spacing);
-  s.laser_tab_spacing =
-      length_fallback(read(Temp::laser_tab_spacing, working.laser_tab_spacing), 50.0f, 2.0f, unit);
-  s.laser_tab_auto_offset = read(Temp::laser_tab_auto_offset, working.laser_tab_auto_offset);
-  s.laser_tab_skip_nested_shapes = read(Temp::laser_tab_skip_nested_shapes, working.laser_tab_skip_nested_shapes);
-  s.cnc_tabs_enabled = read(Temp::cnc_tabs_enabled, working.cnc_tabs_enabled);
-  s.cnc_tab_style = read(Temp::cnc_tab_style, working.cnc_tab_style_3d);
-  s.cnc_tab_length = length_fallback(read(Temp::cnc_tab_length, working.cnc_tab_length), 10.0f, 0.3f, unit);
-  s.cnc_tab_thickness =
-      length_fallback(read(Temp::cnc_tab_thickness, working.cnc_tab_thickness), 1.0f, 0.04f, unit);
-  s.cnc_tab_auto = read(Temp::cnc_tab_auto, working.cnc_tab_auto);
-  s.cnc_tab_count = read(Temp::cnc_tab_count, static_cast<std::int32_t>(working.cnc_tab_count));
-  s.cnc_tab_max_count = read(Temp::cnc_tab_max_count, static_cast<std::int32_t>(working.cnc_tab_max_count));
-  s.cnc_tab_max_count_enabled = read(Temp::cnc_tab_max_count_enabled, working.cnc_tab_max_count_enabled);
-  s.cnc_tab_auto_by_spacing = read(Temp::cnc_tab_auto_by_spacing, working.cnc_tab_auto_by_spacing);
-  s.cnc_tab_spacing = length_fallback(read(Temp::cnc_tab_spacing, working.cnc_tab_spacing), 50.0f, 2.0f, unit);
-  s.cnc_tab_auto_offset = read(Temp::cnc_tab_auto_offset, working.cnc_tab_auto_offset);
-  s.cnc_tab_skip_nested_shapes = read(Temp::cnc_tab_skip_nested_shapes, working.cnc_tab_skip_nested_shapes);
+  read_setting_temps(memory, panel, frame.temps_in_use, unit, working, s);
 
   // 12. The key the canvas flags name the toolpath by.
   if (frame.edited_name) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/model/start_point_selection.hpp"
+#include "app/model/toolpath_panel/panel_settings.hpp"
 #include "app/model/toolpath_panel/tabs_section.hpp"
 #include "core_types/shared_text.hpp"
 
@@ -45,17 +46,7 @@ bool apply_laser_settings(const PanelFrameState& s, Toolpath& t) {
   changed |= replace_beyond(t.laser_raster_overscan_percent, s.laser_raster_overscan_percent, 1e-6f);
   changed |= replace(t.laser_raster_line_spacing, s.laser_raster_line_spacing);
   changed |= replace_beyond(t.laser_raster_angle, s.laser_raster_angle, 1e-5f);
-  changed |= replace(t.laser_tabs_enabled, s.laser_tabs_enabled);
-  changed |= replace(t.laser_tab_auto, s.laser_tab_auto);
-  changed |= replace(t.laser_tab_size, s.laser_tab_size);
-  changed |= replace(t.laser_tab_power_pct, s.laser_tab_power_pct);
-  changed |= replace(t.laser_tab_count, unsigned_count(s.laser_tab_count));
-  changed |= replace(t.laser_tab_max_count, unsigned_count(s.laser_tab_max_count));
-  changed |= replace(t.laser_tab_max_count_enabled, s.laser_tab_max_count_enabled);
-  changed |= replace(t.laser_tab_auto_by_spacing, s.laser_tab_auto_by_spacing);
-  changed |= replace(t.laser_tab_spacing, s.laser_tab_spacing);
-  changed |= replace_beyond(t.laser_tab_auto_offset, s.laser_tab_auto_offset, 1e-6f);
-  changed |= replace(t.laser_tab_skip_nested_shapes, s.laser_tab_skip_nested_shapes);
+  changed |= apply_settings(s, t, toolpath_model::kLaserLineKind);
   changed |= replace(t.pocket_subtract_nested_shapes, s.pocket_subtract_nested_shapes);
   changed |= replace(t.pocket_manual_tune, s.pocket_manual_tune);
   return changed;
@@ -76,18 +67,7 @@ ProfileApplyValues profile_values(const PanelFrameState& s) {
     v.ramp_mode = RampMode::Zigzag;
   }
   v.ramp_distance = s.ramp_distance;
-  v.cnc_tabs_enabled = s.cnc_tabs_enabled;
-  v.cnc_tab_style = s.cnc_tab_style;
-  v.cnc_tab_length = s.cnc_tab_length;
-  v.cnc_tab_thickness = s.cnc_tab_thickness;
-  v.cnc_tab_auto = s.cnc_tab_auto;
-  v.cnc_tab_count = s.cnc_tab_count;
-  v.cnc_tab_max_count = s.cnc_tab_max_count;
-  v.cnc_tab_max_count_enabled = s.cnc_tab_max_count_enabled;
-  v.cnc_tab_auto_by_spacing = s.cnc_tab_auto_by_spacing;
-  v.cnc_tab_spacing = s.cnc_tab_spacing;
-  v.cnc_tab_auto_offset = s.cnc_tab_auto_offset;
-  v.cnc_tab_skip_nested_shapes = s.cnc_tab_skip_nested_shapes;
+  copy_settings(s, v.tabs, toolpath_model::kProfileKind);
   return v;
 }
 
@@ -177,7 +157,7 @@ LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap&
         if (earlier != store.end()) draft.pocket_manual_toggles = earlier->second.pocket_manual_toggles;
       } else {
         draft.kerf_compensation = s.laser_kerf;
-        copy_laser_tab_settings(s, draft);
+        copy_settings(s, draft, toolpath_model::kLaserLineKind);
         if (earlier != store.end()) draft.laser_tabs_manual = earlier->second.laser_tabs_manual;
       }
       draft.gcode = core_types::SharedText(services.laser_gcode(draft, *s.project));
@@ -315,29 +295,7 @@ void write_back(UiMemory& memory, const PanelFrameState& s, const LiveUpdateResu
   set_temp(memory, p, Temp::laser_image_dither, s.laser_image_dither);
   set_temp(memory, p, Temp::laser_image_adjust, s.laser_image_adjust);
   set_temp<float>(memory, p, Temp::laser_image_white_threshold, s.laser_image_white_threshold);
-  set_temp<bool>(memory, p, Temp::laser_tabs_enabled, s.laser_tabs_enabled);
-  set_temp<bool>(memory, p, Temp::laser_tab_auto, s.laser_tab_auto);
-  set_temp<float>(memory, p, Temp::laser_tab_size, s.laser_tab_size);
-  set_temp<float>(memory, p, Temp::laser_tab_power_pct, s.laser_tab_power_pct);
-  set_temp<std::int32_t>(memory, p, Temp::laser_tab_count, s.laser_tab_count);
-  set_temp<std::int32_t>(memory, p, Temp::laser_tab_max_count, s.laser_tab_max_count);
-  set_temp<bool>(memory, p, Temp::laser_tab_max_count_enabled, s.laser_tab_max_count_enabled);
-  set_temp<bool>(memory, p, Temp::laser_tab_auto_by_spacing, s.laser_tab_auto_by_spacing);
-  set_temp<float>(memory, p, Temp::laser_tab_spacing, s.laser_tab_spacing);
-  set_temp<float>(memory, p, Temp::laser_tab_auto_offset, s.laser_tab_auto_offset);
-  set_temp<bool>(memory, p, Temp::laser_tab_skip_nested_shapes, s.laser_tab_skip_nested_shapes);
-  set_temp<bool>(memory, p, Temp::cnc_tabs_enabled, s.cnc_tabs_enabled);
-  set_temp(memory, p, Temp::cnc_tab_style, s.cnc_tab_style);
-  set_temp<float>(memory, p, Temp::cnc_tab_length, s.cnc_tab_length);
-  set_temp<float>(memory, p, Temp::cnc_tab_thickness, s.cnc_tab_thickness);
-  set_temp<bool>(memory, p, Temp::cnc_tab_auto, s.cnc_tab_auto);
-  set_temp<std::int32_t>(memory, p, Temp::cnc_tab_count, s.cnc_tab_count);
-  set_temp<std::int32_t>(memory, p, Temp::cnc_tab_max_count, s.cnc_tab_max_count);
-  set_temp<bool>(memory, p, Temp::cnc_tab_max_count_enabled, s.cnc_tab_max_count_enabled);
-  set_temp<bool>(memory, p, Temp::cnc_tab_auto_by_spacing, s.cnc_tab_auto_by_spacing);
-  set_temp<float>(memory, p, Temp::cnc_tab_spacing, s.cnc_tab_spacing);
-  set_temp<float>(memory, p, Temp::cnc_tab_auto_offset, s.cnc_tab_auto_offset);
-  set_temp<bool>(memory, p, Temp::cnc_tab_skip_nested_shapes, s.cnc_tab_skip_nested_shapes);
+  write_setting_temps(memory, p, s);
 
   const KindFlags& k = s.kind;
   if (!k.pocket && !k.drill && !k.fluting && !k.vcarve && !k.laser) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/model/toolpath_model/toolpath_selection.hpp"
+#include "app/model/toolpath_panel/panel_settings.hpp"
 
 namespace app::toolpath_panel {
 namespace {
@@ -122,7 +123,6 @@ Toolpath new_toolpath_defaults(const KindFlags& kind, std::string laser_operatio
 
 bool apply_profile_settings(const ProfileApplyValues& v, Toolpath& t) {
   constexpr float kLead = 1e-5f;
-  constexpr float kTab = 1e-6f;
   bool changed = false;
   changed |= replace(t.start_point_index, v.start_point_index);
   changed |= replace(t.start_point_mid_edge, v.start_point_mid_edge);
@@ -133,19 +133,7 @@ bool apply_profile_settings(const ProfileApplyValues& v, Toolpath& t) {
   changed |= replace_beyond(t.lead_length, v.lead_length, kLead);
   changed |= replace(t.ramp_mode, v.ramp_mode);
   changed |= replace_beyond(t.ramp_distance, v.ramp_distance, kLead);
-  changed |= replace(t.cnc_tabs_enabled, v.cnc_tabs_enabled);
-  changed |= replace(t.cnc_tab_style_3d, v.cnc_tab_style);
-  changed |= replace_beyond(t.cnc_tab_length, v.cnc_tab_length, kTab);
-  changed |= replace_beyond(t.cnc_tab_thickness, v.cnc_tab_thickness, kTab);
-  changed |= replace(t.cnc_tab_auto, v.cnc_tab_auto);
-  // The record counts without sign; a negative count from the panel is 0.
-  changed |= replace(t.cnc_tab_count, static_cast<std::uint32_t>(std::max(v.cnc_tab_count, 0)));
-  changed |= replace(t.cnc_tab_max_count, static_cast<std::uint32_t>(std::max(v.cnc_tab_max_count, 0)));
-  changed |= replace(t.cnc_tab_max_count_enabled, v.cnc_tab_max_count_enabled);
-  changed |= replace(t.cnc_tab_auto_by_spacing, v.cnc_tab_auto_by_spacing);
-  changed |= replace_beyond(t.cnc_tab_spacing, v.cnc_tab_spacing, kTab);
-  changed |= replace_beyond(t.cnc_tab_auto_offset, v.cnc_tab_auto_offset, kTab);
-  changed |= replace(t.cnc_tab_skip_nested_shapes, v.cnc_tab_skip_nested_shapes);
+  changed |= apply_settings(v.tabs, t, toolpath_model::kProfileKind);
   return changed;
 }
 

@@ -70,23 +70,13 @@ struct ProfileApplyValues {
   float lead_length = 0.0f;
   toolpath_model::RampMode ramp_mode = toolpath_model::RampMode::Plunge;
   float ramp_distance = 0.0f;
-  bool cnc_tabs_enabled = false;
-  toolpath_model::CncTabStyle cnc_tab_style = toolpath_model::CncTabStyle::Regular;
-  float cnc_tab_length = 0.0f;
-  float cnc_tab_thickness = 0.0f;
-  bool cnc_tab_auto = false;
-  std::int32_t cnc_tab_count = 0;
-  std::int32_t cnc_tab_max_count = 0;
-  bool cnc_tab_max_count_enabled = false;
-  bool cnc_tab_auto_by_spacing = false;
-  float cnc_tab_spacing = 0.0f;
-  float cnc_tab_auto_offset = 0.0f;
-  bool cnc_tab_skip_nested_shapes = false;
+  // The holding-tab settings, as the record keeps them.
+  Toolpath tabs;
 };
 
 // Copies each value that differs into `target` (floats only beyond their
-// tolerance: 1e-5 for leads and ramps, 1e-6 for tabs); true when anything
-// was replaced.
+// tolerance: 1e-5 for leads and ramps, the tabs' own live tolerance);
+// true when anything was replaced.
 bool apply_profile_settings(const ProfileApplyValues& values, Toolpath& target);
 
 // Stores the vector selection mode and its two lists.

@@ -156,18 +156,7 @@ ProfileApplyValues values_of(const Toolpath& t) {
   v.lead_length = t.lead_length;
   v.ramp_mode = t.ramp_mode;
   v.ramp_distance = t.ramp_distance;
-  v.cnc_tabs_enabled = t.cnc_tabs_enabled;
-  v.cnc_tab_style = t.cnc_tab_style_3d;
-  v.cnc_tab_length = t.cnc_tab_length;
-  v.cnc_tab_thickness = t.cnc_tab_thickness;
-  v.cnc_tab_auto = t.cnc_tab_auto;
-  v.cnc_tab_count = static_cast<std::int32_t>(t.cnc_tab_count);
-  v.cnc_tab_max_count = static_cast<std::int32_t>(t.cnc_tab_max_count);
-  v.cnc_tab_max_count_enabled = t.cnc_tab_max_count_enabled;
-  v.cnc_tab_auto_by_spacing = t.cnc_tab_auto_by_spacing;
-  v.cnc_tab_spacing = t.cnc_tab_spacing;
-  v.cnc_tab_auto_offset = t.cnc_tab_auto_offset;
-  v.cnc_tab_skip_nested_shapes = t.cnc_tab_skip_nested_shapes;
+  v.tabs = t;
   return v;
 }
 
@@ -184,11 +173,11 @@ TEST(ProfileApply, TolerancesPerField) {
       {"nothing differs", [](ProfileApplyValues&) {}, false},
       {"lead length within 1e-5", [](ProfileApplyValues& v) { v.lead_length = 10.000005f; }, false},
       {"lead length beyond 1e-5", [](ProfileApplyValues& v) { v.lead_length = 10.00002f; }, true},
-      {"tab length beyond 1e-6", [](ProfileApplyValues& v) { v.cnc_tab_length = 10.000002f; }, true},
+      {"tab length beyond 1e-6", [](ProfileApplyValues& v) { v.tabs.cnc_tab_length = 10.000002f; }, true},
       {"lead length not a number",
        [](ProfileApplyValues& v) { v.lead_length = std::numeric_limits<float>::quiet_NaN(); }, false},
       {"start point", [](ProfileApplyValues& v) { v.start_point_index = 3; }, true},
-      {"tab count", [](ProfileApplyValues& v) { v.cnc_tab_count = 7; }, true},
+      {"tab count", [](ProfileApplyValues& v) { v.tabs.cnc_tab_count = 7; }, true},
       {"ramp mode", [](ProfileApplyValues& v) { v.ramp_mode = app::toolpath_model::RampMode::Ramp; }, true},
   };
   for (const Case& c : cases) {
@@ -199,8 +188,8 @@ TEST(ProfileApply, TolerancesPerField) {
     if (c.changed) {
       EXPECT_EQ(values_of(target).start_point_index, v.start_point_index) << c.label;
       EXPECT_EQ(target.lead_length, v.lead_length) << c.label;
-      EXPECT_EQ(target.cnc_tab_length, v.cnc_tab_length) << c.label;
-      EXPECT_EQ(target.cnc_tab_count, static_cast<std::uint32_t>(v.cnc_tab_count)) << c.label;
+      EXPECT_EQ(target.cnc_tab_length, v.tabs.cnc_tab_length) << c.label;
+      EXPECT_EQ(target.cnc_tab_count, v.tabs.cnc_tab_count) << c.label;
     } else {
       EXPECT_EQ(target.lead_length, 10.0f) << c.label;
     }

@@ -14,6 +14,7 @@
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
+#include "app/model/toolpath_panel/panel_settings.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/toolpath_panel/save_checks.hpp"
 #include "app/model/toolpath_panel/warmup_jobs.hpp"
@@ -87,17 +88,7 @@ void copy_laser(const PanelFrameState& s, const ToolpathMap& store, Toolpath& t)
   t.laser_image_dither = s.laser_image_dither;
   t.laser_image_adjust = s.laser_image_adjust;
   t.laser_image_white_threshold = s.laser_image_white_threshold;
-  t.laser_tabs_enabled = s.laser_tabs_enabled;
-  t.laser_tab_auto = s.laser_tab_auto;
-  t.laser_tab_size = s.laser_tab_size;
-  t.laser_tab_power_pct = s.laser_tab_power_pct;
-  t.laser_tab_count = static_cast<std::uint32_t>(std::max(0, s.laser_tab_count));
-  t.laser_tab_max_count = static_cast<std::uint32_t>(std::max(0, s.laser_tab_max_count));
-  t.laser_tab_max_count_enabled = s.laser_tab_max_count_enabled;
-  t.laser_tab_auto_by_spacing = s.laser_tab_auto_by_spacing;
-  t.laser_tab_spacing = s.laser_tab_spacing;
-  t.laser_tab_auto_offset = s.laser_tab_auto_offset;
-  t.laser_tab_skip_nested_shapes = s.laser_tab_skip_nested_shapes;
+  copy_settings(s, t, toolpath_model::kLaserLineKind);
   if (const Toolpath* stored = stored_for_tabs(s, store)) {
     t.laser_tabs_manual = stored->laser_tabs_manual;
     t.pocket_manual_toggles = stored->pocket_manual_toggles;
@@ -163,18 +154,7 @@ void copy_profile_or_pocket(PanelFrameState& s, const ToolpathMap& store, Toolpa
   t.lead_length = t.lead_in_enabled ? s.lead_length : 0.0f;
 
   if (!s.kind.pocket) {
-    t.cnc_tabs_enabled = s.cnc_tabs_enabled;
-    t.cnc_tab_style_3d = s.cnc_tab_style;
-    t.cnc_tab_length = s.cnc_tab_length;
-    t.cnc_tab_thickness = s.cnc_tab_thickness;
-    t.cnc_tab_auto = s.cnc_tab_auto;
-    t.cnc_tab_count = static_cast<std::uint32_t>(std::max(0, s.cnc_tab_count));
-    t.cnc_tab_max_count = static_cast<std::uint32_t>(std::max(0, s.cnc_tab_max_count));
-    t.cnc_tab_max_count_enabled = s.cnc_tab_max_count_enabled;
-    t.cnc_tab_auto_by_spacing = s.cnc_tab_auto_by_spacing;
-    t.cnc_tab_spacing = s.cnc_tab_spacing;
-    t.cnc_tab_auto_offset = s.cnc_tab_auto_offset;
-    t.cnc_tab_skip_nested_shapes = s.cnc_tab_skip_nested_shapes;
+    copy_settings(s, t, toolpath_model::kProfileKind);
     if (stored != nullptr) t.cnc_tabs_manual = stored->cnc_tabs_manual;
   }
 }

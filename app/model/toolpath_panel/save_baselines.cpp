@@ -6,6 +6,7 @@
 
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
+#include "app/model/toolpath_panel/panel_settings.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/ui_memory.hpp"
 
@@ -55,13 +56,8 @@ bool laser_differs(const PanelFrameState& s) {
       s.laser_image_adjust.contrast == b.image_adjust.contrast &&
       s.laser_image_adjust.sharpen == b.image_adjust.sharpen &&
       near(s.laser_image_white_threshold, b.image_white_threshold, 1e-6f) &&
-      s.laser_tabs_enabled == b.tabs_enabled && s.laser_tab_auto == b.tab_auto &&
-      near(s.laser_tab_size, b.tab_size, 1e-6f) && near(s.laser_tab_power_pct, b.tab_power_pct, 1e-6f) &&
-      s.laser_tab_count == b.tab_count && s.laser_tab_max_count == b.tab_max_count &&
-      s.laser_tab_max_count_enabled == b.tab_max_count_enabled &&
-      s.laser_tab_auto_by_spacing == b.tab_auto_by_spacing && near(s.laser_tab_spacing, b.tab_spacing, 1e-6f) &&
-      near(s.laser_tab_auto_offset, b.tab_auto_offset, 1e-6f) &&
-      s.laser_tab_skip_nested_shapes == b.tab_skip_nested_shapes && s.toolpath.laser_tabs_manual == b.laser_tabs_manual &&
+      settings_match(s, b.settings, toolpath_model::kLaserLineKind) &&
+      s.toolpath.laser_tabs_manual == b.laser_tabs_manual &&
       selection_matches(s, b.shape_indices) && s.pocket_manual_tune == b.manual_tune &&
       s.toolpath.pocket_manual_toggles == b.manual_islands &&
       s.pocket_subtract_nested_shapes == b.subtract_nested_shapes;
@@ -167,12 +163,7 @@ bool profile_differs(const PanelFrameState& s, const UiMemory& memory) {
       s.lead_in_enabled == b.lead_in && s.lead_out_enabled == b.lead_out &&
       near(s.lead_angle_deg, b.lead_angle_deg, 1e-5f) && near(s.lead_out_angle_deg, b.lead_out_angle_deg, 1e-5f) &&
       same_entry_length(s.lead_in_enabled, s.lead_length, b.lead_length) &&
-      s.cnc_tabs_enabled == b.tabs_enabled && s.cnc_tab_style == b.tab_style &&
-      near(s.cnc_tab_length, b.tab_length, 1e-6f) && near(s.cnc_tab_thickness, b.tab_thickness, 1e-6f) &&
-      s.cnc_tab_auto == b.tab_auto && s.cnc_tab_count == b.tab_count && s.cnc_tab_max_count == b.tab_max_count &&
-      s.cnc_tab_max_count_enabled == b.tab_max_count_enabled && s.cnc_tab_auto_by_spacing == b.tab_auto_by_spacing &&
-      near(s.cnc_tab_spacing, b.tab_spacing, 1e-6f) && near(s.cnc_tab_auto_offset, b.tab_auto_offset, 1e-6f) &&
-      s.cnc_tab_skip_nested_shapes == b.tab_skip_nested_shapes && s.toolpath.cnc_tabs_manual == b.cnc_tabs_manual;
+      settings_match(s, b.settings, toolpath_model::kProfileKind) && s.toolpath.cnc_tabs_manual == b.cnc_tabs_manual;
   return !same;
 }
 
@@ -183,6 +174,7 @@ LaserToolpathSaveBaseline LaserToolpathSaveBaseline::from_toolpath(const Toolpat
   b.name = t.name;
   b.laser_operation = std::string(toolpath_model::canonical_laser_operation_stored(t.laser_ui_operation));
   b.laser_tabs_manual = t.laser_tabs_manual;
+  b.settings = t;
   b.shape_indices = t.shape_indices;
   b.manual_islands = t.pocket_manual_toggles;
   b.power = t.power;
@@ -196,23 +188,12 @@ LaserToolpathSaveBaseline LaserToolpathSaveBaseline::from_toolpath(const Toolpat
   b.image_gamma = t.laser_image_gamma;
   b.image_adjust = t.laser_image_adjust;
   b.image_white_threshold = t.laser_image_white_threshold;
-  b.tab_size = t.laser_tab_size;
-  b.tab_power_pct = t.laser_tab_power_pct;
-  b.tab_count = static_cast<std::int32_t>(t.laser_tab_count);
-  b.tab_max_count = static_cast<std::int32_t>(t.laser_tab_max_count);
-  b.tab_spacing = t.laser_tab_spacing;
-  b.tab_auto_offset = t.laser_tab_auto_offset;
   b.air_assist = t.air_assist;
   b.dynamic_power = t.dynamic_power;
   b.raster_overscan_enabled = t.laser_raster_overscan_enabled;
   b.raster_crosshatch = t.laser_raster_crosshatch;
   b.image_fast_travel = t.laser_image_fast_travel;
   b.image_invert = t.laser_image_invert;
-  b.tabs_enabled = t.laser_tabs_enabled;
-  b.tab_auto = t.laser_tab_auto;
-  b.tab_max_count_enabled = t.laser_tab_max_count_enabled;
-  b.tab_auto_by_spacing = t.laser_tab_auto_by_spacing;
-  b.tab_skip_nested_shapes = t.laser_tab_skip_nested_shapes;
   b.manual_tune = t.pocket_manual_tune;
   b.subtract_nested_shapes = t.pocket_subtract_nested_shapes;
   b.image_dither = t.laser_image_dither;
@@ -224,6 +205,7 @@ CncProfileToolpathSaveBaseline CncProfileToolpathSaveBaseline::from_toolpath(con
   b.name = t.name;
   b.shape_indices = t.shape_indices;
   b.cnc_tabs_manual = t.cnc_tabs_manual;
+  b.settings = t;
   b.start_point_index = t.start_point_index;
   b.start_depth = t.start_depth;
   b.finish_depth = t.finish_depth;
@@ -234,12 +216,6 @@ CncProfileToolpathSaveBaseline CncProfileToolpathSaveBaseline::from_toolpath(con
   b.lead_angle_deg = t.lead_angle_deg;
   b.lead_out_angle_deg = t.lead_out_angle_deg;
   b.lead_length = t.lead_length;
-  b.tab_length = t.cnc_tab_length;
-  b.tab_thickness = t.cnc_tab_thickness;
-  b.tab_count = static_cast<std::int32_t>(t.cnc_tab_count);
-  b.tab_max_count = static_cast<std::int32_t>(t.cnc_tab_max_count);
-  b.tab_spacing = t.cnc_tab_spacing;
-  b.tab_auto_offset = t.cnc_tab_auto_offset;
   b.sharp_corners = t.sharp_corners;
   b.start_point_mid_edge = t.start_point_mid_edge;
   b.subtract_nested_shapes = t.pocket_subtract_nested_shapes;
@@ -248,14 +224,8 @@ CncProfileToolpathSaveBaseline CncProfileToolpathSaveBaseline::from_toolpath(con
   b.keep_full_depth = t.pocket_keep_full_depth;
   b.lead_in = t.lead_in_enabled;
   b.lead_out = t.lead_out_enabled;
-  b.tabs_enabled = t.cnc_tabs_enabled;
-  b.tab_auto = t.cnc_tab_auto;
-  b.tab_max_count_enabled = t.cnc_tab_max_count_enabled;
-  b.tab_auto_by_spacing = t.cnc_tab_auto_by_spacing;
-  b.tab_skip_nested_shapes = t.cnc_tab_skip_nested_shapes;
   b.milling_direction = t.milling_climb;
   b.pocket_strategy = t.pocket_strategy_zigzag;
-  b.tab_style = t.cnc_tab_style_3d;
   b.profile_type = t.profile_type;
   b.ramp_mode = t.ramp_mode;
   return b;

@@ -25,6 +25,8 @@ struct LaserToolpathSaveBaseline {
   std::string name;
   std::string laser_operation;  // canonical
   std::vector<toolpath_model::TabPoint> laser_tabs_manual;
+  // The toolpath as first shown; its bridge settings are compared.
+  toolpath_model::Toolpath settings;
   std::vector<std::uint64_t> shape_indices;
   std::vector<core::geometry::fill_tune::FillManualIsland> manual_islands;
   float power = 0.0f;
@@ -38,23 +40,12 @@ struct LaserToolpathSaveBaseline {
   float image_gamma = 0.0f;
   core::image_adjust::ImageAdjust image_adjust;
   float image_white_threshold = 0.0f;
-  float tab_size = 0.0f;
-  float tab_power_pct = 0.0f;
-  std::int32_t tab_count = 0;
-  std::int32_t tab_max_count = 0;
-  float tab_spacing = 0.0f;
-  float tab_auto_offset = 0.0f;
   bool air_assist = false;
   bool dynamic_power = false;
   bool raster_overscan_enabled = false;
   bool raster_crosshatch = false;
   bool image_fast_travel = false;
   bool image_invert = false;
-  bool tabs_enabled = false;
-  bool tab_auto = false;
-  bool tab_max_count_enabled = false;
-  bool tab_auto_by_spacing = false;
-  bool tab_skip_nested_shapes = false;
   bool manual_tune = false;
   bool subtract_nested_shapes = false;
   core::image_dither::ImageDitherMode image_dither = core::image_dither::ImageDitherMode::Greyscale;
@@ -66,6 +57,8 @@ struct CncProfileToolpathSaveBaseline {
   std::string name;
   std::vector<std::uint64_t> shape_indices;
   std::vector<toolpath_model::TabPoint> cnc_tabs_manual;
+  // The toolpath as first shown; its holding-tab settings are compared.
+  toolpath_model::Toolpath settings;
   std::uint64_t start_point_index = 0;
   float start_depth = 0.0f;
   float finish_depth = 0.0f;
@@ -76,12 +69,6 @@ struct CncProfileToolpathSaveBaseline {
   float lead_angle_deg = 0.0f;
   float lead_out_angle_deg = 0.0f;
   float lead_length = 0.0f;
-  float tab_length = 0.0f;
-  float tab_thickness = 0.0f;
-  std::int32_t tab_count = 0;
-  std::int32_t tab_max_count = 0;
-  float tab_spacing = 0.0f;
-  float tab_auto_offset = 0.0f;
   bool sharp_corners = false;
   bool start_point_mid_edge = false;
   bool subtract_nested_shapes = false;
@@ -90,14 +77,8 @@ struct CncProfileToolpathSaveBaseline {
   bool keep_full_depth = false;
   bool lead_in = false;
   bool lead_out = false;
-  bool tabs_enabled = false;
-  bool tab_auto = false;
-  bool tab_max_count_enabled = false;
-  bool tab_auto_by_spacing = false;
-  bool tab_skip_nested_shapes = false;
   toolpath_model::MillingDirection milling_direction = toolpath_model::MillingDirection::Conventional;
   toolpath_model::PocketStrategy pocket_strategy = toolpath_model::PocketStrategy::Zigzag;
-  toolpath_model::CncTabStyle tab_style = toolpath_model::CncTabStyle::Regular;
   toolpath_model::ProfileType profile_type = toolpath_model::ProfileType::Outside;
   toolpath_model::RampMode ramp_mode = toolpath_model::RampMode::Plunge;
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/model/shell_slots.hpp"
+#include "app/model/toolpath_panel/panel_settings.hpp"
 #include "app/model/toolpath_panel/tool_choice.hpp"
 #include "core_types/shared_text.hpp"
 
@@ -14,41 +15,6 @@ namespace app::toolpath_panel {
 namespace tabs_section {
 
 constexpr float kMmPerInch = 25.4f;
-
-std::uint32_t stored_count(std::int32_t count) { return static_cast<std::uint32_t>(std::max(count, 0)); }
-
-void copy_cnc_tabs(const PanelFrameState& s, Toolpath& t) {
-  t.cnc_tabs_enabled = s.cnc_tabs_enabled;
-  t.cnc_tab_style_3d = s.cnc_tab_style;
-  t.cnc_tab_length = s.cnc_tab_length;
-  t.cnc_tab_thickness = s.cnc_tab_thickness;
-  t.cnc_tab_auto = s.cnc_tab_auto;
-  t.cnc_tab_count = stored_count(s.cnc_tab_count);
-  t.cnc_tab_max_count = stored_count(s.cnc_tab_max_count);
-  t.cnc_tab_max_count_enabled = s.cnc_tab_max_count_enabled;
-  t.cnc_tab_auto_by_spacing = s.cnc_tab_auto_by_spacing;
-  t.cnc_tab_spacing = s.cnc_tab_spacing;
-  t.cnc_tab_auto_offset = s.cnc_tab_auto_offset;
-  t.cnc_tab_skip_nested_shapes = s.cnc_tab_skip_nested_shapes;
-}
-
-}  // namespace tabs_section
-
-void copy_laser_tab_settings(const PanelFrameState& s, Toolpath& t) {
-  t.laser_tabs_enabled = s.laser_tabs_enabled;
-  t.laser_tab_auto = s.laser_tab_auto;
-  t.laser_tab_size = s.laser_tab_size;
-  t.laser_tab_power_pct = s.laser_tab_power_pct;
-  t.laser_tab_count = tabs_section::stored_count(s.laser_tab_count);
-  t.laser_tab_max_count = tabs_section::stored_count(s.laser_tab_max_count);
-  t.laser_tab_max_count_enabled = s.laser_tab_max_count_enabled;
-  t.laser_tab_auto_by_spacing = s.laser_tab_auto_by_spacing;
-  t.laser_tab_spacing = s.laser_tab_spacing;
-  t.laser_tab_auto_offset = s.laser_tab_auto_offset;
-  t.laser_tab_skip_nested_shapes = s.laser_tab_skip_nested_shapes;
-}
-
-namespace tabs_section {
 
 std::string tabs_store_key(const PanelFrameState& s) { return s.toolpath_key.value_or(s.name); }
 
@@ -118,7 +84,7 @@ void finish_cnc_tabs_group(UiMemory& memory, PanelFrameState& s, ToolpathMap& st
     s.toolpath.cnc_tabs_manual.clear();
     if (stored != store.end()) stored.value().cnc_tabs_manual.clear();
   }
-  if ((edits.changed || edits.cleared) && stored != store.end()) tabs_section::copy_cnc_tabs(s, stored.value());
+  if ((edits.changed || edits.cleared) && stored != store.end()) copy_settings(s, stored.value(), toolpath_model::kProfileKind);
 }
 
 float laser_length_shown_mm(float stored, core_types::units::Unit unit) {
@@ -157,7 +123,7 @@ void finish_laser_tabs_group(UiMemory& memory, PanelFrameState& s, ToolpathMap& 
   if (!edits.changed && !edits.cleared) return;
   if (s.edited_name) {
     if (stored != store.end()) {
-      copy_laser_tab_settings(s, stored.value());
+      copy_settings(s, stored.value(), toolpath_model::kLaserLineKind);
       if (edits.cleared) stored.value().laser_tabs_manual.clear();
     }
   } else if (!s.panel_selection.empty() && s.project != nullptr) {
@@ -174,7 +140,7 @@ void finish_laser_tabs_group(UiMemory& memory, PanelFrameState& s, ToolpathMap& 
     draft.kerf_compensation = s.laser_kerf;
     draft.air_assist = s.laser_air_assist;
     draft.dynamic_power = s.laser_dynamic_power;
-    copy_laser_tab_settings(s, draft);
+    copy_settings(s, draft, toolpath_model::kLaserLineKind);
     const auto earlier = store.find(s.name);
     if (edits.cleared) {
       draft.laser_tabs_manual.clear();

@@ -81,9 +81,6 @@ std::optional<std::string> tab_power_warning(float tab_power_pct, float laser_po
 // store key when it is stored, else the working toolpath's.
 std::size_t laser_manual_tab_count(const PanelFrameState& state, const ToolpathMap& store);
 
-// The laser bridge settings of the panel copied into `toolpath`.
-void copy_laser_tab_settings(const PanelFrameState& state, Toolpath& toolpath);
-
 // The laser tab step after the group (a Line operation): the canvas keys,
 // clearing, and on a change the edited toolpath's settings or, for a new
 // operation with a selection, the live draft. Marks "toolpaths_updated" on

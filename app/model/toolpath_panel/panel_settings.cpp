@@ -1,0 +1,195 @@
+#include "app/model/toolpath_panel/panel_settings.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <type_traits>
+
+#include "app/model/toolpath_panel/panel_frame_state.hpp"
+
+namespace app::toolpath_panel {
+namespace {
+
+using toolpath_model::Setting;
+using toolpath_model::Toolpath;
+
+namespace panel_setting_rows {
+
+using S = Setting;
+using P = PanelFrameState;
+constexpr float kTab = 1e-6f;
+
+constexpr std::array<PanelSettingRow, static_cast<std::size_t>(S::count_)> kRows{{
+    {S::laser_tabs_enabled, Temp::laser_tabs_enabled, &P::laser_tabs_enabled, 0, 0, {}},
+    {S::laser_tab_auto, Temp::laser_tab_auto, &P::laser_tab_auto, 0, 0, {}},
+    {S::laser_tab_size, Temp::laser_tab_size, &P::laser_tab_size, 0, kTab, {0.5f, 0.02f}},
+    {S::laser_tab_power_pct, Temp::laser_tab_power_pct, &P::laser_tab_power_pct, 0, kTab, {}},
+    {S::laser_tab_count, Temp::laser_tab_count, &P::laser_tab_count, 0, 0, {}},
+    {S::laser_tab_max_count, Temp::laser_tab_max_count, &P::laser_tab_max_count, 0, 0, {}},
+    {S::laser_tab_max_count_enabled, Temp::laser_tab_max_count_enabled, &P::laser_tab_max_count_enabled, 0, 0, {}},
+    {S::laser_tab_auto_by_spacing, Temp::laser_tab_auto_by_spacing, &P::laser_tab_auto_by_spacing, 0, 0, {}},
+    {S::laser_tab_spacing, Temp::laser_tab_spacing, &P::laser_tab_spacing, 0, kTab, {50.0f, 2.0f}},
+    {S::laser_tab_auto_offset, Temp::laser_tab_auto_offset, &P::laser_tab_auto_offset, kTab, kTab, {}},
+    {S::laser_tab_skip_nested_shapes, Temp::laser_tab_skip_nested_shapes, &P::laser_tab_skip_nested_shapes, 0, 0,
+     {}},
+
+    {S::cnc_tabs_enabled, Temp::cnc_tabs_enabled, &P::cnc_tabs_enabled, 0, 0, {}},
+    {S::cnc_tab_style, Temp::cnc_tab_style, &P::cnc_tab_style, 0, 0, {}},
+    {S::cnc_tab_length, Temp::cnc_tab_length, &P::cnc_tab_length, kTab, kTab, {10.0f, 0.3f}},
+    {S::cnc_tab_thickness, Temp::cnc_tab_thickness, &P::cnc_tab_thickness, kTab, kTab, {1.0f, 0.04f}},
+    {S::cnc_tab_auto, Temp::cnc_tab_auto, &P::cnc_tab_auto, 0, 0, {}},
+    {S::cnc_tab_count, Temp::cnc_tab_count, &P::cnc_tab_count, 0, 0, {}},
+    {S::cnc_tab_max_count, Temp::cnc_tab_max_count, &P::cnc_tab_max_count, 0, 0, {}},
+    {S::cnc_tab_max_count_enabled, Temp::cnc_tab_max_count_enabled, &P::cnc_tab_max_count_enabled, 0, 0, {}},
+    {S::cnc_tab_auto_by_spacing, Temp::cnc_tab_auto_by_spacing, &P::cnc_tab_auto_by_spacing, 0, 0, {}},
+    {S::cnc_tab_spacing, Temp::cnc_tab_spacing, &P::cnc_tab_spacing, kTab, kTab, {50.0f, 2.0f}},
+    {S::cnc_tab_auto_offset, Temp::cnc_tab_auto_offset, &P::cnc_tab_auto_offset, kTab, kTab, {}},
+    {S::cnc_tab_skip_nested_shapes, Temp::cnc_tab_skip_nested_shapes, &P::cnc_tab_skip_nested_shapes, 0, 0, {}},
+}};
+
+}  // namespace panel_setting_rows
+
+constexpr const auto& kPanelRows = panel_setting_rows::kRows;
+
+constexpr bool panel_rows_in_enum_order() {
+  for (std::size_t i = 0; i < kPanelRows.size(); ++i) {
+    if (static_cast<std::size_t>(kPanelRows[i].setting) != i) return false;
+  }
+  return true;
+}
+static_assert(panel_rows_in_enum_order(), "every Setting has its panel row, in the enum's order");
+
+// A frame value and a record value of one setting: the same type, or a
+// signed frame count for an unsigned record count.
+template <class F, class R>
+constexpr bool kPaired = std::is_same_v<F, R> || (std::is_same_v<F, std::int32_t> && std::is_same_v<R, std::uint32_t>);
+
+template <class R, class F>
+R to_record(F value) {
+  if constexpr (std::is_same_v<F, std::int32_t>) {
+    return static_cast<R>(std::max(value, 0));
+  } else {
+    return value;
+  }
+}
+
+template <class F, class R>
+F to_frame(R value) {
+  return static_cast<F>(value);
+}
+
+// Calls `fn(frame_field, record_field)` with the row's two field pointers.
+template <class Fn>
+void visit_row(const PanelSettingRow& row, Fn&& fn) {
+  std::visit(
+      [&]<class FM, class RM>(FM frame, RM record) {
+        if constexpr (kPaired<toolpath_model::member_value_t<FM>, toolpath_model::member_value_t<RM>>) {
+          fn(frame, record);
+        }
+      },
+      row.field, toolpath_model::setting_row(row.setting).field);
+}
+
+bool in_kinds(const PanelSettingRow& row, std::uint8_t kinds) {
+  return (toolpath_model::setting_row(row.setting).kinds & kinds) != 0;
+}
+
+// Replaces `target` by `value` when they differ (beyond `tolerance` where
+// there is one); true when it did.
+template <class R>
+bool replace_setting(R& target, const R& value, float tolerance) {
+  if constexpr (std::is_same_v<R, float>) {
+    if (tolerance > 0.0f) {
+      if (!(std::fabs(target - value) > tolerance)) return false;
+      target = value;
+      return true;
+    }
+  }
+  if (target == value) return false;
+  target = value;
+  return true;
+}
+
+template <class F>
+bool same_setting(const F& shown, const F& saved, float tolerance) {
+  if constexpr (std::is_same_v<F, float>) {
+    if (tolerance > 0.0f) return std::fabs(shown - saved) <= tolerance;
+  }
+  return shown == saved;
+}
+
+}  // namespace
+
+std::span<const PanelSettingRow> panel_setting_table() { return kPanelRows; }
+
+void read_setting_temps(const UiMemory& memory, Id panel, bool temps_in_use, core_types::units::Unit unit,
+                        const Toolpath& working, PanelFrameState& s) {
+  for (const PanelSettingRow& row : kPanelRows) {
+    visit_row(row, [&](auto frame, auto record) {
+      using F = toolpath_model::member_value_t<decltype(frame)>;
+      const F own = to_frame<F>(working.*record);
+      F value = temps_in_use ? read_temp<F>(memory, panel, row.temp, own) : own;
+      if constexpr (std::is_same_v<F, float>) {
+        if (row.fallback.mm > 0.0f) value = length_fallback(value, row.fallback.mm, row.fallback.inch, unit);
+      }
+      s.*frame = value;
+    });
+  }
+}
+
+void write_setting_temps(UiMemory& memory, Id panel, const PanelFrameState& s) {
+  for (const PanelSettingRow& row : kPanelRows) {
+    visit_row(row, [&](auto frame, auto) {
+      using F = toolpath_model::member_value_t<decltype(frame)>;
+      set_temp<F>(memory, panel, row.temp, s.*frame);
+    });
+  }
+}
+
+void copy_settings(const PanelFrameState& s, Toolpath& t, std::uint8_t kinds) {
+  for (const PanelSettingRow& row : kPanelRows) {
+    if (!in_kinds(row, kinds)) continue;
+    visit_row(row, [&](auto frame, auto record) {
+      using R = toolpath_model::member_value_t<decltype(record)>;
+      t.*record = to_record<R>(s.*frame);
+    });
+  }
+}
+
+bool apply_settings(const PanelFrameState& s, Toolpath& t, std::uint8_t kinds) {
+  bool changed = false;
+  for (const PanelSettingRow& row : kPanelRows) {
+    if (!in_kinds(row, kinds)) continue;
+    visit_row(row, [&](auto frame, auto record) {
+      using R = toolpath_model::member_value_t<decltype(record)>;
+      changed |= replace_setting<R>(t.*record, to_record<R>(s.*frame), row.live_tolerance);
+    });
+  }
+  return changed;
+}
+
+bool apply_settings(const Toolpath& values, Toolpath& t, std::uint8_t kinds) {
+  bool changed = false;
+  for (const PanelSettingRow& row : kPanelRows) {
+    if (!in_kinds(row, kinds)) continue;
+    visit_row(row, [&](auto, auto record) {
+      using R = toolpath_model::member_value_t<decltype(record)>;
+      changed |= replace_setting<R>(t.*record, values.*record, row.live_tolerance);
+    });
+  }
+  return changed;
+}
+
+bool settings_match(const PanelFrameState& s, const Toolpath& baseline, std::uint8_t kinds) {
+  bool match = true;
+  for (const PanelSettingRow& row : kPanelRows) {
+    if (!in_kinds(row, kinds)) continue;
+    visit_row(row, [&](auto frame, auto record) {
+      using F = toolpath_model::member_value_t<decltype(frame)>;
+      match = match && same_setting<F>(s.*frame, to_frame<F>(baseline.*record), row.saved_tolerance);
+    });
+  }
+  return match;
+}
+
+}  // namespace app::toolpath_panel

@@ -1,0 +1,249 @@
+#include "app/model/toolpath_panel/panel_settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+#include "app/model/toolpath_model/toolpath_conversion.hpp"
+#include "app/model/toolpath_model/toolpath_settings.hpp"
+#include "app/model/toolpath_panel/panel_frame_state.hpp"
+#include "app/model/toolpath_panel/save_baselines.hpp"
+#include "app/model/toolpath_panel/tabs_section.hpp"
+#include "app/model/ui_memory.hpp"
+#include "core/document/project/project.hpp"
+#include "core/shapes/shape.hpp"
+#include "core_types/json/record.hpp"
+
+namespace panel_settings_tests {
+
+using namespace app::toolpath_panel;
+using app::toolpath_model::CncTabStyle;
+using app::toolpath_model::kLaserLineKind;
+using app::toolpath_model::kProfileKind;
+using app::toolpath_model::setting_row;
+using app::toolpath_model::SettingRow;
+using app::toolpath_model::UnitRule;
+using core_types::units::Unit;
+namespace ps = core::project_store;
+
+// A frame value moved off what it holds: a switch flipped, a number or
+// count raised, the other tab style. The new number stays a positive
+// length, so no fallback takes it back.
+void change(const PanelSettingRow& row, PanelFrameState& s) {
+  std::visit(
+      [&]<class V>(V PanelFrameState::*field) {
+        V& value = s.*field;
+        if constexpr (std::is_same_v<V, bool>) {
+          value = !value;
+        } else if constexpr (std::is_same_v<V, float>) {
+          value += 0.75f;
+        } else if constexpr (std::is_same_v<V, std::int32_t>) {
+          value += 3;
+        } else {
+          value = value == CncTabStyle::Regular ? CncTabStyle::ThreeD : CncTabStyle::Regular;
+        }
+      },
+      row.field);
+}
+
+// The record's value of the row as the frame shows it.
+template <class F>
+F frame_value_of(const PanelSettingRow& row, const Toolpath& t) {
+  F shown{};
+  std::visit(
+      [&]<class R>(R Toolpath::*field) {
+        if constexpr (std::is_convertible_v<R, F>) shown = static_cast<F>(t.*field);
+      },
+      setting_row(row.setting).field);
+  return shown;
+}
+
+// Whether the frame value of the row equals the record's.
+bool frame_shows(const PanelSettingRow& row, const PanelFrameState& s, const Toolpath& t) {
+  return std::visit([&]<class V>(V PanelFrameState::*field) { return s.*field == frame_value_of<V>(row, t); },
+                    row.field);
+}
+
+struct SettingsTable : ::testing::Test {
+  app::ui_memory::UiMemory memory;
+  ps::Project project;
+  FrameServices services;
+  PanelFrame frame;
+  ToolpathMap store;
+
+  void SetUp() override {
+    project.drawing().add_shape(core::drawing::Shape("rect", 0, core::drawing::Square{}), project.undo_manager());
+    frame.panel = panel_id(3, Unit::Millimeter);
+    frame.temps_in_use = true;
+    frame.panel_selection = {0};
+  }
+  // The toolpath of the kind a row belongs to, as stored.
+  Toolpath stored_for(const PanelSettingRow& row) const {
+    Toolpath t = (setting_row(row.setting).kinds & kLaserLineKind) != 0
+                     ? Toolpath::new_laser("Line 1", "Line")
+                     : Toolpath::new_for_unit("Profile 1", Unit::Millimeter);
+    if (!t.is_laser) {
+      t.tool = ToolInfo::new_for_unit(Unit::Millimeter);
+      t.tool.name = "6mm End Mill";
+      t.finish_depth = 3.0f;
+    }
+    t.shape_indices = {0};
+    return t;
+  }
+  // The first frame of an edit of `stored`.
+  PanelFrameState edit(const Toolpath& stored) {
+    store.insert_or_assign(stored.name, stored);
+    frame.edited_name = stored.name;
+    frame.kind = KindFlags{.laser = stored.is_laser};
+    return build_frame_state(memory, frame, stored, project, services);
+  }
+};
+
+TEST_F(SettingsTable, EveryRowReachesTheProjectFileAndBack) {
+  for (const PanelSettingRow& row : panel_setting_table()) {
+    const SettingRow& setting = setting_row(row.setting);
+    const Toolpath before = stored_for(row);
+    PanelFrameState s = edit(before);
+    change(row, s);
+
+    Toolpath saved = before;
+    copy_settings(s, saved, setting.kinds);
+    EXPECT_FALSE(frame_shows(row, s, before)) << setting.key << " did not change";
+    EXPECT_TRUE(frame_shows(row, s, saved)) << setting.key << " did not reach the record";
+
+    const ps::Toolpath stored = app::toolpath_model::project_toolpath_from_ui(saved);
+    const auto text = core_types::json::to_text(stored);
+    ASSERT_TRUE(text.ok()) << setting.key;
+    const auto read = core_types::json::from_text<ps::Toolpath>(text.value());
+    ASSERT_TRUE(read.ok()) << setting.key;
+    const Toolpath reopened = app::toolpath_model::sidebar_toolpath_from_project(saved.name, read.value(), project);
+    EXPECT_TRUE(frame_shows(row, s, reopened)) << setting.key << " did not come back from the file";
+
+    // Only this setting differs from the toolpath as it was.
+    Toolpath expected = before;
+    copy_settings(s, expected, setting.kinds);
+    EXPECT_EQ(saved, expected) << setting.key;
+  }
+}
+
+TEST_F(SettingsTable, EveryRowMarksTheEditedToolpathAsChanged) {
+  for (const PanelSettingRow& row : panel_setting_table()) {
+    const SettingRow& setting = setting_row(row.setting);
+    PanelFrameState s = edit(stored_for(row));
+    ASSERT_FALSE(settings_differ(s, memory, store)) << setting.key << ": the first frame already differs";
+    change(row, s);
+    EXPECT_TRUE(settings_differ(s, memory, store)) << setting.key;
+  }
+}
+
+TEST_F(SettingsTable, EveryRowIsKeptInItsPanelTempAndReadBack) {
+  for (const PanelSettingRow& row : panel_setting_table()) {
+    const SettingRow& setting = setting_row(row.setting);
+    const Toolpath stored = stored_for(row);
+    PanelFrameState s = edit(stored);
+    change(row, s);
+    write_setting_temps(memory, frame.panel, s);
+    const PanelFrameState next = build_frame_state(memory, frame, stored, project, services);
+    Toolpath shown = stored;
+    copy_settings(next, shown, setting.kinds);
+    EXPECT_TRUE(frame_shows(row, s, shown)) << setting.key;
+  }
+}
+
+// The rows agree with the temp table, which keeps its own order for the
+// panel memory: the same key, scaled on a unit change exactly when the
+// setting is a length, and only lengths fall back to the unit's default.
+TEST(SettingsTableRows, KeysAndCarryRulesAgreeWithTheTempTable) {
+  for (const PanelSettingRow& row : panel_setting_table()) {
+    const SettingRow& setting = setting_row(row.setting);
+    const TempSpec& temp = temp_row(row.temp);
+    EXPECT_EQ(temp.key, setting.key);
+    EXPECT_EQ(temp.carry == Carry::scale, setting.unit == UnitRule::length) << setting.key;
+    EXPECT_EQ(row.fallback.mm > 0.0f, setting.unit == UnitRule::length) << setting.key;
+  }
+}
+
+TEST(SettingsTableRows, EachRowHasItsOwnTempAndFields) {
+  const auto rows = panel_setting_table();
+  for (std::size_t a = 0; a < rows.size(); ++a) {
+    for (std::size_t b = a + 1; b < rows.size(); ++b) {
+      const std::string_view key = setting_row(rows[a].setting).key;
+      EXPECT_NE(rows[a].temp, rows[b].temp) << key;
+      EXPECT_NE(rows[a].field, rows[b].field) << key;
+      EXPECT_NE(setting_row(rows[a].setting).field, setting_row(rows[b].setting).field) << key;
+    }
+  }
+}
+
+// The tab groups' widgets edit the frame values the rows name.
+TEST(SettingsTableRows, TabGroupsEditTheRowsFrameValues) {
+  using app::toolpath_model::Setting;
+  PanelFrameState s;
+  const auto address = [&](Setting setting) -> const void* {
+    return std::visit([&](auto field) -> const void* { return &(s.*field); },
+                      panel_setting_table()[static_cast<std::size_t>(setting)].field);
+  };
+  struct Group {
+    TabFields fields;
+    Setting enabled, automatic, count, max_count, max_count_enabled, by_spacing, spacing, offset, skip;
+  };
+  const Group groups[] = {
+      {cnc_tab_fields(s), Setting::cnc_tabs_enabled, Setting::cnc_tab_auto, Setting::cnc_tab_count,
+       Setting::cnc_tab_max_count, Setting::cnc_tab_max_count_enabled, Setting::cnc_tab_auto_by_spacing,
+       Setting::cnc_tab_spacing, Setting::cnc_tab_auto_offset, Setting::cnc_tab_skip_nested_shapes},
+      {laser_tab_fields(s), Setting::laser_tabs_enabled, Setting::laser_tab_auto, Setting::laser_tab_count,
+       Setting::laser_tab_max_count, Setting::laser_tab_max_count_enabled, Setting::laser_tab_auto_by_spacing,
+       Setting::laser_tab_spacing, Setting::laser_tab_auto_offset, Setting::laser_tab_skip_nested_shapes},
+  };
+  for (const Group& g : groups) {
+    EXPECT_EQ(&g.fields.enabled, address(g.enabled));
+    EXPECT_EQ(&g.fields.automatic, address(g.automatic));
+    EXPECT_EQ(&g.fields.count, address(g.count));
+    EXPECT_EQ(&g.fields.max_count, address(g.max_count));
+    EXPECT_EQ(&g.fields.max_count_enabled, address(g.max_count_enabled));
+    EXPECT_EQ(&g.fields.by_spacing, address(g.by_spacing));
+    EXPECT_EQ(&g.fields.spacing, address(g.spacing));
+    EXPECT_EQ(&g.fields.auto_offset, address(g.offset));
+    EXPECT_EQ(&g.fields.skip_nested, address(g.skip));
+  }
+}
+
+// The live update of an edited laser line: bridge numbers counted exact but
+// the offset only beyond 1e-6, and a value that is not a number never
+// replaces the stored one where a tolerance is given.
+TEST(SettingsLiveApply, ToleranceAndNotANumber) {
+  PanelFrameState s;
+  const Toolpath stored = Toolpath::new_laser("Line 1", "Line");
+  read_setting_temps(app::ui_memory::UiMemory(), panel_id(3, Unit::Millimeter), false, Unit::Millimeter, stored, s);
+  struct Case {
+    const char* what;
+    void (*change)(PanelFrameState&);
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"nothing", [](PanelFrameState&) {}, false},
+      {"tab size by 1e-7", [](PanelFrameState& v) { v.laser_tab_size += 1e-7f; }, true},
+      {"offset by 5e-7", [](PanelFrameState& v) { v.laser_tab_auto_offset += 5e-7f; }, false},
+      {"offset by 1e-5", [](PanelFrameState& v) { v.laser_tab_auto_offset += 1e-5f; }, true},
+      {"offset not a number", [](PanelFrameState& v) { v.laser_tab_auto_offset = std::nanf(""); }, false},
+      {"negative count", [](PanelFrameState& v) { v.laser_tab_count = -2; }, true},
+  };
+  for (const Case& c : cases) {
+    PanelFrameState v = s;
+    c.change(v);
+    Toolpath target = stored;
+    EXPECT_EQ(apply_settings(v, target, kLaserLineKind), c.replaced) << c.what;
+    EXPECT_FALSE(apply_settings(v, target, kProfileKind)) << c.what;
+  }
+  PanelFrameState negative = s;
+  negative.laser_tab_count = -2;
+  Toolpath target = stored;
+  apply_settings(negative, target, kLaserLineKind);
+  EXPECT_EQ(target.laser_tab_count, 0u);
+}
+
+}  // namespace panel_settings_tests
