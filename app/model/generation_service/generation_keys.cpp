@@ -158,26 +158,14 @@ void feed_field(int n, const Toolpath& t, const ps::Project& project, KeyHasher&
     case 47: h.text(t.peck_retract_mode); break;
     case 48: h.f32(t.peck_clearance_z); break;
     case 49: h.text(t.laser_ui_operation); break;
-    case 50: h.f32(t.power); break;
     case 51: h.u32(t.max_power_value); break;
-    case 52: h.f32(t.cut_speed); break;
     case 53: h.f32(t.travel_speed); break;
-    case 54: h.u32(t.passes); break;
-    case 55: h.f32(t.kerf_compensation); break;
-    case 56: h.flag(t.air_assist); break;
-    case 57: h.flag(t.dynamic_power); break;
-    case 58: h.f32(t.laser_raster_line_spacing); break;
     case 59:
       h.word(3);
       h.f32(t.laser_image_adjust.brightness);
       h.f32(t.laser_image_adjust.contrast);
       h.f32(t.laser_image_adjust.sharpen);
       break;
-    case 60: h.flag(t.laser_raster_crosshatch); break;
-    case 61: h.flag(t.laser_image_fast_travel); break;
-    case 62: h.f32(t.laser_raster_angle); break;
-    case 63: h.flag(t.laser_raster_overscan_enabled); break;
-    case 64: h.f32(t.laser_raster_overscan_percent); break;
     case 76: h.points(t.laser_tabs_manual); break;
     case 89: h.points(t.cnc_tabs_manual); break;
     case 90: h.enumeration(project.unit); break;

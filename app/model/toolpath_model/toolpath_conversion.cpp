@@ -28,10 +28,6 @@ void copy_laser_image(To& to, const From& from) {
   to.laser_image_dither = from.laser_image_dither;
   to.laser_image_adjust = from.laser_image_adjust;
   to.laser_image_white_threshold = from.laser_image_white_threshold;
-  to.laser_raster_overscan_enabled = from.laser_raster_overscan_enabled;
-  to.laser_raster_crosshatch = from.laser_raster_crosshatch;
-  to.laser_image_fast_travel = from.laser_image_fast_travel;
-  to.laser_raster_overscan_percent = from.laser_raster_overscan_percent;
 }
 
 // The three tab lengths, read back for every router kind; the other tab
@@ -219,7 +215,7 @@ Toolpath laser_from_core(const ps::Toolpath& s, const ps::LaserParams& p) {
   t.shape_indices = s.shape_indices;
   t.gcode = s.gcode;
   copy_laser_image(t, s);
-  read_stored_settings(s, t, kLaserLineKind);
+  read_stored_settings(s, t, kLaserKind | kLaserLineKind);
   t.laser_tabs_manual = s.laser_tabs_manual;
   // "Image" is stored beside the operation, which only says "Fill".
   t.laser_ui_operation = s.laser_ui_operation.value_or(label);

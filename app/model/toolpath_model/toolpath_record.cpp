@@ -142,10 +142,7 @@ void Toolpath::scale_project_units(bool now_imperial, float f) {
     s.wall_clearance *= f;
   }
 
-  cut_speed *= f;
   travel_speed *= f;
-  kerf_compensation *= f;
-  laser_raster_line_spacing *= f;
   if (laser_raster_world_bounds) {
     for (float& v : *laser_raster_world_bounds) v *= f;
   }

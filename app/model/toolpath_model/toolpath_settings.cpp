@@ -16,11 +16,31 @@ using T = Toolpath;
 using P = ps::Toolpath;
 constexpr std::uint8_t kLine = kLaserLineKind;
 constexpr std::uint8_t kProfile = kProfileKind;
+constexpr std::uint8_t kLaser = kLaserKind;
+using std::monostate;
 
 constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
+    {S::laser_power, "laser_power", &T::power, monostate{}, U::keep, 50, kLaser},
+    {S::laser_cut_speed, "laser_cut_speed", &T::cut_speed, monostate{}, U::project_unit, 52, kLaser},
+    {S::laser_passes, "laser_passes", &T::passes, monostate{}, U::keep, 54, kLaser},
+    {S::laser_kerf, "laser_kerf", &T::kerf_compensation, monostate{}, U::project_unit, 55, kLaser},
+    {S::laser_air_assist, "laser_air_assist", &T::air_assist, monostate{}, U::keep, 56, kLaser},
+    {S::laser_dynamic_power, "laser_dynamic_power", &T::dynamic_power, monostate{}, U::keep, 57, kLaser},
+    {S::laser_raster_line_spacing, "laser_raster_line_spacing", &T::laser_raster_line_spacing, monostate{},
+     U::project_unit, 58, kLaser},
+    {S::laser_raster_angle, "laser_raster_angle", &T::laser_raster_angle, monostate{}, U::keep, 62, kLaser},
+    {S::laser_raster_overscan_enabled, "laser_raster_overscan_enabled", &T::laser_raster_overscan_enabled,
+     &P::laser_raster_overscan_enabled, U::keep, 63, kLaser},
+    {S::laser_raster_crosshatch, "laser_raster_crosshatch", &T::laser_raster_crosshatch, &P::laser_raster_crosshatch,
+     U::keep, 60, kLaser},
+    {S::laser_image_fast_travel, "laser_image_fast_travel", &T::laser_image_fast_travel, &P::laser_image_fast_travel,
+     U::keep, 61, kLaser},
+    {S::laser_raster_overscan_percent, "laser_raster_overscan_percent", &T::laser_raster_overscan_percent,
+     &P::laser_raster_overscan_percent, U::keep, 64, kLaser},
+
     {S::laser_tabs_enabled, "laser_tabs_enabled", &T::laser_tabs_enabled, &P::laser_tabs_enabled, U::keep, 65, kLine},
     {S::laser_tab_auto, "laser_tab_auto", &T::laser_tab_auto, &P::laser_tab_auto, U::keep, 66, kLine},
-    {S::laser_tab_size, "laser_tab_size", &T::laser_tab_size, &P::laser_tab_size, U::length, 67, kLine},
+    {S::laser_tab_size, "laser_tab_size", &T::laser_tab_size, &P::laser_tab_size, U::project_unit, 67, kLine},
     {S::laser_tab_power_pct, "laser_tab_power_pct", &T::laser_tab_power_pct, &P::laser_tab_power_pct, U::keep, 68,
      kLine},
     {S::laser_tab_count, "laser_tab_count", &T::laser_tab_count, &P::laser_tab_count, U::keep, 69, kLine},
@@ -30,7 +50,7 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
      &P::laser_tab_max_count_enabled, U::keep, 71, kLine},
     {S::laser_tab_auto_by_spacing, "laser_tab_auto_by_spacing", &T::laser_tab_auto_by_spacing,
      &P::laser_tab_auto_by_spacing, U::keep, 72, kLine},
-    {S::laser_tab_spacing, "laser_tab_spacing", &T::laser_tab_spacing, &P::laser_tab_spacing, U::length, 73, kLine},
+    {S::laser_tab_spacing, "laser_tab_spacing", &T::laser_tab_spacing, &P::laser_tab_spacing, U::project_unit, 73, kLine},
     // A fraction of the profile's length, so no unit.
     {S::laser_tab_auto_offset, "laser_tab_auto_offset", &T::laser_tab_auto_offset, &P::laser_tab_auto_offset,
      U::keep, 74, kLine},
@@ -40,8 +60,8 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
     {S::cnc_tabs_enabled, "cnc_tabs_enabled", &T::cnc_tabs_enabled, &P::cnc_tabs_enabled, U::keep, 77, kProfile},
     // Stored as its text; the conversion writes it.
     {S::cnc_tab_style, "cnc_tab_style", &T::cnc_tab_style_3d, std::monostate{}, U::keep, 78, kProfile},
-    {S::cnc_tab_length, "cnc_tab_length", &T::cnc_tab_length, &P::cnc_tab_length, U::length, 79, kProfile},
-    {S::cnc_tab_thickness, "cnc_tab_thickness", &T::cnc_tab_thickness, &P::cnc_tab_thickness, U::length, 80,
+    {S::cnc_tab_length, "cnc_tab_length", &T::cnc_tab_length, &P::cnc_tab_length, U::project_unit, 79, kProfile},
+    {S::cnc_tab_thickness, "cnc_tab_thickness", &T::cnc_tab_thickness, &P::cnc_tab_thickness, U::project_unit, 80,
      kProfile},
     {S::cnc_tab_auto, "cnc_tab_auto", &T::cnc_tab_auto, &P::cnc_tab_auto, U::keep, 81, kProfile},
     {S::cnc_tab_count, "cnc_tab_count", &T::cnc_tab_count, &P::cnc_tab_count, U::keep, 82, kProfile},
@@ -51,7 +71,7 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
      &P::cnc_tab_max_count_enabled, U::keep, 84, kProfile},
     {S::cnc_tab_auto_by_spacing, "cnc_tab_auto_by_spacing", &T::cnc_tab_auto_by_spacing,
      &P::cnc_tab_auto_by_spacing, U::keep, 85, kProfile},
-    {S::cnc_tab_spacing, "cnc_tab_spacing", &T::cnc_tab_spacing, &P::cnc_tab_spacing, U::length, 86, kProfile},
+    {S::cnc_tab_spacing, "cnc_tab_spacing", &T::cnc_tab_spacing, &P::cnc_tab_spacing, U::project_unit, 86, kProfile},
     {S::cnc_tab_auto_offset, "cnc_tab_auto_offset", &T::cnc_tab_auto_offset, &P::cnc_tab_auto_offset, U::keep, 87,
      kProfile},
     {S::cnc_tab_skip_nested_shapes, "cnc_tab_skip_nested_shapes", &T::cnc_tab_skip_nested_shapes,
@@ -136,7 +156,7 @@ void read_stored_settings(const ps::Toolpath& from, Toolpath& to, std::uint8_t k
 
 void scale_setting_lengths(Toolpath& toolpath, float factor) {
   for (const SettingRow& row : kSettingRows) {
-    if (row.unit != UnitRule::length) continue;
+    if (row.unit != UnitRule::project_unit) continue;
     if (const auto* field = std::get_if<float Toolpath::*>(&row.field)) toolpath.*(*field) *= factor;
   }
 }

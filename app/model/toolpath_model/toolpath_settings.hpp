@@ -1,8 +1,8 @@
 #pragma once
 // The plain settings of a toolpath, listed once. A row names the key the
 // panel and the project file know the setting by, the record field that
-// holds it, the stored toolpath's field, whether it is a length in the
-// project unit, the generation key field it feeds and the kinds of
+// holds it, the stored toolpath's field, whether it is in the project
+// unit, the generation key field it feeds and the kinds of
 // toolpath it belongs to. The copies between the record and the stored
 // toolpath, the unit change and the generation key walk these rows instead
 // of naming each field; the settings panel keeps its own columns for the
@@ -22,6 +22,10 @@
 namespace app::toolpath_model {
 
 enum class Setting : std::uint8_t {
+  // Laser operation: power, speeds and the fill's rows.
+  laser_power, laser_cut_speed, laser_passes, laser_kerf, laser_air_assist, laser_dynamic_power,
+  laser_raster_line_spacing, laser_raster_angle, laser_raster_overscan_enabled, laser_raster_crosshatch,
+  laser_image_fast_travel, laser_raster_overscan_percent,
   // Laser bridges.
   laser_tabs_enabled, laser_tab_auto, laser_tab_size, laser_tab_power_pct, laser_tab_count,
   laser_tab_max_count, laser_tab_max_count_enabled, laser_tab_auto_by_spacing, laser_tab_spacing,
@@ -35,18 +39,20 @@ enum class Setting : std::uint8_t {
 
 // How a change of the project unit treats the value.
 enum class UnitRule : std::uint8_t {
-  keep,   // a count, switch, choice, fraction or percentage
-  length  // a length in the project unit: times the factor
+  keep,         // a count, switch, choice, angle, fraction or percentage
+  project_unit  // a length or feed in the project unit: times the factor
 };
 
 // The kinds a setting belongs to, as bits.
-inline constexpr std::uint8_t kProfileKind = 1;    // a CNC profile
-inline constexpr std::uint8_t kLaserLineKind = 2;  // a laser line
+inline constexpr std::uint8_t kProfileKind = 1;    // a CNC profile's holding tabs
+inline constexpr std::uint8_t kLaserLineKind = 2;  // a laser line's bridges
+inline constexpr std::uint8_t kLaserKind = 4;      // every laser operation
 
 using RecordField =
     std::variant<bool Toolpath::*, float Toolpath::*, std::uint32_t Toolpath::*, CncTabStyle Toolpath::*>;
 // The stored toolpath's field; none where the stored form differs and the
-// conversion writes it by hand (the tab style is stored as its text).
+// conversion writes it by hand (the tab style is stored as its text, the
+// laser's power, speeds and rows with its operation).
 using StoredField = std::variant<std::monostate, bool core::project_store::Toolpath::*,
                                  float core::project_store::Toolpath::*, std::uint32_t core::project_store::Toolpath::*>;
 
@@ -81,7 +87,7 @@ const SettingRow* setting_of_key_field(int n);
 void write_stored_settings(const Toolpath& from, core::project_store::Toolpath& to);
 void read_stored_settings(const core::project_store::Toolpath& from, Toolpath& to, std::uint8_t kinds);
 
-// Every length setting of the record times `factor`.
+// Every setting in the project unit times `factor`.
 void scale_setting_lengths(Toolpath& toolpath, float factor);
 
 }  // namespace app::toolpath_model

@@ -36,16 +36,21 @@ void change(const SettingRow& row, Toolpath& t) {
       row.field);
 }
 
+// A toolpath that stores the row's setting: the fill's rows only exist for
+// a fill.
 Toolpath of_kind(const SettingRow& row) {
-  return (row.kinds & kLaserLineKind) != 0 ? Toolpath::new_laser("Line 1", "Line")
-                                           : Toolpath::new_for_unit("Profile 1", Unit::Millimeter);
+  if ((row.kinds & kLaserKind) != 0) return Toolpath::new_laser("Fill 1", "Fill");
+  if ((row.kinds & kLaserLineKind) != 0) return Toolpath::new_laser("Line 1", "Line");
+  return Toolpath::new_for_unit("Profile 1", Unit::Millimeter);
 }
 
 // The stored toolpath keeps its own field list for the file's order; every
-// row names one of its keys, and the field the row copies is that key's.
+// row with a stored field names one of its keys, and the field the row
+// copies is that key's.
 TEST(SettingRows, StoredFieldsAreTheProjectFileKeys) {
   const auto stored_fields = core_types::json::Record<ps::Toolpath>::fields();
   for (const SettingRow& row : setting_table()) {
+    if (std::holds_alternative<std::monostate>(row.stored) && row.setting != Setting::cnc_tab_style) continue;
     int named = 0;
     std::apply(
         [&](const auto&... field) {
@@ -78,7 +83,7 @@ TEST(SettingRows, WriteAndReadCopyOnlyTheKindsAsked) {
     read_stored_settings(stored, back, static_cast<std::uint8_t>(~row.kinds));
     EXPECT_EQ(back, base) << row.key << " read for another kind";
     read_stored_settings(stored, back, row.kinds);
-    // The tab style is stored as its text, which the conversion writes.
+    // Stored in another form, which the conversion writes.
     if (std::holds_alternative<std::monostate>(row.stored)) continue;
     EXPECT_EQ(back, t) << row.key;
   }
@@ -111,7 +116,7 @@ TEST(SettingRows, UnitChangeScalesTheLengthsOnly) {
     std::visit(
         [&]<class V>(V Toolpath::*field) {
           if constexpr (std::is_same_v<V, float>) {
-            const float expected = row.unit == UnitRule::length ? before.*field * 0.5f : before.*field;
+            const float expected = row.unit == UnitRule::project_unit ? before.*field * 0.5f : before.*field;
             EXPECT_EQ(t.*field, expected) << row.key;
           } else {
             EXPECT_EQ(t.*field, before.*field) << row.key;

@@ -265,13 +265,7 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
   if (frame.qr_selection) s.laser_operation = "Fill";
 
   // 11. Laser and tab values.
-  s.laser_power = read(Temp::laser_power, working.power);
-  s.laser_cut_speed = read(Temp::laser_cut_speed, working.cut_speed);
   s.laser_travel_speed = laser_travel_speed_for(unit);
-  s.laser_passes = read(Temp::laser_passes, static_cast<std::int32_t>(working.passes));
-  s.laser_kerf = read(Temp::laser_kerf, working.kerf_compensation);
-  s.laser_air_assist = read(Temp::laser_air_assist, working.air_assist);
-  s.laser_dynamic_power = read(Temp::laser_dynamic_power, working.dynamic_power);
   read_setting_temps(memory, panel, frame.temps_in_use, unit, working, s);
 
   // 12. The key the canvas flags name the toolpath by.
@@ -284,12 +278,6 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
   }
 
   // 13. Raster and image values.
-  s.laser_raster_line_spacing = read(Temp::laser_raster_line_spacing, working.laser_raster_line_spacing);
-  s.laser_raster_angle = read(Temp::laser_raster_angle, working.laser_raster_angle);
-  s.laser_raster_overscan_enabled = read(Temp::laser_raster_overscan_enabled, working.laser_raster_overscan_enabled);
-  s.laser_raster_crosshatch = read(Temp::laser_raster_crosshatch, working.laser_raster_crosshatch);
-  s.laser_image_fast_travel = read(Temp::laser_image_fast_travel, working.laser_image_fast_travel);
-  s.laser_raster_overscan_percent = read(Temp::laser_raster_overscan_percent, working.laser_raster_overscan_percent);
   s.laser_image_gamma = read(Temp::laser_image_gamma, working.laser_image_gamma);
   s.laser_image_invert = read(Temp::laser_image_invert, working.laser_image_invert);
   s.laser_image_dither = read(Temp::laser_image_dither, working.laser_image_dither);

@@ -1,6 +1,5 @@
 #include "app/model/toolpath_panel/panel_frame_updates.hpp"
 
-#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -22,31 +21,13 @@ bool replace(T& target, const T& value) {
   return true;
 }
 
-bool replace_beyond(float& target, float value, float tolerance) {
-  if (std::fabs(target - value) <= tolerance) return false;
-  target = value;
-  return true;
-}
-
 std::uint32_t unsigned_count(std::int32_t count) { return static_cast<std::uint32_t>(count < 0 ? 0 : count); }
 
 // The laser values an edited line or fill takes without Save.
 bool apply_laser_settings(const PanelFrameState& s, Toolpath& t) {
   bool changed = false;
-  changed |= replace(t.power, s.laser_power);
-  changed |= replace(t.cut_speed, s.laser_cut_speed);
   changed |= replace(t.travel_speed, s.laser_travel_speed);
-  changed |= replace(t.passes, unsigned_count(s.laser_passes));
-  changed |= replace(t.kerf_compensation, s.laser_kerf);
-  changed |= replace(t.air_assist, s.laser_air_assist);
-  changed |= replace(t.dynamic_power, s.laser_dynamic_power);
-  changed |= replace(t.laser_raster_overscan_enabled, s.laser_raster_overscan_enabled);
-  changed |= replace(t.laser_raster_crosshatch, s.laser_raster_crosshatch);
-  changed |= replace(t.laser_image_fast_travel, s.laser_image_fast_travel);
-  changed |= replace_beyond(t.laser_raster_overscan_percent, s.laser_raster_overscan_percent, 1e-6f);
-  changed |= replace(t.laser_raster_line_spacing, s.laser_raster_line_spacing);
-  changed |= replace_beyond(t.laser_raster_angle, s.laser_raster_angle, 1e-5f);
-  changed |= apply_settings(s, t, toolpath_model::kLaserLineKind);
+  changed |= apply_settings(s, t, toolpath_model::kLaserKind | toolpath_model::kLaserLineKind);
   changed |= replace(t.pocket_subtract_nested_shapes, s.pocket_subtract_nested_shapes);
   changed |= replace(t.pocket_manual_tune, s.pocket_manual_tune);
   return changed;
@@ -277,19 +258,7 @@ void write_back(UiMemory& memory, const PanelFrameState& s, const LiveUpdateResu
   set_temp<float>(memory, p, Temp::drill_peck_clearance_z, s.drill_peck_clearance_z);
   set_temp(memory, p, Temp::fluting_settings, s.fluting_settings);
   set_temp<std::string>(memory, p, Temp::laser_operation, s.laser_operation);
-  set_temp<float>(memory, p, Temp::laser_power, s.laser_power);
-  set_temp<float>(memory, p, Temp::laser_cut_speed, s.laser_cut_speed);
   set_temp<float>(memory, p, Temp::laser_travel_speed, s.laser_travel_speed);
-  set_temp<std::int32_t>(memory, p, Temp::laser_passes, s.laser_passes);
-  set_temp<float>(memory, p, Temp::laser_kerf, s.laser_kerf);
-  set_temp<bool>(memory, p, Temp::laser_air_assist, s.laser_air_assist);
-  set_temp<bool>(memory, p, Temp::laser_dynamic_power, s.laser_dynamic_power);
-  set_temp<float>(memory, p, Temp::laser_raster_line_spacing, s.laser_raster_line_spacing);
-  set_temp<float>(memory, p, Temp::laser_raster_angle, s.laser_raster_angle);
-  set_temp<bool>(memory, p, Temp::laser_raster_overscan_enabled, s.laser_raster_overscan_enabled);
-  set_temp<bool>(memory, p, Temp::laser_raster_crosshatch, s.laser_raster_crosshatch);
-  set_temp<bool>(memory, p, Temp::laser_image_fast_travel, s.laser_image_fast_travel);
-  set_temp<float>(memory, p, Temp::laser_raster_overscan_percent, s.laser_raster_overscan_percent);
   set_temp<float>(memory, p, Temp::laser_image_gamma, s.laser_image_gamma);
   set_temp<bool>(memory, p, Temp::laser_image_invert, s.laser_image_invert);
   set_temp(memory, p, Temp::laser_image_dither, s.laser_image_dither);

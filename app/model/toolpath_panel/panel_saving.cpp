@@ -69,26 +69,14 @@ void copy_laser(const PanelFrameState& s, const ToolpathMap& store, Toolpath& t)
   t.is_laser = true;
   t.is_drill = t.is_fluting = false;
   t.laser_ui_operation = s.laser_operation;
-  t.power = s.laser_power;
   t.max_power_value = 1000;
-  t.cut_speed = s.laser_cut_speed;
   t.travel_speed = s.laser_travel_speed;
-  t.passes = static_cast<std::uint32_t>(std::max(0, s.laser_passes));
-  t.kerf_compensation = s.laser_kerf;
-  t.air_assist = s.laser_air_assist;
-  t.dynamic_power = s.laser_dynamic_power;
-  t.laser_raster_line_spacing = s.laser_raster_line_spacing;
-  t.laser_raster_angle = s.laser_raster_angle;
-  t.laser_raster_overscan_enabled = s.laser_raster_overscan_enabled;
-  t.laser_raster_crosshatch = s.laser_raster_crosshatch;
-  t.laser_image_fast_travel = s.laser_image_fast_travel;
-  t.laser_raster_overscan_percent = s.laser_raster_overscan_percent;
   t.laser_image_gamma = s.laser_image_gamma;
   t.laser_image_invert = s.laser_image_invert;
   t.laser_image_dither = s.laser_image_dither;
   t.laser_image_adjust = s.laser_image_adjust;
   t.laser_image_white_threshold = s.laser_image_white_threshold;
-  copy_settings(s, t, toolpath_model::kLaserLineKind);
+  copy_settings(s, t, toolpath_model::kLaserKind | toolpath_model::kLaserLineKind);
   if (const Toolpath* stored = stored_for_tabs(s, store)) {
     t.laser_tabs_manual = stored->laser_tabs_manual;
     t.pocket_manual_toggles = stored->pocket_manual_toggles;

@@ -18,8 +18,24 @@ namespace panel_setting_rows {
 using S = Setting;
 using P = PanelFrameState;
 constexpr float kTab = 1e-6f;
+constexpr float kRow = 1e-5f;  // the fill's row spacing and angle
 
 constexpr std::array<PanelSettingRow, static_cast<std::size_t>(S::count_)> kRows{{
+    {S::laser_power, Temp::laser_power, &P::laser_power, 0, 0, {}},
+    {S::laser_cut_speed, Temp::laser_cut_speed, &P::laser_cut_speed, 0, 0, {}},
+    {S::laser_passes, Temp::laser_passes, &P::laser_passes, 0, 0, {}},
+    {S::laser_kerf, Temp::laser_kerf, &P::laser_kerf, 0, 0, {}},
+    {S::laser_air_assist, Temp::laser_air_assist, &P::laser_air_assist, 0, 0, {}},
+    {S::laser_dynamic_power, Temp::laser_dynamic_power, &P::laser_dynamic_power, 0, 0, {}},
+    {S::laser_raster_line_spacing, Temp::laser_raster_line_spacing, &P::laser_raster_line_spacing, 0, kRow, {}},
+    {S::laser_raster_angle, Temp::laser_raster_angle, &P::laser_raster_angle, kRow, kRow, {}},
+    {S::laser_raster_overscan_enabled, Temp::laser_raster_overscan_enabled, &P::laser_raster_overscan_enabled, 0, 0,
+     {}},
+    {S::laser_raster_crosshatch, Temp::laser_raster_crosshatch, &P::laser_raster_crosshatch, 0, 0, {}},
+    {S::laser_image_fast_travel, Temp::laser_image_fast_travel, &P::laser_image_fast_travel, 0, 0, {}},
+    {S::laser_raster_overscan_percent, Temp::laser_raster_overscan_percent, &P::laser_raster_overscan_percent, kTab,
+     kTab, {}},
+
     {S::laser_tabs_enabled, Temp::laser_tabs_enabled, &P::laser_tabs_enabled, 0, 0, {}},
     {S::laser_tab_auto, Temp::laser_tab_auto, &P::laser_tab_auto, 0, 0, {}},
     {S::laser_tab_size, Temp::laser_tab_size, &P::laser_tab_size, 0, kTab, {0.5f, 0.02f}},

@@ -83,9 +83,10 @@ struct SettingsTable : ::testing::Test {
   }
   // The toolpath of the kind a row belongs to, as stored.
   Toolpath stored_for(const PanelSettingRow& row) const {
-    Toolpath t = (setting_row(row.setting).kinds & kLaserLineKind) != 0
-                     ? Toolpath::new_laser("Line 1", "Line")
-                     : Toolpath::new_for_unit("Profile 1", Unit::Millimeter);
+    const std::uint8_t kinds = setting_row(row.setting).kinds;
+    Toolpath t = (kinds & app::toolpath_model::kLaserKind) != 0 ? Toolpath::new_laser("Fill 1", "Fill")
+                 : (kinds & kLaserLineKind) != 0 ? Toolpath::new_laser("Line 1", "Line")
+                                                 : Toolpath::new_for_unit("Profile 1", Unit::Millimeter);
     if (!t.is_laser) {
       t.tool = ToolInfo::new_for_unit(Unit::Millimeter);
       t.tool.name = "6mm End Mill";
@@ -156,14 +157,15 @@ TEST_F(SettingsTable, EveryRowIsKeptInItsPanelTempAndReadBack) {
 
 // The rows agree with the temp table, which keeps its own order for the
 // panel memory: the same key, scaled on a unit change exactly when the
-// setting is a length, and only lengths fall back to the unit's default.
+// setting is in the project unit, and only those fall back to the unit's
+// default.
 TEST(SettingsTableRows, KeysAndCarryRulesAgreeWithTheTempTable) {
   for (const PanelSettingRow& row : panel_setting_table()) {
     const SettingRow& setting = setting_row(row.setting);
     const TempSpec& temp = temp_row(row.temp);
     EXPECT_EQ(temp.key, setting.key);
-    EXPECT_EQ(temp.carry == Carry::scale, setting.unit == UnitRule::length) << setting.key;
-    EXPECT_EQ(row.fallback.mm > 0.0f, setting.unit == UnitRule::length) << setting.key;
+    EXPECT_EQ(temp.carry == Carry::scale, setting.unit == UnitRule::project_unit) << setting.key;
+    if (row.fallback.mm > 0.0f) EXPECT_EQ(setting.unit, UnitRule::project_unit) << setting.key;
   }
 }
 
@@ -212,9 +214,10 @@ TEST(SettingsTableRows, TabGroupsEditTheRowsFrameValues) {
   }
 }
 
-// The live update of an edited laser line: bridge numbers counted exact but
-// the offset only beyond 1e-6, and a value that is not a number never
-// replaces the stored one where a tolerance is given.
+// The live update of an edited laser line: bridge sizes and the row spacing
+// count exactly, the offset and overscan only beyond 1e-6 and the row angle
+// beyond 1e-5; a value that is not a number never replaces the stored one
+// where a tolerance is given.
 TEST(SettingsLiveApply, ToleranceAndNotANumber) {
   PanelFrameState s;
   const Toolpath stored = Toolpath::new_laser("Line 1", "Line");
@@ -231,18 +234,23 @@ TEST(SettingsLiveApply, ToleranceAndNotANumber) {
       {"offset by 1e-5", [](PanelFrameState& v) { v.laser_tab_auto_offset += 1e-5f; }, true},
       {"offset not a number", [](PanelFrameState& v) { v.laser_tab_auto_offset = std::nanf(""); }, false},
       {"negative count", [](PanelFrameState& v) { v.laser_tab_count = -2; }, true},
+      {"row spacing by 1e-7", [](PanelFrameState& v) { v.laser_raster_line_spacing += 1e-7f; }, true},
+      {"row angle by 5e-6", [](PanelFrameState& v) { v.laser_raster_angle += 5e-6f; }, false},
+      {"row angle by 1e-4", [](PanelFrameState& v) { v.laser_raster_angle += 1e-4f; }, true},
+      {"overscan not a number", [](PanelFrameState& v) { v.laser_raster_overscan_percent = std::nanf(""); }, false},
+      {"power", [](PanelFrameState& v) { v.laser_power += 1.0f; }, true},
   };
   for (const Case& c : cases) {
     PanelFrameState v = s;
     c.change(v);
     Toolpath target = stored;
-    EXPECT_EQ(apply_settings(v, target, kLaserLineKind), c.replaced) << c.what;
+    EXPECT_EQ(apply_settings(v, target, app::toolpath_model::kLaserKind | kLaserLineKind), c.replaced) << c.what;
     EXPECT_FALSE(apply_settings(v, target, kProfileKind)) << c.what;
   }
   PanelFrameState negative = s;
   negative.laser_tab_count = -2;
   Toolpath target = stored;
-  apply_settings(negative, target, kLaserLineKind);
+  apply_settings(negative, target, app::toolpath_model::kLaserKind | kLaserLineKind);
   EXPECT_EQ(target.laser_tab_count, 0u);
 }
 

@@ -43,20 +43,13 @@ bool laser_differs(const PanelFrameState& s) {
       s.laser_baseline ? *s.laser_baseline : LaserToolpathSaveBaseline::from_toolpath(s.toolpath);
   const bool same =
       s.name == b.name && toolpath_model::canonical_laser_operation_stored(s.laser_operation) == b.laser_operation &&
-      s.laser_power == b.power && static_cast<std::int32_t>(s.laser_max_power) == b.max_power_value &&
-      s.laser_cut_speed == b.cut_speed && s.laser_passes == b.passes && s.laser_kerf == b.kerf &&
-      s.laser_air_assist == b.air_assist && s.laser_dynamic_power == b.dynamic_power &&
-      near(s.laser_raster_line_spacing, b.raster_line_spacing, 1e-5f) &&
-      near(s.laser_raster_angle, b.raster_angle, 1e-5f) &&
-      s.laser_raster_overscan_enabled == b.raster_overscan_enabled &&
-      s.laser_raster_crosshatch == b.raster_crosshatch && s.laser_image_fast_travel == b.image_fast_travel &&
-      near(s.laser_raster_overscan_percent, b.raster_overscan_percent, 1e-6f) &&
+      static_cast<std::int32_t>(s.laser_max_power) == b.max_power_value &&
       near(s.laser_image_gamma, b.image_gamma, 1e-6f) && s.laser_image_invert == b.image_invert &&
       s.laser_image_dither == b.image_dither && s.laser_image_adjust.brightness == b.image_adjust.brightness &&
       s.laser_image_adjust.contrast == b.image_adjust.contrast &&
       s.laser_image_adjust.sharpen == b.image_adjust.sharpen &&
       near(s.laser_image_white_threshold, b.image_white_threshold, 1e-6f) &&
-      settings_match(s, b.settings, toolpath_model::kLaserLineKind) &&
+      settings_match(s, b.settings, toolpath_model::kLaserKind | toolpath_model::kLaserLineKind) &&
       s.toolpath.laser_tabs_manual == b.laser_tabs_manual &&
       selection_matches(s, b.shape_indices) && s.pocket_manual_tune == b.manual_tune &&
       s.toolpath.pocket_manual_toggles == b.manual_islands &&
@@ -177,22 +170,10 @@ LaserToolpathSaveBaseline LaserToolpathSaveBaseline::from_toolpath(const Toolpat
   b.settings = t;
   b.shape_indices = t.shape_indices;
   b.manual_islands = t.pocket_manual_toggles;
-  b.power = t.power;
   b.max_power_value = static_cast<std::int32_t>(t.max_power_value);
-  b.cut_speed = t.cut_speed;
-  b.passes = static_cast<std::int32_t>(t.passes);
-  b.kerf = t.kerf_compensation;
-  b.raster_line_spacing = t.laser_raster_line_spacing;
-  b.raster_angle = t.laser_raster_angle;
-  b.raster_overscan_percent = t.laser_raster_overscan_percent;
   b.image_gamma = t.laser_image_gamma;
   b.image_adjust = t.laser_image_adjust;
   b.image_white_threshold = t.laser_image_white_threshold;
-  b.air_assist = t.air_assist;
-  b.dynamic_power = t.dynamic_power;
-  b.raster_overscan_enabled = t.laser_raster_overscan_enabled;
-  b.raster_crosshatch = t.laser_raster_crosshatch;
-  b.image_fast_travel = t.laser_image_fast_travel;
   b.image_invert = t.laser_image_invert;
   b.manual_tune = t.pocket_manual_tune;
   b.subtract_nested_shapes = t.pocket_subtract_nested_shapes;

@@ -25,26 +25,14 @@ struct LaserToolpathSaveBaseline {
   std::string name;
   std::string laser_operation;  // canonical
   std::vector<toolpath_model::TabPoint> laser_tabs_manual;
-  // The toolpath as first shown; its bridge settings are compared.
+  // The toolpath as first shown; its laser and bridge settings are compared.
   toolpath_model::Toolpath settings;
   std::vector<std::uint64_t> shape_indices;
   std::vector<core::geometry::fill_tune::FillManualIsland> manual_islands;
-  float power = 0.0f;
   std::int32_t max_power_value = 0;
-  float cut_speed = 0.0f;
-  std::int32_t passes = 0;
-  float kerf = 0.0f;
-  float raster_line_spacing = 0.0f;
-  float raster_angle = 0.0f;
-  float raster_overscan_percent = 0.0f;
   float image_gamma = 0.0f;
   core::image_adjust::ImageAdjust image_adjust;
   float image_white_threshold = 0.0f;
-  bool air_assist = false;
-  bool dynamic_power = false;
-  bool raster_overscan_enabled = false;
-  bool raster_crosshatch = false;
-  bool image_fast_travel = false;
   bool image_invert = false;
   bool manual_tune = false;
   bool subtract_nested_shapes = false;
