@@ -82,13 +82,7 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
 
 constexpr const auto& kSettingRows = setting_rows::kRows;
 
-constexpr bool setting_rows_in_enum_order() {
-  for (std::size_t i = 0; i < kSettingRows.size(); ++i) {
-    if (static_cast<std::size_t>(kSettingRows[i].setting) != i) return false;
-  }
-  return true;
-}
-static_assert(setting_rows_in_enum_order(), "every Setting has its row, in the enum's order");
+static_assert(rows_in_setting_order(kSettingRows), "every Setting has its row, in the enum's order");
 
 // The generation key has fields 2 to 95.
 constexpr std::size_t kKeyFields = 96;

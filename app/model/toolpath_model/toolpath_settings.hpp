@@ -11,6 +11,7 @@
 // A new plain setting is one row here, its field in both records and its
 // key in the stored toolpath's field list, which keeps the file's order.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -78,6 +79,16 @@ struct SettingRow {
 
 // Every row, in the order of `Setting`.
 std::span<const SettingRow> setting_table();
+
+// Whether a table has one row per setting, in the order of `Setting`.
+template <class Rows>
+constexpr bool rows_in_setting_order(const Rows& rows) {
+  if (rows.size() != static_cast<std::size_t>(Setting::count_)) return false;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (static_cast<std::size_t>(rows[i].setting) != i) return false;
+  }
+  return true;
+}
 const SettingRow& setting_row(Setting setting);
 // The row feeding generation key field `n`, or null.
 const SettingRow* setting_of_key_field(int n);

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "app/model/generation_service/generation_keys.hpp"
+#include "app/model/toolpath_model/testing/setting_nudge.hpp"
 #include "core/document/project/project.hpp"
 #include "core_types/json/record_decl.hpp"
 
@@ -20,20 +21,7 @@ namespace ps = core::project_store;
 
 // The record's value of the row moved off what it holds.
 void change(const SettingRow& row, Toolpath& t) {
-  std::visit(
-      [&]<class V>(V Toolpath::*field) {
-        V& value = t.*field;
-        if constexpr (std::is_same_v<V, bool>) {
-          value = !value;
-        } else if constexpr (std::is_same_v<V, float>) {
-          value += 0.75f;
-        } else if constexpr (std::is_same_v<V, std::uint32_t>) {
-          value += 3;
-        } else {
-          value = value == CncTabStyle::Regular ? CncTabStyle::ThreeD : CncTabStyle::Regular;
-        }
-      },
-      row.field);
+  std::visit([&](auto field) { app::toolpath_model::testing::nudge(t.*field); }, row.field);
 }
 
 // A toolpath that stores the row's setting: the fill's rows only exist for

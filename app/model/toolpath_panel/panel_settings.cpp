@@ -67,13 +67,8 @@ constexpr std::array<PanelSettingRow, static_cast<std::size_t>(S::count_)> kRows
 
 constexpr const auto& kPanelRows = panel_setting_rows::kRows;
 
-constexpr bool panel_rows_in_enum_order() {
-  for (std::size_t i = 0; i < kPanelRows.size(); ++i) {
-    if (static_cast<std::size_t>(kPanelRows[i].setting) != i) return false;
-  }
-  return true;
-}
-static_assert(panel_rows_in_enum_order(), "every Setting has its panel row, in the enum's order");
+static_assert(toolpath_model::rows_in_setting_order(kPanelRows),
+              "every Setting has its panel row, in the enum's order");
 
 // A frame value and a record value of one setting: the same type, or a
 // signed frame count for an unsigned record count.

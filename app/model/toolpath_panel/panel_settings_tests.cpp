@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "app/model/toolpath_model/testing/setting_nudge.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_settings.hpp"
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
@@ -30,24 +31,9 @@ using app::toolpath_model::UnitRule;
 using core_types::units::Unit;
 namespace ps = core::project_store;
 
-// A frame value moved off what it holds: a switch flipped, a number or
-// count raised, the other tab style. The new number stays a positive
-// length, so no fallback takes it back.
+// The frame value of the row moved off what it holds.
 void change(const PanelSettingRow& row, PanelFrameState& s) {
-  std::visit(
-      [&]<class V>(V PanelFrameState::*field) {
-        V& value = s.*field;
-        if constexpr (std::is_same_v<V, bool>) {
-          value = !value;
-        } else if constexpr (std::is_same_v<V, float>) {
-          value += 0.75f;
-        } else if constexpr (std::is_same_v<V, std::int32_t>) {
-          value += 3;
-        } else {
-          value = value == CncTabStyle::Regular ? CncTabStyle::ThreeD : CncTabStyle::Regular;
-        }
-      },
-      row.field);
+  std::visit([&](auto field) { app::toolpath_model::testing::nudge(s.*field); }, row.field);
 }
 
 // The record's value of the row as the frame shows it.
@@ -102,14 +88,19 @@ struct SettingsTable : ::testing::Test {
     frame.kind = KindFlags{.laser = stored.is_laser};
     return build_frame_state(memory, frame, stored, project, services);
   }
+  // The first frame of an edit of `stored` with the row's value changed.
+  PanelFrameState changed(const PanelSettingRow& row, const Toolpath& stored) {
+    PanelFrameState s = edit(stored);
+    change(row, s);
+    return s;
+  }
 };
 
 TEST_F(SettingsTable, EveryRowReachesTheProjectFileAndBack) {
   for (const PanelSettingRow& row : panel_setting_table()) {
     const SettingRow& setting = setting_row(row.setting);
     const Toolpath before = stored_for(row);
-    PanelFrameState s = edit(before);
-    change(row, s);
+    const PanelFrameState s = changed(row, before);
 
     Toolpath saved = before;
     copy_settings(s, saved, setting.kinds);
@@ -124,10 +115,9 @@ TEST_F(SettingsTable, EveryRowReachesTheProjectFileAndBack) {
     const Toolpath reopened = app::toolpath_model::sidebar_toolpath_from_project(saved.name, read.value(), project);
     EXPECT_TRUE(frame_shows(row, s, reopened)) << setting.key << " did not come back from the file";
 
-    // Only this setting differs from the toolpath as it was.
-    Toolpath expected = before;
-    copy_settings(s, expected, setting.kinds);
-    EXPECT_EQ(saved, expected) << setting.key;
+    // No other setting moved: with this one put back, the toolpath is as it was.
+    std::visit([&](auto field) { saved.*field = before.*field; }, setting.field);
+    EXPECT_EQ(saved, before) << setting.key;
   }
 }
 
@@ -145,8 +135,7 @@ TEST_F(SettingsTable, EveryRowIsKeptInItsPanelTempAndReadBack) {
   for (const PanelSettingRow& row : panel_setting_table()) {
     const SettingRow& setting = setting_row(row.setting);
     const Toolpath stored = stored_for(row);
-    PanelFrameState s = edit(stored);
-    change(row, s);
+    const PanelFrameState s = changed(row, stored);
     write_setting_temps(memory, frame.panel, s);
     const PanelFrameState next = build_frame_state(memory, frame, stored, project, services);
     Toolpath shown = stored;
