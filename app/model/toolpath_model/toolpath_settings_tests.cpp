@@ -10,7 +10,9 @@
 
 #include "app/model/generation_service/generation_keys.hpp"
 #include "app/model/toolpath_model/testing/setting_nudge.hpp"
+#include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core/document/project/project.hpp"
+#include "core/document/project/unit_conversion.hpp"
 #include "core_types/json/record_decl.hpp"
 
 namespace toolpath_settings_tests {
@@ -96,18 +98,29 @@ TEST(SettingRows, EachRowChangesTheGenerationKeyWhereItFeedsOne) {
   }
 }
 
-TEST(SettingRows, UnitChangeScalesTheLengthsOnly) {
-  Toolpath t = Toolpath::new_laser("Line 1", "Line");
-  const Toolpath before = t;
-  t.scale_project_units(true, 0.5f);
+// The project's own unit conversion keeps its list of lengths in the core;
+// it scales exactly the settings the rows mark as in the project unit, and
+// the record's unit change scales them alike.
+TEST(SettingRows, ProjectUnitChangeScalesTheSameSettings) {
   for (const SettingRow& row : setting_table()) {
+    Toolpath t = of_kind(row);
+    for (const SettingRow& other : setting_table()) change(other, t);
+    ps::ProjectStore store;
+    store.project.toolpaths().insert_or_assign(t.name, project_toolpath_from_ui(t));
+    ps::convert_material_dimensions(store, Unit::Inch);
+    const Toolpath back = sidebar_toolpath_from_project(t.name, store.project.toolpaths().at(t.name), store.project);
+    const float factor = ps::unit_factor(Unit::Millimeter, Unit::Inch);
+    Toolpath scaled = t;
+    scaled.scale_project_units(true, factor);
     std::visit(
         [&]<class V>(V Toolpath::*field) {
           if constexpr (std::is_same_v<V, float>) {
-            const float expected = row.unit == UnitRule::project_unit ? before.*field * 0.5f : before.*field;
-            EXPECT_EQ(t.*field, expected) << row.key;
+            const float expected = row.unit == UnitRule::project_unit ? t.*field * factor : t.*field;
+            EXPECT_FLOAT_EQ(back.*field, expected) << row.key;
+            EXPECT_FLOAT_EQ(scaled.*field, expected) << row.key;
           } else {
-            EXPECT_EQ(t.*field, before.*field) << row.key;
+            EXPECT_EQ(back.*field, t.*field) << row.key;
+            EXPECT_EQ(scaled.*field, t.*field) << row.key;
           }
         },
         row.field);
