@@ -3,14 +3,25 @@
 // change (the signature only) as the measured side, in the same rounds.
 // The line reports both and their ratio; the unchanged frame should cost
 // at most 2 % of the rebuild.
+//
+// The keep-out and ghost case: a frame of a 2,000-shape project (the scene
+// and the keep-out overlay) with a keep-out outline of 5,000 points and 500
+// QR placement ghosts, against the same frame without them, in the same
+// rounds: once idle (nothing changed) and once with the selection changing
+// every frame, so that the scene is rebuilt. Each should stay within 1.5
+// times its baseline.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstddef>
+#include <numbers>
 #include <vector>
 
 #include "app/model/canvas_draw/gfx_canvas.hpp"
+#include "app/model/canvas/keep_out_overlay.hpp"
 #include "bench/paired_rounds.hpp"
+#include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace {
@@ -79,5 +90,76 @@ void BM_CanvasSceneUnchangedFrame(benchmark::State& state) {
   rounds.report(state);
 }
 BENCHMARK(BM_CanvasSceneUnchangedFrame)->Iterations(bench::kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A project of `count` mixed shapes on three layers and a fourth layer that
+// keeps out; with `keep_out_points`, a wavy closed outline of that many
+// points lies on it.
+core::project_store::Project keep_out_project(std::size_t count, std::size_t keep_out_points) {
+  core::project_store::Project project;
+  project.layers = {"A", "B", "C", "Keep out"};
+  project.layer_colors = {{173, 216, 230, 255}, {200, 40, 40, 255}, {40, 200, 40, 255}, {214, 69, 65, 255}};
+  project.layer_visibility = {true, true, true, true};
+  project.layer_keep_out = {false, false, false, true};
+  project.keep_out_enabled = true;
+  for (d::Shape& shape : mixed_shapes(count)) project.drawing().add_shape(std::move(shape), project.undo_manager());
+  if (keep_out_points > 0) {
+    d::Ring ring;
+    for (std::size_t i = 0; i < keep_out_points; ++i) {
+      const double a = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(keep_out_points);
+      const double r = 80.0 + 8.0 * std::sin(40.0 * a);
+      ring.push_back({static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a))});
+    }
+    project.drawing().add_polyline("zone", std::move(ring), 3, project.undo_manager());
+  }
+  return project;
+}
+
+struct CanvasFrame {
+  const core::project_store::Project* project = nullptr;
+  SceneInputs in;
+  GfxCanvas scene;
+
+  explicit CanvasFrame(const core::project_store::Project& p, std::size_t ghosts) : project(&p) {
+    in = inputs_for(p.drawing().shapes());
+    in.layer_colors = p.layer_colors;
+    in.layer_visibility = p.layer_visibility;
+    for (std::size_t i = 0; i < ghosts; ++i) {
+      const float x = static_cast<float>(i % 25) * 15.0f - 180.0f;
+      const float y = static_cast<float>(i / 25) * 9.0f - 90.0f;
+      in.qr_code_preview_rects.push_back({x, y, 10.0f, 6.0f});
+    }
+    run();
+  }
+  // One frame: the scene, then the keep-out overlay over it.
+  void run() {
+    scene.tessellate_shapes(in);
+    const app::canvas::KeepOutPaint& paint =
+        scene.keep_out_overlay.paint(*project, in.document_generation, in.transformer, in.transformer.canvas_rect);
+    benchmark::DoNotOptimize(paint.polygons.size());
+  }
+};
+
+void BM_CanvasFrameKeepOutAndGhosts(benchmark::State& state) {
+  const core::project_store::Project plain = keep_out_project(2000, 0);
+  const core::project_store::Project busy = keep_out_project(2000, 5000);
+  CanvasFrame plain_frame(plain, 0);
+  CanvasFrame busy_frame(busy, 500);
+  bench::PairedRounds idle;
+  bench::PairedRounds rebuilt;
+  std::size_t selected = 0;
+  for (auto _ : state) {
+    idle.baseline([&] { plain_frame.run(); });
+    state.SetIterationTime(idle.measured([&] { busy_frame.run(); }));
+    // A new selection every frame: the scene is made again.
+    ++selected;
+    plain_frame.in.highlighted = {selected % 2000};
+    busy_frame.in.highlighted = {selected % 2000};
+    rebuilt.baseline([&] { plain_frame.run(); });
+    rebuilt.measured([&] { busy_frame.run(); });
+  }
+  idle.report(state, "idle_");
+  rebuilt.report(state, "rebuild_");
+}
+BENCHMARK(BM_CanvasFrameKeepOutAndGhosts)->Iterations(bench::kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

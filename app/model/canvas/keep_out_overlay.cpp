@@ -232,50 +232,118 @@ std::vector<Segment> hatch_lines(std::span<const std::vector<Point>> rings, cons
   return out;
 }
 
-KeepOutPaint keep_out_paint(const core::project_store::Project& project, const CoordinateTransformer& transformer,
-                            const Rect& clip, const KeepOutOutlines& outlines) {
-  KeepOutPaint paint;
+namespace {
+
+using WorldPolygon = KeepOutOverlayCache::WorldPolygon;
+
+// The layer colour the zones are tinted with; none when nothing is painted:
+// no keep-out layer, the switch off, the layer hidden or no view.
+std::optional<Rgba8> keep_out_colour(const core::project_store::Project& project,
+                                     const CoordinateTransformer& transformer) {
   const std::optional<std::size_t> layer = project.keep_out_layer();
-  if (!layer || !project.keep_out_enabled) return paint;
-  if (*layer < project.layer_visibility.size() && !project.layer_visibility[*layer]) return paint;
-  if (!transformer.has_view() || !outlines) return paint;
-  const Rgba8 base = *layer < project.layer_colors.size() ? project.layer_colors[*layer] : kKeepOutDefaultColor;
+  if (!layer || !project.keep_out_enabled) return std::nullopt;
+  if (*layer < project.layer_visibility.size() && !project.layer_visibility[*layer]) return std::nullopt;
+  if (!transformer.has_view()) return std::nullopt;
+  return *layer < project.layer_colors.size() ? project.layer_colors[*layer] : kKeepOutDefaultColor;
+}
+
+std::vector<WorldPolygon> world_polygons(const core::project_store::Project& project,
+                                         const KeepOutOutlines& outlines) {
+  std::vector<WorldPolygon> out;
+  for (const std::size_t index : project.keep_out_shape_indices()) {
+    for (PolygonF64& polygon : outlines(project.drawing(), index, project.unit)) {
+      out.push_back({std::move(polygon), std::nullopt});
+    }
+  }
+  return out;
+}
+
+// The paint in window pixels. Polygons whose mapped box misses `clip` are
+// skipped; the others are triangulated here when they are not yet.
+KeepOutPaint paint_polygons(std::vector<WorldPolygon>& polygons, const Rgba8& base,
+                            const CoordinateTransformer& transformer, const Rect& clip) {
+  KeepOutPaint paint;
   paint.fill = with_alpha(base, kKeepOutFillAlpha);
   paint.hatch = with_alpha(base, kKeepOutHatchAlpha);
   const auto to_screen = [&](const PointF64& p) {
     return transformer.to_screen({static_cast<float>(p.x), static_cast<float>(p.y)});
   };
-  for (const std::size_t index : project.keep_out_shape_indices()) {
-    for (const PolygonF64& polygon : outlines(project.drawing(), index, project.unit)) {
-      std::vector<std::vector<Point>> rings;
-      const auto map_ring = [&](const RingF64& ring) {
-        std::vector<Point> mapped;
-        mapped.reserve(ring.size());
-        for (const PointF64& p : ring) mapped.push_back(to_screen(p));
-        rings.push_back(std::move(mapped));
-      };
-      map_ring(polygon.exterior);
-      for (const RingF64& hole : polygon.holes) map_ring(hole);
-      std::optional<Rect> box;
-      for (const std::vector<Point>& ring : rings) {
-        for (const Point& p : ring) {
-          if (!box) {
-            box = Rect{p.x, p.y, p.x, p.y};
-          } else {
-            box = Rect{std::min(box->left, p.x), std::min(box->top, p.y), std::max(box->right, p.x),
-                       std::max(box->bottom, p.y)};
-          }
+  for (WorldPolygon& world : polygons) {
+    const PolygonF64& polygon = world.polygon;
+    std::vector<std::vector<Point>> rings;
+    const auto map_ring = [&](const RingF64& ring) {
+      std::vector<Point> mapped;
+      mapped.reserve(ring.size());
+      for (const PointF64& p : ring) mapped.push_back(to_screen(p));
+      rings.push_back(std::move(mapped));
+    };
+    map_ring(polygon.exterior);
+    for (const RingF64& hole : polygon.holes) map_ring(hole);
+    std::optional<Rect> box;
+    for (const std::vector<Point>& ring : rings) {
+      for (const Point& p : ring) {
+        if (!box) {
+          box = Rect{p.x, p.y, p.x, p.y};
+        } else {
+          box = Rect{std::min(box->left, p.x), std::min(box->top, p.y), std::max(box->right, p.x),
+                     std::max(box->bottom, p.y)};
         }
       }
-      if (!box) continue;
-      if (box->right < clip.left || box->left > clip.right || box->bottom < clip.top || box->top > clip.bottom) continue;
-      KeepOutPolygonPaint piece;
-      for (const PointF64& corner : triangulate_polygon(polygon)) piece.triangles.push_back(to_screen(corner));
-      piece.hatch = hatch_lines(rings, clip);
-      paint.polygons.push_back(std::move(piece));
     }
+    if (!box) continue;
+    if (box->right < clip.left || box->left > clip.right || box->bottom < clip.top || box->top > clip.bottom) continue;
+    if (!world.triangles) world.triangles = triangulate_polygon(polygon);
+    KeepOutPolygonPaint piece;
+    piece.triangles.reserve(world.triangles->size());
+    for (const PointF64& corner : *world.triangles) piece.triangles.push_back(to_screen(corner));
+    piece.hatch = hatch_lines(rings, clip);
+    paint.polygons.push_back(std::move(piece));
   }
   return paint;
+}
+
+}  // namespace
+
+KeepOutPaint keep_out_paint(const core::project_store::Project& project, const CoordinateTransformer& transformer,
+                            const Rect& clip, const KeepOutOutlines& outlines) {
+  const std::optional<Rgba8> colour = keep_out_colour(project, transformer);
+  if (!colour || !outlines) return {};
+  std::vector<WorldPolygon> polygons = world_polygons(project, outlines);
+  return paint_polygons(polygons, *colour, transformer, clip);
+}
+
+const KeepOutPaint& KeepOutOverlayCache::paint(const core::project_store::Project& project,
+                                               std::uint64_t view_generation,
+                                               const CoordinateTransformer& transformer, const Rect& clip) {
+  const std::optional<Rgba8> colour = keep_out_colour(project, transformer);
+  if (!colour) return none_;
+  WorldKey world_key{view_generation, &project.drawing(), project.unit, {}};
+  const std::vector<core::drawing::Shape>& shapes = project.drawing().shapes();
+  for (const std::size_t index : project.keep_out_shape_indices()) {
+    world_key.shapes.emplace_back(index, shapes[index].geometry_revision);
+  }
+  if (world_key_ != world_key) {
+    world_ = world_polygons(project, fill_outlines);
+    // Every outline is triangulated now, so that panning and zooming only
+    // map what is made.
+    for (WorldPolygon& polygon : world_) polygon.triangles = triangulate_polygon(polygon.polygon);
+    world_key_ = std::move(world_key);
+    ++world_serial_;
+  }
+  const CoordinateTransformer& t = transformer;
+  ScreenKey screen_key{world_serial_,
+                       {t.canvas_rect.left, t.canvas_rect.top, t.canvas_rect.right, t.canvas_rect.bottom,
+                        t.fit_rect.left, t.fit_rect.top, t.fit_rect.right, t.fit_rect.bottom, t.material_rect.left,
+                        t.material_rect.top, t.material_rect.right, t.material_rect.bottom, t.material_width,
+                        t.material_height, t.offset.x, t.offset.y},
+                       t.reference_point,
+                       {clip.left, clip.top, clip.right, clip.bottom},
+                       *colour};
+  if (screen_key_ != screen_key) {
+    paint_ = paint_polygons(world_, *colour, transformer, clip);
+    screen_key_ = screen_key;
+  }
+  return paint_;
 }
 
 }  // namespace app::canvas

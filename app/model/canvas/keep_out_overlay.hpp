@@ -1,14 +1,16 @@
 #pragma once
 // The keep-out areas over the canvas: every shape on the project's
 // keep-out layer drawn as a tinted region with 45° hatching, holes left
-// clear. Rebuilt every frame; polygons out of view are skipped before any
-// triangle is made. Decided here as lists of triangles and lines in window
-// pixels; the window layer paints them.
+// clear. Decided here as lists of triangles and lines in window pixels; the
+// window layer paints them. `keep_out_paint` makes the whole paint afresh;
+// the canvas keeps it between frames in a `KeepOutOverlayCache`, since the
+// triangles only change on edits and the pixels only with the view.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -53,12 +55,14 @@ std::vector<Segment> hatch_lines(std::span<const std::vector<Point>> rings, cons
 struct KeepOutPolygonPaint {
   std::vector<Point> triangles;  // three corners each, window pixels
   std::vector<Segment> hatch;
+  bool operator==(const KeepOutPolygonPaint&) const = default;
 };
 
 struct KeepOutPaint {
   Rgba8 fill{};
   Rgba8 hatch{};
   std::vector<KeepOutPolygonPaint> polygons;
+  bool operator==(const KeepOutPaint&) const = default;
 };
 
 // What draw_keep_out_zones paints: nothing unless the project has a
@@ -67,5 +71,48 @@ struct KeepOutPaint {
 // are skipped.
 KeepOutPaint keep_out_paint(const core::project_store::Project& project, const CoordinateTransformer& transformer,
                             const Rect& clip, const KeepOutOutlines& outlines = fill_outlines);
+
+// The paint of the canvas's keep-out zones kept between frames. The
+// outlines and their triangles (world units) are made again only when the
+// document (`view_generation`, the store's change count), the unit or the
+// keep-out shapes (which ones, and their geometry revisions) change; the
+// paint in window pixels only when those, the view, the clip or the
+// layer's colour change. What it hands out equals `keep_out_paint` with
+// the shapes' fill outlines.
+class KeepOutOverlayCache {
+ public:
+  const KeepOutPaint& paint(const core::project_store::Project& project, std::uint64_t view_generation,
+                            const CoordinateTransformer& transformer, const Rect& clip);
+
+  // A keep-out outline with its triangles, in world units.
+  struct WorldPolygon {
+    core::geometry::PolygonF64 polygon;
+    std::optional<std::vector<core::geometry::PointF64>> triangles;  // made once needed
+  };
+
+ private:
+  struct WorldKey {
+    std::uint64_t view_generation = 0;
+    const core::drawing::Drawing* drawing = nullptr;
+    core_types::units::Unit unit{};
+    std::vector<std::pair<std::size_t, std::uint64_t>> shapes;  // index, geometry revision
+    bool operator==(const WorldKey&) const = default;
+  };
+  struct ScreenKey {
+    std::uint64_t world_serial = 0;
+    std::array<float, 16> view{};  // the transformer's rectangles, material size and pan
+    core_types::units::ReferencePoint reference{};
+    std::array<float, 4> clip{};
+    Rgba8 colour{};
+    bool operator==(const ScreenKey&) const = default;
+  };
+
+  std::optional<WorldKey> world_key_;
+  std::vector<WorldPolygon> world_;
+  std::uint64_t world_serial_ = 0;
+  std::optional<ScreenKey> screen_key_;
+  KeepOutPaint paint_;
+  KeepOutPaint none_;
+};
 
 }  // namespace app::canvas

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -208,6 +209,62 @@ TEST(KeepOutPaint, OutlinesComeFromTheGivenSource) {
   for (const Segment& s : paint.polygons[0].hatch) {
     if (std::fabs(s.first.x + s.first.y - 150.0f) > 1e-3f) continue;
     EXPECT_FALSE(std::min(s.first.x, s.second.x) < 100.0f && std::max(s.first.x, s.second.x) > 100.0f);
+  }
+}
+
+// The cache against a paint made afresh, after each change that must make
+// it again. Every change alters what is painted, so a cache that kept its
+// old paint would fail the case.
+TEST(KeepOutOverlayCache, EqualsAFreshPaintAfterEveryChangeThatMustRemakeIt) {
+  struct View {
+    core::project_store::Project& project;
+    std::uint64_t& generation;
+    CoordinateTransformer& transformer;
+    Rect& clip;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(View)> change;
+  };
+  const Case cases[] = {
+      {"a keep-out zone edited",
+       [](View v) {
+         core::drawing::Shape zone = v.project.drawing().shapes()[0];
+         std::get<core::drawing::Square>(zone.geometry).center_x += 5.0f;
+         ASSERT_TRUE(v.project.drawing().modify_shape(0, zone, v.project.undo_manager()));
+       }},
+      {"another layer keeps out", [](View v) { v.project.layer_keep_out[0] = true; }},
+      {"another document in its place",
+       [](View v) {
+         KeepOutProject other;
+         core::drawing::Shape zone = other.project.drawing().shapes()[0];
+         std::get<core::drawing::Square>(zone.geometry).width = 30.0f;
+         other.project.drawing().modify_shape(0, zone, other.project.undo_manager());
+         other.project.drawing().give_revisions_from(1);  // the revisions the first had
+         v.project = other.project;
+         ++v.generation;
+       }},
+      {"panned", [](View v) { v.transformer.offset.x += 7.0f; }},
+      {"zoomed",
+       [](View v) {
+         v.transformer.material_rect = {-100, -50, 300, 150};
+       }},
+      {"the clip narrowed", [](View v) { v.clip = {0, 0, 100, 50}; }},
+      {"the layer's colour changed", [](View v) { v.project.layer_colors[1] = {1, 2, 3, 255}; }},
+      {"the switch off", [](View v) { v.project.keep_out_enabled = false; }},
+  };
+  for (const Case& c : cases) {
+    KeepOutProject k;
+    std::uint64_t generation = 4;
+    CoordinateTransformer transformer = one_to_one();
+    Rect clip{0, 0, 200, 100};
+    KeepOutOverlayCache cache;
+    const KeepOutPaint before = cache.paint(k.project, generation, transformer, clip);
+    ASSERT_EQ(before, keep_out_paint(k.project, transformer, clip)) << c.name;
+    c.change({k.project, generation, transformer, clip});
+    const KeepOutPaint fresh = keep_out_paint(k.project, transformer, clip);
+    EXPECT_NE(fresh, before) << c.name << ": the change alters nothing";
+    EXPECT_EQ(cache.paint(k.project, generation, transformer, clip), fresh) << c.name;
   }
 }
 

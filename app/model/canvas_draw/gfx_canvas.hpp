@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_view.hpp"
+#include "app/model/canvas/keep_out_overlay.hpp"
 #include "app/model/canvas_draw/mesh.hpp"
 #include "app/model/canvas_draw/preview_parser.hpp"
 #include "app/model/canvas_draw/shape_tessellator.hpp"
@@ -208,6 +209,8 @@ struct GfxCanvas {
   bool shape_drag_active = false;
   std::uint8_t scene_unit = kNoUnit;
   std::uint8_t forced_rebuilds = 0;
+  // The keep-out zones painted over the scene, kept with it between frames.
+  canvas::KeepOutOverlayCache keep_out_overlay;
 
   // One frame of the scene. Returns whether another frame should follow
   // soon (forced rebuilds were pending or a bake runs). Without a view

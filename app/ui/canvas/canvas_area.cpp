@@ -505,7 +505,9 @@ void show_canvas_area(MyApp& app, const FrameEnvironment& env, const widgets::Re
   if (project.keep_out_active()) {
     const ImVec2 low = ImGui::GetWindowDrawList()->GetClipRectMin();
     const ImVec2 high = ImGui::GetWindowDrawList()->GetClipRectMax();
-    draw_keep_out_zones(painter, project, ctx.transformer, {low.x, low.y, high.x, high.y});
+    canvas::KeepOutOverlayCache& keep_out = canvas_draw::canvas_instance(memory)->keep_out_overlay;
+    draw_keep_out_zones(painter, keep_out.paint(project, store.change_count, ctx.transformer,
+                                                {low.x, low.y, high.x, high.y}));
   }
   const std::vector<canvas::node_edit::NodeHandleMark> knots =
       canvas::node_edit::node_edit_overlay(app.state.ui.node_edit, ctx.transformer);

@@ -163,7 +163,10 @@ void paint_frame_overlays(widgets::Painter& painter, const FrameOverlayPlan& pla
 void draw_keep_out_zones(widgets::Painter& painter, const core::project_store::Project& project,
                          const canvas::CoordinateTransformer& transformer, const Rect& clip,
                          const canvas::KeepOutOutlines& outlines) {
-  const canvas::KeepOutPaint paint = canvas::keep_out_paint(project, transformer, clip, outlines);
+  draw_keep_out_zones(painter, canvas::keep_out_paint(project, transformer, clip, outlines));
+}
+
+void draw_keep_out_zones(widgets::Painter& painter, const canvas::KeepOutPaint& paint) {
   const Color32 fill = from(paint.fill);
   const Color32 hatch = from(paint.hatch);
   for (const canvas::KeepOutPolygonPaint& polygon : paint.polygons) {

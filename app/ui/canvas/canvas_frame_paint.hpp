@@ -50,8 +50,9 @@ FrameOverlayPlan plan_frame_overlays(const core::project_store::Project& project
 
 void paint_frame_overlays(widgets::Painter& painter, const FrameOverlayPlan& plan, bool dark);
 
-// The keep-out zones of the project: one mesh in the fill colour and the
-// hatch lines per polygon.
+// The keep-out zones: one mesh in the fill colour and the hatch lines per
+// polygon, from the paint given or made from the project.
+void draw_keep_out_zones(widgets::Painter& painter, const canvas::KeepOutPaint& paint);
 void draw_keep_out_zones(widgets::Painter& painter, const core::project_store::Project& project,
                          const canvas::CoordinateTransformer& transformer, const canvas::Rect& clip,
                          const canvas::KeepOutOutlines& outlines = canvas::fill_outlines);
