@@ -151,6 +151,66 @@ std::uint64_t style_key(std::uint64_t layer, LayerColor colour) {
   return h.finish();
 }
 
+// The ghosts of the drafts and of the QR codes being placed, in `ghost`.
+TessellatedMesh draft_ghosts(ShapeTessellator& tess, const SceneInputs& in, const Rgba& ghost) {
+  TessellatedMesh out;
+  const SceneDrafts& drafts = in.drafts;
+  if (const auto& sq = drafts.square; sq && sq->width >= kSmallestDraftSize && sq->height >= kSmallestDraftSize) {
+    out.append(tess.tessellate_square(sq->center_x, sq->center_y, sq->width, sq->height, 0.0f, ghost, false));
+  }
+  if (const auto& c = drafts.circle; c && c->radius >= kSmallestDraftSize) {
+    out.append(tess.tessellate_circle(c->center_x, c->center_y, c->radius, ghost, false));
+  }
+  if (const auto& e = drafts.ellipse; e && (e->radius_x >= kSmallestDraftSize || e->radius_y >= kSmallestDraftSize)) {
+    out.append(tess.tessellate_ellipse(e->center_x, e->center_y, e->radius_x, e->radius_y, 0.0f, ghost, false));
+  }
+  if (const auto& p = drafts.polygon; p && p->radius >= kSmallestDraftSize) {
+    out.append(tess.tessellate_polygon(p->sides, p->center_x, p->center_y, p->radius, 0.0f, ghost, false));
+  }
+  // A star being drafted, or the star open in its editor (the draft follows
+  // the form there); its inner radius is a share of the outer one.
+  if (const auto& s = drafts.star; s && s->outer_radius >= kSmallestDraftSize) {
+    const std::vector<PointF32> outline = drawing_ops::star_polyline_points_from_params(
+        {s->points, s->center_x, s->center_y, s->outer_radius, s->inner_radius, s->rotation});
+    out.append(tess.tessellate_polyline(outline, ghost, false));
+  }
+  if (const auto& points = drafts.polyline; points && !points->empty()) {
+    out.append(tess.tessellate_polyline(*points, ghost, false));
+  }
+  if (const auto& text = drafts.text; text && text->anchored && !text->text.empty()) {
+    core::fonts::text_layout::TextLayoutParams params;
+    params.text = text->text;
+    params.font_type = text->font;
+    params.font_size = text->size;
+    params.center_x = text->anchor.x;
+    params.center_y = text->anchor.y;
+    params.letter_spacing = text->letter_spacing;
+    params.line_height = text->line_height;
+    out.append(tess.tessellate_text(params, ghost, false));
+  }
+  for (const QrPreviewRect& r : in.qr_code_preview_rects) {
+    out.append(tess.tessellate_square(r[0], r[1], r[2], r[3], 0.0f, ghost, false));
+  }
+  return out;
+}
+
+// What the draft ghosts are made from: the drafts, the placement
+// rectangles, their colour and the tessellator's view (the pixel size and
+// the shape count it sizes its tolerance by).
+std::uint64_t ghost_key(const SceneInputs& in, const Rgba& ghost, ViewScale scale, std::size_t shape_count) {
+  SceneHasher h;
+  hash_drafts(h, in.drafts);
+  h.u64(in.qr_code_preview_rects.size());
+  for (const QrPreviewRect& r : in.qr_code_preview_rects) {
+    for (float v : r) h.f32(v);
+  }
+  for (float v : ghost) h.f32(v);
+  h.f32(scale.pixels_per_unit_x);
+  h.f32(scale.pixels_per_unit_y);
+  h.u64(shape_count);
+  return h.finish();
+}
+
 void print_profile_line(double total_ms, double shapes_ms, double drafts_ms, double toolpaths_ms,
                         const SceneStats& stats, std::size_t entries, bool drag, const GfxCpuMesh& mesh) {
   std::fprintf(stderr,
@@ -322,6 +382,7 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     drop_toolpath_caches();
     shape_mesh_cache.clear();
     font_preview_mesh_cache.clear();
+    ghost_mesh.reset();
     scene_signature = kNoSignature;
     zoom_level.reset();
     document_generation = in.document_generation;
@@ -458,47 +519,17 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   }
   const double shapes_ms = ms_since(shapes_started);
 
-  // Draft ghosts, in the current layer's colour.
+  // Draft ghosts, in the current layer's colour: made again only when what
+  // they are made from changed.
   const Clock::time_point drafts_started = Clock::now();
   Rgba ghost = to_rgba(display_color(in, in.current_layer));
   ghost[3] = kDraftGhostAlpha;
-  const SceneDrafts& drafts = in.drafts;
-  if (const auto& sq = drafts.square; sq && sq->width >= kSmallestDraftSize && sq->height >= kSmallestDraftSize) {
-    out.append(tess.tessellate_square(sq->center_x, sq->center_y, sq->width, sq->height, 0.0f, ghost, false));
+  const std::uint64_t ghosts_key = ghost_key(in, ghost, scale, shapes.size());
+  if (!ghost_mesh || ghost_mesh_key != ghosts_key) {
+    ghost_mesh = std::make_shared<const TessellatedMesh>(draft_ghosts(tess, in, ghost));
+    ghost_mesh_key = ghosts_key;
   }
-  if (const auto& c = drafts.circle; c && c->radius >= kSmallestDraftSize) {
-    out.append(tess.tessellate_circle(c->center_x, c->center_y, c->radius, ghost, false));
-  }
-  if (const auto& e = drafts.ellipse; e && (e->radius_x >= kSmallestDraftSize || e->radius_y >= kSmallestDraftSize)) {
-    out.append(tess.tessellate_ellipse(e->center_x, e->center_y, e->radius_x, e->radius_y, 0.0f, ghost, false));
-  }
-  if (const auto& p = drafts.polygon; p && p->radius >= kSmallestDraftSize) {
-    out.append(tess.tessellate_polygon(p->sides, p->center_x, p->center_y, p->radius, 0.0f, ghost, false));
-  }
-  // A star being drafted, or the star open in its editor (the draft follows
-  // the form there); its inner radius is a share of the outer one.
-  if (const auto& s = drafts.star; s && s->outer_radius >= kSmallestDraftSize) {
-    const std::vector<PointF32> outline = drawing_ops::star_polyline_points_from_params(
-        {s->points, s->center_x, s->center_y, s->outer_radius, s->inner_radius, s->rotation});
-    out.append(tess.tessellate_polyline(outline, ghost, false));
-  }
-  if (const auto& points = drafts.polyline; points && !points->empty()) {
-    out.append(tess.tessellate_polyline(*points, ghost, false));
-  }
-  if (const auto& text = drafts.text; text && text->anchored && !text->text.empty()) {
-    core::fonts::text_layout::TextLayoutParams params;
-    params.text = text->text;
-    params.font_type = text->font;
-    params.font_size = text->size;
-    params.center_x = text->anchor.x;
-    params.center_y = text->anchor.y;
-    params.letter_spacing = text->letter_spacing;
-    params.line_height = text->line_height;
-    out.append(tess.tessellate_text(params, ghost, false));
-  }
-  for (const QrPreviewRect& r : in.qr_code_preview_rects) {
-    out.append(tess.tessellate_square(r[0], r[1], r[2], r[3], 0.0f, ghost, false));
-  }
+  out.append(*ghost_mesh);
   const double drafts_ms = ms_since(drafts_started);
 
   // The other toolpath previews (layer 1), over the shapes.

@@ -209,6 +209,9 @@ struct GfxCanvas {
   bool shape_drag_active = false;
   std::uint8_t scene_unit = kNoUnit;
   std::uint8_t forced_rebuilds = 0;
+  // The draft ghosts as last made, with the key of what they were made from.
+  std::shared_ptr<const TessellatedMesh> ghost_mesh;
+  std::uint64_t ghost_mesh_key = kNoSignature;
   // The keep-out zones painted over the scene, kept with it between frames.
   canvas::KeepOutOverlayCache keep_out_overlay;
 

@@ -400,6 +400,39 @@ TEST(SceneContent, AStarDraftShowsAGhostOfItsOutline) {
   }
 }
 
+// The ghosts are kept between rebuilds; after each change to what they are
+// made from the scene equals one made afresh. Every change alters the
+// scene, so ghosts kept from before would fail the case. The current layer
+// is one without a colour of its own, so the theme's stands in.
+TEST(SceneContent, KeptGhostsEqualFreshOnesAfterEveryChangeToTheirMaking) {
+  struct Case {
+    const char* name;
+    std::function<void(SceneInputs&)> change;
+  };
+  const Case cases[] = {
+      {"a draft moved", [](SceneInputs& in) { in.drafts.square->center_x += 3.0f; }},
+      {"a draft added", [](SceneInputs& in) { in.drafts.circle = state::CircleDraft{5, 5, 4, false}; }},
+      {"a placement added", [](SceneInputs& in) { in.qr_code_preview_rects.push_back({-20, 0, 6, 6}); }},
+      {"a placement moved", [](SceneInputs& in) { in.qr_code_preview_rects[0][0] = 45.0f; }},
+      {"another current layer", [](SceneInputs& in) { in.current_layer = 1; }},
+      {"the other theme", [](SceneInputs& in) { in.light_theme = !in.light_theme; }},
+      {"zoomed", [](SceneInputs& in) { in.transformer = view_of(1600, 800); }},
+  };
+  for (const Case& c : cases) {
+    Scene scene;
+    scene.in.current_layer = 5;
+    scene.in.drafts.square = state::SquareDraft{0, 0, 8, 6};
+    scene.in.qr_code_preview_rects = {{40, 20, 10, 10}};
+    GfxCanvas canvas = settled(scene.inputs());
+    const TessellatedMesh before = canvas.cpu_mesh->joined();
+    c.change(scene.in);
+    for (int i = 0; i < 4; ++i) frame(canvas, scene.inputs());
+    const TessellatedMesh made = settled(scene.inputs()).cpu_mesh->joined();
+    EXPECT_NE(made, before) << c.name << ": the change alters nothing";
+    EXPECT_EQ(canvas.cpu_mesh->joined(), made) << c.name;
+  }
+}
+
 // Squares 1 unit wide every 10 units along x: the highlight reaches shape
 // 2047 and no further.
 TEST(SceneContent, OnlyThe2048LowestSelectedIndicesAreHighlighted) {
