@@ -476,13 +476,15 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     pass.zoom_bucket = zoom_bucket;
     pass.service = in.preview_service;
   }
+  // The records in name order, sorted once for both layers.
+  const std::vector<toolpath_model::Toolpath> sorted =
+      with_toolpaths ? toolpaths_sorted_by_name(*in.toolpaths) : std::vector<toolpath_model::Toolpath>{};
   auto toolpath_layer = [&](std::uint8_t layer, PreviewMeshes& meshes) {
     if (!with_toolpaths) return;
     pass.layer = layer;
     stats.toolpaths_drawn += deferred ? collect_deferred_toolpath_previews(*this, *in.project, in.toolpath_visibility,
-                                                                           meshes, layer, *in.toolpaths,
-                                                                           in.preview_service)
-                                      : collect_toolpath_previews(*this, *in.toolpaths, pass, meshes);
+                                                                           meshes, layer, sorted, in.preview_service)
+                                      : collect_toolpath_previews_sorted(*this, sorted, pass, meshes);
   };
   toolpath_layer(0, under_shapes);
 

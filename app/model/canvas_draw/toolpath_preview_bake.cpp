@@ -168,7 +168,7 @@ bool try_append_stale_cached_gcode_toolpath_preview_mesh(const GfxCanvas& canvas
 
 std::size_t collect_deferred_toolpath_previews(GfxCanvas& canvas, const ps::Project& project,
                                                const std::map<std::string, bool>& visibility, PreviewMeshes& out,
-                                               std::uint8_t layer, const toolpath_model::ToolpathMap& store,
+                                               std::uint8_t layer, std::span<const Toolpath> sorted,
                                                PreviewService* service_in) {
   PreviewService& service = service_in ? *service_in : generation_preview_service();
   const core::drawing::Drawing& drawing = project.drawing();
@@ -180,7 +180,7 @@ std::size_t collect_deferred_toolpath_previews(GfxCanvas& canvas, const ps::Proj
     return true;
   };
   std::size_t drawn = 0;
-  for (const Toolpath& t : toolpaths_sorted_by_name(store)) {
+  for (const Toolpath& t : sorted) {
     if (const auto v = visibility.find(t.name); v != visibility.end() && !v->second) continue;
     if (toolpath_preview_layer(t) != layer) continue;
     const bool suppressed = toolpath_model::suppresses_gfx_toolpath_preview(t, drawing);
@@ -207,7 +207,8 @@ std::size_t append_deferred_toolpath_previews(GfxCanvas& canvas, const ps::Proje
                                               std::uint8_t layer, const toolpath_model::ToolpathMap& store,
                                               PreviewService* service) {
   PreviewMeshes meshes;
-  const std::size_t drawn = collect_deferred_toolpath_previews(canvas, project, visibility, meshes, layer, store, service);
+  const std::vector<Toolpath> sorted = toolpaths_sorted_by_name(store);
+  const std::size_t drawn = collect_deferred_toolpath_previews(canvas, project, visibility, meshes, layer, sorted, service);
   for (const auto& mesh : meshes) out.append(*mesh);
   return drawn;
 }

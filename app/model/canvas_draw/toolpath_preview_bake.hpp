@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -81,10 +82,11 @@ bool try_append_stale_cached_gcode_toolpath_preview_mesh(const GfxCanvas& canvas
 
 // Draws toolpaths from the canvas caches only (while a bake runs): nothing
 // is generated, read or stroked. The first hands the meshes on in drawing
-// order, the second copies them into `out`.
+// order, the second copies them into `out`. The first takes the toolpaths
+// already in name order (toolpaths_sorted_by_name).
 std::size_t collect_deferred_toolpath_previews(GfxCanvas& canvas, const core::project_store::Project& project,
                                                const std::map<std::string, bool>& visibility, PreviewMeshes& out,
-                                               std::uint8_t layer, const toolpath_model::ToolpathMap& store,
+                                               std::uint8_t layer, std::span<const toolpath_model::Toolpath> sorted,
                                                PreviewService* service = nullptr);
 std::size_t append_deferred_toolpath_previews(GfxCanvas& canvas, const core::project_store::Project& project,
                                               const std::map<std::string, bool>& visibility, TessellatedMesh& out,

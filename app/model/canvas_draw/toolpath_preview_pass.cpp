@@ -352,7 +352,8 @@ bool toolpath_previews_need_bake(const GfxCanvas& canvas, const ps::Project& pro
                                  std::uint32_t zoom_bucket, PreviewService* service_in) {
   PreviewService& service = service_in ? *service_in : generation_preview_service();
   const core::drawing::Drawing& drawing = project.drawing();
-  for (const Toolpath& t : toolpaths_sorted_by_name(store)) {
+  // Any order answers: no copy, no sort.
+  for (const auto& [name, t] : store) {
     if (const auto v = visibility.find(t.name); v != visibility.end() && !v->second) continue;
     if (toolpath_model::suppresses_gfx_toolpath_preview(t, drawing) && !is_laser_line(t)) continue;
     if (has_no_canvas_preview(t, project, service) || t.shape_indices.empty()) continue;
