@@ -456,7 +456,7 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   if (with_toolpaths && !deferred && !in.shape_drag_active && in.bake_slot &&
       toolpath_previews_worth_baking(*in.project, *in.toolpaths, in.preview_service) &&
       toolpath_previews_need_bake(*this, *in.project, *in.toolpaths, in.toolpath_visibility, zoom_bucket,
-                                  in.preview_service) &&
+                                  in.preview_service, &in.toolpath_preview_keys) &&
       try_spawn_toolpath_preview_background_bake(*this, *in.project, *in.toolpaths, t, in.toolpath_visibility,
                                                  zoom_bucket, in.bake_slot, in.preview_service)) {
     deferred = true;
@@ -475,6 +475,7 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     pass.reuse_cached_previews = in.shape_drag_active;
     pass.zoom_bucket = zoom_bucket;
     pass.service = in.preview_service;
+    pass.preview_keys = &in.toolpath_preview_keys;
   }
   // The records in name order, sorted once for both layers.
   const std::vector<toolpath_model::Toolpath> sorted =

@@ -122,7 +122,9 @@ struct SceneInputs {
   std::vector<std::size_t> highlighted;  // shape indices, any order, repeats allowed
   bool toolpath_panel_open = false;
   std::map<std::string, bool> toolpath_visibility;
-  // Toolpath names with their preview keys, by name.
+  // Toolpath names with their preview keys, by name, as toolpath_preview_keys
+  // makes them for `toolpaths`, `project` and `preview_service`: the rebuild
+  // looks keys up here rather than making them again.
   std::map<std::string, std::uint64_t> toolpath_preview_keys;
   SceneDrafts drafts;
   std::uint64_t current_layer = 0;

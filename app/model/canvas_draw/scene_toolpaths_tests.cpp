@@ -33,6 +33,7 @@ using core_types::units::Unit;
 class FakeService : public PreviewService {
  public:
   int calls = 0;
+  int key_calls = 0;
   std::uint64_t key = 7;
   // Bodies of named toolpaths, each under the key plus its revision here;
   // the others share one body.
@@ -40,6 +41,7 @@ class FakeService : public PreviewService {
   // When set, bodies wait for it, so a bake is surely still running.
   std::shared_future<void> gate;
   std::uint64_t preview_key(const Toolpath& t, const ps::Project&) override {
+    ++key_calls;
     const auto it = bodies.find(t.name);
     return it == bodies.end() ? key : key + 1000 * it->second.second;
   }
@@ -91,6 +93,34 @@ std::size_t first_of(const TessellatedMesh& mesh, const Rgba& colour) {
     if (mesh.vertices[i].color == colour) return i;
   }
   return mesh.vertices.size();
+}
+
+// The scene's inputs carry every toolpath's preview key; a rebuild looks
+// them up instead of making them again, and draws the same.
+TEST(SceneToolpaths, ARebuildTakesThePreviewKeysFromItsInputs) {
+  SceneWithToolpaths s;
+  s.add(Toolpath::new_for_unit("Profile", Unit::Millimeter));
+  Toolpath fill = Toolpath::new_laser("Fill", "Fill");
+  fill.power = 100.0f;
+  s.add(fill);
+  GfxCanvas canvas;
+  for (int i = 0; i < 3; ++i) canvas.tessellate_shapes(s.inputs());
+  const TessellatedMesh before = canvas.cpu_mesh->joined();
+  s.in.highlighted = {0};
+  const SceneInputs next = s.inputs();
+  s.service.key_calls = 0;
+  SceneStats stats;
+  canvas.tessellate_shapes(next, &stats);
+  ASSERT_TRUE(stats.rebuilt);
+  EXPECT_EQ(stats.toolpaths_drawn, 2u);
+  EXPECT_EQ(s.service.key_calls, 0);
+  // A key that moved still makes the preview again.
+  s.service.bodies["Profile"] = {"G0 X0 Y0\nG1 X30 Y0\n", 1};
+  const SceneInputs moved = s.inputs();
+  const int made = s.service.calls;
+  canvas.tessellate_shapes(moved, &stats);
+  EXPECT_GT(s.service.calls, made);
+  EXPECT_NE(canvas.cpu_mesh->joined(), before);
 }
 
 TEST(SceneToolpaths, FillsGoUnderTheShapesAndTheRestOver) {

@@ -118,6 +118,16 @@ bool has_mesh(const CachedToolpathMesh& entry) { return entry.mesh && !entry.mes
 
 bool is_vcarve(const Toolpath& t) { return t.is_vcarve && !t.is_drill && !t.is_laser; }
 
+// The toolpath's preview key: the one given with the inputs, else the
+// service's.
+std::uint64_t preview_key_of(const Toolpath& t, const ps::Project& project, PreviewService& service,
+                             const std::map<std::string, std::uint64_t>* known) {
+  if (known) {
+    if (const auto it = known->find(t.name); it != known->end()) return it->second;
+  }
+  return service.preview_key(t, project);
+}
+
 // Keeps the warnings of the body made under `key`, with the save report's
 // wording.
 void keep_warnings(GfxCanvas& canvas, const Toolpath& t, std::uint64_t key, std::string_view body) {
@@ -128,7 +138,7 @@ void keep_warnings(GfxCanvas& canvas, const Toolpath& t, std::uint64_t key, std:
 // A V-carve's warnings: planned again only when the key moved, and not
 // while a drag reuses what the canvas has.
 void keep_vcarve_warnings(GfxCanvas& canvas, const Toolpath& t, const PreviewPassInputs& in, PreviewService& service) {
-  const std::uint64_t key = service.preview_key(t, *in.project);
+  const std::uint64_t key = preview_key_of(t, *in.project, service, in.preview_keys);
   if (const auto it = canvas.toolpath_warning_cache.find(t.name);
       it != canvas.toolpath_warning_cache.end() && (it->second.preview_key == key || in.reuse_cached_previews)) {
     return;
@@ -349,7 +359,8 @@ bool toolpath_previews_worth_baking(const ps::Project& project, const toolpath_m
 
 bool toolpath_previews_need_bake(const GfxCanvas& canvas, const ps::Project& project,
                                  const toolpath_model::ToolpathMap& store, const std::map<std::string, bool>& visibility,
-                                 std::uint32_t zoom_bucket, PreviewService* service_in) {
+                                 std::uint32_t zoom_bucket, PreviewService* service_in,
+                                 const std::map<std::string, std::uint64_t>* preview_keys) {
   PreviewService& service = service_in ? *service_in : generation_preview_service();
   const core::drawing::Drawing& drawing = project.drawing();
   // Any order answers: no copy, no sort.
@@ -360,7 +371,8 @@ bool toolpath_previews_need_bake(const GfxCanvas& canvas, const ps::Project& pro
     const auto it = canvas.toolpath_mesh_cache.find(t.name);
     const std::uint8_t arrows = t.is_laser ? 0 : 1;
     const bool current = it != canvas.toolpath_mesh_cache.end() &&
-                         it->second.preview_key == service.preview_key(t, project) && it->second.arrows == arrows &&
+                         it->second.preview_key == preview_key_of(t, project, service, preview_keys) &&
+                         it->second.arrows == arrows &&
                          it->second.zoom_bucket == zoom_bucket && it->second.tolerance == kPreviewTolerance &&
                          it->second.format == kPreviewFormat && it->second.mesh && !it->second.mesh->vertices.empty();
     if (!current) return true;
@@ -418,7 +430,7 @@ std::size_t collect_toolpath_previews_sorted(GfxCanvas& canvas, std::span<const 
     }
     if (is_laser_fill(t) && std::fabs(t.laser_raster_angle) <= 0.001f &&
         core::laser::qr_fill::qr_fill_uses_bitmap_raster(drawing, t.shape_indices, t.laser_raster_angle)) {
-      if (try_qr_bitmap_preview(canvas, t, in, service.preview_key(t, project), out)) {
+      if (try_qr_bitmap_preview(canvas, t, in, preview_key_of(t, project, service, in.preview_keys), out)) {
         warnings.erase(t.name);
         ++drawn;
         continue;
@@ -443,7 +455,7 @@ std::size_t collect_toolpath_previews_sorted(GfxCanvas& canvas, std::span<const 
       continue;
     }
 
-    const std::uint64_t key = service.preview_key(t, project);
+    const std::uint64_t key = preview_key_of(t, project, service, in.preview_keys);
     const bool arrows = !t.is_laser;
     const std::uint8_t arrows_byte = arrows ? 1 : 0;
     const Rgba colour = toolpath_preview_color(t);

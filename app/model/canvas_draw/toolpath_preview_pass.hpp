@@ -84,6 +84,10 @@ struct PreviewPassInputs {
   std::uint8_t layer = 1;
   std::uint32_t zoom_bucket = 0;
   PreviewService* service = nullptr;  // none: the generation service
+  // The toolpaths' preview keys by name, made with the same service for the
+  // same project (toolpath_preview_keys), looked up rather than made again.
+  // None, or a name missing: the service is asked.
+  const std::map<std::string, std::uint64_t>* preview_keys = nullptr;
   // Asked between toolpaths; true ends the pass early (the bake's cancel).
   std::function<bool()> stop;
 };
@@ -117,10 +121,12 @@ std::map<std::string, std::uint64_t> toolpath_preview_keys(const toolpath_model:
 bool toolpath_previews_worth_baking(const core::project_store::Project& project,
                                     const toolpath_model::ToolpathMap& store, PreviewService* service = nullptr);
 // Whether some previewed toolpath's cached mesh is not current.
+// `preview_keys` as in PreviewPassInputs.
 bool toolpath_previews_need_bake(const GfxCanvas& canvas, const core::project_store::Project& project,
                                  const toolpath_model::ToolpathMap& store,
                                  const std::map<std::string, bool>& visibility, std::uint32_t zoom_bucket,
-                                 PreviewService* service = nullptr);
+                                 PreviewService* service = nullptr,
+                                 const std::map<std::string, std::uint64_t>* preview_keys = nullptr);
 
 // The warnings the canvas shows: those the caches hold for the store's
 // toolpaths that are not hidden, in the store's order.
