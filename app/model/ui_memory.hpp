@@ -16,27 +16,91 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
 namespace app::ui_memory {
 
+namespace detail {
+
+// FNV-1a over the bytes, then a final avalanche so that nearby texts and
+// indices spread over the whole 64 bits.
+constexpr std::uint64_t hash_text(std::string_view text) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (const char c : text) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+constexpr std::uint64_t mix(std::uint64_t x) {
+  x += 0x9e3779b97f4a7c15ull;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
+
+constexpr std::uint64_t combine(std::uint64_t a, std::uint64_t b) { return mix(mix(a) ^ (b + 0x632be59bd9b4e019ull)); }
+
+// Distinct seeds keep the three ways of forming an id apart: ("a", 0) is not
+// the id of "a", and a child of "a" named "b" is not ("b", id of "a").
+inline constexpr std::uint64_t kIndexSeed = 0x1d8e4e27c47d124full;
+inline constexpr std::uint64_t kChildSeed = 0x2545f4914f6cdd1dull;
+
+}  // namespace detail
+
 // A 64-bit identity hashed from text, optionally combined with an index or
 // with a parent id. The same inputs give the same id in every run.
 class Id {
  public:
-  explicit Id(std::string_view text);
-  Id(std::string_view text, std::uint64_t index);
+  constexpr explicit Id(std::string_view text) : value_(detail::mix(detail::hash_text(text))) {}
+  constexpr Id(std::string_view text, std::uint64_t index)
+      : value_(detail::combine(detail::combine(detail::kIndexSeed, detail::hash_text(text)), index)) {}
 
   // The id of `text` below this one, e.g. a popup's stored state.
-  Id with(std::string_view text) const;
+  constexpr Id with(std::string_view text) const {
+    return Id(detail::combine(detail::combine(detail::kChildSeed, value_), detail::hash_text(text)));
+  }
 
-  std::uint64_t value() const { return value_; }
+  constexpr std::uint64_t value() const { return value_; }
   bool operator==(const Id&) const = default;
 
  private:
-  explicit Id(std::uint64_t value) : value_(value) {}
+  constexpr explicit Id(std::uint64_t value) : value_(value) {}
   std::uint64_t value_;
+};
+
+// An id that holds values of one type only. Memory reached through it reads
+// and writes that type and no other: asking for another one does not
+// compile, where a plain Id would read as empty.
+template <class T>
+class TypedId {
+ public:
+  using value_type = T;
+  constexpr explicit TypedId(Id id) : id_(id) {}
+  constexpr Id id() const { return id_; }
+
+ private:
+  Id id_;
+};
+
+// A named slot of interface memory: its key text and the type it holds.
+// Each slot is declared once, as `inline constexpr Slot<T> name{"key_text"}`
+// in the slots header of the screen that owns it, and every reader and
+// writer names that declaration.
+template <class T>
+class Slot : public TypedId<T> {
+ public:
+  constexpr explicit Slot(std::string_view key) : TypedId<T>(Id(key)), key_(key) {}
+  constexpr std::string_view key() const { return key_; }
+
+  // One of a family of slots under the same key text, e.g. one per shape.
+  constexpr TypedId<T> at(std::uint64_t index) const { return TypedId<T>(Id(key_, index)); }
+
+ private:
+  std::string_view key_;
 };
 
 class UiMemory {
@@ -46,6 +110,11 @@ class UiMemory {
   void set(Id id, T value) {
     std::lock_guard lock(mutex_);
     values_.insert_or_assign(id.value(), std::any(std::move(value)));
+  }
+
+  template <class T>
+  void set(const TypedId<T>& slot, std::type_identity_t<T> value) {
+    set<T>(slot.id(), std::move(value));
   }
 
   // A copy of the value, or none when the id is empty or holds another type.
@@ -59,9 +128,19 @@ class UiMemory {
   }
 
   template <class T>
+  std::optional<T> get(const TypedId<T>& slot) const {
+    return get<T>(slot.id());
+  }
+
+  template <class T>
   T get_or(Id id, T fallback) const {
     std::optional<T> held = get<T>(id);
     return held ? std::move(*held) : std::move(fallback);
+  }
+
+  template <class T>
+  T get_or(const TypedId<T>& slot, std::type_identity_t<T> fallback) const {
+    return get_or<T>(slot.id(), std::move(fallback));
   }
 
   // Removes the value and returns it when it has type T. A value of another
@@ -78,11 +157,24 @@ class UiMemory {
     return out;
   }
 
+  template <class T>
+  std::optional<T> take(const TypedId<T>& slot) {
+    return take<T>(slot.id());
+  }
+
   // Removes whatever the id holds; an empty id is left alone.
   void remove(Id id);
+  template <class T>
+  void remove(const TypedId<T>& slot) {
+    remove(slot.id());
+  }
 
   // Whether the id holds a value of any type.
   bool contains(Id id) const;
+  template <class T>
+  bool contains(const TypedId<T>& slot) const {
+    return contains(slot.id());
+  }
 
   // Replaces the value of type T under `id` by `change(copy)`; does nothing
   // when the id is empty or holds another type. One lock for the whole step.
@@ -95,6 +187,11 @@ class UiMemory {
     if (held == nullptr) return false;
     *held = change(T(*held));
     return true;
+  }
+
+  template <class T, class F>
+  bool update(const TypedId<T>& slot, F&& change) {
+    return update<T>(slot.id(), std::forward<F>(change));
   }
 
  private:

@@ -1,10 +1,15 @@
 #include "app/model/ui_memory.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace app::ui_memory {
@@ -107,6 +112,69 @@ TEST(UiMemoryId, ChildIdsDependOnParentAndText) {
   UiMemory memory;
   memory.set<int>(a.with("popup_struct"), 5);
   EXPECT_EQ(memory.get_or<int>(Id("toolpaths_tab_material_popup").with("popup_struct"), 0), 5);
+}
+
+// Whether memory can be read or written as U through `slot`.
+template <class U, class S>
+concept ReadableAs = requires(const UiMemory& memory, const S& slot) { memory.template get<U>(slot); };
+template <class U, class S>
+concept TakeableAs = requires(UiMemory& memory, const S& slot) { memory.template take<U>(slot); };
+template <class U, class S>
+concept WritableAs = requires(UiMemory& memory, const S& slot, U value) { memory.template set<U>(slot, value); };
+
+inline constexpr Slot<std::size_t> kCentralTab{"central_tab"};
+
+// A slot holds one type: every other one is refused when the program is
+// built, the near ones above all (the same width, a flag for a number).
+static_assert(ReadableAs<std::size_t, Slot<std::size_t>>);
+static_assert(!ReadableAs<std::uint32_t, Slot<std::size_t>>);
+static_assert(!ReadableAs<int, Slot<std::size_t>>);
+static_assert(!ReadableAs<bool, Slot<std::size_t>>);
+static_assert(!ReadableAs<bool, TypedId<std::size_t>>);
+static_assert(!TakeableAs<std::string, Slot<bool>>);
+static_assert(WritableAs<std::string, Slot<std::string>>);
+static_assert(!WritableAs<bool, Slot<std::string>>);
+static_assert(!WritableAs<std::int64_t, Slot<std::size_t>>);
+static_assert(requires(UiMemory& memory) { memory.get(kCentralTab); });
+static_assert(std::is_same_v<decltype(std::declval<UiMemory&>().get(kCentralTab)), std::optional<std::size_t>>);
+static_assert(std::is_same_v<decltype(std::declval<UiMemory&>().get_or(kCentralTab, 0)), std::size_t>);
+// A slot is not an Id: it cannot slip into the untyped calls.
+static_assert(!std::is_convertible_v<Slot<bool>, Id>);
+
+TEST(UiMemorySlot, ReachesTheValueUnderItsKeyText) {
+  // Slots and plain ids of the same text meet, so a slot can replace the
+  // text it was declared from without moving any value.
+  UiMemory memory;
+  constexpr Slot<bool> flag{"toolpaths_updated"};
+  memory.set<bool>(slots::toolpaths_updated, true);
+  EXPECT_EQ(memory.get(flag), std::optional<bool>(true));
+
+  memory.set(kCentralTab, 3);
+  EXPECT_EQ(memory.get_or<std::size_t>(Id("central_tab"), 0), 3u);
+  EXPECT_EQ(memory.get_or(kCentralTab, 0), 3u);
+  EXPECT_TRUE(memory.update(kCentralTab, [](std::size_t tab) { return tab + 1; }));
+  EXPECT_EQ(memory.take(kCentralTab), std::optional<std::size_t>(4));
+  EXPECT_FALSE(memory.contains(kCentralTab));
+  EXPECT_EQ(memory.get_or(kCentralTab, 9), 9u);
+
+  // A value of another type stored under the text by untyped code still
+  // reads as absent through the slot.
+  memory.set<int>(Id("central_tab"), 2);
+  EXPECT_FALSE(memory.get(kCentralTab).has_value());
+  EXPECT_TRUE(memory.contains(kCentralTab));
+  memory.remove(kCentralTab);
+  EXPECT_FALSE(memory.contains(Id("central_tab")));
+}
+
+TEST(UiMemorySlot, ItemsOfAFamilyAreTheIndexedIdsOfItsText) {
+  constexpr Slot<std::uint64_t> start{"start_of_shape"};
+  UiMemory memory;
+  memory.set(start.at(2), 7);
+  memory.set(start.at(3), 8);
+  EXPECT_EQ(memory.get_or<std::uint64_t>(Id("start_of_shape", 2), 0), 7u);
+  EXPECT_EQ(memory.get_or(start.at(3), 0), 8u);
+  EXPECT_FALSE(memory.contains(start)) << "the family's items are not the plain slot";
+  static_assert(Id("start_of_shape", 5) == start.at(5).id(), "items are formed when the program is built");
 }
 
 }  // namespace ui_memory_tests
