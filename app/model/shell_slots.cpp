@@ -1,6 +1,8 @@
 #include "app/model/shell_slots.hpp"
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
 
 namespace app::shell_slots {
@@ -36,31 +38,31 @@ void store_chosen_tool(UiMemory& memory, ToolInfo tool) {
 }
 
 std::vector<std::size_t> selected_indices(const UiMemory& memory, std::optional<std::size_t> selected_shape) {
-  if (auto stored = memory.get<std::vector<std::size_t>>(Id(keys::selected_indices))) return std::move(*stored);
+  if (auto stored = memory.get<std::vector<std::size_t>>(slots::selected_indices)) return std::move(*stored);
   if (selected_shape) return {*selected_shape};
   return {};
 }
 
 void start_panel_from_canvas_selection(UiMemory& memory, std::optional<std::size_t> selected_shape) {
-  std::vector<std::size_t> shown = memory.get_or<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {});
+  std::vector<std::size_t> shown = memory.get_or<std::vector<std::size_t>>(slots::canvas_selected_indices, {});
   if (shown.empty() && selected_shape) shown.push_back(*selected_shape);
   if (shown.empty()) {
-    memory.remove(Id(keys::selected_indices));
+    memory.remove(slots::selected_indices);
   } else {
-    memory.set<std::vector<std::size_t>>(Id(keys::selected_indices), std::move(shown));
+    memory.set<std::vector<std::size_t>>(slots::selected_indices, std::move(shown));
   }
 }
 
 void close_toolpath_panel(UiMemory& memory) {
-  memory.remove(Id(keys::show_toolpath_panel));
-  memory.remove(Id(keys::selected_indices));
+  memory.remove(slots::show_toolpath_panel);
+  memory.remove(slots::selected_indices);
   memory.remove(Id(keys::toolpath_panel_unsaved_changes));
   memory.remove(Id(keys::toolpath_panel_leave_question));
   memory.remove(Id(keys::toolpath_panel_leave_answer));
 }
 
 std::string edit_toolpath_name(const UiMemory& memory) {
-  return memory.get_or<std::string>(Id(keys::edit_toolpath_name), std::string());
+  return memory.get_or<std::string>(slots::edit_toolpath_name, std::string());
 }
 
 std::optional<std::string> take_pending_delete_project_toolpath(UiMemory& memory) {

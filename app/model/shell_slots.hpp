@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/toolpath/tool_info.hpp"
@@ -56,9 +58,9 @@ inline constexpr std::string_view raster_image_import_modal_open = "raster_image
 inline constexpr std::string_view tab_focus_last_tab_frame = "select_text_on_tab_focus_last_tab_frame";
 inline constexpr std::string_view tab_focus_last_focus = "select_text_on_tab_focus_last_focus";
 inline constexpr std::string_view central_tab_index = "project_screen_central_tab_index";  // std::size_t
-inline constexpr std::string_view show_toolpath_panel = "show_toolpath_panel";
-inline constexpr std::string_view selected_indices = "selected_indices";  // std::vector<std::size_t>
-inline constexpr std::string_view edit_toolpath_name = "edit_toolpath_name";  // std::string
+inline constexpr std::string_view show_toolpath_panel = slots::show_toolpath_panel.key();
+inline constexpr std::string_view selected_indices = slots::selected_indices.key();
+inline constexpr std::string_view edit_toolpath_name = slots::edit_toolpath_name.key();
 inline constexpr std::string_view pending_inlay_plug_edit = "pending_inlay_plug_edit";
 inline constexpr std::string_view pending_delete_project_toolpath = "pending_delete_project_toolpath";  // std::string
 inline constexpr std::string_view right_sidebar_open = "right_sidebar_open";
@@ -74,16 +76,16 @@ inline constexpr std::string_view toolpath_panel_is_laser_image = "toolpath_pane
 inline constexpr std::string_view vcarve_unsupported_selection = "vcarve_unsupported_selection";
 inline constexpr std::string_view vcarve_blocked_open_lines = "vcarve_blocked_open_lines";
 inline constexpr std::string_view composite_inverted_memo = "composite_inverted_memo";
-inline constexpr std::string_view canvas_selected_indices = "canvas_selected_indices";
-inline constexpr std::string_view toolpaths_updated = "toolpaths_updated";
+inline constexpr std::string_view canvas_selected_indices = slots::canvas_selected_indices.key();
+inline constexpr std::string_view toolpaths_updated = slots::toolpaths_updated.key();
 inline constexpr std::string_view clearance_tool_slot = "clearance_tool_slot";  // std::size_t
 inline constexpr std::string_view start_point_pick_changed = "start_point_pick_changed";
 inline constexpr std::string_view vector_selection_mode = "toolpath_options_vector_selection_mode";
 inline constexpr std::string_view vector_selected_layers = "toolpath_options_vector_selected_layers";
 inline constexpr std::string_view vector_layer_cut_order = "toolpath_options_vector_layer_cut_order";
 // Per shape: the id is (key, shape index).
-inline constexpr std::string_view start_index_of_shape = "toolpath_start_point_index_shape";
-inline constexpr std::string_view start_mid_edge_of_shape = "toolpath_start_point_mid_edge_shape";
+inline constexpr std::string_view start_index_of_shape = slots::start_point_index_of_shape.key();
+inline constexpr std::string_view start_mid_edge_of_shape = slots::start_point_mid_edge_of_shape.key();
 // Flags the panel publishes for the canvas's tab placement, fill-island
 // tuning and start-point picking.
 inline constexpr std::string_view cnc_tab_canvas_placement_active = "cnc_tab_canvas_placement_active";
@@ -96,10 +98,10 @@ inline constexpr std::string_view laser_tab_place_active = "laser_tab_place_acti
 inline constexpr std::string_view laser_tab_auto_mode = "laser_tab_auto_mode";
 inline constexpr std::string_view laser_tabs_enabled_panel = "laser_tabs_enabled_panel";
 inline constexpr std::string_view laser_tab_toolpath_key = "laser_tab_toolpath_key";
-inline constexpr std::string_view pocket_manual_tune_canvas_active = "pocket_manual_tune_canvas_active";
+inline constexpr std::string_view pocket_manual_tune_canvas_active = slots::pocket_manual_tune_canvas_active.key();
 inline constexpr std::string_view pocket_manual_tune_toolpath_key = "pocket_manual_tune_toolpath_key";
-inline constexpr std::string_view start_point_select_active = "profile_start_point_select_active";
-inline constexpr std::string_view start_point_optimize_active = "profile_start_point_optimize_active";
+inline constexpr std::string_view start_point_select_active = slots::start_point_select_active.key();
+inline constexpr std::string_view start_point_optimize_active = slots::start_point_optimize_active.key();
 inline constexpr std::string_view hovered_start_anchor = "profile_hovered_start_anchor";
 
 inline constexpr std::string_view toolpath_simulator = "toolpath_simulator";  // ToolpathSimulator

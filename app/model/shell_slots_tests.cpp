@@ -1,4 +1,5 @@
 #include "app/model/shell_slots.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -123,12 +124,12 @@ TEST(ShellSlots, SelectedIndicesFallBackToTheSelectedShape) {
   EXPECT_EQ(selected_indices(memory, 4), (std::vector<std::size_t>{4}));
   EXPECT_TRUE(selected_indices(memory, std::nullopt).empty());
 
-  memory.set<std::vector<std::size_t>>(Id(keys::selected_indices), {1, 2});
+  memory.set<std::vector<std::size_t>>(slots::selected_indices, {1, 2});
   EXPECT_EQ(selected_indices(memory, 4), (std::vector<std::size_t>{1, 2}));
 
-  set_flag(memory, keys::show_toolpath_panel, true);
+  memory.set(slots::show_toolpath_panel, true);
   close_toolpath_panel(memory);
-  EXPECT_FALSE(memory.contains(Id(keys::show_toolpath_panel)));
+  EXPECT_FALSE(memory.contains(slots::show_toolpath_panel));
   EXPECT_EQ(selected_indices(memory, 4), (std::vector<std::size_t>{4}));
 }
 

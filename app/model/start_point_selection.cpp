@@ -5,8 +5,10 @@
 #include <utility>
 #include <variant>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/generation_settings.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "core/gcode/text/generation_fault.hpp"
@@ -42,7 +44,7 @@ bool offers_anchors(const d::Shape& shape) {
 }
 
 bool shows_dots(const SimulatorView& simulator, const ui_memory::UiMemory& memory) {
-  return memory.get_or<bool>(Id(keys::select_active), false) && !simulator.playback_running &&
+  return memory.get_or<bool>(slots::start_point_select_active, false) && !simulator.playback_running &&
          simulator.view_preset == 0;
 }
 
@@ -154,7 +156,7 @@ std::optional<ProfileStartAnchor> hovered_start_anchor(const std::vector<Profile
 bool handle_start_point_selection(const SimulatorView& simulator, const PointerFacts& pointer,
                                   ui_memory::UiMemory& memory, ps::ProjectStore& project, const ViewRect& view,
                                   ToolpathStore& store) {
-  if (!memory.get_or<bool>(Id(keys::select_active), false) || simulator.playback_running) {
+  if (!memory.get_or<bool>(slots::start_point_select_active, false) || simulator.playback_running) {
     memory.remove(Id(keys::hovered_anchor));
     return false;
   }
@@ -171,7 +173,7 @@ bool handle_start_point_selection(const SimulatorView& simulator, const PointerF
   memory.set(Id(keys::hovered_anchor),
              HoveredAnchor{hovered->toolpath_name, hovered->shape_index, hovered->anchor_index, hovered->mid_edge});
   if (pointer.primary_clicked && !pointer.drag_started) {
-    memory.set<bool>(Id(keys::optimize_active), false);
+    memory.set<bool>(slots::start_point_optimize_active, false);
     apply_start_point_pick(memory, project, hovered->toolpath_name, hovered->shape_index, hovered->anchor_index,
                            hovered->mid_edge, store);
   }
@@ -183,7 +185,7 @@ std::vector<StartPointDot> start_point_overlay_dots(const SimulatorView& simulat
                                                     const ToolpathStore& store) {
   if (!shows_dots(simulator, memory)) return {};
   const std::vector<ProfileStartAnchor> anchors = collect_loaded_anchors(project, simulator.selected_toolpath, store);
-  if (anchors.empty() || !memory.get_or<bool>(Id(keys::select_active), false)) return {};
+  if (anchors.empty() || !memory.get_or<bool>(slots::start_point_select_active, false)) return {};
   const std::optional<HoveredAnchor> hovered = memory.get<HoveredAnchor>(Id(keys::hovered_anchor));
 
   std::vector<StartPointDot> dots;
@@ -214,11 +216,11 @@ void apply_start_point_picks(ui_memory::UiMemory& memory, ps::ProjectStore& proj
 
   // 1. Interface memory.
   for (const StartPointAnchorPick& pick : picks) {
-    memory.set<std::uint64_t>(Id(keys::index_of_shape, pick.shape_index), pick.anchor_index);
-    memory.set<bool>(Id(keys::mid_edge_of_shape, pick.shape_index), pick.mid_edge);
+    memory.set<std::uint64_t>(slots::start_point_index_of_shape.at(pick.shape_index), pick.anchor_index);
+    memory.set<bool>(slots::start_point_mid_edge_of_shape.at(pick.shape_index), pick.mid_edge);
   }
   memory.set<bool>(Id(keys::pick_changed), true);
-  memory.set<bool>(Id(keys::toolpaths_updated), true);
+  memory.set<bool>(slots::toolpaths_updated, true);
 
   // 2. The shapes, as one undo step for the whole batch.
   ps::Project& p = project.project;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/toolpath_model/profile_start_anchors.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
@@ -24,17 +25,13 @@ using toolpath_model::ProfileStartAnchor;
 using toolpath_sync::ToolpathStore;
 
 namespace keys {
-inline constexpr std::string_view select_active = "profile_start_point_select_active";
-inline constexpr std::string_view optimize_active = "profile_start_point_optimize_active";
 inline constexpr std::string_view hovered_anchor = "profile_hovered_start_anchor";  // HoveredAnchor
 // Keyed together with a shape index.
-inline constexpr std::string_view index_of_shape = "toolpath_start_point_index_shape";
-inline constexpr std::string_view mid_edge_of_shape = "toolpath_start_point_mid_edge_shape";
 inline constexpr std::string_view pick_changed = "start_point_pick_changed";
-inline constexpr std::string_view toolpaths_updated = "toolpaths_updated";
+inline constexpr std::string_view toolpaths_updated = slots::toolpaths_updated.key();
 // Where the settings panel names the toolpath a pick is for, in this order.
 inline constexpr std::string_view selection_toolpath_name = "start_point_selection_toolpath_name";
-inline constexpr std::string_view edit_toolpath_name = "edit_toolpath_name";
+inline constexpr std::string_view edit_toolpath_name = slots::edit_toolpath_name.key();
 inline constexpr std::string_view live_draft_toolpath_name = "live_draft_toolpath_name";
 }  // namespace keys
 

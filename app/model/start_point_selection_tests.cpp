@@ -6,8 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "core/shapes/shape.hpp"
@@ -51,7 +53,7 @@ struct Picking {
     project.project.undo_manager().undo_stack.clear();
     simulator.selected_toolpath = std::string(kAllToolpaths);
     simulator.project_toolpath_3d_to_2d = [](float x, float y, float) { return PointF32{2.0f * x, 2.0f * y}; };
-    memory.set<bool>(Id(keys::select_active), true);
+    memory.set<bool>(slots::start_point_select_active, true);
   }
   void add(Toolpath t) { store.toolpaths.insert({t.name, std::move(t)}); }
   std::vector<StartPointDot> dots() { return start_point_overlay_dots(simulator, memory, project.project, view, store); }
@@ -155,7 +157,7 @@ TEST(StartPointSelection, AClickChangesTheShapeAndTheBodyAndOneUndoRevertsIt) {
   f.add(profile("Three", {0, 1, 2}, 1));
   f.add(profile("Single", {2}, 2));
   f.simulator.selected_toolpath = "Three";
-  f.memory.set<bool>(Id(keys::optimize_active), true);
+  f.memory.set<bool>(slots::start_point_optimize_active, true);
   const generation_service::Body before = generation_service::generate_toolpath_raw_cached(f.store.toolpaths.at("Three"), f.project.project);
   f.store.toolpaths["Three"].gcode = core_types::SharedText(*before);
 
@@ -172,12 +174,12 @@ TEST(StartPointSelection, AClickChangesTheShapeAndTheBodyAndOneUndoRevertsIt) {
   EXPECT_EQ(f.store.toolpaths.at("Three").start_point_index, 0u) << "a toolpath of several shapes keeps its own";
   EXPECT_NE(f.store.toolpaths.at("Three").gcode.str(), *before);
   EXPECT_FALSE(f.store.toolpaths.at("Three").gcode.empty());
-  EXPECT_EQ(f.memory.get<bool>(Id(keys::optimize_active)), false);
-  EXPECT_EQ(f.memory.get<bool>(Id(keys::select_active)), true);
-  EXPECT_EQ(f.memory.get<bool>(Id(keys::toolpaths_updated)), true);
+  EXPECT_EQ(f.memory.get<bool>(slots::start_point_optimize_active), false);
+  EXPECT_EQ(f.memory.get<bool>(slots::start_point_select_active), true);
+  EXPECT_EQ(f.memory.get<bool>(slots::toolpaths_updated), true);
   EXPECT_EQ(f.memory.get<bool>(Id(keys::pick_changed)), true);
-  EXPECT_EQ(f.memory.get<std::uint64_t>(Id(keys::index_of_shape, 1)), 2u);
-  EXPECT_EQ(f.memory.get<bool>(Id(keys::mid_edge_of_shape, 1)), false);
+  EXPECT_EQ(f.memory.get<std::uint64_t>(slots::start_point_index_of_shape.at(1)), 2u);
+  EXPECT_EQ(f.memory.get<bool>(slots::start_point_mid_edge_of_shape.at(1)), false);
   EXPECT_TRUE(f.project.project.has_unsaved_changes);
 
   // A single-shape toolpath records the pick in itself too.
@@ -220,7 +222,7 @@ TEST(StartPointSelection, ABatchRegeneratesEachToolpathOnce) {
   EXPECT_EQ(f.project.project.undo_manager().undo_stack.size(), 1u);
 
   // A name that cannot take a start falls back to the panel's toolpath.
-  f.memory.set<std::string>(Id(keys::edit_toolpath_name), "Untouched");
+  f.memory.set<std::string>(slots::edit_toolpath_name, "Untouched");
   apply_start_point_picks(f.memory, f.project, {{"No such toolpath", 0, 2, false}}, f.store);
   EXPECT_NE(f.store.toolpaths.at("Untouched").gcode.str(), "G0 X0\n");
   EXPECT_EQ(f.store.toolpaths.at("Untouched").start_point_index, 2u);

@@ -6,8 +6,10 @@
 #include <unordered_map>
 #include <utility>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/importers/raster_laser_import.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
@@ -152,8 +154,8 @@ void reset_toolpaths_sync_state(ui_memory::UiMemory& memory, ToolpathStore& stor
   memory.set<std::string>(Id(keys::vector_selection_mode), "manual");
   memory.set<std::vector<std::size_t>>(Id(keys::vector_selected_layers), {});
   memory.set<std::vector<std::size_t>>(Id(keys::vector_layer_cut_order), {});
-  memory.set<bool>(Id(keys::start_point_select_active), false);
-  memory.set<bool>(Id(keys::start_point_optimize_active), false);
+  memory.set<bool>(slots::start_point_select_active, false);
+  memory.set<bool>(slots::start_point_optimize_active, false);
   for (const std::string_view key :
        {keys::hovered_start_anchor, keys::start_point_pick_changed, keys::edit_toolpath_name,
         keys::current_project_id, keys::toolpath_panel_is_vcarve, keys::toolpath_panel_is_laser_image,
@@ -444,13 +446,13 @@ void apply_indices_to_toolpath_vector_selection(ui_memory::UiMemory& memory, con
     }
     std::erase_if(list, [&](std::size_t i) { return i >= shapes.size() || !shape_can_be_vcarved(shapes[i]); });
   }
-  if (memory.get_or<bool>(Id(keys::show_toolpath_panel), false) &&
+  if (memory.get_or<bool>(slots::show_toolpath_panel, false) &&
       memory.get_or<bool>(Id(keys::toolpath_panel_is_laser_image), false)) {
-    const std::vector<std::size_t> previous = memory.get_or<std::vector<std::size_t>>(Id(keys::selected_indices), {});
+    const std::vector<std::size_t> previous = memory.get_or<std::vector<std::size_t>>(slots::selected_indices, {});
     list = toolpath_model::keep_one_raster_image(shapes, previous, list);
   }
-  memory.set<std::vector<std::size_t>>(Id(keys::selected_indices), list);
-  memory.set<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), std::move(list));
+  memory.set<std::vector<std::size_t>>(slots::selected_indices, list);
+  memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, std::move(list));
 }
 
 }  // namespace app::toolpath_sync

@@ -6,7 +6,9 @@
 #include <functional>
 #include <variant>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/sim/sim_records.hpp"
@@ -258,21 +260,21 @@ TEST(ToolpathSync, AfterAResetNothingIsRestoredAndThePanelIsClosed) {
   Synced s({laser_image("Photo", {0})});
   s.store.toolpaths["Photo"].laser_image_gamma = 2.2f;
   ui_memory::UiMemory memory;
-  memory.set<std::string>(Id("edit_toolpath_name"), "Photo");
+  memory.set<std::string>(slots::edit_toolpath_name, "Photo");
   memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
   memory.set<std::vector<std::size_t>>(Id(keys::vector_selected_layers), {1, 2});
   memory.set<std::vector<std::size_t>>(Id(keys::vector_layer_cut_order), {2, 1});
-  memory.set<bool>(Id(keys::start_point_select_active), true);
+  memory.set<bool>(slots::start_point_select_active, true);
   memory.set<bool>(Id(keys::toolpath_panel_is_vcarve), true);
   memory.set<std::vector<std::size_t>>(Id(keys::vcarve_blocked_open_lines), {3});
 
   reset_toolpaths_sync_state(memory, s.store);
   EXPECT_TRUE(s.store.toolpaths.empty());
-  EXPECT_FALSE(memory.contains(Id("edit_toolpath_name")));
+  EXPECT_FALSE(memory.contains(slots::edit_toolpath_name));
   EXPECT_EQ(memory.get<std::string>(Id(keys::vector_selection_mode)), "manual");
   EXPECT_EQ(memory.get<std::vector<std::size_t>>(Id(keys::vector_selected_layers)), std::vector<std::size_t>{});
   EXPECT_EQ(memory.get<std::vector<std::size_t>>(Id(keys::vector_layer_cut_order)), std::vector<std::size_t>{});
-  EXPECT_EQ(memory.get<bool>(Id(keys::start_point_select_active)), false);
+  EXPECT_EQ(memory.get<bool>(slots::start_point_select_active), false);
   EXPECT_FALSE(memory.contains(Id(keys::toolpath_panel_is_vcarve)));
   EXPECT_FALSE(memory.contains(Id(keys::vcarve_blocked_open_lines)));
 
@@ -496,8 +498,8 @@ TEST(ToolpathShapeEdits, AVCarvePanelLeavesOutWhatItCannotCarve) {
       else memory.set<std::string>(Id(keys::toolpath_panel_mode), value);
     }
     apply_indices_to_toolpath_vector_selection(memory, drawing, {4, 3, 2, 1, 0, 9});
-    EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(Id(keys::selected_indices), {}), c.selected);
-    EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {}), c.selected);
+    EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(slots::selected_indices, {}), c.selected);
+    EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(slots::canvas_selected_indices, {}), c.selected);
     EXPECT_EQ(memory.get_or<bool>(Id(keys::vcarve_unsupported_selection), false), c.unsupported);
     EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(Id(keys::vcarve_blocked_open_lines), {}), c.blocked);
   }
@@ -511,7 +513,7 @@ TEST(ToolpathShapeEdits, AGroupMemberSelectsTheWholeGroupInOrder) {
   ASSERT_TRUE(drawing.assign_vector_group_to_indices({4, 1, 3}, undo));
   ui_memory::UiMemory memory;
   apply_indices_to_toolpath_vector_selection(memory, drawing, {3, 0});
-  EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(Id(keys::selected_indices), {}),
+  EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(slots::selected_indices, {}),
             (std::vector<std::size_t>{0, 1, 3, 4}));
 }
 
@@ -522,11 +524,11 @@ TEST(ToolpathShapeEdits, ALaserImagePanelKeepsOneImage) {
   drawing.add_shape(image_shape("a", 0.0f), undo);
   drawing.add_shape(image_shape("b", 20.0f), undo);
   ui_memory::UiMemory memory;
-  memory.set<bool>(Id(keys::show_toolpath_panel), true);
+  memory.set<bool>(slots::show_toolpath_panel, true);
   memory.set<bool>(Id(keys::toolpath_panel_is_laser_image), true);
-  memory.set<std::vector<std::size_t>>(Id(keys::selected_indices), {1});
+  memory.set<std::vector<std::size_t>>(slots::selected_indices, {1});
   apply_indices_to_toolpath_vector_selection(memory, drawing, {0, 1});
-  EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(Id(keys::selected_indices), {}), std::vector<std::size_t>{1});
+  EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(slots::selected_indices, {}), std::vector<std::size_t>{1});
 }
 
 }  // namespace toolpath_sync_tests

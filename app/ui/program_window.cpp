@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_image_drop.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas_draw/toolpath_preview_bake.hpp"
 #include "app/model/frame_pacer.hpp"
 #include "app/model/generation_service/generation_service.hpp"
@@ -549,7 +550,7 @@ core_types::Status run_main_window() {
         snapshot.simulator->loose_piece = material->loose_piece;
       }
       const std::vector<std::size_t> canvas_selection =
-          memory.get_or<std::vector<std::size_t>>(ui_memory::Id("canvas_selected_indices"), {});
+          memory.get_or<std::vector<std::size_t>>(slots::canvas_selected_indices, {});
       snapshot.canvas_selected_indices = std::vector<std::uint64_t>(canvas_selection.begin(), canvas_selection.end());
     }
     if (core_types::Status written = test_state::write_snapshot(*test_state_file, snapshot); !written) {

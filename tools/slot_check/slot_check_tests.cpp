@@ -129,5 +129,24 @@ TEST_F(SlotTree, UsesInAnyFileCountButTestsDoNot) {
             std::vector<std::string>{"\"a_open\" (app/model/a/a_slots.hpp:1) is written and never read"});
 }
 
+// Slots that are written for readers this program does not have.
+const std::vector<std::string> kWriteOnly = {
+    // Entries of the laser projects' toolpaths menu. Laser projects are
+    // refused when opened, so no dialog answers these requests.
+    "show_material_test_dialog",
+};
+
+// Every slot of the program is declared once, under a name of its own, and
+// is both written and read by the program.
+TEST(ProjectSlots, AreDeclaredOnceAndBothWrittenAndRead) {
+  const char* source = std::getenv("QUARN_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const Registry registry = read_registry(source, "app");
+  EXPECT_FALSE(registry.slots.empty());
+  std::string report;
+  for (const std::string& finding : findings(registry, kWriteOnly)) report += finding + "\n";
+  EXPECT_EQ(report, "");
+}
+
 }  // namespace slot_check_tests
 }  // namespace tools::slot_check

@@ -11,6 +11,7 @@
 
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas/shape_selection.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 
 namespace app::canvas {
 
@@ -21,9 +22,8 @@ inline constexpr std::string_view reset_canvas_view_requested = "reset_canvas_vi
 inline constexpr std::string_view last_view_generation = "canvas_view_last_invalidation_generation";  // uint64
 inline constexpr std::string_view sheet_tabs_keep_view = "sheet_tabs_keep_view";  // bool, taken every frame
 inline constexpr std::string_view context_menu_open_at_frame_start = "context_menu_open_at_frame_start";  // bool
-inline constexpr std::string_view show_toolpath_panel = "show_toolpath_panel";  // bool
+inline constexpr std::string_view show_toolpath_panel = slots::show_toolpath_panel.key();
 inline constexpr std::string_view tab_placement_active = "cnc_tab_canvas_placement_active";  // bool
-inline constexpr std::string_view fill_tune_active = "pocket_manual_tune_canvas_active";  // bool
 inline constexpr std::string_view guideline_hover_orientation = "guideline_hover_orientation";  // int
 inline constexpr std::string_view draft_guideline_active = "draft_guideline_active";  // bool
 inline constexpr std::string_view box_select_active = "box_select_active";  // bool

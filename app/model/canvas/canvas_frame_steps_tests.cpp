@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
 
 namespace app::canvas {
@@ -76,7 +77,7 @@ TEST(CanvasFrame, FAndResetViewBringTheViewBackAndTheRulersKeepTheZoom) {
 
 TEST(CanvasFrame, HandlersRunInTheirFixedOrderAndSelectionSeesAConsumedClick) {
   Screen screen;
-  screen.memory.set(Id(keys::show_toolpath_panel), true);
+  screen.memory.set(slots::show_toolpath_panel, true);
   screen.memory.set(Id(keys::tab_placement_active), true);
   screen.pointer = {.hover = Point{500, 500}, .primary_clicked = true};
   std::vector<std::string> order;

@@ -1,7 +1,9 @@
 #include "app/model/canvas/canvas_input.hpp"
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/text_draft.hpp"
 #include "app/model/my_app.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
 
 namespace app::canvas {
@@ -23,8 +25,8 @@ double step_scale(input::WheelUnit unit, double screen_height) {
 }
 
 bool picker_active(const UiMemory& memory) {
-  return (flag(memory, keys::show_toolpath_panel) && flag(memory, keys::tab_placement_active)) ||
-         flag(memory, keys::fill_tune_active);
+  return (memory.get_or(slots::show_toolpath_panel, false) && flag(memory, keys::tab_placement_active)) ||
+         memory.get_or(slots::pocket_manual_tune_canvas_active, false);
 }
 
 }  // namespace
@@ -97,10 +99,10 @@ void gather_pointer_input(CanvasFrameContext& ctx, const UiMemory& memory, const
   if (services.clear_keyboard_focus) services.clear_keyboard_focus();
   if (!ctx.primary_clicked) return;
   const Point world = ctx.transformer.to_world(*ctx.hover);
-  if (flag(memory, keys::show_toolpath_panel) && flag(memory, keys::tab_placement_active)) {
+  if (memory.get_or(slots::show_toolpath_panel, false) && flag(memory, keys::tab_placement_active)) {
     if (services.tab_placement_click) services.tab_placement_click(world);
     ctx.primary_click_for_selection = false;
-  } else if (flag(memory, keys::fill_tune_active)) {
+  } else if (memory.get_or(slots::pocket_manual_tune_canvas_active, false)) {
     if (services.fill_tune_click) services.fill_tune_click(world);
     ctx.primary_click_for_selection = false;
   }

@@ -1,4 +1,5 @@
 #include "app/model/canvas/canvas_input.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/drafting.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "app/model/input_snapshot.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "core/document/project/project.hpp"
 
@@ -157,9 +159,9 @@ TEST(PointerFacts, ACanvasClickEndsTheFieldEditFirstAndGoesToAPickerOrToSelectio
   };
   for (const Case& c : cases) {
     UiMemory memory;
-    memory.set(Id(keys::show_toolpath_panel), c.panel);
+    memory.set(slots::show_toolpath_panel, c.panel);
     memory.set(Id(keys::tab_placement_active), c.tab_placement);
-    memory.set(Id(keys::fill_tune_active), c.fill_tune);
+    memory.set(slots::pocket_manual_tune_canvas_active, c.fill_tune);
     CanvasFrameContext ctx = mapped_frame_at(Point{500, 500});
     ctx.dialog_open = c.dialog;
     Calls calls;
@@ -277,7 +279,7 @@ TEST(InteractionCursor, TheCanvasAsksForTheCursorOfWhatIsUnderThePointer) {
   for (const Case& c : cases) {
     UiMemory memory;
     memory.set(Id(keys::guideline_hover_orientation), c.guideline);
-    memory.set(Id(keys::fill_tune_active), c.picker);
+    memory.set(slots::pocket_manual_tune_canvas_active, c.picker);
     CanvasFrameContext ctx = mapped_frame_at(c.pointer);
     gather_pointer_input(ctx, memory, {.hover = c.pointer}, {});
     ctx.dialog_open_cursors = c.dialog;

@@ -1,4 +1,5 @@
 #include "app/model/canvas/clipboard.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -66,13 +67,13 @@ void select_range(ui_memory::UiMemory& memory, std::optional<std::size_t>& prima
   primary = first;
   Indices selection;
   for (std::size_t i = first; i < end; ++i) selection.push_back(i);
-  memory.set<Indices>(Id(keys::canvas_selected_indices), std::move(selection));
+  memory.set<Indices>(slots::canvas_selected_indices, std::move(selection));
 }
 
 }  // namespace
 
 std::vector<std::size_t> effective_selection(const ui_memory::UiMemory& memory, std::optional<std::size_t> primary) {
-  Indices selection = memory.get_or<Indices>(Id(keys::canvas_selected_indices), {});
+  Indices selection = memory.get_or<Indices>(slots::canvas_selected_indices, {});
   if (!selection.empty()) return selection;
   if (primary) return {*primary};
   return {};
@@ -207,7 +208,7 @@ void perform_duplicate(ui_memory::UiMemory& memory, core::project_store::Project
 
 std::vector<std::size_t> chosen_shapes(const ui_memory::UiMemory& memory, const state::UiState& ui,
                                        std::size_t shape_count) {
-  Indices chosen = memory.get_or<Indices>(Id(keys::canvas_selected_indices), {});
+  Indices chosen = memory.get_or<Indices>(slots::canvas_selected_indices, {});
   std::erase_if(chosen, [&](std::size_t i) { return i >= shape_count; });
   for (const std::optional<std::size_t>& alone : {ui.primary_shape, ui.selected_shape}) {
     if (!chosen.empty()) break;
@@ -248,7 +249,7 @@ bool delete_shapes(ui_memory::UiMemory& memory, core::project_store::Project& pr
   project.has_unsaved_changes = true;
   ui.primary_shape.reset();
   ui.selected_shape.reset();
-  memory.remove(Id(keys::canvas_selected_indices));
+  memory.remove(slots::canvas_selected_indices);
   return true;
 }
 
@@ -275,7 +276,7 @@ bool context_menu_allowed(const ui_memory::UiMemory& memory, const core::project
   if (canvas_blocked) return false;
   const std::vector<Shape>& shapes = project.drawing().shapes();
   if (!memory.get_or<std::vector<Shape>>(Id(keys::copied_shapes), {}).empty()) return true;
-  const Indices selection = memory.get_or<Indices>(Id(keys::canvas_selected_indices), {});
+  const Indices selection = memory.get_or<Indices>(slots::canvas_selected_indices, {});
   if (std::any_of(selection.begin(), selection.end(), [&](std::size_t i) { return i < shapes.size(); })) return true;
   if (primary && *primary < shapes.size()) return true;
   if (polyline_draft) return false;

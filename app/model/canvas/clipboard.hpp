@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
@@ -26,7 +27,7 @@ namespace app::canvas::clipboard {
 namespace keys {
 inline constexpr std::string_view copied_shapes = "copied_shapes";              // std::vector<Shape>
 inline constexpr std::string_view copied_shapes_sheet = "copied_shapes_sheet";  // std::size_t
-inline constexpr std::string_view canvas_selected_indices = "canvas_selected_indices";
+inline constexpr std::string_view canvas_selected_indices = slots::canvas_selected_indices.key();
 }  // namespace keys
 
 // Receives the one-line text for the system clipboard.

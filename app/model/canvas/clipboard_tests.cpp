@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
@@ -62,8 +63,8 @@ struct Clip : ::testing::Test {
   std::vector<std::string> clipboard;
 
   void add(Shape shape) { store.project.drawing().add_shape_as_built(std::move(shape), scratch); }
-  void select(Indices indices) { memory.set<Indices>(Id(keys::canvas_selected_indices), std::move(indices)); }
-  Indices selection() const { return memory.get_or<Indices>(Id(keys::canvas_selected_indices), {}); }
+  void select(Indices indices) { memory.set<Indices>(app::slots::canvas_selected_indices, std::move(indices)); }
+  Indices selection() const { return memory.get_or<Indices>(app::slots::canvas_selected_indices, {}); }
   const std::vector<Shape>& shapes() { return store.project.drawing().shapes(); }
   std::vector<std::string> names() {
     std::vector<std::string> out;
@@ -185,7 +186,7 @@ TEST_F(Clip, DeleteRemovesTheHighestIndexFirst) {
   delete_effective_canvas_selection(memory, store.project, ui, shape_remover(store, toolpaths));
   EXPECT_EQ(names(), (std::vector<std::string>{"B", "D"}));
   EXPECT_FALSE(ui.primary_shape);
-  EXPECT_FALSE(memory.get<Indices>(Id(keys::canvas_selected_indices)));
+  EXPECT_FALSE(memory.get<Indices>(app::slots::canvas_selected_indices));
   // Nothing selected and no primary shape: nothing happens.
   store.project.has_unsaved_changes = false;
   delete_effective_canvas_selection(memory, store.project, ui, shape_remover(store, toolpaths));

@@ -4,12 +4,14 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/fill_tune.hpp"
 #include "app/model/canvas/fillet_pick.hpp"
 #include "app/model/canvas/node_edit.hpp"
 #include "app/model/canvas/tab_placement.hpp"
 #include "app/model/canvas/trim_tool.hpp"
 #include "app/model/drawing_ops/fillet_panel.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
@@ -18,7 +20,7 @@
 namespace app::canvas::direct_edit {
 
 using ui_memory::Id;
-namespace slots = shell_slots::keys;
+namespace shell_keys = shell_slots::keys;
 
 namespace {
 
@@ -28,11 +30,11 @@ float horizontal_scale(const CoordinateTransformer& t) {
 
 void mark_changed(DirectEditDeps deps) {
   deps.store.project.has_unsaved_changes = true;
-  deps.memory.set(Id(slots::toolpaths_updated), true);
+  deps.memory.set(slots::toolpaths_updated, true);
 }
 
 std::vector<std::size_t> effective_selection(const DirectEditDeps& deps) {
-  auto selection = deps.memory.get_or<std::vector<std::size_t>>(Id(slots::canvas_selected_indices), {});
+  auto selection = deps.memory.get_or<std::vector<std::size_t>>(slots::canvas_selected_indices, {});
   if (selection.empty() && deps.ui.primary_shape) selection.push_back(*deps.ui.primary_shape);
   return selection;
 }
@@ -117,7 +119,7 @@ DirectEditFrame run_direct_edit_tools(CanvasFrameContext& ctx, DirectEditDeps de
     if (frame.changed) {
       mark_changed(deps);
       if (frame.selection) {
-        deps.memory.set(Id(slots::canvas_selected_indices), *frame.selection);
+        deps.memory.set(slots::canvas_selected_indices, *frame.selection);
         if (!frame.selection->empty()) deps.ui.primary_shape = frame.selection->back();
       }
     }

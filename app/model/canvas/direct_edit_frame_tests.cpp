@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_frame_steps.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/fillet_panel.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
@@ -79,7 +81,7 @@ TEST(DirectEditFrame, ANodeEditClickOnAHandleNeverReachesTheSelection) {
   EXPECT_FALSE(s.selection_clicks.back());
   EXPECT_TRUE(std::holds_alternative<core::drawing::Polyline>(s.box().geometry));
   EXPECT_EQ(s.store.project.undo_manager().undo_stack.size(), 1u);
-  EXPECT_EQ(s.memory.get<bool>(Id(shell_slots::keys::toolpaths_updated)), true);
+  EXPECT_EQ(s.memory.get<bool>(slots::toolpaths_updated), true);
   EXPECT_TRUE(s.store.project.has_unsaved_changes);
 }
 
@@ -104,10 +106,10 @@ TEST(DirectEditFrame, ATrimClickMakesWhatRemainsTheSelection) {
   s.click(s.at(10, 15));  // the top edge right of the line
   ASSERT_EQ(s.store.project.drawing().shapes().size(), 2u);
   EXPECT_TRUE(std::holds_alternative<core::drawing::Polyline>(s.box().geometry)) << "the rectangle became a path";
-  const auto selected = s.memory.get_or<std::vector<std::size_t>>(Id(shell_slots::keys::canvas_selected_indices), {});
+  const auto selected = s.memory.get_or<std::vector<std::size_t>>(slots::canvas_selected_indices, {});
   ASSERT_FALSE(selected.empty());
   EXPECT_EQ(s.ui.primary_shape, selected.back());
-  EXPECT_EQ(s.memory.get<bool>(Id(shell_slots::keys::toolpaths_updated)), true);
+  EXPECT_EQ(s.memory.get<bool>(slots::toolpaths_updated), true);
   EXPECT_EQ(s.store.project.undo_manager().undo_stack.size(), 1u);
 }
 

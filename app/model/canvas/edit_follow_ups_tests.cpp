@@ -14,6 +14,7 @@
 #include "app/model/canvas/drafting.hpp"
 #include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/settings/state_manager.hpp"
@@ -63,7 +64,7 @@ struct Rig {
     project().drawing().add_shape_as_built(Shape(std::move(name), 0, std::move(geometry)), scratch);
     ui.primary_shape = project().drawing().shapes().size() - 1;
   }
-  bool toolpaths_updated() const { return memory.get_or<bool>(Id("toolpaths_updated"), false); }
+  bool toolpaths_updated() const { return memory.get_or<bool>(app::slots::toolpaths_updated, false); }
 };
 
 TEST(EditFollowUps, ATransformRewritesTheEditorFieldsOfThePrimaryShape) {
@@ -246,7 +247,7 @@ TEST(EditFollowUps, ADragReleaseBringsQrRecordsDraftsAndImageToolpathsInLine) {
   EXPECT_NEAR(drawing.qr_code_groups.at(code->group_id).center_x, 10.0f, 1e-3);
   EXPECT_NEAR(drawing.qr_code_groups.at(code->group_id).center_y, -5.0f, 1e-3);
   EXPECT_EQ(toolpaths.toolpaths.at("Image 1").laser_raster_world_bounds, (std::array{10.0f, -5.0f, 50.0f, 25.0f}));
-  EXPECT_TRUE(memory.get_or<bool>(Id("toolpaths_updated"), false));
+  EXPECT_TRUE(memory.get_or<bool>(app::slots::toolpaths_updated, false));
 }
 
 // A QR code whose move was recorded as one step without its record, as a

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
@@ -38,7 +40,7 @@ bool takes_fill_tuning(const toolpath_model::Toolpath& t) {
 
 bool handle_fill_tune_click(ui_memory::UiMemory& memory, const core::project_store::Project& project,
                             toolpath_sync::ToolpathStore& store, float x, float y) {
-  if (!flag(memory, keys::pocket_manual_tune_canvas_active) || !flag(memory, keys::show_toolpath_panel)) return false;
+  if (!memory.get_or(slots::pocket_manual_tune_canvas_active, false) || !memory.get_or(slots::show_toolpath_panel, false)) return false;
   const std::optional<std::string> name = tuned_name(memory);
   if (!name) return false;
   const auto found = store.toolpaths.find(*name);
@@ -54,9 +56,9 @@ bool handle_fill_tune_click(ui_memory::UiMemory& memory, const core::project_sto
     again.value().pocket_manual_toggles = result->switches;
   }
   const std::vector<std::size_t> selection(result->selected.begin(), result->selected.end());
-  memory.set(Id(keys::selected_indices), selection);
-  memory.set(Id(keys::canvas_selected_indices), selection);
-  memory.set(Id(keys::toolpaths_updated), true);
+  memory.set(slots::selected_indices, selection);
+  memory.set(slots::canvas_selected_indices, selection);
+  memory.set(slots::toolpaths_updated, true);
   repaint_signal::request_repaint();
   return true;
 }

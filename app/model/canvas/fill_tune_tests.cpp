@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
@@ -35,9 +37,9 @@ struct Bench {
                                 scratch);
     t.shape_indices = {0};
     store.toolpaths.insert({"T", std::move(t)});
-    memory.set(Id(keys::pocket_manual_tune_canvas_active), true);
-    memory.set(Id(keys::show_toolpath_panel), true);
-    memory.set(Id(keys::edit_toolpath_name), std::string("T"));
+    memory.set(slots::pocket_manual_tune_canvas_active, true);
+    memory.set(slots::show_toolpath_panel, true);
+    memory.set(slots::edit_toolpath_name, std::string("T"));
   }
   bool click_b() { return handle_fill_tune_click(memory, project, store, 50, 0); }
   const toolpath_model::Toolpath& t() const { return store.toolpaths.at("T"); }
@@ -80,7 +82,7 @@ TEST(FillTune, OnlyPocketsAndLaserFillsAreTunedButEveryNamedClickIsTaken) {
     Bench b(c.toolpath);
     EXPECT_TRUE(b.click_b()) << c.name;
     EXPECT_EQ(b.t().shape_indices.size(), c.tuned ? 2u : 1u) << c.name;
-    EXPECT_EQ(b.memory.get<bool>(Id(keys::toolpaths_updated)).has_value(), c.tuned) << c.name;
+    EXPECT_EQ(b.memory.get<bool>(slots::toolpaths_updated).has_value(), c.tuned) << c.name;
   }
 }
 
@@ -111,12 +113,12 @@ TEST(FillTune, AChangeBecomesTheToolpathsShapesAndBothSelections) {
   ASSERT_TRUE(b.click_b());
   EXPECT_EQ(b.t().shape_indices, (std::vector<std::uint64_t>{0, 1}));
   const std::vector<std::size_t> expected{0, 1};
-  EXPECT_EQ(b.memory.get<std::vector<std::size_t>>(Id(keys::selected_indices)), expected);
-  EXPECT_EQ(b.memory.get<std::vector<std::size_t>>(Id(keys::canvas_selected_indices)), expected);
+  EXPECT_EQ(b.memory.get<std::vector<std::size_t>>(slots::selected_indices), expected);
+  EXPECT_EQ(b.memory.get<std::vector<std::size_t>>(slots::canvas_selected_indices), expected);
   // A click on nothing changes nothing but is still taken.
-  b.memory.remove(Id(keys::toolpaths_updated));
+  b.memory.remove(slots::toolpaths_updated);
   EXPECT_TRUE(handle_fill_tune_click(b.memory, b.project, b.store, 500, 500));
-  EXPECT_FALSE(b.memory.contains(Id(keys::toolpaths_updated)));
+  EXPECT_FALSE(b.memory.contains(slots::toolpaths_updated));
 }
 
 }  // namespace fill_tune_tests

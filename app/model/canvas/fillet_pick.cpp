@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/frame_overlays.hpp"
 #include "app/model/drawing_ops/fillet_limits.hpp"
 #include "app/model/drawing_ops/fillet_panel.hpp"
 #include "app/model/number_text.hpp"
 #include "app/model/project_screen/field_text.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/gcode/profile/start_anchor.hpp"
@@ -29,7 +31,6 @@ using ui_memory::UiMemory;
 namespace {
 
 constexpr float kDegToRad = 0.017453292f;
-constexpr std::string_view kToolpathsUpdated = "toolpaths_updated";
 
 float distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -314,7 +315,7 @@ bool handle_fillet_mode(const FilletModeInput& in, GfxCornerDetection& detection
           memory.remove(Id(drawing_ops::keys::selected_tbone_sides));
           memory.set(Id(drawing_ops::keys::selected_corners), drawing_ops::SelectedCorners{});
         }
-        memory.set(Id(kToolpathsUpdated), true);
+        memory.set(slots::toolpaths_updated, true);
         project_screen::notify_if_fillet_clamped(memory, in.unit, *radius, edited->second);
       }
     }
@@ -325,7 +326,7 @@ bool handle_fillet_mode(const FilletModeInput& in, GfxCornerDetection& detection
   }
 
   primary_shape = shape;
-  memory.set(Id(project_screen::keys::canvas_selected_indices), std::vector<std::size_t>{shape});
+  memory.set(slots::canvas_selected_indices, std::vector<std::size_t>{shape});
   std::vector<std::size_t> picked =
       memory.get_or<std::vector<std::size_t>>(Id(drawing_ops::keys::fillet_selected_indices), {});
   picked.push_back(shape);

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas/frame_overlays.hpp"
 #include "app/model/drawing_ops/fillet_panel.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"
@@ -171,7 +173,7 @@ TEST(FilletClick, ARadiusTooLargeForTheCornerIsLimitedAndReported) {
   EXPECT_EQ(b.square0().fillet_type[0], FilletType::DogBone);
   EXPECT_EQ(b.memory.get<std::string>(Id(keys::fillet_error_message)),
             "Requested 8.000 mm was limited to 4.142 mm for that corner.");
-  EXPECT_EQ(b.memory.get<bool>(Id("toolpaths_updated")), true);
+  EXPECT_EQ(b.memory.get<bool>(slots::toolpaths_updated), true);
   EXPECT_EQ(b.undo.undo_stack.size(), 1u);
   EXPECT_EQ(b.primary, 0u);
 }
@@ -197,7 +199,7 @@ TEST(FilletClick, WithoutAUsableRadiusAClickTogglesTheCorner) {
     b.click(px(50, 50));
     EXPECT_EQ(b.corners(), (drawing_ops::SelectedCorners{{0, {}}})) << text << ": the empty set stays";
     EXPECT_TRUE(b.undo.undo_stack.empty()) << text;
-    EXPECT_EQ(b.memory.get<std::vector<std::size_t>>(Id(project_screen::keys::canvas_selected_indices)),
+    EXPECT_EQ(b.memory.get<std::vector<std::size_t>>(slots::canvas_selected_indices),
               (std::vector<std::size_t>{0}))
         << text;
     EXPECT_EQ(b.memory.get<std::vector<std::size_t>>(Id(keys::fillet_selected_indices)),

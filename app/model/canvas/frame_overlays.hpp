@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
@@ -41,7 +42,7 @@ inline constexpr std::string_view fillet_mode_active = "fillet_mode_active";  //
 inline constexpr std::string_view current_fillet_type = "current_fillet_type";  // FilletType
 inline constexpr std::string_view fillet_hovered_corner_info = "fillet_hovered_corner_info";  // HoveredFilletCorner
 inline constexpr std::string_view fillet_hovered_edge_side_info = "fillet_hovered_edge_side_info";  // HoveredTBoneSide
-inline constexpr std::string_view canvas_selected_indices = "canvas_selected_indices";  // std::vector<std::size_t>
+inline constexpr std::string_view canvas_selected_indices = slots::canvas_selected_indices.key();
 }  // namespace keys
 
 using core::drawing::FilletType;

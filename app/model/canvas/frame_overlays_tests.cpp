@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
@@ -109,7 +110,7 @@ TEST(OperationPreview, TheOffsetPreviewNeedsAnAmountAboveZeroAndKeepsItsShapesSh
   for (const double amount : {0.0, -1.0, 2.0}) {
     Panels p;
     p.memory.set(Id(canvas_draw::keys::offset_panel_open), true);
-    p.memory.set(Id(canvas_draw::keys::offset_selected_indices), std::vector<std::size_t>{2});
+    p.memory.set(slots::offset_selected_indices, std::vector<std::size_t>{2});
     p.memory.set(Id(canvas_draw::keys::offset_preview_amount), amount);
     const OperationPreview preview = operation_preview(p.memory, p.shapes, core_types::units::Unit::Millimeter);
     EXPECT_EQ(preview.geometry.has_value(), amount > 0.0) << amount;
@@ -166,7 +167,7 @@ TEST(SelectionBounds, TheMirrorOrRepeatShapesAreBoxedUnlessTheBooleanPanelIsOpen
   Panels p;
   p.memory.set(Id(canvas_draw::keys::mirror_panel_open), true);
   EXPECT_FALSE(mirror_or_repeat_bounds(p.memory, p.shapes));  // nothing picked
-  p.memory.set(Id(canvas_draw::keys::mirror_selected_indices), std::vector<std::size_t>{0, 2, 8});
+  p.memory.set(slots::mirror_selected_indices, std::vector<std::size_t>{0, 2, 8});
   const std::optional<WorldBox> box = mirror_or_repeat_bounds(p.memory, p.shapes);
   ASSERT_TRUE(box);
   EXPECT_FLOAT_EQ(box->min_x, -5);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/rulers.hpp"
 #include "app/model/canvas/selection_interactions.hpp"
 #include "app/model/canvas/selection_state.hpp"
@@ -48,7 +49,7 @@ void select(ui_memory::UiMemory& memory, state::UiState& ui, std::size_t index) 
   ui.selected_guideline = index;
   ui.primary_shape.reset();
   memory.set<std::size_t>(Id(keys::selected_guideline_index), index);
-  memory.set<std::vector<std::size_t>>(Id(selection::keys::canvas_selected_indices), {});
+  memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {});
   selection::deactivate_transform_if_auto_on_deselect(memory);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/edit_follow_ups.hpp"
 #include "app/model/canvas/guidelines_measure.hpp"
 #include "app/model/canvas/selection_state.hpp"
@@ -14,6 +15,7 @@
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
 #include "app/model/drawing_ops/wrap_text.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/sheets/sheets_view.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
@@ -39,10 +41,10 @@ void end_box(ui_memory::UiMemory& memory) {
 // The toolpath panel takes clicks and boxes unless it picks by layers or
 // one of its own canvas pickers is on.
 bool toolpath_panel_takes_picks(const ui_memory::UiMemory& memory) {
-  return flag(memory, tk::show_toolpath_panel) &&
+  return memory.get_or(slots::show_toolpath_panel, false) &&
          memory.get_or<std::string>(Id(tk::vector_selection_mode), "manual") != "layers" &&
-         !flag(memory, canvas::keys::tab_placement_active) && !flag(memory, canvas::keys::fill_tune_active) &&
-         !flag(memory, tk::start_point_select_active);
+         !flag(memory, canvas::keys::tab_placement_active) && !memory.get_or(slots::pocket_manual_tune_canvas_active, false) &&
+         !memory.get_or(slots::start_point_select_active, false);
 }
 
 std::optional<CanvasCursor> canvas_cursor_of(transform_tool::TransformCursor cursor) {
@@ -124,16 +126,16 @@ void plain_click(CanvasFrameContext& ctx, CanvasFrameDeps deps, const SelectionF
   if (layer_blocks_click(deps.store.project, drawing.shapes()[i].layer_index)) return;
   const Indices group = drawing.indices_sharing_vector_group(i);
   if (in.shift_held && !in.command_held) {
-    Indices selection = deps.memory.get_or<Indices>(Id(keys::canvas_selected_indices), {});
+    Indices selection = deps.memory.get_or<Indices>(slots::canvas_selected_indices, {});
     toolpath_sync::toggle_canvas_selection_group(selection, group);
     deps.ui.primary_shape = selection.empty() ? std::nullopt : std::optional<std::size_t>(selection.back());
-    deps.memory.set<Indices>(Id(keys::canvas_selected_indices), std::move(selection));
+    deps.memory.set<Indices>(slots::canvas_selected_indices, std::move(selection));
     ctx.shape_drag_in_progress = false;
     return;
   }
   if (deps.ui.primary_shape != i) ctx.shape_drag_in_progress = false;
   deps.ui.primary_shape = i;
-  deps.memory.set<Indices>(Id(keys::canvas_selected_indices), group);
+  deps.memory.set<Indices>(slots::canvas_selected_indices, group);
   if (in.command_held) activate_transform_from_accel_click(deps.memory);
 }
 
@@ -166,7 +168,7 @@ void finish_box(CanvasFrameContext& ctx, CanvasFrameDeps deps) {
   if (collected.empty()) {
     if (!toolpath_picks) {
       deps.ui.primary_shape.reset();
-      memory.remove(Id(keys::canvas_selected_indices));
+      memory.remove(slots::canvas_selected_indices);
       deactivate_transform_if_auto_on_deselect(memory);
     }
   } else {
@@ -174,7 +176,7 @@ void finish_box(CanvasFrameContext& ctx, CanvasFrameDeps deps) {
     if (toolpath_picks) {
       toolpath_sync::apply_indices_to_toolpath_vector_selection(memory, deps.store.project.drawing(), collected);
     } else {
-      memory.set<Indices>(Id(keys::canvas_selected_indices), std::move(collected));
+      memory.set<Indices>(slots::canvas_selected_indices, std::move(collected));
     }
   }
   end_box(memory);
@@ -204,13 +206,13 @@ void prepare_selection_state(CanvasFrameContext& ctx, CanvasFrameDeps deps) {
                                                              core::drawing::FilletType::Regular);
   ctx.fillet_tbone = ctx.fillet_mode_active && static_cast<int>(type) >= 2;
   ctx.trim_present = deps.ui.trim.has_value();
-  ctx.toolpath_panel_open = flag(memory, tk::show_toolpath_panel);
+  ctx.toolpath_panel_open = memory.get_or(slots::show_toolpath_panel, false);
   ctx.panel_on_drill_or_pocket = false;
   ctx.panel_on_laser = false;
   if (!ctx.toolpath_panel_open) return;
   const std::string mode = memory.get_or<std::string>(Id(tk::toolpath_panel_mode), std::string());
   const toolpath_model::Toolpath* open = nullptr;
-  if (const auto name = memory.get<std::string>(Id(tk::edit_toolpath_name))) {
+  if (const auto name = memory.get<std::string>(slots::edit_toolpath_name)) {
     if (const auto it = deps.toolpaths.find(*name); it != deps.toolpaths.end()) open = &it->second;
   }
   if (open != nullptr) {
@@ -284,7 +286,7 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
   if (ctx.primary_click_for_selection && ctx.pointer_inside && !drafting && !draft_holds_pointer &&
       !ctx.trim_present && !ctx.fillet_mode_active && !blocked && !wrap_took_click && !transform_busy) {
     click_taken = true;
-    const bool panel_pickers = flag(memory, canvas::keys::tab_placement_active) || flag(memory, canvas::keys::fill_tune_active);
+    const bool panel_pickers = flag(memory, canvas::keys::tab_placement_active) || memory.get_or(slots::pocket_manual_tune_canvas_active, false);
     if (ui.guideline_placing) {
       if (in.hooks.place_guideline) in.hooks.place_guideline(ctx);
     } else if (in.hooks.measure_active) {
@@ -302,7 +304,7 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
   const bool transform_busy_after = run_transform_tool(ctx, deps, in, click_taken) || transform_busy;
 
   // 11. The selection a drag works on, and whether the pointer is over it.
-  Indices drag_selection = memory.get_or<Indices>(Id(keys::canvas_selected_indices), {});
+  Indices drag_selection = memory.get_or<Indices>(slots::canvas_selected_indices, {});
   if (drag_selection.empty() && ui.primary_shape) drag_selection = {*ui.primary_shape};
   ctx.pointer_over_selected_shape =
       ctx.hits.near_primary || (ctx.hits.hover_hit && std::find(drag_selection.begin(), drag_selection.end(),

@@ -8,6 +8,7 @@
 
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/canvas/canvas_frame_steps.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas/edit_follow_ups.hpp"
 #include "app/model/canvas/guidelines_measure.hpp"
@@ -17,6 +18,7 @@
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/drawing_ops/fillet_panel.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/sheets/sheets_view.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
@@ -100,14 +102,14 @@ struct Interactions : ::testing::Test {
     handle_selection_interactions(ctx, deps(), input);
     return ctx;
   }
-  Indices selection() const { return memory.get_or<Indices>(Id(sk::canvas_selected_indices), {}); }
+  Indices selection() const { return memory.get_or<Indices>(app::slots::canvas_selected_indices, {}); }
   // Square 2 alone selected, with the transform tool on.
   void select_square2_under_the_transform_tool() {
     app::canvas::transform_tool::TransformState on;
     on.active = true;
     app::canvas::transform_tool::write_state(memory, on);
     ui.primary_shape = 2;
-    memory.set<Indices>(Id(sk::canvas_selected_indices), Indices{2});
+    memory.set<Indices>(app::slots::canvas_selected_indices, Indices{2});
   }
   bool box_active() const { return memory.get_or<bool>(Id(app::canvas::keys::box_select_active), false); }
 };
@@ -138,7 +140,7 @@ TEST_F(Interactions, AClickGoesToTheFirstToolThatTakesIt) {
     calls.clear();
     ui.guideline_placing = c.guideline;
     input.hooks.measure_active = c.measure;
-    memory.set<bool>(Id(app::toolpath_sync::keys::show_toolpath_panel), c.toolpath_panel);
+    memory.set<bool>(app::slots::show_toolpath_panel, c.toolpath_panel);
     if (c.boolean_panel) ui.boolean_op.picks.emplace();
     frame(press(kOnSquare2));
     EXPECT_EQ(calls, c.expected_call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.expected_call});
@@ -164,7 +166,7 @@ TEST_F(Interactions, OnlyANewQrCodeWaitingForItsPlaceKeepsClicksAndBoxesAway) {
   };
   for (const Case& c : {Case{"new code", std::nullopt, false}, Case{"installed code being edited", 3u, true}}) {
     SCOPED_TRACE(c.name);
-    memory.remove(Id(sk::canvas_selected_indices));
+    memory.remove(app::slots::canvas_selected_indices);
     ui = {};
     ui.qr_code_draft = app::state::QrCodeDraftState{};
     ui.qr_code_draft->editing_group = c.editing_group;
@@ -184,7 +186,7 @@ TEST_F(Interactions, ABoxSelectsOnlyPastFivePixels) {
   };
   // Square 3 spans window pixels 199..201 both ways; both boxes enclose it.
   for (const Case& c : {Case{{198.5f + 4.0f, 198.5f + 3.0f}, {}}, Case{{198.5f + 4.0f, 198.5f + 3.2f}, {3}}}) {
-    memory.set<Indices>(Id(sk::canvas_selected_indices), Indices{0});
+    memory.set<Indices>(app::slots::canvas_selected_indices, Indices{0});
     ui.primary_shape = 0;
     frame(press({198.5f, 198.5f}));
     frame(release(c.end));
@@ -214,7 +216,7 @@ TEST_F(Interactions, LockedOrHiddenLayersIgnoreClicksButNotBoxes) {
     Shape moved = drawing.shapes()[2];
     moved.layer_index = 1;
     drawing.modify_shape(2, moved, scratch);
-    memory.remove(Id(sk::canvas_selected_indices));
+    memory.remove(app::slots::canvas_selected_indices);
     ui = {};
     frame(press(kOnSquare2));
     EXPECT_TRUE(selection().empty());
@@ -237,7 +239,7 @@ TEST_F(Interactions, ModifierClicksOnGroups) {
   // Shift-click on the other member removes the whole group.
   input.command_held = false;
   input.shift_held = true;
-  memory.set<Indices>(Id(sk::canvas_selected_indices), Indices{1, 2});
+  memory.set<Indices>(app::slots::canvas_selected_indices, Indices{1, 2});
   frame({{181, 50}, false, false, false});  // the tool now on sees the pointer off its handles
   frame(press({181, 50}));
   EXPECT_EQ(selection(), (Indices{2}));
@@ -253,7 +255,7 @@ TEST_F(Interactions, NoBoxStartsOnASheetLabelOrWhileTheToolpathPanelPicksByLayer
   EXPECT_TRUE(box_active());
   frame(release({300, 330}));
 
-  memory.set<bool>(Id(app::toolpath_sync::keys::show_toolpath_panel), true);
+  memory.set<bool>(app::slots::show_toolpath_panel, true);
   memory.set<std::string>(Id(app::toolpath_sync::keys::vector_selection_mode), "layers");
   frame(press({300, 330}));
   EXPECT_FALSE(box_active());
@@ -261,10 +263,10 @@ TEST_F(Interactions, NoBoxStartsOnASheetLabelOrWhileTheToolpathPanelPicksByLayer
 
 TEST_F(Interactions, NoDragStartsWhileTheToolpathPanelIsShown) {
   ui.primary_shape = 2;
-  memory.set<Indices>(Id(sk::canvas_selected_indices), Indices{2});
+  memory.set<Indices>(app::slots::canvas_selected_indices, Indices{2});
   const Pointer hold{kOnSquare2, false, false, true};
   EXPECT_TRUE(frame(hold).shape_drag_in_progress);
-  memory.set<bool>(Id(app::toolpath_sync::keys::show_toolpath_panel), true);
+  memory.set<bool>(app::slots::show_toolpath_panel, true);
   EXPECT_FALSE(frame(hold).shape_drag_in_progress);
 }
 
@@ -276,7 +278,7 @@ TEST_F(Interactions, TheDragHookSeesTheDragOnItsReleaseFrame) {
     seen.emplace_back(ctx.shape_drag_in_progress, ctx.selection);
   };
   ui.primary_shape = 2;
-  memory.set<Indices>(Id(sk::canvas_selected_indices), Indices{2});
+  memory.set<Indices>(app::slots::canvas_selected_indices, Indices{2});
   // The frame records after each step whether shapes are moving.
   app::canvas::shape_drag::save_drag_state(memory, frame({kOnSquare2, false, false, true}).shape_drag_in_progress);
   const CanvasFrameContext last = frame(release(kOnSquare2));
@@ -290,7 +292,7 @@ TEST_F(Interactions, APressOnTheSelectionInFilletModeStartsNoDrag) {
   // started by the same press would write the shape back over the fillet
   // on release.
   ui.primary_shape = 2;
-  memory.set<Indices>(Id(sk::canvas_selected_indices), Indices{2});
+  memory.set<Indices>(app::slots::canvas_selected_indices, Indices{2});
   memory.set<bool>(Id(app::drawing_ops::keys::fillet_mode_active), true);
   EXPECT_FALSE(frame({kOnSquare2, false, false, true}).shape_drag_in_progress);
   memory.set<bool>(Id(app::drawing_ops::keys::fillet_mode_active), false);
@@ -370,7 +372,7 @@ TEST_F(Interactions, TheEditorAndTheToolpathsFollowAHandleDragOnItsRelease) {
   EXPECT_EQ(follow_ups.raster_syncs, 0) << "the toolpaths wait for the release";
   frame(release({handle.x + 30, handle.y}));
   EXPECT_EQ(follow_ups.raster_syncs, 1);
-  EXPECT_TRUE(memory.get_or<bool>(Id("toolpaths_updated"), false));
+  EXPECT_TRUE(memory.get_or<bool>(app::slots::toolpaths_updated, false));
 }
 
 TEST_F(Interactions, AGuidelineUnderADraggedTransformHandleStaysPut) {

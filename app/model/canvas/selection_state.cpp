@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/outline_lines.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/toolpath_model/toolpath_selection.hpp"
 #include "app/model/toolpath_sync.hpp"
 
@@ -53,7 +56,7 @@ void sorted_pick(ui_memory::UiMemory& memory, state::UiState& ui, std::optional<
   std::sort(list.begin(), list.end());
   list.erase(std::unique(list.begin(), list.end()), list.end());
   memory.set<Indices>(Id(key), list);
-  memory.set<Indices>(Id(keys::canvas_selected_indices), list);
+  memory.set<Indices>(slots::canvas_selected_indices, list);
   ui.primary_shape = list.empty() ? std::nullopt : std::optional<std::size_t>(list.back());
   if (picks) *picks = state::ShapeIndexSet(list.begin(), list.end());
 }
@@ -103,13 +106,13 @@ void apply_operation_pick(OperationPanel panel, ui_memory::UiMemory& memory, sta
         list.push_back(hit);
       }
       memory.set<Indices>(Id(draw_keys::boolean_selected_indices), list);
-      memory.set<Indices>(Id(keys::canvas_selected_indices), std::move(list));
+      memory.set<Indices>(slots::canvas_selected_indices, std::move(list));
       return;
     }
     case OperationPanel::mirror: {
       Indices list = read(memory, draw_keys::mirror_selected_indices);
       toggle_one(list, hit);
-      memory.set<Indices>(Id(draw_keys::mirror_selected_indices), std::move(list));
+      memory.set<Indices>(slots::mirror_selected_indices, std::move(list));
       return;
     }
     case OperationPanel::offset:
@@ -128,8 +131,8 @@ void apply_toolpath_pick(ui_memory::UiMemory& memory, const core::drawing::Drawi
   const Indices before = read(memory, tk::selected_indices);
   const Indices group = drawing.indices_sharing_vector_group(hit);
   const auto write = [&](Indices list) {
-    memory.set<Indices>(Id(tk::selected_indices), list);
-    memory.set<Indices>(Id(keys::canvas_selected_indices), std::move(list));
+    memory.set<Indices>(slots::selected_indices, list);
+    memory.set<Indices>(slots::canvas_selected_indices, std::move(list));
   };
   if (!toolpath_model::vcarve_toolpath_panel_active(memory, toolpaths)) {
     Indices next = before;

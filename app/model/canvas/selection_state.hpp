@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/ui_memory.hpp"
@@ -26,7 +27,7 @@ void toggle_canvas_selection_group(std::vector<std::size_t>& selection, const st
 namespace app::canvas::selection {
 
 namespace keys {
-inline constexpr std::string_view canvas_selected_indices = "canvas_selected_indices";
+inline constexpr std::string_view canvas_selected_indices = slots::canvas_selected_indices.key();
 inline constexpr std::string_view join_selected_indices = "join_selected_indices";
 inline constexpr std::string_view join_panel_open = "join_panel_open";
 }  // namespace keys

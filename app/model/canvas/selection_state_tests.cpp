@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
@@ -120,7 +121,7 @@ TEST_F(Picks, DraftsSilenceEveryPanel) {
 
 TEST_F(Picks, VcarvePickTakesOnlyWhatItCanCarve) {
   namespace tk = app::toolpath_sync::keys;
-  memory.set<bool>(Id(tk::show_toolpath_panel), true);
+  memory.set<bool>(app::slots::show_toolpath_panel, true);
   memory.set<bool>(Id(tk::toolpath_panel_is_vcarve), true);
   apply_toolpath_pick(memory, drawing, toolpaths, 3);  // the open line's group holds circle 4
   EXPECT_EQ(get(tk::selected_indices), (Indices{4}));

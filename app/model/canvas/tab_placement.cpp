@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/model/generation_service/generation_service.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
@@ -137,7 +138,7 @@ TabMarks tab_markers(const ui_memory::UiMemory& memory, const CoordinateTransfor
   TabMarks marks;
   const bool place_active = flag(memory, keys::cnc_tab_place_active);
   const std::optional<std::string> focused =
-      flag(memory, keys::show_toolpath_panel) ? focused_name(memory) : std::nullopt;
+      memory.get_or(slots::show_toolpath_panel, false) ? focused_name(memory) : std::nullopt;
   const bool manual_view = place_active || !memory.get_or<bool>(Id(keys::cnc_tab_auto_mode), true);
 
   // Copies first; generation below never reads the store.
@@ -183,7 +184,7 @@ TabMarks tab_markers(const ui_memory::UiMemory& memory, const CoordinateTransfor
 
 bool handle_tab_placement_click(ui_memory::UiMemory& memory, const core::project_store::Project& project,
                                 toolpath_sync::ToolpathStore& store, float x, float y, float pixel) {
-  if (!flag(memory, keys::show_toolpath_panel) || !flag(memory, keys::cnc_tab_canvas_placement_active)) return false;
+  if (!memory.get_or(slots::show_toolpath_panel, false) || !flag(memory, keys::cnc_tab_canvas_placement_active)) return false;
   const std::optional<std::string> name = focused_name(memory);
   if (!name) return false;
   const auto found = store.toolpaths.find(*name);
@@ -211,7 +212,7 @@ bool handle_tab_placement_click(ui_memory::UiMemory& memory, const core::project
     if (!best) return false;
     t.cnc_tabs_manual.emplace_back(best->x, best->y);
   }
-  memory.set(Id(keys::toolpaths_updated), true);
+  memory.set(slots::toolpaths_updated, true);
   repaint_signal::request_repaint();
   return true;
 }

@@ -9,6 +9,7 @@
 
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/generation_service/generation_service.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_sync.hpp"
@@ -65,9 +66,9 @@ struct Bench {
     for (drawing::Shape& s : shapes) project.drawing().add_shape(std::move(s), scratch);
     if (t.shape_indices.empty()) t.shape_indices = {0};
     store.toolpaths.insert({"Profile", std::move(t)});
-    memory.set(Id(keys::show_toolpath_panel), true);
+    memory.set(slots::show_toolpath_panel, true);
     memory.set(Id(keys::cnc_tab_canvas_placement_active), true);
-    memory.set(Id(keys::edit_toolpath_name), std::string("Profile"));
+    memory.set(slots::edit_toolpath_name, std::string("Profile"));
   }
   ~Bench() { gs::clear_caches(); }
   bool click(float x, float y) { return handle_tab_placement_click(memory, project, store, x, y, kPixel); }
@@ -112,7 +113,7 @@ TEST(TabPlacement, ClicksRemoveNearPointsAndPlaceNewOnesOnTheCut) {
   const auto [x0, y0] = b.t().cnc_tabs_manual[0];
   EXPECT_NEAR(x0, 0.0f, 1e-3);
   EXPECT_NEAR(y0, 21.0f, 1e-3) << "projected onto the cut";
-  EXPECT_EQ(b.memory.get<bool>(Id(keys::toolpaths_updated)), true);
+  EXPECT_EQ(b.memory.get<bool>(slots::toolpaths_updated), true);
 
   // 13 px along the cut from the point: a second point.
   ASSERT_TRUE(b.click(1.3f, 21.0f));
@@ -129,7 +130,7 @@ TEST(TabPlacement, AClickFarFromEveryCutAddsNothingButLeavesAutomaticOff) {
   EXPECT_FALSE(b.click(0.0f, 25.0f));  // 40 px above the cut
   EXPECT_TRUE(b.t().cnc_tabs_manual.empty());
   EXPECT_FALSE(b.t().cnc_tab_auto);
-  EXPECT_FALSE(b.memory.contains(Id(keys::toolpaths_updated)));
+  EXPECT_FALSE(b.memory.contains(slots::toolpaths_updated));
 }
 
 TEST(TabPlacement, ClicksAreTakenOnlyWhilePlacementIsOnForANamedToolpath) {

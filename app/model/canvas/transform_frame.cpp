@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/transform_tool.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "core/document/drawing/drawing.hpp"
@@ -25,7 +26,6 @@ using core::drawing::Shape;
 using core::undo_manager::UndoManager;
 using Snapshots = std::vector<std::pair<std::size_t, Shape>>;
 
-constexpr std::string_view kSelectedIndices = "canvas_selected_indices";
 constexpr float kDeadZone = 4.0f;
 
 // Writes a shape exactly as given, revision included, without a step.
@@ -416,7 +416,7 @@ TransformFrameResult update_transform_tool(ui_memory::UiMemory& memory, core::dr
     result.aborted = true;
   }
 
-  const auto selection = memory.get_or<std::vector<std::size_t>>(ui_memory::Id(kSelectedIndices), {});
+  const auto selection = memory.get_or<std::vector<std::size_t>>(slots::canvas_selected_indices, {});
   const std::size_t count = drawing.shapes().size();
   std::optional<std::size_t> anchor;
   if (given_anchor && *given_anchor < count) {
@@ -523,7 +523,7 @@ TransformFrameResult update_transform_tool(ui_memory::UiMemory& memory, core::dr
       const bool rebuild_qr = is_resize_handle(state.active_handle) &&
                               core::qr_code::is_qr_code_shape(drawing.shapes()[*anchor], drawing.qr_code_groups);
       result.changed = frame.commit(undo, rebuild_qr) || result.changed;
-      memory.set<std::vector<std::size_t>>(ui_memory::Id(kSelectedIndices), members);
+      memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, members);
     }
     state.clear_drag();
     result.consumed = true;

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas/transform_state.hpp"
 #include "app/model/drawing_ops/polygon_vertices.hpp"
@@ -103,7 +104,7 @@ TEST(TransformHandles, ASingleCircleHasNoRingAndLeavesTheCursorAlone) {
   TransformState state;
   state.active = true;
   write_state(memory, state);
-  memory.set<std::vector<std::size_t>>(Id("canvas_selected_indices"), {0});
+  memory.set<std::vector<std::size_t>>(app::slots::canvas_selected_indices, {0});
   const CoordinateTransformer view = unit_view();
   const TransformLayout layout = compute_layout({100, 100, 20, 20, 0}, view);
   const float step = 20.0f / std::numbers::sqrt2_v<float>;
@@ -448,10 +449,10 @@ struct Bench {
     select(std::move(selected));
   }
   void select(std::vector<std::size_t> selected) {
-    memory.set<std::vector<std::size_t>>(Id("canvas_selected_indices"), std::move(selected));
+    memory.set<std::vector<std::size_t>>(app::slots::canvas_selected_indices, std::move(selected));
   }
   std::vector<std::size_t> selected() const {
-    return memory.get_or<std::vector<std::size_t>>(Id("canvas_selected_indices"), {});
+    return memory.get_or<std::vector<std::size_t>>(app::slots::canvas_selected_indices, {});
   }
   TransformFrameResult frame(Point at, bool pressed, bool held, bool released, bool shift = false,
                              bool menu = false) {

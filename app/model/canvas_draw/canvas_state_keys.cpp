@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/number_text.hpp"
 #include "core/shapes/font_type.hpp"
 
@@ -64,19 +65,19 @@ std::optional<std::vector<PreviewRect>> qr_code_preview_rects(const UiMemory& me
 }
 
 std::optional<std::uint64_t> start_point_index(const UiMemory& memory, std::size_t shape_index) {
-  return memory.get<std::uint64_t>(Id(keys::start_point_index_shape, shape_index));
+  return memory.get<std::uint64_t>(slots::start_point_index_of_shape.at(shape_index));
 }
 
 void set_start_point_index(UiMemory& memory, std::size_t shape_index, std::uint64_t point_index) {
-  memory.set<std::uint64_t>(Id(keys::start_point_index_shape, shape_index), point_index);
+  memory.set<std::uint64_t>(slots::start_point_index_of_shape.at(shape_index), point_index);
 }
 
 std::optional<bool> start_point_mid_edge(const UiMemory& memory, std::size_t shape_index) {
-  return memory.get<bool>(Id(keys::start_point_mid_edge_shape, shape_index));
+  return memory.get<bool>(slots::start_point_mid_edge_of_shape.at(shape_index));
 }
 
 void set_start_point_mid_edge(UiMemory& memory, std::size_t shape_index, bool mid_edge) {
-  memory.set<bool>(Id(keys::start_point_mid_edge_shape, shape_index), mid_edge);
+  memory.set<bool>(slots::start_point_mid_edge_of_shape.at(shape_index), mid_edge);
 }
 
 std::optional<bool> shape_drag_state(const UiMemory& memory) {

@@ -21,6 +21,7 @@
 
 #include "app/model/canvas_draw/gfx_canvas.hpp"
 #include "app/model/canvas_draw/shape_tessellator.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/shapes/font_type.hpp"
 
@@ -36,22 +37,20 @@ inline constexpr std::string_view edit_text_font_hover_preview = "edit_text_font
 inline constexpr std::string_view boolean_panel_open = "boolean_panel_open";
 inline constexpr std::string_view boolean_selected_indices = "boolean_selected_indices";
 inline constexpr std::string_view offset_panel_open = "offset_panel_open";
-inline constexpr std::string_view offset_selected_indices = "offset_selected_indices";
+inline constexpr std::string_view offset_selected_indices = slots::offset_selected_indices.key();
 inline constexpr std::string_view offset_preview_sharp = "offset_preview_sharp";
 inline constexpr std::string_view offset_preview_amount = "offset_preview_amount";  // double
 inline constexpr std::string_view mirror_panel_open = "mirror_panel_open";
-inline constexpr std::string_view mirror_selected_indices = "mirror_selected_indices";
+inline constexpr std::string_view mirror_selected_indices = slots::mirror_selected_indices.key();
 inline constexpr std::string_view repeat_panel_open = "repeat_panel_open";
 inline constexpr std::string_view repeat_selected_indices = "repeat_selected_indices";
 inline constexpr std::string_view circular_repeat_selected_indices = "circular_repeat_selected_indices";
 inline constexpr std::string_view fillet_radius_value = "fillet_radius_value";  // std::string, as typed
 inline constexpr std::string_view draft_guideline_active = "draft_guideline_active";
 inline constexpr std::string_view qr_code_preview_rects = "qr_code_preview_rects";
-inline constexpr std::string_view start_point_index_shape = "toolpath_start_point_index_shape";
-inline constexpr std::string_view start_point_mid_edge_shape = "toolpath_start_point_mid_edge_shape";
 inline constexpr std::string_view shape_drag_alignment_guides = "shape_drag_alignment_guides";
 inline constexpr std::string_view gfx_shape_drag_state = "gfx_shape_drag_state";
-inline constexpr std::string_view outline_lines_panel_open = "outline_lines_panel_open";
+inline constexpr std::string_view outline_lines_panel_open = slots::outline_lines_panel_open.key();
 }  // namespace keys
 
 // The font the text panel's picker hovers for one text shape; the canvas

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "core/shapes/font_type.hpp"
 
 namespace app::canvas_draw {
@@ -51,16 +53,16 @@ TEST(CanvasStateKeys, StartPointsBelongToOneShape) {
   EXPECT_EQ(start_point_index(memory, 4), std::nullopt);
   EXPECT_EQ(start_point_mid_edge(memory, 4), std::nullopt);
   // The plain key text is not any shape's value.
-  EXPECT_FALSE(memory.contains(Id(keys::start_point_index_shape)));
+  EXPECT_FALSE(memory.contains(slots::start_point_index_of_shape));
 }
 
 TEST(CanvasStateKeys, ValuesOfAnotherTypeReadAsTheDefault) {
   UiMemory memory;
   memory.set<int>(Id(keys::boolean_panel_open), 1);
   memory.set<float>(Id(keys::offset_preview_amount), 2.0f);  // float, not double
-  memory.set<std::vector<int>>(Id(keys::mirror_selected_indices), {1});
+  memory.set<std::vector<int>>(slots::mirror_selected_indices.id(), {1});
   memory.set<std::string>(Id(keys::new_text_font_hover_preview), "Open Sans");
-  memory.set<int>(Id(keys::start_point_index_shape, 1), 3);
+  memory.set<int>(slots::start_point_index_of_shape.at(1).id(), 3);
   memory.set<int>(Id(keys::gfx_shape_drag_state), 1);
   EXPECT_FALSE(canvas_flag(memory, keys::boolean_panel_open));
   EXPECT_EQ(offset_preview_amount(memory), 0.0);

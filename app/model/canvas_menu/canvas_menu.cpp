@@ -6,12 +6,15 @@
 #include <set>
 #include <variant>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/align_selection.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawings_list/layers_rules.hpp"
 #include "app/model/menus/file_menu.hpp"
 #include "app/model/menus/menu_entries.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/sheets/sheet_requests.hpp"
 #include "core/shape_geometry/line_outline.hpp"
 
@@ -24,8 +27,6 @@ using ui_memory::UiMemory;
 
 namespace {
 
-constexpr std::string_view kToolpathsUpdated = "toolpaths_updated";
-constexpr std::string_view kOutlinePanelOpen = "outline_lines_panel_open";
 
 bool is_raster(const Shape& shape) { return std::holds_alternative<core::drawing::RasterImage>(shape.geometry); }
 
@@ -42,7 +43,7 @@ std::optional<std::uint32_t> common_group(const Project& project, const std::vec
 }
 
 void write_selection(UiMemory& memory, std::vector<std::size_t> indices) {
-  memory.set(Id(project_screen::keys::canvas_selected_indices), std::move(indices));
+  memory.set(slots::canvas_selected_indices, std::move(indices));
 }
 
 }  // namespace
@@ -78,7 +79,7 @@ std::string_view entry_label(Entry entry) {
 std::vector<std::size_t> effective_selection(const UiMemory& memory, std::optional<std::size_t> selected_shape,
                                              std::size_t shape_count) {
   std::vector<std::size_t> indices =
-      memory.get_or<std::vector<std::size_t>>(Id(project_screen::keys::canvas_selected_indices), {});
+      memory.get_or<std::vector<std::size_t>>(slots::canvas_selected_indices, {});
   std::sort(indices.begin(), indices.end());
   indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
   indices.erase(std::remove_if(indices.begin(), indices.end(), [&](std::size_t i) { return i >= shape_count; }),
@@ -93,7 +94,7 @@ MenuFacts menu_facts(const UiMemory& memory, const Project& project, std::option
   facts.clipboard_filled =
       !memory.get_or<std::vector<Shape>>(Id(menus::keys::copied_shapes), {}).empty();
   facts.toolpath_panel_open =
-      memory.get_or(Id(project_screen::keys::show_toolpath_panel), false) && !project.layers.empty();
+      memory.get_or(slots::show_toolpath_panel, false) && !project.layers.empty();
   return facts;
 }
 
@@ -177,7 +178,7 @@ bool center_on_canvas(Project& project, UiMemory& memory, const std::vector<std:
   if (steps.undo_stack.empty()) return false;
   project.undo_manager().add_batch_action(std::move(steps.undo_stack));
   project.has_unsaved_changes = true;
-  memory.set(Id(kToolpathsUpdated), true);
+  memory.set(slots::toolpaths_updated, true);
   return true;
 }
 
@@ -204,7 +205,7 @@ bool ungroup_selection(Project& project, UiMemory& memory, const std::vector<std
 
 void open_outline_panel(UiMemory& memory, const std::vector<std::size_t>& selection) {
   write_selection(memory, selection);
-  memory.set(Id(kOutlinePanelOpen), true);
+  memory.set(slots::outline_lines_panel_open, true);
 }
 
 bool close_on_escape(UiMemory& memory, bool escape_pressed) {

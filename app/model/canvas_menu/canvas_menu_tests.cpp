@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "core/document/project/project.hpp"
 #include "core/document/undo/undo_manager.hpp"
 #include "core/shape_geometry/fonts/font_test_fixture.hpp"
@@ -77,7 +79,7 @@ TEST(CanvasMenuSelection, TheCanvasSelectionIsCleanedAndFallsBackToTheSelectedSh
                         Case{"nothing", {}, std::nullopt, {}}}) {
     SCOPED_TRACE(c.name);
     ui_memory::UiMemory memory;
-    memory.set(Id(project_screen::keys::canvas_selected_indices), c.canvas);
+    memory.set(slots::canvas_selected_indices, c.canvas);
     EXPECT_EQ(effective_selection(memory, c.selected, 5), c.expected);
   }
 }
@@ -196,17 +198,17 @@ TEST(CanvasMenuCentre, CentreOnCanvasMovesTheBoxCentreToTheMaterialCentre) {
     EXPECT_FLOAT_EQ((a.min_y + b.max_y) / 2.0f, c.y);
     EXPECT_EQ(project.undo_manager().undo_stack.size(), 1u);
     EXPECT_TRUE(project.has_unsaved_changes);
-    EXPECT_TRUE(m.memory.get_or(Id("toolpaths_updated"), false));
+    EXPECT_TRUE(m.memory.get_or(slots::toolpaths_updated, false));
   }
   // Already there: nothing moves, nothing is marked.
   Menu m;
   m.store.project.reference_point = core_types::units::ReferencePoint::Center;
   ASSERT_TRUE(center_on_canvas(m.store.project, m.memory, {2}));
-  m.memory.remove(Id("toolpaths_updated"));
+  m.memory.remove(slots::toolpaths_updated);
   m.store.project.has_unsaved_changes = false;
   EXPECT_FALSE(center_on_canvas(m.store.project, m.memory, {2}));
   EXPECT_FALSE(m.store.project.has_unsaved_changes);
-  EXPECT_FALSE(m.memory.contains(Id("toolpaths_updated")));
+  EXPECT_FALSE(m.memory.contains(slots::toolpaths_updated));
 }
 
 // More shapes than the history keeps steps: the centring is still one step
@@ -266,7 +268,7 @@ TEST_F(CanvasMenuCentreText, TextAndRectangleCentreByTheirLaidOutBox) {
 TEST(CanvasMenuGroups, GroupingSelectsEveryMemberAndUngroupingKeepsTheSelection) {
   Menu m;
   ASSERT_TRUE(group_selection(m.store.project, m.memory, {1, 2}));
-  EXPECT_EQ(m.memory.get<std::vector<std::size_t>>(Id(project_screen::keys::canvas_selected_indices)),
+  EXPECT_EQ(m.memory.get<std::vector<std::size_t>>(slots::canvas_selected_indices),
             (std::vector<std::size_t>{1, 2}));
   EXPECT_TRUE(m.store.project.has_unsaved_changes);
   ASSERT_TRUE(ungroup_selection(m.store.project, m.memory, {1, 2}));

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "core/shape_geometry/boolean_shapes.hpp"
 
@@ -74,7 +75,7 @@ bool apply_boolean_panel(ui_memory::UiMemory& memory, state::BooleanPanel& panel
     return false;
   }
   panel.picks.reset();
-  memory.set<std::vector<std::size_t>>(Id(project_screen::keys::canvas_selected_indices), {});
+  memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {});
   memory.remove(Id(keys::boolean_selected_indices));
   memory.remove(Id(keys::boolean_preview_op));
   return true;

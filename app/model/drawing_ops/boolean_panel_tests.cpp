@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "core/document/edits/edit_test_support.hpp"
@@ -99,7 +100,7 @@ TEST(BooleanPanel, ApplyReplacesTheOperandsAndRenumbersToolpathsAboveThem) {
   Panel p({0, 2});
   p.store.project.toolpaths().insert_or_assign("far", core::edits::test::on_shapes("far", {1, 3}));
   toolpath_sync::sync_project_toolpaths(p.store, p.toolpaths);
-  p.memory.set<IndexList>(Id(frame_keys::canvas_selected_indices), IndexList{0, 2});
+  p.memory.set<IndexList>(slots::canvas_selected_indices, IndexList{0, 2});
   note_boolean_hover(p.memory, 3);
 
   ASSERT_TRUE(p.apply());
@@ -108,7 +109,7 @@ TEST(BooleanPanel, ApplyReplacesTheOperandsAndRenumbersToolpathsAboveThem) {
   EXPECT_TRUE(std::holds_alternative<core::drawing::Region>(p.store.project.drawing().shapes().back().geometry));
   EXPECT_EQ(p.store.project.toolpaths().at("far").shape_indices, (std::vector<std::uint64_t>{0, 1}));
   EXPECT_EQ(p.toolpaths.toolpaths.at("far").shape_indices, (std::vector<std::uint64_t>{0, 1}));
-  EXPECT_EQ(p.memory.get<IndexList>(Id(frame_keys::canvas_selected_indices)), IndexList{});
+  EXPECT_EQ(p.memory.get<IndexList>(slots::canvas_selected_indices), IndexList{});
   EXPECT_FALSE(p.panel.picks.has_value());
   EXPECT_FALSE(p.memory.contains(Id(keys::boolean_selected_indices)));
   EXPECT_FALSE(p.memory.contains(Id(keys::boolean_preview_op)));

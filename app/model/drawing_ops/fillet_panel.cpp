@@ -6,10 +6,12 @@
 #include <type_traits>
 #include <variant>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/frame_overlays.hpp"
 #include "app/model/drawing_ops/fillet_limits.hpp"
 #include "app/model/number_text.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "core_types/number_text.hpp"
 
@@ -83,7 +85,7 @@ float shape_fillet_limit(const Shape& shape, const std::set<std::size_t>& picked
 void finish_edit(ui_memory::UiMemory& memory, state::FilletPanel& panel) {
   memory.set<SelectedCorners>(Id(keys::selected_corners), {});
   memory.remove(Id(keys::fillet_selection_state));
-  memory.set<bool>(Id(keys::toolpaths_updated), true);
+  memory.set<bool>(slots::toolpaths_updated, true);
   panel.radius_text.clear();
 }
 
@@ -142,8 +144,7 @@ std::vector<std::size_t> fillet_worked_on_shapes(const ui_memory::UiMemory& memo
   for (const auto& [shape, corners] : memory.get_or<SelectedCorners>(Id(keys::selected_corners), {})) {
     all.insert(shape);
   }
-  for (const std::size_t index : memory.get_or<std::vector<std::size_t>>(
-           Id(project_screen::keys::canvas_selected_indices), {})) {
+  for (const std::size_t index : memory.get_or<std::vector<std::size_t>>(slots::canvas_selected_indices, {})) {
     all.insert(index);
   }
   // The canvas publishes the hovered corner and T-bone side in its own records.

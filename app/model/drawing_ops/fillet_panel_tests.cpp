@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/frame_overlays.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
 namespace app::drawing_ops {
@@ -136,7 +138,7 @@ TEST(FilletPanelFrame, WorkedOnShapesGatherEverySource) {
   Panel p({square(0, 0, 10)});
   p.panel.picks = state::ShapeIndexSet{7};
   p.pick({{4, {0}}});
-  p.memory.set<std::vector<std::size_t>>(Id(project_screen::keys::canvas_selected_indices), {9, 4});
+  p.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {9, 4});
   p.memory.set(Id(keys::fillet_hovered_edge_side_info), canvas::HoveredTBoneSide{2, 1, canvas::TBoneSide::Exit});
   p.frame();
   EXPECT_EQ(p.memory.get<std::vector<std::size_t>>(Id(keys::fillet_selected_indices)),
@@ -203,7 +205,7 @@ TEST(FilletApply, WritesRadiusAndTypeAsOneStep) {
   EXPECT_EQ(s.fillet_type[2], FilletType::TBoneEntry);
   EXPECT_FALSE(s.internal_corners[2]);
   EXPECT_EQ(p.undo.undo_stack.size(), 1u);
-  EXPECT_EQ(p.memory.get<bool>(Id(keys::toolpaths_updated)), true);
+  EXPECT_EQ(p.memory.get<bool>(slots::toolpaths_updated), true);
   EXPECT_EQ(p.memory.get<SelectedCorners>(Id(keys::selected_corners)), SelectedCorners{});
   EXPECT_FALSE(p.memory.contains(Id(keys::selected_tbone_sides)));
   EXPECT_FALSE(p.memory.contains(Id(keys::fillet_selection_state)));
@@ -251,7 +253,7 @@ TEST(FilletClearAll, ClearsEveryCornerOfEveryWorkedOnShape) {
   std::get<core::drawing::Polygon>(poly.geometry).fillet_type = {{2, FilletType::DogBone}};
   Panel p({Shape("r", 0, rounded), poly, core::drawing::testing::circle(0, 0, 4), square(40, 0, 10, 1.0f)});
   p.pick({{0, {0}}});
-  p.memory.set<std::vector<std::size_t>>(Id(project_screen::keys::canvas_selected_indices), {1, 2, 12});
+  p.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {1, 2, 12});
   ASSERT_TRUE(clear_all_fillets(p.memory, p.panel, p.drawing, p.undo));
   EXPECT_EQ(square_of(p.drawing, 0), core::drawing::Square{std::get<core::drawing::Square>(square(0, 0, 10).geometry)});
   EXPECT_TRUE(std::get<core::drawing::Polygon>(p.drawing.shapes()[1].geometry).corner_fillets.empty());
@@ -259,7 +261,7 @@ TEST(FilletClearAll, ClearsEveryCornerOfEveryWorkedOnShape) {
   // Not worked on: keeps its rounds.
   EXPECT_EQ(square_of(p.drawing, 3).corner_radius[0], 1.0f);
   EXPECT_EQ(p.undo.undo_stack.size(), 2u);
-  EXPECT_EQ(p.memory.get<bool>(Id(keys::toolpaths_updated)), true);
+  EXPECT_EQ(p.memory.get<bool>(slots::toolpaths_updated), true);
 }
 
 TEST(FilletClearAll, RefusesWithoutShapesOrWithoutFilletableOnes) {

@@ -9,13 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::drawing_ops {
 
 namespace keys {
-inline constexpr std::string_view offset_selected_indices = "offset_selected_indices";  // std::vector<std::size_t>
+inline constexpr std::string_view offset_selected_indices = slots::offset_selected_indices.key();
 inline constexpr std::string_view offset_preview_amount = "offset_preview_amount";      // double
 inline constexpr std::string_view offset_preview_direction = "offset_preview_direction";  // std::uint8_t
 inline constexpr std::string_view offset_preview_sharp = "offset_preview_sharp";          // bool
@@ -23,7 +25,7 @@ inline constexpr std::string_view offset_error_message = "offset_error_message";
 inline constexpr std::string_view boolean_selected_indices = "boolean_selected_indices";  // std::vector<std::size_t>
 inline constexpr std::string_view boolean_preview_op = "boolean_preview_op";              // std::uint8_t
 inline constexpr std::string_view boolean_error_message = "boolean_error_message";        // std::string
-inline constexpr std::string_view toolpaths_updated = "toolpaths_updated";                // bool
+inline constexpr std::string_view toolpaths_updated = slots::toolpaths_updated.key();
 }  // namespace keys
 
 // The text with blanks trimmed read as a 64-bit number (a leading plus

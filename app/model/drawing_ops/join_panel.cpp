@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/join_open_ends.hpp"
 #include "app/model/number_text.hpp"
 #include "app/model/project_screen/project_frame.hpp"
@@ -184,7 +185,7 @@ bool join_listed_open_ends(core::project_store::ProjectStore& project, toolpath_
     listed = {*joined};
     panel.picks.emplace(listed.begin(), listed.end());
     memory.set<std::vector<std::size_t>>(Id(keys::join_selected_indices), listed);
-    memory.set<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), listed);
+    memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, listed);
   }
   return true;
 }

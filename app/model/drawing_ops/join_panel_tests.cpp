@@ -4,6 +4,7 @@
 
 #include <numbers>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/join_open_ends.hpp"
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
 #include "app/model/project_screen/project_frame.hpp"
@@ -82,7 +83,7 @@ TEST(JoinPanel, EndsWithinToleranceSnapAndMergeIntoTheOnlyShapeAndSelection) {
   EXPECT_NEAR(std::get<core::drawing::LineSegment>(path.segments[0]).end.x, 10.025f, 1e-5f);
   EXPECT_EQ(p.panel.picks, (state::ShapeIndexSet{0}));
   EXPECT_EQ(p.memory.get<std::vector<std::size_t>>(Id(keys::join_selected_indices)), std::vector<std::size_t>{0});
-  EXPECT_EQ(p.memory.get<std::vector<std::size_t>>(Id(keys::canvas_selected_indices)),
+  EXPECT_EQ(p.memory.get<std::vector<std::size_t>>(slots::canvas_selected_indices),
             std::vector<std::size_t>{0});
   // One change step per polyline, then the merge.
   const auto& history = p.store.project.undo_manager().undo_stack;
@@ -129,7 +130,7 @@ TEST(JoinPanel, NearlyClosedPolylineAloneIsClosedWithoutMerging) {
   EXPECT_EQ(p.points(0).front(), (Point{0.01f, 0}));
   EXPECT_EQ(p.points(0).back(), (Point{0.01f, 0}));
   EXPECT_EQ(p.panel.picks, (state::ShapeIndexSet{0}));
-  EXPECT_FALSE(p.memory.contains(Id(keys::canvas_selected_indices)));
+  EXPECT_FALSE(p.memory.contains(slots::canvas_selected_indices));
 }
 
 TEST(JoinPanel, ArcsThatNeverSettleStopAfterTwentyPasses) {

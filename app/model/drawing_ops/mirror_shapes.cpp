@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/geometry_panels.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
@@ -282,10 +283,10 @@ std::optional<MirrorDirection> mirror_picker_direction(float dx, float dy) {
 }
 
 std::vector<std::size_t> sync_mirror_list(ui_memory::UiMemory& memory, state::MirrorPanel& panel) {
-  if (!memory.contains(Id(keys::mirror_selected_indices))) {
+  if (!memory.contains(slots::mirror_selected_indices)) {
     std::vector<std::size_t> from_set;
     if (panel.picks) from_set.assign(panel.picks->begin(), panel.picks->end());
-    memory.set<std::vector<std::size_t>>(Id(keys::mirror_selected_indices), std::move(from_set));
+    memory.set<std::vector<std::size_t>>(slots::mirror_selected_indices, std::move(from_set));
   }
   std::vector<std::size_t> list = sorted_list_in_memory(memory, keys::mirror_selected_indices);
   panel.picks.emplace(list.begin(), list.end());
@@ -326,7 +327,7 @@ bool apply_mirror_panel(ui_memory::UiMemory& memory, state::MirrorPanel& panel, 
 }
 
 void close_mirror_panel(ui_memory::UiMemory& memory, state::MirrorPanel& panel) {
-  memory.remove(Id(keys::mirror_selected_indices));
+  memory.remove(slots::mirror_selected_indices);
   panel.picks.reset();
 }
 

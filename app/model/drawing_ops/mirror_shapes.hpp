@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"
@@ -22,7 +23,7 @@
 namespace app::drawing_ops {
 
 namespace keys {
-inline constexpr std::string_view mirror_selected_indices = "mirror_selected_indices";  // std::vector<std::size_t>
+inline constexpr std::string_view mirror_selected_indices = slots::mirror_selected_indices.key();
 }  // namespace keys
 
 // Where the mirror line lies: left, the box's least x; right, its greatest

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
 #include "app/model/toolpath_sync.hpp"
@@ -300,7 +301,7 @@ TEST(MirrorPanelModel, ListComesFromThePickSetAndApplyCloses) {
   state::MirrorPanel panel;
   panel.picks = state::ShapeIndexSet{1, 0};
   EXPECT_EQ(sync_mirror_list(memory, panel), (IndexList{0, 1}));
-  memory.set<IndexList>(Id(keys::mirror_selected_indices), IndexList{1, 1});
+  memory.set<IndexList>(slots::mirror_selected_indices, IndexList{1, 1});
   EXPECT_EQ(sync_mirror_list(memory, panel), (IndexList{1}));
   EXPECT_EQ(*panel.picks, (state::ShapeIndexSet{1}));
 
@@ -312,7 +313,7 @@ TEST(MirrorPanelModel, ListComesFromThePickSetAndApplyCloses) {
   ASSERT_EQ(drawing.shapes().size(), 3u);
   EXPECT_EQ(drawing.shapes()[2].name, "square_mirrored");
   EXPECT_FALSE(panel.picks.has_value());
-  EXPECT_FALSE(memory.contains(Id(keys::mirror_selected_indices)));
+  EXPECT_FALSE(memory.contains(slots::mirror_selected_indices));
 }
 
 TEST(MirrorPanelModel, RasterCopiesAreNamedAsDuplicatesAndHandedOn) {

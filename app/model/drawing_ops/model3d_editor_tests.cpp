@@ -7,7 +7,9 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/geometry_panels.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_sync.hpp"
@@ -117,7 +119,7 @@ TEST(ModelEditor, AChangeIsOneStepAndNoChangeIsNone) {
   }));
   EXPECT_EQ(p.steps(), before);
   EXPECT_FALSE(p.project.has_unsaved_changes);
-  EXPECT_FALSE(p.memory.contains(Id(keys::toolpaths_updated)));
+  EXPECT_FALSE(p.memory.contains(slots::toolpaths_updated));
 
   ASSERT_TRUE(apply_model_change(p.project, p.memory, 1, [](m::Model3d& model) {
     model.mirror_x = true;
@@ -126,8 +128,8 @@ TEST(ModelEditor, AChangeIsOneStepAndNoChangeIsNone) {
   EXPECT_EQ(p.steps(), before + 1);
   EXPECT_TRUE(p.model().mirror_x && p.model().mirror_y);
   EXPECT_TRUE(p.project.has_unsaved_changes);
-  EXPECT_EQ(p.memory.get<bool>(Id(keys::toolpaths_updated)), true);
-  EXPECT_EQ(p.memory.get<std::vector<std::size_t>>(Id("canvas_selected_indices")), std::vector<std::size_t>{1});
+  EXPECT_EQ(p.memory.get<bool>(slots::toolpaths_updated), true);
+  EXPECT_EQ(p.memory.get<std::vector<std::size_t>>(slots::canvas_selected_indices), std::vector<std::size_t>{1});
 
   EXPECT_FALSE(apply_model_change(p.project, p.memory, 0, [](m::Model3d& model) { model.mirror_x = false; }))
       << "a circle is no model";
@@ -148,7 +150,7 @@ TEST(ModelEditor, DeleteGoesThroughTheFramesServices) {
   EXPECT_TRUE(f.project().has_unsaved_changes);
   EXPECT_FALSE(f.ui.selected_shape);
   EXPECT_EQ(f.memory.get<bool>(flag), false);
-  EXPECT_EQ(f.memory.get<bool>(Id(keys::toolpaths_updated)), true);
+  EXPECT_EQ(f.memory.get<bool>(slots::toolpaths_updated), true);
 }
 
 // ---- Raster image editor --------------------------------------------------------

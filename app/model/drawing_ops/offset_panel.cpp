@@ -3,7 +3,10 @@
 #include <string>
 #include <utility>
 
+#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "core/shape_geometry/boolean_shapes.hpp"
 #include "core/shapes/shape.hpp"
 #include "core_types/units.hpp"
@@ -96,15 +99,15 @@ bool apply_offset_panel(ui_memory::UiMemory& memory, state::OffsetPanel& panel,
     return false;
   }
   panel.picks.reset();
-  memory.set<std::vector<std::size_t>>(Id(project_screen::keys::canvas_selected_indices), std::move(*added));
-  memory.remove(Id(keys::offset_selected_indices));
-  memory.set<bool>(Id(keys::toolpaths_updated), true);
+  memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, std::move(*added));
+  memory.remove(slots::offset_selected_indices);
+  memory.set<bool>(slots::toolpaths_updated, true);
   return true;
 }
 
 void cancel_offset_panel(ui_memory::UiMemory& memory, state::OffsetPanel& panel) {
   panel.picks.reset();
-  memory.remove(Id(keys::offset_selected_indices));
+  memory.remove(slots::offset_selected_indices);
   memory.remove(Id(keys::offset_error_message));
 }
 

@@ -6,8 +6,11 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "core/document/edits/edit_test_support.hpp"
 
 namespace app::drawing_ops {
@@ -29,7 +32,7 @@ struct Panel {
                                 named_square("Offset x", 60, 10)});
     panel.amount_text = std::move(amount);
     panel.picks.emplace();
-    memory.set<IndexList>(Id(keys::offset_selected_indices), std::move(listed));
+    memory.set<IndexList>(slots::offset_selected_indices, std::move(listed));
   }
   std::optional<std::string> message() const { return memory.get<std::string>(Id(keys::offset_error_message)); }
 };
@@ -37,7 +40,7 @@ struct Panel {
 TEST(OffsetPanel, ListIsSortedWithoutRepeatsAndRefillsThePickSet) {
   Panel p({2, 0, 2});
   EXPECT_EQ(sync_offset_list(p.memory, p.panel), (IndexList{0, 2}));
-  EXPECT_EQ(p.memory.get<IndexList>(Id(keys::offset_selected_indices)), (IndexList{0, 2}));
+  EXPECT_EQ(p.memory.get<IndexList>(slots::offset_selected_indices), (IndexList{0, 2}));
   EXPECT_EQ(p.panel.picks, (state::ShapeIndexSet{0, 2}));
 }
 
@@ -103,11 +106,11 @@ TEST(OffsetPanel, ApplyNumbersEachResultSelectsThemAndClosesThePanel) {
   const std::vector<Shape>& shapes = p.store.project.drawing().shapes();
   EXPECT_TRUE(std::holds_alternative<core::drawing::Region>(shapes[3].geometry));
   EXPECT_EQ(shapes[0].geometry, named_square("Offset 3", 0, 10).geometry) << "the original stays";
-  EXPECT_EQ(p.memory.get<IndexList>(Id(frame_keys::canvas_selected_indices)), (IndexList{3, 4}));
+  EXPECT_EQ(p.memory.get<IndexList>(slots::canvas_selected_indices), (IndexList{3, 4}));
   EXPECT_FALSE(p.panel.picks.has_value());
-  EXPECT_FALSE(p.memory.contains(Id(keys::offset_selected_indices)));
+  EXPECT_FALSE(p.memory.contains(slots::offset_selected_indices));
   EXPECT_FALSE(p.message().has_value());
-  EXPECT_EQ(p.memory.get<bool>(Id(keys::toolpaths_updated)), true);
+  EXPECT_EQ(p.memory.get<bool>(slots::toolpaths_updated), true);
   EXPECT_EQ(p.store.change_count, 1u);
 
   ASSERT_EQ(p.store.project.undo_manager().undo_stack.size(), 2u) << "each result is its own step";
@@ -127,7 +130,7 @@ TEST(OffsetPanel, CancelClosesAndForgetsTheListAndMessage) {
   p.memory.set<std::string>(Id(keys::offset_error_message), "old");
   cancel_offset_panel(p.memory, p.panel);
   EXPECT_FALSE(p.panel.picks.has_value());
-  EXPECT_FALSE(p.memory.contains(Id(keys::offset_selected_indices)));
+  EXPECT_FALSE(p.memory.contains(slots::offset_selected_indices));
   EXPECT_FALSE(p.message().has_value());
   EXPECT_EQ(testing::shape_names(p.store.project).size(), 3u);
 }

@@ -5,8 +5,11 @@
 #include <limits>
 #include <utility>
 
+#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/geometry_panels.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "core/document/edits/outline_open_lines.hpp"
 #include "core/shape_geometry/line_outline.hpp"
 #include "core_types/number_text.hpp"
@@ -57,7 +60,7 @@ std::optional<std::size_t> outline_and_select(ui_memory::UiMemory& memory, core:
   ++store.change_count;
   renumber_if_present(memory, frame_keys::selected_indices, *outlined);
   renumber_if_present(memory, frame_keys::canvas_selected_indices, *outlined);
-  memory.set<bool>(Id(keys::toolpaths_updated), true);
+  memory.set<bool>(slots::toolpaths_updated, true);
   memory.remove(Id(keys::vcarve_blocked_open_lines));
   return outlined->outline_index;
 }
@@ -66,12 +69,12 @@ bool apply_outline_panel(ui_memory::UiMemory& memory, core::project_store::Proje
                          toolpath_sync::ToolpathStore& toolpaths, std::span<const std::size_t> lines, double width) {
   const std::optional<std::size_t> outline = outline_and_select(memory, store, toolpaths, lines, width);
   if (!outline) return false;
-  memory.set<IndexList>(Id(frame_keys::canvas_selected_indices), IndexList{*outline});
-  memory.remove(Id(keys::outline_lines_panel_open));
+  memory.set<IndexList>(slots::canvas_selected_indices, IndexList{*outline});
+  memory.remove(slots::outline_lines_panel_open);
   return true;
 }
 
-void close_outline_panel(ui_memory::UiMemory& memory) { memory.remove(Id(keys::outline_lines_panel_open)); }
+void close_outline_panel(ui_memory::UiMemory& memory) { memory.remove(slots::outline_lines_panel_open); }
 
 void note_blocked_lines(ui_memory::UiMemory& memory, std::span<const core::drawing::Shape> shapes,
                         std::span<const std::size_t> indices) {
@@ -96,8 +99,8 @@ void apply_pending_outline(ui_memory::UiMemory& memory, core::project_store::Pro
   if (!pending) return;
   const std::optional<std::size_t> outline = outline_and_select(memory, store, toolpaths, pending->lines, pending->width);
   if (!outline) return;
-  memory.set<IndexList>(Id(frame_keys::selected_indices), IndexList{*outline});
-  memory.set<IndexList>(Id(frame_keys::canvas_selected_indices), IndexList{*outline});
+  memory.set<IndexList>(slots::selected_indices, IndexList{*outline});
+  memory.set<IndexList>(slots::canvas_selected_indices, IndexList{*outline});
   memory.remove(Id(keys::vcarve_unsupported_selection));
   memory.remove(Id(keys::vcarve_blocked_open_lines));
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
@@ -22,7 +23,7 @@ namespace app::drawing_ops {
 
 namespace keys {
 inline constexpr std::string_view outline_lines_width = "outline_lines_width";            // std::string
-inline constexpr std::string_view outline_lines_panel_open = "outline_lines_panel_open";  // bool
+inline constexpr std::string_view outline_lines_panel_open = slots::outline_lines_panel_open.key();
 inline constexpr std::string_view vcarve_blocked_open_lines = "vcarve_blocked_open_lines";  // std::vector<std::size_t>
 inline constexpr std::string_view pending_outline_lines = "pending_outline_lines";          // PendingOutline
 inline constexpr std::string_view vcarve_unsupported_selection = "vcarve_unsupported_selection";

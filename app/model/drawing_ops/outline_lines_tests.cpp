@@ -6,9 +6,12 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/geometry_panels.hpp"
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "core/document/edits/edit_test_support.hpp"
 #include "core/shape_geometry/line_outline.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
@@ -96,36 +99,36 @@ TEST(VcarveOffer, CountsTakeTheSingularForOneLine) {
 
 TEST(OutlinePanel, ApplyOutlinesOnlyTheLinesSelectsTheOutlineAndCloses) {
   Lines l;
-  l.memory.set<bool>(Id(keys::outline_lines_panel_open), true);
-  l.memory.set<IndexList>(Id(frame_keys::canvas_selected_indices), IndexList{0, 1, 2});
+  l.memory.set<bool>(slots::outline_lines_panel_open, true);
+  l.memory.set<IndexList>(slots::canvas_selected_indices, IndexList{0, 1, 2});
   const IndexList lines = core::geometry::line_outline::open_line_indices(l.shapes(), IndexList{0, 1, 2});
   ASSERT_EQ(lines, (IndexList{0, 2}));
   ASSERT_TRUE(apply_outline_panel(l.memory, l.store, l.toolpaths, lines, 3.0));
   ASSERT_EQ(l.shapes().size(), 3u);
   EXPECT_TRUE(std::holds_alternative<core::drawing::Region>(l.shapes()[0].geometry));
-  EXPECT_EQ(l.memory.get<IndexList>(Id(frame_keys::canvas_selected_indices)), IndexList{0});
-  EXPECT_FALSE(l.memory.contains(Id(keys::outline_lines_panel_open)));
-  EXPECT_EQ(l.memory.get<bool>(Id(keys::toolpaths_updated)), true);
+  EXPECT_EQ(l.memory.get<IndexList>(slots::canvas_selected_indices), IndexList{0});
+  EXPECT_FALSE(l.memory.contains(slots::outline_lines_panel_open));
+  EXPECT_EQ(l.memory.get<bool>(slots::toolpaths_updated), true);
   EXPECT_EQ(l.store.change_count, 1u);
 }
 
 TEST(OutlinePanel, NothingToOutlineLeavesThePanelOpen) {
   Lines l;
-  l.memory.set<bool>(Id(keys::outline_lines_panel_open), true);
+  l.memory.set<bool>(slots::outline_lines_panel_open, true);
   EXPECT_FALSE(apply_outline_panel(l.memory, l.store, l.toolpaths, IndexList{1}, 3.0));
   EXPECT_FALSE(apply_outline_panel(l.memory, l.store, l.toolpaths, IndexList{0}, 1e300));
-  EXPECT_TRUE(l.memory.contains(Id(keys::outline_lines_panel_open)));
+  EXPECT_TRUE(l.memory.contains(slots::outline_lines_panel_open));
   EXPECT_EQ(l.shapes().size(), 4u);
   EXPECT_EQ(l.store.change_count, 0u);
 }
 
 TEST(OutlineAndSelect, CarriesOnlyThePresentSelectionsToTheNewNumbers) {
   Lines l;
-  l.memory.set<IndexList>(Id(frame_keys::selected_indices), IndexList{1, 2, 3});
+  l.memory.set<IndexList>(slots::selected_indices, IndexList{1, 2, 3});
   l.memory.set<IndexList>(Id(keys::vcarve_blocked_open_lines), IndexList{2, 3});
   ASSERT_EQ(outline_and_select(l.memory, l.store, l.toolpaths, IndexList{2, 3}, 2.0), std::optional<std::size_t>(2));
-  EXPECT_EQ(l.memory.get<IndexList>(Id(frame_keys::selected_indices)), (IndexList{1, 2}));
-  EXPECT_FALSE(l.memory.contains(Id(frame_keys::canvas_selected_indices)));
+  EXPECT_EQ(l.memory.get<IndexList>(slots::selected_indices), (IndexList{1, 2}));
+  EXPECT_FALSE(l.memory.contains(slots::canvas_selected_indices));
   EXPECT_FALSE(l.memory.contains(Id(keys::vcarve_blocked_open_lines)));
 }
 
@@ -133,16 +136,16 @@ TEST(PendingOutline, TheRequestReplacesTheLinesInBothSelections) {
   Lines l;
   l.store.project.toolpaths().insert_or_assign("carve", core::edits::test::on_shapes("carve", {1, 2, 3}));
   toolpath_sync::sync_project_toolpaths(l.store, l.toolpaths);
-  l.memory.set<IndexList>(Id(frame_keys::selected_indices), IndexList{1, 2, 3});
-  l.memory.set<IndexList>(Id(frame_keys::canvas_selected_indices), IndexList{1, 2, 3});
+  l.memory.set<IndexList>(slots::selected_indices, IndexList{1, 2, 3});
+  l.memory.set<IndexList>(slots::canvas_selected_indices, IndexList{1, 2, 3});
   l.memory.set<IndexList>(Id(keys::vcarve_blocked_open_lines), IndexList{2, 3});
   l.memory.set<int>(Id(keys::vcarve_unsupported_selection), 1);
   l.memory.set<PendingOutline>(Id(keys::pending_outline_lines), PendingOutline{{2, 3}, 3.0});
 
   apply_pending_outline(l.memory, l.store, l.toolpaths);
   EXPECT_FALSE(l.memory.contains(Id(keys::pending_outline_lines)));
-  EXPECT_EQ(l.memory.get<IndexList>(Id(frame_keys::selected_indices)), IndexList{2});
-  EXPECT_EQ(l.memory.get<IndexList>(Id(frame_keys::canvas_selected_indices)), IndexList{2});
+  EXPECT_EQ(l.memory.get<IndexList>(slots::selected_indices), IndexList{2});
+  EXPECT_EQ(l.memory.get<IndexList>(slots::canvas_selected_indices), IndexList{2});
   EXPECT_FALSE(l.memory.contains(Id(keys::vcarve_blocked_open_lines)));
   EXPECT_FALSE(l.memory.contains(Id(keys::vcarve_unsupported_selection)));
   EXPECT_EQ(l.toolpaths.toolpaths.at("carve").shape_indices, (std::vector<std::uint64_t>{1, 2}))

@@ -7,7 +7,9 @@
 #include <utility>
 #include <variant>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/number_text.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"
@@ -460,8 +462,8 @@ bool refresh_qr_form_for_group(UiMemory& memory, const QrCodeDraftState& draft, 
 namespace {
 
 void after_install(UiMemory& memory, const InstalledQrCode& installed) {
-  memory.set<std::vector<std::size_t>>(Id("canvas_selected_indices"), {installed.index});
-  memory.set<bool>(Id("toolpaths_updated"), true);
+  memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {installed.index});
+  memory.set<bool>(slots::toolpaths_updated, true);
 }
 
 }  // namespace
@@ -489,7 +491,7 @@ void cancel_qr_panel(UiMemory& memory, QrPanelSlots slots) {
   if (!editing) return;
   slots.selected_shape.reset();
   slots.edit_mode = false;
-  memory.remove(Id("canvas_selected_indices"));
+  memory.remove(slots::canvas_selected_indices);
 }
 
 std::optional<QrCodeDraftState> begin_qr_dialog_frame(UiMemory& memory, const Project& project) {

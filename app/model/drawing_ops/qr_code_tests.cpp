@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/toolpath_undo.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_sync.hpp"
@@ -391,8 +393,8 @@ TEST(QrCodePanel, AddAndCancel) {
   EXPECT_FALSE(selected.has_value());
   EXPECT_FALSE(edit_mode);
   EXPECT_FALSE(b.memory.contains(Id(keys::qr_code_preview_rects)));
-  EXPECT_EQ(b.memory.get<std::vector<std::size_t>>(Id("canvas_selected_indices")), std::vector<std::size_t>{0});
-  EXPECT_TRUE(b.memory.get_or<bool>(Id("toolpaths_updated"), false));
+  EXPECT_EQ(b.memory.get<std::vector<std::size_t>>(slots::canvas_selected_indices), std::vector<std::size_t>{0});
+  EXPECT_TRUE(b.memory.get_or<bool>(slots::toolpaths_updated, false));
 
   // Cancelling a new code keeps the selection; cancelling an edit drops it.
   draft = text_draft("x");
@@ -405,7 +407,7 @@ TEST(QrCodePanel, AddAndCancel) {
   cancel_qr_panel(b.memory, {draft, selected, edit_mode});
   EXPECT_FALSE(selected.has_value());
   EXPECT_FALSE(edit_mode);
-  EXPECT_FALSE(b.memory.contains(Id("canvas_selected_indices")));
+  EXPECT_FALSE(b.memory.contains(slots::canvas_selected_indices));
 }
 
 TEST(QrCodeDialog, OpensOnRequestOnlyInLaserProjects) {

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas_draw/overlay_geometry.hpp"
 #include "app/model/drawing_ops/fillet_limits.hpp"
 #include "app/model/drawing_ops/geometry_panels.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/number_text.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "core_types/work_limits.hpp"
 
 namespace app::drawing_ops {
@@ -20,31 +22,31 @@ namespace frame_keys = project_screen::keys;
 namespace selection_records {
 
 void select_one(UiMemory& memory, std::size_t index) {
-  memory.set<Indices>(Id(frame_keys::canvas_selected_indices), Indices{index});
+  memory.set<Indices>(slots::canvas_selected_indices, Indices{index});
 }
 
 void select_previous(UiMemory& memory, std::size_t index) {
-  memory.set<Indices>(Id(frame_keys::canvas_selected_indices), Indices{index > 0 ? index - 1 : 0});
+  memory.set<Indices>(slots::canvas_selected_indices, Indices{index > 0 ? index - 1 : 0});
 }
 
 void select_list_in_both(UiMemory& memory, const Indices& list) {
-  memory.set<Indices>(Id(frame_keys::canvas_selected_indices), list);
-  memory.set<Indices>(Id(frame_keys::selected_indices), list);
+  memory.set<Indices>(slots::canvas_selected_indices, list);
+  memory.set<Indices>(slots::selected_indices, list);
 }
 
 void apply_list_selection(UiMemory& memory, Id flag, bool flag_value, const Indices& list, bool also_list) {
   memory.set<bool>(flag, flag_value);
-  memory.set<Indices>(Id(frame_keys::canvas_selected_indices), list);
-  if (also_list) memory.set<Indices>(Id(frame_keys::selected_indices), list);
+  memory.set<Indices>(slots::canvas_selected_indices, list);
+  if (also_list) memory.set<Indices>(slots::selected_indices, list);
 }
 
 void clear_both_selections(UiMemory& memory) {
-  memory.remove(Id(frame_keys::canvas_selected_indices));
-  memory.remove(Id(frame_keys::selected_indices));
+  memory.remove(slots::canvas_selected_indices);
+  memory.remove(slots::selected_indices);
 }
 
 void drop_from_selection(UiMemory& memory, const Indices& dropped) {
-  memory.update<Indices>(Id(frame_keys::canvas_selected_indices), [&](Indices list) {
+  memory.update<Indices>(slots::canvas_selected_indices, [&](Indices list) {
     std::erase_if(list, [&](std::size_t i) { return std::find(dropped.begin(), dropped.end(), i) != dropped.end(); });
     return list;
   });
@@ -52,10 +54,10 @@ void drop_from_selection(UiMemory& memory, const Indices& dropped) {
 
 void close_with_cleared_selection(UiMemory& memory, Id flag) {
   memory.set<bool>(flag, false);
-  memory.remove(Id(frame_keys::canvas_selected_indices));
+  memory.remove(slots::canvas_selected_indices);
 }
 
-void mark_toolpaths_updated(UiMemory& memory) { memory.set<bool>(Id(keys::toolpaths_updated), true); }
+void mark_toolpaths_updated(UiMemory& memory) { memory.set<bool>(slots::toolpaths_updated, true); }
 
 void close_and_mark_toolpaths_updated(UiMemory& memory, Id flag) {
   memory.set<bool>(flag, false);
@@ -253,13 +255,13 @@ void read_star_draft(const state::ShapeEditForm& form, state::StarDraft& draft) 
 }
 
 void show_star_edit_preview(UiMemory& memory, const state::StarDraft& star) {
-  memory.set<bool>(Id(keys::star_edit_overlay), true);
+  memory.set<bool>(slots::star_edit_overlay, true);
   memory.set<state::StarDraft>(Id(keys::star_edit_preview), star);
 }
 
 std::optional<state::StarDraft> star_preview(const std::optional<state::StarDraft>& draft, const UiMemory& memory) {
   if (draft) return draft;
-  if (!memory.get_or<bool>(Id(keys::star_edit_overlay), false)) return std::nullopt;
+  if (!memory.get_or<bool>(slots::star_edit_overlay, false)) return std::nullopt;
   return memory.get<state::StarDraft>(Id(keys::star_edit_preview));
 }
 

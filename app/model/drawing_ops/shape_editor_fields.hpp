@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core_types/work_limits.hpp"
@@ -30,7 +31,7 @@ inline constexpr std::string_view polyline_input_mode = "polyline_input_mode";  
 inline constexpr std::string_view single_corner_radius = "single_corner_radius";            // std::string, panel
 inline constexpr std::string_view individual_corners_enabled = "individual_corners_enabled";  // bool, panel
 inline constexpr std::string_view checkbox_interaction = "checkbox_interaction";            // bool, panel
-inline constexpr std::string_view star_edit_overlay = "star_edit_overlay";                  // bool
+inline constexpr std::string_view star_edit_overlay = slots::star_edit_overlay.key();
 // The star the open star editor's texts describe, while "star_edit_overlay"
 // is set.
 inline constexpr std::string_view star_edit_preview = "star_edit_preview";  // state::StarDraft

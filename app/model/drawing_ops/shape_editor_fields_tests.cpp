@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/fillet_limits.hpp"
 #include "app/model/drawing_ops/geometry_panels.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 #include "app/model/ui_memory.hpp"
 
@@ -25,14 +27,14 @@ namespace frame_keys = project_screen::keys;
 namespace rec = selection_records;
 
 Indices canvas_selection(const UiMemory& memory) {
-  return memory.get_or<Indices>(Id(frame_keys::canvas_selected_indices), {999});
+  return memory.get_or<Indices>(slots::canvas_selected_indices, {999});
 }
 
 // ---- records --------------------------------------------------------------
 
 TEST(SelectionRecords, DroppingKeepsTheOthersInOrderAndRemovesEveryCopy) {
   UiMemory memory;
-  memory.set<Indices>(Id(frame_keys::canvas_selected_indices), {1, 3, 4, 5, 3});
+  memory.set<Indices>(slots::canvas_selected_indices, {1, 3, 4, 5, 3});
   rec::drop_from_selection(memory, {3, 5});
   EXPECT_EQ(canvas_selection(memory), (Indices{1, 4}));
 }
@@ -40,24 +42,24 @@ TEST(SelectionRecords, DroppingKeepsTheOthersInOrderAndRemovesEveryCopy) {
 TEST(SelectionRecords, DroppingFromAnAbsentOrForeignEntryStoresNothing) {
   UiMemory memory;
   rec::drop_from_selection(memory, {3});
-  EXPECT_FALSE(memory.contains(Id(frame_keys::canvas_selected_indices)));
-  memory.set<int>(Id(frame_keys::canvas_selected_indices), 7);
+  EXPECT_FALSE(memory.contains(slots::canvas_selected_indices));
+  memory.set<int>(slots::canvas_selected_indices.id(), 7);  // another type under the same key
   rec::drop_from_selection(memory, {3});
-  EXPECT_EQ(memory.get<int>(Id(frame_keys::canvas_selected_indices)), 7);
+  EXPECT_EQ(memory.get<int>(slots::canvas_selected_indices.id()), 7);
 }
 
 TEST(SelectionRecords, ClearingBothWhenAbsentLeavesTheMemoryEmptyAndOtherEntriesAlone) {
   UiMemory memory;
   memory.set<bool>(Id("unrelated"), true);
   rec::clear_both_selections(memory);
-  EXPECT_FALSE(memory.contains(Id(frame_keys::canvas_selected_indices)));
-  EXPECT_FALSE(memory.contains(Id(frame_keys::selected_indices)));
+  EXPECT_FALSE(memory.contains(slots::canvas_selected_indices));
+  EXPECT_FALSE(memory.contains(slots::selected_indices));
   EXPECT_EQ(memory.get<bool>(Id("unrelated")), true);
 
   rec::select_list_in_both(memory, {2, 4});
   rec::clear_both_selections(memory);
-  EXPECT_FALSE(memory.contains(Id(frame_keys::canvas_selected_indices)));
-  EXPECT_FALSE(memory.contains(Id(frame_keys::selected_indices)));
+  EXPECT_FALSE(memory.contains(slots::canvas_selected_indices));
+  EXPECT_FALSE(memory.contains(slots::selected_indices));
 }
 
 TEST(SelectionRecords, FocusRequestOfAnotherTypeReadsAsNone) {
@@ -77,24 +79,24 @@ TEST(SelectionRecords, SelectionWritersSetTheRightEntries) {
   EXPECT_EQ(canvas_selection(memory), (Indices{6}));
   rec::select_previous(memory, 6);
   EXPECT_EQ(canvas_selection(memory), (Indices{5}));
-  EXPECT_FALSE(memory.contains(Id(frame_keys::selected_indices)));
+  EXPECT_FALSE(memory.contains(slots::selected_indices));
 
   const Id flag("panel_open");
   rec::apply_list_selection(memory, flag, true, {1, 2}, false);
   EXPECT_EQ(memory.get<bool>(flag), true);
   EXPECT_EQ(canvas_selection(memory), (Indices{1, 2}));
-  EXPECT_FALSE(memory.contains(Id(frame_keys::selected_indices)));
+  EXPECT_FALSE(memory.contains(slots::selected_indices));
   rec::apply_list_selection(memory, flag, false, {3}, true);
-  EXPECT_EQ(memory.get<Indices>(Id(frame_keys::selected_indices)), (Indices{3}));
+  EXPECT_EQ(memory.get<Indices>(slots::selected_indices), (Indices{3}));
 
   rec::close_with_cleared_selection(memory, flag);
   EXPECT_EQ(memory.get<bool>(flag), false);
-  EXPECT_FALSE(memory.contains(Id(frame_keys::canvas_selected_indices)));
+  EXPECT_FALSE(memory.contains(slots::canvas_selected_indices));
 
   memory.set<bool>(flag, true);
   rec::close_and_mark_toolpaths_updated(memory, flag);
   EXPECT_EQ(memory.get<bool>(flag), false);
-  EXPECT_EQ(memory.get<bool>(Id(keys::toolpaths_updated)), true);
+  EXPECT_EQ(memory.get<bool>(slots::toolpaths_updated), true);
 
   memory.set<bool>(Id(keys::draft_canvas_place_active), true);
   memory.set<float>(Id(keys::draft_canvas_place_anchor), 1.0f);
@@ -354,7 +356,7 @@ TEST(StarPreview, TheDraftFirstThenTheOpenEditorsStarUntilItsMarkGoes) {
   EXPECT_EQ(star_preview(drafted, memory)->points, 5u);
 
   // Leaving the editor removes the mark, and the edited star goes with it.
-  memory.remove(Id(keys::star_edit_overlay));
+  memory.remove(slots::star_edit_overlay);
   EXPECT_FALSE(star_preview(std::nullopt, memory));
 }
 

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
@@ -477,7 +478,7 @@ bool remove_edit_text_from_shape(UiMemory& memory, Project& project, std::size_t
   if (!unwrap_text(project.drawing(), index, project.undo_manager())) return false;
   project.has_unsaved_changes = true;
   edit_text_live::clear(memory);
-  memory.set<std::vector<std::size_t>>(Id("canvas_selected_indices"), {index});
+  memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {index});
   reset_after_unwrap(memory, index);
   edit_text_live::set_curved(memory, index, true);
   return true;

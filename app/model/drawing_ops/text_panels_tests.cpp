@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/canvas_draw/gfx_canvas.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
@@ -363,7 +364,7 @@ TEST_F(TextPanels, RemoveFromShapeLeavesACurvedManualText) {
   EXPECT_EQ(memory.get<bool>(text_buffer("text_curved_", 0)), true);
   EXPECT_EQ(memory.get<float>(text_buffer("text_curve_path_start_", 0)), 0.0f);
   EXPECT_EQ(memory.get<bool>(text_buffer("text_curve_path_flipped_", 0)), false);
-  EXPECT_EQ(memory.get<std::vector<std::size_t>>(Id("canvas_selected_indices")), std::vector<std::size_t>{0});
+  EXPECT_EQ(memory.get<std::vector<std::size_t>>(slots::canvas_selected_indices), std::vector<std::size_t>{0});
 
   project.has_unsaved_changes = false;
   EXPECT_FALSE(remove_edit_text_from_shape(memory, project, 0)) << "nothing to remove";
@@ -436,7 +437,7 @@ TEST_F(TextPanels, TheTextsOwnFontChangesNothing) {
   ASSERT_TRUE(apply_edit_text_font(memory, project, 0, core::fonts::OpenSansBold{}));
   EXPECT_EQ(project.undo_manager().undo_stack.size(), before + 1);
   EXPECT_FALSE(canvas->shape_mesh_cache.contains(0));
-  EXPECT_EQ(memory.get<std::vector<std::size_t>>(Id("canvas_selected_indices")), std::vector<std::size_t>{0});
+  EXPECT_EQ(memory.get<std::vector<std::size_t>>(slots::canvas_selected_indices), std::vector<std::size_t>{0});
 }
 
 TEST_F(TextPanels, AlignmentKeepsTheTextInPlaceAndTakesTheTypedValues) {

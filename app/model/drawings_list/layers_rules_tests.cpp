@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/settings/state_manager.hpp"
 
@@ -156,7 +158,7 @@ TEST(KeepOutZones, SwitchingOffDeselectsTheZones) {
   core::drawing::Shape clamp = project_screen::testing::circle("Clamp", 20);
   clamp.layer_index = 1;
   f.project().drawing().add_shape(clamp, scratch);
-  f.memory.set<std::vector<std::size_t>>(ui_memory::Id(project_screen::keys::canvas_selected_indices), {0, 1});
+  f.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {0, 1});
   edited = 1;
 
   set_keep_out_zones(f.store, working_of(f), Theme::Dark, false, f.memory, edited);
@@ -192,7 +194,7 @@ TEST(MoveToLayer, OntoTheKeepOutLayerTheStoreLosesTheShapes) {
   EXPECT_EQ(f.toolpaths.toolpaths.at("Cut").shape_indices, std::vector<std::uint64_t>{0});
   EXPECT_EQ(f.project().toolpaths().at("Cut").shape_indices, std::vector<std::uint64_t>{0})
       << "the store's toolpath reached the project before the shapes left it";
-  EXPECT_TRUE(f.memory.get_or<bool>(ui_memory::Id("toolpaths_updated"), false));
+  EXPECT_TRUE(f.memory.get_or<bool>(slots::toolpaths_updated, false));
   EXPECT_FALSE(move_shapes_to_layer(f.store, f.toolpaths, f.memory, {1}, 1)) << "already there";
 }
 

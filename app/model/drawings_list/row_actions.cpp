@@ -4,9 +4,11 @@
 #include <string>
 #include <utility>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/mirror_shapes.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
@@ -96,7 +98,7 @@ void apply_vector_list_selection(FrameState& frame, std::size_t first, const Ind
     qr_draft.reset();
   }
   frame.ui.selected_shape = first;
-  const bool toolpath_panel = frame.memory.get_or<bool>(Id(shell_slots::keys::show_toolpath_panel), false);
+  const bool toolpath_panel = frame.memory.get_or<bool>(slots::show_toolpath_panel, false);
   drawing_ops::selection_records::apply_list_selection(frame.memory, right_column::column_key(right_column::keys::edit_mode),
                                                        true, list, toolpath_panel);
 }
@@ -238,7 +240,7 @@ void apply_vector_reorder(FrameState& frame, const VectorRowKey& dragged, const 
   std::optional<std::size_t>& edited = frame.ui.selected_shape;
   if (edited) edited = *edited < map.size() ? map[*edited] : std::nullopt;
   const Indices selection =
-      frame.memory.get_or<Indices>(Id(project_screen::keys::canvas_selected_indices), {});
+      frame.memory.get_or<Indices>(slots::canvas_selected_indices, {});
   if (!selection.empty()) drawing_ops::selection_records::select_list_in_both(frame.memory, remap_selection(selection, map));
 
   project.has_unsaved_changes = true;

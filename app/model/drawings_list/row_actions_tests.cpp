@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/right_column/right_column.hpp"
@@ -47,7 +49,7 @@ bool edit_mode(const Frame& f) {
   return f.memory.get_or<bool>(right_column::column_key(right_column::keys::edit_mode), false);
 }
 Indices list_selection(const Frame& f) {
-  return f.memory.get_or<Indices>(Id(shell_slots::keys::selected_indices), {});
+  return f.memory.get_or<Indices>(slots::selected_indices, {});
 }
 
 // --- selection ---------------------------------------------------------------------
@@ -60,7 +62,7 @@ TEST(VectorRowClick, GroupEditsItsFirstMemberAndSelectsAll) {
     add(f, square("B"), 3);
     add(f, square("C"));
     add(f, square("D"), 3);
-    f.memory.set<bool>(Id(shell_slots::keys::show_toolpath_panel), panel_shown);
+    f.memory.set<bool>(slots::show_toolpath_panel, panel_shown);
     const VectorSidebarAux aux = vector_sidebar_aux_from_drawing(f.project().drawing());
     click_vector_row(live(f), aux, VectorRowKey::group(3), f.ui.qr_code_draft);
     EXPECT_EQ(f.ui.selected_shape, std::optional<std::size_t>(1));
@@ -78,12 +80,12 @@ TEST(VectorRowClick, MaterialTestGroupIsNotEdited) {
   f.project().drawing().material_test_groups[4] = {};
   f.ui.selected_shape = 0;
   f.memory.set<bool>(right_column::column_key(right_column::keys::edit_mode), true);
-  f.memory.set<Indices>(Id(project_screen::keys::canvas_selected_indices), {0});
+  f.memory.set<Indices>(slots::canvas_selected_indices, {0});
   const VectorSidebarAux aux = vector_sidebar_aux_from_drawing(f.project().drawing());
   click_vector_row(live(f), aux, VectorRowKey::group(4), f.ui.qr_code_draft);
   EXPECT_FALSE(f.ui.selected_shape);
   EXPECT_FALSE(edit_mode(f));
-  EXPECT_FALSE(f.memory.contains(Id(project_screen::keys::canvas_selected_indices)));
+  EXPECT_FALSE(f.memory.contains(slots::canvas_selected_indices));
 }
 
 TEST(VectorRowClick, QrGroupLoadsItsDraftOnlyInLaserProjects) {
@@ -197,7 +199,7 @@ TEST(FollowDeletedShape, EditedShapeRule) {
     Frame f;
     f.ui.selected_shape = 4;
     f.memory.set<bool>(right_column::column_key(right_column::keys::edit_mode), true);
-    f.memory.set<Indices>(Id(project_screen::keys::canvas_selected_indices), {4});
+    f.memory.set<Indices>(slots::canvas_selected_indices, {4});
     follow_deleted_shape(live(f), c.deleted);
     EXPECT_EQ(f.ui.selected_shape, c.edited_after);
     EXPECT_EQ(edit_mode(f), c.edit_mode_after);
@@ -228,7 +230,7 @@ TEST(ApplyVectorReorder, ToolpathsKeepCuttingTheirShapes) {
   EXPECT_EQ(t.store_cut(), ShapeIndices{0});
   EXPECT_EQ(t.f.project().undo_manager().undo_stack.size(), steps + 1) << "one undo step";
   EXPECT_TRUE(t.f.project().has_unsaved_changes);
-  EXPECT_TRUE(t.f.memory.get_or<bool>(Id("toolpaths_updated"), false));
+  EXPECT_TRUE(t.f.memory.get_or<bool>(slots::toolpaths_updated, false));
 }
 
 TEST(ApplyVectorReorder, OneUndoRestoresOrderAndToolpathsAndRedoRepeats) {
@@ -265,7 +267,7 @@ TEST(ApplyVectorReorder, SelectionAndEditedShapeFollow) {
   Frame f;
   for (const char* name : {"A", "B", "C"}) add(f, square(name));
   f.ui.selected_shape = 0;
-  f.memory.set<Indices>(Id(project_screen::keys::canvas_selected_indices), {0, 2});
+  f.memory.set<Indices>(slots::canvas_selected_indices, {0, 2});
   apply_vector_reorder(live(f), VectorRowKey::shape(0), VectorRowKey::shape(2));
   EXPECT_EQ(names(f), (Names{"B", "C", "A"}));
   EXPECT_EQ(f.canvas_selection(), (Indices{2, 1}));
@@ -286,7 +288,7 @@ TEST(ApplyVectorReorder, GroupMovesAsOne) {
 TEST(ApplyVectorReorder, UnknownRowLeavesTheOrderAndClearsTheSelection) {
   ProfileOnB t;
   t.f.ui.selected_shape = 1;
-  t.f.memory.set<Indices>(Id(project_screen::keys::canvas_selected_indices), {1});
+  t.f.memory.set<Indices>(slots::canvas_selected_indices, {1});
   const std::size_t steps = t.f.project().undo_manager().undo_stack.size();
   apply_vector_reorder(live(t.f), VectorRowKey::group(9), VectorRowKey::shape(0));
   EXPECT_EQ(names(t.f), (Names{"A", "B", "C", "D"}));
@@ -294,7 +296,7 @@ TEST(ApplyVectorReorder, UnknownRowLeavesTheOrderAndClearsTheSelection) {
   EXPECT_EQ(t.f.project().undo_manager().undo_stack.size(), steps);
   EXPECT_FALSE(t.f.ui.selected_shape);
   EXPECT_EQ(t.f.canvas_selection(), Indices{});
-  EXPECT_TRUE(t.f.memory.get_or<bool>(Id("toolpaths_updated"), false));
+  EXPECT_TRUE(t.f.memory.get_or<bool>(slots::toolpaths_updated, false));
 }
 
 TEST(ApplyPendingVectorReorder, TakesTheQueuedDropOnce) {

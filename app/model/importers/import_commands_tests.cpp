@@ -16,6 +16,7 @@
 #include "app/model/importers/svg_import.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
 #include "app/model/menus/raster_import.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 
@@ -147,7 +148,7 @@ TEST(ImportCommands, ADroppedUpperCaseDxfImportsAsDxf) {
   const core_types::Status r = dispatch_file_import(d.services, folder.write("Part.DXF", kOneLine));
   ASSERT_TRUE(r.ok()) << r.message();
   EXPECT_EQ(d.project.drawing().shapes().size(), 1u);
-  EXPECT_EQ(d.memory.get<bool>(Id("toolpaths_updated")), true);
+  EXPECT_EQ(d.memory.get<bool>(app::slots::toolpaths_updated), true);
 }
 
 TEST(ImportCommands, DrawingsAreStoredWherePlacingThemLeavesThemAsOneStep) {

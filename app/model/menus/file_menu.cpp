@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
 
@@ -116,7 +117,7 @@ std::vector<std::size_t> export_shape_indices(const core::project_store::Project
 ExportEntry export_entry(const ui_memory::UiMemory& memory, const core::project_store::ProjectStore& store,
                          std::optional<std::size_t> selected_shape) {
   std::vector<std::size_t> selection =
-      memory.get_or<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {});
+      memory.get_or<std::vector<std::size_t>>(slots::canvas_selected_indices, {});
   if (selection.empty() && selected_shape) selection.push_back(*selected_shape);
   const std::size_t count = store.project.drawing().shapes().size();
   std::erase_if(selection, [count](std::size_t i) { return i >= count; });

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/open_documents.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/ui_memory.hpp"
@@ -26,7 +27,7 @@ namespace app::menus {
 namespace keys {
 // The File menu's queued action (FileAction), taken in the next frame.
 inline constexpr std::string_view pending_file_action = "top_menu_pending_file_action";
-inline constexpr std::string_view canvas_selected_indices = "canvas_selected_indices";  // std::vector<std::size_t>
+inline constexpr std::string_view canvas_selected_indices = slots::canvas_selected_indices.key();
 }  // namespace keys
 
 // What the menus work on, borrowed from the application.

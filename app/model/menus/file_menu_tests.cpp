@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 
@@ -396,7 +397,7 @@ TEST_F(FileMenuTest, TheExportEntryFollowsTheSelectionThatExists) {
       {"the canvas selection before the selected shape", {0}, 3, "Export selection", {0}},
   };
   for (const Case& c : cases) {
-    memory.set<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), c.canvas);
+    memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, c.canvas);
     const ExportEntry entry = export_entry(memory, state.store, c.selected_shape);
     EXPECT_EQ(entry.label, c.label) << c.name;
     EXPECT_EQ(entry.indices, c.indices) << c.name;
@@ -406,7 +407,7 @@ TEST_F(FileMenuTest, TheExportEntryFollowsTheSelectionThatExists) {
 
   // Export carries the list worked out when it runs.
   RecordingArtwork artwork;
-  memory.set<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {3});
+  memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {3});
   run_file_action(context, dialogs, artwork, FileAction::export_dxf_r12);
   EXPECT_EQ(artwork.calls, (std::vector<std::string>{"dxf 3"}));
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/model/number_text.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/welcome/new_project_form.hpp"
 #include "core/document/project/unit_conversion.hpp"
 
@@ -102,7 +103,7 @@ void change_unit(EditMaterialPopup& popup, int unit, core::project_store::Projec
     toolpaths.toolpaths.insert_or_assign(name, std::move(toolpath));
   }
   toolpath_sync::clear_toolpath_generation_caches();
-  memory.set<bool>(Id(keys::toolpaths_updated), true);
+  memory.set<bool>(slots::toolpaths_updated, true);
   memory.set<bool>(Id(keys::reset_canvas_view_requested), true);
 }
 
@@ -130,7 +131,7 @@ bool save_material(const EditMaterialPopup& popup, core::project_store::ProjectS
 
 void close_material_popup(ui_memory::UiMemory& memory) {
   memory.remove(Id(keys::edit_material_dialog_open));
-  memory.remove(Id(keys::show_material_size_dialog));
+  memory.remove(slots::show_material_size_dialog);
   memory.set<bool>(Id(keys::edit_material_popup), false);
   memory.set<bool>(Id(keys::toolpaths_tab_material_popup), false);
   memory.remove(Id(keys::edit_material_popup).with(keys::popup_state));

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "core/shapes/shape.hpp"
 
@@ -182,7 +183,7 @@ TEST(MaterialPopup, AUnitChangeConvertsAtOnceAndKeepsUnsavedToolpaths) {
   ASSERT_TRUE(toolpaths.toolpaths.contains("pending"));
   EXPECT_FLOAT_EQ(toolpaths.toolpaths.at("pending").start_depth, 2.0f * 0.03937008f);
   EXPECT_FLOAT_EQ(toolpaths.toolpaths.at("pending").finish_depth, 12.7f * 0.03937008f);
-  EXPECT_TRUE(memory.get_or<bool>(Id(keys::toolpaths_updated), false));
+  EXPECT_TRUE(memory.get_or<bool>(slots::toolpaths_updated, false));
   EXPECT_TRUE(memory.get_or<bool>(Id(keys::reset_canvas_view_requested), false));
 
   // And back: 25.4 the other way.
@@ -201,7 +202,7 @@ TEST(MaterialPopup, PickingTheSameUnitConvertsNothing) {
   change_unit(popup, 0, store, toolpaths, memory);
   EXPECT_EQ(popup.width, "150");
   EXPECT_EQ(toolpaths.toolpaths.size(), 1u);
-  EXPECT_FALSE(memory.contains(Id(keys::toolpaths_updated)));
+  EXPECT_FALSE(memory.contains(slots::toolpaths_updated));
   EXPECT_FALSE(store.project.has_unsaved_changes);
 }
 
@@ -212,14 +213,14 @@ TEST(MaterialPopup, ClosingForgetsBothOpenersAndTheirStates) {
     memory.set<int>(Id(key).with(keys::popup_state), 1);
   }
   memory.set<bool>(Id(keys::edit_material_dialog_open), true);
-  memory.set<bool>(Id(keys::show_material_size_dialog), true);
+  memory.set<bool>(slots::show_material_size_dialog, true);
   close_material_popup(memory);
   for (std::string_view key : {keys::edit_material_popup, keys::toolpaths_tab_material_popup}) {
     EXPECT_FALSE(memory.get_or<bool>(Id(key), true)) << key;
     EXPECT_FALSE(memory.contains(Id(key).with(keys::popup_state))) << key;
   }
   EXPECT_FALSE(memory.contains(Id(keys::edit_material_dialog_open)));
-  EXPECT_FALSE(memory.contains(Id(keys::show_material_size_dialog)));
+  EXPECT_FALSE(memory.contains(slots::show_material_size_dialog));
 }
 
 }  // namespace material_popup_tests

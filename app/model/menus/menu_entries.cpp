@@ -1,5 +1,8 @@
 #include "app/model/menus/menu_entries.hpp"
 
+#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/menus/menu_slots.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/shell_slots.hpp"
 #include "core/shapes/shape.hpp"
@@ -62,7 +65,7 @@ void reference_popup_closed(PopupFlags& flags, bool saved, std::optional<std::si
   flags.edit_reference = false;
   if (!saved) return;
   selected_shape.reset();
-  set_flag(memory, keys::toolpaths_updated, true);
+  memory.set(slots::toolpaths_updated, true);
 }
 
 // --- Edit -------------------------------------------------------------------------
@@ -73,7 +76,7 @@ EditMenuState edit_menu_state(project_screen::FrameState& frame) {
   state.can_undo = !project.undo_manager().undo_stack.empty();
   state.can_redo = !project.undo_manager().redo_stack.empty();
   state.can_copy =
-      !frame.memory.get_or<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {}).empty() ||
+      !frame.memory.get_or<std::vector<std::size_t>>(slots::canvas_selected_indices, {}).empty() ||
       frame.ui.selected_shape.has_value();
   state.can_paste = !frame.memory.get_or<std::vector<core::drawing::Shape>>(Id(keys::copied_shapes), {}).empty();
   return state;
@@ -104,7 +107,7 @@ std::vector<NewToolpathEntry> new_toolpath_entries(MachineType machine) {
 
 void start_new_toolpath(project_screen::FrameState& frame, const NewToolpathEntry& entry) {
   ui_memory::UiMemory& memory = frame.memory;
-  memory.remove(Id(keys::edit_toolpath_name));
+  memory.remove(slots::edit_toolpath_name);
   memory.remove(Id(keys::current_project_id));
   shell_slots::start_panel_from_canvas_selection(memory, frame.ui.selected_shape);
   if (entry.mode) {
@@ -134,7 +137,7 @@ void request_save_toolpaths(ui_memory::UiMemory& memory) { set_flag(memory, keys
 void request_toolpath_summary(ui_memory::UiMemory& memory) {
   set_flag(memory, keys::show_toolpath_summary_dialog, true);
 }
-void request_material_test(ui_memory::UiMemory& memory) { set_flag(memory, keys::show_material_test_dialog, true); }
+void request_material_test(ui_memory::UiMemory& memory) { memory.set(slots::show_material_test_dialog, true); }
 
 // --- Vector Library, Tools, Generate --------------------------------------------
 

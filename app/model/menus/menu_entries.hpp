@@ -12,6 +12,7 @@
 
 #include "app/model/menus/file_menu.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core_types/machine.hpp"
@@ -23,19 +24,18 @@ inline constexpr std::string_view top_nav_menu_open = "top_nav_menu_open";
 inline constexpr std::string_view copied_shapes = "copied_shapes";  // std::vector<core::drawing::Shape>
 inline constexpr std::string_view do_copy = "do_copy";
 inline constexpr std::string_view do_paste = "do_paste";
-inline constexpr std::string_view edit_toolpath_name = "edit_toolpath_name";
+inline constexpr std::string_view edit_toolpath_name = slots::edit_toolpath_name.key();
 inline constexpr std::string_view current_project_id = "current_project_id";
-inline constexpr std::string_view selected_indices = "selected_indices";
+inline constexpr std::string_view selected_indices = slots::selected_indices.key();
 inline constexpr std::string_view toolpath_panel_mode = "toolpath_panel_mode";  // std::string
 inline constexpr std::string_view vector_selection_mode = "toolpath_options_vector_selection_mode";
 inline constexpr std::string_view vector_selected_layers = "toolpath_options_vector_selected_layers";
 inline constexpr std::string_view vector_layer_cut_order = "toolpath_options_vector_layer_cut_order";
 inline constexpr std::string_view show_save_toolpaths_dialog = "show_save_toolpaths_dialog";
 inline constexpr std::string_view show_toolpath_summary_dialog = "show_toolpath_summary_dialog";
-inline constexpr std::string_view show_material_test_dialog = "show_material_test_dialog";
 inline constexpr std::string_view show_vector_library_dialog = "show_vector_library_dialog";
 inline constexpr std::string_view show_qr_code_dialog = "show_qr_code_dialog";
-inline constexpr std::string_view toolpaths_updated = "toolpaths_updated";
+inline constexpr std::string_view toolpaths_updated = slots::toolpaths_updated.key();
 inline constexpr std::string_view edit_material_popup = "edit_material_popup";
 inline constexpr std::string_view edit_reference_popup = "edit_reference_popup";
 inline constexpr std::string_view edit_home_position_popup = "edit_home_position_popup";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/project_screen/toolpath_undo.hpp"
 
@@ -41,7 +43,7 @@ TEST(PopupFlags, OnlyASavedReferencePointDropsTheSelectedShape) {
     EXPECT_FALSE(back.edit_reference) << saved;
     EXPECT_TRUE(back.show_about) << saved;
     EXPECT_EQ(selected.has_value(), !saved) << saved;
-    EXPECT_EQ(memory.get_or<bool>(Id(keys::toolpaths_updated), false), saved) << saved;
+    EXPECT_EQ(memory.get_or<bool>(slots::toolpaths_updated, false), saved) << saved;
   }
 }
 
@@ -74,7 +76,7 @@ TEST(EditMenu, EachEntryIsEnabledByWhatItActsOn) {
   EXPECT_FALSE(now.can_copy) << "the undo cleared the selected shape";
   EXPECT_TRUE(now.can_paste);
 
-  f.memory.set<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {0});
+  f.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {0});
   EXPECT_TRUE(edit_menu_state(frame).can_copy);
 }
 
@@ -150,8 +152,8 @@ TEST(ToolpathsMenu, RouterAndLaserProjectsOfferTheirOwnNewToolpaths) {
 TEST(ToolpathsMenu, ANewToolpathStartsTheEmptyPanelOfItsKind) {
   Frame f;
   f.ui.selected_shape = 1;
-  f.memory.set<std::vector<std::size_t>>(Id(keys::selected_indices), {1, 2});
-  f.memory.set<std::string>(Id(keys::edit_toolpath_name), "Old");
+  f.memory.set<std::vector<std::size_t>>(slots::selected_indices, {1, 2});
+  f.memory.set<std::string>(slots::edit_toolpath_name, "Old");
   f.memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
   const auto mode = [&] { return f.memory.get<std::string>(Id(keys::toolpath_panel_mode)); };
   const std::vector<NewToolpathEntry> router = new_toolpath_entries(MachineType::CNCRouter);
@@ -160,9 +162,9 @@ TEST(ToolpathsMenu, ANewToolpathStartsTheEmptyPanelOfItsKind) {
   start_new_toolpath(frame, router[1]);  // pocket
   EXPECT_EQ(mode(), std::optional<std::string>("Pocket"));
   EXPECT_FALSE(f.ui.selected_shape.has_value());
-  EXPECT_EQ(f.memory.get<std::vector<std::size_t>>(Id(keys::selected_indices)), (std::vector<std::size_t>{1}))
+  EXPECT_EQ(f.memory.get<std::vector<std::size_t>>(slots::selected_indices), (std::vector<std::size_t>{1}))
       << "the edited shape, not the last panel's shapes";
-  EXPECT_FALSE(f.memory.contains(Id(keys::edit_toolpath_name)));
+  EXPECT_FALSE(f.memory.contains(slots::edit_toolpath_name));
   EXPECT_EQ(f.memory.get<std::string>(Id(keys::vector_selection_mode)), std::optional<std::string>("manual"));
   EXPECT_TRUE(f.toolpath_panel_open);
 
@@ -193,12 +195,12 @@ TEST(ToolpathsMenu, ANewToolpathIsMadeFromTheShapesSelectedOnTheCanvas) {
     SCOPED_TRACE(c.what);
     Frame f;
     f.ui.selected_shape = c.selected_shape;
-    if (c.canvas) f.memory.set<Indices>(Id(keys::canvas_selected_indices), *c.canvas);
-    f.memory.set<Indices>(Id(keys::selected_indices), {7});  // left by an earlier panel
+    if (c.canvas) f.memory.set<Indices>(slots::canvas_selected_indices, *c.canvas);
+    f.memory.set<Indices>(slots::selected_indices, {7});  // left by an earlier panel
     FrameState frame = f.state();
     start_new_toolpath(frame, new_toolpath_entries(MachineType::CNCRouter)[0]);
-    EXPECT_EQ(f.memory.get<Indices>(Id(keys::selected_indices)), c.panel);
-    EXPECT_EQ(f.memory.get<Indices>(Id(keys::canvas_selected_indices)), c.canvas) << "the canvas keeps its selection";
+    EXPECT_EQ(f.memory.get<Indices>(slots::selected_indices), c.panel);
+    EXPECT_EQ(f.memory.get<Indices>(slots::canvas_selected_indices), c.canvas) << "the canvas keeps its selection";
   }
 }
 

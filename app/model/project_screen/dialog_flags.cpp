@@ -1,4 +1,5 @@
 #include "app/model/project_screen/dialog_flags.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 
 #include <array>
 
@@ -101,7 +102,7 @@ bool prepare_escape_dismiss(ui_memory::UiMemory& memory, const EscapeFacts& fact
     if (!flag(memory, keys::raster_image_import_modal_open)) memory.set<bool>(Id(keys::escape_dismiss_dialog), true);
     return false;
   }
-  if (flag(memory, keys::show_toolpath_panel)) {
+  if (memory.get_or(slots::show_toolpath_panel, false)) {
     memory.set<bool>(Id(keys::escape_consumed), true);
     memory.set<bool>(Id(keys::escape_close_toolpath_panel), true);
   }

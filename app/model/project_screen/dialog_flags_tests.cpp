@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/my_app.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 
 namespace app::project_screen {
 namespace dialog_flags_tests {
@@ -44,7 +46,7 @@ TEST(EscapeRouting, GivesEachPressToTheFirstTaker) {
     memory.set<bool>(Id(keys::escape_close_toolpath_panel), true);
     memory.set<bool>(Id(keys::escape_close_context_menus), true);
     const std::vector<std::size_t> canvas_selection = {1, 2};
-    memory.set<std::vector<std::size_t>>(Id("canvas_selected_indices"), canvas_selection);
+    memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, canvas_selection);
 
     EXPECT_EQ(prepare_escape_dismiss(memory, {true, c.popup_open}), c.close_popups) << c.name;
     EXPECT_EQ(is_set(memory, keys::escape_consumed), c.consumed) << c.name;
@@ -52,7 +54,7 @@ TEST(EscapeRouting, GivesEachPressToTheFirstTaker) {
     EXPECT_EQ(is_set(memory, keys::escape_close_toolpath_panel), c.close_toolpath_panel) << c.name;
     EXPECT_EQ(is_set(memory, keys::context_menu_open_at_frame_start), c.popup_open) << c.name;
     EXPECT_FALSE(is_set(memory, keys::escape_close_context_menus)) << c.name;
-    EXPECT_EQ(memory.get<std::vector<std::size_t>>(Id("canvas_selected_indices")), canvas_selection) << c.name;
+    EXPECT_EQ(memory.get<std::vector<std::size_t>>(slots::canvas_selected_indices), canvas_selection) << c.name;
   }
 }
 
@@ -127,7 +129,7 @@ TEST(DialogFlags, EachFlagBlocksAndTheFrameLoopReadsTheSameList) {
     EXPECT_TRUE(any_project_dialog_open(memory)) << key;
   }
   ui_memory::UiMemory other;
-  other.set<bool>(Id("show_toolpath_panel"), true);
+  other.set<bool>(slots::show_toolpath_panel, true);
   other.set<bool>(Id("top_nav_menu_open"), true);
   EXPECT_FALSE(any_modal_dialog_open(other));
 }

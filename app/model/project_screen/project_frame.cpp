@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <variant>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/transform_tool.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/shape_panels/shape_form.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
@@ -45,8 +47,8 @@ void resync_toolpaths(FrameState& frame) {
   memory.set<std::vector<std::uint64_t>>(Id(keys::vector_selected_layers), {});
   memory.set<std::vector<std::uint64_t>>(Id(keys::vector_layer_cut_order), {});
 
-  memory.set<bool>(Id(keys::profile_start_point_select_active), false);
-  memory.set<bool>(Id(keys::profile_start_point_optimize_active), false);
+  memory.set<bool>(slots::start_point_select_active, false);
+  memory.set<bool>(slots::start_point_optimize_active, false);
   for (const std::string_view key :
        {"profile_hovered_start_anchor", "start_point_pick_changed", "edit_toolpath_name", "current_project_id",
         "toolpath_panel_is_vcarve", "toolpath_panel_is_laser_image", "vcarve_unsupported_selection",
@@ -171,7 +173,7 @@ void select_shapes_from_toolpath(ui_memory::UiMemory& memory, std::string_view n
   if (it == store.toolpaths.end() || it->second.shape_indices.empty()) return;
   const std::vector<std::uint64_t>& shapes = it->second.shape_indices;
   selected_shape = static_cast<std::size_t>(shapes.front());
-  memory.set<std::vector<std::size_t>>(Id(keys::selected_indices),
+  memory.set<std::vector<std::size_t>>(slots::selected_indices,
                                        std::vector<std::size_t>(shapes.begin(), shapes.end()));
 }
 

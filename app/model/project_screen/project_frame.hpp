@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/input_snapshot.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
@@ -27,8 +29,8 @@ inline constexpr std::string_view vector_selection_mode = "toolpath_options_vect
 inline constexpr std::string_view vector_selected_layers = "toolpath_options_vector_selected_layers";
 inline constexpr std::string_view vector_layer_cut_order = "toolpath_options_vector_layer_cut_order";
 inline constexpr std::string_view select_toolpath_shapes = "select_toolpath_shapes";  // std::string
-inline constexpr std::string_view selected_indices = "selected_indices";              // std::vector<std::size_t>
-inline constexpr std::string_view canvas_selected_indices = "canvas_selected_indices";  // std::vector<std::size_t>
+inline constexpr std::string_view selected_indices = slots::selected_indices.key();
+inline constexpr std::string_view canvas_selected_indices = slots::canvas_selected_indices.key();
 inline constexpr std::string_view do_copy = "do_copy";
 inline constexpr std::string_view do_paste = "do_paste";
 inline constexpr std::string_view prev_selected_index = "prev_selected_index";  // std::optional<std::size_t>
@@ -42,9 +44,7 @@ inline constexpr std::string_view fillet_mode_active = "fillet_mode_active";
 inline constexpr std::string_view selected_corners = "selected_corners";
 inline constexpr std::string_view selected_tbone_sides = "selected_tbone_sides";
 inline constexpr std::string_view cnc_tab_canvas_placement_active = "cnc_tab_canvas_placement_active";
-inline constexpr std::string_view pocket_manual_tune_canvas_active = "pocket_manual_tune_canvas_active";
-inline constexpr std::string_view profile_start_point_select_active = "profile_start_point_select_active";
-inline constexpr std::string_view profile_start_point_optimize_active = "profile_start_point_optimize_active";
+inline constexpr std::string_view pocket_manual_tune_canvas_active = slots::pocket_manual_tune_canvas_active.key();
 }  // namespace keys
 
 struct FrameState;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 
 namespace app::project_screen {
@@ -38,12 +39,12 @@ TEST(ProjectIdentity, AnotherLayerOrToolpathRebuildsTheStoreAndResetsTheSelectio
 
   f.toolpaths.toolpaths.insert({"Unsaved", testing::ui_toolpath("Unsaved")});
   f.memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
-  f.memory.set<std::string>(Id("edit_toolpath_name"), "Profile");
+  f.memory.set<std::string>(slots::edit_toolpath_name, "Profile");
   f.project().toolpaths().insert({"Pocket", testing::toolpath("Pocket")});
   f.run();
   EXPECT_EQ(toolpath_sync::project_form(f.toolpaths), f.project().toolpaths());
   EXPECT_EQ(mode(f), "manual");
-  EXPECT_FALSE(f.memory.contains(Id("edit_toolpath_name")));
+  EXPECT_FALSE(f.memory.contains(slots::edit_toolpath_name));
   EXPECT_EQ(f.memory.get<std::string>(Id(keys::last_project_id)), "Untitled Project-2-2");
 }
 
@@ -109,13 +110,13 @@ TEST(FrameRequests, SelectingAToolpathsShapesNeedsAKnownNameWithShapes) {
     f.memory.set<std::string>(Id(keys::select_toolpath_shapes), name);
     f.run();
     EXPECT_FALSE(f.ui.selected_shape.has_value()) << name;
-    EXPECT_FALSE(f.memory.contains(Id(keys::selected_indices))) << name;
+    EXPECT_FALSE(f.memory.contains(slots::selected_indices)) << name;
     EXPECT_FALSE(f.memory.contains(Id(keys::select_toolpath_shapes))) << name;
   }
   f.memory.set<std::string>(Id(keys::select_toolpath_shapes), "Profile");
   f.run();
   EXPECT_EQ(f.ui.selected_shape, 3u);
-  EXPECT_EQ(f.memory.get<std::vector<std::size_t>>(Id(keys::selected_indices)), (std::vector<std::size_t>{3, 1}));
+  EXPECT_EQ(f.memory.get<std::vector<std::size_t>>(slots::selected_indices), (std::vector<std::size_t>{3, 1}));
 }
 
 TEST(ShapeFields, FollowTheSelectedShape) {

@@ -4,8 +4,10 @@
 #include <string>
 #include <tuple>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/clipboard.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/toolpath_undo.hpp"
 
 namespace app::project_screen {
@@ -72,14 +74,14 @@ void select_all(FrameState& frame) {
 
   ui_memory::UiMemory& memory = frame.memory;
   const bool to_toolpath =
-      flag(memory, keys::show_toolpath_panel) &&
+      memory.get_or(slots::show_toolpath_panel, false) &&
       memory.get_or<std::string>(Id(keys::vector_selection_mode), "manual") != "layers" &&
-      !flag(memory, keys::cnc_tab_canvas_placement_active) && !flag(memory, keys::pocket_manual_tune_canvas_active) &&
-      !flag(memory, keys::profile_start_point_select_active);
+      !flag(memory, keys::cnc_tab_canvas_placement_active) && !memory.get_or(slots::pocket_manual_tune_canvas_active, false) &&
+      !memory.get_or(slots::start_point_select_active, false);
   if (to_toolpath) {
     frame.services.apply_indices_to_toolpath_vector_selection(frame, std::move(all));
   } else {
-    memory.set<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), std::move(all));
+    memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, std::move(all));
   }
 }
 
@@ -104,7 +106,7 @@ void escape(FrameState& frame) {
   }
   ui.selected_shape.reset();
   ui.primary_shape.reset();
-  frame.memory.remove(Id(keys::canvas_selected_indices));
+  frame.memory.remove(slots::canvas_selected_indices);
   close_fillet_tool(frame);
   frame.services.switch_off_transform_tool(frame);
 }
@@ -124,7 +126,7 @@ void toggle_trim(FrameState& frame) {
 std::vector<std::size_t> effective_selection(const ui_memory::UiMemory& memory,
                                              std::optional<std::size_t> selected_shape, std::size_t shape_count) {
   std::vector<std::size_t> selection =
-      memory.get_or<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {});
+      memory.get_or<std::vector<std::size_t>>(slots::canvas_selected_indices, {});
   if (selection.empty() && selected_shape) selection.push_back(*selected_shape);
   std::erase_if(selection, [&](std::size_t index) { return index >= shape_count; });
   std::sort(selection.begin(), selection.end());

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/clipboard.hpp"
 #include "app/model/canvas/transform_tool.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 
 namespace app::project_screen {
@@ -67,7 +69,7 @@ TEST(DeleteKey, WaitsForAFocusedFieldWhileUndoDoesNot) {
 
 TEST(DeleteKey, RemovesTheEffectiveSelectionFromTheHighestIndexDown) {
   Drawn f(4);
-  f.memory.set<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {2, 0, 2, 7});
+  f.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {2, 0, 2, 7});
   f.ui.selected_shape = 3;
   f.run(testing::keys({Key::backspace}));
   EXPECT_EQ(f.services.calls, (std::vector<std::string>{"sheet request", "sheet request", "delete 2", "delete 0"}));
@@ -93,7 +95,7 @@ TEST(DeleteKey, OneUndoBringsEveryDeletedShapeBackWithItsToolpath) {
     history.max_history = history_limit;
     while (history.undo_stack.size() > history_limit) history.undo_stack.erase(history.undo_stack.begin());
     const std::size_t steps = history.undo_stack.size();
-    f.memory.set<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {0, 2});
+    f.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {0, 2});
     f.run(testing::keys({Key::delete_key}));
     EXPECT_EQ(f.names(), (std::vector<std::string>{"S1", "S3"}));
     EXPECT_EQ(f.project().toolpaths().at("P").shape_indices, (std::vector<std::uint64_t>{0, 1}));
@@ -117,7 +119,7 @@ TEST(DeleteAndEscapeKeys, LeaveNothingForCopyDuplicateOrAnotherDelete) {
       {Key::delete_key, "Delete"}, {Key::backspace, "Backspace"}, {Key::escape, "Escape"}};
   for (const auto& [key, name] : cases) {
     Drawn f(3);
-    f.memory.set<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {1});
+    f.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {1});
     f.ui.primary_shape = 1;
     f.ui.selected_shape = 1;
     f.run(testing::keys({key}));
@@ -167,7 +169,7 @@ TEST(ArrowKeys, MoveByStepsOfTheProjectUnit) {
 TEST(ArrowKeys, EachMovedShapeIsOneUndoStep) {
   Drawn f(3);
   const std::size_t before = f.project().undo_manager().undo_stack.size();
-  f.memory.set<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {0, 1, 2});
+  f.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {0, 1, 2});
   f.run(testing::keys({Key::left}));
   EXPECT_EQ(f.project().undo_manager().undo_stack.size(), before + 3);
   EXPECT_EQ(f.canvas_selection(), (std::vector<std::size_t>{0, 1, 2}));
@@ -190,22 +192,22 @@ TEST(SelectAll, GoesToTheCanvasOrToTheOpenToolpath) {
   EXPECT_FALSE(empty.ui.selected_shape.has_value());
 
   Drawn manual(3);
-  manual.memory.set<bool>(Id("show_toolpath_panel"), true);
+  manual.memory.set<bool>(slots::show_toolpath_panel, true);
   manual.run(testing::ctrl(Key::a));
   // The panel's selection is shown on the canvas too.
   EXPECT_EQ(manual.canvas_selection(), (std::vector<std::size_t>{0, 1, 2}));
-  EXPECT_EQ(manual.memory.get<std::vector<std::size_t>>(Id(keys::selected_indices)),
+  EXPECT_EQ(manual.memory.get<std::vector<std::size_t>>(slots::selected_indices),
             (std::vector<std::size_t>{0, 1, 2}));
   EXPECT_EQ(manual.ui.selected_shape, 2u);
 
   Drawn layers(3);
-  layers.memory.set<bool>(Id("show_toolpath_panel"), true);
+  layers.memory.set<bool>(slots::show_toolpath_panel, true);
   layers.memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
   layers.run(testing::ctrl(Key::a));
   EXPECT_EQ(layers.canvas_selection(), (std::vector<std::size_t>{0, 1, 2}));
 
   Drawn placing(2);
-  placing.memory.set<bool>(Id("show_toolpath_panel"), true);
+  placing.memory.set<bool>(slots::show_toolpath_panel, true);
   placing.memory.set<bool>(Id(keys::cnc_tab_canvas_placement_active), true);
   placing.run(testing::ctrl(Key::a));
   EXPECT_EQ(placing.canvas_selection(), (std::vector<std::size_t>{0, 1}));
@@ -224,7 +226,7 @@ TEST(EscapeKey, FinishesATwoPointPolylineAndDropsAOnePointOne) {
   f.ui.active_layer = 0;
   f.ui.polyline_points = std::vector<core::geometry::PointF32>{{0.0f, 0.0f}, {5.0f, 5.0f}};
   f.ui.selected_shape = 3;
-  f.memory.set<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {1});
+  f.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {1});
   f.memory.set<bool>(Id(keys::fillet_mode_active), true);
   f.ui.fillet.picks.emplace();
   f.run(testing::keys({Key::escape}));
@@ -266,7 +268,7 @@ TEST(EscapeKey, EndsATransformDragWithTheShapesPutBack) {
 
 TEST(EscapeKey, ATakenPressLeavesTheCanvasAlone) {
   Drawn f(2);
-  f.memory.set<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {1});
+  f.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {1});
   f.memory.set<bool>(Id(keys::escape_consumed), true);
   f.run(testing::keys({Key::escape}));
   EXPECT_EQ(f.canvas_selection(), (std::vector<std::size_t>{1}));
@@ -287,7 +289,7 @@ TEST(EscapeKey, EndsTheGuidelineToolWithItsSelection) {
 
 TEST(TrimKey, TogglesTheTrimToolAndKeepsTheSelection) {
   Drawn f(2);
-  f.memory.set<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {0, 1});
+  f.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {0, 1});
   f.toolpath_panel_open = true;
   f.ui.mirror.picks.emplace();
   f.run(testing::ctrl(Key::k));

@@ -7,8 +7,10 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/nest_panel.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/save_toolpaths/inlay_plugs.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
@@ -24,7 +26,7 @@ using ui_memory::UiMemory;
 namespace {
 
 bool nest_open(const UiMemory& memory) { return memory.contains(Id(keys::nest_panel_draft)); }
-bool outline_open(const UiMemory& memory) { return memory.get_or(Id(keys::outline_lines_panel_open), false); }
+bool outline_open(const UiMemory& memory) { return memory.get_or(slots::outline_lines_panel_open, false); }
 bool measuring(const state::UiState& ui) { return ui.measure.mode != state::MeasureState{}.mode; }
 
 // The drafts and selection sets a reset clears.
@@ -55,7 +57,7 @@ void cancel_nest(UiMemory& memory) {
 
 void remove_panel_keys(UiMemory& memory) {
   cancel_nest(memory);
-  memory.remove(Id(keys::outline_lines_panel_open));
+  memory.remove(slots::outline_lines_panel_open);
   memory.remove(Id(keys::draft_canvas_place_active));
   memory.remove(Id(keys::draft_canvas_place_anchor));
 }
@@ -99,10 +101,10 @@ Body column_body(const state::UiState& ui, const UiMemory& memory, bool toolpath
 }
 
 std::vector<std::size_t> begin_toolpath_panel(FrameState& frame) {
-  shell_slots::set_flag(frame.memory, shell_slots::keys::show_toolpath_panel, true);
-  if (!frame.memory.contains(Id(shell_slots::keys::edit_toolpath_name))) {
+  frame.memory.set(slots::show_toolpath_panel, true);
+  if (!frame.memory.contains(slots::edit_toolpath_name)) {
     frame.ui.selected_shape.reset();
-    frame.memory.remove(Id(keys::star_edit_overlay));
+    frame.memory.remove(slots::star_edit_overlay);
   }
   return shell_slots::selected_indices(frame.memory, frame.ui.selected_shape);
 }
@@ -125,7 +127,7 @@ void finish_toolpath_panel(FrameState& frame, const ToolpathPanelAnswer& given) 
     }
     project_screen::toolpath_undo::commit_toolpath_panel_undo(frame.store, frame.toolpaths, *answer.commit);
     if (plug && saved) join_steps_since(project.undo_manager(), first_step);
-    frame.memory.set(Id(keys::toolpaths_updated), true);
+    frame.memory.set(slots::toolpaths_updated, true);
   }
   if (std::optional<std::string> name = shell_slots::take_pending_delete_project_toolpath(frame.memory)) {
     project.toolpaths().erase(*name);
@@ -145,7 +147,7 @@ void forget_toolpath_panel(UiMemory& memory) { shell_slots::close_toolpath_panel
 void after_join_panel(FrameState& frame, bool changed) {
   if (!changed) return;
   frame.store.project.has_unsaved_changes = true;
-  frame.memory.set(Id(keys::toolpaths_updated), true);
+  frame.memory.set(slots::toolpaths_updated, true);
 }
 
 void write_layers_back(FrameState& frame) {
@@ -169,8 +171,8 @@ SidebarStep begin_right_sidebar(FrameState& frame) {
   step.selection_changed = last != ui.selected_shape;
   memory.set(column_key(keys::last_selection), ui.selected_shape);
 
-  if (!ui.selected_shape && memory.contains(Id(keys::star_edit_overlay))) {
-    memory.remove(Id(keys::star_edit_overlay));
+  if (!ui.selected_shape && memory.contains(slots::star_edit_overlay)) {
+    memory.remove(slots::star_edit_overlay);
   }
 
   const std::string fingerprint =
@@ -216,7 +218,7 @@ std::vector<std::string> tab_labels(core_types::machine::MachineType machine) {
 void pick_tab(UiMemory& memory, std::size_t tab) {
   memory.set(Id(keys::sidebar_tabs), tab == 1 ? std::size_t{1} : std::size_t{0});
   if (tab == 1) return;
-  memory.remove(Id(keys::show_material_size_dialog));
+  memory.remove(slots::show_material_size_dialog);
   memory.set(Id(keys::toolpaths_tab_material_popup), false);
   memory.remove(Id(keys::toolpaths_tab_material_popup).with(shell_slots::keys::popup_state));
 }

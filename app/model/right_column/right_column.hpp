@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/toolpath_undo.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core_types/machine.hpp"
@@ -25,14 +27,13 @@ inline constexpr std::string_view edit_mode = "edit_mode";            // bool
 inline constexpr std::string_view last_selection = "last_selection";  // std::optional<std::size_t>
 inline constexpr std::string_view project_id = "project_id";          // std::string
 inline constexpr std::string_view project_unit = "project_unit";      // std::string
-inline constexpr std::string_view toolpaths_updated = "toolpaths_updated";
-inline constexpr std::string_view star_edit_overlay = "star_edit_overlay";
-inline constexpr std::string_view outline_lines_panel_open = "outline_lines_panel_open";
+inline constexpr std::string_view toolpaths_updated = slots::toolpaths_updated.key();
+inline constexpr std::string_view star_edit_overlay = slots::star_edit_overlay.key();
+inline constexpr std::string_view outline_lines_panel_open = slots::outline_lines_panel_open.key();
 inline constexpr std::string_view nest_panel_draft = "nest_panel_draft";
 inline constexpr std::string_view draft_canvas_place_active = "draft_canvas_place_active";
 inline constexpr std::string_view draft_canvas_place_anchor = "draft_canvas_place_anchor";
 inline constexpr std::string_view qr_code_preview_rects = "qr_code_preview_rects";
-inline constexpr std::string_view show_material_size_dialog = "show_material_size_dialog";
 inline constexpr std::string_view toolpaths_tab_material_popup = "toolpaths_tab_material_popup";
 inline constexpr std::string_view guideline_panel_open = "guideline_panel_open";  // bool
 }  // namespace keys

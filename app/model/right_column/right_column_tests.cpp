@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/shell_slots.hpp"
@@ -53,7 +55,7 @@ struct Column {
     ui.qr_code_draft.emplace();
     ui.measure.mode = 0;
     ui.node_edit.emplace();
-    f.memory.set(Id(keys::outline_lines_panel_open), true);
+    f.memory.set(slots::outline_lines_panel_open, true);
     f.memory.set(Id(keys::sidebar_tabs), std::size_t{1});
   }
   bool edit_mode() { return f.memory.get_or(column_key(keys::edit_mode), false); }
@@ -85,7 +87,7 @@ TEST(RightSidebar, AnotherShapeOrLayerResetsToDesignButKeepsTextQrMeasureAndNode
     EXPECT_EQ(ui.measure.mode, 0);
     EXPECT_TRUE(cancel->load());
     EXPECT_FALSE(c.f.memory.contains(Id(keys::nest_panel_draft)));
-    EXPECT_FALSE(c.f.memory.contains(Id(keys::outline_lines_panel_open)));
+    EXPECT_FALSE(c.f.memory.contains(slots::outline_lines_panel_open));
     // The drafts that survive still hold the edit view.
     EXPECT_EQ(c.step.view, View::edit);
   }
@@ -103,7 +105,7 @@ TEST(RightSidebar, ChangingTheUnitKeepsTabAndSelectionButClosesTheOperationDraft
   EXPECT_EQ(c.step.tab, 1u);
   EXPECT_EQ(c.f.ui.selected_shape, std::optional<std::size_t>(0));
   EXPECT_FALSE(c.f.ui.square_draft || c.f.ui.repeat_picks || c.f.ui.offset.picks);
-  EXPECT_FALSE(c.f.memory.contains(Id(keys::outline_lines_panel_open)));
+  EXPECT_FALSE(c.f.memory.contains(slots::outline_lines_panel_open));
   // The selected shape alone keeps the edit view.
   EXPECT_EQ(c.step.view, View::edit);
 }
@@ -151,13 +153,13 @@ TEST(RightSidebar, TabLabelsFollowTheMachine) {
 
 TEST(RightSidebar, ShowingDesignClosesTheToolpathsTabsMaterialPopup) {
   Frame f;
-  f.memory.set(Id(keys::show_material_size_dialog), true);
+  f.memory.set(slots::show_material_size_dialog, true);
   f.memory.set(Id(keys::toolpaths_tab_material_popup), true);
   pick_tab(f.memory, 1);
   EXPECT_TRUE(f.memory.get_or(Id(keys::toolpaths_tab_material_popup), false));
   pick_tab(f.memory, 0);
   EXPECT_FALSE(f.memory.get_or(Id(keys::toolpaths_tab_material_popup), true));
-  EXPECT_FALSE(f.memory.contains(Id(keys::show_material_size_dialog)));
+  EXPECT_FALSE(f.memory.contains(slots::show_material_size_dialog));
 }
 
 TEST(RightSidebar, BackClearsEveryDraftAndCancelsARunningNest) {
@@ -208,7 +210,7 @@ TEST(RightSidebarEditView, ThePanelChainTakesTheFirstThatApplies) {
   EXPECT_EQ(panel(), EditPanel::shape_form);
   f.ui.mirror.picks.emplace();
   EXPECT_EQ(panel(), EditPanel::mirror);
-  f.memory.set(Id(keys::outline_lines_panel_open), true);
+  f.memory.set(slots::outline_lines_panel_open, true);
   EXPECT_EQ(panel(), EditPanel::outline_lines);
   f.ui.offset.picks.emplace();
   EXPECT_EQ(panel(), EditPanel::offset);
@@ -229,9 +231,9 @@ TEST(ToolpathPanelColumn, WithoutAnEditedToolpathTheSelectedShapeIsDroppedEveryF
     project_screen::FrameState frame = f.state();
     EXPECT_TRUE(begin_toolpath_panel(frame).empty());
     EXPECT_FALSE(f.ui.selected_shape);
-    EXPECT_TRUE(shell_slots::flag(f.memory, shell_slots::keys::show_toolpath_panel));
+    EXPECT_TRUE(f.memory.get_or(slots::show_toolpath_panel, false));
   }
-  f.memory.set<std::string>(Id(shell_slots::keys::edit_toolpath_name), "Profile");
+  f.memory.set<std::string>(slots::edit_toolpath_name, "Profile");
   f.ui.selected_shape = 2;
   project_screen::FrameState frame = f.state();
   EXPECT_EQ(begin_toolpath_panel(frame), std::vector<std::size_t>{2});
@@ -260,12 +262,12 @@ TEST(ToolpathPanelColumn, OnEscapeThePanelsAnswerDecides) {
   for (const bool stays : {false, true}) {
     Frame f;
     f.toolpath_panel_open = true;
-    f.memory.set<bool>(Id(shell_slots::keys::show_toolpath_panel), true);
+    f.memory.set<bool>(slots::show_toolpath_panel, true);
     f.memory.set<bool>(Id(shell_slots::keys::escape_close_toolpath_panel), true);
     project_screen::FrameState frame = f.state();
     finish_toolpath_panel(frame, ToolpathPanelAnswer{stays, !stays, std::nullopt});
     EXPECT_EQ(f.toolpath_panel_open, stays) << "a question answered Cancel keeps the panel";
-    EXPECT_EQ(f.memory.contains(Id(shell_slots::keys::show_toolpath_panel)), stays);
+    EXPECT_EQ(f.memory.contains(slots::show_toolpath_panel), stays);
   }
 }
 
@@ -278,7 +280,7 @@ TEST(ToolpathPanelColumn, ACommitGoesToTheToolpathUndoAndAsksForAPreviewUpdate) 
   f.toolpath_panel_open = true;
   project_screen::FrameState frame = f.state();
   finish_toolpath_panel(frame, ToolpathPanelAnswer{true, false, commit});
-  EXPECT_TRUE(f.memory.get_or(Id(keys::toolpaths_updated), false));
+  EXPECT_TRUE(f.memory.get_or(slots::toolpaths_updated, false));
   EXPECT_EQ(f.project().undo_manager().undo_stack.size(), 1u);
   EXPECT_TRUE(f.toolpath_panel_open);
 }
@@ -359,7 +361,7 @@ TEST(JoinPanelColumn, AnEditMarksTheProjectAndTheToolpaths) {
     project_screen::FrameState frame = f.state();
     after_join_panel(frame, changed);
     EXPECT_EQ(f.project().has_unsaved_changes, changed);
-    EXPECT_EQ(f.memory.get_or(Id(keys::toolpaths_updated), false), changed);
+    EXPECT_EQ(f.memory.get_or(slots::toolpaths_updated, false), changed);
   }
 }
 

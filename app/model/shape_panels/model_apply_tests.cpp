@@ -7,9 +7,11 @@
 #include <string>
 #include <variant>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/model3d_editor.hpp"
 #include <optional>
 #include <vector>
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
 
@@ -108,9 +110,9 @@ TEST(ModelApply, EachChangeIsOneStepAndNoChangeNone) {
   ASSERT_TRUE(p.apply(Mirror{true, false}));
   EXPECT_EQ(p.steps(), before + 1);
   EXPECT_TRUE(p.project.has_unsaved_changes);
-  EXPECT_EQ(p.memory.get<std::vector<std::size_t>>(Id("canvas_selected_indices")),
+  EXPECT_EQ(p.memory.get<std::vector<std::size_t>>(slots::canvas_selected_indices),
             std::vector<std::size_t>{1});
-  EXPECT_EQ(p.memory.get<bool>(Id("toolpaths_updated")), true);
+  EXPECT_EQ(p.memory.get<bool>(slots::toolpaths_updated), true);
 
   // Fit to sheet in the drop-down fits at once; choosing it again does nothing.
   ASSERT_TRUE(p.apply(Sizing{m::ModelSizing::FitToSheet}));

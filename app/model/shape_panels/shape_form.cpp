@@ -4,10 +4,12 @@
 #include <utility>
 #include <variant>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/project_screen/field_text.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/settings/state_manager.hpp"
@@ -142,7 +144,7 @@ Status save_edited_shape(FrameState& frame, std::size_t index, int decimals) {
   auto made = drawing_ops::shape_from_form(frame.ui.shape_form, edited, decimals);
   if (!made) return Status::fail(made.message());
   drawing.modify_shape(index, std::move(made).value(), frame.project().undo_manager());
-  if (star) frame.memory.remove(Id(drawing_ops::keys::star_edit_overlay));
+  if (star) frame.memory.remove(slots::star_edit_overlay);
   frame.project().has_unsaved_changes = true;
   rec::select_one(frame.memory, index);
   close_form(frame);
@@ -152,12 +154,12 @@ Status save_edited_shape(FrameState& frame, std::size_t index, int decimals) {
 
 void delete_edited_shape(FrameState& frame, std::size_t index) {
   if (index < frame.project().drawing().shapes().size()) {
-    frame.memory.remove(Id(drawing_ops::keys::star_edit_overlay));
+    frame.memory.remove(slots::star_edit_overlay);
     frame.services.delete_drawing_shape_at_index(frame, index);
     frame.project().has_unsaved_changes = true;
   }
   // The indices after the deleted shape have moved: nothing stays selected.
-  frame.memory.remove(Id(project_screen::keys::canvas_selected_indices));
+  frame.memory.remove(slots::canvas_selected_indices);
   close_form(frame);
 }
 
@@ -198,7 +200,7 @@ void cancel_draft(FrameState& frame, ShapeEditorKind kind) {
   rec::end_draft_placement(frame.memory);
   end_draft(frame.ui, kind);
   close_form(frame);
-  frame.memory.remove(Id(project_screen::keys::canvas_selected_indices));
+  frame.memory.remove(slots::canvas_selected_indices);
 }
 
 }  // namespace app::shape_panels

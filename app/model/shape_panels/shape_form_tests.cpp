@@ -8,10 +8,12 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/fillet_limits.hpp"
 #include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/drawing_ops/shape_editor_forms.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/settings/state_manager.hpp"
@@ -378,7 +380,7 @@ TEST(EditRectangle, SaveSelectsTheShapeAndClosesTheForm) {
   EXPECT_FALSE(form.f.ui.selected_shape);
   EXPECT_FALSE(form.texts().edit_target);
   EXPECT_FALSE(form.edit_mode());
-  EXPECT_TRUE(form.f.memory.get_or<bool>(Id("toolpaths_updated"), false));
+  EXPECT_TRUE(form.f.memory.get_or<bool>(slots::toolpaths_updated, false));
   EXPECT_TRUE(form.f.project().has_unsaved_changes);
 }
 
@@ -459,7 +461,7 @@ TEST(NewShapes, NamesCountTheKindAndCreateLeavesTheSelection) {
   form.add(box(1, 1));
   form.add(box(1, 1));
   form.add(d::Shape("Round", 0, d::Circle{0, 0, 1}));
-  form.f.memory.set<std::vector<std::size_t>>(Id("canvas_selected_indices"), {3});
+  form.f.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {3});
   form.f.ui.square_draft.emplace();
   form.texts().x_text = "1";
   form.texts().y_text = "2";
@@ -509,12 +511,12 @@ TEST(NewShapes, AFailedCreateKeepsTheDraftAndCancelEmptiesTheSelection) {
   EXPECT_TRUE(form.f.ui.square_draft);
   EXPECT_TRUE(form.f.project().drawing().shapes().empty());
 
-  form.f.memory.set<std::vector<std::size_t>>(Id("canvas_selected_indices"), {0});
+  form.f.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {0});
   form.f.memory.set<bool>(Id(drawing_ops::keys::draft_canvas_place_active), true);
   project_screen::FrameState s = form.state();
   cancel_draft(s, ShapeEditorKind::square);
   EXPECT_FALSE(form.f.ui.square_draft);
-  EXPECT_FALSE(form.f.memory.contains(Id("canvas_selected_indices")));
+  EXPECT_FALSE(form.f.memory.contains(slots::canvas_selected_indices));
   EXPECT_FALSE(form.f.memory.contains(Id(drawing_ops::keys::draft_canvas_place_active)));
   EXPECT_FALSE(form.edit_mode());
 }

@@ -5,8 +5,10 @@
 #include <type_traits>
 #include <utility>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/transform_tool.hpp"
 #include "app/model/deferred_dialogs.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/nest_panel.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/repaint_signal.hpp"
@@ -139,7 +141,7 @@ void transfer_shapes(FrameState& frame, SheetServices& services, const request::
     if (!actions.empty()) project.undo_manager().add_batch_action(std::move(actions));
     frame.ui.selected_shape.reset();
     frame.ui.primary_shape.reset();
-    frame.memory.remove(Id(project_screen::keys::canvas_selected_indices));
+    frame.memory.remove(slots::canvas_selected_indices);
   }
   project.has_unsaved_changes = true;
   toolpath_sync::reset_toolpaths_sync_state(frame.memory, frame.toolpaths);
@@ -185,7 +187,7 @@ void clear_sheet_bound_ui(UiMemory& memory, state::UiState& ui) {
   ui.selected_guideline.reset();
   ui.selected_model.reset();
 
-  memory.remove(Id(pk::canvas_selected_indices));
+  memory.remove(slots::canvas_selected_indices);
   memory.set(Id(pk::selected_guideline_index), std::optional<std::size_t>{});
   memory.remove(Id(pk::fillet_mode_active));
   memory.remove(Id(pk::selected_corners));
@@ -203,7 +205,7 @@ void clear_sheet_bound_ui(UiMemory& memory, state::UiState& ui) {
   drawing_ops::cancel_nest_run(memory);
   memory.remove(Id(keys::nest_panel_draft));
 
-  memory.remove(Id(keys::outline_lines_panel_open));
+  memory.remove(slots::outline_lines_panel_open);
   project_screen::clear_modal_dialog_flags(memory);
   namespace sk = shell_slots::keys;
   for (std::string_view popup :

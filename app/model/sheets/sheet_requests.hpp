@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/ui_memory.hpp"
@@ -29,7 +30,7 @@ inline constexpr std::string_view sheet_tabs_keep_view = "sheet_tabs_keep_view";
 inline constexpr std::string_view sheet_tabs_rename = "sheet_tabs_rename";
 inline constexpr std::string_view transform_tool_state = "transform_tool_state";
 inline constexpr std::string_view nest_panel_draft = "nest_panel_draft";
-inline constexpr std::string_view outline_lines_panel_open = "outline_lines_panel_open";
+inline constexpr std::string_view outline_lines_panel_open = slots::outline_lines_panel_open.key();
 }  // namespace keys
 
 inline constexpr std::string_view kPanelOpenReason = "Save or close the toolpath panel to change sheet.";

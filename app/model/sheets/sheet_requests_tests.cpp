@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/deferred_dialogs.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
@@ -201,7 +202,7 @@ TEST(SheetRequests, AChangeEmptiesTheSimulatorForgetsTheSelectionAndKeepsTheView
   loaded.apply_simulator_load_success(job);
   s.f.memory.set(Id(shell_slots::keys::toolpath_simulator), loaded);
   s.f.memory.set(Id(shell_slots::keys::simulator_loaded_segments), std::size_t{3});
-  s.f.memory.set(Id(project_screen::keys::canvas_selected_indices), std::vector<std::size_t>{0});
+  s.f.memory.set(slots::canvas_selected_indices, std::vector<std::size_t>{0});
   s.f.ui.selected_shape = 1;
   s.f.memory.set(Id(keys::sheet_switch_load_simulator), true);
   s.run(request::Switch{2});
@@ -211,7 +212,7 @@ TEST(SheetRequests, AChangeEmptiesTheSimulatorForgetsTheSelectionAndKeepsTheView
   ASSERT_TRUE(simulator);
   EXPECT_TRUE(simulator->empty());
   EXPECT_FALSE(s.f.memory.contains(Id(shell_slots::keys::simulator_loaded_segments)));
-  EXPECT_FALSE(s.f.memory.contains(Id(project_screen::keys::canvas_selected_indices)));
+  EXPECT_FALSE(s.f.memory.contains(slots::canvas_selected_indices));
   EXPECT_FALSE(s.f.ui.selected_shape);
   EXPECT_TRUE(s.f.memory.get_or(Id(keys::sheet_tabs_keep_view), false));
   EXPECT_EQ(s.services.calls, std::vector<std::string>{"load simulator"});
@@ -226,7 +227,7 @@ TEST(SheetTransfer, AMoveRecordsOneBatchAndEmptiesTheSelectionACopyKeepsIt) {
     s.project().toolpaths().insert({"Other", project_screen::testing::toolpath("Other", {0})});
     s.project().toolpaths().insert({"Unused", project_screen::testing::toolpath("Unused", {})});
     toolpath_sync::sync_project_toolpaths(s.f.store, s.f.toolpaths);
-    s.f.memory.set(Id(project_screen::keys::canvas_selected_indices), std::vector<std::size_t>{1});
+    s.f.memory.set(slots::canvas_selected_indices, std::vector<std::size_t>{1});
     s.run(request::TransferShapes{2, {1, 0, 1, 7}, copy});
 
     EXPECT_EQ(s.services.calls.front(), "place 2 with 2 toolpaths on 2");
@@ -235,7 +236,7 @@ TEST(SheetTransfer, AMoveRecordsOneBatchAndEmptiesTheSelectionACopyKeepsIt) {
     if (!copy) {
       EXPECT_TRUE(std::holds_alternative<core::undo_manager::Batch>(s.project().undo_manager().undo_stack[0].kind));
     }
-    EXPECT_EQ(s.f.memory.contains(Id(project_screen::keys::canvas_selected_indices)), copy);
+    EXPECT_EQ(s.f.memory.contains(slots::canvas_selected_indices), copy);
     EXPECT_EQ(s.project().active_index(), 0u);
     EXPECT_FALSE(s.f.memory.contains(Id(keys::sheet_tabs_keep_view)));
   }

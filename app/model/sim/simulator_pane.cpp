@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/sim/line_lod.hpp"
 #include "app/model/sim/playback.hpp"
@@ -96,7 +97,7 @@ PaneUpkeep pane_upkeep(ui_memory::UiMemory& memory, const core::project_store::P
   simulator.project_is_inch = project.unit == core_types::units::Unit::Inch;
   if (mode != SimulatorPaneMode::View) {
     if (memory.take<bool>(Id("reset_toolpath_view")).value_or(false)) simulator.refit_requested = true;
-    bool reload = memory.take<bool>(Id(keys::toolpaths_updated)).value_or(false);
+    bool reload = memory.take<bool>(slots::toolpaths_updated).value_or(false);
     if (!reload) reload = toolpath_sync::SIMULATOR_RELOAD_REQUESTED.exchange(false);
     if (reload && simulator.loaded_label) out.reload = simulator.loaded_label;
     if (simulator.loaded_label && *simulator.loaded_label != kAllToolpathsLabel) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/sim/sim_load.hpp"
 #include "app/model/sim/sim_records.hpp"
@@ -101,9 +102,9 @@ TEST(SimulatorPane, SingleToolpathWithoutShapesClearsTheSimulator) {
 
 TEST(SimulatorPane, UpdatedToolpathsReloadTheSameLabelExceptInTheViewCall) {
   Upkeep f{std::string(kAllToolpathsLabel)};
-  f.memory.set<bool>(Id(app::shell_slots::keys::toolpaths_updated), true);
+  f.memory.set<bool>(app::slots::toolpaths_updated, true);
   EXPECT_FALSE(f.run(SimulatorPaneMode::View).reload.has_value());
-  EXPECT_TRUE(f.memory.contains(Id(app::shell_slots::keys::toolpaths_updated)));
+  EXPECT_TRUE(f.memory.contains(app::slots::toolpaths_updated));
   EXPECT_EQ(f.run(SimulatorPaneMode::Toolbar).reload, std::string(kAllToolpathsLabel));
   EXPECT_FALSE(f.run(SimulatorPaneMode::Toolbar).reload.has_value());  // taken once
   // The process-wide request is seen once too.
@@ -112,7 +113,7 @@ TEST(SimulatorPane, UpdatedToolpathsReloadTheSameLabelExceptInTheViewCall) {
   EXPECT_FALSE(app::toolpath_sync::SIMULATOR_RELOAD_REQUESTED.load());
   // Nothing loaded: nothing to reload.
   f.sim.loaded_label.reset();
-  f.memory.set<bool>(Id(app::shell_slots::keys::toolpaths_updated), true);
+  f.memory.set<bool>(app::slots::toolpaths_updated, true);
   EXPECT_FALSE(f.run(SimulatorPaneMode::Toolbar).reload.has_value());
 }
 

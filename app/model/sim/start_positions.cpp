@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/generation_settings.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/sim3d/view_controls.hpp"
@@ -43,9 +44,9 @@ bool qualifies(const core::drawing::Shape& shape) {
 }  // namespace
 
 void set_start_point_select_active(ui_memory::UiMemory& memory, bool active) {
-  memory.set<bool>(Id(keys::start_point_select_active), active);
+  memory.set<bool>(slots::start_point_select_active, active);
   if (!active) {
-    memory.set<bool>(Id(keys::start_point_optimize_active), false);
+    memory.set<bool>(slots::start_point_optimize_active, false);
     memory.remove(Id(keys::hovered_start_anchor));
   }
 }
@@ -55,7 +56,7 @@ bool toolpath_pane_visible(const ui_memory::UiMemory& memory) {
 }
 
 void settle_start_switches(ui_memory::UiMemory& memory, bool toolpath_visible, std::uint8_t view_preset) {
-  const bool on = memory.get<bool>(Id(keys::start_point_select_active)).value_or(false);
+  const bool on = memory.get<bool>(slots::start_point_select_active).value_or(false);
   if (on && (!toolpath_visible || view_preset != 0)) set_start_point_select_active(memory, false);
 }
 

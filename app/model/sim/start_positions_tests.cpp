@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/sim3d/view_controls.hpp"
 #include "app/model/start_point_selection.hpp"
@@ -105,11 +106,11 @@ TEST(StartPositions, HiddenToolpathPaneOrTurnedViewSwitchesSelectionOff) {
   };
   for (const Case c : {Case{true, 0, true}, Case{false, 0, false}, Case{true, 1, false}}) {
     app::ui_memory::UiMemory memory;
-    memory.set<bool>(Id(tk::start_point_select_active), true);
-    memory.set<bool>(Id(tk::start_point_optimize_active), true);
+    memory.set<bool>(app::slots::start_point_select_active, true);
+    memory.set<bool>(app::slots::start_point_optimize_active, true);
     settle_start_switches(memory, c.visible, c.preset);
-    EXPECT_EQ(memory.get<bool>(Id(tk::start_point_select_active)), c.stays_on);
-    EXPECT_EQ(memory.get<bool>(Id(tk::start_point_optimize_active)), c.stays_on);
+    EXPECT_EQ(memory.get<bool>(app::slots::start_point_select_active), c.stays_on);
+    EXPECT_EQ(memory.get<bool>(app::slots::start_point_optimize_active), c.stays_on);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <variant>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/sim3d/model_bvh.hpp"
 
@@ -11,7 +12,6 @@ namespace app::sim3d {
 namespace {
 
 constexpr std::string_view kClickedModel = "viewport_3d_clicked_model";
-constexpr std::string_view kSelected = "canvas_selected_indices";
 
 const core::mesh::model::Model3d* model_of(const core::drawing::Shape& shape) {
   const auto* m = std::get_if<core::drawing::Model3d>(&shape.geometry);
@@ -71,12 +71,12 @@ void apply_click(ui_memory::UiMemory& memory, const std::vector<core::drawing::S
     const std::size_t i = **click;
     if (!is_model(i)) return;
     selected_model = i;
-    memory.set<std::vector<std::size_t>>(ui_memory::Id(kSelected), {i});
+    memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {i});
     return;
   }
   if (selected_model && is_model(*selected_model)) {
     selected_model.reset();
-    memory.remove(ui_memory::Id(kSelected));
+    memory.remove(slots::canvas_selected_indices);
   }
 }
 

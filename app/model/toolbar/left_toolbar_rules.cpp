@@ -5,11 +5,14 @@
 #include <cmath>
 
 #include "app/model/canvas/canvas_overlays.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/transform_tool.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/join_panel.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/project_screen/field_text.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
 #include "core/shapes/font_type.hpp"
 
@@ -238,7 +241,7 @@ void press_quick_join(FrameState& frame, ToolbarServices& services, JoinMode mod
   const QuickJoinOutcome outcome = services.apply_quick_join(frame, targets, mode, tolerance);
   if (!outcome.changed) return;
   frame.store.project.has_unsaved_changes = true;
-  frame.memory.set(Id(keys::toolpaths_updated), true);
+  frame.memory.set(slots::toolpaths_updated, true);
   write_list(frame.memory, ps::keys::canvas_selected_indices,
              outcome.joined_shape ? IndexList{*outcome.joined_shape} : targets);
 }
@@ -432,7 +435,7 @@ void close_all_menus_and_clear_state(FrameState& frame, bool clear_selected_shap
   // the trim tool and guideline placing, which the requests below end in
   // this frame anyway).
   ui.reset_draft_state();
-  memory.remove(Id(keys::star_edit_overlay));
+  memory.remove(slots::star_edit_overlay);
   if (had_qr_draft) memory.remove(Id(keys::qr_code_preview_rects));
   ui.fillet.picks.reset();
   ui.measure = state::MeasureState{};
@@ -441,7 +444,7 @@ void close_all_menus_and_clear_state(FrameState& frame, bool clear_selected_shap
   memory.remove(Id(keys::draft_canvas_place_anchor));
   drawing_ops::cancel_nest_run(memory);
   memory.remove(Id(keys::nest_panel_draft));
-  memory.remove(Id(keys::outline_lines_panel_open));
+  memory.remove(slots::outline_lines_panel_open);
   frame.toolpath_panel_open = false;
   memory.set(Id(ps::keys::selected_guideline_index), std::optional<std::size_t>{});
   memory.set(Id(ps::keys::clear_guideline_state), true);
@@ -484,11 +487,11 @@ bool closes_toolpath_panel(Tool tool, const FrameState& frame) {
 }  // namespace
 
 void press(Tool tool, FrameState& frame, ToolbarServices& services) {
-  namespace slots = shell_slots::keys;
-  if (frame.toolpath_panel_open && shell_slots::flag(frame.memory, slots::toolpath_panel_unsaved_changes) &&
+  namespace shell_keys = shell_slots::keys;
+  if (frame.toolpath_panel_open && shell_slots::flag(frame.memory, shell_keys::toolpath_panel_unsaved_changes) &&
       closes_toolpath_panel(tool, frame)) {
-    frame.memory.set<Tool>(Id(slots::tool_after_toolpath_panel), tool);
-    frame.memory.set<bool>(Id(slots::leave_toolpath_panel), true);
+    frame.memory.set<Tool>(Id(shell_keys::tool_after_toolpath_panel), tool);
+    frame.memory.set<bool>(Id(shell_keys::leave_toolpath_panel), true);
     return;
   }
   state::UiState& ui = frame.ui;
@@ -508,7 +511,7 @@ void press(Tool tool, FrameState& frame, ToolbarServices& services) {
       // A draw tool starts a new shape: nothing stays selected, so the edit
       // form is the new shape's and a drag on the canvas draws it.
       ui.primary_shape.reset();
-      frame.memory.remove(Id(ps::keys::canvas_selected_indices));
+      frame.memory.remove(slots::canvas_selected_indices);
       start_draw_tool(tool, frame);
       return;
     case Tool::fillet:
@@ -587,16 +590,16 @@ void press(Tool tool, FrameState& frame, ToolbarServices& services) {
 }
 
 void press_waiting_tool(FrameState& frame, ToolbarServices& services) {
-  namespace slots = shell_slots::keys;
-  const std::optional<Tool> waiting = frame.memory.get<Tool>(Id(slots::tool_after_toolpath_panel));
+  namespace shell_keys = shell_slots::keys;
+  const std::optional<Tool> waiting = frame.memory.get<Tool>(Id(shell_keys::tool_after_toolpath_panel));
   if (!waiting) return;
   // The panel has not taken the request yet, or its question is unanswered.
-  if (frame.toolpath_panel_open && (shell_slots::flag(frame.memory, slots::leave_toolpath_panel) ||
-                                    shell_slots::flag(frame.memory, slots::toolpath_panel_leave_question))) {
+  if (frame.toolpath_panel_open && (shell_slots::flag(frame.memory, shell_keys::leave_toolpath_panel) ||
+                                    shell_slots::flag(frame.memory, shell_keys::toolpath_panel_leave_question))) {
     return;
   }
-  frame.memory.remove(Id(slots::tool_after_toolpath_panel));
-  frame.memory.remove(Id(slots::leave_toolpath_panel));
+  frame.memory.remove(Id(shell_keys::tool_after_toolpath_panel));
+  frame.memory.remove(Id(shell_keys::leave_toolpath_panel));
   if (!frame.toolpath_panel_open) press(*waiting, frame, services);
 }
 
@@ -654,7 +657,7 @@ std::string right_column_view(const state::UiState& ui, const UiMemory& memory, 
   if (ui.trim) return "trim";
   if (ui.guideline_placing) return "guidelines";
   const bool nest_open = memory.contains(Id(keys::nest_panel_draft));
-  const bool outline_open = memory.get_or<bool>(Id(keys::outline_lines_panel_open), false);
+  const bool outline_open = memory.get_or<bool>(slots::outline_lines_panel_open, false);
   const bool drafting = ui.square_draft || ui.circle_draft || ui.ellipse_draft || ui.polygon_draft ||
                         ui.star_draft || ui.arc_draft || ui.text_draft || ui.qr_code_draft || ui.node_edit ||
                         ui.measure.mode != state::MeasureState{}.mode || ui.repeat_picks ||

@@ -19,9 +19,11 @@
 #include <vector>
 
 #include "app/model/canvas/transform_state.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/nest_panel.hpp"
 #include "app/model/project_screen/frame_layout.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/theme/theme_style.hpp"
 
 namespace app::toolbar {
@@ -32,21 +34,21 @@ using theme::Color32;
 
 namespace keys {
 inline constexpr std::string_view transform_tool_state = "transform_tool_state";  // TransformState
-inline constexpr std::string_view star_edit_overlay = "star_edit_overlay";
+inline constexpr std::string_view star_edit_overlay = slots::star_edit_overlay.key();
 inline constexpr std::string_view qr_code_preview_rects = "qr_code_preview_rects";
 inline constexpr std::string_view draft_canvas_place_active = "draft_canvas_place_active";
 inline constexpr std::string_view draft_canvas_place_anchor = "draft_canvas_place_anchor";
 inline constexpr std::string_view nest_panel_draft = "nest_panel_draft";  // NestDraft
-inline constexpr std::string_view outline_lines_panel_open = "outline_lines_panel_open";
+inline constexpr std::string_view outline_lines_panel_open = slots::outline_lines_panel_open.key();
 inline constexpr std::string_view repeat_selected_indices = "repeat_selected_indices";
 inline constexpr std::string_view circular_repeat_selected_indices = "circular_repeat_selected_indices";
-inline constexpr std::string_view mirror_selected_indices = "mirror_selected_indices";
-inline constexpr std::string_view offset_selected_indices = "offset_selected_indices";
+inline constexpr std::string_view mirror_selected_indices = slots::mirror_selected_indices.key();
+inline constexpr std::string_view offset_selected_indices = slots::offset_selected_indices.key();
 inline constexpr std::string_view boolean_selected_indices = "boolean_selected_indices";
 inline constexpr std::string_view fillet_selected_indices = "fillet_selected_indices";
-inline constexpr std::string_view show_toolpath_panel = "show_toolpath_panel";
+inline constexpr std::string_view show_toolpath_panel = slots::show_toolpath_panel.key();
 inline constexpr std::string_view show_vector_library_dialog = "show_vector_library_dialog";
-inline constexpr std::string_view toolpaths_updated = "toolpaths_updated";
+inline constexpr std::string_view toolpaths_updated = slots::toolpaths_updated.key();
 }  // namespace keys
 
 // Lists of shape indices in interface memory.

@@ -12,6 +12,7 @@
 
 #include "app/model/canvas/canvas_overlays.hpp"
 #include "app/model/canvas/transform_state.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
@@ -324,19 +325,19 @@ TEST(ToolbarReset, EveryButtonThatResetsClosesTheToolpathPanel) {
     b.f.project().machine_type = MachineType::LaserCutter;
     b.set_list(ps::keys::canvas_selected_indices, {1});
     b.f.toolpath_panel_open = true;
-    b.f.memory.set(Id(keys::show_toolpath_panel), true);
+    b.f.memory.set(slots::show_toolpath_panel, true);
     b.set_list(ps::keys::selected_indices, {0});
     b.press(tool);
     const bool resets = !(tool == Tool::vector_library || tool == Tool::import_artwork || tool == Tool::join_line ||
                           tool == Tool::join_snap || tool == Tool::join_deform);
     EXPECT_EQ(b.f.toolpath_panel_open, !resets) << tool_name(tool);
-    EXPECT_EQ(b.f.memory.contains(Id(keys::show_toolpath_panel)), !resets) << tool_name(tool);
-    EXPECT_EQ(b.f.memory.contains(Id(ps::keys::selected_indices)), !resets) << tool_name(tool);
+    EXPECT_EQ(b.f.memory.contains(slots::show_toolpath_panel), !resets) << tool_name(tool);
+    EXPECT_EQ(b.f.memory.contains(slots::selected_indices), !resets) << tool_name(tool);
   }
 }
 
 TEST(ToolbarReset, WithUnsavedToolpathChangesAButtonWaitsForThePanelsAnswer) {
-  namespace slots = shell_slots::keys;
+  namespace shell_keys = shell_slots::keys;
   for (std::size_t i = 0; i < kToolCount; ++i) {
     const Tool tool = static_cast<Tool>(i);
     SCOPED_TRACE(tool_name(tool));
@@ -344,24 +345,24 @@ TEST(ToolbarReset, WithUnsavedToolpathChangesAButtonWaitsForThePanelsAnswer) {
     b.f.project().machine_type = MachineType::LaserCutter;
     b.set_list(ps::keys::canvas_selected_indices, {1});
     b.f.toolpath_panel_open = true;
-    b.f.memory.set(Id(keys::show_toolpath_panel), true);
-    b.f.memory.set(Id(slots::toolpath_panel_unsaved_changes), true);
+    b.f.memory.set(slots::show_toolpath_panel, true);
+    b.f.memory.set(Id(shell_keys::toolpath_panel_unsaved_changes), true);
     b.press(tool);
     const bool resets = !(tool == Tool::vector_library || tool == Tool::import_artwork || tool == Tool::join_line ||
                           tool == Tool::join_snap || tool == Tool::join_deform);
     if (!resets) continue;
     EXPECT_TRUE(b.f.toolpath_panel_open) << "the panel has not answered yet";
-    EXPECT_EQ(b.f.memory.get<Tool>(Id(slots::tool_after_toolpath_panel)), tool);
-    EXPECT_TRUE(b.flag(slots::leave_toolpath_panel));
+    EXPECT_EQ(b.f.memory.get<Tool>(Id(shell_keys::tool_after_toolpath_panel)), tool);
+    EXPECT_TRUE(b.flag(shell_keys::leave_toolpath_panel));
     EXPECT_EQ(b.view(), "toolpath_settings");
   }
 }
 
 TEST(ToolbarReset, TheWaitingToolIsPressedOnceThePanelClosedAndDroppedWhenItStayed) {
-  namespace slots = shell_slots::keys;
+  namespace shell_keys = shell_slots::keys;
   const auto waiting_square = [](Bench& b) {
     b.f.toolpath_panel_open = true;
-    b.f.memory.set(Id(slots::toolpath_panel_unsaved_changes), true);
+    b.f.memory.set(Id(shell_keys::toolpath_panel_unsaved_changes), true);
     b.press(Tool::square);
     EXPECT_FALSE(b.f.ui.square_draft.has_value());
   };
@@ -374,31 +375,31 @@ TEST(ToolbarReset, TheWaitingToolIsPressedOnceThePanelClosedAndDroppedWhenItStay
   waiting_square(asked);
   press_waiting(asked);
   EXPECT_FALSE(asked.f.ui.square_draft.has_value());
-  EXPECT_TRUE(asked.f.memory.contains(Id(slots::tool_after_toolpath_panel)));
+  EXPECT_TRUE(asked.f.memory.contains(Id(shell_keys::tool_after_toolpath_panel)));
 
   Bench question;  // the panel took the request; its question waits for the blocking step
   waiting_square(question);
-  question.f.memory.remove(Id(slots::leave_toolpath_panel));
-  question.f.memory.set(Id(slots::toolpath_panel_leave_question), true);
+  question.f.memory.remove(Id(shell_keys::leave_toolpath_panel));
+  question.f.memory.set(Id(shell_keys::toolpath_panel_leave_question), true);
   press_waiting(question);
   EXPECT_FALSE(question.f.ui.square_draft.has_value());
-  EXPECT_TRUE(question.f.memory.contains(Id(slots::tool_after_toolpath_panel))) << "kept until the answer";
+  EXPECT_TRUE(question.f.memory.contains(Id(shell_keys::tool_after_toolpath_panel))) << "kept until the answer";
 
   Bench closed;  // answered No, or saved
   waiting_square(closed);
-  closed.f.memory.remove(Id(slots::leave_toolpath_panel));
+  closed.f.memory.remove(Id(shell_keys::leave_toolpath_panel));
   closed.f.toolpath_panel_open = false;
   press_waiting(closed);
   EXPECT_TRUE(closed.f.ui.square_draft.has_value());
-  EXPECT_FALSE(closed.f.memory.contains(Id(slots::tool_after_toolpath_panel)));
+  EXPECT_FALSE(closed.f.memory.contains(Id(shell_keys::tool_after_toolpath_panel)));
 
   Bench stayed;  // answered Cancel
   waiting_square(stayed);
-  stayed.f.memory.remove(Id(slots::leave_toolpath_panel));
+  stayed.f.memory.remove(Id(shell_keys::leave_toolpath_panel));
   press_waiting(stayed);
   EXPECT_FALSE(stayed.f.ui.square_draft.has_value());
   EXPECT_TRUE(stayed.f.toolpath_panel_open);
-  EXPECT_FALSE(stayed.f.memory.contains(Id(slots::tool_after_toolpath_panel)));
+  EXPECT_FALSE(stayed.f.memory.contains(Id(shell_keys::tool_after_toolpath_panel)));
 }
 
 // --- draw tools ---------------------------------------------------------------------------
@@ -782,7 +783,7 @@ TEST(JoinActions, AQuickJoinThatChangesNothingLeavesEverythingAndOneWithoutAShap
   unchanged.press(Tool::join_snap);
   EXPECT_FALSE(unchanged.f.project().has_unsaved_changes);
   EXPECT_EQ(unchanged.list(ps::keys::canvas_selected_indices), (IndexList{2, 1}));
-  EXPECT_FALSE(unchanged.f.memory.contains(Id(keys::toolpaths_updated)));
+  EXPECT_FALSE(unchanged.f.memory.contains(slots::toolpaths_updated));
 
   Bench changed;
   changed.set_list(ps::keys::canvas_selected_indices, {2, 1});

@@ -4,6 +4,8 @@
 #include <string>
 #include <variant>
 
+#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
 #include "core/shape_geometry/line_outline.hpp"
 #include "core/shapes/qr_payload.hpp"
@@ -140,17 +142,17 @@ void open_new_toolpath_from_vector_selection(UiMemory& memory, const Drawing& dr
   }
 
   write_vector_selection_keys(memory);
-  memory.remove(Id(slot_keys::edit_toolpath_name));
+  memory.remove(slots::edit_toolpath_name);
   memory.remove(Id(slot_keys::current_project_id));
-  memory.set<IndexList>(Id(slot_keys::selected_indices), selection);
-  memory.set<IndexList>(Id(slot_keys::canvas_selected_indices), selection);
+  memory.set<IndexList>(slots::selected_indices, selection);
+  memory.set<IndexList>(slots::canvas_selected_indices, selection);
   write_panel_mode(memory, kind);
   opened = true;
 }
 
 void start_new_toolpath_from_toolbar(UiMemory& memory, NewToolpathKind kind, std::optional<std::size_t>& edited_shape,
                                      bool& panel_open) {
-  memory.remove(Id(slot_keys::edit_toolpath_name));
+  memory.remove(slots::edit_toolpath_name);
   memory.remove(Id(slot_keys::current_project_id));
   shell_slots::start_panel_from_canvas_selection(memory, edited_shape);
   write_panel_mode(memory, kind);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
 #include "core/document/undo/undo_manager.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
@@ -106,16 +108,16 @@ TEST(ShapeOpenness, PolylineEndsWithinAThousandth) {
 TEST(OpenFromSelection, SelectionIsTidiedIntoBothKeys) {
   const d::Drawing drawing = drawing_of({square(), square(), square(), square(), square(), square()});
   UiMemory memory;
-  memory.set<std::string>(Id(keys::edit_toolpath_name), "Old");
+  memory.set<std::string>(slots::edit_toolpath_name, "Old");
   memory.set<std::string>(Id(keys::current_project_id), "p");
   memory.set<std::string>(Id(keys::toolpath_panel_mode), "Pocket");
   bool opened = false;
   open_new_toolpath_from_vector_selection(memory, drawing, false, NewToolpathKind::profile, {5, 2, 5, 9}, opened);
   EXPECT_TRUE(opened);
-  EXPECT_EQ(memory.get<Indices>(Id(keys::selected_indices)), (Indices{2, 5}));
-  EXPECT_EQ(memory.get<Indices>(Id(keys::canvas_selected_indices)), (Indices{2, 5}));
+  EXPECT_EQ(memory.get<Indices>(slots::selected_indices), (Indices{2, 5}));
+  EXPECT_EQ(memory.get<Indices>(slots::canvas_selected_indices), (Indices{2, 5}));
   EXPECT_FALSE(memory.contains(Id(keys::toolpath_panel_mode))) << "profile removes an earlier pocket mode";
-  EXPECT_FALSE(memory.contains(Id(keys::edit_toolpath_name)));
+  EXPECT_FALSE(memory.contains(slots::edit_toolpath_name));
   EXPECT_FALSE(memory.contains(Id(keys::current_project_id)));
   EXPECT_EQ(memory.get<std::string>(Id(keys::vector_selection_mode)), "manual");
   EXPECT_EQ(memory.get<std::vector<std::uint64_t>>(Id(keys::vector_selected_layers)), std::vector<std::uint64_t>{});
@@ -162,12 +164,12 @@ TEST(OpenFromSelection, RefusedStartsWriteNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     UiMemory memory;
-    memory.set<std::string>(Id(keys::edit_toolpath_name), "Kept");
+    memory.set<std::string>(slots::edit_toolpath_name, "Kept");
     bool opened = false;
     open_new_toolpath_from_vector_selection(memory, drawing, c.laser, c.kind, c.selection, opened);
     EXPECT_FALSE(opened);
-    EXPECT_EQ(memory.get<std::string>(Id(keys::edit_toolpath_name)), "Kept");
-    EXPECT_FALSE(memory.contains(Id(keys::selected_indices)));
+    EXPECT_EQ(memory.get<std::string>(slots::edit_toolpath_name), "Kept");
+    EXPECT_FALSE(memory.contains(slots::selected_indices));
   }
   UiMemory memory;
   bool opened = false;
@@ -184,7 +186,7 @@ TEST(OpenFromSelection, VcarveDropsOpenShapesAndFlagsThem) {
   bool opened = false;
   open_new_toolpath_from_vector_selection(memory, drawing, false, NewToolpathKind::vcarve, {1, 0, 2}, opened);
   EXPECT_TRUE(opened);
-  EXPECT_EQ(memory.get<Indices>(Id(keys::selected_indices)), (Indices{0, 2}));
+  EXPECT_EQ(memory.get<Indices>(slots::selected_indices), (Indices{0, 2}));
   EXPECT_EQ(memory.get<bool>(Id(keys::vcarve_unsupported_selection)), true);
   EXPECT_EQ(memory.get<Indices>(Id(keys::vcarve_blocked_open_lines)), (Indices{1, 4})) << "merged, sorted, unique";
 
@@ -192,7 +194,7 @@ TEST(OpenFromSelection, VcarveDropsOpenShapesAndFlagsThem) {
   opened = false;
   open_new_toolpath_from_vector_selection(only_lines, drawing, false, NewToolpathKind::end_mill_inlay, {1}, opened);
   EXPECT_TRUE(opened) << "an inlay on open lines alone still starts";
-  EXPECT_EQ(only_lines.get<Indices>(Id(keys::selected_indices)), Indices{});
+  EXPECT_EQ(only_lines.get<Indices>(slots::selected_indices), Indices{});
   EXPECT_EQ(only_lines.get<Indices>(Id(keys::vcarve_blocked_open_lines)), (Indices{1}));
 
   UiMemory closed_only;
@@ -215,18 +217,18 @@ TEST(StartFromToolbar, PanelOpensOnTheCanvasSelection) {
     SCOPED_TRACE(c.mode.value_or("profile"));
     UiMemory memory;
     memory.set<std::string>(Id(keys::toolpath_panel_mode), "Drill");
-    memory.set<std::string>(Id(keys::edit_toolpath_name), "Old");
-    memory.set<Indices>(Id(keys::selected_indices), {1});
-    memory.set<Indices>(Id(keys::canvas_selected_indices), {3, 4});
+    memory.set<std::string>(slots::edit_toolpath_name, "Old");
+    memory.set<Indices>(slots::selected_indices, {1});
+    memory.set<Indices>(slots::canvas_selected_indices, {3, 4});
     std::optional<std::size_t> edited = 2;
     bool panel_open = false;
     start_new_toolpath_from_toolbar(memory, c.kind, edited, panel_open);
     EXPECT_TRUE(panel_open);
     EXPECT_FALSE(edited);
     EXPECT_EQ(memory.get<std::string>(Id(keys::toolpath_panel_mode)), c.mode);
-    EXPECT_FALSE(memory.contains(Id(keys::edit_toolpath_name)));
-    EXPECT_EQ(memory.get<Indices>(Id(keys::selected_indices)), (Indices{3, 4}));
-    EXPECT_EQ(memory.get<Indices>(Id(keys::canvas_selected_indices)), (Indices{3, 4}));
+    EXPECT_FALSE(memory.contains(slots::edit_toolpath_name));
+    EXPECT_EQ(memory.get<Indices>(slots::selected_indices), (Indices{3, 4}));
+    EXPECT_EQ(memory.get<Indices>(slots::canvas_selected_indices), (Indices{3, 4}));
     EXPECT_EQ(memory.get<std::string>(Id(keys::vector_selection_mode)), "manual");
   }
 }
@@ -234,11 +236,11 @@ TEST(StartFromToolbar, PanelOpensOnTheCanvasSelection) {
 TEST(StartFromToolbar, WithoutACanvasSelectionThePanelTakesTheEditedShapeOrNothing) {
   for (const std::optional<std::size_t> edited_before : {std::optional<std::size_t>(2), std::optional<std::size_t>()}) {
     UiMemory memory;
-    memory.set<Indices>(Id(keys::selected_indices), {1});  // an earlier panel's shapes
+    memory.set<Indices>(slots::selected_indices, {1});  // an earlier panel's shapes
     std::optional<std::size_t> edited = edited_before;
     bool panel_open = false;
     start_new_toolpath_from_toolbar(memory, NewToolpathKind::profile, edited, panel_open);
-    EXPECT_EQ(memory.get<Indices>(Id(keys::selected_indices)),
+    EXPECT_EQ(memory.get<Indices>(slots::selected_indices),
               edited_before ? std::optional<Indices>(Indices{*edited_before}) : std::nullopt);
   }
 }

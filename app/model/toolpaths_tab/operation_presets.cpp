@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/toolpath_undo.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpaths_tab/toolpaths_tab.hpp"
@@ -225,7 +226,7 @@ core_types::Result<std::string> new_operation_from_preset(ps::ProjectStore& proj
   project.project.toolpath_visibility()[name] = true;
   toolpath_sync::save_toolpaths_to_project(project, store);
   project_screen::toolpath_undo::record_toolpath_duplicate_for_tab(project, store, name);
-  memory.set<bool>(ui_memory::Id(keys::toolpaths_updated), true);
+  memory.set<bool>(slots::toolpaths_updated, true);
   open_row(memory, name, panel_open);
   return name;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/toolpaths_tab/toolpaths_tab.hpp"
 #include "core/document/settings/settings_test_dir.hpp"
@@ -115,7 +116,7 @@ TEST_F(Presets, ANewOperationStartsFromAPreset) {
   EXPECT_TRUE(f.project().toolpaths().contains("Cut 2"));
   EXPECT_EQ(f.project().undo_manager().undo_stack.size(), undo_steps + 1);
   EXPECT_TRUE(panel_open);
-  EXPECT_EQ(f.memory.get_or<std::string>(ui_memory::Id(keys::edit_toolpath_name), ""), "Cut 2");
+  EXPECT_EQ(f.memory.get_or<std::string>(slots::edit_toolpath_name, ""), "Cut 2");
 }
 
 TEST_F(Presets, APresetOfAnotherUnitStartsNothing) {

@@ -7,7 +7,9 @@
 
 #include <fmt/format.h>
 
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/toolpath_undo.hpp"
+#include "app/model/right_column/right_column_slots.hpp"
 #include "core/document/project/ordered_insert.hpp"
 
 namespace app::toolpaths_tab {
@@ -41,7 +43,7 @@ ActionSlot& action_slot() {
   return slot;
 }
 
-void mark_updated(UiMemory& memory) { memory.set<bool>(Id(keys::toolpaths_updated), true); }
+void mark_updated(UiMemory& memory) { memory.set<bool>(slots::toolpaths_updated, true); }
 
 }  // namespace
 
@@ -149,7 +151,7 @@ void delete_toolpath(ProjectStore& project, toolpath_sync::ToolpathStore& store,
   toolpath_sync::save_toolpaths_to_project(project, store);
   mark_updated(memory);
   panel_open = false;
-  memory.remove(Id(keys::edit_toolpath_name));
+  memory.remove(slots::edit_toolpath_name);
 }
 
 void apply_pending_row_action(ProjectStore& project, toolpath_sync::ToolpathStore& store, UiMemory& memory,
@@ -169,7 +171,7 @@ void apply_pending_row_action(ProjectStore& project, toolpath_sync::ToolpathStor
 
 void open_row(UiMemory& memory, const std::string& name, bool& panel_open) {
   panel_open = true;
-  memory.set<std::string>(Id(keys::edit_toolpath_name), name);
+  memory.set<std::string>(slots::edit_toolpath_name, name);
   memory.set<std::string>(Id(keys::select_toolpath_shapes), name);
 }
 
@@ -229,7 +231,7 @@ float laser_list_height(float bottom, float y) {
 }
 
 float laser_list_bottom(const UiMemory& memory, float tab_bottom, float window_bottom) {
-  const auto recorded = memory.get<float>(Id(keys::scroll_viewport_bottom));
+  const auto recorded = memory.get<float>(slots::right_panel_viewport_bottom);
   if (recorded && std::isfinite(*recorded)) return *recorded;
   return std::min(tab_bottom, window_bottom);
 }

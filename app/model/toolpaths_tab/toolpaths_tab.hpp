@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/toolpath_model/toolpath_list.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
@@ -22,16 +23,14 @@
 namespace app::toolpaths_tab {
 
 namespace keys {
-inline constexpr std::string_view toolpaths_updated = "toolpaths_updated";
+inline constexpr std::string_view toolpaths_updated = slots::toolpaths_updated.key();
 inline constexpr std::string_view select_toolpath_shapes = "select_toolpath_shapes";  // std::string
-inline constexpr std::string_view edit_toolpath_name = "edit_toolpath_name";          // std::string
+inline constexpr std::string_view edit_toolpath_name = slots::edit_toolpath_name.key();
 inline constexpr std::string_view escape_close_context_menus = "escape_close_context_menus";
 inline constexpr std::string_view escape_consumed = "escape_consumed";
 inline constexpr std::string_view laser_sub_tab = "toolpaths_tab_laser_sub_tab";  // std::size_t
 inline constexpr std::string_view request_material_preset_save_toolpath =
     "request_material_preset_save_toolpath";  // std::string
-inline constexpr std::string_view scroll_viewport_bottom = "right_panel_scroll_viewport_bottom_y_v1";  // float
-inline constexpr std::string_view show_material_size_dialog = "show_material_size_dialog";
 inline constexpr std::string_view edit_material_dialog_open = "edit_material_dialog_open";
 }  // namespace keys
 

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/right_column/right_column_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
 
 namespace app::toolpaths_tab {
@@ -93,7 +95,7 @@ TEST(Reorder, DroppedRowTakesTheTargetsPlace) {
     apply_pending_reorder(f.store, f.toolpaths, f.memory);
     EXPECT_EQ(f.store_order(), c.order);
     EXPECT_EQ(f.project().has_unsaved_changes, c.moved);
-    EXPECT_EQ(f.memory.get<bool>(Id(keys::toolpaths_updated)), true) << "set whether or not anything moved";
+    EXPECT_EQ(f.memory.get<bool>(slots::toolpaths_updated), true) << "set whether or not anything moved";
     EXPECT_FALSE(take_toolpath_dnd_reorder()) << "the slot is emptied";
   }
 }
@@ -115,7 +117,7 @@ TEST(Reorder, NewerDropReplacesAnOlderOne) {
   EXPECT_EQ(f.store_order(), (Names{"C", "A", "B"}));
   ui_memory::UiMemory nothing_pending;
   apply_pending_reorder(f.store, f.toolpaths, nothing_pending);
-  EXPECT_FALSE(nothing_pending.contains(Id(keys::toolpaths_updated)));
+  EXPECT_FALSE(nothing_pending.contains(slots::toolpaths_updated));
 }
 
 TEST(Duplicate, CopyTakesTheNextFreeNameRightAfterItsSource) {
@@ -133,7 +135,7 @@ TEST(Duplicate, CopyTakesTheNextFreeNameRightAfterItsSource) {
   EXPECT_TRUE(f.project().toolpath_visibility().at("Frame copy 3"));
   EXPECT_EQ(f.project_order(), f.store_order()) << "written into the project";
   EXPECT_EQ(f.project().undo_manager().undo_stack.size(), steps + 1);
-  EXPECT_EQ(f.memory.get<bool>(Id(keys::toolpaths_updated)), true);
+  EXPECT_EQ(f.memory.get<bool>(slots::toolpaths_updated), true);
   EXPECT_FALSE(f.toolpath_panel_open) << "the copy is not opened";
 }
 
@@ -149,7 +151,7 @@ TEST(Delete, RemovesTheToolpathItsFlagsAndClosesThePanel) {
   f.project().toolpath_visibility()["B"] = false;
   f.project().toolpath_tool_is_imperial()["B"] = true;
   f.toolpath_panel_open = true;
-  f.memory.set<std::string>(Id(keys::edit_toolpath_name), "C");
+  f.memory.set<std::string>(slots::edit_toolpath_name, "C");
   const std::size_t steps = f.project().undo_manager().undo_stack.size();
   post_row_action({RowActionKind::Delete, "B"});
   apply_pending_row_action(f.store, f.toolpaths, f.memory, f.toolpath_panel_open);
@@ -158,7 +160,7 @@ TEST(Delete, RemovesTheToolpathItsFlagsAndClosesThePanel) {
   EXPECT_FALSE(f.project().toolpath_visibility().contains("B"));
   EXPECT_FALSE(f.project().toolpath_tool_is_imperial().contains("B"));
   EXPECT_FALSE(f.toolpath_panel_open) << "even though it showed another toolpath";
-  EXPECT_FALSE(f.memory.contains(Id(keys::edit_toolpath_name)));
+  EXPECT_FALSE(f.memory.contains(slots::edit_toolpath_name));
   EXPECT_EQ(f.project().undo_manager().undo_stack.size(), steps + 1);
 
   f.toolpath_panel_open = true;
@@ -217,7 +219,7 @@ TEST(OpenRow, ClickOpensThePanelOnTheRow) {
   bool panel_open = false;
   open_row(memory, "Frame", panel_open);
   EXPECT_TRUE(panel_open);
-  EXPECT_EQ(memory.get<std::string>(Id(keys::edit_toolpath_name)), "Frame");
+  EXPECT_EQ(memory.get<std::string>(slots::edit_toolpath_name), "Frame");
   EXPECT_EQ(memory.get<std::string>(Id(keys::select_toolpath_shapes)), "Frame");
 }
 
@@ -246,9 +248,9 @@ TEST(Layout, LaserSubTabAndListBox) {
   for (const auto& c : boxes) EXPECT_FLOAT_EQ(laser_list_height(c.bottom, c.y), c.height) << c.bottom << " " << c.y;
 
   EXPECT_FLOAT_EQ(laser_list_bottom(memory, 700, 650), 650);
-  memory.set<float>(Id(keys::scroll_viewport_bottom), std::numeric_limits<float>::quiet_NaN());
+  memory.set<float>(slots::right_panel_viewport_bottom, std::numeric_limits<float>::quiet_NaN());
   EXPECT_FLOAT_EQ(laser_list_bottom(memory, 700, 650), 650) << "a recorded NaN is passed over";
-  memory.set<float>(Id(keys::scroll_viewport_bottom), 900.0f);
+  memory.set<float>(slots::right_panel_viewport_bottom, 900.0f);
   EXPECT_FLOAT_EQ(laser_list_bottom(memory, 700, 650), 900);
 
   EXPECT_FLOAT_EQ(list_scroll_heights(500, true).max_height, 260);

@@ -8,6 +8,7 @@
 
 #include "app/model/importers/svg_import.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/model/vector_library/catalog.hpp"
@@ -127,7 +128,7 @@ TEST(PlacingALibraryIcon, AddsShapesAndTheDefaultToolpathOfTheMachine) {
       EXPECT_EQ(t.shape_indices, (std::vector<std::uint64_t>{0, 1}));
     }
     EXPECT_EQ(names, c.toolpaths);
-    EXPECT_TRUE(memory.get_or(ui_memory::Id("toolpaths_updated"), false));
+    EXPECT_TRUE(memory.get_or(slots::toolpaths_updated, false));
   }
 }
 
@@ -149,7 +150,7 @@ TEST(PlacingALibraryIcon, RasterOnlyIconAddsNothing) {
     EXPECT_TRUE(project.toolpaths().empty());
     EXPECT_TRUE(store.toolpaths.empty());
     EXPECT_FALSE(project.undo_manager().can_undo());
-    EXPECT_FALSE(memory.get_or(ui_memory::Id("toolpaths_updated"), false));
+    EXPECT_FALSE(memory.get_or(slots::toolpaths_updated, false));
   }
 }
 

@@ -14,7 +14,9 @@
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/canvas/canvas_image_drop.hpp"
 #include "app/model/canvas/canvas_input.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/testing/windowless_app.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
@@ -137,7 +139,7 @@ TEST(CanvasArea, TheCanvasSelectionIsHighlighted) {
     App a;
     core::project_store::Project& project = a.app.state.store.project;
     project.drawing().add_square("Rectangle", 0, 0, 50, 30, {}, {}, 0, 0, project.undo_manager());
-    if (selected) a.memory.set(Id("canvas_selected_indices"), std::vector<std::size_t>{0});
+    if (selected) a.memory.set(slots::canvas_selected_indices, std::vector<std::size_t>{0});
     FrameEnvironment env;
     ui.frame([&](Region&) { show_canvas_area(a.app, env, {{0, 0}, {800, 600}}); });
     const auto scene = canvas_draw::canvas_instance(a.memory);
@@ -161,7 +163,7 @@ TEST(CanvasArea, TheOffsetPanelsPreviewIsDrawnInTheScene) {
     project.drawing().add_square("Rectangle", 0, 0, 50, 30, {}, {}, 0, 0, project.undo_manager());
     // The canvas writes the panel flag from the panel's pick set each frame.
     if (panel_open) a.app.state.ui.offset.picks.emplace();
-    a.memory.set(Id("offset_selected_indices"), std::vector<std::size_t>{0});
+    a.memory.set(slots::offset_selected_indices, std::vector<std::size_t>{0});
     a.memory.set(Id("offset_preview_amount"), 10.0);
     FrameEnvironment env;
     ui.frame([&](Region&) { show_canvas_area(a.app, env, {{0, 0}, {800, 600}}); });

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"
@@ -181,7 +182,7 @@ TEST(FrameOverlaysPaint, TheMirrorBoxNeedsShapesAndNoBooleanPanel) {
   for (const Case& c : cases) {
     FrameFixture f;
     f.memory.set(Id(canvas_draw::keys::mirror_panel_open), true);
-    f.memory.set(Id(canvas_draw::keys::mirror_selected_indices), c.mirror);
+    f.memory.set(slots::mirror_selected_indices, c.mirror);
     f.memory.set(Id(canvas_draw::keys::boolean_panel_open), c.boolean_open);
     const widgets::RecordingPainter painter = f.paint();
     EXPECT_EQ(count_colour(painter.shapes(), kOrange) > 0, c.box) << c.name;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/start_point_selection.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_sync.hpp"
@@ -34,7 +35,7 @@ TEST(StartPointOverlay, PaintsTheDotsThenTheHoveredOneOnTop) {
   profile.shape_indices = {0};
   store.toolpaths.insert({"P", profile});
   ui_memory::UiMemory memory;
-  memory.set<bool>(Id(sps::keys::select_active), true);
+  memory.set<bool>(slots::start_point_select_active, true);
   sps::SimulatorView simulator;
   simulator.selected_toolpath = "P";
   simulator.project_toolpath_3d_to_2d = [](float x, float y, float) { return sps::PointF32{300.0f + x, 200.0f - y}; };
@@ -60,7 +61,7 @@ TEST(StartPointOverlay, PaintsTheDotsThenTheHoveredOneOnTop) {
   EXPECT_NEAR((hovered.rect.min.y + hovered.rect.max.y) / 2.0f, 190.0f, 1e-3);
 
   // With selection switched off nothing is painted.
-  memory.set<bool>(Id(sps::keys::select_active), false);
+  memory.set<bool>(slots::start_point_select_active, false);
   painter.clear();
   paint_start_point_selection_overlay(painter, sps::start_point_overlay_dots(simulator, memory, project.project, view, store));
   EXPECT_TRUE(painter.shapes().empty());

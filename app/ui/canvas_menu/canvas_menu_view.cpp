@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/edit_follow_ups.hpp"
 #include "app/model/canvas_menu/canvas_menu.hpp"
 #include "app/model/drawing_ops/align_selection.hpp"
@@ -17,6 +18,7 @@
 #include "app/model/drawings_list/layers_rules.hpp"
 #include "app/model/menus/menu_entries.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/trace_dialog/trace_dialog.hpp"
 #include "app/ui/sheets/sheets_panel.hpp"
@@ -75,7 +77,7 @@ void moved(ProjectStore& store, ui_memory::UiMemory& memory, CanvasMenuServices&
            const std::vector<std::size_t>& selection, std::uint64_t first) {
   services.after_selection_moved(store, selection, steps_since(store, first));
   store.project.has_unsaved_changes = true;
-  memory.set(Id("toolpaths_updated"), true);
+  memory.set(slots::toolpaths_updated, true);
 }
 
 // The Drawings list's move, which rebuilds the toolpath store when shapes
@@ -266,8 +268,8 @@ bool show_canvas_menu_body(ProjectStore& store, ui_memory::UiMemory& memory, sta
           std::vector<std::size_t> letters = services.split_text_into_letters(store, sel.front());
           if (!letters.empty()) {
             project.has_unsaved_changes = true;
-            memory.set(Id("toolpaths_updated"), true);
-            memory.set(Id(project_screen::keys::canvas_selected_indices), std::move(letters));
+            memory.set(slots::toolpaths_updated, true);
+            memory.set(slots::canvas_selected_indices, std::move(letters));
           }
           acted = true;
         }

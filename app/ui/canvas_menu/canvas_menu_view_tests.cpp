@@ -11,10 +11,12 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/edit_follow_ups.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/sheets/sheet_requests.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
@@ -96,12 +98,12 @@ TEST(CanvasMenuView, WithoutASelectionOnlyExportShows) {
 
 TEST(CanvasMenuView, CenterOnCanvasMovesTheSelectionAndClosesTheMenu) {
   Menu m;
-  m.memory.set(Id(project_screen::keys::canvas_selected_indices), std::vector<std::size_t>{1});
+  m.memory.set(slots::canvas_selected_indices, std::vector<std::size_t>{1});
   m.frame();
   m.click("Center on canvas");
   const auto box = m.store.project.drawing().shapes()[1].bounding_box();
   EXPECT_FLOAT_EQ((box.min_x + box.max_x) / 2.0f, 0.0f);
-  EXPECT_TRUE(m.memory.get_or(Id("toolpaths_updated"), false));
+  EXPECT_TRUE(m.memory.get_or(slots::toolpaths_updated, false));
   m.frame();
   EXPECT_FALSE(m.open);
 }
@@ -118,7 +120,7 @@ TEST(CanvasMenuView, DeletingKeepsTheToolpathStoreInStep) {
   toolpath_sync::save_toolpaths_to_project(m.store, toolpaths);
   m.services.toolpaths = &toolpaths;
 
-  m.memory.set(Id(project_screen::keys::canvas_selected_indices), std::vector<std::size_t>{1});
+  m.memory.set(slots::canvas_selected_indices, std::vector<std::size_t>{1});
   m.frame();
   m.click("Delete");
   EXPECT_EQ(m.store.project.drawing().shapes().size(), 2u);
@@ -134,7 +136,7 @@ TEST(CanvasMenuView, CutAndDeleteTakeTheChosenShapeInOneStepAndLeaveNothingChose
     Menu m;
     core::undo_manager::UndoManager scratch;
     m.store.project.drawing().add_shape(core::drawing::Shape("c", 0, core::drawing::Circle{60, 0, 5}), scratch);
-    m.memory.set(Id(project_screen::keys::canvas_selected_indices), std::vector<std::size_t>{1});
+    m.memory.set(slots::canvas_selected_indices, std::vector<std::size_t>{1});
     m.ui_state.primary_shape = 1;
     m.ui_state.selected_shape = 1;
     m.frame();
@@ -146,7 +148,7 @@ TEST(CanvasMenuView, CutAndDeleteTakeTheChosenShapeInOneStepAndLeaveNothingChose
     EXPECT_EQ(m.store.project.undo_manager().undo_stack.size(), 1u) << entry;
     EXPECT_FALSE(m.ui_state.primary_shape) << entry;
     EXPECT_FALSE(m.ui_state.selected_shape) << entry;
-    EXPECT_FALSE(m.memory.contains(Id(project_screen::keys::canvas_selected_indices))) << entry;
+    EXPECT_FALSE(m.memory.contains(slots::canvas_selected_indices)) << entry;
     // Cut holds "b" at once; nothing is left for a copy in a later frame.
     const std::vector<core::drawing::Shape> copied =
         m.memory.get_or<std::vector<core::drawing::Shape>>(Id(canvas::clipboard::keys::copied_shapes), {});
@@ -237,7 +239,7 @@ TEST(CanvasMenuView, MovingOntoTheKeepOutLayerRebuildsTheToolpathStore) {
   profile.shape_indices = {0, 1};
   toolpaths.toolpaths.insert({"P", profile});
   m.services.toolpaths = &toolpaths;
-  m.memory.set(Id(project_screen::keys::canvas_selected_indices), std::vector<std::size_t>{1});
+  m.memory.set(slots::canvas_selected_indices, std::vector<std::size_t>{1});
 
   open_move_to_layer(m);
   m.click(m.store.project.layers[*keep_out]);
@@ -245,7 +247,7 @@ TEST(CanvasMenuView, MovingOntoTheKeepOutLayerRebuildsTheToolpathStore) {
   EXPECT_EQ(toolpaths.toolpaths.at("P").shape_indices, std::vector<std::uint64_t>{0});
   EXPECT_EQ(m.store.project.toolpaths().at("P").shape_indices, std::vector<std::uint64_t>{0});
   EXPECT_FALSE(toolpath_sync::has_unsaved_toolpaths(m.store, toolpaths));
-  EXPECT_TRUE(m.memory.get_or(Id("toolpaths_updated"), false));
+  EXPECT_TRUE(m.memory.get_or(slots::toolpaths_updated, false));
 }
 
 // Makes the menu's project a laser project and puts on it a QR code of
@@ -284,7 +286,7 @@ TEST(CanvasMenuView, CentringTakesQrRecordsAndImageToolpathsAlong) {
   m.services.toolpaths = &toolpaths;
   m.services.follow_ups = &follow_ups;
 
-  m.memory.set(Id(project_screen::keys::canvas_selected_indices), std::vector<std::size_t>{2, 3});
+  m.memory.set(slots::canvas_selected_indices, std::vector<std::size_t>{2, 3});
   m.frame();
   m.click("Center on canvas");
   const auto qr = drawing.shapes()[2].bounding_box();
@@ -341,7 +343,7 @@ TEST(CanvasMenuView, UndoingAMenuMoveOfAQrCodeBringsItsRecordBack) {
     m.services.toolpaths = &toolpaths;
     m.services.follow_ups = &follow_ups;
 
-    m.memory.set(Id(project_screen::keys::canvas_selected_indices), c.selection);
+    m.memory.set(slots::canvas_selected_indices, c.selection);
     choose(m, c.path);
     const auto& record = drawing.qr_code_groups.at(code->group_id);
     const auto moved = drawing.shapes()[2].bounding_box();
@@ -405,12 +407,12 @@ TEST_F(CanvasMenuLetters, ConvertToLettersSplitsTheTextAndKeepsTheToolpathStoreI
   m.services.toolpaths = &toolpaths;
 
   // One circle: no letters to offer.
-  m.memory.set(Id(project_screen::keys::canvas_selected_indices), std::vector<std::size_t>{0});
+  m.memory.set(slots::canvas_selected_indices, std::vector<std::size_t>{0});
   m.frame();
   const std::vector<std::string> circle_items = m.items();
   EXPECT_EQ(std::find(circle_items.begin(), circle_items.end(), "Convert to letters"), circle_items.end());
 
-  m.memory.set(Id(project_screen::keys::canvas_selected_indices), std::vector<std::size_t>{2});
+  m.memory.set(slots::canvas_selected_indices, std::vector<std::size_t>{2});
   m.frame();
   m.click("Convert to letters");
   const std::vector<std::size_t> letters{2, 3};
@@ -419,7 +421,7 @@ TEST_F(CanvasMenuLetters, ConvertToLettersSplitsTheTextAndKeepsTheToolpathStoreI
   EXPECT_EQ(toolpaths.toolpaths.at("P").shape_indices, (std::vector<std::uint64_t>{2, 3}));
   EXPECT_EQ(m.store.project.toolpaths().at("P").shape_indices, (std::vector<std::uint64_t>{2, 3}));
   EXPECT_FALSE(toolpath_sync::has_unsaved_toolpaths(m.store, toolpaths));
-  EXPECT_EQ(m.memory.get_or(Id(project_screen::keys::canvas_selected_indices), std::vector<std::size_t>{}), letters);
+  EXPECT_EQ(m.memory.get_or(slots::canvas_selected_indices, std::vector<std::size_t>{}), letters);
   EXPECT_TRUE(m.store.project.has_unsaved_changes);
 }
 
@@ -440,7 +442,7 @@ struct ImageMenu : Menu {
     image.laser_raster_world_bounds = std::array{100.0f, 50.0f, 140.0f, 80.0f};
     toolpaths.toolpaths.insert({"Image 1", image});
     services.toolpaths = &toolpaths;
-    memory.set(Id(project_screen::keys::canvas_selected_indices), std::vector<std::size_t>{2});
+    memory.set(slots::canvas_selected_indices, std::vector<std::size_t>{2});
   }
 };
 

@@ -13,6 +13,7 @@
 
 #include <imgui.h>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/arc_panel.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/right_column/right_column.hpp"
@@ -117,12 +118,12 @@ TEST(ArcCreationMenu, CreateArcAddsTheArcAndCancelEndsTheDraft) {
   half.start = PointF32{1, 1};
   p.f.ui.arc_draft = half;
   p.f.ui.selected_shape = 0;
-  p.f.memory.set<std::vector<std::size_t>>(Id("canvas_selected_indices"), {0});
+  p.f.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {0});
   p.click("arc_cancel");
   EXPECT_FALSE(p.f.ui.arc_draft);
   EXPECT_EQ(p.f.project().drawing().shapes().size(), 1u);
   EXPECT_FALSE(p.f.ui.selected_shape) << "nothing is left open for editing";
-  EXPECT_FALSE(p.f.memory.contains(Id("canvas_selected_indices")));
+  EXPECT_FALSE(p.f.memory.contains(slots::canvas_selected_indices));
 }
 
 TEST(ArcCreationMenu, TypedCoordinatesKeepAtMostThreeDecimals) {

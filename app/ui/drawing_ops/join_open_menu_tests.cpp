@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
@@ -76,7 +77,7 @@ TEST(JoinOpenMenu, ButtonJoinsThePickedShapesAndReturnsTrueOnce) {
   EXPECT_TRUE(s.changed);
   EXPECT_EQ(shape_names(s.store.project), std::vector<std::string>{"Joined Vectors 1"});
   EXPECT_EQ(s.panel.picks, (state::ShapeIndexSet{0}));
-  EXPECT_EQ(s.memory.get<std::vector<std::size_t>>(Id(keys::canvas_selected_indices)),
+  EXPECT_EQ(s.memory.get<std::vector<std::size_t>>(slots::canvas_selected_indices),
             std::vector<std::size_t>{0});
   s.changed = false;
   s.frame();

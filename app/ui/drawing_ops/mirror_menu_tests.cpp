@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
 #include "app/model/test_state.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
@@ -87,14 +88,14 @@ TEST(MirrorMenu, ShowsItsGroupsAndTheHintFollowsTheSwitch) {
 
 TEST(MirrorMenu, EmptyListOffersOnlyCancel) {
   Sidebar s;
-  s.memory.set<IndexList>(Id(keys::mirror_selected_indices), IndexList{});
+  s.memory.set<IndexList>(slots::mirror_selected_indices, IndexList{});
   s.frame();
   EXPECT_TRUE(s.painted("\u26a0 Please make at least one selection to mirror."));
   EXPECT_FALSE(s.painted("Apply Mirror"));
   EXPECT_FALSE(s.painted("Direction"));
   s.click("mirror_cancel");
   EXPECT_FALSE(s.panel.picks.has_value());
-  EXPECT_FALSE(s.memory.contains(Id(keys::mirror_selected_indices)));
+  EXPECT_FALSE(s.memory.contains(slots::mirror_selected_indices));
 }
 
 TEST(MirrorMenu, PickerClicksOutsideTheDiamondChooseTheDirection) {
@@ -124,7 +125,7 @@ TEST(MirrorMenu, ApplyMirrorsAsACopyAndCloses) {
   EXPECT_EQ(s.drawing.shapes()[1].name, "Box_mirrored");
   EXPECT_FLOAT_EQ(get_shape_bounds(s.drawing.shapes()[1]).min_x, 10.0f);
   EXPECT_FALSE(s.panel.picks.has_value());
-  EXPECT_FALSE(s.memory.contains(Id(keys::mirror_selected_indices)));
+  EXPECT_FALSE(s.memory.contains(slots::mirror_selected_indices));
 }
 
 TEST(MirrorPickerPaint, TriangleAndTheCurrentArrowInRed) {

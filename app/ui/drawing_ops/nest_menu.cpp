@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/test_state.hpp"
@@ -97,7 +98,7 @@ bool show_nest_menu(Region& ui, core::project_store::ProjectStore& store, toolpa
   ui.add_space(kPanelGap);
 
   IndexList selection =
-      memory.get_or<IndexList>(Id(project_screen::keys::canvas_selected_indices), IndexList{});
+      memory.get_or<IndexList>(slots::canvas_selected_indices, IndexList{});
   if (selected_shape) selection.push_back(*selected_shape);
   std::sort(selection.begin(), selection.end());
   selection.erase(std::unique(selection.begin(), selection.end()), selection.end());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/offset_panel.hpp"
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
 #include "app/model/project_screen/project_frame.hpp"
@@ -37,7 +38,7 @@ struct Sidebar {
     testing::put_shapes(store, {core::drawing::testing::square(0, 0, 10), core::drawing::testing::square(30, 0, 10)});
     panel.picks.emplace();
     panel.amount_text = "1";
-    memory.set<IndexList>(Id(keys::offset_selected_indices), IndexList{1, 0});
+    memory.set<IndexList>(slots::offset_selected_indices, IndexList{1, 0});
   }
   ~Sidebar() { test_state::set_recording(false); }
   void draw(Region& r) {
@@ -83,7 +84,7 @@ TEST(OffsetMenu, ShowsItsSectionsAndNothingWhileClosed) {
     EXPECT_TRUE(s.painted(wanted)) << wanted;
   }
   EXPECT_FALSE(s.painted("⚠ Select one or more shapes on the canvas to offset."));
-  EXPECT_EQ(s.memory.get<IndexList>(Id(keys::offset_selected_indices)), (IndexList{0, 1}));
+  EXPECT_EQ(s.memory.get<IndexList>(slots::offset_selected_indices), (IndexList{0, 1}));
 
   s.panel.picks.reset();
   s.frame();
@@ -93,7 +94,7 @@ TEST(OffsetMenu, ShowsItsSectionsAndNothingWhileClosed) {
 
 TEST(OffsetMenu, EmptyListWarnsAndTheRadiosSetTheValuesThePreviewCarries) {
   Sidebar s;
-  s.memory.set<IndexList>(Id(keys::offset_selected_indices), IndexList{});
+  s.memory.set<IndexList>(slots::offset_selected_indices, IndexList{});
   s.click("offset_direction_Inward");
   s.click("offset_corners_Sharp");
   EXPECT_TRUE(s.painted("⚠ Select one or more shapes on the canvas to offset."));

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"
 #include "app/ui/widgets/buttons.hpp"
@@ -42,9 +44,9 @@ void outline_width_row(Region& ui, ui_memory::UiMemory& memory, core_types::unit
 
 bool show_outline_lines_menu(Region& ui, core::project_store::ProjectStore& store,
                              toolpath_sync::ToolpathStore& toolpaths, ui_memory::UiMemory& memory) {
-  if (!memory.get_or<bool>(Id(keys::outline_lines_panel_open), false)) return false;
+  if (!memory.get_or<bool>(slots::outline_lines_panel_open, false)) return false;
   const core_types::units::Unit unit = store.project.unit;
-  const IndexList selected = memory.get_or<IndexList>(Id(project_screen::keys::canvas_selected_indices), {});
+  const IndexList selected = memory.get_or<IndexList>(slots::canvas_selected_indices, {});
   const IndexList lines = core::geometry::line_outline::open_line_indices(store.project.drawing().shapes(), selected);
 
   panel_heading(ui, "Outline lines");

@@ -9,8 +9,11 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/test_state.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
@@ -42,8 +45,8 @@ struct Sidebar {
     testing::put_shapes(store, {testing::polyline("a", {{0, 0}, {10, 0}}),
                                 core::drawing::testing::rectangle(50, 50, 4, 4),
                                 testing::polyline("b", {{0, 20}, {10, 20}})});
-    memory.set<bool>(Id(keys::outline_lines_panel_open), true);
-    memory.set<IndexList>(Id(frame_keys::canvas_selected_indices), IndexList{0, 1, 2});
+    memory.set<bool>(slots::outline_lines_panel_open, true);
+    memory.set<IndexList>(slots::canvas_selected_indices, IndexList{0, 1, 2});
     body = [this](Region& r) { changed = show_outline_lines_menu(r, store, toolpaths, memory) || changed; };
   }
   ~Sidebar() { test_state::set_recording(false); }
@@ -106,7 +109,7 @@ TEST(OutlineLinesMenu, CountsTheLinesAndWritesTheUnitsDefaultWidth) {
     EXPECT_EQ(s.memory.get<std::string>(Id(keys::outline_lines_width)), std::string(width));
   }
   Sidebar closed;
-  closed.memory.remove(Id(keys::outline_lines_panel_open));
+  closed.memory.remove(slots::outline_lines_panel_open);
   closed.frame();
   EXPECT_TRUE(closed.ui.painter().shapes().empty());
 }
@@ -118,8 +121,8 @@ TEST(OutlineLinesMenu, ApplyOutlinesTheLinesOnlyAndCloses) {
   const auto& shapes = s.store.project.drawing().shapes();
   ASSERT_EQ(shapes.size(), 2u);
   EXPECT_TRUE(std::holds_alternative<core::drawing::Region>(shapes[0].geometry));
-  EXPECT_EQ(s.memory.get<IndexList>(Id(frame_keys::canvas_selected_indices)), IndexList{0});
-  EXPECT_FALSE(s.memory.contains(Id(keys::outline_lines_panel_open)));
+  EXPECT_EQ(s.memory.get<IndexList>(slots::canvas_selected_indices), IndexList{0});
+  EXPECT_FALSE(s.memory.contains(slots::outline_lines_panel_open));
 }
 
 TEST(OutlineLinesMenu, ApplyIsDisabledWithoutLinesOrWithoutAWidth) {
@@ -134,18 +137,18 @@ TEST(OutlineLinesMenu, ApplyIsDisabledWithoutLinesOrWithoutAWidth) {
   const widgets::Color32 enabled_ink = enabled.text("Apply")->color;
   for (const Case& c : {Case{"rectangle only", {1}, "3", true}, Case{"cleared width", {0, 2}, "", false}}) {
     Sidebar s;
-    s.memory.set<IndexList>(Id(frame_keys::canvas_selected_indices), c.selected);
+    s.memory.set<IndexList>(slots::canvas_selected_indices, c.selected);
     s.memory.set<std::string>(Id(keys::outline_lines_width), c.width);
     s.click("outline_lines_apply");
     EXPECT_EQ(s.text(kNoLines).has_value(), c.warns) << c.what;
     EXPECT_NE(s.text("Apply")->color, enabled_ink) << c.what << ": drawn disabled";
     EXPECT_FALSE(s.changed) << c.what;
     EXPECT_EQ(s.store.project.drawing().shapes().size(), 3u) << c.what;
-    EXPECT_TRUE(s.memory.contains(Id(keys::outline_lines_panel_open))) << c.what;
+    EXPECT_TRUE(s.memory.contains(slots::outline_lines_panel_open)) << c.what;
   }
   Sidebar cancel;
   cancel.click("outline_lines_cancel");
-  EXPECT_FALSE(cancel.memory.contains(Id(keys::outline_lines_panel_open)));
+  EXPECT_FALSE(cancel.memory.contains(slots::outline_lines_panel_open));
   EXPECT_EQ(cancel.store.project.drawing().shapes().size(), 3u);
 }
 
@@ -153,7 +156,7 @@ TEST(OutlineLinesMenu, ApplyIsDisabledWithoutLinesOrWithoutAWidth) {
 struct Offer : Sidebar {
   VcarveToolCheck tool{true, 90.0, 3.0};
   Offer() {
-    memory.remove(Id(keys::outline_lines_panel_open));
+    memory.remove(slots::outline_lines_panel_open);
     body = [this](Region& r) {
       show_vcarve_outline_offer(r, memory, store.project.drawing().shapes(), Unit::Millimeter, "mm", tool);
       apply_pending_outline(memory, store, toolpaths);
@@ -199,7 +202,7 @@ TEST(VcarveOutlineOffer, WarnsInOrangeBelowTheWidthTheVReaches) {
 TEST(VcarveOutlineOffer, TheButtonOutlinesInTheSameFrameAndTheSelectionHolds) {
   Offer o;
   o.memory.set<IndexList>(Id(keys::vcarve_blocked_open_lines), IndexList{0, 2});
-  o.memory.set<IndexList>(Id(frame_keys::selected_indices), IndexList{0, 1, 2});
+  o.memory.set<IndexList>(slots::selected_indices, IndexList{0, 1, 2});
   o.memory.set<int>(Id(keys::vcarve_unsupported_selection), 1);
   o.frame();
   ASSERT_TRUE(o.controls.contains("vcarve_outline_button"));
@@ -211,12 +214,12 @@ TEST(VcarveOutlineOffer, TheButtonOutlinesInTheSameFrameAndTheSelectionHolds) {
   o.frame();  // clicked: the request is made and carried out in this frame
   EXPECT_FALSE(o.memory.contains(Id(keys::pending_outline_lines)));
   ASSERT_EQ(o.store.project.drawing().shapes().size(), 2u);
-  EXPECT_EQ(o.memory.get<IndexList>(Id(frame_keys::selected_indices)), IndexList{0});
-  EXPECT_EQ(o.memory.get<IndexList>(Id(frame_keys::canvas_selected_indices)), IndexList{0});
+  EXPECT_EQ(o.memory.get<IndexList>(slots::selected_indices), IndexList{0});
+  EXPECT_EQ(o.memory.get<IndexList>(slots::canvas_selected_indices), IndexList{0});
   EXPECT_FALSE(o.memory.contains(Id(keys::vcarve_blocked_open_lines)));
   EXPECT_FALSE(o.memory.contains(Id(keys::vcarve_unsupported_selection)));
   o.frame();
-  EXPECT_EQ(o.memory.get<IndexList>(Id(frame_keys::selected_indices)), IndexList{0});
+  EXPECT_EQ(o.memory.get<IndexList>(slots::selected_indices), IndexList{0});
   EXPECT_TRUE(o.ui.painter().shapes().empty()) << "no blocked lines are left to offer";
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/model/drawing_ops/model3d_editor.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
@@ -156,7 +157,7 @@ TEST(EditModel, ZeroModeAndMirrorAreOneStepEachAndTheCurrentChoiceNone) {
   EXPECT_EQ(std::get<d::Model3d>(e.shape().geometry).model.zero, m::ModelZero::StockBottom);
   e.frame();
   EXPECT_TRUE(e.controls.contains("model_base_height")) << "the new mode's rows from the next frame";
-  EXPECT_EQ(e.f.memory.get<bool>(Id("toolpaths_updated")), true);
+  EXPECT_EQ(e.f.memory.get<bool>(slots::toolpaths_updated), true);
 }
 
 TEST(EditModel, FitToSheetAndCentreOnSheetApplyAtOnce) {
@@ -249,7 +250,7 @@ TEST(EditRaster, DeleteTakesTheLaserToolpath) {
   e.click("placed_shape_delete");
   EXPECT_EQ(e.project().drawing().shapes().size(), 1u);
   EXPECT_EQ(e.f.toolpaths.toolpaths.count("Photo"), 0u);
-  EXPECT_EQ(e.f.memory.get<bool>(Id("toolpaths_updated")), true);
+  EXPECT_EQ(e.f.memory.get<bool>(slots::toolpaths_updated), true);
 }
 
 TEST(EditRegion, TypedNameUntilReloadAndUpdateOnlyWhenItDiffers) {

@@ -13,6 +13,7 @@
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/drawing_ops/shape_editor_forms.hpp"
 #include "app/model/project_screen/field_text.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/shape_panels/shape_form.hpp"
@@ -450,7 +451,7 @@ bool show_shape_edit_form(Region& ui, FrameState& frame, bool selection_changed)
     case FormPanel::close:
       // The shape went away (an undo, say): editing ends without a footer.
       shape_panels::close_form(frame);
-      frame.memory.remove(Id(keys::star_edit_overlay));
+      frame.memory.remove(slots::star_edit_overlay);
       return false;
     case FormPanel::footer_only:
       break;
@@ -462,7 +463,7 @@ bool show_shape_edit_form(Region& ui, FrameState& frame, bool selection_changed)
       break;
   }
   // The canvas previews the edited star only while its editor shows it.
-  if (!f.star_shown) frame.memory.remove(Id(keys::star_edit_overlay));
+  if (!f.star_shown) frame.memory.remove(slots::star_edit_overlay);
   if (apply_shape_form_footer(frame, window_focused, f.changed, f.checkbox_interaction)) drawing_changed = true;
   return drawing_changed;
 }

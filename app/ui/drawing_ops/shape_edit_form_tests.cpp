@@ -13,10 +13,12 @@
 
 #include <imgui.h>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/arc_panel.hpp"
 #include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawing_ops/shape_editor_forms.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/test_state.hpp"
@@ -130,7 +132,7 @@ TEST(EditSquare, EnterDoesNothingAndSaveChangesSavesOneUndoStepAndClosesTheForm)
   EXPECT_EQ(std::get<d::Square>(form.shape(0).geometry).width, 40.0f);
   EXPECT_EQ(form.f.project().undo_manager().undo_stack.size(), steps + 1);
   EXPECT_EQ(form.f.canvas_selection(), std::vector<std::size_t>{0});
-  EXPECT_TRUE(form.f.memory.get_or<bool>(Id("toolpaths_updated"), false));
+  EXPECT_TRUE(form.f.memory.get_or<bool>(slots::toolpaths_updated, false));
   EXPECT_FALSE(form.f.ui.selected_shape);
   EXPECT_FALSE(form.f.memory.get_or<bool>(right_column::column_key(right_column::keys::edit_mode), true));
 }
@@ -200,7 +202,7 @@ TEST(PolylineEditor, AnUnchangedSaveAddsNoUndoStepButClosesAndReselects) {
   form.click("shape_form_save");
   EXPECT_EQ(form.f.project().undo_manager().undo_stack.size(), steps);
   EXPECT_FALSE(form.f.ui.selected_shape);
-  EXPECT_EQ(form.f.memory.get<std::vector<std::size_t>>(Id("canvas_selected_indices")),
+  EXPECT_EQ(form.f.memory.get<std::vector<std::size_t>>(slots::canvas_selected_indices),
             std::optional<std::vector<std::size_t>>(std::vector<std::size_t>{0}));
 }
 
@@ -360,7 +362,7 @@ TEST(StarEditor, EnterSavesTheTypedPointCount) {
 TEST(NewShapePanels, EnterCreatesTheRectangleAndLeavesTheSelection) {
   Form form;
   form.f.ui.square_draft.emplace();
-  form.f.memory.set<std::vector<std::size_t>>(Id("canvas_selected_indices"), {7});
+  form.f.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {7});
   state::ShapeEditForm& texts = form.f.ui.shape_form;
   texts.x_text = "0";
   texts.y_text = "0";
@@ -475,12 +477,12 @@ TEST(EditSquare, DeleteRemovesTheShapeThroughTheServicesAndClearsTheSelection) {
   Form form;
   form.add(rectangle(20, 10));
   form.select(0);
-  form.f.memory.set<std::vector<std::size_t>>(Id("canvas_selected_indices"), {0});
+  form.f.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {0});
   form.click("shape_form_delete");
   EXPECT_TRUE(form.f.project().drawing().shapes().empty());
   EXPECT_EQ(form.f.services.calls, std::vector<std::string>{"delete 0"});
   EXPECT_FALSE(form.f.ui.selected_shape);
-  EXPECT_FALSE(form.f.memory.contains(Id("canvas_selected_indices")));
+  EXPECT_FALSE(form.f.memory.contains(slots::canvas_selected_indices));
 }
 
 TEST(FormFooter, TheInternalCornersGoToTheSelectedRectangleOnlyWhenTheFormMayApply) {
@@ -514,11 +516,11 @@ TEST(NewShapePanels, CancelDropsTheDraftThePlacementAndTheSelection) {
   Form form;
   form.f.ui.circle_draft = state::CircleDraft{0, 0, 5, false};
   form.f.memory.set<bool>(Id(keys::draft_canvas_place_active), true);
-  form.f.memory.set<std::vector<std::size_t>>(Id("canvas_selected_indices"), {0});
+  form.f.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {0});
   form.click("shape_form_cancel");
   EXPECT_FALSE(form.f.ui.circle_draft);
   EXPECT_FALSE(form.f.memory.contains(Id(keys::draft_canvas_place_active)));
-  EXPECT_FALSE(form.f.memory.contains(Id("canvas_selected_indices")));
+  EXPECT_FALSE(form.f.memory.contains(slots::canvas_selected_indices));
   EXPECT_TRUE(form.f.project().drawing().shapes().empty());
 }
 
@@ -579,7 +581,7 @@ TEST(StarEditor, AStarOpensItsOwnEditorAndMarksTheOverlay) {
   form.frame();
   EXPECT_TRUE(form.painted_text("Edit Star"));
   EXPECT_TRUE(form.painted_text("Inner Radius (%):"));
-  EXPECT_TRUE(form.f.memory.get_or<bool>(Id(keys::star_edit_overlay), false));
+  EXPECT_TRUE(form.f.memory.get_or<bool>(slots::star_edit_overlay, false));
   EXPECT_NEAR(std::stof(form.f.ui.shape_form.inner_percent_text), 50.0f, 0.01f);
 
   // The canvas previews the star as its texts now describe it.

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <variant>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/font_picker.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
@@ -555,7 +556,7 @@ bool show_edit_text(Region& ui, project_screen::FrameState& state, std::size_t i
         memory.remove(Id(keys::text_wrap_picking));
         memory.remove(Id(keys::text_wrap_host));
         edit_text_live::clear(memory);
-        memory.set<std::vector<std::size_t>>(Id("canvas_selected_indices"), {index});
+        memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {index});
         picking = false;
       }
     } else {

@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawings_list/layers_rules.hpp"
 #include "app/model/drawings_list/row_actions.hpp"
@@ -393,8 +394,7 @@ void show_vectors_panel(Region& ui, FrameState& frame, const dl::VectorSidebarAu
   const Vec2 at = ui.cursor();
   // The list takes the section's height and scrolls inside it.
   const float height = l;
-  drawings_tab_detail::ListPass pass{frame, aux, dialogs, frame.memory.get_or<std::vector<std::size_t>>(
-                                         Id(project_screen::keys::canvas_selected_indices), {}),
+  drawings_tab_detail::ListPass pass{frame, aux, dialogs, frame.memory.get_or<std::vector<std::size_t>>(slots::canvas_selected_indices, {}),
                 {}, false};
   if (ImGui::GetCurrentContext() != nullptr && ImGui::GetCurrentWindow() != nullptr) {
     ImGui::SetCursorScreenPos({at.x, at.y});

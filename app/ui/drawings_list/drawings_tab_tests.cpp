@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/model/drawings_list/drawings_list.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/test_state.hpp"
@@ -182,12 +183,12 @@ TEST(DrawingsTabView, QueuedDropIsAppliedAfterTheListWasDrawn) {
   EXPECT_LT(at("A"), at("B"));
   EXPECT_EQ(t.names(), (Names{"B", "C", "A", "D"}));
   EXPECT_EQ(t.f.toolpaths.toolpaths.at("Profile").shape_indices, std::vector<std::uint64_t>{0});
-  EXPECT_TRUE(t.f.memory.get_or<bool>(Id("toolpaths_updated"), false));
+  EXPECT_TRUE(t.f.memory.get_or<bool>(slots::toolpaths_updated, false));
   EXPECT_EQ(t.f.project().undo_manager().undo_stack.size(), 1u);
 
-  t.f.memory.set<bool>(Id("toolpaths_updated"), false);
+  t.f.memory.set<bool>(slots::toolpaths_updated, false);
   t.frame();
-  EXPECT_FALSE(t.f.memory.get_or<bool>(Id("toolpaths_updated"), false)) << "a drop is applied once";
+  EXPECT_FALSE(t.f.memory.get_or<bool>(slots::toolpaths_updated, false)) << "a drop is applied once";
   EXPECT_EQ(t.names(), (Names{"B", "C", "A", "D"}));
 }
 
@@ -241,7 +242,7 @@ TEST(DrawingsTabView, RowMenuMovesTheShapeToAnotherLayer) {
   t.click("vector_menu_layer_Top");
   EXPECT_EQ(t.f.project().drawing().shapes()[1].layer_index, 1u);
   EXPECT_EQ(t.f.project().drawing().shapes()[0].layer_index, 0u);
-  EXPECT_TRUE(t.f.memory.get_or<bool>(Id("toolpaths_updated"), false));
+  EXPECT_TRUE(t.f.memory.get_or<bool>(slots::toolpaths_updated, false));
 }
 
 TEST(DrawingsTabView, AddLayerNamesTheNextLayer) {

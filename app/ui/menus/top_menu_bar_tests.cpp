@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/testing/windowless_app.hpp"
 #include "app/model/vector_export/export_command.hpp"
@@ -210,7 +211,7 @@ TEST(TopMenuBar, UndoKeepsTheEditMenuOpenAndCopyClosesIt) {
   // Copy waits for a selection.
   bar.click(item("Copy (Ctrl+C)"));
   EXPECT_FALSE(bar.flag(menus::keys::do_copy));
-  bar.memory.set<std::vector<std::size_t>>(Id(menus::keys::canvas_selected_indices), {0});
+  bar.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {0});
   bar.frame();
   bar.click(item("Copy (Ctrl+C)"));
   EXPECT_TRUE(bar.flag(menus::keys::do_copy));

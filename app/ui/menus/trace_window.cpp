@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/gfx/image_texture.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/repaint_signal.hpp"
@@ -235,8 +237,8 @@ void show_trace_dialog_if_open(MyApp& app, importers::ArtworkCommands& artwork) 
 
   const trace_dialog::FrameOutcome outcome = trace_dialog::step_trace_session(session, app.state.store.project, input);
   if (!outcome.new_selection.empty()) {
-    app.memory().set<std::vector<std::size_t>>(Id(shell_slots::keys::canvas_selected_indices), outcome.new_selection);
-    app.memory().set<bool>(Id("toolpaths_updated"), true);
+    app.memory().set<std::vector<std::size_t>>(slots::canvas_selected_indices, outcome.new_selection);
+    app.memory().set<bool>(slots::toolpaths_updated, true);
   }
   if (outcome.close) {
     trace_preview_texture().reset();

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/geometry_panels.hpp"
 #include "app/model/drawing_ops/repeat_panels.hpp"
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
@@ -161,10 +164,10 @@ TEST(RightColumnHost, APanelCommitGoesToTheToolpathUndoAndAPendingDeletionLeaves
   c.panels.answer.commit = commit;
   c.frame();
   EXPECT_EQ(c.panels.calls, std::vector<std::string>{"toolpath panel with 0"});
-  EXPECT_TRUE(c.f.memory.get_or(Id("toolpaths_updated"), false));
+  EXPECT_TRUE(c.f.memory.get_or(slots::toolpaths_updated, false));
   EXPECT_EQ(c.f.project().undo_manager().undo_stack.size(), 1u);
   EXPECT_FALSE(c.f.project().toolpaths().contains("Doomed"));
-  EXPECT_TRUE(shell_slots::flag(c.f.memory, shell_slots::keys::show_toolpath_panel));
+  EXPECT_TRUE(c.f.memory.get_or(slots::show_toolpath_panel, false));
 
   // The panel closes: the column goes back to the tabs and forgets its keys.
   c.panels.answer = {false, true, std::nullopt};
@@ -172,7 +175,7 @@ TEST(RightColumnHost, APanelCommitGoesToTheToolpathUndoAndAPendingDeletionLeaves
   EXPECT_FALSE(c.f.toolpath_panel_open);
   c.frame();
   EXPECT_EQ(c.panels.calls, std::vector<std::string>{"design"});
-  EXPECT_FALSE(c.f.memory.contains(Id(shell_slots::keys::show_toolpath_panel)));
+  EXPECT_FALSE(c.f.memory.contains(slots::show_toolpath_panel));
 }
 
 TEST(RightColumnHost, AJoinInTheColumnMarksTheProjectAndTheToolpaths) {
@@ -186,7 +189,7 @@ TEST(RightColumnHost, AJoinInTheColumnMarksTheProjectAndTheToolpaths) {
   c.click_at(c.text_rect("Join Open Ends").center());
   EXPECT_EQ(c.f.project().drawing().shapes().size(), 1u);
   EXPECT_TRUE(c.f.project().has_unsaved_changes);
-  EXPECT_TRUE(c.f.memory.get_or(Id("toolpaths_updated"), false));
+  EXPECT_TRUE(c.f.memory.get_or(slots::toolpaths_updated, false));
 }
 
 // The Boolean, Offset and outline panels fill the edit view themselves:
@@ -214,15 +217,15 @@ TEST(RightColumnHost, GeometryPanelsInTheEditViewApplyAndMarkTheProject) {
        [](Column& c) {
          c.f.ui.offset.picks.emplace(state::ShapeIndexSet{1});
          c.f.ui.offset.amount_text = "1";
-         c.f.memory.set<IndexList>(Id(drawing_ops::keys::offset_selected_indices), IndexList{1});
+         c.f.memory.set<IndexList>(slots::offset_selected_indices, IndexList{1});
        },
        "offset_apply",
        {"line", "square", "square", "Offset 1"},
        {}},
       {"outline of open lines",
        [](Column& c) {
-         c.f.memory.set<bool>(Id(right_column::keys::outline_lines_panel_open), true);
-         c.f.memory.set<IndexList>(Id(project_screen::keys::canvas_selected_indices), IndexList{0, 1, 2});
+         c.f.memory.set<bool>(slots::outline_lines_panel_open, true);
+         c.f.memory.set<IndexList>(slots::canvas_selected_indices, IndexList{0, 1, 2});
        },
        "outline_lines_apply",
        {"line outline", "square", "square"},
@@ -257,7 +260,7 @@ TEST(RightColumnHost, GeometryPanelsInTheEditViewApplyAndMarkTheProject) {
     EXPECT_EQ(drawing_ops::testing::shape_names(c.f.project()), k.names_after) << k.what;
     EXPECT_EQ(c.f.services.calls, k.service_calls) << k.what;
     EXPECT_TRUE(c.f.project().has_unsaved_changes) << k.what;
-    EXPECT_TRUE(c.f.memory.get_or(Id("toolpaths_updated"), false)) << k.what;
+    EXPECT_TRUE(c.f.memory.get_or(slots::toolpaths_updated, false)) << k.what;
   }
 }
 
@@ -267,12 +270,12 @@ TEST(RightColumnHost, AFailedOffsetLeavesTheProjectUnmarked) {
   c.frame();
   c.f.ui.offset.picks.emplace(state::ShapeIndexSet{0});
   c.f.ui.offset.amount_text = "abc";
-  c.f.memory.set<std::vector<std::size_t>>(Id(drawing_ops::keys::offset_selected_indices), {0});
+  c.f.memory.set<std::vector<std::size_t>>(slots::offset_selected_indices, {0});
   c.frame();
   c.click("offset_apply");
   EXPECT_EQ(c.f.project().drawing().shapes().size(), 1u);
   EXPECT_FALSE(c.f.project().has_unsaved_changes);
-  EXPECT_FALSE(c.f.memory.contains(Id("toolpaths_updated")));
+  EXPECT_FALSE(c.f.memory.contains(slots::toolpaths_updated));
   EXPECT_TRUE(c.painted("Enter a positive offset amount."));
 }
 

@@ -8,6 +8,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/keyboard_shortcuts.hpp"
 #include "app/model/repaint_signal.hpp"
@@ -227,8 +228,8 @@ void show_start_positions(Region& row, SimulatorFrame& frame, sim::ToolpathSimul
   namespace keys = toolpath_sync::keys;
   const bool visible = sim::toolpath_pane_visible(frame.memory);
   sim::settle_start_switches(frame.memory, visible, simulator.view_preset);
-  bool select = frame.memory.get<bool>(Id(keys::start_point_select_active)).value_or(false);
-  bool optimize = frame.memory.get<bool>(Id(keys::start_point_optimize_active)).value_or(false);
+  bool select = frame.memory.get<bool>(slots::start_point_select_active).value_or(false);
+  bool optimize = frame.memory.get<bool>(slots::start_point_optimize_active).value_or(false);
   const bool was_select = select;
   widgets::Response s = widgets::compact_labeled_switch(row, sim::kSelectStartLabel, select, visible);
   row.show_hover_text(s, std::string(visible ? sim::kSelectStartHover : sim::kSelectStartDisabledHover));
@@ -246,7 +247,7 @@ void show_start_positions(Region& row, SimulatorFrame& frame, sim::ToolpathSimul
     }
   }
   sim::set_start_point_select_active(frame.memory, select);
-  if (select) frame.memory.set<bool>(Id(keys::start_point_optimize_active), optimize);
+  if (select) frame.memory.set<bool>(slots::start_point_optimize_active, optimize);
 }
 
 }  // namespace
@@ -340,7 +341,7 @@ void show_simulator_toolbar(Region& ui, SimulatorFrame& frame, sim::ToolpathSimu
     }
   };
   const bool select_active =
-      frame.memory.get<bool>(Id(toolpath_sync::keys::start_point_select_active)).value_or(false);
+      frame.memory.get<bool>(slots::start_point_select_active).value_or(false);
   const float controls = tb::start_position_inline_width(spacing, select_active, body_text_width);
   if (!laser && tb::status_shares_row(ui.available_width(), controls, spacing,
                                       tb::part_width(frame.memory, tb::kStatusPart))) {

@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/shell_slots.hpp"
@@ -275,7 +276,7 @@ void show_toolpath_simulator(Region& ui, SimulatorFrame& frame, sim::ToolpathSim
     map.flat = true;
     map.flat_view = laser_area().view;
   } else {
-    const bool select = frame.memory.get<bool>(Id(toolpath_sync::keys::start_point_select_active)).value_or(false);
+    const bool select = frame.memory.get<bool>(slots::start_point_select_active).value_or(false);
     sim3d::CameraInput in;
     in.hovered = canvas.hovered;
     in.dragged = canvas.dragged;
@@ -338,7 +339,7 @@ void show_toolpath_simulator(Region& ui, SimulatorFrame& frame, sim::ToolpathSim
     in.shapes = &project.drawing().shapes();
     in.layer_visible = project.layer_visibility;
     in.thickness = project.thickness();
-    in.selected = frame.memory.get_or<std::vector<std::size_t>>(Id(shell_slots::keys::canvas_selected_indices), {});
+    in.selected = frame.memory.get_or<std::vector<std::size_t>>(slots::canvas_selected_indices, {});
     in.projection = map.frame.projection();
     in.orientation = map.frame.orientation;
     in.frame_scale = map.frame.scale;
@@ -401,7 +402,7 @@ void show_toolpath_simulator(Region& ui, SimulatorFrame& frame, sim::ToolpathSim
   const std::uint8_t gizmo = frame.memory.get_or<std::uint8_t>(Id(sim::simulate_keys::gizmo_pane), 2);
 
   // A model under the pointer: its name and the point, and a click selects it.
-  const bool selecting = frame.memory.get<bool>(Id(toolpath_sync::keys::start_point_select_active)).value_or(false);
+  const bool selecting = frame.memory.get<bool>(slots::start_point_select_active).value_or(false);
   if (!laser && simulator.show_models && !selecting && canvas.hovered && pointer && !canvas.dragged &&
       !(gizmo == 0 && sim::pointer_over_gizmo(content, {(*pointer)[0], (*pointer)[1]}))) {
     const std::vector<core::drawing::Shape>& shapes = project.drawing().shapes();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
@@ -45,7 +46,7 @@ TEST(NewToolpathMenuView, ChosenRowStartsItsKind) {
   test_state::set_recording(false);
   EXPECT_TRUE(opened);
   EXPECT_EQ(memory.get<std::string>(Id(shell_slots::keys::toolpath_panel_mode)), "Pocket");
-  EXPECT_EQ(memory.get<std::vector<std::size_t>>(Id(shell_slots::keys::selected_indices)),
+  EXPECT_EQ(memory.get<std::vector<std::size_t>>(slots::selected_indices),
             std::vector<std::size_t>{0});
 }
 

@@ -14,6 +14,7 @@
 #include "app/model/menus/material_popup.hpp"
 #include "app/model/menus/menu_entries.hpp"
 #include "app/model/menus/reference_point_popup.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
@@ -133,7 +134,7 @@ void show_action_row(Region& ui, UiMemory& memory, bool is_laser, const core::pr
       shell_slots::set_flag(memory, sk::show_tool_library_dialog, true);
     }
     if (icon_button(row, false, "material", draw_material_icon, is_laser ? "Drawing Unit" : "Edit Material Size")) {
-      shell_slots::set_flag(memory, tt::keys::show_material_size_dialog, true);
+      memory.set(slots::show_material_size_dialog, true);
     }
     if (icon_button(row, false, "home", draw_home_position_icon,
                     is_laser ? "Edit Home Position" : "Edit Home & Safe Position")) {
@@ -455,8 +456,8 @@ void show_toolpaths_tab(Region& ui, project_screen::FrameState& frame) {
 
   // The material size request opens the material popup of the project
   // screen.
-  if (frame.memory.get_or<bool>(Id(tt::keys::show_material_size_dialog), false)) {
-    frame.memory.remove(Id(tt::keys::show_material_size_dialog));
+  if (frame.memory.get_or<bool>(slots::show_material_size_dialog, false)) {
+    frame.memory.remove(slots::show_material_size_dialog);
     frame.memory.set(Id(shell_slots::keys::edit_material_popup).with(shell_slots::keys::popup_state),
                      material_popup::make_material_popup(project));
     shell_slots::set_flag(frame.memory, shell_slots::keys::edit_material_popup, true);

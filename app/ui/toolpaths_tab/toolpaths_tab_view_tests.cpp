@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/shell_slots.hpp"
@@ -135,14 +137,14 @@ TEST(ToolbarView, NewToolpathButtonsWriteThePanelStart) {
     SCOPED_TRACE(c.control);
     Tab t;
     t.f.memory.set<std::string>(Id(sk::toolpath_panel_mode), "Drill");
-    t.f.memory.set<std::string>(Id(sk::edit_toolpath_name), "Old");
-    t.f.memory.set<std::vector<std::size_t>>(Id(sk::canvas_selected_indices), {2});
+    t.f.memory.set<std::string>(slots::edit_toolpath_name, "Old");
+    t.f.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {2});
     t.frame();
     t.click(c.control);
     EXPECT_TRUE(t.f.toolpath_panel_open);
     EXPECT_EQ(t.f.memory.get<std::string>(Id(sk::toolpath_panel_mode)), c.mode);
-    EXPECT_FALSE(t.f.memory.contains(Id(sk::edit_toolpath_name)));
-    EXPECT_EQ(t.f.memory.get<std::vector<std::size_t>>(Id(sk::canvas_selected_indices)), std::vector<std::size_t>{2});
+    EXPECT_FALSE(t.f.memory.contains(slots::edit_toolpath_name));
+    EXPECT_EQ(t.f.memory.get<std::vector<std::size_t>>(slots::canvas_selected_indices), std::vector<std::size_t>{2});
   }
 }
 
@@ -159,7 +161,7 @@ TEST(ToolbarView, ActionButtonsPostTheirRequests) {
   EXPECT_TRUE(shell_slots::flag(t.f.memory, sk::edit_reference_popup));
   t.click("toolpaths_toolbar_material");
   EXPECT_TRUE(shell_slots::flag(t.f.memory, sk::edit_material_popup)) << "the tab hands the request to the popup";
-  EXPECT_FALSE(t.f.memory.contains(Id(toolpaths_tab::keys::show_material_size_dialog)));
+  EXPECT_FALSE(t.f.memory.contains(slots::show_material_size_dialog));
 }
 
 TEST(TabView, EmptyStoreShowsTheTwoLinesOnly) {
@@ -187,7 +189,7 @@ TEST(TabView, RowsAreListedAndOpenOnClick) {
   t.ui.pointer_up();
   t.frame();
   EXPECT_TRUE(t.f.toolpath_panel_open);
-  EXPECT_EQ(t.f.memory.get<std::string>(Id(sk::edit_toolpath_name)), "B");
+  EXPECT_EQ(t.f.memory.get<std::string>(slots::edit_toolpath_name), "B");
 }
 
 TEST(TabView, AllSwitchHidesEveryRow) {
@@ -206,7 +208,7 @@ TEST(TabView, PostedReorderIsAppliedInTheSameFrame) {
   Names order;
   for (const auto& [name, tp] : t.f.toolpaths.toolpaths) order.push_back(name);
   EXPECT_EQ(order, (Names{"B", "C", "A"}));
-  EXPECT_TRUE(shell_slots::flag(t.f.memory, sk::toolpaths_updated));
+  EXPECT_TRUE(t.f.memory.get_or(slots::toolpaths_updated, false));
 }
 
 // Drags the handle of row `from` onto the middle of row `onto`.

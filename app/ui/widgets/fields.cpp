@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/model/right_column/right_column_slots.hpp"
 #include "app/ui/theme/theme.hpp"
 #include "app/ui/widgets/label.hpp"
 #include "app/ui/widgets/painter.hpp"
@@ -237,7 +238,7 @@ void right_panel_scroll_body(Region& region, ui_memory::UiMemory& memory, const 
   const float scroll = ImGui::GetCurrentContext() != nullptr && ImGui::GetCurrentWindow() != nullptr
                            ? ImGui::GetScrollY()
                            : 0.0f;
-  memory.set(ui_memory::Id(kRightPanelViewportBottomKey), region.max_rect().max.y + scroll);
+  memory.set(slots::right_panel_viewport_bottom, region.max_rect().max.y + scroll);
   Frame f;
   f.inner_margin = {4, 8, 0, 0};
   f.show(region, [&](Region& inner) { sidebar(inner); });

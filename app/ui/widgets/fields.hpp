@@ -46,7 +46,6 @@ Response sidebar_list_row_truncated_clickable_label(Region& region, bool selecte
 // current ImGui window). The left one has margins of 2 (compact) or 8; the
 // right one writes "right_panel_scroll_viewport_bottom_y_v1" (the region's
 // maximum bottom plus the area's scroll offset) and has margins 4 and 8.
-inline constexpr std::string_view kRightPanelViewportBottomKey = "right_panel_scroll_viewport_bottom_y_v1";
 Frame left_panel_scroll_frame(bool compact);
 void left_panel_scroll_body(Region& region, bool compact, const std::function<void(Region&, bool)>& toolbar);
 void right_panel_scroll_body(Region& region, ui_memory::UiMemory& memory, const std::function<void(Region&)>& sidebar);

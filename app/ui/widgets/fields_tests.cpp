@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/model/right_column/right_column_slots.hpp"
 #include "app/ui/widgets/fields.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"
@@ -200,7 +201,7 @@ TEST(PanelBodies, LeftMarginsAndRightViewportBottom) {
   }
   HeadlessUi ui;
   ui_memory::UiMemory memory;
-  const ui_memory::Id key(kRightPanelViewportBottomKey);
+  const auto& key = app::slots::right_panel_viewport_bottom;
   float left = 0.0f;
   float bottom = 0.0f;
   auto body = [&](Region&) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
@@ -70,7 +71,7 @@ struct Frame {
     before_panels(frame, input, text_field_focused);
   }
   std::vector<std::size_t> canvas_selection() const {
-    return memory.get_or<std::vector<std::size_t>>(ui_memory::Id(keys::canvas_selected_indices), {});
+    return memory.get_or<std::vector<std::size_t>>(slots::canvas_selected_indices, {});
   }
 };
 
