@@ -86,8 +86,10 @@ click_control_until project_menu_Toolpaths grep -qE '"project_menu_item_Save too
 click "project_menu_item_Save toolpaths"
 wait_for_state '"dialog_button_Save…":\{' || { snapshot failure; fail "the save dialog did not open: $(cat "$state")"; }
 click "dialog_button_Save…"
-wait_for_state '"dialog_button_Cancel":\{' || { snapshot failure; fail "Save… opened no chooser: $(cat "$state")"; }
-grep -qF '"dialog_button_Save":{' "$state" || fail "the chooser has no Save button: $(cat "$state")"
+# (the save dialog itself has a Cancel button too: the chooser is told by
+# its Save button)
+wait_for_state '"dialog_button_Save":\{' || { snapshot failure; fail "Save… opened no chooser: $(cat "$state")"; }
+grep -qF '"dialog_button_Cancel":{' "$state" || fail "the chooser has no Cancel button: $(cat "$state")"
 shot save_chooser
 click dialog_button_Cancel
 # The save reports that it was cancelled, in the window too.
