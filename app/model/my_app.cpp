@@ -86,8 +86,9 @@ FrameRequests MyApp::begin_frame(const FrameEnvironment& env) {
   follow_system_theme(env);
 
   // 3. The update check starts and its answer is taken; its dialogs are
-  // drawn in the second half.
-  update_service->maybe_check_if_needed(state);
+  // drawn in the second half. Starting one saves the settings and starts a
+  // thread, which the first frame does not wait for.
+  if (first_frame_drawn_) update_service->maybe_check_if_needed(state);
   update_service->poll();
 
   // 4. The machine limits of the job time estimate.
@@ -223,6 +224,7 @@ void MyApp::draw_frame(const FrameEnvironment& env) {
   if (screen == Screen::project && !skip_top_bar_) project_->show_options_menu(*this);
   show_current_screen(env);
   frame_env_ = nullptr;
+  first_frame_drawn_ = true;
 }
 
 void MyApp::show_current_screen(const FrameEnvironment& env) {

@@ -114,7 +114,8 @@ class MyApp {
   void install_theme();
 
   // The first half of a frame, before the interface frame begins: Escape
-  // bookkeeping, the system theme, the start of the update check, machine
+  // bookkeeping, the system theme, the start of the update check (from the
+  // second frame on), machine
   // limits, queued documents, a pending error, the close guard, the accent
   // colours, the title, font discovery and the Open, New and Save
   // shortcuts.
@@ -175,6 +176,8 @@ class MyApp {
   // Set by the New shortcut: this frame draws the welcome screen without
   // the project screen's top bar.
   bool skip_top_bar_ = false;
+  // The update check waits until the first frame is on the screen.
+  bool first_frame_drawn_ = false;
   const FrameEnvironment* frame_env_ = nullptr;
 };
 

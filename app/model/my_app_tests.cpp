@@ -94,6 +94,12 @@ class CountingProject final : public ProjectScreen {
   void perform_paste(MyApp&) override { ++pastes; }
 };
 
+class CountingUpdates final : public UpdateService {
+ public:
+  int due_checks = 0;
+  void maybe_check_if_needed(state::StateManager&) override { ++due_checks; }
+};
+
 InputSnapshot command(Key key) {
   InputSnapshot input;
   input::KeyEvent event;
@@ -390,6 +396,20 @@ TEST_F(MyAppTest, FontDiscoveryAsksForRepaintsWhileItRuns) {
   app->screen = Screen::project;
   frame();
   EXPECT_EQ(fonts.starts, 1);  // once per run
+}
+
+TEST_F(MyAppTest, TheUpdateCheckWaitsUntilTheFirstFrameIsDrawn) {
+  auto updates_part = std::make_unique<CountingUpdates>();
+  CountingUpdates* updates = updates_part.get();
+  AppParts parts;
+  parts.update_service = std::move(updates_part);
+  app = std::make_unique<MyApp>(state::StateManager(config.path()), AppServices{memory, dialogs, style, fonts},
+                                std::move(parts));
+  app->begin_frame({});
+  EXPECT_EQ(updates->due_checks, 0);
+  app->draw_frame({});
+  frame();
+  EXPECT_EQ(updates->due_checks, 1);
 }
 
 }  // namespace my_app_tests
