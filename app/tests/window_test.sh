@@ -81,8 +81,10 @@ geometry=$(xdotool getwindowgeometry --shell "$window") || fail "the window's si
 eval "$geometry"
 [[ "${WIDTH:-}x${HEIGHT:-}" == "1152x756" ]] || fail "window is ${WIDTH:-?}x${HEIGHT:-?}, expected 1152x756"
 "$tool" snapshot "$window" "$out/window.png" >/dev/null || fail "no snapshot of the window"
-icon=$("$tool" icon "$window" "$out/icon.png") || fail "the window's icon could not be read"
-[[ $icon == "512x512 48" ]] || fail "the window icon is \"$icon\", expected \"512x512 48\" (size, margin)"
+# The icon is drawn after the first frame and set when it is ready.
+icon_is_set() { icon=$("$tool" icon "$window" "$out/icon.png" 2>/dev/null) && [[ $icon == "512x512 48" ]]; }
+retry_for 30 icon_is_set ||
+  fail "the window icon is \"${icon:-unreadable}\", expected \"512x512 48\" (size, margin)"
 for dir in config data/post_processors data/tool_library data/vector_library; do
   [[ -d "$out/$dir" ]] || fail "the directory $dir was not created"
 done

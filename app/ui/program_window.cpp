@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/background_result.hpp"
 #include "app/model/canvas/canvas_image_drop.hpp"
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas_draw/toolpath_preview_bake.hpp"
@@ -29,6 +30,7 @@
 #include "app/model/input_queue.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/kept_threads.hpp"
+#include "app/model/made_on_first_use.hpp"
 #include "app/model/open_documents.hpp"
 #include "app/model/open_files.hpp"
 #include "app/model/sim3d/model_bvh.hpp"
@@ -386,14 +388,30 @@ input::InputSnapshot take_frame_input(GLFWwindow* window) {
   return events.input->take();
 }
 
-// The window icon from the program's SVG icon.
-core_types::Status set_window_icon(GLFWwindow* window) {
-  core_types::Result<app_icon::IconImage> icon = app_icon::rasterize_svg(app_icon::embedded_svg(),
-                                                                         app_icon::kWindowIconScale);
-  if (!icon) return core_types::Status::fail(icon.message());
+// The window icon, drawn from the program's SVG icon off the main thread;
+// a failure is reported and the window keeps the desktop's default icon.
+using WindowIcon = BackgroundResult<core_types::Result<app_icon::IconImage>>;
+
+core_types::Result<app_icon::IconImage> draw_window_icon() {
+  return app_icon::rasterize_svg(app_icon::embedded_svg(), app_icon::kWindowIconScale);
+}
+
+void set_window_icon(GLFWwindow* window, core_types::Result<app_icon::IconImage>& icon) {
+  if (!icon) {
+    std::fprintf(stderr, "Quarn CNC: %s\n", icon.message().c_str());
+    return;
+  }
   GLFWimage image{static_cast<int>(icon->width), static_cast<int>(icon->height), icon->rgba.data()};
   glfwSetWindowIcon(window, 1, &image);
-  return core_types::Status::success();
+}
+
+// The welcome animation's GPU resources, or null (reported) when they
+// cannot be made.
+std::unique_ptr<welcome_screen::hero_shader::WelcomeHeroGpu> make_welcome_hero() {
+  auto hero = welcome_screen::hero_shader::WelcomeHeroGpu::create();
+  if (hero) return std::move(*hero);
+  std::fprintf(stderr, "Quarn CNC: %s\n", hero.message().c_str());
+  return nullptr;
 }
 
 // The window the canvas asks to focus after a drop; set while it is open.
@@ -451,7 +469,6 @@ core_types::Status run_main_window() {
   Window window(size, kAppName);
   if (stop_requested()) return core_types::Status::success();
   if (!window.get()) return start_error("Could not open the main window with an OpenGL 3.3 context");
-  if (core_types::Status icon = set_window_icon(window.get()); !icon) return icon;
   glfwMakeContextCurrent(window.get());
   glfwSwapInterval(1);
 
@@ -579,17 +596,13 @@ core_types::Status run_main_window() {
   SystemFontDiscovery font_discovery;
   system_opener::SystemOpener opener(runner);
 
-  // The welcome animation's GPU resources; without them the welcome screen
-  // paints the grid background instead.
-  auto hero = welcome_screen::hero_shader::WelcomeHeroGpu::create();
-  if (hero) {
-    shell_slots::set_flag(memory, shell_slots::keys::welcome_hero_gfx_ready, true);
-  } else {
-    std::fprintf(stderr, "Quarn CNC: %s\n", hero.message().c_str());
-  }
+  // The welcome animation's GPU resources, made when the welcome screen is
+  // first painted (a project opened from the command line does without);
+  // without them the welcome screen paints the grid background instead.
+  MadeOnFirstUse<welcome_screen::hero_shader::WelcomeHeroGpu> hero(make_welcome_hero);
 
   AppParts parts;
-  parts.welcome = std::make_unique<welcome_screen::WelcomeScreenPanel>(hero ? hero->get() : nullptr, opener);
+  parts.welcome = std::make_unique<welcome_screen::WelcomeScreenPanel>(&hero, opener);
   parts.new_project = std::make_unique<new_project_screen::NewProjectScreenPanel>();
   parts.project = std::make_unique<project_screen_view::ProjectScreenView>(&opener);
   parts.update_service = make_update_service(opener);
@@ -602,6 +615,10 @@ core_types::Status run_main_window() {
   // milliseconds, as on a loaded machine, to check that input arriving
   // during a frame is neither lost nor taken twice.
   const long slow_frames_ms = test_milliseconds("QUARN_TEST_SLOW_FRAMES_MS");
+
+  // The window icon is drawn once the first frame is on the screen, and
+  // set by the frame after it is ready.
+  WindowIcon window_icon(draw_window_icon, repaint_signal::request_repaint);
 
   while (true) {
     if (stop_requested()) break;
@@ -618,6 +635,10 @@ core_types::Status run_main_window() {
     }
     glfwPollEvents();
     if (stop_requested()) break;
+
+    if (std::optional<core_types::Result<app_icon::IconImage>> icon = window_icon.take()) {
+      set_window_icon(window.get(), *icon);
+    }
 
     FrameEnvironment env;
     env.input = take_frame_input(window.get());
@@ -648,6 +669,7 @@ core_types::Status run_main_window() {
       nanosleep(&pause, nullptr);
     }
     pacer.frame_drawn(now);
+    window_icon.start();
     if (requests.repaint_after) pacer.request_repaint_after(now, *requests.repaint_after);
   }
   return core_types::Status::success();

@@ -190,7 +190,8 @@ float round_to_32nd(float v) { return std::round(v * 32.0f) / 32.0f; }
 
 // --- the screen -------------------------------------------------------------------
 
-WelcomeScreenPanel::WelcomeScreenPanel(hero_shader::WelcomeHeroGpu* hero, system_opener::SystemOpener& opener)
+WelcomeScreenPanel::WelcomeScreenPanel(MadeOnFirstUse<hero_shader::WelcomeHeroGpu>* hero,
+                                       system_opener::SystemOpener& opener)
     : hero_(hero), opener_(opener) {}
 
 WelcomeScreenPanel::~WelcomeScreenPanel() = default;
@@ -269,13 +270,15 @@ void WelcomeScreenPanel::paint_hero(MyApp& app, float x0, float y0, float x1, fl
   ImDrawList* list = ImGui::GetWindowDrawList();
   const bool dark = visuals().dark_mode;
   const float scale = ImGui::GetIO().DisplayFramebufferScale.x > 0.0f ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f;
+  hero_shader::WelcomeHeroGpu* hero = hero_ ? hero_->get() : nullptr;
+  shell_slots::set_flag(app.memory(), shell_slots::keys::welcome_hero_gfx_ready, hero != nullptr);
   const std::optional<HeroFrame> frame =
-      hero_ ? hero_frame(app.memory(), ImGui::GetTime(), x1 - x0, y1 - y0, dark, scale) : std::nullopt;
+      hero ? hero_frame(app.memory(), ImGui::GetTime(), x1 - x0, y1 - y0, dark, scale) : std::nullopt;
   if (!frame) {
     theme::paint_grid_background(list, ImVec2(x0, y0), ImVec2(x1, y1));
     return;
   }
-  const std::uint32_t texture = hero_->render(frame->uniforms);
+  const std::uint32_t texture = hero->render(frame->uniforms);
   // The texture's first row is the picture's bottom.
   list->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)), ImVec2(x0, y0), ImVec2(x1, y1),
                  ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f));

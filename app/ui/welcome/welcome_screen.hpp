@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/model/made_on_first_use.hpp"
 #include "app/model/my_app.hpp"
 
 namespace app::system_opener {
@@ -21,9 +22,10 @@ namespace app::welcome_screen {
 
 class WelcomeScreenPanel final : public WelcomeScreen {
  public:
-  // `hero`: the animation's GPU resources, or null (the grid background is
-  // painted instead). `opener`: where links and file locations go.
-  WelcomeScreenPanel(hero_shader::WelcomeHeroGpu* hero, system_opener::SystemOpener& opener);
+  // `hero`: the animation's GPU resources, made when the screen is first
+  // painted; without them (null, or not made) the grid background is painted
+  // instead. `opener`: where links and file locations go.
+  WelcomeScreenPanel(MadeOnFirstUse<hero_shader::WelcomeHeroGpu>* hero, system_opener::SystemOpener& opener);
   ~WelcomeScreenPanel() override;
 
   std::uint8_t run_blocking_actions(MyApp& app) override;
@@ -43,7 +45,7 @@ class WelcomeScreenPanel final : public WelcomeScreen {
   void show_version_and_updates(MyApp& app, float width);
   void show_social_links(float width);
 
-  hero_shader::WelcomeHeroGpu* hero_;
+  MadeOnFirstUse<hero_shader::WelcomeHeroGpu>* hero_;
   system_opener::SystemOpener& opener_;
   bool logo_failed_ = false;
   std::optional<Pending> pending_;
