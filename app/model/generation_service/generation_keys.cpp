@@ -106,15 +106,7 @@ void feed_field(int n, const Toolpath& t, const ps::Project& project, KeyHasher&
     case 7: h.enumeration(t.milling_climb); break;
     case 8: h.word(t.start_point_index); break;
     case 9: h.flag(t.start_point_mid_edge); break;
-    case 10: h.enumeration(t.pocket_strategy_zigzag); break;
-    case 11: h.flag(t.pocket_subtract_nested_shapes); break;
-    case 12: h.flag(t.pocket_manual_tune); break;
     case 13: core::geometry::fill_tune::hash_fill_manual_islands(t.pocket_manual_toggles, h); break;
-    case 14: h.flag(t.pocket_finishing_pass); break;
-    case 15: h.flag(t.pocket_zigzag_vertical); break;
-    case 16: h.f32(t.pocket_zigzag_angle); break;
-    case 17: h.flag(t.pocket_keep_full_depth); break;
-    case 18: h.f32(t.pocket_full_depth_overcut); break;
     case 19: h.flag(t.pocket_area_clear); break;
     case 20: h.flag(t.pocket_emit_finishing_contour); break;
     case 21: h.flag(t.pocket_emit_roughing_perimeter); break;
@@ -128,7 +120,6 @@ void feed_field(int n, const Toolpath& t, const ps::Project& project, KeyHasher&
         h.f32(bevel->depth_limit);
       }
       break;
-    case 24: h.f32(t.pocket_finishing_allowance); break;
     case 25: h.enumeration(t.ramp_mode); break;
     case 26: h.f32(t.ramp_distance); break;
     case 27: h.flag(t.lead_in_enabled); break;

@@ -77,11 +77,6 @@ void write_common(const Toolpath& t, ps::Toolpath& s) {
   write_stored_settings(t, s);
   s.laser_tabs_manual = t.laser_tabs_manual;
 
-  s.pocket_manual_tune = t.pocket_manual_tune;
-  s.pocket_zigzag_vertical = t.pocket_zigzag_vertical;
-  s.pocket_zigzag_angle = t.pocket_zigzag_angle;
-  s.pocket_keep_full_depth = t.pocket_keep_full_depth;
-  s.pocket_full_depth_overcut = t.pocket_full_depth_overcut;
   s.inlay = t.inlay;
   s.pocket_area_clear = t.pocket_area_clear;
   s.pocket_emit_finishing_contour = t.pocket_emit_finishing_contour;
@@ -354,12 +349,8 @@ Toolpath sidebar_toolpath_from_project(const std::string& store_name, const ps::
     t.lead_out_angle_deg = p->lead_out_angle_deg;
     t.lead_length = p->lead_length;
     t.inlay = s.inlay;
-    t.pocket_manual_tune = s.pocket_manual_tune;
+    read_stored_settings(s, t, kPocketKind | kFillTuneKind);
     t.pocket_manual_toggles = s.pocket_manual_toggles;
-    t.pocket_zigzag_vertical = s.pocket_zigzag_vertical;
-    t.pocket_zigzag_angle = s.pocket_zigzag_angle;
-    t.pocket_keep_full_depth = s.pocket_keep_full_depth;
-    t.pocket_full_depth_overcut = s.pocket_full_depth_overcut;
     t.pocket_area_clear = s.pocket_area_clear;
     t.pocket_emit_finishing_contour = s.pocket_emit_finishing_contour;
     t.pocket_emit_roughing_perimeter = s.pocket_emit_roughing_perimeter;
@@ -388,10 +379,7 @@ Toolpath sidebar_toolpath_from_project(const std::string& store_name, const ps::
     t.ramp_mode = core::gcode::ramp::ramp_mode_from_str(p->ramp_mode);
     t.ramp_distance = p->ramp_distance;
     t.inlay = s.inlay;
-    t.pocket_zigzag_vertical = s.pocket_zigzag_vertical;
-    t.pocket_zigzag_angle = s.pocket_zigzag_angle;
-    t.pocket_keep_full_depth = s.pocket_keep_full_depth;
-    t.pocket_full_depth_overcut = s.pocket_full_depth_overcut;
+    read_stored_settings(s, t, kVCarveKind);
     t.profile_type = ProfileType::Outside;
     t.pocket_subtract_nested_shapes = false;
     t.peck_enabled = false;

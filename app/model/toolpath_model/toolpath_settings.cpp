@@ -14,9 +14,14 @@ using S = Setting;
 using U = UnitRule;
 using T = Toolpath;
 using P = ps::Toolpath;
-constexpr std::uint8_t kLine = kLaserLineKind;
-constexpr std::uint8_t kProfile = kProfileKind;
-constexpr std::uint8_t kLaser = kLaserKind;
+constexpr SettingKinds kLine = kLaserLineKind;
+constexpr SettingKinds kProfile = kProfileKind;
+constexpr SettingKinds kLaser = kLaserKind;
+constexpr SettingKinds kPocket = kPocketKind;
+constexpr SettingKinds kTune = kFillTuneKind;
+// The row layout and full-depth channel: cleared alike by pockets and
+// V-carves, taken live by an edited pocket.
+constexpr SettingKinds kLayout = kPocketKind | kVCarveKind | kPocketLiveKind;
 using std::monostate;
 
 constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
@@ -76,6 +81,25 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
      kProfile},
     {S::cnc_tab_skip_nested_shapes, "cnc_tab_skip_nested_shapes", &T::cnc_tab_skip_nested_shapes,
      &P::cnc_tab_skip_nested_shapes, U::keep, 88, kProfile},
+
+    {S::pocket_strategy, "pocket_strategy", &T::pocket_strategy_zigzag, monostate{}, U::keep, 10, kPocket},
+    {S::pocket_subtract_nested_shapes, "pocket_subtract_nested_shapes", &T::pocket_subtract_nested_shapes,
+     monostate{}, U::keep, 11, kTune | kPocketLiveKind},
+    {S::pocket_manual_tune, "pocket_manual_tune", &T::pocket_manual_tune, &P::pocket_manual_tune, U::keep, 12,
+     kTune | kPocketLiveKind},
+    {S::pocket_zigzag_vertical, "pocket_zigzag_vertical", &T::pocket_zigzag_vertical, &P::pocket_zigzag_vertical,
+     U::keep, 15, kLayout},
+    {S::pocket_zigzag_angle, "pocket_zigzag_angle", &T::pocket_zigzag_angle, &P::pocket_zigzag_angle, U::keep, 16,
+     kLayout},
+    {S::pocket_keep_full_depth, "pocket_keep_full_depth", &T::pocket_keep_full_depth, &P::pocket_keep_full_depth,
+     U::keep, 17, kLayout},
+    // How much wider a full-depth channel may be cut: a length.
+    {S::pocket_full_depth_overcut, "pocket_full_depth_overcut", &T::pocket_full_depth_overcut,
+     &P::pocket_full_depth_overcut, U::project_unit, 18, kLayout},
+    {S::pocket_finishing_pass, "pocket_finishing_pass", &T::pocket_finishing_pass, monostate{}, U::keep, 14,
+     kPocket | kVCarveKind},
+    {S::pocket_finishing_allowance, "pocket_finishing_allowance", &T::pocket_finishing_allowance, monostate{},
+     U::project_unit, 24, kPocket | kVCarveKind},
 }};
 
 }  // namespace setting_rows
@@ -142,7 +166,7 @@ void write_stored_settings(const Toolpath& from, ps::Toolpath& to) {
   for (const SettingRow& row : kSettingRows) copy_row(row, to, from);
 }
 
-void read_stored_settings(const ps::Toolpath& from, Toolpath& to, std::uint8_t kinds) {
+void read_stored_settings(const ps::Toolpath& from, Toolpath& to, SettingKinds kinds) {
   for (const SettingRow& row : kSettingRows) {
     if ((row.kinds & kinds) != 0) copy_row(row, to, from);
   }

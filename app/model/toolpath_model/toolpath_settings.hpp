@@ -35,6 +35,9 @@ enum class Setting : std::uint8_t {
   cnc_tabs_enabled, cnc_tab_style, cnc_tab_length, cnc_tab_thickness, cnc_tab_auto, cnc_tab_count,
   cnc_tab_max_count, cnc_tab_max_count_enabled, cnc_tab_auto_by_spacing, cnc_tab_spacing,
   cnc_tab_auto_offset, cnc_tab_skip_nested_shapes,
+  // Pocket clearing.
+  pocket_strategy, pocket_subtract_nested_shapes, pocket_manual_tune, pocket_zigzag_vertical, pocket_zigzag_angle,
+  pocket_keep_full_depth, pocket_full_depth_overcut, pocket_finishing_pass, pocket_finishing_allowance,
   count_
 };
 
@@ -44,16 +47,24 @@ enum class UnitRule : std::uint8_t {
   project_unit  // a length or feed in the project unit: times the factor
 };
 
-// The kinds a setting belongs to, as bits.
-inline constexpr std::uint8_t kProfileKind = 1;    // a CNC profile's holding tabs
-inline constexpr std::uint8_t kLaserLineKind = 2;  // a laser line's bridges
-inline constexpr std::uint8_t kLaserKind = 4;      // every laser operation
+// The kinds a setting belongs to, as bits: each names the settings one
+// kind of toolpath (or one step of the panel) copies, reads back and checks.
+using SettingKinds = std::uint16_t;
+inline constexpr SettingKinds kProfileKind = 1;    // a CNC profile's holding tabs
+inline constexpr SettingKinds kLaserLineKind = 2;  // a laser line's bridges
+inline constexpr SettingKinds kLaserKind = 4;      // every laser operation
+inline constexpr SettingKinds kPocketKind = 8;     // a CNC pocket's or profile's clearing
+inline constexpr SettingKinds kVCarveKind = 16;    // the clearing a V-carve keeps
+inline constexpr SettingKinds kFillTuneKind = 32;  // nested shapes and picked regions, shared with laser fills
+inline constexpr SettingKinds kPocketLiveKind = 64;  // what an edited pocket takes without Save
 
 using RecordField =
-    std::variant<bool Toolpath::*, float Toolpath::*, std::uint32_t Toolpath::*, CncTabStyle Toolpath::*>;
+    std::variant<bool Toolpath::*, float Toolpath::*, std::uint32_t Toolpath::*, CncTabStyle Toolpath::*,
+                 PocketStrategy Toolpath::*>;
 // The stored toolpath's field; none where the stored form differs and the
 // conversion writes it by hand (the tab style is stored as its text, the
-// laser's power, speeds and rows with its operation).
+// laser's power, speeds and rows with its operation, the clearing strategy,
+// nested shapes and finishing pass with the kind's parameters).
 using StoredField = std::variant<std::monostate, bool core::project_store::Toolpath::*,
                                  float core::project_store::Toolpath::*, std::uint32_t core::project_store::Toolpath::*>;
 
@@ -74,7 +85,7 @@ struct SettingRow {
   StoredField stored;
   UnitRule unit;
   std::uint8_t key_field;  // its field of the generation key, 0 for none
-  std::uint8_t kinds;
+  SettingKinds kinds;
 };
 
 // Every row, in the order of `Setting`.
@@ -96,7 +107,7 @@ const SettingRow* setting_of_key_field(int n);
 // The settings with a stored field copied from the record to the stored
 // toolpath; back only those of the kinds in `kinds` (bits).
 void write_stored_settings(const Toolpath& from, core::project_store::Toolpath& to);
-void read_stored_settings(const core::project_store::Toolpath& from, Toolpath& to, std::uint8_t kinds);
+void read_stored_settings(const core::project_store::Toolpath& from, Toolpath& to, SettingKinds kinds);
 
 // Every setting in the project unit times `factor`.
 void scale_setting_lengths(Toolpath& toolpath, float factor);

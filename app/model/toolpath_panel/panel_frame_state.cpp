@@ -197,16 +197,7 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
     s.start_point_mid_edge = point.mid_edge;
   }
 
-  // 5. Pocket values, then the V-carve group into the working copy.
-  s.pocket_strategy = read(Temp::pocket_strategy, working.pocket_strategy_zigzag);
-  s.pocket_subtract_nested_shapes = read(Temp::pocket_subtract_nested_shapes, working.pocket_subtract_nested_shapes);
-  s.pocket_manual_tune = read(Temp::pocket_manual_tune, working.pocket_manual_tune);
-  s.pocket_zigzag_vertical = read(Temp::pocket_zigzag_vertical, working.pocket_zigzag_vertical);
-  s.pocket_zigzag_angle = read(Temp::pocket_zigzag_angle, working.pocket_zigzag_angle);
-  s.pocket_keep_full_depth = read(Temp::pocket_keep_full_depth, working.pocket_keep_full_depth);
-  s.pocket_full_depth_overcut = read(Temp::pocket_full_depth_overcut, working.pocket_full_depth_overcut);
-  s.pocket_finishing_pass = read(Temp::pocket_finishing_pass, working.pocket_finishing_pass);
-  s.pocket_finishing_allowance = read(Temp::pocket_finishing_allowance, working.pocket_finishing_allowance);
+  // 5. The V-carve group into the working copy.
   if (frame.temps_in_use) read_vcarve_group(memory, panel, working);
 
   // 6. Pair roles and the clearance offer, whatever the temps.
@@ -264,7 +255,7 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
   }
   if (frame.qr_selection) s.laser_operation = "Fill";
 
-  // 11. Laser and tab values.
+  // 11. The settings of the table (pocket, laser and tab values).
   s.laser_travel_speed = laser_travel_speed_for(unit);
   read_setting_temps(memory, panel, frame.temps_in_use, unit, working, s);
 

@@ -21,15 +21,17 @@ bool replace(T& target, const T& value) {
   return true;
 }
 
+// A laser operation's own settings and the fill's picked regions.
+constexpr toolpath_model::SettingKinds kLaserSettings =
+    toolpath_model::kLaserKind | toolpath_model::kLaserLineKind | toolpath_model::kFillTuneKind;
+
 std::uint32_t unsigned_count(std::int32_t count) { return static_cast<std::uint32_t>(count < 0 ? 0 : count); }
 
 // The laser values an edited line or fill takes without Save.
 bool apply_laser_settings(const PanelFrameState& s, Toolpath& t) {
   bool changed = false;
   changed |= replace(t.travel_speed, s.laser_travel_speed);
-  changed |= apply_settings(s, t, toolpath_model::kLaserKind | toolpath_model::kLaserLineKind);
-  changed |= replace(t.pocket_subtract_nested_shapes, s.pocket_subtract_nested_shapes);
-  changed |= replace(t.pocket_manual_tune, s.pocket_manual_tune);
+  changed |= apply_settings(s, t, kLaserSettings);
   return changed;
 }
 
@@ -133,8 +135,7 @@ LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap&
         draft.laser_raster_crosshatch = s.laser_raster_crosshatch;
         draft.laser_image_fast_travel = s.laser_image_fast_travel;
         draft.laser_raster_overscan_percent = s.laser_raster_overscan_percent;
-        draft.pocket_subtract_nested_shapes = s.pocket_subtract_nested_shapes;
-        draft.pocket_manual_tune = s.pocket_manual_tune;
+        copy_settings(s, draft, toolpath_model::kFillTuneKind);
         if (earlier != store.end()) draft.pocket_manual_toggles = earlier->second.pocket_manual_toggles;
       } else {
         draft.kerf_compensation = s.laser_kerf;
@@ -166,27 +167,14 @@ LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap&
   } else if (s.kind.pocket && !s.kind.drill && !s.kind.vcarve) {
     if (s.edited_name) {
       if (auto it = store.find(*s.edited_name); it != store.end()) {
-        Toolpath& t = it.value();
-        bool changed = false;
-        changed |= replace(t.pocket_subtract_nested_shapes, s.pocket_subtract_nested_shapes);
-        changed |= replace(t.pocket_zigzag_vertical, s.pocket_zigzag_vertical);
-        changed |= replace(t.pocket_zigzag_angle, s.pocket_zigzag_angle);
-        changed |= replace(t.pocket_keep_full_depth, s.pocket_keep_full_depth);
-        changed |= replace(t.pocket_full_depth_overcut, s.pocket_full_depth_overcut);
-        changed |= replace(t.pocket_manual_tune, s.pocket_manual_tune);
-        result.store_changed = changed;
+        result.store_changed = apply_settings(s, it.value(), toolpath_model::kPocketLiveKind);
       }
       if (result.store_changed) memory.set<bool>(Id(keys::toolpaths_updated), true);
     } else if (may_draft && !s.toolpath.tool.name.empty()) {
       Toolpath draft = draft_of(s);
       draft.profile_type = toolpath_model::ProfileType::Pocket;
       draft.pocket_strategy_zigzag = s.pocket_strategy;
-      draft.pocket_subtract_nested_shapes = s.pocket_subtract_nested_shapes;
-      draft.pocket_zigzag_vertical = s.pocket_zigzag_vertical;
-      draft.pocket_zigzag_angle = s.pocket_zigzag_angle;
-      draft.pocket_keep_full_depth = s.pocket_keep_full_depth;
-      draft.pocket_full_depth_overcut = s.pocket_full_depth_overcut;
-      draft.pocket_manual_tune = s.pocket_manual_tune;
+      copy_settings(s, draft, toolpath_model::kPocketLiveKind);
       draft.start_depth = s.start_depth;
       draft.finish_depth = s.finish_depth;
       draft.milling_climb = s.milling_direction;
@@ -230,22 +218,13 @@ void write_back(UiMemory& memory, const PanelFrameState& s, const LiveUpdateResu
   set_temp(memory, p, Temp::milling_direction, s.milling_direction);
   set_temp<std::uint64_t>(memory, p, Temp::start_point_index, s.start_point_index);
   set_temp<bool>(memory, p, Temp::start_point_mid_edge, s.start_point_mid_edge);
-  set_temp(memory, p, Temp::pocket_strategy, s.pocket_strategy);
-  set_temp<bool>(memory, p, Temp::pocket_subtract_nested_shapes, s.pocket_subtract_nested_shapes);
-  set_temp<bool>(memory, p, Temp::pocket_manual_tune, s.pocket_manual_tune);
-  set_temp<bool>(memory, p, Temp::pocket_finishing_pass, s.pocket_finishing_pass);
   set_temp<bool>(memory, p, Temp::vcarve_clearance_enabled, t.clearance_enabled);
   set_temp<bool>(memory, p, Temp::vcarve_restrict_depth_enabled, t.restrict_depth_enabled);
   if (t.inlay) set_temp(memory, p, Temp::inlay_settings, t.inlay->settings);
   set_temp(memory, p, Temp::vcarve_clearance_tool, t.clearance_tool);
   set_temp(memory, p, Temp::vcarve_extra_clearance_tools, t.vcarve_extra_clearance_tools);
-  set_temp<float>(memory, p, Temp::pocket_finishing_allowance, s.pocket_finishing_allowance);
   set_temp<bool>(memory, p, Temp::pocket_roughing_enabled, s.pocket_roughing_enabled);
   set_temp(memory, p, Temp::pocket_roughing_tool, s.pocket_roughing_tool);
-  set_temp<bool>(memory, p, Temp::pocket_zigzag_vertical, s.pocket_zigzag_vertical);
-  set_temp<float>(memory, p, Temp::pocket_zigzag_angle, s.pocket_zigzag_angle);
-  set_temp<bool>(memory, p, Temp::pocket_keep_full_depth, s.pocket_keep_full_depth);
-  set_temp<float>(memory, p, Temp::pocket_full_depth_overcut, s.pocket_full_depth_overcut);
   set_temp(memory, p, Temp::ramp_mode, s.ramp_mode);
   set_temp<float>(memory, p, Temp::ramp_distance, s.ramp_distance);
   set_temp<bool>(memory, p, Temp::lead_in_enabled, s.lead_in_enabled);

@@ -29,7 +29,6 @@ using project_screen::toolpath_undo::PanelToolpath;
 using project_screen::toolpath_undo::ToolpathSnapshot;
 using project_screen::toolpath_undo::ToolpathUndoCommit;
 using toolpath_model::NamePair;
-using toolpath_model::PocketStrategy;
 using toolpath_model::RampMode;
 using toolpath_model::Toolpath;
 using toolpath_model::ToolpathMap;
@@ -76,13 +75,11 @@ void copy_laser(const PanelFrameState& s, const ToolpathMap& store, Toolpath& t)
   t.laser_image_dither = s.laser_image_dither;
   t.laser_image_adjust = s.laser_image_adjust;
   t.laser_image_white_threshold = s.laser_image_white_threshold;
-  copy_settings(s, t, toolpath_model::kLaserKind | toolpath_model::kLaserLineKind);
+  copy_settings(s, t, toolpath_model::kLaserKind | toolpath_model::kLaserLineKind | toolpath_model::kFillTuneKind);
   if (const Toolpath* stored = stored_for_tabs(s, store)) {
     t.laser_tabs_manual = stored->laser_tabs_manual;
     t.pocket_manual_toggles = stored->pocket_manual_toggles;
   }
-  t.pocket_manual_tune = s.pocket_manual_tune;
-  t.pocket_subtract_nested_shapes = s.pocket_subtract_nested_shapes;
 }
 
 void copy_vcarve(const PanelFrameState& s, Toolpath& t) {
@@ -95,12 +92,7 @@ void copy_vcarve(const PanelFrameState& s, Toolpath& t) {
   t.start_depth = s.start_depth;
   t.finish_depth = s.finish_depth;
   t.milling_climb = s.milling_direction;
-  t.pocket_zigzag_vertical = s.pocket_zigzag_vertical;
-  t.pocket_zigzag_angle = s.pocket_zigzag_angle;
-  t.pocket_keep_full_depth = s.pocket_keep_full_depth;
-  t.pocket_full_depth_overcut = s.pocket_full_depth_overcut;
-  t.pocket_finishing_pass = s.pocket_finishing_pass;
-  t.pocket_finishing_allowance = s.pocket_finishing_allowance;
+  copy_settings(s, t, toolpath_model::kVCarveKind);
   const bool ramp = s.ramp_mode != RampMode::Plunge;
   t.ramp_mode = ramp ? RampMode::Zigzag : RampMode::Plunge;
   t.ramp_distance = ramp ? s.ramp_distance : 0.0f;
@@ -115,17 +107,9 @@ void copy_profile_or_pocket(PanelFrameState& s, const ToolpathMap& store, Toolpa
   t.milling_climb = s.milling_direction;
   t.start_point_index = s.start_point_index;
   t.start_point_mid_edge = s.start_point_mid_edge;
-  t.pocket_strategy_zigzag = s.pocket_strategy;
-  t.pocket_subtract_nested_shapes = s.pocket_subtract_nested_shapes;
-  t.pocket_zigzag_vertical = s.pocket_zigzag_vertical;
-  t.pocket_zigzag_angle = s.pocket_zigzag_angle;
-  t.pocket_keep_full_depth = s.pocket_keep_full_depth;
-  t.pocket_full_depth_overcut = s.pocket_full_depth_overcut;
-  t.pocket_manual_tune = s.pocket_manual_tune;
+  copy_settings(s, t, toolpath_model::kPocketKind | toolpath_model::kFillTuneKind);
   const Toolpath* stored = stored_for_tabs(s, store);
   if (stored != nullptr) t.pocket_manual_toggles = stored->pocket_manual_toggles;
-  t.pocket_finishing_pass = s.pocket_strategy == PocketStrategy::Zigzag ? true : s.pocket_finishing_pass;
-  t.pocket_finishing_allowance = allowance_for(s.pocket_finishing_allowance, t.tool.step_over);
 
   const bool not_pocket = s.profile_type != toolpath_model::ProfileType::Pocket;
   // A lead-in does not go with a smooth or spiral ramp; the panel shows the

@@ -61,6 +61,20 @@ constexpr std::array<PanelSettingRow, static_cast<std::size_t>(S::count_)> kRows
     {S::cnc_tab_spacing, Temp::cnc_tab_spacing, &P::cnc_tab_spacing, kTab, kTab, {50.0f, 2.0f}},
     {S::cnc_tab_auto_offset, Temp::cnc_tab_auto_offset, &P::cnc_tab_auto_offset, kTab, kTab, {}},
     {S::cnc_tab_skip_nested_shapes, Temp::cnc_tab_skip_nested_shapes, &P::cnc_tab_skip_nested_shapes, 0, 0, {}},
+
+    {S::pocket_strategy, Temp::pocket_strategy, &P::pocket_strategy, 0, 0, {}},
+    {S::pocket_subtract_nested_shapes, Temp::pocket_subtract_nested_shapes, &P::pocket_subtract_nested_shapes, 0, 0,
+     {}},
+    {S::pocket_manual_tune, Temp::pocket_manual_tune, &P::pocket_manual_tune, 0, 0, {}},
+    {S::pocket_zigzag_vertical, Temp::pocket_zigzag_vertical, &P::pocket_zigzag_vertical, 0, 0, {}},
+    {S::pocket_zigzag_angle, Temp::pocket_zigzag_angle, &P::pocket_zigzag_angle, 0, 0, {}},
+    {S::pocket_keep_full_depth, Temp::pocket_keep_full_depth, &P::pocket_keep_full_depth, 0, 0, {}},
+    {S::pocket_full_depth_overcut, Temp::pocket_full_depth_overcut, &P::pocket_full_depth_overcut, 0, 0, {}},
+    {S::pocket_finishing_pass, Temp::pocket_finishing_pass, &P::pocket_finishing_pass, 0, 0, {},
+     SaveRule::on_with_zigzag},
+    // A V-carve's changes of it are not asked about on leaving.
+    {S::pocket_finishing_allowance, Temp::pocket_finishing_allowance, &P::pocket_finishing_allowance, 0, 0, {},
+     SaveRule::within_step_over, toolpath_model::kVCarveKind},
 }};
 
 }  // namespace panel_setting_rows
@@ -101,8 +115,26 @@ void visit_row(const PanelSettingRow& row, Fn&& fn) {
       row.field, toolpath_model::setting_row(row.setting).field);
 }
 
-bool in_kinds(const PanelSettingRow& row, std::uint8_t kinds) {
+bool in_kinds(const PanelSettingRow& row, toolpath_model::SettingKinds kinds) {
   return (toolpath_model::setting_row(row.setting).kinds & kinds) != 0;
+}
+
+// Whether the unsaved-changes test of `kinds` looks at the row.
+bool checked(const PanelSettingRow& row, toolpath_model::SettingKinds kinds) {
+  return (toolpath_model::setting_row(row.setting).kinds & kinds & ~row.unchecked) != 0;
+}
+
+// The value Save stores for a pocket or profile.
+template <class R>
+R saved_value(const PanelSettingRow& row, const PanelFrameState& s, const Toolpath& t, R value) {
+  if constexpr (std::is_same_v<R, bool>) {
+    if (row.save_rule == SaveRule::on_with_zigzag && s.pocket_strategy == toolpath_model::PocketStrategy::Zigzag) {
+      return true;
+    }
+  } else if constexpr (std::is_same_v<R, float>) {
+    if (row.save_rule == SaveRule::within_step_over) return std::max(0.0f, std::min(value, t.tool.step_over));
+  }
+  return value;
 }
 
 // Replaces `target` by `value` when they differ (beyond `tolerance` where
@@ -157,17 +189,19 @@ void write_setting_temps(UiMemory& memory, Id panel, const PanelFrameState& s) {
   }
 }
 
-void copy_settings(const PanelFrameState& s, Toolpath& t, std::uint8_t kinds) {
+void copy_settings(const PanelFrameState& s, Toolpath& t, toolpath_model::SettingKinds kinds) {
+  const bool pocket = (kinds & toolpath_model::kPocketKind) != 0;
   for (const PanelSettingRow& row : kPanelRows) {
     if (!in_kinds(row, kinds)) continue;
     visit_row(row, [&](auto frame, auto record) {
       using R = toolpath_model::member_value_t<decltype(record)>;
-      t.*record = to_record<R>(s.*frame);
+      const R value = to_record<R>(s.*frame);
+      t.*record = pocket ? saved_value<R>(row, s, t, value) : value;
     });
   }
 }
 
-bool apply_settings(const PanelFrameState& s, Toolpath& t, std::uint8_t kinds) {
+bool apply_settings(const PanelFrameState& s, Toolpath& t, toolpath_model::SettingKinds kinds) {
   bool changed = false;
   for (const PanelSettingRow& row : kPanelRows) {
     if (!in_kinds(row, kinds)) continue;
@@ -179,7 +213,7 @@ bool apply_settings(const PanelFrameState& s, Toolpath& t, std::uint8_t kinds) {
   return changed;
 }
 
-bool apply_settings(const Toolpath& values, Toolpath& t, std::uint8_t kinds) {
+bool apply_settings(const Toolpath& values, Toolpath& t, toolpath_model::SettingKinds kinds) {
   bool changed = false;
   for (const PanelSettingRow& row : kPanelRows) {
     if (!in_kinds(row, kinds)) continue;
@@ -191,10 +225,10 @@ bool apply_settings(const Toolpath& values, Toolpath& t, std::uint8_t kinds) {
   return changed;
 }
 
-bool settings_match(const PanelFrameState& s, const Toolpath& baseline, std::uint8_t kinds) {
+bool settings_match(const PanelFrameState& s, const Toolpath& baseline, toolpath_model::SettingKinds kinds) {
   bool match = true;
   for (const PanelSettingRow& row : kPanelRows) {
-    if (!in_kinds(row, kinds)) continue;
+    if (!checked(row, kinds)) continue;
     visit_row(row, [&](auto frame, auto record) {
       using F = toolpath_model::member_value_t<decltype(frame)>;
       match = match && same_setting<F>(s.*frame, to_frame<F>(baseline.*record), row.saved_tolerance);

@@ -20,7 +20,16 @@ struct PanelFrameState;
 
 // The frame value; counts are signed there, as the widgets edit them.
 using FrameField = std::variant<bool PanelFrameState::*, float PanelFrameState::*, std::int32_t PanelFrameState::*,
-                                toolpath_model::CncTabStyle PanelFrameState::*>;
+                                toolpath_model::CncTabStyle PanelFrameState::*,
+                                toolpath_model::PocketStrategy PanelFrameState::*>;
+
+// What Save makes of a pocket's or profile's frame value (copies of the
+// rows of `toolpath_model::kPocketKind`); other kinds take it as shown.
+enum class SaveRule : std::uint8_t {
+  as_shown,
+  on_with_zigzag,   // a zig-zag clearing always ends with its finishing pass
+  within_step_over  // kept between 0 and the tool's step-over
+};
 
 // The defaults a length of zero or less takes (see `length_fallback`); both
 // 0 where the value keeps what it holds.
@@ -36,6 +45,9 @@ struct PanelSettingRow {
   float live_tolerance;   // 0: any difference
   float saved_tolerance;  // 0: any difference
   LengthDefaults fallback;
+  SaveRule save_rule = SaveRule::as_shown;
+  // The kinds whose unsaved-changes test passes it by.
+  toolpath_model::SettingKinds unchecked = 0;
 };
 
 // Every row, in the order of `toolpath_model::Setting`.
@@ -50,15 +62,21 @@ void read_setting_temps(const UiMemory& memory, Id panel, bool temps_in_use, cor
 void write_setting_temps(UiMemory& memory, Id panel, const PanelFrameState& state);
 
 // The frame values of the rows of `kinds` (bits of toolpath_model) into the
-// record; a negative count is stored as 0.
-void copy_settings(const PanelFrameState& state, toolpath_model::Toolpath& toolpath, std::uint8_t kinds);
+// record; a negative count is stored as 0, and with a pocket's kinds each
+// row's save rule applies (the step-over is the record's tool's).
+void copy_settings(const PanelFrameState& state, toolpath_model::Toolpath& toolpath,
+                   toolpath_model::SettingKinds kinds);
 // The same, replacing only values that differ: beyond the live tolerance
 // where the row has one (so not a number never replaces), else by `==`;
 // true when anything was replaced.
-bool apply_settings(const PanelFrameState& state, toolpath_model::Toolpath& toolpath, std::uint8_t kinds);
-bool apply_settings(const toolpath_model::Toolpath& values, toolpath_model::Toolpath& toolpath, std::uint8_t kinds);
+bool apply_settings(const PanelFrameState& state, toolpath_model::Toolpath& toolpath,
+                    toolpath_model::SettingKinds kinds);
+bool apply_settings(const toolpath_model::Toolpath& values, toolpath_model::Toolpath& toolpath,
+                    toolpath_model::SettingKinds kinds);
 // Whether the frame values of the rows of `kinds` are those of `baseline`,
-// numbers within their saved tolerance.
-bool settings_match(const PanelFrameState& state, const toolpath_model::Toolpath& baseline, std::uint8_t kinds);
+// numbers within their saved tolerance; rows unchecked for all of `kinds`
+// are passed by.
+bool settings_match(const PanelFrameState& state, const toolpath_model::Toolpath& baseline,
+                    toolpath_model::SettingKinds kinds);
 
 }  // namespace app::toolpath_panel

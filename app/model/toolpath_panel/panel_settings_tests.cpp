@@ -67,16 +67,26 @@ struct SettingsTable : ::testing::Test {
     frame.temps_in_use = true;
     frame.panel_selection = {0};
   }
-  // The toolpath of the kind a row belongs to, as stored.
+  // The toolpath of the kind a row belongs to, as stored: the clearing
+  // settings are a pocket's, which checks them all for unsaved changes; it
+  // clears by offsets, as a zig-zag keeps its finishing pass whatever is
+  // shown.
   Toolpath stored_for(const PanelSettingRow& row) const {
-    const std::uint8_t kinds = setting_row(row.setting).kinds;
+    const app::toolpath_model::SettingKinds kinds = setting_row(row.setting).kinds;
     Toolpath t = (kinds & app::toolpath_model::kLaserKind) != 0 ? Toolpath::new_laser("Fill 1", "Fill")
                  : (kinds & kLaserLineKind) != 0 ? Toolpath::new_laser("Line 1", "Line")
-                                                 : Toolpath::new_for_unit("Profile 1", Unit::Millimeter);
+                 : (kinds & kProfileKind) != 0   ? Toolpath::new_for_unit("Profile 1", Unit::Millimeter)
+                                                 : Toolpath::new_for_unit("Pocket 1", Unit::Millimeter);
+    if (t.name == "Pocket 1") {
+      t.profile_type = app::toolpath_model::ProfileType::Pocket;
+      t.pocket_strategy_zigzag = app::toolpath_model::PocketStrategy::Offset;
+    }
     if (!t.is_laser) {
       t.tool = ToolInfo::new_for_unit(Unit::Millimeter);
       t.tool.name = "6mm End Mill";
       t.finish_depth = 3.0f;
+      // Wide enough for the raised allowance, which Save keeps within it.
+      t.tool.step_over = 2.4f;
     }
     t.shape_indices = {0};
     return t;
@@ -85,7 +95,8 @@ struct SettingsTable : ::testing::Test {
   PanelFrameState edit(const Toolpath& stored) {
     store.insert_or_assign(stored.name, stored);
     frame.edited_name = stored.name;
-    frame.kind = KindFlags{.laser = stored.is_laser};
+    frame.kind = KindFlags{.laser = stored.is_laser,
+                           .pocket = stored.profile_type == app::toolpath_model::ProfileType::Pocket};
     return build_frame_state(memory, frame, stored, project, services);
   }
   // The first frame of an edit of `stored` with the row's value changed.
@@ -241,6 +252,48 @@ TEST(SettingsLiveApply, ToleranceAndNotANumber) {
   Toolpath target = stored;
   apply_settings(negative, target, app::toolpath_model::kLaserKind | kLaserLineKind);
   EXPECT_EQ(target.laser_tab_count, 0u);
+}
+
+// Save's rules for a pocket or profile: a zig-zag keeps its finishing pass,
+// the allowance stays between 0 and the tool's step-over. A V-carve stores
+// both as shown, and leaving it does not ask about its allowance.
+TEST(SettingsSaveRules, PocketsFinishingPassAndAllowance) {
+  using app::toolpath_model::kPocketKind;
+  using app::toolpath_model::kVCarveKind;
+  using app::toolpath_model::PocketStrategy;
+  struct Case {
+    const char* what;
+    app::toolpath_model::SettingKinds kinds;
+    PocketStrategy strategy;
+    float allowance;
+    bool saved_pass;
+    float saved_allowance;
+  };
+  const Case cases[] = {
+      {"zig-zag pocket", kPocketKind, PocketStrategy::Zigzag, 0.3f, true, 0.3f},
+      {"offset pocket", kPocketKind, PocketStrategy::Offset, 0.3f, false, 0.3f},
+      {"beyond the step-over", kPocketKind, PocketStrategy::Offset, 5.0f, false, 2.0f},
+      {"negative", kPocketKind, PocketStrategy::Offset, -1.0f, false, 0.0f},
+      {"zig-zag V-carve", kVCarveKind, PocketStrategy::Zigzag, 5.0f, false, 5.0f},
+  };
+  for (const Case& c : cases) {
+    PanelFrameState s;
+    s.pocket_strategy = c.strategy;
+    s.pocket_finishing_pass = false;
+    s.pocket_finishing_allowance = c.allowance;
+    Toolpath t = Toolpath::new_for_unit("Pocket 1", Unit::Millimeter);
+    t.tool.step_over = 2.0f;
+    copy_settings(s, t, c.kinds);
+    EXPECT_EQ(t.pocket_finishing_pass, c.saved_pass) << c.what;
+    EXPECT_FLOAT_EQ(t.pocket_finishing_allowance, c.saved_allowance) << c.what;
+  }
+  PanelFrameState s;
+  read_setting_temps(app::ui_memory::UiMemory(), panel_id(3, Unit::Millimeter), false, Unit::Millimeter,
+                     Toolpath::new_vcarve_for_unit("V-carve 1", Unit::Millimeter), s);
+  Toolpath other = Toolpath::new_vcarve_for_unit("V-carve 1", Unit::Millimeter);
+  other.pocket_finishing_allowance += 1.0f;
+  EXPECT_TRUE(settings_match(s, other, kVCarveKind));
+  EXPECT_FALSE(settings_match(s, other, kPocketKind));
 }
 
 }  // namespace panel_settings_tests

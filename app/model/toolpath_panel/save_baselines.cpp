@@ -49,11 +49,10 @@ bool laser_differs(const PanelFrameState& s) {
       s.laser_image_adjust.contrast == b.image_adjust.contrast &&
       s.laser_image_adjust.sharpen == b.image_adjust.sharpen &&
       near(s.laser_image_white_threshold, b.image_white_threshold, 1e-6f) &&
-      settings_match(s, b.settings, toolpath_model::kLaserKind | toolpath_model::kLaserLineKind) &&
-      s.toolpath.laser_tabs_manual == b.laser_tabs_manual &&
-      selection_matches(s, b.shape_indices) && s.pocket_manual_tune == b.manual_tune &&
-      s.toolpath.pocket_manual_toggles == b.manual_islands &&
-      s.pocket_subtract_nested_shapes == b.subtract_nested_shapes;
+      settings_match(s, b.settings,
+                     toolpath_model::kLaserKind | toolpath_model::kLaserLineKind | toolpath_model::kFillTuneKind) &&
+      s.toolpath.laser_tabs_manual == b.laser_tabs_manual && selection_matches(s, b.shape_indices) &&
+      s.toolpath.pocket_manual_toggles == b.manual_islands;
   return !same;
 }
 
@@ -77,14 +76,7 @@ bool vcarve_differs(const PanelFrameState& s, const UiMemory& memory, const tool
     return true;
   }
   if (!w.vcarve_extra_clearance_tools.empty()) return true;
-  if (stored != nullptr &&
-      (s.pocket_finishing_pass != stored->pocket_finishing_pass ||
-       s.pocket_zigzag_vertical != stored->pocket_zigzag_vertical ||
-       s.pocket_zigzag_angle != stored->pocket_zigzag_angle ||
-       s.pocket_keep_full_depth != stored->pocket_keep_full_depth ||
-       s.pocket_full_depth_overcut != stored->pocket_full_depth_overcut)) {
-    return true;
-  }
+  if (stored != nullptr && !settings_match(s, *stored, toolpath_model::kVCarveKind)) return true;
   return !selection_matches(s, w.shape_indices) || w.tool != s.tool || tool_changed(s, memory);
 }
 
@@ -110,14 +102,10 @@ bool pocket_differs(const PanelFrameState& s, const UiMemory& memory) {
       s.name != w.name || s.profile_type != w.profile_type || w.sharp_corners ||
       !same_depth(s.start_depth, w.start_depth) || !same_depth(s.finish_depth, w.finish_depth) ||
       s.milling_direction != w.milling_climb || !selection_matches(s, w.shape_indices) || w.tool != s.tool ||
-      tool_changed(s, memory) || s.pocket_strategy != w.pocket_strategy_zigzag ||
+      tool_changed(s, memory) || !settings_match(s, w, toolpath_model::kPocketKind) ||
       s.pocket_subtract_nested_shapes != s.saved_pocket_subtract_nested_shapes ||
       s.pocket_manual_tune != s.saved_pocket_manual_tune || w.pocket_manual_toggles != s.saved_pocket_manual_toggles ||
-      s.pocket_finishing_pass != w.pocket_finishing_pass ||
-      s.pocket_finishing_allowance != w.pocket_finishing_allowance ||
-      s.pocket_zigzag_vertical != w.pocket_zigzag_vertical || s.pocket_zigzag_angle != w.pocket_zigzag_angle ||
-      s.pocket_keep_full_depth != w.pocket_keep_full_depth ||
-      s.pocket_full_depth_overcut != w.pocket_full_depth_overcut || s.ramp_mode != w.ramp_mode ||
+      s.ramp_mode != w.ramp_mode ||
       !same_entry_length(s.ramp_mode != RampMode::Plunge, s.ramp_distance, w.ramp_distance) ||
       s.lead_in_enabled != w.lead_in_enabled || s.lead_out_enabled != w.lead_out_enabled ||
       !near(s.lead_angle_deg, w.lead_angle_deg, 1e-5f) || !near(s.lead_out_angle_deg, w.lead_out_angle_deg, 1e-5f) ||
@@ -139,24 +127,21 @@ bool start_point_picked(const PanelFrameState& s, const UiMemory& memory) {
 bool profile_differs(const PanelFrameState& s, const UiMemory& memory) {
   const CncProfileToolpathSaveBaseline b =
       s.profile_baseline ? *s.profile_baseline : CncProfileToolpathSaveBaseline::from_toolpath(s.toolpath);
-  const bool subtract_same = s.profile_baseline
-                                 ? s.pocket_subtract_nested_shapes == b.subtract_nested_shapes
-                                 : s.pocket_subtract_nested_shapes == s.saved_pocket_subtract_nested_shapes;
+  const bool subtract_same = s.pocket_subtract_nested_shapes == (s.profile_baseline
+                                                                     ? b.settings.pocket_subtract_nested_shapes
+                                                                     : s.saved_pocket_subtract_nested_shapes);
   const bool same =
       s.name == b.name && s.profile_type == b.profile_type && s.sharp_corners == b.sharp_corners &&
       same_depth(s.start_depth, b.start_depth) && same_depth(s.finish_depth, b.finish_depth) &&
       s.milling_direction == b.milling_direction && s.start_point_index == b.start_point_index &&
       s.start_point_mid_edge == b.start_point_mid_edge && selection_matches(s, b.shape_indices) &&
       (s.no_start_point || !start_point_picked(s, memory)) && s.toolpath.tool == s.tool &&
-      !tool_changed(s, memory) && s.pocket_strategy == b.pocket_strategy && subtract_same &&
-      s.pocket_zigzag_vertical == b.zigzag_vertical && s.pocket_zigzag_angle == b.zigzag_angle &&
-      s.pocket_keep_full_depth == b.keep_full_depth && s.pocket_full_depth_overcut == b.full_depth_overcut &&
-      s.pocket_finishing_pass == b.finishing_pass && s.pocket_finishing_allowance == b.finishing_allowance &&
-      s.ramp_mode == b.ramp_mode && same_entry_length(s.ramp_mode != RampMode::Plunge, s.ramp_distance, b.ramp_distance) &&
+      !tool_changed(s, memory) && subtract_same && s.ramp_mode == b.ramp_mode && same_entry_length(s.ramp_mode != RampMode::Plunge, s.ramp_distance, b.ramp_distance) &&
       s.lead_in_enabled == b.lead_in && s.lead_out_enabled == b.lead_out &&
       near(s.lead_angle_deg, b.lead_angle_deg, 1e-5f) && near(s.lead_out_angle_deg, b.lead_out_angle_deg, 1e-5f) &&
       same_entry_length(s.lead_in_enabled, s.lead_length, b.lead_length) &&
-      settings_match(s, b.settings, toolpath_model::kProfileKind) && s.toolpath.cnc_tabs_manual == b.cnc_tabs_manual;
+      settings_match(s, b.settings, toolpath_model::kProfileKind | toolpath_model::kPocketKind) &&
+      s.toolpath.cnc_tabs_manual == b.cnc_tabs_manual;
   return !same;
 }
 
@@ -175,8 +160,6 @@ LaserToolpathSaveBaseline LaserToolpathSaveBaseline::from_toolpath(const Toolpat
   b.image_adjust = t.laser_image_adjust;
   b.image_white_threshold = t.laser_image_white_threshold;
   b.image_invert = t.laser_image_invert;
-  b.manual_tune = t.pocket_manual_tune;
-  b.subtract_nested_shapes = t.pocket_subtract_nested_shapes;
   b.image_dither = t.laser_image_dither;
   return b;
 }
@@ -190,23 +173,15 @@ CncProfileToolpathSaveBaseline CncProfileToolpathSaveBaseline::from_toolpath(con
   b.start_point_index = t.start_point_index;
   b.start_depth = t.start_depth;
   b.finish_depth = t.finish_depth;
-  b.finishing_allowance = t.pocket_finishing_allowance;
-  b.zigzag_angle = t.pocket_zigzag_angle;
-  b.full_depth_overcut = t.pocket_full_depth_overcut;
   b.ramp_distance = t.ramp_distance;
   b.lead_angle_deg = t.lead_angle_deg;
   b.lead_out_angle_deg = t.lead_out_angle_deg;
   b.lead_length = t.lead_length;
   b.sharp_corners = t.sharp_corners;
   b.start_point_mid_edge = t.start_point_mid_edge;
-  b.subtract_nested_shapes = t.pocket_subtract_nested_shapes;
-  b.finishing_pass = t.pocket_finishing_pass;
-  b.zigzag_vertical = t.pocket_zigzag_vertical;
-  b.keep_full_depth = t.pocket_keep_full_depth;
   b.lead_in = t.lead_in_enabled;
   b.lead_out = t.lead_out_enabled;
   b.milling_direction = t.milling_climb;
-  b.pocket_strategy = t.pocket_strategy_zigzag;
   b.profile_type = t.profile_type;
   b.ramp_mode = t.ramp_mode;
   return b;

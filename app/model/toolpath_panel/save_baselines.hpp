@@ -25,7 +25,8 @@ struct LaserToolpathSaveBaseline {
   std::string name;
   std::string laser_operation;  // canonical
   std::vector<toolpath_model::TabPoint> laser_tabs_manual;
-  // The toolpath as first shown; its laser and bridge settings are compared.
+  // The toolpath as first shown; its laser, bridge and fill settings are
+  // compared.
   toolpath_model::Toolpath settings;
   std::vector<std::uint64_t> shape_indices;
   std::vector<core::geometry::fill_tune::FillManualIsland> manual_islands;
@@ -34,8 +35,6 @@ struct LaserToolpathSaveBaseline {
   core::image_adjust::ImageAdjust image_adjust;
   float image_white_threshold = 0.0f;
   bool image_invert = false;
-  bool manual_tune = false;
-  bool subtract_nested_shapes = false;
   core::image_dither::ImageDitherMode image_dither = core::image_dither::ImageDitherMode::Greyscale;
 
   static LaserToolpathSaveBaseline from_toolpath(const toolpath_model::Toolpath& toolpath);
@@ -45,28 +44,21 @@ struct CncProfileToolpathSaveBaseline {
   std::string name;
   std::vector<std::uint64_t> shape_indices;
   std::vector<toolpath_model::TabPoint> cnc_tabs_manual;
-  // The toolpath as first shown; its holding-tab settings are compared.
+  // The toolpath as first shown; its holding-tab and clearing settings are
+  // compared.
   toolpath_model::Toolpath settings;
   std::uint64_t start_point_index = 0;
   float start_depth = 0.0f;
   float finish_depth = 0.0f;
-  float finishing_allowance = 0.0f;
-  float zigzag_angle = 0.0f;
-  float full_depth_overcut = 0.0f;
   float ramp_distance = 0.0f;
   float lead_angle_deg = 0.0f;
   float lead_out_angle_deg = 0.0f;
   float lead_length = 0.0f;
   bool sharp_corners = false;
   bool start_point_mid_edge = false;
-  bool subtract_nested_shapes = false;
-  bool finishing_pass = false;
-  bool zigzag_vertical = false;
-  bool keep_full_depth = false;
   bool lead_in = false;
   bool lead_out = false;
   toolpath_model::MillingDirection milling_direction = toolpath_model::MillingDirection::Conventional;
-  toolpath_model::PocketStrategy pocket_strategy = toolpath_model::PocketStrategy::Zigzag;
   toolpath_model::ProfileType profile_type = toolpath_model::ProfileType::Outside;
   toolpath_model::RampMode ramp_mode = toolpath_model::RampMode::Plunge;
 

@@ -1,7 +1,8 @@
 #pragma once
 // Test help: a setting's value moved off what it holds, whatever its type:
 // a switch flipped, a number raised by 0.75 (a length stays positive, so no
-// fallback takes it back), a count raised by 3, the other tab style.
+// fallback takes it back), a count raised by 3, the other tab style or
+// clearing strategy.
 
 #include <type_traits>
 
@@ -17,9 +18,11 @@ void nudge(V& value) {
     value += 0.75f;
   } else if constexpr (std::is_integral_v<V>) {
     value += 3;
-  } else {
-    static_assert(std::is_same_v<V, CncTabStyle>, "a setting of a type the nudge does not know");
+  } else if constexpr (std::is_same_v<V, CncTabStyle>) {
     value = value == CncTabStyle::Regular ? CncTabStyle::ThreeD : CncTabStyle::Regular;
+  } else {
+    static_assert(std::is_same_v<V, PocketStrategy>, "a setting of a type the nudge does not know");
+    value = value == PocketStrategy::Zigzag ? PocketStrategy::Offset : PocketStrategy::Zigzag;
   }
 }
 
