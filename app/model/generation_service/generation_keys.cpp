@@ -120,13 +120,6 @@ void feed_field(int n, const Toolpath& t, const ps::Project& project, KeyHasher&
         h.f32(bevel->depth_limit);
       }
       break;
-    case 25: h.enumeration(t.ramp_mode); break;
-    case 26: h.f32(t.ramp_distance); break;
-    case 27: h.flag(t.lead_in_enabled); break;
-    case 28: h.f32(t.lead_angle_deg); break;
-    case 29: h.f32(t.lead_out_angle_deg); break;
-    case 30: h.f32(t.lead_length); break;
-    case 31: h.flag(t.lead_out_enabled); break;
     case 32: h.f32(t.tool.diameter); break;
     case 33: h.enumeration(t.tool.tool_type); break;
     case 34: h.f32(t.tool.included_angle_deg); break;

@@ -100,6 +100,14 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
      kPocket | kVCarveKind},
     {S::pocket_finishing_allowance, "pocket_finishing_allowance", &T::pocket_finishing_allowance, monostate{},
      U::project_unit, 24, kPocket | kVCarveKind},
+
+    {S::ramp_mode, "ramp_mode", &T::ramp_mode, monostate{}, U::keep, 25, kEntryKind | kRampKind},
+    {S::ramp_distance, "ramp_distance", &T::ramp_distance, monostate{}, U::project_unit, 26, kEntryKind | kRampKind},
+    {S::lead_in_enabled, "lead_in_enabled", &T::lead_in_enabled, monostate{}, U::keep, 27, kEntryKind},
+    {S::lead_out_enabled, "lead_out_enabled", &T::lead_out_enabled, monostate{}, U::keep, 31, kEntryKind},
+    {S::lead_angle_deg, "lead_angle_deg", &T::lead_angle_deg, monostate{}, U::keep, 28, kEntryKind},
+    {S::lead_out_angle_deg, "lead_out_angle_deg", &T::lead_out_angle_deg, monostate{}, U::keep, 29, kEntryKind},
+    {S::lead_length, "lead_length", &T::lead_length, monostate{}, U::project_unit, 30, kEntryKind},
 }};
 
 }  // namespace setting_rows

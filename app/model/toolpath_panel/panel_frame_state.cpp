@@ -227,16 +227,6 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
                                                                     ToolInfo::new_for_unit(unit))
                                               : ToolInfo::new_for_unit(unit);
 
-  // 8. Entry and leads.
-  s.ramp_mode = read(Temp::ramp_mode, working.ramp_mode);
-  s.ramp_distance = length_fallback(read(Temp::ramp_distance, working.ramp_distance), 10.0f, 0.4f, unit);
-  s.lead_in_enabled = read(Temp::lead_in_enabled, working.lead_in_enabled);
-  s.lead_out_enabled = read(Temp::lead_out_enabled, working.lead_out_enabled);
-  const auto angle = [](float value) { return value <= 1e-6f ? 45.0f : value; };
-  s.lead_angle_deg = angle(read(Temp::lead_angle_deg, working.lead_angle_deg));
-  s.lead_out_angle_deg = angle(read(Temp::lead_out_angle_deg, working.lead_out_angle_deg));
-  s.lead_length = length_fallback(read(Temp::lead_length, working.lead_length), 10.0f, 0.4f, unit);
-
   // 9. Drill and fluting; the unit's length fields.
   s.drill_peck_enabled = read(Temp::drill_peck_enabled, working.peck_enabled);
   s.drill_peck_retract_mode = read(Temp::drill_peck_retract_mode, working.peck_retract_mode);
@@ -255,7 +245,7 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
   }
   if (frame.qr_selection) s.laser_operation = "Fill";
 
-  // 11. The settings of the table (pocket, laser and tab values).
+  // 11. The settings of the table (pocket, entry, laser and tab values).
   s.laser_travel_speed = laser_travel_speed_for(unit);
   read_setting_temps(memory, panel, frame.temps_in_use, unit, working, s);
 

@@ -12,8 +12,6 @@
 namespace app::toolpath_panel {
 namespace {
 
-using toolpath_model::RampMode;
-
 template <class T>
 bool replace(T& target, const T& value) {
   if (target == value) return false;
@@ -39,18 +37,8 @@ ProfileApplyValues profile_values(const PanelFrameState& s) {
   ProfileApplyValues v;
   v.start_point_index = s.start_point_index;
   v.start_point_mid_edge = s.start_point_mid_edge;
-  v.lead_in_enabled = s.lead_in_enabled;
-  v.lead_out_enabled = s.lead_out_enabled;
-  v.lead_angle_deg = s.lead_angle_deg;
-  v.lead_out_angle_deg = s.lead_out_angle_deg;
-  v.lead_length = s.lead_length;
-  v.ramp_mode = s.ramp_mode;
-  // A lead-in cannot start a smooth ramp or a helix; the zigzag stands in.
-  if (s.lead_in_enabled && (s.ramp_mode == RampMode::Ramp || s.ramp_mode == RampMode::Helix)) {
-    v.ramp_mode = RampMode::Zigzag;
-  }
-  v.ramp_distance = s.ramp_distance;
-  copy_settings(s, v.tabs, toolpath_model::kProfileKind);
+  copy_settings(s, v.settings, kProfileSettings);
+  v.settings.ramp_mode = ramp_with_lead_in(s.ramp_mode, s.lead_in_enabled);
   return v;
 }
 
@@ -225,13 +213,6 @@ void write_back(UiMemory& memory, const PanelFrameState& s, const LiveUpdateResu
   set_temp(memory, p, Temp::vcarve_extra_clearance_tools, t.vcarve_extra_clearance_tools);
   set_temp<bool>(memory, p, Temp::pocket_roughing_enabled, s.pocket_roughing_enabled);
   set_temp(memory, p, Temp::pocket_roughing_tool, s.pocket_roughing_tool);
-  set_temp(memory, p, Temp::ramp_mode, s.ramp_mode);
-  set_temp<float>(memory, p, Temp::ramp_distance, s.ramp_distance);
-  set_temp<bool>(memory, p, Temp::lead_in_enabled, s.lead_in_enabled);
-  set_temp<bool>(memory, p, Temp::lead_out_enabled, s.lead_out_enabled);
-  set_temp<float>(memory, p, Temp::lead_angle_deg, s.lead_angle_deg);
-  set_temp<float>(memory, p, Temp::lead_out_angle_deg, s.lead_out_angle_deg);
-  set_temp<float>(memory, p, Temp::lead_length, s.lead_length);
   set_temp<bool>(memory, p, Temp::drill_peck_enabled, s.drill_peck_enabled);
   set_temp<std::string>(memory, p, Temp::drill_peck_retract_mode, s.drill_peck_retract_mode);
   set_temp<float>(memory, p, Temp::drill_peck_clearance_z, s.drill_peck_clearance_z);

@@ -22,13 +22,6 @@ bool replace(V& field, const V& value) {
   return true;
 }
 
-// A not-a-number difference never exceeds the tolerance, so it leaves the field.
-bool replace_beyond(float& field, float value, float tolerance) {
-  if (!(std::fabs(field - value) > tolerance)) return false;
-  field = value;
-  return true;
-}
-
 }  // namespace
 
 KindFlags kind_from_mode(std::string_view mode) {
@@ -121,19 +114,16 @@ Toolpath new_toolpath_defaults(const KindFlags& kind, std::string laser_operatio
   return Toolpath::new_for_unit(std::move(name), unit);
 }
 
+toolpath_model::RampMode ramp_with_lead_in(toolpath_model::RampMode mode, bool lead_in) {
+  using toolpath_model::RampMode;
+  return lead_in && (mode == RampMode::Ramp || mode == RampMode::Helix) ? RampMode::Zigzag : mode;
+}
+
 bool apply_profile_settings(const ProfileApplyValues& v, Toolpath& t) {
-  constexpr float kLead = 1e-5f;
   bool changed = false;
   changed |= replace(t.start_point_index, v.start_point_index);
   changed |= replace(t.start_point_mid_edge, v.start_point_mid_edge);
-  changed |= replace(t.lead_in_enabled, v.lead_in_enabled);
-  changed |= replace(t.lead_out_enabled, v.lead_out_enabled);
-  changed |= replace_beyond(t.lead_angle_deg, v.lead_angle_deg, kLead);
-  changed |= replace_beyond(t.lead_out_angle_deg, v.lead_out_angle_deg, kLead);
-  changed |= replace_beyond(t.lead_length, v.lead_length, kLead);
-  changed |= replace(t.ramp_mode, v.ramp_mode);
-  changed |= replace_beyond(t.ramp_distance, v.ramp_distance, kLead);
-  changed |= apply_settings(v.tabs, t, toolpath_model::kProfileKind);
+  changed |= apply_settings(v.settings, t, kProfileSettings);
   return changed;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/toolpath_model/toolpath_settings.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "core_types/units.hpp"
 
@@ -59,24 +60,20 @@ void reset_for_new_toolpath(UiMemory& memory, Id panel);
 Toolpath new_toolpath_defaults(const KindFlags& kind, std::string laser_operation, std::string name,
                                core_types::units::Unit unit);
 
-// The lead, ramp, start-point and holding-tab values of one frame.
+// The start-point, ramp, lead and holding-tab values of one frame.
 struct ProfileApplyValues {
   std::uint64_t start_point_index = 0;
   bool start_point_mid_edge = false;
-  bool lead_in_enabled = false;
-  bool lead_out_enabled = false;
-  float lead_angle_deg = 0.0f;
-  float lead_out_angle_deg = 0.0f;
-  float lead_length = 0.0f;
-  toolpath_model::RampMode ramp_mode = toolpath_model::RampMode::Plunge;
-  float ramp_distance = 0.0f;
-  // The holding-tab settings, as the record keeps them.
-  Toolpath tabs;
+  // The settings of `kProfileSettings`, as the record keeps them.
+  Toolpath settings;
 };
+inline constexpr toolpath_model::SettingKinds kProfileSettings = toolpath_model::kProfileKind | toolpath_model::kEntryKind;
 
-// Copies each value that differs into `target` (floats only beyond their
-// tolerance: 1e-5 for leads and ramps, the tabs' own live tolerance);
-// true when anything was replaced.
+// A lead-in cannot start a smooth ramp or a helix; the zig-zag stands in.
+toolpath_model::RampMode ramp_with_lead_in(toolpath_model::RampMode mode, bool lead_in);
+
+// Copies each value that differs into `target` (floats only beyond the
+// row's live tolerance); true when anything was replaced.
 bool apply_profile_settings(const ProfileApplyValues& values, Toolpath& target);
 
 // Stores the vector selection mode and its two lists.

@@ -149,14 +149,7 @@ ProfileApplyValues values_of(const Toolpath& t) {
   ProfileApplyValues v;
   v.start_point_index = t.start_point_index;
   v.start_point_mid_edge = t.start_point_mid_edge;
-  v.lead_in_enabled = t.lead_in_enabled;
-  v.lead_out_enabled = t.lead_out_enabled;
-  v.lead_angle_deg = t.lead_angle_deg;
-  v.lead_out_angle_deg = t.lead_out_angle_deg;
-  v.lead_length = t.lead_length;
-  v.ramp_mode = t.ramp_mode;
-  v.ramp_distance = t.ramp_distance;
-  v.tabs = t;
+  v.settings = t;
   return v;
 }
 
@@ -171,14 +164,14 @@ TEST(ProfileApply, TolerancesPerField) {
   };
   const Case cases[] = {
       {"nothing differs", [](ProfileApplyValues&) {}, false},
-      {"lead length within 1e-5", [](ProfileApplyValues& v) { v.lead_length = 10.000005f; }, false},
-      {"lead length beyond 1e-5", [](ProfileApplyValues& v) { v.lead_length = 10.00002f; }, true},
-      {"tab length beyond 1e-6", [](ProfileApplyValues& v) { v.tabs.cnc_tab_length = 10.000002f; }, true},
+      {"lead length within 1e-5", [](ProfileApplyValues& v) { v.settings.lead_length = 10.000005f; }, false},
+      {"lead length beyond 1e-5", [](ProfileApplyValues& v) { v.settings.lead_length = 10.00002f; }, true},
+      {"tab length beyond 1e-6", [](ProfileApplyValues& v) { v.settings.cnc_tab_length = 10.000002f; }, true},
       {"lead length not a number",
-       [](ProfileApplyValues& v) { v.lead_length = std::numeric_limits<float>::quiet_NaN(); }, false},
+       [](ProfileApplyValues& v) { v.settings.lead_length = std::numeric_limits<float>::quiet_NaN(); }, false},
       {"start point", [](ProfileApplyValues& v) { v.start_point_index = 3; }, true},
-      {"tab count", [](ProfileApplyValues& v) { v.tabs.cnc_tab_count = 7; }, true},
-      {"ramp mode", [](ProfileApplyValues& v) { v.ramp_mode = app::toolpath_model::RampMode::Ramp; }, true},
+      {"tab count", [](ProfileApplyValues& v) { v.settings.cnc_tab_count = 7; }, true},
+      {"ramp mode", [](ProfileApplyValues& v) { v.settings.ramp_mode = app::toolpath_model::RampMode::Ramp; }, true},
   };
   for (const Case& c : cases) {
     Toolpath target = base;
@@ -187,9 +180,9 @@ TEST(ProfileApply, TolerancesPerField) {
     EXPECT_EQ(apply_profile_settings(v, target), c.changed) << c.label;
     if (c.changed) {
       EXPECT_EQ(values_of(target).start_point_index, v.start_point_index) << c.label;
-      EXPECT_EQ(target.lead_length, v.lead_length) << c.label;
-      EXPECT_EQ(target.cnc_tab_length, v.tabs.cnc_tab_length) << c.label;
-      EXPECT_EQ(target.cnc_tab_count, v.tabs.cnc_tab_count) << c.label;
+      EXPECT_EQ(target.lead_length, v.settings.lead_length) << c.label;
+      EXPECT_EQ(target.cnc_tab_length, v.settings.cnc_tab_length) << c.label;
+      EXPECT_EQ(target.cnc_tab_count, v.settings.cnc_tab_count) << c.label;
     } else {
       EXPECT_EQ(target.lead_length, 10.0f) << c.label;
     }

@@ -29,7 +29,6 @@ using project_screen::toolpath_undo::PanelToolpath;
 using project_screen::toolpath_undo::ToolpathSnapshot;
 using project_screen::toolpath_undo::ToolpathUndoCommit;
 using toolpath_model::NamePair;
-using toolpath_model::RampMode;
 using toolpath_model::Toolpath;
 using toolpath_model::ToolpathMap;
 
@@ -92,10 +91,7 @@ void copy_vcarve(const PanelFrameState& s, Toolpath& t) {
   t.start_depth = s.start_depth;
   t.finish_depth = s.finish_depth;
   t.milling_climb = s.milling_direction;
-  copy_settings(s, t, toolpath_model::kVCarveKind);
-  const bool ramp = s.ramp_mode != RampMode::Plunge;
-  t.ramp_mode = ramp ? RampMode::Zigzag : RampMode::Plunge;
-  t.ramp_distance = ramp ? s.ramp_distance : 0.0f;
+  save_settings(s, t, toolpath_model::kVCarveKind | toolpath_model::kRampKind);
 }
 
 void copy_profile_or_pocket(PanelFrameState& s, const ToolpathMap& store, Toolpath& t) {
@@ -107,23 +103,13 @@ void copy_profile_or_pocket(PanelFrameState& s, const ToolpathMap& store, Toolpa
   t.milling_climb = s.milling_direction;
   t.start_point_index = s.start_point_index;
   t.start_point_mid_edge = s.start_point_mid_edge;
-  copy_settings(s, t, toolpath_model::kPocketKind | toolpath_model::kFillTuneKind);
   const Toolpath* stored = stored_for_tabs(s, store);
   if (stored != nullptr) t.pocket_manual_toggles = stored->pocket_manual_toggles;
 
-  const bool not_pocket = s.profile_type != toolpath_model::ProfileType::Pocket;
   // A lead-in does not go with a smooth or spiral ramp; the panel shows the
   // zig-zag it is saved with.
-  if (not_pocket && s.lead_in_enabled && (s.ramp_mode == RampMode::Ramp || s.ramp_mode == RampMode::Helix)) {
-    s.ramp_mode = RampMode::Zigzag;
-  }
-  t.ramp_mode = s.ramp_mode;
-  t.ramp_distance = s.ramp_mode == RampMode::Plunge ? 0.0f : s.ramp_distance;
-  t.lead_in_enabled = not_pocket && s.lead_in_enabled;
-  t.lead_out_enabled = not_pocket && s.lead_out_enabled;
-  t.lead_angle_deg = s.lead_angle_deg;
-  t.lead_out_angle_deg = s.lead_out_angle_deg;
-  t.lead_length = t.lead_in_enabled ? s.lead_length : 0.0f;
+  if (s.profile_type != toolpath_model::ProfileType::Pocket) s.ramp_mode = ramp_with_lead_in(s.ramp_mode, s.lead_in_enabled);
+  save_settings(s, t, toolpath_model::kPocketKind | toolpath_model::kFillTuneKind | toolpath_model::kEntryKind);
 
   if (!s.kind.pocket) {
     copy_settings(s, t, toolpath_model::kProfileKind);

@@ -10,6 +10,7 @@
 namespace app::toolpath_panel {
 namespace {
 
+using toolpath_model::RampMode;
 using toolpath_model::Setting;
 using toolpath_model::Toolpath;
 
@@ -18,7 +19,8 @@ namespace panel_setting_rows {
 using S = Setting;
 using P = PanelFrameState;
 constexpr float kTab = 1e-6f;
-constexpr float kRow = 1e-5f;  // the fill's row spacing and angle
+constexpr float kRow = 1e-5f;    // the fill's row spacing and angle
+constexpr float kEntry = 1e-5f;  // ramp and lead lengths and angles
 
 constexpr std::array<PanelSettingRow, static_cast<std::size_t>(S::count_)> kRows{{
     {S::laser_power, Temp::laser_power, &P::laser_power, 0, 0, {}},
@@ -75,6 +77,16 @@ constexpr std::array<PanelSettingRow, static_cast<std::size_t>(S::count_)> kRows
     // A V-carve's changes of it are not asked about on leaving.
     {S::pocket_finishing_allowance, Temp::pocket_finishing_allowance, &P::pocket_finishing_allowance, 0, 0, {},
      SaveRule::within_step_over, toolpath_model::kVCarveKind},
+
+    {S::ramp_mode, Temp::ramp_mode, &P::ramp_mode, 0, 0, {}, SaveRule::zigzag_ramp},
+    {S::ramp_distance, Temp::ramp_distance, &P::ramp_distance, kEntry, kEntry, {10.0f, 0.4f},
+     SaveRule::zero_without_ramp, 0, Counted::with_ramp},
+    {S::lead_in_enabled, Temp::lead_in_enabled, &P::lead_in_enabled, 0, 0, {}, SaveRule::off_for_pocket},
+    {S::lead_out_enabled, Temp::lead_out_enabled, &P::lead_out_enabled, 0, 0, {}, SaveRule::off_for_pocket},
+    {S::lead_angle_deg, Temp::lead_angle_deg, &P::lead_angle_deg, kEntry, kEntry, {.any_unit = 45.0f}},
+    {S::lead_out_angle_deg, Temp::lead_out_angle_deg, &P::lead_out_angle_deg, kEntry, kEntry, {.any_unit = 45.0f}},
+    {S::lead_length, Temp::lead_length, &P::lead_length, kEntry, kEntry, {10.0f, 0.4f},
+     SaveRule::zero_without_lead_in, 0, Counted::with_lead_in},
 }};
 
 }  // namespace panel_setting_rows
@@ -119,20 +131,37 @@ bool in_kinds(const PanelSettingRow& row, toolpath_model::SettingKinds kinds) {
   return (toolpath_model::setting_row(row.setting).kinds & kinds) != 0;
 }
 
-// Whether the unsaved-changes test of `kinds` looks at the row.
-bool checked(const PanelSettingRow& row, toolpath_model::SettingKinds kinds) {
-  return (toolpath_model::setting_row(row.setting).kinds & kinds & ~row.unchecked) != 0;
+// Whether the unsaved-changes test of `kinds` looks at the row this frame.
+bool checked(const PanelSettingRow& row, const PanelFrameState& s, toolpath_model::SettingKinds kinds) {
+  if ((toolpath_model::setting_row(row.setting).kinds & kinds & ~row.unchecked) == 0) return false;
+  switch (row.counted) {
+    case Counted::with_ramp: return s.ramp_mode != RampMode::Plunge;
+    case Counted::with_lead_in: return s.lead_in_enabled;
+    case Counted::always: break;
+  }
+  return true;
 }
 
-// The value Save stores for a pocket or profile.
+// The value Save stores (see `save_settings`).
 template <class R>
-R saved_value(const PanelSettingRow& row, const PanelFrameState& s, const Toolpath& t, R value) {
+R saved_value(const PanelSettingRow& row, const PanelFrameState& s, const Toolpath& t,
+              toolpath_model::SettingKinds kinds, R value) {
+  const bool pocket = (kinds & toolpath_model::kPocketKind) != 0;
+  const bool leads = s.profile_type != toolpath_model::ProfileType::Pocket;
   if constexpr (std::is_same_v<R, bool>) {
-    if (row.save_rule == SaveRule::on_with_zigzag && s.pocket_strategy == toolpath_model::PocketStrategy::Zigzag) {
+    if (row.save_rule == SaveRule::on_with_zigzag && pocket &&
+        s.pocket_strategy == toolpath_model::PocketStrategy::Zigzag) {
       return true;
     }
+    if (row.save_rule == SaveRule::off_for_pocket) return leads && value;
   } else if constexpr (std::is_same_v<R, float>) {
-    if (row.save_rule == SaveRule::within_step_over) return std::max(0.0f, std::min(value, t.tool.step_over));
+    if (row.save_rule == SaveRule::within_step_over && pocket) return std::max(0.0f, std::min(value, t.tool.step_over));
+    if (row.save_rule == SaveRule::zero_without_ramp && s.ramp_mode == RampMode::Plunge) return 0.0f;
+    if (row.save_rule == SaveRule::zero_without_lead_in && !(leads && s.lead_in_enabled)) return 0.0f;
+  } else if constexpr (std::is_same_v<R, RampMode>) {
+    if (row.save_rule == SaveRule::zigzag_ramp && (kinds & toolpath_model::kEntryKind) == 0) {
+      return value == RampMode::Plunge ? RampMode::Plunge : RampMode::Zigzag;
+    }
   }
   return value;
 }
@@ -174,6 +203,7 @@ void read_setting_temps(const UiMemory& memory, Id panel, bool temps_in_use, cor
       F value = temps_in_use ? read_temp<F>(memory, panel, row.temp, own) : own;
       if constexpr (std::is_same_v<F, float>) {
         if (row.fallback.mm > 0.0f) value = length_fallback(value, row.fallback.mm, row.fallback.inch, unit);
+        if (row.fallback.any_unit > 0.0f && value <= 1e-6f) value = row.fallback.any_unit;
       }
       s.*frame = value;
     });
@@ -190,13 +220,21 @@ void write_setting_temps(UiMemory& memory, Id panel, const PanelFrameState& s) {
 }
 
 void copy_settings(const PanelFrameState& s, Toolpath& t, toolpath_model::SettingKinds kinds) {
-  const bool pocket = (kinds & toolpath_model::kPocketKind) != 0;
   for (const PanelSettingRow& row : kPanelRows) {
     if (!in_kinds(row, kinds)) continue;
     visit_row(row, [&](auto frame, auto record) {
       using R = toolpath_model::member_value_t<decltype(record)>;
-      const R value = to_record<R>(s.*frame);
-      t.*record = pocket ? saved_value<R>(row, s, t, value) : value;
+      t.*record = to_record<R>(s.*frame);
+    });
+  }
+}
+
+void save_settings(const PanelFrameState& s, Toolpath& t, toolpath_model::SettingKinds kinds) {
+  for (const PanelSettingRow& row : kPanelRows) {
+    if (!in_kinds(row, kinds)) continue;
+    visit_row(row, [&](auto frame, auto record) {
+      using R = toolpath_model::member_value_t<decltype(record)>;
+      t.*record = saved_value<R>(row, s, t, kinds, to_record<R>(s.*frame));
     });
   }
 }
@@ -228,7 +266,7 @@ bool apply_settings(const Toolpath& values, Toolpath& t, toolpath_model::Setting
 bool settings_match(const PanelFrameState& s, const Toolpath& baseline, toolpath_model::SettingKinds kinds) {
   bool match = true;
   for (const PanelSettingRow& row : kPanelRows) {
-    if (!checked(row, kinds)) continue;
+    if (!checked(row, s, kinds)) continue;
     visit_row(row, [&](auto frame, auto record) {
       using F = toolpath_model::member_value_t<decltype(frame)>;
       match = match && same_setting<F>(s.*frame, to_frame<F>(baseline.*record), row.saved_tolerance);

@@ -21,21 +21,34 @@ struct PanelFrameState;
 // The frame value; counts are signed there, as the widgets edit them.
 using FrameField = std::variant<bool PanelFrameState::*, float PanelFrameState::*, std::int32_t PanelFrameState::*,
                                 toolpath_model::CncTabStyle PanelFrameState::*,
-                                toolpath_model::PocketStrategy PanelFrameState::*>;
+                                toolpath_model::PocketStrategy PanelFrameState::*,
+                                toolpath_model::RampMode PanelFrameState::*>;
 
-// What Save makes of a pocket's or profile's frame value (copies of the
-// rows of `toolpath_model::kPocketKind`); other kinds take it as shown.
+// What Save makes of a frame value (see `save_settings`).
 enum class SaveRule : std::uint8_t {
   as_shown,
-  on_with_zigzag,   // a zig-zag clearing always ends with its finishing pass
-  within_step_over  // kept between 0 and the tool's step-over
+  on_with_zigzag,      // a pocket's: a zig-zag clearing always ends with its finishing pass
+  within_step_over,    // a pocket's: kept between 0 and the tool's step-over
+  zigzag_ramp,         // a V-carve's: any ramp is cut as a zig-zag
+  zero_without_ramp,   // 0 when the entry plunges
+  off_for_pocket,      // a lead: never for a pocket
+  zero_without_lead_in // 0 when no lead-in is saved
+};
+
+// When the unsaved-changes test counts a value.
+enum class Counted : std::uint8_t {
+  always,
+  with_ramp,    // only when the entry ramps (Save stores 0 else)
+  with_lead_in  // only with a lead-in (likewise)
 };
 
 // The defaults a length of zero or less takes (see `length_fallback`); both
-// 0 where the value keeps what it holds.
+// 0 where the value keeps what it holds. A value that is no length (an
+// angle) takes `any_unit` instead, in either unit.
 struct LengthDefaults {
   float mm = 0.0f;
   float inch = 0.0f;
+  float any_unit = 0.0f;
 };
 
 struct PanelSettingRow {
@@ -48,6 +61,7 @@ struct PanelSettingRow {
   SaveRule save_rule = SaveRule::as_shown;
   // The kinds whose unsaved-changes test passes it by.
   toolpath_model::SettingKinds unchecked = 0;
+  Counted counted = Counted::always;
 };
 
 // Every row, in the order of `toolpath_model::Setting`.
@@ -62,9 +76,13 @@ void read_setting_temps(const UiMemory& memory, Id panel, bool temps_in_use, cor
 void write_setting_temps(UiMemory& memory, Id panel, const PanelFrameState& state);
 
 // The frame values of the rows of `kinds` (bits of toolpath_model) into the
-// record; a negative count is stored as 0, and with a pocket's kinds each
-// row's save rule applies (the step-over is the record's tool's).
+// record; a negative count is stored as 0.
 void copy_settings(const PanelFrameState& state, toolpath_model::Toolpath& toolpath,
+                   toolpath_model::SettingKinds kinds);
+// The same as Save stores them: each row's save rule applied, the pocket's
+// only with `kPocketKind` in `kinds`, the V-carve's ramp only without
+// `kEntryKind`. The step-over is the record's tool's.
+void save_settings(const PanelFrameState& state, toolpath_model::Toolpath& toolpath,
                    toolpath_model::SettingKinds kinds);
 // The same, replacing only values that differ: beyond the live tolerance
 // where the row has one (so not a number never replaces), else by `==`;
@@ -75,7 +93,7 @@ bool apply_settings(const toolpath_model::Toolpath& values, toolpath_model::Tool
                     toolpath_model::SettingKinds kinds);
 // Whether the frame values of the rows of `kinds` are those of `baseline`,
 // numbers within their saved tolerance; rows unchecked for all of `kinds`
-// are passed by.
+// or not counted in this frame are passed by.
 bool settings_match(const PanelFrameState& state, const toolpath_model::Toolpath& baseline,
                     toolpath_model::SettingKinds kinds);
 

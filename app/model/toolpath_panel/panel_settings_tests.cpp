@@ -67,10 +67,9 @@ struct SettingsTable : ::testing::Test {
     frame.temps_in_use = true;
     frame.panel_selection = {0};
   }
-  // The toolpath of the kind a row belongs to, as stored: the clearing
-  // settings are a pocket's, which checks them all for unsaved changes; it
-  // clears by offsets, as a zig-zag keeps its finishing pass whatever is
-  // shown.
+  // The toolpath of the kind a row belongs to, as stored: the clearing and
+  // entry settings are a pocket's, which checks them all for unsaved
+  // changes; it ramps and has a lead-in, so that their lengths count.
   Toolpath stored_for(const PanelSettingRow& row) const {
     const app::toolpath_model::SettingKinds kinds = setting_row(row.setting).kinds;
     Toolpath t = (kinds & app::toolpath_model::kLaserKind) != 0 ? Toolpath::new_laser("Fill 1", "Fill")
@@ -79,14 +78,13 @@ struct SettingsTable : ::testing::Test {
                                                  : Toolpath::new_for_unit("Pocket 1", Unit::Millimeter);
     if (t.name == "Pocket 1") {
       t.profile_type = app::toolpath_model::ProfileType::Pocket;
-      t.pocket_strategy_zigzag = app::toolpath_model::PocketStrategy::Offset;
+      t.ramp_mode = app::toolpath_model::RampMode::Zigzag;
+      t.lead_in_enabled = true;
     }
     if (!t.is_laser) {
       t.tool = ToolInfo::new_for_unit(Unit::Millimeter);
       t.tool.name = "6mm End Mill";
       t.finish_depth = 3.0f;
-      // Wide enough for the raised allowance, which Save keeps within it.
-      t.tool.step_over = 2.4f;
     }
     t.shape_indices = {0};
     return t;
@@ -283,7 +281,7 @@ TEST(SettingsSaveRules, PocketsFinishingPassAndAllowance) {
     s.pocket_finishing_allowance = c.allowance;
     Toolpath t = Toolpath::new_for_unit("Pocket 1", Unit::Millimeter);
     t.tool.step_over = 2.0f;
-    copy_settings(s, t, c.kinds);
+    save_settings(s, t, c.kinds);
     EXPECT_EQ(t.pocket_finishing_pass, c.saved_pass) << c.what;
     EXPECT_FLOAT_EQ(t.pocket_finishing_allowance, c.saved_allowance) << c.what;
   }
@@ -294,6 +292,87 @@ TEST(SettingsSaveRules, PocketsFinishingPassAndAllowance) {
   other.pocket_finishing_allowance += 1.0f;
   EXPECT_TRUE(settings_match(s, other, kVCarveKind));
   EXPECT_FALSE(settings_match(s, other, kPocketKind));
+}
+
+// Save's entry rules: a ramp distance only with a ramp, leads never for a
+// pocket, a lead length only with a saved lead-in; a V-carve cuts any ramp
+// as a zig-zag.
+TEST(SettingsSaveRules, RampAndLeads) {
+  using app::toolpath_model::kEntryKind;
+  using app::toolpath_model::kRampKind;
+  using app::toolpath_model::ProfileType;
+  using app::toolpath_model::RampMode;
+  struct Case {
+    const char* what;
+    app::toolpath_model::SettingKinds kinds;
+    ProfileType type;
+    RampMode ramp;
+    bool lead_in;
+    RampMode saved_ramp;
+    float saved_distance;
+    bool saved_lead_in;
+    float saved_lead_length;
+  };
+  const Case cases[] = {
+      {"profile ramping with a lead-in", kEntryKind, ProfileType::Outside, RampMode::Helix, true, RampMode::Helix, 4.0f,
+       true, 6.0f},
+      {"profile plunging without a lead-in", kEntryKind, ProfileType::Inside, RampMode::Plunge, false, RampMode::Plunge,
+       0.0f, false, 0.0f},
+      {"pocket with a lead-in", kEntryKind, ProfileType::Pocket, RampMode::Ramp, true, RampMode::Ramp, 4.0f, false,
+       0.0f},
+      {"V-carve ramping", kRampKind, ProfileType::Outside, RampMode::Helix, false, RampMode::Zigzag, 4.0f, false, 10.0f},
+      {"V-carve plunging", kRampKind, ProfileType::Outside, RampMode::Plunge, false, RampMode::Plunge, 0.0f, false,
+       10.0f},
+  };
+  for (const Case& c : cases) {
+    PanelFrameState s;
+    s.profile_type = c.type;
+    s.ramp_mode = c.ramp;
+    s.ramp_distance = 4.0f;
+    s.lead_in_enabled = c.lead_in;
+    s.lead_out_enabled = c.lead_in;
+    s.lead_length = 6.0f;
+    Toolpath t = Toolpath::new_for_unit("P", Unit::Millimeter);
+    save_settings(s, t, c.kinds);
+    EXPECT_EQ(t.ramp_mode, c.saved_ramp) << c.what;
+    EXPECT_FLOAT_EQ(t.ramp_distance, c.saved_distance) << c.what;
+    EXPECT_EQ(t.lead_in_enabled, c.saved_lead_in) << c.what;
+    EXPECT_EQ(t.lead_out_enabled, c.saved_lead_in) << c.what;
+    EXPECT_FLOAT_EQ(t.lead_length, c.saved_lead_length) << c.what;
+  }
+}
+
+// A ramp distance counts as changed only while the entry ramps, a lead
+// length only with a lead-in, both beyond 1e-5.
+TEST(SettingsSaveRules, EntryLengthsCountWhereUsed) {
+  using app::toolpath_model::kEntryKind;
+  using app::toolpath_model::RampMode;
+  struct Case {
+    const char* what;
+    RampMode ramp;
+    bool lead_in;
+    void (*change)(PanelFrameState&);
+    bool match;
+  };
+  const Case cases[] = {
+      {"distance while plunging", RampMode::Plunge, false, [](PanelFrameState& s) { s.ramp_distance += 3.0f; }, true},
+      {"distance while ramping", RampMode::Ramp, false, [](PanelFrameState& s) { s.ramp_distance += 3.0f; }, false},
+      {"distance within 1e-5", RampMode::Ramp, false, [](PanelFrameState& s) { s.ramp_distance += 5e-6f; }, true},
+      {"length without a lead-in", RampMode::Plunge, false, [](PanelFrameState& s) { s.lead_length += 3.0f; }, true},
+      {"length with a lead-in", RampMode::Plunge, true, [](PanelFrameState& s) { s.lead_length += 3.0f; }, false},
+      {"angle within 1e-5", RampMode::Plunge, false, [](PanelFrameState& s) { s.lead_angle_deg += 5e-6f; }, true},
+      {"angle beyond 1e-5", RampMode::Plunge, false, [](PanelFrameState& s) { s.lead_out_angle_deg += 1e-4f; }, false},
+  };
+  for (const Case& c : cases) {
+    Toolpath stored = Toolpath::new_for_unit("P", Unit::Millimeter);
+    stored.ramp_mode = c.ramp;
+    stored.lead_in_enabled = c.lead_in;
+    PanelFrameState s;
+    read_setting_temps(app::ui_memory::UiMemory(), panel_id(3, Unit::Millimeter), false, Unit::Millimeter, stored, s);
+    ASSERT_TRUE(settings_match(s, stored, kEntryKind)) << c.what;
+    c.change(s);
+    EXPECT_EQ(settings_match(s, stored, kEntryKind), c.match) << c.what;
+  }
 }
 
 }  // namespace panel_settings_tests

@@ -12,7 +12,6 @@
 
 namespace app::toolpath_panel {
 
-using toolpath_model::RampMode;
 using toolpath_model::Toolpath;
 
 namespace {
@@ -20,11 +19,6 @@ namespace {
 bool near(float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance; }
 // Depths are entered either way round.
 bool same_depth(float a, float b) { return std::fabs(std::fabs(a) - std::fabs(b)) <= 1e-6f; }
-
-// Save stores a ramp distance only with a ramp and a lead length only with
-// a lead-in (else 0), while the panel shows the unit's default for 0: the
-// length counts only where it is used.
-bool same_entry_length(bool used, float shown, float stored) { return !used || near(shown, stored, 1e-5f); }
 
 bool selection_matches(const PanelFrameState& s, const std::vector<std::uint64_t>& stored) {
   if (s.panel_selection.size() != stored.size()) return false;
@@ -63,10 +57,9 @@ bool vcarve_differs(const PanelFrameState& s, const UiMemory& memory, const tool
     if (const auto it = store.find(*s.edited_name); it != store.end()) stored = &it->second;
   }
   if (s.name != w.name || !same_depth(s.start_depth, w.start_depth) || !same_depth(s.finish_depth, w.finish_depth) ||
-      s.milling_direction != w.milling_climb || s.ramp_mode != w.ramp_mode) {
+      s.milling_direction != w.milling_climb || !settings_match(s, w, toolpath_model::kRampKind)) {
     return true;
   }
-  if (s.ramp_mode != RampMode::Plunge && !near(s.ramp_distance, w.ramp_distance, 1e-5f)) return true;
   if (stored != nullptr) {
     if (w.inlay != stored->inlay) return true;
     if (w.restrict_depth_enabled != stored->restrict_depth_enabled || w.clearance_enabled != stored->clearance_enabled)
@@ -102,14 +95,9 @@ bool pocket_differs(const PanelFrameState& s, const UiMemory& memory) {
       s.name != w.name || s.profile_type != w.profile_type || w.sharp_corners ||
       !same_depth(s.start_depth, w.start_depth) || !same_depth(s.finish_depth, w.finish_depth) ||
       s.milling_direction != w.milling_climb || !selection_matches(s, w.shape_indices) || w.tool != s.tool ||
-      tool_changed(s, memory) || !settings_match(s, w, toolpath_model::kPocketKind) ||
+      tool_changed(s, memory) || !settings_match(s, w, toolpath_model::kPocketKind | toolpath_model::kEntryKind) ||
       s.pocket_subtract_nested_shapes != s.saved_pocket_subtract_nested_shapes ||
-      s.pocket_manual_tune != s.saved_pocket_manual_tune || w.pocket_manual_toggles != s.saved_pocket_manual_toggles ||
-      s.ramp_mode != w.ramp_mode ||
-      !same_entry_length(s.ramp_mode != RampMode::Plunge, s.ramp_distance, w.ramp_distance) ||
-      s.lead_in_enabled != w.lead_in_enabled || s.lead_out_enabled != w.lead_out_enabled ||
-      !near(s.lead_angle_deg, w.lead_angle_deg, 1e-5f) || !near(s.lead_out_angle_deg, w.lead_out_angle_deg, 1e-5f) ||
-      !same_entry_length(s.lead_in_enabled, s.lead_length, w.lead_length);
+      s.pocket_manual_tune != s.saved_pocket_manual_tune || w.pocket_manual_toggles != s.saved_pocket_manual_toggles;
   if (differs) return true;
   // A roughing pass is always written again with its finishing pass.
   if (s.pocket_roughing_enabled) return true;
@@ -136,11 +124,9 @@ bool profile_differs(const PanelFrameState& s, const UiMemory& memory) {
       s.milling_direction == b.milling_direction && s.start_point_index == b.start_point_index &&
       s.start_point_mid_edge == b.start_point_mid_edge && selection_matches(s, b.shape_indices) &&
       (s.no_start_point || !start_point_picked(s, memory)) && s.toolpath.tool == s.tool &&
-      !tool_changed(s, memory) && subtract_same && s.ramp_mode == b.ramp_mode && same_entry_length(s.ramp_mode != RampMode::Plunge, s.ramp_distance, b.ramp_distance) &&
-      s.lead_in_enabled == b.lead_in && s.lead_out_enabled == b.lead_out &&
-      near(s.lead_angle_deg, b.lead_angle_deg, 1e-5f) && near(s.lead_out_angle_deg, b.lead_out_angle_deg, 1e-5f) &&
-      same_entry_length(s.lead_in_enabled, s.lead_length, b.lead_length) &&
-      settings_match(s, b.settings, toolpath_model::kProfileKind | toolpath_model::kPocketKind) &&
+      !tool_changed(s, memory) && subtract_same &&
+      settings_match(s, b.settings,
+                     toolpath_model::kProfileKind | toolpath_model::kPocketKind | toolpath_model::kEntryKind) &&
       s.toolpath.cnc_tabs_manual == b.cnc_tabs_manual;
   return !same;
 }
@@ -173,17 +159,10 @@ CncProfileToolpathSaveBaseline CncProfileToolpathSaveBaseline::from_toolpath(con
   b.start_point_index = t.start_point_index;
   b.start_depth = t.start_depth;
   b.finish_depth = t.finish_depth;
-  b.ramp_distance = t.ramp_distance;
-  b.lead_angle_deg = t.lead_angle_deg;
-  b.lead_out_angle_deg = t.lead_out_angle_deg;
-  b.lead_length = t.lead_length;
   b.sharp_corners = t.sharp_corners;
   b.start_point_mid_edge = t.start_point_mid_edge;
-  b.lead_in = t.lead_in_enabled;
-  b.lead_out = t.lead_out_enabled;
   b.milling_direction = t.milling_climb;
   b.profile_type = t.profile_type;
-  b.ramp_mode = t.ramp_mode;
   return b;
 }
 

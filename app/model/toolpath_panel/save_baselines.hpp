@@ -44,23 +44,16 @@ struct CncProfileToolpathSaveBaseline {
   std::string name;
   std::vector<std::uint64_t> shape_indices;
   std::vector<toolpath_model::TabPoint> cnc_tabs_manual;
-  // The toolpath as first shown; its holding-tab and clearing settings are
-  // compared.
+  // The toolpath as first shown; its holding-tab, clearing and entry
+  // settings are compared.
   toolpath_model::Toolpath settings;
   std::uint64_t start_point_index = 0;
   float start_depth = 0.0f;
   float finish_depth = 0.0f;
-  float ramp_distance = 0.0f;
-  float lead_angle_deg = 0.0f;
-  float lead_out_angle_deg = 0.0f;
-  float lead_length = 0.0f;
   bool sharp_corners = false;
   bool start_point_mid_edge = false;
-  bool lead_in = false;
-  bool lead_out = false;
   toolpath_model::MillingDirection milling_direction = toolpath_model::MillingDirection::Conventional;
   toolpath_model::ProfileType profile_type = toolpath_model::ProfileType::Outside;
-  toolpath_model::RampMode ramp_mode = toolpath_model::RampMode::Plunge;
 
   static CncProfileToolpathSaveBaseline from_toolpath(const toolpath_model::Toolpath& toolpath);
 };

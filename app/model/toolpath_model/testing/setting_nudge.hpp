@@ -1,8 +1,7 @@
 #pragma once
 // Test help: a setting's value moved off what it holds, whatever its type:
 // a switch flipped, a number raised by 0.75 (a length stays positive, so no
-// fallback takes it back), a count raised by 3, the other tab style or
-// clearing strategy.
+// fallback takes it back), a count raised by 3, another choice.
 
 #include <type_traits>
 
@@ -18,11 +17,10 @@ void nudge(V& value) {
     value += 0.75f;
   } else if constexpr (std::is_integral_v<V>) {
     value += 3;
-  } else if constexpr (std::is_same_v<V, CncTabStyle>) {
-    value = value == CncTabStyle::Regular ? CncTabStyle::ThreeD : CncTabStyle::Regular;
   } else {
-    static_assert(std::is_same_v<V, PocketStrategy>, "a setting of a type the nudge does not know");
-    value = value == PocketStrategy::Zigzag ? PocketStrategy::Offset : PocketStrategy::Zigzag;
+    static_assert(std::is_enum_v<V>, "a setting of a type the nudge does not know");
+    // Every choice of the settings has at least two values.
+    value = value == V{} ? V{1} : V{};
   }
 }
 
