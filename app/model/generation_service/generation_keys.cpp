@@ -80,6 +80,8 @@ void feed_setting(const toolpath_model::SettingRow& row, const Toolpath& t, KeyH
           h.f32(value);
         } else if constexpr (std::is_same_v<V, std::uint32_t>) {
           h.u32(value);
+        } else if constexpr (std::is_same_v<V, std::string>) {
+          h.text(value);
         } else {
           h.enumeration(value);
         }
@@ -138,9 +140,6 @@ void feed_field(int n, const Toolpath& t, const ps::Project& project, KeyHasher&
     case 43: h.flag(t.is_drill); break;
     case 44: hash_fluting(t, h); break;
     case 45: h.flag(t.is_vcarve); break;
-    case 46: h.flag(t.peck_enabled); break;
-    case 47: h.text(t.peck_retract_mode); break;
-    case 48: h.f32(t.peck_clearance_z); break;
     case 49: h.text(t.laser_ui_operation); break;
     case 51: h.u32(t.max_power_value); break;
     case 53: h.f32(t.travel_speed); break;

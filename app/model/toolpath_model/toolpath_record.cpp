@@ -123,7 +123,6 @@ void Toolpath::scale_project_units(bool now_imperial, float f) {
   for (ToolInfo& t : vcarve_extra_clearance_tools) scale_tool(t, now_imperial, f);
 
   rest_from_tool_diameter *= f;
-  peck_clearance_z *= f;
   // Lengths too: the earlier tool's diameter and the fluting ramp. The
   // project's own conversion scales them as well, and the two must agree.
   pocket_rest_from_tool_diameter *= f;

@@ -108,6 +108,12 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
     {S::lead_angle_deg, "lead_angle_deg", &T::lead_angle_deg, monostate{}, U::keep, 28, kEntryKind},
     {S::lead_out_angle_deg, "lead_out_angle_deg", &T::lead_out_angle_deg, monostate{}, U::keep, 29, kEntryKind},
     {S::lead_length, "lead_length", &T::lead_length, monostate{}, U::project_unit, 30, kEntryKind},
+
+    {S::drill_peck_enabled, "drill_peck_enabled", &T::peck_enabled, monostate{}, U::keep, 46, kDrillKind},
+    {S::drill_peck_retract_mode, "drill_peck_retract_mode", &T::peck_retract_mode, monostate{}, U::keep, 47,
+     kDrillKind},
+    {S::drill_peck_clearance_z, "drill_peck_clearance_z", &T::peck_clearance_z, monostate{}, U::project_unit, 48,
+     kDrillKind},
 }};
 
 }  // namespace setting_rows

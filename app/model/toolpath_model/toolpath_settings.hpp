@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -40,6 +41,8 @@ enum class Setting : std::uint8_t {
   pocket_keep_full_depth, pocket_full_depth_overcut, pocket_finishing_pass, pocket_finishing_allowance,
   // Entry: the ramp and the leads.
   ramp_mode, ramp_distance, lead_in_enabled, lead_out_enabled, lead_angle_deg, lead_out_angle_deg, lead_length,
+  // Peck drilling.
+  drill_peck_enabled, drill_peck_retract_mode, drill_peck_clearance_z,
   count_
 };
 
@@ -61,14 +64,16 @@ inline constexpr SettingKinds kFillTuneKind = 32;  // nested shapes and picked r
 inline constexpr SettingKinds kPocketLiveKind = 64;  // what an edited pocket takes without Save
 inline constexpr SettingKinds kEntryKind = 128;      // a profile's or pocket's ramp and leads
 inline constexpr SettingKinds kRampKind = 256;       // the ramp a V-carve keeps
+inline constexpr SettingKinds kDrillKind = 512;      // a drill's pecking
 
 using RecordField =
     std::variant<bool Toolpath::*, float Toolpath::*, std::uint32_t Toolpath::*, CncTabStyle Toolpath::*,
-                 PocketStrategy Toolpath::*, RampMode Toolpath::*>;
+                 PocketStrategy Toolpath::*, RampMode Toolpath::*, std::string Toolpath::*>;
 // The stored toolpath's field; none where the stored form differs and the
 // conversion writes it by hand (the tab style is stored as its text, the
 // laser's power, speeds and rows with its operation, the clearing strategy,
-// nested shapes, finishing pass, ramp and leads with the kind's parameters).
+// nested shapes, finishing pass, ramp, leads and pecking with the kind's
+// parameters).
 using StoredField = std::variant<std::monostate, bool core::project_store::Toolpath::*,
                                  float core::project_store::Toolpath::*, std::uint32_t core::project_store::Toolpath::*>;
 

@@ -27,10 +27,11 @@ void change(const SettingRow& row, Toolpath& t) {
 }
 
 // A toolpath that stores the row's setting: the fill's rows only exist for
-// a fill.
+// a fill, the pecking for a drill.
 Toolpath of_kind(const SettingRow& row) {
   if ((row.kinds & kLaserKind) != 0) return Toolpath::new_laser("Fill 1", "Fill");
   if ((row.kinds & kLaserLineKind) != 0) return Toolpath::new_laser("Line 1", "Line");
+  if ((row.kinds & kDrillKind) != 0) return Toolpath::new_drill_for_unit("Drill 1", Unit::Millimeter);
   return Toolpath::new_for_unit("Profile 1", Unit::Millimeter);
 }
 

@@ -141,9 +141,7 @@ void copy_by_kind(PanelFrameState& s, const ToolpathMap& store, Toolpath& t) {
     t.start_point_index = 0;
     t.start_depth = s.start_depth;
     t.finish_depth = s.finish_depth;
-    t.peck_enabled = s.drill_peck_enabled;
-    t.peck_retract_mode = s.drill_peck_retract_mode;
-    t.peck_clearance_z = s.drill_peck_clearance_z;
+    copy_settings(s, t, toolpath_model::kDrillKind);
   } else {
     copy_profile_or_pocket(s, store, t);
   }

@@ -20,7 +20,7 @@ using S = Setting;
 using P = PanelFrameState;
 constexpr float kTab = 1e-6f;
 constexpr float kRow = 1e-5f;    // the fill's row spacing and angle
-constexpr float kEntry = 1e-5f;  // ramp and lead lengths and angles
+constexpr float kEntry = 1e-5f;  // ramp and lead lengths and angles, the peck clearance
 
 constexpr std::array<PanelSettingRow, static_cast<std::size_t>(S::count_)> kRows{{
     {S::laser_power, Temp::laser_power, &P::laser_power, 0, 0, {}},
@@ -87,6 +87,10 @@ constexpr std::array<PanelSettingRow, static_cast<std::size_t>(S::count_)> kRows
     {S::lead_out_angle_deg, Temp::lead_out_angle_deg, &P::lead_out_angle_deg, kEntry, kEntry, {.any_unit = 45.0f}},
     {S::lead_length, Temp::lead_length, &P::lead_length, kEntry, kEntry, {10.0f, 0.4f},
      SaveRule::zero_without_lead_in, 0, Counted::with_lead_in},
+
+    {S::drill_peck_enabled, Temp::drill_peck_enabled, &P::drill_peck_enabled, 0, 0, {}},
+    {S::drill_peck_retract_mode, Temp::drill_peck_retract_mode, &P::drill_peck_retract_mode, 0, 0, {}},
+    {S::drill_peck_clearance_z, Temp::drill_peck_clearance_z, &P::drill_peck_clearance_z, 0, kEntry, {}},
 }};
 
 }  // namespace panel_setting_rows

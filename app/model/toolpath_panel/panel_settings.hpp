@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <variant>
 
 #include "app/model/toolpath_model/toolpath_settings.hpp"
@@ -22,7 +23,7 @@ struct PanelFrameState;
 using FrameField = std::variant<bool PanelFrameState::*, float PanelFrameState::*, std::int32_t PanelFrameState::*,
                                 toolpath_model::CncTabStyle PanelFrameState::*,
                                 toolpath_model::PocketStrategy PanelFrameState::*,
-                                toolpath_model::RampMode PanelFrameState::*>;
+                                toolpath_model::RampMode PanelFrameState::*, std::string PanelFrameState::*>;
 
 // What Save makes of a frame value (see `save_settings`).
 enum class SaveRule : std::uint8_t {

@@ -75,7 +75,9 @@ struct SettingsTable : ::testing::Test {
     Toolpath t = (kinds & app::toolpath_model::kLaserKind) != 0 ? Toolpath::new_laser("Fill 1", "Fill")
                  : (kinds & kLaserLineKind) != 0 ? Toolpath::new_laser("Line 1", "Line")
                  : (kinds & kProfileKind) != 0   ? Toolpath::new_for_unit("Profile 1", Unit::Millimeter)
-                                                 : Toolpath::new_for_unit("Pocket 1", Unit::Millimeter);
+                 : (kinds & app::toolpath_model::kDrillKind) != 0
+                     ? Toolpath::new_drill_for_unit("Drill 1", Unit::Millimeter)
+                     : Toolpath::new_for_unit("Pocket 1", Unit::Millimeter);
     if (t.name == "Pocket 1") {
       t.profile_type = app::toolpath_model::ProfileType::Pocket;
       t.ramp_mode = app::toolpath_model::RampMode::Zigzag;
@@ -94,7 +96,8 @@ struct SettingsTable : ::testing::Test {
     store.insert_or_assign(stored.name, stored);
     frame.edited_name = stored.name;
     frame.kind = KindFlags{.laser = stored.is_laser,
-                           .pocket = stored.profile_type == app::toolpath_model::ProfileType::Pocket};
+                           .pocket = stored.profile_type == app::toolpath_model::ProfileType::Pocket,
+                           .drill = stored.is_drill};
     return build_frame_state(memory, frame, stored, project, services);
   }
   // The first frame of an edit of `stored` with the row's value changed.

@@ -83,9 +83,8 @@ bool fluting_differs(const PanelFrameState& s, const UiMemory& memory) {
 bool drill_differs(const PanelFrameState& s, const UiMemory& memory) {
   const Toolpath& w = s.toolpath;
   return s.name != w.name || !same_depth(s.start_depth, w.start_depth) ||
-         !same_depth(s.finish_depth, w.finish_depth) || s.drill_peck_enabled != w.peck_enabled ||
-         s.drill_peck_retract_mode != w.peck_retract_mode ||
-         !near(s.drill_peck_clearance_z, w.peck_clearance_z, 1e-5f) || !selection_matches(s, w.shape_indices) ||
+         !same_depth(s.finish_depth, w.finish_depth) || !settings_match(s, w, toolpath_model::kDrillKind) ||
+         !selection_matches(s, w.shape_indices) ||
          w.tool != s.tool || tool_changed(s, memory);
 }
 

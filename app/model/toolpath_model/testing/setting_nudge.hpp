@@ -1,8 +1,10 @@
 #pragma once
 // Test help: a setting's value moved off what it holds, whatever its type:
 // a switch flipped, a number raised by 0.75 (a length stays positive, so no
-// fallback takes it back), a count raised by 3, another choice.
+// fallback takes it back), a count raised by 3, another choice, a longer
+// text.
 
+#include <string>
 #include <type_traits>
 
 #include "app/model/toolpath_model/toolpath_record.hpp"
@@ -17,6 +19,8 @@ void nudge(V& value) {
     value += 0.75f;
   } else if constexpr (std::is_integral_v<V>) {
     value += 3;
+  } else if constexpr (std::is_same_v<V, std::string>) {
+    value += " (changed)";
   } else {
     static_assert(std::is_enum_v<V>, "a setting of a type the nudge does not know");
     // Every choice of the settings has at least two values.
