@@ -10,16 +10,26 @@
 // rounds: once idle (nothing changed) and once with the selection changing
 // every frame, so that the scene is rebuilt. Each should stay within 1.5
 // times its baseline.
+//
+// The many-toolpaths case: an idle frame (the toolpaths' preview keys as the
+// canvas gets them, then the scene) of a 2,000-shape project with 200
+// toolpaths of ten shapes each, against the same frame of the project
+// without toolpaths, in the same rounds.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "app/model/canvas_draw/gfx_canvas.hpp"
 #include "app/model/canvas/keep_out_overlay.hpp"
+#include "app/model/canvas_draw/toolpath_preview_pass.hpp"
+#include "app/model/generation_service/generation_keys.hpp"
+#include "app/model/toolpath_model/toolpath_record.hpp"
 #include "bench/paired_rounds.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
@@ -161,5 +171,69 @@ void BM_CanvasFrameKeepOutAndGhosts(benchmark::State& state) {
   rebuilt.report(state, "rebuild_");
 }
 BENCHMARK(BM_CanvasFrameKeepOutAndGhosts)->Iterations(bench::kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Real preview keys, but one short body for every preview: the case times
+// the idle frame, not the making of previews.
+class ShortBodies final : public app::canvas_draw::PreviewService {
+ public:
+  std::uint64_t preview_key(const app::toolpath_model::Toolpath& t, const core::project_store::Project& p) override {
+    return app::generation_service::hash_toolpath_gfx_preview_key(t, p);
+  }
+  app::generation_service::Body canvas_preview(const app::toolpath_model::Toolpath&,
+                                               const core::project_store::Project&) override {
+    return std::make_shared<const std::string>("G0 X0 Y0\nG1 X2 Y0\nG1 X2 Y2\n");
+  }
+  bool is_vbit_pair_roughing(const app::toolpath_model::Toolpath&, const core::project_store::Project&) override {
+    return false;
+  }
+  std::string vcarve_left_out_lines(const app::toolpath_model::Toolpath&,
+                                    const core::project_store::Project&) override {
+    return {};
+  }
+};
+
+struct ToolpathFrame {
+  core::project_store::Project project;
+  app::toolpath_model::ToolpathMap toolpaths;
+  ShortBodies service;
+  SceneInputs in;
+  GfxCanvas scene;
+
+  ToolpathFrame(std::size_t shapes, std::size_t count) {
+    for (d::Shape& shape : mixed_shapes(shapes)) project.drawing().add_shape(std::move(shape), project.undo_manager());
+    for (std::size_t i = 0; i < count; ++i) {
+      auto t = app::toolpath_model::Toolpath::new_for_unit("Profile " + std::to_string(i + 1),
+                                                            core_types::units::Unit::Millimeter);
+      for (std::size_t k = 0; k < 10; ++k) t.shape_indices.push_back((i * 10 + k) % shapes);
+      toolpaths.insert_or_assign(t.name, std::move(t));
+    }
+    in = inputs_for(project.drawing().shapes());
+    in.project = &project;
+    in.toolpaths = &toolpaths;
+    in.preview_service = &service;
+    for (int i = 0; i < 4; ++i) run();
+  }
+  // One frame as the canvas makes it: the preview keys, then the scene.
+  bool run() {
+    in.toolpath_preview_keys = app::canvas_draw::toolpath_preview_keys(toolpaths, project);
+    app::canvas_draw::SceneStats stats;
+    scene.tessellate_shapes(in, &stats);
+    return stats.rebuilt;
+  }
+};
+
+void BM_CanvasIdleFrameManyToolpaths(benchmark::State& state) {
+  ToolpathFrame plain(2000, 0);
+  ToolpathFrame busy(2000, 200);
+  bench::PairedRounds rounds;
+  for (auto _ : state) {
+    rounds.baseline([&] { plain.run(); });
+    state.SetIterationTime(rounds.measured([&] {
+      if (busy.run()) state.SkipWithError("an idle frame rebuilt the scene");
+    }));
+  }
+  rounds.report(state);
+}
+BENCHMARK(BM_CanvasIdleFrameManyToolpaths)->Iterations(bench::kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
