@@ -247,8 +247,8 @@ void apply_start_point_picks(ui_memory::UiMemory& memory, ps::ProjectStore& proj
   }
   std::vector<std::pair<std::string, Toolpath>> copies;
   for (const std::string& name : resolved) {
-    auto it = store.toolpaths.find(name);
-    if (it == store.toolpaths.end()) continue;
+    auto it = store.toolpaths.edit().find(name);
+    if (it == store.toolpaths.edit().end()) continue;
     Toolpath& toolpath = it.value();
     const auto first_pick = std::find_if(picks.begin(), picks.end(), [&](const StartPointAnchorPick& pick) {
       return std::find(toolpath.shape_indices.begin(), toolpath.shape_indices.end(), pick.shape_index) !=
@@ -270,7 +270,7 @@ void apply_start_point_picks(ui_memory::UiMemory& memory, ps::ProjectStore& proj
     core_types::Result<generation_service::Body> body = core::gcode::generation_fault::catch_generation_panic(
         [&] { return generation_service::generate_toolpath_raw_cached(copy, p); });
     const std::string text = body.ok() && body.value() ? *body.value() : std::string();
-    if (auto it = store.toolpaths.find(name); it != store.toolpaths.end()) {
+    if (auto it = store.toolpaths.edit().find(name); it != store.toolpaths.edit().end()) {
       it.value().gcode = core_types::SharedText(text);
     }
   }

@@ -55,7 +55,7 @@ struct Picking {
     simulator.project_toolpath_3d_to_2d = [](float x, float y, float) { return PointF32{2.0f * x, 2.0f * y}; };
     memory.set<bool>(slots::start_point_select_active, true);
   }
-  void add(Toolpath t) { store.toolpaths.insert({t.name, std::move(t)}); }
+  void add(Toolpath t) { store.toolpaths.edit().insert({t.name, std::move(t)}); }
   std::vector<StartPointDot> dots() { return start_point_overlay_dots(simulator, memory, project.project, view, store); }
   bool hover(PointF32 at, bool click = false) {
     return handle_start_point_selection(simulator, PointerFacts{true, at, click, false}, memory, project, view, store);
@@ -159,7 +159,7 @@ TEST(StartPointSelection, AClickChangesTheShapeAndTheBodyAndOneUndoRevertsIt) {
   f.simulator.selected_toolpath = "Three";
   f.memory.set<bool>(slots::start_point_optimize_active, true);
   const generation_service::Body before = generation_service::generate_toolpath_raw_cached(f.store.toolpaths.at("Three"), f.project.project);
-  f.store.toolpaths["Three"].gcode = core_types::SharedText(*before);
+  f.store.toolpaths.edit()["Three"].gcode = core_types::SharedText(*before);
 
   const std::vector<ProfileStartAnchor> anchors = collect_loaded_anchors(f.project.project, f.simulator.selected_toolpath, f.store);
   // Shape 1's corner 2, as the pointer finds it.
@@ -208,7 +208,7 @@ TEST(StartPointSelection, ABatchRegeneratesEachToolpathOnce) {
   Picking f;
   f.add(profile("All", {0, 1, 2}, 1));
   f.add(profile("Untouched", {0}, 2));
-  f.store.toolpaths["Untouched"].gcode = core_types::SharedText(std::string("G0 X0\n"));
+  f.store.toolpaths.edit()["Untouched"].gcode = core_types::SharedText(std::string("G0 X0\n"));
   std::vector<StartPointAnchorPick> picks;
   for (std::uint64_t shape : {0u, 1u, 2u}) {
     for (std::uint64_t anchor : {1u, 2u, 3u}) picks.push_back({"All", shape, anchor, false});

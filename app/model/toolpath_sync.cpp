@@ -150,7 +150,7 @@ void fix_indices_after_deletion(ps::ProjectStore& project, std::size_t index, To
 // --- keeping store and project in step ---------------------------------------
 
 void reset_toolpaths_sync_state(ui_memory::UiMemory& memory, ToolpathStore& store) {
-  store.toolpaths.clear();
+  store.toolpaths.edit().clear();
   memory.set<std::string>(Id(keys::vector_selection_mode), "manual");
   memory.set<std::vector<std::size_t>>(Id(keys::vector_selected_layers), {});
   memory.set<std::vector<std::size_t>>(Id(keys::vector_layer_cut_order), {});
@@ -170,8 +170,9 @@ void sync_project_toolpaths(const ps::ProjectStore& project, ToolpathStore& stor
   for (const auto& [name, toolpath] : store.toolpaths) {
     if (toolpath.is_laser) kept.emplace(name, preserve(toolpath));
   }
-  store.toolpaths.clear();
-  store.toolpaths.reserve(p.toolpaths().size());
+  toolpath_model::ToolpathMap& toolpaths = store.toolpaths.edit();
+  toolpaths.clear();
+  toolpaths.reserve(p.toolpaths().size());
   for (const auto& [name, stored] : p.toolpaths()) {
     Toolpath toolpath = toolpath_model::sidebar_toolpath_from_project(name, stored, p);
     if (toolpath.is_laser) {
@@ -179,7 +180,7 @@ void sync_project_toolpaths(const ps::ProjectStore& project, ToolpathStore& stor
     }
     // The bodies the project file holds are found by the first request.
     generation_service::seed_raw_gcode_cache_from_toolpath(toolpath, p);
-    store.toolpaths.insert({name, std::move(toolpath)});
+    toolpaths.insert({name, std::move(toolpath)});
   }
 }
 
@@ -288,7 +289,8 @@ void delete_drawing_shape_at_index(ps::ProjectStore& project, std::size_t index,
 
 void update_global_toolpath_store_after_shape_deletion(std::size_t index, ToolpathStore& store) {
   bool emptied = false;
-  for (auto it = store.toolpaths.begin(); it != store.toolpaths.end(); ++it) {
+  toolpath_model::ToolpathMap& toolpaths = store.toolpaths.edit();
+  for (auto it = toolpaths.begin(); it != toolpaths.end(); ++it) {
     Toolpath& toolpath = it.value();
     if (toolpath.shape_indices.empty()) {
       toolpath.gcode.clear();
@@ -323,7 +325,7 @@ void apply_toolpath_store_updates_before_shape_remove_redo(ps::ProjectStore& pro
 void remove_laser_image_toolpath_from_project_and_global_store(ps::ProjectStore& project, const std::string& name,
                                                                ToolpathStore& store) {
   // `erase` keeps the cut order of the others.
-  store.toolpaths.erase(name);
+  store.toolpaths.edit().erase(name);
   ps::Project& p = project.project;
   p.toolpaths().erase(name);
   p.toolpath_visibility().erase(name);
@@ -340,7 +342,8 @@ void update_toolpaths_after_shape_restored(ps::ProjectStore& project, std::size_
     }
   };
   for (auto it = p.toolpaths().begin(); it != p.toolpaths().end(); ++it) shift(it.value().shape_indices);
-  for (auto it = store.toolpaths.begin(); it != store.toolpaths.end(); ++it) shift(it.value().shape_indices);
+  toolpath_model::ToolpathMap& toolpaths = store.toolpaths.edit();
+  for (auto it = toolpaths.begin(); it != toolpaths.end(); ++it) shift(it.value().shape_indices);
 
   if (!companion) {
     const auto relink = [&](auto& map) {
@@ -348,7 +351,7 @@ void update_toolpaths_after_shape_restored(ps::ProjectStore& project, std::size_
         it.value().shape_indices = {static_cast<std::uint64_t>(index)};
       }
     };
-    relink(store.toolpaths);
+    relink(store.toolpaths.edit());
     relink(p.toolpaths());
     return;
   }
@@ -367,7 +370,7 @@ void insert_laser_image_toolpath_for_appended_shape(ps::ProjectStore& project, p
   std::optional<Toolpath> ours = toolpath_model::sidebar_laser_toolpath_from_core(companion);
   if (!ours) ours = toolpath_model::sidebar_toolpath_from_project(name, companion, p);
   ours->name = name;
-  place(store.toolpaths, name, std::move(*ours), position);
+  place(store.toolpaths.edit(), name, std::move(*ours), position);
 }
 
 void add_shape_maybe_duplicating_raster_toolpath(ps::ProjectStore& project, const std::string& source_name,

@@ -152,7 +152,7 @@ struct Synced {
   ToolpathStore store;
 
   explicit Synced(const std::vector<Toolpath>& toolpaths) {
-    for (const Toolpath& t : toolpaths) store.toolpaths.insert({t.name, t});
+    for (const Toolpath& t : toolpaths) store.toolpaths.edit().insert({t.name, t});
     project.project.toolpaths() = project_form(store);
     sync_project_toolpaths(project, store);
     project.project.has_unsaved_changes = false;
@@ -177,22 +177,22 @@ TEST(ToolpathSync, ADifferenceRewritesTheProjectInStoreOrder) {
     std::vector<std::string> order;
   };
   const std::vector<Case> cases = {
-      {"an extra toolpath", [](ToolpathStore& s) { s.toolpaths.insert({"C", profile_on("C", {2})}); },
+      {"an extra toolpath", [](ToolpathStore& s) { s.toolpaths.edit().insert({"C", profile_on("C", {2})}); },
        {"A", "B", "C"}},
       {"a name the project does not know",
        [](ToolpathStore& s) {
-         s.toolpaths.erase("B");
-         s.toolpaths.insert({"Renamed", profile_on("Renamed", {1})});
+         s.toolpaths.edit().erase("B");
+         s.toolpaths.edit().insert({"Renamed", profile_on("Renamed", {1})});
        },
        {"A", "Renamed"}},
       {"the same toolpaths in another order",
        [](ToolpathStore& s) {
          Toolpath a = s.toolpaths.at("A");
-         s.toolpaths.erase("A");
-         s.toolpaths.insert({"A", a});
+         s.toolpaths.edit().erase("A");
+         s.toolpaths.edit().insert({"A", a});
        },
        {"B", "A"}},
-      {"a changed setting", [](ToolpathStore& s) { s.toolpaths["B"].finish_depth = 7.0f; }, {"A", "B"}},
+      {"a changed setting", [](ToolpathStore& s) { s.toolpaths.edit()["B"].finish_depth = 7.0f; }, {"A", "B"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -210,7 +210,7 @@ TEST(ToolpathSync, ToolUnitsCountOnlyWhenTheProjectRecordsThem) {
   Synced s({profile_on("A", {0}), profile_on("B", {1})});
   ps::ToolpathFlags& imperial = s.project.project.toolpath_tool_is_imperial();
   imperial.clear();
-  s.store.toolpaths["A"].tool.display_is_imperial = true;
+  s.store.toolpaths.edit()["A"].tool.display_is_imperial = true;
   EXPECT_FALSE(toolpaths_differ_from_project(s.project.project, s.store.toolpaths)) << "nothing recorded";
 
   imperial["A"] = true;
@@ -221,7 +221,7 @@ TEST(ToolpathSync, ToolUnitsCountOnlyWhenTheProjectRecordsThem) {
   EXPECT_FALSE(toolpaths_differ_from_project(s.project.project, s.store.toolpaths));
 
   // Writing back records every tool's unit.
-  s.store.toolpaths["B"].finish_depth = 3.0f;
+  s.store.toolpaths.edit()["B"].finish_depth = 3.0f;
   imperial.clear();
   save_toolpaths_to_project(s.project, s.store);
   EXPECT_EQ(imperial, (ps::ToolpathFlags{{"A", true}, {"B", false}}));
@@ -231,7 +231,7 @@ TEST(ToolpathSync, ARebuildKeepsTheStoresLaserStateUnlessTheHistoryRebuilds) {
   Toolpath photo = laser_image("Photo", {0});
   Synced s({photo});
   // The store moved on: a preview, new settings, another label.
-  Toolpath& held = s.store.toolpaths["Photo"];
+  Toolpath& held = s.store.toolpaths.edit()["Photo"];
   held.laser_raster_preview = ps::PersistedLaserLuma{1, 1, {128}};
   held.laser_image_gamma = 2.2f;
   held.laser_image_invert = true;
@@ -248,7 +248,7 @@ TEST(ToolpathSync, ARebuildKeepsTheStoresLaserStateUnlessTheHistoryRebuilds) {
   EXPECT_EQ(kept.laser_raster_image, photo.laser_raster_image) << "the project's, as the store had none";
 
   // An undo put older settings into the project: they stand.
-  s.store.toolpaths["Photo"].laser_image_gamma = 3.0f;
+  s.store.toolpaths.edit()["Photo"].laser_image_gamma = 3.0f;
   sync_project_toolpaths(s.project, s.store, Rebuild::from_history);
   EXPECT_FLOAT_EQ(s.store.toolpaths.at("Photo").laser_image_gamma, 1.0f);
   EXPECT_FALSE(s.store.toolpaths.at("Photo").laser_image_invert);
@@ -258,7 +258,7 @@ TEST(ToolpathSync, ARebuildKeepsTheStoresLaserStateUnlessTheHistoryRebuilds) {
 
 TEST(ToolpathSync, AfterAResetNothingIsRestoredAndThePanelIsClosed) {
   Synced s({laser_image("Photo", {0})});
-  s.store.toolpaths["Photo"].laser_image_gamma = 2.2f;
+  s.store.toolpaths.edit()["Photo"].laser_image_gamma = 2.2f;
   ui_memory::UiMemory memory;
   memory.set<std::string>(slots::edit_toolpath_name, "Photo");
   memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
@@ -315,7 +315,7 @@ struct Edited {
     for (std::size_t i = 0; i < count; ++i) project.project.drawing().add_shape(circle_at(10.0f * i), project.project.undo_manager());
     for (d::Shape& shape : more) project.project.drawing().add_shape(std::move(shape), project.project.undo_manager());
     project.project.undo_manager().undo_stack.clear();
-    for (const Toolpath& t : toolpaths) store.toolpaths.insert({t.name, t});
+    for (const Toolpath& t : toolpaths) store.toolpaths.edit().insert({t.name, t});
     project.project.toolpaths() = project_form(store);
     sync_project_toolpaths(project, store);
   }

@@ -229,7 +229,7 @@ TEST(EditFollowUps, ADragReleaseBringsQrRecordsDraftsAndImageToolpathsInLine) {
   image.laser_raster_preview = core::project_store::PersistedLaserLuma(1, 1, {0});
   image.shape_indices = {1};
   image.laser_raster_world_bounds = std::array{0.0f, 0.0f, 40.0f, 30.0f};
-  toolpaths.toolpaths.insert({"Image 1", image});
+  toolpaths.toolpaths.edit().insert({"Image 1", image});
   ui.qr_code_draft = app::drawing_ops::qr_draft_for_group(store.project, code->group_id);
   ASSERT_TRUE(ui.qr_code_draft);
 

@@ -51,7 +51,7 @@ bool handle_fill_tune_click(ui_memory::UiMemory& memory, const core::project_sto
   const auto result = core::geometry::fill_tune::apply_manual_pocket_click(project.drawing().shapes(), shapes,
                                                                             switches, project.unit, x, y);
   if (!result) return true;
-  if (auto again = store.toolpaths.find(*name); again != store.toolpaths.end()) {
+  if (auto again = store.toolpaths.edit().find(*name); again != store.toolpaths.edit().end()) {
     again.value().shape_indices = result->selected;
     again.value().pocket_manual_toggles = result->switches;
   }

@@ -36,7 +36,7 @@ struct Bench {
     project.drawing().add_shape(drawing::Shape("B", 0, drawing::Square{.center_x = 50, .center_y = 0, .width = 20, .height = 20}),
                                 scratch);
     t.shape_indices = {0};
-    store.toolpaths.insert({"T", std::move(t)});
+    store.toolpaths.edit().insert({"T", std::move(t)});
     memory.set(slots::pocket_manual_tune_canvas_active, true);
     memory.set(slots::show_toolpath_panel, true);
     memory.set(slots::edit_toolpath_name, std::string("T"));

@@ -195,8 +195,8 @@ bool handle_tab_placement_click(ui_memory::UiMemory& memory, const core::project
   if (bodies.empty()) return false;
   const std::optional<CncTabSpec> record = tab_record(copy, project, true);
 
-  auto target = store.toolpaths.find(*name);
-  if (target == store.toolpaths.end()) return false;
+  auto target = store.toolpaths.edit().find(*name);
+  if (target == store.toolpaths.edit().end()) return false;
   Toolpath& t = target.value();
   t.cnc_tab_auto = false;
   if (const auto near = nearest_manual_index(t.cnc_tabs_manual, x, y, kTabRemovePixels * pixel)) {

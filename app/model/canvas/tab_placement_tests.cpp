@@ -65,14 +65,14 @@ struct Bench {
     core::undo_manager::UndoManager scratch;
     for (drawing::Shape& s : shapes) project.drawing().add_shape(std::move(s), scratch);
     if (t.shape_indices.empty()) t.shape_indices = {0};
-    store.toolpaths.insert({"Profile", std::move(t)});
+    store.toolpaths.edit().insert({"Profile", std::move(t)});
     memory.set(slots::show_toolpath_panel, true);
     memory.set(Id(keys::cnc_tab_canvas_placement_active), true);
     memory.set(slots::edit_toolpath_name, std::string("Profile"));
   }
   ~Bench() { gs::clear_caches(); }
   bool click(float x, float y) { return handle_tab_placement_click(memory, project, store, x, y, kPixel); }
-  Toolpath& t() { return store.toolpaths.at("Profile"); }
+  Toolpath& t() { return store.toolpaths.edit().at("Profile"); }
   TabMarks marks() { return tab_markers(memory, view(), project, store); }
 };
 

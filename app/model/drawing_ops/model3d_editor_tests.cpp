@@ -221,7 +221,7 @@ TEST(RasterEditor, DeleteTakesTheImagesLaserToolpathAlong) {
   f.project().drawing().add_shape(image(0, 0), f.project().undo_manager());
   toolpath_model::Toolpath laser = toolpath_model::Toolpath::new_laser("Photo", "Image");
   laser.shape_indices = {0};
-  f.toolpaths.toolpaths.insert({laser.name, laser});
+  f.toolpaths.toolpaths.edit().insert({laser.name, laser});
   toolpath_sync::save_toolpaths_to_project(f.store, f.toolpaths);
   ASSERT_EQ(f.project().toolpaths().count("Photo"), 1u);
   project_screen::FrameState frame = f.state();

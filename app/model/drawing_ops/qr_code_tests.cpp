@@ -137,10 +137,10 @@ TEST(QrCodeGroups, AnEditKeepsItsToolpathAndOneUndoRestoresEverything) {
   b.project().drawing().add_shape(core::drawing::testing::square(50, 0, 5), b.project().undo_manager());
   auto fill = toolpath_model::Toolpath::new_for_unit("Fill 1", Unit::Millimeter);
   fill.shape_indices = {1};
-  b.toolpaths.toolpaths["Fill 1"] = fill;
+  b.toolpaths.toolpaths.edit()["Fill 1"] = fill;
   auto other = toolpath_model::Toolpath::new_for_unit("Profile 1", Unit::Millimeter);
   other.shape_indices = {0, 2};
-  b.toolpaths.toolpaths["Profile 1"] = other;
+  b.toolpaths.toolpaths.edit()["Profile 1"] = other;
   toolpath_sync::save_toolpaths_to_project(b.store, b.toolpaths);
 
   const auto shapes_before = b.shapes();

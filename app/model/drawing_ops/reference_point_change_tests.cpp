@@ -176,7 +176,7 @@ TEST(ReferencePointChange, InterfaceToolpathsFollowAndUnsavedOnesSurvive) {
   // A toolpath made in the interface and not yet written into the project.
   toolpath_model::Toolpath made = toolpath_model::Toolpath::new_for_unit("Made", store.project.unit);
   made.cnc_tabs_manual = {{105, -50}};
-  toolpaths.toolpaths.insert({"Made", made});
+  toolpaths.toolpaths.edit().insert({"Made", made});
 
   change_reference_point(store, toolpaths, ReferencePoint::Center);
   ASSERT_TRUE(toolpaths.toolpaths.contains("Made"));

@@ -35,7 +35,7 @@ struct Sheet {
                                 testing::named_square("c", 100, 10), testing::named_square("d", 105, 10)});
     auto drawn = toolpath_model::Toolpath::new_for_unit("Drawn here", core_types::units::Unit::Millimeter);
     drawn.shape_indices = {1};
-    toolpaths.toolpaths["Drawn here"] = drawn;
+    toolpaths.toolpaths.edit()["Drawn here"] = drawn;
   }
 };
 

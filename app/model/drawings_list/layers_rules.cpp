@@ -64,7 +64,8 @@ bool delete_layer_everywhere(ps::ProjectStore& project, toolpath_sync::ToolpathS
   // The project's toolpaths dropped the layer from their choices; the
   // store's must too, or writing the store back would bring the old
   // numbers back.
-  for (auto it = store.toolpaths.begin(); it != store.toolpaths.end(); ++it) {
+  toolpath_model::ToolpathMap& toolpaths = store.toolpaths.edit();
+  for (auto it = toolpaths.begin(); it != toolpaths.end(); ++it) {
     ps::drop_deleted_layer(it.value().vector_selected_layers, index);
   }
   if (index < working.names.size()) working.names.erase(working.names.begin() + static_cast<std::ptrdiff_t>(index));
@@ -80,7 +81,8 @@ bool move_layer_everywhere(ps::ProjectStore& project, toolpath_sync::ToolpathSto
   if (from >= count || to >= count) return false;
   if (!project.move_layer(from, to)) return false;
   const std::vector<std::size_t> moved = ps::layer_move_new_indices(count, from, to);
-  for (auto it = store.toolpaths.begin(); it != store.toolpaths.end(); ++it) {
+  toolpath_model::ToolpathMap& toolpaths = store.toolpaths.edit();
+  for (auto it = toolpaths.begin(); it != toolpaths.end(); ++it) {
     for (std::uint64_t& layer : it.value().vector_selected_layers) {
       if (layer < moved.size()) layer = moved[static_cast<std::size_t>(layer)];
     }

@@ -188,7 +188,7 @@ TEST(MoveToLayer, OntoTheKeepOutLayerTheStoreLosesTheShapes) {
   f.project().drawing().add_shape(project_screen::testing::circle("B", 20), scratch);
   std::optional<std::size_t> edited;
   set_keep_out_zones(f.store, working_of(f), Theme::Dark, true, f.memory, edited);
-  f.toolpaths.toolpaths.insert({"Cut", project_screen::testing::ui_toolpath("Cut", {0, 1})});
+  f.toolpaths.toolpaths.edit().insert({"Cut", project_screen::testing::ui_toolpath("Cut", {0, 1})});
 
   ASSERT_TRUE(move_shapes_to_layer(f.store, f.toolpaths, f.memory, {1}, 1));
   EXPECT_EQ(f.toolpaths.toolpaths.at("Cut").shape_indices, std::vector<std::uint64_t>{0});

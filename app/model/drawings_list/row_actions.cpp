@@ -76,7 +76,8 @@ void reorder_drawing(FrameState& frame, const std::vector<std::size_t>& order,
     steps.add_toolpath_updated_action(it->first, it->first, std::move(was), it.value(), visible, visible, imperial,
                                       imperial, position);
   }
-  for (auto it = frame.toolpaths.toolpaths.begin(); it != frame.toolpaths.toolpaths.end(); ++it) {
+  toolpath_model::ToolpathMap& toolpaths = frame.toolpaths.toolpaths.edit();
+  for (auto it = toolpaths.begin(); it != toolpaths.end(); ++it) {
     (void)remap_shape_indices(it.value().shape_indices, map);
   }
   project.undo_manager().add_batch_action(std::move(steps.undo_stack));

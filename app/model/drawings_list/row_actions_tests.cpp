@@ -256,7 +256,7 @@ TEST(ApplyVectorReorder, StoreEditsNotYetInTheProjectAreKept) {
   ProfileOnB t;
   // The store holds a change the project has not seen yet: the profile now
   // cuts B and C.
-  t.f.toolpaths.toolpaths.at("Profile").shape_indices = {1, 2};
+  t.f.toolpaths.toolpaths.edit().at("Profile").shape_indices = {1, 2};
   apply_vector_reorder(live(t.f), VectorRowKey::shape(0), VectorRowKey::shape(3));
   EXPECT_EQ(names(t.f), (Names{"B", "C", "D", "A"}));
   EXPECT_EQ(t.store_cut(), (ShapeIndices{0, 1}));

@@ -219,7 +219,7 @@ TEST_F(ArtworkCommandsTest, TracingARasterImageOfTheCanvas) {
   EXPECT_FALSE(commands.trace) << "no toolpath holds the picture yet";
   EXPECT_FALSE(memory.contains(request));
 
-  toolpath_model::Toolpath& toolpath = state.toolpaths.toolpaths["Image"];
+  toolpath_model::Toolpath& toolpath = state.toolpaths.toolpaths.edit()["Image"];
   toolpath.shape_indices = {1};
   toolpath.laser_raster_image = core::project_store::PersistedLaserLuma(2, 2, {0, 0, 255, 255});
   memory.set<std::size_t>(request, 0);

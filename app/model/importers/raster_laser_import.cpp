@@ -201,7 +201,7 @@ core_types::Result<std::string> install_prepared_raster_laser_toolpath(ps::Proje
   ps::Toolpath stored = toolpath_model::core_toolpath_from_sidebar_with_gcode(record, record.gcode);
   project.drawing().add_shape_with_laser_companion(std::move(shape), project.undo_manager(), stored);
 
-  store.toolpaths.insert_or_assign(name, std::move(record));
+  store.toolpaths.edit().insert_or_assign(name, std::move(record));
   project.toolpaths().insert_or_assign(name, std::move(stored));
   project.toolpath_visibility().try_emplace(name, true);
   project.toolpath_tool_is_imperial().try_emplace(name, false);
@@ -277,7 +277,8 @@ std::string remap_laser_raster_body_to_bounds(std::string_view body, const std::
 
 void sync_raster_image_toolpaths_after_drag(std::span<const core::drawing::Shape> shapes,
                                             toolpath_sync::ToolpathStore& store) {
-  for (auto it = store.toolpaths.begin(); it != store.toolpaths.end(); ++it) {
+  toolpath_model::ToolpathMap& toolpaths = store.toolpaths.edit();
+  for (auto it = toolpaths.begin(); it != toolpaths.end(); ++it) {
     toolpath_model::Toolpath& toolpath = it.value();
     if (!toolpath.is_laser || !toolpath.laser_raster_preview || toolpath.shape_indices.size() != 1) continue;
     const std::uint64_t index = toolpath.shape_indices.front();

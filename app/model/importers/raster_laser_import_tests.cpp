@@ -228,10 +228,10 @@ TEST(RasterBodyRemap, DraggedImagesTakeTheirShapesRectangle) {
   out_of_range.shape_indices = {7};
   auto not_an_image = image;
   not_an_image.shape_indices = {0};
-  store.toolpaths.insert({"Image 1", image});
-  store.toolpaths.insert({"Unbounded", unbounded});
-  store.toolpaths.insert({"Gone", out_of_range});
-  store.toolpaths.insert({"Circle", not_an_image});
+  store.toolpaths.edit().insert({"Image 1", image});
+  store.toolpaths.edit().insert({"Unbounded", unbounded});
+  store.toolpaths.edit().insert({"Gone", out_of_range});
+  store.toolpaths.edit().insert({"Circle", not_an_image});
 
   sync_raster_image_toolpaths_after_drag(shapes, store);
   EXPECT_EQ(store.toolpaths.at("Image 1").gcode.str(), "G1 X15.000 Y10.000\n");

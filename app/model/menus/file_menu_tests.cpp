@@ -55,7 +55,7 @@ class FileMenuTest : public ::testing::Test {
   }
 
   // Only the interface's toolpaths differ from the project's.
-  void edit_toolpaths_only() { state.toolpaths.toolpaths.insert({"Edited", to_ui(named_toolpath("Edited"))}); }
+  void edit_toolpaths_only() { state.toolpaths.toolpaths.edit().insert({"Edited", to_ui(named_toolpath("Edited"))}); }
 
   core::project_store::Project read_back(const fs::path& path) {
     core::project_store::ProjectStore read;
@@ -105,7 +105,7 @@ TEST_F(FileMenuTest, TheCloseGuardAsksWhenOnlyTheToolpathsDifferAndWritesThemBef
   };
   for (const Case& c : cases) {
     state.store.new_project();
-    state.toolpaths.toolpaths.clear();
+    state.toolpaths.toolpaths.edit().clear();
     if (c.file == File::good) state.store.path = dir_ / "mine.quarn-cnc";
     if (c.file == File::unwritable) state.store.path = dir_ / "missing-folder" / "p.quarn-cnc";
     state.store.project.has_unsaved_changes = c.marked;
@@ -156,11 +156,11 @@ TEST_F(FileMenuTest, WritingTheToolpathsInDropsTheFlagsOfRemovedOnesAndFollowsTh
   for (const char* name : {"A", "B"}) p.toolpaths().insert({name, named_toolpath(name)});
   p.toolpath_visibility() = {{"A", false}, {"B", false}};
   p.toolpath_tool_is_imperial() = {{"B", true}};
-  state.toolpaths.toolpaths.insert({"B", to_ui(named_toolpath("B"))});
-  state.toolpaths.toolpaths.insert({"A", to_ui(named_toolpath("A"))});
+  state.toolpaths.toolpaths.edit().insert({"B", to_ui(named_toolpath("B"))});
+  state.toolpaths.toolpaths.edit().insert({"A", to_ui(named_toolpath("A"))});
   EXPECT_TRUE(toolpath_sync::has_unsaved_toolpaths(state.store, state.toolpaths)) << "the order differs";
 
-  state.toolpaths.toolpaths.erase("B");
+  state.toolpaths.toolpaths.edit().erase("B");
   toolpath_sync::save_toolpaths_to_project(state.store, state.toolpaths);
   ASSERT_EQ(p.toolpaths().size(), 1u);
   EXPECT_TRUE(p.toolpaths().contains("A"));
@@ -203,7 +203,7 @@ TEST_F(FileMenuTest, SaveAsProposesUntitledEvenForAProjectWithAFile) {
   EXPECT_FALSE(read_back(mine).toolpaths().contains("Edited"));
 
   // Plain Save goes to the file the project has now, without a dialog.
-  state.toolpaths.toolpaths.erase("Edited");
+  state.toolpaths.toolpaths.edit().erase("Edited");
   EXPECT_TRUE(save_project(context, dialogs, false));
   EXPECT_EQ(dialogs.asked.size(), 1u);
   EXPECT_FALSE(read_back(dir_ / "copy.quarn-cnc").toolpaths().contains("Edited"));

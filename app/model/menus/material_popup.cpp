@@ -100,7 +100,7 @@ void change_unit(EditMaterialPopup& popup, int unit, core::project_store::Projec
   toolpath_sync::sync_project_toolpaths(store, toolpaths);
   for (auto& [name, toolpath] : unsaved) {
     toolpath.scale_project_units(to == Unit::Inch, factor);
-    toolpaths.toolpaths.insert_or_assign(name, std::move(toolpath));
+    toolpaths.toolpaths.edit().insert_or_assign(name, std::move(toolpath));
   }
   toolpath_sync::clear_toolpath_generation_caches();
   memory.set<bool>(slots::toolpaths_updated, true);

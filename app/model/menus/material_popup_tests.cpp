@@ -165,7 +165,7 @@ TEST(MaterialPopup, AUnitChangeConvertsAtOnceAndKeepsUnsavedToolpaths) {
   toolpath_model::Toolpath pending = project_screen::testing::ui_toolpath("pending");
   pending.start_depth = 2.0f;
   pending.finish_depth = 12.7f;
-  toolpaths.toolpaths.insert_or_assign("pending", pending);
+  toolpaths.toolpaths.edit().insert_or_assign("pending", pending);
   ui_memory::UiMemory memory;
 
   EditMaterialPopup popup = make_material_popup(project);
@@ -195,7 +195,7 @@ TEST(MaterialPopup, AUnitChangeConvertsAtOnceAndKeepsUnsavedToolpaths) {
 TEST(MaterialPopup, PickingTheSameUnitConvertsNothing) {
   ProjectStore store = router_store();
   toolpath_sync::ToolpathStore toolpaths;
-  toolpaths.toolpaths.insert_or_assign("pending", project_screen::testing::ui_toolpath("pending"));
+  toolpaths.toolpaths.edit().insert_or_assign("pending", project_screen::testing::ui_toolpath("pending"));
   ui_memory::UiMemory memory;
   EditMaterialPopup popup = make_material_popup(store.project);
   popup.width = "150";

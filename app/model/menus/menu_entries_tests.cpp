@@ -97,7 +97,7 @@ TEST(EditMenu, UndoingAToolpathDeletionPutsItBackAndClearsTheSelectedShape) {
   for (const char* name : {"A", "B"}) p.toolpaths().insert({name, project_screen::testing::toolpath(name)});
   toolpath_sync::sync_project_toolpaths(f.store, f.toolpaths);
   project_screen::toolpath_undo::record_toolpath_delete_for_tab(f.store, f.toolpaths, "A");
-  f.toolpaths.toolpaths.erase("A");
+  f.toolpaths.toolpaths.edit().erase("A");
   p.toolpaths().erase("A");
   p.has_unsaved_changes = false;
   f.ui.selected_shape = 0;
@@ -224,7 +224,7 @@ TEST(ToolpathsMenu, TheCommonEntriesWaitForAToolpathAndSayWhy) {
     EXPECT_EQ(entries.summary_label, c.summary);
     EXPECT_FALSE(entries.enabled) << c.save;
     EXPECT_EQ(entries.disabled_hover, c.hover);
-    store.toolpaths.insert({"T", project_screen::testing::ui_toolpath("T")});
+    store.toolpaths.edit().insert({"T", project_screen::testing::ui_toolpath("T")});
     EXPECT_TRUE(toolpath_common_entries(c.machine, store).enabled) << c.save;
   }
 }

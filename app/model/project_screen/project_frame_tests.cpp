@@ -26,7 +26,7 @@ TEST(ProjectIdentity, AnotherLayerOrToolpathRebuildsTheStoreAndResetsTheSelectio
   ASSERT_EQ(f.toolpaths.toolpaths.size(), 1u);
 
   // Without a change the store is left as the panels made it.
-  f.toolpaths.toolpaths.insert({"Unsaved", testing::ui_toolpath("Unsaved")});
+  f.toolpaths.toolpaths.edit().insert({"Unsaved", testing::ui_toolpath("Unsaved")});
   f.memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
   f.run();
   EXPECT_EQ(f.toolpaths.toolpaths.size(), 2u);
@@ -37,7 +37,7 @@ TEST(ProjectIdentity, AnotherLayerOrToolpathRebuildsTheStoreAndResetsTheSelectio
   EXPECT_EQ(toolpath_sync::project_form(f.toolpaths), f.project().toolpaths());
   EXPECT_EQ(mode(f), "manual");
 
-  f.toolpaths.toolpaths.insert({"Unsaved", testing::ui_toolpath("Unsaved")});
+  f.toolpaths.toolpaths.edit().insert({"Unsaved", testing::ui_toolpath("Unsaved")});
   f.memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
   f.memory.set<std::string>(slots::edit_toolpath_name, "Profile");
   f.project().toolpaths().insert({"Pocket", testing::toolpath("Pocket")});

@@ -88,7 +88,7 @@ TEST(DeleteKey, OneUndoBringsEveryDeletedShapeBackWithItsToolpath) {
   // history shorter than the deletion.
   for (const std::size_t history_limit : {std::size_t{50}, std::size_t{1}}) {
     Drawn f(4);
-    f.toolpaths.toolpaths.insert({"P", testing::ui_toolpath("P", {1, 3})});
+    f.toolpaths.toolpaths.edit().insert({"P", testing::ui_toolpath("P", {1, 3})});
     toolpath_sync::save_toolpaths_to_project(f.store, f.toolpaths);
     f.run();
     core::undo_manager::UndoManager& history = f.project().undo_manager();

@@ -46,7 +46,7 @@ TEST(ToolpathUndo, UndoingADeletionPutsTheToolpathBackInItsPlace) {
   record_toolpath_delete_for_tab(f.store, f.toolpaths, "B");
   ASSERT_EQ(f.project().undo_manager().undo_stack.back().as<undo::ToolpathRemoved>().index, 1u);
   // The tab then removes it from the store and the project.
-  f.toolpaths.toolpaths.erase("B");
+  f.toolpaths.toolpaths.edit().erase("B");
   f.project().toolpaths().erase("B");
   f.project().toolpath_visibility().erase("B");
   f.project().toolpath_tool_is_imperial().erase("B");
@@ -65,7 +65,7 @@ TEST(ToolpathUndo, UndoingADeletionPutsTheToolpathBackInItsPlace) {
 
 TEST(ToolpathUndo, APositionOnlyTheProjectKnowsIsStillTheRealOne) {
   ThreeToolpaths f;
-  f.toolpaths.toolpaths.erase("C");
+  f.toolpaths.toolpaths.edit().erase("C");
   EXPECT_EQ(order_index_for_key(f.store, f.toolpaths, "C"), 2u);
   EXPECT_EQ(order_index_for_key(f.store, f.toolpaths, "B"), 1u);
   EXPECT_EQ(order_index_for_key(f.store, f.toolpaths, "Nowhere"), 0u);
@@ -74,7 +74,7 @@ TEST(ToolpathUndo, APositionOnlyTheProjectKnowsIsStillTheRealOne) {
 TEST(ToolpathUndo, UndoingTheFirstOfThreeInsertionsKeepsTheOthersInOrder) {
   Frame f;
   for (const char* name : {"A", "B", "C"}) {
-    f.toolpaths.toolpaths.insert({name, testing::ui_toolpath(name)});
+    f.toolpaths.toolpaths.edit().insert({name, testing::ui_toolpath(name)});
     record_toolpath_duplicate_for_tab(f.store, f.toolpaths, name);
   }
   f.project().toolpaths() = toolpath_sync::project_form(f.toolpaths);
@@ -124,8 +124,8 @@ TEST(ToolpathUndo, UndoingARenameBringsBackTheOldNameSettingsAndFlags) {
 
 TEST(ToolpathUndo, ASnapshotPrefersTheProjectsCopy) {
   ThreeToolpaths f;
-  f.toolpaths.toolpaths.at("A").shape_indices = {5};  // newer, unsaved
-  f.toolpaths.toolpaths.insert({"D", testing::ui_toolpath("D", {7})});
+  f.toolpaths.toolpaths.edit().at("A").shape_indices = {5};  // newer, unsaved
+  f.toolpaths.toolpaths.edit().insert({"D", testing::ui_toolpath("D", {7})});
   EXPECT_EQ(snapshot_toolpath_for_undo(f.store, f.toolpaths, "A")->toolpath.shape_indices,
             (std::vector<std::uint64_t>{0}));
   EXPECT_EQ(snapshot_toolpath_for_undo(f.store, f.toolpaths, "D")->toolpath.shape_indices,
@@ -135,7 +135,7 @@ TEST(ToolpathUndo, ASnapshotPrefersTheProjectsCopy) {
 
 TEST(ToolpathUndo, ANewDuplicateIsRecordedVisibleInMillimetres) {
   ThreeToolpaths f;
-  f.toolpaths.toolpaths.insert({"A copy", testing::ui_toolpath("A copy", {0})});
+  f.toolpaths.toolpaths.edit().insert({"A copy", testing::ui_toolpath("A copy", {0})});
   record_toolpath_duplicate_for_tab(f.store, f.toolpaths, "A copy");
   const auto& inserted = f.project().undo_manager().undo_stack.back().as<undo::ToolpathInserted>();
   EXPECT_EQ(inserted.name, "A copy");
@@ -153,8 +153,8 @@ TEST(ToolpathUndo, APairSaveIsTwoStepsUndoneOneAtATime) {
   Frame f;
   PanelToolpath inside{testing::toolpath("Inlay pocket", {0}), true};
   PanelToolpath plug{testing::toolpath("Inlay plug", {0}), false};
-  f.toolpaths.toolpaths.insert({inside.toolpath.name, testing::ui_toolpath("Inlay pocket", {0})});
-  f.toolpaths.toolpaths.insert({plug.toolpath.name, testing::ui_toolpath("Inlay plug", {0})});
+  f.toolpaths.toolpaths.edit().insert({inside.toolpath.name, testing::ui_toolpath("Inlay pocket", {0})});
+  f.toolpaths.toolpaths.edit().insert({plug.toolpath.name, testing::ui_toolpath("Inlay plug", {0})});
   ToolpathUndoCommit::Saved saved;
   saved.primary = inside;
   saved.pair = plug;

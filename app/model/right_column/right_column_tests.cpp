@@ -273,7 +273,7 @@ TEST(ToolpathPanelColumn, OnEscapeThePanelsAnswerDecides) {
 
 TEST(ToolpathPanelColumn, ACommitGoesToTheToolpathUndoAndAsksForAPreviewUpdate) {
   Frame f;
-  f.toolpaths.toolpaths.insert({"Profile", project_screen::testing::ui_toolpath("Profile", {0})});
+  f.toolpaths.toolpaths.edit().insert({"Profile", project_screen::testing::ui_toolpath("Profile", {0})});
   project_screen::toolpath_undo::ToolpathUndoCommit commit;
   commit.form = project_screen::toolpath_undo::ToolpathUndoCommit::Deleted{"Gone"};
   f.project().toolpaths().insert({"Gone", project_screen::testing::toolpath("Gone")});
@@ -320,7 +320,7 @@ TEST(ToolpathPanelColumn, AnInlaySavedFromThePanelCutsMirroredPlugShapesAndUndoe
   tp::FooterModel footer;
   footer.vector_selection = {"manual", {}};
   tp::SaveGeneration generation;
-  tp::save_toolpath(s, f.memory, f.toolpaths.toolpaths, footer, generation);
+  tp::save_toolpath(s, f.memory, f.toolpaths.toolpaths.edit(), footer, generation);
   f.toolpath_panel_open = true;
   {
     project_screen::FrameState frame = f.state();

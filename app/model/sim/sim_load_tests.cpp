@@ -110,8 +110,8 @@ struct Fixture {
   Toolpath& add(const std::string& name, bool with_shapes = true) {
     Toolpath t = Toolpath::new_for_unit(name, core_types::units::Unit::Millimeter);
     if (with_shapes) t.shape_indices = {0};
-    store.toolpaths[name] = t;
-    return store.toolpaths[name];
+    store.toolpaths.edit()[name] = t;
+    return store.toolpaths.edit()[name];
   }
   // A simulator that already shows something.
   void previous_simulation() {
@@ -344,11 +344,11 @@ TEST(SimLoad, RasterBackdropIsTheUnionOfTheImages) {
   }
   Toolpath image = Toolpath::new_laser("Engrave", "Image");
   image.shape_indices = {0, 1};
-  f.store.toolpaths["Engrave"] = image;
+  f.store.toolpaths.edit()["Engrave"] = image;
   Toolpath line = Toolpath::new_laser("Cut", "Line");
   line.shape_indices = {0};
   line.laser_raster_world_bounds = std::array<float, 4>{-100, -100, 100, 100};  // not a raster style: ignored
-  f.store.toolpaths["Cut"] = line;
+  f.store.toolpaths.edit()["Cut"] = line;
   f.services.bodies["Engrave"] = "G0 X0 Y10\nG1 X20 S500\nG0 X0 Y11\nG1 X20 S800\n";
   f.load_all_and_finish();
   const ToolpathSimulator sim = f.memory.get_or<ToolpathSimulator>(Id(keys::toolpath_simulator), {});

@@ -84,7 +84,7 @@ struct Upkeep {
     sim.segments = make_segment_list(two_moves());
     sim.loaded_label = std::move(label);
     auto t = app::toolpath_model::Toolpath::new_for_unit("Profile", core_types::units::Unit::Millimeter);
-    store.toolpaths.insert({"Profile", t});  // its last shape was deleted
+    store.toolpaths.edit().insert({"Profile", t});  // its last shape was deleted
   }
   PaneUpkeep run(SimulatorPaneMode mode) { return pane_upkeep(memory, project, sim, store, mode); }
 };

@@ -104,8 +104,8 @@ TEST(SimulatorToolbar, LoadMenuListsStoredAndUnsavedToolpathsInCreationOrder) {
   first.creation_order = 2;
   auto pocket_in_store = app::toolpath_model::Toolpath::new_for_unit("Pocket", core_types::units::Unit::Millimeter);
   pocket_in_store.creation_order = 5;
-  store.toolpaths.insert({"Profile", first});
-  store.toolpaths.insert({"Pocket", pocket_in_store});
+  store.toolpaths.edit().insert({"Profile", first});
+  store.toolpaths.edit().insert({"Pocket", pocket_in_store});
   EXPECT_EQ(simulator_load_menu_names(project, store), (std::vector<std::string>{"Profile", "Pocket"}));
 }
 
@@ -167,7 +167,7 @@ TEST(SimulatorToolbar, PlanningWarningsForOrderAndBreakthrough) {
     project.unit = c.unit;
     project.thickness() = 12.0f;
     app::toolpath_sync::ToolpathStore store;
-    for (const auto& [name, finish] : c.toolpaths) store.toolpaths.insert({name, toolpath(name, finish, c.unit)});
+    for (const auto& [name, finish] : c.toolpaths) store.toolpaths.edit().insert({name, toolpath(name, finish, c.unit)});
     const std::vector<std::string> warnings = planning_warnings(project, store, no_vcarve_plans);
     ASSERT_EQ(warnings.size(), c.starts.size()) << c.name;
     for (std::size_t i = 0; i < warnings.size(); ++i) {
@@ -177,8 +177,8 @@ TEST(SimulatorToolbar, PlanningWarningsForOrderAndBreakthrough) {
   // The order warning names the base whose passes are out of order.
   core::project_store::Project project;
   app::toolpath_sync::ToolpathStore store;
-  store.toolpaths.insert({"Bowl (finishing)", toolpath("Bowl (finishing)", -1.0f, Unit::Millimeter)});
-  store.toolpaths.insert({"Bowl (roughing)", toolpath("Bowl (roughing)", -1.0f, Unit::Millimeter)});
+  store.toolpaths.edit().insert({"Bowl (finishing)", toolpath("Bowl (finishing)", -1.0f, Unit::Millimeter)});
+  store.toolpaths.edit().insert({"Bowl (roughing)", toolpath("Bowl (roughing)", -1.0f, Unit::Millimeter)});
   project.thickness() = 12.0f;
   const std::vector<std::string> warnings = planning_warnings(project, store, no_vcarve_plans);
   ASSERT_EQ(warnings.size(), 1u);

@@ -162,7 +162,7 @@ struct Optimising {
     auto t = app::toolpath_model::Toolpath::new_for_unit("Profile", core_types::units::Unit::Millimeter);
     t.shape_indices = std::move(shapes);
     t.finish_depth = 3.0f;
-    store.toolpaths.insert({t.name, std::move(t)});
+    store.toolpaths.edit().insert({t.name, std::move(t)});
   }
   const d::Shape& shape(std::size_t i) const { return project.project.drawing().shapes()[i]; }
 };

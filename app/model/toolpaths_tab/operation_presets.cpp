@@ -222,7 +222,7 @@ core_types::Result<std::string> new_operation_from_preset(ps::ProjectStore& proj
   toolpath_model::Toolpath toolpath = toolpath_model::sidebar_toolpath_from_project(name, stored, project.project);
   toolpath.name = name;
   toolpath.creation_order = largest + 1;
-  store.toolpaths.insert({name, std::move(toolpath)});
+  store.toolpaths.edit().insert({name, std::move(toolpath)});
   project.project.toolpath_visibility()[name] = true;
   toolpath_sync::save_toolpaths_to_project(project, store);
   project_screen::toolpath_undo::record_toolpath_duplicate_for_tab(project, store, name);

@@ -47,10 +47,10 @@ struct Presets : ::testing::Test {
     cut.cut_speed = 400.0f;
     cut.passes = 3;
     cut.shape_indices = {0};
-    f.toolpaths.toolpaths.insert({"Cut", cut});
-    f.toolpaths.toolpaths.insert({"Engrave", toolpath_model::Toolpath::new_laser("Engrave", "Fill")});
-    f.toolpaths.toolpaths.insert({"Photo", toolpath_model::Toolpath::new_laser("Photo", "Image")});
-    f.toolpaths.toolpaths.insert(
+    f.toolpaths.toolpaths.edit().insert({"Cut", cut});
+    f.toolpaths.toolpaths.edit().insert({"Engrave", toolpath_model::Toolpath::new_laser("Engrave", "Fill")});
+    f.toolpaths.toolpaths.edit().insert({"Photo", toolpath_model::Toolpath::new_laser("Photo", "Image")});
+    f.toolpaths.toolpaths.edit().insert(
         {"Profile", toolpath_model::Toolpath::new_for_unit("Profile", core_types::units::Unit::Millimeter)});
     toolpath_sync::save_toolpaths_to_project(f.store, f.toolpaths);
   }
@@ -179,7 +179,7 @@ TEST_F(Presets, ASettingThatCannotBeWrittenLeavesTheFileAsItWas) {
   PresetLibrary library(file());
   ASSERT_TRUE(library.save_from(f.toolpaths, "Engrave", Unit::Millimeter).ok());
   const std::string before = on_disk();
-  f.toolpaths.toolpaths.at("Cut").power = std::numeric_limits<float>::infinity();
+  f.toolpaths.toolpaths.edit().at("Cut").power = std::numeric_limits<float>::infinity();
   EXPECT_FALSE(library.save_from(f.toolpaths, "Cut", Unit::Millimeter).ok());
   EXPECT_EQ(library.presets().size(), 1u);
   EXPECT_EQ(library.problems().size(), 1u);

@@ -110,7 +110,7 @@ bool move_toolpath(ToolpathMap& store, std::string_view dragged, std::string_vie
 void apply_pending_reorder(ProjectStore& project, toolpath_sync::ToolpathStore& store, UiMemory& memory) {
   const auto pending = take_toolpath_dnd_reorder();
   if (!pending) return;
-  if (move_toolpath(store.toolpaths, pending->first, pending->second)) project.project.has_unsaved_changes = true;
+  if (move_toolpath(store.toolpaths.edit(), pending->first, pending->second)) project.project.has_unsaved_changes = true;
   mark_updated(memory);
 }
 
@@ -122,7 +122,7 @@ std::string duplicate_name(const ToolpathMap& store, std::string_view name) {
 
 std::optional<std::string> duplicate_toolpath(ProjectStore& project, toolpath_sync::ToolpathStore& store,
                                               UiMemory& memory, const std::string& name) {
-  ToolpathMap& map = store.toolpaths;
+  ToolpathMap& map = store.toolpaths.edit();
   const auto source = map.find(name);
   if (source == map.end()) return std::nullopt;
   const auto at = static_cast<std::size_t>(source - map.begin());
@@ -144,7 +144,7 @@ void delete_toolpath(ProjectStore& project, toolpath_sync::ToolpathStore& store,
                      const std::string& name, bool& panel_open) {
   if (store.toolpaths.contains(name)) {
     project_screen::toolpath_undo::record_toolpath_delete_for_tab(project, store, name);
-    store.toolpaths.erase(name);
+    store.toolpaths.edit().erase(name);
   }
   project.project.toolpath_visibility().erase(name);
   project.project.toolpath_tool_is_imperial().erase(name);

@@ -122,8 +122,8 @@ TEST(Reorder, NewerDropReplacesAnOlderOne) {
 
 TEST(Duplicate, CopyTakesTheNextFreeNameRightAfterItsSource) {
   Tab f({"Frame", "Other", "Frame copy", "Frame copy 2"});
-  f.toolpaths.toolpaths["Other"].creation_order = 41;
-  f.toolpaths.toolpaths["Frame"].creation_order = 3;
+  f.toolpaths.toolpaths.edit()["Other"].creation_order = 41;
+  f.toolpaths.toolpaths.edit()["Frame"].creation_order = 3;
   toolpath_sync::save_toolpaths_to_project(f.store, f.toolpaths);
   const std::size_t steps = f.project().undo_manager().undo_stack.size();
   post_row_action({RowActionKind::Duplicate, "Frame"});

@@ -280,7 +280,7 @@ struct CanvasImageSheet {
     project.drawing().add_shape(core::drawing::Shape("Photo", 0, image), scratch);
   }
   app::toolpath_model::Toolpath& store_toolpath(const std::string& name, std::vector<std::uint64_t> indices) {
-    app::toolpath_model::Toolpath& t = store.toolpaths[name];
+    app::toolpath_model::Toolpath& t = store.toolpaths.edit()[name];
     t.shape_indices = std::move(indices);
     return t;
   }
@@ -304,7 +304,7 @@ TEST(TraceDialogCanvasImage, TakesTheStoredPictureTopRowFirst) {
   EXPECT_FLOAT_EQ(preview->placement.rotation, 30.0f);
 
   // The full image wins over the preview of the same toolpath.
-  sheet.store.toolpaths["Image"].laser_raster_image = ps::PersistedLaserLuma(1, 2, {7, 8});
+  sheet.store.toolpaths.edit()["Image"].laser_raster_image = ps::PersistedLaserLuma(1, 2, {7, 8});
   const std::optional<CanvasPicture> full = canvas_image_picture(sheet.project, sheet.store, 1);
   ASSERT_TRUE(full);
   EXPECT_EQ(full->picture.pixels, (std::vector<std::uint8_t>{8, 7}));

@@ -38,7 +38,7 @@ void insert(core::project_store::Project& project, toolpath_sync::ToolpathStore&
   toolpath.shape_indices = batch(first, project.drawing().shapes().size());
   toolpath.gcode = core_types::SharedText();
   std::string key = toolpath.name;
-  store.toolpaths.insert_or_assign(std::move(key), std::move(toolpath));
+  store.toolpaths.edit().insert_or_assign(std::move(key), std::move(toolpath));
   project.has_unsaved_changes = true;
 }
 

@@ -40,8 +40,8 @@ std::vector<std::string> names(const ToolpathStore& store) {
 TEST(DefaultProfileForPlacedIcon, NumbersAfterExistingProfilesOnTheLineSelectingTheBatchLast) {
   Project project = project_with(MachineType::CNCRouter, 5);
   ToolpathStore store;
-  store.toolpaths["Profile 1"] = Toolpath::new_for_unit("Profile 1", project.unit);
-  store.toolpaths["Profile 2"] = Toolpath::new_for_unit("Profile 2", project.unit);
+  store.toolpaths.edit()["Profile 1"] = Toolpath::new_for_unit("Profile 1", project.unit);
+  store.toolpaths.edit()["Profile 2"] = Toolpath::new_for_unit("Profile 2", project.unit);
   ensure_default_cnc_profile_for_imported_shapes(project, store, 2, "   ");
   EXPECT_EQ(names(store), (std::vector<std::string>{"Profile 1", "Profile 2", "Profile 3"}));
   const Toolpath& made = store.toolpaths.at("Profile 3");
@@ -68,7 +68,7 @@ TEST(DefaultProfileForPlacedIcon, NamesFromThePreferredNameOrTheCountOfCncProfil
     Project project = project_with(MachineType::CNCRouter, 1);
     ToolpathStore store;
     for (const auto& [name, laser] : c.existing) {
-      store.toolpaths[name] = laser ? Toolpath::new_laser(name, "Line") : Toolpath::new_for_unit(name, project.unit);
+      store.toolpaths.edit()[name] = laser ? Toolpath::new_laser(name, "Line") : Toolpath::new_for_unit(name, project.unit);
     }
     ensure_default_cnc_profile_for_imported_shapes(project, store, 0, c.preferred);
     EXPECT_EQ(names(store).back(), c.expected) << c.preferred;
@@ -103,7 +103,7 @@ TEST(DefaultToolpathForPlacedIcon, OnlyForTheMatchingMachineAndNewShapes) {
 TEST(DefaultLineForPlacedIcon, NumberedLineAndInchValues) {
   Project metric = project_with(MachineType::LaserCutter, 2);
   ToolpathStore store;
-  store.toolpaths["Line 1"] = Toolpath::new_laser("Line 1", "Line");
+  store.toolpaths.edit()["Line 1"] = Toolpath::new_laser("Line 1", "Line");
   ensure_default_laser_outline_for_imported_shapes(metric, store, 1, "");
   EXPECT_EQ(names(store), (std::vector<std::string>{"Line 1", "Line 2"}));
   const Toolpath& line = store.toolpaths.at("Line 2");

@@ -110,7 +110,7 @@ TEST(NewProjectForm, CreateMakesTheRouterProjectAndDropsThePreviousToolpaths) {
   state.store.project.name = "Old";
   state.store.path = dir.path() / "old.quarn-cnc";
   state.store.project.machine_type = core_types::machine::MachineType::LaserCutter;
-  state.toolpaths.toolpaths.insert({"Old profile", toolpath_model::Toolpath{}});
+  state.toolpaths.toolpaths.edit().insert({"Old profile", toolpath_model::Toolpath{}});
   ui_memory::UiMemory memory;
   memory.set<std::size_t>(ui_memory::Id(shell_slots::keys::central_tab_index), 3);
 

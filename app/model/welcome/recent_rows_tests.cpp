@@ -117,7 +117,7 @@ TEST(OpenProject, SuccessTakesTheNewToolpathsAndResetsTheInterfaceMemory) {
   ASSERT_TRUE(writer.save(file).ok());
 
   state::StateManager state(dir.path());
-  state.toolpaths.toolpaths.insert({"From the old project", toolpath_model::Toolpath{}});
+  state.toolpaths.toolpaths.edit().insert({"From the old project", toolpath_model::Toolpath{}});
   ui_memory::UiMemory memory;
   memory.set<std::size_t>(ui_memory::Id(shell_slots::keys::central_tab_index), 2);
   shell_slots::set_flag(memory, "edit_material_dialog_open", true);

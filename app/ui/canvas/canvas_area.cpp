@@ -310,7 +310,7 @@ canvas_draw::SceneInputs scene_inputs(MyApp& app, const canvas::CanvasFrameConte
   in.toolpath_visibility.insert(project.toolpath_visibility().begin(), project.toolpath_visibility().end());
   in.toolpath_preview_keys = canvas_draw::toolpath_preview_keys(app.state.toolpaths.toolpaths, project);
   in.project = &project;
-  in.toolpaths = &app.state.toolpaths.toolpaths;
+  in.toolpaths = &app.state.toolpaths.toolpaths.map();
   in.bake_slot = canvas_draw::toolpath_preview_bake_result_slot(app.memory());
   in.font_hover_preview = canvas_draw::font_hover_preview_active(app.memory());
   in.drafts.square = ui.square_draft;

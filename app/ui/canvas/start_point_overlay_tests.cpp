@@ -33,7 +33,7 @@ TEST(StartPointOverlay, PaintsTheDotsThenTheHoveredOneOnTop) {
       toolpath_model::Toolpath::new_for_unit("P", core_types::units::Unit::Millimeter);
   profile.profile_type = toolpath_model::ProfileType::OnLine;
   profile.shape_indices = {0};
-  store.toolpaths.insert({"P", profile});
+  store.toolpaths.edit().insert({"P", profile});
   ui_memory::UiMemory memory;
   memory.set<bool>(slots::start_point_select_active, true);
   sps::SimulatorView simulator;

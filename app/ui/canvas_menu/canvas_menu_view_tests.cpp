@@ -116,7 +116,7 @@ TEST(CanvasMenuView, DeletingKeepsTheToolpathStoreInStep) {
   toolpath_sync::ToolpathStore toolpaths;
   toolpath_model::Toolpath profile = toolpath_model::Toolpath::new_for_unit("P", core_types::units::Unit::Millimeter);
   profile.shape_indices = {1, 2};
-  toolpaths.toolpaths.insert({"P", profile});
+  toolpaths.toolpaths.edit().insert({"P", profile});
   toolpath_sync::save_toolpaths_to_project(m.store, toolpaths);
   m.services.toolpaths = &toolpaths;
 
@@ -237,7 +237,7 @@ TEST(CanvasMenuView, MovingOntoTheKeepOutLayerRebuildsTheToolpathStore) {
   toolpath_sync::ToolpathStore toolpaths;
   toolpath_model::Toolpath profile = toolpath_model::Toolpath::new_for_unit("P", core_types::units::Unit::Millimeter);
   profile.shape_indices = {0, 1};
-  toolpaths.toolpaths.insert({"P", profile});
+  toolpaths.toolpaths.edit().insert({"P", profile});
   m.services.toolpaths = &toolpaths;
   m.memory.set(slots::canvas_selected_indices, std::vector<std::size_t>{1});
 
@@ -281,7 +281,7 @@ TEST(CanvasMenuView, CentringTakesQrRecordsAndImageToolpathsAlong) {
   image.shape_indices = {3};
   const auto before = drawing.shapes()[3].bounding_box();
   image.laser_raster_world_bounds = std::array{before.min_x, before.min_y, before.max_x, before.max_y};
-  toolpaths.toolpaths.insert({"Image 1", image});
+  toolpaths.toolpaths.edit().insert({"Image 1", image});
   canvas::follow_ups::ProjectFollowUpServices follow_ups(m.memory, toolpaths);
   m.services.toolpaths = &toolpaths;
   m.services.follow_ups = &follow_ups;
@@ -403,7 +403,7 @@ TEST_F(CanvasMenuLetters, ConvertToLettersSplitsTheTextAndKeepsTheToolpathStoreI
   toolpath_sync::ToolpathStore toolpaths;
   toolpath_model::Toolpath profile = toolpath_model::Toolpath::new_for_unit("P", core_types::units::Unit::Millimeter);
   profile.shape_indices = {2};
-  toolpaths.toolpaths.insert({"P", profile});
+  toolpaths.toolpaths.edit().insert({"P", profile});
   m.services.toolpaths = &toolpaths;
 
   // One circle: no letters to offer.
@@ -440,7 +440,7 @@ struct ImageMenu : Menu {
     image.laser_raster_preview = core::project_store::PersistedLaserLuma(1, 1, {0});
     image.shape_indices = {2};
     image.laser_raster_world_bounds = std::array{100.0f, 50.0f, 140.0f, 80.0f};
-    toolpaths.toolpaths.insert({"Image 1", image});
+    toolpaths.toolpaths.edit().insert({"Image 1", image});
     services.toolpaths = &toolpaths;
     memory.set(slots::canvas_selected_indices, std::vector<std::size_t>{2});
   }

@@ -245,7 +245,7 @@ TEST(EditRaster, DeleteTakesTheLaserToolpath) {
   add_image(e, 1.0f);
   toolpath_model::Toolpath laser = toolpath_model::Toolpath::new_laser("Photo", "Image");
   laser.shape_indices = {1};
-  e.f.toolpaths.toolpaths.insert({laser.name, laser});
+  e.f.toolpaths.toolpaths.edit().insert({laser.name, laser});
   toolpath_sync::save_toolpaths_to_project(e.f.store, e.f.toolpaths);
   e.click("placed_shape_delete");
   EXPECT_EQ(e.project().drawing().shapes().size(), 1u);

@@ -164,7 +164,7 @@ TEST(SimulateTab, PlanningWarningsShowInOrangeAboveTheStatus) {
   auto deep = app::toolpath_model::Toolpath::new_for_unit("Profile 1", core_types::units::Unit::Millimeter);
   deep.shape_indices = {0};
   deep.finish_depth = -12.0f;
-  tab.store.toolpaths.insert({"Profile 1", deep});
+  tab.store.toolpaths.edit().insert({"Profile 1", deep});
   tab.frame();
   tab.ui.painter().clear();
   tab.frame();
@@ -402,14 +402,14 @@ TEST(SimulateTab, TheToolbarWarnsOfCutsBelowTheStockOnRoutersOnly) {
         app::toolpath_model::Toolpath::new_for_unit("Profile 1", core_types::units::Unit::Millimeter);
     deep.shape_indices = {0};
     deep.finish_depth = -14.0f;
-    tab.store.toolpaths.insert({"Profile 1", deep});
+    tab.store.toolpaths.edit().insert({"Profile 1", deep});
     EXPECT_EQ(tab.control("simulator_planning_warning_0").has_value(), !laser) << laser;
     if (laser) continue;
     const std::vector<std::string> texts = tab.ui.painter().texts();
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
       return t.starts_with("\u26a0 The tool will break through the bottom of the material");
     }));
-    tab.store.toolpaths.begin().value().finish_depth = -6.0f;
+    tab.store.toolpaths.edit().begin().value().finish_depth = -6.0f;
     EXPECT_FALSE(tab.control("simulator_planning_warning_0"));
   }
 }

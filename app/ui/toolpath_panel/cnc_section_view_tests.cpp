@@ -281,7 +281,7 @@ TEST(CncSectionView, ToolTabsBelongToWholePocketsAndSingleVCarves) {
   for (const Case& c : cases) {
     Panel p(c.mode != nullptr ? c.mode : "Profile");
     if (c.edited) {
-      p.f.toolpaths.toolpaths.insert({c.edited->name, *c.edited});
+      p.f.toolpaths.toolpaths.edit().insert({c.edited->name, *c.edited});
       p.f.memory.set<std::string>(Id(app::shell_slots::keys::edit_toolpath_name), c.edited->name);
     }
     p.frame();

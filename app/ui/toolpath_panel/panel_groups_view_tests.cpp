@@ -171,7 +171,7 @@ TEST(PanelGroupsView, AnImageShowsItsGroupOnlyInALaserProject) {
     app::toolpath_model::Toolpath image = app::toolpath_model::Toolpath::new_laser("Image 1", "Image");
     image.shape_indices = {0};
     image.laser_raster_line_spacing = 0.1f;
-    p.f.toolpaths.toolpaths.insert({"Image 1", image});
+    p.f.toolpaths.toolpaths.edit().insert({"Image 1", image});
     p.f.memory.set<std::string>(Id(app::shell_slots::keys::edit_toolpath_name), "Image 1");
     p.frames(3);
     EXPECT_EQ(p.controls.contains("toolpath_laser_image_group"), c.shown) << c.laser_project;
@@ -185,7 +185,7 @@ TEST(PanelGroupsView, ResetAdjustmentsIsOfferedUntilTheAdjustmentsAreBackAtZero)
   app::toolpath_model::Toolpath image = app::toolpath_model::Toolpath::new_laser("Image 1", "Image");
   image.shape_indices = {0};
   image.laser_image_adjust.contrast = 20.0f;
-  p.f.toolpaths.toolpaths.insert({"Image 1", image});
+  p.f.toolpaths.toolpaths.edit().insert({"Image 1", image});
   p.f.memory.set<std::string>(Id(app::shell_slots::keys::edit_toolpath_name), "Image 1");
   p.f.memory.set<std::size_t>(Id(app::toolpath_panel::laser_keys::image_section_tab), 1);
   p.frames(3);

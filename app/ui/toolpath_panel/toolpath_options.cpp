@@ -108,11 +108,14 @@ right_column::ToolpathPanelAnswer show_toolpath_options(Region& ui, project_scre
                                                         const std::vector<std::size_t>& selection,
                                                         tp::EntryServices& services, tp::RecentToolsBook* book) {
   const std::optional<std::string> edited = frame.memory.get<std::string>(ui_memory::Id("edit_toolpath_name"));
+  // The open panel may change the toolpaths on any frame: they are handed
+  // over for changing, which restamps them.
+  tp::ToolpathMap& toolpaths = frame.toolpaths.toolpaths.edit();
   const tp::EntryInput input{ui_memory::Id(right_column::keys::column).value(), frame.store.project, selection,
-                             frame.toolpaths.toolpaths, edited};
+                             toolpaths, edited};
   tp::EntryResult result = tp::run_toolpath_options_frame(
       frame.memory, input, services, [&](tp::PanelFrame& panel) {
-        show_panel_body(ui, frame.memory, panel, frame.toolpaths.toolpaths, frame.store.project, book);
+        show_panel_body(ui, frame.memory, panel, toolpaths, frame.store.project, book);
       });
   right_column::ToolpathPanelAnswer answer;
   answer.stay_open = result.keep_open;

@@ -66,7 +66,7 @@ TEST(ToolpathOptionsView, EditingAStoredToolpathIsTitledEdit) {
   Column c;
   app::toolpath_model::Toolpath drill =
       app::toolpath_model::Toolpath::new_drill_for_unit("Drill 1", core_types::units::Unit::Millimeter);
-  c.f.toolpaths.toolpaths.insert({"Drill 1", drill});
+  c.f.toolpaths.toolpaths.edit().insert({"Drill 1", drill});
   c.f.memory.set<std::string>(Id(app::shell_slots::keys::edit_toolpath_name), "Drill 1");
   c.frame();
   EXPECT_TRUE(c.painted("Edit Drill"));

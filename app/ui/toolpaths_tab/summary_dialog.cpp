@@ -196,7 +196,7 @@ void show_toolpath_summary_dialog_if_needed(MyApp& app) {
   if (!tt::take_summary_open_request(memory)) return;
   const core::project_store::Project& project = app.state.store.project;
   SummaryInputs inputs;
-  inputs.store = &app.state.toolpaths.toolpaths;
+  inputs.store = &app.state.toolpaths.toolpaths.map();
   inputs.unit = project.unit;
   inputs.laser = project.machine_type == core_types::machine::MachineType::LaserCutter;
   std::set<std::string> selection =

@@ -239,7 +239,7 @@ Names order_of(const Tab& t) {
 TEST(TabView, LaserImageRowsCannotBeDragged) {
   Tab t(true);
   for (const auto& [name, label] : {std::pair{"Img", "Image"}, std::pair{"Cut", "Line"}, std::pair{"Fill", "Fill"}}) {
-    t.f.toolpaths.toolpaths.insert({name, toolpath_model::Toolpath::new_laser(name, label)});
+    t.f.toolpaths.toolpaths.edit().insert({name, toolpath_model::Toolpath::new_laser(name, label)});
   }
   t.frame();
   drag(t, "Img", "Fill");

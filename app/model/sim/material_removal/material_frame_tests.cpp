@@ -167,13 +167,13 @@ TEST(MaterialFrame, AThicknessChangeAboveFloatEpsilonRebuildsTheGrid) {
 TEST(MaterialFrame, TabAllowanceIsTheThickestTabOfARouterToolpath) {
   toolpath_sync::ToolpathStore store;
   EXPECT_EQ(tab_allowance_of(store), 0.0f);
-  auto& a = store.toolpaths["a"];
+  auto& a = store.toolpaths.edit()["a"];
   a.cnc_tabs_enabled = true;
   a.cnc_tab_thickness = 2.0f;
-  auto& b = store.toolpaths["b"];
+  auto& b = store.toolpaths.edit()["b"];
   b.cnc_tabs_enabled = false;
   b.cnc_tab_thickness = 5.0f;
-  auto& c = store.toolpaths["c"];
+  auto& c = store.toolpaths.edit()["c"];
   c.cnc_tabs_enabled = true;
   c.is_laser = true;
   c.cnc_tab_thickness = 4.0f;
