@@ -29,6 +29,7 @@
 #include "app/model/canvas/keep_out_overlay.hpp"
 #include "app/model/canvas_draw/toolpath_preview_pass.hpp"
 #include "app/model/generation_service/generation_keys.hpp"
+#include "app/model/toolpath_model/stored_toolpaths.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "bench/paired_rounds.hpp"
 #include "core/document/project/project.hpp"
@@ -194,7 +195,7 @@ class ShortBodies final : public app::canvas_draw::PreviewService {
 
 struct ToolpathFrame {
   core::project_store::Project project;
-  app::toolpath_model::ToolpathMap toolpaths;
+  app::toolpath_model::StoredToolpaths toolpaths;
   ShortBodies service;
   SceneInputs in;
   GfxCanvas scene;
@@ -205,17 +206,17 @@ struct ToolpathFrame {
       auto t = app::toolpath_model::Toolpath::new_for_unit("Profile " + std::to_string(i + 1),
                                                             core_types::units::Unit::Millimeter);
       for (std::size_t k = 0; k < 10; ++k) t.shape_indices.push_back((i * 10 + k) % shapes);
-      toolpaths.insert_or_assign(t.name, std::move(t));
+      toolpaths.edit().insert_or_assign(t.name, std::move(t));
     }
     in = inputs_for(project.drawing().shapes());
     in.project = &project;
-    in.toolpaths = &toolpaths;
+    in.toolpaths = &toolpaths.map();
     in.preview_service = &service;
     for (int i = 0; i < 4; ++i) run();
   }
   // One frame as the canvas makes it: the preview keys, then the scene.
   bool run() {
-    in.toolpath_preview_keys = app::canvas_draw::toolpath_preview_keys(toolpaths, project);
+    in.toolpath_preview_keys = scene.kept_preview_keys.keys(toolpaths, project);
     app::canvas_draw::SceneStats stats;
     scene.tessellate_shapes(in, &stats);
     return stats.rebuilt;

@@ -33,6 +33,7 @@
 
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas/keep_out_overlay.hpp"
+#include "app/model/canvas_draw/kept_preview_keys.hpp"
 #include "app/model/canvas_draw/mesh.hpp"
 #include "app/model/canvas_draw/preview_parser.hpp"
 #include "app/model/canvas_draw/shape_tessellator.hpp"
@@ -216,6 +217,9 @@ struct GfxCanvas {
   std::uint64_t ghost_mesh_key = kNoSignature;
   // The keep-out zones painted over the scene, kept with it between frames.
   canvas::KeepOutOverlayCache keep_out_overlay;
+  // The toolpaths' preview keys the frame's inputs carry, kept with it
+  // between frames.
+  KeptPreviewKeys kept_preview_keys;
 
   // One frame of the scene. Returns whether another frame should follow
   // soon (forced rebuilds were pending or a bake runs). Without a view

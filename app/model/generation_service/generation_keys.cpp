@@ -89,6 +89,12 @@ void feed_setting(const toolpath_model::SettingRow& row, const Toolpath& t, KeyH
       row.field);
 }
 
+// The fields that read the project (the others read the toolpath alone):
+// the canvas keeps its preview keys while these and the toolpaths stay, so
+// a new field that reads the project belongs here.
+constexpr std::array<int, 3> kFieldsOfTheToolpathInTheProject{22, 23, 95};
+constexpr std::array<int, 5> kFieldsOfTheProject{90, 91, 92, 93, 94};
+
 // Feeds field `n` (2 to 95) of the generation key fields. Besides the listed
 // tool fields, the tool's name and its shown included angle follow its tip
 // diameter: the settings read both (V-bit and ball-nose tests by name, the
@@ -287,6 +293,18 @@ std::uint64_t hash_toolpath_gfx_preview_key(const Toolpath& t, const ps::Project
   feed_field(62, t, project, h);
   feed_fields(65, 95, t, project, h);
   hash_vcarve_clearance(t, h, false);
+  return h.finish();
+}
+
+std::uint64_t hash_gfx_preview_project_inputs(const toolpath_model::ToolpathMap& toolpaths,
+                                              const ps::Project& project) {
+  static const Toolpath kAny;
+  KeyHasher h;
+  for (const int n : kFieldsOfTheProject) feed_field(n, kAny, project, h);
+  h.word(toolpaths.size());
+  for (const auto& [name, t] : toolpaths) {
+    for (const int n : kFieldsOfTheToolpathInTheProject) feed_field(n, t, project, h);
+  }
   return h.finish();
 }
 

@@ -68,6 +68,12 @@ std::uint64_t hash_vcarve_generation_key(const Toolpath& toolpath, const core::p
 std::uint64_t hash_toolpath_before_cnc_tabs_key(const Toolpath& toolpath, const core::project_store::Project& project);
 // The canvas preview: no step-downs and no raster options the preview ignores.
 std::uint64_t hash_toolpath_gfx_preview_key(const Toolpath& toolpath, const core::project_store::Project& project);
+// What the canvas preview keys of `toolpaths` read from the project rather
+// than from the toolpaths themselves: the unit, safe height and home, the
+// revisions of their shapes and the tools of their pocket partners. While
+// this key and the toolpaths stay as they were, so do their preview keys.
+std::uint64_t hash_gfx_preview_project_inputs(const toolpath_model::ToolpathMap& toolpaths,
+                                              const core::project_store::Project& project);
 // A selection of the project's active drawing.
 std::uint64_t composite_plan_key(std::span<const std::uint64_t> shape_indices,
                                  const core::project_store::Project& project);

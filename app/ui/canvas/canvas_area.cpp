@@ -288,7 +288,8 @@ void add_previews(canvas_draw::SceneInputs& in, const ui_memory::UiMemory& memor
 
 // What the scene draws this frame, from the project, the interface state
 // and the frame's selection.
-canvas_draw::SceneInputs scene_inputs(MyApp& app, const canvas::CanvasFrameContext& ctx) {
+canvas_draw::SceneInputs scene_inputs(MyApp& app, const canvas::CanvasFrameContext& ctx,
+                                      canvas_draw::GfxCanvas& scene) {
   const core::project_store::ProjectStore& store = app.state.store;
   const core::project_store::Project& project = store.project;
   const state::UiState& ui = app.state.ui;
@@ -308,7 +309,7 @@ canvas_draw::SceneInputs scene_inputs(MyApp& app, const canvas::CanvasFrameConte
                               : std::vector<std::size_t>{},
       canvas_draw::shape_index_set(app.memory(), project_screen::keys::canvas_selected_indices), ui.primary_shape);
   in.toolpath_visibility.insert(project.toolpath_visibility().begin(), project.toolpath_visibility().end());
-  in.toolpath_preview_keys = canvas_draw::toolpath_preview_keys(app.state.toolpaths.toolpaths, project);
+  in.toolpath_preview_keys = scene.kept_preview_keys.keys(app.state.toolpaths.toolpaths, project);
   in.project = &project;
   in.toolpaths = &app.state.toolpaths.toolpaths.map();
   in.bake_slot = canvas_draw::toolpath_preview_bake_result_slot(app.memory());
@@ -335,7 +336,7 @@ canvas_draw::SceneInputs scene_inputs(MyApp& app, const canvas::CanvasFrameConte
 void show_gfx_canvas(MyApp& app, const canvas::CanvasFrameContext& ctx) {
   using Clock = std::chrono::steady_clock;
   const std::shared_ptr<canvas_draw::GfxCanvas> scene = canvas_draw::canvas_instance(app.memory());
-  canvas_draw::SceneInputs inputs = scene_inputs(app, ctx);
+  canvas_draw::SceneInputs inputs = scene_inputs(app, ctx, *scene);
   const Clock::time_point previews_started = Clock::now();
   add_previews(inputs, app.memory(), app.state.store.project);
   // An edited star whose values changed shows as its draft alone.
