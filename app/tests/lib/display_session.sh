@@ -58,7 +58,88 @@ begin_session() {
   python3_path=$(command python3 -c 'import sys; print(sys.executable)') || fail "python3 does not start"
   rm -rf "$out"
   mkdir -p "$out"
+  start_waiting
   start_display
+}
+
+# The library waits and asks many times a second; on a loaded machine the
+# processes a wait or a question used to start (sleep, grep, cut, timeout,
+# a Python interpreter) cost more than the program under test. Waits
+# therefore read with a time limit on a pipe that never gets data (nap),
+# and questions about the state file go to one interpreter that runs for
+# the whole session (state_query).
+start_waiting() {
+  mkfifo "$work/nap" "$work/query.in" "$work/query.out"
+  exec {nap_fd}<>"$work/nap"
+  "$python3_path" -u "$session_lib/state_query.py" <"$work/query.in" >"$work/query.out" &
+  query_pid=$!
+  exec {query_in}<>"$work/query.in" {query_out}<>"$work/query.out"
+}
+
+# Waits SECONDS (decimals allowed) without starting a process.
+nap() {
+  read -r -t "$1" -u "$nap_fd" _ || true
+}
+
+# Microseconds since the epoch, in $now_us.
+take_time() {
+  now_us=${EPOCHREALTIME//[!0-9]/}
+}
+
+# Asks the state file interpreter: KIND ARGS... (see state_query.py).
+# Prints the answer's lines; fails when there is none.
+state_query() {
+  local IFS=$'\t' count line
+  printf '%s\n' "$1"$'\t'"$state${2+$'\t'}${*:2}" >&"$query_in"
+  read -r -t 30 -u "$query_out" count || return 1
+  ((count >= 0)) || return 1
+  while ((count-- > 0)); do
+    IFS= read -r -t 30 -u "$query_out" line || return 1
+    printf '%s\n' "$line"
+  done
+}
+
+# Reads the state file into $state_text; fails while there is none.
+read_state() {
+  state_text=""
+  [[ -s $state ]] || return 1
+  { IFS= read -r -d '' state_text <"$state"; } 2>/dev/null
+  [[ -n $state_text ]]
+}
+
+# Whether the state file matches the extended regular expression now.
+state_matches() {
+  read_state && [[ $state_text =~ $1 ]]
+}
+
+# Whether the state file holds no match of the fixed text now.
+state_lacks() {
+  read_state && [[ $state_text != *"$1"* ]]
+}
+
+# The number of the last frame the state file describes, in $frame_seen;
+# fails while there is none.
+read_frame() {
+  local head=""
+  frame_seen=""
+  [[ -s $state ]] || return 1
+  { read -r -N 64 head <"$state"; } 2>/dev/null
+  [[ $head =~ \"frame\":([0-9]+) ]] || return 1
+  frame_seen=${BASH_REMATCH[1]}
+}
+
+# Runs the command every INTERVAL seconds until it succeeds, for up to
+# SECONDS (whole): poll_every SECONDS INTERVAL COMMAND...
+poll_every() {
+  local end interval=$2
+  take_time
+  end=$((now_us + $1 * 1000000))
+  shift 2
+  until "$@"; do
+    take_time
+    ((now_us < end)) || return 1
+    nap "$interval"
+  done
 }
 
 # Xvfb picks a free display number itself and writes it to the pipe; it is
@@ -79,6 +160,10 @@ start_display() {
 end_session() {
   stop_program
   if declare -F on_session_end >/dev/null; then on_session_end; fi
+  if [[ -n ${query_pid:-} ]]; then
+    kill "$query_pid" 2>/dev/null
+    wait "$query_pid" 2>/dev/null
+  fi
   if [[ -n $xvfb_pid ]]; then
     kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
@@ -159,12 +244,7 @@ stop_program() {
 
 # Runs the command every 0.1 s until it succeeds, for up to SECONDS.
 retry_for() {
-  local end=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < end)) || return 1
-    sleep 0.1
-  done
+  poll_every "$1" 0.1 "${@:2}"
 }
 
 # Clicks the named control until the command that follows succeeds
@@ -186,7 +266,7 @@ click_until_state() {
   local control=$1 expected=$2 attempt
   for attempt in 1 2 3 4 5; do
     click "$control"
-    retry_for 5 grep -qE "$expected" "$state" && return 0
+    retry_for 5 state_matches "$expected" && return 0
     echo "click $attempt on $control had no effect yet; again" >&2
   done
   return 1
@@ -206,35 +286,40 @@ open_simulate_tab() {
 
 # Waits up to 30 s for a file to be written.
 wait_for_file() {
-  timeout 30 bash -c 'until [[ -s $1 ]]; do sleep 0.05; done' _ "$1"
+  poll_every 30 0.05 file_has_text "$1"
 }
+
+file_has_text() { [[ -s $1 ]]; }
 
 # Waits up to 30 s for the state file to match the extended regular expression.
 wait_for_state() {
-  timeout 30 bash -c 'until [[ -s $1 ]] && grep -qE "$2" "$1"; do sleep 0.05; done' _ "$state" "$1"
+  poll_every 30 0.05 state_matches "$1"
 }
 
 # Waits up to 30 s for the state file to hold no match of the fixed text.
 wait_for_state_without() {
-  timeout 30 bash -c 'until [[ -s $1 ]] && ! grep -qF "$2" "$1"; do sleep 0.05; done' _ "$state" "$1"
+  poll_every 30 0.05 state_lacks "$1"
 }
 
+# Prints the number of the last frame the state file describes.
 frame_now() {
-  grep -o '"frame":[0-9]*' "$state" | cut -d: -f2
+  read_frame && echo "$frame_seen"
 }
 
 # Waits until the program has drawn N more frames (input wakes it; an idle
 # window draws none, so the wait is bounded and never fails by itself).
 wait_frames() {
-  wait_frames_after "$(frame_now)" "$1" 5
+  read_frame || true
+  wait_frames_after "$frame_seen" "$1" 5
 }
 
 # Waits (at most SECONDS) until the program has drawn N frames after frame
 # FROM; like wait_frames, it never fails by itself.
 wait_frames_after() {
-  timeout "$3" bash -c 'until f=$(grep -o "\"frame\":[0-9]*" "$1" | cut -d: -f2) && [[ -n $f && $f -ge $(($2 + $3)) ]]; do sleep 0.05; done' \
-    _ "$state" "${1:-0}" "$2" || true
+  poll_every "$3" 0.05 frame_reached $((${1:-0} + $2)) || true
 }
+
+frame_reached() { read_frame && ((frame_seen >= $1)); }
 
 # Prints the value under the KEYs of the last frame's state, e.g.
 # `state_value canvas zoom` or `state_value controls NAME enabled`: text as
@@ -242,39 +327,12 @@ wait_frames_after() {
 # rounded to whole numbers), lists joined by commas, objects as JSON. Fails
 # when a key is missing.
 state_value() {
-  python3 - "$state" "$@" <<'PY'
-import json, sys
-keys = sys.argv[2:]
-rounded = keys[:1] == ["-r"]
-if rounded:
-    keys = keys[1:]
-with open(sys.argv[1]) as f:
-    value = json.load(f)
-for key in keys:
-    if not isinstance(value, dict) or key not in value:
-        sys.exit(1)
-    value = value[key]
-def text(v):
-    if isinstance(v, bool):
-        return str(v).lower()
-    if isinstance(v, (int, float)) and rounded:
-        return str(round(v))
-    if isinstance(v, list):
-        return ",".join(text(x) for x in v)
-    if isinstance(v, dict) or v is None:
-        return json.dumps(v)
-    return str(v)
-print(text(value))
-PY
+  state_query value "$@"
 }
 
 # How many shapes the state file lists now (0 when it has no "shapes").
 state_shape_count() {
-  python3 - "$state" <<'PY'
-import json, sys
-with open(sys.argv[1]) as f:
-    print(len(json.load(f).get("shapes", [])))
-PY
+  state_query shape_count
 }
 
 # Whether the state file lists more than N shapes now.
@@ -307,13 +365,7 @@ wait_for_shapes() { retry_for 30 shapes_are "$1"; }
 # The width of the selection's box in mm, rounded to 3 decimals and printed
 # without trailing zeros; fails when nothing is selected.
 box_width() {
-  python3 - "$state" <<'PY'
-import json, sys
-s = json.load(open(sys.argv[1])).get("selection")
-if s is None:
-    sys.exit(1)
-print(f"{round(s['max_x'] - s['min_x'], 3):g}")
-PY
+  state_query box_width
 }
 
 # Whether the selection's box is WIDTH mm wide now (as box_width prints it).
@@ -321,38 +373,17 @@ box_width_is() { [[ $(box_width 2>/dev/null) == "$1" ]]; }
 
 # The window point "X Y" of the world point X Y (mm) on the canvas.
 world_to_window() {
-  python3 - "$state" "$1" "$2" <<'PY'
-import json, sys
-canvas = json.load(open(sys.argv[1]))["canvas"]
-x = canvas["origin_x"] + float(sys.argv[2]) * canvas["scale"]
-y = canvas["origin_y"] - float(sys.argv[3]) * canvas["scale"]
-print(int(round(x)), int(round(y)))
-PY
+  state_query world_to_window "$1" "$2"
 }
 
 # The centre of a named control in window coordinates, as "X Y".
 centre_of() {
-  python3 - "$state" "$1" <<'PY'
-import json, sys
-with open(sys.argv[1]) as f:
-    controls = json.load(f)["controls"]
-r = controls.get(sys.argv[2])
-if r is None:
-    sys.exit(1)
-print(int(r["x"] + r["width"] / 2), int(r["y"] + r["height"] / 2))
-PY
+  state_query centre_of "$1"
 }
 
 # The named control's rectangle in whole pixels, as "X Y WIDTH HEIGHT".
 box_of() {
-  python3 - "$state" "$1" <<'PY'
-import json, sys
-with open(sys.argv[1]) as f:
-    r = json.load(f)["controls"].get(sys.argv[2])
-if r is None:
-    sys.exit(1)
-print(*(round(r[k]) for k in ("x", "y", "width", "height")))
-PY
+  state_query box_of "$1"
 }
 
 # Moves the pointer to window point X Y and lets a frame see it. A frame
@@ -364,11 +395,20 @@ hover() {
 }
 
 # Moves the pointer to the centre of the named control once it is listed.
+# A window that has just opened may still be placing itself (a dialog is
+# centred once its size is known), so the pointer follows the control while
+# the frames that see the pointer show it elsewhere (five moves at most);
+# one no longer listed once the pointer is over it is left as it is.
 hover_over() {
   wait_for_state "\"$1\":\\{" || fail "no control named $1 in $(cat "$state" 2>/dev/null)"
-  local at
+  local at next tries
   at=$(centre_of "$1") || fail "no control named $1 in $(cat "$state")"
-  hover "${at% *}" "${at#* }"
+  for tries in 1 2 3 4 5; do
+    hover "${at% *}" "${at#* }"
+    next=$(centre_of "$1") || return 0
+    [[ $next == "$at" ]] && return 0
+    at=$next
+  done
 }
 
 # Presses the mouse button (default the left one) where the pointer is.
@@ -440,8 +480,7 @@ drag_world() {
 
 # The toolpath store's names in cut order, comma-separated.
 toolpath_names() {
-  python3 -c 'import json, sys; print(",".join(t["name"] for t in json.load(open(sys.argv[1])).get("toolpaths", [])))' \
-    "$state" 2>/dev/null
+  state_query toolpath_names 2>/dev/null
 }
 
 # Clicks the right column's Toolpaths tab; fails without a tab bar.
