@@ -112,7 +112,7 @@ TEST_F(Presets, ANewOperationStartsFromAPreset) {
   EXPECT_EQ(fresh.cut_speed, 400.0f);
   EXPECT_EQ(fresh.passes, 3u);
   EXPECT_EQ(fresh.shape_indices, (std::vector<std::uint64_t>{1}));
-  EXPECT_EQ(f.toolpaths.toolpaths.back().first, "Cut 2");
+  EXPECT_EQ(f.toolpaths.toolpaths.map().back().first, "Cut 2");
   EXPECT_TRUE(f.project().toolpaths().contains("Cut 2"));
   EXPECT_EQ(f.project().undo_manager().undo_stack.size(), undo_steps + 1);
   EXPECT_TRUE(panel_open);
