@@ -48,7 +48,7 @@ Point measure_point(const CanvasFrameContext& ctx, const input::InputSnapshot& i
 void select(ui_memory::UiMemory& memory, state::UiState& ui, std::size_t index) {
   ui.selected_guideline = index;
   ui.primary_shape.reset();
-  memory.set<std::size_t>(Id(keys::selected_guideline_index), index);
+  memory.set<std::optional<std::size_t>>(Id(keys::selected_guideline_index), index);
   memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {});
   selection::deactivate_transform_if_auto_on_deselect(memory);
 }

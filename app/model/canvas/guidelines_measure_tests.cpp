@@ -137,6 +137,10 @@ TEST(GuidelinePointer, AClickSelectsTheGuidelineUnlessItHitAShape) {
     r.click_hit = c.shape_hit;
     r.interact({{102, 50}, {}, true, false, true, true});
     EXPECT_EQ(r.ui.selected_guideline, c.expected);
+    // The right column shows the guideline panel by the stored selection.
+    EXPECT_EQ(r.memory.get_or<std::optional<std::size_t>>(Id(app::canvas::guidelines::keys::selected_guideline_index),
+                                                          std::nullopt),
+              c.expected);
     EXPECT_EQ(r.ui.primary_shape.has_value(), !c.expected.has_value());
   }
 }
