@@ -16,6 +16,7 @@
 #include "app/gfx/view_shader.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/sim/material_removal/deviation.hpp"
+#include "app/model/sim/sim_slots.hpp"
 
 namespace app::gfx::stock {
 namespace {
@@ -487,12 +488,12 @@ std::unique_ptr<StockGpu>& resources() {
 }
 
 core_types::Status initialize_material_removal_gfx_resources(ui_memory::UiMemory& memory) {
-  shell_slots::set_flag(memory, shell_slots::keys::material_removal_gfx_ready, false);
+  memory.set(slots::material_removal_gfx_ready, false);
   resources().reset();
   auto made = StockGpu::create();
   if (!made) return made.error();
   resources() = std::move(*made);
-  shell_slots::set_flag(memory, shell_slots::keys::material_removal_gfx_ready, true);
+  memory.set(slots::material_removal_gfx_ready, true);
   return {};
 }
 

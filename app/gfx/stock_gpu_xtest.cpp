@@ -23,6 +23,7 @@
 #include "app/model/sim/material_removal/height_grid.hpp"
 #include "app/model/sim/material_removal/sweep.hpp"
 #include "app/model/sim/material_removal/tool_stamps.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core_types/units.hpp"
 
@@ -82,7 +83,7 @@ TEST_F(StockRender, MakingTheRendererSetsTheFlagAndTheBlockIs144Bytes) {
   ui_memory::UiMemory memory;
   const core_types::Status made = initialize_material_removal_gfx_resources(memory);
   ASSERT_TRUE(made) << made.message();
-  EXPECT_TRUE(shell_slots::flag(memory, shell_slots::keys::material_removal_gfx_ready));
+  EXPECT_TRUE(memory.get_or(slots::material_removal_gfx_ready, false));
   ASSERT_NE(resources(), nullptr);
   EXPECT_EQ(resources()->height_block_size(), 144);
 }

@@ -12,6 +12,7 @@
 #include "app/gfx/models_gpu.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/sim3d/projection.hpp"
+#include "app/model/sim3d/sim3d_slots.hpp"
 
 namespace app::gfx::viewport_3d {
 
@@ -21,7 +22,7 @@ Viewport3dResources& resources() {
 }
 
 core_types::Status initialize_viewport_3d_gfx(ui_memory::UiMemory& memory) {
-  shell_slots::set_flag(memory, sim3d::kViewport3dGfxReady, false);
+  memory.set(slots::viewport_3d_gfx_ready, false);
   Viewport3dResources& held = resources();
   held.lines.reset();
   held.models.reset();
@@ -32,7 +33,7 @@ core_types::Status initialize_viewport_3d_gfx(ui_memory::UiMemory& memory) {
   if (!models) return models.error();
   held.lines = std::move(*lines);
   held.models = std::move(*models);
-  shell_slots::set_flag(memory, sim3d::kViewport3dGfxReady, true);
+  memory.set(slots::viewport_3d_gfx_ready, true);
   return {};
 }
 

@@ -17,6 +17,7 @@
 #include "app/model/shell_slots.hpp"
 #include "app/model/sim3d/display_mesh.hpp"
 #include "app/model/sim3d/model_draws.hpp"
+#include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/sim3d/testing/meshes.hpp"
 #include "app/model/ui_memory.hpp"
 
@@ -53,7 +54,7 @@ TEST_F(Viewport3d, MakingTheRenderersSetsTheReadyFlag) {
   ui_memory::UiMemory memory;
   const core_types::Status made = initialize_viewport_3d_gfx(memory);
   ASSERT_TRUE(made) << made.message();
-  EXPECT_TRUE(shell_slots::flag(memory, sim3d::kViewport3dGfxReady));
+  EXPECT_TRUE(memory.get_or(slots::viewport_3d_gfx_ready, false));
   EXPECT_NE(resources().lines, nullptr);
   EXPECT_NE(resources().models, nullptr);
 }

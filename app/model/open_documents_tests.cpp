@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/model/shell_slots.hpp"
+#include "app/model/sim/sim_slots.hpp"
 
 namespace app::open_documents {
 namespace open_documents_tests {
@@ -52,7 +53,7 @@ TEST_F(OpenDocumentsTest, QueuedFilesOpenInOrderAndResetTheInterface) {
   state::StateManager state(std::nullopt);
   ProjectStore& store = state.store;
   UiMemory memory;
-  memory.set<std::string>(Id(keys::simulator_load_job), "Pocket");
+  memory.set<std::string>(slots::simulator_load_job.id(), "Pocket");
   memory.set<std::size_t>(Id(keys::central_tab_index), 3);
   ScriptedDialogs dialogs;
 
@@ -63,7 +64,7 @@ TEST_F(OpenDocumentsTest, QueuedFilesOpenInOrderAndResetTheInterface) {
   EXPECT_EQ(store.path, second);
   EXPECT_FALSE(shell.tool_library_open);
   EXPECT_FALSE(shell.toolpath_panel_open);
-  EXPECT_FALSE(memory.contains(Id(keys::simulator_load_job)));
+  EXPECT_FALSE(memory.contains(slots::simulator_load_job));
   EXPECT_EQ(memory.get<std::size_t>(Id(keys::central_tab_index)), std::optional<std::size_t>(0));
   EXPECT_TRUE(dialogs.asked.empty());  // nothing unsaved was open
   EXPECT_EQ(window_title(shell, store), "Quarn CNC \u2014 Second");

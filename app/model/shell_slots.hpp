@@ -23,7 +23,6 @@ using ToolInfo = core::project_store::ToolInfo;
 
 namespace keys {
 inline constexpr std::string_view welcome_hero_gfx_ready = "welcome_hero_gfx_ready";
-inline constexpr std::string_view material_removal_gfx_ready = "material_removal_gfx_ready";
 inline constexpr std::string_view welcome_hero_started_at = "welcome_hero_started_at";  // double seconds
 inline constexpr std::string_view os_theme_known = "os_theme_known";
 inline constexpr std::string_view project_unit_is_inch = "project_unit_is_inch";
@@ -104,11 +103,6 @@ inline constexpr std::string_view start_point_select_active = slots::start_point
 inline constexpr std::string_view start_point_optimize_active = slots::start_point_optimize_active.key();
 inline constexpr std::string_view hovered_start_anchor = "profile_hovered_start_anchor";
 
-inline constexpr std::string_view toolpath_simulator = "toolpath_simulator";  // ToolpathSimulator
-inline constexpr std::string_view simulator_load_modal_open = "simulator_load_modal_open";
-inline constexpr std::string_view simulator_load_job = "simulator_load_job";
-inline constexpr std::string_view material_removal_simulator = "material_removal_simulator";
-inline constexpr std::string_view simulator_loaded_segments = "simulator_loaded_segments";
 
 inline constexpr std::string_view edit_material_popup = "edit_material_popup";
 inline constexpr std::string_view toolpaths_tab_material_popup = "toolpaths_tab_material_popup";

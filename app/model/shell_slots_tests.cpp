@@ -1,5 +1,6 @@
 #include "app/model/shell_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
+#include "app/model/sim/sim_slots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,20 +18,20 @@ TEST(ProjectOpeningReset, EmptiesTheSimulatorAndOpensOnTheFirstTab) {
   simulator.apply_simulator_load_success(loaded);
   simulator.show_rapids = false;
   simulator.playing = true;
-  memory.set(Id(keys::toolpath_simulator), simulator);
-  memory.set<bool>(Id(keys::simulator_load_modal_open), true);
-  memory.set<std::string>(Id(keys::simulator_load_job), "Pocket 1");
-  memory.set<int>(Id(keys::material_removal_simulator), 1);
-  memory.set<std::size_t>(Id(keys::simulator_loaded_segments), 12);
+  memory.set(slots::toolpath_simulator, simulator);
+  memory.set(slots::simulator_load_modal_open, true);
+  memory.set<std::string>(slots::simulator_load_job.id(), "Pocket 1");
+  memory.set<int>(slots::material_removal_simulator.id(), 1);
+  memory.set<std::size_t>(slots::simulator_loaded_segments.id(), 12);
   memory.set<std::size_t>(Id(keys::central_tab_index), 2);
 
   reset_for_opened_project(memory);
 
-  for (const std::string_view gone : {keys::simulator_load_modal_open, keys::simulator_load_job,
-                                      keys::material_removal_simulator, keys::simulator_loaded_segments}) {
-    EXPECT_FALSE(memory.contains(Id(gone))) << gone;
+  for (const ui_memory::Id gone : {slots::simulator_load_modal_open.id(), slots::simulator_load_job.id(),
+                                   slots::material_removal_simulator.id(), slots::simulator_loaded_segments.id()}) {
+    EXPECT_FALSE(memory.contains(gone)) << gone.value();
   }
-  const auto kept = memory.get<ToolpathSimulator>(Id(keys::toolpath_simulator));
+  const auto kept = memory.get(slots::toolpath_simulator);
   ASSERT_TRUE(kept.has_value()) << "the simulator stays present";
   EXPECT_TRUE(kept->empty());
   EXPECT_FALSE(kept->playing);
@@ -42,7 +43,7 @@ TEST(ProjectOpeningReset, EmptiesTheSimulatorAndOpensOnTheFirstTab) {
 TEST(ProjectOpeningReset, DoesNotCreateASimulator) {
   UiMemory memory;
   reset_for_opened_project(memory);
-  EXPECT_FALSE(memory.contains(Id(keys::toolpath_simulator)));
+  EXPECT_FALSE(memory.contains(slots::toolpath_simulator));
   EXPECT_EQ(memory.get<std::size_t>(Id(keys::central_tab_index)), std::optional<std::size_t>(0));
 }
 

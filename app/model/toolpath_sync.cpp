@@ -11,6 +11,7 @@
 #include "app/model/importers/raster_laser_import.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "app/model/toolpath_model/toolpath_selection.hpp"
@@ -232,14 +233,14 @@ void clear_toolpath_generation_caches() {
 
 void clear_toolpath_simulator(ui_memory::UiMemory& memory) {
   namespace sk = shell_slots::keys;
-  memory.remove(Id(sk::simulator_load_modal_open));
-  memory.remove(Id(sk::simulator_load_job));
-  memory.update<ToolpathSimulator>(Id(sk::toolpath_simulator), [](ToolpathSimulator simulator) {
+  memory.remove(slots::simulator_load_modal_open);
+  memory.remove(slots::simulator_load_job);
+  memory.update(slots::toolpath_simulator, [](ToolpathSimulator simulator) {
     simulator.clear();
     return simulator;
   });
-  memory.remove(Id(sk::material_removal_simulator));
-  memory.remove(Id(sk::simulator_loaded_segments));
+  memory.remove(slots::material_removal_simulator);
+  memory.remove(slots::simulator_loaded_segments);
 }
 
 // --- toolpaths after shape edits -------------------------------------------------

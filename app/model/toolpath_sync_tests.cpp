@@ -12,6 +12,7 @@
 #include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/sim/sim_records.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core/document/project/project_file.hpp"
@@ -287,15 +288,15 @@ TEST(ToolpathSync, ClearingTheSimulatorKeepsItsValue) {
   ToolpathSimulator simulator;
   simulator.loaded_label = "job";
   simulator.segments = sim::make_segment_list({sim::ToolpathSegment{}});
-  memory.set(Id(shell_slots::keys::toolpath_simulator), simulator);
-  memory.set<bool>(Id(shell_slots::keys::simulator_load_modal_open), true);
-  memory.set<int>(Id(shell_slots::keys::simulator_loaded_segments), 4);
+  memory.set(slots::toolpath_simulator, simulator);
+  memory.set(slots::simulator_load_modal_open, true);
+  memory.set<int>(slots::simulator_loaded_segments.id(), 4);
   clear_toolpath_simulator(memory);
-  const std::optional<ToolpathSimulator> kept = memory.get<ToolpathSimulator>(Id(shell_slots::keys::toolpath_simulator));
+  const std::optional<ToolpathSimulator> kept = memory.get(slots::toolpath_simulator);
   ASSERT_TRUE(kept.has_value());
   EXPECT_TRUE(kept->empty());
-  EXPECT_FALSE(memory.contains(Id(shell_slots::keys::simulator_load_modal_open)));
-  EXPECT_FALSE(memory.contains(Id(shell_slots::keys::simulator_loaded_segments)));
+  EXPECT_FALSE(memory.contains(slots::simulator_load_modal_open));
+  EXPECT_FALSE(memory.contains(slots::simulator_loaded_segments));
 }
 
 // --- shape edits ---------------------------------------------------------------------

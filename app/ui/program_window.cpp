@@ -33,6 +33,7 @@
 #include "app/model/made_on_first_use.hpp"
 #include "app/model/open_documents.hpp"
 #include "app/model/open_files.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim3d/model_bvh.hpp"
 #include "app/model/toolpath_panel/warmup_jobs.hpp"
 #include "app/model/ui_memory.hpp"
@@ -558,9 +559,9 @@ core_types::Status run_main_window() {
       snapshot.undo_steps = open.undo_manager().undo_stack.size();
       snapshot.toolpaths = test_state::toolpath_facts(my_app_for_snapshot->state.toolpaths.toolpaths);
       const ToolpathSimulator shown =
-          memory.get_or<ToolpathSimulator>(ui_memory::Id(shell_slots::keys::toolpath_simulator), {});
+          memory.get_or(slots::toolpath_simulator, {});
       snapshot.simulator = test_state::SimulatorFacts{
-          memory.get_or<std::uint64_t>(ui_memory::Id(sim::kLoadGenerationKey), 0), shown.segment_count(),
+          memory.get_or(slots::simulator_load_generation, 0), shown.segment_count(),
           sim::simulator_load_running(memory), shown.playing, shown.playhead_index};
       if (const auto material = test_state::take_material_removal()) {
         snapshot.simulator->removed_pieces = material->removed_pieces;

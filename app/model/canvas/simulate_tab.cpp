@@ -2,6 +2,7 @@
 
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/shell_slots.hpp"
+#include "app/model/sim/sim_slots.hpp"
 
 namespace app::canvas {
 
@@ -18,11 +19,10 @@ void run_simulate_tab(ui_memory::UiMemory& memory, core_types::machine::MachineT
   if (machine == core_types::machine::MachineType::LaserCutter) {
     // Moved out and back, not copied: a copy would start an empty raster
     // image slot every frame.
-    const ui_memory::Id id(shell_slots::keys::toolpath_simulator);
-    std::optional<ToolpathSimulator> taken = memory.take<ToolpathSimulator>(id);
+    std::optional<ToolpathSimulator> taken = memory.take<ToolpathSimulator>(slots::toolpath_simulator);
     ToolpathSimulator simulator = taken ? std::move(*taken) : ToolpathSimulator{};
     views.show_toolpath_simulator(simulator);
-    memory.set(id, std::move(simulator));
+    memory.set(slots::toolpath_simulator, std::move(simulator));
     return;
   }
   views.show_cnc_simulate();

@@ -11,6 +11,7 @@
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
+#include "app/model/save_toolpaths/save_toolpaths_slots.hpp"
 #include "core/document/project/project.hpp"
 #include "core/document/undo/undo_manager.hpp"
 #include "core/shape_geometry/fonts/font_test_fixture.hpp"
@@ -159,7 +160,7 @@ TEST(CanvasMenuEntries, AnOpenToolpathPanelHidesTheEditingEntries) {
   ui_memory::UiMemory memory;
   EXPECT_EQ(transfer_disabled_reason(memory, true),
             std::optional<std::string_view>("Save or close the toolpath panel to change sheet."));
-  memory.set(Id("save_toolpaths_dialog_open"), true);
+  memory.set(slots::save_toolpaths_dialog_open, true);
   EXPECT_EQ(transfer_disabled_reason(memory, false),
             std::optional<std::string_view>("Close the open dialog to change sheet."));
 }

@@ -9,6 +9,7 @@
 #include "app/model/importers/dxf_import.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/toolpath_sync.hpp"
+#include "app/model/trace_dialog/trace_dialog_slots.hpp"
 #include "app/model/vector_export/export_command.hpp"
 
 namespace app::importers {
@@ -111,10 +112,9 @@ bool ArtworkCommands::open_for_canvas_image(menus::MenuContext& context,
 }
 
 void ArtworkCommands::open_requested_canvas_trace(menus::MenuContext& context) {
-  const ui_memory::Id key(trace_dialog::keys::canvas_trace_request);
-  const std::optional<std::size_t> index = context.memory.get<std::size_t>(key);
+  const std::optional<std::size_t> index = context.memory.get<std::size_t>(slots::bitmap_trace_canvas_request);
   if (!index) return;
-  context.memory.remove(key);
+  context.memory.remove(slots::bitmap_trace_canvas_request);
   open_for_canvas_image(context, context.state.toolpaths, *index);
 }
 

@@ -12,6 +12,7 @@
 #include "app/model/menus/raster_import.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/toolpath_sync.hpp"
+#include "app/model/trace_dialog/trace_dialog_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
 
@@ -212,7 +213,7 @@ TEST_F(ArtworkCommandsTest, TracingARasterImageOfTheCanvas) {
   project().drawing().add_shape(core::drawing::Shape("Line", 0, core::drawing::Circle{0, 0, 5}),
                                 project().undo_manager());
   project().drawing().add_shape(core::drawing::Shape("Photo", 0, image), project().undo_manager());
-  const ui_memory::Id request(trace_dialog::keys::canvas_trace_request);
+  const auto& request = slots::bitmap_trace_canvas_request;
 
   memory.set<std::size_t>(request, 1);
   commands.open_requested_canvas_trace(context);

@@ -7,6 +7,7 @@
 
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/shell_slots.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 
 namespace app::menus {
@@ -271,7 +272,7 @@ TEST_F(FileMenuTest, NewShowsTheWelcomeScreenWithAFreshRouterProject) {
   memory.set<std::size_t>(Id(shell_slots::keys::central_tab_index), 1);
   memory.set<bool>(Id("show_vector_library_dialog"), true);
   memory.set<bool>(Id("edit_material_popup"), true);
-  memory.set<int>(Id(shell_slots::keys::material_removal_simulator), 7);
+  memory.set<int>(slots::material_removal_simulator.id(), 7);
   toolpath_panel_open = true;
   tool_library_open = true;
 
@@ -286,7 +287,7 @@ TEST_F(FileMenuTest, NewShowsTheWelcomeScreenWithAFreshRouterProject) {
   EXPECT_EQ(memory.get<std::size_t>(Id(shell_slots::keys::central_tab_index)), std::optional<std::size_t>(0));
   EXPECT_FALSE(memory.get_or<bool>(Id("show_vector_library_dialog"), false));
   EXPECT_FALSE(memory.get_or<bool>(Id("edit_material_popup"), true));
-  EXPECT_FALSE(memory.contains(Id(shell_slots::keys::material_removal_simulator)));
+  EXPECT_FALSE(memory.contains(slots::material_removal_simulator));
   EXPECT_FALSE(toolpath_panel_open);
   EXPECT_FALSE(tool_library_open);
 }

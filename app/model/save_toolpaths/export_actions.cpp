@@ -13,6 +13,7 @@
 #include "app/model/deferred_dialogs.hpp"
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/save_toolpaths/save_dialog_state.hpp"
+#include "app/model/save_toolpaths/save_toolpaths_slots.hpp"
 #include "app/model/tool_library/library_file.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core/document/project/project_file.hpp"
@@ -575,15 +576,14 @@ void defer_save_action(ui_memory::UiMemory& memory, PostProcessorManager registr
 
 void defer_post_processor_import(ui_memory::UiMemory& memory) {
   deferred_dialogs::defer(memory, [](NativeDialogs& dialogs, ui_memory::UiMemory& later) {
-    const ui_memory::Id id(keys::selector_state);
-    PostProcessorSelectorState selector = later.get_or(id, PostProcessorSelectorState{});
+    PostProcessorSelectorState selector = later.get_or(slots::post_processor_selector_state, PostProcessorSelectorState{});
     {
       // The import must reach the shared registry; it stays locked while
       // the chooser is open.
       auto registry = core::gcode::post_processor::manager::POST_PROCESSOR_MANAGER().lock();
       run_post_processor_import_request(dialogs, *registry, selector);
     }
-    later.set(id, selector);
+    later.set(slots::post_processor_selector_state, selector);
   });
 }
 

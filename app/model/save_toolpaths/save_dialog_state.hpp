@@ -20,14 +20,6 @@ namespace app::save_toolpaths {
 
 namespace keys {
 inline constexpr std::string_view show_dialog = "show_save_toolpaths_dialog";
-inline constexpr std::string_view dialog_open = "save_toolpaths_dialog_open";
-inline constexpr std::string_view fresh_open = "save_toolpaths_fresh_open";
-inline constexpr std::string_view program_name = "gcode_program_name_save";
-inline constexpr std::string_view selector_state = "post_processor_selector_state";
-inline constexpr std::string_view selected = "selected_toolpaths";
-inline constexpr std::string_view combine = "combine_toolpaths_mode";
-inline constexpr std::string_view all_sheets = "save_toolpaths_all_sheets";
-inline constexpr std::string_view combined_filename = "combined_filename";
 }  // namespace keys
 
 struct SaveDialogValues {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/model/menus/menu_entries.hpp"
+#include "app/model/save_toolpaths/save_toolpaths_slots.hpp"
 
 namespace save_dialog_state_tests {
 
@@ -53,19 +54,19 @@ TEST(SaveDialogState, OpeningTicksEveryToolpathAgain) {
 TEST(SaveDialogState, DeletedToolpathsLeaveTheSelection) {
   UiMemory memory;
   ToolpathMap store = five();
-  memory.set(Id(st::keys::selected), std::set<std::string>{"A", "Gone"});
+  memory.set(app::slots::save_selected_toolpaths, std::set<std::string>{"A", "Gone"});
   EXPECT_EQ(st::read_save_dialog_values(memory, store, 1).selected, (std::set<std::string>{"A"}));
 }
 
 TEST(SaveDialogState, SheetChoiceNeedsTwoSheets) {
   UiMemory memory;
-  memory.set(Id(st::keys::all_sheets), true);
+  memory.set(app::slots::save_toolpaths_all_sheets, true);
   EXPECT_FALSE(st::read_save_dialog_values(memory, five(), 1).all_sheets);
   EXPECT_TRUE(st::read_save_dialog_values(memory, five(), 2).all_sheets);
   st::SaveDialogValues values;
   values.all_sheets = false;
   st::write_save_dialog_values(memory, values, 1);  // one sheet: the stored choice stays
-  EXPECT_EQ(memory.get<bool>(Id(st::keys::all_sheets)), std::optional<bool>(true));
+  EXPECT_EQ(memory.get(app::slots::save_toolpaths_all_sheets), std::optional<bool>(true));
 }
 
 TEST(SaveDialogState, LaserProjectsOpenWithTheLaserDefault) {

@@ -13,6 +13,7 @@
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/shell_slots.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
 #include "app/model/toolpath_sync.hpp"
 
@@ -169,14 +170,14 @@ std::optional<std::string_view> published_reason(const UiMemory& memory) {
 }
 
 void clear_toolpath_simulator(UiMemory& memory) {
-  memory.remove(Id(shell_slots::keys::simulator_load_modal_open));
-  memory.remove(Id(shell_slots::keys::simulator_load_job));
-  memory.update<ToolpathSimulator>(Id(shell_slots::keys::toolpath_simulator), [](ToolpathSimulator simulator) {
+  memory.remove(slots::simulator_load_modal_open);
+  memory.remove(slots::simulator_load_job);
+  memory.update(slots::toolpath_simulator, [](ToolpathSimulator simulator) {
     simulator.clear();
     return simulator;
   });
-  memory.remove(Id(shell_slots::keys::material_removal_simulator));
-  memory.remove(Id(shell_slots::keys::simulator_loaded_segments));
+  memory.remove(slots::material_removal_simulator);
+  memory.remove(slots::simulator_loaded_segments);
 }
 
 void clear_sheet_bound_ui(UiMemory& memory, state::UiState& ui) {

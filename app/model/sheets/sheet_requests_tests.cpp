@@ -10,7 +10,9 @@
 #include "app/model/deferred_dialogs.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/save_toolpaths/save_toolpaths_slots.hpp"
 #include "app/model/shell_slots.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
 #include "core/document/project/project.hpp"
 
@@ -122,7 +124,7 @@ TEST(SheetRequests, TheBlockingReasonDropsOnlyWhatWouldLeaveTheSheet) {
     Sheets s;
     s.dialogs.yes_no_answers = {true};
     s.f.toolpath_panel_open = c.panel_open;
-    if (c.dialog_open) s.f.memory.set(Id("save_toolpaths_dialog_open"), true);
+    if (c.dialog_open) s.f.memory.set(slots::save_toolpaths_dialog_open, true);
     s.run(c.request);
     EXPECT_EQ(s.project().sheet_names(), c.names_after);
     EXPECT_EQ(s.project().active_index(), c.active_after);
@@ -200,18 +202,18 @@ TEST(SheetRequests, AChangeEmptiesTheSimulatorForgetsTheSelectionAndKeepsTheView
   job.loaded_label = "job";
   job.segments = std::vector<sim::ToolpathSegment>(1);
   loaded.apply_simulator_load_success(job);
-  s.f.memory.set(Id(shell_slots::keys::toolpath_simulator), loaded);
-  s.f.memory.set(Id(shell_slots::keys::simulator_loaded_segments), std::size_t{3});
+  s.f.memory.set(slots::toolpath_simulator, loaded);
+  s.f.memory.set(slots::simulator_loaded_segments.id(), std::size_t{3});
   s.f.memory.set(slots::canvas_selected_indices, std::vector<std::size_t>{0});
   s.f.ui.selected_shape = 1;
   s.f.memory.set(Id(keys::sheet_switch_load_simulator), true);
   s.run(request::Switch{2});
 
   const std::optional<ToolpathSimulator> simulator =
-      s.f.memory.get<ToolpathSimulator>(Id(shell_slots::keys::toolpath_simulator));
+      s.f.memory.get(slots::toolpath_simulator);
   ASSERT_TRUE(simulator);
   EXPECT_TRUE(simulator->empty());
-  EXPECT_FALSE(s.f.memory.contains(Id(shell_slots::keys::simulator_loaded_segments)));
+  EXPECT_FALSE(s.f.memory.contains(slots::simulator_loaded_segments));
   EXPECT_FALSE(s.f.memory.contains(slots::canvas_selected_indices));
   EXPECT_FALSE(s.f.ui.selected_shape);
   EXPECT_TRUE(s.f.memory.get_or(Id(keys::sheet_tabs_keep_view), false));

@@ -1,4 +1,5 @@
 #include "app/model/sim/playback.hpp"
+#include "app/model/sim/sim_slots.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -53,8 +54,8 @@ AdvanceResult advance_by_distance(const SegmentStore& segments, std::uint64_t n,
 }
 
 SharedPlayhead read_shared_playhead(const ui_memory::UiMemory& memory, ToolpathSimulator& simulator) {
-  const std::uint64_t generation = memory.get_or<std::uint64_t>(ui_memory::Id(kLoadGenerationKey), 0);
-  const std::optional<SharedPlayhead> stored = memory.get<SharedPlayhead>(ui_memory::Id(kSharedPlayheadKey));
+  const std::uint64_t generation = memory.get_or(slots::simulator_load_generation, 0);
+  const std::optional<SharedPlayhead> stored = memory.get(slots::simulator_shared_playhead);
   SharedPlayhead record;
   if (stored && stored->generation == generation) {
     record = *stored;
@@ -84,7 +85,7 @@ bool advance_shared_playhead(ui_memory::UiMemory& memory, ToolpathSimulator& sim
     record.playing = simulator.playing;
     record.played = simulator.played;
     record.speed = simulator.playback_speed;
-    memory.set(ui_memory::Id(kSharedPlayheadKey), record);
+    memory.set(slots::simulator_shared_playhead, record);
     return false;
   }
   const std::uint64_t n = simulator.segment_count();
@@ -119,7 +120,7 @@ bool advance_shared_playhead(ui_memory::UiMemory& memory, ToolpathSimulator& sim
   record.speed = simulator.playback_speed;
   record.playing = playing;
   record.played = played;
-  memory.set(ui_memory::Id(kSharedPlayheadKey), record);
+  memory.set(slots::simulator_shared_playhead, record);
   simulator.playhead_index = index;
   simulator.playhead_fraction = fraction;
   simulator.playing = playing;

@@ -38,8 +38,6 @@ struct SharedPlayhead {
   bool played = false;
 };
 
-inline constexpr const char* kSharedPlayheadKey = "simulator_shared_playhead";
-inline constexpr const char* kLoadGenerationKey = "simulator_load_generation";
 
 // The shared record as a pane reads it at the start of a router frame: the
 // stored one when of the current generation, else a stopped playhead at the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/model/sim/sim_records.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/ui_memory.hpp"
 
@@ -73,7 +74,7 @@ TEST(SimPlayback, SecondPaneInTheSameFrameOnlyCopies) {
   first.playhead_index = 0;
   first.playing = true;
   SharedPlayhead record{.index = 0, .playing = true};
-  memory.set(Id(kSharedPlayheadKey), record);
+  memory.set(slots::simulator_shared_playhead, record);
   record = read_shared_playhead(memory, first);
   advance_shared_playhead(memory, first, record, 3, 0.1f);
   ToolpathSimulator second = loaded({100.0f});
@@ -118,8 +119,8 @@ TEST(SimPlayback, StaleRecordKeepsItsSpeedAndJumpsToTheEnd) {
   };
   for (const Case& c : cases) {
     ui_memory::UiMemory memory;
-    memory.set<std::uint64_t>(Id(kLoadGenerationKey), 2);
-    if (c.stored) memory.set(Id(kSharedPlayheadKey), *c.stored);
+    memory.set(slots::simulator_load_generation, 2);
+    if (c.stored) memory.set(slots::simulator_shared_playhead, *c.stored);
     ToolpathSimulator sim = loaded({1.0f, 3.0f});
     sim.playhead_index = 0;
     const SharedPlayhead record = read_shared_playhead(memory, sim);

@@ -19,6 +19,7 @@
 #include "app/model/sim/body_join.hpp"
 #include "app/model/sim/body_reader.hpp"
 #include "app/model/sim/playback.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/simplify.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
@@ -324,8 +325,8 @@ void begin(ui_memory::UiMemory& memory, const Project& project, std::vector<Tool
     services.dialogs().message(native_dialogs::Level::error, kLoadErrorTitle, thread_refused(e.what()));
     return;
   }
-  memory.set(Id(keys::simulator_load_job), job);
-  memory.set<bool>(Id(keys::simulator_load_modal_open), true);
+  memory.set(slots::simulator_load_job, job);
+  memory.set(slots::simulator_load_modal_open, true);
   services.request_repaint();
 }
 
@@ -347,12 +348,12 @@ float job_estimate_secs(bool machine_is_laser, bool project_is_inch, std::span<c
 }
 
 bool simulator_load_running(const ui_memory::UiMemory& memory) {
-  return memory.get<SharedLoadJob>(Id(keys::simulator_load_job)).has_value();
+  return memory.get(slots::simulator_load_job).has_value();
 }
 
 void try_begin_simulator_load_all(ui_memory::UiMemory& memory, const Project& project,
                                   const toolpath_sync::ToolpathStore& store, SimLoadServices& services) {
-  if (memory.contains(Id(keys::simulator_load_job))) {
+  if (memory.contains(slots::simulator_load_job)) {
     services.dialogs().message(native_dialogs::Level::info, kSimulatorDialogTitle, kAlreadyLoading);
     return;
   }
@@ -364,7 +365,7 @@ void try_begin_simulator_load_all(ui_memory::UiMemory& memory, const Project& pr
 
 void try_begin_simulator_load_one(ui_memory::UiMemory& memory, const Project& project, std::string_view name,
                                   const toolpath_sync::ToolpathStore& store, SimLoadServices& services) {
-  if (memory.contains(Id(keys::simulator_load_job))) {
+  if (memory.contains(slots::simulator_load_job)) {
     services.dialogs().message(native_dialogs::Level::info, kSimulatorDialogTitle, kAlreadyLoading);
     return;
   }
@@ -387,7 +388,7 @@ void finish_simulator_load_one(SimulatorLoadJob& job, const Project& project, co
 }
 
 std::optional<LoadProgressView> poll_simulator_load(ui_memory::UiMemory& memory, SimLoadServices& services) {
-  const std::optional<SharedLoadJob> job = memory.get<SharedLoadJob>(Id(keys::simulator_load_job));
+  const std::optional<SharedLoadJob> job = memory.get(slots::simulator_load_job);
   if (!job || !*job) return std::nullopt;
   std::optional<SimulatorLoadResult> result;
   LoadProgressView view;
@@ -400,38 +401,38 @@ std::optional<LoadProgressView> poll_simulator_load(ui_memory::UiMemory& memory,
   }
   if (!result) return view;
 
-  memory.remove(Id(keys::simulator_load_job));
-  memory.remove(Id(keys::simulator_load_modal_open));
+  memory.remove(slots::simulator_load_job);
+  memory.remove(slots::simulator_load_modal_open);
   if (std::holds_alternative<NothingToShow>(*result)) {
-    memory.update<ToolpathSimulator>(Id(keys::toolpath_simulator), [](ToolpathSimulator sim) {
+    memory.update(slots::toolpath_simulator, [](ToolpathSimulator sim) {
       sim.clear();
       return sim;
     });
-    memory.remove(Id(keys::simulator_loaded_segments));
+    memory.remove(slots::simulator_loaded_segments);
   } else if (const LoadError* error = std::get_if<LoadError>(&*result)) {
     services.dialogs().message(native_dialogs::Level::error, kLoadErrorTitle, error->message);
     services.request_repaint();
   } else {
     SimulatorLoadSuccess& success = std::get<SimulatorLoadSuccess>(*result);
-    ToolpathSimulator sim = memory.get_or<ToolpathSimulator>(Id(keys::toolpath_simulator), ToolpathSimulator{});
+    ToolpathSimulator sim = memory.get_or(slots::toolpath_simulator, ToolpathSimulator{});
     sim.apply_simulator_load_success(std::move(success));
-    const std::uint64_t generation = memory.get_or<std::uint64_t>(Id(kLoadGenerationKey), 0) + 1;
+    const std::uint64_t generation = memory.get_or(slots::simulator_load_generation, 0) + 1;
     SimulatorLoadedSegments loaded{sim.loaded_label, sim.job_estimate, sim.segments, generation};
-    memory.set(Id(keys::toolpath_simulator), std::move(sim));
-    memory.set<std::uint64_t>(Id(kLoadGenerationKey), generation);
-    memory.set(Id(keys::simulator_loaded_segments), std::move(loaded));
+    memory.set(slots::toolpath_simulator, std::move(sim));
+    memory.set(slots::simulator_load_generation, generation);
+    memory.set(slots::simulator_loaded_segments, std::move(loaded));
     services.request_repaint();
   }
   return std::nullopt;
 }
 
 void cancel_simulator_load(ui_memory::UiMemory& memory, SimLoadServices& services) {
-  if (const std::optional<SharedLoadJob> job = memory.get<SharedLoadJob>(Id(keys::simulator_load_job)); job && *job) {
+  if (const std::optional<SharedLoadJob> job = memory.get(slots::simulator_load_job); job && *job) {
     std::lock_guard lock((*job)->mutex);
     (*job)->state.cancel->store(true);
   }
-  memory.remove(Id(keys::simulator_load_job));
-  memory.remove(Id(keys::simulator_load_modal_open));
+  memory.remove(slots::simulator_load_job);
+  memory.remove(slots::simulator_load_modal_open);
   services.request_repaint();
 }
 

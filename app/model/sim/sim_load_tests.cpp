@@ -16,6 +16,7 @@
 
 #include "app/model/shell_slots.hpp"
 #include "app/model/sim/playback.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_sync.hpp"
@@ -120,13 +121,13 @@ struct Fixture {
     old.loaded_label = "Old";
     old.segments = std::vector<ToolpathSegment>(3);
     sim.apply_simulator_load_success(old);
-    memory.set(Id(keys::toolpath_simulator), sim);
-    memory.set<std::uint64_t>(Id(kLoadGenerationKey), 4);
+    memory.set(slots::toolpath_simulator, sim);
+    memory.set(slots::simulator_load_generation, 4);
   }
   std::optional<std::string> shown_label() const {
-    return memory.get_or<ToolpathSimulator>(Id(keys::toolpath_simulator), {}).loaded_label;
+    return memory.get_or(slots::toolpath_simulator, {}).loaded_label;
   }
-  std::uint64_t generation() const { return memory.get_or<std::uint64_t>(Id(kLoadGenerationKey), 0); }
+  std::uint64_t generation() const { return memory.get_or(slots::simulator_load_generation, 0); }
   void load_all_and_finish() {
     try_begin_simulator_load_all(memory, project, store, services);
     services.finish_threads();
@@ -143,7 +144,7 @@ TEST(SimLoad, ASecondStartWhileOneRunsOnlySaysSo) {
   EXPECT_EQ(f.services.messages(),
             std::vector<std::string>{"Simulator: A toolpath load is already in progress. Wait for it to finish."});
   EXPECT_TRUE(simulator_load_running(f.memory));
-  EXPECT_TRUE(f.memory.get_or<bool>(Id(keys::simulator_load_modal_open), false));
+  EXPECT_TRUE(f.memory.get_or(slots::simulator_load_modal_open, false));
 }
 
 TEST(SimLoad, AnUnknownNameStartsNothing) {
@@ -171,8 +172,8 @@ TEST(SimLoad, CancelKeepsThePreviousSimulationAndDropsTheLateResult) {
   f.previous_simulation();
   try_begin_simulator_load_all(f.memory, f.project, f.store, f.services);
   cancel_simulator_load(f.memory, f.services);
-  EXPECT_FALSE(f.memory.contains(Id(keys::simulator_load_job)));
-  EXPECT_FALSE(f.memory.contains(Id(keys::simulator_load_modal_open)));
+  EXPECT_FALSE(f.memory.contains(slots::simulator_load_job));
+  EXPECT_FALSE(f.memory.contains(slots::simulator_load_modal_open));
   f.services.finish_threads();  // the thread sees the flag and ends
   EXPECT_FALSE(poll_simulator_load(f.memory, f.services));
   EXPECT_EQ(f.shown_label(), "Old");
@@ -199,11 +200,11 @@ TEST(SimLoad, ToolpathsWithoutShapesClearTheSimulatorQuietly) {
   Fixture f;
   f.add("A", false);
   f.previous_simulation();
-  f.memory.set(Id(keys::simulator_loaded_segments), SimulatorLoadedSegments{});
+  f.memory.set(slots::simulator_loaded_segments, SimulatorLoadedSegments{});
   f.load_all_and_finish();
   EXPECT_EQ(f.shown_label(), std::nullopt);
-  EXPECT_TRUE(f.memory.contains(Id(keys::toolpath_simulator)));
-  EXPECT_FALSE(f.memory.contains(Id(keys::simulator_loaded_segments)));
+  EXPECT_TRUE(f.memory.contains(slots::toolpath_simulator));
+  EXPECT_FALSE(f.memory.contains(slots::simulator_loaded_segments));
   EXPECT_TRUE(f.services.messages().empty());
   EXPECT_EQ(f.services.generated.load(), 0) << "nothing to generate without shapes";
 }
@@ -214,18 +215,18 @@ TEST(SimLoad, ASuccessShowsTheWholePathUnderANewGeneration) {
   f.services.bodies["A"] = "G0 Z5\nG0 X0 Y0\nG1 Z-1 F300\nG1 X10\nG1 Y10\nG0 Z5\n";
   f.previous_simulation();
   f.load_all_and_finish();
-  const ToolpathSimulator sim = f.memory.get_or<ToolpathSimulator>(Id(keys::toolpath_simulator), {});
+  const ToolpathSimulator sim = f.memory.get_or(slots::toolpath_simulator, {});
   EXPECT_EQ(sim.loaded_label, "All Toolpaths");
   ASSERT_GT(sim.segment_count(), 0u);
   EXPECT_EQ(sim.playhead_index, sim.segment_count());
   EXPECT_TRUE(sim.refit_requested);
   EXPECT_EQ(f.generation(), 5u);
   const std::optional<SimulatorLoadedSegments> loaded =
-      f.memory.get<SimulatorLoadedSegments>(Id(keys::simulator_loaded_segments));
+      f.memory.get(slots::simulator_loaded_segments);
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->generation, 5u);
   EXPECT_EQ(loaded->segments.get(), sim.segments.get());
-  EXPECT_FALSE(f.memory.contains(Id(keys::simulator_load_job)));
+  EXPECT_FALSE(f.memory.contains(slots::simulator_load_job));
   EXPECT_GT(*sim.job_estimate, 0.0f);
   EXPECT_EQ(sim.bounds_min[2], -11.0f);
 }
@@ -327,7 +328,7 @@ TEST(SimLoad, DrillPointsOfDrillToolpathsAtTheirShapes) {
   drill.shape_indices = {0, 7};  // the second is past the drawing
   f.add("Profile");
   f.load_all_and_finish();
-  const ToolpathSimulator sim = f.memory.get_or<ToolpathSimulator>(Id(keys::toolpath_simulator), {});
+  const ToolpathSimulator sim = f.memory.get_or(slots::toolpath_simulator, {});
   EXPECT_EQ(sim.drill_points, (std::vector<Vec3>{{12.0f, -4.0f, -5.0f}}));
 }
 
@@ -351,7 +352,7 @@ TEST(SimLoad, RasterBackdropIsTheUnionOfTheImages) {
   f.store.toolpaths.edit()["Cut"] = line;
   f.services.bodies["Engrave"] = "G0 X0 Y10\nG1 X20 S500\nG0 X0 Y11\nG1 X20 S800\n";
   f.load_all_and_finish();
-  const ToolpathSimulator sim = f.memory.get_or<ToolpathSimulator>(Id(keys::toolpath_simulator), {});
+  const ToolpathSimulator sim = f.memory.get_or(slots::toolpath_simulator, {});
   EXPECT_EQ(sim.raster_backdrop_bounds, (std::array<float, 4>{0.0f, 10.0f, 70.0f, 15.0f}));
   EXPECT_TRUE(sim.raster_preview);
 }
@@ -362,7 +363,7 @@ TEST(SimLoad, StockTopIsTheSmallestStartDepth) {
   f.add("B").start_depth = -1.5f;
   f.add("C", false).start_depth = -9.0f;  // no shapes: left out
   f.load_all_and_finish();
-  EXPECT_EQ(f.memory.get_or<ToolpathSimulator>(Id(keys::toolpath_simulator), {}).stock_top_z, -1.5f);
+  EXPECT_EQ(f.memory.get_or(slots::toolpath_simulator, {}).stock_top_z, -1.5f);
 }
 
 TEST(SimLoad, TimeEstimateCountsInchPrograms) {

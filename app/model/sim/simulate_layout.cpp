@@ -1,3 +1,4 @@
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/simulate_layout.hpp"
 
 #include <algorithm>
@@ -79,18 +80,18 @@ PaneLayout layout_simulate_panes(const canvas::Rect& area, SimulateArrangement a
 }
 
 void begin_simulate_toolbar(ui_memory::UiMemory& memory, const SimulateLayout& layout) {
-  memory.set<std::uint32_t>(Id(simulate_keys::arrangement_picker), tab_for_arrangement(layout.arrangement));
-  memory.set<bool>(Id(simulate_keys::toolpath_visible), shows_toolpath_pane(layout.arrangement));
+  memory.set(slots::simulate_arrangement_picker, tab_for_arrangement(layout.arrangement));
+  memory.set(slots::simulate_toolpath_visible, shows_toolpath_pane(layout.arrangement));
 }
 
 bool finish_simulate_toolbar(ui_memory::UiMemory& memory, SimulateLayout& layout) {
-  memory.remove(Id(simulate_keys::arrangement_picker));
-  memory.remove(Id(simulate_keys::toolpath_visible));
-  const std::optional<std::uint32_t> pick = memory.take<std::uint32_t>(Id(simulate_keys::arrangement_pick));
+  memory.remove(slots::simulate_arrangement_picker);
+  memory.remove(slots::simulate_toolpath_visible);
+  const std::optional<std::uint32_t> pick = memory.take(slots::simulate_arrangement_pick);
   if (pick) layout.arrangement = arrangement_for_tab(*pick);
-  const bool show_gizmo = memory.get<bool>(Id(simulate_keys::show_gizmo)).value_or(true);
-  memory.set<std::uint8_t>(Id(simulate_keys::gizmo_pane), gizmo_pane_for(layout.arrangement, show_gizmo));
-  memory.set<bool>(Id(simulate_keys::paths_on_stock), layout.arrangement == SimulateArrangement::Combined);
+  const bool show_gizmo = memory.get(slots::simulate_show_gizmo).value_or(true);
+  memory.set(slots::simulate_gizmo_pane, gizmo_pane_for(layout.arrangement, show_gizmo));
+  memory.set(slots::simulate_paths_on_stock, layout.arrangement == SimulateArrangement::Combined);
   return pick.has_value();
 }
 

@@ -17,18 +17,6 @@ namespace app::sim {
 using core::settings::SimulateArrangement;
 using core::settings::SimulateLayout;
 
-namespace simulate_keys {
-inline constexpr std::string_view arrangement_picker = "simulate_arrangement_picker";
-inline constexpr std::string_view toolpath_visible = "simulate_toolpath_visible";
-inline constexpr std::string_view arrangement_pick = "simulate_arrangement_pick";
-inline constexpr std::string_view gizmo_pane = "simulate_gizmo_pane";
-inline constexpr std::string_view paths_on_stock = "simulate_paths_on_stock";
-inline constexpr std::string_view show_gizmo = "simulate_show_gizmo";
-inline constexpr std::string_view show_rapids = "simulate_show_rapids";
-inline constexpr std::string_view show_hidden_paths = "simulate_show_hidden_paths";
-inline constexpr std::string_view show_deviation = "simulate_show_deviation";
-}  // namespace simulate_keys
-
 inline constexpr float kDividerThickness = 8.0f;
 inline constexpr float kMinSplit = 0.2f;
 inline constexpr float kMaxSplit = 0.8f;

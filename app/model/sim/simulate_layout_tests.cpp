@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/model/canvas/canvas_view.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/ui_memory.hpp"
 
 namespace simulate_layout_tests {
@@ -76,15 +77,15 @@ TEST(SimulateLayout, PickingToolpathTakesThePickOnceAndMovesTheGizmo) {
   app::ui_memory::UiMemory memory;
   SimulateLayout layout;
   begin_simulate_toolbar(memory, layout);
-  EXPECT_EQ(memory.get<std::uint32_t>(Id(simulate_keys::arrangement_picker)), 0u);
-  EXPECT_EQ(memory.get<bool>(Id(simulate_keys::toolpath_visible)), true);
-  memory.set<std::uint32_t>(Id(simulate_keys::arrangement_pick), 2u);  // the toolbar's click
+  EXPECT_EQ(memory.get(app::slots::simulate_arrangement_picker), 0u);
+  EXPECT_EQ(memory.get(app::slots::simulate_toolpath_visible), true);
+  memory.set(app::slots::simulate_arrangement_pick, 2u);  // the toolbar's click
   EXPECT_TRUE(finish_simulate_toolbar(memory, layout));
   EXPECT_EQ(layout.arrangement, SimulateArrangement::ToolpathOnly);
-  EXPECT_FALSE(memory.contains(Id(simulate_keys::arrangement_picker)));
-  EXPECT_FALSE(memory.contains(Id(simulate_keys::toolpath_visible)));
-  EXPECT_EQ(memory.get<std::uint8_t>(Id(simulate_keys::gizmo_pane)), 0u);
-  EXPECT_EQ(memory.get<bool>(Id(simulate_keys::paths_on_stock)), false);
+  EXPECT_FALSE(memory.contains(app::slots::simulate_arrangement_picker));
+  EXPECT_FALSE(memory.contains(app::slots::simulate_toolpath_visible));
+  EXPECT_EQ(memory.get(app::slots::simulate_gizmo_pane), 0u);
+  EXPECT_EQ(memory.get(app::slots::simulate_paths_on_stock), false);
   // The next frame has no pick: nothing to save.
   begin_simulate_toolbar(memory, layout);
   EXPECT_FALSE(finish_simulate_toolbar(memory, layout));
@@ -104,10 +105,10 @@ TEST(SimulateLayout, GizmoPane) {
   for (const Case& c : cases) {
     app::ui_memory::UiMemory memory;
     SimulateLayout layout{c.arrangement, 0.5f};
-    if (!c.show) memory.set<bool>(Id(simulate_keys::show_gizmo), false);
+    if (!c.show) memory.set(app::slots::simulate_show_gizmo, false);
     finish_simulate_toolbar(memory, layout);
-    EXPECT_EQ(memory.get<std::uint8_t>(Id(simulate_keys::gizmo_pane)), c.pane);
-    EXPECT_EQ(memory.get<bool>(Id(simulate_keys::paths_on_stock)), c.arrangement == SimulateArrangement::Combined);
+    EXPECT_EQ(memory.get(app::slots::simulate_gizmo_pane), c.pane);
+    EXPECT_EQ(memory.get(app::slots::simulate_paths_on_stock), c.arrangement == SimulateArrangement::Combined);
   }
 }
 

@@ -9,8 +9,10 @@
 #include "app/model/sim/line_lod.hpp"
 #include "app/model/sim/playback.hpp"
 #include "app/model/sim/sim_load.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/simulate_layout.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/sim3d/view_controls.hpp"
 #include "core/document/project/project.hpp"
 
@@ -112,7 +114,7 @@ PaneUpkeep pane_upkeep(ui_memory::UiMemory& memory, const core::project_store::P
     simulator.view_preset = 0;
     return out;
   }
-  out.camera = memory.get_or<sim3d::SimCamera>(Id(sim3d::kSharedCameraKey), {});
+  out.camera = memory.get_or(slots::simulator_shared_camera, {});
   if (simulator.view_preset == 0 && angle_between(out.camera.orientation, sim3d::view_preset(0)) >= 0.01f) {
     simulator.view_preset = 1;
   }
@@ -121,10 +123,10 @@ PaneUpkeep pane_upkeep(ui_memory::UiMemory& memory, const core::project_store::P
 }
 
 void publish_pane_switches(ui_memory::UiMemory& memory, const ToolpathSimulator& simulator, bool has_models) {
-  memory.set<bool>(Id(simulate_keys::show_rapids), simulator.show_rapids);
-  memory.set<bool>(Id(simulate_keys::show_hidden_paths), simulator.show_hidden_paths);
-  memory.set<bool>(Id(simulate_keys::show_deviation), simulator.show_deviation && has_models);
-  memory.set<bool>(Id(simulate_keys::show_gizmo), simulator.show_gizmo);
+  memory.set(slots::simulate_show_rapids, simulator.show_rapids);
+  memory.set(slots::simulate_show_hidden_paths, simulator.show_hidden_paths);
+  memory.set(slots::simulate_show_deviation, simulator.show_deviation && has_models);
+  memory.set(slots::simulate_show_gizmo, simulator.show_gizmo);
 }
 
 FlatView flat_view(const canvas::Rect& rect, float sheet_w, float sheet_h, core_types::units::ReferencePoint reference,

@@ -32,8 +32,6 @@ struct ToolpathSimulator;
 // call; View: the Simulate tab's pane call (no reload, no toolbar).
 enum class SimulatorPaneMode : std::uint8_t { Full = 0, Toolbar = 1, View = 2 };
 
-inline constexpr std::string_view kLineCacheKey = "simulator_line_cache";
-
 // The GPU lines of one moves list. The cache holds the list itself, so a
 // later list can never be mistaken for it.
 struct SimulatorLineCache {

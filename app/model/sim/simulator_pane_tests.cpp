@@ -11,8 +11,10 @@
 #include "app/model/shell_slots.hpp"
 #include "app/model/sim/sim_load.hpp"
 #include "app/model/sim/sim_records.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/simulate_layout.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/sim3d/view_controls.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "core/document/project/project.hpp"
@@ -122,11 +124,11 @@ TEST(SimulatorPane, TurnedSharedCameraLeavesTheTopPreset) {
   f.sim.view_preset = 0;
   app::sim3d::SimCamera camera;
   camera.orientation = app::sim3d::quat_about_x(0.005f);
-  f.memory.set(Id(app::sim3d::kSharedCameraKey), camera);
+  f.memory.set(app::slots::simulator_shared_camera, camera);
   f.run(SimulatorPaneMode::View);
   EXPECT_EQ(f.sim.view_preset, 0u);
   camera.orientation = app::sim3d::quat_about_x(0.02f);
-  f.memory.set(Id(app::sim3d::kSharedCameraKey), camera);
+  f.memory.set(app::slots::simulator_shared_camera, camera);
   EXPECT_EQ(f.run(SimulatorPaneMode::View).camera.orientation, camera.orientation);
   EXPECT_EQ(f.sim.view_preset, 1u);
   // Laser projects stay on the top view.
@@ -141,10 +143,10 @@ TEST(SimulatorPane, PublishesTheSwitches) {
   sim.show_deviation = true;
   sim.show_gizmo = false;
   publish_pane_switches(memory, sim, false);
-  EXPECT_EQ(memory.get<bool>(Id(simulate_keys::show_deviation)), false);  // no models: no deviation
-  EXPECT_EQ(memory.get<bool>(Id(simulate_keys::show_gizmo)), false);
+  EXPECT_EQ(memory.get(app::slots::simulate_show_deviation), false);  // no models: no deviation
+  EXPECT_EQ(memory.get(app::slots::simulate_show_gizmo), false);
   publish_pane_switches(memory, sim, true);
-  EXPECT_EQ(memory.get<bool>(Id(simulate_keys::show_deviation)), true);
+  EXPECT_EQ(memory.get(app::slots::simulate_show_deviation), true);
 }
 
 TEST(SimulatorPane, LaserWheelNotchZoomsByATenthWithinLimits) {

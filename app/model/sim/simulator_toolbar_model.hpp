@@ -30,7 +30,6 @@ namespace app::simulator_toolbar {
 
 inline constexpr float kMinSpeed = 0.1f;
 inline constexpr float kMaxSpeed = 5.0f;
-inline constexpr std::string_view kLoadPopup = "simulator_load_gcode_popup";
 
 // "Stop" while playing; "Restart" once playback has run to the last move;
 // else "Start".

@@ -7,7 +7,9 @@
 
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/generation_settings.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/sim3d/view_controls.hpp"
 #include "app/model/start_point_selection.hpp"
 #include "app/model/toolpath_model/profile_start_anchors.hpp"
@@ -52,7 +54,7 @@ void set_start_point_select_active(ui_memory::UiMemory& memory, bool active) {
 }
 
 bool toolpath_pane_visible(const ui_memory::UiMemory& memory) {
-  return memory.get<bool>(Id("simulate_toolpath_visible")).value_or(true);
+  return memory.get(slots::simulate_toolpath_visible).value_or(true);
 }
 
 void settle_start_switches(ui_memory::UiMemory& memory, bool toolpath_visible, std::uint8_t view_preset) {
@@ -64,11 +66,11 @@ void on_start_selection_switched_on(ui_memory::UiMemory& memory, ToolpathSimulat
   memory.set<bool>(Id("cnc_tab_place_active"), false);
   simulator.view_preset = 0;
   simulator.refit_requested = true;
-  sim3d::SimCamera camera = memory.get_or<sim3d::SimCamera>(Id(sim3d::kSharedCameraKey), {});
+  sim3d::SimCamera camera = memory.get_or(slots::simulator_shared_camera, {});
   camera.orientation = sim3d::view_preset(0);
   camera.zoom = 1.0f;
   camera.pan = {0.0f, 0.0f};
-  memory.set(Id(sim3d::kSharedCameraKey), camera);
+  memory.set(slots::simulator_shared_camera, camera);
 }
 
 bool closed_outline(const std::vector<PointF32>& world_points) {

@@ -9,6 +9,7 @@
 
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/sim3d/view_controls.hpp"
 #include "app/model/start_point_selection.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
@@ -120,7 +121,7 @@ TEST(StartPositions, SwitchingSelectionOnSnapsTheViewToTheTop) {
   turned.orientation = app::sim3d::view_preset(1);
   turned.zoom = 3.0f;
   turned.pan = {5.0f, 6.0f};
-  memory.set(Id(app::sim3d::kSharedCameraKey), turned);
+  memory.set(app::slots::simulator_shared_camera, turned);
   memory.set<bool>(Id("cnc_tab_place_active"), true);
   ToolpathSimulator sim;
   sim.view_preset = 1;
@@ -128,7 +129,7 @@ TEST(StartPositions, SwitchingSelectionOnSnapsTheViewToTheTop) {
   EXPECT_EQ(sim.view_preset, 0u);
   EXPECT_TRUE(sim.refit_requested);
   EXPECT_EQ(memory.get<bool>(Id("cnc_tab_place_active")), false);
-  const auto camera = memory.get<app::sim3d::SimCamera>(Id(app::sim3d::kSharedCameraKey));
+  const auto camera = memory.get(app::slots::simulator_shared_camera);
   ASSERT_TRUE(camera.has_value());
   EXPECT_EQ(camera->orientation, app::sim3d::view_preset(0));
   EXPECT_EQ(camera->zoom, 1.0f);

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "app/model/shell_slots.hpp"
+#include "app/model/sim3d/sim3d_slots.hpp"
 
 namespace app::sim3d {
 
@@ -65,7 +66,7 @@ std::optional<ModelsCall> canvas_models_callback(const ui_memory::UiMemory& memo
                                                  const canvas::Rect& rect,
                                                  const canvas::CoordinateTransformer& transform,
                                                  float pixels_per_point) {
-  if (!shell_slots::flag(memory, kViewport3dGfxReady)) return std::nullopt;
+  if (!memory.get_or(slots::viewport_3d_gfx_ready, false)) return std::nullopt;
   const float scale = transform.material_rect.width() / transform.material_width;
   if (!(scale > 0.0f) || !std::isfinite(scale)) return std::nullopt;
   auto draws = model_draws_on(shapes, layer_visible, stock_thickness, 1.0f, 0.0f);

@@ -19,9 +19,6 @@
 
 namespace app::sim3d {
 
-// Set once the 3D renderers exist; no 3D callback is added before.
-inline constexpr std::string_view kViewport3dGfxReady = "viewport_3d_gfx_ready";
-
 inline constexpr Vec4f kModelColour{0.80f, 0.72f, 0.58f, 1.0f};
 
 struct ModelDraw {

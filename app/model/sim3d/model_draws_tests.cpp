@@ -9,6 +9,7 @@
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/sim3d/display_mesh.hpp"
+#include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/sim3d/testing/meshes.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/shapes/mesh/model.hpp"
@@ -69,7 +70,7 @@ TEST(CanvasModels, NothingBeforeTheRenderersOrWithoutAUsableScale) {
   const canvas::Rect rect{0, 0, 600, 400};
   ui_memory::UiMemory memory;
   EXPECT_FALSE(canvas_models_callback(memory, shapes, {true}, 20.0f, rect, canvas_of(400), 1.0f).has_value());
-  shell_slots::set_flag(memory, kViewport3dGfxReady, true);
+  memory.set(slots::viewport_3d_gfx_ready, true);
   EXPECT_TRUE(canvas_models_callback(memory, shapes, {true}, 20.0f, rect, canvas_of(400), 1.0f).has_value());
   for (float width : {0.0f, -400.0f, NAN, INFINITY}) {
     EXPECT_FALSE(canvas_models_callback(memory, shapes, {true}, 20.0f, rect, canvas_of(width), 1.0f).has_value())
@@ -82,7 +83,7 @@ TEST(CanvasModels, TheTopCameraDrawsWorldPointsWhereTheCanvasDoes) {
   const std::vector<Shape> shapes{cube_at(50, 50)};
   (void)draws_when_built(shapes, {true}, 1.0f, 0.0f);
   ui_memory::UiMemory memory;
-  shell_slots::set_flag(memory, kViewport3dGfxReady, true);
+  memory.set(slots::viewport_3d_gfx_ready, true);
   const auto transform = canvas_of(400);
   const canvas::Rect rect{0, 0, 600, 400};
   const auto call = canvas_models_callback(memory, shapes, {true}, 20.0f, rect, transform, 2.0f);
@@ -107,7 +108,7 @@ TEST(CanvasModels, EachDrawGetsTheCallsCameraAndItsOwnHeightRange) {
   const std::vector<Shape> shapes{cube_at(50, 50), cube_at(10, 10)};
   (void)draws_when_built(shapes, {true}, 1.0f, 0.0f);
   ui_memory::UiMemory memory;
-  shell_slots::set_flag(memory, kViewport3dGfxReady, true);
+  memory.set(slots::viewport_3d_gfx_ready, true);
   auto call = canvas_models_callback(memory, shapes, {true}, 20.0f, {0, 0, 600, 400}, canvas_of(400), 2.0f);
   ASSERT_TRUE(call.has_value());
   call->draws[1].translation[2] += 6.0f;  // the second model stands higher

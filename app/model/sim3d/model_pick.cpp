@@ -7,11 +7,10 @@
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/sim3d/model_bvh.hpp"
+#include "app/model/sim3d/sim3d_slots.hpp"
 
 namespace app::sim3d {
 namespace {
-
-constexpr std::string_view kClickedModel = "viewport_3d_clicked_model";
 
 const core::mesh::model::Model3d* model_of(const core::drawing::Shape& shape) {
   const auto* m = std::get_if<core::drawing::Model3d>(&shape.geometry);
@@ -58,13 +57,13 @@ std::optional<ModelHit> pick_model(const std::vector<core::drawing::Shape>& shap
 }
 
 void click_model(ui_memory::UiMemory& memory, std::optional<std::size_t> shape_index) {
-  memory.set<std::optional<std::size_t>>(ui_memory::Id(kClickedModel), shape_index);
+  memory.set(slots::viewport_3d_clicked_model, shape_index);
   app::repaint_signal::request_repaint();
 }
 
 void apply_click(ui_memory::UiMemory& memory, const std::vector<core::drawing::Shape>& shapes,
                  std::optional<std::size_t>& selected_model, bool blocked) {
-  const auto click = memory.take<std::optional<std::size_t>>(ui_memory::Id(kClickedModel));
+  const auto click = memory.take(slots::viewport_3d_clicked_model);
   if (!click || blocked) return;
   auto is_model = [&](std::size_t i) { return i < shapes.size() && model_of(shapes[i]) != nullptr; };
   if (*click) {

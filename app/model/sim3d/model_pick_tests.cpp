@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/model/sim3d/model_bvh.hpp"
+#include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/sim3d/testing/meshes.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/shapes/mesh/model.hpp"
@@ -125,7 +126,7 @@ TEST(ApplyClick, ModelClicksSelectAndEmptyClicksClearOnlyModels) {
     EXPECT_EQ(model, c.want_model) << c.name;
     EXPECT_EQ(memory.get<std::vector<std::size_t>>(selected), c.want_selection) << c.name;
     // The click is taken once, also when dropped.
-    EXPECT_FALSE(memory.contains(ui_memory::Id("viewport_3d_clicked_model"))) << c.name;
+    EXPECT_FALSE(memory.contains(slots::viewport_3d_clicked_model)) << c.name;
   }
 }
 

@@ -4,7 +4,9 @@
 
 #include "app/model/input_snapshot.hpp"
 #include "app/model/shell_slots.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/sim3d/sim3d_slots.hpp"
 
 namespace app::sim3d {
 namespace {
@@ -92,20 +94,18 @@ bool apply_view_keys(ViewControls& controls, const input::InputSnapshot& input, 
 
 bool handle_simulator_view_keys(ui_memory::UiMemory& memory, bool laser, const input::InputSnapshot& input,
                                 bool keyboard_taken) {
-  const ui_memory::Id simulator_id(shell_slots::keys::toolpath_simulator);
-  const ui_memory::Id camera_id(kSharedCameraKey);
-  ToolpathSimulator simulator = memory.get_or<ToolpathSimulator>(simulator_id, {});
+  ToolpathSimulator simulator = memory.get_or<ToolpathSimulator>(slots::toolpath_simulator, {});
   ViewControls controls;
   controls.view_preset = simulator.view_preset;
-  controls.camera = memory.get_or<SimCamera>(camera_id, {});
+  controls.camera = memory.get_or<SimCamera>(slots::simulator_shared_camera, {});
   controls.refit_requested = simulator.refit_requested;
   controls.fit_material_only = simulator.fit_material_only;
   if (!apply_view_keys(controls, input, keyboard_taken, laser)) return false;
   simulator.view_preset = controls.view_preset;
   simulator.refit_requested = controls.refit_requested;
   simulator.fit_material_only = controls.fit_material_only;
-  memory.set(simulator_id, std::move(simulator));
-  if (!laser) memory.set(camera_id, controls.camera);
+  memory.set(slots::toolpath_simulator, std::move(simulator));
+  if (!laser) memory.set(slots::simulator_shared_camera, controls.camera);
   return true;
 }
 

@@ -46,9 +46,6 @@ struct ViewControls {
 bool apply_view_keys(ViewControls& controls, const input::InputSnapshot& input, bool keyboard_taken, bool laser,
                      std::optional<std::uint8_t> clicked_tab = std::nullopt);
 
-// The camera both simulator panes share; absent means the default camera.
-inline constexpr std::string_view kSharedCameraKey = "simulator_shared_camera";
-
 // The Simulate tab's view keys this frame, applied to the simulator
 // record's view preset and refit flags and, in the orbit view, to the
 // shared camera. True when anything was asked.

@@ -7,7 +7,9 @@
 
 #include "app/model/input_snapshot.hpp"
 #include "app/model/shell_slots.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/model/sim3d/orbit_camera.hpp"
 #include "core_types/units.hpp"
@@ -162,38 +164,36 @@ TEST(ViewKeys, ModifiersATextFieldOrAReleaseLeaveTheViewAlone) {
 
 TEST(SimulatorViewKeys, TheRecordAndTheSharedCameraTakeTheKeys) {
   ui_memory::UiMemory memory;
-  const ui_memory::Id simulator_id(shell_slots::keys::toolpath_simulator);
-  const ui_memory::Id camera_id(kSharedCameraKey);
   ToolpathSimulator simulator;
   simulator.view_preset = 2;
-  memory.set(simulator_id, simulator);
+  memory.set(slots::toolpath_simulator, simulator);
   SimCamera turned;
   turned.orientation = {0.1f, 0.2f, 0.3f, 0.927f};
   turned.zoom = 4.0f;
-  memory.set(camera_id, turned);
+  memory.set(slots::simulator_shared_camera, turned);
 
   EXPECT_FALSE(handle_simulator_view_keys(memory, false, presses({Key::a}), false));
-  EXPECT_FLOAT_EQ(memory.get_or<SimCamera>(camera_id, {}).zoom, 4.0f);
+  EXPECT_FLOAT_EQ(memory.get_or<SimCamera>(slots::simulator_shared_camera, {}).zoom, 4.0f);
 
   EXPECT_TRUE(handle_simulator_view_keys(memory, false, presses({Key::home}), false));
-  const SimCamera camera = memory.get_or<SimCamera>(camera_id, {});
+  const SimCamera camera = memory.get_or<SimCamera>(slots::simulator_shared_camera, {});
   EXPECT_EQ(camera.orientation, view_preset(2));
   EXPECT_FLOAT_EQ(camera.zoom, 1.0f);
-  EXPECT_TRUE(memory.get_or<ToolpathSimulator>(simulator_id, {}).refit_requested);
+  EXPECT_TRUE(memory.get_or<ToolpathSimulator>(slots::toolpath_simulator, {}).refit_requested);
 
   EXPECT_TRUE(handle_simulator_view_keys(memory, false, presses({Key::digit4}), false));
-  EXPECT_EQ(memory.get_or<ToolpathSimulator>(simulator_id, {}).view_preset, 3);
-  EXPECT_EQ(memory.get_or<SimCamera>(camera_id, {}).orientation, view_preset(3));
+  EXPECT_EQ(memory.get_or<ToolpathSimulator>(slots::toolpath_simulator, {}).view_preset, 3);
+  EXPECT_EQ(memory.get_or<SimCamera>(slots::simulator_shared_camera, {}).orientation, view_preset(3));
 }
 
 TEST(SimulatorViewKeys, TheLaserTopViewLeavesTheSharedCameraAlone) {
   ui_memory::UiMemory memory;
   EXPECT_TRUE(handle_simulator_view_keys(memory, true, presses({Key::f}), false));
   const ToolpathSimulator simulator =
-      memory.get_or<ToolpathSimulator>(ui_memory::Id(shell_slots::keys::toolpath_simulator), {});
+      memory.get_or(slots::toolpath_simulator, {});
   EXPECT_TRUE(simulator.refit_requested);
   EXPECT_TRUE(simulator.fit_material_only);
-  EXPECT_FALSE(memory.contains(ui_memory::Id(kSharedCameraKey)));
+  EXPECT_FALSE(memory.contains(slots::simulator_shared_camera));
 }
 
 }  // namespace view_controls_tests

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/model/tool_library/dialog_rules.hpp"
+#include "app/model/tool_library/tool_library_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core_types/number_text.hpp"
 
@@ -182,7 +183,7 @@ void open_library(UiMemory& memory, bool drill, bool vcarve, bool clearance, boo
   memory.set<bool>(Id(k::tool_dialog_for_vcarve), vcarve);
   memory.set<bool>(Id(k::tool_dialog_for_clearance), clearance);
   memory.set<bool>(Id(k::tool_dialog_for_roughing), roughing);
-  memory.set<tool_library::ToolPreselect>(Id("tool_dialog_preselect"),
+  memory.set(slots::tool_dialog_preselect,
                                           tool_library::ToolPreselect{std::move(name), imperial});
 }
 

@@ -10,6 +10,7 @@
 #include "app/model/shell_slots.hpp"
 #include "app/model/tool_library/dialog_rules.hpp"
 #include "app/model/tool_library/library_tool.hpp"
+#include "app/model/tool_library/tool_library_slots.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/settings/app_settings.hpp"
@@ -208,7 +209,7 @@ TEST(LibraryRequests, AClearanceSlotOpensTheDialogForAClearanceTool) {
   for (const auto key : {k::tool_dialog_for_drill, k::tool_dialog_for_vcarve, k::tool_dialog_for_roughing}) {
     EXPECT_TRUE(memory.contains(Id(key)) && !app::shell_slots::flag(memory, key)) << key;
   }
-  const auto preselect = memory.get<app::tool_library::ToolPreselect>(Id("tool_dialog_preselect"));
+  const auto preselect = memory.get(app::slots::tool_dialog_preselect);
   ASSERT_TRUE(preselect.has_value());
   EXPECT_EQ(preselect->name, "Three");
   EXPECT_TRUE(preselect->is_imperial);

@@ -11,6 +11,7 @@
 #include "app/model/project_screen/toolpath_undo.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpaths_tab/toolpaths_tab.hpp"
+#include "app/model/toolpaths_tab/toolpaths_tab_slots.hpp"
 #include "core/document/settings/settings_folder.hpp"
 #include "core_types/json/record.hpp"
 #include "core_types/json/text_writer.hpp"
@@ -192,7 +193,7 @@ Status PresetLibrary::remove(std::size_t index) {
 std::optional<Status> take_preset_save_request(ui_memory::UiMemory& memory, PresetLibrary& library,
                                               const toolpath_sync::ToolpathStore& store, Unit unit) {
   const std::optional<std::string> name =
-      memory.take<std::string>(ui_memory::Id(keys::request_material_preset_save_toolpath));
+      memory.take(slots::request_material_preset_save_toolpath);
   if (!name) return std::nullopt;
   return library.save_from(store, *name, unit);
 }

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
+#include "app/model/toolpaths_tab/toolpaths_tab_slots.hpp"
 #include "core/document/project/project_file.hpp"
 #include "core/gcode/saving/tool_changes.hpp"
 #include "core_types/number_text.hpp"
@@ -241,14 +242,14 @@ std::string nothing_selected_text(bool is_laser) {
 bool take_summary_open_request(UiMemory& memory) {
   if (memory.get_or<bool>(Id(keys::show_toolpath_summary_dialog), false)) {
     memory.remove(Id(keys::show_toolpath_summary_dialog));
-    memory.set<bool>(Id(keys::toolpath_summary_dialog_open), true);
+    memory.set(slots::toolpath_summary_dialog_open, true);
     return true;
   }
-  return memory.get_or<bool>(Id(keys::toolpath_summary_dialog_open), false);
+  return memory.get_or(slots::toolpath_summary_dialog_open, false);
 }
 
 void store_summary_open(UiMemory& memory, bool open) {
-  memory.set<bool>(Id(keys::toolpath_summary_dialog_open), open);
+  memory.set(slots::toolpath_summary_dialog_open, open);
 }
 
 void save_summary_as_text(native_dialogs::NativeDialogs& dialogs, const std::string& text) {
@@ -259,11 +260,11 @@ void save_summary_as_text(native_dialogs::NativeDialogs& dialogs, const std::str
 }
 
 void request_summary_save(UiMemory& memory, std::string text) {
-  memory.set<std::string>(Id(keys::toolpath_summary_save_request), std::move(text));
+  memory.set(slots::toolpath_summary_save_request, std::move(text));
 }
 
 void run_pending_summary_save(UiMemory& memory, native_dialogs::NativeDialogs& dialogs) {
-  const auto text = memory.take<std::string>(Id(keys::toolpath_summary_save_request));
+  const auto text = memory.take(slots::toolpath_summary_save_request);
   if (text) save_summary_as_text(dialogs, *text);
 }
 

@@ -20,10 +20,6 @@ namespace app::toolpaths_tab {
 
 namespace keys {
 inline constexpr std::string_view show_toolpath_summary_dialog = "show_toolpath_summary_dialog";
-inline constexpr std::string_view toolpath_summary_dialog_open = "toolpath_summary_dialog_open";
-inline constexpr std::string_view toolpath_summary_selection = "toolpath_summary_selection";  // std::set<std::string>
-inline constexpr std::string_view toolpath_summary_show_all = "toolpath_summary_show_all";    // bool
-inline constexpr std::string_view toolpath_summary_save_request = "toolpath_summary_save_request";  // std::string
 }  // namespace keys
 
 struct SummaryNouns {

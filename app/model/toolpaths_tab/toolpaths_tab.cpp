@@ -10,6 +10,7 @@
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/toolpath_undo.hpp"
 #include "app/model/right_column/right_column_slots.hpp"
+#include "app/model/toolpaths_tab/toolpaths_tab_slots.hpp"
 #include "core/document/project/ordered_insert.hpp"
 
 namespace app::toolpaths_tab {
@@ -162,7 +163,7 @@ void apply_pending_row_action(ProjectStore& project, toolpath_sync::ToolpathStor
     case RowActionKind::Delete: delete_toolpath(project, store, memory, action->name, panel_open); return;
     case RowActionKind::Duplicate: duplicate_toolpath(project, store, memory, action->name); return;
     case RowActionKind::SaveAsPreset:
-      memory.set<std::string>(Id(keys::request_material_preset_save_toolpath), action->name);
+      memory.set(slots::request_material_preset_save_toolpath, action->name);
       return;
   }
 }
@@ -221,7 +222,7 @@ bool start_positions_fit(float row_width, float all_label_width, float start_lab
 }
 
 std::size_t laser_sub_tab(const UiMemory& memory) {
-  const std::size_t index = memory.get_or<std::size_t>(Id(keys::laser_sub_tab), 0);
+  const std::size_t index = memory.get_or(slots::toolpaths_tab_laser_sub_tab, 0);
   return index == 1 ? 1 : 0;
 }
 

@@ -28,9 +28,6 @@ inline constexpr std::string_view select_toolpath_shapes = "select_toolpath_shap
 inline constexpr std::string_view edit_toolpath_name = slots::edit_toolpath_name.key();
 inline constexpr std::string_view escape_close_context_menus = "escape_close_context_menus";
 inline constexpr std::string_view escape_consumed = "escape_consumed";
-inline constexpr std::string_view laser_sub_tab = "toolpaths_tab_laser_sub_tab";  // std::size_t
-inline constexpr std::string_view request_material_preset_save_toolpath =
-    "request_material_preset_save_toolpath";  // std::string
 inline constexpr std::string_view edit_material_dialog_open = "edit_material_dialog_open";
 }  // namespace keys
 

@@ -10,6 +10,7 @@
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/right_column/right_column_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
+#include "app/model/toolpaths_tab/toolpaths_tab_slots.hpp"
 
 namespace app::toolpaths_tab {
 namespace toolpaths_tab_tests {
@@ -173,7 +174,7 @@ TEST(RowActions, SaveAsPresetOnlyWritesTheRequest) {
   Tab f({"Engrave"});
   post_row_action({RowActionKind::SaveAsPreset, "Engrave"});
   apply_pending_row_action(f.store, f.toolpaths, f.memory, f.toolpath_panel_open);
-  EXPECT_EQ(f.memory.get<std::string>(Id(keys::request_material_preset_save_toolpath)), "Engrave");
+  EXPECT_EQ(f.memory.get(slots::request_material_preset_save_toolpath), "Engrave");
   EXPECT_EQ(f.store_order(), (Names{"Engrave"}));
   EXPECT_FALSE(take_row_action());
 }
@@ -239,7 +240,7 @@ TEST(Layout, LaserSubTabAndListBox) {
     std::size_t read;
   } tabs[] = {{0, 0}, {1, 1}, {2, 0}, {5, 0}};
   for (const auto& c : tabs) {
-    memory.set<std::size_t>(Id(keys::laser_sub_tab), c.stored);
+    memory.set(slots::toolpaths_tab_laser_sub_tab, c.stored);
     EXPECT_EQ(laser_sub_tab(memory), c.read) << c.stored;
   }
   const struct {

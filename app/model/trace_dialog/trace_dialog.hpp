@@ -40,12 +40,6 @@ struct Placement {
   float rotation = 0.0f;
 };
 
-namespace keys {
-// The shape the canvas context menu asked to trace (std::size_t); the
-// window opens on it in the next frame.
-inline constexpr std::string_view canvas_trace_request = "bitmap_trace_canvas_request";
-}  // namespace keys
-
 inline constexpr std::uint32_t kFullSide = 2000;
 inline constexpr std::uint32_t kPreviewSide = 480;
 

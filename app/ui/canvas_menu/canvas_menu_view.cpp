@@ -21,6 +21,7 @@
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/trace_dialog/trace_dialog.hpp"
+#include "app/model/trace_dialog/trace_dialog_slots.hpp"
 #include "app/ui/sheets/sheets_panel.hpp"
 #include "app/ui/widgets/painter.hpp"
 
@@ -249,7 +250,7 @@ bool show_canvas_menu_body(ProjectStore& store, ui_memory::UiMemory& memory, sta
       case Entry::trace_image:
         if (item(label, kTraceHint)) {
           // The window's owner opens it on the image in the next frame.
-          memory.set<std::size_t>(Id(trace_dialog::keys::canvas_trace_request), sel.front());
+          memory.set(slots::bitmap_trace_canvas_request, sel.front());
           acted = true;
         }
         break;

@@ -22,6 +22,7 @@
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/trace_dialog/trace_dialog.hpp"
+#include "app/model/trace_dialog/trace_dialog_slots.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/shape_geometry/fonts/font_test_fixture.hpp"
 #include "core/shapes/shape.hpp"
@@ -450,7 +451,7 @@ TEST(CanvasMenuView, TraceImageAsksForTheTraceWindowOnTheImage) {
   ImageMenu m;
   m.frame();
   m.click("Trace image\u2026");
-  EXPECT_EQ(m.memory.get<std::size_t>(Id(trace_dialog::keys::canvas_trace_request)), std::optional<std::size_t>(2));
+  EXPECT_EQ(m.memory.get(slots::bitmap_trace_canvas_request), std::optional<std::size_t>(2));
   m.frame();
   EXPECT_FALSE(m.open);
 }

@@ -13,8 +13,10 @@
 #include "app/model/sim/material_removal/deviation.hpp"
 #include "app/model/sim/material_removal/material_frame.hpp"
 #include "app/model/sim/material_removal/stock_cutouts.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/simulate_layout.hpp"
 #include "app/model/sim3d/line_sets.hpp"
+#include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/sim3d/view_controls.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/theme/theme_style.hpp"
@@ -40,10 +42,6 @@ namespace material_removal_pane {
 constexpr theme::Color32 kNoticeColour{230, 149, 0, 255};
 
 theme::Color32 colour_of(const std::array<std::uint8_t, 4>& c) { return {c[0], c[1], c[2], c[3]}; }
-
-bool memory_flag(const ui_memory::UiMemory& memory, std::string_view key, bool fallback) {
-  return memory.get<bool>(Id(key)).value_or(fallback);
-}
 
 // The text with its left-bottom corner at `at`.
 void text_up_from(widgets::Painter& painter, Vec2 at, float size, theme::Color32 colour, std::string_view text) {
@@ -219,7 +217,7 @@ void show_material_removal(Region& ui, SimulatorFrame& frame, const widgets::Rec
   }
 
   // Cutting and pieces.
-  const std::uint8_t gizmo = memory.get_or<std::uint8_t>(Id(sim::simulate_keys::gizmo_pane), 2);
+  const std::uint8_t gizmo = memory.get_or(slots::simulate_gizmo_pane, 2);
   mr::CutInput cut;
   cut.primary_down = io && io->MouseDown[0];
   // Told by the times of the presses, not of the frames: a slow frame
@@ -233,14 +231,14 @@ void show_material_removal(Region& ui, SimulatorFrame& frame, const widgets::Rec
   cut.rect = pane_rect;
   if (mr::cut_to_playhead(pane, material, cut)) repaint_signal::request_repaint();
 
-  const bool show_deviation = memory_flag(memory, sim::simulate_keys::show_deviation, false);
-  const bool paths_on_stock = memory_flag(memory, sim::simulate_keys::paths_on_stock, false);
-  const bool show_rapids = memory_flag(memory, sim::simulate_keys::show_rapids, true);
-  const bool show_hidden = memory_flag(memory, sim::simulate_keys::show_hidden_paths, false);
+  const bool show_deviation = memory.get_or(slots::simulate_show_deviation, false);
+  const bool paths_on_stock = memory.get_or(slots::simulate_paths_on_stock, false);
+  const bool show_rapids = memory.get_or(slots::simulate_show_rapids, true);
+  const bool show_hidden = memory.get_or(slots::simulate_show_hidden_paths, false);
   sim3d_ui::make_stock_renderer_on_first_use(memory);
   if (paths_on_stock) sim3d_ui::make_3d_renderers_on_first_use(memory);
-  const bool gfx_ready = shell_slots::flag(memory, shell_slots::keys::material_removal_gfx_ready);
-  const bool lines_ready = memory_flag(memory, sim3d::kViewport3dGfxReady, false);
+  const bool gfx_ready = memory.get_or(slots::material_removal_gfx_ready, false);
+  const bool lines_ready = memory.get_or(slots::viewport_3d_gfx_ready, false);
   const std::uint64_t n = pane.segment_count;
   const sim3d::StockFrame stock_frame = mr::stock_frame_of(sim, pane.camera, pane_rect);
 
@@ -344,7 +342,7 @@ void show_material_removal(Region& ui, SimulatorFrame& frame, const widgets::Rec
   if (test_state::recording()) {
     test_state::note_material_removal({sim.removed_pieces.size(), loose_piece_point(pane, stock_frame)});
   }
-  memory.set(Id(sim3d::kSharedCameraKey), pane.camera);
+  memory.set(slots::simulator_shared_camera, pane.camera);
   if (camera_changed) repaint_signal::request_repaint();
 }
 

@@ -13,6 +13,7 @@
 #include "app/model/sim/playback.hpp"
 #include "app/model/sim/sim_load.hpp"
 #include "app/model/sim/sim_records.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/simulate_layout.hpp"
 #include "app/model/test_state.hpp"
 #include "app/platform/native_dialogs.hpp"
@@ -94,8 +95,8 @@ struct Pane {
     loaded.loaded_label = std::string(app::sim::kAllToolpathsLabel);
     loaded.segments = app::sim::make_segment_list(std::move(moves));
     loaded.generation = 1;
-    memory.set(Id(app::shell_slots::keys::simulator_loaded_segments), loaded);
-    memory.set<std::uint64_t>(Id(app::sim::kLoadGenerationKey), 1);
+    memory.set(app::slots::simulator_loaded_segments, loaded);
+    memory.set(app::slots::simulator_load_generation, 1);
   }
   mr::MaterialPaneState& state() { return *mr::material_pane_state(memory); }
   // A click at `at`, its press `time` seconds into the session.
@@ -115,13 +116,13 @@ TEST(MaterialRemovalPane, WithoutMovesOnlyTheBackgroundAndTheHint) {
   EXPECT_EQ(shapes[0].color, (app::theme::Color32{22, 22, 26, 255}));
   EXPECT_EQ(shapes[1].text, "Load toolpaths to simulate material removal.");
   EXPECT_EQ(shapes[1].points, 15.0f);
-  EXPECT_FALSE(pane.memory.get<app::sim::SharedPlayhead>(Id(app::sim::kSharedPlayheadKey)));
+  EXPECT_FALSE(pane.memory.get(app::slots::simulator_shared_playhead));
 }
 
 TEST(MaterialRemovalPane, WithoutTheStockRendererTheMovesAreFlatLines) {
   Pane pane;
   pane.load(square_cut_out());
-  pane.memory.set<bool>(Id(app::sim::simulate_keys::paths_on_stock), true);
+  pane.memory.set(app::slots::simulate_paths_on_stock, true);
   pane.frame();
   const auto lines = pane.ui.painter().of_kind(Kind::polyline);
   ASSERT_EQ(lines.size(), 3u);
@@ -131,13 +132,13 @@ TEST(MaterialRemovalPane, WithoutTheStockRendererTheMovesAreFlatLines) {
   EXPECT_EQ(lines[2].path.size(), 5u);
   for (const auto& l : lines) EXPECT_EQ(l.width, 1.5f);
   // The pane made the playhead record at the end of the path.
-  const auto record = pane.memory.get<app::sim::SharedPlayhead>(Id(app::sim::kSharedPlayheadKey));
+  const auto record = pane.memory.get(app::slots::simulator_shared_playhead);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->generation, 1u);
   EXPECT_EQ(pane.state().sim.stamped_index, 6u);
 
   // Rapids hidden: the rapid ends its line and is not drawn.
-  pane.memory.set<bool>(Id(app::sim::simulate_keys::show_rapids), false);
+  pane.memory.set(app::slots::simulate_show_rapids, false);
   pane.ui.painter().clear();
   pane.frame();
   EXPECT_EQ(pane.ui.painter().of_kind(Kind::polyline).size(), 2u);
@@ -195,7 +196,7 @@ TEST(MaterialRemovalPane, TheLegendNeedsTheDeviationViewAModelAndRoom) {
     Pane pane;
     pane.rect.max.x = c.width;
     pane.load(square_cut_out());
-    pane.memory.set<bool>(Id(app::sim::simulate_keys::show_deviation), c.deviation);
+    pane.memory.set(app::slots::simulate_show_deviation, c.deviation);
     if (c.model) {
       core::drawing::Shape shape;
       shape.name = "Block";

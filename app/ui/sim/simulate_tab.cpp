@@ -1,6 +1,7 @@
 #include <imgui.h>
 
 #include "app/model/shell_slots.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/simulate_layout.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/test_state.hpp"
@@ -21,11 +22,10 @@ namespace {
 // it in place and puts it back, so its raster slot stays with it.
 template <class F>
 void with_simulator(ui_memory::UiMemory& memory, F&& body) {
-  const Id id(shell_slots::keys::toolpath_simulator);
-  std::optional<sim::ToolpathSimulator> taken = memory.take<sim::ToolpathSimulator>(id);
+  std::optional<sim::ToolpathSimulator> taken = memory.take<sim::ToolpathSimulator>(slots::toolpath_simulator);
   sim::ToolpathSimulator simulator = taken ? std::move(*taken) : sim::ToolpathSimulator{};
   body(simulator);
-  memory.set(id, std::move(simulator));
+  memory.set(slots::toolpath_simulator, std::move(simulator));
 }
 
 widgets::Rect to_widgets(const canvas::Rect& r) { return {{r.left, r.top}, {r.right, r.bottom}}; }

@@ -12,9 +12,11 @@
 #include "app/model/shell_slots.hpp"
 #include "app/model/sim/sim_load.hpp"
 #include "app/model/sim/sim_records.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/sim3d/model_bvh.hpp"
 #include "app/model/sim3d/orbit_camera.hpp"
+#include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/sim3d/testing/meshes.hpp"
 #include "app/model/sim3d/view_controls.hpp"
 #include "app/model/test_state.hpp"
@@ -70,7 +72,7 @@ struct Tab {
     input = {};
   }
   app::sim::ToolpathSimulator simulator() {
-    return memory.get_or<app::sim::ToolpathSimulator>(Id(app::shell_slots::keys::toolpath_simulator), {});
+    return memory.get_or(app::slots::toolpath_simulator, {});
   }
   void click(app::widgets::Vec2 at) {
     ui.pointer_at(at);
@@ -80,7 +82,7 @@ struct Tab {
     ui.pointer_up();
     frame();
   }
-  bool load_menu_open() { return memory.get<bool>(Id("simulator_load_gcode_popup")).value_or(false); }
+  bool load_menu_open() { return memory.get(app::slots::simulator_load_gcode_popup).value_or(false); }
   std::optional<app::test_state::Rect> control(const std::string& name) {
     app::test_state::set_recording(true);
     frame();
@@ -301,7 +303,7 @@ TEST(SimulateTab, AModelUnderThePointerIsNamedWithThePointAndPickedOnClick) {
 
     // The pick tree is built in the background after the first look.
     tab.frame();
-    const auto frame = tab.memory.get<app::sim3d::StockFrame>(Id("simulator_stock_frame"));
+    const auto frame = tab.memory.get(app::slots::simulator_stock_frame);
     ASSERT_TRUE(frame.has_value());
     const app::sim3d::Vec2f at = frame->project({cx, cy, 0.0f});
     tab.ui.pointer_at({at[0], at[1]});
@@ -315,13 +317,12 @@ TEST(SimulateTab, AModelUnderThePointerIsNamedWithThePointAndPickedOnClick) {
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return std::regex_match(t, hover); }))
         << inch;
 
-    const Id clicked("viewport_3d_clicked_model");
     tab.click({at[0], at[1]});
-    EXPECT_EQ(tab.memory.take<std::optional<std::size_t>>(clicked), std::optional<std::optional<std::size_t>>(0u));
+    EXPECT_EQ(tab.memory.take<std::optional<std::size_t>>(app::slots::viewport_3d_clicked_model), std::optional<std::optional<std::size_t>>(0u));
     // A model on a locked layer is shown but not picked.
     project.layer_locked.assign(project.layer_visibility.size(), true);
     tab.click({at[0], at[1]});
-    EXPECT_FALSE(tab.memory.take<std::optional<std::size_t>>(clicked).has_value());
+    EXPECT_FALSE(tab.memory.take<std::optional<std::size_t>>(app::slots::viewport_3d_clicked_model).has_value());
   }
 }
 
@@ -335,7 +336,7 @@ TEST(SimulateTab, SpaceTogglesPlaybackOnlyWithoutATextField) {
   }
   app::sim::ToolpathSimulator loaded;
   loaded.segments = app::sim::make_segment_list(std::move(moves));
-  tab.memory.set(Id(app::shell_slots::keys::toolpath_simulator), loaded);
+  tab.memory.set(app::slots::toolpath_simulator, loaded);
   tab.frame();
   ASSERT_FALSE(tab.simulator().playing);
 
@@ -365,7 +366,7 @@ TEST(SimulateTab, ThePaneDrawsTheGridTheMovesAndTheToolWithoutTheGpu) {
   app::sim::ToolpathSimulator loaded;
   loaded.segments = app::sim::make_segment_list(std::move(moves));
   loaded.drill_points = {{20, 20, 0}};
-  tab.memory.set(Id(app::shell_slots::keys::toolpath_simulator), loaded);
+  tab.memory.set(app::slots::toolpath_simulator, loaded);
   tab.frame();
   tab.ui.painter().clear();
   tab.frame();

@@ -14,10 +14,12 @@
 #include "app/model/repaint_signal.hpp"
 #include "app/model/save_toolpaths/save_dialog_model.hpp"
 #include "app/model/sim/sim_load.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/simulate_layout.hpp"
 #include "app/model/sim/simulator_toolbar_model.hpp"
 #include "app/model/sim/start_positions.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
+#include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/sim3d/view_controls.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/toolpath_sync.hpp"
@@ -116,7 +118,7 @@ bool imgui_frame_running() {
 // Escape or a click outside it closes it; a click on the button is the
 // button's own toggle.
 void show_load_popup(SimulatorFrame& frame, const widgets::Response& button) {
-  bool open = frame.memory.get<bool>(Id(tb::kLoadPopup)).value_or(false);
+  bool open = frame.memory.get(slots::simulator_load_gcode_popup).value_or(false);
   if (button.clicked) open = !open;
   if (open && imgui_frame_running()) {
     ImGui::SetNextWindowPos(ImVec2(button.rect.min.x, button.rect.max.y + 2.0f));
@@ -132,7 +134,7 @@ void show_load_popup(SimulatorFrame& frame, const widgets::Response& button) {
       const ImVec2 at = ImGui::GetCursorScreenPos();
       const float inf = std::numeric_limits<float>::infinity();
       Region inner(widgets::Rect{{at.x, at.y}, {inf, inf}}, widgets::Direction::top_down, theme::current_style(),
-                   static_cast<std::uint32_t>(ui_memory::Id(tb::kLoadPopup).value()));
+                   static_cast<std::uint32_t>(slots::simulator_load_gcode_popup.id().value()));
       const theme::Visuals& vis = inner.style().visuals;
       widgets::Frame box;
       box.fill = vis.window_fill;
@@ -154,7 +156,7 @@ void show_load_popup(SimulatorFrame& frame, const widgets::Response& button) {
       if (click_outside || escape) open = false;
     }
   }
-  frame.memory.set<bool>(Id(tb::kLoadPopup), open);
+  frame.memory.set(slots::simulator_load_gcode_popup, open);
 }
 
 void show_playback_row(Region& row, SimulatorFrame& frame, sim::ToolpathSimulator& simulator) {
@@ -254,14 +256,14 @@ void show_start_positions(Region& row, SimulatorFrame& frame, sim::ToolpathSimul
 
 void show_simulator_toolbar(Region& ui, SimulatorFrame& frame, sim::ToolpathSimulator& simulator) {
   const std::optional<std::uint32_t> picker =
-      frame.memory.get<std::uint32_t>(Id(sim::simulate_keys::arrangement_picker));
+      frame.memory.get(slots::simulate_arrangement_picker);
   const float spacing = ui.spacing().x;
   const auto remember_part = [&](std::string_view part, const widgets::Rect& used) {
     if (tb::remember_part_width(frame.memory, part, used.width(), used.height())) repaint_signal::request_repaint();
   };
   const auto pick_arrangement = [&](const widgets::TabPick& pick) {
     if (pick.first) {
-      frame.memory.set<std::uint32_t>(Id(sim::simulate_keys::arrangement_pick), static_cast<std::uint32_t>(pick.second));
+      frame.memory.set(slots::simulate_arrangement_pick, static_cast<std::uint32_t>(pick.second));
     }
   };
 
@@ -410,12 +412,12 @@ void show_simulator_view_row(Region& ui, SimulatorFrame& frame, sim::ToolpathSim
       simulator.refit_requested = controls.refit_requested;
       simulator.fit_material_only = controls.fit_material_only;
       camera = controls.camera;
-      if (!laser) frame.memory.set(Id(sim3d::kSharedCameraKey), camera);
+      if (!laser) frame.memory.set(slots::simulator_shared_camera, camera);
       repaint_signal::request_repaint();
     }
     vertical_separator(row);
     const bool has_models = frame.project.project.has_models();
-    const std::optional<std::uint32_t> arrangement = frame.memory.get<std::uint32_t>(Id(sim::simulate_keys::arrangement_picker));
+    const std::optional<std::uint32_t> arrangement = frame.memory.get(slots::simulate_arrangement_picker);
     struct Switch {
       const char* label;
       const char* tooltip;

@@ -17,10 +17,12 @@
 #include "app/model/sim/scene_models.hpp"
 #include "app/model/sim/sim_grid.hpp"
 #include "app/model/sim/sim_load.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/simulate_layout.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/sim3d/model_draws.hpp"
 #include "app/model/sim3d/model_pick.hpp"
+#include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/sim3d/view_controls.hpp"
 #include "app/model/start_point_selection.hpp"
 #include "app/model/test_state.hpp"
@@ -39,8 +41,6 @@ using widgets::Region;
 using widgets::Vec2;
 
 namespace {
-
-constexpr std::string_view kStockFrameKey = "simulator_stock_frame";
 
 theme::Color32 rgb(sim::Rgb c) { return {c[0], c[1], c[2], 255}; }
 
@@ -70,14 +70,14 @@ struct ViewMap {
 };
 
 void write_shared_playhead(ui_memory::UiMemory& memory, const sim::ToolpathSimulator& s) {
-  sim::SharedPlayhead record = memory.get_or<sim::SharedPlayhead>(Id(sim::kSharedPlayheadKey), {});
-  record.generation = memory.get_or<std::uint64_t>(Id(sim::kLoadGenerationKey), 0);
+  sim::SharedPlayhead record = memory.get_or(slots::simulator_shared_playhead, {});
+  record.generation = memory.get_or(slots::simulator_load_generation, 0);
   record.index = s.playhead_index;
   record.fraction = s.playhead_fraction;
   record.speed = s.playback_speed;
   record.playing = s.playing;
   record.played = s.played || s.playing;
-  memory.set(Id(sim::kSharedPlayheadKey), record);
+  memory.set(slots::simulator_shared_playhead, record);
 }
 
 void draw_grid(widgets::Painter& painter, const ViewMap& map, const sim3d::Box3& box, float points_per_unit,
@@ -220,7 +220,7 @@ void show_toolpath_simulator(Region& ui, SimulatorFrame& frame, sim::ToolpathSim
   }
   if (mode == sim::SimulatorPaneMode::Toolbar) {
     if (!laser) write_shared_playhead(frame.memory, simulator);
-    if (!laser) frame.memory.set(Id(sim3d::kSharedCameraKey), camera);
+    if (!laser) frame.memory.set(slots::simulator_shared_camera, camera);
     return;
   }
 
@@ -300,7 +300,7 @@ void show_toolpath_simulator(Region& ui, SimulatorFrame& frame, sim::ToolpathSim
       repaint_signal::request_repaint();
     }
     map.frame = sim3d::StockFrame::fit(camera, box.min, box.max, pane);
-    frame.memory.set(Id(kStockFrameKey), map.frame);
+    frame.memory.set(slots::simulator_stock_frame, map.frame);
   }
 
   widgets::Painter& painter = ui.painter();
@@ -324,10 +324,10 @@ void show_toolpath_simulator(Region& ui, SimulatorFrame& frame, sim::ToolpathSim
   // The toolpath: GPU lines for router jobs when the 3D renderers exist,
   // else painter lines.
   if (!laser) sim3d_ui::make_3d_renderers_on_first_use(frame.memory);
-  const bool gfx_ready = frame.memory.get<bool>(Id(sim3d::kViewport3dGfxReady)).value_or(false);
-  std::optional<sim::SimulatorLineCache> cache = frame.memory.get<sim::SimulatorLineCache>(Id(sim::kLineCacheKey));
+  const bool gfx_ready = frame.memory.get(slots::viewport_3d_gfx_ready).value_or(false);
+  std::optional<sim::SimulatorLineCache> cache = frame.memory.get(slots::simulator_line_cache);
   if (!laser && sim::refresh_line_cache(cache, simulator.segments, gfx_ready)) {
-    frame.memory.set(Id(sim::kLineCacheKey), *cache);
+    frame.memory.set(slots::simulator_line_cache, *cache);
   }
   const bool cache_current = cache && cache->list == simulator.segments;
   const float pixels_per_point = io ? io->DisplayFramebufferScale.x : 1.0f;
@@ -399,7 +399,7 @@ void show_toolpath_simulator(Region& ui, SimulatorFrame& frame, sim::ToolpathSim
   }
   draw_markers(painter, map, simulator);
 
-  const std::uint8_t gizmo = frame.memory.get_or<std::uint8_t>(Id(sim::simulate_keys::gizmo_pane), 2);
+  const std::uint8_t gizmo = frame.memory.get_or(slots::simulate_gizmo_pane, 2);
 
   // A model under the pointer: its name and the point, and a click selects it.
   const bool selecting = frame.memory.get<bool>(slots::start_point_select_active).value_or(false);
@@ -433,7 +433,7 @@ void show_toolpath_simulator(Region& ui, SimulatorFrame& frame, sim::ToolpathSim
       repaint_signal::request_repaint();
     }
   }
-  if (!laser) frame.memory.set(Id(sim3d::kSharedCameraKey), camera);
+  if (!laser) frame.memory.set(slots::simulator_shared_camera, camera);
 
   // Start positions in the top view.
   if (!laser) {

@@ -9,16 +9,18 @@
 #include "app/gfx/testing/gl_context.hpp"
 #include "app/gfx/viewport_3d_gfx.hpp"
 #include "app/model/shell_slots.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim3d/model_draws.hpp"
+#include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/ui/sim3d/paint_callbacks.hpp"
 
 namespace app::sim3d_ui {
 namespace paint_callbacks_xtest {
 
-bool ready_3d(const ui_memory::UiMemory& memory) { return shell_slots::flag(memory, sim3d::kViewport3dGfxReady); }
+bool ready_3d(const ui_memory::UiMemory& memory) { return memory.get_or(slots::viewport_3d_gfx_ready, false); }
 bool ready_stock(const ui_memory::UiMemory& memory) {
-  return shell_slots::flag(memory, shell_slots::keys::material_removal_gfx_ready);
+  return memory.get_or(slots::material_removal_gfx_ready, false);
 }
 
 // Nothing is made while the toolkit has no renderer (as in the tests that

@@ -14,6 +14,7 @@
 #include "app/model/tool_library/details_text.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
+#include "app/model/tool_library/tool_library_slots.hpp"
 #include "app/platform/app_paths.hpp"
 #include "app/ui/app_screens.hpp"
 #include "app/ui/theme/theme.hpp"
@@ -646,7 +647,7 @@ ToolLibraryDialog::Result show_tool_database(tl::ToolDatabaseDialog& state, MyAp
   }
   shell_slots::set_flag(memory, kDialogOpen, true);
   const tl::Role role = read_role(memory);
-  if (auto pre = memory.take<tl::ToolPreselect>(Id(kPreselectKey))) tl::preselect(state, pre->name, pre->is_imperial);
+  if (auto pre = memory.take(slots::tool_dialog_preselect)) tl::preselect(state, pre->name, pre->is_imperial);
 
   ToolLibraryDialog::Result outcome = ToolLibraryDialog::StillOpen{};
   std::optional<tl::ToolKey> duplicate_request;

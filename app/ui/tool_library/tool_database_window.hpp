@@ -30,9 +30,6 @@ class ToolDatabaseWindow final : public ToolLibraryDialog {
   tool_library::ToolDatabaseDialog state_;
 };
 
-// The interface-memory key of the tool the opener wants selected.
-inline constexpr std::string_view kPreselectKey = "tool_dialog_preselect";
-
 // The tool-number cell of a list row: `text` dimmed at size 11 in a cell
 // of exactly 26 x 18 points (empty for an unnumbered tool).
 void tool_number_label(std::string_view text);

@@ -15,6 +15,7 @@
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/testing/windowless_app.hpp"
+#include "app/model/tool_library/tool_library_slots.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 
 namespace app::tool_library_ui {
@@ -43,7 +44,7 @@ struct Dialog : model_testing::WindowlessApp {
   void open_for(bool drill, std::string_view preselect) {
     shell_slots::set_flag(memory, keys::tool_dialog_from_toolpath, true);
     shell_slots::set_flag(memory, keys::tool_dialog_for_drill, drill);
-    memory.set(Id(kPreselectKey), tool_library::ToolPreselect{std::string(preselect), false});
+    memory.set(slots::tool_dialog_preselect, tool_library::ToolPreselect{std::string(preselect), false});
   }
   input::InputSnapshot input;
   void frame() {

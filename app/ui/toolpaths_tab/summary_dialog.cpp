@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app/model/toolpaths_tab/toolpath_summary.hpp"
+#include "app/model/toolpaths_tab/toolpaths_tab_slots.hpp"
 #include "app/ui/toolpaths_tab/toolpath_icons.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/dialog_widgets.hpp"
@@ -200,8 +201,8 @@ void show_toolpath_summary_dialog_if_needed(MyApp& app) {
   inputs.unit = project.unit;
   inputs.laser = project.machine_type == core_types::machine::MachineType::LaserCutter;
   std::set<std::string> selection =
-      memory.get_or<std::set<std::string>>(Id(tt::keys::toolpath_summary_selection), {});
-  bool show_all = memory.get_or<bool>(Id(tt::keys::toolpath_summary_show_all), true);
+      memory.get_or(slots::toolpath_summary_selection, {});
+  bool show_all = memory.get_or(slots::toolpath_summary_show_all, true);
 
   static const input::InputSnapshot kNoInput;
   const FrameEnvironment* env = app.frame_environment();
@@ -215,8 +216,8 @@ void show_toolpath_summary_dialog_if_needed(MyApp& app) {
     outcome = show_toolpath_summary_content(root, {memory, env ? env->input : kNoInput}, inputs, selection, show_all);
   }
   ImGui::End();
-  memory.set<std::set<std::string>>(Id(tt::keys::toolpath_summary_selection), std::move(selection));
-  memory.set<bool>(Id(tt::keys::toolpath_summary_show_all), show_all);
+  memory.set(slots::toolpath_summary_selection, std::move(selection));
+  memory.set(slots::toolpath_summary_show_all, show_all);
   if (outcome.save) tt::request_summary_save(memory, std::move(outcome.text));
   tt::store_summary_open(memory, !outcome.close);
 }

@@ -20,6 +20,7 @@
 #include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/toolpaths_tab/new_toolpath.hpp"
 #include "app/model/toolpaths_tab/operation_presets.hpp"
+#include "app/model/toolpaths_tab/toolpaths_tab_slots.hpp"
 #include "app/platform/app_paths.hpp"
 #include "app/model/toolpaths_tab/toolpaths_tab.hpp"
 #include "app/ui/toolpaths_tab/toolpath_icons.hpp"
@@ -441,7 +442,7 @@ void show_toolpaths_tab(Region& ui, project_screen::FrameState& frame) {
         group.add_space(8.0f);
         show_preset_library(group, frame, preset_library());
       }
-      frame.memory.set<std::size_t>(Id(tt::keys::laser_sub_tab), tab);
+      frame.memory.set(slots::toolpaths_tab_laser_sub_tab, tab);
     });
   } else {
     widgets::sidebar_nested_section(ui, [&](Region& section, float) { show_list_body(section, list); });
@@ -451,7 +452,7 @@ void show_toolpaths_tab(Region& ui, project_screen::FrameState& frame) {
   tt::apply_pending_row_action(frame.store, frame.toolpaths, frame.memory, frame.toolpath_panel_open);
   // A saved preset shows in the preset library; a refusal says why there.
   if (tt::take_preset_save_request(frame.memory, preset_library(), frame.toolpaths, project.unit)) {
-    frame.memory.set<std::size_t>(Id(tt::keys::laser_sub_tab), 1);
+    frame.memory.set(slots::toolpaths_tab_laser_sub_tab, 1);
   }
 
   // The material size request opens the material popup of the project

@@ -19,6 +19,7 @@
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/toolpaths_tab/toolpaths_tab.hpp"
+#include "app/model/toolpaths_tab/toolpaths_tab_slots.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 
 namespace app::toolpaths_tab_view {
@@ -257,7 +258,7 @@ TEST(TabView, DraggingAHandleOntoAnotherRowReorders) {
 
 TEST(TabView, LaserListBoxStaysWithinItsBounds) {
   Tab t(true, {"A"});
-  t.f.memory.set<std::size_t>(Id(toolpaths_tab::keys::laser_sub_tab), 5);
+  t.f.memory.set(slots::toolpaths_tab_laser_sub_tab, 5);
   t.frame();
   EXPECT_TRUE(t.painted("Operations"));
   EXPECT_TRUE(t.controls.contains("toolpath_row_A")) << "index 5 reads as Operations";

@@ -10,6 +10,8 @@
 #include "app/model/sim/material_removal/cutter_mesh.hpp"
 #include "app/model/sim/material_removal/stock_cutouts.hpp"
 #include "app/model/sim/material_removal/sweep.hpp"
+#include "app/model/sim/sim_slots.hpp"
+#include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/sim3d/view_controls.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "core/document/project/project.hpp"
@@ -19,10 +21,9 @@ namespace app::sim::material_removal {
 using ui_memory::Id;
 
 std::shared_ptr<MaterialPaneState> material_pane_state(ui_memory::UiMemory& memory) {
-  const Id id(shell_slots::keys::material_removal_simulator);
-  if (auto held = memory.get<std::shared_ptr<MaterialPaneState>>(id); held && *held) return *held;
+  if (auto held = memory.get<std::shared_ptr<MaterialPaneState>>(slots::material_removal_simulator); held && *held) return *held;
   auto made = std::make_shared<MaterialPaneState>();
-  memory.set(id, made);
+  memory.set(slots::material_removal_simulator, made);
   return made;
 }
 
@@ -77,9 +78,9 @@ FrameStart begin_material_frame(ui_memory::UiMemory& memory, MaterialPaneState& 
   if (toolpaths_updated && pane.loaded_label) out.reload = *pane.loaded_label;
 
   // New segments.
-  const std::uint64_t generation = memory.get_or<std::uint64_t>(Id(kLoadGenerationKey), 0);
+  const std::uint64_t generation = memory.get_or(slots::simulator_load_generation, 0);
   if (!(generation == pane.load_generation && pane.segment_count != 0)) {
-    const auto loaded = memory.get<SimulatorLoadedSegments>(Id(shell_slots::keys::simulator_loaded_segments));
+    const auto loaded = memory.get(slots::simulator_loaded_segments);
     if (loaded && loaded->generation == generation) {
       const std::uint64_t count = loaded->segments ? loaded->segments->size() : 0;
       if (loaded->loaded_label != pane.loaded_label || count != pane.segment_count ||
@@ -111,10 +112,10 @@ FrameStart begin_material_frame(ui_memory::UiMemory& memory, MaterialPaneState& 
   }
 
   // Camera.
-  pane.camera = memory.get_or<sim3d::SimCamera>(Id(sim3d::kSharedCameraKey), sim3d::SimCamera{});
+  pane.camera = memory.get_or(slots::simulator_shared_camera, sim3d::SimCamera{});
 
   // Playhead.
-  const std::optional<SharedPlayhead> stored = memory.get<SharedPlayhead>(Id(kSharedPlayheadKey));
+  const std::optional<SharedPlayhead> stored = memory.get(slots::simulator_shared_playhead);
   SharedPlayhead record;
   if (stored && stored->generation == generation) {
     record = *stored;
@@ -174,7 +175,7 @@ FrameStart begin_material_frame(ui_memory::UiMemory& memory, MaterialPaneState& 
     written.speed = pane.speed;
     written.playing = pane.playing;
     written.played = out.record.played || out.record.playing;
-    memory.set(Id(kSharedPlayheadKey), written);
+    memory.set(slots::simulator_shared_playhead, written);
   }
   out.repaint = pane.playing;
   return out;

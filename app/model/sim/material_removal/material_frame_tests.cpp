@@ -12,6 +12,7 @@
 #include "app/model/sim/playback.hpp"
 #include "app/model/sim/sim_load.hpp"
 #include "app/model/sim/sim_records.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 
@@ -44,8 +45,8 @@ void publish(ui_memory::UiMemory& memory, std::uint64_t generation, std::vector<
   loaded.loaded_label = label;
   loaded.segments = make_segment_list(std::move(segments));
   loaded.generation = generation;
-  memory.set(Id(shell_slots::keys::simulator_loaded_segments), loaded);
-  memory.set<std::uint64_t>(Id(kLoadGenerationKey), generation);
+  memory.set(slots::simulator_loaded_segments, loaded);
+  memory.set(slots::simulator_load_generation, generation);
 }
 
 void set_playhead(ui_memory::UiMemory& memory, std::uint64_t generation, std::uint64_t index, float fraction,
@@ -56,11 +57,11 @@ void set_playhead(ui_memory::UiMemory& memory, std::uint64_t generation, std::ui
   p.fraction = fraction;
   p.playing = playing;
   p.frame = frame;
-  memory.set(Id(kSharedPlayheadKey), p);
+  memory.set(slots::simulator_shared_playhead, p);
 }
 
 SharedPlayhead playhead(const ui_memory::UiMemory& memory) {
-  return memory.get<SharedPlayhead>(Id(kSharedPlayheadKey)).value_or(SharedPlayhead{});
+  return memory.get(slots::simulator_shared_playhead).value_or(SharedPlayhead{});
 }
 
 TEST(MaterialFrame, NothingLoadedLeavesThePlayheadAlone) {
@@ -69,7 +70,7 @@ TEST(MaterialFrame, NothingLoadedLeavesThePlayheadAlone) {
   const FrameStart start = begin_material_frame(memory, pane, kMaterial, true, 1, 1.0 / 60.0);
   EXPECT_FALSE(start.loaded);
   EXPECT_FALSE(start.reload);  // no label kept: nothing to reload
-  EXPECT_FALSE(memory.get<SharedPlayhead>(Id(kSharedPlayheadKey)));
+  EXPECT_FALSE(memory.get(slots::simulator_shared_playhead));
   EXPECT_FALSE(cut_to_playhead(pane, kMaterial, {}));
   EXPECT_FALSE(pane.sim.allocated);
 }

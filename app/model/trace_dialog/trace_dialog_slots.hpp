@@ -1,0 +1,14 @@
+#pragma once
+// Interface-memory slots of the picture trace window.
+
+#include <cstddef>
+
+#include "app/model/ui_memory.hpp"
+
+namespace app::slots {
+
+// The shape the canvas context menu asked to trace; the window opens on it
+// in the next frame.
+inline constexpr ui_memory::Slot<std::size_t> bitmap_trace_canvas_request{"bitmap_trace_canvas_request"};
+
+}  // namespace app::slots
