@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/importers/raster_laser_import.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
@@ -437,15 +438,15 @@ void apply_indices_to_toolpath_vector_selection(ui_memory::UiMemory& memory, con
     const bool unsupported = std::ranges::any_of(
         list, [&](std::size_t i) { return i < shapes.size() && !shape_can_be_vcarved(shapes[i]); });
     if (unsupported) {
-      memory.set<bool>(Id(keys::vcarve_unsupported_selection), true);
+      memory.set<bool>(slots::vcarve_unsupported_selection, true);
       const std::vector<std::size_t> open = core::geometry::line_outline::open_line_indices(shapes, list);
       if (!open.empty()) {
         std::vector<std::size_t> blocked =
-            memory.get_or<std::vector<std::size_t>>(Id(keys::vcarve_blocked_open_lines), {});
+            memory.get_or<std::vector<std::size_t>>(slots::vcarve_blocked_open_lines, {});
         blocked.insert(blocked.end(), open.begin(), open.end());
         std::sort(blocked.begin(), blocked.end());
         blocked.erase(std::unique(blocked.begin(), blocked.end()), blocked.end());
-        memory.set<std::vector<std::size_t>>(Id(keys::vcarve_blocked_open_lines), std::move(blocked));
+        memory.set<std::vector<std::size_t>>(slots::vcarve_blocked_open_lines, std::move(blocked));
       }
     }
     std::erase_if(list, [&](std::size_t i) { return i >= shapes.size() || !shape_can_be_vcarved(shapes[i]); });

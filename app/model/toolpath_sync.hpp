@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/toolpath_model/stored_toolpaths.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
@@ -50,8 +51,8 @@ inline constexpr std::string_view toolpath_panel_is_vcarve = "toolpath_panel_is_
 inline constexpr std::string_view toolpath_panel_is_laser_image = "toolpath_panel_is_laser_image";
 inline constexpr std::string_view toolpath_panel_mode = "toolpath_panel_mode";
 inline constexpr std::string_view show_toolpath_panel = slots::show_toolpath_panel.key();
-inline constexpr std::string_view vcarve_unsupported_selection = "vcarve_unsupported_selection";
-inline constexpr std::string_view vcarve_blocked_open_lines = "vcarve_blocked_open_lines";  // std::vector<std::size_t>
+inline constexpr std::string_view vcarve_unsupported_selection = slots::vcarve_unsupported_selection.key();
+inline constexpr std::string_view vcarve_blocked_open_lines = slots::vcarve_blocked_open_lines.key();
 inline constexpr std::string_view selected_indices = slots::selected_indices.key();
 inline constexpr std::string_view canvas_selected_indices = slots::canvas_selected_indices.key();
 }  // namespace keys

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
@@ -267,7 +268,7 @@ TEST(ToolpathSync, AfterAResetNothingIsRestoredAndThePanelIsClosed) {
   memory.set<std::vector<std::size_t>>(Id(keys::vector_layer_cut_order), {2, 1});
   memory.set<bool>(slots::start_point_select_active, true);
   memory.set<bool>(Id(keys::toolpath_panel_is_vcarve), true);
-  memory.set<std::vector<std::size_t>>(Id(keys::vcarve_blocked_open_lines), {3});
+  memory.set<std::vector<std::size_t>>(slots::vcarve_blocked_open_lines, {3});
 
   reset_toolpaths_sync_state(memory, s.store);
   EXPECT_TRUE(s.store.toolpaths.empty());
@@ -277,7 +278,7 @@ TEST(ToolpathSync, AfterAResetNothingIsRestoredAndThePanelIsClosed) {
   EXPECT_EQ(memory.get<std::vector<std::size_t>>(Id(keys::vector_layer_cut_order)), std::vector<std::size_t>{});
   EXPECT_EQ(memory.get<bool>(slots::start_point_select_active), false);
   EXPECT_FALSE(memory.contains(Id(keys::toolpath_panel_is_vcarve)));
-  EXPECT_FALSE(memory.contains(Id(keys::vcarve_blocked_open_lines)));
+  EXPECT_FALSE(memory.contains(slots::vcarve_blocked_open_lines));
 
   sync_project_toolpaths(s.project, s.store);
   EXPECT_FLOAT_EQ(s.store.toolpaths.at("Photo").laser_image_gamma, 1.0f);
@@ -501,8 +502,8 @@ TEST(ToolpathShapeEdits, AVCarvePanelLeavesOutWhatItCannotCarve) {
     apply_indices_to_toolpath_vector_selection(memory, drawing, {4, 3, 2, 1, 0, 9});
     EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(slots::selected_indices, {}), c.selected);
     EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(slots::canvas_selected_indices, {}), c.selected);
-    EXPECT_EQ(memory.get_or<bool>(Id(keys::vcarve_unsupported_selection), false), c.unsupported);
-    EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(Id(keys::vcarve_blocked_open_lines), {}), c.blocked);
+    EXPECT_EQ(memory.get_or<bool>(slots::vcarve_unsupported_selection, false), c.unsupported);
+    EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(slots::vcarve_blocked_open_lines, {}), c.blocked);
   }
 }
 

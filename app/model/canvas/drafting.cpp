@@ -6,6 +6,7 @@
 
 #include "app/model/canvas/rulers.hpp"
 #include "app/model/canvas/snapping.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/drawing_ops/text_draft.hpp"
 #include "app/model/number_text.hpp"
@@ -184,15 +185,15 @@ DraftFrameResult handle_parametric_and_text_draft(CanvasFrameContext& ctx, ui_me
   }
 
   const bool usable = ctx.pointer_inside && !ctx.dialog_open && !ctx.zoom.is_panning;
-  bool placing = memory.get_or<bool>(Id(dk::draft_canvas_place_active), false);
+  bool placing = memory.get_or<bool>(slots::draft_canvas_place_active, false);
   const std::size_t decimals = project_screen::length_decimals(project.unit);
   if (waiting) {
     if (usable) {
       out.placement_pending = true;
       out.took_pointer = true;
       if (ctx.primary_pressed && snapped && !placing) {
-        memory.set<std::optional<Point>>(Id(dk::draft_canvas_place_anchor), *snapped);
-        memory.set<bool>(Id(dk::draft_canvas_place_active), true);
+        memory.set<std::optional<Point>>(slots::draft_canvas_place_anchor, *snapped);
+        memory.set<bool>(slots::draft_canvas_place_active, true);
         placing = true;
       }
     }
@@ -204,7 +205,7 @@ DraftFrameResult handle_parametric_and_text_draft(CanvasFrameContext& ctx, ui_me
   if (usable && placing) {
     out.placement_pending = true;
     const std::optional<Point> anchor =
-        memory.get_or<std::optional<Point>>(Id(dk::draft_canvas_place_anchor), std::nullopt);
+        memory.get_or<std::optional<Point>>(slots::draft_canvas_place_anchor, std::nullopt);
     if (snapped) {
       if (ctx.primary_down && anchor) {
         resize_draft(ui, input.held.shift, decimals, *anchor, *snapped);

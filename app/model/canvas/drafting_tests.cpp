@@ -10,6 +10,7 @@
 
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/canvas/canvas_view.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/settings/state_manager.hpp"
@@ -92,7 +93,7 @@ struct Rig {
     handle_arc_draft_clicks(ctx, memory, project(), ui);
   }
   std::optional<Point> anchor() const {
-    return memory.get_or<std::optional<Point>>(Id(dk::draft_canvas_place_anchor), std::nullopt);
+    return memory.get_or<std::optional<Point>>(app::slots::draft_canvas_place_anchor, std::nullopt);
   }
 };
 
@@ -110,7 +111,7 @@ TEST(DragToSize, APressAndReleaseOnAFreshCircleGivesTheSmallestCircleAtThePress)
   EXPECT_FLOAT_EQ(r.ui.circle_draft->center_x, 20.0f);
   EXPECT_FLOAT_EQ(r.ui.circle_draft->center_y, 30.0f);
   EXPECT_EQ(r.ui.shape_form.radius_text, "0.050");
-  EXPECT_FALSE(r.memory.contains(Id(dk::draft_canvas_place_active)));
+  EXPECT_FALSE(r.memory.contains(app::slots::draft_canvas_place_active));
   EXPECT_FALSE(r.anchor());
 }
 

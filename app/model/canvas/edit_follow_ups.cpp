@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "app/model/canvas/rulers.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
@@ -185,7 +186,7 @@ void handle_draft_ghost_drag(CanvasFrameContext& ctx, ui_memory::UiMemory& memor
                              const core::project_store::Project& project, state::UiState& ui,
                              const drafting::DraftFrameResult& drafts) {
   const bool open = !ui.primary_shape && every_draft_sized(ui) &&
-                    !memory.get_or<bool>(Id(drawing_ops::keys::draft_canvas_place_active), false) &&
+                    !memory.get_or<bool>(slots::draft_canvas_place_active, false) &&
                     !ctx.dialog_open && !ctx.zoom.is_panning && !ui.text_draft && !ui.polyline_points &&
                     !ui.arc_draft && !drawing_ops::qr_draft_waits_for_position(ui.qr_code_draft) &&
                     !ctx.fillet_mode_active && !ctx.node_edit_holds_pointer && !ctx.transform_holds_pointer &&

@@ -10,6 +10,7 @@
 
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/frame_overlays.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/fillet_limits.hpp"
 #include "app/model/drawing_ops/fillet_panel.hpp"
 #include "app/model/number_text.hpp"
@@ -181,7 +182,7 @@ void toggle_corner(UiMemory& memory, std::size_t shape, std::size_t corner) {
 
 void toggle_tbone_side(UiMemory& memory, std::size_t shape, std::size_t corner, EdgeSide side) {
   auto corners = memory.get_or<drawing_ops::SelectedCorners>(Id(drawing_ops::keys::selected_corners), {});
-  auto sides = memory.get_or<drawing_ops::TboneSides>(Id(drawing_ops::keys::selected_tbone_sides), {});
+  auto sides = memory.get_or<drawing_ops::TboneSides>(slots::selected_tbone_sides, {});
   std::set<std::size_t>& picked = corners[shape];
   const auto key = std::pair{shape, corner};
   const auto found = sides.find(key);
@@ -195,7 +196,7 @@ void toggle_tbone_side(UiMemory& memory, std::size_t shape, std::size_t corner, 
   }
   if (picked.empty()) corners.erase(shape);
   memory.set(Id(drawing_ops::keys::selected_corners), std::move(corners));
-  memory.set(Id(drawing_ops::keys::selected_tbone_sides), std::move(sides));
+  memory.set(slots::selected_tbone_sides, std::move(sides));
 }
 
 }  // namespace
@@ -312,7 +313,7 @@ bool handle_fillet_mode(const FilletModeInput& in, GfxCornerDetection& detection
       if (auto edited = with_radius(shapes[shape], corner, *radius, type)) {
         changed = drawing.modify_shape(shape, std::move(edited->first), undo);
         if (in.tbone) {
-          memory.remove(Id(drawing_ops::keys::selected_tbone_sides));
+          memory.remove(slots::selected_tbone_sides);
           memory.set(Id(drawing_ops::keys::selected_corners), drawing_ops::SelectedCorners{});
         }
         memory.set(slots::toolpaths_updated, true);
@@ -328,11 +329,11 @@ bool handle_fillet_mode(const FilletModeInput& in, GfxCornerDetection& detection
   primary_shape = shape;
   memory.set(slots::canvas_selected_indices, std::vector<std::size_t>{shape});
   std::vector<std::size_t> picked =
-      memory.get_or<std::vector<std::size_t>>(Id(drawing_ops::keys::fillet_selected_indices), {});
+      memory.get_or<std::vector<std::size_t>>(slots::fillet_selected_indices, {});
   picked.push_back(shape);
   std::sort(picked.begin(), picked.end());
   picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
-  memory.set(Id(drawing_ops::keys::fillet_selected_indices), std::move(picked));
+  memory.set(slots::fillet_selected_indices, std::move(picked));
   return changed;
 }
 

@@ -11,6 +11,7 @@
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas/frame_overlays.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/fillet_panel.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
@@ -171,7 +172,7 @@ TEST(FilletClick, ARadiusTooLargeForTheCornerIsLimitedAndReported) {
   EXPECT_TRUE(b.click(px(-5, 5)));
   EXPECT_NEAR(b.square0().corner_radius[0], 10.0 * std::sin(M_PI / 4) / (1 + std::sin(M_PI / 4)), 1e-3);
   EXPECT_EQ(b.square0().fillet_type[0], FilletType::DogBone);
-  EXPECT_EQ(b.memory.get<std::string>(Id(keys::fillet_error_message)),
+  EXPECT_EQ(b.memory.get<std::string>(slots::fillet_error_message),
             "Requested 8.000 mm was limited to 4.142 mm for that corner.");
   EXPECT_EQ(b.memory.get<bool>(slots::toolpaths_updated), true);
   EXPECT_EQ(b.undo.undo_stack.size(), 1u);
@@ -186,13 +187,13 @@ TEST(FilletClick, ARadiusOnAMidpointFilletsItsCornerAndClearsTheInternalFlag) {
   b.click(px(0, 52));
   EXPECT_EQ(b.square0().corner_radius[0], 2.5f);
   EXPECT_FALSE(b.square0().internal_corners[0]);
-  EXPECT_FALSE(b.memory.get<std::string>(Id(keys::fillet_error_message)));
+  EXPECT_FALSE(b.memory.get<std::string>(slots::fillet_error_message));
 }
 
 TEST(FilletClick, WithoutAUsableRadiusAClickTogglesTheCorner) {
   for (const char* text : {"0", "abc", " 2", "-1"}) {
     Bench b({square(0, 0, 100, 100), square(300, 0, 100, 100)});
-    b.memory.set(Id(keys::fillet_selected_indices), std::vector<std::size_t>{1});
+    b.memory.set(slots::fillet_selected_indices, std::vector<std::size_t>{1});
     b.radius(text);
     EXPECT_FALSE(b.click(px(50, 50))) << text;
     EXPECT_EQ(b.corners(), (drawing_ops::SelectedCorners{{0, {1}}})) << text;
@@ -202,7 +203,7 @@ TEST(FilletClick, WithoutAUsableRadiusAClickTogglesTheCorner) {
     EXPECT_EQ(b.memory.get<std::vector<std::size_t>>(slots::canvas_selected_indices),
               (std::vector<std::size_t>{0}))
         << text;
-    EXPECT_EQ(b.memory.get<std::vector<std::size_t>>(Id(keys::fillet_selected_indices)),
+    EXPECT_EQ(b.memory.get<std::vector<std::size_t>>(slots::fillet_selected_indices),
               (std::vector<std::size_t>{0, 1}))
         << text;
   }
@@ -214,7 +215,7 @@ TEST(FilletClick, TBoneClicksPickASideSwitchItAndRemoveIt) {
   b.type = FilletType::TBoneEntry;
   const Point entry = px(-85, 70);
   const Point exit = px(-70, 85);
-  const auto sides = [&] { return b.memory.get_or<drawing_ops::TboneSides>(Id(keys::selected_tbone_sides), {}); };
+  const auto sides = [&] { return b.memory.get_or<drawing_ops::TboneSides>(slots::selected_tbone_sides, {}); };
   b.click(entry);
   EXPECT_EQ(b.corners(), (drawing_ops::SelectedCorners{{0, {0}}}));
   EXPECT_EQ(sides(), (drawing_ops::TboneSides{{{0, 0}, std::uint8_t{1}}}));
@@ -229,7 +230,7 @@ TEST(FilletClick, TBoneClicksPickASideSwitchItAndRemoveIt) {
   EXPECT_TRUE(b.click(exit));
   EXPECT_EQ(b.square0().corner_radius[0], 3.0f);
   EXPECT_EQ(b.square0().fillet_type[0], FilletType::TBoneExit);
-  EXPECT_FALSE(b.memory.get<drawing_ops::TboneSides>(Id(keys::selected_tbone_sides)));
+  EXPECT_FALSE(b.memory.get<drawing_ops::TboneSides>(slots::selected_tbone_sides));
   EXPECT_TRUE(b.corners().empty());
 }
 

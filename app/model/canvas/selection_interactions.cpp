@@ -11,6 +11,7 @@
 #include "app/model/canvas/selection_state.hpp"
 #include "app/model/canvas/transform_tool.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/fillet_panel.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
@@ -245,12 +246,12 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
 
   // 2. A text panel waiting for a wrap host takes the click.
   bool wrap_took_click = false;
-  if (const auto armed = memory.get<std::uint64_t>(Id(drawing_ops::keys::text_wrap_picking))) {
+  if (const auto armed = memory.get<std::uint64_t>(slots::text_wrap_picking)) {
     const std::uint64_t age = in.frame_number > *armed ? in.frame_number - *armed : 0;
     if (age < 2 && hit && hit != ui.primary_shape && *hit < shapes.size() &&
         !std::holds_alternative<core::drawing::Text>(shapes[*hit].geometry) &&
         !std::holds_alternative<core::drawing::RasterImage>(shapes[*hit].geometry)) {
-      memory.set<std::optional<std::size_t>>(Id(drawing_ops::keys::text_wrap_host), *hit);
+      memory.set<std::optional<std::size_t>>(slots::text_wrap_host, *hit);
       wrap_took_click = true;
     }
   }

@@ -143,14 +143,14 @@ void apply_toolpath_pick(ui_memory::UiMemory& memory, const core::drawing::Drawi
     return;
   }
   if (!toolpath_model::selection_has_non_vcarve_text(shapes, group)) {
-    memory.remove(Id(tk::vcarve_unsupported_selection));
-    memory.remove(Id(tk::vcarve_blocked_open_lines));
+    memory.remove(slots::vcarve_unsupported_selection);
+    memory.remove(slots::vcarve_blocked_open_lines);
     Indices next = before;
     toolpath_sync::toggle_canvas_selection_group(next, group);
     write(std::move(next));
     return;
   }
-  memory.set<bool>(Id(tk::vcarve_unsupported_selection), true);
+  memory.set<bool>(slots::vcarve_unsupported_selection, true);
   drawing_ops::note_blocked_lines(memory, shapes, group);
   Indices usable;
   for (const std::size_t i : group)

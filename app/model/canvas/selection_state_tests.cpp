@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/toolpath_sync.hpp"
@@ -126,12 +127,12 @@ TEST_F(Picks, VcarvePickTakesOnlyWhatItCanCarve) {
   apply_toolpath_pick(memory, drawing, toolpaths, 3);  // the open line's group holds circle 4
   EXPECT_EQ(get(tk::selected_indices), (Indices{4}));
   EXPECT_EQ(get(keys::canvas_selected_indices), (Indices{4}));
-  EXPECT_TRUE(memory.get_or<bool>(Id(tk::vcarve_unsupported_selection), false));
+  EXPECT_TRUE(memory.get_or<bool>(app::slots::vcarve_unsupported_selection, false));
   apply_toolpath_pick(memory, drawing, toolpaths, 7);  // a lone arc changes nothing
   EXPECT_EQ(get(tk::selected_indices), (Indices{4}));
   apply_toolpath_pick(memory, drawing, toolpaths, 2);  // a usable pick clears the note
   EXPECT_EQ(get(tk::selected_indices), (Indices{2, 4}));
-  EXPECT_FALSE(memory.get<bool>(Id(tk::vcarve_unsupported_selection)));
+  EXPECT_FALSE(memory.get<bool>(app::slots::vcarve_unsupported_selection));
 }
 
 TEST_F(Picks, ToolpathPickTogglesGroupsAndALaserImagePanelKeepsOneImage) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "core/shape_geometry/boolean_shapes.hpp"
 
@@ -67,11 +68,11 @@ Result<std::size_t> boolean_apply(core::project_store::ProjectStore& store, std:
 bool apply_boolean_panel(ui_memory::UiMemory& memory, state::BooleanPanel& panel,
                          core::project_store::ProjectStore& store, std::uint64_t layer,
                          const ShapeDeleter& delete_shape) {
-  memory.remove(Id(keys::boolean_error_message));
+  memory.remove(slots::boolean_error_message);
   const std::vector<std::size_t> listed = sync_boolean_list(memory, panel);
   const Result<std::size_t> merged = boolean_apply(store, listed, panel.operation, layer, delete_shape);
   if (!merged) {
-    memory.set<std::string>(Id(keys::boolean_error_message), merged.message());
+    memory.set<std::string>(slots::boolean_error_message, merged.message());
     return false;
   }
   panel.picks.reset();
@@ -84,7 +85,7 @@ bool apply_boolean_panel(ui_memory::UiMemory& memory, state::BooleanPanel& panel
 void cancel_boolean_panel(ui_memory::UiMemory& memory, state::BooleanPanel& panel) {
   panel.picks.reset();
   memory.remove(Id(keys::boolean_selected_indices));
-  memory.remove(Id(keys::boolean_error_message));
+  memory.remove(slots::boolean_error_message);
   memory.remove(Id(keys::boolean_preview_op));
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "core/document/edits/edit_test_support.hpp"
@@ -38,7 +39,7 @@ struct Panel {
     memory.set<IndexList>(Id(keys::boolean_selected_indices), std::move(listed));
   }
   bool apply() { return apply_boolean_panel(memory, panel, store, 0, deleter); }
-  std::optional<std::string> message() const { return memory.get<std::string>(Id(keys::boolean_error_message)); }
+  std::optional<std::string> message() const { return memory.get<std::string>(slots::boolean_error_message); }
 };
 
 // The x extent of a region's exterior rings.
@@ -71,7 +72,7 @@ TEST(BooleanPanel, RefusalsKeepThePanelOpenAndTheDrawingUnchanged) {
   };
   for (const Case& c : cases) {
     Panel p(c.listed, c.operation);
-    p.memory.set<std::string>(Id(keys::boolean_error_message), "old");
+    p.memory.set<std::string>(slots::boolean_error_message, "old");
     EXPECT_FALSE(p.apply()) << c.what;
     EXPECT_EQ(p.message(), std::optional<std::string>(c.message)) << c.what;
     EXPECT_TRUE(p.panel.picks.has_value()) << c.what;
@@ -123,7 +124,7 @@ TEST(BooleanPanel, PreviewKeepsTheLastHoveredOperationUntilCancel) {
   note_boolean_hover(p.memory, 3);
   sync_boolean_list(p.memory, p.panel);
   EXPECT_EQ(p.memory.get<std::uint8_t>(Id(keys::boolean_preview_op)), std::uint8_t{3});
-  p.memory.set<std::string>(Id(keys::boolean_error_message), "old");
+  p.memory.set<std::string>(slots::boolean_error_message, "old");
   cancel_boolean_panel(p.memory, p.panel);
   EXPECT_FALSE(p.memory.contains(Id(keys::boolean_preview_op)));
   EXPECT_FALSE(p.memory.contains(Id(keys::boolean_selected_indices)));

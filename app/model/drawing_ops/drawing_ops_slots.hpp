@@ -2,9 +2,42 @@
 // Interface-memory slots of the drawing panels of the left toolbar.
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/model/ui_memory.hpp"
+#include "core/shapes/font_type.hpp"
+
+namespace app::canvas {
+struct Point;
+}  // namespace app::canvas
+
+namespace app::state {
+struct QrCodeDraftState;
+struct StarDraft;
+}  // namespace app::state
+
+namespace app::drawing_ops {
+struct CircularRepeatPanel;
+struct GridRepeatSettings;
+struct NestDraft;
+struct PendingFontHover;
+struct PendingOutline;
+struct PolylineEditTexts;
+struct PolylineEntryTexts;
+struct VariableTextUi;
+
+// The edge picked for a T-bone, by (shape index, corner index): 0 the
+// outgoing edge, 1 the incoming one.
+using TboneSides = std::map<std::pair<std::size_t, std::size_t>, std::uint8_t>;
+// Every selectable font, shared rather than copied between frames.
+using FontList = std::shared_ptr<const std::vector<core::fonts::FontType>>;
+}  // namespace app::drawing_ops
 
 namespace app::slots {
 
@@ -15,5 +48,76 @@ inline constexpr ui_memory::Slot<bool> outline_lines_panel_open{"outline_lines_p
 // the active sheet's drawing).
 inline constexpr ui_memory::Slot<std::vector<std::size_t>> offset_selected_indices{"offset_selected_indices"};
 inline constexpr ui_memory::Slot<std::vector<std::size_t>> mirror_selected_indices{"mirror_selected_indices"};
+inline constexpr ui_memory::Slot<std::vector<std::size_t>> fillet_selected_indices{"fillet_selected_indices"};
+
+// Why the last apply of a panel was refused, shown under its button until
+// the next try.
+inline constexpr ui_memory::Slot<std::string> offset_error_message{"offset_error_message"};
+inline constexpr ui_memory::Slot<std::string> boolean_error_message{"boolean_error_message"};
+inline constexpr ui_memory::Slot<std::string> fillet_error_message{"fillet_error_message"};
+
+// The fillet panel: the picked corners and sides as text, to notice a new
+// pick; the unit ("mm" or "in") its radius text was typed in; the T-bone
+// sides picked on the canvas.
+inline constexpr ui_memory::Slot<std::string> fillet_selection_state{"fillet_selection_state"};
+inline constexpr ui_memory::Slot<std::string> fillet_radius_input_unit{"fillet_radius_input_unit"};
+inline constexpr ui_memory::Slot<drawing_ops::TboneSides> selected_tbone_sides{"selected_tbone_sides"};
+
+// The outline-lines panel's width text, and an outline the V-carve offer
+// asked for, carried out on the next frame.
+inline constexpr ui_memory::Slot<std::string> outline_lines_width{"outline_lines_width"};
+inline constexpr ui_memory::Slot<drawing_ops::PendingOutline> pending_outline_lines{"pending_outline_lines"};
+
+// The open lines a V-carve could not use, offered for outlining, and
+// whether the selection holds shapes a V-carve cannot cut at all.
+inline constexpr ui_memory::Slot<std::vector<std::size_t>> vcarve_blocked_open_lines{"vcarve_blocked_open_lines"};
+inline constexpr ui_memory::Slot<bool> vcarve_unsupported_selection{"vcarve_unsupported_selection"};
+
+// The repeat panels: their settings, their refusal texts, the variable
+// text part of both, and the one-shot request to pick a list file.
+inline constexpr ui_memory::Slot<drawing_ops::GridRepeatSettings> repeat_grid_settings{"repeat_grid_settings"};
+inline constexpr ui_memory::Slot<std::string> repeat_grid_message{"repeat_grid_message"};
+inline constexpr ui_memory::Slot<drawing_ops::CircularRepeatPanel> circular_repeat_settings{"circular_repeat_settings"};
+inline constexpr ui_memory::Slot<std::string> circular_repeat_message{"circular_repeat_message"};
+inline constexpr ui_memory::Slot<drawing_ops::VariableTextUi> repeat_variable_text_ui{"repeat_variable_text_ui"};
+inline constexpr ui_memory::Slot<bool> repeat_list_file_request{"repeat_list_file_request"};
+
+// The nest panel's settings while it is open.
+inline constexpr ui_memory::Slot<drawing_ops::NestDraft> nest_panel_draft{"nest_panel_draft"};
+
+// The QR code dialog: the menu's request to open it, whether it is open,
+// and the code it is making.
+inline constexpr ui_memory::Slot<bool> show_qr_code_dialog{"show_qr_code_dialog"};
+inline constexpr ui_memory::Slot<bool> qr_code_dialog_open{"qr_code_dialog_open"};
+inline constexpr ui_memory::Slot<state::QrCodeDraftState> qr_code_dialog_draft{"qr_code_dialog_draft"};
+
+// Every selectable font, listed once after the fonts are discovered.
+inline constexpr ui_memory::Slot<drawing_ops::FontList> cached_system_font_list{"cached_system_font_list"};
+
+// Wrapping text onto a shape: the frame number the pick began on, and the
+// shape clicked as the host (none when the click missed).
+inline constexpr ui_memory::Slot<std::uint64_t> text_wrap_picking{"text_wrap_picking"};
+inline constexpr ui_memory::Slot<std::optional<std::size_t>> text_wrap_host{"text_wrap_host"};
+
+// The interface id of the New Text panel's content field, whose cursor the
+// arrow keys move with the caret.
+inline constexpr ui_memory::Slot<std::uint32_t> new_text_content_focus{"new_text_content_focus"};
+
+// The star the open star editor's texts describe, while "star_edit_overlay"
+// is set.
+inline constexpr ui_memory::Slot<state::StarDraft> star_edit_preview{"star_edit_preview"};
+
+// The polyline panel takes points as x and y (true) rather than angle and
+// length; the texts of its entry fields.
+inline constexpr ui_memory::Slot<bool> polyline_input_mode{"polyline_input_mode"};
+inline constexpr ui_memory::Slot<drawing_ops::PolylineEntryTexts> polyline_entry_texts{"polyline_entry_texts"};
+
+// The layer (index) whose name field takes the focus on the next frame.
+inline constexpr ui_memory::Slot<std::size_t> layers_panel_focus_name_request{"layers_panel_focus_name_request"};
+
+// A draft shape follows the pointer to be placed on the canvas, and the
+// point it was picked up at.
+inline constexpr ui_memory::Slot<bool> draft_canvas_place_active{"draft_canvas_place_active"};
+inline constexpr ui_memory::Slot<std::optional<canvas::Point>> draft_canvas_place_anchor{"draft_canvas_place_anchor"};
 
 }  // namespace app::slots

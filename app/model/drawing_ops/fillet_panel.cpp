@@ -8,6 +8,7 @@
 
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/frame_overlays.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/fillet_limits.hpp"
 #include "app/model/number_text.hpp"
 #include "app/model/project_screen/project_frame.hpp"
@@ -84,7 +85,7 @@ float shape_fillet_limit(const Shape& shape, const std::set<std::size_t>& picked
 
 void finish_edit(ui_memory::UiMemory& memory, state::FilletPanel& panel) {
   memory.set<SelectedCorners>(Id(keys::selected_corners), {});
-  memory.remove(Id(keys::fillet_selection_state));
+  memory.remove(slots::fillet_selection_state);
   memory.set<bool>(slots::toolpaths_updated, true);
   panel.radius_text.clear();
 }
@@ -96,7 +97,7 @@ std::string default_fillet_radius(bool inches) {
 }
 
 void ensure_default_fillet_radius(ui_memory::UiMemory& memory, std::string& radius_text, bool inches) {
-  const std::optional<std::string> stored = memory.get<std::string>(Id(keys::fillet_radius_input_unit));
+  const std::optional<std::string> stored = memory.get<std::string>(slots::fillet_radius_input_unit);
   const std::optional<float> value = number_text::read_trimmed_number(radius_text);
   if (!stored) {
     if (blank(radius_text) || (inches && value && std::fabs(*value - kDefaultMm) <= 0.001f)) {
@@ -115,7 +116,7 @@ void ensure_default_fillet_radius(ui_memory::UiMemory& memory, std::string& radi
     }
   }
   if (blank(radius_text)) radius_text = default_fillet_radius(inches);
-  memory.set<std::string>(Id(keys::fillet_radius_input_unit), std::string(unit_text(inches)));
+  memory.set<std::string>(slots::fillet_radius_input_unit, std::string(unit_text(inches)));
 }
 
 std::string filter_fillet_radius_text(std::string_view typed, bool inches) {
@@ -164,7 +165,7 @@ std::vector<std::size_t> begin_fillet_frame(ui_memory::UiMemory& memory, state::
     memory.set<SelectedCorners>(Id(keys::selected_corners), {});
   }
   std::vector<std::size_t> worked_on = fillet_worked_on_shapes(memory, panel);
-  memory.set<std::vector<std::size_t>>(Id(keys::fillet_selected_indices), worked_on);
+  memory.set<std::vector<std::size_t>>(slots::fillet_selected_indices, worked_on);
   ensure_default_fillet_radius(memory, panel.radius_text, unit == core_types::units::Unit::Inch);
   sync_fillet_selection(memory, panel, shapes, unit);
   return worked_on;
@@ -182,8 +183,8 @@ void sync_fillet_selection(ui_memory::UiMemory& memory, state::FilletPanel& pane
     for (const std::size_t corner : picked) signature += std::to_string(corner) + ",";
     signature += ";";
   }
-  if (memory.get<std::string>(Id(keys::fillet_selection_state)) == signature) return;
-  memory.set<std::string>(Id(keys::fillet_selection_state), signature);
+  if (memory.get<std::string>(slots::fillet_selection_state) == signature) return;
+  memory.set<std::string>(slots::fillet_selection_state, signature);
 
   if (count == 0) {
     panel.radius_text.clear();
@@ -232,10 +233,10 @@ void publish_fillet_choice(ui_memory::UiMemory& memory, const state::FilletPanel
 
 bool clear_all_fillets(ui_memory::UiMemory& memory, state::FilletPanel& panel, core::drawing::Drawing& drawing,
                        core::undo_manager::UndoManager& undo) {
-  memory.remove(Id(keys::fillet_error_message));
+  memory.remove(slots::fillet_error_message);
   const std::vector<std::size_t> worked_on = fillet_worked_on_shapes(memory, panel);
   if (worked_on.empty()) {
-    memory.set<std::string>(Id(keys::fillet_error_message), "Hover over a vector corner or select a vector first");
+    memory.set<std::string>(slots::fillet_error_message, "Hover over a vector corner or select a vector first");
     return false;
   }
   bool any_filletable = false;
@@ -264,7 +265,7 @@ bool clear_all_fillets(ui_memory::UiMemory& memory, state::FilletPanel& panel, c
     drawing.modify_shape(index, std::move(copy), undo);
   }
   if (!any_filletable) {
-    memory.set<std::string>(Id(keys::fillet_error_message), "Selected vector(s) do not support corner fillets");
+    memory.set<std::string>(slots::fillet_error_message, "Selected vector(s) do not support corner fillets");
     return false;
   }
   finish_edit(memory, panel);
@@ -274,17 +275,17 @@ bool clear_all_fillets(ui_memory::UiMemory& memory, state::FilletPanel& panel, c
 bool apply_fillet(ui_memory::UiMemory& memory, state::FilletPanel& panel, core::drawing::Drawing& drawing,
                   core::undo_manager::UndoManager& undo, core_types::units::Unit unit) {
   const bool inches = unit == core_types::units::Unit::Inch;
-  memory.remove(Id(keys::fillet_error_message));
+  memory.remove(slots::fillet_error_message);
   const SelectedCorners corners = memory.get_or<SelectedCorners>(Id(keys::selected_corners), {});
   const bool any_picked =
       std::any_of(corners.begin(), corners.end(), [](const auto& entry) { return !entry.second.empty(); });
   if (!any_picked) {
-    memory.set<std::string>(Id(keys::fillet_error_message), "Please select at least one corner first");
+    memory.set<std::string>(slots::fillet_error_message, "Please select at least one corner first");
     return false;
   }
   const float r = number_text::read_trimmed_number(panel.radius_text).value_or(0.0f);
   if (!std::isfinite(r) || r < 0.0f) {
-    memory.set<std::string>(Id(keys::fillet_error_message), "\u26a0 Please enter a valid radius value (0 or greater).");
+    memory.set<std::string>(slots::fillet_error_message, "\u26a0 Please enter a valid radius value (0 or greater).");
     return false;
   }
   const std::vector<Shape>& shapes = drawing.shapes();
@@ -294,7 +295,7 @@ bool apply_fillet(ui_memory::UiMemory& memory, state::FilletPanel& panel, core::
       const float limit = shape_fillet_limit(shapes[index], picked);
       if (limit < r) {
         const std::string unit_name(unit_text(inches));
-        memory.set<std::string>(Id(keys::fillet_error_message),
+        memory.set<std::string>(slots::fillet_error_message,
                                 "Fillet " + fixed(r, inches) + " " + unit_name +
                                     " is too large for the current corner selection (maximum " + fixed(limit, inches) +
                                     " " + unit_name + ").");
@@ -303,7 +304,7 @@ bool apply_fillet(ui_memory::UiMemory& memory, state::FilletPanel& panel, core::
       }
     }
   }
-  const TboneSides sides = memory.get_or<TboneSides>(Id(keys::selected_tbone_sides), {});
+  const TboneSides sides = memory.get_or<TboneSides>(slots::selected_tbone_sides, {});
   auto corner_type = [&](std::size_t shape, std::size_t corner) {
     if (!is_tbone(panel.fillet_type)) return type_from_byte(panel.fillet_type);
     const auto it = sides.find({shape, corner});
@@ -353,11 +354,11 @@ bool apply_fillet(ui_memory::UiMemory& memory, state::FilletPanel& panel, core::
     drawing.modify_shape(index, std::move(copy), undo);
   }
   if (changed_corners == 0) {
-    memory.set<std::string>(Id(keys::fillet_error_message), "No valid corners were selected");
+    memory.set<std::string>(slots::fillet_error_message, "No valid corners were selected");
     return false;
   }
   finish_edit(memory, panel);
-  memory.remove(Id(keys::selected_tbone_sides));
+  memory.remove(slots::selected_tbone_sides);
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/geometry_panels.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 #include "app/model/ui_memory.hpp"
@@ -28,22 +29,14 @@ namespace app::drawing_ops {
 namespace keys {
 inline constexpr std::string_view fillet_mode_active = "fillet_mode_active";                      // bool
 inline constexpr std::string_view selected_corners = "selected_corners";                          // SelectedCorners
-inline constexpr std::string_view selected_tbone_sides = "selected_tbone_sides";                  // TboneSides
 inline constexpr std::string_view fillet_hovered_corner_info = "fillet_hovered_corner_info";      // canvas::HoveredFilletCorner
 inline constexpr std::string_view fillet_hovered_edge_side_info = "fillet_hovered_edge_side_info";  // canvas::HoveredTBoneSide
-inline constexpr std::string_view fillet_selected_indices = "fillet_selected_indices";  // std::vector<std::size_t>
-inline constexpr std::string_view fillet_selection_state = "fillet_selection_state";    // std::string
-inline constexpr std::string_view fillet_error_message = "fillet_error_message";        // std::string
 inline constexpr std::string_view current_fillet_type = "current_fillet_type";          // FilletType
 inline constexpr std::string_view fillet_radius_value = "fillet_radius_value";          // std::string
-inline constexpr std::string_view fillet_radius_input_unit = "fillet_radius_input_unit";  // std::string
 }  // namespace keys
 
 // Corner indices picked on the canvas, by shape index.
 using SelectedCorners = std::map<std::size_t, std::set<std::size_t>>;
-// The edge picked for a T-bone, by (shape index, corner index): 0 the
-// outgoing edge, 1 the incoming one.
-using TboneSides = std::map<std::pair<std::size_t, std::size_t>, std::uint8_t>;
 
 // The radius an empty field shows: "5" in millimetre projects, "0.1969" in
 // inch projects.

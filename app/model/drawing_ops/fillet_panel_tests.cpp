@@ -9,6 +9,7 @@
 
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/frame_overlays.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
@@ -54,7 +55,7 @@ struct Panel {
   void frame() { begin_fillet_frame(memory, panel, drawing.shapes(), unit); }
   void pick(SelectedCorners corners) { memory.set<SelectedCorners>(Id(keys::selected_corners), std::move(corners)); }
   bool apply() { return apply_fillet(memory, panel, drawing, undo, unit); }
-  std::string message() const { return memory.get_or<std::string>(Id(keys::fillet_error_message), "<none>"); }
+  std::string message() const { return memory.get_or<std::string>(slots::fillet_error_message, "<none>"); }
 };
 
 TEST(FilletRadiusText, DefaultAndUnitSwitches) {
@@ -80,11 +81,11 @@ TEST(FilletRadiusText, DefaultAndUnitSwitches) {
   };
   for (const Case& c : cases) {
     ui_memory::UiMemory memory;
-    if (c.written_in) memory.set<std::string>(Id(keys::fillet_radius_input_unit), *c.written_in);
+    if (c.written_in) memory.set<std::string>(slots::fillet_radius_input_unit, *c.written_in);
     std::string text = c.text;
     ensure_default_fillet_radius(memory, text, c.inches);
     EXPECT_EQ(text, c.expected) << c.name;
-    EXPECT_EQ(memory.get<std::string>(Id(keys::fillet_radius_input_unit)), c.inches ? "in" : "mm") << c.name;
+    EXPECT_EQ(memory.get<std::string>(slots::fillet_radius_input_unit), c.inches ? "in" : "mm") << c.name;
   }
 }
 
@@ -141,7 +142,7 @@ TEST(FilletPanelFrame, WorkedOnShapesGatherEverySource) {
   p.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {9, 4});
   p.memory.set(Id(keys::fillet_hovered_edge_side_info), canvas::HoveredTBoneSide{2, 1, canvas::TBoneSide::Exit});
   p.frame();
-  EXPECT_EQ(p.memory.get<std::vector<std::size_t>>(Id(keys::fillet_selected_indices)),
+  EXPECT_EQ(p.memory.get<std::vector<std::size_t>>(slots::fillet_selected_indices),
             (std::vector<std::size_t>{2, 4, 7, 9}));
   EXPECT_EQ(p.memory.get<bool>(Id(keys::fillet_mode_active)), true);
   publish_fillet_choice(p.memory, p.panel);
@@ -194,8 +195,8 @@ TEST(FilletApply, WritesRadiusAndTypeAsOneStep) {
   std::get<core::drawing::Square>(shape.geometry).internal_corners[2] = true;
   Panel p({shape});
   p.pick({{0, {0, 2}}});
-  p.memory.set<TboneSides>(Id(keys::selected_tbone_sides), TboneSides{{{0, 0}, 0}});
-  p.memory.set<std::string>(Id(keys::fillet_selection_state), "0:0,2,;");
+  p.memory.set<TboneSides>(slots::selected_tbone_sides, TboneSides{{{0, 0}, 0}});
+  p.memory.set<std::string>(slots::fillet_selection_state, "0:0,2,;");
   p.panel.fillet_type = static_cast<std::uint8_t>(FilletType::TBoneEntry);
   p.panel.radius_text = "1.5";
   ASSERT_TRUE(p.apply());
@@ -207,8 +208,8 @@ TEST(FilletApply, WritesRadiusAndTypeAsOneStep) {
   EXPECT_EQ(p.undo.undo_stack.size(), 1u);
   EXPECT_EQ(p.memory.get<bool>(slots::toolpaths_updated), true);
   EXPECT_EQ(p.memory.get<SelectedCorners>(Id(keys::selected_corners)), SelectedCorners{});
-  EXPECT_FALSE(p.memory.contains(Id(keys::selected_tbone_sides)));
-  EXPECT_FALSE(p.memory.contains(Id(keys::fillet_selection_state)));
+  EXPECT_FALSE(p.memory.contains(slots::selected_tbone_sides));
+  EXPECT_FALSE(p.memory.contains(slots::fillet_selection_state));
   EXPECT_EQ(p.panel.radius_text, "");
   EXPECT_EQ(p.message(), "<none>");
 }

@@ -1,5 +1,6 @@
 #include "app/model/drawing_ops/font_picker.hpp"
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "core/shape_geometry/fonts/font_manager.hpp"
 
@@ -36,14 +37,13 @@ bool drop_new_text_preview(UiMemory& memory) {
 
 void ensure_font_lists_cached(UiMemory& memory, bool fonts_discovered) {
   if (!fonts_discovered) return;
-  const Id id(keys::cached_system_font_list);
-  if (memory.contains(id)) return;
+  if (memory.contains(slots::cached_system_font_list)) return;
   core::fonts::FontManager fonts;
-  memory.set<FontList>(id, std::make_shared<const std::vector<FontType>>(fonts.all_fonts()));
+  memory.set<FontList>(slots::cached_system_font_list, std::make_shared<const std::vector<FontType>>(fonts.all_fonts()));
 }
 
 std::vector<FontType> cached_font_list(const UiMemory& memory) {
-  const FontList list = memory.get_or<FontList>(Id(keys::cached_system_font_list), nullptr);
+  const FontList list = memory.get_or<FontList>(slots::cached_system_font_list, nullptr);
   return list ? *list : std::vector<FontType>{};
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/shapes/font_type.hpp"
 
@@ -28,7 +29,6 @@ using core::fonts::FontType;
 using ui_memory::UiMemory;
 
 namespace keys {
-inline constexpr std::string_view cached_system_font_list = "cached_system_font_list";  // FontList
 inline constexpr std::string_view pending_hover_new = "font_picker_pending_hover_new";  // PendingFontHover
 inline constexpr std::string_view pending_hover_edit = "font_picker_pending_hover_edit";  // + shape index
 inline constexpr std::string_view published_hover_new = "font_picker_published_hover_new";  // FontType
@@ -52,8 +52,6 @@ struct PendingFontHover {
   FontType font;
   double time = 0.0;
 };
-
-using FontList = std::shared_ptr<const std::vector<FontType>>;
 
 // Stores every selectable font under "cached_system_font_list", once, when
 // `fonts_discovered` is true and no list is stored yet.

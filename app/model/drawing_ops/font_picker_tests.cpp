@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/shape_geometry/fonts/font_test_fixture.hpp"
@@ -184,14 +185,14 @@ class FontListCache : public core::fonts::test::FontFixture {};
 TEST_F(FontListCache, StoredOnceAfterDiscovery) {
   UiMemory memory;
   ensure_font_lists_cached(memory, false);
-  EXPECT_FALSE(memory.contains(Id(keys::cached_system_font_list)));
+  EXPECT_FALSE(memory.contains(slots::cached_system_font_list));
   EXPECT_TRUE(cached_font_list(memory).empty());
   ensure_font_lists_cached(memory, true);
-  const FontList first = memory.get_or<FontList>(Id(keys::cached_system_font_list), nullptr);
+  const FontList first = memory.get_or<FontList>(slots::cached_system_font_list, nullptr);
   ASSERT_NE(first, nullptr);
   EXPECT_GE(first->size(), 2u) << "the embedded faces are always offered";
   ensure_font_lists_cached(memory, true);
-  EXPECT_EQ(memory.get_or<FontList>(Id(keys::cached_system_font_list), nullptr), first);
+  EXPECT_EQ(memory.get_or<FontList>(slots::cached_system_font_list, nullptr), first);
 }
 
 }  // namespace font_picker_tests

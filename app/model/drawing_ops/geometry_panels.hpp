@@ -21,10 +21,8 @@ inline constexpr std::string_view offset_selected_indices = slots::offset_select
 inline constexpr std::string_view offset_preview_amount = "offset_preview_amount";      // double
 inline constexpr std::string_view offset_preview_direction = "offset_preview_direction";  // std::uint8_t
 inline constexpr std::string_view offset_preview_sharp = "offset_preview_sharp";          // bool
-inline constexpr std::string_view offset_error_message = "offset_error_message";          // std::string
 inline constexpr std::string_view boolean_selected_indices = "boolean_selected_indices";  // std::vector<std::size_t>
 inline constexpr std::string_view boolean_preview_op = "boolean_preview_op";              // std::uint8_t
-inline constexpr std::string_view boolean_error_message = "boolean_error_message";        // std::string
 inline constexpr std::string_view toolpaths_updated = slots::toolpaths_updated.key();
 }  // namespace keys
 

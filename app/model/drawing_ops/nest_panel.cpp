@@ -6,6 +6,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/number_text.hpp"
 #include "core_types/blank_text.hpp"
 #include "core_types/number_text.hpp"
@@ -87,12 +88,12 @@ void open_nest_panel(ui_memory::UiMemory& memory, const core::project_store::Pro
   draft.gap_text = fmt_len(default_nest_gap(project, selection));
   draft.margin_text = fmt_len(project.unit == Unit::Inch ? 0.4f : 10.0f);
   draft.runner = std::make_shared<NestPlanRunner>(std::move(packer));
-  memory.remove(Id(keys::nest_panel_draft));
-  memory.set(Id(keys::nest_panel_draft), std::move(draft));
+  memory.remove(slots::nest_panel_draft);
+  memory.set(slots::nest_panel_draft, std::move(draft));
 }
 
 void cancel_nest_run(const ui_memory::UiMemory& memory) {
-  if (const std::optional<NestDraft> draft = memory.get<NestDraft>(Id(keys::nest_panel_draft))) {
+  if (const std::optional<NestDraft> draft = memory.get<NestDraft>(slots::nest_panel_draft)) {
     if (draft->running && draft->running->cancel) draft->running->cancel->store(true);
   }
 }
@@ -277,7 +278,7 @@ bool nest_now(ui_memory::UiMemory& memory, core::project_store::ProjectStore& st
 
 void close_nest_panel(ui_memory::UiMemory& memory) {
   cancel_nest_run(memory);
-  memory.remove(Id(keys::nest_panel_draft));
+  memory.remove(slots::nest_panel_draft);
 }
 
 }  // namespace app::drawing_ops

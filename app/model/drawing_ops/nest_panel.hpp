@@ -24,7 +24,6 @@
 namespace app::drawing_ops {
 
 namespace keys {
-inline constexpr std::string_view nest_panel_draft = "nest_panel_draft";  // NestDraft
 }  // namespace keys
 
 // A run that ends sooner than this never shows the progress row.

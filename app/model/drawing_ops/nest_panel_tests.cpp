@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
@@ -56,18 +57,18 @@ struct Panel {
     project.height() = 200.0f;
     testing::put_shapes(store, {rectangle(0, 0, 40, 20), rectangle(50, 0, 40, 20), rectangle(100, 0, 40, 20)});
   }
-  NestDraft draft() const { return *memory.get<NestDraft>(Id(keys::nest_panel_draft)); }
+  NestDraft draft() const { return *memory.get<NestDraft>(slots::nest_panel_draft); }
   NestFrame step(const IndexList& selection = {}, NestClock::time_point now = {}) {
     NestDraft d = draft();
     NestFrame frame = step_nest_panel(d, project, selection, now == NestClock::time_point{} ? t0 : now);
-    memory.set(Id(keys::nest_panel_draft), d);
+    memory.set(slots::nest_panel_draft, d);
     return frame;
   }
   template <class Edit>
   void edit(Edit change) {
     NestDraft d = draft();
     change(d);
-    memory.set(Id(keys::nest_panel_draft), d);
+    memory.set(slots::nest_panel_draft, d);
   }
   // Steps until the plan for the present key has arrived; the bound only
   // keeps a broken run from hanging the program.
@@ -351,7 +352,7 @@ TEST(NestPanelNest, AppliesThePlanRebuildsToolpathsAndCloses) {
   EXPECT_TRUE(nest_now(p.memory, p.store, p.toolpaths, frame, turner));
   EXPECT_EQ(p.project.drawing().shapes().size(), 4u);
   EXPECT_TRUE(p.project.has_unsaved_changes);
-  EXPECT_FALSE(p.memory.contains(Id(keys::nest_panel_draft)));
+  EXPECT_FALSE(p.memory.contains(slots::nest_panel_draft));
   ASSERT_EQ(p.toolpaths.toolpaths.size(), 1u);
   EXPECT_EQ(p.project.toolpaths().at("Profile").shape_indices, (std::vector<std::uint64_t>{0, 3}));
 

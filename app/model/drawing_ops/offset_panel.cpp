@@ -90,12 +90,12 @@ Result<std::vector<std::size_t>> offset_apply(core::project_store::ProjectStore&
 
 bool apply_offset_panel(ui_memory::UiMemory& memory, state::OffsetPanel& panel,
                         core::project_store::ProjectStore& store, std::uint64_t layer) {
-  memory.remove(Id(keys::offset_error_message));
+  memory.remove(slots::offset_error_message);
   const std::vector<std::size_t> listed = sync_offset_list(memory, panel);
   Result<std::vector<std::size_t>> added =
       offset_apply(store, listed, panel.amount_text, panel.direction, panel.sharp_corners, layer);
   if (!added) {
-    memory.set<std::string>(Id(keys::offset_error_message), added.message());
+    memory.set<std::string>(slots::offset_error_message, added.message());
     return false;
   }
   panel.picks.reset();
@@ -108,7 +108,7 @@ bool apply_offset_panel(ui_memory::UiMemory& memory, state::OffsetPanel& panel,
 void cancel_offset_panel(ui_memory::UiMemory& memory, state::OffsetPanel& panel) {
   panel.picks.reset();
   memory.remove(slots::offset_selected_indices);
-  memory.remove(Id(keys::offset_error_message));
+  memory.remove(slots::offset_error_message);
 }
 
 }  // namespace app::drawing_ops

@@ -34,7 +34,7 @@ struct Panel {
     panel.picks.emplace();
     memory.set<IndexList>(slots::offset_selected_indices, std::move(listed));
   }
-  std::optional<std::string> message() const { return memory.get<std::string>(Id(keys::offset_error_message)); }
+  std::optional<std::string> message() const { return memory.get<std::string>(slots::offset_error_message); }
 };
 
 TEST(OffsetPanel, ListIsSortedWithoutRepeatsAndRefillsThePickSet) {
@@ -86,7 +86,7 @@ TEST(OffsetPanel, RefusalsKeepThePanelOpenAndTheDrawingUnchanged) {
   for (const Case& c : cases) {
     Panel p(c.listed, c.amount);
     p.panel.direction = c.direction;
-    p.memory.set<std::string>(Id(keys::offset_error_message), "old");
+    p.memory.set<std::string>(slots::offset_error_message, "old");
     EXPECT_FALSE(apply_offset_panel(p.memory, p.panel, p.store, 0)) << c.what;
     EXPECT_EQ(p.message(), std::optional<std::string>(c.message)) << c.what;
     EXPECT_TRUE(p.panel.picks.has_value()) << c.what;
@@ -99,7 +99,7 @@ TEST(OffsetPanel, RefusalsKeepThePanelOpenAndTheDrawingUnchanged) {
 TEST(OffsetPanel, ApplyNumbersEachResultSelectsThemAndClosesThePanel) {
   Panel p({0}, " 2.5 ");
   p.panel.direction = 2;
-  p.memory.set<std::string>(Id(keys::offset_error_message), "old");
+  p.memory.set<std::string>(slots::offset_error_message, "old");
   ASSERT_TRUE(apply_offset_panel(p.memory, p.panel, p.store, 0));
   EXPECT_EQ(testing::shape_names(p.store.project),
             (std::vector<std::string>{"Offset 3", "Offset +7", "Offset x", "Offset 8", "Offset 9"}));
@@ -127,7 +127,7 @@ TEST(OffsetPanel, ResultsGoToTheGivenLayer) {
 
 TEST(OffsetPanel, CancelClosesAndForgetsTheListAndMessage) {
   Panel p({0});
-  p.memory.set<std::string>(Id(keys::offset_error_message), "old");
+  p.memory.set<std::string>(slots::offset_error_message, "old");
   cancel_offset_panel(p.memory, p.panel);
   EXPECT_FALSE(p.panel.picks.has_value());
   EXPECT_FALSE(p.memory.contains(slots::offset_selected_indices));

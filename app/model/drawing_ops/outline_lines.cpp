@@ -37,7 +37,7 @@ void renumber_if_present(ui_memory::UiMemory& memory, std::string_view key,
 std::string_view default_outline_width_text(Unit unit) { return unit == Unit::Inch ? "0.125" : "3"; }
 
 std::string outline_width_text(const ui_memory::UiMemory& memory, Unit unit) {
-  return memory.get_or<std::string>(Id(keys::outline_lines_width), std::string(default_outline_width_text(unit)));
+  return memory.get_or<std::string>(slots::outline_lines_width, std::string(default_outline_width_text(unit)));
 }
 
 OutlineWidth outline_width(const ui_memory::UiMemory& memory, Unit unit) {
@@ -61,7 +61,7 @@ std::optional<std::size_t> outline_and_select(ui_memory::UiMemory& memory, core:
   renumber_if_present(memory, frame_keys::selected_indices, *outlined);
   renumber_if_present(memory, frame_keys::canvas_selected_indices, *outlined);
   memory.set<bool>(slots::toolpaths_updated, true);
-  memory.remove(Id(keys::vcarve_blocked_open_lines));
+  memory.remove(slots::vcarve_blocked_open_lines);
   return outlined->outline_index;
 }
 
@@ -80,29 +80,29 @@ void note_blocked_lines(ui_memory::UiMemory& memory, std::span<const core::drawi
                         std::span<const std::size_t> indices) {
   const IndexList lines = core::geometry::line_outline::open_line_indices(shapes, indices);
   if (lines.empty()) return;
-  IndexList blocked = memory.get_or<IndexList>(Id(keys::vcarve_blocked_open_lines), {});
+  IndexList blocked = memory.get_or<IndexList>(slots::vcarve_blocked_open_lines, {});
   blocked.insert(blocked.end(), lines.begin(), lines.end());
   std::sort(blocked.begin(), blocked.end());
   blocked.erase(std::unique(blocked.begin(), blocked.end()), blocked.end());
-  memory.set<IndexList>(Id(keys::vcarve_blocked_open_lines), std::move(blocked));
+  memory.set<IndexList>(slots::vcarve_blocked_open_lines, std::move(blocked));
 }
 
 std::vector<std::size_t> blocked_open_lines(const ui_memory::UiMemory& memory,
                                             std::span<const core::drawing::Shape> shapes) {
-  const IndexList blocked = memory.get_or<IndexList>(Id(keys::vcarve_blocked_open_lines), {});
+  const IndexList blocked = memory.get_or<IndexList>(slots::vcarve_blocked_open_lines, {});
   return core::geometry::line_outline::open_line_indices(shapes, blocked);
 }
 
 void apply_pending_outline(ui_memory::UiMemory& memory, core::project_store::ProjectStore& store,
                            toolpath_sync::ToolpathStore& toolpaths) {
-  const std::optional<PendingOutline> pending = memory.take<PendingOutline>(Id(keys::pending_outline_lines));
+  const std::optional<PendingOutline> pending = memory.take<PendingOutline>(slots::pending_outline_lines);
   if (!pending) return;
   const std::optional<std::size_t> outline = outline_and_select(memory, store, toolpaths, pending->lines, pending->width);
   if (!outline) return;
   memory.set<IndexList>(slots::selected_indices, IndexList{*outline});
   memory.set<IndexList>(slots::canvas_selected_indices, IndexList{*outline});
-  memory.remove(Id(keys::vcarve_unsupported_selection));
-  memory.remove(Id(keys::vcarve_blocked_open_lines));
+  memory.remove(slots::vcarve_unsupported_selection);
+  memory.remove(slots::vcarve_blocked_open_lines);
 }
 
 std::optional<double> narrow_line_limit(const VcarveToolCheck& tool, OutlineWidth width) {

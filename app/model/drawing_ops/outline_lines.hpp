@@ -22,11 +22,7 @@
 namespace app::drawing_ops {
 
 namespace keys {
-inline constexpr std::string_view outline_lines_width = "outline_lines_width";            // std::string
 inline constexpr std::string_view outline_lines_panel_open = slots::outline_lines_panel_open.key();
-inline constexpr std::string_view vcarve_blocked_open_lines = "vcarve_blocked_open_lines";  // std::vector<std::size_t>
-inline constexpr std::string_view pending_outline_lines = "pending_outline_lines";          // PendingOutline
-inline constexpr std::string_view vcarve_unsupported_selection = "vcarve_unsupported_selection";
 }  // namespace keys
 
 // An outline asked for by the V-carve offer, carried out by

@@ -50,7 +50,7 @@ TEST(OutlineWidth, DefaultsByUnitAndReadsOnlyWidthsAFloatHolds) {
   };
   for (const Case& c : {Case{" 6 ", true}, Case{"", false}, Case{"0", false}, Case{"-1", false}, Case{"x", false},
                         Case{"1e39", false}}) {
-    memory.set<std::string>(Id(keys::outline_lines_width), c.text);
+    memory.set<std::string>(slots::outline_lines_width, c.text);
     EXPECT_EQ(outline_width(memory, Unit::Millimeter).valid, c.valid) << c.text;
   }
 }
@@ -58,12 +58,12 @@ TEST(OutlineWidth, DefaultsByUnitAndReadsOnlyWidthsAFloatHolds) {
 TEST(BlockedLines, KeepsEachOpenLineOnceAndIgnoresClosedShapes) {
   Lines l;
   note_blocked_lines(l.memory, l.shapes(), IndexList{1});
-  EXPECT_FALSE(l.memory.contains(Id(keys::vcarve_blocked_open_lines))) << "no open line, nothing written";
+  EXPECT_FALSE(l.memory.contains(slots::vcarve_blocked_open_lines)) << "no open line, nothing written";
   note_blocked_lines(l.memory, l.shapes(), IndexList{2, 1});
   note_blocked_lines(l.memory, l.shapes(), IndexList{2, 0, 9});
-  EXPECT_EQ(l.memory.get<IndexList>(Id(keys::vcarve_blocked_open_lines)), (IndexList{0, 2}));
+  EXPECT_EQ(l.memory.get<IndexList>(slots::vcarve_blocked_open_lines), (IndexList{0, 2}));
 
-  l.memory.set<IndexList>(Id(keys::vcarve_blocked_open_lines), IndexList{0, 1, 7});
+  l.memory.set<IndexList>(slots::vcarve_blocked_open_lines, IndexList{0, 1, 7});
   EXPECT_EQ(blocked_open_lines(l.memory, l.shapes()), IndexList{0}) << "gone and closed shapes drop out";
 }
 
@@ -125,11 +125,11 @@ TEST(OutlinePanel, NothingToOutlineLeavesThePanelOpen) {
 TEST(OutlineAndSelect, CarriesOnlyThePresentSelectionsToTheNewNumbers) {
   Lines l;
   l.memory.set<IndexList>(slots::selected_indices, IndexList{1, 2, 3});
-  l.memory.set<IndexList>(Id(keys::vcarve_blocked_open_lines), IndexList{2, 3});
+  l.memory.set<IndexList>(slots::vcarve_blocked_open_lines, IndexList{2, 3});
   ASSERT_EQ(outline_and_select(l.memory, l.store, l.toolpaths, IndexList{2, 3}, 2.0), std::optional<std::size_t>(2));
   EXPECT_EQ(l.memory.get<IndexList>(slots::selected_indices), (IndexList{1, 2}));
   EXPECT_FALSE(l.memory.contains(slots::canvas_selected_indices));
-  EXPECT_FALSE(l.memory.contains(Id(keys::vcarve_blocked_open_lines)));
+  EXPECT_FALSE(l.memory.contains(slots::vcarve_blocked_open_lines));
 }
 
 TEST(PendingOutline, TheRequestReplacesTheLinesInBothSelections) {
@@ -138,16 +138,16 @@ TEST(PendingOutline, TheRequestReplacesTheLinesInBothSelections) {
   toolpath_sync::sync_project_toolpaths(l.store, l.toolpaths);
   l.memory.set<IndexList>(slots::selected_indices, IndexList{1, 2, 3});
   l.memory.set<IndexList>(slots::canvas_selected_indices, IndexList{1, 2, 3});
-  l.memory.set<IndexList>(Id(keys::vcarve_blocked_open_lines), IndexList{2, 3});
-  l.memory.set<int>(Id(keys::vcarve_unsupported_selection), 1);
-  l.memory.set<PendingOutline>(Id(keys::pending_outline_lines), PendingOutline{{2, 3}, 3.0});
+  l.memory.set<IndexList>(slots::vcarve_blocked_open_lines, IndexList{2, 3});
+  l.memory.set<int>(slots::vcarve_unsupported_selection.id(), 1);
+  l.memory.set<PendingOutline>(slots::pending_outline_lines, PendingOutline{{2, 3}, 3.0});
 
   apply_pending_outline(l.memory, l.store, l.toolpaths);
-  EXPECT_FALSE(l.memory.contains(Id(keys::pending_outline_lines)));
+  EXPECT_FALSE(l.memory.contains(slots::pending_outline_lines));
   EXPECT_EQ(l.memory.get<IndexList>(slots::selected_indices), IndexList{2});
   EXPECT_EQ(l.memory.get<IndexList>(slots::canvas_selected_indices), IndexList{2});
-  EXPECT_FALSE(l.memory.contains(Id(keys::vcarve_blocked_open_lines)));
-  EXPECT_FALSE(l.memory.contains(Id(keys::vcarve_unsupported_selection)));
+  EXPECT_FALSE(l.memory.contains(slots::vcarve_blocked_open_lines));
+  EXPECT_FALSE(l.memory.contains(slots::vcarve_unsupported_selection));
   EXPECT_EQ(l.toolpaths.toolpaths.at("carve").shape_indices, (std::vector<std::uint64_t>{1, 2}))
       << "the interface's toolpaths follow the outline";
 

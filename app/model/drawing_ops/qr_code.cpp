@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/number_text.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/repaint_signal.hpp"
@@ -496,18 +497,18 @@ void cancel_qr_panel(UiMemory& memory, QrPanelSlots slots) {
 
 std::optional<QrCodeDraftState> begin_qr_dialog_frame(UiMemory& memory, const Project& project) {
   if (!is_laser(project)) {
-    memory.remove(Id(keys::show_qr_code_dialog));
-    memory.remove(Id(keys::qr_code_dialog_open));
-    memory.remove(Id(keys::qr_code_dialog_draft));
+    memory.remove(slots::show_qr_code_dialog);
+    memory.remove(slots::qr_code_dialog_open);
+    memory.remove(slots::qr_code_dialog_draft);
     return std::nullopt;
   }
-  if (memory.get_or<bool>(Id(keys::show_qr_code_dialog), false)) {
-    memory.remove(Id(keys::show_qr_code_dialog));
-    memory.set<QrCodeDraftState>(Id(keys::qr_code_dialog_draft), new_qr_code_draft(project));
-    memory.set<bool>(Id(keys::qr_code_dialog_open), true);
+  if (memory.get_or<bool>(slots::show_qr_code_dialog, false)) {
+    memory.remove(slots::show_qr_code_dialog);
+    memory.set<QrCodeDraftState>(slots::qr_code_dialog_draft, new_qr_code_draft(project));
+    memory.set<bool>(slots::qr_code_dialog_open, true);
   }
-  if (!memory.get_or<bool>(Id(keys::qr_code_dialog_open), false)) return std::nullopt;
-  return memory.get_or<QrCodeDraftState>(Id(keys::qr_code_dialog_draft), new_qr_code_draft(project));
+  if (!memory.get_or<bool>(slots::qr_code_dialog_open, false)) return std::nullopt;
+  return memory.get_or<QrCodeDraftState>(slots::qr_code_dialog_draft, new_qr_code_draft(project));
 }
 
 Result<InstalledQrCode> generate_from_qr_dialog(UiMemory& memory, ProjectStore& store,
@@ -524,14 +525,14 @@ Result<InstalledQrCode> generate_from_qr_dialog(UiMemory& memory, ProjectStore& 
 
 void end_qr_dialog_frame(UiMemory& memory, const QrCodeDraftState& draft, bool open) {
   if (open) {
-    memory.set<QrCodeDraftState>(Id(keys::qr_code_dialog_draft), draft);
-    memory.set<bool>(Id(keys::qr_code_dialog_open), true);
+    memory.set<QrCodeDraftState>(slots::qr_code_dialog_draft, draft);
+    memory.set<bool>(slots::qr_code_dialog_open, true);
     update_qr_code_preview(memory, draft);
     return;
   }
   memory.remove(Id(keys::qr_code_preview_rects));
-  memory.remove(Id(keys::qr_code_dialog_open));
-  memory.remove(Id(keys::qr_code_dialog_draft));
+  memory.remove(slots::qr_code_dialog_open);
+  memory.remove(slots::qr_code_dialog_draft);
 }
 
 }  // namespace app::drawing_ops

@@ -42,9 +42,6 @@ inline constexpr std::string_view qr_size_input = "qr_size_input";
 // The group (0: a new code) whose centre and rotation the panel last wrote.
 inline constexpr std::string_view qr_center_form_init = "qr_center_form_init";  // std::uint32_t
 // The top menu's request for the dialog, the dialog's open flag and draft.
-inline constexpr std::string_view show_qr_code_dialog = "show_qr_code_dialog";
-inline constexpr std::string_view qr_code_dialog_open = "qr_code_dialog_open";
-inline constexpr std::string_view qr_code_dialog_draft = "qr_code_dialog_draft";  // QrCodeDraftState
 }  // namespace keys
 
 using QrPreviewRects = std::vector<std::array<float, 4>>;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/toolpath_undo.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
@@ -412,17 +413,17 @@ TEST(QrCodePanel, AddAndCancel) {
 
 TEST(QrCodeDialog, OpensOnRequestOnlyInLaserProjects) {
   Bench b;
-  b.memory.set<bool>(Id(keys::show_qr_code_dialog), true);
+  b.memory.set<bool>(slots::show_qr_code_dialog, true);
   b.project().machine_type = MachineType::CNCRouter;
   EXPECT_FALSE(begin_qr_dialog_frame(b.memory, b.project()).has_value());
-  EXPECT_FALSE(b.memory.contains(Id(keys::show_qr_code_dialog)));
+  EXPECT_FALSE(b.memory.contains(slots::show_qr_code_dialog));
 
   b.project().machine_type = MachineType::LaserCutter;
   EXPECT_FALSE(begin_qr_dialog_frame(b.memory, b.project()).has_value()) << "no request";
-  b.memory.set<bool>(Id(keys::show_qr_code_dialog), true);
+  b.memory.set<bool>(slots::show_qr_code_dialog, true);
   std::optional<QrCodeDraftState> draft = begin_qr_dialog_frame(b.memory, b.project());
   ASSERT_TRUE(draft.has_value());
-  EXPECT_FALSE(b.memory.contains(Id(keys::show_qr_code_dialog)));
+  EXPECT_FALSE(b.memory.contains(slots::show_qr_code_dialog));
   draft->payload = "https://example.org";
   end_qr_dialog_frame(b.memory, *draft, true);
   EXPECT_FALSE(b.memory.get<QrPreviewRects>(Id(keys::qr_code_preview_rects))->empty());
@@ -434,8 +435,8 @@ TEST(QrCodeDialog, OpensOnRequestOnlyInLaserProjects) {
   ASSERT_TRUE(made.ok());
   EXPECT_EQ(b.shapes().size(), 1u);
   end_qr_dialog_frame(b.memory, *draft, false);
-  EXPECT_FALSE(b.memory.contains(Id(keys::qr_code_dialog_open)));
-  EXPECT_FALSE(b.memory.contains(Id(keys::qr_code_dialog_draft)));
+  EXPECT_FALSE(b.memory.contains(slots::qr_code_dialog_open));
+  EXPECT_FALSE(b.memory.contains(slots::qr_code_dialog_draft));
   EXPECT_FALSE(b.memory.contains(Id(keys::qr_code_preview_rects)));
 }
 

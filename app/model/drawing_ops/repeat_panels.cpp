@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/geometry_panels.hpp"
 #include "core_types/outside_file.hpp"
 #include "core_types/utf8.hpp"
@@ -24,46 +25,46 @@ std::vector<std::size_t> sync_repeat_list(ui_memory::UiMemory& memory, std::stri
   return list;
 }
 
-void close_repeat_panel(ui_memory::UiMemory& memory, std::string_view key, std::string_view message_key,
+void close_repeat_panel(ui_memory::UiMemory& memory, std::string_view key, const ui_memory::TypedId<std::string>& message,
                         std::optional<state::ShapeIndexSet>& picks) {
   memory.remove(Id(key));
-  memory.remove(Id(message_key));
+  memory.remove(message);
   picks.reset();
 }
 
 GridRepeatSettings grid_settings(const ui_memory::UiMemory& memory) {
-  return memory.get_or<GridRepeatSettings>(Id(keys::repeat_grid_settings), GridRepeatSettings{});
+  return memory.get_or<GridRepeatSettings>(slots::repeat_grid_settings, GridRepeatSettings{});
 }
 
 void store_grid_settings(ui_memory::UiMemory& memory, const GridRepeatSettings& settings) {
-  memory.set<GridRepeatSettings>(Id(keys::repeat_grid_settings), settings);
+  memory.set<GridRepeatSettings>(slots::repeat_grid_settings, settings);
 }
 
 bool apply_grid_repeat_panel(ui_memory::UiMemory& memory, std::optional<state::ShapeIndexSet>& picks,
                              const std::optional<VariableTextPlan>& plan, core::drawing::Drawing& drawing,
                              core::undo_manager::UndoManager& undo) {
   const std::vector<std::size_t> listed = sync_repeat_list(memory, keys::repeat_selected_indices, picks);
-  memory.remove(Id(keys::repeat_grid_message));
+  memory.remove(slots::repeat_grid_message);
   const core_types::Result<std::size_t> added = apply_grid_repeat(drawing, listed, grid_settings(memory), plan, undo);
   if (!added) {
-    memory.set<std::string>(Id(keys::repeat_grid_message), added.message());
+    memory.set<std::string>(slots::repeat_grid_message, added.message());
     return false;
   }
-  close_repeat_panel(memory, keys::repeat_selected_indices, keys::repeat_grid_message, picks);
+  close_repeat_panel(memory, keys::repeat_selected_indices, slots::repeat_grid_message, picks);
   return true;
 }
 
 CircularRepeatPanel circular_panel(const ui_memory::UiMemory& memory, std::span<const core::drawing::Shape> shapes,
                                    std::span<const std::size_t> listed) {
   CircularRepeatPanel panel =
-      memory.get_or<CircularRepeatPanel>(Id(keys::circular_repeat_settings), CircularRepeatPanel{});
+      memory.get_or<CircularRepeatPanel>(slots::circular_repeat_settings, CircularRepeatPanel{});
   fill_empty_circular_texts(panel.texts);
   refresh_centre_texts(panel.texts, shapes, listed);
   return panel;
 }
 
 void store_circular_panel(ui_memory::UiMemory& memory, const CircularRepeatPanel& panel) {
-  memory.set<CircularRepeatPanel>(Id(keys::circular_repeat_settings), panel);
+  memory.set<CircularRepeatPanel>(slots::circular_repeat_settings, panel);
 }
 
 bool apply_circular_repeat_panel(ui_memory::UiMemory& memory, std::optional<state::ShapeIndexSet>& picks,
@@ -71,24 +72,24 @@ bool apply_circular_repeat_panel(ui_memory::UiMemory& memory, std::optional<stat
                                  core::undo_manager::UndoManager& undo) {
   const std::vector<std::size_t> listed =
       sync_repeat_list(memory, keys::circular_repeat_selected_indices, picks);
-  memory.remove(Id(keys::circular_repeat_message));
+  memory.remove(slots::circular_repeat_message);
   const CircularRepeatPanel panel = circular_panel(memory, drawing.shapes(), listed);
   const core_types::Result<std::size_t> added =
       apply_circular_repeat(drawing, listed, panel.texts, panel.choices, plan, undo);
   if (!added) {
-    memory.set<std::string>(Id(keys::circular_repeat_message), added.message());
+    memory.set<std::string>(slots::circular_repeat_message, added.message());
     return false;
   }
-  close_repeat_panel(memory, keys::circular_repeat_selected_indices, keys::circular_repeat_message, picks);
+  close_repeat_panel(memory, keys::circular_repeat_selected_indices, slots::circular_repeat_message, picks);
   return true;
 }
 
 VariableTextUi variable_text_ui(const ui_memory::UiMemory& memory) {
-  return memory.get_or<VariableTextUi>(Id(keys::repeat_variable_text_ui), VariableTextUi{});
+  return memory.get_or<VariableTextUi>(slots::repeat_variable_text_ui, VariableTextUi{});
 }
 
 void store_variable_text_ui(ui_memory::UiMemory& memory, const VariableTextUi& ui) {
-  memory.set<VariableTextUi>(Id(keys::repeat_variable_text_ui), ui);
+  memory.set<VariableTextUi>(slots::repeat_variable_text_ui, ui);
 }
 
 VariableTextOffer variable_text_offer(std::span<const std::size_t> listed,
@@ -155,11 +156,11 @@ void load_list_file(VariableTextUi& ui, const std::filesystem::path& path, std::
   ui.message.reset();
 }
 
-void request_list_file(ui_memory::UiMemory& memory) { memory.set<bool>(Id(keys::repeat_list_file_request), true); }
+void request_list_file(ui_memory::UiMemory& memory) { memory.set<bool>(slots::repeat_list_file_request, true); }
 
 bool run_list_file_request(ui_memory::UiMemory& memory, native_dialogs::NativeDialogs& dialogs,
                            std::uint64_t max_bytes) {
-  if (!memory.take<bool>(Id(keys::repeat_list_file_request)).value_or(false)) return false;
+  if (!memory.take<bool>(slots::repeat_list_file_request).value_or(false)) return false;
   const std::optional<std::filesystem::path> chosen = dialogs.open_file("Load CSV", list_file_filters());
   if (!chosen) return true;
   VariableTextUi ui = variable_text_ui(memory);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/model/drawing_ops/circular_repeat.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/grid_repeat.hpp"
 #include "app/model/drawing_ops/variable_text.hpp"
 #include "app/model/settings/ui_drafts.hpp"
@@ -23,12 +24,6 @@
 namespace app::drawing_ops {
 
 namespace keys {
-inline constexpr std::string_view repeat_grid_settings = "repeat_grid_settings";        // GridRepeatSettings
-inline constexpr std::string_view repeat_grid_message = "repeat_grid_message";          // std::string
-inline constexpr std::string_view circular_repeat_settings = "circular_repeat_settings";  // CircularRepeatPanel
-inline constexpr std::string_view circular_repeat_message = "circular_repeat_message";  // std::string
-inline constexpr std::string_view repeat_variable_text_ui = "repeat_variable_text_ui";  // VariableTextUi
-inline constexpr std::string_view repeat_list_file_request = "repeat_list_file_request";  // bool
 }  // namespace keys
 
 // ---- the shape list -------------------------------------------------------
@@ -39,7 +34,7 @@ std::vector<std::size_t> sync_repeat_list(ui_memory::UiMemory& memory, std::stri
                                           std::optional<state::ShapeIndexSet>& picks);
 
 // Closing: the list, the panel's message and the pick set go.
-void close_repeat_panel(ui_memory::UiMemory& memory, std::string_view key, std::string_view message_key,
+void close_repeat_panel(ui_memory::UiMemory& memory, std::string_view key, const ui_memory::TypedId<std::string>& message,
                         std::optional<state::ShapeIndexSet>& picks);
 
 // ---- Repeat Vectors --------------------------------------------------------

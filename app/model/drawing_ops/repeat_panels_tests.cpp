@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 #include "app/model/ui_memory.hpp"
@@ -56,11 +57,11 @@ TEST(RepeatPanelList, ComesFromThePicksOnceThenFromMemory) {
   EXPECT_EQ(sync_repeat_list(memory, keys::repeat_selected_indices, picks), (IndexList{0, 3}));
   EXPECT_EQ(picks, (state::ShapeIndexSet{0, 3}));
 
-  memory.set<std::string>(Id(keys::repeat_grid_message), "old");
-  close_repeat_panel(memory, keys::repeat_selected_indices, keys::repeat_grid_message, picks);
+  memory.set<std::string>(slots::repeat_grid_message, "old");
+  close_repeat_panel(memory, keys::repeat_selected_indices, slots::repeat_grid_message, picks);
   EXPECT_FALSE(picks.has_value());
   EXPECT_FALSE(memory.contains(Id(keys::repeat_selected_indices)));
-  EXPECT_FALSE(memory.contains(Id(keys::repeat_grid_message)));
+  EXPECT_FALSE(memory.contains(slots::repeat_grid_message));
 }
 
 TEST(ApplyGridRepeatPanel, RepeatsWithTheStoredTextsAndCloses) {
@@ -101,7 +102,7 @@ TEST(ApplyGridRepeatPanel, RefusedRepeatKeepsThePanelOpenWithItsMessage) {
     EXPECT_FALSE(apply_grid_repeat_panel(memory, picks, std::nullopt, drawing, undo)) << c.name;
     EXPECT_EQ(drawing.shapes().size(), 1u) << c.name;
     EXPECT_TRUE(undo.undo_stack.empty()) << c.name;
-    EXPECT_EQ(memory.get<std::string>(Id(keys::repeat_grid_message)), "Too many copies (at most 10000).") << c.name;
+    EXPECT_EQ(memory.get<std::string>(slots::repeat_grid_message), "Too many copies (at most 10000).") << c.name;
     EXPECT_TRUE(picks.has_value()) << c.name;
 
     // The next Apply starts without the old message.
@@ -109,7 +110,7 @@ TEST(ApplyGridRepeatPanel, RefusedRepeatKeepsThePanelOpenWithItsMessage) {
     settings.columns = "1";
     store_grid_settings(memory, settings);
     EXPECT_TRUE(apply_grid_repeat_panel(memory, picks, std::nullopt, drawing, undo)) << c.name;
-    EXPECT_FALSE(memory.contains(Id(keys::repeat_grid_message))) << c.name;
+    EXPECT_FALSE(memory.contains(slots::repeat_grid_message)) << c.name;
   }
 }
 
@@ -143,7 +144,7 @@ TEST(ApplyCircularRepeatPanel, FourItemsMakeThreeCopiesAndRefusalsKeepTheMessage
   panel.texts.items = "20000";
   store_circular_panel(memory, panel);
   EXPECT_FALSE(apply_circular_repeat_panel(memory, picks, std::nullopt, drawing, undo));
-  EXPECT_EQ(memory.get<std::string>(Id(keys::circular_repeat_message)), "Too many copies (at most 10000).");
+  EXPECT_EQ(memory.get<std::string>(slots::circular_repeat_message), "Too many copies (at most 10000).");
   EXPECT_EQ(drawing.shapes().size(), 1u);
 
   panel.texts.items = "4";
@@ -151,7 +152,7 @@ TEST(ApplyCircularRepeatPanel, FourItemsMakeThreeCopiesAndRefusalsKeepTheMessage
   EXPECT_TRUE(apply_circular_repeat_panel(memory, picks, std::nullopt, drawing, undo));
   EXPECT_EQ(names(drawing), (std::vector<std::string>{"square", "square_rot1", "square_rot2", "square_rot3"}));
   EXPECT_FALSE(picks.has_value());
-  EXPECT_FALSE(memory.contains(Id(keys::circular_repeat_message)));
+  EXPECT_FALSE(memory.contains(slots::circular_repeat_message));
   EXPECT_FALSE(memory.contains(Id(keys::circular_repeat_selected_indices)));
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas_draw/overlay_geometry.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/fillet_limits.hpp"
 #include "app/model/drawing_ops/geometry_panels.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
@@ -65,19 +66,19 @@ void close_and_mark_toolpaths_updated(UiMemory& memory, Id flag) {
 }
 
 std::optional<std::size_t> focus_request(const UiMemory& memory) {
-  return memory.get<std::size_t>(Id(keys::layers_panel_focus_name_request));
+  return memory.get<std::size_t>(slots::layers_panel_focus_name_request);
 }
 
-void remove_focus_request(UiMemory& memory) { memory.remove(Id(keys::layers_panel_focus_name_request)); }
+void remove_focus_request(UiMemory& memory) { memory.remove(slots::layers_panel_focus_name_request); }
 
 void request_focus_on_last_layer(UiMemory& memory, std::size_t layer_count) {
   if (layer_count == 0) return;
-  memory.set<std::size_t>(Id(keys::layers_panel_focus_name_request), layer_count - 1);
+  memory.set<std::size_t>(slots::layers_panel_focus_name_request, layer_count - 1);
 }
 
 void end_draft_placement(UiMemory& memory) {
-  memory.remove(Id(keys::draft_canvas_place_active));
-  memory.remove(Id(keys::draft_canvas_place_anchor));
+  memory.remove(slots::draft_canvas_place_active);
+  memory.remove(slots::draft_canvas_place_anchor);
 }
 
 }  // namespace selection_records
@@ -256,16 +257,16 @@ void read_star_draft(const state::ShapeEditForm& form, state::StarDraft& draft) 
 
 void show_star_edit_preview(UiMemory& memory, const state::StarDraft& star) {
   memory.set<bool>(slots::star_edit_overlay, true);
-  memory.set<state::StarDraft>(Id(keys::star_edit_preview), star);
+  memory.set<state::StarDraft>(slots::star_edit_preview, star);
 }
 
 std::optional<state::StarDraft> star_preview(const std::optional<state::StarDraft>& draft, const UiMemory& memory) {
   if (draft) return draft;
   if (!memory.get_or<bool>(slots::star_edit_overlay, false)) return std::nullopt;
-  return memory.get<state::StarDraft>(Id(keys::star_edit_preview));
+  return memory.get<state::StarDraft>(slots::star_edit_preview);
 }
 
-bool polyline_input_mode(const UiMemory& memory) { return memory.get_or<bool>(Id(keys::polyline_input_mode), false); }
+bool polyline_input_mode(const UiMemory& memory) { return memory.get_or<bool>(slots::polyline_input_mode, false); }
 
 bool set_start_point(std::string_view x_text, std::string_view y_text, std::vector<PointF32>& points) {
   const std::optional<float> x = finite(x_text);

@@ -23,18 +23,12 @@
 namespace app::drawing_ops {
 
 namespace keys {
-inline constexpr std::string_view layers_panel_focus_name_request =
-    "layers_panel_focus_name_request";                                        // std::size_t
-inline constexpr std::string_view draft_canvas_place_active = "draft_canvas_place_active";  // any
-inline constexpr std::string_view draft_canvas_place_anchor = "draft_canvas_place_anchor";  // any
-inline constexpr std::string_view polyline_input_mode = "polyline_input_mode";              // bool
 inline constexpr std::string_view single_corner_radius = "single_corner_radius";            // std::string, panel
 inline constexpr std::string_view individual_corners_enabled = "individual_corners_enabled";  // bool, panel
 inline constexpr std::string_view checkbox_interaction = "checkbox_interaction";            // bool, panel
 inline constexpr std::string_view star_edit_overlay = slots::star_edit_overlay.key();
 // The star the open star editor's texts describe, while "star_edit_overlay"
 // is set.
-inline constexpr std::string_view star_edit_preview = "star_edit_preview";  // state::StarDraft
 }  // namespace keys
 
 // ---- Selection records shared by the drawings tab and the shape panels -----

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/fillet_limits.hpp"
 #include "app/model/drawing_ops/geometry_panels.hpp"
 #include "app/model/project_screen/project_frame.hpp"
@@ -65,7 +66,7 @@ TEST(SelectionRecords, ClearingBothWhenAbsentLeavesTheMemoryEmptyAndOtherEntries
 TEST(SelectionRecords, FocusRequestOfAnotherTypeReadsAsNone) {
   UiMemory memory;
   EXPECT_EQ(rec::focus_request(memory), std::nullopt);
-  memory.set<int>(Id(keys::layers_panel_focus_name_request), 2);
+  memory.set<int>(slots::layers_panel_focus_name_request.id(), 2);
   EXPECT_EQ(rec::focus_request(memory), std::nullopt);
   rec::request_focus_on_last_layer(memory, 3);
   EXPECT_EQ(rec::focus_request(memory), std::optional<std::size_t>(2));
@@ -98,11 +99,11 @@ TEST(SelectionRecords, SelectionWritersSetTheRightEntries) {
   EXPECT_EQ(memory.get<bool>(flag), false);
   EXPECT_EQ(memory.get<bool>(slots::toolpaths_updated), true);
 
-  memory.set<bool>(Id(keys::draft_canvas_place_active), true);
-  memory.set<float>(Id(keys::draft_canvas_place_anchor), 1.0f);
+  memory.set<bool>(slots::draft_canvas_place_active, true);
+  memory.set<float>(slots::draft_canvas_place_anchor.id(), 1.0f);
   rec::end_draft_placement(memory);
-  EXPECT_FALSE(memory.contains(Id(keys::draft_canvas_place_active)));
-  EXPECT_FALSE(memory.contains(Id(keys::draft_canvas_place_anchor)));
+  EXPECT_FALSE(memory.contains(slots::draft_canvas_place_active));
+  EXPECT_FALSE(memory.contains(slots::draft_canvas_place_anchor));
 }
 
 // ---- layout -----------------------------------------------------------------
@@ -363,9 +364,9 @@ TEST(StarPreview, TheDraftFirstThenTheOpenEditorsStarUntilItsMarkGoes) {
 TEST(PolylineEntry, InputModeDefaultsToAngleLength) {
   UiMemory memory;
   EXPECT_FALSE(polyline_input_mode(memory));
-  memory.set<bool>(Id(keys::polyline_input_mode), true);
+  memory.set<bool>(slots::polyline_input_mode, true);
   EXPECT_TRUE(polyline_input_mode(memory));
-  memory.set<int>(Id(keys::polyline_input_mode), 1);
+  memory.set<int>(slots::polyline_input_mode.id(), 1);
   EXPECT_FALSE(polyline_input_mode(memory));
 }
 

@@ -27,7 +27,6 @@ using state::TextDraftState;
 namespace keys {
 // The interface id of the New Text panel's content field (std::uint32_t),
 // whose cursor the arrow keys move with the caret.
-inline constexpr std::string_view new_text_content_focus = "new_text_content_focus";
 }  // namespace keys
 
 // The layout input of the draft placed at (center_x, center_y), scale 1.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
@@ -34,8 +35,8 @@ namespace {
 constexpr float kSmallestSize = 0.1f;
 
 void end_wrap_picking(UiMemory& memory) {
-  memory.remove(Id(keys::text_wrap_picking));
-  memory.set<std::optional<std::size_t>>(Id(keys::text_wrap_host), std::nullopt);
+  memory.remove(slots::text_wrap_picking);
+  memory.set<std::optional<std::size_t>>(slots::text_wrap_host, std::nullopt);
 }
 
 bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }

@@ -12,6 +12,7 @@
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/canvas_draw/gfx_canvas.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/text_draft.hpp"
@@ -235,7 +236,7 @@ TEST_F(TextPanels, CreatedTextIsNamedAfterTheTextsOfTheSheet) {
   project.drawing().add_shape(Shape("a", 0, sample_text()), project.undo_manager());
   project.drawing().add_shape(core::drawing::testing::square(0, 0, 5), project.undo_manager());
   UiMemory memory;
-  memory.set<std::uint64_t>(Id(keys::text_wrap_picking), 4);
+  memory.set<std::uint64_t>(slots::text_wrap_picking, 4);
   std::optional<TextDraftState> draft = anchored_draft("Hi");
   draft->rotation = 359.99995f;
   ASSERT_TRUE(create_text_from_draft(memory, project, draft));
@@ -245,7 +246,7 @@ TEST_F(TextPanels, CreatedTextIsNamedAfterTheTextsOfTheSheet) {
   EXPECT_EQ(text.rotation, 0.0f);
   EXPECT_EQ(text.text, "Hi");
   EXPECT_TRUE(project.has_unsaved_changes);
-  EXPECT_FALSE(memory.contains(Id(keys::text_wrap_picking)));
+  EXPECT_FALSE(memory.contains(slots::text_wrap_picking));
   EXPECT_FALSE(draft.has_value());
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
 #include "core/shape_geometry/fonts/font_manager.hpp"
 #include "core/shape_geometry/fonts/text_on_path.hpp"
@@ -61,7 +62,7 @@ bool is_wrap_host_kind(const ShapeGeometry& geometry) {
 }
 
 bool wrap_picking_active(const ui_memory::UiMemory& memory, std::uint64_t current_frame) {
-  const auto asked = memory.get<std::uint64_t>(ui_memory::Id(keys::text_wrap_picking));
+  const auto asked = memory.get<std::uint64_t>(slots::text_wrap_picking);
   return asked && current_frame <= *asked + 1;
 }
 

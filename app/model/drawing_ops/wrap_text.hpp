@@ -27,8 +27,6 @@
 namespace app::drawing_ops {
 
 namespace keys {
-inline constexpr std::string_view text_wrap_picking = "text_wrap_picking";  // std::uint64_t frame number
-inline constexpr std::string_view text_wrap_host = "text_wrap_host";        // std::optional<std::size_t>
 }  // namespace keys
 
 // Wraps the text at `text_index` around the shape at `host_index`: one line

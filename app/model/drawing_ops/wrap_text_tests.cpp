@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"
@@ -152,7 +153,7 @@ TEST(HoveringHost, OnlyWhilePickingAndOverAHostKind) {
   };
   for (const Case& c : cases) {
     UiMemory memory;
-    if (c.asked_at) memory.set<std::uint64_t>(Id(keys::text_wrap_picking), *c.asked_at);
+    if (c.asked_at) memory.set<std::uint64_t>(slots::text_wrap_picking, *c.asked_at);
     EXPECT_EQ(hovering_host(memory, c.frame, c.hovered, std::size_t{0}, shapes, c.pointer), c.expected) << c.name;
   }
 }

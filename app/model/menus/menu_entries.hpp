@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/menus/file_menu.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
@@ -34,7 +35,7 @@ inline constexpr std::string_view vector_layer_cut_order = "toolpath_options_vec
 inline constexpr std::string_view show_save_toolpaths_dialog = "show_save_toolpaths_dialog";
 inline constexpr std::string_view show_toolpath_summary_dialog = "show_toolpath_summary_dialog";
 inline constexpr std::string_view show_vector_library_dialog = "show_vector_library_dialog";
-inline constexpr std::string_view show_qr_code_dialog = "show_qr_code_dialog";
+inline constexpr std::string_view show_qr_code_dialog = slots::show_qr_code_dialog.key();
 inline constexpr std::string_view toolpaths_updated = slots::toolpaths_updated.key();
 inline constexpr std::string_view edit_material_popup = "edit_material_popup";
 inline constexpr std::string_view edit_reference_popup = "edit_reference_popup";

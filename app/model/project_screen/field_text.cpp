@@ -1,5 +1,6 @@
 #include "app/model/project_screen/field_text.hpp"
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/number_text.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "core_types/number_text.hpp"
@@ -29,7 +30,7 @@ void notify_if_fillet_clamped(ui_memory::UiMemory& memory, core_types::units::Un
       !core_types::number_text::append_fixed(applied_text, applied, decimals)) {
     return;
   }
-  memory.set<std::string>(ui_memory::Id(keys::fillet_error_message),
+  memory.set<std::string>(slots::fillet_error_message,
                           "Requested " + requested_text + " " + unit_text + " was limited to " + applied_text + " " +
                               unit_text + " for that corner.");
   repaint_signal::request_repaint();

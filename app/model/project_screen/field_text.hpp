@@ -12,10 +12,6 @@
 
 namespace app::project_screen {
 
-namespace keys {
-inline constexpr std::string_view fillet_error_message = "fillet_error_message";  // std::string
-}  // namespace keys
-
 // The text read as a 32-bit float and written with exactly `decimals`
 // decimals (rounded, no exponent); a text that is not a number comes back
 // unchanged.

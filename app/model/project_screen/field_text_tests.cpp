@@ -1,5 +1,7 @@
 #include "app/model/project_screen/field_text.hpp"
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -44,7 +46,7 @@ TEST(FilletClampNotice, StoredOnlyWhenTheRadiusFellShortByMoreThanAThousandth) {
   for (const Case& c : cases) {
     ui_memory::UiMemory memory;
     notify_if_fillet_clamped(memory, c.unit, c.requested, c.applied);
-    EXPECT_EQ(memory.get<std::string>(Id(keys::fillet_error_message)), c.message) << c.requested << " " << c.applied;
+    EXPECT_EQ(memory.get<std::string>(slots::fillet_error_message), c.message) << c.requested << " " << c.applied;
   }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
@@ -42,7 +43,7 @@ inline constexpr std::string_view join_status_message = "join_status_message";
 inline constexpr std::string_view selected_guideline_index = "selected_guideline_index";  // std::optional<std::size_t>
 inline constexpr std::string_view fillet_mode_active = "fillet_mode_active";
 inline constexpr std::string_view selected_corners = "selected_corners";
-inline constexpr std::string_view selected_tbone_sides = "selected_tbone_sides";
+inline constexpr std::string_view selected_tbone_sides = slots::selected_tbone_sides.key();
 inline constexpr std::string_view cnc_tab_canvas_placement_active = "cnc_tab_canvas_placement_active";
 inline constexpr std::string_view pocket_manual_tune_canvas_active = slots::pocket_manual_tune_canvas_active.key();
 }  // namespace keys

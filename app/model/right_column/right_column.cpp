@@ -25,7 +25,7 @@ using ui_memory::UiMemory;
 
 namespace {
 
-bool nest_open(const UiMemory& memory) { return memory.contains(Id(keys::nest_panel_draft)); }
+bool nest_open(const UiMemory& memory) { return memory.contains(slots::nest_panel_draft); }
 bool outline_open(const UiMemory& memory) { return memory.get_or(slots::outline_lines_panel_open, false); }
 bool measuring(const state::UiState& ui) { return ui.measure.mode != state::MeasureState{}.mode; }
 
@@ -52,14 +52,14 @@ void clear_reset_drafts(state::UiState& ui) {
 
 void cancel_nest(UiMemory& memory) {
   drawing_ops::cancel_nest_run(memory);
-  memory.remove(Id(keys::nest_panel_draft));
+  memory.remove(slots::nest_panel_draft);
 }
 
 void remove_panel_keys(UiMemory& memory) {
   cancel_nest(memory);
   memory.remove(slots::outline_lines_panel_open);
-  memory.remove(Id(keys::draft_canvas_place_active));
-  memory.remove(Id(keys::draft_canvas_place_anchor));
+  memory.remove(slots::draft_canvas_place_active);
+  memory.remove(slots::draft_canvas_place_anchor);
 }
 
 void drop_qr_draft(FrameState& frame) {

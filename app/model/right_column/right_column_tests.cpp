@@ -70,7 +70,7 @@ TEST(RightSidebar, AnotherShapeOrLayerResetsToDesignButKeepsTextQrMeasureAndNode
     nest.running.emplace();
     nest.running->cancel = std::make_shared<std::atomic<bool>>(false);
     const auto cancel = nest.running->cancel;
-    c.f.memory.set(Id(keys::nest_panel_draft), nest);
+    c.f.memory.set(slots::nest_panel_draft, nest);
     if (add_layer) {
       c.f.project().layers.push_back("Second");
     } else {
@@ -86,7 +86,7 @@ TEST(RightSidebar, AnotherShapeOrLayerResetsToDesignButKeepsTextQrMeasureAndNode
     EXPECT_TRUE(ui.text_draft && ui.qr_code_draft && ui.node_edit);
     EXPECT_EQ(ui.measure.mode, 0);
     EXPECT_TRUE(cancel->load());
-    EXPECT_FALSE(c.f.memory.contains(Id(keys::nest_panel_draft)));
+    EXPECT_FALSE(c.f.memory.contains(slots::nest_panel_draft));
     EXPECT_FALSE(c.f.memory.contains(slots::outline_lines_panel_open));
     // The drafts that survive still hold the edit view.
     EXPECT_EQ(c.step.view, View::edit);
@@ -169,7 +169,7 @@ TEST(RightSidebar, BackClearsEveryDraftAndCancelsARunningNest) {
   nest.running.emplace();
   nest.running->cancel = std::make_shared<std::atomic<bool>>(false);
   const auto cancel = nest.running->cancel;
-  c.f.memory.set(Id(keys::nest_panel_draft), nest);
+  c.f.memory.set(slots::nest_panel_draft, nest);
   c.f.memory.set(Id(keys::qr_code_preview_rects), 1);
   project_screen::FrameState frame = c.f.state();
   back_to_tabs(frame);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/fillet_limits.hpp"
 #include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
@@ -512,12 +513,12 @@ TEST(NewShapes, AFailedCreateKeepsTheDraftAndCancelEmptiesTheSelection) {
   EXPECT_TRUE(form.f.project().drawing().shapes().empty());
 
   form.f.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {0});
-  form.f.memory.set<bool>(Id(drawing_ops::keys::draft_canvas_place_active), true);
+  form.f.memory.set<bool>(slots::draft_canvas_place_active, true);
   project_screen::FrameState s = form.state();
   cancel_draft(s, ShapeEditorKind::square);
   EXPECT_FALSE(form.f.ui.square_draft);
   EXPECT_FALSE(form.f.memory.contains(slots::canvas_selected_indices));
-  EXPECT_FALSE(form.f.memory.contains(Id(drawing_ops::keys::draft_canvas_place_active)));
+  EXPECT_FALSE(form.f.memory.contains(slots::draft_canvas_place_active));
   EXPECT_FALSE(form.edit_mode());
 }
 

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/font_picker.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
@@ -60,8 +61,8 @@ void end_editing_extras(UiMemory& memory, std::size_t index) {
   drawing_ops::font_popup_not_open(memory, target);
   drawing_ops::set_published_hover(memory, target, std::nullopt);
   drawing_ops::edit_text_live::clear(memory);
-  memory.remove(Id(drawing_ops::keys::text_wrap_picking));
-  memory.remove(Id(drawing_ops::keys::text_wrap_host));
+  memory.remove(slots::text_wrap_picking);
+  memory.remove(slots::text_wrap_host);
 }
 
 void close_editor(project_screen::FrameState& frame, Id edit_mode_key) {

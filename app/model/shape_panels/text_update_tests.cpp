@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/text_panels.hpp"
 #include "app/model/drawing_ops/wrap_text.hpp"
@@ -108,7 +109,7 @@ TEST(UpdateText, WritesOnceAndClosesTheEditor) {
   e.type("text_content_", "World");
   e.type("text_rotation_", "-90");
   e.f.ui.selected_shape = 0;
-  e.f.memory.set<std::uint64_t>(Id(drawing_ops::keys::text_wrap_picking), 3);
+  e.f.memory.set<std::uint64_t>(slots::text_wrap_picking, 3);
   drawing_ops::edit_text_live::set_text(e.f.memory, 0, "World");
   const Id edit_mode("edit_mode_flag");
   e.f.memory.set<bool>(edit_mode, true);
@@ -127,7 +128,7 @@ TEST(UpdateText, WritesOnceAndClosesTheEditor) {
   EXPECT_EQ(e.field("text_rotation_"), "270.000");
   EXPECT_EQ(e.f.canvas_selection(), std::vector<std::size_t>{0});
   EXPECT_FALSE(drawing_ops::edit_text_live::pending(e.f.memory));
-  EXPECT_FALSE(e.f.memory.contains(Id(drawing_ops::keys::text_wrap_picking)));
+  EXPECT_FALSE(e.f.memory.contains(slots::text_wrap_picking));
   EXPECT_FALSE(e.f.ui.selected_shape);
   EXPECT_EQ(e.f.memory.get<bool>(edit_mode), false);
 

@@ -192,7 +192,7 @@ void clear_sheet_bound_ui(UiMemory& memory, state::UiState& ui) {
   memory.set(Id(pk::selected_guideline_index), std::optional<std::size_t>{});
   memory.remove(Id(pk::fillet_mode_active));
   memory.remove(Id(pk::selected_corners));
-  memory.remove(Id(pk::selected_tbone_sides));
+  memory.remove(slots::selected_tbone_sides);
   memory.set(Id(pk::clear_join_state), true);
   memory.remove(Id(keys::sheet_tabs_rename));
 
@@ -204,7 +204,7 @@ void clear_sheet_bound_ui(UiMemory& memory, state::UiState& ui) {
   }
 
   drawing_ops::cancel_nest_run(memory);
-  memory.remove(Id(keys::nest_panel_draft));
+  memory.remove(slots::nest_panel_draft);
 
   memory.remove(slots::outline_lines_panel_open);
   project_screen::clear_modal_dialog_flags(memory);

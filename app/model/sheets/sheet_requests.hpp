@@ -29,7 +29,6 @@ inline constexpr std::string_view sheet_switch_load_simulator = "sheet_switch_lo
 inline constexpr std::string_view sheet_tabs_keep_view = "sheet_tabs_keep_view";                // bool
 inline constexpr std::string_view sheet_tabs_rename = "sheet_tabs_rename";
 inline constexpr std::string_view transform_tool_state = "transform_tool_state";
-inline constexpr std::string_view nest_panel_draft = "nest_panel_draft";
 inline constexpr std::string_view outline_lines_panel_open = slots::outline_lines_panel_open.key();
 }  // namespace keys
 

@@ -415,7 +415,7 @@ bool tool_is_on(Tool tool, const FrameState& frame) {
     case Tool::offset:
       return ui.offset.picks.has_value();
     case Tool::nest:
-      return frame.memory.get<NestDraft>(Id(keys::nest_panel_draft)).has_value();
+      return frame.memory.get<NestDraft>(slots::nest_panel_draft).has_value();
     case Tool::measure:
       return ui.measure.mode != state::MeasureState{}.mode;
     case Tool::guideline:
@@ -440,10 +440,10 @@ void close_all_menus_and_clear_state(FrameState& frame, bool clear_selected_shap
   ui.fillet.picks.reset();
   ui.measure = state::MeasureState{};
   if (clear_selected_shape) ui.selected_shape.reset();
-  memory.remove(Id(keys::draft_canvas_place_active));
-  memory.remove(Id(keys::draft_canvas_place_anchor));
+  memory.remove(slots::draft_canvas_place_active);
+  memory.remove(slots::draft_canvas_place_anchor);
   drawing_ops::cancel_nest_run(memory);
-  memory.remove(Id(keys::nest_panel_draft));
+  memory.remove(slots::nest_panel_draft);
   memory.remove(slots::outline_lines_panel_open);
   frame.toolpath_panel_open = false;
   memory.set(Id(ps::keys::selected_guideline_index), std::optional<std::size_t>{});
@@ -656,7 +656,7 @@ std::string right_column_view(const state::UiState& ui, const UiMemory& memory, 
   if (ui.join.picks) return "join";
   if (ui.trim) return "trim";
   if (ui.guideline_placing) return "guidelines";
-  const bool nest_open = memory.contains(Id(keys::nest_panel_draft));
+  const bool nest_open = memory.contains(slots::nest_panel_draft);
   const bool outline_open = memory.get_or<bool>(slots::outline_lines_panel_open, false);
   const bool drafting = ui.square_draft || ui.circle_draft || ui.ellipse_draft || ui.polygon_draft ||
                         ui.star_draft || ui.arc_draft || ui.text_draft || ui.qr_code_draft || ui.node_edit ||

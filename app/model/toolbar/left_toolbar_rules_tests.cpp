@@ -12,6 +12,7 @@
 
 #include "app/model/canvas/canvas_overlays.hpp"
 #include "app/model/canvas/transform_state.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"
@@ -311,10 +312,10 @@ TEST(ToolbarReset, ARunningNestJobIsCancelledAndAFinishedOneIsLeftAlone) {
       draft.running.emplace();
       draft.running->cancel = cancel;
     }
-    b.f.memory.set(Id(keys::nest_panel_draft), draft);
+    b.f.memory.set(slots::nest_panel_draft, draft);
     b.reset(true);
     EXPECT_EQ(cancel->load(), !finished) << finished;
-    EXPECT_FALSE(b.f.memory.contains(Id(keys::nest_panel_draft)));
+    EXPECT_FALSE(b.f.memory.contains(slots::nest_panel_draft));
   }
 }
 
@@ -690,7 +691,7 @@ TEST(CopyRepeatTools, NestAddsTheSelectedShapeAndCancelsARunningJobFirst) {
   running.running.emplace();
   running.running->cancel = std::make_shared<std::atomic<bool>>(false);
   const auto cancel = running.running->cancel;
-  b.f.memory.set(Id(keys::nest_panel_draft), running);
+  b.f.memory.set(slots::nest_panel_draft, running);
   b.set_list(ps::keys::canvas_selected_indices, {5});
   b.f.ui.selected_shape = 2;
   b.press(Tool::nest);
@@ -698,7 +699,7 @@ TEST(CopyRepeatTools, NestAddsTheSelectedShapeAndCancelsARunningJobFirst) {
   EXPECT_EQ(b.list(ps::keys::canvas_selected_indices), (IndexList{2, 5}));
   ASSERT_EQ(b.services.nests.size(), 1u);
   EXPECT_EQ(b.services.nests[0], (IndexList{2, 5}));
-  const auto draft = b.f.memory.get<NestDraft>(Id(keys::nest_panel_draft));
+  const auto draft = b.f.memory.get<NestDraft>(slots::nest_panel_draft);
   ASSERT_TRUE(draft.has_value());
   EXPECT_FALSE(draft->running);
   FrameState frame = b.f.state();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "app/model/toolpath_model/toolpath_selection.hpp"
 #include "app/model/toolpath_panel/panel_unit_change.hpp"
@@ -171,7 +172,7 @@ EntryResult run_toolpath_options_frame(UiMemory& memory, const EntryInput& input
       return i < shapes.size() && vcarve_cannot_cut(shapes[i]);
     });
     if (any_unsupported) {
-      memory.set<bool>(Id(keys::vcarve_unsupported_selection), true);
+      memory.set<bool>(slots::vcarve_unsupported_selection, true);
       std::erase_if(selection, [&](std::size_t i) { return i >= shapes.size() || vcarve_cannot_cut(shapes[i]); });
     }
   }
@@ -215,7 +216,7 @@ EntryResult run_toolpath_options_frame(UiMemory& memory, const EntryInput& input
     frame.kind = kind_of(it->second);
   }
   frame.unsupported_vcarve_selection =
-      frame.kind.vcarve && memory.get_or<bool>(Id(keys::vcarve_unsupported_selection), false);
+      frame.kind.vcarve && memory.get_or<bool>(slots::vcarve_unsupported_selection, false);
   frame.no_start_point = frame.kind.pocket || frame.kind.drill || frame.kind.fluting || frame.kind.vcarve;
 
   // 11. Text only, and the memoised composite pocket test.

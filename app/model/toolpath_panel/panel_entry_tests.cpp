@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_panel/panel_lifecycle.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
@@ -269,7 +270,7 @@ TEST_F(PanelFixture, VcarveKeepsOnlyWhatItCanCut) {
   canvas = {0, 1, 7};
   open_new("VCarve");
   frame();
-  EXPECT_TRUE(memory.get_or<bool>(Id(keys::vcarve_unsupported_selection), false));
+  EXPECT_TRUE(memory.get_or<bool>(app::slots::vcarve_unsupported_selection, false));
   EXPECT_EQ(seen.back().panel_selection, (std::vector<std::size_t>{0}));
   EXPECT_TRUE(seen.back().unsupported_vcarve_selection);
   EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {}),

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/toolpath_model/toolpath_selection.hpp"
 #include "app/model/toolpath_panel/panel_settings.hpp"
 
@@ -133,9 +134,9 @@ void set_toolpath_vector_selection(UiMemory& memory, std::string mode, Indices l
   memory.set<Indices>(Id(keys::vector_layer_cut_order), std::move(cut_order));
 }
 
-void clear_vcarve_unsupported_selection(UiMemory& memory) { memory.remove(Id(keys::vcarve_unsupported_selection)); }
+void clear_vcarve_unsupported_selection(UiMemory& memory) { memory.remove(slots::vcarve_unsupported_selection); }
 
-void clear_vcarve_blocked_open_lines(UiMemory& memory) { memory.remove(Id(keys::vcarve_blocked_open_lines)); }
+void clear_vcarve_blocked_open_lines(UiMemory& memory) { memory.remove(slots::vcarve_blocked_open_lines); }
 
 void run_closing_sequence(UiMemory& memory, Id panel, const std::optional<std::string>& edited_name,
                           ToolpathMap& store) {

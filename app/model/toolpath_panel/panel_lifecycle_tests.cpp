@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/ui_memory.hpp"
@@ -199,8 +200,8 @@ struct ClosingFixture : ::testing::Test {
     memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
     memory.set<Indices>(Id(keys::vector_selected_layers), {1});
     memory.set<Indices>(Id(keys::vector_layer_cut_order), {3});
-    memory.set<bool>(Id(keys::vcarve_unsupported_selection), true);
-    memory.set<Indices>(Id(keys::vcarve_blocked_open_lines), {2});
+    memory.set<bool>(app::slots::vcarve_unsupported_selection, true);
+    memory.set<Indices>(app::slots::vcarve_blocked_open_lines, {2});
     memory.set<bool>(Id(keys::toolpath_panel_is_vcarve), true);
     set_temp(memory, kPanel, Temp::tool_diameter, 6.0f);
     set_temp(memory, kPanel, Temp::lead_length, 6.0f);
@@ -209,8 +210,8 @@ struct ClosingFixture : ::testing::Test {
     EXPECT_EQ(memory.get_or<std::string>(Id(keys::vector_selection_mode), ""), "manual");
     EXPECT_TRUE(memory.get_or<Indices>(Id(keys::vector_selected_layers), {9}).empty());
     EXPECT_TRUE(memory.get_or<Indices>(Id(keys::vector_layer_cut_order), {9}).empty());
-    EXPECT_FALSE(memory.contains(Id(keys::vcarve_unsupported_selection)));
-    EXPECT_FALSE(memory.contains(Id(keys::vcarve_blocked_open_lines)));
+    EXPECT_FALSE(memory.contains(app::slots::vcarve_unsupported_selection));
+    EXPECT_FALSE(memory.contains(app::slots::vcarve_blocked_open_lines));
     EXPECT_FALSE(memory.contains(Id(keys::toolpath_panel_is_vcarve)));
     EXPECT_FALSE(memory.contains(temp_id(kPanel, Temp::tool_diameter)));
     EXPECT_TRUE(memory.contains(temp_id(kPanel, Temp::lead_length)));
@@ -237,9 +238,9 @@ TEST(ClearVcarveKeys, MissingKeysAreFine) {
   UiMemory memory;
   clear_vcarve_unsupported_selection(memory);
   clear_vcarve_blocked_open_lines(memory);
-  memory.set<bool>(Id(keys::vcarve_unsupported_selection), true);
+  memory.set<bool>(app::slots::vcarve_unsupported_selection, true);
   clear_vcarve_unsupported_selection(memory);
-  EXPECT_FALSE(memory.contains(Id(keys::vcarve_unsupported_selection)));
+  EXPECT_FALSE(memory.contains(app::slots::vcarve_unsupported_selection));
 }
 
 }  // namespace panel_lifecycle_tests

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
 #include "core/shape_geometry/line_outline.hpp"
@@ -45,14 +46,14 @@ void flag_open_shapes(UiMemory& memory, const Drawing& drawing, const IndexList&
   const bool any_open =
       std::any_of(selection.begin(), selection.end(), [&](std::size_t i) { return shape_counts_as_open(shapes[i]); });
   if (!any_open) return;
-  memory.set<bool>(Id(slot_keys::vcarve_unsupported_selection), true);
+  memory.set<bool>(slots::vcarve_unsupported_selection, true);
   const IndexList lines = core::geometry::line_outline::open_line_indices(shapes, selection);
   if (lines.empty()) return;
-  IndexList blocked = memory.get_or<IndexList>(Id(slot_keys::vcarve_blocked_open_lines), {});
+  IndexList blocked = memory.get_or<IndexList>(slots::vcarve_blocked_open_lines, {});
   blocked.insert(blocked.end(), lines.begin(), lines.end());
   std::sort(blocked.begin(), blocked.end());
   blocked.erase(std::unique(blocked.begin(), blocked.end()), blocked.end());
-  memory.set<IndexList>(Id(slot_keys::vcarve_blocked_open_lines), std::move(blocked));
+  memory.set<IndexList>(slots::vcarve_blocked_open_lines, std::move(blocked));
 }
 
 }  // namespace

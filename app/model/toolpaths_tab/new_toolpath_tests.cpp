@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
 #include "core/document/undo/undo_manager.hpp"
@@ -182,25 +183,25 @@ TEST(OpenFromSelection, VcarveDropsOpenShapesAndFlagsThem) {
   const d::Drawing drawing = drawing_of(
       {square(), polyline({{0, 0}, {5, 0}, {5, 5}}), polyline({{0, 0}, {5, 0}, {5, 5}, {0, 0}})});
   UiMemory memory;
-  memory.set<Indices>(Id(keys::vcarve_blocked_open_lines), {4, 1});
+  memory.set<Indices>(slots::vcarve_blocked_open_lines, {4, 1});
   bool opened = false;
   open_new_toolpath_from_vector_selection(memory, drawing, false, NewToolpathKind::vcarve, {1, 0, 2}, opened);
   EXPECT_TRUE(opened);
   EXPECT_EQ(memory.get<Indices>(slots::selected_indices), (Indices{0, 2}));
-  EXPECT_EQ(memory.get<bool>(Id(keys::vcarve_unsupported_selection)), true);
-  EXPECT_EQ(memory.get<Indices>(Id(keys::vcarve_blocked_open_lines)), (Indices{1, 4})) << "merged, sorted, unique";
+  EXPECT_EQ(memory.get<bool>(slots::vcarve_unsupported_selection), true);
+  EXPECT_EQ(memory.get<Indices>(slots::vcarve_blocked_open_lines), (Indices{1, 4})) << "merged, sorted, unique";
 
   UiMemory only_lines;
   opened = false;
   open_new_toolpath_from_vector_selection(only_lines, drawing, false, NewToolpathKind::end_mill_inlay, {1}, opened);
   EXPECT_TRUE(opened) << "an inlay on open lines alone still starts";
   EXPECT_EQ(only_lines.get<Indices>(slots::selected_indices), Indices{});
-  EXPECT_EQ(only_lines.get<Indices>(Id(keys::vcarve_blocked_open_lines)), (Indices{1}));
+  EXPECT_EQ(only_lines.get<Indices>(slots::vcarve_blocked_open_lines), (Indices{1}));
 
   UiMemory closed_only;
   open_new_toolpath_from_vector_selection(closed_only, drawing, false, NewToolpathKind::vcarve, {0, 2}, opened);
-  EXPECT_FALSE(closed_only.contains(Id(keys::vcarve_unsupported_selection)));
-  EXPECT_FALSE(closed_only.contains(Id(keys::vcarve_blocked_open_lines)));
+  EXPECT_FALSE(closed_only.contains(slots::vcarve_unsupported_selection));
+  EXPECT_FALSE(closed_only.contains(slots::vcarve_blocked_open_lines));
 }
 
 TEST(StartFromToolbar, PanelOpensOnTheCanvasSelection) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"
 #include "app/ui/widgets/fields.hpp"
 #include "app/ui/widgets/sidebar_groups.hpp"
@@ -118,7 +119,7 @@ bool show_boolean_menu(Region& ui, state::BooleanPanel& panel, core::project_sto
   } else if (buttons.cancel) {
     cancel_boolean_panel(memory, panel);
   }
-  if (const std::optional<std::string> message = memory.get<std::string>(ui_memory::Id(keys::boolean_error_message))) {
+  if (const std::optional<std::string> message = memory.get<std::string>(slots::boolean_error_message)) {
     ui.add_space(kPanelGap);
     error_label(ui, *message);
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
 #include "app/model/test_state.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
@@ -191,7 +192,7 @@ TEST(BooleanMenu, ThreeShapesShowTheRedMessageAndCancelRemovesIt) {
   EXPECT_EQ(it->color, (Color32{255, 0, 0, 255}));
   s.click("boolean_cancel");
   EXPECT_FALSE(s.panel.picks.has_value());
-  EXPECT_FALSE(s.memory.contains(Id(keys::boolean_error_message)));
+  EXPECT_FALSE(s.memory.contains(slots::boolean_error_message));
   EXPECT_EQ(s.store.project.drawing().shapes().size(), 3u);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/fillet_panel.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"
@@ -183,7 +184,7 @@ bool show_fillet_menu(Region& ui, state::FilletPanel& panel, core::drawing::Draw
   panel_heading(ui, "Fillet Corners");
   ui.add_space(kPanelGap);
   if (const std::optional<std::string> message =
-          memory.get<std::string>(ui_memory::Id(keys::fillet_error_message))) {
+          memory.get<std::string>(slots::fillet_error_message)) {
     error_label(ui, *message);
     ui.add_space(kPanelGap);
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/font_picker.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/repaint_signal.hpp"
@@ -39,7 +40,7 @@ struct Picker {
   void with_fonts(int count) {
     std::vector<FontType> fonts;
     for (int i = 0; i < count; ++i) fonts.push_back(family("Font " + std::to_string(100 + i)));
-    memory.set<FontList>(Id(keys::cached_system_font_list), std::make_shared<const std::vector<FontType>>(fonts));
+    memory.set<FontList>(slots::cached_system_font_list, std::make_shared<const std::vector<FontType>>(fonts));
   }
   void frame() {
     ui.frame([&](Region& r) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/test_state.hpp"
@@ -88,7 +89,7 @@ void group(Region& ui, Body&& body) {
 bool show_nest_menu(Region& ui, core::project_store::ProjectStore& store, toolpath_sync::ToolpathStore& toolpaths,
                     ui_memory::UiMemory& memory, std::optional<std::size_t> selected_shape,
                     NestClock::time_point now) {
-  std::optional<NestDraft> stored = memory.get<NestDraft>(Id(keys::nest_panel_draft));
+  std::optional<NestDraft> stored = memory.get<NestDraft>(slots::nest_panel_draft);
   if (!stored) return false;
   NestDraft draft = std::move(*stored);
   core::project_store::Project& project = store.project;
@@ -262,16 +263,16 @@ bool show_nest_menu(Region& ui, core::project_store::ProjectStore& store, toolpa
   ui.add_space(kPanelGap);
 
   if (nest) {
-    memory.set(Id(keys::nest_panel_draft), draft);
+    memory.set(slots::nest_panel_draft, draft);
     const CentreShapeTurner turner;
     return nest_now(memory, store, toolpaths, frame, turner);
   }
   if (cancel) {
-    memory.set(Id(keys::nest_panel_draft), draft);
+    memory.set(slots::nest_panel_draft, draft);
     close_nest_panel(memory);
     return false;
   }
-  memory.set(Id(keys::nest_panel_draft), std::move(draft));
+  memory.set(slots::nest_panel_draft, std::move(draft));
   return false;
 }
 

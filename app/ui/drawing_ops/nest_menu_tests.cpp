@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/nest_panel.hpp"
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
 #include "app/model/test_state.hpp"
@@ -67,7 +68,7 @@ struct Sidebar {
   void settle() {
     frame();
     for (int i = 0; i < 20000; ++i) {
-      const std::optional<NestDraft> d = memory.get<NestDraft>(Id(keys::nest_panel_draft));
+      const std::optional<NestDraft> d = memory.get<NestDraft>(slots::nest_panel_draft);
       if (!d || !d->running) break;
       std::this_thread::sleep_for(1ms);
       frame();
@@ -97,12 +98,12 @@ struct Sidebar {
     }
     return false;
   }
-  NestDraft draft() const { return *memory.get<NestDraft>(Id(keys::nest_panel_draft)); }
+  NestDraft draft() const { return *memory.get<NestDraft>(slots::nest_panel_draft); }
   template <class Edit>
   void edit(Edit change) {
     NestDraft d = draft();
     change(d);
-    memory.set(Id(keys::nest_panel_draft), d);
+    memory.set(slots::nest_panel_draft, d);
   }
 };
 
@@ -188,7 +189,7 @@ TEST(NestMenu, NestAppliesThePlanAndCloses) {
   s.click("nest_apply");
   EXPECT_TRUE(s.changed);
   EXPECT_EQ(s.store.project.drawing().shapes().size(), 6u);
-  EXPECT_FALSE(s.memory.contains(Id(keys::nest_panel_draft)));
+  EXPECT_FALSE(s.memory.contains(slots::nest_panel_draft));
   EXPECT_EQ(s.store.project.undo_manager().undo_stack.size(), 1u);
 }
 
@@ -197,7 +198,7 @@ TEST(NestMenu, CancelClosesWithoutChanges) {
   s.settle();
   s.click("nest_cancel");
   EXPECT_FALSE(s.changed);
-  EXPECT_FALSE(s.memory.contains(Id(keys::nest_panel_draft)));
+  EXPECT_FALSE(s.memory.contains(slots::nest_panel_draft));
   EXPECT_EQ(s.store.project.drawing().shapes()[0].center(), (std::pair<float, float>{0.0f, 0.0f}));
 }
 

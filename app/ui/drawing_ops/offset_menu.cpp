@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/offset_panel.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"
 #include "app/ui/widgets/fields.hpp"
@@ -65,7 +66,7 @@ bool show_offset_menu(Region& ui, state::OffsetPanel& panel, core::project_store
   } else if (buttons.cancel) {
     cancel_offset_panel(memory, panel);
   }
-  if (const std::optional<std::string> message = memory.get<std::string>(ui_memory::Id(keys::offset_error_message))) {
+  if (const std::optional<std::string> message = memory.get<std::string>(slots::offset_error_message)) {
     ui.add_space(kPanelGap);
     error_label(ui, *message);
   }

@@ -39,7 +39,7 @@ void outline_width_row(Region& ui, ui_memory::UiMemory& memory, core_types::unit
     note_control("outline_lines_width", field);
     label(row, unit_label);
   });
-  memory.set<std::string>(Id(keys::outline_lines_width), std::move(text));
+  memory.set<std::string>(slots::outline_lines_width, std::move(text));
 }
 
 bool show_outline_lines_menu(Region& ui, core::project_store::ProjectStore& store,
@@ -91,7 +91,7 @@ void show_vcarve_outline_offer(Region& ui, ui_memory::UiMemory& memory, std::spa
   ui.request_cursor(button, CursorShape::pointing_hand);
   note_control("vcarve_outline_button", button);
   if (button.clicked && width.valid) {
-    memory.set<PendingOutline>(Id(keys::pending_outline_lines), PendingOutline{lines, width.width});
+    memory.set<PendingOutline>(slots::pending_outline_lines, PendingOutline{lines, width.width});
   }
 }
 

@@ -71,7 +71,7 @@ struct Sidebar {
     ui.pointer_away();
   }
   void type_width(std::string_view text) {
-    memory.set<std::string>(Id(keys::outline_lines_width), std::string());
+    memory.set<std::string>(slots::outline_lines_width, std::string());
     click("outline_lines_width");
     for (char c : text) ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(c));
     frame();
@@ -106,7 +106,7 @@ TEST(OutlineLinesMenu, CountsTheLinesAndWritesTheUnitsDefaultWidth) {
     for (const char* wanted : {"Outline lines", "Lines", "Selected: 2 line(s)", "Width", "Line width", label}) {
       EXPECT_TRUE(s.text(wanted)) << wanted;
     }
-    EXPECT_EQ(s.memory.get<std::string>(Id(keys::outline_lines_width)), std::string(width));
+    EXPECT_EQ(s.memory.get<std::string>(slots::outline_lines_width), std::string(width));
   }
   Sidebar closed;
   closed.memory.remove(slots::outline_lines_panel_open);
@@ -138,7 +138,7 @@ TEST(OutlineLinesMenu, ApplyIsDisabledWithoutLinesOrWithoutAWidth) {
   for (const Case& c : {Case{"rectangle only", {1}, "3", true}, Case{"cleared width", {0, 2}, "", false}}) {
     Sidebar s;
     s.memory.set<IndexList>(slots::canvas_selected_indices, c.selected);
-    s.memory.set<std::string>(Id(keys::outline_lines_width), c.width);
+    s.memory.set<std::string>(slots::outline_lines_width, c.width);
     s.click("outline_lines_apply");
     EXPECT_EQ(s.text(kNoLines).has_value(), c.warns) << c.what;
     EXPECT_NE(s.text("Apply")->color, enabled_ink) << c.what << ": drawn disabled";
@@ -178,7 +178,7 @@ TEST(VcarveOutlineOffer, ShowsOnlyForBlockedLinesWithTheirCount) {
                         Case{{0, 1, 2}, "2 lines can't be carved as drawn. Outline them to give them a width:",
                              "Outline 2 lines"}}) {
     Offer o;
-    o.memory.set<IndexList>(Id(keys::vcarve_blocked_open_lines), c.blocked);
+    o.memory.set<IndexList>(slots::vcarve_blocked_open_lines, c.blocked);
     o.frame();
     EXPECT_TRUE(o.text(c.label)) << c.label;
     EXPECT_TRUE(o.text(c.button)) << c.button;
@@ -190,9 +190,9 @@ TEST(VcarveOutlineOffer, WarnsInOrangeBelowTheWidthTheVReaches) {
       "⚠ Lines under 6.00 mm wide don't reach the pocket floor. The plug's ridges come to a sharp edge and can snap.";
   for (const auto& [width, warns] : {std::pair{"5", true}, std::pair{"6", false}}) {
     Offer o;
-    o.memory.set<IndexList>(Id(keys::vcarve_blocked_open_lines), IndexList{0});
+    o.memory.set<IndexList>(slots::vcarve_blocked_open_lines, IndexList{0});
     o.type_width(width);
-    EXPECT_EQ(o.memory.get<std::string>(Id(keys::outline_lines_width)), std::string(width));
+    EXPECT_EQ(o.memory.get<std::string>(slots::outline_lines_width), std::string(width));
     const std::optional<widgets::Shape> shown = o.text(warning);
     EXPECT_EQ(shown.has_value(), warns) << width;
     if (shown) EXPECT_EQ(shown->color, (widgets::Color32{230, 149, 0, 255}));
@@ -201,9 +201,9 @@ TEST(VcarveOutlineOffer, WarnsInOrangeBelowTheWidthTheVReaches) {
 
 TEST(VcarveOutlineOffer, TheButtonOutlinesInTheSameFrameAndTheSelectionHolds) {
   Offer o;
-  o.memory.set<IndexList>(Id(keys::vcarve_blocked_open_lines), IndexList{0, 2});
+  o.memory.set<IndexList>(slots::vcarve_blocked_open_lines, IndexList{0, 2});
   o.memory.set<IndexList>(slots::selected_indices, IndexList{0, 1, 2});
-  o.memory.set<int>(Id(keys::vcarve_unsupported_selection), 1);
+  o.memory.set<int>(slots::vcarve_unsupported_selection.id(), 1);
   o.frame();
   ASSERT_TRUE(o.controls.contains("vcarve_outline_button"));
   o.ui.pointer_at(o.controls["vcarve_outline_button"].center());
@@ -212,12 +212,12 @@ TEST(VcarveOutlineOffer, TheButtonOutlinesInTheSameFrameAndTheSelectionHolds) {
   o.frame();
   o.ui.pointer_up();
   o.frame();  // clicked: the request is made and carried out in this frame
-  EXPECT_FALSE(o.memory.contains(Id(keys::pending_outline_lines)));
+  EXPECT_FALSE(o.memory.contains(slots::pending_outline_lines));
   ASSERT_EQ(o.store.project.drawing().shapes().size(), 2u);
   EXPECT_EQ(o.memory.get<IndexList>(slots::selected_indices), IndexList{0});
   EXPECT_EQ(o.memory.get<IndexList>(slots::canvas_selected_indices), IndexList{0});
-  EXPECT_FALSE(o.memory.contains(Id(keys::vcarve_blocked_open_lines)));
-  EXPECT_FALSE(o.memory.contains(Id(keys::vcarve_unsupported_selection)));
+  EXPECT_FALSE(o.memory.contains(slots::vcarve_blocked_open_lines));
+  EXPECT_FALSE(o.memory.contains(slots::vcarve_unsupported_selection));
   o.frame();
   EXPECT_EQ(o.memory.get<IndexList>(slots::selected_indices), IndexList{0});
   EXPECT_TRUE(o.ui.painter().shapes().empty()) << "no blocked lines are left to offer";
@@ -228,11 +228,11 @@ TEST(VcarveOutlineOffer, AnEmptyWidthDisablesTheButton) {
   o.body = [&o](Region& r) {
     show_vcarve_outline_offer(r, o.memory, o.store.project.drawing().shapes(), Unit::Millimeter, "mm", o.tool);
   };
-  o.memory.set<IndexList>(Id(keys::vcarve_blocked_open_lines), IndexList{0});
-  o.memory.set<std::string>(Id(keys::outline_lines_width), std::string());
+  o.memory.set<IndexList>(slots::vcarve_blocked_open_lines, IndexList{0});
+  o.memory.set<std::string>(slots::outline_lines_width, std::string());
   o.click("vcarve_outline_button");
   EXPECT_EQ(o.store.project.drawing().shapes().size(), 3u);
-  EXPECT_FALSE(o.memory.contains(Id(keys::pending_outline_lines)));
+  EXPECT_FALSE(o.memory.contains(slots::pending_outline_lines));
 }
 
 }  // namespace outline_lines_menu_tests

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"
 #include "app/ui/drawing_ops/sidebar_icons.hpp"
 #include "app/ui/widgets/buttons.hpp"
@@ -92,8 +93,8 @@ void selection_group(Region& ui, std::size_t count, std::string_view noun, std::
 }
 
 // The panel's message of a refused Apply, in red.
-void message_under(Region& ui, const ui_memory::UiMemory& memory, std::string_view key) {
-  if (const std::optional<std::string> message = memory.get<std::string>(ui_memory::Id(key))) {
+void message_under(Region& ui, const std::optional<std::string>& message) {
+  if (message) {
     ui.add_space(kPanelGap);
     error_label(ui, *message);
   }
@@ -204,7 +205,7 @@ bool show_repeat_inputs(Region& ui, ui_memory::UiMemory& memory, std::optional<s
   if (listed.empty()) {
     const Response cancel = add_cancel_button(ui, "Cancel");
     note_control("repeat_cancel", cancel);
-    if (cancel.clicked) close_repeat_panel(memory, keys::repeat_selected_indices, keys::repeat_grid_message, picks);
+    if (cancel.clicked) close_repeat_panel(memory, keys::repeat_selected_indices, slots::repeat_grid_message, picks);
     return false;
   }
 
@@ -269,10 +270,10 @@ bool show_repeat_inputs(Region& ui, ui_memory::UiMemory& memory, std::optional<s
     if (apply.clicked) {
       changed = apply_grid_repeat_panel(memory, picks, variable.plan, drawing, undo);
     } else if (cancel.clicked) {
-      close_repeat_panel(memory, keys::repeat_selected_indices, keys::repeat_grid_message, picks);
+      close_repeat_panel(memory, keys::repeat_selected_indices, slots::repeat_grid_message, picks);
     }
   });
-  message_under(ui, memory, keys::repeat_grid_message);
+  message_under(ui, memory.get<std::string>(slots::repeat_grid_message));
   ui.add_space(kPanelGap);
   return changed;
 }
@@ -291,7 +292,7 @@ bool show_circular_repeat_inputs(Region& ui, ui_memory::UiMemory& memory, std::o
     const Response cancel = add_cancel_button(ui, "Cancel");
     note_control("circular_repeat_cancel", cancel);
     if (cancel.clicked) {
-      close_repeat_panel(memory, keys::circular_repeat_selected_indices, keys::circular_repeat_message, picks);
+      close_repeat_panel(memory, keys::circular_repeat_selected_indices, slots::circular_repeat_message, picks);
     }
     return false;
   }
@@ -356,9 +357,9 @@ bool show_circular_repeat_inputs(Region& ui, ui_memory::UiMemory& memory, std::o
   if (buttons.apply) {
     changed = apply_circular_repeat_panel(memory, picks, variable.plan, drawing, undo);
   } else if (buttons.cancel) {
-    close_repeat_panel(memory, keys::circular_repeat_selected_indices, keys::circular_repeat_message, picks);
+    close_repeat_panel(memory, keys::circular_repeat_selected_indices, slots::circular_repeat_message, picks);
   }
-  message_under(ui, memory, keys::circular_repeat_message);
+  message_under(ui, memory.get<std::string>(slots::circular_repeat_message));
   ui.add_space(kPanelGap);
   return changed;
 }

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/repeat_panels.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 #include "app/model/test_state.hpp"
@@ -284,7 +285,7 @@ TEST(RepeatVariableText, SwitchHidesTheListKeepingItsTextAndLoadLeavesARequest) 
   ASSERT_TRUE(variable_text_ui(s.memory).values_from_list);
   EXPECT_TRUE(s.controls.contains("variable_text_list"));
   s.click("variable_text_load_csv");
-  EXPECT_EQ(s.memory.get<bool>(Id(keys::repeat_list_file_request)), true);
+  EXPECT_EQ(s.memory.get<bool>(slots::repeat_list_file_request), true);
   s.click("variable_text_first_row");
   EXPECT_TRUE(variable_text_ui(s.memory).first_row_has_names);
 

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
@@ -45,7 +46,6 @@ constexpr std::string_view kForm = "shape_edit_form";
 // The fingerprint of the star or polyline the editor's texts were filled
 // from: another one (an undo, a node edit on the canvas) fills them again.
 constexpr std::string_view kLoadedGeometry = "shape_form_loaded_geometry";
-constexpr std::string_view kPolylineEntry = "polyline_entry_texts";
 constexpr std::string_view kPolylineEdit = "polyline_edit_texts";
 
 Id form_key(std::string_view key) { return Id(kForm).with(key); }
@@ -472,7 +472,7 @@ bool show_polyline_inputs(Region& ui, FrameState& frame) {
   if (!frame.ui.polyline_points) return false;
   std::vector<core::geometry::PointF32>& points = *frame.ui.polyline_points;
   UiMemory& memory = frame.memory;
-  PolylineEntryTexts texts = memory.get_or<PolylineEntryTexts>(Id(kPolylineEntry), {});
+  PolylineEntryTexts texts = memory.get_or<PolylineEntryTexts>(slots::polyline_entry_texts, {});
 
   group(ui, [&](Region& g) {
     widgets::section_heading(g, "Status");
@@ -506,7 +506,7 @@ bool show_polyline_inputs(Region& ui, FrameState& frame) {
                  "vertical.",
                  wrapped);
   ui.add_space(kPanelGap);
-  memory.set<PolylineEntryTexts>(Id(kPolylineEntry), texts);
+  memory.set<PolylineEntryTexts>(slots::polyline_entry_texts, texts);
 
   return polyline_finish_row(ui, frame);
 }

@@ -15,6 +15,7 @@
 
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/arc_panel.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawing_ops/shape_editor_forms.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
@@ -515,11 +516,11 @@ TEST(FormFooter, TheInternalCornersGoToTheSelectedRectangleOnlyWhenTheFormMayApp
 TEST(NewShapePanels, CancelDropsTheDraftThePlacementAndTheSelection) {
   Form form;
   form.f.ui.circle_draft = state::CircleDraft{0, 0, 5, false};
-  form.f.memory.set<bool>(Id(keys::draft_canvas_place_active), true);
+  form.f.memory.set<bool>(slots::draft_canvas_place_active, true);
   form.f.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {0});
   form.click("shape_form_cancel");
   EXPECT_FALSE(form.f.ui.circle_draft);
-  EXPECT_FALSE(form.f.memory.contains(Id(keys::draft_canvas_place_active)));
+  EXPECT_FALSE(form.f.memory.contains(slots::draft_canvas_place_active));
   EXPECT_FALSE(form.f.memory.contains(slots::canvas_selected_indices));
   EXPECT_TRUE(form.f.project().drawing().shapes().empty());
 }

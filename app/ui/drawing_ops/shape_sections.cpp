@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"
@@ -311,7 +312,7 @@ void polyline_input_mode_section(Region& ui, UiMemory& memory) {
     if (radio_option(row, "Angle/Length", !end_mode, "polyline_mode_angle")) end_mode = false;
     if (radio_option(row, "End X/Y", end_mode, "polyline_mode_end")) end_mode = true;
   });
-  memory.set<bool>(Id(keys::polyline_input_mode), end_mode);
+  memory.set<bool>(slots::polyline_input_mode, end_mode);
 }
 
 void polyline_next_point_section(Region& ui, bool end_mode, PolylineEntryTexts& texts,

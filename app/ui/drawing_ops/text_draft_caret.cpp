@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/model/canvas/drafting.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/ui/widgets/fields.hpp"
 
@@ -18,7 +19,7 @@ namespace {
 // The editing state of the content field, when ImGui still holds it.
 ImGuiInputTextState* content_state(const ui_memory::UiMemory& memory) {
   if (ImGui::GetCurrentContext() == nullptr) return nullptr;
-  const std::optional<std::uint32_t> id = memory.get<std::uint32_t>(Id(keys::new_text_content_focus));
+  const std::optional<std::uint32_t> id = memory.get<std::uint32_t>(slots::new_text_content_focus);
   if (!id || *id == 0) return nullptr;
   return ImGui::GetInputTextState(*id);
 }
@@ -42,7 +43,7 @@ widgets::Response show_new_text_content_field(widgets::Region& ui, ui_memory::Ui
   // While empty the field says what comes next: place the text, then type.
   const std::string_view hint = draft.anchored ? "Type here\u2026" : "Click canvas first\u2026";
   const widgets::Response field = widgets::shape_menu_text_multiline(ui, draft.text, rows, hint);
-  memory.set<std::uint32_t>(Id(keys::new_text_content_focus), field.id);
+  memory.set<std::uint32_t>(slots::new_text_content_focus, field.id);
   // ImGui counts the cursor in characters of its own wide buffer.
   if (ImGuiInputTextState* state = content_state(memory); state != nullptr && field.focused) {
     draft.caret = std::min(static_cast<std::size_t>(std::max(state->GetCursorPos(), 0)),

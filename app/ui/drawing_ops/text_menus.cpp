@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/font_picker.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
@@ -247,7 +248,7 @@ std::optional<TextAlignment> style_row(Region& ui, TextAlignment alignment, bool
 // The message of the Around-shape tab without a path.
 void host_hint(Region& ui, UiMemory& memory, const std::vector<core::drawing::Shape>& shapes,
                std::optional<std::size_t>& host) {
-  host = memory.get_or<std::optional<std::size_t>>(Id(keys::text_wrap_host), std::nullopt);
+  host = memory.get_or<std::optional<std::size_t>>(slots::text_wrap_host, std::nullopt);
   if (host && *host >= shapes.size()) host.reset();
   if (host) weak(ui, shapes[*host].name + " chosen. Click Apply to curve the text around it.");
   else weak(ui, "Click a curved shape on the canvas to curve the text around, then click Apply.");
@@ -349,8 +350,8 @@ bool show_text_creation_menu(Region& ui, UiMemory& memory, std::optional<TextDra
     }
   });
   if (apply_host) wrap_draft_around_host(memory, d, project.drawing().shapes(), *apply_host);
-  if (picking && !apply_host) memory.set<std::uint64_t>(Id(keys::text_wrap_picking), frame.frame_number);
-  else if (!picking) memory.remove(Id(keys::text_wrap_picking));
+  if (picking && !apply_host) memory.set<std::uint64_t>(slots::text_wrap_picking, frame.frame_number);
+  else if (!picking) memory.remove(slots::text_wrap_picking);
   ui.add_space(kPanelGap);
   sidebar_group(ui, [&](Region& group) {
     section_heading(group, "Position");
@@ -553,8 +554,8 @@ bool show_edit_text(Region& ui, project_screen::FrameState& state, std::size_t i
         memory.set<float>(text_buffer("text_curve_path_start_", index), wrapped.curve_path_start);
         memory.set<bool>(text_buffer("text_curve_path_flipped_", index),
                          wrapped.curve_path && wrapped.curve_path->flipped);
-        memory.remove(Id(keys::text_wrap_picking));
-        memory.remove(Id(keys::text_wrap_host));
+        memory.remove(slots::text_wrap_picking);
+        memory.remove(slots::text_wrap_host);
         edit_text_live::clear(memory);
         memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {index});
         picking = false;
@@ -575,8 +576,8 @@ bool show_edit_text(Region& ui, project_screen::FrameState& state, std::size_t i
       weak(group, "Centre is straight. Drag the handle on canvas to adjust too.");
     }
   });
-  if (picking) memory.set<std::uint64_t>(Id(keys::text_wrap_picking), frame.frame_number);
-  else memory.remove(Id(keys::text_wrap_picking));
+  if (picking) memory.set<std::uint64_t>(slots::text_wrap_picking, frame.frame_number);
+  else memory.remove(slots::text_wrap_picking);
   ui.add_space(kPanelGap);
   sidebar_group(ui, [&](Region& group) {
     section_heading(group, "Position");

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
@@ -321,30 +322,30 @@ TEST(QrCodeMenu, AddsTheCodeWhenValid) {
 TEST(QrCodeDialog, OpensOnRequestAndEscapeClosesIt) {
   Sidebar s;
   s.store.project.machine_type = core_types::machine::MachineType::LaserCutter;
-  s.memory.set<bool>(Id(keys::show_qr_code_dialog), true);
+  s.memory.set<bool>(slots::show_qr_code_dialog, true);
   for (int i = 0; i < 3; ++i) {  // the window sizes itself in its first frames
     s.frame([&](Region&) { show_qr_code_dialog_if_needed(s.memory, s.store, s.toolpaths, 3, s.input); });
   }
-  EXPECT_TRUE(s.memory.get_or<bool>(Id(keys::qr_code_dialog_open), false));
+  EXPECT_TRUE(s.memory.get_or<bool>(slots::qr_code_dialog_open, false));
   EXPECT_TRUE(s.painted("Generate")) << ::testing::PrintToString(s.ui.painter().texts());
   s.input.keys.push_back({input::Key::escape});
   s.frame([&](Region&) { show_qr_code_dialog_if_needed(s.memory, s.store, s.toolpaths, 3, s.input); });
-  EXPECT_FALSE(s.memory.contains(Id(keys::qr_code_dialog_open)));
-  EXPECT_FALSE(s.memory.contains(Id(keys::qr_code_dialog_draft)));
+  EXPECT_FALSE(s.memory.contains(slots::qr_code_dialog_open));
+  EXPECT_FALSE(s.memory.contains(slots::qr_code_dialog_draft));
   EXPECT_TRUE(s.store.project.drawing().shapes().empty());
   EXPECT_TRUE(s.memory.get_or<bool>(Id("escape_consumed"), false)) << "the press is the dialog's alone";
 
   // Opened again: a fresh draft, and the next Escape closes it again.
   s.input.keys.clear();
   s.memory.remove(Id("escape_consumed"));  // as each frame starts
-  s.memory.set<bool>(Id(keys::show_qr_code_dialog), true);
+  s.memory.set<bool>(slots::show_qr_code_dialog, true);
   for (int i = 0; i < 3; ++i) {
     s.frame([&](Region&) { show_qr_code_dialog_if_needed(s.memory, s.store, s.toolpaths, 3, s.input); });
   }
   EXPECT_TRUE(s.painted("Generate"));
   s.input.keys.push_back({input::Key::escape});
   s.frame([&](Region&) { show_qr_code_dialog_if_needed(s.memory, s.store, s.toolpaths, 3, s.input); });
-  EXPECT_FALSE(s.memory.contains(Id(keys::qr_code_dialog_open)));
+  EXPECT_FALSE(s.memory.contains(slots::qr_code_dialog_open));
   EXPECT_TRUE(s.memory.get_or<bool>(Id("escape_consumed"), false));
 }
 
