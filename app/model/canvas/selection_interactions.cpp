@@ -18,6 +18,7 @@
 #include "app/model/drawing_ops/wrap_text.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
+#include "app/model/sheets/sheets_slots.hpp"
 #include "app/model/sheets/sheets_view.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
 #include "app/model/toolpath_sync.hpp"
@@ -141,7 +142,7 @@ void plain_click(CanvasFrameContext& ctx, CanvasFrameDeps deps, const SelectionF
 }
 
 bool over_label(const ui_memory::UiMemory& memory, Point p) {
-  const std::vector<Rect> labels = memory.get_or<std::vector<Rect>>(Id(sheets::keys::sheets_view_label_rects), {});
+  const std::vector<Rect> labels = memory.get_or<std::vector<Rect>>(slots::sheets_view_label_rects, {});
   return std::any_of(labels.begin(), labels.end(), [&](const Rect& r) {
     return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom;
   });

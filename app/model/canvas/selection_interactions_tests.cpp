@@ -20,6 +20,7 @@
 #include "app/model/drawing_ops/fillet_panel.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
+#include "app/model/sheets/sheets_slots.hpp"
 #include "app/model/sheets/sheets_view.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
 #include "app/model/toolpath_sync.hpp"
@@ -247,7 +248,7 @@ TEST_F(Interactions, ModifierClicksOnGroups) {
 }
 
 TEST_F(Interactions, NoBoxStartsOnASheetLabelOrWhileTheToolpathPanelPicksByLayers) {
-  memory.set<std::vector<Rect>>(Id(app::sheets::keys::sheets_view_label_rects), {Rect{300, 300, 350, 320}});
+  memory.set<std::vector<Rect>>(app::slots::sheets_view_label_rects, {Rect{300, 300, 350, 320}});
   frame(press({310, 310}));
   EXPECT_FALSE(box_active());
   frame(release({310, 310}));

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/model/canvas/canvas_frame.hpp"
+#include "app/model/sheets/sheets_slots.hpp"
 
 namespace app::canvas {
 
@@ -35,8 +36,8 @@ bool positive_finite(float v) { return std::isfinite(v) && v > 0.0f; }
 void notice_view_generation(ui_memory::UiMemory& memory, std::uint64_t generation, ZoomState& zoom,
                             const KeepSheetLayout& keep_layout) {
   const std::optional<std::uint64_t> last = memory.get<std::uint64_t>(Id(keys::last_view_generation));
-  const bool keep = memory.take<bool>(Id(keys::sheet_tabs_keep_view)).value_or(false);
-  memory.remove(Id(keys::sheet_tabs_keep_view));  // a value of another type goes too
+  const bool keep = memory.take<bool>(slots::sheet_tabs_keep_view).value_or(false);
+  memory.remove(slots::sheet_tabs_keep_view);  // a value of another type goes too
   if (last && *last == generation) return;
   const bool kept = keep && keep_layout && keep_layout(zoom);
   if (!kept && last) memory.set(Id(keys::reset_canvas_view_requested), true);

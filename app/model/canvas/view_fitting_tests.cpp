@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/model/canvas/canvas_frame.hpp"
+#include "app/model/sheets/sheets_slots.hpp"
 
 namespace app::canvas {
 namespace view_fitting_tests {
@@ -76,7 +77,7 @@ TEST(ViewGeneration, AKeptSheetLayoutNeedsNoResetAndTheKeepFlagLastsOneFrame) {
     UiMemory memory;
     ZoomState zoom;
     notice_view_generation(memory, 1, zoom, {});
-    memory.set(Id(keys::sheet_tabs_keep_view), c.keep_flag);
+    memory.set(slots::sheet_tabs_keep_view, c.keep_flag);
     int asked = 0;
     notice_view_generation(memory, 2, zoom, [&](ZoomState&) {
       ++asked;
@@ -84,15 +85,15 @@ TEST(ViewGeneration, AKeptSheetLayoutNeedsNoResetAndTheKeepFlagLastsOneFrame) {
     });
     EXPECT_EQ(memory.contains(Id(keys::reset_canvas_view_requested)), c.reset) << c.name;
     EXPECT_EQ(asked, c.keep_flag ? 1 : 0) << c.name;
-    EXPECT_FALSE(memory.contains(Id(keys::sheet_tabs_keep_view))) << c.name;
+    EXPECT_FALSE(memory.contains(slots::sheet_tabs_keep_view)) << c.name;
   }
   // Taken even when the generation did not change.
   UiMemory memory;
   ZoomState zoom;
   notice_view_generation(memory, 1, zoom, {});
-  memory.set(Id(keys::sheet_tabs_keep_view), true);
+  memory.set(slots::sheet_tabs_keep_view, true);
   notice_view_generation(memory, 1, zoom, {});
-  EXPECT_FALSE(memory.contains(Id(keys::sheet_tabs_keep_view)));
+  EXPECT_FALSE(memory.contains(slots::sheet_tabs_keep_view));
 }
 
 Project project_of(float mw, float mh) {

@@ -47,21 +47,21 @@ std::string_view row_hover_text(bool active_row, std::optional<std::string_view>
 }
 
 std::optional<RenameState> rename_state(const ui_memory::UiMemory& memory) {
-  return memory.get<RenameState>(Id(keys::sheet_tabs_rename));
+  return memory.get<RenameState>(slots::sheet_tabs_rename);
 }
 
 void store_rename_state(ui_memory::UiMemory& memory, const std::optional<RenameState>& state) {
   if (state) {
-    memory.set(Id(keys::sheet_tabs_rename), *state);
+    memory.set(slots::sheet_tabs_rename, *state);
   } else {
-    memory.remove(Id(keys::sheet_tabs_rename));
+    memory.remove(slots::sheet_tabs_rename);
   }
 }
 
 void finish_rename(ui_memory::UiMemory& memory, const RenameState& state, bool escape_pressed) {
   if (!escape_pressed) issue(memory, request::Rename{state.sheet, state.text});
   memory.set(Id(project_screen::keys::escape_consumed), true);
-  memory.remove(Id(keys::sheet_tabs_rename));
+  memory.remove(slots::sheet_tabs_rename);
 }
 
 RowMenuState row_menu_state(std::size_t index, std::size_t sheet_count, std::size_t active,

@@ -72,7 +72,7 @@ TEST(SheetPanelRules, EscapeInTheRenameFieldKeepsTheNameEnterCommits) {
     finish_rename(memory, state, escape);
     EXPECT_FALSE(rename_state(memory));
     EXPECT_TRUE(memory.get_or(Id(project_screen::keys::escape_consumed), false));
-    const std::optional<SheetRequest> queued = memory.get<SheetRequest>(Id(keys::sheet_tabs_request));
+    const std::optional<SheetRequest> queued = memory.get<SheetRequest>(slots::sheet_tabs_request);
     EXPECT_EQ(queued.has_value(), !escape);
     if (queued) {
       EXPECT_EQ(std::get<request::Rename>(*queued).new_name, "Lid");

@@ -88,7 +88,7 @@ void sheet_change(FrameState& frame, Change&& change) {
   toolpath_sync::reset_toolpaths_sync_state(frame.memory, frame.toolpaths);
   toolpath_sync::sync_project_toolpaths(store, frame.toolpaths);
   clear_toolpath_simulator(frame.memory);
-  frame.memory.set(Id(keys::sheet_tabs_keep_view), true);
+  frame.memory.set(slots::sheet_tabs_keep_view, true);
 }
 
 void transfer_shapes(FrameState& frame, SheetServices& services, const request::TransferShapes& transfer) {
@@ -153,7 +153,7 @@ void transfer_shapes(FrameState& frame, SheetServices& services, const request::
 }  // namespace
 
 void issue(UiMemory& memory, SheetRequest request) {
-  memory.set(Id(keys::sheet_tabs_request), std::move(request));
+  memory.set(slots::sheet_tabs_request, std::move(request));
   // The request is carried out at the start of the next frame; make sure
   // there is one even when no further input comes.
   repaint_signal::request_repaint();
@@ -166,7 +166,7 @@ std::optional<std::string_view> sheet_switch_blocked_reason(const UiMemory& memo
 }
 
 std::optional<std::string_view> published_reason(const UiMemory& memory) {
-  return memory.get_or<std::optional<std::string_view>>(Id(keys::sheet_switch_blocked_now), std::nullopt);
+  return memory.get_or<std::optional<std::string_view>>(slots::sheet_switch_blocked_now, std::nullopt);
 }
 
 void clear_toolpath_simulator(UiMemory& memory) {
@@ -194,7 +194,7 @@ void clear_sheet_bound_ui(UiMemory& memory, state::UiState& ui) {
   memory.remove(Id(pk::selected_corners));
   memory.remove(slots::selected_tbone_sides);
   memory.set(Id(pk::clear_join_state), true);
-  memory.remove(Id(keys::sheet_tabs_rename));
+  memory.remove(slots::sheet_tabs_rename);
 
   if (memory.contains(Id(keys::transform_tool_state))) {
     toolbar::TransformState transform = toolbar::read_transform_state(memory);
@@ -226,14 +226,14 @@ void apply_pending_sheet_request(FrameState& frame, SheetServices& services, con
   UiMemory& memory = frame.memory;
   Project& project = frame.store.project;
   const std::optional<std::string_view> reason = sheet_switch_blocked_reason(memory, frame.toolpath_panel_open);
-  memory.set(Id(keys::sheet_switch_blocked_now), reason);
+  memory.set(slots::sheet_switch_blocked_now, reason);
 
-  std::optional<SheetRequest> pending = memory.take<SheetRequest>(Id(keys::sheet_tabs_request));
+  std::optional<SheetRequest> pending = memory.take<SheetRequest>(slots::sheet_tabs_request);
   if (!pending && !reason) {
     if (std::optional<request::Switch> by_key = keyboard_switch(project, keys)) pending = *by_key;
   }
   if (!pending) return;
-  const bool load_simulator = memory.take<bool>(Id(keys::sheet_switch_load_simulator)).value_or(false);
+  const bool load_simulator = memory.take<bool>(slots::sheet_switch_load_simulator).value_or(false);
   if (reason && blocked(*pending, project.active_index())) return;
 
   std::visit(Overload{

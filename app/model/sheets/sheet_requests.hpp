@@ -16,6 +16,7 @@
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/sheets/sheets_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "core/document/project/project.hpp"
@@ -23,11 +24,6 @@
 namespace app::sheets {
 
 namespace keys {
-inline constexpr std::string_view sheet_tabs_request = "sheet_tabs_request";              // SheetRequest
-inline constexpr std::string_view sheet_switch_blocked_now = "sheet_switch_blocked_now";  // std::optional<std::string_view>
-inline constexpr std::string_view sheet_switch_load_simulator = "sheet_switch_load_simulator";  // bool
-inline constexpr std::string_view sheet_tabs_keep_view = "sheet_tabs_keep_view";                // bool
-inline constexpr std::string_view sheet_tabs_rename = "sheet_tabs_rename";
 inline constexpr std::string_view transform_tool_state = "transform_tool_state";
 inline constexpr std::string_view outline_lines_panel_open = slots::outline_lines_panel_open.key();
 }  // namespace keys
@@ -64,9 +60,6 @@ struct TransferShapes {
   bool copy = false;
 };
 }  // namespace request
-
-using SheetRequest = std::variant<request::Switch, request::Add, request::Duplicate, request::Delete,
-                                  request::Rename, request::Move, request::TransferShapes>;
 
 // Queues `request`, replacing one queued earlier in the same frame.
 void issue(ui_memory::UiMemory& memory, SheetRequest request);

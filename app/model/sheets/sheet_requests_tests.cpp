@@ -86,7 +86,7 @@ struct Sheets {
     if (request) issue(f.memory, *request);
     frame();
     deferred_dialogs::run_deferred(f.memory, dialogs);
-    if (f.memory.contains(Id(keys::sheet_tabs_request))) frame();
+    if (f.memory.contains(slots::sheet_tabs_request)) frame();
   }
   void frame() {
     project_screen::FrameState frame = f.state();
@@ -132,7 +132,7 @@ TEST(SheetRequests, TheBlockingReasonDropsOnlyWhatWouldLeaveTheSheet) {
         c.panel_open ? std::optional<std::string_view>(kPanelOpenReason)
                      : c.dialog_open ? std::optional<std::string_view>(kDialogOpenReason) : std::nullopt;
     EXPECT_EQ(published_reason(s.f.memory), expected);
-    EXPECT_FALSE(s.f.memory.contains(Id(keys::sheet_tabs_request)));
+    EXPECT_FALSE(s.f.memory.contains(slots::sheet_tabs_request));
   }
 }
 
@@ -145,13 +145,13 @@ TEST(SheetRequests, DeletingAsksFirstAndOnlyYesDeletes) {
   ASSERT_EQ(s.dialogs.asked.size(), 1u);
   EXPECT_EQ(s.dialogs.asked[0].kind + " " + s.dialogs.asked[0].title + ": " + s.dialogs.asked[0].text,
             "yes_no Delete sheet: Delete \"B\" with all its shapes and toolpaths? This can't be undone.");
-  EXPECT_FALSE(s.f.memory.contains(Id(keys::sheet_tabs_request))) << "No issues nothing";
+  EXPECT_FALSE(s.f.memory.contains(slots::sheet_tabs_request)) << "No issues nothing";
   EXPECT_EQ(s.project().sheet_count(), 3u);
 
   s.dialogs.yes_no_answers = {true};
   s.run(request::Delete{0});
   EXPECT_EQ(s.project().sheet_names(), (std::vector<std::string>{"B", "C"}));
-  EXPECT_TRUE(s.f.memory.get_or(Id(keys::sheet_tabs_keep_view), false));
+  EXPECT_TRUE(s.f.memory.get_or(slots::sheet_tabs_keep_view, false));
 }
 
 TEST(SheetRequests, CtrlPageKeysStopAtTheEndsAndInTextFields) {
@@ -206,7 +206,7 @@ TEST(SheetRequests, AChangeEmptiesTheSimulatorForgetsTheSelectionAndKeepsTheView
   s.f.memory.set(slots::simulator_loaded_segments.id(), std::size_t{3});
   s.f.memory.set(slots::canvas_selected_indices, std::vector<std::size_t>{0});
   s.f.ui.selected_shape = 1;
-  s.f.memory.set(Id(keys::sheet_switch_load_simulator), true);
+  s.f.memory.set(slots::sheet_switch_load_simulator, true);
   s.run(request::Switch{2});
 
   const std::optional<ToolpathSimulator> simulator =
@@ -216,9 +216,9 @@ TEST(SheetRequests, AChangeEmptiesTheSimulatorForgetsTheSelectionAndKeepsTheView
   EXPECT_FALSE(s.f.memory.contains(slots::simulator_loaded_segments));
   EXPECT_FALSE(s.f.memory.contains(slots::canvas_selected_indices));
   EXPECT_FALSE(s.f.ui.selected_shape);
-  EXPECT_TRUE(s.f.memory.get_or(Id(keys::sheet_tabs_keep_view), false));
+  EXPECT_TRUE(s.f.memory.get_or(slots::sheet_tabs_keep_view, false));
   EXPECT_EQ(s.services.calls, std::vector<std::string>{"load simulator"});
-  EXPECT_FALSE(s.f.memory.contains(Id(keys::sheet_switch_load_simulator)));
+  EXPECT_FALSE(s.f.memory.contains(slots::sheet_switch_load_simulator));
 }
 
 TEST(SheetTransfer, AMoveRecordsOneBatchAndEmptiesTheSelectionACopyKeepsIt) {
@@ -240,7 +240,7 @@ TEST(SheetTransfer, AMoveRecordsOneBatchAndEmptiesTheSelectionACopyKeepsIt) {
     }
     EXPECT_EQ(s.f.memory.contains(slots::canvas_selected_indices), copy);
     EXPECT_EQ(s.project().active_index(), 0u);
-    EXPECT_FALSE(s.f.memory.contains(Id(keys::sheet_tabs_keep_view)));
+    EXPECT_FALSE(s.f.memory.contains(slots::sheet_tabs_keep_view));
   }
 }
 

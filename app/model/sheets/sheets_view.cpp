@@ -102,8 +102,7 @@ std::shared_ptr<const std::vector<GhostPath>> cached_ghost_paths(ui_memory::UiMe
   const core::drawing::Drawing& drawing = sheet_drawing(project, index);
   const std::uint64_t revision = drawing.next_shape_geometry_revision();
   const std::size_t count = drawing.shapes().size();
-  const Id key(keys::sheets_view_ghost_cache);
-  GhostCache cache = memory.get_or<GhostCache>(key, {});
+  GhostCache cache = memory.get_or(slots::sheets_view_ghost_cache, {});
   GhostCacheEntry& entry = cache[index];
   if (entry.paths && entry.view_generation == view_generation && entry.geometry_revision == revision &&
       entry.shape_count == count) {
@@ -112,7 +111,7 @@ std::shared_ptr<const std::vector<GhostPath>> cached_ghost_paths(ui_memory::UiMe
   entry = {std::make_shared<const std::vector<GhostPath>>(ghost_paths(project, index)), view_generation, revision,
            count};
   std::shared_ptr<const std::vector<GhostPath>> built = entry.paths;
-  memory.set<GhostCache>(key, std::move(cache));
+  memory.set(slots::sheets_view_ghost_cache, std::move(cache));
   return built;
 }
 
@@ -129,12 +128,11 @@ void drag_sheet_label(Project& project, ui_memory::UiMemory& memory, std::size_t
   if (!(pixels_per_unit > 0.0f)) return;
   const std::vector<SheetRect> layout = project.sheet_layout();
   if (index >= layout.size()) return;
-  const Id raw_key(keys::sheets_view_drag_raw, index);
   std::pair<float, float> raw =
-      memory.get_or<std::pair<float, float>>(raw_key, std::pair<float, float>{layout[index].x, layout[index].y});
+      memory.get_or(slots::sheets_view_drag_raw.at(index), {layout[index].x, layout[index].y});
   raw.first += delta.x / pixels_per_unit;
   raw.second -= delta.y / pixels_per_unit;
-  memory.set(raw_key, raw);
+  memory.set(slots::sheets_view_drag_raw.at(index), raw);
   std::pair<float, float> position = raw;
   std::vector<Guide> guides;
   if (shift) {
@@ -148,17 +146,17 @@ void drag_sheet_label(Project& project, ui_memory::UiMemory& memory, std::size_t
     guides = std::move(snapped.second);
   }
   project.set_sheet_layout_position(index, position);
-  memory.set(Id(keys::sheets_view_snap_guides), guides);
+  memory.set(slots::sheets_view_snap_guides, guides);
 }
 
 void end_sheet_label_drag(Project& project, ui_memory::UiMemory& memory, std::size_t index) {
   project.has_unsaved_changes = true;
-  memory.remove(Id(keys::sheets_view_drag_raw, index));
-  memory.remove(Id(keys::sheets_view_snap_guides));
+  memory.remove(slots::sheets_view_drag_raw.at(index));
+  memory.remove(slots::sheets_view_snap_guides);
 }
 
 std::vector<Guide> snap_guides(const ui_memory::UiMemory& memory) {
-  return memory.get_or<std::vector<Guide>>(Id(keys::sheets_view_snap_guides), {});
+  return memory.get_or<std::vector<Guide>>(slots::sheets_view_snap_guides, {});
 }
 
 void record_camera(ui_memory::UiMemory& memory, const Project& project, const canvas::ZoomState& zoom,
@@ -167,7 +165,7 @@ void record_camera(ui_memory::UiMemory& memory, const Project& project, const ca
   if (project.active_index() >= layout.size() || !std::isfinite(pixels_per_unit)) return;
   const SheetRect& r = layout[project.active_index()];
   const float s = pixels_per_unit;
-  memory.set(Id(keys::sheets_view_layout_camera),
+  memory.set(slots::sheets_view_layout_camera,
              SheetsViewCamera{zoom.pan_offset.x - (r.x + r.width / 2.0f) * s,
                               zoom.pan_offset.y + (r.y + r.height / 2.0f) * s, s});
 }
@@ -206,7 +204,7 @@ bool bring_active_sheet_into_view(canvas::ZoomState& zoom, const canvas::Rect& c
 bool keep_sheet_layout(const ui_memory::UiMemory& memory, const Project& project, canvas::ZoomState& zoom,
                        const canvas::Rect& canvas_rect, float base_scale) {
   if (!project.show_all_sheets || project.sheet_count() < 2) return false;
-  const std::optional<SheetsViewCamera> camera = memory.get<SheetsViewCamera>(Id(keys::sheets_view_layout_camera));
+  const std::optional<SheetsViewCamera> camera = memory.get<SheetsViewCamera>(slots::sheets_view_layout_camera);
   const std::vector<SheetRect> layout = project.sheet_layout();
   if (!camera || project.active_index() >= layout.size()) return false;
   if (!apply_camera(zoom, *camera, layout[project.active_index()], base_scale)) return false;

@@ -15,18 +15,11 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_view.hpp"
+#include "app/model/sheets/sheets_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::sheets {
-
-namespace keys {
-inline constexpr std::string_view sheets_view_drag_raw = "sheets_view_drag_raw";  // with the sheet index
-inline constexpr std::string_view sheets_view_snap_guides = "sheets_view_snap_guides";
-inline constexpr std::string_view sheets_view_label_rects = "sheets_view_label_rects";
-inline constexpr std::string_view sheets_view_layout_camera = "sheets_view_layout_camera";  // SheetsViewCamera
-inline constexpr std::string_view sheets_view_ghost_cache = "sheets_view_ghost_cache";  // GhostCache
-}  // namespace keys
 
 struct GhostSheet {
   std::string name;
@@ -63,7 +56,6 @@ struct GhostCacheEntry {
   std::uint64_t geometry_revision = 0;
   std::size_t shape_count = 0;
 };
-using GhostCache = std::map<std::size_t, GhostCacheEntry>;
 
 // The outlines of sheet `index` (the active drawing for the active index)
 // from "sheets_view_ghost_cache" while its entry matches all three values;

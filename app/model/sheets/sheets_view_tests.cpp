@@ -112,7 +112,7 @@ TEST(SheetsView, ALabelDraggedHundredPixelsAtTwoPixelsAUnitMovesTheSheetFiftyUni
   EXPECT_FLOAT_EQ(l.project.sheets()[1].layout_position->second, 10.0f);
   end_sheet_label_drag(l.project, memory, 1);
   EXPECT_TRUE(l.project.has_unsaved_changes);
-  EXPECT_FALSE(memory.contains(Id(keys::sheets_view_drag_raw, 1)));
+  EXPECT_FALSE(memory.contains(slots::sheets_view_drag_raw.at(1)));
 }
 
 TEST(SheetsView, ShiftSnapsWithinEightPixelsAndLettingGoReturnsToTheRawPlace) {
@@ -154,7 +154,7 @@ TEST(SheetsViewCamera, ASheetChangeKeepsTheLayoutWhereItWasOnScreen) {
   const canvas::Point before = centre_of(zoom, 0, 1);
   canvas::ZoomState after;
   after.min_zoom = 1.0f;
-  const auto camera = memory.get<SheetsViewCamera>(Id(keys::sheets_view_layout_camera));
+  const auto camera = memory.get<SheetsViewCamera>(slots::sheets_view_layout_camera);
   ASSERT_TRUE(camera);
   ASSERT_TRUE(apply_camera(after, *camera, layout[1], base));
   EXPECT_FLOAT_EQ(after.zoom, 0.5f);
@@ -192,12 +192,12 @@ TEST(SheetsView, ADoubleClickOnAGhostSwitchesUnlessTheToolpathPanelIsOpen) {
   l.project.rename_sheet(1, "Lid");
   ui_memory::UiMemory memory;
   EXPECT_EQ(ghost_pointer(l.project, memory, 1, false, false), std::optional<std::string>("Double-click to edit Lid"));
-  EXPECT_FALSE(memory.contains(Id(keys::sheet_tabs_request)));
+  EXPECT_FALSE(memory.contains(slots::sheet_tabs_request));
   EXPECT_EQ(ghost_pointer(l.project, memory, 1, true, true),
             std::optional<std::string>("Save or close the toolpath panel to change sheet."));
-  EXPECT_FALSE(memory.contains(Id(keys::sheet_tabs_request)));
+  EXPECT_FALSE(memory.contains(slots::sheet_tabs_request));
   EXPECT_EQ(ghost_pointer(l.project, memory, 1, true, false), std::nullopt);
-  const std::optional<SheetRequest> queued = memory.get<SheetRequest>(Id(keys::sheet_tabs_request));
+  const std::optional<SheetRequest> queued = memory.get<SheetRequest>(slots::sheet_tabs_request);
   ASSERT_TRUE(queued);
   EXPECT_EQ(std::get<request::Switch>(*queued).sheet, 1u);
 }

@@ -189,7 +189,7 @@ TEST(CanvasMenuView, MoveToANewSheetQueuesATransferOfTheSelection) {
   m.frame();
   m.ui.pointer_up();
   m.frame();
-  const std::optional<sheets::SheetRequest> queued = m.memory.get<sheets::SheetRequest>(Id("sheet_tabs_request"));
+  const std::optional<sheets::SheetRequest> queued = m.memory.get(slots::sheet_tabs_request);
   ASSERT_TRUE(queued);
   const auto& transfer = std::get<sheets::request::TransferShapes>(*queued);
   EXPECT_FALSE(transfer.target_sheet);

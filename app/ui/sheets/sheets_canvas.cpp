@@ -59,7 +59,7 @@ void note(const std::string& name, const canvas::Rect& r) {
 bool handle_sheet_labels(const canvas::CanvasFrameContext& ctx, Project& project, ui_memory::UiMemory& memory,
                          bool dialog_open) {
   if (!project.show_all_sheets || project.sheet_count() < 2 || dialog_open) {
-    memory.remove(Id(model::keys::sheets_view_label_rects));
+    memory.remove(slots::sheets_view_label_rects);
     return false;
   }
   const canvas::Rect canvas_rect = ctx.layout.canvas;
@@ -84,7 +84,7 @@ bool handle_sheet_labels(const canvas::CanvasFrameContext& ctx, Project& project
     } else if (hovered) {
       ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     }
-    if (ImGui::IsItemDeactivated() && memory.contains(Id(model::keys::sheets_view_drag_raw, ghost.sheet_index))) {
+    if (ImGui::IsItemDeactivated() && memory.contains(slots::sheets_view_drag_raw.at(ghost.sheet_index))) {
       model::end_sheet_label_drag(project, memory, ghost.sheet_index);
     }
     if (hovered && !dragging) {
@@ -108,7 +108,7 @@ bool handle_sheet_labels(const canvas::CanvasFrameContext& ctx, Project& project
     ImGui::PopID();
     active_label = active_label || hovered || dragging;
   }
-  memory.set(Id(model::keys::sheets_view_label_rects), labels);
+  memory.set(slots::sheets_view_label_rects, labels);
   return active_label;
 }
 

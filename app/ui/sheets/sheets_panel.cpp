@@ -236,7 +236,7 @@ std::optional<Response> sheet_picker(Region& ui, ProjectStore& store, UiMemory& 
   note("sheet_picker", frame);
   if (chosen) {
     model::issue(memory, model::request::Switch{*chosen});
-    if (load_simulator) memory.set(ui_memory::Id(model::keys::sheet_switch_load_simulator), true);
+    if (load_simulator) memory.set(slots::sheet_switch_load_simulator, true);
     response.changed = true;
   }
   return response;

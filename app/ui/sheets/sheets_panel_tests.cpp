@@ -78,10 +78,10 @@ struct Panel {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
   }
   std::optional<model::SheetRequest> request() {
-    return memory.get<model::SheetRequest>(Id(model::keys::sheet_tabs_request));
+    return memory.get<model::SheetRequest>(slots::sheet_tabs_request);
   }
   void block(std::string_view reason) {
-    memory.set(Id(model::keys::sheet_switch_blocked_now), std::optional<std::string_view>(reason));
+    memory.set(slots::sheet_switch_blocked_now, std::optional<std::string_view>(reason));
   }
 };
 
@@ -107,7 +107,7 @@ TEST(SheetsPanel, AClickSwitchesADoubleClickRenamesTheMenuReorders) {
   ASSERT_TRUE(p.request());
   EXPECT_EQ(std::get<model::request::Switch>(*p.request()).sheet, 1u);
 
-  p.memory.remove(Id(model::keys::sheet_tabs_request));
+  p.memory.remove(slots::sheet_tabs_request);
   p.click("project_sheet_row_0", 1);
   p.click("project_sheet_menu_Move down");
   ASSERT_TRUE(p.request());
@@ -116,7 +116,7 @@ TEST(SheetsPanel, AClickSwitchesADoubleClickRenamesTheMenuReorders) {
   EXPECT_EQ(move.to, 1u);
 
   // A second press on the active row within the double-click time.
-  p.memory.remove(Id(model::keys::sheet_tabs_request));
+  p.memory.remove(slots::sheet_tabs_request);
   p.click("project_sheet_row_0");
   p.click("project_sheet_row_0");
   EXPECT_TRUE(p.has("project_sheet_rename"));
