@@ -41,6 +41,10 @@ echo cancel >"$work/answer"
 PATH="$work/bin:$PATH" open_project program "$work/Bracket.quarn-cnc"
 xdotool windowsize "$window" 1400 800
 wait_for_state '"project_menu_File":\{' || fail "no File menu in the bar: $(cat "$state")"
+# The bottom bar's switch is clicked by position below: the bar must be laid
+# out for the new size first.
+wait_for_state '"top_panel":\{"x":0\.0,"y":0\.0,"width":1400\.0' ||
+  fail "the window was not laid out 1400 wide: $(cat "$state")"
 
 # 1. An edit: "Snap to Grid" switched on. The switch sits just left of the
 # "Reset View" button of the bottom bar.
