@@ -70,7 +70,9 @@ shot form
 click add_tool_add
 wait_for_state_without '"add_tool_add":' || fail "the form did not close"
 wait_for_file "$library" || fail "no library file was written"
-python3 - "$library" <<'PY' || fail "tools.json has no Bowl Cutter in Imperial > Ball Nose: $(head -c 600 "$library")"
+# The library file may be there from before the add: wait for the new tool.
+library_has_bowl_cutter() {
+  python3 - "$library" <<'PY'
 import json, sys
 doc = json.load(open(sys.argv[1]))
 def find(node, path):
@@ -90,6 +92,9 @@ def find(node, path):
 path = find(doc, [])
 sys.exit(0 if path is not None and "Imperial" in path and "Ball Nose" in path else 1)
 PY
+}
+retry_for 30 library_has_bowl_cutter ||
+  fail "tools.json has no Bowl Cutter in Imperial > Ball Nose: $(head -c 600 "$library")"
 click tool_db_category_Imperial
 click tool_db_search
 xdotool type --window "$window" --delay 60 "bowl"
