@@ -50,12 +50,11 @@ fill() {
   wait_frames 2
   tap_keys End
   tap_keys BackSpace 3
-  xdotool type --window "$window" --delay 30 "$2"
-  wait_frames 2
+  type_text "$2"
 }
 click add_tool_name
 wait_frames 2
-xdotool type --window "$window" --delay 30 "Bowl Cutter"
+type_text "Bowl Cutter"
 fill add_tool_diameter 0.25
 fill add_tool_feed_rate 60
 fill add_tool_step_over 0.05
@@ -97,7 +96,7 @@ retry_for 30 library_has_bowl_cutter ||
   fail "tools.json has no Bowl Cutter in Imperial > Ball Nose: $(head -c 600 "$library")"
 click tool_db_category_Imperial
 click tool_db_search
-xdotool type --window "$window" --delay 60 "bowl"
+type_text bowl 60
 wait_for_state '"tool_db_row_0":\{' || fail "searching the Imperial tab does not list the new tool: $(cat "$state")"
 wait_for_state_without '"tool_db_row_1":' || fail "more than the new tool matches: $(cat "$state")"
 shot added

@@ -450,6 +450,18 @@ tap_keys() {
   wait_frames_after "$from" $((count + 2)) $((5 + count))
 }
 
+# Types TEXT into the window (DELAY ms between letters, default 30) and
+# waits until the program has drawn a frame for each letter (up to 5 s and
+# a second a letter): the letters are queued and shown a frame each, so a
+# click sent sooner would come before the last of them.
+type_text() {
+  local from
+  read_frame || true
+  from=$frame_seen
+  xdotool type --window "$window" --delay "${2:-30}" "$1"
+  wait_frames_after "$from" $((${#1} + 2)) $((5 + ${#1}))
+}
+
 # Moves the pointer to world point X Y (mm) on the canvas.
 hover_world() {
   local at
@@ -549,8 +561,7 @@ retype_field() {
   wait_frames 2
   tap_keys End
   tap_keys BackSpace 6
-  xdotool type --window "$window" --delay 20 "$2"
-  wait_frames 3
+  type_text "$2" 20
 }
 
 # Resizes the window and lets the program draw at the new size: the pointer
