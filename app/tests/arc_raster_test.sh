@@ -64,7 +64,7 @@ for step in $(seq 1 25); do
 done
 xdotool mouseup --window "$window" 1
 wait_frames 3
-retry_for 10 test "$(undo_steps)" -gt "$steps_before" || { snapshot failure; fail "the slider drag changed nothing"; }
+retry_for 10 undo_steps_above "$steps_before" || { snapshot failure; fail "the slider drag changed nothing"; }
 [[ $(undo_steps) == $((steps_before + 1)) ]] ||
   fail "the slider drag took $(( $(undo_steps) - steps_before )) undo steps, not one"
 shot raster_opacity

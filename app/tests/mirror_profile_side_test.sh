@@ -41,7 +41,7 @@ wait_frames 2
 steps_before=$(state_value undo_steps)
 click mirror_apply
 wait_for_state_without '"mirror_apply":\{' || fail "the Mirror panel stayed open"
-retry_for 20 test "$(state_value undo_steps)" -gt "$steps_before" || fail "Apply Mirror changed nothing"
+retry_for 20 undo_steps_above "$steps_before" || fail "Apply Mirror changed nothing"
 wait_for_shapes "Part" || fail "after Apply Mirror the shapes are '$(shapes)'"
 shot mirrored
 

@@ -353,6 +353,14 @@ wait_for_value() {
   retry_for 30 state_value_is "$@"
 }
 
+# Whether the state counts more than N undo steps now (for retry_for: the
+# count is read again on every try).
+undo_steps_above() {
+  local steps
+  steps=$(state_value undo_steps 2>/dev/null) || return 1
+  ((steps > $1))
+}
+
 # The names of the shapes the state file lists now, joined by commas.
 shapes() { state_value shapes; }
 
