@@ -82,6 +82,8 @@ void feed_setting(const toolpath_model::SettingRow& row, const Toolpath& t, KeyH
           h.u32(value);
         } else if constexpr (std::is_same_v<V, std::string>) {
           h.text(value);
+        } else if constexpr (std::is_same_v<V, ps::FlutingSettings>) {
+          hash_fluting(t, h);
         } else {
           h.enumeration(value);
         }
@@ -144,7 +146,6 @@ void feed_field(int n, const Toolpath& t, const ps::Project& project, KeyHasher&
     case 41: h.f32(t.tool.step_down); break;
     case 42: h.flag(t.is_laser); break;
     case 43: h.flag(t.is_drill); break;
-    case 44: hash_fluting(t, h); break;
     case 45: h.flag(t.is_vcarve); break;
     case 49: h.text(t.laser_ui_operation); break;
     case 51: h.u32(t.max_power_value); break;

@@ -123,10 +123,9 @@ void Toolpath::scale_project_units(bool now_imperial, float f) {
   for (ToolInfo& t : vcarve_extra_clearance_tools) scale_tool(t, now_imperial, f);
 
   rest_from_tool_diameter *= f;
-  // Lengths too: the earlier tool's diameter and the fluting ramp. The
-  // project's own conversion scales them as well, and the two must agree.
+  // A length too: the earlier tool's diameter. The project's own conversion
+  // scales it as well, and the two must agree.
   pocket_rest_from_tool_diameter *= f;
-  fluting.ramp_length *= f;
   if (inlay) {
     auto& s = inlay->settings;
     s.pocket_depth *= f;

@@ -114,6 +114,9 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
      kDrillKind},
     {S::drill_peck_clearance_z, "drill_peck_clearance_z", &T::peck_clearance_z, monostate{}, U::project_unit, 48,
      kDrillKind},
+
+    // Its key field also says whether the toolpath is a fluting.
+    {S::fluting_settings, "fluting_settings", &T::fluting, monostate{}, U::project_unit, 44, kFlutingKind},
 }};
 
 }  // namespace setting_rows
@@ -190,6 +193,9 @@ void scale_setting_lengths(Toolpath& toolpath, float factor) {
   for (const SettingRow& row : kSettingRows) {
     if (row.unit != UnitRule::project_unit) continue;
     if (const auto* field = std::get_if<float Toolpath::*>(&row.field)) toolpath.*(*field) *= factor;
+    if (const auto* group = std::get_if<ps::FlutingSettings Toolpath::*>(&row.field)) {
+      (toolpath.*(*group)).ramp_length *= factor;
+    }
   }
 }
 

@@ -43,13 +43,15 @@ enum class Setting : std::uint8_t {
   ramp_mode, ramp_distance, lead_in_enabled, lead_out_enabled, lead_angle_deg, lead_out_angle_deg, lead_length,
   // Peck drilling.
   drill_peck_enabled, drill_peck_retract_mode, drill_peck_clearance_z,
+  // Fluting.
+  fluting_settings,
   count_
 };
 
 // How a change of the project unit treats the value.
 enum class UnitRule : std::uint8_t {
   keep,         // a count, switch, choice, angle, fraction or percentage
-  project_unit  // a length or feed in the project unit: times the factor
+  project_unit  // a length or feed in the project unit (a group's lengths): times the factor
 };
 
 // The kinds a setting belongs to, as bits: each names the settings one
@@ -65,15 +67,17 @@ inline constexpr SettingKinds kPocketLiveKind = 64;  // what an edited pocket ta
 inline constexpr SettingKinds kEntryKind = 128;      // a profile's or pocket's ramp and leads
 inline constexpr SettingKinds kRampKind = 256;       // the ramp a V-carve keeps
 inline constexpr SettingKinds kDrillKind = 512;      // a drill's pecking
+inline constexpr SettingKinds kFlutingKind = 1024;   // a fluting's flutes
 
 using RecordField =
     std::variant<bool Toolpath::*, float Toolpath::*, std::uint32_t Toolpath::*, CncTabStyle Toolpath::*,
-                 PocketStrategy Toolpath::*, RampMode Toolpath::*, std::string Toolpath::*>;
+                 PocketStrategy Toolpath::*, RampMode Toolpath::*, std::string Toolpath::*,
+                 core::project_store::FlutingSettings Toolpath::*>;
 // The stored toolpath's field; none where the stored form differs and the
 // conversion writes it by hand (the tab style is stored as its text, the
 // laser's power, speeds and rows with its operation, the clearing strategy,
-// nested shapes, finishing pass, ramp, leads and pecking with the kind's
-// parameters).
+// nested shapes, finishing pass, ramp, leads, pecking and flutes with the
+// kind's parameters).
 using StoredField = std::variant<std::monostate, bool core::project_store::Toolpath::*,
                                  float core::project_store::Toolpath::*, std::uint32_t core::project_store::Toolpath::*>;
 
@@ -118,7 +122,8 @@ const SettingRow* setting_of_key_field(int n);
 void write_stored_settings(const Toolpath& from, core::project_store::Toolpath& to);
 void read_stored_settings(const core::project_store::Toolpath& from, Toolpath& to, SettingKinds kinds);
 
-// Every setting in the project unit times `factor`.
+// Every setting in the project unit times `factor` (of the fluting, its
+// ramp length).
 void scale_setting_lengths(Toolpath& toolpath, float factor);
 
 }  // namespace app::toolpath_model

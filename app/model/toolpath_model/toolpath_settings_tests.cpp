@@ -27,11 +27,12 @@ void change(const SettingRow& row, Toolpath& t) {
 }
 
 // A toolpath that stores the row's setting: the fill's rows only exist for
-// a fill, the pecking for a drill.
+// a fill, the pecking for a drill, the flutes for a fluting.
 Toolpath of_kind(const SettingRow& row) {
   if ((row.kinds & kLaserKind) != 0) return Toolpath::new_laser("Fill 1", "Fill");
   if ((row.kinds & kLaserLineKind) != 0) return Toolpath::new_laser("Line 1", "Line");
   if ((row.kinds & kDrillKind) != 0) return Toolpath::new_drill_for_unit("Drill 1", Unit::Millimeter);
+  if ((row.kinds & kFlutingKind) != 0) return Toolpath::new_fluting_for_unit("Fluting 1", Unit::Millimeter);
   return Toolpath::new_for_unit("Profile 1", Unit::Millimeter);
 }
 
@@ -71,7 +72,7 @@ TEST(SettingRows, WriteAndReadCopyOnlyTheKindsAsked) {
     ps::Toolpath stored;
     write_stored_settings(t, stored);
     Toolpath back = base;
-    read_stored_settings(stored, back, static_cast<std::uint8_t>(~row.kinds));
+    read_stored_settings(stored, back, static_cast<SettingKinds>(~row.kinds));
     EXPECT_EQ(back, base) << row.key << " read for another kind";
     read_stored_settings(stored, back, row.kinds);
     // Stored in another form, which the conversion writes.
@@ -119,6 +120,16 @@ TEST(SettingRows, ProjectUnitChangeScalesTheSameSettings) {
             const float expected = row.unit == UnitRule::project_unit ? t.*field * factor : t.*field;
             EXPECT_FLOAT_EQ(back.*field, expected) << row.key;
             EXPECT_FLOAT_EQ(scaled.*field, expected) << row.key;
+          } else if constexpr (std::is_same_v<V, ps::FlutingSettings>) {
+            // The ramp length is the fluting's one length.
+            ps::FlutingSettings expected = t.*field;
+            expected.ramp_length *= row.unit == UnitRule::project_unit ? factor : 1.0f;
+            for (const ps::FlutingSettings& got : {back.*field, scaled.*field}) {
+              EXPECT_FLOAT_EQ(got.ramp_length, expected.ramp_length) << row.key;
+              ps::FlutingSettings rest = got;
+              rest.ramp_length = expected.ramp_length;
+              EXPECT_EQ(rest, expected) << row.key;
+            }
           } else {
             EXPECT_EQ(back.*field, t.*field) << row.key;
             EXPECT_EQ(scaled.*field, t.*field) << row.key;

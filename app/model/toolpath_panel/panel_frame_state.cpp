@@ -227,8 +227,7 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
                                                                     ToolInfo::new_for_unit(unit))
                                               : ToolInfo::new_for_unit(unit);
 
-  // 9. Fluting; the unit's length fields.
-  s.fluting_settings = read(Temp::fluting_settings, working.fluting);
+  // 9. The unit's length fields.
   s.length_step = inch ? 0.01f : 0.1f;
   s.length_decimals = inch ? 4 : 3;
 
@@ -242,8 +241,8 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
   }
   if (frame.qr_selection) s.laser_operation = "Fill";
 
-  // 11. The settings of the table (pocket, entry, drill, laser and tab
-  // values).
+  // 11. The settings of the table (pocket, entry, drill, fluting, laser and
+  // tab values).
   s.laser_travel_speed = laser_travel_speed_for(unit);
   read_setting_temps(memory, panel, frame.temps_in_use, unit, working, s);
 

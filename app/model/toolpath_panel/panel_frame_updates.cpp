@@ -213,7 +213,6 @@ void write_back(UiMemory& memory, const PanelFrameState& s, const LiveUpdateResu
   set_temp(memory, p, Temp::vcarve_extra_clearance_tools, t.vcarve_extra_clearance_tools);
   set_temp<bool>(memory, p, Temp::pocket_roughing_enabled, s.pocket_roughing_enabled);
   set_temp(memory, p, Temp::pocket_roughing_tool, s.pocket_roughing_tool);
-  set_temp(memory, p, Temp::fluting_settings, s.fluting_settings);
   set_temp<std::string>(memory, p, Temp::laser_operation, s.laser_operation);
   set_temp<float>(memory, p, Temp::laser_travel_speed, s.laser_travel_speed);
   set_temp<float>(memory, p, Temp::laser_image_gamma, s.laser_image_gamma);

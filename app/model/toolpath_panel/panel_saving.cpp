@@ -131,7 +131,7 @@ void copy_by_kind(PanelFrameState& s, const ToolpathMap& store, Toolpath& t) {
     t.start_point_index = 0;
     t.start_depth = s.start_depth;
     t.finish_depth = s.finish_depth;
-    t.fluting = s.fluting_settings;
+    copy_settings(s, t, toolpath_model::kFlutingKind);
   } else if (s.kind.drill) {
     t.is_drill = true;
     t.is_laser = t.is_fluting = t.is_vcarve = false;

@@ -91,6 +91,8 @@ constexpr std::array<PanelSettingRow, static_cast<std::size_t>(S::count_)> kRows
     {S::drill_peck_enabled, Temp::drill_peck_enabled, &P::drill_peck_enabled, 0, 0, {}},
     {S::drill_peck_retract_mode, Temp::drill_peck_retract_mode, &P::drill_peck_retract_mode, 0, 0, {}},
     {S::drill_peck_clearance_z, Temp::drill_peck_clearance_z, &P::drill_peck_clearance_z, 0, kEntry, {}},
+
+    {S::fluting_settings, Temp::fluting_settings, &P::fluting_settings, 0, 0, {}},
 }};
 
 }  // namespace panel_setting_rows

@@ -23,7 +23,8 @@ struct PanelFrameState;
 using FrameField = std::variant<bool PanelFrameState::*, float PanelFrameState::*, std::int32_t PanelFrameState::*,
                                 toolpath_model::CncTabStyle PanelFrameState::*,
                                 toolpath_model::PocketStrategy PanelFrameState::*,
-                                toolpath_model::RampMode PanelFrameState::*, std::string PanelFrameState::*>;
+                                toolpath_model::RampMode PanelFrameState::*, std::string PanelFrameState::*,
+                                core::project_store::FlutingSettings PanelFrameState::*>;
 
 // What Save makes of a frame value (see `save_settings`).
 enum class SaveRule : std::uint8_t {

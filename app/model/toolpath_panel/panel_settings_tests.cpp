@@ -77,6 +77,8 @@ struct SettingsTable : ::testing::Test {
                  : (kinds & kProfileKind) != 0   ? Toolpath::new_for_unit("Profile 1", Unit::Millimeter)
                  : (kinds & app::toolpath_model::kDrillKind) != 0
                      ? Toolpath::new_drill_for_unit("Drill 1", Unit::Millimeter)
+                 : (kinds & app::toolpath_model::kFlutingKind) != 0
+                     ? Toolpath::new_fluting_for_unit("Fluting 1", Unit::Millimeter)
                      : Toolpath::new_for_unit("Pocket 1", Unit::Millimeter);
     if (t.name == "Pocket 1") {
       t.profile_type = app::toolpath_model::ProfileType::Pocket;
@@ -97,7 +99,8 @@ struct SettingsTable : ::testing::Test {
     frame.edited_name = stored.name;
     frame.kind = KindFlags{.laser = stored.is_laser,
                            .pocket = stored.profile_type == app::toolpath_model::ProfileType::Pocket,
-                           .drill = stored.is_drill};
+                           .drill = stored.is_drill,
+                           .fluting = stored.is_fluting};
     return build_frame_state(memory, frame, stored, project, services);
   }
   // The first frame of an edit of `stored` with the row's value changed.
@@ -165,7 +168,9 @@ TEST(SettingsTableRows, KeysAndCarryRulesAgreeWithTheTempTable) {
     const SettingRow& setting = setting_row(row.setting);
     const TempSpec& temp = temp_row(row.temp);
     EXPECT_EQ(temp.key, setting.key);
-    EXPECT_EQ(temp.carry == Carry::scale, setting.unit == UnitRule::project_unit) << setting.key;
+    // The fluting's temp scales its ramp length alone.
+    const bool scaled = temp.carry == Carry::scale || temp.carry == Carry::fluting;
+    EXPECT_EQ(scaled, setting.unit == UnitRule::project_unit) << setting.key;
     if (row.fallback.mm > 0.0f) EXPECT_EQ(setting.unit, UnitRule::project_unit) << setting.key;
   }
 }

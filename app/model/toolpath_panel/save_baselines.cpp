@@ -76,7 +76,7 @@ bool vcarve_differs(const PanelFrameState& s, const UiMemory& memory, const tool
 bool fluting_differs(const PanelFrameState& s, const UiMemory& memory) {
   const Toolpath& w = s.toolpath;
   return s.name != w.name || !same_depth(s.start_depth, w.start_depth) ||
-         !same_depth(s.finish_depth, w.finish_depth) || !(s.fluting_settings == w.fluting) ||
+         !same_depth(s.finish_depth, w.finish_depth) || !settings_match(s, w, toolpath_model::kFlutingKind) ||
          !selection_matches(s, w.shape_indices) || w.tool != s.tool || tool_changed(s, memory);
 }
 
