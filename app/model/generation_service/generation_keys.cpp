@@ -148,8 +148,6 @@ void feed_field(int n, const Toolpath& t, const ps::Project& project, KeyHasher&
     case 43: h.flag(t.is_drill); break;
     case 45: h.flag(t.is_vcarve); break;
     case 49: h.text(t.laser_ui_operation); break;
-    case 51: h.u32(t.max_power_value); break;
-    case 53: h.f32(t.travel_speed); break;
     case 59:
       h.word(3);
       h.f32(t.laser_image_adjust.brightness);

@@ -135,7 +135,6 @@ void Toolpath::scale_project_units(bool now_imperial, float f) {
     s.wall_clearance *= f;
   }
 
-  travel_speed *= f;
   if (laser_raster_world_bounds) {
     for (float& v : *laser_raster_world_bounds) v *= f;
   }

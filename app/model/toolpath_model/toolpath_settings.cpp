@@ -42,6 +42,9 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
      U::keep, 61, kLaser},
     {S::laser_raster_overscan_percent, "laser_raster_overscan_percent", &T::laser_raster_overscan_percent,
      &P::laser_raster_overscan_percent, U::keep, 64, kLaser},
+    {S::laser_travel_speed, "laser_travel_speed", &T::travel_speed, monostate{}, U::project_unit, 53, kLaser},
+    // The power word that stands for full power; the panel has no temp for it.
+    {S::laser_max_power, "max_power_value", &T::max_power_value, monostate{}, U::keep, 51, kLaser},
 
     {S::laser_tabs_enabled, "laser_tabs_enabled", &T::laser_tabs_enabled, &P::laser_tabs_enabled, U::keep, 65, kLine},
     {S::laser_tab_auto, "laser_tab_auto", &T::laser_tab_auto, &P::laser_tab_auto, U::keep, 66, kLine},

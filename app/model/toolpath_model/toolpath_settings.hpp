@@ -27,7 +27,7 @@ enum class Setting : std::uint8_t {
   // Laser operation: power, speeds and the fill's rows.
   laser_power, laser_cut_speed, laser_passes, laser_kerf, laser_air_assist, laser_dynamic_power,
   laser_raster_line_spacing, laser_raster_angle, laser_raster_overscan_enabled, laser_raster_crosshatch,
-  laser_image_fast_travel, laser_raster_overscan_percent,
+  laser_image_fast_travel, laser_raster_overscan_percent, laser_travel_speed, laser_max_power,
   // Laser bridges.
   laser_tabs_enabled, laser_tab_auto, laser_tab_size, laser_tab_power_pct, laser_tab_count,
   laser_tab_max_count, laser_tab_max_count_enabled, laser_tab_auto_by_spacing, laser_tab_spacing,
@@ -75,7 +75,7 @@ using RecordField =
                  core::project_store::FlutingSettings Toolpath::*>;
 // The stored toolpath's field; none where the stored form differs and the
 // conversion writes it by hand (the tab style is stored as its text, the
-// laser's power, speeds and rows with its operation, the clearing strategy,
+// laser's power, maximum power, speeds and rows with its operation, the clearing strategy,
 // nested shapes, finishing pass, ramp, leads, pecking and flutes with the
 // kind's parameters).
 using StoredField = std::variant<std::monostate, bool core::project_store::Toolpath::*,

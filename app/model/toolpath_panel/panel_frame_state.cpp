@@ -17,8 +17,6 @@ using core_types::units::Unit;
 using toolpath_model::MillingDirection;
 using toolpath_model::ProfileType;
 
-constexpr float kLaserTravelMmPerMinute = 6000.0f;
-
 bool is_open_polyline(const core::drawing::Polyline& line) {
   const std::vector<core::drawing::Point> world =
       core::drawing::polyline_world_points(line.points, line.rotation);
@@ -44,10 +42,6 @@ bool FrameServices::vcarve_clears_in_rows(std::span<const std::uint64_t> shape_i
 
 std::string FrameServices::laser_gcode(const Toolpath& toolpath, const core::project_store::Project& project) {
   return generation_service::laser_gcode_on_ui_thread(toolpath, project);
-}
-
-float laser_travel_speed_for(Unit unit) {
-  return unit == Unit::Inch ? kLaserTravelMmPerMinute / 25.4f : kLaserTravelMmPerMinute;
 }
 
 std::string default_toolpath_name(const KindFlags& kind, std::string_view mode_text, bool editing,
@@ -242,8 +236,7 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
   if (frame.qr_selection) s.laser_operation = "Fill";
 
   // 11. The settings of the table (pocket, entry, drill, fluting, laser and
-  // tab values).
-  s.laser_travel_speed = laser_travel_speed_for(unit);
+  // tab values; the laser's travel speed and maximum power are the unit's).
   read_setting_temps(memory, panel, frame.temps_in_use, unit, working, s);
 
   // 12. The key the canvas flags name the toolpath by.

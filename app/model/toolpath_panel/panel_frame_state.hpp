@@ -41,9 +41,6 @@ class FrameServices {
                                      const core::project_store::Project& project, bool emit_carve);
 };
 
-// 6000 mm/min in the project's unit.
-float laser_travel_speed_for(core_types::units::Unit unit);
-
 // The name a new toolpath of this kind gets; empty for an edited toolpath.
 std::string default_toolpath_name(const KindFlags& kind, std::string_view mode_text, bool editing,
                                   const ToolpathMap& store);

@@ -12,26 +12,13 @@
 namespace app::toolpath_panel {
 namespace {
 
-template <class T>
-bool replace(T& target, const T& value) {
-  if (target == value) return false;
-  target = value;
-  return true;
-}
-
-// A laser operation's own settings and the fill's picked regions.
+// A laser operation's own settings and the fill's picked regions: what an
+// edited line or fill takes without Save.
 constexpr toolpath_model::SettingKinds kLaserSettings =
     toolpath_model::kLaserKind | toolpath_model::kLaserLineKind | toolpath_model::kFillTuneKind;
 
 std::uint32_t unsigned_count(std::int32_t count) { return static_cast<std::uint32_t>(count < 0 ? 0 : count); }
 
-// The laser values an edited line or fill takes without Save.
-bool apply_laser_settings(const PanelFrameState& s, Toolpath& t) {
-  bool changed = false;
-  changed |= replace(t.travel_speed, s.laser_travel_speed);
-  changed |= apply_settings(s, t, kLaserSettings);
-  return changed;
-}
 
 ProfileApplyValues profile_values(const PanelFrameState& s) {
   ProfileApplyValues v;
@@ -101,7 +88,7 @@ LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap&
     }
     if (s.edited_name && op != "Image") {
       if (auto it = store.find(*s.edited_name); it != store.end()) {
-        result.store_changed = apply_laser_settings(s, it.value());
+        result.store_changed = apply_settings(s, it.value(), kLaserSettings);
       }
       if (result.store_changed) memory.set<bool>(Id(keys::toolpaths_updated), true);
     } else if (may_draft && (op == "Fill" || op == "Line")) {
@@ -214,7 +201,6 @@ void write_back(UiMemory& memory, const PanelFrameState& s, const LiveUpdateResu
   set_temp<bool>(memory, p, Temp::pocket_roughing_enabled, s.pocket_roughing_enabled);
   set_temp(memory, p, Temp::pocket_roughing_tool, s.pocket_roughing_tool);
   set_temp<std::string>(memory, p, Temp::laser_operation, s.laser_operation);
-  set_temp<float>(memory, p, Temp::laser_travel_speed, s.laser_travel_speed);
   set_temp<float>(memory, p, Temp::laser_image_gamma, s.laser_image_gamma);
   set_temp<bool>(memory, p, Temp::laser_image_invert, s.laser_image_invert);
   set_temp(memory, p, Temp::laser_image_dither, s.laser_image_dither);

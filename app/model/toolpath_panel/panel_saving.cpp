@@ -67,8 +67,6 @@ void copy_laser(const PanelFrameState& s, const ToolpathMap& store, Toolpath& t)
   t.is_laser = true;
   t.is_drill = t.is_fluting = false;
   t.laser_ui_operation = s.laser_operation;
-  t.max_power_value = 1000;
-  t.travel_speed = s.laser_travel_speed;
   t.laser_image_gamma = s.laser_image_gamma;
   t.laser_image_invert = s.laser_image_invert;
   t.laser_image_dither = s.laser_image_dither;

@@ -21,6 +21,11 @@ using P = PanelFrameState;
 constexpr float kTab = 1e-6f;
 constexpr float kRow = 1e-5f;    // the fill's row spacing and angle
 constexpr float kEntry = 1e-5f;  // ramp and lead lengths and angles, the peck clearance
+// Every frame starts with these: the travel feed in the unit and the power
+// word of full power.
+constexpr float kLaserTravelMmPerMinute = 6000.0f;
+constexpr LengthDefaults kLaserTravel{kLaserTravelMmPerMinute, kLaserTravelMmPerMinute / 25.4f};
+constexpr LengthDefaults kLaserMaxPower{1000.0f, 1000.0f};
 
 constexpr std::array<PanelSettingRow, static_cast<std::size_t>(S::count_)> kRows{{
     {S::laser_power, Temp::laser_power, &P::laser_power, 0, 0, {}},
@@ -37,6 +42,13 @@ constexpr std::array<PanelSettingRow, static_cast<std::size_t>(S::count_)> kRows
     {S::laser_image_fast_travel, Temp::laser_image_fast_travel, &P::laser_image_fast_travel, 0, 0, {}},
     {S::laser_raster_overscan_percent, Temp::laser_raster_overscan_percent, &P::laser_raster_overscan_percent, kTab,
      kTab, {}},
+    // Written to its temp but never read back; leaving does not ask about it.
+    {S::laser_travel_speed, Temp::laser_travel_speed, &P::laser_travel_speed, 0, 0, kLaserTravel, SaveRule::as_shown,
+     toolpath_model::kLaserKind, Counted::always, Shown::unit_default},
+    // No widget edits it: Save stores the frame's value, the live update of
+    // an edited operation keeps the stored one.
+    {S::laser_max_power, std::nullopt, &P::laser_max_power, 0, 0, kLaserMaxPower, SaveRule::as_shown, 0,
+     Counted::always, Shown::unit_default, false},
 
     {S::laser_tabs_enabled, Temp::laser_tabs_enabled, &P::laser_tabs_enabled, 0, 0, {}},
     {S::laser_tab_auto, Temp::laser_tab_auto, &P::laser_tab_auto, 0, 0, {}},
@@ -205,8 +217,14 @@ void read_setting_temps(const UiMemory& memory, Id panel, bool temps_in_use, cor
   for (const PanelSettingRow& row : kPanelRows) {
     visit_row(row, [&](auto frame, auto record) {
       using F = toolpath_model::member_value_t<decltype(frame)>;
+      if constexpr (std::is_arithmetic_v<F>) {
+        if (row.shown == Shown::unit_default) {
+          s.*frame = static_cast<F>(unit == core_types::units::Unit::Inch ? row.fallback.inch : row.fallback.mm);
+          return;
+        }
+      }
       const F own = to_frame<F>(working.*record);
-      F value = temps_in_use ? read_temp<F>(memory, panel, row.temp, own) : own;
+      F value = temps_in_use && row.temp ? read_temp<F>(memory, panel, *row.temp, own) : own;
       if constexpr (std::is_same_v<F, float>) {
         if (row.fallback.mm > 0.0f) value = length_fallback(value, row.fallback.mm, row.fallback.inch, unit);
         if (row.fallback.any_unit > 0.0f && value <= 1e-6f) value = row.fallback.any_unit;
@@ -218,9 +236,10 @@ void read_setting_temps(const UiMemory& memory, Id panel, bool temps_in_use, cor
 
 void write_setting_temps(UiMemory& memory, Id panel, const PanelFrameState& s) {
   for (const PanelSettingRow& row : kPanelRows) {
+    if (!row.temp) continue;
     visit_row(row, [&](auto frame, auto) {
       using F = toolpath_model::member_value_t<decltype(frame)>;
-      set_temp<F>(memory, panel, row.temp, s.*frame);
+      set_temp<F>(memory, panel, *row.temp, s.*frame);
     });
   }
 }
@@ -248,7 +267,7 @@ void save_settings(const PanelFrameState& s, Toolpath& t, toolpath_model::Settin
 bool apply_settings(const PanelFrameState& s, Toolpath& t, toolpath_model::SettingKinds kinds) {
   bool changed = false;
   for (const PanelSettingRow& row : kPanelRows) {
-    if (!in_kinds(row, kinds)) continue;
+    if (!in_kinds(row, kinds) || !row.live) continue;
     visit_row(row, [&](auto frame, auto record) {
       using R = toolpath_model::member_value_t<decltype(record)>;
       changed |= replace_setting<R>(t.*record, to_record<R>(s.*frame), row.live_tolerance);
@@ -260,7 +279,7 @@ bool apply_settings(const PanelFrameState& s, Toolpath& t, toolpath_model::Setti
 bool apply_settings(const Toolpath& values, Toolpath& t, toolpath_model::SettingKinds kinds) {
   bool changed = false;
   for (const PanelSettingRow& row : kPanelRows) {
-    if (!in_kinds(row, kinds)) continue;
+    if (!in_kinds(row, kinds) || !row.live) continue;
     visit_row(row, [&](auto, auto record) {
       using R = toolpath_model::member_value_t<decltype(record)>;
       changed |= replace_setting<R>(t.*record, values.*record, row.live_tolerance);

@@ -8,6 +8,7 @@
 // comparison walk these rows.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -21,6 +22,7 @@ struct PanelFrameState;
 
 // The frame value; counts are signed there, as the widgets edit them.
 using FrameField = std::variant<bool PanelFrameState::*, float PanelFrameState::*, std::int32_t PanelFrameState::*,
+                                std::uint32_t PanelFrameState::*,
                                 toolpath_model::CncTabStyle PanelFrameState::*,
                                 toolpath_model::PocketStrategy PanelFrameState::*,
                                 toolpath_model::RampMode PanelFrameState::*, std::string PanelFrameState::*,
@@ -44,6 +46,12 @@ enum class Counted : std::uint8_t {
   with_lead_in  // only with a lead-in (likewise)
 };
 
+// Where the frame's value comes from.
+enum class Shown : std::uint8_t {
+  kept,        // the temp when the temps are in use, else the record's value
+  unit_default // the unit's default of `fallback` in every frame: neither read back nor taken from the record
+};
+
 // The defaults a length of zero or less takes (see `length_fallback`); both
 // 0 where the value keeps what it holds. A value that is no length (an
 // angle) takes `any_unit` instead, in either unit.
@@ -55,7 +63,7 @@ struct LengthDefaults {
 
 struct PanelSettingRow {
   toolpath_model::Setting setting;
-  Temp temp;
+  std::optional<Temp> temp;  // none: the frame keeps it in no temp
   FrameField field;
   float live_tolerance;   // 0: any difference
   float saved_tolerance;  // 0: any difference
@@ -64,6 +72,8 @@ struct PanelSettingRow {
   // The kinds whose unsaved-changes test passes it by.
   toolpath_model::SettingKinds unchecked = 0;
   Counted counted = Counted::always;
+  Shown shown = Shown::kept;
+  bool live = true;  // false: only Save stores it, the live update leaves it
 };
 
 // Every row, in the order of `toolpath_model::Setting`.
@@ -71,10 +81,10 @@ std::span<const PanelSettingRow> panel_setting_table();
 
 // The frame values of every row: the temp when `temps_in_use` (the record's
 // value when it is missing), else the record's value; then a length's
-// fallback for `unit`.
+// fallback for `unit`. A row shown at its unit's default takes that.
 void read_setting_temps(const UiMemory& memory, Id panel, bool temps_in_use, core_types::units::Unit unit,
                         const toolpath_model::Toolpath& working, PanelFrameState& state);
-// Every row's frame value into its temp.
+// Every row's frame value into its temp, where it has one.
 void write_setting_temps(UiMemory& memory, Id panel, const PanelFrameState& state);
 
 // The frame values of the rows of `kinds` (bits of toolpath_model) into the
@@ -88,7 +98,7 @@ void save_settings(const PanelFrameState& state, toolpath_model::Toolpath& toolp
                    toolpath_model::SettingKinds kinds);
 // The same, replacing only values that differ: beyond the live tolerance
 // where the row has one (so not a number never replaces), else by `==`;
-// true when anything was replaced.
+// true when anything was replaced. Rows that only Save stores are left.
 bool apply_settings(const PanelFrameState& state, toolpath_model::Toolpath& toolpath,
                     toolpath_model::SettingKinds kinds);
 bool apply_settings(const toolpath_model::Toolpath& values, toolpath_model::Toolpath& toolpath,

@@ -69,7 +69,8 @@ struct SettingsTable : ::testing::Test {
   }
   // The toolpath of the kind a row belongs to, as stored: the clearing and
   // entry settings are a pocket's, which checks them all for unsaved
-  // changes; it ramps and has a lead-in, so that their lengths count.
+  // changes; it ramps and has a lead-in, so that their lengths count. A
+  // laser operation holds the travel feed its frame shows.
   Toolpath stored_for(const PanelSettingRow& row) const {
     const app::toolpath_model::SettingKinds kinds = setting_row(row.setting).kinds;
     Toolpath t = (kinds & app::toolpath_model::kLaserKind) != 0 ? Toolpath::new_laser("Fill 1", "Fill")
@@ -85,6 +86,8 @@ struct SettingsTable : ::testing::Test {
       t.ramp_mode = app::toolpath_model::RampMode::Zigzag;
       t.lead_in_enabled = true;
     }
+    // A laser frame starts with this travel feed, whatever the toolpath holds.
+    if (t.is_laser) t.travel_speed = 6000.0f;
     if (!t.is_laser) {
       t.tool = ToolInfo::new_for_unit(Unit::Millimeter);
       t.tool.name = "6mm End Mill";
@@ -136,26 +139,33 @@ TEST_F(SettingsTable, EveryRowReachesTheProjectFileAndBack) {
   }
 }
 
+// Every row marks the edited toolpath as changed, but for the rows its kind
+// does not ask about on leaving.
 TEST_F(SettingsTable, EveryRowMarksTheEditedToolpathAsChanged) {
   for (const PanelSettingRow& row : panel_setting_table()) {
     const SettingRow& setting = setting_row(row.setting);
     PanelFrameState s = edit(stored_for(row));
     ASSERT_FALSE(settings_differ(s, memory, store)) << setting.key << ": the first frame already differs";
     change(row, s);
-    EXPECT_TRUE(settings_differ(s, memory, store)) << setting.key;
+    EXPECT_EQ(settings_differ(s, memory, store), (setting.kinds & ~row.unchecked) != 0) << setting.key;
   }
 }
 
+// A row kept in a temp comes back from it in the next frame; a row shown at
+// its unit's default starts there again.
 TEST_F(SettingsTable, EveryRowIsKeptInItsPanelTempAndReadBack) {
   for (const PanelSettingRow& row : panel_setting_table()) {
     const SettingRow& setting = setting_row(row.setting);
     const Toolpath stored = stored_for(row);
-    const PanelFrameState s = changed(row, stored);
+    const PanelFrameState first = edit(stored);
+    PanelFrameState s = first;
+    change(row, s);
     write_setting_temps(memory, frame.panel, s);
     const PanelFrameState next = build_frame_state(memory, frame, stored, project, services);
     Toolpath shown = stored;
     copy_settings(next, shown, setting.kinds);
-    EXPECT_TRUE(frame_shows(row, s, shown)) << setting.key;
+    const bool kept = row.temp.has_value() && row.shown == Shown::kept;
+    EXPECT_TRUE(frame_shows(row, kept ? s : first, shown)) << setting.key;
   }
 }
 
@@ -166,12 +176,16 @@ TEST_F(SettingsTable, EveryRowIsKeptInItsPanelTempAndReadBack) {
 TEST(SettingsTableRows, KeysAndCarryRulesAgreeWithTheTempTable) {
   for (const PanelSettingRow& row : panel_setting_table()) {
     const SettingRow& setting = setting_row(row.setting);
-    const TempSpec& temp = temp_row(row.temp);
+    // A default that differs between the units is a length's.
+    if (row.fallback.mm != row.fallback.inch) {
+      EXPECT_EQ(setting.unit, UnitRule::project_unit) << setting.key;
+    }
+    if (!row.temp) continue;
+    const TempSpec& temp = temp_row(*row.temp);
     EXPECT_EQ(temp.key, setting.key);
     // The fluting's temp scales its ramp length alone.
     const bool scaled = temp.carry == Carry::scale || temp.carry == Carry::fluting;
     EXPECT_EQ(scaled, setting.unit == UnitRule::project_unit) << setting.key;
-    if (row.fallback.mm > 0.0f) EXPECT_EQ(setting.unit, UnitRule::project_unit) << setting.key;
   }
 }
 
@@ -180,7 +194,9 @@ TEST(SettingsTableRows, EachRowHasItsOwnTempAndFields) {
   for (std::size_t a = 0; a < rows.size(); ++a) {
     for (std::size_t b = a + 1; b < rows.size(); ++b) {
       const std::string_view key = setting_row(rows[a].setting).key;
-      EXPECT_NE(rows[a].temp, rows[b].temp) << key;
+      if (rows[a].temp) {
+        EXPECT_NE(rows[a].temp, rows[b].temp) << key;
+      }
       EXPECT_NE(rows[a].field, rows[b].field) << key;
       EXPECT_NE(setting_row(rows[a].setting).field, setting_row(rows[b].setting).field) << key;
     }
@@ -223,10 +239,12 @@ TEST(SettingsTableRows, TabGroupsEditTheRowsFrameValues) {
 // The live update of an edited laser line: bridge sizes and the row spacing
 // count exactly, the offset and overscan only beyond 1e-6 and the row angle
 // beyond 1e-5; a value that is not a number never replaces the stored one
-// where a tolerance is given.
+// where a tolerance is given. The maximum power is left to Save.
 TEST(SettingsLiveApply, ToleranceAndNotANumber) {
   PanelFrameState s;
-  const Toolpath stored = Toolpath::new_laser("Line 1", "Line");
+  Toolpath stored = Toolpath::new_laser("Line 1", "Line");
+  // The travel feed every frame starts with.
+  stored.travel_speed = 6000.0f;
   read_setting_temps(app::ui_memory::UiMemory(), panel_id(3, Unit::Millimeter), false, Unit::Millimeter, stored, s);
   struct Case {
     const char* what;
@@ -245,6 +263,8 @@ TEST(SettingsLiveApply, ToleranceAndNotANumber) {
       {"row angle by 1e-4", [](PanelFrameState& v) { v.laser_raster_angle += 1e-4f; }, true},
       {"overscan not a number", [](PanelFrameState& v) { v.laser_raster_overscan_percent = std::nanf(""); }, false},
       {"power", [](PanelFrameState& v) { v.laser_power += 1.0f; }, true},
+      {"travel speed", [](PanelFrameState& v) { v.laser_travel_speed += 1.0f; }, true},
+      {"maximum power", [](PanelFrameState& v) { v.laser_max_power = 255; }, false},
   };
   for (const Case& c : cases) {
     PanelFrameState v = s;

@@ -37,7 +37,6 @@ bool laser_differs(const PanelFrameState& s) {
       s.laser_baseline ? *s.laser_baseline : LaserToolpathSaveBaseline::from_toolpath(s.toolpath);
   const bool same =
       s.name == b.name && toolpath_model::canonical_laser_operation_stored(s.laser_operation) == b.laser_operation &&
-      static_cast<std::int32_t>(s.laser_max_power) == b.max_power_value &&
       near(s.laser_image_gamma, b.image_gamma, 1e-6f) && s.laser_image_invert == b.image_invert &&
       s.laser_image_dither == b.image_dither && s.laser_image_adjust.brightness == b.image_adjust.brightness &&
       s.laser_image_adjust.contrast == b.image_adjust.contrast &&
@@ -140,7 +139,6 @@ LaserToolpathSaveBaseline LaserToolpathSaveBaseline::from_toolpath(const Toolpat
   b.settings = t;
   b.shape_indices = t.shape_indices;
   b.manual_islands = t.pocket_manual_toggles;
-  b.max_power_value = static_cast<std::int32_t>(t.max_power_value);
   b.image_gamma = t.laser_image_gamma;
   b.image_adjust = t.laser_image_adjust;
   b.image_white_threshold = t.laser_image_white_threshold;

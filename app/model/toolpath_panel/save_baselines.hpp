@@ -25,12 +25,11 @@ struct LaserToolpathSaveBaseline {
   std::string name;
   std::string laser_operation;  // canonical
   std::vector<toolpath_model::TabPoint> laser_tabs_manual;
-  // The toolpath as first shown; its laser, bridge and fill settings are
-  // compared.
+  // The toolpath as first shown; its laser (with the maximum power),
+  // bridge and fill settings are compared.
   toolpath_model::Toolpath settings;
   std::vector<std::uint64_t> shape_indices;
   std::vector<core::geometry::fill_tune::FillManualIsland> manual_islands;
-  std::int32_t max_power_value = 0;
   float image_gamma = 0.0f;
   core::image_adjust::ImageAdjust image_adjust;
   float image_white_threshold = 0.0f;
