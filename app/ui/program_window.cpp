@@ -256,9 +256,18 @@ std::vector<PixelSize> list_displays() {
 }
 
 // One frame: the interface built by `body` (which may draw nothing), then
-// rendered over the window's background.
-void draw_frame(GLFWwindow* window, const std::function<void()>& body) {
+// rendered over the window's background. False when the frame was not
+// shown: it asked for a size of the interface font the atlas did not hold
+// yet, and the next frame, drawn with every size, takes its place.
+bool draw_frame(GLFWwindow* window, const std::function<void()>& body) {
   ImGui_ImplOpenGL3_NewFrame();
+  // The sizes the first screens do not draw with join the atlas once the
+  // first frame is on the screen, or before a frame that asked for one.
+  if (theme::font_rest_due()) {
+    theme::add_remaining_font_sizes();
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+  }
   ImGui_ImplGlfw_NewFrame();
   widgets::apply_custom_cursor(window);
   ImGui::NewFrame();
@@ -266,6 +275,7 @@ void draw_frame(GLFWwindow* window, const std::function<void()>& body) {
   if (body) body();
   widgets::end_widget_frame();
   ImGui::Render();
+  if (!theme::font_frame_may_be_shown()) return false;
 
   int width = 0;
   int height = 0;
@@ -276,6 +286,8 @@ void draw_frame(GLFWwindow* window, const std::function<void()>& body) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   glfwSwapBuffers(window);
+  theme::font_frame_shown();
+  return true;
 }
 
 // What the window's callbacks reach through the window's user pointer.
@@ -483,7 +495,7 @@ core_types::Status run_main_window() {
   // The application object: settings, recent projects and an untitled
   // project; the theme of the settings goes into the toolkit with the font.
   state::StateManager state = state::StateManager::with_app_paths();
-  theme::apply_to_context(state.theme == core::settings::Theme::Light);
+  theme::apply_first_screens_font_to_context(state.theme == core::settings::Theme::Light);
   if (stop_requested()) return core_types::Status::success();
 
   // Workers wake the loop when they have something to show.
@@ -510,10 +522,15 @@ core_types::Status run_main_window() {
   std::uint64_t frames_drawn = 0;
   MyApp* my_app_for_snapshot = nullptr;
   std::string title = kAppName;
-  const auto write_test_state = [&] {
-    ++frames_drawn;
+  const auto write_test_state = [&](bool shown) {
     std::vector<test_state::NamedRect> controls = test_state::take_controls();
     std::optional<test_state::CanvasView> canvas = test_state::take_canvas();
+    if (!shown) {
+      // What a frame that was not shown recorded is not on the screen.
+      test_state::take_material_removal();
+      return;
+    }
+    ++frames_drawn;
     if (!test_state_file || !my_app_for_snapshot) return;
     test_state::Snapshot snapshot;
     snapshot.frame = frames_drawn;
@@ -586,8 +603,7 @@ core_types::Status run_main_window() {
     glfwWaitEventsTimeout(0.1);
     const input::InputSnapshot input = take_frame_input(window.get());
     queue_dropped_files(input);
-    draw_frame(window.get(), [&] { body(input); });
-    write_test_state();
+    write_test_state(draw_frame(window.get(), [&] { body(input); }));
     return true;
   });
   native_dialogs::ZenityDialogs dialogs(runner, in_window);
@@ -660,17 +676,18 @@ core_types::Status run_main_window() {
       title = requests.title;
       glfwSetWindowTitle(window.get(), title.c_str());
     }
-    draw_frame(window.get(), [&] {
+    const bool shown = draw_frame(window.get(), [&] {
       my_app.draw_frame(env);
       app_screens::select_text_on_tab_focus(memory, env.input);
     });
-    write_test_state();
+    write_test_state(shown);
     if (slow_frames_ms > 0) {
       const timespec pause{slow_frames_ms / 1000, (slow_frames_ms % 1000) * 1000000L};
       nanosleep(&pause, nullptr);
     }
     pacer.frame_drawn(now);
-    window_icon.start();
+    if (shown) window_icon.start();
+    else pacer.request_frames();  // the frame that takes its place
     if (requests.repaint_after) pacer.request_repaint_after(now, *requests.repaint_after);
   }
   return core_types::Status::success();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <span>
 
+#include "app/model/theme/font_sizes.hpp"
 #include "app/ui/theme/interface_font_file.hpp"
 
 namespace app::theme {
@@ -98,50 +99,97 @@ void write_style(const Style& s, ImGuiStyle& out) {
   c[ImGuiCol_ModalWindowDimBg] = vec(Color32::hex(0x000000, v.dark_mode ? 110 : 60));
 }
 
-}  // namespace
+// The sizes the atlas holds; every size after apply_to_context.
+FontSizes g_sizes = FontSizes::all();
 
-void apply_to_context(bool light) {
-  ImGuiIO& io = ImGui::GetIO();
-  io.Fonts->Clear();
+// Adds the interface font in the size kFontSizes[index] to the atlas, with
+// the symbols it lacks merged in from Symbola.
+void add_font_size(ImFontAtlas& atlas, std::size_t index) {
   const std::span<const embedded::EmbeddedFile> files = embedded::interface_font_files();
   const embedded::EmbeddedFile& inter = files.front();
   const ImWchar* ranges = reinterpret_cast<const ImWchar*>(font_glyph_ranges().data());
   const ImWchar* symbol_ranges = reinterpret_cast<const ImWchar*>(symbol_font_glyph_ranges().data());
-  for (std::size_t i = 0; i < kFontSizes.size(); ++i) {
-    ImFontConfig config;
-    // The atlas copies the bytes of every font it does not own, once per
-    // size: 28 copies of the files, most of the time the font takes at
-    // start. It is handed the bytes as its own, which it reads in place, and
-    // they are taken back below before anything could free them.
-    config.FontDataOwnedByAtlas = true;
-    config.OversampleH = 2;
-    config.OversampleV = 1;
-    std::snprintf(config.Name, sizeof config.Name, "Inter, %gpx", double(kFontSizes[i]));
-    g_fonts[i] = io.Fonts->AddFontFromMemoryTTF(const_cast<char*>(inter.contents.data()),
-                                                static_cast<int>(inter.contents.size()), kFontSizes[i], &config,
-                                                ranges);
-    if (g_fonts[i] == nullptr || files.size() < 2) continue;
-    // The symbols Inter lacks, from Symbola, into the same font.
-    ImFontConfig symbols = config;
-    symbols.MergeMode = true;
-    std::snprintf(symbols.Name, sizeof symbols.Name, "Symbola, %gpx", double(kFontSizes[i]));
-    io.Fonts->AddFontFromMemoryTTF(const_cast<char*>(files[1].contents.data()),
-                                   static_cast<int>(files[1].contents.size()), kFontSizes[i], &symbols,
-                                   symbol_ranges);
-  }
+  const float size = kFontSizes[index];
+  ImFontConfig config;
+  // The atlas copies the bytes of every font it does not own, once per
+  // size: 28 copies of the files, most of the time the font takes at
+  // start. It is handed the bytes as its own, which it reads in place, and
+  // they are taken back (build_atlas) before anything could free them.
+  config.FontDataOwnedByAtlas = true;
+  config.OversampleH = 2;
+  config.OversampleV = 1;
+  std::snprintf(config.Name, sizeof config.Name, "Inter, %gpx", double(size));
+  g_fonts[index] = atlas.AddFontFromMemoryTTF(const_cast<char*>(inter.contents.data()),
+                                              static_cast<int>(inter.contents.size()), size, &config, ranges);
+  if (g_fonts[index] == nullptr || files.size() < 2) return;
+  ImFontConfig symbols = config;
+  symbols.MergeMode = true;
+  std::snprintf(symbols.Name, sizeof symbols.Name, "Symbola, %gpx", double(size));
+  atlas.AddFontFromMemoryTTF(const_cast<char*>(files[1].contents.data()),
+                             static_cast<int>(files[1].contents.size()), size, &symbols, symbol_ranges);
+}
+
+// Builds the toolkit's atlas with the sizes added; without the font (a
+// broken build) the toolkit's own is put in its place and every size counts
+// as held, so that nothing waits for sizes that cannot come.
+void build_atlas() {
+  ImGuiIO& io = ImGui::GetIO();
   // The bytes live in the program's read-only data for the whole run.
   for (ImFontConfig& added : io.Fonts->ConfigData) added.FontDataOwnedByAtlas = false;
-  // Without the font (a broken build) the toolkit's own stays in use.
-  if (g_fonts[0] == nullptr || !io.Fonts->Build()) {
-    io.Fonts->Clear();
-    g_fonts.fill(nullptr);
-    io.Fonts->AddFontDefault();
-  } else {
-    io.FontDefault = interface_font(style_for_theme(light ? Theme::Light : Theme::Dark).text.body);
+  bool every_size_added = true;
+  for (std::size_t i = 0; i < kFontSizes.size(); ++i) {
+    if (g_sizes.holds(i) && g_fonts[i] == nullptr) every_size_added = false;
   }
+  if (every_size_added && io.Fonts->Build()) return;
+  io.Fonts->Clear();
+  io.FontDefault = nullptr;
+  g_fonts.fill(nullptr);
+  g_sizes.hold_all();
+  io.Fonts->AddFontDefault();
+}
+
+// Installs the interface font in the sizes `sizes` holds, then the theme.
+void install_font(FontSizes sizes, bool light) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->Clear();
+  // The texture is as tall as the glyphs need, not the next power of two:
+  // less to upload before the first frame.
+  io.Fonts->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
+  g_fonts.fill(nullptr);
+  g_sizes = sizes;
+  for (std::size_t i = 0; i < kFontSizes.size(); ++i) {
+    if (g_sizes.holds(i)) add_font_size(*io.Fonts, i);
+  }
+  build_atlas();
+  // A default size the atlas does not hold would be missed by every frame.
+  const float body = style_for_theme(light ? Theme::Light : Theme::Dark).text.body;
+  if (!g_sizes.holds(font_size_index(body))) add_remaining_font_sizes();
+  io.FontDefault = interface_font(body);
   apply_style_for_theme(light);
   refresh_accent_visuals();
 }
+
+}  // namespace
+
+void apply_to_context(bool light) { install_font(FontSizes::all(), light); }
+
+void apply_first_screens_font_to_context(bool light) { install_font(FontSizes::first_screens(), light); }
+
+bool font_rest_due() { return g_sizes.rest_due(); }
+
+void add_remaining_font_sizes() {
+  for (std::size_t i = 0; i < kFontSizes.size(); ++i) {
+    if (!g_sizes.holds(i)) add_font_size(*ImGui::GetIO().Fonts, i);
+  }
+  g_sizes.hold_all();
+  // The fonts already built keep their objects, and with them the toolkit's
+  // default font.
+  build_atlas();
+}
+
+bool font_frame_may_be_shown() { return g_sizes.frame_may_be_shown(); }
+
+void font_frame_shown() { g_sizes.frame_shown(); }
 
 void apply_style_for_theme(bool light) {
   g_style = style_for_theme(light ? Theme::Light : Theme::Dark);
@@ -162,7 +210,7 @@ void refresh_accent_visuals() {
 const Style& current_style() { return g_style; }
 bool is_dark() { return g_style.visuals.dark_mode; }
 
-ImFont* interface_font(float size) { return g_fonts[font_size_index(size)]; }
+ImFont* interface_font(float size) { return g_fonts[g_sizes.pick(size)]; }
 
 void paint_grid_background(ImDrawList* list, const ImVec2& min, const ImVec2& max) {
   const Stroke stroke = grid_background_stroke(is_dark());

@@ -19,6 +19,23 @@ namespace app::theme {
 // `light`.
 void apply_to_context(bool light);
 
+// The same with only the sizes the first screens draw with (FontSizes), for
+// a quicker first frame. The rest is added by add_remaining_font_sizes, once
+// font_rest_due says so; until then a frame that asks for a size not held
+// is drawn with the nearest one held and must not be shown
+// (font_frame_may_be_shown).
+void apply_first_screens_font_to_context(bool light);
+// Whether the rest of the sizes are to be added before the next frame.
+bool font_rest_due();
+// Adds every size the atlas does not hold and builds it again; the fonts
+// already built keep their objects. The renderer's font texture is to be
+// made again afterwards.
+void add_remaining_font_sizes();
+// False when the frame just built asked for a size the atlas does not hold.
+bool font_frame_may_be_shown();
+// A frame was put on the screen.
+void font_frame_shown();
+
 // Installs the complete style of the theme, replacing the current one.
 void apply_style_for_theme(bool light);
 
@@ -30,8 +47,8 @@ void refresh_accent_visuals();
 const Style& current_style();
 bool is_dark();
 
-// The interface font in the built size nearest to `size`; null before
-// apply_to_context.
+// The interface font in the built size nearest to `size` (see
+// apply_first_screens_font_to_context); null before apply_to_context.
 ImFont* interface_font(float size);
 
 // Lines every 40 points across the rectangle, in the theme's grid colour,

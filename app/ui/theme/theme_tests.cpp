@@ -54,5 +54,45 @@ TEST(InterfaceFont, TheFontFilesAreReadInPlaceAndNeverFreedByTheAtlas) {
   EXPECT_NE(interface_font(13.0f)->FindGlyphNoFallback(ImWchar(u'A')), nullptr);
 }
 
+// The program starts with the sizes its first screens draw with, and adds
+// the rest later: a size asked for before that is drawn with the nearest
+// held one and holds the frame back; afterwards every size is its own, and
+// the fonts built first keep their objects, the toolkit's default with them.
+TEST(InterfaceFont, TheSizesTheFirstScreensLackAreAddedLaterToTheSameAtlas) {
+  const widgets::HeadlessUi ui;
+  struct Restore {
+    ~Restore() { apply_to_context(false); }
+  } restore;
+  apply_first_screens_font_to_context(false);
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  const int first_screens_pixels = atlas.TexWidth * atlas.TexHeight;
+  ImFont* body = interface_font(13.0f);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(ImGui::GetIO().FontDefault, body);
+  EXPECT_TRUE(font_frame_may_be_shown());
+  EXPECT_FALSE(font_rest_due());
+
+  EXPECT_EQ(interface_font(16.0f), interface_font(18.0f));
+  EXPECT_FALSE(font_frame_may_be_shown());
+  EXPECT_TRUE(font_rest_due());
+
+  add_remaining_font_sizes();
+  EXPECT_TRUE(font_frame_may_be_shown());
+  EXPECT_FALSE(font_rest_due());
+  EXPECT_EQ(atlas.Fonts.Size, static_cast<int>(kFontSizes.size()));
+  EXPECT_GT(atlas.TexWidth * atlas.TexHeight, first_screens_pixels);
+  EXPECT_EQ(interface_font(13.0f), body);
+  EXPECT_EQ(ImGui::GetIO().FontDefault, body);
+  for (const float size : kFontSizes) {
+    const ImFont* font = interface_font(size);
+    ASSERT_NE(font, nullptr) << size;
+    EXPECT_EQ(font->FontSize, size);
+    for (const ImWchar c : {ImWchar(u'A'), ImWchar(u'✓'), ImWchar(u'⏱')}) {
+      EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << size << " U+" << std::hex << int(c);
+    }
+  }
+  EXPECT_TRUE(font_frame_may_be_shown());
+}
+
 }  // namespace theme_tests
 }  // namespace app::theme
