@@ -33,7 +33,10 @@ struct QueuedEvent {
 
 class InputQueue {
  public:
-  void push(const QueuedEvent& event) { waiting_.push_back(event); }
+  void push(const QueuedEvent& event) {
+    waiting_.push_back(event);
+    ++received_;
+  }
 
   // The events the next frame may see: from the oldest on, up to (not
   // including) the first that changes a key or button this share changed
@@ -43,8 +46,14 @@ class InputQueue {
   // Events are left for later frames.
   bool pending() const { return !waiting_.empty(); }
 
+  // Events pushed since the queue was made, and those still waiting: input
+  // counted as received and no longer waiting has reached the interface.
+  std::uint64_t received() const { return received_; }
+  std::size_t waiting() const { return waiting_.size(); }
+
  private:
   std::deque<QueuedEvent> waiting_;
+  std::uint64_t received_ = 0;
 };
 
 }  // namespace app::input

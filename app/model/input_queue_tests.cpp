@@ -97,5 +97,20 @@ TEST(InputQueue, EventsPushedWhileOthersWaitComeAfterThem) {
   EXPECT_FALSE(queue.pending());
 }
 
+TEST(InputQueue, CountsWhatArrivedAndWhatStillWaits) {
+  InputQueue queue;
+  for (const char* w : {"+K65", "-K65", "'a", "+B0", "-B0"}) queue.push(event(w));
+  EXPECT_EQ(queue.received(), 5u);
+  EXPECT_EQ(queue.waiting(), 5u);
+  queue.take_frame();  // the press of A
+  EXPECT_EQ(queue.waiting(), 4u);
+  queue.push(event("'b"));
+  EXPECT_EQ(queue.received(), 6u);
+  EXPECT_EQ(queue.waiting(), 5u);
+  while (queue.pending()) queue.take_frame();
+  EXPECT_EQ(queue.received(), 6u);
+  EXPECT_EQ(queue.waiting(), 0u);
+}
+
 }  // namespace input_queue_tests
 }  // namespace app::input

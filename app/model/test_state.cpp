@@ -58,6 +58,10 @@ std::string to_json(const Snapshot& snapshot) {
   }
   json::Value root = json::Value::object();
   root.push_member("frame", json::Value::unsigned_int(snapshot.frame));
+  if (snapshot.input_received && snapshot.input_waiting) {
+    root.push_member("input_received", json::Value::unsigned_int(*snapshot.input_received));
+    root.push_member("input_waiting", json::Value::unsigned_int(*snapshot.input_waiting));
+  }
   root.push_member("screen", json::Value::string(snapshot.screen));
   root.push_member("title", json::Value::string(snapshot.title));
   root.push_member("theme", json::Value::string(snapshot.theme));

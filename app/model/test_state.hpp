@@ -134,6 +134,10 @@ struct SimulatorFacts {
 
 struct Snapshot {
   std::uint64_t frame = 0;
+  // Keys, buttons and typed characters the window delivered since start, and
+  // those not yet handed to the interface; the program sets both in every file.
+  std::optional<std::uint64_t> input_received;
+  std::optional<std::uint64_t> input_waiting;
   std::string screen;  // "welcome", "new_project", "project"
   std::string title;
   std::string theme;  // "dark", "light"

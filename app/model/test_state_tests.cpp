@@ -96,6 +96,16 @@ TEST(TestState, ModelTreeBuildsAreWrittenWhenCounted) {
   EXPECT_NE(to_json(s).find("\"model_tree_builds_started\":3,\"model_tree_builds_running\":0"), std::string::npos);
 }
 
+TEST(TestState, InputCountsFollowTheFrameNumber) {
+  Snapshot s;
+  s.frame = 4;
+  EXPECT_EQ(to_json(s).find("input_"), std::string::npos);
+  s.input_received = 9;
+  s.input_waiting = 2;
+  // Right after the frame number, where a test reading the file's head finds them.
+  EXPECT_EQ(to_json(s).rfind("{\"frame\":4,\"input_received\":9,\"input_waiting\":2,", 0), 0u) << to_json(s);
+}
+
 TEST(TestState, TheProjectScreenAddsItsSheets) {
   Snapshot s;
   s.screen = "project";

@@ -38,8 +38,7 @@ retype() {
   click "$1"
   wait_frames 2
   tap_keys BackSpace 8
-  xdotool type --window "$window" --delay 60 "$2"
-  wait_frames 2
+  type_text "$2" 60
 }
 
 open_project arc_raster "$work/Photo Plate.quarn-cnc"

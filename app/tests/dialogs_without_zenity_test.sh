@@ -106,8 +106,7 @@ click_control_until "project_menu_Vector Library" grep -qE '"project_menu_item_B
 click_control_until "project_menu_item_Browse…" grep -qE '"vector_library_search":\{' "$state" ||
   { snapshot failure; fail "the library dialog did not open: $(cat "$state")"; }
 click vector_library_search
-xdotool type --window "$window" --delay 60 "plate"
-wait_frames 3
+type_text "plate" 60
 wait_for_state '"vector_library_card_0":\{' || { snapshot failure; fail "no card for the user icon: $(cat "$state")"; }
 opened=""
 for attempt in 1 2 3 4 5; do

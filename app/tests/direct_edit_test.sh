@@ -88,8 +88,7 @@ for _ in 1 2 3 4 5 6; do
   xdotool key --window "$window" BackSpace
   wait_frames 1
 done
-xdotool type --window "$window" --delay 60 "2"
-wait_frames 3
+type_text "2" 60
 steps_before=$(undo_steps)
 corner=$(world_to_window 5 15) || fail "no canvas mapping in $(cat "$state")"
 for attempt in 1 2 3; do

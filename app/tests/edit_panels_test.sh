@@ -98,8 +98,7 @@ press_key End
 for _ in 1 2 3 4 5; do
   press_key BackSpace
 done
-xdotool type --window "$window" --delay 60 "World"
-wait_frames 3
+type_text "World" 60
 texts_are "Hello" || fail "typing changed the text before Update Text: '$(texts)'"
 scroll_to text_update
 click text_update

@@ -57,8 +57,7 @@ for _ in 1 2 3 4 5 6 7 8; do
   xdotool key --window "$window" BackSpace
   wait_frames 1
 done
-xdotool type --window "$window" --delay 60 "abc"
-wait_frames 3
+type_text "abc" 60
 click offset_apply
 wait_frames 3
 [[ $(shapes) == "Merged vectors 1" ]] || fail "Offset with 'abc' left the shapes '$(shapes)'"

@@ -44,8 +44,7 @@ for _ in 1 2 3 4 5 6 7 8; do
   xdotool key --window "$window" BackSpace
   wait_frames 1
 done
-xdotool type --window "$window" --delay 60 "5080.5"
-wait_frames 3
+type_text "5080.5" 60
 retry_for 10 state_value_is false controls dialog_button_Save enabled ||
   fail "Save stayed enabled after 5080.5: $(cat "$state")"
 shot material_limit

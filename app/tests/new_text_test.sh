@@ -38,8 +38,7 @@ click_at 900 250
 wait_frames 3
 click new_text_content
 wait_frames 2
-xdotool type --window "$window" --delay 60 "Hi"
-wait_frames 3
+type_text "Hi" 60
 shot new_text_typed
 click new_text_create
 wait_for_shapes "Box,Text 1" || fail "after Create Text the shapes are '$(shapes)'"

@@ -43,8 +43,7 @@ select_last_square() {
 type_into() {
   click "$1"
   wait_frames 2
-  xdotool type --window "$window" --delay 60 "$2"
-  wait_frames 3
+  type_text "$2" 60
 }
 
 open_project shape_editor "$work/Six Squares.quarn-cnc"
@@ -60,8 +59,7 @@ click shape_width
 wait_frames 2
 tap_keys BackSpace 8
 wait_frames 2
-xdotool type --window "$window" --delay 60 "40"
-wait_frames 2
+type_text "40" 60
 click shape_form_save
 wait_for_value $((steps_before + 1)) undo_steps ||
   fail "the width edit took $(( $(undo_steps) - steps_before )) undo steps, not one"

@@ -46,8 +46,7 @@ replace_text() {
   click "$1"
   wait_frames 2
   tap_keys BackSpace 10
-  xdotool type --window "$window" --delay 60 "$2"
-  wait_frames 3
+  type_text "$2" 60
 }
 
 for theme in dark light; do

@@ -45,8 +45,7 @@ replace_text() {
   click "$1"
   wait_frames 2
   tap_keys BackSpace 10
-  xdotool type --window "$window" --delay 20 "$2"
-  wait_frames 3
+  type_text "$2" 20
 }
 
 # Clicks the named button until the control named WANT shows up.

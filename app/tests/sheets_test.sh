@@ -53,8 +53,7 @@ wait_frames 2
 # come back through the input method as a plain "a" once Control is up.
 tap_keys End
 tap_keys BackSpace 8
-xdotool type --window "$window" --delay 40 "Back panel"
-wait_frames 1
+type_text "Back panel" 40
 press_key Return
 expect_sheets "Top,Back panel|1"
 snapshot renamed

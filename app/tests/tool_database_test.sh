@@ -41,8 +41,7 @@ for theme in dark light; do
 
   # 2. "6mm" into the search field.
   click tool_db_search
-  xdotool type --window "$window" --delay 60 "6mm"
-  wait_frames 3
+  type_text "6mm" 60
   # The search opens the sections that hold a match.
   wait_for_state '"tool_db_row_0":\{' || fail "no tool rows after the search: $(cat "$state")"
   shot "search_$theme"

@@ -45,8 +45,7 @@ shot dialog
 
 # 2. Search and place.
 click vector_library_search
-xdotool type --window "$window" --delay 60 "clock"
-wait_frames 3
+type_text "clock" 60
 wait_for_state '"vector_library_card_0":\{' || { snapshot failure; fail "no card for clock: $(cat "$state")"; }
 placed=""
 for attempt in 1 2 3 4 5; do

@@ -534,6 +534,8 @@ core_types::Status run_main_window() {
     if (!test_state_file || !my_app_for_snapshot) return;
     test_state::Snapshot snapshot;
     snapshot.frame = frames_drawn;
+    snapshot.input_received = input_queue.received();
+    snapshot.input_waiting = input_queue.waiting();
     static constexpr const char* kScreens[] = {"welcome", "new_project", "project"};
     snapshot.screen = kScreens[static_cast<int>(my_app_for_snapshot->screen)];
     snapshot.title = title;

@@ -306,6 +306,39 @@ frame_now() {
   read_frame && echo "$frame_seen"
 }
 
+# The input the window delivered to the program since it started and what
+# of it the interface has not taken yet, from the last frame's state, in
+# $input_received and $input_waiting; fails where the state counts none.
+read_input() {
+  local head=""
+  [[ -s $state ]] || return 1
+  { read -r -N 128 head <"$state"; } 2>/dev/null
+  [[ $head =~ \"input_received\":([0-9]+),\"input_waiting\":([0-9]+) ]] || return 1
+  input_received=${BASH_REMATCH[1]}
+  input_waiting=${BASH_REMATCH[2]}
+}
+
+# Prints the input count to pass to wait_input_taken before sending input;
+# nothing where the state counts none.
+input_mark() {
+  read_input && echo "$input_received"
+}
+
+# Whether the program has received at least N input events and the
+# interface has taken all of them.
+input_taken() { read_input && ((input_received >= $1 && input_waiting == 0)); }
+
+# Waits until the program has received at least COUNT input events more
+# than MARK (from input_mark) and the interface has taken them all: input
+# that arrives while frames are slow waits in the program's queue and is
+# taken a key or a button at a time, so a step that reads or clicks the
+# screen must not come before the last of it. Bounded (30 s and a second
+# an event), never fails by itself; a MARK of nothing waits for nothing.
+wait_input_taken() {
+  [[ -n $1 ]] || return 0
+  poll_every $((30 + $2)) 0.05 input_taken $(($1 + $2)) || true
+}
+
 # Waits until the program has drawn N more frames (input wakes it; an idle
 # window draws none, so the wait is bounded and never fails by itself).
 wait_frames() {
@@ -421,9 +454,13 @@ hover_over() {
 
 # Presses the mouse button (default the left one) where the pointer is.
 press_button() {
+  local mark
+  mark=$(input_mark)
   xdotool mousedown --window "$window" "${1:-1}"
+  wait_input_taken "$mark" 1
   wait_frames 1
   xdotool mouseup --window "$window" "${1:-1}"
+  wait_input_taken "$mark" 2
   wait_frames 1
 }
 
@@ -451,10 +488,12 @@ press_key() {
 # presses and releases and shows each tap in a frame of its own, so this
 # waits for as many frames (up to 5 s and a second a tap).
 tap_keys() {
-  local key=$1 count=${2:-1} keys=() from
+  local key=$1 count=${2:-1} keys=() from mark
   for ((i = 0; i < count; i++)); do keys+=("$key"); done
   from=$(frame_now)
+  mark=$(input_mark)
   xdotool key --window "$window" --delay 5 "${keys[@]}"
+  wait_input_taken "$mark" $((2 * count))
   wait_frames_after "$from" $((count + 2)) $((5 + count))
 }
 
@@ -463,10 +502,12 @@ tap_keys() {
 # a second a letter): the letters are queued and shown a frame each, so a
 # click sent sooner would come before the last of them.
 type_text() {
-  local from
+  local from mark
   read_frame || true
   from=$frame_seen
+  mark=$(input_mark)
   xdotool type --window "$window" --delay "${2:-30}" "$1"
+  wait_input_taken "$mark" ${#1}
   wait_frames_after "$from" $((${#1} + 2)) $((5 + ${#1}))
 }
 
