@@ -127,6 +127,58 @@ TEST(ToolpathSync, AProjectFileSurvivesTheStoreUnchanged) {
   }
 }
 
+TEST(ToolpathSync, ALaserFillKeepsItsRegionSettingsThroughTheProjectFile) {
+  using core::geometry::fill_tune::FillManualIsland;
+  const FillManualIsland left_out{{{2.0f, 2.0f}, {8.0f, 2.0f}, {8.0f, 8.0f}}, {}, false};
+  const FillManualIsland added{{{12.0f, 2.0f}, {18.0f, 2.0f}, {18.0f, 8.0f}}, {}, true};
+  struct Case {
+    const char* name;
+    bool subtract_nested;
+    bool manual_selection;
+    std::vector<FillManualIsland> regions;
+  };
+  const Case cases[] = {
+      {"as a new fill has them", true, false, {}},
+      {"nested shapes filled over", false, false, {}},
+      {"regions picked by hand", true, true, {left_out, added}},
+      {"both away from a new fill's", false, true, {added}},
+      {"picks kept while manual selection is off", true, false, {left_out}},
+  };
+  const core::settings::testing::ConfigDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolpathStore before;
+    Toolpath fill = Toolpath::new_laser("Fill 1", "Fill");
+    fill.shape_indices = {0, 1};
+    fill.gcode = "G0 X2 Y2\nG1 X8 Y2 S400\n";
+    fill.pocket_subtract_nested_shapes = c.subtract_nested;
+    fill.pocket_manual_tune = c.manual_selection;
+    fill.pocket_manual_toggles = c.regions;
+    before.toolpaths.edit().insert({fill.name, fill});
+
+    ps::ProjectStore first;
+    first.project.machine_type = MachineType::LaserCutter;
+    first.project.drawing().add_square("outer", 0, 0, 20, 10, {}, {}, 0, 0, first.project.undo_manager());
+    first.project.drawing().add_square("inner", 5, 2, 5, 5, {}, {}, 0, 0, first.project.undo_manager());
+    first.project.toolpaths() = project_form(before);
+    ASSERT_TRUE(first.save(dir.path() / "fill.quarn-laser").ok());
+
+    ps::ProjectStore opened;
+    ASSERT_TRUE(opened.load_for_machine_type(dir.path() / "fill.quarn-laser", MachineType::LaserCutter).ok());
+    ToolpathStore after;
+    sync_project_toolpaths(opened, after);
+    ASSERT_TRUE(after.toolpaths.contains("Fill 1"));
+    const Toolpath& read = after.toolpaths.at("Fill 1");
+    EXPECT_EQ(read.pocket_subtract_nested_shapes, c.subtract_nested);
+    EXPECT_EQ(read.pocket_manual_tune, c.manual_selection);
+    EXPECT_EQ(read.pocket_manual_toggles, c.regions);
+    EXPECT_EQ(read.gcode, fill.gcode);
+    EXPECT_EQ(read.shape_indices, fill.shape_indices);
+    // Nothing to write back: the reopened store is what was saved.
+    EXPECT_EQ(project_form(after).at("Fill 1"), first.project.toolpaths().at("Fill 1"));
+  }
+}
+
 // --- store and project -----------------------------------------------------------
 
 namespace d = core::drawing;

@@ -101,6 +101,7 @@ ps::ToolpathParams params_of(const Toolpath& t) {
     p.operation = core::laser::operation_ui::laser_operation_from_ui(t.laser_ui_operation,
                                                                      t.laser_raster_line_spacing, t.laser_raster_angle);
     copy_laser_params(p, t);
+    p.pocket_subtract_nested_shapes = t.pocket_subtract_nested_shapes;
     return p;
   }
   if (t.is_fluting) {
@@ -194,7 +195,8 @@ void take_cnc_tabs(const ps::Toolpath& s, Toolpath& t) {
 }
 
 // The laser record built from the stored name and operation, with the
-// laser parameters, image and bridge fields, selection and body taken over.
+// laser parameters, image and bridge fields, the fill's nested shapes and
+// picked regions, selection and body taken over.
 Toolpath laser_from_core(const ps::Toolpath& s, const ps::LaserParams& p) {
   const std::string label = core::laser::operation_ui::laser_operation_to_ui_label(p.operation);
   Toolpath t = Toolpath::new_laser(s.name, label);
@@ -210,7 +212,9 @@ Toolpath laser_from_core(const ps::Toolpath& s, const ps::LaserParams& p) {
   t.shape_indices = s.shape_indices;
   t.gcode = s.gcode;
   copy_laser_image(t, s);
-  read_stored_settings(s, t, kLaserKind | kLaserLineKind);
+  read_stored_settings(s, t, kLaserKind | kLaserLineKind | kFillTuneKind);
+  t.pocket_subtract_nested_shapes = p.pocket_subtract_nested_shapes;
+  t.pocket_manual_toggles = s.pocket_manual_toggles;
   t.laser_tabs_manual = s.laser_tabs_manual;
   // "Image" is stored beside the operation, which only says "Fill".
   t.laser_ui_operation = s.laser_ui_operation.value_or(label);
@@ -409,11 +413,7 @@ Toolpath sidebar_toolpath_from_project(const std::string& store_name, const ps::
 std::optional<Toolpath> sidebar_laser_toolpath_from_core(const ps::Toolpath& s) {
   const auto* laser = std::get_if<ps::LaserParams>(&s.params);
   if (!laser) return std::nullopt;
-  Toolpath t = laser_from_core(s, *laser);
-  t.laser_tabs_manual = s.laser_tabs_manual;
-  t.pocket_manual_tune = s.pocket_manual_tune;
-  t.pocket_manual_toggles = s.pocket_manual_toggles;
-  return t;
+  return laser_from_core(s, *laser);
 }
 
 }  // namespace app::toolpath_model

@@ -509,6 +509,10 @@ Toolpath generated(Generator& g, int kind, const std::string& name, ps::Project&
     t.laser_tab_count = g.count();
     t.laser_tabs_manual = g.points();
     fill_cnc_tabs(g, t);
+    // A fill's nested shapes and the regions picked on the canvas.
+    t.pocket_subtract_nested_shapes = g.flag();
+    t.pocket_manual_tune = g.flag();
+    if (g.flag()) t.pocket_manual_toggles.push_back({{{g.any(), g.any()}}, {}, g.flag()});
     return t;
   }
 

@@ -68,6 +68,9 @@ struct LaserParams {
   float kerf_compensation = 0.0f;      // beam path offset, half the kerf; 0 for none
   bool air_assist = false;             // M8 while the operation runs
   bool dynamic_power = false;          // M4 when true, M3 when false
+  // A fill's nested shapes: one region on the outermost shape, depth 1
+  // nests left out, depth 2 filled again.
+  bool pocket_subtract_nested_shapes = true;
 
   bool operator==(const LaserParams&) const = default;
 };
@@ -176,7 +179,12 @@ struct core_types::json::Record<core::project_store::LaserParams> {
         json::field("power", &P::power), json::field("max_power_value", &P::max_power_value),
         json::field("cut_speed", &P::cut_speed), json::field("travel_speed", &P::travel_speed),
         json::field("passes", &P::passes), json::field("kerf_compensation", &P::kerf_compensation),
-        json::field("air_assist", &P::air_assist), json::field("dynamic_power", &P::dynamic_power));
+        json::field("air_assist", &P::air_assist), json::field("dynamic_power", &P::dynamic_power),
+        // Written only when off: a file whose fills all leave out their
+        // nested shapes keeps the bytes it had before the key existed.
+        json::field("pocket_subtract_nested_shapes", &P::pocket_subtract_nested_shapes)
+            .or_default()
+            .skip_if([](bool on) { return on; }));
   }
 };
 

@@ -109,6 +109,36 @@ TEST(ToolpathParams, FlutingSettingsAbsentOrEmpty) {
   EXPECT_EQ(std::get<FlutingParams>(empty.value()).settings.ramp_length, 0.0f);
 }
 
+TEST(ToolpathParams, LaserNestedShapesKeyIsWrittenOnlyWhenOff) {
+  const std::string laser = R"({"type": "Laser", "operation": "CutThrough", "power": 80, "max_power_value": 1000,
+      "cut_speed": 600, "travel_speed": 3000, "passes": 1, "kerf_compensation": 0, "air_assist": true,
+      "dynamic_power": false)";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool subtract;
+  };
+  const Case cases[] = {
+      {"a file from before the key", laser + "}", true},
+      {"switched off", laser + R"(, "pocket_subtract_nested_shapes": false})", false},
+      {"switched on", laser + R"(, "pocket_subtract_nested_shapes": true})", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = read_both(c.text);
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_EQ(std::get<LaserParams>(r.value()).pocket_subtract_nested_shapes, c.subtract);
+
+    auto text = json::to_text(r.value());
+    ASSERT_TRUE(text.ok());
+    EXPECT_EQ(text->find("pocket_subtract_nested_shapes") != std::string::npos, !c.subtract) << text.value();
+    auto value = json::to_value(r.value());
+    ASSERT_TRUE(value.ok());
+    EXPECT_EQ(value->find("pocket_subtract_nested_shapes") != nullptr, !c.subtract);
+    EXPECT_EQ(read_both(text.value()).value(), r.value());
+  }
+}
+
 TEST(ToolpathParams, Refusals) {
   struct Case {
     std::string text;
