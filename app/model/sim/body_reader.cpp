@@ -240,7 +240,7 @@ void read_pass_comment(ReaderState& st, std::string_view line) {
 // written.
 class PagesAhead {
  public:
-  void keep_ahead_of(const std::vector<PackedMove>& list) {
+  void keep_ahead_of(const MoveList& list) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     const auto begin = reinterpret_cast<std::uintptr_t>(list.data());
     if (begin != list_begin_) {
@@ -317,7 +317,9 @@ class BodyReader {
              ContourRunFinder* runs, MergeStretchFinder* stretches)
       : text_length_(text_length), fine_(fine_merge_tolerances()), runs_(runs), stretches_(stretches) {
     st_.tool_diameter = tool_diameter;
-    out_.segments.reserve(body_move_estimate(pieces));
+    const std::size_t estimate = body_move_estimate(pieces);
+    out_.segments.reserve(estimate);
+    if (stretches_ != nullptr) stretches_->reserve(estimate);
   }
 
   // How far into the text the next line starts, for growing the list.
@@ -460,7 +462,7 @@ class BodyReader {
   // the last `open` ones, which a later line may still lengthen.
   void hand_on_final_moves(std::size_t open) {
     if (runs_ == nullptr) return;
-    const std::vector<PackedMove>& list = out_.segments.moves();
+    const MoveList& list = out_.segments.moves();
     for (; handed_ + open < list.size(); ++handed_) {
       runs_->add(handed_, list[handed_], out_.segments.attributes(list[handed_]));
       if (handed_ != 0) stretches_->add(handed_, out_.segments, list[handed_ - 1], list[handed_]);
@@ -504,7 +506,7 @@ class BodyReader {
   // list then grows once to what the text read so far predicts for the
   // whole, rather than doubling over and over.
   void make_room() {
-    std::vector<PackedMove>& list = out_.segments.moves();
+    MoveList& list = out_.segments.moves();
     pages_.keep_ahead_of(list);
     if (list.capacity() - list.size() >= kMostMovesOfALine) return;
     const double share = bytes_read_ == 0 ? 1.0 : static_cast<double>(text_length_) / static_cast<double>(bytes_read_);
@@ -514,7 +516,7 @@ class BodyReader {
   }
 
   void merge_last() {
-    std::vector<PackedMove>& list = out_.segments.moves();
+    MoveList& list = out_.segments.moves();
     if (list.size() < 2) return;
     PackedMove& a = list[list.size() - 2];
     const PackedMove& b = list.back();
@@ -605,7 +607,7 @@ SimVbit parse_sim_vbit_comment(std::string_view text) {
   return cone;
 }
 
-void append_arc_segments(std::vector<PackedMove>& pieces, std::array<float, 2> centre, const Vec3& start,
+void append_arc_segments(MoveList& pieces, std::array<float, 2> centre, const Vec3& start,
                          const Vec3& end, bool clockwise, const PackedMove& attributes) {
   const auto straight = [&] {
     PackedMove s = attributes;

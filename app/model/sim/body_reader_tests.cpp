@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -491,7 +492,7 @@ TEST(SimBodyReader, TheMoveListAsksForNoHugePages) {
   std::string text;
   for (int i = 0; i < 400000; ++i) text += i % 2 == 0 ? "G1 X1 Y2\n" : "G1 X2 Y1\n";
   ParsedBody body = read_simulator_body(text, 3.0f);
-  const std::vector<PackedMove>& list = body.segments.moves();
+  const MoveList& list = body.segments.moves();
   ASSERT_GT(list.capacity() * sizeof(PackedMove), std::size_t{8} << 20) << "the list spans whole huge pages";
   // The first 2 MiB boundary inside the list: where the request began.
   constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
@@ -552,6 +553,36 @@ TEST(SimBodyReader, LongJobReadsIntoTheRecordedMoves) {
             fingerprint(whole));
 }
 
+// A load writes its moves into the memory the last large list let go, over
+// whatever that list left there: the moves must be those of fresh memory.
+TEST(SimBodyReader, ALoadIntoMemoryLeftByAnotherReadsTheSameMoves) {
+  const std::string body = test_jobs::long_body(200000);
+  release_kept_move_memory();
+  std::size_t room = 0;
+  {
+    const ParsedBody first = parse_simulator_segments(body, false, 3.175f);
+    room = first.segments.moves().capacity();
+  }
+  const PackedMove* left_at = nullptr;
+  {
+    // Another list takes the block and leaves it full of moves no reader
+    // writes.
+    MoveList other;
+    other.reserve(room);
+    PackedMove junk;
+    junk.start = {std::numeric_limits<float>::quiet_NaN(), -1.0f, 1e30f};
+    junk.end = junk.start;
+    junk.attributes = 0xdeadbeef;
+    junk.kind = static_cast<SimMoveKind>(0xee);
+    junk.flags = 0xff;
+    other.assign(room, junk);
+    left_at = other.data();
+  }
+  const ParsedBody again = parse_simulator_segments(body, false, 3.175f);
+  EXPECT_EQ(again.segments.moves().data(), left_at) << "the load wrote into the memory left behind";
+  EXPECT_EQ(fingerprint(again), 10339108795519117881u);
+}
+
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
 // Whether the page holding `address` is set up in memory.
 bool page_resident(const void* address) {
@@ -563,6 +594,8 @@ bool page_resident(const void* address) {
 }
 
 TEST(SimBodyReader, PagesAheadOfTheWrittenMovesAreSetUpInBatches) {
+  // A list in fresh memory, not in a block an earlier list wrote.
+  release_kept_move_memory();
   // Whether the system takes the request at all.
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -576,7 +609,7 @@ TEST(SimBodyReader, PagesAheadOfTheWrittenMovesAreSetUpInBatches) {
   std::string text;
   for (int i = 0; i < 400000; ++i) text += i % 2 == 0 ? "G2 X1 Y2 I0 J0\n" : "G2 X2 Y1 I0 J0\n";
   ParsedBody body = read_simulator_body(text, 3.0f);
-  const std::vector<PackedMove>& list = body.segments.moves();
+  const MoveList& list = body.segments.moves();
   ASSERT_EQ(list.size(), 400000u);
   // The room left is far larger than a batch, and no move was written
   // past the end: only the request can have set up the page a little way

@@ -26,7 +26,7 @@ AdvanceResult advance_by_distance(const SegmentStore& segments, std::uint64_t n,
   n = std::min<std::uint64_t>(n, segments.size());
   if (index >= n || max_steps == 0) return {std::min(index, n), fraction};
   // Only the ends matter here: the packed moves, not whole values.
-  const std::vector<PackedMove>& moves = segments.moves();
+  const MoveList& moves = segments.moves();
   std::uint64_t steps = 0;
   float d = distance;
   while (d > 0.0f && steps < max_steps && index < n) {

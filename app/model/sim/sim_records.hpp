@@ -22,6 +22,8 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/sim/move_list_memory.hpp"
+
 namespace app::sim {
 
 using Vec3 = std::array<float, 3>;
@@ -165,6 +167,10 @@ struct PackedMove {
 
 std::uint8_t packed_move_flags(bool hole, bool laser_line);
 
+// The packed moves of a list, in memory that a large list lets the next
+// one have (see move_list_memory.hpp).
+using MoveList = std::vector<PackedMove, MoveListAllocator<PackedMove>>;
+
 // A list of moves that reads as a list of ToolpathSegment values. Each
 // distinct attribute set is kept once in a table and every move holds its
 // index there, so a move takes 32 bytes instead of the value's 84. The
@@ -254,8 +260,8 @@ class SegmentStore {
   friend bool operator==(const SegmentStore& a, const SegmentStore& b);
 
   // The packed moves and their table.
-  const std::vector<PackedMove>& moves() const { return moves_; }
-  std::vector<PackedMove>& moves() { return moves_; }
+  const MoveList& moves() const { return moves_; }
+  MoveList& moves() { return moves_; }
   const MoveAttributes& attributes(const PackedMove& m) const { return sets_[m.attributes]; }
   const MoveAttributes& attribute_set(std::uint32_t index) const { return sets_[index]; }
   std::size_t attribute_set_count() const { return sets_.size(); }
@@ -274,7 +280,7 @@ class SegmentStore {
   // Sizes the index for `room` sets and enters the table's sets.
   void rebuild_index(std::size_t room);
 
-  std::vector<PackedMove> moves_;
+  MoveList moves_;
   std::vector<MoveAttributes> sets_;
   // Open addressing over the table: indices of sets, kEmptySlot for none.
   std::vector<std::uint32_t> slots_;

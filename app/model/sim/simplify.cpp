@@ -286,7 +286,7 @@ class GreedyMerge {
 
  private:
   const SegmentStore& list_;
-  std::vector<PackedMove>& segments_;
+  MoveList& segments_;
   float gap_;
   float min_cos_;
   float tol_;
@@ -365,7 +365,7 @@ namespace {
 
 std::vector<ClassedRun> contour_classes_of(const SegmentStore& segments, bool project_is_inch) {
   ContourRunFinder finder(project_is_inch);
-  const std::vector<PackedMove>& moves = segments.moves();
+  const MoveList& moves = segments.moves();
   for (std::size_t i = 0; i < moves.size(); ++i) finder.add(i, moves[i], segments.attributes(moves[i]));
   return finder.finish();
 }
@@ -377,7 +377,7 @@ class ContourClassWriter {
   ContourClassWriter(SegmentStore& list, std::vector<ClassedRun> runs) : list_(list), runs_(std::move(runs)) {}
 
   // Moves [first, last); ranges come in the order of the list.
-  void write(std::vector<PackedMove>& segments, std::size_t first, std::size_t last) {
+  void write(MoveList& segments, std::size_t first, std::size_t last) {
     std::size_t index = first;
     while (index < last) {
       while (next_ < runs_.size() && runs_[next_].last < index) ++next_;
@@ -425,9 +425,9 @@ void classify_contours_for_segments(SegmentStore& segments, bool project_is_inch
 
 namespace {
 
-std::vector<MergeStretch> merge_stretches_of(const SegmentStore& segments) {
+MergeStretches merge_stretches_of(const SegmentStore& segments) {
   MergeStretchFinder finder;
-  const std::vector<PackedMove>& moves = segments.moves();
+  const MoveList& moves = segments.moves();
   for (std::size_t i = 1; i < moves.size(); ++i) finder.add(i, segments, moves[i - 1], moves[i]);
   return finder.finish();
 }
@@ -447,7 +447,7 @@ std::vector<MergeStretch> merge_stretches_of(const SegmentStore& segments) {
 // rewritten in the places of the fine result, then of the coarse one.
 class DisplaySimplifier {
  public:
-  DisplaySimplifier(SegmentStore& list, std::vector<MergeStretch>& stretches, ContourClassWriter* classes)
+  DisplaySimplifier(SegmentStore& list, MergeStretches& stretches, ContourClassWriter* classes)
       : list_(list),
         segments_(list.moves()),
         stretches_(stretches),
@@ -591,8 +591,8 @@ class DisplaySimplifier {
   }
 
   SegmentStore& list_;
-  std::vector<PackedMove>& segments_;
-  std::vector<MergeStretch>& stretches_;
+  MoveList& segments_;
+  MergeStretches& stretches_;
   ContourClassWriter* classes_;
   GreedyMerge fine_;
   MergeTolerances coarse_tolerances_;
@@ -613,7 +613,7 @@ void simplify_for_display(SegmentStore& segments) {
   simplify_for_display(segments, merge_stretches_of(segments));
 }
 
-void simplify_for_display(SegmentStore& segments, std::vector<MergeStretch> stretches) {
+void simplify_for_display(SegmentStore& segments, MergeStretches stretches) {
   DisplaySimplifier(segments, stretches, nullptr).run();
 }
 
@@ -623,7 +623,7 @@ void classify_and_simplify_for_display(SegmentStore& segments, bool project_is_i
 }
 
 void classify_and_simplify_for_display(SegmentStore& segments, std::vector<ClassedRun> classes,
-                                       std::vector<MergeStretch> stretches) {
+                                       MergeStretches stretches) {
   ContourClassWriter writer(segments, std::move(classes));
   DisplaySimplifier(segments, stretches, &writer).run();
 }
@@ -671,7 +671,7 @@ LoadSummary summarize_segments(const SegmentStore& list, bool project_is_inch,
                                bool laser_machine, bool raster_preview, std::uint32_t max_spindle) {
   LoadSummary summary;
   summary.max_spindle = max_spindle;
-  const std::vector<PackedMove>& segments = list.moves();
+  const MoveList& segments = list.moves();
   if (!segments.empty()) {
     const float inf = std::numeric_limits<float>::infinity();
     Vec3 lo{inf, inf, inf};

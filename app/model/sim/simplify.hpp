@@ -49,6 +49,8 @@ struct MergeStretch {
   std::size_t first;
   std::size_t last;
 };
+// As long as a list can be: its memory is kept for the next load.
+using MergeStretches = std::vector<MergeStretch, MoveListAllocator<MergeStretch>>;
 
 // Whether `b`, straight after `a`, could ever join it: both straight kinds
 // with the same attributes, contour classes aside.
@@ -58,18 +60,21 @@ bool moves_may_join(const ToolpathSegment& a, const ToolpathSegment& b);
 // form, so that a reader can find them as it writes the list.
 class MergeStretchFinder {
  public:
+  // Room for the stretches of a list of up to `moves` moves, each of which
+  // holds two moves at least.
+  void reserve(std::size_t moves) { stretches_.reserve(moves / 2 + 1); }
   // The move at `index` (from 1, rising by one) of the list, after `previous`.
   void add(std::size_t index, const SegmentStore& list, const PackedMove& previous, const PackedMove& s) {
     // Most moves of a large load are arc pieces and rapids.
     if (straight_kind(previous.kind) && straight_kind(s.kind)) add_straight(index, list, previous, s);
   }
-  std::vector<MergeStretch> finish() { return std::move(stretches_); }
+  MergeStretches finish() { return std::move(stretches_); }
 
  private:
   static bool straight_kind(SimMoveKind kind) { return kind == SimMoveKind::Linear || kind == SimMoveKind::LinearZ; }
   void add_straight(std::size_t index, const SegmentStore& list, const PackedMove& previous, const PackedMove& s);
 
-  std::vector<MergeStretch> stretches_;
+  MergeStretches stretches_;
 };
 
 // The pass after reading: once with the fine tolerances, then with the
@@ -78,7 +83,7 @@ class MergeStretchFinder {
 // pass before shortened; the result is that of whole passes.
 void simplify_for_display(SegmentStore& segments);
 // The same with the stretches a finder found over the list.
-void simplify_for_display(SegmentStore& segments, std::vector<MergeStretch> stretches);
+void simplify_for_display(SegmentStore& segments, MergeStretches stretches);
 
 // Outer contour and holes of profiles whose moves carry no level.
 void classify_contours_for_segments(SegmentStore& segments, bool project_is_inch);
@@ -121,7 +126,7 @@ class ContourRunFinder {
 void classify_and_simplify_for_display(SegmentStore& segments, bool project_is_inch);
 // The same with the classes and stretches the finders found over the list.
 void classify_and_simplify_for_display(SegmentStore& segments, std::vector<ClassedRun> classes,
-                                       std::vector<MergeStretch> stretches);
+                                       MergeStretches stretches);
 
 // Gives the moves the cone or ball of the toolpath's tool where the body
 // carried none.

@@ -71,7 +71,7 @@ void ToolpathSimulator::apply_simulator_load_success(SimulatorLoadSuccess succes
   raster_progress = 0.0f;
   raster_sweep_y = 0.0f;
 
-  const std::vector<PackedMove>& list = segments->moves();
+  const MoveList& list = segments->moves();
   if (raster_preview && list.size() >= kRunningMaxThreshold) {
     float lo = std::numeric_limits<float>::infinity();
     float hi = -std::numeric_limits<float>::infinity();
@@ -135,7 +135,7 @@ void ToolpathSimulator::seek_to_progress(float p) {
     playhead_index = n;
     return;
   }
-  const std::vector<PackedMove>& list = segments->moves();
+  const MoveList& list = segments->moves();
   float total = 0.0f;
   for (const PackedMove& m : list) total += m.length();
   if (total <= 1e-9f) {
@@ -172,7 +172,7 @@ float ToolpathSimulator::playback_progress() const {
   if (raster_sweep() && playing) return raster_progress;
   const float total = path_length();
   if (total <= 1e-6f) return static_cast<float>(playhead_index) / static_cast<float>(n);
-  const std::vector<PackedMove>& list = segments->moves();
+  const MoveList& list = segments->moves();
   const std::uint64_t upto = std::min<std::uint64_t>(playhead_index, n);
   float sum = 0.0f;
   for (std::uint64_t i = 0; i < upto; ++i) sum += list[i].length();
