@@ -6,6 +6,11 @@
 // merged for display as a load does. Both run in every round; the line
 // shows the minimum and median of each and their ratios (target: the load
 // within 4 times the plain loop).
+//
+// A load after the first finds the memory the last one let go and writes
+// its moves there, as the program's loads after every edit do; the
+// "first_" figures are of a load that finds none kept and writes every
+// page fresh, as the first load of a session does.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +22,7 @@
 
 #include "app/model/sim/body_join.hpp"
 #include "app/model/sim/body_reader.hpp"
+#include "app/model/sim/move_list_memory.hpp"
 #include "app/model/sim/testing/long_bodies.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
@@ -68,15 +74,18 @@ void BM_SimulatorLoadAgainstPlainLoop(benchmark::State& state) {
 
   bench::PairedRounds rounds;
   std::size_t segments = 0;
+  const auto load = [&] {
+    const app::sim::JoinedBodies joined =
+        app::sim::simulator_join_toolpath_bodies(stored, shown, project, false, false, 0.0f);
+    const app::sim::ParsedBody parsed = app::sim::parse_simulator_segments(joined.pieces(), false, 3.175f);
+    benchmark::DoNotOptimize(parsed.segments.moves().data());
+    segments = parsed.segments.size();
+  };
   for (auto _ : state) {
     rounds.baseline([&] { benchmark::DoNotOptimize(plain_loop(body)); });
-    state.SetIterationTime(rounds.measured([&] {
-      const app::sim::JoinedBodies joined =
-          app::sim::simulator_join_toolpath_bodies(stored, shown, project, false, false, 0.0f);
-      const app::sim::ParsedBody parsed = app::sim::parse_simulator_segments(joined.pieces(), false, 3.175f);
-      benchmark::DoNotOptimize(parsed.segments.moves().data());
-      segments = parsed.segments.size();
-    }));
+    app::sim::release_kept_move_memory();
+    rounds.measured("first", load);
+    state.SetIterationTime(rounds.measured(load));
   }
   rounds.report(state);
   state.counters["segments"] = static_cast<double>(segments);
