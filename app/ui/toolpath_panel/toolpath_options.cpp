@@ -108,15 +108,19 @@ right_column::ToolpathPanelAnswer show_toolpath_options(Region& ui, project_scre
                                                         const std::vector<std::size_t>& selection,
                                                         tp::EntryServices& services, tp::RecentToolsBook* book) {
   const std::optional<std::string> edited = frame.memory.get<std::string>(ui_memory::Id("edit_toolpath_name"));
-  // The open panel may change the toolpaths on any frame: they are handed
-  // over for changing, which restamps them.
-  tp::ToolpathMap& toolpaths = frame.toolpaths.toolpaths.edit();
+  // The open panel may change the toolpaths on any frame but mostly changes
+  // none. It works on a copy, and the store takes the copy back only when
+  // the frame changed it: taking the store for changing would restamp it
+  // every frame, and what is kept while the toolpaths stay (the canvas's
+  // preview keys) would be made again every frame.
+  tp::ToolpathMap toolpaths = frame.toolpaths.toolpaths.map();
   const tp::EntryInput input{ui_memory::Id(right_column::keys::column).value(), frame.store.project, selection,
                              toolpaths, edited};
   tp::EntryResult result = tp::run_toolpath_options_frame(
       frame.memory, input, services, [&](tp::PanelFrame& panel) {
         show_panel_body(ui, frame.memory, panel, toolpaths, frame.store.project, book);
       });
+  if (!(toolpaths == frame.toolpaths.toolpaths.map())) frame.toolpaths.toolpaths = std::move(toolpaths);
   right_column::ToolpathPanelAnswer answer;
   answer.stay_open = result.keep_open;
   answer.drop_selection = result.deselect;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,6 +119,66 @@ TEST(ToolpathOptionsView, EditedValuesSurviveTheNextFrame) {
   c.frame();
   EXPECT_FLOAT_EQ(
       app::toolpath_panel::read_temp<float>(c.f.memory, panel, app::toolpath_panel::Temp::lead_length, 0.0f), 4.5f);
+}
+
+// An edited toolpath on one square, the panel open on it.
+struct EditedColumn : Column {
+  explicit EditedColumn(app::toolpath_model::Toolpath toolpath) {
+    f.project().drawing().add_shape(core::drawing::testing::square(0, 0, 10), f.project().undo_manager());
+    toolpath.shape_indices = {0};
+    name = toolpath.name;
+    f.toolpaths.toolpaths.edit().insert({name, std::move(toolpath)});
+    f.memory.set<std::string>(Id(app::shell_slots::keys::edit_toolpath_name), name);
+  }
+  std::uint64_t stamp() const { return f.toolpaths.toolpaths.stamp(); }
+  const app::toolpath_model::Toolpath& record() const { return f.toolpaths.toolpaths.at(name); }
+  std::string name;
+};
+
+// Frames that change nothing leave the toolpaths' stamp alone: what is kept
+// while the toolpaths stay (the canvas's preview keys) is not made again.
+TEST(ToolpathOptionsView, IdleFramesOnAnEditedToolpathKeepTheStamp) {
+  using app::toolpath_model::Toolpath;
+  using core_types::units::Unit;
+  struct Case {
+    const char* what;
+    Toolpath toolpath;
+  };
+  const Case cases[] = {
+      {"a profile", Toolpath::new_for_unit("Profile 1", Unit::Millimeter)},
+      {"a drill", Toolpath::new_drill_for_unit("Drill 1", Unit::Millimeter)},
+      {"a V-carve", Toolpath::new_vcarve_for_unit("V-carve 1", Unit::Millimeter)},
+      {"a laser line", Toolpath::new_laser("Line 1", "Line")},
+      {"a laser fill", Toolpath::new_laser("Fill 1", "Fill")},
+  };
+  for (const Case& c : cases) {
+    EditedColumn e(c.toolpath);
+    e.frame();
+    e.frame();  // the first frames may bring the record to the panel's values
+    ASSERT_TRUE(e.f.toolpath_panel_open) << c.what;
+    const std::uint64_t settled = e.stamp();
+    const Toolpath before = e.record();
+    for (int i = 0; i < 5; ++i) e.frame();
+    EXPECT_EQ(e.stamp(), settled) << c.what;
+    EXPECT_EQ(e.record(), before) << c.what;
+  }
+}
+
+TEST(ToolpathOptionsView, ALiveChangeReachesTheRecordInItsFrameUnderANewStamp) {
+  EditedColumn e(app::toolpath_model::Toolpath::new_for_unit("Profile 1", core_types::units::Unit::Millimeter));
+  e.frame();
+  e.frame();
+  ASSERT_NE(e.record().lead_length, 4.5f);
+  const std::uint64_t settled = e.stamp();
+  const Id panel = app::toolpath_panel::panel_id(Id(app::right_column::keys::column).value(),
+                                                 core_types::units::Unit::Millimeter);
+  app::toolpath_panel::set_temp<float>(e.f.memory, panel, app::toolpath_panel::Temp::lead_length, 4.5f);
+  e.frame();
+  EXPECT_NE(e.stamp(), settled);
+  EXPECT_FLOAT_EQ(e.record().lead_length, 4.5f);
+  const std::uint64_t changed = e.stamp();
+  e.frame();
+  EXPECT_EQ(e.stamp(), changed) << "the change is taken once";
 }
 
 }  // namespace toolpath_options_tests
