@@ -14,7 +14,9 @@
 // The many-toolpaths case: an idle frame (the toolpaths' preview keys as the
 // canvas gets them, then the scene) of a 2,000-shape project with 200
 // toolpaths of ten shapes each, against the same frame of the project
-// without toolpaths, in the same rounds.
+// without toolpaths, in the same rounds. Beside it, the same idle frame with
+// the toolpath panel open, which hands the toolpaths back each frame,
+// against the idle frame of the same project with the panel shut.
 
 #include <benchmark/benchmark.h>
 
@@ -236,5 +238,23 @@ void BM_CanvasIdleFrameManyToolpaths(benchmark::State& state) {
   rounds.report(state);
 }
 BENCHMARK(BM_CanvasIdleFrameManyToolpaths)->Iterations(bench::kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The open panel works on a copy of the toolpaths and hands it back at the
+// end of its frame; nothing was touched, so the canvas should keep its keys.
+void BM_CanvasIdleFramePanelOpen(benchmark::State& state) {
+  ToolpathFrame shut(2000, 200);
+  ToolpathFrame open(2000, 200);
+  bench::PairedRounds rounds;
+  for (auto _ : state) {
+    rounds.baseline([&] { shut.run(); });
+    state.SetIterationTime(rounds.measured([&] {
+      app::toolpath_model::ToolpathMap copy = open.toolpaths.map();
+      if (!(copy == open.toolpaths.map())) open.toolpaths = std::move(copy);
+      open.run();
+    }));
+  }
+  rounds.report(state);
+}
+BENCHMARK(BM_CanvasIdleFramePanelOpen)->Iterations(bench::kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
