@@ -73,13 +73,13 @@ void record_in_shape(d::ShapeGeometry& geometry, const StartPointAnchorPick& pic
 std::optional<std::string> resolved_name(const std::string& name, const ui_memory::UiMemory& memory,
                                          const toolpath_model::ToolpathMap& toolpaths) {
   if (std::optional<std::string> valid = profile_toolpath_name_if_valid(name, toolpaths)) return valid;
-  for (const std::string_view key :
-       {keys::selection_toolpath_name, keys::edit_toolpath_name, keys::live_draft_toolpath_name}) {
-    if (std::optional<std::string> fallback = memory.get<std::string>(Id(key))) {
-      return profile_toolpath_name_if_valid(*fallback, toolpaths);
-    }
-  }
-  return std::nullopt;
+  // The name the settings panel published for the pick, else the edited
+  // toolpath's, else the draft's.
+  std::optional<std::string> fallback = memory.get(slots::start_point_selection_toolpath_name);
+  if (!fallback) fallback = memory.get(slots::edit_toolpath_name);
+  if (!fallback) fallback = memory.get<std::string>(Id(keys::live_draft_toolpath_name));
+  if (!fallback) return std::nullopt;
+  return profile_toolpath_name_if_valid(*fallback, toolpaths);
 }
 
 }  // namespace

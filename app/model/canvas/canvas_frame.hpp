@@ -16,17 +16,7 @@
 namespace app::canvas {
 
 namespace keys {
-inline constexpr std::string_view zoom_state = "zoom_state";  // ZoomState
-inline constexpr std::string_view cursor_material_pos = "cursor_material_pos";  // Point, world
-inline constexpr std::string_view reset_canvas_view_requested = "reset_canvas_view_requested";  // bool
-inline constexpr std::string_view last_view_generation = "canvas_view_last_invalidation_generation";  // uint64
-inline constexpr std::string_view context_menu_open_at_frame_start = "context_menu_open_at_frame_start";  // bool
 inline constexpr std::string_view show_toolpath_panel = slots::show_toolpath_panel.key();
-inline constexpr std::string_view tab_placement_active = "cnc_tab_canvas_placement_active";  // bool
-inline constexpr std::string_view guideline_hover_orientation = "guideline_hover_orientation";  // int
-inline constexpr std::string_view draft_guideline_active = "draft_guideline_active";  // bool
-inline constexpr std::string_view box_select_active = "box_select_active";  // bool
-inline constexpr std::string_view box_select_screen_start = "box_select_screen_start";  // Point
 inline constexpr std::string_view selected_corners = "selected_corners";  // SelectedCorners
 }  // namespace keys
 

@@ -1,5 +1,6 @@
 #include "app/model/canvas/canvas_frame_steps.hpp"
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
 
 namespace app::canvas {
@@ -70,7 +71,7 @@ void continue_canvas_frame(CanvasFrameContext& ctx, CanvasFrameDeps deps, const 
       handle_pointer_side_effects(ctx, deps.memory, deps.ui);
     }
   }
-  deps.memory.set(Id(keys::draft_guideline_active), deps.ui.guideline_placing);
+  deps.memory.set(slots::draft_guideline_active, deps.ui.guideline_placing);
 }
 
 OverlayPlan plan_overlays(CanvasFrameContext& ctx, CanvasFrameDeps deps,
@@ -81,8 +82,8 @@ OverlayPlan plan_overlays(CanvasFrameContext& ctx, CanvasFrameDeps deps,
                          ctx.layout.tab_area)) {
     plan.cross_at = ctx.hover;
   }
-  plan.box_selection = box_selection_rect(deps.memory.get_or<bool>(Id(keys::box_select_active), false),
-                                          ctx.primary_down, deps.memory.get<Point>(Id(keys::box_select_screen_start)),
+  plan.box_selection = box_selection_rect(deps.memory.get_or<bool>(slots::box_select_active, false),
+                                          ctx.primary_down, deps.memory.get<Point>(slots::box_select_screen_start),
                                           ctx.hover);
   if (ctx.fillet_mode_active) {
     CoordinateTransformer overlay = ctx.transformer;

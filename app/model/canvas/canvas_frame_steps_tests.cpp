@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
 
@@ -50,7 +51,7 @@ TEST(CanvasFrame, TheFirstFrameShowsTheMaterialALaterProjectFitsItsDrawingInTheS
   const CanvasFrameContext fitted = screen.frame();
   EXPECT_FLOAT_EQ(fitted.zoom.zoom, 0.92f * 4.0f);
   EXPECT_FLOAT_EQ(read_zoom_state(screen.memory).zoom, 0.92f * 4.0f);  // and it persists
-  EXPECT_FALSE(screen.memory.contains(Id(keys::reset_canvas_view_requested)));
+  EXPECT_FALSE(screen.memory.contains(slots::reset_canvas_view_requested));
   EXPECT_FLOAT_EQ(screen.frame().zoom.zoom, 0.92f * 4.0f);  // no second fit
 }
 
@@ -69,7 +70,7 @@ TEST(CanvasFrame, FAndResetViewBringTheViewBackAndTheRulersKeepTheZoom) {
   EXPECT_EQ(screen.frame().zoom.zoom, 1.0f);
 
   store_zoom_state(screen.memory, moved);
-  screen.memory.set(Id(keys::reset_canvas_view_requested), true);
+  screen.memory.set(slots::reset_canvas_view_requested, true);
   const CanvasFrameContext reset = screen.frame();
   EXPECT_EQ(reset.zoom.zoom, 1.0f);  // an empty sheet
   EXPECT_EQ(reset.zoom.pan_offset, (Point{0, 0}));
@@ -78,7 +79,7 @@ TEST(CanvasFrame, FAndResetViewBringTheViewBackAndTheRulersKeepTheZoom) {
 TEST(CanvasFrame, HandlersRunInTheirFixedOrderAndSelectionSeesAConsumedClick) {
   Screen screen;
   screen.memory.set(slots::show_toolpath_panel, true);
-  screen.memory.set(Id(keys::tab_placement_active), true);
+  screen.memory.set(slots::tab_placement_active, true);
   screen.pointer = {.hover = Point{500, 500}, .primary_clicked = true};
   std::vector<std::string> order;
   CanvasHandlers handlers;
@@ -98,8 +99,8 @@ TEST(CanvasFrame, OverlaysFollowThePanelTheBoxDragAndTheCentreLineSwitch) {
   Screen screen;
   screen.store.project.show_cursor_cross = true;
   screen.store.project.show_center_grid = true;
-  screen.memory.set(Id(keys::box_select_active), true);
-  screen.memory.set(Id(keys::box_select_screen_start), Point{480, 500});
+  screen.memory.set(slots::box_select_active, true);
+  screen.memory.set(slots::box_select_screen_start, Point{480, 500});
   screen.pointer = {.hover = Point{500, 500}, .primary_down = true};
   CanvasFrameContext ctx = screen.frame();
   OverlayPlan plan = plan_overlays(ctx, screen.deps());

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/open_files.hpp"
 #include "core/shapes/mesh/import.hpp"
 
@@ -53,35 +54,33 @@ std::optional<std::string> first_raster_path_from_dropped(std::span<const std::s
 DropRequests record_dropped_raster_paths_for_canvas(ui_memory::UiMemory& memory, const DropInput& input,
                                                     const canvas::Rect& canvas_rect) {
   DropRequests requests;
-  const Id hover_key(keys::drop_hover);
-  const bool hovered_before = memory.get_or<bool>(hover_key, false);
+  const bool hovered_before = memory.get_or(slots::canvas_image_drop_hover, false);
   const canvas::Rect catch_rect{canvas_rect.left - kCatchMargin, canvas_rect.top - kCatchMargin,
                                 canvas_rect.right + kCatchMargin, canvas_rect.bottom + kCatchMargin};
   const bool near = input.pointer && catch_rect.contains(*input.pointer);
   if (!input.dropped.empty()) {
     const std::optional<std::string> path = first_raster_path_from_dropped(input.dropped);
     if (path && (!input.pointer || hovered_before || near)) {
-      std::vector<std::string> pending = memory.get_or<std::vector<std::string>>(Id(keys::pending_drops), {});
+      std::vector<std::string> pending = memory.get_or<std::vector<std::string>>(slots::canvas_image_drop_pending, {});
       pending.push_back(*path);
-      memory.set(Id(keys::pending_drops), std::move(pending));
+      memory.set(slots::canvas_image_drop_pending, std::move(pending));
       requests.focus_window = true;
       requests.repaint = true;
     }
-    memory.remove(hover_key);
+    memory.remove(slots::canvas_image_drop_hover);
     return requests;
   }
   if (input.files_dragged_over > 0) {
-    memory.set(hover_key, !input.pointer || near);
+    memory.set(slots::canvas_image_drop_hover, !input.pointer || near);
   } else {
-    memory.remove(hover_key);
+    memory.remove(slots::canvas_image_drop_hover);
   }
   return requests;
 }
 
 std::vector<std::string> import_pending_canvas_drops(ui_memory::UiMemory& memory, FileImportDispatch& importer) {
-  const Id key(keys::pending_drops);
-  const std::vector<std::string> pending = memory.get_or<std::vector<std::string>>(key, {});
-  memory.remove(key);
+  const std::vector<std::string> pending = memory.get_or(slots::canvas_image_drop_pending, {});
+  memory.remove(slots::canvas_image_drop_pending);
   std::vector<std::string> failures;
   for (const std::string& path : pending) {
     if (core::mesh::import::model_format_from_path(path)) continue;

@@ -23,11 +23,6 @@
 
 namespace app::canvas_image_drop {
 
-namespace keys {
-inline constexpr std::string_view pending_drops = "canvas_image_drop_pending";  // std::vector<std::string>
-inline constexpr std::string_view drop_hover = "canvas_image_drop_hover";  // bool
-}  // namespace keys
-
 // How far outside the canvas a drop still lands on it, in pixels.
 inline constexpr float kCatchMargin = 48.0f;
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
 
@@ -114,15 +115,15 @@ TEST(CanvasImageDrop, AFarDropCountsAfterAFrameThatSawFilesDraggedOverTheCanvas)
   const std::vector<std::string> none;
   // Dragged over the canvas: the hover flag is set.
   record_dropped_raster_paths_for_canvas(f.memory, {1, none, Point{300, 250}}, kCanvas);
-  EXPECT_TRUE(f.memory.get_or<bool>(ui_memory::Id(keys::drop_hover), false));
+  EXPECT_TRUE(f.memory.get_or<bool>(slots::canvas_image_drop_hover, false));
   f.drop({"/tmp/a.png"}, Point{700, 250});
-  EXPECT_FALSE(f.memory.contains(ui_memory::Id(keys::drop_hover)));  // gone after any drop
+  EXPECT_FALSE(f.memory.contains(slots::canvas_image_drop_hover));  // gone after any drop
   f.consume();
   EXPECT_EQ(f.importer.imported.size(), 1u);
 
   // Dragged elsewhere, then dropped far away: not taken.
   record_dropped_raster_paths_for_canvas(f.memory, {1, none, Point{900, 250}}, kCanvas);
-  EXPECT_FALSE(f.memory.get_or<bool>(ui_memory::Id(keys::drop_hover), true));
+  EXPECT_FALSE(f.memory.get_or<bool>(slots::canvas_image_drop_hover, true));
   f.drop({"/tmp/b.png"}, Point{700, 250});
   f.consume();
   EXPECT_EQ(f.importer.imported.size(), 1u);
@@ -130,7 +131,7 @@ TEST(CanvasImageDrop, AFarDropCountsAfterAFrameThatSawFilesDraggedOverTheCanvas)
   // Nothing dragged: no flag.
   record_dropped_raster_paths_for_canvas(f.memory, {1, none, std::nullopt}, kCanvas);
   record_dropped_raster_paths_for_canvas(f.memory, {0, none, Point{300, 250}}, kCanvas);
-  EXPECT_FALSE(f.memory.contains(ui_memory::Id(keys::drop_hover)));
+  EXPECT_FALSE(f.memory.contains(slots::canvas_image_drop_hover));
 }
 
 TEST(CanvasImageDrop, AFailingImportShowsOneImportDialogWithTheImportersMessage) {
@@ -148,7 +149,7 @@ TEST(CanvasImageDrop, AFailingImportShowsOneImportDialogWithTheImportersMessage)
 
 TEST(CanvasImageDrop, ModelFilesInTheQueueAreSkipped) {
   Frame f;
-  f.memory.set(ui_memory::Id(keys::pending_drops), std::vector<std::string>{"/tmp/part.STL", "/tmp/a.png"});
+  f.memory.set(slots::canvas_image_drop_pending, std::vector<std::string>{"/tmp/part.STL", "/tmp/a.png"});
   f.consume();
   EXPECT_EQ(f.importer.imported, (std::vector<std::filesystem::path>{"/tmp/a.png"}));
 }

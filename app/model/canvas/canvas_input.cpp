@@ -13,7 +13,6 @@ using ui_memory::UiMemory;
 
 namespace {
 
-bool flag(const UiMemory& memory, std::string_view key) { return memory.get_or<bool>(Id(key), false); }
 
 double step_scale(input::WheelUnit unit, double screen_height) {
   switch (unit) {
@@ -25,7 +24,7 @@ double step_scale(input::WheelUnit unit, double screen_height) {
 }
 
 bool picker_active(const UiMemory& memory) {
-  return (memory.get_or(slots::show_toolpath_panel, false) && flag(memory, keys::tab_placement_active)) ||
+  return (memory.get_or(slots::show_toolpath_panel, false) && memory.get_or(slots::tab_placement_active, false)) ||
          memory.get_or(slots::pocket_manual_tune_canvas_active, false);
 }
 
@@ -46,9 +45,9 @@ WheelSum sum_wheel(std::span<const input::WheelEvent> steps, double screen_heigh
   return sum;
 }
 
-ZoomState read_zoom_state(const UiMemory& memory) { return memory.get_or<ZoomState>(Id(keys::zoom_state), {}); }
+ZoomState read_zoom_state(const UiMemory& memory) { return memory.get_or<ZoomState>(slots::zoom_state, {}); }
 
-void store_zoom_state(UiMemory& memory, const ZoomState& state) { memory.set(Id(keys::zoom_state), state); }
+void store_zoom_state(UiMemory& memory, const ZoomState& state) { memory.set(slots::zoom_state, state); }
 
 void handle_wheel_zoom(CanvasFrameContext& ctx, UiMemory& memory, const input::InputSnapshot& input) {
   const bool blocked = any_project_dialog_open(memory);
@@ -68,7 +67,7 @@ void handle_wheel_zoom(CanvasFrameContext& ctx, UiMemory& memory, const input::I
 }
 
 void handle_pan(CanvasFrameContext& ctx, UiMemory& memory, const PointerState& pointer) {
-  if (!ctx.dialog_open && !flag(memory, keys::context_menu_open_at_frame_start)) {
+  if (!ctx.dialog_open && !memory.get_or(slots::context_menu_open_at_frame_start, false)) {
     if (ctx.zoom.update_pan_state(pointer.middle_dragging, pointer.over_canvas, pointer.hover)) ctx.repaint = true;
   }
   ctx.transformer.offset = ctx.zoom.pan_offset;
@@ -77,7 +76,7 @@ void handle_pan(CanvasFrameContext& ctx, UiMemory& memory, const PointerState& p
 
 void gather_pointer_input(CanvasFrameContext& ctx, const UiMemory& memory, const PointerState& pointer,
                           const PointerServices& services) {
-  const bool menu_open = flag(memory, keys::context_menu_open_at_frame_start);
+  const bool menu_open = memory.get_or(slots::context_menu_open_at_frame_start, false);
   ctx.hover = pointer.hover;
   ctx.pointer_delta = pointer.delta;
   ctx.secondary_clicked = pointer.secondary_clicked;
@@ -99,7 +98,7 @@ void gather_pointer_input(CanvasFrameContext& ctx, const UiMemory& memory, const
   if (services.clear_keyboard_focus) services.clear_keyboard_focus();
   if (!ctx.primary_clicked) return;
   const Point world = ctx.transformer.to_world(*ctx.hover);
-  if (memory.get_or(slots::show_toolpath_panel, false) && flag(memory, keys::tab_placement_active)) {
+  if (memory.get_or(slots::show_toolpath_panel, false) && memory.get_or(slots::tab_placement_active, false)) {
     if (services.tab_placement_click) services.tab_placement_click(world);
     ctx.primary_click_for_selection = false;
   } else if (memory.get_or(slots::pocket_manual_tune_canvas_active, false)) {
@@ -113,10 +112,10 @@ void handle_pointer_side_effects(CanvasFrameContext& ctx, UiMemory& memory, stat
     if (ui.polyline_points && ui.polyline_points->empty()) ui.polyline_points.reset();
   }
   if (!ctx.pointer_inside) {
-    memory.remove(Id(keys::cursor_material_pos));
+    memory.remove(slots::cursor_material_pos);
     return;
   }
-  if (ctx.hover) memory.set(Id(keys::cursor_material_pos), ctx.transformer.to_world(*ctx.hover));
+  if (ctx.hover) memory.set(slots::cursor_material_pos, ctx.transformer.to_world(*ctx.hover));
   if (ui.text_draft && !picker_active(memory)) ctx.cursor = CanvasCursor::text;
   // The click that places a drafted text is the draft step's
   // (drafting::handle_parametric_and_text_draft).
@@ -128,7 +127,7 @@ void set_interaction_cursors(CanvasFrameContext& ctx, UiMemory& memory,
   const bool inside = ctx.pointer_inside;
   const bool dialog = ctx.dialog_open_cursors;
   if (!ctx.transform_holds_pointer && !ctx.node_edit_holds_pointer && !ctx.trim_holds_pointer) {
-    const int orientation = memory.get_or<int>(Id(keys::guideline_hover_orientation), 0);
+    const int orientation = memory.get_or<int>(slots::guideline_hover_orientation, 0);
     if (picker && inside && !dialog) {
       ctx.cursor = CanvasCursor::crosshair;
     } else if (!ctx.fillet_mode_active) {
@@ -158,7 +157,7 @@ void set_interaction_cursors(CanvasFrameContext& ctx, UiMemory& memory,
     if (hovering_host && hovering_host(world)) ctx.cursor = CanvasCursor::pointing_hand;
     if (ctx.drafting_ghosts) ctx.cursor = CanvasCursor::crosshair;
   }
-  memory.set(Id(keys::guideline_hover_orientation), 0);
+  memory.set(slots::guideline_hover_orientation, 0);
 }
 
 CoordinateTransformer frame_transformer(const CanvasFrameContext& ctx) {

@@ -108,7 +108,7 @@ TEST(WheelZoom, ScriptedWheelInputZoomsOneStepOrScrollsOrDoesNothing) {
 TEST(Pan, AMiddleDragPansUnlessAContextMenuWasOpenAtTheStartOfTheFrame) {
   for (const bool menu_open : {false, true}) {
     UiMemory memory;
-    memory.set(Id(keys::context_menu_open_at_frame_start), menu_open);
+    memory.set(slots::context_menu_open_at_frame_start, menu_open);
     CanvasFrameContext ctx = frame_at(Point{100, 100});
     PointerState pointer{.hover = Point{100, 100}, .middle_dragging = true, .over_canvas = true};
     handle_pan(ctx, memory, pointer);
@@ -160,7 +160,7 @@ TEST(PointerFacts, ACanvasClickEndsTheFieldEditFirstAndGoesToAPickerOrToSelectio
   for (const Case& c : cases) {
     UiMemory memory;
     memory.set(slots::show_toolpath_panel, c.panel);
-    memory.set(Id(keys::tab_placement_active), c.tab_placement);
+    memory.set(slots::tab_placement_active, c.tab_placement);
     memory.set(slots::pocket_manual_tune_canvas_active, c.fill_tune);
     CanvasFrameContext ctx = mapped_frame_at(Point{500, 500});
     ctx.dialog_open = c.dialog;
@@ -179,7 +179,7 @@ TEST(PointerFacts, ACanvasClickEndsTheFieldEditFirstAndGoesToAPickerOrToSelectio
 
 TEST(PointerFacts, AContextMenuOpenAtTheStartOfTheFrameHidesThePrimaryButton) {
   UiMemory memory;
-  memory.set(Id(keys::context_menu_open_at_frame_start), true);
+  memory.set(slots::context_menu_open_at_frame_start, true);
   CanvasFrameContext ctx = mapped_frame_at(Point{500, 500});
   Calls calls;
   gather_pointer_input(ctx, memory,
@@ -199,7 +199,7 @@ TEST(PointerSideEffects, ThePointerPositionIsKeptWhileOverTheCanvasAndRemovedWhe
   CanvasFrameContext over = mapped_frame_at(Point{975, 262.5f});  // the material's top-right corner
   gather_pointer_input(over, memory, {.hover = Point{975, 262.5f}}, {});
   handle_pointer_side_effects(over, memory, ui);
-  const std::optional<Point> kept = memory.get<Point>(Id(keys::cursor_material_pos));
+  const std::optional<Point> kept = memory.get<Point>(slots::cursor_material_pos);
   ASSERT_TRUE(kept);
   EXPECT_NEAR(kept->x, 100.0f, 1e-4);
   EXPECT_NEAR(kept->y, 50.0f, 1e-4);
@@ -207,7 +207,7 @@ TEST(PointerSideEffects, ThePointerPositionIsKeptWhileOverTheCanvasAndRemovedWhe
   CanvasFrameContext left = mapped_frame_at(Point{1100, 500});
   gather_pointer_input(left, memory, {.hover = Point{1100, 500}}, {});
   handle_pointer_side_effects(left, memory, ui);
-  EXPECT_FALSE(memory.contains(Id(keys::cursor_material_pos)));
+  EXPECT_FALSE(memory.contains(slots::cursor_material_pos));
 }
 
 TEST(PointerSideEffects, ASecondaryClickDropsOnlyAnEmptyPolylineDraft) {
@@ -278,7 +278,7 @@ TEST(InteractionCursor, TheCanvasAsksForTheCursorOfWhatIsUnderThePointer) {
   };
   for (const Case& c : cases) {
     UiMemory memory;
-    memory.set(Id(keys::guideline_hover_orientation), c.guideline);
+    memory.set(slots::guideline_hover_orientation, c.guideline);
     memory.set(slots::pocket_manual_tune_canvas_active, c.picker);
     CanvasFrameContext ctx = mapped_frame_at(c.pointer);
     gather_pointer_input(ctx, memory, {.hover = c.pointer}, {});
@@ -289,7 +289,7 @@ TEST(InteractionCursor, TheCanvasAsksForTheCursorOfWhatIsUnderThePointer) {
     ctx.drafting_ghosts = c.drafting;
     set_interaction_cursors(ctx, memory, [&](std::optional<Point>) { return c.host; });
     EXPECT_EQ(ctx.cursor, c.expected) << c.name;
-    EXPECT_EQ(memory.get_or<int>(Id(keys::guideline_hover_orientation), -1), 0) << c.name;
+    EXPECT_EQ(memory.get_or<int>(slots::guideline_hover_orientation, -1), 0) << c.name;
   }
 }
 

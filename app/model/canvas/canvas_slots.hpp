@@ -3,9 +3,44 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_view.hpp"
 #include "app/model/ui_memory.hpp"
+
+namespace core::drawing {
+struct Shape;
+}  // namespace core::drawing
+
+namespace core::project_store {
+struct Guideline;
+}  // namespace core::project_store
+
+namespace app::canvas {
+struct DragAlignmentGuides;
+}  // namespace app::canvas
+
+namespace app::canvas::shape_drag {
+struct ShapeLines;
+}  // namespace app::canvas::shape_drag
+
+namespace app::canvas::text_curve_handle {
+struct TextCurveHandleState;
+}  // namespace app::canvas::text_curve_handle
+
+namespace app::canvas::transform_tool {
+struct TransformOverlay;
+struct TransformState;
+}  // namespace app::canvas::transform_tool
+
+namespace app::canvas_draw {
+struct GfxCanvas;
+struct PreviewBakeSlot;
+}  // namespace app::canvas_draw
 
 namespace app::slots {
 
@@ -25,5 +60,92 @@ inline constexpr ui_memory::Slot<bool> start_point_mid_edge_of_shape{"toolpath_s
 
 // Manual fill tuning of the open pocket panel is on: canvas clicks tune.
 inline constexpr ui_memory::Slot<bool> pocket_manual_tune_canvas_active{"pocket_manual_tune_canvas_active"};
+
+// The canvas's pan and zoom, the working copy of each frame written back.
+inline constexpr ui_memory::Slot<canvas::ZoomState> zoom_state{"zoom_state"};
+
+// Where the pointer is over the material, in world units; absent while the
+// pointer is off the canvas.
+inline constexpr ui_memory::Slot<canvas::Point> cursor_material_pos{"cursor_material_pos"};
+
+// Fit the view at the next canvas frame, which removes the request.
+inline constexpr ui_memory::Slot<bool> reset_canvas_view_requested{"reset_canvas_view_requested"};
+
+// The document's view generation the canvas last fitted its view for.
+inline constexpr ui_memory::Slot<std::uint64_t> last_view_generation{"canvas_view_last_invalidation_generation"};
+
+// A popup was open when the frame began: the canvas leaves that frame's
+// presses to it.
+inline constexpr ui_memory::Slot<bool> context_menu_open_at_frame_start{"context_menu_open_at_frame_start"};
+
+// The toolpath panel places holding tabs by canvas clicks.
+inline constexpr ui_memory::Slot<bool> tab_placement_active{"cnc_tab_canvas_placement_active"};
+
+// The orientation of the guideline the pointer hovers or drags, as a
+// number; 0 when there is none.
+inline constexpr ui_memory::Slot<int> guideline_hover_orientation{"guideline_hover_orientation"};
+
+// A new guideline follows the pointer until it is placed.
+inline constexpr ui_memory::Slot<bool> draft_guideline_active{"draft_guideline_active"};
+
+// A box selection is being dragged, from this window point and this world
+// point.
+inline constexpr ui_memory::Slot<bool> box_select_active{"box_select_active"};
+inline constexpr ui_memory::Slot<canvas::Point> box_select_screen_start{"box_select_screen_start"};
+inline constexpr ui_memory::Slot<canvas::Point> box_select_start{"box_select_start"};
+
+// A guideline is being dragged, and how it was at the press.
+inline constexpr ui_memory::Slot<bool> guideline_drag_active{"guideline_drag_active"};
+inline constexpr ui_memory::Slot<core::project_store::Guideline> guideline_drag_original{"guideline_drag_original"};
+
+// The guideline picked on the canvas or in the guideline list; none picked.
+inline constexpr ui_memory::Slot<std::optional<std::size_t>> selected_guideline_index{"selected_guideline_index"};
+
+// A shape drag: the dragged shapes as they were at the press (by index),
+// the world movement the snapping modes have added up since, and the
+// alignment lines of the shapes that stay, measured once a drag.
+inline constexpr ui_memory::Slot<std::map<std::size_t, core::drawing::Shape>> original_drag_shapes{
+    "gfx_original_drag_shapes"};
+inline constexpr ui_memory::Slot<canvas::Point> snap_accum_delta{"gfx_snap_accum_delta"};
+inline constexpr ui_memory::Slot<std::shared_ptr<const canvas::shape_drag::ShapeLines>> other_shape_lines{
+    "shape_drag_other_shape_lines"};
+
+// Shapes are moving under a drag; the guides it aligns to.
+inline constexpr ui_memory::Slot<bool> shape_drag_in_progress{"gfx_shape_drag_state"};
+inline constexpr ui_memory::Slot<canvas::DragAlignmentGuides> shape_drag_alignment_guides{
+    "shape_drag_alignment_guides"};
+
+// A draft shape is being dragged, by this world offset from the pointer.
+inline constexpr ui_memory::Slot<bool> draft_drag_active{"gfx_draft_drag_active"};
+inline constexpr ui_memory::Slot<canvas::Point> draft_drag_offset{"gfx_draft_drag_offset"};
+
+// The copied shapes, and the sheet they were copied on.
+inline constexpr ui_memory::Slot<std::vector<core::drawing::Shape>> copied_shapes{"copied_shapes"};
+inline constexpr ui_memory::Slot<std::size_t> copied_shapes_sheet{"copied_shapes_sheet"};
+
+// Files dropped on the canvas waiting to be imported, and whether a drag of
+// files hovers the canvas.
+inline constexpr ui_memory::Slot<std::vector<std::string>> canvas_image_drop_pending{"canvas_image_drop_pending"};
+inline constexpr ui_memory::Slot<bool> canvas_image_drop_hover{"canvas_image_drop_hover"};
+
+// The curve handle of a text being drafted.
+inline constexpr ui_memory::Slot<canvas::text_curve_handle::TextCurveHandleState> text_curve_handle_state{
+    "text_curve_handle_state"};
+
+// The transform tool: its state, and the frame it draws over the selection
+// while it is on.
+inline constexpr ui_memory::Slot<canvas::transform_tool::TransformState> transform_tool_state{"transform_tool_state"};
+inline constexpr ui_memory::Slot<canvas::transform_tool::TransformOverlay> transform_tool_overlay{
+    "transform_tool_overlay"};
+
+// The canvas's drawing state, and the hand-over of background toolpath
+// preview bakes; both shared and made on first use.
+inline constexpr ui_memory::Slot<std::shared_ptr<canvas_draw::GfxCanvas>> gfx_canvas_instance{"gfx_canvas_instance"};
+inline constexpr ui_memory::Slot<std::shared_ptr<canvas_draw::PreviewBakeSlot>> preview_bake_result{
+    "gfx_toolpath_preview_bake_result_v1"};
+
+// The toolpath whose start points the canvas shows for picking.
+inline constexpr ui_memory::Slot<std::string> start_point_selection_toolpath_name{
+    "start_point_selection_toolpath_name"};
 
 }  // namespace app::slots

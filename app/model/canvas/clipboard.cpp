@@ -107,8 +107,8 @@ void copy_shapes(ui_memory::UiMemory& memory, const core::project_store::Project
     if (i < shapes.size()) copies.push_back(shapes[i]);
   if (copies.empty()) return;
   if (system_clipboard) system_clipboard(clipboard_summary(copies));
-  memory.set<std::vector<Shape>>(Id(keys::copied_shapes), std::move(copies));
-  memory.set<std::size_t>(Id(keys::copied_shapes_sheet), current_sheet(project));
+  memory.set<std::vector<Shape>>(slots::copied_shapes, std::move(copies));
+  memory.set<std::size_t>(slots::copied_shapes_sheet, current_sheet(project));
 }
 
 void perform_copy(ui_memory::UiMemory& memory, const core::project_store::Project& project,
@@ -120,10 +120,10 @@ void perform_paste(ui_memory::UiMemory& memory, core::project_store::ProjectStor
                    std::optional<std::size_t>& primary, toolpath_sync::ToolpathStore& toolpaths,
                    native_dialogs::NativeDialogs& dialogs) {
   core::project_store::Project& project = store.project;
-  const std::vector<Shape> copied = memory.get_or<std::vector<Shape>>(Id(keys::copied_shapes), {});
+  const std::vector<Shape> copied = memory.get_or<std::vector<Shape>>(slots::copied_shapes, {});
   if (copied.empty()) return;
   const std::size_t sheet = current_sheet(project);
-  const std::optional<std::size_t> copied_sheet = memory.get<std::size_t>(Id(keys::copied_shapes_sheet));
+  const std::optional<std::size_t> copied_sheet = memory.get<std::size_t>(slots::copied_shapes_sheet);
   const bool same_sheet = !copied_sheet || *copied_sheet == sheet;
   const float d = same_sheet ? paste_offset(project) : 0.0f;
 
@@ -174,8 +174,8 @@ void perform_paste(ui_memory::UiMemory& memory, core::project_store::ProjectStor
   }
   project.has_unsaved_changes = true;
   select_range(memory, primary, first, project.drawing().shapes().size());
-  memory.set<std::vector<Shape>>(Id(keys::copied_shapes), std::move(next_copy));
-  memory.set<std::size_t>(Id(keys::copied_shapes_sheet), sheet);
+  memory.set<std::vector<Shape>>(slots::copied_shapes, std::move(next_copy));
+  memory.set<std::size_t>(slots::copied_shapes_sheet, sheet);
 }
 
 void perform_duplicate(ui_memory::UiMemory& memory, core::project_store::ProjectStore& store,
@@ -275,7 +275,7 @@ bool context_menu_allowed(const ui_memory::UiMemory& memory, const core::project
                           std::optional<std::size_t> primary, bool polyline_draft, bool canvas_blocked) {
   if (canvas_blocked) return false;
   const std::vector<Shape>& shapes = project.drawing().shapes();
-  if (!memory.get_or<std::vector<Shape>>(Id(keys::copied_shapes), {}).empty()) return true;
+  if (!memory.get_or<std::vector<Shape>>(slots::copied_shapes, {}).empty()) return true;
   const Indices selection = memory.get_or<Indices>(slots::canvas_selected_indices, {});
   if (std::any_of(selection.begin(), selection.end(), [&](std::size_t i) { return i < shapes.size(); })) return true;
   if (primary && *primary < shapes.size()) return true;

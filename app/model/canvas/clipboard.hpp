@@ -25,8 +25,6 @@
 namespace app::canvas::clipboard {
 
 namespace keys {
-inline constexpr std::string_view copied_shapes = "copied_shapes";              // std::vector<Shape>
-inline constexpr std::string_view copied_shapes_sheet = "copied_shapes_sheet";  // std::size_t
 inline constexpr std::string_view canvas_selected_indices = slots::canvas_selected_indices.key();
 }  // namespace keys
 

@@ -87,13 +87,13 @@ TEST_F(Clip, CopyNamesOneShapeOrCountsSeveral) {
   add(circle("Pin", 40));
   copy();  // nothing selected, no primary shape
   EXPECT_TRUE(clipboard.empty());
-  EXPECT_FALSE(memory.get<std::vector<Shape>>(Id(keys::copied_shapes)));
+  EXPECT_FALSE(memory.get<std::vector<Shape>>(app::slots::copied_shapes));
   primary = 0;
   copy();
   select({2, 0, 1, 9});
   copy();
   EXPECT_EQ(clipboard, (std::vector<std::string>{"Quarn shape: Lid", "Quarn shapes: 3"}));
-  const std::vector<Shape> stored = memory.get_or<std::vector<Shape>>(Id(keys::copied_shapes), {});
+  const std::vector<Shape> stored = memory.get_or<std::vector<Shape>>(app::slots::copied_shapes, {});
   ASSERT_EQ(stored.size(), 3u);
   EXPECT_EQ(stored[0].name, "Pin");  // selection order
 }
@@ -176,7 +176,7 @@ TEST_F(Clip, DuplicateTakesEachShapeOnceInAscendingOrder) {
   EXPECT_EQ(selection(), (Indices{4, 5}));
   EXPECT_EQ(primary, 4u);
   EXPECT_EQ(x_of(4), 5.0f);
-  EXPECT_FALSE(memory.get<std::vector<Shape>>(Id(keys::copied_shapes)));
+  EXPECT_FALSE(memory.get<std::vector<Shape>>(app::slots::copied_shapes));
 }
 
 TEST_F(Clip, DeleteRemovesTheHighestIndexFirst) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/rulers.hpp"
 #include "app/model/canvas/snapping.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
@@ -268,7 +269,7 @@ std::optional<ArcGeometry> calculate_arc_from_fixed_endpoints(Point start, Point
 void handle_early_polyline_click(CanvasFrameContext& ctx, ui_memory::UiMemory& memory,
                                  const input::InputSnapshot& input, const core::project_store::Project& project,
                                  state::UiState& ui) {
-  if (memory.get_or<bool>(Id(canvas::keys::context_menu_open_at_frame_start), false)) return;
+  if (memory.get_or<bool>(slots::context_menu_open_at_frame_start, false)) return;
   if (!ui.polyline_points) return;
   std::optional<Point> w = clicked_world(ctx);
   if (!w) return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_frame.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
@@ -312,7 +313,7 @@ TEST(PolylineClicks, TheFirstVertexIgnoresShiftAndAnOpenMenuTakesTheClick) {
   r.polyline_click({5, 2}, true);
   ASSERT_EQ(r.ui.polyline_points->size(), 1u);
   EXPECT_FLOAT_EQ(r.ui.polyline_points->back().y, 2.0f);
-  r.memory.set<bool>(Id(app::canvas::keys::context_menu_open_at_frame_start), true);
+  r.memory.set<bool>(app::slots::context_menu_open_at_frame_start, true);
   r.polyline_click({9, 9}, false);
   EXPECT_EQ(r.ui.polyline_points->size(), 1u);
 }

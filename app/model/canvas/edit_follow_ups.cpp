@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/rulers.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/polygon_vertices.hpp"
@@ -67,8 +68,8 @@ bool every_draft_sized(const state::UiState& ui) {
 }
 
 void end_ghost_drag(ui_memory::UiMemory& memory) {
-  memory.set<bool>(Id(keys::draft_drag_active), false);
-  memory.remove(Id(keys::draft_drag_offset));
+  memory.set<bool>(slots::draft_drag_active, false);
+  memory.remove(slots::draft_drag_offset);
 }
 
 }  // namespace
@@ -191,21 +192,21 @@ void handle_draft_ghost_drag(CanvasFrameContext& ctx, ui_memory::UiMemory& memor
                     !ui.arc_draft && !drawing_ops::qr_draft_waits_for_position(ui.qr_code_draft) &&
                     !ctx.fillet_mode_active && !ctx.node_edit_holds_pointer && !ctx.transform_holds_pointer &&
                     !ctx.trim_present;
-  bool active = memory.get_or<bool>(Id(keys::draft_drag_active), false);
+  bool active = memory.get_or<bool>(slots::draft_drag_active, false);
   if (open) {
     if (!ctx.primary_pressed && !(active && ctx.primary_down)) {
       if (drafts.over_draft_ghost && !ctx.primary_down) ctx.cursor = CanvasCursor::grab;
     }
     if (ctx.primary_pressed && drafts.over_draft_ghost && ctx.pointer_inside && drafts.pointer_world && !active) {
       const Point c = *first_draft_centre(ui);
-      memory.set<bool>(Id(keys::draft_drag_active), true);
-      memory.set<Point>(Id(keys::draft_drag_offset),
+      memory.set<bool>(slots::draft_drag_active, true);
+      memory.set<Point>(slots::draft_drag_offset,
                         Point{drafts.pointer_world->x - c.x, drafts.pointer_world->y - c.y});
       active = true;
       if (!ctx.primary_down) ctx.cursor = CanvasCursor::grab;
     }
     if (active && ctx.primary_down && drafts.pointer_world) {
-      const Point offset = memory.get_or<Point>(Id(keys::draft_drag_offset), Point{});
+      const Point offset = memory.get_or<Point>(slots::draft_drag_offset, Point{});
       Point c{drafts.pointer_world->x - offset.x, drafts.pointer_world->y - offset.y};
       c = snap_point_to_grid(project.snap_to_grid, project.unit, c, ctx.pixels_per_unit);
       const auto place = [&c](auto& draft) {

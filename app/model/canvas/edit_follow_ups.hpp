@@ -29,11 +29,6 @@ struct ToolpathStore;
 
 namespace app::canvas::follow_ups {
 
-namespace keys {
-inline constexpr std::string_view draft_drag_active = "gfx_draft_drag_active";  // bool
-inline constexpr std::string_view draft_drag_offset = "gfx_draft_drag_offset";  // Point, world
-}  // namespace keys
-
 // The parts outside the canvas that follow moved shapes; each default
 // does nothing.
 class EditFollowUpServices {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_frame.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas/drafting.hpp"
 #include "app/model/drawing_ops/polygon_vertices.hpp"
@@ -341,7 +342,7 @@ TEST(DraftGhostDrag, AnEmptyDraftKeepsEveryGhostInPlace) {
   r.ghost_frame({52, 50}, true, true);
   r.ghost_frame({80, 70}, false, true);
   EXPECT_FLOAT_EQ(r.ui.circle_draft->center_x, 50.0f);
-  EXPECT_FALSE(r.memory.get_or<bool>(Id(app::canvas::follow_ups::keys::draft_drag_active), false));
+  EXPECT_FALSE(r.memory.get_or<bool>(app::slots::draft_drag_active, false));
   // Sized now: the same press drags, every draft taking the centre the
   // first one (the rectangle at the origin) is moved to.
   r.ui.square_draft->width = 0.05f;
@@ -389,8 +390,8 @@ TEST(DraftGhostDrag, TheGhostKeepsItsGrabOffsetAndSnapsFromGridPointToGridPoint)
     EXPECT_FLOAT_EQ(r.ui.polygon_draft->center_x, c.expected_centre.x);
     EXPECT_EQ(r.ui.shape_form.x_text, c.x_text);
     r.frame(c.to, false, false, true);
-    EXPECT_FALSE(r.memory.get_or<bool>(Id(app::canvas::follow_ups::keys::draft_drag_active), true));
-    EXPECT_FALSE(r.memory.contains(Id(app::canvas::follow_ups::keys::draft_drag_offset)));
+    EXPECT_FALSE(r.memory.get_or<bool>(app::slots::draft_drag_active, true));
+    EXPECT_FALSE(r.memory.contains(app::slots::draft_drag_offset));
   }
 }
 

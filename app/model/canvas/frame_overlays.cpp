@@ -4,6 +4,7 @@
 #include <cmath>
 #include <variant>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/rulers.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/drawing_ops/outline_lines.hpp"
@@ -202,7 +203,7 @@ std::vector<Segment> alignment_guide_lines(ui_memory::UiMemory& memory, bool pri
     return out;
   }
   const std::optional<DragAlignmentGuides> guides =
-      memory.get<DragAlignmentGuides>(Id(canvas_draw::keys::shape_drag_alignment_guides));
+      memory.get<DragAlignmentGuides>(slots::shape_drag_alignment_guides);
   if (!guides || !transformer.has_view()) return out;
   if (guides->vertical_x) out.push_back(vertical_across(transformer, transformer.to_screen({*guides->vertical_x, 0}).x));
   if (guides->horizontal_y) {

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/polygon_vertices.hpp"
@@ -188,7 +189,7 @@ TEST(SelectionBounds, TheMirrorOrRepeatShapesAreBoxedUnlessTheBooleanPanelIsOpen
 
 TEST(AlignmentGuides, ReleasingTheButtonRemovesTheGuidesInTheSameFrame) {
   ui_memory::UiMemory memory;
-  const Id key(canvas_draw::keys::shape_drag_alignment_guides);
+  const auto& key = slots::shape_drag_alignment_guides;
   memory.set(key, DragAlignmentGuides{10.0f, -20.0f});
   const std::vector<Segment> held = alignment_guide_lines(memory, true, one_to_one());
   ASSERT_EQ(held.size(), 2u);

@@ -48,7 +48,7 @@ Point measure_point(const CanvasFrameContext& ctx, const input::InputSnapshot& i
 void select(ui_memory::UiMemory& memory, state::UiState& ui, std::size_t index) {
   ui.selected_guideline = index;
   ui.primary_shape.reset();
-  memory.set<std::optional<std::size_t>>(Id(keys::selected_guideline_index), index);
+  memory.set<std::optional<std::size_t>>(slots::selected_guideline_index, index);
   memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {});
   selection::deactivate_transform_if_auto_on_deselect(memory);
 }
@@ -170,25 +170,25 @@ void handle_guideline_interactions(CanvasFrameContext& ctx, ui_memory::UiMemory&
   int orientation = 0;
   if (!ctx.hits.hover_hit && !moving_shapes && near && !list[*near].locked)
     orientation = static_cast<int>(orientation_of(list[*near]));
-  memory.set<int>(Id(canvas::keys::guideline_hover_orientation), orientation);
+  memory.set<int>(slots::guideline_hover_orientation, orientation);
 
   if (near && !moving_shapes && ctx.pointer_inside && ctx.primary_clicked && !click_hit_shape && !ctx.dialog_open)
     select(memory, ui, *near);
 
-  const bool dragging = memory.get_or<bool>(Id(keys::drag_active), false);
+  const bool dragging = memory.get_or<bool>(slots::guideline_drag_active, false);
   if (ctx.primary_down && !dragging && !moving_shapes && !click_hit_shape && near && !list[*near].locked) {
     select(memory, ui, *near);
-    memory.set<bool>(Id(keys::drag_active), true);
-    memory.set<Guideline>(Id(keys::drag_original), list[*near]);
+    memory.set<bool>(slots::guideline_drag_active, true);
+    memory.set<Guideline>(slots::guideline_drag_original, list[*near]);
   }
 
-  if (!memory.get_or<bool>(Id(keys::drag_active), false) || !ui.selected_guideline ||
+  if (!memory.get_or<bool>(slots::guideline_drag_active, false) || !ui.selected_guideline ||
       *ui.selected_guideline >= list.size())
     return;
   Guideline& g = list[*ui.selected_guideline];
   if (!moving_shapes) {
     const Orientation o = orientation_of(g);
-    memory.set<int>(Id(canvas::keys::guideline_hover_orientation), static_cast<int>(o));
+    memory.set<int>(slots::guideline_hover_orientation, static_cast<int>(o));
     const float scale = ctx.pixels_per_unit;
     const bool usable = std::isfinite(scale) && scale > 0.0f;
     const float mdx = usable ? ctx.pointer_delta.x / scale : 0.0f;
@@ -220,10 +220,10 @@ void handle_guideline_interactions(CanvasFrameContext& ctx, ui_memory::UiMemory&
     }
   }
   if (ctx.primary_released) {
-    if (const auto original = memory.get<Guideline>(Id(keys::drag_original)); original && !(*original == g))
+    if (const auto original = memory.get<Guideline>(slots::guideline_drag_original); original && !(*original == g))
       project.undo_manager().add_guideline_moved_action(*ui.selected_guideline, *original, g);
-    memory.set<bool>(Id(keys::drag_active), false);
-    memory.remove(Id(keys::drag_original));
+    memory.set<bool>(slots::guideline_drag_active, false);
+    memory.remove(slots::guideline_drag_original);
     project.has_unsaved_changes = true;
   }
 }

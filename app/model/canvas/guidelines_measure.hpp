@@ -30,12 +30,6 @@ struct UiState;
 
 namespace app::canvas::guidelines {
 
-namespace keys {
-inline constexpr std::string_view drag_active = "guideline_drag_active";      // bool
-inline constexpr std::string_view drag_original = "guideline_drag_original";  // Guideline
-inline constexpr std::string_view selected_guideline_index = "selected_guideline_index";  // std::size_t
-}  // namespace keys
-
 // A guideline is within reach below this many pixels.
 inline constexpr float kGuidelineReachPixels = 8.0f;
 

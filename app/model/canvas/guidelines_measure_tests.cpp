@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_frame.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas/selection_state.hpp"
 #include "app/model/input_snapshot.hpp"
@@ -83,7 +84,7 @@ struct Rig {
     CanvasFrameContext ctx = frame(p);
     handle_guideline_interactions(ctx, memory, input(p), project(), ui);
   }
-  int hover_orientation() const { return memory.get_or<int>(Id(app::canvas::keys::guideline_hover_orientation), -1); }
+  int hover_orientation() const { return memory.get_or<int>(app::slots::guideline_hover_orientation, -1); }
 };
 
 TEST(GuidelinePointer, AGuidelineIsWithinReachBelowEightPixels) {
@@ -138,7 +139,7 @@ TEST(GuidelinePointer, AClickSelectsTheGuidelineUnlessItHitAShape) {
     r.interact({{102, 50}, {}, true, false, true, true});
     EXPECT_EQ(r.ui.selected_guideline, c.expected);
     // The right column shows the guideline panel by the stored selection.
-    EXPECT_EQ(r.memory.get_or<std::optional<std::size_t>>(Id(app::canvas::guidelines::keys::selected_guideline_index),
+    EXPECT_EQ(r.memory.get_or<std::optional<std::size_t>>(app::slots::selected_guideline_index,
                                                           std::nullopt),
               c.expected);
     EXPECT_EQ(r.ui.primary_shape.has_value(), !c.expected.has_value());
@@ -184,7 +185,7 @@ TEST(GuidelinePointer, ADragMovesTheGuidelineAndOnlyAMovedOneLeavesAnUndoStep) {
     EXPECT_FLOAT_EQ(r.project().guidelines()[0].start_x, c.expected_x);
     EXPECT_FLOAT_EQ(r.project().guidelines()[0].end_x, c.expected_x);
     EXPECT_EQ(r.project().undo_manager().can_undo(), c.undo_step);
-    EXPECT_FALSE(r.memory.get_or<bool>(Id(app::canvas::guidelines::keys::drag_active), true));
+    EXPECT_FALSE(r.memory.get_or<bool>(app::slots::guideline_drag_active, true));
     if (c.undo_step) {
       const auto step = r.project().undo_manager().undo_stack.back();
       ASSERT_TRUE(step.is<core::undo_manager::GuidelineMoved>());

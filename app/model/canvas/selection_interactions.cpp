@@ -30,14 +30,13 @@ namespace {
 using ui_memory::Id;
 using Indices = std::vector<std::size_t>;
 namespace tk = toolpath_sync::keys;
-constexpr std::string_view kBoxSelectStart = "box_select_start";  // Point, world
 
 bool flag(const ui_memory::UiMemory& memory, std::string_view key) { return memory.get_or<bool>(Id(key), false); }
 
 void end_box(ui_memory::UiMemory& memory) {
-  memory.remove(Id(canvas::keys::box_select_active));
-  memory.remove(Id(kBoxSelectStart));
-  memory.remove(Id(canvas::keys::box_select_screen_start));
+  memory.remove(slots::box_select_active);
+  memory.remove(slots::box_select_start);
+  memory.remove(slots::box_select_screen_start);
 }
 
 // The toolpath panel takes clicks and boxes unless it picks by layers or
@@ -45,7 +44,7 @@ void end_box(ui_memory::UiMemory& memory) {
 bool toolpath_panel_takes_picks(const ui_memory::UiMemory& memory) {
   return memory.get_or(slots::show_toolpath_panel, false) &&
          memory.get_or<std::string>(Id(tk::vector_selection_mode), "manual") != "layers" &&
-         !flag(memory, canvas::keys::tab_placement_active) && !memory.get_or(slots::pocket_manual_tune_canvas_active, false) &&
+         !memory.get_or(slots::tab_placement_active, false) && !memory.get_or(slots::pocket_manual_tune_canvas_active, false) &&
          !memory.get_or(slots::start_point_select_active, false);
 }
 
@@ -87,7 +86,7 @@ bool run_transform_tool(CanvasFrameContext& ctx, CanvasFrameDeps deps, const Sel
   tin.released = ctx.primary_released;
   tin.shift = in.shift_held;
   tin.inside = ctx.pointer_inside && !ctx.dialog_open && !ctx.zoom.is_panning;
-  tin.context_menu_open_at_frame_start = flag(deps.memory, canvas::keys::context_menu_open_at_frame_start);
+  tin.context_menu_open_at_frame_start = deps.memory.get_or(slots::context_menu_open_at_frame_start, false);
   // A sheet switch, an undo or a redo changes this.
   const auto& history = project.undo_manager();
   tin.document_generation = project.active_sheet() * 1000003u + history.undo_stack.size() * 1009u +
@@ -150,13 +149,13 @@ bool over_label(const ui_memory::UiMemory& memory, Point p) {
 
 void finish_box(CanvasFrameContext& ctx, CanvasFrameDeps deps) {
   ui_memory::UiMemory& memory = deps.memory;
-  if (!flag(memory, canvas::keys::box_select_active)) return;
+  if (!memory.get_or(slots::box_select_active, false)) return;
   if (!ctx.primary_released) {
     if (!ctx.primary_down) end_box(memory);
     return;
   }
-  const std::optional<Point> screen_start = memory.get<Point>(Id(canvas::keys::box_select_screen_start));
-  const std::optional<Point> start = memory.get<Point>(Id(kBoxSelectStart));
+  const std::optional<Point> screen_start = memory.get<Point>(slots::box_select_screen_start);
+  const std::optional<Point> start = memory.get<Point>(slots::box_select_start);
   Indices collected;
   const bool moved = screen_start && ctx.hover &&
                      std::hypot(ctx.hover->x - screen_start->x, ctx.hover->y - screen_start->y) > 5.0f;
@@ -202,7 +201,7 @@ std::vector<std::size_t> shapes_inside_box(std::span<const core::drawing::Shape>
 
 void prepare_selection_state(CanvasFrameContext& ctx, CanvasFrameDeps deps) {
   const ui_memory::UiMemory& memory = deps.memory;
-  ctx.shape_drag_in_progress = flag(memory, canvas_draw::keys::gfx_shape_drag_state);
+  ctx.shape_drag_in_progress = memory.get_or(slots::shape_drag_in_progress, false);
   ctx.fillet_mode_active = flag(memory, drawing_ops::keys::fillet_mode_active);
   const auto type = memory.get_or<core::drawing::FilletType>(Id(drawing_ops::keys::current_fillet_type),
                                                              core::drawing::FilletType::Regular);
@@ -278,9 +277,9 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
       !ctx.fillet_mode_active && !panel && !transform_busy && !blocked && !panning && picking_allowed && ctx.hover &&
       !over_label(memory, *ctx.hover) && !ctx.hits.hover_hit && !ctx.over_draft_ghost &&
       !guidelines::guideline_hovered(ctx, project, ui)) {
-    memory.set<Point>(Id(kBoxSelectStart), ctx.transformer.to_world(*ctx.hover));
-    memory.set<Point>(Id(canvas::keys::box_select_screen_start), *ctx.hover);
-    memory.set<bool>(Id(canvas::keys::box_select_active), true);
+    memory.set<Point>(slots::box_select_start, ctx.transformer.to_world(*ctx.hover));
+    memory.set<Point>(slots::box_select_screen_start, *ctx.hover);
+    memory.set<bool>(slots::box_select_active, true);
   }
 
   // 6. Click dispatch.
@@ -288,7 +287,7 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
   if (ctx.primary_click_for_selection && ctx.pointer_inside && !drafting && !draft_holds_pointer &&
       !ctx.trim_present && !ctx.fillet_mode_active && !blocked && !wrap_took_click && !transform_busy) {
     click_taken = true;
-    const bool panel_pickers = flag(memory, canvas::keys::tab_placement_active) || memory.get_or(slots::pocket_manual_tune_canvas_active, false);
+    const bool panel_pickers = memory.get_or(slots::tab_placement_active, false) || memory.get_or(slots::pocket_manual_tune_canvas_active, false);
     if (ui.guideline_placing) {
       if (in.hooks.place_guideline) in.hooks.place_guideline(ctx);
     } else if (in.hooks.measure_active) {
@@ -316,7 +315,7 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
       !transform_busy_after && !blocked && !ctx.toolpath_panel_open && !drag_selection.empty() &&
       ctx.pointer_over_selected_shape && !panel && !(ui.square_draft || ui.circle_draft || ui.ellipse_draft ||
                                                      ui.polygon_draft || ui.star_draft) &&
-      !flag(memory, canvas::keys::box_select_active)) {
+      !memory.get_or(slots::box_select_active, false)) {
     ctx.shape_drag_in_progress = true;
   }
   if (ctx.shape_drag_in_progress && ctx.primary_down && !ctx.pointer_inside) ctx.shape_drag_in_progress = false;
@@ -332,7 +331,7 @@ void handle_selection_interactions(CanvasFrameContext& ctx, CanvasFrameDeps deps
   // 13. A primary shape ends the guideline selection.
   if (ui.primary_shape) {
     ui.selected_guideline.reset();
-    memory.remove(Id("selected_guideline_index"));
+    memory.remove(slots::selected_guideline_index);
   }
 
   // 14. Box selection end.

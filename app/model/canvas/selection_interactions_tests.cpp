@@ -112,7 +112,7 @@ struct Interactions : ::testing::Test {
     ui.primary_shape = 2;
     memory.set<Indices>(app::slots::canvas_selected_indices, Indices{2});
   }
-  bool box_active() const { return memory.get_or<bool>(Id(app::canvas::keys::box_select_active), false); }
+  bool box_active() const { return memory.get_or<bool>(app::slots::box_select_active, false); }
 };
 
 // The left side of square 2 (window column 30) and its middle row.
@@ -315,7 +315,7 @@ TEST_F(Interactions, ASizingDraftOrAHoveredGuidelineKeepsTheBoxSelectionAndClick
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    memory.remove(Id(app::canvas::keys::box_select_active));
+    memory.remove(app::slots::box_select_active);
     store.project.guidelines().clear();
     if (c.guideline) store.project.guidelines().push_back({"g", 300, 0, 300, 400, false});
     calls.clear();
@@ -389,7 +389,7 @@ TEST_F(Interactions, AGuidelineUnderADraggedTransformHandleStaysPut) {
   frame({handle, false, false, false});
   frame(press(handle));
   frame({{handle.x + 30, handle.y}, false, false, true});
-  EXPECT_FALSE(memory.get_or<bool>(Id(app::canvas::guidelines::keys::drag_active), false));
+  EXPECT_FALSE(memory.get_or<bool>(app::slots::guideline_drag_active, false));
   EXPECT_FALSE(ui.selected_guideline);
   frame(release({handle.x + 30, handle.y}));
   EXPECT_NEAR(std::get<core::drawing::Square>(store.project.drawing().shapes()[2].geometry).width, 70.0f, 1e-3f);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/frame_overlays.hpp"
 #include "app/model/canvas/rulers.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
@@ -63,11 +64,15 @@ struct Box {
   float min_x, min_y, max_x, max_y;
 };
 
+}  // namespace
+
 // The alignment lines of the shapes that are not dragged, in drawing order.
 struct ShapeLines {
   std::size_t shape_count = 0;
   AxisTargets lines;
 };
+
+namespace {
 
 Box material_box(ReferencePoint reference, float w, float h) {
   Box b{0.0f, 0.0f, w, h};
@@ -160,7 +165,7 @@ void run_alignment(const CanvasFrameContext& ctx, ui_memory::UiMemory& memory, c
   // are measured once a drag (text measures are slow) and kept with it.
   const std::vector<Shape>& shapes = doc.drawing.shapes();
   using Kept = std::shared_ptr<const ShapeLines>;
-  Kept kept = memory.get_or<Kept>(Id(keys::other_shape_lines), nullptr);
+  Kept kept = memory.get_or<Kept>(slots::other_shape_lines, nullptr);
   if (!kept || kept->shape_count != shapes.size()) {
     auto fresh = std::make_shared<ShapeLines>();
     fresh->shape_count = shapes.size();
@@ -171,7 +176,7 @@ void run_alignment(const CanvasFrameContext& ctx, ui_memory::UiMemory& memory, c
       fresh->lines.y.insert(fresh->lines.y.end(), lines.y.begin(), lines.y.end());
     }
     kept = std::move(fresh);
-    memory.set<Kept>(Id(keys::other_shape_lines), kept);
+    memory.set<Kept>(slots::other_shape_lines, kept);
   }
   // Then the axis-parallel guidelines and the material.
   AxisTargets candidates;
@@ -232,9 +237,9 @@ void run_alignment(const CanvasFrameContext& ctx, ui_memory::UiMemory& memory, c
   }
 
   if (guides.vertical_x || guides.horizontal_y)
-    memory.set(Id(canvas_draw::keys::shape_drag_alignment_guides), guides);
+    memory.set(slots::shape_drag_alignment_guides, guides);
   else
-    memory.remove(Id(canvas_draw::keys::shape_drag_alignment_guides));
+    memory.remove(slots::shape_drag_alignment_guides);
 
   const std::size_t count = shapes.size();
   for (std::size_t index : ctx.selection) {
@@ -262,7 +267,7 @@ AxisTargets collect_shift_snap_axis_targets(const Shape& shape) {
 DragResult process_shape_dragging(const CanvasFrameContext& ctx, ui_memory::UiMemory& memory,
                                   const input::InputSnapshot& input, DragDocument doc) {
   const bool released = ctx.primary_released;
-  const bool popup_at_start = memory.get_or<bool>(Id(canvas::keys::context_menu_open_at_frame_start), false);
+  const bool popup_at_start = memory.get_or<bool>(slots::context_menu_open_at_frame_start, false);
   const bool pressed = !popup_at_start && ctx.primary_pressed;
   if (ctx.selection.empty()) return {};
   const bool may_proceed = ctx.shape_drag_in_progress;
@@ -273,9 +278,9 @@ DragResult process_shape_dragging(const CanvasFrameContext& ctx, ui_memory::UiMe
     const std::vector<Shape>& shapes = doc.drawing.shapes();
     for (std::size_t index : ctx.selection)
       if (index < shapes.size()) starts.insert_or_assign(index, shapes[index]);
-    memory.set(Id(keys::original_drag_shapes), std::move(starts));
-    memory.set(Id(keys::snap_accum_delta), Point{});
-    memory.remove(Id(keys::other_shape_lines));
+    memory.set(slots::original_drag_shapes, std::move(starts));
+    memory.set(slots::snap_accum_delta, Point{});
+    memory.remove(slots::other_shape_lines);
   }
   if (!may_proceed || !(ctx.primary_down || released)) return {};
 
@@ -289,22 +294,22 @@ DragResult process_shape_dragging(const CanvasFrameContext& ctx, ui_memory::UiMe
     if (!std::isfinite(movement.x) || !std::isfinite(movement.y)) movement = {};
   }
 
-  const StartCopies starts = memory.get_or<StartCopies>(Id(keys::original_drag_shapes), {});
+  const StartCopies starts = memory.get_or<StartCopies>(slots::original_drag_shapes, {});
   Mover mover{doc.drawing, starts, released, UndoManager::collecting(), {}};
   if (!input.held.shift) {
-    memory.remove(Id(canvas_draw::keys::shape_drag_alignment_guides));
+    memory.remove(slots::shape_drag_alignment_guides);
     if (doc.snap_to_grid) {
-      Point accumulated = memory.get_or<Point>(Id(keys::snap_accum_delta), Point{});
+      Point accumulated = memory.get_or<Point>(slots::snap_accum_delta, Point{});
       accumulated = {accumulated.x + movement.x, accumulated.y + movement.y};
-      memory.set(Id(keys::snap_accum_delta), accumulated);
+      memory.set(slots::snap_accum_delta, accumulated);
       run_grid(ctx, starts, accumulated, doc.unit, mover);
     } else {
       run_free(ctx, starts, movement, mover);
     }
   } else {
-    Point accumulated = memory.get_or<Point>(Id(keys::snap_accum_delta), Point{});
+    Point accumulated = memory.get_or<Point>(slots::snap_accum_delta, Point{});
     accumulated = {accumulated.x + movement.x, accumulated.y + movement.y};
-    memory.set(Id(keys::snap_accum_delta), accumulated);
+    memory.set(slots::snap_accum_delta, accumulated);
     run_alignment(ctx, memory, starts, accumulated, doc, mover);
   }
 
@@ -316,16 +321,16 @@ DragResult process_shape_dragging(const CanvasFrameContext& ctx, ui_memory::UiMe
     // The whole move is one step, however many shapes it moved, so that a
     // long history limit never splits it.
     doc.undo.add_batch_action(std::move(mover.steps.undo_stack));
-    memory.remove(Id(keys::original_drag_shapes));
-    memory.remove(Id(keys::snap_accum_delta));
-    memory.remove(Id(keys::other_shape_lines));
-    memory.remove(Id(canvas_draw::keys::shape_drag_alignment_guides));
+    memory.remove(slots::original_drag_shapes);
+    memory.remove(slots::snap_accum_delta);
+    memory.remove(slots::other_shape_lines);
+    memory.remove(slots::shape_drag_alignment_guides);
   }
   return mover.result;
 }
 
 void save_drag_state(ui_memory::UiMemory& memory, bool shapes_moving) {
-  memory.set<bool>(Id(canvas_draw::keys::gfx_shape_drag_state), shapes_moving);
+  memory.set<bool>(slots::shape_drag_in_progress, shapes_moving);
 }
 
 }  // namespace app::canvas::shape_drag

@@ -29,15 +29,6 @@
 
 namespace app::canvas::shape_drag {
 
-namespace keys {
-// std::map<std::size_t, Shape>: the selected shapes as they were at the press.
-inline constexpr std::string_view original_drag_shapes = "gfx_original_drag_shapes";
-// Point: the world movement the snapping modes have added up since the press.
-inline constexpr std::string_view snap_accum_delta = "gfx_snap_accum_delta";
-// The alignment lines of the shapes that stay, measured once a drag.
-inline constexpr std::string_view other_shape_lines = "shape_drag_other_shape_lines";
-}  // namespace keys
-
 // Alignment is reached within this many screen pixels.
 inline constexpr float kAlignmentPixels = 12.0f;
 

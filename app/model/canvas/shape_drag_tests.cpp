@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_frame.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas/frame_overlays.hpp"
 #include "app/model/canvas/rulers.hpp"
@@ -106,7 +107,7 @@ struct Rig {
   }
 
   std::optional<DragAlignmentGuides> guides() const {
-    return memory.get<DragAlignmentGuides>(Id(app::canvas_draw::keys::shape_drag_alignment_guides));
+    return memory.get<DragAlignmentGuides>(app::slots::shape_drag_alignment_guides);
   }
   std::pair<float, float> centre(std::size_t i) const { return drawing.shapes().at(i).center(); }
 };
@@ -178,7 +179,7 @@ TEST(ShapeDrag, LiveFramesRecordNothingAndADragBackToTheStartRecordsNothing) {
   r.frame({{100, 300}, {}, false, false, true});
   EXPECT_TRUE(r.undo.undo_stack.empty());
   EXPECT_EQ(r.centre(0), std::make_pair(100.0f, 100.0f));
-  EXPECT_FALSE(r.memory.contains(Id(app::canvas::shape_drag::keys::original_drag_shapes)));
+  EXPECT_FALSE(r.memory.contains(app::slots::original_drag_shapes));
 }
 
 TEST(ShapeDrag, APressWhileAPopupWasOpenMovesNothingInAnyMode) {
@@ -193,9 +194,9 @@ TEST(ShapeDrag, APressWhileAPopupWasOpenMovesNothingInAnyMode) {
     r.add(square(100, 100, 10));
     r.selection = {0};
     r.snap_to_grid = c.grid;
-    r.memory.set<bool>(Id(app::canvas::keys::context_menu_open_at_frame_start), true);
+    r.memory.set<bool>(app::slots::context_menu_open_at_frame_start, true);
     r.frame({{100, 300}, {}, true, true, false, c.shift});
-    r.memory.set<bool>(Id(app::canvas::keys::context_menu_open_at_frame_start), false);
+    r.memory.set<bool>(app::slots::context_menu_open_at_frame_start, false);
     r.frame({{140, 280}, {40, -20}, false, true, false, c.shift});
     r.frame({{140, 280}, {}, false, false, true, c.shift});
     EXPECT_EQ(r.centre(0), std::make_pair(100.0f, 100.0f));
@@ -206,12 +207,12 @@ TEST(ShapeDrag, APressWhileAPopupWasOpenMovesNothingInAnyMode) {
 TEST(ShapeDrag, AnEmptySelectionDoesNothingAlsoOnRelease) {
   Rig r;
   r.add(square(100, 100, 10));
-  r.memory.set(Id(app::canvas_draw::keys::shape_drag_alignment_guides), DragAlignmentGuides{1.0f, 2.0f});
+  r.memory.set(app::slots::shape_drag_alignment_guides, DragAlignmentGuides{1.0f, 2.0f});
   EXPECT_FALSE(r.frame({{100, 300}, {}, true}).moved);
   EXPECT_FALSE(r.frame({{120, 300}, {20, 0}}).moved);
   EXPECT_FALSE(r.frame({{120, 300}, {}, false, false, true}).moved);
   EXPECT_EQ(r.centre(0), std::make_pair(100.0f, 100.0f));
-  EXPECT_FALSE(r.memory.contains(Id(app::canvas::shape_drag::keys::original_drag_shapes)));
+  EXPECT_FALSE(r.memory.contains(app::slots::original_drag_shapes));
   EXPECT_TRUE(r.guides().has_value());
 }
 

@@ -3,6 +3,7 @@
 #include <limits>
 #include <string_view>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/repaint_signal.hpp"
@@ -184,7 +185,7 @@ TabMarks tab_markers(const ui_memory::UiMemory& memory, const CoordinateTransfor
 
 bool handle_tab_placement_click(ui_memory::UiMemory& memory, const core::project_store::Project& project,
                                 toolpath_sync::ToolpathStore& store, float x, float y, float pixel) {
-  if (!memory.get_or(slots::show_toolpath_panel, false) || !flag(memory, keys::cnc_tab_canvas_placement_active)) return false;
+  if (!memory.get_or(slots::show_toolpath_panel, false) || !memory.get_or(slots::tab_placement_active, false)) return false;
   const std::optional<std::string> name = focused_name(memory);
   if (!name) return false;
   const auto found = store.toolpaths.find(*name);

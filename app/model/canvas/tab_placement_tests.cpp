@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
@@ -67,7 +68,7 @@ struct Bench {
     if (t.shape_indices.empty()) t.shape_indices = {0};
     store.toolpaths.edit().insert({"Profile", std::move(t)});
     memory.set(slots::show_toolpath_panel, true);
-    memory.set(Id(keys::cnc_tab_canvas_placement_active), true);
+    memory.set(slots::tab_placement_active, true);
     memory.set(slots::edit_toolpath_name, std::string("Profile"));
   }
   ~Bench() { gs::clear_caches(); }
@@ -134,7 +135,7 @@ TEST(TabPlacement, AClickFarFromEveryCutAddsNothingButLeavesAutomaticOff) {
 }
 
 TEST(TabPlacement, ClicksAreTakenOnlyWhilePlacementIsOnForANamedToolpath) {
-  for (const std::string_view off : {keys::cnc_tab_canvas_placement_active, keys::show_toolpath_panel,
+  for (const std::string_view off : {slots::tab_placement_active.key(), keys::show_toolpath_panel,
                                      keys::edit_toolpath_name}) {
     Bench b(profile({0}));
     b.memory.remove(Id(off));

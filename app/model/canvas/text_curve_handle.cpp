@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/drawing_ops/text_draft.hpp"
 #include "app/model/repaint_signal.hpp"
@@ -86,15 +87,15 @@ TextCurveFrame update_text_curve_handle(ui_memory::UiMemory& memory, const TextC
                                         core::undo_manager::UndoManager& undo,
                                         std::optional<state::TextDraftState>& draft, core_types::units::Unit unit) {
   TextCurveFrame out;
-  const bool menu_open = memory.get_or<bool>(Id("context_menu_open_at_frame_start"), false);
-  TextCurveHandleState state = memory.get_or<TextCurveHandleState>(Id(kStateKey), {});
+  const bool menu_open = memory.get_or<bool>(slots::context_menu_open_at_frame_start, false);
+  TextCurveHandleState state = memory.get_or<TextCurveHandleState>(slots::text_curve_handle_state, {});
 
   std::optional<Target> target = find_target(memory, selection, drawing, draft);
   if (!target && state.dragging && state.start_params) {
     target = Target{*state.start_params, state.target_is_draft, state.shape_index};
   }
   if (!target) {
-    memory.remove(Id(kStateKey));
+    memory.remove(slots::text_curve_handle_state);
     return out;
   }
 
@@ -167,7 +168,7 @@ TextCurveFrame update_text_curve_handle(ui_memory::UiMemory& memory, const TextC
   }
 
   state.hovered = hovered;
-  memory.set(Id(kStateKey), state);
+  memory.set(slots::text_curve_handle_state, state);
   out.dragging = state.dragging;
   out.drawing = HandleDrawing{centre, end1, end2, shaft, hovered || state.dragging,
                               hovered || state.dragging ? 5.5f : 4.0f};

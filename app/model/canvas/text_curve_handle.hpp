@@ -31,8 +31,6 @@ namespace app::canvas::text_curve_handle {
 using TextCurveParams = core::fonts::text_layout::TextLayoutParams;
 using core::geometry::PointF32;
 
-inline constexpr std::string_view kStateKey = "text_curve_handle_state";
-
 // Half the arrow's length in world units: 14 mm.
 float handle_half_length(core_types::units::Unit unit);
 

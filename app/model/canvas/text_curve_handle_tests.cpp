@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/drawing_ops/edit_text_live.hpp"
 #include "app/model/settings/ui_drafts.hpp"
@@ -71,7 +72,7 @@ TEST(TextCurveHandle, DraggingAlongTheArrowBendsTheTextInOneUndoStep) {
   b.drag(0.0f, -30.0f);  // 3 mm up the screen, along the arrow
   EXPECT_FLOAT_EQ(b.bulge(), 4.0f);
   ASSERT_EQ(b.undo.undo_stack.size(), 1u);
-  EXPECT_FALSE(b.memory.get<TextCurveHandleState>(Id(kStateKey))->dragging);
+  EXPECT_FALSE(b.memory.get<TextCurveHandleState>(slots::text_curve_handle_state)->dragging);
   ASSERT_TRUE(b.d.undo_last_action(b.undo));
   EXPECT_FLOAT_EQ(b.bulge(), 1.0f);
 }
@@ -135,9 +136,9 @@ TEST(TextCurveHandle, OnlyOneCurvedTextWithoutAPathHasAHandle) {
   for (const Case& c : cases) {
     Bench b(c.shapes);
     b.selection = c.selection;
-    b.memory.set(Id(kStateKey), TextCurveHandleState{});
+    b.memory.set(slots::text_curve_handle_state, TextCurveHandleState{});
     EXPECT_EQ(b.frame({}).drawing.has_value(), c.handle) << c.name;
-    EXPECT_EQ(b.memory.contains(Id(kStateKey)), c.handle) << c.name;
+    EXPECT_EQ(b.memory.contains(slots::text_curve_handle_state), c.handle) << c.name;
   }
   Bench edited({text_shape(false)});
   drawing_ops::edit_text_live::set_curved(edited.memory, 0, true);
@@ -147,9 +148,9 @@ TEST(TextCurveHandle, OnlyOneCurvedTextWithoutAPathHasAHandle) {
 TEST(TextCurveHandle, AMenuOpenAtFrameStartStopsThePressAndAnyReleaseEndsTheDrag) {
   Bench b({text_shape(true)});
   const Point c = b.frame({}).drawing.value().centre;
-  b.memory.set(Id("context_menu_open_at_frame_start"), true);
+  b.memory.set(slots::context_menu_open_at_frame_start, true);
   EXPECT_FALSE(b.frame({.pointer = c, .pressed = true, .held = true}).dragging);
-  b.memory.set(Id("context_menu_open_at_frame_start"), false);
+  b.memory.set(slots::context_menu_open_at_frame_start, false);
   EXPECT_TRUE(b.frame({.pointer = c, .pressed = true, .held = true}).dragging);
   EXPECT_TRUE(b.frame({.pointer = c, .pressed = false, .held = true}).drawing->lit);
   EXPECT_FALSE(b.frame({.pointer = Point{5, 5}, .released = true}).dragging);

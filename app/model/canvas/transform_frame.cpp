@@ -403,7 +403,7 @@ TransformFrameResult update_transform_tool(ui_memory::UiMemory& memory, core::dr
     state.kept_pivot.reset();
     state.group_box.reset();
   };
-  memory.remove(ui_memory::Id(keys::overlay));
+  memory.remove(slots::transform_tool_overlay);
   if (!state.active) {
     reset_memory();
     write_state(memory, state);
@@ -535,7 +535,7 @@ TransformFrameResult update_transform_tool(ui_memory::UiMemory& memory, core::dr
   // Several shapes: the box follows this frame's drag.
   if (members.size() >= 2) layout = compute_layout(frame.selection_box(), transformer);
   result.layout = layout;
-  memory.set<TransformOverlay>(ui_memory::Id(keys::overlay),
+  memory.set<TransformOverlay>(slots::transform_tool_overlay,
                                TransformOverlay{layout, result.rotation_allowed, result.outline, state.active_handle,
                                                 state.hovered_handle});
   write_state(memory, state);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
 #include "core/shapes/shape_queries.hpp"
@@ -182,11 +183,11 @@ void TransformState::clear_drag() {
 }
 
 TransformState read_state(const ui_memory::UiMemory& memory) {
-  return memory.get_or<TransformState>(ui_memory::Id(keys::state), {});
+  return memory.get_or<TransformState>(slots::transform_tool_state, {});
 }
 
 void write_state(ui_memory::UiMemory& memory, const TransformState& state) {
-  memory.set<TransformState>(ui_memory::Id(keys::state), state);
+  memory.set<TransformState>(slots::transform_tool_state, state);
 }
 
 void activate_transform_from_accel_click(ui_memory::UiMemory& memory) {
@@ -275,7 +276,7 @@ TransformCursor cursor_for(TransformHandle active, TransformHandle hovered) {
 }
 
 std::optional<TransformOverlay> read_overlay(const ui_memory::UiMemory& memory) {
-  return memory.get<TransformOverlay>(ui_memory::Id(keys::overlay));
+  return memory.get<TransformOverlay>(slots::transform_tool_overlay);
 }
 
 std::array<Point, 13> rotate_mark_arc(Point handle, Point center) {

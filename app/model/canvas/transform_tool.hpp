@@ -29,11 +29,6 @@ class UndoManager;
 
 namespace app::canvas::transform_tool {
 
-namespace keys {
-inline constexpr std::string_view state = "transform_tool_state";      // TransformState
-inline constexpr std::string_view overlay = "transform_tool_overlay";  // TransformOverlay
-}  // namespace keys
-
 TransformState read_state(const ui_memory::UiMemory& memory);
 void write_state(ui_memory::UiMemory& memory, const TransformState& state);
 

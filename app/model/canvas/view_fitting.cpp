@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/model/canvas/canvas_frame.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/sheets/sheets_slots.hpp"
 
 namespace app::canvas {
@@ -35,13 +36,13 @@ bool positive_finite(float v) { return std::isfinite(v) && v > 0.0f; }
 
 void notice_view_generation(ui_memory::UiMemory& memory, std::uint64_t generation, ZoomState& zoom,
                             const KeepSheetLayout& keep_layout) {
-  const std::optional<std::uint64_t> last = memory.get<std::uint64_t>(Id(keys::last_view_generation));
+  const std::optional<std::uint64_t> last = memory.get<std::uint64_t>(slots::last_view_generation);
   const bool keep = memory.take<bool>(slots::sheet_tabs_keep_view).value_or(false);
   memory.remove(slots::sheet_tabs_keep_view);  // a value of another type goes too
   if (last && *last == generation) return;
   const bool kept = keep && keep_layout && keep_layout(zoom);
-  if (!kept && last) memory.set(Id(keys::reset_canvas_view_requested), true);
-  memory.set(Id(keys::last_view_generation), generation);
+  if (!kept && last) memory.set(slots::reset_canvas_view_requested, true);
+  memory.set(slots::last_view_generation, generation);
 }
 
 bool whole_material_requested(const input::InputSnapshot& input, bool text_field_focused) {
@@ -132,8 +133,8 @@ void fit_drawing(ZoomState& zoom, const FitFrame& frame, const std::optional<Bou
 
 bool serve_reset_view(ui_memory::UiMemory& memory, ZoomState& zoom, const FitFrame& frame,
                       const std::function<std::optional<BoundingBox2D>()>& bounds) {
-  if (!memory.get_or<bool>(Id(keys::reset_canvas_view_requested), false)) return false;
-  memory.remove(Id(keys::reset_canvas_view_requested));
+  if (!memory.get_or<bool>(slots::reset_canvas_view_requested, false)) return false;
+  memory.remove(slots::reset_canvas_view_requested);
   fit_drawing(zoom, frame, bounds ? bounds() : std::nullopt);
   return true;
 }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/model/canvas/canvas_frame.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/sheets/sheets_slots.hpp"
 
 namespace app::canvas {
@@ -49,15 +50,15 @@ TEST(ViewGeneration, TheFirstFrameOnlyRecordsALaterChangeRequestsResetView) {
   UiMemory memory;
   ZoomState zoom = moved_view();
   notice_view_generation(memory, 4, zoom, {});
-  EXPECT_FALSE(memory.contains(Id(keys::reset_canvas_view_requested)));
-  EXPECT_EQ(memory.get<std::uint64_t>(Id(keys::last_view_generation)), 4u);
+  EXPECT_FALSE(memory.contains(slots::reset_canvas_view_requested));
+  EXPECT_EQ(memory.get<std::uint64_t>(slots::last_view_generation), 4u);
 
   notice_view_generation(memory, 4, zoom, {});
-  EXPECT_FALSE(memory.contains(Id(keys::reset_canvas_view_requested)));
+  EXPECT_FALSE(memory.contains(slots::reset_canvas_view_requested));
 
   notice_view_generation(memory, 5, zoom, {});
-  EXPECT_EQ(memory.get<bool>(Id(keys::reset_canvas_view_requested)), true);
-  EXPECT_EQ(memory.get<std::uint64_t>(Id(keys::last_view_generation)), 5u);
+  EXPECT_EQ(memory.get<bool>(slots::reset_canvas_view_requested), true);
+  EXPECT_EQ(memory.get<std::uint64_t>(slots::last_view_generation), 5u);
   EXPECT_EQ(zoom, moved_view());  // the request is served by the Reset View step
 }
 
@@ -83,7 +84,7 @@ TEST(ViewGeneration, AKeptSheetLayoutNeedsNoResetAndTheKeepFlagLastsOneFrame) {
       ++asked;
       return c.layout_kept;
     });
-    EXPECT_EQ(memory.contains(Id(keys::reset_canvas_view_requested)), c.reset) << c.name;
+    EXPECT_EQ(memory.contains(slots::reset_canvas_view_requested), c.reset) << c.name;
     EXPECT_EQ(asked, c.keep_flag ? 1 : 0) << c.name;
     EXPECT_FALSE(memory.contains(slots::sheet_tabs_keep_view)) << c.name;
   }
@@ -160,10 +161,10 @@ TEST(ResetView, IsServedOnceWhenRequested) {
   };
   EXPECT_FALSE(serve_reset_view(memory, zoom, frame, bounds));
   EXPECT_EQ(zoom, moved_view());
-  memory.set(Id(keys::reset_canvas_view_requested), true);
+  memory.set(slots::reset_canvas_view_requested, true);
   EXPECT_TRUE(serve_reset_view(memory, zoom, frame, bounds));
   EXPECT_EQ(zoom.zoom, 1.0f);
-  EXPECT_FALSE(memory.contains(Id(keys::reset_canvas_view_requested)));
+  EXPECT_FALSE(memory.contains(slots::reset_canvas_view_requested));
   EXPECT_EQ(bounds_asked, 1);
 }
 

@@ -8,31 +8,23 @@
 #include "core/shapes/font_type.hpp"
 
 namespace app::canvas_draw {
-namespace {
 
 using ui_memory::Id;
 
-// The identity of the canvas state, computed once.
-const Id& canvas_id() {
-  static const Id id(keys::gfx_canvas_instance);
-  return id;
-}
-
-// Shared handles stored under `id`: the stored one, or a new one stored.
-template <class T>
-std::shared_ptr<T> stored_or_new(UiMemory& memory, const Id& id) {
-  if (auto held = memory.get<std::shared_ptr<T>>(id); held && *held) return *held;
-  auto made = std::make_shared<T>();
-  memory.set<std::shared_ptr<T>>(id, made);
+// Both are shared handles: the stored one, or a new one stored for the
+// frames to come.
+std::shared_ptr<GfxCanvas> canvas_instance(UiMemory& memory) {
+  if (auto held = memory.get(slots::gfx_canvas_instance); held && *held) return *held;
+  auto made = std::make_shared<GfxCanvas>();
+  memory.set(slots::gfx_canvas_instance, made);
   return made;
 }
 
-}  // namespace
-
-std::shared_ptr<GfxCanvas> canvas_instance(UiMemory& memory) { return stored_or_new<GfxCanvas>(memory, canvas_id()); }
-
 std::shared_ptr<PreviewBakeSlot> preview_bake_slot(UiMemory& memory) {
-  return stored_or_new<PreviewBakeSlot>(memory, Id(keys::preview_bake_result));
+  if (auto held = memory.get(slots::preview_bake_result); held && *held) return *held;
+  auto made = std::make_shared<PreviewBakeSlot>();
+  memory.set(slots::preview_bake_result, made);
+  return made;
 }
 
 bool font_hover_preview_active(const UiMemory& memory) {
@@ -81,9 +73,9 @@ void set_start_point_mid_edge(UiMemory& memory, std::size_t shape_index, bool mi
 }
 
 std::optional<bool> shape_drag_state(const UiMemory& memory) {
-  return memory.get<bool>(Id(keys::gfx_shape_drag_state));
+  return memory.get<bool>(slots::shape_drag_in_progress);
 }
 
-void remove_drag_alignment_guides(UiMemory& memory) { memory.remove(Id(keys::shape_drag_alignment_guides)); }
+void remove_drag_alignment_guides(UiMemory& memory) { memory.remove(slots::shape_drag_alignment_guides); }
 
 }  // namespace app::canvas_draw

@@ -30,8 +30,6 @@ namespace app::canvas_draw {
 using ui_memory::UiMemory;
 
 namespace keys {
-inline constexpr std::string_view gfx_canvas_instance = "gfx_canvas_instance";
-inline constexpr std::string_view preview_bake_result = "gfx_toolpath_preview_bake_result_v1";
 inline constexpr std::string_view new_text_font_hover_preview = "new_text_font_hover_preview";    // FontType
 inline constexpr std::string_view edit_text_font_hover_preview = "edit_text_font_hover_preview";  // EditTextFontHover
 inline constexpr std::string_view boolean_panel_open = "boolean_panel_open";
@@ -46,10 +44,7 @@ inline constexpr std::string_view repeat_panel_open = "repeat_panel_open";
 inline constexpr std::string_view repeat_selected_indices = "repeat_selected_indices";
 inline constexpr std::string_view circular_repeat_selected_indices = "circular_repeat_selected_indices";
 inline constexpr std::string_view fillet_radius_value = "fillet_radius_value";  // std::string, as typed
-inline constexpr std::string_view draft_guideline_active = "draft_guideline_active";
 inline constexpr std::string_view qr_code_preview_rects = "qr_code_preview_rects";
-inline constexpr std::string_view shape_drag_alignment_guides = "shape_drag_alignment_guides";
-inline constexpr std::string_view gfx_shape_drag_state = "gfx_shape_drag_state";
 inline constexpr std::string_view outline_lines_panel_open = slots::outline_lines_panel_open.key();
 }  // namespace keys
 

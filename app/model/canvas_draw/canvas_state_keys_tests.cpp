@@ -13,7 +13,7 @@ using ui_memory::Id;
 
 TEST(CanvasStateKeys, FirstFrameStartsEmptyAndKeepsItsState) {
   UiMemory memory;
-  EXPECT_FALSE(memory.contains(Id(keys::gfx_canvas_instance)));
+  EXPECT_FALSE(memory.contains(slots::gfx_canvas_instance));
   const std::shared_ptr<GfxCanvas> first = canvas_instance(memory);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->cpu_mesh, nullptr);
@@ -26,7 +26,7 @@ TEST(CanvasStateKeys, FirstFrameStartsEmptyAndKeepsItsState) {
 
   // A value of another type under the key is no canvas state.
   UiMemory other;
-  other.set<int>(Id(keys::gfx_canvas_instance), 5);
+  other.set<int>(Id(slots::gfx_canvas_instance.key()), 5);
   EXPECT_EQ(canvas_instance(other)->cpu_mesh_serial, 0u);
 }
 
@@ -63,7 +63,7 @@ TEST(CanvasStateKeys, ValuesOfAnotherTypeReadAsTheDefault) {
   memory.set<std::vector<int>>(slots::mirror_selected_indices.id(), {1});
   memory.set<std::string>(Id(keys::new_text_font_hover_preview), "Open Sans");
   memory.set<int>(slots::start_point_index_of_shape.at(1).id(), 3);
-  memory.set<int>(Id(keys::gfx_shape_drag_state), 1);
+  memory.set<int>(Id(slots::shape_drag_in_progress.key()), 1);
   EXPECT_FALSE(canvas_flag(memory, keys::boolean_panel_open));
   EXPECT_EQ(offset_preview_amount(memory), 0.0);
   EXPECT_TRUE(shape_index_set(memory, keys::mirror_selected_indices).empty());
@@ -99,9 +99,9 @@ TEST(CanvasStateKeys, FilletRadiusReadsTheTypedText) {
 
 TEST(CanvasStateKeys, GuidesRemovalLeavesNoGuides) {
   UiMemory memory;
-  memory.set<std::vector<float>>(Id(keys::shape_drag_alignment_guides), {1, 2, 3, 4});
+  memory.set<std::vector<float>>(Id(slots::shape_drag_alignment_guides.key()), {1, 2, 3, 4});
   remove_drag_alignment_guides(memory);
-  EXPECT_FALSE(memory.contains(Id(keys::shape_drag_alignment_guides)));
+  EXPECT_FALSE(memory.contains(slots::shape_drag_alignment_guides));
 }
 
 }  // namespace canvas_state_keys_tests

@@ -92,7 +92,7 @@ MenuFacts menu_facts(const UiMemory& memory, const Project& project, std::option
   MenuFacts facts;
   facts.selection = effective_selection(memory, selected_shape, project.drawing().shapes().size());
   facts.clipboard_filled =
-      !memory.get_or<std::vector<Shape>>(Id(menus::keys::copied_shapes), {}).empty();
+      !memory.get_or<std::vector<Shape>>(slots::copied_shapes, {}).empty();
   facts.toolpath_panel_open =
       memory.get_or(slots::show_toolpath_panel, false) && !project.layers.empty();
   return facts;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/canvas_draw/gfx_canvas.hpp"
 #include "app/model/repaint_signal.hpp"
@@ -115,7 +116,7 @@ void clear(UiMemory& memory) {
 }
 
 void forget_canvas_shape(UiMemory& memory, std::size_t shape_index) {
-  const auto canvas = memory.get<std::shared_ptr<canvas_draw::GfxCanvas>>(Id(canvas_draw::keys::gfx_canvas_instance));
+  const auto canvas = memory.get<std::shared_ptr<canvas_draw::GfxCanvas>>(slots::gfx_canvas_instance);
   if (canvas && *canvas) (*canvas)->forget_shape_mesh(shape_index);
 }
 

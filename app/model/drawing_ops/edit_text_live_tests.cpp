@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/canvas_draw/gfx_canvas.hpp"
 #include "app/model/drawing_ops/font_picker.hpp"
@@ -175,7 +176,7 @@ TEST(LiveTextEdit, SettersAndClearRedrawTheShape) {
 TEST(LiveTextEdit, WithoutACanvasSettersStillStore) {
   UiMemory memory;
   set_text(memory, 0, "abc");
-  EXPECT_FALSE(memory.contains(Id(canvas_draw::keys::gfx_canvas_instance)));
+  EXPECT_FALSE(memory.contains(slots::gfx_canvas_instance));
   EXPECT_EQ(live_text(memory, 0, "stored"), "abc");
 }
 

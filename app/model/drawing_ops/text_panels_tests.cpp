@@ -426,7 +426,7 @@ TEST_F(TextPanels, TheTextsOwnFontChangesNothing) {
   auto canvas = std::make_shared<canvas_draw::GfxCanvas>();
   canvas->shape_mesh_cache[0];
   canvas->scene_signature = 7;
-  memory.set<std::shared_ptr<canvas_draw::GfxCanvas>>(Id(canvas_draw::keys::gfx_canvas_instance), canvas);
+  memory.set<std::shared_ptr<canvas_draw::GfxCanvas>>(slots::gfx_canvas_instance, canvas);
   const std::size_t before = project.undo_manager().undo_stack.size();
 
   EXPECT_FALSE(apply_edit_text_font(memory, project, 0, core::fonts::OpenSansRegular{}));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/model/canvas/canvas_frame.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
 #include "app/model/menus/raster_import.hpp"
 #include "app/model/settings/state_manager.hpp"
@@ -50,7 +51,7 @@ TEST_F(ArtworkCommandsTest, ImportPlacesTheFileAsOneUndoStepAndRefreshesTheCanva
   commands.run_artwork_import_file_dialog(context, dialogs, false);
   ASSERT_EQ(project().drawing().shapes().size(), 2u);
   EXPECT_TRUE(std::holds_alternative<core::drawing::Circle>(project().drawing().shapes()[1].geometry));
-  EXPECT_EQ(memory.get<bool>(ui_memory::Id(canvas::keys::reset_canvas_view_requested)), true);
+  EXPECT_EQ(memory.get<bool>(slots::reset_canvas_view_requested), true);
   EXPECT_EQ(project().undo_manager().undo_stack.size(), 1u);
 
   ASSERT_TRUE(project().drawing().undo_last_action(project().undo_manager()));
@@ -114,7 +115,7 @@ TEST_F(ArtworkCommandsTest, ImportFailuresAreShownAndChangeNothing) {
     EXPECT_EQ(dialogs.asked[1].text.rfind(c.message_start, 0), 0u) << dialogs.asked[1].text;
   }
   EXPECT_TRUE(project().drawing().shapes().empty());
-  EXPECT_FALSE(memory.contains(ui_memory::Id(canvas::keys::reset_canvas_view_requested)));
+  EXPECT_FALSE(memory.contains(slots::reset_canvas_view_requested));
 }
 
 TEST_F(ArtworkCommandsTest, CancellingTheFileDialogDoesNothing) {

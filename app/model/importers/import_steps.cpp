@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "app/model/canvas/canvas_frame.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "core/geometry/arc_sweep.hpp"
 #include "core/shape_geometry/joined_path_sampling.hpp"
@@ -635,7 +636,7 @@ ImportHistory::~ImportHistory() {
 }
 
 void request_import_canvas_refresh(ui_memory::UiMemory& memory) {
-  memory.set(ui_memory::Id(canvas::keys::reset_canvas_view_requested), true);
+  memory.set(slots::reset_canvas_view_requested, true);
   memory.set(slots::toolpaths_updated, true);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_frame.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
@@ -817,7 +818,7 @@ TEST(ImportShapesExtent, IsWhatMeasuringEveryShapeGives) {
 TEST(RequestImportCanvasRefresh, AsksForAViewResetAndToolpathReload) {
   ui_memory::UiMemory memory;
   request_import_canvas_refresh(memory);
-  EXPECT_EQ(memory.get<bool>(ui_memory::Id(canvas::keys::reset_canvas_view_requested)), true);
+  EXPECT_EQ(memory.get<bool>(slots::reset_canvas_view_requested), true);
   EXPECT_EQ(memory.get<bool>(slots::toolpaths_updated), true);
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/number_text.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/welcome/new_project_form.hpp"
@@ -104,7 +105,7 @@ void change_unit(EditMaterialPopup& popup, int unit, core::project_store::Projec
   }
   toolpath_sync::clear_toolpath_generation_caches();
   memory.set<bool>(slots::toolpaths_updated, true);
-  memory.set<bool>(Id(keys::reset_canvas_view_requested), true);
+  memory.set<bool>(slots::reset_canvas_view_requested, true);
 }
 
 bool save_material(const EditMaterialPopup& popup, core::project_store::ProjectStore& store) {

@@ -24,7 +24,6 @@ inline constexpr std::string_view edit_material_popup = shell_slots::keys::edit_
 inline constexpr std::string_view toolpaths_tab_material_popup = shell_slots::keys::toolpaths_tab_material_popup;
 inline constexpr std::string_view popup_state = shell_slots::keys::popup_state;
 inline constexpr std::string_view toolpaths_updated = menus::keys::toolpaths_updated;
-inline constexpr std::string_view reset_canvas_view_requested = canvas::keys::reset_canvas_view_requested;
 }  // namespace keys
 
 struct EditMaterialPopup {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "core/shapes/shape.hpp"
@@ -184,7 +185,7 @@ TEST(MaterialPopup, AUnitChangeConvertsAtOnceAndKeepsUnsavedToolpaths) {
   EXPECT_FLOAT_EQ(toolpaths.toolpaths.at("pending").start_depth, 2.0f * 0.03937008f);
   EXPECT_FLOAT_EQ(toolpaths.toolpaths.at("pending").finish_depth, 12.7f * 0.03937008f);
   EXPECT_TRUE(memory.get_or<bool>(slots::toolpaths_updated, false));
-  EXPECT_TRUE(memory.get_or<bool>(Id(keys::reset_canvas_view_requested), false));
+  EXPECT_TRUE(memory.get_or<bool>(slots::reset_canvas_view_requested, false));
 
   // And back: 25.4 the other way.
   change_unit(popup, 0, store, toolpaths, memory);

@@ -78,7 +78,7 @@ EditMenuState edit_menu_state(project_screen::FrameState& frame) {
   state.can_copy =
       !frame.memory.get_or<std::vector<std::size_t>>(slots::canvas_selected_indices, {}).empty() ||
       frame.ui.selected_shape.has_value();
-  state.can_paste = !frame.memory.get_or<std::vector<core::drawing::Shape>>(Id(keys::copied_shapes), {}).empty();
+  state.can_paste = !frame.memory.get_or<std::vector<core::drawing::Shape>>(slots::copied_shapes, {}).empty();
   return state;
 }
 

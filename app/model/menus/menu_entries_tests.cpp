@@ -60,7 +60,7 @@ TEST(EditMenu, EachEntryIsEnabledByWhatItActsOn) {
 
   p.drawing().add_shape(project_screen::testing::circle("a", 0.0f), p.undo_manager());
   f.ui.selected_shape = 0;  // only the selected shape, no canvas selection
-  f.memory.set<std::vector<core::drawing::Shape>>(Id(keys::copied_shapes), {});
+  f.memory.set<std::vector<core::drawing::Shape>>(slots::copied_shapes, {});
   FrameState frame = f.state();
   EditMenuState now = edit_menu_state(frame);
   EXPECT_TRUE(now.can_undo);
@@ -69,7 +69,7 @@ TEST(EditMenu, EachEntryIsEnabledByWhatItActsOn) {
   EXPECT_FALSE(now.can_paste) << "an empty copy buffer";
 
   edit_undo(frame);
-  f.memory.set<std::vector<core::drawing::Shape>>(Id(keys::copied_shapes), {project_screen::testing::circle("c", 1)});
+  f.memory.set<std::vector<core::drawing::Shape>>(slots::copied_shapes, {project_screen::testing::circle("c", 1)});
   now = edit_menu_state(frame);
   EXPECT_FALSE(now.can_undo);
   EXPECT_TRUE(now.can_redo);

@@ -1,4 +1,5 @@
 #include "app/model/project_screen/dialog_flags.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 
 #include <array>
@@ -62,7 +63,7 @@ constexpr std::array<std::string_view, 29> kDialogState{
     "vector_library_new_category_open",
     "qr_code_dialog_draft",
     "simulator_load_job",
-    "transform_tool_state",
+    slots::transform_tool_state.key(),
 };
 
 }  // namespace
@@ -84,7 +85,7 @@ bool prepare_escape_dismiss(ui_memory::UiMemory& memory, const EscapeFacts& fact
         keys::escape_close_toolpath_panel}) {
     memory.set<bool>(Id(key), false);
   }
-  memory.set<bool>(Id(keys::context_menu_open_at_frame_start), facts.popup_open);
+  memory.set<bool>(slots::context_menu_open_at_frame_start, facts.popup_open);
   if (!facts.escape_pressed) return false;
 
   if (facts.popup_open) {

@@ -52,7 +52,7 @@ TEST(EscapeRouting, GivesEachPressToTheFirstTaker) {
     EXPECT_EQ(is_set(memory, keys::escape_consumed), c.consumed) << c.name;
     EXPECT_EQ(is_set(memory, keys::escape_dismiss_dialog), c.dismiss_dialog) << c.name;
     EXPECT_EQ(is_set(memory, keys::escape_close_toolpath_panel), c.close_toolpath_panel) << c.name;
-    EXPECT_EQ(is_set(memory, keys::context_menu_open_at_frame_start), c.popup_open) << c.name;
+    EXPECT_EQ(memory.get_or(slots::context_menu_open_at_frame_start, false), c.popup_open) << c.name;
     EXPECT_FALSE(is_set(memory, keys::escape_close_context_menus)) << c.name;
     EXPECT_EQ(memory.get<std::vector<std::size_t>>(slots::canvas_selected_indices), canvas_selection) << c.name;
   }
@@ -85,7 +85,7 @@ TEST(EscapeRouting, WithoutEscapeOnlyTheFrameStartFactsChange) {
   EXPECT_FALSE(prepare_escape_dismiss(memory, {false, true}));
   EXPECT_FALSE(is_set(memory, keys::escape_consumed));
   EXPECT_FALSE(is_set(memory, keys::escape_dismiss_dialog));
-  EXPECT_TRUE(is_set(memory, keys::context_menu_open_at_frame_start));
+  EXPECT_TRUE(memory.get_or(slots::context_menu_open_at_frame_start, false));
 }
 
 TEST(DialogFlags, ClearingRemovesEveryDialogStateButTheBitmapTrace) {

@@ -76,7 +76,7 @@ void select_all(FrameState& frame) {
   const bool to_toolpath =
       memory.get_or(slots::show_toolpath_panel, false) &&
       memory.get_or<std::string>(Id(keys::vector_selection_mode), "manual") != "layers" &&
-      !flag(memory, keys::cnc_tab_canvas_placement_active) && !memory.get_or(slots::pocket_manual_tune_canvas_active, false) &&
+      !memory.get_or(slots::tab_placement_active, false) && !memory.get_or(slots::pocket_manual_tune_canvas_active, false) &&
       !memory.get_or(slots::start_point_select_active, false);
   if (to_toolpath) {
     frame.services.apply_indices_to_toolpath_vector_selection(frame, std::move(all));
@@ -102,7 +102,7 @@ void escape(FrameState& frame) {
   ui.reset_draft_state();
   if (guideline_tool_was_on) {
     ui.selected_guideline.reset();
-    frame.memory.set<std::optional<std::size_t>>(Id(keys::selected_guideline_index), std::nullopt);
+    frame.memory.set<std::optional<std::size_t>>(slots::selected_guideline_index, std::nullopt);
   }
   ui.selected_shape.reset();
   ui.primary_shape.reset();

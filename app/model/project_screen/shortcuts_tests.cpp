@@ -129,7 +129,7 @@ TEST(DeleteAndEscapeKeys, LeaveNothingForCopyDuplicateOrAnotherDelete) {
 
     const std::vector<std::string> left = f.names();
     canvas::clipboard::perform_copy(f.memory, f.project(), f.ui.primary_shape, {});
-    EXPECT_FALSE(f.memory.contains(Id(canvas::clipboard::keys::copied_shapes))) << name;
+    EXPECT_FALSE(f.memory.contains(slots::copied_shapes)) << name;
     canvas::clipboard::perform_duplicate(f.memory, f.store, f.ui.primary_shape, f.toolpaths);
     f.run(testing::keys({Key::delete_key}));
     EXPECT_EQ(f.names(), left) << name;
@@ -208,7 +208,7 @@ TEST(SelectAll, GoesToTheCanvasOrToTheOpenToolpath) {
 
   Drawn placing(2);
   placing.memory.set<bool>(slots::show_toolpath_panel, true);
-  placing.memory.set<bool>(Id(keys::cnc_tab_canvas_placement_active), true);
+  placing.memory.set<bool>(slots::tab_placement_active, true);
   placing.run(testing::ctrl(Key::a));
   EXPECT_EQ(placing.canvas_selection(), (std::vector<std::size_t>{0, 1}));
 
@@ -278,11 +278,11 @@ TEST(EscapeKey, EndsTheGuidelineToolWithItsSelection) {
   Drawn f(1);
   f.ui.guideline_placing = true;
   f.ui.selected_guideline = 0;
-  f.memory.set<std::optional<std::size_t>>(Id(keys::selected_guideline_index), 0);
+  f.memory.set<std::optional<std::size_t>>(slots::selected_guideline_index, 0);
   f.run(testing::keys({Key::escape}));
   EXPECT_FALSE(f.ui.guideline_placing);
   EXPECT_FALSE(f.ui.selected_guideline.has_value());
-  const auto stored = f.memory.get<std::optional<std::size_t>>(Id(keys::selected_guideline_index));
+  const auto stored = f.memory.get<std::optional<std::size_t>>(slots::selected_guideline_index);
   ASSERT_TRUE(stored.has_value());
   EXPECT_FALSE(stored->has_value());
 }

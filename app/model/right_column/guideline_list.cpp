@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/right_column/right_column.hpp"
 
@@ -38,21 +39,20 @@ bool delete_guideline(core::project_store::Project& project, ui_memory::UiMemory
   project.undo_manager().add_guideline_removed_action(index, std::move(removed));
   project.has_unsaved_changes = true;
 
-  const Id key(project_screen::keys::selected_guideline_index);
-  std::optional<std::size_t> selected = memory.get_or<std::optional<std::size_t>>(key, std::nullopt);
+  std::optional<std::size_t> selected = memory.get_or(slots::selected_guideline_index, std::nullopt);
   if (selected && *selected == index) {
     selected.reset();
   } else if (selected && *selected > index) {
     --*selected;
   }
-  memory.set(key, selected);
+  memory.set(slots::selected_guideline_index, selected);
   return true;
 }
 
 void close_guideline_panel(ui_memory::UiMemory& memory, state::UiState& ui) {
   ui.guideline_placing = false;
   memory.remove(Id(keys::guideline_panel_open));
-  memory.set(Id(project_screen::keys::selected_guideline_index), std::optional<std::size_t>{});
+  memory.set(slots::selected_guideline_index, std::optional<std::size_t>{});
 }
 
 }  // namespace app::right_column

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/right_column/right_column.hpp"
 
@@ -23,7 +24,7 @@ Guideline line(std::string name, bool locked) {
 }
 
 std::optional<std::size_t> selected(const ui_memory::UiMemory& memory) {
-  return memory.get_or<std::optional<std::size_t>>(Id(project_screen::keys::selected_guideline_index),
+  return memory.get_or<std::optional<std::size_t>>(slots::selected_guideline_index,
                                                    std::nullopt);
 }
 
@@ -60,7 +61,7 @@ TEST(GuidelineList, DeletingMovesTheSelectionWithTheListAndRecordsOneStepEach) {
     core::project_store::Project project;
     for (const char* name : {"a", "b", "c"}) project.guidelines().push_back(line(name, false));
     ui_memory::UiMemory memory;
-    memory.set(Id(project_screen::keys::selected_guideline_index), c.selected_before);
+    memory.set(slots::selected_guideline_index, c.selected_before);
     ASSERT_TRUE(delete_guideline(project, memory, c.deleted));
     EXPECT_EQ(selected(memory), c.selected_after);
     EXPECT_EQ(project.guidelines().size(), 2u);
@@ -86,7 +87,7 @@ TEST(GuidelineList, BackEndsTheToolClosesThePanelAndForgetsTheSelection) {
   state::UiState ui;
   ui.guideline_placing = true;
   memory.set(Id(keys::guideline_panel_open), true);
-  memory.set(Id(project_screen::keys::selected_guideline_index), std::optional<std::size_t>(0));
+  memory.set(slots::selected_guideline_index, std::optional<std::size_t>(0));
   close_guideline_panel(memory, ui);
   EXPECT_FALSE(ui.guideline_placing);
   EXPECT_FALSE(memory.contains(Id(keys::guideline_panel_open)));

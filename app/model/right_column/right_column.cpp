@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/nest_panel.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
@@ -92,7 +93,7 @@ Body column_body(const state::UiState& ui, const UiMemory& memory, bool toolpath
   if (ui.join.picks) return Body::join;
   if (ui.trim) return Body::trim;
   const bool guideline_selected =
-      memory.get_or<std::optional<std::size_t>>(Id(project_screen::keys::selected_guideline_index), std::nullopt)
+      memory.get_or<std::optional<std::size_t>>(slots::selected_guideline_index, std::nullopt)
           .has_value();
   if (ui.guideline_placing || guideline_selected || memory.get_or(Id(keys::guideline_panel_open), false)) {
     return Body::guidelines;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
@@ -190,7 +191,7 @@ TEST(RightColumnBody, PanelsTakeTheColumnInOrder) {
   Frame f;
   const auto body = [&] { return column_body(f.ui, f.memory, f.toolpath_panel_open); };
   EXPECT_EQ(body(), Body::sidebar);
-  f.memory.set(Id(project_screen::keys::selected_guideline_index), std::optional<std::size_t>(0));
+  f.memory.set(slots::selected_guideline_index, std::optional<std::size_t>(0));
   EXPECT_EQ(body(), Body::guidelines);
   f.ui.trim.emplace();
   EXPECT_EQ(body(), Body::trim);

@@ -72,10 +72,10 @@ void sheet_change(FrameState& frame, Change&& change) {
   ProjectStore& store = frame.store;
   toolpath_sync::save_toolpaths_to_project(store, frame.toolpaths);
   // A transform drag in progress leaves the sheet as it was at the press.
-  if (frame.memory.contains(Id(keys::transform_tool_state))) {
+  if (frame.memory.contains(slots::transform_tool_state)) {
     toolbar::TransformState transform = toolbar::read_transform_state(frame.memory);
     canvas::transform_tool::abort_transform_drag(transform, store.project.drawing());
-    frame.memory.set(Id(keys::transform_tool_state), transform);
+    frame.memory.set(slots::transform_tool_state, transform);
   }
   clear_sheet_bound_ui(frame.memory, frame.ui);
   const float width = store.project.width();
@@ -196,11 +196,11 @@ void clear_sheet_bound_ui(UiMemory& memory, state::UiState& ui) {
   memory.set(Id(pk::clear_join_state), true);
   memory.remove(slots::sheet_tabs_rename);
 
-  if (memory.contains(Id(keys::transform_tool_state))) {
+  if (memory.contains(slots::transform_tool_state)) {
     toolbar::TransformState transform = toolbar::read_transform_state(memory);
     transform.auto_activated = false;
     transform.clear_drag();
-    memory.set(Id(keys::transform_tool_state), transform);
+    memory.set(slots::transform_tool_state, transform);
   }
 
   drawing_ops::cancel_nest_run(memory);

@@ -215,7 +215,7 @@ void press_transform(FrameState& frame) {
   state.active = !was_on;
   state.auto_activated = false;
   canvas::transform_tool::abort_transform_drag(state, frame.project().drawing());
-  frame.memory.set(Id(keys::transform_tool_state), state);
+  frame.memory.set(slots::transform_tool_state, state);
 }
 
 void press_open_ends(FrameState& frame) {
@@ -289,7 +289,7 @@ const ToolText& texts_of(Tool tool) { return kToolTexts[static_cast<std::size_t>
 // --- services -------------------------------------------------------------------
 
 TransformState read_transform_state(const UiMemory& memory) {
-  return memory.get_or<TransformState>(Id(keys::transform_tool_state), {});
+  return memory.get_or<TransformState>(slots::transform_tool_state, {});
 }
 
 void ToolbarServices::open_nest_panel(FrameState& frame, const IndexList& shapes) {
@@ -446,13 +446,13 @@ void close_all_menus_and_clear_state(FrameState& frame, bool clear_selected_shap
   memory.remove(slots::nest_panel_draft);
   memory.remove(slots::outline_lines_panel_open);
   frame.toolpath_panel_open = false;
-  memory.set(Id(ps::keys::selected_guideline_index), std::optional<std::size_t>{});
+  memory.set(slots::selected_guideline_index, std::optional<std::size_t>{});
   memory.set(Id(ps::keys::clear_guideline_state), true);
   TransformState transform = read_transform_state(memory);
   transform.active = false;
   transform.auto_activated = false;
   canvas::transform_tool::abort_transform_drag(transform, frame.project().drawing());
-  memory.set(Id(keys::transform_tool_state), transform);
+  memory.set(slots::transform_tool_state, transform);
   for (const std::string_view key :
        {keys::repeat_selected_indices, keys::circular_repeat_selected_indices, keys::mirror_selected_indices,
         keys::offset_selected_indices, ps::keys::join_selected_indices, keys::fillet_selected_indices,

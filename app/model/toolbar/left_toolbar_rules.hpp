@@ -33,7 +33,6 @@ using project_screen::ToolbarLayout;
 using theme::Color32;
 
 namespace keys {
-inline constexpr std::string_view transform_tool_state = "transform_tool_state";  // TransformState
 inline constexpr std::string_view star_edit_overlay = slots::star_edit_overlay.key();
 inline constexpr std::string_view qr_code_preview_rects = "qr_code_preview_rects";
 inline constexpr std::string_view draft_canvas_place_active = slots::draft_canvas_place_active.key();

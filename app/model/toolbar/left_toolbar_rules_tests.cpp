@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_overlays.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/transform_state.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
@@ -250,12 +251,12 @@ void fill_everything(Bench& b) {
     b.set_list(key, {1, 2});
   }
   b.f.memory.set(Id(ps::keys::selected_corners), canvas::SelectedCorners{{1, {0}}});
-  b.f.memory.set(Id(ps::keys::selected_guideline_index), std::optional<std::size_t>{2});
+  b.f.memory.set(slots::selected_guideline_index, std::optional<std::size_t>{2});
   TransformState transform;
   transform.active = true;
   transform.auto_activated = true;
   transform.active_handle = app::canvas::transform_tool::TransformHandle::BottomRight;
-  b.f.memory.set(Id(keys::transform_tool_state), transform);
+  b.f.memory.set(slots::transform_tool_state, transform);
 }
 
 TEST(ToolbarReset, ClearsTheTwentyStatesAndAsksTheFrameToEndTheTools) {
@@ -284,7 +285,7 @@ TEST(ToolbarReset, ClearsTheTwentyStatesAndAsksTheFrameToEndTheTools) {
     EXPECT_TRUE(b.flag(ps::keys::clear_join_state));
     EXPECT_TRUE(b.flag(ps::keys::clear_trim_state));
     EXPECT_TRUE(b.flag(ps::keys::clear_guideline_state));
-    const auto guideline = b.f.memory.get<std::optional<std::size_t>>(Id(ps::keys::selected_guideline_index));
+    const auto guideline = b.f.memory.get<std::optional<std::size_t>>(slots::selected_guideline_index);
     ASSERT_TRUE(guideline.has_value());
     EXPECT_FALSE(guideline->has_value());
     const TransformState transform = read_transform_state(b.f.memory);
@@ -575,7 +576,7 @@ TEST(EditingTools, TransformKeepsTheSelectionWhenSwitchedOnAndClearsItWhenSwitch
   b.f.ui.selected_shape = 2;
   TransformState automatic;
   automatic.auto_activated = true;
-  b.f.memory.set(Id(keys::transform_tool_state), automatic);
+  b.f.memory.set(slots::transform_tool_state, automatic);
   b.press(Tool::transform);
   EXPECT_TRUE(read_transform_state(b.f.memory).active);
   EXPECT_FALSE(read_transform_state(b.f.memory).auto_activated);
@@ -963,7 +964,7 @@ TEST(EditingTools, SwitchingTheTransformToolOffMidDragPutsTheShapesBack) {
   dragging.active_handle = app::canvas::transform_tool::TransformHandle::Right;
   dragging.snapshots = std::vector<std::pair<std::size_t, core::drawing::Shape>>{{0, before}};
   dragging.live_revisions = {drawing.shapes()[0].geometry_revision};
-  b.f.memory.set(Id(keys::transform_tool_state), dragging);
+  b.f.memory.set(slots::transform_tool_state, dragging);
   b.press(Tool::transform);
   EXPECT_FALSE(read_transform_state(b.f.memory).active);
   EXPECT_EQ(drawing.shapes()[0], before);

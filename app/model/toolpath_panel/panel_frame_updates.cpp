@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/start_point_selection.hpp"
 #include "app/model/toolpath_panel/panel_settings.hpp"
 #include "app/model/toolpath_panel/tabs_section.hpp"
@@ -68,7 +69,7 @@ void CanvasFlagSink::write(UiMemory& memory, const CanvasFlags& f) {
   memory.set<std::string>(Id(keys::laser_tab_toolpath_key), f.laser_tab_toolpath_key);
   memory.set<bool>(Id(keys::pocket_manual_tune_canvas_active), f.pocket_manual_tune_canvas_active);
   memory.set<std::string>(Id(keys::pocket_manual_tune_toolpath_key), f.pocket_manual_tune_toolpath_key);
-  memory.set<bool>(Id(keys::cnc_tab_canvas_placement_active), f.cnc_tab_canvas_placement_active);
+  memory.set<bool>(slots::tab_placement_active, f.cnc_tab_canvas_placement_active);
   memory.set<bool>(Id(keys::cnc_tab_place_active), f.cnc_tab_place_active);
   memory.set<bool>(Id(keys::cnc_tab_auto_mode), f.cnc_tab_auto_mode);
   memory.set<bool>(Id(keys::cnc_tabs_enabled_panel), f.cnc_tabs_enabled_panel);
@@ -210,7 +211,7 @@ void write_back(UiMemory& memory, const PanelFrameState& s, const LiveUpdateResu
 
   const KindFlags& k = s.kind;
   if (!k.pocket && !k.drill && !k.fluting && !k.vcarve && !k.laser) {
-    memory.set<std::string>(Id(start_point_selection::keys::selection_toolpath_name),
+    memory.set<std::string>(slots::start_point_selection_toolpath_name,
                             s.edited_name.value_or(s.name));
   }
 }

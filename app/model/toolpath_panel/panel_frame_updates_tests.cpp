@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/start_point_selection.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_panel/panel_body_layout.hpp"
@@ -130,7 +131,7 @@ TEST_F(UpdatesFixture, InlaySettingsOnlyFromAToolpathWithInlay) {
 }
 
 TEST_F(UpdatesFixture, StartPointSelectionNameOnlyForProfiles) {
-  const Id published(app::start_point_selection::keys::selection_toolpath_name);
+  const auto& published = app::slots::start_point_selection_toolpath_name;
   struct Case {
     KindFlags kind;
     bool publishes;

@@ -16,6 +16,7 @@
 #include "app/model/canvas/bottom_bar.hpp"
 #include "app/model/canvas/canvas_image_drop.hpp"
 #include "app/model/canvas/canvas_frame_steps.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/clipboard.hpp"
 #include "app/model/canvas/direct_edit_frame.hpp"
 #include "app/model/canvas/draft_ghosts.hpp"
@@ -642,13 +643,13 @@ void show_bottom_canvas_bar(widgets::Region& region, ui_memory::UiMemory& memory
       row.show_hover_text(reset, std::string(canvas::kResetViewHoverText));
       test_state::note_control("project_reset_view",
                                {reset.rect.min.x, reset.rect.min.y, reset.rect.width(), reset.rect.height()});
-      if (reset.clicked) memory.set(Id(canvas::keys::reset_canvas_view_requested), true);
+      if (reset.clicked) memory.set(slots::reset_canvas_view_requested, true);
 
       if (!canvas::bar_shows_readout(available_width)) return;
       const widgets::Rect line = row.allocate_space({6.0f, 24.0f});
       const theme::Stroke stroke = row.style().visuals.noninteractive.bg_stroke;
       row.painter().line({line.center().x, line.min.y}, {line.center().x, line.max.y}, stroke.color, stroke.width);
-      const std::optional<Point> position = memory.get<Point>(Id(canvas::keys::cursor_material_pos));
+      const std::optional<Point> position = memory.get<Point>(slots::cursor_material_pos);
       widgets::label(row, canvas::pointer_readout(position, project.unit),
                      {11.0f, theme::weak_text_color(dark), false});
     });

@@ -74,7 +74,7 @@ TEST(CanvasArea, AMaterialSizeThatIsNotFiniteAndAboveZeroLeavesTheViewAsItWas) {
     const canvas::ZoomState after = canvas::read_zoom_state(a.memory);
     EXPECT_EQ(after != moved, c.view_moves) << c.name;
     EXPECT_TRUE(std::isfinite(after.zoom) && std::isfinite(after.pan_offset.x)) << c.name;
-    EXPECT_EQ(a.memory.contains(Id(canvas::keys::cursor_material_pos)), c.view_moves) << c.name;
+    EXPECT_EQ(a.memory.contains(slots::cursor_material_pos), c.view_moves) << c.name;
   }
 }
 
@@ -192,7 +192,7 @@ TEST(CanvasArea, APictureDroppedOnTheCanvasIsQueuedAndOneElsewhereIsNot) {
     env.input.dropped_at = c.at;
     ui.frame([&](Region&) { show_canvas_area(a.app, env, {{0, 0}, {800, 600}}); });
     const auto pending =
-        a.memory.get_or<std::vector<std::string>>(Id(canvas_image_drop::keys::pending_drops), {});
+        a.memory.get_or<std::vector<std::string>>(slots::canvas_image_drop_pending, {});
     EXPECT_EQ(pending.size(), c.queued ? 1u : 0u) << c.name;
   }
 }
@@ -218,12 +218,12 @@ TEST(BottomCanvasBar, TheReadoutNeeds820PointsAndFollowsTheUnitFromTheNextFrame)
   bar.frame(820);
   EXPECT_TRUE(has_text(bar.ui, "X: --- mm  Y: --- mm"));
 
-  bar.memory.set(Id(canvas::keys::cursor_material_pos), Point{12.5f, 3.25f});
+  bar.memory.set(slots::cursor_material_pos, Point{12.5f, 3.25f});
   bar.frame(900);
   EXPECT_TRUE(has_text(bar.ui, "X: 12.500 mm  Y: 3.250 mm"));
 
   bar.project.unit = core_types::units::Unit::Inch;
-  bar.memory.set(Id(canvas::keys::cursor_material_pos), Point{0.5f, 0.125f});
+  bar.memory.set(slots::cursor_material_pos, Point{0.5f, 0.125f});
   bar.frame(900);
   EXPECT_TRUE(has_text(bar.ui, "X: 0.5000 in  Y: 0.1250 in"));
 }
@@ -241,9 +241,9 @@ TEST(BottomCanvasBar, ResetViewRequestsTheFitAndExplainsItself) {
   }
   ASSERT_TRUE(button) << "no hover text on Reset View";
   EXPECT_EQ(bar.ui.context().cursor_request(), widgets::CursorShape::pointing_hand);
-  EXPECT_FALSE(bar.memory.contains(Id(canvas::keys::reset_canvas_view_requested)));
+  EXPECT_FALSE(bar.memory.contains(slots::reset_canvas_view_requested));
   bar.ui.click(*button, [&](Region& root) { show_bottom_canvas_bar(root, bar.memory, bar.project, 900); });
-  EXPECT_EQ(bar.memory.get<bool>(Id(canvas::keys::reset_canvas_view_requested)), true);
+  EXPECT_EQ(bar.memory.get<bool>(slots::reset_canvas_view_requested), true);
   EXPECT_FALSE(bar.project.has_unsaved_changes);
 }
 

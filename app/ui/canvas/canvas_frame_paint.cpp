@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/model/canvas/canvas_frame.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
 
 namespace app::canvas_ui {
 namespace {
@@ -111,7 +112,7 @@ FrameOverlayPlan plan_frame_overlays(const core::project_store::Project& project
     }
   }
   plan.placing_guideline =
-      canvas::placing_guideline(memory.get_or<bool>(ui_memory::Id(canvas::keys::draft_guideline_active), false),
+      canvas::placing_guideline(memory.get_or<bool>(slots::draft_guideline_active, false),
                                 pointer, project.snap_to_grid, project.unit, shift, transformer);
   return plan;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/ui_memory.hpp"
@@ -196,10 +197,10 @@ TEST(FrameOverlaysPaint, TheMirrorBoxNeedsShapesAndNoBooleanPanel) {
 
 TEST(FrameOverlaysPaint, ReleasingTheButtonRemovesTheAlignmentGuidesInTheSameFrame) {
   FrameFixture f;
-  f.memory.set(Id(canvas_draw::keys::shape_drag_alignment_guides), canvas::DragAlignmentGuides{10.0f, std::nullopt});
+  f.memory.set(slots::shape_drag_alignment_guides, canvas::DragAlignmentGuides{10.0f, std::nullopt});
   EXPECT_EQ(f.paint(true).of_kind(Kind::line).size(), 1u);
   EXPECT_TRUE(f.paint(false).of_kind(Kind::line).empty());
-  EXPECT_FALSE(f.memory.contains(Id(canvas_draw::keys::shape_drag_alignment_guides)));
+  EXPECT_FALSE(f.memory.contains(slots::shape_drag_alignment_guides));
 }
 
 TEST(FrameOverlaysPaint, ADrillPointJustOutsideTheCanvasHasNoMarkerOneOnItsEdgeHasOne) {
@@ -236,7 +237,7 @@ TEST(FrameOverlaysPaint, GuidelinesAreDashedAndTheOnePlacedFollowsTheGridWithShi
 
   f.project.show_guidelines = false;
   f.project.snap_to_grid = true;
-  f.memory.set(Id(canvas::keys::draft_guideline_active), true);
+  f.memory.set(slots::draft_guideline_active, true);
   painter = f.paint(false, Point{130, 35.1f}, true);
   lines = painter.of_kind(Kind::line);
   ASSERT_FALSE(lines.empty());

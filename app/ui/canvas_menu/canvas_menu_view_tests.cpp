@@ -152,7 +152,7 @@ TEST(CanvasMenuView, CutAndDeleteTakeTheChosenShapeInOneStepAndLeaveNothingChose
     EXPECT_FALSE(m.memory.contains(slots::canvas_selected_indices)) << entry;
     // Cut holds "b" at once; nothing is left for a copy in a later frame.
     const std::vector<core::drawing::Shape> copied =
-        m.memory.get_or<std::vector<core::drawing::Shape>>(Id(canvas::clipboard::keys::copied_shapes), {});
+        m.memory.get_or<std::vector<core::drawing::Shape>>(slots::copied_shapes, {});
     ASSERT_EQ(copied.size(), entry == "Cut" ? 1u : 0u) << entry;
     if (!copied.empty()) {
       EXPECT_EQ(copied.front().name, "b");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/right_column/guideline_list.hpp"
 #include "app/model/test_state.hpp"
@@ -78,7 +79,7 @@ TEST(GuidelinePanel, ALockedRowCannotBeDeletedAnUnlockedOneCanWithOneUndoStep) {
   Panel p;
   p.add("G1", true);
   p.add("G2", false);
-  p.memory.set(Id(project_screen::keys::selected_guideline_index), std::optional<std::size_t>(1));
+  p.memory.set(slots::selected_guideline_index, std::optional<std::size_t>(1));
   p.frame();
   p.click("guideline_delete_0");
   EXPECT_EQ(p.project.guidelines().size(), 2u);
@@ -86,7 +87,7 @@ TEST(GuidelinePanel, ALockedRowCannotBeDeletedAnUnlockedOneCanWithOneUndoStep) {
   ASSERT_EQ(p.project.guidelines().size(), 1u);
   EXPECT_EQ(p.project.guidelines()[0].name, "G1");
   EXPECT_EQ(p.project.undo_manager().undo_stack.size(), 1u);
-  EXPECT_EQ(p.memory.get<std::optional<std::size_t>>(Id(project_screen::keys::selected_guideline_index)),
+  EXPECT_EQ(p.memory.get<std::optional<std::size_t>>(slots::selected_guideline_index),
             std::optional<std::optional<std::size_t>>(std::optional<std::size_t>{}));
 }
 
