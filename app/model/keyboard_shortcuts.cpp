@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
 
 namespace app::keyboard_shortcuts {
@@ -10,20 +11,20 @@ using ui_memory::Id;
 namespace keys = shell_slots::keys;
 
 void begin_escape_frame(ui_memory::UiMemory& memory) {
-  for (std::string_view key : {keys::escape_consumed, keys::escape_dismiss_dialog, keys::escape_close_context_menus,
-                               keys::escape_close_toolpath_panel}) {
-    memory.remove(Id(key));
+  for (const ui_memory::TypedId<bool>& key : {slots::escape_consumed, slots::escape_dismiss_dialog,
+                                                slots::escape_close_context_menus, slots::escape_close_toolpath_panel}) {
+    memory.remove(key);
   }
 }
 
 bool escape_dismisses_dialog(const ui_memory::UiMemory& memory, const input::InputSnapshot& input) {
-  if (shell_slots::flag(memory, keys::escape_dismiss_dialog)) return true;
-  return input.escape_pressed() && !shell_slots::flag(memory, keys::escape_consumed);
+  if (memory.get_or(slots::escape_dismiss_dialog, false)) return true;
+  return input.escape_pressed() && !memory.get_or(slots::escape_consumed, false);
 }
 
 void mark_escape_consumed(ui_memory::UiMemory& memory) {
-  shell_slots::set_flag(memory, keys::escape_consumed, true);
-  memory.remove(Id(keys::escape_dismiss_dialog));
+  memory.set(slots::escape_consumed, true);
+  memory.remove(slots::escape_dismiss_dialog);
 }
 
 bool dismiss_on_escape(ui_memory::UiMemory& memory, const input::InputSnapshot& input) {

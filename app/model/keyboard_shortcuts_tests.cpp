@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
 
 namespace app::keyboard_shortcuts {
@@ -35,7 +36,7 @@ TEST(EscapeRule, OnePressClosesOneDialog) {
 
   // The routing handed the press to the dialog on top: still only one closes.
   begin_escape_frame(memory);
-  shell_slots::set_flag(memory, keys::escape_dismiss_dialog, true);
+  memory.set(slots::escape_dismiss_dialog, true);
   EXPECT_EQ(two_dialogs(memory, pressed(Key::escape)), std::make_pair(true, false));
 
   // The next frame without Escape closes nothing, although the last frame
@@ -47,7 +48,7 @@ TEST(EscapeRule, OnePressClosesOneDialog) {
 TEST(EscapeRule, APressAlreadyUsedByAMenuClosesNoDialog) {
   ui_memory::UiMemory memory;
   begin_escape_frame(memory);
-  shell_slots::set_flag(memory, keys::escape_consumed, true);
+  memory.set(slots::escape_consumed, true);
   EXPECT_FALSE(escape_dismisses_dialog(memory, pressed(Key::escape)));
 
   // Escape held down repeats, but a repeat is not a new press.

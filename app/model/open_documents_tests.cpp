@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/sim/sim_slots.hpp"
 
@@ -54,7 +55,7 @@ TEST_F(OpenDocumentsTest, QueuedFilesOpenInOrderAndResetTheInterface) {
   ProjectStore& store = state.store;
   UiMemory memory;
   memory.set<std::string>(slots::simulator_load_job.id(), "Pocket");
-  memory.set<std::size_t>(Id(keys::central_tab_index), 3);
+  memory.set<std::size_t>(slots::central_tab_index, 3);
   ScriptedDialogs dialogs;
 
   open_paths(shell, state, memory, dialogs, {first, second});
@@ -65,7 +66,7 @@ TEST_F(OpenDocumentsTest, QueuedFilesOpenInOrderAndResetTheInterface) {
   EXPECT_FALSE(shell.tool_library_open);
   EXPECT_FALSE(shell.toolpath_panel_open);
   EXPECT_FALSE(memory.contains(slots::simulator_load_job));
-  EXPECT_EQ(memory.get<std::size_t>(Id(keys::central_tab_index)), std::optional<std::size_t>(0));
+  EXPECT_EQ(memory.get<std::size_t>(slots::central_tab_index), std::optional<std::size_t>(0));
   EXPECT_TRUE(dialogs.asked.empty());  // nothing unsaved was open
   EXPECT_EQ(window_title(shell, store), "Quarn CNC \u2014 Second");
 }

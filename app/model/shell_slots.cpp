@@ -1,6 +1,7 @@
 #include "app/model/shell_slots.hpp"
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/menus/menu_slots.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
@@ -74,15 +75,15 @@ void reset_project_screen_dialogs(UiMemory& memory) { project_screen::clear_moda
 void reset_for_opened_project(UiMemory& memory) {
   toolpath_sync::clear_toolpath_simulator(memory);
 
-  memory.set<std::size_t>(Id(keys::central_tab_index), 0);
+  memory.set<std::size_t>(slots::central_tab_index, 0);
 
   reset_project_screen_dialogs(memory);
 
-  for (const std::string_view popup : {keys::edit_material_popup, keys::toolpaths_tab_material_popup,
-                                       keys::edit_reference_popup, keys::edit_home_position_popup}) {
+  for (const std::string_view popup : {slots::edit_material_popup.key(), keys::toolpaths_tab_material_popup,
+                                       slots::edit_reference_popup.key(), slots::edit_home_position_popup.key()}) {
     set_flag(memory, popup, false);
   }
-  for (const std::string_view popup : {keys::toolpaths_tab_material_popup, keys::edit_material_popup}) {
+  for (const std::string_view popup : {keys::toolpaths_tab_material_popup, slots::edit_material_popup.key()}) {
     memory.remove(Id(popup).with(keys::popup_state));
   }
 }

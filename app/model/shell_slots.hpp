@@ -35,10 +35,6 @@ inline constexpr std::string_view tool_dialog_for_roughing = "tool_dialog_for_ro
 inline constexpr std::string_view selected_roughing_tool = "selected_roughing_tool_from_database";
 inline constexpr std::string_view selected_clearance_tool = "selected_clearance_tool_from_database";
 inline constexpr std::string_view selected_tool = "selected_tool_from_database";
-inline constexpr std::string_view escape_dismiss_dialog = "escape_dismiss_dialog";
-inline constexpr std::string_view escape_consumed = "escape_consumed";
-inline constexpr std::string_view escape_close_context_menus = "escape_close_context_menus";
-inline constexpr std::string_view escape_close_toolpath_panel = "escape_close_toolpath_panel";
 // Another tool was chosen while the toolpath panel holds unsaved changes:
 // the panel asks before it closes, and the tool waits for the answer.
 inline constexpr std::string_view leave_toolpath_panel = "leave_toolpath_panel";
@@ -52,17 +48,13 @@ inline constexpr std::string_view toolpath_panel_leave_question = "toolpath_pane
 inline constexpr std::string_view toolpath_panel_leave_answer = "toolpath_panel_leave_answer";
 // Whether a popup was open when the frame began; read by the canvas's pointer handling.
 inline constexpr std::string_view context_menu_open_at_frame_start = "context_menu_open_at_frame_start";
-inline constexpr std::string_view top_nav_menu_open = "top_nav_menu_open";
-inline constexpr std::string_view raster_image_import_modal_open = "raster_image_import_modal_open";
 inline constexpr std::string_view tab_focus_last_tab_frame = "select_text_on_tab_focus_last_tab_frame";
 inline constexpr std::string_view tab_focus_last_focus = "select_text_on_tab_focus_last_focus";
-inline constexpr std::string_view central_tab_index = "project_screen_central_tab_index";  // std::size_t
 inline constexpr std::string_view show_toolpath_panel = slots::show_toolpath_panel.key();
 inline constexpr std::string_view selected_indices = slots::selected_indices.key();
 inline constexpr std::string_view edit_toolpath_name = slots::edit_toolpath_name.key();
 inline constexpr std::string_view pending_inlay_plug_edit = "pending_inlay_plug_edit";
 inline constexpr std::string_view pending_delete_project_toolpath = "pending_delete_project_toolpath";  // std::string
-inline constexpr std::string_view right_sidebar_open = "right_sidebar_open";
 
 // The toolpath settings panel's unscoped keys (its panel temps hang below
 // its own id, see app/model/toolpath_panel/panel_temps.hpp).
@@ -102,10 +94,7 @@ inline constexpr std::string_view start_point_optimize_active = slots::start_poi
 inline constexpr std::string_view hovered_start_anchor = "profile_hovered_start_anchor";
 
 
-inline constexpr std::string_view edit_material_popup = "edit_material_popup";
 inline constexpr std::string_view toolpaths_tab_material_popup = "toolpaths_tab_material_popup";
-inline constexpr std::string_view edit_reference_popup = "edit_reference_popup";
-inline constexpr std::string_view edit_home_position_popup = "edit_home_position_popup";
 // A popup's stored state lives under the popup's id combined with this.
 inline constexpr std::string_view popup_state = "popup_struct";
 }  // namespace keys

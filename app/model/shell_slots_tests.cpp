@@ -1,4 +1,5 @@
 #include "app/model/shell_slots.hpp"
+#include "app/model/menus/menu_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/sim/sim_slots.hpp"
 
@@ -23,7 +24,7 @@ TEST(ProjectOpeningReset, EmptiesTheSimulatorAndOpensOnTheFirstTab) {
   memory.set<std::string>(slots::simulator_load_job.id(), "Pocket 1");
   memory.set<int>(slots::material_removal_simulator.id(), 1);
   memory.set<std::size_t>(slots::simulator_loaded_segments.id(), 12);
-  memory.set<std::size_t>(Id(keys::central_tab_index), 2);
+  memory.set<std::size_t>(slots::central_tab_index, 2);
 
   reset_for_opened_project(memory);
 
@@ -37,14 +38,14 @@ TEST(ProjectOpeningReset, EmptiesTheSimulatorAndOpensOnTheFirstTab) {
   EXPECT_FALSE(kept->playing);
   EXPECT_EQ(kept->playhead_index, 0u);
   EXPECT_FALSE(kept->show_rapids) << "display switches survive the reset";
-  EXPECT_EQ(memory.get<std::size_t>(Id(keys::central_tab_index)), std::optional<std::size_t>(0));
+  EXPECT_EQ(memory.get<std::size_t>(slots::central_tab_index), std::optional<std::size_t>(0));
 }
 
 TEST(ProjectOpeningReset, DoesNotCreateASimulator) {
   UiMemory memory;
   reset_for_opened_project(memory);
   EXPECT_FALSE(memory.contains(slots::toolpath_simulator));
-  EXPECT_EQ(memory.get<std::size_t>(Id(keys::central_tab_index)), std::optional<std::size_t>(0));
+  EXPECT_EQ(memory.get<std::size_t>(slots::central_tab_index), std::optional<std::size_t>(0));
 }
 
 TEST(ProjectOpeningReset, ClosesDialogsAndPopups) {
@@ -53,11 +54,11 @@ TEST(ProjectOpeningReset, ClosesDialogsAndPopups) {
                                      "show_tool_library_dialog", "show_toolpath_panel"}) {
     memory.set<bool>(Id(key), true);
   }
-  for (const std::string_view popup : {keys::edit_material_popup, keys::toolpaths_tab_material_popup,
-                                       keys::edit_reference_popup, keys::edit_home_position_popup}) {
+  for (const std::string_view popup : {slots::edit_material_popup.key(), keys::toolpaths_tab_material_popup,
+                                       slots::edit_reference_popup.key(), slots::edit_home_position_popup.key()}) {
     set_flag(memory, popup, true);
   }
-  memory.set<int>(Id(keys::edit_material_popup).with(keys::popup_state), 1);
+  memory.set<int>(slots::edit_material_popup.id().with(keys::popup_state), 1);
   memory.set<int>(Id(keys::toolpaths_tab_material_popup).with(keys::popup_state), 1);
   memory.set<bool>(Id("right_sidebar_open"), true);  // not a dialog: stays
 
@@ -67,13 +68,13 @@ TEST(ProjectOpeningReset, ClosesDialogsAndPopups) {
                                      "show_tool_library_dialog", "show_toolpath_panel"}) {
     EXPECT_FALSE(memory.contains(Id(key))) << key;
   }
-  for (const std::string_view popup : {keys::edit_material_popup, keys::toolpaths_tab_material_popup,
-                                       keys::edit_reference_popup, keys::edit_home_position_popup}) {
+  for (const std::string_view popup : {slots::edit_material_popup.key(), keys::toolpaths_tab_material_popup,
+                                       slots::edit_reference_popup.key(), slots::edit_home_position_popup.key()}) {
     EXPECT_EQ(memory.get<bool>(Id(popup)), std::optional<bool>(false)) << popup;
   }
-  EXPECT_FALSE(memory.contains(Id(keys::edit_material_popup).with(keys::popup_state)));
+  EXPECT_FALSE(memory.contains(slots::edit_material_popup.id().with(keys::popup_state)));
   EXPECT_FALSE(memory.contains(Id(keys::toolpaths_tab_material_popup).with(keys::popup_state)));
-  EXPECT_TRUE(flag(memory, keys::right_sidebar_open));
+  EXPECT_TRUE(memory.get_or(slots::right_sidebar_open, false));
 }
 
 TEST(ShellSlots, ChosenToolLandsInTheSlotOfThePickingContext) {

@@ -33,6 +33,7 @@
 #include "app/model/made_on_first_use.hpp"
 #include "app/model/open_documents.hpp"
 #include "app/model/open_files.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim3d/model_bvh.hpp"
 #include "app/model/toolpath_panel/warmup_jobs.hpp"
@@ -550,8 +551,8 @@ core_types::Status run_main_window() {
       const ui_memory::UiMemory& memory = my_app_for_snapshot->memory();
       test_state::ProjectFacts project;
       project.central_tab = static_cast<std::uint64_t>(project_screen::central_tab(memory));
-      project.left_panel_open = memory.get_or<bool>(ui_memory::Id(project_screen::keys::left_sidebar_open), false);
-      project.right_panel_open = memory.get_or<bool>(ui_memory::Id(project_screen::keys::right_sidebar_open), false);
+      project.left_panel_open = memory.get_or<bool>(slots::left_sidebar_open, false);
+      project.right_panel_open = memory.get_or<bool>(slots::right_sidebar_open, false);
       project.right_column = toolbar::right_column_view(my_app_for_snapshot->state.ui, memory,
                                                         my_app_for_snapshot->toolpath_panel_open);
       snapshot.project = project;

@@ -134,9 +134,6 @@ const std::vector<std::string> kWriteOnly = {
     // Entries of the laser projects' toolpaths menu. Laser projects are
     // refused when opened, so no dialog answers these requests.
     "show_material_test_dialog",
-    // The simulator's load modal blocks the canvas; the project screen reads
-    // it by its text among the other dialogs' flags.
-    "simulator_load_modal_open",
     // Where the toolpath pane's stock sits on screen, kept for tests that
     // point at a place on the stock.
     "simulator_stock_frame",

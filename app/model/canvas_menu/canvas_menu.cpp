@@ -210,7 +210,7 @@ void open_outline_panel(UiMemory& memory, const std::vector<std::size_t>& select
 
 bool close_on_escape(UiMemory& memory, bool escape_pressed) {
   if (!escape_pressed) return false;
-  memory.set(Id(project_screen::keys::escape_consumed), true);
+  memory.set(slots::escape_consumed, true);
   return true;
 }
 

@@ -280,9 +280,9 @@ TEST(CanvasMenuGroups, GroupingSelectsEveryMemberAndUngroupingKeepsTheSelection)
 TEST(CanvasMenuEscape, EscapeClosesTheMenuAndIsSpent) {
   ui_memory::UiMemory memory;
   EXPECT_FALSE(close_on_escape(memory, false));
-  EXPECT_FALSE(memory.contains(Id(project_screen::keys::escape_consumed)));
+  EXPECT_FALSE(memory.contains(slots::escape_consumed));
   EXPECT_TRUE(close_on_escape(memory, true));
-  EXPECT_TRUE(memory.get_or(Id(project_screen::keys::escape_consumed), false));
+  EXPECT_TRUE(memory.get_or(slots::escape_consumed, false));
 }
 
 }  // namespace canvas_menu_tests

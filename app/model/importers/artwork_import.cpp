@@ -7,6 +7,7 @@
 
 #include "app/model/importers/decode_image.hpp"
 #include "app/model/importers/dxf_import.hpp"
+#include "app/model/menus/menu_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/trace_dialog/trace_dialog_slots.hpp"
@@ -134,7 +135,7 @@ std::optional<std::string> ArtworkCommands::import_dropped(menus::MenuContext& c
 
 void ArtworkCommands::place_finished_picture(menus::MenuContext& context) {
   const std::optional<menus::RasterImportHandle> job =
-      context.memory.get<menus::RasterImportHandle>(ui_memory::Id(menus::keys::raster_image_import_job));
+      context.memory.get<menus::RasterImportHandle>(slots::raster_image_import_job);
   if (!job || !*job) return;
   ImportServices s = services(context);
   if (std::optional<std::string> error = install_finished_picture(s, *job)) errors.push_back(std::move(*error));

@@ -10,6 +10,7 @@
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
+#include "app/model/menus/menu_slots.hpp"
 #include "app/model/menus/raster_import.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/toolpath_sync.hpp"
@@ -133,9 +134,9 @@ TEST_F(ArtworkCommandsTest, AChosenPictureInALaserProjectRunsInTheBackground) {
   dialogs.open_answers = {folder.write("missing.PNG", "not a picture")};
   commands.run_artwork_import_file_dialog(context, dialogs, true);
   ASSERT_EQ(dialogs.asked.size(), 1u);  // no message: the job runs
-  ASSERT_TRUE(memory.contains(ui_memory::Id(menus::keys::raster_image_import_job)));
+  ASSERT_TRUE(memory.contains(slots::raster_image_import_job));
   // The worker finishes on its own; its failure waits for the frame.
-  for (int frames = 0; memory.contains(ui_memory::Id(menus::keys::raster_image_import_job)); ++frames) {
+  for (int frames = 0; memory.contains(slots::raster_image_import_job); ++frames) {
     struct Placer : menus::RasterImportPlacer {
       ArtworkCommands& commands;
       explicit Placer(ArtworkCommands& c) : commands(c) {}

@@ -15,6 +15,7 @@
 #include "app/model/importers/import_steps.hpp"
 #include "app/model/importers/svg_import.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
+#include "app/model/menus/menu_slots.hpp"
 #include "app/model/menus/raster_import.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/ui_memory.hpp"
@@ -46,7 +47,7 @@ struct Dispatch {
     };
   }
   app::menus::RasterImportHandle job() const {
-    return memory.get<app::menus::RasterImportHandle>(Id(app::menus::keys::raster_image_import_job)).value_or(nullptr);
+    return memory.get<app::menus::RasterImportHandle>(app::slots::raster_image_import_job).value_or(nullptr);
   }
   // Waits for the running job's worker to finish.
   void wait_for_job() {
@@ -245,7 +246,7 @@ TEST(ImportCommands, ThePdfVectorRoutesPlacementIsReported) {
 TEST(ImportCommands, APictureJobEndsInAnImageToolpath) {
   Dispatch d(true);
   ASSERT_TRUE(dispatch_file_import(d.services, "photo.png").ok());
-  EXPECT_EQ(d.memory.get<bool>(Id(app::menus::keys::raster_image_import_modal_open)), true);
+  EXPECT_EQ(d.memory.get<bool>(app::slots::raster_image_import_modal_open), true);
 
   // A second picture while the first runs is refused with a notice.
   ASSERT_TRUE(dispatch_file_import(d.services, "other.gif").ok());

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/menus/menu_slots.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
 
@@ -45,11 +46,11 @@ void export_in(MenuContext& context, native_dialogs::NativeDialogs& dialogs, Art
 }  // namespace
 
 void queue_file_action(ui_memory::UiMemory& memory, FileAction action) {
-  memory.set<FileAction>(Id(keys::pending_file_action), action);
+  memory.set<FileAction>(slots::pending_file_action, action);
 }
 
 std::optional<FileAction> take_file_action(ui_memory::UiMemory& memory) {
-  return memory.take<FileAction>(Id(keys::pending_file_action));
+  return memory.take<FileAction>(slots::pending_file_action);
 }
 
 void run_file_action(MenuContext& context, native_dialogs::NativeDialogs& dialogs, ArtworkServices& artwork,

@@ -26,7 +26,6 @@ namespace app::menus {
 
 namespace keys {
 // The File menu's queued action (FileAction), taken in the next frame.
-inline constexpr std::string_view pending_file_action = "top_menu_pending_file_action";
 inline constexpr std::string_view canvas_selected_indices = slots::canvas_selected_indices.key();
 }  // namespace keys
 

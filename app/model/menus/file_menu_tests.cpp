@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/sim/sim_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
@@ -246,7 +247,7 @@ TEST_F(FileMenuTest, OpenKeepsTheProjectScreenAndRebuildsTheToolpaths) {
   edit_toolpaths_only();
   dialogs.yes_no_cancel_answers = {Answer::no};
   dialogs.open_answers = {other};
-  memory.set<std::size_t>(Id(shell_slots::keys::central_tab_index), 1);
+  memory.set<std::size_t>(slots::central_tab_index, 1);
   toolpath_panel_open = true;
   tool_library_open = true;
 
@@ -256,7 +257,7 @@ TEST_F(FileMenuTest, OpenKeepsTheProjectScreenAndRebuildsTheToolpaths) {
   EXPECT_EQ(state.store.project.name, "Other");
   EXPECT_FALSE(state.toolpaths.toolpaths.contains("Edited"));
   EXPECT_TRUE(state.toolpaths.toolpaths.contains("Saved cut"));
-  EXPECT_EQ(memory.get<std::size_t>(Id(shell_slots::keys::central_tab_index)), std::optional<std::size_t>(0));
+  EXPECT_EQ(memory.get<std::size_t>(slots::central_tab_index), std::optional<std::size_t>(0));
   EXPECT_FALSE(toolpath_panel_open);
   EXPECT_FALSE(tool_library_open);
 }
@@ -269,7 +270,7 @@ TEST_F(FileMenuTest, NewShowsTheWelcomeScreenWithAFreshRouterProject) {
   toolpath_sync::sync_project_toolpaths(state.store, state.toolpaths);
   state.store.project.machine_type = MachineType::LaserCutter;
   state.ui.selected_shape = 3;
-  memory.set<std::size_t>(Id(shell_slots::keys::central_tab_index), 1);
+  memory.set<std::size_t>(slots::central_tab_index, 1);
   memory.set<bool>(Id("show_vector_library_dialog"), true);
   memory.set<bool>(Id("edit_material_popup"), true);
   memory.set<int>(slots::material_removal_simulator.id(), 7);
@@ -284,7 +285,7 @@ TEST_F(FileMenuTest, NewShowsTheWelcomeScreenWithAFreshRouterProject) {
   EXPECT_EQ(state.store.project.machine_type, MachineType::CNCRouter);
   EXPECT_TRUE(state.toolpaths.toolpaths.empty());
   EXPECT_FALSE(state.ui.selected_shape.has_value());
-  EXPECT_EQ(memory.get<std::size_t>(Id(shell_slots::keys::central_tab_index)), std::optional<std::size_t>(0));
+  EXPECT_EQ(memory.get<std::size_t>(slots::central_tab_index), std::optional<std::size_t>(0));
   EXPECT_FALSE(memory.get_or<bool>(Id("show_vector_library_dialog"), false));
   EXPECT_FALSE(memory.get_or<bool>(Id("edit_material_popup"), true));
   EXPECT_FALSE(memory.contains(slots::material_removal_simulator));

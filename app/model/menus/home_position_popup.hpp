@@ -19,10 +19,6 @@ class StateManager;
 
 namespace app::home_position_popup {
 
-namespace keys {
-inline constexpr std::string_view edit_home_position_dialog_open = "edit_home_position_dialog_open";
-}  // namespace keys
-
 // Set when Save changed what the simulator's time estimate or moves depend
 // on; the simulator reloads its toolpaths and clears it.
 std::atomic<bool>& simulator_reload_requested();

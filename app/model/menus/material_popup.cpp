@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/menus/menu_slots.hpp"
 #include "app/model/number_text.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/welcome/new_project_form.hpp"
@@ -131,11 +132,11 @@ bool save_material(const EditMaterialPopup& popup, core::project_store::ProjectS
 }
 
 void close_material_popup(ui_memory::UiMemory& memory) {
-  memory.remove(Id(keys::edit_material_dialog_open));
+  memory.remove(slots::edit_material_dialog_open);
   memory.remove(slots::show_material_size_dialog);
-  memory.set<bool>(Id(keys::edit_material_popup), false);
+  memory.set<bool>(slots::edit_material_popup, false);
   memory.set<bool>(Id(keys::toolpaths_tab_material_popup), false);
-  memory.remove(Id(keys::edit_material_popup).with(keys::popup_state));
+  memory.remove(slots::edit_material_popup.id().with(keys::popup_state));
   memory.remove(Id(keys::toolpaths_tab_material_popup).with(keys::popup_state));
 }
 

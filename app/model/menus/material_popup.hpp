@@ -18,9 +18,7 @@
 namespace app::material_popup {
 
 namespace keys {
-inline constexpr std::string_view edit_material_dialog_open = menus::keys::edit_material_dialog_open;
 // The toolpaths tab's request to show this popup.
-inline constexpr std::string_view edit_material_popup = shell_slots::keys::edit_material_popup;
 inline constexpr std::string_view toolpaths_tab_material_popup = shell_slots::keys::toolpaths_tab_material_popup;
 inline constexpr std::string_view popup_state = shell_slots::keys::popup_state;
 inline constexpr std::string_view toolpaths_updated = menus::keys::toolpaths_updated;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/menus/menu_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "core/shapes/shape.hpp"
@@ -209,18 +210,18 @@ TEST(MaterialPopup, PickingTheSameUnitConvertsNothing) {
 
 TEST(MaterialPopup, ClosingForgetsBothOpenersAndTheirStates) {
   ui_memory::UiMemory memory;
-  for (std::string_view key : {keys::edit_material_popup, keys::toolpaths_tab_material_popup}) {
+  for (std::string_view key : {slots::edit_material_popup.key(), keys::toolpaths_tab_material_popup}) {
     memory.set<bool>(Id(key), true);
     memory.set<int>(Id(key).with(keys::popup_state), 1);
   }
-  memory.set<bool>(Id(keys::edit_material_dialog_open), true);
+  memory.set<bool>(slots::edit_material_dialog_open, true);
   memory.set<bool>(slots::show_material_size_dialog, true);
   close_material_popup(memory);
-  for (std::string_view key : {keys::edit_material_popup, keys::toolpaths_tab_material_popup}) {
+  for (std::string_view key : {slots::edit_material_popup.key(), keys::toolpaths_tab_material_popup}) {
     EXPECT_FALSE(memory.get_or<bool>(Id(key), true)) << key;
     EXPECT_FALSE(memory.contains(Id(key).with(keys::popup_state))) << key;
   }
-  EXPECT_FALSE(memory.contains(Id(keys::edit_material_dialog_open)));
+  EXPECT_FALSE(memory.contains(slots::edit_material_dialog_open));
   EXPECT_FALSE(memory.contains(slots::show_material_size_dialog));
 }
 

@@ -14,12 +14,6 @@ using ui_memory::Id;
 
 namespace {
 
-void set_flag(ui_memory::UiMemory& memory, std::string_view key, bool value) {
-  memory.set<bool>(Id(key), value);
-}
-
-bool flag(const ui_memory::UiMemory& memory, std::string_view key) { return memory.get_or<bool>(Id(key), false); }
-
 void after_history_step(project_screen::FrameState& frame) {
   frame.project().has_unsaved_changes = true;
   frame.ui.selected_shape.reset();
@@ -44,20 +38,20 @@ std::vector<BarEntry> bar_entries(MachineType machine) {
 
 PopupFlags read_popup_flags(const ui_memory::UiMemory& memory) {
   PopupFlags flags;
-  flags.edit_material = flag(memory, keys::edit_material_popup);
-  flags.edit_reference = flag(memory, keys::edit_reference_popup);
-  flags.edit_home_position = flag(memory, keys::edit_home_position_popup);
-  flags.show_hotkeys = flag(memory, keys::show_hotkeys_popup);
-  flags.show_about = flag(memory, keys::show_about_popup);
+  flags.edit_material = memory.get_or(slots::edit_material_popup, false);
+  flags.edit_reference = memory.get_or(slots::edit_reference_popup, false);
+  flags.edit_home_position = memory.get_or(slots::edit_home_position_popup, false);
+  flags.show_hotkeys = memory.get_or(slots::show_hotkeys_popup, false);
+  flags.show_about = memory.get_or(slots::show_about_popup, false);
   return flags;
 }
 
 void write_popup_flags(ui_memory::UiMemory& memory, const PopupFlags& flags) {
-  set_flag(memory, keys::edit_material_popup, flags.edit_material);
-  set_flag(memory, keys::edit_reference_popup, flags.edit_reference);
-  set_flag(memory, keys::edit_home_position_popup, flags.edit_home_position);
-  set_flag(memory, keys::show_hotkeys_popup, flags.show_hotkeys);
-  set_flag(memory, keys::show_about_popup, flags.show_about);
+  memory.set(slots::edit_material_popup, flags.edit_material);
+  memory.set(slots::edit_reference_popup, flags.edit_reference);
+  memory.set(slots::edit_home_position_popup, flags.edit_home_position);
+  memory.set(slots::show_hotkeys_popup, flags.show_hotkeys);
+  memory.set(slots::show_about_popup, flags.show_about);
 }
 
 void reference_popup_closed(PopupFlags& flags, bool saved, std::optional<std::size_t>& selected_shape,
@@ -92,8 +86,8 @@ void edit_redo(project_screen::FrameState& frame) {
   after_history_step(frame);
 }
 
-void request_copy(ui_memory::UiMemory& memory) { set_flag(memory, keys::do_copy, true); }
-void request_paste(ui_memory::UiMemory& memory) { set_flag(memory, keys::do_paste, true); }
+void request_copy(ui_memory::UiMemory& memory) { memory.set(slots::do_copy, true); }
+void request_paste(ui_memory::UiMemory& memory) { memory.set(slots::do_paste, true); }
 
 // --- Toolpaths / Laser operations ------------------------------------------------
 
@@ -133,21 +127,21 @@ ToolpathCommonEntries toolpath_common_entries(MachineType machine, const toolpat
   return entries;
 }
 
-void request_save_toolpaths(ui_memory::UiMemory& memory) { set_flag(memory, keys::show_save_toolpaths_dialog, true); }
+void request_save_toolpaths(ui_memory::UiMemory& memory) { memory.set(slots::show_save_toolpaths_dialog, true); }
 void request_toolpath_summary(ui_memory::UiMemory& memory) {
-  set_flag(memory, keys::show_toolpath_summary_dialog, true);
+  memory.set(slots::show_toolpath_summary_dialog, true);
 }
 void request_material_test(ui_memory::UiMemory& memory) { memory.set(slots::show_material_test_dialog, true); }
 
 // --- Vector Library, Tools, Generate --------------------------------------------
 
-void open_vector_library(ui_memory::UiMemory& memory) { set_flag(memory, keys::show_vector_library_dialog, true); }
+void open_vector_library(ui_memory::UiMemory& memory) { memory.set(slots::show_vector_library_dialog, true); }
 
 void open_tool_library(MenuContext& context) {
   context.screen = open_documents::Screen::project;
   context.tool_library_open = true;
 }
 
-void open_qr_code_dialog(ui_memory::UiMemory& memory) { set_flag(memory, keys::show_qr_code_dialog, true); }
+void open_qr_code_dialog(ui_memory::UiMemory& memory) { memory.set(slots::show_qr_code_dialog, true); }
 
 }  // namespace app::menus

@@ -21,10 +21,7 @@
 namespace app::menus {
 
 namespace keys {
-inline constexpr std::string_view top_nav_menu_open = "top_nav_menu_open";
 inline constexpr std::string_view copied_shapes = "copied_shapes";  // std::vector<core::drawing::Shape>
-inline constexpr std::string_view do_copy = "do_copy";
-inline constexpr std::string_view do_paste = "do_paste";
 inline constexpr std::string_view edit_toolpath_name = slots::edit_toolpath_name.key();
 inline constexpr std::string_view current_project_id = "current_project_id";
 inline constexpr std::string_view selected_indices = slots::selected_indices.key();
@@ -32,17 +29,8 @@ inline constexpr std::string_view toolpath_panel_mode = "toolpath_panel_mode";  
 inline constexpr std::string_view vector_selection_mode = "toolpath_options_vector_selection_mode";
 inline constexpr std::string_view vector_selected_layers = "toolpath_options_vector_selected_layers";
 inline constexpr std::string_view vector_layer_cut_order = "toolpath_options_vector_layer_cut_order";
-inline constexpr std::string_view show_save_toolpaths_dialog = "show_save_toolpaths_dialog";
-inline constexpr std::string_view show_toolpath_summary_dialog = "show_toolpath_summary_dialog";
-inline constexpr std::string_view show_vector_library_dialog = "show_vector_library_dialog";
 inline constexpr std::string_view show_qr_code_dialog = slots::show_qr_code_dialog.key();
 inline constexpr std::string_view toolpaths_updated = slots::toolpaths_updated.key();
-inline constexpr std::string_view edit_material_popup = "edit_material_popup";
-inline constexpr std::string_view edit_reference_popup = "edit_reference_popup";
-inline constexpr std::string_view edit_home_position_popup = "edit_home_position_popup";
-inline constexpr std::string_view show_hotkeys_popup = "show_hotkeys_popup";
-inline constexpr std::string_view show_about_popup = "show_about_popup";
-inline constexpr std::string_view edit_material_dialog_open = "edit_material_dialog_open";
 }  // namespace keys
 
 // --- the bar --------------------------------------------------------------------

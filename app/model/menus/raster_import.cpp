@@ -1,4 +1,5 @@
 #include "app/model/menus/raster_import.hpp"
+#include "app/model/menus/menu_slots.hpp"
 
 namespace app::menus {
 
@@ -13,17 +14,17 @@ RasterImportProgress raster_import_progress_callback(RasterImportHandle job) {
 }
 
 core_types::Status begin_async_raster_bitmap_import(ui_memory::UiMemory& memory, RasterImportWorkers& workers) {
-  if (memory.contains(Id(keys::raster_image_import_job))) return core_types::Status::fail(std::string(kImportStillRunning));
+  if (memory.contains(slots::raster_image_import_job)) return core_types::Status::fail(std::string(kImportStillRunning));
   auto job = std::make_shared<RasterImageImportJob>();
   job->inner.message = "Starting\u2026";
-  memory.set<RasterImportHandle>(Id(keys::raster_image_import_job), job);
-  memory.set<bool>(Id(keys::raster_image_import_modal_open), true);
+  memory.set<RasterImportHandle>(slots::raster_image_import_job, job);
+  memory.set<bool>(slots::raster_image_import_modal_open, true);
   workers.start(job, raster_import_progress_callback(job));
   return core_types::Status::success();
 }
 
 std::optional<RasterImageImportInner> handle_raster_image_import(MenuContext& context, RasterImportPlacer& placer) {
-  const std::optional<RasterImportHandle> job = context.memory.get<RasterImportHandle>(Id(keys::raster_image_import_job));
+  const std::optional<RasterImportHandle> job = context.memory.get<RasterImportHandle>(slots::raster_image_import_job);
   if (!job || !*job) return std::nullopt;
   RasterImageImportInner seen;
   {
@@ -32,8 +33,8 @@ std::optional<RasterImageImportInner> handle_raster_image_import(MenuContext& co
   }
   if (!seen.finished) return seen;
   placer.place(context, seen);
-  context.memory.remove(Id(keys::raster_image_import_job));
-  context.memory.remove(Id(keys::raster_image_import_modal_open));
+  context.memory.remove(slots::raster_image_import_job);
+  context.memory.remove(slots::raster_image_import_modal_open);
   return std::nullopt;
 }
 

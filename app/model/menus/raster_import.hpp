@@ -18,11 +18,6 @@
 
 namespace app::menus {
 
-namespace keys {
-inline constexpr std::string_view raster_image_import_job = "raster_image_import_job";  // RasterImportHandle
-inline constexpr std::string_view raster_image_import_modal_open = "raster_image_import_modal_open";
-}  // namespace keys
-
 // What the worker and the interface share, under the job's mutex.
 struct RasterImageImportInner {
   std::string message;

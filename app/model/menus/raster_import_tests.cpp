@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "app/model/menus/menu_slots.hpp"
+
 namespace app::menus {
 namespace raster_import_tests {
 
@@ -41,7 +43,7 @@ TEST(RasterImport, OneJobAtATimeFromStartToPlacement) {
 
   ASSERT_TRUE(begin_async_raster_bitmap_import(f.memory, f.workers));
   ASSERT_EQ(f.workers.started.size(), 1u);
-  EXPECT_TRUE(f.memory.get_or<bool>(Id(keys::raster_image_import_modal_open), false));
+  EXPECT_TRUE(f.memory.get_or<bool>(slots::raster_image_import_modal_open, false));
   std::optional<RasterImageImportInner> shown = handle_raster_image_import(f.context, f.placer);
   ASSERT_TRUE(shown.has_value());
   EXPECT_EQ(shown->message, "Starting\u2026");
@@ -51,7 +53,7 @@ TEST(RasterImport, OneJobAtATimeFromStartToPlacement) {
   ASSERT_FALSE(second);
   EXPECT_EQ(second.message(), kImportStillRunning);
   EXPECT_EQ(f.workers.started.size(), 1u);
-  EXPECT_EQ(f.memory.get<RasterImportHandle>(Id(keys::raster_image_import_job)), f.workers.started[0].first);
+  EXPECT_EQ(f.memory.get<RasterImportHandle>(slots::raster_image_import_job), f.workers.started[0].first);
 
   // The worker reports from its own thread.
   std::thread worker([progress = f.workers.started[0].second] { progress("Dithering", 0.5f); });
@@ -68,8 +70,8 @@ TEST(RasterImport, OneJobAtATimeFromStartToPlacement) {
   }
   EXPECT_FALSE(handle_raster_image_import(f.context, f.placer).has_value());
   EXPECT_EQ(f.placer.placed, (std::vector<std::string>{"Dithering"}));
-  EXPECT_FALSE(f.memory.contains(Id(keys::raster_image_import_job)));
-  EXPECT_FALSE(f.memory.contains(Id(keys::raster_image_import_modal_open)));
+  EXPECT_FALSE(f.memory.contains(slots::raster_image_import_job));
+  EXPECT_FALSE(f.memory.contains(slots::raster_image_import_modal_open));
 
   // The slot is free again.
   EXPECT_TRUE(begin_async_raster_bitmap_import(f.memory, f.workers));

@@ -12,10 +12,6 @@
 
 namespace app::reference_point_popup {
 
-namespace keys {
-inline constexpr std::string_view edit_reference_point_dialog_open = "edit_reference_point_dialog_open";
-}  // namespace keys
-
 struct EditReferencePointPopup {
   int selected = 2;  // top left, top right, centre, bottom left, bottom right
   core_types::units::ReferencePoint previous = core_types::units::ReferencePoint::Center;

@@ -6,6 +6,7 @@
 #include "app/model/input_snapshot.hpp"
 #include "app/model/menus/home_position_popup.hpp"
 #include "app/model/menus/material_popup.hpp"
+#include "app/model/menus/menu_slots.hpp"
 #include "app/model/menus/reference_point_popup.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/platform/release_transport.hpp"
@@ -76,17 +77,17 @@ void open_material_popup(MaterialPopup popup, PopupFlags& flags, ui_memory::UiMe
   switch (popup) {
     case MaterialPopup::size:
       flags.edit_material = true;
-      memory.set(Id(keys::edit_material_popup).with(shell_slots::keys::popup_state),
+      memory.set(slots::edit_material_popup.id().with(shell_slots::keys::popup_state),
                  material_popup::make_material_popup(project));
       break;
     case MaterialPopup::reference_point:
       flags.edit_reference = true;
-      memory.set(Id(keys::edit_reference_popup).with(shell_slots::keys::popup_state),
+      memory.set(slots::edit_reference_popup.id().with(shell_slots::keys::popup_state),
                  reference_point_popup::make_reference_point_popup(project));
       break;
     case MaterialPopup::home_position:
       flags.edit_home_position = true;
-      memory.set(Id(keys::edit_home_position_popup).with(shell_slots::keys::popup_state),
+      memory.set(slots::edit_home_position_popup.id().with(shell_slots::keys::popup_state),
                  home_position_popup::make_home_position_popup(project, settings));
       break;
   }

@@ -9,6 +9,7 @@
 
 #include "app/model/menus/home_position_popup.hpp"
 #include "app/model/menus/material_popup.hpp"
+#include "app/model/menus/menu_slots.hpp"
 #include "app/model/menus/reference_point_popup.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/platform/release_transport.hpp"
@@ -135,10 +136,10 @@ TEST(MaterialMenu, OpeningAPopupStoresAFreshStateFromTheProject) {
   EXPECT_FALSE(flags.show_about || flags.show_hotkeys);
 
   const auto state = [&](std::string_view key) { return Id(key).with(shell_slots::keys::popup_state); };
-  EXPECT_EQ(memory.get<material_popup::EditMaterialPopup>(state(keys::edit_material_popup))->width, "250");
-  EXPECT_EQ(memory.get<reference_point_popup::EditReferencePointPopup>(state(keys::edit_reference_popup))->selected,
+  EXPECT_EQ(memory.get<material_popup::EditMaterialPopup>(state(slots::edit_material_popup.key()))->width, "250");
+  EXPECT_EQ(memory.get<reference_point_popup::EditReferencePointPopup>(state(slots::edit_reference_popup.key()))->selected,
             1);
-  EXPECT_EQ(memory.get<home_position_popup::EditHomePositionPopup>(state(keys::edit_home_position_popup))->home_x,
+  EXPECT_EQ(memory.get<home_position_popup::EditHomePositionPopup>(state(slots::edit_home_position_popup.key()))->home_x,
             "9");
 }
 

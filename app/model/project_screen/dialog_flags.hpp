@@ -20,12 +20,6 @@
 namespace app::project_screen {
 
 namespace keys {
-inline constexpr std::string_view escape_consumed = shell_slots::keys::escape_consumed;
-inline constexpr std::string_view escape_dismiss_dialog = shell_slots::keys::escape_dismiss_dialog;
-inline constexpr std::string_view escape_close_context_menus = shell_slots::keys::escape_close_context_menus;
-inline constexpr std::string_view escape_close_toolpath_panel = shell_slots::keys::escape_close_toolpath_panel;
-inline constexpr std::string_view top_nav_menu_open = shell_slots::keys::top_nav_menu_open;
-inline constexpr std::string_view raster_image_import_modal_open = shell_slots::keys::raster_image_import_modal_open;
 inline constexpr std::string_view show_toolpath_panel = shell_slots::keys::show_toolpath_panel;
 }  // namespace keys
 

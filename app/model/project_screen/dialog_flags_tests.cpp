@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/menus/menu_slots.hpp"
 #include "app/model/my_app.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 
@@ -43,17 +44,17 @@ TEST(EscapeRouting, GivesEachPressToTheFirstTaker) {
     ui_memory::UiMemory memory;
     for (const char* key : c.flags) memory.set<bool>(Id(key), true);
     // Left over from the last frame: reset before the decision.
-    memory.set<bool>(Id(keys::escape_close_toolpath_panel), true);
-    memory.set<bool>(Id(keys::escape_close_context_menus), true);
+    memory.set<bool>(slots::escape_close_toolpath_panel, true);
+    memory.set<bool>(slots::escape_close_context_menus, true);
     const std::vector<std::size_t> canvas_selection = {1, 2};
     memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, canvas_selection);
 
     EXPECT_EQ(prepare_escape_dismiss(memory, {true, c.popup_open}), c.close_popups) << c.name;
-    EXPECT_EQ(is_set(memory, keys::escape_consumed), c.consumed) << c.name;
-    EXPECT_EQ(is_set(memory, keys::escape_dismiss_dialog), c.dismiss_dialog) << c.name;
-    EXPECT_EQ(is_set(memory, keys::escape_close_toolpath_panel), c.close_toolpath_panel) << c.name;
+    EXPECT_EQ(is_set(memory, slots::escape_consumed.key()), c.consumed) << c.name;
+    EXPECT_EQ(is_set(memory, slots::escape_dismiss_dialog.key()), c.dismiss_dialog) << c.name;
+    EXPECT_EQ(is_set(memory, slots::escape_close_toolpath_panel.key()), c.close_toolpath_panel) << c.name;
     EXPECT_EQ(memory.get_or(slots::context_menu_open_at_frame_start, false), c.popup_open) << c.name;
-    EXPECT_FALSE(is_set(memory, keys::escape_close_context_menus)) << c.name;
+    EXPECT_FALSE(is_set(memory, slots::escape_close_context_menus.key())) << c.name;
     EXPECT_EQ(memory.get<std::vector<std::size_t>>(slots::canvas_selected_indices), canvas_selection) << c.name;
   }
 }
@@ -65,13 +66,13 @@ TEST(EscapeRouting, FlagsThatAreFalseOrMissingTakeNothing) {
     ui_memory::UiMemory memory;
     if (present) {
       for (const std::string_view key :
-           {keys::show_toolpath_panel, keys::top_nav_menu_open, keys::raster_image_import_modal_open}) {
+           {keys::show_toolpath_panel, slots::top_nav_menu_open.key(), slots::raster_image_import_modal_open.key()}) {
         memory.set<bool>(Id(key), false);
       }
     }
     EXPECT_FALSE(prepare_escape_dismiss(memory, {true, false})) << present;
-    for (const std::string_view key : {keys::escape_consumed, keys::escape_dismiss_dialog,
-                                       keys::escape_close_context_menus, keys::escape_close_toolpath_panel}) {
+    for (const std::string_view key : {slots::escape_consumed.key(), slots::escape_dismiss_dialog.key(),
+                                       slots::escape_close_context_menus.key(), slots::escape_close_toolpath_panel.key()}) {
       EXPECT_TRUE(memory.contains(Id(key))) << key << " is written every frame";
       EXPECT_FALSE(is_set(memory, key)) << key << " " << present;
     }
@@ -81,10 +82,10 @@ TEST(EscapeRouting, FlagsThatAreFalseOrMissingTakeNothing) {
 TEST(EscapeRouting, WithoutEscapeOnlyTheFrameStartFactsChange) {
   ui_memory::UiMemory memory;
   memory.set<bool>(Id("show_about_popup"), true);
-  memory.set<bool>(Id(keys::escape_consumed), true);
+  memory.set<bool>(slots::escape_consumed, true);
   EXPECT_FALSE(prepare_escape_dismiss(memory, {false, true}));
-  EXPECT_FALSE(is_set(memory, keys::escape_consumed));
-  EXPECT_FALSE(is_set(memory, keys::escape_dismiss_dialog));
+  EXPECT_FALSE(is_set(memory, slots::escape_consumed.key()));
+  EXPECT_FALSE(is_set(memory, slots::escape_dismiss_dialog.key()));
   EXPECT_TRUE(memory.get_or(slots::context_menu_open_at_frame_start, false));
 }
 

@@ -1,4 +1,5 @@
 #include "app/model/project_screen/frame_layout.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 
 #include <algorithm>
 
@@ -31,8 +32,8 @@ SidePanelWidths side_panel_base_widths(float content_width, ToolbarLayout layout
 
 SidePanelsOpen resolve_side_panels(ui_memory::UiMemory& memory, float content_width) {
   const bool narrow = content_width < kNarrowWindowWidth;
-  const bool was_wide = memory.get_or<bool>(Id(keys::sidebars_was_wide), !narrow);
-  memory.set<bool>(Id(keys::sidebars_was_wide), !narrow);
+  const bool was_wide = memory.get_or<bool>(slots::sidebars_was_wide, !narrow);
+  memory.set<bool>(slots::sidebars_was_wide, !narrow);
 
   SidePanelsOpen open;
   if (was_wide == narrow) {
@@ -40,8 +41,8 @@ SidePanelsOpen resolve_side_panels(ui_memory::UiMemory& memory, float content_wi
     open.left = !narrow;
     open.right = !narrow;
   } else {
-    open.left = memory.get_or<bool>(Id(keys::left_sidebar_open), !narrow);
-    open.right = memory.get_or<bool>(Id(keys::right_sidebar_open), !narrow);
+    open.left = memory.get_or<bool>(slots::left_sidebar_open, !narrow);
+    open.right = memory.get_or<bool>(slots::right_sidebar_open, !narrow);
   }
   set_left_panel_open(memory, open.left);
   set_right_panel_open(memory, open.right);
@@ -49,20 +50,20 @@ SidePanelsOpen resolve_side_panels(ui_memory::UiMemory& memory, float content_wi
 }
 
 void set_left_panel_open(ui_memory::UiMemory& memory, bool open) {
-  memory.set<bool>(Id(keys::left_sidebar_open), open);
+  memory.set<bool>(slots::left_sidebar_open, open);
 }
 
 void set_right_panel_open(ui_memory::UiMemory& memory, bool open) {
-  memory.set<bool>(Id(keys::right_sidebar_open), open);
+  memory.set<bool>(slots::right_sidebar_open, open);
 }
 
 CentralTab central_tab(const ui_memory::UiMemory& memory) {
-  return memory.get_or<std::size_t>(Id(keys::central_tab_index), 0) == 0 ? CentralTab::draw : CentralTab::simulate;
+  return memory.get_or<std::size_t>(slots::central_tab_index, 0) == 0 ? CentralTab::draw : CentralTab::simulate;
 }
 
 void pick_central_tab(ui_memory::UiMemory& memory, std::size_t picked) {
-  if (picked != 0 && central_tab(memory) == CentralTab::draw) memory.set<bool>(Id(keys::reset_toolpath_view), true);
-  memory.set<std::size_t>(Id(keys::central_tab_index), picked);
+  if (picked != 0 && central_tab(memory) == CentralTab::draw) memory.set<bool>(slots::reset_toolpath_view, true);
+  memory.set<std::size_t>(slots::central_tab_index, picked);
 }
 
 }  // namespace app::project_screen

@@ -9,14 +9,6 @@
 
 namespace app::project_screen {
 
-namespace keys {
-inline constexpr std::string_view left_sidebar_open = "left_sidebar_open";
-inline constexpr std::string_view right_sidebar_open = "right_sidebar_open";
-inline constexpr std::string_view sidebars_was_wide = "sidebars_was_wide";
-inline constexpr std::string_view central_tab_index = "project_screen_central_tab_index";  // std::size_t
-inline constexpr std::string_view reset_toolpath_view = "reset_toolpath_view";
-}  // namespace keys
-
 // Below this content width both side panels close once.
 inline constexpr float kNarrowWindowWidth = 900.0f;
 // An open panel is its base width plus this; a collapsed one is this wide.

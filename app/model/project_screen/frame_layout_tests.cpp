@@ -1,4 +1,5 @@
 #include "app/model/project_screen/frame_layout.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST(SidePanels, CloseOnceWhenTheWindowNarrowsAndOpenAgainWhenItWidens) {
   open = resolve_side_panels(memory, 1300.0f);
   EXPECT_FALSE(open.left);
   EXPECT_TRUE(open.right);
-  EXPECT_FALSE(memory.get_or<bool>(Id(keys::left_sidebar_open), true));
+  EXPECT_FALSE(memory.get_or<bool>(slots::left_sidebar_open, true));
 }
 
 TEST(SidePanels, AFirstFrameInANarrowWindowStartsClosedAndExactly900IsWide) {
@@ -86,19 +87,19 @@ TEST(CentralTab, SimulateFromDrawAsksForAViewResetOnlyOnce) {
 
   pick_central_tab(memory, 1);
   EXPECT_EQ(central_tab(memory), CentralTab::simulate);
-  EXPECT_TRUE(memory.take<bool>(Id(keys::reset_toolpath_view)).value_or(false));
+  EXPECT_TRUE(memory.take<bool>(slots::reset_toolpath_view).value_or(false));
 
   pick_central_tab(memory, 1);
-  EXPECT_FALSE(memory.contains(Id(keys::reset_toolpath_view)));
+  EXPECT_FALSE(memory.contains(slots::reset_toolpath_view));
 
   pick_central_tab(memory, 0);
   EXPECT_EQ(central_tab(memory), CentralTab::draw);
-  EXPECT_FALSE(memory.contains(Id(keys::reset_toolpath_view)));
+  EXPECT_FALSE(memory.contains(slots::reset_toolpath_view));
 }
 
 TEST(CentralTab, AnyStoredIndexButZeroShowsSimulate) {
   ui_memory::UiMemory memory;
-  memory.set<std::size_t>(Id(keys::central_tab_index), 7);
+  memory.set<std::size_t>(slots::central_tab_index, 7);
   EXPECT_EQ(central_tab(memory), CentralTab::simulate);
 }
 

@@ -19,10 +19,6 @@ using core::project_store::Project;
 
 namespace {
 
-bool take_flag(ui_memory::UiMemory& memory, std::string_view key) {
-  return memory.take<bool>(Id(key)).value_or(false);
-}
-
 // "{:.2}": two decimals.
 std::string two_decimals(float value) {
   std::string out;
@@ -55,7 +51,7 @@ void resync_toolpaths(FrameState& frame) {
         "vcarve_blocked_open_lines"}) {
     memory.remove(Id(key));
   }
-  memory.set<bool>(Id(keys::toolpaths_synced), true);
+  memory.set<bool>(slots::toolpaths_synced, true);
 
   const Project& project = frame.project();
   state::UiState& ui = frame.ui;
@@ -186,9 +182,9 @@ void before_panels(FrameState& frame, const input::InputSnapshot& input, bool te
 
   // 2. The project's identity.
   const std::string identity = project_identity(frame.project());
-  const bool changed = memory.get_or<std::string>(Id(keys::last_project_id), std::string()) != identity;
-  memory.set<std::string>(Id(keys::last_project_id), identity);
-  const bool synced = memory.get_or<bool>(Id(keys::toolpaths_synced), false);
+  const bool changed = memory.get_or<std::string>(slots::last_project_id, std::string()) != identity;
+  memory.set<std::string>(slots::last_project_id, identity);
+  const bool synced = memory.get_or<bool>(slots::toolpaths_synced, false);
 
   // 3. QR codes belong to laser projects only.
   drop_qr_state_of_router_project(frame);
@@ -197,13 +193,13 @@ void before_panels(FrameState& frame, const input::InputSnapshot& input, bool te
   if (changed || !synced) resync_toolpaths(frame);
 
   // 5. The toolpaths tab asked to select a toolpath's shapes.
-  if (std::optional<std::string> name = memory.take<std::string>(Id(keys::select_toolpath_shapes))) {
+  if (std::optional<std::string> name = memory.take<std::string>(slots::select_toolpath_shapes)) {
     select_shapes_from_toolpath(memory, *name, frame.ui.selected_shape, frame.toolpaths);
   }
 
   // 6. The Edit menu's copy and paste, also while a dialog is open.
-  if (take_flag(memory, keys::do_copy)) frame.services.perform_copy(frame);
-  if (take_flag(memory, keys::do_paste)) frame.services.perform_paste(frame);
+  if (memory.take(slots::do_copy).value_or(false)) frame.services.perform_copy(frame);
+  if (memory.take(slots::do_paste).value_or(false)) frame.services.perform_paste(frame);
 
   // 7. The shortcuts.
   if (!any_modal_dialog_open(memory)) run_shortcuts(frame, input, text_field_focused);
@@ -217,11 +213,10 @@ void before_panels(FrameState& frame, const input::InputSnapshot& input, bool te
 void refresh_shape_fields(FrameState& frame) {
   ui_memory::UiMemory& memory = frame.memory;
   state::UiState& ui = frame.ui;
-  const Id key(keys::prev_selected_index);
   const std::optional<std::size_t> seen =
-      memory.get<std::optional<std::size_t>>(key).value_or(std::optional<std::size_t>());
+      memory.get(slots::prev_selected_index).value_or(std::optional<std::size_t>());
   const bool selection_changed = seen != ui.selected_shape;
-  if (selection_changed) memory.set<std::optional<std::size_t>>(key, ui.selected_shape);
+  if (selection_changed) memory.set(slots::prev_selected_index, ui.selected_shape);
 
   const bool drafting = ui.square_draft || ui.circle_draft || ui.ellipse_draft || ui.polygon_draft ||
                         ui.star_draft || ui.polyline_points;
@@ -239,16 +234,16 @@ void refresh_shape_fields(FrameState& frame) {
 void take_tool_state_requests(FrameState& frame) {
   ui_memory::UiMemory& memory = frame.memory;
   state::UiState& ui = frame.ui;
-  if (take_flag(memory, keys::clear_guideline_state)) {
+  if (memory.take(slots::clear_guideline_state).value_or(false)) {
     ui.guideline_placing = false;
     ui.selected_guideline.reset();
   }
-  if (take_flag(memory, keys::clear_join_state)) {
+  if (memory.take(slots::clear_join_state).value_or(false)) {
     memory.remove(Id(keys::join_selected_indices));
     memory.remove(Id(keys::join_status_message));
     ui.join.picks.reset();
   }
-  if (take_flag(memory, keys::clear_trim_state)) ui.trim.reset();
+  if (memory.take(slots::clear_trim_state).value_or(false)) ui.trim.reset();
 }
 
 }  // namespace app::project_screen

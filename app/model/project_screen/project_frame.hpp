@@ -24,20 +24,11 @@
 namespace app::project_screen {
 
 namespace keys {
-inline constexpr std::string_view last_project_id = "last_project_id";  // std::string
-inline constexpr std::string_view toolpaths_synced = "toolpaths_synced";
 inline constexpr std::string_view vector_selection_mode = "toolpath_options_vector_selection_mode";  // std::string
 inline constexpr std::string_view vector_selected_layers = "toolpath_options_vector_selected_layers";
 inline constexpr std::string_view vector_layer_cut_order = "toolpath_options_vector_layer_cut_order";
-inline constexpr std::string_view select_toolpath_shapes = "select_toolpath_shapes";  // std::string
 inline constexpr std::string_view selected_indices = slots::selected_indices.key();
 inline constexpr std::string_view canvas_selected_indices = slots::canvas_selected_indices.key();
-inline constexpr std::string_view do_copy = "do_copy";
-inline constexpr std::string_view do_paste = "do_paste";
-inline constexpr std::string_view prev_selected_index = "prev_selected_index";  // std::optional<std::size_t>
-inline constexpr std::string_view clear_guideline_state = "clear_guideline_state";
-inline constexpr std::string_view clear_join_state = "clear_join_state";
-inline constexpr std::string_view clear_trim_state = "clear_trim_state";
 inline constexpr std::string_view join_selected_indices = "join_selected_indices";
 inline constexpr std::string_view join_status_message = "join_status_message";
 inline constexpr std::string_view selected_guideline_index = "selected_guideline_index";  // std::optional<std::size_t>

@@ -22,7 +22,7 @@ TEST(ProjectIdentity, AnotherLayerOrToolpathRebuildsTheStoreAndResetsTheSelectio
   Frame f;
   f.project().toolpaths().insert({"Profile", testing::toolpath("Profile", {0})});
   f.run();
-  EXPECT_EQ(f.memory.get<std::string>(Id(keys::last_project_id)), "Untitled Project-1-1");
+  EXPECT_EQ(f.memory.get<std::string>(slots::last_project_id), "Untitled Project-1-1");
   ASSERT_EQ(f.toolpaths.toolpaths.size(), 1u);
 
   // Without a change the store is left as the panels made it.
@@ -45,7 +45,7 @@ TEST(ProjectIdentity, AnotherLayerOrToolpathRebuildsTheStoreAndResetsTheSelectio
   EXPECT_EQ(toolpath_sync::project_form(f.toolpaths), f.project().toolpaths());
   EXPECT_EQ(mode(f), "manual");
   EXPECT_FALSE(f.memory.contains(slots::edit_toolpath_name));
-  EXPECT_EQ(f.memory.get<std::string>(Id(keys::last_project_id)), "Untitled Project-2-2");
+  EXPECT_EQ(f.memory.get<std::string>(slots::last_project_id), "Untitled Project-2-2");
 }
 
 TEST(ProjectIdentity, LayersWithoutAStoredColourGetTheThemesDefault) {
@@ -88,12 +88,12 @@ TEST(FrameRequests, CopyAndPasteRunWithADialogOpenWhileShortcutsWait) {
   Frame f;
   f.project().drawing().add_shape(testing::circle("C", 0.0f), f.project().undo_manager());
   f.memory.set<bool>(Id("show_about_popup"), true);
-  f.memory.set<bool>(Id(keys::do_copy), true);
-  f.memory.set<bool>(Id(keys::do_paste), true);
+  f.memory.set<bool>(slots::do_copy, true);
+  f.memory.set<bool>(slots::do_paste, true);
   f.run(testing::ctrl(Key::z));
   EXPECT_EQ(f.services.calls, (std::vector<std::string>{"sheet request", "copy", "paste"}));
-  EXPECT_FALSE(f.memory.get_or<bool>(Id(keys::do_copy), false));
-  EXPECT_FALSE(f.memory.get_or<bool>(Id(keys::do_paste), false));
+  EXPECT_FALSE(f.memory.get_or<bool>(slots::do_copy, false));
+  EXPECT_FALSE(f.memory.get_or<bool>(slots::do_paste, false));
   EXPECT_EQ(f.project().drawing().shapes().size(), 1u);  // no undo behind the dialog
 
   f.memory.remove(Id("show_about_popup"));
@@ -107,13 +107,13 @@ TEST(FrameRequests, SelectingAToolpathsShapesNeedsAKnownNameWithShapes) {
   f.project().toolpaths().insert({"Empty", testing::toolpath("Empty")});
   f.run();
   for (const char* name : {"Missing", "Empty"}) {
-    f.memory.set<std::string>(Id(keys::select_toolpath_shapes), name);
+    f.memory.set<std::string>(slots::select_toolpath_shapes, name);
     f.run();
     EXPECT_FALSE(f.ui.selected_shape.has_value()) << name;
     EXPECT_FALSE(f.memory.contains(slots::selected_indices)) << name;
-    EXPECT_FALSE(f.memory.contains(Id(keys::select_toolpath_shapes))) << name;
+    EXPECT_FALSE(f.memory.contains(slots::select_toolpath_shapes)) << name;
   }
-  f.memory.set<std::string>(Id(keys::select_toolpath_shapes), "Profile");
+  f.memory.set<std::string>(slots::select_toolpath_shapes, "Profile");
   f.run();
   EXPECT_EQ(f.ui.selected_shape, 3u);
   EXPECT_EQ(f.memory.get<std::vector<std::size_t>>(slots::selected_indices), (std::vector<std::size_t>{3, 1}));
@@ -188,17 +188,17 @@ TEST(ToolStateRequests, EachClearRequestEndsItsToolAndIsTaken) {
   f.ui.join.picks.emplace();
   f.ui.trim.emplace();
   f.memory.set<std::string>(Id(keys::join_status_message), "joined");
-  f.memory.set<bool>(Id(keys::clear_join_state), true);
+  f.memory.set<bool>(slots::clear_join_state, true);
   FrameState frame = f.state();
   take_tool_state_requests(frame);
   EXPECT_TRUE(f.ui.guideline_placing);
   EXPECT_FALSE(f.ui.join.picks.has_value());
   EXPECT_TRUE(f.ui.trim.has_value());
   EXPECT_FALSE(f.memory.contains(Id(keys::join_status_message)));
-  EXPECT_FALSE(f.memory.contains(Id(keys::clear_join_state)));
+  EXPECT_FALSE(f.memory.contains(slots::clear_join_state));
 
-  f.memory.set<bool>(Id(keys::clear_guideline_state), true);
-  f.memory.set<bool>(Id(keys::clear_trim_state), true);
+  f.memory.set<bool>(slots::clear_guideline_state, true);
+  f.memory.set<bool>(slots::clear_trim_state, true);
   take_tool_state_requests(frame);
   EXPECT_FALSE(f.ui.guideline_placing);
   EXPECT_FALSE(f.ui.selected_guideline.has_value());

@@ -116,7 +116,7 @@ void toggle_trim(FrameState& frame) {
   frame.ui.reset_draft_state();
   close_fillet_tool(frame);
   frame.toolpath_panel_open = false;
-  frame.memory.set<bool>(Id(keys::clear_join_state), true);
+  frame.memory.set<bool>(slots::clear_join_state, true);
   frame.services.switch_off_transform_tool(frame);
   if (!was_on) frame.ui.trim = state::TrimDraftState{};
 }
@@ -235,7 +235,7 @@ void run_shortcuts(FrameState& frame, const input::InputSnapshot& input, bool te
   if (!text_field_focused && input.command_pressed(Key::a)) select_all(frame);
 
   // 6. Escape, unless a popup, a menu, a dialog or the toolpath panel took it.
-  if (input.escape_pressed() && !flag(frame.memory, keys::escape_consumed)) escape(frame);
+  if (input.escape_pressed() && !frame.memory.get_or(slots::escape_consumed, false)) escape(frame);
 
   // 7. The trim tool.
   if (!text_field_focused && input.command_pressed(Key::k)) toggle_trim(frame);

@@ -269,7 +269,7 @@ TEST(EscapeKey, EndsATransformDragWithTheShapesPutBack) {
 TEST(EscapeKey, ATakenPressLeavesTheCanvasAlone) {
   Drawn f(2);
   f.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {1});
-  f.memory.set<bool>(Id(keys::escape_consumed), true);
+  f.memory.set<bool>(slots::escape_consumed, true);
   f.run(testing::keys({Key::escape}));
   EXPECT_EQ(f.canvas_selection(), (std::vector<std::size_t>{1}));
 }
@@ -296,7 +296,7 @@ TEST(TrimKey, TogglesTheTrimToolAndKeepsTheSelection) {
   EXPECT_TRUE(f.ui.trim.has_value());
   EXPECT_FALSE(f.ui.mirror.picks.has_value());
   EXPECT_FALSE(f.toolpath_panel_open);
-  EXPECT_TRUE(f.memory.get_or<bool>(Id(keys::clear_join_state), false));
+  EXPECT_TRUE(f.memory.get_or<bool>(slots::clear_join_state, false));
 
   f.run(testing::ctrl(Key::k));
   EXPECT_FALSE(f.ui.trim.has_value());

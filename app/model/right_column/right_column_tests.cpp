@@ -264,7 +264,7 @@ TEST(ToolpathPanelColumn, OnEscapeThePanelsAnswerDecides) {
     Frame f;
     f.toolpath_panel_open = true;
     f.memory.set<bool>(slots::show_toolpath_panel, true);
-    f.memory.set<bool>(Id(shell_slots::keys::escape_close_toolpath_panel), true);
+    f.memory.set<bool>(slots::escape_close_toolpath_panel, true);
     project_screen::FrameState frame = f.state();
     finish_toolpath_panel(frame, ToolpathPanelAnswer{stays, !stays, std::nullopt});
     EXPECT_EQ(f.toolpath_panel_open, stays) << "a question answered Cancel keeps the panel";

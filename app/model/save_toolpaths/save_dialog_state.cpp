@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "app/model/menus/menu_slots.hpp"
 #include "app/model/save_toolpaths/save_dialog_model.hpp"
 #include "app/model/save_toolpaths/save_toolpaths_slots.hpp"
 
@@ -12,7 +13,7 @@ using ui_memory::Id;
 bool open_save_dialog_if_requested(ui_memory::UiMemory& memory,
                                    const std::optional<std::filesystem::path>& project_path,
                                    const std::optional<std::string>& laser_default_post) {
-  const bool requested = memory.take<bool>(Id(keys::show_dialog)).value_or(false);
+  const bool requested = memory.take<bool>(slots::show_save_toolpaths_dialog).value_or(false);
   if (requested) {
     memory.set(slots::save_toolpaths_dialog_open, true);
     memory.set(slots::gcode_program_name_save, default_gcode_program_name_for_export(project_path));

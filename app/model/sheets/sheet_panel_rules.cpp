@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/model/project_screen/dialog_flags.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/sheets/sheet_requests.hpp"
 #include "core_types/units.hpp"
 
@@ -60,7 +61,7 @@ void store_rename_state(ui_memory::UiMemory& memory, const std::optional<RenameS
 
 void finish_rename(ui_memory::UiMemory& memory, const RenameState& state, bool escape_pressed) {
   if (!escape_pressed) issue(memory, request::Rename{state.sheet, state.text});
-  memory.set(Id(project_screen::keys::escape_consumed), true);
+  memory.set(slots::escape_consumed, true);
   memory.remove(slots::sheet_tabs_rename);
 }
 

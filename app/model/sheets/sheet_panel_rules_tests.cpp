@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/model/project_screen/dialog_flags.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/sheets/sheet_requests.hpp"
 #include "core/document/project/project.hpp"
 
@@ -71,7 +72,7 @@ TEST(SheetPanelRules, EscapeInTheRenameFieldKeepsTheNameEnterCommits) {
     store_rename_state(memory, state);
     finish_rename(memory, state, escape);
     EXPECT_FALSE(rename_state(memory));
-    EXPECT_TRUE(memory.get_or(Id(project_screen::keys::escape_consumed), false));
+    EXPECT_TRUE(memory.get_or(slots::escape_consumed, false));
     const std::optional<SheetRequest> queued = memory.get<SheetRequest>(slots::sheet_tabs_request);
     EXPECT_EQ(queued.has_value(), !escape);
     if (queued) {

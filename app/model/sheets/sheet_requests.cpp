@@ -10,7 +10,9 @@
 #include "app/model/deferred_dialogs.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/nest_panel.hpp"
+#include "app/model/menus/menu_slots.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/sim/sim_slots.hpp"
@@ -193,7 +195,7 @@ void clear_sheet_bound_ui(UiMemory& memory, state::UiState& ui) {
   memory.remove(Id(pk::fillet_mode_active));
   memory.remove(Id(pk::selected_corners));
   memory.remove(slots::selected_tbone_sides);
-  memory.set(Id(pk::clear_join_state), true);
+  memory.set(slots::clear_join_state, true);
   memory.remove(slots::sheet_tabs_rename);
 
   if (memory.contains(slots::transform_tool_state)) {
@@ -210,8 +212,8 @@ void clear_sheet_bound_ui(UiMemory& memory, state::UiState& ui) {
   project_screen::clear_modal_dialog_flags(memory);
   namespace sk = shell_slots::keys;
   for (std::string_view popup :
-       {sk::edit_material_popup, sk::toolpaths_tab_material_popup, sk::edit_reference_popup,
-        sk::edit_home_position_popup}) {
+       {slots::edit_material_popup.key(), sk::toolpaths_tab_material_popup, slots::edit_reference_popup.key(),
+        slots::edit_home_position_popup.key()}) {
     memory.remove(Id(popup));
     memory.remove(Id(popup).with(sk::popup_state));
   }

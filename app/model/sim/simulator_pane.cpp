@@ -98,7 +98,7 @@ PaneUpkeep pane_upkeep(ui_memory::UiMemory& memory, const core::project_store::P
   PaneUpkeep out;
   simulator.project_is_inch = project.unit == core_types::units::Unit::Inch;
   if (mode != SimulatorPaneMode::View) {
-    if (memory.take<bool>(Id("reset_toolpath_view")).value_or(false)) simulator.refit_requested = true;
+    if (memory.take<bool>(slots::reset_toolpath_view).value_or(false)) simulator.refit_requested = true;
     bool reload = memory.take<bool>(slots::toolpaths_updated).value_or(false);
     if (!reload) reload = toolpath_sync::SIMULATOR_RELOAD_REQUESTED.exchange(false);
     if (reload && simulator.loaded_label) out.reload = simulator.loaded_label;

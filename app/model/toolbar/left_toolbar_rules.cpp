@@ -11,6 +11,7 @@
 #include "app/model/drawing_ops/join_panel.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/input_snapshot.hpp"
+#include "app/model/menus/menu_slots.hpp"
 #include "app/model/project_screen/field_text.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
@@ -230,7 +231,7 @@ void press_open_ends(FrameState& frame) {
   }
   write_list(frame.memory, ps::keys::join_selected_indices, targets);
   write_list(frame.memory, ps::keys::canvas_selected_indices, targets);
-  frame.memory.remove(Id(ps::keys::clear_join_state));
+  frame.memory.remove(slots::clear_join_state);
   frame.ui.selected_shape = targets.back();
 }
 
@@ -447,7 +448,7 @@ void close_all_menus_and_clear_state(FrameState& frame, bool clear_selected_shap
   memory.remove(slots::outline_lines_panel_open);
   frame.toolpath_panel_open = false;
   memory.set(slots::selected_guideline_index, std::optional<std::size_t>{});
-  memory.set(Id(ps::keys::clear_guideline_state), true);
+  memory.set(slots::clear_guideline_state, true);
   TransformState transform = read_transform_state(memory);
   transform.active = false;
   transform.auto_activated = false;
@@ -460,8 +461,8 @@ void close_all_menus_and_clear_state(FrameState& frame, bool clear_selected_shap
         ps::keys::fillet_mode_active}) {
     memory.remove(Id(key));
   }
-  memory.set(Id(ps::keys::clear_join_state), true);
-  memory.set(Id(ps::keys::clear_trim_state), true);
+  memory.set(slots::clear_join_state, true);
+  memory.set(slots::clear_trim_state, true);
 }
 
 namespace {
@@ -518,7 +519,7 @@ void press(Tool tool, FrameState& frame, ToolbarServices& services) {
       press_fillet(frame);
       return;
     case Tool::vector_library:
-      frame.memory.set(Id(keys::show_vector_library_dialog), true);
+      frame.memory.set(slots::show_vector_library_dialog, true);
       return;
     case Tool::import_artwork:
       services.run_artwork_import_file_dialog(frame, is_laser(frame));
@@ -554,7 +555,7 @@ void press(Tool tool, FrameState& frame, ToolbarServices& services) {
     case Tool::trim: {
       const bool was_on = ui.trim.has_value();
       close_all_menus_and_clear_state(frame, true);
-      frame.memory.remove(Id(ps::keys::clear_trim_state));
+      frame.memory.remove(slots::clear_trim_state);
       if (was_on) ui.trim.reset();
       else ui.trim = state::TrimDraftState{};
       return;
@@ -570,7 +571,7 @@ void press(Tool tool, FrameState& frame, ToolbarServices& services) {
     case Tool::guideline: {
       const bool was_on = ui.guideline_placing;
       close_all_menus_and_clear_state(frame, true);
-      frame.memory.remove(Id(ps::keys::clear_guideline_state));
+      frame.memory.remove(slots::clear_guideline_state);
       ui.guideline_placing = !was_on;
       return;
     }

@@ -14,6 +14,7 @@
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/transform_state.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
+#include "app/model/menus/menu_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"
@@ -282,9 +283,9 @@ TEST(ToolbarReset, ClearsTheTwentyStatesAndAsksTheFrameToEndTheTools) {
           keys::nest_panel_draft}) {
       EXPECT_FALSE(b.f.memory.contains(Id(key))) << key;
     }
-    EXPECT_TRUE(b.flag(ps::keys::clear_join_state));
-    EXPECT_TRUE(b.flag(ps::keys::clear_trim_state));
-    EXPECT_TRUE(b.flag(ps::keys::clear_guideline_state));
+    EXPECT_TRUE(b.flag(slots::clear_join_state.key()));
+    EXPECT_TRUE(b.flag(slots::clear_trim_state.key()));
+    EXPECT_TRUE(b.flag(slots::clear_guideline_state.key()));
     const auto guideline = b.f.memory.get<std::optional<std::size_t>>(slots::selected_guideline_index);
     ASSERT_TRUE(guideline.has_value());
     EXPECT_FALSE(guideline->has_value());
@@ -610,7 +611,7 @@ TEST(EditingTools, TrimTogglesDropsPickedPointsAndWithdrawsItsOwnEndRequest) {
   b.press(Tool::trim);
   ASSERT_TRUE(b.f.ui.trim.has_value());
   EXPECT_TRUE(b.f.ui.trim->picked.empty());
-  EXPECT_FALSE(b.f.memory.contains(Id(ps::keys::clear_trim_state)));
+  EXPECT_FALSE(b.f.memory.contains(slots::clear_trim_state));
   // The frame's request handling then leaves the new trim tool on.
   b.take_requests();
   EXPECT_TRUE(b.f.ui.trim.has_value());
@@ -805,7 +806,7 @@ TEST(JoinActions, OpenEndsOpensThePanelForAllTargetsAndFillsAnEmptyTolerance) {
     EXPECT_EQ(b.f.ui.join.tolerance_text, unit == Unit::Inch ? "0.005" : "0.100");
     EXPECT_EQ(b.list(ps::keys::join_selected_indices), (IndexList{3, 5, 8}));
     EXPECT_EQ(b.list(ps::keys::canvas_selected_indices), (IndexList{3, 5, 8}));
-    EXPECT_FALSE(b.f.memory.contains(Id(ps::keys::clear_join_state)));
+    EXPECT_FALSE(b.f.memory.contains(slots::clear_join_state));
     EXPECT_EQ(b.f.ui.selected_shape, 8u);
     EXPECT_TRUE(b.services.joins.empty());
     // The frame's request handling leaves the panel open.
@@ -901,7 +902,7 @@ TEST(ToolButtons, GuidelineTogglesAndResetsEachTime) {
   b.press(Tool::guideline);
   EXPECT_TRUE(b.f.ui.guideline_placing);
   EXPECT_FALSE(b.f.ui.circle_draft);
-  EXPECT_FALSE(b.f.memory.contains(Id(ps::keys::clear_guideline_state)));
+  EXPECT_FALSE(b.f.memory.contains(slots::clear_guideline_state));
   b.take_requests();
   EXPECT_TRUE(b.f.ui.guideline_placing);
 
@@ -932,7 +933,7 @@ TEST(ToolButtons, VectorLibraryAndImportRunNoReset) {
     b.f.ui.circle_draft = state::CircleDraft{};
     b.press(Tool::vector_library);
     b.press(Tool::import_artwork);
-    EXPECT_TRUE(b.flag(keys::show_vector_library_dialog));
+    EXPECT_TRUE(b.flag(slots::show_vector_library_dialog.key()));
     EXPECT_TRUE(b.f.ui.circle_draft.has_value());
     ASSERT_EQ(b.services.calls.size(), 1u);
     EXPECT_EQ(b.services.calls[0],

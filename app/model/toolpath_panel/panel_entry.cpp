@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "app/model/toolpath_model/toolpath_selection.hpp"
 #include "app/model/toolpath_panel/panel_unit_change.hpp"
@@ -141,7 +142,7 @@ EntryResult run_toolpath_options_frame(UiMemory& memory, const EntryInput& input
   // 1. Escape, or another tool chosen: the frame still runs and its footer
   // decides whether the panel closes.
   const bool tool_waits = memory.take<bool>(Id(keys::leave_toolpath_panel)).value_or(false);
-  frame.leave_request = tool_waits || memory.get_or<bool>(Id(keys::escape_close_toolpath_panel), false);
+  frame.leave_request = tool_waits || memory.get_or<bool>(slots::escape_close_toolpath_panel, false);
 
   // 2. The temps belong to a drawing of this many shapes.
   const std::string drawing_id = "drawing-" + std::to_string(shapes.size());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_panel/panel_lifecycle.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
@@ -104,7 +105,7 @@ TEST_F(PanelFixture, EscapeStillDrawsThenClosesInTheSameFrame) {
   add(t::square(0, 0, 10));
   canvas = {0};
   open_new("");
-  memory.set<bool>(Id(keys::escape_close_toolpath_panel), true);
+  memory.set<bool>(app::slots::escape_close_toolpath_panel, true);
   bool body_ran = false;
   const EntryResult result = frame([&](PanelFrame& f) {
     body_ran = true;
@@ -123,7 +124,7 @@ TEST_F(PanelFixture, ABodyThatAnswersALeaveRequestByStayingKeepsThePanelAndItsTe
   open_new("");
   for (const bool by_escape : {true, false}) {
     SCOPED_TRACE(by_escape ? "Escape" : "another tool");
-    memory.set<bool>(Id(keys::escape_close_toolpath_panel), by_escape);
+    memory.set<bool>(app::slots::escape_close_toolpath_panel, by_escape);
     if (!by_escape) memory.set<bool>(Id(keys::leave_toolpath_panel), true);
     const EntryResult result = frame([&](PanelFrame& f) {
       EXPECT_TRUE(f.leave_request);
@@ -135,7 +136,7 @@ TEST_F(PanelFixture, ABodyThatAnswersALeaveRequestByStayingKeepsThePanelAndItsTe
     EXPECT_TRUE(has_name_temp(memory, panel()));
     EXPECT_FALSE(memory.contains(Id(keys::leave_toolpath_panel))) << "the request is taken once";
   }
-  memory.set<bool>(Id(keys::escape_close_toolpath_panel), false);
+  memory.set<bool>(app::slots::escape_close_toolpath_panel, false);
   EXPECT_TRUE(frame([&](PanelFrame& f) { EXPECT_FALSE(f.leave_request); }).keep_open);
 }
 

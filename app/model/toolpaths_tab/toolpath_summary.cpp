@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "app/model/menus/menu_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpaths_tab/toolpaths_tab_slots.hpp"
 #include "core/document/project/project_file.hpp"
@@ -240,8 +241,8 @@ std::string nothing_selected_text(bool is_laser) {
 }
 
 bool take_summary_open_request(UiMemory& memory) {
-  if (memory.get_or<bool>(Id(keys::show_toolpath_summary_dialog), false)) {
-    memory.remove(Id(keys::show_toolpath_summary_dialog));
+  if (memory.get_or<bool>(slots::show_toolpath_summary_dialog, false)) {
+    memory.remove(slots::show_toolpath_summary_dialog);
     memory.set(slots::toolpath_summary_dialog_open, true);
     return true;
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/menus/menu_slots.hpp"
 #include "app/platform/native_dialogs.hpp"
 
 namespace app::toolpaths_tab {
@@ -199,9 +200,9 @@ TEST(SummaryDialog, SelectionListsAndPrunes) {
 TEST(SummaryDialog, RequestOpensAndStaysOpen) {
   ui_memory::UiMemory memory;
   EXPECT_FALSE(take_summary_open_request(memory));
-  memory.set<bool>(Id(keys::show_toolpath_summary_dialog), true);
+  memory.set<bool>(slots::show_toolpath_summary_dialog, true);
   EXPECT_TRUE(take_summary_open_request(memory));
-  EXPECT_FALSE(memory.contains(Id(keys::show_toolpath_summary_dialog)));
+  EXPECT_FALSE(memory.contains(slots::show_toolpath_summary_dialog));
   EXPECT_TRUE(take_summary_open_request(memory)) << "open until closed";
   store_summary_open(memory, false);
   EXPECT_FALSE(take_summary_open_request(memory));

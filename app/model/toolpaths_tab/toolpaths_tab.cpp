@@ -173,7 +173,7 @@ void apply_pending_row_action(ProjectStore& project, toolpath_sync::ToolpathStor
 void open_row(UiMemory& memory, const std::string& name, bool& panel_open) {
   panel_open = true;
   memory.set<std::string>(slots::edit_toolpath_name, name);
-  memory.set<std::string>(Id(keys::select_toolpath_shapes), name);
+  memory.set<std::string>(slots::select_toolpath_shapes, name);
 }
 
 std::vector<std::pair<std::string_view, RowActionKind>> row_menu_entries(bool is_laser) {
@@ -186,9 +186,9 @@ std::vector<std::pair<std::string_view, RowActionKind>> row_menu_entries(bool is
 }
 
 bool row_menu_closes_on_escape(UiMemory& memory, bool escape_pressed) {
-  const bool routed = memory.get_or<bool>(Id(keys::escape_close_context_menus), false);
+  const bool routed = memory.get_or<bool>(slots::escape_close_context_menus, false);
   if (!routed && !escape_pressed) return false;
-  memory.set<bool>(Id(keys::escape_consumed), true);
+  memory.set<bool>(slots::escape_consumed, true);
   return true;
 }
 

@@ -192,13 +192,13 @@ TEST(RowActions, MenuEntriesByMachine) {
 TEST(RowMenu, EscapeClosesAndIsConsumed) {
   ui_memory::UiMemory memory;
   EXPECT_FALSE(row_menu_closes_on_escape(memory, false));
-  EXPECT_FALSE(memory.contains(Id(keys::escape_consumed)));
+  EXPECT_FALSE(memory.contains(slots::escape_consumed));
   EXPECT_TRUE(row_menu_closes_on_escape(memory, true));
-  EXPECT_EQ(memory.get<bool>(Id(keys::escape_consumed)), true);
+  EXPECT_EQ(memory.get<bool>(slots::escape_consumed), true);
   ui_memory::UiMemory routed;
-  routed.set<bool>(Id(keys::escape_close_context_menus), true);
+  routed.set<bool>(slots::escape_close_context_menus, true);
   EXPECT_TRUE(row_menu_closes_on_escape(routed, false));
-  EXPECT_EQ(routed.get<bool>(Id(keys::escape_consumed)), true);
+  EXPECT_EQ(routed.get<bool>(slots::escape_consumed), true);
 }
 
 TEST(Switches, AllSwitchWritesEveryRow) {
@@ -221,7 +221,7 @@ TEST(OpenRow, ClickOpensThePanelOnTheRow) {
   open_row(memory, "Frame", panel_open);
   EXPECT_TRUE(panel_open);
   EXPECT_EQ(memory.get<std::string>(slots::edit_toolpath_name), "Frame");
-  EXPECT_EQ(memory.get<std::string>(Id(keys::select_toolpath_shapes)), "Frame");
+  EXPECT_EQ(memory.get<std::string>(slots::select_toolpath_shapes), "Frame");
 }
 
 TEST(Texts, EmptyListLines) {

@@ -6,6 +6,7 @@
 
 #include "app/model/importers/import_steps.hpp"
 #include "app/model/importers/svg_import.hpp"
+#include "app/model/menus/menu_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/model/vector_library/catalog.hpp"
@@ -87,7 +88,7 @@ std::vector<PointF32> heart_points(float x, float y, float width, float height) 
 }
 
 bool take_open_request(ui_memory::UiMemory& memory) {
-  if (!memory.take<bool>(ui_memory::Id(keys::show_dialog)).value_or(false)) return false;
+  if (!memory.take<bool>(slots::show_vector_library_dialog).value_or(false)) return false;
   memory.set(ui_memory::Id(keys::dialog_open), true);
   catalog::forget_cached_catalog(memory);
   return true;

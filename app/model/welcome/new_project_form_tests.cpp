@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/shell_slots.hpp"
 #include "core/document/settings/settings_test_dir.hpp"
@@ -112,7 +113,7 @@ TEST(NewProjectForm, CreateMakesTheRouterProjectAndDropsThePreviousToolpaths) {
   state.store.project.machine_type = core_types::machine::MachineType::LaserCutter;
   state.toolpaths.toolpaths.edit().insert({"Old profile", toolpath_model::Toolpath{}});
   ui_memory::UiMemory memory;
-  memory.set<std::size_t>(ui_memory::Id(shell_slots::keys::central_tab_index), 3);
+  memory.set<std::size_t>(slots::central_tab_index, 3);
 
   const struct {
     FormValues form;
@@ -139,7 +140,7 @@ TEST(NewProjectForm, CreateMakesTheRouterProjectAndDropsThePreviousToolpaths) {
     EXPECT_EQ(p.name, "Untitled Project");
     EXPECT_FALSE(state.store.path);
     EXPECT_TRUE(state.toolpaths.toolpaths.empty()) << "no toolpath of the previous project is carried over";
-    EXPECT_EQ(memory.get<std::size_t>(ui_memory::Id(shell_slots::keys::central_tab_index)), std::size_t{0});
+    EXPECT_EQ(memory.get<std::size_t>(slots::central_tab_index), std::size_t{0});
   }
 }
 

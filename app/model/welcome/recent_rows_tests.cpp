@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/shell_slots.hpp"
 #include "core/document/settings/settings_test_dir.hpp"
@@ -119,7 +120,7 @@ TEST(OpenProject, SuccessTakesTheNewToolpathsAndResetsTheInterfaceMemory) {
   state::StateManager state(dir.path());
   state.toolpaths.toolpaths.edit().insert({"From the old project", toolpath_model::Toolpath{}});
   ui_memory::UiMemory memory;
-  memory.set<std::size_t>(ui_memory::Id(shell_slots::keys::central_tab_index), 2);
+  memory.set<std::size_t>(slots::central_tab_index, 2);
   shell_slots::set_flag(memory, "edit_material_dialog_open", true);
   ScriptedDialogs dialogs;
 
@@ -127,7 +128,7 @@ TEST(OpenProject, SuccessTakesTheNewToolpathsAndResetsTheInterfaceMemory) {
   EXPECT_TRUE(dialogs.asked.empty());
   ASSERT_EQ(state.toolpaths.toolpaths.size(), 1u);
   EXPECT_EQ(state.toolpaths.toolpaths.begin()->first, "Profile 1");
-  EXPECT_EQ(memory.get<std::size_t>(ui_memory::Id(shell_slots::keys::central_tab_index)), std::size_t{0});
+  EXPECT_EQ(memory.get<std::size_t>(slots::central_tab_index), std::size_t{0});
   EXPECT_FALSE(shell_slots::flag(memory, "edit_material_dialog_open"));
   EXPECT_EQ(state.recent_projects.at(0).name, "Bracket");
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/model/keyboard_shortcuts.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
 
 namespace app::widgets::container_rules {
@@ -93,10 +94,10 @@ TEST(DialogFooter, ClicksAndTheEscapeRule) {
   for (const auto& c : cases) {
     ui_memory::UiMemory memory;
     keyboard_shortcuts::begin_escape_frame(memory);
-    if (c.consumed_before) shell_slots::set_flag(memory, keys::escape_consumed, true);
+    if (c.consumed_before) memory.set(slots::escape_consumed, true);
     const input::InputSnapshot input = c.escape ? escape_pressed() : input::InputSnapshot{};
     EXPECT_EQ(footer_action(c.cancel, c.primary, c.enabled, memory, input), c.action) << c.name;
-    EXPECT_EQ(shell_slots::flag(memory, keys::escape_consumed), c.consumed_after) << c.name;
+    EXPECT_EQ(memory.get_or(slots::escape_consumed, false), c.consumed_after) << c.name;
   }
 }
 
@@ -106,7 +107,7 @@ TEST(DialogFooter, OneEscapeClosesOneDialogOfSeveral) {
     ui_memory::UiMemory memory;
     keyboard_shortcuts::begin_escape_frame(memory);
     // The frame's routing may hand the press to the dialog on top.
-    if (routed) shell_slots::set_flag(memory, keys::escape_dismiss_dialog, true);
+    if (routed) memory.set(slots::escape_dismiss_dialog, true);
     const input::InputSnapshot input = escape_pressed();
     EXPECT_EQ(footer_action(false, false, true, memory, input), DialogFooterAction::Cancel) << routed;
     EXPECT_FALSE(close_footer_closes(false, memory, input)) << routed;

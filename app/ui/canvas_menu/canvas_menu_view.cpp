@@ -167,13 +167,13 @@ bool show_canvas_menu_body(ProjectStore& store, ui_memory::UiMemory& memory, sta
         break;
       case Entry::copy:
         if (item(label)) {
-          memory.set(Id(menus::keys::do_copy), true);
+          memory.set(slots::do_copy, true);
           acted = true;
         }
         break;
       case Entry::paste:
         if (item(label)) {
-          memory.set(Id(menus::keys::do_paste), true);
+          memory.set(slots::do_paste, true);
           acted = true;
         }
         break;

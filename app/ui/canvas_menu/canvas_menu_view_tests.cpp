@@ -157,7 +157,7 @@ TEST(CanvasMenuView, CutAndDeleteTakeTheChosenShapeInOneStepAndLeaveNothingChose
     if (!copied.empty()) {
       EXPECT_EQ(copied.front().name, "b");
     }
-    EXPECT_FALSE(m.memory.get_or(Id(project_screen::keys::do_copy), false)) << entry;
+    EXPECT_FALSE(m.memory.get_or(slots::do_copy, false)) << entry;
   }
 }
 
@@ -168,7 +168,7 @@ TEST(CanvasMenuView, EscapeClosesTheMenuAndIsSpent) {
   m.escape = true;
   m.frame();
   EXPECT_FALSE(m.open);
-  EXPECT_TRUE(m.memory.get_or(Id(project_screen::keys::escape_consumed), false));
+  EXPECT_TRUE(m.memory.get_or(slots::escape_consumed, false));
   m.escape = false;
   m.frame();
   EXPECT_FALSE(m.open);

@@ -20,6 +20,7 @@
 #include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawings_list/layers_rules.hpp"
 #include "app/model/drawings_list/row_actions.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/vector_library/add_to_library.hpp"
@@ -195,9 +196,9 @@ void show_row_menu(ListPass& pass, const dl::VectorRowKey& key, const std::vecto
   if (!ImGui::BeginPopupContextItem(popup.c_str())) return;
   ui_memory::UiMemory& memory = pass.frame.memory;
   const bool escape = ImGui::IsKeyPressed(ImGuiKey_Escape, false) ||
-                      memory.get_or<bool>(Id(shell_slots::keys::escape_close_context_menus), false);
+                      memory.get_or<bool>(slots::escape_close_context_menus, false);
   if (escape) {
-    memory.set<bool>(Id(shell_slots::keys::escape_consumed), true);
+    memory.set<bool>(slots::escape_consumed, true);
     ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
     return;

@@ -10,6 +10,7 @@
 
 #include "app/model/menus/home_position_popup.hpp"
 #include "app/model/menus/material_popup.hpp"
+#include "app/model/menus/menu_slots.hpp"
 #include "app/model/menus/reference_point_popup.hpp"
 #include "app/model/menus/view_help_menus.hpp"
 #include "app/model/repaint_signal.hpp"
@@ -314,8 +315,8 @@ void ProjectMenuParts::help_menu(MyApp& app, menus::PopupFlags& flags) {
 bool ProjectMenuParts::material_popup(MyApp& app) {
   namespace mp = material_popup;
   ui_memory::UiMemory& memory = app.memory();
-  memory.set<bool>(Id(mp::keys::edit_material_dialog_open), true);
-  const Id key = Id(mp::keys::edit_material_popup).with(mp::keys::popup_state);
+  memory.set<bool>(slots::edit_material_dialog_open, true);
+  const Id key = slots::edit_material_popup.id().with(mp::keys::popup_state);
   mp::EditMaterialPopup popup = memory.get<mp::EditMaterialPopup>(key).value_or(
       mp::make_material_popup(app.state.store.project));
   core::project_store::Project& project = app.state.store.project;
@@ -404,8 +405,8 @@ bool ProjectMenuParts::material_popup(MyApp& app) {
 MenuParts::ReferencePointOutcome ProjectMenuParts::reference_point_popup(MyApp& app) {
   namespace rp = reference_point_popup;
   ui_memory::UiMemory& memory = app.memory();
-  memory.set<bool>(Id(rp::keys::edit_reference_point_dialog_open), true);
-  const Id key = Id(menus::keys::edit_reference_popup).with(shell_slots::keys::popup_state);
+  memory.set<bool>(slots::edit_reference_point_dialog_open, true);
+  const Id key = slots::edit_reference_popup.id().with(shell_slots::keys::popup_state);
   core::project_store::Project& project = app.state.store.project;
   rp::EditReferencePointPopup popup =
       memory.get<rp::EditReferencePointPopup>(key).value_or(rp::make_reference_point_popup(project));
@@ -439,7 +440,7 @@ MenuParts::ReferencePointOutcome ProjectMenuParts::reference_point_popup(MyApp& 
     outcome = {true, true};
   }
   if (outcome.closed) {
-    memory.remove(Id(rp::keys::edit_reference_point_dialog_open));
+    memory.remove(slots::edit_reference_point_dialog_open);
     memory.remove(key);
   } else {
     memory.set(key, popup);
@@ -452,8 +453,8 @@ MenuParts::ReferencePointOutcome ProjectMenuParts::reference_point_popup(MyApp& 
 bool ProjectMenuParts::home_position_popup(MyApp& app) {
   namespace hp = home_position_popup;
   ui_memory::UiMemory& memory = app.memory();
-  memory.set<bool>(Id(hp::keys::edit_home_position_dialog_open), true);
-  const Id key = Id(menus::keys::edit_home_position_popup).with(shell_slots::keys::popup_state);
+  memory.set<bool>(slots::edit_home_position_dialog_open, true);
+  const Id key = slots::edit_home_position_popup.id().with(shell_slots::keys::popup_state);
   const core::project_store::Project& project = app.state.store.project;
   hp::EditHomePositionPopup popup = memory.get<hp::EditHomePositionPopup>(key).value_or(
       hp::make_home_position_popup(project, app.state.settings));
@@ -539,7 +540,7 @@ bool ProjectMenuParts::home_position_popup(MyApp& app) {
     closed = hp::save_home_position(popup, app.state).saved;
   }
   if (closed) {
-    memory.remove(Id(hp::keys::edit_home_position_dialog_open));
+    memory.remove(slots::edit_home_position_dialog_open);
     memory.remove(key);
   } else {
     memory.set(key, popup);

@@ -13,6 +13,7 @@
 #include "app/model/menus/file_menu.hpp"
 #include "app/model/menus/home_position_popup.hpp"
 #include "app/model/menus/material_popup.hpp"
+#include "app/model/menus/menu_slots.hpp"
 #include "app/model/menus/reference_point_popup.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/shell_slots.hpp"
@@ -149,8 +150,8 @@ TEST(MaterialSizePopup, ASizeOverTheLimitOr0DisablesSaveAndSaveThenDoesNothing) 
     Bar bar;
     bar.open_popup("Edit Material Size");
     ASSERT_TRUE(bar.window_shown("Edit material size")) << c.width;
-    ASSERT_TRUE(bar.flag(material_popup::keys::edit_material_dialog_open));
-    const Id key = Id(menus::keys::edit_material_popup).with(shell_slots::keys::popup_state);
+    ASSERT_TRUE(bar.flag(slots::edit_material_dialog_open.key()));
+    const Id key = slots::edit_material_popup.id().with(shell_slots::keys::popup_state);
     material_popup::EditMaterialPopup state = *bar.memory.get<material_popup::EditMaterialPopup>(key);
     state.width = c.width;
     bar.memory.set(key, state);
@@ -159,7 +160,7 @@ TEST(MaterialSizePopup, ASizeOverTheLimitOr0DisablesSaveAndSaveThenDoesNothing) 
     EXPECT_EQ(bar.enabled("dialog_button_Save"), c.save_enabled) << c.width;
 
     bar.click("dialog_button_Save");
-    EXPECT_EQ(bar.flag(menus::keys::edit_material_popup), !c.save_enabled) << c.width;
+    EXPECT_EQ(bar.flag(slots::edit_material_popup.key()), !c.save_enabled) << c.width;
     EXPECT_EQ(bar.project().width(), c.save_enabled ? 5080.0f : 100.0f) << c.width;
   }
 }
@@ -172,7 +173,7 @@ TEST(MaterialSizePopup, CancelAfterAUnitChangeKeepsTheConversion) {
   bar.click("dialog_unit_inch");
   EXPECT_EQ(bar.project().unit, core_types::units::Unit::Inch);
   bar.click("dialog_button_Cancel");
-  EXPECT_FALSE(bar.flag(menus::keys::edit_material_popup));
+  EXPECT_FALSE(bar.flag(slots::edit_material_popup.key()));
   EXPECT_FALSE(bar.window_shown("Edit material size"));
   EXPECT_EQ(bar.project().unit, core_types::units::Unit::Inch);
   EXPECT_NEAR(std::get<core::drawing::Circle>(bar.project().drawing().shapes()[0].geometry).center_x, 1.0f, 1e-5f);
@@ -197,21 +198,21 @@ TEST(HomePositionWindow, AFailedSaveShowsItsMessageAndStaysOpen) {
   bar.open_popup("Edit Home & Safe Position");
   ASSERT_TRUE(bar.window_shown("Edit home and safe heights"));
   bar.edit_state<home_position_popup::EditHomePositionPopup>(
-      menus::keys::edit_home_position_popup, [](home_position_popup::EditHomePositionPopup& p) { p.home_z = "4.9"; });
+      slots::edit_home_position_popup.key(), [](home_position_popup::EditHomePositionPopup& p) { p.home_z = "4.9"; });
   bar.click("dialog_button_Save");
-  EXPECT_TRUE(bar.flag(menus::keys::edit_home_position_popup));
+  EXPECT_TRUE(bar.flag(slots::edit_home_position_popup.key()));
   const auto state = bar.memory.get<home_position_popup::EditHomePositionPopup>(
-      Id(menus::keys::edit_home_position_popup).with(shell_slots::keys::popup_state));
+      slots::edit_home_position_popup.id().with(shell_slots::keys::popup_state));
   ASSERT_TRUE(state.has_value());
   EXPECT_EQ(state->message.value_or(""), "Home Z must be at or above Safe Z.");
   EXPECT_EQ(bar.project().home_z, 10.0f);
 
   bar.edit_state<home_position_popup::EditHomePositionPopup>(
-      menus::keys::edit_home_position_popup, [](home_position_popup::EditHomePositionPopup& p) { p.home_z = "5"; });
+      slots::edit_home_position_popup.key(), [](home_position_popup::EditHomePositionPopup& p) { p.home_z = "5"; });
   bar.click("dialog_button_Save");
-  EXPECT_FALSE(bar.flag(menus::keys::edit_home_position_popup));
+  EXPECT_FALSE(bar.flag(slots::edit_home_position_popup.key()));
   EXPECT_EQ(bar.project().home_z, 5.0f);
-  EXPECT_FALSE(bar.flag(home_position_popup::keys::edit_home_position_dialog_open));
+  EXPECT_FALSE(bar.flag(slots::edit_home_position_dialog_open.key()));
 }
 
 TEST(HomePositionWindow, ALaserWindowHasOnlyHomeXAndY) {
@@ -249,7 +250,7 @@ TEST(ReferencePointWindow, CancelChangesNothingAndSaveMovesShapesAndDropsTheSele
   ASSERT_TRUE(bar.window_shown("Edit reference point"));
   bar.click_at(picker_point(3));  // bottom left
   bar.click("dialog_button_Cancel");
-  EXPECT_FALSE(bar.flag(menus::keys::edit_reference_popup));
+  EXPECT_FALSE(bar.flag(slots::edit_reference_popup.key()));
   EXPECT_EQ(p.reference_point, core_types::units::ReferencePoint::Center);
   EXPECT_EQ(std::get<core::drawing::Circle>(p.drawing().shapes()[0].geometry).center_x, 0.0f);
   EXPECT_TRUE(bar.app.state.ui.selected_shape.has_value());
@@ -263,7 +264,7 @@ TEST(ReferencePointWindow, CancelChangesNothingAndSaveMovesShapesAndDropsTheSele
   EXPECT_EQ(moved.center_y, -50.0f);
   EXPECT_FALSE(bar.app.state.ui.selected_shape.has_value());
   EXPECT_TRUE(bar.flag(menus::keys::toolpaths_updated));
-  EXPECT_FALSE(bar.flag(reference_point_popup::keys::edit_reference_point_dialog_open));
+  EXPECT_FALSE(bar.flag(slots::edit_reference_point_dialog_open.key()));
 }
 
 // Each point is noted under its name where its button is: a click there
@@ -272,7 +273,7 @@ TEST(ReferencePointWindow, EachNotedPointPicksItsOwnPoint) {
   Bar bar;
   bar.open_popup("Edit Reference Point");
   ASSERT_TRUE(bar.window_shown("Edit reference point"));
-  const Id key = Id(menus::keys::edit_reference_popup).with(shell_slots::keys::popup_state);
+  const Id key = slots::edit_reference_popup.id().with(shell_slots::keys::popup_state);
   const struct {
     const char* control;
     int selected;
@@ -357,7 +358,7 @@ TEST(HelpMenuBody, AboutAndHotkeysOpenTheirWindowsAndCloseOnTheirButton) {
   EXPECT_TRUE(bar.window_shown("About"));
   EXPECT_TRUE(bar.has("about_Architecture:"));
   bar.click("dialog_button_Close");
-  EXPECT_FALSE(bar.flag(menus::keys::show_about_popup));
+  EXPECT_FALSE(bar.flag(slots::show_about_popup.key()));
 
   bar.open("Help");
   bar.click(item("Show Hotkeys"));
@@ -365,7 +366,7 @@ TEST(HelpMenuBody, AboutAndHotkeysOpenTheirWindowsAndCloseOnTheirButton) {
   ASSERT_TRUE(bar.has("hotkeys_scroll"));
   EXPECT_EQ(bar.controls.at("hotkeys_scroll").height, 600.0f - 230.0f);
   bar.click("dialog_button_Close");
-  EXPECT_FALSE(bar.flag(menus::keys::show_hotkeys_popup));
+  EXPECT_FALSE(bar.flag(slots::show_hotkeys_popup.key()));
 }
 
 }  // namespace material_menus_tests

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "app/model/input_snapshot.hpp"
+#include "app/model/menus/menu_slots.hpp"
 #include "app/model/menus/view_help_menus.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/vector_export/export_command.hpp"
 #include "app/ui/widgets/painter.hpp"
@@ -69,7 +71,7 @@ void nav_menu_button(ui_memory::UiMemory& memory, std::string_view label, Body&&
     hover_text(hover);
   }
   if (!open) return;
-  memory.set<bool>(Id(menus::keys::top_nav_menu_open), true);
+  memory.set<bool>(slots::top_nav_menu_open, true);
   body();
   ImGui::EndMenu();
 }
@@ -175,7 +177,7 @@ void show_popups(MyApp& app, ui_memory::UiMemory& memory, menus::PopupFlags& fla
   if (flags.edit_material) {
     if (parts.material_popup(app)) flags.edit_material = false;
   } else {
-    memory.remove(Id(menus::keys::edit_material_dialog_open));
+    memory.remove(slots::edit_material_dialog_open);
   }
   if (flags.edit_reference) {
     const MenuParts::ReferencePointOutcome outcome = parts.reference_point_popup(app);
@@ -200,7 +202,7 @@ void show_top_menu(MyApp& app, project_screen::FrameState& frame, MenuParts& par
   menus::MenuContext context = app.menu_context();
 
   // 1, 2. No menu open yet; the image import's progress.
-  memory.set<bool>(Id(menus::keys::top_nav_menu_open), false);
+  memory.set<bool>(slots::top_nav_menu_open, false);
   if (const std::optional<menus::RasterImageImportInner> progress = menus::handle_raster_image_import(context, parts)) {
     show_import_progress(*progress);
   }

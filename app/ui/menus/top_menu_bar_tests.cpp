@@ -1,3 +1,5 @@
+#include "app/model/project_screen/project_screen_slots.hpp"
+#include "app/model/menus/menu_slots.hpp"
 #include "app/ui/menus/top_menu_bar.hpp"
 
 #include <gtest/gtest.h>
@@ -105,7 +107,7 @@ struct Bar : model_testing::WindowlessApp {
     const std::vector<std::string>& shown = ui.context().tooltips();
     return std::find(shown.begin(), shown.end(), text) != shown.end();
   }
-  bool menu_open() const { return memory.get_or<bool>(Id(menus::keys::top_nav_menu_open), false); }
+  bool menu_open() const { return memory.get_or<bool>(slots::top_nav_menu_open, false); }
   bool flag(std::string_view key) const { return memory.get_or<bool>(Id(key), false); }
 };
 
@@ -210,11 +212,11 @@ TEST(TopMenuBar, UndoKeepsTheEditMenuOpenAndCopyClosesIt) {
 
   // Copy waits for a selection.
   bar.click(item("Copy (Ctrl+C)"));
-  EXPECT_FALSE(bar.flag(menus::keys::do_copy));
+  EXPECT_FALSE(bar.flag(slots::do_copy.key()));
   bar.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {0});
   bar.frame();
   bar.click(item("Copy (Ctrl+C)"));
-  EXPECT_TRUE(bar.flag(menus::keys::do_copy));
+  EXPECT_TRUE(bar.flag(slots::do_copy.key()));
   EXPECT_FALSE(bar.menu_open());
 }
 
@@ -224,7 +226,7 @@ TEST(TopMenuBar, TheToolpathMenuStartsPanelsAndExplainsItsDisabledEntries) {
   bar.hover(item("Save toolpaths"));
   EXPECT_TRUE(bar.tooltip_shown("No toolpaths yet \u2014 create one using the items above."));
   bar.click(item("Toolpath summary"));
-  EXPECT_FALSE(bar.flag(menus::keys::show_toolpath_summary_dialog));
+  EXPECT_FALSE(bar.flag(slots::show_toolpath_summary_dialog.key()));
 
   bar.app.state.ui.selected_shape = 0;
   bar.click(item("New Pocket Toolpath"));
@@ -247,7 +249,7 @@ TEST(TopMenuBar, VectorLibraryAndToolsOpenTheirDialogs) {
   Bar bar;
   bar.open("Vector Library");
   bar.click(item("Browse\u2026"));
-  EXPECT_TRUE(bar.flag(menus::keys::show_vector_library_dialog));
+  EXPECT_TRUE(bar.flag(slots::show_vector_library_dialog.key()));
   bar.open("Tools");
   bar.click(item("Tool Library"));
   EXPECT_TRUE(bar.app.tool_library_open);
@@ -258,7 +260,7 @@ TEST(TopMenuBar, APopupOpenedByAMenuShowsInTheSameFrame) {
   bar.open("Material");
   ASSERT_GE(bar.parts.material_menu_frame, 0);
   EXPECT_EQ(bar.parts.material_popup_frame, bar.parts.material_menu_frame);
-  EXPECT_TRUE(bar.flag(menus::keys::edit_material_popup)) << "the open popup's flag is stored";
+  EXPECT_TRUE(bar.flag(slots::edit_material_popup.key())) << "the open popup's flag is stored";
 }
 
 }  // namespace top_menu_bar_tests

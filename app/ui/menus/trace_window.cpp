@@ -129,7 +129,7 @@ void show_trace_dialog_if_open(MyApp& app, importers::ArtworkCommands& artwork) 
   }
   trace_dialog::TraceSession& session = *artwork.trace;
   trace_dialog::TraceDialog& d = session.dialog;
-  const bool escape = app.memory().get_or<bool>(Id(shell_slots::keys::escape_dismiss_dialog), false);
+  const bool escape = app.memory().get_or<bool>(slots::escape_dismiss_dialog, false);
   const bool tracing = session.trace_job != nullptr;
   const char* unit = app.state.store.project.unit == core_types::units::Unit::Inch ? "in" : "mm";
 
@@ -242,7 +242,7 @@ void show_trace_dialog_if_open(MyApp& app, importers::ArtworkCommands& artwork) 
   }
   if (outcome.close) {
     trace_preview_texture().reset();
-    if (escape) app.memory().set<bool>(Id("escape_consumed"), true);
+    if (escape) app.memory().set<bool>(slots::escape_consumed, true);
     artwork.close_trace(context);
     return;
   }

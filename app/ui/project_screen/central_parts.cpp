@@ -7,6 +7,7 @@
 #include <string_view>
 
 
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/sim/sim_load.hpp"
 #include "app/ui/canvas/canvas_area.hpp"
@@ -128,7 +129,7 @@ void handle_simulator_load_ui(MyApp& app) {
   if (!view) return;
   const bool cancel = show_simulator_load_window(*view);
   // Escape reaches an open dialog through the frame's Escape routing.
-  const bool escape = shell_slots::flag(app.memory(), shell_slots::keys::escape_dismiss_dialog);
+  const bool escape = app.memory().get_or(slots::escape_dismiss_dialog, false);
   if (cancel || escape) {
     sim::cancel_simulator_load(app.memory(), services);
     services.release();

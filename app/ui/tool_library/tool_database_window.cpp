@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/model/keyboard_shortcuts.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/tool_library/add_tool_form.hpp"
 #include "app/model/tool_library/builtin_tools.hpp"
 #include "app/model/tool_library/details_text.hpp"
@@ -405,7 +406,7 @@ void show_list(tl::ToolDatabaseDialog& state, const tl::Role& role, float height
         if (usable && ImGui::BeginPopupContextItem("row_menu")) {
           const tl::ToolKey key{category->name, section.name, tool.name};
           // Escape closes the menu only, not the dialog behind it.
-          if (shell_slots::flag(memory, shell_slots::keys::escape_close_context_menus) ||
+          if (memory.get_or(slots::escape_close_context_menus, false) ||
               (input && input->escape_pressed())) {
             keyboard_shortcuts::mark_escape_consumed(memory);
             ImGui::CloseCurrentPopup();

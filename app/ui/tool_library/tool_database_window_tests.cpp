@@ -12,6 +12,7 @@
 
 #include "app/model/input_snapshot.hpp"
 #include "app/model/keyboard_shortcuts.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/testing/windowless_app.hpp"
@@ -91,7 +92,7 @@ struct Dialog : model_testing::WindowlessApp {
     ImGui::GetIO().MouseDown[1] = false;
     frame();
   }
-  bool escape_consumed() const { return shell_slots::flag(memory, shell_slots::keys::escape_consumed); }
+  bool escape_consumed() const { return memory.get_or(slots::escape_consumed, false); }
   bool tooltip_shown(std::string_view text) {
     const std::vector<std::string>& shown = ui.context().tooltips();
     return std::find(shown.begin(), shown.end(), text) != shown.end();

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
@@ -56,7 +57,7 @@ TEST(ToolpathOptionsView, EscapeClosesAfterDrawingTheFrame) {
   Column c;
   c.frame();
   ASSERT_TRUE(c.f.toolpath_panel_open);
-  c.f.memory.set<bool>(Id(app::shell_slots::keys::escape_close_toolpath_panel), true);
+  c.f.memory.set<bool>(app::slots::escape_close_toolpath_panel, true);
   c.frame();
   EXPECT_TRUE(c.painted("New Profile")) << "the closing frame is still drawn";
   EXPECT_FALSE(c.f.toolpath_panel_open);

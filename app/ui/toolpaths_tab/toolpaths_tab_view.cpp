@@ -13,6 +13,7 @@
 
 #include "app/model/menus/material_popup.hpp"
 #include "app/model/menus/menu_entries.hpp"
+#include "app/model/menus/menu_slots.hpp"
 #include "app/model/menus/reference_point_popup.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
@@ -141,12 +142,12 @@ void show_action_row(Region& ui, UiMemory& memory, bool is_laser, const core::pr
                     is_laser ? "Edit Home Position" : "Edit Home & Safe Position")) {
       // The popup's host makes a fresh state from the project and the
       // settings when none is stored.
-      shell_slots::set_flag(memory, sk::edit_home_position_popup, true);
-      memory.remove(Id(sk::edit_home_position_popup).with(sk::popup_state));
+      memory.set(slots::edit_home_position_popup, true);
+      memory.remove(slots::edit_home_position_popup.id().with(sk::popup_state));
     }
     if (!is_laser && icon_button(row, false, "reference", draw_reference_icon, "Edit Reference Point")) {
-      shell_slots::set_flag(memory, sk::edit_reference_popup, true);
-      memory.set(Id(sk::edit_reference_popup).with(sk::popup_state),
+      memory.set(slots::edit_reference_popup, true);
+      memory.set(slots::edit_reference_popup.id().with(sk::popup_state),
                  reference_point_popup::make_reference_point_popup(project));
     }
   });
@@ -459,9 +460,9 @@ void show_toolpaths_tab(Region& ui, project_screen::FrameState& frame) {
   // screen.
   if (frame.memory.get_or<bool>(slots::show_material_size_dialog, false)) {
     frame.memory.remove(slots::show_material_size_dialog);
-    frame.memory.set(Id(shell_slots::keys::edit_material_popup).with(shell_slots::keys::popup_state),
+    frame.memory.set(slots::edit_material_popup.id().with(shell_slots::keys::popup_state),
                      material_popup::make_material_popup(project));
-    shell_slots::set_flag(frame.memory, shell_slots::keys::edit_material_popup, true);
+    frame.memory.set(slots::edit_material_popup, true);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/menus/menu_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/right_column/right_column.hpp"
@@ -159,9 +160,9 @@ TEST(ToolbarView, ActionButtonsPostTheirRequests) {
   t.click("toolpaths_toolbar_tool_database");
   EXPECT_TRUE(shell_slots::flag(t.f.memory, sk::show_tool_library_dialog));
   t.click("toolpaths_toolbar_reference");
-  EXPECT_TRUE(shell_slots::flag(t.f.memory, sk::edit_reference_popup));
+  EXPECT_TRUE(t.f.memory.get_or(slots::edit_reference_popup, false));
   t.click("toolpaths_toolbar_material");
-  EXPECT_TRUE(shell_slots::flag(t.f.memory, sk::edit_material_popup)) << "the tab hands the request to the popup";
+  EXPECT_TRUE(t.f.memory.get_or(slots::edit_material_popup, false)) << "the tab hands the request to the popup";
   EXPECT_FALSE(t.f.memory.contains(slots::show_material_size_dialog));
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/gfx/image_texture.hpp"
 #include "app/model/deferred_dialogs.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/test_state.hpp"
 #include "app/platform/app_icon.hpp"
 #include "app/ui/widgets/buttons.hpp"
@@ -64,8 +65,8 @@ void note(std::string name, const Rect& r) {
 
 // Escape closes an open context menu and is used up.
 bool escape_closes_menu(widgets::EscapeState escape) {
-  const bool asked = escape.memory.get_or(Id("escape_close_context_menus"), false) || escape.input.escape_pressed();
-  if (asked) escape.memory.set(Id("escape_consumed"), true);
+  const bool asked = escape.memory.get_or(slots::escape_close_context_menus, false) || escape.input.escape_pressed();
+  if (asked) escape.memory.set(slots::escape_consumed, true);
   return asked;
 }
 

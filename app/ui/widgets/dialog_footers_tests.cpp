@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/model/keyboard_shortcuts.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"
@@ -31,7 +32,7 @@ struct FooterBench {
   void frame(const input::InputSnapshot& input = {}) {
     ui.frame([&](Region& r) {
       keyboard_shortcuts::begin_escape_frame(memory);
-      if (consumed_before) shell_slots::set_flag(memory, keys::escape_consumed, true);
+      if (consumed_before) memory.set(slots::escape_consumed, true);
       action = dialog_footer(r, {memory, input}, "Cancel", "Save", primary_enabled);
     });
   }
@@ -53,7 +54,7 @@ struct FooterBench {
     frame(escape ? escape_input() : input::InputSnapshot{});
     return action;
   }
-  bool consumed() const { return shell_slots::flag(memory, keys::escape_consumed); }
+  bool consumed() const { return memory.get_or(slots::escape_consumed, false); }
 };
 
 TEST(DialogFooter, ClicksAndEscape) {
@@ -99,7 +100,7 @@ TEST(DialogFooter, OneEscapeClosesOneOfTwoDialogs) {
     bool closed = false;
     ui.frame([&](Region& r) {
       keyboard_shortcuts::begin_escape_frame(memory);
-      if (routed) shell_slots::set_flag(memory, keys::escape_dismiss_dialog, true);
+      if (routed) memory.set(slots::escape_dismiss_dialog, true);
       first = dialog_footer(r, {memory, escape}, "Cancel", "Download", true);
       second = dialog_footer_with_summary(r, {memory, escape}, "", "Cancel", "Save", true);
       closed = dialog_footer_close(r, {memory, escape});
@@ -154,7 +155,7 @@ TEST(DialogFooterClose, ClickOrEscape) {
   ui.pointer_away();
   ui.frame(draw(escape_input()));
   EXPECT_TRUE(closed);
-  EXPECT_TRUE(shell_slots::flag(memory, keys::escape_consumed));
+  EXPECT_TRUE(memory.get_or(slots::escape_consumed, false));
 }
 
 }  // namespace dialog_footers_tests
