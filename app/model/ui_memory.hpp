@@ -98,6 +98,11 @@ class Slot : public TypedId<T> {
 
   // One of a family of slots under the same key text, e.g. one per shape.
   constexpr TypedId<T> at(std::uint64_t index) const { return TypedId<T>(Id(key_, index)); }
+  // ... or one named by a text, e.g. one per part of a toolbar.
+  constexpr TypedId<T> named(std::string_view name) const { return TypedId<T>(Id(key_).with(name)); }
+
+  // The slot kept below another id, e.g. one per field or per dialog.
+  constexpr TypedId<T> below(Id parent) const { return TypedId<T>(parent.with(key_)); }
 
  private:
   std::string_view key_;

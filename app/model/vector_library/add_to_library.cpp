@@ -5,12 +5,12 @@
 #include "app/model/ui_memory.hpp"
 #include "app/model/vector_library/catalog.hpp"
 #include "app/model/vector_library/icon_writer.hpp"
+#include "app/model/vector_library/vector_library_slots.hpp"
 #include "core/document/project/project.hpp"
 #include "core_types/blank_text.hpp"
 
 namespace app::vector_library::add_to_library {
 
-using ui_memory::Id;
 
 bool menu_applies(const core::project_store::Project& project, std::span<const std::size_t> selection) {
   if (selection.empty()) return false;
@@ -40,27 +40,29 @@ core_types::Result<std::string> save_into_library(ui_memory::UiMemory& memory,
 }
 
 void open_new_category(ui_memory::UiMemory& memory, std::span<const std::size_t> selection) {
-  memory.set(Id(keys::pending), std::vector<std::size_t>(selection.begin(), selection.end()));
-  memory.set(Id(keys::open), true);
+  memory.set(slots::vector_library_new_category_pending, std::vector<std::size_t>(selection.begin(), selection.end()));
+  memory.set(slots::vector_library_new_category_open, true);
 }
 
-bool new_category_open(const ui_memory::UiMemory& memory) { return memory.get_or(Id(keys::open), false); }
+bool new_category_open(const ui_memory::UiMemory& memory) {
+  return memory.get_or(slots::vector_library_new_category_open, false);
+}
 
 std::vector<std::size_t> pending_selection(const ui_memory::UiMemory& memory) {
-  return memory.get_or(Id(keys::pending), std::vector<std::size_t>{});
+  return memory.get_or(slots::vector_library_new_category_pending, {});
 }
 
 std::string folder_name(const ui_memory::UiMemory& memory) {
-  return memory.get_or(Id(keys::name), std::string(kDefaultFolder));
+  return memory.get_or(slots::vector_library_new_category_name, std::string(kDefaultFolder));
 }
 
 void finish_new_category_frame(ui_memory::UiMemory& memory, bool close, const std::string& name) {
   if (close) {
-    memory.remove(Id(keys::open));
-    memory.remove(Id(keys::pending));
-    memory.remove(Id(keys::name));
+    memory.remove(slots::vector_library_new_category_open);
+    memory.remove(slots::vector_library_new_category_pending);
+    memory.remove(slots::vector_library_new_category_name);
   } else {
-    memory.set(Id(keys::name), name);
+    memory.set(slots::vector_library_new_category_name, name);
   }
 }
 

@@ -21,12 +21,6 @@ class UiMemory;
 
 namespace app::vector_library::add_to_library {
 
-namespace keys {
-inline constexpr std::string_view open = "vector_library_new_category_open";
-inline constexpr std::string_view pending = "vector_library_new_category_pending";
-inline constexpr std::string_view name = "vector_library_new_category_name";
-}  // namespace keys
-
 inline constexpr std::string_view kDefaultFolder = "user-shapes";
 
 // Offered for a non-empty selection of shapes that all exist on the active

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/model/ui_memory.hpp"
+#include "app/model/vector_library/vector_library_slots.hpp"
 #include "app/platform/app_paths.hpp"
 #include "core_types/blank_text.hpp"
 #include "core_types/outside_file.hpp"
@@ -290,14 +291,13 @@ VectorLibraryCatalog VectorLibraryCatalog::build(const BundledNode& bundled,
 }
 
 VectorLibraryCatalog VectorLibraryCatalog::cached(ui_memory::UiMemory& memory) {
-  const ui_memory::Id id(kCatalogKey);
-  if (auto held = memory.get<VectorLibraryCatalog>(id)) return std::move(*held);
+  if (auto held = memory.get(slots::vector_library_catalog)) return std::move(*held);
   VectorLibraryCatalog catalog = build(bundled_vector_library(), app_paths::AppPaths::data_dir());
-  memory.set(id, catalog);
+  memory.set(slots::vector_library_catalog, catalog);
   return catalog;
 }
 
-void forget_cached_catalog(ui_memory::UiMemory& memory) { memory.remove(ui_memory::Id(kCatalogKey)); }
+void forget_cached_catalog(ui_memory::UiMemory& memory) { memory.remove(slots::vector_library_catalog); }
 
 std::vector<const VectorLibraryEntry*> VectorLibraryCatalog::search(const VectorLibraryCatalog& catalog,
                                                                     const std::optional<std::string>& category,

@@ -27,8 +27,6 @@ namespace app::vector_library::catalog {
 inline constexpr std::string_view kAllCategories = "__all__";
 // The category offered by the add-to-library menus even before it exists.
 inline constexpr std::string_view kUserShapes = "user-shapes";
-// Interface memory holding the cached catalogue.
-inline constexpr std::string_view kCatalogKey = "vector_library_catalog";
 // Icon files larger than this are not read.
 inline constexpr std::uint64_t kMaxIconBytes = std::uint64_t{16} << 20;
 

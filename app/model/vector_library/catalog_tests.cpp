@@ -12,6 +12,7 @@
 
 #include "app/model/importers/testing/import_fixtures.hpp"
 #include "app/model/ui_memory.hpp"
+#include "app/model/vector_library/vector_library_slots.hpp"
 
 namespace app::vector_library::catalog {
 namespace catalog_tests {
@@ -177,13 +178,13 @@ TEST(VectorLibraryCatalog, SearchesNamesStemsAndCategoriesInAnyAsciiCase) {
 TEST(VectorLibraryCatalog, CachedCopyLivesInMemoryUntilForgotten) {
   ui_memory::UiMemory memory;
   const VectorLibraryCatalog first = VectorLibraryCatalog::cached(memory);
-  EXPECT_TRUE(memory.get<VectorLibraryCatalog>(ui_memory::Id(kCatalogKey)).has_value());
+  EXPECT_TRUE(memory.get(app::slots::vector_library_catalog).has_value());
   const VectorLibraryCatalog second = VectorLibraryCatalog::cached(memory);
   // Copies share the icon bytes.
   EXPECT_EQ(first.categories.begin()->second.front().svg_bytes.get(),
             second.categories.begin()->second.front().svg_bytes.get());
   forget_cached_catalog(memory);
-  EXPECT_FALSE(memory.get<VectorLibraryCatalog>(ui_memory::Id(kCatalogKey)).has_value());
+  EXPECT_FALSE(memory.get(app::slots::vector_library_catalog).has_value());
 }
 
 TEST(VectorLibraryBuiltIns, TwentyEightCategoriesOfSquareStrokedIcons) {

@@ -11,6 +11,7 @@
 #include "app/model/ui_memory.hpp"
 #include "app/model/vector_library/catalog.hpp"
 #include "app/model/vector_library/default_toolpaths.hpp"
+#include "app/model/vector_library/vector_library_slots.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::vector_library::dialog {
@@ -89,14 +90,14 @@ std::vector<PointF32> heart_points(float x, float y, float width, float height) 
 
 bool take_open_request(ui_memory::UiMemory& memory) {
   if (!memory.take<bool>(slots::show_vector_library_dialog).value_or(false)) return false;
-  memory.set(ui_memory::Id(keys::dialog_open), true);
+  memory.set(slots::vector_library_dialog_open, true);
   catalog::forget_cached_catalog(memory);
   return true;
 }
 
-bool is_open(const ui_memory::UiMemory& memory) { return memory.get_or(ui_memory::Id(keys::dialog_open), false); }
+bool is_open(const ui_memory::UiMemory& memory) { return memory.get_or(slots::vector_library_dialog_open, false); }
 
-void close(ui_memory::UiMemory& memory) { memory.remove(ui_memory::Id(keys::dialog_open)); }
+void close(ui_memory::UiMemory& memory) { memory.remove(slots::vector_library_dialog_open); }
 
 core_types::Status apply_library_entry(core::project_store::Project& project, ui_memory::UiMemory& memory,
                                        const catalog::VectorLibraryEntry& entry, bool with_toolpath,

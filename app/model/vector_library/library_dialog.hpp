@@ -31,11 +31,6 @@ namespace app::vector_library::dialog {
 
 namespace keys {
 inline constexpr std::string_view show_dialog = "show_vector_library_dialog";
-inline constexpr std::string_view dialog_open = "vector_library_dialog_open";
-// Below the dialog's own id.
-inline constexpr std::string_view dialog_id = "vector_library_dialog";
-inline constexpr std::string_view category = "category";
-inline constexpr std::string_view search = "search";
 }  // namespace keys
 
 inline constexpr std::string_view kRasterOnlyIcon =

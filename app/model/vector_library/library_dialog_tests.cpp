@@ -12,6 +12,7 @@
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/model/vector_library/catalog.hpp"
+#include "app/model/vector_library/vector_library_slots.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::vector_library::dialog {
@@ -75,11 +76,11 @@ TEST(VectorLibraryDialogState, OpenRequestIsTakenOnceAndDropsTheCachedCatalog) {
   ui_memory::UiMemory memory;
   EXPECT_FALSE(take_open_request(memory));
   memory.set(ui_memory::Id(keys::show_dialog), true);
-  memory.set(ui_memory::Id(catalog::kCatalogKey), catalog::VectorLibraryCatalog{});
+  memory.set(app::slots::vector_library_catalog, catalog::VectorLibraryCatalog{});
   EXPECT_TRUE(take_open_request(memory));
   EXPECT_TRUE(is_open(memory));
   EXPECT_FALSE(memory.get<bool>(ui_memory::Id(keys::show_dialog)).has_value());
-  EXPECT_FALSE(memory.get<catalog::VectorLibraryCatalog>(ui_memory::Id(catalog::kCatalogKey)).has_value());
+  EXPECT_FALSE(memory.get(app::slots::vector_library_catalog).has_value());
   EXPECT_FALSE(take_open_request(memory));
   close(memory);
   EXPECT_FALSE(is_open(memory));

@@ -15,6 +15,7 @@
 #include "app/model/deferred_dialogs.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/test_state.hpp"
+#include "app/model/vector_library/vector_library_slots.hpp"
 #include "app/platform/app_icon.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/dialog_widgets.hpp"
@@ -295,9 +296,9 @@ void show_vector_library_dialog_with(MyApp& app, const PreviewPainter& paint_pre
   dlg::take_open_request(memory);
   if (!dlg::is_open(memory)) return;
   const cat::VectorLibraryCatalog catalog = cat::VectorLibraryCatalog::cached(memory);
-  const Id dialog_id(dlg::keys::dialog_id);
-  std::string category = memory.get_or<std::string>(dialog_id.with(dlg::keys::category), std::string(cat::kAllCategories));
-  std::string search = memory.get_or<std::string>(dialog_id.with(dlg::keys::search), std::string());
+  std::string category = memory.get_or(slots::vector_library_category.below(slots::vector_library_dialog),
+                                       std::string(cat::kAllCategories));
+  std::string search = memory.get_or(slots::vector_library_search.below(slots::vector_library_dialog), std::string());
 
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::GetBackgroundDrawList()->AddRectFilled(viewport->WorkPos,
@@ -323,8 +324,8 @@ void show_vector_library_dialog_with(MyApp& app, const PreviewPainter& paint_pre
     outcome = show_vector_library_content(root, {memory, env ? env->input : kNoInput}, view, category, search);
   }
   ImGui::End();
-  memory.set(dialog_id.with(dlg::keys::category), category);
-  memory.set(dialog_id.with(dlg::keys::search), search);
+  memory.set(slots::vector_library_category.below(slots::vector_library_dialog), category);
+  memory.set(slots::vector_library_search.below(slots::vector_library_dialog), search);
   bool close = outcome.close;
   if (outcome.entry) {
     const auto placed = dlg::apply_library_entry(app.state.store.project, memory, *outcome.entry,

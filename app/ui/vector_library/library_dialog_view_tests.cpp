@@ -21,6 +21,7 @@
 #include "app/model/testing/windowless_app.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/ui_memory.hpp"
+#include "app/model/vector_library/vector_library_slots.hpp"
 #include "app/ui/vector_library/add_to_library_view.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"
@@ -295,7 +296,7 @@ struct WholeDialog : model_testing::WindowlessApp {
     ImGui::GetIO().MouseDown[button] = false;
     frame();
   }
-  bool open() const { return memory.get_or(ui_memory::Id("vector_library_dialog_open"), false); }
+  bool open() const { return memory.get_or(app::slots::vector_library_dialog_open, false); }
 };
 
 TEST(VectorLibraryDialogWindow, AnIconThatDoesNotParseFailsToPlaceAndTheDialogStays) {
