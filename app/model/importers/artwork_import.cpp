@@ -97,7 +97,7 @@ void ArtworkCommands::open_trace_from_file_picker(menus::MenuContext& context,
       bitmap_trace::TraceImage{gray.pixels, gray.width, gray.height},
       trace_dialog::placement_from_file(project, gray.width, gray.height), name, true,
       project.unit == core_types::units::Unit::Inch ? 4 : 3);
-  context.memory.set<bool>(ui_memory::Id("bitmap_trace_dialog_open"), true);
+  context.memory.set(slots::bitmap_trace_dialog_open, true);
 }
 
 bool ArtworkCommands::open_for_canvas_image(menus::MenuContext& context,
@@ -108,7 +108,7 @@ bool ArtworkCommands::open_for_canvas_image(menus::MenuContext& context,
   trace = std::make_unique<trace_dialog::TraceSession>();
   trace->dialog = trace_dialog::open_trace_dialog(picture->picture, picture->placement, std::move(picture->name),
                                                   false, project.unit == core_types::units::Unit::Inch ? 4 : 3);
-  context.memory.set<bool>(ui_memory::Id("bitmap_trace_dialog_open"), true);
+  context.memory.set(slots::bitmap_trace_dialog_open, true);
   return true;
 }
 
@@ -121,7 +121,7 @@ void ArtworkCommands::open_requested_canvas_trace(menus::MenuContext& context) {
 
 void ArtworkCommands::close_trace(menus::MenuContext& context) {
   trace.reset();
-  context.memory.remove(ui_memory::Id("bitmap_trace_dialog_open"));
+  context.memory.remove(slots::bitmap_trace_dialog_open);
 }
 
 std::optional<std::string> ArtworkCommands::import_dropped(menus::MenuContext& context,

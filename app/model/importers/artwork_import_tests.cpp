@@ -199,9 +199,9 @@ TEST_F(ArtworkCommandsTest, TracingAPictureFromAFile) {
   EXPECT_EQ(commands.trace->dialog.name, "Logo trace");
   EXPECT_EQ(commands.trace->dialog.width_text, "480.000");
   EXPECT_TRUE(commands.trace->dialog.from_file);
-  EXPECT_EQ(memory.get<bool>(ui_memory::Id("bitmap_trace_dialog_open")), true);
+  EXPECT_EQ(memory.get(slots::bitmap_trace_dialog_open), true);
   commands.close_trace(context);
-  EXPECT_FALSE(memory.contains(ui_memory::Id("bitmap_trace_dialog_open")));
+  EXPECT_FALSE(memory.contains(slots::bitmap_trace_dialog_open));
 }
 
 // The canvas context menu leaves the image's index; the next frame opens
@@ -238,7 +238,7 @@ TEST_F(ArtworkCommandsTest, TracingARasterImageOfTheCanvas) {
   EXPECT_FLOAT_EQ(d.placement.min_x, 10.0f);
   EXPECT_FLOAT_EQ(d.placement.width, 30.0f);
   EXPECT_EQ(d.full_image->pixels, (std::vector<std::uint8_t>{255, 255, 0, 0})) << "the top row first";
-  EXPECT_EQ(memory.get<bool>(ui_memory::Id("bitmap_trace_dialog_open")), true);
+  EXPECT_EQ(memory.get(slots::bitmap_trace_dialog_open), true);
   EXPECT_FALSE(memory.contains(request));
 }
 

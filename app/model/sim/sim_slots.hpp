@@ -67,4 +67,10 @@ inline constexpr ui_memory::Slot<bool> simulate_show_rapids{"simulate_show_rapid
 inline constexpr ui_memory::Slot<bool> simulate_show_hidden_paths{"simulate_show_hidden_paths"};
 inline constexpr ui_memory::Slot<bool> simulate_show_deviation{"simulate_show_deviation"};
 
+// The toolbar's widths measured in one frame for the next: a bar's width,
+// named by its labels; a part's width, named by the part ("playback",
+// "status"), infinite while the part wraps.
+inline constexpr ui_memory::Slot<float> simulator_toolbar_bar_width{"simulator_toolbar_bar_width"};
+inline constexpr ui_memory::Slot<float> simulator_toolbar_part_width{"simulator_toolbar_left_width"};
+
 }  // namespace app::slots

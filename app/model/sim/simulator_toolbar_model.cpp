@@ -9,6 +9,7 @@
 #include "app/model/input_snapshot.hpp"
 #include "app/model/playback_progress_label.hpp"
 #include "app/model/save_toolpaths/save_dialog_model.hpp"
+#include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/start_positions.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/toolpath_model/toolpath_pairs.hpp"
@@ -22,13 +23,13 @@ namespace {
 
 constexpr float kUnknownWidth = std::numeric_limits<float>::infinity();
 
-ui_memory::Id bar_width_id(const std::vector<std::string_view>& labels) {
+std::string joined_labels(const std::vector<std::string_view>& labels) {
   std::string joined;
   for (std::string_view label : labels) {
     joined += label;
     joined += '\x1f';
   }
-  return ui_memory::Id(kBarWidthKey).with(joined);
+  return joined;
 }
 
 // Two widths differ when they are more than 0.5 apart; two unknown widths
@@ -186,7 +187,8 @@ float default_bar_width(const std::vector<std::string_view>& labels,
 
 float bar_width(const ui_memory::UiMemory& memory, const std::vector<std::string_view>& labels,
                 const std::function<float(std::string_view)>& text_width) {
-  if (const std::optional<float> held = memory.get<float>(bar_width_id(labels)); held && std::isfinite(*held)) {
+  const std::optional<float> held = memory.get(slots::simulator_toolbar_bar_width.named(joined_labels(labels)));
+  if (held && std::isfinite(*held)) {
     return *held;
   }
   return default_bar_width(labels, text_width);
@@ -195,18 +197,18 @@ float bar_width(const ui_memory::UiMemory& memory, const std::vector<std::string
 bool remember_bar_width(ui_memory::UiMemory& memory, const std::vector<std::string_view>& labels, float measured,
                         float given) {
   if (!std::isfinite(measured) || !widths_differ(measured, given)) return false;
-  memory.set<float>(bar_width_id(labels), measured);
+  memory.set(slots::simulator_toolbar_bar_width.named(joined_labels(labels)), measured);
   return true;
 }
 
 float part_width(const ui_memory::UiMemory& memory, std::string_view part) {
-  return memory.get<float>(ui_memory::Id(kPartWidthKey).with(part)).value_or(kUnknownWidth);
+  return memory.get(slots::simulator_toolbar_part_width.named(part)).value_or(kUnknownWidth);
 }
 
 bool remember_part_width(ui_memory::UiMemory& memory, std::string_view part, float width, float height) {
   const float measured = (height >= 38.4f || !std::isfinite(width)) ? kUnknownWidth : width;
   if (!widths_differ(measured, part_width(memory, part))) return false;
-  memory.set<float>(ui_memory::Id(kPartWidthKey).with(part), measured);
+  memory.set(slots::simulator_toolbar_part_width.named(part), measured);
   return true;
 }
 

@@ -97,8 +97,6 @@ float default_bar_width(const std::vector<std::string_view>& labels,
 // Widths measured in one frame and used to lay out the next. A changed
 // measurement asks for one more repaint, so the rows settle after a frame
 // or two.
-inline constexpr std::string_view kBarWidthKey = "simulator_toolbar_bar_width";
-inline constexpr std::string_view kPartWidthKey = "simulator_toolbar_left_width";
 inline constexpr std::string_view kPlaybackPart = "playback";
 inline constexpr std::string_view kStatusPart = "status";
 

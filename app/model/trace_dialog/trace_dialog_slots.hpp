@@ -11,4 +11,7 @@ namespace app::slots {
 // in the next frame.
 inline constexpr ui_memory::Slot<std::size_t> bitmap_trace_canvas_request{"bitmap_trace_canvas_request"};
 
+// The window is open; the project screen blocks the canvas meanwhile.
+inline constexpr ui_memory::Slot<bool> bitmap_trace_dialog_open{"bitmap_trace_dialog_open"};
+
 }  // namespace app::slots

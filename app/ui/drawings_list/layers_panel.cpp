@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
+#include "app/model/drawings_list/drawings_list_slots.hpp"
 #include "app/model/drawings_list/layers_rules.hpp"
 #include "app/model/test_state.hpp"
 #include "app/ui/widgets/buttons.hpp"
@@ -28,7 +29,6 @@ namespace app::drawings_list_view {
 namespace dl = drawings_list;
 namespace ps = core::project_store;
 using project_screen::FrameState;
-using ui_memory::Id;
 using widgets::Color32;
 using widgets::CursorShape;
 using widgets::Rect;
@@ -41,7 +41,6 @@ namespace layers_panel_detail {
 
 constexpr char kLayerPayload[] = "LAYER_DND_REORDER";
 constexpr float kRowHeight = 26.0f;
-constexpr std::string_view kZoneHeightTextKey = "keep_out_clearance_text";
 constexpr std::string_view kKeepOutTooltip =
     "Mark areas to keep clear of, such as clamps, screws or used parts of a sheet. Shapes on the Keep-out layer are "
     "never cut, and nesting places parts round them.";
@@ -264,17 +263,17 @@ void show_keep_out(Region& ui, PanelPass& pass) {
     const float rest = row.available_width();
     Region right = row.child_in(Rect::from_min_size(row.cursor(), {rest, 24.0f}), widgets::Direction::right_to_left);
     widgets::label(right, core_types::units::short_name(project.unit));
-    const Id key(kZoneHeightTextKey);
-    std::string text = frame.memory.get_or<std::string>(key, dl::zone_height_text(project.keep_out_clearance));
+    std::string text =
+        frame.memory.get_or(slots::keep_out_clearance_text, dl::zone_height_text(project.keep_out_clearance));
     Response field = widgets::shape_menu_text_edit_sized_with_hint(right, {56.0f, 24.0f}, text, "Any");
     right.show_hover_text(field, std::string(kZoneHeightTooltip));
     note("layers_zone_height", field.rect);
     row.end_child(right);
     if (field.changed) (void)dl::apply_zone_height_text(project, text);
     if (field.focused) {
-      frame.memory.set<std::string>(key, text);
+      frame.memory.set(slots::keep_out_clearance_text, text);
     } else {
-      frame.memory.remove(key);
+      frame.memory.remove(slots::keep_out_clearance_text);
     }
   });
 }

@@ -25,11 +25,8 @@
 namespace app::tool_library_ui {
 
 namespace tl = tool_library;
-using ui_memory::Id;
 
 namespace {
-
-constexpr std::string_view kDialogOpen = "tool_database_dialog_open";
 
 tl::Role read_role(const ui_memory::UiMemory& memory) {
   namespace k = shell_slots::keys;
@@ -646,7 +643,7 @@ ToolLibraryDialog::Result show_tool_database(tl::ToolDatabaseDialog& state, MyAp
       state.add_tool_open = false;
     }
   }
-  shell_slots::set_flag(memory, kDialogOpen, true);
+  memory.set(slots::tool_database_dialog_open, true);
   const tl::Role role = read_role(memory);
   if (auto pre = memory.take(slots::tool_dialog_preselect)) tl::preselect(state, pre->name, pre->is_imperial);
 
@@ -736,7 +733,7 @@ ToolLibraryDialog::Result show_tool_database(tl::ToolDatabaseDialog& state, MyAp
   }
   if (state.add_tool_open) show_add_tool(state);
   if (state.add_section_open) show_add_section(state);
-  if (!std::holds_alternative<ToolLibraryDialog::StillOpen>(outcome)) memory.remove(Id(kDialogOpen));
+  if (!std::holds_alternative<ToolLibraryDialog::StillOpen>(outcome)) memory.remove(slots::tool_database_dialog_open);
   return outcome;
 }
 

@@ -22,7 +22,6 @@
 namespace app::tool_library_ui {
 namespace tool_database_window_tests {
 
-using ui_memory::Id;
 using widgets::HeadlessUi;
 using widgets::Region;
 using widgets::Vec2;
@@ -103,14 +102,14 @@ TEST(ToolDatabaseWindow, BrowsingOffersOnlyDoneAndNeverPicks) {
   Dialog d;
   d.frame();
   EXPECT_TRUE(std::holds_alternative<ToolLibraryDialog::StillOpen>(d.last));
-  EXPECT_TRUE(d.memory.get_or<bool>(Id("tool_database_dialog_open"), false));
+  EXPECT_TRUE(d.memory.get_or(app::slots::tool_database_dialog_open, false));
   EXPECT_TRUE(d.has("tool_db_done"));
   EXPECT_FALSE(d.has("tool_db_select"));
   EXPECT_TRUE(d.has("tool_db_search"));
   EXPECT_FALSE(d.has("tool_db_row_0")) << "sections start collapsed";
   d.click("tool_db_done");
   EXPECT_TRUE(std::holds_alternative<ToolLibraryDialog::Closed>(d.last));
-  EXPECT_FALSE(d.memory.contains(Id("tool_database_dialog_open")));
+  EXPECT_FALSE(d.memory.contains(app::slots::tool_database_dialog_open));
 }
 
 TEST(ToolDatabaseWindow, ADrillRoleGreysOtherKindsAndRefusesThem) {
@@ -141,7 +140,7 @@ TEST(ToolDatabaseWindow, SelectHandsBackACopyOfAFittingTool) {
   ASSERT_NE(picked, nullptr);
   EXPECT_EQ(picked->name, "Drill 3mm");
   EXPECT_EQ(picked->diameter, 3.0f);
-  EXPECT_FALSE(d.memory.contains(Id("tool_database_dialog_open")));
+  EXPECT_FALSE(d.memory.contains(app::slots::tool_database_dialog_open));
 }
 
 TEST(ToolDatabaseWindow, EscapeClosesAnOpenRowMenuBeforeTheDialog) {
