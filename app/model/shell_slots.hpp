@@ -12,6 +12,7 @@
 
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
+#include "app/model/right_column/right_column_slots.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/toolpath/tool_info.hpp"
@@ -94,7 +95,7 @@ inline constexpr std::string_view start_point_optimize_active = slots::start_poi
 inline constexpr std::string_view hovered_start_anchor = "profile_hovered_start_anchor";
 
 
-inline constexpr std::string_view toolpaths_tab_material_popup = "toolpaths_tab_material_popup";
+inline constexpr std::string_view toolpaths_tab_material_popup = slots::toolpaths_tab_material_popup.key();
 // A popup's stored state lives under the popup's id combined with this.
 inline constexpr std::string_view popup_state = "popup_struct";
 }  // namespace keys

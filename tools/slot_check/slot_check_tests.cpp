@@ -134,6 +134,9 @@ const std::vector<std::string> kWriteOnly = {
     // Entries of the laser projects' toolpaths menu. Laser projects are
     // refused when opened, so no dialog answers these requests.
     "show_material_test_dialog",
+    // The Toolpaths tab's material popup is closed whenever the Design tab
+    // shows; no popup of that tab reads the flag.
+    "toolpaths_tab_material_popup",
     // Where the toolpath pane's stock sits on screen, kept for tests that
     // point at a place on the stock.
     "simulator_stock_frame",

@@ -13,6 +13,7 @@
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas/drafting.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
@@ -240,7 +241,7 @@ TEST(EditFollowUps, ADragReleaseBringsQrRecordsDraftsAndImageToolpathsInLine) {
   const std::size_t moved[] = {0, 1};
   after_shape_drag(store.project, ui, memory, 10.0f, -5.0f, moved, false, services);
   EXPECT_NEAR(ui.qr_code_draft->center_x, 10.0f, 1e-3) << "the edit draft follows every frame";
-  EXPECT_EQ(memory.get<std::string>(Id(app::drawing_ops::keys::qr_draft_center_x_form)), "10.000");
+  EXPECT_EQ(memory.get<std::string>(app::slots::qr_draft_center_x_form), "10.000");
   EXPECT_NEAR(drawing.qr_code_groups.at(code->group_id).center_x, 0.0f, 1e-3) << "the record waits for the release";
   EXPECT_EQ(toolpaths.toolpaths.at("Image 1").laser_raster_world_bounds, (std::array{0.0f, 0.0f, 40.0f, 30.0f}));
 

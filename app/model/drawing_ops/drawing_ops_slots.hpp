@@ -31,6 +31,9 @@ struct PendingOutline;
 struct PolylineEditTexts;
 struct PolylineEntryTexts;
 struct VariableTextUi;
+namespace edit_text_live {
+struct LiveTextEdit;
+}  // namespace edit_text_live
 
 // The edge picked for a T-bone, by (shape index, corner index): 0 the
 // outgoing edge, 1 the incoming one.
@@ -91,13 +94,47 @@ inline constexpr ui_memory::Slot<bool> show_qr_code_dialog{"show_qr_code_dialog"
 inline constexpr ui_memory::Slot<bool> qr_code_dialog_open{"qr_code_dialog_open"};
 inline constexpr ui_memory::Slot<state::QrCodeDraftState> qr_code_dialog_draft{"qr_code_dialog_draft"};
 
+// The texts of the QR code's centre and rotation fields, shared by the panel
+// and the dialog, and the code (its group, 0 for a new one) they were last
+// written for.
+inline constexpr ui_memory::Slot<std::string> qr_draft_center_x_form{"qr_draft_center_x_form"};
+inline constexpr ui_memory::Slot<std::string> qr_draft_center_y_form{"qr_draft_center_y_form"};
+inline constexpr ui_memory::Slot<std::string> qr_draft_rotation_form{"qr_draft_rotation_form"};
+inline constexpr ui_memory::Slot<std::uint32_t> qr_center_form_init{"qr_center_form_init"};
+
 // Every selectable font, listed once after the fonts are discovered.
 inline constexpr ui_memory::Slot<drawing_ops::FontList> cached_system_font_list{"cached_system_font_list"};
+
+// The font picker's hover, for the new text and, per text shape
+// (`.at(shape index)`), for the text panel: the font under the pointer and
+// since when, and the font published once the pointer rested on it.
+inline constexpr ui_memory::Slot<drawing_ops::PendingFontHover> font_picker_pending_hover_new{
+    "font_picker_pending_hover_new"};
+inline constexpr ui_memory::Slot<drawing_ops::PendingFontHover> font_picker_pending_hover_edit{
+    "font_picker_pending_hover_edit"};
+inline constexpr ui_memory::Slot<core::fonts::FontType> font_picker_published_hover_new{
+    "font_picker_published_hover_new"};
+inline constexpr ui_memory::Slot<core::fonts::FontType> font_picker_published_hover_edit{
+    "font_picker_published_hover_edit"};
+
+// Font discovery finished and the one repaint it asks for was asked for.
+inline constexpr ui_memory::Slot<bool> fonts_discovery_repaint_done{"fonts_discovery_repaint_done"};
+
+// The text panel's edits of one text shape not yet applied, drawn live.
+inline constexpr ui_memory::Slot<drawing_ops::edit_text_live::LiveTextEdit> edit_text_live{"edit_text_live"};
 
 // Wrapping text onto a shape: the frame number the pick began on, and the
 // shape clicked as the host (none when the click missed).
 inline constexpr ui_memory::Slot<std::uint64_t> text_wrap_picking{"text_wrap_picking"};
 inline constexpr ui_memory::Slot<std::optional<std::size_t>> text_wrap_host{"text_wrap_host"};
+
+// The New Text panel's curve tab shows "Around shape" rather than "Manual",
+// below the panel's id.
+inline constexpr ui_memory::Slot<bool> new_text_curve_tab{"new_text_curve_tab"};
+
+// Below a tracked number field's id: the value its text was last written
+// from; a value changed elsewhere rewrites the text.
+inline constexpr ui_memory::Slot<float> draft_tracked_value{"draft_tracked_value"};
 
 // The interface id of the New Text panel's content field, whose cursor the
 // arrow keys move with the caret.
@@ -111,6 +148,17 @@ inline constexpr ui_memory::Slot<state::StarDraft> star_edit_preview{"star_edit_
 // length; the texts of its entry fields.
 inline constexpr ui_memory::Slot<bool> polyline_input_mode{"polyline_input_mode"};
 inline constexpr ui_memory::Slot<drawing_ops::PolylineEntryTexts> polyline_entry_texts{"polyline_entry_texts"};
+
+// Below a rectangle panel's id: the one radius typed for all corners, and
+// whether each corner takes its own radius instead.
+inline constexpr ui_memory::Slot<std::string> single_corner_radius{"single_corner_radius"};
+inline constexpr ui_memory::Slot<bool> individual_corners_enabled{"individual_corners_enabled"};
+
+// The shape editor: per polyline shape (`.at(shape index)`) the texts of
+// its points as typed; below the editor's id, the fingerprint of the star
+// or polyline its texts were filled from (another one fills them again).
+inline constexpr ui_memory::Slot<drawing_ops::PolylineEditTexts> polyline_edit_texts{"polyline_edit_texts"};
+inline constexpr ui_memory::Slot<std::uint64_t> shape_form_loaded_geometry{"shape_form_loaded_geometry"};
 
 // The layer (index) whose name field takes the focus on the next frame.
 inline constexpr ui_memory::Slot<std::size_t> layers_panel_focus_name_request{"layers_panel_focus_name_request"};

@@ -8,6 +8,7 @@
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/canvas_draw/gfx_canvas.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/repaint_signal.hpp"
 
 namespace app::drawing_ops::edit_text_live {
@@ -18,11 +19,6 @@ using ui_memory::Id;
 
 namespace {
 
-const Id& record_id() {
-  static const Id id(kKey);
-  return id;
-}
-
 template <class Change>
 void set_value(UiMemory& memory, std::size_t shape_index, Change change) {
   std::optional<LiveTextEdit> held = pending(memory);
@@ -30,7 +26,7 @@ void set_value(UiMemory& memory, std::size_t shape_index, Change change) {
   if (held && held->shape_index == shape_index) record = std::move(*held);
   record.shape_index = shape_index;
   change(record);
-  memory.set<LiveTextEdit>(record_id(), std::move(record));
+  memory.set(slots::edit_text_live, std::move(record));
   forget_canvas_shape(memory, shape_index);
   repaint_signal::request_repaint();
 }
@@ -61,7 +57,7 @@ void set_curve_path_flipped(UiMemory& memory, std::size_t shape_index, bool flip
   set_value(memory, shape_index, [&](LiveTextEdit& r) { r.flipped = flipped; });
 }
 
-std::optional<LiveTextEdit> pending(const UiMemory& memory) { return memory.get<LiveTextEdit>(record_id()); }
+std::optional<LiveTextEdit> pending(const UiMemory& memory) { return memory.get(slots::edit_text_live); }
 
 std::string live_text(const UiMemory& memory, std::size_t shape_index, std::string_view stored) {
   const std::optional<LiveTextEdit> r = record_for(memory, shape_index);
@@ -109,7 +105,7 @@ ShapeGeometry geometry_with_live_edits(const UiMemory& memory, std::size_t shape
 }
 
 void clear(UiMemory& memory) {
-  const std::optional<LiveTextEdit> held = memory.take<LiveTextEdit>(record_id());
+  const std::optional<LiveTextEdit> held = memory.take(slots::edit_text_live);
   if (!held) return;
   forget_canvas_shape(memory, held->shape_index);
   repaint_signal::request_repaint();

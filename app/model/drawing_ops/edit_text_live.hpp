@@ -24,8 +24,6 @@ namespace app::drawing_ops::edit_text_live {
 
 using ui_memory::UiMemory;
 
-inline constexpr std::string_view kKey = "edit_text_live";
-
 // An unset value means the shape's stored one holds.
 struct LiveTextEdit {
   std::size_t shape_index = 0;

@@ -11,12 +11,36 @@ namespace canvas_keys = canvas_draw::keys;
 
 namespace {
 
-Id pending_id(FontPickerTarget target) {
-  return target.edit ? Id(keys::pending_hover_edit, target.shape_index) : Id(keys::pending_hover_new);
+void set_pending(UiMemory& memory, FontPickerTarget target, const PendingFontHover& hover) {
+  if (target.edit) {
+    memory.set(slots::font_picker_pending_hover_edit.at(target.shape_index), hover);
+  } else {
+    memory.set(slots::font_picker_pending_hover_new, hover);
+  }
 }
 
-Id published_id(FontPickerTarget target) {
-  return target.edit ? Id(keys::published_hover_edit, target.shape_index) : Id(keys::published_hover_new);
+void drop_pending(UiMemory& memory, FontPickerTarget target) {
+  if (target.edit) {
+    memory.remove(slots::font_picker_pending_hover_edit.at(target.shape_index));
+  } else {
+    memory.remove(slots::font_picker_pending_hover_new);
+  }
+}
+
+void set_published(UiMemory& memory, FontPickerTarget target, const FontType& font) {
+  if (target.edit) {
+    memory.set(slots::font_picker_published_hover_edit.at(target.shape_index), font);
+  } else {
+    memory.set(slots::font_picker_published_hover_new, font);
+  }
+}
+
+void drop_published(UiMemory& memory, FontPickerTarget target) {
+  if (target.edit) {
+    memory.remove(slots::font_picker_published_hover_edit.at(target.shape_index));
+  } else {
+    memory.remove(slots::font_picker_published_hover_new);
+  }
 }
 
 // Input times are sums of frame steps, so a rest of exactly the debounce
@@ -27,7 +51,7 @@ constexpr double kTimeSlack = 1e-9;
 // preview was shown.
 bool drop_new_text_preview(UiMemory& memory) {
   const FontPickerTarget target = FontPickerTarget::new_text();
-  memory.remove(pending_id(target));
+  drop_pending(memory, target);
   const bool had_preview = memory.contains(Id(canvas_keys::new_text_font_hover_preview));
   set_published_hover(memory, target, std::nullopt);
   return had_preview;
@@ -54,17 +78,16 @@ std::string font_pill_label(bool list_empty, bool loading, const FontType& curre
 
 void update_debounced_hover_preview(UiMemory& memory, const std::optional<FontType>& hovered,
                                     FontPickerTarget target, double now) {
-  const Id pending = pending_id(target);
   if (!hovered) {
-    memory.remove(pending);
+    drop_pending(memory, target);
     return;
   }
   std::optional<FontType> debounced;
-  const std::optional<PendingFontHover> held = memory.get<PendingFontHover>(pending);
+  const std::optional<PendingFontHover> held = pending_hover(memory, target);
   if (held && held->font == *hovered) {
     if (now - held->time >= kFontHoverDebounceSeconds - kTimeSlack) debounced = *hovered;
   } else {
-    memory.set<PendingFontHover>(pending, {*hovered, now});
+    set_pending(memory, target, {*hovered, now});
   }
   if (debounced && published_hover(memory, target) != debounced) {
     set_published_hover(memory, target, debounced);
@@ -76,7 +99,7 @@ void set_published_hover(UiMemory& memory, FontPickerTarget target, const std::o
   const Id preview = Id(target.edit ? canvas_keys::edit_text_font_hover_preview
                                     : canvas_keys::new_text_font_hover_preview);
   if (!font) {
-    memory.remove(published_id(target));
+    drop_published(memory, target);
     // The text panel's preview belongs to one shape: another shape's stays.
     if (target.edit) {
       const auto held = memory.get<canvas_draw::EditTextFontHover>(preview);
@@ -85,7 +108,7 @@ void set_published_hover(UiMemory& memory, FontPickerTarget target, const std::o
     memory.remove(preview);
     return;
   }
-  memory.set<FontType>(published_id(target), *font);
+  set_published(memory, target, *font);
   if (target.edit) {
     memory.set<canvas_draw::EditTextFontHover>(preview, {target.shape_index, *font});
   } else {
@@ -94,23 +117,25 @@ void set_published_hover(UiMemory& memory, FontPickerTarget target, const std::o
 }
 
 std::optional<FontType> published_hover(const UiMemory& memory, FontPickerTarget target) {
-  return memory.get<FontType>(published_id(target));
+  if (target.edit) return memory.get(slots::font_picker_published_hover_edit.at(target.shape_index));
+  return memory.get(slots::font_picker_published_hover_new);
 }
 
 std::optional<PendingFontHover> pending_hover(const UiMemory& memory, FontPickerTarget target) {
-  return memory.get<PendingFontHover>(pending_id(target));
+  if (target.edit) return memory.get(slots::font_picker_pending_hover_edit.at(target.shape_index));
+  return memory.get(slots::font_picker_pending_hover_new);
 }
 
 void font_popup_closed(UiMemory& memory, FontPickerTarget target, const FontType& current) {
   if (target.edit) {
-    memory.remove(pending_id(target));
+    drop_pending(memory, target);
     set_published_hover(memory, target, current);
     return;
   }
   if (drop_new_text_preview(memory)) repaint_signal::request_repaint();
 }
 
-void font_popup_not_open(UiMemory& memory, FontPickerTarget target) { memory.remove(pending_id(target)); }
+void font_popup_not_open(UiMemory& memory, FontPickerTarget target) { drop_pending(memory, target); }
 
 void font_chosen(UiMemory& memory, FontPickerTarget target, const FontType& chosen) {
   if (target.edit) {

@@ -28,13 +28,6 @@ namespace app::drawing_ops {
 using core::fonts::FontType;
 using ui_memory::UiMemory;
 
-namespace keys {
-inline constexpr std::string_view pending_hover_new = "font_picker_pending_hover_new";  // PendingFontHover
-inline constexpr std::string_view pending_hover_edit = "font_picker_pending_hover_edit";  // + shape index
-inline constexpr std::string_view published_hover_new = "font_picker_published_hover_new";  // FontType
-inline constexpr std::string_view published_hover_edit = "font_picker_published_hover_edit";  // + shape index
-}  // namespace keys
-
 // How long the pointer rests on one name before the canvas previews it.
 inline constexpr double kFontHoverDebounceSeconds = 0.18;
 

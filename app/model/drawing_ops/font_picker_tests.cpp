@@ -93,7 +93,7 @@ TEST(FontPopup, ClosingWithoutAChoice) {
   font_popup_closed(memory, FontPickerTarget::new_text(), family("Arial"));
   EXPECT_FALSE(repaint_signal::take_request());
   set_published_hover(memory, FontPickerTarget::new_text(), family("Beta"));
-  memory.set<PendingFontHover>(Id(keys::pending_hover_new), {family("Gamma"), 1.0});
+  memory.set<PendingFontHover>(slots::font_picker_pending_hover_new, {family("Gamma"), 1.0});
   font_popup_closed(memory, FontPickerTarget::new_text(), family("Arial"));
   EXPECT_TRUE(repaint_signal::take_request());
   EXPECT_FALSE(new_preview(memory).has_value());

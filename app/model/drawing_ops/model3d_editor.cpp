@@ -40,7 +40,7 @@ bool apply_model_change(core::project_store::Project& project, ui_memory::UiMemo
   return apply_shape_change(project, memory, index, copy, merge);
 }
 
-void delete_edited_shape(project_screen::FrameState& frame, std::size_t index, ui_memory::Id flag) {
+void delete_edited_shape(project_screen::FrameState& frame, std::size_t index, ui_memory::TypedId<bool> flag) {
   frame.services.delete_drawing_shape_at_index(frame, index);
   frame.store.project.has_unsaved_changes = true;
   frame.ui.selected_shape.reset();

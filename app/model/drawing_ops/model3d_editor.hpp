@@ -45,7 +45,7 @@ bool apply_model_change(core::project_store::Project& project, ui_memory::UiMemo
 // frame's services (its toolpaths follow), the project marked changed, the
 // selected shape cleared, `flag` set to false and the toolpaths marked
 // updated.
-void delete_edited_shape(project_screen::FrameState& frame, std::size_t index, ui_memory::Id flag);
+void delete_edited_shape(project_screen::FrameState& frame, std::size_t index, ui_memory::TypedId<bool> flag);
 
 // ---- Model editor ---------------------------------------------------------------
 

@@ -141,7 +141,7 @@ TEST(ModelEditor, DeleteGoesThroughTheFramesServices) {
   f.project().drawing().add_shape(d::Shape("Part", 0, d::Model3d{model_of(5.0f, m::ModelZero::StockTop, 0.0f)}),
                                   f.project().undo_manager());
   f.ui.selected_shape = 0;
-  const Id flag("edit_mode_flag");
+  const ui_memory::TypedId<bool> flag(Id("edit_mode_flag"));
   f.memory.set(flag, true);
   project_screen::FrameState frame = f.state();
   delete_edited_shape(frame, 0, flag);
@@ -225,7 +225,7 @@ TEST(RasterEditor, DeleteTakesTheImagesLaserToolpathAlong) {
   toolpath_sync::save_toolpaths_to_project(f.store, f.toolpaths);
   ASSERT_EQ(f.project().toolpaths().count("Photo"), 1u);
   project_screen::FrameState frame = f.state();
-  delete_edited_shape(frame, 0, Id("edit_mode_flag"));
+  delete_edited_shape(frame, 0, ui_memory::TypedId<bool>(Id("edit_mode_flag")));
   EXPECT_TRUE(f.project().drawing().shapes().empty());
   EXPECT_EQ(f.toolpaths.toolpaths.count("Photo"), 0u);
   EXPECT_EQ(f.project().toolpaths().count("Photo"), 0u);

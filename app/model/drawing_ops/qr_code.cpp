@@ -122,10 +122,6 @@ bool is_laser(const Project& project) {
   return project.machine_type == core_types::machine::MachineType::LaserCutter;
 }
 
-void store_text(UiMemory& memory, std::string_view key, std::string text) {
-  memory.set<std::string>(Id(key), std::move(text));
-}
-
 }  // namespace
 
 std::string format_coord(float value, int decimals) {
@@ -137,17 +133,17 @@ std::string format_coord(float value, int decimals) {
 }
 
 void refresh_qr_form_texts(UiMemory& memory, const QrCodeDraftState& draft, int decimals) {
-  store_text(memory, keys::qr_draft_center_x_form, format_coord(draft.center_x, decimals));
-  store_text(memory, keys::qr_draft_center_y_form, format_coord(draft.center_y, decimals));
-  store_text(memory, keys::qr_draft_rotation_form, format_coord(draft.rotation, decimals));
+  memory.set(slots::qr_draft_center_x_form, format_coord(draft.center_x, decimals));
+  memory.set(slots::qr_draft_center_y_form, format_coord(draft.center_y, decimals));
+  memory.set(slots::qr_draft_rotation_form, format_coord(draft.rotation, decimals));
 }
 
 void flush_draft_form_inputs(const UiMemory& memory, QrCodeDraftState& draft) {
-  const std::pair<std::string_view, float*> fields[] = {{keys::qr_draft_center_x_form, &draft.center_x},
-                                                         {keys::qr_draft_center_y_form, &draft.center_y},
-                                                         {keys::qr_draft_rotation_form, &draft.rotation}};
-  for (const auto& [key, value] : fields) {
-    const std::optional<std::string> text = memory.get<std::string>(Id(key));
+  const std::pair<std::optional<std::string>, float*> fields[] = {
+      {memory.get(slots::qr_draft_center_x_form), &draft.center_x},
+      {memory.get(slots::qr_draft_center_y_form), &draft.center_y},
+      {memory.get(slots::qr_draft_rotation_form), &draft.rotation}};
+  for (const auto& [text, value] : fields) {
     if (!text) continue;
     if (const std::optional<float> read = number_text::read_trimmed_number(*text); read && std::isfinite(*read)) {
       *value = *read;
@@ -421,17 +417,19 @@ std::string filter_decimal_text(std::string_view text) {
   return out;
 }
 
-std::string apply_qr_number_text(UiMemory& memory, Id key, std::string_view typed, float& value) {
+std::string apply_qr_number_text(UiMemory& memory, ui_memory::TypedId<std::string> key, std::string_view typed,
+                                 float& value) {
   std::string filtered = filter_decimal_text(typed);
   if (const std::optional<float> read = number_text::read_number(filtered); read && std::isfinite(*read)) {
     value = *read;
   }
-  memory.set<std::string>(key, filtered);
+  memory.set(key, filtered);
   return filtered;
 }
 
-std::string qr_number_field_text(const UiMemory& memory, Id key, float value, int decimals) {
-  if (std::optional<std::string> stored = memory.get<std::string>(key)) return std::move(*stored);
+std::string qr_number_field_text(const UiMemory& memory, ui_memory::TypedId<std::string> key, float value,
+                                 int decimals) {
+  if (std::optional<std::string> stored = memory.get(key)) return std::move(*stored);
   return format_coord(value, decimals);
 }
 
@@ -451,10 +449,9 @@ std::optional<std::string> validate_qr_draft(const QrCodeDraftState& draft) {
 
 bool refresh_qr_form_for_group(UiMemory& memory, const QrCodeDraftState& draft, int decimals) {
   const std::uint32_t group = draft.editing_group.value_or(0);
-  const Id key(keys::qr_center_form_init);
-  if (memory.get<std::uint32_t>(key) == group) return false;
+  if (memory.get(slots::qr_center_form_init) == group) return false;
   refresh_qr_form_texts(memory, draft, decimals);
-  memory.set<std::uint32_t>(key, group);
+  memory.set(slots::qr_center_form_init, group);
   return true;
 }
 

@@ -33,14 +33,8 @@ namespace keys {
 // Rectangles (centre x, centre y, width, height) of a new code's dark
 // modules, drawn by the canvas.
 inline constexpr std::string_view qr_code_preview_rects = "qr_code_preview_rects";
-// Texts of the centre and rotation fields, shared by panel and dialog.
-inline constexpr std::string_view qr_draft_center_x_form = "qr_draft_center_x_form";
-inline constexpr std::string_view qr_draft_center_y_form = "qr_draft_center_y_form";
-inline constexpr std::string_view qr_draft_rotation_form = "qr_draft_rotation_form";
 // The edge size field's text, below the id of the panel or the dialog.
 inline constexpr std::string_view qr_size_input = "qr_size_input";
-// The group (0: a new code) whose centre and rotation the panel last wrote.
-inline constexpr std::string_view qr_center_form_init = "qr_center_form_init";  // std::uint32_t
 // The top menu's request for the dialog, the dialog's open flag and draft.
 }  // namespace keys
 
@@ -140,12 +134,13 @@ std::string filter_decimal_text(std::string_view text);
 
 // A number field edited to `typed`: the filtered text is stored under `key`
 // and, when it reads, `value` takes it. Returns the stored text.
-std::string apply_qr_number_text(ui_memory::UiMemory& memory, ui_memory::Id key, std::string_view typed,
-                                 float& value);
+std::string apply_qr_number_text(ui_memory::UiMemory& memory, ui_memory::TypedId<std::string> key,
+                                 std::string_view typed, float& value);
 
 // The text a number field shows: its stored text, else the value with the
 // decimals (not stored).
-std::string qr_number_field_text(const ui_memory::UiMemory& memory, ui_memory::Id key, float value, int decimals);
+std::string qr_number_field_text(const ui_memory::UiMemory& memory, ui_memory::TypedId<std::string> key, float value,
+                                 int decimals);
 
 // The first message that keeps the draft from being built, if any.
 std::optional<std::string> validate_qr_draft(const QrCodeDraftState& draft);

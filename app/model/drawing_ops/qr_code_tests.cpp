@@ -245,10 +245,10 @@ TEST(QrCodeGroups, EditDraftFollowsOnlyItsOwnGroup) {
   drag(b, 0, 10, 0);
   sync_qr_edit_draft_after_shape_drag(b.project(), draft, {1}, b.memory, 3);
   EXPECT_NEAR(draft.center_x, 0.0f, 1e-3) << "another shape moved";
-  EXPECT_FALSE(b.memory.contains(Id(keys::qr_draft_center_x_form)));
+  EXPECT_FALSE(b.memory.contains(slots::qr_draft_center_x_form));
   sync_qr_edit_draft_after_shape_drag(b.project(), draft, {0}, b.memory, 3);
   EXPECT_NEAR(draft.center_x, 10.0f, 1e-3);
-  EXPECT_EQ(b.memory.get<std::string>(Id(keys::qr_draft_center_x_form)), "10.000");
+  EXPECT_EQ(b.memory.get<std::string>(slots::qr_draft_center_x_form), "10.000");
 }
 
 TEST(QrCodeGroups, RemovingMetadata) {
@@ -347,13 +347,14 @@ TEST(QrCodeForm, NumberFields) {
   for (const Case& c : cases) {
     UiMemory memory;
     float value = 7;
-    const Id key("field");
+    const ui_memory::TypedId<std::string> key(Id("field"));
     EXPECT_EQ(apply_qr_number_text(memory, key, c.typed, value), c.kept) << c.typed;
     EXPECT_FLOAT_EQ(value, c.value) << c.typed;
     EXPECT_EQ(qr_number_field_text(memory, key, 99, 3), c.kept);
   }
   UiMemory empty;
-  EXPECT_EQ(qr_number_field_text(empty, Id("field"), 2.5f, 4), "2.5000") << "the value, when nothing typed";
+  EXPECT_EQ(qr_number_field_text(empty, ui_memory::TypedId<std::string>(Id("field")), 2.5f, 4), "2.5000")
+      << "the value, when nothing typed";
   EXPECT_FALSE(empty.contains(Id("field")));
 }
 
@@ -361,21 +362,21 @@ TEST(QrCodeForm, CentreTextsRewrittenOnlyWhenTheGroupChanges) {
   UiMemory memory;
   QrCodeDraftState fresh = text_draft("a", 10, 1, 2);
   EXPECT_TRUE(refresh_qr_form_for_group(memory, fresh, 3));
-  EXPECT_EQ(memory.get<std::string>(Id(keys::qr_draft_center_x_form)), "1.000");
-  memory.set<std::string>(Id(keys::qr_draft_center_x_form), "12.5");
+  EXPECT_EQ(memory.get<std::string>(slots::qr_draft_center_x_form), "1.000");
+  memory.set<std::string>(slots::qr_draft_center_x_form, "12.5");
   EXPECT_FALSE(refresh_qr_form_for_group(memory, fresh, 3)) << "typing kept";
-  EXPECT_EQ(memory.get<std::string>(Id(keys::qr_draft_center_x_form)), "12.5");
+  EXPECT_EQ(memory.get<std::string>(slots::qr_draft_center_x_form), "12.5");
 
   QrCodeDraftState edit = text_draft("a", 10, 4, 5);
   edit.editing_group = 6;
   edit.rotation = 15;
   EXPECT_TRUE(refresh_qr_form_for_group(memory, edit, 4));
-  EXPECT_EQ(memory.get<std::string>(Id(keys::qr_draft_center_x_form)), "4.0000");
-  EXPECT_EQ(memory.get<std::string>(Id(keys::qr_draft_rotation_form)), "15.0000");
+  EXPECT_EQ(memory.get<std::string>(slots::qr_draft_center_x_form), "4.0000");
+  EXPECT_EQ(memory.get<std::string>(slots::qr_draft_rotation_form), "15.0000");
   EXPECT_TRUE(refresh_qr_form_for_group(memory, fresh, 3)) << "back to a new code";
 
   // The texts go back into a draft when it is installed.
-  memory.set<std::string>(Id(keys::qr_draft_center_y_form), "oops");
+  memory.set<std::string>(slots::qr_draft_center_y_form, "oops");
   QrCodeDraftState read = text_draft("a", 10, 0, 9);
   flush_draft_form_inputs(memory, read);
   EXPECT_FLOAT_EQ(read.center_x, 1.0f);

@@ -35,7 +35,8 @@ void select_list_in_both(UiMemory& memory, const Indices& list) {
   memory.set<Indices>(slots::selected_indices, list);
 }
 
-void apply_list_selection(UiMemory& memory, Id flag, bool flag_value, const Indices& list, bool also_list) {
+void apply_list_selection(UiMemory& memory, ui_memory::TypedId<bool> flag, bool flag_value, const Indices& list,
+                          bool also_list) {
   memory.set<bool>(flag, flag_value);
   memory.set<Indices>(slots::canvas_selected_indices, list);
   if (also_list) memory.set<Indices>(slots::selected_indices, list);
@@ -53,14 +54,14 @@ void drop_from_selection(UiMemory& memory, const Indices& dropped) {
   });
 }
 
-void close_with_cleared_selection(UiMemory& memory, Id flag) {
+void close_with_cleared_selection(UiMemory& memory, ui_memory::TypedId<bool> flag) {
   memory.set<bool>(flag, false);
   memory.remove(slots::canvas_selected_indices);
 }
 
 void mark_toolpaths_updated(UiMemory& memory) { memory.set<bool>(slots::toolpaths_updated, true); }
 
-void close_and_mark_toolpaths_updated(UiMemory& memory, Id flag) {
+void close_and_mark_toolpaths_updated(UiMemory& memory, ui_memory::TypedId<bool> flag) {
   memory.set<bool>(flag, false);
   mark_toolpaths_updated(memory);
 }

@@ -23,8 +23,6 @@
 namespace app::drawing_ops {
 
 namespace keys {
-inline constexpr std::string_view single_corner_radius = "single_corner_radius";            // std::string, panel
-inline constexpr std::string_view individual_corners_enabled = "individual_corners_enabled";  // bool, panel
 inline constexpr std::string_view checkbox_interaction = "checkbox_interaction";            // bool, panel
 inline constexpr std::string_view star_edit_overlay = slots::star_edit_overlay.key();
 // The star the open star editor's texts describe, while "star_edit_overlay"
@@ -46,18 +44,18 @@ void select_previous(ui_memory::UiMemory& memory, std::size_t index);
 void select_list_in_both(ui_memory::UiMemory& memory, const Indices& list);
 // The flag takes `flag_value`, the canvas selection becomes `list`, and the
 // list panels' selection too when `also_list` is set.
-void apply_list_selection(ui_memory::UiMemory& memory, ui_memory::Id flag, bool flag_value, const Indices& list,
-                          bool also_list);
+void apply_list_selection(ui_memory::UiMemory& memory, ui_memory::TypedId<bool> flag, bool flag_value,
+                          const Indices& list, bool also_list);
 // Both selections removed.
 void clear_both_selections(ui_memory::UiMemory& memory);
 // Every index found in `dropped` removed from the canvas selection, the
 // others kept in order; nothing when the selection is absent or no list.
 void drop_from_selection(ui_memory::UiMemory& memory, const Indices& dropped);
 // The flag becomes false and the canvas selection is removed.
-void close_with_cleared_selection(ui_memory::UiMemory& memory, ui_memory::Id flag);
+void close_with_cleared_selection(ui_memory::UiMemory& memory, ui_memory::TypedId<bool> flag);
 void mark_toolpaths_updated(ui_memory::UiMemory& memory);
 // The flag becomes false, then the toolpaths are marked updated.
-void close_and_mark_toolpaths_updated(ui_memory::UiMemory& memory, ui_memory::Id flag);
+void close_and_mark_toolpaths_updated(ui_memory::UiMemory& memory, ui_memory::TypedId<bool> flag);
 // The layer whose name field is to take the focus; none when absent or of
 // another type.
 std::optional<std::size_t> focus_request(const ui_memory::UiMemory& memory);

@@ -82,7 +82,7 @@ TEST(SelectionRecords, SelectionWritersSetTheRightEntries) {
   EXPECT_EQ(canvas_selection(memory), (Indices{5}));
   EXPECT_FALSE(memory.contains(slots::selected_indices));
 
-  const Id flag("panel_open");
+  const ui_memory::TypedId<bool> flag(Id("panel_open"));
   rec::apply_list_selection(memory, flag, true, {1, 2}, false);
   EXPECT_EQ(memory.get<bool>(flag), true);
   EXPECT_EQ(canvas_selection(memory), (Indices{1, 2}));

@@ -77,14 +77,13 @@ void after_shape_change(UiMemory& memory, std::size_t index) {
 // --- numeric fields -------------------------------------------------------------
 
 std::string draft_field_text(UiMemory& memory, Id field, float value, int decimals) {
-  const Id tracked = field.with(keys::draft_tracked_value);
-  const std::optional<float> held = memory.get<float>(tracked);
+  const std::optional<float> held = memory.get(slots::draft_tracked_value.below(field));
   if (held && same_bits(*held, value)) {
     if (std::optional<std::string> text = memory.get<std::string>(field)) return std::move(*text);
   }
   std::string text = format_coord(value, decimals);
   memory.set<std::string>(field, text);
-  memory.set<float>(tracked, value);
+  memory.set(slots::draft_tracked_value.below(field), value);
   return text;
 }
 
@@ -93,7 +92,7 @@ void apply_tracked_field_text(UiMemory& memory, Id field, std::string_view text,
     value = rule == FieldRule::at_least_0_1 ? std::max(*read, kSmallestSize) : *read;
   }
   memory.set<std::string>(field, std::string(text));
-  memory.set<float>(field.with(keys::draft_tracked_value), value);
+  memory.set(slots::draft_tracked_value.below(field), value);
 }
 
 // --- font size --------------------------------------------------------------------
@@ -266,7 +265,7 @@ void apply_draft_center_text(UiMemory& memory, Id field, TextDraftState& draft, 
   }
   const PointF32 after = draft_center_now(draft);
   memory.set<std::string>(field, std::string(text));
-  memory.set<float>(field.with(keys::draft_tracked_value), axis == 0 ? after.x : after.y);
+  memory.set(slots::draft_tracked_value.below(field), axis == 0 ? after.x : after.y);
 }
 
 void cancel_text_draft(UiMemory& memory, std::optional<TextDraftState>& draft) {
@@ -301,7 +300,7 @@ bool wrap_draft_around_host(UiMemory& memory, TextDraftState& draft, const std::
 void unwrap_draft(UiMemory& memory, Id panel, TextDraftState& draft) {
   draft.curve_path.reset();
   draft.curve_path_start = 0.0f;
-  memory.set<bool>(panel.with(keys::new_text_curve_tab), false);
+  memory.set(slots::new_text_curve_tab.below(panel), false);
 }
 
 // --- Edit Text --------------------------------------------------------------------

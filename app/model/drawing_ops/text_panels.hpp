@@ -21,12 +21,6 @@ namespace app::drawing_ops {
 
 using state::TextDraftState;
 
-namespace keys {
-inline constexpr std::string_view new_text_curve_tab = "new_text_curve_tab";  // bool, below the panel's id
-inline constexpr std::string_view draft_tracked_value = "draft_tracked_value";  // float, below a field's id
-inline constexpr std::string_view fonts_discovery_repaint_done = "fonts_discovery_repaint_done";
-}  // namespace keys
-
 // --- numeric fields -------------------------------------------------------------
 
 // The text a numeric field shows for `value`: its stored text while the value

@@ -297,12 +297,12 @@ TEST_F(TextPanels, WrapAndUnwrapADraft) {
   EXPECT_EQ(draft.text, "Roundabout");
   EXPECT_TRUE(draft.curve_path.has_value());
   const Id panel("new_text_panel");
-  memory.set<bool>(panel.with(keys::new_text_curve_tab), true);
+  memory.set(slots::new_text_curve_tab.below(panel), true);
   draft.curve_path_start = 3;
   unwrap_draft(memory, panel, draft);
   EXPECT_FALSE(draft.curve_path.has_value());
   EXPECT_EQ(draft.curve_path_start, 0.0f);
-  EXPECT_EQ(memory.get<bool>(panel.with(keys::new_text_curve_tab)), false);
+  EXPECT_EQ(memory.get(slots::new_text_curve_tab.below(panel)), false);
 }
 
 TEST_F(TextPanels, BulgeChangedElsewhereFollowsOnlyBeyondATolerance) {

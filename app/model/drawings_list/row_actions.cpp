@@ -100,7 +100,7 @@ void apply_vector_list_selection(FrameState& frame, std::size_t first, const Ind
   }
   frame.ui.selected_shape = first;
   const bool toolpath_panel = frame.memory.get_or<bool>(slots::show_toolpath_panel, false);
-  drawing_ops::selection_records::apply_list_selection(frame.memory, right_column::column_key(right_column::keys::edit_mode),
+  drawing_ops::selection_records::apply_list_selection(frame.memory, right_column::edit_mode_key(),
                                                        true, list, toolpath_panel);
 }
 
@@ -117,7 +117,7 @@ void apply_shape_list_selection(FrameState& frame, std::size_t index, std::optio
 void select_material_test_group(FrameState& frame) {
   frame.ui.selected_shape.reset();
   drawing_ops::selection_records::close_with_cleared_selection(frame.memory,
-                                                               right_column::column_key(right_column::keys::edit_mode));
+                                                               right_column::edit_mode_key());
 }
 
 void click_vector_row(FrameState& frame, const VectorSidebarAux& aux, const VectorRowKey& row,
@@ -197,7 +197,7 @@ void follow_deleted_shape(FrameState& frame, std::size_t deleted) {
   if (*edited == deleted) {
     edited.reset();
     drawing_ops::selection_records::close_with_cleared_selection(
-        frame.memory, right_column::column_key(right_column::keys::edit_mode));
+        frame.memory, right_column::edit_mode_key());
   } else if (deleted < *edited) {
     edited = *edited - 1;
     drawing_ops::selection_records::select_one(frame.memory, *edited);

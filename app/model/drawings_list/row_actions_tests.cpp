@@ -46,7 +46,7 @@ struct Live {
 Live live(Frame& f) { return Live{f.state()}; }
 
 bool edit_mode(const Frame& f) {
-  return f.memory.get_or<bool>(right_column::column_key(right_column::keys::edit_mode), false);
+  return f.memory.get_or<bool>(right_column::edit_mode_key(), false);
 }
 Indices list_selection(const Frame& f) {
   return f.memory.get_or<Indices>(slots::selected_indices, {});
@@ -79,7 +79,7 @@ TEST(VectorRowClick, MaterialTestGroupIsNotEdited) {
   add(f, square("Cell"), 4);
   f.project().drawing().material_test_groups[4] = {};
   f.ui.selected_shape = 0;
-  f.memory.set<bool>(right_column::column_key(right_column::keys::edit_mode), true);
+  f.memory.set<bool>(right_column::edit_mode_key(), true);
   f.memory.set<Indices>(slots::canvas_selected_indices, {0});
   const VectorSidebarAux aux = vector_sidebar_aux_from_drawing(f.project().drawing());
   click_vector_row(live(f), aux, VectorRowKey::group(4), f.ui.qr_code_draft);
@@ -198,7 +198,7 @@ TEST(FollowDeletedShape, EditedShapeRule) {
     SCOPED_TRACE(c.name);
     Frame f;
     f.ui.selected_shape = 4;
-    f.memory.set<bool>(right_column::column_key(right_column::keys::edit_mode), true);
+    f.memory.set<bool>(right_column::edit_mode_key(), true);
     f.memory.set<Indices>(slots::canvas_selected_indices, {4});
     follow_deleted_shape(live(f), c.deleted);
     EXPECT_EQ(f.ui.selected_shape, c.edited_after);

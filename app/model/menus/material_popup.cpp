@@ -7,6 +7,7 @@
 #include "app/model/menus/menu_slots.hpp"
 #include "app/model/number_text.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
+#include "app/model/right_column/right_column_slots.hpp"
 #include "app/model/welcome/new_project_form.hpp"
 #include "core/document/project/unit_conversion.hpp"
 
@@ -135,9 +136,9 @@ void close_material_popup(ui_memory::UiMemory& memory) {
   memory.remove(slots::edit_material_dialog_open);
   memory.remove(slots::show_material_size_dialog);
   memory.set<bool>(slots::edit_material_popup, false);
-  memory.set<bool>(Id(keys::toolpaths_tab_material_popup), false);
+  memory.set(slots::toolpaths_tab_material_popup, false);
   memory.remove(slots::edit_material_popup.id().with(keys::popup_state));
-  memory.remove(Id(keys::toolpaths_tab_material_popup).with(keys::popup_state));
+  memory.remove(slots::toolpaths_tab_material_popup.id().with(keys::popup_state));
 }
 
 }  // namespace app::material_popup

@@ -69,7 +69,9 @@ void drop_qr_draft(FrameState& frame) {
   frame.memory.remove(Id(keys::qr_code_preview_rects));
 }
 
-void set_edit_mode(UiMemory& memory, bool on) { memory.set(column_key(keys::edit_mode), on); }
+void set_edit_mode(UiMemory& memory, bool on) {
+  memory.set(slots::right_sidebar_edit_mode.below(slots::right_sidebar), on);
+}
 
 // The steps recorded from `first_id` on become one step, so that one undo
 // takes back the whole save.
@@ -84,7 +86,7 @@ void join_steps_since(core::undo_manager::UndoManager& history, std::uint64_t fi
 
 }  // namespace
 
-Id column_key(std::string_view key) { return Id(keys::column).with(key); }
+ui_memory::TypedId<bool> edit_mode_key() { return slots::right_sidebar_edit_mode.below(slots::right_sidebar); }
 
 Body column_body(const state::UiState& ui, const UiMemory& memory, bool toolpath_panel_open) {
   if (toolpath_panel_open) return Body::toolpath_panel;
@@ -165,12 +167,12 @@ SidebarStep begin_right_sidebar(FrameState& frame) {
   const Project& project = frame.store.project;
 
   SidebarStep step;
-  step.tab = memory.get_or<std::size_t>(Id(keys::sidebar_tabs), 0);
-  bool edit_mode = memory.get_or(column_key(keys::edit_mode), false);
+  step.tab = memory.get_or(slots::sidebar_tabs, 0);
+  bool edit_mode = memory.get_or(slots::right_sidebar_edit_mode.below(slots::right_sidebar), false);
   const std::optional<std::size_t> last =
-      memory.get_or<std::optional<std::size_t>>(column_key(keys::last_selection), std::nullopt);
+      memory.get_or(slots::right_sidebar_last_selection.below(slots::right_sidebar), std::nullopt);
   step.selection_changed = last != ui.selected_shape;
-  memory.set(column_key(keys::last_selection), ui.selected_shape);
+  memory.set(slots::right_sidebar_last_selection.below(slots::right_sidebar), ui.selected_shape);
 
   if (!ui.selected_shape && memory.contains(slots::star_edit_overlay)) {
     memory.remove(slots::star_edit_overlay);
@@ -179,10 +181,12 @@ SidebarStep begin_right_sidebar(FrameState& frame) {
   const std::string fingerprint =
       std::to_string(project.drawing().shapes().size()) + "-" + std::to_string(project.layers.size());
   const std::string unit(core_types::units::short_name(project.unit));
-  const std::string stored_fingerprint = memory.get_or<std::string>(column_key(keys::project_id), std::string());
-  const std::string stored_unit = memory.get_or<std::string>(column_key(keys::project_unit), std::string());
-  memory.set(column_key(keys::project_id), fingerprint);
-  memory.set(column_key(keys::project_unit), unit);
+  const std::string stored_fingerprint =
+      memory.get_or(slots::right_sidebar_project_id.below(slots::right_sidebar), std::string());
+  const std::string stored_unit =
+      memory.get_or(slots::right_sidebar_project_unit.below(slots::right_sidebar), std::string());
+  memory.set(slots::right_sidebar_project_id.below(slots::right_sidebar), fingerprint);
+  memory.set(slots::right_sidebar_project_unit.below(slots::right_sidebar), unit);
 
   const bool project_changed = fingerprint != stored_fingerprint;
   const bool unit_changed = !project_changed && unit != stored_unit && !stored_unit.empty();
@@ -195,7 +199,7 @@ SidebarStep begin_right_sidebar(FrameState& frame) {
     clear_reset_drafts(ui);
     remove_panel_keys(memory);
     set_edit_mode(memory, false);
-    memory.set(Id(keys::sidebar_tabs), step.tab);
+    memory.set(slots::sidebar_tabs, step.tab);
   }
 
   const bool other_drafts = reset_drafts_present(ui) || ui.text_draft || ui.qr_code_draft || measuring(ui);
@@ -217,11 +221,11 @@ std::vector<std::string> tab_labels(core_types::machine::MachineType machine) {
 }
 
 void pick_tab(UiMemory& memory, std::size_t tab) {
-  memory.set(Id(keys::sidebar_tabs), tab == 1 ? std::size_t{1} : std::size_t{0});
+  memory.set(slots::sidebar_tabs, tab == 1 ? std::size_t{1} : std::size_t{0});
   if (tab == 1) return;
   memory.remove(slots::show_material_size_dialog);
-  memory.set(Id(keys::toolpaths_tab_material_popup), false);
-  memory.remove(Id(keys::toolpaths_tab_material_popup).with(shell_slots::keys::popup_state));
+  memory.set(slots::toolpaths_tab_material_popup, false);
+  memory.remove(slots::toolpaths_tab_material_popup.id().with(shell_slots::keys::popup_state));
 }
 
 void back_to_tabs(FrameState& frame) {

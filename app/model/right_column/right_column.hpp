@@ -14,30 +14,24 @@
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/toolpath_undo.hpp"
+#include "app/model/right_column/right_column_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core_types/machine.hpp"
 
 namespace app::right_column {
 
 namespace keys {
-inline constexpr std::string_view sidebar_tabs = "sidebar_tabs";  // std::size_t, 0 Design, 1 Toolpaths
-// Scoped to the column: below the column's own id.
-inline constexpr std::string_view column = "right_sidebar";
-inline constexpr std::string_view edit_mode = "edit_mode";            // bool
-inline constexpr std::string_view last_selection = "last_selection";  // std::optional<std::size_t>
-inline constexpr std::string_view project_id = "project_id";          // std::string
-inline constexpr std::string_view project_unit = "project_unit";      // std::string
 inline constexpr std::string_view toolpaths_updated = slots::toolpaths_updated.key();
 inline constexpr std::string_view star_edit_overlay = slots::star_edit_overlay.key();
 inline constexpr std::string_view outline_lines_panel_open = slots::outline_lines_panel_open.key();
 inline constexpr std::string_view nest_panel_draft = slots::nest_panel_draft.key();
 inline constexpr std::string_view qr_code_preview_rects = "qr_code_preview_rects";
-inline constexpr std::string_view toolpaths_tab_material_popup = "toolpaths_tab_material_popup";
 inline constexpr std::string_view guideline_panel_open = "guideline_panel_open";  // bool
 }  // namespace keys
 
-// The id of a key scoped to the column.
-ui_memory::Id column_key(std::string_view key);
+// The column's edit-mode flag, handed to the panels that leave or enter
+// the edit view themselves.
+ui_memory::TypedId<bool> edit_mode_key();
 
 // What fills the column this frame.
 enum class Body { toolpath_panel, polyline_creation, fillet, join, trim, guidelines, sidebar };

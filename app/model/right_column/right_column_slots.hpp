@@ -1,9 +1,31 @@
 #pragma once
 // Interface-memory slots of the right column.
 
+#include <cstddef>
+#include <optional>
+#include <string>
+
 #include "app/model/ui_memory.hpp"
 
 namespace app::slots {
+
+// The tab the column shows: 0 Design, 1 Toolpaths (Laser operations).
+inline constexpr ui_memory::Slot<std::size_t> sidebar_tabs{"sidebar_tabs"};
+
+// The column's own id; the slots below are kept under it.
+inline constexpr ui_memory::Id right_sidebar{"right_sidebar"};
+
+// Below the column's id: the edit view is shown instead of the tab bar; the
+// selected shape seen in the last frame; the open project's fingerprint
+// (shapes and layers counted) and the unit's name as last seen.
+inline constexpr ui_memory::Slot<bool> right_sidebar_edit_mode{"edit_mode"};
+inline constexpr ui_memory::Slot<std::optional<std::size_t>> right_sidebar_last_selection{"last_selection"};
+inline constexpr ui_memory::Slot<std::string> right_sidebar_project_id{"project_id"};
+inline constexpr ui_memory::Slot<std::string> right_sidebar_project_unit{"project_unit"};
+
+// The Toolpaths tab's material popup is closed whenever the Design tab
+// shows; its popup state is kept below it.
+inline constexpr ui_memory::Slot<bool> toolpaths_tab_material_popup{"toolpaths_tab_material_popup"};
 
 // The bottom of the right panel's scroll body in its last frame: the
 // region's maximum bottom plus the area's scroll offset.

@@ -57,9 +57,9 @@ struct Column {
     ui.measure.mode = 0;
     ui.node_edit.emplace();
     f.memory.set(slots::outline_lines_panel_open, true);
-    f.memory.set(Id(keys::sidebar_tabs), std::size_t{1});
+    f.memory.set(slots::sidebar_tabs, std::size_t{1});
   }
-  bool edit_mode() { return f.memory.get_or(column_key(keys::edit_mode), false); }
+  bool edit_mode() { return f.memory.get_or(edit_mode_key(), false); }
 };
 
 TEST(RightSidebar, AnotherShapeOrLayerResetsToDesignButKeepsTextQrMeasureAndNodeEdit) {
@@ -80,7 +80,7 @@ TEST(RightSidebar, AnotherShapeOrLayerResetsToDesignButKeepsTextQrMeasureAndNode
     c.run();
     const auto& ui = c.f.ui;
     EXPECT_EQ(c.step.tab, 0u);
-    EXPECT_EQ(c.f.memory.get<std::size_t>(Id(keys::sidebar_tabs)), std::size_t{0});
+    EXPECT_EQ(c.f.memory.get(slots::sidebar_tabs), std::size_t{0});
     EXPECT_FALSE(ui.selected_shape);
     EXPECT_FALSE(ui.square_draft || ui.star_draft || ui.arc_draft || ui.repeat_picks || ui.mirror.picks ||
                  ui.offset.picks);
@@ -115,7 +115,7 @@ TEST(RightSidebar, TheFirstFrameResetsOnceAndNotForTheUnit) {
   Frame f;
   f.ui.selected_shape = 3;
   f.ui.offset.picks.emplace();
-  f.memory.set(Id(keys::sidebar_tabs), std::size_t{1});
+  f.memory.set(slots::sidebar_tabs, std::size_t{1});
   project_screen::FrameState frame = f.state();
   SidebarStep first = begin_right_sidebar(frame);
   EXPECT_EQ(first.tab, 0u);
@@ -155,11 +155,11 @@ TEST(RightSidebar, TabLabelsFollowTheMachine) {
 TEST(RightSidebar, ShowingDesignClosesTheToolpathsTabsMaterialPopup) {
   Frame f;
   f.memory.set(slots::show_material_size_dialog, true);
-  f.memory.set(Id(keys::toolpaths_tab_material_popup), true);
+  f.memory.set(slots::toolpaths_tab_material_popup, true);
   pick_tab(f.memory, 1);
-  EXPECT_TRUE(f.memory.get_or(Id(keys::toolpaths_tab_material_popup), false));
+  EXPECT_TRUE(f.memory.get_or(slots::toolpaths_tab_material_popup, false));
   pick_tab(f.memory, 0);
-  EXPECT_FALSE(f.memory.get_or(Id(keys::toolpaths_tab_material_popup), true));
+  EXPECT_FALSE(f.memory.get_or(slots::toolpaths_tab_material_popup, true));
   EXPECT_FALSE(f.memory.contains(slots::show_material_size_dialog));
 }
 

@@ -34,7 +34,7 @@ void store_region_name_text(ui_memory::UiMemory& memory, std::size_t index, std:
 bool region_name_offered(std::string_view text, const core::drawing::Shape& shape) { return text != shape.name; }
 
 bool update_region_name(project_screen::FrameState& frame, std::size_t index, std::string_view text,
-                        ui_memory::Id edit_mode_key) {
+                        ui_memory::TypedId<bool> edit_mode_key) {
   core::project_store::Project& project = frame.store.project;
   const std::vector<core::drawing::Shape>& shapes = project.drawing().shapes();
   if (index >= shapes.size()) return false;

@@ -31,6 +31,6 @@ bool region_name_offered(std::string_view text, const core::drawing::Shape& shap
 // changed, the region alone selected and the editor closed. False for an
 // index that is no region.
 bool update_region_name(project_screen::FrameState& frame, std::size_t index, std::string_view text,
-                        ui_memory::Id edit_mode_key);
+                        ui_memory::TypedId<bool> edit_mode_key);
 
 }  // namespace app::shape_panels

@@ -42,7 +42,7 @@ TEST(RegionEditor, UpdateNameIsOneStepThatKeepsTheGeometry) {
   f.project().drawing().add_shape(merged("Merged 1"), f.project().undo_manager());
   const std::size_t before = f.project().undo_manager().undo_stack.size();
   f.ui.selected_shape = 1;
-  const ui_memory::Id edit_mode("edit_mode_flag");
+  const ui_memory::TypedId<bool> edit_mode(ui_memory::Id("edit_mode_flag"));
   project_screen::FrameState frame = f.state();
   EXPECT_FALSE(update_region_name(frame, 0, "Lid", edit_mode)) << "not a region";
   ASSERT_TRUE(update_region_name(frame, 1, "Lid", edit_mode));

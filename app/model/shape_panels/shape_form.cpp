@@ -130,7 +130,7 @@ bool apply_form_footer(const FooterFlags& flags, FrameState& frame, std::optiona
 void close_form(FrameState& frame) {
   frame.ui.shape_form.edit_target.reset();
   frame.ui.selected_shape.reset();
-  frame.memory.set<bool>(right_column::column_key(right_column::keys::edit_mode), false);
+  frame.memory.set<bool>(right_column::edit_mode_key(), false);
 }
 
 Status save_edited_shape(FrameState& frame, std::size_t index, int decimals) {

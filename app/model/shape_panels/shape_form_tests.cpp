@@ -42,7 +42,7 @@ struct Form {
   void add(d::Shape shape) { f.project().drawing().add_shape(std::move(shape), f.project().undo_manager()); }
   const d::Shape& shape(std::size_t i) { return f.project().drawing().shapes()[i]; }
   std::size_t undo_steps() { return f.project().undo_manager().undo_stack.size(); }
-  bool edit_mode() { return f.memory.get_or<bool>(right_column::column_key(right_column::keys::edit_mode), true); }
+  bool edit_mode() { return f.memory.get_or<bool>(right_column::edit_mode_key(), true); }
   // Opens shape `index` in the form as the editor's reload does.
   void open(std::size_t index) {
     f.ui.selected_shape = index;

@@ -65,7 +65,7 @@ void end_editing_extras(UiMemory& memory, std::size_t index) {
   memory.remove(slots::text_wrap_host);
 }
 
-void close_editor(project_screen::FrameState& frame, Id edit_mode_key) {
+void close_editor(project_screen::FrameState& frame, ui_memory::TypedId<bool> edit_mode_key) {
   frame.ui.selected_shape.reset();
   frame.memory.set<bool>(edit_mode_key, false);
 }
@@ -147,7 +147,7 @@ Shape updated_text_shape(const UiMemory& memory, const core::project_store::Proj
   return shape;
 }
 
-bool update_text(project_screen::FrameState& frame, std::size_t index, Id edit_mode_key) {
+bool update_text(project_screen::FrameState& frame, std::size_t index, ui_memory::TypedId<bool> edit_mode_key) {
   core::project_store::Project& project = frame.store.project;
   if (text_update::text_at(project, index) == nullptr) return false;
   UiMemory& memory = frame.memory;
@@ -166,7 +166,7 @@ bool update_text(project_screen::FrameState& frame, std::size_t index, Id edit_m
   return true;
 }
 
-void delete_text(project_screen::FrameState& frame, std::size_t index, Id edit_mode_key) {
+void delete_text(project_screen::FrameState& frame, std::size_t index, ui_memory::TypedId<bool> edit_mode_key) {
   frame.services.delete_drawing_shape_at_index(frame, index);
   frame.store.project.has_unsaved_changes = true;
   text_update::end_editing_extras(frame.memory, index);

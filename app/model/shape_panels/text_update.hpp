@@ -50,12 +50,12 @@ core::drawing::Shape updated_text_shape(const ui_memory::UiMemory& memory, const
 // selected, live edits, font hover and wrap picking ended, the canvas copy
 // dropped, the centre tracked, and the editor closed. False for an index
 // that is not a text.
-bool update_text(project_screen::FrameState& frame, std::size_t index, ui_memory::Id edit_mode_key);
+bool update_text(project_screen::FrameState& frame, std::size_t index, ui_memory::TypedId<bool> edit_mode_key);
 
 // "Delete": the shape removed through the frame's services (its toolpaths
 // follow), the project marked changed, live edits, font hover and wrap
 // picking ended, and the editor closed.
-void delete_text(project_screen::FrameState& frame, std::size_t index, ui_memory::Id edit_mode_key);
+void delete_text(project_screen::FrameState& frame, std::size_t index, ui_memory::TypedId<bool> edit_mode_key);
 
 // The run of font-size edits: whether the next size change folds into the
 // step before (`merge`), and its end on a frame where neither the size field

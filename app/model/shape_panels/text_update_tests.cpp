@@ -111,7 +111,7 @@ TEST(UpdateText, WritesOnceAndClosesTheEditor) {
   e.f.ui.selected_shape = 0;
   e.f.memory.set<std::uint64_t>(slots::text_wrap_picking, 3);
   drawing_ops::edit_text_live::set_text(e.f.memory, 0, "World");
-  const Id edit_mode("edit_mode_flag");
+  const ui_memory::TypedId<bool> edit_mode(Id("edit_mode_flag"));
   e.f.memory.set<bool>(edit_mode, true);
   const std::size_t before = e.f.project().undo_manager().undo_stack.size();
 
@@ -189,7 +189,7 @@ TEST(TextEditor, ASelectionReloadsOnlyThatTextsFields) {
 TEST(TextEditor, DeleteGoesThroughTheServicesAndCloses) {
   Editing e;
   e.f.ui.selected_shape = 0;
-  const Id edit_mode("edit_mode_flag");
+  const ui_memory::TypedId<bool> edit_mode(Id("edit_mode_flag"));
   project_screen::FrameState frame = e.f.state();
   delete_text(frame, 0, edit_mode);
   EXPECT_EQ(e.f.services.calls, std::vector<std::string>{"delete 0"});

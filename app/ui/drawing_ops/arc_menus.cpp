@@ -156,7 +156,7 @@ bool show_arc_creation_menu(Region& ui, project_screen::FrameState& frame) {
     remove_arc_input_texts(frame.memory);
     shape_panels::close_form(frame);
     selection_records::close_with_cleared_selection(frame.memory,
-                                                    right_column::column_key(right_column::keys::edit_mode));
+                                                    right_column::edit_mode_key());
     return false;
   }
   // Stands in for the canvas arc tool, which takes the request once it
@@ -245,7 +245,7 @@ bool show_edit_arc(Region& ui, project_screen::FrameState& frame, std::size_t in
   });
   if (remove) {
     forget_arc_texts(memory, index);
-    delete_edited_shape(frame, index, right_column::column_key(right_column::keys::edit_mode));
+    delete_edited_shape(frame, index, right_column::edit_mode_key());
     return true;
   }
   if (!update) return false;

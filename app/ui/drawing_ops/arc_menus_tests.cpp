@@ -195,7 +195,7 @@ TEST(EditArc, UpdateThatChangesNothingStillClosesTheForm) {
   };
   for (const Typed& t : {Typed{"coincident ends", "10", "0", "10"}, Typed{"radius 0", "", "", "0"},
                          Typed{"radius 0.005", "", "", "0.005"}}) {
-    const Id edit_mode = right_column::column_key(right_column::keys::edit_mode);
+    const auto edit_mode = right_column::edit_mode_key();
     p.f.memory.set(edit_mode, true);
     p.f.ui.selected_shape = 0;
     p.frame();

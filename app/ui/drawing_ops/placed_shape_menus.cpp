@@ -273,7 +273,8 @@ bool model_height_section(Region& ui, const ModelSectionContext& c) {
   return changed;
 }
 
-bool placed_shape_delete(Region& ui, project_screen::FrameState& frame, std::size_t index, Id flag) {
+bool placed_shape_delete(Region& ui, project_screen::FrameState& frame, std::size_t index,
+                         ui_memory::TypedId<bool> flag) {
   Response r = add_danger_button(ui, "Delete");
   note_control("placed_shape_delete", r);
   if (!r.clicked) return false;
@@ -297,7 +298,7 @@ bool show_edit_model(Region& ui, project_screen::FrameState& frame, std::size_t 
   group(ui, [&](Region& g) { changed = model_side_section(g, c) || changed; });
   group(ui, [&](Region& g) { changed = model_position_section(g, c) || changed; });
   group(ui, [&](Region& g) { changed = model_height_section(g, c) || changed; });
-  return placed_shape_delete(ui, frame, index, right_column::column_key(right_column::keys::edit_mode)) || changed;
+  return placed_shape_delete(ui, frame, index, right_column::edit_mode_key()) || changed;
 }
 
 bool raster_placement_section(Region& ui, project_screen::FrameState& frame, std::size_t index,
@@ -347,7 +348,7 @@ bool show_edit_raster(Region& ui, project_screen::FrameState& frame, std::size_t
   });
   bool deleted = false;
   group(ui, [&](Region& g) {
-    deleted = placed_shape_delete(g, frame, index, right_column::column_key(right_column::keys::edit_mode));
+    deleted = placed_shape_delete(g, frame, index, right_column::edit_mode_key());
   });
   return deleted || changed;
 }
@@ -373,7 +374,7 @@ bool show_edit_region(Region& ui, project_screen::FrameState& frame, std::size_t
   Response update = primary_button(ui, "Update name").add(ui);
   note_control("region_update_name", update);
   if (!update.clicked) return false;
-  return shape_panels::update_region_name(frame, index, name, right_column::column_key(right_column::keys::edit_mode));
+  return shape_panels::update_region_name(frame, index, name, right_column::edit_mode_key());
 }
 
 }  // namespace app::drawing_ops

@@ -36,7 +36,7 @@ bool model_height_section(widgets::Region& ui, const ModelSectionContext& c);
 // The danger button "Delete" of both editors; true when clicked (the shape
 // is then gone).
 bool placed_shape_delete(widgets::Region& ui, project_screen::FrameState& frame, std::size_t index,
-                         ui_memory::Id flag);
+                         ui_memory::TypedId<bool> flag);
 
 // The model editor frame: heading, the four sections and Delete.
 bool show_edit_model(widgets::Region& ui, project_screen::FrameState& frame, std::size_t index);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/dialog_footers.hpp"
@@ -85,8 +86,8 @@ void choice_combo(Region& ui, std::string_view id, std::size_t& index, const std
 }
 
 // A number field on `value` whose text lives under `key`.
-void number_field(Region& ui, UiMemory& memory, Id key, float& value, int decimals, float width,
-                  std::string_view control) {
+void number_field(Region& ui, UiMemory& memory, ui_memory::TypedId<std::string> key, float& value, int decimals,
+                  float width, std::string_view control) {
   std::string text = qr_number_field_text(memory, key, value, decimals);
   ui.scope([&](Region& field) {
     field.set_max_width(width);
@@ -179,11 +180,14 @@ std::optional<std::string> show_qr_code_form_fields(Region& ui, UiMemory& memory
     two_columns(
         group, size_caption, "Rotation (\u00b0):",
         [&](Region& col, float width) {
-          number_field(col, memory, Id("qr_size_area", ImGui::GetID("qr_size_input")).with(keys::qr_size_input), draft.total_size_mm, decimals, width,
+          number_field(col, memory,
+                       ui_memory::TypedId<std::string>(
+                           Id("qr_size_area", ImGui::GetID("qr_size_input")).with(keys::qr_size_input)),
+                       draft.total_size_mm, decimals, width,
                        "qr_size_input");
         },
         [&](Region& col, float width) {
-          number_field(col, memory, Id(keys::qr_draft_rotation_form), draft.rotation, decimals, width,
+          number_field(col, memory, slots::qr_draft_rotation_form, draft.rotation, decimals, width,
                        "qr_rotation_input");
         });
     group.add_space(8.0f);
@@ -193,10 +197,10 @@ std::optional<std::string> show_qr_code_form_fields(Region& ui, UiMemory& memory
     two_columns(
         group, "X (" + std::string(unit) + "):", "Y (" + std::string(unit) + "):",
         [&](Region& col, float width) {
-          number_field(col, memory, Id(keys::qr_draft_center_x_form), draft.center_x, decimals, width, "qr_center_x");
+          number_field(col, memory, slots::qr_draft_center_x_form, draft.center_x, decimals, width, "qr_center_x");
         },
         [&](Region& col, float width) {
-          number_field(col, memory, Id(keys::qr_draft_center_y_form), draft.center_y, decimals, width, "qr_center_y");
+          number_field(col, memory, slots::qr_draft_center_y_form, draft.center_y, decimals, width, "qr_center_y");
         });
   });
   std::optional<std::string> message = validate_qr_draft(draft);
@@ -206,7 +210,8 @@ std::optional<std::string> show_qr_code_form_fields(Region& ui, UiMemory& memory
 
 bool show_qr_code_menu(Region& ui, UiMemory& memory, std::optional<QrCodeDraftState>& draft,
                        core::project_store::ProjectStore& store, toolpath_sync::ToolpathStore& toolpaths,
-                       int decimals, std::optional<std::size_t>& selected_shape, bool& edit_mode, Id edit_mode_key) {
+                       int decimals, std::optional<std::size_t>& selected_shape, bool& edit_mode,
+                       ui_memory::TypedId<bool> edit_mode_key) {
   if (!draft) return false;
   const bool editing = draft->editing_group.has_value();
   panel_heading(ui, editing ? "Edit QR Code" : "QR Code");

@@ -27,7 +27,7 @@ std::optional<std::string> show_qr_code_form_fields(widgets::Region& ui, ui_memo
 bool show_qr_code_menu(widgets::Region& ui, ui_memory::UiMemory& memory, std::optional<QrCodeDraftState>& draft,
                        core::project_store::ProjectStore& store, toolpath_sync::ToolpathStore& toolpaths,
                        int decimals, std::optional<std::size_t>& selected_shape, bool& edit_mode,
-                       ui_memory::Id edit_mode_key);
+                       ui_memory::TypedId<bool> edit_mode_key);
 
 // The dialog, each frame: a modal window over a translucent layer while it
 // is open. Escape closes it.

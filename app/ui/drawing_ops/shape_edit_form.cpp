@@ -43,10 +43,6 @@ namespace {
 namespace rec = selection_records;
 
 constexpr std::string_view kForm = "shape_edit_form";
-// The fingerprint of the star or polyline the editor's texts were filled
-// from: another one (an undo, a node edit on the canvas) fills them again.
-constexpr std::string_view kLoadedGeometry = "shape_form_loaded_geometry";
-constexpr std::string_view kPolylineEdit = "polyline_edit_texts";
 
 Id form_key(std::string_view key) { return Id(kForm).with(key); }
 
@@ -132,7 +128,7 @@ bool save_edited(FormFrame& f, std::size_t index, std::string& refusal) {
   const ShapeEditorKind kind = shape_editor_kind(edited);
   const std::size_t steps = f.project().undo_manager().undo_stack.size();
   if (kind == ShapeEditorKind::polyline) {
-    const PolylineEditTexts texts = f.memory().get_or<PolylineEditTexts>(Id(kPolylineEdit, index), {});
+    const PolylineEditTexts texts = f.memory().get_or(slots::polyline_edit_texts.at(index), {});
     std::optional<d::Shape> replacement = polyline_from_form(f.form(), texts, edited, f.decimals);
     if (!replacement) return false;
     // A save that changes nothing leaves no undo step but still closes.
@@ -175,17 +171,16 @@ bool editor_buttons(Region& ui, FormFrame& f, std::size_t index, ShapeEditorKind
 
 void polyline_editor(Region& ui, FormFrame& f, std::size_t index, const d::Shape& shape, bool reload) {
   const d::Polyline& line = std::get<d::Polyline>(shape.geometry);
-  const Id texts_key(kPolylineEdit, index);
-  if (reload || !f.memory().contains(texts_key)) {
-    f.memory().set<PolylineEditTexts>(texts_key, polyline_edit_texts(line, f.decimals));
+  if (reload || !f.memory().contains(slots::polyline_edit_texts.at(index))) {
+    f.memory().set(slots::polyline_edit_texts.at(index), polyline_edit_texts(line, f.decimals));
   }
-  PolylineEditTexts texts = f.memory().get_or<PolylineEditTexts>(texts_key, {});
+  PolylineEditTexts texts = f.memory().get_or(slots::polyline_edit_texts.at(index), {});
   heading(ui, "Edit Polyline");
   group(ui, [&](Region& g) { name_section(g, f.form().name_text); });
   group(ui, [&](Region& g) { rotation_section(g, f.form().rotation_text, f.changed); });
   if (offers_winding_choice(shape)) group(ui, [&](Region& g) { path_winding_section(g, texts.clockwise); });
   group(ui, [&](Region& g) { polyline_points_section(g, f.memory(), texts, f.changed); });
-  f.memory().set<PolylineEditTexts>(texts_key, texts);
+  f.memory().set(slots::polyline_edit_texts.at(index), texts);
 }
 
 // The editors' groups; the caller fills the texts on a reload and draws the
@@ -276,13 +271,13 @@ bool show_editor(Region& ui, FormFrame& f, std::size_t index, bool selection_cha
   std::optional<std::uint64_t> fingerprint;
   if (const auto* line = std::get_if<d::Polyline>(&shape.geometry)) {
     fingerprint = shape_panels::polyline_edit_geometry_fingerprint(line->points, line->rotation);
-    const std::optional<std::uint64_t> loaded = f.memory().get<std::uint64_t>(form_key(kLoadedGeometry));
+    const std::optional<std::uint64_t> loaded = f.memory().get(slots::shape_form_loaded_geometry.below(Id(kForm)));
     reload = reload || loaded != fingerprint;
   }
   const Id panel(kForm, static_cast<std::uint64_t>(kind));
   if (reload) {
     load_shape_form(f.form(), shape, index, f.decimals);
-    if (fingerprint) f.memory().set<std::uint64_t>(form_key(kLoadedGeometry), *fingerprint);
+    if (fingerprint) f.memory().set(slots::shape_form_loaded_geometry.below(Id(kForm)), *fingerprint);
     if (const auto* square = std::get_if<d::Square>(&shape.geometry)) {
       remember_corner_radius_choice(f.memory(), panel, f.form().corner_radius_texts, corner_radii_differ(*square));
     }
@@ -414,7 +409,7 @@ bool polyline_finish_row(Region& ui, FrameState& frame) {
   if (cancel) {
     frame.ui.polyline_points.reset();
     shape_panels::close_form(frame);
-    rec::close_with_cleared_selection(frame.memory, right_column::column_key(right_column::keys::edit_mode));
+    rec::close_with_cleared_selection(frame.memory, right_column::edit_mode_key());
     return false;
   }
   if (!finish && !(can_finish && enter_pressed())) return false;

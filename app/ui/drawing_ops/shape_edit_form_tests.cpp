@@ -135,7 +135,7 @@ TEST(EditSquare, EnterDoesNothingAndSaveChangesSavesOneUndoStepAndClosesTheForm)
   EXPECT_EQ(form.f.canvas_selection(), std::vector<std::size_t>{0});
   EXPECT_TRUE(form.f.memory.get_or<bool>(slots::toolpaths_updated, false));
   EXPECT_FALSE(form.f.ui.selected_shape);
-  EXPECT_FALSE(form.f.memory.get_or<bool>(right_column::column_key(right_column::keys::edit_mode), true));
+  EXPECT_FALSE(form.f.memory.get_or<bool>(right_column::edit_mode_key(), true));
 }
 
 TEST(PolygonEditor, ARefusalForRadiusAndSidesShowsBothLinesInOrder) {
@@ -187,7 +187,7 @@ d::Shape open_polyline() {
 
 // Opens the editor on the open polyline alone and gives its point texts,
 // kept under `texts_key`.
-PolylineEditTexts open_polyline_editor(Form& form, const Id& texts_key) {
+PolylineEditTexts open_polyline_editor(Form& form, ui_memory::TypedId<PolylineEditTexts> texts_key) {
   form.add(open_polyline());
   form.select(0);
   form.frame();
@@ -211,7 +211,7 @@ TEST(PolylineEditor, AnUnchangedSaveAddsNoUndoStepButClosesAndReselects) {
 // moved elsewhere (on the canvas) reloads every text from the shape.
 TEST(PolylineEditor, AMovedVertexReloadsTheTypedTexts) {
   Form form;
-  const Id texts_key("polyline_edit_texts", 0);
+  const auto texts_key = slots::polyline_edit_texts.at(0);
   PolylineEditTexts texts = open_polyline_editor(form, texts_key);
   ASSERT_EQ(texts.x.size(), 3u);
   texts.x[0] = "99";
@@ -230,7 +230,7 @@ TEST(PolylineEditor, AMovedVertexReloadsTheTypedTexts) {
 
 TEST(PolylineEditor, AnEmptyYTextBlocksTheSaveAndTheEditorStaysOpen) {
   Form form;
-  const Id texts_key("polyline_edit_texts", 0);
+  const auto texts_key = slots::polyline_edit_texts.at(0);
   PolylineEditTexts texts = open_polyline_editor(form, texts_key);
   ASSERT_EQ(texts.y.size(), 3u);
   texts.y[1] = "";
@@ -270,7 +270,7 @@ TEST(ShapeEditForm, UndoingTheOpenShapesCreationClosesTheFormWithoutDrawing) {
   EXPECT_FALSE(form.painted_text("Edit Square"));
   EXPECT_TRUE(form.ui.painter().of_kind(widgets::Shape::Kind::text).empty());
   EXPECT_FALSE(form.f.ui.selected_shape);
-  EXPECT_FALSE(form.f.memory.get_or<bool>(right_column::column_key(right_column::keys::edit_mode), true));
+  EXPECT_FALSE(form.f.memory.get_or<bool>(right_column::edit_mode_key(), true));
 }
 
 TEST(ShapeEditForm, DraftsComeBeforeTheEditorAndOnlyTheFirstDraftShows) {
@@ -470,7 +470,7 @@ TEST(EditSquare, ASingleRadiusGoesToAllFourCornersCutToTheRectangle) {
     EXPECT_LE(std::stof(corner), 5.0f) << corner;
   }
   // The single field shows the cut value of the first corner.
-  EXPECT_EQ(form.f.memory.get_or<std::string>(Id("shape_edit_form", 1).with(keys::single_corner_radius), ""),
+  EXPECT_EQ(form.f.memory.get_or(slots::single_corner_radius.below(Id("shape_edit_form", 1)), ""),
             form.f.ui.shape_form.corner_radius_texts[0]);
 }
 

@@ -186,9 +186,6 @@ void ellipse_editor_rotation_section(Region& ui, std::string& rotation) {
 
 namespace {
 
-Id single_key(Id panel) { return panel.with(keys::single_corner_radius); }
-Id individual_key(Id panel) { return panel.with(keys::individual_corners_enabled); }
-
 // The single-radius field: what is typed goes to all four corners, which
 // are then cut to the rectangle, and the single text shows the result.
 void single_radius_field(Region& ui, UiMemory& memory, Id panel, std::string& single,
@@ -198,7 +195,7 @@ void single_radius_field(Region& ui, UiMemory& memory, Id panel, std::string& si
   note_control("corner_radius_single", r);
   if (!r.changed) return;
   single = apply_single_corner_radius(single, corners, decimals, rectangle);
-  memory.set<std::string>(single_key(panel), single);
+  memory.set(slots::single_corner_radius.below(panel), single);
 }
 
 bool internal_switch(Region& ui, std::array<bool, 4>& internal) {
@@ -212,17 +209,17 @@ bool internal_switch(Region& ui, std::array<bool, 4>& internal) {
 
 void remember_corner_radius_choice(UiMemory& memory, Id panel, const std::array<std::string, 4>& corners,
                                    bool individual) {
-  memory.set<std::string>(single_key(panel), corners[0]);
-  memory.set<bool>(individual_key(panel), individual);
+  memory.set(slots::single_corner_radius.below(panel), corners[0]);
+  memory.set(slots::individual_corners_enabled.below(panel), individual);
 }
 
 bool draw_corner_radius_inputs(Region& ui, UiMemory& memory, Id panel, std::array<std::string, 4>& corners,
                                std::array<bool, 4>& internal, int decimals, const RectangleNumbers& rectangle) {
-  bool individual = memory.get_or<bool>(individual_key(panel), false);
-  std::string single = memory.get_or<std::string>(single_key(panel), corners[0]);
+  bool individual = memory.get_or(slots::individual_corners_enabled.below(panel), false);
+  std::string single = memory.get_or(slots::single_corner_radius.below(panel), corners[0]);
   bool internal_toggled = false;
   if (widgets::labeled_switch(ui, "Set Individual Corners", individual)) {
-    memory.set<bool>(individual_key(panel), individual);
+    memory.set(slots::individual_corners_enabled.below(panel), individual);
     corners.fill(individual ? single : corners[0]);
     clamp_square_corner_radius_strings(corners, decimals, rectangle);
   }
@@ -233,7 +230,7 @@ bool draw_corner_radius_inputs(Region& ui, UiMemory& memory, Id panel, std::arra
     if (internal_toggled) internal.fill(internal[0]);
     // While the corners share a radius, the single text is the first corner's.
     single = corners[0];
-    memory.set<std::string>(single_key(panel), single);
+    memory.set(slots::single_corner_radius.below(panel), single);
   } else {
     static constexpr const char* kCornerLabels[4] = {"Top left:", "Top right:", "Bottom right:", "Bottom left:"};
     const PairedRowWidths widths = paired_row_widths(ui.available_width());

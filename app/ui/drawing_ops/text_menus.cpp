@@ -70,9 +70,8 @@ void strong(Region& ui, std::string_view text) {
 bool font_discovery_frame(UiMemory& memory) {
   const bool loading = core::fonts::FontManager::is_discovery_in_progress();
   const bool discovered = core::fonts::FontManager::are_fonts_discovered();
-  const Id done(keys::fonts_discovery_repaint_done);
-  if (!loading && discovered && !memory.get_or<bool>(done, false)) {
-    memory.set<bool>(done, true);
+  if (!loading && discovered && !memory.get_or(slots::fonts_discovery_repaint_done, false)) {
+    memory.set(slots::fonts_discovery_repaint_done, true);
     repaint_signal::request_repaint();
   }
   ensure_font_lists_cached(memory, discovered);
@@ -319,11 +318,10 @@ bool show_text_creation_menu(Region& ui, UiMemory& memory, std::optional<TextDra
     bool curved = d.curved;
     if (labeled_switch(group, "Curve text", curved)) set_draft_curved(d, curved);
     if (!d.curved) return;
-    const Id tab_id = panel.with(keys::new_text_curve_tab);
-    bool around = memory.get_or<bool>(tab_id, false);
+    bool around = memory.get_or(slots::new_text_curve_tab.below(panel), false);
     if (const std::optional<bool> first = sidebar_two_option_tab_bar(group, !around, "Manual", "Around shape")) {
       around = !*first;
-      memory.set<bool>(tab_id, around);
+      memory.set(slots::new_text_curve_tab.below(panel), around);
     }
     if (around && !d.curve_path) {
       picking = true;
@@ -400,7 +398,7 @@ bool show_edit_text(Region& ui, project_screen::FrameState& state, std::size_t i
   if (index >= shapes.size() || !std::holds_alternative<Text>(shapes[index].geometry)) return false;
   const int decimals = decimals_of(project);
   const std::string unit(unit_label(project.unit));
-  const Id edit_mode_key = right_column::column_key(right_column::keys::edit_mode);
+  const auto edit_mode_key = right_column::edit_mode_key();
   panel_heading(ui, "Edit Text");
   ui.add_space(6.0f);
   if (frame.begin_editing || !has_text_edit_buffers(memory, index)) {

@@ -287,7 +287,8 @@ TEST(QrCodeMenu, CaptionsCarryTheProjectUnit) {
     std::optional<std::size_t> selected;
     bool edit_mode = false;
     s.frame([&](Region& r) {
-      show_qr_code_menu(r, s.memory, draft, s.store, s.toolpaths, 3, selected, edit_mode, Id("edit_mode"));
+      show_qr_code_menu(r, s.memory, draft, s.store, s.toolpaths, 3, selected, edit_mode,
+                        ui_memory::TypedId<bool>(Id("edit_mode")));
     });
     const std::string unit_text(label);
     for (const std::string& wanted : std::vector<std::string>{"QR Code", "Payload Type", "Content", "QR Settings", "Add to drawing",
@@ -307,7 +308,7 @@ TEST(QrCodeMenu, AddsTheCodeWhenValid) {
   bool installed = false;
   const auto body = [&](Region& r) {
     installed = show_qr_code_menu(r, s.memory, draft, s.store, s.toolpaths, 3, selected, edit_mode,
-                                  Id("edit_mode")) || installed;
+                                  ui_memory::TypedId<bool>(Id("edit_mode"))) || installed;
   };
   s.click("qr_apply", body);
   EXPECT_FALSE(installed) << "disabled while the text is empty";

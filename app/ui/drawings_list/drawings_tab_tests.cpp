@@ -166,7 +166,7 @@ TEST(DrawingsTabView, ClickingARowEditsItsShape) {
   t.click("vector_row_1");
   EXPECT_EQ(t.f.ui.selected_shape, std::optional<std::size_t>(1));
   EXPECT_EQ(t.f.canvas_selection(), std::vector<std::size_t>{1});
-  EXPECT_TRUE(t.f.memory.get_or<bool>(right_column::column_key(right_column::keys::edit_mode), false));
+  EXPECT_TRUE(t.f.memory.get_or<bool>(right_column::edit_mode_key(), false));
 }
 
 TEST(DrawingsTabView, QueuedDropIsAppliedAfterTheListWasDrawn) {

@@ -148,10 +148,10 @@ bool show_edit_body(Region& body, FrameState& frame, ColumnPanels& panels, rc::E
       break;
     }
     case rc::EditPanel::qr_code: {
-      bool edit_mode = frame.memory.get_or<bool>(rc::column_key(rc::keys::edit_mode), false);
+      bool edit_mode = frame.memory.get_or<bool>(rc::edit_mode_key(), false);
       drawing_changed = drawing_ops::show_qr_code_menu(
           body, frame.memory, frame.ui.qr_code_draft, store, frame.toolpaths, rc::panel_decimals(store.project.unit),
-          frame.ui.selected_shape, edit_mode, rc::column_key(rc::keys::edit_mode));
+          frame.ui.selected_shape, edit_mode, rc::edit_mode_key());
       break;
     }
     case rc::EditPanel::arc:
@@ -197,7 +197,7 @@ void show_right_sidebar(Region& column, FrameState& frame, ColumnPanels& panels)
       },
       [&](Region& body) {
         if (step.view == rc::View::tabs) {
-          const std::size_t tab = frame.memory.get_or<std::size_t>(ui_memory::Id(rc::keys::sidebar_tabs), 0);
+          const std::size_t tab = frame.memory.get_or(slots::sidebar_tabs, 0);
           if (tab == 1) {
             panels.show_toolpaths_tab(body, frame);
           } else {

@@ -42,7 +42,7 @@ struct Panel : app::toolpath_panel_view::testing::ColumnFixture {
     if (mode != "Profile") f.memory.set<std::string>(Id("toolpath_panel_mode"), std::string(mode));
   }
   Id panel() const {
-    return app::toolpath_panel::panel_id(Id(app::right_column::keys::column).value(), Unit::Millimeter);
+    return app::toolpath_panel::panel_id(app::slots::right_sidebar.value(), Unit::Millimeter);
   }
   void select(std::vector<core::drawing::Shape> shapes) {
     std::vector<std::size_t> indices;

@@ -34,7 +34,7 @@ struct Panel : app::toolpath_panel_view::testing::ColumnFixture {
     f.toolpath_panel_open = true;
     if (mode != "Profile") f.memory.set<std::string>(Id("toolpath_panel_mode"), std::string(mode));
   }
-  Id panel() const { return app::toolpath_panel::panel_id(Id(app::right_column::keys::column).value(), unit); }
+  Id panel() const { return app::toolpath_panel::panel_id(app::slots::right_sidebar.value(), unit); }
   void add_squares(int count) {
     std::vector<std::size_t> indices;
     for (int i = 0; i < count; ++i) {

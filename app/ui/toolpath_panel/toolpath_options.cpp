@@ -114,7 +114,7 @@ right_column::ToolpathPanelAnswer show_toolpath_options(Region& ui, project_scre
   // every frame, and what is kept while the toolpaths stay (the canvas's
   // preview keys) would be made again every frame.
   tp::ToolpathMap toolpaths = frame.toolpaths.toolpaths.map();
-  const tp::EntryInput input{ui_memory::Id(right_column::keys::column).value(), frame.store.project, selection,
+  const tp::EntryInput input{slots::right_sidebar.value(), frame.store.project, selection,
                              toolpaths, edited};
   tp::EntryResult result = tp::run_toolpath_options_frame(
       frame.memory, input, services, [&](tp::PanelFrame& panel) {

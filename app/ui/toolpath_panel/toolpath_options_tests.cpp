@@ -86,7 +86,7 @@ TEST(ToolpathOptionsView, BackStillDrawsTheSectionsAndFooterOfItsFrame) {
 
 TEST(ToolpathOptionsView, FooterSitsBelowTheScrollBodyAndKeepsItsHeight) {
   Column c;
-  const Id panel = app::toolpath_panel::panel_id(Id(app::right_column::keys::column).value(),
+  const Id panel = app::toolpath_panel::panel_id(app::slots::right_sidebar.value(),
                                                  core_types::units::Unit::Millimeter);
   const Id footer_key = app::toolpath_panel::temp_id(panel, app::toolpath_panel::Temp::footer_height);
   EXPECT_FALSE(c.f.memory.contains(footer_key));
@@ -112,7 +112,7 @@ TEST(ToolpathOptionsView, ADrillShowsItsOwnGroups) {
 TEST(ToolpathOptionsView, EditedValuesSurviveTheNextFrame) {
   Column c;
   c.frame();
-  const Id panel = app::toolpath_panel::panel_id(Id(app::right_column::keys::column).value(),
+  const Id panel = app::toolpath_panel::panel_id(app::slots::right_sidebar.value(),
                                                  core_types::units::Unit::Millimeter);
   EXPECT_EQ(app::toolpath_panel::read_temp<std::string>(c.f.memory, panel, app::toolpath_panel::Temp::name, ""),
             "Profile 1");
