@@ -324,9 +324,9 @@ void handle_arc_draft_clicks(CanvasFrameContext& ctx, ui_memory::UiMemory& memor
       }
     }
   }
-  const std::optional<std::optional<Point>> typed = memory.take<std::optional<Point>>(Id(keys::arc_create_from_sidebar));
-  if (typed && *typed && ui.arc_draft) {
-    if (const auto arc = finish_arc(*ui.arc_draft, **typed)) {
+  const std::optional<core::geometry::PointF32> typed = memory.take(slots::arc_create_from_sidebar);
+  if (typed && ui.arc_draft) {
+    if (const auto arc = finish_arc(*ui.arc_draft, {typed->x, typed->y})) {
       add_arc(project, ui, *arc, ui.arc_draft->layer);
       memory.remove(Id(keys::arc_input_x));
       memory.remove(Id(keys::arc_input_y));

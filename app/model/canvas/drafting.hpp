@@ -34,7 +34,6 @@ struct UiState;
 namespace app::canvas::drafting {
 
 namespace keys {
-inline constexpr std::string_view arc_create_from_sidebar = "arc_create_from_sidebar";  // std::optional<Point>
 inline constexpr std::string_view arc_input_x = "arc_input_x";
 inline constexpr std::string_view arc_input_y = "arc_input_y";
 // bool: the text draft was just placed; its content field takes the

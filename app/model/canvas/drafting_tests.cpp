@@ -11,6 +11,7 @@
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/canvas_view.hpp"
+#include "app/model/drawing_ops/arc_panel.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/shape_editor_fields.hpp"
 #include "app/model/input_snapshot.hpp"
@@ -270,6 +271,7 @@ TEST(ArcClicks, CentreStartEndAddsArcOneAndEndsTheDrafts) {
   EXPECT_TRUE(r.project().undo_manager().can_undo());
 }
 
+// The point comes from the New Arc panel's "Create Arc", as the panel stores it.
 TEST(ArcClicks, AFlatBulgeWaitsAndTheFormsPointFinishesTheArc) {
   Rig r;
   r.ui.arc_draft = app::state::ArcDraftState{};
@@ -280,12 +282,13 @@ TEST(ArcClicks, AFlatBulgeWaitsAndTheFormsPointFinishesTheArc) {
   ASSERT_TRUE(r.ui.arc_draft);
   EXPECT_TRUE(r.ui.arc_draft->awaiting_bulge);
   r.memory.set<std::string>(Id(app::canvas::drafting::keys::arc_input_x), "5");
-  r.memory.set<std::optional<Point>>(Id(app::canvas::drafting::keys::arc_create_from_sidebar), Point{5, -5});
+  r.memory.set<std::string>(Id(app::canvas::drafting::keys::arc_input_y), "-5");
+  ASSERT_TRUE(app::drawing_ops::request_arc_creation(r.memory));
   CanvasFrameContext idle = r.frame_at({0, 0}, {});
   handle_arc_draft_clicks(idle, r.memory, r.project(), r.ui);
   ASSERT_EQ(r.project().drawing().shapes().size(), 1u);
   EXPECT_TRUE(std::get<core::drawing::Arc>(r.project().drawing().shapes()[0].geometry).clockwise);
-  EXPECT_FALSE(r.memory.contains(Id(app::canvas::drafting::keys::arc_create_from_sidebar)));
+  EXPECT_FALSE(r.memory.contains(app::slots::arc_create_from_sidebar));
   EXPECT_FALSE(r.memory.contains(Id(app::canvas::drafting::keys::arc_input_x)));
 }
 

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "app/model/drawing_ops/arc_helpers.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/number_text.hpp"
 #include "core/document/project/project.hpp"
@@ -95,7 +96,7 @@ bool set_arc_point(UiMemory& memory, std::optional<ArcDraftState>& draft, ArcPoi
 bool request_arc_creation(UiMemory& memory) {
   const std::optional<PointF32> point = typed_point(memory);
   if (!point) return false;
-  memory.set(Id(keys::arc_create_from_sidebar), *point);
+  memory.set(slots::arc_create_from_sidebar, *point);
   return true;
 }
 
@@ -105,7 +106,7 @@ std::string arc_point_text(PointF32 point, int decimals) {
 
 bool complete_arc_from_sidebar(UiMemory& memory, std::optional<ArcDraftState>& draft,
                                core::project_store::Project& project) {
-  const std::optional<PointF32> request = memory.take<PointF32>(Id(keys::arc_create_from_sidebar));
+  const std::optional<PointF32> request = memory.take(slots::arc_create_from_sidebar);
   if (!request || !draft) return false;
   FixedEndpointArc arc;
   if (draft->mode == Mode::CenterStartEnd) {

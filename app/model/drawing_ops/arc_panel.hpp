@@ -26,7 +26,6 @@ namespace app::drawing_ops {
 namespace keys {
 inline constexpr std::string_view arc_input_x = "arc_input_x";                          // std::string
 inline constexpr std::string_view arc_input_y = "arc_input_y";                          // std::string
-inline constexpr std::string_view arc_create_from_sidebar = "arc_create_from_sidebar";  // state::PointF32
 }  // namespace keys
 
 // ---- New Arc panel -------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
 
@@ -57,7 +58,7 @@ TEST(ArcPanel, ButtonsDoNothingUnlessBothTextsReadAsTyped) {
     EXPECT_EQ(arc_input_texts(memory).x, x) << "kept as typed";
     EXPECT_EQ(arc_input_texts(memory).y, "5");
     EXPECT_FALSE(request_arc_creation(memory)) << '"' << x << '"';
-    EXPECT_FALSE(memory.contains(Id(keys::arc_create_from_sidebar))) << '"' << x << '"';
+    EXPECT_FALSE(memory.contains(slots::arc_create_from_sidebar)) << '"' << x << '"';
   }
 }
 
@@ -116,7 +117,7 @@ TEST(ArcPanel, CreateArcPostsTheTypedPointAndTheToolAddsTheArc) {
   ASSERT_TRUE(request_arc_creation(memory));
   EXPECT_EQ(arc_input_texts(memory).y, "0.05") << "texts stay";
   EXPECT_FALSE(complete_arc_from_sidebar(memory, draft, project)) << "too flat";
-  EXPECT_FALSE(memory.contains(Id(keys::arc_create_from_sidebar))) << "the request is dropped";
+  EXPECT_FALSE(memory.contains(slots::arc_create_from_sidebar)) << "the request is dropped";
   EXPECT_TRUE(draft) << "the draft waits for another bulge";
   EXPECT_TRUE(project.drawing().shapes().empty());
 

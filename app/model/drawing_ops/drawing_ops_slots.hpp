@@ -17,6 +17,10 @@ namespace app::canvas {
 struct Point;
 }  // namespace app::canvas
 
+namespace core::geometry {
+struct PointF32;
+}  // namespace core::geometry
+
 namespace app::state {
 struct QrCodeDraftState;
 struct StarDraft;
@@ -159,6 +163,10 @@ inline constexpr ui_memory::Slot<bool> individual_corners_enabled{"individual_co
 // or polyline its texts were filled from (another one fills them again).
 inline constexpr ui_memory::Slot<drawing_ops::PolylineEditTexts> polyline_edit_texts{"polyline_edit_texts"};
 inline constexpr ui_memory::Slot<std::uint64_t> shape_form_loaded_geometry{"shape_form_loaded_geometry"};
+
+// The New Arc panel's "Create Arc": the point its fields give, for the arc
+// tool to finish the arc with.
+inline constexpr ui_memory::Slot<core::geometry::PointF32> arc_create_from_sidebar{"arc_create_from_sidebar"};
 
 // The layer (index) whose name field takes the focus on the next frame.
 inline constexpr ui_memory::Slot<std::size_t> layers_panel_focus_name_request{"layers_panel_focus_name_request"};
