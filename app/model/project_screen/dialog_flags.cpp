@@ -8,7 +8,10 @@
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/save_toolpaths/save_toolpaths_slots.hpp"
 #include "app/model/sim/sim_slots.hpp"
+#include "app/model/tool_library/tool_library_slots.hpp"
 #include "app/model/toolpaths_tab/toolpaths_tab_slots.hpp"
+#include "app/model/trace_dialog/trace_dialog_slots.hpp"
+#include "app/model/vector_library/vector_library_slots.hpp"
 
 namespace app::project_screen {
 
@@ -19,7 +22,7 @@ namespace {
 // Removed together on a project or sheet change. "bitmap_trace_dialog_open"
 // is not among them: a trace in progress outlives those changes.
 constexpr std::array<Id, 29> kDialogState{
-    Id("tool_database_dialog_open"),
+    slots::tool_database_dialog_open.id(),
     slots::save_toolpaths_dialog_open.id(),
     slots::show_save_toolpaths_dialog.id(),
     slots::save_toolpaths_fresh_open.id(),
@@ -42,9 +45,9 @@ constexpr std::array<Id, 29> kDialogState{
     slots::show_qr_code_dialog.id(),
     slots::show_hotkeys_popup.id(),
     slots::show_about_popup.id(),
-    Id("vector_library_dialog_open"),
+    slots::vector_library_dialog_open.id(),
     slots::show_vector_library_dialog.id(),
-    Id("vector_library_new_category_open"),
+    slots::vector_library_new_category_open.id(),
     slots::qr_code_dialog_draft.id(),
     slots::simulator_load_job.id(),
     slots::transform_tool_state.id(),
@@ -54,7 +57,7 @@ constexpr std::array<Id, 29> kDialogState{
 
 bool any_modal_dialog_open(const ui_memory::UiMemory& memory) {
   // In the order they are tested.
-  return memory.get_or<bool>(Id("tool_database_dialog_open"), false) ||
+  return memory.get_or(slots::tool_database_dialog_open, false) ||
          memory.get_or(slots::save_toolpaths_dialog_open, false) ||
          memory.get_or(slots::toolpath_summary_dialog_open, false) ||
          memory.get_or(slots::edit_material_dialog_open, false) ||
@@ -65,9 +68,9 @@ bool any_modal_dialog_open(const ui_memory::UiMemory& memory) {
          memory.get_or(slots::simulator_load_modal_open, false) ||
          memory.get_or<bool>(Id("material_preset_modal_blocks_canvas"), false) ||
          memory.get_or(slots::qr_code_dialog_open, false) ||
-         memory.get_or<bool>(Id("bitmap_trace_dialog_open"), false) ||
-         memory.get_or<bool>(Id("vector_library_dialog_open"), false) ||
-         memory.get_or<bool>(Id("vector_library_new_category_open"), false) ||
+         memory.get_or(slots::bitmap_trace_dialog_open, false) ||
+         memory.get_or(slots::vector_library_dialog_open, false) ||
+         memory.get_or(slots::vector_library_new_category_open, false) ||
          memory.get_or(slots::show_hotkeys_popup, false) || memory.get_or(slots::show_about_popup, false);
 }
 
