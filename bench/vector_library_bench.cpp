@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/vector_library/vector_library_slots.hpp"
 #include "app/platform/app_icon.hpp"
 #include "app/ui/vector_library/library_dialog_view.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
@@ -63,7 +64,7 @@ cat::VectorLibraryCatalog first_build(const std::vector<cat::BundledFile>& table
 double open_dialog(const cat::VectorLibraryCatalog& catalog, int frames) {
   app::widgets::HeadlessUi ui(false, {1400.0f, 900.0f});
   app::ui_memory::UiMemory memory;
-  memory.set(app::ui_memory::Id(cat::kCatalogKey), catalog);
+  memory.set(app::slots::vector_library_catalog, catalog);
   app::input::InputSnapshot input;
   std::map<std::string, app::app_icon::IconImage> previews;
   view::LibraryView v;

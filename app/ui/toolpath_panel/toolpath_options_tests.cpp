@@ -12,6 +12,7 @@
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/right_column/right_column.hpp"
+#include "app/model/right_column/right_column_slots.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/ui/toolpath_panel/testing/column_fixture.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
@@ -171,7 +172,7 @@ TEST(ToolpathOptionsView, ALiveChangeReachesTheRecordInItsFrameUnderANewStamp) {
   e.frame();
   ASSERT_NE(e.record().lead_length, 4.5f);
   const std::uint64_t settled = e.stamp();
-  const Id panel = app::toolpath_panel::panel_id(Id(app::right_column::keys::column).value(),
+  const Id panel = app::toolpath_panel::panel_id(app::slots::right_sidebar.value(),
                                                  core_types::units::Unit::Millimeter);
   app::toolpath_panel::set_temp<float>(e.f.memory, panel, app::toolpath_panel::Temp::lead_length, 4.5f);
   e.frame();
