@@ -57,12 +57,22 @@ PY
 
 # Microseconds on the wall clock.
 now() { echo "${EPOCHREALTIME/./}"; }
+# A pipe nothing is ever written to: `read -t` on it is a 5 ms pause
+# without starting a process.
+mkfifo "$work/idle"
+exec 4<>"$work/idle"
 # Microseconds from START until the state file matches PATTERN (30 s at most).
+# The poll uses shell builtins only: the program shares its core with this
+# loop, and a grep and a sleep started every 5 ms would take about a third
+# of that core from the start being measured (the baseline runs unwatched).
 seconds_until() {
-  local start=$1 pattern=$2 end=$((SECONDS + 30))
-  until [[ -s $work/state.json ]] && grep -qE "$pattern" "$work/state.json" 2>/dev/null; do
+  local start=$1 pattern=$2 end=$((SECONDS + 30)) text
+  while :; do
+    text=""
+    [[ -s $work/state.json ]] && IFS= read -r -d '' text <"$work/state.json" 2>/dev/null
+    [[ $text =~ $pattern ]] && break
     ((SECONDS < end)) || { echo "no match for $pattern" >&2; return 1; }
-    sleep 0.005
+    read -r -t 0.005 -u 4 || true
   done
   echo $(($(now) - start))
 }
