@@ -26,7 +26,7 @@ wait_for_state '"dialog_button_Save…":\{' || { snapshot failure; fail "the sav
 click "dialog_button_Save…"
 
 # zenity's first start on a busy machine may take a while (GTK, fonts).
-chooser=$(timeout 120 xdotool search --sync --onlyvisible --name '^Save G-code$' | head -n1) ||
+chooser=$(wait_for_window '^Save G-code$' 120 | head -n1) ||
   { snapshot failure; fail "zenity's save dialog did not appear"; }
 "$tool" snapshot "$chooser" "$out/zenity.png" >/dev/null 2>&1
 
@@ -39,9 +39,9 @@ for attempt in 1 2 3; do
   xdotool key --window "$chooser" ctrl+a
   xdotool type --window "$chooser" --delay 20 "$work/out/typed.gcode"
   xdotool key --window "$chooser" Return
-  message=$(timeout 40 xdotool search --sync --onlyvisible --name '^Success$' | head -n1) && break
+  message=$(wait_for_window '^Success$' 40 | head -n1) && break
   message=""
-  xdotool search --onlyvisible --name '^Save G-code$' >/dev/null || break
+  wait_for_window '^Save G-code$' 2 >/dev/null || break
 done
 [[ -n $message ]] || {
   "$tool" snapshot "$chooser" "$out/failure_chooser.png" >/dev/null 2>&1

@@ -166,7 +166,7 @@ kill -0 "$zenity_pid" 2>/dev/null && fail "sigterm_in_dialog: zenity was left ru
 start_program dropped
 "$tool" drop "$window" "file://$work/projects/Sample%20Part.quarn-cnc" "file://$work/projects/notes.txt" ||
   fail "dropped: the window did not take the dropped files"
-timeout 30 xdotool search --sync --onlyvisible --name '^Quarn CNC — Sample Part$' >/dev/null ||
+wait_for_window '^Quarn CNC — Sample Part$' 30 >/dev/null ||
   fail "dropped: the dropped project was not opened"
 close_window
 expect_clean_exit dropped

@@ -216,9 +216,24 @@ start_program() {
   (cd "${run_dir:-.}" && exec timeout "${program_timeout:-900}" "$program" "$@") >"$out/$name.out" 2>"$out/$name.err" &
   app_pid=$!
   local found pattern=${title_pattern:-'^Quarn CNC'}
-  found=$(timeout 30 xdotool search --sync --onlyvisible --name "$pattern") ||
-    fail "$name: no visible window titled $pattern appeared"
+  found=$(wait_for_window "$pattern" 30) || fail "$name: no visible window titled $pattern appeared"
   window=${found%%$'\n'*}
+}
+
+# Prints the ids of the visible windows titled PATTERN once one is shown
+# (SECONDS at most, default 30); fails when none is. xdotool gives up with an
+# X error when a window closes while its search looks at it (a dialog's
+# passing popup, another program's window), so a search that ends early is
+# started again until the time is up.
+wait_for_window() {
+  local pattern=$1 end=$((SECONDS + ${2:-30})) found left
+  while :; do
+    left=$((end - SECONDS))
+    ((left > 0)) || return 1
+    found=$(timeout "$left" xdotool search --sync --onlyvisible --name "$pattern" 2>/dev/null) && [[ -n $found ]] &&
+      { echo "$found"; return 0; }
+    sleep 0.1  # a pause before the next search, not a wait for the program
+  done
 }
 
 # start_program with a fresh test state file at $state.
