@@ -30,27 +30,6 @@ void copy_laser_image(To& to, const From& from) {
   to.laser_image_white_threshold = from.laser_image_white_threshold;
 }
 
-// The three tab lengths, read back for every router kind; the other tab
-// settings only by the kinds that cut them.
-template <class To, class From>
-void copy_cnc_tab_sizes(To& to, const From& from) {
-  to.cnc_tab_length = from.cnc_tab_length;
-  to.cnc_tab_thickness = from.cnc_tab_thickness;
-  to.cnc_tab_spacing = from.cnc_tab_spacing;
-}
-
-template <class To, class From>
-void copy_laser_params(To& to, const From& from) {
-  to.power = from.power;
-  to.max_power_value = from.max_power_value;
-  to.cut_speed = from.cut_speed;
-  to.travel_speed = from.travel_speed;
-  to.passes = from.passes;
-  to.kerf_compensation = from.kerf_compensation;
-  to.air_assist = from.air_assist;
-  to.dynamic_power = from.dynamic_power;
-}
-
 template <class To, class From>
 void copy_tool_basics(To& to, const From& from) {
   to.name = from.name;
@@ -84,7 +63,6 @@ void write_common(const Toolpath& t, ps::Toolpath& s) {
   s.pocket_rest_from_tool_diameter = t.pocket_rest_from_tool_diameter;
   s.pocket_manual_toggles = t.pocket_manual_toggles;
 
-  s.cnc_tab_style = std::string(core::gcode::cnc_tabs::stored_text(t.cnc_tab_style_3d));
   s.cnc_tabs_manual = t.cnc_tabs_manual;
 
   s.vector_selection_mode = t.vector_selection_mode;
@@ -92,22 +70,22 @@ void write_common(const Toolpath& t, ps::Toolpath& s) {
 }
 
 std::string milling_text(MillingDirection d) { return std::string(core::gcode::gcode::to_str(d)); }
-std::string strategy_text(PocketStrategy s) { return std::string(core::gcode::tool_compensation::stored_text(s)); }
-std::string ramp_text(RampMode m) { return std::string(core::gcode::ramp::stored_text(m)); }
 
+// The kind's parameters that are no rows of the settings table (those
+// `write_params_settings` writes): the tools in their stored form, the
+// depths, profile side, milling direction and start point, the V-carve's
+// clearance, and the laser's operation, which holds a fill's row spacing
+// and angle.
 ps::ToolpathParams params_of(const Toolpath& t) {
   if (t.is_laser) {
     ps::LaserParams p;
     p.operation = core::laser::operation_ui::laser_operation_from_ui(t.laser_ui_operation,
                                                                      t.laser_raster_line_spacing, t.laser_raster_angle);
-    copy_laser_params(p, t);
-    p.pocket_subtract_nested_shapes = t.pocket_subtract_nested_shapes;
     return p;
   }
   if (t.is_fluting) {
     ps::FlutingParams p;
     p.tool = core_tool_from_sidebar(t.tool);
-    p.settings = t.fluting;
     p.start_depth = t.start_depth;
     p.finish_depth = t.finish_depth;
     return p;
@@ -115,30 +93,22 @@ ps::ToolpathParams params_of(const Toolpath& t) {
   if (t.is_drill) {
     ps::DrillParams p;
     p.tool = core_tool_from_sidebar(t.tool);
-    p.peck_retract_mode = t.peck_retract_mode;
     p.start_depth = t.start_depth;
     p.finish_depth = t.finish_depth;
-    p.peck_clearance_z = t.peck_clearance_z;
-    p.peck_enabled = t.peck_enabled;
     return p;
   }
   if (t.is_vcarve) {
     ps::VCarveParams p;
     p.tool = core_tool_from_sidebar(t.tool);
     p.milling_direction = milling_text(t.milling_climb);
-    p.pocket_strategy = strategy_text(t.pocket_strategy_zigzag);
     p.clearance_prior_tools.reserve(t.clearance_prior_tools.size());
     for (const ToolInfo& tool : t.clearance_prior_tools) p.clearance_prior_tools.push_back(core_tool_from_sidebar(tool));
-    p.ramp_mode = ramp_text(t.ramp_mode);
     if (t.clearance_enabled) p.clearance_tool = core_tool_from_sidebar(t.clearance_tool);
     p.start_depth = t.start_depth;
     p.finish_depth = t.finish_depth;
-    p.pocket_finishing_allowance = t.pocket_finishing_allowance;
     p.rest_from_tool_diameter = t.rest_from_tool_diameter;
-    p.ramp_distance = t.ramp_distance;
     p.restrict_depth_enabled = t.restrict_depth_enabled;
     p.clearance_enabled = t.clearance_enabled;
-    p.pocket_finishing_pass = t.pocket_finishing_pass;
     p.emit_clearance = t.emit_clearance;
     p.emit_carve = t.emit_carve;
     // A V-carve always carves nested shapes as islands of their own.
@@ -148,23 +118,12 @@ ps::ToolpathParams params_of(const Toolpath& t) {
   ps::CncParams p;
   p.profile_type = std::string(core::gcode::tool_compensation::to_str(t.profile_type));
   p.milling_direction = milling_text(t.milling_climb);
-  p.pocket_strategy = strategy_text(t.pocket_strategy_zigzag);
-  p.ramp_mode = ramp_text(t.ramp_mode);
   p.tool = core_tool_from_sidebar(t.tool);
   p.start_point_index = t.start_point_index;
   p.start_depth = t.start_depth;
   p.finish_depth = t.finish_depth;
-  p.pocket_finishing_allowance = t.pocket_finishing_allowance;
-  p.ramp_distance = t.ramp_distance;
-  p.lead_angle_deg = t.lead_angle_deg;
-  p.lead_out_angle_deg = t.lead_out_angle_deg;
-  p.lead_length = t.lead_length;
   p.sharp_corners = t.sharp_corners;
   p.start_point_mid_edge = t.start_point_mid_edge;
-  p.pocket_subtract_nested_shapes = t.pocket_subtract_nested_shapes;
-  p.pocket_finishing_pass = t.pocket_finishing_pass;
-  p.lead_in_enabled = t.lead_in_enabled;
-  p.lead_out_enabled = t.lead_out_enabled;
   return p;
 }
 
@@ -190,7 +149,6 @@ Toolpath load_defaults(Unit unit) {
 
 void take_cnc_tabs(const ps::Toolpath& s, Toolpath& t) {
   read_stored_settings(s, t, kProfileKind);
-  t.cnc_tab_style_3d = core::gcode::cnc_tabs::cnc_tab_style_from_str(s.cnc_tab_style);
   t.cnc_tabs_manual = s.cnc_tabs_manual;
 }
 
@@ -201,7 +159,7 @@ Toolpath laser_from_core(const ps::Toolpath& s, const ps::LaserParams& p) {
   const std::string label = core::laser::operation_ui::laser_operation_to_ui_label(p.operation);
   Toolpath t = Toolpath::new_laser(s.name, label);
   t.creation_order = s.creation_order;
-  copy_laser_params(t, p);
+  read_params_settings(s.params, t);
   if (const auto* raster = std::get_if<RasterEngrave>(&p.operation)) {
     t.laser_raster_line_spacing = raster->line_spacing;
     t.laser_raster_angle = raster->angle;
@@ -213,7 +171,6 @@ Toolpath laser_from_core(const ps::Toolpath& s, const ps::LaserParams& p) {
   t.gcode = s.gcode;
   copy_laser_image(t, s);
   read_stored_settings(s, t, kLaserKind | kLaserLineKind | kFillTuneKind);
-  t.pocket_subtract_nested_shapes = p.pocket_subtract_nested_shapes;
   t.pocket_manual_toggles = s.pocket_manual_toggles;
   t.laser_tabs_manual = s.laser_tabs_manual;
   // "Image" is stored beside the operation, which only says "Fill".
@@ -297,6 +254,7 @@ ps::Toolpath project_toolpath_from_ui(const Toolpath& toolpath) {
 ps::Toolpath core_toolpath_from_sidebar_with_gcode(const Toolpath& toolpath, core_types::SharedText body) {
   ps::Toolpath s;
   s.params = params_of(toolpath);
+  write_params_settings(toolpath, s.params);
   write_common(toolpath, s);
   if (toolpath.is_laser) s.laser_ui_operation = toolpath.laser_ui_operation;
   s.gcode = std::move(body);
@@ -330,7 +288,8 @@ Toolpath sidebar_toolpath_from_project(const std::string& store_name, const ps::
   t.creation_order = s.creation_order;
   t.vector_selection_mode = s.vector_selection_mode;
   t.vector_selected_layers = s.vector_selected_layers;
-  copy_cnc_tab_sizes(t, s);
+  read_stored_settings(s, t, kTabSizeKind);
+  read_params_settings(s.params, t);
 
   if (const auto* p = std::get_if<ps::CncParams>(&s.params)) {
     t.tool = tool_from(p->tool, ToolType::end_mill);
@@ -341,17 +300,6 @@ Toolpath sidebar_toolpath_from_project(const std::string& store_name, const ps::
     t.milling_climb = core::gcode::gcode::milling_direction_from_str(p->milling_direction);
     t.start_point_index = p->start_point_index;
     t.start_point_mid_edge = p->start_point_mid_edge;
-    t.pocket_strategy_zigzag = core::gcode::tool_compensation::pocket_strategy_from_str(p->pocket_strategy);
-    t.pocket_subtract_nested_shapes = p->pocket_subtract_nested_shapes;
-    t.pocket_finishing_pass = p->pocket_finishing_pass;
-    t.pocket_finishing_allowance = p->pocket_finishing_allowance;
-    t.ramp_mode = core::gcode::ramp::ramp_mode_from_str(p->ramp_mode);
-    t.ramp_distance = p->ramp_distance;
-    t.lead_in_enabled = p->lead_in_enabled;
-    t.lead_out_enabled = p->lead_out_enabled;
-    t.lead_angle_deg = p->lead_angle_deg;
-    t.lead_out_angle_deg = p->lead_out_angle_deg;
-    t.lead_length = p->lead_length;
     t.inlay = s.inlay;
     read_stored_settings(s, t, kPocketKind | kFillTuneKind);
     t.pocket_manual_toggles = s.pocket_manual_toggles;
@@ -377,11 +325,6 @@ Toolpath sidebar_toolpath_from_project(const std::string& store_name, const ps::
     t.emit_carve = p->emit_carve;
     t.rest_from_tool_diameter = p->rest_from_tool_diameter;
     t.milling_climb = core::gcode::gcode::milling_direction_from_str(p->milling_direction);
-    t.pocket_strategy_zigzag = core::gcode::tool_compensation::pocket_strategy_from_str(p->pocket_strategy);
-    t.pocket_finishing_pass = p->pocket_finishing_pass;
-    t.pocket_finishing_allowance = p->pocket_finishing_allowance;
-    t.ramp_mode = core::gcode::ramp::ramp_mode_from_str(p->ramp_mode);
-    t.ramp_distance = p->ramp_distance;
     t.inlay = s.inlay;
     read_stored_settings(s, t, kVCarveKind);
     t.profile_type = ProfileType::Outside;
@@ -392,9 +335,6 @@ Toolpath sidebar_toolpath_from_project(const std::string& store_name, const ps::
     t.tool = tool_from(p->tool, ToolType::drill);
     t.start_depth = p->start_depth;
     t.finish_depth = p->finish_depth;
-    t.peck_enabled = p->peck_enabled;
-    t.peck_retract_mode = p->peck_retract_mode;
-    t.peck_clearance_z = p->peck_clearance_z;
     t.profile_type = ProfileType::Outside;
     t.emit_clearance = true;
   } else if (const auto* p = std::get_if<ps::FlutingParams>(&s.params)) {
@@ -402,7 +342,6 @@ Toolpath sidebar_toolpath_from_project(const std::string& store_name, const ps::
     t.tool = tool_from(p->tool, ToolType::end_mill);
     t.start_depth = p->start_depth;
     t.finish_depth = p->finish_depth;
-    t.fluting = p->settings;
     t.profile_type = ProfileType::OnLine;
     t.peck_enabled = false;
     t.emit_clearance = true;

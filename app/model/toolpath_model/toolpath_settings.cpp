@@ -1,6 +1,7 @@
 #include "app/model/toolpath_model/toolpath_settings.hpp"
 
 #include <array>
+#include <string>
 #include <type_traits>
 
 namespace app::toolpath_model {
@@ -14,6 +15,11 @@ using S = Setting;
 using U = UnitRule;
 using T = Toolpath;
 using P = ps::Toolpath;
+using C = ps::CncParams;
+using V = ps::VCarveParams;
+using L = ps::LaserParams;
+using D = ps::DrillParams;
+using F = ps::FlutingParams;
 constexpr SettingKinds kLine = kLaserLineKind;
 constexpr SettingKinds kProfile = kProfileKind;
 constexpr SettingKinds kLaser = kLaserKind;
@@ -22,15 +28,24 @@ constexpr SettingKinds kTune = kFillTuneKind;
 // The row layout and full-depth channel: cleared alike by pockets and
 // V-carves, taken live by an edited pocket.
 constexpr SettingKinds kLayout = kPocketKind | kVCarveKind | kPocketLiveKind;
+// The tab lengths: a profile's, read back by every router kind.
+constexpr SettingKinds kTabSize = kProfileKind | kTabSizeKind;
 using std::monostate;
 
+constexpr TextForm<CncTabStyle> kTabStyleText{core::gcode::cnc_tabs::stored_text,
+                                              core::gcode::cnc_tabs::cnc_tab_style_from_str};
+constexpr TextForm<PocketStrategy> kStrategyText{core::gcode::tool_compensation::stored_text,
+                                                 core::gcode::tool_compensation::pocket_strategy_from_str};
+constexpr TextForm<RampMode> kRampText{core::gcode::ramp::stored_text, core::gcode::ramp::ramp_mode_from_str};
+
 constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
-    {S::laser_power, "laser_power", &T::power, monostate{}, U::keep, 50, kLaser},
-    {S::laser_cut_speed, "laser_cut_speed", &T::cut_speed, monostate{}, U::project_unit, 52, kLaser},
-    {S::laser_passes, "laser_passes", &T::passes, monostate{}, U::keep, 54, kLaser},
-    {S::laser_kerf, "laser_kerf", &T::kerf_compensation, monostate{}, U::project_unit, 55, kLaser},
-    {S::laser_air_assist, "laser_air_assist", &T::air_assist, monostate{}, U::keep, 56, kLaser},
-    {S::laser_dynamic_power, "laser_dynamic_power", &T::dynamic_power, monostate{}, U::keep, 57, kLaser},
+    {S::laser_power, "laser_power", &T::power, &L::power, U::keep, 50, kLaser},
+    {S::laser_cut_speed, "laser_cut_speed", &T::cut_speed, &L::cut_speed, U::project_unit, 52, kLaser},
+    {S::laser_passes, "laser_passes", &T::passes, &L::passes, U::keep, 54, kLaser},
+    {S::laser_kerf, "laser_kerf", &T::kerf_compensation, &L::kerf_compensation, U::project_unit, 55, kLaser},
+    {S::laser_air_assist, "laser_air_assist", &T::air_assist, &L::air_assist, U::keep, 56, kLaser},
+    {S::laser_dynamic_power, "laser_dynamic_power", &T::dynamic_power, &L::dynamic_power, U::keep, 57, kLaser},
+    // Part of a fill's operation, which the conversion makes.
     {S::laser_raster_line_spacing, "laser_raster_line_spacing", &T::laser_raster_line_spacing, monostate{},
      U::project_unit, 58, kLaser},
     {S::laser_raster_angle, "laser_raster_angle", &T::laser_raster_angle, monostate{}, U::keep, 62, kLaser},
@@ -42,9 +57,9 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
      U::keep, 61, kLaser},
     {S::laser_raster_overscan_percent, "laser_raster_overscan_percent", &T::laser_raster_overscan_percent,
      &P::laser_raster_overscan_percent, U::keep, 64, kLaser},
-    {S::laser_travel_speed, "laser_travel_speed", &T::travel_speed, monostate{}, U::project_unit, 53, kLaser},
+    {S::laser_travel_speed, "laser_travel_speed", &T::travel_speed, &L::travel_speed, U::project_unit, 53, kLaser},
     // The power word that stands for full power; the panel has no temp for it.
-    {S::laser_max_power, "max_power_value", &T::max_power_value, monostate{}, U::keep, 51, kLaser},
+    {S::laser_max_power, "max_power_value", &T::max_power_value, &L::max_power_value, U::keep, 51, kLaser},
 
     {S::laser_tabs_enabled, "laser_tabs_enabled", &T::laser_tabs_enabled, &P::laser_tabs_enabled, U::keep, 65, kLine},
     {S::laser_tab_auto, "laser_tab_auto", &T::laser_tab_auto, &P::laser_tab_auto, U::keep, 66, kLine},
@@ -66,11 +81,11 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
      &P::laser_tab_skip_nested_shapes, U::keep, 75, kLine},
 
     {S::cnc_tabs_enabled, "cnc_tabs_enabled", &T::cnc_tabs_enabled, &P::cnc_tabs_enabled, U::keep, 77, kProfile},
-    // Stored as its text; the conversion writes it.
-    {S::cnc_tab_style, "cnc_tab_style", &T::cnc_tab_style_3d, std::monostate{}, U::keep, 78, kProfile},
-    {S::cnc_tab_length, "cnc_tab_length", &T::cnc_tab_length, &P::cnc_tab_length, U::project_unit, 79, kProfile},
+    {S::cnc_tab_style, "cnc_tab_style", &T::cnc_tab_style_3d, &P::cnc_tab_style, U::keep, 78, kProfile, monostate{},
+     kTabStyleText},
+    {S::cnc_tab_length, "cnc_tab_length", &T::cnc_tab_length, &P::cnc_tab_length, U::project_unit, 79, kTabSize},
     {S::cnc_tab_thickness, "cnc_tab_thickness", &T::cnc_tab_thickness, &P::cnc_tab_thickness, U::project_unit, 80,
-     kProfile},
+     kTabSize},
     {S::cnc_tab_auto, "cnc_tab_auto", &T::cnc_tab_auto, &P::cnc_tab_auto, U::keep, 81, kProfile},
     {S::cnc_tab_count, "cnc_tab_count", &T::cnc_tab_count, &P::cnc_tab_count, U::keep, 82, kProfile},
     {S::cnc_tab_max_count, "cnc_tab_max_count", &T::cnc_tab_max_count, &P::cnc_tab_max_count, U::keep, 83,
@@ -79,15 +94,17 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
      &P::cnc_tab_max_count_enabled, U::keep, 84, kProfile},
     {S::cnc_tab_auto_by_spacing, "cnc_tab_auto_by_spacing", &T::cnc_tab_auto_by_spacing,
      &P::cnc_tab_auto_by_spacing, U::keep, 85, kProfile},
-    {S::cnc_tab_spacing, "cnc_tab_spacing", &T::cnc_tab_spacing, &P::cnc_tab_spacing, U::project_unit, 86, kProfile},
+    {S::cnc_tab_spacing, "cnc_tab_spacing", &T::cnc_tab_spacing, &P::cnc_tab_spacing, U::project_unit, 86, kTabSize},
     {S::cnc_tab_auto_offset, "cnc_tab_auto_offset", &T::cnc_tab_auto_offset, &P::cnc_tab_auto_offset, U::keep, 87,
      kProfile},
     {S::cnc_tab_skip_nested_shapes, "cnc_tab_skip_nested_shapes", &T::cnc_tab_skip_nested_shapes,
      &P::cnc_tab_skip_nested_shapes, U::keep, 88, kProfile},
 
-    {S::pocket_strategy, "pocket_strategy", &T::pocket_strategy_zigzag, monostate{}, U::keep, 10, kPocket},
+    {S::pocket_strategy, "pocket_strategy", &T::pocket_strategy_zigzag, &C::pocket_strategy, U::keep, 10, kPocket,
+     &V::pocket_strategy, kStrategyText},
+    // A V-carve stores it off: it always carves nested shapes as islands.
     {S::pocket_subtract_nested_shapes, "pocket_subtract_nested_shapes", &T::pocket_subtract_nested_shapes,
-     monostate{}, U::keep, 11, kTune | kPocketLiveKind},
+     &C::pocket_subtract_nested_shapes, U::keep, 11, kTune | kPocketLiveKind, &L::pocket_subtract_nested_shapes},
     {S::pocket_manual_tune, "pocket_manual_tune", &T::pocket_manual_tune, &P::pocket_manual_tune, U::keep, 12,
      kTune | kPocketLiveKind},
     {S::pocket_zigzag_vertical, "pocket_zigzag_vertical", &T::pocket_zigzag_vertical, &P::pocket_zigzag_vertical,
@@ -99,27 +116,30 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
     // How much wider a full-depth channel may be cut: a length.
     {S::pocket_full_depth_overcut, "pocket_full_depth_overcut", &T::pocket_full_depth_overcut,
      &P::pocket_full_depth_overcut, U::project_unit, 18, kLayout},
-    {S::pocket_finishing_pass, "pocket_finishing_pass", &T::pocket_finishing_pass, monostate{}, U::keep, 14,
-     kPocket | kVCarveKind},
-    {S::pocket_finishing_allowance, "pocket_finishing_allowance", &T::pocket_finishing_allowance, monostate{},
-     U::project_unit, 24, kPocket | kVCarveKind},
+    {S::pocket_finishing_pass, "pocket_finishing_pass", &T::pocket_finishing_pass, &C::pocket_finishing_pass, U::keep,
+     14, kPocket | kVCarveKind, &V::pocket_finishing_pass},
+    {S::pocket_finishing_allowance, "pocket_finishing_allowance", &T::pocket_finishing_allowance,
+     &C::pocket_finishing_allowance, U::project_unit, 24, kPocket | kVCarveKind, &V::pocket_finishing_allowance},
 
-    {S::ramp_mode, "ramp_mode", &T::ramp_mode, monostate{}, U::keep, 25, kEntryKind | kRampKind},
-    {S::ramp_distance, "ramp_distance", &T::ramp_distance, monostate{}, U::project_unit, 26, kEntryKind | kRampKind},
-    {S::lead_in_enabled, "lead_in_enabled", &T::lead_in_enabled, monostate{}, U::keep, 27, kEntryKind},
-    {S::lead_out_enabled, "lead_out_enabled", &T::lead_out_enabled, monostate{}, U::keep, 31, kEntryKind},
-    {S::lead_angle_deg, "lead_angle_deg", &T::lead_angle_deg, monostate{}, U::keep, 28, kEntryKind},
-    {S::lead_out_angle_deg, "lead_out_angle_deg", &T::lead_out_angle_deg, monostate{}, U::keep, 29, kEntryKind},
-    {S::lead_length, "lead_length", &T::lead_length, monostate{}, U::project_unit, 30, kEntryKind},
+    {S::ramp_mode, "ramp_mode", &T::ramp_mode, &C::ramp_mode, U::keep, 25, kEntryKind | kRampKind, &V::ramp_mode,
+     kRampText},
+    {S::ramp_distance, "ramp_distance", &T::ramp_distance, &C::ramp_distance, U::project_unit, 26,
+     kEntryKind | kRampKind, &V::ramp_distance},
+    {S::lead_in_enabled, "lead_in_enabled", &T::lead_in_enabled, &C::lead_in_enabled, U::keep, 27, kEntryKind},
+    {S::lead_out_enabled, "lead_out_enabled", &T::lead_out_enabled, &C::lead_out_enabled, U::keep, 31, kEntryKind},
+    {S::lead_angle_deg, "lead_angle_deg", &T::lead_angle_deg, &C::lead_angle_deg, U::keep, 28, kEntryKind},
+    {S::lead_out_angle_deg, "lead_out_angle_deg", &T::lead_out_angle_deg, &C::lead_out_angle_deg, U::keep, 29,
+     kEntryKind},
+    {S::lead_length, "lead_length", &T::lead_length, &C::lead_length, U::project_unit, 30, kEntryKind},
 
-    {S::drill_peck_enabled, "drill_peck_enabled", &T::peck_enabled, monostate{}, U::keep, 46, kDrillKind},
-    {S::drill_peck_retract_mode, "drill_peck_retract_mode", &T::peck_retract_mode, monostate{}, U::keep, 47,
+    {S::drill_peck_enabled, "drill_peck_enabled", &T::peck_enabled, &D::peck_enabled, U::keep, 46, kDrillKind},
+    {S::drill_peck_retract_mode, "drill_peck_retract_mode", &T::peck_retract_mode, &D::peck_retract_mode, U::keep, 47,
      kDrillKind},
-    {S::drill_peck_clearance_z, "drill_peck_clearance_z", &T::peck_clearance_z, monostate{}, U::project_unit, 48,
-     kDrillKind},
+    {S::drill_peck_clearance_z, "drill_peck_clearance_z", &T::peck_clearance_z, &D::peck_clearance_z,
+     U::project_unit, 48, kDrillKind},
 
     // Its key field also says whether the toolpath is a fluting.
-    {S::fluting_settings, "fluting_settings", &T::fluting, monostate{}, U::project_unit, 44, kFlutingKind},
+    {S::fluting_settings, "fluting_settings", &T::fluting, &F::settings, U::project_unit, 44, kFlutingKind},
 }};
 
 }  // namespace setting_rows
@@ -150,23 +170,71 @@ constexpr bool key_fields_unique() {
 }
 static_assert(key_fields_unique(), "no two settings feed the same generation key field");
 
-// Copies the field of `from` to the field of `to` when both rows name one
-// of the same value type.
-template <class To, class From>
-void copy_row(const SettingRow& row, To& to, const From& from) {
-  std::visit(
-      [&]<class R, class St>(R record, St stored) {
-        if constexpr (!std::is_same_v<St, std::monostate>) {
-          if constexpr (std::is_same_v<member_value_t<R>, member_value_t<St>>) {
-            if constexpr (std::is_same_v<To, Toolpath>) {
-              to.*record = from.*stored;
+// Whether a value of the record's type can be kept as one of the stored
+// type: the same type, or a choice with its text form.
+template <class Record, class Stored>
+constexpr bool stored_form_fits(const StoredText& text) {
+  if constexpr (std::is_same_v<Record, Stored>) {
+    return true;
+  } else if constexpr (std::is_enum_v<Record> && std::is_same_v<Stored, std::string>) {
+    return std::holds_alternative<TextForm<Record>>(text);
+  } else {
+    return false;
+  }
+}
+
+constexpr bool stored_forms_fit() {
+  for (const SettingRow& row : kSettingRows) {
+    for (const StoredField& where : {row.stored, row.stored_too}) {
+      const bool fits = std::visit(
+          [&]<class R, class St>(R, St) {
+            if constexpr (std::is_same_v<St, std::monostate>) {
+              return true;
             } else {
-              to.*stored = from.*record;
+              return stored_form_fits<member_value_t<R>, member_value_t<St>>(row.text);
             }
-          }
-        }
-      },
-      row.field, row.stored);
+          },
+          row.field, where);
+      if (!fits) return false;
+    }
+  }
+  return true;
+}
+static_assert(stored_forms_fit(), "every stored field keeps its record value as it is or as its text");
+
+// One value into the other form: as it is, or a choice to or from its text.
+template <class To, class From>
+void convert(To& to, const From& from, const StoredText& text) {
+  if constexpr (std::is_same_v<To, From>) {
+    to = from;
+  } else if constexpr (std::is_same_v<To, std::string> && std::is_enum_v<From>) {
+    to = std::string(std::get<TextForm<From>>(text).text(from));
+  } else if constexpr (std::is_enum_v<To> && std::is_same_v<From, std::string>) {
+    to = std::get<TextForm<To>>(text).read(from);
+  }
+}
+
+// Calls `fn(record_field, stored_field)` for the row's places in a
+// `Stored` (the stored toolpath or one kind's parameters).
+template <class Stored, class Fn>
+void visit_places(const SettingRow& row, Fn&& fn) {
+  for (const StoredField* where : {&row.stored, &row.stored_too}) {
+    std::visit(
+        [&]<class R, class St>(R record, St stored) {
+          if constexpr (std::is_same_v<member_class_t<St>, Stored>) fn(record, stored);
+        },
+        row.field, *where);
+  }
+}
+
+template <class Stored>
+void write_row(const SettingRow& row, const Toolpath& from, Stored& to) {
+  visit_places<Stored>(row, [&](auto record, auto stored) { convert(to.*stored, from.*record, row.text); });
+}
+
+template <class Stored>
+void read_row(const SettingRow& row, const Stored& from, Toolpath& to) {
+  visit_places<Stored>(row, [&](auto record, auto stored) { convert(to.*record, from.*stored, row.text); });
 }
 
 }  // namespace
@@ -183,13 +251,29 @@ const SettingRow* setting_of_key_field(int n) {
 }
 
 void write_stored_settings(const Toolpath& from, ps::Toolpath& to) {
-  for (const SettingRow& row : kSettingRows) copy_row(row, to, from);
+  for (const SettingRow& row : kSettingRows) write_row(row, from, to);
 }
 
 void read_stored_settings(const ps::Toolpath& from, Toolpath& to, SettingKinds kinds) {
   for (const SettingRow& row : kSettingRows) {
-    if ((row.kinds & kinds) != 0) copy_row(row, to, from);
+    if ((row.kinds & kinds) != 0) read_row(row, from, to);
   }
+}
+
+void write_params_settings(const Toolpath& from, ps::ToolpathParams& to) {
+  std::visit(
+      [&](auto& params) {
+        for (const SettingRow& row : kSettingRows) write_row(row, from, params);
+      },
+      static_cast<ps::ToolpathParams::variant&>(to));
+}
+
+void read_params_settings(const ps::ToolpathParams& from, Toolpath& to) {
+  std::visit(
+      [&](const auto& params) {
+        for (const SettingRow& row : kSettingRows) read_row(row, params, to);
+      },
+      from.base());
 }
 
 void scale_setting_lengths(Toolpath& toolpath, float factor) {

@@ -1,15 +1,16 @@
 #pragma once
 // The plain settings of a toolpath, listed once. A row names the key the
 // panel and the project file know the setting by, the record field that
-// holds it, the stored toolpath's field, whether it is in the project
-// unit, the generation key field it feeds and the kinds of
-// toolpath it belongs to. The copies between the record and the stored
-// toolpath, the unit change and the generation key walk these rows instead
-// of naming each field; the settings panel keeps its own columns for the
-// same rows (app/model/toolpath_panel/panel_settings.hpp).
+// holds it, where the stored toolpath keeps it (its own field or a field of
+// the parameters of the kinds that keep it), whether it is in the project
+// unit, the generation key field it feeds and the kinds of toolpath it
+// belongs to. The copies between the record and the stored toolpath, the
+// unit change and the generation key walk these rows instead of naming each
+// field; the settings panel keeps its own columns for the same rows
+// (app/model/toolpath_panel/panel_settings.hpp).
 //
 // A new plain setting is one row here, its field in both records and its
-// key in the stored toolpath's field list, which keeps the file's order.
+// key in the stored record's field list, which keeps the file's order.
 
 #include <cstddef>
 #include <cstdint>
@@ -68,18 +69,38 @@ inline constexpr SettingKinds kEntryKind = 128;      // a profile's or pocket's 
 inline constexpr SettingKinds kRampKind = 256;       // the ramp a V-carve keeps
 inline constexpr SettingKinds kDrillKind = 512;      // a drill's pecking
 inline constexpr SettingKinds kFlutingKind = 1024;   // a fluting's flutes
+inline constexpr SettingKinds kTabSizeKind = 2048;   // the tab lengths every router kind reads back
 
 using RecordField =
     std::variant<bool Toolpath::*, float Toolpath::*, std::uint32_t Toolpath::*, CncTabStyle Toolpath::*,
                  PocketStrategy Toolpath::*, RampMode Toolpath::*, std::string Toolpath::*,
                  core::project_store::FlutingSettings Toolpath::*>;
-// The stored toolpath's field; none where the stored form differs and the
-// conversion writes it by hand (the tab style is stored as its text, the
-// laser's power, maximum power, speeds and rows with its operation, the clearing strategy,
-// nested shapes, finishing pass, ramp, leads, pecking and flutes with the
-// kind's parameters).
-using StoredField = std::variant<std::monostate, bool core::project_store::Toolpath::*,
-                                 float core::project_store::Toolpath::*, std::uint32_t core::project_store::Toolpath::*>;
+// Where the project file keeps a setting: a field of the stored toolpath or
+// of one kind's parameters; none where the stored form differs and the
+// conversion writes it by hand (the fill's row spacing and angle are part of
+// the laser's operation).
+using StoredField = std::variant<
+    std::monostate,
+    bool core::project_store::Toolpath::*, float core::project_store::Toolpath::*,
+    std::uint32_t core::project_store::Toolpath::*, std::string core::project_store::Toolpath::*,
+    bool core::project_store::CncParams::*, float core::project_store::CncParams::*,
+    std::string core::project_store::CncParams::*,
+    bool core::project_store::VCarveParams::*, float core::project_store::VCarveParams::*,
+    std::string core::project_store::VCarveParams::*,
+    bool core::project_store::LaserParams::*, float core::project_store::LaserParams::*,
+    std::uint32_t core::project_store::LaserParams::*,
+    bool core::project_store::DrillParams::*, float core::project_store::DrillParams::*,
+    std::string core::project_store::DrillParams::*,
+    core::project_store::FlutingSettings core::project_store::FlutingParams::*>;
+
+// A choice the file keeps as text: its stored text, and the choice a text
+// reads back as (other spellings taken, unknown texts a fixed fallback).
+template <class E>
+struct TextForm {
+  std::string_view (*text)(E);
+  E (*read)(std::string_view);
+};
+using StoredText = std::variant<std::monostate, TextForm<CncTabStyle>, TextForm<PocketStrategy>, TextForm<RampMode>>;
 
 // The value type of a field pointer.
 template <class M>
@@ -91,6 +112,18 @@ struct MemberValue<V C::*> {
 template <class M>
 using member_value_t = typename MemberValue<M>::type;
 
+// The class a field pointer points into; void for none.
+template <class M>
+struct MemberClass {
+  using type = void;
+};
+template <class C, class V>
+struct MemberClass<V C::*> {
+  using type = C;
+};
+template <class M>
+using member_class_t = typename MemberClass<M>::type;
+
 struct SettingRow {
   Setting setting;
   std::string_view key;
@@ -99,6 +132,11 @@ struct SettingRow {
   UnitRule unit;
   std::uint8_t key_field;  // its field of the generation key, 0 for none
   SettingKinds kinds;
+  // A second kind's parameters that keep it too (a V-carve's copy of a
+  // pocket's clearing and ramp, a laser fill's nested shapes).
+  StoredField stored_too{};
+  // The text form of a choice the file keeps as text.
+  StoredText text{};
 };
 
 // Every row, in the order of `Setting`.
@@ -117,10 +155,14 @@ const SettingRow& setting_row(Setting setting);
 // The row feeding generation key field `n`, or null.
 const SettingRow* setting_of_key_field(int n);
 
-// The settings with a stored field copied from the record to the stored
-// toolpath; back only those of the kinds in `kinds` (bits).
+// The settings with a field of the stored toolpath copied from the record
+// to the stored toolpath; back only those of the kinds in `kinds` (bits).
 void write_stored_settings(const Toolpath& from, core::project_store::Toolpath& to);
 void read_stored_settings(const core::project_store::Toolpath& from, Toolpath& to, SettingKinds kinds);
+// The settings the kind of `to` keeps in its parameters, copied from the
+// record; back the same.
+void write_params_settings(const Toolpath& from, core::project_store::ToolpathParams& to);
+void read_params_settings(const core::project_store::ToolpathParams& from, Toolpath& to);
 
 // Every setting in the project unit times `factor` (of the fluting, its
 // ramp length).

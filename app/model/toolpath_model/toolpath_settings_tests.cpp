@@ -36,13 +36,33 @@ Toolpath of_kind(const SettingRow& row) {
   return Toolpath::new_for_unit("Profile 1", Unit::Millimeter);
 }
 
+// Whether the row's stored field is one of the stored toolpath's own.
+bool in_stored_toolpath(const SettingRow& row) {
+  return std::visit([]<class St>(St) { return std::is_same_v<member_class_t<St>, ps::Toolpath>; }, row.stored);
+}
+// Whether the row names a field of the parameters `params` holds.
+bool kept_in(const SettingRow& row, const ps::ToolpathParams& params) {
+  bool kept = false;
+  for (const StoredField& where : {row.stored, row.stored_too}) {
+    std::visit(
+        [&]<class St>(St) {
+          using Params = member_class_t<St>;
+          if constexpr (!std::is_void_v<Params> && !std::is_same_v<Params, ps::Toolpath>) {
+            kept = kept || std::holds_alternative<Params>(params.base());
+          }
+        },
+        where);
+  }
+  return kept;
+}
+
 // The stored toolpath keeps its own field list for the file's order; every
 // row with a stored field names one of its keys, and the field the row
 // copies is that key's.
 TEST(SettingRows, StoredFieldsAreTheProjectFileKeys) {
   const auto stored_fields = core_types::json::Record<ps::Toolpath>::fields();
   for (const SettingRow& row : setting_table()) {
-    if (std::holds_alternative<std::monostate>(row.stored) && row.setting != Setting::cnc_tab_style) continue;
+    if (!in_stored_toolpath(row)) continue;
     int named = 0;
     std::apply(
         [&](const auto&... field) {
@@ -75,9 +95,28 @@ TEST(SettingRows, WriteAndReadCopyOnlyTheKindsAsked) {
     read_stored_settings(stored, back, static_cast<SettingKinds>(~row.kinds));
     EXPECT_EQ(back, base) << row.key << " read for another kind";
     read_stored_settings(stored, back, row.kinds);
-    // Stored in another form, which the conversion writes.
-    if (std::holds_alternative<std::monostate>(row.stored)) continue;
+    // Kept in a kind's parameters, or written by the conversion.
+    if (!in_stored_toolpath(row)) continue;
     EXPECT_EQ(back, t) << row.key;
+  }
+}
+
+// A row's value written into the parameters of each kind comes back from
+// the kinds that keep it, choices through their texts, and moves nothing
+// else; the other kinds' parameters leave the record as it was.
+TEST(SettingRows, ParametersKeepTheirKindsSettings) {
+  const ps::ToolpathParams kinds[] = {ps::CncParams{}, ps::VCarveParams{}, ps::LaserParams{}, ps::DrillParams{},
+                                      ps::FlutingParams{}};
+  for (const SettingRow& row : setting_table()) {
+    const Toolpath base = of_kind(row);
+    Toolpath t = base;
+    change(row, t);
+    for (ps::ToolpathParams params : kinds) {
+      write_params_settings(t, params);
+      Toolpath back = base;
+      read_params_settings(params, back);
+      EXPECT_EQ(back, kept_in(row, params) ? t : base) << row.key << " in " << ps::kind_name(params);
+    }
   }
 }
 
