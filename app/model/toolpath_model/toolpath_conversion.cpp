@@ -71,6 +71,16 @@ void write_common(const Toolpath& t, ps::Toolpath& s) {
 
 std::string milling_text(MillingDirection d) { return std::string(core::gcode::gcode::to_str(d)); }
 
+// A router kind's parameters with its tool and depths.
+template <class Params>
+Params router_params(const Toolpath& t) {
+  Params p;
+  p.tool = core_tool_from_sidebar(t.tool);
+  p.start_depth = t.start_depth;
+  p.finish_depth = t.finish_depth;
+  return p;
+}
+
 // The kind's parameters that are no rows of the settings table (those
 // `write_params_settings` writes): the tools in their stored form, the
 // depths, profile side, milling direction and start point, the V-carve's
@@ -83,29 +93,14 @@ ps::ToolpathParams params_of(const Toolpath& t) {
                                                                      t.laser_raster_line_spacing, t.laser_raster_angle);
     return p;
   }
-  if (t.is_fluting) {
-    ps::FlutingParams p;
-    p.tool = core_tool_from_sidebar(t.tool);
-    p.start_depth = t.start_depth;
-    p.finish_depth = t.finish_depth;
-    return p;
-  }
-  if (t.is_drill) {
-    ps::DrillParams p;
-    p.tool = core_tool_from_sidebar(t.tool);
-    p.start_depth = t.start_depth;
-    p.finish_depth = t.finish_depth;
-    return p;
-  }
+  if (t.is_fluting) return router_params<ps::FlutingParams>(t);
+  if (t.is_drill) return router_params<ps::DrillParams>(t);
   if (t.is_vcarve) {
-    ps::VCarveParams p;
-    p.tool = core_tool_from_sidebar(t.tool);
+    auto p = router_params<ps::VCarveParams>(t);
     p.milling_direction = milling_text(t.milling_climb);
     p.clearance_prior_tools.reserve(t.clearance_prior_tools.size());
     for (const ToolInfo& tool : t.clearance_prior_tools) p.clearance_prior_tools.push_back(core_tool_from_sidebar(tool));
     if (t.clearance_enabled) p.clearance_tool = core_tool_from_sidebar(t.clearance_tool);
-    p.start_depth = t.start_depth;
-    p.finish_depth = t.finish_depth;
     p.rest_from_tool_diameter = t.rest_from_tool_diameter;
     p.restrict_depth_enabled = t.restrict_depth_enabled;
     p.clearance_enabled = t.clearance_enabled;
@@ -115,13 +110,10 @@ ps::ToolpathParams params_of(const Toolpath& t) {
     p.pocket_subtract_nested_shapes = false;
     return p;
   }
-  ps::CncParams p;
+  auto p = router_params<ps::CncParams>(t);
   p.profile_type = std::string(core::gcode::tool_compensation::to_str(t.profile_type));
   p.milling_direction = milling_text(t.milling_climb);
-  p.tool = core_tool_from_sidebar(t.tool);
   p.start_point_index = t.start_point_index;
-  p.start_depth = t.start_depth;
-  p.finish_depth = t.finish_depth;
   p.sharp_corners = t.sharp_corners;
   p.start_point_mid_edge = t.start_point_mid_edge;
   return p;
