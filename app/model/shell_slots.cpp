@@ -79,11 +79,11 @@ void reset_for_opened_project(UiMemory& memory) {
 
   reset_project_screen_dialogs(memory);
 
-  for (const std::string_view popup : {slots::edit_material_popup.key(), keys::toolpaths_tab_material_popup,
+  for (const std::string_view popup : {slots::edit_material_popup.key(), slots::toolpaths_tab_material_popup.key(),
                                        slots::edit_reference_popup.key(), slots::edit_home_position_popup.key()}) {
     set_flag(memory, popup, false);
   }
-  for (const std::string_view popup : {keys::toolpaths_tab_material_popup, slots::edit_material_popup.key()}) {
+  for (const std::string_view popup : {slots::toolpaths_tab_material_popup.key(), slots::edit_material_popup.key()}) {
     memory.remove(Id(popup).with(keys::popup_state));
   }
 }

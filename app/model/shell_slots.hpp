@@ -51,9 +51,6 @@ inline constexpr std::string_view toolpath_panel_leave_answer = "toolpath_panel_
 inline constexpr std::string_view context_menu_open_at_frame_start = "context_menu_open_at_frame_start";
 inline constexpr std::string_view tab_focus_last_tab_frame = "select_text_on_tab_focus_last_tab_frame";
 inline constexpr std::string_view tab_focus_last_focus = "select_text_on_tab_focus_last_focus";
-inline constexpr std::string_view show_toolpath_panel = slots::show_toolpath_panel.key();
-inline constexpr std::string_view selected_indices = slots::selected_indices.key();
-inline constexpr std::string_view edit_toolpath_name = slots::edit_toolpath_name.key();
 inline constexpr std::string_view pending_inlay_plug_edit = "pending_inlay_plug_edit";
 inline constexpr std::string_view pending_delete_project_toolpath = "pending_delete_project_toolpath";  // std::string
 
@@ -66,16 +63,11 @@ inline constexpr std::string_view toolpath_options_unit = "toolpath_options_unit
 inline constexpr std::string_view toolpath_panel_is_vcarve = "toolpath_panel_is_vcarve";
 inline constexpr std::string_view toolpath_panel_is_laser_image = "toolpath_panel_is_laser_image";
 inline constexpr std::string_view composite_inverted_memo = "composite_inverted_memo";
-inline constexpr std::string_view canvas_selected_indices = slots::canvas_selected_indices.key();
-inline constexpr std::string_view toolpaths_updated = slots::toolpaths_updated.key();
 inline constexpr std::string_view clearance_tool_slot = "clearance_tool_slot";  // std::size_t
 inline constexpr std::string_view start_point_pick_changed = "start_point_pick_changed";
 inline constexpr std::string_view vector_selection_mode = "toolpath_options_vector_selection_mode";
 inline constexpr std::string_view vector_selected_layers = "toolpath_options_vector_selected_layers";
 inline constexpr std::string_view vector_layer_cut_order = "toolpath_options_vector_layer_cut_order";
-// Per shape: the id is (key, shape index).
-inline constexpr std::string_view start_index_of_shape = slots::start_point_index_of_shape.key();
-inline constexpr std::string_view start_mid_edge_of_shape = slots::start_point_mid_edge_of_shape.key();
 // Flags the panel publishes for the canvas's tab placement, fill-island
 // tuning and start-point picking.
 inline constexpr std::string_view cnc_tab_canvas_placement_active = "cnc_tab_canvas_placement_active";
@@ -88,14 +80,9 @@ inline constexpr std::string_view laser_tab_place_active = "laser_tab_place_acti
 inline constexpr std::string_view laser_tab_auto_mode = "laser_tab_auto_mode";
 inline constexpr std::string_view laser_tabs_enabled_panel = "laser_tabs_enabled_panel";
 inline constexpr std::string_view laser_tab_toolpath_key = "laser_tab_toolpath_key";
-inline constexpr std::string_view pocket_manual_tune_canvas_active = slots::pocket_manual_tune_canvas_active.key();
 inline constexpr std::string_view pocket_manual_tune_toolpath_key = "pocket_manual_tune_toolpath_key";
-inline constexpr std::string_view start_point_select_active = slots::start_point_select_active.key();
-inline constexpr std::string_view start_point_optimize_active = slots::start_point_optimize_active.key();
 inline constexpr std::string_view hovered_start_anchor = "profile_hovered_start_anchor";
 
-
-inline constexpr std::string_view toolpaths_tab_material_popup = slots::toolpaths_tab_material_popup.key();
 // A popup's stored state lives under the popup's id combined with this.
 inline constexpr std::string_view popup_state = "popup_struct";
 }  // namespace keys

@@ -54,12 +54,12 @@ TEST(ProjectOpeningReset, ClosesDialogsAndPopups) {
                                      "show_tool_library_dialog", "show_toolpath_panel"}) {
     memory.set<bool>(Id(key), true);
   }
-  for (const std::string_view popup : {slots::edit_material_popup.key(), keys::toolpaths_tab_material_popup,
+  for (const std::string_view popup : {slots::edit_material_popup.key(), slots::toolpaths_tab_material_popup.key(),
                                        slots::edit_reference_popup.key(), slots::edit_home_position_popup.key()}) {
     set_flag(memory, popup, true);
   }
   memory.set<int>(slots::edit_material_popup.id().with(keys::popup_state), 1);
-  memory.set<int>(Id(keys::toolpaths_tab_material_popup).with(keys::popup_state), 1);
+  memory.set<int>(slots::toolpaths_tab_material_popup.id().with(keys::popup_state), 1);
   memory.set<bool>(Id("right_sidebar_open"), true);  // not a dialog: stays
 
   reset_for_opened_project(memory);
@@ -68,12 +68,12 @@ TEST(ProjectOpeningReset, ClosesDialogsAndPopups) {
                                      "show_tool_library_dialog", "show_toolpath_panel"}) {
     EXPECT_FALSE(memory.contains(Id(key))) << key;
   }
-  for (const std::string_view popup : {slots::edit_material_popup.key(), keys::toolpaths_tab_material_popup,
+  for (const std::string_view popup : {slots::edit_material_popup.key(), slots::toolpaths_tab_material_popup.key(),
                                        slots::edit_reference_popup.key(), slots::edit_home_position_popup.key()}) {
     EXPECT_EQ(memory.get<bool>(Id(popup)), std::optional<bool>(false)) << popup;
   }
   EXPECT_FALSE(memory.contains(slots::edit_material_popup.id().with(keys::popup_state)));
-  EXPECT_FALSE(memory.contains(Id(keys::toolpaths_tab_material_popup).with(keys::popup_state)));
+  EXPECT_FALSE(memory.contains(slots::toolpaths_tab_material_popup.id().with(keys::popup_state)));
   EXPECT_TRUE(memory.get_or(slots::right_sidebar_open, false));
 }
 

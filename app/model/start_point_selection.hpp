@@ -28,8 +28,6 @@ namespace keys {
 inline constexpr std::string_view hovered_anchor = "profile_hovered_start_anchor";  // HoveredAnchor
 // Keyed together with a shape index.
 inline constexpr std::string_view pick_changed = "start_point_pick_changed";
-inline constexpr std::string_view toolpaths_updated = slots::toolpaths_updated.key();
-inline constexpr std::string_view edit_toolpath_name = slots::edit_toolpath_name.key();
 inline constexpr std::string_view live_draft_toolpath_name = "live_draft_toolpath_name";
 }  // namespace keys
 

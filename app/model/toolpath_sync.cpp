@@ -159,9 +159,9 @@ void reset_toolpaths_sync_state(ui_memory::UiMemory& memory, ToolpathStore& stor
   memory.set<bool>(slots::start_point_select_active, false);
   memory.set<bool>(slots::start_point_optimize_active, false);
   for (const std::string_view key :
-       {keys::hovered_start_anchor, keys::start_point_pick_changed, keys::edit_toolpath_name,
+       {keys::hovered_start_anchor, keys::start_point_pick_changed, slots::edit_toolpath_name.key(),
         keys::current_project_id, keys::toolpath_panel_is_vcarve, keys::toolpath_panel_is_laser_image,
-        keys::vcarve_unsupported_selection, keys::vcarve_blocked_open_lines}) {
+        slots::vcarve_unsupported_selection.key(), slots::vcarve_blocked_open_lines.key()}) {
     memory.remove(Id(key));
   }
 }

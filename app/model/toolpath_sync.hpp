@@ -41,20 +41,12 @@ namespace keys {
 inline constexpr std::string_view vector_selection_mode = "toolpath_options_vector_selection_mode";
 inline constexpr std::string_view vector_selected_layers = "toolpath_options_vector_selected_layers";
 inline constexpr std::string_view vector_layer_cut_order = "toolpath_options_vector_layer_cut_order";
-inline constexpr std::string_view start_point_select_active = slots::start_point_select_active.key();
-inline constexpr std::string_view start_point_optimize_active = slots::start_point_optimize_active.key();
 inline constexpr std::string_view hovered_start_anchor = "profile_hovered_start_anchor";
 inline constexpr std::string_view start_point_pick_changed = "start_point_pick_changed";
-inline constexpr std::string_view edit_toolpath_name = slots::edit_toolpath_name.key();
 inline constexpr std::string_view current_project_id = "current_project_id";
 inline constexpr std::string_view toolpath_panel_is_vcarve = "toolpath_panel_is_vcarve";
 inline constexpr std::string_view toolpath_panel_is_laser_image = "toolpath_panel_is_laser_image";
 inline constexpr std::string_view toolpath_panel_mode = "toolpath_panel_mode";
-inline constexpr std::string_view show_toolpath_panel = slots::show_toolpath_panel.key();
-inline constexpr std::string_view vcarve_unsupported_selection = slots::vcarve_unsupported_selection.key();
-inline constexpr std::string_view vcarve_blocked_open_lines = slots::vcarve_blocked_open_lines.key();
-inline constexpr std::string_view selected_indices = slots::selected_indices.key();
-inline constexpr std::string_view canvas_selected_indices = slots::canvas_selected_indices.key();
 }  // namespace keys
 
 // --- keeping store and project in step ---------------------------------------

@@ -16,7 +16,6 @@
 namespace app::canvas {
 
 namespace keys {
-inline constexpr std::string_view show_toolpath_panel = slots::show_toolpath_panel.key();
 inline constexpr std::string_view selected_corners = "selected_corners";  // SelectedCorners
 }  // namespace keys
 

@@ -24,10 +24,6 @@
 
 namespace app::canvas::clipboard {
 
-namespace keys {
-inline constexpr std::string_view canvas_selected_indices = slots::canvas_selected_indices.key();
-}  // namespace keys
-
 // Receives the one-line text for the system clipboard.
 using SystemClipboard = std::function<void(std::string_view)>;
 

@@ -25,7 +25,7 @@ bool flag(const ui_memory::UiMemory& memory, std::string_view key) { return memo
 
 std::optional<std::string> tuned_name(const ui_memory::UiMemory& memory) {
   for (const std::string_view key :
-       {keys::pocket_manual_tune_toolpath_key, keys::edit_toolpath_name, keys::live_draft_toolpath_name}) {
+       {keys::pocket_manual_tune_toolpath_key, slots::edit_toolpath_name.key(), keys::live_draft_toolpath_name}) {
     if (std::optional<std::string> name = memory.get<std::string>(Id(key))) return name;
   }
   return std::nullopt;

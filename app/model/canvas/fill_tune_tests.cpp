@@ -92,9 +92,9 @@ TEST(FillTune, ClicksAreLeftToSelectionUnlessTuningIsOnWithTheToolpathNamed) {
     std::string_view off;
   };
   const Case cases[] = {
-      {"tuning off", keys::pocket_manual_tune_canvas_active},
-      {"panel closed", keys::show_toolpath_panel},
-      {"no toolpath named", keys::edit_toolpath_name},
+      {"tuning off", slots::pocket_manual_tune_canvas_active.key()},
+      {"panel closed", slots::show_toolpath_panel.key()},
+      {"no toolpath named", slots::edit_toolpath_name.key()},
   };
   for (const Case& c : cases) {
     Bench b(pocket());

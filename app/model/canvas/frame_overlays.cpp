@@ -111,7 +111,7 @@ OperationPreview operation_preview(const ui_memory::UiMemory& memory, std::span<
   if (preview.geometry) return preview;
   if (canvas_draw::canvas_flag(memory, canvas_draw::keys::offset_panel_open)) {
     const std::vector<std::size_t> picked =
-        existing_indices(memory, canvas_draw::keys::offset_selected_indices, shapes.size());
+        existing_indices(memory, slots::offset_selected_indices.key(), shapes.size());
     const double amount = canvas_draw::offset_preview_amount(memory);
     if (amount > 0.0 && !picked.empty()) {
       const std::uint8_t direction = memory.get_or<std::uint8_t>(Id(keys::offset_preview_direction), 0);
@@ -121,8 +121,9 @@ OperationPreview operation_preview(const ui_memory::UiMemory& memory, std::span<
       if (preview.geometry) return preview;
     }
   }
-  if (canvas_draw::canvas_flag(memory, canvas_draw::keys::outline_lines_panel_open)) {
-    const std::vector<std::size_t> selection = existing_indices(memory, keys::canvas_selected_indices, shapes.size());
+  if (memory.get_or(slots::outline_lines_panel_open, false)) {
+    const std::vector<std::size_t> selection =
+        existing_indices(memory, slots::canvas_selected_indices.key(), shapes.size());
     const std::vector<std::size_t> lines = core::geometry::line_outline::open_line_indices(shapes, selection);
     const drawing_ops::OutlineWidth width = drawing_ops::outline_width(memory, unit);
     if (width.valid && !lines.empty()) {
@@ -174,7 +175,7 @@ std::optional<WorldBox> mirror_or_repeat_bounds(const ui_memory::UiMemory& memor
                                                 std::span<const drawing::Shape> shapes) {
   std::vector<std::size_t> picked;
   if (canvas_draw::canvas_flag(memory, canvas_draw::keys::mirror_panel_open)) {
-    picked = existing_indices(memory, canvas_draw::keys::mirror_selected_indices, shapes.size());
+    picked = existing_indices(memory, slots::mirror_selected_indices.key(), shapes.size());
   } else if (canvas_draw::canvas_flag(memory, canvas_draw::keys::repeat_panel_open)) {
     picked = existing_indices(memory, canvas_draw::keys::repeat_selected_indices, shapes.size());
     for (std::size_t i : existing_indices(memory, canvas_draw::keys::circular_repeat_selected_indices, shapes.size())) {

@@ -42,7 +42,6 @@ inline constexpr std::string_view fillet_mode_active = "fillet_mode_active";  //
 inline constexpr std::string_view current_fillet_type = "current_fillet_type";  // FilletType
 inline constexpr std::string_view fillet_hovered_corner_info = "fillet_hovered_corner_info";  // HoveredFilletCorner
 inline constexpr std::string_view fillet_hovered_edge_side_info = "fillet_hovered_edge_side_info";  // HoveredTBoneSide
-inline constexpr std::string_view canvas_selected_indices = slots::canvas_selected_indices.key();
 }  // namespace keys
 
 using core::drawing::FilletType;

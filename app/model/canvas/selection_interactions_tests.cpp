@@ -128,13 +128,13 @@ TEST_F(Interactions, AClickGoesToTheFirstToolThatTakesIt) {
   const std::vector<Case> cases{
       {"guideline placing", true, true, true, true, "guideline", ""},
       {"measure", false, true, true, true, "measure", ""},
-      {"toolpath panel", false, false, true, true, "", std::string(app::toolpath_sync::keys::selected_indices)},
+      {"toolpath panel", false, false, true, true, "", std::string(app::slots::selected_indices.key())},
       {"boolean panel", false, false, false, true, "", std::string(app::canvas_draw::keys::boolean_selected_indices)},
-      {"plain", false, false, false, false, "", std::string(sk::canvas_selected_indices)},
+      {"plain", false, false, false, false, "", std::string(app::slots::canvas_selected_indices.key())},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const std::string_view key : {sk::canvas_selected_indices, app::toolpath_sync::keys::selected_indices,
+    for (const std::string_view key : {app::slots::canvas_selected_indices.key(), app::slots::selected_indices.key(),
                                        app::canvas_draw::keys::boolean_selected_indices})
       memory.remove(Id(key));
     ui = {};
@@ -145,15 +145,15 @@ TEST_F(Interactions, AClickGoesToTheFirstToolThatTakesIt) {
     if (c.boolean_panel) ui.boolean_op.picks.emplace();
     frame(press(kOnSquare2));
     EXPECT_EQ(calls, c.expected_call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.expected_call});
-    for (const std::string_view key : {app::toolpath_sync::keys::selected_indices,
-                                       app::canvas_draw::keys::boolean_selected_indices}) {
+    for (const std::string_view key :
+         {app::slots::selected_indices.key(), app::canvas_draw::keys::boolean_selected_indices}) {
       if (key == c.expected_key) continue;
       EXPECT_FALSE(memory.get<Indices>(Id(key))) << key;
     }
     if (!c.expected_key.empty()) {
       EXPECT_EQ(memory.get_or<Indices>(Id(c.expected_key), {}), (Indices{2}));
     }
-    if (c.expected_key != sk::canvas_selected_indices && c.expected_key.empty()) {
+    if (c.expected_key != app::slots::canvas_selected_indices.key() && c.expected_key.empty()) {
       EXPECT_TRUE(selection().empty());
     }
   }

@@ -110,13 +110,13 @@ void apply_operation_pick(OperationPanel panel, ui_memory::UiMemory& memory, sta
       return;
     }
     case OperationPanel::mirror: {
-      Indices list = read(memory, draw_keys::mirror_selected_indices);
+      Indices list = read(memory, slots::mirror_selected_indices.key());
       toggle_one(list, hit);
       memory.set<Indices>(slots::mirror_selected_indices, std::move(list));
       return;
     }
     case OperationPanel::offset:
-      sorted_pick(memory, ui, ui.offset.picks, draw_keys::offset_selected_indices, hit);
+      sorted_pick(memory, ui, ui.offset.picks, slots::offset_selected_indices.key(), hit);
       return;
     case OperationPanel::join:
       sorted_pick(memory, ui, ui.join.picks, keys::join_selected_indices, hit);
@@ -128,7 +128,7 @@ void apply_toolpath_pick(ui_memory::UiMemory& memory, const core::drawing::Drawi
                          const toolpath_model::ToolpathMap& toolpaths, std::size_t hit) {
   namespace tk = toolpath_sync::keys;
   const std::vector<core::drawing::Shape>& shapes = drawing.shapes();
-  const Indices before = read(memory, tk::selected_indices);
+  const Indices before = read(memory, slots::selected_indices.key());
   const Indices group = drawing.indices_sharing_vector_group(hit);
   const auto write = [&](Indices list) {
     memory.set<Indices>(slots::selected_indices, list);

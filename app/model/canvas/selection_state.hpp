@@ -27,7 +27,6 @@ void toggle_canvas_selection_group(std::vector<std::size_t>& selection, const st
 namespace app::canvas::selection {
 
 namespace keys {
-inline constexpr std::string_view canvas_selected_indices = slots::canvas_selected_indices.key();
 inline constexpr std::string_view join_selected_indices = "join_selected_indices";
 inline constexpr std::string_view join_panel_open = "join_panel_open";
 }  // namespace keys

@@ -77,22 +77,22 @@ TEST_F(Picks, BooleanKeepsAtMostTwoAndTheCanvasFollows) {
   EXPECT_EQ(get(app::canvas_draw::keys::boolean_selected_indices), (Indices{2, 0}));
   pick(2);
   EXPECT_EQ(get(app::canvas_draw::keys::boolean_selected_indices), (Indices{0}));
-  EXPECT_EQ(get(keys::canvas_selected_indices), (Indices{0}));
+  EXPECT_EQ(get(app::slots::canvas_selected_indices.key()), (Indices{0}));
 }
 
 TEST_F(Picks, JoinPicksTheShapeNotItsGroupAndOffsetCanEmpty) {
   ui.join.picks.emplace();
   apply_operation_pick(OperationPanel::join, memory, ui, 1);
   EXPECT_EQ(get(keys::join_selected_indices), (Indices{1}));
-  EXPECT_EQ(get(keys::canvas_selected_indices), (Indices{1}));
+  EXPECT_EQ(get(app::slots::canvas_selected_indices.key()), (Indices{1}));
   EXPECT_EQ(ui.primary_shape, 1u);
   EXPECT_EQ(*ui.join.picks, (app::state::ShapeIndexSet{1}));
 
   ui.offset.picks.emplace();
   apply_operation_pick(OperationPanel::offset, memory, ui, 2);
   apply_operation_pick(OperationPanel::offset, memory, ui, 2);
-  EXPECT_TRUE(get(app::canvas_draw::keys::offset_selected_indices).empty());
-  EXPECT_TRUE(get(keys::canvas_selected_indices).empty());
+  EXPECT_TRUE(get(app::slots::offset_selected_indices.key()).empty());
+  EXPECT_TRUE(get(app::slots::canvas_selected_indices.key()).empty());
   EXPECT_FALSE(ui.primary_shape);
   EXPECT_TRUE(ui.offset.picks->empty());
 }
@@ -104,7 +104,7 @@ TEST_F(Picks, RepeatGoesToTheCircularListWhileThatPanelIsOpen) {
   apply_operation_pick(OperationPanel::repeat, memory, ui, 1);
   EXPECT_EQ(get(app::canvas_draw::keys::repeat_selected_indices), (Indices{2}));
   EXPECT_EQ(get(app::canvas_draw::keys::circular_repeat_selected_indices), (Indices{1}));
-  EXPECT_TRUE(get(keys::canvas_selected_indices).empty());
+  EXPECT_TRUE(get(app::slots::canvas_selected_indices.key()).empty());
 }
 
 TEST_F(Picks, DraftsSilenceEveryPanel) {
@@ -125,27 +125,27 @@ TEST_F(Picks, VcarvePickTakesOnlyWhatItCanCarve) {
   memory.set<bool>(app::slots::show_toolpath_panel, true);
   memory.set<bool>(Id(tk::toolpath_panel_is_vcarve), true);
   apply_toolpath_pick(memory, drawing, toolpaths, 3);  // the open line's group holds circle 4
-  EXPECT_EQ(get(tk::selected_indices), (Indices{4}));
-  EXPECT_EQ(get(keys::canvas_selected_indices), (Indices{4}));
+  EXPECT_EQ(get(app::slots::selected_indices.key()), (Indices{4}));
+  EXPECT_EQ(get(app::slots::canvas_selected_indices.key()), (Indices{4}));
   EXPECT_TRUE(memory.get_or<bool>(app::slots::vcarve_unsupported_selection, false));
   apply_toolpath_pick(memory, drawing, toolpaths, 7);  // a lone arc changes nothing
-  EXPECT_EQ(get(tk::selected_indices), (Indices{4}));
+  EXPECT_EQ(get(app::slots::selected_indices.key()), (Indices{4}));
   apply_toolpath_pick(memory, drawing, toolpaths, 2);  // a usable pick clears the note
-  EXPECT_EQ(get(tk::selected_indices), (Indices{2, 4}));
+  EXPECT_EQ(get(app::slots::selected_indices.key()), (Indices{2, 4}));
   EXPECT_FALSE(memory.get<bool>(app::slots::vcarve_unsupported_selection));
 }
 
 TEST_F(Picks, ToolpathPickTogglesGroupsAndALaserImagePanelKeepsOneImage) {
   namespace tk = app::toolpath_sync::keys;
   apply_toolpath_pick(memory, drawing, toolpaths, 1);
-  EXPECT_EQ(get(tk::selected_indices), (Indices{0, 1}));
+  EXPECT_EQ(get(app::slots::selected_indices.key()), (Indices{0, 1}));
   apply_toolpath_pick(memory, drawing, toolpaths, 0);
-  EXPECT_TRUE(get(tk::selected_indices).empty());
+  EXPECT_TRUE(get(app::slots::selected_indices.key()).empty());
   memory.set<bool>(Id(tk::toolpath_panel_is_laser_image), true);
   apply_toolpath_pick(memory, drawing, toolpaths, 5);
   apply_toolpath_pick(memory, drawing, toolpaths, 6);
-  EXPECT_EQ(get(tk::selected_indices), (Indices{5}));
-  EXPECT_EQ(get(keys::canvas_selected_indices), (Indices{5}));
+  EXPECT_EQ(get(app::slots::selected_indices.key()), (Indices{5}));
+  EXPECT_EQ(get(app::slots::canvas_selected_indices.key()), (Indices{5}));
 }
 
 }  // namespace selection_state_tests

@@ -28,7 +28,8 @@ namespace {
 bool flag(const ui_memory::UiMemory& memory, std::string_view key) { return memory.get_or<bool>(Id(key), false); }
 
 std::optional<std::string> focused_name(const ui_memory::UiMemory& memory) {
-  for (const std::string_view key : {keys::cnc_tab_toolpath_key, keys::edit_toolpath_name, keys::live_draft_toolpath_name}) {
+  for (const std::string_view key :
+       {keys::cnc_tab_toolpath_key, slots::edit_toolpath_name.key(), keys::live_draft_toolpath_name}) {
     if (std::optional<std::string> name = memory.get<std::string>(Id(key))) return name;
   }
   return std::nullopt;

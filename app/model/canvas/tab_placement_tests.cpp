@@ -135,8 +135,8 @@ TEST(TabPlacement, AClickFarFromEveryCutAddsNothingButLeavesAutomaticOff) {
 }
 
 TEST(TabPlacement, ClicksAreTakenOnlyWhilePlacementIsOnForANamedToolpath) {
-  for (const std::string_view off : {slots::tab_placement_active.key(), keys::show_toolpath_panel,
-                                     keys::edit_toolpath_name}) {
+  for (const std::string_view off :
+       {slots::tab_placement_active.key(), slots::show_toolpath_panel.key(), slots::edit_toolpath_name.key()}) {
     Bench b(profile({0}));
     b.memory.remove(Id(off));
     EXPECT_FALSE(b.click(0.0f, 21.0f)) << off;

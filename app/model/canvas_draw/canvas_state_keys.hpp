@@ -35,17 +35,14 @@ inline constexpr std::string_view edit_text_font_hover_preview = "edit_text_font
 inline constexpr std::string_view boolean_panel_open = "boolean_panel_open";
 inline constexpr std::string_view boolean_selected_indices = "boolean_selected_indices";
 inline constexpr std::string_view offset_panel_open = "offset_panel_open";
-inline constexpr std::string_view offset_selected_indices = slots::offset_selected_indices.key();
 inline constexpr std::string_view offset_preview_sharp = "offset_preview_sharp";
 inline constexpr std::string_view offset_preview_amount = "offset_preview_amount";  // double
 inline constexpr std::string_view mirror_panel_open = "mirror_panel_open";
-inline constexpr std::string_view mirror_selected_indices = slots::mirror_selected_indices.key();
 inline constexpr std::string_view repeat_panel_open = "repeat_panel_open";
 inline constexpr std::string_view repeat_selected_indices = "repeat_selected_indices";
 inline constexpr std::string_view circular_repeat_selected_indices = "circular_repeat_selected_indices";
 inline constexpr std::string_view fillet_radius_value = "fillet_radius_value";  // std::string, as typed
 inline constexpr std::string_view qr_code_preview_rects = "qr_code_preview_rects";
-inline constexpr std::string_view outline_lines_panel_open = slots::outline_lines_panel_open.key();
 }  // namespace keys
 
 // The font the text panel's picker hovers for one text shape; the canvas

@@ -66,7 +66,7 @@ TEST(CanvasStateKeys, ValuesOfAnotherTypeReadAsTheDefault) {
   memory.set<int>(Id(slots::shape_drag_in_progress.key()), 1);
   EXPECT_FALSE(canvas_flag(memory, keys::boolean_panel_open));
   EXPECT_EQ(offset_preview_amount(memory), 0.0);
-  EXPECT_TRUE(shape_index_set(memory, keys::mirror_selected_indices).empty());
+  EXPECT_TRUE(shape_index_set(memory, slots::mirror_selected_indices.key()).empty());
   EXPECT_FALSE(font_hover_preview_active(memory));
   EXPECT_EQ(start_point_index(memory, 1), std::nullopt);
   EXPECT_EQ(shape_drag_state(memory), std::nullopt);

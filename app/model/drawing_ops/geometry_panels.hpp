@@ -17,13 +17,11 @@
 namespace app::drawing_ops {
 
 namespace keys {
-inline constexpr std::string_view offset_selected_indices = slots::offset_selected_indices.key();
 inline constexpr std::string_view offset_preview_amount = "offset_preview_amount";      // double
 inline constexpr std::string_view offset_preview_direction = "offset_preview_direction";  // std::uint8_t
 inline constexpr std::string_view offset_preview_sharp = "offset_preview_sharp";          // bool
 inline constexpr std::string_view boolean_selected_indices = "boolean_selected_indices";  // std::vector<std::size_t>
 inline constexpr std::string_view boolean_preview_op = "boolean_preview_op";              // std::uint8_t
-inline constexpr std::string_view toolpaths_updated = slots::toolpaths_updated.key();
 }  // namespace keys
 
 // The text with blanks trimmed read as a 64-bit number (a leading plus

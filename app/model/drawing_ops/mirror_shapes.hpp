@@ -22,10 +22,6 @@
 
 namespace app::drawing_ops {
 
-namespace keys {
-inline constexpr std::string_view mirror_selected_indices = slots::mirror_selected_indices.key();
-}  // namespace keys
-
 // Where the mirror line lies: left, the box's least x; right, its greatest
 // x; up, its greatest y; down, its least y (world y up).
 enum class MirrorDirection : std::uint8_t { left = 0, right = 1, up = 2, down = 3 };

@@ -18,7 +18,6 @@ namespace app::drawing_ops {
 
 using core_types::units::Unit;
 using ui_memory::Id;
-namespace frame_keys = project_screen::keys;
 
 namespace {
 
@@ -58,8 +57,8 @@ std::optional<std::size_t> outline_and_select(ui_memory::UiMemory& memory, core:
   if (!outlined) return std::nullopt;
   toolpath_sync::sync_project_toolpaths(store, toolpaths);
   ++store.change_count;
-  renumber_if_present(memory, frame_keys::selected_indices, *outlined);
-  renumber_if_present(memory, frame_keys::canvas_selected_indices, *outlined);
+  renumber_if_present(memory, slots::selected_indices.key(), *outlined);
+  renumber_if_present(memory, slots::canvas_selected_indices.key(), *outlined);
   memory.set<bool>(slots::toolpaths_updated, true);
   memory.remove(slots::vcarve_blocked_open_lines);
   return outlined->outline_index;

@@ -21,10 +21,6 @@
 
 namespace app::drawing_ops {
 
-namespace keys {
-inline constexpr std::string_view outline_lines_panel_open = slots::outline_lines_panel_open.key();
-}  // namespace keys
-
 // An outline asked for by the V-carve offer, carried out by
 // `apply_pending_outline`.
 struct PendingOutline {

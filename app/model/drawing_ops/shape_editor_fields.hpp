@@ -23,10 +23,7 @@
 namespace app::drawing_ops {
 
 namespace keys {
-inline constexpr std::string_view checkbox_interaction = "checkbox_interaction";            // bool, panel
-inline constexpr std::string_view star_edit_overlay = slots::star_edit_overlay.key();
-// The star the open star editor's texts describe, while "star_edit_overlay"
-// is set.
+inline constexpr std::string_view checkbox_interaction = "checkbox_interaction";  // bool, panel
 }  // namespace keys
 
 // ---- Selection records shared by the drawings tab and the shape panels -----

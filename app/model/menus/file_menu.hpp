@@ -24,11 +24,6 @@
 
 namespace app::menus {
 
-namespace keys {
-// The File menu's queued action (FileAction), taken in the next frame.
-inline constexpr std::string_view canvas_selected_indices = slots::canvas_selected_indices.key();
-}  // namespace keys
-
 // What the menus work on, borrowed from the application.
 struct MenuContext {
   state::StateManager& state;

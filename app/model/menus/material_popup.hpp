@@ -19,9 +19,7 @@ namespace app::material_popup {
 
 namespace keys {
 // The toolpaths tab's request to show this popup.
-inline constexpr std::string_view toolpaths_tab_material_popup = shell_slots::keys::toolpaths_tab_material_popup;
 inline constexpr std::string_view popup_state = shell_slots::keys::popup_state;
-inline constexpr std::string_view toolpaths_updated = menus::keys::toolpaths_updated;
 }  // namespace keys
 
 struct EditMaterialPopup {

@@ -210,14 +210,14 @@ TEST(MaterialPopup, PickingTheSameUnitConvertsNothing) {
 
 TEST(MaterialPopup, ClosingForgetsBothOpenersAndTheirStates) {
   ui_memory::UiMemory memory;
-  for (std::string_view key : {slots::edit_material_popup.key(), keys::toolpaths_tab_material_popup}) {
+  for (std::string_view key : {slots::edit_material_popup.key(), slots::toolpaths_tab_material_popup.key()}) {
     memory.set<bool>(Id(key), true);
     memory.set<int>(Id(key).with(keys::popup_state), 1);
   }
   memory.set<bool>(slots::edit_material_dialog_open, true);
   memory.set<bool>(slots::show_material_size_dialog, true);
   close_material_popup(memory);
-  for (std::string_view key : {slots::edit_material_popup.key(), keys::toolpaths_tab_material_popup}) {
+  for (std::string_view key : {slots::edit_material_popup.key(), slots::toolpaths_tab_material_popup.key()}) {
     EXPECT_FALSE(memory.get_or<bool>(Id(key), true)) << key;
     EXPECT_FALSE(memory.contains(Id(key).with(keys::popup_state))) << key;
   }

@@ -21,16 +21,11 @@
 namespace app::menus {
 
 namespace keys {
-inline constexpr std::string_view copied_shapes = "copied_shapes";  // std::vector<core::drawing::Shape>
-inline constexpr std::string_view edit_toolpath_name = slots::edit_toolpath_name.key();
 inline constexpr std::string_view current_project_id = "current_project_id";
-inline constexpr std::string_view selected_indices = slots::selected_indices.key();
 inline constexpr std::string_view toolpath_panel_mode = "toolpath_panel_mode";  // std::string
 inline constexpr std::string_view vector_selection_mode = "toolpath_options_vector_selection_mode";
 inline constexpr std::string_view vector_selected_layers = "toolpath_options_vector_selected_layers";
 inline constexpr std::string_view vector_layer_cut_order = "toolpath_options_vector_layer_cut_order";
-inline constexpr std::string_view show_qr_code_dialog = slots::show_qr_code_dialog.key();
-inline constexpr std::string_view toolpaths_updated = slots::toolpaths_updated.key();
 }  // namespace keys
 
 // --- the bar --------------------------------------------------------------------

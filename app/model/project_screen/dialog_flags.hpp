@@ -19,10 +19,6 @@
 
 namespace app::project_screen {
 
-namespace keys {
-inline constexpr std::string_view show_toolpath_panel = shell_slots::keys::show_toolpath_panel;
-}  // namespace keys
-
 // True when any dialog-open flag of the project screen is set.
 bool any_modal_dialog_open(const ui_memory::UiMemory& memory);
 

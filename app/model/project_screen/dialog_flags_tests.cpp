@@ -65,8 +65,8 @@ TEST(EscapeRouting, FlagsThatAreFalseOrMissingTakeNothing) {
   for (const bool present : {false, true}) {
     ui_memory::UiMemory memory;
     if (present) {
-      for (const std::string_view key :
-           {keys::show_toolpath_panel, slots::top_nav_menu_open.key(), slots::raster_image_import_modal_open.key()}) {
+      for (const std::string_view key : {slots::show_toolpath_panel.key(), slots::top_nav_menu_open.key(),
+                                         slots::raster_image_import_modal_open.key()}) {
         memory.set<bool>(Id(key), false);
       }
     }

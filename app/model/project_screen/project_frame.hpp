@@ -27,16 +27,11 @@ namespace keys {
 inline constexpr std::string_view vector_selection_mode = "toolpath_options_vector_selection_mode";  // std::string
 inline constexpr std::string_view vector_selected_layers = "toolpath_options_vector_selected_layers";
 inline constexpr std::string_view vector_layer_cut_order = "toolpath_options_vector_layer_cut_order";
-inline constexpr std::string_view selected_indices = slots::selected_indices.key();
-inline constexpr std::string_view canvas_selected_indices = slots::canvas_selected_indices.key();
 inline constexpr std::string_view join_selected_indices = "join_selected_indices";
 inline constexpr std::string_view join_status_message = "join_status_message";
 inline constexpr std::string_view selected_guideline_index = "selected_guideline_index";  // std::optional<std::size_t>
 inline constexpr std::string_view fillet_mode_active = "fillet_mode_active";
 inline constexpr std::string_view selected_corners = "selected_corners";
-inline constexpr std::string_view selected_tbone_sides = slots::selected_tbone_sides.key();
-inline constexpr std::string_view cnc_tab_canvas_placement_active = "cnc_tab_canvas_placement_active";
-inline constexpr std::string_view pocket_manual_tune_canvas_active = slots::pocket_manual_tune_canvas_active.key();
 }  // namespace keys
 
 struct FrameState;

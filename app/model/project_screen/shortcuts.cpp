@@ -37,7 +37,8 @@ void after_history_step(FrameState& frame) {
 // Ends the fillet tool: its picks and the canvas fillet mode's keys.
 void close_fillet_tool(FrameState& frame) {
   frame.ui.fillet.picks.reset();
-  for (const std::string_view key : {keys::fillet_mode_active, keys::selected_corners, keys::selected_tbone_sides}) {
+  for (const std::string_view key :
+       {keys::fillet_mode_active, keys::selected_corners, slots::selected_tbone_sides.key()}) {
     frame.memory.remove(Id(key));
   }
 }

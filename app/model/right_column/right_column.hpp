@@ -21,10 +21,6 @@
 namespace app::right_column {
 
 namespace keys {
-inline constexpr std::string_view toolpaths_updated = slots::toolpaths_updated.key();
-inline constexpr std::string_view star_edit_overlay = slots::star_edit_overlay.key();
-inline constexpr std::string_view outline_lines_panel_open = slots::outline_lines_panel_open.key();
-inline constexpr std::string_view nest_panel_draft = slots::nest_panel_draft.key();
 inline constexpr std::string_view qr_code_preview_rects = "qr_code_preview_rects";
 inline constexpr std::string_view guideline_panel_open = "guideline_panel_open";  // bool
 }  // namespace keys

@@ -179,7 +179,8 @@ TEST(RightSidebar, BackClearsEveryDraftAndCancelsARunningNest) {
                ui.mirror.picks || ui.offset.picks || ui.text_draft || ui.qr_code_draft || ui.node_edit);
   EXPECT_EQ(ui.measure.mode, state::MeasureState{}.mode);
   EXPECT_TRUE(cancel->load());
-  for (std::string_view key : {keys::nest_panel_draft, keys::outline_lines_panel_open, keys::qr_code_preview_rects}) {
+  for (std::string_view key :
+       {slots::nest_panel_draft.key(), slots::outline_lines_panel_open.key(), keys::qr_code_preview_rects}) {
     EXPECT_FALSE(c.f.memory.contains(Id(key))) << key;
   }
   c.run();

@@ -18,10 +18,6 @@
 
 namespace app::save_toolpaths {
 
-namespace keys {
-inline constexpr std::string_view show_dialog = "show_save_toolpaths_dialog";
-}  // namespace keys
-
 struct SaveDialogValues {
   PostProcessorSelectorState selector;
   std::set<std::string> selected;

@@ -23,11 +23,6 @@
 
 namespace app::sheets {
 
-namespace keys {
-inline constexpr std::string_view transform_tool_state = "transform_tool_state";
-inline constexpr std::string_view outline_lines_panel_open = slots::outline_lines_panel_open.key();
-}  // namespace keys
-
 inline constexpr std::string_view kPanelOpenReason = "Save or close the toolpath panel to change sheet.";
 inline constexpr std::string_view kDialogOpenReason = "Close the open dialog to change sheet.";
 

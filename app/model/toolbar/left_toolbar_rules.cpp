@@ -64,7 +64,7 @@ void open_copy_panel(FrameState& frame, std::string_view source_key, std::option
                      std::string_view own_key) {
   const std::optional<std::size_t> selected = frame.ui.selected_shape;
   const IndexList source = read_list(frame.memory, source_key);
-  const IndexList canvas = read_list(frame.memory, ps::keys::canvas_selected_indices);
+  const IndexList canvas = read_list(frame.memory, slots::canvas_selected_indices.key());
   const IndexList chosen = first_filled({&source, &canvas}, selected);
   close_all_menus_and_clear_state(frame, true);
   state::ShapeIndexSet set = to_set(chosen);
@@ -163,8 +163,8 @@ void press_fillet(FrameState& frame) {
   const auto corners = memory.get_or<canvas::SelectedCorners>(Id(ps::keys::selected_corners), {});
   const IndexList repeat = read_list(memory, keys::repeat_selected_indices);
   const IndexList circular = read_list(memory, keys::circular_repeat_selected_indices);
-  const IndexList mirror = read_list(memory, keys::mirror_selected_indices);
-  const IndexList canvas = read_list(memory, ps::keys::canvas_selected_indices);
+  const IndexList mirror = read_list(memory, slots::mirror_selected_indices.key());
+  const IndexList canvas = read_list(memory, slots::canvas_selected_indices.key());
   close_all_menus_and_clear_state(frame, true);
   state::ShapeIndexSet set;
   if (!corners.empty()) {
@@ -172,7 +172,7 @@ void press_fillet(FrameState& frame) {
   } else {
     set = to_set(first_filled({&repeat, &circular, &mirror, &canvas}, selected));
   }
-  write_list(memory, keys::fillet_selected_indices, to_list(set));
+  write_list(memory, slots::fillet_selected_indices.key(), to_list(set));
   frame.ui.fillet.picks = std::move(set);
 }
 
@@ -180,32 +180,32 @@ void press_boolean(FrameState& frame) {
   UiMemory& memory = frame.memory;
   const std::optional<std::size_t> selected = frame.ui.selected_shape;
   const IndexList repeat = read_list(memory, keys::repeat_selected_indices);
-  const IndexList canvas = read_list(memory, ps::keys::canvas_selected_indices);
+  const IndexList canvas = read_list(memory, slots::canvas_selected_indices.key());
   close_all_menus_and_clear_state(frame, true);
   // With both lists filled the panel's set follows the repeat list while
   // the shared lists follow the canvas.
   frame.ui.boolean_op.picks = to_set(first_filled({&repeat, &canvas}, selected));
   const IndexList list = first_filled({&canvas, &repeat}, selected);
   write_list(memory, keys::boolean_selected_indices, list);
-  write_list(memory, ps::keys::canvas_selected_indices, list);
+  write_list(memory, slots::canvas_selected_indices.key(), list);
 }
 
 void press_offset(FrameState& frame) {
-  const IndexList canvas = read_list(frame.memory, ps::keys::canvas_selected_indices);
+  const IndexList canvas = read_list(frame.memory, slots::canvas_selected_indices.key());
   IndexList list = canvas.empty() ? selected_alone(frame.ui.selected_shape) : canvas;
   if (list.size() >= 2) list = sorted_unique(std::move(list));
   close_all_menus_and_clear_state(frame, true);
   frame.ui.offset.picks = to_set(list);
-  write_list(frame.memory, keys::offset_selected_indices, list);
-  write_list(frame.memory, ps::keys::canvas_selected_indices, list);
+  write_list(frame.memory, slots::offset_selected_indices.key(), list);
+  write_list(frame.memory, slots::canvas_selected_indices.key(), list);
 }
 
 void press_nest(FrameState& frame, ToolbarServices& services) {
-  IndexList list = read_list(frame.memory, ps::keys::canvas_selected_indices);
+  IndexList list = read_list(frame.memory, slots::canvas_selected_indices.key());
   if (frame.ui.selected_shape) list.push_back(*frame.ui.selected_shape);
   if (list.size() >= 2) list = sorted_unique(std::move(list));
   close_all_menus_and_clear_state(frame, true);
-  write_list(frame.memory, ps::keys::canvas_selected_indices, list);
+  write_list(frame.memory, slots::canvas_selected_indices.key(), list);
   services.open_nest_panel(frame, list);
 }
 
@@ -230,7 +230,7 @@ void press_open_ends(FrameState& frame) {
     join.tolerance_text = frame.store.project.unit == Unit::Inch ? "0.005" : "0.100";
   }
   write_list(frame.memory, ps::keys::join_selected_indices, targets);
-  write_list(frame.memory, ps::keys::canvas_selected_indices, targets);
+  write_list(frame.memory, slots::canvas_selected_indices.key(), targets);
   frame.memory.remove(slots::clear_join_state);
   frame.ui.selected_shape = targets.back();
 }
@@ -243,7 +243,7 @@ void press_quick_join(FrameState& frame, ToolbarServices& services, JoinMode mod
   if (!outcome.changed) return;
   frame.store.project.has_unsaved_changes = true;
   frame.memory.set(slots::toolpaths_updated, true);
-  write_list(frame.memory, ps::keys::canvas_selected_indices,
+  write_list(frame.memory, slots::canvas_selected_indices.key(),
              outcome.joined_shape ? IndexList{*outcome.joined_shape} : targets);
 }
 
@@ -455,9 +455,9 @@ void close_all_menus_and_clear_state(FrameState& frame, bool clear_selected_shap
   canvas::transform_tool::abort_transform_drag(transform, frame.project().drawing());
   memory.set(slots::transform_tool_state, transform);
   for (const std::string_view key :
-       {keys::repeat_selected_indices, keys::circular_repeat_selected_indices, keys::mirror_selected_indices,
-        keys::offset_selected_indices, ps::keys::join_selected_indices, keys::fillet_selected_indices,
-        ps::keys::selected_corners, keys::show_toolpath_panel, ps::keys::selected_indices,
+       {keys::repeat_selected_indices, keys::circular_repeat_selected_indices, slots::mirror_selected_indices.key(),
+        slots::offset_selected_indices.key(), ps::keys::join_selected_indices, slots::fillet_selected_indices.key(),
+        ps::keys::selected_corners, slots::show_toolpath_panel.key(), slots::selected_indices.key(),
         ps::keys::fillet_mode_active}) {
     memory.remove(Id(key));
   }
@@ -532,7 +532,7 @@ void press(Tool tool, FrameState& frame, ToolbarServices& services) {
                       keys::circular_repeat_selected_indices);
       return;
     case Tool::mirror:
-      open_copy_panel(frame, keys::repeat_selected_indices, ui.mirror.picks, keys::mirror_selected_indices);
+      open_copy_panel(frame, keys::repeat_selected_indices, ui.mirror.picks, slots::mirror_selected_indices.key());
       return;
     case Tool::offset:
       press_offset(frame);
@@ -605,8 +605,8 @@ void press_waiting_tool(FrameState& frame, ToolbarServices& services) {
 }
 
 IndexList join_targets(const FrameState& frame) {
-  for (const std::string_view key : {ps::keys::canvas_selected_indices, keys::repeat_selected_indices,
-                                     keys::circular_repeat_selected_indices, keys::mirror_selected_indices}) {
+  for (const std::string_view key : {slots::canvas_selected_indices.key(), keys::repeat_selected_indices,
+                                     keys::circular_repeat_selected_indices, slots::mirror_selected_indices.key()}) {
     IndexList list = read_list(frame.memory, key);
     if (!list.empty()) return sorted_unique(std::move(list));
   }

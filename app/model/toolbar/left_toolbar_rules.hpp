@@ -33,21 +33,10 @@ using project_screen::ToolbarLayout;
 using theme::Color32;
 
 namespace keys {
-inline constexpr std::string_view star_edit_overlay = slots::star_edit_overlay.key();
 inline constexpr std::string_view qr_code_preview_rects = "qr_code_preview_rects";
-inline constexpr std::string_view draft_canvas_place_active = slots::draft_canvas_place_active.key();
-inline constexpr std::string_view draft_canvas_place_anchor = slots::draft_canvas_place_anchor.key();
-inline constexpr std::string_view nest_panel_draft = slots::nest_panel_draft.key();
-inline constexpr std::string_view outline_lines_panel_open = slots::outline_lines_panel_open.key();
 inline constexpr std::string_view repeat_selected_indices = "repeat_selected_indices";
 inline constexpr std::string_view circular_repeat_selected_indices = "circular_repeat_selected_indices";
-inline constexpr std::string_view mirror_selected_indices = slots::mirror_selected_indices.key();
-inline constexpr std::string_view offset_selected_indices = slots::offset_selected_indices.key();
 inline constexpr std::string_view boolean_selected_indices = "boolean_selected_indices";
-inline constexpr std::string_view fillet_selected_indices = slots::fillet_selected_indices.key();
-inline constexpr std::string_view show_toolpath_panel = slots::show_toolpath_panel.key();
-inline constexpr std::string_view show_vector_library_dialog = "show_vector_library_dialog";
-inline constexpr std::string_view toolpaths_updated = slots::toolpaths_updated.key();
 }  // namespace keys
 
 // Lists of shape indices in interface memory.

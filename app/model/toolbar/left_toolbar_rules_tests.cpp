@@ -240,15 +240,15 @@ void fill_everything(Bench& b) {
   ui.selected_shape = 4;
   b.f.toolpath_panel_open = true;
   for (std::string_view key :
-       {keys::star_edit_overlay, keys::qr_code_preview_rects, keys::draft_canvas_place_active,
-        keys::draft_canvas_place_anchor, keys::outline_lines_panel_open, keys::show_toolpath_panel,
+       {slots::star_edit_overlay.key(), keys::qr_code_preview_rects, slots::draft_canvas_place_active.key(),
+        slots::draft_canvas_place_anchor.key(), slots::outline_lines_panel_open.key(), slots::show_toolpath_panel.key(),
         ps::keys::fillet_mode_active}) {
     b.f.memory.set(Id(key), true);
   }
   for (std::string_view key :
-       {keys::repeat_selected_indices, keys::circular_repeat_selected_indices, keys::mirror_selected_indices,
-        keys::offset_selected_indices, ps::keys::join_selected_indices, keys::fillet_selected_indices,
-        ps::keys::selected_indices, ps::keys::canvas_selected_indices}) {
+       {keys::repeat_selected_indices, keys::circular_repeat_selected_indices, slots::mirror_selected_indices.key(),
+        slots::offset_selected_indices.key(), ps::keys::join_selected_indices, slots::fillet_selected_indices.key(),
+        slots::selected_indices.key(), slots::canvas_selected_indices.key()}) {
     b.set_list(key, {1, 2});
   }
   b.f.memory.set(Id(ps::keys::selected_corners), canvas::SelectedCorners{{1, {0}}});
@@ -275,12 +275,12 @@ TEST(ToolbarReset, ClearsTheTwentyStatesAndAsksTheFrameToEndTheTools) {
     EXPECT_EQ(ui.selected_shape.has_value(), !clear_selected);
     EXPECT_FALSE(b.f.toolpath_panel_open);
     for (std::string_view key :
-         {keys::star_edit_overlay, keys::qr_code_preview_rects, keys::draft_canvas_place_active,
-          keys::draft_canvas_place_anchor, keys::outline_lines_panel_open, keys::show_toolpath_panel,
-          ps::keys::fillet_mode_active, keys::repeat_selected_indices, keys::circular_repeat_selected_indices,
-          keys::mirror_selected_indices, keys::offset_selected_indices, ps::keys::join_selected_indices,
-          keys::fillet_selected_indices, ps::keys::selected_indices, ps::keys::selected_corners,
-          keys::nest_panel_draft}) {
+         {slots::star_edit_overlay.key(), keys::qr_code_preview_rects, slots::draft_canvas_place_active.key(),
+          slots::draft_canvas_place_anchor.key(), slots::outline_lines_panel_open.key(),
+          slots::show_toolpath_panel.key(), ps::keys::fillet_mode_active, keys::repeat_selected_indices,
+          keys::circular_repeat_selected_indices, slots::mirror_selected_indices.key(),
+          slots::offset_selected_indices.key(), ps::keys::join_selected_indices, slots::fillet_selected_indices.key(),
+          slots::selected_indices.key(), ps::keys::selected_corners, slots::nest_panel_draft.key()}) {
       EXPECT_FALSE(b.f.memory.contains(Id(key))) << key;
     }
     EXPECT_TRUE(b.flag(slots::clear_join_state.key()));
@@ -293,7 +293,7 @@ TEST(ToolbarReset, ClearsTheTwentyStatesAndAsksTheFrameToEndTheTools) {
     EXPECT_FALSE(transform.active || transform.auto_activated);
     EXPECT_EQ(transform.active_handle, app::canvas::transform_tool::TransformHandle::None);
     // The canvas selection is the canvas's.
-    EXPECT_EQ(b.list(ps::keys::canvas_selected_indices), (IndexList{1, 2}));
+    EXPECT_EQ(b.list(slots::canvas_selected_indices.key()), (IndexList{1, 2}));
   }
 }
 
@@ -326,10 +326,10 @@ TEST(ToolbarReset, EveryButtonThatResetsClosesTheToolpathPanel) {
     const Tool tool = static_cast<Tool>(i);
     Bench b;
     b.f.project().machine_type = MachineType::LaserCutter;
-    b.set_list(ps::keys::canvas_selected_indices, {1});
+    b.set_list(slots::canvas_selected_indices.key(), {1});
     b.f.toolpath_panel_open = true;
     b.f.memory.set(slots::show_toolpath_panel, true);
-    b.set_list(ps::keys::selected_indices, {0});
+    b.set_list(slots::selected_indices.key(), {0});
     b.press(tool);
     const bool resets = !(tool == Tool::vector_library || tool == Tool::import_artwork || tool == Tool::join_line ||
                           tool == Tool::join_snap || tool == Tool::join_deform);
@@ -346,7 +346,7 @@ TEST(ToolbarReset, WithUnsavedToolpathChangesAButtonWaitsForThePanelsAnswer) {
     SCOPED_TRACE(tool_name(tool));
     Bench b;
     b.f.project().machine_type = MachineType::LaserCutter;
-    b.set_list(ps::keys::canvas_selected_indices, {1});
+    b.set_list(slots::canvas_selected_indices.key(), {1});
     b.f.toolpath_panel_open = true;
     b.f.memory.set(slots::show_toolpath_panel, true);
     b.f.memory.set(Id(shell_keys::toolpath_panel_unsaved_changes), true);
@@ -560,11 +560,11 @@ TEST(DrawTools, EveryDrawButtonLeavesNoShapeChosenOnTheCanvas) {
                     Tool::text, Tool::qr_code}) {
     Bench b;
     b.f.project().machine_type = MachineType::LaserCutter;
-    b.set_list(ps::keys::canvas_selected_indices, {1});
+    b.set_list(slots::canvas_selected_indices.key(), {1});
     b.f.ui.primary_shape = 1;
     b.f.ui.selected_shape = 1;
     b.press(tool);
-    EXPECT_TRUE(b.list(ps::keys::canvas_selected_indices).empty()) << tool_name(tool);
+    EXPECT_TRUE(b.list(slots::canvas_selected_indices.key()).empty()) << tool_name(tool);
     EXPECT_FALSE(b.f.ui.primary_shape) << tool_name(tool);
     EXPECT_FALSE(b.f.ui.selected_shape) << tool_name(tool);
   }
@@ -627,29 +627,29 @@ TEST(CopyRepeatTools, RepeatGridTakesTheCircularPanelsShapesAndClosesIt) {
   Bench b;
   b.f.ui.circular_repeat_picks = state::ShapeIndexSet{3, 5};
   b.set_list(keys::circular_repeat_selected_indices, {3, 5});
-  b.set_list(ps::keys::canvas_selected_indices, {7});
+  b.set_list(slots::canvas_selected_indices.key(), {7});
   b.press(Tool::repeat_grid);
   EXPECT_EQ(as_set(b.f.ui.repeat_picks), (std::set<std::size_t>{3, 5}));
   EXPECT_EQ(as_set(b.list(keys::repeat_selected_indices)), (std::set<std::size_t>{3, 5}));
   EXPECT_FALSE(b.f.ui.circular_repeat_picks);
   EXPECT_FALSE(b.f.memory.contains(Id(keys::circular_repeat_selected_indices)));
-  EXPECT_EQ(b.list(ps::keys::canvas_selected_indices), (IndexList{7}));
+  EXPECT_EQ(b.list(slots::canvas_selected_indices.key()), (IndexList{7}));
 }
 
 TEST(CopyRepeatTools, MirrorTakesTheGridSetElseTheCanvasSelection) {
   Bench grid;
   grid.set_list(keys::repeat_selected_indices, {2});
-  grid.set_list(ps::keys::canvas_selected_indices, {8});
+  grid.set_list(slots::canvas_selected_indices.key(), {8});
   grid.press(Tool::mirror);
   EXPECT_EQ(as_set(grid.f.ui.mirror.picks), (std::set<std::size_t>{2}));
-  EXPECT_EQ(grid.list(keys::mirror_selected_indices), (IndexList{2}));
+  EXPECT_EQ(grid.list(slots::mirror_selected_indices.key()), (IndexList{2}));
 
   Bench circular;
   circular.set_list(keys::circular_repeat_selected_indices, {4});
-  circular.set_list(ps::keys::canvas_selected_indices, {8, 8});
+  circular.set_list(slots::canvas_selected_indices.key(), {8, 8});
   circular.press(Tool::mirror);
   EXPECT_EQ(as_set(circular.f.ui.mirror.picks), (std::set<std::size_t>{8}));
-  EXPECT_EQ(circular.list(keys::mirror_selected_indices), (IndexList{8}));
+  EXPECT_EQ(circular.list(slots::mirror_selected_indices.key()), (IndexList{8}));
 }
 
 TEST(CopyRepeatTools, WithNothingSelectedThePanelsOpenEmptyAndTheSelectedShapeIsTheFallback) {
@@ -679,11 +679,11 @@ TEST(CopyRepeatTools, WithNothingSelectedThePanelsOpenEmptyAndTheSelectedShapeIs
 
 TEST(CopyRepeatTools, OffsetSortsTheCanvasSelectionAndWritesItBack) {
   Bench b;
-  b.set_list(ps::keys::canvas_selected_indices, {4, 2, 4});
+  b.set_list(slots::canvas_selected_indices.key(), {4, 2, 4});
   b.press(Tool::offset);
   EXPECT_EQ(as_set(b.f.ui.offset.picks), (std::set<std::size_t>{2, 4}));
-  EXPECT_EQ(b.list(keys::offset_selected_indices), (IndexList{2, 4}));
-  EXPECT_EQ(b.list(ps::keys::canvas_selected_indices), (IndexList{2, 4}));
+  EXPECT_EQ(b.list(slots::offset_selected_indices.key()), (IndexList{2, 4}));
+  EXPECT_EQ(b.list(slots::canvas_selected_indices.key()), (IndexList{2, 4}));
   EXPECT_EQ(b.view(), "edit");
 }
 
@@ -694,11 +694,11 @@ TEST(CopyRepeatTools, NestAddsTheSelectedShapeAndCancelsARunningJobFirst) {
   running.running->cancel = std::make_shared<std::atomic<bool>>(false);
   const auto cancel = running.running->cancel;
   b.f.memory.set(slots::nest_panel_draft, running);
-  b.set_list(ps::keys::canvas_selected_indices, {5});
+  b.set_list(slots::canvas_selected_indices.key(), {5});
   b.f.ui.selected_shape = 2;
   b.press(Tool::nest);
   EXPECT_TRUE(cancel->load());
-  EXPECT_EQ(b.list(ps::keys::canvas_selected_indices), (IndexList{2, 5}));
+  EXPECT_EQ(b.list(slots::canvas_selected_indices.key()), (IndexList{2, 5}));
   ASSERT_EQ(b.services.nests.size(), 1u);
   EXPECT_EQ(b.services.nests[0], (IndexList{2, 5}));
   const auto draft = b.f.memory.get<NestDraft>(slots::nest_panel_draft);
@@ -727,10 +727,10 @@ TEST(JoinActions, TargetsComeFromTheFirstFilledListSortedWithoutDuplicates) {
   };
   for (const Case& c : cases) {
     Bench b;
-    b.set_list(ps::keys::canvas_selected_indices, c.canvas);
+    b.set_list(slots::canvas_selected_indices.key(), c.canvas);
     b.set_list(keys::repeat_selected_indices, c.repeat);
     b.set_list(keys::circular_repeat_selected_indices, c.circular);
-    b.set_list(keys::mirror_selected_indices, c.mirror);
+    b.set_list(slots::mirror_selected_indices.key(), c.mirror);
     b.f.ui.selected_shape = c.selected;
     FrameState frame = b.f.state();
     EXPECT_EQ(join_targets(frame), c.expected) << c.name;
@@ -758,7 +758,7 @@ TEST(JoinActions, QuickJoinsNeedOneOrTwoTargetsAndSelectTheJoinedShape) {
       {Tool::join_line, JoinMode::line}, {Tool::join_snap, JoinMode::snap}, {Tool::join_deform, JoinMode::deform}};
   for (const auto& [tool, mode] : modes) {
     Bench three;
-    three.set_list(ps::keys::canvas_selected_indices, {1, 2, 3});
+    three.set_list(slots::canvas_selected_indices.key(), {1, 2, 3});
     three.press(tool);
     EXPECT_TRUE(three.services.joins.empty()) << tool_name(tool);
 
@@ -766,33 +766,33 @@ TEST(JoinActions, QuickJoinsNeedOneOrTwoTargetsAndSelectTheJoinedShape) {
     b.f.project().unit = Unit::Inch;
     b.f.ui.join.tolerance_text = "-1";
     b.f.ui.selected_shape = 9;
-    b.set_list(ps::keys::canvas_selected_indices, {4, 1});
+    b.set_list(slots::canvas_selected_indices.key(), {4, 1});
     b.services.join_answer = {true, 3};
     b.press(tool);
     ASSERT_EQ(b.services.joins.size(), 1u) << tool_name(tool);
     EXPECT_EQ(b.services.joins[0].targets, (IndexList{1, 4}));
     EXPECT_EQ(b.services.joins[0].mode, mode);
     EXPECT_EQ(b.services.joins[0].tolerance, 0.005f);
-    EXPECT_EQ(b.list(ps::keys::canvas_selected_indices), (IndexList{3}));
+    EXPECT_EQ(b.list(slots::canvas_selected_indices.key()), (IndexList{3}));
     EXPECT_TRUE(b.f.project().has_unsaved_changes);
-    EXPECT_TRUE(b.flag(keys::toolpaths_updated));
+    EXPECT_TRUE(b.flag(slots::toolpaths_updated.key()));
     EXPECT_EQ(b.f.ui.selected_shape, 9u);  // no reset
   }
 }
 
 TEST(JoinActions, AQuickJoinThatChangesNothingLeavesEverythingAndOneWithoutAShapeSelectsTheTargets) {
   Bench unchanged;
-  unchanged.set_list(ps::keys::canvas_selected_indices, {2, 1});
+  unchanged.set_list(slots::canvas_selected_indices.key(), {2, 1});
   unchanged.press(Tool::join_snap);
   EXPECT_FALSE(unchanged.f.project().has_unsaved_changes);
-  EXPECT_EQ(unchanged.list(ps::keys::canvas_selected_indices), (IndexList{2, 1}));
+  EXPECT_EQ(unchanged.list(slots::canvas_selected_indices.key()), (IndexList{2, 1}));
   EXPECT_FALSE(unchanged.f.memory.contains(slots::toolpaths_updated));
 
   Bench changed;
-  changed.set_list(ps::keys::canvas_selected_indices, {2, 1});
+  changed.set_list(slots::canvas_selected_indices.key(), {2, 1});
   changed.services.join_answer = {true, std::nullopt};
   changed.press(Tool::join_line);
-  EXPECT_EQ(changed.list(ps::keys::canvas_selected_indices), (IndexList{1, 2}));
+  EXPECT_EQ(changed.list(slots::canvas_selected_indices.key()), (IndexList{1, 2}));
 }
 
 TEST(JoinActions, OpenEndsOpensThePanelForAllTargetsAndFillsAnEmptyTolerance) {
@@ -800,12 +800,12 @@ TEST(JoinActions, OpenEndsOpensThePanelForAllTargetsAndFillsAnEmptyTolerance) {
     Bench b;
     b.f.project().unit = unit;
     b.f.ui.join.tolerance_text = "  ";
-    b.set_list(ps::keys::canvas_selected_indices, {8, 3, 5, 3});
+    b.set_list(slots::canvas_selected_indices.key(), {8, 3, 5, 3});
     b.press(Tool::join_open_ends);
     EXPECT_EQ(as_set(b.f.ui.join.picks), (std::set<std::size_t>{3, 5, 8}));
     EXPECT_EQ(b.f.ui.join.tolerance_text, unit == Unit::Inch ? "0.005" : "0.100");
     EXPECT_EQ(b.list(ps::keys::join_selected_indices), (IndexList{3, 5, 8}));
-    EXPECT_EQ(b.list(ps::keys::canvas_selected_indices), (IndexList{3, 5, 8}));
+    EXPECT_EQ(b.list(slots::canvas_selected_indices.key()), (IndexList{3, 5, 8}));
     EXPECT_FALSE(b.f.memory.contains(slots::clear_join_state));
     EXPECT_EQ(b.f.ui.selected_shape, 8u);
     EXPECT_TRUE(b.services.joins.empty());
@@ -848,13 +848,13 @@ TEST(ToolButtons, BooleanSetFollowsTheRepeatListAndTheKeysTheCanvas) {
   for (const Case& c : cases) {
     Bench b;
     b.set_list(keys::repeat_selected_indices, c.repeat);
-    b.set_list(ps::keys::canvas_selected_indices, c.canvas);
+    b.set_list(slots::canvas_selected_indices.key(), c.canvas);
     b.f.ui.selected_shape = c.selected;
     b.press(Tool::boolean_op);
     ASSERT_TRUE(b.f.ui.boolean_op.picks.has_value()) << c.name;
     EXPECT_EQ(as_set(b.f.ui.boolean_op.picks), c.set) << c.name;
     EXPECT_EQ(b.list(keys::boolean_selected_indices), c.keys) << c.name;
-    EXPECT_EQ(b.list(ps::keys::canvas_selected_indices), c.keys) << c.name;
+    EXPECT_EQ(b.list(slots::canvas_selected_indices.key()), c.keys) << c.name;
     EXPECT_FALSE(b.f.ui.selected_shape) << c.name;
   }
 }
@@ -863,11 +863,11 @@ TEST(ToolButtons, FilletUsesTheShapesOwningPickedCornersBeforeAnyList) {
   Bench b;
   b.f.memory.set(Id(ps::keys::selected_corners), canvas::SelectedCorners{{6, {0, 2}}, {2, {1}}});
   b.set_list(keys::repeat_selected_indices, {9});
-  b.set_list(ps::keys::canvas_selected_indices, {1});
+  b.set_list(slots::canvas_selected_indices.key(), {1});
   b.f.ui.selected_shape = 3;
   b.press(Tool::fillet);
   EXPECT_EQ(as_set(b.f.ui.fillet.picks), (std::set<std::size_t>{2, 6}));
-  EXPECT_EQ(as_set(b.list(keys::fillet_selected_indices)), (std::set<std::size_t>{2, 6}));
+  EXPECT_EQ(as_set(b.list(slots::fillet_selected_indices.key())), (std::set<std::size_t>{2, 6}));
   EXPECT_FALSE(b.f.memory.contains(Id(ps::keys::selected_corners)));
   EXPECT_EQ(b.view(), "fillet");
 
@@ -887,8 +887,8 @@ TEST(ToolButtons, FilletUsesTheShapesOwningPickedCornersBeforeAnyList) {
     Bench l;
     l.set_list(keys::repeat_selected_indices, c.repeat);
     l.set_list(keys::circular_repeat_selected_indices, c.circular);
-    l.set_list(keys::mirror_selected_indices, c.mirror);
-    l.set_list(ps::keys::canvas_selected_indices, c.canvas);
+    l.set_list(slots::mirror_selected_indices.key(), c.mirror);
+    l.set_list(slots::canvas_selected_indices.key(), c.canvas);
     l.f.ui.selected_shape = c.selected;
     l.press(Tool::fillet);
     ASSERT_TRUE(l.f.ui.fillet.picks.has_value()) << c.name;

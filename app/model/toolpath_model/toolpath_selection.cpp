@@ -94,9 +94,9 @@ void restore_toolpath_vector_selection(ui_memory::UiMemory& memory, const Toolpa
 }
 
 bool vcarve_toolpath_panel_active(const ui_memory::UiMemory& memory, const ToolpathMap& store) {
-  if (!flag(memory, shell_slots::keys::show_toolpath_panel)) return false;
+  if (!memory.get_or(slots::show_toolpath_panel, false)) return false;
   if (flag(memory, "toolpath_panel_is_vcarve")) return true;
-  if (const auto edited = memory.get<std::string>(Id(shell_slots::keys::edit_toolpath_name))) {
+  if (const auto edited = memory.get(slots::edit_toolpath_name)) {
     if (const auto it = store.find(*edited); it != store.end()) return it->second.is_vcarve && !it->second.is_laser;
   }
   const std::string mode = memory.get_or<std::string>(Id("toolpath_panel_mode"), std::string());

@@ -124,9 +124,9 @@ TEST(VcarvePanel, FlagThenEditedToolpathThenMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ui_memory::UiMemory memory;
-    memory.set<bool>(Id(shell_slots::keys::show_toolpath_panel), c.shown);
+    memory.set(app::slots::show_toolpath_panel, c.shown);
     memory.set<bool>(Id("toolpath_panel_is_vcarve"), c.flag);
-    if (c.edited) memory.set<std::string>(Id(shell_slots::keys::edit_toolpath_name), c.edited);
+    if (c.edited) memory.set(app::slots::edit_toolpath_name, c.edited);
     memory.set<std::string>(Id("toolpath_panel_mode"), c.mode);
     EXPECT_EQ(vcarve_toolpath_panel_active(memory, store), c.active);
   }

@@ -195,8 +195,8 @@ EntryResult run_toolpath_options_frame(UiMemory& memory, const EntryInput& input
   memory.set<bool>(Id(keys::toolpath_panel_is_laser_image), laser_image);
 
   // 8. The canvas shows what the panel works on.
-  memory.set<std::vector<std::size_t>>(Id(keys::selected_indices), selection);
-  memory.set<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), selection);
+  memory.set(slots::selected_indices, selection);
+  memory.set(slots::canvas_selected_indices, selection);
   frame.qr_selection = std::any_of(selection.begin(), selection.end(), [&](std::size_t i) {
     return i < shapes.size() && services.is_qr_code_shape(shapes[i], drawing);
   });

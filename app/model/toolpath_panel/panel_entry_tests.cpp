@@ -274,8 +274,7 @@ TEST_F(PanelFixture, VcarveKeepsOnlyWhatItCanCut) {
   EXPECT_TRUE(memory.get_or<bool>(app::slots::vcarve_unsupported_selection, false));
   EXPECT_EQ(seen.back().panel_selection, (std::vector<std::size_t>{0}));
   EXPECT_TRUE(seen.back().unsupported_vcarve_selection);
-  EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {}),
-            (std::vector<std::size_t>{0}));
+  EXPECT_EQ(memory.get_or(app::slots::canvas_selected_indices, {}), (std::vector<std::size_t>{0}));
   EXPECT_TRUE(memory.get_or<bool>(Id(keys::toolpath_panel_is_vcarve), false));
 }
 
@@ -290,8 +289,8 @@ TEST_F(PanelFixture, KeepOutShapesNeverReachThePanel) {
   frame();
   const std::vector<std::size_t> expected = {0, 2, 9};
   EXPECT_EQ(seen.back().panel_selection, expected) << "indices past the shapes stay";
-  EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(Id(keys::canvas_selected_indices), {}), expected);
-  EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(Id(keys::selected_indices), {}), expected);
+  EXPECT_EQ(memory.get_or(app::slots::canvas_selected_indices, {}), expected);
+  EXPECT_EQ(memory.get_or(app::slots::selected_indices, {}), expected);
 }
 
 TEST_F(PanelFixture, LayerModeFollowsTheCutOrder) {

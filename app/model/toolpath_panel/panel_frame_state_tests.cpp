@@ -178,7 +178,7 @@ TEST_F(FrameFixture, DefaultStartIndexOfAnOpenPolyline) {
 TEST_F(FrameFixture, AStartPointPickedOnTheCanvasKeepsTheToolpathsIndex) {
   add(polyline({{0, 0}, {10, 0}, {20, 5}, {30, 0}, {40, 0}}));
   frame.panel_selection = {0};
-  memory.set<std::uint64_t>(per_shape_id(keys::start_index_of_shape, 0), 1);
+  memory.set(app::slots::start_point_index_of_shape.at(0), 1);
   Toolpath working = Toolpath::new_for_unit("Profile 1", Unit::Millimeter);
   working.profile_type = ProfileType::Inside;
   working.start_point_index = 2;

@@ -50,7 +50,7 @@ bool store_draft(UiMemory& memory, ToolpathMap& store, Toolpath draft) {
   } else {
     store.insert({name, std::move(draft)});
   }
-  memory.set<bool>(Id(keys::toolpaths_updated), true);
+  memory.set(slots::toolpaths_updated, true);
   memory.set<std::string>(Id(keys::live_draft_toolpath_name), name);
   return true;
 }
@@ -67,7 +67,7 @@ void CanvasFlagSink::write(UiMemory& memory, const CanvasFlags& f) {
   memory.set<bool>(Id(keys::laser_tab_auto_mode), f.laser_tab_auto_mode);
   memory.set<bool>(Id(keys::laser_tabs_enabled_panel), f.laser_tabs_enabled_panel);
   memory.set<std::string>(Id(keys::laser_tab_toolpath_key), f.laser_tab_toolpath_key);
-  memory.set<bool>(Id(keys::pocket_manual_tune_canvas_active), f.pocket_manual_tune_canvas_active);
+  memory.set(slots::pocket_manual_tune_canvas_active, f.pocket_manual_tune_canvas_active);
   memory.set<std::string>(Id(keys::pocket_manual_tune_toolpath_key), f.pocket_manual_tune_toolpath_key);
   memory.set<bool>(slots::tab_placement_active, f.cnc_tab_canvas_placement_active);
   memory.set<bool>(Id(keys::cnc_tab_place_active), f.cnc_tab_place_active);
@@ -91,7 +91,7 @@ LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap&
       if (auto it = store.find(*s.edited_name); it != store.end()) {
         result.store_changed = apply_settings(s, it.value(), kLaserSettings);
       }
-      if (result.store_changed) memory.set<bool>(Id(keys::toolpaths_updated), true);
+      if (result.store_changed) memory.set(slots::toolpaths_updated, true);
     } else if (may_draft && (op == "Fill" || op == "Line")) {
       Toolpath draft = draft_of(s);
       draft.is_laser = true;
@@ -128,7 +128,7 @@ LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap&
       if (auto it = store.find(*s.edited_name); it != store.end()) {
         result.store_changed = apply_profile_settings(values, it.value());
       }
-      if (result.store_changed) memory.set<bool>(Id(keys::toolpaths_updated), true);
+      if (result.store_changed) memory.set(slots::toolpaths_updated, true);
     } else if (may_draft && !s.toolpath.tool.name.empty()) {
       Toolpath draft = draft_of(s);
       draft.profile_type = s.profile_type;
@@ -145,7 +145,7 @@ LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap&
       if (auto it = store.find(*s.edited_name); it != store.end()) {
         result.store_changed = apply_settings(s, it.value(), toolpath_model::kPocketLiveKind);
       }
-      if (result.store_changed) memory.set<bool>(Id(keys::toolpaths_updated), true);
+      if (result.store_changed) memory.set(slots::toolpaths_updated, true);
     } else if (may_draft && !s.toolpath.tool.name.empty()) {
       Toolpath draft = draft_of(s);
       draft.profile_type = toolpath_model::ProfileType::Pocket;

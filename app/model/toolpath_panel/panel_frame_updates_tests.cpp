@@ -72,7 +72,7 @@ struct UpdatesFixture : ::testing::Test {
     if (edit) edit(state);
     return finish_panel_frame(memory, frame, state, store, services, sink);
   }
-  bool updated() const { return memory.get_or<bool>(Id(keys::toolpaths_updated), false); }
+  bool updated() const { return memory.get_or(app::slots::toolpaths_updated, false); }
   void edit_stored(Toolpath toolpath) {
     const std::string name = toolpath.name;
     store.insert({name, std::move(toolpath)});
@@ -284,7 +284,7 @@ TEST_F(UpdatesFixture, AnIdlePanelDoesNotRaiseToolpathsUpdatedAgain) {
   run();
   ASSERT_TRUE(store.contains("Fill 1"));
   EXPECT_TRUE(updated());
-  memory.remove(Id(keys::toolpaths_updated));
+  memory.remove(app::slots::toolpaths_updated);
   const LiveUpdateResult second = run();
   EXPECT_TRUE(second.draft_stored);
   EXPECT_FALSE(second.store_changed);

@@ -148,7 +148,7 @@ void run_closing_sequence(UiMemory& memory, Id panel, const std::optional<std::s
   if (!edited_name) {
     if (auto draft = memory.get<std::string>(Id(temp_row(Temp::live_draft_toolpath_name).key))) {
       // The draft was added last, so taking it out keeps the others' order.
-      if (store.erase(*draft) > 0) memory.set<bool>(Id(keys::toolpaths_updated), true);
+      if (store.erase(*draft) > 0) memory.set(slots::toolpaths_updated, true);
     }
   }
   remove_temp_set(memory, panel, kClose, edited_name ? &*edited_name : nullptr);

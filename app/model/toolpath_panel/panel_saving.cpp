@@ -541,7 +541,7 @@ SaveEffects save_toolpath(PanelFrameState& s, ui_memory::UiMemory& memory, Toolp
 
   // 10. to 12. The save's marks go, the panel closes.
   remove_save_set(memory, s.panel, s.panel_selection);
-  memory.set<bool>(ui_memory::Id(keys::toolpaths_updated), true);
+  memory.set(slots::toolpaths_updated, true);
   memory.remove(ui_memory::Id(keys::live_draft_toolpath_name));
   s.close_request = true;
   s.deselect_request = true;
@@ -605,7 +605,7 @@ void delete_toolpath(PanelFrameState& s, ui_memory::UiMemory& memory, ToolpathMa
   s.undo = ToolpathUndoCommit{ToolpathUndoCommit::Deleted{name}};
   store.erase(name);  // the others keep their places in the cut order
   memory.set<std::string>(ui_memory::Id(keys::pending_delete_project_toolpath), name);
-  memory.set<bool>(ui_memory::Id(keys::toolpaths_updated), true);
+  memory.set(slots::toolpaths_updated, true);
   s.close_request = true;
   s.deselect_request = true;
 }

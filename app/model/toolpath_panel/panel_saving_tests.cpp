@@ -113,7 +113,7 @@ TEST_F(Saving, NewToolpathTakesAFreeNameAndTheNextCreationOrder) {
   EXPECT_EQ(store.at("Profile 1 (1)").creation_order, 10u);
   EXPECT_TRUE(s.close_request);
   EXPECT_TRUE(s.deselect_request);
-  EXPECT_TRUE(memory.get_or<bool>(app::ui_memory::Id(keys::toolpaths_updated), false));
+  EXPECT_TRUE(memory.get_or(app::slots::toolpaths_updated, false));
   EXPECT_FALSE(memory.contains(app::ui_memory::Id(keys::live_draft_toolpath_name)));
   ASSERT_TRUE(s.undo.has_value());
   const auto& commit = std::get<ToolpathUndoCommit::Saved>(s.undo->form);
@@ -268,7 +268,7 @@ TEST_F(Saving, DeleteKeepsTheOthersInOrderAndAsksNothing) {
   ASSERT_TRUE(s.undo.has_value());
   EXPECT_EQ(std::get<ToolpathUndoCommit::Deleted>(s.undo->form).name, "B");
   EXPECT_EQ(memory.get<std::string>(app::ui_memory::Id(keys::pending_delete_project_toolpath)), "B");
-  EXPECT_TRUE(memory.get_or<bool>(app::ui_memory::Id(keys::toolpaths_updated), false));
+  EXPECT_TRUE(memory.get_or(app::slots::toolpaths_updated, false));
   EXPECT_TRUE(s.close_request);
   EXPECT_TRUE(s.deselect_request);
 }

@@ -133,10 +133,10 @@ constexpr std::array<TempSpec, static_cast<std::size_t>(Temp::count_)> kTable{{
     {Temp::footer_height, "toolpath_options_footer_height", S::panel, T::f32, C::none, 0},
 
     {Temp::live_draft_toolpath_name, keys::live_draft_toolpath_name, S::unscoped, T::text, C::none, kClose},
-    {Temp::edit_toolpath_name, keys::edit_toolpath_name, S::unscoped, T::text, C::none, CR},
+    {Temp::edit_toolpath_name, slots::edit_toolpath_name.key(), S::unscoped, T::text, C::none, CR},
     {Temp::toolpath_panel_mode, keys::toolpath_panel_mode, S::unscoped, T::text, C::none, kClose},
-    {Temp::pocket_manual_tune_canvas_active, keys::pocket_manual_tune_canvas_active, S::unscoped, T::flag, C::none,
-     kClose},
+    {Temp::pocket_manual_tune_canvas_active, slots::pocket_manual_tune_canvas_active.key(), S::unscoped, T::flag,
+     C::none, kClose},
     {Temp::pocket_manual_tune_toolpath_key, keys::pocket_manual_tune_toolpath_key, S::unscoped, T::text, C::none,
      kClose},
     {Temp::laser_tab_canvas_placement_active, keys::laser_tab_canvas_placement_active, S::unscoped, T::flag, C::none,
@@ -179,7 +179,6 @@ Id panel_id(std::uint64_t column_id, core_types::units::Unit unit) {
 Id temp_id(Id panel, Temp temp) { return panel.with(temp_row(temp).key); }
 Id temp_id(Id panel, std::string_view key) { return panel.with(key); }
 Id per_toolpath_id(std::string_view key, std::string_view toolpath_name) { return Id(key).with(toolpath_name); }
-Id per_shape_id(std::string_view key, std::size_t shape_index) { return Id(key, shape_index); }
 
 bool has_name_temp(const UiMemory& memory, Id panel) {
   return memory.get<std::string>(temp_id(panel, Temp::name)).has_value();
@@ -210,8 +209,8 @@ void remove_save_set(UiMemory& memory, Id panel, std::span<const std::size_t> sh
   memory.remove(temp_id(panel, Temp::tool_changed));
   memory.remove(temp_id(panel, Temp::pocket_roughing_changed));
   for (const std::size_t index : shape_indices) {
-    memory.remove(per_shape_id(keys::start_index_of_shape, index));
-    memory.remove(per_shape_id(keys::start_mid_edge_of_shape, index));
+    memory.remove(slots::start_point_index_of_shape.at(index));
+    memory.remove(slots::start_point_mid_edge_of_shape.at(index));
   }
   memory.remove(Id(keys::start_point_pick_changed));
 }
@@ -312,8 +311,8 @@ StartPoint panel_start_point(const UiMemory& memory, std::span<const std::size_t
                              std::span<const core::drawing::Shape> shapes, Id panel, StartPoint fallback) {
   if (!selection.empty()) {
     const std::size_t first = selection.front();
-    const bool mid_edge = memory.get_or<bool>(per_shape_id(keys::start_mid_edge_of_shape, first), false);
-    if (auto picked = memory.get<std::uint64_t>(per_shape_id(keys::start_index_of_shape, first))) {
+    const bool mid_edge = memory.get_or(slots::start_point_mid_edge_of_shape.at(first), false);
+    if (auto picked = memory.get(slots::start_point_index_of_shape.at(first))) {
       return {*picked, mid_edge};
     }
     if (first < shapes.size()) {
@@ -325,7 +324,7 @@ StartPoint panel_start_point(const UiMemory& memory, std::span<const std::size_t
 
 bool any_shape_has_start_pick(const UiMemory& memory, std::span<const std::size_t> shape_indices) {
   for (const std::size_t index : shape_indices) {
-    if (memory.get<std::uint64_t>(per_shape_id(keys::start_index_of_shape, index))) return true;
+    if (memory.get(slots::start_point_index_of_shape.at(index))) return true;
   }
   return false;
 }

@@ -168,8 +168,6 @@ Id temp_id(Id panel, Temp temp);
 Id temp_id(Id panel, std::string_view key);
 // The id of a per-edited-toolpath key.
 Id per_toolpath_id(std::string_view key, std::string_view toolpath_name);
-// The id of a per-shape key.
-Id per_shape_id(std::string_view key, std::size_t shape_index);
 
 // The unscoped keys, kept with the shell's other slots.
 namespace keys {

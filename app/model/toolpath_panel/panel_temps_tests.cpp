@@ -139,14 +139,14 @@ TEST(PanelTempSets, ResetAndSwitchSetsDiffer) {
 TEST(PanelTempSets, SaveSetTakesPicksOfTheSavedShapesOnly) {
   UiMemory memory;
   set_temp(memory, kPanel, Temp::tool_changed, true);
-  memory.set<std::uint64_t>(per_shape_id(keys::start_index_of_shape, 3), 5);
-  memory.set<std::uint64_t>(per_shape_id(keys::start_index_of_shape, 4), 6);
+  memory.set(app::slots::start_point_index_of_shape.at(3), 5);
+  memory.set(app::slots::start_point_index_of_shape.at(4), 6);
   memory.set<bool>(Id(keys::start_point_pick_changed), true);
   const std::vector<std::size_t> saved = {3};
   remove_save_set(memory, kPanel, saved);
   EXPECT_FALSE(memory.contains(temp_id(kPanel, Temp::tool_changed)));
-  EXPECT_FALSE(memory.contains(per_shape_id(keys::start_index_of_shape, 3)));
-  EXPECT_TRUE(memory.contains(per_shape_id(keys::start_index_of_shape, 4)));
+  EXPECT_FALSE(memory.contains(app::slots::start_point_index_of_shape.at(3)));
+  EXPECT_TRUE(memory.contains(app::slots::start_point_index_of_shape.at(4)));
   EXPECT_FALSE(memory.contains(Id(keys::start_point_pick_changed)));
 }
 
@@ -223,8 +223,8 @@ TEST(PanelStartPoint, FirstMatchingSourceDecides) {
     UiMemory memory;
     set_temp<std::uint64_t>(memory, kPanel, Temp::start_point_index, 4);
     if (c.pick) {
-      memory.set<std::uint64_t>(per_shape_id(keys::start_index_of_shape, 5), 7);
-      memory.set<bool>(per_shape_id(keys::start_mid_edge_of_shape, 5), true);
+      memory.set(app::slots::start_point_index_of_shape.at(5), 7);
+      memory.set(app::slots::start_point_mid_edge_of_shape.at(5), true);
     }
     std::vector<core::drawing::Shape> shapes(6, t::square(0, 0, 1));
     shapes[5] = c.shape5;
@@ -241,7 +241,7 @@ TEST(PanelStartPoint, FirstMatchingSourceDecides) {
 TEST(PanelStartPoint, PerShapeTest) {
   UiMemory memory;
   EXPECT_FALSE(any_shape_has_start_pick(memory, {}));
-  memory.set<std::uint64_t>(per_shape_id(keys::start_index_of_shape, 3), 1);
+  memory.set(app::slots::start_point_index_of_shape.at(3), 1);
   const std::vector<std::size_t> without = {1, 2};
   const std::vector<std::size_t> with = {1, 3};
   EXPECT_FALSE(any_shape_has_start_pick(memory, without));

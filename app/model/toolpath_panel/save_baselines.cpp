@@ -105,7 +105,7 @@ bool pocket_differs(const PanelFrameState& s, const UiMemory& memory) {
 bool start_point_picked(const PanelFrameState& s, const UiMemory& memory) {
   if (memory.contains(ui_memory::Id(keys::start_point_pick_changed))) return true;
   for (const std::size_t index : s.panel_selection) {
-    if (memory.contains(per_shape_id(keys::start_index_of_shape, index))) return true;
+    if (memory.contains(slots::start_point_index_of_shape.at(index))) return true;
   }
   return false;
 }

@@ -159,7 +159,7 @@ TEST_F(Footer, UnusedEntryLengthsAsSaveLeavesThemAreNoChange) {
 TEST_F(Footer, ProfileStartPointPickCountsAsChange) {
   PanelFrameState s = edit(profile(), {});
   EXPECT_FALSE(footer(s).unsaved_changes);
-  memory.set<std::uint64_t>(per_shape_id(keys::start_index_of_shape, 0), 2);
+  memory.set(app::slots::start_point_index_of_shape.at(0), 2);
   EXPECT_TRUE(footer(s).unsaved_changes);
   s.no_start_point = true;
   EXPECT_FALSE(footer(s).unsaved_changes);

@@ -69,8 +69,8 @@ std::int32_t entered_max_tab_count(std::int32_t typed) { return typed < 2 ? 1 : 
 std::string tabs_placed_text(std::size_t count) { return std::to_string(count) + " tab(s) placed"; }
 
 void end_start_point_picking(UiMemory& memory) {
-  memory.set<bool>(Id(keys::start_point_select_active), false);
-  memory.set<bool>(Id(keys::start_point_optimize_active), false);
+  memory.set(slots::start_point_select_active, false);
+  memory.set(slots::start_point_optimize_active, false);
   memory.remove(Id(keys::hovered_start_anchor));
 }
 
@@ -155,7 +155,7 @@ void finish_laser_tabs_group(UiMemory& memory, PanelFrameState& s, ToolpathMap& 
     }
     memory.set<std::string>(Id(keys::live_draft_toolpath_name), s.name);
   }
-  memory.set<bool>(Id(keys::toolpaths_updated), true);
+  memory.set(slots::toolpaths_updated, true);
 }
 
 }  // namespace app::toolpath_panel

@@ -110,12 +110,12 @@ TEST(TabsSection, ATabEditReachesTheStoredToolpathButNotAStoreWithoutIt) {
 
 TEST(TabsSection, StartPointPickingEndsWhenCanvasSelectionIsSwitchedOn) {
   app::ui_memory::UiMemory memory;
-  memory.set<bool>(Id(keys::start_point_select_active), true);
-  memory.set<bool>(Id(keys::start_point_optimize_active), true);
+  memory.set(app::slots::start_point_select_active, true);
+  memory.set(app::slots::start_point_optimize_active, true);
   memory.set<int>(Id(keys::hovered_start_anchor), 2);
   end_start_point_picking(memory);
-  EXPECT_EQ(memory.get<bool>(Id(keys::start_point_select_active)), false);
-  EXPECT_EQ(memory.get<bool>(Id(keys::start_point_optimize_active)), false);
+  EXPECT_EQ(memory.get(app::slots::start_point_select_active), false);
+  EXPECT_EQ(memory.get(app::slots::start_point_optimize_active), false);
   EXPECT_FALSE(memory.contains(Id(keys::hovered_start_anchor)));
 }
 
@@ -161,7 +161,7 @@ struct LaserTabsFixture : ::testing::Test {
     s.laser_tabs_enabled = true;
     s.laser_tab_size = 2.0f;
   }
-  bool updated() const { return memory.get_or<bool>(Id(keys::toolpaths_updated), false); }
+  bool updated() const { return memory.get_or(app::slots::toolpaths_updated, false); }
 };
 
 TEST_F(LaserTabsFixture, ANewLineWithoutSelectionStoresNoDraft) {

@@ -43,7 +43,7 @@ void apply_selection_mode(UiMemory& memory, std::string_view mode, std::span<con
   if (last != mode) {
     std::vector<std::size_t> kept;
     if (mode == "manual") kept.assign(current.begin(), current.end());
-    memory.set<std::vector<std::size_t>>(Id(keys::selected_indices), std::move(kept));
+    memory.set(slots::selected_indices, std::move(kept));
   }
   memory.set<std::string>(Id(keys::vector_selection_mode), std::string(mode));
 }
@@ -77,7 +77,7 @@ void tick_layer(UiMemory& memory, const core::project_store::Project& project, s
     if (std::find(layers.begin(), layers.end(), shapes[i].layer_index) != layers.end()) shapes_on.push_back(i);
   }
   memory.set<vector_selection::Indices>(Id(keys::vector_selected_layers), std::move(layers));
-  memory.set<std::vector<std::size_t>>(Id(keys::selected_indices), std::move(shapes_on));
+  memory.set(slots::selected_indices, std::move(shapes_on));
 }
 
 std::optional<std::vector<std::size_t>> reordered(std::span<const std::size_t> order, std::size_t from,
@@ -95,7 +95,7 @@ void store_reordered_selection(UiMemory& memory, std::string_view mode, const st
     memory.set<vector_selection::Indices>(Id(keys::vector_layer_cut_order),
                                           vector_selection::Indices(order.begin(), order.end()));
   } else {
-    memory.set<std::vector<std::size_t>>(Id(keys::selected_indices), order);
+    memory.set(slots::selected_indices, order);
   }
 }
 

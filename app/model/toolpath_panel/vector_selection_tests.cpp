@@ -49,7 +49,7 @@ struct LayersFixture : ::testing::Test {
       project.drawing().add_shape(std::move(shape), project.undo_manager());
     }
   }
-  Selection selected() const { return memory.get_or<Selection>(Id(keys::selected_indices), Selection{99}); }
+  Selection selected() const { return memory.get_or(app::slots::selected_indices, Selection{99}); }
 };
 
 TEST_F(LayersFixture, TickingLayersKeepsTheirOrderAndSelectsTheirShapesAscending) {
@@ -86,9 +86,9 @@ TEST_F(LayersFixture, ChangingTheModeKeepsOrDropsTheCurrentShapes) {
   EXPECT_EQ(selected(), Selection{});
 
   // The same mode again writes no selection.
-  memory.remove(Id(keys::selected_indices));
+  memory.remove(app::slots::selected_indices);
   apply_selection_mode(memory, "layers", Selection{1, 3});
-  EXPECT_FALSE(memory.contains(Id(keys::selected_indices)));
+  EXPECT_FALSE(memory.contains(app::slots::selected_indices));
 }
 
 TEST(VectorSelection, ADroppedRowMovesAndTheOrderGoesWhereTheModeReadsIt) {
@@ -101,7 +101,7 @@ TEST(VectorSelection, ADroppedRowMovesAndTheOrderGoesWhereTheModeReadsIt) {
 
   app::ui_memory::UiMemory memory;
   store_reordered_selection(memory, "manual", {9, 7, 8});
-  EXPECT_EQ(memory.get<Selection>(Id(keys::selected_indices)), (Selection{9, 7, 8}));
+  EXPECT_EQ(memory.get(app::slots::selected_indices), (Selection{9, 7, 8}));
   EXPECT_FALSE(memory.contains(Id(keys::vector_layer_cut_order)));
 
   store_reordered_selection(memory, "layers", {8, 9, 7});

@@ -18,10 +18,6 @@
 
 namespace app::toolpaths_tab {
 
-namespace keys {
-inline constexpr std::string_view show_toolpath_summary_dialog = "show_toolpath_summary_dialog";
-}  // namespace keys
-
 struct SummaryNouns {
   std::string_view window_title;
   std::string_view singular;

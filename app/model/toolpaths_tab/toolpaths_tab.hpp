@@ -22,15 +22,6 @@
 
 namespace app::toolpaths_tab {
 
-namespace keys {
-inline constexpr std::string_view toolpaths_updated = slots::toolpaths_updated.key();
-inline constexpr std::string_view select_toolpath_shapes = "select_toolpath_shapes";  // std::string
-inline constexpr std::string_view edit_toolpath_name = slots::edit_toolpath_name.key();
-inline constexpr std::string_view escape_close_context_menus = "escape_close_context_menus";
-inline constexpr std::string_view escape_consumed = "escape_consumed";
-inline constexpr std::string_view edit_material_dialog_open = "edit_material_dialog_open";
-}  // namespace keys
-
 // The kind of a CNC row; it picks the row's icon and tooltip.
 enum class CncRowKind : std::uint8_t { Profile = 0, Pocket = 1, VCarve = 2, Drill = 3, Fluting = 4 };
 

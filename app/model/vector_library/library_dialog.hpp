@@ -29,10 +29,6 @@ struct VectorLibraryEntry;
 
 namespace app::vector_library::dialog {
 
-namespace keys {
-inline constexpr std::string_view show_dialog = "show_vector_library_dialog";
-}  // namespace keys
-
 inline constexpr std::string_view kRasterOnlyIcon =
     "This library icon contains only raster data, which cannot be placed as vectors.";
 inline constexpr float kCardWidth = 168.0f;

@@ -8,6 +8,7 @@
 
 #include "app/model/importers/svg_import.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
+#include "app/model/menus/menu_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
@@ -75,11 +76,11 @@ TEST(VectorLibraryDialogState, RememberedCategoryFallsBackToAll) {
 TEST(VectorLibraryDialogState, OpenRequestIsTakenOnceAndDropsTheCachedCatalog) {
   ui_memory::UiMemory memory;
   EXPECT_FALSE(take_open_request(memory));
-  memory.set(ui_memory::Id(keys::show_dialog), true);
+  memory.set(app::slots::show_vector_library_dialog, true);
   memory.set(app::slots::vector_library_catalog, catalog::VectorLibraryCatalog{});
   EXPECT_TRUE(take_open_request(memory));
   EXPECT_TRUE(is_open(memory));
-  EXPECT_FALSE(memory.get<bool>(ui_memory::Id(keys::show_dialog)).has_value());
+  EXPECT_FALSE(memory.get(app::slots::show_vector_library_dialog).has_value());
   EXPECT_FALSE(memory.get(app::slots::vector_library_catalog).has_value());
   EXPECT_FALSE(take_open_request(memory));
   close(memory);

@@ -263,7 +263,7 @@ TEST(ReferencePointWindow, CancelChangesNothingAndSaveMovesShapesAndDropsTheSele
   EXPECT_EQ(moved.center_x, 50.0f);
   EXPECT_EQ(moved.center_y, -50.0f);
   EXPECT_FALSE(bar.app.state.ui.selected_shape.has_value());
-  EXPECT_TRUE(bar.flag(menus::keys::toolpaths_updated));
+  EXPECT_TRUE(bar.flag(slots::toolpaths_updated.key()));
   EXPECT_FALSE(bar.flag(slots::edit_reference_point_dialog_open.key()));
 }
 

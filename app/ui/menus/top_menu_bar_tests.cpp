@@ -186,7 +186,7 @@ TEST(TopMenuBar, GenerateOpensTheQrCodeDialog) {
   bar.hover(item("Generate"));
   ASSERT_TRUE(bar.has(item("QR Code\u2026")));
   bar.click(item("QR Code\u2026"));
-  EXPECT_TRUE(bar.flag(menus::keys::show_qr_code_dialog));
+  EXPECT_TRUE(bar.flag(slots::show_qr_code_dialog.key()));
 }
 
 TEST(TopMenuBar, UndoKeepsTheEditMenuOpenAndCopyClosesIt) {

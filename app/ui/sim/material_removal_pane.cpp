@@ -33,7 +33,6 @@
 namespace app::sim_ui {
 
 namespace mr = sim::material_removal;
-using ui_memory::Id;
 using widgets::Region;
 using widgets::Vec2;
 
@@ -163,9 +162,8 @@ void show_material_removal(Region& ui, SimulatorFrame& frame, const widgets::Rec
   const mr::MaterialSize material = mr::material_size_of(project);
   const bool inches = project.unit == core_types::units::Unit::Inch;
 
-  const Id updated_key(shell_slots::keys::toolpaths_updated);
-  const bool updated = memory.get<bool>(updated_key).value_or(false);
-  if (updated) memory.take<bool>(updated_key);
+  const bool updated = memory.get_or(slots::toolpaths_updated, false);
+  if (updated) memory.take(slots::toolpaths_updated);
   const mr::FrameStart start =
       mr::begin_material_frame(memory, pane, material, updated, frame.frame_number, frame.frame_seconds);
   if (start.reload) start_simulator_reload(frame, *start.reload);

@@ -32,8 +32,8 @@ struct Column : app::toolpath_panel_view::testing::ColumnFixture {
   }
   void open(std::optional<std::string> edited = std::nullopt) {
     f.toolpath_panel_open = true;
-    f.memory.set<std::vector<std::size_t>>(Id(app::shell_slots::keys::selected_indices), {0});
-    if (edited) f.memory.set<std::string>(Id(app::shell_slots::keys::edit_toolpath_name), *edited);
+    f.memory.set(app::slots::selected_indices, {0});
+    if (edited) f.memory.set(app::slots::edit_toolpath_name, *edited);
   }
   void click(const std::string& control) {
     press(control);

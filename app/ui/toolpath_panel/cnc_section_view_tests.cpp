@@ -50,7 +50,7 @@ struct Panel : app::toolpath_panel_view::testing::ColumnFixture {
       indices.push_back(f.project().drawing().shapes().size());
       f.project().drawing().add_shape(std::move(shape), f.project().undo_manager());
     }
-    f.memory.set<std::vector<std::size_t>>(Id(app::shell_slots::keys::selected_indices), indices);
+    f.memory.set(app::slots::selected_indices, indices);
   }
   template <class T>
   void temp(Temp key, T value) {
@@ -282,7 +282,7 @@ TEST(CncSectionView, ToolTabsBelongToWholePocketsAndSingleVCarves) {
     Panel p(c.mode != nullptr ? c.mode : "Profile");
     if (c.edited) {
       p.f.toolpaths.toolpaths.edit().insert({c.edited->name, *c.edited});
-      p.f.memory.set<std::string>(Id(app::shell_slots::keys::edit_toolpath_name), c.edited->name);
+      p.f.memory.set(app::slots::edit_toolpath_name, c.edited->name);
     }
     p.frame();
     p.frame();

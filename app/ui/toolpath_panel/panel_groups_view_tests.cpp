@@ -41,7 +41,7 @@ struct Panel : app::toolpath_panel_view::testing::ColumnFixture {
       indices.push_back(f.project().drawing().shapes().size());
       f.project().drawing().add_shape(core::drawing::testing::square(i * 30.0f, 0, 20), f.project().undo_manager());
     }
-    f.memory.set<std::vector<std::size_t>>(Id(app::shell_slots::keys::selected_indices), indices);
+    f.memory.set(app::slots::selected_indices, indices);
   }
   template <class T>
   void temp(Temp key, T value) {
@@ -66,9 +66,7 @@ struct Panel : app::toolpath_panel_view::testing::ColumnFixture {
   }
   // The text a number field shows.
   std::string field(std::string_view control) { return f.memory.get_or<std::string>(Id(control), "(none)"); }
-  std::vector<std::size_t> selection() {
-    return f.memory.get_or<std::vector<std::size_t>>(Id(app::shell_slots::keys::selected_indices), {});
-  }
+  std::vector<std::size_t> selection() { return f.memory.get_or(app::slots::selected_indices, {}); }
 };
 
 TEST(PanelGroupsView, HoldingTabsSwitchBetweenAutoAndManualPlacement) {
@@ -172,7 +170,7 @@ TEST(PanelGroupsView, AnImageShowsItsGroupOnlyInALaserProject) {
     image.shape_indices = {0};
     image.laser_raster_line_spacing = 0.1f;
     p.f.toolpaths.toolpaths.edit().insert({"Image 1", image});
-    p.f.memory.set<std::string>(Id(app::shell_slots::keys::edit_toolpath_name), "Image 1");
+    p.f.memory.set(app::slots::edit_toolpath_name, "Image 1");
     p.frames(3);
     EXPECT_EQ(p.controls.contains("toolpath_laser_image_group"), c.shown) << c.laser_project;
     EXPECT_EQ(p.painted("\u2248 254 DPI"), c.shown) << c.laser_project;
@@ -186,7 +184,7 @@ TEST(PanelGroupsView, ResetAdjustmentsIsOfferedUntilTheAdjustmentsAreBackAtZero)
   image.shape_indices = {0};
   image.laser_image_adjust.contrast = 20.0f;
   p.f.toolpaths.toolpaths.edit().insert({"Image 1", image});
-  p.f.memory.set<std::string>(Id(app::shell_slots::keys::edit_toolpath_name), "Image 1");
+  p.f.memory.set(app::slots::edit_toolpath_name, "Image 1");
   p.f.memory.set<std::size_t>(Id(app::toolpath_panel::laser_keys::image_section_tab), 1);
   p.frames(3);
   EXPECT_TRUE(p.controls.contains("laser_image_white_threshold"));
@@ -270,7 +268,7 @@ TEST(PanelGroupsView, ShapesImportedTogetherShowOneGroupHeader) {
     s.vector_group_id = 4;
     p.f.project().drawing().add_shape(std::move(s), p.f.project().undo_manager());
   }
-  p.f.memory.set<std::vector<std::size_t>>(Id(app::shell_slots::keys::selected_indices), std::vector<std::size_t>{0, 1, 2});
+  p.f.memory.set(app::slots::selected_indices, std::vector<std::size_t>{0, 1, 2});
   p.frames();
   EXPECT_TRUE(p.controls.contains("toolpath_vector_group_4"));
   EXPECT_FALSE(p.controls.contains("toolpath_vector_row_0"));

@@ -43,13 +43,13 @@ TEST(ToolpathOptionsView, ANewPocketShowsItsTitleAndBack) {
 TEST(ToolpathOptionsView, BackClosesThePanelAndClearsItsState) {
   Column c;
   c.f.project().drawing().add_shape(core::drawing::testing::square(0, 0, 10), c.f.project().undo_manager());
-  c.f.memory.set<std::vector<std::size_t>>(Id(app::shell_slots::keys::selected_indices), {0});
+  c.f.memory.set(app::slots::selected_indices, {0});
   c.f.memory.set<bool>(Id("vcarve_unsupported_selection"), true);
   c.frame();
   EXPECT_TRUE(c.painted("New Profile"));
   c.click("toolpath_panel_back");
   EXPECT_FALSE(c.f.toolpath_panel_open);
-  EXPECT_FALSE(c.f.memory.contains(Id(app::shell_slots::keys::selected_indices)));
+  EXPECT_FALSE(c.f.memory.contains(app::slots::selected_indices));
   EXPECT_FALSE(c.f.memory.contains(Id("vcarve_unsupported_selection")));
   EXPECT_EQ(c.f.memory.get_or<std::string>(Id("toolpath_options_vector_selection_mode"), ""), "manual");
 }
@@ -62,7 +62,7 @@ TEST(ToolpathOptionsView, EscapeClosesAfterDrawingTheFrame) {
   c.frame();
   EXPECT_TRUE(c.painted("New Profile")) << "the closing frame is still drawn";
   EXPECT_FALSE(c.f.toolpath_panel_open);
-  EXPECT_FALSE(c.f.memory.contains(Id(app::shell_slots::keys::show_toolpath_panel)));
+  EXPECT_FALSE(c.f.memory.contains(app::slots::show_toolpath_panel));
 }
 
 TEST(ToolpathOptionsView, EditingAStoredToolpathIsTitledEdit) {
@@ -70,7 +70,7 @@ TEST(ToolpathOptionsView, EditingAStoredToolpathIsTitledEdit) {
   app::toolpath_model::Toolpath drill =
       app::toolpath_model::Toolpath::new_drill_for_unit("Drill 1", core_types::units::Unit::Millimeter);
   c.f.toolpaths.toolpaths.edit().insert({"Drill 1", drill});
-  c.f.memory.set<std::string>(Id(app::shell_slots::keys::edit_toolpath_name), "Drill 1");
+  c.f.memory.set(app::slots::edit_toolpath_name, "Drill 1");
   c.frame();
   EXPECT_TRUE(c.painted("Edit Drill"));
 }
@@ -130,7 +130,7 @@ struct EditedColumn : Column {
     toolpath.shape_indices = {0};
     name = toolpath.name;
     f.toolpaths.toolpaths.edit().insert({name, std::move(toolpath)});
-    f.memory.set<std::string>(Id(app::shell_slots::keys::edit_toolpath_name), name);
+    f.memory.set(app::slots::edit_toolpath_name, name);
   }
   std::uint64_t stamp() const { return f.toolpaths.toolpaths.stamp(); }
   const app::toolpath_model::Toolpath& record() const { return f.toolpaths.toolpaths.at(name); }
