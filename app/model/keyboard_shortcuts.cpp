@@ -2,13 +2,11 @@
 
 #include <string_view>
 
+#include "app/model/app_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
 
 namespace app::keyboard_shortcuts {
-
-using ui_memory::Id;
-namespace keys = shell_slots::keys;
 
 void begin_escape_frame(ui_memory::UiMemory& memory) {
   for (const ui_memory::TypedId<bool>& key : {slots::escape_consumed, slots::escape_dismiss_dialog,
@@ -35,19 +33,17 @@ bool dismiss_on_escape(ui_memory::UiMemory& memory, const input::InputSnapshot& 
 
 bool tab_focus_selects_text(ui_memory::UiMemory& memory, std::uint64_t frame, const input::InputSnapshot& input,
                             std::optional<std::uint64_t> focused) {
-  const Id last_tab_id(keys::tab_focus_last_tab_frame);
-  const Id last_focus_id(keys::tab_focus_last_focus);
   for (const input::KeyEvent& event : input.keys) {
     if (event.key == input::Key::tab && event.pressed) {
-      memory.set<std::uint64_t>(last_tab_id, frame);
+      memory.set(slots::tab_focus_last_tab_frame, frame);
       break;
     }
   }
-  const std::optional<std::uint64_t> previous = memory.get<std::uint64_t>(last_focus_id);
-  if (focused) memory.set<std::uint64_t>(last_focus_id, *focused);
-  else memory.remove(last_focus_id);
+  const std::optional<std::uint64_t> previous = memory.get(slots::tab_focus_last_focus);
+  if (focused) memory.set(slots::tab_focus_last_focus, *focused);
+  else memory.remove(slots::tab_focus_last_focus);
 
-  const std::optional<std::uint64_t> tab_frame = memory.get<std::uint64_t>(last_tab_id);
+  const std::optional<std::uint64_t> tab_frame = memory.get(slots::tab_focus_last_tab_frame);
   if (!focused || focused == previous || !tab_frame) return false;
   const std::uint64_t since = frame > *tab_frame ? frame - *tab_frame : 0;
   return since <= 1;

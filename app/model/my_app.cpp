@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/model/app_slots.hpp"
 #include "app/model/deferred_dialogs.hpp"
 #include "app/model/keyboard_shortcuts.hpp"
 #include "app/model/menus/file_menu.hpp"
@@ -10,6 +11,7 @@
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
+#include "app/model/welcome/welcome_slots.hpp"
 #include "core/gcode/text/time_estimate.hpp"
 #include "core/shape_geometry/fonts/font_manager.hpp"
 #include "core_types/utf8.hpp"
@@ -20,8 +22,6 @@ namespace {
 
 using core::settings::Theme;
 using core_types::machine::MachineType;
-using ui_memory::Id;
-namespace keys = shell_slots::keys;
 
 constexpr const char* kAppName = "Quarn CNC";
 constexpr double kFontDiscoveryPoll = 0.2;  // seconds
@@ -149,12 +149,12 @@ FrameRequests MyApp::begin_frame(const FrameEnvironment& env) {
 
 void MyApp::follow_system_theme(const FrameEnvironment& env) {
   if (!env.system_theme) {
-    shell_slots::set_flag(memory(), keys::os_theme_known, false);
+    memory().set(slots::os_theme_known, false);
     const SystemTheme before = std::exchange(last_system_theme, SystemTheme::none);
     if (before != SystemTheme::none) services_.style.apply_theme(state.theme);
     return;
   }
-  shell_slots::set_flag(memory(), keys::os_theme_known, true);
+  memory().set(slots::os_theme_known, true);
   const Theme system = *env.system_theme;
   const SystemTheme before =
       std::exchange(last_system_theme, system == Theme::Light ? SystemTheme::light : SystemTheme::dark);
@@ -249,7 +249,7 @@ void MyApp::show_current_screen(const FrameEnvironment& env) {
 }
 
 void MyApp::leave_welcome_screen(std::uint8_t next) {
-  memory().remove(Id(keys::welcome_hero_started_at));
+  memory().remove(slots::welcome_hero_started_at);
   screen = screen_from(next);
   if (next != 0) state.ui.reset(state.theme, state.config_dir());
 }
@@ -264,8 +264,7 @@ void MyApp::project_screen_extras(const FrameEnvironment& env) {
   project_->consume_pending_canvas_raster_drops(*this);
 
   if (tool_library_open) {
-    shell_slots::set_flag(memory(), keys::project_unit_is_inch,
-                          state.store.project.unit == core_types::units::Unit::Inch);
+    memory().set(slots::project_unit_is_inch, state.store.project.unit == core_types::units::Unit::Inch);
     const ToolLibraryDialog::Result result = tool_library_dialog->show(*this);
     if (std::holds_alternative<ToolLibraryDialog::Closed>(result)) {
       tool_library_open = false;

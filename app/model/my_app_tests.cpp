@@ -7,9 +7,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/model/app_slots.hpp"
 #include "app/model/deferred_dialogs.hpp"
 #include "app/model/open_files.hpp"
 #include "app/model/shell_slots.hpp"
+#include "app/model/welcome/welcome_slots.hpp"
 #include "core/document/settings/settings_file.hpp"
 #include "core/document/settings/settings_test_dir.hpp"
 #include "core/gcode/text/time_estimate.hpp"
@@ -24,7 +26,6 @@ using input::InputSnapshot;
 using input::Key;
 using native_dialogs::Answer;
 using native_dialogs::ScriptedDialogs;
-namespace keys = shell_slots::keys;
 
 class RecordingStyle final : public StyleTarget {
  public:
@@ -160,7 +161,7 @@ class MyAppTest : public ::testing::Test {
 
 TEST_F(MyAppTest, AProjectOpenedBeforeTheFrameShowsTheProjectScreenInThatFrame) {
   frame();
-  memory.set<double>(ui_memory::Id(keys::welcome_hero_started_at), 4.0);
+  memory.set(app::slots::welcome_hero_started_at, 4.0);
   state::UiState& ui = app->state.ui;
   ui.layer_names = {"Cuts", "Engraving"};
   welcome->blocking_result = 2;
@@ -169,7 +170,7 @@ TEST_F(MyAppTest, AProjectOpenedBeforeTheFrameShowsTheProjectScreenInThatFrame) 
   EXPECT_EQ(app->screen, Screen::project);
   EXPECT_EQ(welcome->shown, shown_before) << "the welcome screen is not drawn again";
   EXPECT_EQ(project->bodies, 1);
-  EXPECT_FALSE(memory.contains(ui_memory::Id(keys::welcome_hero_started_at)));
+  EXPECT_FALSE(memory.contains(app::slots::welcome_hero_started_at));
   EXPECT_EQ(ui.layer_names, (std::vector<std::string>{"Cuts", "Engraving"})) << "the opened project's layers stay";
 }
 
@@ -178,11 +179,11 @@ TEST_F(MyAppTest, ScreensFollowWhatTheScreenBodiesReturn) {
   EXPECT_EQ(app->screen, Screen::welcome);
 
   // welcome → new project: the animation starts again next time.
-  memory.set<double>(ui_memory::Id(keys::welcome_hero_started_at), 4.0);
+  memory.set(app::slots::welcome_hero_started_at, 4.0);
   welcome->results = {1};
   frame();
   EXPECT_EQ(app->screen, Screen::new_project);
-  EXPECT_FALSE(memory.contains(ui_memory::Id(keys::welcome_hero_started_at)));
+  EXPECT_FALSE(memory.contains(app::slots::welcome_hero_started_at));
 
   // new project → back → welcome → a project opened from it.
   new_project->results = {0};
@@ -346,7 +347,7 @@ TEST_F(MyAppTest, FollowingTheSystemThemeSwitchesAndSavesOnce) {
   // The first report differs from "none reported": the theme in force is
   // applied again, and stays dark.
   EXPECT_EQ(style.applied, std::vector<Theme>{Theme::Dark});
-  EXPECT_TRUE(shell_slots::flag(memory, keys::os_theme_known));
+  EXPECT_TRUE(memory.get_or(app::slots::os_theme_known, false));
 
   env.system_theme = Theme::Light;
   frame(env);
@@ -360,7 +361,7 @@ TEST_F(MyAppTest, FollowingTheSystemThemeSwitchesAndSavesOnce) {
   frame(env);
   frame(env);
   EXPECT_EQ(style.applied, (std::vector<Theme>{Theme::Dark, Theme::Light, Theme::Light}));
-  EXPECT_FALSE(shell_slots::flag(memory, keys::os_theme_known));
+  EXPECT_FALSE(memory.get_or(app::slots::os_theme_known, false));
   EXPECT_EQ(style.refreshes, 5);  // every frame
 }
 

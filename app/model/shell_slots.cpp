@@ -4,6 +4,8 @@
 #include "app/model/menus/menu_slots.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
+#include "app/model/tool_library/tool_library_slots.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
 
 namespace app::shell_slots {
@@ -15,27 +17,27 @@ bool flag(const UiMemory& memory, std::string_view key) { return memory.get_or<b
 void set_flag(UiMemory& memory, std::string_view key, bool value) { memory.set<bool>(Id(key), value); }
 
 bool take_show_tool_library_dialog(UiMemory& memory) {
-  if (!flag(memory, keys::show_tool_library_dialog)) return false;
-  memory.remove(Id(keys::show_tool_library_dialog));
+  if (!memory.get_or(slots::show_tool_library_dialog, false)) return false;
+  memory.remove(slots::show_tool_library_dialog);
   return true;
 }
 
 void remove_tool_picking_context(UiMemory& memory) {
-  for (const std::string_view key : {keys::tool_dialog_from_toolpath, keys::tool_dialog_for_drill,
-                                     keys::tool_dialog_for_vcarve, keys::tool_dialog_for_clearance,
-                                     keys::tool_dialog_for_roughing}) {
-    memory.remove(Id(key));
+  for (const ui_memory::TypedId<bool>& reason :
+       {slots::tool_dialog_from_toolpath, slots::tool_dialog_for_drill, slots::tool_dialog_for_vcarve,
+        slots::tool_dialog_for_clearance, slots::tool_dialog_for_roughing}) {
+    memory.remove(reason);
   }
 }
 
 void store_chosen_tool(UiMemory& memory, ToolInfo tool) {
-  std::string_view slot = keys::selected_tool;
-  if (flag(memory, keys::tool_dialog_for_roughing)) {
-    slot = keys::selected_roughing_tool;
-  } else if (flag(memory, keys::tool_dialog_for_clearance)) {
-    slot = keys::selected_clearance_tool;
+  if (memory.get_or(slots::tool_dialog_for_roughing, false)) {
+    memory.set(slots::selected_roughing_tool, std::move(tool));
+  } else if (memory.get_or(slots::tool_dialog_for_clearance, false)) {
+    memory.set(slots::selected_clearance_tool, std::move(tool));
+  } else {
+    memory.set(slots::selected_tool, std::move(tool));
   }
-  memory.set<ToolInfo>(Id(slot), std::move(tool));
 }
 
 std::vector<std::size_t> selected_indices(const UiMemory& memory, std::optional<std::size_t> selected_shape) {
@@ -57,9 +59,9 @@ void start_panel_from_canvas_selection(UiMemory& memory, std::optional<std::size
 void close_toolpath_panel(UiMemory& memory) {
   memory.remove(slots::show_toolpath_panel);
   memory.remove(slots::selected_indices);
-  memory.remove(Id(keys::toolpath_panel_unsaved_changes));
-  memory.remove(Id(keys::toolpath_panel_leave_question));
-  memory.remove(Id(keys::toolpath_panel_leave_answer));
+  memory.remove(slots::toolpath_panel_unsaved_changes);
+  memory.remove(slots::toolpath_panel_leave_question);
+  memory.remove(slots::toolpath_panel_leave_answer);
 }
 
 std::string edit_toolpath_name(const UiMemory& memory) {
@@ -67,7 +69,7 @@ std::string edit_toolpath_name(const UiMemory& memory) {
 }
 
 std::optional<std::string> take_pending_delete_project_toolpath(UiMemory& memory) {
-  return memory.take<std::string>(Id(keys::pending_delete_project_toolpath));
+  return memory.take(slots::pending_delete_project_toolpath);
 }
 
 void reset_project_screen_dialogs(UiMemory& memory) { project_screen::clear_modal_dialog_flags(memory); }

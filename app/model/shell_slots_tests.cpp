@@ -2,6 +2,8 @@
 #include "app/model/menus/menu_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/sim/sim_slots.hpp"
+#include "app/model/tool_library/tool_library_slots.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -83,20 +85,20 @@ TEST(ShellSlots, ChosenToolLandsInTheSlotOfThePickingContext) {
     std::string_view expected;
   };
   const Case cases[] = {
-      {true, true, keys::selected_roughing_tool},
-      {true, false, keys::selected_roughing_tool},
-      {false, true, keys::selected_clearance_tool},
-      {false, false, keys::selected_tool},
+      {true, true, slots::selected_roughing_tool.key()},
+      {true, false, slots::selected_roughing_tool.key()},
+      {false, true, slots::selected_clearance_tool.key()},
+      {false, false, slots::selected_tool.key()},
   };
   for (const Case& c : cases) {
     UiMemory memory;
-    set_flag(memory, keys::tool_dialog_for_roughing, c.roughing);
-    set_flag(memory, keys::tool_dialog_for_clearance, c.clearance);
+    memory.set(slots::tool_dialog_for_roughing, c.roughing);
+    memory.set(slots::tool_dialog_for_clearance, c.clearance);
     ToolInfo chosen;
     chosen.name = "6 mm end mill";
     store_chosen_tool(memory, chosen);
-    for (const std::string_view slot : {keys::selected_roughing_tool, keys::selected_clearance_tool,
-                                        keys::selected_tool}) {
+    for (const std::string_view slot :
+         {slots::selected_roughing_tool.key(), slots::selected_clearance_tool.key(), slots::selected_tool.key()}) {
       const auto tool = memory.get<ToolInfo>(Id(slot));
       EXPECT_EQ(tool.has_value(), slot == c.expected) << slot << " roughing " << c.roughing;
       if (tool) {
@@ -108,15 +110,15 @@ TEST(ShellSlots, ChosenToolLandsInTheSlotOfThePickingContext) {
 
 TEST(ShellSlots, PickingContextIsRemovedWhole) {
   UiMemory memory;
-  for (const std::string_view key : {keys::tool_dialog_from_toolpath, keys::tool_dialog_for_drill,
-                                     keys::tool_dialog_for_vcarve, keys::tool_dialog_for_clearance,
-                                     keys::tool_dialog_for_roughing}) {
+  for (const std::string_view key :
+       {slots::tool_dialog_from_toolpath.key(), slots::tool_dialog_for_drill.key(), slots::tool_dialog_for_vcarve.key(),
+        slots::tool_dialog_for_clearance.key(), slots::tool_dialog_for_roughing.key()}) {
     set_flag(memory, key, true);
   }
   remove_tool_picking_context(memory);
-  for (const std::string_view key : {keys::tool_dialog_from_toolpath, keys::tool_dialog_for_drill,
-                                     keys::tool_dialog_for_vcarve, keys::tool_dialog_for_clearance,
-                                     keys::tool_dialog_for_roughing}) {
+  for (const std::string_view key :
+       {slots::tool_dialog_from_toolpath.key(), slots::tool_dialog_for_drill.key(), slots::tool_dialog_for_vcarve.key(),
+        slots::tool_dialog_for_clearance.key(), slots::tool_dialog_for_roughing.key()}) {
     EXPECT_FALSE(memory.contains(Id(key))) << key;
   }
 }
@@ -137,18 +139,18 @@ TEST(ShellSlots, SelectedIndicesFallBackToTheSelectedShape) {
 
 TEST(ShellSlots, ToolLibraryRequestIsTakenOnlyWhenTrue) {
   UiMemory memory;
-  set_flag(memory, keys::show_tool_library_dialog, false);
+  memory.set(slots::show_tool_library_dialog, false);
   EXPECT_FALSE(take_show_tool_library_dialog(memory));
-  EXPECT_TRUE(memory.contains(Id(keys::show_tool_library_dialog)));
+  EXPECT_TRUE(memory.contains(slots::show_tool_library_dialog));
 
-  set_flag(memory, keys::show_tool_library_dialog, true);
+  memory.set(slots::show_tool_library_dialog, true);
   EXPECT_TRUE(take_show_tool_library_dialog(memory));
   EXPECT_FALSE(take_show_tool_library_dialog(memory));
 }
 
 TEST(ShellSlots, PendingToolpathDeletionIsTakenOnce) {
   UiMemory memory;
-  memory.set<std::string>(Id(keys::pending_delete_project_toolpath), "Profile 1");
+  memory.set(slots::pending_delete_project_toolpath, "Profile 1");
   EXPECT_EQ(take_pending_delete_project_toolpath(memory), std::optional<std::string>("Profile 1"));
   EXPECT_FALSE(take_pending_delete_project_toolpath(memory).has_value());
 }

@@ -11,6 +11,7 @@
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/gcode/text/generation_fault.hpp"
 #include "core/shapes/shape_queries.hpp"
 
@@ -19,7 +20,6 @@ namespace app::start_point_selection {
 namespace d = core::drawing;
 namespace ps = core::project_store;
 using toolpath_model::Toolpath;
-using ui_memory::Id;
 
 namespace {
 
@@ -77,7 +77,7 @@ std::optional<std::string> resolved_name(const std::string& name, const ui_memor
   // toolpath's, else the draft's.
   std::optional<std::string> fallback = memory.get(slots::start_point_selection_toolpath_name);
   if (!fallback) fallback = memory.get(slots::edit_toolpath_name);
-  if (!fallback) fallback = memory.get<std::string>(Id(keys::live_draft_toolpath_name));
+  if (!fallback) fallback = memory.get(slots::live_draft_toolpath_name);
   if (!fallback) return std::nullopt;
   return profile_toolpath_name_if_valid(*fallback, toolpaths);
 }
@@ -157,7 +157,7 @@ bool handle_start_point_selection(const SimulatorView& simulator, const PointerF
                                   ui_memory::UiMemory& memory, ps::ProjectStore& project, const ViewRect& view,
                                   ToolpathStore& store) {
   if (!memory.get_or<bool>(slots::start_point_select_active, false) || simulator.playback_running) {
-    memory.remove(Id(keys::hovered_anchor));
+    memory.remove(slots::hovered_start_anchor);
     return false;
   }
   if (simulator.view_preset != 0) return false;
@@ -167,10 +167,10 @@ bool handle_start_point_selection(const SimulatorView& simulator, const PointerF
 
   const std::optional<ProfileStartAnchor> hovered = hovered_start_anchor(anchors, simulator, pointer, view);
   if (!hovered) {
-    memory.remove(Id(keys::hovered_anchor));
+    memory.remove(slots::hovered_start_anchor);
     return false;
   }
-  memory.set(Id(keys::hovered_anchor),
+  memory.set(slots::hovered_start_anchor,
              HoveredAnchor{hovered->toolpath_name, hovered->shape_index, hovered->anchor_index, hovered->mid_edge});
   if (pointer.primary_clicked && !pointer.drag_started) {
     memory.set<bool>(slots::start_point_optimize_active, false);
@@ -186,7 +186,7 @@ std::vector<StartPointDot> start_point_overlay_dots(const SimulatorView& simulat
   if (!shows_dots(simulator, memory)) return {};
   const std::vector<ProfileStartAnchor> anchors = collect_loaded_anchors(project, simulator.selected_toolpath, store);
   if (anchors.empty() || !memory.get_or<bool>(slots::start_point_select_active, false)) return {};
-  const std::optional<HoveredAnchor> hovered = memory.get<HoveredAnchor>(Id(keys::hovered_anchor));
+  const std::optional<HoveredAnchor> hovered = memory.get(slots::hovered_start_anchor);
 
   std::vector<StartPointDot> dots;
   for (const ProfileStartAnchor& anchor : anchors) {
@@ -219,7 +219,7 @@ void apply_start_point_picks(ui_memory::UiMemory& memory, ps::ProjectStore& proj
     memory.set<std::uint64_t>(slots::start_point_index_of_shape.at(pick.shape_index), pick.anchor_index);
     memory.set<bool>(slots::start_point_mid_edge_of_shape.at(pick.shape_index), pick.mid_edge);
   }
-  memory.set<bool>(Id(keys::pick_changed), true);
+  memory.set(slots::start_point_pick_changed, true);
   memory.set<bool>(slots::toolpaths_updated, true);
 
   // 2. The shapes, as one undo step for the whole batch.

@@ -24,13 +24,6 @@ using core::geometry::PointF32;
 using toolpath_model::ProfileStartAnchor;
 using toolpath_sync::ToolpathStore;
 
-namespace keys {
-inline constexpr std::string_view hovered_anchor = "profile_hovered_start_anchor";  // HoveredAnchor
-// Keyed together with a shape index.
-inline constexpr std::string_view pick_changed = "start_point_pick_changed";
-inline constexpr std::string_view live_draft_toolpath_name = "live_draft_toolpath_name";
-}  // namespace keys
-
 // The simulator's selection text that shows every toolpath.
 inline constexpr std::string_view kAllToolpaths = "All Toolpaths";
 

@@ -21,7 +21,6 @@ namespace d = core::drawing;
 namespace ps = core::project_store;
 using core_types::units::Unit;
 using toolpath_model::Toolpath;
-using ui_memory::Id;
 
 d::Shape rectangle(float cx, float cy) {
   d::Square s;
@@ -70,7 +69,7 @@ TEST(StartPointSelection, NoSimulatorSelectionShowsNoDots) {
   f.simulator.selected_toolpath.reset();
   EXPECT_TRUE(f.dots().empty());
   EXPECT_FALSE(f.hover({0.0f, 0.0f}, true));
-  EXPECT_FALSE(f.memory.contains(Id(keys::pick_changed)));
+  EXPECT_FALSE(f.memory.contains(slots::start_point_pick_changed));
 }
 
 TEST(StartPointSelection, AllToolpathsListsTheCutsThatCanTakeAStart) {
@@ -148,8 +147,8 @@ TEST(StartPointSelection, TheHoveredDotIsDrawnLargeAndOnlyInTheStillTopView) {
   f.simulator.playback_running = true;
   EXPECT_TRUE(f.dots().empty());
   f.hover(dot, true);
-  EXPECT_FALSE(f.memory.contains(Id(keys::hovered_anchor))) << "playback clears the highlight";
-  EXPECT_FALSE(f.memory.contains(Id(keys::pick_changed)));
+  EXPECT_FALSE(f.memory.contains(slots::hovered_start_anchor)) << "playback clears the highlight";
+  EXPECT_FALSE(f.memory.contains(slots::start_point_pick_changed));
 }
 
 TEST(StartPointSelection, AClickChangesTheShapeAndTheBodyAndOneUndoRevertsIt) {
@@ -177,7 +176,7 @@ TEST(StartPointSelection, AClickChangesTheShapeAndTheBodyAndOneUndoRevertsIt) {
   EXPECT_EQ(f.memory.get<bool>(slots::start_point_optimize_active), false);
   EXPECT_EQ(f.memory.get<bool>(slots::start_point_select_active), true);
   EXPECT_EQ(f.memory.get<bool>(slots::toolpaths_updated), true);
-  EXPECT_EQ(f.memory.get<bool>(Id(keys::pick_changed)), true);
+  EXPECT_EQ(f.memory.get(slots::start_point_pick_changed), true);
   EXPECT_EQ(f.memory.get<std::uint64_t>(slots::start_point_index_of_shape.at(1)), 2u);
   EXPECT_EQ(f.memory.get<bool>(slots::start_point_mid_edge_of_shape.at(1)), false);
   EXPECT_TRUE(f.project.project.has_unsaved_changes);
@@ -228,9 +227,9 @@ TEST(StartPointSelection, ABatchRegeneratesEachToolpathOnce) {
   EXPECT_EQ(f.store.toolpaths.at("Untouched").start_point_index, 2u);
 
   // Nothing at all for an empty batch; a shape past the drawing is skipped.
-  f.memory.remove(Id(keys::pick_changed));
+  f.memory.remove(slots::start_point_pick_changed);
   apply_start_point_picks(f.memory, f.project, {}, f.store);
-  EXPECT_FALSE(f.memory.contains(Id(keys::pick_changed)));
+  EXPECT_FALSE(f.memory.contains(slots::start_point_pick_changed));
   const std::vector<d::Shape> shapes = f.project.project.drawing().shapes();
   apply_start_point_picks(f.memory, f.project, {{"All", 9, 1, false}}, f.store);
   EXPECT_EQ(f.project.project.drawing().shapes(), shapes);

@@ -16,6 +16,7 @@
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "app/model/toolpath_model/toolpath_selection.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/document/project/ordered_insert.hpp"
 #include "core/shape_geometry/line_outline.hpp"
 #include "core/gcode/pocket/pocket_cache.hpp"
@@ -153,16 +154,16 @@ void fix_indices_after_deletion(ps::ProjectStore& project, std::size_t index, To
 
 void reset_toolpaths_sync_state(ui_memory::UiMemory& memory, ToolpathStore& store) {
   store.toolpaths.edit().clear();
-  memory.set<std::string>(Id(keys::vector_selection_mode), "manual");
-  memory.set<std::vector<std::size_t>>(Id(keys::vector_selected_layers), {});
-  memory.set<std::vector<std::size_t>>(Id(keys::vector_layer_cut_order), {});
+  memory.set(slots::vector_selection_mode, "manual");
+  memory.set(slots::vector_selected_layers, {});
+  memory.set(slots::vector_layer_cut_order, {});
   memory.set<bool>(slots::start_point_select_active, false);
   memory.set<bool>(slots::start_point_optimize_active, false);
-  for (const std::string_view key :
-       {keys::hovered_start_anchor, keys::start_point_pick_changed, slots::edit_toolpath_name.key(),
-        keys::current_project_id, keys::toolpath_panel_is_vcarve, keys::toolpath_panel_is_laser_image,
-        slots::vcarve_unsupported_selection.key(), slots::vcarve_blocked_open_lines.key()}) {
-    memory.remove(Id(key));
+  for (const Id id :
+       {slots::hovered_start_anchor.id(), slots::start_point_pick_changed.id(), slots::edit_toolpath_name.id(),
+        slots::current_project_id.id(), slots::toolpath_panel_is_vcarve.id(), slots::toolpath_panel_is_laser_image.id(),
+        slots::vcarve_unsupported_selection.id(), slots::vcarve_blocked_open_lines.id()}) {
+    memory.remove(id);
   }
 }
 
@@ -233,7 +234,6 @@ void clear_toolpath_generation_caches() {
 }
 
 void clear_toolpath_simulator(ui_memory::UiMemory& memory) {
-  namespace sk = shell_slots::keys;
   memory.remove(slots::simulator_load_modal_open);
   memory.remove(slots::simulator_load_job);
   memory.update(slots::toolpath_simulator, [](ToolpathSimulator simulator) {
@@ -431,9 +431,9 @@ void apply_indices_to_toolpath_vector_selection(ui_memory::UiMemory& memory, con
   list.erase(std::unique(list.begin(), list.end()), list.end());
 
   const std::vector<core::drawing::Shape>& shapes = drawing.shapes();
-  const std::string mode = memory.get_or<std::string>(Id(keys::toolpath_panel_mode), std::string());
+  const std::string mode = memory.get_or(slots::toolpath_panel_mode, std::string());
   const bool vcarve_panel =
-      memory.get_or<bool>(Id(keys::toolpath_panel_is_vcarve), false) || mode == "VCarve" || mode == "Inlay";
+      memory.get_or(slots::toolpath_panel_is_vcarve, false) || mode == "VCarve" || mode == "Inlay";
   if (vcarve_panel) {
     const bool unsupported = std::ranges::any_of(
         list, [&](std::size_t i) { return i < shapes.size() && !shape_can_be_vcarved(shapes[i]); });
@@ -452,7 +452,7 @@ void apply_indices_to_toolpath_vector_selection(ui_memory::UiMemory& memory, con
     std::erase_if(list, [&](std::size_t i) { return i >= shapes.size() || !shape_can_be_vcarved(shapes[i]); });
   }
   if (memory.get_or<bool>(slots::show_toolpath_panel, false) &&
-      memory.get_or<bool>(Id(keys::toolpath_panel_is_laser_image), false)) {
+      memory.get_or(slots::toolpath_panel_is_laser_image, false)) {
     const std::vector<std::size_t> previous = memory.get_or<std::vector<std::size_t>>(slots::selected_indices, {});
     list = toolpath_model::keep_one_raster_image(shapes, previous, list);
   }

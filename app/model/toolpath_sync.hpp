@@ -37,18 +37,6 @@ struct ToolpathStore {
 // simulator exchanges it for false once a frame and reloads when it was set.
 inline std::atomic<bool> SIMULATOR_RELOAD_REQUESTED{false};
 
-namespace keys {
-inline constexpr std::string_view vector_selection_mode = "toolpath_options_vector_selection_mode";
-inline constexpr std::string_view vector_selected_layers = "toolpath_options_vector_selected_layers";
-inline constexpr std::string_view vector_layer_cut_order = "toolpath_options_vector_layer_cut_order";
-inline constexpr std::string_view hovered_start_anchor = "profile_hovered_start_anchor";
-inline constexpr std::string_view start_point_pick_changed = "start_point_pick_changed";
-inline constexpr std::string_view current_project_id = "current_project_id";
-inline constexpr std::string_view toolpath_panel_is_vcarve = "toolpath_panel_is_vcarve";
-inline constexpr std::string_view toolpath_panel_is_laser_image = "toolpath_panel_is_laser_image";
-inline constexpr std::string_view toolpath_panel_mode = "toolpath_panel_mode";
-}  // namespace keys
-
 // --- keeping store and project in step ---------------------------------------
 
 // What a laser toolpath of the store carries that its stored form may lack

@@ -16,6 +16,7 @@
 #include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/document/project/project_file.hpp"
 #include "core/document/settings/settings_test_dir.hpp"
 #include "core/shapes/shape.hpp"
@@ -182,7 +183,6 @@ TEST(ToolpathSync, ALaserFillKeepsItsRegionSettingsThroughTheProjectFile) {
 // --- store and project -----------------------------------------------------------
 
 namespace d = core::drawing;
-using ui_memory::Id;
 
 Toolpath profile_on(std::string name, std::vector<std::uint64_t> shapes) {
   Toolpath t = Toolpath::new_for_unit(std::move(name), Unit::Millimeter);
@@ -315,21 +315,21 @@ TEST(ToolpathSync, AfterAResetNothingIsRestoredAndThePanelIsClosed) {
   s.store.toolpaths.edit()["Photo"].laser_image_gamma = 2.2f;
   ui_memory::UiMemory memory;
   memory.set<std::string>(slots::edit_toolpath_name, "Photo");
-  memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
-  memory.set<std::vector<std::size_t>>(Id(keys::vector_selected_layers), {1, 2});
-  memory.set<std::vector<std::size_t>>(Id(keys::vector_layer_cut_order), {2, 1});
+  memory.set(slots::vector_selection_mode, "layers");
+  memory.set(slots::vector_selected_layers, {1, 2});
+  memory.set(slots::vector_layer_cut_order, {2, 1});
   memory.set<bool>(slots::start_point_select_active, true);
-  memory.set<bool>(Id(keys::toolpath_panel_is_vcarve), true);
+  memory.set(slots::toolpath_panel_is_vcarve, true);
   memory.set<std::vector<std::size_t>>(slots::vcarve_blocked_open_lines, {3});
 
   reset_toolpaths_sync_state(memory, s.store);
   EXPECT_TRUE(s.store.toolpaths.empty());
   EXPECT_FALSE(memory.contains(slots::edit_toolpath_name));
-  EXPECT_EQ(memory.get<std::string>(Id(keys::vector_selection_mode)), "manual");
-  EXPECT_EQ(memory.get<std::vector<std::size_t>>(Id(keys::vector_selected_layers)), std::vector<std::size_t>{});
-  EXPECT_EQ(memory.get<std::vector<std::size_t>>(Id(keys::vector_layer_cut_order)), std::vector<std::size_t>{});
+  EXPECT_EQ(memory.get(slots::vector_selection_mode), "manual");
+  EXPECT_EQ(memory.get(slots::vector_selected_layers), std::vector<std::size_t>{});
+  EXPECT_EQ(memory.get(slots::vector_layer_cut_order), std::vector<std::size_t>{});
   EXPECT_EQ(memory.get<bool>(slots::start_point_select_active), false);
-  EXPECT_FALSE(memory.contains(Id(keys::toolpath_panel_is_vcarve)));
+  EXPECT_FALSE(memory.contains(slots::toolpath_panel_is_vcarve));
   EXPECT_FALSE(memory.contains(slots::vcarve_blocked_open_lines));
 
   sync_project_toolpaths(s.project, s.store);
@@ -548,8 +548,8 @@ TEST(ToolpathShapeEdits, AVCarvePanelLeavesOutWhatItCannotCarve) {
     SCOPED_TRACE(c.name);
     ui_memory::UiMemory memory;
     for (const auto& [what, value] : c.panel) {
-      if (std::string(what) == "flag") memory.set<bool>(Id(keys::toolpath_panel_is_vcarve), true);
-      else memory.set<std::string>(Id(keys::toolpath_panel_mode), value);
+      if (std::string(what) == "flag") memory.set(slots::toolpath_panel_is_vcarve, true);
+      else memory.set(slots::toolpath_panel_mode, value);
     }
     apply_indices_to_toolpath_vector_selection(memory, drawing, {4, 3, 2, 1, 0, 9});
     EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(slots::selected_indices, {}), c.selected);
@@ -579,7 +579,7 @@ TEST(ToolpathShapeEdits, ALaserImagePanelKeepsOneImage) {
   drawing.add_shape(image_shape("b", 20.0f), undo);
   ui_memory::UiMemory memory;
   memory.set<bool>(slots::show_toolpath_panel, true);
-  memory.set<bool>(Id(keys::toolpath_panel_is_laser_image), true);
+  memory.set(slots::toolpath_panel_is_laser_image, true);
   memory.set<std::vector<std::size_t>>(slots::selected_indices, {1});
   apply_indices_to_toolpath_vector_selection(memory, drawing, {0, 1});
   EXPECT_EQ(memory.get_or<std::vector<std::size_t>>(slots::selected_indices, {}), std::vector<std::size_t>{1});

@@ -94,17 +94,19 @@ std::map<std::string, Uses> uses_in(std::string_view text) {
   static const std::regex member(std::string(R"re((?:\.|->)\s*(get_or|get|take|contains|update|set|remove)\s*(?:<[^();]*>)?)re") +
                                  kFirstArgument);
   static const std::regex helper(
-      R"re(\b(set_flag|flag|read_list|write_list|sorted_list_in_memory)\s*\(\s*[\w.>-]+\s*,\s*(?:\w+::)*(\w+))re");
+      R"re(\b(set_flag|flag|read_list|write_list|sorted_list_in_memory|take_pick|store_recent_pick)\s*\(\s*[\w.>-]+\s*,\s*(?:\w+::)*(\w+))re");
   const std::string code = without_comments(text);
   std::map<std::string, Uses> out;
   const auto note = [&](const std::string& call, const std::string& name) {
     Uses& uses = out[name];
     const bool both = call == "update" || call == "sorted_list_in_memory";
     if (both || call == "get" || call == "get_or" || call == "take" || call == "contains" || call == "flag" ||
-        call == "read_list") {
+        call == "read_list" || call == "take_pick") {
       uses.read = true;
     }
-    if (both || call == "set" || call == "set_flag" || call == "write_list") uses.written = true;
+    if (both || call == "set" || call == "set_flag" || call == "write_list" || call == "store_recent_pick") {
+      uses.written = true;
+    }
   };
   for (const std::regex* pattern : {&member, &helper}) {
     for (auto it = std::sregex_iterator(code.begin(), code.end(), *pattern); it != std::sregex_iterator(); ++it) {

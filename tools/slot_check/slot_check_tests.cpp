@@ -56,6 +56,8 @@ TEST(SlotUses, AreSortedIntoReadsAndWritesByTheCall) {
       {"const IndexList list = read_list(frame.memory, keys::x);", true, false},
       {"write_list(frame.memory, ps::keys::x, list);", false, true},
       {"sorted_list_in_memory(memory, keys::x)", true, true},
+      {"take_pick(memory, slots::x.key(), inch, book)", true, false},
+      {"tp::store_recent_pick(cx.memory, slots::x.key(), *row.recent);", false, true},
       {"// memory.get(x);", false, false},
       {"memory.get(slots::x_other);", false, false},
       {"draw(slots::x);", false, false},
@@ -140,6 +142,15 @@ const std::vector<std::string> kWriteOnly = {
     // Where the toolpath pane's stock sits on screen, kept for tests that
     // point at a place on the stock.
     "simulator_stock_frame",
+    // The toolpath panel's copy of its tabs-enabled switch; the canvas's
+    // tab placement goes by the other three tab slots and reads none.
+    "cnc_tabs_enabled_panel",
+    // The laser twins of the tab slots, for bridge placement on the canvas
+    // of a laser project, which is refused when opened.
+    "laser_tab_canvas_placement_active",
+    "laser_tab_auto_mode",
+    "laser_tabs_enabled_panel",
+    "laser_tab_toolpath_key",
 };
 
 // Every slot of the program is declared once, under a name of its own, and

@@ -28,6 +28,10 @@ namespace app::canvas::shape_drag {
 struct ShapeLines;
 }  // namespace app::canvas::shape_drag
 
+namespace app::start_point_selection {
+struct HoveredAnchor;
+}  // namespace app::start_point_selection
+
 namespace app::canvas::text_curve_handle {
 struct TextCurveHandleState;
 }  // namespace app::canvas::text_curve_handle
@@ -57,6 +61,14 @@ inline constexpr ui_memory::Slot<bool> start_point_optimize_active{"profile_star
 // the middle of an edge rather than a corner.
 inline constexpr ui_memory::Slot<std::uint64_t> start_point_index_of_shape{"toolpath_start_point_index_shape"};
 inline constexpr ui_memory::Slot<bool> start_point_mid_edge_of_shape{"toolpath_start_point_mid_edge_shape"};
+
+// A start point was picked on the canvas; the open panel counts it as an
+// unsaved change.
+inline constexpr ui_memory::Slot<bool> start_point_pick_changed{"start_point_pick_changed"};
+
+// The start anchor under the pointer, drawn highlighted.
+inline constexpr ui_memory::Slot<start_point_selection::HoveredAnchor> hovered_start_anchor{
+    "profile_hovered_start_anchor"};
 
 // Manual fill tuning of the open pocket panel is on: canvas clicks tune.
 inline constexpr ui_memory::Slot<bool> pocket_manual_tune_canvas_active{"pocket_manual_tune_canvas_active"};

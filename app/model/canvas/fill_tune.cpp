@@ -9,6 +9,7 @@
 #include "app/model/repaint_signal.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
@@ -16,19 +17,13 @@
 
 namespace app::canvas::fill_tune {
 
-using ui_memory::Id;
-namespace keys = shell_slots::keys;
-
 namespace {
 
-bool flag(const ui_memory::UiMemory& memory, std::string_view key) { return memory.get_or<bool>(Id(key), false); }
-
 std::optional<std::string> tuned_name(const ui_memory::UiMemory& memory) {
-  for (const std::string_view key :
-       {keys::pocket_manual_tune_toolpath_key, slots::edit_toolpath_name.key(), keys::live_draft_toolpath_name}) {
-    if (std::optional<std::string> name = memory.get<std::string>(Id(key))) return name;
-  }
-  return std::nullopt;
+  std::optional<std::string> name = memory.get(slots::pocket_manual_tune_toolpath_key);
+  if (!name) name = memory.get(slots::edit_toolpath_name);
+  if (!name) name = memory.get(slots::live_draft_toolpath_name);
+  return name;
 }
 
 bool takes_fill_tuning(const toolpath_model::Toolpath& t) {

@@ -10,6 +10,7 @@
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/shell_slots.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
@@ -19,7 +20,6 @@ namespace app::canvas::fill_tune {
 namespace fill_tune_tests {
 
 namespace drawing = core::drawing;
-namespace keys = shell_slots::keys;
 using core::gcode::tool_compensation::ProfileType;
 using ui_memory::Id;
 
@@ -103,7 +103,7 @@ TEST(FillTune, ClicksAreLeftToSelectionUnlessTuningIsOnWithTheToolpathNamed) {
     EXPECT_EQ(b.t().shape_indices, (std::vector<std::uint64_t>{0})) << c.name;
   }
   Bench missing(pocket());
-  missing.memory.set(Id(keys::pocket_manual_tune_toolpath_key), std::string("gone"));
+  missing.memory.set(slots::pocket_manual_tune_toolpath_key, std::string("gone"));
   EXPECT_TRUE(missing.click_b()) << "a named toolpath that is missing still takes the click";
   EXPECT_EQ(missing.t().shape_indices, (std::vector<std::uint64_t>{0}));
 }

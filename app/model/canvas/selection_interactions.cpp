@@ -21,6 +21,7 @@
 #include "app/model/sheets/sheets_slots.hpp"
 #include "app/model/sheets/sheets_view.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
 
 namespace app::canvas::selection {
@@ -29,7 +30,6 @@ namespace {
 
 using ui_memory::Id;
 using Indices = std::vector<std::size_t>;
-namespace tk = toolpath_sync::keys;
 
 bool flag(const ui_memory::UiMemory& memory, std::string_view key) { return memory.get_or<bool>(Id(key), false); }
 
@@ -43,8 +43,9 @@ void end_box(ui_memory::UiMemory& memory) {
 // one of its own canvas pickers is on.
 bool toolpath_panel_takes_picks(const ui_memory::UiMemory& memory) {
   return memory.get_or(slots::show_toolpath_panel, false) &&
-         memory.get_or<std::string>(Id(tk::vector_selection_mode), "manual") != "layers" &&
-         !memory.get_or(slots::tab_placement_active, false) && !memory.get_or(slots::pocket_manual_tune_canvas_active, false) &&
+         memory.get_or(slots::vector_selection_mode, "manual") != "layers" &&
+         !memory.get_or(slots::tab_placement_active, false) &&
+         !memory.get_or(slots::pocket_manual_tune_canvas_active, false) &&
          !memory.get_or(slots::start_point_select_active, false);
 }
 
@@ -211,7 +212,7 @@ void prepare_selection_state(CanvasFrameContext& ctx, CanvasFrameDeps deps) {
   ctx.panel_on_drill_or_pocket = false;
   ctx.panel_on_laser = false;
   if (!ctx.toolpath_panel_open) return;
-  const std::string mode = memory.get_or<std::string>(Id(tk::toolpath_panel_mode), std::string());
+  const std::string mode = memory.get_or(slots::toolpath_panel_mode, std::string());
   const toolpath_model::Toolpath* open = nullptr;
   if (const auto name = memory.get<std::string>(slots::edit_toolpath_name)) {
     if (const auto it = deps.toolpaths.find(*name); it != deps.toolpaths.end()) open = &it->second;

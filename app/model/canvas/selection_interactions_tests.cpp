@@ -23,6 +23,7 @@
 #include "app/model/sheets/sheets_slots.hpp"
 #include "app/model/sheets/sheets_view.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
@@ -36,7 +37,6 @@ using namespace app::canvas::selection;
 using app::ui_memory::Id;
 using core::drawing::Shape;
 using Indices = std::vector<std::size_t>;
-namespace sk = app::canvas::selection::keys;
 
 // One pixel per unit; world (x, y) is window pixel (x, 400 − y).
 CoordinateTransformer unit_view() {
@@ -257,7 +257,7 @@ TEST_F(Interactions, NoBoxStartsOnASheetLabelOrWhileTheToolpathPanelPicksByLayer
   frame(release({300, 330}));
 
   memory.set<bool>(app::slots::show_toolpath_panel, true);
-  memory.set<std::string>(Id(app::toolpath_sync::keys::vector_selection_mode), "layers");
+  memory.set(app::slots::vector_selection_mode, "layers");
   frame(press({300, 330}));
   EXPECT_FALSE(box_active());
 }

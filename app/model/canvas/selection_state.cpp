@@ -8,6 +8,7 @@
 #include "app/model/drawing_ops/outline_lines.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/toolpath_model/toolpath_selection.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
 
 namespace app::toolpath_sync {
@@ -126,7 +127,6 @@ void apply_operation_pick(OperationPanel panel, ui_memory::UiMemory& memory, sta
 
 void apply_toolpath_pick(ui_memory::UiMemory& memory, const core::drawing::Drawing& drawing,
                          const toolpath_model::ToolpathMap& toolpaths, std::size_t hit) {
-  namespace tk = toolpath_sync::keys;
   const std::vector<core::drawing::Shape>& shapes = drawing.shapes();
   const Indices before = read(memory, slots::selected_indices.key());
   const Indices group = drawing.indices_sharing_vector_group(hit);
@@ -137,7 +137,7 @@ void apply_toolpath_pick(ui_memory::UiMemory& memory, const core::drawing::Drawi
   if (!toolpath_model::vcarve_toolpath_panel_active(memory, toolpaths)) {
     Indices next = before;
     toolpath_sync::toggle_canvas_selection_group(next, group);
-    if (memory.get_or<bool>(Id(tk::toolpath_panel_is_laser_image), false))
+    if (memory.get_or(slots::toolpath_panel_is_laser_image, false))
       next = toolpath_model::keep_one_raster_image(shapes, before, next);
     write(std::move(next));
     return;

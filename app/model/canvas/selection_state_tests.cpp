@@ -9,6 +9,7 @@
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"
@@ -121,9 +122,8 @@ TEST_F(Picks, DraftsSilenceEveryPanel) {
 }
 
 TEST_F(Picks, VcarvePickTakesOnlyWhatItCanCarve) {
-  namespace tk = app::toolpath_sync::keys;
   memory.set<bool>(app::slots::show_toolpath_panel, true);
-  memory.set<bool>(Id(tk::toolpath_panel_is_vcarve), true);
+  memory.set(app::slots::toolpath_panel_is_vcarve, true);
   apply_toolpath_pick(memory, drawing, toolpaths, 3);  // the open line's group holds circle 4
   EXPECT_EQ(get(app::slots::selected_indices.key()), (Indices{4}));
   EXPECT_EQ(get(app::slots::canvas_selected_indices.key()), (Indices{4}));
@@ -136,12 +136,11 @@ TEST_F(Picks, VcarvePickTakesOnlyWhatItCanCarve) {
 }
 
 TEST_F(Picks, ToolpathPickTogglesGroupsAndALaserImagePanelKeepsOneImage) {
-  namespace tk = app::toolpath_sync::keys;
   apply_toolpath_pick(memory, drawing, toolpaths, 1);
   EXPECT_EQ(get(app::slots::selected_indices.key()), (Indices{0, 1}));
   apply_toolpath_pick(memory, drawing, toolpaths, 0);
   EXPECT_TRUE(get(app::slots::selected_indices.key()).empty());
-  memory.set<bool>(Id(tk::toolpath_panel_is_laser_image), true);
+  memory.set(app::slots::toolpath_panel_is_laser_image, true);
   apply_toolpath_pick(memory, drawing, toolpaths, 5);
   apply_toolpath_pick(memory, drawing, toolpaths, 6);
   EXPECT_EQ(get(app::slots::selected_indices.key()), (Indices{5}));

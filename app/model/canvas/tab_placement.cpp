@@ -9,6 +9,7 @@
 #include "app/model/repaint_signal.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
@@ -18,21 +19,16 @@
 namespace app::canvas::tab_placement {
 
 using toolpath_model::Toolpath;
-using ui_memory::Id;
-namespace keys = shell_slots::keys;
 namespace gs = generation_service;
 using core::geometry::PointF32;
 
 namespace {
 
-bool flag(const ui_memory::UiMemory& memory, std::string_view key) { return memory.get_or<bool>(Id(key), false); }
-
 std::optional<std::string> focused_name(const ui_memory::UiMemory& memory) {
-  for (const std::string_view key :
-       {keys::cnc_tab_toolpath_key, slots::edit_toolpath_name.key(), keys::live_draft_toolpath_name}) {
-    if (std::optional<std::string> name = memory.get<std::string>(Id(key))) return name;
-  }
-  return std::nullopt;
+  std::optional<std::string> name = memory.get(slots::cnc_tab_toolpath_key);
+  if (!name) name = memory.get(slots::edit_toolpath_name);
+  if (!name) name = memory.get(slots::live_draft_toolpath_name);
+  return name;
 }
 
 bool inch(const core::project_store::Project& project) { return project.unit == core_types::units::Unit::Inch; }
@@ -138,10 +134,10 @@ std::optional<std::size_t> nearest_manual_index(const std::vector<TabPoint>& poi
 TabMarks tab_markers(const ui_memory::UiMemory& memory, const CoordinateTransformer& transform,
                      const core::project_store::Project& project, const toolpath_sync::ToolpathStore& store) {
   TabMarks marks;
-  const bool place_active = flag(memory, keys::cnc_tab_place_active);
+  const bool place_active = memory.get_or(slots::cnc_tab_place_active, false);
   const std::optional<std::string> focused =
       memory.get_or(slots::show_toolpath_panel, false) ? focused_name(memory) : std::nullopt;
-  const bool manual_view = place_active || !memory.get_or<bool>(Id(keys::cnc_tab_auto_mode), true);
+  const bool manual_view = place_active || !memory.get_or(slots::cnc_tab_auto_mode, true);
 
   // Copies first; generation below never reads the store.
   std::vector<std::pair<std::string, Toolpath>> toolpaths;

@@ -13,6 +13,7 @@
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
@@ -22,7 +23,6 @@ namespace app::canvas::tab_placement {
 namespace tab_placement_tests {
 
 namespace drawing = core::drawing;
-namespace keys = shell_slots::keys;
 namespace gs = generation_service;
 using core::gcode::tool_compensation::ProfileType;
 using toolpath_model::Toolpath;
@@ -173,8 +173,8 @@ TEST(TabPlacement, MarkerStylesFollowTheToolpathsState) {
     Toolpath t = profile({0});
     t.cnc_tabs_manual = {{0.0f, 21.0f}};
     Bench b(t);
-    b.memory.set(Id(keys::cnc_tab_place_active), c.place_active);
-    if (!c.focused) b.memory.set(Id(keys::cnc_tab_toolpath_key), std::string("Other"));
+    b.memory.set(slots::cnc_tab_place_active, c.place_active);
+    if (!c.focused) b.memory.set(slots::cnc_tab_toolpath_key, std::string("Other"));
     const TabMarks marks = b.marks();
     ASSERT_FALSE(marks.markers.empty()) << c.name;
     EXPECT_EQ(marks.markers[0].fill, c.fill) << c.name;
@@ -196,7 +196,7 @@ TEST(TabPlacement, HiddenToolpathsAndMarkersOffTheCanvasAreNotShown) {
   t.cnc_tab_auto = false;
   t.cnc_tabs_manual = {{0.0f, 21.0f}, {150.0f, 21.0f}};  // the second lies right of the canvas
   Bench manual(t);
-  manual.memory.set(Id(keys::cnc_tab_place_active), true);
+  manual.memory.set(slots::cnc_tab_place_active, true);
   EXPECT_EQ(manual.marks().markers.size(), 1u);
 }
 

@@ -5,12 +5,12 @@
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/shell_slots.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::menus {
 
 using core_types::machine::MachineType;
-using ui_memory::Id;
 
 namespace {
 
@@ -102,16 +102,16 @@ std::vector<NewToolpathEntry> new_toolpath_entries(MachineType machine) {
 void start_new_toolpath(project_screen::FrameState& frame, const NewToolpathEntry& entry) {
   ui_memory::UiMemory& memory = frame.memory;
   memory.remove(slots::edit_toolpath_name);
-  memory.remove(Id(keys::current_project_id));
+  memory.remove(slots::current_project_id);
   shell_slots::start_panel_from_canvas_selection(memory, frame.ui.selected_shape);
   if (entry.mode) {
-    memory.set<std::string>(Id(keys::toolpath_panel_mode), std::string(*entry.mode));
+    memory.set(slots::toolpath_panel_mode, std::string(*entry.mode));
   } else {
-    memory.remove(Id(keys::toolpath_panel_mode));
+    memory.remove(slots::toolpath_panel_mode);
   }
-  memory.set<std::string>(Id(keys::vector_selection_mode), "manual");
-  memory.set<std::vector<std::uint64_t>>(Id(keys::vector_selected_layers), {});
-  memory.set<std::vector<std::uint64_t>>(Id(keys::vector_layer_cut_order), {});
+  memory.set(slots::vector_selection_mode, "manual");
+  memory.set(slots::vector_selected_layers, {});
+  memory.set(slots::vector_layer_cut_order, {});
   frame.ui.selected_shape.reset();
   frame.toolpath_panel_open = true;
 }

@@ -20,14 +20,6 @@
 
 namespace app::menus {
 
-namespace keys {
-inline constexpr std::string_view current_project_id = "current_project_id";
-inline constexpr std::string_view toolpath_panel_mode = "toolpath_panel_mode";  // std::string
-inline constexpr std::string_view vector_selection_mode = "toolpath_options_vector_selection_mode";
-inline constexpr std::string_view vector_selected_layers = "toolpath_options_vector_selected_layers";
-inline constexpr std::string_view vector_layer_cut_order = "toolpath_options_vector_layer_cut_order";
-}  // namespace keys
-
 // --- the bar --------------------------------------------------------------------
 
 enum class Menu : std::uint8_t { file, edit, view, material, vector_library, tools, toolpaths, help };

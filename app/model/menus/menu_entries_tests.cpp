@@ -6,6 +6,7 @@
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/project_screen/toolpath_undo.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 
 namespace app::menus {
 namespace menu_entries_tests {
@@ -13,7 +14,6 @@ namespace menu_entries_tests {
 using core_types::machine::MachineType;
 using project_screen::FrameState;
 using project_screen::testing::Frame;
-using ui_memory::Id;
 
 std::vector<std::string_view> labels(MachineType machine) {
   std::vector<std::string_view> out;
@@ -154,8 +154,8 @@ TEST(ToolpathsMenu, ANewToolpathStartsTheEmptyPanelOfItsKind) {
   f.ui.selected_shape = 1;
   f.memory.set<std::vector<std::size_t>>(slots::selected_indices, {1, 2});
   f.memory.set<std::string>(slots::edit_toolpath_name, "Old");
-  f.memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
-  const auto mode = [&] { return f.memory.get<std::string>(Id(keys::toolpath_panel_mode)); };
+  f.memory.set(slots::vector_selection_mode, "layers");
+  const auto mode = [&] { return f.memory.get(slots::toolpath_panel_mode); };
   const std::vector<NewToolpathEntry> router = new_toolpath_entries(MachineType::CNCRouter);
   FrameState frame = f.state();
 
@@ -165,13 +165,13 @@ TEST(ToolpathsMenu, ANewToolpathStartsTheEmptyPanelOfItsKind) {
   EXPECT_EQ(f.memory.get<std::vector<std::size_t>>(slots::selected_indices), (std::vector<std::size_t>{1}))
       << "the edited shape, not the last panel's shapes";
   EXPECT_FALSE(f.memory.contains(slots::edit_toolpath_name));
-  EXPECT_EQ(f.memory.get<std::string>(Id(keys::vector_selection_mode)), std::optional<std::string>("manual"));
+  EXPECT_EQ(f.memory.get(slots::vector_selection_mode), std::optional<std::string>("manual"));
   EXPECT_TRUE(f.toolpath_panel_open);
 
   start_new_toolpath(frame, router[2]);  // drill
   EXPECT_EQ(mode(), std::optional<std::string>("Drill"));
   start_new_toolpath(frame, router[0]);  // profile
-  EXPECT_FALSE(f.memory.contains(Id(keys::toolpath_panel_mode))) << "profile after drill leaves no mode";
+  EXPECT_FALSE(f.memory.contains(slots::toolpath_panel_mode)) << "profile after drill leaves no mode";
 
   start_new_toolpath(frame, new_toolpath_entries(MachineType::LaserCutter)[1]);
   EXPECT_EQ(mode(), std::optional<std::string>("LaserFill"));

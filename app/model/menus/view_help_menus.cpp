@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/model/app_slots.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/menus/home_position_popup.hpp"
 #include "app/model/menus/material_popup.hpp"
@@ -17,7 +18,6 @@ namespace app::menus {
 
 using core::project_store::Project;
 using core_types::machine::MachineType;
-using ui_memory::Id;
 
 // --- View -------------------------------------------------------------------------
 
@@ -108,8 +108,7 @@ ThemeMenu theme_menu(bool os_theme_known, bool follow_system_theme, core::settin
 }
 
 ThemeMenu theme_menu(const state::StateManager& state, const ui_memory::UiMemory& memory) {
-  return theme_menu(shell_slots::flag(memory, shell_slots::keys::os_theme_known), state.settings.follow_system_theme,
-                    state.theme);
+  return theme_menu(memory.get_or(slots::os_theme_known, false), state.settings.follow_system_theme, state.theme);
 }
 
 // --- Help -------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/app_slots.hpp"
 #include "app/model/menus/home_position_popup.hpp"
 #include "app/model/menus/material_popup.hpp"
 #include "app/model/menus/menu_slots.hpp"
@@ -164,7 +165,7 @@ TEST(ThemeMenu, SystemIsOfferedAndChosenOnlyWhenTheSystemReportsItsLook) {
   state.settings.follow_system_theme = true;
   ui_memory::UiMemory memory;
   EXPECT_EQ(theme_menu(state, memory).choices.size(), 2u);
-  shell_slots::set_flag(memory, shell_slots::keys::os_theme_known, true);
+  memory.set(slots::os_theme_known, true);
   EXPECT_EQ(theme_menu(state, memory).current, 2);
 }
 

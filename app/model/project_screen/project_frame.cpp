@@ -10,6 +10,7 @@
 #include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/shape_panels/shape_form.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core_types/number_text.hpp"
 
 namespace app::project_screen {
@@ -39,17 +40,17 @@ void resync_toolpaths(FrameState& frame) {
   ui_memory::UiMemory& memory = frame.memory;
   toolpath_sync::sync_project_toolpaths(frame.store, frame.toolpaths);
 
-  memory.set<std::string>(Id(keys::vector_selection_mode), "manual");
-  memory.set<std::vector<std::uint64_t>>(Id(keys::vector_selected_layers), {});
-  memory.set<std::vector<std::uint64_t>>(Id(keys::vector_layer_cut_order), {});
+  memory.set(slots::vector_selection_mode, "manual");
+  memory.set(slots::vector_selected_layers, {});
+  memory.set(slots::vector_layer_cut_order, {});
 
   memory.set<bool>(slots::start_point_select_active, false);
   memory.set<bool>(slots::start_point_optimize_active, false);
-  for (const std::string_view key :
-       {"profile_hovered_start_anchor", "start_point_pick_changed", "edit_toolpath_name", "current_project_id",
-        "toolpath_panel_is_vcarve", "toolpath_panel_is_laser_image", "vcarve_unsupported_selection",
-        "vcarve_blocked_open_lines"}) {
-    memory.remove(Id(key));
+  for (const Id id :
+       {slots::hovered_start_anchor.id(), slots::start_point_pick_changed.id(), slots::edit_toolpath_name.id(),
+        slots::current_project_id.id(), slots::toolpath_panel_is_vcarve.id(), slots::toolpath_panel_is_laser_image.id(),
+        slots::vcarve_unsupported_selection.id(), slots::vcarve_blocked_open_lines.id()}) {
+    memory.remove(id);
   }
   memory.set<bool>(slots::toolpaths_synced, true);
 

@@ -24,9 +24,6 @@
 namespace app::project_screen {
 
 namespace keys {
-inline constexpr std::string_view vector_selection_mode = "toolpath_options_vector_selection_mode";  // std::string
-inline constexpr std::string_view vector_selected_layers = "toolpath_options_vector_selected_layers";
-inline constexpr std::string_view vector_layer_cut_order = "toolpath_options_vector_layer_cut_order";
 inline constexpr std::string_view join_selected_indices = "join_selected_indices";
 inline constexpr std::string_view join_status_message = "join_status_message";
 inline constexpr std::string_view selected_guideline_index = "selected_guideline_index";  // std::optional<std::size_t>

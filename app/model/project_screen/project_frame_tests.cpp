@@ -4,6 +4,7 @@
 
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 
 namespace app::project_screen {
 namespace project_frame_tests {
@@ -14,9 +15,7 @@ using input::Key;
 using testing::Frame;
 using ui_memory::Id;
 
-std::string mode(const Frame& f) {
-  return f.memory.get_or<std::string>(Id(keys::vector_selection_mode), "none");
-}
+std::string mode(const Frame& f) { return f.memory.get_or(slots::vector_selection_mode, "none"); }
 
 TEST(ProjectIdentity, AnotherLayerOrToolpathRebuildsTheStoreAndResetsTheSelectionMode) {
   Frame f;
@@ -27,7 +26,7 @@ TEST(ProjectIdentity, AnotherLayerOrToolpathRebuildsTheStoreAndResetsTheSelectio
 
   // Without a change the store is left as the panels made it.
   f.toolpaths.toolpaths.edit().insert({"Unsaved", testing::ui_toolpath("Unsaved")});
-  f.memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
+  f.memory.set(slots::vector_selection_mode, "layers");
   f.run();
   EXPECT_EQ(f.toolpaths.toolpaths.size(), 2u);
   EXPECT_EQ(mode(f), "layers");
@@ -38,7 +37,7 @@ TEST(ProjectIdentity, AnotherLayerOrToolpathRebuildsTheStoreAndResetsTheSelectio
   EXPECT_EQ(mode(f), "manual");
 
   f.toolpaths.toolpaths.edit().insert({"Unsaved", testing::ui_toolpath("Unsaved")});
-  f.memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
+  f.memory.set(slots::vector_selection_mode, "layers");
   f.memory.set<std::string>(slots::edit_toolpath_name, "Profile");
   f.project().toolpaths().insert({"Pocket", testing::toolpath("Pocket")});
   f.run();

@@ -9,6 +9,7 @@
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/toolpath_undo.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 
 namespace app::project_screen {
 
@@ -74,11 +75,11 @@ void select_all(FrameState& frame) {
   frame.ui.selected_shape = count - 1;
 
   ui_memory::UiMemory& memory = frame.memory;
-  const bool to_toolpath =
-      memory.get_or(slots::show_toolpath_panel, false) &&
-      memory.get_or<std::string>(Id(keys::vector_selection_mode), "manual") != "layers" &&
-      !memory.get_or(slots::tab_placement_active, false) && !memory.get_or(slots::pocket_manual_tune_canvas_active, false) &&
-      !memory.get_or(slots::start_point_select_active, false);
+  const bool to_toolpath = memory.get_or(slots::show_toolpath_panel, false) &&
+                           memory.get_or(slots::vector_selection_mode, "manual") != "layers" &&
+                           !memory.get_or(slots::tab_placement_active, false) &&
+                           !memory.get_or(slots::pocket_manual_tune_canvas_active, false) &&
+                           !memory.get_or(slots::start_point_select_active, false);
   if (to_toolpath) {
     frame.services.apply_indices_to_toolpath_vector_selection(frame, std::move(all));
   } else {

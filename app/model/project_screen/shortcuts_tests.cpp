@@ -8,6 +8,7 @@
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 
 namespace app::project_screen {
 namespace shortcuts_tests {
@@ -202,7 +203,7 @@ TEST(SelectAll, GoesToTheCanvasOrToTheOpenToolpath) {
 
   Drawn layers(3);
   layers.memory.set<bool>(slots::show_toolpath_panel, true);
-  layers.memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
+  layers.memory.set(slots::vector_selection_mode, "layers");
   layers.run(testing::ctrl(Key::a));
   EXPECT_EQ(layers.canvas_selection(), (std::vector<std::size_t>{0, 1, 2}));
 

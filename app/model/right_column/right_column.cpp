@@ -15,6 +15,7 @@
 #include "app/model/save_toolpaths/inlay_plugs.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core_types/units.hpp"
 
 namespace app::right_column {
@@ -118,8 +119,7 @@ void finish_toolpath_panel(FrameState& frame, const ToolpathPanelAnswer& given) 
   const ToolpathPanelAnswer& answer = given;
   // A saved inlay's plug shapes were planned by the panel; they go into the
   // drawing before the save is recorded, and with it as one undo step.
-  const std::optional<save_toolpaths::InlayPlugEdit> plug =
-      frame.memory.take<save_toolpaths::InlayPlugEdit>(Id(shell_slots::keys::pending_inlay_plug_edit));
+  const std::optional<save_toolpaths::InlayPlugEdit> plug = frame.memory.take(slots::pending_inlay_plug_edit);
   if (answer.commit) {
     using project_screen::toolpath_undo::ToolpathUndoCommit;
     const bool saved = std::holds_alternative<ToolpathUndoCommit::Saved>(answer.commit->form);

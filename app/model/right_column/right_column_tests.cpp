@@ -20,6 +20,7 @@
 #include "app/model/toolpath_panel/panel_saving.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/toolpath_panel/save_checks.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/gcode/vcarve/inlay.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
@@ -247,7 +248,7 @@ TEST(ToolpathPanelColumn, APendingDeletionRemovesTheToolpathAndBothFlags) {
   f.project().toolpaths().insert({"Pocket", project_screen::testing::toolpath("Pocket")});
   f.project().toolpath_visibility()["Profile"] = false;
   f.project().toolpath_tool_is_imperial()["Profile"] = true;
-  f.memory.set<std::string>(Id(shell_slots::keys::pending_delete_project_toolpath), "Profile");
+  f.memory.set(slots::pending_delete_project_toolpath, "Profile");
   f.toolpath_panel_open = true;
   project_screen::FrameState frame = f.state();
   finish_toolpath_panel(frame, ToolpathPanelAnswer{false, true, std::nullopt});
@@ -257,7 +258,7 @@ TEST(ToolpathPanelColumn, APendingDeletionRemovesTheToolpathAndBothFlags) {
   EXPECT_FALSE(f.project().toolpath_tool_is_imperial().contains("Profile"));
   EXPECT_TRUE(f.project().has_unsaved_changes);
   EXPECT_FALSE(f.toolpath_panel_open);
-  EXPECT_FALSE(f.memory.contains(Id(shell_slots::keys::pending_delete_project_toolpath)));
+  EXPECT_FALSE(f.memory.contains(slots::pending_delete_project_toolpath));
 }
 
 TEST(ToolpathPanelColumn, OnEscapeThePanelsAnswerDecides) {
@@ -336,7 +337,7 @@ TEST(ToolpathPanelColumn, AnInlaySavedFromThePanelCutsMirroredPlugShapesAndUndoe
   EXPECT_EQ(f.toolpaths.toolpaths.at("Inlay 1 (plug)").shape_indices, plug.shape_indices);
   EXPECT_EQ(f.project().toolpaths().at("Inlay 1 (pocket)").shape_indices, pocket);
   EXPECT_TRUE(core::gcode::vcarve::inlay_plug_matches_pocket(shapes, pocket, plug.shape_indices, false));
-  EXPECT_FALSE(f.memory.contains(Id(shell_slots::keys::pending_inlay_plug_edit)));
+  EXPECT_FALSE(f.memory.contains(slots::pending_inlay_plug_edit));
   EXPECT_EQ(f.project().undo_manager().undo_stack.size(), steps_before + 1);
 
   {

@@ -13,14 +13,13 @@
 #include "app/model/sim3d/view_controls.hpp"
 #include "app/model/start_point_selection.hpp"
 #include "app/model/toolpath_model/profile_start_anchors.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape_queries.hpp"
 
 namespace app::sim {
 
-using ui_memory::Id;
 using PointF32 = core::geometry::PointF32;
-namespace keys = toolpath_sync::keys;
 
 namespace {
 
@@ -49,7 +48,7 @@ void set_start_point_select_active(ui_memory::UiMemory& memory, bool active) {
   memory.set<bool>(slots::start_point_select_active, active);
   if (!active) {
     memory.set<bool>(slots::start_point_optimize_active, false);
-    memory.remove(Id(keys::hovered_start_anchor));
+    memory.remove(slots::hovered_start_anchor);
   }
 }
 
@@ -63,7 +62,7 @@ void settle_start_switches(ui_memory::UiMemory& memory, bool toolpath_visible, s
 }
 
 void on_start_selection_switched_on(ui_memory::UiMemory& memory, ToolpathSimulator& simulator) {
-  memory.set<bool>(Id("cnc_tab_place_active"), false);
+  memory.set(slots::cnc_tab_place_active, false);
   simulator.view_preset = 0;
   simulator.refit_requested = true;
   sim3d::SimCamera camera = memory.get_or(slots::simulator_shared_camera, {});

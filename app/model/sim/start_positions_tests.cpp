@@ -99,7 +99,6 @@ TEST(StartPositions, ClosedOutline) {
 }
 
 TEST(StartPositions, HiddenToolpathPaneOrTurnedViewSwitchesSelectionOff) {
-  namespace tk = app::toolpath_sync::keys;
   struct Case {
     bool visible;
     std::uint8_t preset;

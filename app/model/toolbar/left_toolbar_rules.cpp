@@ -15,6 +15,7 @@
 #include "app/model/project_screen/field_text.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/shapes/font_type.hpp"
 
 namespace app::toolbar {
@@ -488,11 +489,10 @@ bool closes_toolpath_panel(Tool tool, const FrameState& frame) {
 }  // namespace
 
 void press(Tool tool, FrameState& frame, ToolbarServices& services) {
-  namespace shell_keys = shell_slots::keys;
-  if (frame.toolpath_panel_open && shell_slots::flag(frame.memory, shell_keys::toolpath_panel_unsaved_changes) &&
+  if (frame.toolpath_panel_open && frame.memory.get_or(slots::toolpath_panel_unsaved_changes, false) &&
       closes_toolpath_panel(tool, frame)) {
-    frame.memory.set<Tool>(Id(shell_keys::tool_after_toolpath_panel), tool);
-    frame.memory.set<bool>(Id(shell_keys::leave_toolpath_panel), true);
+    frame.memory.set(slots::tool_after_toolpath_panel, tool);
+    frame.memory.set(slots::leave_toolpath_panel, true);
     return;
   }
   state::UiState& ui = frame.ui;
@@ -591,16 +591,15 @@ void press(Tool tool, FrameState& frame, ToolbarServices& services) {
 }
 
 void press_waiting_tool(FrameState& frame, ToolbarServices& services) {
-  namespace shell_keys = shell_slots::keys;
-  const std::optional<Tool> waiting = frame.memory.get<Tool>(Id(shell_keys::tool_after_toolpath_panel));
+  const std::optional<Tool> waiting = frame.memory.get(slots::tool_after_toolpath_panel);
   if (!waiting) return;
   // The panel has not taken the request yet, or its question is unanswered.
-  if (frame.toolpath_panel_open && (shell_slots::flag(frame.memory, shell_keys::leave_toolpath_panel) ||
-                                    shell_slots::flag(frame.memory, shell_keys::toolpath_panel_leave_question))) {
+  if (frame.toolpath_panel_open && (frame.memory.get_or(slots::leave_toolpath_panel, false) ||
+                                    frame.memory.get_or(slots::toolpath_panel_leave_question, false))) {
     return;
   }
-  frame.memory.remove(Id(shell_keys::tool_after_toolpath_panel));
-  frame.memory.remove(Id(shell_keys::leave_toolpath_panel));
+  frame.memory.remove(slots::tool_after_toolpath_panel);
+  frame.memory.remove(slots::leave_toolpath_panel);
   if (!frame.toolpath_panel_open) press(*waiting, frame, services);
 }
 

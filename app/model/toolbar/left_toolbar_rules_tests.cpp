@@ -16,6 +16,7 @@
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/menus/menu_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
@@ -340,7 +341,6 @@ TEST(ToolbarReset, EveryButtonThatResetsClosesTheToolpathPanel) {
 }
 
 TEST(ToolbarReset, WithUnsavedToolpathChangesAButtonWaitsForThePanelsAnswer) {
-  namespace shell_keys = shell_slots::keys;
   for (std::size_t i = 0; i < kToolCount; ++i) {
     const Tool tool = static_cast<Tool>(i);
     SCOPED_TRACE(tool_name(tool));
@@ -349,23 +349,22 @@ TEST(ToolbarReset, WithUnsavedToolpathChangesAButtonWaitsForThePanelsAnswer) {
     b.set_list(slots::canvas_selected_indices.key(), {1});
     b.f.toolpath_panel_open = true;
     b.f.memory.set(slots::show_toolpath_panel, true);
-    b.f.memory.set(Id(shell_keys::toolpath_panel_unsaved_changes), true);
+    b.f.memory.set(slots::toolpath_panel_unsaved_changes, true);
     b.press(tool);
     const bool resets = !(tool == Tool::vector_library || tool == Tool::import_artwork || tool == Tool::join_line ||
                           tool == Tool::join_snap || tool == Tool::join_deform);
     if (!resets) continue;
     EXPECT_TRUE(b.f.toolpath_panel_open) << "the panel has not answered yet";
-    EXPECT_EQ(b.f.memory.get<Tool>(Id(shell_keys::tool_after_toolpath_panel)), tool);
-    EXPECT_TRUE(b.flag(shell_keys::leave_toolpath_panel));
+    EXPECT_EQ(b.f.memory.get(slots::tool_after_toolpath_panel), tool);
+    EXPECT_TRUE(b.flag(slots::leave_toolpath_panel.key()));
     EXPECT_EQ(b.view(), "toolpath_settings");
   }
 }
 
 TEST(ToolbarReset, TheWaitingToolIsPressedOnceThePanelClosedAndDroppedWhenItStayed) {
-  namespace shell_keys = shell_slots::keys;
   const auto waiting_square = [](Bench& b) {
     b.f.toolpath_panel_open = true;
-    b.f.memory.set(Id(shell_keys::toolpath_panel_unsaved_changes), true);
+    b.f.memory.set(slots::toolpath_panel_unsaved_changes, true);
     b.press(Tool::square);
     EXPECT_FALSE(b.f.ui.square_draft.has_value());
   };
@@ -378,31 +377,31 @@ TEST(ToolbarReset, TheWaitingToolIsPressedOnceThePanelClosedAndDroppedWhenItStay
   waiting_square(asked);
   press_waiting(asked);
   EXPECT_FALSE(asked.f.ui.square_draft.has_value());
-  EXPECT_TRUE(asked.f.memory.contains(Id(shell_keys::tool_after_toolpath_panel)));
+  EXPECT_TRUE(asked.f.memory.contains(slots::tool_after_toolpath_panel));
 
   Bench question;  // the panel took the request; its question waits for the blocking step
   waiting_square(question);
-  question.f.memory.remove(Id(shell_keys::leave_toolpath_panel));
-  question.f.memory.set(Id(shell_keys::toolpath_panel_leave_question), true);
+  question.f.memory.remove(slots::leave_toolpath_panel);
+  question.f.memory.set(slots::toolpath_panel_leave_question, true);
   press_waiting(question);
   EXPECT_FALSE(question.f.ui.square_draft.has_value());
-  EXPECT_TRUE(question.f.memory.contains(Id(shell_keys::tool_after_toolpath_panel))) << "kept until the answer";
+  EXPECT_TRUE(question.f.memory.contains(slots::tool_after_toolpath_panel)) << "kept until the answer";
 
   Bench closed;  // answered No, or saved
   waiting_square(closed);
-  closed.f.memory.remove(Id(shell_keys::leave_toolpath_panel));
+  closed.f.memory.remove(slots::leave_toolpath_panel);
   closed.f.toolpath_panel_open = false;
   press_waiting(closed);
   EXPECT_TRUE(closed.f.ui.square_draft.has_value());
-  EXPECT_FALSE(closed.f.memory.contains(Id(shell_keys::tool_after_toolpath_panel)));
+  EXPECT_FALSE(closed.f.memory.contains(slots::tool_after_toolpath_panel));
 
   Bench stayed;  // answered Cancel
   waiting_square(stayed);
-  stayed.f.memory.remove(Id(shell_keys::leave_toolpath_panel));
+  stayed.f.memory.remove(slots::leave_toolpath_panel);
   press_waiting(stayed);
   EXPECT_FALSE(stayed.f.ui.square_draft.has_value());
   EXPECT_TRUE(stayed.f.toolpath_panel_open);
-  EXPECT_FALSE(stayed.f.memory.contains(Id(shell_keys::tool_after_toolpath_panel)));
+  EXPECT_FALSE(stayed.f.memory.contains(slots::tool_after_toolpath_panel));
 }
 
 // --- draw tools ---------------------------------------------------------------------------

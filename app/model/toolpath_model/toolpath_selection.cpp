@@ -5,6 +5,7 @@
 
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/shell_slots.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/shape_geometry/line_outline.hpp"
 
 namespace app::toolpath_model {
@@ -12,15 +13,11 @@ namespace app::toolpath_model {
 namespace {
 
 namespace d = core::drawing;
-namespace keys = project_screen::keys;
-using ui_memory::Id;
 using Indices = std::vector<std::uint64_t>;
 
 bool is_raster(std::span<const d::Shape> shapes, std::size_t index) {
   return index < shapes.size() && std::holds_alternative<d::RasterImage>(shapes[index].geometry);
 }
-
-bool flag(const ui_memory::UiMemory& memory, std::string_view key) { return memory.get_or<bool>(Id(key), false); }
 
 }  // namespace
 
@@ -49,7 +46,7 @@ std::vector<std::size_t> keep_one_raster_image(std::span<const d::Shape> shapes,
 
 std::vector<std::size_t> apply_vector_layer_cut_order(const ui_memory::UiMemory& memory,
                                                       std::vector<std::size_t> selection) {
-  const Indices remembered = memory.get_or<Indices>(Id(keys::vector_layer_cut_order), Indices{});
+  const Indices remembered = memory.get_or(slots::vector_layer_cut_order, Indices{});
   if (remembered.empty()) return selection;
   std::vector<std::size_t> ordered;
   ordered.reserve(selection.size());
@@ -83,23 +80,23 @@ bool selection_has_non_vcarve_text(std::span<const d::Shape> shapes, std::span<c
 
 void restore_toolpath_vector_selection(ui_memory::UiMemory& memory, const Toolpath& toolpath) {
   if (toolpath.vector_selection_mode == "layers") {
-    memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
-    memory.set<Indices>(Id(keys::vector_selected_layers), toolpath.vector_selected_layers);
-    memory.set<Indices>(Id(keys::vector_layer_cut_order), toolpath.shape_indices);
+    memory.set(slots::vector_selection_mode, "layers");
+    memory.set(slots::vector_selected_layers, toolpath.vector_selected_layers);
+    memory.set(slots::vector_layer_cut_order, toolpath.shape_indices);
     return;
   }
-  memory.set<std::string>(Id(keys::vector_selection_mode), "manual");
-  memory.set<Indices>(Id(keys::vector_selected_layers), {});
-  memory.set<Indices>(Id(keys::vector_layer_cut_order), {});
+  memory.set(slots::vector_selection_mode, "manual");
+  memory.set(slots::vector_selected_layers, {});
+  memory.set(slots::vector_layer_cut_order, {});
 }
 
 bool vcarve_toolpath_panel_active(const ui_memory::UiMemory& memory, const ToolpathMap& store) {
   if (!memory.get_or(slots::show_toolpath_panel, false)) return false;
-  if (flag(memory, "toolpath_panel_is_vcarve")) return true;
+  if (memory.get_or(slots::toolpath_panel_is_vcarve, false)) return true;
   if (const auto edited = memory.get(slots::edit_toolpath_name)) {
     if (const auto it = store.find(*edited); it != store.end()) return it->second.is_vcarve && !it->second.is_laser;
   }
-  const std::string mode = memory.get_or<std::string>(Id("toolpath_panel_mode"), std::string());
+  const std::string mode = memory.get_or(slots::toolpath_panel_mode, std::string());
   return mode == "Inlay" || mode == "VCarve";
 }
 

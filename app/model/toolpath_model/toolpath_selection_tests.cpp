@@ -6,13 +6,13 @@
 
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/shell_slots.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
 namespace app::toolpath_model {
 namespace toolpath_selection_tests {
 
 namespace d = core::drawing;
-namespace keys = project_screen::keys;
 using core_types::units::Unit;
 using Indices = std::vector<std::size_t>;
 using ui_memory::Id;
@@ -54,7 +54,7 @@ TEST(RasterSelection, OneImageIsKept) {
 TEST(LayerCutOrder, RememberedOrderFirstThenTheRest) {
   ui_memory::UiMemory memory;
   EXPECT_EQ(apply_vector_layer_cut_order(memory, {3, 1, 2}), (Indices{3, 1, 2}));
-  memory.set<std::vector<std::uint64_t>>(Id(keys::vector_layer_cut_order), {5, 2, 9});
+  memory.set(app::slots::vector_layer_cut_order, {5, 2, 9});
   EXPECT_EQ(apply_vector_layer_cut_order(memory, {1, 2, 5}), (Indices{5, 2, 1}));
   EXPECT_EQ(apply_vector_layer_cut_order(memory, {7, 9, 8}), (Indices{9, 7, 8}));
   EXPECT_EQ(apply_vector_layer_cut_order(memory, {2, 2}), (Indices{2, 2})) << "each remembered index taken once";
@@ -88,15 +88,14 @@ TEST(SelectionRestore, LayersOrManual) {
   t.vector_selected_layers = {1, 3};
   t.shape_indices = {4, 2};
   restore_toolpath_vector_selection(memory, t);
-  EXPECT_EQ(memory.get<std::string>(Id(keys::vector_selection_mode)), "layers");
-  EXPECT_EQ(memory.get<std::vector<std::uint64_t>>(Id(keys::vector_selected_layers)),
-            (std::vector<std::uint64_t>{1, 3}));
+  EXPECT_EQ(memory.get(app::slots::vector_selection_mode), "layers");
+  EXPECT_EQ(memory.get(app::slots::vector_selected_layers), (std::vector<std::uint64_t>{1, 3}));
   EXPECT_EQ(apply_vector_layer_cut_order(memory, {2, 4, 5}), (Indices{4, 2, 5}));
 
   t.vector_selection_mode = "Layers";
   restore_toolpath_vector_selection(memory, t);
-  EXPECT_EQ(memory.get<std::string>(Id(keys::vector_selection_mode)), "manual");
-  EXPECT_EQ(memory.get<std::vector<std::uint64_t>>(Id(keys::vector_selected_layers)), std::vector<std::uint64_t>{});
+  EXPECT_EQ(memory.get(app::slots::vector_selection_mode), "manual");
+  EXPECT_EQ(memory.get(app::slots::vector_selected_layers), std::vector<std::uint64_t>{});
   EXPECT_EQ(apply_vector_layer_cut_order(memory, {2, 4, 5}), (Indices{2, 4, 5}));
 }
 

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "app/model/shell_slots.hpp"
+#include "app/model/tool_library/tool_library_slots.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/toolpath_panel/testing/recording_tools_book.hpp"
 #include "app/model/toolpath_panel/tool_choice.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
@@ -21,7 +23,6 @@ namespace cnc_section_tests {
 
 using app::toolpath_panel::KindFlags;
 using app::toolpath_panel::PanelGroup;
-using app::ui_memory::Id;
 using core::drawing::Shape;
 using core_types::units::Unit;
 using G = PanelGroup;
@@ -288,7 +289,8 @@ struct PickFixture {
 TEST(PendingPicks, AMainPickIsTakenOnceRecordedAndKeptForTheNewToolpath) {
   using app::toolpath_panel::Temp;
   PickFixture f;
-  app::toolpath_panel::store_recent_pick(f.memory, app::shell_slots::keys::selected_tool, recent("6 mm end mill", 6.0f, false));
+  app::toolpath_panel::store_recent_pick(f.memory, app::slots::selected_tool.key(),
+                                         recent("6 mm end mill", 6.0f, false));
   f.take();
   EXPECT_EQ(f.state.tool.name, "6 mm end mill");
   EXPECT_FLOAT_EQ(f.state.tool.diameter, 6.0f);
@@ -299,17 +301,19 @@ TEST(PendingPicks, AMainPickIsTakenOnceRecordedAndKeptForTheNewToolpath) {
             "6 mm end mill")
       << "a new toolpath keeps the pick in the tool temps";
   EXPECT_TRUE(app::toolpath_panel::read_temp<bool>(f.memory, f.state.panel, Temp::tool_changed, false));
-  EXPECT_FALSE(f.memory.contains(Id(app::shell_slots::keys::selected_tool)));
+  EXPECT_FALSE(f.memory.contains(app::slots::selected_tool));
 
   f.state.tool.name = "changed here";
   f.take();
   EXPECT_EQ(f.state.tool.name, "changed here") << "the pick was taken in the frame before";
 
-  app::toolpath_panel::store_recent_pick(f.memory, app::shell_slots::keys::selected_tool, recent("6 mm end mill", 6.0f, false));
+  app::toolpath_panel::store_recent_pick(f.memory, app::slots::selected_tool.key(),
+                                         recent("6 mm end mill", 6.0f, false));
   f.take();
   EXPECT_EQ(f.book.saves, 1) << "already first: the settings are not saved again";
 
-  app::toolpath_panel::store_recent_pick(f.memory, app::shell_slots::keys::selected_tool, recent("3 mm end mill", 3.0f, false));
+  app::toolpath_panel::store_recent_pick(f.memory, app::slots::selected_tool.key(),
+                                         recent("3 mm end mill", 3.0f, false));
   f.take();
   ASSERT_EQ(f.book.settings.recent_tools.size(), 2u);
   EXPECT_EQ(f.book.settings.recent_tools.front().tool.name, "3 mm end mill");
@@ -323,7 +327,7 @@ TEST(PendingPicks, AMainPickReachesTheEditedToolpathInTheStore) {
   f.store.insert({"Profile 1", stored});
   f.state.edited_name = "Profile 1";
   f.project.unit = Unit::Inch;
-  app::toolpath_panel::store_recent_pick(f.memory, app::shell_slots::keys::selected_tool, recent("Quarter", 0.25f, true));
+  app::toolpath_panel::store_recent_pick(f.memory, app::slots::selected_tool.key(), recent("Quarter", 0.25f, true));
   f.take();
   EXPECT_EQ(f.store.at("Profile 1").tool.name, "Quarter");
   EXPECT_FLOAT_EQ(f.store.at("Profile 1").tool.diameter, 0.25f);
@@ -335,7 +339,7 @@ TEST(PendingPicks, ADialogPickIsAlreadyInTheProjectUnit) {
   PickFixture f;
   f.project.unit = Unit::Inch;
   core::project_store::ToolInfo handed = recent("Eighth", 0.125f, true).tool;
-  f.memory.set<core::project_store::ToolInfo>(Id(app::shell_slots::keys::selected_tool), handed);
+  f.memory.set(app::slots::selected_tool, handed);
   f.take();
   EXPECT_FLOAT_EQ(f.state.tool.diameter, 0.125f);
   EXPECT_TRUE(f.state.tool.display_is_imperial);
@@ -346,7 +350,8 @@ TEST(PendingPicks, ADialogPickIsAlreadyInTheProjectUnit) {
 TEST(PendingPicks, RoughingAndClearancePicksFindTheirSlots) {
   using app::toolpath_panel::Temp;
   PickFixture f;
-  app::toolpath_panel::store_recent_pick(f.memory, app::shell_slots::keys::selected_roughing_tool, recent("Rougher", 8.0f, false));
+  app::toolpath_panel::store_recent_pick(f.memory, app::slots::selected_roughing_tool.key(),
+                                         recent("Rougher", 8.0f, false));
   f.take();
   EXPECT_EQ(f.state.pocket_roughing_tool.name, "Rougher");
   EXPECT_TRUE(app::toolpath_panel::read_temp<bool>(f.memory, f.state.panel, Temp::pocket_roughing_changed, false));
@@ -363,10 +368,11 @@ TEST(PendingPicks, RoughingAndClearancePicksFindTheirSlots) {
     PickFixture g;
     g.state.toolpath.vcarve_extra_clearance_tools.assign(c.extras_before, app::toolpath_model::ToolInfo{});
     const app::toolpath_model::Toolpath before = g.state.toolpath;
-    g.memory.set<std::size_t>(Id(app::shell_slots::keys::clearance_tool_slot), c.slot);
-    app::toolpath_panel::store_recent_pick(g.memory, app::shell_slots::keys::selected_clearance_tool, recent("Cleaner", 4.0f, false));
+    g.memory.set(app::slots::clearance_tool_slot, c.slot);
+    app::toolpath_panel::store_recent_pick(g.memory, app::slots::selected_clearance_tool.key(),
+                                           recent("Cleaner", 4.0f, false));
     g.take();
-    EXPECT_FALSE(g.memory.contains(Id(app::shell_slots::keys::clearance_tool_slot)));
+    EXPECT_FALSE(g.memory.contains(app::slots::clearance_tool_slot));
     EXPECT_EQ(g.state.toolpath.vcarve_extra_clearance_tools.size(), c.extras_after) << c.slot;
     if (!c.changed) {
       EXPECT_EQ(g.state.toolpath, before) << "slot " << c.slot << " past two extra tools is dropped";

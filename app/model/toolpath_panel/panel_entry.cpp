@@ -10,6 +10,7 @@
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "app/model/toolpath_model/toolpath_selection.hpp"
 #include "app/model/toolpath_panel/panel_unit_change.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/gcode/pocket/composite_pocket.hpp"
 #include "core/geometry/stable_hash.hpp"
 #include "core/shapes/qr_payload.hpp"
@@ -49,7 +50,7 @@ std::vector<std::size_t> base_selection(const UiMemory& memory, const std::strin
   const std::vector<Shape>& shapes = project.drawing().shapes();
   std::vector<std::size_t> selection;
   if (mode == "layers") {
-    const Indices layers = memory.get_or<Indices>(Id(keys::vector_selected_layers), Indices{});
+    const Indices layers = memory.get_or(slots::vector_selected_layers, Indices{});
     for (std::size_t i = 0; i < shapes.size(); ++i) {
       if (std::find(layers.begin(), layers.end(), shapes[i].layer_index) != layers.end()) selection.push_back(i);
     }
@@ -141,28 +142,28 @@ EntryResult run_toolpath_options_frame(UiMemory& memory, const EntryInput& input
 
   // 1. Escape, or another tool chosen: the frame still runs and its footer
   // decides whether the panel closes.
-  const bool tool_waits = memory.take<bool>(Id(keys::leave_toolpath_panel)).value_or(false);
+  const bool tool_waits = memory.take(slots::leave_toolpath_panel).value_or(false);
   frame.leave_request = tool_waits || memory.get_or<bool>(slots::escape_close_toolpath_panel, false);
 
   // 2. The temps belong to a drawing of this many shapes.
   const std::string drawing_id = "drawing-" + std::to_string(shapes.size());
-  frame.temps_in_use = memory.get<std::string>(Id(keys::current_project_id)) == drawing_id;
-  memory.set<std::string>(Id(keys::current_project_id), drawing_id);
+  frame.temps_in_use = memory.get(slots::current_project_id) == drawing_id;
+  memory.set(slots::current_project_id, drawing_id);
 
   // 3. A unit change carries the temps over.
   const Unit unit = project.unit;
   frame.panel = panel_id(input.column_id, unit);
-  if (const std::optional<Unit> kept = memory.get<Unit>(Id(keys::toolpath_options_unit)); kept && *kept != unit) {
+  if (const std::optional<Unit> kept = memory.get(slots::toolpath_options_unit); kept && *kept != unit) {
     migrate_toolpath_panel_temps_for_unit_change(memory, panel_id(input.column_id, *kept), frame.panel,
                                                  unit == Unit::Inch, unit_change_factor(*kept, unit));
   }
-  memory.set<Unit>(Id(keys::toolpath_options_unit), unit);
+  memory.set(slots::toolpath_options_unit, unit);
 
   // 4. A new edit request restores that toolpath's vector selection first.
   take_pending_edit(memory, frame.panel, input.store);
 
   // 5. The shapes the toolpath is made from.
-  frame.vector_selection_mode = memory.get_or<std::string>(Id(keys::vector_selection_mode), "manual");
+  frame.vector_selection_mode = memory.get_or(slots::vector_selection_mode, "manual");
   std::vector<std::size_t> selection =
       base_selection(memory, frame.vector_selection_mode, project, input.canvas_selection);
 
@@ -177,11 +178,11 @@ EntryResult run_toolpath_options_frame(UiMemory& memory, const EntryInput& input
       std::erase_if(selection, [&](std::size_t i) { return i >= shapes.size() || vcarve_cannot_cut(shapes[i]); });
     }
   }
-  memory.set<bool>(Id(keys::toolpath_panel_is_vcarve), vcarve_panel);
+  memory.set(slots::toolpath_panel_is_vcarve, vcarve_panel);
 
   // 7. An edited image operation works on one raster image.
   bool laser_image = false;
-  if (const auto requested = memory.get<std::string>(Id(temp_row(Temp::edit_toolpath_name).key))) {
+  if (const auto requested = memory.get(slots::edit_toolpath_name)) {
     if (const auto it = input.store.find(*requested); it != input.store.end()) {
       const Toolpath& edited = it->second;
       if (edited.is_laser &&
@@ -192,7 +193,7 @@ EntryResult run_toolpath_options_frame(UiMemory& memory, const EntryInput& input
       }
     }
   }
-  memory.set<bool>(Id(keys::toolpath_panel_is_laser_image), laser_image);
+  memory.set(slots::toolpath_panel_is_laser_image, laser_image);
 
   // 8. The canvas shows what the panel works on.
   memory.set(slots::selected_indices, selection);
@@ -210,7 +211,7 @@ EntryResult run_toolpath_options_frame(UiMemory& memory, const EntryInput& input
   if (!frame.edited_name && !has_name_temp(memory, frame.panel)) reset_for_new_toolpath(memory, frame.panel);
 
   // 10. The kind.
-  frame.mode_text = memory.get_or<std::string>(Id(temp_row(Temp::toolpath_panel_mode).key), std::string());
+  frame.mode_text = memory.get_or(slots::toolpath_panel_mode, std::string());
   if (!frame.edited_name) {
     frame.kind = kind_from_mode(frame.mode_text);
   } else if (const auto it = input.store.find(*frame.edited_name); it != input.store.end()) {
@@ -227,13 +228,13 @@ EntryResult run_toolpath_options_frame(UiMemory& memory, const EntryInput& input
     });
     if (selection.size() != 1) {
       const std::uint64_t key = composite_memo_key(unit, drawing, selection);
-      const std::optional<CompositeMemo> memo = memory.get<CompositeMemo>(Id(keys::composite_inverted_memo));
+      const std::optional<CompositeMemo> memo = memory.get(slots::composite_inverted_memo);
       if (memo && memo->first == key) {
         frame.composite_inverted_pocket = memo->second;
       } else {
         frame.composite_inverted_pocket =
             services.selection_emits_composite_inverted_pocket(shapes, selection, unit);
-        memory.set<CompositeMemo>(Id(keys::composite_inverted_memo), {key, frame.composite_inverted_pocket});
+        memory.set(slots::composite_inverted_memo, {key, frame.composite_inverted_pocket});
       }
     }
   }

@@ -15,6 +15,7 @@
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_panel/panel_lifecycle.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
@@ -125,7 +126,7 @@ TEST_F(PanelFixture, ABodyThatAnswersALeaveRequestByStayingKeepsThePanelAndItsTe
   for (const bool by_escape : {true, false}) {
     SCOPED_TRACE(by_escape ? "Escape" : "another tool");
     memory.set<bool>(app::slots::escape_close_toolpath_panel, by_escape);
-    if (!by_escape) memory.set<bool>(Id(keys::leave_toolpath_panel), true);
+    if (!by_escape) memory.set(app::slots::leave_toolpath_panel, true);
     const EntryResult result = frame([&](PanelFrame& f) {
       EXPECT_TRUE(f.leave_request);
       set_temp<std::string>(memory, f.panel, Temp::name, "Profile 1");
@@ -134,7 +135,7 @@ TEST_F(PanelFixture, ABodyThatAnswersALeaveRequestByStayingKeepsThePanelAndItsTe
     EXPECT_TRUE(result.keep_open);
     EXPECT_FALSE(result.deselect);
     EXPECT_TRUE(has_name_temp(memory, panel()));
-    EXPECT_FALSE(memory.contains(Id(keys::leave_toolpath_panel))) << "the request is taken once";
+    EXPECT_FALSE(memory.contains(app::slots::leave_toolpath_panel)) << "the request is taken once";
   }
   memory.set<bool>(app::slots::escape_close_toolpath_panel, false);
   EXPECT_TRUE(frame([&](PanelFrame& f) { EXPECT_FALSE(f.leave_request); }).keep_open);
@@ -233,7 +234,7 @@ TEST_F(PanelFixture, UnitSwitchCarriesTheTempsOverOnce) {
 }
 
 TEST_F(PanelFixture, EqualUnitsNeverMigrate) {
-  memory.set<Unit>(Id(keys::toolpath_options_unit), Unit::Millimeter);
+  memory.set(app::slots::toolpath_options_unit, Unit::Millimeter);
   set_temp(memory, panel_id(kColumn, Unit::Inch), Temp::lead_length, 2.0f);
   open_new("");
   frame();
@@ -275,7 +276,7 @@ TEST_F(PanelFixture, VcarveKeepsOnlyWhatItCanCut) {
   EXPECT_EQ(seen.back().panel_selection, (std::vector<std::size_t>{0}));
   EXPECT_TRUE(seen.back().unsupported_vcarve_selection);
   EXPECT_EQ(memory.get_or(app::slots::canvas_selected_indices, {}), (std::vector<std::size_t>{0}));
-  EXPECT_TRUE(memory.get_or<bool>(Id(keys::toolpath_panel_is_vcarve), false));
+  EXPECT_TRUE(memory.get_or(app::slots::toolpath_panel_is_vcarve, false));
 }
 
 TEST_F(PanelFixture, KeepOutShapesNeverReachThePanel) {
@@ -300,9 +301,9 @@ TEST_F(PanelFixture, LayerModeFollowsTheCutOrder) {
   add(on_layer(t::square(4, 0, 1), 1));
   add(on_layer(t::square(6, 0, 1), 0));
   open_new("");
-  memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
-  memory.set<Indices>(Id(keys::vector_selected_layers), {0, 1});
-  memory.set<Indices>(Id(keys::vector_layer_cut_order), {3, 2, 0});
+  memory.set(app::slots::vector_selection_mode, "layers");
+  memory.set(app::slots::vector_selected_layers, {0, 1});
+  memory.set(app::slots::vector_layer_cut_order, {3, 2, 0});
   canvas = {1};
   frame();
   EXPECT_EQ(seen.back().panel_selection, (std::vector<std::size_t>{3, 2, 0}));

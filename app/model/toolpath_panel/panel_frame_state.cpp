@@ -8,6 +8,7 @@
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "app/model/toolpath_model/toolpath_pairs.hpp"
 #include "app/model/toolpath_panel/panel_settings.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/shapes/shape_queries.hpp"
 
 namespace app::toolpath_panel {
@@ -169,7 +170,7 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
 
   // 3. Name, profile and depths.
   s.name = read(Temp::name, working.name);
-  if (const auto mode = memory.get<std::string>(Id(keys::toolpath_panel_mode))) {
+  if (const auto mode = memory.get(slots::toolpath_panel_mode)) {
     s.profile_type = *mode == "EndMillInlay" ? ProfileType::Pocket
                                              : core::gcode::tool_compensation::profile_type_from_str(*mode);
   } else {
@@ -242,7 +243,7 @@ PanelFrameState build_frame_state(UiMemory& memory, const PanelFrame& frame, Too
   // 12. The key the canvas flags name the toolpath by.
   if (frame.edited_name) {
     s.toolpath_key = frame.edited_name;
-  } else if (auto draft = memory.get<std::string>(Id(keys::live_draft_toolpath_name))) {
+  } else if (auto draft = memory.get(slots::live_draft_toolpath_name)) {
     s.toolpath_key = std::move(draft);
   } else if (!s.name.empty()) {
     s.toolpath_key = s.name;

@@ -12,6 +12,7 @@
 #include "app/model/toolpath_panel/panel_entry.hpp"
 #include "app/model/toolpath_panel/panel_lifecycle.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
@@ -264,12 +265,12 @@ TEST_F(FrameFixture, LaserTravelSpeedIs6000MillimetresPerMinuteInTheProjectUnit)
 TEST_F(FrameFixture, ToolpathKeyPrefersTheEditThenTheDraft) {
   set_temp<std::string>(memory, frame.panel, Temp::name, "Profile 5");
   EXPECT_EQ(build().toolpath_key, std::optional<std::string>("Profile 5"));
-  memory.set<std::string>(Id(keys::live_draft_toolpath_name), "Profile 4");
+  memory.set(app::slots::live_draft_toolpath_name, "Profile 4");
   EXPECT_EQ(build().toolpath_key, std::optional<std::string>("Profile 4"));
   frame.edited_name = "Profile 1";
   EXPECT_EQ(build().toolpath_key, std::optional<std::string>("Profile 1"));
   frame.edited_name.reset();
-  memory.remove(Id(keys::live_draft_toolpath_name));
+  memory.remove(app::slots::live_draft_toolpath_name);
   set_temp<std::string>(memory, frame.panel, Temp::name, "");
   EXPECT_EQ(build().toolpath_key, std::nullopt);
 }

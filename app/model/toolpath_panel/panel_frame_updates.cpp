@@ -8,6 +8,7 @@
 #include "app/model/start_point_selection.hpp"
 #include "app/model/toolpath_panel/panel_settings.hpp"
 #include "app/model/toolpath_panel/tabs_section.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core_types/shared_text.hpp"
 
 namespace app::toolpath_panel {
@@ -51,7 +52,7 @@ bool store_draft(UiMemory& memory, ToolpathMap& store, Toolpath draft) {
     store.insert({name, std::move(draft)});
   }
   memory.set(slots::toolpaths_updated, true);
-  memory.set<std::string>(Id(keys::live_draft_toolpath_name), name);
+  memory.set(slots::live_draft_toolpath_name, name);
   return true;
 }
 
@@ -62,18 +63,18 @@ bool profile_frame(const PanelFrameState& s) {
 }  // namespace
 
 void CanvasFlagSink::write(UiMemory& memory, const CanvasFlags& f) {
-  memory.set<bool>(Id(keys::laser_tab_canvas_placement_active), f.laser_tab_canvas_placement_active);
-  memory.set<bool>(Id(keys::laser_tab_place_active), f.laser_tab_place_active);
-  memory.set<bool>(Id(keys::laser_tab_auto_mode), f.laser_tab_auto_mode);
-  memory.set<bool>(Id(keys::laser_tabs_enabled_panel), f.laser_tabs_enabled_panel);
-  memory.set<std::string>(Id(keys::laser_tab_toolpath_key), f.laser_tab_toolpath_key);
+  memory.set(slots::laser_tab_canvas_placement_active, f.laser_tab_canvas_placement_active);
+  memory.set(slots::laser_tab_place_active, f.laser_tab_place_active);
+  memory.set(slots::laser_tab_auto_mode, f.laser_tab_auto_mode);
+  memory.set(slots::laser_tabs_enabled_panel, f.laser_tabs_enabled_panel);
+  memory.set(slots::laser_tab_toolpath_key, f.laser_tab_toolpath_key);
   memory.set(slots::pocket_manual_tune_canvas_active, f.pocket_manual_tune_canvas_active);
-  memory.set<std::string>(Id(keys::pocket_manual_tune_toolpath_key), f.pocket_manual_tune_toolpath_key);
+  memory.set(slots::pocket_manual_tune_toolpath_key, f.pocket_manual_tune_toolpath_key);
   memory.set<bool>(slots::tab_placement_active, f.cnc_tab_canvas_placement_active);
-  memory.set<bool>(Id(keys::cnc_tab_place_active), f.cnc_tab_place_active);
-  memory.set<bool>(Id(keys::cnc_tab_auto_mode), f.cnc_tab_auto_mode);
-  memory.set<bool>(Id(keys::cnc_tabs_enabled_panel), f.cnc_tabs_enabled_panel);
-  memory.set<std::string>(Id(keys::cnc_tab_toolpath_key), f.cnc_tab_toolpath_key);
+  memory.set(slots::cnc_tab_place_active, f.cnc_tab_place_active);
+  memory.set(slots::cnc_tab_auto_mode, f.cnc_tab_auto_mode);
+  memory.set(slots::cnc_tabs_enabled_panel, f.cnc_tabs_enabled_panel);
+  memory.set(slots::cnc_tab_toolpath_key, f.cnc_tab_toolpath_key);
 }
 
 LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap& store, FrameServices& services) {
@@ -84,8 +85,8 @@ LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap&
 
   if (s.laser_frame()) {
     if (op == "Line") {
-      memory.set<bool>(Id(keys::laser_tab_auto_mode), s.laser_tab_auto);
-      memory.set<std::string>(Id(keys::laser_tab_toolpath_key), key);
+      memory.set(slots::laser_tab_auto_mode, s.laser_tab_auto);
+      memory.set(slots::laser_tab_toolpath_key, key);
     }
     if (s.edited_name && op != "Image") {
       if (auto it = store.find(*s.edited_name); it != store.end()) {
@@ -164,11 +165,10 @@ LiveUpdateResult live_updates(UiMemory& memory, PanelFrameState& s, ToolpathMap&
 
   // The canvas flags.
   CanvasFlags& f = result.flags;
-  f.laser_tab_place_active = s.laser_tabs_enabled && !s.laser_tab_auto &&
-                             memory.get_or<bool>(Id(keys::laser_tab_place_active), true);
+  f.laser_tab_place_active =
+      s.laser_tabs_enabled && !s.laser_tab_auto && memory.get_or(slots::laser_tab_place_active, true);
   f.laser_tab_canvas_placement_active = f.laser_tab_place_active && s.laser_frame() && op == "Line";
-  f.cnc_tab_place_active =
-      s.cnc_tabs_enabled && !s.cnc_tab_auto && memory.get_or<bool>(Id(keys::cnc_tab_place_active), true);
+  f.cnc_tab_place_active = s.cnc_tabs_enabled && !s.cnc_tab_auto && memory.get_or(slots::cnc_tab_place_active, true);
   f.cnc_tab_canvas_placement_active = f.cnc_tab_place_active && profile_frame(s);
   f.pocket_manual_tune_canvas_active =
       s.pocket_manual_tune && ((s.kind.pocket && !s.laser_frame()) || (s.laser_frame() && op == "Fill"));

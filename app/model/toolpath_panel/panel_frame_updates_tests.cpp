@@ -20,6 +20,7 @@
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
 #include "app/model/toolpath_panel/panel_lifecycle.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 
@@ -121,7 +122,7 @@ TEST_F(UpdatesFixture, InlaySettingsOnlyFromAToolpathWithInlay) {
                   0.7f);
 
   frame.kind = {.pocket = true, .inlay = true};
-  memory.set<std::string>(Id(keys::toolpath_panel_mode), "EndMillInlay");
+  memory.set(app::slots::toolpath_panel_mode, "EndMillInlay");
   memory.remove(temp_id(frame.panel, Temp::name));
   run();
   EXPECT_FLOAT_EQ(read_temp(memory, frame.panel, Temp::inlay_settings, core::project_store::InlaySettings{}).glue_gap,
@@ -160,14 +161,15 @@ TEST_F(UpdatesFixture, CanvasFlagsAreOneWritePerFrame) {
   run();
   ASSERT_EQ(sink.writes.size(), 2u);
   EXPECT_EQ(sink.writes.back().cnc_tab_toolpath_key, "Profile 1");
-  EXPECT_EQ(memory.get_or<std::string>(Id(keys::pocket_manual_tune_toolpath_key), "?"), "Profile 1");
+  EXPECT_EQ(memory.get_or(app::slots::pocket_manual_tune_toolpath_key, "?"), "Profile 1");
 }
 
 TEST_F(UpdatesFixture, AnUnnamedNewToolpathWritesEmptyToolpathKeys) {
   set_temp<std::string>(memory, frame.panel, Temp::name, "");
   run();
   for (const std::string_view key :
-       {keys::laser_tab_toolpath_key, keys::pocket_manual_tune_toolpath_key, keys::cnc_tab_toolpath_key}) {
+       {app::slots::laser_tab_toolpath_key.key(), app::slots::pocket_manual_tune_toolpath_key.key(),
+        app::slots::cnc_tab_toolpath_key.key()}) {
     EXPECT_EQ(memory.get<std::string>(Id(key)), std::optional<std::string>("")) << key;
   }
 }
@@ -233,7 +235,7 @@ TEST_F(UpdatesFixture, NewProfileWithoutAToolMakesNoDraft) {
   const LiveUpdateResult live = run();
   EXPECT_FALSE(live.draft_stored);
   EXPECT_TRUE(store.empty());
-  EXPECT_FALSE(memory.contains(Id(keys::live_draft_toolpath_name)));
+  EXPECT_FALSE(memory.contains(app::slots::live_draft_toolpath_name));
 }
 
 TEST_F(UpdatesFixture, NewProfileWithAToolBecomesTheNextFramesWorkingToolpath) {
@@ -245,7 +247,7 @@ TEST_F(UpdatesFixture, NewProfileWithAToolBecomesTheNextFramesWorkingToolpath) {
   ASSERT_TRUE(store.contains("Profile 1"));
   EXPECT_FLOAT_EQ(store.at("Profile 1").lead_length, 4.0f);
   EXPECT_EQ(store.at("Profile 1").shape_indices, (std::vector<std::uint64_t>{0, 2}));
-  EXPECT_EQ(memory.get<std::string>(Id(keys::live_draft_toolpath_name)), std::optional<std::string>("Profile 1"));
+  EXPECT_EQ(memory.get(app::slots::live_draft_toolpath_name), std::optional<std::string>("Profile 1"));
   const PanelFrameState next = begin_panel_frame(memory, frame, store, project, services);
   EXPECT_EQ(next.toolpath.tool.name, "3 mm end mill");
 }
@@ -267,13 +269,13 @@ TEST_F(UpdatesFixture, NewLaserLineDraftWithManualTabsTurnsPlacementOn) {
     s.laser_tab_auto = false;
   });
   EXPECT_TRUE(live.flags.laser_tab_canvas_placement_active);
-  EXPECT_TRUE(memory.get_or<bool>(Id(keys::laser_tab_canvas_placement_active), false));
+  EXPECT_TRUE(memory.get_or(app::slots::laser_tab_canvas_placement_active, false));
   ASSERT_TRUE(store.contains("Line 1"));
   EXPECT_EQ(store.at("Line 1").gcode.view(), "G1 X1");
   EXPECT_TRUE(store.at("Line 1").laser_tabs_enabled);
 
   // Turned off on the canvas: the panel keeps it off.
-  memory.set<bool>(Id(keys::laser_tab_place_active), false);
+  memory.set(app::slots::laser_tab_place_active, false);
   EXPECT_FALSE(run().flags.laser_tab_canvas_placement_active);
 }
 

@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/toolpath_model/toolpath_selection.hpp"
 #include "app/model/toolpath_panel/panel_settings.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 
 namespace app::toolpath_panel {
 namespace {
@@ -48,7 +50,7 @@ KindFlags kind_of(const Toolpath& toolpath) {
 }
 
 void take_pending_edit(UiMemory& memory, Id panel, const ToolpathMap& store) {
-  const std::optional<std::string> requested = memory.get<std::string>(Id(temp_row(Temp::edit_toolpath_name).key));
+  const std::optional<std::string> requested = memory.get(slots::edit_toolpath_name);
   if (!requested) return;
   if (memory.get<std::string>(temp_id(panel, Temp::current_toolpath)) == requested) return;
   memory.remove(temp_id(panel, Temp::pocket_tool_tab));
@@ -61,7 +63,7 @@ void take_pending_edit(UiMemory& memory, Id panel, const ToolpathMap& store) {
 
 BeginEditing begin_editing(UiMemory& memory, Id panel) {
   BeginEditing result;
-  std::optional<std::string> requested = memory.get<std::string>(Id(temp_row(Temp::edit_toolpath_name).key));
+  std::optional<std::string> requested = memory.get(slots::edit_toolpath_name);
   if (!requested) return result;
   const std::optional<std::string> current = memory.get<std::string>(temp_id(panel, Temp::current_toolpath));
   if (current && *current != *requested) remove_temp_set(memory, panel, kSwitch, nullptr);
@@ -129,9 +131,9 @@ bool apply_profile_settings(const ProfileApplyValues& v, Toolpath& t) {
 }
 
 void set_toolpath_vector_selection(UiMemory& memory, std::string mode, Indices layers, Indices cut_order) {
-  memory.set<std::string>(Id(keys::vector_selection_mode), std::move(mode));
-  memory.set<Indices>(Id(keys::vector_selected_layers), std::move(layers));
-  memory.set<Indices>(Id(keys::vector_layer_cut_order), std::move(cut_order));
+  memory.set(slots::vector_selection_mode, std::move(mode));
+  memory.set(slots::vector_selected_layers, std::move(layers));
+  memory.set(slots::vector_layer_cut_order, std::move(cut_order));
 }
 
 void clear_vcarve_unsupported_selection(UiMemory& memory) { memory.remove(slots::vcarve_unsupported_selection); }
@@ -143,10 +145,10 @@ void run_closing_sequence(UiMemory& memory, Id panel, const std::optional<std::s
   set_toolpath_vector_selection(memory, "manual", {}, {});
   clear_vcarve_unsupported_selection(memory);
   clear_vcarve_blocked_open_lines(memory);
-  memory.remove(Id(keys::toolpath_panel_is_vcarve));
-  memory.remove(Id(keys::toolpath_panel_is_laser_image));
+  memory.remove(slots::toolpath_panel_is_vcarve);
+  memory.remove(slots::toolpath_panel_is_laser_image);
   if (!edited_name) {
-    if (auto draft = memory.get<std::string>(Id(temp_row(Temp::live_draft_toolpath_name).key))) {
+    if (auto draft = memory.get(slots::live_draft_toolpath_name)) {
       // The draft was added last, so taking it out keeps the others' order.
       if (store.erase(*draft) > 0) memory.set(slots::toolpaths_updated, true);
     }

@@ -12,6 +12,7 @@
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/ui_memory.hpp"
 
 namespace panel_lifecycle_tests {
@@ -63,16 +64,16 @@ TEST(PendingEdit, ResetsToolTabsAndRestoresTheSelection) {
 
   request_edit(memory, "A");
   store.insert({"A", Toolpath::new_for_unit("A", Unit::Millimeter)});
-  memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
+  memory.set(app::slots::vector_selection_mode, "layers");
   take_pending_edit(memory, kPanel, store);
   EXPECT_FALSE(memory.contains(temp_id(kPanel, Temp::pocket_tool_tab)));
-  EXPECT_EQ(memory.get_or<std::string>(Id(keys::vector_selection_mode), ""), "manual");
+  EXPECT_EQ(memory.get_or(app::slots::vector_selection_mode, ""), "manual");
 
   set_temp<std::string>(memory, kPanel, Temp::current_toolpath, "A");
   request_edit(memory, "B");
   take_pending_edit(memory, kPanel, store);
-  EXPECT_EQ(memory.get_or<std::string>(Id(keys::vector_selection_mode), ""), "layers");
-  EXPECT_EQ(memory.get_or<Indices>(Id(keys::vector_layer_cut_order), {}), (Indices{4, 2}));
+  EXPECT_EQ(memory.get_or(app::slots::vector_selection_mode, ""), "layers");
+  EXPECT_EQ(memory.get_or(app::slots::vector_layer_cut_order, {}), (Indices{4, 2}));
 }
 
 TEST(BeginEditing, SwitchingToolpathsRemovesTheSwitchSet) {
@@ -197,22 +198,22 @@ struct ClosingFixture : ::testing::Test {
     store.insert({"Profile 1", Toolpath::new_for_unit("Profile 1", Unit::Millimeter)});
     store.insert({"Profile 2", Toolpath::new_for_unit("Profile 2", Unit::Millimeter)});
     memory.set<std::string>(Id("live_draft_toolpath_name"), "Profile 2");
-    memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
-    memory.set<Indices>(Id(keys::vector_selected_layers), {1});
-    memory.set<Indices>(Id(keys::vector_layer_cut_order), {3});
+    memory.set(app::slots::vector_selection_mode, "layers");
+    memory.set(app::slots::vector_selected_layers, {1});
+    memory.set(app::slots::vector_layer_cut_order, {3});
     memory.set<bool>(app::slots::vcarve_unsupported_selection, true);
     memory.set<Indices>(app::slots::vcarve_blocked_open_lines, {2});
-    memory.set<bool>(Id(keys::toolpath_panel_is_vcarve), true);
+    memory.set(app::slots::toolpath_panel_is_vcarve, true);
     set_temp(memory, kPanel, Temp::tool_diameter, 6.0f);
     set_temp(memory, kPanel, Temp::lead_length, 6.0f);
   }
   void expect_common_close() {
-    EXPECT_EQ(memory.get_or<std::string>(Id(keys::vector_selection_mode), ""), "manual");
-    EXPECT_TRUE(memory.get_or<Indices>(Id(keys::vector_selected_layers), {9}).empty());
-    EXPECT_TRUE(memory.get_or<Indices>(Id(keys::vector_layer_cut_order), {9}).empty());
+    EXPECT_EQ(memory.get_or(app::slots::vector_selection_mode, ""), "manual");
+    EXPECT_TRUE(memory.get_or(app::slots::vector_selected_layers, {9}).empty());
+    EXPECT_TRUE(memory.get_or(app::slots::vector_layer_cut_order, {9}).empty());
     EXPECT_FALSE(memory.contains(app::slots::vcarve_unsupported_selection));
     EXPECT_FALSE(memory.contains(app::slots::vcarve_blocked_open_lines));
-    EXPECT_FALSE(memory.contains(Id(keys::toolpath_panel_is_vcarve)));
+    EXPECT_FALSE(memory.contains(app::slots::toolpath_panel_is_vcarve));
     EXPECT_FALSE(memory.contains(temp_id(kPanel, Temp::tool_diameter)));
     EXPECT_TRUE(memory.contains(temp_id(kPanel, Temp::lead_length)));
     EXPECT_FALSE(memory.contains(Id("live_draft_toolpath_name")));

@@ -7,6 +7,7 @@
 
 #include "app/model/deferred_dialogs.hpp"
 #include "app/model/generation_service/generation_service.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "app/model/project_screen/toolpath_undo.hpp"
 #include "app/model/repaint_signal.hpp"
@@ -239,7 +240,7 @@ std::vector<std::uint64_t> plan_plug(PanelFrameState& s, ui_memory::UiMemory& me
       s.project->drawing().shapes(), s.project->unit, pocket_shapes, old_plug, names.second,
       {span.left, span.right, standoff, static_cast<double>(gap)});
   saved.shape_indices = planned.plug_shape_indices;
-  if (planned.edit) memory.set<save_toolpaths::InlayPlugEdit>(ui_memory::Id(keys::pending_inlay_plug_edit), *planned.edit);
+  if (planned.edit) memory.set(slots::pending_inlay_plug_edit, *planned.edit);
   return pocket_shapes;
 }
 
@@ -452,8 +453,7 @@ SaveEffects save_toolpath(PanelFrameState& s, ui_memory::UiMemory& memory, Toolp
   if (kind != PairKind::none) {
     pair = make_pair(kind, s, memory, store, saved);
   } else {
-    const std::optional<std::string> draft =
-        memory.get<std::string>(ui_memory::Id(keys::live_draft_toolpath_name));
+    const std::optional<std::string> draft = memory.get(slots::live_draft_toolpath_name);
     const std::string* allowed = s.edited_name ? &*s.edited_name : (draft ? &*draft : nullptr);
     saved.name = toolpath_model::generate_unique_toolpath_name(store, saved.name, allowed);
     single_settings(s, store, saved);
@@ -542,7 +542,7 @@ SaveEffects save_toolpath(PanelFrameState& s, ui_memory::UiMemory& memory, Toolp
   // 10. to 12. The save's marks go, the panel closes.
   remove_save_set(memory, s.panel, s.panel_selection);
   memory.set(slots::toolpaths_updated, true);
-  memory.remove(ui_memory::Id(keys::live_draft_toolpath_name));
+  memory.remove(slots::live_draft_toolpath_name);
   s.close_request = true;
   s.deselect_request = true;
   return effects;
@@ -552,7 +552,7 @@ std::optional<SaveEffects> settle_leave_request(PanelFrameState& s, ui_memory::U
                                                 const FooterModel& footer, SaveGeneration& generation) {
   using native_dialogs::Answer;
   using ui_memory::Id;
-  memory.set<bool>(Id(keys::toolpath_panel_unsaved_changes), footer.unsaved_changes);
+  memory.set(slots::toolpath_panel_unsaved_changes, footer.unsaved_changes);
   const auto close = [&] {
     s.close_request = true;
     s.deselect_request = true;
@@ -561,15 +561,15 @@ std::optional<SaveEffects> settle_leave_request(PanelFrameState& s, ui_memory::U
 
   // The answer of the blocking step; a request to leave made meanwhile is
   // answered by it too.
-  if (const std::optional<Answer> answer = memory.take<Answer>(Id(keys::toolpath_panel_leave_answer))) {
-    memory.remove(Id(keys::toolpath_panel_leave_question));
+  if (const std::optional<Answer> answer = memory.take(slots::toolpath_panel_leave_answer)) {
+    memory.remove(slots::toolpath_panel_leave_question);
     s.leave_request = false;
     if (*answer == Answer::no) {
       close();
       return std::nullopt;
     }
     if (*answer == Answer::yes && footer.save_enabled) return save_toolpath(s, memory, store, footer, generation);
-    memory.remove(Id(keys::tool_after_toolpath_panel));
+    memory.remove(slots::tool_after_toolpath_panel);
     if (*answer == Answer::yes) {
       // The footer's warning tells what is missing; a sign in front is the
       // footer's own.
@@ -584,17 +584,17 @@ std::optional<SaveEffects> settle_leave_request(PanelFrameState& s, ui_memory::U
 
   if (!s.leave_request) return std::nullopt;
   s.leave_request = false;
-  if (memory.get_or<bool>(Id(keys::toolpath_panel_leave_question), false)) return std::nullopt;
+  if (memory.get_or(slots::toolpath_panel_leave_question, false)) return std::nullopt;
   if (!footer.unsaved_changes) {
     close();
     return std::nullopt;
   }
   // Asked before the next frame; a panel closed meanwhile asks nothing.
-  memory.set<bool>(Id(keys::toolpath_panel_leave_question), true);
+  memory.set(slots::toolpath_panel_leave_question, true);
   deferred_dialogs::defer(memory, [what](native_dialogs::NativeDialogs& dialogs, ui_memory::UiMemory& later) {
-    if (!later.get_or<bool>(Id(keys::toolpath_panel_leave_question), false)) return;
+    if (!later.get_or(slots::toolpath_panel_leave_question, false)) return;
     const Answer answer = dialogs.ask_yes_no_cancel("Unsaved changes", "Save changes to this " + what + " before closing?");
-    later.set<Answer>(Id(keys::toolpath_panel_leave_answer), answer);
+    later.set(slots::toolpath_panel_leave_answer, answer);
   });
   return std::nullopt;
 }
@@ -604,7 +604,7 @@ void delete_toolpath(PanelFrameState& s, ui_memory::UiMemory& memory, ToolpathMa
   const std::string name = *s.edited_name;
   s.undo = ToolpathUndoCommit{ToolpathUndoCommit::Deleted{name}};
   store.erase(name);  // the others keep their places in the cut order
-  memory.set<std::string>(ui_memory::Id(keys::pending_delete_project_toolpath), name);
+  memory.set(slots::pending_delete_project_toolpath, name);
   memory.set(slots::toolpaths_updated, true);
   s.close_request = true;
   s.deselect_request = true;

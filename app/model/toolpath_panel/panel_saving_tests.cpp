@@ -15,12 +15,14 @@
 #include "app/model/deferred_dialogs.hpp"
 #include "app/model/project_screen/toolpath_undo.hpp"
 #include "app/model/shell_slots.hpp"
+#include "app/model/toolbar/left_toolbar_rules.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_panel/panel_entry.hpp"
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/toolpath_panel/save_checks.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/warmup_jobs.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
@@ -106,7 +108,7 @@ struct Saving : ::testing::Test {
 
 TEST_F(Saving, NewToolpathTakesAFreeNameAndTheNextCreationOrder) {
   keep({stored("Profile 1", 4), stored("Other", 9)});
-  memory.set<std::string>(app::ui_memory::Id(keys::live_draft_toolpath_name), "Draft");
+  memory.set(app::slots::live_draft_toolpath_name, "Draft");
   PanelFrameState s = fresh(stored("Profile 1", 0));
   const SaveEffects effects = save(s);
   EXPECT_EQ(names_of(store), (std::vector<std::string>{"Profile 1", "Other", "Profile 1 (1)"}));
@@ -114,7 +116,7 @@ TEST_F(Saving, NewToolpathTakesAFreeNameAndTheNextCreationOrder) {
   EXPECT_TRUE(s.close_request);
   EXPECT_TRUE(s.deselect_request);
   EXPECT_TRUE(memory.get_or(app::slots::toolpaths_updated, false));
-  EXPECT_FALSE(memory.contains(app::ui_memory::Id(keys::live_draft_toolpath_name)));
+  EXPECT_FALSE(memory.contains(app::slots::live_draft_toolpath_name));
   ASSERT_TRUE(s.undo.has_value());
   const auto& commit = std::get<ToolpathUndoCommit::Saved>(s.undo->form);
   EXPECT_EQ(commit.primary.toolpath.name, "Profile 1 (1)");
@@ -125,7 +127,7 @@ TEST_F(Saving, NewToolpathTakesAFreeNameAndTheNextCreationOrder) {
 
 TEST_F(Saving, NewToolpathTakesOverItsOwnLiveDraftInPlace) {
   keep({stored("Profile 2", 1), stored("After", 2)});
-  memory.set<std::string>(app::ui_memory::Id(keys::live_draft_toolpath_name), "Profile 2");
+  memory.set(app::slots::live_draft_toolpath_name, "Profile 2");
   PanelFrameState s = fresh(stored("Profile 2", 0));
   save(s);
   EXPECT_EQ(names_of(store), (std::vector<std::string>{"Profile 2", "After"}));
@@ -168,7 +170,7 @@ TEST_F(Saving, LeavingAsksBeforeUnsavedChangesAreDropped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     store.clear();
-    memory.set<int>(Id(keys::tool_after_toolpath_panel), 4);
+    memory.set(app::slots::tool_after_toolpath_panel, app::toolbar::Tool::star);
     footer.unsaved_changes = c.unsaved;
     footer.save_enabled = c.save_enabled;
     footer.status = StatusLine{"\u26a0 You must select a tool before saving", StatusColour::warning};
@@ -181,7 +183,7 @@ TEST_F(Saving, LeavingAsksBeforeUnsavedChangesAreDropped) {
     EXPECT_FALSE(settle_leave_request(s, memory, store, footer, generation));
     EXPECT_FALSE(s.leave_request) << "settled";
     EXPECT_EQ(s.close_request, !c.answer) << "only a panel with nothing to lose closes at once";
-    EXPECT_EQ(memory.get_or<bool>(Id(keys::toolpath_panel_unsaved_changes), !c.unsaved), c.unsaved);
+    EXPECT_EQ(memory.get_or(app::slots::toolpath_panel_unsaved_changes, !c.unsaved), c.unsaved);
 
     // The blocking step, then the panel's next frame.
     app::deferred_dialogs::run_deferred(memory, dialogs);
@@ -198,8 +200,8 @@ TEST_F(Saving, LeavingAsksBeforeUnsavedChangesAreDropped) {
       EXPECT_TRUE(asked.empty());
     }
     EXPECT_EQ(store.contains("Profile 1"), c.saved);
-    EXPECT_EQ(memory.contains(Id(keys::tool_after_toolpath_panel)), c.closes) << "the waiting tool follows the close";
-    EXPECT_FALSE(memory.contains(Id(keys::toolpath_panel_leave_question))) << "the question is settled";
+    EXPECT_EQ(memory.contains(app::slots::tool_after_toolpath_panel), c.closes) << "the waiting tool follows the close";
+    EXPECT_FALSE(memory.contains(app::slots::toolpath_panel_leave_question)) << "the question is settled";
 
     // The warning, if any, waits for the following blocking step too.
     dialogs.asked.clear();
@@ -267,7 +269,7 @@ TEST_F(Saving, DeleteKeepsTheOthersInOrderAndAsksNothing) {
   EXPECT_EQ(names_of(store), (std::vector<std::string>{"A", "C", "D"}));
   ASSERT_TRUE(s.undo.has_value());
   EXPECT_EQ(std::get<ToolpathUndoCommit::Deleted>(s.undo->form).name, "B");
-  EXPECT_EQ(memory.get<std::string>(app::ui_memory::Id(keys::pending_delete_project_toolpath)), "B");
+  EXPECT_EQ(memory.get(app::slots::pending_delete_project_toolpath), "B");
   EXPECT_TRUE(memory.get_or(app::slots::toolpaths_updated, false));
   EXPECT_TRUE(s.close_request);
   EXPECT_TRUE(s.deselect_request);
@@ -486,7 +488,7 @@ TEST_F(Saving, NewVbitInlayIsStoredAsPocketThenPlug) {
   // The plug is planned beside the pocket: new shapes wait for the drawing.
   EXPECT_FALSE(plug.shape_indices.empty());
   EXPECT_NE(plug.shape_indices, pocket.shape_indices);
-  EXPECT_TRUE(memory.contains(app::ui_memory::Id(keys::pending_inlay_plug_edit)));
+  EXPECT_TRUE(memory.contains(app::slots::pending_inlay_plug_edit));
 }
 
 TEST_F(Saving, LaserTakesItsKeptBodyAndNeedsNoWarmup) {

@@ -1,5 +1,8 @@
 #include "app/model/toolpath_panel/panel_temps.hpp"
 
+#include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
+
 #include <array>
 #include <variant>
 
@@ -132,19 +135,19 @@ constexpr std::array<TempSpec, static_cast<std::size_t>(Temp::count_)> kTable{{
     {Temp::pocket_roughing_changed, "pocket_roughing_changed", S::panel, T::flag, C::none, 0},
     {Temp::footer_height, "toolpath_options_footer_height", S::panel, T::f32, C::none, 0},
 
-    {Temp::live_draft_toolpath_name, keys::live_draft_toolpath_name, S::unscoped, T::text, C::none, kClose},
+    {Temp::live_draft_toolpath_name, slots::live_draft_toolpath_name.key(), S::unscoped, T::text, C::none, kClose},
     {Temp::edit_toolpath_name, slots::edit_toolpath_name.key(), S::unscoped, T::text, C::none, CR},
-    {Temp::toolpath_panel_mode, keys::toolpath_panel_mode, S::unscoped, T::text, C::none, kClose},
+    {Temp::toolpath_panel_mode, slots::toolpath_panel_mode.key(), S::unscoped, T::text, C::none, kClose},
     {Temp::pocket_manual_tune_canvas_active, slots::pocket_manual_tune_canvas_active.key(), S::unscoped, T::flag,
      C::none, kClose},
-    {Temp::pocket_manual_tune_toolpath_key, keys::pocket_manual_tune_toolpath_key, S::unscoped, T::text, C::none,
+    {Temp::pocket_manual_tune_toolpath_key, slots::pocket_manual_tune_toolpath_key.key(), S::unscoped, T::text, C::none,
      kClose},
-    {Temp::laser_tab_canvas_placement_active, keys::laser_tab_canvas_placement_active, S::unscoped, T::flag, C::none,
-     kClose},
-    {Temp::laser_tab_place_active, keys::laser_tab_place_active, S::unscoped, T::flag, C::none, kClose},
-    {Temp::laser_tab_auto_mode, keys::laser_tab_auto_mode, S::unscoped, T::flag, C::none, kClose},
-    {Temp::laser_tabs_enabled_panel, keys::laser_tabs_enabled_panel, S::unscoped, T::flag, C::none, kClose},
-    {Temp::laser_tab_toolpath_key, keys::laser_tab_toolpath_key, S::unscoped, T::text, C::none, kClose},
+    {Temp::laser_tab_canvas_placement_active, slots::laser_tab_canvas_placement_active.key(), S::unscoped, T::flag,
+     C::none, kClose},
+    {Temp::laser_tab_place_active, slots::laser_tab_place_active.key(), S::unscoped, T::flag, C::none, kClose},
+    {Temp::laser_tab_auto_mode, slots::laser_tab_auto_mode.key(), S::unscoped, T::flag, C::none, kClose},
+    {Temp::laser_tabs_enabled_panel, slots::laser_tabs_enabled_panel.key(), S::unscoped, T::flag, C::none, kClose},
+    {Temp::laser_tab_toolpath_key, slots::laser_tab_toolpath_key.key(), S::unscoped, T::text, C::none, kClose},
 
     {Temp::saved_pocket_subtract_nested_shapes, "saved_pocket_subtract_nested_shapes", S::per_toolpath, T::flag,
      C::none, kClose},
@@ -184,9 +187,7 @@ bool has_name_temp(const UiMemory& memory, Id panel) {
   return memory.get<std::string>(temp_id(panel, Temp::name)).has_value();
 }
 
-std::size_t take_clearance_tool_slot(UiMemory& memory) {
-  return memory.take<std::size_t>(Id(keys::clearance_tool_slot)).value_or(0);
-}
+std::size_t take_clearance_tool_slot(UiMemory& memory) { return memory.take(slots::clearance_tool_slot).value_or(0); }
 
 void remove_temp_set(UiMemory& memory, Id panel, std::uint8_t sets, const std::string* edited_name) {
   for (const TempSpec& row : kTable) {
@@ -212,7 +213,7 @@ void remove_save_set(UiMemory& memory, Id panel, std::span<const std::size_t> sh
     memory.remove(slots::start_point_index_of_shape.at(index));
     memory.remove(slots::start_point_mid_edge_of_shape.at(index));
   }
-  memory.remove(Id(keys::start_point_pick_changed));
+  memory.remove(slots::start_point_pick_changed);
 }
 
 void write_tool_group(UiMemory& memory, Id panel, const toolpath_model::ToolInfo& tool) {

@@ -169,11 +169,6 @@ Id temp_id(Id panel, std::string_view key);
 // The id of a per-edited-toolpath key.
 Id per_toolpath_id(std::string_view key, std::string_view toolpath_name);
 
-// The unscoped keys, kept with the shell's other slots.
-namespace keys {
-using namespace shell_slots::keys;
-}  // namespace keys
-
 // --- access -------------------------------------------------------------------
 
 // The panel temp, or `fallback` when it is missing or of another type. Never

@@ -10,8 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_panel/panel_lifecycle.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/shapes/shape.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
@@ -59,10 +61,10 @@ TEST(PanelTempAccess, NamePresenceIsTyped) {
 TEST(PanelTempAccess, TakingTheClearanceToolSlot) {
   UiMemory memory;
   EXPECT_EQ(take_clearance_tool_slot(memory), 0u);
-  EXPECT_FALSE(memory.contains(Id(keys::clearance_tool_slot)));
-  memory.set<std::size_t>(Id(keys::clearance_tool_slot), 2);
+  EXPECT_FALSE(memory.contains(app::slots::clearance_tool_slot));
+  memory.set(app::slots::clearance_tool_slot, 2);
   EXPECT_EQ(take_clearance_tool_slot(memory), 2u);
-  EXPECT_FALSE(memory.contains(Id(keys::clearance_tool_slot)));
+  EXPECT_FALSE(memory.contains(app::slots::clearance_tool_slot));
 }
 
 TEST(PanelTempAccess, RecordOnceKeepsTheFirstUntilTheClose) {
@@ -141,13 +143,13 @@ TEST(PanelTempSets, SaveSetTakesPicksOfTheSavedShapesOnly) {
   set_temp(memory, kPanel, Temp::tool_changed, true);
   memory.set(app::slots::start_point_index_of_shape.at(3), 5);
   memory.set(app::slots::start_point_index_of_shape.at(4), 6);
-  memory.set<bool>(Id(keys::start_point_pick_changed), true);
+  memory.set(app::slots::start_point_pick_changed, true);
   const std::vector<std::size_t> saved = {3};
   remove_save_set(memory, kPanel, saved);
   EXPECT_FALSE(memory.contains(temp_id(kPanel, Temp::tool_changed)));
   EXPECT_FALSE(memory.contains(app::slots::start_point_index_of_shape.at(3)));
   EXPECT_TRUE(memory.contains(app::slots::start_point_index_of_shape.at(4)));
-  EXPECT_FALSE(memory.contains(Id(keys::start_point_pick_changed)));
+  EXPECT_FALSE(memory.contains(app::slots::start_point_pick_changed));
 }
 
 TEST(PanelToolGroup, WritesWorkingAndDisplayValuesApart) {

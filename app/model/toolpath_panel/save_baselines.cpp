@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
 #include "app/model/toolpath_panel/panel_settings.hpp"
@@ -103,7 +104,7 @@ bool pocket_differs(const PanelFrameState& s, const UiMemory& memory) {
 }
 
 bool start_point_picked(const PanelFrameState& s, const UiMemory& memory) {
-  if (memory.contains(ui_memory::Id(keys::start_point_pick_changed))) return true;
+  if (memory.contains(slots::start_point_pick_changed)) return true;
   for (const std::size_t index : s.panel_selection) {
     if (memory.contains(slots::start_point_index_of_shape.at(index))) return true;
   }

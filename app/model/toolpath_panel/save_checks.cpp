@@ -7,6 +7,7 @@
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/toolpath_panel/save_baselines.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/ui_memory.hpp"
 
 namespace app::toolpath_panel {
@@ -82,7 +83,7 @@ bool is_vbit_for_offer(const toolpath_model::Toolpath& w) {
 
 VectorSelectionForSave vector_selection_for_save(const UiMemory& memory, std::string_view mode) {
   if (mode != "layers") return {"manual", {}};
-  return {"layers", memory.get_or<std::vector<std::uint64_t>>(ui_memory::Id(keys::vector_selected_layers), {})};
+  return {"layers", memory.get_or(slots::vector_selected_layers, {})};
 }
 
 std::optional<std::string> save_problem(const PanelFrameState& s) {
@@ -135,8 +136,7 @@ FooterModel footer_model(PanelFrameState& s, const UiMemory& memory, const toolp
   const bool roughing_chosen = !(s.kind.pocket && s.pocket_roughing_enabled) || has_tool_name(s.pocket_roughing_tool);
   const bool end_mill_chosen = !(s.kind.vcarve && w.clearance_enabled) || has_tool_name(w.clearance_tool);
   const bool feeds = feeds_set(s);
-  m.vector_selection = vector_selection_for_save(
-      memory, memory.get_or<std::string>(ui_memory::Id(keys::vector_selection_mode), std::string()));
+  m.vector_selection = vector_selection_for_save(memory, memory.get_or(slots::vector_selection_mode, std::string()));
   m.unsaved_changes = settings_differ(s, memory, store) || m.vector_selection.mode != w.vector_selection_mode ||
                       m.vector_selection.layers != w.vector_selected_layers;
 

@@ -13,6 +13,7 @@
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/toolpath_panel/save_baselines.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
@@ -183,8 +184,8 @@ TEST_F(Footer, RoughingPocketAndExtraClearanceToolsAlwaysCountAsChanged) {
 
 TEST_F(Footer, LayerSelectionCountsAsChangeWhenSettingsAreEqual) {
   PanelFrameState s = edit(profile(), {});
-  memory.set<std::string>(app::ui_memory::Id(keys::vector_selection_mode), "layers");
-  memory.set<std::vector<std::uint64_t>>(app::ui_memory::Id(keys::vector_selected_layers), {2});
+  memory.set(app::slots::vector_selection_mode, "layers");
+  memory.set(app::slots::vector_selected_layers, {2});
   const FooterModel m = footer(s);
   EXPECT_TRUE(m.unsaved_changes);
   EXPECT_EQ(m.vector_selection.mode, "layers");

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_panel/panel_settings.hpp"
 #include "app/model/toolpath_panel/tool_choice.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core_types/shared_text.hpp"
 
 namespace app::toolpath_panel {
@@ -35,11 +37,11 @@ TabFields laser_tab_fields(PanelFrameState& s) {
 }
 
 bool read_cnc_tab_place_active(const UiMemory& memory, bool enabled, bool automatic) {
-  return memory.get_or<bool>(Id(keys::cnc_tab_place_active), enabled && !automatic);
+  return memory.get_or(slots::cnc_tab_place_active, enabled && !automatic);
 }
 
 bool read_laser_tab_place_active(const UiMemory& memory, bool enabled, bool automatic) {
-  return memory.get_or<bool>(Id(keys::laser_tab_place_active), enabled && !automatic);
+  return memory.get_or(slots::laser_tab_place_active, enabled && !automatic);
 }
 
 void set_tabs_enabled(TabFields tabs, TabEdits& edits, bool on) {
@@ -71,14 +73,14 @@ std::string tabs_placed_text(std::size_t count) { return std::to_string(count) +
 void end_start_point_picking(UiMemory& memory) {
   memory.set(slots::start_point_select_active, false);
   memory.set(slots::start_point_optimize_active, false);
-  memory.remove(Id(keys::hovered_start_anchor));
+  memory.remove(slots::hovered_start_anchor);
 }
 
 void finish_cnc_tabs_group(UiMemory& memory, PanelFrameState& s, ToolpathMap& store, const TabEdits& edits) {
-  memory.set<bool>(Id(keys::cnc_tab_place_active), edits.place_active);
-  memory.set<bool>(Id(keys::cnc_tab_auto_mode), s.cnc_tab_auto);
-  memory.set<bool>(Id(keys::cnc_tabs_enabled_panel), s.cnc_tabs_enabled);
-  memory.set<std::string>(Id(keys::cnc_tab_toolpath_key), tabs_section::tabs_store_key(s));
+  memory.set(slots::cnc_tab_place_active, edits.place_active);
+  memory.set(slots::cnc_tab_auto_mode, s.cnc_tab_auto);
+  memory.set(slots::cnc_tabs_enabled_panel, s.cnc_tabs_enabled);
+  memory.set(slots::cnc_tab_toolpath_key, tabs_section::tabs_store_key(s));
   auto stored = s.edited_name ? store.find(*s.edited_name) : store.end();
   if (edits.cleared) {
     s.toolpath.cnc_tabs_manual.clear();
@@ -111,10 +113,10 @@ std::size_t laser_manual_tab_count(const PanelFrameState& s, const ToolpathMap& 
 
 void finish_laser_tabs_group(UiMemory& memory, PanelFrameState& s, ToolpathMap& store, FrameServices& services,
                              const TabEdits& edits) {
-  memory.set<bool>(Id(keys::laser_tab_place_active), edits.place_active);
-  memory.set<bool>(Id(keys::laser_tab_auto_mode), s.laser_tab_auto);
-  memory.set<bool>(Id(keys::laser_tabs_enabled_panel), s.laser_tabs_enabled);
-  memory.set<std::string>(Id(keys::laser_tab_toolpath_key), tabs_section::tabs_store_key(s));
+  memory.set(slots::laser_tab_place_active, edits.place_active);
+  memory.set(slots::laser_tab_auto_mode, s.laser_tab_auto);
+  memory.set(slots::laser_tabs_enabled_panel, s.laser_tabs_enabled);
+  memory.set(slots::laser_tab_toolpath_key, tabs_section::tabs_store_key(s));
   auto stored = s.edited_name ? store.find(*s.edited_name) : store.end();
   if (edits.cleared) {
     s.toolpath.laser_tabs_manual.clear();
@@ -153,7 +155,7 @@ void finish_laser_tabs_group(UiMemory& memory, PanelFrameState& s, ToolpathMap& 
     } else {
       store.insert({s.name, std::move(draft)});
     }
-    memory.set<std::string>(Id(keys::live_draft_toolpath_name), s.name);
+    memory.set(slots::live_draft_toolpath_name, s.name);
   }
   memory.set(slots::toolpaths_updated, true);
 }

@@ -6,8 +6,11 @@
 #include <limits>
 #include <string>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/shell_slots.hpp"
+#include "app/model/start_point_selection.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 
@@ -90,7 +93,7 @@ TEST(TabsSection, ATabEditReachesTheStoredToolpathButNotAStoreWithoutIt) {
   ToolpathMap empty;
   finish_cnc_tabs_group(memory, s, empty, TabEdits{true, false, false});
   EXPECT_TRUE(empty.empty());
-  EXPECT_EQ(memory.get<std::string>(Id(keys::cnc_tab_toolpath_key)), "Profile 1");
+  EXPECT_EQ(memory.get(app::slots::cnc_tab_toolpath_key), "Profile 1");
 
   // An edited one takes the settings in the same frame.
   ToolpathMap store;
@@ -105,18 +108,18 @@ TEST(TabsSection, ATabEditReachesTheStoredToolpathButNotAStoreWithoutIt) {
   finish_cnc_tabs_group(memory, s, store, TabEdits{true, true, true});
   EXPECT_TRUE(store.at("Profile 1").cnc_tabs_manual.empty());
   EXPECT_TRUE(s.toolpath.cnc_tabs_manual.empty());
-  EXPECT_EQ(memory.get<bool>(Id(keys::cnc_tab_place_active)), true);
+  EXPECT_EQ(memory.get(app::slots::cnc_tab_place_active), true);
 }
 
 TEST(TabsSection, StartPointPickingEndsWhenCanvasSelectionIsSwitchedOn) {
   app::ui_memory::UiMemory memory;
   memory.set(app::slots::start_point_select_active, true);
   memory.set(app::slots::start_point_optimize_active, true);
-  memory.set<int>(Id(keys::hovered_start_anchor), 2);
+  memory.set(app::slots::hovered_start_anchor, app::start_point_selection::HoveredAnchor{"Profile 1", 0, 2, false});
   end_start_point_picking(memory);
   EXPECT_EQ(memory.get(app::slots::start_point_select_active), false);
   EXPECT_EQ(memory.get(app::slots::start_point_optimize_active), false);
-  EXPECT_FALSE(memory.contains(Id(keys::hovered_start_anchor)));
+  EXPECT_FALSE(memory.contains(app::slots::hovered_start_anchor));
 }
 
 TEST(TabsSection, LaserLengthsAreShownAndTypedInMillimetres) {
@@ -169,8 +172,8 @@ TEST_F(LaserTabsFixture, ANewLineWithoutSelectionStoresNoDraft) {
   EXPECT_TRUE(updated());
   EXPECT_TRUE(store.empty());
   EXPECT_EQ(services.calls, 0);
-  EXPECT_EQ(memory.get<bool>(Id(keys::laser_tab_place_active)), true);
-  EXPECT_EQ(memory.get<std::string>(Id(keys::laser_tab_toolpath_key)), "Line 1");
+  EXPECT_EQ(memory.get(app::slots::laser_tab_place_active), true);
+  EXPECT_EQ(memory.get(app::slots::laser_tab_toolpath_key), "Line 1");
 }
 
 TEST_F(LaserTabsFixture, NothingChangedLeavesTheStoreAndTheUpdateFlagAlone) {
@@ -195,7 +198,7 @@ TEST_F(LaserTabsFixture, TheDraftKeepsPlacedBridgesUntilTheyAreCleared) {
   EXPECT_EQ(draft.shape_indices, (std::vector<std::uint64_t>{0, 2}));
   EXPECT_EQ(std::string(draft.gcode.view()), "G1 X1 S200");
   EXPECT_EQ(std::next(store.begin())->first, "Line 1") << "the draft keeps its place";
-  EXPECT_EQ(memory.get<std::string>(Id(keys::live_draft_toolpath_name)), "Line 1");
+  EXPECT_EQ(memory.get(app::slots::live_draft_toolpath_name), "Line 1");
   EXPECT_TRUE(updated());
 
   finish_laser_tabs_group(memory, s, store, services, TabEdits{true, true, true});

@@ -6,6 +6,7 @@
 #include "app/model/tool_library/dialog_rules.hpp"
 #include "app/model/tool_library/tool_library_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core_types/number_text.hpp"
 
 namespace app::toolpath_panel {
@@ -176,13 +177,12 @@ namespace {
 
 void open_library(UiMemory& memory, bool drill, bool vcarve, bool clearance, bool roughing, std::string name,
                   bool imperial) {
-  namespace k = shell_slots::keys;
-  memory.set<bool>(Id(k::show_tool_library_dialog), true);
-  memory.set<bool>(Id(k::tool_dialog_from_toolpath), true);
-  memory.set<bool>(Id(k::tool_dialog_for_drill), drill);
-  memory.set<bool>(Id(k::tool_dialog_for_vcarve), vcarve);
-  memory.set<bool>(Id(k::tool_dialog_for_clearance), clearance);
-  memory.set<bool>(Id(k::tool_dialog_for_roughing), roughing);
+  memory.set(slots::show_tool_library_dialog, true);
+  memory.set(slots::tool_dialog_from_toolpath, true);
+  memory.set(slots::tool_dialog_for_drill, drill);
+  memory.set(slots::tool_dialog_for_vcarve, vcarve);
+  memory.set(slots::tool_dialog_for_clearance, clearance);
+  memory.set(slots::tool_dialog_for_roughing, roughing);
   memory.set(slots::tool_dialog_preselect,
                                           tool_library::ToolPreselect{std::move(name), imperial});
 }
@@ -191,7 +191,7 @@ void open_library(UiMemory& memory, bool drill, bool vcarve, bool clearance, boo
 
 void request_clearance_tool(UiMemory& memory, std::size_t slot, std::string_view preselect_name,
                             bool preselect_imperial) {
-  memory.set<std::size_t>(Id(shell_slots::keys::clearance_tool_slot), slot);
+  memory.set(slots::clearance_tool_slot, slot);
   open_library(memory, false, false, true, false, std::string(preselect_name), preselect_imperial);
 }
 

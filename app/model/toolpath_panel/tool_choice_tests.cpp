@@ -12,6 +12,7 @@
 #include "app/model/tool_library/library_tool.hpp"
 #include "app/model/tool_library/tool_library_slots.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/settings/app_settings.hpp"
 
@@ -200,13 +201,14 @@ TEST(SmallerClearanceTools, ASameDiameterWarnsUnderItsOwnRowOnly) {
 
 TEST(LibraryRequests, AClearanceSlotOpensTheDialogForAClearanceTool) {
   app::ui_memory::UiMemory memory;
-  namespace k = app::shell_slots::keys;
   app::toolpath_panel::request_clearance_tool(memory, 2, "Three", true);
-  EXPECT_EQ(memory.get_or<std::size_t>(Id(k::clearance_tool_slot), 0), 2u);
-  for (const auto key : {k::show_tool_library_dialog, k::tool_dialog_from_toolpath, k::tool_dialog_for_clearance}) {
+  EXPECT_EQ(memory.get_or(app::slots::clearance_tool_slot, 0), 2u);
+  for (const auto key : {app::slots::show_tool_library_dialog.key(), app::slots::tool_dialog_from_toolpath.key(),
+                         app::slots::tool_dialog_for_clearance.key()}) {
     EXPECT_TRUE(app::shell_slots::flag(memory, key)) << key;
   }
-  for (const auto key : {k::tool_dialog_for_drill, k::tool_dialog_for_vcarve, k::tool_dialog_for_roughing}) {
+  for (const auto key : {app::slots::tool_dialog_for_drill.key(), app::slots::tool_dialog_for_vcarve.key(),
+                         app::slots::tool_dialog_for_roughing.key()}) {
     EXPECT_TRUE(memory.contains(Id(key)) && !app::shell_slots::flag(memory, key)) << key;
   }
   const auto preselect = memory.get(app::slots::tool_dialog_preselect);

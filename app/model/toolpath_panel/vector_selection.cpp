@@ -7,6 +7,7 @@
 
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "app/model/toolpath_model/toolpath_selection.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 
 namespace app::toolpath_panel {
 
@@ -39,13 +40,13 @@ bool take_selection_scroll_request(UiMemory& memory) {
 }
 
 void apply_selection_mode(UiMemory& memory, std::string_view mode, std::span<const std::size_t> current) {
-  const std::string last = memory.get_or<std::string>(Id(keys::vector_selection_mode), "manual");
+  const std::string last = memory.get_or(slots::vector_selection_mode, "manual");
   if (last != mode) {
     std::vector<std::size_t> kept;
     if (mode == "manual") kept.assign(current.begin(), current.end());
     memory.set(slots::selected_indices, std::move(kept));
   }
-  memory.set<std::string>(Id(keys::vector_selection_mode), std::string(mode));
+  memory.set(slots::vector_selection_mode, std::string(mode));
 }
 
 std::vector<LayerRow> layer_rows(const core::project_store::Project& project,
@@ -64,8 +65,7 @@ std::vector<LayerRow> layer_rows(const core::project_store::Project& project,
 }
 
 void tick_layer(UiMemory& memory, const core::project_store::Project& project, std::uint64_t layer, bool ticked) {
-  vector_selection::Indices layers =
-      memory.get_or<vector_selection::Indices>(Id(keys::vector_selected_layers), vector_selection::Indices{});
+  vector_selection::Indices layers = memory.get_or(slots::vector_selected_layers, vector_selection::Indices{});
   if (ticked) {
     if (std::find(layers.begin(), layers.end(), layer) == layers.end()) layers.push_back(layer);
   } else {
@@ -76,7 +76,7 @@ void tick_layer(UiMemory& memory, const core::project_store::Project& project, s
   for (std::size_t i = 0; i < shapes.size(); ++i) {
     if (std::find(layers.begin(), layers.end(), shapes[i].layer_index) != layers.end()) shapes_on.push_back(i);
   }
-  memory.set<vector_selection::Indices>(Id(keys::vector_selected_layers), std::move(layers));
+  memory.set(slots::vector_selected_layers, std::move(layers));
   memory.set(slots::selected_indices, std::move(shapes_on));
 }
 
@@ -92,8 +92,7 @@ std::optional<std::vector<std::size_t>> reordered(std::span<const std::size_t> o
 
 void store_reordered_selection(UiMemory& memory, std::string_view mode, const std::vector<std::size_t>& order) {
   if (mode == "layers") {
-    memory.set<vector_selection::Indices>(Id(keys::vector_layer_cut_order),
-                                          vector_selection::Indices(order.begin(), order.end()));
+    memory.set(slots::vector_layer_cut_order, vector_selection::Indices(order.begin(), order.end()));
   } else {
     memory.set(slots::selected_indices, order);
   }

@@ -7,6 +7,7 @@
 
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_model/toolpath_selection.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
@@ -56,11 +57,11 @@ TEST_F(LayersFixture, TickingLayersKeepsTheirOrderAndSelectsTheirShapesAscending
   tick_layer(memory, project, 2, true);
   tick_layer(memory, project, 0, true);
   tick_layer(memory, project, 2, true);
-  EXPECT_EQ(memory.get<Indices>(Id(keys::vector_selected_layers)), (Indices{2, 0}));
+  EXPECT_EQ(memory.get(app::slots::vector_selected_layers), (Indices{2, 0}));
   EXPECT_EQ(selected(), (Selection{0, 1, 3, 4}));
 
   tick_layer(memory, project, 2, false);
-  EXPECT_EQ(memory.get<Indices>(Id(keys::vector_selected_layers)), (Indices{0}));
+  EXPECT_EQ(memory.get(app::slots::vector_selected_layers), (Indices{0}));
   EXPECT_EQ(selected(), (Selection{0, 4}));
 }
 
@@ -77,10 +78,10 @@ TEST_F(LayersFixture, AHiddenLayerIsNamedSoAndALayerWithoutVisibilityCountsAsSho
 }
 
 TEST_F(LayersFixture, ChangingTheModeKeepsOrDropsTheCurrentShapes) {
-  memory.set<std::string>(Id(keys::vector_selection_mode), "layers");
+  memory.set(app::slots::vector_selection_mode, "layers");
   apply_selection_mode(memory, "manual", Selection{1, 3});
   EXPECT_EQ(selected(), (Selection{1, 3}));
-  EXPECT_EQ(memory.get<std::string>(Id(keys::vector_selection_mode)), "manual");
+  EXPECT_EQ(memory.get(app::slots::vector_selection_mode), "manual");
 
   apply_selection_mode(memory, "layers", Selection{1, 3});
   EXPECT_EQ(selected(), Selection{});
@@ -102,10 +103,10 @@ TEST(VectorSelection, ADroppedRowMovesAndTheOrderGoesWhereTheModeReadsIt) {
   app::ui_memory::UiMemory memory;
   store_reordered_selection(memory, "manual", {9, 7, 8});
   EXPECT_EQ(memory.get(app::slots::selected_indices), (Selection{9, 7, 8}));
-  EXPECT_FALSE(memory.contains(Id(keys::vector_layer_cut_order)));
+  EXPECT_FALSE(memory.contains(app::slots::vector_layer_cut_order));
 
   store_reordered_selection(memory, "layers", {8, 9, 7});
-  EXPECT_EQ(memory.get<Indices>(Id(keys::vector_layer_cut_order)), (Indices{8, 9, 7}));
+  EXPECT_EQ(memory.get(app::slots::vector_layer_cut_order), (Indices{8, 9, 7}));
   // The next frame's layer selection comes out in the dragged order.
   EXPECT_EQ(app::toolpath_model::apply_vector_layer_cut_order(memory, {7, 8, 9}), (Selection{8, 9, 7}));
 }

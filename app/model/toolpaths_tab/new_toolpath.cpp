@@ -8,15 +8,14 @@
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/shape_geometry/line_outline.hpp"
 #include "core/shapes/qr_payload.hpp"
 
 namespace app::toolpaths_tab {
 
-namespace slot_keys = shell_slots::keys;
 using core::drawing::Drawing;
 using core::drawing::Shape;
-using ui_memory::Id;
 using ui_memory::UiMemory;
 
 namespace {
@@ -26,16 +25,16 @@ using IndexList = std::vector<std::size_t>;
 bool is_raster(const Shape& shape) { return std::holds_alternative<core::drawing::RasterImage>(shape.geometry); }
 
 void write_vector_selection_keys(UiMemory& memory) {
-  memory.set<std::string>(Id(slot_keys::vector_selection_mode), "manual");
-  memory.set<std::vector<std::uint64_t>>(Id(slot_keys::vector_selected_layers), {});
-  memory.set<std::vector<std::uint64_t>>(Id(slot_keys::vector_layer_cut_order), {});
+  memory.set(slots::vector_selection_mode, "manual");
+  memory.set(slots::vector_selected_layers, {});
+  memory.set(slots::vector_layer_cut_order, {});
 }
 
 void write_panel_mode(UiMemory& memory, NewToolpathKind kind) {
   if (const auto mode = panel_mode_text(kind)) {
-    memory.set<std::string>(Id(slot_keys::toolpath_panel_mode), std::string(*mode));
+    memory.set(slots::toolpath_panel_mode, std::string(*mode));
   } else {
-    memory.remove(Id(slot_keys::toolpath_panel_mode));
+    memory.remove(slots::toolpath_panel_mode);
   }
 }
 
@@ -144,7 +143,7 @@ void open_new_toolpath_from_vector_selection(UiMemory& memory, const Drawing& dr
 
   write_vector_selection_keys(memory);
   memory.remove(slots::edit_toolpath_name);
-  memory.remove(Id(slot_keys::current_project_id));
+  memory.remove(slots::current_project_id);
   memory.set<IndexList>(slots::selected_indices, selection);
   memory.set<IndexList>(slots::canvas_selected_indices, selection);
   write_panel_mode(memory, kind);
@@ -154,7 +153,7 @@ void open_new_toolpath_from_vector_selection(UiMemory& memory, const Drawing& dr
 void start_new_toolpath_from_toolbar(UiMemory& memory, NewToolpathKind kind, std::optional<std::size_t>& edited_shape,
                                      bool& panel_open) {
   memory.remove(slots::edit_toolpath_name);
-  memory.remove(Id(slot_keys::current_project_id));
+  memory.remove(slots::current_project_id);
   shell_slots::start_panel_from_canvas_selection(memory, edited_shape);
   write_panel_mode(memory, kind);
   write_vector_selection_keys(memory);

@@ -10,6 +10,7 @@
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/document/undo/undo_manager.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
@@ -17,9 +18,7 @@ namespace app::toolpaths_tab {
 namespace new_toolpath_tests {
 
 namespace d = core::drawing;
-namespace keys = shell_slots::keys;
 using Indices = std::vector<std::size_t>;
-using ui_memory::Id;
 using ui_memory::UiMemory;
 
 d::Shape polyline(std::vector<std::pair<float, float>> points) {
@@ -110,18 +109,18 @@ TEST(OpenFromSelection, SelectionIsTidiedIntoBothKeys) {
   const d::Drawing drawing = drawing_of({square(), square(), square(), square(), square(), square()});
   UiMemory memory;
   memory.set<std::string>(slots::edit_toolpath_name, "Old");
-  memory.set<std::string>(Id(keys::current_project_id), "p");
-  memory.set<std::string>(Id(keys::toolpath_panel_mode), "Pocket");
+  memory.set(slots::current_project_id, "p");
+  memory.set(slots::toolpath_panel_mode, "Pocket");
   bool opened = false;
   open_new_toolpath_from_vector_selection(memory, drawing, false, NewToolpathKind::profile, {5, 2, 5, 9}, opened);
   EXPECT_TRUE(opened);
   EXPECT_EQ(memory.get<Indices>(slots::selected_indices), (Indices{2, 5}));
   EXPECT_EQ(memory.get<Indices>(slots::canvas_selected_indices), (Indices{2, 5}));
-  EXPECT_FALSE(memory.contains(Id(keys::toolpath_panel_mode))) << "profile removes an earlier pocket mode";
+  EXPECT_FALSE(memory.contains(slots::toolpath_panel_mode)) << "profile removes an earlier pocket mode";
   EXPECT_FALSE(memory.contains(slots::edit_toolpath_name));
-  EXPECT_FALSE(memory.contains(Id(keys::current_project_id)));
-  EXPECT_EQ(memory.get<std::string>(Id(keys::vector_selection_mode)), "manual");
-  EXPECT_EQ(memory.get<std::vector<std::uint64_t>>(Id(keys::vector_selected_layers)), std::vector<std::uint64_t>{});
+  EXPECT_FALSE(memory.contains(slots::current_project_id));
+  EXPECT_EQ(memory.get(slots::vector_selection_mode), "manual");
+  EXPECT_EQ(memory.get(slots::vector_selected_layers), std::vector<std::uint64_t>{});
 }
 
 TEST(OpenFromSelection, ModeTextOfEachKind) {
@@ -142,7 +141,7 @@ TEST(OpenFromSelection, ModeTextOfEachKind) {
     bool opened = false;
     open_new_toolpath_from_vector_selection(memory, drawing, c.laser, c.kind, {0}, opened);
     EXPECT_TRUE(opened);
-    EXPECT_EQ(memory.get<std::string>(Id(keys::toolpath_panel_mode)), c.mode);
+    EXPECT_EQ(memory.get(slots::toolpath_panel_mode), c.mode);
   }
 }
 
@@ -217,7 +216,7 @@ TEST(StartFromToolbar, PanelOpensOnTheCanvasSelection) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode.value_or("profile"));
     UiMemory memory;
-    memory.set<std::string>(Id(keys::toolpath_panel_mode), "Drill");
+    memory.set(slots::toolpath_panel_mode, "Drill");
     memory.set<std::string>(slots::edit_toolpath_name, "Old");
     memory.set<Indices>(slots::selected_indices, {1});
     memory.set<Indices>(slots::canvas_selected_indices, {3, 4});
@@ -226,11 +225,11 @@ TEST(StartFromToolbar, PanelOpensOnTheCanvasSelection) {
     start_new_toolpath_from_toolbar(memory, c.kind, edited, panel_open);
     EXPECT_TRUE(panel_open);
     EXPECT_FALSE(edited);
-    EXPECT_EQ(memory.get<std::string>(Id(keys::toolpath_panel_mode)), c.mode);
+    EXPECT_EQ(memory.get(slots::toolpath_panel_mode), c.mode);
     EXPECT_FALSE(memory.contains(slots::edit_toolpath_name));
     EXPECT_EQ(memory.get<Indices>(slots::selected_indices), (Indices{3, 4}));
     EXPECT_EQ(memory.get<Indices>(slots::canvas_selected_indices), (Indices{3, 4}));
-    EXPECT_EQ(memory.get<std::string>(Id(keys::vector_selection_mode)), "manual");
+    EXPECT_EQ(memory.get(slots::vector_selection_mode), "manual");
   }
 }
 

@@ -5,11 +5,9 @@
 #include <cstring>
 
 #include "app/model/shell_slots.hpp"
+#include "app/model/welcome/welcome_slots.hpp"
 
 namespace app::welcome_screen {
-
-using ui_memory::Id;
-namespace keys = shell_slots::keys;
 
 std::array<std::uint8_t, 32> uniform_bytes(const HeroUniforms& u) {
   const float values[6] = {u.time, u.dark, u.fade, u.duration, u.resolution_x, u.resolution_y};
@@ -30,11 +28,10 @@ float hero_fade(float t) {
 std::optional<HeroFrame> hero_frame(ui_memory::UiMemory& memory, double now, float width, float height, bool dark,
                                     float pixels_per_point) {
   if (!(width >= kHeroMinimumSide) || !(height >= kHeroMinimumSide)) return std::nullopt;
-  if (!shell_slots::flag(memory, keys::welcome_hero_gfx_ready)) return std::nullopt;
-  const Id started_id(keys::welcome_hero_started_at);
-  std::optional<double> started = memory.get<double>(started_id);
+  if (!memory.get_or(slots::welcome_hero_gfx_ready, false)) return std::nullopt;
+  std::optional<double> started = memory.get(slots::welcome_hero_started_at);
   if (!started) {
-    memory.set<double>(started_id, now);
+    memory.set(slots::welcome_hero_started_at, now);
     started = now;
   }
   const float t = static_cast<float>(now - *started);

@@ -5,12 +5,10 @@
 #include <cstring>
 
 #include "app/model/shell_slots.hpp"
+#include "app/model/welcome/welcome_slots.hpp"
 
 namespace app::welcome_screen {
 namespace hero_animation_tests {
-
-using ui_memory::Id;
-namespace keys = shell_slots::keys;
 
 TEST(HeroFade, FullUntil975ThenLinearToZeroAt12) {
   const struct {
@@ -35,7 +33,7 @@ TEST(HeroUniforms, SixLittleEndianFloatsThenEightZeroBytes) {
 
 class HeroFrameTest : public ::testing::Test {
  protected:
-  void SetUp() override { shell_slots::set_flag(memory, keys::welcome_hero_gfx_ready, true); }
+  void SetUp() override { memory.set(app::slots::welcome_hero_gfx_ready, true); }
   std::optional<HeroFrame> at(double now) { return hero_frame(memory, now, 800.0f, 600.0f, true, 2.0f); }
   ui_memory::UiMemory memory;
 };
@@ -59,14 +57,14 @@ TEST_F(HeroFrameTest, RunsTwelveSecondsFromItsFirstFrameAndAsksForRepaintsOnlyMe
     EXPECT_EQ(frame->uniforms.resolution_x, 1600.0f);
     EXPECT_EQ(frame->uniforms.resolution_y, 1200.0f);
   }
-  EXPECT_EQ(memory.get<double>(Id(keys::welcome_hero_started_at)), start);
+  EXPECT_EQ(memory.get(app::slots::welcome_hero_started_at), start);
 }
 
 TEST_F(HeroFrameTest, ReenteringTheScreenRestartsAtZero) {
   ASSERT_TRUE(at(50.0));
   EXPECT_FALSE(at(70.0)->wants_repaint);
   // What the frame loop does when the welcome screen hands over.
-  memory.remove(Id(keys::welcome_hero_started_at));
+  memory.remove(app::slots::welcome_hero_started_at);
   const std::optional<HeroFrame> again = at(90.0);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->uniforms.time, 0.0f);
@@ -77,7 +75,7 @@ TEST_F(HeroFrameTest, ReenteringTheScreenRestartsAtZero) {
 TEST_F(HeroFrameTest, SmallAreasOrMissingResourcesGetTheGridInstead) {
   EXPECT_FALSE(hero_frame(memory, 1.0, 7.9f, 600.0f, false, 1.0f));
   EXPECT_FALSE(hero_frame(memory, 1.0, 600.0f, 7.0f, false, 1.0f));
-  EXPECT_FALSE(memory.contains(Id(keys::welcome_hero_started_at))) << "the clock starts only with the animation";
+  EXPECT_FALSE(memory.contains(app::slots::welcome_hero_started_at)) << "the clock starts only with the animation";
   const std::optional<HeroFrame> light = hero_frame(memory, 1.0, 8.0f, 8.0f, false, 0.1f);
   ASSERT_TRUE(light);
   EXPECT_EQ(light->uniforms.dark, 0.0f);
@@ -85,7 +83,7 @@ TEST_F(HeroFrameTest, SmallAreasOrMissingResourcesGetTheGridInstead) {
 
   ui_memory::UiMemory not_ready;
   EXPECT_FALSE(hero_frame(not_ready, 1.0, 800.0f, 600.0f, true, 1.0f));
-  shell_slots::set_flag(not_ready, keys::welcome_hero_gfx_ready, false);
+  not_ready.set(app::slots::welcome_hero_gfx_ready, false);
   EXPECT_FALSE(hero_frame(not_ready, 1.0, 800.0f, 600.0f, true, 1.0f));
 }
 

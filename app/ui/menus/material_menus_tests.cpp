@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/model/app_slots.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
 #include "app/model/menus/file_menu.hpp"
 #include "app/model/menus/home_position_popup.hpp"
@@ -311,7 +312,7 @@ TEST(ViewMenuBody, ASwitchFlipsItsFieldAndTheMenuStaysOpen) {
 TEST(ViewMenuBody, TheThemeSubmenuOffersSystemOnlyWhenTheSystemSays) {
   for (const bool known : {false, true}) {
     Bar bar;
-    shell_slots::set_flag(bar.memory, shell_slots::keys::os_theme_known, known);
+    bar.memory.set(slots::os_theme_known, known);
     bar.open("View");
     bar.click(item("App theme"));
     EXPECT_TRUE(bar.has(item("Dark"))) << known;
@@ -323,7 +324,7 @@ TEST(ViewMenuBody, TheThemeSubmenuOffersSystemOnlyWhenTheSystemSays) {
 
 TEST(ViewMenuBody, SystemFollowsTheSystemAndAsksARepaintAndDarkStopsFollowing) {
   Bar bar;
-  shell_slots::set_flag(bar.memory, shell_slots::keys::os_theme_known, true);
+  bar.memory.set(slots::os_theme_known, true);
   (void)repaint_signal::take_request();
   bar.open("View");
   bar.click(item("App theme"));

@@ -1,5 +1,6 @@
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/menus/menu_slots.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/ui/menus/top_menu_bar.hpp"
 
 #include <gtest/gtest.h>
@@ -230,7 +231,7 @@ TEST(TopMenuBar, TheToolpathMenuStartsPanelsAndExplainsItsDisabledEntries) {
 
   bar.app.state.ui.selected_shape = 0;
   bar.click(item("New Pocket Toolpath"));
-  EXPECT_EQ(bar.memory.get<std::string>(Id(menus::keys::toolpath_panel_mode)), std::optional<std::string>("Pocket"));
+  EXPECT_EQ(bar.memory.get(slots::toolpath_panel_mode), std::optional<std::string>("Pocket"));
   EXPECT_TRUE(bar.app.toolpath_panel_open);
   EXPECT_FALSE(bar.app.state.ui.selected_shape.has_value());
   EXPECT_FALSE(bar.menu_open());

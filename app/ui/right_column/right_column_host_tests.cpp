@@ -18,6 +18,7 @@
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
@@ -158,7 +159,7 @@ TEST(RightColumnHost, APanelCommitGoesToTheToolpathUndoAndAPendingDeletionLeaves
   c.f.toolpath_panel_open = true;
   c.f.project().toolpaths().insert({"Gone", project_screen::testing::toolpath("Gone")});
   c.f.project().toolpaths().insert({"Doomed", project_screen::testing::toolpath("Doomed")});
-  c.f.memory.set<std::string>(Id(shell_slots::keys::pending_delete_project_toolpath), "Doomed");
+  c.f.memory.set(slots::pending_delete_project_toolpath, "Doomed");
   project_screen::toolpath_undo::ToolpathUndoCommit commit;
   commit.form = project_screen::toolpath_undo::ToolpathUndoCommit::Deleted{"Gone"};
   c.panels.answer.commit = commit;

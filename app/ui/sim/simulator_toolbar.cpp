@@ -35,7 +35,6 @@
 
 namespace app::sim_ui {
 
-using ui_memory::Id;
 using widgets::Region;
 namespace tb = simulator_toolbar;
 
@@ -227,7 +226,6 @@ widgets::TabPick centred_tab_bar(Region& row, SimulatorFrame& frame, std::size_t
 }
 
 void show_start_positions(Region& row, SimulatorFrame& frame, sim::ToolpathSimulator& simulator) {
-  namespace keys = toolpath_sync::keys;
   const bool visible = sim::toolpath_pane_visible(frame.memory);
   sim::settle_start_switches(frame.memory, visible, simulator.view_preset);
   bool select = frame.memory.get<bool>(slots::start_point_select_active).value_or(false);

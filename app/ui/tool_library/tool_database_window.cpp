@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "app/model/app_slots.hpp"
 #include "app/model/keyboard_shortcuts.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/tool_library/add_tool_form.hpp"
@@ -29,10 +30,9 @@ namespace tl = tool_library;
 namespace {
 
 tl::Role read_role(const ui_memory::UiMemory& memory) {
-  namespace k = shell_slots::keys;
-  return {shell_slots::flag(memory, k::tool_dialog_from_toolpath), shell_slots::flag(memory, k::tool_dialog_for_drill),
-          shell_slots::flag(memory, k::tool_dialog_for_vcarve), shell_slots::flag(memory, k::tool_dialog_for_clearance),
-          shell_slots::flag(memory, k::tool_dialog_for_roughing)};
+  return {memory.get_or(slots::tool_dialog_from_toolpath, false), memory.get_or(slots::tool_dialog_for_drill, false),
+          memory.get_or(slots::tool_dialog_for_vcarve, false), memory.get_or(slots::tool_dialog_for_clearance, false),
+          memory.get_or(slots::tool_dialog_for_roughing, false)};
 }
 
 std::string number_text(double v, bool imperial) { return tl::fixed_text(v, tl::length_decimals(imperial)); }
@@ -712,7 +712,7 @@ ToolLibraryDialog::Result show_tool_database(tl::ToolDatabaseDialog& state, MyAp
   if (action == Action::close) {
     outcome = ToolLibraryDialog::Closed{};
   } else if (action == Action::pick && state.selected_tool) {
-    const bool project_inch = shell_slots::flag(memory, shell_slots::keys::project_unit_is_inch);
+    const bool project_inch = memory.get_or(slots::project_unit_is_inch, false);
     outcome = tl::stored_tool_from_library(*state.selected_tool, project_inch);
   }
 

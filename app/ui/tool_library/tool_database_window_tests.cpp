@@ -25,7 +25,6 @@ namespace tool_database_window_tests {
 using widgets::HeadlessUi;
 using widgets::Region;
 using widgets::Vec2;
-namespace keys = shell_slots::keys;
 
 // The dialog over a 1200 x 800 headless screen, with a library that is
 // never written (no data directory) and the controls of the last frame.
@@ -42,8 +41,8 @@ struct Dialog : model_testing::WindowlessApp {
   ~Dialog() { test_state::set_recording(false); }
 
   void open_for(bool drill, std::string_view preselect) {
-    shell_slots::set_flag(memory, keys::tool_dialog_from_toolpath, true);
-    shell_slots::set_flag(memory, keys::tool_dialog_for_drill, drill);
+    memory.set(slots::tool_dialog_from_toolpath, true);
+    memory.set(slots::tool_dialog_for_drill, drill);
     memory.set(slots::tool_dialog_preselect, tool_library::ToolPreselect{std::string(preselect), false});
   }
   input::InputSnapshot input;
@@ -102,14 +101,14 @@ TEST(ToolDatabaseWindow, BrowsingOffersOnlyDoneAndNeverPicks) {
   Dialog d;
   d.frame();
   EXPECT_TRUE(std::holds_alternative<ToolLibraryDialog::StillOpen>(d.last));
-  EXPECT_TRUE(d.memory.get_or(app::slots::tool_database_dialog_open, false));
+  EXPECT_TRUE(d.memory.get_or(slots::tool_database_dialog_open, false));
   EXPECT_TRUE(d.has("tool_db_done"));
   EXPECT_FALSE(d.has("tool_db_select"));
   EXPECT_TRUE(d.has("tool_db_search"));
   EXPECT_FALSE(d.has("tool_db_row_0")) << "sections start collapsed";
   d.click("tool_db_done");
   EXPECT_TRUE(std::holds_alternative<ToolLibraryDialog::Closed>(d.last));
-  EXPECT_FALSE(d.memory.contains(app::slots::tool_database_dialog_open));
+  EXPECT_FALSE(d.memory.contains(slots::tool_database_dialog_open));
 }
 
 TEST(ToolDatabaseWindow, ADrillRoleGreysOtherKindsAndRefusesThem) {
@@ -140,7 +139,7 @@ TEST(ToolDatabaseWindow, SelectHandsBackACopyOfAFittingTool) {
   ASSERT_NE(picked, nullptr);
   EXPECT_EQ(picked->name, "Drill 3mm");
   EXPECT_EQ(picked->diameter, 3.0f);
-  EXPECT_FALSE(d.memory.contains(app::slots::tool_database_dialog_open));
+  EXPECT_FALSE(d.memory.contains(slots::tool_database_dialog_open));
 }
 
 TEST(ToolDatabaseWindow, EscapeClosesAnOpenRowMenuBeforeTheDialog) {

@@ -13,6 +13,8 @@
 #include "app/model/repaint_signal.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
+#include "app/model/tool_library/tool_library_slots.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/ui/toolpath_panel/laser_section_view.hpp"
 #include "app/ui/toolpath_panel/operation_sections_view.hpp"
 #include "app/ui/toolpath_panel/sidebar_icons.hpp"
@@ -34,7 +36,6 @@ namespace app::toolpath_panel_view {
 
 using namespace app::widgets;
 namespace tp = app::toolpath_panel;
-namespace keys = app::shell_slots::keys;
 using core::settings::RecentTool;
 using toolpath_model::MillingDirection;
 using toolpath_model::ProfileType;
@@ -393,7 +394,7 @@ void main_tool_page(Region& ui, CncSectionContext& cx) {
                                          .preselect_imperial = s.tool.display_is_imperial});
   }
   if (row.recent) {
-    tp::store_recent_pick(cx.memory, keys::selected_tool, *row.recent);
+    tp::store_recent_pick(cx.memory, slots::selected_tool.key(), *row.recent);
     repaint_signal::request_repaint();
   }
   if (!s.kind.vcarve && !tp::tool_is_v_shaped(s.tool)) {
@@ -425,7 +426,7 @@ void roughing_page(Region& ui, CncSectionContext& cx) {
                                          .preselect_imperial = s.pocket_roughing_tool.display_is_imperial});
   }
   if (row.recent) {
-    tp::store_recent_pick(cx.memory, keys::selected_roughing_tool, *row.recent);
+    tp::store_recent_pick(cx.memory, slots::selected_roughing_tool.key(), *row.recent);
     repaint_signal::request_repaint();
   }
   text_tool_warning(ui, s, s.pocket_roughing_tool.diameter);
@@ -458,8 +459,8 @@ void clearance_page(Region& ui, CncSectionContext& cx) {
     tp::request_clearance_tool(cx.memory, 0, t.clearance_tool.name, t.clearance_tool.display_is_imperial);
   }
   if (row.recent) {
-    cx.memory.set<std::size_t>(Id(keys::clearance_tool_slot), 0);
-    tp::store_recent_pick(cx.memory, keys::selected_clearance_tool, *row.recent);
+    cx.memory.set(slots::clearance_tool_slot, 0);
+    tp::store_recent_pick(cx.memory, slots::selected_clearance_tool.key(), *row.recent);
     repaint_signal::request_repaint();
   }
   if (t.clearance_tool.name.empty()) {

@@ -13,9 +13,11 @@
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
+#include "app/model/tool_library/tool_library_slots.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/toolpath_panel/testing/recording_tools_book.hpp"
 #include "app/model/toolpath_panel/tool_choice.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/ui/right_column/right_column_host.hpp"
 #include "app/ui/toolpath_panel/operation_sections_view.hpp"
 #include "app/ui/toolpath_panel/testing/column_fixture.hpp"
@@ -89,11 +91,11 @@ TEST(CncSectionView, ARecentToolIsPickedIntoTheToolRowAndRecorded) {
   EXPECT_EQ(p.read<std::string>(Temp::tool_name, ""), "6 mm end mill");
   EXPECT_FLOAT_EQ(p.read<float>(Temp::tool_diameter, 0.0f), 6.0f);
   EXPECT_EQ(p.book.saves, 0) << "the tool was already the first recent tool";
-  EXPECT_FALSE(p.f.memory.contains(Id(app::shell_slots::keys::selected_tool)));
+  EXPECT_FALSE(p.f.memory.contains(app::slots::selected_tool));
 
   // In use now: a second click picks nothing.
   p.click("toolpath_recent_tool_0");
-  EXPECT_FALSE(p.f.memory.contains(Id(app::shell_slots::keys::selected_tool)));
+  EXPECT_FALSE(p.f.memory.contains(app::slots::selected_tool));
 }
 
 TEST(CncSectionView, TheQuickPickOfAVCarveOffersVBitsOnly) {
@@ -363,8 +365,8 @@ TEST(SmallerClearanceToolsView, AddingAsksTheLibraryForTheNextSlot) {
   s.frame();
   s.ui.pointer_up();
   s.frame();
-  EXPECT_EQ(s.memory.get_or<std::size_t>(Id(app::shell_slots::keys::clearance_tool_slot), 0), 2u);
-  EXPECT_TRUE(app::shell_slots::flag(s.memory, app::shell_slots::keys::tool_dialog_for_clearance));
+  EXPECT_EQ(s.memory.get_or(app::slots::clearance_tool_slot, 0), 2u);
+  EXPECT_TRUE(s.memory.get_or(app::slots::tool_dialog_for_clearance, false));
 }
 
 

@@ -10,6 +10,7 @@
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/vector_selection.hpp"
 #include "app/ui/toolpath_panel/laser_section_view.hpp"
 #include "app/ui/toolpath_panel/tabs_section_view.hpp"
@@ -82,7 +83,7 @@ TEST(PanelGroupsView, HoldingTabsSwitchBetweenAutoAndManualPlacement) {
 
   p.click("toolpath_cnc_tabs_mode_second");
   EXPECT_FALSE(p.read<bool>(Temp::cnc_tab_auto, true));
-  EXPECT_TRUE(p.flag(app::shell_slots::keys::cnc_tab_place_active)) << "Manual starts with canvas selection on";
+  EXPECT_TRUE(p.flag(app::slots::cnc_tab_place_active.key())) << "Manual starts with canvas selection on";
   EXPECT_TRUE(p.painted("Enable canvas selection"));
   EXPECT_TRUE(p.painted("0 tab(s) placed"));
   EXPECT_FALSE(p.painted("Tab offset"));
@@ -91,11 +92,11 @@ TEST(PanelGroupsView, HoldingTabsSwitchBetweenAutoAndManualPlacement) {
   // Off and on again: placement stays off.
   p.click("toolpath_cnc_tabs_enabled");
   EXPECT_FALSE(p.read<bool>(Temp::cnc_tabs_enabled, true));
-  EXPECT_FALSE(p.flag(app::shell_slots::keys::cnc_tab_place_active));
+  EXPECT_FALSE(p.flag(app::slots::cnc_tab_place_active.key()));
   EXPECT_FALSE(p.controls.contains("toolpath_cnc_tabs_mode_second"));
   p.click("toolpath_cnc_tabs_enabled");
   EXPECT_TRUE(p.read<bool>(Temp::cnc_tabs_enabled, false));
-  EXPECT_FALSE(p.flag(app::shell_slots::keys::cnc_tab_place_active));
+  EXPECT_FALSE(p.flag(app::slots::cnc_tab_place_active.key()));
 }
 
 TEST(PanelGroupsView, EqualSpacingOffersTheLimitAndTheStyleBarPicksThePicture) {

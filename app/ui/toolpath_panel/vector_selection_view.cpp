@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/model/test_state.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/ui/toolpath_panel/tabs_section_view.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/drag_previews.hpp"
@@ -143,8 +144,7 @@ void grouped_list(Region& ui, std::span<const core::drawing::Shape> shapes, std:
 void layer_list(Region& ui, CncSectionContext& cx) {
   const toolpath_panel::PanelFrameState& s = cx.state;
   if (s.project == nullptr) return;
-  const std::vector<std::uint64_t> layers =
-      cx.memory.get_or<std::vector<std::uint64_t>>(ui_memory::Id(toolpath_panel::keys::vector_selected_layers), {});
+  const std::vector<std::uint64_t> layers = cx.memory.get_or(slots::vector_selected_layers, {});
   for (const toolpath_panel::LayerRow& row : toolpath_panel::layer_rows(*s.project, layers)) {
     const std::string control = "toolpath_vector_layer_" + std::to_string(row.layer);
     if (row.hidden) {

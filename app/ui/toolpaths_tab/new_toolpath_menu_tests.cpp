@@ -10,13 +10,13 @@
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 
 namespace app::toolpaths_tab_view {
 namespace new_toolpath_menu_tests {
 
-using ui_memory::Id;
 using widgets::HeadlessUi;
 using widgets::Region;
 
@@ -45,7 +45,7 @@ TEST(NewToolpathMenuView, ChosenRowStartsItsKind) {
   });
   test_state::set_recording(false);
   EXPECT_TRUE(opened);
-  EXPECT_EQ(memory.get<std::string>(Id(shell_slots::keys::toolpath_panel_mode)), "Pocket");
+  EXPECT_EQ(memory.get(slots::toolpath_panel_mode), "Pocket");
   EXPECT_EQ(memory.get<std::vector<std::size_t>>(slots::selected_indices),
             std::vector<std::size_t>{0});
 }

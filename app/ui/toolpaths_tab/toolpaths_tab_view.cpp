@@ -19,6 +19,7 @@
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
+#include "app/model/tool_library/tool_library_slots.hpp"
 #include "app/model/toolpaths_tab/new_toolpath.hpp"
 #include "app/model/toolpaths_tab/operation_presets.hpp"
 #include "app/model/toolpaths_tab/toolpaths_tab_slots.hpp"
@@ -37,7 +38,6 @@ namespace app::toolpaths_tab_view {
 
 namespace tt = toolpaths_tab;
 using tt::NewToolpathKind;
-using ui_memory::Id;
 using ui_memory::UiMemory;
 using widgets::CursorShape;
 using widgets::Rect;
@@ -133,7 +133,7 @@ void show_action_row(Region& ui, UiMemory& memory, bool is_laser, const core::pr
       menus::request_toolpath_summary(memory);
     }
     if (!is_laser && icon_button(row, false, "tool_database", draw_tool_database_icon, "Tool Database")) {
-      shell_slots::set_flag(memory, sk::show_tool_library_dialog, true);
+      memory.set(slots::show_tool_library_dialog, true);
     }
     if (icon_button(row, false, "material", draw_material_icon, is_laser ? "Drawing Unit" : "Edit Material Size")) {
       memory.set(slots::show_material_size_dialog, true);

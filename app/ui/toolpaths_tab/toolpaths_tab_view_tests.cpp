@@ -17,7 +17,9 @@
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/test_state.hpp"
+#include "app/model/tool_library/tool_library_slots.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "app/model/toolpaths_tab/toolpaths_tab.hpp"
 #include "app/model/toolpaths_tab/toolpaths_tab_slots.hpp"
@@ -27,10 +29,8 @@ namespace app::toolpaths_tab_view {
 namespace toolpaths_tab_view_tests {
 
 using project_screen::testing::Frame;
-using ui_memory::Id;
 using widgets::HeadlessUi;
 using widgets::Region;
-namespace sk = shell_slots::keys;
 
 // The tab drawn alone in a 280-point column, its controls gathered.
 struct Tab {
@@ -138,13 +138,13 @@ TEST(ToolbarView, NewToolpathButtonsWriteThePanelStart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.control);
     Tab t;
-    t.f.memory.set<std::string>(Id(sk::toolpath_panel_mode), "Drill");
+    t.f.memory.set(slots::toolpath_panel_mode, "Drill");
     t.f.memory.set<std::string>(slots::edit_toolpath_name, "Old");
     t.f.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {2});
     t.frame();
     t.click(c.control);
     EXPECT_TRUE(t.f.toolpath_panel_open);
-    EXPECT_EQ(t.f.memory.get<std::string>(Id(sk::toolpath_panel_mode)), c.mode);
+    EXPECT_EQ(t.f.memory.get(slots::toolpath_panel_mode), c.mode);
     EXPECT_FALSE(t.f.memory.contains(slots::edit_toolpath_name));
     EXPECT_EQ(t.f.memory.get<std::vector<std::size_t>>(slots::canvas_selected_indices), std::vector<std::size_t>{2});
   }
@@ -158,7 +158,7 @@ TEST(ToolbarView, ActionButtonsPostTheirRequests) {
   t.click("toolpaths_toolbar_save");
   EXPECT_TRUE(shell_slots::flag(t.f.memory, "show_save_toolpaths_dialog"));
   t.click("toolpaths_toolbar_tool_database");
-  EXPECT_TRUE(shell_slots::flag(t.f.memory, sk::show_tool_library_dialog));
+  EXPECT_TRUE(t.f.memory.get_or(slots::show_tool_library_dialog, false));
   t.click("toolpaths_toolbar_reference");
   EXPECT_TRUE(t.f.memory.get_or(slots::edit_reference_popup, false));
   t.click("toolpaths_toolbar_material");

@@ -10,11 +10,13 @@
 
 #include "app/gfx/image_texture.hpp"
 #include "app/gfx/welcome_hero_gpu.hpp"
+#include "app/model/app_slots.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/shell_slots.hpp"
 #include "app/model/welcome/hero_animation.hpp"
 #include "app/model/welcome/recent_rows.hpp"
 #include "app/model/welcome/splash_layout.hpp"
+#include "app/model/welcome/welcome_slots.hpp"
 #include "app/platform/app_icon.hpp"
 #include "app/platform/system_opener.hpp"
 #include "app/ui/app_screens.hpp"
@@ -271,7 +273,7 @@ void WelcomeScreenPanel::paint_hero(MyApp& app, float x0, float y0, float x1, fl
   const bool dark = visuals().dark_mode;
   const float scale = ImGui::GetIO().DisplayFramebufferScale.x > 0.0f ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f;
   hero_shader::WelcomeHeroGpu* hero = hero_ ? hero_->get() : nullptr;
-  shell_slots::set_flag(app.memory(), shell_slots::keys::welcome_hero_gfx_ready, hero != nullptr);
+  app.memory().set(slots::welcome_hero_gfx_ready, hero != nullptr);
   const std::optional<HeroFrame> frame =
       hero ? hero_frame(app.memory(), ImGui::GetTime(), x1 - x0, y1 - y0, dark, scale) : std::nullopt;
   if (!frame) {
@@ -345,7 +347,7 @@ std::uint8_t WelcomeScreenPanel::show_sidebar(MyApp& app, float height) {
   gap(16.0f);
   caption("Appearance");
   gap(4.0f);
-  const ThemeTabs tabs = theme_tabs(shell_slots::flag(app.memory(), shell_slots::keys::os_theme_known),
+  const ThemeTabs tabs = theme_tabs(app.memory().get_or(slots::os_theme_known, false),
                                     app.state.settings.follow_system_theme, app.state.theme);
   widgets::TabPick pick{false, tabs.selected};
   {
