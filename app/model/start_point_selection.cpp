@@ -7,7 +7,7 @@
 
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/generation_service/generation_service.hpp"
-#include "app/model/generation_settings.hpp"
+#include "app/model/generation_service/generation_settings.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"

@@ -10,7 +10,7 @@
 #include "app/model/drawing_ops/outline_lines.hpp"
 #include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
-#include "app/model/generation_settings.hpp"
+#include "app/model/generation_service/generation_settings.hpp"
 #include "app/model/toolpath_model/profile_start_anchors.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "core/shape_geometry/boolean_shapes.hpp"

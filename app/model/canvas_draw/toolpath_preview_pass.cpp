@@ -15,7 +15,7 @@
 #include "app/model/canvas_draw/preview_parser.hpp"
 #include "app/model/canvas_draw/shape_tessellator.hpp"
 #include "app/model/generation_service/generation_keys.hpp"
-#include "app/model/generation_settings.hpp"
+#include "app/model/generation_service/generation_settings.hpp"
 #include "app/model/toolpath_model/toolpath_list.hpp"
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "core/gcode/laser/qr_fill.hpp"

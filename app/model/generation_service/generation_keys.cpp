@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "app/model/generation_settings.hpp"
+#include "app/model/generation_service/generation_settings.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_pairs.hpp"
 #include "app/model/toolpath_model/toolpath_settings.hpp"

@@ -7,8 +7,8 @@
 #include <unordered_set>
 #include <variant>
 
+#include "app/model/generation_service/generation_settings.hpp"
 #include "app/model/generation_service/lru_map.hpp"
-#include "app/model/generation_settings.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_pairs.hpp"
 #include "core/gcode/cnc_tabs/tab_rewrite.hpp"

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/model/generation_settings.hpp"
+#include "app/model/generation_service/generation_settings.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_sync.hpp"
 #include "core/gcode/cnc_tabs/tab_rewrite.hpp"

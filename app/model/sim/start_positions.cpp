@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/generation_settings.hpp"
+#include "app/model/generation_service/generation_settings.hpp"
 #include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/sim3d/sim3d_slots.hpp"

@@ -1,4 +1,4 @@
-#include "app/model/generation_settings.hpp"
+#include "app/model/generation_service/generation_settings.hpp"
 
 #include <gtest/gtest.h>
 
