@@ -18,7 +18,7 @@
 #include "app/gfx/stock_gpu.hpp"
 #include "app/gfx/stock_march_cpu.hpp"
 #include "app/gfx/testing/offscreen_target.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/sim/material_removal/deviation.hpp"
 #include "app/model/sim/material_removal/height_grid.hpp"
 #include "app/model/sim/material_removal/sweep.hpp"

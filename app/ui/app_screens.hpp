@@ -5,7 +5,7 @@
 // app/ui/project_screen.
 
 #include "app/model/input_snapshot.hpp"
-#include "app/model/my_app.hpp"
+#include "app/model/shell/my_app.hpp"
 #include "app/model/ui_memory.hpp"
 
 namespace app::app_screens {

@@ -13,8 +13,8 @@
 #include "app/model/drawing_ops/fillet_panel.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/shell_slots.hpp"
-#include "app/model/toolpath_sync.hpp"
+#include "app/model/shell/shell_slots.hpp"
+#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 
 namespace app::canvas::direct_edit {

@@ -20,9 +20,9 @@
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/sheets/sheets_slots.hpp"
 #include "app/model/sheets/sheets_view.hpp"
+#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
 #include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
-#include "app/model/toolpath_sync.hpp"
 
 namespace app::canvas::selection {
 

@@ -7,9 +7,9 @@
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/outline_lines.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
+#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/toolpath_model/toolpath_selection.hpp"
 #include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
-#include "app/model/toolpath_sync.hpp"
 
 namespace app::toolpath_sync {
 

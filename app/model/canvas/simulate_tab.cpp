@@ -1,7 +1,7 @@
 #include "app/model/canvas/simulate_tab.hpp"
 
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/sim/sim_slots.hpp"
 
 namespace app::canvas {

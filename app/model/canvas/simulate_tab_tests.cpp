@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/sim/raster_slot.hpp"
 #include "app/model/sim/sim_records.hpp"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
-#include "app/model/toolpath_sync.hpp"
+#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"

@@ -11,7 +11,7 @@
 #include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/right_column/right_column.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "core/document/drawing/drawing.hpp"
 
 namespace app::drawings_list {

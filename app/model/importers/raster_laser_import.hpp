@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/toolpath_sync.hpp"
+#include "app/model/shell/toolpath_sync.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
 #include "core_types/result.hpp"

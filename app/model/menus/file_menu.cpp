@@ -5,8 +5,8 @@
 
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/menus/menu_slots.hpp"
-#include "app/model/shell_slots.hpp"
-#include "app/model/toolpath_sync.hpp"
+#include "app/model/shell/shell_slots.hpp"
+#include "app/model/shell/toolpath_sync.hpp"
 
 namespace app::menus {
 

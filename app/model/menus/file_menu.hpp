@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/open_documents.hpp"
 #include "app/model/settings/state_manager.hpp"
+#include "app/model/shell/open_documents.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "core_types/machine.hpp"

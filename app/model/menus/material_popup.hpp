@@ -10,8 +10,8 @@
 
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/menus/menu_entries.hpp"
-#include "app/model/shell_slots.hpp"
-#include "app/model/toolpath_sync.hpp"
+#include "app/model/shell/shell_slots.hpp"
+#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 

@@ -4,7 +4,7 @@
 #include "app/model/menus/menu_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/shapes/shape.hpp"
 

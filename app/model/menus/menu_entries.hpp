@@ -14,7 +14,7 @@
 #include "app/model/menus/file_menu.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/toolpath_sync.hpp"
+#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core_types/machine.hpp"
 

@@ -12,7 +12,7 @@
 #include "app/model/menus/material_popup.hpp"
 #include "app/model/menus/menu_slots.hpp"
 #include "app/model/menus/reference_point_popup.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/platform/release_transport.hpp"
 #include "core/document/project/project_file.hpp"
 #include "core/document/settings/settings_file.hpp"

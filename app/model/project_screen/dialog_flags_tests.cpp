@@ -7,8 +7,8 @@
 
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/menus/menu_slots.hpp"
-#include "app/model/my_app.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
+#include "app/model/shell/my_app.hpp"
 
 namespace app::project_screen {
 namespace dialog_flags_tests {

@@ -13,7 +13,7 @@
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/save_toolpaths/inlay_plugs.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
 #include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core_types/units.hpp"

@@ -13,7 +13,7 @@
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
 #include "app/model/toolpath_panel/panel_entry.hpp"
 #include "app/model/toolpath_panel/panel_frame_state.hpp"

@@ -14,10 +14,10 @@
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/repaint_signal.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
+#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/sim/sim_slots.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
-#include "app/model/toolpath_sync.hpp"
 
 namespace app::sheets {
 

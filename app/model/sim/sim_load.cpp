@@ -15,7 +15,7 @@
 
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/repaint_signal.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/sim/body_join.hpp"
 #include "app/model/sim/body_reader.hpp"
 #include "app/model/sim/playback.hpp"

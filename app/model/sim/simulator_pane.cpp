@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/sim/line_lod.hpp"
 #include "app/model/sim/playback.hpp"
 #include "app/model/sim/sim_load.hpp"

@@ -11,12 +11,12 @@
 
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas/rulers.hpp"
+#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/sim/sim_grid.hpp"
 #include "app/model/sim/sim_records.hpp"
 #include "app/model/sim3d/gpu_blocks.hpp"
 #include "app/model/sim3d/line_sets.hpp"
 #include "app/model/sim3d/orbit_camera.hpp"
-#include "app/model/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core_types/units.hpp"
 

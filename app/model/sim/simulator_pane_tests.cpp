@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/sim/sim_load.hpp"
 #include "app/model/sim/sim_records.hpp"
 #include "app/model/sim/sim_slots.hpp"

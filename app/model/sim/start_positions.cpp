@@ -7,11 +7,11 @@
 
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/generation_service/generation_settings.hpp"
+#include "app/model/shell/start_point_selection.hpp"
 #include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/sim3d/view_controls.hpp"
-#include "app/model/start_point_selection.hpp"
 #include "app/model/toolpath_model/profile_start_anchors.hpp"
 #include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/document/project/project.hpp"

@@ -4,7 +4,7 @@
 #include <limits>
 #include <variant>
 
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/sim3d/sim3d_slots.hpp"
 
 namespace app::sim3d {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_view.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/sim3d/display_mesh.hpp"
 #include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/sim3d/testing/meshes.hpp"

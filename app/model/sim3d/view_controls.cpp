@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/model/input_snapshot.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim/toolpath_simulator.hpp"
 #include "app/model/sim3d/sim3d_slots.hpp"

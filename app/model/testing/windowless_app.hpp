@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "app/model/my_app.hpp"
 #include "app/model/settings/state_manager.hpp"
+#include "app/model/shell/my_app.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/platform/native_dialogs.hpp"
 

@@ -16,11 +16,11 @@
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/menus/menu_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
-#include "app/model/shell_slots.hpp"
 #include "app/model/toolbar/testing/recording_toolbar_services.hpp"
 
 namespace app::toolbar {

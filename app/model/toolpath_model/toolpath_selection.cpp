@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/model/project_screen/project_frame.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/shape_geometry/line_outline.hpp"
 

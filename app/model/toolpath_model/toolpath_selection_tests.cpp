@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/model/project_screen/project_frame.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/tool_library/tool_library_slots.hpp"
 #include "core/shapes/kinds/ramp.hpp"
 #include "core/shapes/shape_queries.hpp"

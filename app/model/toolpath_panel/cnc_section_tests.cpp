@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/tool_library/tool_library_slots.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/toolpath_panel/testing/recording_tools_book.hpp"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/start_point_selection.hpp"
+#include "app/model/shell/start_point_selection.hpp"
 #include "app/model/toolpath_panel/panel_settings.hpp"
 #include "app/model/toolpath_panel/tabs_section.hpp"
 #include "app/model/toolpath_panel/toolpath_panel_slots.hpp"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/start_point_selection.hpp"
+#include "app/model/shell/start_point_selection.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_panel/panel_body_layout.hpp"
 #include "app/model/toolpath_panel/panel_entry.hpp"

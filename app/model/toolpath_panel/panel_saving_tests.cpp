@@ -14,7 +14,7 @@
 
 #include "app/model/deferred_dialogs.hpp"
 #include "app/model/project_screen/toolpath_undo.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"

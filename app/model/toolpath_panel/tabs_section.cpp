@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/toolpath_panel/panel_settings.hpp"
 #include "app/model/toolpath_panel/tool_choice.hpp"
 #include "app/model/toolpath_panel/toolpath_panel_slots.hpp"

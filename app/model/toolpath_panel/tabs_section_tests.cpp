@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/shell_slots.hpp"
-#include "app/model/start_point_selection.hpp"
+#include "app/model/shell/shell_slots.hpp"
+#include "app/model/shell/start_point_selection.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/ui_memory.hpp"

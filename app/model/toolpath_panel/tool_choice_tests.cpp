@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/tool_library/dialog_rules.hpp"
 #include "app/model/tool_library/library_tool.hpp"
 #include "app/model/tool_library/tool_library_slots.hpp"

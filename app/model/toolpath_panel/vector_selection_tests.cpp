@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/toolpath_model/toolpath_selection.hpp"
 #include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/ui_memory.hpp"

@@ -7,7 +7,7 @@
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/shape_geometry/line_outline.hpp"
 #include "core/shapes/qr_payload.hpp"

@@ -9,7 +9,7 @@
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/document/undo/undo_manager.hpp"
 #include "core/shapes/testing/shape_makers.hpp"

@@ -9,7 +9,7 @@
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/right_column/right_column_slots.hpp"
-#include "app/model/toolpath_sync.hpp"
+#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/toolpaths_tab/toolpaths_tab_slots.hpp"
 
 namespace app::toolpaths_tab {

@@ -7,7 +7,7 @@
 #include "app/model/importers/import_steps.hpp"
 #include "app/model/importers/svg_import.hpp"
 #include "app/model/menus/menu_slots.hpp"
-#include "app/model/toolpath_sync.hpp"
+#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/model/vector_library/catalog.hpp"
 #include "app/model/vector_library/default_toolpaths.hpp"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/welcome/welcome_slots.hpp"
 
 namespace app::welcome_screen {

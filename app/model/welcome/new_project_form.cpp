@@ -5,8 +5,8 @@
 
 #include "app/model/number_text.hpp"
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/shell_slots.hpp"
-#include "app/model/toolpath_sync.hpp"
+#include "app/model/shell/shell_slots.hpp"
+#include "app/model/shell/toolpath_sync.hpp"
 
 namespace app::new_project_screen {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "app/model/settings/state_manager.hpp"
-#include "app/model/shell_slots.hpp"
-#include "app/model/toolpath_sync.hpp"
+#include "app/model/shell/shell_slots.hpp"
+#include "app/model/shell/toolpath_sync.hpp"
 
 namespace app::welcome_screen {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "app/model/keyboard_shortcuts.hpp"
+#include "app/model/shell/keyboard_shortcuts.hpp"
 
 namespace app::widgets::container_rules {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/ui/widgets/text_fit.hpp"
 
 namespace app::canvas_ui {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/ui/widgets/painter.hpp"
 
 namespace app::canvas_ui {

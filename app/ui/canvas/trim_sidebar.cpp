@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "app/model/settings/ui_drafts.hpp"
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/fields.hpp"
 #include "app/ui/widgets/label.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/model/settings/ui_drafts.hpp"
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 
 namespace app::canvas_ui {

@@ -19,7 +19,7 @@
 #include "app/model/menus/menu_entries.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/model/trace_dialog/trace_dialog.hpp"
 #include "app/model/trace_dialog/trace_dialog_slots.hpp"
 #include "app/ui/sheets/sheets_panel.hpp"

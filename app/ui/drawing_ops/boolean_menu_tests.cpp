@@ -11,7 +11,7 @@
 
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"
 #include "core/shapes/testing/shape_makers.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/model/drawing_ops/fillet_panel.hpp"
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/model/drawing_ops/nest_art.hpp"
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/model/theme/theme_style.hpp"
 
 namespace app::drawing_ops {

@@ -14,7 +14,7 @@
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/shapes/testing/shape_makers.hpp"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "app/ui/widgets/painter.hpp"
 #include "core/shapes/shape.hpp"

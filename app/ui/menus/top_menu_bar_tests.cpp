@@ -10,7 +10,7 @@
 #include <map>
 
 #include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/model/testing/windowless_app.hpp"
 #include "app/model/vector_export/export_command.hpp"
 #include "app/ui/widgets/headless_ui.hpp"

@@ -3,7 +3,7 @@
 // in app/model/trace_dialog.
 
 #include "app/model/importers/artwork_import.hpp"
-#include "app/model/my_app.hpp"
+#include "app/model/shell/my_app.hpp"
 
 namespace app::menus_view {
 

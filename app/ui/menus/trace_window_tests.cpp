@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/model/importers/artwork_import.hpp"
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/model/testing/windowless_app.hpp"
 #include "app/model/trace_dialog/trace_dialog.hpp"
 #include "app/ui/widgets/buttons.hpp"

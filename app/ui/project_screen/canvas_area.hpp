@@ -2,7 +2,7 @@
 // The Draw tab's canvas: the project screen gives it the rectangle between
 // the tab bar and the bottom canvas bar, every frame the Draw tab shows.
 
-#include "app/model/my_app.hpp"
+#include "app/model/shell/my_app.hpp"
 #include "app/ui/widgets/layout.hpp"
 
 namespace app::project_screen_view {

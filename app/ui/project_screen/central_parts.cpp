@@ -8,7 +8,7 @@
 
 
 #include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/sim/sim_load.hpp"
 #include "app/ui/canvas/canvas_area.hpp"
 #include "app/ui/project_screen/simulator_load_window.hpp"

@@ -3,7 +3,7 @@
 // dialog and its Simulate tab, the bottom canvas bar of the Draw tab, and
 // the project screen's dialogs, each shown only while its flag asks.
 
-#include "app/model/my_app.hpp"
+#include "app/model/shell/my_app.hpp"
 #include "app/ui/widgets/layout.hpp"
 
 namespace app::project_screen_view {

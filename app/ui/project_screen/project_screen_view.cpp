@@ -10,12 +10,12 @@
 
 #include "app/model/canvas/canvas_image_drop.hpp"
 #include "app/model/drawing_ops/repeat_panels.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/model/toolpath_panel/panel_saving.hpp"
 #include "app/model/importers/artwork_import.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/field_text.hpp"
 #include "app/model/project_screen/frame_layout.hpp"
-#include "app/model/test_state.hpp"
 #include "app/model/toolpaths_tab/toolpath_summary.hpp"
 #include "app/ui/menus/trace_window.hpp"
 #include "app/ui/project_screen/canvas_area.hpp"

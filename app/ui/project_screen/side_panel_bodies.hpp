@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "app/model/my_app.hpp"
 #include "app/model/project_screen/project_frame.hpp"
+#include "app/model/shell/my_app.hpp"
 #include "app/ui/widgets/layout.hpp"
 
 namespace app::project_screen_view {

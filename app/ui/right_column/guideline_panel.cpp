@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/model/right_column/guideline_list.hpp"
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/label.hpp"
 #include "app/ui/widgets/painter.hpp"

@@ -7,8 +7,8 @@
 #include <variant>
 
 #include "app/model/project_screen/shortcuts.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/model/vector_library/add_to_library.hpp"
-#include "app/model/test_state.hpp"
 #include "app/ui/drawing_ops/arc_menus.hpp"
 #include "app/ui/drawings_list/drawings_tab.hpp"
 #include "app/ui/drawing_ops/boolean_menu.hpp"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/model/my_app.hpp"
 #include "app/model/save_toolpaths/post_processor_selector.hpp"
 #include "app/model/save_toolpaths/save_dialog_state.hpp"
+#include "app/model/shell/my_app.hpp"
 #include "app/ui/widgets/dialog_footers.hpp"
 #include "app/ui/widgets/layout.hpp"
 #include "app/ui/widgets/painter.hpp"

@@ -8,7 +8,7 @@
 
 #include "app/model/sheets/sheet_requests.hpp"
 #include "app/model/sheets/sheets_view.hpp"
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/model/theme/theme_style.hpp"
 #include "app/ui/widgets/painter.hpp"
 

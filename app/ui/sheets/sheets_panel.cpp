@@ -9,7 +9,7 @@
 #include "app/model/sheets/sheet_panel_rules.hpp"
 #include "app/model/sheets/sheet_requests.hpp"
 #include "app/model/repaint_signal.hpp"
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/label.hpp"
 #include "app/ui/widgets/painter.hpp"

@@ -10,7 +10,7 @@
 
 #include "app/model/sheets/sheet_panel_rules.hpp"
 #include "app/model/sheets/sheet_requests.hpp"
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 
 namespace app::sheets_view {

@@ -9,7 +9,8 @@
 
 #include "app/model/input_snapshot.hpp"
 #include "app/model/repaint_signal.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/model/sim/material_removal/deviation.hpp"
 #include "app/model/sim/material_removal/material_frame.hpp"
 #include "app/model/sim/material_removal/stock_cutouts.hpp"
@@ -18,7 +19,6 @@
 #include "app/model/sim3d/line_sets.hpp"
 #include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/sim3d/view_controls.hpp"
-#include "app/model/test_state.hpp"
 #include "app/model/theme/theme_style.hpp"
 #include "app/ui/sim/simulator_ui.hpp"
 #include "app/ui/sim3d/axis_gizmo.hpp"

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "app/model/input_snapshot.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/model/sim/sim_load.hpp"
 #include "app/model/sim/sim_records.hpp"
 #include "app/model/sim/sim_slots.hpp"
@@ -19,7 +20,6 @@
 #include "app/model/sim3d/sim3d_slots.hpp"
 #include "app/model/sim3d/testing/meshes.hpp"
 #include "app/model/sim3d/view_controls.hpp"
-#include "app/model/test_state.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "app/ui/sim/simulator_ui.hpp"

@@ -8,7 +8,7 @@
 #include "app/gfx/stock_gpu.hpp"
 #include "app/gfx/testing/gl_context.hpp"
 #include "app/gfx/viewport_3d_gfx.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/sim/sim_slots.hpp"
 #include "app/model/sim3d/model_draws.hpp"
 #include "app/model/sim3d/sim3d_slots.hpp"

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "app/model/input_snapshot.hpp"
-#include "app/model/my_app.hpp"
 #include "app/model/screen_parts.hpp"
+#include "app/model/shell/my_app.hpp"
 #include "app/model/tool_library/dialog_rules.hpp"
 #include "app/model/tool_library/tool_database.hpp"
 

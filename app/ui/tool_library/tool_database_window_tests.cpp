@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/model/input_snapshot.hpp"
-#include "app/model/keyboard_shortcuts.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/shell_slots.hpp"
-#include "app/model/test_state.hpp"
+#include "app/model/shell/keyboard_shortcuts.hpp"
+#include "app/model/shell/shell_slots.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/model/testing/windowless_app.hpp"
 #include "app/model/tool_library/tool_library_slots.hpp"
 #include "app/ui/widgets/headless_ui.hpp"

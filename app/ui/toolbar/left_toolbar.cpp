@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/ui/toolbar/toolbar_glyphs.hpp"
 #include "app/ui/widgets/fields.hpp"
 #include "app/ui/widgets/label.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/model/project_screen/testing/frame_fixture.hpp"
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/model/toolbar/testing/recording_toolbar_services.hpp"
 #include "app/ui/toolbar/toolbar_glyphs.hpp"
 #include "app/ui/widgets/headless_ui.hpp"

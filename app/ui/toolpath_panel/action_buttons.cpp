@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
 #include "app/model/toolpath_panel/panel_saving.hpp"
 #include "app/model/toolpath_panel/save_checks.hpp"

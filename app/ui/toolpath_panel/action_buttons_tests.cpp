@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/model/project_screen/testing/frame_fixture.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/toolpath_panel/panel_entry.hpp"
 #include "app/model/toolpath_panel/testing/recording_tools_book.hpp"
 #include "app/model/toolpath_panel/warmup_jobs.hpp"

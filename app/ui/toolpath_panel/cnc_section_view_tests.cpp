@@ -11,8 +11,8 @@
 
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/right_column/right_column.hpp"
-#include "app/model/shell_slots.hpp"
-#include "app/model/test_state.hpp"
+#include "app/model/shell/shell_slots.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/model/tool_library/tool_library_slots.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/toolpath_panel/testing/recording_tools_book.hpp"

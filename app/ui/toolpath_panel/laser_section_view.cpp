@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/model/toolpath_panel/tabs_section.hpp"
 #include "app/ui/toolpath_panel/tabs_section_view.hpp"
 #include "app/ui/widgets/buttons.hpp"

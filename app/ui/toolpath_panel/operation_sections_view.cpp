@@ -14,7 +14,7 @@
 #include "app/model/drawing_ops/text_panels.hpp"
 #include "app/model/generation_service/generation_service.hpp"
 #include "app/model/generation_service/generation_settings.hpp"
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/ui/tool_library/tool_illustration.hpp"
 #include "app/ui/toolpath_panel/sidebar_icons.hpp"

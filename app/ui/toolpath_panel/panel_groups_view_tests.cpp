@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/model/right_column/right_column.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/vector_selection.hpp"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/model/drawing_ops/text_panels.hpp"
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/ui/toolpath_panel/sidebar_icons.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/fields.hpp"

@@ -9,7 +9,7 @@
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
 #include "app/model/toolpath_panel/panel_frame_updates.hpp"
 
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/ui/widgets/buttons.hpp"
 #include "app/ui/widgets/label.hpp"
 #include "app/ui/widgets/fields.hpp"

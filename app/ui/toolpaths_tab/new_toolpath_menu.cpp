@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/model/toolpaths_tab/new_toolpath.hpp"
 #include "app/ui/widgets/painter.hpp"
 #include "app/ui/widgets/text_fit.hpp"

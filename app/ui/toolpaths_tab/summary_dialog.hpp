@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "app/model/my_app.hpp"
+#include "app/model/shell/my_app.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/ui/widgets/dialog_footers.hpp"
 #include "app/ui/widgets/layout.hpp"

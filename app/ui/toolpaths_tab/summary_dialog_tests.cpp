@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/model/input_snapshot.hpp"
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/model/my_app.hpp"
+#include "app/model/shell/my_app.hpp"
 #include "app/model/widgets/container_rules.hpp"
 #include "app/ui/widgets/dialog_footers.hpp"
 #include "app/ui/widgets/label.hpp"

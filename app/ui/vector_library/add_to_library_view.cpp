@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/model/vector_library/add_to_library.hpp"
 #include "app/model/vector_library/catalog.hpp"
 #include "app/ui/vector_library/library_dialog_view.hpp"

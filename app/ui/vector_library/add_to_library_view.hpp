@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "app/model/my_app.hpp"
+#include "app/model/shell/my_app.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "app/ui/widgets/dialog_footers.hpp"
 #include "app/ui/widgets/layout.hpp"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/model/my_app.hpp"
+#include "app/model/shell/my_app.hpp"
 #include "app/model/vector_library/catalog.hpp"
 #include "app/model/vector_library/library_dialog.hpp"
 #include "app/ui/vector_library/heart_glyph.hpp"

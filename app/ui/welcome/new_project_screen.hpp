@@ -4,7 +4,7 @@
 // makes the project and leads to the project screen, "Cancel" or Escape
 // back to the welcome screen.
 
-#include "app/model/my_app.hpp"
+#include "app/model/shell/my_app.hpp"
 
 namespace app::new_project_screen {
 

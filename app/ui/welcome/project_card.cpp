@@ -1,7 +1,7 @@
 #include "app/ui/welcome/project_card.hpp"
 
 #include "app/model/screen_parts.hpp"
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/model/welcome/splash_layout.hpp"
 #include "app/ui/welcome/illustrations.hpp"
 #include "app/ui/widgets/painter.hpp"

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "app/model/made_on_first_use.hpp"
-#include "app/model/my_app.hpp"
+#include "app/model/shell/my_app.hpp"
 
 namespace app::system_opener {
 class SystemOpener;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/model/project_screen/testing/frame_fixture.hpp"
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 #include "app/ui/right_column/right_column_host.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 #include "core/document/settings/app_settings.hpp"

@@ -1,10 +1,10 @@
-#include "app/model/keyboard_shortcuts.hpp"
+#include "app/model/shell/keyboard_shortcuts.hpp"
 
 #include <string_view>
 
 #include "app/model/app_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 
 namespace app::keyboard_shortcuts {
 

@@ -1,4 +1,4 @@
-#include "app/model/open_documents.hpp"
+#include "app/model/shell/open_documents.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/sim/sim_slots.hpp"
 
 namespace app::open_documents {

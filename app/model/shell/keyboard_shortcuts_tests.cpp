@@ -1,9 +1,9 @@
-#include "app/model/keyboard_shortcuts.hpp"
+#include "app/model/shell/keyboard_shortcuts.hpp"
 
 #include <gtest/gtest.h>
 
 #include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 
 namespace app::keyboard_shortcuts {
 namespace keyboard_shortcuts_tests {

@@ -1,4 +1,4 @@
-#include "app/model/my_app.hpp"
+#include "app/model/shell/my_app.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "app/model/app_slots.hpp"
 #include "app/model/deferred_dialogs.hpp"
 #include "app/model/open_files.hpp"
-#include "app/model/shell_slots.hpp"
+#include "app/model/shell/shell_slots.hpp"
 #include "app/model/welcome/welcome_slots.hpp"
 #include "core/document/settings/settings_file.hpp"
 #include "core/document/settings/settings_test_dir.hpp"

@@ -1,4 +1,4 @@
-#include "app/model/test_state.hpp"
+#include "app/model/shell/test_state.hpp"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
-#include "app/model/open_documents.hpp"
+#include "app/model/shell/open_documents.hpp"
 
-#include "app/model/shell_slots.hpp"
-#include "app/model/toolpath_sync.hpp"
+#include "app/model/shell/shell_slots.hpp"
+#include "app/model/shell/toolpath_sync.hpp"
 #include "core_types/utf8.hpp"
 
 namespace app::open_documents {
