@@ -9,6 +9,7 @@
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/toolpath_model/toolpath_selection.hpp"
+#include "app/model/toolpath_panel/selection_memory.hpp"
 #include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 
 namespace app::toolpath_sync {
@@ -134,7 +135,7 @@ void apply_toolpath_pick(ui_memory::UiMemory& memory, const core::drawing::Drawi
     memory.set<Indices>(slots::selected_indices, list);
     memory.set<Indices>(slots::canvas_selected_indices, std::move(list));
   };
-  if (!toolpath_model::vcarve_toolpath_panel_active(memory, toolpaths)) {
+  if (!toolpath_panel::vcarve_toolpath_panel_active(memory, toolpaths)) {
     Indices next = before;
     toolpath_sync::toggle_canvas_selection_group(next, group);
     if (memory.get_or(slots::toolpath_panel_is_laser_image, false))

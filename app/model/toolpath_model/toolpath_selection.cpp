@@ -1,11 +1,7 @@
 #include "app/model/toolpath_model/toolpath_selection.hpp"
 
 #include <algorithm>
-#include <string>
 
-#include "app/model/project_screen/project_frame.hpp"
-#include "app/model/shell/shell_slots.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/shape_geometry/line_outline.hpp"
 
 namespace app::toolpath_model {
@@ -13,7 +9,6 @@ namespace app::toolpath_model {
 namespace {
 
 namespace d = core::drawing;
-using Indices = std::vector<std::uint64_t>;
 
 bool is_raster(std::span<const d::Shape> shapes, std::size_t index) {
   return index < shapes.size() && std::holds_alternative<d::RasterImage>(shapes[index].geometry);
@@ -44,22 +39,6 @@ std::vector<std::size_t> keep_one_raster_image(std::span<const d::Shape> shapes,
   return out;
 }
 
-std::vector<std::size_t> apply_vector_layer_cut_order(const ui_memory::UiMemory& memory,
-                                                      std::vector<std::size_t> selection) {
-  const Indices remembered = memory.get_or(slots::vector_layer_cut_order, Indices{});
-  if (remembered.empty()) return selection;
-  std::vector<std::size_t> ordered;
-  ordered.reserve(selection.size());
-  for (const std::uint64_t index : remembered) {
-    const auto at = std::find(selection.begin(), selection.end(), index);
-    if (at == selection.end()) continue;
-    ordered.push_back(*at);
-    selection.erase(at);
-  }
-  ordered.insert(ordered.end(), selection.begin(), selection.end());
-  return ordered;
-}
-
 VectorImportGroups vector_import_group_metadata(std::span<const d::Shape> shapes) {
   VectorImportGroups groups;
   for (std::size_t i = 0; i < shapes.size(); ++i) {
@@ -76,28 +55,6 @@ VectorImportGroups vector_import_group_metadata(std::span<const d::Shape> shapes
 bool selection_has_non_vcarve_text(std::span<const d::Shape> shapes, std::span<const std::size_t> selection) {
   if (!core::geometry::line_outline::open_line_indices(shapes, selection).empty()) return true;
   return std::any_of(selection.begin(), selection.end(), [&](std::size_t i) { return is_raster(shapes, i); });
-}
-
-void restore_toolpath_vector_selection(ui_memory::UiMemory& memory, const Toolpath& toolpath) {
-  if (toolpath.vector_selection_mode == "layers") {
-    memory.set(slots::vector_selection_mode, "layers");
-    memory.set(slots::vector_selected_layers, toolpath.vector_selected_layers);
-    memory.set(slots::vector_layer_cut_order, toolpath.shape_indices);
-    return;
-  }
-  memory.set(slots::vector_selection_mode, "manual");
-  memory.set(slots::vector_selected_layers, {});
-  memory.set(slots::vector_layer_cut_order, {});
-}
-
-bool vcarve_toolpath_panel_active(const ui_memory::UiMemory& memory, const ToolpathMap& store) {
-  if (!memory.get_or(slots::show_toolpath_panel, false)) return false;
-  if (memory.get_or(slots::toolpath_panel_is_vcarve, false)) return true;
-  if (const auto edited = memory.get(slots::edit_toolpath_name)) {
-    if (const auto it = store.find(*edited); it != store.end()) return it->second.is_vcarve && !it->second.is_laser;
-  }
-  const std::string mode = memory.get_or(slots::toolpath_panel_mode, std::string());
-  return mode == "Inlay" || mode == "VCarve";
 }
 
 }  // namespace app::toolpath_model

@@ -1,8 +1,8 @@
 #pragma once
-// Preparing and restoring the shape selection of a toolpath: one raster
-// image at most, the cut order of a selection picked by layers, the groups
-// of shapes imported together, the shapes a V-carve cannot use, and the
-// panel state a toolpath's selection is restored into.
+// Preparing the shape selection of a toolpath: one raster image at most,
+// the groups of shapes imported together and the shapes a V-carve cannot
+// use. The panel's memory of a selection is in
+// toolpath_panel/selection_memory.hpp.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/model/toolpath_model/toolpath_record.hpp"
-#include "app/model/ui_memory.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::toolpath_model {
@@ -23,13 +22,6 @@ namespace app::toolpath_model {
 std::vector<std::size_t> keep_one_raster_image(std::span<const core::drawing::Shape> shapes,
                                                const std::vector<std::size_t>& previous,
                                                const std::vector<std::size_t>& selection);
-
-// The selection with the remembered layer cut order applied: the
-// remembered indices that are selected, in the remembered order, then the
-// rest of the selection in its own order. Unchanged when nothing is
-// remembered.
-std::vector<std::size_t> apply_vector_layer_cut_order(const ui_memory::UiMemory& memory,
-                                                      std::vector<std::size_t> selection);
 
 // The shapes imported together, by group id, each group's indices
 // ascending; and each id's position when the groups are ordered by their
@@ -44,14 +36,5 @@ VectorImportGroups vector_import_group_metadata(std::span<const core::drawing::S
 // raster image. Indices that name no shape are passed over.
 bool selection_has_non_vcarve_text(std::span<const core::drawing::Shape> shapes,
                                    std::span<const std::size_t> selection);
-
-// Writes the toolpath's selection into the panel's memory: its layers and
-// cut order when it was picked by layers, else the manual mode with nothing
-// remembered.
-void restore_toolpath_vector_selection(ui_memory::UiMemory& memory, const Toolpath& toolpath);
-
-// Whether the open settings panel edits a V-carve: by the panel's own flag,
-// by the V-carve flag of the toolpath it edits, or by its kind.
-bool vcarve_toolpath_panel_active(const ui_memory::UiMemory& memory, const ToolpathMap& store);
 
 }  // namespace app::toolpath_model

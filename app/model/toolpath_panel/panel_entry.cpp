@@ -10,6 +10,7 @@
 #include "app/model/toolpath_model/toolpath_names.hpp"
 #include "app/model/toolpath_model/toolpath_selection.hpp"
 #include "app/model/toolpath_panel/panel_unit_change.hpp"
+#include "app/model/toolpath_panel/selection_memory.hpp"
 #include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "core/gcode/pocket/composite_pocket.hpp"
 #include "core/geometry/stable_hash.hpp"
@@ -54,7 +55,7 @@ std::vector<std::size_t> base_selection(const UiMemory& memory, const std::strin
     for (std::size_t i = 0; i < shapes.size(); ++i) {
       if (std::find(layers.begin(), layers.end(), shapes[i].layer_index) != layers.end()) selection.push_back(i);
     }
-    selection = toolpath_model::apply_vector_layer_cut_order(memory, std::move(selection));
+    selection = apply_vector_layer_cut_order(memory, std::move(selection));
   } else {
     selection = canvas_selection;
   }
@@ -168,7 +169,7 @@ EntryResult run_toolpath_options_frame(UiMemory& memory, const EntryInput& input
       base_selection(memory, frame.vector_selection_mode, project, input.canvas_selection);
 
   // 6. A V-carve keeps only what it can cut.
-  const bool vcarve_panel = toolpath_model::vcarve_toolpath_panel_active(memory, input.store);
+  const bool vcarve_panel = vcarve_toolpath_panel_active(memory, input.store);
   if (vcarve_panel && !selection.empty()) {
     const bool any_unsupported = std::any_of(selection.begin(), selection.end(), [&](std::size_t i) {
       return i < shapes.size() && vcarve_cannot_cut(shapes[i]);

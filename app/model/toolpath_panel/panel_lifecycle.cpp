@@ -6,8 +6,8 @@
 
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/toolpath_model/toolpath_selection.hpp"
 #include "app/model/toolpath_panel/panel_settings.hpp"
+#include "app/model/toolpath_panel/selection_memory.hpp"
 #include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 
 namespace app::toolpath_panel {
@@ -58,7 +58,7 @@ void take_pending_edit(UiMemory& memory, Id panel, const ToolpathMap& store) {
   const auto it = store.find(*requested);
   if (it == store.end()) return;
   const Toolpath copy = it->second;
-  toolpath_model::restore_toolpath_vector_selection(memory, copy);
+  restore_toolpath_vector_selection(memory, copy);
 }
 
 BeginEditing begin_editing(UiMemory& memory, Id panel) {

@@ -7,6 +7,7 @@
 
 #include "app/model/shell/shell_slots.hpp"
 #include "app/model/toolpath_model/toolpath_selection.hpp"
+#include "app/model/toolpath_panel/selection_memory.hpp"
 #include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
@@ -108,7 +109,7 @@ TEST(VectorSelection, ADroppedRowMovesAndTheOrderGoesWhereTheModeReadsIt) {
   store_reordered_selection(memory, "layers", {8, 9, 7});
   EXPECT_EQ(memory.get(app::slots::vector_layer_cut_order), (Indices{8, 9, 7}));
   // The next frame's layer selection comes out in the dragged order.
-  EXPECT_EQ(app::toolpath_model::apply_vector_layer_cut_order(memory, {7, 8, 9}), (Selection{8, 9, 7}));
+  EXPECT_EQ(app::toolpath_panel::apply_vector_layer_cut_order(memory, {7, 8, 9}), (Selection{8, 9, 7}));
 }
 
 TEST(VectorSelection, ANewToolpathGroupsShapesImportedTogether) {
