@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // The words of a `set(NAME ...)` block, comments dropped, or nothing when the
-// block is missing, unclosed, empty or holds an odd number of words.
-std::optional<std::vector<std::string>> read_word_pairs(std::string_view text, std::string_view name) {
+// block is missing or unclosed.
+std::optional<std::vector<std::string>> read_words(std::string_view text, std::string_view name) {
   const std::string opening = "set(" + std::string(name);
   const std::size_t start = text.find(opening);
   if (start == std::string_view::npos) return std::nullopt;
@@ -37,7 +37,15 @@ std::optional<std::vector<std::string>> read_word_pairs(std::string_view text, s
       if (closed) break;
     }
   }
-  if (!closed || words.empty() || words.size() % 2 != 0) return std::nullopt;
+  if (!closed) return std::nullopt;
+  return words;
+}
+
+// The words of a `set(NAME ...)` block, comments dropped, or nothing when the
+// block is missing, unclosed, empty or holds an odd number of words.
+std::optional<std::vector<std::string>> read_word_pairs(std::string_view text, std::string_view name) {
+  auto words = read_words(text, name);
+  if (!words || words->empty() || words->size() % 2 != 0) return std::nullopt;
   return words;
 }
 
@@ -65,6 +73,10 @@ std::optional<std::vector<SubLayer>> read_sub_layer_table(std::string_view text)
     rows.push_back({(*words)[i], folder});
   }
   return rows;
+}
+
+std::vector<std::string> read_partly_ordered_layers(std::string_view text) {
+  return read_words(text, "QUARN_PARTLY_ORDERED_LAYERS").value_or(std::vector<std::string>{});
 }
 
 std::optional<std::vector<SealedInclude>> read_sealed_includes(std::string_view text) {
@@ -241,7 +253,8 @@ struct FirstInclude {
 }  // namespace
 
 std::vector<Violation> check_sub_layers(const fs::path& root, const std::vector<Layer>& layers,
-                                        const std::vector<SubLayer>& sub_layers) {
+                                        const std::vector<SubLayer>& sub_layers,
+                                        const std::vector<std::string>& partly_ordered) {
   std::vector<Violation> violations;
   auto table_fault = [&](const std::string& message) { violations.push_back({"CMakeLists.txt", 0, message}); };
 
@@ -265,6 +278,8 @@ std::vector<Violation> check_sub_layers(const fs::path& root, const std::vector<
   for (std::size_t index = 0; index < layers.size(); ++index) {
     if (registered[index].empty()) continue;
     const LayerOrder order(layers[index].folder, registered[index]);
+    const bool partly = std::find(partly_ordered.begin(), partly_ordered.end(), layers[index].name) !=
+                        partly_ordered.end();
     std::vector<std::string> files;
     add_sources(root, layers[index].folder, files);
     std::sort(files.begin(), files.end());
@@ -293,6 +308,12 @@ std::vector<Violation> check_sub_layers(const fs::path& root, const std::vector<
     for (const auto& [step, first] : first_includes) {
       const std::vector<std::string> back = shortest_way(edges, step.second, step.first);
       if (back.empty()) continue;
+      // A layer still being ordered refuses only the cycles that pass
+      // through one of its registered folders.
+      if (partly && !order.rank_of(step.first) &&
+          std::none_of(back.begin(), back.end(), [&](const std::string& f) { return order.rank_of(f).has_value(); })) {
+        continue;
+      }
       std::string cycle = step.first;
       for (const std::string& folder : back) cycle += " -> " + folder;
       violations.push_back(

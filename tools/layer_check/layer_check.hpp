@@ -62,6 +62,11 @@ struct Violation {
 std::vector<Violation> check_includes(const std::filesystem::path& root, const std::vector<Layer>& layers,
                                       const std::vector<SealedInclude>& sealed = {});
 
+// The layers of a `set(QUARN_PARTLY_ORDERED_LAYERS name ...)` block: layers
+// whose order inside is being built, so that only some of their folders
+// have rows yet. None when the text holds no such block.
+std::vector<std::string> read_partly_ordered_layers(std::string_view cmake_text);
+
 // The order inside each layer that has rows in `sub_layers`. Within such a
 // layer a file belongs to the deepest registered folder that holds it, or
 // else to the layer's folder one level below the layer's own (the layer's
@@ -69,11 +74,13 @@ std::vector<Violation> check_includes(const std::filesystem::path& root, const s
 // place in the order. Reported are: an include of a file in a later
 // registered folder of the same layer, at the include; every include that
 // closes a cycle between two or more folders of the layer, registered or
-// not, at the first include from one folder to the next, with the way back;
+// not, at the first include from one folder to the next, with the way back
+// (in a layer of `partly_ordered` only a cycle through a registered folder);
 // and a row that names no layer of `layers`, a folder outside its layer, or
 // a folder twice.
 std::vector<Violation> check_sub_layers(const std::filesystem::path& root, const std::vector<Layer>& layers,
-                                        const std::vector<SubLayer>& sub_layers);
+                                        const std::vector<SubLayer>& sub_layers,
+                                        const std::vector<std::string>& partly_ordered = {});
 
 // "core/geometry/offset.cpp:3: ..." for a report; a violation of the table
 // itself (line 0) has no line.

@@ -11,6 +11,7 @@ namespace fs = std::filesystem;
 using tools::layer_check::check_includes;
 using tools::layer_check::check_sub_layers;
 using tools::layer_check::read_layer_table;
+using tools::layer_check::read_partly_ordered_layers;
 using tools::layer_check::read_sealed_includes;
 using tools::layer_check::read_sub_layer_table;
 using tools::layer_check::to_string;
@@ -79,8 +80,7 @@ class OrderedFixtureTree : public FixtureTree {
           "  document  core/src/project_store/records\n"
           "  document  core/src/project_store/undo/   # the history\n"
           "  document  core/src/project_store/project\n" +
-              extra_rows_ +
-              ")\n");
+              extra_rows_ + ")\n" + extra_tables_);
   }
 
   std::vector<std::string> check_order() {
@@ -91,13 +91,15 @@ class OrderedFixtureTree : public FixtureTree {
     EXPECT_TRUE(rows.has_value());
     std::vector<std::string> out;
     for (const auto& v : check_sub_layers(root_, layers.value_or(std::vector<tools::layer_check::Layer>{}),
-                                          rows.value_or(std::vector<tools::layer_check::SubLayer>{}))) {
+                                          rows.value_or(std::vector<tools::layer_check::SubLayer>{}),
+                                          read_partly_ordered_layers(table))) {
       out.push_back(to_string(v));
     }
     return out;
   }
 
   std::string extra_rows_;
+  std::string extra_tables_;
 };
 
 TEST_F(OrderedFixtureTree, AnIncludeOfALaterSubLayerIsRefusedAndEarlierOnesPass) {
@@ -165,6 +167,50 @@ TEST_F(OrderedFixtureTree, ACycleBetweenTwoSubLayersIsRefusedAtTheUpwardIncludeA
                 "core/src/project_store/undo/history.hpp:2: includes \"core/src/project_store/project/sheet.hpp\" of "
                 "core/src/project_store/project, closing the cycle core/src/project_store/undo -> "
                 "core/src/project_store/project -> core/src/project_store/undo"}));
+}
+
+// The same order, with the document layer marked as still being ordered.
+class PartlyOrderedFixtureTree : public OrderedFixtureTree {
+ protected:
+  void SetUp() override {
+    extra_tables_ = "set(QUARN_PARTLY_ORDERED_LAYERS\n  document   # edits and settings have no rows yet\n)\n";
+    OrderedFixtureTree::SetUp();
+  }
+};
+
+TEST_F(PartlyOrderedFixtureTree, OnlyACycleThroughARegisteredFolderIsRefused) {
+  // The files of the test above: edits and settings (neither with a row)
+  // include each other, which passes here; the round through the undo
+  // history (which has a row) is still reported at each of its includes.
+  write("core/src/project_store/edits/trim.hpp",
+        "#pragma once\n#include \"core/src/project_store/settings/options.hpp\"\n"
+        "#include \"core/src/project_store/undo/history.hpp\"\n");
+  write("core/src/project_store/edits/trim.cpp",
+        "#include \"core/src/project_store/edits/trim.hpp\"\n#include \"core/src/project_store/settings/options.hpp\"\n");
+  write("core/src/project_store/settings/options.hpp",
+        "#pragma once\n#include \"core/src/project_store/edits/trim.hpp\"\n");
+  write("core/src/project_store/store.hpp", "#pragma once\n#include \"core/src/project_store/edits/trim.hpp\"\n");
+  write("core/src/project_store/undo/history.hpp", "#pragma once\n#include \"core/src/project_store/store.hpp\"\n");
+  EXPECT_EQ(check_order(),
+            (std::vector<std::string>{
+                "core/src/project_store/edits/trim.hpp:3: includes \"core/src/project_store/undo/history.hpp\" of "
+                "core/src/project_store/undo, closing the cycle core/src/project_store/edits -> "
+                "core/src/project_store/undo -> core/src/project_store -> core/src/project_store/edits",
+                "core/src/project_store/store.hpp:2: includes \"core/src/project_store/edits/trim.hpp\" of "
+                "core/src/project_store/edits, closing the cycle core/src/project_store -> "
+                "core/src/project_store/edits -> core/src/project_store/undo -> core/src/project_store",
+                "core/src/project_store/undo/history.hpp:2: includes \"core/src/project_store/store.hpp\" of "
+                "core/src/project_store, closing the cycle core/src/project_store/undo -> core/src/project_store -> "
+                "core/src/project_store/edits -> core/src/project_store/undo"}));
+}
+
+TEST(PartlyOrderedLayers, ReadFromTheirBlockAndNoneWithoutOne) {
+  EXPECT_EQ(read_partly_ordered_layers("set(QUARN_PARTLY_ORDERED_LAYERS\n  app_model  # being ordered\n  gcode)\n"),
+            (std::vector<std::string>{"app_model", "gcode"}));
+  EXPECT_EQ(read_partly_ordered_layers("set(QUARN_SUB_LAYERS\n  gcode core/gcode/text\n)\n"),
+            std::vector<std::string>{});
+  EXPECT_EQ(read_partly_ordered_layers("set(QUARN_PARTLY_ORDERED_LAYERS app_model\n"), std::vector<std::string>{})
+      << "an unclosed block marks no layer";
 }
 
 class BadSubLayerRows : public OrderedFixtureTree {
@@ -279,7 +325,9 @@ TEST(ProjectLayers, EveryIncludeKeepsTheOrderInsideItsLayer) {
   ASSERT_TRUE(rows.has_value());
   EXPECT_FALSE(rows->empty());
   std::string report;
-  for (const auto& v : check_sub_layers(source, *layers, *rows)) report += to_string(v) + "\n";
+  for (const auto& v : check_sub_layers(source, *layers, *rows, read_partly_ordered_layers(table))) {
+    report += to_string(v) + "\n";
+  }
   EXPECT_EQ(report, "");
 }
 
