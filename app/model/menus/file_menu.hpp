@@ -19,6 +19,7 @@
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/shell/open_documents.hpp"
 #include "app/model/ui_memory.hpp"
+#include "app/model/vector_export/export_format.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "core_types/machine.hpp"
 
@@ -33,7 +34,7 @@ struct MenuContext {
   bool& toolpath_panel_open;
 };
 
-enum class ExportFormat : std::uint8_t { svg, dxf_r12 };
+using vector_export::ExportFormat;
 
 // The artwork services the File menu hands over to: the import and trace
 // file pickers and the vector export. Each default does nothing.

@@ -84,12 +84,12 @@ std::vector<ExportShape> build_export_shapes(const core::project_store::Project&
 }
 
 void export_with_save_dialog(const core::project_store::ProjectStore& store, const std::vector<std::size_t>& indices,
-                             menus::ExportFormat format, native_dialogs::NativeDialogs& dialogs) {
+                             ExportFormat format, native_dialogs::NativeDialogs& dialogs) {
   if (indices.empty()) {
     dialogs.message(Level::info, kTitle, kNoVectorsToExport);
     return;
   }
-  const bool svg = format == menus::ExportFormat::svg;
+  const bool svg = format == ExportFormat::svg;
   const std::string extension = svg ? "svg" : "dxf";
   const std::string base = default_export_file_base(store, indices);
   const std::vector<native_dialogs::FileFilter> filters{{svg ? "SVG" : "DXF (R12)", {extension}}};

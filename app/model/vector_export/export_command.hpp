@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/model/menus/file_menu.hpp"
+#include "app/model/vector_export/export_format.hpp"
 #include "app/model/vector_export/export_items.hpp"
 #include "app/platform/native_dialogs.hpp"
 #include "core/document/project/project.hpp"
@@ -40,6 +40,6 @@ std::vector<ExportShape> build_export_shapes(const core::project_store::Project&
 
 // Runs one export to completion.
 void export_with_save_dialog(const core::project_store::ProjectStore& store, const std::vector<std::size_t>& indices,
-                             menus::ExportFormat format, native_dialogs::NativeDialogs& dialogs);
+                             ExportFormat format, native_dialogs::NativeDialogs& dialogs);
 
 }  // namespace app::vector_export

@@ -54,7 +54,7 @@ TEST(ExportWithSaveDialog, MessagesForNothingToWrite) {
   picture.geometry = core::drawing::RasterImage{0, 0, 10, 10};
   store.project.drawing().add_shape_as_built(picture, store.project.undo_manager());
   ScriptedDialogs dialogs;
-  export_with_save_dialog(store, {}, menus::ExportFormat::svg, dialogs);
+  export_with_save_dialog(store, {}, ExportFormat::svg, dialogs);
   ASSERT_EQ(dialogs.asked.size(), 1u);
   EXPECT_EQ(dialogs.asked[0].title, "Export");
   EXPECT_EQ(dialogs.asked[0].text, kNoVectorsToExport);
@@ -62,7 +62,7 @@ TEST(ExportWithSaveDialog, MessagesForNothingToWrite) {
   const TempFolder folder("export-empty");
   dialogs.asked.clear();
   dialogs.save_answers = {folder.path() / "x.svg"};
-  export_with_save_dialog(store, {0}, menus::ExportFormat::svg, dialogs);
+  export_with_save_dialog(store, {0}, ExportFormat::svg, dialogs);
   ASSERT_EQ(dialogs.asked.size(), 2u);
   EXPECT_EQ(dialogs.asked[1].text, kNoOutlines);
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "x.svg"));
@@ -74,9 +74,9 @@ TEST(ExportWithSaveDialog, ExtensionsAndCancel) {
   add_circle(store, "Disc");
   ScriptedDialogs dialogs;
   dialogs.save_answers = {folder.path() / "plain", folder.path() / "kept.txt", std::nullopt};
-  export_with_save_dialog(store, {0}, menus::ExportFormat::svg, dialogs);
-  export_with_save_dialog(store, {0}, menus::ExportFormat::dxf_r12, dialogs);
-  export_with_save_dialog(store, {0}, menus::ExportFormat::svg, dialogs);
+  export_with_save_dialog(store, {0}, ExportFormat::svg, dialogs);
+  export_with_save_dialog(store, {0}, ExportFormat::dxf_r12, dialogs);
+  export_with_save_dialog(store, {0}, ExportFormat::svg, dialogs);
   EXPECT_EQ(dialogs.asked[0].title, "Export as SVG");
   EXPECT_EQ(dialogs.asked[0].text, "Disc.svg");
   EXPECT_EQ(dialogs.asked[1].title, "Export as DXF");
@@ -92,7 +92,7 @@ TEST(ExportWithSaveDialog, InchProjectsAreWrittenInMillimetres) {
   add_circle(store, "Disc", 1.0f);
   ScriptedDialogs dialogs;
   dialogs.save_answers = {folder.path() / "disc.svg"};
-  export_with_save_dialog(store, {0}, menus::ExportFormat::svg, dialogs);
+  export_with_save_dialog(store, {0}, ExportFormat::svg, dialogs);
   const std::string svg = folder.read("disc.svg");
   EXPECT_NE(svg.find("width=\"50.8mm\""), std::string::npos);
   EXPECT_NE(svg.find("r=\"25.4\""), std::string::npos);
@@ -104,7 +104,7 @@ TEST(ExportWithSaveDialog, AFailedWriteIsReportedAndKeepsTheOldFile) {
   add_circle(store, "Disc");
   ScriptedDialogs dialogs;
   dialogs.save_answers = {folder.path() / "missing-folder" / "a.dxf"};
-  export_with_save_dialog(store, {0}, menus::ExportFormat::dxf_r12, dialogs);
+  export_with_save_dialog(store, {0}, ExportFormat::dxf_r12, dialogs);
   ASSERT_EQ(dialogs.asked.size(), 2u);
   EXPECT_EQ(dialogs.asked[1].text.rfind("Could not write the DXF file: ", 0), 0u) << dialogs.asked[1].text;
 }
