@@ -69,26 +69,37 @@ namespace {
 
 using generation_settings::finishing_rest_from_tool_diameter;
 
-// A plain setting in the encoding of its value type.
+// A value in the encoding of its type.
+template <class V>
+void feed_value(const V& value, const Toolpath& t, KeyHasher& h) {
+  if constexpr (std::is_same_v<V, bool>) {
+    h.flag(value);
+  } else if constexpr (std::is_same_v<V, float>) {
+    h.f32(value);
+  } else if constexpr (std::is_same_v<V, std::uint32_t>) {
+    h.u32(value);
+  } else if constexpr (std::is_same_v<V, std::string>) {
+    h.text(value);
+  } else if constexpr (std::is_same_v<V, ps::FlutingSettings>) {
+    hash_fluting(t, h);
+  } else {
+    h.enumeration(value);
+  }
+}
+
+// A plain setting.
 void feed_setting(const toolpath_model::SettingRow& row, const Toolpath& t, KeyHasher& h) {
-  std::visit(
-      [&]<class V>(V Toolpath::*field) {
-        const V& value = t.*field;
-        if constexpr (std::is_same_v<V, bool>) {
-          h.flag(value);
-        } else if constexpr (std::is_same_v<V, float>) {
-          h.f32(value);
-        } else if constexpr (std::is_same_v<V, std::uint32_t>) {
-          h.u32(value);
-        } else if constexpr (std::is_same_v<V, std::string>) {
-          h.text(value);
-        } else if constexpr (std::is_same_v<V, ps::FlutingSettings>) {
-          hash_fluting(t, h);
-        } else {
-          h.enumeration(value);
-        }
-      },
-      row.field);
+  std::visit([&](auto field) { feed_value(t.*field, t, h); }, row.field);
+}
+
+// The values of `tool` of the tool rows in `rows` (bits by row), in the
+// table's order.
+void feed_tool_rows(std::uint32_t rows, const toolpath_model::ToolInfo& tool, const Toolpath& t, KeyHasher& h) {
+  const auto table = toolpath_model::tool_setting_table();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if ((rows >> i & 1u) == 0) continue;
+    std::visit([&](auto field) { feed_value(tool.*field, t, h); }, table[i].field);
+  }
 }
 
 // The fields that read the project (the others read the toolpath alone):
@@ -97,14 +108,18 @@ void feed_setting(const toolpath_model::SettingRow& row, const Toolpath& t, KeyH
 constexpr std::array<int, 3> kFieldsOfTheToolpathInTheProject{22, 23, 95};
 constexpr std::array<int, 5> kFieldsOfTheProject{90, 91, 92, 93, 94};
 
-// Feeds field `n` (2 to 95) of the generation key fields. Besides the listed
-// tool fields, the tool's name and its shown included angle follow its tip
-// diameter: the settings read both (V-bit and ball-nose tests by name, the
-// angle a V-bit falls back to), so a renamed tool must not find the body of
-// the old one.
+// Feeds field `n` (2 to 95) of the generation key fields: a plain
+// setting's, the record's tool's by the tool rows (its name and shown
+// included angle follow its tip diameter: the settings read both, the V-bit
+// and ball-nose tests by name and the angle a V-bit falls back to, so a
+// renamed tool must not find the body of the old one), or one listed here.
 void feed_field(int n, const Toolpath& t, const ps::Project& project, KeyHasher& h) {
   if (const toolpath_model::SettingRow* row = toolpath_model::setting_of_key_field(n)) {
     feed_setting(*row, t, h);
+    return;
+  }
+  if (const std::uint32_t rows = toolpath_model::tool_rows_of_key_field(n); rows != 0) {
+    feed_tool_rows(rows, t.tool, t, h);
     return;
   }
   switch (n) {
@@ -130,20 +145,6 @@ void feed_field(int n, const Toolpath& t, const ps::Project& project, KeyHasher&
         h.f32(bevel->depth_limit);
       }
       break;
-    case 32: h.f32(t.tool.diameter); break;
-    case 33: h.enumeration(t.tool.tool_type); break;
-    case 34: h.f32(t.tool.included_angle_deg); break;
-    case 35:
-      h.f32(t.tool.tip_diameter);
-      h.text(t.tool.name);
-      h.f32(t.tool.display_included_angle_deg);
-      break;
-    case 36: h.f32(t.tool.feed_rate); break;
-    case 37: h.f32(t.tool.spindle_speed); break;
-    case 38: h.f32(t.tool.plunge_rate); break;
-    case 39: h.f32(t.tool.step_over); break;
-    case 40: h.f32(t.tool.clearance_step_over); break;
-    case 41: h.f32(t.tool.step_down); break;
     case 42: h.flag(t.is_laser); break;
     case 43: h.flag(t.is_drill); break;
     case 45: h.flag(t.is_vcarve); break;
@@ -178,14 +179,19 @@ void feed_fields(int first, int last, const Toolpath& t, const ps::Project& proj
   for (int n = first; n <= last; ++n) feed_field(n, t, project, h);
 }
 
-void feed_clearance_tool(const toolpath_model::ToolInfo& tool, KeyHasher& h, bool include_step_down) {
-  h.text(tool.name);
-  h.f32(tool.diameter);
-  h.f32(tool.feed_rate);
-  h.f32(tool.step_over);
-  if (include_step_down) h.f32(tool.step_down);
-  h.f32(tool.plunge_rate);
-  h.f32(tool.spindle_speed);
+// A clearance tool's part of the key: its values the tool rows give it.
+void feed_clearance_tool(const toolpath_model::ToolInfo& tool, const Toolpath& t, KeyHasher& h,
+                         bool include_step_down) {
+  std::uint32_t rows = 0;
+  const auto table = toolpath_model::tool_setting_table();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const toolpath_model::ClearanceKey part = table[i].clearance_key;
+    if (part == toolpath_model::ClearanceKey::always ||
+        (part == toolpath_model::ClearanceKey::with_step_down && include_step_down)) {
+      rows |= std::uint32_t{1} << i;
+    }
+  }
+  feed_tool_rows(rows, tool, t, h);
 }
 
 }  // namespace
@@ -220,8 +226,8 @@ void hash_vcarve_clearance(const Toolpath& t, KeyHasher& h, bool include_step_do
   h.flag(t.clearance_enabled);
   if (!t.clearance_enabled) return;
   h.word(t.clearance_prior_tools.size());
-  feed_clearance_tool(t.clearance_tool, h, include_step_down);
-  for (const toolpath_model::ToolInfo& tool : t.clearance_prior_tools) feed_clearance_tool(tool, h, include_step_down);
+  feed_clearance_tool(t.clearance_tool, t, h, include_step_down);
+  for (const toolpath_model::ToolInfo& tool : t.clearance_prior_tools) feed_clearance_tool(tool, t, h, include_step_down);
 }
 
 void hash_toolpath_generation_key_fields(const Toolpath& t, const ps::Project& project, KeyHasher& h,

@@ -30,20 +30,6 @@ void copy_laser_image(To& to, const From& from) {
   to.laser_image_white_threshold = from.laser_image_white_threshold;
 }
 
-template <class To, class From>
-void copy_tool_basics(To& to, const From& from) {
-  to.name = from.name;
-  to.manufacturer = from.manufacturer;
-  to.diameter = from.diameter;
-  to.feed_rate = from.feed_rate;
-  to.step_over = from.step_over;
-  to.step_down = from.step_down;
-  to.plunge_rate = from.plunge_rate;
-  to.spindle_speed = from.spindle_speed;
-  to.tool_number = from.tool_number;
-  to.is_group = from.is_group;
-}
-
 // ---------------------------------------------------------------------------
 // Fields every kind stores outside its params.
 
@@ -192,7 +178,7 @@ ToolType stored_tool_type(const ps::ToolInfo& tool, ToolType hint) {
 
 ps::ToolInfo core_tool_from_sidebar(const ToolInfo& tool) {
   ps::ToolInfo out;
-  copy_tool_basics(out, tool);
+  write_tool_settings(tool, out);
   const bool end_mill_named = ToolInfo::name_looks_like_end_mill(tool.name);
   if (tool.is_vbit_like()) {
     out.clearance_step_over =
@@ -215,7 +201,7 @@ ps::ToolInfo core_tool_from_sidebar(const ToolInfo& tool) {
 ToolInfo sidebar_tool_from_core(const ps::ToolInfo& tool, bool is_imperial, bool display_is_imperial, ToolType hint,
                                 float factor) {
   ToolInfo out;
-  copy_tool_basics(out, tool);
+  read_tool_settings(tool, out);
   out.included_angle_deg = tool.included_angle_deg;
   out.tip_diameter = tool.tip_diameter;
   out.is_imperial = is_imperial;
@@ -228,14 +214,7 @@ ToolInfo sidebar_tool_from_core(const ps::ToolInfo& tool, bool is_imperial, bool
     out.clearance_step_over = 0.0f;
   }
   out.tool_type = stored_tool_type(tool, hint);
-  out.display_diameter = out.diameter * factor;
-  out.display_feed_rate = out.feed_rate * factor;
-  out.display_step_over = out.step_over * factor;
-  out.display_clearance_step_over = out.clearance_step_over * factor;
-  out.display_step_down = out.step_down * factor;
-  out.display_plunge_rate = out.plunge_rate * factor;
-  out.display_tip_diameter = out.tip_diameter * factor;
-  out.display_included_angle_deg = out.included_angle_deg;
+  set_tool_display(out, factor);
   return out;
 }
 

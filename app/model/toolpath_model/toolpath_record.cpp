@@ -14,17 +14,6 @@ std::atomic<std::uint64_t> creation_counter{0};
 
 bool inch(Unit unit) { return unit == Unit::Inch; }
 
-void scale_tool(ToolInfo& tool, bool now_imperial, float f) {
-  tool.diameter *= f;
-  tool.feed_rate *= f;
-  tool.step_over *= f;
-  tool.clearance_step_over *= f;
-  tool.step_down *= f;
-  tool.plunge_rate *= f;
-  tool.tip_diameter *= f;
-  tool.is_imperial = now_imperial;
-}
-
 void scale_points(std::vector<TabPoint>& points, float f) {
   for (auto& [x, y] : points) {
     x *= f;
@@ -117,10 +106,10 @@ Toolpath Toolpath::new_laser(std::string name, std::string label) {
 void Toolpath::scale_project_units(bool now_imperial, float f) {
   start_depth *= f;
   finish_depth *= f;
-  scale_tool(tool, now_imperial, f);
-  scale_tool(clearance_tool, now_imperial, f);
-  for (ToolInfo& t : clearance_prior_tools) scale_tool(t, now_imperial, f);
-  for (ToolInfo& t : vcarve_extra_clearance_tools) scale_tool(t, now_imperial, f);
+  scale_tool_settings(tool, now_imperial, f);
+  scale_tool_settings(clearance_tool, now_imperial, f);
+  for (ToolInfo& t : clearance_prior_tools) scale_tool_settings(t, now_imperial, f);
+  for (ToolInfo& t : vcarve_extra_clearance_tools) scale_tool_settings(t, now_imperial, f);
 
   rest_from_tool_diameter *= f;
   // A length too: the earlier tool's diameter. The project's own conversion

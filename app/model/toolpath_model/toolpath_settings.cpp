@@ -144,7 +144,75 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
 
 }  // namespace setting_rows
 
+namespace tool_rows {
+
+using S = ToolSetting;
+using U = UnitRule;
+using K = ClearanceKey;
+using I = ToolInfo;
+using P = ps::ToolInfo;
+using std::monostate;
+
+// The tip, the name and the shown angle feed one key field together, in this
+// order; the name and the values after it up to the spindle speed are a
+// clearance tool's part of the key, in this order too.
+constexpr std::array<ToolSettingRow, static_cast<std::size_t>(S::count_)> kRows{{
+    {S::tip_diameter, "tool_tip_diameter", &I::tip_diameter, monostate{}, U::project_unit, 35, &I::display_tip_diameter},
+    // The V-bit and ball-nose tests read the name.
+    {S::name, "tool_name", &I::name, &P::name, U::keep, 35, nullptr, K::always},
+    {S::diameter, "tool_diameter", &I::diameter, &P::diameter, U::project_unit, 32, &I::display_diameter, K::always},
+    {S::feed_rate, "tool_feed_rate", &I::feed_rate, &P::feed_rate, U::project_unit, 36, &I::display_feed_rate,
+     K::always},
+    {S::step_over, "tool_step_over", &I::step_over, &P::step_over, U::project_unit, 39, &I::display_step_over,
+     K::always},
+    {S::step_down, "tool_step_down", &I::step_down, &P::step_down, U::project_unit, 41, &I::display_step_down,
+     K::with_step_down},
+    {S::plunge_rate, "tool_plunge_rate", &I::plunge_rate, &P::plunge_rate, U::project_unit, 38,
+     &I::display_plunge_rate, K::always},
+    // Revolutions per minute.
+    {S::spindle_speed, "tool_spindle_speed", &I::spindle_speed, &P::spindle_speed, U::keep, 37, nullptr, K::always},
+    {S::clearance_step_over, "tool_clearance_step_over", &I::clearance_step_over, monostate{}, U::project_unit, 40,
+     &I::display_clearance_step_over},
+    {S::included_angle_deg, "tool_included_angle_deg", &I::included_angle_deg, monostate{}, U::keep, 34,
+     &I::display_included_angle_deg},
+    // The angle a V-bit without its own falls back to.
+    {S::display_included_angle_deg, "tool_display_included_angle_deg", &I::display_included_angle_deg, monostate{},
+     U::keep, 35},
+    {S::tool_type, "tool_type", &I::tool_type, monostate{}, U::keep, 33},
+    {S::is_imperial, "tool_is_imperial", &I::is_imperial, monostate{}, U::inch_flag, 0},
+    {S::display_diameter, "tool_display_diameter", &I::display_diameter, monostate{}, U::keep, 0},
+    {S::display_feed_rate, "tool_display_feed_rate", &I::display_feed_rate, monostate{}, U::keep, 0},
+    {S::display_step_over, "tool_display_step_over", &I::display_step_over, monostate{}, U::keep, 0},
+    {S::display_clearance_step_over, "tool_display_clearance_step_over", &I::display_clearance_step_over, monostate{},
+     U::keep, 0},
+    {S::display_step_down, "tool_display_step_down", &I::display_step_down, monostate{}, U::keep, 0},
+    {S::display_plunge_rate, "tool_display_plunge_rate", &I::display_plunge_rate, monostate{}, U::keep, 0},
+    {S::display_tip_diameter, "tool_display_tip_diameter", &I::display_tip_diameter, monostate{}, U::keep, 0},
+    {S::display_is_imperial, "tool_display_is_imperial", &I::display_is_imperial, monostate{}, U::keep, 0},
+    {S::manufacturer, "tool_manufacturer", &I::manufacturer, &P::manufacturer, U::keep, 0},
+    {S::tool_number, "tool_number", &I::tool_number, &P::tool_number, U::keep, 0},
+    {S::is_group, "tool_is_group", &I::is_group, &P::is_group, U::keep, 0},
+}};
+
+}  // namespace tool_rows
+
 constexpr const auto& kSettingRows = setting_rows::kRows;
+constexpr const auto& kToolRows = tool_rows::kRows;
+
+static_assert(rows_in_setting_order(kToolRows), "every ToolSetting has its row, in the enum's order");
+static_assert(kToolRows.size() <= 32, "the rows of a key field are bits of a 32-bit word");
+
+// Lengths, feeds and the values with a display copy are numbers; the inch
+// flag a switch.
+constexpr bool tool_rows_typed() {
+  for (const ToolSettingRow& row : kToolRows) {
+    const bool number = std::holds_alternative<float ToolInfo::*>(row.field);
+    if ((row.unit == UnitRule::project_unit || row.display != nullptr) && !number) return false;
+    if (row.unit == UnitRule::inch_flag && !std::holds_alternative<bool ToolInfo::*>(row.field)) return false;
+  }
+  return true;
+}
+static_assert(tool_rows_typed(), "the unit rules and display copies name fields of their types");
 
 static_assert(rows_in_setting_order(kSettingRows), "every Setting has its row, in the enum's order");
 
@@ -169,6 +237,23 @@ constexpr bool key_fields_unique() {
   return used == found;
 }
 static_assert(key_fields_unique(), "no two settings feed the same generation key field");
+
+constexpr std::array<std::uint32_t, kKeyFields> tool_key_field_rows() {
+  std::array<std::uint32_t, kKeyFields> rows{};
+  for (std::size_t i = 0; i < kToolRows.size(); ++i) {
+    if (kToolRows[i].key_field != 0) rows[kToolRows[i].key_field] |= std::uint32_t{1} << i;
+  }
+  return rows;
+}
+constexpr std::array<std::uint32_t, kKeyFields> kToolKeyFieldRows = tool_key_field_rows();
+
+constexpr bool tool_key_fields_apart() {
+  for (std::size_t n = 0; n < kKeyFields; ++n) {
+    if (kToolKeyFieldRows[n] != 0 && kKeyFieldRows[n] >= 0) return false;
+  }
+  return kToolKeyFieldRows[0] == 0;
+}
+static_assert(tool_key_fields_apart(), "the tool feeds generation key fields no setting feeds");
 
 // Whether a value of the record's type can be kept as one of the stored
 // type: the same type, or a choice with its text form.
@@ -237,6 +322,36 @@ void read_row(const SettingRow& row, const Stored& from, Toolpath& to) {
   visit_places<Stored>(row, [&](auto record, auto stored) { convert(to.*record, from.*stored, row.text); });
 }
 
+// Calls `fn(record_field, stored_field)` where the stored tool keeps the
+// row's value.
+template <class Fn>
+void visit_tool_place(const ToolSettingRow& row, Fn&& fn) {
+  std::visit(
+      [&]<class R, class St>(R record, St stored) {
+        if constexpr (!std::is_same_v<St, std::monostate>) {
+          if constexpr (std::is_same_v<member_value_t<R>, member_value_t<St>>) fn(record, stored);
+        }
+      },
+      row.field, row.stored);
+}
+
+constexpr bool stored_tool_fields_fit() {
+  for (const ToolSettingRow& row : kToolRows) {
+    const bool fits = std::visit(
+        [&]<class R, class St>(R, St) {
+          if constexpr (std::is_same_v<St, std::monostate>) {
+            return true;
+          } else {
+            return std::is_same_v<member_value_t<R>, member_value_t<St>>;
+          }
+        },
+        row.field, row.stored);
+    if (!fits) return false;
+  }
+  return true;
+}
+static_assert(stored_tool_fields_fit(), "every stored tool field keeps the value of its row's type");
+
 }  // namespace
 
 std::span<const SettingRow> setting_table() { return kSettingRows; }
@@ -274,6 +389,42 @@ void read_params_settings(const ps::ToolpathParams& from, Toolpath& to) {
         for (const SettingRow& row : kSettingRows) read_row(row, params, to);
       },
       from.base());
+}
+
+std::span<const ToolSettingRow> tool_setting_table() { return kToolRows; }
+
+const ToolSettingRow& tool_setting_row(ToolSetting setting) { return kToolRows[static_cast<std::size_t>(setting)]; }
+
+std::uint32_t tool_rows_of_key_field(int n) {
+  if (n < 0 || static_cast<std::size_t>(n) >= kKeyFields) return 0;
+  return kToolKeyFieldRows[static_cast<std::size_t>(n)];
+}
+
+void write_tool_settings(const ToolInfo& from, ps::ToolInfo& to) {
+  for (const ToolSettingRow& row : kToolRows) {
+    visit_tool_place(row, [&](auto record, auto stored) { to.*stored = from.*record; });
+  }
+}
+
+void read_tool_settings(const ps::ToolInfo& from, ToolInfo& to) {
+  for (const ToolSettingRow& row : kToolRows) {
+    visit_tool_place(row, [&](auto record, auto stored) { to.*record = from.*stored; });
+  }
+}
+
+void set_tool_display(ToolInfo& tool, float factor) {
+  for (const ToolSettingRow& row : kToolRows) {
+    if (row.display == nullptr) continue;
+    const float value = tool.*std::get<float ToolInfo::*>(row.field);
+    tool.*row.display = row.unit == UnitRule::project_unit ? value * factor : value;
+  }
+}
+
+void scale_tool_settings(ToolInfo& tool, bool now_imperial, float factor) {
+  for (const ToolSettingRow& row : kToolRows) {
+    if (row.unit == UnitRule::project_unit) tool.*std::get<float ToolInfo::*>(row.field) *= factor;
+    if (row.unit == UnitRule::inch_flag) tool.*std::get<bool ToolInfo::*>(row.field) = now_imperial;
+  }
 }
 
 void scale_setting_lengths(Toolpath& toolpath, float factor) {

@@ -51,8 +51,9 @@ enum class Setting : std::uint8_t {
 
 // How a change of the project unit treats the value.
 enum class UnitRule : std::uint8_t {
-  keep,         // a count, switch, choice, angle, fraction or percentage
-  project_unit  // a length or feed in the project unit (a group's lengths): times the factor
+  keep,          // a count, switch, choice, angle, fraction or percentage
+  project_unit,  // a length or feed in the project unit (a group's lengths): times the factor
+  inch_flag      // a tool's switch saying its values are in inches: set to the new unit
 };
 
 // The kinds a setting belongs to, as bits: each names the settings one
@@ -142,10 +143,12 @@ struct SettingRow {
 // Every row, in the order of `Setting`.
 std::span<const SettingRow> setting_table();
 
-// Whether a table has one row per setting, in the order of `Setting`.
+// Whether a table has one row per setting, in the order of its enum
+// (`Setting` or `ToolSetting`).
 template <class Rows>
 constexpr bool rows_in_setting_order(const Rows& rows) {
-  if (rows.size() != static_cast<std::size_t>(Setting::count_)) return false;
+  using Enum = decltype(rows[0].setting);
+  if (rows.size() != static_cast<std::size_t>(Enum::count_)) return false;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (static_cast<std::size_t>(rows[i].setting) != i) return false;
   }
@@ -167,5 +170,71 @@ void read_params_settings(const core::project_store::ToolpathParams& from, Toolp
 // Every setting in the project unit times `factor` (of the fluting, its
 // ramp length).
 void scale_setting_lengths(Toolpath& toolpath, float factor);
+
+// ---------------------------------------------------------------------------
+// The tool group: the values of a cutting tool, one row per field of
+// `ToolInfo`. The rows name the field of a tool, so they reach the record's
+// tool (`Toolpath::tool`, whose values feed the generation key) as well as
+// its clearance tools and the panel's roughing tool. The copies between the
+// record's tools and the stored ones, the display copies, the unit change,
+// the panel's tool temps and the generation key walk these rows.
+
+enum class ToolSetting : std::uint8_t {
+  tip_diameter, name, diameter, feed_rate, step_over, step_down, plunge_rate, spindle_speed, clearance_step_over,
+  included_angle_deg, display_included_angle_deg, tool_type, is_imperial, display_diameter, display_feed_rate,
+  display_step_over, display_clearance_step_over, display_step_down, display_plunge_rate, display_tip_diameter,
+  display_is_imperial, manufacturer, tool_number, is_group,
+  count_
+};
+
+using ToolField = std::variant<std::string ToolInfo::*, float ToolInfo::*, bool ToolInfo::*,
+                               std::uint32_t ToolInfo::*, ToolType ToolInfo::*>;
+using StoredToolField =
+    std::variant<std::monostate, std::string core::project_store::ToolInfo::*, float core::project_store::ToolInfo::*,
+                 bool core::project_store::ToolInfo::*, std::uint32_t core::project_store::ToolInfo::*>;
+
+// Whether a clearance tool's part of a V-carve's generation key holds the
+// value (the record's own tool feeds its key fields instead).
+enum class ClearanceKey : std::uint8_t {
+  none,
+  always,
+  with_step_down  // only where the key counts the clearance tools' step-down
+};
+
+struct ToolSettingRow {
+  ToolSetting setting;
+  // The key the panel keeps the value of its tool under; the rows it keeps
+  // in no temp are named alike.
+  std::string_view key;
+  ToolField field;
+  // The stored tool's field, copied as it is either way; none where the
+  // conversion makes it by its own rules (a V-bit's angle, tip and
+  // clearance step-over, the cutter kind) or the stored tool has none.
+  StoredToolField stored;
+  UnitRule unit;
+  // The generation key field the record's tool feeds with it, 0 for none;
+  // a field fed by several rows takes them in the table's order.
+  std::uint8_t key_field;
+  // Its copy in the tool's own unit, made from it when a stored tool is
+  // read: times the display factor when in the project unit, else as it is.
+  float ToolInfo::* display = nullptr;
+  ClearanceKey clearance_key = ClearanceKey::none;
+};
+
+// Every tool row, in the order of `ToolSetting`.
+std::span<const ToolSettingRow> tool_setting_table();
+const ToolSettingRow& tool_setting_row(ToolSetting setting);
+// The tool rows feeding generation key field `n`, as bits by row (bit i
+// for the row of `ToolSetting` i); 0 for none.
+std::uint32_t tool_rows_of_key_field(int n);
+
+// The values the record's tool and the stored tool share, copied.
+void write_tool_settings(const ToolInfo& from, core::project_store::ToolInfo& to);
+void read_tool_settings(const core::project_store::ToolInfo& from, ToolInfo& to);
+// Every display copy made from its value, lengths and feeds times `factor`.
+void set_tool_display(ToolInfo& tool, float factor);
+// Every value in the project unit times `factor`, the inch flag set to
+// `now_imperial`; the display copies stay.
+void scale_tool_settings(ToolInfo& tool, bool now_imperial, float factor);
 
 }  // namespace app::toolpath_model

@@ -4,16 +4,19 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "app/model/generation_service/generation_keys.hpp"
 #include "app/model/toolpath_model/testing/setting_nudge.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "core/document/project/project.hpp"
 #include "core/document/project/unit_conversion.hpp"
-#include "core_types/json/record_decl.hpp"
+#include "core_types/json/record.hpp"
 
 namespace toolpath_settings_tests {
 
@@ -175,6 +178,167 @@ TEST(SettingRows, ProjectUnitChangeScalesTheSameSettings) {
           }
         },
         row.field);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The tool group.
+
+void change(const ToolSettingRow& row, ToolInfo& tool) {
+  std::visit([&](auto field) { app::toolpath_model::testing::nudge(tool.*field); }, row.field);
+}
+
+// A toolpath of each router kind with a tool the conversion keeps as it is
+// (no V-bit rules); the V-carve cuts its clearance with two tools.
+std::vector<Toolpath> router_kinds() {
+  std::vector<Toolpath> kinds{Toolpath::new_for_unit("Profile 1", Unit::Millimeter),
+                              Toolpath::new_drill_for_unit("Drill 1", Unit::Millimeter),
+                              Toolpath::new_fluting_for_unit("Fluting 1", Unit::Millimeter),
+                              Toolpath::new_vcarve_for_unit("V-Carve 1", Unit::Millimeter)};
+  for (Toolpath& t : kinds) {
+    t.tool.name = "Cutter";
+    t.tool.manufacturer = "Maker";
+    t.tool.tool_number = 2;
+    // Set, so that a V-bit's is not made from its diameter.
+    t.tool.clearance_step_over = 0.5f;
+  }
+  Toolpath& vcarve = kinds.back();
+  vcarve.clearance_enabled = true;
+  vcarve.clearance_tool.name = "6mm End Mill";
+  vcarve.clearance_prior_tools.push_back(vcarve.clearance_tool);
+  return kinds;
+}
+
+Toolpath reopened(const Toolpath& t, const ps::Project& project) {
+  const auto text = core_types::json::to_text(project_toolpath_from_ui(t));
+  return sidebar_toolpath_from_project(t.name, core_types::json::from_text<ps::Toolpath>(text.value()).value(),
+                                       project);
+}
+
+// A value's display copy is the field named alike, and so is its row; the
+// copies are in the tool's own unit, so none is scaled with the project.
+TEST(ToolRows, DisplayCopiesAreTheirValuesNamesakes) {
+  for (const ToolSettingRow& row : tool_setting_table()) {
+    if (row.display == nullptr) continue;
+    const auto copy = std::find_if(tool_setting_table().begin(), tool_setting_table().end(),
+                                   [&](const ToolSettingRow& other) { return other.field == ToolField(row.display); });
+    ASSERT_NE(copy, tool_setting_table().end()) << row.key;
+    EXPECT_EQ(copy->key, "tool_display_" + std::string(row.key.substr(std::string_view("tool_").size())));
+    EXPECT_EQ(copy->unit, UnitRule::keep) << copy->key;
+  }
+}
+
+// A value the stored tool keeps comes back from the project file into every
+// tool of the record, its display copy made from it, and moves nothing
+// else. The others the conversion makes by its own rules
+// (ToolpathConversion.*).
+TEST(ToolRows, StoredValuesReachTheProjectFileAndBack) {
+  const ps::Project project;
+  for (const ToolSettingRow& row : tool_setting_table()) {
+    if (std::holds_alternative<std::monostate>(row.stored)) continue;
+    for (const Toolpath& base : router_kinds()) {
+      const Toolpath base_back = reopened(base, project);
+      for (ToolInfo Toolpath::*tool : {&Toolpath::tool, &Toolpath::clearance_tool}) {
+        if (tool == &Toolpath::clearance_tool && !base.is_vcarve) continue;
+        Toolpath t = base;
+        change(row, t.*tool);
+        const Toolpath back = reopened(t, project);
+        Toolpath expected = base_back;
+        // A drill stores neither feed nor step-over.
+        const bool dropped = tool == &Toolpath::tool && t.is_drill &&
+                             (row.setting == ToolSetting::feed_rate || row.setting == ToolSetting::step_over);
+        if (!dropped) {
+          std::visit([&](auto field) { (expected.*tool).*field = (t.*tool).*field; }, row.field);
+          if (row.display != nullptr) {
+            (expected.*tool).*row.display = (t.*tool).*std::get<float ToolInfo::*>(row.field);
+          }
+        }
+        EXPECT_NE(t, base) << row.key;
+        EXPECT_EQ(back, expected) << row.key << " of " << t.name;
+      }
+    }
+  }
+}
+
+// Values that never change a generated body: the display copies and the
+// unit flag only show the tool, the maker, number and group flag name it
+// (the tool number is written around the bodies, with the tool change).
+constexpr std::array kToolOutsideTheKey{
+    ToolSetting::is_imperial,         ToolSetting::display_diameter,    ToolSetting::display_feed_rate,
+    ToolSetting::display_step_over,   ToolSetting::display_clearance_step_over,
+    ToolSetting::display_step_down,   ToolSetting::display_plunge_rate, ToolSetting::display_tip_diameter,
+    ToolSetting::display_is_imperial, ToolSetting::manufacturer,        ToolSetting::tool_number,
+    ToolSetting::is_group};
+
+// The record's tool feeds the key fields its rows name; a clearance tool
+// feeds a V-carve's clearance part with the values its rows give it, the
+// step-down only where that part counts it.
+TEST(ToolRows, EachRowChangesTheGenerationKeyWhereItFeedsOne) {
+  const ps::Project project;
+  const auto clearance_part = [](const Toolpath& t, bool with_step_down) {
+    app::generation_service::KeyHasher h;
+    app::generation_service::hash_vcarve_clearance(t, h, with_step_down);
+    return h.finish();
+  };
+  for (const ToolSettingRow& row : tool_setting_table()) {
+    const bool outside =
+        std::find(kToolOutsideTheKey.begin(), kToolOutsideTheKey.end(), row.setting) != kToolOutsideTheKey.end();
+    EXPECT_EQ(row.key_field == 0, outside) << row.key;
+    EXPECT_EQ(tool_rows_of_key_field(row.key_field) >> static_cast<int>(row.setting) & 1u, row.key_field != 0 ? 1u : 0u)
+        << row.key;
+    for (const Toolpath& before : router_kinds()) {
+      Toolpath after = before;
+      change(row, after.tool);
+      EXPECT_EQ(app::generation_service::raw_generation_key(before, project) !=
+                    app::generation_service::raw_generation_key(after, project),
+                row.key_field != 0)
+          << row.key << " of " << before.name;
+      if (!before.is_vcarve) continue;
+      for (ToolInfo* clearance : {&after.clearance_tool, &after.clearance_prior_tools.front()}) {
+        after = before;
+        change(row, *clearance);
+        EXPECT_EQ(clearance_part(before, true) != clearance_part(after, true),
+                  row.clearance_key != ClearanceKey::none)
+            << row.key;
+        EXPECT_EQ(clearance_part(before, false) != clearance_part(after, false),
+                  row.clearance_key == ClearanceKey::always)
+            << row.key;
+      }
+    }
+  }
+}
+
+// The project's own unit conversion scales the stored tool's values in the
+// core; it scales exactly those the rows mark as in the project unit, and
+// the record's unit change scales them alike and sets the inch flag.
+TEST(ToolRows, ProjectUnitChangeScalesTheSameValues) {
+  const float factor = ps::unit_factor(Unit::Millimeter, Unit::Inch);
+  for (const Toolpath& base : router_kinds()) {
+    Toolpath t = base;
+    for (const ToolSettingRow& row : tool_setting_table()) change(row, t.tool);
+    ps::ProjectStore store;
+    store.project.toolpaths().insert_or_assign(t.name, project_toolpath_from_ui(t));
+    ps::convert_material_dimensions(store, Unit::Inch);
+    const Toolpath back = sidebar_toolpath_from_project(t.name, store.project.toolpaths().at(t.name), store.project);
+    Toolpath scaled = t;
+    scaled.scale_project_units(true, factor);
+    for (const ToolSettingRow& row : tool_setting_table()) {
+      std::visit(
+          [&]<class V>(V ToolInfo::*field) {
+            if constexpr (std::is_same_v<V, float>) {
+              const float expected = row.unit == UnitRule::project_unit ? t.tool.*field * factor : t.tool.*field;
+              EXPECT_FLOAT_EQ(scaled.tool.*field, expected) << row.key;
+              if (!std::holds_alternative<std::monostate>(row.stored)) {
+                EXPECT_FLOAT_EQ(back.tool.*field, expected) << row.key << " of " << t.name;
+              }
+            } else if constexpr (std::is_same_v<V, bool>) {
+              EXPECT_EQ(scaled.tool.*field, row.unit == UnitRule::inch_flag ? true : t.tool.*field) << row.key;
+            } else {
+              EXPECT_EQ(scaled.tool.*field, t.tool.*field) << row.key;
+            }
+          },
+          row.field);
+    }
   }
 }
 

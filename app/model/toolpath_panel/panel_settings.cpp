@@ -107,12 +107,45 @@ constexpr std::array<PanelSettingRow, static_cast<std::size_t>(S::count_)> kRows
     {S::fluting_settings, Temp::fluting_settings, &P::fluting_settings, 0, 0, {}},
 }};
 
+using T = toolpath_model::ToolSetting;
+
+constexpr std::array<PanelToolRow, static_cast<std::size_t>(T::count_)> kToolRows{{
+    {T::tip_diameter, Temp::tool_tip_diameter},
+    {T::name, Temp::tool_name},
+    {T::diameter, Temp::tool_diameter},
+    {T::feed_rate, Temp::tool_feed_rate},
+    {T::step_over, Temp::tool_step_over},
+    {T::step_down, Temp::tool_step_down},
+    {T::plunge_rate, Temp::tool_plunge_rate},
+    {T::spindle_speed, Temp::tool_spindle_speed},
+    {T::clearance_step_over, Temp::tool_clearance_step_over},
+    {T::included_angle_deg, Temp::tool_included_angle_deg},
+    {T::display_included_angle_deg, Temp::tool_display_included_angle_deg},
+    {T::tool_type, Temp::tool_type},
+    {T::is_imperial, Temp::tool_is_imperial},
+    {T::display_diameter, Temp::tool_display_diameter},
+    {T::display_feed_rate, Temp::tool_display_feed_rate},
+    {T::display_step_over, Temp::tool_display_step_over},
+    {T::display_clearance_step_over, Temp::tool_display_clearance_step_over},
+    {T::display_step_down, Temp::tool_display_step_down},
+    {T::display_plunge_rate, Temp::tool_display_plunge_rate},
+    {T::display_tip_diameter, Temp::tool_display_tip_diameter},
+    {T::display_is_imperial, Temp::tool_display_is_imperial},
+    // Kept in no temp: a restored tool keeps its own.
+    {T::manufacturer, std::nullopt},
+    {T::tool_number, std::nullopt},
+    {T::is_group, std::nullopt},
+}};
+
 }  // namespace panel_setting_rows
 
 constexpr const auto& kPanelRows = panel_setting_rows::kRows;
+constexpr const auto& kPanelToolRows = panel_setting_rows::kToolRows;
 
 static_assert(toolpath_model::rows_in_setting_order(kPanelRows),
               "every Setting has its panel row, in the enum's order");
+static_assert(toolpath_model::rows_in_setting_order(kPanelToolRows),
+              "every ToolSetting has its panel row, in the enum's order");
 
 // A frame value and a record value of one setting: the same type, or a
 // signed frame count for an unsigned record count.
@@ -211,6 +244,8 @@ bool same_setting(const F& shown, const F& saved, float tolerance) {
 }  // namespace
 
 std::span<const PanelSettingRow> panel_setting_table() { return kPanelRows; }
+
+std::span<const PanelToolRow> panel_tool_table() { return kPanelToolRows; }
 
 void read_setting_temps(const UiMemory& memory, Id panel, bool temps_in_use, core_types::units::Unit unit,
                         const Toolpath& working, PanelFrameState& s) {

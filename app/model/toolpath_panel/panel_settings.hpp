@@ -79,6 +79,16 @@ struct PanelSettingRow {
 // Every row, in the order of `toolpath_model::Setting`.
 std::span<const PanelSettingRow> panel_setting_table();
 
+// The panel temp a value of the panel tool is kept in while a new toolpath
+// is set up (see `write_tool_group`); none for the values it keeps in none.
+struct PanelToolRow {
+  toolpath_model::ToolSetting setting;
+  std::optional<Temp> temp;
+};
+
+// Every tool row, in the order of `toolpath_model::ToolSetting`.
+std::span<const PanelToolRow> panel_tool_table();
+
 // The frame values of every row: the temp when `temps_in_use` (the record's
 // value when it is missing), else the record's value; then a length's
 // fallback for `unit`. A row shown at its unit's default takes that.

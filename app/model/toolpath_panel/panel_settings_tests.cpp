@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "app/model/toolpath_model/testing/setting_nudge.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
@@ -169,6 +172,54 @@ TEST_F(SettingsTable, EveryRowIsKeptInItsPanelTempAndReadBack) {
   }
 }
 
+void change(const app::toolpath_model::ToolSettingRow& row, ToolInfo& tool) {
+  std::visit([&](auto field) { app::toolpath_model::testing::nudge(tool.*field); }, row.field);
+}
+
+// A tool picked for a new toolpath is kept in the tool temps, and each value
+// with a temp comes back into the rebuilt working record's tool; the others
+// stay that tool's own. A changed value of the frame's tool marks an edited
+// toolpath of every router kind as changed.
+TEST_F(SettingsTable, EveryToolRowIsKeptInItsTempAndMarksTheEditChanged) {
+  ToolInfo own = ToolInfo::new_for_unit(Unit::Millimeter);
+  own.manufacturer = "Maker";
+  for (const PanelToolRow& row : panel_tool_table()) {
+    const app::toolpath_model::ToolSettingRow& tool = app::toolpath_model::tool_setting_row(row.setting);
+    ToolInfo picked = ToolInfo::new_for_unit(Unit::Millimeter);
+    picked.name = "Cutter";
+    change(tool, picked);
+    write_tool_group(memory, frame.panel, picked);
+    ToolInfo restored = own;
+    restore_persisted_sidebar_tool(memory, frame.panel, restored, ToolInfo::new_for_unit(Unit::Millimeter));
+    std::visit([&](auto field) { EXPECT_EQ(restored.*field, (row.temp ? picked : own).*field) << tool.key; },
+               tool.field);
+
+    Toolpath profile = Toolpath::new_for_unit("Profile 1", Unit::Millimeter);
+    Toolpath pocket = Toolpath::new_for_unit("Pocket 1", Unit::Millimeter);
+    pocket.profile_type = app::toolpath_model::ProfileType::Pocket;
+    const Toolpath stored[] = {profile,
+                               pocket,
+                               Toolpath::new_drill_for_unit("Drill 1", Unit::Millimeter),
+                               Toolpath::new_fluting_for_unit("Fluting 1", Unit::Millimeter),
+                               Toolpath::new_vcarve_for_unit("V-Carve 1", Unit::Millimeter)};
+    for (Toolpath t : stored) {
+      t.tool.name = "Cutter";
+      t.finish_depth = 3.0f;
+      t.shape_indices = {0};
+      store.insert_or_assign(t.name, t);
+      frame.edited_name = t.name;
+      frame.kind = KindFlags{.pocket = t.profile_type == app::toolpath_model::ProfileType::Pocket,
+                             .drill = t.is_drill,
+                             .fluting = t.is_fluting,
+                             .vcarve = t.is_vcarve};
+      PanelFrameState s = build_frame_state(memory, frame, t, project, services);
+      ASSERT_FALSE(settings_differ(s, memory, store)) << t.name << ": the first frame already differs";
+      change(tool, s.tool);
+      EXPECT_TRUE(settings_differ(s, memory, store)) << tool.key << " of " << t.name;
+    }
+  }
+}
+
 // The rows agree with the temp table, which keeps its own order for the
 // panel memory: the same key, scaled on a unit change exactly when the
 // setting is in the project unit, and only those fall back to the unit's
@@ -200,6 +251,34 @@ TEST(SettingsTableRows, EachRowHasItsOwnTempAndFields) {
       EXPECT_NE(rows[a].field, rows[b].field) << key;
       EXPECT_NE(setting_row(rows[a].setting).field, setting_row(rows[b].setting).field) << key;
     }
+  }
+}
+
+// The tool rows kept in temps agree with the temp table likewise: the same
+// key, scaled on a unit change exactly when in the project unit, the inch
+// flag set to the new unit, the rest copied.
+// What the tool temps leave out: a restored tool keeps its own maker,
+// number and group flag.
+constexpr std::array kToolKeptInNoTemp{app::toolpath_model::ToolSetting::manufacturer,
+                                       app::toolpath_model::ToolSetting::tool_number,
+                                       app::toolpath_model::ToolSetting::is_group};
+
+TEST(SettingsTableRows, ToolRowsAgreeWithTheTempTable) {
+  std::vector<Temp> used;
+  for (const PanelToolRow& row : panel_tool_table()) {
+    const app::toolpath_model::ToolSettingRow& tool = app::toolpath_model::tool_setting_row(row.setting);
+    const bool left_out =
+        std::find(kToolKeptInNoTemp.begin(), kToolKeptInNoTemp.end(), row.setting) != kToolKeptInNoTemp.end();
+    EXPECT_EQ(row.temp.has_value(), !left_out) << tool.key;
+    if (!row.temp) continue;
+    EXPECT_EQ(std::count(used.begin(), used.end(), *row.temp), 0) << tool.key;
+    used.push_back(*row.temp);
+    const TempSpec& temp = temp_row(*row.temp);
+    EXPECT_EQ(temp.key, tool.key);
+    const Carry expected = tool.unit == UnitRule::project_unit ? Carry::scale
+                           : tool.unit == UnitRule::inch_flag  ? Carry::new_unit
+                                                               : Carry::copy;
+    EXPECT_EQ(temp.carry, expected) << tool.key;
   }
 }
 

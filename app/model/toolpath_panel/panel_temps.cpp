@@ -1,6 +1,7 @@
 #include "app/model/toolpath_panel/panel_temps.hpp"
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/toolpath_panel/panel_settings.hpp"
 #include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 
 #include <array>
@@ -217,56 +218,25 @@ void remove_save_set(UiMemory& memory, Id panel, std::span<const std::size_t> sh
 }
 
 void write_tool_group(UiMemory& memory, Id panel, const toolpath_model::ToolInfo& tool) {
-  set_temp<std::string>(memory, panel, Temp::tool_name, tool.name);
-  set_temp(memory, panel, Temp::tool_diameter, tool.diameter);
-  set_temp(memory, panel, Temp::tool_step_down, tool.step_down);
-  set_temp(memory, panel, Temp::tool_step_over, tool.step_over);
-  set_temp(memory, panel, Temp::tool_clearance_step_over, tool.clearance_step_over);
-  set_temp(memory, panel, Temp::tool_feed_rate, tool.feed_rate);
-  set_temp(memory, panel, Temp::tool_plunge_rate, tool.plunge_rate);
-  set_temp(memory, panel, Temp::tool_spindle_speed, tool.spindle_speed);
-  set_temp(memory, panel, Temp::tool_is_imperial, tool.is_imperial);
-  set_temp(memory, panel, Temp::tool_display_diameter, tool.display_diameter);
-  set_temp(memory, panel, Temp::tool_display_step_down, tool.display_step_down);
-  set_temp(memory, panel, Temp::tool_display_step_over, tool.display_step_over);
-  set_temp(memory, panel, Temp::tool_display_clearance_step_over, tool.display_clearance_step_over);
-  set_temp(memory, panel, Temp::tool_display_feed_rate, tool.display_feed_rate);
-  set_temp(memory, panel, Temp::tool_display_plunge_rate, tool.display_plunge_rate);
-  set_temp(memory, panel, Temp::tool_display_is_imperial, tool.display_is_imperial);
-  set_temp(memory, panel, Temp::tool_type, tool.tool_type);
-  set_temp(memory, panel, Temp::tool_included_angle_deg, tool.included_angle_deg);
-  set_temp(memory, panel, Temp::tool_tip_diameter, tool.tip_diameter);
-  set_temp(memory, panel, Temp::tool_display_included_angle_deg, tool.display_included_angle_deg);
-  set_temp(memory, panel, Temp::tool_display_tip_diameter, tool.display_tip_diameter);
+  for (const PanelToolRow& row : panel_tool_table()) {
+    if (!row.temp) continue;
+    std::visit([&]<class V>(V toolpath_model::ToolInfo::*field) { set_temp<V>(memory, panel, *row.temp, tool.*field); },
+               toolpath_model::tool_setting_row(row.setting).field);
+  }
 }
 
 void restore_persisted_sidebar_tool(const UiMemory& memory, Id panel, toolpath_model::ToolInfo& target,
                                     const toolpath_model::ToolInfo& fallback) {
-  std::optional<std::string> name = memory.get<std::string>(temp_id(panel, Temp::tool_name));
-  if (!name) return;
-  const auto read = [&]<class T>(Temp temp, const T& own) { return read_temp<T>(memory, panel, temp, own); };
-  target.name = std::move(*name);
-  target.diameter = read(Temp::tool_diameter, fallback.diameter);
-  target.step_down = read(Temp::tool_step_down, fallback.step_down);
-  target.step_over = read(Temp::tool_step_over, fallback.step_over);
-  target.clearance_step_over = read(Temp::tool_clearance_step_over, fallback.clearance_step_over);
-  target.feed_rate = read(Temp::tool_feed_rate, fallback.feed_rate);
-  target.plunge_rate = read(Temp::tool_plunge_rate, fallback.plunge_rate);
-  target.spindle_speed = read(Temp::tool_spindle_speed, fallback.spindle_speed);
-  target.is_imperial = read(Temp::tool_is_imperial, fallback.is_imperial);
-  target.display_diameter = read(Temp::tool_display_diameter, fallback.display_diameter);
-  target.display_step_down = read(Temp::tool_display_step_down, fallback.display_step_down);
-  target.display_step_over = read(Temp::tool_display_step_over, fallback.display_step_over);
-  target.display_clearance_step_over =
-      read(Temp::tool_display_clearance_step_over, fallback.display_clearance_step_over);
-  target.display_feed_rate = read(Temp::tool_display_feed_rate, fallback.display_feed_rate);
-  target.display_plunge_rate = read(Temp::tool_display_plunge_rate, fallback.display_plunge_rate);
-  target.display_is_imperial = read(Temp::tool_display_is_imperial, fallback.display_is_imperial);
-  target.tool_type = read(Temp::tool_type, fallback.tool_type);
-  target.included_angle_deg = read(Temp::tool_included_angle_deg, fallback.included_angle_deg);
-  target.tip_diameter = read(Temp::tool_tip_diameter, fallback.tip_diameter);
-  target.display_included_angle_deg = read(Temp::tool_display_included_angle_deg, fallback.display_included_angle_deg);
-  target.display_tip_diameter = read(Temp::tool_display_tip_diameter, fallback.display_tip_diameter);
+  // Only a kept name says the group was written.
+  if (!memory.get<std::string>(temp_id(panel, Temp::tool_name))) return;
+  for (const PanelToolRow& row : panel_tool_table()) {
+    if (!row.temp) continue;
+    std::visit(
+        [&]<class V>(V toolpath_model::ToolInfo::*field) {
+          target.*field = read_temp<V>(memory, panel, *row.temp, fallback.*field);
+        },
+        toolpath_model::tool_setting_row(row.setting).field);
+  }
   target.infer_cutter_type_from_name_if_needed();
 }
 

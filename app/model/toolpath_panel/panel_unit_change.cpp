@@ -2,23 +2,18 @@
 
 #include <vector>
 
+#include "app/model/toolpath_model/toolpath_settings.hpp"
+
 namespace app::toolpath_panel {
 namespace {
 
 using toolpath_model::ToolInfo;
 using Unit = core_types::units::Unit;
 
-// The seven values of a tool kept in the project unit, scaled; the display
-// copies, the spindle speed and the angles stay.
+// The tool's values in the project unit scaled (see
+// `toolpath_model::scale_tool_settings`).
 ToolInfo converted_tool(ToolInfo tool, bool new_unit_is_inch, float factor) {
-  tool.diameter *= factor;
-  tool.step_down *= factor;
-  tool.step_over *= factor;
-  tool.clearance_step_over *= factor;
-  tool.feed_rate *= factor;
-  tool.plunge_rate *= factor;
-  tool.tip_diameter *= factor;
-  tool.is_imperial = new_unit_is_inch;
+  toolpath_model::scale_tool_settings(tool, new_unit_is_inch, factor);
   return tool;
 }
 
