@@ -127,7 +127,6 @@ void feed_field(int n, const Toolpath& t, const ps::Project& project, KeyHasher&
     case 3: h.flag(t.sharp_corners); break;
     case 4: h.f32(t.start_depth); break;
     case 5: h.f32(t.finish_depth); break;
-    case 6: h.flag(t.restrict_depth_enabled); break;
     case 7: h.enumeration(t.milling_climb); break;
     case 8: h.word(t.start_point_index); break;
     case 9: h.flag(t.start_point_mid_edge); break;
@@ -220,10 +219,9 @@ void hash_fluting(const Toolpath& t, KeyHasher& h) {
 
 void hash_vcarve_clearance(const Toolpath& t, KeyHasher& h, bool include_step_down) {
   hash_inlay(t, h);
-  h.flag(t.emit_carve);
-  h.flag(t.emit_clearance);
-  h.f32(t.rest_from_tool_diameter);
-  h.flag(t.clearance_enabled);
+  for (const toolpath_model::SettingRow& row : toolpath_model::setting_table()) {
+    if (row.clearance_key != toolpath_model::ClearanceKey::none) feed_setting(row, t, h);
+  }
   if (!t.clearance_enabled) return;
   h.word(t.clearance_prior_tools.size());
   feed_clearance_tool(t.clearance_tool, t, h, include_step_down);

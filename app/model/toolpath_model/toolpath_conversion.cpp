@@ -87,11 +87,6 @@ ps::ToolpathParams params_of(const Toolpath& t) {
     p.clearance_prior_tools.reserve(t.clearance_prior_tools.size());
     for (const ToolInfo& tool : t.clearance_prior_tools) p.clearance_prior_tools.push_back(core_tool_from_sidebar(tool));
     if (t.clearance_enabled) p.clearance_tool = core_tool_from_sidebar(t.clearance_tool);
-    p.rest_from_tool_diameter = t.rest_from_tool_diameter;
-    p.restrict_depth_enabled = t.restrict_depth_enabled;
-    p.clearance_enabled = t.clearance_enabled;
-    p.emit_clearance = t.emit_clearance;
-    p.emit_carve = t.emit_carve;
     // A V-carve always carves nested shapes as islands of their own.
     p.pocket_subtract_nested_shapes = false;
     return p;
@@ -290,11 +285,6 @@ Toolpath sidebar_toolpath_from_project(const std::string& store_name, const ps::
     }
     t.start_depth = p->start_depth;
     t.finish_depth = p->finish_depth;
-    t.restrict_depth_enabled = p->restrict_depth_enabled;
-    t.clearance_enabled = p->clearance_enabled;
-    t.emit_clearance = p->emit_clearance;
-    t.emit_carve = p->emit_carve;
-    t.rest_from_tool_diameter = p->rest_from_tool_diameter;
     t.milling_climb = core::gcode::gcode::milling_direction_from_str(p->milling_direction);
     t.inlay = s.inlay;
     read_stored_settings(s, t, kVCarveKind);

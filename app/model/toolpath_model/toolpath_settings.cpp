@@ -30,6 +30,7 @@ constexpr SettingKinds kTune = kFillTuneKind;
 constexpr SettingKinds kLayout = kPocketKind | kVCarveKind | kPocketLiveKind;
 // The tab lengths: a profile's, read back by every router kind.
 constexpr SettingKinds kTabSize = kProfileKind | kTabSizeKind;
+constexpr SettingKinds kVCarveCut = kVCarveCutKind;
 using std::monostate;
 
 constexpr TextForm<CncTabStyle> kTabStyleText{core::gcode::cnc_tabs::stored_text,
@@ -140,6 +141,20 @@ constexpr std::array<SettingRow, static_cast<std::size_t>(S::count_)> kRows{{
 
     // Its key field also says whether the toolpath is a fluting.
     {S::fluting_settings, "fluting_settings", &T::fluting, &F::settings, U::project_unit, 44, kFlutingKind},
+
+    {S::vcarve_restrict_depth_enabled, "vcarve_restrict_depth_enabled", &T::restrict_depth_enabled,
+     &V::restrict_depth_enabled, U::keep, 6, kVCarveCut},
+    // Which of a V-carve pair's halves it cuts, and the clearance tool a
+    // carve after a separate clearance leaves the rest of.
+    {S::vcarve_emit_carve, "emit_carve", &T::emit_carve, &V::emit_carve, U::keep, 0, kVCarveCut, monostate{},
+     monostate{}, ClearanceKey::always},
+    {S::vcarve_emit_clearance, "emit_clearance", &T::emit_clearance, &V::emit_clearance, U::keep, 0, kVCarveCut,
+     monostate{}, monostate{}, ClearanceKey::always},
+    {S::vcarve_rest_from_tool_diameter, "rest_from_tool_diameter", &T::rest_from_tool_diameter,
+     &V::rest_from_tool_diameter, U::project_unit, 0, kVCarveCut, monostate{}, monostate{}, ClearanceKey::always},
+    // Its clearance tools follow it in the key's clearance part.
+    {S::vcarve_clearance_enabled, "vcarve_clearance_enabled", &T::clearance_enabled, &V::clearance_enabled, U::keep, 0,
+     kVCarveCut, monostate{}, monostate{}, ClearanceKey::always},
 }};
 
 }  // namespace setting_rows

@@ -46,6 +46,9 @@ enum class Setting : std::uint8_t {
   drill_peck_enabled, drill_peck_retract_mode, drill_peck_clearance_z,
   // Fluting.
   fluting_settings,
+  // A V-carve's carve and clearance.
+  vcarve_restrict_depth_enabled, vcarve_emit_carve, vcarve_emit_clearance, vcarve_rest_from_tool_diameter,
+  vcarve_clearance_enabled,
   count_
 };
 
@@ -71,6 +74,7 @@ inline constexpr SettingKinds kRampKind = 256;       // the ramp a V-carve keeps
 inline constexpr SettingKinds kDrillKind = 512;      // a drill's pecking
 inline constexpr SettingKinds kFlutingKind = 1024;   // a fluting's flutes
 inline constexpr SettingKinds kTabSizeKind = 2048;   // the tab lengths every router kind reads back
+inline constexpr SettingKinds kVCarveCutKind = 4096;  // a V-carve's carve and clearance, kept in its working copy
 
 using RecordField =
     std::variant<bool Toolpath::*, float Toolpath::*, std::uint32_t Toolpath::*, CncTabStyle Toolpath::*,
@@ -125,6 +129,15 @@ struct MemberClass<V C::*> {
 template <class M>
 using member_class_t = typename MemberClass<M>::type;
 
+// Whether the V-carve clearance part of the generation key holds the value:
+// a V-carve's own (after its inlay), or a clearance tool's (the record's own
+// tool feeds its key fields instead).
+enum class ClearanceKey : std::uint8_t {
+  none,
+  always,
+  with_step_down  // only where the key counts the clearance tools' step-down
+};
+
 struct SettingRow {
   Setting setting;
   std::string_view key;
@@ -138,6 +151,8 @@ struct SettingRow {
   StoredField stored_too{};
   // The text form of a choice the file keeps as text.
   StoredText text{};
+  // Fed in the clearance part of the generation key, in the table's order.
+  ClearanceKey clearance_key = ClearanceKey::none;
 };
 
 // Every row, in the order of `Setting`.
@@ -192,14 +207,6 @@ using ToolField = std::variant<std::string ToolInfo::*, float ToolInfo::*, bool 
 using StoredToolField =
     std::variant<std::monostate, std::string core::project_store::ToolInfo::*, float core::project_store::ToolInfo::*,
                  bool core::project_store::ToolInfo::*, std::uint32_t core::project_store::ToolInfo::*>;
-
-// Whether a clearance tool's part of a V-carve's generation key holds the
-// value (the record's own tool feeds its key fields instead).
-enum class ClearanceKey : std::uint8_t {
-  none,
-  always,
-  with_step_down  // only where the key counts the clearance tools' step-down
-};
 
 struct ToolSettingRow {
   ToolSetting setting;

@@ -30,12 +30,14 @@ void change(const SettingRow& row, Toolpath& t) {
 }
 
 // A toolpath that stores the row's setting: the fill's rows only exist for
-// a fill, the pecking for a drill, the flutes for a fluting.
+// a fill, the pecking for a drill, the flutes for a fluting, the carve and
+// clearance switches for a V-carve.
 Toolpath of_kind(const SettingRow& row) {
   if ((row.kinds & kLaserKind) != 0) return Toolpath::new_laser("Fill 1", "Fill");
   if ((row.kinds & kLaserLineKind) != 0) return Toolpath::new_laser("Line 1", "Line");
   if ((row.kinds & kDrillKind) != 0) return Toolpath::new_drill_for_unit("Drill 1", Unit::Millimeter);
   if ((row.kinds & kFlutingKind) != 0) return Toolpath::new_fluting_for_unit("Fluting 1", Unit::Millimeter);
+  if ((row.kinds & kVCarveCutKind) != 0) return Toolpath::new_vcarve_for_unit("V-Carve 1", Unit::Millimeter);
   return Toolpath::new_for_unit("Profile 1", Unit::Millimeter);
 }
 
@@ -124,20 +126,31 @@ TEST(SettingRows, ParametersKeepTheirKindsSettings) {
 }
 
 // Settings that never change a generated body, so feed no generation key
-// field. Any other setting without one would leave a stale body in use.
+// field and no part of it. Any other setting without one would leave a
+// stale body in use.
 constexpr std::array<Setting, 0> kOutsideTheKey{};
 
 TEST(SettingRows, EachRowChangesTheGenerationKeyWhereItFeedsOne) {
   const ps::Project project;
   for (const SettingRow& row : setting_table()) {
     const bool outside = std::find(kOutsideTheKey.begin(), kOutsideTheKey.end(), row.setting) != kOutsideTheKey.end();
-    EXPECT_EQ(row.key_field == 0, outside) << row.key;
+    const bool in_key = row.key_field != 0 || row.clearance_key != ClearanceKey::none;
+    EXPECT_EQ(in_key, !outside) << row.key;
+    // A field of its own, or the clearance part; not both.
+    EXPECT_FALSE(row.key_field != 0 && row.clearance_key != ClearanceKey::none) << row.key;
     const Toolpath before = of_kind(row);
     Toolpath after = before;
     change(row, after);
     const bool key_changed = app::generation_service::raw_generation_key(before, project) !=
                              app::generation_service::raw_generation_key(after, project);
-    EXPECT_EQ(key_changed, row.key_field != 0) << row.key;
+    EXPECT_EQ(key_changed, in_key) << row.key;
+    if (row.clearance_key != ClearanceKey::none) {
+      app::generation_service::KeyHasher a;
+      app::generation_service::KeyHasher b;
+      app::generation_service::hash_vcarve_clearance(before, a, false);
+      app::generation_service::hash_vcarve_clearance(after, b, false);
+      EXPECT_NE(a.finish(), b.finish()) << row.key << " is not in the clearance part";
+    }
     EXPECT_EQ(setting_of_key_field(row.key_field), row.key_field != 0 ? &row : nullptr) << row.key;
   }
 }

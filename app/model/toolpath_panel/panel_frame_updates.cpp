@@ -194,8 +194,6 @@ void write_back(UiMemory& memory, const PanelFrameState& s, const LiveUpdateResu
   set_temp(memory, p, Temp::milling_direction, s.milling_direction);
   set_temp<std::uint64_t>(memory, p, Temp::start_point_index, s.start_point_index);
   set_temp<bool>(memory, p, Temp::start_point_mid_edge, s.start_point_mid_edge);
-  set_temp<bool>(memory, p, Temp::vcarve_clearance_enabled, t.clearance_enabled);
-  set_temp<bool>(memory, p, Temp::vcarve_restrict_depth_enabled, t.restrict_depth_enabled);
   if (t.inlay) set_temp(memory, p, Temp::inlay_settings, t.inlay->settings);
   set_temp(memory, p, Temp::vcarve_clearance_tool, t.clearance_tool);
   set_temp(memory, p, Temp::vcarve_extra_clearance_tools, t.vcarve_extra_clearance_tools);

@@ -18,6 +18,7 @@ namespace panel_setting_rows {
 
 using S = Setting;
 using P = PanelFrameState;
+constexpr toolpath_model::SettingKinds kVCarveCut = toolpath_model::kVCarveCutKind;
 constexpr float kTab = 1e-6f;
 constexpr float kRow = 1e-5f;    // the fill's row spacing and angle
 constexpr float kEntry = 1e-5f;  // ramp and lead lengths and angles, the peck clearance
@@ -105,6 +106,20 @@ constexpr std::array<PanelSettingRow, static_cast<std::size_t>(S::count_)> kRows
     {S::drill_peck_clearance_z, Temp::drill_peck_clearance_z, &P::drill_peck_clearance_z, 0, kEntry, {}},
 
     {S::fluting_settings, Temp::fluting_settings, &P::fluting_settings, 0, 0, {}},
+
+    // The sections edit these in the working toolpath.
+    {S::vcarve_restrict_depth_enabled, Temp::vcarve_restrict_depth_enabled, &P::toolpath, 0, 0, {}, SaveRule::as_shown,
+     0, Counted::always, Shown::working},
+    // Save sets which halves a V-carve cuts from its pair roles; leaving does
+    // not ask about them.
+    {S::vcarve_emit_carve, std::nullopt, &P::toolpath, 0, 0, {}, SaveRule::as_shown, kVCarveCut, Counted::always,
+     Shown::working},
+    {S::vcarve_emit_clearance, std::nullopt, &P::toolpath, 0, 0, {}, SaveRule::as_shown, kVCarveCut, Counted::always,
+     Shown::working},
+    {S::vcarve_rest_from_tool_diameter, std::nullopt, &P::toolpath, 0, 0, {}, SaveRule::as_shown, kVCarveCut,
+     Counted::always, Shown::working},
+    {S::vcarve_clearance_enabled, Temp::vcarve_clearance_enabled, &P::toolpath, 0, 0, {}, SaveRule::as_shown, 0,
+     Counted::always, Shown::working},
 }};
 
 using T = toolpath_model::ToolSetting;
@@ -166,13 +181,34 @@ F to_frame(R value) {
   return static_cast<F>(value);
 }
 
-// Calls `fn(frame_field, record_field)` with the row's two field pointers.
+// Where a row's frame value is: a member of the frame, or the row's record
+// field in the frame's working toolpath.
+template <class FM, class RM>
+struct FramePlace {
+  FM frame;
+  RM record;
+  static constexpr bool kWorking = std::is_same_v<FM, Toolpath PanelFrameState::*>;
+  using type = std::conditional_t<kWorking, toolpath_model::member_value_t<RM>, toolpath_model::member_value_t<FM>>;
+
+  template <class State>
+  auto& of(State& s) const {
+    if constexpr (kWorking) {
+      return (s.*frame).*record;
+    } else {
+      return s.*frame;
+    }
+  }
+};
+
+// Calls `fn(frame_place, record_field)` with the row's frame place and
+// record field pointer.
 template <class Fn>
 void visit_row(const PanelSettingRow& row, Fn&& fn) {
   std::visit(
       [&]<class FM, class RM>(FM frame, RM record) {
-        if constexpr (kPaired<toolpath_model::member_value_t<FM>, toolpath_model::member_value_t<RM>>) {
-          fn(frame, record);
+        using Place = FramePlace<FM, RM>;
+        if constexpr (kPaired<typename Place::type, toolpath_model::member_value_t<RM>>) {
+          fn(Place{frame, record}, record);
         }
       },
       row.field, toolpath_model::setting_row(row.setting).field);
@@ -250,11 +286,12 @@ std::span<const PanelToolRow> panel_tool_table() { return kPanelToolRows; }
 void read_setting_temps(const UiMemory& memory, Id panel, bool temps_in_use, core_types::units::Unit unit,
                         const Toolpath& working, PanelFrameState& s) {
   for (const PanelSettingRow& row : kPanelRows) {
+    if (row.shown == Shown::working) continue;
     visit_row(row, [&](auto frame, auto record) {
-      using F = toolpath_model::member_value_t<decltype(frame)>;
+      using F = typename decltype(frame)::type;
       if constexpr (std::is_arithmetic_v<F>) {
         if (row.shown == Shown::unit_default) {
-          s.*frame = static_cast<F>(unit == core_types::units::Unit::Inch ? row.fallback.inch : row.fallback.mm);
+          frame.of(s) = static_cast<F>(unit == core_types::units::Unit::Inch ? row.fallback.inch : row.fallback.mm);
           return;
         }
       }
@@ -264,7 +301,7 @@ void read_setting_temps(const UiMemory& memory, Id panel, bool temps_in_use, cor
         if (row.fallback.mm > 0.0f) value = length_fallback(value, row.fallback.mm, row.fallback.inch, unit);
         if (row.fallback.any_unit > 0.0f && value <= 1e-6f) value = row.fallback.any_unit;
       }
-      s.*frame = value;
+      frame.of(s) = value;
     });
   }
 }
@@ -273,8 +310,18 @@ void write_setting_temps(UiMemory& memory, Id panel, const PanelFrameState& s) {
   for (const PanelSettingRow& row : kPanelRows) {
     if (!row.temp) continue;
     visit_row(row, [&](auto frame, auto) {
-      using F = toolpath_model::member_value_t<decltype(frame)>;
-      set_temp<F>(memory, panel, *row.temp, s.*frame);
+      using F = typename decltype(frame)::type;
+      set_temp<F>(memory, panel, *row.temp, frame.of(s));
+    });
+  }
+}
+
+void read_working_temps(const UiMemory& memory, Id panel, Toolpath& working) {
+  for (const PanelSettingRow& row : kPanelRows) {
+    if (row.shown != Shown::working || !row.temp) continue;
+    visit_row(row, [&](auto, auto record) {
+      using R = toolpath_model::member_value_t<decltype(record)>;
+      working.*record = read_temp<R>(memory, panel, *row.temp, working.*record);
     });
   }
 }
@@ -284,7 +331,7 @@ void copy_settings(const PanelFrameState& s, Toolpath& t, toolpath_model::Settin
     if (!in_kinds(row, kinds)) continue;
     visit_row(row, [&](auto frame, auto record) {
       using R = toolpath_model::member_value_t<decltype(record)>;
-      t.*record = to_record<R>(s.*frame);
+      t.*record = to_record<R>(frame.of(s));
     });
   }
 }
@@ -294,7 +341,7 @@ void save_settings(const PanelFrameState& s, Toolpath& t, toolpath_model::Settin
     if (!in_kinds(row, kinds)) continue;
     visit_row(row, [&](auto frame, auto record) {
       using R = toolpath_model::member_value_t<decltype(record)>;
-      t.*record = saved_value<R>(row, s, t, kinds, to_record<R>(s.*frame));
+      t.*record = saved_value<R>(row, s, t, kinds, to_record<R>(frame.of(s)));
     });
   }
 }
@@ -305,7 +352,7 @@ bool apply_settings(const PanelFrameState& s, Toolpath& t, toolpath_model::Setti
     if (!in_kinds(row, kinds) || !row.live) continue;
     visit_row(row, [&](auto frame, auto record) {
       using R = toolpath_model::member_value_t<decltype(record)>;
-      changed |= replace_setting<R>(t.*record, to_record<R>(s.*frame), row.live_tolerance);
+      changed |= replace_setting<R>(t.*record, to_record<R>(frame.of(s)), row.live_tolerance);
     });
   }
   return changed;
@@ -328,8 +375,8 @@ bool settings_match(const PanelFrameState& s, const Toolpath& baseline, toolpath
   for (const PanelSettingRow& row : kPanelRows) {
     if (!checked(row, s, kinds)) continue;
     visit_row(row, [&](auto frame, auto record) {
-      using F = toolpath_model::member_value_t<decltype(frame)>;
-      match = match && same_setting<F>(s.*frame, to_frame<F>(baseline.*record), row.saved_tolerance);
+      using F = typename decltype(frame)::type;
+      match = match && same_setting<F>(frame.of(s), to_frame<F>(baseline.*record), row.saved_tolerance);
     });
   }
   return match;

@@ -20,13 +20,16 @@ namespace app::toolpath_panel {
 
 struct PanelFrameState;
 
-// The frame value; counts are signed there, as the widgets edit them.
+// The frame value; counts are signed there, as the widgets edit them. The
+// frame's working toolpath (`PanelFrameState::toolpath`) stands for the
+// row's record field in that copy.
 using FrameField = std::variant<bool PanelFrameState::*, float PanelFrameState::*, std::int32_t PanelFrameState::*,
                                 std::uint32_t PanelFrameState::*,
                                 toolpath_model::CncTabStyle PanelFrameState::*,
                                 toolpath_model::PocketStrategy PanelFrameState::*,
                                 toolpath_model::RampMode PanelFrameState::*, std::string PanelFrameState::*,
-                                core::project_store::FlutingSettings PanelFrameState::*>;
+                                core::project_store::FlutingSettings PanelFrameState::*,
+                                toolpath_model::Toolpath PanelFrameState::*>;
 
 // What Save makes of a frame value (see `save_settings`).
 enum class SaveRule : std::uint8_t {
@@ -49,7 +52,9 @@ enum class Counted : std::uint8_t {
 // Where the frame's value comes from.
 enum class Shown : std::uint8_t {
   kept,        // the temp when the temps are in use, else the record's value
-  unit_default // the unit's default of `fallback` in every frame: neither read back nor taken from the record
+  unit_default, // the unit's default of `fallback` in every frame: neither read back nor taken from the record
+  working       // kept in the working toolpath, its temp read into that before the frame takes it (see
+                // `read_working_temps`)
 };
 
 // The defaults a length of zero or less takes (see `length_fallback`); both
@@ -96,6 +101,9 @@ void read_setting_temps(const UiMemory& memory, Id panel, bool temps_in_use, cor
                         const toolpath_model::Toolpath& working, PanelFrameState& state);
 // Every row's frame value into its temp, where it has one.
 void write_setting_temps(UiMemory& memory, Id panel, const PanelFrameState& state);
+// The temps of the rows kept in the working toolpath into `working`, where
+// they are kept.
+void read_working_temps(const UiMemory& memory, Id panel, toolpath_model::Toolpath& working);
 
 // The frame values of the rows of `kinds` (bits of toolpath_model) into the
 // record; a negative count is stored as 0.

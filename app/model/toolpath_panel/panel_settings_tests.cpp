@@ -34,9 +34,28 @@ using app::toolpath_model::UnitRule;
 using core_types::units::Unit;
 namespace ps = core::project_store;
 
+// Calls `fn` with the row's frame value: a member of the frame, or the
+// row's record field in the frame's working toolpath.
+template <class State, class Fn>
+void with_frame_value(const PanelSettingRow& row, State& s, Fn&& fn) {
+  std::visit(
+      [&]<class FM, class RM>(FM frame, RM record) {
+        if constexpr (std::is_same_v<FM, Toolpath PanelFrameState::*>) {
+          fn((s.*frame).*record);
+        } else {
+          fn(s.*frame);
+        }
+      },
+      row.field, setting_row(row.setting).field);
+}
+
+bool in_working_toolpath(const PanelSettingRow& row) {
+  return std::holds_alternative<Toolpath PanelFrameState::*>(row.field);
+}
+
 // The frame value of the row moved off what it holds.
 void change(const PanelSettingRow& row, PanelFrameState& s) {
-  std::visit([&](auto field) { app::toolpath_model::testing::nudge(s.*field); }, row.field);
+  with_frame_value(row, s, [](auto& value) { app::toolpath_model::testing::nudge(value); });
 }
 
 // The record's value of the row as the frame shows it.
@@ -53,8 +72,9 @@ F frame_value_of(const PanelSettingRow& row, const Toolpath& t) {
 
 // Whether the frame value of the row equals the record's.
 bool frame_shows(const PanelSettingRow& row, const PanelFrameState& s, const Toolpath& t) {
-  return std::visit([&]<class V>(V PanelFrameState::*field) { return s.*field == frame_value_of<V>(row, t); },
-                    row.field);
+  bool shows = false;
+  with_frame_value(row, s, [&]<class V>(const V& value) { shows = value == frame_value_of<V>(row, t); });
+  return shows;
 }
 
 struct SettingsTable : ::testing::Test {
@@ -83,6 +103,8 @@ struct SettingsTable : ::testing::Test {
                      ? Toolpath::new_drill_for_unit("Drill 1", Unit::Millimeter)
                  : (kinds & app::toolpath_model::kFlutingKind) != 0
                      ? Toolpath::new_fluting_for_unit("Fluting 1", Unit::Millimeter)
+                 : (kinds & app::toolpath_model::kVCarveCutKind) != 0
+                     ? Toolpath::new_vcarve_for_unit("V-Carve 1", Unit::Millimeter)
                      : Toolpath::new_for_unit("Pocket 1", Unit::Millimeter);
     if (t.name == "Pocket 1") {
       t.profile_type = app::toolpath_model::ProfileType::Pocket;
@@ -106,7 +128,8 @@ struct SettingsTable : ::testing::Test {
     frame.kind = KindFlags{.laser = stored.is_laser,
                            .pocket = stored.profile_type == app::toolpath_model::ProfileType::Pocket,
                            .drill = stored.is_drill,
-                           .fluting = stored.is_fluting};
+                           .fluting = stored.is_fluting,
+                           .vcarve = stored.is_vcarve};
     return build_frame_state(memory, frame, stored, project, services);
   }
   // The first frame of an edit of `stored` with the row's value changed.
@@ -167,7 +190,7 @@ TEST_F(SettingsTable, EveryRowIsKeptInItsPanelTempAndReadBack) {
     const PanelFrameState next = build_frame_state(memory, frame, stored, project, services);
     Toolpath shown = stored;
     copy_settings(next, shown, setting.kinds);
-    const bool kept = row.temp.has_value() && row.shown == Shown::kept;
+    const bool kept = row.temp.has_value() && row.shown != Shown::unit_default;
     EXPECT_TRUE(frame_shows(row, kept ? s : first, shown)) << setting.key;
   }
 }
@@ -231,7 +254,11 @@ TEST(SettingsTableRows, KeysAndCarryRulesAgreeWithTheTempTable) {
     if (row.fallback.mm != row.fallback.inch) {
       EXPECT_EQ(setting.unit, UnitRule::project_unit) << setting.key;
     }
-    if (!row.temp) continue;
+    if (!row.temp) {
+      // Kept in no temp: none of the panel's is named after it.
+      for (const TempSpec& temp : temp_table()) EXPECT_NE(temp.key, setting.key);
+      continue;
+    }
     const TempSpec& temp = temp_row(*row.temp);
     EXPECT_EQ(temp.key, setting.key);
     // The fluting's temp scales its ramp length alone.
@@ -248,7 +275,11 @@ TEST(SettingsTableRows, EachRowHasItsOwnTempAndFields) {
       if (rows[a].temp) {
         EXPECT_NE(rows[a].temp, rows[b].temp) << key;
       }
-      EXPECT_NE(rows[a].field, rows[b].field) << key;
+      // The rows kept in the working toolpath share it, each with its own
+      // record field.
+      if (!in_working_toolpath(rows[a]) || !in_working_toolpath(rows[b])) {
+        EXPECT_NE(rows[a].field, rows[b].field) << key;
+      }
       EXPECT_NE(setting_row(rows[a].setting).field, setting_row(rows[b].setting).field) << key;
     }
   }

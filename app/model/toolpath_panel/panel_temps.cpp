@@ -242,10 +242,7 @@ void restore_persisted_sidebar_tool(const UiMemory& memory, Id panel, toolpath_m
 
 void read_vcarve_group(const UiMemory& memory, Id panel, toolpath_model::Toolpath& toolpath) {
   using toolpath_model::ToolInfo;
-  if (auto v = memory.get<bool>(temp_id(panel, Temp::vcarve_clearance_enabled))) toolpath.clearance_enabled = *v;
-  if (auto v = memory.get<bool>(temp_id(panel, Temp::vcarve_restrict_depth_enabled))) {
-    toolpath.restrict_depth_enabled = *v;
-  }
+  read_working_temps(memory, panel, toolpath);
   if (auto v = memory.get<ToolInfo>(temp_id(panel, Temp::vcarve_clearance_tool))) {
     toolpath.clearance_tool = std::move(*v);
   }

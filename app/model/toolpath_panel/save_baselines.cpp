@@ -62,8 +62,7 @@ bool vcarve_differs(const PanelFrameState& s, const UiMemory& memory, const tool
   }
   if (stored != nullptr) {
     if (w.inlay != stored->inlay) return true;
-    if (w.restrict_depth_enabled != stored->restrict_depth_enabled || w.clearance_enabled != stored->clearance_enabled)
-      return true;
+    if (!settings_match(s, *stored, toolpath_model::kVCarveCutKind)) return true;
     if (w.clearance_tool != stored->clearance_tool) return true;
   } else if (w.restrict_depth_enabled || w.clearance_enabled) {
     return true;
