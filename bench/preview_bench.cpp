@@ -80,7 +80,7 @@ cd::SceneInputs inputs_for(const Job& job) {
   in.layer_visibility = {true};
   in.project = &job.project;
   in.toolpaths = &job.toolpaths;
-  in.toolpath_preview_keys = cd::toolpath_preview_keys(job.toolpaths, job.project);
+  in.toolpath_preview_keys = cd::share_preview_keys(cd::toolpath_preview_keys(job.toolpaths, job.project));
   return in;
 }
 

@@ -314,11 +314,8 @@ std::uint64_t scene_signature(const SceneInputs& in, std::uint32_t zoom_bucket, 
     h.u64(1);
     h.u8(shown ? 1 : 0);
   }
-  h.u8(0xFD);  // between the visibility map and the store's names
-  for (const auto& [name, key] : in.toolpath_preview_keys) {
-    h.str(name);
-    h.u64(key);
-  }
+  h.u8(0xFD);  // between the visibility map and the store's keys
+  h.u64(in.toolpath_preview_keys ? in.toolpath_preview_keys->digest() : 0);
   h.u8(in.shape_drag_active ? 1 : 0);
   h.u64(in.current_layer);
   h.u8(in.light_theme ? 1 : 0);
@@ -451,12 +448,14 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
   // from the caches as they are while a bake runs or rebuilds are forced;
   // otherwise a bake starts when some preview is missing and worth it.
   const bool with_toolpaths = in.project != nullptr && in.toolpaths != nullptr;
+  const std::map<std::string, std::uint64_t>* preview_keys =
+      in.toolpath_preview_keys ? &in.toolpath_preview_keys->by_name() : nullptr;
   bool deferred =
       toolpath_preview_bake_running().load(std::memory_order_acquire) || was_forced || in.font_hover_preview;
   if (with_toolpaths && !deferred && !in.shape_drag_active && in.bake_slot &&
       toolpath_previews_worth_baking(*in.project, *in.toolpaths, in.preview_service) &&
       toolpath_previews_need_bake(*this, *in.project, *in.toolpaths, in.toolpath_visibility, zoom_bucket,
-                                  in.preview_service, &in.toolpath_preview_keys) &&
+                                  in.preview_service, preview_keys) &&
       try_spawn_toolpath_preview_background_bake(*this, *in.project, *in.toolpaths, t, in.toolpath_visibility,
                                                  zoom_bucket, in.bake_slot, in.preview_service)) {
     deferred = true;
@@ -475,7 +474,7 @@ bool GfxCanvas::tessellate_shapes(const SceneInputs& in, SceneStats* stats_out) 
     pass.reuse_cached_previews = in.shape_drag_active;
     pass.zoom_bucket = zoom_bucket;
     pass.service = in.preview_service;
-    pass.preview_keys = &in.toolpath_preview_keys;
+    pass.preview_keys = preview_keys;
   }
   // The records in name order, sorted once for both layers.
   const std::vector<toolpath_model::Toolpath> sorted =

@@ -124,9 +124,10 @@ struct SceneInputs {
   bool toolpath_panel_open = false;
   std::map<std::string, bool> toolpath_visibility;
   // Toolpath names with their preview keys, by name, as toolpath_preview_keys
-  // makes them for `toolpaths`, `project` and `preview_service`: the rebuild
-  // looks keys up here rather than making them again.
-  std::map<std::string, std::uint64_t> toolpath_preview_keys;
+  // makes them for `toolpaths`, `project` and `preview_service`: the
+  // signature takes their digest and the rebuild looks keys up here rather
+  // than making them again. None reads as no toolpaths.
+  SharedPreviewKeys toolpath_preview_keys;
   SceneDrafts drafts;
   std::uint64_t current_layer = 0;
   bool shape_drag_active = false;

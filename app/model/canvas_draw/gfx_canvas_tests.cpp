@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -255,7 +256,7 @@ TEST(SceneSignature, EveryListedInputRebuildsAndNothingElseDoes) {
       {"selection", [](Scene& s) { s.in.highlighted = {1}; }},
       {"toolpath panel", [](Scene& s) { s.in.toolpath_panel_open = true; }},
       {"toolpath visibility", [](Scene& s) { s.in.toolpath_visibility["Profile"] = false; }},
-      {"toolpath added", [](Scene& s) { s.in.toolpath_preview_keys["Profile"] = 0; }},
+      {"toolpath added", [](Scene& s) { s.in.toolpath_preview_keys = share_preview_keys({{"Profile", 0}}); }},
       {"current layer", [](Scene& s) { s.in.current_layer = 1; }},
       {"theme", [](Scene& s) { s.in.light_theme = true; }},
       {"unit", [](Scene& s) { s.in.unit = Unit::Inch; }},
@@ -326,6 +327,34 @@ TEST(SceneSignature, EveryListedInputRebuildsAndNothingElseDoes) {
     GfxCanvas canvas = settled(scene.inputs());
     f.change(scene);
     EXPECT_TRUE(frame(canvas, scene.inputs()).rebuilt) << f.name;
+  }
+}
+
+// The signature takes the preview keys' digest rather than the keys: any
+// other name or key rebuilds, the same keys handed in a new set do not.
+TEST(SceneSignature, ThePreviewKeysCountByTheirContent) {
+  using Keys = std::map<std::string, std::uint64_t>;
+  const Keys kept = {{"Pocket", 7}, {"Profile", 9}};
+  struct Case {
+    const char* name;
+    Keys keys;
+    bool rebuilds;
+  };
+  const Case cases[] = {
+      {"the same keys in a new set", kept, false},
+      {"a key changed", {{"Pocket", 7}, {"Profile", 10}}, true},
+      {"the keys swapped between names", {{"Pocket", 9}, {"Profile", 7}}, true},
+      {"a toolpath renamed", {{"Pocket", 7}, {"Profile 2", 9}}, true},
+      {"a toolpath removed", {{"Pocket", 7}}, true},
+      {"every toolpath removed", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    scene.in.toolpath_preview_keys = share_preview_keys(kept);
+    GfxCanvas canvas = settled(scene.inputs());
+    scene.in.toolpath_preview_keys = share_preview_keys(c.keys);
+    EXPECT_EQ(frame(canvas, scene.inputs()).rebuilt, c.rebuilds);
   }
 }
 

@@ -1,19 +1,46 @@
 #include "app/model/canvas_draw/kept_preview_keys.hpp"
 
+#include <array>
+#include <cstddef>
+#include <span>
+#include <utility>
+
 #include "app/model/canvas_draw/toolpath_preview_pass.hpp"
 #include "app/model/generation_service/generation_keys.hpp"
+#include "core/geometry/sip_hash.hpp"
 
 namespace app::canvas_draw {
 
-const std::map<std::string, std::uint64_t>& KeptPreviewKeys::keys(const toolpath_model::StoredToolpaths& toolpaths,
-                                                                  const core::project_store::Project& project) {
+PreviewKeySet::PreviewKeySet(std::map<std::string, std::uint64_t> keys) : keys_(std::move(keys)) {
+  // Each name ends in 0xFF, which no UTF-8 text holds, so names and keys
+  // cannot run into one another.
+  core::geometry::SipHasher13 h;
+  const auto word = [&h](std::uint64_t v) {
+    std::array<std::byte, 8> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::byte>(v >> (8 * i));
+    h.write(bytes);
+  };
+  word(keys_.size());
+  for (const auto& [name, key] : keys_) {
+    h.write(std::as_bytes(std::span<const char>(name.data(), name.size())));
+    h.write(std::array<std::byte, 1>{std::byte{0xFF}});
+    word(key);
+  }
+  digest_ = h.finish();
+}
+
+SharedPreviewKeys share_preview_keys(std::map<std::string, std::uint64_t> keys) {
+  return std::make_shared<const PreviewKeySet>(std::move(keys));
+}
+
+const SharedPreviewKeys& KeptPreviewKeys::keys(const toolpath_model::StoredToolpaths& toolpaths,
+                                               const core::project_store::Project& project) {
   const std::uint64_t inputs = generation_service::hash_gfx_preview_project_inputs(toolpaths, project);
-  made_afresh_ = !made_ || toolpaths.stamp() != stamp_ || inputs != project_inputs_;
+  made_afresh_ = !keys_ || toolpaths.stamp() != stamp_ || inputs != project_inputs_;
   if (made_afresh_) {
-    keys_ = toolpath_preview_keys(toolpaths, project);
+    keys_ = share_preview_keys(toolpath_preview_keys(toolpaths, project));
     stamp_ = toolpaths.stamp();
     project_inputs_ = inputs;
-    made_ = true;
   }
   return keys_;
 }

@@ -123,14 +123,14 @@ TEST(KeptPreviewKeys, AfterEveryKindOfChangeTheKeysAreThoseMadeAfresh) {
     SCOPED_TRACE(change.name);
     Project f;
     KeptPreviewKeys kept;
-    const Keys before = kept.keys(f.store.toolpaths, f.p());
+    const Keys before = kept.keys(f.store.toolpaths, f.p())->by_name();
     ASSERT_EQ(before, f.fresh());
     kept.keys(f.store.toolpaths, f.p());
     ASSERT_FALSE(kept.made_afresh());
     change.make(f);
     const Keys after = f.fresh();
     ASSERT_NE(after, before) << "the change should move the keys";
-    EXPECT_EQ(kept.keys(f.store.toolpaths, f.p()), after);
+    EXPECT_EQ(kept.keys(f.store.toolpaths, f.p())->by_name(), after);
   }
 }
 
@@ -139,13 +139,14 @@ TEST(KeptPreviewKeys, AfterEveryKindOfChangeTheKeysAreThoseMadeAfresh) {
 TEST(KeptPreviewKeys, WhatChangesNothingKeepsTheKeys) {
   Project f;
   KeptPreviewKeys kept;
-  kept.keys(f.store.toolpaths, f.p());
+  const SharedPreviewKeys first = kept.keys(f.store.toolpaths, f.p());
   EXPECT_TRUE(kept.made_afresh());
   const toolpath_sync::ToolpathStore copy = f.store;
   EXPECT_EQ(copy.toolpaths.stamp(), f.store.toolpaths.stamp());
   EXPECT_TRUE(f.store.toolpaths.contains("Profile"));
   toolpath_sync::save_toolpaths_to_project(f.project, f.store);
-  kept.keys(copy.toolpaths, f.p());
+  // The scene is handed the very set it was handed before.
+  EXPECT_EQ(kept.keys(copy.toolpaths, f.p()), first);
   EXPECT_FALSE(kept.made_afresh());
   // Another store of the same names starts with a stamp of its own.
   toolpath_sync::ToolpathStore other;

@@ -77,7 +77,7 @@ struct SceneWithToolpaths {
   SceneInputs inputs() {
     SceneInputs copy = in;
     copy.shapes = &project.drawing().shapes();
-    copy.toolpath_preview_keys = toolpath_preview_keys(store, project, &service);
+    copy.toolpath_preview_keys = share_preview_keys(toolpath_preview_keys(store, project, &service));
     return copy;
   }
   Toolpath& add(Toolpath t) {
