@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "app/model/canvas_draw/toolpath_preview_pass.hpp"
-#include "app/model/generation_service/generation_keys.hpp"
 #include "core/geometry/sip_hash.hpp"
 
 namespace app::canvas_draw {
@@ -35,12 +34,13 @@ SharedPreviewKeys share_preview_keys(std::map<std::string, std::uint64_t> keys) 
 
 const SharedPreviewKeys& KeptPreviewKeys::keys(const toolpath_model::StoredToolpaths& toolpaths,
                                                const core::project_store::Project& project) {
-  const std::uint64_t inputs = generation_service::hash_gfx_preview_project_inputs(toolpaths, project);
-  made_afresh_ = !keys_ || toolpaths.stamp() != stamp_ || inputs != project_inputs_;
+  // The readings belong to the toolpaths of the kept stamp: they are asked
+  // only while the stamp holds.
+  made_afresh_ = !keys_ || toolpaths.stamp() != stamp_ || !project_readings_.still_hold(toolpaths, project);
   if (made_afresh_) {
     keys_ = share_preview_keys(toolpath_preview_keys(toolpaths, project));
     stamp_ = toolpaths.stamp();
-    project_inputs_ = inputs;
+    project_readings_ = generation_service::GfxPreviewProjectReadings(toolpaths, project);
   }
   return keys_;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/model/generation_service/generation_keys.hpp"
 #include "app/model/toolpath_model/stored_toolpaths.hpp"
 #include "core/document/project/project.hpp"
 
@@ -46,7 +47,7 @@ class KeptPreviewKeys {
  private:
   bool made_afresh_ = false;
   std::uint64_t stamp_ = 0;
-  std::uint64_t project_inputs_ = 0;
+  generation_service::GfxPreviewProjectReadings project_readings_;
   SharedPreviewKeys keys_;
 };
 

@@ -155,5 +155,18 @@ TEST(KeptPreviewKeys, WhatChangesNothingKeepsTheKeys) {
   EXPECT_TRUE(kept.made_afresh());
 }
 
+// Shapes no toolpath cuts are not read: changing or adding one keeps the
+// keys, which are still those made afresh.
+TEST(KeptPreviewKeys, ShapesNoToolpathCutsLeaveTheKeys) {
+  Project f;
+  f.p().drawing().add_shape(core::drawing::testing::square(100.0f, 10.0f, 20.0f), f.p().undo_manager());
+  KeptPreviewKeys kept;
+  kept.keys(f.store.toolpaths, f.p());
+  f.p().drawing().modify_shape(3, core::drawing::testing::square(110.0f, 12.0f, 25.0f), f.p().undo_manager());
+  f.p().drawing().add_shape(core::drawing::testing::square(150.0f, 10.0f, 5.0f), f.p().undo_manager());
+  EXPECT_EQ(kept.keys(f.store.toolpaths, f.p())->by_name(), f.fresh());
+  EXPECT_FALSE(kept.made_afresh());
+}
+
 }  // namespace kept_preview_keys_tests
 }  // namespace app::canvas_draw

@@ -1,5 +1,6 @@
 #include "app/model/generation_service/generation_keys.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -104,8 +105,10 @@ void feed_tool_rows(std::uint32_t rows, const toolpath_model::ToolInfo& tool, co
 
 // The fields that read the project (the others read the toolpath alone):
 // the canvas keeps its preview keys while these and the toolpaths stay, so
-// a new field that reads the project belongs here.
-constexpr std::array<int, 3> kFieldsOfTheToolpathInTheProject{22, 23, 95};
+// a new field that reads the project belongs here. Field 95, the revisions
+// of the toolpath's shapes, reads the project too; the canvas's readings
+// keep it apart (GfxPreviewProjectReadings).
+constexpr std::array<int, 2> kFieldsOfTheToolpathInTheProject{22, 23};
 constexpr std::array<int, 5> kFieldsOfTheProject{90, 91, 92, 93, 94};
 
 // Feeds field `n` (2 to 95) of the generation key fields: a plain
@@ -299,8 +302,9 @@ std::uint64_t hash_toolpath_gfx_preview_key(const Toolpath& t, const ps::Project
   return h.finish();
 }
 
-std::uint64_t hash_gfx_preview_project_inputs(const toolpath_model::ToolpathMap& toolpaths,
-                                              const ps::Project& project) {
+namespace {
+
+std::uint64_t hash_other_project_fields(const toolpath_model::ToolpathMap& toolpaths, const ps::Project& project) {
   static const Toolpath kAny;
   KeyHasher h;
   for (const int n : kFieldsOfTheProject) feed_field(n, kAny, project, h);
@@ -309,6 +313,30 @@ std::uint64_t hash_gfx_preview_project_inputs(const toolpath_model::ToolpathMap&
     for (const int n : kFieldsOfTheToolpathInTheProject) feed_field(n, t, project, h);
   }
   return h.finish();
+}
+
+}  // namespace
+
+GfxPreviewProjectReadings::GfxPreviewProjectReadings(const toolpath_model::ToolpathMap& toolpaths,
+                                                     const ps::Project& project)
+    : other_fields_(hash_other_project_fields(toolpaths, project)) {
+  // What field 95 reads: the revision of each shape index that names one.
+  const auto& shapes = project.drawing().shapes();
+  for (const auto& [name, t] : toolpaths) {
+    for (const std::uint64_t i : t.shape_indices) shape_revisions_.emplace_back(i, 0);
+  }
+  std::sort(shape_revisions_.begin(), shape_revisions_.end());
+  shape_revisions_.erase(std::unique(shape_revisions_.begin(), shape_revisions_.end()), shape_revisions_.end());
+  for (auto& [i, revision] : shape_revisions_) revision = i < shapes.size() ? shapes[i].geometry_revision : kNoShape;
+}
+
+bool GfxPreviewProjectReadings::still_hold(const toolpath_model::ToolpathMap& toolpaths,
+                                           const ps::Project& project) const {
+  const auto& shapes = project.drawing().shapes();
+  for (const auto& [i, revision] : shape_revisions_) {
+    if (revision != (i < shapes.size() ? shapes[i].geometry_revision : kNoShape)) return false;
+  }
+  return other_fields_ == hash_other_project_fields(toolpaths, project);
 }
 
 std::uint64_t composite_plan_key(std::span<const std::uint64_t> indices, const ps::Project& project) {

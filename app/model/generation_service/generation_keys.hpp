@@ -68,12 +68,30 @@ std::uint64_t hash_vcarve_generation_key(const Toolpath& toolpath, const core::p
 std::uint64_t hash_toolpath_before_cnc_tabs_key(const Toolpath& toolpath, const core::project_store::Project& project);
 // The canvas preview: no step-downs and no raster options the preview ignores.
 std::uint64_t hash_toolpath_gfx_preview_key(const Toolpath& toolpath, const core::project_store::Project& project);
-// What the canvas preview keys of `toolpaths` read from the project rather
-// than from the toolpaths themselves: the unit, safe height and home, the
-// revisions of their shapes and the tools of their pocket partners. While
-// this key and the toolpaths stay as they were, so do their preview keys.
-std::uint64_t hash_gfx_preview_project_inputs(const toolpath_model::ToolpathMap& toolpaths,
-                                              const core::project_store::Project& project);
+// What the canvas preview keys of a set of toolpaths read from the project
+// rather than from the toolpaths themselves: the unit, safe height and home,
+// the revisions of their shapes and the tools of their pocket partners,
+// taken when the keys are made. While the same toolpaths still read the same
+// from the project, their preview keys stay as they were. The canvas asks
+// every frame, so the shapes' revisions, the bulk of it, are kept as they
+// are and compared rather than hashed again.
+class GfxPreviewProjectReadings {
+ public:
+  GfxPreviewProjectReadings() = default;
+  GfxPreviewProjectReadings(const toolpath_model::ToolpathMap& toolpaths, const core::project_store::Project& project);
+
+  // Whether `toolpaths`, the toolpaths the readings were taken for, read
+  // from `project` what they read then.
+  bool still_hold(const toolpath_model::ToolpathMap& toolpaths, const core::project_store::Project& project) const;
+
+ private:
+  // Every shape index the toolpaths cut, once and in order, with the shape's
+  // revision then; kNoShape where the index named no shape.
+  static constexpr std::uint64_t kNoShape = ~std::uint64_t{0};
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> shape_revisions_;
+  // The other fields that read the project, hashed.
+  std::uint64_t other_fields_ = 0;
+};
 // A selection of the project's active drawing.
 std::uint64_t composite_plan_key(std::span<const std::uint64_t> shape_indices,
                                  const core::project_store::Project& project);
