@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "app/model/sim/move_list_memory.hpp"
 #include "app/model/sim/simplify.hpp"
 #include "core/gcode/text/gcode_text.hpp"
 
@@ -237,7 +238,8 @@ void read_pass_comment(ReaderState& st, std::string_view line) {
 // time: a large load writes hundreds of megabytes of fresh memory, and the
 // system then enters once per batch instead of once per page. Only a
 // request: where it is refused the pages come one by one as they are
-// written.
+// written. Room an earlier list already set up (kept memory, reloaded after
+// an edit) is not asked for again; the room records how far it is set up.
 class PagesAhead {
  public:
   void keep_ahead_of(const MoveList& list) {
@@ -245,14 +247,17 @@ class PagesAhead {
     const auto begin = reinterpret_cast<std::uintptr_t>(list.data());
     if (begin != list_begin_) {
       list_begin_ = begin;
-      ready_ = begin;
+      room_bytes_ = list.capacity() * sizeof(PackedMove);
+      ready_ = begin + move_list_memory::set_up_bytes(list.data(), room_bytes_);
     }
     const std::uintptr_t written = begin + list.size() * sizeof(PackedMove);
     if (written + kMargin <= ready_) return;
-    const std::uintptr_t end = begin + list.capacity() * sizeof(PackedMove);
+    const std::uintptr_t end = begin + room_bytes_;
     const std::uintptr_t from = std::max(ready_, written) & ~(kPage - 1);
     const std::uintptr_t to = std::min((from + kBatch) & ~(kPage - 1), end & ~(kPage - 1));
-    if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    if (to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0) {
+      move_list_memory::note_set_up(list.data(), room_bytes_, to - begin);
+    }
     ready_ = std::max(to, written + kMargin);
 #else
     (void)list;
@@ -264,6 +269,7 @@ class PagesAhead {
   static constexpr std::uintptr_t kBatch = std::uintptr_t{1} << 20;
   static constexpr std::uintptr_t kMargin = 64 * 64 * sizeof(PackedMove);
   std::uintptr_t list_begin_ = 0;
+  std::size_t room_bytes_ = 0;
   std::uintptr_t ready_ = 0;
 };
 

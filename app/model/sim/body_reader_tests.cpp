@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/sim/move_list_memory.hpp"
 #include "app/model/sim/sim_records.hpp"
 #include "app/model/sim/simplify.hpp"
 #include "app/model/sim/testing/long_bodies.hpp"
@@ -593,21 +594,33 @@ bool page_resident(const void* address) {
   return (resident & 1u) != 0;
 }
 
+// Whether the system sets up pages on request at all.
+bool system_sets_up_pages_on_request() {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (probe == MAP_FAILED) {
+    ADD_FAILURE() << "no page to probe";
+    return false;
+  }
+  const bool taken = madvise(probe, page, MADV_POPULATE_WRITE) == 0;
+  munmap(probe, page);
+  return taken;
+}
+
+// Arcs about their own start: the room is reserved for their pieces, but
+// each is one straight move, so the list leaves most of its room unwritten.
+std::string arcs_about_their_start() {
+  std::string text;
+  for (int i = 0; i < 400000; ++i) text += i % 2 == 0 ? "G2 X1 Y2 I0 J0\n" : "G2 X2 Y1 I0 J0\n";
+  return text;
+}
+
 TEST(SimBodyReader, PagesAheadOfTheWrittenMovesAreSetUpInBatches) {
   // A list in fresh memory, not in a block an earlier list wrote.
   release_kept_move_memory();
-  // Whether the system takes the request at all.
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(probe, MAP_FAILED);
-  const bool taken = madvise(probe, page, MADV_POPULATE_WRITE) == 0;
-  munmap(probe, page);
-  if (!taken) GTEST_SKIP() << "the system sets up no pages on request";
+  if (!system_sets_up_pages_on_request()) GTEST_SKIP() << "the system sets up no pages on request";
 
-  // Arcs about their own start: the room is reserved for their pieces,
-  // but each is one straight move.
-  std::string text;
-  for (int i = 0; i < 400000; ++i) text += i % 2 == 0 ? "G2 X1 Y2 I0 J0\n" : "G2 X2 Y1 I0 J0\n";
+  const std::string text = arcs_about_their_start();
   ParsedBody body = read_simulator_body(text, 3.0f);
   const MoveList& list = body.segments.moves();
   ASSERT_EQ(list.size(), 400000u);
@@ -618,6 +631,40 @@ TEST(SimBodyReader, PagesAheadOfTheWrittenMovesAreSetUpInBatches) {
   EXPECT_TRUE(page_resident(list.data() + list.size() + 2048));
   EXPECT_FALSE(page_resident(list.data() + list.size() + (std::size_t{4} << 20) / sizeof(PackedMove)))
       << "pages far past the moves stay untouched";
+}
+
+TEST(SimBodyReader, RoomAnEarlierListSetUpIsNotAskedForAgain) {
+  release_kept_move_memory();
+  if (!system_sets_up_pages_on_request()) GTEST_SKIP() << "the system sets up no pages on request";
+  const std::string text = arcs_about_their_start();
+  std::size_t room = 0;
+  {
+    // In fresh memory the list records how far its pages are set up: over
+    // the moves written, not far past them.
+    const ParsedBody first = read_simulator_body(text, 3.0f);
+    const MoveList& list = first.segments.moves();
+    room = list.capacity();
+    const std::size_t set_up = move_list_memory::set_up_bytes(list.data(), room * sizeof(PackedMove));
+    EXPECT_GE(set_up, list.size() * sizeof(PackedMove) / 4096 * 4096);
+    EXPECT_LE(set_up, list.size() * sizeof(PackedMove) + (std::size_t{2} << 20));
+  }
+  release_kept_move_memory();
+
+  // A block recorded as set up all through, though none of its pages is
+  // yet: the next load is lent it and asks for none of them.
+  const void* claimed_at = nullptr;
+  {
+    MoveList claimed;
+    claimed.reserve(room);
+    move_list_memory::note_set_up(claimed.data(), room * sizeof(PackedMove), room * sizeof(PackedMove));
+    claimed_at = claimed.data();
+  }
+  const ParsedBody again = read_simulator_body(text, 3.0f);
+  const MoveList& list = again.segments.moves();
+  ASSERT_EQ(static_cast<const void*>(list.data()), claimed_at);
+  EXPECT_TRUE(page_resident(list.data() + list.size() - 1)) << "the moves are written";
+  EXPECT_FALSE(page_resident(list.data() + list.size() + 2048)) << "the pages just past them were not asked for";
+  release_kept_move_memory();
 }
 #endif
 

@@ -1,5 +1,6 @@
 #include "app/model/sim/move_list_memory.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,16 +13,19 @@ namespace app::sim {
 namespace {
 
 // A large block begins with a header that holds its room, which may be
-// more than the list it is lent to asked for.
+// more than the list it is lent to asked for, and how much of the room is
+// known to be set up in memory.
 constexpr std::size_t kHeader = 64;
 constexpr std::align_val_t kAlign{64};
 
 struct Header {
   std::size_t room;
+  std::size_t set_up = 0;
 };
 
 std::byte* block_of(void* room) { return static_cast<std::byte*>(room) - kHeader; }
-std::size_t room_of(std::byte* block) { return std::launder(reinterpret_cast<Header*>(block))->room; }
+Header& header_of(std::byte* block) { return *std::launder(reinterpret_cast<Header*>(block)); }
+std::size_t room_of(std::byte* block) { return header_of(block).room; }
 void* room_in(std::byte* block) { return block + kHeader; }
 
 void free_block(std::byte* block) noexcept {
@@ -121,6 +125,19 @@ void give_back(void* room, std::size_t bytes) noexcept {
     if (*smallest == nullptr || room_of(*smallest) < room_of(block)) std::swap(*smallest, block);
   }
   free_block(block);
+}
+
+std::size_t set_up_bytes(const void* room, std::size_t bytes) noexcept {
+  if (room == nullptr || bytes < kKeptMoveBlockFrom) return 0;
+  // Only the list the room is lent to reads or writes its header.
+  const Header& header = header_of(block_of(const_cast<void*>(room)));
+  return std::min(header.set_up, bytes);
+}
+
+void note_set_up(const void* room, std::size_t bytes, std::size_t set_up) noexcept {
+  if (room == nullptr || bytes < kKeptMoveBlockFrom) return;
+  Header& header = header_of(block_of(const_cast<void*>(room)));
+  header.set_up = std::min(std::max(header.set_up, set_up), header.room);
 }
 
 }  // namespace move_list_memory

@@ -35,6 +35,13 @@ namespace move_list_memory {
 void* take(std::size_t bytes);
 // Room from take() with the same `bytes`, no longer used.
 void give_back(void* room, std::size_t bytes) noexcept;
+// How many bytes from the start of room from take() with the same `bytes`
+// are known to be set up in memory, by a list that had the room before or
+// on request: asking the system for them again only costs time. Always 0
+// for room below kKeptMoveBlockFrom, which nothing keeps.
+std::size_t set_up_bytes(const void* room, std::size_t bytes) noexcept;
+// Records that the first `set_up` bytes of such room are set up.
+void note_set_up(const void* room, std::size_t bytes, std::size_t set_up) noexcept;
 }  // namespace move_list_memory
 
 // The allocator of move lists: every instance shares the kept blocks.

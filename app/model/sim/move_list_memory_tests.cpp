@@ -97,6 +97,40 @@ TEST(KeptMoveMemory, WhichBlocksAreKeptAndLent) {
   EXPECT_EQ(kept_move_memory(), 0u);
 }
 
+TEST(KeptMoveMemory, ABlockTellsHowFarItIsSetUpWhileItIsKept) {
+  release_kept_move_memory();
+  void* const room = move_list_memory::take(8 * kMiB);
+  EXPECT_EQ(move_list_memory::set_up_bytes(room, 8 * kMiB), 0u) << "a fresh block";
+  move_list_memory::note_set_up(room, 8 * kMiB, 3 * kMiB);
+  move_list_memory::note_set_up(room, 8 * kMiB, kMiB);
+  EXPECT_EQ(move_list_memory::set_up_bytes(room, 8 * kMiB), 3 * kMiB) << "a shorter record undoes nothing";
+  move_list_memory::give_back(room, 8 * kMiB);
+
+  void* const lent = move_list_memory::take(6 * kMiB);
+  ASSERT_EQ(lent, room);
+  EXPECT_EQ(move_list_memory::set_up_bytes(lent, 6 * kMiB), 3 * kMiB) << "the record stays with the kept block";
+  move_list_memory::note_set_up(lent, 6 * kMiB, 20 * kMiB);
+  EXPECT_EQ(move_list_memory::set_up_bytes(lent, 6 * kMiB), 6 * kMiB) << "no more than the list asked for";
+  move_list_memory::give_back(lent, 6 * kMiB);
+  void* const whole = move_list_memory::take(8 * kMiB);
+  ASSERT_EQ(whole, room);
+  EXPECT_EQ(move_list_memory::set_up_bytes(whole, 8 * kMiB), 8 * kMiB) << "no more than the block holds";
+  move_list_memory::give_back(whole, 8 * kMiB);
+
+  // Back to the system: a block taken now is fresh, even at the same place.
+  release_kept_move_memory();
+  void* const fresh = move_list_memory::take(8 * kMiB);
+  EXPECT_EQ(move_list_memory::set_up_bytes(fresh, 8 * kMiB), 0u);
+  move_list_memory::give_back(fresh, 8 * kMiB);
+
+  // Small room has no record.
+  void* const small = move_list_memory::take(1000);
+  move_list_memory::note_set_up(small, 1000, 1000);
+  EXPECT_EQ(move_list_memory::set_up_bytes(small, 1000), 0u);
+  move_list_memory::give_back(small, 1000);
+  release_kept_move_memory();
+}
+
 TEST(KeptMoveMemory, ListsLetGoOnOneThreadAndTakenOnOthersNeverShareABlock) {
   // Loads take their lists on their own thread while the interface lets
   // the shown one go. Each list writes its own mark over all it asked for
