@@ -107,7 +107,8 @@ void feed_tool_rows(std::uint32_t rows, const toolpath_model::ToolInfo& tool, co
 // the canvas keeps its preview keys while these and the toolpaths stay, so
 // a new field that reads the project belongs here. Field 95, the revisions
 // of the toolpath's shapes, reads the project too; the canvas's readings
-// keep it apart (GfxPreviewProjectReadings).
+// keep it apart (GfxPreviewProjectReadings). Fields 22 and 23 read the
+// project only for a toolpath that reads a pocket partner.
 constexpr std::array<int, 2> kFieldsOfTheToolpathInTheProject{22, 23};
 constexpr std::array<int, 5> kFieldsOfTheProject{90, 91, 92, 93, 94};
 
@@ -304,13 +305,17 @@ std::uint64_t hash_toolpath_gfx_preview_key(const Toolpath& t, const ps::Project
 
 namespace {
 
-std::uint64_t hash_other_project_fields(const toolpath_model::ToolpathMap& toolpaths, const ps::Project& project) {
+// The project's own fields, and those of the toolpaths at `partner_readers`
+// (positions in `toolpaths`) that read the project.
+std::uint64_t hash_other_project_fields(const toolpath_model::ToolpathMap& toolpaths,
+                                        std::span<const std::size_t> partner_readers, const ps::Project& project) {
   static const Toolpath kAny;
   KeyHasher h;
   for (const int n : kFieldsOfTheProject) feed_field(n, kAny, project, h);
-  h.word(toolpaths.size());
-  for (const auto& [name, t] : toolpaths) {
-    for (const int n : kFieldsOfTheToolpathInTheProject) feed_field(n, t, project, h);
+  h.word(partner_readers.size());
+  for (const std::size_t i : partner_readers) {
+    if (i >= toolpaths.size()) return 0;  // not the toolpaths the readings were taken for
+    for (const int n : kFieldsOfTheToolpathInTheProject) feed_field(n, toolpaths.nth(i)->second, project, h);
   }
   return h.finish();
 }
@@ -318,13 +323,16 @@ std::uint64_t hash_other_project_fields(const toolpath_model::ToolpathMap& toolp
 }  // namespace
 
 GfxPreviewProjectReadings::GfxPreviewProjectReadings(const toolpath_model::ToolpathMap& toolpaths,
-                                                     const ps::Project& project)
-    : other_fields_(hash_other_project_fields(toolpaths, project)) {
+                                                     const ps::Project& project) {
   // What field 95 reads: the revision of each shape index that names one.
   const auto& shapes = project.drawing().shapes();
+  std::size_t position = 0;
   for (const auto& [name, t] : toolpaths) {
     for (const std::uint64_t i : t.shape_indices) shape_revisions_.emplace_back(i, 0);
+    if (generation_settings::reads_pocket_partner(t)) partner_readers_.push_back(position);
+    ++position;
   }
+  other_fields_ = hash_other_project_fields(toolpaths, partner_readers_, project);
   std::sort(shape_revisions_.begin(), shape_revisions_.end());
   shape_revisions_.erase(std::unique(shape_revisions_.begin(), shape_revisions_.end()), shape_revisions_.end());
   for (auto& [i, revision] : shape_revisions_) revision = i < shapes.size() ? shapes[i].geometry_revision : kNoShape;
@@ -336,7 +344,7 @@ bool GfxPreviewProjectReadings::still_hold(const toolpath_model::ToolpathMap& to
   for (const auto& [i, revision] : shape_revisions_) {
     if (revision != (i < shapes.size() ? shapes[i].geometry_revision : kNoShape)) return false;
   }
-  return other_fields_ == hash_other_project_fields(toolpaths, project);
+  return other_fields_ == hash_other_project_fields(toolpaths, partner_readers_, project);
 }
 
 std::uint64_t composite_plan_key(std::span<const std::uint64_t> indices, const ps::Project& project) {

@@ -89,7 +89,9 @@ class GfxPreviewProjectReadings {
   // revision then; kNoShape where the index named no shape.
   static constexpr std::uint64_t kNoShape = ~std::uint64_t{0};
   std::vector<std::pair<std::uint64_t, std::uint64_t>> shape_revisions_;
-  // The other fields that read the project, hashed.
+  // The positions of the toolpaths that read a pocket partner, and the
+  // other fields that read the project (theirs and the project's), hashed.
+  std::vector<std::size_t> partner_readers_;
   std::uint64_t other_fields_ = 0;
 };
 // A selection of the project's active drawing.

@@ -90,6 +90,8 @@ void write_float(core::geometry::StableHasher64& hasher, float value) {
 
 }  // namespace
 
+bool reads_pocket_partner(const Toolpath& t) { return pocket(t); }
+
 float finishing_rest_from_tool_diameter(const Toolpath& t, const ps::Project& project) {
   const float own = t.pocket_rest_from_tool_diameter;
   const float tool = t.tool.diameter + 0.0001f;

@@ -20,6 +20,11 @@ using toolpath_model::Toolpath;
 core::gcode::gcode::GCodeConfig gcode_config_for_toolpath(const Toolpath& toolpath,
                                                           const core::project_store::Project& project);
 
+// Whether the pair partner functions below may read the project's stored
+// toolpaths for this toolpath: only pockets have pair partners, and for any
+// other toolpath they answer from the toolpath alone.
+bool reads_pocket_partner(const Toolpath& toolpath);
+
 // The rest diameter of a pocket: its own when larger than its tool, else for
 // a pocket without area clearing the diameter of its roughing partner's
 // tool when that is larger than its own tool; else its own.
