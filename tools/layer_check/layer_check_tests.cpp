@@ -98,6 +98,22 @@ class OrderedFixtureTree : public FixtureTree {
     return out;
   }
 
+  // Two folders outside the order, edits and settings, that include each
+  // other; and a round of three through the layer's own files, the undo
+  // history and edits.
+  void write_two_rounds() {
+    write("core/src/project_store/edits/trim.hpp",
+          "#pragma once\n#include \"core/src/project_store/settings/options.hpp\"\n"
+          "#include \"core/src/project_store/undo/history.hpp\"\n");
+    write("core/src/project_store/edits/trim.cpp",
+          "#include \"core/src/project_store/edits/trim.hpp\"\n"
+          "#include \"core/src/project_store/settings/options.hpp\"\n");
+    write("core/src/project_store/settings/options.hpp",
+          "#pragma once\n#include \"core/src/project_store/edits/trim.hpp\"\n");
+    write("core/src/project_store/store.hpp", "#pragma once\n#include \"core/src/project_store/edits/trim.hpp\"\n");
+    write("core/src/project_store/undo/history.hpp", "#pragma once\n#include \"core/src/project_store/store.hpp\"\n");
+  }
+
   std::string extra_rows_;
   std::string extra_tables_;
 };
@@ -121,15 +137,7 @@ TEST_F(OrderedFixtureTree, EveryIncludeThatClosesACycleOfFoldersIsReportedWithTh
   // Two folders outside the order that include each other (reported at the
   // first include of the files in name order), and a round of three through
   // the layer's own files, the undo history and edits.
-  write("core/src/project_store/edits/trim.hpp",
-        "#pragma once\n#include \"core/src/project_store/settings/options.hpp\"\n"
-        "#include \"core/src/project_store/undo/history.hpp\"\n");
-  write("core/src/project_store/edits/trim.cpp",
-        "#include \"core/src/project_store/edits/trim.hpp\"\n#include \"core/src/project_store/settings/options.hpp\"\n");
-  write("core/src/project_store/settings/options.hpp",
-        "#pragma once\n#include \"core/src/project_store/edits/trim.hpp\"\n");
-  write("core/src/project_store/store.hpp", "#pragma once\n#include \"core/src/project_store/edits/trim.hpp\"\n");
-  write("core/src/project_store/undo/history.hpp", "#pragma once\n#include \"core/src/project_store/store.hpp\"\n");
+  write_two_rounds();
   // A layer without rows has no order inside: its folders may form a cycle.
   write("core/src/geometry/clip/clip.hpp", "#pragma once\n#include \"core/src/geometry/offset/offset.hpp\"\n");
   write("core/src/geometry/offset/offset.hpp", "#pragma once\n#include \"core/src/geometry/clip/clip.hpp\"\n");
@@ -179,18 +187,10 @@ class PartlyOrderedFixtureTree : public OrderedFixtureTree {
 };
 
 TEST_F(PartlyOrderedFixtureTree, OnlyACycleThroughARegisteredFolderIsRefused) {
-  // The files of the test above: edits and settings (neither with a row)
-  // include each other, which passes here; the round through the undo
-  // history (which has a row) is still reported at each of its includes.
-  write("core/src/project_store/edits/trim.hpp",
-        "#pragma once\n#include \"core/src/project_store/settings/options.hpp\"\n"
-        "#include \"core/src/project_store/undo/history.hpp\"\n");
-  write("core/src/project_store/edits/trim.cpp",
-        "#include \"core/src/project_store/edits/trim.hpp\"\n#include \"core/src/project_store/settings/options.hpp\"\n");
-  write("core/src/project_store/settings/options.hpp",
-        "#pragma once\n#include \"core/src/project_store/edits/trim.hpp\"\n");
-  write("core/src/project_store/store.hpp", "#pragma once\n#include \"core/src/project_store/edits/trim.hpp\"\n");
-  write("core/src/project_store/undo/history.hpp", "#pragma once\n#include \"core/src/project_store/store.hpp\"\n");
+  // Edits and settings (neither with a row) include each other, which
+  // passes here; the round through the undo history (which has a row) is
+  // still reported at each of its includes.
+  write_two_rounds();
   EXPECT_EQ(check_order(),
             (std::vector<std::string>{
                 "core/src/project_store/edits/trim.hpp:3: includes \"core/src/project_store/undo/history.hpp\" of "
