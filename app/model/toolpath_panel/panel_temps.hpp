@@ -212,8 +212,9 @@ void remove_save_set(UiMemory& memory, Id panel, std::span<const std::size_t> sh
 
 // --- group operations ---------------------------------------------------------
 
-// Stores every value of the panel tool under its temp, so that a tool picked
-// for a new toolpath survives the frame's rebuilt working toolpath.
+// Stores each value of the panel tool that has a temp (the tool rows of
+// `panel_tool_table()`) under it, so that a tool picked for a new toolpath
+// survives the frame's rebuilt working toolpath.
 void write_tool_group(UiMemory& memory, Id panel, const toolpath_model::ToolInfo& tool);
 
 // The counterpart for a new toolpath's rebuilt working record: when a
@@ -224,8 +225,9 @@ void restore_persisted_sidebar_tool(const UiMemory& memory, Id panel, toolpath_m
                                     const toolpath_model::ToolInfo& fallback);
 
 // Reads the V-carve group into the frame's copy of the working toolpath: each
-// of the five temps only when present; the inlay settings only when the copy
-// has some.
+// of the five temps only when present (the two switches are rows of the
+// settings table, see `read_working_temps`); the inlay settings only when
+// the copy has some.
 void read_vcarve_group(const UiMemory& memory, Id panel, toolpath_model::Toolpath& toolpath);
 
 struct StartPoint {
