@@ -202,12 +202,9 @@ void feed_clearance_tool(const toolpath_model::ToolInfo& tool, const Toolpath& t
 void hash_inlay(const Toolpath& t, KeyHasher& h) {
   if (!t.inlay) return;
   h.enumeration(t.inlay->role);
-  const ps::InlaySettings& s = t.inlay->settings;
-  h.f32(s.pocket_depth);
-  h.f32(s.glue_gap);
-  h.f32(s.proud);
-  h.f32(s.boundary_margin);
-  h.f32(s.wall_clearance);
+  for (const toolpath_model::InlaySettingRow& row : toolpath_model::inlay_setting_table()) {
+    h.f32(t.inlay->settings.*row.field);
+  }
 }
 
 void hash_fluting(const Toolpath& t, KeyHasher& h) {

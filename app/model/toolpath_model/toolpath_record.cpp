@@ -114,14 +114,7 @@ void Toolpath::scale_project_units(bool now_imperial, float f) {
   // A length too: the earlier tool's diameter. The project's own conversion
   // scales it as well, and the two must agree.
   pocket_rest_from_tool_diameter *= f;
-  if (inlay) {
-    auto& s = inlay->settings;
-    s.pocket_depth *= f;
-    s.glue_gap *= f;
-    s.proud *= f;
-    s.boundary_margin *= f;
-    s.wall_clearance *= f;
-  }
+  if (inlay) scale_inlay_settings(inlay->settings, f);
 
   if (laser_raster_world_bounds) {
     for (float& v : *laser_raster_world_bounds) v *= f;

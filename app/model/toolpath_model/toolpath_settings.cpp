@@ -211,6 +211,16 @@ constexpr std::array<ToolSettingRow, static_cast<std::size_t>(S::count_)> kRows{
 
 }  // namespace tool_rows
 
+using IS = ps::InlaySettings;
+
+constexpr std::array<InlaySettingRow, 5> kInlayRows{{
+    {"pocket_depth", &IS::pocket_depth, UnitRule::project_unit},
+    {"glue_gap", &IS::glue_gap, UnitRule::project_unit},
+    {"proud", &IS::proud, UnitRule::project_unit},
+    {"boundary_margin", &IS::boundary_margin, UnitRule::project_unit},
+    {"wall_clearance", &IS::wall_clearance, UnitRule::project_unit},
+}};
+
 constexpr const auto& kSettingRows = setting_rows::kRows;
 constexpr const auto& kToolRows = tool_rows::kRows;
 
@@ -439,6 +449,14 @@ void scale_tool_settings(ToolInfo& tool, bool now_imperial, float factor) {
   for (const ToolSettingRow& row : kToolRows) {
     if (row.unit == UnitRule::project_unit) tool.*std::get<float ToolInfo::*>(row.field) *= factor;
     if (row.unit == UnitRule::inch_flag) tool.*std::get<bool ToolInfo::*>(row.field) = now_imperial;
+  }
+}
+
+std::span<const InlaySettingRow> inlay_setting_table() { return kInlayRows; }
+
+void scale_inlay_settings(ps::InlaySettings& settings, float factor) {
+  for (const InlaySettingRow& row : kInlayRows) {
+    if (row.unit == UnitRule::project_unit) settings.*row.field *= factor;
   }
 }
 

@@ -244,4 +244,20 @@ void set_tool_display(ToolInfo& tool, float factor);
 // `now_imperial`; the display copies stay.
 void scale_tool_settings(ToolInfo& tool, bool now_imperial, float factor);
 
+// ---------------------------------------------------------------------------
+// The inlay group: the values of an inlay's settings, which the working
+// toolpath keeps in its inlay (`Toolpath::inlay`) and the panel in one temp
+// ("inlay_settings"). The unit changes of both and the generation key's
+// inlay part walk these rows, in this order.
+
+struct InlaySettingRow {
+  std::string_view key;  // its key in the project file's inlay settings
+  float core::project_store::InlaySettings::* field;
+  UnitRule unit;
+};
+
+std::span<const InlaySettingRow> inlay_setting_table();
+// Every value in the project unit times `factor`.
+void scale_inlay_settings(core::project_store::InlaySettings& settings, float factor);
+
 }  // namespace app::toolpath_model

@@ -355,4 +355,65 @@ TEST(ToolRows, ProjectUnitChangeScalesTheSameValues) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// The inlay group.
+
+// Every value of the file's inlay settings has its row, under its key.
+TEST(InlayRows, EveryFieldOfTheFilesInlaySettingsHasItsRow) {
+  const auto fields = core_types::json::Record<ps::InlaySettings>::fields();
+  EXPECT_EQ(inlay_setting_table().size(), std::tuple_size_v<decltype(fields)>);
+  std::apply(
+      [&](const auto&... field) {
+        const auto check = [&](const auto& f) {
+          const auto row = std::find_if(inlay_setting_table().begin(), inlay_setting_table().end(),
+                                        [&](const InlaySettingRow& r) { return r.key == f.key; });
+          ASSERT_NE(row, inlay_setting_table().end()) << f.key << " has no row";
+          EXPECT_EQ(row->field, f.member) << f.key;
+        };
+        (check(field), ...);
+      },
+      fields);
+}
+
+// An inlay V-carve whose settings all differ from each other.
+Toolpath inlay_vcarve() {
+  Toolpath t = Toolpath::new_vcarve_for_unit("Inlay 1", Unit::Millimeter);
+  t.inlay = ps::InlayToolpath{};
+  t.inlay->settings = ps::InlaySettings{3.0f, 0.2f, 0.5f, 4.0f, 0.1f};
+  return t;
+}
+
+TEST(InlayRows, EachRowChangesTheGenerationKey) {
+  const ps::Project project;
+  const Toolpath before = inlay_vcarve();
+  for (const InlaySettingRow& row : inlay_setting_table()) {
+    Toolpath after = before;
+    after.inlay->settings.*row.field += 0.75f;
+    EXPECT_NE(app::generation_service::raw_generation_key(before, project),
+              app::generation_service::raw_generation_key(after, project))
+        << row.key;
+  }
+}
+
+// The project's own unit conversion scales the stored inlay in the core; it
+// scales exactly the values the rows mark as in the project unit, and the
+// record's unit change scales them alike.
+TEST(InlayRows, ProjectUnitChangeScalesTheSameValues) {
+  const Toolpath t = inlay_vcarve();
+  ps::ProjectStore store;
+  store.project.toolpaths().insert_or_assign(t.name, project_toolpath_from_ui(t));
+  ps::convert_material_dimensions(store, Unit::Inch);
+  const Toolpath back = sidebar_toolpath_from_project(t.name, store.project.toolpaths().at(t.name), store.project);
+  const float factor = ps::unit_factor(Unit::Millimeter, Unit::Inch);
+  Toolpath scaled = t;
+  scaled.scale_project_units(true, factor);
+  ASSERT_TRUE(back.inlay.has_value());
+  for (const InlaySettingRow& row : inlay_setting_table()) {
+    const float value = t.inlay->settings.*row.field;
+    const float expected = row.unit == UnitRule::project_unit ? value * factor : value;
+    EXPECT_FLOAT_EQ(back.inlay->settings.*row.field, expected) << row.key;
+    EXPECT_FLOAT_EQ(scaled.inlay->settings.*row.field, expected) << row.key;
+  }
+}
+
 }  // namespace toolpath_settings_tests

@@ -94,11 +94,7 @@ void migrate_toolpath_panel_temps_for_unit_change(UiMemory& memory, Id from, Id 
         break;
       case Carry::inlay:
         if (auto inlay = memory.get<core::project_store::InlaySettings>(old_id)) {
-          inlay->pocket_depth *= factor;
-          inlay->glue_gap *= factor;
-          inlay->proud *= factor;
-          inlay->boundary_margin *= factor;
-          inlay->wall_clearance *= factor;
+          toolpath_model::scale_inlay_settings(*inlay, factor);
           memory.set(new_id, *inlay);
         }
         break;
