@@ -155,6 +155,15 @@ TEST(SettingRows, EachRowChangesTheGenerationKeyWhereItFeedsOne) {
   }
 }
 
+// `t` of a millimetre project stored, the project converted to inches by its
+// own conversion and the toolpath read back.
+Toolpath reopened_in_inches(const Toolpath& t) {
+  ps::ProjectStore store;
+  store.project.toolpaths().insert_or_assign(t.name, project_toolpath_from_ui(t));
+  ps::convert_material_dimensions(store, Unit::Inch);
+  return sidebar_toolpath_from_project(t.name, store.project.toolpaths().at(t.name), store.project);
+}
+
 // The project's own unit conversion keeps its list of lengths in the core;
 // it scales exactly the settings the rows mark as in the project unit, and
 // the record's unit change scales them alike.
@@ -162,10 +171,7 @@ TEST(SettingRows, ProjectUnitChangeScalesTheSameSettings) {
   for (const SettingRow& row : setting_table()) {
     Toolpath t = of_kind(row);
     for (const SettingRow& other : setting_table()) change(other, t);
-    ps::ProjectStore store;
-    store.project.toolpaths().insert_or_assign(t.name, project_toolpath_from_ui(t));
-    ps::convert_material_dimensions(store, Unit::Inch);
-    const Toolpath back = sidebar_toolpath_from_project(t.name, store.project.toolpaths().at(t.name), store.project);
+    const Toolpath back = reopened_in_inches(t);
     const float factor = ps::unit_factor(Unit::Millimeter, Unit::Inch);
     Toolpath scaled = t;
     scaled.scale_project_units(true, factor);
@@ -329,10 +335,7 @@ TEST(ToolRows, ProjectUnitChangeScalesTheSameValues) {
   for (const Toolpath& base : router_kinds()) {
     Toolpath t = base;
     for (const ToolSettingRow& row : tool_setting_table()) change(row, t.tool);
-    ps::ProjectStore store;
-    store.project.toolpaths().insert_or_assign(t.name, project_toolpath_from_ui(t));
-    ps::convert_material_dimensions(store, Unit::Inch);
-    const Toolpath back = sidebar_toolpath_from_project(t.name, store.project.toolpaths().at(t.name), store.project);
+    const Toolpath back = reopened_in_inches(t);
     Toolpath scaled = t;
     scaled.scale_project_units(true, factor);
     for (const ToolSettingRow& row : tool_setting_table()) {
@@ -400,10 +403,7 @@ TEST(InlayRows, EachRowChangesTheGenerationKey) {
 // record's unit change scales them alike.
 TEST(InlayRows, ProjectUnitChangeScalesTheSameValues) {
   const Toolpath t = inlay_vcarve();
-  ps::ProjectStore store;
-  store.project.toolpaths().insert_or_assign(t.name, project_toolpath_from_ui(t));
-  ps::convert_material_dimensions(store, Unit::Inch);
-  const Toolpath back = sidebar_toolpath_from_project(t.name, store.project.toolpaths().at(t.name), store.project);
+  const Toolpath back = reopened_in_inches(t);
   const float factor = ps::unit_factor(Unit::Millimeter, Unit::Inch);
   Toolpath scaled = t;
   scaled.scale_project_units(true, factor);
