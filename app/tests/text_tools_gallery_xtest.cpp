@@ -26,6 +26,7 @@
 
 #include <unistd.h>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/drawing_ops/font_picker.hpp"
 #include "app/model/drawing_ops/text_draft.hpp"
@@ -171,8 +172,7 @@ std::string state_json(const Gallery& g, std::vector<test_state::NamedRect> cont
     facts += core_types::json::quote(g.row_names[i]);
   }
   facts += "],\"preview_font\":";
-  const auto preview =
-      g.memory.get<core::fonts::FontType>(ui_memory::Id(canvas_draw::keys::new_text_font_hover_preview));
+  const auto preview = g.memory.get<core::fonts::FontType>(slots::new_text_font_hover_preview);
   facts += preview ? core_types::json::quote(core::fonts::display_name(*preview)) : std::string("null");
   facts += "}}";
   return text + facts;

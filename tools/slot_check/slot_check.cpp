@@ -94,14 +94,15 @@ std::map<std::string, Uses> uses_in(std::string_view text) {
   static const std::regex member(std::string(R"re((?:\.|->)\s*(get_or|get|take|contains|update|set|remove)\s*(?:<[^();]*>)?)re") +
                                  kFirstArgument);
   static const std::regex helper(
-      R"re(\b(set_flag|flag|read_list|write_list|sorted_list_in_memory|take_pick|store_recent_pick)\s*\(\s*[\w.>-]+\s*,\s*(?:\w+::)*(\w+))re");
+      R"re(\b(set_flag|flag|canvas_flag|shape_index_set|existing_indices|read_list|write_list|sorted_list_in_memory|sync_repeat_list|take_pick|store_recent_pick)\s*\(\s*[\w.>-]+\s*,\s*(?:\w+::)*(\w+))re");
   const std::string code = without_comments(text);
   std::map<std::string, Uses> out;
   const auto note = [&](const std::string& call, const std::string& name) {
     Uses& uses = out[name];
-    const bool both = call == "update" || call == "sorted_list_in_memory";
+    const bool both = call == "update" || call == "sorted_list_in_memory" || call == "sync_repeat_list";
     if (both || call == "get" || call == "get_or" || call == "take" || call == "contains" || call == "flag" ||
-        call == "read_list" || call == "take_pick") {
+        call == "canvas_flag" || call == "shape_index_set" || call == "existing_indices" || call == "read_list" ||
+        call == "take_pick") {
       uses.read = true;
     }
     if (both || call == "set" || call == "set_flag" || call == "write_list" || call == "store_recent_pick") {
@@ -144,7 +145,8 @@ Registry read_registry(const fs::path& root, std::string_view folder) {
   return registry;
 }
 
-std::vector<std::string> findings(const Registry& registry, const std::vector<std::string>& write_only) {
+std::vector<std::string> findings(const Registry& registry, const std::vector<std::string>& write_only,
+                                  const std::vector<std::string>& never_written) {
   std::vector<std::string> out;
   std::map<std::string, const Declaration*> by_key;
   std::map<std::string, const Declaration*> by_name;
@@ -158,6 +160,7 @@ std::vector<std::string> findings(const Registry& registry, const std::vector<st
     }
   }
   const std::set<std::string> allowed(write_only.begin(), write_only.end());
+  const std::set<std::string> unwritten(never_written.begin(), never_written.end());
   for (const auto& [key, d] : by_key) {
     const auto found = registry.uses.find(d->name);
     const Uses uses = found == registry.uses.end() ? Uses{} : found->second;
@@ -165,12 +168,21 @@ std::vector<std::string> findings(const Registry& registry, const std::vector<st
     if (uses.written && !uses.read && !may_be_unread) {
       out.push_back("\"" + key + "\" (" + where(*d) + ") is written and never read");
     }
-    if (uses.read && !uses.written) out.push_back("\"" + key + "\" (" + where(*d) + ") is read and never written");
-    if (!uses.read && !uses.written) out.push_back("\"" + key + "\" (" + where(*d) + ") is neither read nor written");
+    const bool may_be_unwritten = unwritten.contains(key);
+    if (uses.read && !uses.written && !may_be_unwritten) {
+      out.push_back("\"" + key + "\" (" + where(*d) + ") is read and never written");
+    }
+    if (!uses.read && !uses.written && !may_be_unwritten) {
+      out.push_back("\"" + key + "\" (" + where(*d) + ") is neither read nor written");
+    }
     if (uses.read && may_be_unread) out.push_back("\"" + key + "\" is allowed to go unread but is read");
+    if (uses.written && may_be_unwritten) out.push_back("\"" + key + "\" is allowed to go unwritten but is written");
   }
   for (const std::string& key : allowed) {
     if (!by_key.contains(key)) out.push_back("\"" + key + "\" is allowed to go unread but is no slot");
+  }
+  for (const std::string& key : unwritten) {
+    if (!by_key.contains(key)) out.push_back("\"" + key + "\" is allowed to go unwritten but is no slot");
   }
   std::sort(out.begin(), out.end());
   return out;

@@ -4,7 +4,9 @@
 // whether the program reads it and whether it writes it.
 //
 // A slot is read by `get`, `get_or`, `take` and `contains`, by the shell's
-// `flag`, the toolbar's `read_list` and the toolpath panel's `take_pick`;
+// `flag`, the canvas's `canvas_flag`, `shape_index_set` and
+// `existing_indices`, the toolbar's `read_list` and the toolpath panel's
+// `take_pick`;
 // it is written by `set`, `set_flag`, `write_list` and the panel's
 // `store_recent_pick`; `update` and the drawing panels'
 // `sorted_list_in_memory` do both, and `remove` neither. (The helpers still
@@ -53,8 +55,10 @@ Registry read_registry(const std::filesystem::path& root, std::string_view folde
 // The findings of a registry, one line each, sorted: a key text declared by
 // two slots, a name given to two slots, a slot written and never read, one
 // read and never written. Keys in `write_only` may be written and never
-// read; one of them that is read after all is reported too, so the list
-// cannot go stale.
-std::vector<std::string> findings(const Registry& registry, const std::vector<std::string>& write_only);
+// read, keys in `never_written` may be read (or only removed) and never
+// written; one of them that is used the other way after all is reported
+// too, so the lists cannot go stale.
+std::vector<std::string> findings(const Registry& registry, const std::vector<std::string>& write_only,
+                                  const std::vector<std::string>& never_written = {});
 
 }  // namespace tools::slot_check

@@ -56,6 +56,10 @@ TEST(SlotUses, AreSortedIntoReadsAndWritesByTheCall) {
       {"const IndexList list = read_list(frame.memory, keys::x);", true, false},
       {"write_list(frame.memory, ps::keys::x, list);", false, true},
       {"sorted_list_in_memory(memory, keys::x)", true, true},
+      {"sync_repeat_list(memory, slots::x, picks)", true, true},
+      {"canvas_draw::canvas_flag(memory, slots::x)", true, false},
+      {"shape_index_set(memory, slots::x)", true, false},
+      {"existing_indices(memory, slots::x, shapes.size())", true, false},
       {"take_pick(memory, slots::x.key(), inch, book)", true, false},
       {"tp::store_recent_pick(cx.memory, slots::x.key(), *row.recent);", false, true},
       {"// memory.get(x);", false, false},
@@ -76,30 +80,38 @@ Registry registry_of(std::vector<Declaration> slots, std::map<std::string, Uses>
 }
 
 TEST(SlotFindings, NameTheFaultsOfEachSlot) {
-  const Registry registry = registry_of(
-      {{"both", "both", "a.hpp", 1},
-       {"written", "written_only", "a.hpp", 2},
-       {"read", "read_only", "a.hpp", 3},
-       {"idle", "idle", "a.hpp", 4},
-       {"again", "both", "b.hpp", 7},
-       {"both", "other", "b.hpp", 8},
-       {"request", "menu_request", "b.hpp", 9},
-       {"listed_but_read", "listed_but_read", "b.hpp", 10}},
-      {{"both", {true, true}},
-       {"written", {false, true}},
-       {"read", {true, false}},
-       {"request", {false, true}},
-       {"listed_but_read", {true, true}}});
+  const Registry registry = registry_of({{"both", "both", "a.hpp", 1},
+                                         {"written", "written_only", "a.hpp", 2},
+                                         {"read", "read_only", "a.hpp", 3},
+                                         {"idle", "idle", "a.hpp", 4},
+                                         {"again", "both", "b.hpp", 7},
+                                         {"both", "other", "b.hpp", 8},
+                                         {"request", "menu_request", "b.hpp", 9},
+                                         {"listed_but_read", "listed_but_read", "b.hpp", 10},
+                                         {"unset", "unset_flag", "b.hpp", 11},
+                                         {"cleared", "cleared_only", "b.hpp", 12},
+                                         {"listed_but_written", "listed_but_written", "b.hpp", 13}},
+                                        {{"both", {true, true}},
+                                         {"written", {false, true}},
+                                         {"read", {true, false}},
+                                         {"request", {false, true}},
+                                         {"listed_but_read", {true, true}},
+                                         {"unset", {true, false}},
+                                         {"listed_but_written", {true, true}}});
   const std::vector<std::string> expected = {
       "\"both\" is declared twice: a.hpp:1 and b.hpp:7",
       "\"gone\" is allowed to go unread but is no slot",
       "\"idle\" (a.hpp:4) is neither read nor written",
       "\"listed_but_read\" is allowed to go unread but is read",
+      "\"listed_but_written\" is allowed to go unwritten but is written",
+      "\"lost\" is allowed to go unwritten but is no slot",
       "\"read_only\" (a.hpp:3) is read and never written",
       "\"written_only\" (a.hpp:2) is written and never read",
       "the name both is given to two slots: a.hpp:1 and b.hpp:8",
   };
-  EXPECT_EQ(findings(registry, {"menu_request", "listed_but_read", "gone"}), expected);
+  EXPECT_EQ(findings(registry, {"menu_request", "listed_but_read", "gone"},
+                     {"unset_flag", "cleared_only", "listed_but_written", "lost"}),
+            expected);
 }
 
 class SlotTree : public ::testing::Test {
@@ -151,6 +163,20 @@ const std::vector<std::string> kWriteOnly = {
     "laser_tab_auto_mode",
     "laser_tabs_enabled_panel",
     "laser_tab_toolpath_key",
+    // Published every frame with the other panel flags; nothing draws a
+    // preview of a join, so no reader takes it.
+    "join_panel_open",
+};
+
+// Slots that are read, or only cleared, and that no part of this program
+// sets.
+const std::vector<std::string> kNeverWritten = {
+    // The guideline list also shows while this is set; the list is reached
+    // through the guideline tool or a picked guideline, and "Back" clears it.
+    "guideline_panel_open",
+    // Cleared with the join tool's list; the join panel reports nothing
+    // after a join.
+    "join_status_message",
 };
 
 // Every slot of the program is declared once, under a name of its own, and
@@ -161,7 +187,7 @@ TEST(ProjectSlots, AreDeclaredOnceAndBothWrittenAndRead) {
   const Registry registry = read_registry(source, "app");
   EXPECT_FALSE(registry.slots.empty());
   std::string report;
-  for (const std::string& finding : findings(registry, kWriteOnly)) report += finding + "\n";
+  for (const std::string& finding : findings(registry, kWriteOnly, kNeverWritten)) report += finding + "\n";
   EXPECT_EQ(report, "");
 }
 

@@ -15,10 +15,6 @@
 
 namespace app::canvas {
 
-namespace keys {
-inline constexpr std::string_view selected_corners = "selected_corners";  // SelectedCorners
-}  // namespace keys
-
 // The cursor shapes the canvas asks for.
 enum class CanvasCursor : std::uint8_t {
   crosshair,

@@ -88,9 +88,8 @@ OverlayPlan plan_overlays(CanvasFrameContext& ctx, CanvasFrameDeps deps,
   if (ctx.fillet_mode_active) {
     CoordinateTransformer overlay = ctx.transformer;
     overlay.zoom = 1.0f;
-    plan.fillet_corner_marks =
-        selected_corner_marks(project.drawing().shapes(),
-                              deps.memory.get_or<SelectedCorners>(Id(keys::selected_corners), {}), overlay);
+    plan.fillet_corner_marks = selected_corner_marks(
+        project.drawing().shapes(), deps.memory.get_or<SelectedCorners>(slots::selected_corners, {}), overlay);
   }
   if (!ctx.fillet_tbone) plan.hovered_corner = ctx.hovered_fillet_corner;
   set_interaction_cursors(ctx, deps.memory, hovering_host);

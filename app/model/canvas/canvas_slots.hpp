@@ -1,16 +1,23 @@
 #pragma once
 // Interface-memory slots of the canvas.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/ui_memory.hpp"
+#include "core/shapes/font_type.hpp"
+
+namespace core::gcode::fillet {
+enum class FilletType : unsigned char;
+}  // namespace core::gcode::fillet
 
 namespace core::drawing {
 struct Shape;
@@ -22,6 +29,8 @@ struct Guideline;
 
 namespace app::canvas {
 struct DragAlignmentGuides;
+struct HoveredFilletCorner;
+struct HoveredTBoneSide;
 }  // namespace app::canvas
 
 namespace app::canvas::shape_drag {
@@ -42,6 +51,7 @@ struct TransformState;
 }  // namespace app::canvas::transform_tool
 
 namespace app::canvas_draw {
+struct EditTextFontHover;
 struct GfxCanvas;
 struct PreviewBakeSlot;
 }  // namespace app::canvas_draw
@@ -159,5 +169,59 @@ inline constexpr ui_memory::Slot<std::shared_ptr<canvas_draw::PreviewBakeSlot>> 
 // The toolpath whose start points the canvas shows for picking.
 inline constexpr ui_memory::Slot<std::string> start_point_selection_toolpath_name{
     "start_point_selection_toolpath_name"};
+
+// --- the drawing panels, as the canvas draws and picks for them ----------------
+
+// Which drawing panel is open, written each frame from the canvas's pick
+// state; the canvas draws that panel's preview.
+inline constexpr ui_memory::Slot<bool> boolean_panel_open{"boolean_panel_open"};
+inline constexpr ui_memory::Slot<bool> offset_panel_open{"offset_panel_open"};
+inline constexpr ui_memory::Slot<bool> mirror_panel_open{"mirror_panel_open"};
+inline constexpr ui_memory::Slot<bool> repeat_panel_open{"repeat_panel_open"};
+inline constexpr ui_memory::Slot<bool> join_panel_open{"join_panel_open"};
+
+// The shapes the boolean, repeat and join panels work on (indices into the
+// active sheet's drawing), picked on the canvas or taken from its selection.
+inline constexpr ui_memory::Slot<std::vector<std::size_t>> boolean_selected_indices{"boolean_selected_indices"};
+inline constexpr ui_memory::Slot<std::vector<std::size_t>> repeat_selected_indices{"repeat_selected_indices"};
+inline constexpr ui_memory::Slot<std::vector<std::size_t>> circular_repeat_selected_indices{
+    "circular_repeat_selected_indices"};
+inline constexpr ui_memory::Slot<std::vector<std::size_t>> join_selected_indices{"join_selected_indices"};
+
+// The boolean operation previewed, as the panel numbers it (5: none).
+inline constexpr ui_memory::Slot<std::uint8_t> boolean_preview_op{"boolean_preview_op"};
+
+// The offset previewed: its distance, its direction as the panel numbers
+// it, and whether its corners stay sharp.
+inline constexpr ui_memory::Slot<double> offset_preview_amount{"offset_preview_amount"};
+inline constexpr ui_memory::Slot<std::uint8_t> offset_preview_direction{"offset_preview_direction"};
+inline constexpr ui_memory::Slot<bool> offset_preview_sharp{"offset_preview_sharp"};
+
+// The fillet tool is on: canvas clicks pick corners. The corners picked
+// (corner indices per shape index), the fillet kind and radius text the
+// panel shows, and the corner or T-bone side under the pointer.
+inline constexpr ui_memory::Slot<bool> fillet_mode_active{"fillet_mode_active"};
+inline constexpr ui_memory::Slot<std::map<std::size_t, std::set<std::size_t>>> selected_corners{"selected_corners"};
+inline constexpr ui_memory::Slot<core::gcode::fillet::FilletType> current_fillet_type{"current_fillet_type"};
+inline constexpr ui_memory::Slot<std::string> fillet_radius_value{"fillet_radius_value"};
+inline constexpr ui_memory::Slot<canvas::HoveredFilletCorner> fillet_hovered_corner_info{"fillet_hovered_corner_info"};
+inline constexpr ui_memory::Slot<canvas::HoveredTBoneSide> fillet_hovered_edge_side_info{
+    "fillet_hovered_edge_side_info"};
+
+// QR codes being placed: x, y, width and height of each.
+inline constexpr ui_memory::Slot<std::vector<std::array<float, 4>>> qr_code_preview_rects{"qr_code_preview_rects"};
+
+// The font a picker hovers, drawn live: for the new text, and for one
+// text shape being edited.
+inline constexpr ui_memory::Slot<core::fonts::FontType> new_text_font_hover_preview{"new_text_font_hover_preview"};
+inline constexpr ui_memory::Slot<canvas_draw::EditTextFontHover> edit_text_font_hover_preview{
+    "edit_text_font_hover_preview"};
+
+// The New Arc panel's point fields as typed; the arc tool clears them.
+inline constexpr ui_memory::Slot<std::string> arc_input_x{"arc_input_x"};
+inline constexpr ui_memory::Slot<std::string> arc_input_y{"arc_input_y"};
+
+// A new text was placed: its content field takes the focus once.
+inline constexpr ui_memory::Slot<bool> new_text_focus_requested{"new_text_focus_requested"};
 
 }  // namespace app::slots

@@ -10,7 +10,6 @@
 #include "app/model/canvas/node_edit.hpp"
 #include "app/model/canvas/tab_placement.hpp"
 #include "app/model/canvas/trim_tool.hpp"
-#include "app/model/drawing_ops/fillet_panel.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/shell/shell_slots.hpp"
@@ -46,8 +45,8 @@ void run_fillet_mode(CanvasFrameContext& ctx, DirectEditDeps deps) {
   fillet_pick::FilletModeInput in;
   in.active = ctx.fillet_mode_active;
   in.tbone = ctx.fillet_tbone;
-  in.fillet_type = deps.memory.get_or<core::drawing::FilletType>(Id(drawing_ops::keys::current_fillet_type),
-                                                                 core::drawing::FilletType::Regular);
+  in.fillet_type =
+      deps.memory.get_or<core::drawing::FilletType>(slots::current_fillet_type, core::drawing::FilletType::Regular);
   if (ctx.hover) {
     in.pointer_local = Point{ctx.hover->x - ctx.transformer.canvas_rect.left,
                              ctx.hover->y - ctx.transformer.canvas_rect.top};

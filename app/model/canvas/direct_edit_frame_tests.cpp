@@ -8,7 +8,6 @@
 
 #include "app/model/canvas/canvas_frame_steps.hpp"
 #include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/drawing_ops/fillet_panel.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/shell/shell_slots.hpp"
@@ -87,7 +86,7 @@ TEST(DirectEditFrame, ANodeEditClickOnAHandleNeverReachesTheSelection) {
 
 TEST(DirectEditFrame, TheFilletSlotHoversAndFilletsTheCornerUnderAClick) {
   Screen s;
-  s.memory.set(Id(drawing_ops::keys::fillet_radius_value), std::string("2"));
+  s.memory.set(slots::fillet_radius_value, std::string("2"));
   const Point corner = s.at(20, 15);
   s.pointer = PointerState{.hover = corner, .over_canvas = true};
   const CanvasFrameContext hovering = s.frame(true);

@@ -20,7 +20,6 @@ namespace app::canvas::drafting {
 namespace {
 
 using ui_memory::Id;
-namespace dk = drawing_ops::keys;
 
 bool empty_draft(const state::UiState& ui) {
   return (ui.square_draft && ui.square_draft->width < kMinimumDraftSize && ui.square_draft->height < kMinimumDraftSize) ||
@@ -233,7 +232,7 @@ DraftFrameResult handle_parametric_and_text_draft(CanvasFrameContext& ctx, ui_me
     ui.text_draft->anchored = true;
     ui.text_draft->caret = 0;
     ui.text_draft->center = drawing_ops::world_center_for_text_draft(*ui.text_draft);
-    memory.set<bool>(Id(keys::new_text_focus_requested), true);
+    memory.set<bool>(slots::new_text_focus_requested, true);
     ctx.repaint = true;
   }
   ctx.draft_placement_pending = out.placement_pending;
@@ -328,8 +327,8 @@ void handle_arc_draft_clicks(CanvasFrameContext& ctx, ui_memory::UiMemory& memor
   if (typed && ui.arc_draft) {
     if (const auto arc = finish_arc(*ui.arc_draft, {typed->x, typed->y})) {
       add_arc(project, ui, *arc, ui.arc_draft->layer);
-      memory.remove(Id(keys::arc_input_x));
-      memory.remove(Id(keys::arc_input_y));
+      memory.remove(slots::arc_input_x);
+      memory.remove(slots::arc_input_y);
     }
   }
 }

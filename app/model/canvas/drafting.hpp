@@ -33,14 +33,6 @@ struct UiState;
 
 namespace app::canvas::drafting {
 
-namespace keys {
-inline constexpr std::string_view arc_input_x = "arc_input_x";
-inline constexpr std::string_view arc_input_y = "arc_input_y";
-// bool: the text draft was just placed; its content field takes the
-// keyboard on its next showing and removes this.
-inline constexpr std::string_view new_text_focus_requested = "new_text_focus_requested";
-}  // namespace keys
-
 // Below this a parametric draft's size counts as empty.
 inline constexpr float kMinimumDraftSize = 0.05f;
 

@@ -27,7 +27,6 @@ using namespace app::canvas;
 using namespace app::canvas::drafting;
 using app::ui_memory::Id;
 using core_types::units::ReferencePoint;
-namespace dk = app::drawing_ops::keys;
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
@@ -214,7 +213,7 @@ TEST(TextDraft, AClickPlacesAnUnplacedTextOnceAndAsksForTheKeyboard) {
   EXPECT_FLOAT_EQ(r.ui.text_draft->anchor.x, 12.0f);
   EXPECT_FLOAT_EQ(r.ui.text_draft->anchor.y, 8.0f);
   EXPECT_EQ(r.ui.text_draft->caret, 0u);
-  EXPECT_TRUE(r.memory.get_or<bool>(Id(app::canvas::drafting::keys::new_text_focus_requested), false));
+  EXPECT_TRUE(r.memory.get_or<bool>(app::slots::new_text_focus_requested, false));
   r.place({40, 40}, kClick);
   EXPECT_FLOAT_EQ(r.ui.text_draft->anchor.x, 12.0f);
   EXPECT_FLOAT_EQ(r.ui.text_draft->anchor.y, 8.0f);
@@ -281,15 +280,15 @@ TEST(ArcClicks, AFlatBulgeWaitsAndTheFormsPointFinishesTheArc) {
   EXPECT_TRUE(r.project().drawing().shapes().empty());
   ASSERT_TRUE(r.ui.arc_draft);
   EXPECT_TRUE(r.ui.arc_draft->awaiting_bulge);
-  r.memory.set<std::string>(Id(app::canvas::drafting::keys::arc_input_x), "5");
-  r.memory.set<std::string>(Id(app::canvas::drafting::keys::arc_input_y), "-5");
+  r.memory.set<std::string>(app::slots::arc_input_x, "5");
+  r.memory.set<std::string>(app::slots::arc_input_y, "-5");
   ASSERT_TRUE(app::drawing_ops::request_arc_creation(r.memory));
   CanvasFrameContext idle = r.frame_at({0, 0}, {});
   handle_arc_draft_clicks(idle, r.memory, r.project(), r.ui);
   ASSERT_EQ(r.project().drawing().shapes().size(), 1u);
   EXPECT_TRUE(std::get<core::drawing::Arc>(r.project().drawing().shapes()[0].geometry).clockwise);
   EXPECT_FALSE(r.memory.contains(app::slots::arc_create_from_sidebar));
-  EXPECT_FALSE(r.memory.contains(Id(app::canvas::drafting::keys::arc_input_x)));
+  EXPECT_FALSE(r.memory.contains(app::slots::arc_input_x));
 }
 
 TEST(PolylineClicks, ShiftKeepsEachNewSegmentHorizontalOrVertical) {

@@ -15,7 +15,6 @@
 #include "app/model/drawing_ops/fillet_panel.hpp"
 #include "app/model/number_text.hpp"
 #include "app/model/project_screen/field_text.hpp"
-#include "app/model/project_screen/project_frame.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"
@@ -124,7 +123,7 @@ Point to_window(const CoordinateTransformer& t, Point local) {
 }
 
 std::optional<float> typed_radius(const UiMemory& memory) {
-  const std::optional<std::string> text = memory.get<std::string>(Id(drawing_ops::keys::fillet_radius_value));
+  const std::optional<std::string> text = memory.get<std::string>(slots::fillet_radius_value);
   if (!text) return std::nullopt;
   const std::optional<float> value = number_text::read_number(*text);
   if (!value || !(*value > 0.0f) || !std::isfinite(*value)) return std::nullopt;
@@ -174,14 +173,14 @@ std::optional<std::pair<Shape, float>> with_radius(const Shape& shape, std::size
 }
 
 void toggle_corner(UiMemory& memory, std::size_t shape, std::size_t corner) {
-  auto corners = memory.get_or<drawing_ops::SelectedCorners>(Id(drawing_ops::keys::selected_corners), {});
+  auto corners = memory.get_or<drawing_ops::SelectedCorners>(slots::selected_corners, {});
   std::set<std::size_t>& picked = corners[shape];
   if (!picked.erase(corner)) picked.insert(corner);
-  memory.set(Id(drawing_ops::keys::selected_corners), std::move(corners));
+  memory.set(slots::selected_corners, std::move(corners));
 }
 
 void toggle_tbone_side(UiMemory& memory, std::size_t shape, std::size_t corner, EdgeSide side) {
-  auto corners = memory.get_or<drawing_ops::SelectedCorners>(Id(drawing_ops::keys::selected_corners), {});
+  auto corners = memory.get_or<drawing_ops::SelectedCorners>(slots::selected_corners, {});
   auto sides = memory.get_or<drawing_ops::TboneSides>(slots::selected_tbone_sides, {});
   std::set<std::size_t>& picked = corners[shape];
   const auto key = std::pair{shape, corner};
@@ -195,7 +194,7 @@ void toggle_tbone_side(UiMemory& memory, std::size_t shape, std::size_t corner, 
     sides[key] = side_value;
   }
   if (picked.empty()) corners.erase(shape);
-  memory.set(Id(drawing_ops::keys::selected_corners), std::move(corners));
+  memory.set(slots::selected_corners, std::move(corners));
   memory.set(slots::selected_tbone_sides, std::move(sides));
 }
 
@@ -282,20 +281,19 @@ bool handle_fillet_mode(const FilletModeInput& in, GfxCornerDetection& detection
   } else {
     detection.update_hovered_corner(shapes, transform, in.pointer_local->x, in.pointer_local->y);
   }
-  const Id corner_key(drawing_ops::keys::fillet_hovered_corner_info);
-  const Id side_key(drawing_ops::keys::fillet_hovered_edge_side_info);
   if (detection.hovered_corner) {
-    memory.set(corner_key, HoveredFilletCorner{detection.hovered_corner->shape_index,
-                                               detection.hovered_corner->corner_index});
+    memory.set(slots::fillet_hovered_corner_info,
+               HoveredFilletCorner{detection.hovered_corner->shape_index, detection.hovered_corner->corner_index});
   } else {
-    memory.remove(corner_key);
+    memory.remove(slots::fillet_hovered_corner_info);
   }
   if (in.tbone && detection.hovered_edge_side) {
     const HoveredEdgeSideInfo& e = *detection.hovered_edge_side;
-    memory.set(side_key, HoveredTBoneSide{e.shape_index, e.corner_index,
-                                          e.side == EdgeSide::Exit ? TBoneSide::Exit : TBoneSide::Entry});
+    memory.set(
+        slots::fillet_hovered_edge_side_info,
+        HoveredTBoneSide{e.shape_index, e.corner_index, e.side == EdgeSide::Exit ? TBoneSide::Exit : TBoneSide::Entry});
   } else {
-    memory.remove(side_key);
+    memory.remove(slots::fillet_hovered_edge_side_info);
   }
 
   if (!in.primary_clicked) return false;
@@ -314,7 +312,7 @@ bool handle_fillet_mode(const FilletModeInput& in, GfxCornerDetection& detection
         changed = drawing.modify_shape(shape, std::move(edited->first), undo);
         if (in.tbone) {
           memory.remove(slots::selected_tbone_sides);
-          memory.set(Id(drawing_ops::keys::selected_corners), drawing_ops::SelectedCorners{});
+          memory.set(slots::selected_corners, drawing_ops::SelectedCorners{});
         }
         memory.set(slots::toolpaths_updated, true);
         project_screen::notify_if_fillet_clamped(memory, in.unit, *radius, edited->second);

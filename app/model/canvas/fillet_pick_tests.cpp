@@ -13,7 +13,6 @@
 #include "app/model/canvas/frame_overlays.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/fillet_panel.hpp"
-#include "app/model/project_screen/project_frame.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"
@@ -24,7 +23,6 @@ namespace app::canvas::fillet_pick {
 namespace fillet_pick_tests {
 
 namespace drawing = core::drawing;
-namespace keys = drawing_ops::keys;
 using core::undo_manager::UndoManager;
 using ui_memory::Id;
 
@@ -152,7 +150,7 @@ struct Bench {
     UndoManager setup;
     for (drawing::Shape& s : shapes) d.add_shape(std::move(s), setup);
   }
-  void radius(std::string text) { memory.set(Id(keys::fillet_radius_value), std::move(text)); }
+  void radius(std::string text) { memory.set(slots::fillet_radius_value, std::move(text)); }
   bool click(Point pointer) {
     GfxCornerDetection detection;
     const FilletModeInput in{.active = true, .tbone = tbone, .fillet_type = type, .pointer_local = pointer,
@@ -160,7 +158,7 @@ struct Bench {
     return handle_fillet_mode(in, detection, memory, d, undo, view(), primary);
   }
   drawing_ops::SelectedCorners corners() const {
-    return memory.get_or<drawing_ops::SelectedCorners>(Id(keys::selected_corners), {});
+    return memory.get_or<drawing_ops::SelectedCorners>(slots::selected_corners, {});
   }
   const drawing::Square& square0() const { return std::get<drawing::Square>(d.shapes()[0].geometry); }
 };
@@ -239,16 +237,16 @@ TEST(FilletHoverKeys, TheFrameStepPublishesWhatTheCanvasAndPanelRead) {
   GfxCornerDetection detection;
   FilletModeInput in{.active = true, .pointer_local = px(50, 50)};
   handle_fillet_mode(in, detection, b.memory, b.d, b.undo, view(), b.primary);
-  EXPECT_EQ(b.memory.get<HoveredFilletCorner>(Id(keys::fillet_hovered_corner_info)), (HoveredFilletCorner{0, 1}));
+  EXPECT_EQ(b.memory.get<HoveredFilletCorner>(slots::fillet_hovered_corner_info), (HoveredFilletCorner{0, 1}));
   EXPECT_EQ(detection.hovered_corner->position, px(50, 50)) << "window pixels";
   in.pointer_local = px(0, 0);
   handle_fillet_mode(in, detection, b.memory, b.d, b.undo, view(), b.primary);
-  EXPECT_FALSE(b.memory.contains(Id(keys::fillet_hovered_corner_info)));
+  EXPECT_FALSE(b.memory.contains(slots::fillet_hovered_corner_info));
   // Without a pointer the keys keep their values.
-  b.memory.set(Id(keys::fillet_hovered_corner_info), HoveredFilletCorner{0, 3});
+  b.memory.set(slots::fillet_hovered_corner_info, HoveredFilletCorner{0, 3});
   in.pointer_local.reset();
   handle_fillet_mode(in, detection, b.memory, b.d, b.undo, view(), b.primary);
-  EXPECT_EQ(b.memory.get<HoveredFilletCorner>(Id(keys::fillet_hovered_corner_info)), (HoveredFilletCorner{0, 3}));
+  EXPECT_EQ(b.memory.get<HoveredFilletCorner>(slots::fillet_hovered_corner_info), (HoveredFilletCorner{0, 3}));
 }
 
 }  // namespace fillet_pick_tests

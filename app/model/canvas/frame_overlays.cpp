@@ -7,6 +7,7 @@
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/rulers.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/outline_lines.hpp"
 #include "app/model/drawing_ops/polygon_vertices.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
@@ -25,11 +26,12 @@ using ui_memory::Id;
 
 constexpr double kMostDashes = 100000.0;
 
-// The list under `key`, ascending without repeats, indices beyond the
+// The list in `slot`, ascending without repeats, indices beyond the
 // shapes left out.
-std::vector<std::size_t> existing_indices(const ui_memory::UiMemory& memory, std::string_view key,
+std::vector<std::size_t> existing_indices(const ui_memory::UiMemory& memory,
+                                          const ui_memory::TypedId<std::vector<std::size_t>>& slot,
                                           std::size_t shape_count) {
-  std::vector<std::size_t> out = canvas_draw::shape_index_set(memory, key);
+  std::vector<std::size_t> out = canvas_draw::shape_index_set(memory, slot);
   out.erase(std::remove_if(out.begin(), out.end(), [shape_count](std::size_t i) { return i >= shape_count; }),
             out.end());
   return out;
@@ -99,31 +101,28 @@ std::vector<Segment> dashed_line_pieces(Point start, Point end, float dash, floa
 OperationPreview operation_preview(const ui_memory::UiMemory& memory, std::span<const drawing::Shape> shapes,
                                    core_types::units::Unit unit) {
   OperationPreview preview;
-  if (canvas_draw::canvas_flag(memory, canvas_draw::keys::boolean_panel_open)) {
-    const std::vector<std::size_t> picked =
-        existing_indices(memory, canvas_draw::keys::boolean_selected_indices, shapes.size());
-    const std::uint8_t op = memory.get_or<std::uint8_t>(Id(keys::boolean_preview_op), kNoBooleanOperation);
+  if (canvas_draw::canvas_flag(memory, slots::boolean_panel_open)) {
+    const std::vector<std::size_t> picked = existing_indices(memory, slots::boolean_selected_indices, shapes.size());
+    const std::uint8_t op = memory.get_or<std::uint8_t>(slots::boolean_preview_op, kNoBooleanOperation);
     if (op != kNoBooleanOperation && picked.size() == 2) {
       preview.hidden.insert(picked.begin(), picked.end());
       preview.geometry = core::geometry::boolean::boolean_operation_on_drawing_shapes(shapes, picked, op, unit);
     }
   }
   if (preview.geometry) return preview;
-  if (canvas_draw::canvas_flag(memory, canvas_draw::keys::offset_panel_open)) {
-    const std::vector<std::size_t> picked =
-        existing_indices(memory, slots::offset_selected_indices.key(), shapes.size());
+  if (canvas_draw::canvas_flag(memory, slots::offset_panel_open)) {
+    const std::vector<std::size_t> picked = existing_indices(memory, slots::offset_selected_indices, shapes.size());
     const double amount = canvas_draw::offset_preview_amount(memory);
     if (amount > 0.0 && !picked.empty()) {
-      const std::uint8_t direction = memory.get_or<std::uint8_t>(Id(keys::offset_preview_direction), 0);
-      const bool sharp = canvas_draw::canvas_flag(memory, canvas_draw::keys::offset_preview_sharp);
+      const std::uint8_t direction = memory.get_or<std::uint8_t>(slots::offset_preview_direction, 0);
+      const bool sharp = canvas_draw::canvas_flag(memory, slots::offset_preview_sharp);
       preview.geometry = joined_regions(
           core::geometry::boolean::offset_operation_on_drawing_shapes(shapes, picked, direction, sharp, unit, amount));
       if (preview.geometry) return preview;
     }
   }
   if (memory.get_or(slots::outline_lines_panel_open, false)) {
-    const std::vector<std::size_t> selection =
-        existing_indices(memory, slots::canvas_selected_indices.key(), shapes.size());
+    const std::vector<std::size_t> selection = existing_indices(memory, slots::canvas_selected_indices, shapes.size());
     const std::vector<std::size_t> lines = core::geometry::line_outline::open_line_indices(shapes, selection);
     const drawing_ops::OutlineWidth width = drawing_ops::outline_width(memory, unit);
     if (width.valid && !lines.empty()) {
@@ -137,20 +136,20 @@ OperationPreview operation_preview(const ui_memory::UiMemory& memory, std::span<
 
 std::optional<FilletPreview> fillet_preview(const ui_memory::UiMemory& memory,
                                             std::span<const drawing::Shape> shapes) {
-  if (!canvas_draw::canvas_flag(memory, keys::fillet_mode_active)) return std::nullopt;
+  if (!canvas_draw::canvas_flag(memory, slots::fillet_mode_active)) return std::nullopt;
   const float radius = canvas_draw::fillet_radius_value(memory);
   if (!(radius > 0.0f)) return std::nullopt;
-  FilletType type = memory.get_or<FilletType>(Id(keys::current_fillet_type), FilletType::Regular);
+  FilletType type = memory.get_or<FilletType>(slots::current_fillet_type, FilletType::Regular);
   std::size_t shape_index = 0;
   std::size_t corner_index = 0;
   if (type == FilletType::Regular || type == FilletType::DogBone) {
     const std::optional<HoveredFilletCorner> hovered =
-        memory.get<HoveredFilletCorner>(Id(keys::fillet_hovered_corner_info));
+        memory.get<HoveredFilletCorner>(slots::fillet_hovered_corner_info);
     if (!hovered) return std::nullopt;
     shape_index = hovered->shape_index;
     corner_index = hovered->corner_index;
   } else {
-    const std::optional<HoveredTBoneSide> hovered = memory.get<HoveredTBoneSide>(Id(keys::fillet_hovered_edge_side_info));
+    const std::optional<HoveredTBoneSide> hovered = memory.get<HoveredTBoneSide>(slots::fillet_hovered_edge_side_info);
     if (!hovered) return std::nullopt;
     shape_index = hovered->shape_index;
     corner_index = hovered->corner_index;
@@ -174,15 +173,15 @@ std::optional<std::size_t> shape_replaced_by_star_draft(std::optional<std::size_
 std::optional<WorldBox> mirror_or_repeat_bounds(const ui_memory::UiMemory& memory,
                                                 std::span<const drawing::Shape> shapes) {
   std::vector<std::size_t> picked;
-  if (canvas_draw::canvas_flag(memory, canvas_draw::keys::mirror_panel_open)) {
-    picked = existing_indices(memory, slots::mirror_selected_indices.key(), shapes.size());
-  } else if (canvas_draw::canvas_flag(memory, canvas_draw::keys::repeat_panel_open)) {
-    picked = existing_indices(memory, canvas_draw::keys::repeat_selected_indices, shapes.size());
-    for (std::size_t i : existing_indices(memory, canvas_draw::keys::circular_repeat_selected_indices, shapes.size())) {
+  if (canvas_draw::canvas_flag(memory, slots::mirror_panel_open)) {
+    picked = existing_indices(memory, slots::mirror_selected_indices, shapes.size());
+  } else if (canvas_draw::canvas_flag(memory, slots::repeat_panel_open)) {
+    picked = existing_indices(memory, slots::repeat_selected_indices, shapes.size());
+    for (std::size_t i : existing_indices(memory, slots::circular_repeat_selected_indices, shapes.size())) {
       if (std::find(picked.begin(), picked.end(), i) == picked.end()) picked.push_back(i);
     }
   }
-  if (picked.empty() || canvas_draw::canvas_flag(memory, canvas_draw::keys::boolean_panel_open)) return std::nullopt;
+  if (picked.empty() || canvas_draw::canvas_flag(memory, slots::boolean_panel_open)) return std::nullopt;
   std::optional<WorldBox> box;
   for (std::size_t i : picked) {
     const drawing_ops::ShapeBounds b = drawing_ops::get_shape_bounds(shapes[i]);

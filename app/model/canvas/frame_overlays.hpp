@@ -35,15 +35,6 @@
 
 namespace app::canvas {
 
-namespace keys {
-inline constexpr std::string_view boolean_preview_op = "boolean_preview_op";  // std::uint8_t, 5: none
-inline constexpr std::string_view offset_preview_direction = "offset_preview_direction";  // std::uint8_t
-inline constexpr std::string_view fillet_mode_active = "fillet_mode_active";  // bool
-inline constexpr std::string_view current_fillet_type = "current_fillet_type";  // FilletType
-inline constexpr std::string_view fillet_hovered_corner_info = "fillet_hovered_corner_info";  // HoveredFilletCorner
-inline constexpr std::string_view fillet_hovered_edge_side_info = "fillet_hovered_edge_side_info";  // HoveredTBoneSide
-}  // namespace keys
-
 using core::drawing::FilletType;
 
 inline constexpr std::uint8_t kNoBooleanOperation = 5;

@@ -94,9 +94,9 @@ TEST(OperationPreview, TheBooleanPreviewNeedsExactlyTwoShapesAndAnOperation) {
   };
   for (const Case& c : cases) {
     Panels p;
-    p.memory.set(Id(canvas_draw::keys::boolean_panel_open), true);
-    p.memory.set(Id(canvas_draw::keys::boolean_selected_indices), c.picked);
-    p.memory.set(Id(keys::boolean_preview_op), c.op);
+    p.memory.set(slots::boolean_panel_open, true);
+    p.memory.set(slots::boolean_selected_indices, c.picked);
+    p.memory.set(slots::boolean_preview_op, c.op);
     const OperationPreview preview = operation_preview(p.memory, p.shapes, core_types::units::Unit::Millimeter);
     EXPECT_EQ(preview.geometry.has_value(), c.preview) << c.name;
     const std::set<std::size_t> hidden = c.preview ? std::set<std::size_t>{0, 1} : std::set<std::size_t>{};
@@ -110,9 +110,9 @@ TEST(OperationPreview, TheBooleanPreviewNeedsExactlyTwoShapesAndAnOperation) {
 TEST(OperationPreview, TheOffsetPreviewNeedsAnAmountAboveZeroAndKeepsItsShapesShown) {
   for (const double amount : {0.0, -1.0, 2.0}) {
     Panels p;
-    p.memory.set(Id(canvas_draw::keys::offset_panel_open), true);
+    p.memory.set(slots::offset_panel_open, true);
     p.memory.set(slots::offset_selected_indices, std::vector<std::size_t>{2});
-    p.memory.set(Id(canvas_draw::keys::offset_preview_amount), amount);
+    p.memory.set(slots::offset_preview_amount, amount);
     const OperationPreview preview = operation_preview(p.memory, p.shapes, core_types::units::Unit::Millimeter);
     EXPECT_EQ(preview.geometry.has_value(), amount > 0.0) << amount;
     EXPECT_TRUE(preview.hidden.empty()) << amount;
@@ -143,11 +143,11 @@ TEST(FilletPreview, TheTypedRadiusAndTheHoveredCornerOrSideDecide) {
   };
   for (const Case& c : cases) {
     Panels p;
-    p.memory.set(Id(keys::fillet_mode_active), true);
-    p.memory.set(Id(canvas_draw::keys::fillet_radius_value), c.radius_text);
-    p.memory.set(Id(keys::current_fillet_type), c.type);
-    if (c.corner) p.memory.set(Id(keys::fillet_hovered_corner_info), *c.corner);
-    if (c.side) p.memory.set(Id(keys::fillet_hovered_edge_side_info), *c.side);
+    p.memory.set(slots::fillet_mode_active, true);
+    p.memory.set(slots::fillet_radius_value, c.radius_text);
+    p.memory.set(slots::current_fillet_type, c.type);
+    if (c.corner) p.memory.set(slots::fillet_hovered_corner_info, *c.corner);
+    if (c.side) p.memory.set(slots::fillet_hovered_edge_side_info, *c.side);
     const std::optional<FilletPreview> preview = fillet_preview(p.memory, p.shapes);
     ASSERT_EQ(preview.has_value(), c.previewed.has_value()) << c.name;
     if (!preview) continue;
@@ -159,14 +159,14 @@ TEST(FilletPreview, TheTypedRadiusAndTheHoveredCornerOrSideDecide) {
   }
   // Fillet mode off: nothing, whatever is hovered.
   Panels off;
-  off.memory.set(Id(canvas_draw::keys::fillet_radius_value), std::string("2"));
-  off.memory.set(Id(keys::fillet_hovered_corner_info), HoveredFilletCorner{0, 1});
+  off.memory.set(slots::fillet_radius_value, std::string("2"));
+  off.memory.set(slots::fillet_hovered_corner_info, HoveredFilletCorner{0, 1});
   EXPECT_FALSE(fillet_preview(off.memory, off.shapes));
 }
 
 TEST(SelectionBounds, TheMirrorOrRepeatShapesAreBoxedUnlessTheBooleanPanelIsOpen) {
   Panels p;
-  p.memory.set(Id(canvas_draw::keys::mirror_panel_open), true);
+  p.memory.set(slots::mirror_panel_open, true);
   EXPECT_FALSE(mirror_or_repeat_bounds(p.memory, p.shapes));  // nothing picked
   p.memory.set(slots::mirror_selected_indices, std::vector<std::size_t>{0, 2, 8});
   const std::optional<WorldBox> box = mirror_or_repeat_bounds(p.memory, p.shapes);
@@ -174,13 +174,13 @@ TEST(SelectionBounds, TheMirrorOrRepeatShapesAreBoxedUnlessTheBooleanPanelIsOpen
   EXPECT_FLOAT_EQ(box->min_x, -5);
   EXPECT_FLOAT_EQ(box->max_x, 45);
   EXPECT_FLOAT_EQ(box->max_y, 5);
-  p.memory.set(Id(canvas_draw::keys::boolean_panel_open), true);
+  p.memory.set(slots::boolean_panel_open, true);
   EXPECT_FALSE(mirror_or_repeat_bounds(p.memory, p.shapes));
 
   Panels repeat;
-  repeat.memory.set(Id(canvas_draw::keys::repeat_panel_open), true);
-  repeat.memory.set(Id(canvas_draw::keys::repeat_selected_indices), std::vector<std::size_t>{1});
-  repeat.memory.set(Id(canvas_draw::keys::circular_repeat_selected_indices), std::vector<std::size_t>{2});
+  repeat.memory.set(slots::repeat_panel_open, true);
+  repeat.memory.set(slots::repeat_selected_indices, std::vector<std::size_t>{1});
+  repeat.memory.set(slots::circular_repeat_selected_indices, std::vector<std::size_t>{2});
   const std::optional<WorldBox> both = mirror_or_repeat_bounds(repeat.memory, repeat.shapes);
   ASSERT_TRUE(both);
   EXPECT_FLOAT_EQ(both->min_x, 0);

@@ -7,7 +7,6 @@
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/rulers.hpp"
 #include "app/model/canvas/selection_interactions.hpp"
-#include "app/model/canvas/selection_state.hpp"
 #include "app/model/canvas/snapping.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "core/document/project/project.hpp"

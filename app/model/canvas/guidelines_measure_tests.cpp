@@ -9,7 +9,6 @@
 #include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/canvas_view.hpp"
-#include "app/model/canvas/selection_state.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/ui_memory.hpp"

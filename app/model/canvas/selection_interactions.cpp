@@ -10,9 +10,7 @@
 #include "app/model/canvas/guidelines_measure.hpp"
 #include "app/model/canvas/selection_state.hpp"
 #include "app/model/canvas/transform_tool.hpp"
-#include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
-#include "app/model/drawing_ops/fillet_panel.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
 #include "app/model/drawing_ops/wrap_text.hpp"
@@ -28,10 +26,7 @@ namespace app::canvas::selection {
 
 namespace {
 
-using ui_memory::Id;
 using Indices = std::vector<std::size_t>;
-
-bool flag(const ui_memory::UiMemory& memory, std::string_view key) { return memory.get_or<bool>(Id(key), false); }
 
 void end_box(ui_memory::UiMemory& memory) {
   memory.remove(slots::box_select_active);
@@ -203,9 +198,9 @@ std::vector<std::size_t> shapes_inside_box(std::span<const core::drawing::Shape>
 void prepare_selection_state(CanvasFrameContext& ctx, CanvasFrameDeps deps) {
   const ui_memory::UiMemory& memory = deps.memory;
   ctx.shape_drag_in_progress = memory.get_or(slots::shape_drag_in_progress, false);
-  ctx.fillet_mode_active = flag(memory, drawing_ops::keys::fillet_mode_active);
-  const auto type = memory.get_or<core::drawing::FilletType>(Id(drawing_ops::keys::current_fillet_type),
-                                                             core::drawing::FilletType::Regular);
+  ctx.fillet_mode_active = memory.get_or(slots::fillet_mode_active, false);
+  const auto type =
+      memory.get_or<core::drawing::FilletType>(slots::current_fillet_type, core::drawing::FilletType::Regular);
   ctx.fillet_tbone = ctx.fillet_mode_active && static_cast<int>(type) >= 2;
   ctx.trim_present = deps.ui.trim.has_value();
   ctx.toolpath_panel_open = memory.get_or(slots::show_toolpath_panel, false);

@@ -15,9 +15,7 @@
 #include "app/model/canvas/selection_state.hpp"
 #include "app/model/canvas/shape_drag.hpp"
 #include "app/model/canvas/transform_tool.hpp"
-#include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/input_snapshot.hpp"
-#include "app/model/drawing_ops/fillet_panel.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
 #include "app/model/sheets/sheets_slots.hpp"
@@ -129,13 +127,13 @@ TEST_F(Interactions, AClickGoesToTheFirstToolThatTakesIt) {
       {"guideline placing", true, true, true, true, "guideline", ""},
       {"measure", false, true, true, true, "measure", ""},
       {"toolpath panel", false, false, true, true, "", std::string(app::slots::selected_indices.key())},
-      {"boolean panel", false, false, false, true, "", std::string(app::canvas_draw::keys::boolean_selected_indices)},
+      {"boolean panel", false, false, false, true, "", std::string(app::slots::boolean_selected_indices.key())},
       {"plain", false, false, false, false, "", std::string(app::slots::canvas_selected_indices.key())},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const std::string_view key : {app::slots::canvas_selected_indices.key(), app::slots::selected_indices.key(),
-                                       app::canvas_draw::keys::boolean_selected_indices})
+                                       app::slots::boolean_selected_indices.key()})
       memory.remove(Id(key));
     ui = {};
     calls.clear();
@@ -146,7 +144,7 @@ TEST_F(Interactions, AClickGoesToTheFirstToolThatTakesIt) {
     frame(press(kOnSquare2));
     EXPECT_EQ(calls, c.expected_call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.expected_call});
     for (const std::string_view key :
-         {app::slots::selected_indices.key(), app::canvas_draw::keys::boolean_selected_indices}) {
+         {app::slots::selected_indices.key(), app::slots::boolean_selected_indices.key()}) {
       if (key == c.expected_key) continue;
       EXPECT_FALSE(memory.get<Indices>(Id(key))) << key;
     }
@@ -294,9 +292,9 @@ TEST_F(Interactions, APressOnTheSelectionInFilletModeStartsNoDrag) {
   // on release.
   ui.primary_shape = 2;
   memory.set<Indices>(app::slots::canvas_selected_indices, Indices{2});
-  memory.set<bool>(Id(app::drawing_ops::keys::fillet_mode_active), true);
+  memory.set<bool>(app::slots::fillet_mode_active, true);
   EXPECT_FALSE(frame({kOnSquare2, false, false, true}).shape_drag_in_progress);
-  memory.set<bool>(Id(app::drawing_ops::keys::fillet_mode_active), false);
+  memory.set<bool>(app::slots::fillet_mode_active, false);
   EXPECT_TRUE(frame({kOnSquare2, false, false, true}).shape_drag_in_progress);
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/outline_lines.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
@@ -34,7 +33,6 @@ namespace {
 
 using ui_memory::Id;
 using Indices = std::vector<std::size_t>;
-namespace draw_keys = canvas_draw::keys;
 
 void toggle_one(Indices& list, std::size_t i) {
   const auto found = std::find(list.begin(), list.end(), i);
@@ -81,33 +79,33 @@ std::optional<OperationPanel> open_operation_panel(const state::UiState& ui) {
 
 void write_panel_flags(ui_memory::UiMemory& memory, const state::UiState& ui) {
   const bool free = !creation_draft_present(ui);
-  memory.set<bool>(Id(draw_keys::mirror_panel_open), free && ui.mirror.picks.has_value());
-  memory.set<bool>(Id(draw_keys::boolean_panel_open), free && ui.boolean_op.picks.has_value());
-  memory.set<bool>(Id(draw_keys::offset_panel_open), free && ui.offset.picks.has_value());
-  memory.set<bool>(Id(draw_keys::repeat_panel_open),
+  memory.set<bool>(slots::mirror_panel_open, free && ui.mirror.picks.has_value());
+  memory.set<bool>(slots::boolean_panel_open, free && ui.boolean_op.picks.has_value());
+  memory.set<bool>(slots::offset_panel_open, free && ui.offset.picks.has_value());
+  memory.set<bool>(slots::repeat_panel_open,
                    free && (ui.repeat_picks.has_value() || ui.circular_repeat_picks.has_value()));
-  memory.set<bool>(Id(keys::join_panel_open), free && ui.join.picks.has_value());
+  memory.set<bool>(slots::join_panel_open, free && ui.join.picks.has_value());
 }
 
 void apply_operation_pick(OperationPanel panel, ui_memory::UiMemory& memory, state::UiState& ui, std::size_t hit) {
   switch (panel) {
     case OperationPanel::repeat: {
-      const std::string_view key = ui.circular_repeat_picks ? draw_keys::circular_repeat_selected_indices
-                                                            : draw_keys::repeat_selected_indices;
+      const std::string_view key = ui.circular_repeat_picks ? slots::circular_repeat_selected_indices.key()
+                                                            : slots::repeat_selected_indices.key();
       Indices list = read(memory, key);
       toggle_one(list, hit);
       memory.set<Indices>(Id(key), std::move(list));
       return;
     }
     case OperationPanel::boolean: {
-      Indices list = read(memory, draw_keys::boolean_selected_indices);
+      Indices list = read(memory, slots::boolean_selected_indices.key());
       const bool holds = std::find(list.begin(), list.end(), hit) != list.end();
       if (holds) {
         std::erase(list, hit);
       } else if (list.size() < 2) {
         list.push_back(hit);
       }
-      memory.set<Indices>(Id(draw_keys::boolean_selected_indices), list);
+      memory.set<Indices>(slots::boolean_selected_indices, list);
       memory.set<Indices>(slots::canvas_selected_indices, std::move(list));
       return;
     }
@@ -121,7 +119,7 @@ void apply_operation_pick(OperationPanel panel, ui_memory::UiMemory& memory, sta
       sorted_pick(memory, ui, ui.offset.picks, slots::offset_selected_indices.key(), hit);
       return;
     case OperationPanel::join:
-      sorted_pick(memory, ui, ui.join.picks, keys::join_selected_indices, hit);
+      sorted_pick(memory, ui, ui.join.picks, slots::join_selected_indices.key(), hit);
       return;
   }
 }

@@ -26,11 +26,6 @@ void toggle_canvas_selection_group(std::vector<std::size_t>& selection, const st
 
 namespace app::canvas::selection {
 
-namespace keys {
-inline constexpr std::string_view join_selected_indices = "join_selected_indices";
-inline constexpr std::string_view join_panel_open = "join_panel_open";
-}  // namespace keys
-
 // The panels that take their picks from the canvas, in the order a click
 // tries them.
 enum class OperationPanel { repeat, boolean, mirror, offset, join };

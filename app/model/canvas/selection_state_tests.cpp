@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/canvas_draw/canvas_state_keys.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/state_manager.hpp"
@@ -75,16 +75,16 @@ TEST_F(Picks, BooleanKeepsAtMostTwoAndTheCanvasFollows) {
   pick(2);
   pick(0);
   pick(1);  // a third distinct shape is ignored
-  EXPECT_EQ(get(app::canvas_draw::keys::boolean_selected_indices), (Indices{2, 0}));
+  EXPECT_EQ(get(app::slots::boolean_selected_indices.key()), (Indices{2, 0}));
   pick(2);
-  EXPECT_EQ(get(app::canvas_draw::keys::boolean_selected_indices), (Indices{0}));
+  EXPECT_EQ(get(app::slots::boolean_selected_indices.key()), (Indices{0}));
   EXPECT_EQ(get(app::slots::canvas_selected_indices.key()), (Indices{0}));
 }
 
 TEST_F(Picks, JoinPicksTheShapeNotItsGroupAndOffsetCanEmpty) {
   ui.join.picks.emplace();
   apply_operation_pick(OperationPanel::join, memory, ui, 1);
-  EXPECT_EQ(get(keys::join_selected_indices), (Indices{1}));
+  EXPECT_EQ(get(app::slots::join_selected_indices.key()), (Indices{1}));
   EXPECT_EQ(get(app::slots::canvas_selected_indices.key()), (Indices{1}));
   EXPECT_EQ(ui.primary_shape, 1u);
   EXPECT_EQ(*ui.join.picks, (app::state::ShapeIndexSet{1}));
@@ -103,8 +103,8 @@ TEST_F(Picks, RepeatGoesToTheCircularListWhileThatPanelIsOpen) {
   apply_operation_pick(OperationPanel::repeat, memory, ui, 2);
   ui.circular_repeat_picks.emplace();
   apply_operation_pick(OperationPanel::repeat, memory, ui, 1);
-  EXPECT_EQ(get(app::canvas_draw::keys::repeat_selected_indices), (Indices{2}));
-  EXPECT_EQ(get(app::canvas_draw::keys::circular_repeat_selected_indices), (Indices{1}));
+  EXPECT_EQ(get(app::slots::repeat_selected_indices.key()), (Indices{2}));
+  EXPECT_EQ(get(app::slots::circular_repeat_selected_indices.key()), (Indices{1}));
   EXPECT_TRUE(get(app::slots::canvas_selected_indices.key()).empty());
 }
 
@@ -113,12 +113,12 @@ TEST_F(Picks, DraftsSilenceEveryPanel) {
   ui.join.picks.emplace();
   EXPECT_EQ(open_operation_panel(ui), OperationPanel::mirror);
   write_panel_flags(memory, ui);
-  EXPECT_TRUE(memory.get_or<bool>(Id(app::canvas_draw::keys::mirror_panel_open), false));
+  EXPECT_TRUE(memory.get_or<bool>(app::slots::mirror_panel_open, false));
   ui.circle_draft.emplace();
   EXPECT_EQ(open_operation_panel(ui), std::nullopt);
   write_panel_flags(memory, ui);
-  EXPECT_FALSE(memory.get_or<bool>(Id(app::canvas_draw::keys::mirror_panel_open), true));
-  EXPECT_FALSE(memory.get_or<bool>(Id(keys::join_panel_open), true));
+  EXPECT_FALSE(memory.get_or<bool>(app::slots::mirror_panel_open, true));
+  EXPECT_FALSE(memory.get_or<bool>(app::slots::join_panel_open, true));
 }
 
 TEST_F(Picks, VcarvePickTakesOnlyWhatItCanCarve) {

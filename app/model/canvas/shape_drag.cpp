@@ -10,7 +10,6 @@
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/frame_overlays.hpp"
 #include "app/model/canvas/rulers.hpp"
-#include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/drawing_ops/shape_bounds.hpp"
 #include "core/document/undo/undo_manager.hpp"

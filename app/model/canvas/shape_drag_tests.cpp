@@ -11,7 +11,6 @@
 #include "app/model/canvas/canvas_view.hpp"
 #include "app/model/canvas/frame_overlays.hpp"
 #include "app/model/canvas/rulers.hpp"
-#include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/drawing/drawing.hpp"

@@ -28,32 +28,33 @@ std::shared_ptr<PreviewBakeSlot> preview_bake_slot(UiMemory& memory) {
 }
 
 bool font_hover_preview_active(const UiMemory& memory) {
-  return memory.get<core::fonts::FontType>(Id(keys::new_text_font_hover_preview)).has_value() ||
-         memory.get<EditTextFontHover>(Id(keys::edit_text_font_hover_preview)).has_value();
+  return memory.get<core::fonts::FontType>(slots::new_text_font_hover_preview).has_value() ||
+         memory.get<EditTextFontHover>(slots::edit_text_font_hover_preview).has_value();
 }
 
-bool canvas_flag(const UiMemory& memory, std::string_view key) { return memory.get_or<bool>(Id(key), false); }
+bool canvas_flag(const UiMemory& memory, const ui_memory::TypedId<bool>& slot) { return memory.get_or(slot, false); }
 
-std::vector<std::size_t> shape_index_set(const UiMemory& memory, std::string_view key) {
-  std::vector<std::size_t> indices = memory.get_or<std::vector<std::size_t>>(Id(key), {});
+std::vector<std::size_t> shape_index_set(const UiMemory& memory,
+                                         const ui_memory::TypedId<std::vector<std::size_t>>& slot) {
+  std::vector<std::size_t> indices = memory.get_or(slot, {});
   std::sort(indices.begin(), indices.end());
   indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
   return indices;
 }
 
 double offset_preview_amount(const UiMemory& memory) {
-  return memory.get_or<double>(Id(keys::offset_preview_amount), 0.0);
+  return memory.get_or<double>(slots::offset_preview_amount, 0.0);
 }
 
 float fillet_radius_value(const UiMemory& memory) {
-  const auto text = memory.get<std::string>(Id(keys::fillet_radius_value));
+  const auto text = memory.get<std::string>(slots::fillet_radius_value);
   if (!text) return 0.0f;
   const float radius = number_text::read_trimmed_number(*text).value_or(0.0f);
   return std::isfinite(radius) ? radius : 0.0f;
 }
 
 std::optional<std::vector<PreviewRect>> qr_code_preview_rects(const UiMemory& memory) {
-  return memory.get<std::vector<PreviewRect>>(Id(keys::qr_code_preview_rects));
+  return memory.get<std::vector<PreviewRect>>(slots::qr_code_preview_rects);
 }
 
 std::optional<std::uint64_t> start_point_index(const UiMemory& memory, std::size_t shape_index) {

@@ -1,12 +1,11 @@
 #pragma once
-// The interface-memory keys the 2D canvas reads every frame, and the two
-// under which it keeps its own state between frames. Each accessor takes
-// the memory's lock for its own step and hands out a copy (or the shared
-// handle stored); a missing key, or one holding a value of another type,
+// Readers of the interface-memory slots the 2D canvas reads every frame
+// (declared in canvas_slots.hpp), and the two under which it keeps its own
+// state between frames. Each accessor takes the memory's lock for its own
+// step and hands out a copy (or the shared handle stored); a missing slot
 // reads as the default. Nothing here is saved.
 //
-// Lists of shape indices are indices into the active sheet's shapes. The
-// toolpath panel's "selected_indices" is read through shell_slots.hpp.
+// Lists of shape indices are indices into the active sheet's shapes.
 
 #include <array>
 #include <cstddef>
@@ -15,35 +14,18 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "app/model/canvas_draw/gfx_canvas.hpp"
 #include "app/model/canvas_draw/shape_tessellator.hpp"
-#include "app/model/drawing_ops/drawing_ops_slots.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/shapes/font_type.hpp"
 
 namespace app::canvas_draw {
 
 using ui_memory::UiMemory;
-
-namespace keys {
-inline constexpr std::string_view new_text_font_hover_preview = "new_text_font_hover_preview";    // FontType
-inline constexpr std::string_view edit_text_font_hover_preview = "edit_text_font_hover_preview";  // EditTextFontHover
-inline constexpr std::string_view boolean_panel_open = "boolean_panel_open";
-inline constexpr std::string_view boolean_selected_indices = "boolean_selected_indices";
-inline constexpr std::string_view offset_panel_open = "offset_panel_open";
-inline constexpr std::string_view offset_preview_sharp = "offset_preview_sharp";
-inline constexpr std::string_view offset_preview_amount = "offset_preview_amount";  // double
-inline constexpr std::string_view mirror_panel_open = "mirror_panel_open";
-inline constexpr std::string_view repeat_panel_open = "repeat_panel_open";
-inline constexpr std::string_view repeat_selected_indices = "repeat_selected_indices";
-inline constexpr std::string_view circular_repeat_selected_indices = "circular_repeat_selected_indices";
-inline constexpr std::string_view fillet_radius_value = "fillet_radius_value";  // std::string, as typed
-inline constexpr std::string_view qr_code_preview_rects = "qr_code_preview_rects";
-}  // namespace keys
 
 // The font the text panel's picker hovers for one text shape; the canvas
 // draws that shape in it.
@@ -86,10 +68,12 @@ std::shared_ptr<PreviewBakeSlot> preview_bake_slot(UiMemory& memory);
 // its text meshes instead of reusing them).
 bool font_hover_preview_active(const UiMemory& memory);
 
-bool canvas_flag(const UiMemory& memory, std::string_view key);
+// A flag of the canvas; false when missing.
+bool canvas_flag(const UiMemory& memory, const ui_memory::TypedId<bool>& slot);
 
 // An index list, sorted and without repeats.
-std::vector<std::size_t> shape_index_set(const UiMemory& memory, std::string_view key);
+std::vector<std::size_t> shape_index_set(const UiMemory& memory,
+                                         const ui_memory::TypedId<std::vector<std::size_t>>& slot);
 
 // The previewed offset distance (0 without one).
 double offset_preview_amount(const UiMemory& memory);

@@ -58,32 +58,32 @@ TEST(CanvasStateKeys, StartPointsBelongToOneShape) {
 
 TEST(CanvasStateKeys, ValuesOfAnotherTypeReadAsTheDefault) {
   UiMemory memory;
-  memory.set<int>(Id(keys::boolean_panel_open), 1);
-  memory.set<float>(Id(keys::offset_preview_amount), 2.0f);  // float, not double
+  memory.set<int>(slots::boolean_panel_open.id(), 1);
+  memory.set<float>(slots::offset_preview_amount.id(), 2.0f);  // float, not double
   memory.set<std::vector<int>>(slots::mirror_selected_indices.id(), {1});
-  memory.set<std::string>(Id(keys::new_text_font_hover_preview), "Open Sans");
+  memory.set<std::string>(slots::new_text_font_hover_preview.id(), "Open Sans");
   memory.set<int>(slots::start_point_index_of_shape.at(1).id(), 3);
   memory.set<int>(Id(slots::shape_drag_in_progress.key()), 1);
-  EXPECT_FALSE(canvas_flag(memory, keys::boolean_panel_open));
+  EXPECT_FALSE(canvas_flag(memory, slots::boolean_panel_open));
   EXPECT_EQ(offset_preview_amount(memory), 0.0);
-  EXPECT_TRUE(shape_index_set(memory, slots::mirror_selected_indices.key()).empty());
+  EXPECT_TRUE(shape_index_set(memory, slots::mirror_selected_indices).empty());
   EXPECT_FALSE(font_hover_preview_active(memory));
   EXPECT_EQ(start_point_index(memory, 1), std::nullopt);
   EXPECT_EQ(shape_drag_state(memory), std::nullopt);
   EXPECT_EQ(qr_code_preview_rects(memory), std::nullopt);
 
-  memory.set<bool>(Id(keys::boolean_panel_open), true);
-  memory.set<double>(Id(keys::offset_preview_amount), 2.0);
-  memory.set<EditTextFontHover>(Id(keys::edit_text_font_hover_preview), {2, core::fonts::default_text_font()});
-  EXPECT_TRUE(canvas_flag(memory, keys::boolean_panel_open));
+  memory.set<bool>(slots::boolean_panel_open, true);
+  memory.set<double>(slots::offset_preview_amount, 2.0);
+  memory.set<EditTextFontHover>(slots::edit_text_font_hover_preview, {2, core::fonts::default_text_font()});
+  EXPECT_TRUE(canvas_flag(memory, slots::boolean_panel_open));
   EXPECT_EQ(offset_preview_amount(memory), 2.0);
   EXPECT_TRUE(font_hover_preview_active(memory));
 }
 
 TEST(CanvasStateKeys, IndexListsAreSortedSets) {
   UiMemory memory;
-  memory.set<std::vector<std::size_t>>(Id(keys::boolean_selected_indices), {5, 1, 5, 3, 1});
-  EXPECT_EQ(shape_index_set(memory, keys::boolean_selected_indices), (std::vector<std::size_t>{1, 3, 5}));
+  memory.set<std::vector<std::size_t>>(slots::boolean_selected_indices, {5, 1, 5, 3, 1});
+  EXPECT_EQ(shape_index_set(memory, slots::boolean_selected_indices), (std::vector<std::size_t>{1, 3, 5}));
 }
 
 TEST(CanvasStateKeys, FilletRadiusReadsTheTypedText) {
@@ -92,7 +92,7 @@ TEST(CanvasStateKeys, FilletRadiusReadsTheTypedText) {
   };
   for (const auto& [text, radius] : cases) {
     UiMemory memory;
-    if (text) memory.set<std::string>(Id(keys::fillet_radius_value), *text);
+    if (text) memory.set<std::string>(slots::fillet_radius_value, *text);
     EXPECT_EQ(fillet_radius_value(memory), radius) << text.value_or("(none)");
   }
 }

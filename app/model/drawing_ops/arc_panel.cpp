@@ -4,6 +4,7 @@
 #include <cmath>
 #include <variant>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/arc_helpers.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
@@ -47,20 +48,20 @@ ArcStep arc_step(bool center_mode, const std::optional<ArcDraftState>& draft) {
 }
 
 ArcInputTexts arc_input_texts(const UiMemory& memory) {
-  return {memory.get_or<std::string>(Id(keys::arc_input_x), kDefaultInput),
-          memory.get_or<std::string>(Id(keys::arc_input_y), kDefaultInput)};
+  return {memory.get_or<std::string>(slots::arc_input_x, kDefaultInput),
+          memory.get_or<std::string>(slots::arc_input_y, kDefaultInput)};
 }
 
 void store_arc_input_texts(UiMemory& memory, const ArcInputTexts& texts) {
-  memory.set(Id(keys::arc_input_x), texts.x);
-  memory.set(Id(keys::arc_input_y), texts.y);
+  memory.set(slots::arc_input_x, texts.x);
+  memory.set(slots::arc_input_y, texts.y);
 }
 
 void reset_arc_input_texts(UiMemory& memory) { store_arc_input_texts(memory, {kDefaultInput, kDefaultInput}); }
 
 void remove_arc_input_texts(UiMemory& memory) {
-  memory.remove(Id(keys::arc_input_x));
-  memory.remove(Id(keys::arc_input_y));
+  memory.remove(slots::arc_input_x);
+  memory.remove(slots::arc_input_y);
 }
 
 void choose_arc_mode(UiMemory& memory, Mode& shown_mode, std::optional<ArcDraftState>& draft, Mode chosen) {

@@ -23,11 +23,6 @@ class Project;
 
 namespace app::drawing_ops {
 
-namespace keys {
-inline constexpr std::string_view arc_input_x = "arc_input_x";                          // std::string
-inline constexpr std::string_view arc_input_y = "arc_input_y";                          // std::string
-}  // namespace keys
-
 // ---- New Arc panel -------------------------------------------------------------
 
 // What the steps group shows.

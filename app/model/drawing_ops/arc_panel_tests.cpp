@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "core/document/project/project.hpp"
 #include "core/shapes/shape.hpp"
@@ -42,8 +43,8 @@ TEST(ArcPanel, SetStartPointTakesTheTypedPointAndResetsBothFields) {
     EXPECT_EQ(arc_step(false, draft), ArcStep::end_point);
     ASSERT_TRUE(draft->start);
     EXPECT_EQ(arc_point_text(*draft->start, decimals), decimals == 3 ? "  (10.000, 5.000)" : "  (10.0000, 5.0000)");
-    EXPECT_EQ(memory.get<std::string>(Id(keys::arc_input_x)), "0.00");
-    EXPECT_EQ(memory.get<std::string>(Id(keys::arc_input_y)), "0.00");
+    EXPECT_EQ(memory.get<std::string>(slots::arc_input_x), "0.00");
+    EXPECT_EQ(memory.get<std::string>(slots::arc_input_y), "0.00");
   }
 }
 
@@ -102,7 +103,7 @@ TEST(ArcPanel, SwitchingModeRestartsTheDraftAndTheCurrentModeKeepsIt) {
   EXPECT_EQ(draft->mode, Mode::StartEndBulge);
   EXPECT_FALSE(draft->center || draft->start || draft->end || draft->awaiting_bulge);
   EXPECT_EQ(draft->layer, 2u);
-  EXPECT_FALSE(memory.contains(Id(keys::arc_input_x)) || memory.contains(Id(keys::arc_input_y)));
+  EXPECT_FALSE(memory.contains(slots::arc_input_x) || memory.contains(slots::arc_input_y));
 }
 
 TEST(ArcPanel, CreateArcPostsTheTypedPointAndTheToolAddsTheArc) {
@@ -125,7 +126,7 @@ TEST(ArcPanel, CreateArcPostsTheTypedPointAndTheToolAddsTheArc) {
   ASSERT_TRUE(request_arc_creation(memory));
   ASSERT_TRUE(complete_arc_from_sidebar(memory, draft, project));
   EXPECT_FALSE(draft);
-  EXPECT_FALSE(memory.contains(Id(keys::arc_input_x)));
+  EXPECT_FALSE(memory.contains(slots::arc_input_x));
   EXPECT_TRUE(project.has_unsaved_changes);
   ASSERT_EQ(project.drawing().shapes().size(), 1u);
   EXPECT_EQ(project.drawing().shapes()[0].name, "Arc 1");

@@ -33,13 +33,13 @@ void delete_shape_keeping_toolpaths(core::project_store::ProjectStore& store,
 }
 
 std::vector<std::size_t> sync_boolean_list(ui_memory::UiMemory& memory, state::BooleanPanel& panel) {
-  std::vector<std::size_t> list = sorted_list_in_memory(memory, keys::boolean_selected_indices);
+  std::vector<std::size_t> list = sorted_list_in_memory(memory, slots::boolean_selected_indices.key());
   panel.picks.emplace(list.begin(), list.end());
   return list;
 }
 
 void note_boolean_hover(ui_memory::UiMemory& memory, std::uint8_t operation) {
-  memory.set<std::uint8_t>(Id(keys::boolean_preview_op), operation);
+  memory.set<std::uint8_t>(slots::boolean_preview_op, operation);
 }
 
 Result<std::size_t> boolean_apply(core::project_store::ProjectStore& store, std::span<const std::size_t> listed,
@@ -77,16 +77,16 @@ bool apply_boolean_panel(ui_memory::UiMemory& memory, state::BooleanPanel& panel
   }
   panel.picks.reset();
   memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {});
-  memory.remove(Id(keys::boolean_selected_indices));
-  memory.remove(Id(keys::boolean_preview_op));
+  memory.remove(slots::boolean_selected_indices);
+  memory.remove(slots::boolean_preview_op);
   return true;
 }
 
 void cancel_boolean_panel(ui_memory::UiMemory& memory, state::BooleanPanel& panel) {
   panel.picks.reset();
-  memory.remove(Id(keys::boolean_selected_indices));
+  memory.remove(slots::boolean_selected_indices);
   memory.remove(slots::boolean_error_message);
-  memory.remove(Id(keys::boolean_preview_op));
+  memory.remove(slots::boolean_preview_op);
 }
 
 }  // namespace app::drawing_ops

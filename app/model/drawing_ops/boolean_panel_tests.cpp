@@ -20,7 +20,6 @@ using core::drawing::Shape;
 using testing::named_square;
 using ui_memory::Id;
 using IndexList = std::vector<std::size_t>;
-namespace frame_keys = project_screen::keys;
 
 // A at index 0 spans x -5..5, B at index 2 spans 1..11; the two others are
 // far away and only carry names.
@@ -36,7 +35,7 @@ struct Panel {
                                 named_square("B", 6, 10), named_square("Merged vectors 10", 200, 4)});
     panel.operation = operation;
     panel.picks.emplace();
-    memory.set<IndexList>(Id(keys::boolean_selected_indices), std::move(listed));
+    memory.set<IndexList>(slots::boolean_selected_indices, std::move(listed));
   }
   bool apply() { return apply_boolean_panel(memory, panel, store, 0, deleter); }
   std::optional<std::string> message() const { return memory.get<std::string>(slots::boolean_error_message); }
@@ -112,8 +111,8 @@ TEST(BooleanPanel, ApplyReplacesTheOperandsAndRenumbersToolpathsAboveThem) {
   EXPECT_EQ(p.toolpaths.toolpaths.at("far").shape_indices, (std::vector<std::uint64_t>{0, 1}));
   EXPECT_EQ(p.memory.get<IndexList>(slots::canvas_selected_indices), IndexList{});
   EXPECT_FALSE(p.panel.picks.has_value());
-  EXPECT_FALSE(p.memory.contains(Id(keys::boolean_selected_indices)));
-  EXPECT_FALSE(p.memory.contains(Id(keys::boolean_preview_op)));
+  EXPECT_FALSE(p.memory.contains(slots::boolean_selected_indices));
+  EXPECT_FALSE(p.memory.contains(slots::boolean_preview_op));
   EXPECT_FALSE(p.message().has_value());
   EXPECT_EQ(p.store.change_count, 1u);
   EXPECT_EQ(p.store.project.undo_manager().undo_stack.size(), 3u) << "added, then two removals";
@@ -123,11 +122,11 @@ TEST(BooleanPanel, PreviewKeepsTheLastHoveredOperationUntilCancel) {
   Panel p({0, 2});
   note_boolean_hover(p.memory, 3);
   sync_boolean_list(p.memory, p.panel);
-  EXPECT_EQ(p.memory.get<std::uint8_t>(Id(keys::boolean_preview_op)), std::uint8_t{3});
+  EXPECT_EQ(p.memory.get<std::uint8_t>(slots::boolean_preview_op), std::uint8_t{3});
   p.memory.set<std::string>(slots::boolean_error_message, "old");
   cancel_boolean_panel(p.memory, p.panel);
-  EXPECT_FALSE(p.memory.contains(Id(keys::boolean_preview_op)));
-  EXPECT_FALSE(p.memory.contains(Id(keys::boolean_selected_indices)));
+  EXPECT_FALSE(p.memory.contains(slots::boolean_preview_op));
+  EXPECT_FALSE(p.memory.contains(slots::boolean_selected_indices));
   EXPECT_FALSE(p.message().has_value());
   EXPECT_FALSE(p.panel.picks.has_value());
   EXPECT_EQ(testing::shape_names(p.store.project).size(), 4u);

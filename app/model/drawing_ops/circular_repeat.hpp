@@ -17,11 +17,6 @@
 
 namespace app::drawing_ops {
 
-namespace keys {
-inline constexpr std::string_view circular_repeat_selected_indices =
-    "circular_repeat_selected_indices";  // std::vector<std::size_t>
-}  // namespace keys
-
 // The panel's texts.
 struct CircularRepeatTexts {
   std::string centre_x;

@@ -176,4 +176,7 @@ inline constexpr ui_memory::Slot<std::size_t> layers_panel_focus_name_request{"l
 inline constexpr ui_memory::Slot<bool> draft_canvas_place_active{"draft_canvas_place_active"};
 inline constexpr ui_memory::Slot<std::optional<canvas::Point>> draft_canvas_place_anchor{"draft_canvas_place_anchor"};
 
+// What the last join of open ends did, shown under the join panel's button.
+inline constexpr ui_memory::Slot<std::string> join_status_message{"join_status_message"};
+
 }  // namespace app::slots

@@ -75,7 +75,7 @@ ShapeGeometry geometry_with_live_edits(const UiMemory& memory, std::size_t shape
   if (stored == nullptr) return geometry;
 
   std::optional<core::fonts::FontType> hover_font;
-  if (auto hover = memory.get<canvas_draw::EditTextFontHover>(Id(canvas_draw::keys::edit_text_font_hover_preview));
+  if (auto hover = memory.get<canvas_draw::EditTextFontHover>(slots::edit_text_font_hover_preview);
       hover && hover->shape_index == shape_index) {
     hover_font = std::move(hover->font);
   }

@@ -121,12 +121,11 @@ TEST(LiveTextEdit, FlippingNeedsAPath) {
 TEST(LiveTextEdit, HoveredFontOfThePickerShows) {
   UiMemory memory;
   const core::fonts::FontType hovered = core::fonts::OpenSansBold{};
-  memory.set<canvas_draw::EditTextFontHover>(Id(canvas_draw::keys::edit_text_font_hover_preview), {4, hovered});
+  memory.set<canvas_draw::EditTextFontHover>(slots::edit_text_font_hover_preview, {4, hovered});
   EXPECT_EQ(as_text(geometry_with_live_edits(memory, 4, stored_text())).font_type, hovered);
   EXPECT_EQ(geometry_with_live_edits(memory, 3, stored_text()), ShapeGeometry(stored_text()));
   // Hovering the font the text already has changes nothing.
-  memory.set<canvas_draw::EditTextFontHover>(Id(canvas_draw::keys::edit_text_font_hover_preview),
-                                             {4, core::fonts::OpenSansRegular{}});
+  memory.set<canvas_draw::EditTextFontHover>(slots::edit_text_font_hover_preview, {4, core::fonts::OpenSansRegular{}});
   EXPECT_EQ(geometry_with_live_edits(memory, 4, stored_text()), ShapeGeometry(stored_text()));
 }
 

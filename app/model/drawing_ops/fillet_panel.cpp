@@ -11,7 +11,6 @@
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/fillet_limits.hpp"
 #include "app/model/number_text.hpp"
-#include "app/model/project_screen/project_frame.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "core_types/number_text.hpp"
@@ -84,7 +83,7 @@ float shape_fillet_limit(const Shape& shape, const std::set<std::size_t>& picked
 }
 
 void finish_edit(ui_memory::UiMemory& memory, state::FilletPanel& panel) {
-  memory.set<SelectedCorners>(Id(keys::selected_corners), {});
+  memory.set<SelectedCorners>(slots::selected_corners, {});
   memory.remove(slots::fillet_selection_state);
   memory.set<bool>(slots::toolpaths_updated, true);
   panel.radius_text.clear();
@@ -142,17 +141,17 @@ std::string filter_fillet_radius_text(std::string_view typed, bool inches) {
 std::vector<std::size_t> fillet_worked_on_shapes(const ui_memory::UiMemory& memory, const state::FilletPanel& panel) {
   std::set<std::size_t> all;
   if (panel.picks) all.insert(panel.picks->begin(), panel.picks->end());
-  for (const auto& [shape, corners] : memory.get_or<SelectedCorners>(Id(keys::selected_corners), {})) {
+  for (const auto& [shape, corners] : memory.get_or<SelectedCorners>(slots::selected_corners, {})) {
     all.insert(shape);
   }
   for (const std::size_t index : memory.get_or<std::vector<std::size_t>>(slots::canvas_selected_indices, {})) {
     all.insert(index);
   }
   // The canvas publishes the hovered corner and T-bone side in its own records.
-  if (const auto hover = memory.get<canvas::HoveredFilletCorner>(Id(keys::fillet_hovered_corner_info))) {
+  if (const auto hover = memory.get<canvas::HoveredFilletCorner>(slots::fillet_hovered_corner_info)) {
     all.insert(hover->shape_index);
   }
-  if (const auto hover = memory.get<canvas::HoveredTBoneSide>(Id(keys::fillet_hovered_edge_side_info))) {
+  if (const auto hover = memory.get<canvas::HoveredTBoneSide>(slots::fillet_hovered_edge_side_info)) {
     all.insert(hover->shape_index);
   }
   return {all.begin(), all.end()};
@@ -160,9 +159,9 @@ std::vector<std::size_t> fillet_worked_on_shapes(const ui_memory::UiMemory& memo
 
 std::vector<std::size_t> begin_fillet_frame(ui_memory::UiMemory& memory, state::FilletPanel& panel,
                                             const std::vector<Shape>& shapes, core_types::units::Unit unit) {
-  memory.set<bool>(Id(keys::fillet_mode_active), true);
-  if (!memory.get<SelectedCorners>(Id(keys::selected_corners))) {
-    memory.set<SelectedCorners>(Id(keys::selected_corners), {});
+  memory.set<bool>(slots::fillet_mode_active, true);
+  if (!memory.get<SelectedCorners>(slots::selected_corners)) {
+    memory.set<SelectedCorners>(slots::selected_corners, {});
   }
   std::vector<std::size_t> worked_on = fillet_worked_on_shapes(memory, panel);
   memory.set<std::vector<std::size_t>>(slots::fillet_selected_indices, worked_on);
@@ -174,7 +173,7 @@ std::vector<std::size_t> begin_fillet_frame(ui_memory::UiMemory& memory, state::
 void sync_fillet_selection(ui_memory::UiMemory& memory, state::FilletPanel& panel, const std::vector<Shape>& shapes,
                            core_types::units::Unit unit) {
   const bool inches = unit == core_types::units::Unit::Inch;
-  const SelectedCorners corners = memory.get_or<SelectedCorners>(Id(keys::selected_corners), {});
+  const SelectedCorners corners = memory.get_or<SelectedCorners>(slots::selected_corners, {});
   std::size_t count = 0;
   std::string signature;
   for (const auto& [shape, picked] : corners) {
@@ -227,8 +226,8 @@ void sync_fillet_selection(ui_memory::UiMemory& memory, state::FilletPanel& pane
 }
 
 void publish_fillet_choice(ui_memory::UiMemory& memory, const state::FilletPanel& panel) {
-  memory.set<FilletType>(Id(keys::current_fillet_type), type_from_byte(panel.fillet_type));
-  memory.set<std::string>(Id(keys::fillet_radius_value), panel.radius_text);
+  memory.set<FilletType>(slots::current_fillet_type, type_from_byte(panel.fillet_type));
+  memory.set<std::string>(slots::fillet_radius_value, panel.radius_text);
 }
 
 bool clear_all_fillets(ui_memory::UiMemory& memory, state::FilletPanel& panel, core::drawing::Drawing& drawing,
@@ -276,7 +275,7 @@ bool apply_fillet(ui_memory::UiMemory& memory, state::FilletPanel& panel, core::
                   core::undo_manager::UndoManager& undo, core_types::units::Unit unit) {
   const bool inches = unit == core_types::units::Unit::Inch;
   memory.remove(slots::fillet_error_message);
-  const SelectedCorners corners = memory.get_or<SelectedCorners>(Id(keys::selected_corners), {});
+  const SelectedCorners corners = memory.get_or<SelectedCorners>(slots::selected_corners, {});
   const bool any_picked =
       std::any_of(corners.begin(), corners.end(), [](const auto& entry) { return !entry.second.empty(); });
   if (!any_picked) {
@@ -368,8 +367,8 @@ void cancel_fillet_panel(ui_memory::UiMemory& memory, state::FilletPanel& panel)
 }
 
 void forget_fillet_mode(ui_memory::UiMemory& memory) {
-  memory.remove(Id(keys::fillet_mode_active));
-  memory.remove(Id(keys::selected_corners));
+  memory.remove(slots::fillet_mode_active);
+  memory.remove(slots::selected_corners);
 }
 
 }  // namespace app::drawing_ops

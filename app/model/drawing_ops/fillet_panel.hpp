@@ -26,15 +26,6 @@
 
 namespace app::drawing_ops {
 
-namespace keys {
-inline constexpr std::string_view fillet_mode_active = "fillet_mode_active";                      // bool
-inline constexpr std::string_view selected_corners = "selected_corners";                          // SelectedCorners
-inline constexpr std::string_view fillet_hovered_corner_info = "fillet_hovered_corner_info";      // canvas::HoveredFilletCorner
-inline constexpr std::string_view fillet_hovered_edge_side_info = "fillet_hovered_edge_side_info";  // canvas::HoveredTBoneSide
-inline constexpr std::string_view current_fillet_type = "current_fillet_type";          // FilletType
-inline constexpr std::string_view fillet_radius_value = "fillet_radius_value";          // std::string
-}  // namespace keys
-
 // Corner indices picked on the canvas, by shape index.
 using SelectedCorners = std::map<std::size_t, std::set<std::size_t>>;
 

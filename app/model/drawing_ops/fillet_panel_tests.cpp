@@ -53,7 +53,7 @@ struct Panel {
     panel.picks.emplace();
   }
   void frame() { begin_fillet_frame(memory, panel, drawing.shapes(), unit); }
-  void pick(SelectedCorners corners) { memory.set<SelectedCorners>(Id(keys::selected_corners), std::move(corners)); }
+  void pick(SelectedCorners corners) { memory.set<SelectedCorners>(slots::selected_corners, std::move(corners)); }
   bool apply() { return apply_fillet(memory, panel, drawing, undo, unit); }
   std::string message() const { return memory.get_or<std::string>(slots::fillet_error_message, "<none>"); }
 };
@@ -140,13 +140,13 @@ TEST(FilletPanelFrame, WorkedOnShapesGatherEverySource) {
   p.panel.picks = state::ShapeIndexSet{7};
   p.pick({{4, {0}}});
   p.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {9, 4});
-  p.memory.set(Id(keys::fillet_hovered_edge_side_info), canvas::HoveredTBoneSide{2, 1, canvas::TBoneSide::Exit});
+  p.memory.set(slots::fillet_hovered_edge_side_info, canvas::HoveredTBoneSide{2, 1, canvas::TBoneSide::Exit});
   p.frame();
   EXPECT_EQ(p.memory.get<std::vector<std::size_t>>(slots::fillet_selected_indices),
             (std::vector<std::size_t>{2, 4, 7, 9}));
-  EXPECT_EQ(p.memory.get<bool>(Id(keys::fillet_mode_active)), true);
+  EXPECT_EQ(p.memory.get<bool>(slots::fillet_mode_active), true);
   publish_fillet_choice(p.memory, p.panel);
-  EXPECT_EQ(p.memory.get<std::string>(Id(keys::fillet_radius_value)), p.panel.radius_text);
+  EXPECT_EQ(p.memory.get<std::string>(slots::fillet_radius_value), p.panel.radius_text);
 }
 
 TEST(FilletApply, RefusalsLeaveEveryShapeAlone) {
@@ -207,7 +207,7 @@ TEST(FilletApply, WritesRadiusAndTypeAsOneStep) {
   EXPECT_FALSE(s.internal_corners[2]);
   EXPECT_EQ(p.undo.undo_stack.size(), 1u);
   EXPECT_EQ(p.memory.get<bool>(slots::toolpaths_updated), true);
-  EXPECT_EQ(p.memory.get<SelectedCorners>(Id(keys::selected_corners)), SelectedCorners{});
+  EXPECT_EQ(p.memory.get<SelectedCorners>(slots::selected_corners), SelectedCorners{});
   EXPECT_FALSE(p.memory.contains(slots::selected_tbone_sides));
   EXPECT_FALSE(p.memory.contains(slots::fillet_selection_state));
   EXPECT_EQ(p.panel.radius_text, "");
@@ -269,7 +269,7 @@ TEST(FilletClearAll, RefusesWithoutShapesOrWithoutFilletableOnes) {
   Panel p({core::drawing::testing::circle(0, 0, 4)});
   EXPECT_FALSE(clear_all_fillets(p.memory, p.panel, p.drawing, p.undo));
   EXPECT_EQ(p.message(), "Hover over a vector corner or select a vector first");
-  p.memory.set(Id(keys::fillet_hovered_corner_info), canvas::HoveredFilletCorner{0, 0});
+  p.memory.set(slots::fillet_hovered_corner_info, canvas::HoveredFilletCorner{0, 0});
   EXPECT_FALSE(clear_all_fillets(p.memory, p.panel, p.drawing, p.undo));
   EXPECT_EQ(p.message(), "Selected vector(s) do not support corner fillets");
   EXPECT_TRUE(p.undo.undo_stack.empty());
@@ -281,8 +281,8 @@ TEST(FilletPanelFrame, CancelEndsTheMode) {
   p.pick({{0, {1}}});
   cancel_fillet_panel(p.memory, p.panel);
   EXPECT_FALSE(p.panel.picks.has_value());
-  EXPECT_FALSE(p.memory.contains(Id(keys::fillet_mode_active)));
-  EXPECT_FALSE(p.memory.contains(Id(keys::selected_corners)));
+  EXPECT_FALSE(p.memory.contains(slots::fillet_mode_active));
+  EXPECT_FALSE(p.memory.contains(slots::selected_corners));
 }
 
 }  // namespace fillet_panel_tests

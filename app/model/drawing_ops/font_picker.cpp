@@ -1,5 +1,6 @@
 #include "app/model/drawing_ops/font_picker.hpp"
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "core/shape_geometry/fonts/font_manager.hpp"
@@ -7,7 +8,6 @@
 namespace app::drawing_ops {
 
 using ui_memory::Id;
-namespace canvas_keys = canvas_draw::keys;
 
 namespace {
 
@@ -52,7 +52,7 @@ constexpr double kTimeSlack = 1e-9;
 bool drop_new_text_preview(UiMemory& memory) {
   const FontPickerTarget target = FontPickerTarget::new_text();
   drop_pending(memory, target);
-  const bool had_preview = memory.contains(Id(canvas_keys::new_text_font_hover_preview));
+  const bool had_preview = memory.contains(slots::new_text_font_hover_preview);
   set_published_hover(memory, target, std::nullopt);
   return had_preview;
 }
@@ -96,23 +96,23 @@ void update_debounced_hover_preview(UiMemory& memory, const std::optional<FontTy
 }
 
 void set_published_hover(UiMemory& memory, FontPickerTarget target, const std::optional<FontType>& font) {
-  const Id preview = Id(target.edit ? canvas_keys::edit_text_font_hover_preview
-                                    : canvas_keys::new_text_font_hover_preview);
   if (!font) {
     drop_published(memory, target);
-    // The text panel's preview belongs to one shape: another shape's stays.
-    if (target.edit) {
-      const auto held = memory.get<canvas_draw::EditTextFontHover>(preview);
-      if (held && held->shape_index != target.shape_index) return;
+    if (!target.edit) {
+      memory.remove(slots::new_text_font_hover_preview);
+      return;
     }
-    memory.remove(preview);
+    // The text panel's preview belongs to one shape: another shape's stays.
+    const auto held = memory.get(slots::edit_text_font_hover_preview);
+    if (held && held->shape_index != target.shape_index) return;
+    memory.remove(slots::edit_text_font_hover_preview);
     return;
   }
   set_published(memory, target, *font);
   if (target.edit) {
-    memory.set<canvas_draw::EditTextFontHover>(preview, {target.shape_index, *font});
+    memory.set(slots::edit_text_font_hover_preview, {target.shape_index, *font});
   } else {
-    memory.set<FontType>(preview, *font);
+    memory.set(slots::new_text_font_hover_preview, *font);
   }
 }
 
@@ -147,7 +147,7 @@ void font_chosen(UiMemory& memory, FontPickerTarget target, const FontType& chos
 }
 
 FontType new_text_hover_font(const UiMemory& memory, const FontType& chosen) {
-  return memory.get_or<FontType>(Id(canvas_keys::new_text_font_hover_preview), chosen);
+  return memory.get_or<FontType>(slots::new_text_font_hover_preview, chosen);
 }
 
 }  // namespace app::drawing_ops

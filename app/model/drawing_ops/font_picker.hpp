@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/ui_memory.hpp"
@@ -95,13 +96,13 @@ void hash_font_hover_preview(const UiMemory& memory, Hasher& h) {
     }
   };
   using ui_memory::Id;
-  if (auto f = memory.get<FontType>(Id(canvas_draw::keys::new_text_font_hover_preview))) {
+  if (auto f = memory.get<FontType>(slots::new_text_font_hover_preview)) {
     h.u8(1);
     font(*f);
   } else {
     h.u8(0);
   }
-  if (auto e = memory.get<canvas_draw::EditTextFontHover>(Id(canvas_draw::keys::edit_text_font_hover_preview))) {
+  if (auto e = memory.get<canvas_draw::EditTextFontHover>(slots::edit_text_font_hover_preview)) {
     h.u8(1);
     h.u64(e->shape_index);
     font(e->font);

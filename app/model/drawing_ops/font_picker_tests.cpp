@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/repaint_signal.hpp"
@@ -21,9 +22,7 @@ using ui_memory::Id;
 
 FontType family(const char* name) { return SystemFont{name, std::nullopt, core::fonts::FontFaceStyle::Regular}; }
 
-std::optional<FontType> new_preview(const UiMemory& m) {
-  return m.get<FontType>(Id(canvas_draw::keys::new_text_font_hover_preview));
-}
+std::optional<FontType> new_preview(const UiMemory& m) { return m.get<FontType>(slots::new_text_font_hover_preview); }
 
 TEST(FontHoverDebounce, OnlyARestedFontIsPublished) {
   struct Step {
@@ -63,7 +62,7 @@ TEST(FontHoverDebounce, ARestOfExactlyTheDebounceCountsAtLargeTimes) {
   update_debounced_hover_preview(memory, family("Alpha"), target, 1000.0);
   update_debounced_hover_preview(memory, family("Alpha"), target, 1000.18);
   EXPECT_EQ(published_hover(memory, target), family("Alpha"));
-  const auto preview = memory.get<canvas_draw::EditTextFontHover>(Id(canvas_draw::keys::edit_text_font_hover_preview));
+  const auto preview = memory.get<canvas_draw::EditTextFontHover>(slots::edit_text_font_hover_preview);
   ASSERT_TRUE(preview.has_value());
   EXPECT_EQ(preview->shape_index, 2u);
   EXPECT_EQ(preview->font, family("Alpha"));
@@ -105,7 +104,7 @@ TEST(FontPopup, ClosingWithoutAChoice) {
   set_published_hover(memory, edit, family("Beta"));
   font_popup_closed(memory, edit, family("Arial"));
   EXPECT_EQ(published_hover(memory, edit), family("Arial"));
-  const auto preview = memory.get<canvas_draw::EditTextFontHover>(Id(canvas_draw::keys::edit_text_font_hover_preview));
+  const auto preview = memory.get<canvas_draw::EditTextFontHover>(slots::edit_text_font_hover_preview);
   ASSERT_TRUE(preview.has_value());
   EXPECT_EQ(preview->font, family("Arial"));
 }
@@ -120,7 +119,7 @@ TEST(FontPopup, ChoosingAFont) {
   EXPECT_EQ(new_text_hover_font(memory, family("Beta")), family("Beta"));
 
   font_chosen(memory, FontPickerTarget::edit_shape(2), family("Gamma"));
-  const auto preview = memory.get<canvas_draw::EditTextFontHover>(Id(canvas_draw::keys::edit_text_font_hover_preview));
+  const auto preview = memory.get<canvas_draw::EditTextFontHover>(slots::edit_text_font_hover_preview);
   ASSERT_TRUE(preview.has_value());
   EXPECT_EQ(preview->shape_index, 2u);
   EXPECT_EQ(preview->font, family("Gamma"));
@@ -146,9 +145,9 @@ TEST(FontHoverPreview, RemovingOneShapesHoverLeavesAnothersPreview) {
   UiMemory memory;
   set_published_hover(memory, FontPickerTarget::edit_shape(5), family("Alpha"));
   set_published_hover(memory, FontPickerTarget::edit_shape(2), std::nullopt);
-  EXPECT_TRUE(memory.contains(Id(canvas_draw::keys::edit_text_font_hover_preview)));
+  EXPECT_TRUE(memory.contains(slots::edit_text_font_hover_preview));
   set_published_hover(memory, FontPickerTarget::edit_shape(5), std::nullopt);
-  EXPECT_FALSE(memory.contains(Id(canvas_draw::keys::edit_text_font_hover_preview)));
+  EXPECT_FALSE(memory.contains(slots::edit_text_font_hover_preview));
 }
 
 struct RecordingHasher {

@@ -16,14 +16,6 @@
 
 namespace app::drawing_ops {
 
-namespace keys {
-inline constexpr std::string_view offset_preview_amount = "offset_preview_amount";      // double
-inline constexpr std::string_view offset_preview_direction = "offset_preview_direction";  // std::uint8_t
-inline constexpr std::string_view offset_preview_sharp = "offset_preview_sharp";          // bool
-inline constexpr std::string_view boolean_selected_indices = "boolean_selected_indices";  // std::vector<std::size_t>
-inline constexpr std::string_view boolean_preview_op = "boolean_preview_op";              // std::uint8_t
-}  // namespace keys
-
 // The text with blanks trimmed read as a 64-bit number (a leading plus
 // allowed), when it is finite and above 0.
 std::optional<double> positive_length(std::string_view text);

@@ -17,10 +17,6 @@
 
 namespace app::drawing_ops {
 
-namespace keys {
-inline constexpr std::string_view repeat_selected_indices = "repeat_selected_indices";  // std::vector<std::size_t>
-}  // namespace keys
-
 // The most shapes one repeat may add; more is refused with
 // `kTooManyCopiesMessage` and nothing is added.
 inline constexpr std::uint64_t kMaxRepeatCopies = 10000;

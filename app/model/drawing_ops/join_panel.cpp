@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/join_open_ends.hpp"
 #include "app/model/number_text.hpp"
 #include "app/model/project_screen/project_frame.hpp"
@@ -16,7 +17,6 @@ namespace app::drawing_ops {
 using core::drawing::Arc;
 using core_types::units::Unit;
 using ui_memory::Id;
-namespace keys = project_screen::keys;
 
 namespace {
 
@@ -140,19 +140,19 @@ bool snap_ends_pass(std::vector<core::drawing::Shape>& shapes, std::span<const s
 }
 
 std::vector<std::size_t> sync_join_list(ui_memory::UiMemory& memory, state::JoinPanel& panel) {
-  std::vector<std::size_t> list = memory.get_or<std::vector<std::size_t>>(Id(keys::join_selected_indices), {});
+  std::vector<std::size_t> list = memory.get_or<std::vector<std::size_t>>(slots::join_selected_indices, {});
   if (list.empty() && panel.picks) list.assign(panel.picks->begin(), panel.picks->end());
   std::sort(list.begin(), list.end());
   list.erase(std::unique(list.begin(), list.end()), list.end());
   panel.picks.emplace(list.begin(), list.end());
-  memory.set<std::vector<std::size_t>>(Id(keys::join_selected_indices), list);
+  memory.set<std::vector<std::size_t>>(slots::join_selected_indices, list);
   return list;
 }
 
 void close_join_panel(ui_memory::UiMemory& memory, state::JoinPanel& panel) {
   panel.picks.reset();
-  memory.remove(Id(keys::join_selected_indices));
-  memory.remove(Id(keys::join_status_message));
+  memory.remove(slots::join_selected_indices);
+  memory.remove(slots::join_status_message);
 }
 
 bool join_listed_open_ends(core::project_store::ProjectStore& project, toolpath_sync::ToolpathStore& toolpaths,
@@ -184,7 +184,7 @@ bool join_listed_open_ends(core::project_store::ProjectStore& project, toolpath_
           merge_selection_into_joined_path(project, toolpaths, listed, tolerance)) {
     listed = {*joined};
     panel.picks.emplace(listed.begin(), listed.end());
-    memory.set<std::vector<std::size_t>>(Id(keys::join_selected_indices), listed);
+    memory.set<std::vector<std::size_t>>(slots::join_selected_indices, listed);
     memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, listed);
   }
   return true;

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/join_open_ends.hpp"
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
 #include "app/model/project_screen/project_frame.hpp"
@@ -18,7 +19,6 @@ using core::project_store::ProjectStore;
 using core::undo_manager::ShapeModified;
 using core_types::units::Unit;
 using ui_memory::Id;
-namespace keys = project_screen::keys;
 
 struct Panel {
   ProjectStore store;
@@ -82,7 +82,7 @@ TEST(JoinPanel, EndsWithinToleranceSnapAndMergeIntoTheOnlyShapeAndSelection) {
   const auto& path = std::get<JoinedPath>(p.shapes()[0].geometry);
   EXPECT_NEAR(std::get<core::drawing::LineSegment>(path.segments[0]).end.x, 10.025f, 1e-5f);
   EXPECT_EQ(p.panel.picks, (state::ShapeIndexSet{0}));
-  EXPECT_EQ(p.memory.get<std::vector<std::size_t>>(Id(keys::join_selected_indices)), std::vector<std::size_t>{0});
+  EXPECT_EQ(p.memory.get<std::vector<std::size_t>>(slots::join_selected_indices), std::vector<std::size_t>{0});
   EXPECT_EQ(p.memory.get<std::vector<std::size_t>>(slots::canvas_selected_indices),
             std::vector<std::size_t>{0});
   // One change step per polyline, then the merge.
@@ -158,17 +158,16 @@ TEST(JoinPanel, ListFollowsTheMemoryOrThePickSetAndBackClosesIt) {
   Panel p;
   p.panel.picks.emplace(state::ShapeIndexSet{4, 2});
   EXPECT_EQ(sync_join_list(p.memory, p.panel), (std::vector<std::size_t>{2, 4}));
-  p.memory.set<std::vector<std::size_t>>(Id(keys::join_selected_indices), {7, 1, 7});
+  p.memory.set<std::vector<std::size_t>>(slots::join_selected_indices, {7, 1, 7});
   EXPECT_EQ(sync_join_list(p.memory, p.panel), (std::vector<std::size_t>{1, 7}));
   EXPECT_EQ(p.panel.picks, (state::ShapeIndexSet{1, 7}));
-  EXPECT_EQ(p.memory.get<std::vector<std::size_t>>(Id(keys::join_selected_indices)),
-            (std::vector<std::size_t>{1, 7}));
+  EXPECT_EQ(p.memory.get<std::vector<std::size_t>>(slots::join_selected_indices), (std::vector<std::size_t>{1, 7}));
 
-  p.memory.set<std::string>(Id(keys::join_status_message), "x");
+  p.memory.set<std::string>(slots::join_status_message, "x");
   close_join_panel(p.memory, p.panel);
   EXPECT_FALSE(p.panel.picks);
-  EXPECT_FALSE(p.memory.contains(Id(keys::join_selected_indices)));
-  EXPECT_FALSE(p.memory.contains(Id(keys::join_status_message)));
+  EXPECT_FALSE(p.memory.contains(slots::join_selected_indices));
+  EXPECT_FALSE(p.memory.contains(slots::join_status_message));
 }
 
 }  // namespace join_panel_tests

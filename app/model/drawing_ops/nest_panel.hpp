@@ -23,9 +23,6 @@
 
 namespace app::drawing_ops {
 
-namespace keys {
-}  // namespace keys
-
 // A run that ends sooner than this never shows the progress row.
 inline constexpr std::chrono::milliseconds kNestProgressDelay{150};
 

@@ -49,9 +49,9 @@ void publish_offset_preview(ui_memory::UiMemory& memory, const state::OffsetPane
   // refused by Apply in either unit: no outline is worked out for it.
   double amount = positive_length(panel.amount_text).value_or(0.0);
   if (limits::is_beyond_machine_reach(amount, false)) amount = 0.0;
-  memory.set<double>(Id(keys::offset_preview_amount), amount);
-  memory.set<std::uint8_t>(Id(keys::offset_preview_direction), panel.direction);
-  memory.set<bool>(Id(keys::offset_preview_sharp), panel.sharp_corners);
+  memory.set<double>(slots::offset_preview_amount, amount);
+  memory.set<std::uint8_t>(slots::offset_preview_direction, panel.direction);
+  memory.set<bool>(slots::offset_preview_sharp, panel.sharp_corners);
 }
 
 Result<std::vector<std::size_t>> offset_apply(core::project_store::ProjectStore& store,

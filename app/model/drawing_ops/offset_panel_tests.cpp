@@ -20,7 +20,6 @@ using core::drawing::Shape;
 using testing::named_square;
 using ui_memory::Id;
 using IndexList = std::vector<std::size_t>;
-namespace frame_keys = project_screen::keys;
 
 struct Panel {
   core::project_store::ProjectStore store;
@@ -55,9 +54,9 @@ TEST(OffsetPanel, PreviewCarriesTheAmountOnlyWhenItIsPositive) {
     p.panel.direction = 2;
     p.panel.sharp_corners = true;
     publish_offset_preview(p.memory, p.panel);
-    EXPECT_EQ(p.memory.get<double>(Id(keys::offset_preview_amount)), c.preview) << c.text;
-    EXPECT_EQ(p.memory.get<std::uint8_t>(Id(keys::offset_preview_direction)), std::uint8_t{2});
-    EXPECT_EQ(p.memory.get<bool>(Id(keys::offset_preview_sharp)), true);
+    EXPECT_EQ(p.memory.get<double>(slots::offset_preview_amount), c.preview) << c.text;
+    EXPECT_EQ(p.memory.get<std::uint8_t>(slots::offset_preview_direction), std::uint8_t{2});
+    EXPECT_EQ(p.memory.get<bool>(slots::offset_preview_sharp), true);
   }
 }
 

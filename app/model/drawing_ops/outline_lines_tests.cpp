@@ -23,7 +23,6 @@ using core::drawing::Shape;
 using core_types::units::Unit;
 using ui_memory::Id;
 using IndexList = std::vector<std::size_t>;
-namespace frame_keys = project_screen::keys;
 
 // 0 and 2 are open polylines, 1 a rectangle, 3 another open polyline.
 struct Lines {

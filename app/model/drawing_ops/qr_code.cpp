@@ -156,9 +156,8 @@ Result<std::string> resolved_draft_payload(const QrCodeDraftState& draft) {
 }
 
 void update_qr_code_preview(UiMemory& memory, const QrCodeDraftState& draft) {
-  const Id key(keys::qr_code_preview_rects);
   if (draft.editing_group) {
-    memory.remove(key);
+    memory.remove(slots::qr_code_preview_rects);
     return;
   }
   QrPreviewRects rects;
@@ -174,7 +173,7 @@ void update_qr_code_preview(UiMemory& memory, const QrCodeDraftState& draft) {
       for (const core::qr_code::QrSquare& s : squares.value()) rects.push_back({s.center_x, s.center_y, s.width, s.height});
     }
   }
-  memory.set<QrPreviewRects>(key, std::move(rects));
+  memory.set(slots::qr_code_preview_rects, std::move(rects));
 }
 
 Result<InstalledQrCode> install_qr_code_shapes(ProjectStore& store, const QrCodeDraftState& draft,
@@ -474,7 +473,7 @@ Result<InstalledQrCode> apply_qr_panel(UiMemory& memory, ProjectStore& store, to
   Result<InstalledQrCode> installed = install_qr_code_shapes(store, copy, toolpaths);
   if (!installed) return installed;
   after_install(memory, installed.value());
-  memory.remove(Id(keys::qr_code_preview_rects));
+  memory.remove(slots::qr_code_preview_rects);
   slots.draft.reset();
   slots.selected_shape.reset();
   slots.edit_mode = false;
@@ -483,7 +482,7 @@ Result<InstalledQrCode> apply_qr_panel(UiMemory& memory, ProjectStore& store, to
 }
 
 void cancel_qr_panel(UiMemory& memory, QrPanelSlots slots) {
-  memory.remove(Id(keys::qr_code_preview_rects));
+  memory.remove(slots::qr_code_preview_rects);
   const bool editing = slots.draft && slots.draft->editing_group;
   slots.draft.reset();
   if (!editing) return;
@@ -527,7 +526,7 @@ void end_qr_dialog_frame(UiMemory& memory, const QrCodeDraftState& draft, bool o
     update_qr_code_preview(memory, draft);
     return;
   }
-  memory.remove(Id(keys::qr_code_preview_rects));
+  memory.remove(slots::qr_code_preview_rects);
   memory.remove(slots::qr_code_dialog_open);
   memory.remove(slots::qr_code_dialog_draft);
 }

@@ -30,12 +30,8 @@ namespace app::drawing_ops {
 using state::QrCodeDraftState;
 
 namespace keys {
-// Rectangles (centre x, centre y, width, height) of a new code's dark
-// modules, drawn by the canvas.
-inline constexpr std::string_view qr_code_preview_rects = "qr_code_preview_rects";
 // The edge size field's text, below the id of the panel or the dialog.
 inline constexpr std::string_view qr_size_input = "qr_size_input";
-// The top menu's request for the dialog, the dialog's open flag and draft.
 }  // namespace keys
 
 using QrPreviewRects = std::vector<std::array<float, 4>>;

@@ -263,7 +263,7 @@ TEST(QrCodeGroups, RemovingMetadata) {
 
 TEST(QrCodePreview, NewCodesOnly) {
   UiMemory memory;
-  const Id key(keys::qr_code_preview_rects);
+  const auto& key = slots::qr_code_preview_rects;
   update_qr_code_preview(memory, text_draft(""));
   ASSERT_TRUE(memory.get<QrPreviewRects>(key).has_value()) << "kept, empty";
   EXPECT_TRUE(memory.get<QrPreviewRects>(key)->empty());
@@ -388,13 +388,13 @@ TEST(QrCodePanel, AddAndCancel) {
   std::optional<QrCodeDraftState> draft = text_draft("hello");
   std::optional<std::size_t> selected = 3;
   bool edit_mode = true;
-  b.memory.set<QrPreviewRects>(Id(keys::qr_code_preview_rects), {});
+  b.memory.set<QrPreviewRects>(slots::qr_code_preview_rects, {});
   const auto added = apply_qr_panel(b.memory, b.store, b.toolpaths, {draft, selected, edit_mode});
   ASSERT_TRUE(added.ok()) << added.message();
   EXPECT_FALSE(draft.has_value());
   EXPECT_FALSE(selected.has_value());
   EXPECT_FALSE(edit_mode);
-  EXPECT_FALSE(b.memory.contains(Id(keys::qr_code_preview_rects)));
+  EXPECT_FALSE(b.memory.contains(slots::qr_code_preview_rects));
   EXPECT_EQ(b.memory.get<std::vector<std::size_t>>(slots::canvas_selected_indices), std::vector<std::size_t>{0});
   EXPECT_TRUE(b.memory.get_or<bool>(slots::toolpaths_updated, false));
 
@@ -427,7 +427,7 @@ TEST(QrCodeDialog, OpensOnRequestOnlyInLaserProjects) {
   EXPECT_FALSE(b.memory.contains(slots::show_qr_code_dialog));
   draft->payload = "https://example.org";
   end_qr_dialog_frame(b.memory, *draft, true);
-  EXPECT_FALSE(b.memory.get<QrPreviewRects>(Id(keys::qr_code_preview_rects))->empty());
+  EXPECT_FALSE(b.memory.get<QrPreviewRects>(slots::qr_code_preview_rects)->empty());
   draft = begin_qr_dialog_frame(b.memory, b.project());
   ASSERT_TRUE(draft.has_value());
   EXPECT_EQ(draft->payload, "https://example.org") << "kept between frames";
@@ -438,7 +438,7 @@ TEST(QrCodeDialog, OpensOnRequestOnlyInLaserProjects) {
   end_qr_dialog_frame(b.memory, *draft, false);
   EXPECT_FALSE(b.memory.contains(slots::qr_code_dialog_open));
   EXPECT_FALSE(b.memory.contains(slots::qr_code_dialog_draft));
-  EXPECT_FALSE(b.memory.contains(Id(keys::qr_code_preview_rects)));
+  EXPECT_FALSE(b.memory.contains(slots::qr_code_preview_rects));
 }
 
 }  // namespace qr_code_tests

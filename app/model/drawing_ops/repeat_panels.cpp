@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/geometry_panels.hpp"
 #include "core_types/outside_file.hpp"
@@ -11,23 +12,21 @@
 
 namespace app::drawing_ops {
 
-using ui_memory::Id;
-
-std::vector<std::size_t> sync_repeat_list(ui_memory::UiMemory& memory, std::string_view key,
+std::vector<std::size_t> sync_repeat_list(ui_memory::UiMemory& memory, const IndexListSlot& list,
                                           std::optional<state::ShapeIndexSet>& picks) {
-  if (!memory.contains(Id(key))) {
+  if (!memory.contains(list)) {
     std::vector<std::size_t> from_set;
     if (picks) from_set.assign(picks->begin(), picks->end());
-    memory.set<std::vector<std::size_t>>(Id(key), std::move(from_set));
+    memory.set(list, std::move(from_set));
   }
-  std::vector<std::size_t> list = sorted_list_in_memory(memory, key);
-  picks.emplace(list.begin(), list.end());
-  return list;
+  std::vector<std::size_t> sorted = sorted_list_in_memory(memory, list.key());
+  picks.emplace(sorted.begin(), sorted.end());
+  return sorted;
 }
 
-void close_repeat_panel(ui_memory::UiMemory& memory, std::string_view key, const ui_memory::TypedId<std::string>& message,
-                        std::optional<state::ShapeIndexSet>& picks) {
-  memory.remove(Id(key));
+void close_repeat_panel(ui_memory::UiMemory& memory, const IndexListSlot& list,
+                        const ui_memory::TypedId<std::string>& message, std::optional<state::ShapeIndexSet>& picks) {
+  memory.remove(list);
   memory.remove(message);
   picks.reset();
 }
@@ -43,14 +42,14 @@ void store_grid_settings(ui_memory::UiMemory& memory, const GridRepeatSettings& 
 bool apply_grid_repeat_panel(ui_memory::UiMemory& memory, std::optional<state::ShapeIndexSet>& picks,
                              const std::optional<VariableTextPlan>& plan, core::drawing::Drawing& drawing,
                              core::undo_manager::UndoManager& undo) {
-  const std::vector<std::size_t> listed = sync_repeat_list(memory, keys::repeat_selected_indices, picks);
+  const std::vector<std::size_t> listed = sync_repeat_list(memory, slots::repeat_selected_indices, picks);
   memory.remove(slots::repeat_grid_message);
   const core_types::Result<std::size_t> added = apply_grid_repeat(drawing, listed, grid_settings(memory), plan, undo);
   if (!added) {
     memory.set<std::string>(slots::repeat_grid_message, added.message());
     return false;
   }
-  close_repeat_panel(memory, keys::repeat_selected_indices, slots::repeat_grid_message, picks);
+  close_repeat_panel(memory, slots::repeat_selected_indices, slots::repeat_grid_message, picks);
   return true;
 }
 
@@ -70,8 +69,7 @@ void store_circular_panel(ui_memory::UiMemory& memory, const CircularRepeatPanel
 bool apply_circular_repeat_panel(ui_memory::UiMemory& memory, std::optional<state::ShapeIndexSet>& picks,
                                  const std::optional<VariableTextPlan>& plan, core::drawing::Drawing& drawing,
                                  core::undo_manager::UndoManager& undo) {
-  const std::vector<std::size_t> listed =
-      sync_repeat_list(memory, keys::circular_repeat_selected_indices, picks);
+  const std::vector<std::size_t> listed = sync_repeat_list(memory, slots::circular_repeat_selected_indices, picks);
   memory.remove(slots::circular_repeat_message);
   const CircularRepeatPanel panel = circular_panel(memory, drawing.shapes(), listed);
   const core_types::Result<std::size_t> added =
@@ -80,7 +78,7 @@ bool apply_circular_repeat_panel(ui_memory::UiMemory& memory, std::optional<stat
     memory.set<std::string>(slots::circular_repeat_message, added.message());
     return false;
   }
-  close_repeat_panel(memory, keys::circular_repeat_selected_indices, slots::circular_repeat_message, picks);
+  close_repeat_panel(memory, slots::circular_repeat_selected_indices, slots::circular_repeat_message, picks);
   return true;
 }
 

@@ -23,19 +23,18 @@
 
 namespace app::drawing_ops {
 
-namespace keys {
-}  // namespace keys
-
 // ---- the shape list -------------------------------------------------------
 
-// The panel's list under `key`: made from the pick set when absent,
+using IndexListSlot = ui_memory::Slot<std::vector<std::size_t>>;
+
+// The panel's list in `list`: made from the pick set when absent,
 // ascending without repeats, written back; the pick set is rebuilt from it.
-std::vector<std::size_t> sync_repeat_list(ui_memory::UiMemory& memory, std::string_view key,
+std::vector<std::size_t> sync_repeat_list(ui_memory::UiMemory& memory, const IndexListSlot& list,
                                           std::optional<state::ShapeIndexSet>& picks);
 
 // Closing: the list, the panel's message and the pick set go.
-void close_repeat_panel(ui_memory::UiMemory& memory, std::string_view key, const ui_memory::TypedId<std::string>& message,
-                        std::optional<state::ShapeIndexSet>& picks);
+void close_repeat_panel(ui_memory::UiMemory& memory, const IndexListSlot& list,
+                        const ui_memory::TypedId<std::string>& message, std::optional<state::ShapeIndexSet>& picks);
 
 // ---- Repeat Vectors --------------------------------------------------------
 

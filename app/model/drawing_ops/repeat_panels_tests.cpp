@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/importers/testing/import_fixtures.hpp"
 #include "app/model/settings/ui_drafts.hpp"
@@ -51,16 +52,16 @@ std::vector<std::string> names(const core::drawing::Drawing& drawing) {
 TEST(RepeatPanelList, ComesFromThePicksOnceThenFromMemory) {
   ui_memory::UiMemory memory;
   std::optional<state::ShapeIndexSet> picks = state::ShapeIndexSet{4, 1};
-  EXPECT_EQ(sync_repeat_list(memory, keys::repeat_selected_indices, picks), (IndexList{1, 4}));
+  EXPECT_EQ(sync_repeat_list(memory, slots::repeat_selected_indices, picks), (IndexList{1, 4}));
   // The canvas rewrites the list while the panel is open: the picks follow it.
-  memory.set<IndexList>(Id(keys::repeat_selected_indices), IndexList{3, 0, 3});
-  EXPECT_EQ(sync_repeat_list(memory, keys::repeat_selected_indices, picks), (IndexList{0, 3}));
+  memory.set<IndexList>(slots::repeat_selected_indices, IndexList{3, 0, 3});
+  EXPECT_EQ(sync_repeat_list(memory, slots::repeat_selected_indices, picks), (IndexList{0, 3}));
   EXPECT_EQ(picks, (state::ShapeIndexSet{0, 3}));
 
   memory.set<std::string>(slots::repeat_grid_message, "old");
-  close_repeat_panel(memory, keys::repeat_selected_indices, slots::repeat_grid_message, picks);
+  close_repeat_panel(memory, slots::repeat_selected_indices, slots::repeat_grid_message, picks);
   EXPECT_FALSE(picks.has_value());
-  EXPECT_FALSE(memory.contains(Id(keys::repeat_selected_indices)));
+  EXPECT_FALSE(memory.contains(slots::repeat_selected_indices));
   EXPECT_FALSE(memory.contains(slots::repeat_grid_message));
 }
 
@@ -153,7 +154,7 @@ TEST(ApplyCircularRepeatPanel, FourItemsMakeThreeCopiesAndRefusalsKeepTheMessage
   EXPECT_EQ(names(drawing), (std::vector<std::string>{"square", "square_rot1", "square_rot2", "square_rot3"}));
   EXPECT_FALSE(picks.has_value());
   EXPECT_FALSE(memory.contains(slots::circular_repeat_message));
-  EXPECT_FALSE(memory.contains(Id(keys::circular_repeat_selected_indices)));
+  EXPECT_FALSE(memory.contains(slots::circular_repeat_selected_indices));
 }
 
 TEST(VariableTextOffer, SectionForPlaceholdersHintForOtherTexts) {

@@ -10,7 +10,6 @@
 #include "app/model/drawing_ops/geometry_panels.hpp"
 #include "app/model/drawing_ops/qr_code.hpp"
 #include "app/model/number_text.hpp"
-#include "app/model/project_screen/project_frame.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "core_types/work_limits.hpp"
 
@@ -18,7 +17,6 @@ namespace app::drawing_ops {
 
 using ui_memory::Id;
 using ui_memory::UiMemory;
-namespace frame_keys = project_screen::keys;
 
 namespace selection_records {
 

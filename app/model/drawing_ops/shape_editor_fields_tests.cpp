@@ -13,7 +13,6 @@
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/fillet_limits.hpp"
 #include "app/model/drawing_ops/geometry_panels.hpp"
-#include "app/model/project_screen/project_frame.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 #include "app/model/ui_memory.hpp"
@@ -24,7 +23,6 @@ namespace shape_editor_fields_tests {
 using ui_memory::Id;
 using ui_memory::UiMemory;
 using Indices = std::vector<std::size_t>;
-namespace frame_keys = project_screen::keys;
 namespace rec = selection_records;
 
 Indices canvas_selection(const UiMemory& memory) {

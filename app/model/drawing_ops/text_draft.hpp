@@ -24,11 +24,6 @@ namespace app::drawing_ops {
 using core::geometry::PointF32;
 using state::TextDraftState;
 
-namespace keys {
-// The interface id of the New Text panel's content field (std::uint32_t),
-// whose cursor the arrow keys move with the caret.
-}  // namespace keys
-
 // The layout input of the draft placed at (center_x, center_y), scale 1.
 core::fonts::text_layout::TextLayoutParams draft_layout_params(const TextDraftState& draft, float center_x,
                                                                float center_y);

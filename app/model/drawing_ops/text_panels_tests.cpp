@@ -388,8 +388,7 @@ TEST_F(TextPanels, CurvingAnEditedTextJoinsItsLinesAndAppliesOnce) {
   EXPECT_FALSE(apply_pending_text_edits(memory, project, 0)) << "nothing pending";
 
   // A font the picker previews on the canvas is not applied with them.
-  memory.set<canvas_draw::EditTextFontHover>(Id(canvas_draw::keys::edit_text_font_hover_preview),
-                                             {0, core::fonts::OpenSansBold{}});
+  memory.set<canvas_draw::EditTextFontHover>(slots::edit_text_font_hover_preview, {0, core::fonts::OpenSansBold{}});
   EXPECT_FALSE(apply_pending_text_edits(memory, project, 0));
   edit_text_live::set_text(memory, 0, "ABC");
   ASSERT_TRUE(apply_pending_text_edits(memory, project, 0));

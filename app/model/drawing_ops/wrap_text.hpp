@@ -26,9 +26,6 @@
 
 namespace app::drawing_ops {
 
-namespace keys {
-}  // namespace keys
-
 // Wraps the text at `text_index` around the shape at `host_index`: one line
 // (line feeds removed), curved, on the host's outline from the start near
 // its present place; one shape-modified step. False, and nothing changed,

@@ -95,7 +95,7 @@ void apply_vector_list_selection(FrameState& frame, std::size_t first, const Ind
       qr_draft = std::move(draft);
     }
   } else {
-    frame.memory.remove(Id(right_column::keys::qr_code_preview_rects));
+    frame.memory.remove(slots::qr_code_preview_rects);
     qr_draft.reset();
   }
   frame.ui.selected_shape = first;

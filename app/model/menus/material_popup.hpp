@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/model/canvas/canvas_frame.hpp"
 #include "app/model/menus/menu_entries.hpp"
 #include "app/model/shell/shell_slots.hpp"
 #include "app/model/shell/toolpath_sync.hpp"

@@ -5,6 +5,7 @@
 
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas/transform_tool.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
@@ -240,8 +241,8 @@ void take_tool_state_requests(FrameState& frame) {
     ui.selected_guideline.reset();
   }
   if (memory.take(slots::clear_join_state).value_or(false)) {
-    memory.remove(Id(keys::join_selected_indices));
-    memory.remove(Id(keys::join_status_message));
+    memory.remove(slots::join_selected_indices);
+    memory.remove(slots::join_status_message);
     ui.join.picks.reset();
   }
   if (memory.take(slots::clear_trim_state).value_or(false)) ui.trim.reset();

@@ -23,14 +23,6 @@
 
 namespace app::project_screen {
 
-namespace keys {
-inline constexpr std::string_view join_selected_indices = "join_selected_indices";
-inline constexpr std::string_view join_status_message = "join_status_message";
-inline constexpr std::string_view selected_guideline_index = "selected_guideline_index";  // std::optional<std::size_t>
-inline constexpr std::string_view fillet_mode_active = "fillet_mode_active";
-inline constexpr std::string_view selected_corners = "selected_corners";
-}  // namespace keys
-
 struct FrameState;
 
 // What the frame asks of the parts around it: the sheet requests, the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
@@ -186,14 +187,14 @@ TEST(ToolStateRequests, EachClearRequestEndsItsToolAndIsTaken) {
   f.ui.selected_guideline = 2;
   f.ui.join.picks.emplace();
   f.ui.trim.emplace();
-  f.memory.set<std::string>(Id(keys::join_status_message), "joined");
+  f.memory.set<std::string>(slots::join_status_message, "joined");
   f.memory.set<bool>(slots::clear_join_state, true);
   FrameState frame = f.state();
   take_tool_state_requests(frame);
   EXPECT_TRUE(f.ui.guideline_placing);
   EXPECT_FALSE(f.ui.join.picks.has_value());
   EXPECT_TRUE(f.ui.trim.has_value());
-  EXPECT_FALSE(f.memory.contains(Id(keys::join_status_message)));
+  EXPECT_FALSE(f.memory.contains(slots::join_status_message));
   EXPECT_FALSE(f.memory.contains(slots::clear_join_state));
 
   f.memory.set<bool>(slots::clear_guideline_state, true);

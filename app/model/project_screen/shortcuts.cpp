@@ -39,7 +39,7 @@ void after_history_step(FrameState& frame) {
 void close_fillet_tool(FrameState& frame) {
   frame.ui.fillet.picks.reset();
   for (const std::string_view key :
-       {keys::fillet_mode_active, keys::selected_corners, slots::selected_tbone_sides.key()}) {
+       {slots::fillet_mode_active.key(), slots::selected_corners.key(), slots::selected_tbone_sides.key()}) {
     frame.memory.remove(Id(key));
   }
 }

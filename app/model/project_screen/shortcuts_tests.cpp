@@ -228,7 +228,7 @@ TEST(EscapeKey, FinishesATwoPointPolylineAndDropsAOnePointOne) {
   f.ui.polyline_points = std::vector<core::geometry::PointF32>{{0.0f, 0.0f}, {5.0f, 5.0f}};
   f.ui.selected_shape = 3;
   f.memory.set<std::vector<std::size_t>>(slots::canvas_selected_indices, {1});
-  f.memory.set<bool>(Id(keys::fillet_mode_active), true);
+  f.memory.set<bool>(slots::fillet_mode_active, true);
   f.ui.fillet.picks.emplace();
   f.run(testing::keys({Key::escape}));
   ASSERT_EQ(f.project().drawing().shapes().size(), 5u);
@@ -236,7 +236,7 @@ TEST(EscapeKey, FinishesATwoPointPolylineAndDropsAOnePointOne) {
   EXPECT_FALSE(f.ui.polyline_points.has_value());
   EXPECT_FALSE(f.ui.selected_shape.has_value());
   EXPECT_TRUE(f.canvas_selection().empty());
-  EXPECT_FALSE(f.memory.contains(Id(keys::fillet_mode_active)));
+  EXPECT_FALSE(f.memory.contains(slots::fillet_mode_active));
   EXPECT_FALSE(f.ui.fillet.picks.has_value());
   EXPECT_EQ(f.services.calls.back(), "transform off");
 

@@ -4,7 +4,7 @@
 
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/project_screen/project_frame.hpp"
-#include "app/model/right_column/right_column.hpp"
+#include "app/model/right_column/right_column_slots.hpp"
 
 namespace app::right_column {
 
@@ -51,7 +51,7 @@ bool delete_guideline(core::project_store::Project& project, ui_memory::UiMemory
 
 void close_guideline_panel(ui_memory::UiMemory& memory, state::UiState& ui) {
   ui.guideline_placing = false;
-  memory.remove(Id(keys::guideline_panel_open));
+  memory.remove(slots::guideline_panel_open);
   memory.set(slots::selected_guideline_index, std::optional<std::size_t>{});
 }
 

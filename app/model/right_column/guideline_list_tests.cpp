@@ -9,6 +9,7 @@
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/model/right_column/right_column.hpp"
+#include "app/model/right_column/right_column_slots.hpp"
 
 namespace app::right_column {
 namespace guideline_list_tests {
@@ -86,11 +87,11 @@ TEST(GuidelineList, BackEndsTheToolClosesThePanelAndForgetsTheSelection) {
   ui_memory::UiMemory memory;
   state::UiState ui;
   ui.guideline_placing = true;
-  memory.set(Id(keys::guideline_panel_open), true);
+  memory.set(slots::guideline_panel_open, true);
   memory.set(slots::selected_guideline_index, std::optional<std::size_t>(0));
   close_guideline_panel(memory, ui);
   EXPECT_FALSE(ui.guideline_placing);
-  EXPECT_FALSE(memory.contains(Id(keys::guideline_panel_open)));
+  EXPECT_FALSE(memory.contains(slots::guideline_panel_open));
   EXPECT_EQ(selected(memory), std::nullopt);
   EXPECT_EQ(column_body(ui, memory, false), Body::sidebar);
 }

@@ -12,6 +12,7 @@
 #include "app/model/drawing_ops/nest_panel.hpp"
 #include "app/model/project_screen/dialog_flags.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
+#include "app/model/right_column/right_column_slots.hpp"
 #include "app/model/save_toolpaths/inlay_plugs.hpp"
 #include "app/model/shell/shell_slots.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
@@ -67,7 +68,7 @@ void remove_panel_keys(UiMemory& memory) {
 void drop_qr_draft(FrameState& frame) {
   if (!frame.ui.qr_code_draft) return;
   frame.ui.qr_code_draft.reset();
-  frame.memory.remove(Id(keys::qr_code_preview_rects));
+  frame.memory.remove(slots::qr_code_preview_rects);
 }
 
 void set_edit_mode(UiMemory& memory, bool on) {
@@ -98,7 +99,7 @@ Body column_body(const state::UiState& ui, const UiMemory& memory, bool toolpath
   const bool guideline_selected =
       memory.get_or<std::optional<std::size_t>>(slots::selected_guideline_index, std::nullopt)
           .has_value();
-  if (ui.guideline_placing || guideline_selected || memory.get_or(Id(keys::guideline_panel_open), false)) {
+  if (ui.guideline_placing || guideline_selected || memory.get_or(slots::guideline_panel_open, false)) {
     return Body::guidelines;
   }
   return Body::sidebar;

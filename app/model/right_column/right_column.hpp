@@ -20,11 +20,6 @@
 
 namespace app::right_column {
 
-namespace keys {
-inline constexpr std::string_view qr_code_preview_rects = "qr_code_preview_rects";
-inline constexpr std::string_view guideline_panel_open = "guideline_panel_open";  // bool
-}  // namespace keys
-
 // The column's edit-mode flag, handed to the panels that leave or enter
 // the edit view themselves.
 ui_memory::TypedId<bool> edit_mode_key();

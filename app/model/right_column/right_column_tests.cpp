@@ -13,6 +13,7 @@
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/shortcuts.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
+#include "app/model/right_column/right_column_slots.hpp"
 #include "app/model/shell/shell_slots.hpp"
 #include "app/model/toolbar/left_toolbar_rules.hpp"
 #include "app/model/toolpath_panel/panel_entry.hpp"
@@ -172,7 +173,7 @@ TEST(RightSidebar, BackClearsEveryDraftAndCancelsARunningNest) {
   nest.running->cancel = std::make_shared<std::atomic<bool>>(false);
   const auto cancel = nest.running->cancel;
   c.f.memory.set(slots::nest_panel_draft, nest);
-  c.f.memory.set(Id(keys::qr_code_preview_rects), 1);
+  c.f.memory.set(slots::qr_code_preview_rects.id(), 1);
   project_screen::FrameState frame = c.f.state();
   back_to_tabs(frame);
   const auto& ui = c.f.ui;
@@ -181,7 +182,7 @@ TEST(RightSidebar, BackClearsEveryDraftAndCancelsARunningNest) {
   EXPECT_EQ(ui.measure.mode, state::MeasureState{}.mode);
   EXPECT_TRUE(cancel->load());
   for (std::string_view key :
-       {slots::nest_panel_draft.key(), slots::outline_lines_panel_open.key(), keys::qr_code_preview_rects}) {
+       {slots::nest_panel_draft.key(), slots::outline_lines_panel_open.key(), slots::qr_code_preview_rects.key()}) {
     EXPECT_FALSE(c.f.memory.contains(Id(key))) << key;
   }
   c.run();

@@ -183,7 +183,6 @@ void clear_toolpath_simulator(UiMemory& memory) {
 }
 
 void clear_sheet_bound_ui(UiMemory& memory, state::UiState& ui) {
-  namespace pk = project_screen::keys;
   ui.reset_draft_state();
   ui.selected_shape.reset();
   ui.primary_shape.reset();
@@ -191,9 +190,9 @@ void clear_sheet_bound_ui(UiMemory& memory, state::UiState& ui) {
   ui.selected_model.reset();
 
   memory.remove(slots::canvas_selected_indices);
-  memory.set(Id(pk::selected_guideline_index), std::optional<std::size_t>{});
-  memory.remove(Id(pk::fillet_mode_active));
-  memory.remove(Id(pk::selected_corners));
+  memory.set(slots::selected_guideline_index, std::optional<std::size_t>{});
+  memory.remove(slots::fillet_mode_active);
+  memory.remove(slots::selected_corners);
   memory.remove(slots::selected_tbone_sides);
   memory.set(slots::clear_join_state, true);
   memory.remove(slots::sheet_tabs_rename);

@@ -161,9 +161,9 @@ void start_draw_tool(Tool tool, FrameState& frame) {
 void press_fillet(FrameState& frame) {
   UiMemory& memory = frame.memory;
   const std::optional<std::size_t> selected = frame.ui.selected_shape;
-  const auto corners = memory.get_or<canvas::SelectedCorners>(Id(ps::keys::selected_corners), {});
-  const IndexList repeat = read_list(memory, keys::repeat_selected_indices);
-  const IndexList circular = read_list(memory, keys::circular_repeat_selected_indices);
+  const auto corners = memory.get_or<canvas::SelectedCorners>(slots::selected_corners, {});
+  const IndexList repeat = read_list(memory, slots::repeat_selected_indices.key());
+  const IndexList circular = read_list(memory, slots::circular_repeat_selected_indices.key());
   const IndexList mirror = read_list(memory, slots::mirror_selected_indices.key());
   const IndexList canvas = read_list(memory, slots::canvas_selected_indices.key());
   close_all_menus_and_clear_state(frame, true);
@@ -180,14 +180,14 @@ void press_fillet(FrameState& frame) {
 void press_boolean(FrameState& frame) {
   UiMemory& memory = frame.memory;
   const std::optional<std::size_t> selected = frame.ui.selected_shape;
-  const IndexList repeat = read_list(memory, keys::repeat_selected_indices);
+  const IndexList repeat = read_list(memory, slots::repeat_selected_indices.key());
   const IndexList canvas = read_list(memory, slots::canvas_selected_indices.key());
   close_all_menus_and_clear_state(frame, true);
   // With both lists filled the panel's set follows the repeat list while
   // the shared lists follow the canvas.
   frame.ui.boolean_op.picks = to_set(first_filled({&repeat, &canvas}, selected));
   const IndexList list = first_filled({&canvas, &repeat}, selected);
-  write_list(memory, keys::boolean_selected_indices, list);
+  write_list(memory, slots::boolean_selected_indices.key(), list);
   write_list(memory, slots::canvas_selected_indices.key(), list);
 }
 
@@ -230,7 +230,7 @@ void press_open_ends(FrameState& frame) {
   if (join.tolerance_text.find_first_not_of(blanks) == std::string::npos) {
     join.tolerance_text = frame.store.project.unit == Unit::Inch ? "0.005" : "0.100";
   }
-  write_list(frame.memory, ps::keys::join_selected_indices, targets);
+  write_list(frame.memory, slots::join_selected_indices.key(), targets);
   write_list(frame.memory, slots::canvas_selected_indices.key(), targets);
   frame.memory.remove(slots::clear_join_state);
   frame.ui.selected_shape = targets.back();
@@ -438,7 +438,7 @@ void close_all_menus_and_clear_state(FrameState& frame, bool clear_selected_shap
   // this frame anyway).
   ui.reset_draft_state();
   memory.remove(slots::star_edit_overlay);
-  if (had_qr_draft) memory.remove(Id(keys::qr_code_preview_rects));
+  if (had_qr_draft) memory.remove(slots::qr_code_preview_rects);
   ui.fillet.picks.reset();
   ui.measure = state::MeasureState{};
   if (clear_selected_shape) ui.selected_shape.reset();
@@ -456,10 +456,10 @@ void close_all_menus_and_clear_state(FrameState& frame, bool clear_selected_shap
   canvas::transform_tool::abort_transform_drag(transform, frame.project().drawing());
   memory.set(slots::transform_tool_state, transform);
   for (const std::string_view key :
-       {keys::repeat_selected_indices, keys::circular_repeat_selected_indices, slots::mirror_selected_indices.key(),
-        slots::offset_selected_indices.key(), ps::keys::join_selected_indices, slots::fillet_selected_indices.key(),
-        ps::keys::selected_corners, slots::show_toolpath_panel.key(), slots::selected_indices.key(),
-        ps::keys::fillet_mode_active}) {
+       {slots::repeat_selected_indices.key(), slots::circular_repeat_selected_indices.key(),
+        slots::mirror_selected_indices.key(), slots::offset_selected_indices.key(), slots::join_selected_indices.key(),
+        slots::fillet_selected_indices.key(), slots::selected_corners.key(), slots::show_toolpath_panel.key(),
+        slots::selected_indices.key(), slots::fillet_mode_active.key()}) {
     memory.remove(Id(key));
   }
   memory.set(slots::clear_join_state, true);
@@ -525,14 +525,16 @@ void press(Tool tool, FrameState& frame, ToolbarServices& services) {
       services.run_artwork_import_file_dialog(frame, is_laser(frame));
       return;
     case Tool::repeat_grid:
-      open_copy_panel(frame, keys::circular_repeat_selected_indices, ui.repeat_picks, keys::repeat_selected_indices);
+      open_copy_panel(frame, slots::circular_repeat_selected_indices.key(), ui.repeat_picks,
+                      slots::repeat_selected_indices.key());
       return;
     case Tool::repeat_circular:
-      open_copy_panel(frame, keys::repeat_selected_indices, ui.circular_repeat_picks,
-                      keys::circular_repeat_selected_indices);
+      open_copy_panel(frame, slots::repeat_selected_indices.key(), ui.circular_repeat_picks,
+                      slots::circular_repeat_selected_indices.key());
       return;
     case Tool::mirror:
-      open_copy_panel(frame, keys::repeat_selected_indices, ui.mirror.picks, slots::mirror_selected_indices.key());
+      open_copy_panel(frame, slots::repeat_selected_indices.key(), ui.mirror.picks,
+                      slots::mirror_selected_indices.key());
       return;
     case Tool::offset:
       press_offset(frame);
@@ -604,8 +606,9 @@ void press_waiting_tool(FrameState& frame, ToolbarServices& services) {
 }
 
 IndexList join_targets(const FrameState& frame) {
-  for (const std::string_view key : {slots::canvas_selected_indices.key(), keys::repeat_selected_indices,
-                                     keys::circular_repeat_selected_indices, slots::mirror_selected_indices.key()}) {
+  for (const std::string_view key :
+       {slots::canvas_selected_indices.key(), slots::repeat_selected_indices.key(),
+        slots::circular_repeat_selected_indices.key(), slots::mirror_selected_indices.key()}) {
     IndexList list = read_list(frame.memory, key);
     if (!list.empty()) return sorted_unique(std::move(list));
   }

@@ -32,13 +32,6 @@ using project_screen::FrameState;
 using project_screen::ToolbarLayout;
 using theme::Color32;
 
-namespace keys {
-inline constexpr std::string_view qr_code_preview_rects = "qr_code_preview_rects";
-inline constexpr std::string_view repeat_selected_indices = "repeat_selected_indices";
-inline constexpr std::string_view circular_repeat_selected_indices = "circular_repeat_selected_indices";
-inline constexpr std::string_view boolean_selected_indices = "boolean_selected_indices";
-}  // namespace keys
-
 // Lists of shape indices in interface memory.
 using IndexList = std::vector<std::size_t>;
 

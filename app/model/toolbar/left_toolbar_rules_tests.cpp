@@ -241,18 +241,18 @@ void fill_everything(Bench& b) {
   ui.selected_shape = 4;
   b.f.toolpath_panel_open = true;
   for (std::string_view key :
-       {slots::star_edit_overlay.key(), keys::qr_code_preview_rects, slots::draft_canvas_place_active.key(),
+       {slots::star_edit_overlay.key(), slots::qr_code_preview_rects.key(), slots::draft_canvas_place_active.key(),
         slots::draft_canvas_place_anchor.key(), slots::outline_lines_panel_open.key(), slots::show_toolpath_panel.key(),
-        ps::keys::fillet_mode_active}) {
+        slots::fillet_mode_active.key()}) {
     b.f.memory.set(Id(key), true);
   }
   for (std::string_view key :
-       {keys::repeat_selected_indices, keys::circular_repeat_selected_indices, slots::mirror_selected_indices.key(),
-        slots::offset_selected_indices.key(), ps::keys::join_selected_indices, slots::fillet_selected_indices.key(),
-        slots::selected_indices.key(), slots::canvas_selected_indices.key()}) {
+       {slots::repeat_selected_indices.key(), slots::circular_repeat_selected_indices.key(),
+        slots::mirror_selected_indices.key(), slots::offset_selected_indices.key(), slots::join_selected_indices.key(),
+        slots::fillet_selected_indices.key(), slots::selected_indices.key(), slots::canvas_selected_indices.key()}) {
     b.set_list(key, {1, 2});
   }
-  b.f.memory.set(Id(ps::keys::selected_corners), canvas::SelectedCorners{{1, {0}}});
+  b.f.memory.set(slots::selected_corners, canvas::SelectedCorners{{1, {0}}});
   b.f.memory.set(slots::selected_guideline_index, std::optional<std::size_t>{2});
   TransformState transform;
   transform.active = true;
@@ -276,12 +276,13 @@ TEST(ToolbarReset, ClearsTheTwentyStatesAndAsksTheFrameToEndTheTools) {
     EXPECT_EQ(ui.selected_shape.has_value(), !clear_selected);
     EXPECT_FALSE(b.f.toolpath_panel_open);
     for (std::string_view key :
-         {slots::star_edit_overlay.key(), keys::qr_code_preview_rects, slots::draft_canvas_place_active.key(),
+         {slots::star_edit_overlay.key(), slots::qr_code_preview_rects.key(), slots::draft_canvas_place_active.key(),
           slots::draft_canvas_place_anchor.key(), slots::outline_lines_panel_open.key(),
-          slots::show_toolpath_panel.key(), ps::keys::fillet_mode_active, keys::repeat_selected_indices,
-          keys::circular_repeat_selected_indices, slots::mirror_selected_indices.key(),
-          slots::offset_selected_indices.key(), ps::keys::join_selected_indices, slots::fillet_selected_indices.key(),
-          slots::selected_indices.key(), ps::keys::selected_corners, slots::nest_panel_draft.key()}) {
+          slots::show_toolpath_panel.key(), slots::fillet_mode_active.key(), slots::repeat_selected_indices.key(),
+          slots::circular_repeat_selected_indices.key(), slots::mirror_selected_indices.key(),
+          slots::offset_selected_indices.key(), slots::join_selected_indices.key(),
+          slots::fillet_selected_indices.key(), slots::selected_indices.key(), slots::selected_corners.key(),
+          slots::nest_panel_draft.key()}) {
       EXPECT_FALSE(b.f.memory.contains(Id(key))) << key;
     }
     EXPECT_TRUE(b.flag(slots::clear_join_state.key()));
@@ -300,9 +301,9 @@ TEST(ToolbarReset, ClearsTheTwentyStatesAndAsksTheFrameToEndTheTools) {
 
 TEST(ToolbarReset, QrPreviewRectanglesStayWithoutAQrDraft) {
   Bench b;
-  b.f.memory.set(Id(keys::qr_code_preview_rects), true);
+  b.f.memory.set(slots::qr_code_preview_rects.id(), true);
   b.reset(true);
-  EXPECT_TRUE(b.f.memory.contains(Id(keys::qr_code_preview_rects)));
+  EXPECT_TRUE(b.f.memory.contains(slots::qr_code_preview_rects));
 }
 
 TEST(ToolbarReset, ARunningNestJobIsCancelledAndAFinishedOneIsLeftAlone) {
@@ -625,26 +626,26 @@ TEST(EditingTools, TrimTogglesDropsPickedPointsAndWithdrawsItsOwnEndRequest) {
 TEST(CopyRepeatTools, RepeatGridTakesTheCircularPanelsShapesAndClosesIt) {
   Bench b;
   b.f.ui.circular_repeat_picks = state::ShapeIndexSet{3, 5};
-  b.set_list(keys::circular_repeat_selected_indices, {3, 5});
+  b.set_list(slots::circular_repeat_selected_indices.key(), {3, 5});
   b.set_list(slots::canvas_selected_indices.key(), {7});
   b.press(Tool::repeat_grid);
   EXPECT_EQ(as_set(b.f.ui.repeat_picks), (std::set<std::size_t>{3, 5}));
-  EXPECT_EQ(as_set(b.list(keys::repeat_selected_indices)), (std::set<std::size_t>{3, 5}));
+  EXPECT_EQ(as_set(b.list(slots::repeat_selected_indices.key())), (std::set<std::size_t>{3, 5}));
   EXPECT_FALSE(b.f.ui.circular_repeat_picks);
-  EXPECT_FALSE(b.f.memory.contains(Id(keys::circular_repeat_selected_indices)));
+  EXPECT_FALSE(b.f.memory.contains(slots::circular_repeat_selected_indices));
   EXPECT_EQ(b.list(slots::canvas_selected_indices.key()), (IndexList{7}));
 }
 
 TEST(CopyRepeatTools, MirrorTakesTheGridSetElseTheCanvasSelection) {
   Bench grid;
-  grid.set_list(keys::repeat_selected_indices, {2});
+  grid.set_list(slots::repeat_selected_indices.key(), {2});
   grid.set_list(slots::canvas_selected_indices.key(), {8});
   grid.press(Tool::mirror);
   EXPECT_EQ(as_set(grid.f.ui.mirror.picks), (std::set<std::size_t>{2}));
   EXPECT_EQ(grid.list(slots::mirror_selected_indices.key()), (IndexList{2}));
 
   Bench circular;
-  circular.set_list(keys::circular_repeat_selected_indices, {4});
+  circular.set_list(slots::circular_repeat_selected_indices.key(), {4});
   circular.set_list(slots::canvas_selected_indices.key(), {8, 8});
   circular.press(Tool::mirror);
   EXPECT_EQ(as_set(circular.f.ui.mirror.picks), (std::set<std::size_t>{8}));
@@ -727,8 +728,8 @@ TEST(JoinActions, TargetsComeFromTheFirstFilledListSortedWithoutDuplicates) {
   for (const Case& c : cases) {
     Bench b;
     b.set_list(slots::canvas_selected_indices.key(), c.canvas);
-    b.set_list(keys::repeat_selected_indices, c.repeat);
-    b.set_list(keys::circular_repeat_selected_indices, c.circular);
+    b.set_list(slots::repeat_selected_indices.key(), c.repeat);
+    b.set_list(slots::circular_repeat_selected_indices.key(), c.circular);
     b.set_list(slots::mirror_selected_indices.key(), c.mirror);
     b.f.ui.selected_shape = c.selected;
     FrameState frame = b.f.state();
@@ -803,7 +804,7 @@ TEST(JoinActions, OpenEndsOpensThePanelForAllTargetsAndFillsAnEmptyTolerance) {
     b.press(Tool::join_open_ends);
     EXPECT_EQ(as_set(b.f.ui.join.picks), (std::set<std::size_t>{3, 5, 8}));
     EXPECT_EQ(b.f.ui.join.tolerance_text, unit == Unit::Inch ? "0.005" : "0.100");
-    EXPECT_EQ(b.list(ps::keys::join_selected_indices), (IndexList{3, 5, 8}));
+    EXPECT_EQ(b.list(slots::join_selected_indices.key()), (IndexList{3, 5, 8}));
     EXPECT_EQ(b.list(slots::canvas_selected_indices.key()), (IndexList{3, 5, 8}));
     EXPECT_FALSE(b.f.memory.contains(slots::clear_join_state));
     EXPECT_EQ(b.f.ui.selected_shape, 8u);
@@ -846,13 +847,13 @@ TEST(ToolButtons, BooleanSetFollowsTheRepeatListAndTheKeysTheCanvas) {
   };
   for (const Case& c : cases) {
     Bench b;
-    b.set_list(keys::repeat_selected_indices, c.repeat);
+    b.set_list(slots::repeat_selected_indices.key(), c.repeat);
     b.set_list(slots::canvas_selected_indices.key(), c.canvas);
     b.f.ui.selected_shape = c.selected;
     b.press(Tool::boolean_op);
     ASSERT_TRUE(b.f.ui.boolean_op.picks.has_value()) << c.name;
     EXPECT_EQ(as_set(b.f.ui.boolean_op.picks), c.set) << c.name;
-    EXPECT_EQ(b.list(keys::boolean_selected_indices), c.keys) << c.name;
+    EXPECT_EQ(b.list(slots::boolean_selected_indices.key()), c.keys) << c.name;
     EXPECT_EQ(b.list(slots::canvas_selected_indices.key()), c.keys) << c.name;
     EXPECT_FALSE(b.f.ui.selected_shape) << c.name;
   }
@@ -860,14 +861,14 @@ TEST(ToolButtons, BooleanSetFollowsTheRepeatListAndTheKeysTheCanvas) {
 
 TEST(ToolButtons, FilletUsesTheShapesOwningPickedCornersBeforeAnyList) {
   Bench b;
-  b.f.memory.set(Id(ps::keys::selected_corners), canvas::SelectedCorners{{6, {0, 2}}, {2, {1}}});
-  b.set_list(keys::repeat_selected_indices, {9});
+  b.f.memory.set(slots::selected_corners, canvas::SelectedCorners{{6, {0, 2}}, {2, {1}}});
+  b.set_list(slots::repeat_selected_indices.key(), {9});
   b.set_list(slots::canvas_selected_indices.key(), {1});
   b.f.ui.selected_shape = 3;
   b.press(Tool::fillet);
   EXPECT_EQ(as_set(b.f.ui.fillet.picks), (std::set<std::size_t>{2, 6}));
   EXPECT_EQ(as_set(b.list(slots::fillet_selected_indices.key())), (std::set<std::size_t>{2, 6}));
-  EXPECT_FALSE(b.f.memory.contains(Id(ps::keys::selected_corners)));
+  EXPECT_FALSE(b.f.memory.contains(slots::selected_corners));
   EXPECT_EQ(b.view(), "fillet");
 
   struct Case {
@@ -884,8 +885,8 @@ TEST(ToolButtons, FilletUsesTheShapesOwningPickedCornersBeforeAnyList) {
   };
   for (const Case& c : cases) {
     Bench l;
-    l.set_list(keys::repeat_selected_indices, c.repeat);
-    l.set_list(keys::circular_repeat_selected_indices, c.circular);
+    l.set_list(slots::repeat_selected_indices.key(), c.repeat);
+    l.set_list(slots::circular_repeat_selected_indices.key(), c.circular);
     l.set_list(slots::mirror_selected_indices.key(), c.mirror);
     l.set_list(slots::canvas_selected_indices.key(), c.canvas);
     l.f.ui.selected_shape = c.selected;

@@ -13,11 +13,6 @@
 
 namespace app::toolpath_panel {
 
-// Unscoped keys of the laser groups.
-namespace laser_keys {
-inline constexpr std::string_view image_section_tab = "laser_image_section_tab";  // std::size_t
-}  // namespace laser_keys
-
 // --- power, speed and cut settings -----------------------------------------------------
 
 // The cut speed under "Speed (mm/min):".

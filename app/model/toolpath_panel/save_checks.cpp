@@ -171,8 +171,7 @@ FooterModel footer_model(PanelFrameState& s, const UiMemory& memory, const toolp
   }
 
   m.linked_names = linked_names(s);
-  m.update_linked_sheets =
-      !m.linked_names.empty() && memory.get_or<bool>(ui_memory::Id(kUpdateLinkedSheetsKey), true);
+  m.update_linked_sheets = !m.linked_names.empty() && memory.get_or<bool>(slots::toolpath_update_linked_sheets, true);
   return m;
 }
 

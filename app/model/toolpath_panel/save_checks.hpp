@@ -54,7 +54,6 @@ struct FooterModel {
   bool update_linked_sheets = false;
 };
 
-inline constexpr std::string_view kUpdateLinkedSheetsKey = "toolpath_update_linked_sheets";
 inline constexpr std::string_view kLinkedSheetsHover =
     "These sheets have a toolpath with this name and the same settings. They keep their own shapes and tabs.";
 

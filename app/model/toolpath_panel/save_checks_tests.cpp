@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
 #include "app/model/toolpath_panel/panel_entry.hpp"
@@ -361,7 +362,7 @@ TEST_F(Footer, LinkedSheetsSwitch) {
   EXPECT_TRUE(on.update_linked_sheets);
   EXPECT_EQ(linked_sheets_label({"A", "B"}), "Also update on A, B");
 
-  memory.set<bool>(app::ui_memory::Id(kUpdateLinkedSheetsKey), false);
+  memory.set<bool>(app::slots::toolpath_update_linked_sheets, false);
   EXPECT_FALSE(footer(two).update_linked_sheets);
 }
 

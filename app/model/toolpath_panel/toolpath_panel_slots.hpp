@@ -107,4 +107,18 @@ inline constexpr ui_memory::Slot<save_toolpaths::InlayPlugEdit> pending_inlay_pl
 // The name of a toolpath the panel deleted; the project drops it too.
 inline constexpr ui_memory::Slot<std::string> pending_delete_project_toolpath{"pending_delete_project_toolpath"};
 
+// --- the panel's own controls ---------------------------------------------------
+
+// The vector selection's tab (0 the first), and a request to scroll the
+// panel to that section once.
+inline constexpr ui_memory::Slot<std::size_t> toolpath_selection_tab{"toolpath_selection_tab"};
+inline constexpr ui_memory::Slot<bool> toolpath_selection_scroll_request{"toolpath_selection_scroll_request"};
+
+// The tab the laser image section shows (0 the first).
+inline constexpr ui_memory::Slot<std::size_t> laser_image_section_tab{"laser_image_section_tab"};
+
+// Saving also updates the linked sheets' toolpaths of the same name; on
+// until switched off.
+inline constexpr ui_memory::Slot<bool> toolpath_update_linked_sheets{"toolpath_update_linked_sheets"};
+
 }  // namespace app::slots

@@ -31,12 +31,12 @@ std::string selection_summary_text(std::size_t count) {
 }
 
 void request_selection_view(UiMemory& memory) {
-  memory.set<std::size_t>(Id(selection_keys::tab), 0);
-  memory.set<bool>(Id(selection_keys::scroll_request), true);
+  memory.set<std::size_t>(slots::toolpath_selection_tab, 0);
+  memory.set<bool>(slots::toolpath_selection_scroll_request, true);
 }
 
 bool take_selection_scroll_request(UiMemory& memory) {
-  return memory.take<bool>(Id(selection_keys::scroll_request)).value_or(false);
+  return memory.take<bool>(slots::toolpath_selection_scroll_request).value_or(false);
 }
 
 void apply_selection_mode(UiMemory& memory, std::string_view mode, std::span<const std::size_t> current) {

@@ -16,11 +16,6 @@
 
 namespace app::toolpath_panel {
 
-namespace selection_keys {
-inline constexpr std::string_view tab = "toolpath_selection_tab";                        // std::size_t
-inline constexpr std::string_view scroll_request = "toolpath_selection_scroll_request";  // bool
-}  // namespace selection_keys
-
 // "Operation name" for a laser project or a laser frame, else "Toolpath name".
 std::string_view name_group_heading(bool laser_project, bool laser_frame);
 

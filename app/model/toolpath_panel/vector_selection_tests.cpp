@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell/shell_slots.hpp"
 #include "app/model/toolpath_model/toolpath_selection.hpp"
 #include "app/model/toolpath_panel/selection_memory.hpp"
@@ -30,9 +31,9 @@ TEST(VectorSelection, SummaryAndHeadingTexts) {
 
 TEST(VectorSelection, ViewAsksForTheAppliedToTabAndOneScroll) {
   app::ui_memory::UiMemory memory;
-  memory.set<std::size_t>(Id(selection_keys::tab), 1);
+  memory.set<std::size_t>(app::slots::toolpath_selection_tab, 1);
   request_selection_view(memory);
-  EXPECT_EQ(memory.get<std::size_t>(Id(selection_keys::tab)), 0u);
+  EXPECT_EQ(memory.get<std::size_t>(app::slots::toolpath_selection_tab), 0u);
   EXPECT_TRUE(take_selection_scroll_request(memory));
   EXPECT_FALSE(take_selection_scroll_request(memory));
 }

@@ -308,7 +308,7 @@ canvas_draw::SceneInputs scene_inputs(MyApp& app, const canvas::CanvasFrameConte
       app.toolpath_panel_open,
       app.toolpath_panel_open ? shell_slots::selected_indices(app.memory(), ui.selected_shape)
                               : std::vector<std::size_t>{},
-      canvas_draw::shape_index_set(app.memory(), slots::canvas_selected_indices.key()), ui.primary_shape);
+      canvas_draw::shape_index_set(app.memory(), slots::canvas_selected_indices), ui.primary_shape);
   in.toolpath_visibility.insert(project.toolpath_visibility().begin(), project.toolpath_visibility().end());
   in.toolpath_preview_keys = scene.kept_preview_keys.keys(app.state.toolpaths.toolpaths, project);
   in.project = &project;

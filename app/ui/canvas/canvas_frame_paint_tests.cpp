@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_slots.hpp"
-#include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/ui_memory.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
@@ -182,9 +181,9 @@ TEST(FrameOverlaysPaint, TheMirrorBoxNeedsShapesAndNoBooleanPanel) {
   };
   for (const Case& c : cases) {
     FrameFixture f;
-    f.memory.set(Id(canvas_draw::keys::mirror_panel_open), true);
+    f.memory.set(slots::mirror_panel_open, true);
     f.memory.set(slots::mirror_selected_indices, c.mirror);
-    f.memory.set(Id(canvas_draw::keys::boolean_panel_open), c.boolean_open);
+    f.memory.set(slots::boolean_panel_open, c.boolean_open);
     const widgets::RecordingPainter painter = f.paint();
     EXPECT_EQ(count_colour(painter.shapes(), kOrange) > 0, c.box) << c.name;
     if (!c.box) continue;

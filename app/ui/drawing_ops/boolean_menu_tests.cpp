@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
 #include "app/model/shell/test_state.hpp"
@@ -100,7 +101,7 @@ struct Sidebar {
     testing::put_shapes(store, {core::drawing::testing::square(0, 0, 10), core::drawing::testing::square(6, 0, 10),
                                 core::drawing::testing::square(60, 0, 10)});
     panel.picks.emplace();
-    memory.set<IndexList>(Id(keys::boolean_selected_indices), IndexList{0, 1});
+    memory.set<IndexList>(slots::boolean_selected_indices, IndexList{0, 1});
   }
   ~Sidebar() { test_state::set_recording(false); }
   void draw(Region& r) {
@@ -155,15 +156,15 @@ TEST(BooleanMenu, ButtonsAreSquaresWithinTheirLimitsAndTheCurrentOneIsFilled) {
 TEST(BooleanMenu, HoverPreviewsAnOperationUntilAnotherIsHoveredAndAClickChoosesIt) {
   Sidebar s;
   s.hover("boolean_op_3");
-  EXPECT_EQ(s.memory.get<std::uint8_t>(Id(keys::boolean_preview_op)), std::uint8_t{3});
+  EXPECT_EQ(s.memory.get<std::uint8_t>(slots::boolean_preview_op), std::uint8_t{3});
   EXPECT_EQ(s.ui.context().cursor_request(), widgets::CursorShape::pointing_hand);
   s.ui.pointer_away();
   s.frame();
-  EXPECT_EQ(s.memory.get<std::uint8_t>(Id(keys::boolean_preview_op)), std::uint8_t{3});
+  EXPECT_EQ(s.memory.get<std::uint8_t>(slots::boolean_preview_op), std::uint8_t{3});
   EXPECT_EQ(s.panel.operation, 0);
   s.click("boolean_op_1");
   EXPECT_EQ(s.panel.operation, 1);
-  EXPECT_EQ(s.memory.get<std::uint8_t>(Id(keys::boolean_preview_op)), std::uint8_t{1});
+  EXPECT_EQ(s.memory.get<std::uint8_t>(slots::boolean_preview_op), std::uint8_t{1});
 }
 
 TEST(BooleanMenu, ApplyUsesTheHostsDeletionHigherIndexFirst) {
@@ -181,7 +182,7 @@ TEST(BooleanMenu, ApplyUsesTheHostsDeletionHigherIndexFirst) {
 
 TEST(BooleanMenu, ThreeShapesShowTheRedMessageAndCancelRemovesIt) {
   Sidebar s;
-  s.memory.set<IndexList>(Id(keys::boolean_selected_indices), IndexList{0, 1, 2});
+  s.memory.set<IndexList>(slots::boolean_selected_indices, IndexList{0, 1, 2});
   s.click("boolean_apply");
   EXPECT_FALSE(s.changed);
   const auto texts = s.ui.painter().of_kind(Kind::text);

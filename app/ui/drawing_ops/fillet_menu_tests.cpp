@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/fillet_panel.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
@@ -88,22 +89,22 @@ TEST(FilletMenu, ShowsItsRowsAndTheDefaultRadius) {
   }
   EXPECT_EQ(s.panel.radius_text, "0.1969");
   EXPECT_FALSE(s.painted("T-Bone Mode:"));
-  EXPECT_EQ(s.memory.get<std::string>(Id(keys::fillet_radius_value)), "0.1969");
-  EXPECT_EQ(s.memory.get<bool>(Id(keys::fillet_mode_active)), true);
+  EXPECT_EQ(s.memory.get<std::string>(slots::fillet_radius_value), "0.1969");
+  EXPECT_EQ(s.memory.get<bool>(slots::fillet_mode_active), true);
 
   // Without the mode's set: nothing drawn and the mode's records go.
   s.panel.picks.reset();
   s.frame();
   EXPECT_TRUE(s.ui.painter().shapes().empty());
-  EXPECT_FALSE(s.memory.contains(Id(keys::fillet_mode_active)));
-  EXPECT_FALSE(s.memory.contains(Id(keys::selected_corners)));
+  EXPECT_FALSE(s.memory.contains(slots::fillet_mode_active));
+  EXPECT_FALSE(s.memory.contains(slots::selected_corners));
 }
 
 TEST(FilletMenu, TypeButtonsSelectAndTheTboneHelpShows) {
   Sidebar s;
   s.click("fillet_type_tbone");
   EXPECT_EQ(s.panel.fillet_type, static_cast<std::uint8_t>(FilletType::TBoneEntry));
-  EXPECT_EQ(s.memory.get<FilletType>(Id(keys::current_fillet_type)), FilletType::TBoneEntry);
+  EXPECT_EQ(s.memory.get<FilletType>(slots::current_fillet_type), FilletType::TBoneEntry);
   EXPECT_TRUE(s.painted("T-Bone Mode:"));
   EXPECT_EQ(s.text_shape("T-Bone Mode:")->color, (Color32{59, 130, 246, 255}));
 
@@ -150,7 +151,7 @@ TEST(FilletMenu, ApplyWithoutACornerShowsWhyAndChangesNothing) {
 TEST(FilletMenu, ApplyRoundsThePickedCornerAndCancelEndsTheMode) {
   Sidebar s;
   s.frame();
-  s.memory.set<SelectedCorners>(Id(keys::selected_corners), SelectedCorners{{0, {2}}});
+  s.memory.set<SelectedCorners>(slots::selected_corners, SelectedCorners{{0, {2}}});
   s.frame();
   s.panel.radius_text = "2";
   s.click("fillet_apply");
@@ -161,7 +162,7 @@ TEST(FilletMenu, ApplyRoundsThePickedCornerAndCancelEndsTheMode) {
 
   s.click("fillet_cancel");
   EXPECT_FALSE(s.panel.picks.has_value());
-  EXPECT_FALSE(s.memory.contains(Id(keys::fillet_mode_active)));
+  EXPECT_FALSE(s.memory.contains(slots::fillet_mode_active));
 }
 
 // --- glyphs -----------------------------------------------------------------------

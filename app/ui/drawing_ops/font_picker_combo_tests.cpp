@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/canvas_draw/canvas_state_keys.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/font_picker.hpp"
@@ -65,9 +66,7 @@ struct Picker {
     ui.pointer_away();
     frame();
   }
-  std::optional<FontType> new_preview() const {
-    return memory.get<FontType>(Id(canvas_draw::keys::new_text_font_hover_preview));
-  }
+  std::optional<FontType> new_preview() const { return memory.get<FontType>(slots::new_text_font_hover_preview); }
 };
 
 TEST(PillFontCombobox, LoadingFontsOpensNothing) {
@@ -157,13 +156,13 @@ TEST(PillFontCombobox, TextPanelShowsItsCurrentFontAfterClosing) {
   const auto [row, font] = p.last.rows[3];
   p.ui.pointer_at(row.center());
   for (int i = 0; i < 14; ++i) p.frame();
-  auto preview = p.memory.get<canvas_draw::EditTextFontHover>(Id(canvas_draw::keys::edit_text_font_hover_preview));
+  auto preview = p.memory.get<canvas_draw::EditTextFontHover>(slots::edit_text_font_hover_preview);
   ASSERT_TRUE(preview.has_value());
   EXPECT_EQ(preview->font, font);
   p.input.keys.push_back({input::Key::escape, true, false, {}});
   p.frame();
   p.frame();
-  preview = p.memory.get<canvas_draw::EditTextFontHover>(Id(canvas_draw::keys::edit_text_font_hover_preview));
+  preview = p.memory.get<canvas_draw::EditTextFontHover>(slots::edit_text_font_hover_preview);
   ASSERT_TRUE(preview.has_value());
   EXPECT_EQ(preview->font, family("Current"));
   EXPECT_EQ(preview->shape_index, 2u);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
 #include "app/model/project_screen/project_frame.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
@@ -19,7 +20,6 @@ using ui_memory::Id;
 using widgets::HeadlessUi;
 using widgets::Region;
 using widgets::Vec2;
-namespace keys = project_screen::keys;
 
 struct Sidebar {
   HeadlessUi ui;
@@ -62,8 +62,7 @@ TEST(JoinOpenMenu, ShowsItsSectionsAndTheCountOfPickedShapes) {
                              "Click vectors to add/remove.", "Tolerance (in)"}) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), wanted), texts.end()) << wanted;
   }
-  EXPECT_EQ(s.memory.get<std::vector<std::size_t>>(Id(keys::join_selected_indices)),
-            (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(s.memory.get<std::vector<std::size_t>>(slots::join_selected_indices), (std::vector<std::size_t>{0, 1}));
   EXPECT_FALSE(s.changed);
 }
 
@@ -103,12 +102,12 @@ TEST(JoinOpenMenu, TypedToleranceIsFilteredForTheUnit) {
 TEST(JoinOpenMenu, BackClosesThePanelWithoutChangingTheDrawing) {
   Sidebar s;
   s.frame();
-  s.memory.set<std::string>(Id(keys::join_status_message), "old");
+  s.memory.set<std::string>(slots::join_status_message, "old");
   const std::vector<core::drawing::Shape> before = s.store.project.drawing().shapes();
   s.click(s.text_rect("← Back").center());
   EXPECT_FALSE(s.panel.picks);
-  EXPECT_FALSE(s.memory.contains(Id(keys::join_selected_indices)));
-  EXPECT_FALSE(s.memory.contains(Id(keys::join_status_message)));
+  EXPECT_FALSE(s.memory.contains(slots::join_selected_indices));
+  EXPECT_FALSE(s.memory.contains(slots::join_status_message));
   EXPECT_FALSE(s.changed);
   EXPECT_EQ(s.store.project.drawing().shapes(), before);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/offset_panel.hpp"
 #include "app/model/drawing_ops/testing/join_fixtures.hpp"
@@ -100,9 +101,9 @@ TEST(OffsetMenu, EmptyListWarnsAndTheRadiosSetTheValuesThePreviewCarries) {
   EXPECT_TRUE(s.painted("⚠ Select one or more shapes on the canvas to offset."));
   EXPECT_EQ(s.panel.direction, 1);
   EXPECT_TRUE(s.panel.sharp_corners);
-  EXPECT_EQ(s.memory.get<std::uint8_t>(Id(keys::offset_preview_direction)), std::uint8_t{1});
-  EXPECT_EQ(s.memory.get<bool>(Id(keys::offset_preview_sharp)), true);
-  EXPECT_EQ(s.memory.get<double>(Id(keys::offset_preview_amount)), 1.0);
+  EXPECT_EQ(s.memory.get<std::uint8_t>(slots::offset_preview_direction), std::uint8_t{1});
+  EXPECT_EQ(s.memory.get<bool>(slots::offset_preview_sharp), true);
+  EXPECT_EQ(s.memory.get<double>(slots::offset_preview_amount), 1.0);
 }
 
 TEST(OffsetMenu, TypedLettersGiveARedMessageAndNoShape) {
@@ -112,7 +113,7 @@ TEST(OffsetMenu, TypedLettersGiveARedMessageAndNoShape) {
   for (char c : std::string("abc")) ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(c));
   s.frame();
   EXPECT_EQ(s.panel.amount_text, "abc");
-  EXPECT_EQ(s.memory.get<double>(Id(keys::offset_preview_amount)), 0.0);
+  EXPECT_EQ(s.memory.get<double>(slots::offset_preview_amount), 0.0);
   s.click("offset_apply");
   EXPECT_FALSE(s.changed);
   EXPECT_EQ(s.store.project.drawing().shapes().size(), 2u);

@@ -26,7 +26,6 @@ using ui_memory::Id;
 using widgets::HeadlessUi;
 using widgets::Region;
 using IndexList = std::vector<std::size_t>;
-namespace frame_keys = project_screen::keys;
 
 constexpr const char* kNoLines = "⚠ Select the lines to outline on the canvas: polylines, arcs or open paths.";
 

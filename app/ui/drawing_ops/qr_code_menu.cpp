@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"
 #include "app/ui/widgets/buttons.hpp"
@@ -217,7 +218,7 @@ bool show_qr_code_menu(Region& ui, UiMemory& memory, std::optional<QrCodeDraftSt
   panel_heading(ui, editing ? "Edit QR Code" : "QR Code");
   weak_note(ui, "Use a Fill laser operation so modules engrave solid and the code scans reliably.");
   ui.add_space(kPanelGap);
-  if (editing) memory.remove(Id(keys::qr_code_preview_rects));
+  if (editing) memory.remove(slots::qr_code_preview_rects);
   refresh_qr_form_for_group(memory, *draft, decimals);
   const std::string_view unit = unit_label(store.project.unit);
   const std::optional<std::string> message = show_qr_code_form_fields(ui, memory, *draft, decimals, unit);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/ui/drawing_ops/panel_parts.hpp"
 #include "app/ui/drawing_ops/sidebar_icons.hpp"
@@ -199,13 +200,13 @@ bool show_repeat_inputs(Region& ui, ui_memory::UiMemory& memory, std::optional<s
   if (!picks) return false;
   panel_heading(ui, "Repeat Vectors");
   ui.add_space(kPanelGap);
-  const std::vector<std::size_t> listed = sync_repeat_list(memory, keys::repeat_selected_indices, picks);
+  const std::vector<std::size_t> listed = sync_repeat_list(memory, slots::repeat_selected_indices, picks);
   selection_group(ui, listed.size(), "shape(s)", "\u26a0 Please select at least one shape to repeat.");
   ui.add_space(kPanelGap);
   if (listed.empty()) {
     const Response cancel = add_cancel_button(ui, "Cancel");
     note_control("repeat_cancel", cancel);
-    if (cancel.clicked) close_repeat_panel(memory, keys::repeat_selected_indices, slots::repeat_grid_message, picks);
+    if (cancel.clicked) close_repeat_panel(memory, slots::repeat_selected_indices, slots::repeat_grid_message, picks);
     return false;
   }
 
@@ -270,7 +271,7 @@ bool show_repeat_inputs(Region& ui, ui_memory::UiMemory& memory, std::optional<s
     if (apply.clicked) {
       changed = apply_grid_repeat_panel(memory, picks, variable.plan, drawing, undo);
     } else if (cancel.clicked) {
-      close_repeat_panel(memory, keys::repeat_selected_indices, slots::repeat_grid_message, picks);
+      close_repeat_panel(memory, slots::repeat_selected_indices, slots::repeat_grid_message, picks);
     }
   });
   message_under(ui, memory.get<std::string>(slots::repeat_grid_message));
@@ -285,14 +286,14 @@ bool show_circular_repeat_inputs(Region& ui, ui_memory::UiMemory& memory, std::o
   if (!picks) return false;
   panel_heading(ui, "Circular Repeat");
   ui.add_space(kPanelGap);
-  const std::vector<std::size_t> listed = sync_repeat_list(memory, keys::circular_repeat_selected_indices, picks);
+  const std::vector<std::size_t> listed = sync_repeat_list(memory, slots::circular_repeat_selected_indices, picks);
   selection_group(ui, listed.size(), "vector(s)", "\u26a0 Please select at least one vector to repeat.");
   ui.add_space(kPanelGap);
   if (listed.empty()) {
     const Response cancel = add_cancel_button(ui, "Cancel");
     note_control("circular_repeat_cancel", cancel);
     if (cancel.clicked) {
-      close_repeat_panel(memory, keys::circular_repeat_selected_indices, slots::circular_repeat_message, picks);
+      close_repeat_panel(memory, slots::circular_repeat_selected_indices, slots::circular_repeat_message, picks);
     }
     return false;
   }
@@ -357,7 +358,7 @@ bool show_circular_repeat_inputs(Region& ui, ui_memory::UiMemory& memory, std::o
   if (buttons.apply) {
     changed = apply_circular_repeat_panel(memory, picks, variable.plan, drawing, undo);
   } else if (buttons.cancel) {
-    close_repeat_panel(memory, keys::circular_repeat_selected_indices, slots::circular_repeat_message, picks);
+    close_repeat_panel(memory, slots::circular_repeat_selected_indices, slots::circular_repeat_message, picks);
   }
   message_under(ui, memory.get<std::string>(slots::circular_repeat_message));
   ui.add_space(kPanelGap);

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/drawing_ops/repeat_panels.hpp"
 #include "app/model/settings/ui_drafts.hpp"
@@ -132,7 +133,7 @@ TEST(RepeatInputs, ShowsItsGroupsAndNothingWhileClosed) {
                              "Values from a list", "Apply Repeat", "Cancel"}) {
     EXPECT_TRUE(s.painted(wanted)) << wanted;
   }
-  EXPECT_EQ(s.memory.get<IndexList>(Id(keys::repeat_selected_indices)), (IndexList{0}));
+  EXPECT_EQ(s.memory.get<IndexList>(slots::repeat_selected_indices), (IndexList{0}));
 
   s.picks.reset();
   s.frame();
@@ -144,7 +145,7 @@ TEST(RepeatInputs, EmptyListOffersOnlyCancel) {
   for (const Which which : {Which::grid, Which::circle}) {
     Sidebar s(which);
     const std::string_view key =
-        which == Which::grid ? keys::repeat_selected_indices : keys::circular_repeat_selected_indices;
+        which == Which::grid ? slots::repeat_selected_indices.key() : slots::circular_repeat_selected_indices.key();
     s.memory.set<IndexList>(Id(key), IndexList{});
     s.frame();
     EXPECT_TRUE(s.painted(which == Which::grid ? "\u26a0 Please select at least one shape to repeat."
@@ -192,7 +193,7 @@ TEST(RepeatInputs, ApplyNumbersTheCopiesAsOneStepAndCloses) {
   EXPECT_EQ(s.names(), (std::vector<std::string>{"Label", "Label_r0_c1", "Label_r1_c0", "Label_r1_c1"}));
   EXPECT_EQ(s.texts(), (std::vector<std::string>{"Tag 1", "Tag 2", "Tag 3", "Tag 4"}));
   EXPECT_FALSE(s.picks.has_value());
-  EXPECT_FALSE(s.memory.contains(Id(keys::repeat_selected_indices)));
+  EXPECT_FALSE(s.memory.contains(slots::repeat_selected_indices));
   // The source's own number is one step; the three copies another.
   ASSERT_EQ(s.undo.undo_stack.size(), 2u);
   ASSERT_TRUE(s.drawing.undo_last_action(s.undo));

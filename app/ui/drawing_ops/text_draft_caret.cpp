@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/model/canvas/drafting.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/drawing_ops/drawing_ops_slots.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/ui/widgets/fields.hpp"
@@ -37,8 +37,7 @@ bool text_field_has_keyboard() {
 widgets::Response show_new_text_content_field(widgets::Region& ui, ui_memory::UiMemory& memory,
                                               state::TextDraftState& draft, int rows) {
   // A text just placed on the canvas sends the keyboard here.
-  if (memory.take<bool>(Id(canvas::drafting::keys::new_text_focus_requested)).value_or(false) &&
-      ImGui::GetCurrentContext() != nullptr)
+  if (memory.take<bool>(slots::new_text_focus_requested).value_or(false) && ImGui::GetCurrentContext() != nullptr)
     ImGui::SetKeyboardFocusHere();
   // While empty the field says what comes next: place the text, then type.
   const std::string_view hint = draft.anchored ? "Type here\u2026" : "Click canvas first\u2026";

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/model/canvas/drafting.hpp"
+#include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/input_snapshot.hpp"
 #include "app/model/repaint_signal.hpp"
 #include "app/model/ui_memory.hpp"
@@ -62,11 +62,11 @@ TEST(DraftTextFocus, PlacingTheTextOnTheCanvasGivesTheFieldTheKeyboard) {
   p.frame();
   p.frame();
   EXPECT_NE(ImGui::GetActiveID(), p.field.id);
-  p.memory.set<bool>(ui_memory::Id(canvas::drafting::keys::new_text_focus_requested), true);
+  p.memory.set<bool>(slots::new_text_focus_requested, true);
   p.frame();
   p.frame();
   EXPECT_EQ(ImGui::GetActiveID(), p.field.id);
-  EXPECT_FALSE(p.memory.contains(ui_memory::Id(canvas::drafting::keys::new_text_focus_requested)));
+  EXPECT_FALSE(p.memory.contains(slots::new_text_focus_requested));
 }
 
 TEST(DraftCaretKeys, LeftAtTheStartStillMovesTheFieldCursorAndRepaints) {

@@ -209,7 +209,7 @@ TEST(RightColumnHost, GeometryPanelsInTheEditViewApplyAndMarkTheProject) {
       {"boolean union",
        [](Column& c) {
          c.f.ui.boolean_op.picks.emplace(state::ShapeIndexSet{1, 2});
-         c.f.memory.set<IndexList>(Id(drawing_ops::keys::boolean_selected_indices), IndexList{1, 2});
+         c.f.memory.set<IndexList>(slots::boolean_selected_indices, IndexList{1, 2});
        },
        "boolean_apply",
        {"line", "Merged vectors 1"},

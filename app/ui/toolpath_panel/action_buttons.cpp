@@ -7,6 +7,7 @@
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
 #include "app/model/toolpath_panel/panel_saving.hpp"
 #include "app/model/toolpath_panel/save_checks.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/toolpath_panel/warmup_jobs.hpp"
 #include "app/ui/drawing_ops/outline_lines_menu.hpp"
 #include "app/ui/widgets/buttons.hpp"
@@ -61,7 +62,7 @@ void show_action_buttons(Region& ui, ui_memory::UiMemory& memory, tp::PanelFrame
   if (!model.linked_names.empty()) {
     bool on = model.update_linked_sheets;
     if (labeled_switch_with_hover(ui, tp::linked_sheets_label(model.linked_names), tp::kLinkedSheetsHover, on)) {
-      memory.set<bool>(ui_memory::Id(tp::kUpdateLinkedSheetsKey), on);
+      memory.set<bool>(slots::toolpath_update_linked_sheets, on);
     }
     model.update_linked_sheets = on;
   }

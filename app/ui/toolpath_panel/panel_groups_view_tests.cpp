@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/right_column/right_column.hpp"
+#include "app/model/right_column/right_column_slots.hpp"
 #include "app/model/shell/shell_slots.hpp"
 #include "app/model/toolpath_panel/panel_temps.hpp"
 #include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
@@ -186,7 +188,7 @@ TEST(PanelGroupsView, ResetAdjustmentsIsOfferedUntilTheAdjustmentsAreBackAtZero)
   image.laser_image_adjust.contrast = 20.0f;
   p.f.toolpaths.toolpaths.edit().insert({"Image 1", image});
   p.f.memory.set(app::slots::edit_toolpath_name, "Image 1");
-  p.f.memory.set<std::size_t>(Id(app::toolpath_panel::laser_keys::image_section_tab), 1);
+  p.f.memory.set<std::size_t>(app::slots::laser_image_section_tab, 1);
   p.frames(3);
   EXPECT_TRUE(p.controls.contains("laser_image_white_threshold"));
   ASSERT_TRUE(p.controls.contains("laser_image_reset_adjustments"));
@@ -208,8 +210,8 @@ TEST(PanelGroupsView, TheSummaryCountsTheSelectionAndTheNameHeadingFollowsThePro
   three.frames();
   EXPECT_TRUE(three.painted("3 vectors selected"));
   three.click("toolpath_selection_view");
-  EXPECT_EQ(three.f.memory.get_or<std::size_t>(Id(app::toolpath_panel::selection_keys::tab), 9), 0u);
-  EXPECT_FALSE(three.f.memory.contains(Id(app::toolpath_panel::selection_keys::scroll_request)))
+  EXPECT_EQ(three.f.memory.get_or<std::size_t>(app::slots::toolpath_selection_tab, 9), 0u);
+  EXPECT_FALSE(three.f.memory.contains(app::slots::toolpath_selection_scroll_request))
       << "the scroll request is taken by the next frame";
 }
 

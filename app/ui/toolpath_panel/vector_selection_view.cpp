@@ -222,8 +222,7 @@ void show_vector_selection_section(widgets::Region& ui, CncSectionContext& cx) {
   if (toolpath_panel::take_selection_scroll_request(cx.memory) && ImGui::GetCurrentContext() != nullptr) {
     ImGui::SetScrollFromPosY(ui.cursor().y - ImGui::GetWindowPos().y, 0.0f);
   }
-  const ui_memory::Id tab_key(toolpath_panel::selection_keys::tab);
-  std::size_t tab = cx.memory.get_or<std::size_t>(tab_key, 0);
+  std::size_t tab = cx.memory.get_or(slots::toolpath_selection_tab, 0);
   vector_selection_view::tabs_frame(ui).show(ui, [&](widgets::Region& well) {
     well.horizontal([&](widgets::Region& row) {
       row.set_item_spacing_x(2.0f);
@@ -237,7 +236,7 @@ void show_vector_selection_section(widgets::Region& ui, CncSectionContext& cx) {
     });
   });
   ui.add_space(8.0f);
-  cx.memory.set<std::size_t>(tab_key, tab);
+  cx.memory.set(slots::toolpath_selection_tab, tab);
   if (tab == 1) {
     vector_selection_view::mode_radios(ui, cx);
     if (s.vector_selection_mode == "layers") {
