@@ -4,9 +4,9 @@
 #include <limits>
 #include <utility>
 
-#include "app/model/canvas/node_edit_points.hpp"
 #include "app/model/canvas/rulers.hpp"
 #include "app/model/canvas/snapping.hpp"
+#include "app/model/node_edit/node_edit_points.hpp"
 #include "app/model/settings/ui_drafts.hpp"
 #include "core/document/drawing/drawing.hpp"
 #include "core/document/undo/undo_manager.hpp"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/model/canvas/canvas_view.hpp"
-#include "app/model/canvas/node_edit_session.hpp"
+#include "app/model/node_edit/node_edit_session.hpp"
 #include "core_types/units.hpp"
 
 namespace core::drawing {

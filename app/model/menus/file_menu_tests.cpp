@@ -8,6 +8,7 @@
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell/shell_slots.hpp"
+#include "app/model/shell/toolpath_sync.hpp"
 #include "app/model/sim/sim_slots.hpp"
 #include "app/model/toolpath_model/toolpath_conversion.hpp"
 

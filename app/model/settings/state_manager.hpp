@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/model/settings/ui_drafts.hpp"
-#include "app/model/shell/toolpath_sync.hpp"
+#include "app/model/toolpath_model/toolpath_store.hpp"
 #include "core/document/project/project.hpp"
 #include "core/document/settings/app_settings.hpp"
 #include "core/document/settings/recent_projects.hpp"

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/model/canvas/node_edit_session.hpp"
+#include "app/model/node_edit/node_edit_session.hpp"
 #include "core/geometry/polygon.hpp"
 #include "core/shapes/font_type.hpp"
 #include "core/shapes/shape.hpp"

@@ -19,18 +19,11 @@
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/toolpath_model/stored_toolpaths.hpp"
 #include "app/model/toolpath_model/toolpath_record.hpp"
+#include "app/model/toolpath_model/toolpath_store.hpp"
 #include "app/model/ui_memory.hpp"
 #include "core/document/project/project.hpp"
 
 namespace app::toolpath_sync {
-
-// The toolpaths the interface works on, by name, in cut order, in the
-// interface's own form. Only the interface thread touches it; generation
-// threads get copies. Changes go through `toolpaths.edit()`, which restamps
-// the map, so that the canvas can keep what it works out from them.
-struct ToolpathStore {
-  toolpath_model::StoredToolpaths toolpaths;
-};
 
 // Set when the toolpaths changed behind the simulator's back (a shape
 // deletion left a toolpath without shapes, the home position moved); the

@@ -1,4 +1,4 @@
-#include "app/model/canvas/node_edit_points.hpp"
+#include "app/model/node_edit/node_edit_points.hpp"
 
 #include <algorithm>
 #include <cmath>

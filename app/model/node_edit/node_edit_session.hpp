@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/model/canvas/node_edit_points.hpp"
+#include "app/model/node_edit/node_edit_points.hpp"
 #include "core/shapes/shape.hpp"
 
 namespace app::canvas::node_edit {
