@@ -18,4 +18,12 @@ inline constexpr ui_memory::Slot<bool> project_unit_is_inch{"project_unit_is_inc
 inline constexpr ui_memory::Slot<std::uint64_t> tab_focus_last_tab_frame{"select_text_on_tab_focus_last_tab_frame"};
 inline constexpr ui_memory::Slot<std::uint64_t> tab_focus_last_focus{"select_text_on_tab_focus_last_focus"};
 
+// The bottom of the right panel's scroll body in its last frame: the
+// region's maximum bottom plus the area's scroll offset.
+inline constexpr ui_memory::Slot<float> right_panel_viewport_bottom{"right_panel_scroll_viewport_bottom_y_v1"};
+
+// Which view the right column's scroll area showed in its last frame; a
+// new one starts at the top.
+inline constexpr ui_memory::Slot<std::uint32_t> right_sidebar_scroll_view{"right_sidebar_scroll_view_key_v1"};
+
 }  // namespace app::slots

@@ -177,6 +177,10 @@ const std::vector<std::string> kNeverWritten = {
     // Cleared with the join tool's list; the join panel reports nothing
     // after a join.
     "join_status_message",
+    // Modals of the laser application and of material presets, which this
+    // program does not have; the canvas still yields to them.
+    "laser_app_modal_blocks_canvas",
+    "material_preset_modal_blocks_canvas",
 };
 
 // Every slot of the program is declared once, under a name of its own, and

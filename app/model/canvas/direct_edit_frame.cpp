@@ -19,7 +19,6 @@
 namespace app::canvas::direct_edit {
 
 using ui_memory::Id;
-namespace shell_keys = shell_slots::keys;
 
 namespace {
 

@@ -36,11 +36,11 @@ constexpr std::array<Id, 29> kDialogState{
     slots::show_toolpath_panel.id(),
     slots::edit_home_position_dialog_open.id(),
     slots::edit_reference_point_dialog_open.id(),
-    Id("laser_app_modal_blocks_canvas"),
+    slots::laser_app_modal_blocks_canvas.id(),
     slots::raster_image_import_modal_open.id(),
     slots::raster_image_import_job.id(),
     slots::simulator_load_modal_open.id(),
-    Id("material_preset_modal_blocks_canvas"),
+    slots::material_preset_modal_blocks_canvas.id(),
     slots::qr_code_dialog_open.id(),
     slots::show_qr_code_dialog.id(),
     slots::show_hotkeys_popup.id(),
@@ -63,12 +63,11 @@ bool any_modal_dialog_open(const ui_memory::UiMemory& memory) {
          memory.get_or(slots::edit_material_dialog_open, false) ||
          memory.get_or(slots::edit_home_position_dialog_open, false) ||
          memory.get_or(slots::edit_reference_point_dialog_open, false) ||
-         memory.get_or<bool>(Id("laser_app_modal_blocks_canvas"), false) ||
+         memory.get_or(slots::laser_app_modal_blocks_canvas, false) ||
          memory.get_or(slots::raster_image_import_modal_open, false) ||
          memory.get_or(slots::simulator_load_modal_open, false) ||
-         memory.get_or<bool>(Id("material_preset_modal_blocks_canvas"), false) ||
-         memory.get_or(slots::qr_code_dialog_open, false) ||
-         memory.get_or(slots::bitmap_trace_dialog_open, false) ||
+         memory.get_or(slots::material_preset_modal_blocks_canvas, false) ||
+         memory.get_or(slots::qr_code_dialog_open, false) || memory.get_or(slots::bitmap_trace_dialog_open, false) ||
          memory.get_or(slots::vector_library_dialog_open, false) ||
          memory.get_or(slots::vector_library_new_category_open, false) ||
          memory.get_or(slots::show_hotkeys_popup, false) || memory.get_or(slots::show_about_popup, false);

@@ -83,6 +83,11 @@ inline constexpr ui_memory::Slot<bool> escape_close_context_menus{"escape_close_
 // This frame's Escape closes the toolpath settings panel.
 inline constexpr ui_memory::Slot<bool> escape_close_toolpath_panel{"escape_close_toolpath_panel"};
 
+// The laser application's modal and the material preset modal are open;
+// either keeps the canvas from taking input.
+inline constexpr ui_memory::Slot<bool> laser_app_modal_blocks_canvas{"laser_app_modal_blocks_canvas"};
+inline constexpr ui_memory::Slot<bool> material_preset_modal_blocks_canvas{"material_preset_modal_blocks_canvas"};
+
 // A menu of the top bar is open.
 inline constexpr ui_memory::Slot<bool> top_nav_menu_open{"top_nav_menu_open"};
 

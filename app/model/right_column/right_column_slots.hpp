@@ -27,10 +27,6 @@ inline constexpr ui_memory::Slot<std::string> right_sidebar_project_unit{"projec
 // shows; its popup state is kept below it.
 inline constexpr ui_memory::Slot<bool> toolpaths_tab_material_popup{"toolpaths_tab_material_popup"};
 
-// The bottom of the right panel's scroll body in its last frame: the
-// region's maximum bottom plus the area's scroll offset.
-inline constexpr ui_memory::Slot<float> right_panel_viewport_bottom{"right_panel_scroll_viewport_bottom_y_v1"};
-
 // The guideline list shows even with no guideline picked or being placed.
 inline constexpr ui_memory::Slot<bool> guideline_panel_open{"guideline_panel_open"};
 

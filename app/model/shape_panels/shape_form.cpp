@@ -13,6 +13,7 @@
 #include "app/model/repaint_signal.hpp"
 #include "app/model/right_column/right_column.hpp"
 #include "app/model/settings/state_manager.hpp"
+#include "app/model/shape_panels/shape_panels_slots.hpp"
 #include "core/geometry/stable_hash.hpp"
 #include "core/document/project/project.hpp"
 
@@ -52,10 +53,10 @@ std::optional<std::string_view> placement_hint(const state::UiState& ui) {
 }
 
 void open_picked_shape(FrameState& frame) {
-  const Id last_key = Id("shape_form").with("last_canvas_pick");
-  const std::optional<std::size_t> last = frame.memory.get_or<std::optional<std::size_t>>(last_key, std::nullopt);
+  const std::optional<std::size_t> last =
+      frame.memory.get_or(slots::shape_form_last_canvas_pick.below(slots::shape_form), std::nullopt);
   const std::optional<std::size_t> pick = frame.ui.primary_shape;
-  frame.memory.set<std::optional<std::size_t>>(last_key, pick);
+  frame.memory.set(slots::shape_form_last_canvas_pick.below(slots::shape_form), pick);
   if (!pick || pick == last) return;
   if (right_column::column_body(frame.ui, frame.memory, frame.toolpath_panel_open) != right_column::Body::sidebar) {
     return;

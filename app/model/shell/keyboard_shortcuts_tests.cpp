@@ -11,7 +11,6 @@ namespace keyboard_shortcuts_tests {
 using input::InputSnapshot;
 using input::Key;
 using input::KeyEvent;
-namespace keys = shell_slots::keys;
 
 InputSnapshot pressed(Key key, bool shift = false) {
   InputSnapshot input;

@@ -18,7 +18,6 @@ using native_dialogs::Answer;
 using native_dialogs::ScriptedDialogs;
 using ui_memory::Id;
 using ui_memory::UiMemory;
-namespace keys = shell_slots::keys;
 
 class OpenDocumentsTest : public ::testing::Test {
  protected:

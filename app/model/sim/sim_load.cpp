@@ -38,7 +38,6 @@ namespace {
 using core::project_store::Project;
 using toolpath_model::Toolpath;
 using ui_memory::Id;
-namespace keys = shell_slots::keys;
 
 constexpr std::string_view kGenerating = "Generating toolpaths\u2026";
 constexpr std::string_view kGeneratingOne = "Generating toolpath\u2026";

@@ -30,7 +30,6 @@ namespace sim_load_tests {
 
 using toolpath_model::Toolpath;
 using ui_memory::Id;
-namespace keys = shell_slots::keys;
 
 class FakeServices final : public SimLoadServices {
  public:

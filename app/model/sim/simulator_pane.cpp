@@ -94,7 +94,6 @@ std::vector<sim3d::LineInstance> highlight_instances(const ToolpathSimulator& si
 PaneUpkeep pane_upkeep(ui_memory::UiMemory& memory, const core::project_store::Project& project,
                        ToolpathSimulator& simulator, const toolpath_sync::ToolpathStore& store,
                        SimulatorPaneMode mode) {
-  namespace keys = shell_slots::keys;
   PaneUpkeep out;
   simulator.project_is_inch = project.unit == core_types::units::Unit::Inch;
   if (mode != SimulatorPaneMode::View) {

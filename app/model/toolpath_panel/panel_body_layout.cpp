@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/model/app_slots.hpp"
 #include "app/model/toolpath_panel/cnc_section.hpp"
 
 namespace app::toolpath_panel {
-
-namespace {
-constexpr std::string_view kViewportBottom = "right_panel_scroll_viewport_bottom_y_v1";
-}  // namespace
 
 float footer_height(const UiMemory& memory, Id panel) {
   return read_temp<float>(memory, panel, Temp::footer_height, kFirstFooterHeight);
@@ -20,7 +17,7 @@ void keep_footer_height(UiMemory& memory, Id panel, float measured) {
 }
 
 float column_bottom(const UiMemory& memory, float panel_bottom, float screen_bottom) {
-  if (const auto kept = memory.get<float>(Id(kViewportBottom)); kept && std::isfinite(*kept)) return *kept;
+  if (const auto kept = memory.get(slots::right_panel_viewport_bottom); kept && std::isfinite(*kept)) return *kept;
   const float nearer = std::min(panel_bottom, screen_bottom);
   return std::isfinite(nearer) ? nearer : panel_bottom;
 }

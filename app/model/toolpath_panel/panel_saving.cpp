@@ -35,8 +35,6 @@ using toolpath_model::ToolpathMap;
 
 namespace {
 
-constexpr std::string_view kPendingLeadNotes = "toolpath_panel_pending_lead_notes";
-
 using PairNames = NamePair (*)(std::string_view);
 
 enum class PairKind { none, pocket_roughing, inlay, vcarve_clearance };
@@ -624,11 +622,11 @@ void start_warmups(const std::vector<Toolpath>& toolpaths, const core::project_s
 }
 
 void request_lead_notes(ui_memory::UiMemory& memory, std::string text) {
-  memory.set<std::string>(ui_memory::Id(kPendingLeadNotes), std::move(text));
+  memory.set(slots::pending_lead_notes, std::move(text));
 }
 
 void show_pending_lead_notes(ui_memory::UiMemory& memory, native_dialogs::NativeDialogs& dialogs) {
-  if (std::optional<std::string> text = memory.take<std::string>(ui_memory::Id(kPendingLeadNotes))) {
+  if (std::optional<std::string> text = memory.take(slots::pending_lead_notes)) {
     dialogs.message(native_dialogs::Level::info, kLeadAdjustmentTitle, *text);
   }
 }

@@ -121,4 +121,8 @@ inline constexpr ui_memory::Slot<std::size_t> laser_image_section_tab{"laser_ima
 // until switched off.
 inline constexpr ui_memory::Slot<bool> toolpath_update_linked_sheets{"toolpath_update_linked_sheets"};
 
+// What Save changed about the leads, shown in a message once the save is
+// done.
+inline constexpr ui_memory::Slot<std::string> pending_lead_notes{"toolpath_panel_pending_lead_notes"};
+
 }  // namespace app::slots

@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
+#include "app/model/app_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/toolpath_undo.hpp"
-#include "app/model/right_column/right_column_slots.hpp"
 #include "app/model/toolpaths_tab/toolpaths_tab_slots.hpp"
 #include "core/document/project/ordered_insert.hpp"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/app_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/project_screen/testing/frame_fixture.hpp"
 #include "app/model/right_column/right_column_slots.hpp"

@@ -4,12 +4,11 @@
 #include <cmath>
 #include <string_view>
 
+#include "app/model/app_slots.hpp"
 #include "app/model/shell/keyboard_shortcuts.hpp"
 
 namespace app::widgets::container_rules {
 namespace {
-
-constexpr std::string_view kRightSidebarViewKey = "right_sidebar_scroll_view_key_v1";
 
 std::uint8_t scaled_36(std::uint8_t c) {
   const unsigned t = unsigned(c) * 36u + 128u;
@@ -98,9 +97,8 @@ float seek_fraction(float pointer_x, float bar_left, float bar_width) {
 // --- panel scrolling --------------------------------------------------------------
 
 bool right_sidebar_view_changed(ui_memory::UiMemory& memory, std::uint32_t view_key) {
-  const ui_memory::Id id(kRightSidebarViewKey);
-  if (memory.get<std::uint32_t>(id) == view_key) return false;
-  memory.set<std::uint32_t>(id, view_key);
+  if (memory.get(slots::right_sidebar_scroll_view) == view_key) return false;
+  memory.set(slots::right_sidebar_scroll_view, view_key);
   return true;
 }
 

@@ -73,7 +73,6 @@ input::InputSnapshot escape_pressed() {
 }
 
 TEST(DialogFooter, ClicksAndTheEscapeRule) {
-  namespace keys = shell_slots::keys;
   using A = DialogFooterAction;
   const struct {
     const char* name;
@@ -102,7 +101,6 @@ TEST(DialogFooter, ClicksAndTheEscapeRule) {
 }
 
 TEST(DialogFooter, OneEscapeClosesOneDialogOfSeveral) {
-  namespace keys = shell_slots::keys;
   for (bool routed : {false, true}) {
     ui_memory::UiMemory memory;
     keyboard_shortcuts::begin_escape_frame(memory);

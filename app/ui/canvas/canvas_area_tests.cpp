@@ -164,7 +164,7 @@ TEST(CanvasArea, TheOffsetPanelsPreviewIsDrawnInTheScene) {
     // The canvas writes the panel flag from the panel's pick set each frame.
     if (panel_open) a.app.state.ui.offset.picks.emplace();
     a.memory.set(slots::offset_selected_indices, std::vector<std::size_t>{0});
-    a.memory.set(Id("offset_preview_amount"), 10.0);
+    a.memory.set(slots::offset_preview_amount, 10.0);
     FrameEnvironment env;
     ui.frame([&](Region&) { show_canvas_area(a.app, env, {{0, 0}, {800, 600}}); });
     const auto scene = canvas_draw::canvas_instance(a.memory);

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/model/project_screen/project_screen_slots.hpp"
+#include "app/model/right_column/right_column_slots.hpp"
 #include "app/model/toolpath_panel/panel_body_layout.hpp"
 #include "app/model/toolpath_panel/panel_frame_state.hpp"
 #include "app/model/toolpath_panel/panel_frame_updates.hpp"
@@ -107,7 +109,7 @@ void show_panel_heading(Region& ui, tp::PanelFrame& frame) {
 right_column::ToolpathPanelAnswer show_toolpath_options(Region& ui, project_screen::FrameState& frame,
                                                         const std::vector<std::size_t>& selection,
                                                         tp::EntryServices& services, tp::RecentToolsBook* book) {
-  const std::optional<std::string> edited = frame.memory.get<std::string>(ui_memory::Id("edit_toolpath_name"));
+  const std::optional<std::string> edited = frame.memory.get(slots::edit_toolpath_name);
   // The open panel may change the toolpaths on any frame but mostly changes
   // none. It works on a copy, and the store takes the copy back only when
   // the frame changed it: taking the store for changing would restamp it

@@ -13,7 +13,6 @@ namespace dialog_footers_tests {
 
 using Kind = Shape::Kind;
 using A = DialogFooterAction;
-namespace keys = shell_slots::keys;
 
 input::InputSnapshot escape_input() {
   input::InputSnapshot input;

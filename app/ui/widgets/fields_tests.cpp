@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/model/app_slots.hpp"
 #include "app/model/right_column/right_column_slots.hpp"
 #include "app/ui/widgets/fields.hpp"
 #include "app/ui/widgets/headless_ui.hpp"

@@ -1,0 +1,18 @@
+#pragma once
+// Interface-memory slots of the shape panels.
+
+#include <cstddef>
+#include <optional>
+
+#include "app/model/ui_memory.hpp"
+
+namespace app::slots {
+
+// The shape form's own id; the slot below is kept under it.
+inline constexpr ui_memory::Id shape_form{"shape_form"};
+
+// Below the shape form's id: the shape picked on the canvas in the last
+// frame; a new pick opens its editor.
+inline constexpr ui_memory::Slot<std::optional<std::size_t>> shape_form_last_canvas_pick{"last_canvas_pick"};
+
+}  // namespace app::slots
