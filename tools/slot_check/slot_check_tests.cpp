@@ -80,24 +80,25 @@ Registry registry_of(std::vector<Declaration> slots, std::map<std::string, Uses>
 }
 
 TEST(SlotFindings, NameTheFaultsOfEachSlot) {
-  const Registry registry = registry_of({{"both", "both", "a.hpp", 1},
-                                         {"written", "written_only", "a.hpp", 2},
-                                         {"read", "read_only", "a.hpp", 3},
-                                         {"idle", "idle", "a.hpp", 4},
-                                         {"again", "both", "b.hpp", 7},
-                                         {"both", "other", "b.hpp", 8},
-                                         {"request", "menu_request", "b.hpp", 9},
-                                         {"listed_but_read", "listed_but_read", "b.hpp", 10},
-                                         {"unset", "unset_flag", "b.hpp", 11},
-                                         {"cleared", "cleared_only", "b.hpp", 12},
-                                         {"listed_but_written", "listed_but_written", "b.hpp", 13}},
-                                        {{"both", {true, true}},
-                                         {"written", {false, true}},
-                                         {"read", {true, false}},
-                                         {"request", {false, true}},
-                                         {"listed_but_read", {true, true}},
-                                         {"unset", {true, false}},
-                                         {"listed_but_written", {true, true}}});
+  const Registry registry = registry_of(
+      {{"both", "both", "a.hpp", 1},
+       {"written", "written_only", "a.hpp", 2},
+       {"read", "read_only", "a.hpp", 3},
+       {"idle", "idle", "a.hpp", 4},
+       {"again", "both", "b.hpp", 7},
+       {"both", "other", "b.hpp", 8},
+       {"request", "menu_request", "b.hpp", 9},
+       {"listed_but_read", "listed_but_read", "b.hpp", 10},
+       {"unset", "unset_flag", "b.hpp", 11},
+       {"cleared", "cleared_only", "b.hpp", 12},
+       {"listed_but_written", "listed_but_written", "b.hpp", 13}},
+      {{"both", {true, true}},
+       {"written", {false, true}},
+       {"read", {true, false}},
+       {"request", {false, true}},
+       {"listed_but_read", {true, true}},
+       {"unset", {true, false}},
+       {"listed_but_written", {true, true}}});
   const std::vector<std::string> expected = {
       "\"both\" is declared twice: a.hpp:1 and b.hpp:7",
       "\"gone\" is allowed to go unread but is no slot",

@@ -134,41 +134,37 @@ void dither_choice(Region& ui, ImageDitherMode& mode) {
 
 void image_group(Region& ui, CncSectionContext& cx) {
   toolpath_panel::PanelFrameState& s = cx.state;
-  gap_group(
-      ui, 8.0f,
-      [&](Region& g) {
-        const std::size_t tab = cx.memory.get_or(slots::laser_image_section_tab, 0);
-        const std::array<std::string, 2> labels{"Image mode", "Image edit"};
-        const widgets::TabPick pick = widgets::sidebar_section_tab_bar_pick(g, tab, labels, labels.size());
-        if (pick.first) cx.memory.set(slots::laser_image_section_tab, pick.second);
-        g.add_space(4.0f);
-        if (pick.second == 1) {
-          image_edit_controls(g, s.laser_image_adjust, s.laser_image_gamma, s.laser_image_invert,
-                              s.laser_image_white_threshold);
-          return;
-        }
-        dither_choice(g, s.laser_image_dither);
-        g.add_space(4.0f);
-        constexpr std::string_view kIntervalHover =
-            "Distance between scan lines, and the dot size along each line. The image is resampled to it, so resizing "
-            "keeps the same density. Around the beam's spot size works best: about 0.08\u20130.15 mm for diode lasers. "
-            "Finer burns darker and takes longer; very short dots can make the machine slow down.";
-        panel_fields::hover_label(g, "Line interval (mm):", kIntervalHover);
-        raster_length_field(g, cx, "laser_image_line_interval", std::max(s.length_decimals, 3), kIntervalHover);
-        if (const auto dpi = toolpath_panel::dpi_text(s.laser_raster_line_spacing, unit_of(s)))
-          panel_fields::weak_label(g, *dpi);
-        g.add_space(4.0f);
-        overscan_controls(g, unit_of(s), s.length_decimals, s.laser_raster_overscan_enabled,
-                          s.laser_raster_overscan_percent, s.laser_cut_speed, 0.0f, "scan row");
-        g.add_space(4.0f);
-        widgets::labeled_switch_with_hover(
-            g, "Fast travel over blank areas",
-            "Crosses long white gaps inside a row at travel speed instead of cut speed (gaps of 5 mm or more, or twice "
-            "the overscan if longer). Saves time on sparse images such as logos and line art; the head is back at cut "
-            "speed before the next burn.",
-            s.laser_image_fast_travel);
-      },
-      "toolpath_laser_image_group");
+  gap_group(ui, 8.0f, [&](Region& g) {
+    const std::size_t tab = cx.memory.get_or(slots::laser_image_section_tab, 0);
+    const std::array<std::string, 2> labels{"Image mode", "Image edit"};
+    const widgets::TabPick pick = widgets::sidebar_section_tab_bar_pick(g, tab, labels, labels.size());
+    if (pick.first) cx.memory.set(slots::laser_image_section_tab, pick.second);
+    g.add_space(4.0f);
+    if (pick.second == 1) {
+      image_edit_controls(g, s.laser_image_adjust, s.laser_image_gamma, s.laser_image_invert,
+                          s.laser_image_white_threshold);
+      return;
+    }
+    dither_choice(g, s.laser_image_dither);
+    g.add_space(4.0f);
+    constexpr std::string_view kIntervalHover =
+        "Distance between scan lines, and the dot size along each line. The image is resampled to it, so resizing "
+        "keeps the same density. Around the beam's spot size works best: about 0.08\u20130.15 mm for diode lasers. "
+        "Finer burns darker and takes longer; very short dots can make the machine slow down.";
+    panel_fields::hover_label(g, "Line interval (mm):", kIntervalHover);
+    raster_length_field(g, cx, "laser_image_line_interval", std::max(s.length_decimals, 3), kIntervalHover);
+    if (const auto dpi = toolpath_panel::dpi_text(s.laser_raster_line_spacing, unit_of(s))) panel_fields::weak_label(g, *dpi);
+    g.add_space(4.0f);
+    overscan_controls(g, unit_of(s), s.length_decimals, s.laser_raster_overscan_enabled,
+                      s.laser_raster_overscan_percent, s.laser_cut_speed, 0.0f, "scan row");
+    g.add_space(4.0f);
+    widgets::labeled_switch_with_hover(
+        g, "Fast travel over blank areas",
+        "Crosses long white gaps inside a row at travel speed instead of cut speed (gaps of 5 mm or more, or twice "
+        "the overscan if longer). Saves time on sparse images such as logos and line art; the head is back at cut "
+        "speed before the next burn.",
+        s.laser_image_fast_travel);
+  }, "toolpath_laser_image_group");
 }
 
 }  // namespace laser_section_view
