@@ -31,10 +31,10 @@ std::string two_decimals(float value) {
 void drop_qr_state_of_router_project(FrameState& frame) {
   if (frame.project().machine_type != core_types::machine::MachineType::CNCRouter) return;
   frame.ui.qr_code_draft.reset();
-  for (const std::string_view key :
-       {"qr_code_preview_rects", "show_qr_code_dialog", "qr_code_dialog_open", "qr_code_dialog_draft"}) {
-    frame.memory.remove(Id(key));
-  }
+  frame.memory.remove(slots::qr_code_preview_rects);
+  frame.memory.remove(slots::show_qr_code_dialog);
+  frame.memory.remove(slots::qr_code_dialog_open);
+  frame.memory.remove(slots::qr_code_dialog_draft);
 }
 
 void resync_toolpaths(FrameState& frame) {
