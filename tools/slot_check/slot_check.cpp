@@ -6,6 +6,8 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 namespace tools::slot_check {
 namespace fs = std::filesystem;
@@ -75,6 +77,35 @@ std::string read_text(const fs::path& path) {
 
 // The first argument of an access: a slot, an item of a family, or a plain
 // id formed from a text constant; its last name is the slot's.
+// What each call that names a slot does with it: the interface memory's
+// own members, then the helpers that take the memory and a slot.
+struct CallUse {
+  std::string_view call;
+  bool reads;
+  bool writes;
+  bool helper;
+};
+constexpr CallUse kCalls[] = {
+    {"get", true, false, false},
+    {"get_or", true, false, false},
+    {"take", true, false, false},
+    {"contains", true, false, false},
+    {"update", true, true, false},
+    {"set", false, true, false},
+    {"remove", false, false, false},
+    {"flag", true, false, true},
+    {"set_flag", false, true, true},
+    {"canvas_flag", true, false, true},
+    {"shape_index_set", true, false, true},
+    {"existing_indices", true, false, true},
+    {"read_list", true, false, true},
+    {"write_list", false, true, true},
+    {"sorted_list_in_memory", true, true, true},
+    {"sync_repeat_list", true, true, true},
+    {"take_pick", true, false, true},
+    {"store_recent_pick", false, true, true},
+};
+
 constexpr const char* kFirstArgument = R"re(\(\s*(?:(?:\w+::)*Id\(\s*)?(?:\w+::)*(\w+))re";
 
 }  // namespace
@@ -93,21 +124,23 @@ std::vector<Declaration> declarations_in(std::string_view text, std::string_view
 std::map<std::string, Uses> uses_in(std::string_view text) {
   static const std::regex member(std::string(R"re((?:\.|->)\s*(get_or|get|take|contains|update|set|remove)\s*(?:<[^();]*>)?)re") +
                                  kFirstArgument);
-  static const std::regex helper(
-      R"re(\b(set_flag|flag|canvas_flag|shape_index_set|existing_indices|read_list|write_list|sorted_list_in_memory|sync_repeat_list|take_pick|store_recent_pick)\s*\(\s*[\w.>-]+\s*,\s*(?:\w+::)*(\w+))re");
+  static const std::regex helper([] {
+    std::string names;
+    for (const CallUse& use : kCalls) {
+      if (!use.helper) continue;
+      if (!names.empty()) names += '|';
+      names += use.call;
+    }
+    return R"re(\b()re" + names + R"re()\s*\(\s*[\w.>-]+\s*,\s*(?:\w+::)*(\w+))re";
+  }());
   const std::string code = without_comments(text);
   std::map<std::string, Uses> out;
   const auto note = [&](const std::string& call, const std::string& name) {
     Uses& uses = out[name];
-    const bool both = call == "update" || call == "sorted_list_in_memory" || call == "sync_repeat_list";
-    if (both || call == "get" || call == "get_or" || call == "take" || call == "contains" || call == "flag" ||
-        call == "canvas_flag" || call == "shape_index_set" || call == "existing_indices" || call == "read_list" ||
-        call == "take_pick") {
-      uses.read = true;
-    }
-    if (both || call == "set" || call == "set_flag" || call == "write_list" || call == "store_recent_pick") {
-      uses.written = true;
-    }
+    const auto use = std::find_if(std::begin(kCalls), std::end(kCalls), [&](const CallUse& c) { return c.call == call; });
+    if (use == std::end(kCalls)) return;
+    uses.read = uses.read || use->reads;
+    uses.written = uses.written || use->writes;
   };
   for (const std::regex* pattern : {&member, &helper}) {
     for (auto it = std::sregex_iterator(code.begin(), code.end(), *pattern); it != std::sregex_iterator(); ++it) {
