@@ -1,29 +1,19 @@
 #include "app/model/canvas_draw/kept_preview_keys.hpp"
 
-#include <array>
-#include <cstddef>
-#include <span>
 #include <utility>
 
 #include "app/model/canvas_draw/toolpath_preview_pass.hpp"
-#include "core/geometry/sip_hash.hpp"
 
 namespace app::canvas_draw {
 
 PreviewKeySet::PreviewKeySet(std::map<std::string, std::uint64_t> keys) : keys_(std::move(keys)) {
-  // Each name ends in 0xFF, which no UTF-8 text holds, so names and keys
-  // cannot run into one another.
-  core::geometry::SipHasher13 h;
-  const auto word = [&h](std::uint64_t v) {
-    std::array<std::byte, 8> bytes{};
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::byte>(v >> (8 * i));
-    h.write(bytes);
-  };
-  word(keys_.size());
+  // The hasher ends each name with a byte no UTF-8 text holds, so names and
+  // keys cannot run into one another.
+  generation_service::KeyHasher h;
+  h.word(keys_.size());
   for (const auto& [name, key] : keys_) {
-    h.write(std::as_bytes(std::span<const char>(name.data(), name.size())));
-    h.write(std::array<std::byte, 1>{std::byte{0xFF}});
-    word(key);
+    h.text(name);
+    h.word(key);
   }
   digest_ = h.finish();
 }
