@@ -1,11 +1,12 @@
+#include "app/model/shell/shell_slots.hpp"
+
+#include <gtest/gtest.h>
+
 #include "app/model/menus/menu_slots.hpp"
 #include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/shell/shell_slots.hpp"
 #include "app/model/sim/sim_slots.hpp"
 #include "app/model/tool_library/tool_library_slots.hpp"
 #include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
-
-#include <gtest/gtest.h>
 
 namespace app::shell_slots {
 namespace shell_slots_tests {

@@ -1,11 +1,11 @@
 #include "app/model/toolpath_panel/panel_temps.hpp"
 
+#include <array>
+#include <variant>
+
 #include "app/model/canvas/canvas_slots.hpp"
 #include "app/model/toolpath_panel/panel_settings.hpp"
 #include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
-
-#include <array>
-#include <variant>
 
 namespace app::toolpath_panel {
 namespace {

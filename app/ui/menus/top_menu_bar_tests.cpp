@@ -1,6 +1,3 @@
-#include "app/model/project_screen/project_screen_slots.hpp"
-#include "app/model/menus/menu_slots.hpp"
-#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/ui/menus/top_menu_bar.hpp"
 
 #include <gtest/gtest.h>
@@ -10,8 +7,11 @@
 #include <map>
 
 #include "app/model/canvas/canvas_slots.hpp"
+#include "app/model/menus/menu_slots.hpp"
+#include "app/model/project_screen/project_screen_slots.hpp"
 #include "app/model/shell/test_state.hpp"
 #include "app/model/testing/windowless_app.hpp"
+#include "app/model/toolpath_panel/toolpath_panel_slots.hpp"
 #include "app/model/vector_export/export_command.hpp"
 #include "app/ui/widgets/headless_ui.hpp"
 
